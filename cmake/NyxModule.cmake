@@ -1,0 +1,106 @@
+# How source folders declare what they build.
+#
+#   nyx_sources(<group>
+#     SOURCES a.cc b.cc          library sources (relative or absolute)
+#     TESTS a_unittest.cc        unit tests (ctest label "unit")
+#     INTEGRATION_TESTS x.cc     tests with outside peers (label "integration")
+#     BENCHMARKS a_benchmark.cc  Google Benchmark programs, built, not run by ctest
+#     INCLUDE_DIRS dir           extra include folders of the group (public)
+#     LIBS lib                   libraries the sources link
+#     TEST_LIBS lib              extra libraries the tests link
+#     TEST_ENV VAR=value)        environment of the group's tests
+#
+# A group is compiled into every deliverable that names it (the runtime base
+# goes into both nyxbase and recbox); its tests are built once, against the
+# static twin of the first deliverable that names it.
+
+function(nyx_sources group)
+  cmake_parse_arguments(A "" ""
+    "SOURCES;TESTS;INTEGRATION_TESTS;BENCHMARKS;INCLUDE_DIRS;LIBS;TEST_LIBS;TEST_ENV" ${ARGN})
+  foreach(kind SOURCES TESTS INTEGRATION_TESTS BENCHMARKS INCLUDE_DIRS)
+    set(abs)
+    foreach(f IN LISTS A_${kind})
+      if(IS_ABSOLUTE "${f}")
+        list(APPEND abs "${f}")
+      else()
+        list(APPEND abs "${CMAKE_CURRENT_SOURCE_DIR}/${f}")
+      endif()
+    endforeach()
+    set_property(GLOBAL APPEND PROPERTY NYX_${group}_${kind} ${abs})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY NYX_${group}_LIBS ${A_LIBS})
+  set_property(GLOBAL APPEND PROPERTY NYX_${group}_TEST_LIBS ${A_TEST_LIBS})
+  set_property(GLOBAL APPEND PROPERTY NYX_${group}_TEST_ENV ${A_TEST_ENV})
+endfunction()
+
+function(_nyx_group_tests group static_lib kind label)
+  get_property(files GLOBAL PROPERTY NYX_${group}_${kind})
+  if(NOT files)
+    return()
+  endif()
+  get_property(test_libs GLOBAL PROPERTY NYX_${group}_TEST_LIBS)
+  get_property(test_env GLOBAL PROPERTY NYX_${group}_TEST_ENV)
+  if(kind STREQUAL "TESTS")
+    set(exe ${group}_unittests)
+  else()
+    set(exe ${group}_integration_tests)
+  endif()
+  add_executable(${exe} ${files})
+  target_link_libraries(${exe} PRIVATE ${static_lib} ${test_libs} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS ${label} ENVIRONMENT "${test_env}")
+endfunction()
+
+#   nyx_deliverable(<name> GROUPS g... [DEFINITIONS d...] [INCLUDE_DIRS dir...] [LIBS lib...])
+# Builds the shared library <name> and its static twin <name>_static, which
+# unit tests link.
+function(nyx_deliverable name)
+  cmake_parse_arguments(A "" "" "GROUPS;DEFINITIONS;INCLUDE_DIRS;LIBS" ${ARGN})
+  set(sources)
+  set(includes ${A_INCLUDE_DIRS})
+  set(libs ${A_LIBS})
+  foreach(group IN LISTS A_GROUPS)
+    get_property(s GLOBAL PROPERTY NYX_${group}_SOURCES)
+    get_property(i GLOBAL PROPERTY NYX_${group}_INCLUDE_DIRS)
+    get_property(l GLOBAL PROPERTY NYX_${group}_LIBS)
+    list(APPEND sources ${s})
+    list(APPEND includes ${i})
+    list(APPEND libs ${l})
+  endforeach()
+  list(REMOVE_DUPLICATES sources)
+
+  # Sources compile once; the shared library and its static twin share the
+  # objects.
+  add_library(${name}_objects OBJECT ${sources})
+  target_compile_definitions(${name}_objects PUBLIC ${A_DEFINITIONS})
+  target_include_directories(${name}_objects PUBLIC ${includes})
+  target_link_libraries(${name}_objects PUBLIC ${libs})
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  add_library(${name}_static STATIC $<TARGET_OBJECTS:${name}_objects>)
+  foreach(target ${name} ${name}_static)
+    target_link_libraries(${target} PUBLIC ${name}_objects)
+  endforeach()
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+
+  foreach(group IN LISTS A_GROUPS)
+    get_property(done GLOBAL PROPERTY NYX_${group}_TESTS_BUILT)
+    if(done)
+      continue()
+    endif()
+    set_property(GLOBAL PROPERTY NYX_${group}_TESTS_BUILT TRUE)
+    _nyx_group_tests(${group} ${name}_static TESTS unit)
+    _nyx_group_tests(${group} ${name}_static INTEGRATION_TESTS integration)
+    get_property(benches GLOBAL PROPERTY NYX_${group}_BENCHMARKS)
+    if(benches AND benchmark_FOUND)
+      foreach(bench IN LISTS benches)
+        get_filename_component(bench_name ${bench} NAME_WE)
+        add_executable(${bench_name} ${bench})
+        target_link_libraries(${bench_name} PRIVATE ${name}_static benchmark::benchmark)
+      endforeach()
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY NYX_DELIVERABLES ${name})
+endfunction()

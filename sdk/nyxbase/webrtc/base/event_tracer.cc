@@ -1,0 +1,1 @@
+#include "webrtc/base/event_tracer.h"

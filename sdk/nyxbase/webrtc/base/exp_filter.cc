@@ -1,0 +1,1 @@
+#include "webrtc/base/exp_filter.h"

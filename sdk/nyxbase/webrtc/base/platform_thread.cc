@@ -1,0 +1,1 @@
+#include "webrtc/base/platform_thread.h"

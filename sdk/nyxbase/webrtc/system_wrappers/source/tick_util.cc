@@ -1,0 +1,1 @@
+#include "webrtc/system_wrappers/include/tick_util.h"

@@ -1,0 +1,5 @@
+namespace rtc {
+int LeakedByMistake(int x) {
+  return x + 1;
+}
+}  // namespace rtc
