@@ -20,8 +20,9 @@ FatalMessage::~FatalMessage() {
   fflush(stderr);
   stream_ << std::endl << "#" << std::endl;
   const std::string text = stream_.str();
-  // The text goes out as data: it may contain '%' from the failed condition.
-  fputs(text.c_str(), stderr);
+  // The text goes out as data: it may contain '%' from the failed condition
+  // or from streamed values, and any byte a value holds.
+  fwrite(text.data(), 1, text.size(), stderr);
   fflush(stderr);
   abort();
 }

@@ -44,18 +44,18 @@ std::string* MakeCheckOpString(const t1& v1, const t2& v2, const char* names) {
   return new std::string(ss.str());
 }
 
-#define RTC_DEFINE_CHECK_OP_IMPL(name, op)                                  \
-  template <class t1, class t2>                                             \
-  inline std::string* Check##name##Impl(const t1& v1, const t2& v2,         \
-                                        const char* names) {                \
-    if (v1 op v2)                                                           \
-      return nullptr;                                                       \
-    return MakeCheckOpString(v1, v2, names);                                \
-  }                                                                         \
+#define RTC_DEFINE_CHECK_OP_IMPL(name, op)                                   \
+  template <class t1, class t2>                                              \
+  inline std::string* Check##name##Impl(const t1& v1, const t2& v2,          \
+                                        const char* names) {                 \
+    if (v1 op v2)                                                            \
+      return nullptr;                                                        \
+    return MakeCheckOpString(v1, v2, names);                                 \
+  }                                                                          \
   inline std::string* Check##name##Impl(int v1, int v2, const char* names) { \
-    if (v1 op v2)                                                           \
-      return nullptr;                                                       \
-    return MakeCheckOpString(v1, v2, names);                                \
+    if (v1 op v2)                                                            \
+      return nullptr;                                                        \
+    return MakeCheckOpString(v1, v2, names);                                 \
   }
 RTC_DEFINE_CHECK_OP_IMPL(EQ, ==)
 RTC_DEFINE_CHECK_OP_IMPL(NE, !=)
@@ -70,14 +70,14 @@ RTC_DEFINE_CHECK_OP_IMPL(GT, >)
 #define RTC_LAZY_STREAM(stream, condition) \
   !(condition) ? static_cast<void>(0) : rtc::FatalMessageVoidify() & (stream)
 
-#define RTC_CHECK(condition)                                          \
-  RTC_LAZY_STREAM(rtc::FatalMessage(__FILE__, __LINE__).stream(),     \
-                  !(condition))                                       \
-      << "Check failed: " #condition << std::endl                     \
+#define RTC_CHECK(condition)                                      \
+  RTC_LAZY_STREAM(rtc::FatalMessage(__FILE__, __LINE__).stream(), \
+                  !(condition))                                   \
+      << "Check failed: " #condition << std::endl                 \
       << "# "
 
-#define RTC_CHECK_OP(name, op, val1, val2)                                  \
-  while (std::string* _result =                                             \
+#define RTC_CHECK_OP(name, op, val1, val2)                                    \
+  while (std::string* _result =                                               \
              rtc::Check##name##Impl((val1), (val2), #val1 " " #op " " #val2)) \
   rtc::FatalMessage(__FILE__, __LINE__, _result).stream()
 
@@ -101,7 +101,10 @@ RTC_DEFINE_CHECK_OP_IMPL(GT, >)
 #define RTC_DCHECK_GE(v1, v2) RTC_CHECK_GE(v1, v2)
 #define RTC_DCHECK_GT(v1, v2) RTC_CHECK_GT(v1, v2)
 #else
-#define RTC_DCHECK(condition) RTC_LAZY_STREAM(std::cerr, false && !(condition))
+// The condition and the streamed operands still compile but never run.
+#define RTC_DCHECK(condition)                                     \
+  RTC_LAZY_STREAM(rtc::FatalMessage(__FILE__, __LINE__).stream(), \
+                  false && !(condition))
 #define RTC_DCHECK_EQ(v1, v2) RTC_DCHECK((v1) == (v2))
 #define RTC_DCHECK_NE(v1, v2) RTC_DCHECK((v1) != (v2))
 #define RTC_DCHECK_LE(v1, v2) RTC_DCHECK((v1) <= (v2))

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <pthread.h>
-
 #include "webrtc/base/constructormagic.h"
 
 namespace rtc {
@@ -9,7 +7,7 @@ namespace rtc {
 // A manual- or automatic-reset event.
 class Event {
  public:
-  static const int kForever = -1;
+  static constexpr int kForever = -1;
 
   Event(bool manual_reset, bool initially_signaled);
   ~Event();
@@ -23,10 +21,11 @@ class Event {
   bool Wait(int milliseconds);
 
  private:
-  pthread_mutex_t event_mutex_;
-  pthread_cond_t event_cond_;
-  const bool is_manual_reset_;
-  bool event_status_;
+  struct Handle;
+  static Handle* CreateHandle(bool manual_reset, bool initially_signaled);
+
+  // The event object; the process stops when it cannot be created.
+  Handle* event_handle_;
 
   RTC_DISALLOW_COPY_AND_ASSIGN(Event);
 };

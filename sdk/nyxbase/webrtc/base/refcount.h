@@ -34,7 +34,9 @@ class RefCountedObject : public T {
     return count;
   }
 
-  bool HasOneRef() const override { return AtomicOps::AcquireLoad(&ref_count_) == 1; }
+  bool HasOneRef() const override {
+    return AtomicOps::AcquireLoad(&ref_count_) == 1;
+  }
   int RefCount() const override { return AtomicOps::AcquireLoad(&ref_count_); }
 
  protected:

@@ -19,17 +19,25 @@ bool IsWrap(uint32_t before, uint32_t after) {
 
 }  // namespace
 
-uint64_t TickExtender::Extend(uint32_t now) {
-  uint32_t before = __atomic_exchange_n(&last_, now, __ATOMIC_SEQ_CST);
-  if (IsWrap(before, now))
-    __atomic_add_fetch(&wraps_, 1, __ATOMIC_SEQ_CST);
-  uint64_t wraps = __atomic_load_n(&wraps_, __ATOMIC_SEQ_CST);
-  return (wraps << 32) | now;
+uint64_t TickExtender::Extend() {
+  uint64_t last = __atomic_load_n(&state_, __ATOMIC_ACQUIRE);
+  for (;;) {
+    // Read after |last|: any reading recorded before it was taken earlier,
+    // so this one cannot be older than the one it is compared with.
+    uint32_t now = TickMs();
+    uint64_t wraps = last >> 32;
+    if (IsWrap(static_cast<uint32_t>(last), now))
+      ++wraps;
+    uint64_t next = (wraps << 32) | now;
+    if (__atomic_compare_exchange_n(&state_, &last, next, false,
+                                    __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+      return next;
+    }
+  }
 }
 
 void TickExtender::Reset() {
-  __atomic_store_n(&last_, 0, __ATOMIC_SEQ_CST);
-  __atomic_store_n(&wraps_, 0, __ATOMIC_SEQ_CST);
+  __atomic_store_n(&state_, 0, __ATOMIC_RELEASE);
 }
 
 namespace {
@@ -38,7 +46,8 @@ CriticalSection& ExtenderLock() {
   return *cs;
 }
 std::vector<TickExtender*>& Extenders() {
-  static std::vector<TickExtender*>* list = new std::vector<TickExtender*>{&g_time_extender};
+  static std::vector<TickExtender*>* list =
+      new std::vector<TickExtender*>{&g_time_extender};
   return *list;
 }
 }  // namespace
@@ -50,7 +59,8 @@ void RegisterTickExtender(TickExtender* extender) {
 
 ClockInterface* SetClockForTesting(ClockInterface* clock) {
   CritScope lock(&ExtenderLock());
-  ClockInterface* previous = __atomic_exchange_n(&g_clock, clock, __ATOMIC_SEQ_CST);
+  ClockInterface* previous =
+      __atomic_exchange_n(&g_clock, clock, __ATOMIC_SEQ_CST);
   for (TickExtender* extender : Extenders())
     extender->Reset();
   return previous;
@@ -73,7 +83,7 @@ uint32_t TickMs() {
 }
 
 uint64_t TimeNanos() {
-  return g_time_extender.Extend(TickMs()) * 1000000u;
+  return g_time_extender.Extend() * 1000000u;
 }
 
 uint64_t TimeMicros() {
@@ -100,7 +110,8 @@ bool TimeIsLaterOrEqual(uint32_t earlier, uint32_t later) {
   return TimeDiff(later, earlier) >= 0;
 }
 
-TimestampWrapAroundHandler::TimestampWrapAroundHandler() : last_ts_(0), num_wrap_(0) {}
+TimestampWrapAroundHandler::TimestampWrapAroundHandler()
+    : last_ts_(0), num_wrap_(0) {}
 
 int64_t TimestampWrapAroundHandler::Unwrap(uint32_t ts) {
   if (IsWrap(last_ts_, ts))

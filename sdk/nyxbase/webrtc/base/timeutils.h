@@ -55,18 +55,22 @@ class TimestampWrapAroundHandler {
   int64_t num_wrap_;
 };
 
-// Extends a stream of 32-bit tick readings across wraps, with the runtime's
+// Extends the tick (TickMs) to 64 bits across its wraps, with the runtime's
 // rule: a wrap is recognised only from above 0xF0000000 to below 0x0FFFFFFF.
-// Safe to call from any thread; only the reader that sees the wrap counts it.
+// Lock-free and safe from any thread. The last reading and its wrap count
+// live in one word and the tick is read after that word, so a reader that
+// was preempted between reading the tick and recording it can neither count
+// a wrap twice nor pair a reading with a stale wrap count.
 class TickExtender {
  public:
-  TickExtender() : last_(0), wraps_(0) {}
-  uint64_t Extend(uint32_t now);
+  constexpr TickExtender() : state_(0) {}
+  // Reads the tick and returns (wrap count << 32) | tick.
+  uint64_t Extend();
   void Reset();
 
  private:
-  uint32_t last_;
-  uint64_t wraps_;
+  // The last extended reading: wrap count above, tick below.
+  uint64_t state_;
 };
 
 // Extenders registered here start again whenever a clock is installed, so

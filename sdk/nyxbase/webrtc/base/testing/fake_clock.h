@@ -12,10 +12,16 @@ class FakeClock : public ClockInterface {
  public:
   explicit FakeClock(uint32_t start_ms = 1000) : now_ms_(start_ms) {}
 
-  uint32_t TickMs() const override { return __atomic_load_n(&now_ms_, __ATOMIC_SEQ_CST); }
+  uint32_t TickMs() const override {
+    return __atomic_load_n(&now_ms_, __ATOMIC_SEQ_CST);
+  }
 
-  void SetTickMs(uint32_t ms) { __atomic_store_n(&now_ms_, ms, __ATOMIC_SEQ_CST); }
-  void AdvanceMs(uint32_t ms) { __atomic_add_fetch(&now_ms_, ms, __ATOMIC_SEQ_CST); }
+  void SetTickMs(uint32_t ms) {
+    __atomic_store_n(&now_ms_, ms, __ATOMIC_SEQ_CST);
+  }
+  void AdvanceMs(uint32_t ms) {
+    __atomic_add_fetch(&now_ms_, ms, __ATOMIC_SEQ_CST);
+  }
 
  private:
   uint32_t now_ms_;
