@@ -8,7 +8,9 @@
 #     INCLUDE_DIRS dir           extra include folders of the group (public)
 #     LIBS lib                   libraries the sources link
 #     TEST_LIBS lib              extra libraries the tests link
-#     TEST_ENV VAR=value)        environment of the group's tests
+#     TEST_ENV VAR=value         environment of the group's tests
+#     DEPENDS target)            targets to build before any source of the group
+#                                (code generators)
 #
 # A group is compiled into every deliverable that names it (the runtime base
 # goes into both nyxbase and recbox); its tests are built once, against the
@@ -16,7 +18,7 @@
 
 function(nyx_sources group)
   cmake_parse_arguments(A "" ""
-    "SOURCES;TESTS;INTEGRATION_TESTS;BENCHMARKS;INCLUDE_DIRS;LIBS;TEST_LIBS;TEST_ENV" ${ARGN})
+    "SOURCES;TESTS;INTEGRATION_TESTS;BENCHMARKS;INCLUDE_DIRS;LIBS;TEST_LIBS;TEST_ENV;DEPENDS" ${ARGN})
   foreach(kind SOURCES TESTS INTEGRATION_TESTS BENCHMARKS INCLUDE_DIRS)
     set(abs)
     foreach(f IN LISTS A_${kind})
@@ -31,6 +33,7 @@ function(nyx_sources group)
   set_property(GLOBAL APPEND PROPERTY NYX_${group}_LIBS ${A_LIBS})
   set_property(GLOBAL APPEND PROPERTY NYX_${group}_TEST_LIBS ${A_TEST_LIBS})
   set_property(GLOBAL APPEND PROPERTY NYX_${group}_TEST_ENV ${A_TEST_ENV})
+  set_property(GLOBAL APPEND PROPERTY NYX_${group}_DEPENDS ${A_DEPENDS})
 endfunction()
 
 function(_nyx_group_tests group static_lib kind label)
@@ -62,7 +65,10 @@ function(nyx_deliverable name)
   set(sources)
   set(includes ${A_INCLUDE_DIRS})
   set(libs ${A_LIBS})
+  set(depends)
   foreach(group IN LISTS A_GROUPS)
+    get_property(d GLOBAL PROPERTY NYX_${group}_DEPENDS)
+    list(APPEND depends ${d})
     get_property(s GLOBAL PROPERTY NYX_${group}_SOURCES)
     get_property(i GLOBAL PROPERTY NYX_${group}_INCLUDE_DIRS)
     get_property(l GLOBAL PROPERTY NYX_${group}_LIBS)
@@ -78,6 +84,9 @@ function(nyx_deliverable name)
   target_compile_definitions(${name}_objects PUBLIC ${A_DEFINITIONS})
   target_include_directories(${name}_objects PUBLIC ${includes})
   target_link_libraries(${name}_objects PUBLIC ${libs})
+  if(depends)
+    add_dependencies(${name}_objects ${depends})
+  endif()
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
   add_library(${name}_static STATIC $<TARGET_OBJECTS:${name}_objects>)
   foreach(target ${name} ${name}_static)
