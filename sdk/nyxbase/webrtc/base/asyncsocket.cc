@@ -1,0 +1,9 @@
+#include "webrtc/base/asyncsocket.h"
+
+namespace rtc {
+
+AsyncSocket::AsyncSocket() {}
+
+AsyncSocket::~AsyncSocket() {}
+
+}  // namespace rtc

@@ -1,0 +1,15 @@
+#include "webrtc/base/messagehandler.h"
+
+#include "webrtc/base/messagequeue.h"
+
+namespace rtc {
+
+MessageHandler::~MessageHandler() {
+  MessageQueueManager::Clear(this);
+}
+
+bool MessageHandler::IsObject(void*) {
+  return false;
+}
+
+}  // namespace rtc

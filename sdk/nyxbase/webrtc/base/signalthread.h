@@ -1,0 +1,111 @@
+#pragma once
+
+#include "webrtc/base/constructormagic.h"
+#include "webrtc/base/criticalsection.h"
+#include "webrtc/base/messagehandler.h"
+#include "webrtc/base/sigslot.h"
+#include "webrtc/base/thread.h"
+
+namespace rtc {
+
+// A unit of work that runs on a worker thread of its own and reports its
+// end on the thread that created it (main): SignalWorkDone. The owner lets
+// go of it with Release (it finishes first) or Destroy (it stops early);
+// the object deletes itself when the last of the owner, the worker and the
+// pending completion is done with it. Use one signal thread from one thread
+// only, and let that thread run a message loop.
+class SignalThread : public sigslot::has_slots<>, public MessageHandler {
+ public:
+  SignalThread();
+
+  // Starts the work, in the initial or completed state; otherwise nothing.
+  void Start();
+
+  // Stops early: the worker thread is told to quit (a DoWork that runs the
+  // worker's message loop returns); SignalWorkDone is not emitted. With |wait|
+  // blocks until the worker has ended. The object is deleted when the work is
+  // over.
+  void Destroy(bool wait);
+
+  // Lets go: a finished object is deleted now, a running one after its work
+  // and SignalWorkDone.
+  void Release();
+
+  // Emitted on the main thread when the work has finished.
+  sigslot::signal1<SignalThread*> SignalWorkDone;
+
+  enum { ST_MSG_WORKER_DONE, ST_MSG_FIRST_AVAILABLE };
+
+ protected:
+  ~SignalThread() override;
+
+  Thread* worker() { return &worker_; }
+
+  // Main thread, when the work starts.
+  virtual void OnWorkStart() {}
+  // Worker thread: the work.
+  virtual void DoWork() = 0;
+  // Main thread, when the work was stopped early.
+  virtual void OnWorkStop() {}
+  // Main thread, after the work.
+  virtual void OnWorkDone() {}
+
+  void OnMessage(Message* msg) override;
+
+ private:
+  enum State {
+    kInit,
+    kRunning,
+    kReleasing,
+    kComplete,
+    kStopping,
+  };
+
+  class Worker : public Thread {
+   public:
+    explicit Worker(SignalThread* parent) : parent_(parent) {}
+    ~Worker() override;
+    void Run() override;
+
+   private:
+    SignalThread* parent_;
+
+    RTC_DISALLOW_IMPLICIT_CONSTRUCTORS(Worker);
+  };
+
+  // Holds the lock and a reference for a scope; deletes the object at the
+  // end when the count reached 0, after leaving the lock.
+  class EnterExit {
+   public:
+    explicit EnterExit(SignalThread* t) : t_(t) {
+      t_->cs_.Enter();
+      ++t_->refcount_;
+    }
+    ~EnterExit() {
+      const bool d = (0 == --t_->refcount_);
+      t_->cs_.Leave();
+      if (d)
+        delete t_;
+    }
+
+   private:
+    SignalThread* t_;
+
+    RTC_DISALLOW_IMPLICIT_CONSTRUCTORS(EnterExit);
+  };
+
+  // Worker thread.
+  void Run();
+  // The main thread's queue goes away: no completion can be posted there.
+  void OnMainThreadDestroyed();
+
+  Thread* main_;
+  Worker worker_;
+  CriticalSection cs_;
+  State state_;
+  int refcount_;
+
+  RTC_DISALLOW_COPY_AND_ASSIGN(SignalThread);
+};
+
+}  // namespace rtc

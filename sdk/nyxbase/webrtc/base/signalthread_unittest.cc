@@ -1,0 +1,229 @@
+#include "webrtc/base/signalthread.h"
+
+#include <atomic>
+#include <memory>
+
+#include "gtest/gtest.h"
+#include "webrtc/base/event.h"
+#include "webrtc/base/nullsocketserver.h"
+
+namespace rtc {
+namespace {
+
+const int kTimeoutMs = 10000;
+
+struct ServerHolder {
+  NullSocketServer ss;
+};
+
+class TestThread : private ServerHolder, public Thread {
+ public:
+  TestThread() : Thread(&ss) {}
+  ~TestThread() override { Stop(); }
+};
+
+// What a signal thread did, and on which threads; outlives the object.
+struct Record {
+  enum Work { kQuick, kGate, kLoop } work = kQuick;
+  Thread* main = nullptr;
+  std::atomic<int> starts{0};
+  std::atomic<int> works{0};
+  std::atomic<int> stops{0};
+  std::atomic<int> dones{0};
+  std::atomic<int> signals{0};
+  std::atomic<bool> callbacks_on_main{true};
+  std::atomic<bool> work_off_main{true};
+  std::atomic<bool> deleted{false};
+  std::atomic<bool> deleted_before_signal{false};
+  Event work_entered{false, false};
+  Event gate{true, false};
+  Event signalled{false, false};
+  Event gone{true, false};
+};
+
+class TestSignalThread : public SignalThread {
+ public:
+  explicit TestSignalThread(Record* record) : record_(record) {
+    record_->main = Thread::Current();
+    SignalWorkDone.connect(this, &TestSignalThread::OnSignalWorkDone);
+  }
+
+  Thread* worker_thread() { return worker(); }
+
+ protected:
+  ~TestSignalThread() override {
+    record_->deleted = true;
+    record_->gone.Set();
+  }
+
+  void OnWorkStart() override {
+    CheckMain();
+    record_->starts++;
+  }
+  void DoWork() override {
+    if (Thread::Current() != worker() || Thread::Current() == record_->main)
+      record_->work_off_main = false;
+    record_->works++;
+    record_->work_entered.Set();
+    if (record_->work == Record::kGate)
+      record_->gate.Wait(kTimeoutMs);
+    else if (record_->work == Record::kLoop)
+      worker()->ProcessMessages(Thread::kForever);  // Until told to quit.
+  }
+  void OnWorkStop() override {
+    CheckMain();
+    record_->stops++;
+  }
+  void OnWorkDone() override {
+    CheckMain();
+    record_->dones++;
+  }
+
+ private:
+  void CheckMain() {
+    if (Thread::Current() != record_->main)
+      record_->callbacks_on_main = false;
+  }
+  void OnSignalWorkDone(SignalThread* st) {
+    CheckMain();
+    if (st != this || record_->deleted)
+      record_->deleted_before_signal = true;
+    record_->signals++;
+    record_->signalled.Set();
+  }
+
+  Record* record_;
+};
+
+// Every signal thread operation runs on its owner thread, which runs a
+// message loop.
+class SignalThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(owner_.Start()); }
+
+  TestSignalThread* Create(Record::Work work) {
+    record_.work = work;
+    return owner_.Invoke<TestSignalThread*>(
+        [this] { return new TestSignalThread(&record_); });
+  }
+  template <class F>
+  void OnOwner(F f) {
+    owner_.Invoke<void>(f);
+  }
+
+  Record record_;
+  TestThread owner_;
+};
+
+TEST_F(SignalThreadTest, WorkRunsOnTheWorkerAndReportsOnTheOwner) {
+  TestSignalThread* st = Create(Record::kQuick);
+  OnOwner([st] { st->Start(); });
+  ASSERT_TRUE(record_.signalled.Wait(kTimeoutMs));
+  EXPECT_EQ(1, record_.starts.load());
+  EXPECT_EQ(1, record_.works.load());
+  EXPECT_EQ(1, record_.dones.load());
+  EXPECT_EQ(1, record_.signals.load());
+  EXPECT_TRUE(record_.work_off_main.load());
+  EXPECT_TRUE(record_.callbacks_on_main.load());
+  EXPECT_EQ(&owner_, record_.main);
+
+  // A completed signal thread runs again; its worker was joined.
+  EXPECT_FALSE(st->worker_thread()->running());
+  OnOwner([st] { st->Start(); });
+  ASSERT_TRUE(record_.signalled.Wait(kTimeoutMs));
+  EXPECT_EQ(2, record_.works.load());
+  EXPECT_EQ(2, record_.signals.load());
+
+  // Released when complete: deleted at once.
+  OnOwner([st] { st->Release(); });
+  EXPECT_TRUE(record_.deleted.load());
+  EXPECT_EQ(0, record_.stops.load());
+}
+
+TEST_F(SignalThreadTest, StartWhileRunningDoesNothing) {
+  TestSignalThread* st = Create(Record::kGate);
+  OnOwner([st] {
+    st->Start();
+    st->Start();
+  });
+  ASSERT_TRUE(record_.work_entered.Wait(kTimeoutMs));
+  record_.gate.Set();
+  ASSERT_TRUE(record_.signalled.Wait(kTimeoutMs));
+  EXPECT_EQ(1, record_.starts.load());
+  EXPECT_EQ(1, record_.works.load());
+  OnOwner([st] { st->Release(); });
+  EXPECT_TRUE(record_.deleted.load());
+}
+
+TEST_F(SignalThreadTest, ReleaseWhileRunningDeletesAfterTheSignal) {
+  TestSignalThread* st = Create(Record::kGate);
+  OnOwner([st] { st->Start(); });
+  ASSERT_TRUE(record_.work_entered.Wait(kTimeoutMs));
+  OnOwner([st] { st->Release(); });
+  EXPECT_FALSE(record_.deleted.load());
+  record_.gate.Set();
+  ASSERT_TRUE(record_.gone.Wait(kTimeoutMs));
+  EXPECT_EQ(1, record_.signals.load());
+  EXPECT_EQ(1, record_.dones.load());
+  EXPECT_FALSE(record_.deleted_before_signal.load());
+  EXPECT_EQ(0, record_.stops.load());
+}
+
+TEST_F(SignalThreadTest, DestroyAndWaitStopsTheWorkWithoutSignal) {
+  TestSignalThread* st = Create(Record::kLoop);
+  OnOwner([st] { st->Start(); });
+  ASSERT_TRUE(record_.work_entered.Wait(kTimeoutMs));
+  OnOwner([st] { st->Destroy(true); });
+  // Joined and deleted before Destroy returned.
+  EXPECT_TRUE(record_.deleted.load());
+  EXPECT_EQ(1, record_.stops.load());
+  // Let the owner's loop run whatever was still queued.
+  OnOwner([] {});
+  EXPECT_EQ(0, record_.signals.load());
+  EXPECT_EQ(0, record_.dones.load());
+}
+
+TEST_F(SignalThreadTest, DestroyWithoutWaitDeletesWhenTheWorkEnds) {
+  TestSignalThread* st = Create(Record::kLoop);
+  OnOwner([st] { st->Start(); });
+  ASSERT_TRUE(record_.work_entered.Wait(kTimeoutMs));
+  OnOwner([st] { st->Destroy(false); });
+  ASSERT_TRUE(record_.gone.Wait(kTimeoutMs));
+  EXPECT_EQ(1, record_.stops.load());
+  EXPECT_EQ(1, record_.dones.load());
+  EXPECT_EQ(0, record_.signals.load());
+}
+
+TEST_F(SignalThreadTest, ReleaseOrDestroyBeforeStartDeletes) {
+  TestSignalThread* st = Create(Record::kQuick);
+  OnOwner([st] { st->Release(); });
+  EXPECT_TRUE(record_.deleted.load());
+
+  Record second;
+  TestSignalThread* other = owner_.Invoke<TestSignalThread*>(
+      [&second] { return new TestSignalThread(&second); });
+  OnOwner([other] { other->Destroy(false); });
+  EXPECT_TRUE(second.deleted.load());
+  EXPECT_EQ(0, second.stops.load());
+}
+
+TEST(SignalThreadMainTest, NoSignalAfterTheOwnerQueueIsDestroyed) {
+  Record record;
+  record.work = Record::kGate;
+  auto owner = std::make_unique<TestThread>();
+  ASSERT_TRUE(owner->Start());
+  TestSignalThread* st = owner->Invoke<TestSignalThread*>(
+      [&record] { return new TestSignalThread(&record); });
+  owner->Invoke<void>([st] { st->Start(); });
+  ASSERT_TRUE(record.work_entered.Wait(kTimeoutMs));
+  owner.reset();
+  record.gate.Set();
+  // The owner is gone, so the object is ended from here.
+  st->Destroy(true);
+  EXPECT_TRUE(record.deleted.load());
+  EXPECT_EQ(0, record.signals.load());
+  EXPECT_EQ(0, record.dones.load());
+}
+
+}  // namespace
+}  // namespace rtc
