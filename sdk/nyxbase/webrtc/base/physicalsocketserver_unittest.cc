@@ -224,6 +224,34 @@ TEST_F(PhysicalSocketServerTest, UdpLoopbackCarriesDatagrams) {
   }
 }
 
+// Port-unreachable answers do not surface as errors of a datagram socket,
+// as on Windows with its connection-reset reports switched off.
+TEST_F(PhysicalSocketServerTest, ConnectedUdpIgnoresPortUnreachable) {
+  std::unique_ptr<AsyncSocket> probe(ss_.CreateAsyncSocket(kSockDgram));
+  ASSERT_EQ(0, probe->Bind(kLoopback4));
+  SocketAddress closed_port = probe->GetLocalAddress();
+  probe.reset();
+
+  std::unique_ptr<AsyncSocket> s(ss_.CreateAsyncSocket(kSockDgram));
+  EventRecorder events;
+  events.Listen(s.get());
+  ASSERT_EQ(0, s->Connect(closed_port));
+  EXPECT_EQ(Socket::CS_CONNECTED, s->GetState());
+  char c;
+  // Back to back (the answer to one is pending at the next call) and with
+  // the server looking at the socket in between.
+  for (bool wait : {false, true}) {
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(1, s->Send("x", 1));
+      EXPECT_EQ(-1, s->Recv(&c, 1));
+      EXPECT_EQ(kWsaEWouldBlock, s->GetError());
+      if (wait)
+        EXPECT_TRUE(ss_.Wait(5, true));
+    }
+  }
+  EXPECT_EQ(0, events.closes);
+}
+
 // A peer that sends and then ends the stream (orderly or by reset): the
 // reader sees every byte first, then one close event.
 TEST_F(PhysicalSocketServerTest, CloseIsDeferredUntilDataIsRead) {
