@@ -22,7 +22,8 @@ bool string_match(const char* target, const char* pattern) {
     if (*pattern == '*') {
       star = pattern++;
       star_target = target;
-    } else if (*pattern && Upper(*pattern) == Upper(*target)) {
+    } else if (*pattern == '?' ||
+               (*pattern && Upper(*pattern) == Upper(*target))) {
       ++pattern;
       ++target;
     } else if (star) {

@@ -7,7 +7,8 @@
 namespace rtc {
 
 // Case-insensitive wildcard match: '*' matches any run of characters,
-// including none; every other pattern character matches itself.
+// including none, '?' any one character; every other pattern character
+// matches itself.
 bool string_match(const char* target, const char* pattern);
 
 // True when |s1| begins with |s2|.

@@ -39,7 +39,13 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"aaab", "*ab", true},
                       MatchCase{"mississippi", "m*iss*ppi", true},
                       MatchCase{"mississippi", "m*iss*ppx", false},
-                      MatchCase{"a.b", "a?b", false}));
+                      // '?' stands for exactly one character (proxy
+                      // bypass lists rely on it).
+                      MatchCase{"a.b", "a?b", true},
+                      MatchCase{"ab", "a?b", false},
+                      MatchCase{"10.0.0.7", "10.0.0.?", true},
+                      MatchCase{"", "?", false},
+                      MatchCase{"xaby", "*a?y", true}));
 
 TEST(StringMatchTest, ManyStarsStayFast) {
   const std::string target(2000, 'a');
