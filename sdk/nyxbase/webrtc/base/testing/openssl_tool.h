@@ -1,0 +1,149 @@
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace rtc {
+
+// A scratch folder that is removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    char path[] = "/tmp/nyx-ssl-XXXXXX";
+    if (mkdtemp(path))
+      path_ = path;
+  }
+  ~TempFolder() {
+    for (const std::string& file : files_)
+      unlink(file.c_str());
+    if (!path_.empty())
+      rmdir(path_.c_str());
+  }
+  bool ok() const { return !path_.empty(); }
+
+  // Writes |content| to |name| inside the folder; returns the full path.
+  std::string Write(const std::string& name, const std::string& content) {
+    const std::string file = Path(name);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << content;
+    return file;
+  }
+  // A path inside the folder, removed with it.
+  std::string Path(const std::string& name) {
+    const std::string file = path_ + "/" + name;
+    files_.push_back(file);
+    return file;
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::string> files_;
+};
+
+// The openssl tool as an outside peer: started with its arguments, its
+// standard input held open (s_server ends at its end), its output collected
+// in a file. Stopped, at the latest, when the object goes.
+class OpenSSLToolProcess {
+ public:
+  OpenSSLToolProcess() {}
+  ~OpenSSLToolProcess() { Stop(); }
+
+  bool Start(const std::vector<std::string>& args,
+             const std::string& output_file) {
+    output_file_ = output_file;
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0)
+      return false;
+    pid_ = fork();
+    if (pid_ < 0) {
+      close(input[0]);
+      close(input[1]);
+      return false;
+    }
+    if (pid_ == 0) {
+      const int out = open(output_file.c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      dup2(input[0], 0);
+      dup2(out, 1);
+      dup2(out, 2);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>("openssl"));
+      for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execvp("openssl", argv.data());
+      _exit(127);
+    }
+    close(input[0]);
+    stdin_ = input[1];
+    return true;
+  }
+
+  std::string Output() const {
+    std::ifstream in(output_file_, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // Waits up to |timeout_ms| for |needle| in the output; false when it did
+  // not come or the tool ended first.
+  bool WaitForOutput(const std::string& needle, int timeout_ms) {
+    for (int waited = 0; waited <= timeout_ms; waited += 5) {
+      if (Output().find(needle) != std::string::npos)
+        return true;
+      if (!Running())
+        return Output().find(needle) != std::string::npos;
+      const struct timespec step = {0, 5 * 1000 * 1000};
+      nanosleep(&step, nullptr);
+    }
+    return false;
+  }
+
+  bool Running() {
+    if (pid_ <= 0)
+      return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    return true;
+  }
+
+  void Stop() {
+    if (stdin_ >= 0) {
+      close(stdin_);
+      stdin_ = -1;
+    }
+    if (pid_ <= 0)
+      return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 200 && Running(); ++i) {
+      const struct timespec step = {0, 5 * 1000 * 1000};
+      nanosleep(&step, nullptr);
+    }
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  std::string output_file_;
+};
+
+}  // namespace rtc
