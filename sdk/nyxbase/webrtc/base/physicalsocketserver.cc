@@ -16,6 +16,7 @@
 #include <atomic>
 
 #include "webrtc/base/logging.h"
+#include "webrtc/base/nethelpers.h"
 #include "webrtc/base/timeutils.h"
 #include "webrtc/base/winping.h"
 
@@ -63,6 +64,19 @@ int TakeSocketError(SocketHandle s) {
   return ErrnoToSocketError(error);
 }
 
+// The family of an open socket; kAfUnspec without one.
+int FamilyOfSocket(SocketHandle s) {
+  int domain = AF_UNSPEC;
+  socklen_t len = sizeof(domain);
+  if (s == kInvalidSocket ||
+      getsockopt(s, SOL_SOCKET, SO_DOMAIN, &domain, &len) != 0) {
+    return kAfUnspec;
+  }
+  return domain == AF_INET    ? kAfInet
+         : domain == AF_INET6 ? kAfInet6
+                              : kAfUnspec;
+}
+
 int BytesAvailable(SocketHandle s) {
   int available = 0;
   if (ioctl(s, FIONREAD, &available) != 0) {
@@ -83,7 +97,8 @@ PhysicalSocket::PhysicalSocket(PhysicalSocketServer* ss, SocketHandle s)
       error_(0),
       state_(s == kInvalidSocket ? CS_CLOSED : CS_CONNECTED),
       listening_(false),
-      close_seen_(false) {
+      close_seen_(false),
+      resolver_(nullptr) {
   if (s_ != kInvalidSocket) {
     // An accepted socket: connected, and interested in reading and writing.
     enabled_events_ = DE_READ | DE_WRITE;
@@ -169,10 +184,42 @@ int PhysicalSocket::Connect(const SocketAddress& addr) {
 }
 
 int PhysicalSocket::ConnectByName(const SocketAddress& addr) {
-  LOG(LS_WARNING) << "Connect by name is not available: "
-                  << addr.HostAsSensitiveURIString();
-  SetError(kWsaEAddrNotAvail);
-  return -1;
+  LOG(LS_VERBOSE) << "Resolving addr in PhysicalSocket::Connect";
+  resolver_ = new AsyncResolver();
+  resolver_->SignalDone.connect(this, &PhysicalSocket::OnResolveResult);
+  resolver_->Start(addr);
+  state_ = CS_CONNECTING;
+  return 0;
+}
+
+void PhysicalSocket::OnResolveResult(AsyncResolverInterface* resolver) {
+  // A lookup of an earlier connect, finishing after it was dropped.
+  if (resolver != static_cast<AsyncResolverInterface*>(resolver_))
+    return;
+
+  int error = resolver_->GetError();
+  if (error == 0) {
+    // An open socket reaches only addresses of its own family; one that is
+    // still to be made takes IPv6 first.
+    const int own_family = FamilyOfSocket(s_);
+    SocketAddress address;
+    if (!resolver_->GetResolvedAddress(
+            own_family != kAfUnspec ? own_family : kAfInet6, &address) ||
+        address.IsNil() || address.IsUnresolvedIP()) {
+      resolver_->GetResolvedAddress(kAfInet, &address);
+    }
+    if (DoConnect(address) < 0) {
+      error = GetError();
+      // The connect is over: the socket may connect again.
+      state_ = CS_CLOSED;
+    }
+  } else {
+    Close();
+  }
+  if (error != 0) {
+    SetError(error);
+    SignalCloseEvent(this, error);
+  }
 }
 
 int PhysicalSocket::DoConnect(const SocketAddress& connect_addr) {
@@ -425,6 +472,12 @@ AsyncSocket* PhysicalSocket::Accept(SocketAddress* out_addr) {
 }
 
 int PhysicalSocket::Close() {
+  if (resolver_ != nullptr) {
+    // A connect by name ends with the socket, even before it has one.
+    resolver_->Destroy(false);
+    resolver_ = nullptr;
+    state_ = CS_CLOSED;
+  }
   if (s_ == kInvalidSocket) {
     return 0;
   }
@@ -480,8 +533,10 @@ short PhysicalSocket::PollEvents() {
     return 0;
   }
   // Poll reports a stream socket that is neither connected nor listening as
-  // hung up; it has nothing to report yet.
-  if (!udp_ && state_ == CS_CLOSED) {
+  // hung up; it has nothing to report yet (nor while its name is looked up).
+  const bool resolving = resolver_ != nullptr && state_ == CS_CONNECTING &&
+                         !(enabled_events_ & DE_CONNECT);
+  if (!udp_ && (state_ == CS_CLOSED || resolving)) {
     return 0;
   }
   short events = 0;
@@ -685,7 +740,8 @@ bool SocketDispatcher::EnumNetworkEvents(short revents, NetworkEvents* ne) {
 
 int SocketDispatcher::Close() {
   if (s_ == kInvalidSocket) {
-    return 0;
+    // Not registered; a pending connect by name is still dropped.
+    return PhysicalSocket::Close();
   }
   id_ = 0;
   signal_close_ = false;

@@ -43,6 +43,8 @@ struct NetworkEvents {
   int error[kCount];
 };
 
+class AsyncResolver;
+class AsyncResolverInterface;
 class PhysicalSocketServer;
 
 // Something the physical socket server waits on: a socket, or an event
@@ -112,10 +114,10 @@ class PhysicalSocket : public AsyncSocket, public sigslot::has_slots<> {
 
  protected:
   int DoConnect(const SocketAddress& connect_addr);
-  // Connecting to a host name that still needs resolving. No resolver is
-  // wired into the physical socket: such an address is refused with
-  // kWsaEAddrNotAvail.
+  // Connecting to a host name that still needs resolving: the lookup runs
+  // in the background and the connect follows in OnResolveResult.
   int ConnectByName(const SocketAddress& addr);
+  void OnResolveResult(AsyncResolverInterface* resolver);
 
   // Stores the error of the system call that just returned |result|: 0
   // after success, the translated errno after a failure.
@@ -141,6 +143,8 @@ class PhysicalSocket : public AsyncSocket, public sigslot::has_slots<> {
   // Whether the peer's end of the stream (or a failure) has been reported;
   // poll keeps signalling it, the system it stands in for does so once.
   bool close_seen_;
+  // The lookup of a pending connect by name; owned (freed with Destroy).
+  AsyncResolver* resolver_;
 
  private:
   RTC_DISALLOW_COPY_AND_ASSIGN(PhysicalSocket);

@@ -378,11 +378,6 @@ TEST_F(PhysicalSocketServerTest, ConnectErrors) {
   EXPECT_TRUE(
       log.Contains("PhysicalSocketServer got FD_CONNECT_BIT error 10061"));
 
-  // Host names need a resolver, which this socket does not have.
-  std::unique_ptr<AsyncSocket> named(ss_.CreateAsyncSocket(kSockStream));
-  EXPECT_EQ(-1, named->Connect(SocketAddress("unresolved.invalid", 80)));
-  EXPECT_EQ(kWsaEAddrNotAvail, named->GetError());
-  EXPECT_EQ(Socket::CS_CLOSED, named->GetState());
 }
 
 TEST_F(PhysicalSocketServerTest, BindErrorsAndAddresses) {
