@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "webrtc/base/event_tracer.h"
+#include "webrtc/base/hostloopsocketserver.h"
 #include "webrtc/base/logging.h"
 #include "webrtc/base/timeutils.h"
 
@@ -70,9 +71,9 @@ void ThreadManager::SetCurrentThread(Thread* thread) {
 Thread* ThreadManager::WrapCurrentThread() {
   Thread* result = CurrentThread();
   if (!result) {
-    // The adopted thread waits on the default (physical) socket server:
-    // nothing of the application's own event loop serves it yet.
-    result = new Thread();
+    // The application's own event loop serves the adopted thread, through
+    // a host-loop socket server.
+    result = new HostLoopThread();
     result->WrapCurrentWithThreadManager(this, true);
   }
   return result;

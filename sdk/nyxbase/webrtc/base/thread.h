@@ -25,8 +25,9 @@ class ThreadManager {
   Thread* CurrentThread();
   void SetCurrentThread(Thread* thread);
 
-  // The calling thread's Thread, adopting the thread when it has none. The
-  // adopted object is not owned by anyone; UnwrapCurrentThread deletes it.
+  // The calling thread's Thread, adopting the thread when it has none (as a
+  // HostLoopThread, which the application's event loop serves). The adopted
+  // object is not owned by anyone; UnwrapCurrentThread deletes it.
   Thread* WrapCurrentThread();
   // Detaches and deletes the calling thread's Thread when it was adopted;
   // a thread that owns its system thread (or none) is left alone.
