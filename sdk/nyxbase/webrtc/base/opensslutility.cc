@@ -18,32 +18,6 @@ char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// A wildcard never reaches across a dot: "*.example.com" names
-// "www.example.com" but not "a.b.example.com", and "*" alone names no
-// dotted host at all.
-bool MatchLabelPattern(const char* pattern,
-                       const char* pattern_end,
-                       const char* name,
-                       const char* name_end) {
-  while (pattern != pattern_end) {
-    if (*pattern == '*') {
-      ++pattern;
-      // Try every run of the current label, the empty one included.
-      for (const char* rest = name;; ++rest) {
-        if (MatchLabelPattern(pattern, pattern_end, rest, name_end))
-          return true;
-        if (rest == name_end || *rest == '.')
-          return false;
-      }
-    }
-    if (name == name_end || LowerAscii(*pattern) != LowerAscii(*name))
-      return false;
-    ++pattern;
-    ++name;
-  }
-  return name == name_end;
-}
-
 // The bytes of an ASN.1 text, or false when it holds a zero byte: such a
 // name could pass for its prefix ("host.example\0.evil.example").
 bool Asn1Text(const ASN1_STRING* text, std::string* out) {
@@ -99,36 +73,27 @@ void LogSSLErrors(const std::string& prefix) {
 bool CertificateMatchesHost(X509* cert, const std::string& host) {
   if (!cert || host.empty())
     return false;
-  const char* host_begin = host.data();
-  const char* host_end = host_begin + host.size();
+  // The DNS alternative names, by the library's rules: letters compare
+  // ignoring case, and a wildcard is only ever the whole left-most label
+  // ("*.example.com" names "www.example.com", not "a.b.example.com",
+  // "example.com" or, as "f*.example.com" would, "foo.example.com"). A name
+  // with an embedded zero byte never matches.
+  const unsigned int flags = X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS |
+                             X509_CHECK_FLAG_NEVER_CHECK_SUBJECT;
+  if (X509_check_host(cert, host.data(), host.size(), flags, nullptr) == 1)
+    return true;
 
-  for (int i = 0; i < X509_get_ext_count(cert); ++i) {
-    X509_EXTENSION* extension = X509_get_ext(cert, i);
-    if (OBJ_obj2nid(X509_EXTENSION_get_object(extension)) !=
-        NID_subject_alt_name) {
-      continue;
-    }
-    GENERAL_NAMES* names =
-        static_cast<GENERAL_NAMES*>(X509V3_EXT_d2i(extension));
-    if (!names)
-      break;
-    bool matched = false;
-    for (int j = 0; j < sk_GENERAL_NAME_num(names) && !matched; ++j) {
-      const GENERAL_NAME* name = sk_GENERAL_NAME_value(names, j);
-      std::string dns_name;
-      if (name->type != GEN_DNS || !Asn1Text(name->d.dNSName, &dns_name))
-        continue;
-      matched =
-          MatchLabelPattern(dns_name.data(), dns_name.data() + dns_name.size(),
-                            host_begin, host_end);
-    }
-    GENERAL_NAMES_free(names);
-    if (matched)
-      return true;
-  }
+  // The common name stands for the server only in a certificate without DNS
+  // names, and only literally (an asterisk there is no wildcard).
+  GENERAL_NAMES* names = static_cast<GENERAL_NAMES*>(
+      X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr));
+  bool has_dns_name = false;
+  for (int i = 0; names && i < sk_GENERAL_NAME_num(names); ++i)
+    has_dns_name |= sk_GENERAL_NAME_value(names, i)->type == GEN_DNS;
+  GENERAL_NAMES_free(names);
+  if (has_dns_name)
+    return false;
 
-  // No alternative name matched: the common name must equal the host, taken
-  // literally (an asterisk there is no wildcard).
   X509_NAME* subject = X509_get_subject_name(cert);
   const int index = X509_NAME_get_index_by_NID(subject, NID_commonName, -1);
   if (index < 0)

@@ -24,10 +24,10 @@ VerificationCallback CustomVerificationCallback();
 // line each as |prefix| ": " text, and empties the queue.
 void LogSSLErrors(const std::string& prefix);
 
-// Whether |cert| names |host|: a DNS subject alternative name that matches
-// (an asterisk in it stands for any run of characters inside one label of
-// the name, letters compare ignoring case), else a subject common name equal
-// to |host| ignoring case. Names with an embedded zero byte never match.
+// Whether |cert| names |host|: a DNS subject alternative name (letters
+// compare ignoring case; a wildcard only as the whole left-most label), or,
+// in a certificate without DNS names, a common name equal to |host| ignoring
+// case. Names with an embedded zero byte never match.
 bool CertificateMatchesHost(X509* cert, const std::string& host);
 
 // The host-name check of a TLS connection: false without a host or without a

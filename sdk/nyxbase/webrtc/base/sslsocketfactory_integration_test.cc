@@ -1,0 +1,252 @@
+// HTTPS against an independent TLS server: `openssl s_server -www` on
+// 127.0.0.1 with a certificate for "localhost" issued by a test CA that the
+// openssl tool makes in a temporary folder. Requests go through the
+// asynchronous HTTP request as the SDK makes them, with the SSL socket
+// factory and the test CA as the operator's root.
+
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <fstream>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "webrtc/base/asynchttprequest.h"
+#include "webrtc/base/physicalsocketserver.h"
+#include "webrtc/base/ssladapter.h"
+#include "webrtc/base/sslsocketfactory.h"
+#include "webrtc/base/stream.h"
+#include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/testing/openssl_tool.h"
+#include "webrtc/base/testing/tlstestserver.h"
+#include "webrtc/base/thread.h"
+#include "webrtc/base/timeutils.h"
+
+namespace rtc {
+namespace {
+
+void SleepMs(int ms) {
+  const struct timespec step = {0, ms * 1000 * 1000};
+  nanosleep(&step, nullptr);
+}
+
+// Runs the openssl tool to its end (ten seconds at most).
+bool RunTool(TempFolder* folder,
+             const std::string& log_name,
+             const std::vector<std::string>& args) {
+  OpenSSLToolProcess tool;
+  if (!tool.Start(args, folder->Path(log_name)))
+    return false;
+  for (int waited = 0; tool.Running(); waited += 5) {
+    if (waited > 10000)
+      return false;
+    SleepMs(5);
+  }
+  return true;
+}
+
+bool NonEmptyFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  return in && in.tellg() > 0;
+}
+
+class HttpsIntegrationTest : public ::testing::Test,
+                             public sigslot::has_slots<> {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder;
+    server_ = new OpenSSLToolProcess;
+    if (!folder_->ok()) {
+      setup_error_ = new std::string("no temporary folder");
+      return;
+    }
+    ca_pem_ = new std::string(folder_->Path("ca.pem"));
+    const std::string ca_key = folder_->Path("ca.key");
+    const std::string key = folder_->Path("server.key");
+    const std::string csr = folder_->Path("server.csr");
+    const std::string cert = folder_->Path("server.pem");
+    const std::string ext = folder_->Write("server.ext",
+                                           "subjectAltName=DNS:localhost\n"
+                                           "basicConstraints=CA:FALSE\n"
+                                           "extendedKeyUsage=serverAuth\n");
+    const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt",
+                                         "ec_paramgen_curve:P-256", "-nodes"};
+    std::vector<std::string> make_ca = {"req", "-x509"};
+    make_ca.insert(make_ca.end(), ec.begin(), ec.end());
+    make_ca.insert(
+        make_ca.end(),
+        {"-keyout", ca_key, "-out", *ca_pem_, "-days", "2", "-subj",
+         "/CN=Nyx Test Root CA", "-addext", "basicConstraints=critical,CA:TRUE",
+         "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
+    std::vector<std::string> make_csr = {"req"};
+    make_csr.insert(make_csr.end(), ec.begin(), ec.end());
+    make_csr.insert(make_csr.end(),
+                    {"-keyout", key, "-out", csr, "-subj", "/CN=localhost"});
+    const std::vector<std::string> sign = {
+        "x509",        "-req", "-in",      csr,  "-CA",   *ca_pem_,
+        "-CAkey",      ca_key, "-out",     cert, "-days", "2",
+        "-set_serial", "4242", "-extfile", ext};
+    if (!RunTool(folder_, "ca.log", make_ca) ||
+        !RunTool(folder_, "csr.log", make_csr) ||
+        !RunTool(folder_, "sign.log", sign) || !NonEmptyFile(*ca_pem_) ||
+        !NonEmptyFile(cert)) {
+      setup_error_ = new std::string("the openssl tool made no certificates");
+      return;
+    }
+
+    if (!server_->Start({"s_server", "-accept", "127.0.0.1:0", "-cert", cert,
+                         "-key", key, "-www"},
+                        folder_->Path("s_server.log")) ||
+        !server_->WaitForOutput("ACCEPT 127.0.0.1:", 10000)) {
+      setup_error_ =
+          new std::string("s_server did not start: " + server_->Output());
+      return;
+    }
+    // "ACCEPT 127.0.0.1:<port>"
+    const std::string output = server_->Output();
+    const size_t at = output.find("ACCEPT 127.0.0.1:");
+    port_ = atoi(output.c_str() + at + strlen("ACCEPT 127.0.0.1:"));
+  }
+
+  static void TearDownTestSuite() {
+    delete server_;  // stops s_server
+    server_ = nullptr;
+    delete folder_;
+    folder_ = nullptr;
+    delete ca_pem_;
+    ca_pem_ = nullptr;
+    delete setup_error_;
+    setup_error_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_EQ(nullptr, setup_error_) << *setup_error_;
+    ASSERT_GT(port_, 0);
+    EXPECT_TRUE(InitializeSSL());
+  }
+  void TearDown() override {
+    if (request_)
+      request_->Destroy(true);
+    SSLAdapter::SetTrustedRootCertificateFile("");
+  }
+
+  void OnWorkDone(SignalThread*) { ++done_; }
+
+  // A GET of "/" from |host| through the HTTP client, bounded to ten
+  // seconds.
+  bool Get(const std::string& host) {
+    request_ = new AsyncHttpRequest("nyx-test");
+    request_->set_host(host);
+    request_->set_port(port_);
+    request_->set_secure(true);
+    request_->set_timeout(5000);
+    request_->request().path = "/";
+    request_->response().setBody(new MemoryStream);
+    request_->SignalWorkDone.connect(this, &HttpsIntegrationTest::OnWorkDone);
+    request_->Start();
+    return testing::WaitFor(
+        &thread_, [&] { return done_ > 0; }, 10000);
+  }
+
+  std::string Body() const {
+    const MemoryStream* body =
+        static_cast<const MemoryStream*>(request_->response().body());
+    uint32_t size = 0;
+    if (!body || !body->GetSize(&size) || size == 0)
+      return std::string();
+    return std::string(body->GetBuffer(), size);
+  }
+
+  static TempFolder* folder_;
+  static OpenSSLToolProcess* server_;
+  static std::string* ca_pem_;
+  static std::string* setup_error_;
+  static int port_;
+
+  PhysicalSocketServer ss_;
+  AutoThread thread_{&ss_};
+  testing::ScopedCurrentThread current_{&thread_};
+  AsyncHttpRequest* request_ = nullptr;
+  int done_ = 0;
+};
+
+TempFolder* HttpsIntegrationTest::folder_ = nullptr;
+OpenSSLToolProcess* HttpsIntegrationTest::server_ = nullptr;
+std::string* HttpsIntegrationTest::ca_pem_ = nullptr;
+std::string* HttpsIntegrationTest::setup_error_ = nullptr;
+int HttpsIntegrationTest::port_ = 0;
+
+TEST_F(HttpsIntegrationTest, GetsThePageWithTheOperatorRoot) {
+  SSLAdapter::SetTrustedRootCertificateFile(*ca_pem_);
+  ASSERT_TRUE(Get("localhost"));
+  EXPECT_EQ(HE_NONE, request_->error());
+  EXPECT_EQ(200u, request_->response().status);
+  // The status page of s_server names the protocol the client chose.
+  const std::string body = Body();
+  EXPECT_NE(std::string::npos, body.find("s_server")) << body;
+  EXPECT_TRUE(body.find("TLSv1.3") != std::string::npos ||
+              body.find("TLSv1.2") != std::string::npos);
+}
+
+TEST_F(HttpsIntegrationTest, RefusesTheServerWithoutTheOperatorRoot) {
+  LogCapture log;
+  ASSERT_TRUE(Get("localhost"));
+  EXPECT_NE(HE_NONE, request_->error());
+  EXPECT_EQ("", Body());
+  EXPECT_TRUE(log.Contains("certificate verify failed"));
+}
+
+TEST_F(HttpsIntegrationTest, RefusesANameTheCertificateDoesNotCarry) {
+  SSLAdapter::SetTrustedRootCertificateFile(*ca_pem_);
+  LogCapture log;
+  ASSERT_TRUE(Get("127.0.0.1"));
+  EXPECT_NE(HE_NONE, request_->error());
+  EXPECT_EQ("", Body());
+  EXPECT_TRUE(log.Contains("TLS post connection check failed"));
+}
+
+// The same server through the factory's socket alone: a raw HTTP request
+// over the TLS adapter, read until the server closes.
+TEST_F(HttpsIntegrationTest, RawRequestOverTheFactorySocket) {
+  SslSocketFactory factory(&ss_, "nyx-test");
+  factory.SetProxy(ProxyInfo());
+  factory.UseSSL("localhost");
+  factory.SetRootCertificateFile(*ca_pem_);
+  std::unique_ptr<AsyncSocket> socket(factory.CreateAsyncSocket(kSockStream));
+  ASSERT_TRUE(socket);
+
+  struct Client : sigslot::has_slots<> {
+    void OnConnect(AsyncSocket* s) {
+      const std::string request =
+          "GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+      sent = s->Send(request.data(), request.size()) ==
+             static_cast<int>(request.size());
+    }
+    void OnRead(AsyncSocket* s) {
+      char buf[4096];
+      int n;
+      while ((n = s->Recv(buf, sizeof(buf))) > 0)
+        response.append(buf, n);
+    }
+    void OnClose(AsyncSocket*, int) { closed = true; }
+    bool sent = false;
+    bool closed = false;
+    std::string response;
+  } client;
+  socket->SignalConnectEvent.connect(&client, &Client::OnConnect);
+  socket->SignalReadEvent.connect(&client, &Client::OnRead);
+  socket->SignalCloseEvent.connect(&client, &Client::OnClose);
+
+  socket->Connect(SocketAddress("127.0.0.1", port_));
+  ASSERT_TRUE(testing::WaitFor(
+      &thread_, [&] { return client.closed; }, 10000));
+  EXPECT_TRUE(client.sent);
+  EXPECT_EQ(0u, client.response.find("HTTP/1.0 200 ok\r\n")) << client.response;
+}
+
+}  // namespace
+}  // namespace rtc
