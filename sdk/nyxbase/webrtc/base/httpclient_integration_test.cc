@@ -9,27 +9,12 @@
 #include "webrtc/base/asynchttprequest.h"
 #include "webrtc/base/stream.h"
 #include "webrtc/base/testing/http_fixture_server.h"
+#include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/base/timeutils.h"
 
 namespace rtc {
 namespace {
-
-// Makes |thread| the calling thread's Thread for a scope: the test thread
-// was adopted long before, and its requests must run on the test's loop.
-class ScopedCurrentThread {
- public:
-  explicit ScopedCurrentThread(Thread* thread)
-      : previous_(ThreadManager::Instance()->CurrentThread()) {
-    ThreadManager::Instance()->SetCurrentThread(thread);
-  }
-  ~ScopedCurrentThread() {
-    ThreadManager::Instance()->SetCurrentThread(previous_);
-  }
-
- private:
-  Thread* previous_;
-};
 
 // What the fixture serves as the body of /sized/N and /chunked/N/K.
 std::string FixtureBody(size_t n) {

@@ -14,27 +14,12 @@
 #include "webrtc/base/stream.h"
 #include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/testing/scripted_stream.h"
 #include "webrtc/base/thread.h"
 
 namespace rtc {
 namespace {
-
-// Makes |thread| the calling thread's Thread for a scope: the test thread
-// was adopted long before, and its requests must run on the test's loop.
-class ScopedCurrentThread {
- public:
-  explicit ScopedCurrentThread(Thread* thread)
-      : previous_(ThreadManager::Instance()->CurrentThread()) {
-    ThreadManager::Instance()->SetCurrentThread(thread);
-  }
-  ~ScopedCurrentThread() {
-    ThreadManager::Instance()->SetCurrentThread(previous_);
-  }
-
- private:
-  Thread* previous_;
-};
 
 // What one connection of the scripted server does.
 enum ConnKind {

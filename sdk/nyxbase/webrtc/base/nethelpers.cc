@@ -33,26 +33,6 @@ void CallFreeAddrInfo(struct addrinfo* res) {
     ::freeaddrinfo(res);
 }
 
-int ToSystemFamily(int family) {
-  switch (family) {
-    case kAfInet:
-      return AF_INET;
-    case kAfInet6:
-      return AF_INET6;
-  }
-  return AF_UNSPEC;
-}
-
-int FromSystemFamily(int family) {
-  switch (family) {
-    case AF_INET:
-      return kAfInet;
-    case AF_INET6:
-      return kAfInet6;
-  }
-  return family == AF_UNSPEC ? kAfUnspec : -1;
-}
-
 // The resolver's codes as the Winsock resolver reports the same failures.
 int AddrInfoErrorToSocketError(int code, int saved_errno) {
   switch (code) {

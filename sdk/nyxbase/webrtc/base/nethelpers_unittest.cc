@@ -19,6 +19,7 @@
 #include "webrtc/base/physicalsocketserver.h"
 #include "webrtc/base/socket.h"
 #include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/thread.h"
 
 namespace rtc {
@@ -41,22 +42,6 @@ bool HostHasIPv6() {
   freeifaddrs(list);
   return found;
 }
-
-// Makes |thread| the calling thread's current Thread for a scope, so that
-// what posts to the current thread reaches a queue the test runs.
-class ScopedCurrentThread {
- public:
-  explicit ScopedCurrentThread(Thread* thread)
-      : previous_(ThreadManager::Instance()->CurrentThread()) {
-    ThreadManager::Instance()->SetCurrentThread(thread);
-  }
-  ~ScopedCurrentThread() {
-    ThreadManager::Instance()->SetCurrentThread(previous_);
-  }
-
- private:
-  Thread* previous_;
-};
 
 // Runs |thread|'s messages (and its server's I/O) until |done|; false after
 // five seconds.

@@ -19,6 +19,7 @@
 #include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/base/testing/fake_network.h"
 #include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/thread.h"
 
 namespace rtc {
@@ -184,22 +185,6 @@ TEST(NetworkTest, SortOrder) {
     EXPECT_FALSE(SortNetworks(&b, &a));
   }
 }
-
-// Makes |thread| the calling thread's current Thread for a scope, so that
-// what posts to the current thread reaches a queue the test runs.
-class ScopedCurrentThread {
- public:
-  explicit ScopedCurrentThread(Thread* thread)
-      : previous_(ThreadManager::Instance()->CurrentThread()) {
-    ThreadManager::Instance()->SetCurrentThread(thread);
-  }
-  ~ScopedCurrentThread() {
-    ThreadManager::Instance()->SetCurrentThread(previous_);
-  }
-
- private:
-  Thread* previous_;
-};
 
 // Exposes the enumeration and the merge.
 class TestableManager : public BasicNetworkManager {

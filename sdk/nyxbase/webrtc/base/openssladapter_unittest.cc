@@ -135,7 +135,7 @@ class OpenSSLAdapterTest : public ::testing::Test {
 
   PhysicalSocketServer ss_;
   AutoThread thread_;
-  testing::ScopedCurrentThread current_{&thread_};
+  ScopedCurrentThread current_{&thread_};
   TestCertificateAuthority ca_;
   std::string root_file_;
   std::unique_ptr<TlsTestServer> server_;

@@ -34,16 +34,6 @@ const int IPV6_HEADER_SIZE = 40;
 const int ICMP_HEADER_SIZE = 8;
 const int ICMP_PING_TIMEOUT_MILLIS = 10000;
 
-int ToSystemFamily(int family) {
-  switch (family) {
-    case kAfInet:
-      return AF_INET;
-    case kAfInet6:
-      return AF_INET6;
-  }
-  return AF_UNSPEC;
-}
-
 int ToSystemType(int type) {
   switch (type) {
     case kSockStream:

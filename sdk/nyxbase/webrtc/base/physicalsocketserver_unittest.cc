@@ -245,8 +245,9 @@ TEST_F(PhysicalSocketServerTest, ConnectedUdpIgnoresPortUnreachable) {
       EXPECT_EQ(1, s->Send("x", 1));
       EXPECT_EQ(-1, s->Recv(&c, 1));
       EXPECT_EQ(kWsaEWouldBlock, s->GetError());
-      if (wait)
+      if (wait) {
         EXPECT_TRUE(ss_.Wait(5, true));
+      }
     }
   }
   EXPECT_EQ(0, events.closes);

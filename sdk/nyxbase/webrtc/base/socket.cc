@@ -1,6 +1,7 @@
 #include "webrtc/base/socket.h"
 
 #include <errno.h>
+#include <sys/socket.h>
 
 namespace rtc {
 
@@ -80,6 +81,26 @@ int ErrnoToSocketError(int errno_value) {
   // Anything else keeps its C library number, which the Windows C runtime
   // shares for the classic codes.
   return errno_value;
+}
+
+int ToSystemFamily(int family) {
+  switch (family) {
+    case kAfInet:
+      return AF_INET;
+    case kAfInet6:
+      return AF_INET6;
+  }
+  return AF_UNSPEC;
+}
+
+int FromSystemFamily(int system_family) {
+  switch (system_family) {
+    case AF_INET:
+      return kAfInet;
+    case AF_INET6:
+      return kAfInet6;
+  }
+  return system_family == AF_UNSPEC ? kAfUnspec : -1;
 }
 
 }  // namespace rtc

@@ -43,6 +43,12 @@ inline bool IsBlockingError(int e) {
 // kWsaEWouldBlock, as a non-blocking Winsock call reports them; 0 stays 0.
 int ErrnoToSocketError(int errno_value);
 
+// The runtime's address families (kAfInet, kAfInet6, kAfUnspec) and the
+// system's, converted at the system call. Unknown families give AF_UNSPEC
+// one way and -1 the other.
+int ToSystemFamily(int family);
+int FromSystemFamily(int system_family);
+
 // Address families inside the runtime are the Winsock values; they become
 // AF_INET / AF_INET6 only at the system call.
 enum : int { kAfUnspec = 0, kAfInet = 2, kAfInet6 = 23 };

@@ -169,7 +169,7 @@ class HttpsIntegrationTest : public ::testing::Test,
 
   PhysicalSocketServer ss_;
   AutoThread thread_{&ss_};
-  testing::ScopedCurrentThread current_{&thread_};
+  ScopedCurrentThread current_{&thread_};
   AsyncHttpRequest* request_ = nullptr;
   int done_ = 0;
 };

@@ -133,7 +133,7 @@ class SslSocketFactoryTest : public ::testing::Test {
 
   PhysicalSocketServer ss_;
   AutoThread thread_;
-  testing::ScopedCurrentThread current_{&thread_};
+  ScopedCurrentThread current_{&thread_};
   TestCertificateAuthority ca_;
   TestCredentials creds_;
   std::string root_file_;

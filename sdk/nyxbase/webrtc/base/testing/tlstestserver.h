@@ -12,6 +12,7 @@
 #include "webrtc/base/sigslot.h"
 #include "webrtc/base/socketaddress.h"
 #include "webrtc/base/socketserver.h"
+#include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/thread.h"
 
 namespace rtc {
@@ -153,23 +154,6 @@ class TlsTestServer::Connection : public sigslot::has_slots<> {
   std::string held_;
   std::string tunnel_request_;
   std::string received_;
-};
-
-// Makes |thread| the calling thread's current Thread for a scope, so that
-// what is posted "to the current thread" reaches the loop a test runs (the
-// test's main thread is adopted as another Thread otherwise).
-class ScopedCurrentThread {
- public:
-  explicit ScopedCurrentThread(Thread* thread)
-      : previous_(ThreadManager::Instance()->CurrentThread()) {
-    ThreadManager::Instance()->SetCurrentThread(thread);
-  }
-  ~ScopedCurrentThread() {
-    ThreadManager::Instance()->SetCurrentThread(previous_);
-  }
-
- private:
-  Thread* const previous_;
 };
 
 // Runs |thread|'s messages and socket I/O until |done| holds; false after
