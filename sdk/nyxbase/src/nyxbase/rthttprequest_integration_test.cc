@@ -1,0 +1,383 @@
+// RtHttpRequest against outside servers: the HTTP/1.1 fixture
+// (tests/fixtures/http_server.py) and `openssl s_server -www` with a
+// certificate for "localhost" from a test CA made by the openssl tool.
+
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "src/nyxbase/rtfunctor.h"
+#include "src/nyxbase/rthttprequest.h"
+#include "src/nyxbase/rtthread.h"
+#include "webrtc/base/event.h"
+#include "webrtc/base/physicalsocketserver.h"
+#include "webrtc/base/ssladapter.h"
+#include "webrtc/base/testing/http_fixture_server.h"
+#include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/testing/openssl_tool.h"
+#include "webrtc/base/thread.h"
+#include "webrtc/base/timeutils.h"
+
+namespace rtcbase {
+namespace {
+
+class ScopedCurrentThread {
+ public:
+  explicit ScopedCurrentThread(rtc::Thread* thread)
+      : previous_(rtc::ThreadManager::Instance()->CurrentThread()) {
+    rtc::ThreadManager::Instance()->SetCurrentThread(thread);
+  }
+  ~ScopedCurrentThread() {
+    rtc::ThreadManager::Instance()->SetCurrentThread(previous_);
+  }
+
+ private:
+  rtc::Thread* const previous_;
+};
+
+// A request made and run on the test's thread, released at the end.
+class RequestTest : public ::testing::Test {
+ protected:
+  ~RequestTest() override {
+    if (request_)
+      request_->Release();
+  }
+
+  RtHttpRequest* NewRequest(const std::string& host, int port) {
+    request_ = new RtHttpRequest("SDK");
+    request_->AddRef();
+    request_->set_host(host);
+    request_->set_port(port);
+    request_->set_timeout(5000);
+    return request_;
+  }
+
+  // Starts the request and runs this thread until its completion, for ten
+  // seconds at most.
+  bool Run() {
+    const int started = request_->start(
+        RtHttpRequest::Callback([this](RtHttpRequest*) { ++completions_; }));
+    if (started != 0)
+      return false;
+    const uint32_t deadline = rtc::SystemTickMs() + 10000;
+    while (completions_ == 0) {
+      if (static_cast<int32_t>(rtc::SystemTickMs() - deadline) > 0)
+        return false;
+      thread_.ProcessMessages(0);
+      if (completions_ == 0)
+        ss_.Wait(5, true);
+    }
+    // Nothing more arrives.
+    for (int i = 0; i < 5; ++i) {
+      thread_.ProcessMessages(0);
+      ss_.Wait(2, true);
+    }
+    return completions_ == 1;
+  }
+
+  rtc::PhysicalSocketServer ss_;
+  rtc::AutoThread thread_{&ss_};
+  ScopedCurrentThread current_{&thread_};
+  RtHttpRequest* request_ = nullptr;
+  int completions_ = 0;
+};
+
+class RtHttpRequestFixtureTest : public RequestTest {
+ protected:
+  static void SetUpTestSuite() { server_ = new rtc::HttpFixtureServer; }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(server_->ok()) << server_->error(); }
+
+  static rtc::HttpFixtureServer* server_;
+};
+
+rtc::HttpFixtureServer* RtHttpRequestFixtureTest::server_ = nullptr;
+
+// "0123456789" repeated, as the fixture serves it.
+std::string Pattern(size_t n) {
+  std::string text;
+  for (size_t i = 0; i < n; ++i)
+    text += static_cast<char>('0' + i % 10);
+  return text;
+}
+
+struct FixtureCase {
+  RtHttpRequest::Verb verb;
+  const char* path;
+  std::string content;  // sent with set_contentbytes when not empty
+  unsigned status;
+  bool successful;
+  std::string body;
+  unsigned long content_length;
+};
+
+class RtHttpRequestFixtureTableTest
+    : public RtHttpRequestFixtureTest,
+      public ::testing::WithParamInterface<FixtureCase> {};
+
+TEST_P(RtHttpRequestFixtureTableTest, Completes) {
+  const FixtureCase& c = GetParam();
+  NewRequest("127.0.0.1", server_->port());
+  request_->set_verb(c.verb);
+  request_->set_path(c.path);
+  std::string content = c.content;
+  if (!content.empty()) {
+    request_->set_contentbytes("application/octet-stream", &content[0],
+                               static_cast<int>(content.size()));
+  }
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(c.status, request_->getSCode());
+  EXPECT_EQ(c.successful, request_->isSuccessful());
+  EXPECT_EQ(c.body, request_->response());
+  EXPECT_EQ(c.content_length, request_->respondContenLen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table,
+    RtHttpRequestFixtureTableTest,
+    ::testing::Values(FixtureCase{RtHttpRequest::HV_GET, "/sized/10", "", 200,
+                                  true, Pattern(10), 10},
+                      FixtureCase{RtHttpRequest::HV_GET, "/sized/200000?t=1",
+                                  "", 200, true, Pattern(200000), 200000},
+                      FixtureCase{RtHttpRequest::HV_GET, "/chunked/1000/7", "",
+                                  200, true, Pattern(1000), 0},
+                      FixtureCase{RtHttpRequest::HV_POST, "/echo",
+                                  std::string("a\0b\xff", 4), 200, true,
+                                  std::string("a\0b\xff", 4), 4},
+                      FixtureCase{RtHttpRequest::HV_GET, "/redirect", "", 302,
+                                  false, "moved", 5},
+                      FixtureCase{RtHttpRequest::HV_GET, "/nothing", "", 404,
+                                  false, "not found", 9},
+                      FixtureCase{RtHttpRequest::HV_HEAD, "/sized/10", "", 200,
+                                  true, "", 10}));
+
+TEST_F(RtHttpRequestFixtureTest, TheTextBodyEndsAtItsNul) {
+  NewRequest("127.0.0.1", server_->port());
+  request_->set_verb(RtHttpRequest::HV_POST);
+  request_->set_path("/echo");
+  request_->set_content("application/json", std::string("{}\0rest", 7));
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(200u, request_->getSCode());
+  EXPECT_EQ("{}", request_->response());
+}
+
+TEST_F(RtHttpRequestFixtureTest, RespondataCutsToTheBufferFromTheStart) {
+  NewRequest("127.0.0.1", server_->port());
+  request_->set_path("/sized/10");
+  ASSERT_TRUE(Run());
+  char buffer[4];
+  for (int i = 0; i < 2; ++i) {
+    memset(buffer, 0, sizeof(buffer));
+    EXPECT_EQ(4, request_->respondata(buffer, sizeof(buffer)));
+    EXPECT_EQ("0123", std::string(buffer, sizeof(buffer)));
+  }
+}
+
+// The engine makes its requests on the SDK's own threads: the completion
+// comes on the thread that made the request, not on the transfer's worker.
+TEST_F(RtHttpRequestFixtureTest, CompletesOnTheThreadThatMadeTheRequest) {
+  RtThread worker;
+  ASSERT_TRUE(worker.Start());
+  rtc::Event done(false, false);
+  RtHttpRequest* request = nullptr;
+  rtc::Thread* completed_on_rtc = nullptr;
+  std::string body;
+  auto make = [&] {
+    request = new RtHttpRequest("SDK");
+    request->AddRef();
+    request->set_host("127.0.0.1");
+    request->set_port(server_->port());
+    request->set_path("/sized/5");
+    EXPECT_EQ(0, request->start(RtHttpRequest::Callback([&](RtHttpRequest* r) {
+      completed_on_rtc = rtc::Thread::Current();
+      body = r->response();
+      done.Set();
+    })));
+  };
+  RtFunctorMessageHandler<void, decltype(make)> make_handler(make);
+  worker.Send(&make_handler);
+  ASSERT_TRUE(done.Wait(10000));
+  EXPECT_EQ(worker.rtcThread(), completed_on_rtc);
+  EXPECT_EQ("01234", body);
+
+  auto release = [&] { EXPECT_EQ(0, request->Release()); };
+  RtFunctorMessageHandler<void, decltype(release)> release_handler(release);
+  worker.Send(&release_handler);
+  worker.Stop();
+}
+
+void SleepMs(int ms) {
+  const struct timespec step = {0, ms * 1000 * 1000};
+  nanosleep(&step, nullptr);
+}
+
+// Runs the openssl tool to its end (ten seconds at most).
+bool RunTool(rtc::TempFolder* folder,
+             const std::string& log_name,
+             const std::vector<std::string>& args) {
+  rtc::OpenSSLToolProcess tool;
+  if (!tool.Start(args, folder->Path(log_name)))
+    return false;
+  for (int waited = 0; tool.Running(); waited += 5) {
+    if (waited > 10000)
+      return false;
+    SleepMs(5);
+  }
+  return true;
+}
+
+bool NonEmptyFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  return in && in.tellg() > 0;
+}
+
+class RtHttpRequestHttpsTest : public RequestTest {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new rtc::TempFolder;
+    server_ = new rtc::OpenSSLToolProcess;
+    error_ = new std::string;
+    if (!folder_->ok()) {
+      *error_ = "no temporary folder";
+      return;
+    }
+    ca_pem_ = new std::string(folder_->Path("ca.pem"));
+    const std::string ca_key = folder_->Path("ca.key");
+    const std::string key = folder_->Path("server.key");
+    const std::string csr = folder_->Path("server.csr");
+    const std::string cert = folder_->Path("server.pem");
+    const std::string ext = folder_->Write("server.ext",
+                                           "subjectAltName=DNS:localhost\n"
+                                           "basicConstraints=CA:FALSE\n"
+                                           "extendedKeyUsage=serverAuth\n");
+    const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt",
+                                         "ec_paramgen_curve:P-256", "-nodes"};
+    std::vector<std::string> make_ca = {"req", "-x509"};
+    make_ca.insert(make_ca.end(), ec.begin(), ec.end());
+    make_ca.insert(
+        make_ca.end(),
+        {"-keyout", ca_key, "-out", *ca_pem_, "-days", "2", "-subj",
+         "/CN=Nyx Test Root CA", "-addext", "basicConstraints=critical,CA:TRUE",
+         "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
+    std::vector<std::string> make_csr = {"req"};
+    make_csr.insert(make_csr.end(), ec.begin(), ec.end());
+    make_csr.insert(make_csr.end(),
+                    {"-keyout", key, "-out", csr, "-subj", "/CN=localhost"});
+    const std::vector<std::string> sign = {
+        "x509",        "-req", "-in",      csr,  "-CA",   *ca_pem_,
+        "-CAkey",      ca_key, "-out",     cert, "-days", "2",
+        "-set_serial", "4243", "-extfile", ext};
+    if (!RunTool(folder_, "ca.log", make_ca) ||
+        !RunTool(folder_, "csr.log", make_csr) ||
+        !RunTool(folder_, "sign.log", sign) || !NonEmptyFile(*ca_pem_) ||
+        !NonEmptyFile(cert)) {
+      *error_ = "the openssl tool made no certificates";
+      return;
+    }
+    if (!server_->Start({"s_server", "-accept", "127.0.0.1:0", "-cert", cert,
+                         "-key", key, "-www"},
+                        folder_->Path("s_server.log")) ||
+        !server_->WaitForOutput("ACCEPT 127.0.0.1:", 10000)) {
+      *error_ = "s_server did not start: " + server_->Output();
+      return;
+    }
+    const std::string output = server_->Output();
+    const size_t at = output.find("ACCEPT 127.0.0.1:");
+    port_ = atoi(output.c_str() + at + strlen("ACCEPT 127.0.0.1:"));
+  }
+
+  static void TearDownTestSuite() {
+    delete server_;  // stops s_server
+    server_ = nullptr;
+    delete folder_;
+    folder_ = nullptr;
+    delete ca_pem_;
+    ca_pem_ = nullptr;
+    delete error_;
+    error_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_EQ("", *error_);
+    ASSERT_GT(port_, 0);
+    ASSERT_TRUE(rtc::InitializeSSL());
+  }
+  void TearDown() override {
+    rtc::SSLAdapter::SetTrustedRootCertificateFile("");
+  }
+
+  static rtc::TempFolder* folder_;
+  static rtc::OpenSSLToolProcess* server_;
+  static std::string* ca_pem_;
+  static std::string* error_;
+  static int port_;
+};
+
+rtc::TempFolder* RtHttpRequestHttpsTest::folder_ = nullptr;
+rtc::OpenSSLToolProcess* RtHttpRequestHttpsTest::server_ = nullptr;
+std::string* RtHttpRequestHttpsTest::ca_pem_ = nullptr;
+std::string* RtHttpRequestHttpsTest::error_ = nullptr;
+int RtHttpRequestHttpsTest::port_ = 0;
+
+TEST_F(RtHttpRequestHttpsTest, GetsThePageOverTls) {
+  rtc::SSLAdapter::SetTrustedRootCertificateFile(*ca_pem_);
+  NewRequest("localhost", port_);
+  request_->set_secure(true);
+  request_->set_path("/");
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(200u, request_->getSCode());
+  EXPECT_TRUE(request_->isSuccessful());
+  // The status page of s_server.
+  EXPECT_NE(std::string::npos, request_->response().find("s_server"))
+      << request_->response();
+}
+
+struct RefusedCase {
+  const char* name;
+  bool trust_ca;
+  const char* host;
+  const char* log;
+};
+
+class RtHttpRequestHttpsRefusedTest
+    : public RtHttpRequestHttpsTest,
+      public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RtHttpRequestHttpsRefusedTest, CompletesWithFailure) {
+  const RefusedCase& c = GetParam();
+  if (c.trust_ca)
+    rtc::SSLAdapter::SetTrustedRootCertificateFile(*ca_pem_);
+  rtc::LogCapture log(rtc::LS_VERBOSE);
+  NewRequest(c.host, port_);
+  request_->set_secure(true);
+  request_->set_path("/");
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(500u, request_->getSCode());
+  EXPECT_FALSE(request_->isSuccessful());
+  EXPECT_EQ("", request_->response());
+  EXPECT_TRUE(log.Contains(c.log));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table,
+    RtHttpRequestHttpsRefusedTest,
+    ::testing::Values(RefusedCase{"UnknownIssuer", false, "localhost",
+                                  "certificate verify failed"},
+                      RefusedCase{"NameNotInTheCertificate", true, "127.0.0.1",
+                                  "TLS post connection check failed"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) {
+      return std::string(info.param.name);
+    });
+
+}  // namespace
+}  // namespace rtcbase

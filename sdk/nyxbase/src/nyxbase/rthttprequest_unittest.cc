@@ -1,0 +1,522 @@
+// RtHttpRequest against a scripted HTTP server on 127.0.0.1 that runs in the
+// test's own thread, with the runtime clock faked for time-outs.
+
+#include "src/nyxbase/rthttprequest.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "webrtc/base/asyncsocket.h"
+#include "webrtc/base/physicalsocketserver.h"
+#include "webrtc/base/socketaddress.h"
+#include "webrtc/base/testing/fake_clock.h"
+#include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/thread.h"
+#include "webrtc/base/timeutils.h"
+
+namespace rtcbase {
+namespace {
+
+// Makes |thread| the calling thread's current thread for a scope: requests
+// run their network work on the thread current at their creation.
+class ScopedCurrentThread {
+ public:
+  explicit ScopedCurrentThread(rtc::Thread* thread)
+      : previous_(rtc::ThreadManager::Instance()->CurrentThread()) {
+    rtc::ThreadManager::Instance()->SetCurrentThread(thread);
+  }
+  ~ScopedCurrentThread() {
+    rtc::ThreadManager::Instance()->SetCurrentThread(previous_);
+  }
+
+ private:
+  rtc::Thread* const previous_;
+};
+
+// Reads whole requests (head and Content-Length body) and answers each as
+// told: with |response|, not at all, or by hanging up.
+class ScriptedServer : public sigslot::has_slots<> {
+ public:
+  enum Behaviour { kRespond, kSilent, kHangUp };
+
+  explicit ScriptedServer(rtc::SocketServer* ss)
+      : listener_(ss->CreateAsyncSocket(rtc::kAfInet, rtc::kSockStream)) {
+    EXPECT_EQ(0, listener_->Bind(rtc::SocketAddress("127.0.0.1", 0)));
+    EXPECT_EQ(0, listener_->Listen(5));
+    listener_->SignalReadEvent.connect(this, &ScriptedServer::OnAccept);
+  }
+
+  int port() const { return listener_->GetLocalAddress().port(); }
+
+  void RespondToAll() {
+    for (Conn& conn : conns_) {
+      if (conn.waiting) {
+        conn.socket->Send(response.data(), response.size());
+        conn.waiting = false;
+      }
+    }
+  }
+
+  Behaviour behaviour = kRespond;
+  std::string response = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+  // Each request whole: head and body.
+  std::vector<std::string> requests;
+  int closed_by_peer = 0;
+
+ private:
+  struct Conn {
+    std::unique_ptr<rtc::AsyncSocket> socket;
+    std::string data;
+    bool waiting = false;
+  };
+
+  void OnAccept(rtc::AsyncSocket* listener) {
+    rtc::AsyncSocket* socket = listener->Accept(nullptr);
+    if (!socket)
+      return;
+    conns_.emplace_back();
+    conns_.back().socket.reset(socket);
+    socket->SignalReadEvent.connect(this, &ScriptedServer::OnRead);
+    socket->SignalCloseEvent.connect(this, &ScriptedServer::OnClose);
+  }
+
+  void OnRead(rtc::AsyncSocket* socket) {
+    Conn* conn = nullptr;
+    for (Conn& c : conns_) {
+      if (c.socket.get() == socket)
+        conn = &c;
+    }
+    char buffer[4096];
+    int n;
+    while ((n = socket->Recv(buffer, sizeof(buffer))) > 0)
+      conn->data.append(buffer, n);
+    if (n == 0)
+      ++closed_by_peer;
+    for (;;) {
+      const size_t head_end = conn->data.find("\r\n\r\n");
+      if (head_end == std::string::npos)
+        return;
+      size_t length = 0;
+      const size_t at = conn->data.find("\r\nContent-Length: ");
+      if (at != std::string::npos && at < head_end)
+        length = strtoul(conn->data.c_str() + at + 18, nullptr, 10);
+      if (conn->data.size() < head_end + 4 + length)
+        return;
+      requests.push_back(conn->data.substr(0, head_end + 4 + length));
+      conn->data.erase(0, head_end + 4 + length);
+      if (behaviour == kRespond) {
+        socket->Send(response.data(), response.size());
+      } else if (behaviour == kHangUp) {
+        socket->Close();
+        return;
+      } else {
+        conn->waiting = true;
+      }
+    }
+  }
+
+  void OnClose(rtc::AsyncSocket*, int) { ++closed_by_peer; }
+
+  std::unique_ptr<rtc::AsyncSocket> listener_;
+  std::vector<Conn> conns_;
+};
+
+// Tells the test when it is deleted.
+class CountedRequest : public RtHttpRequest {
+ public:
+  explicit CountedRequest(bool* deleted)
+      : RtHttpRequest("SDK"), deleted_(deleted) {}
+  ~CountedRequest() override { *deleted_ = true; }
+
+ private:
+  bool* deleted_;
+};
+
+class RtHttpRequestTest : public ::testing::Test {
+ protected:
+  RtHttpRequestTest()
+      : clock_(100000),
+        log_(rtc::LS_VERBOSE),
+        server_(&ss_),
+        request_(new CountedRequest(&deleted_)) {
+    request_->AddRef();
+    request_->set_host("127.0.0.1");
+    request_->set_port(server_.port());
+    request_->set_timeout(5000);
+    request_->set_path("/rooms");
+  }
+  ~RtHttpRequestTest() override {
+    if (!deleted_)
+      request_->Release();
+  }
+
+  RtHttpRequest::Callback Completion() {
+    return RtHttpRequest::Callback([this](RtHttpRequest* request) {
+      EXPECT_EQ(request_, request);
+      EXPECT_EQ(&thread_, rtc::Thread::Current());
+      ++completions_;
+    });
+  }
+
+  // Runs this thread's messages and sockets until |done| holds, for at most
+  // five seconds of real time. The fake clock stands still meanwhile.
+  bool PumpUntil(const std::function<bool()>& done) {
+    const uint32_t deadline = rtc::SystemTickMs() + 5000;
+    while (!done()) {
+      if (static_cast<int32_t>(rtc::SystemTickMs() - deadline) > 0)
+        return false;
+      thread_.ProcessMessages(0);
+      if (!done())
+        ss_.Wait(5, true);
+    }
+    return true;
+  }
+  // A few rounds, to see that something does not happen.
+  void PumpBriefly() {
+    for (int i = 0; i < 10; ++i) {
+      thread_.ProcessMessages(0);
+      ss_.Wait(2, true);
+    }
+  }
+
+  // Starts the request and waits for its completion.
+  bool Run() {
+    if (request_->start(Completion()) != 0)
+      return false;
+    return PumpUntil([this] { return completions_ > 0; });
+  }
+
+  rtc::ScopedFakeClock clock_;
+  rtc::LogCapture log_;
+  rtc::PhysicalSocketServer ss_;
+  rtc::AutoThread thread_{&ss_};
+  ScopedCurrentThread current_{&thread_};
+  ScriptedServer server_;
+  bool deleted_ = false;
+  CountedRequest* request_;
+  int completions_ = 0;
+};
+
+TEST_F(RtHttpRequestTest, DefaultsBeforeStart) {
+  RtHttpRequest request("SDK");
+  EXPECT_EQ(0, request.GetReference());
+  EXPECT_EQ("", request.host());
+  EXPECT_EQ(80, request.port());
+  EXPECT_FALSE(request.secure());
+  EXPECT_EQ(30000, request.timeout());
+  EXPECT_EQ(RtHttpRequest::HV_GET, request.verb());
+  EXPECT_EQ("", request.path());
+  EXPECT_EQ(0, request.callID());
+  EXPECT_EQ(nullptr, request.userData());
+  EXPECT_EQ(500u, request.getSCode());
+  EXPECT_FALSE(request.isSuccessful());
+  EXPECT_EQ("", request.response());
+  EXPECT_EQ(0u, request.respondContenLen());
+  char buffer[4];
+  EXPECT_EQ(0, request.respondata(buffer, sizeof(buffer)));
+  EXPECT_EQ(-1, request.respondata(nullptr, sizeof(buffer)));
+  EXPECT_EQ(-1, request.respondata(buffer, 0));
+}
+
+TEST_F(RtHttpRequestTest, AnEmptyCompletionIsRefusedAndNothingStarts) {
+  EXPECT_EQ(1008, request_->start(RtHttpRequest::Callback()));
+  EXPECT_TRUE(log_.Contains("rthttprequest.cc:"));
+  EXPECT_TRUE(
+      log_.Contains(", rtcbase::RtHttpRequest::start Failed: onResp.empty()"))
+      << log_.Text();
+  PumpBriefly();
+  EXPECT_TRUE(server_.requests.empty());
+  EXPECT_EQ(0, completions_);
+}
+
+TEST_F(RtHttpRequestTest, SendsTheSettingsAndReadsTheResponse) {
+  server_.response =
+      "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nX-Id: 7\r\n\r\n0123456789";
+  request_->set_verb(RtHttpRequest::HV_POST);
+  request_->set_path("/rooms?id=1");
+  request_->set_header("X-Token", "first");
+  request_->set_header("X-Token", "second");
+  request_->set_content("text/plain", std::string("body\0tail", 9));
+  ASSERT_TRUE(Run());
+
+  ASSERT_EQ(1u, server_.requests.size());
+  const std::string& sent = server_.requests[0];
+  EXPECT_EQ(0u, sent.find("POST /rooms?id=1 HTTP/1.1\r\n")) << sent;
+  EXPECT_NE(std::string::npos, sent.find("\r\nUser-Agent: SDK\r\n"));
+  EXPECT_NE(std::string::npos, sent.find("\r\nX-Token: second\r\n"));
+  EXPECT_EQ(std::string::npos, sent.find("first"));
+  EXPECT_NE(std::string::npos, sent.find("\r\nContent-Type: text/plain\r\n"));
+  // The text ends at its NUL.
+  EXPECT_NE(std::string::npos, sent.find("\r\nContent-Length: 4\r\n"));
+  EXPECT_EQ("\r\n\r\nbody", sent.substr(sent.size() - 8));
+
+  EXPECT_EQ(1, completions_);
+  EXPECT_EQ(200u, request_->getSCode());
+  EXPECT_TRUE(request_->isSuccessful());
+  EXPECT_EQ("0123456789", request_->response());
+  EXPECT_EQ("0123456789", request_->response());
+  EXPECT_EQ(10u, request_->respondContenLen());
+
+  // A small buffer takes the first bytes, every time from the start.
+  char small[4];
+  EXPECT_EQ(4, request_->respondata(small, sizeof(small)));
+  EXPECT_EQ("0123", std::string(small, 4));
+  memset(small, 0, sizeof(small));
+  EXPECT_EQ(4, request_->respondata(small, sizeof(small)));
+  EXPECT_EQ("0123", std::string(small, 4));
+  char large[64];
+  EXPECT_EQ(10, request_->respondata(large, sizeof(large)));
+  EXPECT_EQ("0123456789", std::string(large, 10));
+}
+
+TEST_F(RtHttpRequestTest, ContentBytesKeepEveryByte) {
+  char bytes[] = {'a', '\0', 'b', '\xff', '\0'};
+  request_->set_verb(RtHttpRequest::HV_PUT);
+  request_->set_contentbytes("application/octet-stream", bytes, sizeof(bytes));
+  ASSERT_TRUE(Run());
+  ASSERT_EQ(1u, server_.requests.size());
+  const std::string& sent = server_.requests[0];
+  EXPECT_EQ(0u, sent.find("PUT /rooms HTTP/1.1\r\n")) << sent;
+  EXPECT_NE(std::string::npos, sent.find("\r\nContent-Length: 5\r\n"));
+  EXPECT_EQ(std::string(bytes, sizeof(bytes)), sent.substr(sent.size() - 5));
+}
+
+TEST_F(RtHttpRequestTest, ANegativeByteCountSendsAnEmptyBody) {
+  char bytes[] = {'a'};
+  request_->set_verb(RtHttpRequest::HV_POST);
+  request_->set_contentbytes("text/plain", bytes, -5);
+  ASSERT_TRUE(Run());
+  ASSERT_EQ(1u, server_.requests.size());
+  EXPECT_NE(std::string::npos,
+            server_.requests[0].find("\r\nContent-Length: 0\r\n"));
+}
+
+struct StatusCase {
+  RtHttpRequest::Verb verb;
+  const char* method;
+  const char* response;
+  unsigned status;
+  bool successful;
+  const char* body;
+  unsigned long content_length;
+};
+
+class RtHttpRequestStatusTest
+    : public RtHttpRequestTest,
+      public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(RtHttpRequestStatusTest, CompletesWithTheStatusAndBody) {
+  const StatusCase& c = GetParam();
+  server_.response = c.response;
+  request_->set_verb(c.verb);
+  ASSERT_TRUE(Run());
+  ASSERT_EQ(1u, server_.requests.size());
+  EXPECT_EQ(0u, server_.requests[0].find(std::string(c.method) + " /rooms "))
+      << server_.requests[0];
+  EXPECT_EQ(1, completions_);
+  EXPECT_EQ(c.status, request_->getSCode());
+  EXPECT_EQ(c.successful, request_->isSuccessful());
+  EXPECT_EQ(c.body, request_->response());
+  EXPECT_EQ(c.content_length, request_->respondContenLen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table,
+    RtHttpRequestStatusTest,
+    ::testing::Values(
+        StatusCase{RtHttpRequest::HV_GET, "GET",
+                   "HTTP/1.1 204 No Content\r\n\r\n", 204, true, "", 0},
+        StatusCase{RtHttpRequest::HV_GET, "GET",
+                   "HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length: "
+                   "5\r\n\r\nmoved",
+                   302, false, "moved", 5},
+        StatusCase{RtHttpRequest::HV_DELETE, "DELETE",
+                   "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", 404,
+                   false, "", 0},
+        StatusCase{RtHttpRequest::HV_GET, "GET",
+                   "HTTP/1.1 299 Odd\r\nContent-Length: 1\r\n\r\nx", 299, true,
+                   "x", 1},
+        StatusCase{RtHttpRequest::HV_GET, "GET",
+                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                   "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n",
+                   200, true, "abcde", 0},
+        // HEAD: the length is announced, no body follows.
+        StatusCase{RtHttpRequest::HV_HEAD, "HEAD",
+                   "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n", 200, true,
+                   "", 9}));
+
+TEST_F(RtHttpRequestTest, StartedAgainItCompletesOncePerTransferWithANewBody) {
+  ASSERT_TRUE(Run());
+  EXPECT_EQ("ok", request_->response());
+  server_.response = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nnew";
+  ASSERT_EQ(0, request_->start(Completion()));
+  ASSERT_TRUE(PumpUntil([this] { return completions_ == 2; }));
+  PumpBriefly();
+  EXPECT_EQ(2, completions_);
+  EXPECT_EQ("new", request_->response());
+  EXPECT_EQ(2u, server_.requests.size());
+}
+
+TEST_F(RtHttpRequestTest, ASilentServerTimesOutWithFailure) {
+  server_.behaviour = ScriptedServer::kSilent;
+  ASSERT_EQ(0, request_->start(Completion()));
+  ASSERT_TRUE(PumpUntil([this] { return server_.requests.size() == 1; }));
+  clock_.AdvanceMs(4999);
+  PumpBriefly();
+  EXPECT_EQ(0, completions_);
+
+  clock_.AdvanceMs(1);
+  ASSERT_TRUE(PumpUntil([this] { return completions_ > 0; }));
+  EXPECT_TRUE(log_.Contains("HttpRequest timed out"));
+  EXPECT_EQ(500u, request_->getSCode());
+  EXPECT_FALSE(request_->isSuccessful());
+  EXPECT_EQ("", request_->response());
+  char buffer[8];
+  EXPECT_EQ(0, request_->respondata(buffer, sizeof(buffer)));
+  PumpBriefly();
+  EXPECT_EQ(1, completions_);
+}
+
+TEST_F(RtHttpRequestTest, AFailedConnectionCompletesWithFailure) {
+  // A port nobody listens on; launches keep failing until 990 ms after the
+  // request was made.
+  std::unique_ptr<rtc::AsyncSocket> probe(
+      ss_.CreateAsyncSocket(rtc::kAfInet, rtc::kSockStream));
+  ASSERT_EQ(0, probe->Bind(rtc::SocketAddress("127.0.0.1", 0)));
+  request_->set_port(probe->GetLocalAddress().port());
+  probe.reset();
+  clock_.AdvanceMs(1000);
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(500u, request_->getSCode());
+  EXPECT_FALSE(request_->isSuccessful());
+}
+
+// A server that hangs up on the request: only methods that may safely run
+// twice go out again.
+struct ResendCase {
+  RtHttpRequest::Verb verb;
+  bool resent;
+};
+
+class RtHttpRequestResendTest
+    : public RtHttpRequestTest,
+      public ::testing::WithParamInterface<ResendCase> {};
+
+TEST_P(RtHttpRequestResendTest, OnlyIdempotentRequestsAreSentAgain) {
+  const bool resent = GetParam().resent;
+  server_.behaviour = ScriptedServer::kHangUp;
+  request_->set_verb(GetParam().verb);
+  if (!resent)
+    request_->set_content("text/plain", "pay once");
+  ASSERT_EQ(0, request_->start(Completion()));
+  ASSERT_TRUE(PumpUntil([this] { return !server_.requests.empty(); }));
+  if (resent) {
+    // A young request that failed is launched again after a pause.
+    PumpBriefly();
+    EXPECT_EQ(0, completions_);
+  } else {
+    ASSERT_TRUE(PumpUntil([this] { return completions_ > 0; }));
+  }
+  clock_.AdvanceMs(1000);
+  ASSERT_TRUE(PumpUntil([this] { return completions_ > 0; }));
+  PumpBriefly();
+  EXPECT_EQ(1, completions_);
+  EXPECT_FALSE(request_->isSuccessful());
+  if (resent)
+    EXPECT_GE(server_.requests.size(), 2u);
+  else
+    EXPECT_EQ(1u, server_.requests.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table,
+    RtHttpRequestResendTest,
+    ::testing::Values(ResendCase{RtHttpRequest::HV_GET, true},
+                      ResendCase{RtHttpRequest::HV_HEAD, true},
+                      ResendCase{RtHttpRequest::HV_POST, false},
+                      ResendCase{RtHttpRequest::HV_PUT, false},
+                      ResendCase{RtHttpRequest::HV_DELETE, false}));
+
+TEST_F(RtHttpRequestTest, CancelLetsTheTransferFinishWithoutCompletion) {
+  server_.behaviour = ScriptedServer::kSilent;
+  ASSERT_EQ(0, request_->start(Completion()));
+  ASSERT_TRUE(PumpUntil([this] { return server_.requests.size() == 1; }));
+  request_->cancel();
+
+  // The released transfer still ends on its own.
+  server_.RespondToAll();
+  ASSERT_TRUE(PumpUntil(
+      [this] { return log_.Contains("HttpRequest completed successfully"); }));
+  PumpBriefly();
+  EXPECT_EQ(0, completions_);
+
+  // Nothing of it is left to the request.
+  EXPECT_EQ(1015, request_->start(Completion()));
+  EXPECT_TRUE(log_.Contains(": rtcbase::RtHttpRequest::start:  m_imp is null"))
+      << log_.Text();
+  EXPECT_EQ("", request_->host());
+  EXPECT_EQ("", request_->response());
+  request_->cancel();
+}
+
+TEST_F(RtHttpRequestTest, CancelAfterCompletionForgetsTheResult) {
+  ASSERT_TRUE(Run());
+  request_->cancel();
+  EXPECT_EQ(0u, request_->getSCode());
+  EXPECT_FALSE(request_->isSuccessful());
+  EXPECT_EQ("", request_->response());
+}
+
+TEST_F(RtHttpRequestTest, TheLastReleaseWhileRunningStopsWithoutCompletion) {
+  server_.behaviour = ScriptedServer::kSilent;
+  ASSERT_EQ(0, request_->start(Completion()));
+  ASSERT_TRUE(PumpUntil([this] { return server_.requests.size() == 1; }));
+  EXPECT_EQ(0, request_->Release());
+  EXPECT_TRUE(deleted_);
+  EXPECT_TRUE(log_.Contains("HttpRequest cancelled"));
+  // The connection is given up; no completion comes.
+  ASSERT_TRUE(PumpUntil([this] { return server_.closed_by_peer > 0; }));
+  server_.RespondToAll();
+  PumpBriefly();
+  EXPECT_EQ(0, completions_);
+}
+
+TEST_F(RtHttpRequestTest, TheCompletionMayReleaseTheLastReference) {
+  int calls = 0;
+  ASSERT_EQ(0, request_->start(RtHttpRequest::Callback(
+                   [this, &calls](RtHttpRequest* request) {
+                     ++calls;
+                     EXPECT_EQ("ok", request->response());
+                     EXPECT_EQ(0, request->Release());
+                   })));
+  ASSERT_TRUE(PumpUntil([this] { return deleted_; }));
+  PumpBriefly();
+  EXPECT_EQ(1, calls);
+}
+
+TEST(CRtReferenceControlTest, TheLastReleaseDeletes) {
+  struct Counted : CRtReferenceControlT<int> {
+    explicit Counted(int* deletes) : deletes_(deletes) {}
+    ~Counted() override { ++*deletes_; }
+    int* deletes_;
+  };
+  int deletes = 0;
+  Counted* counted = new Counted(&deletes);
+  EXPECT_EQ(0, counted->GetReference());
+  EXPECT_EQ(1, counted->AddRef());
+  EXPECT_EQ(2, counted->AddRef());
+  EXPECT_EQ(1, counted->Release());
+  EXPECT_EQ(0, deletes);
+  EXPECT_EQ(0, counted->Release());
+  EXPECT_EQ(1, deletes);
+}
+
+}  // namespace
+}  // namespace rtcbase
