@@ -297,8 +297,12 @@ void Thread::Stop() {
 }
 
 void Thread::Send(MessageHandler* phandler, uint32_t id, MessageData* pdata) {
-  if (IsQuitting())
+  // A send to a quitting thread does not run; its payload goes with it, as a
+  // post's does, so that no caller leaks it.
+  if (IsQuitting()) {
+    delete pdata;
     return;
+  }
 
   Message msg;
   msg.phandler = phandler;
@@ -323,8 +327,10 @@ void Thread::Send(MessageHandler* phandler, uint32_t id, MessageData* pdata) {
     CritScope cs(&crit_);
     // Checked again under the lock: a Stop that got in first has already
     // released its senders and would never release this one.
-    if (IsQuitting())
+    if (IsQuitting()) {
+      delete pdata;
       return;
+    }
     sendlist_.push_back(PendingSend(current_thread, msg, &done));
     socketserver()->WakeUp();
   }

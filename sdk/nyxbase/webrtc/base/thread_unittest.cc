@@ -250,6 +250,12 @@ TEST(ThreadTest, SendToAStoppedThreadReturnsWithoutRunning) {
   t.Send(&h);
   EXPECT_FALSE(ran);
   EXPECT_EQ(0, t.Invoke<int>([] { return 5; }));
+
+  // The payload of the refused send is deleted, not leaked.
+  const int live = MessageData::LiveCount();
+  t.Send(&h, 7, new TypedMessageData<int>(1));
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(live, MessageData::LiveCount());
 }
 
 // Senders racing with Stop: each either runs or is released; none waits
