@@ -216,31 +216,6 @@ TEST_F(RtHttpRequestFixtureTest, CompletesOnTheThreadThatMadeTheRequest) {
   worker.Stop();
 }
 
-void SleepMs(int ms) {
-  const struct timespec step = {0, ms * 1000 * 1000};
-  nanosleep(&step, nullptr);
-}
-
-// Runs the openssl tool to its end (ten seconds at most).
-bool RunTool(rtc::TempFolder* folder,
-             const std::string& log_name,
-             const std::vector<std::string>& args) {
-  rtc::OpenSSLToolProcess tool;
-  if (!tool.Start(args, folder->Path(log_name)))
-    return false;
-  for (int waited = 0; tool.Running(); waited += 5) {
-    if (waited > 10000)
-      return false;
-    SleepMs(5);
-  }
-  return true;
-}
-
-bool NonEmptyFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  return in && in.tellg() > 0;
-}
-
 class RtHttpRequestHttpsTest : public RequestTest {
  protected:
   static void SetUpTestSuite() {
@@ -251,39 +226,14 @@ class RtHttpRequestHttpsTest : public RequestTest {
       *error_ = "no temporary folder";
       return;
     }
-    ca_pem_ = new std::string(folder_->Path("ca.pem"));
-    const std::string ca_key = folder_->Path("ca.key");
-    const std::string key = folder_->Path("server.key");
-    const std::string csr = folder_->Path("server.csr");
-    const std::string cert = folder_->Path("server.pem");
-    const std::string ext = folder_->Write("server.ext",
-                                           "subjectAltName=DNS:localhost\n"
-                                           "basicConstraints=CA:FALSE\n"
-                                           "extendedKeyUsage=serverAuth\n");
-    const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt",
-                                         "ec_paramgen_curve:P-256", "-nodes"};
-    std::vector<std::string> make_ca = {"req", "-x509"};
-    make_ca.insert(make_ca.end(), ec.begin(), ec.end());
-    make_ca.insert(
-        make_ca.end(),
-        {"-keyout", ca_key, "-out", *ca_pem_, "-days", "2", "-subj",
-         "/CN=Nyx Test Root CA", "-addext", "basicConstraints=critical,CA:TRUE",
-         "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
-    std::vector<std::string> make_csr = {"req"};
-    make_csr.insert(make_csr.end(), ec.begin(), ec.end());
-    make_csr.insert(make_csr.end(),
-                    {"-keyout", key, "-out", csr, "-subj", "/CN=localhost"});
-    const std::vector<std::string> sign = {
-        "x509",        "-req", "-in",      csr,  "-CA",   *ca_pem_,
-        "-CAkey",      ca_key, "-out",     cert, "-days", "2",
-        "-set_serial", "4243", "-extfile", ext};
-    if (!RunTool(folder_, "ca.log", make_ca) ||
-        !RunTool(folder_, "csr.log", make_csr) ||
-        !RunTool(folder_, "sign.log", sign) || !NonEmptyFile(*ca_pem_) ||
-        !NonEmptyFile(cert)) {
+    rtc::LocalhostCertificates certs;
+    if (!rtc::MakeLocalhostCertificates(folder_, &certs)) {
       *error_ = "the openssl tool made no certificates";
       return;
     }
+    ca_pem_ = new std::string(certs.ca_pem);
+    const std::string key = certs.server_key;
+    const std::string cert = certs.server_cert;
     if (!server_->Start({"s_server", "-accept", "127.0.0.1:0", "-cert", cert,
                          "-key", key, "-www"},
                         folder_->Path("s_server.log")) ||

@@ -146,4 +146,69 @@ class OpenSSLToolProcess {
   std::string output_file_;
 };
 
+// Runs the openssl tool to its end (at most 10 s); its output goes to
+// |log_name| in |folder|.
+inline bool RunOpenSSLTool(TempFolder* folder,
+                           const std::string& log_name,
+                           const std::vector<std::string>& args) {
+  OpenSSLToolProcess tool;
+  if (!tool.Start(args, folder->Path(log_name)))
+    return false;
+  for (int waited = 0; tool.Running(); waited += 5) {
+    if (waited > 10000)
+      return false;
+    const struct timespec step = {0, 5 * 1000 * 1000};
+    nanosleep(&step, nullptr);
+  }
+  return true;
+}
+
+inline bool NonEmptyFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  return in && in.tellg() > 0;
+}
+
+// A test CA and a server certificate it signed for "localhost" (P-256 keys,
+// valid for two days), made by the openssl tool in |folder|.
+struct LocalhostCertificates {
+  std::string ca_pem;
+  std::string server_key;
+  std::string server_cert;
+};
+
+inline bool MakeLocalhostCertificates(TempFolder* folder,
+                                      LocalhostCertificates* out) {
+  out->ca_pem = folder->Path("ca.pem");
+  out->server_key = folder->Path("server.key");
+  out->server_cert = folder->Path("server.pem");
+  const std::string ca_key = folder->Path("ca.key");
+  const std::string csr = folder->Path("server.csr");
+  const std::string ext = folder->Write("server.ext",
+                                        "subjectAltName=DNS:localhost\n"
+                                        "basicConstraints=CA:FALSE\n"
+                                        "extendedKeyUsage=serverAuth\n");
+  const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt",
+                                       "ec_paramgen_curve:P-256", "-nodes"};
+  std::vector<std::string> make_ca = {"req", "-x509"};
+  make_ca.insert(make_ca.end(), ec.begin(), ec.end());
+  make_ca.insert(
+      make_ca.end(),
+      {"-keyout", ca_key, "-out", out->ca_pem, "-days", "2", "-subj",
+       "/CN=Nyx Test Root CA", "-addext", "basicConstraints=critical,CA:TRUE",
+       "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
+  std::vector<std::string> make_csr = {"req"};
+  make_csr.insert(make_csr.end(), ec.begin(), ec.end());
+  make_csr.insert(make_csr.end(), {"-keyout", out->server_key, "-out", csr,
+                                   "-subj", "/CN=localhost"});
+  const std::vector<std::string> sign = {
+      "x509",        "-req",           "-in",      csr,
+      "-CA",         out->ca_pem,      "-CAkey",   ca_key,
+      "-out",        out->server_cert, "-days",    "2",
+      "-set_serial", "4242",           "-extfile", ext};
+  return RunOpenSSLTool(folder, "ca.log", make_ca) &&
+         RunOpenSSLTool(folder, "csr.log", make_csr) &&
+         RunOpenSSLTool(folder, "sign.log", sign) &&
+         NonEmptyFile(out->ca_pem) && NonEmptyFile(out->server_cert);
+}
+
 }  // namespace rtc
