@@ -495,6 +495,13 @@ void HttpBase::OnHttpStreamEvent(StreamInterface* stream,
   if ((events & SE_CLOSE) == 0)
     return;
 
+  // Attached while the close of the stream's previous connection is still
+  // being delivered (a retry reconnects from inside that close): the signal
+  // hands the same close to slots connected during its emission, and it
+  // must not end the new connection, which is still opening.
+  if (mode_ == HM_CONNECT && http_stream_->GetState() == SS_OPENING)
+    return;
+
   const HttpErrorCode http_error = HandleStreamClose(error);
   if (mode_ == HM_RECV) {
     complete(http_error);

@@ -4,12 +4,14 @@
 #include <string.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "webrtc/base/nethelpers.h"
+#include "webrtc/base/physicalsocketserver.h"
 #include "webrtc/base/socketpool.h"
 #include "webrtc/base/stream.h"
 #include "webrtc/base/testing/fake_clock.h"
@@ -599,6 +601,97 @@ TEST_F(HttpClientResolveTest, AFailedLookupIsRetriedOnceThenFails) {
   EXPECT_EQ(HE_CONNECT_FAILED, done_.codes[0]);
   EXPECT_TRUE(pool_.requests.empty());
   EXPECT_EQ(2u, log.Count("rtc::HttpClient::OnResolveResult: Error "));
+}
+
+// Real sockets through the reusing pool: the server hangs up on a kept-alive
+// connection just as the next request goes out on it. The retry reconnects
+// the pool's one stream from inside that stream's close event, and must send
+// the request again on the new connection (the close is still being
+// delivered to slots connected during its emission, the engine included).
+class HttpClientReconnectTest : public ::testing::Test,
+                                public sigslot::has_slots<> {
+ public:
+  HttpClientReconnectTest() : pool_(&ss_), client_("agent", &pool_) {
+    client_.SignalRequestDone.connect(&done_, &Completions::OnDone);
+    client_.response().setBody(new MemoryStream);
+  }
+
+  // Runs the server until |done| holds; false after two seconds.
+  bool WaitUntil(const std::function<bool()>& done) {
+    const uint32_t deadline = SystemTickMs() + 2000;
+    while (!done()) {
+      if (SystemTickMs() > deadline)
+        return false;
+      ss_.Wait(1, true);
+    }
+    return true;
+  }
+
+  void OnAccept(AsyncSocket* listener) {
+    AsyncSocket* conn = listener->Accept(nullptr);
+    if (!conn)
+      return;
+    conn->SignalReadEvent.connect(this, &HttpClientReconnectTest::OnData);
+    conns_.emplace_back(conn);
+    received_.emplace_back();
+  }
+
+  void OnData(AsyncSocket* conn) {
+    char buf[1024];
+    int n = conn->Recv(buf, sizeof(buf));
+    for (size_t i = 0; i < conns_.size(); ++i) {
+      if (conns_[i].get() == conn && n > 0)
+        received_[i].append(buf, n);
+    }
+  }
+
+  void Get(const std::string& path) {
+    client_.request().path = path;
+    client_.start();
+  }
+
+ protected:
+  PhysicalSocketServer ss_;
+  ReuseSocketPool pool_;
+  Completions done_;
+  HttpClient client_;
+  std::unique_ptr<AsyncSocket> listener_;
+  std::vector<std::unique_ptr<AsyncSocket>> conns_;
+  std::vector<std::string> received_;
+};
+
+TEST_F(HttpClientReconnectTest, RetrySendsTheRequestOnANewConnection) {
+  listener_.reset(ss_.CreateAsyncSocket(kAfInet, kSockStream));
+  ASSERT_TRUE(listener_);
+  ASSERT_EQ(0, listener_->Bind(SocketAddress("127.0.0.1", 0)));
+  ASSERT_EQ(0, listener_->Listen(5));
+  listener_->SignalReadEvent.connect(this, &HttpClientReconnectTest::OnAccept);
+  client_.set_server(listener_->GetLocalAddress());
+
+  // A first exchange leaves the connection open in the pool.
+  Get("/a");
+  ASSERT_TRUE(WaitUntil([&] {
+    return !received_.empty() &&
+           received_[0].find("\r\n\r\n") != std::string::npos;
+  }));
+  const char kOk[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+  ASSERT_EQ(static_cast<int>(strlen(kOk)), conns_[0]->Send(kOk, strlen(kOk)));
+  ASSERT_TRUE(WaitUntil([&] { return !done_.codes.empty(); }));
+  ASSERT_EQ(HE_NONE, done_.codes[0]);
+
+  // The server hangs up; the client learns of it only after its next
+  // request went out on the old connection.
+  conns_[0]->Close();
+  Get("/b");
+  ASSERT_TRUE(WaitUntil([&] {
+    return received_.size() > 1 &&
+           received_[1].find("\r\n\r\n") != std::string::npos;
+  })) << "the retry sent nothing";
+  EXPECT_EQ(0u, received_[1].find("GET /b "));
+  ASSERT_EQ(static_cast<int>(strlen(kOk)), conns_[1]->Send(kOk, strlen(kOk)));
+  ASSERT_TRUE(WaitUntil([&] { return done_.codes.size() > 1; }));
+  EXPECT_EQ(HE_NONE, done_.codes[1]);
+  EXPECT_EQ(200u, client_.response().status);
 }
 
 }  // namespace

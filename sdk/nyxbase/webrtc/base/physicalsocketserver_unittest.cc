@@ -90,10 +90,12 @@ class EventRecorder : public sigslot::has_slots<> {
     if (on_connect)
       on_connect(s);
   }
-  void OnClose(AsyncSocket*, int error) {
+  void OnClose(AsyncSocket* s, int error) {
     log.push_back("close");
     ++closes;
     close_error = error;
+    if (on_close)
+      on_close(s);
   }
 
   int reads = 0;
@@ -105,6 +107,7 @@ class EventRecorder : public sigslot::has_slots<> {
   std::function<void(AsyncSocket*)> on_read;
   std::function<void(AsyncSocket*)> on_write;
   std::function<void(AsyncSocket*)> on_connect;
+  std::function<void(AsyncSocket*)> on_close;
 };
 
 class PhysicalSocketServerTest : public ::testing::Test {
@@ -357,6 +360,41 @@ TEST_F(PhysicalSocketServerTest, SlotClosingSocketStopsTheRestOfThePass) {
   }
 }
 
+// The peer hangs up; the client closes and connects the same socket again
+// to the same listener, after the close was reported or from inside its
+// slot. The new connection reports its connect, and nothing of the old one.
+TEST_F(PhysicalSocketServerTest, ReconnectAfterThePeerClosedReportsTheConnect) {
+  for (bool in_slot : {false, true}) {
+    SCOPED_TRACE(in_slot ? "reconnected in the close slot" : "reconnected");
+    std::unique_ptr<AsyncSocket> client, server;
+    EventRecorder client_events;
+    Connect(kLoopback4, &client, &server, &client_events);
+    const SocketAddress remote = client->GetRemoteAddress();
+    auto reconnect = [&] {
+      EXPECT_EQ(0, client->Close());
+      EXPECT_EQ(0, client->Connect(remote));
+      EXPECT_EQ(Socket::CS_CONNECTING, client->GetState());
+    };
+    if (in_slot) {
+      client_events.on_close = [&](AsyncSocket*) { reconnect(); };
+    }
+    client_events.log.clear();
+    server->Close();
+    ASSERT_TRUE(WaitUntil([&] { return client_events.closes > 0; }));
+    if (!in_slot)
+      reconnect();
+    ASSERT_TRUE(WaitUntil([&] { return client_events.log.size() > 1; }));
+    EXPECT_EQ("close", client_events.log[0]);
+    EXPECT_EQ("connect", client_events.log[1]);
+    EXPECT_TRUE(ss_.Wait(20, true));
+    EXPECT_EQ(1, client_events.closes);
+    EXPECT_EQ(Socket::CS_CONNECTED, client->GetState());
+    std::unique_ptr<AsyncSocket> second(listener_->Accept(nullptr));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(2, client->Send("hi", 2));
+  }
+}
+
 TEST_F(PhysicalSocketServerTest, ConnectErrors) {
   // A port that nobody listens on.
   std::unique_ptr<AsyncSocket> probe(ss_.CreateAsyncSocket(kSockStream));
@@ -378,7 +416,6 @@ TEST_F(PhysicalSocketServerTest, ConnectErrors) {
   EXPECT_EQ(Socket::CS_CLOSED, client->GetState());
   EXPECT_TRUE(
       log.Contains("PhysicalSocketServer got FD_CONNECT_BIT error 10061"));
-
 }
 
 TEST_F(PhysicalSocketServerTest, BindErrorsAndAddresses) {
