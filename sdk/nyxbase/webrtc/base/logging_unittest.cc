@@ -372,12 +372,15 @@ TEST_F(LoggingTest, SlowSinkIsFollowedByAWarning) {
 TEST_F(LoggingTest, SinksAreNeverCalledConcurrently) {
   class ExclusiveSink : public LogSink {
    public:
-    void OnLogMessage(const std::string&) override {
+    void OnLogMessage(const std::string& message) override {
       if (inside_.exchange(true))
         overlaps_.fetch_add(1);
       // Give another thread the chance to enter while this one is inside.
       std::this_thread::yield();
-      ++count_;
+      // On a loaded machine waiting for the lock can take 50 ms, which adds
+      // "Slow log" warnings; only the test's own lines are counted.
+      if (message.find(" message ") != std::string::npos)
+        ++count_;
       inside_.store(false);
     }
     std::atomic<bool> inside_{false};
