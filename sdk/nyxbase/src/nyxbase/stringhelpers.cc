@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "webrtc/base/stringencode.h"
+
 namespace rtcbase {
 
 namespace {
@@ -27,16 +29,6 @@ bool NeedsEscape(unsigned char c) {
   if (c >= 0x5B && c <= 0x5E)
     return true;
   return c >= 0x7B && c <= 0x7D;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
 }
 
 bool IsTrimmed(char c) {
@@ -76,29 +68,8 @@ size_t url_decode(char* buffer,
                   size_t bufferLength,
                   const char* source,
                   size_t sourceLength) {
-  if (!buffer)
-    return sourceLength + 1;
-  if (bufferLength == 0)
-    return 0;
-  size_t read = 0;
-  size_t pos = 0;
-  while (read < sourceLength && pos + 1 < bufferLength) {
-    const char c = source[read];
-    int high, low;
-    if (c == '+') {
-      buffer[pos++] = ' ';
-    } else if (c == '%' && read + 2 < sourceLength &&
-               (high = HexValue(source[read + 1])) >= 0 &&
-               (low = HexValue(source[read + 2])) >= 0) {
-      buffer[pos++] = static_cast<char>((high << 4) | low);
-      read += 2;
-    } else {
-      buffer[pos++] = c;
-    }
-    ++read;
-  }
-  buffer[pos] = '\0';
-  return pos;
+  // The same decoding as the runtime base's.
+  return rtc::url_decode(buffer, bufferLength, source, sourceLength);
 }
 
 size_t transform(std::string& result,

@@ -13,6 +13,7 @@
 #include "webrtc/base/messagedigest.h"
 #include "webrtc/base/socketaddress.h"
 #include "webrtc/base/stringencode.h"
+#include "webrtc/base/stringutils.h"
 
 namespace rtc {
 
@@ -125,19 +126,6 @@ std::string RandomCnonce() {
 
 bool IsSpace(char c) {
   return isspace(static_cast<unsigned char>(c)) != 0;
-}
-
-bool EqualsIgnoreCase(const std::string& a, const char* b) {
-  const size_t len = strlen(b);
-  if (a.size() != len)
-    return false;
-  for (size_t i = 0; i < len; ++i) {
-    if (tolower(static_cast<unsigned char>(a[i])) !=
-        tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 std::string Md5Hex(const void* data, size_t len) {

@@ -8,15 +8,12 @@
 #include <atomic>
 
 #include "webrtc/base/logging.h"
+#include "webrtc/base/stringutils.h"
 
 namespace rtc {
 namespace {
 
 std::atomic<VerificationCallback> g_custom_verify_callback{nullptr};
-
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // The bytes of an ASN.1 text, or false when it holds a zero byte: such a
 // name could pass for its prefix ("host.example\0.evil.example").
@@ -28,16 +25,6 @@ bool Asn1Text(const ASN1_STRING* text, std::string* out) {
   if (!data || length < 0 || memchr(data, 0, static_cast<size_t>(length)))
     return false;
   out->assign(data, static_cast<size_t>(length));
-  return true;
-}
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i]))
-      return false;
-  }
   return true;
 }
 
@@ -104,7 +91,7 @@ bool CertificateMatchesHost(X509* cert, const std::string& host) {
       common_name.size() > 255) {
     return false;
   }
-  return EqualIgnoringCase(common_name, host);
+  return EqualsIgnoreCase(common_name, host);
 }
 
 bool VerifyServerName(SSL* ssl, const char* host, bool ignore_bad_cert) {

@@ -59,19 +59,6 @@ std::string HomeFolder() {
   return std::string();
 }
 
-bool EqualsIgnoreCase(const std::string& a, const char* b) {
-  const size_t len = strlen(b);
-  if (a.size() != len)
-    return false;
-  for (size_t i = 0; i < len; ++i) {
-    if (tolower(static_cast<unsigned char>(a[i])) !=
-        tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string ToLower(std::string text) {
   for (char& c : text)
     c = static_cast<char>(tolower(static_cast<unsigned char>(c)));

@@ -42,6 +42,16 @@ bool starts_with(const char* s1, const char* s2) {
   return strncmp(s1, s2, strlen(s2)) == 0;
 }
 
+bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i]))
+      return false;
+  }
+  return true;
+}
+
 std::string string_trim(const std::string& s) {
   static const char kWhitespace[] = " \n\r\t";
   const size_t first = s.find_first_not_of(kWhitespace);

@@ -14,6 +14,9 @@ bool string_match(const char* target, const char* pattern);
 // True when |s1| begins with |s2|.
 bool starts_with(const char* s1, const char* s2);
 
+// Whether |a| and |b| are equal when ASCII letters compare ignoring case.
+bool EqualsIgnoreCase(const std::string& a, const std::string& b);
+
 // |s| without leading and trailing " \n\r\t".
 std::string string_trim(const std::string& s);
 

@@ -95,5 +95,14 @@ TEST(ParityTest, BitZeroDecidesForNegativesToo) {
   }
 }
 
+TEST(EqualsIgnoreCaseTest, ComparesAsciiLettersIgnoringCase) {
+  EXPECT_TRUE(EqualsIgnoreCase("Basic", "bASIC"));
+  EXPECT_TRUE(EqualsIgnoreCase("", ""));
+  EXPECT_FALSE(EqualsIgnoreCase("basic", "basics"));
+  EXPECT_FALSE(EqualsIgnoreCase("a.b", "a-b"));
+  // Bytes above ASCII compare as they are.
+  EXPECT_FALSE(EqualsIgnoreCase("\xC3\xA4", "\xC3\x84"));
+}
+
 }  // namespace
 }  // namespace rtc
