@@ -22,25 +22,12 @@
 #include "webrtc/base/testing/http_fixture_server.h"
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/base/testing/openssl_tool.h"
+#include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/base/timeutils.h"
 
 namespace rtcbase {
 namespace {
-
-class ScopedCurrentThread {
- public:
-  explicit ScopedCurrentThread(rtc::Thread* thread)
-      : previous_(rtc::ThreadManager::Instance()->CurrentThread()) {
-    rtc::ThreadManager::Instance()->SetCurrentThread(thread);
-  }
-  ~ScopedCurrentThread() {
-    rtc::ThreadManager::Instance()->SetCurrentThread(previous_);
-  }
-
- private:
-  rtc::Thread* const previous_;
-};
 
 // A request made and run on the test's thread, released at the end.
 class RequestTest : public ::testing::Test {
@@ -84,7 +71,7 @@ class RequestTest : public ::testing::Test {
 
   rtc::PhysicalSocketServer ss_;
   rtc::AutoThread thread_{&ss_};
-  ScopedCurrentThread current_{&thread_};
+  rtc::ScopedCurrentThread current_{&thread_};
   RtHttpRequest* request_ = nullptr;
   int completions_ = 0;
 };

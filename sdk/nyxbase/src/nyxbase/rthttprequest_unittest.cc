@@ -18,27 +18,12 @@
 #include "webrtc/base/socketaddress.h"
 #include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/base/timeutils.h"
 
 namespace rtcbase {
 namespace {
-
-// Makes |thread| the calling thread's current thread for a scope: requests
-// run their network work on the thread current at their creation.
-class ScopedCurrentThread {
- public:
-  explicit ScopedCurrentThread(rtc::Thread* thread)
-      : previous_(rtc::ThreadManager::Instance()->CurrentThread()) {
-    rtc::ThreadManager::Instance()->SetCurrentThread(thread);
-  }
-  ~ScopedCurrentThread() {
-    rtc::ThreadManager::Instance()->SetCurrentThread(previous_);
-  }
-
- private:
-  rtc::Thread* const previous_;
-};
 
 // Reads whole requests (head and Content-Length body) and answers each as
 // told: with |response|, not at all, or by hanging up.
@@ -197,7 +182,7 @@ class RtHttpRequestTest : public ::testing::Test {
   rtc::LogCapture log_;
   rtc::PhysicalSocketServer ss_;
   rtc::AutoThread thread_{&ss_};
-  ScopedCurrentThread current_{&thread_};
+  rtc::ScopedCurrentThread current_{&thread_};
   ScriptedServer server_;
   bool deleted_ = false;
   CountedRequest* request_;
