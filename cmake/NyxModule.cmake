@@ -5,6 +5,11 @@
 #     TESTS a_unittest.cc        unit tests (ctest label "unit")
 #     INTEGRATION_TESTS x.cc     tests with outside peers (label "integration")
 #     BENCHMARKS a_benchmark.cc  Google Benchmark programs, built, not run by ctest
+#     FUZZERS name_fuzzer.cc     fuzz targets (LLVMFuzzerTestOneInput); seeds in
+#                                testdata/fuzz/name/ beside the file. Under g++
+#                                each is a unit test that replays its seeds and a
+#                                bounded, seeded mutation loop; with NYX_FUZZ
+#                                (clang) each is also a libFuzzer program.
 #     INCLUDE_DIRS dir           extra include folders of the group (public)
 #     LIBS lib                   libraries the sources link
 #     TEST_LIBS lib              extra libraries the tests link
@@ -18,8 +23,8 @@
 
 function(nyx_sources group)
   cmake_parse_arguments(A "" ""
-    "SOURCES;TESTS;INTEGRATION_TESTS;BENCHMARKS;INCLUDE_DIRS;LIBS;TEST_LIBS;TEST_ENV;DEPENDS" ${ARGN})
-  foreach(kind SOURCES TESTS INTEGRATION_TESTS BENCHMARKS INCLUDE_DIRS)
+    "SOURCES;TESTS;INTEGRATION_TESTS;BENCHMARKS;FUZZERS;INCLUDE_DIRS;LIBS;TEST_LIBS;TEST_ENV;DEPENDS" ${ARGN})
+  foreach(kind SOURCES TESTS INTEGRATION_TESTS BENCHMARKS FUZZERS INCLUDE_DIRS)
     set(abs)
     foreach(f IN LISTS A_${kind})
       if(IS_ABSOLUTE "${f}")
@@ -55,6 +60,25 @@ function(_nyx_group_tests group static_lib kind label)
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS ${label} ENVIRONMENT "${test_env}")
+endfunction()
+
+# One fuzz target: its replay test always, its libFuzzer program under
+# NYX_FUZZ.
+function(_nyx_fuzzer file static_lib test_libs)
+  get_filename_component(fuzzer ${file} NAME_WE)
+  get_filename_component(dir ${file} DIRECTORY)
+  string(REGEX REPLACE "_fuzzer$" "" short ${fuzzer})
+  set(seeds ${dir}/testdata/fuzz/${short})
+  add_executable(${fuzzer}_replay ${file} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cc)
+  target_link_libraries(${fuzzer}_replay PRIVATE ${static_lib} ${test_libs})
+  add_test(NAME fuzz.${short} COMMAND ${fuzzer}_replay ${seeds})
+  set_tests_properties(fuzz.${short} PROPERTIES LABELS unit)
+  if(NYX_FUZZ)
+    add_executable(${fuzzer} ${file})
+    target_link_libraries(${fuzzer} PRIVATE ${static_lib} ${test_libs})
+    target_link_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY NYX_FUZZ_TARGETS "${fuzzer}=${seeds}")
+  endif()
 endfunction()
 
 #   nyx_deliverable(<name> GROUPS g... [DEFINITIONS d...] [INCLUDE_DIRS dir...] [LIBS lib...])
@@ -102,6 +126,11 @@ function(nyx_deliverable name)
     set_property(GLOBAL PROPERTY NYX_${group}_TESTS_BUILT TRUE)
     _nyx_group_tests(${group} ${name}_static TESTS unit)
     _nyx_group_tests(${group} ${name}_static INTEGRATION_TESTS integration)
+    get_property(fuzzers GLOBAL PROPERTY NYX_${group}_FUZZERS)
+    get_property(fuzz_libs GLOBAL PROPERTY NYX_${group}_TEST_LIBS)
+    foreach(fuzzer IN LISTS fuzzers)
+      _nyx_fuzzer(${fuzzer} ${name}_static "${fuzz_libs}")
+    endforeach()
     get_property(benches GLOBAL PROPERTY NYX_${group}_BENCHMARKS)
     if(benches AND benchmark_FOUND)
       foreach(bench IN LISTS benches)
