@@ -57,7 +57,11 @@ class VirtualSignalServer : public sigslot::has_slots<> {
   rtc::SocketAddress address() const { return listener_->GetLocalAddress(); }
   size_t connections() const { return conns_.size(); }
   // What connection |i| (default: the last) has sent so far.
+  // Empty while that connection does not exist.
   const std::string& received(int i = -1) const {
+    static const std::string kNothing;
+    if (conns_.empty() || Index(i) >= conns_.size())
+      return kNothing;
     return conns_[Index(i)]->received;
   }
   std::vector<std::string> records(int i = -1) const {
