@@ -1,0 +1,543 @@
+#include "src/nyxbase/signalchannal/udpsignalchannelimp.h"
+
+#include <memory>
+
+#include "webrtc/base/asyncinvoker.h"
+#include "webrtc/base/asyncsocket.h"
+#include "webrtc/base/criticalsection.h"
+#include "webrtc/base/nethelpers.h"
+#include "webrtc/base/proxyinfo.h"
+#include "webrtc/base/socketaddress.h"
+#include "webrtc/base/sslsocketfactory.h"
+#include "webrtc/base/thread.h"
+#include "src/nyxbase/rtlogmessage.h"
+#include "src/nyxbase/rttimevalue.h"
+#include "src/nyxbase/signalchannal/kcp.h"
+#include "src/nyxbase/signalchannal/selfref.h"
+#include "src/nyxbase/signalchannal/signalrecord.h"
+
+namespace rtcbase {
+
+UDPSignalChannel::UDPSignalChannel() = default;
+UDPSignalChannel::UDPSignalChannel(const UDPSignalChannel&) = default;
+UDPSignalChannel& UDPSignalChannel::operator=(const UDPSignalChannel&) =
+    default;
+UDPSignalChannel::~UDPSignalChannel() = default;
+
+scoped_refptr<UDPSignalChannel> UDPSignalChannel::Create(
+    const std::string& id,
+    bool autodetectProxy) {
+  RefCountedObject<UDPSignalChannelImp>* channel =
+      new RefCountedObject<UDPSignalChannelImp>(id, autodetectProxy);
+  scoped_refptr<UDPSignalChannel> ref(channel);
+  if (channel->init("", 0) != kSignalOk) {
+    RTLOG(LS_ERROR) << "UDP signal channel init failed.";
+    return scoped_refptr<UDPSignalChannel>();
+  }
+  return ref;
+}
+
+namespace {
+
+KcpControlBlock* NewKcp(void* user) {
+  KcpControlBlock* kcp =
+      kcp_create(UDPSignalChannelImp::kConversation, user);
+  if (kcp) {
+    kcp_set_output(kcp, &UDPSignalChannelImp::SendOut);
+    kcp_set_window(kcp, 128, 128);
+    kcp_set_nodelay(kcp, 0, UDPSignalChannelImp::kKcpIntervalMs, 0, 0);
+  }
+  return kcp;
+}
+
+}  // namespace
+
+UDPSignalChannelImp::UDPSignalChannelImp(const std::string& id,
+                                         bool autodetectProxy)
+    : connect_start_ms_(0),
+      resolved_ms_(0),
+      connected_ms_(0),
+      open_reply_ms_(0),
+      id_(id),
+      state_(SS_IDLE),
+      server_addr_(new rtc::SocketAddress()),
+      resolver_(nullptr),
+      socket_(nullptr),
+      lock_(new rtc::CriticalSection()),
+      invoker_(new rtc::AsyncInvoker()),
+      owner_thread_(rtc::Thread::Current()),
+      buffer_(nullptr),
+      scratch_(nullptr),
+      autodetect_proxy_(autodetectProxy),
+      factory_(nullptr),
+      kcp_(nullptr),
+      kcp_timer_running_(false),
+      generation_(0),
+      connect_attempt_(0) {
+  RTLOG_F(LS_INFO) << " this=" << this;
+  if (owner_thread_) {
+    owner_thread_->SignalQueueDestroyed.connect(
+        this, &UDPSignalChannelImp::OnOwnerThreadDestroyed);
+    factory_ = new rtc::SslSocketFactory(owner_thread_->socketserver(), "");
+    factory_->SetAutoDetectProxy(autodetect_proxy_);
+  }
+  kcp_ = NewKcp(this);
+  StartKcpTimer();
+}
+
+UDPSignalChannelImp::~UDPSignalChannelImp() {
+  RTLOG_F(LS_INFO) << " this=" << this;
+  DisConnect();
+  if (owner_thread_)
+    owner_thread_->SignalQueueDestroyed.disconnect(this);
+  DestroyResolver();
+  delete server_addr_;
+  delete socket_;
+  delete buffer_;
+  delete[] scratch_;
+  delete factory_;
+  delete invoker_;
+  delete lock_;
+  kcp_release(kcp_);
+}
+
+void UDPSignalChannelImp::StartKcpTimer() {
+  if (!owner_thread_ || !kcp_)
+    return;
+  kcp_timer_running_ = true;
+  UDPSignalChannelImp* self = this;
+  invoker_->AsyncInvokeDelayed<void>(
+      owner_thread_,
+      [self] {
+        ScopedSelfRef ref(self);
+        self->OnKcpTimer();
+      },
+      kKcpIntervalMs);
+}
+
+void UDPSignalChannelImp::OnKcpTimer() {
+  bool dead = false;
+  {
+    rtc::CritScope scope(lock_);
+    if (!kcp_timer_running_ || !kcp_)
+      return;
+    kcp_update(kcp_, CRtTimeValue::Time());
+    // A silent server: some segment went out as often as KCP allows. Tell
+    // the holder rather than retransmit into the void for ever.
+    if (kcp_state(kcp_) == kKcpDeadLinkState &&
+        state_.load() == SS_CONNECTED) {
+      dead = true;
+      state_.store(SS_DISCONNECTED);
+      NotifyStateChange();
+    }
+    StartKcpTimer();
+  }
+  if (dead)
+    RTLOG_F(LS_ERROR) << "KCP link dead." << " this=" << this;
+}
+
+void UDPSignalChannelImp::ConnectSocketSignals(rtc::AsyncSocket* socket) {
+  socket->SignalConnectEvent.connect(this, &UDPSignalChannelImp::OnConnect);
+  socket->SignalReadEvent.connect(this, &UDPSignalChannelImp::OnRead);
+  socket->SignalCloseEvent.connect(this, &UDPSignalChannelImp::OnClose);
+}
+
+void UDPSignalChannelImp::DisconnectSocketSignals(rtc::AsyncSocket* socket) {
+  socket->SignalConnectEvent.disconnect(this);
+  socket->SignalReadEvent.disconnect(this);
+  socket->SignalCloseEvent.disconnect(this);
+}
+
+// Datagrams never cross the stream proxies of the settings (an HTTPS
+// CONNECT or SOCKS5 tunnel carries a byte stream, not datagrams).
+rtc::AsyncSocket* UDPSignalChannelImp::NewSocket(int family) {
+  if (!factory_)
+    return nullptr;
+  rtc::AsyncSocket* s =
+      factory_->CreateProxySocket(rtc::ProxyInfo(), family, rtc::kSockDgram);
+  if (s)
+    ConnectSocketSignals(s);
+  return s;
+}
+
+void UDPSignalChannelImp::DestroyResolver() {
+  if (resolver_) {
+    resolver_->SignalDone.disconnect(this);
+    resolver_->Destroy(true);
+    resolver_ = nullptr;
+  }
+}
+
+int UDPSignalChannelImp::init(const std::string& addr, int port) {
+  RTLOG_F(LS_INFO) << " this=" << this;
+  rtc::CritScope scope(lock_);
+  if (!addr.empty() && port > 0) {
+    server_addr_->SetIP(addr);
+    server_addr_->SetPort(port);
+  }
+  if (!factory_ && owner_thread_) {
+    factory_ = new rtc::SslSocketFactory(owner_thread_->socketserver(), "");
+    factory_->SetAutoDetectProxy(autodetect_proxy_);
+  }
+  if (!socket_) {
+    int family = server_addr_->ipaddr().family();
+    if (family == rtc::kAfUnspec)
+      family = rtc::kAfInet;
+    socket_ = NewSocket(family);
+  }
+  if (!buffer_)
+    buffer_ = new SignalRecordBuffer(kBufferSize);
+  if (!scratch_)
+    scratch_ = new char[kBufferSize];
+  if (!socket_) {
+    RTLOG_F(LS_ERROR) << "Create socket failed." << " this=" << this;
+    return kSignalNetworkFailure;
+  }
+  return kSignalOk;
+}
+
+std::string UDPSignalChannelImp::GetId() {
+  return id_;
+}
+
+int UDPSignalChannelImp::GetState() {
+  return state_.load();
+}
+
+void UDPSignalChannelImp::PostTimeoutCheck(int delay_ms) {
+  if (!owner_thread_)
+    return;
+  UDPSignalChannelImp* self = this;
+  const uint32_t attempt = connect_attempt_.load();
+  invoker_->AsyncInvokeDelayed<void>(
+      owner_thread_,
+      [self, attempt] {
+        ScopedSelfRef ref(self);
+        if (attempt == self->connect_attempt_.load())
+          self->OnConnectTimeOut();
+      },
+      delay_ms);
+}
+
+void UDPSignalChannelImp::CheckConnected() {
+  if (!owner_thread_)
+    return;
+  UDPSignalChannelImp* self = this;
+  invoker_->AsyncInvoke<void>(owner_thread_, [self] {
+    ScopedSelfRef ref(self);
+    self->OnConnect(self->socket_);
+  });
+}
+
+int UDPSignalChannelImp::Connect(const std::string& addr, int port) {
+  RTLOG_F(LS_INFO) << "serverAddr=" << addr << ", port=" << port
+                   << " this=" << this;
+  rtc::CritScope scope(lock_);
+  init(addr, port);
+  if (addr.empty() || port < 0 || port > 65535) {
+    RTLOG_F(LS_ERROR) << "ServerAddr is empty or invalid port."
+                      << " this=" << this;
+    return kSignalIllegalArgument;
+  }
+  if (!socket_)
+    return kSignalNetworkFailure;
+  if (!kcp_timer_running_) {
+    // After a DisConnect: a new conversation from sequence number 0, as the
+    // server sees a new datagram socket.
+    kcp_release(kcp_);
+    kcp_ = NewKcp(this);
+    StartKcpTimer();
+  }
+  if (server_addr_->IsUnresolvedIP()) {
+    DestroyResolver();
+    resolver_ = new rtc::AsyncResolver();
+    resolver_->SignalDone.connect(
+        this, &UDPSignalChannelImp::OnResolveCandidateAddress);
+    resolver_->Start(*server_addr_);
+    PostTimeoutCheck(kConnectTimeoutMs);
+    return kSignalOk;
+  }
+  if (socket_->GetState() != rtc::Socket::CS_CLOSED &&
+      server_addr_->hostname() == addr && server_addr_->port() == port) {
+    RTLOG_F(LS_WARNING) << "Channel is connecting or connected: "
+                        << socket_->GetState() << " this=" << this;
+    return kSignalOk;
+  }
+  const int rv = socket_->Connect(*server_addr_);
+  if (rv != 0) {
+    RTLOG_F(LS_ERROR) << "Connect failed. rv=" << rv
+                      << ", ip = " << server_addr_->ipaddr().ToString()
+                      << ", port = " << server_addr_->port()
+                      << " this=" << this;
+  }
+  state_.store(SS_CONNECTING);
+  PostTimeoutCheck(kConnectTimeoutMs);
+  if (rv == 0)
+    CheckConnected();
+  return rv;
+}
+
+void UDPSignalChannelImp::OnResolveCandidateAddress(
+    rtc::AsyncResolverInterface* resolver) {
+  rtc::CritScope scope(lock_);
+  if (!resolver || resolver != resolver_)
+    return;  // abandoned by DisConnect, or an older one
+  resolved_ms_ = CRtTimeValue::Time();
+  const int error = resolver->GetError();
+  const std::string host = server_addr_->hostname();
+  bool failed = error != 0;
+  if (failed) {
+    RTLOG_F(LS_ERROR) << "Resolve failed. rv=" << error << ",host = " << host
+                      << ",ip = " << server_addr_->ipaddr().ToString()
+                      << ",port = " << server_addr_->port()
+                      << " this=" << this;
+  } else {
+    rtc::SocketAddress resolved;
+    if (!resolver->GetResolvedAddress(rtc::kAfInet6, &resolved) ||
+        resolved.IsUnresolvedIP()) {
+      resolver->GetResolvedAddress(rtc::kAfInet, &resolved);
+    }
+    const bool family_changed =
+        server_addr_->ipaddr().family() != resolved.ipaddr().family();
+    *server_addr_ = resolved;
+    RTLOG_F(LS_ERROR) << "Resolve OK. not error: host = " << host
+                      << ",ip = " << resolved.ipaddr().ToString()
+                      << ",port = " << resolved.port() << " this=" << this;
+    if (family_changed) {
+      if (socket_) {
+        socket_->Close();
+        DisconnectSocketSignals(socket_);
+        delete socket_;
+        socket_ = nullptr;
+      }
+      RTLOG_F(LS_INFO) << "familychanged,delete old socket, create new one."
+                       << " this=" << this;
+      socket_ = NewSocket(resolved.ipaddr().family());
+    }
+    RTLOG_F(LS_INFO) << "host = " << host
+                     << ",ip = " << resolved.ipaddr().ToString()
+                     << ",port = " << resolved.port() << " this=" << this;
+    const int rv = socket_ ? socket_->Connect(resolved) : -1;
+    if (rv != 0) {
+      failed = true;
+      RTLOG_F(LS_ERROR) << "Connect failed. rv=" << rv << ",host = " << host
+                        << ",ip = " << resolved.ipaddr().ToString()
+                        << ",port = " << resolved.port() << " this=" << this;
+    }
+  }
+  state_.store(SS_CONNECTING);
+  PostTimeoutCheck(failed ? 1 : kConnectTimeoutMs);
+  if (!failed)
+    CheckConnected();
+}
+
+void UDPSignalChannelImp::OnConnectTimeOut() {
+  RTLOG_F(LS_INFO) << " this=" << this;
+  rtc::CritScope scope(lock_);
+  if (state_.load() != SS_CONNECTED) {
+    state_.store(SS_DISCONNECTED);
+    NotifyStateChange();
+  }
+}
+
+void UDPSignalChannelImp::NotifyStateChange() {
+  if (!owner_thread_)
+    return;
+  const int state = state_.load();
+  UDPSignalChannelImp* self = this;
+  invoker_->AsyncInvoke<void>(owner_thread_, [self, state] {
+    ScopedSelfRef ref(self);
+    self->OnStateChange(self, static_cast<SignalState>(state), 0);
+  });
+}
+
+void UDPSignalChannelImp::OnConnect(rtc::AsyncSocket* socket) {
+  RTLOG_F(LS_INFO) << " this=" << this;
+  if (!socket) {
+    RTLOG_F(LS_ERROR) << "Socket is null." << " this=" << this;
+    return;
+  }
+  if (socket != socket_) {
+    RTLOG_F(LS_ERROR) << "Socket object is different from this."
+                      << " this=" << this;
+    return;
+  }
+  rtc::CritScope scope(lock_);
+  connected_ms_ = CRtTimeValue::Time();
+  if (socket->GetState() == rtc::Socket::CS_CONNECTED &&
+      state_.load() != SS_CONNECTED) {
+    ++connect_attempt_;
+    state_.store(SS_CONNECTED);
+    NotifyStateChange();
+  }
+}
+
+int UDPSignalChannelImp::Send(const std::string& record) {
+  return Send(record.data(), static_cast<int>(record.size()));
+}
+
+int UDPSignalChannelImp::Send(const char* data, int len) {
+  if (!data || len <= 0)
+    return kSignalIllegalArgument;
+  rtc::CritScope scope(lock_);
+  if (!socket_ || state_.load() != SS_CONNECTED || !kcp_)
+    return kSignalNetworkFailure;
+  uint16_t record_size = 0;
+  std::unique_ptr<char[]> record(PackSignalRecord(data, len, &record_size));
+  const int sent = record ? kcp_send(kcp_, record.get(), record_size) : -1;
+  if (sent < 0) {
+    RTLOG_F(LS_ERROR) << "send failed" << ", bufflen = "
+                      << (record ? record_size : len + 2) << ", sent=" << sent
+                      << " this=" << this;
+    return kSignalNetworkFailure;
+  }
+  return kSignalOk;
+}
+
+int UDPSignalChannelImp::SendOut(const char* data,
+                                 int len,
+                                 KcpControlBlock* /*kcp*/,
+                                 void* user) {
+  if (!user || !data || len <= 0)
+    return kSignalIllegalArgument;
+  return static_cast<UDPSignalChannelImp*>(user)->SendDatagram(data, len);
+}
+
+int UDPSignalChannelImp::SendDatagram(const char* data, int len) {
+  rtc::CritScope scope(lock_);
+  if (!socket_ || state_.load() != SS_CONNECTED)
+    return kSignalNetworkFailure;
+  const int sent = socket_->Send(data, len);
+  if (sent != len) {
+    RTLOG(LS_ERROR) << "send failed, len=" << len << ", size=" << sent;
+    return kSignalNetworkFailure;
+  }
+  return kSignalOk;
+}
+
+void UDPSignalChannelImp::OnRead(rtc::AsyncSocket* socket) {
+  if (!socket) {
+    RTLOG_F(LS_ERROR) << "Read from socket which is null" << " this=" << this;
+    return;
+  }
+  if (socket != socket_) {
+    RTLOG_F(LS_ERROR) << "Socket object is different from this."
+                      << " this=" << this;
+    return;
+  }
+  ScopedSelfRef ref(this);
+  {
+    rtc::CritScope scope(lock_);
+    if (!buffer_ || !kcp_)
+      return;
+    while (true) {
+      const int n = socket_->Recv(scratch_, kBufferSize);
+      if (n <= 0)
+        break;
+      kcp_input(kcp_, scratch_, n);  // a refused datagram is just dropped
+    }
+    while (true) {
+      if (buffer_->full()) {
+        RTLOG_F(LS_ERROR) << "Receive buffer is full." << " this=" << this;
+        break;
+      }
+      const int n = kcp_recv(kcp_, buffer_->free_data(),
+                             static_cast<int>(buffer_->free_size()));
+      if (n < 0)
+        break;  // nothing complete, or it does not fit yet
+      buffer_->Added(n);
+    }
+  }
+  const uint32_t generation = generation_.load();
+  UDPSignalChannelImp* self = this;
+  SignalRecordBuffer::CutResult cut =
+      buffer_->Cut([self, generation](const char* payload, int len) {
+        self->OnReceive(self, payload, len);
+        return self->generation_.load() == generation;
+      });
+  if (!cut.stopped && cut.moved_rest) {
+    RTLOG_F(LS_ERROR) << "Pdu incomplete, wait for next read."
+                      << " this=" << this;
+  }
+}
+
+void UDPSignalChannelImp::OnClose(rtc::AsyncSocket* socket, int error) {
+  RTLOG_F(LS_INFO) << "err = " << error << " this=" << this;
+  if (!socket || socket != socket_) {
+    RTLOG_F(LS_ERROR) << "Socket object is different from this."
+                      << " this=" << this;
+    return;
+  }
+  rtc::CritScope scope(lock_);
+  if (socket_->GetState() != rtc::Socket::CS_CLOSED)
+    socket_->Close();
+  if (state_.load() != SS_DISCONNECTED) {
+    state_.store(SS_DISCONNECTED);
+    NotifyStateChange();
+  }
+}
+
+int UDPSignalChannelImp::DisConnect() {
+  RTLOG_F(LS_INFO) << " this=" << this;
+  rtc::CritScope scope(lock_);
+  int result = 0;
+  ++generation_;
+  DestroyResolver();
+  if (socket_) {
+    result = socket_->Close();
+    DisconnectSocketSignals(socket_);
+    state_.store(SS_DISCONNECTED);
+    delete socket_;
+    socket_ = nullptr;
+  }
+  if (buffer_)
+    buffer_->Reset();
+  if (owner_thread_)
+    owner_thread_->Clear(invoker_);
+  kcp_timer_running_ = false;
+  return result;
+}
+
+int UDPSignalChannelImp::ReConnect() {
+  rtc::CritScope scope(lock_);
+  const std::string host = server_addr_->hostname();
+  const int port = server_addr_->port();
+  if (!server_addr_->IsUnresolvedIP())
+    *server_addr_ = rtc::SocketAddress();
+  DisConnect();
+  return Connect(host, port);
+}
+
+int UDPSignalChannelImp::AddListener(SignalChannel::Listener* listener) {
+  if (!listener || !invoker_)
+    return kSignalIllegalArgument;
+  return SignalChannelListenerManager::AddListener(listener);
+}
+
+int UDPSignalChannelImp::RemoveListener(SignalChannel::Listener* listener) {
+  if (!listener || !invoker_)
+    return kSignalIllegalArgument;
+  return SignalChannelListenerManager::RemoveListener(listener);
+}
+
+std::string UDPSignalChannelImp::GetServerIp() {
+  rtc::CritScope scope(lock_);
+  if (!server_addr_)
+    return std::string();
+  return server_addr_->ipaddr().ToString();
+}
+
+bool UDPSignalChannelImp::IsHttpsProxy() {
+  rtc::CritScope scope(lock_);
+  return factory_ && factory_->proxy().type == rtc::PROXY_HTTPS;
+}
+
+void UDPSignalChannelImp::OnOwnerThreadDestroyed() {
+  if (owner_thread_) {
+    owner_thread_->ClearInvoke(invoker_);
+    owner_thread_->Clear(invoker_);
+  }
+  owner_thread_ = nullptr;
+}
+
+}  // namespace rtcbase
