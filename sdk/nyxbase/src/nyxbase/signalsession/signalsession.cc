@@ -3,6 +3,7 @@
 #include <new>
 
 #include "src/nyxbase/signalsession/signalsessionimp.h"
+#include "src/nyxbase/signalsession/signalsessionimpudp.h"
 
 namespace rtcimp {
 
@@ -27,7 +28,12 @@ rtcbase::scoped_refptr<SignalSession> SignalSession::Create(
       s->init("", 0);
     session = s;
   } else {
-    session = nullptr;  // UDP sessions come with the UDP channel
+    rtcbase::RefCountedObject<SignalSessionImpUDP>* s =
+        new (std::nothrow) rtcbase::RefCountedObject<SignalSessionImpUDP>(
+            roomId, accessToken, isCluster, signalVersion, autodetectProxy);
+    if (s)
+      s->init("", 0);
+    session = s;
   }
   return rtcbase::scoped_refptr<SignalSession>(session);
 }
