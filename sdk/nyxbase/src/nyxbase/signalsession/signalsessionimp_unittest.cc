@@ -112,6 +112,17 @@ class SessionTest : public ::testing::Test {
 
 TEST_F(SessionTest, OpensWithPrologueAndReportsOnlyAcceptedOpen) {
   Connect();
+  // The open record: length 10 + N, the prologue, then the N bytes of the
+  // OPEN_REQ packet.
+  const std::string& raw = server_.received();
+  const std::string open = server_.records().at(0);
+  ASSERT_GE(raw.size(), 12u);
+  EXPECT_EQ(open.size(), (static_cast<uint8_t>(raw[0]) << 8) |
+                             static_cast<uint8_t>(raw[1]));
+  EXPECT_EQ(std::string("\x58vexanyx\x02\x01", 10), raw.substr(2, 10));
+  room_pdu::Packet open_packet;
+  ASSERT_TRUE(open_packet.ParseFromString(open.substr(10)));
+  EXPECT_EQ(open.size(), 10 + open_packet.ByteSizeLong());
   const room_pdu::OpenReq req = OpenRequest();
   EXPECT_EQ(7001, req.id());
   EXPECT_EQ(kAccessToken, req.access_tocken());
