@@ -48,6 +48,7 @@ TCPSignalChannelImp::TCPSignalChannelImp(const std::string& id,
       resolver_(nullptr),
       socket_(nullptr),
       lock_(nullptr),
+      io_lock_(nullptr),
       invoker_(nullptr),
       owner_thread_(nullptr),
       buffer_(nullptr),
@@ -58,6 +59,7 @@ TCPSignalChannelImp::TCPSignalChannelImp(const std::string& id,
       connect_attempt_(0) {
   RTLOG_F(LS_INFO) << " this=" << this;
   lock_ = new rtc::CriticalSection();
+  io_lock_ = new rtc::CriticalSection();
   invoker_ = new rtc::AsyncInvoker();
   server_addr_ = new rtc::SocketAddress();
   owner_thread_ = rtc::Thread::Current();
@@ -84,6 +86,7 @@ TCPSignalChannelImp::~TCPSignalChannelImp() {
   delete factory_;
   delete invoker_;
   delete lock_;
+  delete io_lock_;
 }
 
 void TCPSignalChannelImp::ConnectSocketSignals(rtc::AsyncSocket* socket) {
@@ -293,7 +296,7 @@ void TCPSignalChannelImp::OnConnect(rtc::AsyncSocket* socket) {
     RTLOG_F(LS_ERROR) << "socket object is diff form this." << " this=" << this;
     return;
   }
-  rtc::CritScope scope(lock_);
+  rtc::CritScope scope(io_lock_);
   RecordLocalAddress();
   connected_ms_ = CRtTimeValue::Time();
   if (socket->GetState() == rtc::Socket::CS_CONNECTED) {
@@ -328,7 +331,11 @@ int TCPSignalChannelImp::Send(const char* data, int len) {
                       << ",size = " << 0 << " this=" << this;
     return kSignalNetworkFailure;
   }
-  const int sent = socket_->Send(record.get(), record_size);
+  int sent;
+  {
+    rtc::CritScope io(io_lock_);
+    sent = socket_->Send(record.get(), record_size);
+  }
   if (sent != record_size) {
     RTLOG_F(LS_ERROR) << "send faild" << ",bufflen = " << record_size
                       << ",size = " << sent << " this=" << this;
@@ -348,7 +355,7 @@ void TCPSignalChannelImp::OnRead(rtc::AsyncSocket* socket) {
   }
   ScopedSelfRef ref(this);
   {
-    rtc::CritScope scope(lock_);
+    rtc::CritScope io(io_lock_);
     if (!buffer_)
       return;
     while (true) {
@@ -388,21 +395,33 @@ void TCPSignalChannelImp::OnClose(rtc::AsyncSocket* socket, int error) {
     RTLOG_F(LS_ERROR) << "socket object is diff form this." << " this=" << this;
     return;
   }
-  rtc::CritScope scope(lock_);
-  RecordLocalAddress();
-  RTLOG_F(LS_INFO) << "localaddress = " << local_ip_
-                   << "localport = " << local_port_ << " this=" << this;
-  if (socket_->GetState() != rtc::Socket::CS_CLOSED)
-    socket_->Close();
+  {
+    rtc::CritScope io(io_lock_);
+    RecordLocalAddress();
+    RTLOG_F(LS_INFO) << "localaddress = " << local_ip_
+                     << "localport = " << local_port_ << " this=" << this;
+  }
+  // Closing removes the socket from its server, whose lock is held while
+  // this event is raised: close from the loop instead, before the report
+  // below runs.
+  if (owner_thread_ && socket_->GetState() != rtc::Socket::CS_CLOSED) {
+    TCPSignalChannelImp* self = this;
+    invoker_->AsyncInvoke<void>(owner_thread_, [self] {
+      ScopedSelfRef ref(self);
+      self->CloseSocket();
+    });
+  }
   if (state_.load() != SS_DISCONNECTED) {
     state_.store(SS_DISCONNECTED);
     NotifyStateChange();
   }
 }
 
+// Under the channel lock, which also serialises Send: closing takes the
+// socket server's lock, so the socket lock may not be held here.
 void TCPSignalChannelImp::CloseSocket() {
   rtc::CritScope scope(lock_);
-  if (socket_)
+  if (socket_ && socket_->GetState() != rtc::Socket::CS_CLOSED)
     socket_->Close();
 }
 
@@ -462,7 +481,7 @@ bool TCPSignalChannelImp::IsHttpsProxy() {
 }
 
 void TCPSignalChannelImp::GetLocalEndpoint(std::string& ip, int& port) {
-  rtc::CritScope scope(lock_);
+  rtc::CritScope io(io_lock_);
   if (!local_ip_.empty())
     ip = local_ip_;
   port = local_port_;

@@ -94,6 +94,11 @@ class TCPSignalChannelImp : public SignalChannelListenerManager,
   rtc::AsyncResolverInterface* resolver_;
   rtc::AsyncSocket* socket_;
   rtc::CriticalSection* lock_;
+  // Guards the socket's own calls (send, receive, close) and the local
+  // endpoint. A leaf: socket events arrive with the socket server's lock
+  // held, so their handlers take only this one, never the channel lock,
+  // which is held while sockets are made and deleted.
+  rtc::CriticalSection* io_lock_;
   rtc::AsyncInvoker* invoker_;
   rtc::Thread* owner_thread_;
   SignalRecordBuffer* buffer_;

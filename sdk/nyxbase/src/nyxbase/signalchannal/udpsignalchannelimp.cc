@@ -64,6 +64,8 @@ UDPSignalChannelImp::UDPSignalChannelImp(const std::string& id,
       resolver_(nullptr),
       socket_(nullptr),
       lock_(new rtc::CriticalSection()),
+      kcp_lock_(new rtc::CriticalSection()),
+      io_lock_(new rtc::CriticalSection()),
       invoker_(new rtc::AsyncInvoker()),
       owner_thread_(rtc::Thread::Current()),
       buffer_(nullptr),
@@ -99,12 +101,14 @@ UDPSignalChannelImp::~UDPSignalChannelImp() {
   delete invoker_;
   delete lock_;
   kcp_release(kcp_);
+  delete kcp_lock_;
+  delete io_lock_;
 }
 
 void UDPSignalChannelImp::StartKcpTimer() {
   if (!owner_thread_ || !kcp_)
     return;
-  kcp_timer_running_ = true;
+  kcp_timer_running_.store(true);
   UDPSignalChannelImp* self = this;
   invoker_->AsyncInvokeDelayed<void>(
       owner_thread_,
@@ -118,8 +122,8 @@ void UDPSignalChannelImp::StartKcpTimer() {
 void UDPSignalChannelImp::OnKcpTimer() {
   bool dead = false;
   {
-    rtc::CritScope scope(lock_);
-    if (!kcp_timer_running_ || !kcp_)
+    rtc::CritScope scope(kcp_lock_);
+    if (!kcp_timer_running_.load() || !kcp_)
       return;
     kcp_update(kcp_, CRtTimeValue::Time());
     // A silent server: some segment went out as often as KCP allows. Tell
@@ -241,9 +245,10 @@ int UDPSignalChannelImp::Connect(const std::string& addr, int port) {
   }
   if (!socket_)
     return kSignalNetworkFailure;
-  if (!kcp_timer_running_) {
+  if (!kcp_timer_running_.load()) {
     // After a DisConnect: a new conversation from sequence number 0, as the
     // server sees a new datagram socket.
+    rtc::CritScope kcp_scope(kcp_lock_);
     kcp_release(kcp_);
     kcp_ = NewKcp(this);
     StartKcpTimer();
@@ -362,7 +367,7 @@ void UDPSignalChannelImp::OnConnect(rtc::AsyncSocket* socket) {
                       << " this=" << this;
     return;
   }
-  rtc::CritScope scope(lock_);
+  rtc::CritScope io(io_lock_);
   connected_ms_ = CRtTimeValue::Time();
   if (socket->GetState() == rtc::Socket::CS_CONNECTED &&
       state_.load() != SS_CONNECTED) {
@@ -384,7 +389,11 @@ int UDPSignalChannelImp::Send(const char* data, int len) {
     return kSignalNetworkFailure;
   uint16_t record_size = 0;
   std::unique_ptr<char[]> record(PackSignalRecord(data, len, &record_size));
-  const int sent = record ? kcp_send(kcp_, record.get(), record_size) : -1;
+  int sent = -1;
+  if (record) {
+    rtc::CritScope kcp_scope(kcp_lock_);
+    sent = kcp_send(kcp_, record.get(), record_size);
+  }
   if (sent < 0) {
     RTLOG_F(LS_ERROR) << "send failed" << ", bufflen = "
                       << (record ? record_size : len + 2) << ", sent=" << sent
@@ -404,7 +413,7 @@ int UDPSignalChannelImp::SendOut(const char* data,
 }
 
 int UDPSignalChannelImp::SendDatagram(const char* data, int len) {
-  rtc::CritScope scope(lock_);
+  rtc::CritScope io(io_lock_);
   if (!socket_ || state_.load() != SS_CONNECTED)
     return kSignalNetworkFailure;
   const int sent = socket_->Send(data, len);
@@ -427,11 +436,15 @@ void UDPSignalChannelImp::OnRead(rtc::AsyncSocket* socket) {
   }
   ScopedSelfRef ref(this);
   {
-    rtc::CritScope scope(lock_);
+    rtc::CritScope kcp_scope(kcp_lock_);
     if (!buffer_ || !kcp_)
       return;
     while (true) {
-      const int n = socket_->Recv(scratch_, kBufferSize);
+      int n;
+      {
+        rtc::CritScope io(io_lock_);
+        n = socket_->Recv(scratch_, kBufferSize);
+      }
       if (n <= 0)
         break;
       kcp_input(kcp_, scratch_, n);  // a refused datagram is just dropped
@@ -468,9 +481,17 @@ void UDPSignalChannelImp::OnClose(rtc::AsyncSocket* socket, int error) {
                       << " this=" << this;
     return;
   }
-  rtc::CritScope scope(lock_);
-  if (socket_->GetState() != rtc::Socket::CS_CLOSED)
-    socket_->Close();
+  // Closing removes the socket from its server, whose lock is held while
+  // this event is raised: close from the loop, before the report runs.
+  if (owner_thread_ && socket_->GetState() != rtc::Socket::CS_CLOSED) {
+    UDPSignalChannelImp* self = this;
+    invoker_->AsyncInvoke<void>(owner_thread_, [self] {
+      ScopedSelfRef ref(self);
+      rtc::CritScope scope(self->lock_);
+      if (self->socket_ && self->socket_->GetState() != rtc::Socket::CS_CLOSED)
+        self->socket_->Close();
+    });
+  }
   if (state_.load() != SS_DISCONNECTED) {
     state_.store(SS_DISCONNECTED);
     NotifyStateChange();
@@ -494,7 +515,7 @@ int UDPSignalChannelImp::DisConnect() {
     buffer_->Reset();
   if (owner_thread_)
     owner_thread_->Clear(invoker_);
-  kcp_timer_running_ = false;
+  kcp_timer_running_.store(false);
   return result;
 }
 

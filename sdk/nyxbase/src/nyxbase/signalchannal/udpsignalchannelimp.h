@@ -98,6 +98,11 @@ class UDPSignalChannelImp : public SignalChannelListenerManager,
   rtc::AsyncResolverInterface* resolver_;
   rtc::AsyncSocket* socket_;
   rtc::CriticalSection* lock_;
+  // Socket events arrive with the socket server's lock held, and the
+  // channel lock is held while sockets are made and deleted: the handlers
+  // and the KCP clock therefore take only these two, in this order.
+  rtc::CriticalSection* kcp_lock_;  // every call into the control block
+  rtc::CriticalSection* io_lock_;   // the socket's own calls; a leaf
   rtc::AsyncInvoker* invoker_;
   rtc::Thread* owner_thread_;
   SignalRecordBuffer* buffer_;
@@ -107,7 +112,7 @@ class UDPSignalChannelImp : public SignalChannelListenerManager,
   KcpControlBlock* kcp_;
   // False once DisConnect dropped the timer; the next Connect starts a
   // fresh control block and the timer again.
-  bool kcp_timer_running_;
+  std::atomic<bool> kcp_timer_running_;
   std::atomic<uint32_t> generation_;
   std::atomic<uint32_t> connect_attempt_;
 };
