@@ -275,6 +275,50 @@ TEST(KcpTest, TwentiethTransmissionMarksTheLinkDeadAndGoesOn) {
   EXPECT_EQ(kKcpDeadLinkState, kcp_state(a.kcp()));
 }
 
+// Three one-byte messages leave at 1000 ms; the peer acknowledges the
+// second and third but not the first. Only a positive fast-resend threshold
+// retransmits it before its timeout at 1225 ms (rto 200 + rto / 8).
+TEST(KcpTest, FastRetransmissionAndTimeoutAdjustTheWindow) {
+  struct Case {
+    int resend;
+    uint32_t resent_at;  // when sn 0 goes out again
+    uint32_t ssthresh, cwnd;
+  };
+  const Case cases[] = {
+      // fast: ssthresh = 3 in flight / 2, at least 2; cwnd = ssthresh + 2
+      {2, 1030, 2, 4},
+      // off: the timeout does it; ssthresh = window 32 / 2, cwnd 1
+      {0, 1230, 16, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.resend);
+    Endpoint a;
+    kcp_set_nodelay(a.kcp(), 0, 10, c.resend, 1);
+    for (int i = 0; i < 3; ++i)
+      kcp_send(a.kcp(), "m", 1);
+    kcp_update(a.kcp(), 1000);
+    ASSERT_EQ(3u, a.AllSegments().size());
+    const std::string ack1 = Header(kConv, 82, 0, 32, 1000, 1, 0, 0);
+    const std::string ack2 = Header(kConv, 82, 0, 32, 1000, 2, 0, 0);
+    kcp_update(a.kcp(), 1010);
+    kcp_input(a.kcp(), ack1.data(), ack1.size());
+    kcp_update(a.kcp(), 1020);
+    kcp_input(a.kcp(), ack2.data(), ack2.size());
+    uint32_t resent_at = 0;
+    for (uint32_t t = 1030; t <= 1300 && !resent_at; t += 10) {
+      a.sent.clear();
+      kcp_update(a.kcp(), t);
+      for (const Segment& s : a.AllSegments()) {
+        if (s.cmd == 81 && s.sn == 0)
+          resent_at = t;
+      }
+    }
+    EXPECT_EQ(c.resent_at, resent_at);
+    EXPECT_EQ(c.ssthresh, kcp_stats(a.kcp()).ssthresh);
+    EXPECT_EQ(c.cwnd, kcp_stats(a.kcp()).cwnd);
+  }
+}
+
 struct InputCase {
   const char* name;
   std::string datagram;
