@@ -87,4 +87,53 @@ struct RtpState {
   bool media_has_been_sent;
 };
 
+// A report block about a received stream: what the RTCP sender reports and
+// the form in which received blocks are handed out. |sourceSSRC| is the
+// stream reported on, |remoteSSRC| the sender of the report.
+struct RtcpReportBlock {
+  RtcpReportBlock()
+      : remoteSSRC(0),
+        sourceSSRC(0),
+        fractionLost(0),
+        cumulativeLost(0),
+        extendedHighSeqNum(0),
+        jitter(0),
+        lastSR(0),
+        delaySinceLastSR(0) {}
+
+  uint32_t remoteSSRC;
+  uint32_t sourceSSRC;
+  uint8_t fractionLost;
+  uint32_t cumulativeLost;
+  uint32_t extendedHighSeqNum;
+  uint32_t jitter;
+  uint32_t lastSR;
+  uint32_t delaySinceLastSR;
+};
+
+// The VoIP metrics report block of an extended report (RFC 3611), the
+// fields after the source SSRC without the reserved byte.
+struct RtcpVoipMetric {
+  uint8_t lossRate;
+  uint8_t discardRate;
+  uint8_t burstDensity;
+  uint8_t gapDensity;
+  uint16_t burstDuration;
+  uint16_t gapDuration;
+  uint16_t roundTripDelay;
+  uint16_t endSystemDelay;
+  uint8_t signalLevel;
+  uint8_t noiseLevel;
+  uint8_t RERL;
+  uint8_t Gmin;
+  uint8_t Rfactor;
+  uint8_t extRfactor;
+  uint8_t MOSLQ;
+  uint8_t MOSCQ;
+  uint8_t RXconfig;
+  uint16_t JBnominal;
+  uint16_t JBmax;
+  uint16_t JBabsMax;
+};
+
 }  // namespace webrtc
