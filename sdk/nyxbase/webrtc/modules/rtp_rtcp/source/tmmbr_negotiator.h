@@ -17,7 +17,7 @@ namespace webrtc {
 class TmmbrNegotiator {
  public:
   // The floor of CalcMinBitrate, kbit/s.
-  static const uint32_t kMinBitrateKbps = 30;
+  static constexpr uint32_t kMinBitrateKbps = 30;
 
   TmmbrNegotiator();
   ~TmmbrNegotiator();

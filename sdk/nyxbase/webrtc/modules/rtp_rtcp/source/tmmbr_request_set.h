@@ -15,9 +15,9 @@ namespace webrtc {
 // 25 s after they arrived. Not locked: the receiver's lock covers it.
 class TmmbrRequestSet {
  public:
-  static const int64_t kTimeoutMs = 25000;
+  static constexpr int64_t kTimeoutMs = 25000;
   // Packets announcing more entries than this are ignored.
-  static const size_t kMaxEntriesPerPacket = 200;
+  static constexpr size_t kMaxEntriesPerPacket = 200;
 
   // Whether a TMMBR or TMMBN packet with |bytes_left| bytes of entries is
   // small enough to be taken.
