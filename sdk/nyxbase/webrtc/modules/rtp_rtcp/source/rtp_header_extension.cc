@@ -43,21 +43,21 @@ int32_t RtpHeaderExtensionMap::Register(RTPExtensionType type, uint8_t id,
                                         bool active) {
   if (id < kRtpMinExtensionId || id > kRtpMaxExtensionId)
     return -1;
-  auto it = entries_.find(id);
-  if (it != entries_.end()) {
-    if (it->second.type != type)
+  std::optional<ExtensionEntry>& slot = entries_[id];
+  if (slot) {
+    if (slot->type != type)
       return -1;
-    it->second.active = active;
+    slot->active = active;
     return 0;
   }
-  entries_.emplace(id, ExtensionEntry(type, active));
+  slot.emplace(type, active);
   return 0;
 }
 
 int32_t RtpHeaderExtensionMap::Deregister(RTPExtensionType type) {
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->second.type == type) {
-      entries_.erase(it);
+  for (std::optional<ExtensionEntry>& slot : entries_) {
+    if (slot && slot->type == type) {
+      slot.reset();
       break;
     }
   }
@@ -65,9 +65,9 @@ int32_t RtpHeaderExtensionMap::Deregister(RTPExtensionType type) {
 }
 
 bool RtpHeaderExtensionMap::SetActive(RTPExtensionType type, bool active) {
-  for (auto& e : entries_) {
-    if (e.second.type == type) {
-      e.second.active = active;
+  for (std::optional<ExtensionEntry>& slot : entries_) {
+    if (slot && slot->type == type) {
+      slot->active = active;
       return true;
     }
   }
@@ -75,8 +75,8 @@ bool RtpHeaderExtensionMap::SetActive(RTPExtensionType type, bool active) {
 }
 
 bool RtpHeaderExtensionMap::IsRegistered(RTPExtensionType type) const {
-  for (const auto& e : entries_) {
-    if (e.second.type == type)
+  for (const std::optional<ExtensionEntry>& slot : entries_) {
+    if (slot && slot->type == type)
       return true;
   }
   return false;
@@ -84,18 +84,17 @@ bool RtpHeaderExtensionMap::IsRegistered(RTPExtensionType type) const {
 
 int32_t RtpHeaderExtensionMap::TypeOfId(uint8_t id,
                                         RTPExtensionType* type) const {
-  auto it = entries_.find(id);
-  if (it == entries_.end())
+  if (id > kRtpMaxExtensionId || !entries_[id])
     return -1;
-  *type = it->second.type;
+  *type = entries_[id]->type;
   return 0;
 }
 
 int32_t RtpHeaderExtensionMap::IdOfType(RTPExtensionType type,
                                         uint8_t* id) const {
-  for (const auto& e : entries_) {
-    if (e.second.type == type) {
-      *id = e.first;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i] && entries_[i]->type == type) {
+      *id = static_cast<uint8_t>(i);
       return 0;
     }
   }
@@ -104,9 +103,9 @@ int32_t RtpHeaderExtensionMap::IdOfType(RTPExtensionType type,
 
 int RtpHeaderExtensionMap::BlockLengthInBytes() const {
   int length = 0;
-  for (const auto& e : entries_) {
-    if (e.second.active)
-      length += e.second.length;
+  for (const std::optional<ExtensionEntry>& slot : entries_) {
+    if (slot && slot->active)
+      length += slot->length;
   }
   if (length > 0)
     length += kRtpOneByteHeaderLength;
@@ -115,11 +114,13 @@ int RtpHeaderExtensionMap::BlockLengthInBytes() const {
 
 int32_t RtpHeaderExtensionMap::OffsetInBlock(RTPExtensionType type) const {
   int32_t offset = kRtpOneByteHeaderLength;
-  for (const auto& e : entries_) {
-    if (e.second.type == type)
-      return e.second.active ? offset : -1;
-    if (e.second.active)
-      offset += e.second.length;
+  for (const std::optional<ExtensionEntry>& slot : entries_) {
+    if (!slot)
+      continue;
+    if (slot->type == type)
+      return slot->active ? offset : -1;
+    if (slot->active)
+      offset += slot->length;
   }
   // Unregistered, the empty map included: an offset here would let a
   // rewrite of the value land in the payload of a packet without the block.
@@ -127,46 +128,62 @@ int32_t RtpHeaderExtensionMap::OffsetInBlock(RTPExtensionType type) const {
 }
 
 RTPExtensionType RtpHeaderExtensionMap::FirstActive() const {
-  for (const auto& e : entries_) {
-    if (e.second.active)
-      return e.second.type;
+  for (const std::optional<ExtensionEntry>& slot : entries_) {
+    if (slot && slot->active)
+      return slot->type;
   }
   return kRtpExtensionNone;
 }
 
 RTPExtensionType RtpHeaderExtensionMap::NextActive(
     RTPExtensionType type) const {
-  auto it = entries_.begin();
-  for (; it != entries_.end(); ++it) {
-    if (it->second.type == type)
+  size_t i = 0;
+  for (; i < entries_.size(); ++i) {
+    if (entries_[i] && entries_[i]->type == type)
       break;
   }
-  if (it == entries_.end() || !it->second.active)
+  if (i == entries_.size() || !entries_[i]->active)
     return kRtpExtensionNone;
-  for (++it; it != entries_.end(); ++it) {
-    if (it->second.active)
-      return it->second.type;
+  for (++i; i < entries_.size(); ++i) {
+    if (entries_[i] && entries_[i]->active)
+      return entries_[i]->type;
   }
   return kRtpExtensionNone;
 }
 
 int RtpHeaderExtensionMap::ActiveCount() const {
   int count = 0;
-  for (const auto& e : entries_) {
-    if (e.second.active)
+  for (const std::optional<ExtensionEntry>& slot : entries_) {
+    if (slot && slot->active)
+      ++count;
+  }
+  return count;
+}
+
+int RtpHeaderExtensionMap::Size() const {
+  int count = 0;
+  for (const std::optional<ExtensionEntry>& slot : entries_) {
+    if (slot)
       ++count;
   }
   return count;
 }
 
 void RtpHeaderExtensionMap::CopyTo(RtpHeaderExtensionMap* other) const {
-  for (const auto& e : entries_) {
-    auto it = other->entries_.find(e.first);
-    if (it == other->entries_.end())
-      other->entries_.emplace(e.first, e.second);
-    else if (it->second.type == e.second.type)
-      it->second.active = e.second.active;
+  for (size_t i = kRtpMinExtensionId; i <= kRtpMaxExtensionId; ++i) {
+    if (!entries_[i])
+      continue;
+    std::optional<ExtensionEntry>& theirs = other->entries_[i];
+    if (!theirs)
+      theirs = entries_[i];
+    else if (theirs->type == entries_[i]->type)
+      theirs->active = entries_[i]->active;
   }
+}
+
+void RtpHeaderExtensionMap::Erase() {
+  for (std::optional<ExtensionEntry>& slot : entries_)
+    slot.reset();
 }
 
 }  // namespace webrtc

@@ -2,7 +2,8 @@
 
 #include <stdint.h>
 
-#include <map>
+#include <array>
+#include <optional>
 
 #include "webrtc/modules/rtp_rtcp/include/rtp_rtcp_defines.h"
 
@@ -60,16 +61,18 @@ class RtpHeaderExtensionMap {
   RTPExtensionType FirstActive() const;
   RTPExtensionType NextActive(RTPExtensionType type) const;
   int ActiveCount() const;
-  int Size() const { return static_cast<int>(entries_.size()); }
+  int Size() const;
 
   // Adds this map's entries to |other| where its ids are free, and copies
   // the active flag where |other| has the same type under the same id.
   void CopyTo(RtpHeaderExtensionMap* other) const;
 
-  void Erase() { entries_.clear(); }
+  void Erase();
 
  private:
-  std::map<uint8_t, ExtensionEntry> entries_;
+  // Indexed by id; slot 0 and 15 stay empty. A flat table keeps the
+  // per-element lookup of the parse to one index.
+  std::array<std::optional<ExtensionEntry>, kRtpMaxExtensionId + 1> entries_;
 };
 
 }  // namespace webrtc
