@@ -1,0 +1,125 @@
+#pragma once
+
+// Records and callbacks that the media modules and the engines share.
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace webrtc {
+
+// Kinds of encoded frames. The values are shared with the coding modules and
+// show up in traces through FrameTypeName.
+enum FrameType {
+  kEmptyFrame = 0,
+  kAudioFrameSpeech = 1,
+  kAudioFrameCN = 2,
+  kVideoFrameKey = 3,
+  kVideoFrameDelta = 4,
+};
+
+// "empty", "audio_speech", "audio_cn", "video_key", "video_delta"; "" for
+// any other value.
+const char* FrameTypeName(FrameType type);
+
+// Most CSRCs an RTP header can carry.
+const size_t kRtpCsrcSize = 15;
+
+// The header-extension values of one received or built RTP packet.
+struct RTPHeaderExtension {
+  RTPHeaderExtension();
+
+  bool hasTransmissionTimeOffset;
+  int32_t transmissionTimeOffset;
+  bool hasAbsoluteSendTime;
+  uint32_t absoluteSendTime;
+  bool hasTransportSequenceNumber;
+  uint16_t transportSequenceNumber;
+  // Audio level byte: bit 7 voice activity, bits 6-0 level in -dBov.
+  bool hasAudioLevel;
+  uint8_t audioLevel;
+  // Video orientation byte as sent (0..3 for 0, 90, 180, 270 degrees).
+  bool hasVideoRotation;
+  uint8_t videoRotation;
+  bool hasTemporalLayer;
+  uint8_t temporalLayerId;
+  bool hasSpatialLayer;
+  uint8_t spatialLayerId;
+};
+
+// A parsed RTP header. Construction zero-fills every field: the parser and
+// the receivers rely on fields it does not touch staying 0.
+struct RTPHeader {
+  RTPHeader();
+
+  bool markerBit;
+  uint8_t payloadType;
+  uint16_t sequenceNumber;
+  uint32_t timestamp;
+  uint32_t ssrc;
+  uint8_t numCSRCs;
+  uint32_t arrOfCSRCs[kRtpCsrcSize];
+  // The value of the packet's last byte when the P bit is set, else 0.
+  int paddingLength;
+  // 12 + 4 x CSRCs, plus the extension block when present.
+  int headerLength;
+  // RTP clock rate of the payload type; filled in by the receiving channel.
+  int payload_type_frequency;
+  RTPHeaderExtension extension;
+};
+
+// Byte and packet counts of one kind of sent or received RTP packets.
+struct RtpPacketCounter {
+  RtpPacketCounter()
+      : header_bytes(0), payload_bytes(0), padding_bytes(0), packets(0) {}
+
+  void Add(const RtpPacketCounter& other) {
+    header_bytes += other.header_bytes;
+    payload_bytes += other.payload_bytes;
+    padding_bytes += other.padding_bytes;
+    packets += other.packets;
+  }
+  size_t TotalBytes() const {
+    return header_bytes + payload_bytes + padding_bytes;
+  }
+
+  size_t header_bytes;
+  size_t payload_bytes;
+  size_t padding_bytes;
+  uint32_t packets;
+};
+
+// Counters of one RTP stream: all packets, retransmissions and FEC packets.
+struct StreamDataCounters {
+  StreamDataCounters() : first_packet_time_ms(-1) {}
+
+  // -1 until the first packet.
+  int64_t first_packet_time_ms;
+  RtpPacketCounter transmitted;
+  RtpPacketCounter retransmitted;
+  RtpPacketCounter fec;
+};
+
+// The outgoing transport of a channel. Both calls answer the number of
+// bytes sent, or a negative value when the datagram did not go out.
+class Transport {
+ public:
+  virtual int SendPacket(int channel, const void* data, size_t len) = 0;
+  virtual int SendRTCPPacket(int channel, const void* data, size_t len) = 0;
+
+ protected:
+  virtual ~Transport() {}
+};
+
+// The send codec record of the video coding module, as far as the RTP/RTCP
+// module reads it when registering a send payload.
+const size_t kPayloadNameSize = 32;
+struct VideoCodec {
+  VideoCodec();
+
+  char plName[kPayloadNameSize];
+  unsigned char plType;
+  // kbit/s.
+  unsigned int maxBitrate;
+};
+
+}  // namespace webrtc

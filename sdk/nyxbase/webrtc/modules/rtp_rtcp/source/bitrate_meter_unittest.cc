@@ -1,0 +1,115 @@
+#include "webrtc/modules/rtp_rtcp/source/bitrate_meter.h"
+
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "webrtc/system_wrappers/include/clock.h"
+
+namespace webrtc {
+namespace {
+
+class RecordingObserver : public BitrateMeterObserver {
+ public:
+  struct Call {
+    uint32_t bitrate;
+    uint32_t packet_rate;
+    int64_t now_ms;
+  };
+  void OnBitrateUpdated(uint32_t bitrate_bps, uint32_t packet_rate,
+                        int64_t now_ms) override {
+    calls.push_back(Call{bitrate_bps, packet_rate, now_ms});
+  }
+  std::vector<Call> calls;
+};
+
+class BitrateMeterTest : public ::testing::Test {
+ protected:
+  BitrateMeterTest() : clock_(50000 * 1000), meter_(&clock_, &observer_) {
+    // The first Process after construction is more than 10 s after time 0:
+    // it only starts the counting.
+    meter_.Process();
+  }
+
+  SimulatedClock clock_;
+  RecordingObserver observer_;
+  BitrateMeter meter_;
+};
+
+TEST_F(BitrateMeterTest, RateOverOneInterval) {
+  EXPECT_TRUE(observer_.calls.empty());
+  EXPECT_EQ(50000, meter_.TimeLastRateUpdate());
+  // 10 packets of 125 bytes in 1000 ms: 10000 bit/s, 10 packets/s. The ring
+  // holds one slot; the empty nine weigh nothing.
+  for (int i = 0; i < 10; ++i)
+    meter_.Update(125);
+  clock_.AdvanceTimeMilliseconds(1000);
+  meter_.Process();
+  EXPECT_EQ(10000u, meter_.BitrateLast());
+  EXPECT_EQ(10u, meter_.PacketRate());
+  ASSERT_EQ(1u, observer_.calls.size());
+  EXPECT_EQ(10000u, observer_.calls[0].bitrate);
+  EXPECT_EQ(10u, observer_.calls[0].packet_rate);
+  EXPECT_EQ(51000, observer_.calls[0].now_ms);
+}
+
+TEST_F(BitrateMeterTest, AverageWeightedByInterval) {
+  // 1000 ms at 8000 bit/s, then 500 ms at 32000 bit/s:
+  // (8000 * 1000 + 32000 * 500) / 1500 = 16000.
+  meter_.Update(1000);
+  clock_.AdvanceTimeMilliseconds(1000);
+  meter_.Process();
+  meter_.Update(2000);
+  clock_.AdvanceTimeMilliseconds(500);
+  meter_.Process();
+  EXPECT_EQ(16000u, meter_.BitrateLast());
+  // Packet rates 1/s and 2/s: (1 * 1000 + 2 * 500) / 1500 = 1.
+  EXPECT_EQ(1u, meter_.PacketRate());
+
+  // Ten more updates push the first two out of the ring.
+  for (int i = 0; i < 10; ++i) {
+    meter_.Update(500);
+    clock_.AdvanceTimeMilliseconds(100);
+    meter_.Process();
+  }
+  EXPECT_EQ(40000u, meter_.BitrateLast());
+}
+
+TEST_F(BitrateMeterTest, TooSoonOrTooLate) {
+  meter_.Update(1000);
+  clock_.AdvanceTimeMilliseconds(1000);
+  meter_.Process();
+  ASSERT_EQ(8000u, meter_.BitrateLast());
+  // Processed again within 99 ms: the rate stays, the counts go on.
+  meter_.Update(5000);
+  clock_.AdvanceTimeMilliseconds(99);
+  meter_.Process();
+  EXPECT_EQ(8000u, meter_.BitrateLast());
+  EXPECT_EQ(1u, observer_.calls.size());
+  // After more than 10 s the counts are cleared and the old rate stays.
+  clock_.AdvanceTimeMilliseconds(10000);
+  meter_.Process();
+  EXPECT_EQ(8000u, meter_.BitrateLast());
+  EXPECT_EQ(1u, observer_.calls.size());
+  EXPECT_EQ(clock_.TimeInMilliseconds(), meter_.TimeLastRateUpdate());
+  clock_.AdvanceTimeMilliseconds(1000);
+  meter_.Process();
+  // Nothing counted since the reset: (8000 * 1000 + 0 * 1000) / 2000.
+  EXPECT_EQ(4000u, meter_.BitrateLast());
+}
+
+TEST_F(BitrateMeterTest, BitrateNow) {
+  meter_.Update(1000);
+  clock_.AdvanceTimeMilliseconds(1000);
+  meter_.Process();
+  // Right after an update with no new bytes: bitrate * 1000 / (0 + 1000).
+  EXPECT_EQ(8000u, meter_.BitrateNow());
+  clock_.AdvanceTimeMilliseconds(600);
+  EXPECT_EQ(8000u * 1000 / 1600, meter_.BitrateNow());
+  meter_.Update(400);
+  EXPECT_EQ((8000u * 1000 + 8000u * 400) / 1600, meter_.BitrateNow());
+  clock_.AdvanceTimeMilliseconds(10000);
+  EXPECT_EQ(8000u, meter_.BitrateNow());
+}
+
+}  // namespace
+}  // namespace webrtc
