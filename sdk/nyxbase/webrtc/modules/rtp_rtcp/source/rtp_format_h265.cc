@@ -29,23 +29,30 @@ bool IsKeyType(uint8_t type) {
          type == kH265Sps || type == kH265Pps;
 }
 
-// Checks every unit of an aggregation packet against the bytes left; the
-// first unit must hold at least its header. Answers the first unit's size.
-bool CheckAggregation(const uint8_t* data, size_t length, size_t* first_size) {
+// Checks every unit of an aggregation packet against the bytes left (each
+// must hold at least its header) and reads the picture size from any SPS
+// among them.
+bool WalkAggregation(const uint8_t* data, size_t length, RtpVideoHeader* h) {
   size_t pos = kNalHeaderSize;
-  bool first = true;
+  bool any = false;
   while (pos < length) {
     if (length - pos < kLengthFieldSize + kNalHeaderSize)
       return false;
     const size_t size = (data[pos] << 8) | data[pos + 1];
     if (size < kNalHeaderSize || size > length - pos - kLengthFieldSize)
       return false;
-    if (first)
-      *first_size = size;
-    first = false;
+    const uint8_t* nalu = data + pos + kLengthFieldSize;
+    if (NaluType(nalu[0]) == kH265Sps && h->width == 0) {
+      H265SpsParser sps(nalu + kNalHeaderSize, size - kNalHeaderSize);
+      if (sps.Parse()) {
+        h->width = sps.width();
+        h->height = sps.height();
+      }
+    }
+    any = true;
     pos += kLengthFieldSize + size;
   }
-  return !first;
+  return any;
 }
 
 }  // namespace
@@ -260,42 +267,38 @@ bool RtpDepacketizerH265::Parse(ParsedPayload* parsed_payload,
   }
 
   uint8_t type = NaluType(payload_data[0]);
-  const uint8_t* body;
-  size_t body_length;
   if (type == kH265Ap) {
-    size_t first_size = 0;
     // Payload header, size field and the first unit's header: 6 bytes.
     if (payload_data_length <= kApHeaderSize + kNalHeaderSize ||
-        !CheckAggregation(payload_data, payload_data_length, &first_size)) {
+        !WalkAggregation(payload_data, payload_data_length, h)) {
+      h->width = 0;
+      h->height = 0;
       LOG(LS_ERROR) << "NalAPs header truncated.";
       return false;
     }
     h->codecHeader.H264.packetization_type = kH264StapA;
+    // The packet is classified by its first unit.
     type = NaluType(payload_data[kApHeaderSize]);
-    // Only the first unit is looked at, and only within its own bytes.
-    body = payload_data + kApHeaderSize + kNalHeaderSize;
-    body_length = first_size - kNalHeaderSize;
   } else {
     if (payload_data_length <= kNalHeaderSize) {
       LOG(LS_ERROR) << "Single NAL unit truncated.";
       return false;
     }
     h->codecHeader.H264.packetization_type = kH264SingleNalu;
-    body = payload_data + kNalHeaderSize;
-    body_length = payload_data_length - kNalHeaderSize;
+    if (type == kH265Sps) {
+      H265SpsParser sps(payload_data + kNalHeaderSize,
+                        payload_data_length - kNalHeaderSize);
+      if (sps.Parse()) {
+        h->width = sps.width();
+        h->height = sps.height();
+      }
+    }
   }
   parsed_payload->payload = payload_data;
   parsed_payload->payload_length = payload_data_length;
   h->isFirstPacket = true;
   h->lastPacketOfNalu = true;
   h->codecHeader.H264.nalu_type = type;
-  if (type == kH265Sps) {
-    H265SpsParser sps(body, body_length);
-    if (sps.Parse()) {
-      h->width = sps.width();
-      h->height = sps.height();
-    }
-  }
   parsed_payload->frame_type = IsKeyType(type) ? kVideoFrameKey
                                                : kVideoFrameDelta;
   return true;

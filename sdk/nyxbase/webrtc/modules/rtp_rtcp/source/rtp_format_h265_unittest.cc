@@ -214,6 +214,17 @@ TEST(RtpDepacketizerH265Test, ClassifiesPayloadsAndRefusesBadOnes) {
        true, true, 32, kH264StapA, 0, 0},
       {"aggregation with the SPS first", Ap({Sps(1920, 1080), {0x44, 1, 3}}),
        true, "", kVideoFrameKey, 0, true, true, 33, kH264StapA, 1920, 1080},
+      // Encoders put the VPS first: the SPS after it still gives the size.
+      {"aggregation of VPS, SPS and PPS",
+       Ap({{0x40, 0x01, 1, 2}, Sps(1280, 720), {0x44, 1, 3}}), true, "",
+       kVideoFrameKey, 0, true, true, 32, kH264StapA, 1280, 720},
+      {"aggregation whose last unit runs past the end",
+       [] {
+         std::vector<uint8_t> p = Ap({{0x40, 0x01, 1, 2}, Sps(1280, 720)});
+         p.pop_back();
+         return p;
+       }(),
+       false, "NalAPs header truncated.", kEmptyFrame, 0, 0, 0, 0, 0, 0, 0},
       {"aggregation of trailing pictures", Ap({{0x02, 0x01, 1}, {0x02, 1, 2}}),
        true, "", kVideoFrameDelta, 0, true, true, 1, kH264StapA, 0, 0},
       {"2-byte single unit", {0x02, 0x01}, false, "Single NAL unit truncated.",
@@ -270,16 +281,16 @@ TEST(RtpDepacketizerH265Test, FragmentStartRebuildsTheNalHeaderInPlace) {
   EXPECT_EQ(3u, parsed.payload_length);
 }
 
-// An SPS in the first unit of an aggregation is read only within that unit:
-// a size field that cuts it short leaves the picture size unknown, even
-// though the following bytes would complete it.
-TEST(RtpDepacketizerH265Test, ReadsTheFirstUnitsSpsOnlyWithinTheUnit) {
+// An SPS in an aggregation is read only within its unit: a size field that
+// cuts it short leaves the picture size unknown, even though the following
+// bytes would complete it.
+TEST(RtpDepacketizerH265Test, ReadsAnSpsOnlyWithinItsUnit) {
   const std::vector<uint8_t> sps = Sps(1920, 1080);
   std::vector<uint8_t> packet = Ap({sps});
   packet[3] = static_cast<uint8_t>(sps.size() - 3);  // cut the unit short
   // Keep the packet well formed: the rest forms a second unit.
-  packet.insert(packet.begin() + 4 + sps.size() - 3,
-                {0x00, 0x03});
+  packet.insert(packet.begin() + 4 + sps.size() - 3, {0x00, 0x03});
+  ASSERT_NE(33, (packet[packet.size() - 3] >> 1) & 0x3F);
   RtpDepacketizerH265 depacketizer;
   ParsedPayload parsed;
   ASSERT_TRUE(depacketizer.Parse(&parsed, packet.data(), packet.size()));
