@@ -71,7 +71,8 @@ RtpPacketizerH264::RtpPacketizerH264(FrameType frame_type,
     : payload_data_(nullptr),
       payload_size_(0),
       max_payload_len_(max_payload_len),
-      frame_type_(frame_type) {}
+      frame_type_(frame_type),
+      next_packet_(0) {}
 
 RtpPacketizerH264::~RtpPacketizerH264() {}
 
@@ -81,7 +82,8 @@ void RtpPacketizerH264::SetPayloadData(
     const RTPFragmentationHeader* fragmentation) {
   payload_data_ = payload_data;
   payload_size_ = payload_size;
-  std::queue<Packet>().swap(packets_);
+  packets_.clear();
+  next_packet_ = 0;
   if (!fragmentation) {
     LOG(LS_ERROR) << "H.264 frame without fragmentation header.";
     fragmentation_.fragmentationVectorSize = 0;
@@ -126,15 +128,8 @@ void RtpPacketizerH264::PacketizeFuA(size_t offset, size_t length) {
   const size_t room = max_payload_len_ - kFuAHeaderSize;
   const size_t fragments = (body + room - 1) / room;
   const size_t fragment_size = (body + fragments - 1) / fragments;
-  size_t pos = offset + kNalHeaderSize;
-  size_t left = body;
-  while (left > 0) {
-    const size_t size = left < fragment_size ? left : fragment_size;
-    packets_.push(Packet{pos, size, pos == offset + kNalHeaderSize,
-                         size == left, false, header});
-    pos += size;
-    left -= size;
-  }
+  packets_.push_back(Packet{offset + kNalHeaderSize, body, true, false, false,
+                            header, fragment_size});
 }
 
 size_t RtpPacketizerH264::PacketizeStapA(size_t index) {
@@ -157,8 +152,8 @@ size_t RtpPacketizerH264::PacketizeStapA(size_t index) {
       break;
     budget -= cost;
     const size_t offset = fragmentation_.fragmentationOffset[i];
-    packets_.push(Packet{offset, length, taken == 0, false, true,
-                         payload_data_[offset]});
+    packets_.push_back(Packet{offset, length, taken == 0, false, true,
+                              payload_data_[offset], 0});
     ++taken;
     last = i;
   }
@@ -170,51 +165,59 @@ bool RtpPacketizerH264::NextPacket(uint8_t* buffer,
                                    size_t* bytes_to_send,
                                    bool* last_packet) {
   *bytes_to_send = 0;
-  if (packets_.empty()) {
+  if (next_packet_ == packets_.size()) {
     *last_packet = true;
     return false;
   }
-  const Packet packet = packets_.front();
+  const Packet& packet = packets_[next_packet_];
   if (packet.first_fragment && packet.last_fragment) {
     memcpy(buffer, payload_data_ + packet.offset, packet.size);
     *bytes_to_send = packet.size;
-    packets_.pop();
+    ++next_packet_;
   } else if (packet.aggregated) {
     NextAggregatePacket(buffer, bytes_to_send);
   } else {
     NextFragmentPacket(buffer, bytes_to_send);
   }
-  *last_packet = packets_.empty();
+  *last_packet = next_packet_ == packets_.size();
   return true;
 }
 
 void RtpPacketizerH264::NextAggregatePacket(uint8_t* buffer,
                                             size_t* bytes_to_send) {
-  buffer[0] = (packets_.front().header & (kFBit | kNriMask)) | kH264NaluStapA;
+  buffer[0] =
+      (packets_[next_packet_].header & (kFBit | kNriMask)) | kH264NaluStapA;
   size_t index = kNalHeaderSize;
   bool last = false;
-  while (!last && !packets_.empty()) {
-    const Packet& packet = packets_.front();
+  while (!last && next_packet_ < packets_.size()) {
+    const Packet& packet = packets_[next_packet_];
     buffer[index] = static_cast<uint8_t>(packet.size >> 8);
     buffer[index + 1] = static_cast<uint8_t>(packet.size);
     memcpy(buffer + index + kLengthFieldSize, payload_data_ + packet.offset,
            packet.size);
     index += kLengthFieldSize + packet.size;
     last = packet.last_fragment;
-    packets_.pop();
+    ++next_packet_;
   }
   *bytes_to_send = index;
 }
 
 void RtpPacketizerH264::NextFragmentPacket(uint8_t* buffer,
                                            size_t* bytes_to_send) {
-  const Packet& packet = packets_.front();
+  Packet& packet = packets_[next_packet_];
+  const size_t size =
+      packet.size < packet.fragment_size ? packet.size : packet.fragment_size;
+  const bool last = size == packet.size;
   buffer[0] = (packet.header & (kFBit | kNriMask)) | kH264NaluFuA;
-  buffer[1] = (packet.first_fragment ? kSBit : 0) |
-              (packet.last_fragment ? kEBit : 0) | (packet.header & kTypeMask);
-  memcpy(buffer + kFuAHeaderSize, payload_data_ + packet.offset, packet.size);
-  *bytes_to_send = kFuAHeaderSize + packet.size;
-  packets_.pop();
+  buffer[1] = (packet.first_fragment ? kSBit : 0) | (last ? kEBit : 0) |
+              (packet.header & kTypeMask);
+  memcpy(buffer + kFuAHeaderSize, payload_data_ + packet.offset, size);
+  *bytes_to_send = kFuAHeaderSize + size;
+  packet.first_fragment = false;
+  packet.offset += size;
+  packet.size -= size;
+  if (last)
+    ++next_packet_;
 }
 
 ProtectionType RtpPacketizerH264::GetProtectionType() {

@@ -62,7 +62,8 @@ RtpPacketizerH265::RtpPacketizerH265(FrameType frame_type,
     : payload_data_(nullptr),
       payload_size_(0),
       max_payload_len_(max_payload_len),
-      frame_type_(frame_type) {}
+      frame_type_(frame_type),
+      next_packet_(0) {}
 
 RtpPacketizerH265::~RtpPacketizerH265() {}
 
@@ -72,7 +73,8 @@ void RtpPacketizerH265::SetPayloadData(
     const RTPFragmentationHeader* fragmentation) {
   payload_data_ = payload_data;
   payload_size_ = payload_size;
-  std::queue<Packet>().swap(packets_);
+  packets_.clear();
+  next_packet_ = 0;
   if (!fragmentation) {
     LOG(LS_ERROR) << "H.265 frame without fragmentation header.";
     fragmentation_.fragmentationVectorSize = 0;
@@ -117,15 +119,8 @@ void RtpPacketizerH265::PacketizeFu(size_t offset, size_t length) {
   const size_t room = max_payload_len_ - kFuHeaderSize;
   const size_t fragments = (body + room - 1) / room;
   const size_t fragment_size = (body + fragments - 1) / fragments;
-  size_t pos = offset + kNalHeaderSize;
-  size_t left = body;
-  while (left > 0) {
-    const size_t size = left < fragment_size ? left : fragment_size;
-    packets_.push(Packet{pos, size, pos == offset + kNalHeaderSize,
-                         size == left, false, {h0, h1}});
-    pos += size;
-    left -= size;
-  }
+  packets_.push_back(Packet{offset + kNalHeaderSize, body, true, false, false,
+                            {h0, h1}, fragment_size});
 }
 
 size_t RtpPacketizerH265::PacketizeAp(size_t index) {
@@ -147,8 +142,9 @@ size_t RtpPacketizerH265::PacketizeAp(size_t index) {
       break;
     budget -= cost;
     const size_t offset = fragmentation_.fragmentationOffset[i];
-    packets_.push(Packet{offset, length, taken == 0, false, true,
-                         {payload_data_[offset], payload_data_[offset + 1]}});
+    packets_.push_back(Packet{offset, length, taken == 0, false, true,
+                              {payload_data_[offset], payload_data_[offset + 1]},
+                              0});
     ++taken;
     last = i;
   }
@@ -160,54 +156,61 @@ bool RtpPacketizerH265::NextPacket(uint8_t* buffer,
                                    size_t* bytes_to_send,
                                    bool* last_packet) {
   *bytes_to_send = 0;
-  if (packets_.empty()) {
+  if (next_packet_ == packets_.size()) {
     *last_packet = true;
     return false;
   }
-  const Packet packet = packets_.front();
+  const Packet& packet = packets_[next_packet_];
   if (packet.first_fragment && packet.last_fragment) {
     memcpy(buffer, payload_data_ + packet.offset, packet.size);
     *bytes_to_send = packet.size;
-    packets_.pop();
+    ++next_packet_;
   } else if (packet.aggregated) {
     NextAggregatePacket(buffer, bytes_to_send);
   } else {
     NextFragmentPacket(buffer, bytes_to_send);
   }
-  *last_packet = packets_.empty();
+  *last_packet = next_packet_ == packets_.size();
   return true;
 }
 
 void RtpPacketizerH265::NextAggregatePacket(uint8_t* buffer,
                                             size_t* bytes_to_send) {
-  const Packet& front = packets_.front();
+  const Packet& front = packets_[next_packet_];
   buffer[0] = (front.header[0] & kFAndLayerMask) | (kH265Ap << 1);
   buffer[1] = front.header[1];
   size_t index = kNalHeaderSize;
   bool last = false;
-  while (!last && !packets_.empty()) {
-    const Packet& packet = packets_.front();
+  while (!last && next_packet_ < packets_.size()) {
+    const Packet& packet = packets_[next_packet_];
     buffer[index] = static_cast<uint8_t>(packet.size >> 8);
     buffer[index + 1] = static_cast<uint8_t>(packet.size);
     memcpy(buffer + index + kLengthFieldSize, payload_data_ + packet.offset,
            packet.size);
     index += kLengthFieldSize + packet.size;
     last = packet.last_fragment;
-    packets_.pop();
+    ++next_packet_;
   }
   *bytes_to_send = index;
 }
 
 void RtpPacketizerH265::NextFragmentPacket(uint8_t* buffer,
                                            size_t* bytes_to_send) {
-  const Packet& packet = packets_.front();
+  Packet& packet = packets_[next_packet_];
+  const size_t size =
+      packet.size < packet.fragment_size ? packet.size : packet.fragment_size;
+  const bool last = size == packet.size;
   buffer[0] = (packet.header[0] & kFAndLayerMask) | (kH265Fu << 1);
   buffer[1] = packet.header[1];
-  buffer[2] = (packet.first_fragment ? kSBit : 0) |
-              (packet.last_fragment ? kEBit : 0) | NaluType(packet.header[0]);
-  memcpy(buffer + kFuHeaderSize, payload_data_ + packet.offset, packet.size);
-  *bytes_to_send = kFuHeaderSize + packet.size;
-  packets_.pop();
+  buffer[2] = (packet.first_fragment ? kSBit : 0) | (last ? kEBit : 0) |
+              NaluType(packet.header[0]);
+  memcpy(buffer + kFuHeaderSize, payload_data_ + packet.offset, size);
+  *bytes_to_send = kFuHeaderSize + size;
+  packet.first_fragment = false;
+  packet.offset += size;
+  packet.size -= size;
+  if (last)
+    ++next_packet_;
 }
 
 ProtectionType RtpPacketizerH265::GetProtectionType() {
@@ -299,8 +302,8 @@ bool RtpDepacketizerH265::Parse(ParsedPayload* parsed_payload,
   h->isFirstPacket = true;
   h->lastPacketOfNalu = true;
   h->codecHeader.H264.nalu_type = type;
-  parsed_payload->frame_type = IsKeyType(type) ? kVideoFrameKey
-                                               : kVideoFrameDelta;
+  parsed_payload->frame_type =
+      IsKeyType(type) ? kVideoFrameKey : kVideoFrameDelta;
   return true;
 }
 

@@ -6,8 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <queue>
 #include <string>
+#include <vector>
 
 #include "webrtc/base/constructormagic.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_format.h"
@@ -43,6 +43,9 @@ class RtpPacketizerH265 : public RtpPacketizer {
   std::string ToString() override;
 
  private:
+  // A planned packet. A fragmented NAL unit is one entry whose fragments
+  // are cut as they are taken: |offset| and |size| then cover the body not
+  // yet sent, |fragment_size| is the size of each fragment.
   struct Packet {
     size_t offset;  // into the frame
     size_t size;
@@ -50,6 +53,7 @@ class RtpPacketizerH265 : public RtpPacketizer {
     bool last_fragment;
     bool aggregated;
     uint8_t header[2];  // the NAL unit's header
+    size_t fragment_size;
   };
 
   void GeneratePackets();
@@ -63,7 +67,9 @@ class RtpPacketizerH265 : public RtpPacketizer {
   const size_t max_payload_len_;
   const FrameType frame_type_;
   RTPFragmentationHeader fragmentation_;
-  std::queue<Packet> packets_;
+  // The planned packets; |next_packet_| is the first one not yet taken.
+  std::vector<Packet> packets_;
+  size_t next_packet_;
 
   RTC_DISALLOW_COPY_AND_ASSIGN(RtpPacketizerH265);
 };
