@@ -180,8 +180,8 @@ TEST_F(VideoInteropTest, FfmpegReassemblesOurPacketsIntoTheSource) {
     testing::UdpSender sender(port);
     for (size_t i = 0; i < packets.size(); ++i) {
       ASSERT_TRUE(sender.Send(packets[i].data(), packets[i].size()));
-      if (i % 8 == 7)
-        usleep(1000);  // ffmpeg's socket buffer is small
+      if (i % 4 == 3)
+        usleep(2000);  // ffmpeg's socket buffer is small
     }
     ASSERT_EQ(0, ffmpeg.Wait(20000)) << ffmpeg.Log();
     const std::vector<Payload> source = Units(f.rtp, clip);
@@ -251,6 +251,10 @@ TEST_F(VideoInteropTest, OurDepacketizersReassembleGStreamerPackets) {
     EXPECT_EQ(0, gst.Wait(5000)) << gst.Log();
     EXPECT_EQ(0, refused);
     EXPECT_EQ(0, assembler.gaps());
+    if (c.format.rtp != kRtpVideoVp8) {
+      // The parameter sets came aggregated.
+      EXPECT_GT(assembler.payloads().aggregates(), 0);
+    }
     EXPECT_TRUE(Units(c.format.rtp, clip) == Received(c.format.rtp, assembler))
         << gst.Log();
   }

@@ -90,6 +90,7 @@ class PayloadAssembler {
         StartCode();
       stream_.insert(stream_.end(), p, p + n);
     } else if (h.packetization_type == kH264StapA) {
+      ++aggregates_;
       const size_t header = codec_ == kRtpVideoH264 ? 1 : 2;
       for (size_t pos = header; pos + 2 <= n;) {
         const size_t unit = (p[pos] << 8) | p[pos + 1];
@@ -111,6 +112,8 @@ class PayloadAssembler {
   void Clear() { stream_.clear(); }
   const ParsedPayload& last() const { return last_; }
   int key_payloads() const { return key_payloads_; }
+  // STAP-A or AP payloads seen.
+  int aggregates() const { return aggregates_; }
   uint16_t width() const { return width_; }
   uint16_t height() const { return height_; }
 
@@ -125,6 +128,7 @@ class PayloadAssembler {
   std::vector<uint8_t> stream_;
   ParsedPayload last_;
   int key_payloads_ = 0;
+  int aggregates_ = 0;
   uint16_t width_ = 0;
   uint16_t height_ = 0;
 };
