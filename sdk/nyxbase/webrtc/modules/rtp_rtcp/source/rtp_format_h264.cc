@@ -102,7 +102,8 @@ void RtpPacketizerH264::GeneratePackets() {
     const size_t length = fragmentation_.fragmentationLength[i];
     if (length == 0 || offset > payload_size_ ||
         length > payload_size_ - offset) {
-      LOG(LS_ERROR) << "H.264 NAL unit " << i << " outside the frame.";
+      LOG(LS_ERROR) << "H.264 NAL unit " << i
+                    << " is empty or outside the frame.";
       fragmentation_.fragmentationLength[i] = 0;
     }
   }

@@ -92,7 +92,8 @@ void RtpPacketizerH265::GeneratePackets() {
     const size_t length = fragmentation_.fragmentationLength[i];
     if (length < kNalHeaderSize || offset > payload_size_ ||
         length > payload_size_ - offset) {
-      LOG(LS_ERROR) << "H.265 NAL unit " << i << " outside the frame.";
+      LOG(LS_ERROR) << "H.265 NAL unit " << i
+                    << " is shorter than its header or outside the frame.";
       fragmentation_.fragmentationLength[i] = 0;
     }
   }
