@@ -71,8 +71,9 @@ TEST(G722CodecTest, RoundTripKeepsTonesAndNoise) {
     EXPECT_GT(snr, c.min_snr_db) << c.name << " delay " << delay;
     // The transmit and receive filters together delay by 22 samples (a
     // tone's period makes its best delay ambiguous).
-    if (c.pcm.size() && std::string(c.name) == "noise")
+    if (std::string(c.name) == "noise") {
       EXPECT_EQ(22u, delay) << c.name;
+    }
   }
 }
 
