@@ -42,7 +42,15 @@ struct Encoder {
   int64_t next_pts = 0;
   std::deque<std::vector<uint8_t>> ready;
 
-  ~Encoder() { CloseCodec(); }
+  ~Encoder() {
+    // Drain what FFmpeg still holds, so that closing does not warn about
+    // frames left in its queue.
+    if (context && started && !draining && avcodec_send_frame(context, nullptr) >= 0) {
+      while (avcodec_receive_packet(context, packet) >= 0)
+        av_packet_unref(packet);
+    }
+    CloseCodec();
+  }
 
   void CloseCodec() {
     avcodec_free_context(&context);
