@@ -11,6 +11,23 @@ namespace {
 
 const int kFrameSamplesPerChannel = 1024;
 
+// FAAD2 trusts an ADTS header's fields (a sampling-frequency index past
+// its table crashes it), so a header is checked before the library sees it:
+// layer 0, one of the twelve rates FAAD2 decodes, a frame length that covers
+// the header and lies within the payload.
+bool AdtsHeaderIsSane(const uint8_t* p, size_t length) {
+  if (length < 2 || p[0] != 0xFF || (p[1] & 0xF0) != 0xF0)
+    return true;  // not ADTS: a raw frame
+  if (length < 7 || (p[1] & 0x06) != 0)
+    return false;
+  const int rate_index = (p[2] >> 2) & 0x0F;
+  if (rate_index > 11)
+    return false;
+  const size_t frame_length = ((p[3] & 3u) << 11) | (p[4] << 3) | (p[5] >> 5);
+  const size_t header = (p[1] & 0x01) ? 7 : 9;
+  return frame_length >= header && frame_length <= length;
+}
+
 const char* ErrorMessage(long code) {
   if (code < 0 || code > 255)
     return "";
@@ -120,6 +137,13 @@ int AudioDecoderACC::DecodeInternal(const uint8_t* encoded,
   *speech_type = kSpeech;
   if (!encoded || encoded_len == 0)
     return -1;
+  if (!AdtsHeaderIsSane(encoded, encoded_len)) {
+    LOG(LS_WARNING) << this << ": "
+                    << "webrtc::AudioDecoderACC::DecodeInternal"
+                    << ": "
+                    << "bad ADTS header, length = " << encoded_len;
+    return -1;
+  }
   if (!decoder_) {
     const int result = InitDecoderByEncodedData(sample_rate_hz, encoded_len, encoded);
     if (result != 0) {
