@@ -1,5 +1,7 @@
 #include "webrtc/modules/audio_coding/codecs/audio_encoder.h"
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -176,6 +178,33 @@ TEST(AudioEncoderMutableTest, SupportedChangeRebuildsTheCodec) {
   EXPECT_TRUE(mutable_enc.SetFec(true));
   EXPECT_TRUE(mutable_enc.inner()->config().fec);
   EXPECT_TRUE(mutable_enc.config().fec);
+}
+
+// Reconfiguration from one thread while another encodes: every encode sees
+// a whole encoder (run under ThreadSanitizer as well).
+TEST(AudioEncoderMutableTest, ReconfigurationRacesEncodingSafely) {
+  ScriptedEncoder::answer_bytes = 10;
+  ScriptedEncoder::Config config;
+  config.fec_ok = true;
+  MutableScripted mutable_enc(config);
+  std::atomic<bool> stop(false);
+  std::thread reconfigure([&] {
+    for (int i = 0; i < 2000; ++i) {
+      mutable_enc.SetFec(i % 2 == 0);
+      if (i % 7 == 0)
+        mutable_enc.Reset();
+    }
+    stop = true;
+  });
+  std::vector<int16_t> block(160);
+  uint8_t out[100];
+  size_t packets = 0;
+  while (!stop) {
+    packets += mutable_enc.Encode(0, block.data(), 160, sizeof out, out).encoded_bytes > 0;
+    EXPECT_EQ(16000, mutable_enc.SampleRateHz());
+  }
+  reconfigure.join();
+  SUCCEED() << packets << " packets";
 }
 
 }  // namespace
