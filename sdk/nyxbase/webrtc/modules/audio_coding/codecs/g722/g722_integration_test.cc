@@ -65,5 +65,39 @@ TEST(G722FfmpegTest, FfmpegDecodesOurStreamLikeOurDecoder) {
          differing, ours.size());
 }
 
+// ffmpeg's G.722 encoder, given the same samples, writes the same code
+// words as ours: both follow the recommendation's quantisers and filters.
+TEST(G722FfmpegTest, FfmpegEncoderWritesOurCodeWords) {
+  std::vector<int16_t> pcm = testing::Sine(16000, 1, 440, 0.5, 8000);
+  unsigned seed = 5;
+  for (int i = 0; i < 8000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    pcm.push_back(static_cast<int16_t>(static_cast<int>((seed >> 16) % 12001) - 6000));
+  }
+  G722EncInst* enc = nullptr;
+  ASSERT_EQ(0, WebRtcG722_CreateEncoder(&enc));
+  WebRtcG722_EncoderInit(enc);
+  std::vector<uint8_t> ours(pcm.size() / 2);
+  for (size_t at = 0; at < pcm.size(); at += 320)
+    WebRtcG722_Encode(enc, &pcm[at], 320, &ours[at / 2]);
+  WebRtcG722_FreeEncoder(enc);
+
+  testing::TempFile in(".raw"), out(".g722");
+  ASSERT_TRUE(testing::WriteFile(in.path(), pcm.data(), pcm.size() * 2));
+  int status = -1;
+  testing::RunCommand("ffmpeg -v error -y -f s16le -ar 16000 -ac 1 -i " + in.path() +
+                          " -c:a g722 -f g722 " + out.path() + " 2>&1",
+                      &status);
+  ASSERT_EQ(0, status);
+  const std::vector<uint8_t> theirs = testing::ReadFile(out.path());
+  ASSERT_EQ(ours.size(), theirs.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < ours.size(); ++i)
+    differing += ours[i] != theirs[i];
+  printf("G.722: %zu of %zu code words differ between ffmpeg's encoder and ours\n",
+         differing, ours.size());
+  EXPECT_EQ(0u, differing);
+}
+
 }  // namespace
 }  // namespace webrtc
