@@ -211,10 +211,8 @@ int WebRtcCng_Encode(CNG_enc_inst* inst,
       }
     }
     sid_data[0] = static_cast<uint8_t>(index);
-    for (int i = 0; i < order; ++i) {
-      const int q = (inst->enc_reflCoefs[i] + 128) >> 8;
-      sid_data[i + 1] = static_cast<uint8_t>(order == 12 ? q : q + 127);
-    }
+    for (int i = 0; i < order; ++i)
+      sid_data[i + 1] = WebRtcCng_SidCoefficientByte(inst->enc_reflCoefs[i], order);
     inst->enc_msSinceSID = block_ms;
     *bytes_out = static_cast<int16_t>(order + 1);
     return order + 1;
@@ -241,7 +239,9 @@ int16_t WebRtcCng_UpdateSid(CNG_dec_inst* inst,
   inst->dec_target_energy = (kDbov[level] >> 1) + (kDbov[level] >> 3);
   for (int i = 0; i < order; ++i) {
     const int byte = sid[i + 1];
-    inst->dec_target_reflCoefs[i] = static_cast<int16_t>(
+    // Byte 255 of the biased form would be +1.0, which 16 bits cannot hold;
+    // it saturates rather than wrapping to -1.0.
+    inst->dec_target_reflCoefs[i] = WebRtcSpl_SatW32ToW16(
         order == 12 ? static_cast<int8_t>(byte) * 256 : (byte - 127) * 256);
   }
   for (int i = order; i < WEBRTC_CNG_MAX_LPC_ORDER; ++i)
@@ -310,6 +310,16 @@ int16_t WebRtcCng_Generate(CNG_dec_inst* inst,
   WebRtcSpl_FilterAR(poly, WEBRTC_CNG_MAX_LPC_ORDER + 1, excitation, nr_samples,
                      inst->dec_filtstate, inst->dec_filtstateLow, out_data);
   return 0;
+}
+
+uint8_t WebRtcCng_SidCoefficientByte(int16_t k, int order) {
+  const int q = (k + 128) >> 8;  // -128 .. 128
+  // The ends saturate: a coefficient near +1 would otherwise wrap to the
+  // byte of -1 and flip the noise's spectrum.
+  if (order == WEBRTC_CNG_MAX_LPC_ORDER)
+    return static_cast<uint8_t>(q > 127 ? 127 : q);
+  const int biased = q + 127;
+  return static_cast<uint8_t>(biased < 0 ? 0 : biased);
 }
 
 int16_t WebRtcCng_GetErrorCodeEnc(CNG_enc_inst* cng_inst) {

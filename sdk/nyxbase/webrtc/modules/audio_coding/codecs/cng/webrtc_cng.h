@@ -54,6 +54,11 @@ int16_t WebRtcCng_Generate(CNG_dec_inst* cng_inst,
                            int16_t nr_samples,
                            int16_t new_period);
 
+// The SID byte of a reflection coefficient |k| (Q15): (k + 128) >> 8 as a
+// two's-complement byte for order 12, plus 127 (modulo 256) for any other
+// order.
+uint8_t WebRtcCng_SidCoefficientByte(int16_t k, int order);
+
 int16_t WebRtcCng_GetErrorCodeEnc(CNG_enc_inst* cng_inst);
 int16_t WebRtcCng_GetErrorCodeDec(CNG_dec_inst* cng_inst);
 

@@ -186,6 +186,22 @@ TEST(CngTest, ReflectionCoefficientBytes) {
   }
 }
 
+TEST(CngTest, CoefficientBytes) {
+  const struct {
+    int16_t k;
+    int order;
+    uint8_t byte;
+  } cases[] = {
+      // The ends saturate: near +1 stays +1 (0x7F, 0xFF), near -1 stays -1
+      // (0x80, 0x00) instead of wrapping.
+      {-16384, 12, 0xC0}, {-16384, 8, 0x3F}, {0, 12, 0x00},
+      {0, 8, 0x7F},       {32767, 12, 0x7F}, {32767, 8, 0xFF},
+      {-32768, 12, 0x80}, {-32768, 1, 0x00}, {16384, 5, 0xBF},
+      {32639, 12, 0x7F},  {-32640, 8, 0x00}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.byte, WebRtcCng_SidCoefficientByte(c.k, c.order)) << c.k << " " << c.order;
+}
+
 TEST(CngTest, UpdateSidClampsTheLevelInACopyAndRefusesEmpty) {
   CngDecoder dec;
   uint8_t sid[9] = {94, 127, 127, 127, 127, 127, 127, 127, 127};
