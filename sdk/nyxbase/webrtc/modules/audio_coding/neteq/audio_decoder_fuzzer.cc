@@ -8,8 +8,16 @@
 #include <memory>
 #include <vector>
 
+#include "webrtc/base/logging.h"
 #include "webrtc/modules/audio_coding/codecs/cng/webrtc_cng.h"
 #include "webrtc/modules/audio_coding/neteq/audio_decoder_impl.h"
+
+// The AAC decoder logs each bad frame; millions of them would drown the
+// run's own report.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  rtc::LogMessage::LogToDebug(rtc::LS_NONE);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2)

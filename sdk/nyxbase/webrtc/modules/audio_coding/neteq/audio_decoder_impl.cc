@@ -153,6 +153,10 @@ int AudioDecoderG722Stereo::DecodeInternal(const uint8_t* encoded,
   if (!dec_state_left_ || !dec_state_right_ || encoded_len > 16383)
     return -1;
   const size_t pairs = encoded_len / 2;
+  if (pairs == 0) {
+    *speech_type = kSpeech;
+    return 0;
+  }
   std::vector<uint8_t> work(2 * pairs);
   SplitStereoPacket(encoded, encoded_len, work.data());
   int16_t temp_type = 1;

@@ -151,6 +151,9 @@ TEST(AudioDecoderImplTest, G722StereoRoundTripAndOddLength) {
   EXPECT_EQ(4, a.Decode(odd, 3, 16000, sizeof oa, oa, &type));
   EXPECT_EQ(4, b.Decode(odd, 2, 16000, sizeof ob, ob, &type));
   EXPECT_EQ(0, memcmp(oa, ob, 4 * sizeof(int16_t)));
+  // Nothing whole to decode: no samples.
+  EXPECT_EQ(0, a.Decode(odd, 1, 16000, sizeof oa, oa, &type));
+  EXPECT_EQ(0, a.Decode(nullptr, 0, 16000, sizeof oa, oa, &type));
 }
 
 // After a 60 ms stereo packet, concealment into the jitter buffer's
