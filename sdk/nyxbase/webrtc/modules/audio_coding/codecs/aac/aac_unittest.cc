@@ -8,6 +8,7 @@
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/modules/audio_coding/codecs/aac/audio_decoder_aac.h"
 #include "webrtc/modules/audio_coding/codecs/aac/audio_encoder_aac.h"
+#include "webrtc/modules/audio_coding/codecs/cng/audio_encoder_cng.h"
 #include "webrtc/modules/audio_coding/codecs/testing/outside_tool.h"
 
 namespace webrtc {
@@ -127,6 +128,15 @@ TEST(AudioEncoderAacTest, WrapperAcceptsEveryRecordAndHasNoFec) {
   EXPECT_FALSE(enc.SetDtx(true));
   EXPECT_TRUE(enc.Reconstruct(AacConfig(16000, 1)));
   EXPECT_EQ(16000, enc.SampleRateHz());
+}
+
+// AAC never completes a packet in whole 10 ms blocks, so a DTX wrapper over
+// it would buffer without end: it is refused when it is built.
+TEST(AudioEncoderAacTest, DtxWrapperRefusesAac) {
+  AudioEncoderSoftwareAac aac(AacConfig(16000, 1));
+  AudioEncoderCng::Config config;
+  config.speech_encoder = &aac;
+  EXPECT_FALSE(config.IsOk());
 }
 
 TEST(AudioEncoderAacDeathTest, RateNotAMultipleOfHundredEndsTheProcess) {

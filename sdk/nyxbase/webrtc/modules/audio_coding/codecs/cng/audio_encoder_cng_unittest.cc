@@ -1,9 +1,13 @@
 #include "webrtc/modules/audio_coding/codecs/cng/audio_encoder_cng.h"
 
+#include <math.h>
+
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "webrtc/modules/audio_coding/codecs/g711/audio_encoder_pcm.h"
 
 namespace webrtc {
 namespace {
@@ -154,6 +158,50 @@ TEST(AudioEncoderCngTest, ForcedSidAfterSpeechThenByInterval) {
   }
   EXPECT_EQ((std::vector<size_t>{0, 0, 0, 0, 9, 0, 0, 0, 0, 9, 0, 0}), sizes);
   EXPECT_EQ(2, h.speech.encoded_blocks);
+}
+
+// With the real detector over PCM16B: a tone burst goes out as speech, the
+// quiet after it as one SID and then empty packets until the interval.
+TEST(AudioEncoderCngTest, RealDetectorOverPcm16b) {
+  AudioEncoderPcm16B::Config pcm_config;
+  pcm_config.sample_rate_hz = 16000;
+  AudioEncoderPcm16B speech(pcm_config);
+  AudioEncoderCng::Config config;
+  config.speech_encoder = &speech;
+  AudioEncoderCng cng(config);
+  std::vector<uint8_t> out(cng.MaxEncodedBytes());
+  std::vector<int16_t> block(160);
+  unsigned seed = 3;
+  std::vector<AudioEncoder::EncodedInfo> packets;
+  for (int b = 0; b < 100; ++b) {
+    for (size_t i = 0; i < block.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const double noise = static_cast<int>((seed >> 16) % 101) - 50;
+      const double tone = b >= 20 && b < 40 ? 10000 * sin(2 * M_PI * 300 * (b * 160 + i) / 16000) : 0;
+      block[i] = static_cast<int16_t>(noise + tone);
+    }
+    AudioEncoder::EncodedInfo info = cng.Encode(b * 160, block.data(), 160, out.size(), out.data());
+    if (b % 2 == 1)
+      packets.push_back(info);
+  }
+  // Packets 10 to 19 carry the tone: speech, 640 bytes each.
+  for (int p = 10; p < 20; ++p) {
+    EXPECT_TRUE(packets[p].speech) << p;
+    EXPECT_EQ(640u, packets[p].encoded_bytes) << p;
+  }
+  // The noise before it: comfort noise.
+  EXPECT_FALSE(packets[5].speech);
+  // After the tone and the detector's hangover: one forced SID, then empty
+  // packets until 100 ms have passed.
+  size_t first_passive = 20;
+  while (first_passive < packets.size() && packets[first_passive].speech)
+    ++first_passive;
+  ASSERT_LT(first_passive + 5, packets.size());
+  EXPECT_EQ(9u, packets[first_passive].encoded_bytes);
+  EXPECT_EQ(13, packets[first_passive].payload_type);
+  for (size_t p = first_passive + 1; p < first_passive + 5; ++p)
+    EXPECT_EQ(0u, packets[p].encoded_bytes) << p;
+  EXPECT_EQ(9u, packets[first_passive + 5].encoded_bytes);
 }
 
 TEST(AudioEncoderCngDeathTest, InvalidConfigurationsEndTheProcess) {
