@@ -2,6 +2,7 @@
 
 #include "src/nyxbase/rtlogmessage.h"
 #include "webrtc/base/fileutils.h"
+#include "webrtc/modules/audio_coding/codecs/audio_decoder.h"
 #include "webrtc/base/pathutils.h"
 
 namespace rtcimp {
@@ -31,7 +32,6 @@ std::atomic<int> g_qp_min(10);
 std::atomic<int> g_qp_max(50);
 std::atomic<bool> g_svc_temporal(true);
 std::atomic<bool> g_decoded_delivery(true);
-std::atomic<bool> g_fec_decode(true);
 std::atomic<int> g_test_int(0);
 
 // The one text option; readers copy it under the lock.
@@ -80,7 +80,8 @@ const Slot kSlots[] = {
     I(vexo::nyx::eo_h264_qp_max, &g_qp_max),
     B(vexo::nyx::eo_h264_svc_temporal, &g_svc_temporal),
     B(vexo::nyx::eo_video_decoded_delivery, &g_decoded_delivery),
-    B(vexo::nyx::eo_audio_fec_decode, &g_fec_decode),
+    // Option 38 is the audio decoders' own switch.
+    B(vexo::nyx::eo_audio_fec_decode, &webrtc::g_audio_decoding_enabled),
     Slot{vexo::nyx::eo_test_rtc_string_1, Kind::kString, nullptr, nullptr,
          nullptr},
     I(vexo::nyx::eo_test_rtc_int_1, &g_test_int),
@@ -238,7 +239,7 @@ void RTCOption::ResetForTesting() {
   g_qp_max = 50;
   g_svc_temporal = true;
   g_decoded_delivery = true;
-  g_fec_decode = true;
+  webrtc::g_audio_decoding_enabled = true;
   g_test_int = 0;
   {
     std::lock_guard<std::mutex> lock(TestStringMutex());

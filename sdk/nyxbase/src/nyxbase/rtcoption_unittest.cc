@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "webrtc/base/fileutils.h"
 #include "webrtc/base/testing/log_capture.h"
+#include "webrtc/modules/audio_coding/codecs/audio_decoder.h"
 
 namespace rtcimp {
 namespace {
@@ -243,6 +244,20 @@ TEST(RTCOptionTest, TempDirIsCreatedAndShared) {
   store->setTempDir(bare);
   EXPECT_TRUE(std::filesystem::is_directory(bare));
   std::filesystem::remove_all(root);
+}
+
+// Option 38 is the switch every audio decoder reads.
+TEST(RTCOptionTest, OptionThirtyEightSwitchesAudioDecoding) {
+  RTCOption::ResetForTesting();
+  RTCOption* store = RTCOption::Instance();
+  unsigned char off = 0, on = 1;
+  EXPECT_EQ(0, store->setOption(static_cast<EngineOption>(38), &off));
+  EXPECT_FALSE(webrtc::g_audio_decoding_enabled.load());
+  EXPECT_EQ(0, store->setOption(static_cast<EngineOption>(38), &on));
+  EXPECT_TRUE(webrtc::g_audio_decoding_enabled.load());
+  store->setOption(static_cast<EngineOption>(38), &off);
+  RTCOption::ResetForTesting();
+  EXPECT_TRUE(webrtc::g_audio_decoding_enabled.load());
 }
 
 }  // namespace

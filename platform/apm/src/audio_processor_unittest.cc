@@ -1,0 +1,82 @@
+#include "nyx_apm/audio_processor.h"
+
+#include <math.h>
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace nyx_apm {
+namespace {
+
+double Rms(const std::vector<int16_t>& s) {
+  double sum = 0;
+  for (int16_t v : s)
+    sum += static_cast<double>(v) * v;
+  return sqrt(sum / s.size());
+}
+
+TEST(AudioProcessorTest, RefusesFormatsItDoesNotTake) {
+  std::unique_ptr<AudioProcessor> apm = AudioProcessor::Create(Settings());
+  ASSERT_TRUE(apm);
+  std::vector<int16_t> frame(960);
+  EXPECT_EQ(-1, apm->ProcessCapture(frame.data(), 44100, 1, 0));
+  EXPECT_EQ(-1, apm->ProcessCapture(frame.data(), 16000, 3, 0));
+  EXPECT_EQ(-1, apm->ProcessCapture(nullptr, 16000, 1, 0));
+  EXPECT_EQ(-1, apm->AnalyzeRender(frame.data(), 11025, 1));
+  EXPECT_EQ(0, apm->ProcessCapture(frame.data(), 16000, 1, 0));
+  EXPECT_EQ(0, apm->AnalyzeRender(frame.data(), 48000, 2));
+}
+
+// With nothing enabled the audio passes unchanged (within rounding).
+TEST(AudioProcessorTest, PassesAudioThroughWhenNothingIsOn) {
+  std::unique_ptr<AudioProcessor> apm = AudioProcessor::Create(Settings());
+  ASSERT_TRUE(apm);
+  std::vector<int16_t> frame(160);
+  for (size_t i = 0; i < frame.size(); ++i)
+    frame[i] = static_cast<int16_t>(8000 * sin(2 * M_PI * 440 * i / 16000.0));
+  const std::vector<int16_t> before = frame;
+  ASSERT_EQ(0, apm->ProcessCapture(frame.data(), 16000, 1, 0));
+  for (size_t i = 0; i < frame.size(); ++i)
+    EXPECT_NEAR(before[i], frame[i], 1) << i;
+}
+
+// The high-pass filter removes a constant offset; noise suppression lowers
+// steady noise.
+TEST(AudioProcessorTest, HighPassAndNoiseSuppressionAct) {
+  Settings settings;
+  settings.high_pass_filter = true;
+  std::unique_ptr<AudioProcessor> hpf = AudioProcessor::Create(settings);
+  ASSERT_TRUE(hpf);
+  std::vector<int16_t> dc(160, 4000);
+  for (int i = 0; i < 100; ++i) {
+    std::fill(dc.begin(), dc.end(), 4000);
+    ASSERT_EQ(0, hpf->ProcessCapture(dc.data(), 16000, 1, 0));
+  }
+  EXPECT_LT(Rms(dc), 400);
+
+  settings = Settings();
+  settings.noise_suppression = true;
+  settings.noise_suppression_level = 3;
+  std::unique_ptr<AudioProcessor> ns = AudioProcessor::Create(settings);
+  ASSERT_TRUE(ns);
+  unsigned seed = 3;
+  double in_rms = 0, out_rms = 0;
+  for (int i = 0; i < 300; ++i) {
+    std::vector<int16_t> noise(160);
+    for (auto& v : noise) {
+      seed = seed * 1103515245u + 12345u;
+      v = static_cast<int16_t>(static_cast<int>((seed >> 16) % 4001) - 2000);
+    }
+    const double before = Rms(noise);
+    ASSERT_EQ(0, ns->ProcessCapture(noise.data(), 16000, 1, 0));
+    if (i >= 200) {
+      in_rms += before;
+      out_rms += Rms(noise);
+    }
+  }
+  EXPECT_LT(out_rms, in_rms * 0.5);
+}
+
+}  // namespace
+}  // namespace nyx_apm

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "webrtc/base/checks.h"
+
+namespace webrtc {
+
+// a / b where b must divide a: sample rates become samples per 10 ms and
+// frame sizes become packet sizes this way. A remainder is a contract
+// violation of the caller and ends the process.
+template <typename T>
+T CheckedDivExact(T a, T b) {
+  RTC_CHECK_EQ(a % b, static_cast<T>(0));
+  return a / b;
+}
+
+}  // namespace webrtc
