@@ -1,5 +1,6 @@
 // The X11 window system against a real X server: Xvfb on a free display.
 
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -195,7 +196,18 @@ TEST_F(X11WindowSystemTest, SurvivesTheDisplayGoingAway) {
   ASSERT_TRUE(system_->IsWindow(w));
   XCloseDisplay(client_);
   client_ = nullptr;
+  const std::string display = server_.name();
   server_.Stop();
+  // Tests running beside this one start servers of their own; keep them off
+  // the display number that has just become free, or our window system would
+  // find a live server there again. A lock file naming a live process is what
+  // makes a server skip a number.
+  const std::string lock = "/tmp/.X" + display.substr(1) + "-lock";
+  FILE* f = fopen(lock.c_str(), "wx");
+  if (f) {
+    fprintf(f, "%10d\n", static_cast<int>(getpid()));
+    fclose(f);
+  }
 
   // Xlib would end the process here by default.
   std::vector<WindowId> windows;
@@ -203,6 +215,8 @@ TEST_F(X11WindowSystemTest, SurvivesTheDisplayGoingAway) {
   EXPECT_FALSE(system_->IsWindow(w));
   std::vector<MonitorId> monitors;
   EXPECT_FALSE(system_->EnumerateMonitors(&monitors));
+  if (f)
+    unlink(lock.c_str());
 }
 
 }  // namespace
