@@ -43,6 +43,12 @@ uint32_t ClampedRttEstimate(uint32_t rtt) {
   return std::max(kMinRtt, std::min(kMaxRtt, 2 * rtt));
 }
 
+// Milliseconds from |then| to |now| on the wrapping clock; a time stamp
+// still 0 ("never") counts as long ago wherever the clock stands.
+uint32_t ElapsedSince(uint32_t then, uint32_t now) {
+  return now - then;
+}
+
 const char kConnectedChars[] = {'-', 'C'};
 const char kReadStateChars[] = {'-', 'R', 'x'};
 const char kWriteStateChars[] = {'W', 'w', '-', 'x'};
@@ -343,10 +349,8 @@ void Connection::UpdateState(uint32_t now) {
 
   if (port_->IceProtocol() == ICEPROTO_LEGACY &&
       read_state_ == STATE_READABLE &&
-      rtc::TimeDiff(now, last_ping_received_) >=
-          static_cast<int32_t>(kReadTimeout) &&
-      rtc::TimeDiff(now, last_data_received_) >=
-          static_cast<int32_t>(kReadTimeout)) {
+      ElapsedSince(last_ping_received_, now) >= kReadTimeout &&
+      ElapsedSince(last_data_received_, now) >= kReadTimeout) {
     LOG_CONN(LS_INFO) << "Unreadable after "
                       << rtc::TimeDiff(now, last_ping_received_)
                       << " ms without a ping,"
