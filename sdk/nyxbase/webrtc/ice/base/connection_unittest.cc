@@ -395,6 +395,84 @@ TEST_F(ConnectionTest, DataNeedsAReadableConnection) {
                            "Resetting state to STATE_WRITE_INIT."));
 }
 
+TEST_F(ConnectionTest, IndicationsKeepAReadableConnectionAlive) {
+  rtc::LogCapture log(rtc::LS_WARNING);
+  std::string indication = Build(STUN_BINDING_INDICATION, "", "", true);
+  Deliver(indication);
+  EXPECT_EQ(Connection::STATE_READ_INIT, conn_->read_state());
+  EXPECT_TRUE(log.Contains("Received STUN binding indication "
+                           "from an unreadable connection."));
+  conn_->ReceivedPing();
+  uint32_t first = conn_->last_ping_received();
+  clock_.AdvanceMs(500);
+  Deliver(indication);
+  EXPECT_EQ(first + 500, conn_->last_ping_received());
+  EXPECT_EQ(first + 500, conn_->LastReceived());
+}
+
+TEST_F(ConnectionTest, ReadyToSendOnlyWhenWritable) {
+  int ready = 0;
+  struct Counter : public sigslot::has_slots<> {
+    void On(Connection*) { ++*count; }
+    int* count;
+  } counter;
+  counter.count = &ready;
+  conn_->SignalReadyToSend.connect(&counter, &Counter::On);
+  port_->OnReadyToSend();
+  EXPECT_EQ(0, ready);
+  MakeWritable();
+  port_->OnReadyToSend();
+  EXPECT_EQ(1, ready);
+}
+
+TEST_F(ConnectionTest, ChecksFromThePeerAreAnswered) {
+  // A check with the right fragments gets a response and makes the pair
+  // readable; a wrong remote fragment gets 401.
+  std::string check = Build(STUN_BINDING_REQUEST, "lfrag:rfrag", kLocalPwd,
+                            true, [](StunMessage* m) {
+                              m->AddAttribute(new StunUInt64Attribute(
+                                  STUN_ATTR_ICE_CONTROLLED, 1));
+                            });
+  Deliver(check);
+  EXPECT_TRUE(conn_->readable());
+  std::unique_ptr<IceStunMessage> answer = port_->last_stun_msg();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(STUN_BINDING_RESPONSE, answer->type());
+  EXPECT_EQ(remote_addr_, port_->last_destination());
+  std::string stranger = Build(STUN_BINDING_REQUEST, "lfrag:other", kLocalPwd,
+                               true);
+  Deliver(stranger);
+  answer = port_->last_stun_msg();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(401, answer->GetErrorCode()->code());
+  // A peer-reflexive remote candidate takes its signalled form; the
+  // password arrives once.
+  conn_->UpdateRemotePassword(kRemoteUfrag, "other");
+  EXPECT_EQ(kRemotePwd, conn_->remote_candidate().password());
+}
+
+TEST_F(ConnectionTest, PeerReflexiveRemoteLearnsItsSignalledForm) {
+  Candidate prflx(1, "udp", rtc::SocketAddress("10.0.0.7", 7), 5,
+                  kRemoteUfrag, "", "prflx", 0, "");
+  Connection* conn =
+      port_->CreateConnection(prflx, PortInterface::FROM_MESSAGE);
+  conn->UpdateRemotePassword("wrong", kRemotePwd);
+  EXPECT_EQ("", conn->remote_candidate().password());
+  conn->UpdateRemotePassword(kRemoteUfrag, kRemotePwd);
+  EXPECT_EQ(kRemotePwd, conn->remote_candidate().password());
+  Candidate signalled = conn->remote_candidate();
+  signalled.set_type("local");
+  signalled.set_priority(99);
+  signalled.set_foundation("f");
+  Candidate other_generation = signalled;
+  other_generation.set_generation(1);
+  conn->ReplacePeerReflexiveRemote(other_generation);
+  EXPECT_EQ("prflx", conn->remote_candidate().type());
+  conn->ReplacePeerReflexiveRemote(signalled);
+  EXPECT_EQ("local", conn->remote_candidate().type());
+  EXPECT_EQ(99u, conn->remote_candidate().priority());
+}
+
 TEST_F(ConnectionTest, PairPriority) {
   std::unique_ptr<TestPort> port(
       TestPort::Create(&thread_, &factory_, &network_, IP("10.0.0.1"),

@@ -104,6 +104,9 @@ TEST_F(StunRequestTest, DelayedStartPostsTheFirstTransmission) {
   EXPECT_TRUE(send_offsets_.empty());
   thread_.ProcessMessages(60);
   EXPECT_EQ(std::vector<int>{50}, send_offsets_);
+  // The request reports to |outcome|, which ends with this test body.
+  manager_.Clear();
+  EXPECT_TRUE(outcome.deleted);
 }
 
 TEST_F(StunRequestTest, ResponsesMatchByIdAndClass) {
@@ -184,6 +187,7 @@ TEST_F(StunRequestTest, OriginIsAddedOnlyToUnpreparedMessages) {
   // The transmitted bytes are the message with its fresh 12-byte id.
   EXPECT_EQ(12u, ready->id().size());
   EXPECT_EQ(ready->id(), last_packet_.substr(8, 12));
+  manager_.Clear();
 }
 
 TEST_F(StunRequestTest, DestroyingTheManagerEndsRequestsSilently) {
