@@ -92,7 +92,7 @@ class ConnectionCheckRequest : public StunRequest {
     // The priority a peer-reflexive candidate learned from this check
     // would have.
     uint32_t prflx_priority =
-        (connection_->local_candidate().priority() & 0x00FFFFFF) |
+        (connection_->LocalCandidate().priority() & 0x00FFFFFF) |
         (ICE_TYPE_PREFERENCE_PRFLX << 24);
     request->AddAttribute(
         new StunUInt32Attribute(STUN_ATTR_PRIORITY, prflx_priority));
@@ -142,14 +142,14 @@ Connection::Connection(Port* port, size_t index, const Candidate& remote)
       state_(STATE_WAITING) {
   requests_.SignalSendPacket.connect(this, &Connection::OnCheckPacketReady);
   LOG_CONN(LS_INFO) << "Connection created,local: "
-                    << local_candidate().ToString(true)
+                    << LocalCandidate().ToString(true)
                     << ", remote: " << remote_candidate_.ToString(true)
                     << ",port=" << static_cast<const void*>(port_);
 }
 
 Connection::~Connection() {}
 
-const Candidate& Connection::local_candidate() const {
+const Candidate& Connection::LocalCandidate() const {
   return port_->Candidates()[local_candidate_index_];
 }
 
@@ -157,17 +157,17 @@ std::string Connection::LogPrefix() const {
   return "Jingle:" + ToString() + ": ";
 }
 
-uint64_t Connection::priority() const {
+uint64_t Connection::PairPriority() const {
   IceRole role = port_->GetIceRole();
   if (role == ICE_ROLE_UNKNOWN)
     return 0;
   uint32_t g, d;
   if (role == ICE_ROLE_CONTROLLING) {
-    g = local_candidate().priority();
+    g = LocalCandidate().priority();
     d = remote_candidate_.priority();
   } else {
     g = remote_candidate_.priority();
-    d = local_candidate().priority();
+    d = LocalCandidate().priority();
   }
   uint64_t priority = static_cast<uint64_t>(std::min(g, d)) << 32;
   priority += (2 * static_cast<uint64_t>(std::max(g, d))) & 0xFFFFFFFFull;
@@ -526,7 +526,7 @@ void Connection::LearnPeerReflexiveCandidate(StunRequest* request,
                     << "stun response message";
     return;
   }
-  const Candidate& local = local_candidate();
+  const Candidate& local = LocalCandidate();
   Candidate new_local;
   new_local.set_id(rtc::CreateRandomString(8));
   new_local.set_component(local.component());
@@ -573,7 +573,7 @@ void Connection::OnMessage(rtc::Message* /*pmsg*/) {
 }
 
 std::string Connection::ToString() const {
-  const Candidate& local = local_candidate();
+  const Candidate& local = LocalCandidate();
   const Candidate& remote = remote_candidate_;
   std::ostringstream ss;
   ss << "Conn[" << static_cast<const void*>(this) << ":"
@@ -585,7 +585,7 @@ std::string Connection::ToString() const {
      << ":" << remote.address().ToSensitiveString() << "|"
      << kConnectedChars[connected_] << kReadStateChars[read_state_]
      << kWriteStateChars[write_state_] << kCheckStateChars[state_] << "|"
-     << priority() << "|";
+     << PairPriority() << "|";
   if (rtt_ < kMaxRtt)
     ss << rtt_ << "]";
   else

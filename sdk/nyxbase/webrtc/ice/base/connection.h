@@ -55,12 +55,12 @@ class Connection : public rtc::MessageHandler, public sigslot::has_slots<> {
 
   ~Connection() override;
 
-  virtual const Candidate& local_candidate() const;
+  virtual const Candidate& LocalCandidate() const;
   const Candidate& remote_candidate() const { return remote_candidate_; }
   Port* port() const { return port_; }
 
   // RFC 5245 5.7.2; 0 while the role is unknown.
-  uint64_t priority() const;
+  uint64_t PairPriority() const;
 
   ReadState read_state() const { return read_state_; }
   WriteState write_state() const { return write_state_; }
@@ -111,7 +111,7 @@ class Connection : public rtc::MessageHandler, public sigslot::has_slots<> {
   bool OldestPingOlderThan(uint32_t maximum, uint32_t now) const;
 
   bool use_candidate_attr() const { return use_candidate_attr_; }
-  void set_use_candidate_attr(bool enable) { use_candidate_attr_ = enable; }
+  void SetUseCandidateAttr(bool enable) { use_candidate_attr_ = enable; }
   IceMode remote_ice_mode() const { return remote_ice_mode_; }
   void SetRemoteIceMode(IceMode mode) { remote_ice_mode_ = mode; }
 

@@ -137,7 +137,7 @@ TEST_F(ConnectionTest, FirstPingSendsThreeChecks) {
 
 TEST_F(ConnectionTest, ChecksCarryTheStandardAttributes) {
   port_->set_send_retransmit_count_attribute(true);
-  conn_->set_use_candidate_attr(true);
+  conn_->SetUseCandidateAttr(true);
   conn_->Ping(rtc::Time());
   std::unique_ptr<IceStunMessage> check = LastCheck();
   ASSERT_TRUE(check);
@@ -147,7 +147,7 @@ TEST_F(ConnectionTest, ChecksCarryTheStandardAttributes) {
   EXPECT_EQ(1000u, check->GetUInt64(STUN_ATTR_ICE_CONTROLLING)->value());
   EXPECT_NE(nullptr, check->GetByteString(STUN_ATTR_USE_CANDIDATE));
   EXPECT_EQ(0u, check->GetUInt32(STUN_ATTR_RETRANSMIT_COUNT)->value());
-  EXPECT_EQ((conn_->local_candidate().priority() & 0x00FFFFFF) | (110u << 24),
+  EXPECT_EQ((conn_->LocalCandidate().priority() & 0x00FFFFFF) | (110u << 24),
             check->GetUInt32(STUN_ATTR_PRIORITY)->value());
   EXPECT_TRUE(StunMessage::ValidateMessageIntegrity(bytes.data(), bytes.size(),
                                                     kRemotePwd));
@@ -298,7 +298,7 @@ TEST_F(ConnectionTest, LearnsPeerReflexiveCandidate) {
   Deliver(Answer(check->transaction_id(), STUN_BINDING_RESPONSE, kRemotePwd,
                  mapped));
   ASSERT_EQ(before + 1, port_->Candidates().size());
-  const Candidate& prflx = conn_->local_candidate();
+  const Candidate& prflx = conn_->LocalCandidate();
   const Candidate& host = port_->Candidates()[0];
   EXPECT_EQ(&port_->Candidates().back(), &prflx);
   EXPECT_EQ("prflx", prflx.type());
@@ -485,11 +485,11 @@ TEST_F(ConnectionTest, PairPriority) {
                    kRemotePwd, "local", 0, "1");
   Connection* conn =
       port->CreateConnection(remote, PortInterface::FROM_OTHER_PORT);
-  EXPECT_EQ(0u, conn->priority());
+  EXPECT_EQ(0u, conn->PairPriority());
   port->SetIceRole(ICE_ROLE_CONTROLLING);
-  EXPECT_EQ(0x640000FFFC0001FFull, conn->priority());
+  EXPECT_EQ(0x640000FFFC0001FFull, conn->PairPriority());
   port->SetIceRole(ICE_ROLE_CONTROLLED);
-  EXPECT_EQ(0x640000FFFC0001FEull, conn->priority());
+  EXPECT_EQ(0x640000FFFC0001FEull, conn->PairPriority());
 }
 
 TEST_F(ConnectionTest, DescriptionText) {
@@ -531,7 +531,7 @@ TEST_F(ConnectionTest, TwoPortsBecomeWritableAndReadable) {
   Candidate remote = peer->Candidates()[0];
   Connection* conn =
       port_->CreateConnection(remote, PortInterface::FROM_OTHER_PORT);
-  conn->set_use_candidate_attr(true);
+  conn->SetUseCandidateAttr(true);
   conn->Ping(rtc::Time());
   Run(45);
   ASSERT_TRUE(peer_conn);
