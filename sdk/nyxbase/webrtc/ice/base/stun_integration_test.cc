@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <openssl/pem.h>
+
 #include <memory>
 #include <string>
 
@@ -14,8 +16,10 @@
 
 #include "webrtc/base/asyncpacketsocket.h"
 #include "webrtc/base/physicalsocketserver.h"
+#include "webrtc/base/ssladapter.h"
 #include "webrtc/base/testing/pcap_writer.h"
 #include "webrtc/base/testing/scoped_current_thread.h"
+#include "webrtc/base/testing/tlstestserver.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/base/timeutils.h"
 #include "webrtc/ice/base/basicpacketsocketfactory.h"
@@ -69,8 +73,6 @@ class StunServerIntegrationTest : public ::testing::Test,
   void SetUp() override {
     if (!testing::TurnServerLauncher::Available())
       GTEST_SKIP() << "turnserver is not installed (scripts/install-deps)";
-    ASSERT_TRUE(turn_.Start(testing::TurnServerLauncher::Options()))
-        << turn_.Log();
     char dir[] = "/tmp/nyx-stun-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(dir));
     dir_ = dir;
@@ -96,6 +98,14 @@ class StunServerIntegrationTest : public ::testing::Test,
     raw_response_.assign(data, size);
     manager_->MatchResponse(data, size);
   }
+  void OnTcpSend(const void* data, size_t size, StunRequest*) {
+    rtc::PacketOptions options;
+    socket_->Send(data, size, options);
+  }
+  void OnTcpPacket(rtc::AsyncPacketSocket*, const char* data, size_t size,
+                   const rtc::SocketAddress&, const rtc::PacketTime&) {
+    manager_->MatchResponse(data, size);
+  }
 
  protected:
   testing::TurnServerLauncher turn_;
@@ -110,6 +120,8 @@ class StunServerIntegrationTest : public ::testing::Test,
 };
 
 TEST_F(StunServerIntegrationTest, BindingReturnsOurAddress) {
+  ASSERT_TRUE(turn_.Start(testing::TurnServerLauncher::Options()))
+      << turn_.Log();
   const std::string pcap_path = dir_ + "/binding.pcap";
   pcap_.reset(new rtc::testing::PcapWriter(pcap_path));
   ASSERT_TRUE(pcap_->ok());
@@ -160,6 +172,66 @@ TEST_F(StunServerIntegrationTest, BindingReturnsOurAddress) {
             fields.find("\n0x0101,127.0.0.1,127.0.0.1,127.0.0.1," + port + "," +
                         port + "," + server_port + ","))
       << fields;
+}
+
+// The launcher's TLS listener, reached with the factory's TLS and STUN
+// framing stack: the binding answer comes back framed by its own header.
+TEST_F(StunServerIntegrationTest, BindingOverTlsWithStunFraming) {
+  ASSERT_TRUE(rtc::InitializeSSL());
+  rtc::testing::TestCertificateAuthority ca("Corvala TURN Test CA");
+  rtc::testing::TestCredentials creds = ca.Issue("localhost", {"localhost"});
+  const std::string key_file = dir_ + "/turn.key";
+  const std::string cert_file = dir_ + "/turn.crt";
+  FILE* key_out = fopen(key_file.c_str(), "w");
+  FILE* cert_out = fopen(cert_file.c_str(), "w");
+  ASSERT_TRUE(key_out && cert_out);
+  ASSERT_EQ(1, PEM_write_PrivateKey(key_out, creds.key.get(), nullptr, nullptr,
+                                    0, nullptr, nullptr));
+  ASSERT_EQ(1, PEM_write_X509(cert_out, creds.cert.get()));
+  fclose(key_out);
+  fclose(cert_out);
+  ASSERT_TRUE(ca.WriteCertificatePem(dir_ + "/ca.pem"));
+  rtc::SSLAdapter::SetTrustedRootCertificateFile(dir_ + "/ca.pem");
+
+  testing::TurnServerLauncher::Options options;
+  options.tls_cert_file = cert_file;
+  options.tls_key_file = key_file;
+  ASSERT_TRUE(turn_.Start(options)) << turn_.Log();
+  ASSERT_FALSE(turn_.tls_address().IsNil());
+
+  rtc::BasicPacketSocketFactory factory(&thread_);
+  std::unique_ptr<rtc::AsyncPacketSocket> client(factory.CreateClientTcpSocket(
+      rtc::SocketAddress("127.0.0.1", 0),
+      rtc::SocketAddress("localhost", turn_.tls_address().port()),
+      rtc::ProxyInfo(), "corvala-test",
+      rtc::PacketSocketFactory::OPT_TLS | rtc::PacketSocketFactory::OPT_STUN));
+  ASSERT_TRUE(client);
+  socket_ = std::move(client);
+  socket_->SignalReadPacket.connect(this,
+                                    &StunServerIntegrationTest::OnTcpPacket);
+  manager_.reset(new StunRequestManager(&thread_));
+  manager_->SignalSendPacket.connect(this,
+                                     &StunServerIntegrationTest::OnTcpSend);
+  bool connected = false;
+  struct ConnectWatch : public sigslot::has_slots<> {
+    void On(rtc::AsyncPacketSocket*) { *flag = true; }
+    bool* flag;
+  } watch;
+  watch.flag = &connected;
+  socket_->SignalConnect.connect(&watch, &ConnectWatch::On);
+  ASSERT_TRUE(rtc::testing::WaitFor(&thread_, [&] { return connected; },
+                                    10000))
+      << turn_.Log();
+
+  rtc::SocketAddress mapped;
+  int errors = 0;
+  manager_->Send(new BindingRequest(&mapped, &errors));
+  ASSERT_TRUE(rtc::testing::WaitFor(
+      &thread_, [&] { return !mapped.IsNil() || errors > 0; }, 10000));
+  EXPECT_EQ(0, errors);
+  // Over TCP the server sees the connection's address.
+  EXPECT_EQ(socket_->GetLocalAddress().port(), mapped.port());
+  rtc::SSLAdapter::SetTrustedRootCertificateFile("");
 }
 
 }  // namespace
