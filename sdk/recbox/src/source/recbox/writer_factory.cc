@@ -1,8 +1,15 @@
 #include "recbox/writer_factory.h"
 
-MediaFile* CreateWriter(const std::string&,
-                        int32_t,
-                        vexo::nyx::VideoCodec,
-                        int32_t) {
-  return nullptr;
+#include "recbox/tbmp4fileaac.h"
+
+MediaFile* CreateWriter(const std::string& name,
+                        int32_t format,
+                        vexo::nyx::VideoCodec videoCodec,
+                        int32_t mediaType) {
+  switch (format) {
+    case kMediaFormatMp4Aac:
+      return new TbMp4FileAAC(name, videoCodec, mediaType);
+    default:
+      return nullptr;
+  }
 }
