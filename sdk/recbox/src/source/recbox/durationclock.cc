@@ -11,6 +11,7 @@ const int64_t kResetSpanMs = 14400000;
 uint32_t NextVideoDuration(DurationClock& T,
                            const DurationClock& O,
                            int64_t stamp,
+                           bool correct,
                            const void* owner) {
   if (stamp == 0)
     stamp = rtc::Time();
@@ -47,7 +48,8 @@ uint32_t NextVideoDuration(DurationClock& T,
   }
   int64_t other = O.total;
   int64_t own = T.total;
-  if (other > own + 500 && duration < 90) {
+  if (!correct) {
+  } else if (other > own + 500 && duration < 90) {
     duration += other > own + 1000 ? 20 : 10;
   } else if (other + 500 < own) {
     duration -= other + 1000 < own ? 20 : 10;

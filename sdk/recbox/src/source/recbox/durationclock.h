@@ -16,9 +16,10 @@ struct DurationClock {
 };
 
 // The duration of the video frame stamped |stamp| (0: now, from the
-// runtime base's clock), corrected towards |audio|; advances |video|.
-// |owner| names the writer in log lines.
+// runtime base's clock), corrected towards |audio| when |correct|;
+// advances |video|. |owner| names the writer in log lines.
 uint32_t NextVideoDuration(DurationClock& video,
                            const DurationClock& audio,
                            int64_t stamp,
+                           bool correct,
                            const void* owner);

@@ -295,7 +295,11 @@ int32_t TbMp4FileAAC::inVideoData(const uint8_t* data,
     RBLOG_T_F(LS_INFO) << "out -1";
     return 0;
   }
-  uint32_t duration = NextVideoDuration(videoClock, audioClock, stamp, this);
+  // Without audio there is nothing to keep in step with: correcting
+  // against a silent clock would squeeze every picture.
+  bool correct = mediaType != kMediaTypeVideo && audioClock.total > 0;
+  uint32_t duration =
+      NextVideoDuration(videoClock, audioClock, stamp, correct, this);
   RBLOG_V(vexo::logicLogSeverity)
       << static_cast<const void*>(this) << ": " << RTC_FUNC << ": "
       << "mp4 video: ts=" << stamp << " len=" << length

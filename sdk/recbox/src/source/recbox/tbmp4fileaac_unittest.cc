@@ -284,8 +284,10 @@ TEST_F(TbMp4FileAACTest, VideoDurationsFollowStampsAndTheAudio) {
       {"audio ahead by over 500 ms adds 10, over 1000 adds 20",
        {{0, 1000, 20}, {9, 1033, 43}, {8, 1066, 53}}},
       {"video ahead by over 500 ms loses 10, over 1000 loses 20",
-       {{0, 1000, 20}, {0, 1600, 600}, {0, 1640, 30}, {0, 2200, 550},
+       {{1, 1000, 64}, {0, 1600, 600}, {0, 1640, 30}, {0, 2200, 550},
         {0, 2240, 20}}},
+      {"no correction before any audio",
+       {{0, 1000, 20}, {0, 1600, 600}, {0, 1640, 40}}},
   };
   for (const Case& c : cases) {
     FakeMp4 fake;
