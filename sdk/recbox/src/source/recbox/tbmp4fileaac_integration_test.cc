@@ -167,3 +167,48 @@ TEST_F(Mp4FileIntegrationTest, PauseAndResumeWriteTwoPlayableFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace recbox_testing;
+
+TEST(Mp4PcmIntegrationTest, PcmAndH264MakeAPlayableFile) {
+  vexo::testing::TempDir dir;
+  std::string h264 = MakeH264(dir.file("v.h264"), 320, 240, 90, "keyint=30");
+  ASSERT_FALSE(h264.empty());
+  std::vector<Bytes> video = AccessUnits(ReadBytes(h264));
+  ASSERT_EQ(0, recbox_testing::Run("ffmpeg -nostdin -v error -y -f lavfi -i "
+                   "sine=frequency=440:sample_rate=16000:duration=3 -ac 1 "
+                   "-f s16le '" + dir.file("a.pcm") + "'"));
+  Bytes pcm = ReadBytes(dir.file("a.pcm"));
+  ASSERT_EQ(96000u, pcm.size());
+  std::string name = dir.file("pcm.mp4");
+  MediaFile* file = MediaFile::Create(name.c_str(), 2, vexo::nyx::codec_h264,
+                                      kMediaTypeAudioVideo);
+  ASSERT_NE(nullptr, file);
+  ASSERT_EQ(0, file->Start());
+  // 20 ms blocks of 640 bytes, video at 30 fps, in time order.
+  size_t block = 0;
+  for (size_t v = 0; v < video.size(); ++v) {
+    uint32_t vt = 1000 + static_cast<uint32_t>(v * 1000 / 30);
+    while ((block + 1) * 640 <= pcm.size() && 1000 + block * 20 <= vt) {
+      EXPECT_EQ(0, file->IncomingAudioData(pcm.data() + block * 640, 640,
+                                           1000 + block * 20, 16000, 1));
+      ++block;
+    }
+    file->IncomingVideoData(video[v].data(), video[v].size(), vt, 320, 240, 0);
+  }
+  file->Stop();
+  MediaFile::Destroy(file);
+  auto streams = ProbeStreams(name);
+  EXPECT_EQ("h264", streams["video"]["codec_name"]);
+  EXPECT_EQ("aac", streams["audio"]["codec_name"]);
+  EXPECT_EQ("16000", streams["audio"]["sample_rate"]);
+  EXPECT_EQ("1", streams["audio"]["channels"]);
+  EXPECT_NEAR(3.0, atof(streams["video"]["duration"].c_str()), 0.05);
+  // Up to two frames stay in the encoder's look-ahead.
+  EXPECT_NEAR(3.0, atof(streams["audio"]["duration"].c_str()), 0.2);
+  EXPECT_EQ("", DecodeErrors(name));
+}
+
+}  // namespace
