@@ -1,6 +1,7 @@
 #include "recbox/writer_factory.h"
 
 #include "recbox/tbmp4fileaac.h"
+#include "recbox/rtmppusherproxy.h"
 #include "recbox/tbmp4filepcmu.h"
 
 MediaFile* CreateWriter(const std::string& name,
@@ -10,6 +11,8 @@ MediaFile* CreateWriter(const std::string& name,
   switch (format) {
     case kMediaFormatMp4Pcm:
       return new TbMp4FilePcmu(name, videoCodec, mediaType);
+    case kMediaFormatRtmp:
+      return new RtmpPusherProxy(name, mediaType);
     case kMediaFormatMp4Aac:
       return new TbMp4FileAAC(name, videoCodec, mediaType);
     default:
