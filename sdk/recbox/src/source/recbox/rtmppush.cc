@@ -145,8 +145,11 @@ int32_t RtmpPush::sendH264Frame(const uint8_t* data,
                           << " ts=" << ts;
     lastLogTs = ts;
   }
-  if (data && length >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 0 &&
-      data[3] == 1) {
+  // Encoders write 3-byte start codes before the second and later units of
+  // a picture; refusing them would restart the session on every picture.
+  bool annexB = data && length >= 4 && data[0] == 0 && data[1] == 0 &&
+                (data[2] == 1 || (data[2] == 0 && data[3] == 1));
+  if (annexB) {
     uint32_t stamp = static_cast<uint32_t>(ts);
     int rv = srs_h264_write_raw_frames(
         session, reinterpret_cast<char*>(const_cast<uint8_t*>(data)),

@@ -177,7 +177,7 @@ TEST(Mp4PcmIntegrationTest, PcmAndH264MakeAPlayableFile) {
   std::string h264 = MakeH264(dir.file("v.h264"), 320, 240, 90, "keyint=30");
   ASSERT_FALSE(h264.empty());
   std::vector<Bytes> video = AccessUnits(ReadBytes(h264));
-  ASSERT_EQ(0, recbox_testing::Run("ffmpeg -nostdin -v error -y -f lavfi -i "
+  ASSERT_EQ(0, recbox_testing::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i "
                    "sine=frequency=440:sample_rate=16000:duration=3 -ac 1 "
                    "-f s16le '" + dir.file("a.pcm") + "'"));
   Bytes pcm = ReadBytes(dir.file("a.pcm"));

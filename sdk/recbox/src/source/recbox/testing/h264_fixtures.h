@@ -18,7 +18,7 @@ namespace recbox_testing {
 
 using Bytes = std::vector<uint8_t>;
 
-inline int Run(const std::string& command) {
+inline int RunCommand(const std::string& command) {
   return system(command.c_str());
 }
 
@@ -57,7 +57,7 @@ inline std::string MakeH264(const std::string& path,
       << " -pix_fmt yuv420p -c:v libx264 -preset ultrafast " << extra
       << " -x264-params aud=1" << (x264.empty() ? "" : ":") << x264
       << " -f h264 '" << path << "'";
-  return Run(cmd.str()) == 0 ? path : std::string();
+  return RunCommand(cmd.str()) == 0 ? path : std::string();
 }
 
 // Raw AAC-LC in ADTS, 16 kHz mono, |seconds| of a sine.
@@ -68,7 +68,7 @@ inline std::string MakeAdts(const std::string& path,
   cmd << "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:"
       << "sample_rate=" << rate << ":duration=" << seconds
       << " -ac 1 -c:a aac -b:a 32k -f adts '" << path << "'";
-  return Run(cmd.str()) == 0 ? path : std::string();
+  return RunCommand(cmd.str()) == 0 ? path : std::string();
 }
 
 // The NAL units of an Annex-B stream, each with its start code.
