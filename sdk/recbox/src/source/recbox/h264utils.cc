@@ -28,13 +28,19 @@ size_t StartCodeLength(const uint8_t* data, size_t count) {
 }
 
 size_t NextStartCode(const uint8_t* data, size_t count, size_t from) {
-  for (size_t i = from; i + 3 <= count; ++i) {
-    if (data[i] != 0 || data[i + 1] != 0)
-      continue;
-    if (data[i + 2] == 1)
-      return i;
-    if (data[i + 2] == 0 && i + 4 <= count && data[i + 3] == 1)
-      return i;
+  // Every start code ends in 01: look for those bytes (memchr is fast over
+  // long slices) and check the two zero bytes in front.
+  size_t i = from + 2;
+  while (i < count) {
+    const void* hit = memchr(data + i, 1, count - i);
+    if (!hit)
+      return count;
+    size_t j = static_cast<size_t>(static_cast<const uint8_t*>(hit) - data);
+    if (data[j - 1] == 0 && data[j - 2] == 0) {
+      size_t start = j - 2;
+      return start > from && data[start - 1] == 0 ? start - 1 : start;
+    }
+    i = j + 1;
   }
   return count;
 }

@@ -27,6 +27,8 @@ void ToLengthPrefixed(const uint8_t* data,
                       size_t count,
                       std::vector<uint8_t>* out) {
   out->clear();
+  // Length fields take at most one byte more per unit than start codes.
+  out->reserve(count + 64);
   size_t pos = h264::NextStartCode(data, count, 0);
   while (pos < count) {
     size_t sc = h264::StartCodeLength(data + pos, count - pos);
