@@ -2,6 +2,10 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 int isSps_Pps(const uint8_t* data, int32_t length) {
   if (!data || length < 4)
     return 0;
@@ -27,20 +31,42 @@ size_t StartCodeLength(const uint8_t* data, size_t count) {
   return 0;
 }
 
+namespace {
+
+// Whether a start code begins at |i|.
+inline bool StartsAt(const uint8_t* data, size_t count, size_t i) {
+  if (i + 3 > count || data[i] != 0 || data[i + 1] != 0)
+    return false;
+  return data[i + 2] == 1 ||
+         (data[i + 2] == 0 && i + 4 <= count && data[i + 3] == 1);
+}
+
+}  // namespace
+
 size_t NextStartCode(const uint8_t* data, size_t count, size_t from) {
-  // Every start code ends in 01: look for those bytes (memchr is fast over
-  // long slices) and check the two zero bytes in front.
-  size_t i = from + 2;
-  while (i < count) {
-    const void* hit = memchr(data + i, 1, count - i);
-    if (!hit)
-      return count;
-    size_t j = static_cast<size_t>(static_cast<const uint8_t*>(hit) - data);
-    if (data[j - 1] == 0 && data[j - 2] == 0) {
-      size_t start = j - 2;
-      return start > from && data[start - 1] == 0 ? start - 1 : start;
+  size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen places at a time: a start code begins with two zero bytes,
+  // which compressed data seldom holds.
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 17 <= count) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    __m128i b =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero))));
+    while (mask) {
+      size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+      if (StartsAt(data, count, at))
+        return at;
+      mask &= mask - 1;
     }
-    i = j + 1;
+    i += 16;
+  }
+#endif
+  for (; i + 3 <= count; ++i) {
+    if (StartsAt(data, count, i))
+      return i;
   }
   return count;
 }

@@ -53,6 +53,42 @@ TEST(H264UtilsTest, FindStartCode) {
   EXPECT_EQ(0u, h264::findStartCode(none.data(), none.size()));
 }
 
+// The fast scan against a plain byte-by-byte one, over buffers with start
+// codes and runs of zeros planted at every offset of a 16-byte block.
+TEST(H264UtilsTest, NextStartCodeMatchesAPlainScan) {
+  auto plain = [](const Bytes& d, size_t from) {
+    for (size_t i = from; i + 3 <= d.size(); ++i) {
+      if (d[i] == 0 && d[i + 1] == 0 &&
+          (d[i + 2] == 1 ||
+           (d[i + 2] == 0 && i + 4 <= d.size() && d[i + 3] == 1)))
+        return i;
+    }
+    return d.size();
+  };
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<uint8_t>(state >> 16);
+  };
+  for (int round = 0; round < 2000; ++round) {
+    Bytes d(static_cast<size_t>(round % 97) + 1);
+    for (uint8_t& b : d)
+      b = next() | 2;  // no zeros or ones of its own
+    size_t plant = round % d.size();
+    const Bytes patterns[] = {{0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 0, 1},
+                              {0, 0}, {0, 0, 0}, {0, 1}, {0, 0, 2, 0, 0, 1}};
+    const Bytes& p = patterns[round % 7];
+    for (size_t k = 0; k < p.size() && plant + k < d.size(); ++k)
+      d[plant + k] = p[k];
+    for (size_t from : {size_t{0}, plant, plant + 1}) {
+      if (from > d.size())
+        continue;
+      EXPECT_EQ(plain(d, from), h264::NextStartCode(d.data(), d.size(), from))
+          << "round " << round << " from " << from;
+    }
+  }
+}
+
 TEST(H264UtilsTest, SplitKeyFrame) {
   Bytes big_sps(100, 0x67);
   Bytes sps99(99, 0x27);
