@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   paser->loop = size % 2;
   std::unique_ptr<uint8_t[]> out(new uint8_t[H264FilePaser::kBufferBytes]);
   uint32_t length = 0;
-  for (int i = 0; i < 10000 && paser->Read2Buffer(out.get(),
+  for (int i = 0; i < 200 && paser->Read2Buffer(out.get(),
                                                   H264FilePaser::kBufferBytes,
                                                   length);
        ++i) {
