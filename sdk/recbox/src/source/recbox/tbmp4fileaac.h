@@ -1,0 +1,73 @@
+#pragma once
+
+// Records H.264 video and AAC frames into MP4 files. Tracks are added by
+// their first frames; a size change or a Resume moves to the next numbered
+// file, and an existing file is never overwritten.
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "recbox/durationclock.h"
+#include "recbox/mediafilebase.h"
+#include "recbox/mp4api.h"
+
+class TbMp4FileAAC : public MediaFileBase {
+ public:
+  static const int32_t kAudioRate = 16000;
+  static const uint32_t kAudioFrameSamples = 1024;
+  static const uint32_t kAudioFrameMs = 64;
+
+  TbMp4FileAAC(const std::string& name,
+               vexo::nyx::VideoCodec videoCodec,
+               int32_t mediaType);
+  ~TbMp4FileAAC() override;
+
+  int32_t Start() override;
+  int32_t Stop() override;
+  int32_t Pause() override;
+  int32_t Resume() override;
+  int32_t GetDurations(int32_t* audioMs, int32_t* videoMs) override;
+  std::string fileName() override;
+  void createaFileName() override;
+  int32_t inAudioData(const uint8_t* data,
+                      uint32_t length,
+                      int32_t sampleRate,
+                      int32_t channels,
+                      int64_t stamp) override;
+  int32_t inVideoData(const uint8_t* data,
+                      uint32_t length,
+                      int32_t width,
+                      int32_t height,
+                      uint8_t keyFrame,
+                      int64_t stamp) override;
+  // Closes the current file and opens the next one with a video track of
+  // the current size.
+  virtual void ReCreateMp4File();
+
+ protected:
+  bool fileOpen();
+  void addVideoTrack();
+
+  const Mp4Api* mp4;
+  MP4FileHandle mp4File;
+  MP4TrackId videoTrack;
+  MP4TrackId audioTrack;
+  std::string currentName;
+  int32_t width;
+  int32_t height;
+  DurationClock audioClock;
+  DurationClock videoClock;
+  uint8_t sps[100];
+  int32_t spsLength;
+  uint8_t pps[100];
+  int32_t ppsLength;
+  std::vector<uint8_t> sampleBuffer;
+  int32_t fileCount;
+  int32_t paused;
+  uint64_t videoBytes;
+  uint64_t audioBytes;
+  uint32_t silenceCount;
+  uint32_t realAudioCount;
+};

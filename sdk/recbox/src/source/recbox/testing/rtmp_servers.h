@@ -1,0 +1,149 @@
+#pragma once
+
+// RTMP servers for tests: nginx with the RTMP module, configured in a
+// temporary folder on a free port of 127.0.0.1, and ffmpeg listening as a
+// one-stream server; plus an ffmpeg that plays a stream into a file.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace recbox_testing {
+
+inline int FreeTcpPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+  socklen_t len = sizeof(addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+inline bool CanConnect(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+  close(fd);
+  return ok;
+}
+
+// Whether something listens on 127.0.0.1:|port|, read from the kernel's
+// table rather than by connecting (a server of one connection would take
+// the probe for its client).
+inline bool Listening(int port) {
+  std::ifstream tcp("/proc/net/tcp");
+  std::string line;
+  char want[32];
+  snprintf(want, sizeof(want), ":%04X", port);
+  while (std::getline(tcp, line)) {
+    // local_address is the second field, the state (0A: listen) the fourth.
+    std::istringstream in(line);
+    std::string slot, local, remote, state;
+    in >> slot >> local >> remote >> state;
+    if (state == "0A" && local.size() > 5 &&
+        local.compare(local.size() - 5, 5, want) == 0)
+      return true;
+  }
+  return false;
+}
+
+// A child process, killed and reaped with the object.
+class Child {
+ public:
+  explicit Child(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    if (posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), environ) !=
+        0)
+      pid_ = -1;
+  }
+  ~Child() { Kill(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void Signal(int sig) {
+    if (pid_ > 0)
+      kill(pid_, sig);
+  }
+  // Waits up to |ms| for the child to end by itself.
+  bool WaitExit(int ms) {
+    for (int waited = 0; pid_ > 0 && waited <= ms; waited += 20) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return true;
+      }
+      usleep(20000);
+    }
+    return pid_ <= 0;
+  }
+  void Kill() {
+    if (pid_ <= 0)
+      return;
+    kill(pid_, SIGCONT);
+    kill(pid_, SIGTERM);
+    if (!WaitExit(3000)) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// nginx serving "live" on 127.0.0.1:port(), one process, in |dir|.
+class NginxRtmp {
+ public:
+  explicit NginxRtmp(const std::string& dir) : port_(FreeTcpPort()) {
+    std::string conf = dir + "/nginx.conf";
+    std::ofstream f(conf);
+    f << "load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;\n"
+      << "daemon off;\nmaster_process off;\n"
+      << "pid " << dir << "/nginx.pid;\n"
+      << "error_log " << dir << "/error.log;\n"
+      << "events { worker_connections 64; }\n"
+      << "rtmp { server { listen 127.0.0.1:" << port_ << ";\n"
+      << "  application live { live on; record off; } } }\n";
+    f.close();
+    child_.reset(new Child({"nginx", "-c", conf, "-p", dir, "-e",
+                            dir + "/error.log"}));
+    for (int i = 0; i < 250 && !Listening(port_); ++i)
+      usleep(20000);
+    ready_ = Listening(port_);
+  }
+  bool ready() const { return ready_; }
+  int port() const { return port_; }
+  Child& process() { return *child_; }
+  std::string url(const std::string& stream) const {
+    return "rtmp://127.0.0.1:" + std::to_string(port_) + "/live/" + stream;
+  }
+
+ private:
+  int port_;
+  bool ready_ = false;
+  std::unique_ptr<Child> child_;
+};
+
+}  // namespace recbox_testing
