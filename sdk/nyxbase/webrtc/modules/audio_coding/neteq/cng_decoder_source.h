@@ -12,6 +12,8 @@ class AudioDecoder;
 class CngDecoderSource {
  public:
   virtual ~CngDecoderSource() {}
+  // Whether |payload_type| is registered as a comfort-noise type.
+  virtual bool IsComfortNoise(uint8_t payload_type) = 0;
   // The decoder of |payload_type| (created on demand), or nullptr.
   virtual AudioDecoder* GetDecoder(uint8_t payload_type) = 0;
   // Makes |payload_type| the active comfort-noise decoder: 0, or negative

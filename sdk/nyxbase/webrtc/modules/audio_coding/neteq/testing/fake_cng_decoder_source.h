@@ -13,7 +13,15 @@ namespace test {
 // mapped to decoders the test owns, and the active comfort-noise one.
 class FakeCngDecoderSource : public CngDecoderSource {
  public:
-  void Add(uint8_t payload_type, AudioDecoder* decoder) { decoders_[payload_type] = decoder; }
+  void Add(uint8_t payload_type, AudioDecoder* decoder, bool comfort_noise = true) {
+    decoders_[payload_type] = decoder;
+    comfort_noise_[payload_type] = comfort_noise;
+  }
+
+  bool IsComfortNoise(uint8_t payload_type) override {
+    auto it = comfort_noise_.find(payload_type);
+    return it != comfort_noise_.end() && it->second;
+  }
 
   AudioDecoder* GetDecoder(uint8_t payload_type) override {
     auto it = decoders_.find(payload_type);
@@ -31,6 +39,7 @@ class FakeCngDecoderSource : public CngDecoderSource {
 
  private:
   std::map<uint8_t, AudioDecoder*> decoders_;
+  std::map<uint8_t, bool> comfort_noise_;
   int active_ = -1;
 };
 
