@@ -1,5 +1,9 @@
 #include "webrtc/common_audio/signal_processing/include/spl_vector_ops.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 int32_t SatW64ToW32(int64_t v) {
@@ -70,10 +74,39 @@ void WebRtcSpl_CrossCorrelation(int32_t* cross_correlation,
                                 int step_seq2) {
   for (size_t i = 0; i < dim_cross_correlation; ++i) {
     const int16_t* s2 = seq2 + static_cast<ptrdiff_t>(i) * step_seq2;
-    int64_t sum = 0;
-    for (size_t j = 0; j < dim_seq; ++j)
-      sum += (static_cast<int32_t>(seq1[j]) * s2[j]) >> right_shifts;
-    cross_correlation[i] = SatW64ToW32(sum);
+    int64_t sum0 = 0, sum1 = 0, sum2 = 0, sum3 = 0;
+    size_t j = 0;
+#if defined(__SSE2__)
+    // Eight products at a time: their low and high halves give the 32-bit
+    // products, shifted each, then widened to 64-bit sums.
+    const __m128i count = _mm_cvtsi32_si128(right_shifts);
+    __m128i acc_lo = _mm_setzero_si128();
+    __m128i acc_hi = _mm_setzero_si128();
+    for (; j + 8 <= dim_seq; j += 8) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq1 + j));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s2 + j));
+      const __m128i lo = _mm_mullo_epi16(x, y);
+      const __m128i hi = _mm_mulhi_epi16(x, y);
+      const __m128i p0 = _mm_sra_epi32(_mm_unpacklo_epi16(lo, hi), count);
+      const __m128i p1 = _mm_sra_epi32(_mm_unpackhi_epi16(lo, hi), count);
+      const __m128i s0 = _mm_srai_epi32(p0, 31);
+      const __m128i s1 = _mm_srai_epi32(p1, 31);
+      acc_lo = _mm_add_epi64(acc_lo, _mm_unpacklo_epi32(p0, s0));
+      acc_hi = _mm_add_epi64(acc_hi, _mm_unpackhi_epi32(p0, s0));
+      acc_lo = _mm_add_epi64(acc_lo, _mm_unpacklo_epi32(p1, s1));
+      acc_hi = _mm_add_epi64(acc_hi, _mm_unpackhi_epi32(p1, s1));
+    }
+    int64_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), acc_lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 2), acc_hi);
+    sum0 = lanes[0];
+    sum1 = lanes[1];
+    sum2 = lanes[2];
+    sum3 = lanes[3];
+#endif
+    for (; j < dim_seq; ++j)
+      sum0 += (static_cast<int32_t>(seq1[j]) * s2[j]) >> right_shifts;
+    cross_correlation[i] = SatW64ToW32(sum0 + sum1 + sum2 + sum3);
   }
 }
 

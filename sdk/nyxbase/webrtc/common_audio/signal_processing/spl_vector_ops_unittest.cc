@@ -53,6 +53,30 @@ TEST(SplVectorOpsTest, CorrelationsMatchTheDoubleSums) {
   EXPECT_EQ(2147483647, WebRtcSpl_DotProductWithScale(big.data(), big.data(), 100, 0));
 }
 
+// The vector path and its scalar tail give exactly the per-product
+// definition, also at the extremes and at lengths that are no multiple of
+// eight.
+TEST(SplVectorOpsTest, CrossCorrelationIsExactAtTheExtremes) {
+  std::vector<int16_t> x = Noise(300, 32767, 21);
+  std::vector<int16_t> y = Noise(300, 32767, 22);
+  x[0] = y[0] = -32768;
+  x[5] = -32768;
+  y[5] = 32767;
+  for (size_t length : {1u, 7u, 8u, 9u, 63u, 250u}) {
+    for (int shift : {0, 3, 15}) {
+      int32_t out[3];
+      WebRtcSpl_CrossCorrelation(out, x.data(), y.data(), length, 3, shift, 1);
+      for (int i = 0; i < 3; ++i) {
+        int64_t sum = 0;
+        for (size_t j = 0; j < length; ++j)
+          sum += (static_cast<int32_t>(x[j]) * y[j + i]) >> shift;
+        const int64_t expected = sum > 2147483647 ? 2147483647 : sum < -2147483647 - 1 ? -2147483647 - 1 : sum;
+        EXPECT_EQ(expected, out[i]) << length << " " << shift << " " << i;
+      }
+    }
+  }
+}
+
 TEST(SplVectorOpsTest, FiltersMatchDoublePrecision) {
   const std::vector<int16_t> x = Noise(160, 8000, 3);
   const int16_t b[] = {4096, -2048, 1024};

@@ -1,5 +1,10 @@
 #include "webrtc/modules/audio_coding/neteq/signal_tools.h"
 
+#include <stdlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <limits>
 
@@ -38,6 +43,34 @@ const int kRows1[] = {0, 8, 16};
 const int kRows2[] = {0, 4, 8, 12, 16};
 const int kRows4[] = {0, 2, 4, 6, 8, 10, 12, 14, 16};
 const int kRowsOther[] = {0, 1, 3, 4, 5, 7, 8, 9, 11, 12, 13, 15, 16};
+
+// sum |a[j] - b[j]|; eight at a time where SSE2 is there. Each term is
+// below 2^16, so the 32-bit lanes hold up to 2^15 terms each.
+int64_t SumAbsDifference(const int16_t* a, const int16_t* b, size_t length) {
+  int64_t total = 0;
+  size_t j = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  while (j + 8 <= length) {
+    __m128i acc = _mm_setzero_si128();
+    const size_t stop = std::min(length, j + 8 * 8192) & ~static_cast<size_t>(7);
+    for (; j + 8 <= stop; j += 8) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
+      // max - min of signed values, read as unsigned 16 bits: |x - y|.
+      const __m128i d = _mm_sub_epi16(_mm_max_epi16(x, y), _mm_min_epi16(x, y));
+      acc = _mm_add_epi32(acc, _mm_unpacklo_epi16(d, zero));
+      acc = _mm_add_epi32(acc, _mm_unpackhi_epi16(d, zero));
+    }
+    int32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), acc);
+    total += static_cast<int64_t>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+  }
+#endif
+  for (; j < length; ++j)
+    total += abs(a[j] - b[j]);
+  return total;
+}
 
 }  // namespace
 
@@ -180,11 +213,7 @@ int SignalTools::MinDistortion(const int16_t* signal,
   int best_lag = -1;
   int64_t best = std::numeric_limits<int32_t>::max();
   for (int lag = min_lag; lag <= max_lag; ++lag) {
-    int64_t sum = 0;
-    for (size_t j = 0; j < length; ++j) {
-      const int d = signal[j] - signal[static_cast<ptrdiff_t>(j) - lag];
-      sum += d < 0 ? -d : d;
-    }
+    const int64_t sum = SumAbsDifference(signal, signal - lag, length);
     if (best_lag < 0 || sum < best) {
       best = sum;
       best_lag = lag;

@@ -175,6 +175,31 @@ TEST(SignalToolsTest, MinDistortionFindsThePeriod) {
   EXPECT_EQ(2147483647, distortion);
 }
 
+TEST(SignalToolsTest, MinDistortionIsExactAtTheExtremes) {
+  // Alternating full-scale values: every difference is 65535 or 0.
+  std::vector<int16_t> x(200);
+  for (size_t i = 0; i < x.size(); ++i)
+    x[i] = (i % 3 == 0) ? -32768 : 32767;
+  for (size_t length : {1u, 9u, 17u, 100u}) {
+    int32_t distortion = 0;
+    const int16_t* signal = x.data() + 100;
+    const int lag = SignalTools::MinDistortion(signal, 1, 2, length, &distortion);
+    int64_t best = -1;
+    int best_lag = 0;
+    for (int l = 1; l <= 2; ++l) {
+      int64_t sum = 0;
+      for (size_t j = 0; j < length; ++j)
+        sum += abs(signal[j] - signal[static_cast<int>(j) - l]);
+      if (best < 0 || sum < best) {
+        best = sum;
+        best_lag = l;
+      }
+    }
+    EXPECT_EQ(best_lag, lag) << length;
+    EXPECT_EQ(best, distortion) << length;
+  }
+}
+
 TEST(SignalToolsTest, FadesAndRamps) {
   const int16_t a[4] = {1000, 1000, 1000, 1000};
   const int16_t b[4] = {0, 0, 0, 0};
