@@ -578,17 +578,7 @@ void Expander::AnalyzeChannel(size_t channel,
   p.ar_gain_scale = static_cast<int16_t>(13 + (gain_shift + 7 - prescale) / 2);
 
   // Voicing: how much of the output repeats periods rather than noise.
-  const int32_t x = coefficient;
-  if (x > 7875) {
-    const int32_t x2 = (x * x) >> 14;
-    const int32_t x3 = (x * x2) >> 14;
-    const int64_t v = (static_cast<int64_t>(-5179) * 16384 + 19931 * static_cast<int64_t>(x) -
-                       16422 * static_cast<int64_t>(x2) + 5776 * static_cast<int64_t>(x3)) /
-                      4096;
-    p.voice_mix_factor = static_cast<int16_t>(std::max<int64_t>(0, std::min<int64_t>(v, 16384)));
-  } else {
-    p.voice_mix_factor = 0;
-  }
+  p.voice_mix_factor = VoiceMixFactorFor(coefficient);
 
   // Muting speed from the level change between the two periods.
   const int a = amplitude_ratio;
@@ -606,6 +596,18 @@ void Expander::AnalyzeChannel(size_t channel,
       p.mute_slope = 0;
     p.onset = false;
   }
+}
+
+int16_t Expander::VoiceMixFactorFor(int32_t correlation_q14) {
+  const int32_t x = correlation_q14;
+  if (x <= 7875)
+    return 0;
+  const int32_t x2 = (x * x) >> 14;
+  const int32_t x3 = (x * x2) >> 14;
+  const int64_t v = (static_cast<int64_t>(-5179) * 16384 + 19931 * static_cast<int64_t>(x) -
+                     16422 * static_cast<int64_t>(x2) + 5776 * static_cast<int64_t>(x3)) /
+                    4096;
+  return static_cast<int16_t>(std::max<int64_t>(0, std::min<int64_t>(v, 16384)));
 }
 
 Expander* ExpanderFactory::Create(BackgroundNoiseModel* background_noise,

@@ -45,6 +45,10 @@ class Expander {
   virtual size_t OverlapLength() const;
   int16_t MuteFactor(size_t channel) const;
 
+  // The share of repeated periods (Q14) for a period-to-period correlation
+  // coefficient (Q14): none below about 0.48, a cubic rise above.
+  static int16_t VoiceMixFactorFor(int32_t correlation_q14);
+
   size_t max_lag() const { return max_lag_; }
   size_t Channels() const { return channels_.size(); }
   int consecutive_expands() const { return consecutive_expands_; }

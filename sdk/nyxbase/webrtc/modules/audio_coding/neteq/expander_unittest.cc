@@ -219,6 +219,18 @@ TEST_F(ExpanderTest, StereoChannelsAreConcealedAlike) {
   EXPECT_EQ(-1, expander_->Process(&mono));
 }
 
+TEST(ExpanderVoiceMixTest, CubicOfTheCorrelationAgainstDoublePrecision) {
+  EXPECT_EQ(0, Expander::VoiceMixFactorFor(0));
+  EXPECT_EQ(0, Expander::VoiceMixFactorFor(7875));
+  EXPECT_EQ(16384, Expander::VoiceMixFactorFor(16384));
+  for (int x = 7876; x <= 16384; x += 97) {
+    const double c = x / 16384.0;
+    const double mix = (-5179 + 19931 * c - 16422 * c * c + 5776 * c * c * c) * 4.0;
+    const double expected = std::max(0.0, std::min(mix, 16384.0));
+    EXPECT_NEAR(expected, Expander::VoiceMixFactorFor(x), 6.0) << x;
+  }
+}
+
 TEST(RandomNoiseTableTest, SeedWalk) {
   RandomNoiseTable table;
   int16_t out[3];
