@@ -88,6 +88,12 @@ TEST_F(ExpanderTest, SineContinuesWithPitchAndPhase) {
       const size_t off = lag % c.period;
       EXPECT_LE(std::min(off, c.period - off), c.fs == 44100 ? 1u : 0u) << c.fs << " lag " << lag;
     }
+    if (c.fs == 8000) {
+      // The example of period 40 at 8 kHz: all three lags are 40.
+      EXPECT_EQ(40u, expander_->lag(0));
+      EXPECT_EQ(40u, expander_->lag(1));
+      EXPECT_EQ(40u, expander_->lag(2));
+    }
     EXPECT_GE(expander_->VoiceMixFactor(0), 16000) << c.fs;
     const std::vector<int16_t> truth(sine.begin() + n, sine.begin() + n + produced.size());
     EXPECT_GT(test::NormalizedCorrelation(produced.data(), truth.data(), produced.size()), 0.98)

@@ -92,6 +92,42 @@ TEST_F(MergerTest, AlignsShiftedTonesWithTheConcealment) {
   }
 }
 
+TEST(MergerStereoTest, BothChannelsJoinAtTheSamePosition) {
+  PlayoutBuffer buffer(2, PlayoutBuffer::LengthForRate(16000));
+  BackgroundNoiseModel noise(2);
+  RandomNoiseTable random;
+  Expander expander(&noise, &buffer, &random, 16000, 2);
+  Merger merger(16000, 2, &expander, &buffer);
+  const size_t n = buffer.Size();
+  const std::vector<int16_t> left = test::Tone(16000, 200, 10000, n + 2000);
+  const std::vector<int16_t> right = test::Tone(16000, 200, 6000, n + 2000, 0.5);
+  ChannelVectors block(2);
+  block[0].PushBack(left.data(), n);
+  block[1].PushBack(right.data(), n);
+  buffer.PushBack(block);
+  ChannelVectors chunk(2);
+  ASSERT_EQ(0, expander.Process(&chunk));
+  buffer.PushBack(chunk);
+  buffer.set_next_index(buffer.Size() - 10);
+  const size_t end = n + chunk.Size();
+  const std::vector<int16_t> input = test::Interleave(
+      {std::vector<int16_t>(left.begin() + end, left.begin() + end + 160),
+       std::vector<int16_t>(right.begin() + end, right.begin() + end + 160)});
+  int16_t mute[2] = {16384, 16384};
+  ChannelVectors out(2);
+  const int added = merger.Process(input.data(), input.size(), mute, &out);
+  ASSERT_GT(added, 0);
+  EXPECT_EQ(out[0].Size(), out[1].Size());
+  for (size_t c = 0; c < 2; ++c) {
+    std::vector<int16_t> joined(buffer[c].data() + buffer.next_index() - 20,
+                                buffer[c].data() + buffer.Size());
+    joined.insert(joined.end(), out[c].data(), out[c].data() + out.Size());
+    const std::vector<int16_t>& tone = c == 0 ? left : right;
+    EXPECT_LE(test::MaxStep(joined), test::MaxStep(tone.data(), 2000) * 1.3 + 30) << c;
+    EXPECT_EQ(tone[end + 159], out[c][out.Size() - 1]) << c;
+  }
+}
+
 TEST_F(MergerTest, CutsOldAudioBeyond1260Samples) {
   SetUp(8000, 200, 1500);
   const size_t next = buffer_->next_index();
