@@ -116,7 +116,7 @@ function(nyx_deliverable name)
   foreach(target ${name} ${name}_static)
     target_link_libraries(${target} PUBLIC ${name}_objects)
   endforeach()
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE ${NYX_NO_UNDEFINED_LINK_OPTION})
 
   foreach(group IN LISTS A_GROUPS)
     get_property(done GLOBAL PROPERTY NYX_${group}_TESTS_BUILT)

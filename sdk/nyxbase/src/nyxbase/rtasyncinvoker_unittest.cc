@@ -371,7 +371,8 @@ TEST(RtRefCountTest, TheLastReleaseDeletesWhicheverThreadMakesIt) {
     scoped_refptr<Counted> c(std::move(b));
     EXPECT_EQ(nullptr, b.get());
     EXPECT_EQ(2, object->RefCount());
-    a = a;  // self-assignment keeps the object
+    scoped_refptr<Counted>& same = a;
+    a = same;  // self-assignment keeps the object
     EXPECT_EQ(2, object->RefCount());
   }
   EXPECT_EQ(1, deleted.load());

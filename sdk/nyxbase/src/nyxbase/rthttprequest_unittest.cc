@@ -476,7 +476,7 @@ TEST_F(RtHttpRequestTest, TheLastReleaseWhileRunningStopsWithoutCompletion) {
 TEST_F(RtHttpRequestTest, TheCompletionMayReleaseTheLastReference) {
   int calls = 0;
   ASSERT_EQ(0, request_->start(RtHttpRequest::Callback(
-                   [this, &calls](RtHttpRequest* request) {
+                   [&calls](RtHttpRequest* request) {
                      ++calls;
                      EXPECT_EQ("ok", request->response());
                      EXPECT_EQ(0, request->Release());
