@@ -77,6 +77,9 @@ function(_nyx_fuzzer file static_lib test_libs)
     add_executable(${fuzzer} ${file})
     target_link_libraries(${fuzzer} PRIVATE ${static_lib} ${test_libs})
     target_link_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
+    # scripts/fuzz finds every libFuzzer program in one folder.
+    set_target_properties(${fuzzer} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     set_property(GLOBAL APPEND PROPERTY NYX_FUZZ_TARGETS "${fuzzer}=${seeds}")
   endif()
 endfunction()
