@@ -3,6 +3,7 @@
 #include "src/nyxbase/rtlogmessage.h"
 #include "webrtc/base/fileutils.h"
 #include "webrtc/base/pathutils.h"
+#include "webrtc/base/ssladapter.h"
 
 namespace rtcimp {
 
@@ -220,6 +221,15 @@ bool RTCOption::getLogStats() const {
   return log_stats_.load();
 }
 
+void RTCOption::setTrustedRootCertificateFile(const std::string& path) {
+  RTLOG_F(LS_INFO) << "rootcert=" << path << " this=" << this;
+  rtc::SSLAdapter::SetTrustedRootCertificateFile(path);
+}
+
+std::string RTCOption::getTrustedRootCertificateFile() const {
+  return rtc::SSLAdapter::TrustedRootCertificateFile();
+}
+
 void RTCOption::ResetForTesting() {
   g_playout_scale = 1.0f;
   g_record_scale = 1.0f;
@@ -250,6 +260,7 @@ void RTCOption::ResetForTesting() {
     option->temp_dir_.clear();
   }
   option->log_stats_ = false;
+  rtc::SSLAdapter::SetTrustedRootCertificateFile("");
 }
 
 }  // namespace rtcimp
