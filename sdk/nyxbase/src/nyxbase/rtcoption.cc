@@ -53,17 +53,19 @@ struct Slot {
   std::atomic<bool>* b;
 };
 
-Slot F(EngineOption option, std::atomic<float>* value) {
+// Constant-initialised like the values, so that the store answers even
+// from another file's static initialiser.
+constexpr Slot F(EngineOption option, std::atomic<float>* value) {
   return Slot{option, Kind::kFloat, value, nullptr, nullptr};
 }
-Slot I(EngineOption option, std::atomic<int>* value) {
+constexpr Slot I(EngineOption option, std::atomic<int>* value) {
   return Slot{option, Kind::kInt, nullptr, value, nullptr};
 }
-Slot B(EngineOption option, std::atomic<bool>* value) {
+constexpr Slot B(EngineOption option, std::atomic<bool>* value) {
   return Slot{option, Kind::kBool, nullptr, nullptr, value};
 }
 
-const Slot kSlots[] = {
+constexpr Slot kSlots[] = {
     F(vexo::nyx::eo_audio_playout_scale, &g_playout_scale),
     F(vexo::nyx::eo_audio_record_scale, &g_record_scale),
     I(vexo::nyx::eo_audio_delay_offset, &g_delay_offset),
