@@ -19,6 +19,7 @@
 
 #include "webrtc/base/event.h"
 #include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/testing/ping_namespace.h"
 #include "webrtc/base/winping.h"
 
 namespace rtc {
@@ -811,9 +812,12 @@ TEST_F(EstimateMtuTest, Failures) {
 
 // The system's echo service, where unprivileged ICMP sockets are allowed.
 TEST(EstimateMtuSystemTest, LoopbackFitsTheLargestProbe) {
-  if (!WinPing().IsValid()) {
-    GTEST_SKIP() << "ICMP sockets not permitted (net.ipv4.ping_group_range)";
-  }
+  // A namespace of the test's own allows ICMP sockets whatever the
+  // machine's net.ipv4.ping_group_range says.
+  ScopedPingNamespace netns;
+  if (!netns.ok())
+    GTEST_SKIP() << netns.error();
+  ASSERT_TRUE(WinPing().IsValid());
   PhysicalSocketServer ss;
   std::unique_ptr<AsyncSocket> s(ss.CreateAsyncSocket(kSockDgram));
   ASSERT_EQ(0, s->Connect(SocketAddress("127.0.0.1", 9)));
