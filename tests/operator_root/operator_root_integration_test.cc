@@ -4,9 +4,6 @@
 // request trusts it once the CA file is set through RTCOption, and refuses it
 // before and after.
 
-#include <stdlib.h>
-#include <string.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -15,7 +12,7 @@
 #include "src/nyxbase/rtcoption.h"
 #include "src/nyxbase/rthttprequest.h"
 #include "src/nyxbase/rtthread.h"
-#include "webrtc/base/testing/openssl_tool.h"
+#include "webrtc/base/testing/openssl_web_server.h"
 
 namespace {
 
@@ -85,20 +82,10 @@ class Fetch : public rtcbase::RtMessageHandler {
 };
 
 TEST(OperatorRootTest, TheSdkSettingMakesTheOperatorsServerTrusted) {
-  rtc::TempFolder folder;
-  ASSERT_TRUE(folder.ok());
-  rtc::LocalhostCertificates certs;
-  ASSERT_TRUE(rtc::MakeLocalhostCertificates(&folder, &certs));
-  rtc::OpenSSLToolProcess server;
-  ASSERT_TRUE(server.Start({"s_server", "-accept", "127.0.0.1:0", "-cert",
-                            certs.server_cert, "-key", certs.server_key, "-www"},
-                           folder.Path("s_server.log")));
-  ASSERT_TRUE(server.WaitForOutput("ACCEPT 127.0.0.1:", 10000))
-      << server.Output();
-  const std::string output = server.Output();
-  const int port =
-      atoi(output.c_str() + output.find("ACCEPT 127.0.0.1:") + strlen("ACCEPT 127.0.0.1:"));
-  ASSERT_GT(port, 0);
+  rtc::OpenSSLWebServer server;
+  ASSERT_TRUE(server.ok()) << server.error();
+  const int port = server.port();
+  const std::string ca_pem = server.ca_pem();
 
   RTCOption* option = RTCOption::Instance();
   EXPECT_EQ("", option->getTrustedRootCertificateFile());
@@ -108,8 +95,8 @@ TEST(OperatorRootTest, TheSdkSettingMakesTheOperatorsServerTrusted) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(std::string::npos, outcome.body.find("s_server"));
   }
-  option->setTrustedRootCertificateFile(certs.ca_pem);
-  EXPECT_EQ(certs.ca_pem, option->getTrustedRootCertificateFile());
+  option->setTrustedRootCertificateFile(ca_pem);
+  EXPECT_EQ(ca_pem, option->getTrustedRootCertificateFile());
   {
     SCOPED_TRACE("trusted with it");
     const Outcome outcome = Fetch(port).Run();
