@@ -9,7 +9,13 @@ deliverable's root first, then the public headers and the other roots) and
 both ends are given a floor by their folder. A folder includes only its own
 floor and those below it; platform/ includes nothing of sdk/ or client/.
 Includes that resolve to no file of the tree (system and generated headers)
-are left alone. Prints every violation and exits 1 when there is one.
+are left alone.
+
+The face of nyxbase (sdk/nyxbase/exported_headers.txt) is checked too: every
+header of src/nyxbase and src/pdu that exports a symbol is listed, the listed
+headers include nothing of the library but each other, and the other
+deliverables include no other header of nyxbase. Prints every violation and
+exits 1 when there is one.
 """
 
 import os
@@ -105,9 +111,62 @@ def check(root):
     return problems
 
 
+FACE_LIST = "sdk/nyxbase/exported_headers.txt"
+FACE_FOLDERS = ("sdk/nyxbase/src/nyxbase/", "sdk/nyxbase/src/pdu/")
+
+
+def check_face(root):
+    path = os.path.join(root, FACE_LIST)
+    if not os.path.isfile(path):
+        return []
+    problems = []
+    with open(path) as f:
+        face = set("sdk/nyxbase/" + line.strip() for line in f
+                   if line.strip() and not line.startswith("#"))
+    for header in sorted(face):
+        if not os.path.isfile(os.path.join(root, header)):
+            problems.append("%s lists %s, which does not exist" % (FACE_LIST, header))
+    for folder in FACE_FOLDERS:
+        for here, _, files in os.walk(os.path.join(root, folder)):
+            for name in sorted(files):
+                if not name.endswith((".h", ".hpp")):
+                    continue
+                rel = os.path.relpath(os.path.join(here, name), root)
+                with open(os.path.join(root, rel), encoding="utf-8",
+                          errors="replace") as f:
+                    if "NYXBASE_API" in f.read() and rel not in face:
+                        problems.append("%s exports symbols but %s does not list it"
+                                        % (rel, FACE_LIST))
+    for top in ("sdk", "client"):
+        for here, _, files in os.walk(os.path.join(root, top)):
+            for name in sorted(files):
+                if not name.endswith(SOURCES):
+                    continue
+                rel = os.path.relpath(os.path.join(here, name), root)
+                in_face = rel in face
+                outside = not rel.startswith(("sdk/nyxbase/", "sdk/include/"))
+                if not in_face and not outside:
+                    continue
+                with open(os.path.join(root, rel), encoding="utf-8",
+                          errors="replace") as f:
+                    text = f.read()
+                for include in INCLUDE.findall(text):
+                    target = resolve(root, rel, include)
+                    if (target is None or not target.startswith("sdk/nyxbase/")
+                            or target in face):
+                        continue
+                    if in_face:
+                        problems.append("%s is of the face of nyxbase but includes "
+                                        "%s, which is not" % (rel, target))
+                    else:
+                        problems.append("%s includes %s, which is not of the face "
+                                        "of nyxbase" % (rel, target))
+    return problems
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else "."
-    problems = check(root)
+    problems = check(root) + check_face(root)
     for p in problems:
         print(p)
     if problems:

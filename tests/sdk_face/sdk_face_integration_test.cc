@@ -1,16 +1,19 @@
-// The operator's root certificate, set from outside the library: only the
-// exported face of libnyxbase.so is used here. `openssl s_server -www` serves
+// nyxbase from outside, as the engine and the client use it: only the
+// exported face of libnyxbase.so. The operator's root certificate: `openssl s_server -www` serves
 // with a certificate for "localhost" that a test CA signed; the SDK's HTTP
 // request trusts it once the CA file is set through RTCOption, and refuses it
 // before and after.
 
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "src/nyxbase/rtcoption.h"
 #include "src/nyxbase/rthttprequest.h"
+#include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/rtthread.h"
 #include "webrtc/base/testing/openssl_web_server.h"
 
@@ -111,6 +114,29 @@ TEST(OperatorRootTest, TheSdkSettingMakesTheOperatorsServerTrusted) {
     const Outcome outcome = Fetch(port).Run();
     EXPECT_FALSE(outcome.ok);
   }
+}
+
+// The SDK's log statement, with the qualified name of the function it is
+// written in, from code outside the library.
+class FaceProbe {
+ public:
+  static void Log() { RTLOG_F(LS_ERROR) << "from outside " << 42; }
+};
+
+TEST(SdkFaceTest, TheLogStatementWorksOutsideTheLibrary) {
+  rtc::TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const std::string path = folder.Path("sdk.log");
+  ASSERT_TRUE(rtcbase::RtLogMessage::setLogFile("info", path));
+  EXPECT_TRUE(rtcbase::RtLogMessage::Loggable(rtcbase::LS_ERROR));
+  FaceProbe::Log();
+  ASSERT_TRUE(rtcbase::RtLogMessage::setLogFile("none", ""));
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)),
+                         std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos,
+            text.find("{anonymous}::FaceProbe::Log: from outside 42"))
+      << text;
 }
 
 }  // namespace
