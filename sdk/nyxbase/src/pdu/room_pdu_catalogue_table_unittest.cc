@@ -2,8 +2,10 @@
 // own description of every type, in the schema's order: the body message it
 // carries (none for the keep-alive pair and the unknown type; a body no code
 // builds or reads for the unused ones), which parts of the SDK send it, which
-// receive it, and whether it travels only inside the live-service tunnel.
+// receive it, whether it travels only inside the live-service tunnel, and
+// which bodies the engine reads with the complete parse.
 
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -165,6 +167,17 @@ const Expected kCatalogue[] = {
     {CMD_CTRL_MSG_RESPOND, kUnusedBody, nullptr, 0, 0, false},
 };
 
+// The engine reads these bodies with the complete parse; the others with
+// the partial one. Only OUTGOING_INVITE_STATUS_NOTIFY drops a body that
+// fails it.
+const std::set<RoomPduType> kCompleteParse = {
+    VIDEO_INDICTION,       AUDIO_INDICTION,      REQUEST_CTRL,
+    RESPOND_CTRL,          REQUEST_INVITE,       RESPOND_INVITE,
+    REQUEST_TERMIAL_CTRL,  CMD_CTRL_MSG,         UPDATE_ANNOTATION_MSG,
+    UPDATE_BOARD_MSG,      ANNOTATION_MSG,       INVITE_ROOM_REP1,
+    OUTGOING_INVITE_STATUS_NOTIFY,
+};
+
 TEST(RoomPduCatalogueTableTest, EveryTypeAsTheProtocolDescribesIt) {
   ASSERT_EQ(std::size(kCatalogue), PduTypeCount());
   for (size_t i = 0; i < PduTypeCount(); ++i) {
@@ -192,6 +205,10 @@ TEST(RoomPduCatalogueTableTest, EveryTypeAsTheProtocolDescribesIt) {
     EXPECT_EQ(e.senders, info.senders) << std::hex << info.senders;
     EXPECT_EQ(e.receivers, info.receivers) << std::hex << info.receivers;
     EXPECT_EQ(e.tunnelled, (info.flags & kPduTunnelled) != 0);
+    EXPECT_EQ(kCompleteParse.count(e.type) != 0,
+              (info.flags & kPduCompleteBodyParse) != 0);
+    EXPECT_EQ(e.type == OUTGOING_INVITE_STATUS_NOTIFY,
+              (info.flags & kPduDropIncompleteBody) != 0);
   }
 }
 
