@@ -213,9 +213,14 @@ TEST_F(RtAsyncInvokerTest, DestructorWaitsForAClosureRunningElsewhere) {
 TEST_F(RtAsyncInvokerTest, ClosureMayDestroyItsOwnInvoker) {
   RtThread* sdk = RtThread::sdkThread();
   RtAsyncInvoker* invoker = new RtAsyncInvoker();
+  // The SDK thread waits until all three are posted: the test must not use
+  // the invoker once the second closure may have deleted it.
+  rtc::Event posted(false, false);
+  invoker->InvokeAsync(sdk, [&posted] { posted.Wait(kTimeoutMs); });
   invoker->InvokeAsync(sdk, MakeNote(1));
   invoker->InvokeAsync(sdk, [invoker] { delete invoker; });
   invoker->InvokeAsync(sdk, MakeNote(2));
+  posted.Set();
   ASSERT_TRUE(journal_.WaitFor(1));
   auto nothing = [] {};
   RtFunctorMessageHandler<void, decltype(nothing)> barrier(nothing);
