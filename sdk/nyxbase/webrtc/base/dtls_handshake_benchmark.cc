@@ -4,6 +4,9 @@
 // measured on its own ("openssl version") so that it can be told apart.
 //
 //   BM_OurDtlsHandshake      our client and server, RSA-2048, DTLS-SRTP
+//   BM_OurDtlsHandshakeInMemory
+//                            the same over an in-memory datagram link, the
+//                            like of the reference below
 //   BM_OpenSSLMemoryBioHandshake
 //                            the reference: two OpenSSL DTLS endpoints in
 //                            this process over memory BIOs, with the same
@@ -33,6 +36,7 @@
 #include "webrtc/base/opensslstreamadapter.h"
 #include "webrtc/base/sslfingerprint.h"
 #include "webrtc/base/testing/benchmark_medians.h"
+#include "webrtc/base/testing/datagram_pipe.h"
 #include "webrtc/base/testing/openssl_tool.h"
 #include "webrtc/base/testing/udp_datagram_stream.h"
 #include "webrtc/base/thread.h"
@@ -93,6 +97,45 @@ bool OurHandshake(const Identities& ids) {
   return client.GetState() == SS_OPEN && server.GetState() == SS_OPEN;
 }
 
+// The same handshake over an in-memory datagram link: no sockets, every
+// datagram announced through this thread's queue.
+bool OurHandshakeInMemory(const Identities& ids) {
+  DatagramPipeEnd* client_end = new DatagramPipeEnd();
+  DatagramPipeEnd* server_end = new DatagramPipeEnd();
+  DatagramPipeEnd::Connect(client_end, server_end);
+  OpenSSLStreamAdapter client(client_end);
+  OpenSSLStreamAdapter server(server_end);
+  for (OpenSSLStreamAdapter* adapter : {&client, &server}) {
+    adapter->SetMode(SSL_MODE_DTLS);
+    adapter->SetDtlsSrtpCiphers(
+        {"AES_CM_128_HMAC_SHA1_80", "AES_CM_128_HMAC_SHA1_32"});
+  }
+  server.SetServerRole();
+  client.SetIdentity(ids.client->GetReference());
+  server.SetIdentity(ids.server->GetReference());
+  Expect(&client, *ids.server);
+  Expect(&server, *ids.client);
+  server.StartSSLWithPeer();
+  client.StartSSLWithPeer();
+  for (int i = 0; i < 10000 && (client.GetState() == SS_OPENING ||
+                                server.GetState() == SS_OPENING);
+       ++i) {
+    Thread::Current()->ProcessMessages(0);
+  }
+  return client.GetState() == SS_OPEN && server.GetState() == SS_OPEN;
+}
+
+void BM_OurDtlsHandshakeInMemory(benchmark::State& state) {
+  const Identities& ids = SharedIdentities();
+  for (auto _ : state) {
+    if (!OurHandshakeInMemory(ids)) {
+      state.SkipWithError("handshake failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_OurDtlsHandshakeInMemory)->Unit(benchmark::kMillisecond);
+
 void BM_OurDtlsHandshake(benchmark::State& state) {
   const Identities& ids = SharedIdentities();
   for (auto _ : state) {
@@ -104,11 +147,35 @@ void BM_OurDtlsHandshake(benchmark::State& state) {
 }
 BENCHMARK(BM_OurDtlsHandshake)->Unit(benchmark::kMillisecond);
 
-// The reference endpoints: one context per side, loaded once.
+// An identity read once into OpenSSL's own types.
+struct LoadedIdentity {
+  explicit LoadedIdentity(const SSLIdentity& identity) {
+    const std::string key_pem = static_cast<const OpenSSLIdentity&>(identity)
+                                    .key_pair()
+                                    .PrivateKeyToPEMString();
+    const std::string cert_pem = identity.certificate().ToPEMString();
+    BIO* key_bio =
+        BIO_new_mem_buf(key_pem.data(), static_cast<int>(key_pem.size()));
+    BIO* cert_bio =
+        BIO_new_mem_buf(cert_pem.data(), static_cast<int>(cert_pem.size()));
+    key = PEM_read_bio_PrivateKey(key_bio, nullptr, nullptr, nullptr);
+    cert = PEM_read_bio_X509(cert_bio, nullptr, nullptr, nullptr);
+    BIO_free(key_bio);
+    BIO_free(cert_bio);
+  }
+  ~LoadedIdentity() {
+    EVP_PKEY_free(key);
+    X509_free(cert);
+  }
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+};
+
+// The reference endpoints' contexts, one per side.
 class MemoryBioContexts {
  public:
-  explicit MemoryBioContexts(const Identities& ids)
-      : client_(Make(*ids.client)), server_(Make(*ids.server)) {}
+  MemoryBioContexts(const LoadedIdentity& client, const LoadedIdentity& server)
+      : client_(Make(client)), server_(Make(server)) {}
   ~MemoryBioContexts() {
     SSL_CTX_free(client_);
     SSL_CTX_free(server_);
@@ -120,25 +187,14 @@ class MemoryBioContexts {
  private:
   static int AcceptAny(int, X509_STORE_CTX*) { return 1; }
 
-  static SSL_CTX* Make(const SSLIdentity& identity) {
-    const std::string key_pem = static_cast<const OpenSSLIdentity&>(identity)
-                                    .key_pair()
-                                    .PrivateKeyToPEMString();
-    const std::string cert_pem = identity.certificate().ToPEMString();
-    BIO* key_bio = BIO_new_mem_buf(key_pem.data(), static_cast<int>(key_pem.size()));
-    BIO* cert_bio =
-        BIO_new_mem_buf(cert_pem.data(), static_cast<int>(cert_pem.size()));
-    EVP_PKEY* key = PEM_read_bio_PrivateKey(key_bio, nullptr, nullptr, nullptr);
-    X509* cert = PEM_read_bio_X509(cert_bio, nullptr, nullptr, nullptr);
-    BIO_free(key_bio);
-    BIO_free(cert_bio);
+  static SSL_CTX* Make(const LoadedIdentity& identity) {
     SSL_CTX* ctx = SSL_CTX_new(DTLS_method());
-    const bool ok = ctx && key && cert && SSL_CTX_use_certificate(ctx, cert) == 1 &&
-                    SSL_CTX_use_PrivateKey(ctx, key) == 1 &&
-                    SSL_CTX_set_tlsext_use_srtp(
-                        ctx, "SRTP_AES128_CM_SHA1_80:SRTP_AES128_CM_SHA1_32") == 0;
-    EVP_PKEY_free(key);
-    X509_free(cert);
+    const bool ok =
+        ctx && identity.key && identity.cert &&
+        SSL_CTX_use_certificate(ctx, identity.cert) == 1 &&
+        SSL_CTX_use_PrivateKey(ctx, identity.key) == 1 &&
+        SSL_CTX_set_tlsext_use_srtp(
+            ctx, "SRTP_AES128_CM_SHA1_80:SRTP_AES128_CM_SHA1_32") == 0;
     if (!ok) {
       SSL_CTX_free(ctx);
       return nullptr;
@@ -211,7 +267,8 @@ bool MemoryBioHandshake(const MemoryBioContexts& contexts,
 
 void BM_OpenSSLMemoryBioHandshake(benchmark::State& state) {
   const Identities& ids = SharedIdentities();
-  MemoryBioContexts contexts(ids);
+  const LoadedIdentity client(*ids.client), server(*ids.server);
+  MemoryBioContexts contexts(client, server);
   if (!contexts.ok()) {
     state.SkipWithError("cannot load the identities");
     return;
@@ -224,6 +281,23 @@ void BM_OpenSSLMemoryBioHandshake(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenSSLMemoryBioHandshake)->Unit(benchmark::kMillisecond);
+
+// The same with contexts made for each handshake, as each of our adapters
+// makes its own (identity, SRTP profiles and verification set up anew; the
+// keys are read once, as our identities are).
+void BM_OpenSSLMemoryBioHandshakeFreshContexts(benchmark::State& state) {
+  const Identities& ids = SharedIdentities();
+  const LoadedIdentity client(*ids.client), server(*ids.server);
+  for (auto _ : state) {
+    MemoryBioContexts contexts(client, server);
+    if (!contexts.ok() || !MemoryBioHandshake(contexts, ids)) {
+      state.SkipWithError("handshake failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_OpenSSLMemoryBioHandshakeFreshContexts)
+    ->Unit(benchmark::kMillisecond);
 
 // Runs the tool with |args| until |needle| appears in its output (or it
 // ends); returns whether it appeared. The process is reaped before return.
@@ -316,16 +390,20 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   rtc::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const rtc::MedianReporter::Figures* ours =
-      reporter.Find("BM_OurDtlsHandshake");
-  const rtc::MedianReporter::Figures* reference =
-      reporter.Find("BM_OpenSSLMemoryBioHandshake");
-  if (ours && reference && reference->real_time > 0) {
-    printf(
-        "Our DTLS handshake / OpenSSL over memory BIOs: %.3f (%.2f ms against "
-        "%.2f ms)\n",
-        ours->real_time / reference->real_time, ours->real_time,
-        reference->real_time);
+  // Exact names: one is the start of the other.
+  for (const char* reference_name :
+       {"BM_OpenSSLMemoryBioHandshake", "BM_OpenSSLMemoryBioHandshakeFresh"}) {
+    const rtc::MedianReporter::Figures* reference =
+        reporter.Find(reference_name);
+    for (const char* name :
+         {"BM_OurDtlsHandshakeInMemory", "BM_OurDtlsHandshake"}) {
+      const rtc::MedianReporter::Figures* ours = reporter.Find(name);
+      if (ours && reference && reference->real_time > 0) {
+        printf("%s / %s: %.3f (%.2f ms against %.2f ms)\n", name,
+               reference_name, ours->real_time / reference->real_time,
+               ours->real_time, reference->real_time);
+      }
+    }
   }
   return 0;
 }

@@ -41,9 +41,12 @@ class MedianReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  // The figures of the first benchmark whose name starts with |prefix|;
-  // null when it did not run.
+  // The figures of the benchmark named |prefix|, else of the first whose
+  // name starts with it; null when none ran.
   const Figures* Find(const std::string& prefix) const {
+    auto exact = figures_.find(prefix);
+    if (exact != figures_.end())
+      return &exact->second;
     for (const auto& entry : figures_) {
       if (entry.first.compare(0, prefix.size(), prefix) == 0)
         return &entry.second;
