@@ -32,6 +32,7 @@ const uint32_t kReconnectStepMs = 5000;
 LogServerClient::LogServerClient(ThreadSource sdk_thread)
     : thread_source_(std::move(sdk_thread)),
       configured_(false),
+      accepting_(false),
       sdk_thread_(nullptr),
       record_counter_(0),
       connected_(false),
@@ -57,6 +58,7 @@ void LogServerClient::Shutdown() {
   {
     rtc::CritScope cs(&crit_);
     configured_ = false;
+    accepting_ = false;
     thread = sdk_thread_;
     sdk_thread_ = nullptr;
     invoker = std::move(invoker_);
@@ -81,6 +83,7 @@ void LogServerClient::Configure(const rtc::SocketAddress& address) {
   CloseConnection(thread, false, true);
   rtc::CritScope cs(&crit_);
   configured_ = true;
+  accepting_ = true;
   address_ = address;
   record_counter_ = 0;
   record_prefix_ = BuildLogRecordPrefix(log_id_);
@@ -145,6 +148,8 @@ void LogServerClient::Enable(bool enable) {
 }
 
 void LogServerClient::Send(const std::string& line) {
+  if (!accepting_.load())
+    return;
   rtc::CritScope cs(&crit_);
   if (!configured_)
     return;

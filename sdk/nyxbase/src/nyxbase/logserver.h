@@ -104,6 +104,9 @@ class LogServerClient : public sigslot::has_slots<> {
   mutable rtc::CriticalSection crit_;
 
   bool configured_;
+  // |configured_| for Send to read without the lock: a line for the server
+  // costs no lock while no server is configured.
+  std::atomic<bool> accepting_;
   rtc::SocketAddress address_;
   rtc::Thread* sdk_thread_;
   std::string log_id_;
