@@ -2,8 +2,9 @@
 // own description of every type, in the schema's order: the body message it
 // carries (none for the keep-alive pair and the unknown type; a body no code
 // builds or reads for the unused ones), which parts of the SDK send it, which
-// receive it, whether it travels only inside the live-service tunnel, and
-// which bodies the engine reads with the complete parse.
+// receive it, whether it travels only inside the live-service tunnel, where
+// its senders address it, and which bodies the engine reads with the
+// complete parse.
 
 #include <set>
 #include <string>
@@ -178,6 +179,24 @@ const std::set<RoomPduType> kCompleteParse = {
     OUTGOING_INVITE_STATUS_NOTIFY,
 };
 
+// Sent to one participant's node: the peer-to-peer negotiation, the remote
+// open and close of a device (to its owner), private chat and data, the
+// kick-out (to the kicked participant), the annotation of a shared screen
+// (to its owner) and the remote input (to the controlled side).
+const std::set<RoomPduType> kToOneNode = {
+    OFFER_REQ,        OFFER_REP,        CANDIDATE_MSG,
+    SUB_ROOM_RESOURCE_REQ, SUB_ROOM_RESOURCE_REP, VIDEO_INDICTION,
+    AUDIO_INDICTION,  PRIVATE_TEXT_MSG, PRIVATE_DATA,
+    USER_INDICTION,   ANNOTATION_MSG,   CMD_CTRL_MSG,
+};
+// To the room or to one node depending on the case: the subscription (the
+// server in a media-server room, the publishing peer in a peer-to-peer one)
+// and the controlled side's answer (the controller, or the room for the
+// answer that carries the application's decision). Every other type goes to
+// the room (dst 0).
+const std::set<RoomPduType> kToRoomOrOneNode = {SUB_ROOM_RESOURCE_MSG,
+                                                RESPOND_CTRL};
+
 TEST(RoomPduCatalogueTableTest, EveryTypeAsTheProtocolDescribesIt) {
   ASSERT_EQ(std::size(kCatalogue), PduTypeCount());
   for (size_t i = 0; i < PduTypeCount(); ++i) {
@@ -205,6 +224,10 @@ TEST(RoomPduCatalogueTableTest, EveryTypeAsTheProtocolDescribesIt) {
     EXPECT_EQ(e.senders, info.senders) << std::hex << info.senders;
     EXPECT_EQ(e.receivers, info.receivers) << std::hex << info.receivers;
     EXPECT_EQ(e.tunnelled, (info.flags & kPduTunnelled) != 0);
+    const PduAddressing addressing = kToOneNode.count(e.type)         ? kToNode
+                                     : kToRoomOrOneNode.count(e.type) ? kToRoomOrNode
+                                                                      : kToRoom;
+    EXPECT_EQ(addressing, info.addressing);
     EXPECT_EQ(kCompleteParse.count(e.type) != 0,
               (info.flags & kPduCompleteBodyParse) != 0);
     EXPECT_EQ(e.type == OUTGOING_INVITE_STATUS_NOTIFY,
