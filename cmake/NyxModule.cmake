@@ -13,6 +13,8 @@
 #     INCLUDE_DIRS dir           extra include folders of the group (public)
 #     LIBS lib                   libraries the sources link
 #     TEST_LIBS lib              extra libraries the tests link
+#     BENCHMARK_LIBS lib         extra libraries the benchmarks link (their
+#                                references: libcurl, ...)
 #     TEST_ENV VAR=value         environment of the group's tests
 #     DEPENDS target)            targets to build before any source of the group
 #                                (code generators)
@@ -23,7 +25,7 @@
 
 function(nyx_sources group)
   cmake_parse_arguments(A "" ""
-    "SOURCES;TESTS;INTEGRATION_TESTS;BENCHMARKS;FUZZERS;INCLUDE_DIRS;LIBS;TEST_LIBS;TEST_ENV;DEPENDS" ${ARGN})
+    "SOURCES;TESTS;INTEGRATION_TESTS;BENCHMARKS;FUZZERS;INCLUDE_DIRS;LIBS;TEST_LIBS;BENCHMARK_LIBS;TEST_ENV;DEPENDS" ${ARGN})
   foreach(kind SOURCES TESTS INTEGRATION_TESTS BENCHMARKS FUZZERS INCLUDE_DIRS)
     set(abs)
     foreach(f IN LISTS A_${kind})
@@ -37,6 +39,7 @@ function(nyx_sources group)
   endforeach()
   set_property(GLOBAL APPEND PROPERTY NYX_${group}_LIBS ${A_LIBS})
   set_property(GLOBAL APPEND PROPERTY NYX_${group}_TEST_LIBS ${A_TEST_LIBS})
+  set_property(GLOBAL APPEND PROPERTY NYX_${group}_BENCHMARK_LIBS ${A_BENCHMARK_LIBS})
   set_property(GLOBAL APPEND PROPERTY NYX_${group}_TEST_ENV ${A_TEST_ENV})
   set_property(GLOBAL APPEND PROPERTY NYX_${group}_DEPENDS ${A_DEPENDS})
 endfunction()
@@ -77,6 +80,9 @@ function(_nyx_fuzzer file static_lib test_libs)
     add_executable(${fuzzer} ${file})
     target_link_libraries(${fuzzer} PRIVATE ${static_lib} ${test_libs})
     target_link_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
+    # scripts/fuzz finds every libFuzzer program in one folder.
+    set_target_properties(${fuzzer} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     set_property(GLOBAL APPEND PROPERTY NYX_FUZZ_TARGETS "${fuzzer}=${seeds}")
   endif()
 endfunction()
@@ -116,7 +122,7 @@ function(nyx_deliverable name)
   foreach(target ${name} ${name}_static)
     target_link_libraries(${target} PUBLIC ${name}_objects)
   endforeach()
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE ${NYX_NO_UNDEFINED_LINK_OPTION})
 
   foreach(group IN LISTS A_GROUPS)
     get_property(done GLOBAL PROPERTY NYX_${group}_TESTS_BUILT)
@@ -132,11 +138,13 @@ function(nyx_deliverable name)
       _nyx_fuzzer(${fuzzer} ${name}_static "${fuzz_libs}")
     endforeach()
     get_property(benches GLOBAL PROPERTY NYX_${group}_BENCHMARKS)
+    get_property(bench_libs GLOBAL PROPERTY NYX_${group}_BENCHMARK_LIBS)
     if(benches AND benchmark_FOUND)
       foreach(bench IN LISTS benches)
         get_filename_component(bench_name ${bench} NAME_WE)
         add_executable(${bench_name} ${bench})
-        target_link_libraries(${bench_name} PRIVATE ${name}_static benchmark::benchmark)
+        target_link_libraries(${bench_name} PRIVATE ${name}_static benchmark::benchmark
+                              ${bench_libs})
       endforeach()
     endif()
   endforeach()

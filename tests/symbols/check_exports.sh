@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# check_exports.sh LIBRARY ALLOW_FILE
+# check_exports.sh LIBRARY ALLOW_FILE [MORE_ALLOW_FILE...]
 # Fails when LIBRARY exports a symbol of namespace rtc, webrtc or cricket that
-# ALLOW_FILE does not name. ALLOW_FILE holds one extended regular expression a
+# no ALLOW_FILE names. An ALLOW_FILE holds one extended regular expression a
 # line, matched against the demangled symbol; '#' starts a comment.
 set -euo pipefail
 lib=$1
-allow=$2
+shift
 [ -f "$lib" ] || { echo "no such library: $lib" >&2; exit 2; }
 
 patterns=$(mktemp)
 trap 'rm -f "$patterns"' EXIT
-if [ -f "$allow" ]; then
-  grep -v '^[[:space:]]*#' "$allow" | grep -v '^[[:space:]]*$' > "$patterns" || true
-fi
+for allow in "$@"; do
+  if [ -f "$allow" ]; then
+    grep -v '^[[:space:]]*#' "$allow" | grep -v '^[[:space:]]*$' >> "$patterns" || true
+  fi
+done
 
 symbols=$(nm -D --defined-only "$lib" | awk '{print $NF}' | c++filt)
 ours=$(printf '%s\n' "$symbols" | grep -E '(^|[^[:alnum:]_])(rtc|webrtc|cricket)::' || true)

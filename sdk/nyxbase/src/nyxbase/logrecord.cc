@@ -17,7 +17,12 @@ const char kRedacted[] = "***";
 const char* const kSecretNames[] = {
     "password", "passwd", "pwd", "token", "secret", "credential",
 };
-const char kAuthorization[] = "authorization";
+// Headers whose whole value is secret: credentials and session cookies
+// ("cookie" also covers "set-cookie").
+const char* const kSecretHeaders[] = {"authorization", "cookie"};
+// "key" names a secret alone or as the last word of a name ("app_key"), but
+// not inside a word ("monkey").
+const char kKey[] = "key";
 const char kInline[] = "inline:";
 
 bool IsContinuationByte(unsigned char ch) {
@@ -93,6 +98,24 @@ void FindNamedSecrets(const std::string& line,
        pos = lower.find(name, pos + len)) {
     Range range;
     if (FindValue(line, pos + len, to_line_end, &range))
+      ranges->push_back(range);
+  }
+}
+
+bool IsWordChar(char ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
+}
+
+void FindKeys(const std::string& line,
+              const std::string& lower,
+              std::vector<Range>* ranges) {
+  const size_t len = sizeof(kKey) - 1;
+  for (size_t pos = lower.find(kKey); pos != std::string::npos;
+       pos = lower.find(kKey, pos + len)) {
+    if (pos > 0 && IsWordChar(lower[pos - 1]))
+      continue;
+    Range range;
+    if (FindValue(line, pos + len, false, &range))
       ranges->push_back(range);
   }
 }
@@ -176,7 +199,9 @@ std::string RedactSecrets(const std::string& line) {
   std::vector<Range> ranges;
   for (const char* name : kSecretNames)
     FindNamedSecrets(line, lower, name, false, &ranges);
-  FindNamedSecrets(line, lower, kAuthorization, true, &ranges);
+  for (const char* header : kSecretHeaders)
+    FindNamedSecrets(line, lower, header, true, &ranges);
+  FindKeys(line, lower, &ranges);
   FindInlineKeys(line, lower, &ranges);
   FindUrlPasswords(line, &ranges);
   if (ranges.empty())

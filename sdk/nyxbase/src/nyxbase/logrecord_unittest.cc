@@ -39,6 +39,17 @@ const RedactCase kRedactCases[] = {
     {"empty quoted value", "pwd=\"\" next", "pwd=\"\" next"},
     {"nothing after the name", "reset pwd=", "reset pwd="},
     {"two secrets", "secret=a token=b", "secret=*** token=***"},
+    {"cookie header", "GET / HTTP/1.1\r\nCookie: sid=abc; theme=dark\r\n",
+     "GET / HTTP/1.1\r\nCookie: ***\r\n"},
+    {"set-cookie header",
+     "HTTP/1.1 200 OK\r\nSet-Cookie: sid=abc; HttpOnly\r\nX: y\r\n",
+     "HTTP/1.1 200 OK\r\nSet-Cookie: ***\r\nX: y\r\n"},
+    {"key", "join key=0123abcd room=7", "join key=*** room=7"},
+    {"app key in query", "GET /api?app_key=K9x&uid=3", "GET /api?app_key=***&uid=3"},
+    {"key in json", "{\"secret_key\":\"s3\",\"n\":1}",
+     "{\"secret_key\":\"***\",\"n\":1}"},
+    {"key inside a word", "monkey=3 keyframe=1 keys: 2",
+     "monkey=3 keyframe=1 keys: 2"},
 };
 
 class RedactSecretsTest : public ::testing::TestWithParam<RedactCase> {};

@@ -213,9 +213,14 @@ TEST_F(RtAsyncInvokerTest, DestructorWaitsForAClosureRunningElsewhere) {
 TEST_F(RtAsyncInvokerTest, ClosureMayDestroyItsOwnInvoker) {
   RtThread* sdk = RtThread::sdkThread();
   RtAsyncInvoker* invoker = new RtAsyncInvoker();
+  // The SDK thread waits until all three are posted: the test must not use
+  // the invoker once the second closure may have deleted it.
+  rtc::Event posted(false, false);
+  invoker->InvokeAsync(sdk, [&posted] { posted.Wait(kTimeoutMs); });
   invoker->InvokeAsync(sdk, MakeNote(1));
   invoker->InvokeAsync(sdk, [invoker] { delete invoker; });
   invoker->InvokeAsync(sdk, MakeNote(2));
+  posted.Set();
   ASSERT_TRUE(journal_.WaitFor(1));
   auto nothing = [] {};
   RtFunctorMessageHandler<void, decltype(nothing)> barrier(nothing);
@@ -371,7 +376,8 @@ TEST(RtRefCountTest, TheLastReleaseDeletesWhicheverThreadMakesIt) {
     scoped_refptr<Counted> c(std::move(b));
     EXPECT_EQ(nullptr, b.get());
     EXPECT_EQ(2, object->RefCount());
-    a = a;  // self-assignment keeps the object
+    scoped_refptr<Counted>& same = a;
+    a = same;  // self-assignment keeps the object
     EXPECT_EQ(2, object->RefCount());
   }
   EXPECT_EQ(1, deleted.load());

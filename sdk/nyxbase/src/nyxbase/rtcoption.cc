@@ -4,6 +4,7 @@
 #include "webrtc/base/fileutils.h"
 #include "webrtc/modules/audio_coding/codecs/audio_decoder.h"
 #include "webrtc/base/pathutils.h"
+#include "webrtc/base/ssladapter.h"
 
 namespace rtcimp {
 
@@ -52,17 +53,19 @@ struct Slot {
   std::atomic<bool>* b;
 };
 
-Slot F(EngineOption option, std::atomic<float>* value) {
+// Constant-initialised like the values, so that the store answers even
+// from another file's static initialiser.
+constexpr Slot F(EngineOption option, std::atomic<float>* value) {
   return Slot{option, Kind::kFloat, value, nullptr, nullptr};
 }
-Slot I(EngineOption option, std::atomic<int>* value) {
+constexpr Slot I(EngineOption option, std::atomic<int>* value) {
   return Slot{option, Kind::kInt, nullptr, value, nullptr};
 }
-Slot B(EngineOption option, std::atomic<bool>* value) {
+constexpr Slot B(EngineOption option, std::atomic<bool>* value) {
   return Slot{option, Kind::kBool, nullptr, nullptr, value};
 }
 
-const Slot kSlots[] = {
+constexpr Slot kSlots[] = {
     F(vexo::nyx::eo_audio_playout_scale, &g_playout_scale),
     F(vexo::nyx::eo_audio_record_scale, &g_record_scale),
     I(vexo::nyx::eo_audio_delay_offset, &g_delay_offset),
@@ -221,6 +224,15 @@ bool RTCOption::getLogStats() const {
   return log_stats_.load();
 }
 
+void RTCOption::setTrustedRootCertificateFile(const std::string& path) {
+  RTLOG_F(LS_INFO) << "rootcert=" << path << " this=" << this;
+  rtc::SSLAdapter::SetTrustedRootCertificateFile(path);
+}
+
+std::string RTCOption::getTrustedRootCertificateFile() const {
+  return rtc::SSLAdapter::TrustedRootCertificateFile();
+}
+
 void RTCOption::ResetForTesting() {
   g_playout_scale = 1.0f;
   g_record_scale = 1.0f;
@@ -251,6 +263,7 @@ void RTCOption::ResetForTesting() {
     option->temp_dir_.clear();
   }
   option->log_stats_ = false;
+  rtc::SSLAdapter::SetTrustedRootCertificateFile("");
 }
 
 }  // namespace rtcimp

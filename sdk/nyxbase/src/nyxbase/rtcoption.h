@@ -40,6 +40,13 @@ class NYXBASE_API RTCOption {
   void setLogStats(bool on);
   bool getLogStats() const;
 
+  // The PEM file of the operator's root certificate(s): every TLS client of
+  // the library (HTTP requests, the log server, the signalling transport)
+  // trusts it in addition to the system store, so the operator's servers
+  // need no system-wide installation. Empty: none. Process-wide.
+  void setTrustedRootCertificateFile(const std::string& path);
+  std::string getTrustedRootCertificateFile() const;
+
   // Puts every option back to its default.
   static void ResetForTesting();
 

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <regex>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "webrtc/base/fileutils.h"
@@ -110,38 +112,64 @@ struct DefaultCase {
   double value;
 };
 
-TEST(RTCOptionTest, DefaultsAreThoseOfALoadedLibrary) {
-  RTCOption::ResetForTesting();
-  const DefaultCase kDefaults[] = {
-      {16, Kind::kFloat, 1.0}, {17, Kind::kFloat, 1.0}, {18, Kind::kInt, 0},
-      {19, Kind::kBool, 1},    {20, Kind::kBool, 0},    {21, Kind::kBool, 1},
-      {22, Kind::kBool, 1},    {23, Kind::kBool, 1},    {29, Kind::kBool, 0},
-      {30, Kind::kInt, 2},     {31, Kind::kBool, 0},    {32, Kind::kBool, 0},
-      {33, Kind::kInt, 3},     {34, Kind::kInt, 10},    {35, Kind::kInt, 50},
-      {36, Kind::kBool, 1},    {37, Kind::kBool, 1},    {38, Kind::kBool, 1},
-      {2001, Kind::kInt, 0},
-  };
+const DefaultCase kDefaults[] = {
+    {16, Kind::kFloat, 1.0}, {17, Kind::kFloat, 1.0}, {18, Kind::kInt, 0},
+    {19, Kind::kBool, 1},    {20, Kind::kBool, 0},    {21, Kind::kBool, 1},
+    {22, Kind::kBool, 1},    {23, Kind::kBool, 1},    {29, Kind::kBool, 0},
+    {30, Kind::kInt, 2},     {31, Kind::kBool, 0},    {32, Kind::kBool, 0},
+    {33, Kind::kInt, 3},     {34, Kind::kInt, 10},    {35, Kind::kInt, 50},
+    {36, Kind::kBool, 1},    {37, Kind::kBool, 1},    {38, Kind::kBool, 1},
+    {2001, Kind::kInt, 0},
+};
+
+// Every default option value as the store answers it, in kDefaults order,
+// the text option last.
+std::vector<double> StoredValues(std::string* text) {
   RTCOption* store = RTCOption::Instance();
+  std::vector<double> values;
   for (const DefaultCase& d : kDefaults) {
-    SCOPED_TRACE(d.option);
     const EngineOption option = static_cast<EngineOption>(d.option);
+    double value = -12345;
     if (d.kind == Kind::kFloat) {
       float got = 0;
-      ASSERT_EQ(0, store->getOption(option, &got));
-      EXPECT_FLOAT_EQ(static_cast<float>(d.value), got);
+      if (store->getOption(option, &got) == 0)
+        value = got;
     } else if (d.kind == Kind::kInt) {
       int got = -1;
-      ASSERT_EQ(0, store->getOption(option, &got));
-      EXPECT_EQ(static_cast<int>(d.value), got);
+      if (store->getOption(option, &got) == 0)
+        value = got;
     } else {
       bool got = d.value == 0;
-      ASSERT_EQ(0, store->getOption(option, &got));
-      EXPECT_EQ(d.value != 0, got);
+      if (store->getOption(option, &got) == 0)
+        value = got ? 1 : 0;
     }
+    values.push_back(value);
   }
-  std::string text = "not empty";
-  ASSERT_EQ(0, store->getOption(vexo::nyx::eo_test_rtc_string_1, &text));
-  EXPECT_EQ("", text);
+  *text = "not read";
+  store->getOption(vexo::nyx::eo_test_rtc_string_1, text);
+  return values;
+}
+
+// What the store holds when the program has just loaded the library, before
+// any test sets or resets an option.
+std::string g_text_at_load;
+const std::vector<double> g_values_at_load = StoredValues(&g_text_at_load);
+
+TEST(RTCOptionTest, DefaultsAreThoseOfALoadedLibraryAndOfAReset) {
+  std::string text_after_reset;
+  RTCOption::ResetForTesting();
+  const std::vector<double> after_reset = StoredValues(&text_after_reset);
+  ASSERT_EQ(std::size(kDefaults), g_values_at_load.size());
+  for (size_t i = 0; i < std::size(kDefaults); ++i) {
+    SCOPED_TRACE(kDefaults[i].option);
+    EXPECT_FLOAT_EQ(static_cast<float>(kDefaults[i].value),
+                    static_cast<float>(g_values_at_load[i]));
+    EXPECT_FLOAT_EQ(static_cast<float>(kDefaults[i].value),
+                    static_cast<float>(after_reset[i]));
+  }
+  EXPECT_EQ("", g_text_at_load);
+  EXPECT_EQ("", text_after_reset);
+  EXPECT_EQ("", RTCOption::Instance()->getTrustedRootCertificateFile());
 }
 
 TEST(RTCOptionTest, NumbersOutsideTheStoreAreNotImplemented) {

@@ -7,7 +7,8 @@
 namespace rtcbase {
 
 // The digests of ComputeHmac.
-enum DigestAlgorithm {
+// Fixed to int: a caller may pass any number, and an unknown one gives no HMAC.
+enum DigestAlgorithm : int {
   kDigestMd5 = 0,
   kDigestSha1 = 1,
   kDigestSha224 = 2,

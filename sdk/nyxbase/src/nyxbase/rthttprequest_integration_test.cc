@@ -22,7 +22,8 @@
 #include "webrtc/base/testing/http_fixture_server.h"
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/base/testing/openssl_tool.h"
-#include "webrtc/base/testing/scoped_current_thread.h"
+#include "webrtc/base/testing/openssl_web_server.h"
+#include "webrtc/base/testing/test_thread.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/base/timeutils.h"
 
@@ -53,25 +54,14 @@ class RequestTest : public ::testing::Test {
         RtHttpRequest::Callback([this](RtHttpRequest*) { ++completions_; }));
     if (started != 0)
       return false;
-    const uint32_t deadline = rtc::SystemTickMs() + 10000;
-    while (completions_ == 0) {
-      if (static_cast<int32_t>(rtc::SystemTickMs() - deadline) > 0)
-        return false;
-      thread_.ProcessMessages(0);
-      if (completions_ == 0)
-        ss_.Wait(5, true);
-    }
+    if (!test_thread_.PumpUntil([this] { return completions_ > 0; }, 10000))
+      return false;
     // Nothing more arrives.
-    for (int i = 0; i < 5; ++i) {
-      thread_.ProcessMessages(0);
-      ss_.Wait(2, true);
-    }
+    test_thread_.PumpBriefly();
     return completions_ == 1;
   }
 
-  rtc::PhysicalSocketServer ss_;
-  rtc::AutoThread thread_{&ss_};
-  rtc::ScopedCurrentThread current_{&thread_};
+  rtc::TestThread test_thread_;
   RtHttpRequest* request_ = nullptr;
   int completions_ = 0;
 };
@@ -205,70 +195,28 @@ TEST_F(RtHttpRequestFixtureTest, CompletesOnTheThreadThatMadeTheRequest) {
 
 class RtHttpRequestHttpsTest : public RequestTest {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = new rtc::TempFolder;
-    server_ = new rtc::OpenSSLToolProcess;
-    error_ = new std::string;
-    if (!folder_->ok()) {
-      *error_ = "no temporary folder";
-      return;
-    }
-    rtc::LocalhostCertificates certs;
-    if (!rtc::MakeLocalhostCertificates(folder_, &certs)) {
-      *error_ = "the openssl tool made no certificates";
-      return;
-    }
-    ca_pem_ = new std::string(certs.ca_pem);
-    const std::string key = certs.server_key;
-    const std::string cert = certs.server_cert;
-    if (!server_->Start({"s_server", "-accept", "127.0.0.1:0", "-cert", cert,
-                         "-key", key, "-www"},
-                        folder_->Path("s_server.log")) ||
-        !server_->WaitForOutput("ACCEPT 127.0.0.1:", 10000)) {
-      *error_ = "s_server did not start: " + server_->Output();
-      return;
-    }
-    const std::string output = server_->Output();
-    const size_t at = output.find("ACCEPT 127.0.0.1:");
-    port_ = atoi(output.c_str() + at + strlen("ACCEPT 127.0.0.1:"));
-  }
-
+  static void SetUpTestSuite() { server_ = new rtc::OpenSSLWebServer; }
   static void TearDownTestSuite() {
     delete server_;  // stops s_server
     server_ = nullptr;
-    delete folder_;
-    folder_ = nullptr;
-    delete ca_pem_;
-    ca_pem_ = nullptr;
-    delete error_;
-    error_ = nullptr;
   }
 
   void SetUp() override {
-    ASSERT_EQ("", *error_);
-    ASSERT_GT(port_, 0);
+    ASSERT_TRUE(server_->ok()) << server_->error();
     ASSERT_TRUE(rtc::InitializeSSL());
   }
   void TearDown() override {
     rtc::SSLAdapter::SetTrustedRootCertificateFile("");
   }
 
-  static rtc::TempFolder* folder_;
-  static rtc::OpenSSLToolProcess* server_;
-  static std::string* ca_pem_;
-  static std::string* error_;
-  static int port_;
+  static rtc::OpenSSLWebServer* server_;
 };
 
-rtc::TempFolder* RtHttpRequestHttpsTest::folder_ = nullptr;
-rtc::OpenSSLToolProcess* RtHttpRequestHttpsTest::server_ = nullptr;
-std::string* RtHttpRequestHttpsTest::ca_pem_ = nullptr;
-std::string* RtHttpRequestHttpsTest::error_ = nullptr;
-int RtHttpRequestHttpsTest::port_ = 0;
+rtc::OpenSSLWebServer* RtHttpRequestHttpsTest::server_ = nullptr;
 
 TEST_F(RtHttpRequestHttpsTest, GetsThePageOverTls) {
-  rtc::SSLAdapter::SetTrustedRootCertificateFile(*ca_pem_);
-  NewRequest("localhost", port_);
+  rtc::SSLAdapter::SetTrustedRootCertificateFile(server_->ca_pem());
+  NewRequest("localhost", server_->port());
   request_->set_secure(true);
   request_->set_path("/");
   ASSERT_TRUE(Run());
@@ -293,9 +241,9 @@ class RtHttpRequestHttpsRefusedTest
 TEST_P(RtHttpRequestHttpsRefusedTest, CompletesWithFailure) {
   const RefusedCase& c = GetParam();
   if (c.trust_ca)
-    rtc::SSLAdapter::SetTrustedRootCertificateFile(*ca_pem_);
+    rtc::SSLAdapter::SetTrustedRootCertificateFile(server_->ca_pem());
   rtc::LogCapture log(rtc::LS_VERBOSE);
-  NewRequest(c.host, port_);
+  NewRequest(c.host, server_->port());
   request_->set_secure(true);
   request_->set_path("/");
   ASSERT_TRUE(Run());

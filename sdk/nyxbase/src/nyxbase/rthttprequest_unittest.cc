@@ -18,100 +18,13 @@
 #include "webrtc/base/socketaddress.h"
 #include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/base/testing/log_capture.h"
-#include "webrtc/base/testing/scoped_current_thread.h"
+#include "webrtc/base/testing/scripted_http_server.h"
+#include "webrtc/base/testing/test_thread.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/base/timeutils.h"
 
 namespace rtcbase {
 namespace {
-
-// Reads whole requests (head and Content-Length body) and answers each as
-// told: with |response|, not at all, or by hanging up.
-class ScriptedServer : public sigslot::has_slots<> {
- public:
-  enum Behaviour { kRespond, kSilent, kHangUp };
-
-  explicit ScriptedServer(rtc::SocketServer* ss)
-      : listener_(ss->CreateAsyncSocket(rtc::kAfInet, rtc::kSockStream)) {
-    EXPECT_EQ(0, listener_->Bind(rtc::SocketAddress("127.0.0.1", 0)));
-    EXPECT_EQ(0, listener_->Listen(5));
-    listener_->SignalReadEvent.connect(this, &ScriptedServer::OnAccept);
-  }
-
-  int port() const { return listener_->GetLocalAddress().port(); }
-
-  void RespondToAll() {
-    for (Conn& conn : conns_) {
-      if (conn.waiting) {
-        conn.socket->Send(response.data(), response.size());
-        conn.waiting = false;
-      }
-    }
-  }
-
-  Behaviour behaviour = kRespond;
-  std::string response = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-  // Each request whole: head and body.
-  std::vector<std::string> requests;
-  int closed_by_peer = 0;
-
- private:
-  struct Conn {
-    std::unique_ptr<rtc::AsyncSocket> socket;
-    std::string data;
-    bool waiting = false;
-  };
-
-  void OnAccept(rtc::AsyncSocket* listener) {
-    rtc::AsyncSocket* socket = listener->Accept(nullptr);
-    if (!socket)
-      return;
-    conns_.emplace_back();
-    conns_.back().socket.reset(socket);
-    socket->SignalReadEvent.connect(this, &ScriptedServer::OnRead);
-    socket->SignalCloseEvent.connect(this, &ScriptedServer::OnClose);
-  }
-
-  void OnRead(rtc::AsyncSocket* socket) {
-    Conn* conn = nullptr;
-    for (Conn& c : conns_) {
-      if (c.socket.get() == socket)
-        conn = &c;
-    }
-    char buffer[4096];
-    int n;
-    while ((n = socket->Recv(buffer, sizeof(buffer))) > 0)
-      conn->data.append(buffer, n);
-    if (n == 0)
-      ++closed_by_peer;
-    for (;;) {
-      const size_t head_end = conn->data.find("\r\n\r\n");
-      if (head_end == std::string::npos)
-        return;
-      size_t length = 0;
-      const size_t at = conn->data.find("\r\nContent-Length: ");
-      if (at != std::string::npos && at < head_end)
-        length = strtoul(conn->data.c_str() + at + 18, nullptr, 10);
-      if (conn->data.size() < head_end + 4 + length)
-        return;
-      requests.push_back(conn->data.substr(0, head_end + 4 + length));
-      conn->data.erase(0, head_end + 4 + length);
-      if (behaviour == kRespond) {
-        socket->Send(response.data(), response.size());
-      } else if (behaviour == kHangUp) {
-        socket->Close();
-        return;
-      } else {
-        conn->waiting = true;
-      }
-    }
-  }
-
-  void OnClose(rtc::AsyncSocket*, int) { ++closed_by_peer; }
-
-  std::unique_ptr<rtc::AsyncSocket> listener_;
-  std::vector<Conn> conns_;
-};
 
 // Tells the test when it is deleted.
 class CountedRequest : public RtHttpRequest {
@@ -129,7 +42,7 @@ class RtHttpRequestTest : public ::testing::Test {
   RtHttpRequestTest()
       : clock_(100000),
         log_(rtc::LS_VERBOSE),
-        server_(&ss_),
+        server_(test_thread_.ss()),
         request_(new CountedRequest(&deleted_)) {
     request_->AddRef();
     request_->set_host("127.0.0.1");
@@ -145,7 +58,7 @@ class RtHttpRequestTest : public ::testing::Test {
   RtHttpRequest::Callback Completion() {
     return RtHttpRequest::Callback([this](RtHttpRequest* request) {
       EXPECT_EQ(request_, request);
-      EXPECT_EQ(&thread_, rtc::Thread::Current());
+      EXPECT_EQ(test_thread_.thread(), rtc::Thread::Current());
       ++completions_;
     });
   }
@@ -153,23 +66,10 @@ class RtHttpRequestTest : public ::testing::Test {
   // Runs this thread's messages and sockets until |done| holds, for at most
   // five seconds of real time. The fake clock stands still meanwhile.
   bool PumpUntil(const std::function<bool()>& done) {
-    const uint32_t deadline = rtc::SystemTickMs() + 5000;
-    while (!done()) {
-      if (static_cast<int32_t>(rtc::SystemTickMs() - deadline) > 0)
-        return false;
-      thread_.ProcessMessages(0);
-      if (!done())
-        ss_.Wait(5, true);
-    }
-    return true;
+    return test_thread_.PumpUntil(done);
   }
   // A few rounds, to see that something does not happen.
-  void PumpBriefly() {
-    for (int i = 0; i < 10; ++i) {
-      thread_.ProcessMessages(0);
-      ss_.Wait(2, true);
-    }
-  }
+  void PumpBriefly() { test_thread_.PumpBriefly(); }
 
   // Starts the request and waits for its completion.
   bool Run() {
@@ -180,10 +80,8 @@ class RtHttpRequestTest : public ::testing::Test {
 
   rtc::ScopedFakeClock clock_;
   rtc::LogCapture log_;
-  rtc::PhysicalSocketServer ss_;
-  rtc::AutoThread thread_{&ss_};
-  rtc::ScopedCurrentThread current_{&thread_};
-  ScriptedServer server_;
+  rtc::TestThread test_thread_;
+  rtc::ScriptedHttpServer server_;
   bool deleted_ = false;
   CountedRequest* request_;
   int completions_ = 0;
@@ -350,7 +248,7 @@ TEST_F(RtHttpRequestTest, StartedAgainItCompletesOncePerTransferWithANewBody) {
 }
 
 TEST_F(RtHttpRequestTest, ASilentServerTimesOutWithFailure) {
-  server_.behaviour = ScriptedServer::kSilent;
+  server_.behaviour = rtc::ScriptedHttpServer::kSilent;
   ASSERT_EQ(0, request_->start(Completion()));
   ASSERT_TRUE(PumpUntil([this] { return server_.requests.size() == 1; }));
   clock_.AdvanceMs(4999);
@@ -373,7 +271,7 @@ TEST_F(RtHttpRequestTest, AFailedConnectionCompletesWithFailure) {
   // A port nobody listens on; launches keep failing until 990 ms after the
   // request was made.
   std::unique_ptr<rtc::AsyncSocket> probe(
-      ss_.CreateAsyncSocket(rtc::kAfInet, rtc::kSockStream));
+      test_thread_.ss()->CreateAsyncSocket(rtc::kAfInet, rtc::kSockStream));
   ASSERT_EQ(0, probe->Bind(rtc::SocketAddress("127.0.0.1", 0)));
   request_->set_port(probe->GetLocalAddress().port());
   probe.reset();
@@ -396,7 +294,7 @@ class RtHttpRequestResendTest
 
 TEST_P(RtHttpRequestResendTest, OnlyIdempotentRequestsAreSentAgain) {
   const bool resent = GetParam().resent;
-  server_.behaviour = ScriptedServer::kHangUp;
+  server_.behaviour = rtc::ScriptedHttpServer::kHangUp;
   request_->set_verb(GetParam().verb);
   if (!resent)
     request_->set_content("text/plain", "pay once");
@@ -430,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResendCase{RtHttpRequest::HV_DELETE, false}));
 
 TEST_F(RtHttpRequestTest, CancelLetsTheTransferFinishWithoutCompletion) {
-  server_.behaviour = ScriptedServer::kSilent;
+  server_.behaviour = rtc::ScriptedHttpServer::kSilent;
   ASSERT_EQ(0, request_->start(Completion()));
   ASSERT_TRUE(PumpUntil([this] { return server_.requests.size() == 1; }));
   request_->cancel();
@@ -460,7 +358,7 @@ TEST_F(RtHttpRequestTest, CancelAfterCompletionForgetsTheResult) {
 }
 
 TEST_F(RtHttpRequestTest, TheLastReleaseWhileRunningStopsWithoutCompletion) {
-  server_.behaviour = ScriptedServer::kSilent;
+  server_.behaviour = rtc::ScriptedHttpServer::kSilent;
   ASSERT_EQ(0, request_->start(Completion()));
   ASSERT_TRUE(PumpUntil([this] { return server_.requests.size() == 1; }));
   EXPECT_EQ(0, request_->Release());
@@ -476,7 +374,7 @@ TEST_F(RtHttpRequestTest, TheLastReleaseWhileRunningStopsWithoutCompletion) {
 TEST_F(RtHttpRequestTest, TheCompletionMayReleaseTheLastReference) {
   int calls = 0;
   ASSERT_EQ(0, request_->start(RtHttpRequest::Callback(
-                   [this, &calls](RtHttpRequest* request) {
+                   [&calls](RtHttpRequest* request) {
                      ++calls;
                      EXPECT_EQ("ok", request->response());
                      EXPECT_EQ(0, request->Release());

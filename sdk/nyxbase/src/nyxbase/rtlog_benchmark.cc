@@ -16,6 +16,7 @@
 
 #include "src/nyxbase/logfile.h"
 #include "src/nyxbase/rtlogmessage.h"
+#include "webrtc/base/testing/benchmark_medians.h"
 
 namespace rtcbase {
 
@@ -34,7 +35,6 @@ namespace {
 const int kThreads = 4;
 
 std::string g_dir;
-std::map<std::string, double> g_rates;
 
 // The text RTLOG_F produces for BenchLogger::Log, prefixes included.
 std::string ReferenceLine() {
@@ -93,19 +93,6 @@ BENCHMARK(BM_LogFile)->Threads(kThreads)->UseRealTime();
 BENCHMARK(BM_FwriteMutexBuffered)->Threads(kThreads)->UseRealTime();
 BENCHMARK(BM_FwriteMutexUnbuffered)->Threads(kThreads)->UseRealTime();
 
-// Keeps the rates to print their ratios at the end.
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end())
-        g_rates[run.benchmark_name()] = it->second;
-    }
-  }
-};
-
 }  // namespace
 }  // namespace rtcbase
 
@@ -115,19 +102,21 @@ int main(int argc, char** argv) {
     return 1;
   rtcbase::g_dir = templ;
   benchmark::Initialize(&argc, argv);
-  rtcbase::RateReporter reporter;
+  rtc::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::filesystem::remove_all(rtcbase::g_dir);
 
-  double logfile = 0, buffered = 0, unbuffered = 0;
-  for (const auto& rate : rtcbase::g_rates) {
-    if (rate.first.find("BM_LogFile") == 0)
-      logfile = rate.second;
-    else if (rate.first.find("BM_FwriteMutexBuffered") == 0)
-      buffered = rate.second;
-    else if (rate.first.find("BM_FwriteMutexUnbuffered") == 0)
-      unbuffered = rate.second;
-  }
+  // Medians of the repetitions when there are several.
+  auto rate = [&reporter](const char* name) {
+    const rtc::MedianReporter::Figures* f = reporter.Find(name);
+    if (!f)
+      return 0.0;
+    auto it = f->counters.find("items_per_second");
+    return it == f->counters.end() ? 0.0 : it->second;
+  };
+  const double logfile = rate("BM_LogFile");
+  const double buffered = rate("BM_FwriteMutexBuffered");
+  const double unbuffered = rate("BM_FwriteMutexUnbuffered");
   if (logfile > 0 && buffered > 0 && unbuffered > 0) {
     printf(
         "LogFile: %.0f lines/s; %.3f of buffered fwrite+mutex, %.3f of "

@@ -1,6 +1,7 @@
 #include "src/nyxbase/rtlogmessage.h"
 
 #include "src/nyxbase/logfile.h"
+#include "webrtc/base/logging.h"
 
 namespace rtcbase {
 
@@ -22,6 +23,10 @@ std::ostream& RtLogMessage::stream() {
 
 bool RtLogMessage::Loggable(LoggingSeverity sev) {
   return rtc::LogMessage::Loggable(static_cast<rtc::LoggingSeverity>(sev));
+}
+
+std::string RtLogMessage::FunctionName(const char* pretty_function) {
+  return rtc::QualifiedFunctionName(pretty_function);
 }
 
 bool RtLogMessage::setLogFile(const std::string& options,

@@ -15,7 +15,10 @@
 #include <string>
 
 #include "nyx_export.h"
-#include "webrtc/base/logging.h"
+
+namespace rtc {
+class LogMessage;
+}  // namespace rtc
 
 namespace rtcbase {
 
@@ -43,6 +46,10 @@ class NYXBASE_API RtLogMessage {
   // Whether a line of |sev| would go anywhere.
   static bool Loggable(LoggingSeverity sev);
 
+  // "ns::Class::Method" of a __PRETTY_FUNCTION__ text: the prefix of
+  // RTLOG_F, here so that code outside the library can use the macro.
+  static std::string FunctionName(const char* pretty_function);
+
   // |options|: words separated by single spaces (severity words, "trace",
   // "append", "server=host[:port]"); |filename|: the log file, or empty.
   // True.
@@ -64,13 +71,22 @@ class NYXBASE_API RtLogMessage {
 
 }  // namespace rtcbase
 
+namespace rtcbase {
+// Turns the stream expression of RTLOG into void, to match the other branch.
+class RtLogMessageVoidify {
+ public:
+  void operator&(std::ostream&) {}
+};
+}  // namespace rtcbase
+
 #define RTLOG(sev)                                                      \
   !(::rtcbase::RtLogMessage::Loggable(::rtcbase::sev))                  \
       ? static_cast<void>(0)                                            \
-      : ::rtc::LogMessageVoidify() &                                    \
+      : ::rtcbase::RtLogMessageVoidify() &                              \
             ::rtcbase::RtLogMessage(__FILE__, __LINE__, ::rtcbase::sev) \
                 .stream()
 
 // Starts the line with the qualified name of the enclosing function and
 // ": ".
-#define RTLOG_F(sev) RTLOG(sev) << RTC_FUNC << ": "
+#define RTLOG_F(sev) \
+  RTLOG(sev) << ::rtcbase::RtLogMessage::FunctionName(__PRETTY_FUNCTION__) << ": "

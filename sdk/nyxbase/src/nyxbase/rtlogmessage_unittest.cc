@@ -53,26 +53,26 @@ TEST(RtLogMessageTest, CopiesShareOneLineThatEndsWithTheLastCopy) {
 }
 
 TEST(RtLogMessageTest, LoggableFollowsTheLowestSinkThreshold) {
-  if (rtc::LogMessage::GetMinLogSeverity() == rtc::LS_NONE) {
-    // Nothing registered: no severity gets through.
-    for (int sev = LS_SENSITIVE; sev <= LS_ERROR; ++sev)
-      EXPECT_FALSE(RtLogMessage::Loggable(static_cast<LoggingSeverity>(sev)));
-  }
-  rtc::LogCapture capture(rtc::LS_WARNING);
-  EXPECT_TRUE(RtLogMessage::Loggable(LS_WARNING));
-  EXPECT_TRUE(RtLogMessage::Loggable(LS_ERROR));
-  if (rtc::LogMessage::GetMinLogSeverity() == rtc::LS_WARNING) {
+  // The debug output is off, so that the capture below is the only sink.
+  const rtc::LoggingSeverity debug = rtc::LogMessage::GetLogToDebug();
+  rtc::LogMessage::LogToDebug(rtc::LS_NONE);
+  // Nothing registered: no severity gets through.
+  for (int sev = LS_SENSITIVE; sev <= LS_ERROR; ++sev)
+    EXPECT_FALSE(RtLogMessage::Loggable(static_cast<LoggingSeverity>(sev)));
+  {
+    rtc::LogCapture capture(rtc::LS_WARNING);
     EXPECT_FALSE(RtLogMessage::Loggable(LS_INFO));
-  }
+    EXPECT_TRUE(RtLogMessage::Loggable(LS_WARNING));
+    EXPECT_TRUE(RtLogMessage::Loggable(LS_ERROR));
 
-  // A statement below the gate evaluates nothing.
-  int evaluated = 0;
-  RTLOG(LS_VERBOSE) << ++evaluated;
-  if (!RtLogMessage::Loggable(LS_VERBOSE)) {
+    // A statement below the gate evaluates nothing; one above, everything.
+    int evaluated = 0;
+    RTLOG(LS_VERBOSE) << ++evaluated;
     EXPECT_EQ(0, evaluated);
+    RTLOG(LS_ERROR) << ++evaluated;
+    EXPECT_EQ(1, evaluated);
   }
-  RTLOG(LS_ERROR) << ++evaluated;
-  EXPECT_GE(evaluated, 1);
+  rtc::LogMessage::LogToDebug(debug);
 }
 
 TEST(RtLogMessageTest, EmptyLogIdIsRefused) {

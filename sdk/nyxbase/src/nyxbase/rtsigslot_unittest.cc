@@ -56,13 +56,21 @@ TEST(RtSigslotTest, ADestroyedHolderIsNeverCalled) {
 TEST(RtSigslotTest, ADestroyedSignalIsForgottenByItsHolders) {
   std::vector<std::string> log;
   Listener a("a", &log);
+  signal1<int> live;
+  live.connect(&a, &Listener::On);
   {
-    signal1<int> signal;
-    signal.connect(&a, &Listener::On);
+    signal1<int> gone;
+    gone.connect(&a, &Listener::On);
   }
-  // The holder's destructor would touch the signal if it still listed it.
+  // A copy of the holder is connected to every signal the holder lists:
+  // the live one only (a listed dead signal would be used after its end).
+  Listener copy(a);
+  live(4);
+  EXPECT_EQ((std::vector<std::string>{"a:4", "a:4"}), log);
+  // Disconnecting everything reaches the live signal, and only it.
   a.disconnect_all();
-  SUCCEED();
+  copy.disconnect_all();
+  EXPECT_TRUE(live.is_empty());
 }
 
 TEST(RtSigslotTest, ACopiedHolderIsConnectedWhereTheOriginalIs) {

@@ -126,77 +126,6 @@ bool IsCombinedFor(const rtc::Message& msg, const RtMessageHandler* handler) {
          const_cast<RtCombinePayload*>(payload)->combine()->handler == handler;
 }
 
-namespace {
-
-// Takes the messages of one adapter for one target handler off an engine
-// thread's queue: pending sends (releasing their senders), the peeked
-// message, the queue, then the delayed messages. The runtime base's own
-// clearing selects by queue handler only, and every message of an RtThread
-// travels under its adapter, so the target has to be read from each payload
-// under the queue's lock.
-class QueueAccess : public rtc::MessageQueue {
- public:
-  static void TakeFor(rtc::MessageQueue* queue,
-                      RtThreadImp* adapter,
-                      RtMessageHandler* target,
-                      uint32_t id,
-                      rtc::MessageList* removed) {
-    rtc::CriticalSection& crit = queue->*(&QueueAccess::crit_);
-    std::list<PendingSend>& sends = queue->*(&QueueAccess::sendlist_);
-    bool& peek_held = queue->*(&QueueAccess::peek_held_);
-    rtc::Message& peeked = queue->*(&QueueAccess::peeked_message_);
-    rtc::MessageList& messages = queue->*(&QueueAccess::message_list_);
-    PriorityQueue& delayed = queue->*(&QueueAccess::delayed_heap_);
-
-    auto selected = [adapter, target, id](const rtc::Message& msg) {
-      return msg.Removable(adapter, id) && msg.phandler == adapter &&
-             IsCombinedFor(msg, target);
-    };
-
-    rtc::CritScope cs(&crit);
-    for (std::list<PendingSend>::iterator it = sends.begin();
-         it != sends.end();) {
-      if (selected(it->msg)) {
-        removed->push_back(it->msg);
-        ReleaseSender(*it);
-        it = sends.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    if (peek_held && selected(peeked)) {
-      removed->push_back(peeked);
-      peek_held = false;
-    }
-    for (rtc::MessageList::iterator it = messages.begin();
-         it != messages.end();) {
-      if (selected(*it)) {
-        removed->push_back(*it);
-        it = messages.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    PriorityQueue::container_type& entries = delayed.container();
-    PriorityQueue::container_type::iterator kept = entries.begin();
-    for (PriorityQueue::container_type::iterator it = entries.begin();
-         it != entries.end(); ++it) {
-      if (selected(it->msg_)) {
-        removed->push_back(it->msg_);
-      } else {
-        if (kept != it)
-          *kept = *it;
-        ++kept;
-      }
-    }
-    entries.erase(kept, entries.end());
-    if (entries.size() > 1)
-      delayed.reheap();
-  }
-};
-
-}  // namespace
-
 // Adapter.
 
 RtThreadImp::Use::Use(RtThreadImp* imp)
@@ -490,7 +419,15 @@ void RtThread::Clear(RtMessageHandler* handler,
     RtThreadImp::Use use(imp_);
     if (!use)
       return;
-    QueueAccess::TakeFor(use.thread(), imp_, handler, id, &taken);
+    // Every message of an RtThread travels under its adapter, so the target
+    // handler is read from each payload, under the queue's lock.
+    RtThreadImp* adapter = imp_;
+    use.thread()->ClearIf(
+        [adapter, handler, id](const rtc::Message& msg) {
+          return msg.Removable(adapter, id) && msg.phandler == adapter &&
+                 IsCombinedFor(msg, handler);
+        },
+        &taken);
   }
   // Payloads are freed outside the queue's lock: their destructors may post
   // or clear again.

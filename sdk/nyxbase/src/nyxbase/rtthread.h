@@ -67,7 +67,8 @@ class NYXBASE_API RtRunnable {
 // SDK worker thread "sdk_worker_thread".
 class NYXBASE_API RtThread {
  public:
-  enum Priority {
+  // Fixed to int: a caller may pass any number, and an unknown one is refused.
+  enum Priority : int {
     PRIORITY_IDLE = -1,
     PRIORITY_NORMAL = 0,
     PRIORITY_ABOVE_NORMAL = 1,

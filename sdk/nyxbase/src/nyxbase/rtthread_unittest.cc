@@ -263,12 +263,13 @@ TEST_F(RtThreadTest, ClearWithAListHandsOverTheHandlersMessagesInQueueOrder) {
 }
 
 TEST_F(RtThreadTest, ClearWithoutAListDeletesTheDataAndReleasesSenders) {
+  // Outlives the thread, which deletes the message it still holds.
+  std::atomic<int> deleted(0);
   RtThread target;
   BlockingRunnable body;
   ASSERT_TRUE(target.Start(&body));
   ASSERT_TRUE(body.entered.Wait(kTimeoutMs));
 
-  std::atomic<int> deleted(0);
   RecordingHandler mine;
   RecordingHandler other;
   target.Post(&mine, 1, new TrackedData(1, &deleted));

@@ -12,101 +12,13 @@
 #include "webrtc/base/stream.h"
 #include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/base/testing/log_capture.h"
-#include "webrtc/base/testing/scoped_current_thread.h"
+#include "webrtc/base/testing/scripted_http_server.h"
+#include "webrtc/base/testing/test_thread.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/base/timeutils.h"
 
 namespace rtc {
 namespace {
-
-const char kOkResponse[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-
-// An HTTP server on 127.0.0.1 in the test's own thread. It collects each
-// request's head and then answers, stays silent, or hangs up, as told.
-class ScriptedHttpServer : public sigslot::has_slots<> {
- public:
-  enum Behaviour { kRespond, kSilent, kHangUp };
-
-  explicit ScriptedHttpServer(SocketServer* ss)
-      : listener_(ss->CreateAsyncSocket(kAfInet, kSockStream)) {
-    EXPECT_EQ(0, listener_->Bind(SocketAddress("127.0.0.1", 0)));
-    EXPECT_EQ(0, listener_->Listen(5));
-    listener_->SignalReadEvent.connect(this, &ScriptedHttpServer::OnAccept);
-  }
-
-  SocketAddress address() const { return listener_->GetLocalAddress(); }
-
-  // Answers the requests that got no answer yet.
-  void RespondToAll() {
-    for (Conn& conn : conns_) {
-      if (conn.waiting) {
-        conn.socket->Send(response.data(), response.size());
-        conn.waiting = false;
-      }
-    }
-  }
-
-  Behaviour behaviour = kRespond;
-  std::string response = kOkResponse;
-  int accepted = 0;
-  int hung_up_by_peer = 0;
-  std::vector<std::string> requests;
-
- private:
-  struct Conn {
-    std::unique_ptr<AsyncSocket> socket;
-    std::string data;
-    bool waiting = false;
-  };
-
-  void OnAccept(AsyncSocket* listener) {
-    AsyncSocket* socket = listener->Accept(nullptr);
-    if (!socket)
-      return;
-    ++accepted;
-    conns_.emplace_back();
-    conns_.back().socket.reset(socket);
-    socket->SignalReadEvent.connect(this, &ScriptedHttpServer::OnRead);
-    socket->SignalCloseEvent.connect(this, &ScriptedHttpServer::OnClose);
-  }
-
-  Conn* Find(AsyncSocket* socket) {
-    for (Conn& conn : conns_) {
-      if (conn.socket.get() == socket)
-        return &conn;
-    }
-    return nullptr;
-  }
-
-  void OnRead(AsyncSocket* socket) {
-    Conn* conn = Find(socket);
-    char buffer[4096];
-    int n;
-    while ((n = socket->Recv(buffer, sizeof(buffer))) > 0)
-      conn->data.append(buffer, n);
-    if (n == 0)
-      ++hung_up_by_peer;
-    // Heads only: the requests of these tests carry at most a tiny body,
-    // which arrives with the head.
-    size_t end;
-    while ((end = conn->data.find("\r\n\r\n")) != std::string::npos) {
-      requests.push_back(conn->data.substr(0, end + 4));
-      conn->data.erase(0, end + 4);
-      if (behaviour == kRespond) {
-        socket->Send(response.data(), response.size());
-      } else if (behaviour == kHangUp) {
-        socket->Close();
-      } else {
-        conn->waiting = true;
-      }
-    }
-  }
-
-  void OnClose(AsyncSocket* /*socket*/, int /*error*/) { ++hung_up_by_peer; }
-
-  std::unique_ptr<AsyncSocket> listener_;
-  std::vector<Conn> conns_;
-};
 
 class TestRequest : public AsyncHttpRequest {
  public:
@@ -124,7 +36,7 @@ class AsyncHttpRequestTest : public ::testing::Test,
   AsyncHttpRequestTest()
       : clock_(100000),
         log_(LS_VERBOSE),
-        server_(thread_.socketserver()),
+        server_(test_thread_.ss()),
         request_(new TestRequest(&deleted_)) {
     request_->set_host("127.0.0.1");
     request_->set_port(server_.address().port());
@@ -146,23 +58,10 @@ class AsyncHttpRequestTest : public ::testing::Test,
   // Runs this thread's messages and sockets until |done| holds, for at most
   // five seconds of real time. The fake clock does not move meanwhile.
   bool PumpUntil(const std::function<bool()>& done) {
-    const uint32_t deadline = SystemTickMs() + 5000;
-    while (!done()) {
-      if (static_cast<int32_t>(SystemTickMs() - deadline) > 0)
-        return false;
-      thread_.ProcessMessages(0);
-      if (!done())
-        thread_.socketserver()->Wait(5, true);
-    }
-    return true;
+    return test_thread_.PumpUntil(done);
   }
   // A few rounds of work, for checking that something does not happen.
-  void PumpBriefly() {
-    for (int i = 0; i < 10; ++i) {
-      thread_.ProcessMessages(0);
-      thread_.socketserver()->Wait(2, true);
-    }
-  }
+  void PumpBriefly() { test_thread_.PumpBriefly(); }
 
   bool Done() const { return work_done_ > 0; }
 
@@ -176,8 +75,7 @@ class AsyncHttpRequestTest : public ::testing::Test,
 
   ScopedFakeClock clock_;
   LogCapture log_;
-  AutoThread thread_;
-  ScopedCurrentThread current_{&thread_};
+  TestThread test_thread_;
   ScriptedHttpServer server_;
   bool deleted_ = false;
   TestRequest* request_;
@@ -250,14 +148,14 @@ TEST_F(AsyncHttpRequestTest, ASilentServerTimesOutAfterTheTimeOut) {
   EXPECT_EQ(HE_OPERATION_CANCELLED, request_->error());
   EXPECT_EQ(500u, request_->response().status);
   // The connection is given up.
-  EXPECT_TRUE(PumpUntil([this] { return server_.hung_up_by_peer > 0; }));
+  EXPECT_TRUE(PumpUntil([this] { return server_.closed_by_peer > 0; }));
   request_->Release();
 }
 
 TEST_F(AsyncHttpRequestTest, ARefusedConnectionIsLaunchedAgainWhileEarly) {
   // A port that nobody listens on.
   std::unique_ptr<AsyncSocket> probe(
-      thread_.socketserver()->CreateAsyncSocket(kAfInet, kSockStream));
+      test_thread_.ss()->CreateAsyncSocket(kAfInet, kSockStream));
   ASSERT_EQ(0, probe->Bind(SocketAddress("127.0.0.1", 0)));
   request_->set_port(probe->GetLocalAddress().port());
   probe.reset();
@@ -310,7 +208,7 @@ TEST_F(AsyncHttpRequestTest, DestroyWithWaitCancelsWithoutSignal) {
       "rtc::AsyncHttpRequest::OnWorkStop: HttpRequest cancelled"));
   PumpBriefly();
   EXPECT_FALSE(Done());
-  EXPECT_TRUE(PumpUntil([this] { return server_.hung_up_by_peer > 0; }));
+  EXPECT_TRUE(PumpUntil([this] { return server_.closed_by_peer > 0; }));
 }
 
 TEST_F(AsyncHttpRequestTest, ReleaseWhileRunningStillSignalsThenDeletes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "webrtc/base/destroyed_flag.h"
 #include "webrtc/base/sigslot.h"
 #include "webrtc/base/socket.h"
 
@@ -25,6 +26,13 @@ class AsyncSocket : public Socket {
   sigslot::signal1<AsyncSocket*> SignalConnectEvent;
   // The connection closed (error 0) or failed.
   sigslot::signal2<AsyncSocket*, int> SignalCloseEvent;
+
+  // Set when the socket is destroyed: code that emits one of the signals
+  // above watches it, since a slot may delete the socket.
+  DestroyedFlag* destroyed_flag() { return &destroyed_flag_; }
+
+ private:
+  DestroyedFlag destroyed_flag_;
 };
 
 }  // namespace rtc

@@ -140,9 +140,13 @@ void AsyncTCPSocketBase::OnReadEvent(AsyncSocket* socket) {
       LOG(LS_ERROR) << "TCP accept failed with error " << socket_->GetError();
       return;
     }
+    // The slot of SignalNewConnection may delete this listener, the new
+    // connection, or both.
+    DestroyedFlag::Watch new_socket_watch(new_socket->destroyed_flag());
     HandleIncomingConnection(new_socket);
     // Data may have come with the connection: read it at once.
-    new_socket->SignalReadEvent(new_socket);
+    if (!new_socket_watch.destroyed())
+      new_socket->SignalReadEvent(new_socket);
     return;
   }
 
@@ -154,7 +158,10 @@ void AsyncTCPSocketBase::OnReadEvent(AsyncSocket* socket) {
     return;
   }
   inpos_ += len;
+  DestroyedFlag::Watch watch(&destroyed_flag_);
   ProcessInput(inbuf_.get(), &inpos_);
+  if (watch.destroyed())
+    return;
   if (inpos_ >= insize_) {
     // A full buffer without a complete packet: the framing can never
     // recover it.
@@ -228,6 +235,7 @@ int AsyncTCPSocket::Send(const void* pv,
 
 void AsyncTCPSocket::ProcessInput(char* data, size_t* len) {
   SocketAddress remote_addr(GetRemoteAddress());
+  DestroyedFlag::Watch watch(&destroyed_flag_);
   while (*len >= kPacketLenSize) {
     const size_t packet_len = GetBE16(data);
     if (*len < kPacketLenSize + packet_len) {
@@ -235,6 +243,8 @@ void AsyncTCPSocket::ProcessInput(char* data, size_t* len) {
     }
     SignalReadPacket(this, data + kPacketLenSize, packet_len, remote_addr,
                      CreatePacketTime(0));
+    if (watch.destroyed())
+      return;
     *len -= kPacketLenSize + packet_len;
     if (*len > 0) {
       memmove(data, data + kPacketLenSize + packet_len, *len);

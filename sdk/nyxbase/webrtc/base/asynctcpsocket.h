@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "webrtc/base/destroyed_flag.h"
+
 #include "webrtc/base/asyncpacketsocket.h"
 #include "webrtc/base/asyncsocket.h"
 
@@ -55,6 +57,10 @@ class AsyncTCPSocketBase : public AsyncPacketSocket {
   void ClearOutBuffer() { outpos_ = 0; }
   bool IsOutBufferEmpty() const { return outpos_ == 0; }
   size_t MaxPacketSize() const { return outsize_; }
+
+  // Set when this socket is destroyed: ProcessInput watches it around each
+  // SignalReadPacket, whose slot may delete the socket.
+  DestroyedFlag destroyed_flag_;
 
  private:
   void OnConnectEvent(AsyncSocket* socket);

@@ -402,6 +402,57 @@ class AsyncTCPSocketLoopbackTest : public ::testing::Test {
   PhysicalSocketServer ss_;
 };
 
+// Slots that delete the socket they were called for: nothing of it is used
+// afterwards (AddressSanitizer reports any use in its builds).
+class Deleter : public sigslot::has_slots<> {
+ public:
+  void OnPacket(AsyncPacketSocket* s,
+                const char* data,
+                size_t len,
+                const SocketAddress&,
+                const PacketTime&) {
+    packets.emplace_back(data, len);
+    if (owner && owner->get() == s)
+      owner->reset();
+  }
+  void OnNewConnection(AsyncPacketSocket* listener, AsyncPacketSocket* s) {
+    ++connections;
+    delete s;
+    if (owner && owner->get() == listener)
+      owner->reset();
+  }
+
+  std::unique_ptr<AsyncPacketSocket>* owner = nullptr;
+  std::vector<std::string> packets;
+  int connections = 0;
+};
+
+TEST(AsyncTCPSocketDeletedInASlotTest, ReadPacketSlotDeletesTheSocket) {
+  FakeStreamSocket* fake = new FakeStreamSocket();
+  std::unique_ptr<AsyncPacketSocket> socket(new AsyncTCPSocket(fake, false));
+  Deleter deleter;
+  deleter.owner = &socket;
+  socket->SignalReadPacket.connect(&deleter, &Deleter::OnPacket);
+  // Two frames in one read: the second is not delivered by a deleted socket.
+  fake->Deliver(Frame("one") + Frame("two"));
+  EXPECT_EQ(nullptr, socket);
+  EXPECT_EQ(std::vector<std::string>{"one"}, deleter.packets);
+}
+
+TEST(AsyncTCPSocketDeletedInASlotTest, NewConnectionSlotDeletesBothSockets) {
+  FakeStreamSocket* listener = new FakeStreamSocket();
+  std::unique_ptr<AsyncPacketSocket> socket(new AsyncTCPSocket(listener, true));
+  Deleter deleter;
+  deleter.owner = &socket;
+  socket->SignalNewConnection.connect(&deleter, &Deleter::OnNewConnection);
+  FakeStreamSocket* incoming = new FakeStreamSocket();
+  incoming->Deliver(Frame("early"));  // read at once after the accept
+  listener->accept_queue.push_back(incoming);
+  listener->SignalReadEvent(listener);
+  EXPECT_EQ(1, deleter.connections);
+  EXPECT_EQ(nullptr, socket);
+}
+
 TEST_F(AsyncTCPSocketLoopbackTest, PacketsSurviveACongestedStream) {
   AsyncSocket* listen_socket = ss_.CreateAsyncSocket(kSockStream);
   ASSERT_EQ(0, listen_socket->Bind(SocketAddress("127.0.0.1", 0)));

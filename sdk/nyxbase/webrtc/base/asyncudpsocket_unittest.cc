@@ -99,6 +99,41 @@ TEST_F(AsyncUDPSocketTest, ReceiveFailureIsLoggedAndDropped) {
   EXPECT_TRUE(log.Contains("] receive failed with error 10035"));
 }
 
+TEST_F(AsyncUDPSocketTest, ReadPacketSlotMayDeleteTheSocket) {
+  // The first pass reports the datagram and writability together; the read
+  // slot deletes the socket, and the rest of the pass leaves it alone.
+  class Deleter : public sigslot::has_slots<> {
+   public:
+    void OnPacket(AsyncPacketSocket*,
+                  const char*,
+                  size_t,
+                  const SocketAddress&,
+                  const PacketTime&) {
+      ++packets;
+      socket.reset();
+    }
+    void OnReadyToSend(AsyncPacketSocket*) { ++ready_to_send; }
+    std::unique_ptr<AsyncUDPSocket> socket;
+    int packets = 0;
+    int ready_to_send = 0;
+  } deleter;
+  deleter.socket.reset(
+      AsyncUDPSocket::Create(&ss_, SocketAddress("127.0.0.1", 0)));
+  ASSERT_TRUE(deleter.socket);
+  deleter.socket->SignalReadPacket.connect(&deleter, &Deleter::OnPacket);
+  deleter.socket->SignalReadyToSend.connect(&deleter, &Deleter::OnReadyToSend);
+  std::unique_ptr<AsyncUDPSocket> sender(
+      AsyncUDPSocket::Create(&ss_, SocketAddress("127.0.0.1", 0)));
+  ASSERT_TRUE(sender);
+  ASSERT_EQ(2, sender->SendTo("hi", 2, deleter.socket->GetLocalAddress(),
+                              PacketOptions()));
+  // Loopback delivers at once: the datagram waits before the first pass.
+  ASSERT_TRUE(WaitUntil([&] { return deleter.packets > 0; }));
+  EXPECT_EQ(nullptr, deleter.socket);
+  EXPECT_EQ(0, deleter.ready_to_send);
+  EXPECT_TRUE(ss_.Wait(10, true));
+}
+
 TEST_F(AsyncUDPSocketTest, CreateFailsWhenBindFails) {
   std::unique_ptr<AsyncUDPSocket> a(
       AsyncUDPSocket::Create(&ss_, SocketAddress("127.0.0.1", 0)));

@@ -6,14 +6,14 @@ namespace rtc {
 
 namespace {
 
-const char kAlphabet[] =
+constexpr char kAlphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-const char kPad = '=';
+constexpr char kPad = '=';
 
 // Classes of input characters; alphabet characters map to their value 0-63.
-const uint8_t kPadClass = 0xFD;
-const uint8_t kSpaceClass = 0xFE;
-const uint8_t kInvalidClass = 0xFF;
+constexpr uint8_t kPadClass = 0xFD;
+constexpr uint8_t kSpaceClass = 0xFE;
+constexpr uint8_t kInvalidClass = 0xFF;
 
 constexpr std::array<uint8_t, 256> MakeDecodeTable() {
   std::array<uint8_t, 256> table{};

@@ -4,6 +4,13 @@
 // measured on its own ("openssl version") so that it can be told apart.
 //
 //   BM_OurDtlsHandshake      our client and server, RSA-2048, DTLS-SRTP
+//   BM_OurDtlsHandshakeInMemory
+//                            the same over an in-memory datagram link, the
+//                            like of the reference below
+//   BM_OpenSSLMemoryBioHandshake
+//                            the reference: two OpenSSL DTLS endpoints in
+//                            this process over memory BIOs, with the same
+//                            identities, SRTP profiles and peer check
 //   BM_OpenSSLToolHandshake  s_client -dtls against s_server -dtls: from the
 //                            start of s_client to its "DONE" after the
 //                            handshake (its closing linger is not counted)
@@ -11,7 +18,12 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <sys/wait.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +35,8 @@
 #include "webrtc/base/opensslidentity.h"
 #include "webrtc/base/opensslstreamadapter.h"
 #include "webrtc/base/sslfingerprint.h"
+#include "webrtc/base/testing/benchmark_medians.h"
+#include "webrtc/base/testing/datagram_pipe.h"
 #include "webrtc/base/testing/openssl_tool.h"
 #include "webrtc/base/testing/udp_datagram_stream.h"
 #include "webrtc/base/thread.h"
@@ -83,6 +97,45 @@ bool OurHandshake(const Identities& ids) {
   return client.GetState() == SS_OPEN && server.GetState() == SS_OPEN;
 }
 
+// The same handshake over an in-memory datagram link: no sockets, every
+// datagram announced through this thread's queue.
+bool OurHandshakeInMemory(const Identities& ids) {
+  DatagramPipeEnd* client_end = new DatagramPipeEnd();
+  DatagramPipeEnd* server_end = new DatagramPipeEnd();
+  DatagramPipeEnd::Connect(client_end, server_end);
+  OpenSSLStreamAdapter client(client_end);
+  OpenSSLStreamAdapter server(server_end);
+  for (OpenSSLStreamAdapter* adapter : {&client, &server}) {
+    adapter->SetMode(SSL_MODE_DTLS);
+    adapter->SetDtlsSrtpCiphers(
+        {"AES_CM_128_HMAC_SHA1_80", "AES_CM_128_HMAC_SHA1_32"});
+  }
+  server.SetServerRole();
+  client.SetIdentity(ids.client->GetReference());
+  server.SetIdentity(ids.server->GetReference());
+  Expect(&client, *ids.server);
+  Expect(&server, *ids.client);
+  server.StartSSLWithPeer();
+  client.StartSSLWithPeer();
+  for (int i = 0; i < 10000 && (client.GetState() == SS_OPENING ||
+                                server.GetState() == SS_OPENING);
+       ++i) {
+    Thread::Current()->ProcessMessages(0);
+  }
+  return client.GetState() == SS_OPEN && server.GetState() == SS_OPEN;
+}
+
+void BM_OurDtlsHandshakeInMemory(benchmark::State& state) {
+  const Identities& ids = SharedIdentities();
+  for (auto _ : state) {
+    if (!OurHandshakeInMemory(ids)) {
+      state.SkipWithError("handshake failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_OurDtlsHandshakeInMemory)->Unit(benchmark::kMillisecond);
+
 void BM_OurDtlsHandshake(benchmark::State& state) {
   const Identities& ids = SharedIdentities();
   for (auto _ : state) {
@@ -93,6 +146,158 @@ void BM_OurDtlsHandshake(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OurDtlsHandshake)->Unit(benchmark::kMillisecond);
+
+// An identity read once into OpenSSL's own types.
+struct LoadedIdentity {
+  explicit LoadedIdentity(const SSLIdentity& identity) {
+    const std::string key_pem = static_cast<const OpenSSLIdentity&>(identity)
+                                    .key_pair()
+                                    .PrivateKeyToPEMString();
+    const std::string cert_pem = identity.certificate().ToPEMString();
+    BIO* key_bio =
+        BIO_new_mem_buf(key_pem.data(), static_cast<int>(key_pem.size()));
+    BIO* cert_bio =
+        BIO_new_mem_buf(cert_pem.data(), static_cast<int>(cert_pem.size()));
+    key = PEM_read_bio_PrivateKey(key_bio, nullptr, nullptr, nullptr);
+    cert = PEM_read_bio_X509(cert_bio, nullptr, nullptr, nullptr);
+    BIO_free(key_bio);
+    BIO_free(cert_bio);
+  }
+  ~LoadedIdentity() {
+    EVP_PKEY_free(key);
+    X509_free(cert);
+  }
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+};
+
+// The reference endpoints' contexts, one per side.
+class MemoryBioContexts {
+ public:
+  MemoryBioContexts(const LoadedIdentity& client, const LoadedIdentity& server)
+      : client_(Make(client)), server_(Make(server)) {}
+  ~MemoryBioContexts() {
+    SSL_CTX_free(client_);
+    SSL_CTX_free(server_);
+  }
+  SSL_CTX* client() const { return client_; }
+  SSL_CTX* server() const { return server_; }
+  bool ok() const { return client_ && server_; }
+
+ private:
+  static int AcceptAny(int, X509_STORE_CTX*) { return 1; }
+
+  static SSL_CTX* Make(const LoadedIdentity& identity) {
+    SSL_CTX* ctx = SSL_CTX_new(DTLS_method());
+    const bool ok =
+        ctx && identity.key && identity.cert &&
+        SSL_CTX_use_certificate(ctx, identity.cert) == 1 &&
+        SSL_CTX_use_PrivateKey(ctx, identity.key) == 1 &&
+        SSL_CTX_set_tlsext_use_srtp(
+            ctx, "SRTP_AES128_CM_SHA1_80:SRTP_AES128_CM_SHA1_32") == 0;
+    if (!ok) {
+      SSL_CTX_free(ctx);
+      return nullptr;
+    }
+    SSL_CTX_set_min_proto_version(ctx, DTLS1_2_VERSION);
+    // Self-signed peers, checked by digest after the handshake as ours are.
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT,
+                       &AcceptAny);
+    return ctx;
+  }
+
+  SSL_CTX* client_;
+  SSL_CTX* server_;
+};
+
+// Moves what |from| wrote to |to|'s input.
+void Carry(BIO* from, BIO* to) {
+  char buffer[4096];
+  int n;
+  while ((n = BIO_read(from, buffer, sizeof(buffer))) > 0)
+    BIO_write(to, buffer, n);
+}
+
+bool PeerDigestMatches(SSL* ssl, const SSLIdentity& expected) {
+  X509* peer = SSL_get1_peer_certificate(ssl);
+  if (!peer)
+    return false;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  X509_digest(peer, EVP_sha256(), digest, &len);
+  X509_free(peer);
+  std::unique_ptr<SSLFingerprint> fp(
+      SSLFingerprint::Create(DIGEST_SHA_256, &expected));
+  return fp && fp->digest.size() == len &&
+         memcmp(fp->digest.data(), digest, len) == 0;
+}
+
+bool MemoryBioHandshake(const MemoryBioContexts& contexts,
+                        const Identities& ids) {
+  SSL* client = SSL_new(contexts.client());
+  SSL* server = SSL_new(contexts.server());
+  BIO* client_in = BIO_new(BIO_s_mem());
+  BIO* client_out = BIO_new(BIO_s_mem());
+  BIO* server_in = BIO_new(BIO_s_mem());
+  BIO* server_out = BIO_new(BIO_s_mem());
+  SSL_set_bio(client, client_in, client_out);
+  SSL_set_bio(server, server_in, server_out);
+  for (SSL* ssl : {client, server}) {
+    // A memory BIO has no path MTU to ask.
+    SSL_set_options(ssl, SSL_OP_NO_QUERY_MTU);
+    SSL_set_mtu(ssl, 1200);
+  }
+  SSL_set_connect_state(client);
+  SSL_set_accept_state(server);
+  bool done = false;
+  for (int round = 0; round < 50 && !done; ++round) {
+    SSL_do_handshake(client);
+    Carry(client_out, server_in);
+    SSL_do_handshake(server);
+    Carry(server_out, client_in);
+    done = SSL_is_init_finished(client) && SSL_is_init_finished(server);
+  }
+  done = done && PeerDigestMatches(client, *ids.server) &&
+         PeerDigestMatches(server, *ids.client) &&
+         SSL_get_selected_srtp_profile(client) != nullptr;
+  SSL_free(client);
+  SSL_free(server);
+  return done;
+}
+
+void BM_OpenSSLMemoryBioHandshake(benchmark::State& state) {
+  const Identities& ids = SharedIdentities();
+  const LoadedIdentity client(*ids.client), server(*ids.server);
+  MemoryBioContexts contexts(client, server);
+  if (!contexts.ok()) {
+    state.SkipWithError("cannot load the identities");
+    return;
+  }
+  for (auto _ : state) {
+    if (!MemoryBioHandshake(contexts, ids)) {
+      state.SkipWithError("handshake failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_OpenSSLMemoryBioHandshake)->Unit(benchmark::kMillisecond);
+
+// The same with contexts made for each handshake, as each of our adapters
+// makes its own (identity, SRTP profiles and verification set up anew; the
+// keys are read once, as our identities are).
+void BM_OpenSSLMemoryBioHandshakeFreshContexts(benchmark::State& state) {
+  const Identities& ids = SharedIdentities();
+  const LoadedIdentity client(*ids.client), server(*ids.server);
+  for (auto _ : state) {
+    MemoryBioContexts contexts(client, server);
+    if (!contexts.ok() || !MemoryBioHandshake(contexts, ids)) {
+      state.SkipWithError("handshake failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_OpenSSLMemoryBioHandshakeFreshContexts)
+    ->Unit(benchmark::kMillisecond);
 
 // Runs the tool with |args| until |needle| appears in its output (or it
 // ends); returns whether it appeared. The process is reaped before return.
@@ -181,4 +386,24 @@ BENCHMARK(BM_OpenSSLToolStartup)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace rtc
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  rtc::MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  // Exact names: one is the start of the other.
+  for (const char* reference_name :
+       {"BM_OpenSSLMemoryBioHandshake", "BM_OpenSSLMemoryBioHandshakeFresh"}) {
+    const rtc::MedianReporter::Figures* reference =
+        reporter.Find(reference_name);
+    for (const char* name :
+         {"BM_OurDtlsHandshakeInMemory", "BM_OurDtlsHandshake"}) {
+      const rtc::MedianReporter::Figures* ours = reporter.Find(name);
+      if (ours && reference && reference->real_time > 0) {
+        printf("%s / %s: %.3f (%.2f ms against %.2f ms)\n", name,
+               reference_name, ours->real_time / reference->real_time,
+               ours->real_time, reference->real_time);
+      }
+    }
+  }
+  return 0;
+}

@@ -67,6 +67,7 @@ void HttpParser::reset() {
   state_ = ST_START_LINE;
   chunked_ = false;
   data_size_ = kHttpUnknownSize;
+  body_received_ = 0;
 }
 
 ParseResult HttpParser::ProcessBuffer(const char* buffer,
@@ -106,12 +107,21 @@ ParseResult HttpParser::ProcessBuffer(const char* buffer,
         break;
       if (data_size_ != kHttpUnknownSize && available > data_size_)
         available = data_size_;
+      if (body_received_ + available > kHttpMaxContentLength) {
+        // A hostile or broken server could otherwise fill memory with an
+        // endless chunked or unsized body.
+        LOG(LS_WARNING) << "HTTP body longer than " << kHttpMaxContentLength
+                        << " bytes";
+        *error = HE_OVERFLOW;
+        return PR_COMPLETE;
+      }
       size_t read = 0;
       const ParseResult result =
           ProcessData(buffer + *processed, available, &read, error);
       if (result != PR_CONTINUE)
         return result;
       *processed += read;
+      body_received_ += read;
       if (data_size_ != kHttpUnknownSize)
         data_size_ -= static_cast<uint32_t>(read);
     }

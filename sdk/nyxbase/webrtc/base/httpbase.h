@@ -75,6 +75,9 @@ class HttpParser {
   HttpParserState state_;
   bool chunked_;
   uint32_t data_size_;
+  // Body bytes taken so far: chunked and unsized bodies are held to the
+  // limit of an announced length (kHttpMaxContentLength) too.
+  uint64_t body_received_;
 };
 
 enum HttpBaseMode { HM_NONE = 0, HM_CONNECT = 1, HM_RECV = 2, HM_SEND = 3 };

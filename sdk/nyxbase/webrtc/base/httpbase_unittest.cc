@@ -1,5 +1,8 @@
 #include "webrtc/base/httpbase.h"
 
+#include <string.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -247,6 +250,92 @@ TEST_F(HttpBaseTest, ABodyStreamThatFailsEndsWithStreamError) {
   ASSERT_EQ(1u, observer_.completions.size());
   EXPECT_EQ(HE_STREAM, observer_.completions[0].second);
   EXPECT_TRUE(log.Contains("rtc::HttpBase::ProcessData: Write error: 28"));
+}
+
+// An open connection that sends |head| and then repeats |unit| for ever.
+class EndlessStream : public StreamInterface {
+ public:
+  EndlessStream(std::string head, std::string unit)
+      : head_(std::move(head)), unit_(std::move(unit)) {}
+  StreamState GetState() const override { return SS_OPEN; }
+  StreamResult Read(void* buffer,
+                    size_t buffer_len,
+                    size_t* read,
+                    int*) override {
+    char* out = static_cast<char*>(buffer);
+    size_t n = 0;
+    while (n < buffer_len) {
+      const std::string& text = pos_ < head_.size() ? head_ : unit_;
+      const size_t at = pos_ < head_.size() ? pos_ : (pos_ - head_.size()) % unit_.size();
+      const size_t take = std::min(buffer_len - n, text.size() - at);
+      memcpy(out + n, text.data() + at, take);
+      n += take;
+      pos_ += take;
+    }
+    if (read)
+      *read = n;
+    return SR_SUCCESS;
+  }
+  StreamResult Write(const void*, size_t, size_t*, int*) override {
+    return SR_ERROR;
+  }
+  void Close() override {}
+  void SignalReadable() { SignalEvent(this, SE_READ, 0); }
+  uint64_t sent() const { return pos_; }
+
+ private:
+  std::string head_;
+  std::string unit_;
+  uint64_t pos_ = 0;
+};
+
+// Bodies without an announced length are held to the same limit as an
+// announced one: the receive ends with HE_OVERFLOW once more than
+// kHttpMaxContentLength body bytes have come.
+TEST_F(HttpBaseTest, EndlessChunkedAndUnsizedBodiesOverflowAtTheLimit) {
+  const struct {
+    const char* name;
+    const char* head;
+    std::string unit;
+  } kCases[] = {
+      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+       "10000\r\n" + std::string(0x10000, 'c') + "\r\n"},
+      {"unsized", "HTTP/1.1 200 OK\r\n\r\n", std::string(4096, 'u')},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<HttpBase> owned_base(new HttpBase);  // 1 MiB buffer
+    HttpBase& base = *owned_base;
+    RecordingObserver observer;
+    base.notify(&observer);
+    HttpResponseMessage response;
+    response.setBody(new NullStream);
+    EndlessStream stream(c.head, c.unit);
+    ASSERT_TRUE(base.attach(&stream));
+    base.recv(&response);
+    for (int i = 0; i < 1000000 && observer.completions.empty(); ++i)
+      stream.SignalReadable();
+    ASSERT_EQ(1u, observer.completions.size());
+    EXPECT_EQ(HE_OVERFLOW, observer.completions[0].second);
+    // Ended near the limit, not long after it.
+    EXPECT_GT(stream.sent(), uint64_t{kHttpMaxContentLength});
+    EXPECT_LT(stream.sent(), uint64_t{kHttpMaxContentLength} + 2 * 0x10000 +
+                                 HttpBase::kBufferSize);
+    base.detach();
+  }
+}
+
+TEST_F(HttpBaseTest, ABodyOfExactlyTheLimitIsWhole) {
+  // 1024 chunks of 64 KiB make exactly kHttpMaxContentLength.
+  std::string text = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string chunk = "10000\r\n" + std::string(0x10000, 'c') + "\r\n";
+  for (int i = 0; i < 1024; ++i)
+    text += chunk;
+  text += "0\r\n\r\n";
+  response_.setBody(new NullStream);
+  Receive(text, 0, false);
+  ASSERT_EQ(1u, observer_.completions.size());
+  EXPECT_EQ(HE_NONE, observer_.completions[0].second);
 }
 
 // How the end of a stream maps to an HTTP error, while connecting and while

@@ -1,13 +1,13 @@
 // GET of a 1 MiB body from the local fixture server
 // (tests/fixtures/http_server.py): with AsyncHttpRequest, a fresh request
 // object and so a fresh connection each time, and, for reference, with
-// `curl -s -o /dev/null` run as a process each time. Both make the same
-// number of requests; the program prints the ratio of their times.
+// libcurl in this process, a fresh easy handle (so a fresh connection) each
+// time, the body kept in memory as ours is. Both make the same number of
+// requests; the program prints the ratio of the throughputs (medians of the
+// repetitions when run with --benchmark_repetitions).
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include <curl/curl.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +15,7 @@
 
 #include "webrtc/base/asynchttprequest.h"
 #include "webrtc/base/stream.h"
+#include "webrtc/base/testing/benchmark_medians.h"
 #include "webrtc/base/testing/http_fixture_server.h"
 #include "webrtc/base/thread.h"
 
@@ -71,43 +72,37 @@ BENCHMARK(BM_AsyncHttpRequestGet1MiB)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_CurlGet1MiB(benchmark::State& state) {
+size_t KeepBody(char* data, size_t size, size_t count, void* body) {
+  static_cast<std::string*>(body)->append(data, size * count);
+  return size * count;
+}
+
+void BM_LibcurlGet1MiB(benchmark::State& state) {
   const std::string url =
       "http://127.0.0.1:" + std::to_string(g_server->port()) + Path();
-  const char* argv[] = {"curl", "-s", "-o", "/dev/null", url.c_str(), nullptr};
   for (auto _ : state) {
-    pid_t pid;
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr,
-                     const_cast<char* const*>(argv), environ) != 0) {
-      state.SkipWithError("cannot start curl");
-      break;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("curl failed");
+    std::string body;
+    body.reserve(kBodySize);
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "SDK");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    if (result != CURLE_OK || status != 200 || body.size() != kBodySize) {
+      state.SkipWithError("libcurl GET failed");
       break;
     }
   }
   state.SetBytesProcessed(state.iterations() * kBodySize);
 }
-BENCHMARK(BM_CurlGet1MiB)
+BENCHMARK(BM_LibcurlGet1MiB)
     ->Iterations(kRequests)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-
-// The console output, plus the time of each benchmark for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (!run.error_occurred)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 }  // namespace rtc
@@ -120,18 +115,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   rtc::g_server = &server;
-  rtc::RatioReporter reporter;
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  rtc::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double ours = 0, curl = 0;
-  for (const auto& entry : reporter.times) {
-    if (entry.first.find("AsyncHttpRequest") != std::string::npos)
-      ours = entry.second;
-    if (entry.first.find("Curl") != std::string::npos)
-      curl = entry.second;
+  const rtc::MedianReporter::Figures* ours =
+      reporter.Find("BM_AsyncHttpRequestGet1MiB");
+  const rtc::MedianReporter::Figures* curl = reporter.Find("BM_LibcurlGet1MiB");
+  if (ours && curl && ours->real_time > 0) {
+    printf(
+        "AsyncHttpRequest throughput / libcurl's, GET of 1 MiB on a fresh "
+        "connection: %.3f (%.2f ms against %.2f ms per GET)\n",
+        curl->real_time / ours->real_time, ours->real_time, curl->real_time);
   }
-  if (ours > 0 && curl > 0) {
-    printf("AsyncHttpRequest / curl time per GET of 1 MiB: %.3f\n",
-           ours / curl);
-  }
+  curl_global_cleanup();
   return 0;
 }

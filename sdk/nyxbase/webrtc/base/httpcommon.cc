@@ -430,10 +430,24 @@ void Url::set_url(const char* val, size_t len) {
     clear();
     return;
   }
-  const char* slash = static_cast<const char*>(memchr(val, '/', len));
-  size_t address_len = slash ? static_cast<size_t>(slash - val) : len;
-  set_address(val, address_len);
-  set_full_path(val + address_len, len - address_len);
+  // The authority ends at the first '/', '?' or '#' ("http://h?x=1" is the
+  // host "h" with a query).
+  size_t address_len = 0;
+  while (address_len < len && val[address_len] != '/' &&
+         val[address_len] != '?' && val[address_len] != '#') {
+    ++address_len;
+  }
+  if (!SetAddress(val, address_len)) {
+    clear();
+    return;
+  }
+  // A fragment names a place inside the document and never goes to the
+  // server.
+  const char* hash = static_cast<const char*>(
+      memchr(val + address_len, '#', len - address_len));
+  const size_t rest_len =
+      hash ? static_cast<size_t>(hash - val) - address_len : len - address_len;
+  set_full_path(val + address_len, rest_len);
 }
 
 std::string Url::url() const {
@@ -445,6 +459,10 @@ std::string Url::url() const {
 }
 
 void Url::set_address(const char* val, size_t len) {
+  SetAddress(val, len);
+}
+
+bool Url::SetAddress(const char* val, size_t len) {
   // Credentials are not kept.
   const char* at = static_cast<const char*>(memchr(val, '@', len));
   if (at) {
@@ -460,15 +478,31 @@ void Url::set_address(const char* val, size_t len) {
   }
   const char* colon = static_cast<const char*>(
       memchr(val + search_from, ':', len - search_from));
-  if (colon) {
-    host_.assign(val, static_cast<size_t>(colon - val));
-    const std::string port_text(colon + 1,
-                                len - static_cast<size_t>(colon + 1 - val));
-    port_ = static_cast<uint16_t>(strtoul(port_text.c_str(), nullptr, 10));
-  } else {
+  if (!colon) {
     host_.assign(val, len);
     port_ = DefaultPort();
+    return true;
   }
+  // Decimal digits up to 65535; an empty port is the scheme's default.
+  // Anything else would reach a port nobody asked for.
+  const char* digit = colon + 1;
+  const char* const end = val + len;
+  uint32_t port = 0;
+  for (; digit < end; ++digit) {
+    if (*digit < '0' || *digit > '9')
+      break;
+    port = port * 10 + static_cast<uint32_t>(*digit - '0');
+    if (port > 65535)
+      break;
+  }
+  if (digit != end) {
+    host_.clear();
+    port_ = DefaultPort();
+    return false;
+  }
+  host_.assign(val, static_cast<size_t>(colon - val));
+  port_ = (colon + 1 == end) ? DefaultPort() : static_cast<uint16_t>(port);
+  return true;
 }
 
 std::string Url::address() const {

@@ -296,13 +296,16 @@ class Url {
   Url(const std::string& path, const std::string& host, uint16_t port = 80);
 
   // "http://" or "https://" (any case), optional credentials ending in "@"
-  // (dropped), host, optional ":port", then path and query. Any other scheme
-  // gives the cleared URL.
+  // (dropped), host, optional ":port", then path and query; a "#fragment" is
+  // dropped. The host ends at the first '/', '?' or '#'. Any other scheme,
+  // or a bad port, gives the cleared URL.
   void set_url(const char* val, size_t len);
   void set_url(const std::string& val) { set_url(val.data(), val.size()); }
   std::string url() const;
 
-  // "host" or "host:port" when the port is not the scheme's default.
+  // "host" or "host:port" when the port is not the scheme's default. A port
+  // that is not a decimal number up to 65535 leaves no host (and set_url
+  // gives the cleared URL); an empty one is the scheme's default.
   void set_address(const char* val, size_t len);
   std::string address() const;
 
@@ -326,6 +329,8 @@ class Url {
 
  private:
   uint16_t DefaultPort() const { return secure_ ? 443 : 80; }
+  // set_address; false for a bad port.
+  bool SetAddress(const char* val, size_t len);
 
   std::string host_;
   uint16_t port_;

@@ -463,10 +463,16 @@ std::string QualifiedFunctionName(const char* pretty_function) {
   size_t pos = text.find(" [with ");
   if (pos != std::string::npos)
     text.erase(pos);
-  // A lambda stands for the function it is written in.
-  pos = text.find("::<lambda");
-  if (pos != std::string::npos)
-    text.erase(pos);
+  // clang writes an anonymous namespace as g++ does not; log lines use the
+  // g++ form.
+  EraseAll(&text, "(anonymous namespace)", "{anonymous}");
+  // A lambda stands for the function it is written in (g++, then clang's
+  // two forms).
+  for (const char* lambda : {"::<lambda", "::(anonymous class)", "::(lambda at "}) {
+    pos = text.find(lambda);
+    if (pos != std::string::npos)
+      text.erase(pos);
+  }
   // ABI tags after the name: "Name[abi:cxx11]()".
   while ((pos = text.find("[abi:")) != std::string::npos) {
     const size_t close = text.find(']', pos);

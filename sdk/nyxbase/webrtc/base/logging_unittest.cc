@@ -464,6 +464,12 @@ TEST(QualifiedFunctionNameTest, Table) {
        "rtc::Thread::Local::L::Run"},
       {"int (* rtc::Thread::Fn())(int)", "rtc::Thread::Fn"},
       {"void rtc::{anonymous}::Helper()", "rtc::{anonymous}::Helper"},
+      // The same as clang writes them.
+      {"void rtc::(anonymous namespace)::Helper()", "rtc::{anonymous}::Helper"},
+      {"auto rtc::Thread::Local() const::(anonymous class)::operator()() const",
+       "rtc::Thread::Local"},
+      {"auto rtc::Thread::Thread()::(lambda at a.cc:3:5)::operator()(int) const",
+       "rtc::Thread::Thread"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.name, QualifiedFunctionName(c.pretty)) << c.pretty;

@@ -4,7 +4,6 @@
 
 #include "webrtc/base/logging.h"
 #include "webrtc/base/physicalsocketserver.h"
-#include "webrtc/base/thread.h"
 #include "webrtc/base/timeutils.h"
 
 namespace rtc {
@@ -340,10 +339,20 @@ void MessageQueue::Clear(MessageHandler* phandler,
 void MessageQueue::ClearImpl(MessageHandler* phandler,
                              uint32_t id,
                              MessageList* removed) {
+  ClearIf(
+      [phandler, id](const Message& msg) {
+        return msg.Removable(phandler, id);
+      },
+      removed);
+}
+
+void MessageQueue::ClearIf(
+    const std::function<bool(const Message&)>& predicate,
+    MessageList* removed) {
   MessageList local;
   {
     CritScope cs(&crit_);
-    ClearLocked(phandler, id, &local);
+    ClearLocked(predicate, &local);
   }
   // Payloads are deleted outside the lock: a payload's destructor may post
   // to this queue or clear it again.
@@ -353,14 +362,14 @@ void MessageQueue::ClearImpl(MessageHandler* phandler,
     DeleteMessagePayloads(&local);
 }
 
-void MessageQueue::ClearLocked(MessageHandler* phandler,
-                               uint32_t id,
-                               MessageList* removed) {
+void MessageQueue::ClearLocked(
+    const std::function<bool(const Message&)>& predicate,
+    MessageList* removed) {
   // Pending sends first: their senders are released without the request
   // having run.
   for (std::list<PendingSend>::iterator it = sendlist_.begin();
        it != sendlist_.end();) {
-    if (it->msg.Removable(phandler, id)) {
+    if (predicate(it->msg)) {
       removed->push_back(it->msg);
       ReleaseSender(*it);
       it = sendlist_.erase(it);
@@ -369,14 +378,14 @@ void MessageQueue::ClearLocked(MessageHandler* phandler,
     }
   }
 
-  if (peek_held_ && peeked_message_.Removable(phandler, id)) {
+  if (peek_held_ && predicate(peeked_message_)) {
     removed->push_back(peeked_message_);
     peek_held_ = false;
   }
 
   for (MessageList::iterator it = message_list_.begin();
        it != message_list_.end();) {
-    if (it->Removable(phandler, id)) {
+    if (predicate(*it)) {
       removed->push_back(*it);
       it = message_list_.erase(it);
     } else {
@@ -390,7 +399,7 @@ void MessageQueue::ClearLocked(MessageHandler* phandler,
   PriorityQueue::container_type::iterator kept = entries.begin();
   for (PriorityQueue::container_type::iterator it = entries.begin();
        it != entries.end(); ++it) {
-    if (it->msg_.Removable(phandler, id)) {
+    if (predicate(it->msg_)) {
       removed->push_back(it->msg_);
     } else {
       if (kept != it)
@@ -409,7 +418,7 @@ void MessageQueue::Dispatch(Message* pmsg) {
 
 void MessageQueue::ReleaseSender(const PendingSend& entry) {
   entry.ready->ready.store(true, std::memory_order_release);
-  entry.thread->socketserver()->WakeUp();
+  entry.sender_server->WakeUp();
   entry.ready->woken.store(true, std::memory_order_release);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <list>
 #include <memory>
 #include <queue>
@@ -21,7 +22,6 @@ namespace rtc {
 
 struct Message;
 class MessageQueue;
-class Thread;
 typedef std::list<Message> MessageList;
 
 // The registry of every live message queue of the process, so that a handler
@@ -199,6 +199,11 @@ class MessageQueue {
   virtual void Clear(MessageHandler* phandler,
                      uint32_t id = MQID_ANY,
                      MessageList* removed = nullptr);
+  // Removes every message (queued, delayed, peeked or a waiting send, whose
+  // sender is released) for which |predicate| holds, as Clear does. The
+  // predicate runs under the queue's lock: it must not use the queue.
+  void ClearIf(const std::function<bool(const Message&)>& predicate,
+               MessageList* removed = nullptr);
   virtual void Dispatch(Message* pmsg);
   virtual void ReceiveSends();
   // Milliseconds until the next message is due: 0 when one is ready,
@@ -239,9 +244,15 @@ class MessageQueue {
     std::atomic<bool> woken;
   };
   struct PendingSend {
-    PendingSend(Thread* thread, const Message& msg, SendCompletion* ready)
-        : thread(thread), msg(msg), ready(ready) {}
-    Thread* thread;
+    PendingSend(const MessageQueue* sender,
+                SocketServer* sender_server,
+                const Message& msg,
+                SendCompletion* ready)
+        : sender(sender), sender_server(sender_server), msg(msg), ready(ready) {}
+    // The sending thread, and the server it waits on: releasing the sender
+    // wakes that server, so the queue needs nothing of the thread above it.
+    const MessageQueue* sender;
+    SocketServer* sender_server;
     Message msg;
     SendCompletion* ready;
   };
@@ -253,9 +264,10 @@ class MessageQueue {
   // on the queue, so the registry may use it while a subclass is being
   // constructed or destroyed.
   void ClearImpl(MessageHandler* phandler, uint32_t id, MessageList* removed);
-  // Moves the removable messages to |removed| (never null) and releases the
-  // senders whose requests they were; the caller holds crit_.
-  void ClearLocked(MessageHandler* phandler, uint32_t id, MessageList* removed);
+  // Moves the messages |predicate| selects to |removed| (never null) and
+  // releases the senders whose requests they were; the caller holds crit_.
+  void ClearLocked(const std::function<bool(const Message&)>& predicate,
+                   MessageList* removed);
 
   void DoDelayPost(int32_t cms_delay,
                    int64_t due_time,

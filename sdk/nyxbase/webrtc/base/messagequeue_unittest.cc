@@ -240,6 +240,44 @@ TEST(MessageQueueTest, ClearWithoutListDeletesPayloads) {
   EXPECT_TRUE(queue.empty());
 }
 
+TEST(MessageQueueTest, ClearIfTakesWhatThePredicateSelectsEverywhere) {
+  // Even identifiers go, from the queue, the delayed heap and the peeked
+  // slot; the heap keeps its order for what stays.
+  ScopedFakeClock clock;
+  NullSocketServer ss;
+  MessageQueue queue(&ss);
+  RecordingHandler h;
+  int live = 0;
+  queue.Post(&h, 2, new CountedData(&live));  // peeked below
+  queue.Post(&h, 1, new CountedData(&live));
+  queue.PostDelayed(9, &h, 4, new CountedData(&live));
+  queue.PostDelayed(7, &h, 5, new CountedData(&live));
+  queue.PostDelayed(3, &h, 6, new CountedData(&live));
+  queue.PostDelayed(5, &h, 3, new CountedData(&live));
+  Message peeked;
+  ASSERT_TRUE(queue.Peek(&peeked));
+  MessageList removed;
+  queue.ClearIf([](const Message& m) { return m.message_id % 2 == 0; },
+                &removed);
+  std::vector<uint32_t> removed_ids;
+  for (Message& m : removed) {
+    removed_ids.push_back(m.message_id);
+    delete m.pdata;
+  }
+  std::sort(removed_ids.begin(), removed_ids.end());
+  EXPECT_EQ((std::vector<uint32_t>{2, 4, 6}), removed_ids);
+  EXPECT_EQ(3, live);
+  clock.AdvanceMs(9);
+  EXPECT_EQ((std::vector<uint32_t>{1, 3, 5}), DrainIds(&queue));
+  EXPECT_EQ(0, live);
+
+  // Without a list the payloads are deleted.
+  queue.Post(&h, 8, new CountedData(&live));
+  queue.ClearIf([](const Message&) { return true; });
+  EXPECT_EQ(0, live);
+  EXPECT_TRUE(queue.empty());
+}
+
 TEST(MessageQueueTest, PeekHoldsTheMessageForTheNextGet) {
   NullSocketServer ss;
   MessageQueue queue(&ss);

@@ -76,7 +76,9 @@ TEST(NetworkTest, KeysAndLogTexts) {
       {ADAPTER_TYPE_UNKNOWN, "Unknown"},  {ADAPTER_TYPE_ETHERNET, "Ethernet"},
       {ADAPTER_TYPE_WIFI, "Wifi"},        {ADAPTER_TYPE_CELLULAR, "Cellular"},
       {ADAPTER_TYPE_VPN, "VPN"},          {ADAPTER_TYPE_LOOPBACK, "Loopback"},
-      {static_cast<AdapterType>(32), ""},
+      // Not one type (a mask of two), yet inside the enumeration's range.
+      {static_cast<AdapterType>(ADAPTER_TYPE_ETHERNET | ADAPTER_TYPE_WIFI),
+       ""},
   };
   for (const auto& t : kTypes)
     EXPECT_EQ(t.text, AdapterTypeToString(t.type));

@@ -451,10 +451,13 @@ AsyncSocket* PhysicalSocket::Accept(SocketAddress* out_addr) {
   SocketHandle s = ::accept4(s_, reinterpret_cast<sockaddr*>(&addr_storage),
                              &addr_len, SOCK_CLOEXEC);
   UpdateLastError(s);
+  // Listening goes on after a failure too: a transient one (too many open
+  // files, a connection reset before it was taken) must not leave the
+  // listener deaf; a connection still waiting fires again.
+  enabled_events_ |= DE_ACCEPT;
   if (s == kInvalidSocket) {
     return nullptr;
   }
-  enabled_events_ |= DE_ACCEPT;
   if (out_addr != nullptr) {
     SocketAddressFromSockAddrStorage(addr_storage, out_addr);
   }
@@ -670,26 +673,36 @@ void SocketDispatcher::OnPreEvent(uint32_t ff) {
 
 void SocketDispatcher::OnEvent(uint32_t ff, int err) {
   // A slot may close (or close and recreate) this socket; later events of
-  // this pass then belong to the old socket and are dropped.
+  // this pass then belong to the old socket and are dropped. A slot may also
+  // delete it: nothing of it is touched after that.
   int cache_id = id_;
+  DestroyedFlag::Watch watch(destroyed_flag());
   if (ff & DE_CONNECT) {
     if (ff != DE_CONNECT) {
       LOG(LS_VERBOSE) << "Signalled with DE_CONNECT: " << ff;
     }
     enabled_events_ &= ~DE_CONNECT;
     SignalConnectEvent(this);
+    if (watch.destroyed())
+      return;
   }
   if ((ff & DE_ACCEPT) && id_ == cache_id) {
     enabled_events_ &= ~DE_ACCEPT;
     SignalReadEvent(this);
+    if (watch.destroyed())
+      return;
   }
   if (ff & DE_READ) {
     enabled_events_ &= ~DE_READ;
     SignalReadEvent(this);
+    if (watch.destroyed())
+      return;
   }
   if ((ff & DE_WRITE) && id_ == cache_id) {
     enabled_events_ &= ~DE_WRITE;
     SignalWriteEvent(this);
+    if (watch.destroyed())
+      return;
   }
   if ((ff & DE_CLOSE) && id_ == cache_id) {
     // Reported by CheckSignalClose once the data before it has been read.

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <string.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "webrtc/base/event.h"
 #include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/testing/ping_namespace.h"
 #include "webrtc/base/winping.h"
 
 namespace rtc {
@@ -360,6 +362,42 @@ TEST_F(PhysicalSocketServerTest, SlotClosingSocketStopsTheRestOfThePass) {
   }
 }
 
+// The lowest descriptor number not in use: every lower one is open.
+int LowestFreeDescriptor() {
+  int fd = ::dup(0);
+  ::close(fd);
+  return fd;
+}
+
+TEST_F(PhysicalSocketServerTest, ListenerKeepsAcceptingAfterAFailedAccept) {
+  listener_.reset(ss_.CreateAsyncSocket(kSockStream));
+  ASSERT_EQ(0, listener_->Bind(kLoopback4));
+  ASSERT_EQ(0, listener_->Listen(5));
+  std::unique_ptr<AsyncSocket> accepted;
+  int failed_error = 0;
+  listener_events_.Listen(listener_.get());
+  listener_events_.on_read = [&](AsyncSocket* s) {
+    if (listener_events_.reads == 1) {
+      // The first try meets a full descriptor table, as a busy server may.
+      rlimit saved;
+      ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+      rlimit low = saved;
+      low.rlim_cur = static_cast<rlim_t>(LowestFreeDescriptor());
+      ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &low));
+      EXPECT_EQ(nullptr, s->Accept(nullptr));
+      failed_error = s->GetError();
+      ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
+      return;
+    }
+    accepted.reset(s->Accept(nullptr));
+  };
+  std::unique_ptr<AsyncSocket> client(ss_.CreateAsyncSocket(kSockStream));
+  ASSERT_EQ(0, client->Connect(listener_->GetLocalAddress()));
+  EXPECT_TRUE(WaitUntil([&] { return accepted != nullptr; }));
+  EXPECT_NE(0, failed_error);
+  EXPECT_EQ(2, listener_events_.reads);
+}
+
 // The peer hangs up; the client closes and connects the same socket again
 // to the same listener, after the close was reported or from inside its
 // slot. The new connection reports its connect, and nothing of the old one.
@@ -563,10 +601,10 @@ TEST_F(PhysicalSocketServerTest, CreateAsyncSocketLogsFamilyAndType) {
 // A dispatcher over an always-readable eventfd, for walking the list.
 class FakeDispatcher : public Dispatcher {
  public:
-  FakeDispatcher(PhysicalSocketServer* ss,
+  FakeDispatcher(PhysicalSocketServer* /*ss*/,
                  std::vector<std::string>* log,
                  const std::string& name)
-      : ss_(ss), log_(log), name_(name), fd_(eventfd(1, EFD_CLOEXEC)) {}
+      : log_(log), name_(name), fd_(eventfd(1, EFD_CLOEXEC)) {}
   ~FakeDispatcher() override { close(fd_); }
 
   uint32_t GetRequestedEvents() override { return DE_READ; }
@@ -596,7 +634,6 @@ class FakeDispatcher : public Dispatcher {
   std::function<void()> on_check;
 
  private:
-  PhysicalSocketServer* ss_;
   std::vector<std::string>* log_;
   std::string name_;
   int fd_;
@@ -775,9 +812,12 @@ TEST_F(EstimateMtuTest, Failures) {
 
 // The system's echo service, where unprivileged ICMP sockets are allowed.
 TEST(EstimateMtuSystemTest, LoopbackFitsTheLargestProbe) {
-  if (!WinPing().IsValid()) {
-    GTEST_SKIP() << "ICMP sockets not permitted (net.ipv4.ping_group_range)";
-  }
+  // A namespace of the test's own allows ICMP sockets whatever the
+  // machine's net.ipv4.ping_group_range says.
+  ScopedPingNamespace netns;
+  if (!netns.ok())
+    GTEST_SKIP() << netns.error();
+  ASSERT_TRUE(WinPing().IsValid());
   PhysicalSocketServer ss;
   std::unique_ptr<AsyncSocket> s(ss.CreateAsyncSocket(kSockDgram));
   ASSERT_EQ(0, s->Connect(SocketAddress("127.0.0.1", 9)));

@@ -7,7 +7,8 @@
 
 namespace rtc {
 
-enum ProxyType {
+// Fixed to int: a stored or passed number outside the list is told apart.
+enum ProxyType : int {
   PROXY_NONE = 0,
   PROXY_HTTPS = 1,
   PROXY_SOCKS5 = 2,

@@ -119,7 +119,8 @@ TEST_F(ScopedRefptrTest, AssignmentReleasesTheOldObject) {
 TEST_F(ScopedRefptrTest, SelfAssignmentKeepsTheObject) {
   scoped_refptr<Tracked> p(Make());
   Tracked* obj = p.get();
-  p = p;
+  scoped_refptr<Tracked>& self = p;
+  p = self;
   EXPECT_EQ(0, destroyed_);
   p = obj;
   EXPECT_EQ(0, destroyed_);

@@ -82,7 +82,8 @@ class Socket {
 
   virtual int EstimateMTU(uint16_t* mtu) = 0;
 
-  enum Option {
+  // Fixed to int: a caller may pass any number, and an unknown one is refused.
+  enum Option : int {
     OPT_DONTFRAGMENT = 0,
     OPT_RCVBUF = 1,
     OPT_SNDBUF = 2,

@@ -885,9 +885,11 @@ std::string MaskProxyCredentials(const char* data, size_t len) {
     }
   }
 
-  // Header lines that carry credentials: the value up to the line end.
+  // Header lines that carry credentials or session cookies: the value up to
+  // the line end.
   static const char* const kHeaders[] = {"Proxy-Authorization:",
-                                         "Authorization:"};
+                                         "Authorization:", "Cookie:",
+                                         "Set-Cookie:"};
   size_t line = 0;
   while (line < out.size()) {
     size_t end = out.find('\n', line);

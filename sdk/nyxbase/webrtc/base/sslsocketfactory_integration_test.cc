@@ -21,7 +21,8 @@
 #include "webrtc/base/sslsocketfactory.h"
 #include "webrtc/base/stream.h"
 #include "webrtc/base/testing/log_capture.h"
-#include "webrtc/base/testing/openssl_tool.h"
+#include "webrtc/base/testing/openssl_web_server.h"
+#include "webrtc/base/testing/test_thread.h"
 #include "webrtc/base/testing/tlstestserver.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/base/timeutils.h"
@@ -32,50 +33,14 @@ namespace {
 class HttpsIntegrationTest : public ::testing::Test,
                              public sigslot::has_slots<> {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = new TempFolder;
-    server_ = new OpenSSLToolProcess;
-    if (!folder_->ok()) {
-      setup_error_ = new std::string("no temporary folder");
-      return;
-    }
-    LocalhostCertificates certs;
-    if (!MakeLocalhostCertificates(folder_, &certs)) {
-      setup_error_ = new std::string("the openssl tool made no certificates");
-      return;
-    }
-    ca_pem_ = new std::string(certs.ca_pem);
-    const std::string key = certs.server_key;
-    const std::string cert = certs.server_cert;
-
-    if (!server_->Start({"s_server", "-accept", "127.0.0.1:0", "-cert", cert,
-                         "-key", key, "-www"},
-                        folder_->Path("s_server.log")) ||
-        !server_->WaitForOutput("ACCEPT 127.0.0.1:", 10000)) {
-      setup_error_ =
-          new std::string("s_server did not start: " + server_->Output());
-      return;
-    }
-    // "ACCEPT 127.0.0.1:<port>"
-    const std::string output = server_->Output();
-    const size_t at = output.find("ACCEPT 127.0.0.1:");
-    port_ = atoi(output.c_str() + at + strlen("ACCEPT 127.0.0.1:"));
-  }
-
+  static void SetUpTestSuite() { server_ = new OpenSSLWebServer; }
   static void TearDownTestSuite() {
     delete server_;  // stops s_server
     server_ = nullptr;
-    delete folder_;
-    folder_ = nullptr;
-    delete ca_pem_;
-    ca_pem_ = nullptr;
-    delete setup_error_;
-    setup_error_ = nullptr;
   }
 
   void SetUp() override {
-    ASSERT_EQ(nullptr, setup_error_) << *setup_error_;
-    ASSERT_GT(port_, 0);
+    ASSERT_TRUE(server_->ok()) << server_->error();
     EXPECT_TRUE(InitializeSSL());
   }
   void TearDown() override {
@@ -91,15 +56,14 @@ class HttpsIntegrationTest : public ::testing::Test,
   bool Get(const std::string& host) {
     request_ = new AsyncHttpRequest("nyx-test");
     request_->set_host(host);
-    request_->set_port(port_);
+    request_->set_port(server_->port());
     request_->set_secure(true);
     request_->set_timeout(5000);
     request_->request().path = "/";
     request_->response().setBody(new MemoryStream);
     request_->SignalWorkDone.connect(this, &HttpsIntegrationTest::OnWorkDone);
     request_->Start();
-    return testing::WaitFor(
-        &thread_, [&] { return done_ > 0; }, 10000);
+    return test_thread_.PumpUntil([&] { return done_ > 0; }, 10000);
   }
 
   std::string Body() const {
@@ -111,27 +75,17 @@ class HttpsIntegrationTest : public ::testing::Test,
     return std::string(body->GetBuffer(), size);
   }
 
-  static TempFolder* folder_;
-  static OpenSSLToolProcess* server_;
-  static std::string* ca_pem_;
-  static std::string* setup_error_;
-  static int port_;
+  static OpenSSLWebServer* server_;
 
-  PhysicalSocketServer ss_;
-  AutoThread thread_{&ss_};
-  ScopedCurrentThread current_{&thread_};
+  TestThread test_thread_;
   AsyncHttpRequest* request_ = nullptr;
   int done_ = 0;
 };
 
-TempFolder* HttpsIntegrationTest::folder_ = nullptr;
-OpenSSLToolProcess* HttpsIntegrationTest::server_ = nullptr;
-std::string* HttpsIntegrationTest::ca_pem_ = nullptr;
-std::string* HttpsIntegrationTest::setup_error_ = nullptr;
-int HttpsIntegrationTest::port_ = 0;
+OpenSSLWebServer* HttpsIntegrationTest::server_ = nullptr;
 
 TEST_F(HttpsIntegrationTest, GetsThePageWithTheOperatorRoot) {
-  SSLAdapter::SetTrustedRootCertificateFile(*ca_pem_);
+  SSLAdapter::SetTrustedRootCertificateFile(server_->ca_pem());
   ASSERT_TRUE(Get("localhost"));
   EXPECT_EQ(HE_NONE, request_->error());
   EXPECT_EQ(200u, request_->response().status);
@@ -151,7 +105,7 @@ TEST_F(HttpsIntegrationTest, RefusesTheServerWithoutTheOperatorRoot) {
 }
 
 TEST_F(HttpsIntegrationTest, RefusesANameTheCertificateDoesNotCarry) {
-  SSLAdapter::SetTrustedRootCertificateFile(*ca_pem_);
+  SSLAdapter::SetTrustedRootCertificateFile(server_->ca_pem());
   LogCapture log;
   ASSERT_TRUE(Get("127.0.0.1"));
   EXPECT_NE(HE_NONE, request_->error());
@@ -162,10 +116,10 @@ TEST_F(HttpsIntegrationTest, RefusesANameTheCertificateDoesNotCarry) {
 // The same server through the factory's socket alone: a raw HTTP request
 // over the TLS adapter, read until the server closes.
 TEST_F(HttpsIntegrationTest, RawRequestOverTheFactorySocket) {
-  SslSocketFactory factory(&ss_, "nyx-test");
+  SslSocketFactory factory(test_thread_.ss(), "nyx-test");
   factory.SetProxy(ProxyInfo());
   factory.UseSSL("localhost");
-  factory.SetRootCertificateFile(*ca_pem_);
+  factory.SetRootCertificateFile(server_->ca_pem());
   std::unique_ptr<AsyncSocket> socket(factory.CreateAsyncSocket(kSockStream));
   ASSERT_TRUE(socket);
 
@@ -191,9 +145,8 @@ TEST_F(HttpsIntegrationTest, RawRequestOverTheFactorySocket) {
   socket->SignalReadEvent.connect(&client, &Client::OnRead);
   socket->SignalCloseEvent.connect(&client, &Client::OnClose);
 
-  socket->Connect(SocketAddress("127.0.0.1", port_));
-  ASSERT_TRUE(testing::WaitFor(
-      &thread_, [&] { return client.closed; }, 10000));
+  socket->Connect(SocketAddress("127.0.0.1", server_->port()));
+  ASSERT_TRUE(test_thread_.PumpUntil([&] { return client.closed; }, 10000));
   EXPECT_TRUE(client.sent);
   EXPECT_EQ(0u, client.response.find("HTTP/1.0 200 ok\r\n")) << client.response;
 }

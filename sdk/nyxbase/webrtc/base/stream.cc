@@ -140,7 +140,9 @@ StreamResult StreamInterface::ReadLine(std::string* line) {
       break;
     line->push_back(ch);
   }
-  if (!line->empty())
+  // The last line of the data needs no line end; a line cut by a block or
+  // an error is not whole, and the caller must hear so (it keeps the part).
+  if (result == SR_EOS && !line->empty())
     result = SR_SUCCESS;
   return result;
 }

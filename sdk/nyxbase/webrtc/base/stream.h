@@ -95,11 +95,11 @@ class StreamInterface : public MessageHandler {
                        size_t* read,
                        int* error);
 
-  // Reads up to a '\n', which is dropped ('\r' is kept). SR_SUCCESS when
-  // the line holds something, otherwise the last read's result: an empty
-  // line ended by '\n' is SR_SUCCESS, the end of the data SR_EOS. A line cut
-  // short by SR_BLOCK or SR_ERROR is returned as it is, with SR_SUCCESS; the
-  // next call reports the block or the error. Meant for files.
+  // Reads up to a '\n', which is dropped ('\r' is kept). SR_SUCCESS for a
+  // line ended by '\n' (empty or not) and for a last line that the end of
+  // the data ends; SR_EOS when nothing was left. A line cut short by SR_BLOCK
+  // or SR_ERROR is never reported as a line: the block or the error is
+  // returned, with the part read so far in |line|. Meant for files.
   StreamResult ReadLine(std::string* line);
 
   sigslot::signal3<StreamInterface*, int, int> SignalEvent;

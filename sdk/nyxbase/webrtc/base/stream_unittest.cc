@@ -39,7 +39,7 @@ class ScriptedStream : public StreamInterface {
     if (read_block_every > 0 && ++read_calls % read_block_every == 0)
       return SR_BLOCK;
     if (read_pos == input.size())
-      return SR_EOS;
+      return fail_at_end ? SR_ERROR : SR_EOS;
     size_t n = std::min({buffer_len, read_chunk, input.size() - read_pos});
     memcpy(buffer, input.data() + read_pos, n);
     read_pos += n;
@@ -74,6 +74,7 @@ class ScriptedStream : public StreamInterface {
   size_t read_chunk = SIZE_MAX;
   int read_block_every = 0;
   int read_calls = 0;
+  bool fail_at_end = false;  // SR_ERROR instead of SR_EOS
 
   std::string output;
   size_t write_chunk = SIZE_MAX;
@@ -233,17 +234,23 @@ INSTANTIATE_TEST_SUITE_P(
       return info.param.name;
     });
 
-TEST(StreamInterfaceTest, ReadLineReturnsAPartLineAtABlockAndTheBlockNext) {
-  // What the stream had before the block comes back as a line; the block is
-  // reported by the next call.
+TEST(StreamInterfaceTest, ReadLineReportsALineCutByABlockAsTheBlock) {
+  // A line cut by a block is not a whole line: the block is returned, the
+  // part read so far is kept in the line, and the rest follows.
   ScriptedStream stream("ab\n");
   stream.read_block_every = 3;  // a, b, block
   std::string line;
-  EXPECT_EQ(SR_SUCCESS, stream.ReadLine(&line));
+  EXPECT_EQ(SR_BLOCK, stream.ReadLine(&line));
   EXPECT_EQ("ab", line);
   stream.read_block_every = 0;
   EXPECT_EQ(SR_SUCCESS, stream.ReadLine(&line));
   EXPECT_EQ("", line);
+  EXPECT_EQ(SR_EOS, stream.ReadLine(&line));
+
+  ScriptedStream failing("cut");
+  failing.fail_at_end = true;
+  EXPECT_EQ(SR_ERROR, failing.ReadLine(&line));
+  EXPECT_EQ("cut", line);
 
   NullStream null_stream;
   EXPECT_EQ(SR_ERROR, null_stream.ReadLine(&line));

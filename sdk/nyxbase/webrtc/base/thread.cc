@@ -331,7 +331,8 @@ void Thread::Send(MessageHandler* phandler, uint32_t id, MessageData* pdata) {
       delete pdata;
       return;
     }
-    sendlist_.push_back(PendingSend(current_thread, msg, &done));
+    sendlist_.push_back(PendingSend(current_thread,
+                                    current_thread->socketserver(), msg, &done));
     socketserver()->WakeUp();
   }
 
@@ -360,7 +361,7 @@ void Thread::ReceiveSendsFromThread(const Thread* source) {
   CritScope cs(&crit_);
   while (true) {
     std::list<PendingSend>::iterator it = sendlist_.begin();
-    while (it != sendlist_.end() && source != nullptr && it->thread != source)
+    while (it != sendlist_.end() && source != nullptr && it->sender != source)
       ++it;
     if (it == sendlist_.end())
       break;

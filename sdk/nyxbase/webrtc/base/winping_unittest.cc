@@ -9,6 +9,7 @@
 
 #include "webrtc/base/socket.h"
 #include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/testing/ping_namespace.h"
 
 namespace rtc {
 namespace {
@@ -195,10 +196,13 @@ TEST_F(WinPingTest, OpeningAndClosing) {
 // The system's own echo over loopback, where this machine allows
 // unprivileged ICMP sockets.
 TEST(WinPingSystemTest, PingsLoopback) {
+  // A namespace of the test's own allows ICMP sockets whatever the
+  // machine's net.ipv4.ping_group_range says.
+  ScopedPingNamespace netns;
+  if (!netns.ok())
+    GTEST_SKIP() << netns.error();
   WinPing ping;
-  if (!ping.IsValid()) {
-    GTEST_SKIP() << "ICMP sockets not permitted (net.ipv4.ping_group_range)";
-  }
+  ASSERT_TRUE(ping.IsValid());
   EXPECT_EQ(WinPing::PING_SUCCESS,
             ping.Ping(IP("127.0.0.1"), 56, 2000, 64, true));
   // The largest probe of the MTU estimate fits the loopback device.

@@ -31,15 +31,44 @@ class PublishVideoOptionsTest : public ::testing::Test {
 
 constexpr StreamType kStreams[] = {stream_main, stream_assist1, stream_assist2};
 
+// The mask layout as the publish options document it, written out here
+// rather than taken from the code: the C interface hands the mask alone
+// across, so these positions are an external interface.
+constexpr uint32_t kRatioMask = 0x3u;              // bits 0-1
+constexpr uint32_t kQualityMask = 0x7u << 2;       // bits 2-4
+constexpr int kMainStreamAt = 5;                   // bits 5-12
+constexpr int kAssist1StreamAt = 13;               // bits 13-20
+constexpr int kAssist2StreamAt = 21;               // bits 21-28
+constexpr uint32_t kRotationMask = 0x3u << 29;     // bits 29-30
+
+// A stream byte: the codec in its bits 0-1, the table index in bits 2-6.
 uint32_t StreamBits(StreamType type, int index, int codec) {
-  const int shift = type == stream_main      ? optionmask::kMainStreamShift
-                    : type == stream_assist1 ? optionmask::kAssist1StreamShift
-                                             : optionmask::kAssist2StreamShift;
-  return static_cast<uint32_t>(index << 2 | codec) << shift;
+  const int at = type == stream_main      ? kMainStreamAt
+                 : type == stream_assist1 ? kAssist1StreamAt
+                                          : kAssist2StreamAt;
+  return static_cast<uint32_t>(index << 2 | codec) << at;
 }
 
 uint32_t QualityBits(const PublishVideoOptions& options) {
-  return options.getMask() & optionmask::kQualityBits;
+  return options.getMask() & kQualityMask;
+}
+
+TEST_F(PublishVideoOptionsTest, MaskLayoutIsTheDocumentedOne) {
+  // Ratio 2, quality bits 1 and 4, main index 5 codec 1, assist 1 index 13
+  // codec 2, assist 2 index 28 codec 3, rotation 3 (270 degrees).
+  const uint32_t mask = 0x2u | (0x5u << 2) | (0x15u << 5) | (0x36u << 13) |
+                        (0x73u << 21) | (0x3u << 29);
+  const PublishVideoOptions o(mask);
+  EXPECT_EQ(2, o.getRatio());
+  EXPECT_EQ(270, o.getRotation());
+  EXPECT_EQ(1, o.getStreamCodec(stream_main));
+  EXPECT_EQ(2, o.getStreamCodec(stream_assist1));
+  EXPECT_EQ(3, o.getStreamCodec(stream_assist2));
+  // Index 5 is of the high group, 13 of the normal, 28 of the low.
+  EXPECT_EQ(quality_high, o.getStreamQuality(stream_main));
+  EXPECT_EQ(quality_normal, o.getStreamQuality(stream_assist1));
+  EXPECT_EQ(quality_low, o.getStreamQuality(stream_assist2));
+  EXPECT_EQ(mask, o.getMask());
 }
 
 std::string Text(const CameraCapability& c) {
@@ -176,8 +205,8 @@ TEST_F(PublishVideoOptionsTest, RatioSetterWritesOnlyItsBits) {
     PublishVideoOptions o = full;
     o.setRatio(static_cast<VideoRatio>(c.ratio));
     EXPECT_EQ(c.read_back, o.getRatio()) << c.ratio;
-    EXPECT_EQ(full.getMask() & ~optionmask::kRatioBits,
-              o.getMask() & ~optionmask::kRatioBits)
+    EXPECT_EQ(full.getMask() & ~kRatioMask,
+              o.getMask() & ~kRatioMask)
         << c.ratio;
   }
 }
@@ -193,8 +222,8 @@ TEST_F(PublishVideoOptionsTest, RotationSetterWritesOnlyItsBits) {
     PublishVideoOptions o = full;
     o.setRotation(c.degrees);
     EXPECT_EQ(c.read_back, o.getRotation()) << c.degrees;
-    EXPECT_EQ(full.getMask() & ~optionmask::kRotationBits,
-              o.getMask() & ~optionmask::kRotationBits)
+    EXPECT_EQ(full.getMask() & ~kRotationMask,
+              o.getMask() & ~kRotationMask)
         << c.degrees;
   }
 }
@@ -212,7 +241,7 @@ TEST_F(PublishVideoOptionsTest, CodecOutsideTheEnumerationStaysInItsBits) {
     EXPECT_EQ(codec & 3, o.getStreamCodec(stream_main)) << codec;
     EXPECT_EQ(quality_normal, o.getStreamQuality(stream_main)) << codec;
     // Ratio, assist 1 and assist 2 are as they were.
-    const uint32_t others = optionmask::kRatioBits |
+    const uint32_t others = kRatioMask |
                             StreamBits(stream_assist1, 31, 3) |
                             StreamBits(stream_assist2, 31, 3);
     EXPECT_EQ(before & others, o.getMask() & others) << codec;

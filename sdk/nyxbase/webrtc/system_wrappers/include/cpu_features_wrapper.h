@@ -1,7 +1,8 @@
 #pragma once
 
 // The processor features the media modules choose their code paths by.
-enum CPUFeature { kSSE2 = 0, kSSE3 = 1 };
+// Fixed to int: a caller may ask about any number (an unknown one is absent).
+enum CPUFeature : int { kSSE2 = 0, kSSE3 = 1 };
 
 // Non-zero when the processor has |feature|; 0 for features not listed
 // above.

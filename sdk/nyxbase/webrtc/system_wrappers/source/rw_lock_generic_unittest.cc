@@ -43,8 +43,23 @@ class RWLockGenericTest : public ::testing::Test {
 
 TEST_F(RWLockGenericTest, FactoryGivesAWorkingLock) {
   std::unique_ptr<RWLockWrapper> lock(RWLockWrapper::CreateRWLock());
-  { WriteLockScoped write(*lock); }
-  { ReadLockScoped read(*lock); }
+  ASSERT_TRUE(lock);
+  // A writer holding the lock keeps a reader of another thread out until it
+  // lets go; then the reader gets in.
+  rtc::Event reading(false, false);
+  std::thread reader;
+  {
+    WriteLockScoped write(*lock);
+    reader = std::thread([&] {
+      ReadLockScoped read(*lock);
+      reading.Set();
+    });
+    EXPECT_FALSE(reading.Wait(20));
+  }
+  EXPECT_TRUE(reading.Wait(rtc::Event::kForever));
+  reader.join();
+  // Released by both: a writer gets in at once.
+  { WriteLockScoped again(*lock); }
 }
 
 TEST_F(RWLockGenericTest, ReadersShare) {

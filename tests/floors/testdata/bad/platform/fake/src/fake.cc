@@ -1,0 +1,2 @@
+// Reaches into the SDK.
+#include "webrtc/base/low.h"
