@@ -98,7 +98,10 @@ def check(root):
                     if target is None:
                         continue
                     if rel.startswith("platform/"):
-                        if target.startswith(("sdk/", "client/")):
+                        # The SDK's public value types (sdk/include) are the one
+                        # exception: the maker's outside libraries take them.
+                        if (target.startswith(("sdk/", "client/"))
+                                and not target.startswith("sdk/include/")):
                             problems.append("%s includes %s: platform/ includes "
                                             "nothing of sdk/ or client/" % (rel, target))
                         continue
@@ -112,6 +115,7 @@ def check(root):
 
 
 FACE_LIST = "sdk/nyxbase/exported_headers.txt"
+RECBOX_COPY = ("sdk/nyxbase/webrtc/base/", "sdk/nyxbase/webrtc/system_wrappers/")
 FACE_FOLDERS = ("sdk/nyxbase/src/nyxbase/", "sdk/nyxbase/src/pdu/")
 
 
@@ -154,6 +158,9 @@ def check_face(root):
                     target = resolve(root, rel, include)
                     if (target is None or not target.startswith("sdk/nyxbase/")
                             or target in face):
+                        continue
+                    # recbox compiles its own hidden copy of the runtime base.
+                    if rel.startswith("sdk/recbox/") and target.startswith(RECBOX_COPY):
                         continue
                     if in_face:
                         problems.append("%s is of the face of nyxbase but includes "
