@@ -805,10 +805,25 @@ bool EventDispatcher::CheckSignalClose() {
 
 // Signaler
 
-Signaler::Signaler(PhysicalSocketServer* ss, bool* pf)
-    : EventDispatcher(ss), pf_(pf) {}
+// recbox's copy of the runtime base also traces the life of its socket
+// servers, their signalers and the dispatchers they take.
+#if defined(RECBOX_IMPLEMENTATION)
+#define RECBOX_TRACE(object, what) \
+  LOG(LS_VERBOSE) << static_cast<const void*>(object) << ": " << what
+#else
+#define RECBOX_TRACE(object, what) \
+  do {                             \
+  } while (false)
+#endif
 
-Signaler::~Signaler() {}
+Signaler::Signaler(PhysicalSocketServer* ss, bool* pf)
+    : EventDispatcher(ss), pf_(pf) {
+  RECBOX_TRACE(this, "rtc::Signaler::Signaler: Signaler");
+}
+
+Signaler::~Signaler() {
+  RECBOX_TRACE(this, "rtc::Signaler::~Signaler: ~Signaler");
+}
 
 void Signaler::OnEvent(uint32_t /*ff*/, int /*err*/) {
   if (pf_) {
@@ -839,10 +854,16 @@ PhysicalSocketServer::PhysicalSocketServer()
   if (epoll_fd_ < 0) {
     LOG_ERRNO(LS_ERROR) << "epoll_create1 failed";
   }
+  RECBOX_TRACE(this,
+               "rtc::PhysicalSocketServer::PhysicalSocketServer: "
+               "PhysicalSocketServer");
   signal_wakeup_ = new Signaler(this, &fWait_);
 }
 
 PhysicalSocketServer::~PhysicalSocketServer() {
+  RECBOX_TRACE(this,
+               "rtc::PhysicalSocketServer::~PhysicalSocketServer: "
+               "~PhysicalSocketServer");
   delete signal_wakeup_;
   if (epoll_fd_ >= 0) {
     close(epoll_fd_);
@@ -886,6 +907,7 @@ void PhysicalSocketServer::Add(Dispatcher* pdispatcher) {
       dispatchers_.end()) {
     dispatchers_.push_back(pdispatcher);
     registrations_.push_back({-1, 0});
+    RECBOX_TRACE(this, "Dispatcher add: " << static_cast<const void*>(pdispatcher));
   }
 }
 

@@ -28,6 +28,20 @@ namespace {
 const SocketAddress kLoopback4("127.0.0.1", 0);
 const SocketAddress kLoopback6("::1", 0);
 
+// Only recbox's copy traces its servers and dispatchers.
+TEST(SocketServerTraceTest, NyxbaseCopyDoesNotTraceDispatchers) {
+  LogCapture capture(LS_VERBOSE);
+  {
+    PhysicalSocketServer ss;
+    std::unique_ptr<AsyncSocket> socket(ss.CreateAsyncSocket(2, SOCK_DGRAM));
+    ASSERT_TRUE(socket);
+  }
+  for (const std::string& line : capture.Lines()) {
+    EXPECT_EQ(std::string::npos, line.find("Dispatcher add: ")) << line;
+    EXPECT_EQ(std::string::npos, line.find("Signaler::Signaler")) << line;
+  }
+}
+
 TEST(SocketErrorTest, ErrnoTranslationTable) {
   const struct {
     int errno_value;
