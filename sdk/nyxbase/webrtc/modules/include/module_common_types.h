@@ -23,8 +23,9 @@ class RTPFragmentationHeader {
   // differ. Copying onto itself does nothing.
   void CopyFrom(const RTPFragmentationHeader& src);
 
-  // Grows the arrays to at least |size| entries, keeping the entries there
-  // are and zero-filling new ones. Never shrinks.
+  // Raises the count to |size| (at most 65535) when that is more than the
+  // count there is: the entries in use are kept and the new ones read as
+  // zero. A smaller or equal |size| changes nothing; nothing ever shrinks.
   void VerifyAndAllocateFragmentationHeader(size_t size);
 
   uint16_t fragmentationVectorSize;
