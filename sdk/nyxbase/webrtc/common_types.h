@@ -223,6 +223,13 @@ struct VideoCodecSettings {
 bool operator==(const VideoCodecSettings& a, const VideoCodecSettings& b);
 bool operator!=(const VideoCodecSettings& a, const VideoCodecSettings& b);
 
+// Received or sent frames of each kind.
+struct FrameCounts {
+  FrameCounts() : key_frames(0), delta_frames(0) {}
+  int key_frames;
+  int delta_frames;
+};
+
 // The name the RTP/RTCP module knows the record by.
 typedef VideoCodecSettings VideoCodec;
 

@@ -41,6 +41,24 @@ class RTPFragmentationHeader {
   RTC_DISALLOW_COPY_AND_ASSIGN(RTPFragmentationHeader);
 };
 
+// How FEC packets are spread over the media packets of a group.
+enum FecMaskType {
+  kFecMaskRandom = 0,  // random losses
+  kFecMaskBursty = 1,
+};
+
+// The forward error correction asked of the RTP sender for one kind of
+// frame (key or delta).
+struct FecParameters {
+  // FEC packets relative to media packets, times 255 (0-255).
+  int fec_rate;
+  // Protect the first packets of a frame more.
+  bool use_uep_protection;
+  // Frames one FEC group may span.
+  int max_fec_frames;
+  FecMaskType fec_mask_type;
+};
+
 // 10 ms of interleaved 16-bit audio and what is known about it.
 class AudioFrame {
  public:
