@@ -255,6 +255,72 @@ int ConvertFromI420(const VideoFrame& src_frame,
   return r < 0 ? -1 : r;
 }
 
+int ConvertFromI420(const VideoFrame& src_frame,
+                    VideoType dst_type,
+                    int dst_sample_size,
+                    uint8_t* dst_frame,
+                    size_t dst_capacity) {
+  const int width = src_frame.width();
+  const int height = src_frame.height();
+  if (src_frame.IsZeroSize() || width <= 0 || height <= 0 ||
+      dst_sample_size < 0) {
+    return -1;
+  }
+  // Bytes of one row of the type, and the rows libyuv writes at the given
+  // stride (the chroma strides of the planar types are half of it).
+  const size_t w = width;
+  const size_t h = height;
+  const size_t half_h = (h + 1) / 2;
+  size_t row = 0;
+  size_t required = 0;
+  const size_t stride = dst_sample_size;
+  switch (dst_type) {
+    case kI420:
+    case kIYUV:
+    case kYV12: {
+      const size_t s = stride ? stride : w;
+      row = w;
+      required = s * h + 2 * ((s + 1) / 2) * half_h;
+      break;
+    }
+    case kNV12:
+    case kNV21: {
+      const size_t s = stride ? stride : w;
+      row = w;
+      required = s * h + s * half_h;
+      break;
+    }
+    case kRGB24:
+    case kARGB:
+    case kBGRA:
+    case kABGR:
+    case kARGB4444:
+    case kRGB565:
+    case kARGB1555:
+    case kYUY2:
+    case kUYVY: {
+      const size_t bytes_per_pixel =
+          dst_type == kRGB24                                              ? 3
+          : (dst_type == kARGB || dst_type == kBGRA || dst_type == kABGR) ? 4
+                                                                          : 2;
+      // Packed 4:2:2 rows hold whole pixel pairs.
+      row = (dst_type == kYUY2 || dst_type == kUYVY) ? 2 * ((w + 1) & ~1)
+                                                     : bytes_per_pixel * w;
+      required = (stride ? stride : row) * h;
+      break;
+    }
+    default:
+      return -1;
+  }
+  if ((stride && stride < row) || dst_capacity < required) {
+    LOG(LS_WARNING) << "webrtc::ConvertFromI420: " << dst_capacity
+                    << " bytes are too few for " << width << "x" << height
+                    << " of type " << dst_type;
+    return -1;
+  }
+  return ConvertFromI420(src_frame, dst_type, dst_sample_size, dst_frame);
+}
+
 int ConvertFromI420Cropped(const VideoFrame& src_frame,
                            int crop_x,
                            int crop_y,

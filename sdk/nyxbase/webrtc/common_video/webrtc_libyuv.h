@@ -51,6 +51,14 @@ int ConvertFromI420(const VideoFrame& src_frame,
                     VideoType dst_type,
                     int dst_sample_size,
                     uint8_t* dst_frame);
+// The same, for a destination of |dst_capacity| bytes: -1, with nothing
+// written, when the picture at that stride would not fit (or the stride is
+// shorter than a row, or the type has no fixed layout).
+int ConvertFromI420(const VideoFrame& src_frame,
+                    VideoType dst_type,
+                    int dst_sample_size,
+                    uint8_t* dst_frame,
+                    size_t dst_capacity);
 
 // Writes the crop rectangle of the frame as 32-bit ARGB rows |dst_stride|
 // bytes apart (0: 4 x crop_width); the rectangle is clamped to the frame.

@@ -244,6 +244,33 @@ TEST(WebRtcLibyuvTest, ConversionsRefuseWhatDoesNotFit) {
   EXPECT_EQ(-1, ConvertFromI420(VideoFrame(), kYUY2, 0, yuy2.data()));
 }
 
+TEST(WebRtcLibyuvTest, CheckedConversionFromI420RefusesShortDestinations) {
+  test::FrameGenerator generator(10, 6);
+  const VideoFrame frame = generator.NextFrame();
+  struct Case {
+    VideoType type;
+    int stride;
+    size_t fits;  // the least capacity that takes the picture
+  } cases[] = {
+      {kARGB, 0, 240}, {kARGB, 48, 288}, {kRGB24, 0, 180},
+      {kYUY2, 0, 120}, {kI420, 0, 90},   {kI420, 16, 96 + 2 * 8 * 3},
+      {kNV12, 0, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.stride);
+    std::vector<uint8_t> dst(c.fits, 0xEE);
+    EXPECT_EQ(-1,
+              ConvertFromI420(frame, c.type, c.stride, dst.data(), c.fits - 1));
+    EXPECT_EQ(0xEE, dst[0]);
+    EXPECT_EQ(0, ConvertFromI420(frame, c.type, c.stride, dst.data(), c.fits));
+  }
+  std::vector<uint8_t> dst(1000);
+  // A stride shorter than a row, and types without a fixed layout.
+  EXPECT_EQ(-1, ConvertFromI420(frame, kARGB, 39, dst.data(), dst.size()));
+  EXPECT_EQ(-1, ConvertFromI420(frame, kMJPG, 0, dst.data(), dst.size()));
+  EXPECT_EQ(-1, ConvertFromI420(frame, kUnknown, 0, dst.data(), dst.size()));
+}
+
 TEST(WebRtcLibyuvTest, CroppedArgbOutputAndOtherTypes) {
   test::FrameGenerator generator(32, 16);
   VideoFrame frame = generator.NextFrame();
