@@ -30,6 +30,24 @@ std::vector<uint8_t> Yuy2Picture() {
   return yuy2;
 }
 
+// Preallocated planes laid out as an I420 buffer lays them out (one 64-byte
+// aligned block), so that the two sides differ only in the path taken.
+struct I420Block {
+  I420Block(int width, int height)
+      : width(width),
+        height(height),
+        data(static_cast<uint8_t*>(
+            AlignedMalloc(CalcBufferSize(kI420, width, height), 64))) {}
+  ~I420Block() { AlignedFree(data); }
+  uint8_t* y() const { return data; }
+  uint8_t* u() const { return data + width * height; }
+  uint8_t* v() const { return u() + (width / 2) * (height / 2); }
+
+  const int width;
+  const int height;
+  uint8_t* const data;
+};
+
 void BM_Yuy2ToI420_Ours(benchmark::State& state) {
   const std::vector<uint8_t> yuy2 = Yuy2Picture();
   VideoFrame frame;
@@ -45,14 +63,13 @@ BENCHMARK(BM_Yuy2ToI420_Ours);
 
 void BM_Yuy2ToI420_Libyuv(benchmark::State& state) {
   const std::vector<uint8_t> yuy2 = Yuy2Picture();
-  std::vector<uint8_t> y(kWidth * kHeight), u(kWidth * kHeight / 4),
-      v(kWidth * kHeight / 4);
+  I420Block dst(kWidth, kHeight);
   for (auto _ : state) {
-    libyuv::ConvertToI420(yuy2.data(), yuy2.size(), y.data(), kWidth, u.data(),
-                          kWidth / 2, v.data(), kWidth / 2, 0, 0, kWidth,
+    libyuv::ConvertToI420(yuy2.data(), yuy2.size(), dst.y(), kWidth, dst.u(),
+                          kWidth / 2, dst.v(), kWidth / 2, 0, 0, kWidth,
                           kHeight, kWidth, kHeight, libyuv::kRotate0,
                           libyuv::FOURCC_YUY2);
-    benchmark::DoNotOptimize(y.data());
+    benchmark::DoNotOptimize(dst.data);
   }
 }
 BENCHMARK(BM_Yuy2ToI420_Libyuv);
