@@ -110,16 +110,127 @@ class Transport {
   virtual ~Transport() {}
 };
 
-// The send codec record of the video coding module, as far as the RTP/RTCP
-// module reads it when registering a send payload.
-const size_t kPayloadNameSize = 32;
-struct VideoCodec {
-  VideoCodec();
+// Video codecs of the codec interface; RED, ULPFEC and generic name
+// payloads that are not codecs of it.
+enum VideoCodecType : int32_t {
+  kVideoCodecVP8 = 0,
+  kVideoCodecVP9 = 1,
+  kVideoCodecH264 = 2,
+  kVideoCodecH265 = 3,
+  kVideoCodecI420 = 4,
+  kVideoCodecRED = 5,
+  kVideoCodecULPFEC = 6,
+  kVideoCodecGeneric = 7,
+  kVideoCodecUnknown = 8,
+};
 
+// The frame type of an encoded image and of the frame types asked of an
+// encoder. A skip image carries no data, for a stream that is not sent.
+enum EncodedFrameType : int32_t {
+  kKeyFrame = 0,
+  kDeltaFrame = 1,
+  kSkipFrame = 4,
+};
+
+const size_t kPayloadNameSize = 32;
+const int kMaxSimulcastStreams = 4;
+
+struct VideoCodecVP8 {
+  bool pictureLossIndicationOn;
+  bool feedbackModeOn;
+  int complexity;
+  int resilience;
+  unsigned char numberOfTemporalLayers;
+  bool denoisingOn;
+  bool errorConcealmentOn;
+  bool automaticResizeOn;
+  bool frameDroppingOn;
+  int keyFrameInterval;
+};
+
+struct VideoCodecVP9 {
+  int complexity;
+  int resilience;
+  unsigned char numberOfTemporalLayers;
+  bool denoisingOn;
+  bool frameDroppingOn;
+  int keyFrameInterval;
+  bool adaptiveQpMode;
+};
+
+// Also the H.265 block.
+struct VideoCodecH264 {
+  int profile;  // 0 baseline
+  bool frameDroppingOn;
+  int keyFrameInterval;
+  const uint8_t* spsData;
+  uint32_t spsLen;
+  const uint8_t* ppsData;
+  uint32_t ppsLen;
+};
+
+union VideoCodecUnion {
+  VideoCodecVP8 VP8;
+  VideoCodecVP9 VP9;
+  VideoCodecH264 H264;
+};
+
+// One simulcast layer; bit rates in kbit/s.
+struct SimulcastStream {
+  unsigned short width;
+  unsigned short height;
+  unsigned char numberOfTemporalLayers;
+  unsigned int maxBitrate;
+  unsigned int targetBitrate;
+  unsigned int minBitrate;
+  unsigned int qpMax;
+};
+
+enum VideoCodecMode : int32_t {
+  kRealtimeVideo = 0,
+  kScreensharing = 1,
+};
+
+// The codec configuration handed to the encoders and decoders and kept by
+// the coding module and the engine. A plain record copied by value; the
+// all-zero record (what construction gives) is the empty configuration.
+// Bit rates in kbit/s; a maximum of 0 means none set.
+struct VideoCodecSettings {
+  VideoCodecSettings();
+
+  VideoCodecType codecType;
   char plName[kPayloadNameSize];
   unsigned char plType;
-  // kbit/s.
+  unsigned short width;
+  unsigned short height;
+  unsigned int startBitrate;
   unsigned int maxBitrate;
+  unsigned int minBitrate;
+  unsigned int targetBitrate;
+  unsigned char maxFramerate;
+  VideoCodecUnion codecSpecific;
+  unsigned int qpMax;
+  unsigned char numberOfSimulcastStreams;
+  SimulcastStream simulcastStream[kMaxSimulcastStreams];
+  VideoCodecMode mode;
+  // Codec options beyond the record; may be none. Not owned.
+  void* extra_options;
 };
+
+// Equal when the common fields agree (the name ignoring case), the VP8
+// block too for VP8, and the simulcast streams that |b| counts. Other
+// codec blocks are not compared.
+bool operator==(const VideoCodecSettings& a, const VideoCodecSettings& b);
+bool operator!=(const VideoCodecSettings& a, const VideoCodecSettings& b);
+
+// Received or sent frames of each kind.
+struct FrameCounts {
+  FrameCounts() : key_frames(0), delta_frames(0) {}
+  int key_frames;
+  int delta_frames;
+};
+
+// The name the RTP/RTCP module knows the record by.
+typedef VideoCodecSettings VideoCodec;
 
 }  // namespace webrtc

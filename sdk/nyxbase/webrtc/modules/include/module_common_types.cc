@@ -14,7 +14,7 @@ void Grow(T** array, size_t old_size, size_t new_size) {
   memset(grown, 0, new_size * sizeof(T));
   if (*array && old_size > 0)
     memcpy(grown, *array, old_size * sizeof(T));
-  delete[] *array;
+  delete[] * array;
   *array = grown;
 }
 
@@ -69,15 +69,27 @@ void RTPFragmentationHeader::CopyFrom(const RTPFragmentationHeader& src) {
   }
 }
 
-void RTPFragmentationHeader::VerifyAndAllocateFragmentationHeader(
-    size_t size) {
-  if (size <= capacity_)
+void RTPFragmentationHeader::VerifyAndAllocateFragmentationHeader(size_t size) {
+  // The count is 16-bit on the wire of the codec interface.
+  size = std::min<size_t>(size, 0xFFFF);
+  if (size <= fragmentationVectorSize)
     return;
-  Grow(&fragmentationOffset, capacity_, size);
-  Grow(&fragmentationLength, capacity_, size);
-  Grow(&fragmentationTimeDiff, capacity_, size);
-  Grow(&fragmentationPlType, capacity_, size);
-  capacity_ = size;
+  if (size > capacity_) {
+    Grow(&fragmentationOffset, capacity_, size);
+    Grow(&fragmentationLength, capacity_, size);
+    Grow(&fragmentationTimeDiff, capacity_, size);
+    Grow(&fragmentationPlType, capacity_, size);
+    capacity_ = size;
+  }
+  // Entries past the old count read as zero, whatever an earlier, longer
+  // use of the arrays left there.
+  const size_t from = fragmentationVectorSize;
+  const size_t added = size - from;
+  memset(fragmentationOffset + from, 0, added * sizeof(size_t));
+  memset(fragmentationLength + from, 0, added * sizeof(size_t));
+  memset(fragmentationTimeDiff + from, 0, added * sizeof(uint16_t));
+  memset(fragmentationPlType + from, 0, added * sizeof(uint8_t));
+  fragmentationVectorSize = static_cast<uint16_t>(size);
 }
 
 AudioFrame::AudioFrame() {

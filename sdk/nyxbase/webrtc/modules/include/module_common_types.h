@@ -23,8 +23,9 @@ class RTPFragmentationHeader {
   // differ. Copying onto itself does nothing.
   void CopyFrom(const RTPFragmentationHeader& src);
 
-  // Grows the arrays to at least |size| entries, keeping the entries there
-  // are and zero-filling new ones. Never shrinks.
+  // Raises the count to |size| (at most 65535) when that is more than the
+  // count there is: the entries in use are kept and the new ones read as
+  // zero. A smaller or equal |size| changes nothing; nothing ever shrinks.
   void VerifyAndAllocateFragmentationHeader(size_t size);
 
   uint16_t fragmentationVectorSize;
@@ -38,6 +39,24 @@ class RTPFragmentationHeader {
   size_t capacity_;
 
   RTC_DISALLOW_COPY_AND_ASSIGN(RTPFragmentationHeader);
+};
+
+// How FEC packets are spread over the media packets of a group.
+enum FecMaskType {
+  kFecMaskRandom = 0,  // random losses
+  kFecMaskBursty = 1,
+};
+
+// The forward error correction asked of the RTP sender for one kind of
+// frame (key or delta).
+struct FecParameters {
+  // FEC packets relative to media packets, times 255 (0-255).
+  int fec_rate;
+  // Protect the first packets of a frame more.
+  bool use_uep_protection;
+  // Frames one FEC group may span.
+  int max_fec_frames;
+  FecMaskType fec_mask_type;
 };
 
 // 10 ms of interleaved 16-bit audio and what is known about it.
