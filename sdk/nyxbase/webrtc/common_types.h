@@ -233,4 +233,16 @@ struct FrameCounts {
 // The name the RTP/RTCP module knows the record by.
 typedef VideoCodecSettings VideoCodec;
 
+// One audio codec configuration, as the voice engine and the audio coding
+// module name it. A plain record copied by value; |plname| is compared
+// without regard to case.
+struct CodecInst {
+  int32_t pltype;  // RTP payload type, 0 to 127
+  char plname[kPayloadNameSize];  // zero-terminated
+  int32_t plfreq;   // Hz
+  int32_t pacsize;  // samples per packet
+  int32_t channels;
+  int32_t rate;  // bit/s; -1 for an adaptive rate
+};
+
 }  // namespace webrtc

@@ -1,5 +1,8 @@
 #include "webrtc/modules/audio_coding/codecs/audio_encoder.h"
 
+#include <stddef.h>
+#include <string.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -7,11 +10,37 @@
 #include <gtest/gtest.h>
 
 #include "webrtc/base/logging.h"
+#include "webrtc/common_types.h"
 
 #include "webrtc/modules/audio_coding/codecs/audio_encoder_mutable_impl.h"
 
 namespace webrtc {
 namespace {
+
+// The voice engine hands codec records across as a fixed layout of 32-bit
+// fields around a 32-byte name, copied by value.
+TEST(CodecInstTest, LayoutAndCopy) {
+  EXPECT_EQ(0u, offsetof(CodecInst, pltype));
+  EXPECT_EQ(4u, offsetof(CodecInst, plname));
+  EXPECT_EQ(32u, sizeof(CodecInst().plname));
+  EXPECT_EQ(36u, offsetof(CodecInst, plfreq));
+  EXPECT_EQ(40u, offsetof(CodecInst, pacsize));
+  EXPECT_EQ(44u, offsetof(CodecInst, channels));
+  EXPECT_EQ(48u, offsetof(CodecInst, rate));
+  EXPECT_EQ(52u, sizeof(CodecInst));
+  EXPECT_EQ(4u, sizeof(CodecInst().rate));
+
+  CodecInst a = {111, "opus", 48000, 960, 2, 64000};
+  const CodecInst b = a;
+  strcpy(a.plname, "PCMU");
+  a.rate = -1;
+  EXPECT_STREQ("opus", b.plname);
+  EXPECT_EQ(64000, b.rate);
+  EXPECT_EQ(111, b.pltype);
+  EXPECT_EQ(48000, b.plfreq);
+  EXPECT_EQ(960, b.pacsize);
+  EXPECT_EQ(2, b.channels);
+}
 
 // An encoder whose answer the test sets; 16 kHz mono, one block a packet.
 class ScriptedEncoder : public AudioEncoder {

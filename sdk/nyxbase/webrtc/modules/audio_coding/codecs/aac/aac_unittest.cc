@@ -139,9 +139,82 @@ TEST(AudioEncoderAacTest, DtxWrapperRefusesAac) {
   EXPECT_FALSE(config.IsOk());
 }
 
+TEST(AudioEncoderAacTest, ConfigFromCodecRecords) {
+  const struct {
+    CodecInst inst;
+    bool raw_format;
+  } cases[] = {
+      {{114, "AAC", 16000, 1024, 1, 32000}, false},
+      {{125, "AAC", 44100, 2048, 2, 32000}, true},
+      {{123, "aac", 48000, 0, 2, 128000}, false},  // the packet size is unused
+  };
+  for (const auto& c : cases) {
+    const AudioEncoderSoftwareAac::Config config =
+        AudioEncoderMutableAac::CreateConfig(c.inst, c.raw_format);
+    EXPECT_EQ(c.inst.plfreq, config.sample_rate);
+    EXPECT_EQ(c.inst.channels, config.num_channels);
+    EXPECT_EQ(c.inst.rate, config.bit_rate);
+    EXPECT_EQ(c.inst.pltype, config.payload_type);
+    EXPECT_EQ(c.raw_format, config.raw_format);
+  }
+}
+
+// ADTS frames unless raw ones are asked for; time stamps count frames.
+TEST(AudioEncoderAacTest, CreateAacEncoderFromCodecRecord) {
+  for (const bool raw : {false, true}) {
+    std::unique_ptr<AudioEncoderMutableAac> enc =
+        CreateAacEncoder(CodecInst{116, "AAC", 48000, 1024, 1, 64000}, raw);
+    ASSERT_TRUE(enc);
+    EXPECT_EQ(48000, enc->SampleRateHz());
+    EXPECT_EQ(1, enc->NumChannels());
+    EXPECT_EQ(64000, enc->GetTargetBitrate());
+    EXPECT_EQ(4294967295u, enc->Num10MsFramesInNextPacket());
+    std::vector<int16_t> block(480, 0);
+    std::vector<uint8_t> out(enc->MaxEncodedBytes());
+    EXPECT_EQ(0u, enc->Encode(5, block.data(), 480, out.size(), out.data())
+                      .encoded_bytes);
+    EXPECT_EQ(0u, enc->Encode(6, block.data(), 480, out.size(), out.data())
+                      .encoded_bytes);
+    const std::vector<Payload> payloads = EncodeTone(enc.get(), 1000, 30);
+    ASSERT_GE(payloads.size(), 10u) << raw;
+    EXPECT_EQ(1024u, payloads[0].timestamp);
+    EXPECT_EQ(2048u, payloads[1].timestamp);
+    const std::vector<uint8_t>& f = payloads[1].bytes;
+    ASSERT_GE(f.size(), 2u);
+    const bool adts = f[0] == 0xFF && (f[1] & 0xF6) == 0xF0;
+    EXPECT_EQ(!raw, adts) << raw;
+  }
+}
+
+// The wrapper takes every record, even one the library refuses to open.
+TEST(AudioEncoderAacTest, WrapperFromCodecRecordRebuildsFromANewRecord) {
+  std::unique_ptr<AudioEncoderMutableAac> enc =
+      CreateAacEncoder(CodecInst{114, "AAC", 16000, 1024, 1, 32000}, false);
+  EXPECT_EQ(16000, enc->SampleRateHz());
+  EXPECT_TRUE(enc->Reconstruct(AudioEncoderMutableAac::CreateConfig(
+      CodecInst{125, "AAC", 44100, 2048, 2, 64000}, false)));
+  EXPECT_EQ(44100, enc->SampleRateHz());
+  EXPECT_EQ(2, enc->NumChannels());
+  EXPECT_EQ(64000, enc->GetTargetBitrate());
+  EXPECT_EQ(125, enc->config().payload_type);
+  const std::vector<Payload> payloads = EncodeTone(enc.get(), 1000, 30);
+  ASSERT_GE(payloads.size(), 10u);
+  EXPECT_EQ(1024u, payloads[0].timestamp);
+
+  rtc::LogCapture log(rtc::LS_ERROR);
+  EXPECT_TRUE(enc->Reconstruct(AudioEncoderMutableAac::CreateConfig(
+      CodecInst{100, "AAC", 22000, 1024, 1, 32000}, false)));
+  EXPECT_EQ(22000, enc->SampleRateHz());
+  EXPECT_TRUE(log.Contains("faacEncOpen failed. config: sample_rate = 22000"));
+  EXPECT_TRUE(EncodeTone(enc.get(), 1000, 20).empty());
+}
+
 TEST(AudioEncoderAacDeathTest, RateNotAMultipleOfHundredEndsTheProcess) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_DEATH(AudioEncoderSoftwareAac{AacConfig(44110, 1)},
+               "a % b == static_cast<T>\\(0\\)");
+  EXPECT_DEATH(CreateAacEncoder(CodecInst{124, "AAC", 44110, 1024, 1, 32000},
+                                false),
                "a % b == static_cast<T>\\(0\\)");
 }
 

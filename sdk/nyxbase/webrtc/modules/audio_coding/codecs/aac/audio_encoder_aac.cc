@@ -117,4 +117,23 @@ AudioEncoder::EncodedInfo AudioEncoderSoftwareAac::EncodeInternal(
   return info;
 }
 
+AudioEncoderSoftwareAac::Config AudioEncoderMutableAac::CreateConfig(
+    const CodecInst& codec_inst,
+    bool raw_format) {
+  AudioEncoderSoftwareAac::Config config;
+  config.sample_rate = codec_inst.plfreq;
+  config.num_channels = codec_inst.channels;
+  config.bit_rate = codec_inst.rate;
+  config.payload_type = codec_inst.pltype;
+  config.raw_format = raw_format;
+  return config;
+}
+
+std::unique_ptr<AudioEncoderMutableAac> CreateAacEncoder(
+    const CodecInst& codec_inst,
+    bool raw_format) {
+  return std::unique_ptr<AudioEncoderMutableAac>(new AudioEncoderMutableAac(
+      AudioEncoderMutableAac::CreateConfig(codec_inst, raw_format)));
+}
+
 }  // namespace webrtc

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "webrtc/common_types.h"
 #include "webrtc/modules/audio_coding/codecs/audio_encoder.h"
 #include "webrtc/modules/audio_coding/codecs/audio_encoder_mutable_impl.h"
 
@@ -61,7 +63,16 @@ class AudioEncoderMutableAac
  public:
   explicit AudioEncoderMutableAac(const AudioEncoderSoftwareAac::Config& config)
       : AudioEncoderMutableImpl<AudioEncoderSoftwareAac>(config) {}
+  // Rate, channels, bit rate and payload type from the record; |pacsize| is
+  // not used (the library fixes the frame). |raw_format| false gives ADTS.
+  static AudioEncoderSoftwareAac::Config CreateConfig(const CodecInst& codec_inst,
+                                                      bool raw_format);
   using AudioEncoderMutableImpl<AudioEncoderSoftwareAac>::Reconstruct;
 };
+
+// The AAC send encoder for a codec record, owned by the caller.
+std::unique_ptr<AudioEncoderMutableAac> CreateAacEncoder(
+    const CodecInst& codec_inst,
+    bool raw_format);
 
 }  // namespace webrtc

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "webrtc/base/checks.h"
+#include "webrtc/modules/audio_coding/codecs/checked_div_exact.h"
 #include "webrtc/modules/audio_coding/codecs/g711/g711_interface.h"
 
 namespace webrtc {
@@ -18,10 +19,22 @@ size_t FullFrameSamples(const AudioEncoderPcm::Config& config,
   return static_cast<size_t>(samples_per_frame);
 }
 
+template <typename T>
+typename T::Config CreateG711Config(const CodecInst& codec_inst) {
+  typename T::Config config;
+  config.frame_size_ms = codec_inst.pacsize / 8;
+  config.num_channels = codec_inst.channels;
+  config.payload_type = codec_inst.pltype;
+  return config;
+}
+
 }  // namespace
 
 bool AudioEncoderPcm::Config::IsOk() const {
-  return frame_size_ms % 10 == 0 && num_channels >= 1;
+  // A packet of 0 ms (a record of fewer than 10 ms of samples) or less
+  // would never complete; refuse it here rather than fail at the first
+  // encode.
+  return frame_size_ms > 0 && frame_size_ms % 10 == 0 && num_channels >= 1;
 }
 
 bool AudioEncoderPcm16B::Config::IsOk() const {
@@ -123,6 +136,27 @@ int16_t AudioEncoderPcm16B::EncodeCall(const int16_t* audio,
 
 int AudioEncoderPcm16B::BytesPerSample() const {
   return 2;
+}
+
+AudioEncoderPcmA::Config AudioEncoderMutablePcmA::CreateConfig(
+    const CodecInst& codec_inst) {
+  return CreateG711Config<AudioEncoderPcmA>(codec_inst);
+}
+
+AudioEncoderPcmU::Config AudioEncoderMutablePcmU::CreateConfig(
+    const CodecInst& codec_inst) {
+  return CreateG711Config<AudioEncoderPcmU>(codec_inst);
+}
+
+AudioEncoderPcm16B::Config AudioEncoderMutablePcm16B::CreateConfig(
+    const CodecInst& codec_inst) {
+  AudioEncoderPcm16B::Config config;
+  config.sample_rate_hz = codec_inst.plfreq;
+  config.frame_size_ms = CheckedDivExact(
+      codec_inst.pacsize, CheckedDivExact(codec_inst.plfreq, 1000));
+  config.num_channels = codec_inst.channels;
+  config.payload_type = codec_inst.pltype;
+  return config;
 }
 
 }  // namespace webrtc

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "webrtc/common_types.h"
 #include "webrtc/modules/audio_coding/codecs/audio_encoder.h"
 #include "webrtc/modules/audio_coding/codecs/audio_encoder_mutable_impl.h"
 
@@ -106,10 +107,16 @@ class AudioEncoderPcm16B : public AudioEncoderPcm {
 };
 
 // The reconfigurable wrappers; none supports a reconfiguration operation.
+// Each is also built from a codec record, whose packet size in samples
+// becomes the packet length in ms.
 class AudioEncoderMutablePcmA : public AudioEncoderMutableImpl<AudioEncoderPcmA> {
  public:
   explicit AudioEncoderMutablePcmA(const AudioEncoderPcmA::Config& config)
       : AudioEncoderMutableImpl<AudioEncoderPcmA>(config) {}
+  explicit AudioEncoderMutablePcmA(const CodecInst& codec_inst)
+      : AudioEncoderMutableImpl<AudioEncoderPcmA>(CreateConfig(codec_inst)) {}
+  // 8000 Hz: |pacsize| / 8 ms, truncated.
+  static AudioEncoderPcmA::Config CreateConfig(const CodecInst& codec_inst);
   using AudioEncoderMutableImpl<AudioEncoderPcmA>::Reconstruct;
 };
 
@@ -117,6 +124,10 @@ class AudioEncoderMutablePcmU : public AudioEncoderMutableImpl<AudioEncoderPcmU>
  public:
   explicit AudioEncoderMutablePcmU(const AudioEncoderPcmU::Config& config)
       : AudioEncoderMutableImpl<AudioEncoderPcmU>(config) {}
+  explicit AudioEncoderMutablePcmU(const CodecInst& codec_inst)
+      : AudioEncoderMutableImpl<AudioEncoderPcmU>(CreateConfig(codec_inst)) {}
+  // 8000 Hz: |pacsize| / 8 ms, truncated.
+  static AudioEncoderPcmU::Config CreateConfig(const CodecInst& codec_inst);
   using AudioEncoderMutableImpl<AudioEncoderPcmU>::Reconstruct;
 };
 
@@ -125,6 +136,11 @@ class AudioEncoderMutablePcm16B
  public:
   explicit AudioEncoderMutablePcm16B(const AudioEncoderPcm16B::Config& config)
       : AudioEncoderMutableImpl<AudioEncoderPcm16B>(config) {}
+  explicit AudioEncoderMutablePcm16B(const CodecInst& codec_inst)
+      : AudioEncoderMutableImpl<AudioEncoderPcm16B>(CreateConfig(codec_inst)) {}
+  // The rate is |plfreq|; a rate that is not whole kHz, or a packet that is
+  // not whole ms, ends the process.
+  static AudioEncoderPcm16B::Config CreateConfig(const CodecInst& codec_inst);
   using AudioEncoderMutableImpl<AudioEncoderPcm16B>::Reconstruct;
 };
 

@@ -135,5 +135,122 @@ TEST(AudioEncoderPcmDeathTest, PacketOverThirtyTwoKilobytesEndsTheProcess) {
       "Check failed: ret >= 0");
 }
 
+// A wrapper built from a codec record runs with the record's packet length,
+// channels and payload type: two 10 ms blocks into one packet here.
+template <typename W>
+void ExpectPackets(const CodecInst& inst, size_t bytes_per_sample) {
+  W wrapper(inst);
+  const size_t block = 80 * static_cast<size_t>(inst.channels);
+  const size_t blocks = static_cast<size_t>(inst.pacsize / 80);
+  std::vector<int16_t> samples(block, 0);
+  std::vector<uint8_t> out(block * blocks * bytes_per_sample);
+  for (size_t i = 0; i + 1 < blocks; ++i) {
+    EXPECT_EQ(0u, wrapper.Encode(1000 + i * 80, samples.data(), 80, out.size(),
+                                 out.data()).encoded_bytes);
+  }
+  AudioEncoder::EncodedInfo info = wrapper.Encode(
+      1000 + (blocks - 1) * 80, samples.data(), 80, out.size(), out.data());
+  EXPECT_EQ(out.size(), info.encoded_bytes) << inst.plname;
+  EXPECT_EQ(1000u, info.encoded_timestamp);
+  EXPECT_EQ(inst.pltype, info.payload_type);
+}
+
+TEST(AudioEncoderPcmTest, WrappersBuiltFromCodecRecords) {
+  const struct {
+    CodecInst inst;
+    int frame_size_ms;
+    bool ok;
+  } g711[] = {
+      {{0, "PCMU", 8000, 160, 1, 64000}, 20, true},
+      {{8, "PCMA", 8000, 164, 1, 64000}, 20, true},  // truncated
+      {{110, "PCMU", 8000, 480, 2, 64000}, 60, true},
+      {{8, "PCMA", 8000, 120, 1, 64000}, 15, false},
+      {{8, "PCMA", 8000, 4, 1, 64000}, 0, false},  // no whole 10 ms
+      {{0, "PCMU", 8000, 160, 0, 64000}, 20, false},
+  };
+  for (const auto& c : g711) {
+    const AudioEncoderPcmA::Config a =
+        AudioEncoderMutablePcmA::CreateConfig(c.inst);
+    const AudioEncoderPcmU::Config u =
+        AudioEncoderMutablePcmU::CreateConfig(c.inst);
+    EXPECT_EQ(c.frame_size_ms, a.frame_size_ms) << c.inst.pacsize;
+    EXPECT_EQ(c.frame_size_ms, u.frame_size_ms);
+    EXPECT_EQ(c.inst.channels, a.num_channels);
+    EXPECT_EQ(c.inst.pltype, a.payload_type);
+    EXPECT_EQ(c.inst.pltype, u.payload_type);
+    EXPECT_EQ(c.ok, a.IsOk()) << c.inst.pacsize;
+    EXPECT_EQ(c.ok, u.IsOk());
+  }
+  const struct {
+    CodecInst inst;
+    int frame_size_ms;
+    bool ok;
+  } l16[] = {
+      {{107, "L16", 8000, 80, 1, 128000}, 10, true},
+      {{112, "L16", 16000, 640, 2, 256000}, 40, true},
+      {{109, "L16", 32000, 640, 1, 512000}, 20, true},
+      {{100, "L16", 48000, 960, 1, 768000}, 20, true},
+      {{100, "L16", 22000, 440, 1, 352000}, 20, false},  // not a rate of ours
+      {{100, "L16", 16000, 240, 1, 256000}, 15, false},
+  };
+  for (const auto& c : l16) {
+    const AudioEncoderPcm16B::Config config =
+        AudioEncoderMutablePcm16B::CreateConfig(c.inst);
+    EXPECT_EQ(c.inst.plfreq, config.sample_rate_hz);
+    EXPECT_EQ(c.frame_size_ms, config.frame_size_ms) << c.inst.plfreq;
+    EXPECT_EQ(c.inst.channels, config.num_channels);
+    EXPECT_EQ(c.inst.pltype, config.payload_type);
+    EXPECT_EQ(c.ok, config.IsOk()) << c.inst.plfreq;
+  }
+
+  ExpectPackets<AudioEncoderMutablePcmU>({0, "PCMU", 8000, 160, 1, 64000}, 1);
+  ExpectPackets<AudioEncoderMutablePcmA>({118, "PCMA", 8000, 240, 2, 64000}, 1);
+  ExpectPackets<AudioEncoderMutablePcm16B>({113, "L16", 8000, 160, 2, 128000},
+                                           2);
+}
+
+TEST(AudioEncoderPcmTest, WrapperFromRecordRebuildsFromANewRecord) {
+  const CodecInst pcmu = {0, "PCMU", 8000, 160, 1, 64000};
+  AudioEncoderMutablePcmU wrapper(pcmu);
+  EXPECT_EQ(160u, wrapper.MaxEncodedBytes());
+  CodecInst stereo = pcmu;
+  stereo.pltype = 110;
+  stereo.pacsize = 240;
+  stereo.channels = 2;
+  EXPECT_TRUE(wrapper.Reconstruct(AudioEncoderMutablePcmU::CreateConfig(stereo)));
+  EXPECT_EQ(480u, wrapper.MaxEncodedBytes());
+  EXPECT_EQ(2, wrapper.NumChannels());
+  EXPECT_EQ(3u, wrapper.Num10MsFramesInNextPacket());
+  CodecInst bad = stereo;
+  bad.pacsize = 120;  // 15 ms
+  EXPECT_FALSE(wrapper.Reconstruct(AudioEncoderMutablePcmU::CreateConfig(bad)));
+  EXPECT_EQ(480u, wrapper.MaxEncodedBytes());
+  EXPECT_EQ(30, wrapper.config().frame_size_ms);
+
+  AudioEncoderMutablePcm16B l16(CodecInst{107, "L16", 8000, 80, 1, 128000});
+  EXPECT_EQ(8000, l16.SampleRateHz());
+  EXPECT_TRUE(l16.Reconstruct(AudioEncoderMutablePcm16B::CreateConfig(
+      CodecInst{108, "L16", 16000, 320, 1, 256000})));
+  EXPECT_EQ(16000, l16.SampleRateHz());
+  EXPECT_EQ(640u, l16.MaxEncodedBytes());
+  EXPECT_FALSE(l16.Reconstruct(AudioEncoderMutablePcm16B::CreateConfig(
+      CodecInst{100, "L16", 22000, 440, 1, 352000})));
+  EXPECT_EQ(16000, l16.SampleRateHz());
+}
+
+TEST(AudioEncoderPcmDeathTest, Pcm16bRecordNotWholeKilohertzOrMsEndsTheProcess) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  const CodecInst cases[] = {
+      {107, "L16", 44100, 441, 1, 705600},  // 44.1 samples per ms
+      {109, "L16", 32000, 1000, 1, 512000},  // 31.25 ms
+      {107, "L16", 0, 80, 1, 0},             // no samples per ms
+  };
+  for (const CodecInst& c : cases) {
+    EXPECT_DEATH(AudioEncoderMutablePcm16B{c}, "Check failed: ") << c.plfreq;
+  }
+  EXPECT_DEATH(AudioEncoderMutablePcm16B{cases[0]},
+               "a % b == static_cast<T>\\(0\\)");
+}
+
 }  // namespace
 }  // namespace webrtc

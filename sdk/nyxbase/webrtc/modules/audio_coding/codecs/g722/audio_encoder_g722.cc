@@ -120,4 +120,13 @@ AudioEncoder::EncodedInfo AudioEncoderG722::EncodeInternal(
   return info;
 }
 
+AudioEncoderG722::Config AudioEncoderMutableG722::CreateConfig(
+    const CodecInst& codec_inst) {
+  AudioEncoderG722::Config config;
+  config.frame_size_ms = codec_inst.pacsize / 16;
+  config.num_channels = codec_inst.channels;
+  config.payload_type = codec_inst.pltype;
+  return config;
+}
+
 }  // namespace webrtc

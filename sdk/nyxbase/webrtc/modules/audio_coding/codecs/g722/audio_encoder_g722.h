@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "webrtc/common_types.h"
 #include "webrtc/modules/audio_coding/codecs/audio_encoder.h"
 #include "webrtc/modules/audio_coding/codecs/audio_encoder_mutable_impl.h"
 #include "webrtc/modules/audio_coding/codecs/g722/g722_interface.h"
@@ -59,6 +60,10 @@ class AudioEncoderMutableG722 : public AudioEncoderMutableImpl<AudioEncoderG722>
  public:
   explicit AudioEncoderMutableG722(const AudioEncoderG722::Config& config)
       : AudioEncoderMutableImpl<AudioEncoderG722>(config) {}
+  explicit AudioEncoderMutableG722(const CodecInst& codec_inst)
+      : AudioEncoderMutableImpl<AudioEncoderG722>(CreateConfig(codec_inst)) {}
+  // 16000 Hz: |pacsize| / 16 ms, truncated.
+  static AudioEncoderG722::Config CreateConfig(const CodecInst& codec_inst);
   using AudioEncoderMutableImpl<AudioEncoderG722>::Reconstruct;
 };
 

@@ -137,6 +137,77 @@ TEST(AudioEncoderG722Test, WrapperRefusesFrameSizesThatAreNotTensOfMs) {
   EXPECT_EQ(80u, enc.MaxEncodedBytes());
 }
 
+TEST(AudioEncoderG722Test, WrapperBuiltFromCodecRecords) {
+  const struct {
+    CodecInst inst;
+    int frame_size_ms;
+    bool ok;
+  } cases[] = {
+      {{9, "G722", 16000, 320, 1, 64000}, 20, true},
+      {{119, "G722", 16000, 960, 2, 64000}, 60, true},
+      {{9, "G722", 16000, 168, 1, 64000}, 10, true},  // truncated
+      {{9, "G722", 16000, 100, 1, 64000}, 6, false},
+      {{9, "G722", 16000, 8, 1, 64000}, 0, false},
+      {{9, "G722", 16000, 320, 0, 64000}, 20, false},
+  };
+  for (const auto& c : cases) {
+    const AudioEncoderG722::Config config =
+        AudioEncoderMutableG722::CreateConfig(c.inst);
+    EXPECT_EQ(c.frame_size_ms, config.frame_size_ms) << c.inst.pacsize;
+    EXPECT_EQ(c.inst.channels, config.num_channels);
+    EXPECT_EQ(c.inst.pltype, config.payload_type);
+    EXPECT_EQ(c.ok, config.IsOk()) << c.inst.pacsize;
+  }
+
+  // Stereo, 20 ms: 320 bytes a packet, channel bytes split into nibbles.
+  AudioEncoderMutableG722 stereo(CodecInst{119, "G722", 16000, 320, 2, 64000});
+  EXPECT_EQ(128000, stereo.GetTargetBitrate());
+  EXPECT_EQ(8000, stereo.RtpTimestampRateHz());
+  const std::vector<int16_t> left = testing::Sine(16000, 1, 440, 0.5, 320);
+  const std::vector<int16_t> right = Noise(320, 4000, 5);
+  std::vector<int16_t> pcm(640);
+  for (size_t i = 0; i < 320; ++i) {
+    pcm[2 * i] = left[i];
+    pcm[2 * i + 1] = right[i];
+  }
+  std::vector<uint8_t> out(320);
+  EXPECT_EQ(0u, stereo.Encode(40, pcm.data(), 160, 320, out.data()).encoded_bytes);
+  AudioEncoder::EncodedInfo info =
+      stereo.Encode(120, pcm.data() + 320, 160, 320, out.data());
+  ASSERT_EQ(320u, info.encoded_bytes);
+  EXPECT_EQ(40u, info.encoded_timestamp);
+  EXPECT_EQ(119, info.payload_type);
+  const std::vector<uint8_t> l = EncodeMono(left), r = EncodeMono(right);
+  EXPECT_EQ((l[0] & 0xF0) | (r[0] >> 4), out[0]);
+  EXPECT_EQ(((l[0] & 0x0F) << 4) | (r[0] & 0x0F), out[1]);
+}
+
+TEST(AudioEncoderG722Test, WrapperFromRecordRebuildsFromANewRecord) {
+  AudioEncoderMutableG722 enc(CodecInst{9, "G722", 16000, 320, 1, 64000});
+  EXPECT_EQ(160u, enc.MaxEncodedBytes());
+  // A packet under way is dropped with the old codec.
+  std::vector<int16_t> block(160, 1000);
+  std::vector<uint8_t> out(480);
+  EXPECT_EQ(0u, enc.Encode(0, block.data(), 160, 480, out.data()).encoded_bytes);
+  EXPECT_TRUE(enc.Reconstruct(AudioEncoderMutableG722::CreateConfig(
+      CodecInst{119, "G722", 16000, 480, 2, 64000})));
+  EXPECT_EQ(2, enc.NumChannels());
+  EXPECT_EQ(3u, enc.Num10MsFramesInNextPacket());
+  EXPECT_EQ(480u, enc.MaxEncodedBytes());
+  std::vector<int16_t> stereo(320, 1000);
+  EXPECT_EQ(0u, enc.Encode(800, stereo.data(), 160, 480, out.data()).encoded_bytes);
+  EXPECT_EQ(0u, enc.Encode(880, stereo.data(), 160, 480, out.data()).encoded_bytes);
+  AudioEncoder::EncodedInfo info = enc.Encode(960, stereo.data(), 160, 480, out.data());
+  EXPECT_EQ(480u, info.encoded_bytes);
+  EXPECT_EQ(800u, info.encoded_timestamp);
+  EXPECT_EQ(119, info.payload_type);
+
+  EXPECT_FALSE(enc.Reconstruct(AudioEncoderMutableG722::CreateConfig(
+      CodecInst{9, "G722", 16000, 100, 1, 64000})));
+  EXPECT_EQ(2, enc.NumChannels());
+  EXPECT_EQ(30, enc.config().frame_size_ms);
+}
+
 TEST(AudioEncoderG722DeathTest, CapacityBelowMaxEncodedBytesEndsTheProcess) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_DEATH(

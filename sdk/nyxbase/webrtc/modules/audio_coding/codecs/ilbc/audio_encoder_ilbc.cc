@@ -115,4 +115,12 @@ bool AudioEncoderMutableIlbc::Reconstruct(const AudioEncoderIlbc::Config& config
   return AudioEncoderMutableImpl<AudioEncoderIlbc>::Reconstruct(config);
 }
 
+AudioEncoderIlbc::Config AudioEncoderMutableIlbc::CreateConfig(
+    const CodecInst& codec_inst) {
+  AudioEncoderIlbc::Config config;
+  config.frame_size_ms = codec_inst.pacsize / 8;
+  config.payload_type = codec_inst.pltype;
+  return config;
+}
+
 }  // namespace webrtc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "webrtc/common_types.h"
 #include "webrtc/modules/audio_coding/codecs/audio_encoder.h"
 #include "webrtc/modules/audio_coding/codecs/audio_encoder_mutable_impl.h"
 #include "webrtc/modules/audio_coding/codecs/ilbc/ilbc.h"
@@ -50,6 +51,10 @@ class AudioEncoderMutableIlbc : public AudioEncoderMutableImpl<AudioEncoderIlbc>
  public:
   explicit AudioEncoderMutableIlbc(const AudioEncoderIlbc::Config& config)
       : AudioEncoderMutableImpl<AudioEncoderIlbc>(config) {}
+  explicit AudioEncoderMutableIlbc(const CodecInst& codec_inst)
+      : AudioEncoderMutableImpl<AudioEncoderIlbc>(CreateConfig(codec_inst)) {}
+  // 8000 Hz: |pacsize| / 8 ms, truncated.
+  static AudioEncoderIlbc::Config CreateConfig(const CodecInst& codec_inst);
   // Refuses every record while no iLBC library is present.
   bool Reconstruct(const AudioEncoderIlbc::Config& config) override;
   int SampleRateHz() const override { return 8000; }

@@ -175,4 +175,16 @@ bool AudioEncoderMutableOpus::SetMaxPlaybackRate(int frequency_hz) {
       [frequency_hz](AudioEncoderOpus::Config* c) { c->max_playback_rate_hz = frequency_hz; });
 }
 
+AudioEncoderOpus::Config AudioEncoderMutableOpus::CreateConfig(
+    const CodecInst& codec_inst) {
+  AudioEncoderOpus::Config config;
+  config.frame_size_ms = CheckedDivExact(codec_inst.pacsize, 48);
+  config.num_channels = codec_inst.channels;
+  config.bitrate_bps = codec_inst.rate;
+  config.payload_type = codec_inst.pltype;
+  config.application = config.num_channels == 1 ? AudioEncoderOpus::kVoip
+                                                : AudioEncoderOpus::kAudio;
+  return config;
+}
+
 }  // namespace webrtc

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "webrtc/common_types.h"
 #include "webrtc/modules/audio_coding/codecs/audio_encoder.h"
 #include "webrtc/modules/audio_coding/codecs/audio_encoder_mutable_impl.h"
 #include "webrtc/modules/audio_coding/codecs/opus/opus_interface.h"
@@ -67,6 +68,13 @@ class AudioEncoderMutableOpus
  public:
   explicit AudioEncoderMutableOpus(const AudioEncoderOpus::Config& config)
       : AudioEncoderMutableImpl<AudioEncoderOpus>(config) {}
+  explicit AudioEncoderMutableOpus(const CodecInst& codec_inst)
+      : AudioEncoderMutableImpl<AudioEncoderOpus>(CreateConfig(codec_inst)) {}
+
+  // |pacsize| in 48 kHz samples becomes the packet length (a packet that is
+  // not whole ms ends the process); one channel is tuned for speech, two
+  // for general audio. Every other setting keeps its default.
+  static AudioEncoderOpus::Config CreateConfig(const CodecInst& codec_inst);
 
   bool SetFec(bool enable) override;
   bool SetDtx(bool enable) override;

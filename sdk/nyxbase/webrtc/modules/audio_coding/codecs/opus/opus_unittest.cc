@@ -368,5 +368,102 @@ TEST(AudioEncoderOpusTest, MutableWrapperRebuildsOnChanges) {
   EXPECT_FALSE(enc.Reconstruct(bad));
 }
 
+TEST(AudioEncoderOpusTest, ConfigFromCodecRecords) {
+  const struct {
+    CodecInst inst;
+    int frame_size_ms;
+    AudioEncoderOpus::ApplicationMode application;
+    bool ok;
+  } cases[] = {
+      {{111, "opus", 48000, 960, 2, 64000}, 20, AudioEncoderOpus::kAudio, true},
+      {{111, "opus", 48000, 960, 1, 64000}, 20, AudioEncoderOpus::kVoip, true},
+      {{100, "opus", 48000, 480, 1, 6000}, 10, AudioEncoderOpus::kVoip, true},
+      {{101, "OPUS", 48000, 2880, 2, 510000}, 60, AudioEncoderOpus::kAudio,
+       true},
+      {{111, "opus", 48000, 1920, 1, 400}, 40, AudioEncoderOpus::kVoip, false},
+      {{111, "opus", 48000, 720, 1, 64000}, 15, AudioEncoderOpus::kVoip, false},
+      {{111, "opus", 48000, 960, 3, 64000}, 20, AudioEncoderOpus::kAudio,
+       false},
+  };
+  const AudioEncoderOpus::Config defaults;
+  for (const auto& c : cases) {
+    const AudioEncoderOpus::Config config =
+        AudioEncoderMutableOpus::CreateConfig(c.inst);
+    EXPECT_EQ(c.frame_size_ms, config.frame_size_ms) << c.inst.pacsize;
+    EXPECT_EQ(c.inst.channels, config.num_channels);
+    EXPECT_EQ(c.inst.rate, config.bitrate_bps);
+    EXPECT_EQ(c.inst.pltype, config.payload_type);
+    EXPECT_EQ(c.application, config.application) << c.inst.channels;
+    EXPECT_EQ(c.ok, config.IsOk()) << c.inst.pacsize << " " << c.inst.rate;
+    EXPECT_EQ(defaults.fec_enabled, config.fec_enabled);
+    EXPECT_EQ(defaults.dtx_enabled, config.dtx_enabled);
+    EXPECT_EQ(defaults.max_playback_rate_hz, config.max_playback_rate_hz);
+    EXPECT_EQ(defaults.complexity, config.complexity);
+  }
+}
+
+TEST(AudioEncoderOpusTest, WrapperFromCodecRecordEncodesAndRebuilds) {
+  AudioEncoderMutableOpus enc(CodecInst{111, "opus", 48000, 960, 1, 32000});
+  EXPECT_EQ(48000, enc.SampleRateHz());
+  EXPECT_EQ(1, enc.NumChannels());
+  EXPECT_EQ(2u, enc.Num10MsFramesInNextPacket());
+  EXPECT_EQ(32000, enc.GetTargetBitrate());
+  const std::vector<int16_t> tone = testing::Sine(48000, 2, 440, 0.3, 960);
+  std::vector<int16_t> mono(960);
+  for (size_t i = 0; i < mono.size(); ++i)
+    mono[i] = tone[2 * i];
+  std::vector<uint8_t> out(enc.MaxEncodedBytes());
+  EXPECT_EQ(0u, enc.Encode(7000, mono.data(), 480, out.size(), out.data())
+                    .encoded_bytes);
+  AudioEncoder::EncodedInfo info =
+      enc.Encode(7480, mono.data() + 480, 480, out.size(), out.data());
+  EXPECT_GT(info.encoded_bytes, 1u);
+  EXPECT_EQ(7000u, info.encoded_timestamp);
+  EXPECT_EQ(111, info.payload_type);
+  EXPECT_EQ(1, opus_packet_get_nb_channels(out.data()));
+
+  // A setting changed afterwards keeps what the record gave.
+  EXPECT_TRUE(enc.SetFec(true));
+  EXPECT_EQ(111, enc.config().payload_type);
+  EXPECT_EQ(20, enc.config().frame_size_ms);
+  EXPECT_TRUE(enc.config().fec_enabled);
+
+  // A new record: stereo 40 ms, general audio, a new payload type; the
+  // settings the record does not carry go back to their defaults.
+  EXPECT_TRUE(enc.Reconstruct(AudioEncoderMutableOpus::CreateConfig(
+      CodecInst{120, "opus", 48000, 1920, 2, 96000})));
+  EXPECT_EQ(2, enc.NumChannels());
+  EXPECT_EQ(4u, enc.Num10MsFramesInNextPacket());
+  EXPECT_EQ(96000, enc.GetTargetBitrate());
+  EXPECT_EQ(AudioEncoderOpus::kAudio, enc.config().application);
+  EXPECT_FALSE(enc.config().fec_enabled);
+  out.resize(enc.MaxEncodedBytes());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(0u, enc.Encode(100 + 480 * i, tone.data(), 480, out.size(),
+                             out.data()).encoded_bytes);
+  }
+  info = enc.Encode(1540, tone.data() + 960, 480, out.size(), out.data());
+  ASSERT_GT(info.encoded_bytes, 1u);
+  EXPECT_EQ(100u, info.encoded_timestamp);
+  EXPECT_EQ(120, info.payload_type);
+  EXPECT_EQ(2, opus_packet_get_nb_channels(out.data()));
+  EXPECT_EQ(1920, opus_packet_get_nb_samples(
+                      out.data(), static_cast<opus_int32>(info.encoded_bytes),
+                      48000));
+
+  // A rate libopus cannot run at is refused and the stereo codec stays.
+  EXPECT_FALSE(enc.Reconstruct(AudioEncoderMutableOpus::CreateConfig(
+      CodecInst{111, "opus", 48000, 960, 1, 400})));
+  EXPECT_EQ(2, enc.NumChannels());
+  EXPECT_EQ(120, enc.config().payload_type);
+}
+
+TEST(AudioEncoderOpusDeathTest, RecordNotWholeMillisecondsEndsTheProcess) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_DEATH(AudioEncoderMutableOpus(CodecInst{111, "opus", 48000, 1000, 1,
+                                                 64000}),
+               "a % b == static_cast<T>\\(0\\)");
+}
+
 }  // namespace
 }  // namespace webrtc
