@@ -2,6 +2,8 @@
 
 #include <math.h>
 
+#include <initializer_list>
+
 namespace webrtc {
 namespace isac {
 namespace {
@@ -17,43 +19,80 @@ int16_t RoundQ7(double v) {
   return static_cast<int16_t>(lround(x));
 }
 
-// Decimation in time: the p sub-sequences in[q + p * j] are transformed into
-// out[q * m ..], then combined with twiddles in place, one k at a time.
-void Dft(const TransformTables& t, const double* in_re, const double* in_im, int stride,
-         double* out_re, double* out_im, int n, int level, double sign) {
-  if (n == 1) {
-    out_re[0] = in_re[0];
-    out_im[0] = in_im[0];
+// Small DFT of the p values a (in place) with the roots of unity of p; radix
+// 4 needs no multiplications.
+void Butterfly(int p, double* a_re, double* a_im, double sign) {
+  if (p == 4) {
+    const double s0r = a_re[0] + a_re[2], s0i = a_im[0] + a_im[2];
+    const double d0r = a_re[0] - a_re[2], d0i = a_im[0] - a_im[2];
+    const double s1r = a_re[1] + a_re[3], s1i = a_im[1] + a_im[3];
+    // -i * sign * (a1 - a3)
+    const double d1r = sign * (a_im[1] - a_im[3]), d1i = -sign * (a_re[1] - a_re[3]);
+    a_re[0] = s0r + s1r, a_im[0] = s0i + s1i;
+    a_re[2] = s0r - s1r, a_im[2] = s0i - s1i;
+    a_re[1] = d0r + d1r, a_im[1] = d0i + d1i;
+    a_re[3] = d0r - d1r, a_im[3] = d0i - d1i;
     return;
   }
+  // Roots of unity of 3 and 5, built once.
+  static const struct Roots {
+    double re[6][5], im[6][5];
+    Roots() {
+      for (int n : {3, 5})
+        for (int e = 0; e < n; ++e)
+          re[n][e] = cos(2 * M_PI * e / n), im[n][e] = -sin(2 * M_PI * e / n);
+    }
+  } roots;
+  double y_re[5], y_im[5];
+  for (int r = 0; r < p; ++r) {
+    double sr = a_re[0], si = a_im[0];
+    int e = 0;
+    for (int q = 1; q < p; ++q) {
+      e += r;
+      if (e >= p)
+        e -= p;
+      const double wr = roots.re[p][e], wi = sign * roots.im[p][e];
+      sr += a_re[q] * wr - a_im[q] * wi;
+      si += a_re[q] * wi + a_im[q] * wr;
+    }
+    y_re[r] = sr, y_im[r] = si;
+  }
+  for (int r = 0; r < p; ++r)
+    a_re[r] = y_re[r], a_im[r] = y_im[r];
+}
+
+// Decimation in time: the p sub-sequences in[q + p * j] are transformed into
+// out[q * m ..], then combined with twiddles, one k at a time.
+void Dft(const TransformTables& t, const double* in_re, const double* in_im, int stride,
+         double* out_re, double* out_im, int n, int level, double sign) {
   const int p = kRadices[level];
   const int m = n / p;
+  if (m == 1) {
+    for (int q = 0; q < p; ++q)
+      out_re[q] = in_re[q * stride], out_im[q] = in_im[q * stride];
+    Butterfly(p, out_re, out_im, sign);
+    return;
+  }
   for (int q = 0; q < p; ++q)
     Dft(t, in_re + q * stride, in_im + q * stride, stride * p, out_re + q * m, out_im + q * m, m,
         level + 1, sign);
   const int tw = kTransformLength / n;
   for (int k = 0; k < m; ++k) {
     double a_re[5], a_im[5];
-    for (int q = 0; q < p; ++q) {
+    a_re[0] = out_re[k], a_im[0] = out_im[k];
+    const int step = k * tw;
+    int e = 0;
+    for (int q = 1; q < p; ++q) {
       // sub_q[k] * W_n^(q k)
-      const int e = (q * k * tw) % kTransformLength;
+      e += step;
       const double wr = t.twiddle_re[e], wi = sign * t.twiddle_im[e];
       const double xr = out_re[q * m + k], xi = out_im[q * m + k];
       a_re[q] = xr * wr - xi * wi;
       a_im[q] = xr * wi + xi * wr;
     }
-    for (int r = 0; r < p; ++r) {
-      double sr = 0, si = 0;
-      for (int q = 0; q < p; ++q) {
-        // W_p^(q r) = W_240^(q r * 240 / p)
-        const int e = ((q * r) % p) * (kTransformLength / p);
-        const double wr = t.twiddle_re[e], wi = sign * t.twiddle_im[e];
-        sr += a_re[q] * wr - a_im[q] * wi;
-        si += a_re[q] * wi + a_im[q] * wr;
-      }
-      out_re[k + r * m] = sr;
-      out_im[k + r * m] = si;
-    }
+    Butterfly(p, a_re, a_im, sign);
+    for (int r = 0; r < p; ++r)
+      out_re[k + r * m] = a_re[r], out_im[k + r * m] = a_im[r];
   }
 }
 
