@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,72 @@ TEST(IsacTablesTest, SpectrumCellsAreOrderedAroundTheirSearchStarts) {
       EXPECT_NEAR(512 * cos((m + 1) * w), kCosEnvelopeQ9[m][f], 0.51);
       EXPECT_NEAR(32767 * cos((m + 1) * w), kCosAutoQ15[m][f], 0.51);
       EXPECT_EQ(kCosAutoQ15[m][f], kCosAutoQ15[m][119 - f]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace isac
+}  // namespace webrtc
+
+namespace webrtc {
+namespace isac {
+namespace {
+
+// Every symbol of every table distribution codes and decodes back, with the
+// one-step decoder from the table's start index and, for the distributions
+// read by bisection, with the bisection decoder.
+TEST(IsacTablesTest, EverySymbolOfEveryDistributionRoundTrips) {
+  std::vector<std::pair<const Cdf*, bool>> all = {{&kPitchGainCdf, true},
+                                                  {&kSpectrumGainCdf, false}};
+  for (const PitchLagSet& set : kPitchLagSets)
+    for (int c = 0; c < 4; ++c)
+      all.push_back({&set.cdfs[c], c == 0});
+  for (const Cdf& c : kLpcShapeCdfs)
+    all.push_back({&c, false});
+  for (const Cdf& c : kLpcGainCdfs)
+    all.push_back({&c, false});
+  for (const Cdf& c : kReflCdfs)
+    all.push_back({&c, false});
+  for (const Cdf& c : kUb12ShapeCdfs)
+    all.push_back({&c, false});
+  for (const Cdf& c : kUb16ShapeCdfs)
+    all.push_back({&c, false});
+  for (const Cdf& c : kUbGainCdfs)
+    all.push_back({&c, false});
+  for (size_t t = 0; t < all.size(); ++t) {
+    const Cdf& cdf = *all[t].first;
+    const int n = cdf.size - 1;
+    // Each symbol, the rarest next to the most likely ones, in streams of
+    // 64 symbols so that none outgrows its buffer.
+    std::vector<int> all_symbols;
+    for (int s = 0; s < n; ++s) {
+      all_symbols.push_back(s);
+      all_symbols.push_back(cdf.start);
+    }
+    for (size_t first = 0; first < all_symbols.size(); first += 64) {
+      const std::vector<int> symbols(
+          all_symbols.begin() + first,
+          all_symbols.begin() + std::min(all_symbols.size(), first + 64));
+      BitStream enc;
+      ResetStream(&enc);
+      for (int s : symbols)
+        EncodeSymbols(&enc, &s, &cdf, 1);
+      const int length = TerminateStream(&enc);
+      ASSERT_LT(length, kStreamBufferBytes) << t;
+      for (bool bisect : {false, true}) {
+        if (bisect && !all[t].second)
+          continue;
+        BitStream dec;
+        LoadStream(&dec, enc.buffer, length);
+        std::vector<int> out(symbols.size());
+        int r = 0;
+        for (size_t i = 0; i < symbols.size() && r >= 0; ++i)
+          r = bisect ? DecodeSymbolsBisect(&dec, &out[i], &cdf, 1)
+                     : DecodeSymbolsStep(&dec, &out[i], &cdf, 1);
+        EXPECT_EQ(length, r) << "table " << t << " bisect " << bisect;
+        EXPECT_EQ(symbols, out) << "table " << t << " bisect " << bisect;
+      }
     }
   }
 }
