@@ -36,7 +36,7 @@ int16_t WebRtcSpl_LevinsonDurbin(const int32_t* r,
   const int shift = WebRtcSpl_NormW32(r[0]);
   int64_t rn[13 + 1];
   for (size_t i = 0; i <= order && i < 14; ++i)
-    rn[i] = static_cast<int64_t>(r[i]) << shift;
+    rn[i] = static_cast<int64_t>(r[i]) * (int64_t{1} << shift);  // r may be negative
   const int64_t kOne = int64_t{1} << 28;
   int64_t poly[14] = {kOne};
   int64_t err = rn[0];
