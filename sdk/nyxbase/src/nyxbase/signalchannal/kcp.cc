@@ -208,27 +208,32 @@ void ParseFastAck(KcpControlBlock* kcp, uint32_t sn) {
 }
 
 void UpdateAck(KcpControlBlock* kcp, int32_t rtt) {
+  // The peer's echoed time stamp decides |rtt|, so a hostile or confused
+  // peer can make it huge: the sums are taken in 64 bits. Averages of 32-bit
+  // values fit 32 bits again; the time-out is capped below.
   if (kcp->rx_srtt == 0) {
     kcp->rx_srtt = rtt;
     kcp->rx_rttvar = rtt / 2;
   } else {
-    int32_t delta = rtt - kcp->rx_srtt;
+    int64_t delta = static_cast<int64_t>(rtt) - kcp->rx_srtt;
     if (delta < 0)
       delta = -delta;
-    kcp->rx_rttvar = (3 * kcp->rx_rttvar + delta) / 4;
-    kcp->rx_srtt = (7 * kcp->rx_srtt + rtt) / 8;
+    kcp->rx_rttvar = static_cast<int32_t>(
+        (3 * static_cast<int64_t>(kcp->rx_rttvar) + delta) / 4);
+    kcp->rx_srtt =
+        static_cast<int32_t>((7 * static_cast<int64_t>(kcp->rx_srtt) + rtt) / 8);
     if (kcp->rx_srtt < 1)
       kcp->rx_srtt = 1;
   }
-  int32_t spread = 4 * kcp->rx_rttvar;
-  if (spread < static_cast<int32_t>(kcp->interval))
-    spread = static_cast<int32_t>(kcp->interval);
-  int32_t rto = kcp->rx_srtt + spread;
+  int64_t spread = 4 * static_cast<int64_t>(kcp->rx_rttvar);
+  if (spread < static_cast<int64_t>(kcp->interval))
+    spread = kcp->interval;
+  int64_t rto = kcp->rx_srtt + spread;
   if (rto < kcp->rx_minrto)
     rto = kcp->rx_minrto;
   if (rto > kMaxRto)
     rto = kMaxRto;
-  kcp->rx_rto = rto;
+  kcp->rx_rto = static_cast<int32_t>(rto);
 }
 
 // Moves in-order segments from the receive buffer to the receive queue.

@@ -1,5 +1,7 @@
 #include "recbox/h264sps.h"
 
+#include <stdint.h>
+
 #include "recbox/h264bitreader.h"
 #include "recbox/h264utils.h"
 
@@ -9,8 +11,9 @@ void SkipScalingList(H264BitReader& r, int size) {
   int last = 8, next = 8;
   for (int j = 0; j < size; ++j) {
     if (next != 0) {
-      int delta = r.GetSe();
-      next = (last + delta + 256) % 256;
+      // A valid delta lies in -128..127; a corrupt one must not overflow.
+      int64_t delta = r.GetSe();
+      next = static_cast<int>((last + delta + 256) % 256);
     }
     if (next != 0)
       last = next;
