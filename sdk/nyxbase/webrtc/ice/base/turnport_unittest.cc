@@ -10,6 +10,7 @@
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/ice/base/connection.h"
 #include "webrtc/ice/base/testing/port_test_fixture.h"
+#include "webrtc/ice/base/testing/scripted_resolver.h"
 #include "webrtc/ice/base/testing/scripted_turn_server.h"
 #include "webrtc/ice/base/turnentry.h"
 
@@ -433,6 +434,32 @@ TEST_F(TurnPortTest, PacketsFromElsewhereAreDiscarded) {
                       stranger.address(), rtc::PacketTime());
   EXPECT_TRUE(packets_.empty());
   EXPECT_TRUE(log.Contains("Discarding TURN message from unknown address:"));
+}
+
+TEST_F(TurnPortTest, ServerNameIsResolvedFirst) {
+  testing::ScriptedResolverFactory names(&thread_);
+  names.AddName("turn.test", IP("99.0.0.1"));
+  struct Case {
+    const char* name;
+    bool resolves;
+  } cases[] = {{"turn.test", true}, {"nowhere.test", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors_ = completes_ = 0;
+    port_.reset(TurnPort::Create(
+        &thread_, &names, &network_, IP("10.0.0.1"), 0, 0, kUfrag, kPwd,
+        ProtocolAddress(rtc::SocketAddress(c.name, 0), PROTO_UDP),
+        RelayCredentials(server_.username(), server_.password()), 0, ""));
+    port_->SignalPortComplete.connect(this, &TurnPortTest::OnComplete);
+    port_->SignalPortError.connect(this, &TurnPortTest::OnError);
+    port_->PrepareAddress();
+    Run(500);
+    EXPECT_EQ(c.resolves, port_->connected());
+    EXPECT_EQ(c.resolves ? 0 : 1, errors_);
+    if (c.resolves) {
+      EXPECT_EQ(server_.address(), port_->server_address().address);
+    }
+  }
 }
 
 }  // namespace

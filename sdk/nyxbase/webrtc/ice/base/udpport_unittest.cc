@@ -9,6 +9,7 @@
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/ice/base/connection.h"
 #include "webrtc/ice/base/testing/port_test_fixture.h"
+#include "webrtc/ice/base/testing/scripted_resolver.h"
 #include "webrtc/ice/base/testing/test_stun_server.h"
 
 namespace cricket {
@@ -330,6 +331,35 @@ TEST_F(UDPPortTest, ConnectionsOnlyForCompatibleUdpCandidates) {
   Connection* conn = port->CreateConnection(udp, PortInterface::FROM_MESSAGE);
   ASSERT_NE(nullptr, conn);
   EXPECT_EQ(conn, port->GetConnection(udp.address()));
+}
+
+// STUN servers given by name: resolved, asked once per address, and a name
+// that does not resolve (or resolves to another family) is a failed server.
+TEST_F(UDPPortTest, ServerHostNamesAreResolved) {
+  testing::ScriptedResolverFactory names(&thread_);
+  std::unique_ptr<TestStunServer> stun = Server("99.0.0.1");
+  stun->set_mapped_address(rtc::SocketAddress("77.0.0.7", 7000));
+  names.AddName("stun.test", IP("99.0.0.1"));
+  names.AddName("same.test", IP("99.0.0.1"));
+  names.AddName("v6.test", IP("2001:db8::1"));
+  rtc::LogCapture log(rtc::LS_WARNING);
+  std::unique_ptr<UDPPort> port(UDPPort::Create(
+      &thread_, &names, &network_, IP("10.0.0.1"), 0, 0, kUfrag, kPwd, ""));
+  ASSERT_TRUE(port);
+  Watch(port.get());
+  port->SetServerAddresses({rtc::SocketAddress("stun.test", 3478),
+                            rtc::SocketAddress("same.test", 3478),
+                            rtc::SocketAddress("v6.test", 3478),
+                            rtc::SocketAddress("nowhere.test", 3478)});
+  port->PrepareAddress();
+  Run(1000);
+  EXPECT_EQ(4, names.lookups());
+  EXPECT_EQ(1, stun->requests());
+  EXPECT_EQ(1u, OfType(*port, STUN_PORT_TYPE).size());
+  EXPECT_EQ(2, log.Count("StunPort: stun host lookup received error "));
+  // One server asked and answered, two failed: complete.
+  EXPECT_EQ(1, completes_);
+  EXPECT_EQ(0, errors_);
 }
 
 }  // namespace
