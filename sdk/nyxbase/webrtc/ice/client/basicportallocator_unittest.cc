@@ -14,6 +14,7 @@
 #include "webrtc/base/testing/virtualsocketserver.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/ice/base/basicpacketsocketfactory.h"
+#include "webrtc/ice/base/testing/fake_packet_socket_factory.h"
 #include "webrtc/ice/base/testing/scripted_turn_server.h"
 #include "webrtc/ice/base/testing/test_stun_server.h"
 #include "webrtc/ice/base/turnport.h"
@@ -330,6 +331,27 @@ TEST_F(BasicPortAllocatorTest, SharedSocketCarriesUdpAndTurn) {
   // Shared ufrag: the ports speak with the channel's credentials.
   for (const Candidate& c : candidates_)
     EXPECT_EQ(kUfrag, c.username());
+}
+
+// Ports whose sockets cannot be made are skipped; the phases go on and the
+// session is still done.
+TEST_F(BasicPortAllocatorTest, PortsWithoutSocketsAreSkipped) {
+  testing::FakePacketSocketFactory no_sockets;
+  allocator_.reset(
+      new BasicPortAllocator(&network_manager_, &no_sockets, {stun_.address()}));
+  allocator_->set_step_delay(50);
+  Start(PORTALLOCATOR_DISABLE_RELAY);
+  Run(1000);
+  EXPECT_TRUE(session_->ports().empty());
+  EXPECT_EQ(AllocationSequence::kCompleted,
+            session_->sequences().front()->state());
+  EXPECT_EQ(1, done_);
+  // UDP, STUN, and the TCP listener were asked for, in phase order.
+  ASSERT_EQ(3u, no_sockets.requests().size());
+  EXPECT_EQ(testing::FakePacketSocketFactory::UDP, no_sockets.requests()[0].kind);
+  EXPECT_EQ(testing::FakePacketSocketFactory::UDP, no_sockets.requests()[1].kind);
+  EXPECT_EQ(testing::FakePacketSocketFactory::SERVER_TCP,
+            no_sockets.requests()[2].kind);
 }
 
 TEST_F(BasicPortAllocatorTest, ShakerKeepsReArming) {
