@@ -195,7 +195,8 @@ void RelayEntry::Connect() {
   socket->SignalReadyToSend.connect(this, &RelayEntry::OnReadyToSend);
   current_connection_ = new RelayConnection(ra, socket, port_->thread());
   for (const RelayPort::OptionValue& option : port_->options())
-    current_connection_->SetSocketOption(option.first, option.second);
+    current_connection_->SetSocketOption(
+        static_cast<rtc::Socket::Option>(option.first), option.second);
   if (ra->proto == PROTO_TCP || ra->proto == PROTO_SSLTCP) {
     socket->SignalClose.connect(this, &RelayEntry::OnSocketClose);
     socket->SignalConnect.connect(this, &RelayEntry::OnSocketConnect);

@@ -185,13 +185,13 @@ int RelayPort::SetOption(rtc::Socket::Option opt, int value) {
       error_ = entry->GetError();
     }
   }
-  options_.push_back(OptionValue(opt, value));
+  options_.push_back(OptionValue(static_cast<int>(opt), value));
   return result;
 }
 
 int RelayPort::GetOption(rtc::Socket::Option opt, int* value) {
   for (const OptionValue& option : options_) {
-    if (option.first == opt) {
+    if (option.first == static_cast<int>(opt)) {
       *value = option.second;
       return 0;
     }

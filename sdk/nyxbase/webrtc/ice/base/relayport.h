@@ -56,7 +56,8 @@ class RelayMessage : public StunMessage {
 
 class RelayPort : public Port {
  public:
-  typedef std::pair<rtc::Socket::Option, int> OptionValue;
+  // The option's number and value (a pair over the enum would be exported).
+  typedef std::pair<int, int> OptionValue;
 
   static RelayPort* Create(rtc::Thread* thread,
                            rtc::PacketSocketFactory* factory,

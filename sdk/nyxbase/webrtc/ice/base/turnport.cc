@@ -353,7 +353,8 @@ bool TurnPort::CreateTurnClientSocket() {
     return false;
   }
   for (const auto& option : socket_options_)
-    socket_->SetOption(option.first, option.second);
+    socket_->SetOption(static_cast<rtc::Socket::Option>(option.first),
+                       option.second);
   if (owns_socket_)
     socket_->SignalReadPacket.connect(this, &TurnPort::OnReadPacket);
   socket_->SignalReadyToSend.connect(this, &TurnPort::OnReadyToSend);
@@ -647,7 +648,7 @@ void TurnPort::OnMessage(rtc::Message* pmsg) {
 
 int TurnPort::SetOption(rtc::Socket::Option opt, int value) {
   if (!socket_) {
-    socket_options_[opt] = value;
+    socket_options_[static_cast<int>(opt)] = value;
     return 0;
   }
   return socket_->SetOption(opt, value);
@@ -656,7 +657,8 @@ int TurnPort::SetOption(rtc::Socket::Option opt, int value) {
 int TurnPort::GetOption(rtc::Socket::Option opt, int* value) {
   if (socket_)
     return socket_->GetOption(opt, value);
-  SocketOptionsMap::const_iterator it = socket_options_.find(opt);
+  SocketOptionsMap::const_iterator it =
+      socket_options_.find(static_cast<int>(opt));
   if (it == socket_options_.end())
     return -1;
   *value = it->second;

@@ -153,7 +153,8 @@ class TurnPort : public Port {
     MSG_TRY_ALTERNATE_SERVER,
   };
   typedef std::list<TurnEntry*> EntryList;
-  typedef std::map<rtc::Socket::Option, int> SocketOptionsMap;
+  // Keyed by the option's number: a map over the enum would be exported.
+  typedef std::map<int, int> SocketOptionsMap;
 
   void Construct();
   void ResolveTurnAddress(const rtc::SocketAddress& address);

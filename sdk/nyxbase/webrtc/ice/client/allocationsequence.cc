@@ -63,8 +63,8 @@ void AllocationSequence::Clear() {
 }
 
 bool AllocationSequence::ProtocolEnabled(ProtocolType proto) const {
-  return std::find(protocols_.begin(), protocols_.end(), proto) !=
-         protocols_.end();
+  return std::find(protocols_.begin(), protocols_.end(),
+                   static_cast<int>(proto)) != protocols_.end();
 }
 
 void AllocationSequence::DisableEquivalentPhases(rtc::Network* network,
@@ -127,7 +127,7 @@ void AllocationSequence::OnMessage(rtc::Message* /*msg*/) {
 
 void AllocationSequence::EnableProtocol(ProtocolType proto) {
   if (!ProtocolEnabled(proto)) {
-    protocols_.push_back(proto);
+    protocols_.push_back(static_cast<int>(proto));
     session_->OnProtocolEnabled(this, proto);
   }
 }

@@ -90,7 +90,8 @@ class AllocationSequence : public rtc::MessageHandler,
   PortConfiguration* config_;
   State state_;
   uint32_t flags_;
-  std::vector<ProtocolType> protocols_;
+  // ProtocolType values (a vector over the enum would be exported).
+  std::vector<int> protocols_;
   std::unique_ptr<rtc::AsyncPacketSocket> udp_socket_;
   UDPPort* udp_port_;
   std::list<TurnPort*> turn_ports_;
