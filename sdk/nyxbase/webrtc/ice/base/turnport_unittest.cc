@@ -436,6 +436,68 @@ TEST_F(TurnPortTest, PacketsFromElsewhereAreDiscarded) {
   EXPECT_TRUE(log.Contains("Discarding TURN message from unknown address:"));
 }
 
+TEST_F(TurnPortTest, StaleNonceOnChannelBindRetriesTheBinding) {
+  Allocated();
+  const rtc::SocketAddress peer("55.0.0.1", 5000);
+  port_->CreateConnection(Peer("55.0.0.1", 5000), PortInterface::FROM_MESSAGE);
+  Run(100);
+  server_.set_nonce("nonce-3");
+  server_.QueueError(TURN_CHANNEL_BIND_REQUEST, STUN_ERROR_STALE_NONCE);
+  port_->SendTo("data", 4, peer, rtc::PacketOptions(), true);
+  Run(100);
+  EXPECT_EQ(2, server_.Count(TURN_CHANNEL_BIND_REQUEST));
+  EXPECT_EQ(TurnEntry::STATE_BOUND, port_->FindEntry(peer)->state());
+  EXPECT_EQ("nonce-3", port_->nonce());
+}
+
+// A challenge without realm or nonce leaves the port waiting: no second
+// allocate, no error, until the first request times out.
+TEST_F(TurnPortTest, ChallengeWithoutRealmOrNonceWaits) {
+  ScriptedTurnServer bare(&factory_, rtc::SocketAddress("99.0.0.5", 3478));
+  // An error answer of the scripted server carries realm and nonce; a
+  // hand-made 401 carries neither.
+  MakePort(bare.address(), RelayCredentials(bare.username(), bare.password()));
+  bare.QueueSilence(TURN_ALLOCATE_REQUEST);
+  rtc::LogCapture log(rtc::LS_WARNING);
+  port_->PrepareAddress();
+  Run(10);
+  TurnMessage challenge;
+  challenge.SetType(GetStunErrorResponseType(TURN_ALLOCATE_REQUEST));
+  challenge.SetTransactionID(bare.last_transaction_id());
+  challenge.AddAttribute(new StunErrorCodeAttribute(
+      STUN_ATTR_ERROR_CODE, STUN_ERROR_UNAUTHORIZED, "Unauthorized"));
+  rtc::ByteBuffer buf;
+  challenge.Write(&buf);
+  bare.SendRaw(std::string(buf.Data(), buf.Length()));
+  Run(100);
+  EXPECT_TRUE(log.Contains("Missing STUN_ATTR_REALM attribute in "
+                           "allocate unauthorized response."));
+  EXPECT_EQ(1, bare.Count(TURN_ALLOCATE_REQUEST));
+  EXPECT_EQ(0, errors_);
+}
+
+// On a shared socket the binding answers belong to the UDP port.
+TEST_F(TurnPortTest, SharedSocketIgnoresBindingResponses) {
+  std::unique_ptr<rtc::AsyncPacketSocket> shared(
+      factory_.CreateUdpSocket(rtc::SocketAddress(IP("10.0.0.1"), 0), 0, 0));
+  port_.reset(TurnPort::Create(
+      &thread_, &factory_, &network_, shared.get(), kUfrag, kPwd,
+      ProtocolAddress(server_.address(), PROTO_UDP),
+      RelayCredentials(server_.username(), server_.password()), 0, ""));
+  EXPECT_EQ("", port_->Type());
+  rtc::LogCapture log(rtc::LS_VERBOSE);
+  StunMessage binding;
+  binding.SetType(STUN_BINDING_RESPONSE);
+  binding.SetTransactionID("binding-resp");
+  rtc::ByteBuffer buf;
+  binding.Write(&buf);
+  EXPECT_TRUE(port_->HandleIncomingPacket(shared.get(), buf.Data(),
+                                          buf.Length(), server_.address(),
+                                          rtc::PacketTime()));
+  EXPECT_TRUE(
+      log.Contains("Ignoring STUN binding response message on shared socket."));
+}
+
 TEST_F(TurnPortTest, ServerNameIsResolvedFirst) {
   testing::ScriptedResolverFactory names(&thread_);
   names.AddName("turn.test", IP("99.0.0.1"));

@@ -91,6 +91,7 @@ void ScriptedTurnServer::OnPacket(rtc::AsyncPacketSocket*,
                          d ? d->GetString() : std::string()});
     return;
   }
+  last_id_ = msg.transaction_id();
   Request r;
   r.type = msg.type();
   r.authenticated = msg.GetByteString(STUN_ATTR_MESSAGE_INTEGRITY) &&

@@ -82,6 +82,7 @@ class ScriptedTurnServer : public sigslot::has_slots<> {
   const std::vector<Request>& requests() const { return requests_; }
   int Count(int type) const;
   const std::vector<Data>& data() const { return data_; }
+  const std::string& last_transaction_id() const { return last_id_; }
   // The allocation's client (nil before the first request).
   const rtc::SocketAddress& client() const { return client_; }
 
@@ -113,6 +114,7 @@ class ScriptedTurnServer : public sigslot::has_slots<> {
   std::vector<Request> requests_;
   std::vector<Data> data_;
   rtc::SocketAddress client_;
+  std::string last_id_;
 };
 
 }  // namespace testing
