@@ -407,6 +407,22 @@ TEST_F(TurnCoturnTest, StaleNonceIsRenewed) {
   EXPECT_NE(first_nonce, port->nonce());
 }
 
+// The server by name: the system resolver's worker finds localhost.
+TEST_F(TurnCoturnTest, AllocatesOnAServerGivenByName) {
+  ASSERT_TRUE(turn_.Start(TurnServerLauncher::Options())) << turn_.Log();
+  std::unique_ptr<TurnPort> port = MakePort(ProtocolAddress(
+      rtc::SocketAddress("localhost", turn_.udp_address().port()), PROTO_UDP));
+  Allocate(port.get());
+  EXPECT_EQ(turn_.udp_address(), port->server_address().address);
+  // And a name that cannot resolve fails the port, after the lookup.
+  errors_ = 0;
+  std::unique_ptr<TurnPort> lost = MakePort(
+      ProtocolAddress(rtc::SocketAddress("nowhere.invalid", 3478), PROTO_UDP));
+  lost->PrepareAddress();
+  ASSERT_TRUE(RunUntil([&] { return errors_ > 0; }, 10000));
+  EXPECT_FALSE(lost->connected());
+}
+
 TEST_F(TurnCoturnTest, TryAlternateReachesTheOtherServer) {
   TurnServerLauncher other;
   ASSERT_TRUE(other.Start(TurnServerLauncher::Options())) << other.Log();
