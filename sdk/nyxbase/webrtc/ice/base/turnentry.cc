@@ -4,11 +4,13 @@
 #include "webrtc/base/helpers.h"
 #include "webrtc/base/logging.h"
 #include "webrtc/base/stringencode.h"
+#include "webrtc/ice/base/connection.h"
 #include "webrtc/ice/base/turnport.h"
 
 namespace cricket {
 
 #define LOG_REQ(sev) LOG(sev) << "Jingle:" << port_->ToString() << ": "
+#define LOG_PORT(sev) LOG(sev) << "Jingle:" << ToString() << ": "
 
 namespace {
 
@@ -206,5 +208,161 @@ void TurnEntry::OnChannelBindSuccess() {
                    << "ms.";
 }
 
+
+// The port's side of its entries: making and finding them, and the data
+// path through them.
+
+void TurnPort::HandleChannelData(int channel_id,
+                                 const char* data,
+                                 size_t size,
+                                 const rtc::PacketTime& packet_time) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
+  size_t len = (static_cast<size_t>(bytes[2]) << 8) | bytes[3];
+  if (len > size - 4) {
+    LOG_PORT(LS_WARNING) << "Received TURN channel data message with "
+                         << "incorrect length, len=" << len;
+    return;
+  }
+  TurnEntry* entry = FindEntry(channel_id);
+  if (!entry) {
+    LOG_PORT(LS_WARNING) << "Received TURN channel data message for invalid "
+                         << "channel, channel_id=" << channel_id;
+    return;
+  }
+  DispatchPacket(data + 4, len, entry->address(), packet_time);
+}
+
+void TurnPort::HandleDataIndication(const char* data,
+                                    size_t size,
+                                    const rtc::PacketTime& packet_time) {
+  TurnMessage msg;
+  rtc::ByteBuffer buf(data, size);
+  if (!msg.Read(&buf)) {
+    LOG_PORT(LS_WARNING) << "Received invalid TURN data indication";
+    return;
+  }
+  const StunAddressAttribute* addr_attr =
+      msg.GetAddress(STUN_ATTR_XOR_PEER_ADDRESS);
+  if (!addr_attr) {
+    LOG_PORT(LS_WARNING) << "Missing STUN_ATTR_XOR_PEER_ADDRESS attribute "
+                         << "in data indication.";
+    return;
+  }
+  const StunByteStringAttribute* data_attr =
+      msg.GetByteString(STUN_ATTR_DATA);
+  if (!data_attr) {
+    LOG_PORT(LS_WARNING) << "Missing STUN_ATTR_DATA attribute in "
+                         << "data indication.";
+    return;
+  }
+  rtc::SocketAddress ext_addr(addr_attr->GetAddress());
+  if (!HasPermission(ext_addr.ipaddr())) {
+    LOG_PORT(LS_WARNING) << "Received TURN data indication with invalid "
+                         << "peer address, addr=" << ext_addr.ToString();
+    return;
+  }
+  DispatchPacket(data_attr->bytes(), data_attr->length(), ext_addr,
+                 packet_time);
+}
+
+void TurnPort::DispatchPacket(const char* data,
+                              size_t size,
+                              const rtc::SocketAddress& remote_addr,
+                              const rtc::PacketTime& packet_time) {
+  if (Connection* conn = GetConnection(remote_addr))
+    conn->OnReadPacket(data, size, packet_time);
+  else
+    Port::OnReadPacket(data, size, remote_addr, PROTO_UDP);
+}
+
+Connection* TurnPort::CreateConnection(const Candidate& address,
+                                       CandidateOrigin /*origin*/) {
+  if (address.protocol() != UDP_PROTOCOL_NAME)
+    return nullptr;
+  if (!IsCompatibleAddress(address.address()))
+    return nullptr;
+  // One entry per peer: a second entry for the same address would re-bind
+  // its own channel for ever once the first went with its connection.
+  if (!FindEntry(address.address()) && !CreateEntry(address.address()))
+    return nullptr;
+  for (size_t index = 0; index < Candidates().size(); ++index) {
+    if (Candidates()[index].type() == RELAY_PORT_TYPE) {
+      Connection* conn = new PortConnection(this, index, address);
+      conn->SignalDestroyed.connect(this, &TurnPort::OnConnectionDestroyed);
+      AddConnection(conn);
+      return conn;
+    }
+  }
+  return nullptr;
+}
+
+TurnEntry* TurnPort::CreateEntry(const rtc::SocketAddress& address) {
+  if (next_channel_number_ > kMaxTurnChannelNumber) {
+    LOG_PORT(LS_WARNING) << "No TURN channel number left for "
+                         << address.ToString();
+    return nullptr;
+  }
+  TurnEntry* entry = new TurnEntry(this, next_channel_number_++, address);
+  entries_.push_back(entry);
+  return entry;
+}
+
+void TurnPort::DestroyEntry(const rtc::SocketAddress& address) {
+  TurnEntry* entry = FindEntry(address);
+  if (!entry)
+    return;
+  entry->SignalDestroyed(entry);
+  entries_.remove(entry);
+  delete entry;
+}
+
+void TurnPort::OnConnectionDestroyed(Connection* conn) {
+  DestroyEntry(conn->remote_candidate().address());
+}
+
+TurnEntry* TurnPort::FindEntry(const rtc::SocketAddress& address) const {
+  for (TurnEntry* entry : entries_) {
+    if (entry->address() == address)
+      return entry;
+  }
+  return nullptr;
+}
+
+TurnEntry* TurnPort::FindEntry(int channel_id) const {
+  for (TurnEntry* entry : entries_) {
+    if (entry->channel_id() == channel_id)
+      return entry;
+  }
+  return nullptr;
+}
+
+bool TurnPort::HasPermission(const rtc::IPAddress& ip) const {
+  for (TurnEntry* entry : entries_) {
+    if (entry->address().ipaddr() == ip)
+      return true;
+  }
+  return false;
+}
+
+int TurnPort::SendTo(const void* data,
+                     size_t size,
+                     const rtc::SocketAddress& addr,
+                     const rtc::PacketOptions& options,
+                     bool payload) {
+  TurnEntry* entry = FindEntry(addr);
+  if (!entry)
+    return 0;
+  if (!connected_) {
+    error_ = rtc::kWsaEWouldBlock;
+    return -1;
+  }
+  int sent = entry->Send(data, size, payload, options);
+  if (sent <= 0) {
+    if (socket_)
+      error_ = socket_->GetError();
+    return -1;
+  }
+  return static_cast<int>(size);
+}
 
 }  // namespace cricket
