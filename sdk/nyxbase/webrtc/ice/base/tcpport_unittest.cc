@@ -191,8 +191,26 @@ TEST_F(TCPPortTest, ClosedConnectionPretendsThenReconnectsOnSend) {
   EXPECT_EQ(-1, conn->Send("x", 1, rtc::PacketOptions()));
   EXPECT_EQ(1, log.Count("trying to reconnect"));
 
-  Run(5000);
-  EXPECT_EQ(Connection::STATE_WRITE_TIMEOUT, conn->write_state());
+  // After 5 s the pretence ends: the write state times out (and the
+  // connection, unreadable, then deletes itself).
+  std::vector<Connection::WriteState> states;
+  bool destroyed = false;
+  struct Watch : sigslot::has_slots<> {
+    std::vector<Connection::WriteState>* states;
+    bool* destroyed;
+    void OnState(Connection* c) { states->push_back(c->write_state()); }
+    void OnDestroyed(Connection*) { *destroyed = true; }
+  } watch;
+  watch.states = &states;
+  watch.destroyed = &destroyed;
+  conn->SignalStateChange.connect(&watch, &Watch::OnState);
+  conn->SignalDestroyed.connect(&watch, &Watch::OnDestroyed);
+  Run(4900);
+  EXPECT_TRUE(states.empty());
+  Run(200);
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(Connection::STATE_WRITE_TIMEOUT, states.back());
+  EXPECT_TRUE(destroyed);
 }
 
 TEST_F(TCPPortTest, SendToUnknownDestinationFails) {
