@@ -68,6 +68,7 @@ bool TurnServerLauncher::Start(const Options& options) {
   } else {
     argv.push_back("--no-tls");
   }
+  argv.insert(argv.end(), options.extra_args.begin(), options.extra_args.end());
   if (!process_.Start(argv, folder_ + "/turnserver.log"))
     return false;
   const auto deadline = std::chrono::steady_clock::now() +

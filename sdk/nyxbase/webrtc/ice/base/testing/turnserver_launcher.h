@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "webrtc/base/socketaddress.h"
 #include "webrtc/ice/base/testing/outside_process.h"
@@ -29,6 +30,8 @@ class TurnServerLauncher {
     // Both set: TLS (TURN over TLS) on a port of its own.
     std::string tls_cert_file;
     std::string tls_key_file;
+    // More turnserver arguments ("--stale-nonce=1", "--alternate-server" …).
+    std::vector<std::string> extra_args;
     // How long Start waits for the server.
     int start_timeout_ms = 10000;
   };
