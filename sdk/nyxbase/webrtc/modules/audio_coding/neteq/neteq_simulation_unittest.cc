@@ -1,0 +1,316 @@
+// Whole-stream runs of the jitter buffer through the trace simulator: every
+// run pulls one 10 ms block per call and must never underrun.
+
+#include <math.h>
+#include <stdio.h>
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "webrtc/modules/audio_coding/neteq/neteq.h"
+#include "webrtc/modules/audio_coding/neteq/testing/audio_signals.h"
+#include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
+#include "webrtc/modules/audio_coding/neteq/testing/neteq_simulator.h"
+#include "webrtc/modules/audio_coding/neteq/testing/signal_measures.h"
+#include "webrtc/system_wrappers/include/clock.h"
+
+namespace webrtc {
+namespace test {
+namespace {
+
+class NetEqSimulationTest : public ::testing::Test {
+ protected:
+  NetEqSimulationTest() : clock_(1000000) {}
+  void Make(int rate = 8000) {
+    NetEqConfig config;
+    config.sample_rate_hz = rate;
+    neteq_.reset(NetEq::Create(config));
+    neteq_->RegisterPayloadType(kDecoderPCMu, 0);
+    neteq_->RegisterPayloadType(kDecoderCNGnb, 13);
+    neteq_->RegisterPayloadType(kDecoderPCM16B, 96);
+    neteq_->RegisterPayloadType(kDecoderPCM16Bwb, 97);
+    neteq_->RegisterPayloadType(kDecoderAVT, 101);
+    neteq_->RegisterPayloadType(kDecoderOpus, 111);
+    neteq_->RegisterPayloadType(kDecoderOpus_2ch, 112);
+  }
+  SimResult Run(const std::vector<SimPacket>& packets, int64_t duration_ms) {
+    NetEqSimulator sim(neteq_.get(), &clock_);
+    SimResult r = sim.Run(packets, duration_ms);
+    EXPECT_EQ(duration_ms / 10, r.blocks);
+    EXPECT_EQ(0, r.wrong_size_blocks);
+    EXPECT_EQ(0, r.underruns);
+    return r;
+  }
+  static void Report(const char* name, const SimResult& r) {
+    printf("[sim] %s: expand rate %.4f, accelerate %.4f, preemptive %.4f, "
+           "mean buffer %.1f ms, expand blocks %d\n",
+           name, r.MeanRate(&NetEqNetworkStatistics::expand_rate),
+           r.MeanRate(&NetEqNetworkStatistics::accelerate_rate),
+           r.MeanRate(&NetEqNetworkStatistics::preemptive_rate),
+           r.mean_buffer_ms, r.CountOperation(kOpExpand));
+  }
+
+  SimulatedClock clock_;
+  std::unique_ptr<NetEq> neteq_;
+};
+
+// With no loss and no jitter the decoded input comes out bit for bit, once
+// the start-up adjustments are over.
+TEST_F(NetEqSimulationTest, CleanStreamIsBitExact) {
+  struct Case { const char* name; bool pcm16b; } cases[] = {
+      {"G.711", false}, {"PCM16B", true}};
+  for (const Case& c : cases) {
+    Make();
+    const std::vector<int16_t> signal = SpeechLikeBursts(8000, 8000 * 6, 9000, 3);
+    StreamSpec spec;
+    std::vector<SimPacket> packets;
+    std::vector<int16_t> reference;
+    if (c.pcm16b) {
+      spec.payload_type = 96;
+      packets = PacketizePcm16b(signal, 8000, 1, spec);
+      reference = signal;
+    } else {
+      packets = PacketizePcmu(signal, spec);
+      reference = DecodePcmu(packets);
+    }
+    NetworkModel model;
+    model.base_delay_ms = 5;
+    ApplyNetworkModel(model, &packets);
+    const SimResult r = Run(packets, 6000);
+    Report(c.name, r);
+    EXPECT_EQ(0, r.insert_failures);
+    // The last 3 s of input appear unchanged in the output.
+    const long offset = FindExactMatch(r.output, reference, 8000 * 2, 8000 * 3);
+    ASSERT_GE(offset, 0) << c.name;
+    const long delay = offset - 8000 * 2;
+    EXPECT_GE(delay, 0);
+    EXPECT_LE(delay, 8 * 120) << c.name;  // less than 120 ms of delay
+    for (size_t b = (offset + 79) / 80; b < r.operations.size() - 1; ++b)
+      EXPECT_EQ(kOpNormal, r.operations[b]) << c.name << " block " << b;
+  }
+}
+
+// Loss bursts are concealed: the expand counters follow the lost audio.
+TEST_F(NetEqSimulationTest, LossBurstsAreConcealed) {
+  const struct { double loss; double burst; } cases[] = {{0.05, 1}, {0.03, 3}};
+  for (const auto& c : cases) {
+    Make();
+    StreamSpec spec;
+    std::vector<SimPacket> packets =
+        PacketizePcmu(SpeechLikeBursts(8000, 8000 * 20, 9000, 5), spec);
+    NetworkModel model;
+    model.seed = 7;
+    model.loss_probability = c.loss;
+    model.mean_burst_packets = c.burst;
+    const int lost = ApplyNetworkModel(model, &packets);
+    const double lost_fraction = static_cast<double>(lost) / (packets.size());
+    ASSERT_GT(lost, 10);
+    const SimResult r = Run(packets, 20000);
+    Report("loss", r);
+    const double expand = r.MeanRate(&NetEqNetworkStatistics::expand_rate);
+    // Every lost packet is concealed, and little more than that.
+    EXPECT_GT(expand, 0.7 * lost_fraction) << c.loss;
+    EXPECT_LT(expand, 1.6 * lost_fraction + 0.01) << c.loss;
+    const double loss_rate = r.MeanRate(&NetEqNetworkStatistics::packet_loss_rate);
+    EXPECT_NEAR(lost_fraction, loss_rate, 0.5 * lost_fraction + 0.005);
+  }
+}
+
+// A calm network, then 60 ms of jitter: the buffer grows to hold it and
+// follows the level with time stretching in both directions.
+TEST_F(NetEqSimulationTest, JitterMakesTheBufferFollow) {
+  Make();
+  StreamSpec spec;
+  std::vector<SimPacket> packets =
+      PacketizePcmu(SpeechLikeBursts(8000, 8000 * 30, 9000, 9), spec);
+  NetworkModel model;
+  model.seed = 3;
+  model.jitter_ms = 60;
+  ApplyNetworkModel(model, &packets);
+  for (size_t i = 0; i < packets.size() / 3; ++i)
+    packets[i].arrival_time_ms = packets[i].send_time_ms + 10;
+  const SimResult r = Run(packets, 30000);
+  Report("jitter 60 ms", r);
+  EXPECT_GT(r.CountOperation(kOpPreemptiveExpand), 0);
+  EXPECT_GT(r.CountOperation(kOpAccelerate), 0);
+  EXPECT_LT(r.MeanRate(&NetEqNetworkStatistics::expand_rate), 0.06);
+  double calm = 0;
+  for (size_t i = 4; i < 10; ++i) calm += r.stats[i].current_buffer_size_ms;
+  double jittery = 0;
+  for (size_t i = 15; i < 30; ++i) jittery += r.stats[i].current_buffer_size_ms;
+  printf("[sim] buffer calm %.1f ms, with jitter %.1f ms\n", calm / 6, jittery / 15);
+  EXPECT_LT(calm / 6, 45);
+  EXPECT_GT(jittery / 15, calm / 6 + 15);
+}
+
+TEST_F(NetEqSimulationTest, ReorderingAndDuplicates) {
+  Make();
+  StreamSpec spec;
+  const std::vector<int16_t> signal = Tone(8000, 440, 8000, 8000 * 10);
+  std::vector<SimPacket> packets = PacketizePcmu(signal, spec);
+  const std::vector<int16_t> reference = DecodePcmu(packets);
+  NetworkModel model;
+  model.seed = 11;
+  model.base_delay_ms = 40;
+  model.reorder_probability = 0.1;
+  model.reorder_delay_ms = 25;
+  model.duplicate_probability = 0.1;
+  ApplyNetworkModel(model, &packets);
+  const SimResult r = Run(packets, 10000);
+  Report("reorder+dup", r);
+  EXPECT_EQ(0, r.insert_failures);
+  EXPECT_LT(r.MeanRate(&NetEqNetworkStatistics::expand_rate), 0.02);
+  // A steady tone stays a tone.
+  const std::vector<int16_t> out = r.Channel(0);
+  const std::vector<int16_t> tail(out.end() - 8000, out.end());
+  EXPECT_GT(GoertzelPower(tail.data(), tail.size(), 8000, 440),
+            100 * GoertzelPower(tail.data(), tail.size(), 8000, 1000));
+}
+
+TEST_F(NetEqSimulationTest, SsrcAndCodecSwitchMidStream) {
+  Make();
+  StreamSpec a;
+  std::vector<SimPacket> packets =
+      PacketizePcmu(Tone(8000, 500, 8000, 8000 * 3), a);
+  StreamSpec b;
+  b.payload_type = 97;  // PCM16B at 16 kHz, a new sender
+  b.ssrc = 0x9999;
+  b.first_sequence = 50;
+  b.first_timestamp = 777777;
+  b.start_ms = 3000;
+  const std::vector<SimPacket> second =
+      PacketizePcm16b(Tone(16000, 1500, 8000, 16000 * 3), 16000, 1, b);
+  packets.insert(packets.end(), second.begin(), second.end());
+  NetworkModel model;
+  ApplyNetworkModel(model, &packets);
+  const SimResult r = Run(packets, 6000);
+  Report("switch", r);
+  EXPECT_EQ(0, r.insert_failures);
+  EXPECT_EQ(80, r.samples_per_channel[200]);
+  EXPECT_EQ(160, r.samples_per_channel.back());
+  const std::vector<int16_t> out = r.Channel(0);
+  const std::vector<int16_t> tail(out.end() - 16000, out.end());
+  EXPECT_GT(GoertzelPower(tail.data(), tail.size(), 16000, 1500),
+            100 * GoertzelPower(tail.data(), tail.size(), 16000, 500));
+}
+
+// Speech, then a second of comfort noise from SID frames, then speech.
+TEST_F(NetEqSimulationTest, DtxWithComfortNoise) {
+  Make();
+  StreamSpec spec;
+  std::vector<int16_t> signal = Tone(8000, 300, 6000, 8000 * 4);
+  std::vector<SimPacket> all = PacketizePcmu(signal, spec);
+  std::vector<SimPacket> packets;
+  uint16_t seq = spec.first_sequence;
+  for (SimPacket& p : all) {
+    const int64_t t = p.send_time_ms;
+    if (t >= 1000 && t < 2500) {
+      if (t % 100 == 0) {
+        // A SID: level byte 40 dBov down and five reflection coefficients.
+        SimPacket sid = p;
+        sid.header.payloadType = 13;
+        sid.header.sequenceNumber = seq++;
+        sid.payload = {40, 128, 128, 128, 128, 128};
+        packets.push_back(sid);
+      }
+      continue;
+    }
+    p.header.sequenceNumber = seq++;
+    packets.push_back(p);
+  }
+  NetworkModel model;
+  ApplyNetworkModel(model, &packets);
+  const SimResult r = Run(packets, 4000);
+  Report("dtx", r);
+  EXPECT_EQ(0, r.insert_failures);
+  EXPECT_EQ(0, r.get_audio_failures);
+  EXPECT_GT(r.CountOperation(kOpCngPacket), 0);
+  int cng_blocks = 0;
+  for (size_t b = 120; b < 240; ++b)
+    cng_blocks += r.output_types[b] == kOutputCng;
+  EXPECT_GT(cng_blocks, 100);
+  const std::vector<int16_t> out = r.Channel(0);
+  const std::vector<int16_t> noise(out.begin() + 8000 * 15 / 10, out.begin() + 8000 * 2);
+  EXPECT_GT(Rms(noise), 1.0);
+  EXPECT_LT(Rms(noise), 500.0);
+  const std::vector<int16_t> speech(out.end() - 4000, out.end());
+  EXPECT_GT(Rms(speech), 2000.0);
+}
+
+// Telephone events in a stream of silence are played as tones that a
+// detector reads as the right keys.
+TEST_F(NetEqSimulationTest, TelephoneEventsPlayAsTheirKeys) {
+  Make();
+  StreamSpec spec;
+  std::vector<SimPacket> packets =
+      PacketizePcmu(Silence(8000 * 3), spec);
+  const int keys[] = {5, 11, 1};  // 5, #, 1
+  uint16_t seq = 60000;
+  for (int k = 0; k < 3; ++k) {
+    const uint32_t ts = spec.first_timestamp + 4000 + 6400 * k;
+    const int64_t t0 = 500 + 800 * k;
+    for (int i = 1; i <= 6; ++i) {
+      packets.push_back(TelephoneEvent(101, spec.ssrc, seq++, ts, keys[k], 10,
+                                       400 * i, i == 6, t0 + 50 * i));
+    }
+  }
+  NetworkModel model;
+  ApplyNetworkModel(model, &packets);
+  const SimResult r = Run(packets, 3000);
+  EXPECT_EQ(0, r.insert_failures);
+  const std::vector<int16_t> out = r.Channel(0);
+  std::vector<int> heard;
+  for (size_t pos = 0; pos + 400 <= out.size(); pos += 400) {
+    // The detector needs a signal: silence reads as no key here.
+    const int key =
+        Rms(&out[pos], 400) > 100 ? DetectDtmfEvent(&out[pos], 400, 8000) : -1;
+    if (key >= 0 && (heard.empty() || heard.back() != key))
+      heard.push_back(key);
+    if (key < 0 && !heard.empty() && heard.back() != -1)
+      heard.push_back(-1);
+  }
+  std::vector<int> keys_heard;
+  for (int k : heard)
+    if (k >= 0) keys_heard.push_back(k);
+  EXPECT_EQ(std::vector<int>({5, 11, 1}), keys_heard);
+}
+
+// From 8 kHz mono to Opus stereo at 48 kHz and back.
+TEST_F(NetEqSimulationTest, RateAndChannelChanges) {
+  Make();
+  StreamSpec a;
+  std::vector<SimPacket> packets = PacketizePcmu(Tone(8000, 500, 8000, 8000 * 2), a);
+  StreamSpec b;
+  b.payload_type = 112;
+  b.first_sequence = a.first_sequence + 100;
+  b.first_timestamp = 100000;
+  b.start_ms = 2000;
+  const std::vector<int16_t> left = Tone(48000, 700, 8000, 48000 * 2);
+  const std::vector<int16_t> right = Tone(48000, 1700, 8000, 48000 * 2);
+  const std::vector<SimPacket> stereo =
+      PacketizeOpus(Interleave({left, right}), 2, 64000, false, b);
+  ASSERT_EQ(100u, stereo.size());
+  packets.insert(packets.end(), stereo.begin(), stereo.end());
+  NetworkModel model;
+  ApplyNetworkModel(model, &packets);
+  const SimResult r = Run(packets, 4000);
+  Report("rate+channels", r);
+  EXPECT_EQ(0, r.insert_failures);
+  EXPECT_EQ(1, r.channels[100]);
+  EXPECT_EQ(2, r.channels.back());
+  EXPECT_EQ(480, r.samples_per_channel.back());
+  const std::vector<int16_t> l = r.Channel(0);
+  const std::vector<int16_t> rr = r.Channel(1);
+  const std::vector<int16_t> lt(l.end() - 24000, l.end());
+  const std::vector<int16_t> rt(rr.end() - 24000, rr.end());
+  EXPECT_GT(GoertzelPower(lt.data(), lt.size(), 48000, 700),
+            20 * GoertzelPower(lt.data(), lt.size(), 48000, 1700));
+  EXPECT_GT(GoertzelPower(rt.data(), rt.size(), 48000, 1700),
+            20 * GoertzelPower(rt.data(), rt.size(), 48000, 700));
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace webrtc
