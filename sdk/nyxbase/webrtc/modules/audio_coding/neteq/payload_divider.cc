@@ -240,8 +240,12 @@ void PayloadDivider::CutIntoChunks(const NetEqPacket& packet,
   const size_t max_chunk = static_cast<size_t>(bytes_per_ms) * 40;
   while (chunk >= max_chunk)
     chunk >>= 1;
-  if (chunk == 0)
-    chunk = length;
+  if (chunk == 0) {
+    // An empty payload has no chunks; counting "two chunks left" of zero
+    // bytes would never end.
+    out->push_back(PieceOf(packet, 0, length, packet.header.timestamp));
+    return;
+  }
   const uint32_t ts_per_chunk =
       static_cast<uint32_t>(chunk * timestamps_per_ms / bytes_per_ms);
   uint32_t timestamp = packet.header.timestamp;

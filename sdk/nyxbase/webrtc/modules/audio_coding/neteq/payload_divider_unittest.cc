@@ -184,6 +184,10 @@ TEST_F(PayloadDividerTest, CutIntoFramesAndChunks) {
   for (NetEqPacket* piece : out)
     EXPECT_EQ(200u, piece->payload.size());
   DeletePacketList(&out);
+  p.payload.clear();  // an empty payload stays one (empty) piece
+  PayloadDivider::CutIntoChunks(p, 8, 8, &out);
+  ASSERT_EQ(1u, out.size());
+  DeletePacketList(&out);
   p.payload.assign(560, 0);  // 70 ms: 35 ms chunk, two pieces
   PayloadDivider::CutIntoChunks(p, 8, 8, &out);
   ASSERT_EQ(2u, out.size());
