@@ -82,6 +82,42 @@ uint32_t Read32(const uint8_t* p, bool swap) {
 
 }  // namespace
 
+bool ParseRtpPacket(const uint8_t* rtp, size_t rtp_len, SimPacket* out) {
+  if (rtp_len < 12 || (rtp[0] >> 6) != 2)
+    return false;
+  const size_t csrcs = rtp[0] & 0x0F;
+  size_t header_len = 12 + 4 * csrcs;
+  if (rtp_len < header_len)
+    return false;
+  if (rtp[0] & 0x10) {
+    if (rtp_len < header_len + 4)
+      return false;
+    const size_t ext_words = (rtp[header_len + 2] << 8) | rtp[header_len + 3];
+    header_len += 4 + 4 * ext_words;
+    if (rtp_len < header_len)
+      return false;
+  }
+  size_t payload_len = rtp_len - header_len;
+  if ((rtp[0] & 0x20) && payload_len > 0) {
+    const size_t pad = rtp[rtp_len - 1];
+    if (pad > payload_len)
+      return false;
+    payload_len -= pad;
+  }
+  const uint8_t pt = rtp[1] & 0x7F;
+  if (pt >= 72 && pt <= 76)
+    return false;  // RTCP on the same port
+  out->header = RTPHeader();
+  out->header.markerBit = (rtp[1] & 0x80) != 0;
+  out->header.payloadType = pt;
+  out->header.sequenceNumber = static_cast<uint16_t>((rtp[2] << 8) | rtp[3]);
+  out->header.timestamp = Read32(rtp + 4, true);
+  out->header.ssrc = Read32(rtp + 8, true);
+  out->header.headerLength = static_cast<int>(header_len);
+  out->payload.assign(rtp + header_len, rtp + header_len + payload_len);
+  return true;
+}
+
 std::vector<SimPacket> ReadPcapTrace(const std::string& path, uint16_t udp_port) {
   std::vector<SimPacket> out;
   FILE* f = fopen(path.c_str(), "rb");
@@ -144,40 +180,9 @@ std::vector<SimPacket> ReadPcapTrace(const std::string& path, uint16_t udp_port)
     const uint16_t dport = static_cast<uint16_t>((udp[2] << 8) | udp[3]);
     if (udp_port != 0 && dport != udp_port)
       continue;
-    const uint8_t* rtp = udp + 8;
-    const size_t rtp_len = ip_len - ihl - 8;
-    if (rtp_len < 12 || (rtp[0] >> 6) != 2)
-      continue;
-    const size_t csrcs = rtp[0] & 0x0F;
-    size_t header_len = 12 + 4 * csrcs;
-    if (rtp_len < header_len)
-      continue;
-    if (rtp[0] & 0x10) {
-      if (rtp_len < header_len + 4)
-        continue;
-      const size_t ext_words = (rtp[header_len + 2] << 8) | rtp[header_len + 3];
-      header_len += 4 + 4 * ext_words;
-      if (rtp_len < header_len)
-        continue;
-    }
-    size_t payload_len = rtp_len - header_len;
-    if ((rtp[0] & 0x20) && payload_len > 0) {
-      const size_t pad = rtp[rtp_len - 1];
-      if (pad > payload_len)
-        continue;
-      payload_len -= pad;
-    }
-    const uint8_t pt = rtp[1] & 0x7F;
-    if (pt >= 72 && pt <= 76)
-      continue;  // RTCP on the same port
     SimPacket p;
-    p.header.markerBit = (rtp[1] & 0x80) != 0;
-    p.header.payloadType = pt;
-    p.header.sequenceNumber = static_cast<uint16_t>((rtp[2] << 8) | rtp[3]);
-    p.header.timestamp = Read32(rtp + 4, true);
-    p.header.ssrc = Read32(rtp + 8, true);
-    p.header.headerLength = static_cast<int>(header_len);
-    p.payload.assign(rtp + header_len, rtp + header_len + payload_len);
+    if (!ParseRtpPacket(udp + 8, ip_len - ihl - 8, &p))
+      continue;
     if (first_us < 0)
       first_us = us;
     p.send_time_ms = (us - first_us) / 1000;

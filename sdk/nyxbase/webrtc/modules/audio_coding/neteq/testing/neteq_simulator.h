@@ -45,6 +45,10 @@ struct NetworkModel {
 // appended as extra packets. Answers the packets lost.
 int ApplyNetworkModel(const NetworkModel& model, std::vector<SimPacket>* packets);
 
+// An RTP packet's header and payload (padding removed); false for RTCP or a
+// malformed packet.
+bool ParseRtpPacket(const uint8_t* data, size_t length, SimPacket* packet);
+
 // Packets of a pcap file of RTP over UDP (Ethernet or Linux cooked
 // capture), arrival times from the capture's clock relative to its first
 // packet; only UDP packets to |udp_port| (0: any). Empty on a bad file.
