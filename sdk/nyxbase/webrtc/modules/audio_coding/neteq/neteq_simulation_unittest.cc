@@ -3,12 +3,14 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "webrtc/base/testing/pcap_writer.h"
 #include "webrtc/modules/audio_coding/neteq/neteq.h"
 #include "webrtc/modules/audio_coding/neteq/testing/audio_signals.h"
 #include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
@@ -309,6 +311,117 @@ TEST_F(NetEqSimulationTest, RateAndChannelChanges) {
             20 * GoertzelPower(lt.data(), lt.size(), 48000, 1700));
   EXPECT_GT(GoertzelPower(rt.data(), rt.size(), 48000, 1700),
             20 * GoertzelPower(rt.data(), rt.size(), 48000, 700));
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace webrtc
+
+namespace webrtc {
+namespace test {
+namespace {
+
+std::vector<uint8_t> SerializeRtp(const SimPacket& p, bool padding = false) {
+  std::vector<uint8_t> b = {static_cast<uint8_t>(0x80 | (padding ? 0x20 : 0)),
+                            p.header.payloadType,
+                            static_cast<uint8_t>(p.header.sequenceNumber >> 8),
+                            static_cast<uint8_t>(p.header.sequenceNumber),
+                            static_cast<uint8_t>(p.header.timestamp >> 24),
+                            static_cast<uint8_t>(p.header.timestamp >> 16),
+                            static_cast<uint8_t>(p.header.timestamp >> 8),
+                            static_cast<uint8_t>(p.header.timestamp),
+                            static_cast<uint8_t>(p.header.ssrc >> 24),
+                            static_cast<uint8_t>(p.header.ssrc >> 16),
+                            static_cast<uint8_t>(p.header.ssrc >> 8),
+                            static_cast<uint8_t>(p.header.ssrc)};
+  b.reserve(b.size() + p.payload.size() + 3);
+  for (uint8_t byte : p.payload)
+    b.push_back(byte);
+  if (padding) {
+    b.push_back(0);
+    b.push_back(0);
+    b.push_back(3);
+  }
+  return b;
+}
+
+// A capture of a PCMU stream (with RTCP, another port's traffic and a
+// padded packet mixed in) read back as a trace and played.
+TEST(NetEqPcapTraceTest, ReadsRtpOfOnePortAndPlaysIt) {
+  const std::string path = ::testing::TempDir() + "neteq_trace.pcap";
+  StreamSpec spec;
+  const std::vector<SimPacket> sent =
+      PacketizePcmu(Tone(8000, 600, 8000, 8000 * 2), spec);
+  {
+    rtc::testing::PcapWriter pcap(path);
+    ASSERT_TRUE(pcap.ok());
+    const rtc::SocketAddress from("127.0.0.1", 5004), to("127.0.0.1", 6000);
+    const rtc::SocketAddress other("127.0.0.1", 7000);
+    const uint8_t rtcp[] = {0x80, 200, 0, 6, 0, 0, 0x12, 0x34, 0, 0, 0, 0,
+                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (size_t i = 0; i < sent.size(); ++i) {
+      // Arrivals 20 ms apart after a 1 s start, the 10th packet 30 ms late.
+      const int64_t t_us = 1000000 + i * 20000 + (i == 10 ? 30000 : 0);
+      const std::vector<uint8_t> b = SerializeRtp(sent[i], i == 5);
+      ASSERT_TRUE(pcap.WriteUdp(from, to, b.data(), b.size(), t_us));
+      if (i % 25 == 0) {
+        pcap.WriteUdp(from, to, rtcp, sizeof(rtcp), t_us + 1);
+        pcap.WriteUdp(from, other, b.data(), b.size(), t_us + 2);
+      }
+    }
+  }
+  std::vector<SimPacket> trace = ReadPcapTrace(path, 6000);
+  ASSERT_EQ(sent.size(), trace.size());
+  for (size_t i = 0; i < trace.size(); ++i) {
+    EXPECT_EQ(sent[i].header.sequenceNumber, trace[i].header.sequenceNumber);
+    EXPECT_EQ(sent[i].header.timestamp, trace[i].header.timestamp);
+    EXPECT_EQ(sent[i].header.ssrc, trace[i].header.ssrc);
+    EXPECT_EQ(sent[i].payload, trace[i].payload) << i;  // padding removed
+  }
+  EXPECT_EQ(0, trace[0].arrival_time_ms);
+  EXPECT_EQ(20 * 9, trace[9].arrival_time_ms);
+  EXPECT_EQ(20 * 10 + 30, trace[10].arrival_time_ms);
+  EXPECT_EQ(sent.size() + sent.size() / 25, ReadPcapTrace(path, 0).size());
+
+  NetEqConfig config;
+  config.sample_rate_hz = 8000;
+  std::unique_ptr<NetEq> neteq(NetEq::Create(config));
+  neteq->RegisterPayloadType(kDecoderPCMu, 0);
+  SimulatedClock clock(0);
+  NetEqSimulator sim(neteq.get(), &clock);
+  const SimResult r = sim.Run(trace, 2100);
+  EXPECT_EQ(0, r.underruns);
+  EXPECT_EQ(0, r.insert_failures);
+  const std::vector<int16_t> out = r.Channel(0);
+  EXPECT_GT(GoertzelPower(&out[8000], 8000, 8000, 600),
+            100 * GoertzelPower(&out[8000], 8000, 8000, 1000));
+
+  // Files that are not captures give nothing.
+  const std::vector<std::vector<uint8_t>> bad = {
+      {}, {0xd4, 0xc3, 0xb2}, std::vector<uint8_t>(24, 0x11)};
+  for (const auto& b : bad) {
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(b.data(), 1, b.size(), f);
+    fclose(f);
+    EXPECT_TRUE(ReadPcapTrace(path, 0).empty());
+  }
+  // A capture cut inside a record keeps the whole records before it.
+  {
+    rtc::testing::PcapWriter pcap(path);
+    const std::vector<uint8_t> b = SerializeRtp(sent[0]);
+    pcap.WriteUdp(rtc::SocketAddress("127.0.0.1", 1), rtc::SocketAddress("127.0.0.1", 2),
+                  b.data(), b.size(), 0);
+    pcap.WriteUdp(rtc::SocketAddress("127.0.0.1", 1), rtc::SocketAddress("127.0.0.1", 2),
+                  b.data(), b.size(), 20000);
+  }
+  if (FILE* f = fopen(path.c_str(), "r+b")) {
+    fseek(f, 0, SEEK_END);
+    const long size = ftell(f);
+    fclose(f);
+    ASSERT_EQ(0, truncate(path.c_str(), size - 10));
+  }
+  EXPECT_EQ(1u, ReadPcapTrace(path, 2).size());
+  unlink(path.c_str());
 }
 
 }  // namespace
