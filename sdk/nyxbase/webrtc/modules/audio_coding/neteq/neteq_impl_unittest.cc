@@ -7,6 +7,7 @@
 
 #include "webrtc/modules/audio_coding/neteq/testing/audio_signals.h"
 #include "webrtc/modules/audio_coding/neteq/testing/neteq_simulator.h"
+#include "webrtc/modules/audio_coding/neteq/testing/signal_measures.h"
 
 namespace webrtc {
 namespace {
@@ -179,6 +180,130 @@ TEST_F(NetEqApiTest, TooSmallOutputFailsWithUnderrun) {
   EXPECT_EQ(NetEq::kErrSampleUnderrun, neteq_->LastError());
   for (int16_t s : out)
     EXPECT_EQ(0, s);
+}
+
+// Big-endian 16-bit samples; a payload starting with 0xEE fails with the
+// decoder's own error code 77.
+class FailingDecoder : public AudioDecoder {
+ public:
+  int Init() override { return 0; }
+  size_t Channels() const override { return 1; }
+  int PacketDuration(const uint8_t*, size_t len) const override {
+    return static_cast<int>(len / 2);
+  }
+  int ErrorCode() override { return error_; }
+
+ protected:
+  int DecodeInternal(const uint8_t* encoded, size_t len, int, int16_t* decoded,
+                     SpeechType* type) override {
+    *type = kSpeech;
+    if (len > 0 && encoded[0] == 0xEE) {
+      error_ = 77;
+      return -1;
+    }
+    for (size_t i = 0; i < len / 2; ++i)
+      decoded[i] = static_cast<int16_t>(encoded[2 * i] << 8 | encoded[2 * i + 1]);
+    return static_cast<int>(len / 2);
+  }
+
+ private:
+  int error_ = 0;
+};
+
+TEST(NetEqCycleTest, DecoderErrorBecomesConcealment) {
+  NetEqConfig config;
+  config.sample_rate_hz = 8000;
+  std::unique_ptr<NetEqImpl> neteq(static_cast<NetEqImpl*>(NetEq::Create(config)));
+  FailingDecoder decoder;
+  ASSERT_EQ(0, neteq->RegisterExternalDecoder(&decoder, kDecoderPCM16B, 96, 8000));
+  test::StreamSpec spec;
+  spec.payload_type = 96;
+  std::vector<test::SimPacket> packets =
+      test::PacketizePcm16b(test::Tone(8000, 300, 8000, 8000), 8000, 1, spec);
+  packets[6].payload[0] = 0xEE;
+  std::vector<int16_t> out(960);
+  int failures = 0;
+  for (size_t b = 0; b < 80; ++b) {
+    if (b % 2 == 0 && b / 2 < packets.size()) {
+      const test::SimPacket& p = packets[b / 2];
+      ASSERT_EQ(0, neteq->InsertPacket(p.header, p.payload.data(), p.payload.size(), 0));
+    }
+    int spc = 0, ch = 0;
+    NetEqOutputType type;
+    if (neteq->GetAudio(out.size(), out.data(), &spc, &ch, &type) != 0) {
+      ++failures;
+      EXPECT_EQ(NetEq::kErrDecoderCode, neteq->LastError());
+      EXPECT_EQ(77, neteq->LastDecoderError());
+      // The failed decode turned into an expand, and the block was still
+      // delivered in full.
+      EXPECT_EQ(kOpExpand, neteq->last_operation());
+      EXPECT_EQ(80, spc);
+    }
+  }
+  EXPECT_EQ(1, failures);
+}
+
+TEST(NetEqCycleTest, DecodedRtpInfoIsTheFirstOfTheExtraction) {
+  NetEqConfig config;
+  config.sample_rate_hz = 8000;
+  std::unique_ptr<NetEq> neteq(NetEq::Create(config));
+  neteq->RegisterPayloadType(kDecoderPCMu, 0);
+  test::StreamSpec spec;
+  spec.frame_ms = 5;  // 5 ms packets: two of them fill a block
+  const std::vector<test::SimPacket> packets =
+      test::PacketizePcmu(test::Tone(8000, 300, 8000, 800), spec);
+  for (const auto& p : packets)
+    neteq->InsertPacket(p.header, p.payload.data(), p.payload.size(), 0);
+  std::vector<int16_t> out(80);
+  int spc, ch;
+  ASSERT_EQ(0, neteq->GetAudio(out.size(), out.data(), &spc, &ch, nullptr));
+  int seq = 0;
+  uint32_t ts = 0;
+  ASSERT_EQ(0, neteq->DecodedRtpInfo(&seq, &ts));
+  EXPECT_EQ(spec.first_sequence, seq);
+  ASSERT_EQ(0, neteq->GetAudio(out.size(), out.data(), &spc, &ch, nullptr));
+  ASSERT_EQ(0, neteq->DecodedRtpInfo(&seq, &ts));
+  EXPECT_EQ(spec.first_sequence + 2, seq);  // the two before went together
+  EXPECT_EQ(spec.first_timestamp + 80, ts);
+}
+
+// Loss in the off and fax playout modes: zeros counted as added, or the
+// last block repeated.
+TEST(NetEqCycleTest, OffAndFaxModesFillGaps) {
+  for (NetEqPlayoutMode mode : {kPlayoutOff, kPlayoutFax}) {
+    NetEqConfig config;
+    config.sample_rate_hz = 8000;
+    config.playout_mode = mode;
+    std::unique_ptr<NetEq> neteq(NetEq::Create(config));
+    neteq->RegisterPayloadType(kDecoderPCMu, 0);
+    test::StreamSpec spec;
+    const std::vector<test::SimPacket> packets =
+        test::PacketizePcmu(test::Tone(8000, 250, 8000, 8000), spec);
+    std::vector<int16_t> out(80), prev(80);
+    int spc, ch;
+    int repeats = 0;
+    for (size_t b = 0; b < 100; ++b) {
+      // Packets 10 to 19 are lost.
+      if (b % 2 == 0 && b / 2 < packets.size() && (b / 2 < 10 || b / 2 >= 20)) {
+        const test::SimPacket& p = packets[b / 2];
+        neteq->InsertPacket(p.header, p.payload.data(), p.payload.size(), 0);
+      }
+      prev = out;
+      ASSERT_EQ(0, neteq->GetAudio(out.size(), out.data(), &spc, &ch, nullptr)) << b;
+      if (b > 4 && out == prev && test::Rms(out) > 100)
+        ++repeats;
+    }
+    NetEqNetworkStatistics stats;
+    neteq->NetworkStatistics(&stats);
+    if (mode == kPlayoutOff) {
+      EXPECT_GT(stats.added_zero_samples, 80 * 10) << mode;
+      EXPECT_EQ(0, repeats);
+    } else {
+      EXPECT_EQ(0, stats.added_zero_samples);
+      EXPECT_GT(repeats, 10);
+    }
+    EXPECT_EQ(0, stats.expand_rate);
+  }
 }
 
 }  // namespace

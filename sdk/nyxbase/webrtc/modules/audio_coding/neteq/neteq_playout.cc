@@ -36,12 +36,12 @@ int NetEqImpl::GetAudioInternal(size_t max_length,
     DeletePacketList(&packet_list);
     return return_value;
   }
-  last_operation_ = operation;
 
   AudioDecoder::SpeechType speech_type = AudioDecoder::kSpeech;
   int decoded_length = 0;
   const int decode_return_value =
       Decode(&packet_list, &operation, &decoded_length, &speech_type);
+  last_operation_ = operation;  // after a failed decode: the expand
 
   vad_->Update(decoded_buffer_.data(), static_cast<size_t>(decoded_length),
                speech_type, operation == kOpCngPacket && !packet_list.empty(),
