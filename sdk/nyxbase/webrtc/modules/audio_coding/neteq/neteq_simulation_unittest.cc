@@ -241,6 +241,37 @@ TEST_F(NetEqSimulationTest, DtxWithComfortNoise) {
   EXPECT_GT(Rms(speech), 2000.0);
 }
 
+// Opus with DTX: in the pause the sender sends one-byte frames or nothing;
+// the decoder's own comfort noise fills it and the tone comes back after.
+TEST_F(NetEqSimulationTest, OpusDtxPause) {
+  Make(48000);
+  std::vector<int16_t> signal = Tone(48000, 440, 8000, 48000);
+  const std::vector<int16_t> pause = Silence(48000 * 2);
+  signal.insert(signal.end(), pause.begin(), pause.end());
+  const std::vector<int16_t> again = Tone(48000, 440, 8000, 48000);
+  signal.insert(signal.end(), again.begin(), again.end());
+  StreamSpec spec;
+  spec.payload_type = 111;
+  std::vector<SimPacket> packets = PacketizeOpus(signal, 1, 32000, false, spec, true);
+  size_t short_packets = 0;
+  for (const SimPacket& p : packets)
+    short_packets += p.payload.size() <= 2;
+  ASSERT_GT(short_packets, 0u);
+  ASSERT_LT(packets.size(), 200u);  // the pause is mostly not sent
+  NetworkModel model;
+  ApplyNetworkModel(model, &packets);
+  const SimResult r = Run(packets, 4000);
+  Report("opus dtx", r);
+  EXPECT_EQ(0, r.insert_failures);
+  const std::vector<int16_t> out = r.Channel(0);
+  const std::vector<int16_t> mid(out.begin() + 48000 * 3 / 2, out.begin() + 48000 * 5 / 2);
+  EXPECT_LT(Rms(mid), 300.0);
+  const std::vector<int16_t> tail(out.end() - 24000, out.end());
+  EXPECT_GT(Rms(tail), 3000.0);
+  EXPECT_GT(GoertzelPower(tail.data(), tail.size(), 48000, 440),
+            100 * GoertzelPower(tail.data(), tail.size(), 48000, 1000));
+}
+
 // Telephone events in a stream of silence are played as tones that a
 // detector reads as the right keys.
 TEST_F(NetEqSimulationTest, TelephoneEventsPlayAsTheirKeys) {

@@ -317,7 +317,8 @@ std::vector<SimPacket> PacketizeOpus(const std::vector<int16_t>& signal,
                                      size_t channels,
                                      int bitrate,
                                      bool fec,
-                                     const StreamSpec& spec) {
+                                     const StreamSpec& spec,
+                                     bool dtx) {
   OpusEncInst* enc = nullptr;
   if (WebRtcOpus_EncoderCreate(&enc, static_cast<int32_t>(channels), 0) != 0)
     return {};
@@ -326,6 +327,8 @@ std::vector<SimPacket> PacketizeOpus(const std::vector<int16_t>& signal,
     WebRtcOpus_EnableFec(enc);
     WebRtcOpus_SetPacketLossRate(enc, 20);
   }
+  if (dtx)
+    WebRtcOpus_EnableDtx(enc);
   const size_t per_channel = static_cast<size_t>(48 * spec.frame_ms);
   std::vector<SimPacket> out = Packetize(
       signal, per_channel * channels, static_cast<uint32_t>(per_channel), spec,

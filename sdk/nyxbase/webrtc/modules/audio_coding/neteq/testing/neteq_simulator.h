@@ -115,7 +115,8 @@ std::vector<SimPacket> PacketizeOpus(const std::vector<int16_t>& signal,
                                      size_t channels,
                                      int bitrate,
                                      bool fec,
-                                     const StreamSpec& spec);
+                                     const StreamSpec& spec,
+                                     bool dtx = false);
 // An RFC 4733 event packet.
 SimPacket TelephoneEvent(uint8_t payload_type, uint32_t ssrc, uint16_t seq,
                          uint32_t timestamp, int event, int volume,
