@@ -47,11 +47,13 @@ class NetEqSimulationTest : public ::testing::Test {
   }
   static void Report(const char* name, const SimResult& r) {
     printf("[sim] %s: expand rate %.4f, accelerate %.4f, preemptive %.4f, "
-           "mean buffer %.1f ms, expand blocks %d\n",
+           "mean buffer %.1f ms, expand blocks %d, noise blocks %d\n",
            name, r.MeanRate(&NetEqNetworkStatistics::expand_rate),
            r.MeanRate(&NetEqNetworkStatistics::accelerate_rate),
            r.MeanRate(&NetEqNetworkStatistics::preemptive_rate),
-           r.mean_buffer_ms, r.CountOperation(kOpExpand));
+           r.mean_buffer_ms, r.CountOperation(kOpExpand),
+           r.CountOperation(kOpCodecInternalCng) + r.CountOperation(kOpCngPacket) +
+               r.CountOperation(kOpCngNoPacket));
   }
 
   SimulatedClock clock_;
@@ -110,6 +112,7 @@ TEST_F(NetEqSimulationTest, LossBurstsAreConcealed) {
     const double lost_fraction = static_cast<double>(lost) / (packets.size());
     ASSERT_GT(lost, 10);
     const SimResult r = Run(packets, 20000);
+    printf("[sim] injected loss %.4f (%d packets)\n", lost_fraction, lost);
     Report("loss", r);
     const double expand = r.MeanRate(&NetEqNetworkStatistics::expand_rate);
     // Every lost packet is concealed, and little more than that.
@@ -263,6 +266,7 @@ TEST_F(NetEqSimulationTest, OpusDtxPause) {
   const SimResult r = Run(packets, 4000);
   Report("opus dtx", r);
   EXPECT_EQ(0, r.insert_failures);
+  EXPECT_GT(r.CountOperation(kOpCodecInternalCng), 0);
   const std::vector<int16_t> out = r.Channel(0);
   const std::vector<int16_t> mid(out.begin() + 48000 * 3 / 2, out.begin() + 48000 * 5 / 2);
   EXPECT_LT(Rms(mid), 300.0);
