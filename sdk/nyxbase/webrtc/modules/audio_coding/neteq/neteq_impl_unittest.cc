@@ -306,5 +306,33 @@ TEST(NetEqCycleTest, OffAndFaxModesFillGaps) {
   }
 }
 
+TEST_F(NetEqApiTest, SyncPacketsPlaySilenceInTheStream) {
+  test::StreamSpec spec;
+  const std::vector<test::SimPacket> packets =
+      test::PacketizePcmu(test::Tone(8000, 400, 8000, 1600), spec);
+  ASSERT_EQ(0, Insert(packets[0]));
+  RTPHeader h = packets[1].header;
+  EXPECT_EQ(0, neteq_->InsertSyncPacket(h, 0));
+  h.sequenceNumber++;
+  h.timestamp += 160;
+  h.payloadType = 101;  // an event type is never a sync packet
+  EXPECT_EQ(-1, neteq_->InsertSyncPacket(h, 0));
+  EXPECT_EQ(NetEq::kErrSyncPacketNotAccepted, neteq_->LastError());
+  h.payloadType = 0;
+  h.ssrc ^= 1;  // nor one of another stream
+  EXPECT_EQ(-1, neteq_->InsertSyncPacket(h, 0));
+  std::vector<int16_t> out;
+  std::vector<double> rms;
+  for (int b = 0; b < 4; ++b) {
+    ASSERT_EQ(0, Pull(&out));
+    rms.push_back(test::Rms(out));
+  }
+  // The output runs a concealment overlap (under a block) behind the
+  // packets: the tone fills the first two blocks, the sync packet's zeros
+  // the fourth.
+  EXPECT_GT(rms[1], 1000);
+  EXPECT_EQ(0, rms[3]);
+}
+
 }  // namespace
 }  // namespace webrtc

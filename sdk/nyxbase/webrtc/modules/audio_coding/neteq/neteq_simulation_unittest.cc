@@ -276,6 +276,41 @@ TEST_F(NetEqSimulationTest, OpusDtxPause) {
             100 * GoertzelPower(tail.data(), tail.size(), 48000, 1000));
 }
 
+// RFC 2198 redundancy: every packet carries the previous frame too, so
+// single losses are covered by the copy in the next packet.
+TEST_F(NetEqSimulationTest, RedundancyCoversSingleLosses) {
+  Make();
+  neteq_->RegisterPayloadType(kDecoderRED, 127);
+  StreamSpec spec;
+  const std::vector<SimPacket> plain =
+      PacketizePcmu(SpeechLikeBursts(8000, 8000 * 10, 9000, 13), spec);
+  std::vector<SimPacket> packets;
+  for (size_t i = 1; i < plain.size(); ++i) {
+    SimPacket red = plain[i];
+    red.header.payloadType = 127;
+    const std::vector<uint8_t>& prev = plain[i - 1].payload;
+    red.payload = {0x80 | 0, 160 >> 6, static_cast<uint8_t>((160 & 0x3F) << 2 | (prev.size() >> 8)),
+                   static_cast<uint8_t>(prev.size() & 0xFF), 0};
+    red.payload.insert(red.payload.end(), prev.begin(), prev.end());
+    red.payload.insert(red.payload.end(), plain[i].payload.begin(), plain[i].payload.end());
+    packets.push_back(red);
+  }
+  // Every fifth packet is lost, never two in a row.
+  NetworkModel model;
+  model.base_delay_ms = 10;
+  ApplyNetworkModel(model, &packets);
+  for (size_t i = 0; i < packets.size(); i += 5)
+    packets[i].arrival_time_ms = -1;
+  const SimResult r = Run(packets, 10000);
+  Report("red", r);
+  EXPECT_EQ(0, r.insert_failures);
+  // Without the copies a fifth of the audio would be concealed.
+  EXPECT_LT(r.MeanRate(&NetEqNetworkStatistics::expand_rate), 0.03);
+  const std::vector<int16_t> reference = DecodePcmu(plain);
+  const std::vector<int16_t> out = r.Channel(0);
+  EXPECT_GE(FindExactMatch(out, reference, 8000 * 6, 8000), 0);
+}
+
 // Telephone events in a stream of silence are played as tones that a
 // detector reads as the right keys.
 TEST_F(NetEqSimulationTest, TelephoneEventsPlayAsTheirKeys) {
