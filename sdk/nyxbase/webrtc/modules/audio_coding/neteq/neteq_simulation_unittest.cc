@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "webrtc/base/testing/pcap_writer.h"
+#include "webrtc/modules/audio_coding/codecs/aac/audio_encoder_aac.h"
 #include "webrtc/modules/audio_coding/neteq/neteq.h"
 #include "webrtc/modules/audio_coding/neteq/testing/audio_signals.h"
 #include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
@@ -309,6 +310,51 @@ TEST_F(NetEqSimulationTest, RedundancyCoversSingleLosses) {
   const std::vector<int16_t> reference = DecodePcmu(plain);
   const std::vector<int16_t> out = r.Channel(0);
   EXPECT_GE(FindExactMatch(out, reference, 8000 * 6, 8000), 0);
+}
+
+// AAC at 44.1 kHz: a rate that is not a multiple of 8 kHz (441-sample
+// blocks, 1323 samples for time stretching), with jitter to make the buffer
+// stretch in both directions.
+TEST_F(NetEqSimulationTest, Aac44kHzWithJitter) {
+  Make();
+  ASSERT_EQ(0, neteq_->RegisterPayloadType(kDecoderAAC44kHz, 100));
+  AudioEncoderSoftwareAac::Config config;
+  config.sample_rate = 44100;
+  config.num_channels = 1;
+  config.bit_rate = 96000;
+  config.payload_type = 100;
+  AudioEncoderSoftwareAac enc(config);
+  const std::vector<int16_t> pcm = Tone(44100, 1000, 12000, 441 * 1000);
+  std::vector<uint8_t> buf(enc.MaxEncodedBytes());
+  std::vector<SimPacket> packets;
+  for (size_t b = 0; b < 1000; ++b) {
+    const AudioEncoder::EncodedInfo info =
+        enc.Encode(0, &pcm[b * 441], 441, buf.size(), buf.data());
+    if (info.encoded_bytes == 0)
+      continue;
+    SimPacket p;
+    p.header.payloadType = 100;
+    p.header.ssrc = 5;
+    p.header.sequenceNumber = static_cast<uint16_t>(packets.size());
+    p.header.timestamp = info.encoded_timestamp;
+    p.payload.assign(buf.begin(), buf.begin() + info.encoded_bytes);
+    p.send_time_ms = static_cast<int64_t>(b) * 10;
+    packets.push_back(p);
+  }
+  ASSERT_GT(packets.size(), 400u);
+  NetworkModel model;
+  model.seed = 5;
+  model.jitter_ms = 50;
+  ApplyNetworkModel(model, &packets);
+  const SimResult r = Run(packets, 10000);
+  Report("aac 44.1 kHz", r);
+  EXPECT_EQ(0, r.insert_failures);
+  EXPECT_EQ(441, r.samples_per_channel.back());
+  EXPECT_LT(r.MeanRate(&NetEqNetworkStatistics::expand_rate), 0.1);
+  const std::vector<int16_t> out = r.Channel(0);
+  const std::vector<int16_t> tail(out.end() - 44100, out.end());
+  EXPECT_GT(GoertzelPower(tail.data(), tail.size(), 44100, 1000),
+            100 * GoertzelPower(tail.data(), tail.size(), 44100, 1500));
 }
 
 // Telephone events in a stream of silence are played as tones that a
