@@ -13,6 +13,9 @@
 
 namespace webrtc {
 
+// Bound by reference in std::min, so it needs its one definition.
+const size_t Merger::kInputDownsampledLength;
+
 namespace {
 
 // Old audio beyond this many future samples is cut before merging.
