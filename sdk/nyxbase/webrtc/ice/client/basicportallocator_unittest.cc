@@ -1,5 +1,7 @@
 #include "webrtc/ice/client/basicportallocator.h"
 
+#include <string.h>
+
 #include <memory>
 #include <set>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "webrtc/base/helpers.h"
 #include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/base/testing/fake_network.h"
 #include "webrtc/base/testing/log_capture.h"
@@ -354,7 +357,36 @@ TEST_F(BasicPortAllocatorTest, PortsWithoutSocketsAreSkipped) {
             no_sockets.requests()[2].kind);
 }
 
+// Hands out 35000 for every 32-bit id, so that each shake period is
+// 45000 + 35000 % 45001 = 80000 ms; longer requests get distinct bytes.
+class FixedIdGenerator : public rtc::RandomGenerator {
+ public:
+  bool Init(const void*, size_t) override { return true; }
+  bool Generate(void* buf, size_t len) override {
+    uint8_t* out = static_cast<uint8_t*>(buf);
+    if (len == sizeof(uint32_t)) {
+      const uint32_t id = 35000;
+      memcpy(out, &id, sizeof(id));
+      return true;
+    }
+    for (size_t i = 0; i < len; ++i)
+      out[i] = static_cast<uint8_t>(next_++);
+    return true;
+  }
+
+ private:
+  uint32_t next_ = 0;
+};
+
 TEST_F(BasicPortAllocatorTest, ShakerKeepsReArming) {
+  // The period is drawn at random between 45 and 90 s: fix it, or the count
+  // of shakes by a given time depends on the draw.
+  FixedIdGenerator fixed;
+  rtc::RandomGenerator* previous = rtc::SetRandomGeneratorForTesting(&fixed);
+  struct Restore {
+    rtc::RandomGenerator* generator;
+    ~Restore() { rtc::SetRandomGeneratorForTesting(generator); }
+  } restore{previous};
   rtc::LogCapture log(rtc::LS_INFO);
   Start(PORTALLOCATOR_ENABLE_SHAKER | PORTALLOCATOR_DISABLE_RELAY);
   Run(44000);
