@@ -133,6 +133,17 @@ class RttObserver {
   virtual int64_t LastProcessedRtt() const = 0;
 };
 
+// Where the RTCP sender's TMMBR writer reads the bounding set the remote
+// side announced (the RTP/RTCP module, from its RTCP receiver).
+class RtcpBoundingSetSource {
+ public:
+  // Fills |bounding_set| and |tmmbr_owner|; the set's length, -1 for none.
+  virtual int32_t BoundingSet(bool* tmmbr_owner, TmmbrSet* bounding_set) = 0;
+
+ protected:
+  virtual ~RtcpBoundingSetSource() {}
+};
+
 // What the RTCP receiver asks of the RTP/RTCP module that owns it.
 class RtcpReceiverModule {
  public:
