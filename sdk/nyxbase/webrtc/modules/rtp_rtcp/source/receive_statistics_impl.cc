@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "webrtc/modules/rtp_rtcp/source/lock_order.h"
 #include "webrtc/system_wrappers/include/clock.h"
 
 namespace webrtc {
@@ -72,7 +73,8 @@ void StreamStatisticianImpl::IncomingPacket(const RTPHeader& header,
 void StreamStatisticianImpl::UpdateCounters(const RTPHeader& header,
                                             size_t packet_length,
                                             bool retransmitted) {
-  CriticalSectionScoped cs(stream_lock_.get());
+  RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
   const bool in_order = InOrderPacketInternal(header.sequenceNumber);
   ssrc_ = header.ssrc;
   incoming_bitrate_.Update(packet_length);
@@ -144,7 +146,8 @@ void StreamStatisticianImpl::NotifyRtpCallback() {
   StreamDataCounters data;
   uint32_t ssrc;
   {
-    CriticalSectionScoped cs(stream_lock_.get());
+    RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
     data = receive_counters_;
     ssrc = ssrc_;
   }
@@ -155,7 +158,8 @@ void StreamStatisticianImpl::NotifyRtcpCallback() {
   RtcpStreamStats data;
   uint32_t ssrc;
   {
-    CriticalSectionScoped cs(stream_lock_.get());
+    RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
     data = last_reported_statistics_;
     ssrc = ssrc_;
   }
@@ -165,7 +169,8 @@ void StreamStatisticianImpl::NotifyRtcpCallback() {
 void StreamStatisticianImpl::FecPacketReceived(const RTPHeader& header,
                                                size_t packet_length) {
   {
-    CriticalSectionScoped cs(stream_lock_.get());
+    RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
     RtpPacketCounter packet;
     packet.packets = 1;
     packet.header_bytes = static_cast<size_t>(header.headerLength);
@@ -180,14 +185,16 @@ void StreamStatisticianImpl::FecPacketReceived(const RTPHeader& header,
 
 void StreamStatisticianImpl::SetMaxReorderingThreshold(
     int max_reordering_threshold) {
-  CriticalSectionScoped cs(stream_lock_.get());
+  RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
   max_reordering_threshold_ = max_reordering_threshold;
 }
 
 bool StreamStatisticianImpl::GetStatistics(RtcpStreamStats* statistics,
                                            bool reset) {
   {
-    CriticalSectionScoped cs(stream_lock_.get());
+    RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
     if (received_seq_first_ == 0 &&
         receive_counters_.transmitted.payload_bytes == 0) {
       return false;
@@ -244,7 +251,8 @@ RtcpStreamStats StreamStatisticianImpl::CalculateRtcpStatistics() {
 
 void StreamStatisticianImpl::GetDataCounters(
     size_t* bytes_received, uint32_t* packets_received) const {
-  CriticalSectionScoped cs(stream_lock_.get());
+  RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
   if (bytes_received)
     *bytes_received = receive_counters_.transmitted.TotalBytes();
   if (packets_received)
@@ -253,7 +261,8 @@ void StreamStatisticianImpl::GetDataCounters(
 
 void StreamStatisticianImpl::GetReceiveStreamDataCounters(
     StreamDataCounters* data_counters) const {
-  CriticalSectionScoped cs(stream_lock_.get());
+  RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
   *data_counters = receive_counters_;
 }
 
@@ -262,20 +271,23 @@ uint32_t StreamStatisticianImpl::BitrateReceived() const {
 }
 
 void StreamStatisticianImpl::ProcessBitrate() {
-  CriticalSectionScoped cs(stream_lock_.get());
+  RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
   incoming_bitrate_.Process();
 }
 
 void StreamStatisticianImpl::LastReceiveTimeNtp(uint32_t* secs,
                                                 uint32_t* frac) const {
-  CriticalSectionScoped cs(stream_lock_.get());
+  RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
   *secs = last_receive_time_secs_;
   *frac = last_receive_time_frac_;
 }
 
 bool StreamStatisticianImpl::IsRetransmitOfOldPacket(const RTPHeader& header,
                                                      int64_t min_rtt) const {
-  CriticalSectionScoped cs(stream_lock_.get());
+  RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
   if (InOrderPacketInternal(header.sequenceNumber))
     return false;
   const int frequency_khz = header.payload_type_frequency / 1000;
@@ -304,7 +316,8 @@ bool StreamStatisticianImpl::IsRetransmitOfOldPacket(const RTPHeader& header,
 }
 
 bool StreamStatisticianImpl::IsPacketInOrder(uint16_t sequence_number) const {
-  CriticalSectionScoped cs(stream_lock_.get());
+  RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
   return InOrderPacketInternal(sequence_number);
 }
 
@@ -342,7 +355,8 @@ void ReceiveStatisticsImpl::IncomingPacket(const RTPHeader& header,
                                            bool retransmitted) {
   StreamStatisticianImpl* impl;
   {
-    CriticalSectionScoped cs(receive_statistics_lock_.get());
+    RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
     auto it = statisticians_.find(header.ssrc);
     if (it != statisticians_.end()) {
       impl = it->second;
@@ -357,7 +371,8 @@ void ReceiveStatisticsImpl::IncomingPacket(const RTPHeader& header,
 
 void ReceiveStatisticsImpl::FecPacketReceived(const RTPHeader& header,
                                               size_t packet_length) {
-  CriticalSectionScoped cs(receive_statistics_lock_.get());
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
   auto it = statisticians_.find(header.ssrc);
   // An SSRC never seen as media has nothing to count FEC against.
   if (it != statisticians_.end())
@@ -365,7 +380,8 @@ void ReceiveStatisticsImpl::FecPacketReceived(const RTPHeader& header,
 }
 
 StatisticianMap ReceiveStatisticsImpl::GetActiveStatisticians() const {
-  CriticalSectionScoped cs(receive_statistics_lock_.get());
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
   StatisticianMap active;
   const int64_t now_ntp_ms = clock_->CurrentNtpInMilliseconds();
   for (const auto& entry : statisticians_) {
@@ -380,20 +396,23 @@ StatisticianMap ReceiveStatisticsImpl::GetActiveStatisticians() const {
 
 StreamStatistician* ReceiveStatisticsImpl::GetStatistician(
     uint32_t ssrc) const {
-  CriticalSectionScoped cs(receive_statistics_lock_.get());
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
   auto it = statisticians_.find(ssrc);
   return it == statisticians_.end() ? nullptr : it->second;
 }
 
 void ReceiveStatisticsImpl::SetMaxReorderingThreshold(
     int max_reordering_threshold) {
-  CriticalSectionScoped cs(receive_statistics_lock_.get());
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
   for (auto& entry : statisticians_)
     entry.second->SetMaxReorderingThreshold(max_reordering_threshold);
 }
 
 int32_t ReceiveStatisticsImpl::Process() {
-  CriticalSectionScoped cs(receive_statistics_lock_.get());
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
   for (auto& entry : statisticians_)
     entry.second->ProcessBitrate();
   last_rate_update_ms_ = clock_->TimeInMilliseconds();
@@ -401,7 +420,8 @@ int32_t ReceiveStatisticsImpl::Process() {
 }
 
 int64_t ReceiveStatisticsImpl::NextProcessDelayMs() {
-  CriticalSectionScoped cs(receive_statistics_lock_.get());
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
   const int64_t time_since_last_update =
       clock_->TimeInMilliseconds() - last_rate_update_ms_;
   const int64_t delay = kStatisticsProcessIntervalMs - time_since_last_update;
@@ -410,32 +430,37 @@ int64_t ReceiveStatisticsImpl::NextProcessDelayMs() {
 
 void ReceiveStatisticsImpl::RegisterRtcpStatisticsCallback(
     RtcpStatsListener* callback) {
-  CriticalSectionScoped cs(receive_statistics_lock_.get());
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
   rtcp_stats_callback_ = callback;
 }
 
 void ReceiveStatisticsImpl::OnStatisticsUpdated(
     const RtcpStreamStats& statistics, uint32_t ssrc) {
-  CriticalSectionScoped cs(receive_statistics_lock_.get());
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
   if (rtcp_stats_callback_)
     rtcp_stats_callback_->OnStatisticsUpdated(statistics, ssrc);
 }
 
 void ReceiveStatisticsImpl::OnCnameChanged(const char* cname, uint32_t ssrc) {
-  CriticalSectionScoped cs(receive_statistics_lock_.get());
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
   if (rtcp_stats_callback_)
     rtcp_stats_callback_->OnCnameChanged(cname, ssrc);
 }
 
 void ReceiveStatisticsImpl::RegisterRtpStatisticsCallback(
     StreamDataCountersListener* callback) {
-  CriticalSectionScoped cs(receive_statistics_lock_.get());
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
   rtp_stats_callback_ = callback;
 }
 
 void ReceiveStatisticsImpl::OnDataCountersUpdated(
     const StreamDataCounters& counters, uint32_t ssrc) {
-  CriticalSectionScoped cs(receive_statistics_lock_.get());
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
   if (rtp_stats_callback_)
     rtp_stats_callback_->OnDataCountersUpdated(counters, ssrc);
 }

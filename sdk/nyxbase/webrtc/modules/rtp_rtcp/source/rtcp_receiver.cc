@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "webrtc/base/logging.h"
+#include "webrtc/modules/rtp_rtcp/source/lock_order.h"
 #include "webrtc/base/timeutils.h"
 #include "webrtc/base/trace_event.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_compound_parser.h"
@@ -80,17 +81,20 @@ RTCPReceiver::~RTCPReceiver() {
 }
 
 int64_t RTCPReceiver::LastReceived() {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   return last_received_;
 }
 
 void RTCPReceiver::SetRTCPStatus(RtcpMode method) {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   method_ = method;
 }
 
 int64_t RTCPReceiver::LastReceivedReceiverReport() const {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   int64_t last_received_rr = -1;
   for (const auto& info : received_info_map_) {
     if (info.second->lastTimeReceived > last_received_rr)
@@ -100,7 +104,8 @@ int64_t RTCPReceiver::LastReceivedReceiverReport() const {
 }
 
 void RTCPReceiver::SetRemoteSSRC(uint32_t ssrc) {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   // A new remote stream: what the old one sent is no longer its info.
   remote_sender_ntp_secs_ = 0;
   remote_sender_ntp_frac_ = 0;
@@ -113,7 +118,8 @@ void RTCPReceiver::SetRemoteSSRC(uint32_t ssrc) {
 }
 
 uint32_t RTCPReceiver::RemoteSSRC() const {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   return remote_ssrc_;
 }
 
@@ -121,7 +127,8 @@ void RTCPReceiver::SetSsrcs(uint32_t main_ssrc,
                             const std::set<uint32_t>& registered) {
   uint32_t old_ssrc = 0;
   {
-    CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+    RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
     old_ssrc = main_ssrc_;
     main_ssrc_ = main_ssrc;
     registered_ssrcs_ = registered;
@@ -133,7 +140,8 @@ void RTCPReceiver::SetSsrcs(uint32_t main_ssrc,
 int32_t RTCPReceiver::RTT(uint32_t remote_ssrc, int64_t* last_rtt,
                           int64_t* avg_rtt, int64_t* min_rtt,
                           int64_t* max_rtt) const {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   const ReceivedReportBlock* block =
       GetReportBlockInformation(remote_ssrc, main_ssrc_);
   if (!block)
@@ -150,7 +158,8 @@ int32_t RTCPReceiver::RTT(uint32_t remote_ssrc, int64_t* last_rtt,
 }
 
 bool RTCPReceiver::GetAndResetXrRrRtt(int64_t* rtt_ms) {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   if (xr_rr_rtt_ms_ == 0)
     return false;
   *rtt_ms = xr_rr_rtt_ms_;
@@ -163,7 +172,8 @@ bool RTCPReceiver::NTP(uint32_t* received_ntp_secs,
                        uint32_t* rtcp_arrival_time_secs,
                        uint32_t* rtcp_arrival_time_frac,
                        uint32_t* rtcp_timestamp) const {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   if (received_ntp_secs)
     *received_ntp_secs = remote_sender_ntp_secs_;
   if (received_ntp_frac)
@@ -182,7 +192,8 @@ int32_t RTCPReceiver::SenderInfoReceived(uint32_t* ntp_secs,
                                          uint32_t* rtp_timestamp,
                                          uint32_t* packet_count,
                                          uint32_t* octet_count) const {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   if (last_received_sr_ntp_secs_ == 0)
     return -1;
   *ntp_secs = remote_sender_ntp_secs_;
@@ -195,7 +206,8 @@ int32_t RTCPReceiver::SenderInfoReceived(uint32_t* ntp_secs,
 
 bool RTCPReceiver::LastReceivedXrReferenceTimeInfo(
     XrReceiveTimeInfo* info) const {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   if (last_received_xr_ntp_secs_ == 0 && last_received_xr_ntp_frac_ == 0)
     return false;
   info->sourceSSRC = remote_xr_receive_time_info_.sourceSSRC;
@@ -210,7 +222,8 @@ bool RTCPReceiver::LastReceivedXrReferenceTimeInfo(
 
 int32_t RTCPReceiver::StatisticsReceived(
     std::vector<RtcpReportBlock>* receive_blocks) const {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   for (const auto& source : received_report_blocks_) {
     for (const auto& block : source.second)
       receive_blocks->push_back(block.second->remoteReceiveBlock);
@@ -219,7 +232,8 @@ int32_t RTCPReceiver::StatisticsReceived(
 }
 
 bool RTCPReceiver::CNAME(uint32_t remote_ssrc, std::string* cname) const {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   auto it = received_cname_map_.find(remote_ssrc);
   if (it == received_cname_map_.end())
     return false;
@@ -228,7 +242,8 @@ bool RTCPReceiver::CNAME(uint32_t remote_ssrc, std::string* cname) const {
 }
 
 RtcpPacketCounters RTCPReceiver::packet_counters() const {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   return packet_type_counter_;
 }
 
@@ -268,7 +283,8 @@ const ReceivedReportBlock* RTCPReceiver::GetReportBlockInformation(
 
 int32_t RTCPReceiver::IncomingRTCPPacket(RtcpPacketInfo& info,
                                          RtcpCompoundParser* parser) {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   last_received_ = clock_->TimeInMilliseconds();
   if (packet_type_counter_.first_packet_time_ms == -1)
     packet_type_counter_.first_packet_time_ms = last_received_;
@@ -390,9 +406,11 @@ void RTCPReceiver::HandleReportBlock(const RtcpCompoundParser& parser,
     return;
 
   // The sender's lock comes before ours: let ours go while asking it.
+  ReportLockReleased(LockRank::kRtcpReceiver, crit_rtcp_receiver_.get());
   crit_rtcp_receiver_->Leave();
   const int64_t send_time_ms = owner_->SendTimeOfSendReport(rb.last_sr);
   crit_rtcp_receiver_->Enter();
+  ReportLockAcquired(LockRank::kRtcpReceiver, crit_rtcp_receiver_.get());
 
   ReceivedReportBlock* block =
       CreateOrGetReportBlockInformation(remote_ssrc, rb.ssrc);
@@ -685,10 +703,12 @@ void RTCPReceiver::HandleXr(RtcpCompoundParser* parser,
       if (registered_ssrcs_.count(dlrr.ssrc) > 0) {
         info.xr_dlrr_item = true;
         int64_t send_time_ms = 0;
-        crit_rtcp_receiver_->Leave();
+        ReportLockReleased(LockRank::kRtcpReceiver, crit_rtcp_receiver_.get());
+  crit_rtcp_receiver_->Leave();
         const bool found =
             owner_->SendTimeOfXrRrReport(dlrr.last_rr, &send_time_ms);
         crit_rtcp_receiver_->Enter();
+  ReportLockAcquired(LockRank::kRtcpReceiver, crit_rtcp_receiver_.get());
         if (found) {
           const int64_t delay_ms =
               ((static_cast<int64_t>(dlrr.delay_last_rr & 0xFFFF) * 1000) >>
@@ -727,7 +747,8 @@ void RTCPReceiver::HandleApp(RtcpCompoundParser* parser,
 }
 
 bool RTCPReceiver::RtcpRrTimeout(int64_t rtcp_interval_ms) {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   if (last_received_rb_ms_ == 0)
     return false;
   if (clock_->TimeInMilliseconds() >
@@ -740,7 +761,8 @@ bool RTCPReceiver::RtcpRrTimeout(int64_t rtcp_interval_ms) {
 }
 
 bool RTCPReceiver::RtcpRrSequenceNumberTimeout(int64_t rtcp_interval_ms) {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   if (last_increased_sequence_number_ms_ == 0)
     return false;
   if (clock_->TimeInMilliseconds() >
@@ -752,7 +774,8 @@ bool RTCPReceiver::RtcpRrSequenceNumberTimeout(int64_t rtcp_interval_ms) {
 }
 
 bool RTCPReceiver::UpdateRTCPReceiveInformationTimers() {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   bool update_bounding_set = false;
   const int64_t now = clock_->TimeInMilliseconds();
   auto it = received_info_map_.begin();
@@ -777,7 +800,8 @@ bool RTCPReceiver::UpdateRTCPReceiveInformationTimers() {
 
 int32_t RTCPReceiver::BoundingSet(bool* tmmbr_owner,
                                   TmmbrSet* bounding_set_rec) {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   auto it = received_info_map_.find(remote_ssrc_);
   if (it == received_info_map_.end())
     return -1;
@@ -797,7 +821,8 @@ int32_t RTCPReceiver::BoundingSet(bool* tmmbr_owner,
 
 int32_t RTCPReceiver::TMMBRReceived(uint32_t size, uint32_t accumulated_size,
                                     TmmbrSet* candidate_set) {
-  CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+  RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
   if (remote_ssrc_ == 0)
     return -1;
   if (!candidate_set) {
@@ -856,7 +881,8 @@ void RTCPReceiver::TriggerCallbacksFromRTCPPacket(RtcpPacketInfo& info) {
     UpdateTMMBR();
   uint32_t local_ssrc = 0;
   {
-    CriticalSectionScoped lock(crit_rtcp_receiver_.get());
+    RankedCriticalSectionScoped lock(crit_rtcp_receiver_.get(),
+                                   LockRank::kRtcpReceiver);
     local_ssrc = main_ssrc_;
   }
   if (!receiver_only_ && (info.rtcpPacketTypeFlags & kRtcpKindSrRequest))

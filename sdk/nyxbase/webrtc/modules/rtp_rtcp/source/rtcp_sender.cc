@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "webrtc/base/logging.h"
+#include "webrtc/modules/rtp_rtcp/source/lock_order.h"
 #include "webrtc/base/trace_event.h"
 #include "webrtc/common_types.h"
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
@@ -109,12 +110,14 @@ int32_t RTCPSender::RegisterSendTransport(Transport* outgoing_transport) {
 }
 
 RtcpMode RTCPSender::Status() const {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   return method_;
 }
 
 void RTCPSender::SetRTCPStatus(RtcpMode method) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   method_ = method;
   if (method == kRtcpModeOff)
     return;
@@ -124,7 +127,8 @@ void RTCPSender::SetRTCPStatus(RtcpMode method) {
 }
 
 bool RTCPSender::Sending() const {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   return sending_;
 }
 
@@ -132,7 +136,8 @@ int32_t RTCPSender::SetSendingStatus(const RtcpFeedbackState& feedback_state,
                                      bool sending) {
   bool send_rtcp_bye = false;
   {
-    CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+    RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
     if (method_ != kRtcpModeOff && !sending && sending_)
       send_rtcp_bye = true;
     sending_ = sending;
@@ -143,18 +148,21 @@ int32_t RTCPSender::SetSendingStatus(const RtcpFeedbackState& feedback_state,
 }
 
 bool RTCPSender::REMB() const {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   return remb_enabled_;
 }
 
 void RTCPSender::SetREMBStatus(bool enable) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   remb_enabled_ = enable;
 }
 
 void RTCPSender::SetREMBData(uint32_t bitrate,
                              const std::vector<uint32_t>& ssrcs) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   remb_bitrate_ = bitrate;
   remb_ssrcs_ = ssrcs;
   // Sticky: every later compound packet carries it until the data changes.
@@ -164,12 +172,14 @@ void RTCPSender::SetREMBData(uint32_t bitrate,
 }
 
 bool RTCPSender::TMMBR() const {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   return IsFlagPresent(kRtcpKindTmmbr);
 }
 
 void RTCPSender::SetTMMBRStatus(bool enable) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   if (enable)
     SetFlag(kRtcpKindTmmbr, false);
   else
@@ -177,30 +187,35 @@ void RTCPSender::SetTMMBRStatus(bool enable) {
 }
 
 bool RTCPSender::IJ() const {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   return extended_jitter_report_enabled_;
 }
 
 void RTCPSender::SetIJStatus(bool enable) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   extended_jitter_report_enabled_ = enable;
 }
 
 void RTCPSender::SetStartTimestamp(uint32_t start_timestamp) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   start_timestamp_ = start_timestamp;
 }
 
 void RTCPSender::SetLastRtpTime(uint32_t rtp_timestamp,
                                 int64_t capture_time_ms) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   last_rtp_timestamp_ = rtp_timestamp;
   last_frame_capture_time_ms_ =
       capture_time_ms < 0 ? clock_->TimeInMilliseconds() : capture_time_ms;
 }
 
 void RTCPSender::SetSSRC(uint32_t ssrc) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   if (ssrc_ != 0) {
     // A changed SSRC is announced soon.
     next_time_to_send_rtcp_ = clock_->TimeInMilliseconds() + 100;
@@ -209,7 +224,8 @@ void RTCPSender::SetSSRC(uint32_t ssrc) {
 }
 
 void RTCPSender::SetRemoteSSRC(uint32_t ssrc) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   remote_ssrc_ = ssrc;
 }
 
@@ -222,7 +238,8 @@ int32_t RTCPSender::SetCNAME(const char* c_name) {
     LOG(LS_WARNING) << "CNAME of " << length << " bytes refused.";
     return -1;
   }
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   cname_ = c_name;
   return 0;
 }
@@ -230,7 +247,8 @@ int32_t RTCPSender::SetCNAME(const char* c_name) {
 int32_t RTCPSender::AddMixedCNAME(uint32_t ssrc, const char* c_name) {
   if (!c_name || strlen(c_name) >= 256)
     return -1;
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   if (csrc_cnames_.size() >= kMaxMixedCnames &&
       csrc_cnames_.count(ssrc) == 0) {
     return -1;
@@ -240,23 +258,27 @@ int32_t RTCPSender::AddMixedCNAME(uint32_t ssrc, const char* c_name) {
 }
 
 int32_t RTCPSender::RemoveMixedCNAME(uint32_t ssrc) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   return csrc_cnames_.erase(ssrc) == 0 ? -1 : 0;
 }
 
 void RTCPSender::SetCsrcs(const std::vector<uint32_t>& csrcs) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   csrcs_ = csrcs;
 }
 
 void RTCPSender::SetTargetBitrate(unsigned int target_bitrate) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   tmmbr_send_ = target_bitrate / 1000;
 }
 
 int32_t RTCPSender::SetTMMBN(const TmmbrSet* bounding_set,
                              uint32_t max_bitrate_kbit) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   if (tmmbr_help_.SetBoundingSetToSend(bounding_set, max_bitrate_kbit) == 0) {
     SetFlag(kRtcpKindTmmbn, true);
     return 0;
@@ -272,7 +294,8 @@ int32_t RTCPSender::SetApplicationSpecificData(uint8_t sub_type,
     LOG(LS_ERROR) << "Failed to SetApplicationSpecificData.";
     return -1;
   }
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   SetFlag(kRtcpKindApp, true);
   app_sub_type_ = sub_type;
   app_name_ = name;
@@ -281,24 +304,28 @@ int32_t RTCPSender::SetApplicationSpecificData(uint8_t sub_type,
 }
 
 int32_t RTCPSender::SetRTCPVoIPMetrics(const RtcpVoipMetric* voip_metric) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   memcpy(&xr_voip_metric_, voip_metric, sizeof(RtcpVoipMetric));
   SetFlag(kRtcpKindXrVoipMetric, true);
   return 0;
 }
 
 void RTCPSender::SendRtcpXrReceiverReferenceTime(bool enable) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   xr_send_receiver_reference_time_enabled_ = enable;
 }
 
 bool RTCPSender::RtcpXrReceiverReferenceTime() const {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   return xr_send_receiver_reference_time_enabled_;
 }
 
 bool RTCPSender::TimeToSendRTCPReport(bool send_keyframe_before_rtp) const {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   if (method_ == kRtcpModeOff)
     return false;
   int64_t now = clock_->TimeInMilliseconds();
@@ -313,17 +340,20 @@ bool RTCPSender::TimeToSendRTCPReport(bool send_keyframe_before_rtp) const {
 }
 
 int64_t RTCPSender::NextReportTimeMs() const {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   return next_time_to_send_rtcp_;
 }
 
 RtcpPacketCounters RTCPSender::packet_counters() const {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   return packet_type_counter_;
 }
 
 int64_t RTCPSender::SendTimeOfSendReport(uint32_t send_report) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   if (last_send_report_[0] == 0 || send_report == 0)
     return 0;
   for (int i = 0; i < kSrHistorySize; ++i) {
@@ -335,7 +365,8 @@ int64_t RTCPSender::SendTimeOfSendReport(uint32_t send_report) {
 
 bool RTCPSender::SendTimeOfXrRrReport(uint32_t mid_ntp,
                                       int64_t* time_ms) const {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   auto it = last_xr_rr_.find(mid_ntp);
   if (it == last_xr_rr_.end())
     return false;
@@ -356,7 +387,8 @@ int32_t RTCPSender::SendCompoundRTCP(
     const std::set<RtcpPacketKind>& packet_types, int32_t nack_size,
     const uint16_t* nack_list, bool repeat, uint64_t picture_id) {
   {
-    CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+    RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
     if (method_ == kRtcpModeOff) {
       LOG(LS_WARNING) << "Can't send rtcp if it is disabled.";
       return -1;
@@ -400,7 +432,8 @@ int RTCPSender::PrepareRTCP(const RtcpFeedbackState& feedback_state,
                             int32_t nack_size, const uint16_t* nack_list,
                             bool repeat, uint64_t picture_id, uint8_t* buffer,
                             size_t buffer_size) {
-  CriticalSectionScoped lock(critical_section_rtcp_sender_.get());
+  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
+                                   LockRank::kRtcpSender);
   BuildContext context(feedback_state, nack_size, nack_list, repeat,
                        picture_id, buffer, buffer_size);
 

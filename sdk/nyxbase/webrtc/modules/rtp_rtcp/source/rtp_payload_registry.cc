@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "webrtc/base/logging.h"
+#include "webrtc/modules/rtp_rtcp/source/lock_order.h"
 
 namespace webrtc {
 namespace {
@@ -140,7 +141,7 @@ int32_t RTPPayloadRegistry::RegisterReceivePayload(
     return -1;
   }
   const size_t name_length = strlen(payload_name);
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   auto it = payload_type_map_.find(payload_type);
   if (it != payload_type_map_.end()) {
     PayloadRecord* payload = it->second;
@@ -191,7 +192,7 @@ void RTPPayloadRegistry::DeregisterAudioCodecOrRedTypeRegardlessOfPayloadType(
 }
 
 int32_t RTPPayloadRegistry::DeRegisterReceivePayload(int8_t payload_type) {
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   auto it = payload_type_map_.find(payload_type);
   if (it != payload_type_map_.end()) {
     delete it->second;
@@ -205,7 +206,7 @@ int32_t RTPPayloadRegistry::ReceivePayloadType(const char* payload_name,
                                                uint8_t channels, uint32_t rate,
                                                int8_t* payload_type) const {
   const size_t name_length = strlen(payload_name);
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   for (const auto& entry : payload_type_map_) {
     const PayloadRecord* payload = entry.second;
     if (!SameName(payload->name, payload_name, name_length))
@@ -225,7 +226,7 @@ int32_t RTPPayloadRegistry::ReceivePayloadType(const char* payload_name,
 
 bool RTPPayloadRegistry::PayloadTypeToPayload(
     uint8_t payload_type, const PayloadRecord** payload) const {
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   auto it = payload_type_map_.find(static_cast<int8_t>(payload_type));
   if (it == payload_type_map_.end())
     return false;
@@ -235,7 +236,7 @@ bool RTPPayloadRegistry::PayloadTypeToPayload(
 
 bool RTPPayloadRegistry::GetPayloadSpecifics(
     uint8_t payload_type, RtpPayloadSpecifics* specifics) const {
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   auto it = payload_type_map_.find(static_cast<int8_t>(payload_type));
   if (it == payload_type_map_.end())
     return false;
@@ -247,7 +248,7 @@ bool RTPPayloadRegistry::GetPayloadSpecifics(
 }
 
 int RTPPayloadRegistry::GetPayloadTypeFrequency(uint8_t payload_type) const {
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   auto it = payload_type_map_.find(static_cast<int8_t>(payload_type));
   if (it == payload_type_map_.end())
     return -1;
@@ -255,27 +256,27 @@ int RTPPayloadRegistry::GetPayloadTypeFrequency(uint8_t payload_type) const {
 }
 
 int8_t RTPPayloadRegistry::RedPayloadType() const {
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   return red_payload_type_;
 }
 
 int8_t RTPPayloadRegistry::UlpfecPayloadType() const {
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   return ulpfec_payload_type_;
 }
 
 int8_t RTPPayloadRegistry::LastReceivedPayloadType() const {
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   return last_received_payload_type_;
 }
 
 void RTPPayloadRegistry::SetLastReceivedPayloadType(int8_t last_payload_type) {
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   last_received_payload_type_ = last_payload_type;
 }
 
 bool RTPPayloadRegistry::ReportMediaPayloadType(uint8_t media_payload_type) {
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   if (last_received_media_payload_type_ ==
       static_cast<int8_t>(media_payload_type)) {
     return true;
@@ -285,19 +286,19 @@ bool RTPPayloadRegistry::ReportMediaPayloadType(uint8_t media_payload_type) {
 }
 
 void RTPPayloadRegistry::SetIncomingPayloadType(const RTPHeader& header) {
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   if (!IsRtxInternal(header))
     incoming_payload_type_ = static_cast<int8_t>(header.payloadType);
 }
 
 bool RTPPayloadRegistry::IsRed(const RTPHeader& header) const {
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   return red_payload_type_ >= 0 &&
          header.payloadType == static_cast<uint8_t>(red_payload_type_);
 }
 
 bool RTPPayloadRegistry::IsRtx(const RTPHeader& header) const {
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   return IsRtxInternal(header);
 }
 
@@ -310,20 +311,20 @@ bool RTPPayloadRegistry::IsEncapsulated(const RTPHeader& header) const {
 }
 
 void RTPPayloadRegistry::SetRtxSsrc(uint32_t ssrc) {
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   ssrc_rtx_ = ssrc;
   rtx_ = true;
 }
 
 bool RTPPayloadRegistry::GetRtxSsrc(uint32_t* ssrc) const {
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   *ssrc = ssrc_rtx_;
   return rtx_;
 }
 
 void RTPPayloadRegistry::SetRtxPayloadType(int payload_type,
                                            int associated_payload_type) {
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   if (payload_type < 0) {
     LOG(LS_ERROR) << "Invalid RTX payload type: " << payload_type;
     return;
@@ -339,7 +340,7 @@ void RTPPayloadRegistry::SetRtxPayloadType(int payload_type,
 }
 
 bool RTPPayloadRegistry::RtxEnabled() const {
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   return rtx_;
 }
 
@@ -375,7 +376,7 @@ bool RTPPayloadRegistry::RestoreRtxPacket(uint8_t* restored_packet,
   restored_packet[10] = static_cast<uint8_t>(original_ssrc >> 8);
   restored_packet[11] = static_cast<uint8_t>(original_ssrc);
 
-  CriticalSectionScoped cs(crit_.get());
+  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   if (!rtx_)
     return true;
   const int media_payload_type = rtx_associated_payload_type_ >= 0

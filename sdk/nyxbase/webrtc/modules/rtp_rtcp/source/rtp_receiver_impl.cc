@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "webrtc/base/logging.h"
+#include "webrtc/modules/rtp_rtcp/source/lock_order.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_payload_registry.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_audio.h"
 #include "webrtc/system_wrappers/include/clock.h"
@@ -73,7 +74,7 @@ int32_t RtpReceiverImpl::RegisterReceivePayload(const char* payload_name,
                                                 uint32_t frequency,
                                                 uint8_t channels,
                                                 uint32_t rate) {
-  CriticalSectionScoped lock(crit_.get());
+  RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
   bool created_new_payload = false;
   int32_t result = registry_->RegisterReceivePayload(
       payload_name, payload_type, frequency, channels, rate,
@@ -89,27 +90,27 @@ int32_t RtpReceiverImpl::RegisterReceivePayload(const char* payload_name,
 }
 
 int32_t RtpReceiverImpl::DeRegisterReceivePayload(int8_t payload_type) {
-  CriticalSectionScoped lock(crit_.get());
+  RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
   return registry_->DeRegisterReceivePayload(payload_type);
 }
 
 int RtpReceiverImpl::NACK() const {
-  CriticalSectionScoped lock(crit_.get());
+  RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
   return nack_method_;
 }
 
 void RtpReceiverImpl::SetNACKStatus(int method) {
-  CriticalSectionScoped lock(crit_.get());
+  RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
   nack_method_ = method;
 }
 
 uint32_t RtpReceiverImpl::SSRC() const {
-  CriticalSectionScoped lock(crit_.get());
+  RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
   return ssrc_;
 }
 
 int32_t RtpReceiverImpl::CSRCs(uint32_t array_of_csrcs[kRtpCsrcSize]) const {
-  CriticalSectionScoped lock(crit_.get());
+  RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
   if (num_csrcs_ > 0)
     memcpy(array_of_csrcs, current_remote_csrc_,
            sizeof(uint32_t) * num_csrcs_);
@@ -121,7 +122,7 @@ int32_t RtpReceiverImpl::Energy(uint8_t array_of_energy[kRtpCsrcSize]) const {
 }
 
 bool RtpReceiverImpl::Timestamp(uint32_t* timestamp) const {
-  CriticalSectionScoped lock(crit_.get());
+  RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
   if (last_received_frame_time_ms_ < 0)
     return false;
   *timestamp = last_received_timestamp_;
@@ -129,7 +130,7 @@ bool RtpReceiverImpl::Timestamp(uint32_t* timestamp) const {
 }
 
 bool RtpReceiverImpl::LastReceivedTimeMs(int64_t* receive_time_ms) const {
-  CriticalSectionScoped lock(crit_.get());
+  RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
   if (last_received_frame_time_ms_ < 0)
     return false;
   *receive_time_ms = last_received_frame_time_ms_;
@@ -165,7 +166,7 @@ bool RtpReceiverImpl::IncomingRtpPacket(const RTPHeader& rtp_header,
 
   bool is_first_packet_in_frame = false;
   {
-    CriticalSectionScoped lock(crit_.get());
+    RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
     is_first_packet_in_frame =
         last_received_frame_time_ms_ < 0 ||
         (static_cast<uint16_t>(last_received_sequence_number_ + 1) ==
@@ -179,7 +180,7 @@ bool RtpReceiverImpl::IncomingRtpPacket(const RTPHeader& rtp_header,
     return false;
   }
 
-  CriticalSectionScoped lock(crit_.get());
+  RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
   last_receive_time_ = clock_->TimeInMilliseconds();
   last_received_payload_length_ = payload_data_length;
   if (in_order) {
@@ -199,7 +200,7 @@ void RtpReceiverImpl::CheckSSRCChanged(const RTPHeader& rtp_header) {
   uint8_t channels = 1;
   uint32_t rate = 0;
   {
-    CriticalSectionScoped lock(crit_.get());
+    RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
     const int8_t last_received_payload_type =
         registry_->LastReceivedPayloadType();
     if (ssrc_ != rtp_header.ssrc ||
@@ -246,7 +247,7 @@ int32_t RtpReceiverImpl::CheckPayloadChanged(
   char payload_name[kRtpPayloadNameSize] = {0};
   int8_t payload_type = static_cast<int8_t>(rtp_header.payloadType);
   {
-    CriticalSectionScoped lock(crit_.get());
+    RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
     const int8_t last_received_payload_type =
         registry_->LastReceivedPayloadType();
     *is_red = false;
@@ -309,7 +310,7 @@ void RtpReceiverImpl::CheckCSRC(const WebRtcRTPHeader& rtp_header) {
   uint32_t old_remote_csrc[kRtpCsrcSize];
   uint8_t old_num_csrcs = 0;
   {
-    CriticalSectionScoped lock(crit_.get());
+    RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
     old_num_csrcs = num_csrcs_;
     if (old_num_csrcs > 0)
       memcpy(old_remote_csrc, current_remote_csrc_,
