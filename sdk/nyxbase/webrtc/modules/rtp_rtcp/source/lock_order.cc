@@ -1,16 +1,12 @@
 #include "webrtc/modules/rtp_rtcp/source/lock_order.h"
 
 namespace webrtc {
-namespace {
+namespace lock_order_internal {
 std::atomic<LockOrderObserver*> g_observer(nullptr);
-}  // namespace
+}  // namespace lock_order_internal
 
 void SetLockOrderObserver(LockOrderObserver* observer) {
-  g_observer.store(observer, std::memory_order_release);
-}
-
-LockOrderObserver* GetLockOrderObserver() {
-  return g_observer.load(std::memory_order_acquire);
+  lock_order_internal::g_observer.store(observer, std::memory_order_release);
 }
 
 }  // namespace webrtc

@@ -31,10 +31,18 @@ class LockOrderObserver {
   virtual ~LockOrderObserver() {}
 };
 
+namespace lock_order_internal {
+extern std::atomic<LockOrderObserver*> g_observer;
+}  // namespace lock_order_internal
+
 // Installs |observer| (null removes it); the caller keeps it alive until it
 // is removed and no thread is inside a ranked scope.
 void SetLockOrderObserver(LockOrderObserver* observer);
-LockOrderObserver* GetLockOrderObserver();
+
+// Inline: every ranked lock asks, and usually there is nobody to tell.
+inline LockOrderObserver* GetLockOrderObserver() {
+  return lock_order_internal::g_observer.load(std::memory_order_acquire);
+}
 
 inline void ReportLockAcquired(LockRank rank, const void* lock) {
   if (LockOrderObserver* observer = GetLockOrderObserver())

@@ -66,13 +66,16 @@ StreamStatisticianImpl::~StreamStatisticianImpl() {}
 void StreamStatisticianImpl::IncomingPacket(const RTPHeader& header,
                                             size_t packet_length,
                                             bool retransmitted) {
-  UpdateCounters(header, packet_length, retransmitted);
-  NotifyRtpCallback();
+  // The counters as this packet left them, reported outside the lock.
+  StreamDataCounters counters;
+  UpdateCounters(header, packet_length, retransmitted, &counters);
+  rtp_callback_->OnDataCountersUpdated(counters, header.ssrc);
 }
 
 void StreamStatisticianImpl::UpdateCounters(const RTPHeader& header,
                                             size_t packet_length,
-                                            bool retransmitted) {
+                                            bool retransmitted,
+                                            StreamDataCounters* counters) {
   RankedCriticalSectionScoped cs(stream_lock_.get(),
                                  LockRank::kStreamStatistician);
   const bool in_order = InOrderPacketInternal(header.sequenceNumber);
@@ -117,6 +120,7 @@ void StreamStatisticianImpl::UpdateCounters(const RTPHeader& header,
   }
   received_packet_overhead_ =
       (15 * received_packet_overhead_ + static_cast<uint32_t>(overhead)) / 16;
+  *counters = receive_counters_;
 }
 
 void StreamStatisticianImpl::UpdateJitter(const RTPHeader& header,

@@ -39,7 +39,7 @@ class StreamStatisticianImpl : public StreamStatistician {
   void UpdateJitter(const RTPHeader& header, uint32_t receive_time_secs,
                     uint32_t receive_time_frac);
   void UpdateCounters(const RTPHeader& rtp_header, size_t packet_length,
-                      bool retransmitted);
+                      bool retransmitted, StreamDataCounters* counters);
   void NotifyRtpCallback();
   void NotifyRtcpCallback();
 

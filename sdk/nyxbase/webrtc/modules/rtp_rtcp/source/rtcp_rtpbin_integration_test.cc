@@ -60,6 +60,33 @@ class UdpTransport : public Transport {
   testing::UdpSender rtcp_;
 };
 
+// The real clock, held back while a delayed datagram is handed over late:
+// the receiver then sees it at the moment it was due, so that the loop's own
+// lateness does not count as round trip.
+class DueTimeClock : public Clock {
+ public:
+  explicit DueTimeClock(Clock* real) : real_(real) {}
+  int64_t TimeInMilliseconds() const override {
+    return real_->TimeInMilliseconds() - back_ms_;
+  }
+  int64_t TimeInMicroseconds() const override {
+    return real_->TimeInMicroseconds() - back_ms_ * 1000;
+  }
+  void CurrentNtp(uint32_t& seconds, uint32_t& fractions) const override {
+    const int64_t ms = CurrentNtpInMilliseconds();
+    seconds = static_cast<uint32_t>(ms / 1000);
+    fractions = static_cast<uint32_t>((ms % 1000) * 4294967.296);
+  }
+  int64_t CurrentNtpInMilliseconds() const override {
+    return real_->CurrentNtpInMilliseconds() - back_ms_;
+  }
+  void set_back_ms(int64_t ms) { back_ms_ = ms; }
+
+ private:
+  Clock* const real_;
+  int64_t back_ms_ = 0;
+};
+
 class SenderGlue : public RtcpReceiverModule {
  public:
   explicit SenderGlue(RTCPSender* sender) : sender_(sender) {}
@@ -116,7 +143,9 @@ TEST(RtcpRtpbinIntegrationTest, ExchangesReportsAndMeasuresTheRoundTrip) {
   UdpTransport transport(their_rtp, their_rtcp);
   RTCPSender sender(0, true, clock, statistics.get(), nullptr);
   SenderGlue glue(&sender);
-  RTCPReceiver receiver(0, clock, false, nullptr, nullptr, nullptr, &glue);
+  DueTimeClock receiver_clock(clock);
+  RTCPReceiver receiver(0, &receiver_clock, false, nullptr, nullptr, nullptr,
+                        &glue);
   sender.RegisterSendTransport(&transport);
   sender.SetSSRC(kOurSsrc);
   sender.SetCNAME("nyx@127.0.0.1");
@@ -136,6 +165,9 @@ TEST(RtcpRtpbinIntegrationTest, ExchangesReportsAndMeasuresTheRoundTrip) {
     while (!delayed_rtcp.empty() &&
            (all || delayed_rtcp.front().first <= clock->TimeInMilliseconds())) {
       const std::vector<uint8_t>& data = delayed_rtcp.front().second;
+      const int64_t late_ms =
+          clock->TimeInMilliseconds() - delayed_rtcp.front().first;
+      receiver_clock.set_back_ms(all || late_ms < 0 ? 0 : late_ms);
       RtcpPacketInfo info;
       RtcpCompoundParser parser(data.data(), data.size(), false);
       if (parser.Valid()) {
@@ -147,6 +179,7 @@ TEST(RtcpRtpbinIntegrationTest, ExchangesReportsAndMeasuresTheRoundTrip) {
         }
       }
       delayed_rtcp.pop_front();
+      receiver_clock.set_back_ms(0);
     }
   };
 

@@ -378,13 +378,13 @@ int32_t RTCPSender::SendRTCP(const RtcpFeedbackState& feedback_state,
                              RtcpPacketKind packet_type, int32_t nack_size,
                              const uint16_t* nack_list, bool repeat,
                              uint64_t picture_id) {
-  return SendCompoundRTCP(feedback_state, {packet_type}, nack_size, nack_list,
+  return SendCompoundRTCP(feedback_state, packet_type, nack_size, nack_list,
                           repeat, picture_id);
 }
 
 int32_t RTCPSender::SendCompoundRTCP(
     const RtcpFeedbackState& feedback_state,
-    const std::set<RtcpPacketKind>& packet_types, int32_t nack_size,
+    uint32_t packet_types, int32_t nack_size,
     const uint16_t* nack_list, bool repeat, uint64_t picture_id) {
   {
     RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
@@ -428,7 +428,7 @@ bool RTCPSender::ConsumeFlag(uint32_t kind, bool forced) {
 }
 
 int RTCPSender::PrepareRTCP(const RtcpFeedbackState& feedback_state,
-                            const std::set<RtcpPacketKind>& packet_types,
+                            uint32_t packet_types,
                             int32_t nack_size, const uint16_t* nack_list,
                             bool repeat, uint64_t picture_id, uint8_t* buffer,
                             size_t buffer_size) {
@@ -437,8 +437,10 @@ int RTCPSender::PrepareRTCP(const RtcpFeedbackState& feedback_state,
   BuildContext context(feedback_state, nack_size, nack_list, repeat,
                        picture_id, buffer, buffer_size);
 
-  for (RtcpPacketKind kind : packet_types)
-    SetFlag(kind, true);
+  for (uint32_t kind = 1; kind != 0 && kind <= packet_types; kind <<= 1) {
+    if (packet_types & kind)
+      SetFlag(kind, true);
+  }
 
   if (packet_type_counter_.first_packet_time_ms == -1)
     packet_type_counter_.first_packet_time_ms = clock_->TimeInMilliseconds();

@@ -5,7 +5,6 @@
 
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -105,8 +104,9 @@ class RTCPSender {
                    RtcpPacketKind packet_type, int32_t nack_size = 0,
                    const uint16_t* nack_list = nullptr, bool repeat = false,
                    uint64_t picture_id = 0);
+  // |packet_types| is a bit set of RtcpPacketKind values.
   int32_t SendCompoundRTCP(const RtcpFeedbackState& feedback_state,
-                           const std::set<RtcpPacketKind>& packet_types,
+                           uint32_t packet_types,
                            int32_t nack_size = 0,
                            const uint16_t* nack_list = nullptr,
                            bool repeat = false, uint64_t picture_id = 0);
@@ -119,7 +119,7 @@ class RTCPSender {
   struct BuildContext;
 
   int PrepareRTCP(const RtcpFeedbackState& feedback_state,
-                  const std::set<RtcpPacketKind>& packet_types,
+                  uint32_t packet_types,
                   int32_t nack_size, const uint16_t* nack_list, bool repeat,
                   uint64_t picture_id, uint8_t* buffer, size_t buffer_size);
   void PrepareReportBlocks(BuildContext* ctx);

@@ -105,7 +105,7 @@ TEST_F(RtcpSenderTest, KindsWithoutWriterWriteNothing) {
   sender_->SetRTCPStatus(kRtcpModeReducedSize);
   transport_.Clear();
   EXPECT_EQ(0, sender_->SendCompoundRTCP(feedback_,
-                                         {kRtcpKindReport, kRtcpKindRr}));
+                                         kRtcpKindReport | kRtcpKindRr));
   ASSERT_EQ(1u, transport_.rtcp_count());
   EXPECT_EQ(Kinds{kRtcpItemRr}, ParseRtcpKinds(
       transport_.rtcp_packets()[0].data.data(),
