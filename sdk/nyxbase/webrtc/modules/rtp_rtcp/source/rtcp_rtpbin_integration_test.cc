@@ -1,9 +1,9 @@
 // A GStreamer rtpbin session and one of ours on 127.0.0.1 exchange RTP and
-// RTCP both ways: SR, RR and SDES, and our BYE at the end. Each side must have parsed the
+// RTCP both ways: SR, RR, SDES and BYE. Each side must have parsed the
 // other's reports (rtpbin's receiver reports carry our SR's time as their
-// LSR; we take its SR and CNAME), and the round trip we measure from
-// its reports matches the delay this test injects into its RTCP on the way
-// to us. Runs in real time: the peer does.
+// LSR and its log shows our BYE; we take its SR, CNAME and BYE), and the
+// round trip we measure from its reports matches the delay this test
+// injects into its RTCP on the way to us. Runs in real time: the peer does.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -31,6 +31,22 @@ namespace {
 
 const uint32_t kOurSsrc = 0xAABBCC01;
 const int64_t kInjectedDelayMs = 40;
+
+// The peer's log lines about BYE, for a failure message.
+std::string ByeLines(const std::string& log) {
+  std::string lines;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos)
+      end = log.size();
+    const std::string line = log.substr(start, end - start);
+    if (line.find("BYE") != std::string::npos)
+      lines += "\n" + line;
+    start = end + 1;
+  }
+  return lines;
+}
 
 // A port nobody is bound to right now.
 int FreeUdpPort() {
@@ -117,10 +133,13 @@ TEST(RtcpRtpbinIntegrationTest, ExchangesReportsAndMeasuresTheRoundTrip) {
   ASSERT_NE(nullptr, mkdtemp(dir));
   const std::string log = std::string(dir) + "/gst.log";
   const std::string ours = "127.0.0.1";
+  // rtpbin's debug log tells that it took our BYE.
+  setenv("GST_DEBUG", "rtpsession:5,rtpsource:5", 1);
+  setenv("GST_DEBUG_NO_COLOR", "1", 1);
   testing::PeerProcess gst;
   ASSERT_TRUE(gst.Start(
       {"gst-launch-1.0", "-e", "rtpbin", "name=rtpbin",
-       "audiotestsrc", "is-live=true", "!", "audioconvert", "!",
+       "audiotestsrc", "is-live=true", "num-buffers=160", "!", "audioconvert", "!",
        "audio/x-raw,rate=8000,channels=1", "!", "mulawenc", "!",
        "rtppcmupay", "!", "rtpbin.send_rtp_sink_0",
        "rtpbin.send_rtp_src_0", "!", "udpsink", "host=" + ours,
@@ -160,6 +179,7 @@ TEST(RtcpRtpbinIntegrationTest, ExchangesReportsAndMeasuresTheRoundTrip) {
   int their_reports_about_us = 0;
   int64_t rtt = -1;
   std::string cname;
+  bool got_bye = false;
   std::deque<std::pair<int64_t, std::vector<uint8_t>>> delayed_rtcp;
   const auto deliver_due_rtcp = [&](bool all) {
     while (!delayed_rtcp.empty() &&
@@ -187,7 +207,7 @@ TEST(RtcpRtpbinIntegrationTest, ExchangesReportsAndMeasuresTheRoundTrip) {
   int64_t next_rtp_ms = start_ms;
   uint16_t seq = 0;
   uint32_t timestamp = 0;
-  while (clock->TimeInMilliseconds() - start_ms < 20000) {
+  while (clock->TimeInMilliseconds() - start_ms < 30000) {
     const int64_t now = clock->TimeInMilliseconds();
     if (now >= next_rtp_ms) {
       std::vector<uint8_t> packet = testing::RtpPacketBuilder()
@@ -234,9 +254,19 @@ TEST(RtcpRtpbinIntegrationTest, ExchangesReportsAndMeasuresTheRoundTrip) {
     int64_t last_rtt = 0;
     if (their_ssrc != 0 && their_reports_about_us >= 2 &&
         receiver.RTT(their_ssrc, &last_rtt, nullptr, nullptr, nullptr) == 0 &&
-        last_rtt > 0) {
+        last_rtt > 0 && rtt < 0) {
       rtt = last_rtt;
       receiver.CNAME(their_ssrc, &cname);
+      // Our BYE, while rtpbin still listens.
+      const int rtcp_before_bye = transport.rtcp_sent;
+      EXPECT_EQ(0, sender.SetSendingStatus(feedback, false));
+      EXPECT_EQ(rtcp_before_bye + 1, transport.rtcp_sent);
+    }
+    // rtpbin says BYE when its 160 buffers (20.5 s) are sent; that takes
+    // its CNAME away here.
+    std::string probe;
+    if (rtt > 0 && !cname.empty() && !receiver.CNAME(their_ssrc, &probe)) {
+      got_bye = true;
       break;
     }
     // Pace the loop on the RTCP socket: what arrives meanwhile is kept.
@@ -246,10 +276,6 @@ TEST(RtcpRtpbinIntegrationTest, ExchangesReportsAndMeasuresTheRoundTrip) {
     }
   }
 
-  // Our BYE goes out as we stop sending.
-  const int rtcp_before_bye = transport.rtcp_sent;
-  EXPECT_EQ(0, sender.SetSendingStatus(feedback, false));
-  EXPECT_EQ(rtcp_before_bye + 1, transport.rtcp_sent);
   const bool had_cname = !cname.empty();
   gst.Stop();
   std::vector<uint8_t> datagram;
@@ -274,6 +300,11 @@ TEST(RtcpRtpbinIntegrationTest, ExchangesReportsAndMeasuresTheRoundTrip) {
          static_cast<long long>(rtt),
          static_cast<long long>(kInjectedDelayMs));
   EXPECT_GT(transport.rtcp_sent, 1);
+  EXPECT_TRUE(got_bye) << "no BYE from rtpbin";
+  char our_bye[64];
+  snprintf(our_bye, sizeof(our_bye), "marking SSRC %08x as BYE", kOurSsrc);
+  EXPECT_NE(std::string::npos, gst_log.find(our_bye))
+      << "rtpbin missed our BYE" << ByeLines(gst_log);
 }
 
 }  // namespace
