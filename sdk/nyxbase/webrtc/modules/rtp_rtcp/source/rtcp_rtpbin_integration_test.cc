@@ -180,6 +180,7 @@ TEST(RtcpRtpbinIntegrationTest, ExchangesReportsAndMeasuresTheRoundTrip) {
   int64_t rtt = -1;
   std::string cname;
   bool got_bye = false;
+  bool sent_bye = false;
   std::deque<std::pair<int64_t, std::vector<uint8_t>>> delayed_rtcp;
   const auto deliver_due_rtcp = [&](bool all) {
     while (!delayed_rtcp.empty() &&
@@ -209,7 +210,7 @@ TEST(RtcpRtpbinIntegrationTest, ExchangesReportsAndMeasuresTheRoundTrip) {
   uint32_t timestamp = 0;
   while (clock->TimeInMilliseconds() - start_ms < 30000) {
     const int64_t now = clock->TimeInMilliseconds();
-    if (now >= next_rtp_ms) {
+    if (now >= next_rtp_ms && !sent_bye) {
       std::vector<uint8_t> packet = testing::RtpPacketBuilder()
                                         .PayloadType(0)
                                         .Seq(seq++)
@@ -251,21 +252,27 @@ TEST(RtcpRtpbinIntegrationTest, ExchangesReportsAndMeasuresTheRoundTrip) {
       feedback.remote_sr = (remote_secs << 16) | (remote_frac >> 16);
       sender.SendRTCP(feedback, kRtcpKindReport);
     }
-    int64_t last_rtt = 0;
-    if (their_ssrc != 0 && their_reports_about_us >= 2 &&
-        receiver.RTT(their_ssrc, &last_rtt, nullptr, nullptr, nullptr) == 0 &&
-        last_rtt > 0 && rtt < 0) {
-      rtt = last_rtt;
+    // The smallest round trip over all of rtpbin's reports: scheduling
+    // delays on a loaded machine only ever add to a single one.
+    int64_t min_rtt = 0;
+    if (their_ssrc != 0 &&
+        receiver.RTT(their_ssrc, nullptr, nullptr, &min_rtt, nullptr) == 0 &&
+        min_rtt > 0) {
+      rtt = min_rtt;
+    }
+    // Our BYE at 17 s, while rtpbin still listens.
+    if (!sent_bye && clock->TimeInMilliseconds() - start_ms >= 17000 &&
+        their_reports_about_us >= 2 && rtt > 0) {
       receiver.CNAME(their_ssrc, &cname);
-      // Our BYE, while rtpbin still listens.
       const int rtcp_before_bye = transport.rtcp_sent;
       EXPECT_EQ(0, sender.SetSendingStatus(feedback, false));
       EXPECT_EQ(rtcp_before_bye + 1, transport.rtcp_sent);
+      sent_bye = true;
     }
     // rtpbin says BYE when its 160 buffers (20.5 s) are sent; that takes
     // its CNAME away here.
     std::string probe;
-    if (rtt > 0 && !cname.empty() && !receiver.CNAME(their_ssrc, &probe)) {
+    if (sent_bye && !cname.empty() && !receiver.CNAME(their_ssrc, &probe)) {
       got_bye = true;
       break;
     }
