@@ -157,3 +157,77 @@ class ScopedTracer {
                                            0, nullptr, nullptr, nullptr, 0);  \
     }                                                                         \
   } while (0)
+
+namespace webrtc {
+namespace trace_event_internal {
+
+// Flag of AddTraceEvent: the event carries an id (counters per SSRC).
+const unsigned char kFlagHasId = 1;
+
+// One event with up to two arguments; a null name leaves the second out.
+template <typename A1, typename A2>
+void AddEventWithArgs(char phase, const unsigned char* category_enabled,
+                      const char* name, uint64_t id, unsigned char flags,
+                      const char* arg1_name, const A1& arg1,
+                      const char* arg2_name, const A2& arg2) {
+  const TraceArg a1 = MakeTraceArg(arg1);
+  const TraceArg a2 = MakeTraceArg(arg2);
+  const char* names[] = {arg1_name, arg2_name};
+  const unsigned char types[] = {a1.type, a2.type};
+  const uint64_t values[] = {a1.value, a2.value};
+  EventTracer::AddTraceEvent(phase, category_enabled, name, id,
+                             arg2_name ? 2 : 1, names, types, values, flags);
+}
+
+}  // namespace trace_event_internal
+}  // namespace webrtc
+
+// Instant events with arguments.
+#define TRACE_EVENT_INSTANT1(category, name, arg1_name, arg1_val)           \
+  do {                                                                      \
+    const unsigned char* trace_event_enabled =                              \
+        ::webrtc::EventTracer::GetCategoryEnabled(category);                \
+    if (*trace_event_enabled) {                                             \
+      ::webrtc::trace_event_internal::AddEventWithArgs(                     \
+          'I', trace_event_enabled, name, 0, 0, arg1_name, arg1_val,        \
+          static_cast<const char*>(nullptr), 0);                            \
+    }                                                                       \
+  } while (0)
+
+#define TRACE_EVENT_INSTANT2(category, name, arg1_name, arg1_val, arg2_name, \
+                             arg2_val)                                       \
+  do {                                                                       \
+    const unsigned char* trace_event_enabled =                               \
+        ::webrtc::EventTracer::GetCategoryEnabled(category);                 \
+    if (*trace_event_enabled) {                                              \
+      ::webrtc::trace_event_internal::AddEventWithArgs(                      \
+          'I', trace_event_enabled, name, 0, 0, arg1_name, arg1_val,         \
+          arg2_name, arg2_val);                                              \
+    }                                                                        \
+  } while (0)
+
+// A counter ('C') with one value under the event's name, kept apart per
+// |id| (an SSRC, say).
+#define TRACE_COUNTER_ID1(category, name, id, value)                        \
+  do {                                                                      \
+    const unsigned char* trace_event_enabled =                              \
+        ::webrtc::EventTracer::GetCategoryEnabled(category);                \
+    if (*trace_event_enabled) {                                             \
+      ::webrtc::trace_event_internal::AddEventWithArgs(                     \
+          'C', trace_event_enabled, name, static_cast<uint64_t>(id),        \
+          ::webrtc::trace_event_internal::kFlagHasId, "value", value,       \
+          static_cast<const char*>(nullptr), 0);                            \
+    }                                                                       \
+  } while (0)
+
+// A counter without an id.
+#define TRACE_COUNTER1(category, name, value)                               \
+  do {                                                                      \
+    const unsigned char* trace_event_enabled =                              \
+        ::webrtc::EventTracer::GetCategoryEnabled(category);                \
+    if (*trace_event_enabled) {                                             \
+      ::webrtc::trace_event_internal::AddEventWithArgs(                     \
+          'C', trace_event_enabled, name, 0, 0, "value", value,             \
+          static_cast<const char*>(nullptr), 0);                            \
+    }                                                                       \
+  } while (0)

@@ -1,0 +1,498 @@
+#include "webrtc/modules/rtp_rtcp/source/receive_statistics_impl.h"
+
+#include <math.h>
+#include <stdlib.h>
+
+#include "webrtc/modules/rtp_rtcp/source/lock_order.h"
+#include "webrtc/system_wrappers/include/clock.h"
+
+namespace webrtc {
+namespace {
+
+// RFC 1982 serial-number order of 16-bit sequence numbers.
+bool IsNewerSequenceNumber(uint16_t a, uint16_t b) {
+  const uint16_t diff = static_cast<uint16_t>(a - b);
+  if (diff == 0x8000)
+    return a > b;
+  return a != b && diff < 0x8000;
+}
+
+// Timestamp jumps this large come from a restarted source, not from the
+// network; they stay out of the jitter.
+const uint32_t kMaxJitterStepSamples = 450000;
+
+}  // namespace
+
+uint32_t ConvertNtpTimeToRtp(uint32_t ntp_secs, uint32_t ntp_frac,
+                             uint32_t freq) {
+  const float ftemp = static_cast<float>(ntp_frac) /
+                      static_cast<float>(0x100000000ULL) *
+                      static_cast<float>(freq);
+  return ntp_secs * freq + static_cast<uint32_t>(ftemp);
+}
+
+uint32_t CurrentRtp(const Clock& clock, uint32_t freq) {
+  uint32_t secs = 0, frac = 0;
+  clock.CurrentNtp(secs, frac);
+  return ConvertNtpTimeToRtp(secs, frac, freq);
+}
+
+StreamStatisticianImpl::StreamStatisticianImpl(
+    Clock* clock, RtcpStatsListener* rtcp_callback,
+    StreamDataCountersListener* rtp_callback)
+    : clock_(clock),
+      stream_lock_(CriticalSectionWrapper::CreateCriticalSection()),
+      incoming_bitrate_(clock, nullptr),
+      ssrc_(0),
+      max_reordering_threshold_(kDefaultMaxReorderingThreshold),
+      jitter_q4_(0),
+      cumulative_loss_(0),
+      last_receive_time_ms_(0),
+      last_receive_time_secs_(0),
+      last_receive_time_frac_(0),
+      last_received_timestamp_(0),
+      received_seq_first_(0),
+      received_seq_max_(0),
+      received_seq_wraps_(0),
+      received_packet_overhead_(12),
+      last_report_inorder_packets_(0),
+      last_report_old_packets_(0),
+      last_report_seq_max_(0),
+      rtcp_callback_(rtcp_callback),
+      rtp_callback_(rtp_callback) {}
+
+StreamStatisticianImpl::~StreamStatisticianImpl() {}
+
+void StreamStatisticianImpl::IncomingPacket(const RTPHeader& header,
+                                            size_t packet_length,
+                                            bool retransmitted) {
+  // The counters as this packet left them, reported outside the lock.
+  StreamDataCounters counters;
+  UpdateCounters(header, packet_length, retransmitted, &counters);
+  rtp_callback_->OnDataCountersUpdated(counters, header.ssrc);
+}
+
+void StreamStatisticianImpl::UpdateCounters(const RTPHeader& header,
+                                            size_t packet_length,
+                                            bool retransmitted,
+                                            StreamDataCounters* counters) {
+  RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
+  const bool in_order = InOrderPacketInternal(header.sequenceNumber);
+  ssrc_ = header.ssrc;
+  incoming_bitrate_.Update(packet_length);
+
+  RtpPacketCounter packet;
+  packet.packets = 1;
+  packet.header_bytes = static_cast<size_t>(header.headerLength);
+  packet.padding_bytes = static_cast<size_t>(header.paddingLength);
+  const size_t overhead = packet.header_bytes + packet.padding_bytes;
+  packet.payload_bytes = packet_length > overhead ? packet_length - overhead : 0;
+  receive_counters_.transmitted.Add(packet);
+  if (!in_order && retransmitted)
+    receive_counters_.retransmitted.Add(packet);
+
+  if (receive_counters_.transmitted.packets == 1) {
+    received_seq_first_ = header.sequenceNumber;
+    receive_counters_.first_packet_time_ms = clock_->TimeInMilliseconds();
+  }
+
+  if (in_order) {
+    uint32_t receive_time_secs = 0, receive_time_frac = 0;
+    clock_->CurrentNtp(receive_time_secs, receive_time_frac);
+    // A smaller number in order means the numbers wrapped (or the remote
+    // side restarted far behind).
+    if (receive_counters_.transmitted.packets > 1 &&
+        received_seq_max_ > header.sequenceNumber) {
+      received_seq_wraps_++;
+    }
+    received_seq_max_ = header.sequenceNumber;
+    if (header.timestamp != last_received_timestamp_ &&
+        receive_counters_.transmitted.packets -
+                receive_counters_.retransmitted.packets >
+            1) {
+      UpdateJitter(header, receive_time_secs, receive_time_frac);
+    }
+    last_received_timestamp_ = header.timestamp;
+    last_receive_time_secs_ = receive_time_secs;
+    last_receive_time_frac_ = receive_time_frac;
+    last_receive_time_ms_ = clock_->TimeInMilliseconds();
+  }
+  received_packet_overhead_ =
+      (15 * received_packet_overhead_ + static_cast<uint32_t>(overhead)) / 16;
+  *counters = receive_counters_;
+}
+
+void StreamStatisticianImpl::UpdateJitter(const RTPHeader& header,
+                                          uint32_t receive_time_secs,
+                                          uint32_t receive_time_frac) {
+  const uint32_t freq = static_cast<uint32_t>(header.payload_type_frequency);
+  const uint32_t receive_time_rtp =
+      ConvertNtpTimeToRtp(receive_time_secs, receive_time_frac, freq);
+  const uint32_t last_receive_time_rtp = ConvertNtpTimeToRtp(
+      last_receive_time_secs_, last_receive_time_frac_, freq);
+  int32_t time_diff_samples = static_cast<int32_t>(
+      (receive_time_rtp - last_receive_time_rtp) -
+      (header.timestamp - last_received_timestamp_));
+  // abs of INT32_MIN is out of range; such a step is far past the gate.
+  const uint32_t abs_diff =
+      time_diff_samples < 0
+          ? static_cast<uint32_t>(-static_cast<int64_t>(time_diff_samples))
+          : static_cast<uint32_t>(time_diff_samples);
+  if (abs_diff < kMaxJitterStepSamples) {
+    const int32_t jitter_diff_q4 =
+        static_cast<int32_t>(abs_diff << 4) - jitter_q4_;
+    jitter_q4_ += ((jitter_diff_q4 + 8) >> 4);
+  }
+}
+
+void StreamStatisticianImpl::NotifyRtpCallback() {
+  StreamDataCounters data;
+  uint32_t ssrc;
+  {
+    RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
+    data = receive_counters_;
+    ssrc = ssrc_;
+  }
+  rtp_callback_->OnDataCountersUpdated(data, ssrc);
+}
+
+void StreamStatisticianImpl::NotifyRtcpCallback() {
+  RtcpStreamStats data;
+  uint32_t ssrc;
+  {
+    RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
+    data = last_reported_statistics_;
+    ssrc = ssrc_;
+  }
+  rtcp_callback_->OnStatisticsUpdated(data, ssrc);
+}
+
+void StreamStatisticianImpl::FecPacketReceived(const RTPHeader& header,
+                                               size_t packet_length) {
+  {
+    RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
+    RtpPacketCounter packet;
+    packet.packets = 1;
+    packet.header_bytes = static_cast<size_t>(header.headerLength);
+    packet.padding_bytes = static_cast<size_t>(header.paddingLength);
+    const size_t overhead = packet.header_bytes + packet.padding_bytes;
+    packet.payload_bytes =
+        packet_length > overhead ? packet_length - overhead : 0;
+    receive_counters_.fec.Add(packet);
+  }
+  NotifyRtpCallback();
+}
+
+void StreamStatisticianImpl::SetMaxReorderingThreshold(
+    int max_reordering_threshold) {
+  RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
+  max_reordering_threshold_ = max_reordering_threshold;
+}
+
+bool StreamStatisticianImpl::GetStatistics(RtcpStreamStats* statistics,
+                                           bool reset) {
+  {
+    RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
+    if (received_seq_first_ == 0 &&
+        receive_counters_.transmitted.payload_bytes == 0) {
+      return false;
+    }
+    if (!reset) {
+      if (last_report_inorder_packets_ == 0)
+        return false;
+      *statistics = last_reported_statistics_;
+      return true;
+    }
+    *statistics = CalculateRtcpStatistics();
+  }
+  NotifyRtcpCallback();
+  return true;
+}
+
+RtcpStreamStats StreamStatisticianImpl::CalculateRtcpStatistics() {
+  // The first report treats the packet before the first one as reported.
+  if (last_report_inorder_packets_ == 0)
+    last_report_seq_max_ = static_cast<uint16_t>(received_seq_first_ - 1);
+
+  uint16_t exp_since_last = 0;
+  if (last_report_seq_max_ <= received_seq_max_)
+    exp_since_last = static_cast<uint16_t>(received_seq_max_ -
+                                           last_report_seq_max_);
+
+  // Retransmissions received since the last report count as received.
+  const uint32_t rec_since_last = receive_counters_.transmitted.packets -
+                                  last_report_old_packets_ -
+                                  last_report_inorder_packets_;
+  uint32_t missing = 0;
+  if (exp_since_last > rec_since_last)
+    missing = exp_since_last - rec_since_last;
+  uint8_t local_fraction_lost = 0;
+  if (exp_since_last)
+    local_fraction_lost = static_cast<uint8_t>(255 * missing / exp_since_last);
+
+  cumulative_loss_ += missing;
+
+  RtcpStreamStats stats;
+  stats.fraction_lost = local_fraction_lost;
+  stats.cumulative_lost = cumulative_loss_;
+  stats.extended_max_sequence_number =
+      (static_cast<uint32_t>(received_seq_wraps_) << 16) + received_seq_max_;
+  stats.jitter = static_cast<uint32_t>(jitter_q4_ >> 4);
+  last_reported_statistics_ = stats;
+
+  last_report_inorder_packets_ = receive_counters_.transmitted.packets -
+                                 receive_counters_.retransmitted.packets;
+  last_report_old_packets_ = receive_counters_.retransmitted.packets;
+  last_report_seq_max_ = received_seq_max_;
+  return stats;
+}
+
+void StreamStatisticianImpl::GetDataCounters(
+    size_t* bytes_received, uint32_t* packets_received) const {
+  RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
+  if (bytes_received)
+    *bytes_received = receive_counters_.transmitted.TotalBytes();
+  if (packets_received)
+    *packets_received = receive_counters_.transmitted.packets;
+}
+
+void StreamStatisticianImpl::GetReceiveStreamDataCounters(
+    StreamDataCounters* data_counters) const {
+  RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
+  *data_counters = receive_counters_;
+}
+
+uint32_t StreamStatisticianImpl::BitrateReceived() const {
+  return incoming_bitrate_.BitrateLast();
+}
+
+void StreamStatisticianImpl::ProcessBitrate() {
+  RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
+  incoming_bitrate_.Process();
+}
+
+void StreamStatisticianImpl::LastReceiveTimeNtp(uint32_t* secs,
+                                                uint32_t* frac) const {
+  RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
+  *secs = last_receive_time_secs_;
+  *frac = last_receive_time_frac_;
+}
+
+bool StreamStatisticianImpl::IsRetransmitOfOldPacket(const RTPHeader& header,
+                                                     int64_t min_rtt) const {
+  RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
+  if (InOrderPacketInternal(header.sequenceNumber))
+    return false;
+  const int frequency_khz = header.payload_type_frequency / 1000;
+  // Without a clock rate the timestamps say nothing about time.
+  if (frequency_khz <= 0)
+    return false;
+  const int64_t time_diff_ms =
+      clock_->TimeInMilliseconds() - last_receive_time_ms_;
+  // Wrap-aware: a packet from just before the timestamp wrap is behind one
+  // from just after it.
+  const int64_t timestamp_diff =
+      static_cast<int32_t>(header.timestamp - last_received_timestamp_);
+  const int64_t rtp_time_stamp_diff_ms = timestamp_diff / frequency_khz;
+  int64_t max_delay_ms = 0;
+  if (min_rtt == 0) {
+    // Jitter standard deviation in samples.
+    const float jitter_std = sqrtf(static_cast<float>(jitter_q4_ >> 4));
+    // 2 times the standard deviation => 95% confidence, in ms.
+    max_delay_ms = static_cast<int64_t>((2 * jitter_std) / frequency_khz);
+    if (max_delay_ms == 0)
+      max_delay_ms = 1;
+  } else {
+    max_delay_ms = (min_rtt / 3) + 1;
+  }
+  return time_diff_ms > rtp_time_stamp_diff_ms + max_delay_ms;
+}
+
+bool StreamStatisticianImpl::IsPacketInOrder(uint16_t sequence_number) const {
+  RankedCriticalSectionScoped cs(stream_lock_.get(),
+                                 LockRank::kStreamStatistician);
+  return InOrderPacketInternal(sequence_number);
+}
+
+bool StreamStatisticianImpl::InOrderPacketInternal(
+    uint16_t sequence_number) const {
+  if (last_receive_time_ms_ == 0)
+    return true;
+  if (IsNewerSequenceNumber(sequence_number, received_seq_max_))
+    return true;
+  // A jump back by more than the threshold is a restart of the remote
+  // side, not a late packet.
+  return !IsNewerSequenceNumber(
+      sequence_number,
+      static_cast<uint16_t>(received_seq_max_ - max_reordering_threshold_));
+}
+
+ReceiveStatistics* ReceiveStatistics::Create(Clock* clock) {
+  return new ReceiveStatisticsImpl(clock);
+}
+
+ReceiveStatisticsImpl::ReceiveStatisticsImpl(Clock* clock)
+    : clock_(clock),
+      receive_statistics_lock_(CriticalSectionWrapper::CreateCriticalSection()),
+      last_rate_update_ms_(0),
+      rtcp_stats_callback_(nullptr),
+      rtp_stats_callback_(nullptr) {}
+
+ReceiveStatisticsImpl::~ReceiveStatisticsImpl() {
+  for (auto& entry : statisticians_)
+    delete entry.second;
+}
+
+void ReceiveStatisticsImpl::IncomingPacket(const RTPHeader& header,
+                                           size_t packet_length,
+                                           bool retransmitted) {
+  StreamStatisticianImpl* impl;
+  {
+    RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
+    auto it = statisticians_.find(header.ssrc);
+    if (it != statisticians_.end()) {
+      impl = it->second;
+    } else {
+      impl = new StreamStatisticianImpl(clock_, this, this);
+      statisticians_[header.ssrc] = impl;
+    }
+  }
+  // The statistician has its own lock; counting does not hold ours.
+  impl->IncomingPacket(header, packet_length, retransmitted);
+}
+
+void ReceiveStatisticsImpl::FecPacketReceived(const RTPHeader& header,
+                                              size_t packet_length) {
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
+  auto it = statisticians_.find(header.ssrc);
+  // An SSRC never seen as media has nothing to count FEC against.
+  if (it != statisticians_.end())
+    it->second->FecPacketReceived(header, packet_length);
+}
+
+StatisticianMap ReceiveStatisticsImpl::GetActiveStatisticians() const {
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
+  StatisticianMap active;
+  const int64_t now_ntp_ms = clock_->CurrentNtpInMilliseconds();
+  for (const auto& entry : statisticians_) {
+    uint32_t secs = 0, frac = 0;
+    entry.second->LastReceiveTimeNtp(&secs, &frac);
+    if (now_ntp_ms - Clock::NtpToMs(secs, frac) >= kStatisticsTimeoutMs)
+      continue;
+    active[entry.first] = entry.second;
+  }
+  return active;
+}
+
+StreamStatistician* ReceiveStatisticsImpl::GetStatistician(
+    uint32_t ssrc) const {
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
+  auto it = statisticians_.find(ssrc);
+  return it == statisticians_.end() ? nullptr : it->second;
+}
+
+void ReceiveStatisticsImpl::SetMaxReorderingThreshold(
+    int max_reordering_threshold) {
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
+  for (auto& entry : statisticians_)
+    entry.second->SetMaxReorderingThreshold(max_reordering_threshold);
+}
+
+int32_t ReceiveStatisticsImpl::Process() {
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
+  for (auto& entry : statisticians_)
+    entry.second->ProcessBitrate();
+  last_rate_update_ms_ = clock_->TimeInMilliseconds();
+  return 0;
+}
+
+int64_t ReceiveStatisticsImpl::NextProcessDelayMs() {
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
+  const int64_t time_since_last_update =
+      clock_->TimeInMilliseconds() - last_rate_update_ms_;
+  const int64_t delay = kStatisticsProcessIntervalMs - time_since_last_update;
+  return delay < 0 ? 0 : delay;
+}
+
+void ReceiveStatisticsImpl::RegisterRtcpStatisticsCallback(
+    RtcpStatsListener* callback) {
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
+  rtcp_stats_callback_ = callback;
+}
+
+void ReceiveStatisticsImpl::OnStatisticsUpdated(
+    const RtcpStreamStats& statistics, uint32_t ssrc) {
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
+  if (rtcp_stats_callback_)
+    rtcp_stats_callback_->OnStatisticsUpdated(statistics, ssrc);
+}
+
+void ReceiveStatisticsImpl::OnCnameChanged(const char* cname, uint32_t ssrc) {
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
+  if (rtcp_stats_callback_)
+    rtcp_stats_callback_->OnCnameChanged(cname, ssrc);
+}
+
+void ReceiveStatisticsImpl::RegisterRtpStatisticsCallback(
+    StreamDataCountersListener* callback) {
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
+  rtp_stats_callback_ = callback;
+}
+
+void ReceiveStatisticsImpl::OnDataCountersUpdated(
+    const StreamDataCounters& counters, uint32_t ssrc) {
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
+  if (rtp_stats_callback_)
+    rtp_stats_callback_->OnDataCountersUpdated(counters, ssrc);
+}
+
+namespace {
+
+class NullReceiveStatisticsImpl : public ReceiveStatistics {
+ public:
+  void IncomingPacket(const RTPHeader&, size_t, bool) override {}
+  void FecPacketReceived(const RTPHeader&, size_t) override {}
+  StatisticianMap GetActiveStatisticians() const override {
+    return StatisticianMap();
+  }
+  StreamStatistician* GetStatistician(uint32_t) const override {
+    return nullptr;
+  }
+  void SetMaxReorderingThreshold(int) override {}
+  void RegisterRtcpStatisticsCallback(RtcpStatsListener*) override {}
+  void RegisterRtpStatisticsCallback(StreamDataCountersListener*) override {}
+  int64_t NextProcessDelayMs() override { return 0; }
+  int32_t Process() override { return 0; }
+};
+
+}  // namespace
+
+ReceiveStatistics* NullReceiveStatistics() {
+  static NullReceiveStatisticsImpl statistics;
+  return &statistics;
+}
+
+}  // namespace webrtc

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+
+#include "webrtc/modules/rtp_rtcp/include/rtp_receiver.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_receiver_strategy.h"
+#include "webrtc/system_wrappers/include/critical_section_wrapper.h"
+
+namespace webrtc {
+
+class RtpReceiverImpl : public RtpReceiver {
+ public:
+  // Takes ownership of |strategy|.
+  RtpReceiverImpl(int32_t id, Clock* clock,
+                  RtpStreamListener* stream_listener,
+                  RTPPayloadRegistry* registry,
+                  RtpReceiveStrategy* strategy);
+  ~RtpReceiverImpl() override;
+
+  TelephoneEventHandler* GetTelephoneEventHandler() override;
+  int32_t RegisterReceivePayload(const char* payload_name,
+                                 int8_t payload_type, uint32_t frequency,
+                                 uint8_t channels, uint32_t rate) override;
+  int32_t DeRegisterReceivePayload(int8_t payload_type) override;
+  bool IncomingRtpPacket(const RTPHeader& rtp_header, const uint8_t* payload,
+                         size_t payload_length,
+                         RtpPayloadSpecifics* payload_specific,
+                         bool in_order) override;
+  int NACK() const override;
+  void SetNACKStatus(int method) override;
+  bool Timestamp(uint32_t* timestamp) const override;
+  bool LastReceivedTimeMs(int64_t* receive_time_ms) const override;
+  uint32_t SSRC() const override;
+  int32_t CSRCs(uint32_t array_of_csrc[kRtpCsrcSize]) const override;
+  int32_t Energy(uint8_t array_of_energy[kRtpCsrcSize]) const override;
+
+ private:
+  void CheckSSRCChanged(const RTPHeader& rtp_header);
+  void CheckCSRC(const WebRtcRTPHeader& rtp_header);
+  int32_t CheckPayloadChanged(const RTPHeader& rtp_header,
+                              uint8_t first_payload_byte, bool* is_red,
+                              RtpPayloadSpecifics* payload_specific);
+
+  Clock* const clock_;
+  RTPPayloadRegistry* const registry_;
+  const std::unique_ptr<RtpReceiveStrategy> strategy_;
+  const int32_t id_;
+  RtpStreamListener* const stream_listener_;
+
+  const std::unique_ptr<CriticalSectionWrapper> crit_;
+  int64_t last_receive_time_;
+  size_t last_received_payload_length_;
+  uint32_t ssrc_;
+  uint8_t num_csrcs_;
+  uint32_t current_remote_csrc_[kRtpCsrcSize];
+  uint32_t last_received_timestamp_;
+  int64_t last_received_frame_time_ms_;
+  uint16_t last_received_sequence_number_;
+  int nack_method_;
+};
+
+}  // namespace webrtc

@@ -1,0 +1,81 @@
+#include "webrtc/modules/rtp_rtcp/source/rtp_receiver_video.h"
+
+#include <memory>
+
+#include "webrtc/base/logging.h"
+#include "webrtc/base/trace_event.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_format.h"
+
+namespace webrtc {
+
+int CvoToRotation(uint8_t cvo_byte) {
+  switch (cvo_byte) {
+    case 1:
+      return 90;
+    case 2:
+      return 180;
+    case 3:
+      return 270;
+    default:
+      return 0;
+  }
+}
+
+RtpReceiveStrategy* RtpReceiveStrategy::CreateVideoStrategy(
+    RtpPayloadSink* sink) {
+  return new RtpVideoReceiveStrategy(sink);
+}
+
+RtpVideoReceiveStrategy::RtpVideoReceiveStrategy(RtpPayloadSink* sink)
+    : RtpReceiveStrategy(sink) {}
+
+int32_t RtpVideoReceiveStrategy::ParseRtpPacket(
+    WebRtcRTPHeader* rtp_header, const RtpPayloadSpecifics& specific_payload,
+    bool, const uint8_t* payload, size_t payload_length, int64_t,
+    bool is_first_packet) {
+  TRACE_EVENT2("disabled-by-default-webrtc_rtp", "Video::ParseRtp", "seqnum",
+               rtp_header->header.sequenceNumber, "timestamp",
+               rtp_header->header.timestamp);
+  rtp_header->type.Video.codec = specific_payload.Video.videoCodecType;
+  const size_t padding = static_cast<size_t>(rtp_header->header.paddingLength);
+  const size_t data_length =
+      payload_length > padding ? payload_length - padding : 0;
+  if (payload == nullptr || data_length == 0) {
+    return sink_->OnReceivedPayloadData(nullptr, 0, rtp_header) == 0 ? 0 : -1;
+  }
+  std::unique_ptr<RtpDepacketizer> depacketizer(
+      RtpDepacketizer::Create(rtp_header->type.Video.codec));
+  if (!depacketizer) {
+    LOG(LS_ERROR) << "Failed to create depacketizer.";
+    return -1;
+  }
+  rtp_header->type.Video.isFirstPacket = is_first_packet;
+  ParsedPayload parsed_payload;
+  if (!depacketizer->Parse(&parsed_payload, payload, data_length))
+    return -1;
+  rtp_header->frameType = parsed_payload.frame_type;
+  rtp_header->type.Video = parsed_payload.type;
+  rtp_header->type.Video.rotation =
+      rtp_header->header.extension.hasVideoRotation
+          ? CvoToRotation(rtp_header->header.extension.videoRotation)
+          : 0;
+  return sink_->OnReceivedPayloadData(parsed_payload.payload,
+                                      parsed_payload.payload_length,
+                                      rtp_header) == 0
+             ? 0
+             : -1;
+}
+
+int32_t RtpVideoReceiveStrategy::InvokeOnInitializeDecoder(
+    RtpStreamListener* listener, int32_t id, int8_t payload_type,
+    const char* payload_name, const RtpPayloadSpecifics&) const {
+  if (listener->OnInitializeDecoder(id, payload_type, payload_name, 90000, 1,
+                                    0) == -1) {
+    LOG(LS_ERROR) << "Failed to created decoder for payload type: "
+                  << static_cast<int>(payload_type);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace webrtc
