@@ -1,6 +1,5 @@
 // The X11 window system against a real X server: Xvfb on a free display.
 
-#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +27,12 @@ class X11WindowSystemTest : public testing::Test {
     if (!XvfbServer::Available())
       GTEST_SKIP() << "Xvfb is not installed";
     std::string error;
-    ASSERT_TRUE(server_.Start(&error)) << error;
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+      started = server_.Start(
+          &error, requested_display_ < 0 ? -1 : requested_display_ + attempt);
+    }
+    ASSERT_TRUE(started) << error;
     client_ = XOpenDisplay(server_.name().c_str());
     ASSERT_NE(nullptr, client_);
     root_ = DefaultRootWindow(client_);
@@ -43,6 +47,9 @@ class X11WindowSystemTest : public testing::Test {
       XCloseDisplay(client_);
     server_.Stop();
   }
+
+  // -1: the lowest free display number.
+  int requested_display_ = -1;
 
   Atom A(const char* name) { return XInternAtom(client_, name, False); }
 
@@ -191,23 +198,21 @@ TEST_F(X11WindowSystemTest, ListsThePrimaryMonitor) {
   EXPECT_FALSE(system_->GetMonitorInfo(monitors[0] + 1, &info));
 }
 
-TEST_F(X11WindowSystemTest, SurvivesTheDisplayGoingAway) {
+// Once its server is gone, the window system tries to reconnect by name; the
+// servers of tests running beside this one take the lowest free display
+// numbers, so this one runs far above them, where none of theirs lands on
+// the number it has just freed.
+class X11LostServerTest : public X11WindowSystemTest {
+ protected:
+  X11LostServerTest() { requested_display_ = 900 + getpid() % 90; }
+};
+
+TEST_F(X11LostServerTest, SurvivesTheDisplayGoingAway) {
   Window w = MakeWindow("main", true);
   ASSERT_TRUE(system_->IsWindow(w));
   XCloseDisplay(client_);
   client_ = nullptr;
-  const std::string display = server_.name();
   server_.Stop();
-  // Tests running beside this one start servers of their own; keep them off
-  // the display number that has just become free, or our window system would
-  // find a live server there again. A lock file naming a live process is what
-  // makes a server skip a number.
-  const std::string lock = "/tmp/.X" + display.substr(1) + "-lock";
-  FILE* f = fopen(lock.c_str(), "wx");
-  if (f) {
-    fprintf(f, "%10d\n", static_cast<int>(getpid()));
-    fclose(f);
-  }
 
   // Xlib would end the process here by default.
   std::vector<WindowId> windows;
@@ -215,8 +220,6 @@ TEST_F(X11WindowSystemTest, SurvivesTheDisplayGoingAway) {
   EXPECT_FALSE(system_->IsWindow(w));
   std::vector<MonitorId> monitors;
   EXPECT_FALSE(system_->EnumerateMonitors(&monitors));
-  if (f)
-    unlink(lock.c_str());
 }
 
 }  // namespace

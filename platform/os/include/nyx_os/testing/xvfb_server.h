@@ -51,7 +51,10 @@ class XvfbServer {
     return false;
   }
 
-  bool Start(std::string* error) {
+  // |display| asks for that display number; by default the server takes the
+  // lowest free one.
+  bool Start(std::string* error, int display = -1) {
+    const std::string display_name = ":" + std::to_string(display);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
       *error = "pipe failed";
@@ -74,7 +77,9 @@ class XvfbServer {
       dup2(null, 2);
       const char* argv[] = {"Xvfb",     "-displayfd",  "3",         "-screen",
                             "0",        "1280x720x24", "-nolisten", "tcp",
-                            "-noreset", nullptr};
+                            "-noreset", nullptr,       nullptr};
+      if (display >= 0)
+        argv[9] = display_name.c_str();
       execvp("Xvfb", const_cast<char* const*>(argv));
       _exit(127);
     }
