@@ -303,3 +303,49 @@ TEST_F(JitterBufferTest, AssemblesAReorderedStreamWithRetransmissions) {
 
 }  // namespace
 }  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+// Inserts on a network thread, waits and takes on a decoding thread; the
+// clock stands still, the frame event carries the hand-over.
+TEST(JitterBufferThreadsTest, NetworkAndDecodingThreads) {
+  SimulatedClock clock(1000000000);
+  VCMJitterBuffer jb(&clock, EventWrapper::Create());
+  jb.Start();
+  jb.ConfigureNack(kNack, -1, -1);
+  jb.SetNackLimits(100, 1000, 0);
+  testing::PacketStreamBuilder b(65000, 0xFFFF0000u);
+  b.AddVp8Frame(true, 3, 200);
+  const int kFrames = 200;
+  for (int i = 1; i < kFrames; ++i)
+    b.AddVp8Frame(false, 3, 200);
+  int decoded = 0;
+  std::thread decoder([&] {
+    while (decoded < kFrames) {
+      uint32_t ts = 0;
+      if (!jb.WaitForCompleteFrame(5000, &ts))
+        break;
+      VCMCodedFrame* frame = jb.TakeFrameForDecoding(ts);
+      if (frame == nullptr)
+        break;
+      ++decoded;
+      jb.ReturnFrame(frame);
+    }
+  });
+  std::thread network([&] {
+    for (const testing::StreamPacket& p : b.packets()) {
+      bool retransmitted = false;
+      jb.InsertPacket(p.Packet(), &retransmitted);
+      bool key = false;
+      jb.GetNackList(&key);
+    }
+  });
+  network.join();
+  decoder.join();
+  EXPECT_EQ(kFrames, decoded);
+  jb.Stop();
+}
+
+}  // namespace
+}  // namespace webrtc
