@@ -59,6 +59,25 @@ TEST(RoundTripFilterTest, FiveSamplesOfAJumpRecentreTheFilter) {
   EXPECT_EQ(104, filter.FilteredRttMs());
 }
 
+TEST(RoundTripFilterTest, FiveSamplesBelowAStaleMaximumRecentreIt) {
+  VCMRoundTripFilter filter;
+  for (int i = 0; i < 20; ++i)
+    filter.AddSample(i % 2 ? 110 : 100);
+  EXPECT_EQ(110, filter.FilteredRttMs());
+  // A lone spike is held back by the jump check but leaves its maximum.
+  filter.AddSample(300);
+  EXPECT_EQ(300, filter.FilteredRttMs());
+  // Ordinary samples now sit far below the maximum: after five of them the
+  // maximum is theirs again.
+  const int64_t normal[] = {104, 106, 103, 107, 105};
+  for (int i = 0; i < 4; ++i) {
+    filter.AddSample(normal[i]);
+    EXPECT_EQ(300, filter.FilteredRttMs()) << i;
+  }
+  filter.AddSample(normal[4]);
+  EXPECT_EQ(107, filter.FilteredRttMs());
+}
+
 class SwitchableEstimator : public VCMFrameJitterEstimator {
  public:
   explicit SwitchableEstimator(const Clock* clock)
