@@ -1,0 +1,351 @@
+#include "webrtc/modules/video_coding/main/source/jitter_buffer.h"
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "webrtc/modules/video_coding/main/source/frame_buffer.h"
+#include "webrtc/modules/video_coding/testing/packet_stream_builder.h"
+#include "webrtc/system_wrappers/include/clock.h"
+#include "webrtc/system_wrappers/include/event_wrapper.h"
+
+namespace webrtc {
+namespace {
+
+using testing::PacketStreamBuilder;
+using testing::StreamPacket;
+
+class JitterBufferTest : public ::testing::Test {
+ protected:
+  JitterBufferTest()
+      : clock_(1000000000), jb_(new VCMJitterBuffer(&clock_, EventWrapper::Create())) {
+    jb_->Start();
+  }
+
+  VCMInsertResult Insert(const StreamPacket& p, bool* retransmitted = nullptr) {
+    bool r = false;
+    clock_.AdvanceTimeMilliseconds(1);
+    VCMInsertResult result = jb_->InsertPacket(p.Packet(), &r);
+    if (retransmitted)
+      *retransmitted = r;
+    return result;
+  }
+
+  VCMInsertResult InsertAll(PacketStreamBuilder& b, size_t from = 0) {
+    VCMInsertResult last = kNoError;
+    for (size_t i = from; i < b.packets().size(); ++i)
+      last = Insert(b.packets()[i]);
+    return last;
+  }
+
+  // Takes and returns the next complete frame; its timestamp, or -1.
+  int64_t DecodeNext() {
+    uint32_t ts = 0;
+    if (!jb_->WaitForCompleteFrame(0, &ts))
+      return -1;
+    VCMCodedFrame* frame = jb_->TakeFrameForDecoding(ts);
+    if (frame == nullptr)
+      return -1;
+    const uint32_t out = frame->TimeStamp();
+    jb_->ReturnFrame(frame);
+    return out;
+  }
+
+  SimulatedClock clock_;
+  std::unique_ptr<VCMJitterBuffer> jb_;
+};
+
+TEST_F(JitterBufferTest, OldPacketsAreRefusedSameTimestampIsNot) {
+  PacketStreamBuilder b(100, 3000);
+  b.AddVp8Frame(true, 1, 100);
+  EXPECT_EQ(kCompleteSession, InsertAll(b));
+  EXPECT_EQ(3000, DecodeNext());
+  // The decoded timestamp again: not old, a new frame.
+  StreamPacket same = b.packets()[0];
+  same.rtp.header.sequenceNumber = 101;
+  same.rtp.frameType = kVideoFrameDelta;
+  EXPECT_EQ(kCompleteSession, Insert(same));
+  StreamPacket older = same;
+  older.rtp.header.timestamp = 0;
+  older.rtp.header.sequenceNumber = 99;
+  EXPECT_EQ(kOldPacket, Insert(older));
+  EXPECT_EQ(1, jb_->DiscardedPacketCount());
+}
+
+TEST_F(JitterBufferTest, The301stConsecutiveOldPacketFlushes) {
+  PacketStreamBuilder b(100, 90000);
+  b.AddVp8Frame(true, 1, 100);
+  InsertAll(b);
+  ASSERT_EQ(90000, DecodeNext());
+  StreamPacket old = b.packets()[0];
+  old.rtp.header.timestamp = 3000;
+  for (int i = 0; i < 300; ++i)
+    ASSERT_EQ(kOldPacket, Insert(old)) << i;
+  EXPECT_EQ(kFlushIndicator, Insert(old));
+  // Back in the initial state: a delta frame waits, a key frame goes.
+  PacketStreamBuilder later(50, 1000);
+  later.AddVp8Frame(false, 1, 100);
+  later.AddVp8Frame(true, 1, 100);
+  Insert(later.packets()[0]);
+  EXPECT_EQ(-1, DecodeNext());
+  Insert(later.packets()[1]);
+  EXPECT_EQ(4000, DecodeNext());
+}
+
+TEST_F(JitterBufferTest, SmallKeyPacketIsFiledTwoTicksEarly) {
+  PacketStreamBuilder b(10, 9000);
+  b.AddVp8Frame(true, 1, 20);
+  b.packets()[0].rtp.header.markerBit = false;  // the adjustment sets it
+  EXPECT_EQ(kCompleteSession, InsertAll(b));
+  uint32_t ts = 0;
+  ASSERT_TRUE(jb_->WaitForCompleteFrame(0, &ts));
+  EXPECT_EQ(9000u - 2, ts);
+  VCMCodedFrame* frame = jb_->TakeFrameForDecoding(ts);
+  ASSERT_NE(nullptr, frame);
+  EXPECT_EQ(9000u, frame->TimeStamp());  // the sender's value again
+  jb_->ReturnFrame(frame);
+  // The decoded state holds T - 2: T - 1 is new, T - 3 old.
+  StreamPacket p = b.packets()[0];
+  p.rtp.frameType = kVideoFrameDelta;
+  p.rtp.header.timestamp = 9000 - 3;
+  EXPECT_EQ(kOldPacket, Insert(p));
+  p.rtp.header.timestamp = 9000 - 1;
+  p.rtp.header.sequenceNumber = 11;
+  EXPECT_NE(kOldPacket, Insert(p));
+}
+
+class NackTest : public JitterBufferTest {
+ protected:
+  NackTest() {
+    jb_->ConfigureNack(kNack, -1, -1);
+    jb_->SetNackLimits(100, 1000, 0);
+  }
+  std::vector<uint16_t> Nacks(bool* key = nullptr) {
+    bool request = false;
+    std::vector<uint16_t> list = jb_->GetNackList(&request);
+    if (key)
+      *key = request;
+    return list;
+  }
+};
+
+TEST_F(NackTest, MissingNumbersAcrossTheWrap) {
+  PacketStreamBuilder b(65534, 3000);
+  b.AddVp8Frame(true, 1, 100);  // 65534
+  b.SkipSequenceNumbers(3);     // 65535, 0, 1 lost
+  b.AddVp8Frame(false, 1, 100);  // 2
+  InsertAll(b);
+  EXPECT_EQ((std::vector<uint16_t>{65535, 0, 1}), Nacks());
+  StreamPacket zero = b.packets()[1];
+  zero.rtp.header.sequenceNumber = 0;
+  zero.rtp.header.timestamp = 4500;
+  bool retransmitted = false;
+  Insert(zero, &retransmitted);
+  EXPECT_TRUE(retransmitted);
+  EXPECT_EQ((std::vector<uint16_t>{65535, 1}), Nacks());
+}
+
+TEST_F(NackTest, TooLargeListRecyclesUntilAKeyFrame) {
+  struct Case {
+    bool key;
+    VCMInsertResult result;
+  } cases[] = {{false, kFlushIndicator}, {true, kCompleteSession}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    jb_->Flush();
+    jb_->SetNackLimits(10, 1000, 0);
+    PacketStreamBuilder b(100, 3000);
+    b.AddVp8Frame(true, 1, 100);   // 100, complete
+    b.AddVp8Frame(false, 2, 100);  // 101 arrives, 102 not
+    b.SkipSequenceNumbers(49);     // 103..151 lost too: 50 missing
+    b.AddVp8Frame(c.key, 1, 100);  // 152
+    Insert(b.packets()[0]);
+    Insert(b.packets()[1]);
+    EXPECT_EQ(c.result, Insert(b.packets()[3]));
+    EXPECT_TRUE(Nacks().empty());
+  }
+}
+
+TEST_F(NackTest, LongIncompleteSpanAsksForAKeyFrame) {
+  jb_->SetNackLimits(100, 1000, 100);  // 100 ms = 9000 ticks
+  PacketStreamBuilder b(100, 3000);
+  b.AddVp8Frame(true, 1, 100);
+  InsertAll(b);
+  ASSERT_EQ(3000, DecodeNext());
+  struct Case {
+    uint32_t ts;
+    bool key_request;
+  } cases[] = {{6000, false}, {15000, false}, {15001, true}};
+  uint16_t seq = 101;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ts);
+    PacketStreamBuilder f(seq, c.ts);
+    f.AddVp8Frame(false, 2, 100);  // only the first packet arrives
+    Insert(f.packets()[0]);
+    seq = static_cast<uint16_t>(seq + 2);
+    bool key = false;
+    std::vector<uint16_t> list = Nacks(&key);
+    EXPECT_EQ(c.key_request, key);
+    if (c.key_request) {
+      EXPECT_TRUE(list.empty());
+    }
+  }
+}
+
+TEST_F(JitterBufferTest, WaitingDecoderWokenByFrameAndReleasedByStop) {
+  uint32_t ts = 0;
+  bool got = false;
+  std::thread decoder([&] { got = jb_->WaitForCompleteFrame(10000, &ts); });
+  PacketStreamBuilder b(7, 33000);
+  b.AddVp8Frame(true, 2, 100);
+  InsertAll(b);
+  decoder.join();
+  EXPECT_TRUE(got);
+  EXPECT_EQ(33000u, ts);
+  ASSERT_EQ(33000, DecodeNext());
+
+  got = true;
+  std::thread waiting([&] { got = jb_->WaitForCompleteFrame(10000, &ts); });
+  jb_->Stop();
+  waiting.join();
+  EXPECT_FALSE(got);
+  EXPECT_FALSE(jb_->WaitForCompleteFrame(0, &ts));
+  EXPECT_EQ(nullptr, jb_->TakeFrameForDecoding(33000));
+}
+
+TEST_F(JitterBufferTest, PeekNeedsAnErrorTolerantMode) {
+  PacketStreamBuilder b(7, 3000);
+  b.AddVp8Frame(true, 1, 100);
+  b.AddVp8Frame(false, 1, 100);
+  InsertAll(b);
+  uint32_t ts = 0;
+  EXPECT_FALSE(jb_->PeekDecodableFrame(&ts));
+  jb_->SetErrorMode(kWithErrors);
+  EXPECT_TRUE(jb_->PeekDecodableFrame(&ts));
+  EXPECT_EQ(3000u, ts);
+}
+
+TEST_F(JitterBufferTest, PoolStopsAt300FramesThenRecycles) {
+  // Incomplete delta frames, each of a new timestamp, fill the pool.
+  PacketStreamBuilder b(1000, 3000);
+  for (int i = 0; i < 301; ++i)
+    b.AddVp8Frame(false, 2, 10);
+  for (int i = 0; i < 300; ++i)
+    ASSERT_EQ(kIncomplete, Insert(b.packets()[2 * i])) << i;
+  EXPECT_EQ(300, jb_->PoolSize());
+  // No key frame to recycle to: the 301st frame is refused.
+  EXPECT_EQ(kFlushIndicator, Insert(b.packets()[600]));
+  EXPECT_EQ(300, jb_->PoolSize());
+  // The pool is free again after that.
+  EXPECT_EQ(kIncomplete, Insert(b.packets()[601]));
+  EXPECT_EQ(300, jb_->PoolSize());
+}
+
+TEST_F(JitterBufferTest, FullPoolRecyclesToAKeyFrame) {
+  PacketStreamBuilder b(1000, 3000);
+  b.AddVp8Frame(false, 2, 10);
+  b.AddVp8Frame(true, 2, 100);  // large enough to be filed as sent
+  for (int i = 0; i < 299; ++i)
+    b.AddVp8Frame(false, 2, 10);
+  for (int i = 0; i < 300; ++i)
+    ASSERT_GT(Insert(b.packets()[2 * i]), 0) << i;
+  EXPECT_EQ(kIncomplete, Insert(b.packets()[600]));
+  EXPECT_EQ(300, jb_->PoolSize());
+}
+
+TEST_F(JitterBufferTest, ZeroSequenceAndTimestampResetsTheDecodedState) {
+  PacketStreamBuilder b(100, 90000);
+  b.AddVp8Frame(true, 1, 100);
+  InsertAll(b);
+  ASSERT_EQ(90000, DecodeNext());
+  PacketStreamBuilder restart(0, 0);
+  restart.AddVp8Frame(true, 1, 100);
+  // Older by timestamp, but the sender restarted: accepted.
+  EXPECT_EQ(kCompleteSession, InsertAll(restart));
+  EXPECT_EQ(0, DecodeNext());
+}
+
+TEST_F(JitterBufferTest, AssemblesAReorderedStreamWithRetransmissions) {
+  jb_->ConfigureNack(kNack, -1, -1);
+  jb_->SetNackLimits(500, 1000, 0);
+  PacketStreamBuilder b(65500, 0xFFFF0000u);
+  b.AddVp8Frame(true, 5, 200);
+  for (int i = 0; i < 30; ++i)
+    b.AddVp8Frame(false, 3, 200);
+  std::vector<StreamPacket> sent = b.packets();
+  std::vector<StreamPacket> lost;
+  // Every 7th packet lost, neighbours swapped, one duplicated.
+  b.Duplicate(10);
+  for (size_t i = 1; i + 1 < b.packets().size(); i += 9)
+    b.Swap(i, i + 1);
+  for (size_t i = 3; i < b.packets().size(); i += 6) {
+    lost.push_back(b.packets()[i]);
+    b.Drop(i);
+  }
+  int decoded = 0;
+  for (const StreamPacket& p : b.packets()) {
+    Insert(p);
+    while (DecodeNext() != -1)
+      ++decoded;
+  }
+  for (const StreamPacket& p : lost) {
+    bool retransmitted = false;
+    Insert(p, &retransmitted);
+    while (DecodeNext() != -1)
+      ++decoded;
+  }
+  EXPECT_EQ(31, decoded);
+  bool key_request = true;
+  EXPECT_TRUE(jb_->GetNackList(&key_request).empty());
+  EXPECT_FALSE(key_request);
+}
+
+}  // namespace
+}  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+// Inserts on a network thread, waits and takes on a decoding thread; the
+// clock stands still, the frame event carries the hand-over.
+TEST(JitterBufferThreadsTest, NetworkAndDecodingThreads) {
+  SimulatedClock clock(1000000000);
+  VCMJitterBuffer jb(&clock, EventWrapper::Create());
+  jb.Start();
+  jb.ConfigureNack(kNack, -1, -1);
+  jb.SetNackLimits(100, 1000, 0);
+  testing::PacketStreamBuilder b(65000, 0xFFFF0000u);
+  b.AddVp8Frame(true, 3, 200);
+  const int kFrames = 200;
+  for (int i = 1; i < kFrames; ++i)
+    b.AddVp8Frame(false, 3, 200);
+  int decoded = 0;
+  std::thread decoder([&] {
+    while (decoded < kFrames) {
+      uint32_t ts = 0;
+      if (!jb.WaitForCompleteFrame(5000, &ts))
+        break;
+      VCMCodedFrame* frame = jb.TakeFrameForDecoding(ts);
+      if (frame == nullptr)
+        break;
+      ++decoded;
+      jb.ReturnFrame(frame);
+    }
+  });
+  std::thread network([&] {
+    for (const testing::StreamPacket& p : b.packets()) {
+      bool retransmitted = false;
+      jb.InsertPacket(p.Packet(), &retransmitted);
+      bool key = false;
+      jb.GetNackList(&key);
+    }
+  });
+  network.join();
+  decoder.join();
+  EXPECT_EQ(kFrames, decoded);
+  jb.Stop();
+}
+
+}  // namespace
+}  // namespace webrtc
