@@ -4,22 +4,43 @@
 // and raises the flags the test sets. Two of them can be wired together so
 // that packets sent on one arrive on the other.
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "webrtc/base/messagehandler.h"
+#include "webrtc/base/messagequeue.h"
+#include "webrtc/base/thread.h"
 #include "webrtc/ice/base/transport.h"
 #include "webrtc/ice/base/transportchannelimpl.h"
 
 namespace cricket {
 namespace testing {
 
-class FakeTransportChannel : public TransportChannelImpl {
+class FakeTransportChannel : public TransportChannelImpl,
+                             public rtc::MessageHandler {
  public:
   FakeTransportChannel(Transport* transport,
                        const std::string& content_name,
                        int component)
       : TransportChannelImpl(content_name, component), transport_(transport) {}
+  ~FakeTransportChannel() override {
+    if (rtc::Thread::Current())
+      rtc::Thread::Current()->Clear(this);
+  }
+
+  // Packets to the destination arrive through the current thread's queue
+  // instead of inside SendPacket, as they would from a socket.
+  void SetAsync(bool async) { async_ = async; }
+  // Packets sent from now on are lost.
+  void SetDropSends(bool drop) { drop_ = drop; }
+  void OnMessage(rtc::Message* msg) override {
+    std::unique_ptr<rtc::TypedMessageData<std::string>> data(
+        static_cast<rtc::TypedMessageData<std::string>*>(msg->pdata));
+    if (dest_)
+      dest_->Deliver(data->data(), 0);
+  }
 
   void SetWritable(bool writable) { set_writable(writable); }
   void SetReadable(bool readable) { set_readable(readable); }
@@ -41,7 +62,12 @@ class FakeTransportChannel : public TransportChannelImpl {
                  const rtc::PacketOptions&,
                  int flags) override {
     sent_.push_back(std::string(data, len));
-    if (dest_)
+    if (drop_)
+      return static_cast<int>(len);
+    if (async_)
+      rtc::Thread::Current()->Post(
+          this, 0, new rtc::TypedMessageData<std::string>(sent_.back()));
+    else if (dest_)
       dest_->Deliver(std::string(data, len), flags);
     return static_cast<int>(len);
   }
@@ -113,6 +139,8 @@ class FakeTransportChannel : public TransportChannelImpl {
  private:
   Transport* transport_;
   FakeTransportChannel* dest_ = nullptr;
+  bool async_ = false;
+  bool drop_ = false;
   IceRole role_ = ICE_ROLE_UNKNOWN;
   IceProtocolType protocol_ = ICEPROTO_HYBRID;
   std::vector<std::pair<rtc::Socket::Option, int>> options_;
