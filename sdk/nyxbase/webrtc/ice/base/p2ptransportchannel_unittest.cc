@@ -13,7 +13,9 @@
 #include "webrtc/base/testing/virtualsocketserver.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/ice/base/basicpacketsocketfactory.h"
+#include "webrtc/base/stringencode.h"
 #include "webrtc/ice/base/connection.h"
+#include "webrtc/ice/base/stun.h"
 #include "webrtc/ice/base/testing/test_stun_server.h"
 #include "webrtc/ice/client/basicportallocator.h"
 
@@ -77,12 +79,13 @@ class P2PTransportChannelTest : public ::testing::Test {
               const std::string& pwd,
               IceRole role,
               uint64_t tiebreaker,
-              IceProtocolType protocol = ICEPROTO_RFC5245) {
+              IceProtocolType protocol = ICEPROTO_RFC5245,
+              uint32_t flags = kFlags) {
     ServerAddresses stun_servers;
     stun_servers.insert(stun_.address());
     ep->allocator.reset(
         new BasicPortAllocator(&ep->network_manager, &factory_, stun_servers));
-    ep->allocator->set_flags(kFlags);
+    ep->allocator->set_flags(flags);
     ep->allocator->set_step_delay(50);
     ep->channel.reset(
         new P2PTransportChannel("audio", 1, nullptr, ep->allocator.get()));
@@ -96,11 +99,12 @@ class P2PTransportChannelTest : public ::testing::Test {
     ch->SetIceCredentials(ufrag, pwd);
   }
 
-  void CreatePair() {
+  void CreatePair(IceProtocolType protocol = ICEPROTO_RFC5245,
+                  uint32_t flags = kFlags) {
     Create(&a_, "ufragAAAA", "passwordAAAAAAAAAAAAAAAA", ICE_ROLE_CONTROLLING,
-           2);
+           2, protocol, flags);
     Create(&b_, "ufragBBBB", "passwordBBBBBBBBBBBBBBBB", ICE_ROLE_CONTROLLED,
-           1);
+           1, protocol, flags);
     a_.channel->SetRemoteIceCredentials("ufragBBBB",
                                         "passwordBBBBBBBBBBBBBBBB");
     b_.channel->SetRemoteIceCredentials("ufragAAAA",
@@ -326,6 +330,144 @@ TEST_F(P2PTransportChannelTest, DisConnectDestroysConnectionsAndForgets) {
   EXPECT_EQ(STATE_FAILED, a_.channel->GetState());
   // The peer's next checks pair again from the unknown address.
   EXPECT_TRUE(RunUntilWritable(5000));
+}
+
+// The times of the checks sent on |conn| over |ms| milliseconds.
+std::vector<uint32_t> PingTimes(rtc::Thread* thread,
+                                Connection* conn,
+                                int ms) {
+  std::vector<uint32_t> times;
+  uint32_t last = conn->last_ping_sent();
+  for (int t = 0; t < ms; ++t) {
+    thread->ProcessMessages(1);
+    if (conn->last_ping_sent() != last) {
+      last = conn->last_ping_sent();
+      times.push_back(last);
+    }
+  }
+  return times;
+}
+
+TEST_F(P2PTransportChannelTest, PingCadenceFollowsTheChannelState) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  // a has b's candidate but b learns nothing and never answers a's checks:
+  // a keeps checking its only pair every 100 ms (no best connection)...
+  b_.hold_candidates = true;
+  vss_.BlockAddress(rtc::SocketAddress("2.2.2.2", 0));
+  a_.hold_candidates = true;
+  a_.channel->Connect();
+  b_.channel->Connect();
+  Run(20);
+  b_.channel->OnCandidate(a_.candidates.at(0));
+  a_.channel->OnCandidate(b_.candidates.at(0));
+  ASSERT_EQ(1u, a_.channel->connections().size());
+  Connection* conn = a_.channel->connections()[0];
+  // The controlling side makes its only pair the best one at once (not yet
+  // writable), so the checks come every 1200 ms.
+  ASSERT_EQ(conn, a_.channel->best_connection());
+  std::vector<uint32_t> times = PingTimes(&thread_, conn, 3000);
+  ASSERT_GE(times.size(), 2u);
+  for (size_t i = 1; i < times.size(); ++i)
+    EXPECT_EQ(1200u, times[i] - times[i - 1]) << i;
+}
+
+TEST_F(P2PTransportChannelTest, WritableChannelChecksEvery2400Ms) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  a_.channel->Connect();
+  b_.channel->Connect();
+  ASSERT_TRUE(RunUntilWritable(5000));
+  Run(3000);
+  ASSERT_EQ(1u, a_.channel->connections().size());
+  std::vector<uint32_t> times =
+      PingTimes(&thread_, a_.channel->best_connection(), 10000);
+  ASSERT_GE(times.size(), 3u);
+  for (size_t i = 1; i < times.size(); ++i)
+    EXPECT_EQ(2400u, times[i] - times[i - 1]) << i;
+}
+
+TEST_F(P2PTransportChannelTest, ControlledSideFollowsUseCandidateOnly) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  rtc::LogCapture capture(rtc::LS_INFO);
+  a_.channel->Connect();
+  b_.channel->Connect();
+  ASSERT_TRUE(RunUntilWritable(5000));
+  EXPECT_TRUE(capture.Contains("Switching best connection on controlling side"));
+  // The controlled side took the pair the controlling side nominated.
+  EXPECT_TRUE(capture.Contains("on controlled side"));
+  ASSERT_NE(nullptr, b_.channel->best_connection());
+  EXPECT_EQ(a_.channel->best_connection()->LocalCandidate().address(),
+            b_.channel->best_connection()->remote_candidate().address());
+  EXPECT_EQ(STATE_COMPLETED, a_.channel->GetState());
+}
+
+TEST_F(P2PTransportChannelTest, HybridSortChoosesNoBestConnection) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair(ICEPROTO_HYBRID, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  a_.channel->Connect();
+  b_.channel->Connect();
+  Run(3000);
+  EXPECT_FALSE(a_.channel->connections().empty());
+  EXPECT_EQ(nullptr, a_.channel->best_connection());
+  EXPECT_FALSE(a_.channel->writable());
+}
+
+TEST_F(P2PTransportChannelTest, ReceivingFollowsTheBestConnectionsTraffic) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  a_.channel->Connect();
+  b_.channel->Connect();
+  ASSERT_TRUE(RunUntilWritable(5000));
+  EXPECT_TRUE(a_.channel->receiving());
+  // No data byte yet: the flag stays however long nothing arrives.
+  Run(4000);
+  EXPECT_TRUE(a_.channel->receiving());
+  rtc::PacketOptions options;
+  b_.channel->SendPacket("data", 4, options, 0);
+  Run(100);
+  EXPECT_TRUE(a_.channel->receiving());
+  // Cut the path: after 2500 ms without anything received the flag drops
+  // (the next 250 ms check notices).
+  vss_.BlockAddress(rtc::SocketAddress("2.2.2.2", 0));
+  Run(2200);
+  EXPECT_TRUE(a_.channel->receiving());
+  Run(800);
+  EXPECT_FALSE(a_.channel->receiving());
+}
+
+TEST_F(P2PTransportChannelTest, StandardCheckWithoutPriorityIsRefused) {
+  AddInterface(&a_, "10.0.0.1");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  a_.channel->Connect();
+  Run(10);
+  ASSERT_EQ(1u, a_.channel->ports().size());
+  PortInterface* port = a_.channel->ports()[0];
+  IceStunMessage request;
+  request.SetType(STUN_BINDING_REQUEST);
+  request.SetTransactionID("0123456789ab");
+  rtc::LogCapture capture(rtc::LS_WARNING);
+  port->SignalUnknownAddress(port, rtc::SocketAddress("2.2.2.2", 7000),
+                             PROTO_UDP, &request, "ufragBBBB", false);
+  EXPECT_TRUE(capture.Contains(
+      "P2PTransportChannel::OnUnknownAddress - No STUN_ATTR_PRIORITY found in "
+      "the stun request message"));
+  EXPECT_TRUE(a_.channel->connections().empty());
+  // With PRIORITY the same request makes a peer-reflexive pair.
+  request.AddAttribute(new StunUInt32Attribute(STUN_ATTR_PRIORITY, 12345));
+  port->SignalUnknownAddress(port, rtc::SocketAddress("2.2.2.2", 7000),
+                             PROTO_UDP, &request, "ufragBBBB", false);
+  ASSERT_EQ(1u, a_.channel->connections().size());
+  const Candidate& remote = a_.channel->connections()[0]->remote_candidate();
+  EXPECT_EQ(PRFLX_PORT_TYPE, remote.type());
+  EXPECT_EQ(12345u, remote.priority());
+  EXPECT_EQ("passwordBBBBBBBBBBBBBBBB", remote.password());
 }
 
 }  // namespace
