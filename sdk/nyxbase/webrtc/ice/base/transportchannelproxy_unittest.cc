@@ -13,7 +13,7 @@
 #include "webrtc/base/testing/virtualsocketserver.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/ice/base/testing/fake_transport_channel.h"
-#include "webrtc/ice/base/transport.h"
+#include "webrtc/ice/base/testing/fake_transport.h"
 
 namespace cricket {
 namespace {
@@ -21,23 +21,13 @@ namespace {
 using testing::FakeTransportChannel;
 
 // Owns fake channels by component, as a transport owns its channels.
-class FakeOwner : public Transport {
+class FakeOwner : public testing::FakeTransport {
  public:
+  FakeOwner() : testing::FakeTransport(rtc::Thread::Current(), "audio") {}
   FakeTransportChannel* Create(int component) {
-    FakeTransportChannel* channel =
-        new FakeTransportChannel(this, "audio", component);
-    channels_[component].reset(channel);
-    return channel;
+    return static_cast<FakeTransportChannel*>(CreateChannel(component));
   }
-  void DestroyChannel(int component) override {
-    destroyed_.push_back(component);
-    channels_.erase(component);
-  }
-  const std::vector<int>& destroyed() const { return destroyed_; }
-
- private:
-  std::map<int, std::unique_ptr<FakeTransportChannel>> channels_;
-  std::vector<int> destroyed_;
+  const std::vector<int>& destroyed() const { return destroyed_components(); }
 };
 
 class TransportChannelProxyTest : public ::testing::Test,
