@@ -198,7 +198,8 @@ void P2PTransportChannel::AddAllocatorSession(PortAllocatorSession* session) {
 void P2PTransportChannel::OnPortReady(PortAllocatorSession*,
                                       PortInterface* port) {
   for (const auto& option : options_) {
-    if (port->SetOption(option.first, option.second) < 0) {
+    if (port->SetOption(static_cast<rtc::Socket::Option>(option.first),
+                        option.second) < 0) {
       LOG_CH(LS_WARNING) << "SetOption(" << option.first << ", "
                          << option.second
                          << ") failed: " << port->GetError();

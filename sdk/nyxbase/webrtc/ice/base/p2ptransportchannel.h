@@ -185,7 +185,8 @@ class P2PTransportChannel : public TransportChannelImpl,
   std::vector<RemoteCandidate> remote_candidates_;
   bool sort_dirty_ = false;
   bool was_writable_ = false;
-  std::map<rtc::Socket::Option, int> options_;
+  // Options as ints, so the container's code stays inside the library.
+  std::map<int, int> options_;
   std::string ice_ufrag_;
   std::string ice_pwd_;
   std::string remote_ice_ufrag_;

@@ -58,7 +58,8 @@ void TransportChannelProxy::SetImplementation(TransportChannelImpl* impl) {
     impl_->SignalRouteChange.connect(this,
                                      &TransportChannelProxy::OnRouteChange);
     for (const auto& option : options_)
-      impl_->SetOption(option.first, option.second);
+      impl_->SetOption(static_cast<rtc::Socket::Option>(option.first),
+                       option.second);
     if (!pending_srtp_ciphers_.empty())
       impl_->SetSrtpCiphers(pending_srtp_ciphers_);
   }
@@ -83,7 +84,7 @@ int TransportChannelProxy::SendPacket(const char* data,
 }
 
 int TransportChannelProxy::SetOption(rtc::Socket::Option opt, int value) {
-  options_.push_back(std::make_pair(opt, value));
+  options_.push_back(std::make_pair(static_cast<int>(opt), value));
   return impl_ ? impl_->SetOption(opt, value) : 0;
 }
 
@@ -91,7 +92,7 @@ bool TransportChannelProxy::GetOption(rtc::Socket::Option opt, int* value) {
   if (impl_)
     return impl_->GetOption(opt, value);
   for (auto it = options_.rbegin(); it != options_.rend(); ++it) {
-    if (it->first == opt) {
+    if (it->first == static_cast<int>(opt)) {
       *value = it->second;
       return true;
     }

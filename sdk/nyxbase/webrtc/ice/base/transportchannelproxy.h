@@ -73,7 +73,8 @@ class TransportChannelProxy : public TransportChannel,
 
   rtc::Thread* worker_thread_;
   TransportChannelImpl* impl_ = nullptr;
-  std::vector<std::pair<rtc::Socket::Option, int>> options_;
+  // Options as ints, so the container's code stays inside the library.
+  std::vector<std::pair<int, int>> options_;
   std::vector<std::string> pending_srtp_ciphers_;
 };
 
