@@ -17,43 +17,14 @@
 #include "webrtc/ice/base/basicpacketsocketfactory.h"
 #include "webrtc/ice/base/transportchannelimpl.h"
 #include "webrtc/ice/client/basicportallocator.h"
+#include "webrtc/ice/client/testing/loopback_session.h"
 
 namespace cricket {
 namespace {
 
 const char kSrtpProfile[] = "AES_CM_128_HMAC_SHA1_80";
 
-// A session whose local candidates go straight to its peer: the in-memory
-// signalling hop of a loopback call.
-class LoopbackSession : public BaseSession {
- public:
-  LoopbackSession(rtc::Thread* thread,
-                  PortAllocator* allocator,
-                  bool initiator)
-      : BaseSession(thread, thread, allocator, "sid", "audio/video",
-                    initiator) {}
-  // The base raises its last state after this object's members are gone.
-  ~LoopbackSession() override { SignalState.disconnect(this); }
-  LoopbackSession* peer = nullptr;
-  std::vector<State> states;
-  int allocation_done = 0;
-
-  void OnState(BaseSession*, State state) { states.push_back(state); }
-
- protected:
-  void OnTransportRequestSignaling(Transport* transport) override {
-    transport->OnSignalingReady();
-  }
-  void OnTransportProxyCandidatesReady(
-      TransportProxy* proxy,
-      const std::vector<Candidate>& candidates) override {
-    std::string error;
-    EXPECT_TRUE(peer->OnRemoteCandidates(proxy->content_name(), candidates,
-                                         &error))
-        << error;
-  }
-  void OnCandidatesAllocationDone() override { ++allocation_done; }
-};
+using testing::LoopbackSession;
 
 struct Side {
   rtc::FakeNetworkManager network_manager;
@@ -69,8 +40,7 @@ class SessionTest : public ::testing::Test, public sigslot::has_slots<> {
         factory_(&thread_) {
     Setup(&caller_, "10.0.0.1", true);
     Setup(&callee_, "2.2.2.2", false);
-    caller_.session->peer = callee_.session.get();
-    callee_.session->peer = caller_.session.get();
+    LoopbackSession::Wire(caller_.session.get(), callee_.session.get());
   }
 
   void Setup(Side* s, const char* ip, bool initiator) {
@@ -81,10 +51,8 @@ class SessionTest : public ::testing::Test, public sigslot::has_slots<> {
                             PORTALLOCATOR_DISABLE_TCP |
                             PORTALLOCATOR_DISABLE_STUN |
                             PORTALLOCATOR_ENABLE_SHARED_UFRAG);
-    s->session.reset(
-        new LoopbackSession(&thread_, s->allocator.get(), initiator));
-    s->session->SignalState.connect(s->session.get(),
-                                    &LoopbackSession::OnState);
+    s->session.reset(new LoopbackSession(&thread_, &thread_,
+                                         s->allocator.get(), initiator));
   }
 
   // A description of both contents, bundled, with DTLS.
@@ -130,7 +98,7 @@ TEST_F(SessionTest, StateNamesAndErrors) {
     rtc::LogCapture capture(rtc::LS_INFO);
     s->SetState(BaseSession::STATE_INIT);
     EXPECT_FALSE(capture.Contains("Old state:"));
-    EXPECT_TRUE(s->states.empty());
+    EXPECT_TRUE(s->states().empty());
   }
   s->SetError(BaseSession::ERROR_CONTENT, "first");
   s->SetError(BaseSession::ERROR_CONTENT, "second");
@@ -143,9 +111,9 @@ TEST_F(SessionTest, StateNamesAndErrors) {
   s->SetState(BaseSession::STATE_SENTACCEPT);
   EXPECT_FALSE(s->SetSslMaxProtocolVersion(rtc::SSL_PROTOCOL_TLS_12));
   thread_.ProcessMessages(10);
-  ASSERT_EQ(2u, s->states.size());
-  EXPECT_EQ(BaseSession::STATE_SENTACCEPT, s->states[0]);
-  EXPECT_EQ(BaseSession::STATE_INPROGRESS, s->states[1]);
+  ASSERT_EQ(2u, s->states().size());
+  EXPECT_EQ(BaseSession::STATE_SENTACCEPT, s->states()[0]);
+  EXPECT_EQ(BaseSession::STATE_INPROGRESS, s->states()[1]);
 }
 
 TEST_F(SessionTest, RoleConflictFlipsOnce) {
@@ -227,12 +195,12 @@ TEST_F(SessionTest, OfferAndAnswerWithDtlsAndBundleConnect) {
   EXPECT_EQ(kSrtpProfile, cipher);
 
   // The callee accepted first: ACCEPT then INPROGRESS on both.
-  ASSERT_GE(a->states.size(), 3u);
-  EXPECT_EQ(BaseSession::STATE_RECEIVEDACCEPT, a->states[1]);
-  EXPECT_EQ(BaseSession::STATE_INPROGRESS, a->states[2]);
-  ASSERT_GE(b->states.size(), 2u);
-  EXPECT_EQ(BaseSession::STATE_SENTACCEPT, b->states[0]);
-  EXPECT_EQ(BaseSession::STATE_INPROGRESS, b->states[1]);
+  ASSERT_GE(a->states().size(), 3u);
+  EXPECT_EQ(BaseSession::STATE_RECEIVEDACCEPT, a->states()[1]);
+  EXPECT_EQ(BaseSession::STATE_INPROGRESS, a->states()[2]);
+  ASSERT_GE(b->states().size(), 2u);
+  EXPECT_EQ(BaseSession::STATE_SENTACCEPT, b->states()[0]);
+  EXPECT_EQ(BaseSession::STATE_INPROGRESS, b->states()[1]);
 
   // A network change: every content's channels drop their connections and
   // the pair comes back.
@@ -240,6 +208,8 @@ TEST_F(SessionTest, OfferAndAnswerWithDtlsAndBundleConnect) {
   for (int t = 0; t < 5000 && !audio_a->writable(); t += 10)
     thread_.ProcessMessages(10);
   EXPECT_TRUE(audio_a->writable());
+  EXPECT_TRUE(a->candidate_errors().empty());
+  EXPECT_TRUE(b->candidate_errors().empty());
 }
 
 }  // namespace
