@@ -1,0 +1,474 @@
+#include "webrtc/ice/base/p2ptransportchannel.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "webrtc/base/testing/fake_clock.h"
+#include "webrtc/base/testing/fake_network.h"
+#include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/testing/scoped_current_thread.h"
+#include "webrtc/base/testing/virtualsocketserver.h"
+#include "webrtc/base/thread.h"
+#include "webrtc/ice/base/basicpacketsocketfactory.h"
+#include "webrtc/base/stringencode.h"
+#include "webrtc/ice/base/connection.h"
+#include "webrtc/ice/base/stun.h"
+#include "webrtc/ice/base/testing/test_stun_server.h"
+#include "webrtc/ice/client/basicportallocator.h"
+
+namespace cricket {
+namespace {
+
+using testing::TestStunServer;
+
+// The ports speak with the channel's credentials, as negotiated ones do.
+const uint32_t kFlags = PORTALLOCATOR_DISABLE_RELAY |
+                        PORTALLOCATOR_DISABLE_TCP |
+                        PORTALLOCATOR_ENABLE_SHARED_UFRAG;
+
+// One side: its networks, allocator and channel, and what reached it.
+struct Endpoint : public sigslot::has_slots<> {
+  rtc::FakeNetworkManager network_manager;
+  std::unique_ptr<BasicPortAllocator> allocator;
+  std::unique_ptr<P2PTransportChannel> channel;
+  std::vector<Candidate> candidates;
+  std::vector<std::string> received;
+  Endpoint* peer = nullptr;
+  bool hold_candidates = false;
+  int removed = 0;
+
+  void OnRemoved(TransportChannelImpl*) { ++removed; }
+
+  void OnRequestSignaling(TransportChannelImpl* ch) { ch->OnSignalingReady(); }
+  void OnCandidateReady(TransportChannelImpl*, const Candidate& c) {
+    candidates.push_back(c);
+    if (!hold_candidates && peer && peer->channel)
+      peer->channel->OnCandidate(c);
+  }
+  void OnReadPacket(TransportChannel*,
+                    const char* data,
+                    size_t len,
+                    const rtc::PacketTime&,
+                    int) {
+    received.push_back(std::string(data, len));
+  }
+};
+
+class P2PTransportChannelTest : public ::testing::Test {
+ protected:
+  P2PTransportChannelTest()
+      : clock_(1000),
+        vss_(&clock_),
+        thread_(&vss_),
+        current_(&thread_),
+        factory_(&thread_),
+        stun_(&factory_, rtc::SocketAddress("99.0.0.1", 3478)) {
+    a_.peer = &b_;
+    b_.peer = &a_;
+  }
+
+  void AddInterface(Endpoint* ep, const char* ip) {
+    ep->network_manager.AddInterface(rtc::SocketAddress(ip, 0));
+  }
+
+  void Create(Endpoint* ep,
+              const std::string& ufrag,
+              const std::string& pwd,
+              IceRole role,
+              uint64_t tiebreaker,
+              IceProtocolType protocol = ICEPROTO_RFC5245,
+              uint32_t flags = kFlags) {
+    ServerAddresses stun_servers;
+    stun_servers.insert(stun_.address());
+    ep->allocator.reset(
+        new BasicPortAllocator(&ep->network_manager, &factory_, stun_servers));
+    ep->allocator->set_flags(flags);
+    ep->allocator->set_step_delay(50);
+    ep->channel.reset(
+        new P2PTransportChannel("audio", 1, nullptr, ep->allocator.get()));
+    P2PTransportChannel* ch = ep->channel.get();
+    ch->SignalRequestSignaling.connect(ep, &Endpoint::OnRequestSignaling);
+    ch->SignalCandidateReady.connect(ep, &Endpoint::OnCandidateReady);
+    ch->SignalReadPacket.connect(ep, &Endpoint::OnReadPacket);
+    ch->SetIceRole(role);
+    ch->SetIceTiebreaker(tiebreaker);
+    ch->SetIceProtocolType(protocol);
+    ch->SetIceCredentials(ufrag, pwd);
+  }
+
+  void CreatePair(IceProtocolType protocol = ICEPROTO_RFC5245,
+                  uint32_t flags = kFlags) {
+    Create(&a_, "ufragAAAA", "passwordAAAAAAAAAAAAAAAA", ICE_ROLE_CONTROLLING,
+           2, protocol, flags);
+    Create(&b_, "ufragBBBB", "passwordBBBBBBBBBBBBBBBB", ICE_ROLE_CONTROLLED,
+           1, protocol, flags);
+    a_.channel->SetRemoteIceCredentials("ufragBBBB",
+                                        "passwordBBBBBBBBBBBBBBBB");
+    b_.channel->SetRemoteIceCredentials("ufragAAAA",
+                                        "passwordAAAAAAAAAAAAAAAA");
+  }
+
+  void Run(int ms) { thread_.ProcessMessages(ms); }
+
+  // Runs in steps of 10 ms until both channels are writable, at most |ms|.
+  bool RunUntilWritable(int ms) {
+    for (int t = 0; t < ms; t += 10) {
+      if (a_.channel->writable() && b_.channel->writable() &&
+          b_.channel->best_connection())
+        return true;
+      Run(10);
+    }
+    return a_.channel->writable() && b_.channel->writable();
+  }
+
+  rtc::ScopedFakeClock clock_;
+  rtc::VirtualSocketServer vss_;
+  rtc::Thread thread_;
+  rtc::ScopedCurrentThread current_;
+  rtc::BasicPacketSocketFactory factory_;
+  TestStunServer stun_;
+  Endpoint a_;
+  Endpoint b_;
+};
+
+TEST_F(P2PTransportChannelTest, EmptyChannelHasFailedAndCannotSend) {
+  Create(&a_, "ufragAAAA", "passwordAAAAAAAAAAAAAAAA", ICE_ROLE_CONTROLLING,
+         1);
+  EXPECT_EQ(STATE_FAILED, a_.channel->GetState());
+  rtc::PacketOptions options;
+  EXPECT_EQ(-1, a_.channel->SendPacket("x", 1, options, 0));
+  EXPECT_EQ(10035, a_.channel->GetError());
+  EXPECT_EQ(-1, a_.channel->SendPacket("x", 1, options, 1));
+  EXPECT_EQ(22, a_.channel->GetError());
+}
+
+TEST_F(P2PTransportChannelTest, ConnectWithoutCredentialsStartsNothing) {
+  Create(&a_, "", "", ICE_ROLE_CONTROLLING, 1);
+  rtc::LogCapture capture(rtc::LS_ERROR);
+  a_.channel->Connect();
+  EXPECT_TRUE(capture.Contains("P2PTransportChannel::Connect: The ice_ufrag_ "
+                               "and the ice_pwd_ are not set."));
+  Run(200);
+  EXPECT_TRUE(a_.channel->allocator_sessions().empty());
+}
+
+TEST_F(P2PTransportChannelTest, TiebreakerIsFixedOncePortsExist) {
+  AddInterface(&a_, "10.0.0.1");
+  Create(&a_, "ufragAAAA", "passwordAAAAAAAAAAAAAAAA", ICE_ROLE_CONTROLLING,
+         7);
+  a_.channel->Connect();
+  Run(10);
+  ASSERT_FALSE(a_.channel->ports().empty());
+  rtc::LogCapture capture(rtc::LS_ERROR);
+  a_.channel->SetIceTiebreaker(9);
+  EXPECT_TRUE(capture.Contains(
+      "Attempt to change tiebreaker after Port has been allocated."));
+  EXPECT_EQ(7u, a_.channel->ports()[0]->IceTiebreaker());
+}
+
+// Two channels on public addresses or behind each kind of NAT reach a
+// writable best pair on both sides and carry packets both ways.
+struct NatCase {
+  const char* name;
+  bool nat;
+  rtc::NATType type;
+};
+
+class P2PNatTest : public P2PTransportChannelTest,
+                   public ::testing::WithParamInterface<NatCase> {};
+
+TEST_P(P2PNatTest, BothSidesBecomeWritableAndExchangePackets) {
+  const NatCase& param = GetParam();
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  if (param.nat) {
+    rtc::VirtualNat* nat = vss_.AddNat(param.type, rtc::IPAddress(0x01010101));
+    nat->AddInternalIP(rtc::IPAddress(0x0A000001));
+  }
+  CreatePair();
+  a_.channel->Connect();
+  b_.channel->Connect();
+  ASSERT_TRUE(RunUntilWritable(5000)) << param.name;
+  EXPECT_TRUE(a_.channel->readable());
+  EXPECT_TRUE(b_.channel->readable());
+  EXPECT_TRUE(a_.channel->receiving());
+  ASSERT_NE(nullptr, a_.channel->best_connection());
+  EXPECT_TRUE(a_.channel->best_connection()->writable());
+
+  rtc::PacketOptions options;
+  EXPECT_EQ(5, a_.channel->SendPacket("hello", 5, options, 0));
+  EXPECT_EQ(5, b_.channel->SendPacket("world", 5, options, 0));
+  Run(100);
+  ASSERT_EQ(1u, b_.received.size());
+  EXPECT_EQ("hello", b_.received[0]);
+  ASSERT_EQ(1u, a_.received.size());
+  EXPECT_EQ("world", a_.received[0]);
+
+  ConnectionInfos infos;
+  ASSERT_TRUE(a_.channel->GetStats(&infos));
+  ASSERT_FALSE(infos.empty());
+  int best = 0;
+  for (const ConnectionInfo& info : infos) {
+    best += info.best_connection ? 1 : 0;
+    EXPECT_TRUE(info.new_connection);
+  }
+  EXPECT_EQ(1, best);
+  ASSERT_TRUE(a_.channel->GetStats(&infos));
+  EXPECT_FALSE(infos[0].new_connection);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nats,
+    P2PNatTest,
+    ::testing::Values(NatCase{"open", false, rtc::NAT_OPEN_CONE},
+                      NatCase{"open_cone", true, rtc::NAT_OPEN_CONE},
+                      NatCase{"addr_restricted", true,
+                              rtc::NAT_ADDR_RESTRICTED},
+                      NatCase{"port_restricted", true,
+                              rtc::NAT_PORT_RESTRICTED},
+                      NatCase{"symmetric", true, rtc::NAT_SYMMETRIC}),
+    [](const ::testing::TestParamInfo<NatCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(P2PTransportChannelTest, SameCandidateTwiceMakesOneConnectionPerPort) {
+  AddInterface(&a_, "10.0.0.1");
+  CreatePair();
+  a_.channel->Connect();
+  Run(10);
+  size_t ports = a_.channel->ports().size();
+  ASSERT_GT(ports, 0u);
+  Candidate remote(1, "udp", rtc::SocketAddress("2.2.2.2", 5000), 100, "", "",
+                   LOCAL_PORT_TYPE, 0, "1");
+  a_.channel->OnCandidate(remote);
+  size_t after_first = a_.channel->connections().size();
+  a_.channel->OnCandidate(remote);
+  EXPECT_EQ(after_first, a_.channel->connections().size());
+  ASSERT_EQ(1u, a_.channel->remote_candidates().size());
+  // The empty credentials were filled in from the remote ones.
+  EXPECT_EQ("ufragBBBB", a_.channel->remote_candidates()[0].username());
+  EXPECT_EQ("passwordBBBBBBBBBBBBBBBB",
+            a_.channel->remote_candidates()[0].password());
+}
+
+TEST_F(P2PTransportChannelTest, RemoteRestartPrunesOldGenerationCandidates) {
+  AddInterface(&a_, "10.0.0.1");
+  CreatePair();
+  a_.channel->Connect();
+  Run(10);
+  a_.channel->OnCandidate(Candidate(1, "udp",
+                                    rtc::SocketAddress("2.2.2.2", 5000), 100,
+                                    "", "", LOCAL_PORT_TYPE, 0, "1"));
+  a_.channel->SetRemoteIceCredentials("ufragCCCC", "passwordCCCCCCCCCCCCCCCC");
+  EXPECT_EQ(1u, a_.channel->remote_candidate_generation());
+  rtc::LogCapture capture(rtc::LS_INFO);
+  a_.channel->OnCandidate(Candidate(1, "udp",
+                                    rtc::SocketAddress("2.2.2.2", 6000), 100,
+                                    "", "", LOCAL_PORT_TYPE, 0, "2"));
+  EXPECT_TRUE(capture.Contains("Pruning candidate from old generation: "));
+  ASSERT_EQ(1u, a_.channel->remote_candidates().size());
+  EXPECT_EQ(1u, a_.channel->remote_candidates()[0].generation());
+  EXPECT_EQ("ufragCCCC", a_.channel->remote_candidates()[0].username());
+  EXPECT_FALSE(capture.Contains("passwordCCCC"));
+}
+
+TEST_F(P2PTransportChannelTest, LocalRestartStartsANewAllocatorSession) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair();
+  a_.channel->Connect();
+  b_.channel->Connect();
+  ASSERT_TRUE(RunUntilWritable(5000));
+  ASSERT_EQ(1u, a_.channel->allocator_sessions().size());
+  a_.channel->SetIceCredentials("ufragDDDD", "passwordDDDDDDDDDDDDDDDD");
+  Run(10);
+  ASSERT_EQ(2u, a_.channel->allocator_sessions().size());
+  EXPECT_EQ(1u, a_.channel->allocator_sessions()[1]->generation());
+  // Only the new session's ports meet candidates from now on.
+  for (PortInterface* port : a_.channel->ports())
+    EXPECT_EQ(1u, static_cast<Port*>(port)->generation());
+  // The old pair keeps carrying media meanwhile.
+  rtc::PacketOptions options;
+  EXPECT_EQ(3, a_.channel->SendPacket("abc", 3, options, 0));
+}
+
+TEST_F(P2PTransportChannelTest, ChecksOfAnUnsignalledPeerPairAsPeerReflexive) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair();
+  a_.hold_candidates = true;  // b learns a only from its checks
+  a_.channel->Connect();
+  b_.channel->Connect();
+  ASSERT_TRUE(RunUntilWritable(5000));
+  bool prflx = false;
+  for (Connection* conn : b_.channel->connections())
+    prflx |= conn->remote_candidate().type() == PRFLX_PORT_TYPE;
+  EXPECT_TRUE(prflx);
+}
+
+TEST_F(P2PTransportChannelTest, DisConnectDestroysConnectionsAndForgets) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair();
+  a_.channel->Connect();
+  b_.channel->Connect();
+  ASSERT_TRUE(RunUntilWritable(5000));
+  size_t before = a_.channel->connections().size();
+  ASSERT_GT(before, 0u);
+  a_.channel->SignalConnectionRemoved.connect(&a_, &Endpoint::OnRemoved);
+  a_.channel->DisConnect();
+  EXPECT_TRUE(a_.channel->remote_candidates().empty());
+  // Every old connection goes; the best one with them.
+  Run(1);
+  EXPECT_EQ(before, static_cast<size_t>(a_.removed));
+  EXPECT_TRUE(a_.channel->connections().empty());
+  EXPECT_EQ(nullptr, a_.channel->best_connection());
+  EXPECT_FALSE(a_.channel->writable());
+  EXPECT_EQ(STATE_FAILED, a_.channel->GetState());
+  // The peer's next checks pair again from the unknown address.
+  EXPECT_TRUE(RunUntilWritable(5000));
+}
+
+// The times of the checks sent on |conn| over |ms| milliseconds.
+std::vector<uint32_t> PingTimes(rtc::Thread* thread,
+                                Connection* conn,
+                                int ms) {
+  std::vector<uint32_t> times;
+  uint32_t last = conn->last_ping_sent();
+  for (int t = 0; t < ms; ++t) {
+    thread->ProcessMessages(1);
+    if (conn->last_ping_sent() != last) {
+      last = conn->last_ping_sent();
+      times.push_back(last);
+    }
+  }
+  return times;
+}
+
+TEST_F(P2PTransportChannelTest, PingCadenceFollowsTheChannelState) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  // a has b's candidate but b learns nothing and never answers a's checks:
+  // a keeps checking its only pair every 100 ms (no best connection)...
+  b_.hold_candidates = true;
+  vss_.BlockAddress(rtc::SocketAddress("2.2.2.2", 0));
+  a_.hold_candidates = true;
+  a_.channel->Connect();
+  b_.channel->Connect();
+  Run(20);
+  b_.channel->OnCandidate(a_.candidates.at(0));
+  a_.channel->OnCandidate(b_.candidates.at(0));
+  ASSERT_EQ(1u, a_.channel->connections().size());
+  Connection* conn = a_.channel->connections()[0];
+  // The controlling side makes its only pair the best one at once (not yet
+  // writable), so the checks come every 1200 ms.
+  ASSERT_EQ(conn, a_.channel->best_connection());
+  std::vector<uint32_t> times = PingTimes(&thread_, conn, 3000);
+  ASSERT_GE(times.size(), 2u);
+  for (size_t i = 1; i < times.size(); ++i)
+    EXPECT_EQ(1200u, times[i] - times[i - 1]) << i;
+}
+
+TEST_F(P2PTransportChannelTest, WritableChannelChecksEvery2400Ms) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  a_.channel->Connect();
+  b_.channel->Connect();
+  ASSERT_TRUE(RunUntilWritable(5000));
+  Run(3000);
+  ASSERT_EQ(1u, a_.channel->connections().size());
+  std::vector<uint32_t> times =
+      PingTimes(&thread_, a_.channel->best_connection(), 10000);
+  ASSERT_GE(times.size(), 3u);
+  for (size_t i = 1; i < times.size(); ++i)
+    EXPECT_EQ(2400u, times[i] - times[i - 1]) << i;
+}
+
+TEST_F(P2PTransportChannelTest, ControlledSideFollowsUseCandidateOnly) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  rtc::LogCapture capture(rtc::LS_INFO);
+  a_.channel->Connect();
+  b_.channel->Connect();
+  ASSERT_TRUE(RunUntilWritable(5000));
+  EXPECT_TRUE(capture.Contains("Switching best connection on controlling side"));
+  // The controlled side took the pair the controlling side nominated.
+  EXPECT_TRUE(capture.Contains("on controlled side"));
+  ASSERT_NE(nullptr, b_.channel->best_connection());
+  EXPECT_EQ(a_.channel->best_connection()->LocalCandidate().address(),
+            b_.channel->best_connection()->remote_candidate().address());
+  EXPECT_EQ(STATE_COMPLETED, a_.channel->GetState());
+}
+
+TEST_F(P2PTransportChannelTest, HybridSortChoosesNoBestConnection) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair(ICEPROTO_HYBRID, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  a_.channel->Connect();
+  b_.channel->Connect();
+  Run(3000);
+  EXPECT_FALSE(a_.channel->connections().empty());
+  EXPECT_EQ(nullptr, a_.channel->best_connection());
+  EXPECT_FALSE(a_.channel->writable());
+}
+
+TEST_F(P2PTransportChannelTest, ReceivingFollowsTheBestConnectionsTraffic) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  a_.channel->Connect();
+  b_.channel->Connect();
+  ASSERT_TRUE(RunUntilWritable(5000));
+  EXPECT_TRUE(a_.channel->receiving());
+  // No data byte yet: the flag stays however long nothing arrives.
+  Run(4000);
+  EXPECT_TRUE(a_.channel->receiving());
+  rtc::PacketOptions options;
+  b_.channel->SendPacket("data", 4, options, 0);
+  Run(100);
+  EXPECT_TRUE(a_.channel->receiving());
+  // Cut the path: after 2500 ms without anything received the flag drops
+  // (the next 250 ms check notices).
+  vss_.BlockAddress(rtc::SocketAddress("2.2.2.2", 0));
+  Run(2200);
+  EXPECT_TRUE(a_.channel->receiving());
+  Run(800);
+  EXPECT_FALSE(a_.channel->receiving());
+}
+
+TEST_F(P2PTransportChannelTest, StandardCheckWithoutPriorityIsRefused) {
+  AddInterface(&a_, "10.0.0.1");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  a_.channel->Connect();
+  Run(10);
+  ASSERT_EQ(1u, a_.channel->ports().size());
+  PortInterface* port = a_.channel->ports()[0];
+  IceStunMessage request;
+  request.SetType(STUN_BINDING_REQUEST);
+  request.SetTransactionID("0123456789ab");
+  rtc::LogCapture capture(rtc::LS_WARNING);
+  port->SignalUnknownAddress(port, rtc::SocketAddress("2.2.2.2", 7000),
+                             PROTO_UDP, &request, "ufragBBBB", false);
+  EXPECT_TRUE(capture.Contains(
+      "P2PTransportChannel::OnUnknownAddress - No STUN_ATTR_PRIORITY found in "
+      "the stun request message"));
+  EXPECT_TRUE(a_.channel->connections().empty());
+  // With PRIORITY the same request makes a peer-reflexive pair.
+  request.AddAttribute(new StunUInt32Attribute(STUN_ATTR_PRIORITY, 12345));
+  port->SignalUnknownAddress(port, rtc::SocketAddress("2.2.2.2", 7000),
+                             PROTO_UDP, &request, "ufragBBBB", false);
+  ASSERT_EQ(1u, a_.channel->connections().size());
+  const Candidate& remote = a_.channel->connections()[0]->remote_candidate();
+  EXPECT_EQ(PRFLX_PORT_TYPE, remote.type());
+  EXPECT_EQ(12345u, remote.priority());
+  EXPECT_EQ("passwordBBBBBBBBBBBBBBBB", remote.password());
+}
+
+}  // namespace
+}  // namespace cricket
