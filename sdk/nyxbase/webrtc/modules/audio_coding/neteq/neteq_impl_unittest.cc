@@ -123,9 +123,9 @@ TEST_F(NetEqApiTest, FirstPacketStartsTheTimeline) {
   uint32_t ts = 0;
   EXPECT_EQ(-1, neteq_->DecodedRtpInfo(&seq, &ts));
   EXPECT_FALSE(neteq_->GetPlayoutTimestamp(&ts));
-  test::StreamSpec spec;
+  test::StreamSpec stream_spec;
   const std::vector<test::SimPacket> packets =
-      test::PacketizePcmu(test::Tone(8000, 400, 8000, 1600), spec);
+      test::PacketizePcmu(test::Tone(8000, 400, 8000, 1600), stream_spec);
   ASSERT_EQ(10u, packets.size());
   ASSERT_EQ(0, Insert(packets[0]));
   ASSERT_EQ(0, Insert(packets[1]));
@@ -133,17 +133,17 @@ TEST_F(NetEqApiTest, FirstPacketStartsTheTimeline) {
   ASSERT_EQ(0, Pull(&out));
   EXPECT_EQ(80u, out.size());
   EXPECT_EQ(0, neteq_->DecodedRtpInfo(&seq, &ts));
-  EXPECT_EQ(spec.first_sequence, seq);
-  EXPECT_EQ(spec.first_timestamp, ts);
+  EXPECT_EQ(stream_spec.first_sequence, seq);
+  EXPECT_EQ(stream_spec.first_timestamp, ts);
   ASSERT_TRUE(neteq_->GetPlayoutTimestamp(&ts));
-  EXPECT_GE(ts, spec.first_timestamp - 80);
+  EXPECT_GE(ts, stream_spec.first_timestamp - 80);
   neteq_->FlushBuffers();
   EXPECT_FALSE(neteq_->GetPlayoutTimestamp(&ts));
   // After a flush the next packet starts the timeline again.
   ASSERT_EQ(0, Insert(packets[5]));
   ASSERT_EQ(0, Pull());
   EXPECT_EQ(0, neteq_->DecodedRtpInfo(&seq, &ts));
-  EXPECT_EQ(spec.first_sequence + 5, seq);
+  EXPECT_EQ(stream_spec.first_sequence + 5, seq);
 }
 
 TEST_F(NetEqApiTest, ShortPayloadsAreHeardUnlessMutingIsConfigured) {
@@ -153,10 +153,10 @@ TEST_F(NetEqApiTest, ShortPayloadsAreHeardUnlessMutingIsConfigured) {
     config.mute_short_payloads = mute;
     std::unique_ptr<NetEq> neteq(NetEq::Create(config));
     neteq->RegisterPayloadType(kDecoderPCMu, 0);
-    test::StreamSpec spec;
-    spec.frame_ms = 2;  // 16-byte payloads
+    test::StreamSpec stream_spec;
+    stream_spec.frame_ms = 2;  // 16-byte payloads
     const std::vector<test::SimPacket> packets =
-        test::PacketizePcmu(test::Tone(8000, 500, 8000, 800), spec);
+        test::PacketizePcmu(test::Tone(8000, 500, 8000, 800), stream_spec);
     for (const auto& p : packets)
       neteq->InsertPacket(p.header, p.payload.data(), p.payload.size(), 0);
     std::vector<int16_t> out(80);
@@ -216,10 +216,10 @@ TEST(NetEqCycleTest, DecoderErrorBecomesConcealment) {
   std::unique_ptr<NetEqImpl> neteq(static_cast<NetEqImpl*>(NetEq::Create(config)));
   FailingDecoder decoder;
   ASSERT_EQ(0, neteq->RegisterExternalDecoder(&decoder, kDecoderPCM16B, 96, 8000));
-  test::StreamSpec spec;
-  spec.payload_type = 96;
+  test::StreamSpec stream_spec;
+  stream_spec.payload_type = 96;
   std::vector<test::SimPacket> packets =
-      test::PacketizePcm16b(test::Tone(8000, 300, 8000, 8000), 8000, 1, spec);
+      test::PacketizePcm16b(test::Tone(8000, 300, 8000, 8000), 8000, 1, stream_spec);
   packets[6].payload[0] = 0xEE;
   std::vector<int16_t> out(960);
   int failures = 0;
@@ -248,10 +248,10 @@ TEST(NetEqCycleTest, DecodedRtpInfoIsTheFirstOfTheExtraction) {
   config.sample_rate_hz = 8000;
   std::unique_ptr<NetEq> neteq(NetEq::Create(config));
   neteq->RegisterPayloadType(kDecoderPCMu, 0);
-  test::StreamSpec spec;
-  spec.frame_ms = 5;  // 5 ms packets: two of them fill a block
+  test::StreamSpec stream_spec;
+  stream_spec.frame_ms = 5;  // 5 ms packets: two of them fill a block
   const std::vector<test::SimPacket> packets =
-      test::PacketizePcmu(test::Tone(8000, 300, 8000, 800), spec);
+      test::PacketizePcmu(test::Tone(8000, 300, 8000, 800), stream_spec);
   for (const auto& p : packets)
     neteq->InsertPacket(p.header, p.payload.data(), p.payload.size(), 0);
   std::vector<int16_t> out(80);
@@ -260,11 +260,11 @@ TEST(NetEqCycleTest, DecodedRtpInfoIsTheFirstOfTheExtraction) {
   int seq = 0;
   uint32_t ts = 0;
   ASSERT_EQ(0, neteq->DecodedRtpInfo(&seq, &ts));
-  EXPECT_EQ(spec.first_sequence, seq);
+  EXPECT_EQ(stream_spec.first_sequence, seq);
   ASSERT_EQ(0, neteq->GetAudio(out.size(), out.data(), &spc, &ch, nullptr));
   ASSERT_EQ(0, neteq->DecodedRtpInfo(&seq, &ts));
-  EXPECT_EQ(spec.first_sequence + 2, seq);  // the two before went together
-  EXPECT_EQ(spec.first_timestamp + 80, ts);
+  EXPECT_EQ(stream_spec.first_sequence + 2, seq);  // the two before went together
+  EXPECT_EQ(stream_spec.first_timestamp + 80, ts);
 }
 
 // Loss in the off and fax playout modes: zeros counted as added, or the
@@ -276,9 +276,9 @@ TEST(NetEqCycleTest, OffAndFaxModesFillGaps) {
     config.playout_mode = mode;
     std::unique_ptr<NetEq> neteq(NetEq::Create(config));
     neteq->RegisterPayloadType(kDecoderPCMu, 0);
-    test::StreamSpec spec;
+    test::StreamSpec stream_spec;
     const std::vector<test::SimPacket> packets =
-        test::PacketizePcmu(test::Tone(8000, 250, 8000, 8000), spec);
+        test::PacketizePcmu(test::Tone(8000, 250, 8000, 8000), stream_spec);
     std::vector<int16_t> out(80), prev(80);
     int spc, ch;
     int repeats = 0;
@@ -307,9 +307,9 @@ TEST(NetEqCycleTest, OffAndFaxModesFillGaps) {
 }
 
 TEST_F(NetEqApiTest, SyncPacketsPlaySilenceInTheStream) {
-  test::StreamSpec spec;
+  test::StreamSpec stream_spec;
   const std::vector<test::SimPacket> packets =
-      test::PacketizePcmu(test::Tone(8000, 400, 8000, 1600), spec);
+      test::PacketizePcmu(test::Tone(8000, 400, 8000, 1600), stream_spec);
   ASSERT_EQ(0, Insert(packets[0]));
   RTPHeader h = packets[1].header;
   EXPECT_EQ(0, neteq_->InsertSyncPacket(h, 0));

@@ -69,15 +69,15 @@ TEST_F(NetEqSimulationTest, CleanStreamIsBitExact) {
   for (const Case& c : cases) {
     Make();
     const std::vector<int16_t> signal = SpeechLikeBursts(8000, 8000 * 6, 9000, 3);
-    StreamSpec spec;
+    StreamSpec stream_spec;
     std::vector<SimPacket> packets;
     std::vector<int16_t> reference;
     if (c.pcm16b) {
-      spec.payload_type = 96;
-      packets = PacketizePcm16b(signal, 8000, 1, spec);
+      stream_spec.payload_type = 96;
+      packets = PacketizePcm16b(signal, 8000, 1, stream_spec);
       reference = signal;
     } else {
-      packets = PacketizePcmu(signal, spec);
+      packets = PacketizePcmu(signal, stream_spec);
       reference = DecodePcmu(packets);
     }
     NetworkModel model;
@@ -102,9 +102,9 @@ TEST_F(NetEqSimulationTest, LossBurstsAreConcealed) {
   const struct { double loss; double burst; } cases[] = {{0.05, 1}, {0.03, 3}};
   for (const auto& c : cases) {
     Make();
-    StreamSpec spec;
+    StreamSpec stream_spec;
     std::vector<SimPacket> packets =
-        PacketizePcmu(SpeechLikeBursts(8000, 8000 * 20, 9000, 5), spec);
+        PacketizePcmu(SpeechLikeBursts(8000, 8000 * 20, 9000, 5), stream_spec);
     NetworkModel model;
     model.seed = 7;
     model.loss_probability = c.loss;
@@ -128,9 +128,9 @@ TEST_F(NetEqSimulationTest, LossBurstsAreConcealed) {
 // follows the level with time stretching in both directions.
 TEST_F(NetEqSimulationTest, JitterMakesTheBufferFollow) {
   Make();
-  StreamSpec spec;
+  StreamSpec stream_spec;
   std::vector<SimPacket> packets =
-      PacketizePcmu(SpeechLikeBursts(8000, 8000 * 30, 9000, 9), spec);
+      PacketizePcmu(SpeechLikeBursts(8000, 8000 * 30, 9000, 9), stream_spec);
   NetworkModel model;
   model.seed = 3;
   model.jitter_ms = 60;
@@ -153,9 +153,9 @@ TEST_F(NetEqSimulationTest, JitterMakesTheBufferFollow) {
 
 TEST_F(NetEqSimulationTest, ReorderingAndDuplicates) {
   Make();
-  StreamSpec spec;
+  StreamSpec stream_spec;
   const std::vector<int16_t> signal = Tone(8000, 440, 8000, 8000 * 10);
-  std::vector<SimPacket> packets = PacketizePcmu(signal, spec);
+  std::vector<SimPacket> packets = PacketizePcmu(signal, stream_spec);
   const std::vector<int16_t> reference = DecodePcmu(packets);
   NetworkModel model;
   model.seed = 11;
@@ -205,11 +205,11 @@ TEST_F(NetEqSimulationTest, SsrcAndCodecSwitchMidStream) {
 // Speech, then a second of comfort noise from SID frames, then speech.
 TEST_F(NetEqSimulationTest, DtxWithComfortNoise) {
   Make();
-  StreamSpec spec;
+  StreamSpec stream_spec;
   std::vector<int16_t> signal = Tone(8000, 300, 6000, 8000 * 4);
-  std::vector<SimPacket> all = PacketizePcmu(signal, spec);
+  std::vector<SimPacket> all = PacketizePcmu(signal, stream_spec);
   std::vector<SimPacket> packets;
-  uint16_t seq = spec.first_sequence;
+  uint16_t seq = stream_spec.first_sequence;
   for (SimPacket& p : all) {
     const int64_t t = p.send_time_ms;
     if (t >= 1000 && t < 2500) {
@@ -254,9 +254,9 @@ TEST_F(NetEqSimulationTest, OpusDtxPause) {
   signal.insert(signal.end(), pause.begin(), pause.end());
   const std::vector<int16_t> again = Tone(48000, 440, 8000, 48000);
   signal.insert(signal.end(), again.begin(), again.end());
-  StreamSpec spec;
-  spec.payload_type = 111;
-  std::vector<SimPacket> packets = PacketizeOpus(signal, 1, 32000, false, spec, true);
+  StreamSpec stream_spec;
+  stream_spec.payload_type = 111;
+  std::vector<SimPacket> packets = PacketizeOpus(signal, 1, 32000, false, stream_spec, true);
   size_t short_packets = 0;
   for (const SimPacket& p : packets)
     short_packets += p.payload.size() <= 2;
@@ -282,9 +282,9 @@ TEST_F(NetEqSimulationTest, OpusDtxPause) {
 TEST_F(NetEqSimulationTest, RedundancyCoversSingleLosses) {
   Make();
   neteq_->RegisterPayloadType(kDecoderRED, 127);
-  StreamSpec spec;
+  StreamSpec stream_spec;
   const std::vector<SimPacket> plain =
-      PacketizePcmu(SpeechLikeBursts(8000, 8000 * 10, 9000, 13), spec);
+      PacketizePcmu(SpeechLikeBursts(8000, 8000 * 10, 9000, 13), stream_spec);
   std::vector<SimPacket> packets;
   for (size_t i = 1; i < plain.size(); ++i) {
     SimPacket red = plain[i];
@@ -361,16 +361,16 @@ TEST_F(NetEqSimulationTest, Aac44kHzWithJitter) {
 // detector reads as the right keys.
 TEST_F(NetEqSimulationTest, TelephoneEventsPlayAsTheirKeys) {
   Make();
-  StreamSpec spec;
+  StreamSpec stream_spec;
   std::vector<SimPacket> packets =
-      PacketizePcmu(Silence(8000 * 3), spec);
+      PacketizePcmu(Silence(8000 * 3), stream_spec);
   const int keys[] = {5, 11, 1};  // 5, #, 1
   uint16_t seq = 60000;
   for (int k = 0; k < 3; ++k) {
-    const uint32_t ts = spec.first_timestamp + 4000 + 6400 * k;
+    const uint32_t ts = stream_spec.first_timestamp + 4000 + 6400 * k;
     const int64_t t0 = 500 + 800 * k;
     for (int i = 1; i <= 6; ++i) {
-      packets.push_back(TelephoneEvent(101, spec.ssrc, seq++, ts, keys[k], 10,
+      packets.push_back(TelephoneEvent(101, stream_spec.ssrc, seq++, ts, keys[k], 10,
                                        400 * i, i == 6, t0 + 50 * i));
     }
   }
@@ -465,9 +465,9 @@ std::vector<uint8_t> SerializeRtp(const SimPacket& p, bool padding = false) {
 // padded packet mixed in) read back as a trace and played.
 TEST(NetEqPcapTraceTest, ReadsRtpOfOnePortAndPlaysIt) {
   const std::string path = ::testing::TempDir() + "neteq_trace.pcap";
-  StreamSpec spec;
+  StreamSpec stream_spec;
   const std::vector<SimPacket> sent =
-      PacketizePcmu(Tone(8000, 600, 8000, 8000 * 2), spec);
+      PacketizePcmu(Tone(8000, 600, 8000, 8000 * 2), stream_spec);
   {
     rtc::testing::PcapWriter pcap(path);
     ASSERT_TRUE(pcap.ok());

@@ -21,9 +21,9 @@ TEST(NetEqThreadsTest, InsertOnOneThreadPullOnAnother) {
   std::unique_ptr<NetEq> neteq(NetEq::Create(config));
   ASSERT_EQ(0, neteq->RegisterPayloadType(kDecoderPCMu, 0));
   ASSERT_EQ(0, neteq->RegisterPayloadType(kDecoderAVT, 101));
-  test::StreamSpec spec;
+  test::StreamSpec stream_spec;
   const std::vector<test::SimPacket> packets =
-      test::PacketizePcmu(test::Tone(8000, 440, 8000, 8000 * 10), spec);
+      test::PacketizePcmu(test::Tone(8000, 440, 8000, 8000 * 10), stream_spec);
   std::atomic<bool> done(false);
   std::atomic<int> insert_failures(0);
   std::thread network([&] {
@@ -34,7 +34,7 @@ TEST(NetEqThreadsTest, InsertOnOneThreadPullOnAnother) {
         ++insert_failures;
       if (i % 50 == 25) {
         const test::SimPacket e = test::TelephoneEvent(
-            101, spec.ssrc, p.header.sequenceNumber, p.header.timestamp, 3, 10,
+            101, stream_spec.ssrc, p.header.sequenceNumber, p.header.timestamp, 3, 10,
             160, true, 0);
         neteq->InsertPacket(e.header, e.payload.data(), e.payload.size(), 0);
       }

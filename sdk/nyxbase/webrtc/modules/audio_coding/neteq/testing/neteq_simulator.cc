@@ -259,24 +259,24 @@ std::vector<SimPacket> Packetize(
     const std::vector<int16_t>& signal,
     size_t samples_per_frame,
     uint32_t timestamps_per_frame,
-    const StreamSpec& spec,
+    const StreamSpec& stream_spec,
     const std::function<std::vector<uint8_t>(const int16_t*)>& encode) {
   std::vector<SimPacket> out;
-  uint16_t seq = spec.first_sequence;
-  uint32_t ts = spec.first_timestamp;
-  int64_t t = spec.start_ms;
+  uint16_t seq = stream_spec.first_sequence;
+  uint32_t ts = stream_spec.first_timestamp;
+  int64_t t = stream_spec.start_ms;
   for (size_t pos = 0; pos + samples_per_frame <= signal.size();
        pos += samples_per_frame) {
     SimPacket p;
-    p.header.payloadType = spec.payload_type;
-    p.header.ssrc = spec.ssrc;
+    p.header.payloadType = stream_spec.payload_type;
+    p.header.ssrc = stream_spec.ssrc;
     p.header.sequenceNumber = seq++;
     p.header.timestamp = ts;
     p.payload = encode(&signal[pos]);
     p.send_time_ms = t;
     p.arrival_time_ms = t;
     ts += timestamps_per_frame;
-    t += spec.frame_ms;
+    t += stream_spec.frame_ms;
     if (!p.payload.empty())
       out.push_back(p);
   }
@@ -286,9 +286,9 @@ std::vector<SimPacket> Packetize(
 }  // namespace
 
 std::vector<SimPacket> PacketizePcmu(const std::vector<int16_t>& signal,
-                                     const StreamSpec& spec) {
-  const size_t n = 8 * spec.frame_ms;
-  return Packetize(signal, n, static_cast<uint32_t>(n), spec,
+                                     const StreamSpec& stream_spec) {
+  const size_t n = 8 * stream_spec.frame_ms;
+  return Packetize(signal, n, static_cast<uint32_t>(n), stream_spec,
                    [n](const int16_t* s) {
                      std::vector<uint8_t> e(n);
                      WebRtcG711_EncodeU(s, static_cast<int16_t>(n), e.data());
@@ -299,10 +299,10 @@ std::vector<SimPacket> PacketizePcmu(const std::vector<int16_t>& signal,
 std::vector<SimPacket> PacketizePcm16b(const std::vector<int16_t>& signal,
                                        int rate_hz,
                                        size_t channels,
-                                       const StreamSpec& spec) {
-  const size_t per_channel = static_cast<size_t>(rate_hz / 1000 * spec.frame_ms);
+                                       const StreamSpec& stream_spec) {
+  const size_t per_channel = static_cast<size_t>(rate_hz / 1000 * stream_spec.frame_ms);
   const size_t n = per_channel * channels;
-  return Packetize(signal, n, static_cast<uint32_t>(per_channel), spec,
+  return Packetize(signal, n, static_cast<uint32_t>(per_channel), stream_spec,
                    [n](const int16_t* s) {
                      std::vector<uint8_t> e(2 * n);
                      for (size_t i = 0; i < n; ++i) {
@@ -317,7 +317,7 @@ std::vector<SimPacket> PacketizeOpus(const std::vector<int16_t>& signal,
                                      size_t channels,
                                      int bitrate,
                                      bool fec,
-                                     const StreamSpec& spec,
+                                     const StreamSpec& stream_spec,
                                      bool dtx) {
   OpusEncInst* enc = nullptr;
   if (WebRtcOpus_EncoderCreate(&enc, static_cast<int32_t>(channels), 0) != 0)
@@ -329,9 +329,9 @@ std::vector<SimPacket> PacketizeOpus(const std::vector<int16_t>& signal,
   }
   if (dtx)
     WebRtcOpus_EnableDtx(enc);
-  const size_t per_channel = static_cast<size_t>(48 * spec.frame_ms);
+  const size_t per_channel = static_cast<size_t>(48 * stream_spec.frame_ms);
   std::vector<SimPacket> out = Packetize(
-      signal, per_channel * channels, static_cast<uint32_t>(per_channel), spec,
+      signal, per_channel * channels, static_cast<uint32_t>(per_channel), stream_spec,
       [enc, per_channel](const int16_t* s) {
         std::vector<uint8_t> e(1500);
         const int len = WebRtcOpus_Encode(enc, s,

@@ -103,19 +103,19 @@ struct StreamSpec {
   int64_t start_ms = 0;
 };
 std::vector<SimPacket> PacketizePcmu(const std::vector<int16_t>& signal,
-                                     const StreamSpec& spec);
+                                     const StreamSpec& stream_spec);
 // Big-endian 16-bit samples at |rate_hz| (interleaved for |channels| > 1).
 std::vector<SimPacket> PacketizePcm16b(const std::vector<int16_t>& signal,
                                        int rate_hz,
                                        size_t channels,
-                                       const StreamSpec& spec);
+                                       const StreamSpec& stream_spec);
 // Opus at 48 kHz; |bitrate| in bits per second; |dtx| lets it send short
 // frames in silence.
 std::vector<SimPacket> PacketizeOpus(const std::vector<int16_t>& signal,
                                      size_t channels,
                                      int bitrate,
                                      bool fec,
-                                     const StreamSpec& spec,
+                                     const StreamSpec& stream_spec,
                                      bool dtx = false);
 // An RFC 4733 event packet.
 SimPacket TelephoneEvent(uint8_t payload_type, uint32_t ssrc, uint16_t seq,
