@@ -2,6 +2,7 @@
 
 #include "webrtc/base/logging.h"
 #include "webrtc/modules/video_coding/codecs/h264/h264.h"
+#include "webrtc/modules/video_coding/codecs/h265/h265.h"
 #include "webrtc/modules/video_coding/codecs/vp8/vp8.h"
 
 namespace webrtc {
@@ -10,6 +11,8 @@ VideoDecoder* VideoDecoder::Create(DecoderType codec_type) {
   switch (codec_type) {
     case kH264:
       return H264Decoder::Create();
+    case kH265:
+      return H265Decoder::Create();
     case kVp8:
       return VP8Decoder::Create();
     default:
