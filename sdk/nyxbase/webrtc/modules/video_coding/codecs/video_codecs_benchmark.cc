@@ -202,9 +202,14 @@ void BM_Vp8DecodeLibvpx(benchmark::State& state) {
     vpx_codec_iter_t iter = nullptr;
     vpx_image_t* img = vpx_codec_get_frame(&ctx, &iter);
     if (img) {
-      for (unsigned y = 0; y < img->d_h; ++y)
-        memcpy(copy.data() + y * kWidth, img->planes[0] + y * img->stride[0],
-               img->d_w);
+      // The copy of all three planes into a frame the wrapper makes.
+      uint8_t* out = copy.data();
+      for (int c = 0; c < 3; ++c) {
+        const unsigned w = c ? (img->d_w + 1) / 2 : img->d_w;
+        const unsigned h = c ? (img->d_h + 1) / 2 : img->d_h;
+        for (unsigned y = 0; y < h; ++y, out += w)
+          memcpy(out, img->planes[c] + y * img->stride[c], w);
+      }
     }
     ++i;
   }
