@@ -94,10 +94,6 @@ std::vector<int> AllocateSimulcastBitrate(const VideoCodecSettings& codec,
   return shares;
 }
 
-VP8Encoder* VP8Encoder::Create() {
-  return new VP8EncoderImpl();
-}
-
 VP8Decoder* VP8Decoder::Create() {
   return new VP8DecoderImpl();
 }
