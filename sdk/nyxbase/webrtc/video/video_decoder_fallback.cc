@@ -4,6 +4,7 @@
 #include "webrtc/modules/video_coding/codecs/h264/h264.h"
 #include "webrtc/modules/video_coding/codecs/h265/h265.h"
 #include "webrtc/modules/video_coding/codecs/vp8/vp8.h"
+#include "webrtc/modules/video_coding/codecs/vp9/vp9.h"
 
 namespace webrtc {
 
@@ -15,6 +16,8 @@ VideoDecoder* VideoDecoder::Create(DecoderType codec_type) {
       return H265Decoder::Create();
     case kVp8:
       return VP8Decoder::Create();
+    case kVp9:
+      return VP9Decoder::Create();
     default:
       return nullptr;
   }
