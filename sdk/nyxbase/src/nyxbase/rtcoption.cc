@@ -3,6 +3,7 @@
 #include "src/nyxbase/rtlogmessage.h"
 #include "webrtc/base/fileutils.h"
 #include "webrtc/modules/audio_coding/codecs/audio_decoder.h"
+#include "webrtc/modules/video_coding/codecs/interface/video_codec_options.h"
 #include "webrtc/base/pathutils.h"
 #include "webrtc/base/ssladapter.h"
 
@@ -29,10 +30,6 @@ std::atomic<int> g_ns_level(2);
 std::atomic<bool> g_processing_dump(false);
 std::atomic<bool> g_caps_short(false);
 std::atomic<int> g_stored_level(3);
-std::atomic<int> g_qp_min(10);
-std::atomic<int> g_qp_max(50);
-std::atomic<bool> g_svc_temporal(true);
-std::atomic<bool> g_decoded_delivery(true);
 std::atomic<int> g_test_int(0);
 
 // The one text option; readers copy it under the lock.
@@ -79,11 +76,12 @@ constexpr Slot kSlots[] = {
     B(vexo::nyx::eo_audio_processing_dump, &g_processing_dump),
     B(vexo::nyx::eo_camera_caps_short, &g_caps_short),
     I(vexo::nyx::eo_stored_level, &g_stored_level),
-    I(vexo::nyx::eo_h264_qp_min, &g_qp_min),
-    I(vexo::nyx::eo_h264_qp_max, &g_qp_max),
-    B(vexo::nyx::eo_h264_svc_temporal, &g_svc_temporal),
-    B(vexo::nyx::eo_video_decoded_delivery, &g_decoded_delivery),
-    // Option 38 is the audio decoders' own switch.
+    I(vexo::nyx::eo_h264_qp_min, &webrtc::g_h264_qp_min),
+    I(vexo::nyx::eo_h264_qp_max, &webrtc::g_h264_qp_max),
+    B(vexo::nyx::eo_h264_svc_temporal, &webrtc::g_h264_svc_temporal),
+    B(vexo::nyx::eo_video_decoded_delivery, &webrtc::g_video_decoded_delivery),
+    // Options 34 to 37 are the video codecs' own settings, 38 the audio
+    // decoders' switch.
     B(vexo::nyx::eo_audio_fec_decode, &webrtc::g_audio_decoding_enabled),
     Slot{vexo::nyx::eo_test_rtc_string_1, Kind::kString, nullptr, nullptr,
          nullptr},
@@ -247,10 +245,10 @@ void RTCOption::ResetForTesting() {
   g_processing_dump = false;
   g_caps_short = false;
   g_stored_level = 3;
-  g_qp_min = 10;
-  g_qp_max = 50;
-  g_svc_temporal = true;
-  g_decoded_delivery = true;
+  webrtc::g_h264_qp_min = 10;
+  webrtc::g_h264_qp_max = 50;
+  webrtc::g_h264_svc_temporal = true;
+  webrtc::g_video_decoded_delivery = true;
   webrtc::g_audio_decoding_enabled = true;
   g_test_int = 0;
   {

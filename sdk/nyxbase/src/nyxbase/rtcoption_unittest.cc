@@ -13,6 +13,7 @@
 #include "webrtc/base/fileutils.h"
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/modules/audio_coding/codecs/audio_decoder.h"
+#include "webrtc/modules/video_coding/codecs/interface/video_codec_options.h"
 
 namespace rtcimp {
 namespace {
@@ -286,6 +287,27 @@ TEST(RTCOptionTest, OptionThirtyEightSwitchesAudioDecoding) {
   store->setOption(static_cast<EngineOption>(38), &off);
   RTCOption::ResetForTesting();
   EXPECT_TRUE(webrtc::g_audio_decoding_enabled.load());
+}
+
+// Options 34 to 37 are the settings the video codecs read.
+TEST(RTCOptionTest, OptionsThirtyFourToThirtySevenReachTheVideoCodecs) {
+  RTCOption::ResetForTesting();
+  RTCOption* store = RTCOption::Instance();
+  int qp_min = 20, qp_max = 40;
+  unsigned char off = 0;
+  EXPECT_EQ(0, store->setOption(static_cast<EngineOption>(34), &qp_min));
+  EXPECT_EQ(0, store->setOption(static_cast<EngineOption>(35), &qp_max));
+  EXPECT_EQ(0, store->setOption(static_cast<EngineOption>(36), &off));
+  EXPECT_EQ(0, store->setOption(static_cast<EngineOption>(37), &off));
+  EXPECT_EQ(20, webrtc::g_h264_qp_min.load());
+  EXPECT_EQ(40, webrtc::g_h264_qp_max.load());
+  EXPECT_FALSE(webrtc::g_h264_svc_temporal.load());
+  EXPECT_FALSE(webrtc::g_video_decoded_delivery.load());
+  RTCOption::ResetForTesting();
+  EXPECT_EQ(10, webrtc::g_h264_qp_min.load());
+  EXPECT_EQ(50, webrtc::g_h264_qp_max.load());
+  EXPECT_TRUE(webrtc::g_h264_svc_temporal.load());
+  EXPECT_TRUE(webrtc::g_video_decoded_delivery.load());
 }
 
 }  // namespace

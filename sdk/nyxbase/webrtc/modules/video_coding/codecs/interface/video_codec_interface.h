@@ -94,6 +94,18 @@ class DecodedImageCallback {
 
 class VideoEncoder {
  public:
+  // The built-in software encoders, by the fallback wrappers' numbering.
+  enum EncoderType {
+    kH264 = 0,
+    kH265 = 1,
+    kVp8 = 2,
+    kVp9 = 3,
+    kUnsupportedCodec = 4,
+  };
+  // A new built-in encoder of |codec_type|; null for kUnsupportedCodec or
+  // a codec this build lacks.
+  static VideoEncoder* Create(EncoderType codec_type);
+
   virtual ~VideoEncoder() {}
 
   // May be called again at any time; the codec then starts over.
@@ -127,6 +139,17 @@ class VideoEncoder {
 
 class VideoDecoder {
  public:
+  enum DecoderType {
+    kH264 = 0,
+    kH265 = 1,
+    kVp8 = 2,
+    kVp9 = 3,
+    kUnsupportedCodec = 4,
+  };
+  // A new built-in decoder of |codec_type|; null for kUnsupportedCodec or
+  // a codec this build lacks.
+  static VideoDecoder* Create(DecoderType codec_type);
+
   virtual ~VideoDecoder() {}
 
   virtual int32_t InitDecode(const VideoCodecSettings* codec_settings,

@@ -1,0 +1,271 @@
+#include "webrtc/modules/video_coding/codecs/vp8/vp8_impl.h"
+
+#include <string.h>
+
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "webrtc/common_video/testing/frame_generator.h"
+#include "webrtc/common_video/testing/frame_quality.h"
+#include "webrtc/modules/video_coding/testing/encoded_file_writer.h"
+
+namespace webrtc {
+namespace {
+
+VideoCodecSettings Vp8Settings(int width, int height, int start, int max) {
+  VideoCodecSettings s;
+  s.codecType = kVideoCodecVP8;
+  s.width = static_cast<unsigned short>(width);
+  s.height = static_cast<unsigned short>(height);
+  s.startBitrate = start;
+  s.maxBitrate = max;
+  s.maxFramerate = 30;
+  s.codecSpecific.VP8.numberOfTemporalLayers = 1;
+  s.codecSpecific.VP8.keyFrameInterval = 3000;
+  return s;
+}
+
+// Three streams of the sizes given, with the example rates (kbit/s):
+// 50/150/200, 150/500/700 and 600/2000/2500.
+VideoCodecSettings ThreeStreams(int width, int height) {
+  VideoCodecSettings s = Vp8Settings(width, height, 1000, 0);
+  s.numberOfSimulcastStreams = 3;
+  const unsigned rates[3][3] = {{50, 150, 200}, {150, 500, 700},
+                                {600, 2000, 2500}};
+  for (int i = 0; i < 3; ++i) {
+    SimulcastStream& stream = s.simulcastStream[i];
+    stream.width = static_cast<unsigned short>(width >> (2 - i));
+    stream.height = static_cast<unsigned short>(height >> (2 - i));
+    stream.numberOfTemporalLayers = 1;
+    stream.minBitrate = rates[i][0];
+    stream.targetBitrate = rates[i][1];
+    stream.maxBitrate = rates[i][2];
+  }
+  return s;
+}
+
+TEST(SimulcastAllocationTest, SharesFollowMinimumTargetAndMaximum) {
+  const VideoCodecSettings s = ThreeStreams(320, 192);
+  struct Case {
+    int kbps;
+    std::vector<int> shares;
+  } cases[] = {
+      {1000, {150, 700, 0}},
+      {2700, {150, 500, 2050}},
+      // Below every minimum: the lowest stream still gets its own.
+      {30, {50, 0, 0}},
+      // Plenty: the top stream stops at its maximum.
+      {10000, {150, 500, 2500}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.shares, AllocateSimulcastBitrate(s, c.kbps)) << c.kbps;
+  EXPECT_EQ(std::vector<int>{777},
+            AllocateSimulcastBitrate(Vp8Settings(320, 240, 1, 0), 777));
+}
+
+TEST(VP8EncoderTest, InitEncodeValidatesSettings) {
+  struct Case {
+    const char* name;
+    VideoCodecSettings settings;
+    int cores;
+    int32_t expected;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"plain", Vp8Settings(320, 240, 300, 0), 1, 0});
+  cases.push_back({"start above max", Vp8Settings(320, 240, 500, 300), 1, -4});
+  cases.push_back({"width 1", Vp8Settings(1, 240, 300, 0), 1, -4});
+  cases.push_back({"no cores", Vp8Settings(320, 240, 300, 0), 0, -4});
+  VideoCodecSettings no_fps = Vp8Settings(320, 240, 300, 0);
+  no_fps.maxFramerate = 0;
+  cases.push_back({"frame rate 0", no_fps, 1, -4});
+  VideoCodecSettings resilience2 = Vp8Settings(320, 240, 300, 0);
+  resilience2.codecSpecific.VP8.resilience = 2;
+  cases.push_back({"resilience 2", resilience2, 1, -4});
+  VideoCodecSettings feedback_simulcast = ThreeStreams(320, 192);
+  feedback_simulcast.codecSpecific.VP8.feedbackModeOn = true;
+  cases.push_back({"feedback with simulcast", feedback_simulcast, 1, -4});
+  VideoCodecSettings bad_top = ThreeStreams(320, 192);
+  bad_top.simulcastStream[2].width = 300;
+  cases.push_back({"top stream not full size", bad_top, 1, -4});
+  VideoCodecSettings bad_aspect = ThreeStreams(320, 192);
+  bad_aspect.simulcastStream[0].height = 60;
+  cases.push_back({"aspect differs", bad_aspect, 1, -4});
+  cases.push_back({"three streams", ThreeStreams(320, 192), 1, 0});
+  for (Case& c : cases) {
+    VP8EncoderImpl encoder;
+    EXPECT_EQ(c.expected, encoder.InitEncode(&c.settings, c.cores, 1200))
+        << c.name;
+  }
+}
+
+TEST(VP8EncoderTest, FourTemporalLayersCycleTheirIds) {
+  VP8EncoderImpl encoder;
+  VideoCodecSettings s = Vp8Settings(160, 96, 300, 0);
+  s.codecSpecific.VP8.numberOfTemporalLayers = 4;
+  ASSERT_EQ(0, encoder.InitEncode(&s, 1, 1200));
+  testing::EncodedFileWriter sink("", "", 160, 96);
+  encoder.RegisterEncodedImageCallback(&sink);
+  test::FrameGenerator generator(160, 96);
+  for (int i = 0; i < 9; ++i)
+    ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
+  ASSERT_EQ(9u, sink.images().size());
+  const std::vector<int> expected = {0, 3, 2, 3, 1, 3, 2, 3, 0};
+  for (size_t i = 0; i < 9; ++i) {
+    const CodecFrameInfoVP8& vp8 = sink.images()[i].info.codecSpecific.VP8;
+    EXPECT_EQ(expected[i], vp8.temporal_idx) << i;
+    EXPECT_EQ(-1, vp8.key_idx);
+    EXPECT_EQ((sink.images()[0].info.codecSpecific.VP8.picture_id + i) & 0x7FFF,
+              static_cast<size_t>(vp8.picture_id));
+    // Partitions cover the image.
+    ASSERT_FALSE(sink.images()[i].fragment_offsets.empty());
+    EXPECT_EQ(0u, sink.images()[i].fragment_offsets[0]);
+  }
+  EXPECT_EQ(kKeyFrame, sink.images()[0].type);
+  EXPECT_EQ(kDeltaFrame, sink.images()[1].type);
+}
+
+TEST(VP8EncoderTest, SimulcastDeliversEveryStreamAndSkipsUnsentOnes) {
+  VP8EncoderImpl encoder;
+  VideoCodecSettings s = ThreeStreams(320, 192);
+  ASSERT_EQ(0, encoder.InitEncode(&s, 1, 1200));
+  testing::EncodedFileWriter sink("", "", 320, 192);
+  encoder.RegisterEncodedImageCallback(&sink);
+  test::FrameGenerator generator(320, 192);
+  ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
+  // A key frame asked for on the stream that is not sent changes nothing.
+  const std::vector<EncodedFrameType> top_key = {kDeltaFrame, kDeltaFrame,
+                                                 kKeyFrame};
+  ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, &top_key));
+  ASSERT_EQ(6u, sink.images().size());
+  // Encoders report highest first: stream 2 (not sent at 1000), 1, 0.
+  const int expected_idx[] = {2, 1, 0, 2, 1, 0};
+  const EncodedFrameType expected_type[] = {kSkipFrame, kKeyFrame, kKeyFrame,
+                                            kSkipFrame, kDeltaFrame,
+                                            kDeltaFrame};
+  for (size_t i = 0; i < 6; ++i) {
+    const auto& image = sink.images()[i];
+    EXPECT_EQ(expected_idx[i], image.info.codecSpecific.VP8.simulcast_idx) << i;
+    EXPECT_EQ(expected_type[i], image.type) << i;
+    if (expected_type[i] == kSkipFrame) {
+      EXPECT_TRUE(image.data.empty());
+      EXPECT_EQ(-1, image.info.codecSpecific.VP8.picture_id);
+    }
+  }
+  // Raising the rate turns the top stream on, with a key frame.
+  ASSERT_EQ(0, encoder.SetRates(2700, 30));
+  ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
+  ASSERT_EQ(9u, sink.images().size());
+  EXPECT_EQ(kKeyFrame, sink.images()[6].type);
+  EXPECT_EQ(2, sink.images()[6].info.codecSpecific.VP8.simulcast_idx);
+  EXPECT_FALSE(sink.images()[6].data.empty());
+}
+
+TEST(VP8EncoderTest, RpsiOfTheKeyFramePredictsOnlyFromIt) {
+  VP8EncoderImpl encoder;
+  VideoCodecSettings s = Vp8Settings(160, 96, 300, 0);
+  s.codecSpecific.VP8.numberOfTemporalLayers = 2;
+  ASSERT_EQ(0, encoder.InitEncode(&s, 1, 1200));
+  testing::EncodedFileWriter sink("", "", 160, 96);
+  encoder.RegisterEncodedImageCallback(&sink);
+  test::FrameGenerator generator(160, 96);
+  ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
+  ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
+  CodecFrameInfo feedback;
+  memset(&feedback, 0, sizeof feedback);
+  feedback.codecType = kVideoCodecVP8;
+  feedback.codecSpecific.VP8.has_received_rpsi = true;
+  feedback.codecSpecific.VP8.picture_id_rpsi =
+      sink.images()[0].info.codecSpecific.VP8.picture_id;
+  ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), &feedback, nullptr));
+  ASSERT_EQ(3u, sink.images().size());
+  // Treated as a base-layer sync: layer 0 with sync.
+  EXPECT_EQ(0, sink.images()[2].info.codecSpecific.VP8.temporal_idx);
+  EXPECT_TRUE(sink.images()[2].info.codecSpecific.VP8.layer_sync);
+  EXPECT_EQ(kDeltaFrame, sink.images()[2].type);
+}
+
+class Collector : public DecodedImageCallback {
+ public:
+  int32_t OnDecodedFrame(VideoFrame& frame) override {
+    VideoFrame copy;
+    copy.CopyFrame(frame);
+    frames.push_back(copy);
+    return 0;
+  }
+  std::vector<VideoFrame> frames;
+};
+
+std::vector<testing::EncodedFileWriter::Image> EncodeFrames(
+    int count,
+    std::vector<VideoFrame>* sources) {
+  VP8EncoderImpl encoder;
+  VideoCodecSettings s = Vp8Settings(160, 96, 400, 0);
+  EXPECT_EQ(0, encoder.InitEncode(&s, 1, 1200));
+  testing::EncodedFileWriter sink("", "", 160, 96);
+  encoder.RegisterEncodedImageCallback(&sink);
+  test::FrameGenerator generator(160, 96);
+  for (int i = 0; i < count; ++i) {
+    sources->push_back(generator.NextFrame());
+    EXPECT_EQ(0, encoder.Encode(sources->back(), nullptr, nullptr));
+  }
+  return sink.images();
+}
+
+TEST(VP8DecoderTest, NeedsAKeyFrameFirstThenDecodesWell) {
+  std::vector<VideoFrame> sources;
+  auto images = EncodeFrames(10, &sources);
+  ASSERT_EQ(10u, images.size());
+  VP8DecoderImpl decoder;
+  Collector collector;
+  VideoCodecSettings s = Vp8Settings(160, 96, 400, 0);
+  EncodedImage first(images[1].data.data(), images[1].data.size(),
+                     images[1].data.size());
+  EXPECT_EQ(-7, decoder.Decode(first, false, nullptr, nullptr, 0));
+  ASSERT_EQ(0, decoder.InitDecode(&s, 1));
+  decoder.RegisterDecodedImageCallback(&collector);
+  // A delta frame before any key frame.
+  first._frameType = kDeltaFrame;
+  first._completeFrame = true;
+  EXPECT_EQ(-1, decoder.Decode(first, false, nullptr, nullptr, 0));
+  EncodedImage null_image(nullptr, 10, 0);
+  EXPECT_EQ(-4, decoder.Decode(null_image, false, nullptr, nullptr, 0));
+  for (size_t i = 0; i < images.size(); ++i) {
+    EncodedImage in(images[i].data.data(), images[i].data.size(),
+                    images[i].data.size());
+    in._frameType = images[i].type;
+    in._completeFrame = true;
+    in._timeStamp = images[i].timestamp;
+    EXPECT_EQ(0, decoder.Decode(in, false, nullptr, nullptr, 0)) << i;
+  }
+  ASSERT_EQ(10u, collector.frames.size());
+  for (size_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(sources[i].timestamp(), collector.frames[i].timestamp());
+    EXPECT_GT(test::I420PSNR(sources[i], collector.frames[i]), 30.0) << i;
+  }
+  EXPECT_EQ(0, decoder.Reset());
+}
+
+TEST(VP8DecoderTest, MoreThanThirtyFramesAfterALossFail) {
+  std::vector<VideoFrame> sources;
+  auto images = EncodeFrames(40, &sources);
+  ASSERT_EQ(40u, images.size());
+  VP8DecoderImpl decoder;
+  Collector collector;
+  VideoCodecSettings s = Vp8Settings(160, 96, 400, 0);
+  ASSERT_EQ(0, decoder.InitDecode(&s, 1));
+  decoder.RegisterDecodedImageCallback(&collector);
+  std::vector<int32_t> results;
+  for (size_t i = 0; i < images.size(); ++i) {
+    EncodedImage in(images[i].data.data(), images[i].data.size(),
+                    images[i].data.size());
+    in._frameType = images[i].type;
+    in._completeFrame = true;
+    results.push_back(decoder.Decode(in, i == 2, nullptr, nullptr, 0));
+  }
+  // The loss at frame 2 starts the count; frame 32 is the 31st since.
+  for (size_t i = 0; i < results.size(); ++i)
+    EXPECT_EQ(i == 32 ? -1 : 0, results[i]) << i;
+}
+
+}  // namespace
+}  // namespace webrtc

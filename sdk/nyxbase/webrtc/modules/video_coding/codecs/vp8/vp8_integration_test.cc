@@ -1,0 +1,139 @@
+// Our VP8 stream read by ffprobe and ffmpeg, and ffmpeg's stream read by
+// our decoder.
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "webrtc/common_video/testing/frame_generator.h"
+#include "webrtc/modules/video_coding/codecs/vp8/vp8_impl.h"
+#include "webrtc/modules/video_coding/testing/encoded_file_writer.h"
+#include "webrtc/modules/video_coding/testing/video_outside_check.h"
+
+namespace webrtc {
+namespace {
+
+const int kWidth = 640;
+const int kHeight = 480;
+const int kFrames = 300;
+
+class Collector : public DecodedImageCallback {
+ public:
+  int32_t OnDecodedFrame(VideoFrame& frame) override {
+    VideoFrame copy;
+    copy.CopyFrame(frame);
+    frames.push_back(copy);
+    return 0;
+  }
+  std::vector<VideoFrame> frames;
+};
+
+std::vector<VideoFrame> SourceFrames() {
+  test::FrameGenerator generator(kWidth, kHeight);
+  std::vector<VideoFrame> frames;
+  for (int i = 0; i < kFrames; ++i)
+    frames.push_back(generator.NextFrame());
+  return frames;
+}
+
+VideoCodecSettings Settings() {
+  VideoCodecSettings s;
+  s.codecType = kVideoCodecVP8;
+  s.width = kWidth;
+  s.height = kHeight;
+  s.startBitrate = 500;
+  s.maxBitrate = 500;
+  s.maxFramerate = 30;
+  s.codecSpecific.VP8.numberOfTemporalLayers = 1;
+  s.codecSpecific.VP8.keyFrameInterval = 3000;
+  return s;
+}
+
+std::vector<VideoFrame> DecodeFrames(
+    const std::vector<std::vector<uint8_t>>& frames) {
+  VP8DecoderImpl decoder;
+  Collector collector;
+  VideoCodecSettings s = Settings();
+  EXPECT_EQ(0, decoder.InitDecode(&s, 1));
+  decoder.RegisterDecodedImageCallback(&collector);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    std::vector<uint8_t> frame = frames[i];
+    EncodedImage image(frame.data(), frame.size(), frame.size());
+    // Bit 0 of the first byte clear marks a key frame.
+    image._frameType = (frame[0] & 1) == 0 ? kKeyFrame : kDeltaFrame;
+    image._completeFrame = true;
+    EXPECT_EQ(0, decoder.Decode(image, false, nullptr, nullptr, 0)) << i;
+  }
+  return collector.frames;
+}
+
+TEST(VP8IntegrationTest, OurStreamReadsInFfmpegAndDecodesWell) {
+  const std::vector<VideoFrame> sources = SourceFrames();
+  testing::TempFile file(".ivf");
+  VP8EncoderImpl encoder;
+  testing::EncodedFileWriter sink(file.path(), "VP80", kWidth, kHeight);
+  VideoCodecSettings s = Settings();
+  ASSERT_EQ(0, encoder.InitEncode(&s, 1, 1200));
+  encoder.RegisterEncodedImageCallback(&sink);
+  const std::vector<EncodedFrameType> key = {kKeyFrame};
+  for (int i = 0; i < kFrames; ++i)
+    ASSERT_EQ(0, encoder.Encode(sources[i], nullptr, i == 150 ? &key : nullptr));
+  sink.Close();
+  const auto& images = sink.images();
+  ASSERT_EQ(static_cast<size_t>(kFrames), images.size());
+  EXPECT_EQ(kKeyFrame, images[0].type);
+  EXPECT_EQ(kKeyFrame, images[150].type);
+
+  const std::vector<std::string> probed = testing::ProbeFrames(file.path());
+  ASSERT_EQ(images.size(), probed.size());
+  for (size_t i = 0; i < images.size(); ++i) {
+    EXPECT_EQ(std::string(images[i].type == kKeyFrame ? "1" : "0") + ",640,480",
+              probed[i]) << i;
+  }
+  int status = -1;
+  EXPECT_EQ("", testing::FfmpegDecodeErrors(file.path(), &status));
+  EXPECT_EQ(0, status);
+
+  std::vector<std::vector<uint8_t>> frames;
+  for (const auto& image : images)
+    frames.push_back(image.data);
+  const std::vector<VideoFrame> decoded = DecodeFrames(frames);
+  ASSERT_EQ(static_cast<size_t>(kFrames), decoded.size());
+  const double psnr = testing::MeanPsnr(sources, decoded);
+  EXPECT_GE(psnr, 30.0);
+  RecordProperty("psnr_db", std::to_string(psnr));
+}
+
+TEST(VP8IntegrationTest, FfmpegStreamDecodesAsWellAsInFfmpeg) {
+  const std::vector<VideoFrame> sources = SourceFrames();
+  testing::TempFile raw(".yuv"), stream(".ivf"), decoded_raw(".yuv");
+  ASSERT_TRUE(testing::WriteI420File(raw.path(), sources));
+  int status = -1;
+  testing::RunCommand(
+      "ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt yuv420p -s 640x480 "
+      "-r 30 -i '" + raw.path() + "' -c:v libvpx -b:v 500k -deadline realtime "
+      "-f ivf '" + stream.path() + "' 2>&1",
+      &status);
+  ASSERT_EQ(0, status);
+  testing::RunCommand("ffmpeg -v error -nostdin -y -i '" + stream.path() +
+                          "' -f rawvideo -pix_fmt yuv420p '" +
+                          decoded_raw.path() + "' 2>&1",
+                      &status);
+  ASSERT_EQ(0, status);
+  const std::vector<VideoFrame> theirs =
+      testing::ReadI420File(decoded_raw.path(), kWidth, kHeight);
+  const std::vector<VideoFrame> ours =
+      DecodeFrames(testing::ReadIvfFrames(stream.path()));
+  ASSERT_EQ(theirs.size(), ours.size());
+  ASSERT_GT(ours.size(), static_cast<size_t>(kFrames * 9 / 10));
+  const double their_psnr = testing::MeanPsnr(sources, theirs);
+  const double our_psnr = testing::MeanPsnr(sources, ours);
+  EXPECT_GE(our_psnr, their_psnr - 0.5);
+  RecordProperty("our_psnr_db", std::to_string(our_psnr));
+  RecordProperty("ffmpeg_psnr_db", std::to_string(their_psnr));
+}
+
+}  // namespace
+}  // namespace webrtc
