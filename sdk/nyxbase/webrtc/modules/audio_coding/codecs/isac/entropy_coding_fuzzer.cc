@@ -8,7 +8,7 @@
 
 #include "webrtc/base/checks.h"
 #include "webrtc/modules/audio_coding/codecs/isac/entropy_coding.h"
-#include "webrtc/modules/audio_coding/codecs/isac/spectrum_coding.h"
+#include "webrtc/modules/audio_coding/codecs/isac/coefficient_coding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace webrtc::isac;

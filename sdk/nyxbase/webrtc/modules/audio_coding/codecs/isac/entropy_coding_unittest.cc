@@ -7,7 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "webrtc/modules/audio_coding/codecs/isac/isac_tables.h"
-#include "webrtc/modules/audio_coding/codecs/isac/spectrum_coding.h"
+#include "webrtc/modules/audio_coding/codecs/isac/coefficient_coding.h"
 
 namespace webrtc {
 namespace isac {

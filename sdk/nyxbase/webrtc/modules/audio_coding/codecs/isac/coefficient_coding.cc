@@ -1,4 +1,4 @@
-#include "webrtc/modules/audio_coding/codecs/isac/spectrum_coding.h"
+#include "webrtc/modules/audio_coding/codecs/isac/coefficient_coding.h"
 
 #include <string.h>
 
