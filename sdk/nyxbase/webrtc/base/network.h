@@ -192,7 +192,7 @@ class BasicNetworkManager : public NetworkManagerBase, public MessageHandler {
   void set_network_ignore_mask(int mask) { network_ignore_mask_ = mask; }
 
   // Milliseconds between two enumerations.
-  static const int kNetworksUpdateIntervalMs = 2000;
+  static constexpr int kNetworksUpdateIntervalMs = 2000;
 
  protected:
   enum {

@@ -10,7 +10,7 @@ class MessageQueue;
 // for their I/O (or only for a wake-up) and can be woken from any thread.
 class SocketServer : public SocketFactory {
  public:
-  static const int kForever = -1;
+  static constexpr int kForever = -1;
 
   // The queue this server wakes; servers that do not need it ignore it.
   virtual void SetMessageQueue(MessageQueue* /*queue*/) {}

@@ -16,9 +16,9 @@ namespace webrtc {
 class GlobalI420BufferPool {
  public:
   // Pools idle for longer than this are dropped by a purge...
-  static const uint32_t kIdlePoolMs = 60000;
+  static constexpr uint32_t kIdlePoolMs = 60000;
   // ...which runs at most this often.
-  static const uint32_t kPurgeIntervalMs = 120000;
+  static constexpr uint32_t kPurgeIntervalMs = 120000;
 
   // Created on first use, never destroyed.
   static GlobalI420BufferPool* Instance();

@@ -65,7 +65,7 @@ class DtlsTransportChannelWrapper : public TransportChannelImpl {
 
   // Packets kept between the remote fingerprint and the start of the
   // handshake; later ones are dropped (DTLS retransmits them).
-  static const size_t kMaxEarlyPackets = 64;
+  static constexpr size_t kMaxEarlyPackets = 64;
 
   DtlsTransportChannelWrapper(Transport* transport,
                               TransportChannelImpl* channel);

@@ -119,8 +119,8 @@ class PacedSender : public ProcessModule {
     kLowPriority = 3,
   };
 
-  static const int64_t kMinPacketLimitMs = 5;
-  static const int64_t kMaxIntervalTimeMs = 30;
+  static constexpr int64_t kMinPacketLimitMs = 5;
+  static constexpr int64_t kMaxIntervalTimeMs = 30;
 
   PacedSender(Clock* clock,
               PacedSenderCallback* callback,

@@ -24,8 +24,8 @@ class LogFile : public rtc::LogSink,
                 public rtc::FileStream,
                 public sigslot::has_slots<> {
  public:
-  static const int32_t kCheckInterval = 1024;
-  static const uint32_t kDefaultSizeLimitKb = 10240;
+  static constexpr int32_t kCheckInterval = 1024;
+  static constexpr uint32_t kDefaultSizeLimitKb = 10240;
 
   // Created thread-safely on the first call.
   static LogFile* Instance();

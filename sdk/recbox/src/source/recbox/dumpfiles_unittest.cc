@@ -119,8 +119,9 @@ TEST_F(DumpFilesTest, ReplayIsPacedByTheStamps) {
   for (size_t i = 0; i < units.size(); ++i) {
     EXPECT_EQ('p', units[i].kind);
     EXPECT_EQ(records[i].first, units[i].data);
-    if (i > 0)
+    if (i > 0) {
       EXPECT_EQ(40u, units[i].at - units[i - 1].at);
+    }
   }
   EXPECT_EQ((std::vector<int>{40, 40, 40, 40}), sleep.waits());
   EXPECT_EQ(0, reader->isRunning());

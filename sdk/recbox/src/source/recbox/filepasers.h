@@ -13,7 +13,7 @@ using StampSource = std::function<uint32_t()>;
 
 class RtpFilePaser {
  public:
-  static const uint32_t kHeaderBytes = 9;
+  static constexpr uint32_t kHeaderBytes = 9;
 
   RtpFilePaser(FILE* file, StampSource now) : file(file), now(std::move(now)) {}
 
@@ -35,7 +35,7 @@ class RtpFilePaser {
 
 class H264FilePaser {
  public:
-  static const uint32_t kBufferBytes = 32768;
+  static constexpr uint32_t kBufferBytes = 32768;
 
   explicit H264FilePaser(FILE* file) : file(file) {}
 

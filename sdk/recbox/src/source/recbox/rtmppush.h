@@ -14,7 +14,7 @@
 class RtmpPush {
  public:
   // The largest parameter set kept, start code included.
-  static const int kMaxParameterSet = 100;
+  static constexpr int kMaxParameterSet = 100;
 
   RtmpPush();
   virtual ~RtmpPush();

@@ -15,9 +15,9 @@
 
 class TbMp4FileAAC : public MediaFileBase {
  public:
-  static const int32_t kAudioRate = 16000;
-  static const uint32_t kAudioFrameSamples = 1024;
-  static const uint32_t kAudioFrameMs = 64;
+  static constexpr int32_t kAudioRate = 16000;
+  static constexpr uint32_t kAudioFrameSamples = 1024;
+  static constexpr uint32_t kAudioFrameMs = 64;
 
   TbMp4FileAAC(const std::string& name,
                vexo::nyx::VideoCodec videoCodec,

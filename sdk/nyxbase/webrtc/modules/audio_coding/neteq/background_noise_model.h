@@ -18,7 +18,7 @@ class PlayoutBuffer;
 // that rises slowly while the signal stays loud.
 class BackgroundNoiseModel {
  public:
-  static const size_t kMaxLpcOrder = 8;
+  static constexpr size_t kMaxLpcOrder = 8;
 
   explicit BackgroundNoiseModel(size_t channels);
   virtual ~BackgroundNoiseModel();

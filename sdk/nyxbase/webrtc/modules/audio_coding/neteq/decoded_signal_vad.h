@@ -39,7 +39,7 @@ class DecodedSignalVad {
  private:
   // Codec output blocks of 10 ms without comfort noise before the detector
   // starts again.
-  static const int kVadAutoEnable = 3000;
+  static constexpr int kVadAutoEnable = 3000;
 
   bool enabled_;
   bool running_;

@@ -48,10 +48,10 @@ class DelayManager {
   int packet_len_ms() const { return packet_len_ms_; }
 
  private:
-  static const int kLimitProbability = 53687091;           // 0.05 in Q30
-  static const int kLimitProbabilityStreaming = 536871;    // 0.0005 in Q30
-  static const int kMaxStreamingPeakPeriodMs = 600000;
-  static const int kMaxIat = 64;
+  static constexpr int kLimitProbability = 53687091;           // 0.05 in Q30
+  static constexpr int kLimitProbabilityStreaming = 536871;    // 0.0005 in Q30
+  static constexpr int kMaxStreamingPeakPeriodMs = 600000;
+  static constexpr int kMaxIat = 64;
 
   void ResetHistogram();
   void UpdateHistogram(size_t iat_packets);

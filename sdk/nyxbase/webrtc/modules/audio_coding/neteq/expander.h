@@ -22,9 +22,9 @@ class RandomNoiseTable;
 // muted down over consecutive expands.
 class Expander {
  public:
-  static const int kUnvoicedLpcOrder = 6;
-  static const int kNumLags = 3;
-  static const int kMaxConsecutiveExpands = 200;
+  static constexpr int kUnvoicedLpcOrder = 6;
+  static constexpr int kNumLags = 3;
+  static constexpr int kMaxConsecutiveExpands = 200;
 
   Expander(BackgroundNoiseModel* background_noise,
            PlayoutBuffer* playout_buffer,

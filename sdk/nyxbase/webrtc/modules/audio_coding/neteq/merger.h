@@ -32,9 +32,9 @@ class Merger {
   virtual size_t RequiredFutureSamples();
 
  private:
-  static const size_t kConcealmentDownsampledLength = 100;
-  static const size_t kInputDownsampledLength = 40;
-  static const size_t kMaxCorrelationLength = 60;
+  static constexpr size_t kConcealmentDownsampledLength = 100;
+  static constexpr size_t kInputDownsampledLength = 40;
+  static constexpr size_t kMaxCorrelationLength = 60;
 
   // Down-samples the concealment and channel 0 of the input to 4 kHz.
   void Downsample(const int16_t* input, size_t input_length,

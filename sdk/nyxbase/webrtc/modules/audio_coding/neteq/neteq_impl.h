@@ -113,8 +113,8 @@ class NetEqImpl : public NetEq {
   int sample_rate_hz() const;
 
  private:
-  static const size_t kMaxFrameSize = 2880;  // 60 ms at 48 kHz
-  static const int kOutputSizeMs = 10;
+  static constexpr size_t kMaxFrameSize = 2880;  // 60 ms at 48 kHz
+  static constexpr int kOutputSizeMs = 10;
 
   // Insert path.
   int InsertPacketInternal(const RTPHeader& rtp_header,

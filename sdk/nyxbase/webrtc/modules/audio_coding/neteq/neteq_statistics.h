@@ -16,7 +16,7 @@ class PlayoutDecider;
 // decoding, and the packets' waiting times; turns them into rates on request.
 class NetEqStatistics {
  public:
-  static const size_t kLenWaitingTimes = 100;
+  static constexpr size_t kLenWaitingTimes = 100;
 
   NetEqStatistics();
   virtual ~NetEqStatistics() {}

@@ -21,9 +21,9 @@ class PeakDelayTracker {
   virtual void IncrementCounter(int inc_ms);
 
  private:
-  static const int kMaxNumPeaks = 8;
-  static const int kMaxPeakPeriodMs = 10000;
-  static const int kMaxTimeSincePeakMs = 20000;
+  static constexpr int kMaxNumPeaks = 8;
+  static constexpr int kMaxPeakPeriodMs = 10000;
+  static constexpr int kMaxTimeSincePeakMs = 20000;
 
   struct Peak {
     int period_ms;

@@ -68,7 +68,7 @@ class PlayoutDecider {
   NetEqPlayoutMode playout_mode() const { return playout_mode_; }
 
  protected:
-  static const int kMinTimescaleInterval = 6;
+  static constexpr int kMinTimescaleInterval = 6;
 
   virtual PlayoutOperation GetDecisionSpecialized(
       const PlayoutBuffer& playout_buffer,

@@ -9,7 +9,7 @@ namespace webrtc {
 // walked with a seed that advances by an increment per sample.
 class RandomNoiseTable {
  public:
-  static const size_t kTableSize = 256;
+  static constexpr size_t kTableSize = 256;
   static const int16_t kTable[kTableSize];
 
   RandomNoiseTable() { Reset(); }

@@ -52,8 +52,8 @@ class TimeStretcher {
   // Appends interleaved samples to |output|.
   static void Append(const int16_t* input, size_t length, ChannelVectors* output);
 
-  static const int kCorrelationThreshold = 14746;  // 0.9 in Q14
-  static const int kFastCorrelationThreshold = 8192;  // 0.5 in Q14
+  static constexpr int kCorrelationThreshold = 14746;  // 0.9 in Q14
+  static constexpr int kFastCorrelationThreshold = 8192;  // 0.5 in Q14
 
   const int sample_rate_hz_;
   const float fs_mult_;  // rate / 8000 (5.5125 at 44.1 kHz)
@@ -63,9 +63,9 @@ class TimeStretcher {
   const BackgroundNoiseModel& background_noise_;
 
  private:
-  static const size_t kDownsampledLength = 110;
-  static const size_t kCorrelationLength = 50;
-  static const int kMinLag = 10;
+  static constexpr size_t kDownsampledLength = 110;
+  static constexpr size_t kCorrelationLength = 50;
+  static constexpr int kMinLag = 10;
 
   bool SpeechDetection(int32_t vec1_energy,
                        int32_t vec2_energy,

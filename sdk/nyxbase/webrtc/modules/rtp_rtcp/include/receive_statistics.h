@@ -40,8 +40,8 @@ typedef std::map<uint32_t, StreamStatistician*> StatisticianMap;
 class ReceiveStatistics : public ProcessModule {
  public:
   // Statisticians silent for this long (by NTP time) are not active.
-  static const int64_t kStatisticsTimeoutMs = 8000;
-  static const int64_t kStatisticsProcessIntervalMs = 1000;
+  static constexpr int64_t kStatisticsTimeoutMs = 8000;
+  static constexpr int64_t kStatisticsProcessIntervalMs = 1000;
 
   static ReceiveStatistics* Create(Clock* clock);
 

@@ -17,17 +17,17 @@ namespace webrtc {
 // one of those it covers. No lock: the users serialise calls.
 class ForwardErrorCorrection {
  public:
-  static const size_t kMaxMediaPackets = 48;
-  static const size_t kMaxFecPackets = 48;
-  static const size_t kMaxPacketLength = 1450;
-  static const size_t kRtpHeaderSize = 12;
-  static const size_t kFecHeaderSize = 10;
-  static const size_t kUlpHeaderSizeLBitClear = 4;
-  static const size_t kUlpHeaderSizeLBitSet = 8;
-  static const size_t kMaskSizeLBitClear = 2;
-  static const size_t kMaskSizeLBitSet = 6;
+  static constexpr size_t kMaxMediaPackets = 48;
+  static constexpr size_t kMaxFecPackets = 48;
+  static constexpr size_t kMaxPacketLength = 1450;
+  static constexpr size_t kRtpHeaderSize = 12;
+  static constexpr size_t kFecHeaderSize = 10;
+  static constexpr size_t kUlpHeaderSizeLBitClear = 4;
+  static constexpr size_t kUlpHeaderSizeLBitSet = 8;
+  static constexpr size_t kMaskSizeLBitClear = 2;
+  static constexpr size_t kMaskSizeLBitSet = 6;
   // IP and UDP headers plus the FEC headers, for the size warning.
-  static const size_t kTransportOverhead = 28;
+  static constexpr size_t kTransportOverhead = 28;
 
   enum FecMaskType { kFecMaskRandom, kFecMaskBursty };
 

@@ -10,7 +10,7 @@ namespace webrtc {
 
 class StreamStatisticianImpl : public StreamStatistician {
  public:
-  static const int kDefaultMaxReorderingThreshold = 50;
+  static constexpr int kDefaultMaxReorderingThreshold = 50;
 
   StreamStatisticianImpl(Clock* clock, RtcpStatsListener* rtcp_callback,
                          StreamDataCountersListener* rtp_callback);

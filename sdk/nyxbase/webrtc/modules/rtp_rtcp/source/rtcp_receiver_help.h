@@ -19,8 +19,8 @@ namespace webrtc {
 struct RtcpPacketInfo {
   // NACK lists longer than this are cut: 20000 numbers cover every packet of
   // several seconds of the fastest stream.
-  static const size_t kMaxNackListSize = 20000;
-  static const size_t kMaxAppDataSize = 0xFFFF;
+  static constexpr size_t kMaxNackListSize = 20000;
+  static constexpr size_t kMaxAppDataSize = 0xFFFF;
 
   RtcpPacketInfo();
   ~RtcpPacketInfo();

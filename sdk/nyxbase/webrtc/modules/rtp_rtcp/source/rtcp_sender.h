@@ -50,9 +50,9 @@ struct RtcpFeedbackState {
 class RTCPSender {
  public:
   // Report blocks per report, and CSRC CNAMEs, at most.
-  static const size_t kMaxReportBlocks = 31;
-  static const size_t kMaxMixedCnames = 15;
-  static const int kSrHistorySize = 60;
+  static constexpr size_t kMaxReportBlocks = 31;
+  static constexpr size_t kMaxMixedCnames = 15;
+  static constexpr int kSrHistorySize = 60;
 
   // |receive_statistics| and |packet_type_counter_observer| may be null.
   RTCPSender(int32_t id, bool audio, Clock* clock,

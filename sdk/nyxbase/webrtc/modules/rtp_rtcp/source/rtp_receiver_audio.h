@@ -13,7 +13,7 @@ class RtpAudioReceiveStrategy : public RtpReceiveStrategy,
                                 public TelephoneEventHandler {
  public:
   // At most this many telephone events of one packet are looked at.
-  static const size_t kMaxEventsPerPacket = 10;
+  static constexpr size_t kMaxEventsPerPacket = 10;
 
   RtpAudioReceiveStrategy(int32_t id, RtpPayloadSink* sink);
 

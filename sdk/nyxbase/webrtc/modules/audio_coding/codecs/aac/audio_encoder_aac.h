@@ -42,7 +42,7 @@ class AudioEncoderSoftwareAac : public AudioEncoder {
                              size_t max_encoded_bytes,
                              uint8_t* encoded) override;
 
-  static const size_t kFramesUnknown = 4294967295u;
+  static constexpr size_t kFramesUnknown = 4294967295u;
 
  private:
   void* encoder_;  // FAAC handle, may be null

@@ -47,7 +47,7 @@ class AudioEncoderCng : public AudioEncoder {
                              size_t max_encoded_bytes,
                              uint8_t* encoded) override;
 
-  static const int kMaxFrameSizeMs = 60;
+  static constexpr int kMaxFrameSizeMs = 60;
 
  private:
   struct CngDeleter {

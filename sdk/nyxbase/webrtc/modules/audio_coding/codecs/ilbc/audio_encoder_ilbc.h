@@ -37,7 +37,7 @@ class AudioEncoderIlbc : public AudioEncoder {
   bool has_codec() const { return encoder_ != nullptr; }
 
  private:
-  static const size_t kMaxSamplesPerPacket = 480;
+  static constexpr size_t kMaxSamplesPerPacket = 480;
 
   const int payload_type_;
   const size_t num_10ms_frames_per_packet_;

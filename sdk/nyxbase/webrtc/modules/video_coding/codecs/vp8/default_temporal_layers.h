@@ -26,7 +26,7 @@ class DefaultTemporalLayers : public TemporalLayers {
   }
 
  private:
-  static const int kMaxPatternLength = 16;
+  static constexpr int kMaxPatternLength = 16;
 
   const int number_of_temporal_layers_;
   int temporal_ids_length_;

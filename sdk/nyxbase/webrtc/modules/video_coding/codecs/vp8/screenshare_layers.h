@@ -12,7 +12,7 @@ namespace webrtc {
 
 class ScreenshareLayers : public TemporalLayers {
  public:
-  static const int kMaxNumTemporalLayers = 2;
+  static constexpr int kMaxNumTemporalLayers = 2;
 
   ScreenshareLayers(int num_temporal_layers, uint8_t initial_tl0_pic_idx);
 

@@ -37,7 +37,7 @@ class Vp9FrameBufferPool {
     size_t length_ = 0;
   };
 
-  static const size_t kMaxNumBuffers = 10;
+  static constexpr size_t kMaxNumBuffers = 10;
 
   bool AttachToDecoder(vpx_codec_ctx* decoder);
   rtc::scoped_refptr<Vp9FrameBuffer> GetFrameBuffer(size_t min_size);

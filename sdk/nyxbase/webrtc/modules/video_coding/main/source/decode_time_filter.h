@@ -18,10 +18,10 @@ class VCMDecodeTimeFilter {
   int RequiredDecodeTimeMs() const { return filtered_max_; }
 
  private:
-  static const int kHistorySize = 10;
-  static const int kIgnoredSampleCount = 5;
-  static const int64_t kSlotMs = 1000;
-  static const int64_t kHistoryMs = 10000;
+  static constexpr int kHistorySize = 10;
+  static constexpr int kIgnoredSampleCount = 5;
+  static constexpr int64_t kSlotMs = 1000;
+  static constexpr int64_t kHistoryMs = 10000;
 
   void UpdateMaxSlot(int decode_time_ms, int64_t now_ms);
   void ProcessHistory(int64_t now_ms);

@@ -41,7 +41,7 @@ class VCMFrameJitterEstimator {
   virtual bool LowRateExperimentEnabled();
 
  private:
-  static const int kFrameIntervalWindow = 30;
+  static constexpr int kFrameIntervalWindow = 30;
 
   void KalmanEstimateChannel(int64_t frame_delay_ms, int32_t delta_fs);
   void EstimateRandomJitter(double d_dt, bool incomplete_frame);

@@ -17,7 +17,7 @@ class VCMRoundTripFilter {
   int64_t FilteredRttMs() const;
 
  private:
-  static const int kDetectThreshold = 5;
+  static constexpr int kDetectThreshold = 5;
 
   bool JumpDetection(int64_t rtt_ms);
   bool DriftDetection(int64_t rtt_ms);
