@@ -395,8 +395,9 @@ void Expander::FindLags(const int16_t* history,
   const int16_t max_value = WebRtcSpl_MaxAbsValueW16(downsampled, kDownsampledLength);
   if (max_value > 0) {
     const int shift = WebRtcSpl_NormW32(max_value) - 16;
+    // A multiplication: shifting a negative sample left is undefined.
     for (auto& s : downsampled)
-      s = static_cast<int16_t>(s << shift);
+      s = static_cast<int16_t>(s * (1 << shift));
   }
 
   int32_t correlation[kNumCorrelationLags];
