@@ -11,6 +11,7 @@
 #include "webrtc/common_video/testing/frame_generator.h"
 #include "webrtc/common_video/testing/frame_quality.h"
 #include "webrtc/modules/video_coding/testing/encoded_file_writer.h"
+#include "webrtc/modules/video_coding/testing/decoded_frame_collector.h"
 
 namespace webrtc {
 namespace {
@@ -70,16 +71,7 @@ TEST(H265EncoderTest, SetRatesReconfiguresOnlyOnABitRateChange) {
   EXPECT_EQ(1, encoder.reconfigurations());
 }
 
-class Collector : public DecodedImageCallback {
- public:
-  int32_t OnDecodedFrame(VideoFrame& frame) override {
-    VideoFrame copy;
-    copy.CopyFrame(frame);
-    frames.push_back(copy);
-    return 0;
-  }
-  std::vector<VideoFrame> frames;
-};
+using Collector = testing::DecodedFrameCollector;
 
 TEST(H265CodecTest, KeyRequestsStartCodesAndDecoding) {
   H265EncoderImpl encoder;

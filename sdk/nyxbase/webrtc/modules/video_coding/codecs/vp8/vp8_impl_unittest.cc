@@ -8,6 +8,7 @@
 #include "webrtc/common_video/testing/frame_generator.h"
 #include "webrtc/common_video/testing/frame_quality.h"
 #include "webrtc/modules/video_coding/testing/encoded_file_writer.h"
+#include "webrtc/modules/video_coding/testing/decoded_frame_collector.h"
 
 namespace webrtc {
 namespace {
@@ -184,16 +185,7 @@ TEST(VP8EncoderTest, RpsiOfTheKeyFramePredictsOnlyFromIt) {
   EXPECT_EQ(kDeltaFrame, sink.images()[2].type);
 }
 
-class Collector : public DecodedImageCallback {
- public:
-  int32_t OnDecodedFrame(VideoFrame& frame) override {
-    VideoFrame copy;
-    copy.CopyFrame(frame);
-    frames.push_back(copy);
-    return 0;
-  }
-  std::vector<VideoFrame> frames;
-};
+using Collector = testing::DecodedFrameCollector;
 
 std::vector<testing::EncodedFileWriter::Image> EncodeFrames(
     int count,

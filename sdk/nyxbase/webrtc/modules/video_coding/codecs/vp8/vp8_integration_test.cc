@@ -11,6 +11,7 @@
 #include "webrtc/modules/video_coding/codecs/vp8/vp8_impl.h"
 #include "webrtc/modules/video_coding/testing/encoded_file_writer.h"
 #include "webrtc/modules/video_coding/testing/video_outside_check.h"
+#include "webrtc/modules/video_coding/testing/decoded_frame_collector.h"
 
 namespace webrtc {
 namespace {
@@ -19,23 +20,10 @@ const int kWidth = 640;
 const int kHeight = 480;
 const int kFrames = 300;
 
-class Collector : public DecodedImageCallback {
- public:
-  int32_t OnDecodedFrame(VideoFrame& frame) override {
-    VideoFrame copy;
-    copy.CopyFrame(frame);
-    frames.push_back(copy);
-    return 0;
-  }
-  std::vector<VideoFrame> frames;
-};
+using Collector = testing::DecodedFrameCollector;
 
 std::vector<VideoFrame> SourceFrames() {
-  test::FrameGenerator generator(kWidth, kHeight);
-  std::vector<VideoFrame> frames;
-  for (int i = 0; i < kFrames; ++i)
-    frames.push_back(generator.NextFrame());
-  return frames;
+  return testing::GeneratedFrames(kWidth, kHeight, kFrames);
 }
 
 VideoCodecSettings Settings() {
