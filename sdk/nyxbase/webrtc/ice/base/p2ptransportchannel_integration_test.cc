@@ -4,6 +4,9 @@
 // channels, and ours with a relay-only aioice). Each test starts its own
 // peers, bounds its time and stops them.
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -74,6 +77,80 @@ TEST_P(AioiceRoleTest, PairsNominatesAndCarriesADatagram) {
 INSTANTIATE_TEST_SUITE_P(Roles,
                          AioiceRoleTest,
                          ::testing::Values("controlling", "controlled"));
+
+// A libnice agent (tests/fixtures/nice_peer.c) in its RFC 5245 mode in
+// both roles, and in its Google compatibility mode, the one independent
+// agent that speaks our legacy dialect (user names without colon, no
+// integrity, no fingerprint).
+struct NiceCase {
+  const char* name;
+  const char* mode;
+  const char* nice_role;
+  IceProtocolType ours;
+};
+
+class NiceTest : public AgentTest,
+                 public ::testing::WithParamInterface<NiceCase> {};
+
+TEST_P(NiceTest, PairsAndCarriesADatagram) {
+  const char* program = getenv("NYX_NICE_PEER");
+  if (!program || access(program, X_OK) != 0)
+    GTEST_SKIP() << "the libnice peer is not built (libnice-dev)";
+  const NiceCase& param = GetParam();
+  const bool we_control = std::string(param.nice_role) == "controlled";
+  std::string ufrag, pwd;
+  std::vector<Candidate> remote;
+  ASSERT_NO_FATAL_FAILURE(StartProgram({program, param.mode, param.nice_role},
+                                       &ufrag, &pwd, &remote));
+  const bool legacy = param.ours == ICEPROTO_LEGACY;
+  if (legacy) {
+    // The legacy dialect's user names are 16 characters; its password
+    // never reaches the wire, and libnice leaves it empty.
+    EXPECT_EQ(16u, ufrag.size());
+    if (pwd.empty())
+      pwd = "not-on-the-wire!";
+  }
+  const std::string our_ufrag = legacy ? "nyxLegacyUfrag16" : kUfrag;
+  const std::string our_pwd = legacy ? "nyxLegacyPasswd1" : kPwd;
+
+  rtc::LogCapture capture(rtc::LS_INFO);
+  OurAgent ours;
+  ours.Create(&factory_, we_control ? ICE_ROLE_CONTROLLING : ICE_ROLE_CONTROLLED,
+              0x5151, our_ufrag, our_pwd);
+  ours.channel->SetIceProtocolType(param.ours);
+  // libnice takes our candidates before our checks reach it (in its
+  // Google mode a check from an address it learns later as a candidate
+  // trips an assertion of its own).
+  ASSERT_NO_FATAL_FAILURE(Exchange(&ours, our_ufrag, our_pwd, ufrag, pwd, {}));
+  std::string key, value;
+  ASSERT_TRUE(peer_.Read(&thread_, kTimeoutMs, &key, &value))
+      << peer_.Errors();
+  ASSERT_EQ("checking", key) << value << "\n" << peer_.Errors();
+  for (const Candidate& c : remote)
+    ours.channel->OnCandidate(c);
+
+  ASSERT_TRUE(peer_.Read(&thread_, kTimeoutMs, &key, &value))
+      << peer_.Errors();
+  ASSERT_EQ("connected", key) << value << "\n" << peer_.Errors();
+  ASSERT_TRUE(RunUntil([&] { return ours.connected(); }));
+  EXPECT_EQ(remote[0].address(),
+            ours.channel->best_connection()->remote_candidate().address());
+  ASSERT_NO_FATAL_FAILURE(RoundTrip(&ours));
+  EXPECT_FALSE(capture.Contains(our_pwd));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes,
+    NiceTest,
+    ::testing::Values(
+        NiceCase{"rfc5245_controlling", "rfc5245", "controlling",
+                 ICEPROTO_RFC5245},
+        NiceCase{"rfc5245_controlled", "rfc5245", "controlled",
+                 ICEPROTO_RFC5245},
+        NiceCase{"google", "google", "controlled", ICEPROTO_LEGACY}),
+    [](const ::testing::TestParamInfo<NiceCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // Relay-only pairs through coturn on 127.0.0.1: every candidate is a relay
 // candidate, so the media must go through the server.

@@ -158,6 +158,15 @@ class AgentTest : public ::testing::Test {
     std::vector<std::string> argv = {"/usr/bin/python3",
                                      FixturesDir() + "/" + script};
     argv.insert(argv.end(), args.begin(), args.end());
+    StartProgram(argv, ufrag, pwd, candidates, other);
+  }
+
+  // The same for any agent program: |argv| with its arguments.
+  void StartProgram(const std::vector<std::string>& argv,
+                    std::string* ufrag,
+                    std::string* pwd,
+                    std::vector<Candidate>* candidates,
+                    Lines* other = nullptr) {
     ASSERT_TRUE(peer_.Start(argv, dir_ + "/peer.err"));
     Lines lines;
     ASSERT_TRUE(peer_.ReadUntil(&thread_, kTimeoutMs, "end", &lines))
