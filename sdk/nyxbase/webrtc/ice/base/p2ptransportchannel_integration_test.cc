@@ -92,9 +92,21 @@ struct NiceCase {
 class NiceTest : public AgentTest,
                  public ::testing::WithParamInterface<NiceCase> {};
 
+// test_peers/nice_peer beside the test program (NYX_NICE_PEER overrides).
+std::string NicePeerPath() {
+  if (const char* path = getenv("NYX_NICE_PEER"))
+    return path;
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+  if (n <= 0)
+    return "";
+  std::string dir(exe, static_cast<size_t>(n));
+  return dir.substr(0, dir.rfind('/')) + "/test_peers/nice_peer";
+}
+
 TEST_P(NiceTest, PairsAndCarriesADatagram) {
-  const char* program = getenv("NYX_NICE_PEER");
-  if (!program || access(program, X_OK) != 0)
+  const std::string program = NicePeerPath();
+  if (access(program.c_str(), X_OK) != 0)
     GTEST_SKIP() << "the libnice peer is not built (libnice-dev)";
   const NiceCase& param = GetParam();
   const bool we_control = std::string(param.nice_role) == "controlled";
