@@ -611,6 +611,5 @@ TEST_F(P2PTransportChannelTest, StaleDuplicateOfOtherUserNameGivesWay) {
             b_.channel->connections()[0]->LocalCandidate().username());
 }
 
-
 }  // namespace
 }  // namespace cricket
