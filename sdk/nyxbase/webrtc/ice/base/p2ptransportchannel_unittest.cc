@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "webrtc/base/bytebuffer.h"
 #include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/base/testing/fake_network.h"
 #include "webrtc/base/testing/log_capture.h"
@@ -48,6 +49,13 @@ struct Endpoint : public sigslot::has_slots<> {
     candidates.push_back(c);
     if (!hold_candidates && peer && peer->channel)
       peer->channel->OnCandidate(c);
+  }
+  void OnSocketPacket(rtc::AsyncPacketSocket*,
+                      const char* data,
+                      size_t len,
+                      const rtc::SocketAddress&,
+                      const rtc::PacketTime&) {
+    received.push_back(std::string(data, len));
   }
   void OnReadPacket(TransportChannel*,
                     const char* data,
@@ -453,6 +461,12 @@ TEST_F(P2PTransportChannelTest, StandardCheckWithoutPriorityIsRefused) {
   IceStunMessage request;
   request.SetType(STUN_BINDING_REQUEST);
   request.SetTransactionID("0123456789ab");
+  // The sender of the check hears a 400.
+  std::unique_ptr<rtc::AsyncPacketSocket> sender(factory_.CreateUdpSocket(
+      rtc::SocketAddress("2.2.2.2", 7000), 0, 0));
+  ASSERT_TRUE(sender);
+  Endpoint heard;
+  sender->SignalReadPacket.connect(&heard, &Endpoint::OnSocketPacket);
   rtc::LogCapture capture(rtc::LS_WARNING);
   port->SignalUnknownAddress(port, rtc::SocketAddress("2.2.2.2", 7000),
                              PROTO_UDP, &request, "ufragBBBB", false);
@@ -460,6 +474,15 @@ TEST_F(P2PTransportChannelTest, StandardCheckWithoutPriorityIsRefused) {
       "P2PTransportChannel::OnUnknownAddress - No STUN_ATTR_PRIORITY found in "
       "the stun request message"));
   EXPECT_TRUE(a_.channel->connections().empty());
+  Run(50);
+  ASSERT_EQ(1u, heard.received.size());
+  IceStunMessage answer;
+  rtc::ByteBuffer buf(heard.received[0].data(), heard.received[0].size());
+  ASSERT_TRUE(answer.Read(&buf));
+  EXPECT_EQ(STUN_BINDING_ERROR_RESPONSE, answer.type());
+  EXPECT_EQ("0123456789ab", answer.transaction_id());
+  ASSERT_NE(nullptr, answer.GetErrorCode());
+  EXPECT_EQ(400, answer.GetErrorCode()->code());
   // With PRIORITY the same request makes a peer-reflexive pair.
   request.AddAttribute(new StunUInt32Attribute(STUN_ATTR_PRIORITY, 12345));
   port->SignalUnknownAddress(port, rtc::SocketAddress("2.2.2.2", 7000),
@@ -609,6 +632,29 @@ TEST_F(P2PTransportChannelTest, StaleDuplicateOfOtherUserNameGivesWay) {
   EXPECT_NE(old, b_.channel->connections()[0]);
   EXPECT_EQ("ufragEEEE",
             b_.channel->connections()[0]->LocalCandidate().username());
+}
+
+// The controlled side hears the nomination on a pair it has not checked
+// yet (it learns the controlling side only from that check): the pair
+// waits as the pending best connection and becomes the best one as soon as
+// its own check is answered.
+TEST_F(P2PTransportChannelTest, ControlledSideKeepsANominationUntilWritable) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  a_.hold_candidates = true;
+  rtc::LogCapture capture(rtc::LS_INFO);
+  a_.channel->Connect();
+  b_.channel->Connect();
+  ASSERT_TRUE(RunUntilWritable(5000));
+  EXPECT_TRUE(capture.Contains(
+      "Not switching the best connection on controlled side yet, because "
+      "it's not writable: "));
+  EXPECT_TRUE(capture.Contains("Switching best connection on controlled side "
+                               "because it's now writable: "));
+  ASSERT_NE(nullptr, b_.channel->best_connection());
+  EXPECT_EQ(PRFLX_PORT_TYPE,
+            b_.channel->best_connection()->remote_candidate().type());
 }
 
 }  // namespace
