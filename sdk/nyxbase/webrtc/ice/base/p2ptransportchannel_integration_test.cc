@@ -89,6 +89,12 @@ struct NiceCase {
   IceProtocolType ours;
 };
 
+// Names the case in test listings (its bytes hold pointers, which differ
+// from one run to the next).
+void PrintTo(const NiceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class NiceTest : public AgentTest,
                  public ::testing::WithParamInterface<NiceCase> {};
 
