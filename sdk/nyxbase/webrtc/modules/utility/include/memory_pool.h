@@ -73,6 +73,11 @@ class MemoryPoolImpl {
     rtc::CritScope lock(&lock_);
     return created_;
   }
+  // Objects waiting in the pool.
+  int32_t IdleForTesting() const {
+    rtc::CritScope lock(&lock_);
+    return static_cast<int32_t>(idle_.size());
+  }
   // Lets PopMemory fail, as on exhausted memory, once |limit| objects are
   // alive; -1 lifts the limit.
   void SetCreationLimitForTesting(int32_t limit) {
