@@ -461,13 +461,30 @@ TEST_F(MixerTest, AnEmptyPoolEndsTheCycleWithoutLosingFrames) {
     const size_t delivered = output_.frames.size();
     EXPECT_EQ(-1, Cycle());
     EXPECT_EQ(delivered, output_.frames.size());
-    EXPECT_EQ(pool->CreatedForTesting(), pool->IdleForTesting());
+    EXPECT_EQ(0, pool->OutstandingForTesting());
   }
   pool->SetCreationLimitForTesting(-1);
   EXPECT_EQ(0, Cycle());
   EXPECT_EQ(0, Cycle());
   EXPECT_EQ(std::vector<int16_t>(480, 6000), output_.frames.back().data);
-  EXPECT_EQ(pool->CreatedForTesting(), pool->IdleForTesting());
+  EXPECT_EQ(0, pool->OutstandingForTesting());
+}
+
+TEST_F(MixerTest, SteadyCyclesCreateNoFrames) {
+  MemoryPoolImpl<AudioFrame>* pool =
+      static_cast<AudioConferenceMixerImpl*>(mixer_.get())->FramePoolForTesting();
+  for (int i = 0; i < 8; ++i)
+    Add(i + 1, static_cast<int16_t>(100 * (i + 1)))->SetVad(
+        i % 3 ? AudioFrame::kVadPassive : AudioFrame::kVadActive);
+  ScriptedMixerParticipant* anonymous = Add(9, 5);
+  mixer_->SetAnonymousMixabilityStatus(*anonymous, true);
+  for (int i = 0; i < 50; ++i)
+    Cycle();
+  const int64_t created = pool->CreatedForTesting();
+  for (int i = 0; i < 500; ++i)
+    Cycle();
+  EXPECT_EQ(created, pool->CreatedForTesting());
+  EXPECT_EQ(0, pool->OutstandingForTesting());
 }
 
 TEST_F(MixerTest, PooledFramesDoNotCarryOldTimesIntoTheMix) {

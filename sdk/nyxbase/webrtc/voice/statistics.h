@@ -31,6 +31,8 @@ class Statistics {
 
   int32_t LastError() const;
 
+  uint32_t instance_id() const { return instance_id_; }
+
  private:
   mutable rtc::CriticalSection lock_;
   const uint32_t instance_id_;

@@ -11,8 +11,11 @@ namespace webrtc {
 
 // A pool of default-constructed objects (audio frames for the mixers):
 // PopMemory hands out an idle one or creates one, PushMemory takes it back
-// and keeps it unless half of what the pool created would then lie idle.
-// The pools are not hot, so a lock guards them.
+// and keeps it unless at least half of all the objects the pool ever created
+// would then lie idle. Counting every creation, deleted objects included,
+// lets a user that takes the same number each cycle settle after a few
+// cycles with no creation at all, while a one-off burst is mostly given
+// back. The pools are not hot, so a lock guards them.
 template <class MemoryType>
 class MemoryPoolImpl {
  public:
@@ -41,7 +44,7 @@ class MemoryPoolImpl {
       idle_.pop_back();
       return 0;
     }
-    if (creation_limit_ >= 0 && created_ >= creation_limit_) {
+    if (creation_limit_ >= 0 && alive_ >= creation_limit_) {
       memory = nullptr;
       return -1;
     }
@@ -49,6 +52,7 @@ class MemoryPoolImpl {
     if (!memory)
       return -1;
     ++created_;
+    ++alive_;
     return 0;
   }
 
@@ -57,10 +61,10 @@ class MemoryPoolImpl {
     if (!memory)
       return 0;
     rtc::CritScope lock(&lock_);
-    const int32_t idle_after = static_cast<int32_t>(idle_.size()) + 1;
+    const int64_t idle_after = static_cast<int64_t>(idle_.size()) + 1;
     if (2 * idle_after >= created_) {
       delete memory;
-      --created_;
+      --alive_;
     } else {
       idle_.push_back(memory);
     }
@@ -68,18 +72,18 @@ class MemoryPoolImpl {
     return 0;
   }
 
-  // Objects of this pool alive now, handed out or idle.
-  int32_t CreatedForTesting() const {
+  // Objects ever created by this pool.
+  int64_t CreatedForTesting() const {
     rtc::CritScope lock(&lock_);
     return created_;
   }
-  // Objects waiting in the pool.
-  int32_t IdleForTesting() const {
+  // Objects handed out and not yet given back.
+  int32_t OutstandingForTesting() const {
     rtc::CritScope lock(&lock_);
-    return static_cast<int32_t>(idle_.size());
+    return alive_ - static_cast<int32_t>(idle_.size());
   }
-  // Lets PopMemory fail, as on exhausted memory, once |limit| objects are
-  // alive; -1 lifts the limit.
+  // Lets PopMemory fail, as on exhausted memory, once |limit| objects of
+  // the pool are alive; -1 lifts the limit.
   void SetCreationLimitForTesting(int32_t limit) {
     rtc::CritScope lock(&lock_);
     creation_limit_ = limit;
@@ -90,7 +94,8 @@ class MemoryPoolImpl {
 
   mutable rtc::CriticalSection lock_;
   std::vector<MemoryType*> idle_;
-  int32_t created_ = 0;
+  int64_t created_ = 0;
+  int32_t alive_ = 0;
   int32_t creation_limit_ = -1;
 };
 

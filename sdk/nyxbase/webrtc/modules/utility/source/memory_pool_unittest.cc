@@ -1,5 +1,7 @@
 #include "webrtc/modules/utility/include/memory_pool.h"
 
+#include <vector>
+
 #include "gtest/gtest.h"
 
 namespace webrtc {
@@ -36,8 +38,10 @@ TEST(MemoryPoolTest, CreatesOnDemandAndReusesWhatItKeeps) {
   Counted* again = nullptr;
   ASSERT_EQ(0, pool->PopMemory(again));
   EXPECT_EQ(1, Counted::alive);
-  EXPECT_EQ(1, pool->CreatedForTesting());
+  EXPECT_EQ(4, pool->CreatedForTesting());
+  EXPECT_EQ(1, pool->OutstandingForTesting());
   pool->PushMemory(again);
+  EXPECT_EQ(0, pool->OutstandingForTesting());
   MemoryPoolImpl<Counted>::DeleteMemoryPool(pool);
   EXPECT_EQ(nullptr, pool);
   EXPECT_EQ(0, Counted::alive);
@@ -57,6 +61,37 @@ TEST(MemoryPoolTest, KeepsIdleObjectsUntilPoolIsDeleted) {
   EXPECT_EQ(3, Counted::alive);
   for (int i = 2; i < 5; ++i)
     delete m[i];
+}
+
+// A user taking the same number every cycle (the mixer, a frame per
+// participant and one for the mix) stops causing creations after a few
+// cycles; a burst afterwards is mostly given back.
+TEST(MemoryPoolTest, SettlesWithoutCreationsForASteadyUser) {
+  MemoryPoolImpl<Counted>* pool = nullptr;
+  ASSERT_EQ(0, MemoryPoolImpl<Counted>::CreateMemoryPool(pool, 0));
+  auto cycle = [pool](int n) {
+    std::vector<Counted*> taken(n);
+    for (Counted*& c : taken)
+      EXPECT_EQ(0, pool->PopMemory(c));
+    for (Counted*& c : taken)
+      pool->PushMemory(c);
+  };
+  for (int i = 0; i < 20; ++i)
+    cycle(7);
+  const int64_t settled = pool->CreatedForTesting();
+  for (int i = 0; i < 1000; ++i)
+    cycle(7);
+  EXPECT_EQ(settled, pool->CreatedForTesting());
+  EXPECT_LE(Counted::alive, 8);
+
+  cycle(100);
+  for (int i = 0; i < 20; ++i)
+    cycle(7);
+  // Of the hundred, about half of everything ever created stays idle.
+  EXPECT_LT(Counted::alive, pool->CreatedForTesting() / 2 + 1);
+  EXPECT_EQ(0, pool->OutstandingForTesting());
+  MemoryPoolImpl<Counted>::DeleteMemoryPool(pool);
+  EXPECT_EQ(0, Counted::alive);
 }
 
 TEST(MemoryPoolTest, PopFailsCleanlyWhenNothingCanBeCreated) {
