@@ -138,6 +138,9 @@ bool WebRtcVideoFrame::Reset(uint32_t format,
     return false;
   const uint32_t canonical = CanonicalFourCC(format);
   const int abs_h = h < 0 ? -h : h;
+  // The direction of the image is the sample's height's to tell.
+  if (dh < 0)
+    dh = -dh;
   // Application-fed samples reach here: refuse a display size outside the
   // sample, and a sample shorter than what the conversion reads, before
   // touching a byte.
