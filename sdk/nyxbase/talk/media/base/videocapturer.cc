@@ -126,7 +126,8 @@ bool VideoCapturer::Pause(bool pause) {
       return false;
     }
     LOG(LS_INFO) << "Unpausing a camera.";
-    if (Start(*capture_format_) == CS_STOPPED) {
+    const VideoFormat capture_format = *capture_format_;
+    if (Start(capture_format) == CS_STOPPED) {
       LOG(LS_ERROR) << "Camera failed to start when unpausing.";
       return false;
     }
@@ -212,9 +213,13 @@ void VideoCapturer::ConstrainSupportedFormats(const VideoFormat& max_format) {
 }
 
 void VideoCapturer::SetCaptureFormat(const VideoFormat* format) {
-  capture_format_.reset(format ? new VideoFormat(*format) : nullptr);
-  if (format)
-    video_adapter_.SetInputFormat(*format);
+  // |format| may be our own capture format (a capturer restarting in it):
+  // copy it before the old one goes.
+  std::unique_ptr<VideoFormat> copy(format ? new VideoFormat(*format)
+                                           : nullptr);
+  capture_format_ = std::move(copy);
+  if (capture_format_)
+    video_adapter_.SetInputFormat(*capture_format_);
 }
 
 void VideoCapturer::SetFrameFactory(VideoFrameFactory* frame_factory) {

@@ -286,6 +286,19 @@ TEST(VideoFrameTest, StretchCropsAndLetterboxes) {
   EXPECT_EQ(50, Y(square, 0, 15));
   EXPECT_EQ(150, Y(square, 0, 16));
 
+  // A tall source is pillarboxed: columns 8..23 carry it.
+  WebRtcVideoFrame tall;
+  ASSERT_TRUE(tall.InitToBlack(32, 64, 1, 1, 0, 0));
+  memset(tall.GetYPlane(), 90, tall.GetYPitch() * 64);
+  ASSERT_TRUE(square.InitToBlack(32, 32, 1, 1, 0, 0));
+  square.StretchFromPlanes(tall.GetYPlane(), tall.GetUPlane(),
+                           tall.GetVPlane(), tall.GetYPitch(), tall.GetUPitch(),
+                           tall.GetVPitch(), 32, 64, false, false);
+  EXPECT_EQ(16, Y(square, 0, 7));
+  EXPECT_EQ(90, Y(square, 0, 8));
+  EXPECT_EQ(90, Y(square, 31, 23));
+  EXPECT_EQ(16, Y(square, 31, 24));
+
   // Stretch makes a new frame with the source's times.
   std::unique_ptr<VideoFrame> small(wide.Stretch(16, 16, false, true));
   ASSERT_TRUE(small);
@@ -306,6 +319,25 @@ TEST(VideoFrameTest, StretchCropsAndLetterboxes) {
   EXPECT_EQ(16, Y(target, 0, 0));
   wide.StretchRectToFrame(32, 0, 32, 32, &target, false, false);
   EXPECT_EQ(150, Y(target, 0, 0));
+}
+
+TEST(VideoFrameTest, CopyToFrameTakesPixelsTimesAndRotation) {
+  std::vector<uint8_t> data = MakeI420(8, 8);
+  std::unique_ptr<WebRtcVideoFrame> source = FrameFrom(&data, 8, 8);
+  source->SetRotation(webrtc::kVideoRotation_180);
+  WebRtcVideoFrame target;
+  ASSERT_TRUE(target.InitToBlack(8, 8, 1, 1, 0, 0));
+  source->CopyToFrame(&target);
+  EXPECT_EQ(Y(*source, 7, 7), Y(target, 7, 7));
+  EXPECT_EQ(10, target.GetElapsedTime());
+  EXPECT_EQ(20, target.GetTimeStamp());
+  EXPECT_EQ(webrtc::kVideoRotation_180, target.GetVideoRotation());
+  // A target of another size is left alone rather than overrun.
+  WebRtcVideoFrame small;
+  ASSERT_TRUE(small.InitToBlack(4, 4, 1, 1, 0, 0));
+  source->CopyToFrame(&small);
+  EXPECT_EQ(16, Y(small, 3, 3));
+  EXPECT_EQ(0, small.GetElapsedTime());
 }
 
 TEST(VideoFrameTest, ValidateSizes) {
