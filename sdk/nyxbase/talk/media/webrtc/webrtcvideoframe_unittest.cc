@@ -120,7 +120,9 @@ TEST(WebRtcVideoFrameTest, ResetRefusesBadSamples) {
       {FOURCC_I420, 3, 3, 0, 3, 17, "Invalid display size"},
       {FOURCC_I420, 0, 3, 0, 3, 17, "Invalid dimensions: 0x3"},
       {FOURCC_H264, 2, 2, 2, 2, 17, "Error parsing format: H264"},
+      // Debian's libyuv converts no Bayer and no 4:1:1 input.
       {FOURCC_BGGR, 3, 3, 3, 3, 17, "Error parsing format: BGGR"},
+      {FOURCC_I411, 4, 2, 4, 2, 17, "Error parsing format: I411"},
   };
   for (const Case& c : cases) {
     capture.Clear();
