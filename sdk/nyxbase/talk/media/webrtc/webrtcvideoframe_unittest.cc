@@ -323,6 +323,20 @@ TEST(VideoFrameTest, StretchCropsAndLetterboxes) {
   EXPECT_EQ(150, Y(target, 0, 0));
 }
 
+TEST(VideoFrameTest, StretchRectStartsAtTheRectangle) {
+  // MakeI420: luma r * 7 + c * 3, U 100 + r + c.
+  std::vector<uint8_t> data = MakeI420(16, 16);
+  std::unique_ptr<WebRtcVideoFrame> source = FrameFrom(&data, 16, 16);
+  WebRtcVideoFrame target;
+  ASSERT_TRUE(target.InitToBlack(8, 8, 1, 1, 0, 0));
+  // An odd row: luma from row 3, chroma from the chroma row covering it;
+  // an odd column starts at the even one before it.
+  source->StretchRectToFrame(5, 3, 8, 8, &target, false, false);
+  EXPECT_EQ(static_cast<uint8_t>(3 * 7 + 4 * 3), Y(target, 0, 0));
+  EXPECT_EQ(static_cast<uint8_t>(100 + 1 + 2), U(target, 0, 0));
+  EXPECT_EQ(static_cast<uint8_t>(100 + 4 + 5), U(target, 3, 3));
+}
+
 TEST(VideoFrameTest, CopyToFrameTakesPixelsTimesAndRotation) {
   std::vector<uint8_t> data = MakeI420(8, 8);
   std::unique_ptr<WebRtcVideoFrame> source = FrameFrom(&data, 8, 8);
