@@ -20,7 +20,11 @@ OveruseEstimator::OveruseEstimator(const OveruseFilterOptions& options)
       offset_(options_.initial_offset),
       prev_offset_(options_.initial_offset),
       avg_noise_(options_.initial_avg_noise),
-      var_noise_(options_.initial_var_noise) {
+      var_noise_(options_.initial_var_noise),
+      ts_delta_count_(0),
+      last_beta_exponent_(-1.0),
+      last_beta_base_(-1.0),
+      last_beta_(1.0) {
   for (int i = 0; i < 2; ++i) {
     for (int j = 0; j < 2; ++j)
       E_[i][j] = options_.initial_e[i][j];
@@ -95,13 +99,17 @@ void OveruseEstimator::Update(int64_t t_delta,
 }
 
 double OveruseEstimator::UpdateMinFramePeriod(double ts_delta) {
-  double min_frame_period = ts_delta;
-  if (ts_delta_hist_.size() >= kMinFramePeriodHistoryLength)
-    ts_delta_hist_.pop_front();
-  for (double old_ts_delta : ts_delta_hist_)
-    min_frame_period = std::min(old_ts_delta, min_frame_period);
-  ts_delta_hist_.push_back(ts_delta);
-  return min_frame_period;
+  // The smallest of |ts_delta| and the 59 deltas before it (the oldest of
+  // a full history of 60 drops out first).
+  const uint64_t index = ts_delta_count_++;
+  while (!ts_delta_min_.empty() &&
+         ts_delta_min_.front().first + kMinFramePeriodHistoryLength <= index) {
+    ts_delta_min_.pop_front();
+  }
+  while (!ts_delta_min_.empty() && ts_delta_min_.back().second >= ts_delta)
+    ts_delta_min_.pop_back();
+  ts_delta_min_.push_back(std::make_pair(index, ts_delta));
+  return ts_delta_min_.front().second;
 }
 
 void OveruseEstimator::UpdateNoiseEstimate(double residual,
@@ -114,7 +122,13 @@ void OveruseEstimator::UpdateNoiseEstimate(double residual,
   double alpha = 0.01;
   if (num_of_deltas_ > 10 * 30)
     alpha = 0.002;
-  const double beta = pow(1 - alpha, ts_delta * 30.0 / 1000.0);
+  const double exponent = ts_delta * 30.0 / 1000.0;
+  if (exponent != last_beta_exponent_ || 1 - alpha != last_beta_base_) {
+    last_beta_exponent_ = exponent;
+    last_beta_base_ = 1 - alpha;
+    last_beta_ = pow(last_beta_base_, exponent);
+  }
+  const double beta = last_beta_;
   avg_noise_ = beta * avg_noise_ + (1 - beta) * residual;
   var_noise_ = beta * var_noise_ +
                (1 - beta) * (avg_noise_ - residual) * (avg_noise_ - residual);

@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include <deque>
+#include <utility>
 
 #include "webrtc/modules/remote_bitrate_estimator/include/bwe_defines.h"
 
@@ -38,7 +39,16 @@ class OveruseEstimator {
   double process_noise_[2];
   double avg_noise_;
   double var_noise_;
-  std::deque<double> ts_delta_hist_;
+  // The last 60 send deltas as a sliding-window minimum: (sequence number,
+  // value) with values rising from front to back, so the front is the
+  // smallest of the window without walking it.
+  std::deque<std::pair<uint64_t, double>> ts_delta_min_;
+  uint64_t ts_delta_count_;
+  // pow() of the last noise update, reused while its inputs repeat (the
+  // frame period rarely changes).
+  double last_beta_exponent_;
+  double last_beta_base_;
+  double last_beta_;
 };
 
 }  // namespace webrtc

@@ -320,20 +320,16 @@ void RemoteBitrateEstimatorAbsSendTime::UpdateEstimate(int64_t now_ms) {
 void RemoteBitrateEstimatorAbsSendTime::UpdateStats(int propagation_delta_ms,
                                                     int64_t now_ms) {
   if (recent_update_time_ms_.size() == kMaxStatsEntries) {
-    recent_propagation_delta_ms_.erase(recent_propagation_delta_ms_.begin());
-    recent_update_time_ms_.erase(recent_update_time_ms_.begin());
+    recent_propagation_delta_ms_.pop_front();
+    recent_update_time_ms_.pop_front();
   }
   recent_propagation_delta_ms_.push_back(propagation_delta_ms);
   recent_update_time_ms_.push_back(now_ms);
-  size_t stale = 0;
-  while (stale < recent_update_time_ms_.size() &&
-         recent_update_time_ms_[stale] <= now_ms - kStatsWindowMs) {
-    ++stale;
+  while (!recent_update_time_ms_.empty() &&
+         recent_update_time_ms_.front() <= now_ms - kStatsWindowMs) {
+    recent_propagation_delta_ms_.pop_front();
+    recent_update_time_ms_.pop_front();
   }
-  recent_propagation_delta_ms_.erase(recent_propagation_delta_ms_.begin(),
-                                     recent_propagation_delta_ms_.begin() + stale);
-  recent_update_time_ms_.erase(recent_update_time_ms_.begin(),
-                               recent_update_time_ms_.begin() + stale);
   total_propagation_delta_ms_ =
       std::max(total_propagation_delta_ms_ + propagation_delta_ms, 0);
 }
@@ -372,8 +368,10 @@ bool RemoteBitrateEstimatorAbsSendTime::GetStats(
     ReceiveBandwidthStats* output) const {
   {
     CriticalSectionScoped cs(crit_sect_.get());
-    output->recent_propagation_time_delta_ms = recent_propagation_delta_ms_;
-    output->recent_arrival_time_ms = recent_update_time_ms_;
+    output->recent_propagation_time_delta_ms.assign(
+        recent_propagation_delta_ms_.begin(), recent_propagation_delta_ms_.end());
+    output->recent_arrival_time_ms.assign(recent_update_time_ms_.begin(),
+                                          recent_update_time_ms_.end());
     output->total_propagation_time_delta_ms = total_propagation_delta_ms_;
   }
   const int64_t now_ms = clock_->TimeInMilliseconds();

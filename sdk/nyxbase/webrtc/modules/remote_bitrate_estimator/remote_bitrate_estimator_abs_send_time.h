@@ -3,6 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -107,8 +108,9 @@ class RemoteBitrateEstimatorAbsSendTime : public RemoteBitrateEstimatorModule {
   WindowedRateCounter incoming_bitrate_;
   std::unique_ptr<AimdRateController> remote_rate_;
   int64_t last_process_time_;
-  std::vector<int> recent_propagation_delta_ms_;
-  std::vector<int64_t> recent_update_time_ms_;
+  // Deques: the oldest entry leaves with nearly every packet.
+  std::deque<int> recent_propagation_delta_ms_;
+  std::deque<int64_t> recent_update_time_ms_;
   int64_t process_interval_ms_;
   int total_propagation_delta_ms_;
   std::list<ProbeRecord> probes_;
