@@ -41,11 +41,32 @@ void RunWithin(std::function<void()> body) {
   }
 }
 
+// Removes itself from the distributor and deletes itself inside its
+// notification, touching nothing of its own afterwards.
+class SelfDeletingObserver : public SendBitrateObserver {
+ public:
+  SelfDeletingObserver(BitrateDistributor* distributor, bool* deleted)
+      : distributor_(distributor), deleted_(deleted) {}
+  void OnNetworkChanged(uint32_t, uint8_t, int64_t) override {
+    BitrateDistributor* distributor = distributor_;
+    bool* deleted = deleted_;
+    distributor->RemoveObserver(this);
+    delete this;
+    *deleted = true;
+  }
+  void OnSsrcNetworkChanged(uint32_t, uint32_t, uint8_t, int64_t) override {}
+
+ private:
+  BitrateDistributor* const distributor_;
+  bool* const deleted_;
+};
+
 TEST(CongestionReentrancyTest, DistributorObserverRemovingItselfOrAnother) {
   RunWithin([] {
     BitrateDistributor distributor;
     RecordingBitrateObserver a, b, c;
-    auto* self_removing = new RecordingBitrateObserver;
+    bool deleted = false;
+    auto* self_removing = new SelfDeletingObserver(&distributor, &deleted);
     int start = 0;
     distributor.AddObserver(&a, 1, 0, 0, 1000000, &start);
     distributor.AddObserver(&b, 2, 0, 0, 1000000, &start);
@@ -60,13 +81,8 @@ TEST(CongestionReentrancyTest, DistributorObserverRemovingItselfOrAnother) {
       int s = 0;
       distributor.AddObserver(&b, 2, 0, 0, 1000000, &s);  // and back in
     });
-    self_removing->set_hook([&](const RecordingBitrateObserver::Note&) {
-      distributor.RemoveObserver(self_removing);
-      delete self_removing;  // gone for good
-      self_removing = nullptr;
-    });
     distributor.OnNetworkChanged(1000000, 0, 0);
-    EXPECT_EQ(nullptr, self_removing);
+    EXPECT_TRUE(deleted);
     EXPECT_EQ(1u, a.notes().size() + c.notes().size());
     EXPECT_EQ(1u, b.notes().size());
     // The survivors go on being served.
