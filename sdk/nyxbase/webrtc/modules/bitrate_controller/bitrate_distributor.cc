@@ -28,8 +28,10 @@ int BitrateDistributor::AddObserver(SendBitrateObserver* observer,
                                     uint32_t max_bitrate_bps,
                                     int* start_bitrate_out) {
   CriticalSectionScoped lock(crit_sect_.get());
-  // Encoders may overshoot their maximum; the share allows for twice it.
-  max_bitrate_bps *= 2;
+  // Encoders may overshoot their maximum; the share allows for twice it
+  // (saturated: a maximum above 2^31 must not wrap to a small one).
+  max_bitrate_bps = static_cast<uint32_t>(
+      std::min<uint64_t>(uint64_t{max_bitrate_bps} * 2, 0xFFFFFFFFu));
   auto it = std::find_if(registrations_.begin(), registrations_.end(),
                          [observer](const Registration& r) { return r.observer == observer; });
   int64_t new_bwe_candidate_bps = 0;

@@ -28,6 +28,8 @@ TEST(BitrateDistributorTest, SharesAboveTheMinimumsEquallyWithinTwiceTheMaximum)
       {0, 100000, 0, 100000, 1000000, true, 200000, 200000},
       // Registration order does not matter for the caps.
       {0, 2000000, 0, 200000, 1000000, true, 600000, 400000},
+      // A maximum above 2^31 saturates instead of wrapping when doubled.
+      {0, 3000000000u, 0, 200000, 1000000, true, 600000, 400000},
   };
   for (const auto& c : cases) {
     BitrateDistributor distributor;
