@@ -37,6 +37,8 @@ class AimdRateController {
   uint32_t MultiplicativeRateIncrease(int64_t now_ms, int64_t last_ms,
                                       uint32_t current_bitrate_bps) const;
   float avg_max_bitrate_kbps() const { return avg_max_bitrate_kbps_; }
+  // The signal the next change of bitrate will act on.
+  const RateControlSignal& current_signal() const { return current_input_; }
   bool near_max() const { return rate_control_region_ == kRcNearMax; }
 
  private:

@@ -185,6 +185,11 @@ bool RemoteBitrateEstimatorSingleStream::ValidEstimateForTesting() const {
   return remote_rate_->ValidEstimate();
 }
 
+RateControlSignal RemoteBitrateEstimatorSingleStream::LastSignalForTesting() const {
+  CriticalSectionScoped cs(crit_sect_.get());
+  return remote_rate_->current_signal();
+}
+
 std::vector<uint32_t> RemoteBitrateEstimatorSingleStream::Ssrcs() const {
   std::vector<uint32_t> ssrcs;
   for (const auto& entry : overuse_detectors_)

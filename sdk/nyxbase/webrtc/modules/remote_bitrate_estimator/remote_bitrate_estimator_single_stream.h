@@ -46,8 +46,10 @@ class RemoteBitrateEstimatorSingleStream : public RemoteBitrateEstimatorModule {
   int64_t TimeUntilNextProcess() override;
   int32_t Process() override;
 
-  // Whether the rate control has a valid estimate, for tests of its reset.
+  // Whether the rate control has a valid estimate, and the signal it last
+  // took, for tests of how streams are combined.
   bool ValidEstimateForTesting() const;
+  RateControlSignal LastSignalForTesting() const;
 
  private:
   struct StreamDelayDetector;

@@ -111,6 +111,31 @@ TEST_F(SingleStreamEstimatorTest, OneOverusingStreamCutsTheCommonEstimate) {
   EXPECT_NEAR(0.85 * 470000, cut, 20000);
 }
 
+TEST_F(SingleStreamEstimatorTest, RateControlGetsTheWorstStateAndTheMeanNoise) {
+  // One packet per stream: no deltas, so every stream's noise variance is
+  // still its start value of 50, and the mean of any number of them is 50
+  // (a sum would grow with the streams).
+  for (uint32_t streams : {1u, 2u, 3u}) {
+    RecordingRateObserver observer;
+    RemoteBitrateEstimatorSingleStream estimator(&observer, &clock_, 10000);
+    for (uint32_t ssrc = 1; ssrc <= streams; ++ssrc) {
+      RTPHeader header;
+      header.ssrc = ssrc;
+      estimator.IncomingPacket(clock_.TimeInMilliseconds(), 1000, header, false);
+    }
+    estimator.Process();
+    const RateControlSignal signal = estimator.LastSignalForTesting();
+    EXPECT_DOUBLE_EQ(50.0, signal.noise_var) << streams;
+    EXPECT_EQ(kBwNormal, signal.bw_state);
+    EXPECT_EQ(streams * 8000u, signal.incoming_bitrate);
+  }
+  // One stream over-using, one normal: the rate control hears over-use.
+  AddStream(1);
+  AddStream(2, 3);
+  Run(8000);
+  EXPECT_EQ(kBwOverusing, estimator_->LastSignalForTesting().bw_state);
+}
+
 TEST_F(SingleStreamEstimatorTest, TransmissionOffsetCorrectsTheTimestamps) {
   // Both streams arrive 3 ms later each frame; stream 2 says so in its
   // transmission offset (270 ticks = 3 ms more each frame), so only
