@@ -98,8 +98,9 @@ TEST(RtpUtilsTest, HeaderLenCountsCsrcsAndExtension) {
     size_t len = 0;
     EXPECT_EQ(c.ok, GetRtpHeaderLen(packet.data(), c.packet_len, &len))
         << int(c.first) << " " << c.packet_len;
-    if (c.ok)
+    if (c.ok) {
       EXPECT_EQ(c.header_len, len);
+    }
   }
 }
 
