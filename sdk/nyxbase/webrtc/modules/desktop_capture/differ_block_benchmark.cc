@@ -1,6 +1,8 @@
 // The SSE2 block comparison against the plain word-by-word form on blocks
 // that are equal (the common case of a still desktop, and the longest one:
-// all 32 rows are read), with the 1280-pixel stride of a 720p frame.
+// all 32 rows are read). Two strides: 128 bytes (the block's rows packed,
+// all in the first-level cache) and the 5120 bytes of a 1280-pixel frame,
+// whose rows fall into few cache sets and come from the second level.
 
 #include <vector>
 
@@ -11,10 +13,8 @@
 namespace webrtc {
 namespace {
 
-const int kStride = 1280 * kBytesPerPixel;
-
 struct Frames {
-  Frames() : a(kStride * kBlockSize), b(kStride * kBlockSize) {
+  explicit Frames(int stride) : a(stride * kBlockSize), b(stride * kBlockSize) {
     for (size_t i = 0; i < a.size(); ++i)
       a[i] = b[i] = static_cast<uint8_t>(i * 13);
   }
@@ -23,19 +23,21 @@ struct Frames {
 };
 
 void BM_BlockDiffers_Sse2(benchmark::State& state) {
-  Frames f;
+  const int stride = static_cast<int>(state.range(0));
+  Frames f(stride);
   for (auto _ : state)
-    benchmark::DoNotOptimize(BlockDiffersSse2(f.a.data(), f.b.data(), kStride));
+    benchmark::DoNotOptimize(BlockDiffersSse2(f.a.data(), f.b.data(), stride));
 }
-BENCHMARK(BM_BlockDiffers_Sse2);
+BENCHMARK(BM_BlockDiffers_Sse2)->Arg(128)->Arg(5120);
 
 void BM_BlockDiffers_Plain(benchmark::State& state) {
-  Frames f;
+  const int stride = static_cast<int>(state.range(0));
+  Frames f(stride);
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        BlockDiffersPlain(f.a.data(), f.b.data(), kStride));
+        BlockDiffersPlain(f.a.data(), f.b.data(), stride));
 }
-BENCHMARK(BM_BlockDiffers_Plain);
+BENCHMARK(BM_BlockDiffers_Plain)->Arg(128)->Arg(5120);
 
 }  // namespace
 }  // namespace webrtc

@@ -4,9 +4,10 @@
 
 namespace webrtc {
 
-// The SSE2 form of BlockDiffersPlain (differ_block.h): sums of absolute byte
-// differences row by row, ending at the first row that differs. Built only
-// where the compiler targets SSE2; callers reach it through BlockDiffers.
+// The SSE2 form of BlockDiffersPlain (differ_block.h): the rows' 16-byte
+// pieces XORed and ORed, row by row, ending at the first row that differs.
+// Built where the compiler targets SSE2 (elsewhere it is the plain form);
+// callers reach it through BlockDiffers.
 bool BlockDiffersSse2(const uint8_t* image1,
                       const uint8_t* image2,
                       int stride);
