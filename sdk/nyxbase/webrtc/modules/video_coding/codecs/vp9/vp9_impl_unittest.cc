@@ -57,6 +57,47 @@ TEST(Vp9FrameBufferPoolTest, ReusesFreedBuffersAndWarnsFromTheEleventh) {
   EXPECT_EQ(0, pool.BuffersInUse());
 }
 
+TEST(VP9EncoderTest, InitValidatesSettings) {
+  struct Case {
+    const char* name;
+    VideoCodecSettings settings;
+    int cores;
+    int32_t expected;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"plain", Settings(320, 240, 300, 0), 1, 0});
+  cases.push_back({"start above max", Settings(320, 240, 500, 300), 1, -4});
+  cases.push_back({"width 0", Settings(0, 240, 300, 0), 1, -4});
+  cases.push_back({"height 0", Settings(320, 0, 300, 0), 1, -4});
+  cases.push_back({"no cores", Settings(320, 240, 300, 0), 0, -4});
+  VideoCodecSettings no_fps = Settings(320, 240, 300, 0);
+  no_fps.maxFramerate = 0;
+  cases.push_back({"frame rate 0", no_fps, 1, -4});
+  for (Case& c : cases) {
+    VP9EncoderImpl encoder;
+    EXPECT_EQ(c.expected, encoder.InitEncode(&c.settings, c.cores, 1200))
+        << c.name;
+    // A failed initialisation leaves nothing to encode with.
+    if (c.expected != 0) {
+      EXPECT_EQ(-7, encoder.SetRates(300, 30)) << c.name;
+    }
+  }
+  VP9EncoderImpl encoder;
+  EXPECT_EQ(-4, encoder.InitEncode(nullptr, 1, 1200));
+  VP9DecoderImpl decoder;
+  EXPECT_EQ(-7, decoder.Reset());
+  EXPECT_EQ(-4, decoder.InitDecode(nullptr, 1));
+  VideoCodecSettings s = Settings(320, 240, 300, 0);
+  ASSERT_EQ(0, decoder.InitDecode(&s, 1));
+  EXPECT_EQ(0, decoder.Reset());
+  // No callback yet.
+  uint8_t byte = 0;
+  EncodedImage image(&byte, 1, 1);
+  image._frameType = kKeyFrame;
+  image._completeFrame = true;
+  EXPECT_EQ(-7, decoder.Decode(image, false, nullptr, nullptr, 0));
+}
+
 TEST(VP9EncoderTest, SpeedBySizeAndRatesCappedAtTheMaximum) {
   struct Case {
     int width, height, speed;
