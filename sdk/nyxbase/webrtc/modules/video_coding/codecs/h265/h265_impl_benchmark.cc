@@ -58,6 +58,8 @@ VideoCodecSettings Settings() {
 }
 
 void BM_H265EncodeWrapper(benchmark::State& state) {
+  // Made before the clock runs.
+  const std::vector<VideoFrame>& frames = Frames();
   H265EncoderImpl encoder;
   VideoCodecSettings s = Settings();
   encoder.InitEncode(&s, 1, 1200);
@@ -65,7 +67,7 @@ void BM_H265EncodeWrapper(benchmark::State& state) {
   encoder.RegisterEncodedImageCallback(&sink);
   size_t i = 0;
   for (auto _ : state)
-    encoder.Encode(Frames()[i++ % kFrameCount], nullptr, nullptr);
+    encoder.Encode(frames[i++ % kFrameCount], nullptr, nullptr);
   state.counters["bytes_per_frame"] =
       benchmark::Counter(sink.bytes, benchmark::Counter::kAvgIterations);
 }
@@ -75,6 +77,8 @@ BENCHMARK(BM_H265EncodeWrapper)->Unit(benchmark::kMillisecond)->UseRealTime();
 // x265 with the wrapper's parameters, copying the NAL units out as the
 // wrapper does.
 void BM_H265EncodeX265(benchmark::State& state) {
+  // Made before the clock runs.
+  const std::vector<VideoFrame>& frames = Frames();
   const x265_api* api = x265_api_get(0);
   x265_param* param = api->param_alloc();
   api->param_default_preset(param, "ultrafast", "zerolatency");
@@ -97,7 +101,7 @@ void BM_H265EncodeX265(benchmark::State& state) {
   size_t bytes = 0;
   size_t i = 0;
   for (auto _ : state) {
-    const VideoFrame& f = Frames()[i++ % kFrameCount];
+    const VideoFrame& f = frames[i++ % kFrameCount];
     picture->sliceType = X265_TYPE_AUTO;
     picture->colorSpace = X265_CSP_I420;
     picture->bitDepth = 8;

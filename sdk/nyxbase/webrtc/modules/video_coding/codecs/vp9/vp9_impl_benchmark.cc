@@ -68,6 +68,8 @@ VideoCodecSettings Settings() {
 }
 
 void BM_Vp9EncodeWrapper(benchmark::State& state) {
+  // Made before the clock runs.
+  const std::vector<VideoFrame>& frames = Frames();
   VP9EncoderImpl encoder;
   VideoCodecSettings s = Settings();
   encoder.InitEncode(&s, kCores, 1200);
@@ -75,7 +77,7 @@ void BM_Vp9EncodeWrapper(benchmark::State& state) {
   encoder.RegisterEncodedImageCallback(&sink);
   size_t i = 0;
   for (auto _ : state)
-    encoder.Encode(Frames()[i++ % kFrameCount], nullptr, nullptr);
+    encoder.Encode(frames[i++ % kFrameCount], nullptr, nullptr);
   state.counters["bytes_per_frame"] =
       benchmark::Counter(sink.bytes, benchmark::Counter::kAvgIterations);
 }
@@ -85,6 +87,8 @@ BENCHMARK(BM_Vp9EncodeWrapper)->Unit(benchmark::kMillisecond)->UseRealTime();
 // libvpx with the wrapper's configuration, copying the frame out as the
 // wrapper does.
 void BM_Vp9EncodeLibvpx(benchmark::State& state) {
+  // Made before the clock runs.
+  const std::vector<VideoFrame>& frames = Frames();
   vpx_codec_enc_cfg_t cfg;
   vpx_codec_enc_config_default(vpx_codec_vp9_cx(), &cfg, 0);
   cfg.g_w = kWidth;
@@ -121,7 +125,7 @@ void BM_Vp9EncodeLibvpx(benchmark::State& state) {
   size_t bytes = 0;
   size_t i = 0;
   for (auto _ : state) {
-    const VideoFrame& f = Frames()[i++ % kFrameCount];
+    const VideoFrame& f = frames[i++ % kFrameCount];
     img.planes[0] = const_cast<uint8_t*>(f.buffer(kYPlane));
     img.planes[1] = const_cast<uint8_t*>(f.buffer(kUPlane));
     img.planes[2] = const_cast<uint8_t*>(f.buffer(kVPlane));
