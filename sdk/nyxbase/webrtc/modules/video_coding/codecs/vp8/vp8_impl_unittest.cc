@@ -9,6 +9,7 @@
 #include "webrtc/common_video/testing/frame_quality.h"
 #include "webrtc/modules/video_coding/testing/encoded_file_writer.h"
 #include "webrtc/modules/video_coding/testing/decoded_frame_collector.h"
+#include "webrtc/modules/video_coding/testing/trace_counter_recorder.h"
 
 namespace webrtc {
 namespace {
@@ -152,13 +153,30 @@ TEST(VP8EncoderTest, SimulcastDeliversEveryStreamAndSkipsUnsentOnes) {
       EXPECT_EQ(-1, image.info.codecSpecific.VP8.picture_id);
     }
   }
+  // Each sent stream with data counts its size under its encoder's index
+  // (highest resolution first); the skipped stream counts nothing.
+  {
+    testing::TraceCounterRecorder recorder;
+    ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
+    ASSERT_EQ(9u, sink.images().size());
+    ASSERT_EQ(2u, recorder.counters.size());
+    for (size_t i = 0; i < 2; ++i) {
+      const auto& counter = recorder.counters[i];
+      EXPECT_EQ("EncodedFrameSize", counter.name);
+      EXPECT_EQ("value", counter.arg);
+      EXPECT_TRUE(counter.has_id);
+      EXPECT_EQ(i + 1, counter.id);
+      EXPECT_EQ(static_cast<int64_t>(sink.images()[7 + i].data.size()),
+                counter.value);
+    }
+  }
   // Raising the rate turns the top stream on, with a key frame.
   ASSERT_EQ(0, encoder.SetRates(2700, 30));
   ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
-  ASSERT_EQ(9u, sink.images().size());
-  EXPECT_EQ(kKeyFrame, sink.images()[6].type);
-  EXPECT_EQ(2, sink.images()[6].info.codecSpecific.VP8.simulcast_idx);
-  EXPECT_FALSE(sink.images()[6].data.empty());
+  ASSERT_EQ(12u, sink.images().size());
+  EXPECT_EQ(kKeyFrame, sink.images()[9].type);
+  EXPECT_EQ(2, sink.images()[9].info.codecSpecific.VP8.simulcast_idx);
+  EXPECT_FALSE(sink.images()[9].data.empty());
 }
 
 TEST(VP8EncoderTest, RpsiOfTheKeyFramePredictsOnlyFromIt) {

@@ -11,6 +11,7 @@
 #include "webrtc/common_video/testing/frame_generator.h"
 #include "webrtc/common_video/testing/frame_quality.h"
 #include "webrtc/modules/video_coding/testing/encoded_file_writer.h"
+#include "webrtc/modules/video_coding/testing/trace_counter_recorder.h"
 
 namespace webrtc {
 namespace {
@@ -141,6 +142,18 @@ TEST(VP9CodecTest, DecodesWithoutCopyKeyFirstAndReusesReleasedBuffers) {
     ASSERT_EQ(0, encoder.Encode(sources.back(), nullptr, nullptr));
   }
   ASSERT_EQ(20u, sink.images().size());
+  {
+    // Every encoded frame counts its size.
+    testing::TraceCounterRecorder recorder;
+    ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
+    ASSERT_EQ(21u, sink.images().size());
+    ASSERT_EQ(1u, recorder.counters.size());
+    EXPECT_EQ("EncodedFrameSize", recorder.counters[0].name);
+    EXPECT_EQ("value", recorder.counters[0].arg);
+    EXPECT_FALSE(recorder.counters[0].has_id);
+    EXPECT_EQ(static_cast<int64_t>(sink.images()[20].data.size()),
+              recorder.counters[0].value);
+  }
   EXPECT_EQ(kKeyFrame, sink.images()[0].type);
   EXPECT_EQ(kVideoCodecVP9, sink.images()[0].info.codecType);
   EXPECT_EQ(255, sink.images()[0].info.codecSpecific.VP9.temporal_idx);
