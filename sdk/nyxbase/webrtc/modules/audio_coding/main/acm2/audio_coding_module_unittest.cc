@@ -91,7 +91,9 @@ class ScriptedEncoder : public AudioEncoderMutable {
   size_t Max10MsFramesInAPacket() const override { return 1; }
   int GetTargetBitrate() const override { return 32000; }
   EncodedInfo EncodeInternal(uint32_t rtp_timestamp, const int16_t* audio,
-                             size_t, uint8_t* encoded) override {
+                             size_t max_encoded_bytes,
+                             uint8_t* encoded) override {
+    capacities.push_back(max_encoded_bytes);
     timestamps.push_back(rtp_timestamp);
     first_samples.push_back(audio[0]);
     EncodedInfo info;
@@ -113,6 +115,7 @@ class ScriptedEncoder : public AudioEncoderMutable {
   std::deque<EncodedInfo> script;
   std::vector<uint32_t> timestamps;
   std::vector<int16_t> first_samples;
+  std::vector<size_t> capacities;
 
  private:
   const int rate_, rtp_rate_;
@@ -245,6 +248,8 @@ TEST_F(AudioCodingModuleTest, OddTimestampJumpIsRoundedNotFatal) {
   acm_->Add10MsData(frame);
   ASSERT_EQ(2u, encoder.timestamps.size());
   EXPECT_EQ(81u, encoder.timestamps[1]);
+  // Every encoder gets the module's 15360-byte payload buffer.
+  EXPECT_EQ(15360u, encoder.capacities[0]);
 }
 
 TEST_F(AudioCodingModuleTest, RedPayloadsCarryTheirFragmentation) {
