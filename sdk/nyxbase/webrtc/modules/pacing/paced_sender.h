@@ -153,6 +153,9 @@ class PacedSender : public ProcessModule {
   void Pause();
   void Resume();
 
+  // The pacer's time source; senders convert capture times into it.
+  Clock* clock() const { return clock_; }
+
   // Budget balances, for tests of the budget rules.
   int MediaBudgetBalance() const;
   int PaddingBudgetBalance() const;
