@@ -1,6 +1,6 @@
 // The module against ffmpeg on 127.0.0.1: ffmpeg's G.711 and Opus RTP
-// decoded through our receiver, and our Opus and G.722 RTP decoded by
-// ffmpeg from an SDP description.
+// decoded through our receiver, and our Opus and G.722 RTP (the module
+// through the RTP audio sender) decoded by ffmpeg from an SDP description.
 
 #include <math.h>
 #include <stdio.h>
@@ -21,7 +21,7 @@
 #include "webrtc/modules/audio_coding/neteq/testing/neteq_simulator.h"
 #include "webrtc/modules/audio_coding/neteq/testing/signal_measures.h"
 #include "webrtc/modules/rtp_rtcp/testing/peer_process.h"
-#include "webrtc/modules/rtp_rtcp/testing/rtp_packet_builder.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_sender.h"
 #include "webrtc/modules/rtp_rtcp/testing/udp_loopback.h"
 #include "webrtc/system_wrappers/include/clock.h"
 
@@ -156,30 +156,45 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
-// Our encoded stream as RTP to ffmpeg.
-class Collector : public AudioPacketizationCallback {
+// Our encoded stream through the RTP audio sender, collected as packets.
+class Collector : public AudioPacketizationCallback, public Transport {
  public:
+  explicit Collector(Clock* clock)
+      : clock_(clock),
+        sender_(1, true, clock, this, nullptr, nullptr, nullptr, nullptr,
+                nullptr) {
+    sender_.SetSSRC(0x5eed);
+    sender_.SetSequenceNumber(100);
+    sender_.SetStartTimestamp(0, true);
+    sender_.SetSendingStatus(true);
+    sender_.SetSendingMediaStatus(true);
+  }
+  bool Register(const CodecInst& c) {
+    return sender_.RegisterPayload(c.plname, static_cast<int8_t>(c.pltype),
+                                   c.plfreq, c.channels, c.rate) == 0;
+  }
   int32_t SendData(FrameType frame_type, uint8_t payload_type,
                    uint32_t timestamp, const uint8_t* payload_data,
                    size_t payload_len_bytes,
-                   const RTPFragmentationHeader*) override {
-    if (frame_type == kEmptyFrame || payload_len_bytes == 0)
-      return 0;
-    packets.push_back(testing::RtpPacketBuilder()
-                          .PayloadType(payload_type)
-                          .Seq(seq++)
-                          .Timestamp(timestamp)
-                          .Ssrc(0x5eed)
-                          .Marker(packets.empty())
-                          .Build());
-    // The builder's payload is filler: put ours in its place.
-    packets.back().resize(12);
-    packets.back().insert(packets.back().end(), payload_data,
-                          payload_data + payload_len_bytes);
-    return 0;
+                   const RTPFragmentationHeader* fragmentation) override {
+    return sender_.SendOutgoingData(frame_type, static_cast<int8_t>(payload_type),
+                                    timestamp, clock_->TimeInMilliseconds(),
+                                    payload_data, payload_len_bytes,
+                                    fragmentation);
+  }
+  int SendPacket(int, const void* data, size_t len) override {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    packets.emplace_back(p, p + len);
+    return static_cast<int>(len);
+  }
+  int SendRTCPPacket(int, const void*, size_t len) override {
+    return static_cast<int>(len);
   }
   std::vector<std::vector<uint8_t>> packets;
-  uint16_t seq = 100;
+
+ private:
+  Clock* const clock_;
+  RTPSender sender_;
 };
 
 struct ToFfmpegCase {
@@ -195,7 +210,8 @@ TEST_P(OurRtpToFfmpegTest, FfmpegDecodesOurRtpCleanly) {
   const ToFfmpegCase& c = GetParam();
   SimulatedClock clock(0);
   std::unique_ptr<AudioCodingModule> acm(AudioCodingModule::Create(1, &clock));
-  Collector collector;
+  Collector collector(&clock);
+  ASSERT_TRUE(collector.Register(c.send_codec));
   acm->RegisterTransportCallback(&collector);
   ASSERT_EQ(0, acm->RegisterSendCodec(c.send_codec));
   const int in_rate = 48000;
@@ -209,6 +225,7 @@ TEST_P(OurRtpToFfmpegTest, FfmpegDecodesOurRtpCleanly) {
       frame.data_[i] = static_cast<int16_t>(
           8000 * sin(2 * M_PI * kToneHz * (b * 480 + i) / in_rate));
     ASSERT_GE(acm->Add10MsData(frame), 0);
+    clock.AdvanceTimeMilliseconds(10);
   }
   ASSERT_GT(collector.packets.size(), 90u);
 
