@@ -168,6 +168,10 @@ int AudioCodingModuleImpl::RegisterSendCodec(const CodecInst& send_codec) {
 
 void AudioCodingModuleImpl::RegisterExternalSendCodec(
     AudioEncoderMutable* external_speech_encoder) {
+  if (!external_speech_encoder) {
+    LOG(LS_ERROR) << "RegisterExternalSendCodec: no encoder given";
+    return;
+  }
   CriticalSectionScoped lock(acm_crit_sect_.get());
   codec_manager_.RegisterEncoder(external_speech_encoder);
 }

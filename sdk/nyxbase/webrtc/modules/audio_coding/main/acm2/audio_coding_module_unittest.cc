@@ -357,6 +357,7 @@ TEST_F(AudioCodingModuleTest, AddEncodedDataPassesPayloadsThrough) {
 }
 
 TEST_F(AudioCodingModuleTest, OperationsThatAnswerMinusOne) {
+  acm_->RegisterExternalSendCodec(nullptr);  // ignored
   EXPECT_EQ(-1, acm_->ResetEncoder());
   EXPECT_EQ(-1, acm_->SendFrequency());
   EXPECT_EQ(-1, acm_->SetISACMaxRate(32000));
