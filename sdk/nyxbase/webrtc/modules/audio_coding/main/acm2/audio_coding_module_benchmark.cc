@@ -5,6 +5,9 @@
 //  - PlayoutData10Ms against the jitter buffer's GetAudio alone, each fed
 //    the same 20 ms packets (Opus at 48 kHz, and G.711 at 8 kHz, where the
 //    module's own work weighs most).
+// On a shared machine run the pairs interleaved, so that load changes do
+// not fall on one side: --benchmark_repetitions=9
+// --benchmark_enable_random_interleaving=true.
 
 #include <math.h>
 #include <opus/opus.h>
