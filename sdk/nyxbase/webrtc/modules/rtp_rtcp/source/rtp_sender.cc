@@ -845,6 +845,10 @@ int32_t RTPSender::SendMediaPacket(uint8_t* buffer, size_t payload_length,
   RTPHeader rtp_header;
   if (length > kMaxPacketLength ||
       !ParseRtpHeader(buffer, length, &rtp_header, nullptr)) {
+    // The 8-byte full intra request is RTCP-shaped: it has no RTP header
+    // to rewrite and is never stored.
+    if (storage == kDontStore && length >= 8 && length <= kMaxPacketLength)
+      return SendPacketToNetwork(buffer, length) ? 0 : -1;
     LOG(LS_WARNING) << "Refusing to send a malformed RTP packet of " << length
                     << " bytes.";
     return -1;
