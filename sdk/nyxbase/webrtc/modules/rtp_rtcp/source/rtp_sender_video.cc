@@ -267,7 +267,8 @@ int32_t RTPSenderVideo::SendVideo(RtpVideoCodecTypes video_type,
 
   bool last = false;
   while (!last) {
-    uint8_t dataBuffer[kMaxPacketLength] = {0};
+    // Header and payload are written in full below: no clearing needed.
+    uint8_t dataBuffer[kMaxPacketLength];
     size_t payload_bytes_in_packet = 0;
     if (!packetizer->NextPacket(&dataBuffer[rtp_header_length],
                                 &payload_bytes_in_packet, &last)) {
