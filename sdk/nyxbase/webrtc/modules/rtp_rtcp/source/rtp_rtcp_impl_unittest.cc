@@ -22,6 +22,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_utility.h"
 #include "webrtc/modules/rtp_rtcp/testing/fake_transport.h"
 #include "webrtc/modules/rtp_rtcp/testing/module_loopback.h"
+#include "webrtc/modules/rtp_rtcp/testing/nacking_receiver.h"
 #include "webrtc/system_wrappers/include/clock.h"
 
 namespace webrtc {
@@ -262,74 +263,6 @@ TEST_F(RtpRtcpImplTest, ReceiverReportTimeoutsByMediaKind) {
   }
 }
 
-// The receiving end of the loopback: restores RTX, keeps every media
-// packet by sequence number and asks for the missing ones.
-class StreamReceiver : public ModuleLoopback::RtpSink {
- public:
-  StreamReceiver(Clock* clock, uint32_t media_ssrc, uint32_t rtx_ssrc)
-      : stats_(ReceiveStatistics::Create(clock)),
-        registry_(RtpPayloadStrategy::Create(false)),
-        media_ssrc_(media_ssrc) {
-    registry_.SetRtxSsrc(rtx_ssrc);
-    registry_.SetRtxPayloadType(kRtxPt, kVideoPt);
-  }
-
-  void OnRtpPacket(const uint8_t* packet, size_t length) override {
-    RTPHeader header;
-    ASSERT_TRUE(ParseRtpHeader(packet, length, &header, nullptr));
-    std::vector<uint8_t> media(packet, packet + length);
-    bool retransmitted = false;
-    if (registry_.IsRtx(header)) {
-      uint8_t restored[1500];
-      size_t restored_length = length;
-      ASSERT_TRUE(registry_.RestoreRtxPacket(restored, sizeof(restored),
-                                             packet, &restored_length,
-                                             media_ssrc_, header));
-      media.assign(restored, restored + restored_length);
-      ASSERT_TRUE(ParseRtpHeader(media.data(), media.size(), &header, nullptr));
-      ++rtx_packets;
-      retransmitted = true;
-    }
-    if (header.ssrc != media_ssrc_ || header.paddingLength > 0)
-      return;
-    stats_->IncomingPacket(header, media.size(), retransmitted);
-    received[header.sequenceNumber] = media;
-    if (!have_highest_ || IsNewerFecSequenceNumber(header.sequenceNumber,
-                                                   highest_)) {
-      if (have_highest_) {
-        for (uint16_t s = highest_ + 1; s != header.sequenceNumber; ++s)
-          missing.insert(s);
-      }
-      highest_ = header.sequenceNumber;
-      have_highest_ = true;
-    }
-    missing.erase(header.sequenceNumber);
-  }
-
-  // The missing numbers, oldest first.
-  std::vector<uint16_t> NackList() const {
-    std::vector<uint16_t> list(missing.begin(), missing.end());
-    std::sort(list.begin(), list.end(), [this](uint16_t a, uint16_t b) {
-      return static_cast<uint16_t>(highest_ - a) >
-             static_cast<uint16_t>(highest_ - b);
-    });
-    return list;
-  }
-
-  ReceiveStatistics* stats() { return stats_.get(); }
-
-  std::map<uint16_t, std::vector<uint8_t>> received;
-  std::set<uint16_t> missing;
-  int rtx_packets = 0;
-
- private:
-  std::unique_ptr<ReceiveStatistics> stats_;
-  RTPPayloadRegistry registry_;
-  const uint32_t media_ssrc_;
-  bool have_highest_ = false;
-  uint16_t highest_ = 0;
-};
-
 class LoopbackTest : public ::testing::Test {
  protected:
   LoopbackTest() : clock_(1000000000) {}
@@ -345,7 +278,8 @@ class LoopbackTest : public ::testing::Test {
     sender_->SetSSRC(0x11111111);
     sender_->SetRtxSsrc(0x22222222);
     sender_->SetSequenceNumber(65000);  // wraps during the call
-    receiver_.reset(new StreamReceiver(&clock_, 0x11111111, 0x22222222));
+    receiver_.reset(new testing::NackingReceiver(&clock_, 0x11111111, 0x22222222,
+                                                 kRtxPt, kVideoPt));
 
     ModuleRtpRtcpImpl::Configuration b;
     b.clock = &clock_;
@@ -409,7 +343,7 @@ class LoopbackTest : public ::testing::Test {
   SimulatedClock clock_;
   KeyFrameListener key_frames_;
   std::unique_ptr<ModuleLoopback> loop_;
-  std::unique_ptr<StreamReceiver> receiver_;
+  std::unique_ptr<testing::NackingReceiver> receiver_;
   std::unique_ptr<ModuleRtpRtcpImpl> sender_;
   std::unique_ptr<ModuleRtpRtcpImpl> remote_;
 };
