@@ -37,7 +37,7 @@ std::vector<uint8_t> NackPacket(uint16_t seq) {
 }
 
 // Records the sequence numbers that left; every 50th media packet is
-// answered at once with a NACK for it, from inside the send.
+// answered at once with a NACK for an older one, from inside the send.
 class LoopingTransport : public Transport {
  public:
   int SendPacket(int, const void* data, size_t len) override {
@@ -51,11 +51,14 @@ class LoopingTransport : public Transport {
       rtc::CritScope lock(&crit_);
       if (media) {
         seqs_.insert(seq);
-        nack = ++media_packets_ % 50 == 0;
+        nack = ++media_packets_ % 50 == 0 && media_packets_ > 200;
       }
     }
     if (nack && module_) {
-      const std::vector<uint8_t> packet = NackPacket(seq);
+      // A packet sent long enough ago (200 packets are over 600 ms at the
+      // pacer's rate) for the history to resend it at once.
+      const std::vector<uint8_t> packet =
+          NackPacket(static_cast<uint16_t>(seq - 200));
       module_->IncomingRtcpPacket(packet.data(), packet.size());
     }
     return static_cast<int>(len);
@@ -137,7 +140,7 @@ TEST(RtpRtcpImplThreadsTest, EncoderPacerRtcpAndProcessThreads) {
     WriteBigEndian32(&rr[4], kRemoteSsrc);
     WriteBigEndian32(&rr[8], kSsrc);
     for (int i = 0; !encoder_done || i < 200; ++i) {
-      const uint16_t seq = static_cast<uint16_t>(module->SequenceNumber() - 20);
+      const uint16_t seq = static_cast<uint16_t>(module->SequenceNumber() - 300);
       const std::vector<uint8_t> nack = NackPacket(seq);
       module->IncomingRtcpPacket(nack.data(), nack.size());
       WriteBigEndian32(&rr[16], 65000 + i);
