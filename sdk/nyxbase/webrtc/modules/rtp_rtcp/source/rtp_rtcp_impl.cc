@@ -408,15 +408,16 @@ int32_t ModuleRtpRtcpImpl::SetMaxTransferUnit(uint16_t mtu) {
                                          packet_overhead_);
 }
 
-RtcpMode ModuleRtpRtcpImpl::RTCP() const {
+RtcpMode ModuleRtpRtcpImpl::GetRtcpMode() const {
   if (rtcp_sender_.Status() != kRtcpModeOff)
     return rtcp_sender_.Status();
   return kRtcpModeOff;
 }
 
-void ModuleRtpRtcpImpl::SetRTCPStatus(RtcpMode method) {
+int32_t ModuleRtpRtcpImpl::SetRtcpMode(RtcpMode method) {
   rtcp_sender_.SetRTCPStatus(method);
   rtcp_receiver_.SetRTCPStatus(method);
+  return 0;
 }
 
 int32_t ModuleRtpRtcpImpl::SetCNAME(const char* c_name) {
@@ -522,7 +523,7 @@ void ModuleRtpRtcpImpl::GetSendStreamDataCounters(
   rtp_sender_.GetDataCounters(rtp_counters, rtx_counters);
 }
 
-int32_t ModuleRtpRtcpImpl::RemoteRTCPStat(
+int32_t ModuleRtpRtcpImpl::RemoteRTCPReportBlocks(
     std::vector<RtcpReportBlock>* receive_blocks) const {
   return rtcp_receiver_.StatisticsReceived(receive_blocks);
 }
@@ -536,11 +537,11 @@ int32_t ModuleRtpRtcpImpl::RemoteRTCPSenderInfo(uint32_t* ntp_secs,
                                            packet_count, octet_count);
 }
 
-bool ModuleRtpRtcpImpl::REMB() const {
+bool ModuleRtpRtcpImpl::RembEnabled() const {
   return rtcp_sender_.REMB();
 }
 
-void ModuleRtpRtcpImpl::SetREMBStatus(bool enable) {
+void ModuleRtpRtcpImpl::SetRembEnabled(bool enable) {
   rtcp_sender_.SetREMBStatus(enable);
 }
 
@@ -549,11 +550,11 @@ void ModuleRtpRtcpImpl::SetREMBData(uint32_t bitrate,
   rtcp_sender_.SetREMBData(bitrate, ssrcs);
 }
 
-bool ModuleRtpRtcpImpl::IJ() const {
+bool ModuleRtpRtcpImpl::ExtendedJitterReportEnabled() const {
   return rtcp_sender_.IJ();
 }
 
-void ModuleRtpRtcpImpl::SetIJStatus(bool enable) {
+void ModuleRtpRtcpImpl::SetExtendedJitterReportEnabled(bool enable) {
   rtcp_sender_.SetIJStatus(enable);
 }
 
@@ -567,11 +568,11 @@ int32_t ModuleRtpRtcpImpl::DeregisterSendRtpHeaderExtension(
   return rtp_sender_.DeregisterRtpHeaderExtension(type);
 }
 
-bool ModuleRtpRtcpImpl::TMMBR() const {
+bool ModuleRtpRtcpImpl::TmmbrEnabled() const {
   return rtcp_sender_.TMMBR();
 }
 
-void ModuleRtpRtcpImpl::SetTMMBRStatus(bool enable) {
+void ModuleRtpRtcpImpl::SetTmmbrEnabled(bool enable) {
   rtcp_sender_.SetTMMBRStatus(enable);
 }
 

@@ -153,8 +153,8 @@ class ModuleRtpRtcpImpl : public ProcessModule,
   StreamDataCountersListener* GetSendChannelRtpStatisticsCallback() const;
 
   // RTCP.
-  RtcpMode RTCP() const;
-  void SetRTCPStatus(RtcpMode method);
+  RtcpMode GetRtcpMode() const;
+  int32_t SetRtcpMode(RtcpMode method);
   int32_t SetCNAME(const char* c_name);
   int32_t RemoteCNAME(uint32_t remote_ssrc, char c_name[256]) const;
   int32_t RemoteNTP(uint32_t* received_ntpsecs, uint32_t* received_ntpfrac,
@@ -172,7 +172,7 @@ class ModuleRtpRtcpImpl : public ProcessModule,
   int32_t DataCountersRTP(size_t* bytes_sent, uint32_t* packets_sent) const;
   void GetSendStreamDataCounters(StreamDataCounters* rtp_counters,
                                  StreamDataCounters* rtx_counters) const;
-  int32_t RemoteRTCPStat(std::vector<RtcpReportBlock>* receive_blocks) const;
+  int32_t RemoteRTCPReportBlocks(std::vector<RtcpReportBlock>* receive_blocks) const;
   int32_t RemoteRTCPSenderInfo(uint32_t* ntp_secs, uint32_t* ntp_frac,
                                uint32_t* rtp_timestamp, uint32_t* packet_count,
                                uint32_t* octet_count) const;
@@ -181,13 +181,13 @@ class ModuleRtpRtcpImpl : public ProcessModule,
   int32_t SetRTCPVoIPMetrics(const RtcpVoipMetric* voip_metric);
   void SetRtcpXrRrtrStatus(bool enable);
   bool RtcpXrRrtrStatus() const;
-  bool REMB() const;
-  void SetREMBStatus(bool enable);
+  bool RembEnabled() const;
+  void SetRembEnabled(bool enable);
   void SetREMBData(uint32_t bitrate, const std::vector<uint32_t>& ssrcs);
-  bool IJ() const;
-  void SetIJStatus(bool enable);
-  bool TMMBR() const;
-  void SetTMMBRStatus(bool enable);
+  bool ExtendedJitterReportEnabled() const;
+  void SetExtendedJitterReportEnabled(bool enable);
+  bool TmmbrEnabled() const;
+  void SetTmmbrEnabled(bool enable);
   int SelectiveRetransmissions() const;
   int SetSelectiveRetransmissions(uint8_t settings);
   int32_t SendNACK(const uint16_t* nack_list, uint16_t size);

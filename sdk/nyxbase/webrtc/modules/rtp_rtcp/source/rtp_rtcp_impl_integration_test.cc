@@ -90,8 +90,8 @@ TEST(RtpRtcpImplIntegrationTest, LossyH264CallCompletesAndDissects) {
   sender->SetRtxSendStatus(kRtxRetransmitted);
   sender->SetStorePacketsStatus(true, 1000);
   sender->SetTargetSendBitrate(5000000);
-  sender->SetRTCPStatus(kRtcpModeCompound);
-  remote->SetRTCPStatus(kRtcpModeCompound);
+  sender->SetRtcpMode(kRtcpModeCompound);
+  remote->SetRtcpMode(kRtcpModeCompound);
   sender->SetRemoteSSRC(0x9ABC);
   remote->SetRemoteSSRC(0x1234);
   ASSERT_EQ(0, sender->SetSendingStatus(true));

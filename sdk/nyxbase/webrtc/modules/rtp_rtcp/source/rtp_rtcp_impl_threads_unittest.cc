@@ -95,7 +95,7 @@ TEST(RtpRtcpImplThreadsTest, EncoderPacerRtcpAndProcessThreads) {
   module->SetSSRC(kSsrc);
   module->SetSequenceNumber(65000);
   module->SetRemoteSSRC(kRemoteSsrc);
-  module->SetRTCPStatus(kRtcpModeCompound);
+  module->SetRtcpMode(kRtcpModeCompound);
   module->SetStorePacketsStatus(true, 1000);
   module->SetTargetSendBitrate(3000000);
   VideoCodec codec;

@@ -127,7 +127,7 @@ TEST_F(RtpRtcpImplTest, MtuAndTransportOverhead) {
 
 TEST_F(RtpRtcpImplTest, NackListsAreTrimmedAndCapped) {
   auto module = Make(false);
-  module->SetRTCPStatus(kRtcpModeCompound);
+  module->SetRtcpMode(kRtcpModeCompound);
   module->SetRemoteSSRC(0x1234);
   std::vector<uint16_t> list;
   for (int i = 0; i < 300; ++i)
@@ -153,7 +153,7 @@ TEST_F(RtpRtcpImplTest, NackListsAreTrimmedAndCapped) {
 
 TEST_F(RtpRtcpImplTest, SsrcCollisionSendsByeAndTakesANewSsrc) {
   auto module = Make(false);
-  module->SetRTCPStatus(kRtcpModeCompound);
+  module->SetRtcpMode(kRtcpModeCompound);
   const uint32_t old_ssrc = module->SSRC();
   transport_.Clear();
   module->SetRemoteSSRC(old_ssrc);
@@ -177,7 +177,7 @@ TEST_F(RtpRtcpImplTest, SsrcCollisionSendsByeAndTakesANewSsrc) {
   EXPECT_EQ(1u, transport_.rtcp_count());
   // A forced SSRC is kept.
   auto forced = Make(false);
-  forced->SetRTCPStatus(kRtcpModeCompound);
+  forced->SetRtcpMode(kRtcpModeCompound);
   forced->SetSSRC(0x55555555);
   forced->SetRemoteSSRC(0x55555555);
   EXPECT_EQ(0x55555555u, forced->SSRC());
@@ -192,7 +192,7 @@ TEST_F(RtpRtcpImplTest, KeyFrameRequestMethods) {
   const std::vector<uint8_t> fir = {0x80, 0xC0, 0x00, 0x01,
                                     0xCA, 0xFE, 0xBA, 0xBE};
   EXPECT_EQ(fir, transport_.rtp_packets().back().data);
-  video->SetRTCPStatus(kRtcpModeCompound);
+  video->SetRtcpMode(kRtcpModeCompound);
   video->SetKeyFrameRequestMethod(kKeyFrameRequestPliRtcp);
   transport_.Clear();
   ASSERT_EQ(0, video->RequestKeyFrame());
@@ -238,7 +238,7 @@ TEST_F(RtpRtcpImplTest, ReceiverReportTimeoutsByMediaKind) {
   } cases[] = {{true, 15000}, {false, 3000}};
   for (const Case& c : cases) {
     auto sender = Make(c.audio);
-    sender->SetRTCPStatus(kRtcpModeCompound);
+    sender->SetRtcpMode(kRtcpModeCompound);
     sender->SetRemoteSSRC(0x0BADCAFE);
     ASSERT_EQ(0, sender->SetSendingStatus(true));
     // One receiver report about our stream arrives, then none.
@@ -301,8 +301,8 @@ class LoopbackTest : public ::testing::Test {
     sender_->SetRtxSendStatus(kRtxRetransmitted);
     sender_->SetStorePacketsStatus(true, 600);
     sender_->SetTargetSendBitrate(2000000);
-    sender_->SetRTCPStatus(kRtcpModeCompound);
-    remote_->SetRTCPStatus(kRtcpModeCompound);
+    sender_->SetRtcpMode(kRtcpModeCompound);
+    remote_->SetRtcpMode(kRtcpModeCompound);
     sender_->SetRemoteSSRC(0x33333333);
     remote_->SetRemoteSSRC(0x11111111);
     ASSERT_EQ(0, sender_->SetSendingStatus(true));

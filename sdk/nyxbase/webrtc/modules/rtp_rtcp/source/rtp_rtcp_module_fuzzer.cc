@@ -34,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   module->SetRtxSsrc(0x1001);
   module->SetRemoteSSRC(0x2000);
   module->SetSequenceNumber(0xFFF0);
-  module->SetRTCPStatus(webrtc::kRtcpModeCompound);
+  module->SetRtcpMode(webrtc::kRtcpModeCompound);
   module->SetStorePacketsStatus(true, 64);
   module->SetRtxSendPayloadType(97, 96);
   module->SetRtxSendStatus(webrtc::kRtxRetransmitted |
                            webrtc::kRtxRedundantPayloads);
-  module->SetTMMBRStatus(true);
+  module->SetTmmbrEnabled(true);
   webrtc::VideoCodec codec;
   strcpy(codec.plName, "I420");
   codec.plType = 96;
