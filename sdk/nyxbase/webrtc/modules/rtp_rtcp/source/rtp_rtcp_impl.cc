@@ -195,20 +195,20 @@ int32_t ModuleRtpRtcpImpl::IncomingRtcpPacket(const uint8_t* rtcp_packet,
 }
 
 int32_t ModuleRtpRtcpImpl::RegisterSendPayload(const CodecInst& voice_codec) {
-  return rtp_sender_.RegisterPayload(
+  return rtp_sender_.RegisterSendPayload(
       voice_codec.plname, static_cast<int8_t>(voice_codec.pltype),
       voice_codec.plfreq, static_cast<uint8_t>(voice_codec.channels),
       voice_codec.rate < 0 ? 0 : static_cast<uint32_t>(voice_codec.rate));
 }
 
 int32_t ModuleRtpRtcpImpl::RegisterSendPayload(const VideoCodec& video_codec) {
-  return rtp_sender_.RegisterPayload(video_codec.plName,
+  return rtp_sender_.RegisterSendPayload(video_codec.plName,
                                      static_cast<int8_t>(video_codec.plType),
                                      90000, 0, video_codec.maxBitrate);
 }
 
 int32_t ModuleRtpRtcpImpl::DeRegisterSendPayload(int8_t payload_type) {
-  return rtp_sender_.DeRegisterSendPayload(payload_type);
+  return rtp_sender_.DeregisterSendPayload(payload_type);
 }
 
 uint32_t ModuleRtpRtcpImpl::StartTimestamp() const {
@@ -666,11 +666,11 @@ int32_t ModuleRtpRtcpImpl::SetAudioLevel(uint8_t level_d_bov) {
 }
 
 int32_t ModuleRtpRtcpImpl::SetSendREDPayloadType(int8_t payload_type) {
-  return rtp_sender_.SetRED(payload_type);
+  return rtp_sender_.SetRed(payload_type);
 }
 
 int32_t ModuleRtpRtcpImpl::SendREDPayloadType(int8_t* payload_type) const {
-  return rtp_sender_.RED(payload_type);
+  return rtp_sender_.Red(payload_type);
 }
 
 int32_t ModuleRtpRtcpImpl::SetKeyFrameRequestMethod(
@@ -682,7 +682,7 @@ int32_t ModuleRtpRtcpImpl::SetKeyFrameRequestMethod(
 int32_t ModuleRtpRtcpImpl::RequestKeyFrame() {
   switch (key_frame_req_method_) {
     case kKeyFrameRequestFirRtp:
-      return rtp_sender_.SendRTPIntraRequest();
+      return rtp_sender_.SendIntraRequest();
     case kKeyFrameRequestPliRtcp:
       return SendRTCP(kRtcpKindPli);
     case kKeyFrameRequestFirRtcp:
@@ -703,20 +703,20 @@ int32_t ModuleRtpRtcpImpl::SendRTCPReferencePictureSelection(
 }
 
 void ModuleRtpRtcpImpl::SetTargetSendBitrate(uint32_t bitrate_bps) {
-  rtp_sender_.SetTargetBitrate(bitrate_bps);
+  rtp_sender_.SetTargetSendBitrate(bitrate_bps);
 }
 
 int32_t ModuleRtpRtcpImpl::SetGenericFECStatus(bool enable,
                                                uint8_t payload_type_red,
                                                uint8_t payload_type_fec) {
-  return rtp_sender_.SetGenericFECStatus(enable, payload_type_red,
+  return rtp_sender_.SetGenericFecStatus(enable, payload_type_red,
                                          payload_type_fec);
 }
 
 int32_t ModuleRtpRtcpImpl::GenericFECStatus(bool* enable,
                                             uint8_t* payload_type_red,
                                             uint8_t* payload_type_fec) {
-  return rtp_sender_.GenericFECStatus(enable, payload_type_red,
+  return rtp_sender_.GenericFecStatus(enable, payload_type_red,
                                       payload_type_fec);
 }
 
@@ -734,7 +734,7 @@ void ModuleRtpRtcpImpl::SetRemoteSSRC(uint32_t ssrc) {
     return;
   // The remote side sends with our SSRC: take a new one once per start.
   collision_detected_ = true;
-  uint32_t new_ssrc = rtp_sender_.GenerateNewSSRC();
+  uint32_t new_ssrc = rtp_sender_.GenerateNewSsrc();
   if (new_ssrc == 0)
     return;  // our SSRC was set from outside: keep it
   if (rtcp_sender_.Status() != kRtcpModeOff)

@@ -107,8 +107,8 @@ TEST(RtpSenderVideoIntegrationTest, GStreamerRecoversOurRedAndUlpfec) {
   // just before the wrap the timestamp of a later frame (our own receiver
   // rebuilds them exactly, see the unit tests).
   sender.SetSequenceNumber(1000);
-  ASSERT_EQ(0, sender.RegisterPayload("I420", kMediaPt, 90000, 0, 0));
-  ASSERT_EQ(0, sender.SetGenericFECStatus(true, kRedPt, kFecPt));
+  ASSERT_EQ(0, sender.RegisterSendPayload("I420", kMediaPt, 90000, 0, 0));
+  ASSERT_EQ(0, sender.SetGenericFecStatus(true, kRedPt, kFecPt));
   FecProtectionParams params = {128, false, 1, 0};
   ASSERT_EQ(0, sender.SetFecParameters(&params, &params));
 

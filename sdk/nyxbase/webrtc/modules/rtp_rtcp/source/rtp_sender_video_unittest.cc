@@ -46,9 +46,9 @@ class RtpSenderVideoTest : public ::testing::Test {
                 nullptr, nullptr) {
     sender_.SetSSRC(0x01020304);
     sender_.SetSequenceNumber(65530);  // FEC numbers cross the wrap
-    EXPECT_EQ(0, sender_.RegisterPayload("I420", kGenericPt, 90000, 0, 0));
-    EXPECT_EQ(0, sender_.RegisterPayload("H264", kH264Pt, 90000, 0, 0));
-    EXPECT_EQ(0, sender_.RegisterPayload("VP8", kVp8Pt, 90000, 0, 0));
+    EXPECT_EQ(0, sender_.RegisterSendPayload("I420", kGenericPt, 90000, 0, 0));
+    EXPECT_EQ(0, sender_.RegisterSendPayload("H264", kH264Pt, 90000, 0, 0));
+    EXPECT_EQ(0, sender_.RegisterSendPayload("VP8", kVp8Pt, 90000, 0, 0));
   }
 
   // A generic frame cut into |packets| packets.
@@ -89,7 +89,7 @@ class RtpSenderVideoTest : public ::testing::Test {
 };
 
 TEST_F(RtpSenderVideoTest, FecFollowsTheMarkerPacket) {
-  sender_.SetGenericFECStatus(true, kRedPt, kFecPt);
+  sender_.SetGenericFecStatus(true, kRedPt, kFecPt);
   const FecProtectionParams p = Params(85, 1);
   sender_.SetFecParameters(&p, &p);
   SendFrame(3);
@@ -113,7 +113,7 @@ TEST_F(RtpSenderVideoTest, FecFollowsTheMarkerPacket) {
 }
 
 TEST_F(RtpSenderVideoTest, GroupClosesAfterMaxFramesOrWhenOverheadAllows) {
-  sender_.SetGenericFECStatus(true, kRedPt, kFecPt);
+  sender_.SetGenericFecStatus(true, kRedPt, kFecPt);
   struct Case {
     int rate;
     int max_frames;
@@ -157,7 +157,7 @@ TEST_F(RtpSenderVideoTest, GroupClosesAfterMaxFramesOrWhenOverheadAllows) {
 }
 
 TEST_F(RtpSenderVideoTest, FecStatusResetsParameters) {
-  sender_.SetGenericFECStatus(true, kRedPt, kFecPt);
+  sender_.SetGenericFecStatus(true, kRedPt, kFecPt);
   const FecProtectionParams p = Params(255, 3);
   sender_.SetFecParameters(&p, &p);
   SendFrame(1);
@@ -165,7 +165,7 @@ TEST_F(RtpSenderVideoTest, FecStatusResetsParameters) {
   // Reset: rate 0 and one frame per group for groups started from now on.
   // The open group keeps the parameters it started with and closes at its
   // third frame; after that no FEC packets are made.
-  sender_.SetGenericFECStatus(true, kRedPt, kFecPt);
+  sender_.SetGenericFecStatus(true, kRedPt, kFecPt);
   SendFrame(2);
   SendFrame(2);
   int fec = 0;
@@ -179,14 +179,14 @@ TEST_F(RtpSenderVideoTest, FecStatusResetsParameters) {
     EXPECT_EQ(kGenericPt, s.block_pt);
   bool enabled = false;
   uint8_t red = 0, fec_pt = 0;
-  ASSERT_EQ(0, sender_.GenericFECStatus(&enabled, &red, &fec_pt));
+  ASSERT_EQ(0, sender_.GenericFecStatus(&enabled, &red, &fec_pt));
   EXPECT_TRUE(enabled);
   EXPECT_EQ(kRedPt, red);
   EXPECT_EQ(kFecPt, fec_pt);
 }
 
 TEST_F(RtpSenderVideoTest, KeyFramesUseTheKeyFrameParameters) {
-  sender_.SetGenericFECStatus(true, kRedPt, kFecPt);
+  sender_.SetGenericFecStatus(true, kRedPt, kFecPt);
   const FecProtectionParams delta = Params(0, 1);
   const FecProtectionParams key = Params(255, 1);
   sender_.SetFecParameters(&delta, &key);
@@ -210,7 +210,7 @@ TEST_F(RtpSenderVideoTest, ReceiverRecoversALostPacketOfOurFec) {
     }
     std::map<uint16_t, std::vector<uint8_t>> packets;
   } sink;
-  sender_.SetGenericFECStatus(true, kRedPt, kFecPt);
+  sender_.SetGenericFecStatus(true, kRedPt, kFecPt);
   const FecProtectionParams p = Params(128, 1);
   sender_.SetFecParameters(&p, &p);
   SendFrame(4);
@@ -239,7 +239,7 @@ TEST_F(RtpSenderVideoTest, ReceiverRecoversALostPacketOfOurFec) {
 
 TEST_F(RtpSenderVideoTest, OverheadLeavesRoomForRedFecAndRtx) {
   EXPECT_EQ(1422u - 12u, sender_.MaxDataPayloadLength());
-  sender_.SetGenericFECStatus(true, kRedPt, kFecPt);
+  sender_.SetGenericFecStatus(true, kRedPt, kFecPt);
   EXPECT_EQ(1422u - 12u - 19u, sender_.MaxDataPayloadLength());
   ASSERT_EQ(0, sender_.RegisterRtpHeaderExtension(
                    kRtpExtensionAbsoluteSendTime, 3));
@@ -313,7 +313,7 @@ TEST_F(RtpSenderVideoTest, H264LayersGoIntoTheSvcByte) {
 }
 
 TEST_F(RtpSenderVideoTest, FullIntraRequestOverRtp) {
-  ASSERT_EQ(0, sender_.SendRTPIntraRequest());
+  ASSERT_EQ(0, sender_.SendIntraRequest());
   const std::vector<uint8_t> expected = {0x80, 0xC0, 0x00, 0x01,
                                          0x01, 0x02, 0x03, 0x04};
   EXPECT_EQ(expected, transport_.rtp_packets().back().data);
