@@ -151,6 +151,38 @@ TEST_F(RtpRtcpImplTest, NackListsAreTrimmedAndCapped) {
   EXPECT_EQ(list[0], sent[2][0]);
 }
 
+TEST_F(RtpRtcpImplTest, FullNackListWaitFollowsTheObserversRtt) {
+  class FixedRtt : public RttObserver {
+   public:
+    void OnRttUpdate(int64_t) override {}
+    int64_t LastProcessedRtt() const override { return 200; }
+  } rtt;
+  ModuleRtpRtcpImpl::Configuration config;
+  config.clock = &clock_;
+  config.outgoing_transport = &transport_;
+  config.rtt_stats = &rtt;
+  std::unique_ptr<ModuleRtpRtcpImpl> module(ModuleRtpRtcpImpl::Create(config));
+  module->SetRtcpMode(kRtcpModeCompound);
+  module->SetRemoteSSRC(0x1234);
+  // The module takes the observer's RTT once a second.
+  clock_.AdvanceTimeMilliseconds(1000);
+  module->Process();
+  int64_t module_rtt = 0;
+  module->RTT(0x1234, &module_rtt, nullptr, nullptr, nullptr);
+  EXPECT_EQ(200, module_rtt);
+  const uint16_t list[] = {10, 12};
+  transport_.Clear();
+  ASSERT_EQ(0, module->SendNACK(list, 2));
+  // 5 + 200 x 3 / 2 = 305 ms until the full list goes again.
+  clock_.AdvanceTimeMilliseconds(305);
+  EXPECT_EQ(0, module->SendNACK(list, 2));
+  EXPECT_EQ(1u, SentNacks().size());
+  clock_.AdvanceTimeMilliseconds(1);
+  ASSERT_EQ(0, module->SendNACK(list, 2));
+  ASSERT_EQ(2u, SentNacks().size());
+  EXPECT_EQ(std::vector<uint16_t>({10, 12}), SentNacks()[1]);
+}
+
 TEST_F(RtpRtcpImplTest, SsrcCollisionSendsByeAndTakesANewSsrc) {
   auto module = Make(false);
   module->SetRtcpMode(kRtcpModeCompound);
