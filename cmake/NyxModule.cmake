@@ -15,7 +15,7 @@
 #     TEST_LIBS lib              extra libraries the tests link
 #     BENCHMARK_LIBS lib         extra libraries the benchmarks link (their
 #                                references: libcurl, ...)
-#     TEST_ENV VAR=value         environment of the group's tests
+#     TEST_ENV VAR=value         environment of the group's tests (one variable a group)
 #     DEPENDS target)            targets to build before any source of the group
 #                                (code generators)
 #
@@ -58,9 +58,19 @@ function(_nyx_group_tests group static_lib kind label)
   endif()
   add_executable(${exe} ${files})
   target_link_libraries(${exe} PRIVATE ${static_lib} ${test_libs} GTest::gmock GTest::gtest_main)
+  # gtest_discover_tests expands its properties more than once, so a list
+  # value loses all but its first entry: a group's tests get one variable.
+  list(REMOVE_DUPLICATES test_env)
+  list(LENGTH test_env env_count)
+  if(env_count GREATER 1)
+    message(FATAL_ERROR "${group}: one TEST_ENV entry per group, got ${test_env}")
+  endif()
+  # Test names keep the case index, not the printed parameter: a printed
+  # value may hold pointers and change from one run to the next.
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS ${label} ENVIRONMENT "${test_env}")
 endfunction()

@@ -2,7 +2,21 @@
 
 #include <vector>
 
+#include <dlfcn.h>
+
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
+
+// The library tells its options apart by the address of a static inside an
+// inline template of its header. Compiled here with hidden visibility, that
+// static would be a copy of our own, and the library would never see the
+// options we set; so the key is the library's own static, looked up by name.
+template <>
+void* webrtc::Config::identifier<webrtc::ExperimentalAgc>() {
+  static void* const library_key =
+      dlsym(RTLD_DEFAULT, "_ZZN6webrtc6Config10identifierINS_15ExperimentalAgcEEEPvvE14id_placeholder");
+  static char own_key;
+  return library_key ? library_key : &own_key;
+}
 
 namespace nyx_apm {
 
@@ -85,14 +99,22 @@ class AudioProcessorImpl : public AudioProcessor {
 AudioProcessor::~AudioProcessor() = default;
 
 std::unique_ptr<AudioProcessor> AudioProcessor::Create(const Settings& settings) {
-  webrtc::AudioProcessing* apm = webrtc::AudioProcessing::Create();
+  webrtc::Config config;
+  config.Set<webrtc::ExperimentalAgc>(new webrtc::ExperimentalAgc(settings.experimental_agc));
+  webrtc::AudioProcessing* apm = webrtc::AudioProcessing::Create(config);
   if (!apm)
     return nullptr;
   bool ok = apm->echo_cancellation()->Enable(settings.echo_cancellation) == 0 &&
             apm->high_pass_filter()->Enable(settings.high_pass_filter) == 0 &&
             apm->gain_control()->Enable(settings.gain_control) == 0;
   if (ok && settings.gain_control) {
-    ok = apm->gain_control()->set_mode(webrtc::GainControl::kAdaptiveDigital) == 0;
+    const webrtc::GainControl::Mode mode = settings.gain_control_mode == 2
+                                               ? webrtc::GainControl::kFixedDigital
+                                               : webrtc::GainControl::kAdaptiveDigital;
+    ok = apm->gain_control()->set_mode(mode) == 0 &&
+         apm->gain_control()->set_target_level_dbfs(settings.target_level_dbfs) == 0 &&
+         apm->gain_control()->set_compression_gain_db(settings.compression_gain_db) == 0 &&
+         apm->gain_control()->enable_limiter(settings.limiter) == 0;
   }
   if (ok && settings.noise_suppression) {
     static const webrtc::NoiseSuppression::Level kLevels[4] = {

@@ -80,3 +80,51 @@ TEST(AudioProcessorTest, HighPassAndNoiseSuppressionAct) {
 
 }  // namespace
 }  // namespace nyx_apm
+
+namespace nyx_apm {
+namespace {
+
+// The conference mixer's limiter: fixed digital gain control with a 7 dBFS
+// target, no compression gain, limiter on. Loud sums are pulled down; quiet
+// ones pass at their level.
+TEST(AudioProcessorTest, FixedDigitalLimiterPullsDownOnlyLoudAudio) {
+  Settings settings;
+  settings.gain_control = true;
+  settings.gain_control_mode = 2;
+  settings.target_level_dbfs = 7;
+  settings.compression_gain_db = 0;
+  settings.limiter = true;
+  settings.experimental_agc = false;
+  for (int rate : {8000, 16000, 32000}) {
+    SCOPED_TRACE(rate);
+    std::unique_ptr<AudioProcessor> limiter = AudioProcessor::Create(settings);
+    ASSERT_TRUE(limiter);
+    const size_t n = static_cast<size_t>(rate / 100);
+    double loud_out = 0, quiet_in = 0, quiet_out = 0;
+    for (int f = 0; f < 100; ++f) {
+      std::vector<int16_t> loud(n), quiet(n);
+      for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(f * n + i) / rate;
+        loud[i] = static_cast<int16_t>(32000 * sin(2 * M_PI * 500 * t));
+        quiet[i] = static_cast<int16_t>(1000 * sin(2 * M_PI * 500 * t));
+      }
+      quiet_in = Rms(quiet);
+      ASSERT_EQ(0, limiter->ProcessCapture(loud.data(), rate, 1, 0));
+      loud_out = Rms(loud);
+    }
+    std::unique_ptr<AudioProcessor> fresh = AudioProcessor::Create(settings);
+    for (int f = 0; f < 100; ++f) {
+      std::vector<int16_t> quiet(n);
+      for (size_t i = 0; i < n; ++i)
+        quiet[i] = static_cast<int16_t>(1000 * sin(2 * M_PI * 500 * (f * n + i) / rate));
+      ASSERT_EQ(0, fresh->ProcessCapture(quiet.data(), rate, 1, 0));
+      quiet_out = Rms(quiet);
+    }
+    // 32000 peak has an RMS near 22600: the limiter takes it well below.
+    EXPECT_LT(loud_out, 22627 * 0.9);
+    EXPECT_NEAR(quiet_in, quiet_out, quiet_in * 0.15);
+  }
+}
+
+}  // namespace
+}  // namespace nyx_apm

@@ -19,6 +19,15 @@ struct Settings {
   bool noise_suppression = false;
   int noise_suppression_level = 2;  // 0 low … 3 very high
   bool gain_control = false;
+  // With gain_control: 1 adaptive digital, 2 fixed digital (a limiter at
+  // a fixed target, as the conference mixer uses it).
+  int gain_control_mode = 1;
+  int target_level_dbfs = 3;
+  int compression_gain_db = 9;
+  bool limiter = true;
+  // The library's newer analog gain controller; the mixer's limiter runs
+  // without it.
+  bool experimental_agc = true;
   bool high_pass_filter = false;
 };
 

@@ -38,126 +38,30 @@ scoped_refptr<TCPSignalChannel> TCPSignalChannel::Create(
 
 TCPSignalChannelImp::TCPSignalChannelImp(const std::string& id,
                                          bool autodetectProxy)
-    : connect_start_ms_(0),
-      resolved_ms_(0),
-      connected_ms_(0),
-      open_reply_ms_(0),
-      id_(id),
-      state_(SS_IDLE),
-      server_addr_(nullptr),
-      resolver_(nullptr),
-      socket_(nullptr),
-      lock_(nullptr),
-      io_lock_(nullptr),
-      invoker_(nullptr),
-      owner_thread_(nullptr),
-      buffer_(nullptr),
-      autodetect_proxy_(autodetectProxy),
-      factory_(nullptr),
-      local_port_(0),
-      generation_(0),
-      connect_attempt_(0) {
+    : SignalChannelImpBase(id, autodetectProxy), local_port_(0) {
   RTLOG_F(LS_INFO) << " this=" << this;
-  lock_ = new rtc::CriticalSection();
-  io_lock_ = new rtc::CriticalSection();
-  invoker_ = new rtc::AsyncInvoker();
-  server_addr_ = new rtc::SocketAddress();
-  owner_thread_ = rtc::Thread::Current();
-  if (owner_thread_) {
-    owner_thread_->SignalQueueDestroyed.connect(
-        this, &TCPSignalChannelImp::OnOwnerThreadDestroyed);
-    factory_ = new rtc::SslSocketFactory(owner_thread_->socketserver(), "");
-    factory_->SetAutoDetectProxy(autodetect_proxy_);
-  }
 }
 
 TCPSignalChannelImp::~TCPSignalChannelImp() {
   RTLOG_F(LS_INFO) << " this=" << this;
-  if (socket_) {
-    socket_->Close();
-    DisconnectSocketSignals(socket_);
-  }
-  if (owner_thread_)
-    owner_thread_->SignalQueueDestroyed.disconnect(this);
-  DestroyResolver();
-  delete server_addr_;
-  delete socket_;
-  delete buffer_;
-  delete factory_;
-  delete invoker_;
-  delete lock_;
-  delete io_lock_;
 }
 
-void TCPSignalChannelImp::ConnectSocketSignals(rtc::AsyncSocket* socket) {
-  socket->SignalConnectEvent.connect(this, &TCPSignalChannelImp::OnConnect);
-  socket->SignalReadEvent.connect(this, &TCPSignalChannelImp::OnRead);
-  socket->SignalCloseEvent.connect(this, &TCPSignalChannelImp::OnClose);
-}
-
-void TCPSignalChannelImp::DisconnectSocketSignals(rtc::AsyncSocket* socket) {
-  socket->SignalConnectEvent.disconnect(this);
-  socket->SignalReadEvent.disconnect(this);
-  socket->SignalCloseEvent.disconnect(this);
-}
-
-void TCPSignalChannelImp::DestroyResolver() {
-  if (resolver_) {
-    resolver_->SignalDone.disconnect(this);
-    resolver_->Destroy(true);
-    resolver_ = nullptr;
-  }
+rtc::AsyncSocket* TCPSignalChannelImp::NewSocket(int family) {
+  if (!factory_)
+    return nullptr;
+  rtc::AsyncSocket* s = factory_->CreateAsyncSocket(family, rtc::kSockStream);
+  if (s)
+    ConnectSocketSignals(s);
+  return s;
 }
 
 int TCPSignalChannelImp::init(const std::string& addr, int port) {
   RTLOG_F(LS_INFO) << " this=" << this;
-  rtc::CritScope scope(lock_);
-  if (!addr.empty() && port > 0) {
-    server_addr_->SetIP(addr);
-    server_addr_->SetPort(port);
-  }
-  if (!factory_ && owner_thread_) {
-    factory_ = new rtc::SslSocketFactory(owner_thread_->socketserver(), "");
-    factory_->SetAutoDetectProxy(autodetect_proxy_);
-  }
-  if (!socket_ && factory_) {
-    int family = server_addr_->ipaddr().family();
-    if (family == rtc::kAfUnspec)
-      family = rtc::kAfInet;
-    socket_ = factory_->CreateAsyncSocket(family, rtc::kSockStream);
-    if (socket_)
-      ConnectSocketSignals(socket_);
-  }
-  if (!buffer_)
-    buffer_ = new SignalRecordBuffer(kReadBufferSize);
-  if (!socket_) {
+  if (InitChannel(addr, port, kReadBufferSize) != kSignalOk) {
     RTLOG_F(LS_ERROR) << "Create Socket failed." << " this=" << this;
     return kSignalNetworkFailure;
   }
   return kSignalOk;
-}
-
-std::string TCPSignalChannelImp::GetId() {
-  return id_;
-}
-
-int TCPSignalChannelImp::GetState() {
-  return state_.load();
-}
-
-void TCPSignalChannelImp::PostTimeoutCheck(int delay_ms) {
-  if (!owner_thread_)
-    return;
-  TCPSignalChannelImp* self = this;
-  const uint32_t attempt = connect_attempt_.load();
-  invoker_->AsyncInvokeDelayed<void>(
-      owner_thread_,
-      [self, attempt] {
-        ScopedSelfRef ref(self);
-        if (attempt == self->connect_attempt_.load())
-          self->ConnectTimeOutChecking();
-      },
-      delay_ms);
 }
 
 int TCPSignalChannelImp::Connect(const std::string& addr, int port) {
@@ -238,11 +142,7 @@ void TCPSignalChannelImp::OnResolveCandidateAddress(
                        << "oldFamily = " << old_family
                        << "newFamily = " << new_family << " this=" << this;
       *server_addr_ = resolved;
-      if (factory_) {
-        socket_ = factory_->CreateAsyncSocket(new_family, rtc::kSockStream);
-        if (socket_)
-          ConnectSocketSignals(socket_);
-      }
+      socket_ = NewSocket(new_family);
     }
     RTLOG_F(LS_INFO) << "Connecting TCP Start,host = " << host
                      << ",ip = " << resolved.ipaddr().ToString()
@@ -259,24 +159,13 @@ void TCPSignalChannelImp::OnResolveCandidateAddress(
   PostTimeoutCheck(failed ? 1 : kConnectTimeoutMs);
 }
 
-void TCPSignalChannelImp::ConnectTimeOutChecking() {
-  RTLOG_F(LS_INFO) << " this=" << this;
-  rtc::CritScope scope(lock_);
-  if (state_.load() != SS_CONNECTED) {
-    state_.store(SS_DISCONNECTED);
-    NotifyStateChange();
-  }
+void TCPSignalChannelImp::RunTimeoutCheck() {
+  ConnectTimeOutChecking();
 }
 
-void TCPSignalChannelImp::NotifyStateChange() {
-  if (!owner_thread_)
-    return;
-  const int state = state_.load();
-  TCPSignalChannelImp* self = this;
-  invoker_->AsyncInvoke<void>(owner_thread_, [self, state] {
-    ScopedSelfRef ref(self);
-    self->OnStateChange(self, static_cast<SignalState>(state), 0);
-  });
+void TCPSignalChannelImp::ConnectTimeOutChecking() {
+  RTLOG_F(LS_INFO) << " this=" << this;
+  DisconnectUnlessConnected();
 }
 
 void TCPSignalChannelImp::RecordLocalAddress() {
@@ -369,17 +258,7 @@ void TCPSignalChannelImp::OnRead(rtc::AsyncSocket* socket) {
       }
     }
   }
-  // Records go to the listeners without the channel lock. A listener may
-  // disconnect (which empties the buffer) or drop its reference: the
-  // generation tells the loop to stop touching the buffer.
-  const uint32_t generation = generation_.load();
-  TCPSignalChannelImp* self = this;
-  SignalRecordBuffer::CutResult cut =
-      buffer_->Cut([self, generation](const char* payload, int len) {
-        self->OnReceive(self, payload, len);
-        return self->generation_.load() == generation;
-      });
-  if (!cut.stopped && cut.moved_rest) {
+  if (DeliverRecords()) {
     RTLOG_F(LS_ERROR) << "not complete pdu,wait for next read."
                       << " this=" << this;
   }
@@ -401,83 +280,12 @@ void TCPSignalChannelImp::OnClose(rtc::AsyncSocket* socket, int error) {
     RTLOG_F(LS_INFO) << "localaddress = " << local_ip_
                      << "localport = " << local_port_ << " this=" << this;
   }
-  // Closing removes the socket from its server, whose lock is held while
-  // this event is raised: close from the loop instead, before the report
-  // below runs.
-  if (owner_thread_ && socket_->GetState() != rtc::Socket::CS_CLOSED) {
-    TCPSignalChannelImp* self = this;
-    invoker_->AsyncInvoke<void>(owner_thread_, [self] {
-      ScopedSelfRef ref(self);
-      self->CloseSocket();
-    });
-  }
-  if (state_.load() != SS_DISCONNECTED) {
-    state_.store(SS_DISCONNECTED);
-    NotifyStateChange();
-  }
-}
-
-// Under the channel lock, which also serialises Send: closing takes the
-// socket server's lock, so the socket lock may not be held here.
-void TCPSignalChannelImp::CloseSocket() {
-  rtc::CritScope scope(lock_);
-  if (socket_ && socket_->GetState() != rtc::Socket::CS_CLOSED)
-    socket_->Close();
+  CloseLaterAndReport();
 }
 
 int TCPSignalChannelImp::DisConnect() {
   RTLOG_F(LS_INFO) << " this=" << this;
-  rtc::CritScope scope(lock_);
-  int result = 0;
-  ++generation_;
-  // A resolution still running must not bring the connection back.
-  DestroyResolver();
-  if (socket_) {
-    result = socket_->Close();
-    DisconnectSocketSignals(socket_);
-    state_.store(SS_DISCONNECTED);
-    delete socket_;
-    socket_ = nullptr;
-  }
-  if (buffer_)
-    buffer_->Reset();
-  if (owner_thread_)
-    owner_thread_->Clear(invoker_);
-  return result;
-}
-
-int TCPSignalChannelImp::ReConnect() {
-  rtc::CritScope scope(lock_);
-  const std::string host = server_addr_->hostname();
-  const int port = server_addr_->port();
-  if (!server_addr_->IsUnresolvedIP())
-    *server_addr_ = rtc::SocketAddress();
-  DisConnect();
-  return Connect(host, port);
-}
-
-int TCPSignalChannelImp::AddListener(SignalChannel::Listener* listener) {
-  if (!listener || !invoker_)
-    return kSignalIllegalArgument;
-  return SignalChannelListenerManager::AddListener(listener);
-}
-
-int TCPSignalChannelImp::RemoveListener(SignalChannel::Listener* listener) {
-  if (!listener || !invoker_)
-    return kSignalIllegalArgument;
-  return SignalChannelListenerManager::RemoveListener(listener);
-}
-
-std::string TCPSignalChannelImp::GetServerIp() {
-  rtc::CritScope scope(lock_);
-  if (!server_addr_)
-    return std::string();
-  return server_addr_->ipaddr().ToString();
-}
-
-bool TCPSignalChannelImp::IsHttpsProxy() {
-  rtc::CritScope scope(lock_);
-  return factory_ && factory_->proxy().type == rtc::PROXY_HTTPS;
+  return DisConnectSocket();
 }
 
 void TCPSignalChannelImp::GetLocalEndpoint(std::string& ip, int& port) {
@@ -485,14 +293,6 @@ void TCPSignalChannelImp::GetLocalEndpoint(std::string& ip, int& port) {
   if (!local_ip_.empty())
     ip = local_ip_;
   port = local_port_;
-}
-
-void TCPSignalChannelImp::OnOwnerThreadDestroyed() {
-  if (owner_thread_) {
-    owner_thread_->ClearInvoke(invoker_);
-    owner_thread_->Clear(invoker_);
-  }
-  owner_thread_ = nullptr;
 }
 
 }  // namespace rtcbase

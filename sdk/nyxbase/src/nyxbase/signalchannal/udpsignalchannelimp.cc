@@ -54,35 +54,12 @@ KcpControlBlock* NewKcp(void* user) {
 
 UDPSignalChannelImp::UDPSignalChannelImp(const std::string& id,
                                          bool autodetectProxy)
-    : connect_start_ms_(0),
-      resolved_ms_(0),
-      connected_ms_(0),
-      open_reply_ms_(0),
-      id_(id),
-      state_(SS_IDLE),
-      server_addr_(new rtc::SocketAddress()),
-      resolver_(nullptr),
-      socket_(nullptr),
-      lock_(new rtc::CriticalSection()),
+    : SignalChannelImpBase(id, autodetectProxy),
       kcp_lock_(new rtc::CriticalSection()),
-      io_lock_(new rtc::CriticalSection()),
-      invoker_(new rtc::AsyncInvoker()),
-      owner_thread_(rtc::Thread::Current()),
-      buffer_(nullptr),
       scratch_(nullptr),
-      autodetect_proxy_(autodetectProxy),
-      factory_(nullptr),
       kcp_(nullptr),
-      kcp_timer_running_(false),
-      generation_(0),
-      connect_attempt_(0) {
+      kcp_timer_running_(false) {
   RTLOG_F(LS_INFO) << " this=" << this;
-  if (owner_thread_) {
-    owner_thread_->SignalQueueDestroyed.connect(
-        this, &UDPSignalChannelImp::OnOwnerThreadDestroyed);
-    factory_ = new rtc::SslSocketFactory(owner_thread_->socketserver(), "");
-    factory_->SetAutoDetectProxy(autodetect_proxy_);
-  }
   kcp_ = NewKcp(this);
   StartKcpTimer();
 }
@@ -90,19 +67,9 @@ UDPSignalChannelImp::UDPSignalChannelImp(const std::string& id,
 UDPSignalChannelImp::~UDPSignalChannelImp() {
   RTLOG_F(LS_INFO) << " this=" << this;
   DisConnect();
-  if (owner_thread_)
-    owner_thread_->SignalQueueDestroyed.disconnect(this);
-  DestroyResolver();
-  delete server_addr_;
-  delete socket_;
-  delete buffer_;
-  delete[] scratch_;
-  delete factory_;
-  delete invoker_;
-  delete lock_;
   kcp_release(kcp_);
   delete kcp_lock_;
-  delete io_lock_;
+  delete[] scratch_;
 }
 
 void UDPSignalChannelImp::StartKcpTimer() {
@@ -140,18 +107,6 @@ void UDPSignalChannelImp::OnKcpTimer() {
     RTLOG_F(LS_ERROR) << "KCP link dead." << " this=" << this;
 }
 
-void UDPSignalChannelImp::ConnectSocketSignals(rtc::AsyncSocket* socket) {
-  socket->SignalConnectEvent.connect(this, &UDPSignalChannelImp::OnConnect);
-  socket->SignalReadEvent.connect(this, &UDPSignalChannelImp::OnRead);
-  socket->SignalCloseEvent.connect(this, &UDPSignalChannelImp::OnClose);
-}
-
-void UDPSignalChannelImp::DisconnectSocketSignals(rtc::AsyncSocket* socket) {
-  socket->SignalConnectEvent.disconnect(this);
-  socket->SignalReadEvent.disconnect(this);
-  socket->SignalCloseEvent.disconnect(this);
-}
-
 // Datagrams never cross the stream proxies of the settings (an HTTPS
 // CONNECT or SOCKS5 tunnel carries a byte stream, not datagrams).
 rtc::AsyncSocket* UDPSignalChannelImp::NewSocket(int family) {
@@ -164,63 +119,17 @@ rtc::AsyncSocket* UDPSignalChannelImp::NewSocket(int family) {
   return s;
 }
 
-void UDPSignalChannelImp::DestroyResolver() {
-  if (resolver_) {
-    resolver_->SignalDone.disconnect(this);
-    resolver_->Destroy(true);
-    resolver_ = nullptr;
-  }
-}
-
 int UDPSignalChannelImp::init(const std::string& addr, int port) {
   RTLOG_F(LS_INFO) << " this=" << this;
   rtc::CritScope scope(lock_);
-  if (!addr.empty() && port > 0) {
-    server_addr_->SetIP(addr);
-    server_addr_->SetPort(port);
-  }
-  if (!factory_ && owner_thread_) {
-    factory_ = new rtc::SslSocketFactory(owner_thread_->socketserver(), "");
-    factory_->SetAutoDetectProxy(autodetect_proxy_);
-  }
-  if (!socket_) {
-    int family = server_addr_->ipaddr().family();
-    if (family == rtc::kAfUnspec)
-      family = rtc::kAfInet;
-    socket_ = NewSocket(family);
-  }
-  if (!buffer_)
-    buffer_ = new SignalRecordBuffer(kBufferSize);
+  const int result = InitChannel(addr, port, kBufferSize);
   if (!scratch_)
     scratch_ = new char[kBufferSize];
-  if (!socket_) {
+  if (result != kSignalOk) {
     RTLOG_F(LS_ERROR) << "Create socket failed." << " this=" << this;
     return kSignalNetworkFailure;
   }
   return kSignalOk;
-}
-
-std::string UDPSignalChannelImp::GetId() {
-  return id_;
-}
-
-int UDPSignalChannelImp::GetState() {
-  return state_.load();
-}
-
-void UDPSignalChannelImp::PostTimeoutCheck(int delay_ms) {
-  if (!owner_thread_)
-    return;
-  UDPSignalChannelImp* self = this;
-  const uint32_t attempt = connect_attempt_.load();
-  invoker_->AsyncInvokeDelayed<void>(
-      owner_thread_,
-      [self, attempt] {
-        ScopedSelfRef ref(self);
-        if (attempt == self->connect_attempt_.load())
-          self->OnConnectTimeOut();
-      },
-      delay_ms);
 }
 
 void UDPSignalChannelImp::CheckConnected() {
@@ -336,24 +245,13 @@ void UDPSignalChannelImp::OnResolveCandidateAddress(
     CheckConnected();
 }
 
-void UDPSignalChannelImp::OnConnectTimeOut() {
-  RTLOG_F(LS_INFO) << " this=" << this;
-  rtc::CritScope scope(lock_);
-  if (state_.load() != SS_CONNECTED) {
-    state_.store(SS_DISCONNECTED);
-    NotifyStateChange();
-  }
+void UDPSignalChannelImp::RunTimeoutCheck() {
+  OnConnectTimeOut();
 }
 
-void UDPSignalChannelImp::NotifyStateChange() {
-  if (!owner_thread_)
-    return;
-  const int state = state_.load();
-  UDPSignalChannelImp* self = this;
-  invoker_->AsyncInvoke<void>(owner_thread_, [self, state] {
-    ScopedSelfRef ref(self);
-    self->OnStateChange(self, static_cast<SignalState>(state), 0);
-  });
+void UDPSignalChannelImp::OnConnectTimeOut() {
+  RTLOG_F(LS_INFO) << " this=" << this;
+  DisconnectUnlessConnected();
 }
 
 void UDPSignalChannelImp::OnConnect(rtc::AsyncSocket* socket) {
@@ -461,14 +359,7 @@ void UDPSignalChannelImp::OnRead(rtc::AsyncSocket* socket) {
       buffer_->Added(n);
     }
   }
-  const uint32_t generation = generation_.load();
-  UDPSignalChannelImp* self = this;
-  SignalRecordBuffer::CutResult cut =
-      buffer_->Cut([self, generation](const char* payload, int len) {
-        self->OnReceive(self, payload, len);
-        return self->generation_.load() == generation;
-      });
-  if (!cut.stopped && cut.moved_rest) {
+  if (DeliverRecords()) {
     RTLOG_F(LS_ERROR) << "Pdu incomplete, wait for next read."
                       << " this=" << this;
   }
@@ -481,84 +372,15 @@ void UDPSignalChannelImp::OnClose(rtc::AsyncSocket* socket, int error) {
                       << " this=" << this;
     return;
   }
-  // Closing removes the socket from its server, whose lock is held while
-  // this event is raised: close from the loop, before the report runs.
-  if (owner_thread_ && socket_->GetState() != rtc::Socket::CS_CLOSED) {
-    UDPSignalChannelImp* self = this;
-    invoker_->AsyncInvoke<void>(owner_thread_, [self] {
-      ScopedSelfRef ref(self);
-      rtc::CritScope scope(self->lock_);
-      if (self->socket_ && self->socket_->GetState() != rtc::Socket::CS_CLOSED)
-        self->socket_->Close();
-    });
-  }
-  if (state_.load() != SS_DISCONNECTED) {
-    state_.store(SS_DISCONNECTED);
-    NotifyStateChange();
-  }
+  CloseLaterAndReport();
 }
 
 int UDPSignalChannelImp::DisConnect() {
   RTLOG_F(LS_INFO) << " this=" << this;
   rtc::CritScope scope(lock_);
-  int result = 0;
-  ++generation_;
-  DestroyResolver();
-  if (socket_) {
-    result = socket_->Close();
-    DisconnectSocketSignals(socket_);
-    state_.store(SS_DISCONNECTED);
-    delete socket_;
-    socket_ = nullptr;
-  }
-  if (buffer_)
-    buffer_->Reset();
-  if (owner_thread_)
-    owner_thread_->Clear(invoker_);
+  const int result = DisConnectSocket();
   kcp_timer_running_.store(false);
   return result;
-}
-
-int UDPSignalChannelImp::ReConnect() {
-  rtc::CritScope scope(lock_);
-  const std::string host = server_addr_->hostname();
-  const int port = server_addr_->port();
-  if (!server_addr_->IsUnresolvedIP())
-    *server_addr_ = rtc::SocketAddress();
-  DisConnect();
-  return Connect(host, port);
-}
-
-int UDPSignalChannelImp::AddListener(SignalChannel::Listener* listener) {
-  if (!listener || !invoker_)
-    return kSignalIllegalArgument;
-  return SignalChannelListenerManager::AddListener(listener);
-}
-
-int UDPSignalChannelImp::RemoveListener(SignalChannel::Listener* listener) {
-  if (!listener || !invoker_)
-    return kSignalIllegalArgument;
-  return SignalChannelListenerManager::RemoveListener(listener);
-}
-
-std::string UDPSignalChannelImp::GetServerIp() {
-  rtc::CritScope scope(lock_);
-  if (!server_addr_)
-    return std::string();
-  return server_addr_->ipaddr().ToString();
-}
-
-bool UDPSignalChannelImp::IsHttpsProxy() {
-  rtc::CritScope scope(lock_);
-  return factory_ && factory_->proxy().type == rtc::PROXY_HTTPS;
-}
-
-void UDPSignalChannelImp::OnOwnerThreadDestroyed() {
-  if (owner_thread_) {
-    owner_thread_->ClearInvoke(invoker_);
-    owner_thread_->Clear(invoker_);
-  }
-  owner_thread_ = nullptr;
 }
 
 }  // namespace rtcbase

@@ -21,56 +21,24 @@ SignalSessionImp::SignalSessionImp(const std::string& roomId,
                                    bool isCluster,
                                    const std::string& signalVersion,
                                    bool autodetectProxy)
-    : rtcbase::TCPSignalChannelImp(roomId, autodetectProxy),
-      access_token_(accessToken),
-      signal_version_(signalVersion),
-      is_cluster_(isCluster),
+    : SignalSessionBase(roomId,
+                        accessToken,
+                        isCluster,
+                        signalVersion,
+                        autodetectProxy,
+                        0,
+                        kDefaultIntervalMs,
+                        kDefaultReconnectDelayMs),
       ping_timeout_(kPingTimeoutMs),
-      server_timeout_(0),
-      ping_interval_(kDefaultIntervalMs),
       retry_interval_(kDefaultIntervalMs),
-      missed_pings_(0),
-      reconnect_delay_(kDefaultReconnectDelayMs),
-      m_reconnectMaxTimes(-1),
-      m_currentReconnectTimes(0),
-      lost_time_(0),
-      given_up_(false),
       last_sequence_(0) {
   RTLOG_F(LS_INFO) << " this=" << this;
 }
 
 SignalSessionImp::~SignalSessionImp() = default;
 
-int SignalSessionImp::Connect(const std::string& addr, int port) {
-  connect_start_ms_ = CRtTimeValue::Time();
-  resolved_ms_ = 0;
-  connected_ms_ = 0;
-  open_reply_ms_ = 0;
-  return rtcbase::TCPSignalChannelImp::Connect(addr, port);
-}
-
 void SignalSessionImp::GetLocalAddress(std::string& ip, int& port) {
   GetLocalEndpoint(ip, port);
-}
-
-void SignalSessionImp::SetReconnectMaxTimes(int times) {
-  m_reconnectMaxTimes.store(times);
-}
-
-void SignalSessionImp::SetReconnectDelay(int delayMs) {
-  reconnect_delay_.store(delayMs);
-}
-
-int SignalSessionImp::GetServerTimeout() {
-  return server_timeout_.load();
-}
-
-unsigned int SignalSessionImp::GetLostTime() {
-  return lost_time_.load();
-}
-
-void SignalSessionImp::Tell(SignalChannel::SignalState state, int code) {
-  rtcbase::SignalChannelListenerManager::OnStateChange(this, state, code);
 }
 
 void SignalSessionImp::PostKeepLiving(int delay_ms) {
@@ -86,21 +54,6 @@ void SignalSessionImp::PostKeepLiving(int delay_ms) {
       delay_ms);
 }
 
-// Reconnection runs on the owner thread, where the socket's events are
-// handled; from another thread it would race them.
-void SignalSessionImp::PostReConnect(int delay_ms) {
-  if (!invoker() || !owner_thread())
-    return;
-  SignalSessionImp* self = this;
-  invoker()->AsyncInvokeDelayed<void>(
-      owner_thread(),
-      [self] {
-        rtcbase::ScopedSelfRef ref(self);
-        self->ReConnect();
-      },
-      delay_ms);
-}
-
 void SignalSessionImp::OnStateChange(SignalChannel* /*channel*/,
                                      SignalChannel::SignalState state,
                                      int code) {
@@ -110,15 +63,7 @@ void SignalSessionImp::OnStateChange(SignalChannel* /*channel*/,
     return;
   }
   if (state == SS_DISCONNECTED) {
-    if (lost_time_.load() == 0)
-      lost_time_.store(CRtTimeValue::Time());
-    if (given_up_.load() || !invoker())
-      return;
-    rtc::AsyncSocket* s = socket();
-    const bool open = s && s->GetState() != rtc::Socket::CS_CLOSED;
-    PostReConnect(open ? 0 : reconnect_delay_.load());
-    SetState(SS_RECONNECTING);
-    Tell(SS_RECONNECTING, code);
+    OnChannelLost(code);
     return;
   }
   Tell(static_cast<SignalChannel::SignalState>(GetState()), code);
@@ -169,14 +114,6 @@ void SignalSessionImp::OnReceive(SignalChannel* /*channel*/,
   rtcbase::SignalChannelListenerManager::OnReceive(this, data, len);
 }
 
-std::string SignalSessionImp::StatsText() {
-  const uint32_t start = connect_start_ms_;
-  auto since = [start](uint32_t t) { return t ? t - start : 0u; };
-  return ",stats time: dns=" + std::to_string(since(resolved_ms_)) +
-         ",signalconn=" + std::to_string(since(connected_ms_)) +
-         ",open=" + std::to_string(since(open_reply_ms_));
-}
-
 void SignalSessionImp::HandleOpenResponse(const std::string& body) {
   open_reply_ms_ = CRtTimeValue::Time();
   room_pdu::OpenRep reply;
@@ -199,19 +136,14 @@ void SignalSessionImp::HandleOpenResponse(const std::string& body) {
                       << ", Interval = " << ping_interval_.load()
                       << "; serverVer = " << server_version_ << StatsText()
                       << " this=" << this;
-    SetState(SS_CONNECTED);
-    m_currentReconnectTimes.store(0);
-    lost_time_.store(0);
-    Tell(SS_CONNECTED, 0);
+    MarkOpened();
     return;
   }
   RTLOG_F(LS_ERROR) << "Open signal channel failed. err = " << result
                     << ", errmsg = "
                     << (parsed ? reply.description() : "unreadable reply")
                     << StatsText() << " this=" << this;
-  SetState(SS_DISCONNECTED);
-  given_up_.store(true);
-  Tell(SS_DISCONNECTED, result);
+  GiveUp(result);
 }
 
 void SignalSessionImp::KeepLiving() {
@@ -257,15 +189,9 @@ int SignalSessionImp::ReConnect() {
                    << m_currentReconnectTimes.load()
                    << ",m_reconnectMaxTimes=" << m_reconnectMaxTimes.load()
                    << " this=" << this;
-  const int limit = m_reconnectMaxTimes.load();
-  if (!given_up_.load() &&
-      (m_currentReconnectTimes.load() < limit || limit < 0)) {
-    ++m_currentReconnectTimes;
+  if (TakeReconnectTry(false))
     return rtcbase::TCPSignalChannelImp::ReConnect();
-  }
-  SetState(SS_DISCONNECTED);
-  given_up_.store(true);
-  Tell(SS_DISCONNECTED, 0);
+  GiveUp(0);
   return rtcbase::kSignalNetworkFailure;
 }
 

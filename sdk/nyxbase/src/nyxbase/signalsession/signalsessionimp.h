@@ -6,7 +6,7 @@
 #include <string>
 
 #include "src/nyxbase/signalchannal/tcpsignalchannelimp.h"
-#include "src/nyxbase/signalsession/signalsession.h"
+#include "src/nyxbase/signalsession/signalsessionbase.h"
 
 namespace rtcimp {
 
@@ -14,8 +14,8 @@ namespace rtcimp {
 // prologue and OPEN_REQ) and its first PING, reports SS_CONNECTED once the
 // server's OPEN_REP accepts, keeps the link alive with PINGs carrying the
 // last sequence it saw, and reconnects on the owner thread after failures.
-class SignalSessionImp : public SignalSession,
-                         public rtcbase::TCPSignalChannelImp {
+class SignalSessionImp
+    : public SignalSessionBase<rtcbase::TCPSignalChannelImp> {
  public:
   static constexpr int kPingTimeoutMs = 8000;
   static constexpr int kDefaultIntervalMs = 1000;
@@ -28,14 +28,8 @@ class SignalSessionImp : public SignalSession,
                    bool autodetectProxy);
   ~SignalSessionImp() override;
 
-  int Connect(const std::string& addr, int port) override;
   int ReConnect() override;
   void GetLocalAddress(std::string& ip, int& port) override;
-
-  void SetReconnectMaxTimes(int times) override;
-  void SetReconnectDelay(int delayMs) override;
-  int GetServerTimeout() override;
-  unsigned int GetLostTime() override;
 
   void OnStateChange(rtcbase::SignalChannel* channel,
                      rtcbase::SignalChannel::SignalState state,
@@ -49,26 +43,9 @@ class SignalSessionImp : public SignalSession,
   void HandleOpenResponse(const std::string& body);
   void KeepLiving();
   void PostKeepLiving(int delay_ms);
-  void PostReConnect(int delay_ms);
-  // Passes a report on to the registered listeners.
-  void Tell(rtcbase::SignalChannel::SignalState state, int code);
-  std::string StatsText();
 
-  const std::string access_token_;
-  const std::string signal_version_;
-  const bool is_cluster_;
   const int ping_timeout_;
-  std::atomic<int> server_timeout_;
-  std::atomic<int> ping_interval_;
   const int retry_interval_;
-  std::atomic<int> missed_pings_;
-  std::atomic<int> reconnect_delay_;
-  std::atomic<int> m_reconnectMaxTimes;
-  std::atomic<int> m_currentReconnectTimes;
-  std::atomic<uint32_t> lost_time_;
-  std::atomic<bool> given_up_;
-  std::string server_version_;
-  std::string signal_token_;
   std::atomic<int> last_sequence_;
 };
 

@@ -16,79 +16,25 @@ SignalSessionImpUDP::SignalSessionImpUDP(const std::string& roomId,
                                          bool isCluster,
                                          const std::string& signalVersion,
                                          bool autodetectProxy)
-    : rtcbase::UDPSignalChannelImp(roomId, autodetectProxy),
-      access_token_(accessToken),
-      signal_version_(signalVersion),
-      is_cluster_(isCluster),
-      ping_timeout_(8000),
-      server_timeout_(kDefaultServerTimeoutMs),
-      ping_interval_(1000),
-      missed_pings_(0),
-      reconnect_delay_(3000),
-      m_reconnectMaxTimes(-1),
-      m_currentReconnectTimes(0),
-      lost_time_(0),
-      given_up_(false) {
+    : SignalSessionBase(roomId,
+                        accessToken,
+                        isCluster,
+                        signalVersion,
+                        autodetectProxy,
+                        kDefaultServerTimeoutMs,
+                        1000,
+                        3000),
+      ping_timeout_(8000) {
   RTLOG_F(LS_INFO) << " this=" << this;
 }
 
 SignalSessionImpUDP::~SignalSessionImpUDP() = default;
 
-int SignalSessionImpUDP::Connect(const std::string& addr, int port) {
-  connect_start_ms_ = CRtTimeValue::Time();
-  resolved_ms_ = 0;
-  connected_ms_ = 0;
-  open_reply_ms_ = 0;
-  return rtcbase::UDPSignalChannelImp::Connect(addr, port);
-}
-
-void SignalSessionImpUDP::SetReconnectMaxTimes(int times) {
-  m_reconnectMaxTimes.store(times);
-}
-
-void SignalSessionImpUDP::SetReconnectDelay(int delayMs) {
-  reconnect_delay_.store(delayMs);
-}
-
-int SignalSessionImpUDP::GetServerTimeout() {
-  return server_timeout_.load();
-}
-
-unsigned int SignalSessionImpUDP::GetLostTime() {
-  return lost_time_.load();
-}
-
-void SignalSessionImpUDP::Tell(SignalChannel::SignalState state, int code) {
-  rtcbase::SignalChannelListenerManager::OnStateChange(this, state, code);
-}
-
-// On the owner thread, like every other event of the channel.
-void SignalSessionImpUDP::PostReConnect(int delay_ms) {
-  if (!invoker() || !owner_thread())
-    return;
-  SignalSessionImpUDP* self = this;
-  invoker()->AsyncInvokeDelayed<void>(
-      owner_thread(),
-      [self] {
-        rtcbase::ScopedSelfRef ref(self);
-        self->ReConnect();
-      },
-      delay_ms);
-}
-
 void SignalSessionImpUDP::OnStateChange(SignalChannel* /*channel*/,
                                         SignalChannel::SignalState state,
                                         int code) {
   if (state == SS_DISCONNECTED) {
-    if (lost_time_.load() == 0)
-      lost_time_.store(CRtTimeValue::Time());
-    if (given_up_.load() || !invoker())
-      return;
-    rtc::AsyncSocket* s = socket();
-    const bool open = s && s->GetState() != rtc::Socket::CS_CLOSED;
-    PostReConnect(open ? 0 : reconnect_delay_.load());
-    SetState(SS_RECONNECTING);
-    Tell(SS_RECONNECTING, code);
+    OnChannelLost(code);
     return;
   }
   Tell(static_cast<SignalChannel::SignalState>(GetState()), code);
@@ -108,14 +54,6 @@ void SignalSessionImpUDP::OnReceive(SignalChannel* /*channel*/,
     return;
   }
   rtcbase::SignalChannelListenerManager::OnReceive(this, data, len);
-}
-
-std::string SignalSessionImpUDP::StatsText() {
-  const uint32_t start = connect_start_ms_;
-  auto since = [start](uint32_t t) { return t ? t - start : 0u; };
-  return ",stats time: dns=" + std::to_string(since(resolved_ms_)) +
-         ",signalconn=" + std::to_string(since(connected_ms_)) +
-         ",open=" + std::to_string(since(open_reply_ms_));
 }
 
 void SignalSessionImpUDP::HandleOpenResponse(const std::string& body) {
@@ -138,19 +76,14 @@ void SignalSessionImpUDP::HandleOpenResponse(const std::string& body) {
                       << ",Interval=" << ping_interval_.load()
                       << "; serverVer=" << server_version_ << StatsText()
                       << " this=" << this;
-    SetState(SS_CONNECTED);
-    m_currentReconnectTimes.store(0);
-    lost_time_.store(0);
-    Tell(SS_CONNECTED, 0);
+    MarkOpened();
     return;
   }
   RTLOG_F(LS_ERROR) << "Open signal channel failed. err = " << result
                     << ", errmsg = "
                     << (parsed ? reply.description() : "unreadable reply")
                     << StatsText() << " this=" << this;
-  SetState(SS_DISCONNECTED);
-  given_up_.store(true);
-  Tell(SS_DISCONNECTED, result);
+  GiveUp(result);
 }
 
 int SignalSessionImpUDP::ReConnect() {
@@ -158,15 +91,9 @@ int SignalSessionImpUDP::ReConnect() {
                    << m_currentReconnectTimes.load()
                    << ", m_reconnectMaxTimes=" << m_reconnectMaxTimes.load()
                    << " this=" << this;
-  const int limit = m_reconnectMaxTimes.load();
-  if (!given_up_.load() &&
-      (m_currentReconnectTimes.load() < limit || limit <= 0)) {
-    ++m_currentReconnectTimes;
+  if (TakeReconnectTry(true))
     return rtcbase::UDPSignalChannelImp::ReConnect();
-  }
-  SetState(SS_DISCONNECTED);
-  given_up_.store(true);
-  Tell(SS_DISCONNECTED, 0);
+  GiveUp(0);
   return rtcbase::kSignalNetworkFailure;
 }
 

@@ -1,11 +1,13 @@
 #include "webrtc/ice/base/p2ptransportchannel.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "webrtc/base/bytebuffer.h"
 #include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/base/testing/fake_network.h"
 #include "webrtc/base/testing/log_capture.h"
@@ -47,6 +49,13 @@ struct Endpoint : public sigslot::has_slots<> {
     candidates.push_back(c);
     if (!hold_candidates && peer && peer->channel)
       peer->channel->OnCandidate(c);
+  }
+  void OnSocketPacket(rtc::AsyncPacketSocket*,
+                      const char* data,
+                      size_t len,
+                      const rtc::SocketAddress&,
+                      const rtc::PacketTime&) {
+    received.push_back(std::string(data, len));
   }
   void OnReadPacket(TransportChannel*,
                     const char* data,
@@ -452,6 +461,12 @@ TEST_F(P2PTransportChannelTest, StandardCheckWithoutPriorityIsRefused) {
   IceStunMessage request;
   request.SetType(STUN_BINDING_REQUEST);
   request.SetTransactionID("0123456789ab");
+  // The sender of the check hears a 400.
+  std::unique_ptr<rtc::AsyncPacketSocket> sender(factory_.CreateUdpSocket(
+      rtc::SocketAddress("2.2.2.2", 7000), 0, 0));
+  ASSERT_TRUE(sender);
+  Endpoint heard;
+  sender->SignalReadPacket.connect(&heard, &Endpoint::OnSocketPacket);
   rtc::LogCapture capture(rtc::LS_WARNING);
   port->SignalUnknownAddress(port, rtc::SocketAddress("2.2.2.2", 7000),
                              PROTO_UDP, &request, "ufragBBBB", false);
@@ -459,6 +474,15 @@ TEST_F(P2PTransportChannelTest, StandardCheckWithoutPriorityIsRefused) {
       "P2PTransportChannel::OnUnknownAddress - No STUN_ATTR_PRIORITY found in "
       "the stun request message"));
   EXPECT_TRUE(a_.channel->connections().empty());
+  Run(50);
+  ASSERT_EQ(1u, heard.received.size());
+  IceStunMessage answer;
+  rtc::ByteBuffer buf(heard.received[0].data(), heard.received[0].size());
+  ASSERT_TRUE(answer.Read(&buf));
+  EXPECT_EQ(STUN_BINDING_ERROR_RESPONSE, answer.type());
+  EXPECT_EQ("0123456789ab", answer.transaction_id());
+  ASSERT_NE(nullptr, answer.GetErrorCode());
+  EXPECT_EQ(400, answer.GetErrorCode()->code());
   // With PRIORITY the same request makes a peer-reflexive pair.
   request.AddAttribute(new StunUInt32Attribute(STUN_ATTR_PRIORITY, 12345));
   port->SignalUnknownAddress(port, rtc::SocketAddress("2.2.2.2", 7000),
@@ -468,6 +492,169 @@ TEST_F(P2PTransportChannelTest, StandardCheckWithoutPriorityIsRefused) {
   EXPECT_EQ(PRFLX_PORT_TYPE, remote.type());
   EXPECT_EQ(12345u, remote.priority());
   EXPECT_EQ("passwordBBBBBBBBBBBBBBBB", remote.password());
+}
+
+
+// Without a best connection (the controlled side before any nomination)
+// every pingable connection is checked every 100 ms.
+TEST_F(P2PTransportChannelTest, ChecksEvery100MsWithoutABestConnection) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  // a never hears of b, and b's checks never reach a: b's only pair stays
+  // unanswered and un-nominated.
+  a_.hold_candidates = true;
+  b_.hold_candidates = true;
+  vss_.BlockAddress(rtc::SocketAddress("10.0.0.1", 0));
+  a_.channel->Connect();
+  b_.channel->Connect();
+  Run(20);
+  b_.channel->OnCandidate(a_.candidates.at(0));
+  ASSERT_EQ(1u, b_.channel->connections().size());
+  Connection* conn = b_.channel->connections()[0];
+  std::vector<uint32_t> times = PingTimes(&thread_, conn, 1000);
+  EXPECT_EQ(nullptr, b_.channel->best_connection());
+  ASSERT_GE(times.size(), 8u);
+  for (size_t i = 1; i < times.size(); ++i)
+    EXPECT_EQ(100u, times[i] - times[i - 1]) << i;
+}
+
+// a on two networks, b with two addresses: four pairs, two per network of
+// a. Once writable, each network keeps its best pair and prunes the
+// other; the pair on the network without the best connection survives.
+TEST_F(P2PTransportChannelTest, PruningStaysWithinEachNetwork) {
+  a_.network_manager.AddInterface(rtc::SocketAddress("10.0.0.1", 0), "eth0");
+  a_.network_manager.AddInterface(rtc::SocketAddress("10.1.0.1", 0), "wlan0");
+  b_.network_manager.AddInterface(rtc::SocketAddress("2.2.2.2", 0), "eth0");
+  b_.network_manager.AddInterface(rtc::SocketAddress("2.2.3.2", 0), "eth1");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  a_.channel->Connect();
+  b_.channel->Connect();
+  ASSERT_TRUE(RunUntilWritable(5000));
+  Run(3000);
+  ASSERT_EQ(4u, a_.channel->connections().size());
+  std::map<rtc::Network*, int> kept;
+  std::map<rtc::Network*, int> pruned;
+  for (Connection* conn : a_.channel->connections()) {
+    EXPECT_TRUE(conn->writable() || conn->pruned()) << conn->ToString();
+    if (conn->pruned())
+      ++pruned[conn->port()->Network()];
+    else
+      ++kept[conn->port()->Network()];
+  }
+  ASSERT_EQ(2u, kept.size());
+  for (const auto& network : kept) {
+    EXPECT_EQ(1, network.second) << network.first->ToString();
+    EXPECT_EQ(1, pruned[network.first]) << network.first->ToString();
+  }
+  EXPECT_FALSE(a_.channel->best_connection()->pruned());
+}
+
+// While writable, each check goes to the best connection, due again 900 ms
+// after its last one, before any other pair: the writable pair on a's
+// other network hears nothing more from a.
+TEST_F(P2PTransportChannelTest, WritableChannelChecksTheBestConnectionFirst) {
+  a_.network_manager.AddInterface(rtc::SocketAddress("10.0.0.1", 0), "eth0");
+  a_.network_manager.AddInterface(rtc::SocketAddress("10.1.0.1", 0), "wlan0");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  a_.channel->Connect();
+  b_.channel->Connect();
+  ASSERT_TRUE(RunUntilWritable(5000));
+  Run(3000);
+  ASSERT_EQ(2u, a_.channel->connections().size());
+  Connection* best = a_.channel->best_connection();
+  Connection* other = a_.channel->connections()[0] == best
+                          ? a_.channel->connections()[1]
+                          : a_.channel->connections()[0];
+  ASSERT_TRUE(other->writable());
+  const uint32_t other_last = other->last_ping_sent();
+  std::vector<uint32_t> times = PingTimes(&thread_, best, 10000);
+  ASSERT_GE(times.size(), 4u);
+  for (size_t i = 1; i < times.size(); ++i)
+    EXPECT_EQ(2400u, times[i] - times[i - 1]) << i;
+  EXPECT_EQ(other_last, other->last_ping_sent());
+}
+
+// The duplicate filter: after a local ICE restart the new port (same
+// address) pairs again with the remembered candidate; that pair duplicates
+// the writable best connection, so the newcomer is the one destroyed.
+TEST_F(P2PTransportChannelTest, DuplicateOfTheBestConnectionIsDestroyed) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  a_.channel->Connect();
+  b_.channel->Connect();
+  ASSERT_TRUE(RunUntilWritable(5000));
+  Run(100);
+  ASSERT_EQ(1u, a_.channel->connections().size());
+  Connection* best = a_.channel->best_connection();
+  rtc::LogCapture capture(rtc::LS_INFO);
+  a_.channel->SetIceCredentials("ufragDDDD", "passwordDDDDDDDDDDDDDDDD");
+  Run(200);
+  ASSERT_EQ(2u, a_.channel->allocator_sessions().size());
+  EXPECT_TRUE(capture.Contains("P2PTransportChannel::RemoveConnectionAs: "
+                               "Password is diff"));
+  EXPECT_TRUE(
+      capture.Contains("P2PTransportChannel::AddConnection: Destroy connection "
+                       "-> "));
+  EXPECT_FALSE(capture.Contains("passwordDDDD"));
+  EXPECT_FALSE(capture.Contains("passwordAAAA"));
+  ASSERT_EQ(1u, a_.channel->connections().size());
+  EXPECT_EQ(best, a_.channel->connections()[0]);
+  EXPECT_EQ(best, a_.channel->best_connection());
+}
+
+// Without the best connection among the candidates for the filter, a
+// duplicate that is neither best nor writable gives way to the newcomer:
+// the controlled side's unanswered pair is replaced after its restart
+// (the old one is destroyed for its other user name first).
+TEST_F(P2PTransportChannelTest, StaleDuplicateOfOtherUserNameGivesWay) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  a_.hold_candidates = true;
+  b_.hold_candidates = true;
+  vss_.BlockAddress(rtc::SocketAddress("10.0.0.1", 0));
+  a_.channel->Connect();
+  b_.channel->Connect();
+  Run(20);
+  b_.channel->OnCandidate(a_.candidates.at(0));
+  ASSERT_EQ(1u, b_.channel->connections().size());
+  Connection* old = b_.channel->connections()[0];
+  ASSERT_EQ(nullptr, b_.channel->best_connection());
+  rtc::LogCapture capture(rtc::LS_WARNING);
+  b_.channel->SetIceCredentials("ufragEEEE", "passwordEEEEEEEEEEEEEEEE");
+  Run(200);
+  EXPECT_TRUE(capture.Contains(
+      "P2PTransportChannel::RemoveConnectionAs: username is diff"));
+  ASSERT_EQ(1u, b_.channel->connections().size());
+  EXPECT_NE(old, b_.channel->connections()[0]);
+  EXPECT_EQ("ufragEEEE",
+            b_.channel->connections()[0]->LocalCandidate().username());
+}
+
+// The controlled side hears the nomination on a pair it has not checked
+// yet (it learns the controlling side only from that check): the pair
+// waits as the pending best connection and becomes the best one as soon as
+// its own check is answered.
+TEST_F(P2PTransportChannelTest, ControlledSideKeepsANominationUntilWritable) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  a_.hold_candidates = true;
+  rtc::LogCapture capture(rtc::LS_INFO);
+  a_.channel->Connect();
+  b_.channel->Connect();
+  ASSERT_TRUE(RunUntilWritable(5000));
+  EXPECT_TRUE(capture.Contains(
+      "Not switching the best connection on controlled side yet, because "
+      "it's not writable: "));
+  EXPECT_TRUE(capture.Contains("Switching best connection on controlled side "
+                               "because it's now writable: "));
+  ASSERT_NE(nullptr, b_.channel->best_connection());
+  EXPECT_EQ(PRFLX_PORT_TYPE,
+            b_.channel->best_connection()->remote_candidate().type());
 }
 
 }  // namespace

@@ -131,4 +131,42 @@ void AudioFrame::CopyFrom(const AudioFrame& src) {
   memcpy(data_, src.data_, used * sizeof(int16_t));
 }
 
+AudioFrame& AudioFrame::operator+=(const AudioFrame& rhs) {
+  if (num_channels_ < 1 || num_channels_ > 2 || num_channels_ != rhs.num_channels_)
+    return *this;
+  bool copy = false;
+  if (samples_per_channel_ != rhs.samples_per_channel_) {
+    if (samples_per_channel_ != 0)
+      return *this;
+    samples_per_channel_ = rhs.samples_per_channel_;
+    copy = true;
+  }
+  if (vad_activity_ == kVadActive || rhs.vad_activity_ == kVadActive)
+    vad_activity_ = kVadActive;
+  else if (vad_activity_ == kVadUnknown || rhs.vad_activity_ == kVadUnknown)
+    vad_activity_ = kVadUnknown;
+  if (speech_type_ != rhs.speech_type_)
+    speech_type_ = kUndefined;
+  const size_t n = samples_per_channel_ * num_channels_;
+  if (copy) {
+    memcpy(data_, rhs.data_, sizeof(int16_t) * n);
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      const int32_t sum = static_cast<int32_t>(data_[i]) + rhs.data_[i];
+      data_[i] = static_cast<int16_t>(sum < -32768 ? -32768 : sum > 32767 ? 32767 : sum);
+    }
+  }
+  energy_ = 0xffffffff;
+  return *this;
+}
+
+AudioFrame& AudioFrame::operator>>=(const int rhs) {
+  if (num_channels_ < 1 || num_channels_ > 2)
+    return *this;
+  const size_t n = samples_per_channel_ * num_channels_;
+  for (size_t i = 0; i < n; ++i)
+    data_[i] = static_cast<int16_t>(data_[i] >> rhs);
+  return *this;
+}
+
 }  // namespace webrtc

@@ -89,6 +89,14 @@ class AudioFrame {
   // Copies everything, the samples in use included.
   void CopyFrom(const AudioFrame& src);
 
+  // Adds |rhs| sample by sample with saturation (the mixers' sum). Frames
+  // of other channel counts are ignored; an empty frame takes |rhs|'s
+  // samples, one of another length is left alone. The VAD and speech type
+  // follow the pair; the energy becomes unknown.
+  AudioFrame& operator+=(const AudioFrame& rhs);
+  // Arithmetic right shift of every sample in use (mono or stereo).
+  AudioFrame& operator>>=(const int rhs);
+
   int id_;
   // RTP timestamp of the first sample.
   uint32_t timestamp_;

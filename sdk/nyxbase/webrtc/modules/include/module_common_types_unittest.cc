@@ -140,5 +140,73 @@ TEST(AudioFrameTest, ResetMarksEverythingUnknown) {
   EXPECT_EQ(3840u, AudioFrame::kMaxDataSizeSamples);
 }
 
+TEST(AudioFrameTest, AddingSaturatesAndMergesVadAndSpeechType) {
+  AudioFrame a, b;
+  a.num_channels_ = b.num_channels_ = 2;
+  a.samples_per_channel_ = b.samples_per_channel_ = 2;
+  const int16_t av[4] = {30000, -30000, 5, -32768};
+  const int16_t bv[4] = {10000, -10000, -7, -1};
+  memcpy(a.data_, av, sizeof(av));
+  memcpy(b.data_, bv, sizeof(bv));
+  a.energy_ = 5;
+  a.speech_type_ = AudioFrame::kNormalSpeech;
+  b.speech_type_ = AudioFrame::kCNG;
+  struct VadCase {
+    AudioFrame::VADActivity a, b, sum;
+  };
+  const VadCase vad[] = {
+      {AudioFrame::kVadPassive, AudioFrame::kVadActive, AudioFrame::kVadActive},
+      {AudioFrame::kVadUnknown, AudioFrame::kVadPassive, AudioFrame::kVadUnknown},
+      {AudioFrame::kVadPassive, AudioFrame::kVadPassive, AudioFrame::kVadPassive},
+      {AudioFrame::kVadActive, AudioFrame::kVadUnknown, AudioFrame::kVadActive},
+  };
+  for (const VadCase& c : vad) {
+    AudioFrame x, y;
+    x.num_channels_ = y.num_channels_ = 1;
+    x.vad_activity_ = c.a;
+    y.vad_activity_ = c.b;
+    x += y;
+    EXPECT_EQ(c.sum, x.vad_activity_);
+  }
+  a += b;
+  EXPECT_EQ(32767, a.data_[0]);
+  EXPECT_EQ(-32768, a.data_[1]);
+  EXPECT_EQ(-2, a.data_[2]);
+  EXPECT_EQ(-32768, a.data_[3]);
+  EXPECT_EQ(AudioFrame::kUndefined, a.speech_type_);
+  EXPECT_EQ(0xffffffffu, a.energy_);
+
+  // An empty frame takes the other's samples; other lengths or channel
+  // counts are left alone.
+  AudioFrame empty;
+  empty.num_channels_ = 2;
+  empty += b;
+  EXPECT_EQ(2u, empty.samples_per_channel_);
+  EXPECT_EQ(-1, empty.data_[3]);
+  AudioFrame longer;
+  longer.num_channels_ = 2;
+  longer.samples_per_channel_ = 3;
+  longer += b;
+  EXPECT_EQ(0, longer.data_[0]);
+  AudioFrame mono;
+  mono.num_channels_ = 1;
+  mono += b;
+  EXPECT_EQ(0u, mono.samples_per_channel_);
+}
+
+TEST(AudioFrameTest, ShiftingIsArithmetic) {
+  AudioFrame f;
+  f.num_channels_ = 2;
+  f.samples_per_channel_ = 2;
+  const int16_t v[5] = {-3, 3, -32768, 32767, 99};
+  memcpy(f.data_, v, sizeof(v));
+  f >>= 1;
+  EXPECT_EQ(-2, f.data_[0]);
+  EXPECT_EQ(1, f.data_[1]);
+  EXPECT_EQ(-16384, f.data_[2]);
+  EXPECT_EQ(16383, f.data_[3]);
+  EXPECT_EQ(99, f.data_[4]);
+}
+
 }  // namespace
 }  // namespace webrtc

@@ -91,13 +91,9 @@ class RtmpPushIntegrationTest : public ::testing::Test {
 TEST_F(RtmpPushIntegrationTest, PushToNginxReadsBackBothStreams) {
   NginxRtmp nginx(dir_.path());
   ASSERT_TRUE(nginx.ready());
-  std::string out = dir_.file("nginx.flv");
-  Child player({"ffmpeg", "-nostdin", "-v", "error", "-rw_timeout", "3000000",
-                "-i", nginx.url("s1"), "-c", "copy", "-f", "flv", out});
-  // The player waits for the stream; give it time to ask for it.
-  usleep(500000);
   Push(nginx.url("s1"));
-  EXPECT_TRUE(player.WaitExit(15000));
+  const std::string out = nginx.Recording("s1", 15000);
+  ASSERT_FALSE(out.empty());
   CheckRecording(out);
 }
 

@@ -2,6 +2,8 @@
 
 #include <stdint.h>
 
+#include <memory>
+
 #include "webrtc/base/platform_thread.h"
 #include "webrtc/modules/utility/include/process_module.h"
 
@@ -16,11 +18,13 @@ class ProcessTask {
 };
 
 // The media stack's periodic worker: calls each registered module when the
-// module says it is due and runs posted tasks in posting order. The threaded
-// implementation comes with the voice engine; tests step modules by hand
-// with webrtc/modules/utility/testing/manual_process_stepper.h.
+// module says it is due and runs posted tasks in posting order. Tests step
+// modules by hand with webrtc/modules/utility/testing/manual_process_stepper.h.
 class ProcessThread {
  public:
+  // A new worker, stopped; its thread is named "ProcessThread".
+  static std::unique_ptr<ProcessThread> Create();
+
   virtual ~ProcessThread() {}
 
   virtual void Start() = 0;

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,10 +114,14 @@ class Child {
   pid_t pid_ = -1;
 };
 
-// nginx serving "live" on 127.0.0.1:port(), one process, in |dir|.
+// nginx serving "live" on 127.0.0.1:port(), one process, in |dir|. It
+// records every published stream to |dir|/<stream>.flv: a player started
+// beside the publisher could join late on a loaded machine and miss the
+// first frames, the server's own recording never does.
 class NginxRtmp {
  public:
-  explicit NginxRtmp(const std::string& dir) : port_(FreeTcpPort()) {
+  explicit NginxRtmp(const std::string& dir)
+      : dir_(dir), port_(FreeTcpPort()) {
     std::string conf = dir + "/nginx.conf";
     std::ofstream f(conf);
     f << "load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;\n"
@@ -125,7 +130,8 @@ class NginxRtmp {
       << "error_log " << dir << "/error.log;\n"
       << "events { worker_connections 64; }\n"
       << "rtmp { server { listen 127.0.0.1:" << port_ << ";\n"
-      << "  application live { live on; record off; } } }\n";
+      << "  application live { live on; record all; record_unique off;\n"
+      << "    record_path " << dir << "; } } }\n";
     f.close();
     child_.reset(new Child({"nginx", "-c", conf, "-p", dir, "-e",
                             dir + "/error.log"}));
@@ -139,8 +145,26 @@ class NginxRtmp {
   std::string url(const std::string& stream) const {
     return "rtmp://127.0.0.1:" + std::to_string(port_) + "/live/" + stream;
   }
+  // The server's recording of |stream|, once the publisher has gone and the
+  // file stopped growing (within |timeout_ms|); empty if it never settled.
+  std::string Recording(const std::string& stream, int timeout_ms) const {
+    const std::string path = dir_ + "/" + stream + ".flv";
+    long last = -1;
+    int stable_ms = 0;
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+      struct stat st;
+      const long size = stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+      stable_ms = (size > 0 && size == last) ? stable_ms + 50 : 0;
+      if (stable_ms >= 500)
+        return path;
+      last = size;
+      usleep(50000);
+    }
+    return std::string();
+  }
 
  private:
+  std::string dir_;
   int port_;
   bool ready_ = false;
   std::unique_ptr<Child> child_;
