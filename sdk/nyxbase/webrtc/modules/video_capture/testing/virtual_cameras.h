@@ -20,6 +20,24 @@ inline nyx_os::VirtualCameraSystem::Format CameraFormat(
     bool rate_control = true) {
   nyx_os::VirtualCameraSystem::Format format;
   format.type.subtype = subtype;
+  // The compression code a camera gives with each layout.
+  switch (subtype) {
+    case nyx_os::CameraSubtype::kYUY2:
+      format.type.compression = nyx_os::CameraFourCc('Y', 'U', 'Y', '2');
+      break;
+    case nyx_os::CameraSubtype::kUYVY:
+      format.type.compression = nyx_os::CameraFourCc('U', 'Y', 'V', 'Y');
+      break;
+    case nyx_os::CameraSubtype::kI420:
+      format.type.compression = nyx_os::CameraFourCc('I', '4', '2', '0');
+      break;
+    case nyx_os::CameraSubtype::kMJPG:
+      format.type.compression = nyx_os::CameraFourCc('M', 'J', 'P', 'G');
+      break;
+    default:
+      format.type.compression = nyx_os::kCameraCompressionRgb;
+      break;
+  }
   format.type.width = width;
   format.type.height = height;
   format.type.avg_frame_time = fps > 0 ? 10000000 / fps : 0;
