@@ -7,7 +7,10 @@
 namespace webrtc {
 namespace videocapturemodule {
 
-VideoCaptureDS::VideoCaptureDS(int32_t id) : VideoCaptureImpl(id), _dsInfo(id) {}
+VideoCaptureDS::VideoCaptureDS(int32_t id)
+    : VideoCaptureImpl(id),
+      _graphCs(CriticalSectionWrapper::CreateCriticalSection()),
+      _dsInfo(id) {}
 
 VideoCaptureDS::~VideoCaptureDS() {
   if (_camera)
@@ -39,7 +42,10 @@ int32_t VideoCaptureDS::Init(int32_t, const char* deviceUniqueIdUTF8) {
 }
 
 int32_t VideoCaptureDS::StartCapture(const VideoCaptureCapability& capability) {
-  CriticalSectionScoped cs(_apiCs.get());
+  // Not the API lock: a sample in delivery holds the sink's receive lock
+  // and waits for the API lock, while stopping the sink waits for the
+  // receive lock.
+  CriticalSectionScoped cs(_graphCs.get());
   // A different expected delay alone does not need another format.
   if (!capability.SameRequest(_requestedCapability)) {
     DisconnectGraph();
@@ -57,7 +63,7 @@ int32_t VideoCaptureDS::StartCapture(const VideoCaptureCapability& capability) {
 }
 
 int32_t VideoCaptureDS::StopCapture() {
-  CriticalSectionScoped cs(_apiCs.get());
+  CriticalSectionScoped cs(_graphCs.get());
   // The camera first: when it returns no sample is in delivery.
   if (!_camera->Stop()) {
     LogMessage(__FILE__, __LINE__, rtc::LS_ERROR).stream()
@@ -69,11 +75,13 @@ int32_t VideoCaptureDS::StopCapture() {
 }
 
 bool VideoCaptureDS::CaptureStarted() {
+  CriticalSectionScoped cs(_graphCs.get());
   return _camera->IsRunning() &&
          _sinkFilter->state() == CaptureSinkFilter::kRunning;
 }
 
 int32_t VideoCaptureDS::CaptureSettings(VideoCaptureCapability& settings) {
+  CriticalSectionScoped cs(_graphCs.get());
   settings = _requestedCapability;
   return 0;
 }
@@ -92,7 +100,11 @@ int32_t VideoCaptureDS::SetCameraOutput(
     capability.maxFPS = _requestedCapability.maxFPS;
   else if (capability.maxFPS < 1)
     capability.maxFPS = 30;
-  _captureDelay = capability.expectedCaptureDelay;
+  {
+    // Read by the delivery under the API lock.
+    CriticalSectionScoped cs(_apiCs.get());
+    _captureDelay = capability.expectedCaptureDelay;
+  }
 
   VideoCaptureCapabilityWindows windowsCapability;
   if (_dsInfo.GetWindowsCapability(capabilityIndex, windowsCapability) != 0)

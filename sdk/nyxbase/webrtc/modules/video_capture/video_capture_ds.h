@@ -41,6 +41,9 @@ class VideoCaptureDS : public VideoCaptureImpl {
   // Connects the camera's current format to the sink's pin.
   bool ConnectPins();
 
+  // Serialises the owner's graph operations (start, stop, format changes);
+  // never taken by the delivery of samples.
+  std::unique_ptr<CriticalSectionWrapper> _graphCs;
   DeviceInfoDS _dsInfo;
   std::unique_ptr<nyx_os::Camera> _camera;
   std::unique_ptr<CaptureSinkFilter> _sinkFilter;
