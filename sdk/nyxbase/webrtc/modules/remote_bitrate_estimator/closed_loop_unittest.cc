@@ -77,6 +77,7 @@ TEST(ClosedLoopTest, CarriesTheModulesPacketsAndTheirRealRtcp) {
                                      CongestionLoop::kAbsSendTimeId);
   std::set<uint32_t> rtp_ssrcs;
   int rtcp = 0;
+  int padding = 0;
   int64_t previous_us = -1;
   for (const CongestionLoop::Tapped& t : loop.tapped()) {
     if (t.bytes[1] >= 192 && t.bytes[1] <= 223) {
@@ -86,6 +87,8 @@ TEST(ClosedLoopTest, CarriesTheModulesPacketsAndTheirRealRtcp) {
     RTPHeader header;
     ASSERT_TRUE(parser->Parse(t.bytes.data(), t.bytes.size(), &header));
     rtp_ssrcs.insert(header.ssrc);
+    if (t.bytes[0] & 0x20)
+      ++padding;
     ASSERT_TRUE(header.extension.hasAbsoluteSendTime);
     // 6.18 fixed-point seconds of the moment the packet entered the link,
     // that is, of its release by the pacer.
@@ -98,6 +101,7 @@ TEST(ClosedLoopTest, CarriesTheModulesPacketsAndTheirRealRtcp) {
                                 CongestionLoop::kFirstSsrc + 2}),
             rtp_ssrcs);
   EXPECT_GT(rtcp, 0);
+  EXPECT_GT(padding, 0);  // the start probe pads: media alone runs short
 
   // Feedback arrived as RTCP at every sender: a report block on its own
   // stream, and the first stream's sender a round trip of twice the
@@ -119,8 +123,9 @@ TEST(ClosedLoopTest, CarriesTheModulesPacketsAndTheirRealRtcp) {
   ASSERT_FALSE(loop.samples().empty());
   EXPECT_GE(loop.samples().back().rtt_ms, 2 * config.link.propagation_delay_ms);
   EXPECT_LT(loop.samples().back().rtt_ms, 2 * config.link.propagation_delay_ms + 150);
-  printf("real modules: %zu datagrams tapped (%d RTCP), %d feedback packets, RTT %lld ms\n",
-         loop.tapped().size(), rtcp, loop.feedback_packets(), (long long)rtt);
+  printf("real modules: %zu datagrams tapped (%d RTCP, %d padding), %d feedback packets, "
+         "RTT %lld ms\n",
+         loop.tapped().size(), rtcp, padding, loop.feedback_packets(), (long long)rtt);
 }
 
 TEST(ClosedLoopTest, ThreeStreamsSettleBetweenEightyAndHundredPercentOfOneMbit) {

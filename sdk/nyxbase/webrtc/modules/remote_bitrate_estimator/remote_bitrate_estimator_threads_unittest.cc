@@ -81,6 +81,9 @@ TEST(CongestionThreadsTest, NetworkThreadFeedsWhileProcessThreadSteps) {
   TotalToDistributor group(&distributor);
   SendBitrateController controller(clock, &group);
   std::unique_ptr<RtcpBandwidthListener> listener(controller.CreateRtcpBandwidthListener());
+  // The second stream's module: its reports go to the first stream's
+  // estimator, which the REMB feeds.
+  std::unique_ptr<RtcpBandwidthListener> second(controller.CreateRtcpBandwidthListener());
   RembToController remb(listener.get());
   RemoteBitrateEstimatorAbsSendTime abs_estimator(&remb, clock, 30000);
   RemoteBitrateEstimatorSingleStream single_estimator(&remb, clock, 30000);
@@ -122,6 +125,8 @@ TEST(CongestionThreadsTest, NetworkThreadFeedsWhileProcessThreadSteps) {
         block.extendedHighSeqNum = seq;
         block.fractionLost = static_cast<uint8_t>(seq % 40);
         listener->OnReceiverReports({block}, 50, now);
+        block.sourceSSRC = 2;
+        second->OnReceiverReports({block}, 0, now);
         std::vector<uint32_t> ssrcs;
         uint32_t bitrate = 0;
         abs_estimator.LatestEstimate(&ssrcs, &bitrate);
