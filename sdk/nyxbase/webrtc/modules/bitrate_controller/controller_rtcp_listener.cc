@@ -17,6 +17,7 @@ void ControllerRtcpListener::OnEstimatedBitrateForSsrc(uint32_t ssrc,
   {
     CriticalSectionScoped cs(owner_->critsect_.get());
     owner_->Estimator(ssrc)->UpdateReceiverEstimate(bitrate_bps);
+    owner_->last_remb_ssrc_ = ssrc;
   }
   owner_->CheckAndNotify();
 }
@@ -56,8 +57,19 @@ void ControllerRtcpListener::OnReceiverReports(
         total_packets > kMaxPackets ? kMaxPackets
                                     : (total_packets < -kMaxPackets ? -kMaxPackets
                                                                     : total_packets));
-    owner_->Estimator(blocks.back().sourceSSRC)
-        ->UpdateReceiverBlock(static_cast<uint8_t>(loss), rtt_ms, packets, now_ms);
+    bool redirected = false;
+    SendSideRateEstimator* estimator =
+        owner_->EstimatorForReport(blocks.back().sourceSSRC, &redirected);
+    if (redirected && rtt_ms <= 0) {
+      // Another stream's module measures no round trip when the receiver
+      // answers only the first stream's sender reports: keep the one the
+      // estimator has.
+      uint32_t bitrate = 0;
+      uint8_t fraction_loss = 0;
+      estimator->CurrentEstimate(&bitrate, &fraction_loss, &rtt_ms);
+    }
+    estimator->UpdateReceiverBlock(static_cast<uint8_t>(loss), rtt_ms, packets,
+                                   now_ms);
   }
   owner_->CheckAndNotify();
 }

@@ -13,8 +13,11 @@ class SendBitrateController;
 
 // The send bitrate controller's ear on one RTCP receiver: REMB values go to
 // the named SSRC's estimator, receiver-report loss is aggregated over the
-// packets each block newly covers. Its sequence-number map is guarded by
-// the controller's lock, since RTCP may arrive on more than one thread.
+// packets each block newly covers and goes to the last block's SSRC, or to
+// the REMB's estimator when that SSRC has none (see
+// SendBitrateController::EstimatorForReport). Its sequence-number map is
+// guarded by the controller's lock, since RTCP may arrive on more than one
+// thread.
 class ControllerRtcpListener : public RtcpBandwidthListener {
  public:
   explicit ControllerRtcpListener(SendBitrateController* owner);

@@ -27,7 +27,8 @@ SendBitrateController::SendBitrateController(Clock* clock,
       last_bitrate_bps_(0),
       last_fraction_loss_(0),
       last_rtt_ms_(0),
-      last_reserved_bitrate_bps_(0) {
+      last_reserved_bitrate_bps_(0),
+      last_remb_ssrc_(0) {
   CheckAndNotify();
 }
 
@@ -40,6 +41,23 @@ RtcpBandwidthListener* SendBitrateController::CreateRtcpBandwidthListener() {
 SendSideRateEstimator* SendBitrateController::Estimator(uint32_t ssrc) {
   // A new entry starts from a freshly built estimator, active.
   return &estimators_[ssrc];
+}
+
+SendSideRateEstimator* SendBitrateController::EstimatorForReport(uint32_t ssrc,
+                                                                bool* redirected) {
+  *redirected = false;
+  if (estimators_.count(ssrc) > 0)
+    return &estimators_[ssrc];
+  *redirected = true;
+  auto remb = estimators_.find(last_remb_ssrc_);
+  if (last_remb_ssrc_ != 0 && remb != estimators_.end() && remb->second.IsActive())
+    return &remb->second;
+  for (auto& entry : estimators_) {
+    if (entry.first != 0 && entry.second.IsActive())
+      return &entry.second;
+  }
+  *redirected = false;
+  return Estimator(ssrc);
 }
 
 void SendBitrateController::SetStartBitrate(uint32_t ssrc, int start_bitrate_bps) {

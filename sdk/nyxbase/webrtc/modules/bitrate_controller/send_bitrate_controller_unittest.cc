@@ -101,6 +101,41 @@ TEST_F(SendBitrateControllerTest, ReportLossIsAggregatedOverNewPacketsForTheLast
   EXPECT_TRUE(observer_.notes().empty());
 }
 
+// Three streams, one module and one listener each: the receiver's REMB
+// names the first SSRC and is heard by the first module only, while every
+// module hears the report block on its own stream. Those reports must not
+// bring up an estimator per stream beside the REMB's (each would be active
+// and counted in the total); their loss goes to the REMB's estimator, and a
+// report without a measured round trip leaves its round trip alone.
+TEST_F(SendBitrateControllerTest, OtherStreamsReportsFeedTheRembEstimatorNotTheTotal) {
+  std::unique_ptr<RtcpBandwidthListener> second(controller_->CreateRtcpBandwidthListener());
+  std::unique_ptr<RtcpBandwidthListener> third(controller_->CreateRtcpBandwidthListener());
+  controller_->SetStartBitrate(1, 300000);
+  // A REMB at the start rate: the start phase has nothing to lift.
+  listener_->OnEstimatedBitrateForSsrc(1, 300000);
+  listener_->OnReceiverReports({Block(1, 100, 0)}, 80, Now());
+  second->OnReceiverReports({Block(2, 100, 0)}, 0, Now());
+  third->OnReceiverReports({Block(3, 100, 0)}, 0, Now());
+  uint32_t bw = 0;
+  EXPECT_FALSE(controller_->AvailableBandwidth(2, &bw));
+  EXPECT_FALSE(controller_->AvailableBandwidth(3, &bw));
+
+  // Past the 2 s start phase; then the second stream reports 40 new packets
+  // at 128/256 lost: above 26/256, so the rate falls to (512 - 128) / 512 of
+  // 300000 = 225000 (the TFRC rate at 80 ms and half the packets lost is far
+  // lower).
+  clock_.AdvanceTimeMilliseconds(3000);
+  observer_.Reset();
+  second->OnReceiverReports({Block(2, 140, 128)}, 0, Now());
+  typedef std::vector<std::pair<uint32_t, uint32_t>> Pairs;
+  EXPECT_EQ((Pairs{{1, 225000}, {0, 225000}}), Notes());
+  ASSERT_FALSE(observer_.notes().empty());
+  EXPECT_EQ(128, observer_.notes().front().loss);
+  EXPECT_EQ(80, observer_.notes().front().rtt);
+  ASSERT_TRUE(controller_->AvailableBandwidth(&bw));
+  EXPECT_EQ(225000u, bw);
+}
+
 TEST_F(SendBitrateControllerTest, AggregateOutsideZeroTo255IsIgnored) {
   controller_->SetStartBitrate(0xB, 300000);
   controller_->SetStartBitrate(0xC, 300000);

@@ -7,8 +7,14 @@
 
 #include <algorithm>
 
+#include <memory>
+#include <set>
+#include <vector>
+
 #include "gtest/gtest.h"
 #include "webrtc/modules/remote_bitrate_estimator/testing/congestion_loop.h"
+#include "webrtc/modules/rtp_rtcp/include/rtp_header_parser.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_impl.h"
 
 namespace webrtc {
 namespace {
@@ -54,6 +60,72 @@ int64_t FirstTime(const CongestionLoop& loop, int64_t from_ms, Pred pred) {
       return s.time_ms;
   }
   return -1;
+}
+
+// The loop is made of the real modules: what enters the link are their RTP
+// packets with the absolute send time of the moment the pacer let each go,
+// and their sender reports; what comes back are the receiving module's
+// receiver reports and REMB, from which the senders measure the round trip.
+TEST(ClosedLoopTest, CarriesTheModulesPacketsAndTheirRealRtcp) {
+  CongestionLoop::Config config;
+  config.tapped_packets = 400;
+  CongestionLoop loop(config);
+  loop.RunFor(5000);
+
+  std::unique_ptr<RtpHeaderParser> parser(RtpHeaderParser::Create());
+  parser->RegisterRtpHeaderExtension(kRtpExtensionAbsoluteSendTime,
+                                     CongestionLoop::kAbsSendTimeId);
+  std::set<uint32_t> rtp_ssrcs;
+  int rtcp = 0;
+  int padding = 0;
+  int64_t previous_us = -1;
+  for (const CongestionLoop::Tapped& t : loop.tapped()) {
+    if (t.bytes[1] >= 192 && t.bytes[1] <= 223) {
+      ++rtcp;  // a sender report, on the same path
+      continue;
+    }
+    RTPHeader header;
+    ASSERT_TRUE(parser->Parse(t.bytes.data(), t.bytes.size(), &header));
+    rtp_ssrcs.insert(header.ssrc);
+    if (t.bytes[0] & 0x20)
+      ++padding;
+    ASSERT_TRUE(header.extension.hasAbsoluteSendTime);
+    // 6.18 fixed-point seconds of the moment the packet entered the link,
+    // that is, of its release by the pacer.
+    EXPECT_EQ(static_cast<uint32_t>(((t.time_us << 18) / 1000000) & 0xFFFFFF),
+              header.extension.absoluteSendTime);
+    EXPECT_GE(t.time_us, previous_us);
+    previous_us = t.time_us;
+  }
+  EXPECT_EQ((std::set<uint32_t>{CongestionLoop::kFirstSsrc, CongestionLoop::kFirstSsrc + 1,
+                                CongestionLoop::kFirstSsrc + 2}),
+            rtp_ssrcs);
+  EXPECT_GT(rtcp, 0);
+  EXPECT_GT(padding, 0);  // the start probe pads: media alone runs short
+
+  // Feedback arrived as RTCP at every sender: a report block on its own
+  // stream, and the first stream's sender a round trip of twice the
+  // propagation delay plus the queueing its sender report saw.
+  EXPECT_GT(loop.feedback_packets(), 2);
+  for (int i = 0; i < 3; ++i) {
+    std::vector<RtcpReportBlock> blocks;
+    ASSERT_EQ(0, loop.sender(i)->RemoteRTCPReportBlocks(&blocks));
+    ASSERT_EQ(1u, blocks.size());
+    EXPECT_EQ(CongestionLoop::kFirstSsrc + i, blocks[0].sourceSSRC);
+    EXPECT_GT(blocks[0].extendedHighSeqNum, 0u);
+  }
+  int64_t rtt = 0, avg = 0, min = 0, max = 0;
+  ASSERT_EQ(0, loop.sender(0)->RTT(CongestionLoop::kReceiverSsrc, &rtt, &avg, &min, &max));
+  EXPECT_GE(rtt, 2 * config.link.propagation_delay_ms);
+  EXPECT_LT(rtt, 2 * config.link.propagation_delay_ms + 150);
+  // The controller hands on what the modules measured, never a round trip
+  // of 0 from the streams whose sender reports go unanswered.
+  ASSERT_FALSE(loop.samples().empty());
+  EXPECT_GE(loop.samples().back().rtt_ms, 2 * config.link.propagation_delay_ms);
+  EXPECT_LT(loop.samples().back().rtt_ms, 2 * config.link.propagation_delay_ms + 150);
+  printf("real modules: %zu datagrams tapped (%d RTCP, %d padding), %d feedback packets, "
+         "RTT %lld ms\n",
+         loop.tapped().size(), rtcp, padding, loop.feedback_packets(), (long long)rtt);
 }
 
 TEST(ClosedLoopTest, ThreeStreamsSettleBetweenEightyAndHundredPercentOfOneMbit) {

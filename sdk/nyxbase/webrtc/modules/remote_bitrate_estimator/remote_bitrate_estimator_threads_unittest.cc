@@ -3,8 +3,12 @@
 // controller, and encoders come and go on a third. Run under
 // ThreadSanitizer to check the locking.
 
+#include <string.h>
+
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -14,7 +18,12 @@
 #include "webrtc/modules/remote_bitrate_estimator/remote_bitrate_estimator_abs_send_time.h"
 #include "webrtc/modules/remote_bitrate_estimator/remote_bitrate_estimator_single_stream.h"
 #include "webrtc/modules/remote_bitrate_estimator/testing/recording_rate_observer.h"
+#include "webrtc/modules/pacing/paced_packet_router.h"
+#include "webrtc/modules/pacing/paced_sender.h"
+#include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_defines.h"
+#include "webrtc/modules/rtp_rtcp/include/rtp_header_parser.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_impl.h"
 #include "webrtc/modules/utility/testing/manual_process_stepper.h"
 #include "webrtc/modules/utility/testing/simulated_clock_pair.h"
 
@@ -81,6 +90,9 @@ TEST(CongestionThreadsTest, NetworkThreadFeedsWhileProcessThreadSteps) {
   TotalToDistributor group(&distributor);
   SendBitrateController controller(clock, &group);
   std::unique_ptr<RtcpBandwidthListener> listener(controller.CreateRtcpBandwidthListener());
+  // The second stream's module: its reports go to the first stream's
+  // estimator, which the REMB feeds.
+  std::unique_ptr<RtcpBandwidthListener> second(controller.CreateRtcpBandwidthListener());
   RembToController remb(listener.get());
   RemoteBitrateEstimatorAbsSendTime abs_estimator(&remb, clock, 30000);
   RemoteBitrateEstimatorSingleStream single_estimator(&remb, clock, 30000);
@@ -122,6 +134,8 @@ TEST(CongestionThreadsTest, NetworkThreadFeedsWhileProcessThreadSteps) {
         block.extendedHighSeqNum = seq;
         block.fractionLost = static_cast<uint8_t>(seq % 40);
         listener->OnReceiverReports({block}, 50, now);
+        block.sourceSSRC = 2;
+        second->OnReceiverReports({block}, 0, now);
         std::vector<uint32_t> ssrcs;
         uint32_t bitrate = 0;
         abs_estimator.LatestEstimate(&ssrcs, &bitrate);
@@ -171,6 +185,185 @@ TEST(CongestionThreadsTest, NetworkThreadFeedsWhileProcessThreadSteps) {
   EXPECT_GT(group.count.load(), 0);
   EXPECT_GT(steady.count.load(), 0);
   EXPECT_GT(steady.last.load(), 0u);
+}
+
+// A transport whose datagrams wait for the network thread.
+class QueueTransport : public Transport {
+ public:
+  int SendPacket(int, const void* data, size_t len) override { return Push(data, len); }
+  int SendRTCPPacket(int, const void* data, size_t len) override {
+    return Push(data, len);
+  }
+  std::deque<std::vector<uint8_t>> Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::deque<std::vector<uint8_t>> out;
+    out.swap(queue_);
+    return out;
+  }
+
+ private:
+  int Push(const void* data, size_t len) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.emplace_back(bytes, bytes + len);
+    return static_cast<int>(len);
+  }
+  std::mutex mutex_;
+  std::deque<std::vector<uint8_t>> queue_;
+};
+
+// Hands the receive-side estimate to the receiving module's RTCP sender.
+class RembToModule : public RemoteRateObserver {
+ public:
+  void OnReceiveBitrateChanged(const std::vector<uint32_t>& ssrcs,
+                               uint32_t bitrate_bps) override {
+    ++count;
+    ModuleRtpRtcpImpl* m = module.load();
+    if (m)
+      m->SetREMBData(bitrate_bps, ssrcs);
+  }
+  std::atomic<ModuleRtpRtcpImpl*> module{nullptr};
+  std::atomic<int> count{0};
+};
+
+// The same loop with the RTP/RTCP modules: the senders' packets, the
+// receiving module's RTCP and the senders' RTCP input all move on a network
+// thread, encoders hand frames in on another, while the process thread
+// steps the pacer, the modules, the estimator and the controller.
+TEST(CongestionThreadsTest, ModulesFeedbackOnANetworkThreadWhileProcessThreadSteps) {
+  const uint8_t kAbsSendTimeId = 3;
+  testing::SimulatedClockPair clocks;
+  Clock* clock = clocks.clock();
+  BitrateDistributor distributor;
+  TotalToDistributor group(&distributor);
+  SendBitrateController controller(clock, &group);
+  PacedPacketRouter router;
+  PacedSender pacer(clock, &router, 1000, 2500, 0);
+  QueueTransport forward;
+  QueueTransport back;
+
+  std::vector<std::unique_ptr<RtcpBandwidthListener>> listeners;
+  std::vector<std::unique_ptr<ModuleRtpRtcpImpl>> senders;
+  VideoCodec codec;
+  strcpy(codec.plName, "I420");
+  codec.plType = 96;
+  for (uint32_t ssrc = 1; ssrc <= 3; ++ssrc) {
+    listeners.emplace_back(controller.CreateRtcpBandwidthListener());
+    ModuleRtpRtcpImpl::Configuration config;
+    config.clock = clock;
+    config.outgoing_transport = &forward;
+    config.bandwidth_callback = listeners.back().get();
+    config.paced_sender = &pacer;
+    senders.emplace_back(ModuleRtpRtcpImpl::Create(config));
+    ModuleRtpRtcpImpl* m = senders.back().get();
+    m->SetSSRC(ssrc);
+    m->SetRemoteSSRC(100);
+    m->SetRtcpMode(kRtcpModeCompound);
+    m->SetStorePacketsStatus(true, 1000);
+    m->RegisterSendRtpHeaderExtension(kRtpExtensionAbsoluteSendTime, kAbsSendTimeId);
+    ASSERT_EQ(0, m->RegisterSendPayload(codec));
+    m->SetSendingStatus(true);
+    router.AddRtpModule(m);
+  }
+  controller.SetStartBitrate(1, 1000000);
+  CountingEncoder steady;
+  int start = 0;
+  distributor.AddObserver(&steady, 1, 1000000, 30000, 2000000, &start);
+
+  std::unique_ptr<ReceiveStatistics> statistics(ReceiveStatistics::Create(clock));
+  RembToModule remb;
+  RemoteBitrateEstimatorAbsSendTime estimator(&remb, clock, 30000);
+  ModuleRtpRtcpImpl::Configuration receiver_config;
+  receiver_config.clock = clock;
+  receiver_config.receiver_only = true;
+  receiver_config.receive_statistics = statistics.get();
+  receiver_config.outgoing_transport = &back;
+  std::unique_ptr<ModuleRtpRtcpImpl> receiver(ModuleRtpRtcpImpl::Create(receiver_config));
+  receiver->SetSSRC(100);
+  receiver->SetRemoteSSRC(1);
+  receiver->SetRtcpMode(kRtcpModeCompound);
+  receiver->SetRembEnabled(true);
+  remb.module = receiver.get();
+
+  testing::ManualProcessStepper stepper(&clocks);
+  stepper.RegisterModule(&pacer);
+  stepper.RegisterModule(&controller);
+  stepper.RegisterModule(&estimator);
+  stepper.RegisterModule(statistics.get());
+  for (auto& m : senders)
+    stepper.RegisterModule(m.get());
+  stepper.RegisterModule(receiver.get());
+  stepper.Start();
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> rtp_packets{0};
+  std::atomic<int> feedback{0};
+  std::thread network([&] {
+    std::unique_ptr<RtpHeaderParser> parser(RtpHeaderParser::Create());
+    parser->RegisterRtpHeaderExtension(kRtpExtensionAbsoluteSendTime, kAbsSendTimeId);
+    while (!stop.load()) {
+      for (const std::vector<uint8_t>& d : forward.Take()) {
+        if (d.size() >= 8 && d[1] >= 192 && d[1] <= 223) {
+          receiver->IncomingRtcpPacket(d.data(), d.size());
+          continue;
+        }
+        RTPHeader header;
+        if (!parser->Parse(d.data(), d.size(), &header))
+          continue;
+        statistics->IncomingPacket(header, d.size(), false);
+        estimator.IncomingPacket(clock->TimeInMilliseconds(), d.size() - header.headerLength,
+                                 header, true);
+        ++rtp_packets;
+      }
+      for (const std::vector<uint8_t>& d : back.Take()) {
+        for (auto& m : senders)
+          m->IncomingRtcpPacket(d.data(), d.size());
+        ++feedback;
+      }
+      std::this_thread::yield();
+    }
+  });
+  std::thread encoder([&] {
+    std::vector<uint8_t> frame(3000, 0x5A);
+    int f = 0;
+    while (!stop.load()) {
+      if (pacer.QueueSizePackets() < 60) {
+        const int64_t now = clock->TimeInMilliseconds();
+        senders[f % 3]->SendOutgoingData(f < 3 ? kVideoFrameKey : kVideoFrameDelta, 96,
+                                         static_cast<uint32_t>(now * 90), now,
+                                         frame.data(), frame.size());
+        ++f;
+      }
+      std::this_thread::yield();
+    }
+  });
+
+  // At least 5 simulated seconds, and on until feedback has come back a
+  // few times (at most 120 simulated seconds).
+  for (int ms = 0; ms < 5000 || (feedback.load() < 5 && ms < 120000); ++ms)
+    stepper.AdvanceTimeMilliseconds(1);
+  stop = true;
+  network.join();
+  encoder.join();
+  stepper.Stop();
+  stepper.DeRegisterModule(receiver.get());
+  for (auto& m : senders) {
+    stepper.DeRegisterModule(m.get());
+    router.RemoveRtpModule(m.get());
+  }
+  stepper.DeRegisterModule(statistics.get());
+  stepper.DeRegisterModule(&estimator);
+  stepper.DeRegisterModule(&controller);
+  stepper.DeRegisterModule(&pacer);
+
+  EXPECT_GT(rtp_packets.load(), 0);
+  EXPECT_GE(feedback.load(), 5);
+  EXPECT_GT(group.count.load(), 0);
+  // Only the first SSRC's estimator is in the totals: the others' reports
+  // fed it instead of growing estimators of their own.
+  uint32_t bw = 0;
+  EXPECT_FALSE(controller.AvailableBandwidth(2, &bw));
+  EXPECT_FALSE(controller.AvailableBandwidth(3, &bw));
 }
 
 }  // namespace

@@ -70,6 +70,15 @@ class SendBitrateController : public ProcessModule {
 
   // With the lock held.
   SendSideRateEstimator* Estimator(uint32_t ssrc);
+  // The estimator a receiver report's loss goes to: that of the SSRC its
+  // last block names, unless that SSRC has none while another estimator is
+  // active. The other streams of a call each report to their own module's
+  // listener, but one REMB (to the first SSRC it lists) carries the whole
+  // call's estimate; a second estimator created by such a report would be
+  // active and counted in the total beside it. Their loss then goes to the
+  // SSRC the last REMB named (or the lowest active one), and |redirected|
+  // is set.
+  SendSideRateEstimator* EstimatorForReport(uint32_t ssrc, bool* redirected);
   std::vector<ActiveEntry> ActiveSet() const;
   // Takes the lock itself; calls the observer without it.
   void CheckAndNotify();
@@ -85,6 +94,8 @@ class SendBitrateController : public ProcessModule {
   uint8_t last_fraction_loss_;
   int64_t last_rtt_ms_;
   uint32_t last_reserved_bitrate_bps_;
+  // The SSRC the latest REMB named; 0 before the first.
+  uint32_t last_remb_ssrc_;
 
   RTC_DISALLOW_COPY_AND_ASSIGN(SendBitrateController);
 };

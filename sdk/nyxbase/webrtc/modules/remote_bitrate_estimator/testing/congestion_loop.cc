@@ -1,5 +1,7 @@
 #include "webrtc/modules/remote_bitrate_estimator/testing/congestion_loop.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -7,12 +9,12 @@
 #include "webrtc/modules/pacing/paced_packet_router.h"
 #include "webrtc/modules/pacing/paced_sender.h"
 #include "webrtc/modules/remote_bitrate_estimator/remote_bitrate_estimator_abs_send_time.h"
-#include "webrtc/modules/remote_bitrate_estimator/testing/abs_send_time_rtp_source.h"
 #include "webrtc/modules/remote_bitrate_estimator/testing/simulated_video_encoder.h"
 #include "webrtc/modules/remote_bitrate_estimator/windowed_rate_counter.h"
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_defines.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_parser.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_impl.h"
 #include "webrtc/system_wrappers/include/field_trial.h"
 
 namespace webrtc {
@@ -21,8 +23,43 @@ namespace testing {
 namespace {
 const char kProbingTrial[] = "WebRTC-BitrateProbing/Enabled/";
 const int64_t kSampleIntervalMs = 100;
-const uint32_t kFirstSsrc = 1001;
+const uint16_t kPacketsToStore = 1000;
+
+// RTP and RTCP share the path (RFC 5761): the second byte of RTCP is a
+// packet type of 192..223, which an RTP marker bit and payload type never
+// give with our dynamic payload types.
+bool IsRtcp(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= 8 && bytes[1] >= 192 && bytes[1] <= 223;
+}
 }  // namespace
+
+constexpr uint8_t CongestionLoop::kAbsSendTimeId;
+constexpr int8_t CongestionLoop::kVideoPayloadType;
+constexpr uint32_t CongestionLoop::kFirstSsrc;
+constexpr uint32_t CongestionLoop::kReceiverSsrc;
+
+int CongestionLoop::ForwardTransport::SendPacket(int, const void* data, size_t len) {
+  loop_->EnterLink(data, len);
+  return static_cast<int>(len);
+}
+
+int CongestionLoop::ForwardTransport::SendRTCPPacket(int, const void* data,
+                                                     size_t len) {
+  loop_->EnterLink(data, len);
+  return static_cast<int>(len);
+}
+
+int CongestionLoop::ReturnTransport::SendRTCPPacket(int, const void* data,
+                                                    size_t len) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  Feedback f;
+  f.deliver_ms = loop_->clocks_.TimeInMilliseconds() +
+                 loop_->config_.link.propagation_delay_ms;
+  f.bytes.assign(bytes, bytes + len);
+  loop_->feedback_.push_back(std::move(f));
+  ++loop_->feedback_packets_;
+  return static_cast<int>(len);
+}
 
 CongestionLoop::CongestionLoop(const Config& config)
     : config_(config),
@@ -30,11 +67,13 @@ CongestionLoop::CongestionLoop(const Config& config)
                        field_trial::GetFieldTrialString() == nullptr),
       stepper_(&clocks_),
       start_ms_(clocks_.TimeInMilliseconds()),
+      forward_transport_(this),
+      return_transport_(this),
       link_(new BottleneckLink(config.capacity_bps, config.link)),
       router_(new PacedPacketRouter()),
       last_fraction_loss_(0),
       last_rtt_ms_(0),
-      next_report_ms_(start_ms_ + config.rtcp_interval_ms),
+      feedback_packets_(0),
       send_rate_(new WindowedRateCounter(1000, 8000)),
       last_remb_bps_(0),
       next_sample_ms_(start_ms_),
@@ -42,24 +81,42 @@ CongestionLoop::CongestionLoop(const Config& config)
   if (installed_trial_)
     field_trial::InitFieldTrialsFromString(kProbingTrial);
   Clock* clock = clocks_.clock();
-  // The channel group's pacer: 300 kbit/s, a media budget of 2.5 times
+  // The channel group's pacer: the start rate, a media budget of 2.5 times
   // that, no padding budget.
   const int start_kbps = static_cast<int>(config.start_bitrate_bps / 1000);
   pacer_.reset(new PacedSender(clock, router_.get(), start_kbps,
                                static_cast<int>(start_kbps * 2.5f), 0));
   distributor_.reset(new BitrateDistributor());
+  controller_.reset(new SendBitrateController(clock, this));
+
+  VideoCodec codec;
+  strcpy(codec.plName, "I420");
+  codec.plType = kVideoPayloadType;
   for (int i = 0; i < config.streams; ++i) {
     const uint32_t ssrc = kFirstSsrc + i;
     ssrcs_.push_back(ssrc);
-    senders_.emplace_back(new AbsSendTimeRtpSource(
-        clock, ssrc, pacer_.get(), [this](std::vector<uint8_t> packet) {
-          const int64_t now_us = clocks_.clock()->TimeInMicroseconds();
-          send_rate_->Update(packet.size(), now_us / 1000);
-          link_->Send(std::move(packet), now_us);
-        }));
-    router_->AddRtpModule(senders_.back().get());
-    encoders_.emplace_back(
-        new SimulatedVideoEncoder(senders_.back().get(), config.frames_per_second));
+    // Each module's RTCP receiver reports to a listener of its own, as
+    // each video channel of a group asks the controller for one.
+    listeners_.emplace_back(controller_->CreateRtcpBandwidthListener());
+    ModuleRtpRtcpImpl::Configuration module_config;
+    module_config.clock = clock;
+    module_config.outgoing_transport = &forward_transport_;
+    module_config.bandwidth_callback = listeners_.back().get();
+    module_config.paced_sender = pacer_.get();
+    senders_.emplace_back(ModuleRtpRtcpImpl::Create(module_config));
+    ModuleRtpRtcpImpl* module = senders_.back().get();
+    module->SetSSRC(ssrc);
+    module->SetRemoteSSRC(kReceiverSsrc);
+    module->SetRtcpMode(kRtcpModeCompound);
+    module->SetStorePacketsStatus(true, kPacketsToStore);
+    module->RegisterSendRtpHeaderExtension(kRtpExtensionAbsoluteSendTime,
+                                           kAbsSendTimeId);
+    module->RegisterSendPayload(codec);
+    module->SetSendingStatus(true);
+    module->SetSendingMediaStatus(true);
+    router_->AddRtpModule(module);
+    encoders_.emplace_back(new SimulatedVideoEncoder(module, kVideoPayloadType,
+                                                     config.frames_per_second));
     int start_out = 0;
     distributor_->AddObserver(encoders_.back().get(), ssrc,
                               config.start_bitrate_bps / config.streams,
@@ -68,14 +125,27 @@ CongestionLoop::CongestionLoop(const Config& config)
   }
 
   parser_.reset(RtpHeaderParser::Create());
-  parser_->RegisterRtpHeaderExtension(kRtpExtensionAbsoluteSendTime,
-                                      AbsSendTimeRtpSource::kAbsSendTimeId);
+  parser_->RegisterRtpHeaderExtension(kRtpExtensionAbsoluteSendTime, kAbsSendTimeId);
   receive_statistics_.reset(ReceiveStatistics::Create(clock));
   estimator_.reset(new RemoteBitrateEstimatorAbsSendTime(this, clock, 30000));
   estimator_->OnRttUpdate(2 * config.link.propagation_delay_ms);
 
-  controller_.reset(new SendBitrateController(clock, this));
-  listener_.reset(controller_->CreateRtcpBandwidthListener());
+  // The receiving side: reports on every stream it hears and the REMB, and
+  // answers the first stream's sender reports so that its sender can
+  // measure the round trip.
+  ModuleRtpRtcpImpl::Configuration receiver_config;
+  receiver_config.clock = clock;
+  receiver_config.receiver_only = true;
+  receiver_config.receive_statistics = receive_statistics_.get();
+  receiver_config.outgoing_transport = &return_transport_;
+  receiver_.reset(ModuleRtpRtcpImpl::Create(receiver_config));
+  receiver_->SetSSRC(kReceiverSsrc);
+  receiver_->SetRemoteSSRC(ssrcs_.front());
+  receiver_->SetRtcpMode(kRtcpModeCompound);
+  receiver_->SetRembEnabled(true);
+
+  // The group's limits and start rate live under its first SSRC, the one
+  // the REMB names first.
   controller_->SetMinMaxBitrate(ssrcs_.front(),
                                 static_cast<int>(config.min_bitrate_per_stream_bps *
                                                  config.streams),
@@ -87,17 +157,28 @@ CongestionLoop::CongestionLoop(const Config& config)
   stepper_.RegisterModule(controller_.get());
   stepper_.RegisterModule(estimator_.get());
   stepper_.RegisterModule(receive_statistics_.get());
+  for (auto& sender : senders_)
+    stepper_.RegisterModule(sender.get());
+  stepper_.RegisterModule(receiver_.get());
   stepper_.Start();
 }
 
 CongestionLoop::~CongestionLoop() {
   stepper_.Stop();
+  stepper_.DeRegisterModule(receiver_.get());
+  for (auto& sender : senders_)
+    stepper_.DeRegisterModule(sender.get());
   stepper_.DeRegisterModule(receive_statistics_.get());
   stepper_.DeRegisterModule(estimator_.get());
   stepper_.DeRegisterModule(controller_.get());
   stepper_.DeRegisterModule(pacer_.get());
   for (auto& sender : senders_)
     router_->RemoveRtpModule(sender.get());
+  // The modules hold the listeners; the listeners must go before the
+  // controller.
+  receiver_.reset();
+  senders_.clear();
+  listeners_.clear();
   if (installed_trial_)
     field_trial::InitFieldTrialsFromString(nullptr);
 }
@@ -119,10 +200,6 @@ void CongestionLoop::Step() {
   stepper_.RunPass();
   for (const BottleneckLink::Delivery& delivery : link_->Deliver(now_us))
     ReceivePacket(delivery);
-  if (now_ms >= next_report_ms_) {
-    SendReceiverReport(now_ms);
-    next_report_ms_ += config_.rtcp_interval_ms;
-  }
   DeliverFeedback(now_ms);
   if (now_ms >= next_sample_ms_) {
     TakeSample(now_ms);
@@ -131,7 +208,21 @@ void CongestionLoop::Step() {
   clocks_.AdvanceTimeMilliseconds(1);
 }
 
+void CongestionLoop::EnterLink(const void* data, size_t len) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  const int64_t now_us = clocks_.clock()->TimeInMicroseconds();
+  std::vector<uint8_t> packet(bytes, bytes + len);
+  if (tapped_.size() < config_.tapped_packets)
+    tapped_.push_back(Tapped{now_us, packet});
+  send_rate_->Update(len, now_us / 1000);
+  link_->Send(std::move(packet), now_us);
+}
+
 void CongestionLoop::ReceivePacket(const BottleneckLink::Delivery& delivery) {
+  if (IsRtcp(delivery.bytes)) {
+    receiver_->IncomingRtcpPacket(delivery.bytes.data(), delivery.bytes.size());
+    return;
+  }
   RTPHeader header;
   if (!parser_->Parse(delivery.bytes.data(), delivery.bytes.size(), &header))
     return;
@@ -147,51 +238,20 @@ void CongestionLoop::OnReceiveBitrateChanged(const std::vector<uint32_t>& ssrcs,
                                              uint32_t bitrate_bps) {
   if (ssrcs.empty())
     return;
-  Feedback remb;
-  remb.deliver_ms = clocks_.TimeInMilliseconds() + config_.link.propagation_delay_ms;
-  remb.remb = true;
-  remb.ssrc = ssrcs.front();
-  remb.bitrate_bps = bitrate_bps;
-  feedback_.push_back(remb);
-}
-
-void CongestionLoop::SendReceiverReport(int64_t now_ms) {
-  Feedback report;
-  report.deliver_ms = now_ms + config_.link.propagation_delay_ms;
-  report.remb = false;
-  report.ssrc = 0;
-  report.bitrate_bps = 0;
-  // The first stream's block last: the controller applies the aggregate
-  // loss to the SSRC of the last block.
-  for (auto it = ssrcs_.rbegin(); it != ssrcs_.rend(); ++it) {
-    StreamStatistician* statistician = receive_statistics_->GetStatistician(*it);
-    RtcpStreamStats stats;
-    if (!statistician || !statistician->GetStatistics(&stats, true))
-      continue;
-    RtcpReportBlock block;
-    block.sourceSSRC = *it;
-    block.fractionLost = stats.fraction_lost;
-    block.cumulativeLost = stats.cumulative_lost;
-    block.extendedHighSeqNum = stats.extended_max_sequence_number;
-    block.jitter = stats.jitter;
-    report.blocks.push_back(block);
-  }
-  if (!report.blocks.empty())
-    feedback_.push_back(report);
+  rembs_.push_back(Remb{ElapsedMs(), bitrate_bps});
+  last_remb_bps_ = bitrate_bps;
+  // The next compound packet of the receiving module carries it; setting
+  // the data also sends one at the module's next pass.
+  receiver_->SetREMBData(bitrate_bps, ssrcs);
 }
 
 void CongestionLoop::DeliverFeedback(int64_t now_ms) {
   while (!feedback_.empty() && feedback_.front().deliver_ms <= now_ms) {
-    const Feedback f = feedback_.front();
+    const Feedback f = std::move(feedback_.front());
     feedback_.pop_front();
-    if (f.remb) {
-      rembs_.push_back(Remb{now_ms - start_ms_, f.bitrate_bps});
-      last_remb_bps_ = f.bitrate_bps;
-      listener_->OnEstimatedBitrateForSsrc(f.ssrc, f.bitrate_bps);
-    } else {
-      listener_->OnReceiverReports(f.blocks, 2 * config_.link.propagation_delay_ms,
-                                   now_ms);
-    }
+    // One datagram, heard by every sending module of the session.
+    for (auto& sender : senders_)
+      sender->IncomingRtcpPacket(f.bytes.data(), f.bytes.size());
   }
 }
 
@@ -205,6 +265,7 @@ void CongestionLoop::TakeSample(int64_t now_ms) {
     s.target_bps += encoder->target_bps();
   s.remb_bps = last_remb_bps_;
   s.queue_delay_ms = link_->QueueDelayMs(now_ms * 1000);
+  s.rtt_ms = last_rtt_ms_;
   samples_.push_back(s);
 }
 
