@@ -170,7 +170,7 @@ class Collector : public AudioPacketizationCallback, public Transport {
     sender_.SetSendingMediaStatus(true);
   }
   bool Register(const CodecInst& c) {
-    return sender_.RegisterPayload(c.plname, static_cast<int8_t>(c.pltype),
+    return sender_.RegisterSendPayload(c.plname, static_cast<int8_t>(c.pltype),
                                    c.plfreq, c.channels, c.rate) == 0;
   }
   int32_t SendData(FrameType frame_type, uint8_t payload_type,

@@ -56,7 +56,7 @@ AudioLoopback::AudioLoopback(const AudioLoopbackConfig& config,
   rtp_sender_->SetStartTimestamp(0, true);
   rtp_sender_->SetSendingStatus(true);
   rtp_sender_->SetSendingMediaStatus(true);
-  bool ok = rtp_sender_->RegisterPayload(codec.plname,
+  bool ok = rtp_sender_->RegisterSendPayload(codec.plname,
                                          static_cast<int8_t>(codec.pltype),
                                          codec.plfreq, codec.channels,
                                          codec.rate) == 0;
@@ -65,7 +65,7 @@ AudioLoopback::AudioLoopback(const AudioLoopbackConfig& config,
     if (acm2::ACMCodecDB::IsNamed(row, "CN")) {
       CodecInst cn;
       acm2::ACMCodecDB::Codec(row, &cn);
-      ok &= rtp_sender_->RegisterPayload("CN", static_cast<int8_t>(cn.pltype),
+      ok &= rtp_sender_->RegisterSendPayload("CN", static_cast<int8_t>(cn.pltype),
                                          cn.plfreq, 1, 0) == 0;
     }
   }
@@ -73,7 +73,7 @@ AudioLoopback::AudioLoopback(const AudioLoopbackConfig& config,
   ok &= send_acm_->RegisterSendCodec(codec) == 0;
   ok &= receive_acm_->RegisterReceiveCodec(codec) == 0;
   if (config.red) {
-    ok &= rtp_sender_->SetRED(127) == 0;
+    ok &= rtp_sender_->SetRed(127) == 0;
     ok &= send_acm_->SetREDStatus(true) == 0;
   }
   if (config.dtx) {
