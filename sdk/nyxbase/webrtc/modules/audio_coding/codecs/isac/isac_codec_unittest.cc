@@ -2,9 +2,11 @@
 
 #include <math.h>
 
+#include <memory>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "webrtc/modules/audio_coding/codecs/isac/crc.h"
 
 namespace webrtc {
 namespace isac {
@@ -187,6 +189,368 @@ TEST(IsacCodecTest, SpeechLikeAndNoiseKeepTheirLevel) {
     // No packet passes the instance's payload cap.
     EXPECT_LE(run.max_packet, c.rate == 16000 ? 400 : 600);
   }
+}
+
+struct InstanceDeleter {
+  void operator()(IsacInstance* inst) const { IsacFloat::Free(inst); }
+};
+typedef std::unique_ptr<IsacInstance, InstanceDeleter> Instance;
+
+Instance Make(int enc_rate, int mode, int bit_rate, int frame_ms, int dec_rate) {
+  IsacInstance* inst = nullptr;
+  EXPECT_EQ(0, IsacFloat::Create(&inst));
+  EXPECT_EQ(0, IsacFloat::SetEncSampRate(inst, enc_rate));
+  EXPECT_EQ(0, IsacFloat::EncoderInit(inst, mode));
+  if (mode == 1)
+    EXPECT_EQ(0, IsacFloat::Control(inst, bit_rate, frame_ms));
+  else
+    EXPECT_EQ(0, IsacFloat::ControlBwe(inst, bit_rate, frame_ms, false));
+  EXPECT_EQ(0, IsacFloat::SetDecSampRate(inst, dec_rate));
+  EXPECT_EQ(0, IsacFloat::DecoderInit(inst));
+  return Instance(inst);
+}
+
+// Encodes |blocks| 10 ms blocks of |signal| (cycled), answering each
+// packet.
+std::vector<std::vector<uint8_t>> Packets(IsacInstance* inst, const std::vector<int16_t>& signal,
+                                          int blocks) {
+  const int block = IsacFloat::InputSampleRate(inst) / 100;
+  std::vector<std::vector<uint8_t>> packets;
+  uint8_t out[700];
+  for (int b = 0; b < blocks; ++b) {
+    const size_t at = (static_cast<size_t>(b) * block) % (signal.size() - block + 1);
+    const int r = IsacFloat::Encode(inst, signal.data() + at, out);
+    EXPECT_GE(r, 0);
+    if (r > 0)
+      packets.emplace_back(out, out + r);
+  }
+  return packets;
+}
+
+TEST(IsacCodecTest, SettingsAnswerTheirErrorCodes) {
+  IsacInstance* raw = nullptr;
+  ASSERT_EQ(-1, IsacFloat::Create(nullptr));
+  ASSERT_EQ(0, IsacFloat::Create(&raw));
+  Instance inst(raw);
+  EXPECT_EQ(0, IsacFloat::LastError(raw));
+  int16_t out[1920];
+  int16_t type;
+  const uint8_t payload[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  uint8_t packet[700];
+  const int16_t audio[480] = {0};
+  struct Step {
+    int result, code;
+  };
+  // Before any init.
+  const Step before[] = {
+      {IsacFloat::ControlBwe(raw, 32000, 30, false), 6410},
+      {IsacFloat::SetMaxPayloadSize(raw, 200), 6410},
+      {IsacFloat::SetMaxRate(raw, 32000), 6410},
+      {IsacFloat::Encode(raw, audio, packet), 6410},
+      {IsacFloat::Decode(raw, payload, 12, out, &type), 6610},
+      {IsacFloat::UpdateBandwidthEstimate(raw, payload, 12, 0, 0, 0), 6610},
+      {IsacFloat::EncoderInit(raw, 2), 6420},
+      {IsacFloat::SetEncSampRate(raw, 8000), 6050},
+      {IsacFloat::SetDecSampRate(raw, 48000), 6050},
+  };
+  for (size_t i = 0; i < sizeof(before) / sizeof(before[0]); ++i) {
+    EXPECT_EQ(-1, before[i].result) << i;
+  }
+  // Each failing call leaves its own code; replay them one at a time.
+  EXPECT_EQ(-1, IsacFloat::ControlBwe(raw, 32000, 30, false));
+  EXPECT_EQ(6410, IsacFloat::LastError(raw));
+  EXPECT_EQ(-1, IsacFloat::Decode(raw, payload, 12, out, &type));
+  EXPECT_EQ(6610, IsacFloat::LastError(raw));
+  EXPECT_EQ(-1, IsacFloat::EncoderInit(raw, 2));
+  EXPECT_EQ(6420, IsacFloat::LastError(raw));
+  EXPECT_EQ(-1, IsacFloat::SetEncSampRate(raw, 8000));
+  EXPECT_EQ(6050, IsacFloat::LastError(raw));
+
+  ASSERT_EQ(0, IsacFloat::EncoderInit(raw, 0));
+  ASSERT_EQ(0, IsacFloat::DecoderInit(raw));
+  EXPECT_EQ(960, IsacFloat::FrameLengthSamples(raw));  // adaptive wideband
+  EXPECT_EQ(-1, IsacFloat::Control(raw, 32000, 30));
+  EXPECT_EQ(6020, IsacFloat::LastError(raw));
+  EXPECT_EQ(-1, IsacFloat::ControlBwe(raw, 32000, 20, false));
+  EXPECT_EQ(6040, IsacFloat::LastError(raw));
+  EXPECT_EQ(-1, IsacFloat::Decode(raw, payload, 0, out, &type));
+  EXPECT_EQ(6620, IsacFloat::LastError(raw));
+  EXPECT_EQ(-1, IsacFloat::UpdateBandwidthEstimate(raw, payload, 9, 0, 0, 0));
+  EXPECT_EQ(6620, IsacFloat::LastError(raw));
+
+  ASSERT_EQ(0, IsacFloat::EncoderInit(raw, 1));
+  EXPECT_EQ(-1, IsacFloat::ControlBwe(raw, 32000, 30, false));
+  EXPECT_EQ(6020, IsacFloat::LastError(raw));
+  EXPECT_EQ(-1, IsacFloat::Control(raw, 9999, 30));
+  EXPECT_EQ(6030, IsacFloat::LastError(raw));
+  EXPECT_EQ(-1, IsacFloat::Control(raw, 32000, 20));
+  EXPECT_EQ(6040, IsacFloat::LastError(raw));
+  EXPECT_EQ(0, IsacFloat::Control(raw, 20000, 60));
+  EXPECT_EQ(960, IsacFloat::FrameLengthSamples(raw));
+
+  // Payload caps: stored clamped, -1 outside.
+  EXPECT_EQ(-1, IsacFloat::SetMaxPayloadSize(raw, 100));
+  EXPECT_EQ(120, raw->payload_cap_bytes);
+  EXPECT_EQ(120, raw->lower_encoder.limit_30ms_bytes);
+  EXPECT_EQ(-1, IsacFloat::SetMaxPayloadSize(raw, 401));
+  EXPECT_EQ(400, raw->payload_cap_bytes);
+  EXPECT_EQ(-1, IsacFloat::SetMaxRate(raw, 53401));
+  EXPECT_EQ(200, raw->rate_cap_bytes_30ms);
+  EXPECT_EQ(-1, IsacFloat::SetMaxRate(raw, 31999));
+  EXPECT_EQ(120, raw->rate_cap_bytes_30ms);
+  EXPECT_EQ(0, IsacFloat::SetMaxRate(raw, 40000));
+  EXPECT_EQ(150, raw->rate_cap_bytes_30ms);  // 40000 * 3 / 800
+  EXPECT_EQ(150, raw->lower_encoder.limit_30ms_bytes);
+  EXPECT_EQ(300, raw->lower_encoder.limit_60ms_bytes);
+
+  // Super-wideband: 60 ms only where the allocation leaves the lower band
+  // alone; the adaptive form refuses it without a code.
+  ASSERT_EQ(0, IsacFloat::SetEncSampRate(raw, 32000));
+  EXPECT_EQ(-1, IsacFloat::Control(raw, 56000, 60));
+  EXPECT_EQ(6040, IsacFloat::LastError(raw));
+  EXPECT_EQ(0, IsacFloat::Control(raw, 30000, 60));
+  EXPECT_EQ(8, raw->coded_bandwidth_khz);
+  EXPECT_EQ(0, IsacFloat::Control(raw, 56000, 30));
+  EXPECT_EQ(16, raw->coded_bandwidth_khz);
+  EXPECT_EQ(960, IsacFloat::FrameLengthSamples(raw));  // 480 x 2
+  ASSERT_EQ(0, IsacFloat::EncoderInit(raw, 0));
+  const int16_t last = IsacFloat::LastError(raw);
+  EXPECT_EQ(-1, IsacFloat::ControlBwe(raw, 56000, 60, false));
+  EXPECT_EQ(last, IsacFloat::LastError(raw));
+  EXPECT_EQ(-1, IsacFloat::ControlBwe(raw, 56001, 30, false));
+  ASSERT_EQ(0, IsacFloat::SetEncSampRate(raw, 48000));
+  EXPECT_EQ(48000, IsacFloat::InputSampleRate(raw));
+  EXPECT_EQ(1440, IsacFloat::FrameLengthSamples(raw));
+
+  // Concealment writes at most two frames of zeros.
+  ASSERT_EQ(0, IsacFloat::SetDecSampRate(raw, 32000));
+  for (int16_t& v : out)
+    v = 7;
+  EXPECT_EQ(1920, IsacFloat::ConcealLoss(raw, out, 3));
+  for (int16_t v : out)
+    ASSERT_EQ(0, v);
+  ASSERT_EQ(0, IsacFloat::SetDecSampRate(raw, 16000));
+  EXPECT_EQ(480, IsacFloat::ConcealLoss(raw, out, 1));
+}
+
+TEST(IsacCodecTest, RateAllocationAndPayloadLimits) {
+  struct Case {
+    int total, lower, upper, bandwidth;
+  };
+  // Interpolated by hand from the two tables, with the step factors as
+  // given (0.00083333333 lies just below 1/1200, so 53000 and 56000 land a
+  // hair under their grid points and truncate).
+  const Case cases[] = {{20000, 20000, 0, 8},      {37999, 32000, 0, 8},
+                        {38000, 29000, 25000, 12}, {44000, 32000, 29428, 12},
+                        {49999, 32000, 32000, 12}, {50000, 31000, 28000, 16},
+                        {53000, 32000, 29499, 16}, {56000, 32000, 31999, 16}};
+  for (const Case& c : cases) {
+    int lower = 0, upper = 0, bandwidth = 0;
+    ASSERT_EQ(0, AllocateRate(c.total, &lower, &upper, &bandwidth)) << c.total;
+    EXPECT_EQ(c.lower, lower) << c.total;
+    EXPECT_EQ(c.upper, upper) << c.total;
+    EXPECT_EQ(c.bandwidth, bandwidth) << c.total;
+  }
+  int lower, upper, bandwidth;
+  EXPECT_EQ(-1, AllocateRate(56001, &lower, &upper, &bandwidth));
+
+  // With an upper band, the lower band gets a share of the 30 ms limit.
+  Instance inst = Make(32000, 1, 56000, 30, 32000);
+  struct Limit {
+    int cap, upper, lower;
+  };
+  const Limit limits[] = {{300, 300, 240}, {250, 250, 200}, {220, 220, 188}, {150, 150, 130}};
+  for (const Limit& l : limits) {
+    IsacFloat::SetMaxPayloadSize(inst.get(), l.cap);
+    EXPECT_EQ(l.upper, inst->upper_encoder.max_payload_bytes) << l.cap;
+    EXPECT_EQ(l.lower, inst->lower_encoder.limit_30ms_bytes) << l.cap;
+  }
+}
+
+TEST(IsacCodecTest, FramesCompleteOnTheirLastBlock) {
+  const std::vector<int16_t> tone = Tone(16000, 500, 4000, 16000);
+  for (int frame_ms : {30, 60}) {
+    Instance inst = Make(16000, 1, 24000, frame_ms, 16000);
+    uint8_t out[700];
+    const int blocks = frame_ms / 10;
+    for (int packet = 0; packet < 3; ++packet) {
+      for (int b = 0; b < blocks; ++b) {
+        const int r = IsacFloat::Encode(inst.get(), tone.data() + 160 * (packet * blocks + b), out);
+        if (b + 1 < blocks)
+          EXPECT_EQ(0, r);
+        else
+          EXPECT_GT(r, 0);
+      }
+    }
+  }
+}
+
+// A budget far below what a frame needs: five scalings, then 6450 (or no
+// packet when the last spectrum coding overflowed).
+TEST(IsacCodecTest, ImpossibleBudgetFailsAfterFiveScalings) {
+  Instance inst = Make(16000, 1, 32000, 30, 16000);
+  inst->lower_encoder.limit_30ms_bytes = 20;
+  const std::vector<int16_t> noise = Noise(16000, 20000);
+  uint8_t out[700];
+  int failures = 0, packets = 0;
+  for (int b = 0; b < 30; ++b) {
+    const int r = IsacFloat::Encode(inst.get(), noise.data() + 160 * b, out);
+    if (r < 0) {
+      ++failures;
+      EXPECT_EQ(6450, IsacFloat::LastError(inst.get()));
+    } else if (r > 0) {
+      ++packets;
+    }
+  }
+  EXPECT_LE(failures + packets, 10);
+  EXPECT_GT(failures, 0);
+}
+
+TEST(IsacCodecTest, LayeredPacketsCarryTheirCheckSum) {
+  Instance inst = Make(32000, 1, 56000, 30, 32000);
+  const std::vector<int16_t> tone = Tone(32000, 11000, 8000, 32000);
+  std::vector<std::vector<uint8_t>> packets = Packets(inst.get(), tone, 30);
+  ASSERT_EQ(10u, packets.size());
+  int16_t out[1920], type;
+  for (const std::vector<uint8_t>& p : packets)
+    ASSERT_EQ(960, IsacFloat::Decode(inst.get(), p.data(), p.size(), out, &type));
+  double amplitude;
+  std::vector<int16_t> good(out, out + 960);
+  ToneSnrDb(good, 0, 32000, 11000, &amplitude);
+  EXPECT_GT(amplitude, 3000);
+
+  // Find the layer by decoding the lower band alone at 16 kHz: its byte
+  // count is where the upper layer starts.
+  const std::vector<uint8_t>& last = packets.back();
+  Instance wide = Make(16000, 1, 32000, 30, 16000);
+  LoadStream(&wide->lower_decoder.stream, last.data(), last.size());
+  float lower[960];
+  int samples = 0;
+  const int lower_bytes = DecodeLowerBand(&wide->lower_decoder, wide->tables, lower, &samples);
+  ASSERT_GT(lower_bytes, 0);
+  ASSERT_LT(static_cast<size_t>(lower_bytes), last.size());
+  EXPECT_EQ(last.size() - lower_bytes, last[lower_bytes]);  // the length byte
+  uint32_t crc = 0;
+  ComputeCrc(last.data() + lower_bytes + 1, last.size() - lower_bytes - 5, &crc);
+  const size_t n = last.size();
+  EXPECT_EQ(crc, (static_cast<uint32_t>(last[n - 4]) << 24) | (last[n - 3] << 16) |
+                     (last[n - 2] << 8) | last[n - 1]);
+
+  // A wrong check-sum silences the upper band; the packet still decodes.
+  std::vector<uint8_t> bad_crc = last;
+  bad_crc.back() ^= 0x01;
+  ASSERT_EQ(960, IsacFloat::Decode(inst.get(), bad_crc.data(), bad_crc.size(), out, &type));
+  std::vector<int16_t> silent(out, out + 960);
+  ToneSnrDb(silent, 0, 32000, 11000, &amplitude);
+  EXPECT_LT(amplitude, 300);
+
+  // Layer lengths past the end, or a zero length, are refused.
+  std::vector<uint8_t> long_layer = last;
+  long_layer[lower_bytes] += 1;
+  EXPECT_EQ(-1, IsacFloat::Decode(inst.get(), long_layer.data(), long_layer.size(), out, &type));
+  EXPECT_EQ(6730, IsacFloat::LastError(inst.get()));
+  std::vector<uint8_t> zero_layer = last;
+  zero_layer[lower_bytes] = 0;
+  EXPECT_EQ(-1, IsacFloat::Decode(inst.get(), zero_layer.data(), zero_layer.size(), out, &type));
+  EXPECT_EQ(6730, IsacFloat::LastError(inst.get()));
+
+  // A wideband decoder skips the upper layer.
+  int16_t wb_out[960];
+  EXPECT_EQ(480, IsacFloat::Decode(wide.get(), last.data(), last.size(), wb_out, &type));
+}
+
+// After a packet without an upper band, the 12 kHz upper band comes back
+// silent for one packet and faded in over the next.
+TEST(IsacCodecTest, TwelveKhzBandReturnsThroughItsHangOver) {
+  const std::vector<int16_t> tone = Tone(32000, 10000, 8000, 32000);
+  Instance swb = Make(32000, 1, 44000, 30, 32000);
+  std::vector<std::vector<uint8_t>> packets = Packets(swb.get(), tone, 60);
+  Instance wb = Make(16000, 1, 32000, 30, 16000);
+  const std::vector<int16_t> low_tone = Tone(16000, 1000, 8000, 16000);
+  std::vector<std::vector<uint8_t>> wide = Packets(wb.get(), low_tone, 3);
+  ASSERT_EQ(1u, wide.size());
+
+  Instance dec = Make(32000, 1, 56000, 30, 32000);
+  int16_t out[1920], type;
+  for (int i = 0; i < 10; ++i)
+    ASSERT_EQ(960, IsacFloat::Decode(dec.get(), packets[i].data(), packets[i].size(), out, &type));
+  ASSERT_EQ(960, IsacFloat::Decode(dec.get(), wide[0].data(), wide[0].size(), out, &type));
+  EXPECT_EQ(2, dec->upper_band_hangover);
+  double amplitude[3];
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(960, IsacFloat::Decode(dec.get(), packets[10 + i].data(), packets[10 + i].size(),
+                                     out, &type));
+    std::vector<int16_t> second_half(out + 480, out + 960);
+    ToneSnrDb(second_half, 0, 32000, 10000, &amplitude[i]);
+  }
+  EXPECT_EQ(0, dec->upper_band_hangover);
+  EXPECT_LT(amplitude[0], 300);                // silent
+  EXPECT_GT(amplitude[1], 0.2 * amplitude[2]);  // fading in
+  EXPECT_LT(amplitude[1], 0.9 * amplitude[2]);
+  EXPECT_GT(amplitude[2], 3000);
+}
+
+// Adaptive mode pads its start-up packets to the rate model's minimum:
+// filler whose first byte is its length. A wideband decoder skips it, a
+// super-wideband one finds no valid layer and plays a silent upper band.
+TEST(IsacCodecTest, FillerPadsStartUpPackets) {
+  Instance inst = Make(16000, 0, 20000, 30, 16000);
+  inst->lower_encoder.enforce_frame_size = true;
+  const std::vector<int16_t> quiet(160 * 60, 0);
+  std::vector<std::vector<uint8_t>> packets = Packets(inst.get(), quiet, 45);
+  ASSERT_EQ(15u, packets.size());
+  Instance dec32 = Make(32000, 1, 56000, 30, 32000);
+  int16_t out[1920], type;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    const std::vector<uint8_t>& p = packets[i];
+    if (i >= 10) {
+      // 480 samples at 20000 bit/s: 75 bytes.
+      EXPECT_EQ(75u, p.size()) << i;
+    }
+    EXPECT_EQ(480, IsacFloat::Decode(inst.get(), p.data(), p.size(), out, &type)) << i;
+    EXPECT_EQ(960, IsacFloat::Decode(dec32.get(), p.data(), p.size(), out, &type)) << i;
+  }
+}
+
+// Cut, corrupted and over-long packets end in a decode error with a code,
+// or in samples; never a read outside the payload (checked under ASan by
+// the fuzz target as well).
+TEST(IsacCodecTest, DamagedPacketsFailCleanly) {
+  Instance inst = Make(32000, 1, 56000, 30, 32000);
+  const std::vector<int16_t> speech = SpeechLike(32000, 32000);
+  std::vector<std::vector<uint8_t>> packets = Packets(inst.get(), speech, 30);
+  ASSERT_FALSE(packets.empty());
+  int16_t out[1920], type;
+  uint32_t seed = 5;
+  for (const std::vector<uint8_t>& p : packets) {
+    for (size_t cut = 1; cut < p.size(); ++cut) {
+      std::vector<uint8_t> shorter(p.begin(), p.begin() + cut);
+      const int r = IsacFloat::Decode(inst.get(), shorter.data(), shorter.size(), out, &type);
+      if (r < 0)
+        EXPECT_GE(IsacFloat::LastError(inst.get()), 6600);
+      else
+        EXPECT_EQ(960, r);
+    }
+    for (int flip = 0; flip < 20; ++flip) {
+      std::vector<uint8_t> flipped = p;
+      seed = seed * 1664525u + 1013904223u;
+      flipped[(seed >> 8) % flipped.size()] ^= static_cast<uint8_t>(1 + (seed >> 24) % 255);
+      const int r = IsacFloat::Decode(inst.get(), flipped.data(), flipped.size(), out, &type);
+      if (r < 0) {
+        EXPECT_GE(IsacFloat::LastError(inst.get()), 6600);
+      }
+    }
+  }
+  // Longer than the stream buffer of the rate: refused before copying.
+  std::vector<uint8_t> huge(601, 0x55);
+  EXPECT_EQ(-1, IsacFloat::Decode(inst.get(), huge.data(), huge.size(), out, &type));
+  EXPECT_EQ(6730, IsacFloat::LastError(inst.get()));
+  Instance wide = Make(16000, 1, 32000, 30, 16000);
+  std::vector<uint8_t> over(401, 0x55);
+  EXPECT_EQ(-1, IsacFloat::Decode(wide.get(), over.data(), over.size(), out, &type));
+  EXPECT_EQ(6730, IsacFloat::LastError(wide.get()));
+  // The next good packet decodes normally.
+  EXPECT_EQ(960, IsacFloat::Decode(inst.get(), packets[0].data(), packets[0].size(), out, &type));
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ int Fail(IsacInstance* inst, int code) {
 }
 
 int16_t ToInt16(float v) {
+  if (!(v == v))
+    return 0;
   const float r = floorf(v + 0.5f);
   if (r > 32767.0f)
     return 32767;
@@ -59,6 +61,16 @@ void UpdateBandRates(IsacInstance* inst) {
   if (bandwidth != 8)
     inst->lower_encoder.next_frame_samples = 480;
   SetCodedBandwidth(inst, bandwidth);
+}
+
+// A crafted packet can describe filters that blow up; their output must not
+// reach the caller or stay in the decoder's filter states.
+bool AllFinite(const float* x, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!isfinite(x[i]))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -184,6 +196,10 @@ int IsacFloat::Decode(IsacInstance* inst, const uint8_t* payload, size_t length,
     return Fail(inst, -used);
   if (static_cast<size_t>(used) > length || samples > 960)
     return Fail(inst, kErrPacketLength);
+  if (!AllFinite(lower_out, samples)) {
+    InitLowerBandDecoder(lower);
+    return Fail(inst, kErrSpectrumDecode);
+  }
 
   size_t position = used;
   int layers = 0;
@@ -236,6 +252,10 @@ int IsacFloat::Decode(IsacInstance* inst, const uint8_t* payload, size_t length,
       const int upper_used = DecodeUpperBand(upper, inst->tables, bandwidth, upper_out);
       if (upper_used < 0)
         return Fail(inst, upper_used == -1 ? kErrPacketLength : -upper_used);
+      if (!AllFinite(upper_out, 480)) {
+        InitUpperBandDecoder(upper);
+        return Fail(inst, kErrSpectrumDecode);
+      }
       if (bandwidth == 12) {
         // After a packet without an upper band, the 12 kHz band returns
         // silent, then faded in.
