@@ -553,6 +553,50 @@ TEST(IsacCodecTest, DamagedPacketsFailCleanly) {
   EXPECT_EQ(960, IsacFloat::Decode(inst.get(), packets[0].data(), packets[0].size(), out, &type));
 }
 
+// The upper band scales itself into what the payload cap leaves it; when
+// five scalings do not suffice the packet goes out without it.
+TEST(IsacCodecTest, UpperBandKeepsToItsBudgetOrIsDropped) {
+  for (int bit_rate : {44000, 56000}) {
+    SCOPED_TRACE(bit_rate);
+    Instance inst = Make(32000, 1, bit_rate, 30, 32000);
+    const std::vector<int16_t> noise = Noise(32000, 12000);
+    std::vector<std::vector<uint8_t>> roomy = Packets(inst.get(), noise, 30);
+    ASSERT_EQ(10u, roomy.size());
+    size_t roomy_bytes = 0;
+    for (const std::vector<uint8_t>& p : roomy)
+      roomy_bytes += p.size();
+
+    EXPECT_EQ(0, IsacFloat::SetMaxPayloadSize(inst.get(), 160));
+    std::vector<std::vector<uint8_t>> tight = Packets(inst.get(), noise, 60);
+    ASSERT_EQ(20u, tight.size());
+    int16_t out[1920], type;
+    size_t tight_bytes = 0;
+    for (const std::vector<uint8_t>& p : tight) {
+      EXPECT_LE(p.size(), 160u);
+      tight_bytes += p.size();
+      EXPECT_EQ(960, IsacFloat::Decode(inst.get(), p.data(), p.size(), out, &type));
+    }
+    EXPECT_LT(tight_bytes / 20, roomy_bytes / 10);
+  }
+  // Direct: a budget below what the model alone takes ends in 6450.
+  UpperBandEncoder enc;
+  InitUpperBandEncoder(&enc, 16);
+  enc.max_payload_bytes = 30;
+  enc.bytes_used_before = 25;
+  TransformTables tables;
+  InitTransformTables(&tables);
+  const std::vector<int16_t> noise = Noise(480, 12000);
+  float block[160];
+  int r = 0;
+  for (int b = 0; b < 3; ++b) {
+    for (int n = 0; n < 160; ++n)
+      block[n] = noise[160 * b + n];
+    r = EncodeUpperBand(&enc, tables, block, 0, 16);
+  }
+  EXPECT_EQ(-6450, r);
+  EXPECT_EQ(-6460, EncodeUpperBand(&enc, tables, block, 0, 8));
+}
+
 }  // namespace
 }  // namespace isac
 }  // namespace webrtc
