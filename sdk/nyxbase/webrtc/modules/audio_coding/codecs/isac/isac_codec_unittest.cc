@@ -597,6 +597,56 @@ TEST(IsacCodecTest, UpperBandKeepsToItsBudgetOrIsDropped) {
   EXPECT_EQ(-6460, EncodeUpperBand(&enc, tables, block, 0, 8));
 }
 
+// Adaptive mode picks 60 ms once the lower band's rate falls below 18000
+// bit/s, and back to 30 ms at 27000.
+TEST(IsacCodecTest, AdaptiveModeChoosesTheFrameLength) {
+  Instance inst = Make(16000, 0, 15000, 30, 16000);
+  EXPECT_EQ(480, IsacFloat::FrameLengthSamples(inst.get()));
+  const std::vector<int16_t> tone = Tone(16000, 400, 5000, 16000);
+  uint8_t out[700];
+  for (int b = 0; b < 3; ++b)
+    IsacFloat::Encode(inst.get(), tone.data() + 160 * b, out);
+  EXPECT_EQ(960, IsacFloat::FrameLengthSamples(inst.get()));
+  int zeros = 0;
+  for (int b = 3; b < 9; ++b) {
+    if (IsacFloat::Encode(inst.get(), tone.data() + 160 * b, out) == 0)
+      ++zeros;
+  }
+  EXPECT_EQ(5, zeros);
+  // An enforced frame size stays.
+  Instance fixed_frames = Make(16000, 0, 15000, 30, 16000);
+  ASSERT_EQ(0, IsacFloat::ControlBwe(fixed_frames.get(), 0, 0, true));
+  for (int b = 0; b < 3; ++b)
+    IsacFloat::Encode(fixed_frames.get(), tone.data() + 160 * b, out);
+  EXPECT_EQ(480, IsacFloat::FrameLengthSamples(fixed_frames.get()));
+}
+
+// A 60 ms first half that misses its budget is kept and the second half
+// still coded: the first call that completes a half returns 0.
+TEST(IsacCodecTest, SixtyMsFirstHalfOverBudgetStillCodesTheSecond) {
+  LowerBandEncoder enc;
+  InitLowerBandEncoder(&enc, 1, 16);
+  enc.next_frame_samples = 960;
+  enc.limit_60ms_bytes = 24;
+  TransformTables tables;
+  InitTransformTables(&tables);
+  const std::vector<int16_t> noise = Noise(960, 15000);
+  float block[160];
+  int results[6];
+  for (int b = 0; b < 6; ++b) {
+    for (int n = 0; n < 160; ++n)
+      block[n] = noise[160 * b + n];
+    results[b] = EncodeLowerBand(&enc, tables, block, 1, 0);
+    if (b == 2) {
+      EXPECT_EQ(1, enc.half_frame);
+    }
+  }
+  for (int b = 0; b < 5; ++b)
+    EXPECT_EQ(0, results[b]) << b;
+  EXPECT_TRUE(results[5] == -6450 || results[5] == 0) << results[5];
+  EXPECT_EQ(0, enc.half_frame);
+}
+
 }  // namespace
 }  // namespace isac
 }  // namespace webrtc
