@@ -227,9 +227,10 @@ TEST(AudioEncoderIsacSwitchableTest, PayloadLimitsCapPackets) {
 }
 
 // Encode on one thread while another decodes and feeds the bandwidth
-// estimator: the two locks keep the instance consistent.
-TEST(AudioEncoderIsacSwitchableTest, EncodeAndDecodeOnTwoThreads) {
-  AudioEncoderIsacSwitchable isac(Inst(103, 32000, 960, -1));
+// estimator: the locks keep the instance consistent. Run on the codec
+// object itself (its two locks) and on the switchable front (one more).
+template <typename Codec>
+void EncodeAndDecodeOnTwoThreads(Codec* isac) {
   std::vector<std::vector<uint8_t>> packets;
   {
     AudioEncoderIsacSwitchable source(Inst(104, 32000, 960, 56000));
@@ -249,10 +250,10 @@ TEST(AudioEncoderIsacSwitchableTest, EncodeAndDecodeOnTwoThreads) {
     for (int round = 0; round < 3; ++round) {
       for (size_t i = 0; i < packets.size(); ++i) {
         const uint32_t ts = static_cast<uint32_t>((round * 20 + i) * 960);
-        isac.IncomingPacket(packets[i].data(), packets[i].size(),
-                            static_cast<uint16_t>(round * 20 + i), ts, ts);
+        isac->IncomingPacket(packets[i].data(), packets[i].size(),
+                             static_cast<uint16_t>(round * 20 + i), ts, ts);
         AudioDecoder::SpeechType type;
-        if (isac.Decode(packets[i].data(), packets[i].size(), 32000, sizeof(out), out, &type) ==
+        if (isac->Decode(packets[i].data(), packets[i].size(), 32000, sizeof(out), out, &type) ==
             960)
           ++decoded_ok;
       }
@@ -262,12 +263,26 @@ TEST(AudioEncoderIsacSwitchableTest, EncodeAndDecodeOnTwoThreads) {
   uint8_t packet[15360];
   int sent = 0;
   for (int b = 0; b < 90; ++b) {
-    if (isac.Encode(320 * b, audio.data() + 320 * b, 320, sizeof(packet), packet).encoded_bytes)
+    if (isac->Encode(320 * b, audio.data() + 320 * b, 320, sizeof(packet), packet).encoded_bytes)
       ++sent;
   }
   receiver.join();
   EXPECT_EQ(30, sent);
   EXPECT_EQ(60, decoded_ok.load());
+}
+
+TEST(AudioEncoderIsacSwitchableTest, EncodeAndDecodeOnTwoThreads) {
+  AudioEncoderIsacSwitchable isac(Inst(103, 32000, 960, -1));
+  EncodeAndDecodeOnTwoThreads(&isac);
+}
+
+TEST(AudioCodecIsacTest, EncodeAndDecodeOnTwoThreads) {
+  AudioCodecIsac::Config config;
+  config.sample_rate_hz = 32000;
+  config.adaptive_mode = true;
+  config.bit_rate = 56000;
+  AudioCodecIsac isac(config);
+  EncodeAndDecodeOnTwoThreads(&isac);
 }
 
 }  // namespace
