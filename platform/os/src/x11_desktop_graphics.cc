@@ -671,8 +671,9 @@ class X11DesktopGraphics : public DesktopGraphics {
     bool shared = false;
     if (has_shm_ && drawable == DefaultRootWindow(d)) {
       image = ShmImage(rect.width(), rect.height());
+      // XShmGetImage waits for its reply: errors are in by then.
       if (image && XShmGetImage(d, drawable, image, rect.left, rect.top,
-                                AllPlanes) && trap.Sync()) {
+                                AllPlanes) && trap.error() == 0) {
         shared = true;
       } else {
         image = nullptr;
@@ -708,9 +709,13 @@ class X11DesktopGraphics : public DesktopGraphics {
       if (packed) {
         const uint8_t* in = reinterpret_cast<const uint8_t*>(image->data) +
                             static_cast<intptr_t>(y) * image->bytes_per_line;
-        memcpy(out, in, static_cast<size_t>(target.width) * 4);
-        for (int x = 0; x < target.width; ++x)
-          out[x * 4 + 3] = 0xff;
+        // Copied and made opaque in one pass, a word at a time.
+        uint32_t* out_words = reinterpret_cast<uint32_t*>(out);
+        for (int x = 0; x < target.width; ++x) {
+          uint32_t v;
+          memcpy(&v, in + x * 4, 4);
+          out_words[x] = v | 0xff000000u;
+        }
         continue;
       }
       // Other visuals: slow, but right.

@@ -62,6 +62,16 @@ void Differ::MarkDirtyBlocks(const uint8_t* prev_buffer,
   for (int y = 0; y < y_blocks; ++y) {
     const bool full_row = y < y_full_blocks;
     const int block_height = full_row ? kBlockSize : partial_height;
+    // A still band of the screen (the common case) is read row after row,
+    // in the order memory lies; only a band with a difference is compared
+    // block by block. Both mark the same blocks: none when no byte of the
+    // band differs.
+    if (!PartialBlockDiffers(prev_row, curr_row, width_, block_height)) {
+      prev_row += block_y_stride;
+      curr_row += block_y_stride;
+      info_row += diff_info_width_;
+      continue;
+    }
     const uint8_t* prev_block = prev_row;
     const uint8_t* curr_block = curr_row;
     for (int x = 0; x < x_full_blocks; ++x) {
