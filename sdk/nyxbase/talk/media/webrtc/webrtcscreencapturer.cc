@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "libyuv/scale_argb.h"
 #include "talk/media/base/capturedframe.h"
@@ -95,8 +96,10 @@ void ScreenCaptureWorker::CaptureFrameAndSchedule() {
   // returns.
   desktop_capturer_->Capture(webrtc::DesktopRegion());
   uint32_t elapsed = static_cast<uint32_t>(rtc::TimeDiff(rtc::Time(), start));
-  last_wait_ms_ = ComputeWaitMs(format_.interval, elapsed);
-  thread_->PostDelayed(last_wait_ms_, this, message_id_);
+  int wait = ComputeWaitMs(format_.interval, elapsed);
+  last_wait_ms_ = wait;
+  thread_->PostDelayed(wait, this, message_id_);
+  ++schedules_;
 }
 
 void ScreenCaptureWorker::SetExcludedWindows(
@@ -204,8 +207,18 @@ WebRtcScreenCapturer::WebRtcScreenCapturer() {}
 
 WebRtcScreenCapturer::~WebRtcScreenCapturer() {
   running_ = false;
-  rtc::CritScope lock(&lock_);
+  LockServingDeliveries();
   DestroyCaptureThread();
+  lock_.Leave();
+}
+
+void WebRtcScreenCapturer::LockServingDeliveries() {
+  rtc::Thread* current = rtc::Thread::Current();
+  while (!lock_.TryEnter()) {
+    if (current)
+      current->ReceiveSends();
+    std::this_thread::yield();
+  }
 }
 
 void WebRtcScreenCapturer::DestroyCaptureThread() {
@@ -302,7 +315,14 @@ bool WebRtcScreenCapturer::GetBestCaptureFormat(const VideoFormat& desired,
 CaptureState WebRtcScreenCapturer::Start(const VideoFormat& capture_format) {
   LOG(LS_INFO) << "WebRtcScreenCapturer::Start,capture_format:"
                << capture_format.ToString();
-  rtc::CritScope lock(&lock_);
+  LockServingDeliveries();
+  CaptureState state = StartLocked(capture_format);
+  lock_.Leave();
+  return state;
+}
+
+CaptureState WebRtcScreenCapturer::StartLocked(
+    const VideoFormat& capture_format) {
   if (IsRunning()) {
     LOG(LS_ERROR) << "The capturer is already running";
     return CS_FAILED;
@@ -343,7 +363,7 @@ void WebRtcScreenCapturer::Stop() {
   LOG(LS_INFO) << this << ": cricket::WebRtcScreenCapturer::Stop: ";
   // First, so that frames in flight are refused at once.
   running_ = false;
-  rtc::CritScope lock(&lock_);
+  LockServingDeliveries();
   if (IsRunning()) {
     rtc::Thread* start_thread = start_thread_;
     start_thread->Clear(this);
@@ -354,6 +374,7 @@ void WebRtcScreenCapturer::Stop() {
   }
   SetCaptureFormat(nullptr);
   start_thread_ = nullptr;
+  lock_.Leave();
 }
 
 bool WebRtcScreenCapturer::IsRunning() {

@@ -65,8 +65,10 @@ class ScreenCaptureWorker : public webrtc::DesktopCapturer::Callback,
   // The wait before the next capture, from the frame interval and what the
   // last capture took: at least 5 ms.
   static int ComputeWaitMs(int64_t interval_ns, uint32_t elapsed_ms);
-  // The wait the last capture scheduled, for tests.
+  // The wait the last capture scheduled, and how many captures scheduled
+  // the next one; for tests.
   int last_wait_ms() const { return last_wait_ms_; }
+  int schedules() const { return schedules_; }
 
   // rtc::MessageHandler
   void OnMessage(rtc::Message* message) override;
@@ -89,7 +91,8 @@ class ScreenCaptureWorker : public webrtc::DesktopCapturer::Callback,
   std::unique_ptr<webrtc::DesktopFrame> output_frame_;
   LetterboxRect output_rect_;
   std::unique_ptr<webrtc::DesktopFrame> black_frame_;
-  int last_wait_ms_ = 0;
+  std::atomic<int> last_wait_ms_{0};
+  std::atomic<int> schedules_{0};
 
   RTC_DISALLOW_COPY_AND_ASSIGN(ScreenCaptureWorker);
 };
@@ -130,11 +133,16 @@ class WebRtcScreenCapturer : public VideoCapturer {
  private:
   friend struct ScreenFrameDelivery;
 
+  CaptureState StartLocked(const VideoFormat& capture_format);
   // On the start thread.
   void DeliverFrame(const uint8_t* pixels, size_t length,
                     const VideoFormat& format);
   // Deletes the worker on the capture thread, then the thread.
   void DestroyCaptureThread();
+  // Takes |lock_|, serving this thread's synchronous deliveries meanwhile:
+  // a settings call may hold the lock while it waits for the capture
+  // thread, which may wait for this thread to take a frame.
+  void LockServingDeliveries();
 
   // Read by the capture thread while it delivers.
   std::atomic<rtc::Thread*> start_thread_{nullptr};

@@ -74,8 +74,10 @@ TEST(WebRtcScreenCapturerThreadsTest, SettingsAndRestartsWhileDelivering) {
       ASSERT_EQ(CS_STARTING, capturer->Start(format));
     }
     done = true;
-    settings.join();
+    // The start thread keeps taking frames until the capture stops: a
+    // settings call may wait for the capture thread, which waits for it.
     capturer->Stop();
+    settings.join();
     EXPECT_GT(sink.images.load(), 0);
   }
   nyx_os::SetWindowSystem(nullptr);

@@ -112,14 +112,16 @@ class WebRtcScreenCapturerTest : public ::testing::Test {
     nyx_os::SetWindowSystem(nullptr);
     nyx_os::SetDesktopGraphics(nullptr);
   }
-  // One paced capture: the clock moves past the wait and the frame comes.
+  // One paced capture: the clock moves by the scheduled wait (and stands
+  // still while the capture runs, so that its measured time is the
+  // desktop's), then the frame comes.
   bool NextFrame() {
     int before = sink_.frames;
+    int schedules = capturer_->worker()->schedules();
+    clock_.AdvanceMs(static_cast<uint32_t>(capturer_->worker()->last_wait_ms()));
     return loop_.PumpUntil([&] {
-      if (sink_.frames > before)
-        return true;
-      clock_.AdvanceMs(1);
-      return false;
+      return sink_.frames > before &&
+             capturer_->worker()->schedules() > schedules;
     });
   }
 
@@ -168,19 +170,23 @@ TEST_F(WebRtcScreenCapturerTest, PacesAndDeliversEvenFrames) {
     EXPECT_NEAR(want, got, 3) << shift;
   }
 
-  // Frames at the requested rate on the fake clock: 15 a second.
+  // Frames at the requested rate on the fake clock: one each 66 ms, none
+  // in between, 15 in a second.
   desktop_.copy_ms = 0;
+  ASSERT_TRUE(NextFrame());
+  EXPECT_EQ(66, capturer_->worker()->last_wait_ms());
   int start_frames = sink_.frames;
-  uint32_t start = rtc::Time();
-  while (rtc::TimeDiff(rtc::Time(), start) < 1000) {
-    clock_.AdvanceMs(1);
-    loop_.thread()->ProcessMessages(0);
-    // Let the capture thread notice the clock before moving it again.
-    loop_.ss()->Wait(1, true);
+  for (int i = 1; i <= 15; ++i) {
+    clock_.AdvanceMs(60);
+    loop_.PumpBriefly();
+    ASSERT_EQ(start_frames + i - 1, sink_.frames) << "early, frame " << i;
+    clock_.AdvanceMs(6);
+    int schedules = capturer_->worker()->schedules();
+    ASSERT_TRUE(loop_.PumpUntil([&] {
+      return sink_.frames == start_frames + i &&
+             capturer_->worker()->schedules() > schedules;
+    })) << "frame " << i;
   }
-  int per_second = sink_.frames - start_frames;
-  EXPECT_GE(per_second, 14);
-  EXPECT_LE(per_second, 16);
 
   capturer_->Stop();
   EXPECT_FALSE(capturer_->IsRunning());
