@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <errno.h>
@@ -121,6 +122,8 @@ class X11DesktopGraphics : public DesktopGraphics {
 
   ~X11DesktopGraphics() override {
     if (display_) {
+      if (damage_)
+        XDamageDestroy(display_, damage_);
       FreeShm();
       XCloseDisplay(display_);
     }
@@ -181,7 +184,10 @@ class X11DesktopGraphics : public DesktopGraphics {
                   const DrawingTarget& target) override {
     std::lock_guard<std::mutex> lock(mutex_);
     Display* d = Connect();
-    if (!d || !CopyDrawable(DefaultRootWindow(d), rect, target))
+    if (!d)
+      return false;
+    if (!CopyRootThroughShadow(rect, target) &&
+        !CopyDrawable(DefaultRootWindow(d), rect, target))
       return false;
     // What the excluded windows show is never shared: their visible part
     // is blacked out.
@@ -421,6 +427,8 @@ class X11DesktopGraphics : public DesktopGraphics {
         XCompositeQueryExtension(display_, &event_base, &error_base) &&
         XCompositeQueryVersion(display_, &major, &minor);
     has_fixes_ = XFixesQueryExtension(display_, &event_base, &error_base);
+    has_damage_ = XDamageQueryExtension(display_, &damage_event_base_,
+                                        &error_base);
     return display_;
   }
 
@@ -605,7 +613,55 @@ class X11DesktopGraphics : public DesktopGraphics {
     }
   }
 
+  // The root through a shared-memory image of the whole screen that is
+  // read again only when XDamage reports a change: a still screen costs
+  // one round trip and a conversion. False when damage tracking is not
+  // available (the caller copies directly).
+  bool CopyRootThroughShadow(const Rect& rect, const DrawingTarget& target) {
+    Display* d = display_;
+    if (!has_damage_ || !has_shm_)
+      return false;
+    ::Window root = DefaultRootWindow(d);
+    int width = DisplayWidth(d, DefaultScreen(d));
+    int height = DisplayHeight(d, DefaultScreen(d));
+    if (Empty(rect) || rect.left < 0 || rect.top < 0 || rect.right > width ||
+        rect.bottom > height || target.width != rect.width() ||
+        target.height != rect.height() || !target.data ||
+        target.stride < target.width * 4)
+      return false;
+    ErrorTrap trap(d);
+    if (!damage_) {
+      damage_ = XDamageCreate(d, root, XDamageReportNonEmpty);
+      if (!trap.Sync()) {
+        damage_ = 0;
+        has_damage_ = false;
+        return false;
+      }
+      shadow_valid_ = false;
+    }
+    // Every event the server sent before now is in after the round trip.
+    XSync(d, False);
+    XEvent event;
+    while (XCheckTypedEvent(d, damage_event_base_ + XDamageNotify, &event))
+      shadow_valid_ = false;
+    XImage* image = ShmImage(width, height);
+    if (!image)
+      return false;
+    if (!shadow_valid_) {
+      // Cleared first: what changes during the copy is reported again.
+      XDamageSubtract(d, damage_, 0, 0);
+      if (!XShmGetImage(d, root, image, 0, 0, AllPlanes) || trap.error()) {
+        t_last_error = trap.error() ? trap.error() : EIO;
+        return false;
+      }
+      shadow_valid_ = true;
+    }
+    Convert(image, rect.left, rect.top, target);
+    return true;
+  }
+
   void FreeShm() {
+    shadow_valid_ = false;
     if (shm_image_) {
       XShmDetach(display_, &shm_info_);
       XDestroyImage(shm_image_);
@@ -669,7 +725,7 @@ class X11DesktopGraphics : public DesktopGraphics {
     ErrorTrap trap(d);
     XImage* image = nullptr;
     bool shared = false;
-    if (has_shm_ && drawable == DefaultRootWindow(d)) {
+    if (has_shm_ && !has_damage_ && drawable == DefaultRootWindow(d)) {
       image = ShmImage(rect.width(), rect.height());
       // XShmGetImage waits for its reply: errors are in by then.
       if (image && XShmGetImage(d, drawable, image, rect.left, rect.top,
@@ -691,7 +747,7 @@ class X11DesktopGraphics : public DesktopGraphics {
     }
     bool ok = image->width == rect.width() && image->height == rect.height();
     if (ok)
-      Convert(image, target);
+      Convert(image, 0, 0, target);
     if (!shared)
       XDestroyImage(image);
     if (!ok)
@@ -699,7 +755,9 @@ class X11DesktopGraphics : public DesktopGraphics {
     return ok;
   }
 
-  static void Convert(XImage* image, const DrawingTarget& target) {
+  // |target| from (|x|, |y|) of |image|.
+  static void Convert(XImage* image, int x0, int y0,
+                      const DrawingTarget& target) {
     bool packed = image->bits_per_pixel == 32 &&
                   image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
                   image->blue_mask == 0xff &&
@@ -708,7 +766,8 @@ class X11DesktopGraphics : public DesktopGraphics {
       uint8_t* out = target.data + static_cast<intptr_t>(y) * target.stride;
       if (packed) {
         const uint8_t* in = reinterpret_cast<const uint8_t*>(image->data) +
-                            static_cast<intptr_t>(y) * image->bytes_per_line;
+                            static_cast<intptr_t>(y + y0) * image->bytes_per_line +
+                            static_cast<intptr_t>(x0) * 4;
         // Copied and made opaque in one pass, a word at a time.
         uint32_t* out_words = reinterpret_cast<uint32_t*>(out);
         for (int x = 0; x < target.width; ++x) {
@@ -720,7 +779,7 @@ class X11DesktopGraphics : public DesktopGraphics {
       }
       // Other visuals: slow, but right.
       for (int x = 0; x < target.width; ++x) {
-        unsigned long p = XGetPixel(image, x, y);
+        unsigned long p = XGetPixel(image, x + x0, y + y0);
         auto channel = [p](unsigned long mask) -> uint8_t {
           if (!mask)
             return 0;
@@ -744,6 +803,11 @@ class X11DesktopGraphics : public DesktopGraphics {
   bool has_randr_ = false;
   bool has_composite_ = false;
   bool has_fixes_ = false;
+  bool has_damage_ = false;
+  int damage_event_base_ = 0;
+  Damage damage_ = 0;
+  // Whether the shared-memory image holds the screen as it is.
+  bool shadow_valid_ = false;
   XShmSegmentInfo shm_info_ = {};
   XImage* shm_image_ = nullptr;
   std::set<WindowId> redirected_;
