@@ -3,6 +3,7 @@
 // codec wrappers called directly with the same frames and settings.
 
 #include <stdio.h>
+#include <string.h>
 
 #include <memory>
 #include <vector>
@@ -230,7 +231,7 @@ void DecodeThroughReceiver(benchmark::State& state, VideoCodecType codec) {
     for (const EncodedStream::Packet& p : stream.packets[i % n]) {
       WebRtcRTPHeader rtp = p.rtp;
       rtp.header.sequenceNumber = seq++;
-      rtp.header.timestamp += cycle * 3000u * n;
+      rtp.header.timestamp += cycle * 3000u * kFrameCount;
       vcm->OnRtpPayload(p.payload.data(), p.payload.size(), rtp);
     }
     vcm->Decode(0);
@@ -239,6 +240,7 @@ void DecodeThroughReceiver(benchmark::State& state, VideoCodecType codec) {
   }
   state.SetItemsProcessed(frames.frames);
   state.counters["decoded"] = static_cast<double>(frames.frames);
+  state.counters["images"] = static_cast<double>(n);
   VideoCodingModule::Destroy(vcm);
 }
 
@@ -256,11 +258,15 @@ void DecodeDirect(benchmark::State& state, VideoCodecType codec) {
     EncodedImage image(const_cast<uint8_t*>(img.data.data()), img.data.size(),
                        img.data.size());
     image._frameType = img.type;
-    image._timeStamp = img.timestamp + (i / n) * 3000u * n;
+    image._timeStamp = img.timestamp + (i / n) * 3000u * kFrameCount;
     image._completeFrame = true;
     image._encodedWidth = kWidth;
     image._encodedHeight = kHeight;
-    decoder->Decode(image, false, nullptr, nullptr, 0);
+    // As the receive side hands it over: the codec's type and nothing else.
+    CodecFrameInfo info;
+    memset(&info, 0, sizeof(info));
+    info.codecType = codec;
+    decoder->Decode(image, false, nullptr, &info, 0);
     ++i;
   }
   state.SetItemsProcessed(frames.frames);
