@@ -279,6 +279,10 @@ TEST_P(VideoCodingLoopTest, RendersInOrderThroughLossAndReordering) {
   // In order, none twice.
   for (size_t i = 1; i < r.rendered_numbers.size(); ++i)
     ASSERT_LT(r.rendered_numbers[i - 1], r.rendered_numbers[i]) << i;
+  RecordProperty("sent", r.sent);
+  RecordProperty("rendered", static_cast<int>(r.rendered_numbers.size()));
+  RecordProperty("avg_psnr_x100", static_cast<int>(r.avg_psnr * 100));
+  RecordProperty("min_psnr_x100", static_cast<int>(r.min_psnr * 100));
   EXPECT_GE(r.rendered_numbers.size(), r.sent * 95u / 100u);
   EXPECT_GE(r.avg_psnr, 30.0);
   EXPECT_GT(r.min_psnr, 25.0);
@@ -287,6 +291,8 @@ TEST_P(VideoCodingLoopTest, RendersInOrderThroughLossAndReordering) {
 TEST_P(VideoCodingLoopTest, RecoversWithAKeyFrameAfterBurstLoss) {
   // Six frames of thirty gone for good: a fifth of a second's packets.
   const LoopResult r = RunLoop(GetParam(), 90, 0.0, 40, 45);
+  RecordProperty("key_requests", r.key_requests);
+  RecordProperty("rendered_after_burst", r.rendered_after_burst);
   EXPECT_GE(r.key_requests, 1);
   for (size_t i = 1; i < r.rendered_numbers.size(); ++i)
     ASSERT_LT(r.rendered_numbers[i - 1], r.rendered_numbers[i]) << i;

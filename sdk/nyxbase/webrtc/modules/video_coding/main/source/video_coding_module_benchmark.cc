@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -172,125 +173,122 @@ const EncodedStream& Stream(VideoCodecType codec) {
   return codec == kVideoCodecVP8 ? *vp8 : *h264;
 }
 
-void EncodeThroughSender(benchmark::State& state, VideoCodecType codec) {
+double Ms(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Each iteration gives the same frame to the module's sender and to the
+// codec alone, one after the other, so that both see the same load of a
+// shared machine; the figures are the time each spent.
+void Encode(benchmark::State& state, VideoCodecType codec) {
   SimulatedClock clock(1000000000);
   VideoCodingModule* vcm = VideoCodingModule::Create(&clock, nullptr, nullptr);
   VideoCodecSettings s = Settings(codec);
   vcm->SetSendCodec(&s, 1, kMaxPayload);
   vcm->EnableFrameDropper(false);
-  CountingImages sink;
-  vcm->SetPayloadSink(&sink);
-  uint32_t i = 0;
-  for (auto _ : state) {
-    VideoFrame frame = Frames()[i % kFrameCount];
-    frame.set_timestamp(3000u * i++);
-    vcm->AddFrame(frame);
-    clock.AdvanceTimeMilliseconds(33);
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["kbit_per_frame"] =
-      sink.bytes * 8.0 / 1000.0 / static_cast<double>(i ? i : 1);
-  VideoCodingModule::Destroy(vcm);
-}
+  CountingImages module_sink;
+  vcm->SetPayloadSink(&module_sink);
 
-void EncodeDirect(benchmark::State& state, VideoCodecType codec) {
   std::unique_ptr<VideoEncoder> encoder(CreateEncoder(codec));
-  VideoCodecSettings s = Settings(codec);
   encoder->InitEncode(&s, 1, kMaxPayload);
   // What the sender gives the codec after initialisation: 1500 x 1024 bit/s.
   encoder->SetRates((1500 * 1024 + 500) / 1000, 30);
-  CountingImages sink;
-  encoder->RegisterEncodedImageCallback(&sink);
+  CountingImages direct_sink;
+  encoder->RegisterEncodedImageCallback(&direct_sink);
   std::vector<EncodedFrameType> types(1, kDeltaFrame);
+
+  double module_ms = 0, direct_ms = 0;
   uint32_t i = 0;
   for (auto _ : state) {
     VideoFrame frame = Frames()[i % kFrameCount];
     frame.set_timestamp(3000u * i++);
+    auto t0 = std::chrono::steady_clock::now();
+    vcm->AddFrame(frame);
+    auto t1 = std::chrono::steady_clock::now();
     encoder->Encode(frame, nullptr, &types);
+    auto t2 = std::chrono::steady_clock::now();
+    module_ms += Ms(t1 - t0);
+    direct_ms += Ms(t2 - t1);
+    clock.AdvanceTimeMilliseconds(33);
   }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["kbit_per_frame"] =
-      sink.bytes * 8.0 / 1000.0 / static_cast<double>(i ? i : 1);
+  state.counters["module_fps"] = i / (module_ms / 1000.0);
+  state.counters["direct_fps"] = i / (direct_ms / 1000.0);
+  state.counters["ratio"] = direct_ms / module_ms;
+  state.counters["module_kbit"] = module_sink.bytes * 8.0 / 1000.0 / i;
+  state.counters["direct_kbit"] = direct_sink.bytes * 8.0 / 1000.0 / i;
   encoder->Release();
+  VideoCodingModule::Destroy(vcm);
 }
 
-void DecodeThroughReceiver(benchmark::State& state, VideoCodecType codec) {
+// The module decodes from RTP payloads through its receiver; the codec
+// alone from the encoded images.
+void Decode(benchmark::State& state, VideoCodecType codec) {
   const EncodedStream& stream = Stream(codec);
   SimulatedClock clock(1000000000);
   VideoCodingModule* vcm = VideoCodingModule::Create(&clock, nullptr, nullptr);
   VideoCodecSettings s = Settings(codec);
   vcm->AddReceiveCodec(&s, 1, false);
-  CountingFrames frames;
-  vcm->SetRenderCallback(&frames);
+  CountingFrames module_frames;
+  vcm->SetRenderCallback(&module_frames);
+
+  std::unique_ptr<VideoDecoder> decoder(CreateDecoder(codec));
+  decoder->InitDecode(&s, 1);
+  CountingFrames direct_frames;
+  decoder->RegisterDecodedImageCallback(&direct_frames);
+  CodecFrameInfo info;
+  memset(&info, 0, sizeof(info));
+  info.codecType = codec;
+
   const size_t n = stream.packets.size();
   uint16_t seq = 0;
+  double module_ms = 0, direct_ms = 0;
   uint32_t i = 0;
   for (auto _ : state) {
     // The stream again and again, its numbers moving on.
-    const uint32_t cycle = i / n;
+    const uint32_t shift = (i / n) * 3000u * kFrameCount;
+    auto t0 = std::chrono::steady_clock::now();
     for (const EncodedStream::Packet& p : stream.packets[i % n]) {
       WebRtcRTPHeader rtp = p.rtp;
       rtp.header.sequenceNumber = seq++;
-      rtp.header.timestamp += cycle * 3000u * kFrameCount;
+      rtp.header.timestamp += shift;
       vcm->OnRtpPayload(p.payload.data(), p.payload.size(), rtp);
     }
     vcm->Decode(0);
-    clock.AdvanceTimeMilliseconds(33);
-    ++i;
-  }
-  state.SetItemsProcessed(frames.frames);
-  state.counters["decoded"] = static_cast<double>(frames.frames);
-  state.counters["images"] = static_cast<double>(n);
-  VideoCodingModule::Destroy(vcm);
-}
-
-void DecodeDirect(benchmark::State& state, VideoCodecType codec) {
-  const EncodedStream& stream = Stream(codec);
-  std::unique_ptr<VideoDecoder> decoder(CreateDecoder(codec));
-  VideoCodecSettings s = Settings(codec);
-  decoder->InitDecode(&s, 1);
-  CountingFrames frames;
-  decoder->RegisterDecodedImageCallback(&frames);
-  const size_t n = stream.images.size();
-  uint32_t i = 0;
-  for (auto _ : state) {
+    auto t1 = std::chrono::steady_clock::now();
     const EncodedStream::Image& img = stream.images[i % n];
     EncodedImage image(const_cast<uint8_t*>(img.data.data()), img.data.size(),
                        img.data.size());
     image._frameType = img.type;
-    image._timeStamp = img.timestamp + (i / n) * 3000u * kFrameCount;
+    image._timeStamp = img.timestamp + shift;
     image._completeFrame = true;
     image._encodedWidth = kWidth;
     image._encodedHeight = kHeight;
-    // As the receive side hands it over: the codec's type and nothing else.
-    CodecFrameInfo info;
-    memset(&info, 0, sizeof(info));
-    info.codecType = codec;
     decoder->Decode(image, false, nullptr, &info, 0);
+    auto t2 = std::chrono::steady_clock::now();
+    module_ms += Ms(t1 - t0);
+    direct_ms += Ms(t2 - t1);
+    clock.AdvanceTimeMilliseconds(33);
     ++i;
   }
-  state.SetItemsProcessed(frames.frames);
-  state.counters["decoded"] = static_cast<double>(frames.frames);
+  state.counters["module_fps"] = module_frames.frames / (module_ms / 1000.0);
+  state.counters["direct_fps"] = direct_frames.frames / (direct_ms / 1000.0);
+  state.counters["ratio"] =
+      (module_frames.frames / module_ms) / (direct_frames.frames / direct_ms);
+  state.counters["module_frames"] = static_cast<double>(module_frames.frames);
+  state.counters["direct_frames"] = static_cast<double>(direct_frames.frames);
   decoder->Release();
+  VideoCodingModule::Destroy(vcm);
 }
 
-void BM_Vp8EncodeSender(benchmark::State& s) { EncodeThroughSender(s, kVideoCodecVP8); }
-void BM_Vp8EncodeDirect(benchmark::State& s) { EncodeDirect(s, kVideoCodecVP8); }
-void BM_H264EncodeSender(benchmark::State& s) { EncodeThroughSender(s, kVideoCodecH264); }
-void BM_H264EncodeDirect(benchmark::State& s) { EncodeDirect(s, kVideoCodecH264); }
-void BM_Vp8DecodeReceiver(benchmark::State& s) { DecodeThroughReceiver(s, kVideoCodecVP8); }
-void BM_Vp8DecodeDirect(benchmark::State& s) { DecodeDirect(s, kVideoCodecVP8); }
-void BM_H264DecodeReceiver(benchmark::State& s) { DecodeThroughReceiver(s, kVideoCodecH264); }
-void BM_H264DecodeDirect(benchmark::State& s) { DecodeDirect(s, kVideoCodecH264); }
+void BM_Vp8Encode(benchmark::State& s) { Encode(s, kVideoCodecVP8); }
+void BM_H264Encode(benchmark::State& s) { Encode(s, kVideoCodecH264); }
+void BM_Vp8Decode(benchmark::State& s) { Decode(s, kVideoCodecVP8); }
+void BM_H264Decode(benchmark::State& s) { Decode(s, kVideoCodecH264); }
 
-BENCHMARK(BM_Vp8EncodeSender)->Unit(benchmark::kMillisecond)->Iterations(150);
-BENCHMARK(BM_Vp8EncodeDirect)->Unit(benchmark::kMillisecond)->Iterations(150);
-BENCHMARK(BM_H264EncodeSender)->Unit(benchmark::kMillisecond)->Iterations(150);
-BENCHMARK(BM_H264EncodeDirect)->Unit(benchmark::kMillisecond)->Iterations(150);
-BENCHMARK(BM_Vp8DecodeReceiver)->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(BM_Vp8DecodeDirect)->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(BM_H264DecodeReceiver)->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(BM_H264DecodeDirect)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_Vp8Encode)->Unit(benchmark::kMillisecond)->Iterations(150);
+BENCHMARK(BM_H264Encode)->Unit(benchmark::kMillisecond)->Iterations(150);
+BENCHMARK(BM_Vp8Decode)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_H264Decode)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
 }  // namespace webrtc
@@ -299,24 +297,17 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   rtc::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto rate = [&reporter](const char* name) {
+  for (const char* name :
+       {"BM_Vp8Encode", "BM_H264Encode", "BM_Vp8Decode", "BM_H264Decode"}) {
     const rtc::MedianReporter::Figures* f = reporter.Find(name);
     if (!f)
-      return 0.0;
-    auto it = f->counters.find("items_per_second");
-    return it == f->counters.end() ? 0.0 : it->second;
-  };
-  const char* pairs[][2] = {{"BM_Vp8EncodeSender", "BM_Vp8EncodeDirect"},
-                            {"BM_H264EncodeSender", "BM_H264EncodeDirect"},
-                            {"BM_Vp8DecodeReceiver", "BM_Vp8DecodeDirect"},
-                            {"BM_H264DecodeReceiver", "BM_H264DecodeDirect"}};
-  for (const auto& pair : pairs) {
-    const double module = rate(pair[0]);
-    const double direct = rate(pair[1]);
-    if (module > 0 && direct > 0) {
-      printf("%s: %.1f frames/s, %s: %.1f frames/s, ratio %.3f\n", pair[0],
-             module, pair[1], direct, module / direct);
-    }
+      continue;
+    auto get = [f](const char* key) {
+      auto it = f->counters.find(key);
+      return it == f->counters.end() ? 0.0 : it->second;
+    };
+    printf("%s: module %.1f frames/s, codec alone %.1f frames/s, ratio %.3f\n",
+           name, get("module_fps"), get("direct_fps"), get("ratio"));
   }
   return 0;
 }
