@@ -158,9 +158,15 @@ TEST(RtpRtcpThreadsTest, RtpRtcpAndProcessThreadsKeepTheLockOrder) {
       receiver.TriggerCallbacksFromRTCPPacket(info);
     }
   });
+  // The process thread goes on after the other two until it has sent a
+  // report (the first is due up to a few simulated seconds in): on a loaded
+  // machine the packet threads can finish before it has stepped that far.
   std::thread process_thread([&] {
-    while (!done.load())
+    for (int steps = 0; steps < 20000; ++steps) {
+      if (done.load() && rtcp_process.reports.load() > 0)
+        break;
       stepper.AdvanceTimeMilliseconds(5);
+    }
   });
   rtp_thread.join();
   rtcp_thread.join();

@@ -186,7 +186,7 @@ int64_t RTPSender::PacerTime(int64_t capture_time_ms) const {
   return capture_time_ms + clock_delta_ms_;
 }
 
-void RTPSender::SetTargetBitrate(uint32_t bitrate_bps) {
+void RTPSender::SetTargetSendBitrate(uint32_t bitrate_bps) {
   CriticalSectionScoped cs(target_bitrate_critsect_.get());
   target_bitrate_ = bitrate_bps;
   target_bitrate_set_ = true;
@@ -235,7 +235,7 @@ uint16_t RTPSender::AllocateSequenceNumbers(uint16_t packets_to_send) {
   return first;
 }
 
-int32_t RTPSender::RegisterPayload(const char* payload_name,
+int32_t RTPSender::RegisterSendPayload(const char* payload_name,
                                    int8_t payload_type, uint32_t frequency,
                                    uint8_t channels, uint32_t rate) {
   CriticalSectionScoped cs(send_critsect_.get());
@@ -269,7 +269,7 @@ int32_t RTPSender::RegisterPayload(const char* payload_name,
   return ret_val;
 }
 
-int32_t RTPSender::DeRegisterSendPayload(int8_t payload_type) {
+int32_t RTPSender::DeregisterSendPayload(int8_t payload_type) {
   CriticalSectionScoped cs(send_critsect_.get());
   auto it = payload_type_map_.find(payload_type);
   if (it == payload_type_map_.end())
@@ -366,7 +366,7 @@ std::pair<int, int> RTPSender::RtxPayloadType() const {
   return std::make_pair(-1, -1);
 }
 
-int32_t RTPSender::CheckPayloadType(int8_t payload_type,
+int32_t RTPSender::SelectPayloadType(int8_t payload_type,
                                     RtpVideoCodecTypes* video_type) {
   if (payload_type < 0) {
     LOG(LS_ERROR) << "Invalid payload_type " << static_cast<int>(payload_type);
@@ -374,7 +374,7 @@ int32_t RTPSender::CheckPayloadType(int8_t payload_type,
   }
   if (audio_configured_) {
     int8_t red_pl_type = -1;
-    if (audio_->RED(&red_pl_type) == 0 && red_pl_type == payload_type)
+    if (audio_->Red(&red_pl_type) == 0 && red_pl_type == payload_type)
       return 0;
   }
   // The payload senders' locks are taken after the send lock is released:
@@ -422,7 +422,7 @@ int32_t RTPSender::SendOutgoingData(FrameType frame_type, int8_t payload_type,
       return 0;
   }
   RtpVideoCodecTypes video_type = kRtpVideoGeneric;
-  if (CheckPayloadType(payload_type, &video_type) != 0) {
+  if (SelectPayloadType(payload_type, &video_type) != 0) {
     LOG(LS_ERROR) << "Don't send data with unknown payload type.";
     return -1;
   }
@@ -557,7 +557,7 @@ bool RTPSender::StorePackets() const {
   return packet_history_.StorePackets();
 }
 
-int32_t RTPSender::ReSendPacket(uint16_t packet_id, int64_t min_resend_time) {
+int32_t RTPSender::ResendPacket(uint16_t packet_id, int64_t min_resend_time) {
   size_t length = kMaxPacketLength;
   uint8_t data_buffer[kMaxPacketLength];
   int64_t capture_time_ms;
@@ -631,7 +631,7 @@ void RTPSender::OnReceivedNACK(const std::list<uint16_t>& nack_sequence_numbers,
   }
 
   for (uint16_t seq : nack_sequence_numbers) {
-    const int32_t bytes_sent = ReSendPacket(seq, kMinResendIntervalAddMs + avg_rtt);
+    const int32_t bytes_sent = ResendPacket(seq, kMinResendIntervalAddMs + avg_rtt);
     if (bytes_sent > 0) {
       bytes_re_sent += bytes_sent;
     } else if (bytes_sent == 0) {
@@ -804,7 +804,7 @@ bool RTPSender::IsFecPacket(const uint8_t* buffer,
   bool fec_enabled;
   uint8_t pt_red;
   uint8_t pt_fec;
-  video_->GenericFECStatus(fec_enabled, pt_red, pt_fec);
+  video_->GenericFecStatus(fec_enabled, pt_red, pt_fec);
   return fec_enabled && header.payloadType == pt_red &&
          buffer[header.headerLength] == pt_fec;
 }
@@ -845,6 +845,10 @@ int32_t RTPSender::SendMediaPacket(uint8_t* buffer, size_t payload_length,
   RTPHeader rtp_header;
   if (length > kMaxPacketLength ||
       !ParseRtpHeader(buffer, length, &rtp_header, nullptr)) {
+    // The 8-byte full intra request is RTCP-shaped: it has no RTP header
+    // to rewrite and is never stored.
+    if (storage == kDontStore && length >= 8 && length <= kMaxPacketLength)
+      return SendPacketToNetwork(buffer, length) ? 0 : -1;
     LOG(LS_WARNING) << "Refusing to send a malformed RTP packet of " << length
                     << " bytes.";
     return -1;
@@ -1382,7 +1386,7 @@ uint32_t RTPSender::StartTimestamp() const {
   return start_timestamp_;
 }
 
-uint32_t RTPSender::GenerateNewSSRC() {
+uint32_t RTPSender::GenerateNewSsrc() {
   CriticalSectionScoped cs(send_critsect_.get());
   if (ssrc_forced_)
     return 0;
@@ -1450,16 +1454,16 @@ int32_t RTPSender::SetAudioLevel(uint8_t level_d_bov) {
   return audio_->SetAudioLevel(level_d_bov);
 }
 
-int32_t RTPSender::SetRED(int8_t payload_type) {
+int32_t RTPSender::SetRed(int8_t payload_type) {
   if (!audio_configured_)
     return -1;
-  return audio_->SetRED(payload_type);
+  return audio_->SetRed(payload_type);
 }
 
-int32_t RTPSender::RED(int8_t* payload_type) const {
+int32_t RTPSender::Red(int8_t* payload_type) const {
   if (!audio_configured_)
     return -1;
-  return audio_->RED(payload_type);
+  return audio_->Red(payload_type);
 }
 
 RtpVideoCodecTypes RTPSender::VideoCodecType() const {
@@ -1474,25 +1478,25 @@ uint32_t RTPSender::MaxConfiguredBitrateVideo() {
   return video_->MaxConfiguredBitrateVideo();
 }
 
-int32_t RTPSender::SendRTPIntraRequest() {
+int32_t RTPSender::SendIntraRequest() {
   if (audio_configured_)
     return -1;
-  return video_->SendRTPIntraRequest();
+  return video_->SendIntraRequest();
 }
 
-int32_t RTPSender::SetGenericFECStatus(bool enable, uint8_t payload_type_red,
+int32_t RTPSender::SetGenericFecStatus(bool enable, uint8_t payload_type_red,
                                        uint8_t payload_type_fec) {
   if (audio_configured_)
     return -1;
-  video_->SetGenericFECStatus(enable, payload_type_red, payload_type_fec);
+  video_->SetGenericFecStatus(enable, payload_type_red, payload_type_fec);
   return 0;
 }
 
-int32_t RTPSender::GenericFECStatus(bool* enable, uint8_t* payload_type_red,
+int32_t RTPSender::GenericFecStatus(bool* enable, uint8_t* payload_type_red,
                                     uint8_t* payload_type_fec) const {
   if (audio_configured_)
     return -1;
-  video_->GenericFECStatus(*enable, *payload_type_red, *payload_type_fec);
+  video_->GenericFecStatus(*enable, *payload_type_red, *payload_type_fec);
   return 0;
 }
 

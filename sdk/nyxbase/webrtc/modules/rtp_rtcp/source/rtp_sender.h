@@ -75,13 +75,13 @@ class RTPSender : public RtpSenderInterface {
   uint32_t VideoBitrateSent() const;
   uint32_t FecOverheadRate() const;
   uint32_t NackOverheadRate() const;
-  void SetTargetBitrate(uint32_t bitrate_bps);
+  void SetTargetSendBitrate(uint32_t bitrate_bps);
   uint32_t GetTargetBitrate();
 
   // Payload types.
-  int32_t RegisterPayload(const char* payload_name, int8_t payload_type,
+  int32_t RegisterSendPayload(const char* payload_name, int8_t payload_type,
                           uint32_t frequency, uint8_t channels, uint32_t rate);
-  int32_t DeRegisterSendPayload(int8_t payload_type);
+  int32_t DeregisterSendPayload(int8_t payload_type);
   int8_t SendPayloadType() const;
   int SendPayloadFrequency() const;
 
@@ -96,7 +96,7 @@ class RTPSender : public RtpSenderInterface {
   void SetStartTimestamp(uint32_t timestamp, bool force);
   // A new SSRC from the registry (the old one stays registered); 0 when the
   // SSRC was set from outside.
-  uint32_t GenerateNewSSRC();
+  uint32_t GenerateNewSsrc();
   void SetSSRC(uint32_t ssrc);
   uint16_t SequenceNumber() const override;
   void SetSequenceNumber(uint16_t seq);
@@ -138,7 +138,7 @@ class RTPSender : public RtpSenderInterface {
   void SetStorePacketsStatus(bool enable, uint16_t number_to_store);
   bool StorePackets() const;
   // Bytes resent, 0 when not found or resent too recently, -1 on failure.
-  int32_t ReSendPacket(uint16_t packet_id, int64_t min_resend_time = 0);
+  int32_t ResendPacket(uint16_t packet_id, int64_t min_resend_time = 0);
   bool ProcessNACKBitRate(uint32_t now);
 
   // RTX.
@@ -174,16 +174,16 @@ class RTPSender : public RtpSenderInterface {
   int32_t SetAudioPacketSize(uint16_t packet_size_samples);
   int32_t SendTelephoneEvent(uint8_t key, uint16_t time_ms, uint8_t level);
   int32_t SetAudioLevel(uint8_t level_d_bov);
-  int32_t SetRED(int8_t payload_type);
-  int32_t RED(int8_t* payload_type) const;
+  int32_t SetRed(int8_t payload_type);
+  int32_t Red(int8_t* payload_type) const;
 
   // Video.
   RtpVideoCodecTypes VideoCodecType() const;
   uint32_t MaxConfiguredBitrateVideo();
-  int32_t SendRTPIntraRequest();
-  int32_t SetGenericFECStatus(bool enable, uint8_t payload_type_red,
+  int32_t SendIntraRequest();
+  int32_t SetGenericFecStatus(bool enable, uint8_t payload_type_red,
                               uint8_t payload_type_fec);
-  int32_t GenericFECStatus(bool* enable, uint8_t* payload_type_red,
+  int32_t GenericFecStatus(bool* enable, uint8_t* payload_type_red,
                            uint8_t* payload_type_fec) const;
   int32_t SetFecParameters(const FecProtectionParams* delta_params,
                            const FecProtectionParams* key_params);
@@ -209,7 +209,7 @@ class RTPSender : public RtpSenderInterface {
   // Maps a module-clock time to the pacer's clock.
   int64_t PacerTime(int64_t capture_time_ms) const;
 
-  int32_t CheckPayloadType(int8_t payload_type, RtpVideoCodecTypes* video_type);
+  int32_t SelectPayloadType(int8_t payload_type, RtpVideoCodecTypes* video_type);
   int32_t BuildRtpHeaderLocked(uint8_t* data_buffer, int8_t payload_type,
                                bool marker_bit, uint32_t capture_timestamp,
                                int64_t capture_time_ms,

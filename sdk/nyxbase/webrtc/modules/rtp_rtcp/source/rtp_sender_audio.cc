@@ -329,7 +329,7 @@ int32_t RTPSenderAudio::SetAudioLevel(uint8_t level_dbov) {
   return 0;
 }
 
-int32_t RTPSenderAudio::SetRED(int8_t payload_type) {
+int32_t RTPSenderAudio::SetRed(int8_t payload_type) {
   if (payload_type < -1)
     return -1;
   CriticalSectionScoped cs(send_audio_critsect_.get());
@@ -337,7 +337,7 @@ int32_t RTPSenderAudio::SetRED(int8_t payload_type) {
   return 0;
 }
 
-int32_t RTPSenderAudio::RED(int8_t* payload_type) const {
+int32_t RTPSenderAudio::Red(int8_t* payload_type) const {
   CriticalSectionScoped cs(send_audio_critsect_.get());
   if (red_payload_type_ == -1)
     return -1;

@@ -56,8 +56,8 @@ class RTPSenderAudio : public DtmfQueue {
   // Level in -dBov, 0..127.
   int32_t SetAudioLevel(uint8_t level_dbov);
   // -1 turns RED off; below -1 is refused.
-  int32_t SetRED(int8_t payload_type);
-  int32_t RED(int8_t* payload_type) const;
+  int32_t SetRed(int8_t payload_type);
+  int32_t Red(int8_t* payload_type) const;
   // -1 without a registered telephone-event payload type or a full queue.
   int32_t SendTelephoneEvent(uint8_t key, uint16_t time_ms, uint8_t level);
 

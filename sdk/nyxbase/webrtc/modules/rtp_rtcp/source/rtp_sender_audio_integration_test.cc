@@ -60,9 +60,9 @@ TEST(RtpSenderAudioIntegrationTest, TsharkReadsRedAndTelephoneEvents) {
   sender.SetSSRC(0x0A0B0C0D);
   sender.SetSequenceNumber(65534);  // wraps inside the capture
   sender.SetStartTimestamp(0, true);
-  ASSERT_EQ(0, sender.RegisterPayload("PCMU", kPcmu, 8000, 1, 64000));
-  ASSERT_EQ(0, sender.RegisterPayload("telephone-event", kEvent, 8000, 1, 0));
-  ASSERT_EQ(0, sender.SetRED(kRed));
+  ASSERT_EQ(0, sender.RegisterSendPayload("PCMU", kPcmu, 8000, 1, 64000));
+  ASSERT_EQ(0, sender.RegisterSendPayload("telephone-event", kEvent, 8000, 1, 0));
+  ASSERT_EQ(0, sender.SetRed(kRed));
 
   // Three 20 ms frames with RED (the first only its primary block, as it
   // starts the talk spurt), then a 60 ms event '7' at volume 12.

@@ -59,10 +59,10 @@ class RtpSenderAudioTest : public ::testing::Test {
                 nullptr, nullptr) {
     sender_.SetStartTimestamp(0, true);
     sender_.SetSequenceNumber(100);
-    EXPECT_EQ(0, sender_.RegisterPayload("PCMU", kPcmu, 8000, 1, 64000));
-    EXPECT_EQ(0, sender_.RegisterPayload("CN", kCn, 8000, 1, 0));
-    EXPECT_EQ(0, sender_.RegisterPayload("CN", kCnWide, 16000, 1, 0));
-    EXPECT_EQ(0, sender_.RegisterPayload("telephone-event", kEvent, 8000, 1,
+    EXPECT_EQ(0, sender_.RegisterSendPayload("PCMU", kPcmu, 8000, 1, 64000));
+    EXPECT_EQ(0, sender_.RegisterSendPayload("CN", kCn, 8000, 1, 0));
+    EXPECT_EQ(0, sender_.RegisterSendPayload("CN", kCnWide, 16000, 1, 0));
+    EXPECT_EQ(0, sender_.RegisterSendPayload("telephone-event", kEvent, 8000, 1,
                                          0));
   }
 
@@ -265,31 +265,31 @@ TEST_F(RtpSenderAudioTest, EventQueueHoldsTwenty) {
 }
 
 TEST_F(RtpSenderAudioTest, SettingsAndPayloadRules) {
-  EXPECT_EQ(-1, sender_.SetRED(-2));
+  EXPECT_EQ(-1, sender_.SetRed(-2));
   int8_t red = 0;
-  EXPECT_EQ(-1, sender_.RED(&red));
-  EXPECT_EQ(0, sender_.SetRED(kRed));
-  EXPECT_EQ(0, sender_.RED(&red));
+  EXPECT_EQ(-1, sender_.Red(&red));
+  EXPECT_EQ(0, sender_.SetRed(kRed));
+  EXPECT_EQ(0, sender_.Red(&red));
   EXPECT_EQ(kRed, red);
   EXPECT_EQ(8000, sender_.SendPayloadFrequency());
-  EXPECT_EQ(-1, sender_.RegisterPayload("CN", 99, 44100, 1, 0));
+  EXPECT_EQ(-1, sender_.RegisterSendPayload("CN", 99, 44100, 1, 0));
   // telephone-event makes no record: its type stays unregistered for frames.
   EXPECT_EQ(-1, Send(kAudioFrameSpeech, kEvent, 160));
   // Same name and rate again: fine; another rate of the same type: refused.
-  EXPECT_EQ(0, sender_.RegisterPayload("PCMU", kPcmu, 8000, 1, 0));
-  EXPECT_EQ(-1, sender_.RegisterPayload("PCMU", kPcmu, 16000, 1, 0));
-  EXPECT_EQ(-1, sender_.SetGenericFECStatus(true, 1, 2));
-  EXPECT_EQ(-1, sender_.SendRTPIntraRequest());
+  EXPECT_EQ(0, sender_.RegisterSendPayload("PCMU", kPcmu, 8000, 1, 0));
+  EXPECT_EQ(-1, sender_.RegisterSendPayload("PCMU", kPcmu, 16000, 1, 0));
+  EXPECT_EQ(-1, sender_.SetGenericFecStatus(true, 1, 2));
+  EXPECT_EQ(-1, sender_.SendIntraRequest());
   RTPSender video(4, false, &clock_, &transport_, nullptr, nullptr, nullptr,
                   nullptr, nullptr);
-  EXPECT_EQ(-1, video.SetRED(kRed));
+  EXPECT_EQ(-1, video.SetRed(kRed));
   EXPECT_EQ(-1, video.SetAudioPacketSize(160));
 }
 
 class RedTest : public RtpSenderAudioTest {
  protected:
   RedTest() {
-    EXPECT_EQ(0, sender_.SetRED(kRed));
+    EXPECT_EQ(0, sender_.SetRed(kRed));
     fragmentation_.VerifyAndAllocateFragmentationHeader(2);
   }
 

@@ -206,7 +206,7 @@ TEST_F(RtpSenderTest, MaxPayloadLengthBounds) {
 TEST_F(RtpSenderTest, NackResendHonoursMinimumInterval) {
   Create();
   sender_->SetStorePacketsStatus(true, 10);
-  sender_->SetTargetBitrate(1000000);
+  sender_->SetTargetSendBitrate(1000000);
   uint16_t seq = SendPacket(200);
   transport_.Clear();
   // The original send counts as a send: a NACK within 5 ms + RTT of it is
@@ -234,7 +234,7 @@ TEST_F(RtpSenderTest, NackPerMessageCapIsOneRoundTripAtTargetRate) {
   Create();
   sender_->SetStorePacketsStatus(true, 100);
   // 80 kbit/s and 100 ms: 1000 bytes per NACK message.
-  sender_->SetTargetBitrate(80000);
+  sender_->SetTargetSendBitrate(80000);
   std::list<uint16_t> nacks;
   for (int i = 0; i < 10; ++i)
     nacks.push_back(SendPacket(288));  // 300 bytes on the wire
@@ -248,7 +248,7 @@ TEST_F(RtpSenderTest, NackPerMessageCapIsOneRoundTripAtTargetRate) {
 TEST_F(RtpSenderTest, NackByteWindowRefusesOnceTheSecondIsFull) {
   Create();
   sender_->SetStorePacketsStatus(true, 200);
-  sender_->SetTargetBitrate(80000);  // 10000 bytes per second
+  sender_->SetTargetSendBitrate(80000);  // 10000 bytes per second
   std::vector<uint16_t> seqs;
   for (int i = 0; i < 40; ++i)
     seqs.push_back(SendPacket(988));  // 1000 bytes
@@ -343,7 +343,7 @@ TEST_F(RtpSenderTest, RtxPayloadTypeMapping) {
 
 TEST_F(RtpSenderTest, PaddingPacketsAndTheirLimits) {
   Create();
-  ASSERT_EQ(0, sender_->RegisterPayload("I420", kPayloadType, 90000, 0, 0));
+  ASSERT_EQ(0, sender_->RegisterSendPayload("I420", kPayloadType, 90000, 0, 0));
   // Inside a frame (last packet without marker) no padding without RTX.
   SendPacket(100, false);
   EXPECT_EQ(0u, sender_->TimeToSendPadding(500));
@@ -424,7 +424,7 @@ TEST_F(RtpSenderTest, RedundantPayloadsTakeTheBestFit) {
 TEST_F(RtpSenderTest, FullNackWindowMeasuresTheTimeItSpans) {
   Create();
   sender_->SetStorePacketsStatus(true, 100);
-  sender_->SetTargetBitrate(1000000);
+  sender_->SetTargetSendBitrate(1000000);
   std::vector<uint16_t> seqs;
   for (int i = 0; i < 70; ++i)
     seqs.push_back(SendPacket(88));
@@ -450,7 +450,7 @@ TEST_F(RtpSenderTest, CountersSeparateFecRetransmissionAndPadding) {
   Create();
   CountersListener listener;
   sender_->RegisterRtpStatisticsCallback(&listener);
-  sender_->SetGenericFECStatus(true, 96, 97);
+  sender_->SetGenericFecStatus(true, 96, 97);
   uint8_t packet[1450];
   int32_t header =
       sender_->BuildRtpHeader(packet, 96, false, 0, kStartTimeMs, true);
@@ -561,23 +561,23 @@ TEST_F(RtpSenderTest, SsrcChangesWhenSendingStopsUnlessForced) {
   EXPECT_NE(first, sender_->SSRC());
   // A new SSRC on collision keeps the old one registered.
   const uint32_t second = sender_->SSRC();
-  const uint32_t third = sender_->GenerateNewSSRC();
+  const uint32_t third = sender_->GenerateNewSsrc();
   EXPECT_NE(second, third);
   sender_->SetSSRC(0x12345678);
   sender_->SetSequenceNumber(77);
   sender_->SetSendingStatus(false);
   EXPECT_EQ(0x12345678u, sender_->SSRC());
   EXPECT_EQ(77, sender_->SequenceNumber());
-  EXPECT_EQ(0u, sender_->GenerateNewSSRC());
+  EXPECT_EQ(0u, sender_->GenerateNewSsrc());
 }
 
 TEST_F(RtpSenderTest, PayloadRegistrationRules) {
   Create();
-  EXPECT_EQ(0, sender_->RegisterPayload("VP8", 100, 90000, 0, 500));
-  EXPECT_EQ(0, sender_->RegisterPayload("vp8", 100, 90000, 0, 800));
-  EXPECT_EQ(-1, sender_->RegisterPayload("H264", 100, 90000, 0, 800));
+  EXPECT_EQ(0, sender_->RegisterSendPayload("VP8", 100, 90000, 0, 500));
+  EXPECT_EQ(0, sender_->RegisterSendPayload("vp8", 100, 90000, 0, 800));
+  EXPECT_EQ(-1, sender_->RegisterSendPayload("H264", 100, 90000, 0, 800));
   EXPECT_EQ(90000, sender_->SendPayloadFrequency());
-  EXPECT_EQ(-1, sender_->DeRegisterSendPayload(101));
+  EXPECT_EQ(-1, sender_->DeregisterSendPayload(101));
   rtc::LogCapture log;
   uint8_t frame[10] = {0};
   EXPECT_EQ(-1, sender_->SendOutgoingData(kVideoFrameKey, 101, 0, 0, frame,

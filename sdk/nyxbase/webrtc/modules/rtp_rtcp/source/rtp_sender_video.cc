@@ -169,7 +169,7 @@ void RTPSenderVideo::SendVideoPacketAsRed(uint8_t* data_buffer,
   }
 }
 
-int32_t RTPSenderVideo::SendRTPIntraRequest() {
+int32_t RTPSenderVideo::SendIntraRequest() {
   // RFC 2032, 5.2.1: a full intra request of packet type 192 and length 1,
   // followed by our SSRC.
   uint8_t data[8];
@@ -184,7 +184,7 @@ int32_t RTPSenderVideo::SendRTPIntraRequest() {
                                       PacedSender::kNormalPriority);
 }
 
-void RTPSenderVideo::SetGenericFECStatus(bool enable, uint8_t payload_type_red,
+void RTPSenderVideo::SetGenericFecStatus(bool enable, uint8_t payload_type_red,
                                          uint8_t payload_type_fec) {
   CriticalSectionScoped cs(crit_.get());
   fec_enabled_ = enable;
@@ -194,7 +194,7 @@ void RTPSenderVideo::SetGenericFECStatus(bool enable, uint8_t payload_type_red,
   ResetParams(&key_fec_params_);
 }
 
-void RTPSenderVideo::GenericFECStatus(bool& enable, uint8_t& payload_type_red,
+void RTPSenderVideo::GenericFecStatus(bool& enable, uint8_t& payload_type_red,
                                       uint8_t& payload_type_fec) const {
   CriticalSectionScoped cs(crit_.get());
   enable = fec_enabled_;
@@ -267,7 +267,8 @@ int32_t RTPSenderVideo::SendVideo(RtpVideoCodecTypes video_type,
 
   bool last = false;
   while (!last) {
-    uint8_t dataBuffer[kMaxPacketLength] = {0};
+    // Header and payload are written in full below: no clearing needed.
+    uint8_t dataBuffer[kMaxPacketLength];
     size_t payload_bytes_in_packet = 0;
     if (!packetizer->NextPacket(&dataBuffer[rtp_header_length],
                                 &payload_bytes_in_packet, &last)) {

@@ -51,16 +51,16 @@ class RTPSenderVideo {
                     const RtpVideoHeader* video_header);
 
   // The 8-byte full intra request of RFC 2032 over the RTP path.
-  int32_t SendRTPIntraRequest();
+  int32_t SendIntraRequest();
 
   void SetVideoCodecType(RtpVideoCodecTypes type);
   void SetMaxConfiguredBitrateVideo(uint32_t max_bitrate);
   uint32_t MaxConfiguredBitrateVideo() const;
 
   // Also resets both parameter sets to rate 0, one frame, random masks.
-  void SetGenericFECStatus(bool enable, uint8_t payload_type_red,
+  void SetGenericFecStatus(bool enable, uint8_t payload_type_red,
                            uint8_t payload_type_fec);
-  void GenericFECStatus(bool& enable, uint8_t& payload_type_red,
+  void GenericFecStatus(bool& enable, uint8_t& payload_type_red,
                         uint8_t& payload_type_fec) const;
   void SetFecParameters(const FecProtectionParams* delta_params,
                         const FecProtectionParams* key_params);

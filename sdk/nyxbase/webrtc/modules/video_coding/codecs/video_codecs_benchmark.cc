@@ -65,6 +65,8 @@ VideoCodecSettings Settings(VideoCodecType type) {
 }
 
 void BM_Vp8EncodeWrapper(benchmark::State& state) {
+  // Made before the clock runs.
+  const std::vector<VideoFrame>& frames = Frames();
   VP8EncoderImpl encoder;
   VideoCodecSettings s = Settings(kVideoCodecVP8);
   encoder.InitEncode(&s, 1, 1200);
@@ -72,12 +74,14 @@ void BM_Vp8EncodeWrapper(benchmark::State& state) {
   encoder.RegisterEncodedImageCallback(&sink);
   size_t i = 0;
   for (auto _ : state)
-    encoder.Encode(Frames()[i++ % kFrameCount], nullptr, nullptr);
+    encoder.Encode(frames[i++ % kFrameCount], nullptr, nullptr);
 }
 BENCHMARK(BM_Vp8EncodeWrapper)->Unit(benchmark::kMillisecond);
 
 // libvpx with the wrapper's configuration of one stream.
 void BM_Vp8EncodeLibvpx(benchmark::State& state) {
+  // Made before the clock runs.
+  const std::vector<VideoFrame>& frames = Frames();
   vpx_codec_enc_cfg_t cfg;
   vpx_codec_enc_config_default(vpx_codec_vp8_cx(), &cfg, 0);
   cfg.g_w = kWidth;
@@ -115,7 +119,7 @@ void BM_Vp8EncodeLibvpx(benchmark::State& state) {
   size_t i = 0;
   size_t bytes = 0;
   for (auto _ : state) {
-    const VideoFrame& f = Frames()[i++ % kFrameCount];
+    const VideoFrame& f = frames[i++ % kFrameCount];
     img.planes[0] = const_cast<uint8_t*>(f.buffer(kYPlane));
     img.planes[1] = const_cast<uint8_t*>(f.buffer(kUPlane));
     img.planes[2] = const_cast<uint8_t*>(f.buffer(kVPlane));
@@ -218,6 +222,8 @@ void BM_Vp8DecodeLibvpx(benchmark::State& state) {
 BENCHMARK(BM_Vp8DecodeLibvpx)->Unit(benchmark::kMillisecond);
 
 void BM_H264EncodeWrapper(benchmark::State& state) {
+  // Made before the clock runs.
+  const std::vector<VideoFrame>& frames = Frames();
   H264EncoderImpl encoder;
   VideoCodecSettings s = Settings(kVideoCodecH264);
   encoder.InitEncode(&s, 1, 1200);
@@ -225,12 +231,14 @@ void BM_H264EncodeWrapper(benchmark::State& state) {
   encoder.RegisterEncodedImageCallback(&sink);
   size_t i = 0;
   for (auto _ : state)
-    encoder.Encode(Frames()[i++ % kFrameCount], nullptr, nullptr);
+    encoder.Encode(frames[i++ % kFrameCount], nullptr, nullptr);
 }
 BENCHMARK(BM_H264EncodeWrapper)->Unit(benchmark::kMillisecond);
 
 // OpenH264 with the wrapper's parameters.
 void BM_H264EncodeOpenH264(benchmark::State& state) {
+  // Made before the clock runs.
+  const std::vector<VideoFrame>& frames = Frames();
   ISVCEncoder* enc = nullptr;
   WelsCreateSVCEncoder(&enc);
   SEncParamExt p;
@@ -269,7 +277,7 @@ void BM_H264EncodeOpenH264(benchmark::State& state) {
   std::vector<uint8_t> out(kWidth * kHeight * 3 / 2);
   size_t i = 0;
   for (auto _ : state) {
-    const VideoFrame& f = Frames()[i++ % kFrameCount];
+    const VideoFrame& f = frames[i++ % kFrameCount];
     SSourcePicture pic;
     memset(&pic, 0, sizeof pic);
     pic.iColorFormat = videoFormatI420;

@@ -696,6 +696,7 @@ int32_t VP8EncoderImpl::GetEncodedPartitions(const VideoFrame& frame,
       skip_info.codecSpecific.VP8.key_idx = -1;
       callback_->OnEncodedImage(skip, &skip_info, nullptr);
     } else if (image._length > 0) {
+      TRACE_COUNTER_ID1("webrtc", "EncodedFrameSize", i, image._length);
       image._encodedWidth = configurations_[i]->g_w;
       image._encodedHeight = configurations_[i]->g_h;
       callback_->OnEncodedImage(image, &info, &fragmentation_);

@@ -9,6 +9,7 @@
 #include "webrtc/common_video/testing/frame_quality.h"
 #include "webrtc/modules/video_coding/testing/encoded_file_writer.h"
 #include "webrtc/modules/video_coding/testing/decoded_frame_collector.h"
+#include "webrtc/modules/video_coding/testing/trace_counter_recorder.h"
 
 namespace webrtc {
 namespace {
@@ -152,13 +153,30 @@ TEST(VP8EncoderTest, SimulcastDeliversEveryStreamAndSkipsUnsentOnes) {
       EXPECT_EQ(-1, image.info.codecSpecific.VP8.picture_id);
     }
   }
+  // Each sent stream with data counts its size under its encoder's index
+  // (highest resolution first); the skipped stream counts nothing.
+  {
+    testing::TraceCounterRecorder recorder;
+    ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
+    ASSERT_EQ(9u, sink.images().size());
+    ASSERT_EQ(2u, recorder.counters.size());
+    for (size_t i = 0; i < 2; ++i) {
+      const auto& counter = recorder.counters[i];
+      EXPECT_EQ("EncodedFrameSize", counter.name);
+      EXPECT_EQ("value", counter.arg);
+      EXPECT_TRUE(counter.has_id);
+      EXPECT_EQ(i + 1, counter.id);
+      EXPECT_EQ(static_cast<int64_t>(sink.images()[7 + i].data.size()),
+                counter.value);
+    }
+  }
   // Raising the rate turns the top stream on, with a key frame.
   ASSERT_EQ(0, encoder.SetRates(2700, 30));
   ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
-  ASSERT_EQ(9u, sink.images().size());
-  EXPECT_EQ(kKeyFrame, sink.images()[6].type);
-  EXPECT_EQ(2, sink.images()[6].info.codecSpecific.VP8.simulcast_idx);
-  EXPECT_FALSE(sink.images()[6].data.empty());
+  ASSERT_EQ(12u, sink.images().size());
+  EXPECT_EQ(kKeyFrame, sink.images()[9].type);
+  EXPECT_EQ(2, sink.images()[9].info.codecSpecific.VP8.simulcast_idx);
+  EXPECT_FALSE(sink.images()[9].data.empty());
 }
 
 TEST(VP8EncoderTest, RpsiOfTheKeyFramePredictsOnlyFromIt) {
@@ -183,6 +201,99 @@ TEST(VP8EncoderTest, RpsiOfTheKeyFramePredictsOnlyFromIt) {
   EXPECT_EQ(0, sink.images()[2].info.codecSpecific.VP8.temporal_idx);
   EXPECT_TRUE(sink.images()[2].info.codecSpecific.VP8.layer_sync);
   EXPECT_EQ(kDeltaFrame, sink.images()[2].type);
+}
+
+// A single stream with automatic resize asks for a down-scale, with a key
+// frame, once the rate falls below width x height / 1000 kbit/s (76 at
+// 320x240); the request stands until the rate is above twice or below half
+// the rate it was made at, and only a new request brings a new key frame.
+TEST(VP8EncoderTest, AutomaticResizeRequestsAKeyFrameOncePerDownScale) {
+  struct Step {
+    uint32_t kbps;
+    EncodedFrameType expected;
+  };
+  const Step with_resize[] = {
+      {300, kDeltaFrame},  // enough for the size
+      {60, kKeyFrame},     // below 76: down-scale asked for
+      {70, kDeltaFrame},   // the request stands
+      {110, kDeltaFrame},  // not above twice 60
+      {130, kDeltaFrame},  // above twice 60: request cancelled
+      {50, kKeyFrame},     // a new request
+      {24, kDeltaFrame},   // below half of 50: cancelled again
+      {24, kKeyFrame},     // and asked for anew
+  };
+  for (bool resize : {true, false}) {
+    VP8EncoderImpl encoder;
+    VideoCodecSettings s = Vp8Settings(320, 240, 300, 0);
+    s.codecSpecific.VP8.automaticResizeOn = resize;
+    ASSERT_EQ(0, encoder.InitEncode(&s, 1, 1200));
+    testing::EncodedFileWriter sink("", "", 320, 240);
+    encoder.RegisterEncodedImageCallback(&sink);
+    test::FrameGenerator generator(320, 240);
+    ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
+    for (const Step& step : with_resize) {
+      ASSERT_EQ(0, encoder.SetRates(step.kbps, 30));
+      ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
+      ASSERT_FALSE(sink.images().empty());
+      EXPECT_EQ(resize ? step.expected : kDeltaFrame, sink.images().back().type)
+          << step.kbps << (resize ? " with" : " without") << " resize";
+    }
+  }
+}
+
+// With frame dropping and automatic resize, frames of a smaller size go
+// through the same encoder, and the stream decodes at the new size.
+TEST(VP8EncoderTest, ResizableStreamTakesSmallerFrames) {
+  struct Case {
+    bool dropping;
+    bool resize;
+    int32_t expected;
+  } cases[] = {{true, true, 0}, {true, false, -4}, {false, true, -4}};
+  for (const Case& c : cases) {
+    VP8EncoderImpl encoder;
+    VideoCodecSettings s = Vp8Settings(320, 240, 600, 0);
+    s.codecSpecific.VP8.frameDroppingOn = c.dropping;
+    s.codecSpecific.VP8.automaticResizeOn = c.resize;
+    ASSERT_EQ(0, encoder.InitEncode(&s, 1, 1200));
+    testing::EncodedFileWriter sink("", "", 320, 240);
+    encoder.RegisterEncodedImageCallback(&sink);
+    test::FrameGenerator large(320, 240), small(160, 120);
+    std::vector<VideoFrame> sources;
+    for (int i = 0; i < 3; ++i) {
+      sources.push_back(large.NextFrame());
+      ASSERT_EQ(0, encoder.Encode(sources.back(), nullptr, nullptr));
+    }
+    std::vector<VideoFrame> smaller;
+    for (int i = 0; i < 3; ++i) {
+      smaller.push_back(small.NextFrame());
+      EXPECT_EQ(c.expected, encoder.Encode(smaller.back(), nullptr, nullptr))
+          << c.dropping << c.resize;
+    }
+    if (c.expected != 0) {
+      EXPECT_EQ(3u, sink.images().size());
+      continue;
+    }
+    sources.insert(sources.end(), smaller.begin(), smaller.end());
+    const auto& images = sink.images();
+    ASSERT_EQ(6u, images.size());
+    VP8DecoderImpl decoder;
+    testing::DecodedFrameCollector collector;
+    ASSERT_EQ(0, decoder.InitDecode(&s, 1));
+    decoder.RegisterDecodedImageCallback(&collector);
+    for (size_t i = 0; i < images.size(); ++i) {
+      std::vector<uint8_t> data = images[i].data;
+      EncodedImage in(data.data(), data.size(), data.size());
+      in._frameType = images[i].type;
+      in._completeFrame = true;
+      ASSERT_EQ(0, decoder.Decode(in, false, nullptr, nullptr, 0)) << i;
+    }
+    ASSERT_EQ(6u, collector.frames.size());
+    for (size_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(i < 3 ? 320 : 160, collector.frames[i].width()) << i;
+      EXPECT_EQ(i < 3 ? 240 : 120, collector.frames[i].height()) << i;
+      EXPECT_GT(test::I420PSNR(sources[i], collector.frames[i]), 30.0) << i;
+    }
+  }
 }
 
 using Collector = testing::DecodedFrameCollector;
@@ -257,6 +368,115 @@ TEST(VP8DecoderTest, MoreThanThirtyFramesAfterALossFail) {
   // The loss at frame 2 starts the count; frame 32 is the 31st since.
   for (size_t i = 0; i < results.size(); ++i)
     EXPECT_EQ(i == 32 ? -1 : 0, results[i]) << i;
+}
+
+// Records the feedback-mode calls of the decoder.
+class FeedbackCollector : public testing::DecodedFrameCollector {
+ public:
+  int32_t OnReferenceFrameDecoded(uint64_t picture_id) override {
+    references.push_back(picture_id);
+    return 0;
+  }
+  int32_t OnFrameDecoded(uint64_t picture_id) override {
+    decoded.push_back(picture_id);
+    return 0;
+  }
+  std::vector<uint64_t> references;
+  std::vector<uint64_t> decoded;
+};
+
+int32_t DecodeImage(VP8DecoderImpl* decoder,
+                    const testing::EncodedFileWriter::Image& image,
+                    size_t length,
+                    bool complete) {
+  std::vector<uint8_t> data(image.data.begin(), image.data.begin() + length);
+  EncodedImage in(data.data(), data.size(), data.size());
+  in._frameType = image.type;
+  in._completeFrame = complete;
+  in._timeStamp = image.timestamp;
+  return decoder->Decode(in, false, nullptr, &image.info, 0);
+}
+
+// Feedback mode end to end: the key frame is a reference; once the receiver
+// acknowledges it (RPSI) the encoder makes each later frame a new golden or
+// alt-ref reference, which the decoder reports; every picture is reported.
+TEST(VP8DecoderTest, FeedbackModeReportsReferenceUpdates) {
+  VP8EncoderImpl encoder;
+  VideoCodecSettings s = Vp8Settings(160, 96, 400, 0);
+  s.codecSpecific.VP8.feedbackModeOn = true;
+  ASSERT_EQ(0, encoder.InitEncode(&s, 1, 1200));
+  testing::EncodedFileWriter sink("", "", 160, 96);
+  encoder.RegisterEncodedImageCallback(&sink);
+  VP8DecoderImpl decoder;
+  FeedbackCollector collector;
+  ASSERT_EQ(0, decoder.InitDecode(&s, 1));
+  decoder.RegisterDecodedImageCallback(&collector);
+  test::FrameGenerator generator(160, 96);
+  CodecFrameInfo feedback;
+  memset(&feedback, 0, sizeof feedback);
+  feedback.codecType = kVideoCodecVP8;
+  for (int i = 0; i < 4; ++i) {
+    if (i == 2) {
+      feedback.codecSpecific.VP8.has_received_rpsi = true;
+      feedback.codecSpecific.VP8.picture_id_rpsi =
+          sink.images()[0].info.codecSpecific.VP8.picture_id;
+    }
+    ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), &feedback, nullptr));
+    feedback.codecSpecific.VP8.has_received_rpsi = false;
+    ASSERT_EQ(static_cast<size_t>(i + 1), sink.images().size());
+    const auto& image = sink.images().back();
+    EXPECT_EQ(0, DecodeImage(&decoder, image, image.data.size(), true)) << i;
+  }
+  std::vector<uint64_t> ids;
+  for (const auto& image : sink.images())
+    ids.push_back(image.info.codecSpecific.VP8.picture_id);
+  EXPECT_EQ(kKeyFrame, sink.images()[0].type);
+  EXPECT_EQ(ids, collector.decoded);
+  EXPECT_EQ((std::vector<uint64_t>{ids[0], ids[2], ids[3]}),
+            collector.references);
+  EXPECT_EQ(4u, collector.frames.size());
+  // Without a picture id nothing is reported, the picture still shows.
+  ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
+  testing::EncodedFileWriter::Image anonymous = sink.images().back();
+  anonymous.info.codecSpecific.VP8.picture_id = -1;
+  EXPECT_EQ(0, DecodeImage(&decoder, anonymous, anonymous.data.size(), true));
+  EXPECT_EQ(4u, collector.decoded.size());
+  EXPECT_EQ(5u, collector.frames.size());
+}
+
+// Feedback mode on damaged input: a picture the decoder marks as corrupted
+// is still reported as decoded but asks for a slice loss indication (2);
+// an incomplete key frame fails.
+TEST(VP8DecoderTest, FeedbackModeAnswersCorruptionWithTwo) {
+  VP8EncoderImpl encoder;
+  VideoCodecSettings s = Vp8Settings(160, 96, 400, 0);
+  s.codecSpecific.VP8.feedbackModeOn = true;
+  ASSERT_EQ(0, encoder.InitEncode(&s, 1, 1200));
+  testing::EncodedFileWriter sink("", "", 160, 96);
+  encoder.RegisterEncodedImageCallback(&sink);
+  test::FrameGenerator generator(160, 96);
+  const std::vector<EncodedFrameType> key = {kKeyFrame};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr,
+                                i == 3 ? &key : nullptr));
+  }
+  const auto& images = sink.images();
+  ASSERT_EQ(4u, images.size());
+  ASSERT_EQ(kKeyFrame, images[3].type);
+
+  VP8DecoderImpl decoder;
+  FeedbackCollector collector;
+  ASSERT_EQ(0, decoder.InitDecode(&s, 1));
+  decoder.RegisterDecodedImageCallback(&collector);
+  ASSERT_EQ(0, DecodeImage(&decoder, images[0], images[0].data.size(), true));
+  ASSERT_EQ(0, DecodeImage(&decoder, images[1], images[1].data.size(), true));
+  // The delta frame cut short: its last partition ends early.
+  EXPECT_EQ(2, DecodeImage(&decoder, images[2], images[2].data.size() * 3 / 4,
+                           true));
+  EXPECT_EQ(3u, collector.decoded.size());
+  EXPECT_EQ(1u, collector.references.size());
+  // A key frame not wholly received.
+  EXPECT_EQ(-1, DecodeImage(&decoder, images[3], images[3].data.size(), false));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "webrtc/base/helpers.h"
 #include "webrtc/base/logging.h"
 #include "webrtc/base/refcount.h"
+#include "webrtc/base/trace_event.h"
 #include "webrtc/common_video/webrtc_libyuv.h"
 
 namespace webrtc {
@@ -237,6 +238,7 @@ int32_t VP9EncoderImpl::Encode(const VideoFrame& frame,
     }
   }
   if (encoded_image_._length > 0) {
+    TRACE_COUNTER1("webrtc", "EncodedFrameSize", encoded_image_._length);
     encoded_image_._timeStamp = frame.timestamp();
     encoded_image_.capture_time_ms_ = frame.render_time_ms();
     encoded_image_.ntp_time_ms_ = frame.ntp_time_ms();

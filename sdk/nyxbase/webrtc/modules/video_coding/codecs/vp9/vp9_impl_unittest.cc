@@ -11,6 +11,7 @@
 #include "webrtc/common_video/testing/frame_generator.h"
 #include "webrtc/common_video/testing/frame_quality.h"
 #include "webrtc/modules/video_coding/testing/encoded_file_writer.h"
+#include "webrtc/modules/video_coding/testing/trace_counter_recorder.h"
 
 namespace webrtc {
 namespace {
@@ -57,6 +58,47 @@ TEST(Vp9FrameBufferPoolTest, ReusesFreedBuffersAndWarnsFromTheEleventh) {
   EXPECT_EQ(0, pool.BuffersInUse());
 }
 
+TEST(VP9EncoderTest, InitValidatesSettings) {
+  struct Case {
+    const char* name;
+    VideoCodecSettings settings;
+    int cores;
+    int32_t expected;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"plain", Settings(320, 240, 300, 0), 1, 0});
+  cases.push_back({"start above max", Settings(320, 240, 500, 300), 1, -4});
+  cases.push_back({"width 0", Settings(0, 240, 300, 0), 1, -4});
+  cases.push_back({"height 0", Settings(320, 0, 300, 0), 1, -4});
+  cases.push_back({"no cores", Settings(320, 240, 300, 0), 0, -4});
+  VideoCodecSettings no_fps = Settings(320, 240, 300, 0);
+  no_fps.maxFramerate = 0;
+  cases.push_back({"frame rate 0", no_fps, 1, -4});
+  for (Case& c : cases) {
+    VP9EncoderImpl encoder;
+    EXPECT_EQ(c.expected, encoder.InitEncode(&c.settings, c.cores, 1200))
+        << c.name;
+    // A failed initialisation leaves nothing to encode with.
+    if (c.expected != 0) {
+      EXPECT_EQ(-7, encoder.SetRates(300, 30)) << c.name;
+    }
+  }
+  VP9EncoderImpl encoder;
+  EXPECT_EQ(-4, encoder.InitEncode(nullptr, 1, 1200));
+  VP9DecoderImpl decoder;
+  EXPECT_EQ(-7, decoder.Reset());
+  EXPECT_EQ(-4, decoder.InitDecode(nullptr, 1));
+  VideoCodecSettings s = Settings(320, 240, 300, 0);
+  ASSERT_EQ(0, decoder.InitDecode(&s, 1));
+  EXPECT_EQ(0, decoder.Reset());
+  // No callback yet.
+  uint8_t byte = 0;
+  EncodedImage image(&byte, 1, 1);
+  image._frameType = kKeyFrame;
+  image._completeFrame = true;
+  EXPECT_EQ(-7, decoder.Decode(image, false, nullptr, nullptr, 0));
+}
+
 TEST(VP9EncoderTest, SpeedBySizeAndRatesCappedAtTheMaximum) {
   struct Case {
     int width, height, speed;
@@ -100,6 +142,18 @@ TEST(VP9CodecTest, DecodesWithoutCopyKeyFirstAndReusesReleasedBuffers) {
     ASSERT_EQ(0, encoder.Encode(sources.back(), nullptr, nullptr));
   }
   ASSERT_EQ(20u, sink.images().size());
+  {
+    // Every encoded frame counts its size.
+    testing::TraceCounterRecorder recorder;
+    ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
+    ASSERT_EQ(21u, sink.images().size());
+    ASSERT_EQ(1u, recorder.counters.size());
+    EXPECT_EQ("EncodedFrameSize", recorder.counters[0].name);
+    EXPECT_EQ("value", recorder.counters[0].arg);
+    EXPECT_FALSE(recorder.counters[0].has_id);
+    EXPECT_EQ(static_cast<int64_t>(sink.images()[20].data.size()),
+              recorder.counters[0].value);
+  }
   EXPECT_EQ(kKeyFrame, sink.images()[0].type);
   EXPECT_EQ(kVideoCodecVP9, sink.images()[0].info.codecType);
   EXPECT_EQ(255, sink.images()[0].info.codecSpecific.VP9.temporal_idx);

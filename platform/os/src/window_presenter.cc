@@ -1,0 +1,55 @@
+#include "nyx_os/window_presenter.h"
+
+#include <atomic>
+
+#include "stretch.h"
+
+namespace nyx_os {
+
+namespace {
+
+std::atomic<WindowPresenter*> g_installed{nullptr};
+
+WindowPresenter* RealWindowPresenter() {
+  // Never destroyed: other libraries may still ask during process exit.
+  static WindowPresenter* real = CreateX11WindowPresenter(nullptr).release();
+  return real;
+}
+
+}  // namespace
+
+WindowPresenter::~WindowPresenter() = default;
+
+WindowPresenter* CurrentWindowPresenter() {
+  WindowPresenter* installed = g_installed.load();
+  return installed ? installed : RealWindowPresenter();
+}
+
+WindowPresenter* SetWindowPresenter(WindowPresenter* presenter) {
+  WindowPresenter* previous = g_installed.exchange(presenter);
+  return previous ? previous : RealWindowPresenter();
+}
+
+void StretchPixels(const uint8_t* src,
+                   int src_width,
+                   int src_height,
+                   int src_stride,
+                   uint32_t* dst,
+                   int dst_width,
+                   int dst_height) {
+  // Nearest pixel: the centre of each destination pixel mapped back.
+  for (int y = 0; y < dst_height; ++y) {
+    const int sy = static_cast<int>((2 * static_cast<int64_t>(y) + 1) *
+                                    src_height / (2 * dst_height));
+    const uint32_t* row =
+        reinterpret_cast<const uint32_t*>(src + static_cast<size_t>(sy) * src_stride);
+    uint32_t* out = dst + static_cast<size_t>(y) * dst_width;
+    for (int x = 0; x < dst_width; ++x) {
+      const int sx = static_cast<int>((2 * static_cast<int64_t>(x) + 1) *
+                                      src_width / (2 * dst_width));
+      out[x] = row[sx];
+    }
+  }
+}
+
+}  // namespace nyx_os

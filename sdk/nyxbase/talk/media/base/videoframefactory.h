@@ -1,0 +1,40 @@
+#pragma once
+
+// Turns captured frames into frames of the capture size and scales them
+// to the output size, reusing one output frame while nobody else holds it.
+
+#include <memory>
+
+#include "talk/media/base/capturedframe.h"
+#include "talk/media/base/videoframe.h"
+
+namespace cricket {
+
+class VideoFrameFactory {
+ public:
+  VideoFrameFactory() : apply_rotation_(true) {}
+  virtual ~VideoFrameFactory() {}
+
+  // A new frame cropped to the cropped size and scaled to the output size,
+  // or null; the caller owns it.
+  virtual VideoFrame* CreateAliasedFrame(const CapturedFrame* input_frame,
+                                         int cropped_input_width,
+                                         int cropped_input_height,
+                                         int output_width,
+                                         int output_height) const;
+  // A new frame cropped to that size, or null; the caller owns it.
+  virtual VideoFrame* CreateAliasedFrame(const CapturedFrame* input_frame,
+                                         int width,
+                                         int height) const = 0;
+
+  void SetApplyRotation(bool enable) { apply_rotation_ = enable; }
+
+ protected:
+  bool apply_rotation_;
+
+ private:
+  // The last scaled frame, kept for reuse.
+  mutable std::unique_ptr<VideoFrame> output_frame_;
+};
+
+}  // namespace cricket

@@ -1,0 +1,146 @@
+// The module's threads as the voice engine runs them: capture encodes,
+// network inserts, playout decodes and an API thread changes settings, all
+// at once. Run under ThreadSanitizer to check the locking.
+
+#include <math.h>
+#include <string.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "webrtc/modules/audio_coding/main/acm2/audio_coding_module.h"
+#include "webrtc/system_wrappers/include/clock.h"
+
+namespace webrtc {
+namespace {
+
+struct QueuedPacket {
+  WebRtcRTPHeader header;
+  std::vector<uint8_t> payload;
+};
+
+// Turns sent payloads into received packets for the network thread.
+class PacketQueue : public AudioPacketizationCallback {
+ public:
+  int32_t SendData(FrameType frame_type, uint8_t payload_type,
+                   uint32_t timestamp, const uint8_t* payload_data,
+                   size_t payload_len_bytes,
+                   const RTPFragmentationHeader*) override {
+    if (frame_type == kEmptyFrame || payload_len_bytes == 0)
+      return 0;
+    QueuedPacket p;
+    memset(&p.header.type, 0, sizeof(p.header.type));
+    p.header.frameType = frame_type;
+    p.header.header.payloadType = payload_type;
+    p.header.header.timestamp = timestamp;
+    p.header.header.ssrc = 77;
+    p.payload.assign(payload_data, payload_data + payload_len_bytes);
+    std::lock_guard<std::mutex> lock(mutex_);
+    p.header.header.sequenceNumber = seq_++;
+    queue_.push_back(std::move(p));
+    return 0;
+  }
+  bool Pop(QueuedPacket* p) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queue_.empty())
+      return false;
+    *p = std::move(queue_.front());
+    queue_.pop_front();
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<QueuedPacket> queue_;
+  uint16_t seq_ = 0;
+};
+
+TEST(AudioCodingModuleThreadsTest, CaptureNetworkPlayoutAndApiRunTogether) {
+  SimulatedClock clock(0);
+  std::unique_ptr<AudioCodingModule> acm(AudioCodingModule::Create(3, &clock));
+  PacketQueue queue;
+  acm->RegisterTransportCallback(&queue);
+  CodecInst opus = {111, "opus", 48000, 960, 1, 32000};
+  ASSERT_EQ(0, acm->RegisterSendCodec(opus));
+  ASSERT_EQ(0, acm->RegisterReceiveCodec(opus));
+  ASSERT_EQ(0, acm->EnableNack(100));
+
+  constexpr int kBlocks = 300;
+  std::atomic<bool> capture_done(false);
+  std::atomic<int> add_failures(0), insert_failures(0), playout_failures(0);
+  std::atomic<int> inserted(0);
+
+  std::thread capture([&] {
+    AudioFrame frame;
+    for (int b = 0; b < kBlocks; ++b) {
+      frame.sample_rate_hz_ = 48000;
+      frame.num_channels_ = 1;
+      frame.samples_per_channel_ = 480;
+      frame.timestamp_ = b * 480;
+      for (int i = 0; i < 480; ++i)
+        frame.data_[i] = static_cast<int16_t>(6000 * sin(0.13 * (b * 480 + i)));
+      if (acm->Add10MsData(frame) < 0)
+        ++add_failures;
+    }
+    capture_done = true;
+  });
+  std::thread network([&] {
+    QueuedPacket p;
+    while (true) {
+      if (queue.Pop(&p)) {
+        if (acm->IncomingPacket(p.payload.data(), p.payload.size(), p.header) != 0)
+          ++insert_failures;
+        ++inserted;
+      } else if (capture_done) {
+        if (!queue.Pop(&p))
+          break;
+        acm->IncomingPacket(p.payload.data(), p.payload.size(), p.header);
+        ++inserted;
+      } else {
+        std::this_thread::yield();
+      }
+    }
+  });
+  std::thread playout([&] {
+    AudioFrame frame;
+    for (int b = 0; b < kBlocks; ++b) {
+      if (acm->PlayoutData10Ms(48000, &frame) != 0)
+        ++playout_failures;
+      clock.AdvanceTimeMilliseconds(10);
+    }
+  });
+  std::thread api([&] {
+    for (int i = 0; i < 100; ++i) {
+      acm->SetBitRate(i % 2 ? 24000 : 40000);
+      AudioNetworkStatistics stats;
+      acm->GetNetworkStatistics(&stats);
+      acm->GetNackList(20);
+      CodecInst c;
+      acm->SendCodec(&c);
+      acm->ReceiveCodec(&c);
+      acm->SetPacketLossRate(i % 10);
+      std::this_thread::yield();
+    }
+  });
+  capture.join();
+  network.join();
+  playout.join();
+  api.join();
+
+  EXPECT_EQ(0, add_failures.load());
+  EXPECT_EQ(0, insert_failures.load());
+  EXPECT_EQ(0, playout_failures.load());
+  EXPECT_EQ(kBlocks / 2, inserted.load());  // 20 ms packets
+  AudioDecodingCallStats calls;
+  acm->GetDecodingCallStatistics(&calls);
+  EXPECT_EQ(kBlocks, calls.calls_to_neteq);
+}
+
+}  // namespace
+}  // namespace webrtc

@@ -1,0 +1,209 @@
+// Calls looped back on the simulated clock through both modules, the RTP
+// audio sender and a loopback link: tone in, tone out.
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "webrtc/modules/audio_coding/main/acm2/testing/audio_loopback.h"
+#include "webrtc/system_wrappers/include/clock.h"
+
+namespace webrtc {
+namespace test {
+namespace {
+
+constexpr double kToneHz = 1000;
+constexpr double kAmplitude = 8000;
+constexpr int kPlayoutRate = 48000;
+
+struct ToneCase {
+  const char* name;
+  CodecInst codec;
+  bool red;
+  bool dtx;
+  double min_snr_db;
+};
+
+class AudioLoopbackToneTest : public ::testing::TestWithParam<ToneCase> {};
+
+TEST_P(AudioLoopbackToneTest, ToneComesOutAboveTheSnrThreshold) {
+  const ToneCase& c = GetParam();
+  SimulatedClock clock(1000000);
+  AudioLoopbackConfig config;
+  config.send_codec = c.codec;
+  config.red = c.red;
+  config.dtx = c.dtx;
+  config.playout_rate_hz = kPlayoutRate;
+  AudioLoopback loopback(config, &clock);
+  ASSERT_TRUE(loopback.ok());
+  loopback.RunTone(kToneHz, kAmplitude, 3000);
+  const double snr = ToneSnrDb(loopback.output(), kPlayoutRate, 3 * kPlayoutRate,
+                               kPlayoutRate, kToneHz);
+  const AudioNetworkStatistics& s = loopback.stats().back();
+  printf("[%s] SNR %.1f dB, %d packets (%d comfort noise), expand rate %.4f, "
+         "buffer %d ms\n",
+         c.name, snr, loopback.packets_sent(),
+         loopback.frames_of_type(kAudioFrameCN), s.expand_rate / 16384.0,
+         
+         s.current_buffer_size_ms);
+  EXPECT_LT(s.expand_rate / 16384.0, 0.05);
+  RecordProperty("snr_db", std::to_string(snr));
+  EXPECT_GT(snr, c.min_snr_db);
+  EXPECT_GT(loopback.frames_of_type(kAudioFrameSpeech), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs,
+    AudioLoopbackToneTest,
+    ::testing::Values(
+        ToneCase{"pcmu", {0, "PCMU", 8000, 160, 1, 64000}, false, false, 30},
+        ToneCase{"pcma_red", {8, "PCMA", 8000, 160, 1, 64000}, true, false, 30},
+        ToneCase{"g722", {9, "G722", 16000, 320, 1, 64000}, false, false, 30},
+        ToneCase{"opus", {111, "opus", 48000, 960, 1, 64000}, false, false, 30},
+        ToneCase{"opus_stereo", {111, "opus", 48000, 960, 2, 64000}, false,
+                 false, 30}),
+    [](const ::testing::TestParamInfo<ToneCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// Without jitter the tone is heard less than 100 ms after it starts.
+TEST(AudioLoopbackTest, LatencyWithoutJitterIsUnder100Ms) {
+  for (const CodecInst& codec :
+       {CodecInst{0, "PCMU", 8000, 160, 1, 64000},
+        CodecInst{111, "opus", 48000, 960, 1, 64000},
+        CodecInst{9, "G722", 16000, 320, 1, 64000}}) {
+    SimulatedClock clock(1000000);
+    AudioLoopbackConfig config;
+    config.send_codec = codec;
+    AudioLoopback loopback(config, &clock);
+    ASSERT_TRUE(loopback.ok());
+    loopback.RunTone(kToneHz, 0, 1000);
+    loopback.RunTone(kToneHz, kAmplitude, 500);
+    const long onset = FirstSampleAbove(loopback.output(), kPlayoutRate,
+                                        static_cast<int>(kAmplitude / 2));
+    ASSERT_GE(onset, 0) << codec.plname;
+    const double latency_ms = (onset - kPlayoutRate) * 1000.0 / kPlayoutRate;
+    printf("[%s] latency %.1f ms\n", codec.plname, latency_ms);
+    EXPECT_LT(latency_ms, 100) << codec.plname;
+    EXPECT_GT(latency_ms, config.network_delay_ms) << codec.plname;
+  }
+}
+
+// RED carries each packet twice: a lost packet is played from the next
+// one's redundant copy instead of being concealed.
+TEST(AudioLoopbackTest, RedCoversSingleLosses) {
+  double expand[2];
+  double snr[2];
+  for (int red = 0; red < 2; ++red) {
+    SimulatedClock clock(1000000);
+    AudioLoopbackConfig config;
+    config.send_codec = {0, "PCMU", 8000, 160, 1, 64000};
+    config.red = red == 1;
+    config.loss_every = 5;
+    AudioLoopback loopback(config, &clock);
+    ASSERT_TRUE(loopback.ok());
+    loopback.RunTone(kToneHz, kAmplitude, 4000);
+    EXPECT_GT(loopback.packets_lost(), 30);
+    // After the first second, which holds the start.
+    expand[red] = 0;
+    const std::vector<AudioNetworkStatistics>& stats = loopback.stats();
+    for (size_t i = 1; i < stats.size(); ++i)
+      expand[red] += stats[i].expand_rate / 16384.0 / (stats.size() - 1);
+    snr[red] = ToneSnrDb(loopback.output(), kPlayoutRate, 4 * kPlayoutRate,
+                         kPlayoutRate, kToneHz);
+  }
+  printf("[loss 1/5] without RED: expand %.4f, SNR %.1f dB; with RED: expand "
+         "%.4f, SNR %.1f dB\n", expand[0], snr[0], expand[1], snr[1]);
+  EXPECT_GT(expand[0], 0.1);
+  EXPECT_LT(expand[1], 0.02);
+  EXPECT_GT(snr[1], 30);
+  EXPECT_GT(snr[1], snr[0] + 10);
+}
+
+// Silence is sent as comfort noise (or Opus's short DTX frames) and played
+// quietly; the tone comes back after it. (A detector takes a tone held for
+// seconds for background noise, so the tone parts stay short.)
+TEST(AudioLoopbackTest, DtxSendsLittleDuringSilence) {
+  struct {
+    CodecInst codec;
+    bool red;
+  } cases[] = {{{0, "PCMU", 8000, 160, 1, 64000}, false},
+               {{0, "PCMU", 8000, 160, 1, 64000}, true},
+               {{9, "G722", 16000, 320, 1, 64000}, false},
+               {{111, "opus", 48000, 960, 1, 64000}, false}};
+  for (const auto& c : cases) {
+    const CodecInst& codec = c.codec;
+    SimulatedClock clock(1000000);
+    AudioLoopbackConfig config;
+    config.send_codec = codec;
+    config.dtx = true;
+    config.red = c.red;
+    AudioLoopback loopback(config, &clock);
+    ASSERT_TRUE(loopback.ok());
+    loopback.RunTone(kToneHz, kAmplitude, 1000);
+    const int sent_in_tone = loopback.packets_sent();
+    loopback.RunTone(kToneHz, 0, 2000);
+    const int sent_in_silence = loopback.packets_sent() - sent_in_tone;
+    loopback.RunTone(kToneHz, kAmplitude, 1500);
+    const std::vector<int16_t>& out = loopback.output();
+    double quiet = 0;
+    for (size_t i = kPlayoutRate * 3 / 2; i < static_cast<size_t>(kPlayoutRate * 3); ++i)
+      quiet = std::max(quiet, static_cast<double>(abs(out[i])));
+    const double snr = ToneSnrDb(out, kPlayoutRate * 7 / 2, kPlayoutRate * 9 / 2,
+                                 kPlayoutRate, kToneHz);
+    printf("[%s%s dtx] %d packets in 1 s of tone, %d in 2 s of silence (%d "
+           "comfort noise), peak %.0f in silence, SNR after %.1f dB\n",
+           codec.plname, c.red ? " red" : "", sent_in_tone, sent_in_silence,
+           loopback.frames_of_type(kAudioFrameCN), quiet, snr);
+    EXPECT_LT(sent_in_silence, sent_in_tone / 2) << codec.plname;
+    EXPECT_LT(quiet, 300) << codec.plname;
+    EXPECT_GT(snr, 20) << codec.plname;
+  }
+}
+
+// 60 ms of jitter: the buffer grows to follow it and the tone stays.
+TEST(AudioLoopbackTest, BufferFollowsA60MsJitterTrace) {
+  std::vector<int> trace;
+  uint32_t seed = 7;
+  for (int i = 0; i < 997; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    trace.push_back(static_cast<int>((seed >> 16) % 61));
+  }
+  for (const CodecInst& codec : {CodecInst{0, "PCMU", 8000, 160, 1, 64000},
+                                 CodecInst{111, "opus", 48000, 960, 1, 64000}}) {
+    SimulatedClock clock(1000000);
+    AudioLoopbackConfig config;
+    config.send_codec = codec;
+    config.jitter_trace_ms = trace;
+    AudioLoopback loopback(config, &clock);
+    ASSERT_TRUE(loopback.ok());
+    loopback.RunTone(kToneHz, kAmplitude, 10000);
+    const std::vector<AudioNetworkStatistics>& stats = loopback.stats();
+    ASSERT_EQ(10u, stats.size());
+    double late_expand = 0, buffer = 0;
+    for (size_t i = 5; i < stats.size(); ++i) {
+      late_expand += stats[i].expand_rate / 16384.0 / 5;
+      buffer += stats[i].current_buffer_size_ms / 5.0;
+    }
+    const double snr = ToneSnrDb(loopback.output(), 8 * kPlayoutRate,
+                                 10 * kPlayoutRate, kPlayoutRate, kToneHz);
+    printf("[%s jitter 60 ms] expand rate per second:", codec.plname);
+    for (const AudioNetworkStatistics& s : stats)
+      printf(" %.3f", s.expand_rate / 16384.0);
+    printf("; preferred %d ms, mean buffer %.0f ms, SNR %.1f dB\n",
+           stats.back().preferred_buffer_size_ms, buffer, snr);
+    RecordProperty(std::string("late_expand_") + codec.plname,
+                   std::to_string(late_expand));
+    EXPECT_GE(stats.back().preferred_buffer_size_ms, 40) << codec.plname;
+    EXPECT_GE(buffer, 30) << codec.plname;
+    EXPECT_LT(late_expand, 0.05) << codec.plname;
+    EXPECT_GT(snr, 15) << codec.plname;
+  }
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace webrtc
