@@ -91,8 +91,9 @@ int32_t VideoSender::SetSendCodec(const VideoCodecSettings* send_codec,
   } else if (frame_dropper_enabled_) {
     media_opt_.EnableFrameDropper(true);
   }
-  next_frame_types_.clear();
-  next_frame_types_.resize(
+  // A fresh vector rather than a resize: the resize's out-of-line helper
+  // would be exported from the library with our type in its name.
+  next_frame_types_ = std::vector<FrameType>(
       std::max(static_cast<int>(send_codec->numberOfSimulcastStreams), 1),
       kVideoFrameDelta);
   media_opt_.SetEncodingParameters(
