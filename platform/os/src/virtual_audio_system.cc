@@ -147,6 +147,10 @@ class VirtualAudioStream : public AudioStream {
   }
 
   const std::string& id() const { return id_; }
+  bool loopback() const { return loopback_; }
+  int queued_frames() const {
+    return static_cast<int>(queue_.size() / format_.channels);
+  }
 
  private:
   AudioDirection EndpointDirection() const {
@@ -254,6 +258,16 @@ int64_t VirtualAudioSystem::NowMs() {
 int VirtualAudioSystem::OpenStreams() {
   std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<int>(streams_.size());
+}
+
+int VirtualAudioSystem::QueuedFrames(const std::string& id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int frames = 0;
+  for (VirtualAudioStream* stream : streams_) {
+    if (stream->id() == id && !stream->loopback())
+      frames += stream->queued_frames();
+  }
+  return frames;
 }
 
 VirtualAudioSystem::Source VirtualAudioSystem::Sine(double frequency_hz,
