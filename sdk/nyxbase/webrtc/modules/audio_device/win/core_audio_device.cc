@@ -46,28 +46,15 @@ int16_t Saturate(int32_t value) {
 }  // namespace
 
 bool CoreAudioDevice::CoreAudioIsSupported() {
-  // Usable when every endpoint the system lists can be opened for a
-  // stream: a trial device checks each one as it would be used.
+  // Usable when the sound system answers. ALSA lists every PCM its
+  // configuration names, many of which cannot open on a given machine; one
+  // that cannot is simply not available, and does not rule the system out.
   CoreAudioDevice device(-1);
   if (device.Init() != 0)
     return false;
-  bool ok = true;
-  const int16_t captures = device.RecordingDevices();
-  for (int16_t i = 0; ok && i < captures; ++i) {
-    bool available = false;
-    ok = device.SetRecordingDevice(static_cast<uint16_t>(i)) == 0 &&
-         device.RecordingIsAvailable(available) == 0 && available &&
-         device.InitMicrophone() == 0;
-  }
-  const int16_t renders = device.PlayoutDevices();
-  for (int16_t i = 0; ok && i < renders; ++i) {
-    bool available = false;
-    ok = device.SetPlayoutDevice(static_cast<uint16_t>(i)) == 0 &&
-         device.PlayoutIsAvailable(available) == 0 && available &&
-         device.InitSpeaker() == 0;
-  }
+  const bool ok = device.RecordingDevices() >= 0 && device.PlayoutDevices() >= 0;
   device.Terminate();
-  return ok && captures >= 0 && renders >= 0;
+  return ok;
 }
 
 CoreAudioDevice::CoreAudioDevice(int32_t id)
@@ -542,7 +529,10 @@ bool CoreAudioDevice::RenderLoop() {
   }
 
   while (true) {
-    const AudioWait wait = stream->WaitReady(kStallTimeoutMs);
+    // A device that is always ready (ALSA's null plugin) would never show
+    // the interruption: the flag is checked on every pass.
+    const AudioWait wait =
+        render_shutdown_ ? AudioWait::kInterrupted : stream->WaitReady(kStallTimeoutMs);
     if (wait == AudioWait::kInterrupted && render_shutdown_) {
       // Let what is queued play out before the stream stops.
       SleepMs(10 * buffer_frames / std::max(1, block));
@@ -611,7 +601,8 @@ bool CoreAudioDevice::CaptureLoop() {
   }
 
   while (true) {
-    const AudioWait wait = stream->WaitReady(kStallTimeoutMs);
+    const AudioWait wait =
+        capture_shutdown_ ? AudioWait::kInterrupted : stream->WaitReady(kStallTimeoutMs);
     if (wait == AudioWait::kInterrupted && capture_shutdown_) {
       stream->Stop();
       return true;
