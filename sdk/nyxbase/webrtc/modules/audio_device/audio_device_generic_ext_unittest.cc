@@ -1,6 +1,8 @@
 #include "webrtc/modules/audio_device/audio_device_generic_ext.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <thread>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -340,6 +342,37 @@ TEST_F(AudioDeviceGenericExtTest, MixingIsRefusedOnTheFakeDevice) {
   EXPECT_FALSE(adm_->MixSpeakerWithMicrophone(true, true));
   // The platform microphone was started for the mix all the same.
   EXPECT_TRUE(platform_->recording_);
+}
+
+}  // namespace
+}  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+// The application pushes PCM and AAC from two threads while the capture
+// thread consumes and the engine's thread switches devices: checked under
+// ThreadSanitizer.
+TEST_F(AudioDeviceGenericExtTest, PushersRaceTheCaptureThreadAndDeviceSwitches) {
+  StartExternal();
+  std::atomic<bool> done(false);
+  std::thread pcm([&] {
+    const std::vector<uint8_t> block = Pcm(480, 2, 3);
+    while (!done)
+      adm_->InputExternalAudio(48000, 2, block.data(), block.size());
+  });
+  std::thread aac([&] {
+    const uint8_t frame[4] = {1, 2, 3, 4};
+    while (!done)
+      adm_->InputExternalEncodedAudio(0, 100, 48000, 1024, 2, frame, sizeof(frame));
+  });
+  for (int i = 0; i < 20; ++i) {
+    clock_.AdvanceTimeMilliseconds(10);
+    adm_->SetRecordingDevice(static_cast<uint16_t>(i % 2 == 0 ? 0 : 2));
+  }
+  done = true;
+  pcm.join();
+  aac.join();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "webrtc/modules/audio_device/win/core_audio_device.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -312,6 +314,39 @@ TEST_F(CoreAudioDeviceTest, ReplacingTheMicrophoneDeliversTheDownmixedSpeaker) {
   AdvanceDraining(200);
   ASSERT_TRUE(WaitUntil([&] { return transport_.RecordedCount() >= 15; }));
   EXPECT_NEAR(2000, transport_.Recorded().back().samples[80], 3);
+}
+
+}  // namespace
+}  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+// Start and stop on one thread while the process thread's Process and a
+// second thread's queries run: checked under ThreadSanitizer.
+TEST_F(CoreAudioDeviceTest, StartStopRacesProcessAndQueries) {
+  CreateModule();
+  std::atomic<bool> done(false);
+  std::thread process([&] {
+    while (!done) {
+      adm_->Process();
+      uint16_t delay = 0;
+      adm_->RecordingDelay(&delay);
+      adm_->PlayoutDelay(&delay);
+      adm_->Recording();
+      system_.Advance(1);
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(0, adm_->InitRecording());
+    ASSERT_EQ(0, adm_->StartRecording());
+    ASSERT_EQ(0, adm_->InitPlayout());
+    ASSERT_EQ(0, adm_->StartPlayout());
+    EXPECT_EQ(0, adm_->StopPlayout());
+    EXPECT_EQ(0, adm_->StopRecording());
+  }
+  done = true;
+  process.join();
 }
 
 }  // namespace
