@@ -33,9 +33,11 @@ class AlsaAudioStream : public AudioStream {
                                            const AudioFormat& format,
                                            int buffer_ms) {
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, name.c_str(), StreamOf(direction), SND_PCM_NONBLOCK) < 0)
+    if (snd_pcm_open(&pcm, name.c_str(), StreamOf(direction),
+                     SND_PCM_NONBLOCK) < 0)
       return nullptr;
-    std::unique_ptr<AlsaAudioStream> stream(new AlsaAudioStream(pcm, direction, format));
+    std::unique_ptr<AlsaAudioStream> stream(
+        new AlsaAudioStream(pcm, direction, format));
     if (!stream->Configure(buffer_ms > 0 ? buffer_ms : kDefaultBufferMs))
       return nullptr;
     return stream;
@@ -124,7 +126,8 @@ class AlsaAudioStream : public AudioStream {
     if (avail < 0)
       return -1;
     if (direction_ == AudioDirection::kRender)
-      return static_cast<int>(std::max<snd_pcm_sframes_t>(0, buffer_frames_ - avail));
+      return static_cast<int>(
+          std::max<snd_pcm_sframes_t>(0, buffer_frames_ - avail));
     return static_cast<int>(avail);
   }
 
@@ -176,7 +179,9 @@ class AlsaAudioStream : public AudioStream {
   }
 
  private:
-  AlsaAudioStream(snd_pcm_t* pcm, AudioDirection direction, const AudioFormat& format)
+  AlsaAudioStream(snd_pcm_t* pcm,
+                  AudioDirection direction,
+                  const AudioFormat& format)
       : pcm_(pcm),
         direction_(direction),
         format_(format),
@@ -186,7 +191,8 @@ class AlsaAudioStream : public AudioStream {
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
     if (snd_pcm_hw_params_any(pcm_, hw) < 0 ||
-        snd_pcm_hw_params_set_access(pcm_, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+        snd_pcm_hw_params_set_access(pcm_, hw, SND_PCM_ACCESS_RW_INTERLEAVED) <
+            0 ||
         snd_pcm_hw_params_set_format(pcm_, hw, SND_PCM_FORMAT_S16_LE) < 0 ||
         snd_pcm_hw_params_set_channels(pcm_, hw, format_.channels) < 0 ||
         snd_pcm_hw_params_set_rate_resample(pcm_, hw, 0) < 0 ||
@@ -196,8 +202,8 @@ class AlsaAudioStream : public AudioStream {
     snd_pcm_uframes_t period = format_.sample_rate * kPeriodMs / 1000;
     int dir = 0;
     snd_pcm_hw_params_set_period_size_near(pcm_, hw, &period, &dir);
-    snd_pcm_uframes_t buffer =
-        std::max<snd_pcm_uframes_t>(2 * period, format_.sample_rate * buffer_ms / 1000);
+    snd_pcm_uframes_t buffer = std::max<snd_pcm_uframes_t>(
+        2 * period, format_.sample_rate * buffer_ms / 1000);
     snd_pcm_hw_params_set_buffer_size_near(pcm_, hw, &buffer);
     if (snd_pcm_hw_params(pcm_, hw) < 0)
       return false;
@@ -257,8 +263,9 @@ class AlsaMixer {
       mixer_ = nullptr;
       return;
     }
-    const char* names[] = {direction == AudioDirection::kRender ? "Master" : "Capture",
-                           direction == AudioDirection::kRender ? "PCM" : "Mic"};
+    const char* names[] = {
+        direction == AudioDirection::kRender ? "Master" : "Capture",
+        direction == AudioDirection::kRender ? "PCM" : "Mic"};
     for (const char* name : names) {
       snd_mixer_selem_id_t* sid = nullptr;
       snd_mixer_selem_id_alloca(&sid);
@@ -277,9 +284,10 @@ class AlsaMixer {
     long min = 0, max = 0, value = 0;
     if (!element_ || !Range(&min, &max) || max <= min)
       return false;
-    const int r = Render()
-                      ? snd_mixer_selem_get_playback_volume(element_, SND_MIXER_SCHN_FRONT_LEFT, &value)
-                      : snd_mixer_selem_get_capture_volume(element_, SND_MIXER_SCHN_FRONT_LEFT, &value);
+    const int r = Render() ? snd_mixer_selem_get_playback_volume(
+                                 element_, SND_MIXER_SCHN_FRONT_LEFT, &value)
+                           : snd_mixer_selem_get_capture_volume(
+                                 element_, SND_MIXER_SCHN_FRONT_LEFT, &value);
     if (r < 0)
       return false;
     *scalar = static_cast<float>(value - min) / (max - min);
@@ -290,16 +298,18 @@ class AlsaMixer {
     if (!element_ || !Range(&min, &max) || max <= min)
       return false;
     const long value = min + static_cast<long>(scalar * (max - min) + 0.5f);
-    return (Render() ? snd_mixer_selem_set_playback_volume_all(element_, value)
-                     : snd_mixer_selem_set_capture_volume_all(element_, value)) >= 0;
+    return (Render()
+                ? snd_mixer_selem_set_playback_volume_all(element_, value)
+                : snd_mixer_selem_set_capture_volume_all(element_, value)) >= 0;
   }
   bool GetMute(bool* mute) {
     int on = 1;
     if (!element_)
       return false;
-    const int r = Render()
-                      ? snd_mixer_selem_get_playback_switch(element_, SND_MIXER_SCHN_FRONT_LEFT, &on)
-                      : snd_mixer_selem_get_capture_switch(element_, SND_MIXER_SCHN_FRONT_LEFT, &on);
+    const int r = Render() ? snd_mixer_selem_get_playback_switch(
+                                 element_, SND_MIXER_SCHN_FRONT_LEFT, &on)
+                           : snd_mixer_selem_get_capture_switch(
+                                 element_, SND_MIXER_SCHN_FRONT_LEFT, &on);
     if (r < 0)
       return false;
     *mute = on == 0;
@@ -308,15 +318,19 @@ class AlsaMixer {
   bool SetMute(bool mute) {
     if (!element_)
       return false;
-    return (Render() ? snd_mixer_selem_set_playback_switch_all(element_, mute ? 0 : 1)
-                     : snd_mixer_selem_set_capture_switch_all(element_, mute ? 0 : 1)) >= 0;
+    return (Render() ? snd_mixer_selem_set_playback_switch_all(element_,
+                                                               mute ? 0 : 1)
+                     : snd_mixer_selem_set_capture_switch_all(
+                           element_, mute ? 0 : 1)) >= 0;
   }
 
  private:
   bool Render() const { return direction_ == AudioDirection::kRender; }
   bool Range(long* min, long* max) {
-    return (Render() ? snd_mixer_selem_get_playback_volume_range(element_, min, max)
-                     : snd_mixer_selem_get_capture_volume_range(element_, min, max)) >= 0;
+    return (Render()
+                ? snd_mixer_selem_get_playback_volume_range(element_, min, max)
+                : snd_mixer_selem_get_capture_volume_range(element_, min,
+                                                           max)) >= 0;
   }
 
   const AudioDirection direction_;
@@ -331,7 +345,8 @@ class AlsaAudioSystem : public AudioSystem {
     void** hints = nullptr;
     if (snd_device_name_hint(-1, "pcm", &hints) < 0)
       return list;
-    const char* wanted = direction == AudioDirection::kRender ? "Output" : "Input";
+    const char* wanted =
+        direction == AudioDirection::kRender ? "Output" : "Input";
     for (void** hint = hints; *hint; ++hint) {
       char* name = snd_device_name_get_hint(*hint, "NAME");
       char* desc = snd_device_name_get_hint(*hint, "DESC");
@@ -373,13 +388,15 @@ class AlsaAudioSystem : public AudioSystem {
                          AudioDirection direction,
                          const AudioFormat& format) override {
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, id.c_str(), StreamOf(direction), SND_PCM_NONBLOCK) < 0)
+    if (snd_pcm_open(&pcm, id.c_str(), StreamOf(direction), SND_PCM_NONBLOCK) <
+        0)
       return false;
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
     const bool ok =
         snd_pcm_hw_params_any(pcm, hw) >= 0 &&
-        snd_pcm_hw_params_test_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) == 0 &&
+        snd_pcm_hw_params_test_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) ==
+            0 &&
         snd_pcm_hw_params_test_format(pcm, hw, SND_PCM_FORMAT_S16_LE) == 0 &&
         snd_pcm_hw_params_test_channels(pcm, hw, format.channels) == 0 &&
         snd_pcm_hw_params_set_rate_resample(pcm, hw, 0) >= 0 &&
@@ -396,24 +413,34 @@ class AlsaAudioSystem : public AudioSystem {
   }
 
   // ALSA has no monitor of what a card plays.
-  bool LoopbackFormat(const std::string&, AudioFormat*) override { return false; }
+  bool LoopbackFormat(const std::string&, AudioFormat*) override {
+    return false;
+  }
   std::unique_ptr<AudioStream> OpenLoopback(const std::string&) override {
     return nullptr;
   }
 
-  bool GetVolume(const std::string&, AudioDirection direction, float* scalar) override {
+  bool GetVolume(const std::string&,
+                 AudioDirection direction,
+                 float* scalar) override {
     std::lock_guard<std::mutex> lock(mixer_mutex_);
     return AlsaMixer(direction).GetVolume(scalar);
   }
-  bool SetVolume(const std::string&, AudioDirection direction, float scalar) override {
+  bool SetVolume(const std::string&,
+                 AudioDirection direction,
+                 float scalar) override {
     std::lock_guard<std::mutex> lock(mixer_mutex_);
     return AlsaMixer(direction).SetVolume(scalar);
   }
-  bool GetMute(const std::string&, AudioDirection direction, bool* mute) override {
+  bool GetMute(const std::string&,
+               AudioDirection direction,
+               bool* mute) override {
     std::lock_guard<std::mutex> lock(mixer_mutex_);
     return AlsaMixer(direction).GetMute(mute);
   }
-  bool SetMute(const std::string&, AudioDirection direction, bool mute) override {
+  bool SetMute(const std::string&,
+               AudioDirection direction,
+               bool mute) override {
     std::lock_guard<std::mutex> lock(mixer_mutex_);
     return AlsaMixer(direction).SetMute(mute);
   }

@@ -31,12 +31,14 @@ class VirtualAudioStream : public AudioStream {
   int BufferFrames() const override { return buffer_frames_; }
   int LatencyMs() const override {
     std::lock_guard<std::mutex> lock(system_->mutex_);
-    const VirtualAudioSystem::Endpoint* e = system_->Find(id_, EndpointDirection());
+    const VirtualAudioSystem::Endpoint* e =
+        system_->Find(id_, EndpointDirection());
     return e ? e->latency_ms : 0;
   }
   int PeriodMs() const override {
     std::lock_guard<std::mutex> lock(system_->mutex_);
-    const VirtualAudioSystem::Endpoint* e = system_->Find(id_, EndpointDirection());
+    const VirtualAudioSystem::Endpoint* e =
+        system_->Find(id_, EndpointDirection());
     return e ? e->period_ms : 10;
   }
 
@@ -119,8 +121,8 @@ class VirtualAudioStream : public AudioStream {
       return;
     // Whole frames since the start, so that drift never loses a fraction.
     elapsed_ms_ += ms;
-    const int64_t due = static_cast<int64_t>(format_.sample_rate) * elapsed_ms_ *
-                        (1000000 + e->drift_ppm) / 1000000000;
+    const int64_t due = static_cast<int64_t>(format_.sample_rate) *
+                        elapsed_ms_ * (1000000 + e->drift_ppm) / 1000000000;
     const int64_t frames = due - stepped_frames_;
     stepped_frames_ = due;
     const int channels = format_.channels;
@@ -157,7 +159,8 @@ class VirtualAudioStream : public AudioStream {
     return loopback_ ? AudioDirection::kRender : direction_;
   }
   bool Alive() const {
-    const VirtualAudioSystem::Endpoint* e = system_->Find(id_, EndpointDirection());
+    const VirtualAudioSystem::Endpoint* e =
+        system_->Find(id_, EndpointDirection());
     return e && !e->failing;
   }
   bool Ready(const VirtualAudioSystem::Endpoint& e) const {
@@ -194,7 +197,8 @@ void VirtualAudioSystem::AddEndpoint(const Endpoint& endpoint) {
     listener = listener_;
   }
   if (listener)
-    listener(AudioEndpointEvent{AudioEndpointEvent::kAdded, endpoint.direction, endpoint.id});
+    listener(AudioEndpointEvent{AudioEndpointEvent::kAdded, endpoint.direction,
+                                endpoint.id});
 }
 
 void VirtualAudioSystem::RemoveEndpoint(const std::string& id) {
@@ -274,8 +278,8 @@ VirtualAudioSystem::Source VirtualAudioSystem::Sine(double frequency_hz,
                                                     int16_t amplitude,
                                                     int sample_rate) {
   return [=](int64_t frame, int) {
-    return static_cast<int16_t>(lround(
-        amplitude * sin(2 * M_PI * frequency_hz * frame / sample_rate)));
+    return static_cast<int16_t>(
+        lround(amplitude * sin(2 * M_PI * frequency_hz * frame / sample_rate)));
   };
 }
 
@@ -283,8 +287,9 @@ VirtualAudioSystem::Source VirtualAudioSystem::Constant(int16_t value) {
   return [value](int64_t, int) { return value; };
 }
 
-VirtualAudioSystem::Endpoint* VirtualAudioSystem::Find(const std::string& id,
-                                                       AudioDirection direction) {
+VirtualAudioSystem::Endpoint* VirtualAudioSystem::Find(
+    const std::string& id,
+    AudioDirection direction) {
   for (Endpoint& e : endpoints_) {
     if (e.id == id && e.direction == direction)
       return &e;
@@ -297,7 +302,8 @@ void VirtualAudioSystem::Forget(VirtualAudioStream* stream) {
   streams_.erase(stream);
 }
 
-std::vector<AudioEndpointInfo> VirtualAudioSystem::Endpoints(AudioDirection direction) {
+std::vector<AudioEndpointInfo> VirtualAudioSystem::Endpoints(
+    AudioDirection direction) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<AudioEndpointInfo> list;
   for (const Endpoint& e : endpoints_) {
@@ -311,7 +317,8 @@ bool VirtualAudioSystem::DefaultEndpoint(AudioDirection direction,
                                          AudioRole role,
                                          AudioEndpointInfo* info) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = defaults_.find({static_cast<int>(direction), static_cast<int>(role)});
+  auto it =
+      defaults_.find({static_cast<int>(direction), static_cast<int>(role)});
   for (const Endpoint& e : endpoints_) {
     if (e.direction != direction)
       continue;
@@ -328,17 +335,20 @@ bool VirtualAudioSystem::IsFormatSupported(const std::string& id,
                                            const AudioFormat& format) {
   std::lock_guard<std::mutex> lock(mutex_);
   Endpoint* e = Find(id, direction);
-  return e && std::find(e->formats.begin(), e->formats.end(), format) != e->formats.end();
+  return e && std::find(e->formats.begin(), e->formats.end(), format) !=
+                  e->formats.end();
 }
 
-std::unique_ptr<AudioStream> VirtualAudioSystem::OpenStream(const std::string& id,
-                                                            AudioDirection direction,
-                                                            const AudioFormat& format,
-                                                            int buffer_ms) {
+std::unique_ptr<AudioStream> VirtualAudioSystem::OpenStream(
+    const std::string& id,
+    AudioDirection direction,
+    const AudioFormat& format,
+    int buffer_ms) {
   std::lock_guard<std::mutex> lock(mutex_);
   Endpoint* e = Find(id, direction);
   if (!e || e->failing ||
-      std::find(e->formats.begin(), e->formats.end(), format) == e->formats.end()) {
+      std::find(e->formats.begin(), e->formats.end(), format) ==
+          e->formats.end()) {
     return nullptr;
   }
   const int ms = buffer_ms > 0 ? buffer_ms : e->default_buffer_ms;
@@ -348,7 +358,8 @@ std::unique_ptr<AudioStream> VirtualAudioSystem::OpenStream(const std::string& i
   return stream;
 }
 
-bool VirtualAudioSystem::LoopbackFormat(const std::string& id, AudioFormat* format) {
+bool VirtualAudioSystem::LoopbackFormat(const std::string& id,
+                                        AudioFormat* format) {
   std::lock_guard<std::mutex> lock(mutex_);
   Endpoint* e = Find(id, AudioDirection::kRender);
   if (!e || e->loopback_format.sample_rate == 0)
@@ -357,7 +368,8 @@ bool VirtualAudioSystem::LoopbackFormat(const std::string& id, AudioFormat* form
   return true;
 }
 
-std::unique_ptr<AudioStream> VirtualAudioSystem::OpenLoopback(const std::string& id) {
+std::unique_ptr<AudioStream> VirtualAudioSystem::OpenLoopback(
+    const std::string& id) {
   std::lock_guard<std::mutex> lock(mutex_);
   Endpoint* e = Find(id, AudioDirection::kRender);
   if (!e || e->loopback_format.sample_rate == 0)
@@ -392,7 +404,9 @@ bool VirtualAudioSystem::SetVolume(const std::string& id,
   return true;
 }
 
-bool VirtualAudioSystem::GetMute(const std::string& id, AudioDirection direction, bool* mute) {
+bool VirtualAudioSystem::GetMute(const std::string& id,
+                                 AudioDirection direction,
+                                 bool* mute) {
   std::lock_guard<std::mutex> lock(mutex_);
   Endpoint* e = Find(id, direction);
   if (!e || !e->has_volume)
@@ -401,7 +415,9 @@ bool VirtualAudioSystem::GetMute(const std::string& id, AudioDirection direction
   return true;
 }
 
-bool VirtualAudioSystem::SetMute(const std::string& id, AudioDirection direction, bool mute) {
+bool VirtualAudioSystem::SetMute(const std::string& id,
+                                 AudioDirection direction,
+                                 bool mute) {
   std::lock_guard<std::mutex> lock(mutex_);
   Endpoint* e = Find(id, direction);
   if (!e || !e->has_volume)

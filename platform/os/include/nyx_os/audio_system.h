@@ -81,7 +81,8 @@ class NYX_OS_API AudioSystem {
  public:
   virtual ~AudioSystem();
 
-  virtual std::vector<AudioEndpointInfo> Endpoints(AudioDirection direction) = 0;
+  virtual std::vector<AudioEndpointInfo> Endpoints(
+      AudioDirection direction) = 0;
   virtual bool DefaultEndpoint(AudioDirection direction,
                                AudioRole role,
                                AudioEndpointInfo* info) = 0;
@@ -103,10 +104,18 @@ class NYX_OS_API AudioSystem {
 
   // Endpoint volume as a scalar 0..1 and mute; false when the endpoint has
   // no such control.
-  virtual bool GetVolume(const std::string& id, AudioDirection direction, float* scalar) = 0;
-  virtual bool SetVolume(const std::string& id, AudioDirection direction, float scalar) = 0;
-  virtual bool GetMute(const std::string& id, AudioDirection direction, bool* mute) = 0;
-  virtual bool SetMute(const std::string& id, AudioDirection direction, bool mute) = 0;
+  virtual bool GetVolume(const std::string& id,
+                         AudioDirection direction,
+                         float* scalar) = 0;
+  virtual bool SetVolume(const std::string& id,
+                         AudioDirection direction,
+                         float scalar) = 0;
+  virtual bool GetMute(const std::string& id,
+                       AudioDirection direction,
+                       bool* mute) = 0;
+  virtual bool SetMute(const std::string& id,
+                       AudioDirection direction,
+                       bool mute) = 0;
 
   // Called on a system thread when endpoints come and go.
   typedef std::function<void(const AudioEndpointEvent&)> EndpointListener;

@@ -60,9 +60,12 @@ class NYX_OS_API VirtualAudioSystem : public AudioSystem {
   // until SetDefault says otherwise.
   void AddEndpoint(const Endpoint& endpoint);
   void RemoveEndpoint(const std::string& id);
-  void SetDefault(AudioDirection direction, AudioRole role, const std::string& id);
+  void SetDefault(AudioDirection direction,
+                  AudioRole role,
+                  const std::string& id);
   // Changes a property of an endpoint under the system's lock.
-  void Modify(const std::string& id, const std::function<void(Endpoint*)>& change);
+  void Modify(const std::string& id,
+              const std::function<void(Endpoint*)>& change);
   // What was played to render endpoint |id|, interleaved.
   std::vector<int16_t> Rendered(const std::string& id);
 
@@ -92,10 +95,18 @@ class NYX_OS_API VirtualAudioSystem : public AudioSystem {
                                           int buffer_ms) override;
   bool LoopbackFormat(const std::string& id, AudioFormat* format) override;
   std::unique_ptr<AudioStream> OpenLoopback(const std::string& id) override;
-  bool GetVolume(const std::string& id, AudioDirection direction, float* scalar) override;
-  bool SetVolume(const std::string& id, AudioDirection direction, float scalar) override;
-  bool GetMute(const std::string& id, AudioDirection direction, bool* mute) override;
-  bool SetMute(const std::string& id, AudioDirection direction, bool mute) override;
+  bool GetVolume(const std::string& id,
+                 AudioDirection direction,
+                 float* scalar) override;
+  bool SetVolume(const std::string& id,
+                 AudioDirection direction,
+                 float scalar) override;
+  bool GetMute(const std::string& id,
+               AudioDirection direction,
+               bool* mute) override;
+  bool SetMute(const std::string& id,
+               AudioDirection direction,
+               bool mute) override;
   void SetEndpointListener(EndpointListener listener) override;
 
  private:

@@ -2,8 +2,8 @@
 
 #include <string.h>
 
-#include "webrtc/modules/audio_device/audio_device_options.h"
 #include "webrtc/base/logging.h"
+#include "webrtc/modules/audio_device/audio_device_options.h"
 #include "webrtc/system_wrappers/include/critical_section_wrapper.h"
 #include "webrtc/system_wrappers/include/file_wrapper.h"
 
@@ -59,7 +59,8 @@ void AudioDeviceBuffer::SetId(int32_t id) {
   id_ = id;
 }
 
-int32_t AudioDeviceBuffer::RegisterAudioCallback(AudioTransport* audio_callback) {
+int32_t AudioDeviceBuffer::RegisterAudioCallback(
+    AudioTransport* audio_callback) {
   CriticalSectionScoped lock(crit_sect_cb_.get());
   ptr_cb_audio_transport_ = audio_callback;
   return 0;
@@ -157,7 +158,8 @@ int32_t AudioDeviceBuffer::StopInputFileRecording() {
   return 0;
 }
 
-int32_t AudioDeviceBuffer::StartOutputFileRecording(const char* file_name_utf8) {
+int32_t AudioDeviceBuffer::StartOutputFileRecording(
+    const char* file_name_utf8) {
   CriticalSectionScoped lock(crit_sect_.get());
   play_file_->Flush();
   play_file_->CloseFile();
@@ -176,7 +178,8 @@ int32_t AudioDeviceBuffer::SetRecordedBuffer(const void* audio_buffer,
   CriticalSectionScoped lock(crit_sect_.get());
   if (rec_bytes_per_sample_ == 0)
     return -1;
-  const uint64_t size = static_cast<uint64_t>(n_samples) * rec_bytes_per_sample_;
+  const uint64_t size =
+      static_cast<uint64_t>(n_samples) * rec_bytes_per_sample_;
   if (size > kMaxBufferSizeBytes)
     return -1;
   rec_samples_ = n_samples;
@@ -290,7 +293,9 @@ int32_t AudioDeviceBuffer::GetPlayoutData(void* audio_buffer) {
   return static_cast<int32_t>(play_samples_);
 }
 
-void AudioDeviceBuffer::ApplyGain(int16_t* samples, uint32_t count, float gain) {
+void AudioDeviceBuffer::ApplyGain(int16_t* samples,
+                                  uint32_t count,
+                                  float gain) {
   if (gain >= 0.99f && gain <= 1.01f)
     return;
   if (gain < 1.0f) {

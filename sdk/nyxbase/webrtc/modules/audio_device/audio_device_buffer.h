@@ -27,8 +27,11 @@ class AudioDeviceBuffer {
   virtual int32_t SetPlayoutSampleRate(uint32_t fsHz);
   virtual int32_t SetRecordingChannels(uint8_t channels);
   virtual int32_t SetPlayoutChannels(uint8_t channels);
-  virtual int32_t SetRecordedBuffer(const void* audio_buffer, uint32_t n_samples);
-  virtual void SetDelayData(int play_delay_ms, int rec_delay_ms, int clock_drift);
+  virtual int32_t SetRecordedBuffer(const void* audio_buffer,
+                                    uint32_t n_samples);
+  virtual void SetDelayData(int play_delay_ms,
+                            int rec_delay_ms,
+                            int clock_drift);
   virtual int32_t DeliverRecordedData();
   virtual int32_t RequestPlayoutData(uint32_t n_samples);
   virtual int32_t GetPlayoutData(void* audio_buffer);

@@ -41,8 +41,14 @@ class NullTransport : public AudioTransport {
     new_mic_level = 0;
     return 0;
   }
-  int32_t OnPlayoutDataNeeded(uint32_t, uint8_t, uint8_t, uint32_t, void*,
-                              uint32_t& n_samples_out, int64_t*, int64_t*) override {
+  int32_t OnPlayoutDataNeeded(uint32_t,
+                              uint8_t,
+                              uint8_t,
+                              uint32_t,
+                              void*,
+                              uint32_t& n_samples_out,
+                              int64_t*,
+                              int64_t*) override {
     n_samples_out = 0;
     return 0;
   }
@@ -101,8 +107,8 @@ void BM_BlocksThroughModuleBufferReference(benchmark::State& state) {
     const int16_t* block = mic.NextBlock();
     std::copy(block, block + copy.size(), copy.begin());
     uint32_t level = 0;
-    transport.OnRecordedData(copy.data(), kBlock, 2 * kChannels, kChannels, kRate, 30,
-                             0, 100, false, level);
+    transport.OnRecordedData(copy.data(), kBlock, 2 * kChannels, kChannels,
+                             kRate, 30, 0, 100, false, level);
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -33,7 +33,8 @@ std::atomic<int> g_capture_thread_counter(0);
 void CopyFixedNames(char* name, char* guid) {
   if (name) {
     memset(name, 0, kAdmMaxDeviceNameSize);
-    strncpy(name, AudioDeviceGenericExt::kDeviceName, kAdmMaxDeviceNameSize - 1);
+    strncpy(name, AudioDeviceGenericExt::kDeviceName,
+            kAdmMaxDeviceNameSize - 1);
   }
   if (guid) {
     memset(guid, 0, kAdmMaxGuidSize);
@@ -53,8 +54,9 @@ bool FormatIsValid(int32_t sample_rate, int32_t channels) {
 
 }  // namespace
 
-AudioDeviceGenericExt::AudioDeviceGenericExt(AudioDeviceGeneric* platform_device,
-                                             Clock* clock)
+AudioDeviceGenericExt::AudioDeviceGenericExt(
+    AudioDeviceGeneric* platform_device,
+    Clock* clock)
     : audio_buffer_(nullptr),
       platform_(platform_device),
       ring_(kRingBytes),
@@ -110,7 +112,8 @@ void AudioDeviceGenericExt::ClearQueueLocked() {
   frame_queue_.clear();
 }
 
-void AudioDeviceGenericExt::SetFormatLocked(int32_t sample_rate, int32_t channels) {
+void AudioDeviceGenericExt::SetFormatLocked(int32_t sample_rate,
+                                            int32_t channels) {
   sample_rate_ = sample_rate;
   channels_ = channels;
   block_samples_ = static_cast<uint32_t>(sample_rate / 100);
@@ -310,7 +313,8 @@ int32_t AudioDeviceGenericExt::MinMicrophoneVolume(uint32_t& min_volume) const {
   return platform_->MinMicrophoneVolume(min_volume);
 }
 
-int32_t AudioDeviceGenericExt::MicrophoneVolumeStepSize(uint16_t& step_size) const {
+int32_t AudioDeviceGenericExt::MicrophoneVolumeStepSize(
+    uint16_t& step_size) const {
   if (ExternalSelected()) {
     step_size = 1;
     return 0;
@@ -379,7 +383,8 @@ int32_t AudioDeviceGenericExt::RecordingDelay(uint16_t& delay_ms) const {
   return platform_->RecordingDelay(delay_ms);
 }
 
-int32_t AudioDeviceGenericExt::SetRecordingSampleRate(const uint32_t samples_per_sec) {
+int32_t AudioDeviceGenericExt::SetRecordingSampleRate(
+    const uint32_t samples_per_sec) {
   if (ExternalSelectedRefreshed())
     return 0;
   return platform_->SetRecordingSampleRate(samples_per_sec);
@@ -391,7 +396,8 @@ int32_t AudioDeviceGenericExt::ResetAudioDevice() {
   return platform_->ResetAudioDevice();
 }
 
-int32_t AudioDeviceGenericExt::CurrentRecordingDeviceName(char* name, char* guid) {
+int32_t AudioDeviceGenericExt::CurrentRecordingDeviceName(char* name,
+                                                          char* guid) {
   if (ExternalSelectedRefreshed()) {
     CopyFixedNames(name, guid);
     return 0;
@@ -470,18 +476,20 @@ int32_t AudioDeviceGenericExt::InputExternalAudio(int32_t sample_rate,
   if (written < size_in_bytes) {
     LOG(LS_VERBOSE) << this << ": " << RTC_FUNC << ": "
                     << "input buffer full. size=" << size_in_bytes
-                    << ", samplerate=" << sample_rate << ",channels=" << channels;
+                    << ", samplerate=" << sample_rate
+                    << ",channels=" << channels;
   }
   return 0;
 }
 
-int32_t AudioDeviceGenericExt::InputExternalEncodedAudio(uint32_t /*timestamp*/,
-                                                         int32_t payload_type,
-                                                         int32_t sample_rate,
-                                                         int32_t samples_per_channel,
-                                                         int32_t channels,
-                                                         const uint8_t* data,
-                                                         uint32_t length) {
+int32_t AudioDeviceGenericExt::InputExternalEncodedAudio(
+    uint32_t /*timestamp*/,
+    int32_t payload_type,
+    int32_t sample_rate,
+    int32_t samples_per_channel,
+    int32_t channels,
+    const uint8_t* data,
+    uint32_t length) {
   {
     CriticalSectionScoped lock(crit_sect_.get());
     encoded_mode_ = true;
@@ -508,8 +516,9 @@ int32_t AudioDeviceGenericExt::InputExternalEncodedAudio(uint32_t /*timestamp*/,
   return 0;
 }
 
-bool AudioDeviceGenericExt::MixSpeakerWithMicrophone(bool enable,
-                                                     bool /*include_microphone*/) {
+bool AudioDeviceGenericExt::MixSpeakerWithMicrophone(
+    bool enable,
+    bool /*include_microphone*/) {
   if (enable && !platform_->Recording()) {
     platform_->InitRecording();
     platform_->StartRecording();
@@ -551,9 +560,9 @@ bool AudioDeviceGenericExt::ExternalCaptureProcess() {
     }
     AudioTransport* transport = buffer ? buffer->CurrentTransport() : nullptr;
     if (transport) {
-      transport->DeliverEncodedData(frame->data.data(), frame->length,
-                                    frame->payload_type, frame->sample_rate,
-                                    frame->channels, frame->samples_per_channel);
+      transport->DeliverEncodedData(
+          frame->data.data(), frame->length, frame->payload_type,
+          frame->sample_rate, frame->channels, frame->samples_per_channel);
     }
     frame_pool_.GiveBack(frame);
     return true;
@@ -570,9 +579,11 @@ bool AudioDeviceGenericExt::ExternalCaptureProcess() {
     memset(block_.data(), 0, block_bytes_);
   }
   if (buffer) {
-    if (buffer->RecordingSampleRate() != static_cast<uint32_t>(sample_rate_.load()) ||
+    if (buffer->RecordingSampleRate() !=
+            static_cast<uint32_t>(sample_rate_.load()) ||
         buffer->RecordingChannels() != channels_) {
-      buffer->SetRecordingSampleRate(static_cast<uint32_t>(sample_rate_.load()));
+      buffer->SetRecordingSampleRate(
+          static_cast<uint32_t>(sample_rate_.load()));
       buffer->SetRecordingChannels(static_cast<uint8_t>(channels_.load()));
     }
     buffer->SetRecordedBuffer(block_.data(), block_samples_);
@@ -599,7 +610,9 @@ int16_t AudioDeviceGenericExt::PlayoutDevices() {
   return platform_->PlayoutDevices();
 }
 
-int32_t AudioDeviceGenericExt::PlayoutDeviceName(uint16_t index, char* name, char* guid) {
+int32_t AudioDeviceGenericExt::PlayoutDeviceName(uint16_t index,
+                                                 char* name,
+                                                 char* guid) {
   return platform_->PlayoutDeviceName(index, name, guid);
 }
 
@@ -639,11 +652,13 @@ bool AudioDeviceGenericExt::Playing() const {
   return platform_->Playing();
 }
 
-int32_t AudioDeviceGenericExt::SetWaveOutVolume(uint16_t volume_left, uint16_t volume_right) {
+int32_t AudioDeviceGenericExt::SetWaveOutVolume(uint16_t volume_left,
+                                                uint16_t volume_right) {
   return platform_->SetWaveOutVolume(volume_left, volume_right);
 }
 
-int32_t AudioDeviceGenericExt::WaveOutVolume(uint16_t& volume_left, uint16_t& volume_right) const {
+int32_t AudioDeviceGenericExt::WaveOutVolume(uint16_t& volume_left,
+                                             uint16_t& volume_right) const {
   return platform_->WaveOutVolume(volume_left, volume_right);
 }
 
@@ -675,7 +690,8 @@ int32_t AudioDeviceGenericExt::MinSpeakerVolume(uint32_t& min_volume) const {
   return platform_->MinSpeakerVolume(min_volume);
 }
 
-int32_t AudioDeviceGenericExt::SpeakerVolumeStepSize(uint16_t& step_size) const {
+int32_t AudioDeviceGenericExt::SpeakerVolumeStepSize(
+    uint16_t& step_size) const {
   return platform_->SpeakerVolumeStepSize(step_size);
 }
 
@@ -711,11 +727,13 @@ int32_t AudioDeviceGenericExt::StereoPlayout(bool& enabled) const {
   return platform_->StereoPlayout(enabled);
 }
 
-int32_t AudioDeviceGenericExt::SetPlayoutBuffer(const BufferType type, uint16_t size_ms) {
+int32_t AudioDeviceGenericExt::SetPlayoutBuffer(const BufferType type,
+                                                uint16_t size_ms) {
   return platform_->SetPlayoutBuffer(type, size_ms);
 }
 
-int32_t AudioDeviceGenericExt::PlayoutBuffer(BufferType& type, uint16_t& size_ms) const {
+int32_t AudioDeviceGenericExt::PlayoutBuffer(BufferType& type,
+                                             uint16_t& size_ms) const {
   return platform_->PlayoutBuffer(type, size_ms);
 }
 
@@ -727,7 +745,8 @@ int32_t AudioDeviceGenericExt::CpuLoad(uint16_t& load) const {
   return platform_->CpuLoad(load);
 }
 
-int32_t AudioDeviceGenericExt::SetPlayoutSampleRate(const uint32_t samples_per_sec) {
+int32_t AudioDeviceGenericExt::SetPlayoutSampleRate(
+    const uint32_t samples_per_sec) {
   return platform_->SetPlayoutSampleRate(samples_per_sec);
 }
 
@@ -739,7 +758,10 @@ int32_t AudioDeviceGenericExt::GetLoudspeakerStatus(bool& enable) const {
   return platform_->GetLoudspeakerStatus(enable);
 }
 
-int32_t AudioDeviceGenericExt::DeviceControl(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3) {
+int32_t AudioDeviceGenericExt::DeviceControl(uint32_t a0,
+                                             uint32_t a1,
+                                             uint32_t a2,
+                                             uint32_t a3) {
   return platform_->DeviceControl(a0, a1, a2, a3);
 }
 
@@ -810,6 +832,5 @@ void AudioDeviceGenericExt::ClearRecordingWarning() {
 void AudioDeviceGenericExt::ClearRecordingError() {
   return platform_->ClearRecordingError();
 }
-
 
 }  // namespace webrtc

@@ -106,8 +106,10 @@ class AudioDeviceGenericExt : public AudioDeviceGeneric {
   int32_t StartPlayout() override;
   int32_t StopPlayout() override;
   bool Playing() const override;
-  int32_t SetWaveOutVolume(uint16_t volume_left, uint16_t volume_right) override;
-  int32_t WaveOutVolume(uint16_t& volume_left, uint16_t& volume_right) const override;
+  int32_t SetWaveOutVolume(uint16_t volume_left,
+                           uint16_t volume_right) override;
+  int32_t WaveOutVolume(uint16_t& volume_left,
+                        uint16_t& volume_right) const override;
   int32_t InitSpeaker() override;
   bool SpeakerIsInitialized() const override;
   int32_t SpeakerVolumeIsAvailable(bool& available) override;
@@ -131,7 +133,10 @@ class AudioDeviceGenericExt : public AudioDeviceGeneric {
   int32_t SetPlayoutSampleRate(const uint32_t samples_per_sec) override;
   int32_t SetLoudspeakerStatus(bool enable) override;
   int32_t GetLoudspeakerStatus(bool& enable) const override;
-  int32_t DeviceControl(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3) override;
+  int32_t DeviceControl(uint32_t a0,
+                        uint32_t a1,
+                        uint32_t a2,
+                        uint32_t a3) override;
   bool BuiltInAecIsAvailable() const override;
   bool BuiltInAgcIsAvailable() const override;
   bool BuiltInNsIsAvailable() const override;

@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <thread>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -70,7 +70,8 @@ class AudioDeviceGenericExtTest : public ::testing::Test {
       : clock_(1000000),
         platform_(new TwoMicrophonePlatform()),
         adm_(AudioDeviceModuleImplExt::CreateForTesting(0, platform_, &clock_)),
-        ext_(static_cast<AudioDeviceModuleImplExt*>(adm_)->ExtDeviceForTesting()) {
+        ext_(static_cast<AudioDeviceModuleImplExt*>(adm_)
+                 ->ExtDeviceForTesting()) {
     adm_->AddRef();
     adm_->RegisterAudioCallback(&transport_);
     EXPECT_EQ(0, adm_->Init());
@@ -169,23 +170,24 @@ TEST_F(AudioDeviceGenericExtTest, RefusesFormatsWhoseBlockDoesNotFit) {
     int32_t channels;
     int32_t result;
   } cases[] = {
-      {0, 2, -1},     {-48000, 2, -1}, {48000, 0, -1},   {48000, -2, -1},
-      {96000, 3, -1}, {192000, 2, -1}, {96000, 2, 0},    {8000, 1, 0},
+      {0, 2, -1},     {-48000, 2, -1}, {48000, 0, -1}, {48000, -2, -1},
+      {96000, 3, -1}, {192000, 2, -1}, {96000, 2, 0},  {8000, 1, 0},
   };
   const std::vector<uint8_t> pcm = Pcm(10, 2, 1);
   for (const Case& c : cases) {
     EXPECT_EQ(c.result, adm_->InputExternalAudio(c.rate, c.channels, pcm.data(),
                                                  pcm.size()))
         << c.rate << "/" << c.channels;
-    EXPECT_EQ(c.result, adm_->InputExternalEncodedAudio(0, 100, c.rate, 1024,
-                                                        c.channels, pcm.data(),
-                                                        pcm.size()))
+    EXPECT_EQ(c.result,
+              adm_->InputExternalEncodedAudio(0, 100, c.rate, 1024, c.channels,
+                                              pcm.data(), pcm.size()))
         << c.rate << "/" << c.channels;
   }
   EXPECT_EQ(-1, adm_->InputExternalAudio(48000, 2, nullptr, 100));
 }
 
-TEST_F(AudioDeviceGenericExtTest, PacesPushedPcmInto10msBlocksWithSilenceOnUnderrun) {
+TEST_F(AudioDeviceGenericExtTest,
+       PacesPushedPcmInto10msBlocksWithSilenceOnUnderrun) {
   StartExternal();
   EXPECT_EQ(0, transport_.Recorded()[0].samples[0]);
   // 20 ms of 48 kHz stereo: two blocks of 1920 bytes.
@@ -210,22 +212,27 @@ TEST_F(AudioDeviceGenericExtTest, PacesPushedPcmInto10msBlocksWithSilenceOnUnder
   EXPECT_EQ(count, transport_.RecordedCount());
 }
 
-TEST_F(AudioDeviceGenericExtTest, AShortRingYieldsSilenceAndDropsThePartialAudio) {
+TEST_F(AudioDeviceGenericExtTest,
+       AShortRingYieldsSilenceAndDropsThePartialAudio) {
   StartExternal();
   const std::vector<uint8_t> five_ms = Pcm(240, 2, 7);
-  ASSERT_EQ(0, adm_->InputExternalAudio(48000, 2, five_ms.data(), five_ms.size()));
+  ASSERT_EQ(0,
+            adm_->InputExternalAudio(48000, 2, five_ms.data(), five_ms.size()));
   EXPECT_EQ(0, NextBlock().samples[0]);
   const std::vector<uint8_t> ten_ms = Pcm(480, 2, 9);
-  ASSERT_EQ(0, adm_->InputExternalAudio(48000, 2, ten_ms.data(), ten_ms.size()));
+  ASSERT_EQ(0,
+            adm_->InputExternalAudio(48000, 2, ten_ms.data(), ten_ms.size()));
   const auto block = NextBlock();
   EXPECT_EQ(9, block.samples[0]);
   EXPECT_EQ(9, block.samples[959]);
 }
 
-TEST_F(AudioDeviceGenericExtTest, AFormatChangeSwitchesTheBufferAndFlushesTheRing) {
+TEST_F(AudioDeviceGenericExtTest,
+       AFormatChangeSwitchesTheBufferAndFlushesTheRing) {
   StartExternal();
   const std::vector<uint8_t> stereo = Pcm(960, 2, 1000);
-  ASSERT_EQ(0, adm_->InputExternalAudio(48000, 2, stereo.data(), stereo.size()));
+  ASSERT_EQ(0,
+            adm_->InputExternalAudio(48000, 2, stereo.data(), stereo.size()));
   const std::vector<uint8_t> mono = Pcm(80, 1, 5);
   ASSERT_EQ(0, adm_->InputExternalAudio(16000, 1, mono.data(), mono.size()));
   uint32_t rate = 0;
@@ -258,7 +265,8 @@ class BlockingTransport : public RecordingAudioTransport {
       cv_.wait(lock, [this] { return released_; });
     }
     return RecordingAudioTransport::DeliverEncodedData(
-        payload, length, payload_type, sample_rate, channels, samples_per_channel);
+        payload, length, payload_type, sample_rate, channels,
+        samples_per_channel);
   }
   void WaitEntered() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -285,8 +293,8 @@ TEST_F(AudioDeviceGenericExtTest, EncodedFramesGoToTheTransportNewest24Kept) {
   ASSERT_EQ(0, adm_->StartRecording());
   for (uint8_t i = 0; i <= 30; ++i) {
     const uint8_t payload[3] = {i, 0xAA, 0xBB};
-    ASSERT_EQ(0, adm_->InputExternalEncodedAudio(i, 100, 44100, 1024, 2, payload,
-                                                 sizeof(payload)));
+    ASSERT_EQ(0, adm_->InputExternalEncodedAudio(i, 100, 44100, 1024, 2,
+                                                 payload, sizeof(payload)));
     if (i == 0) {
       // The thread's first pass may have made a PCM block and set the next
       // pass 10 ms later.
@@ -310,7 +318,8 @@ TEST_F(AudioDeviceGenericExtTest, EncodedFramesGoToTheTransportNewest24Kept) {
   adm_->RegisterAudioCallback(nullptr);
 }
 
-TEST_F(AudioDeviceGenericExtTest, SwitchingDevicesRestartsRecordingWithANewThread) {
+TEST_F(AudioDeviceGenericExtTest,
+       SwitchingDevicesRestartsRecordingWithANewThread) {
   ASSERT_EQ(0, adm_->SetRecordingDevice(uint16_t{0}));
   ASSERT_EQ(0, adm_->InitRecording());
   ASSERT_EQ(0, adm_->StartRecording());
@@ -321,7 +330,8 @@ TEST_F(AudioDeviceGenericExtTest, SwitchingDevicesRestartsRecordingWithANewThrea
   EXPECT_TRUE(adm_->Recording());
   const std::string first = ext_->CaptureThreadNameForTesting();
   ASSERT_EQ(0u, first.find("webrtc_audio_module_capture_thread"));
-  const int n = std::stoi(first.substr(strlen("webrtc_audio_module_capture_thread")));
+  const int n =
+      std::stoi(first.substr(strlen("webrtc_audio_module_capture_thread")));
   EXPECT_GE(n, 1);
   // Back to a platform microphone and again to the fake one: the next
   // thread's number is one higher.
@@ -353,7 +363,8 @@ namespace {
 // The application pushes PCM and AAC from two threads while the capture
 // thread consumes and the engine's thread switches devices: checked under
 // ThreadSanitizer.
-TEST_F(AudioDeviceGenericExtTest, PushersRaceTheCaptureThreadAndDeviceSwitches) {
+TEST_F(AudioDeviceGenericExtTest,
+       PushersRaceTheCaptureThreadAndDeviceSwitches) {
   StartExternal();
   std::atomic<bool> done(false);
   std::thread pcm([&] {
@@ -364,7 +375,8 @@ TEST_F(AudioDeviceGenericExtTest, PushersRaceTheCaptureThreadAndDeviceSwitches) 
   std::thread aac([&] {
     const uint8_t frame[4] = {1, 2, 3, 4};
     while (!done)
-      adm_->InputExternalEncodedAudio(0, 100, 48000, 1024, 2, frame, sizeof(frame));
+      adm_->InputExternalEncodedAudio(0, 100, 48000, 1024, 2, frame,
+                                      sizeof(frame));
   });
   for (int i = 0; i < 20; ++i) {
     clock_.AdvanceTimeMilliseconds(10);

@@ -112,7 +112,8 @@ AudioDeviceGeneric* AudioDeviceModuleImpl::CreateDeviceForLayer(
 }
 
 int32_t AudioDeviceModuleImpl::CreatePlatformSpecificObjects() {
-  AudioDeviceGeneric* device = CreateDeviceForLayer(id_, &platform_audio_layer_);
+  AudioDeviceGeneric* device =
+      CreateDeviceForLayer(id_, &platform_audio_layer_);
   if (!device)
     return -1;
   ptr_audio_device_ = device;
@@ -241,9 +242,10 @@ int32_t AudioDeviceModuleImpl::CurrentRecordingDeviceName(
   return ptr_audio_device_->CurrentRecordingDeviceName(name, guid);
 }
 
-int32_t AudioDeviceModuleImpl::PlayoutDeviceName(uint16_t index,
-                                                 char name[kAdmMaxDeviceNameSize],
-                                                 char guid[kAdmMaxGuidSize]) {
+int32_t AudioDeviceModuleImpl::PlayoutDeviceName(
+    uint16_t index,
+    char name[kAdmMaxDeviceNameSize],
+    char guid[kAdmMaxGuidSize]) {
   CHECK_INITIALIZED();
   if (!name) {
     last_error_ = kAdmErrArgument;
@@ -396,7 +398,8 @@ bool AudioDeviceModuleImpl::MicrophoneIsInitialized() const {
 }
 
 int32_t AudioDeviceModuleImpl::SpeakerVolumeIsAvailable(bool* available) {
-  FORWARD_OUT(bool, ptr_audio_device_->SpeakerVolumeIsAvailable(local), available);
+  FORWARD_OUT(bool, ptr_audio_device_->SpeakerVolumeIsAvailable(local),
+              available);
 }
 
 int32_t AudioDeviceModuleImpl::SetSpeakerVolume(uint32_t volume) {
@@ -416,8 +419,10 @@ int32_t AudioDeviceModuleImpl::MinSpeakerVolume(uint32_t* min_volume) const {
   FORWARD_OUT(uint32_t, ptr_audio_device_->MinSpeakerVolume(local), min_volume);
 }
 
-int32_t AudioDeviceModuleImpl::SpeakerVolumeStepSize(uint16_t* step_size) const {
-  FORWARD_OUT(uint16_t, ptr_audio_device_->SpeakerVolumeStepSize(local), step_size);
+int32_t AudioDeviceModuleImpl::SpeakerVolumeStepSize(
+    uint16_t* step_size) const {
+  FORWARD_OUT(uint16_t, ptr_audio_device_->SpeakerVolumeStepSize(local),
+              step_size);
 }
 
 int32_t AudioDeviceModuleImpl::MicrophoneVolumeIsAvailable(bool* available) {
@@ -435,20 +440,24 @@ int32_t AudioDeviceModuleImpl::MicrophoneVolume(uint32_t* volume) const {
 }
 
 int32_t AudioDeviceModuleImpl::MaxMicrophoneVolume(uint32_t* max_volume) const {
-  FORWARD_OUT(uint32_t, ptr_audio_device_->MaxMicrophoneVolume(local), max_volume);
+  FORWARD_OUT(uint32_t, ptr_audio_device_->MaxMicrophoneVolume(local),
+              max_volume);
 }
 
 int32_t AudioDeviceModuleImpl::MinMicrophoneVolume(uint32_t* min_volume) const {
-  FORWARD_OUT(uint32_t, ptr_audio_device_->MinMicrophoneVolume(local), min_volume);
+  FORWARD_OUT(uint32_t, ptr_audio_device_->MinMicrophoneVolume(local),
+              min_volume);
 }
 
-int32_t AudioDeviceModuleImpl::MicrophoneVolumeStepSize(uint16_t* step_size) const {
+int32_t AudioDeviceModuleImpl::MicrophoneVolumeStepSize(
+    uint16_t* step_size) const {
   FORWARD_OUT(uint16_t, ptr_audio_device_->MicrophoneVolumeStepSize(local),
               step_size);
 }
 
 int32_t AudioDeviceModuleImpl::SpeakerMuteIsAvailable(bool* available) {
-  FORWARD_OUT(bool, ptr_audio_device_->SpeakerMuteIsAvailable(local), available);
+  FORWARD_OUT(bool, ptr_audio_device_->SpeakerMuteIsAvailable(local),
+              available);
 }
 
 int32_t AudioDeviceModuleImpl::SetSpeakerMute(bool enable) {
@@ -461,7 +470,8 @@ int32_t AudioDeviceModuleImpl::SpeakerMute(bool* enabled) const {
 }
 
 int32_t AudioDeviceModuleImpl::MicrophoneMuteIsAvailable(bool* available) {
-  FORWARD_OUT(bool, ptr_audio_device_->MicrophoneMuteIsAvailable(local), available);
+  FORWARD_OUT(bool, ptr_audio_device_->MicrophoneMuteIsAvailable(local),
+              available);
 }
 
 int32_t AudioDeviceModuleImpl::SetMicrophoneMute(bool enable) {
@@ -488,7 +498,8 @@ int32_t AudioDeviceModuleImpl::MicrophoneBoost(bool* enabled) const {
 }
 
 int32_t AudioDeviceModuleImpl::StereoPlayoutIsAvailable(bool* available) const {
-  FORWARD_OUT(bool, ptr_audio_device_->StereoPlayoutIsAvailable(local), available);
+  FORWARD_OUT(bool, ptr_audio_device_->StereoPlayoutIsAvailable(local),
+              available);
 }
 
 int32_t AudioDeviceModuleImpl::SetStereoPlayout(bool enable) {
@@ -505,7 +516,8 @@ int32_t AudioDeviceModuleImpl::StereoPlayout(bool* enabled) const {
   FORWARD_OUT(bool, ptr_audio_device_->StereoPlayout(local), enabled);
 }
 
-int32_t AudioDeviceModuleImpl::StereoRecordingIsAvailable(bool* available) const {
+int32_t AudioDeviceModuleImpl::StereoRecordingIsAvailable(
+    bool* available) const {
   FORWARD_OUT(bool, ptr_audio_device_->StereoRecordingIsAvailable(local),
               available);
 }
@@ -555,7 +567,8 @@ int32_t AudioDeviceModuleImpl::PlayoutBuffer(BufferType* type,
   CHECK_INITIALIZED();
   BufferType local_type = kAdaptiveBufferSize;
   uint16_t local_size = 0;
-  const int32_t result = ptr_audio_device_->PlayoutBuffer(local_type, local_size);
+  const int32_t result =
+      ptr_audio_device_->PlayoutBuffer(local_type, local_size);
   if (result == -1)
     return -1;
   *type = local_type;
@@ -604,21 +617,25 @@ int32_t AudioDeviceModuleImpl::StopRawInputFileRecording() {
 int32_t AudioDeviceModuleImpl::SetRecordingSampleRate(
     const uint32_t samples_per_sec) {
   CHECK_INITIALIZED();
-  return ptr_audio_device_->SetRecordingSampleRate(samples_per_sec) != 0 ? -1 : 0;
+  return ptr_audio_device_->SetRecordingSampleRate(samples_per_sec) != 0 ? -1
+                                                                         : 0;
 }
 
-int32_t AudioDeviceModuleImpl::RecordingSampleRate(uint32_t* samples_per_sec) const {
+int32_t AudioDeviceModuleImpl::RecordingSampleRate(
+    uint32_t* samples_per_sec) const {
   CHECK_INITIALIZED();
   *samples_per_sec = audio_device_buffer_.RecordingSampleRate();
   return 0;
 }
 
-int32_t AudioDeviceModuleImpl::SetPlayoutSampleRate(const uint32_t samples_per_sec) {
+int32_t AudioDeviceModuleImpl::SetPlayoutSampleRate(
+    const uint32_t samples_per_sec) {
   CHECK_INITIALIZED();
   return ptr_audio_device_->SetPlayoutSampleRate(samples_per_sec) != 0 ? -1 : 0;
 }
 
-int32_t AudioDeviceModuleImpl::PlayoutSampleRate(uint32_t* samples_per_sec) const {
+int32_t AudioDeviceModuleImpl::PlayoutSampleRate(
+    uint32_t* samples_per_sec) const {
   CHECK_INITIALIZED();
   *samples_per_sec = audio_device_buffer_.PlayoutSampleRate();
   return 0;
@@ -702,7 +719,8 @@ int32_t AudioDeviceModuleImpl::InputExternalEncodedAudio(
 
 bool AudioDeviceModuleImpl::MixSpeakerWithMicrophone(bool enable,
                                                      bool include_microphone) {
-  return ptr_audio_device_->MixSpeakerWithMicrophone(enable, include_microphone);
+  return ptr_audio_device_->MixSpeakerWithMicrophone(enable,
+                                                     include_microphone);
 }
 
 int32_t AudioDeviceModuleImpl::LoopbackRecordingIsAvailable(bool* available) {

@@ -22,11 +22,13 @@ class AudioDeviceModuleImpl : public AudioDeviceModule {
  public:
   enum PlatformType { kPlatformNotSupported = 0, kPlatformWin32 = 1 };
 
-  static AudioDeviceModule* Create(int32_t id,
-                                   AudioLayer audio_layer = kPlatformDefaultAudio);
+  static AudioDeviceModule* Create(
+      int32_t id,
+      AudioLayer audio_layer = kPlatformDefaultAudio);
   // A module over |device| (owned), for tests of the module and of callers
   // that need a device of their own making.
-  static AudioDeviceModule* CreateForTesting(int32_t id, AudioDeviceGeneric* device);
+  static AudioDeviceModule* CreateForTesting(int32_t id,
+                                             AudioDeviceGeneric* device);
 
   AudioDeviceModuleImpl(int32_t id, AudioLayer audio_layer);
   ~AudioDeviceModuleImpl() override;
@@ -81,8 +83,10 @@ class AudioDeviceModuleImpl : public AudioDeviceModule {
   bool Recording() const override;
   int32_t SetAGC(bool enable) override;
   bool AGC() const override;
-  int32_t SetWaveOutVolume(uint16_t volume_left, uint16_t volume_right) override;
-  int32_t WaveOutVolume(uint16_t* volume_left, uint16_t* volume_right) const override;
+  int32_t SetWaveOutVolume(uint16_t volume_left,
+                           uint16_t volume_right) override;
+  int32_t WaveOutVolume(uint16_t* volume_left,
+                        uint16_t* volume_right) const override;
   int32_t InitSpeaker() override;
   bool SpeakerIsInitialized() const override;
   int32_t InitMicrophone() override;
@@ -116,7 +120,8 @@ class AudioDeviceModuleImpl : public AudioDeviceModule {
   int32_t StereoRecording(bool* enabled) const override;
   int32_t SetRecordingChannel(const ChannelType channel) override;
   int32_t RecordingChannel(ChannelType* channel) const override;
-  int32_t SetPlayoutBuffer(const BufferType type, uint16_t size_ms = 0) override;
+  int32_t SetPlayoutBuffer(const BufferType type,
+                           uint16_t size_ms = 0) override;
   int32_t PlayoutBuffer(BufferType* type, uint16_t* size_ms) const override;
   int32_t PlayoutDelay(uint16_t* delay_ms) const override;
   int32_t RecordingDelay(uint16_t* delay_ms) const override;
@@ -163,7 +168,8 @@ class AudioDeviceModuleImpl : public AudioDeviceModule {
  protected:
   // The device chosen for |layer| (changed to the layer actually used), or
   // null.
-  static AudioDeviceGeneric* CreateDeviceForLayer(int32_t id, AudioLayer* layer);
+  static AudioDeviceGeneric* CreateDeviceForLayer(int32_t id,
+                                                  AudioLayer* layer);
 
   AudioDeviceGeneric* device() const { return ptr_audio_device_; }
   void set_device(AudioDeviceGeneric* device) { ptr_audio_device_ = device; }

@@ -53,7 +53,8 @@ int32_t AudioDeviceModuleImplExt::InputExternalAudio(int32_t sample_rate,
                                                      uint32_t size_in_bytes) {
   if (!device())
     return 0;
-  return device()->InputExternalAudio(sample_rate, channels, data, size_in_bytes);
+  return device()->InputExternalAudio(sample_rate, channels, data,
+                                      size_in_bytes);
 }
 
 int32_t AudioDeviceModuleImplExt::InputExternalEncodedAudio(
@@ -66,9 +67,9 @@ int32_t AudioDeviceModuleImplExt::InputExternalEncodedAudio(
     uint32_t length) {
   if (!device())
     return 0;
-  return device()->InputExternalEncodedAudio(timestamp, payload_type, sample_rate,
-                                             samples_per_channel, channels, data,
-                                             length);
+  return device()->InputExternalEncodedAudio(timestamp, payload_type,
+                                             sample_rate, samples_per_channel,
+                                             channels, data, length);
 }
 
 AudioDeviceGenericExt* AudioDeviceModuleImplExt::ExtDeviceForTesting() {

@@ -15,9 +15,10 @@ class AudioDeviceModuleImplExt : public AudioDeviceModuleImpl {
   static AudioDeviceModule* Create(int32_t id);
   // The same module over |platform_device| (owned), for tests.
   // |clock| paces the application's PCM (null: the real-time clock).
-  static AudioDeviceModule* CreateForTesting(int32_t id,
-                                             AudioDeviceGeneric* platform_device,
-                                             Clock* clock = nullptr);
+  static AudioDeviceModule* CreateForTesting(
+      int32_t id,
+      AudioDeviceGeneric* platform_device,
+      Clock* clock = nullptr);
 
   explicit AudioDeviceModuleImplExt(int32_t id);
   ~AudioDeviceModuleImplExt() override;

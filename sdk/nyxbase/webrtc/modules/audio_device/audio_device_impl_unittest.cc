@@ -47,16 +47,26 @@ std::vector<ForwardCase> ForwardCases() {
   return {
       {"PlayoutDevices", [](M* m) { return m->PlayoutDevices(); }},
       {"RecordingDevices", [](M* m) { return m->RecordingDevices(); }},
-      {"CurrentRecordingDeviceName", [](M* m) { return m->CurrentRecordingDeviceName(name, guid); }},
-      {"PlayoutDeviceName", [](M* m) { return m->PlayoutDeviceName(0, name, guid); }},
-      {"RecordingDeviceName", [](M* m) { return m->RecordingDeviceName(0, name, guid); }},
-      {"SetPlayoutDevice", [](M* m) { return m->SetPlayoutDevice(M::kDefaultDevice); }},
-      {"SetPlayoutDevice", [](M* m) { return m->SetPlayoutDevice(uint16_t{1}); }},
-      {"SetRecordingDevice", [](M* m) { return m->SetRecordingDevice(M::kDefaultCommunicationDevice); }},
-      {"SetRecordingDevice", [](M* m) { return m->SetRecordingDevice(uint16_t{1}); }},
+      {"CurrentRecordingDeviceName",
+       [](M* m) { return m->CurrentRecordingDeviceName(name, guid); }},
+      {"PlayoutDeviceName",
+       [](M* m) { return m->PlayoutDeviceName(0, name, guid); }},
+      {"RecordingDeviceName",
+       [](M* m) { return m->RecordingDeviceName(0, name, guid); }},
+      {"SetPlayoutDevice",
+       [](M* m) { return m->SetPlayoutDevice(M::kDefaultDevice); }},
+      {"SetPlayoutDevice",
+       [](M* m) { return m->SetPlayoutDevice(uint16_t{1}); }},
+      {"SetRecordingDevice",
+       [](M* m) {
+         return m->SetRecordingDevice(M::kDefaultCommunicationDevice);
+       }},
+      {"SetRecordingDevice",
+       [](M* m) { return m->SetRecordingDevice(uint16_t{1}); }},
       {"PlayoutIsAvailable", [](M* m) { return m->PlayoutIsAvailable(&b); }},
       {"InitPlayout", [](M* m) { return m->InitPlayout(); }},
-      {"RecordingIsAvailable", [](M* m) { return m->RecordingIsAvailable(&b); }},
+      {"RecordingIsAvailable",
+       [](M* m) { return m->RecordingIsAvailable(&b); }},
       {"InitRecording", [](M* m) { return m->InitRecording(); }},
       {"StartPlayout", [](M* m) { return m->StartPlayout(); }},
       {"StopPlayout", [](M* m) { return m->StopPlayout(); }},
@@ -67,45 +77,61 @@ std::vector<ForwardCase> ForwardCases() {
       {"WaveOutVolume", [](M* m) { return m->WaveOutVolume(&u16, &u16b); }},
       {"InitSpeaker", [](M* m) { return m->InitSpeaker(); }},
       {"InitMicrophone", [](M* m) { return m->InitMicrophone(); }},
-      {"SpeakerVolumeIsAvailable", [](M* m) { return m->SpeakerVolumeIsAvailable(&b); }},
+      {"SpeakerVolumeIsAvailable",
+       [](M* m) { return m->SpeakerVolumeIsAvailable(&b); }},
       {"SetSpeakerVolume", [](M* m) { return m->SetSpeakerVolume(3); }},
       {"SpeakerVolume", [](M* m) { return m->SpeakerVolume(&u32); }},
       {"MaxSpeakerVolume", [](M* m) { return m->MaxSpeakerVolume(&u32); }},
       {"MinSpeakerVolume", [](M* m) { return m->MinSpeakerVolume(&u32); }},
-      {"SpeakerVolumeStepSize", [](M* m) { return m->SpeakerVolumeStepSize(&u16); }},
-      {"MicrophoneVolumeIsAvailable", [](M* m) { return m->MicrophoneVolumeIsAvailable(&b); }},
+      {"SpeakerVolumeStepSize",
+       [](M* m) { return m->SpeakerVolumeStepSize(&u16); }},
+      {"MicrophoneVolumeIsAvailable",
+       [](M* m) { return m->MicrophoneVolumeIsAvailable(&b); }},
       {"SetMicrophoneVolume", [](M* m) { return m->SetMicrophoneVolume(3); }},
       {"MicrophoneVolume", [](M* m) { return m->MicrophoneVolume(&u32); }},
-      {"MaxMicrophoneVolume", [](M* m) { return m->MaxMicrophoneVolume(&u32); }},
-      {"MinMicrophoneVolume", [](M* m) { return m->MinMicrophoneVolume(&u32); }},
-      {"MicrophoneVolumeStepSize", [](M* m) { return m->MicrophoneVolumeStepSize(&u16); }},
-      {"SpeakerMuteIsAvailable", [](M* m) { return m->SpeakerMuteIsAvailable(&b); }},
+      {"MaxMicrophoneVolume",
+       [](M* m) { return m->MaxMicrophoneVolume(&u32); }},
+      {"MinMicrophoneVolume",
+       [](M* m) { return m->MinMicrophoneVolume(&u32); }},
+      {"MicrophoneVolumeStepSize",
+       [](M* m) { return m->MicrophoneVolumeStepSize(&u16); }},
+      {"SpeakerMuteIsAvailable",
+       [](M* m) { return m->SpeakerMuteIsAvailable(&b); }},
       {"SetSpeakerMute", [](M* m) { return m->SetSpeakerMute(true); }},
       {"SpeakerMute", [](M* m) { return m->SpeakerMute(&b); }},
-      {"MicrophoneMuteIsAvailable", [](M* m) { return m->MicrophoneMuteIsAvailable(&b); }},
+      {"MicrophoneMuteIsAvailable",
+       [](M* m) { return m->MicrophoneMuteIsAvailable(&b); }},
       {"SetMicrophoneMute", [](M* m) { return m->SetMicrophoneMute(true); }},
       {"MicrophoneMute", [](M* m) { return m->MicrophoneMute(&b); }},
-      {"MicrophoneBoostIsAvailable", [](M* m) { return m->MicrophoneBoostIsAvailable(&b); }},
+      {"MicrophoneBoostIsAvailable",
+       [](M* m) { return m->MicrophoneBoostIsAvailable(&b); }},
       {"SetMicrophoneBoost", [](M* m) { return m->SetMicrophoneBoost(true); }},
       {"MicrophoneBoost", [](M* m) { return m->MicrophoneBoost(&b); }},
-      {"StereoPlayoutIsAvailable", [](M* m) { return m->StereoPlayoutIsAvailable(&b); }},
+      {"StereoPlayoutIsAvailable",
+       [](M* m) { return m->StereoPlayoutIsAvailable(&b); }},
       {"StereoPlayout", [](M* m) { return m->StereoPlayout(&b); }},
-      {"StereoRecordingIsAvailable", [](M* m) { return m->StereoRecordingIsAvailable(&b); }},
+      {"StereoRecordingIsAvailable",
+       [](M* m) { return m->StereoRecordingIsAvailable(&b); }},
       {"StereoRecording", [](M* m) { return m->StereoRecording(&b); }},
       {"PlayoutBuffer", [](M* m) { return m->PlayoutBuffer(&type, &u16); }},
       {"PlayoutDelay", [](M* m) { return m->PlayoutDelay(&u16); }},
       {"RecordingDelay", [](M* m) { return m->RecordingDelay(&u16); }},
       {"CpuLoad", [](M* m) { return m->CpuLoad(&u16); }},
-      {"SetRecordingSampleRate", [](M* m) { return m->SetRecordingSampleRate(16000); }},
-      {"SetPlayoutSampleRate", [](M* m) { return m->SetPlayoutSampleRate(16000); }},
+      {"SetRecordingSampleRate",
+       [](M* m) { return m->SetRecordingSampleRate(16000); }},
+      {"SetPlayoutSampleRate",
+       [](M* m) { return m->SetPlayoutSampleRate(16000); }},
       {"ResetAudioDevice", [](M* m) { return m->ResetAudioDevice(); }},
-      {"SetLoudspeakerStatus", [](M* m) { return m->SetLoudspeakerStatus(true); }},
-      {"GetLoudspeakerStatus", [](M* m) { return m->GetLoudspeakerStatus(&b); }},
+      {"SetLoudspeakerStatus",
+       [](M* m) { return m->SetLoudspeakerStatus(true); }},
+      {"GetLoudspeakerStatus",
+       [](M* m) { return m->GetLoudspeakerStatus(&b); }},
       {"EnableBuiltInAec", [](M* m) { return m->EnableBuiltInAec(true); }},
   };
 }
 
-TEST_F(AudioDeviceModuleTest, EachOperationReachesItsDeviceSlotOnceInitialized) {
+TEST_F(AudioDeviceModuleTest,
+       EachOperationReachesItsDeviceSlotOnceInitialized) {
   // The generic device's defaults (slots 64 to 78) answer without logging;
   // the recording device overrides none of them, so only log-producing
   // slots are checked by name.
@@ -126,7 +152,8 @@ TEST_F(AudioDeviceModuleTest, EachOperationReachesItsDeviceSlotOnceInitialized) 
   }
 }
 
-TEST_F(AudioDeviceModuleTest, BeforeInitForwardedCallsFailAndLeaveOutValuesAlone) {
+TEST_F(AudioDeviceModuleTest,
+       BeforeInitForwardedCallsFailAndLeaveOutValuesAlone) {
   for (const ForwardCase& c : ForwardCases()) {
     device_->ClearCalls();
     EXPECT_EQ(-1, c.call(adm_)) << c.device_op;
@@ -206,10 +233,12 @@ TEST_F(AudioDeviceModuleTest, PlayoutBufferSizeLimitsApplyToTheFixedType) {
   for (const Case& c : cases)
     EXPECT_EQ(c.result, adm_->SetPlayoutBuffer(c.type, c.ms)) << c.ms;
   device_->playout_initialized_ = true;
-  EXPECT_EQ(-1, adm_->SetPlayoutBuffer(AudioDeviceModule::kAdaptiveBufferSize, 0));
+  EXPECT_EQ(-1,
+            adm_->SetPlayoutBuffer(AudioDeviceModule::kAdaptiveBufferSize, 0));
 }
 
-TEST_F(AudioDeviceModuleTest, StereoSwitchesSetTheBufferChannelsUntilInitialized) {
+TEST_F(AudioDeviceModuleTest,
+       StereoSwitchesSetTheBufferChannelsUntilInitialized) {
   ASSERT_EQ(0, adm_->Init());
   AudioDeviceBuffer* buffer = device_->attached_buffer_;
   ASSERT_TRUE(buffer);
@@ -269,7 +298,8 @@ TEST_F(AudioDeviceModuleTest, DeviceFlagsBecomeOneObserverCallEachPerSecond) {
   stepper.AdvanceTimeMilliseconds(999);
   EXPECT_TRUE(spy.Errors().empty());
   stepper.AdvanceTimeMilliseconds(1);
-  ASSERT_EQ(std::vector<int>{AudioDeviceObserver::kRecordingError}, spy.Errors());
+  ASSERT_EQ(std::vector<int>{AudioDeviceObserver::kRecordingError},
+            spy.Errors());
   EXPECT_FALSE(dev->flags_.recordingError);
 
   dev->flags_.playoutWarning = true;
@@ -317,8 +347,9 @@ TEST(AudioDeviceModuleCreateTest, LayersChooseTheirDevice) {
 
   // Layers this platform cannot serve yield no module.
   for (int layer = 3; layer <= 6; ++layer) {
-    EXPECT_EQ(nullptr, AudioDeviceModuleImpl::Create(
-                           0, static_cast<AudioDeviceModule::AudioLayer>(layer)))
+    EXPECT_EQ(nullptr,
+              AudioDeviceModuleImpl::Create(
+                  0, static_cast<AudioDeviceModule::AudioLayer>(layer)))
         << layer;
   }
   EXPECT_EQ(nullptr, AudioDeviceModuleImpl::Create(

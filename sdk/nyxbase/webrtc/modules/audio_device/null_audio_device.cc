@@ -28,11 +28,15 @@ int16_t NullAudioDevice::RecordingDevices() {
   return -1;
 }
 
-int32_t NullAudioDevice::PlayoutDeviceName(uint16_t /*index*/, char* /*name*/, char* /*guid*/) {
+int32_t NullAudioDevice::PlayoutDeviceName(uint16_t /*index*/,
+                                           char* /*name*/,
+                                           char* /*guid*/) {
   return -1;
 }
 
-int32_t NullAudioDevice::RecordingDeviceName(uint16_t /*index*/, char* /*name*/, char* /*guid*/) {
+int32_t NullAudioDevice::RecordingDeviceName(uint16_t /*index*/,
+                                             char* /*name*/,
+                                             char* /*guid*/) {
   return -1;
 }
 
@@ -108,11 +112,13 @@ bool NullAudioDevice::AGC() const {
   return false;
 }
 
-int32_t NullAudioDevice::SetWaveOutVolume(uint16_t /*volume_left*/, uint16_t /*volume_right*/) {
+int32_t NullAudioDevice::SetWaveOutVolume(uint16_t /*volume_left*/,
+                                          uint16_t /*volume_right*/) {
   return -1;
 }
 
-int32_t NullAudioDevice::WaveOutVolume(uint16_t& /*volume_left*/, uint16_t& /*volume_right*/) const {
+int32_t NullAudioDevice::WaveOutVolume(uint16_t& /*volume_left*/,
+                                       uint16_t& /*volume_right*/) const {
   return -1;
 }
 
@@ -176,7 +182,8 @@ int32_t NullAudioDevice::MinMicrophoneVolume(uint32_t& /*min_volume*/) const {
   return -1;
 }
 
-int32_t NullAudioDevice::MicrophoneVolumeStepSize(uint16_t& /*step_size*/) const {
+int32_t NullAudioDevice::MicrophoneVolumeStepSize(
+    uint16_t& /*step_size*/) const {
   return -1;
 }
 
@@ -240,11 +247,13 @@ int32_t NullAudioDevice::StereoRecording(bool& /*enabled*/) const {
   return -1;
 }
 
-int32_t NullAudioDevice::SetPlayoutBuffer(const BufferType /*type*/, uint16_t /*size_ms*/) {
+int32_t NullAudioDevice::SetPlayoutBuffer(const BufferType /*type*/,
+                                          uint16_t /*size_ms*/) {
   return -1;
 }
 
-int32_t NullAudioDevice::PlayoutBuffer(BufferType& /*type*/, uint16_t& /*size_ms*/) const {
+int32_t NullAudioDevice::PlayoutBuffer(BufferType& /*type*/,
+                                       uint16_t& /*size_ms*/) const {
   return -1;
 }
 
@@ -284,7 +293,9 @@ void NullAudioDevice::ClearRecordingWarning() {}
 
 void NullAudioDevice::ClearRecordingError() {}
 
-int32_t NullAudioDevice::CurrentRecordingDeviceName(char name[kAdmMaxDeviceNameSize], char guid[kAdmMaxGuidSize]) {
+int32_t NullAudioDevice::CurrentRecordingDeviceName(
+    char name[kAdmMaxDeviceNameSize],
+    char guid[kAdmMaxGuidSize]) {
   memset(name, 0, kAdmMaxDeviceNameSize);
   memset(guid, 0, kAdmMaxGuidSize);
   return -1;

@@ -17,8 +17,12 @@ class NullAudioDevice : public AudioDeviceGeneric {
   bool Initialized() const override;
   int16_t PlayoutDevices() override;
   int16_t RecordingDevices() override;
-  int32_t PlayoutDeviceName(uint16_t index, char name[kAdmMaxDeviceNameSize], char guid[kAdmMaxGuidSize]) override;
-  int32_t RecordingDeviceName(uint16_t index, char name[kAdmMaxDeviceNameSize], char guid[kAdmMaxGuidSize]) override;
+  int32_t PlayoutDeviceName(uint16_t index,
+                            char name[kAdmMaxDeviceNameSize],
+                            char guid[kAdmMaxGuidSize]) override;
+  int32_t RecordingDeviceName(uint16_t index,
+                              char name[kAdmMaxDeviceNameSize],
+                              char guid[kAdmMaxGuidSize]) override;
   int32_t SetPlayoutDevice(WindowsDeviceType device) override;
   int32_t SetPlayoutDevice(uint16_t index) override;
   int32_t SetRecordingDevice(WindowsDeviceType device) override;
@@ -37,8 +41,10 @@ class NullAudioDevice : public AudioDeviceGeneric {
   bool Recording() const override;
   int32_t SetAGC(bool enable) override;
   bool AGC() const override;
-  int32_t SetWaveOutVolume(uint16_t volume_left, uint16_t volume_right) override;
-  int32_t WaveOutVolume(uint16_t& volume_left, uint16_t& volume_right) const override;
+  int32_t SetWaveOutVolume(uint16_t volume_left,
+                           uint16_t volume_right) override;
+  int32_t WaveOutVolume(uint16_t& volume_left,
+                        uint16_t& volume_right) const override;
   int32_t InitSpeaker() override;
   bool SpeakerIsInitialized() const override;
   int32_t InitMicrophone() override;
@@ -83,7 +89,8 @@ class NullAudioDevice : public AudioDeviceGeneric {
   void ClearPlayoutError() override;
   void ClearRecordingWarning() override;
   void ClearRecordingError() override;
-  int32_t CurrentRecordingDeviceName(char name[kAdmMaxDeviceNameSize], char guid[kAdmMaxGuidSize]) override;
+  int32_t CurrentRecordingDeviceName(char name[kAdmMaxDeviceNameSize],
+                                     char guid[kAdmMaxGuidSize]) override;
   void AttachAudioBuffer(AudioDeviceBuffer* audio_buffer) override;
 };
 

@@ -39,7 +39,8 @@ class AudioDeviceModule : public ProcessModule {
 
   virtual int32_t ActiveAudioLayer(AudioLayer* audio_layer) const = 0;
   virtual ErrorCode LastError() const = 0;
-  virtual int32_t RegisterEventObserver(AudioDeviceObserver* event_callback) = 0;
+  virtual int32_t RegisterEventObserver(
+      AudioDeviceObserver* event_callback) = 0;
   virtual int32_t RegisterAudioCallback(AudioTransport* audio_callback) = 0;
 
   virtual int32_t Init() = 0;
@@ -169,7 +170,8 @@ class AudioDeviceModule : public ProcessModule {
                                             uint32_t length) = 0;
 
   // Capture of the speaker output, mixed into or replacing the microphone.
-  virtual bool MixSpeakerWithMicrophone(bool enable, bool include_microphone) = 0;
+  virtual bool MixSpeakerWithMicrophone(bool enable,
+                                        bool include_microphone) = 0;
   virtual int32_t LoopbackRecordingIsAvailable(bool* available) = 0;
   virtual int32_t InitLoopbackRecording() = 0;
   virtual bool LoopbackRecordingIsInitialized() const = 0;

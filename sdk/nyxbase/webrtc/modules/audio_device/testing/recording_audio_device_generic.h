@@ -76,20 +76,28 @@ class RecordingAudioDeviceGeneric : public AudioDeviceGeneric {
     return static_cast<int16_t>(result_);
   }
 
-  int32_t PlayoutDeviceName(uint16_t /*index*/, char* name, char* guid) override {
+  int32_t PlayoutDeviceName(uint16_t /*index*/,
+                            char* name,
+                            char* guid) override {
     Log("PlayoutDeviceName");
     if (result_ != -1) {
-      if (name) strcpy(name, "fake");
-      if (guid) strcpy(guid, "fake");
+      if (name)
+        strcpy(name, "fake");
+      if (guid)
+        strcpy(guid, "fake");
     }
     return static_cast<int32_t>(result_);
   }
 
-  int32_t RecordingDeviceName(uint16_t /*index*/, char* name, char* guid) override {
+  int32_t RecordingDeviceName(uint16_t /*index*/,
+                              char* name,
+                              char* guid) override {
     Log("RecordingDeviceName");
     if (result_ != -1) {
-      if (name) strcpy(name, "fake");
-      if (guid) strcpy(guid, "fake");
+      if (name)
+        strcpy(name, "fake");
+      if (guid)
+        strcpy(guid, "fake");
     }
     return static_cast<int32_t>(result_);
   }
@@ -190,12 +198,14 @@ class RecordingAudioDeviceGeneric : public AudioDeviceGeneric {
     return bool_result_;
   }
 
-  int32_t SetWaveOutVolume(uint16_t /*volume_left*/, uint16_t /*volume_right*/) override {
+  int32_t SetWaveOutVolume(uint16_t /*volume_left*/,
+                           uint16_t /*volume_right*/) override {
     Log("SetWaveOutVolume");
     return static_cast<int32_t>(result_);
   }
 
-  int32_t WaveOutVolume(uint16_t& volume_left, uint16_t& volume_right) const override {
+  int32_t WaveOutVolume(uint16_t& volume_left,
+                        uint16_t& volume_right) const override {
     Log("WaveOutVolume");
     if (result_ != -1) {
       volume_left = static_cast<uint16_t>(out_value_);
@@ -419,7 +429,8 @@ class RecordingAudioDeviceGeneric : public AudioDeviceGeneric {
     return static_cast<int32_t>(result_);
   }
 
-  int32_t SetPlayoutBuffer(const BufferType /*type*/, uint16_t /*size_ms*/) override {
+  int32_t SetPlayoutBuffer(const BufferType /*type*/,
+                           uint16_t /*size_ms*/) override {
     Log("SetPlayoutBuffer");
     return static_cast<int32_t>(result_);
   }
@@ -535,21 +546,13 @@ class RecordingAudioDeviceGeneric : public AudioDeviceGeneric {
     return static_cast<int32_t>(result_);
   }
 
-  bool PlayoutWarning() const override {
-    return flags_.playoutWarning;
-  }
+  bool PlayoutWarning() const override { return flags_.playoutWarning; }
 
-  bool PlayoutError() const override {
-    return flags_.playoutError;
-  }
+  bool PlayoutError() const override { return flags_.playoutError; }
 
-  bool RecordingWarning() const override {
-    return flags_.recordingWarning;
-  }
+  bool RecordingWarning() const override { return flags_.recordingWarning; }
 
-  bool RecordingError() const override {
-    return flags_.recordingError;
-  }
+  bool RecordingError() const override { return flags_.recordingError; }
 
   void ClearPlayoutWarning() override {
     Log("ClearPlayoutWarning");
@@ -574,18 +577,29 @@ class RecordingAudioDeviceGeneric : public AudioDeviceGeneric {
   int32_t CurrentRecordingDeviceName(char* name, char* guid) override {
     Log("CurrentRecordingDeviceName");
     if (result_ != -1) {
-      if (name) strcpy(name, "fake");
-      if (guid) strcpy(guid, "fake");
+      if (name)
+        strcpy(name, "fake");
+      if (guid)
+        strcpy(guid, "fake");
     }
     return static_cast<int32_t>(result_);
   }
 
-  int32_t InputExternalAudio(int32_t /*sample_rate*/, int32_t /*channels*/, const uint8_t* /*data*/, uint32_t /*size_in_bytes*/) override {
+  int32_t InputExternalAudio(int32_t /*sample_rate*/,
+                             int32_t /*channels*/,
+                             const uint8_t* /*data*/,
+                             uint32_t /*size_in_bytes*/) override {
     Log("InputExternalAudio");
     return static_cast<int32_t>(result_);
   }
 
-  int32_t InputExternalEncodedAudio(uint32_t /*timestamp*/, int32_t /*payload_type*/, int32_t /*sample_rate*/, int32_t /*samples_per_channel*/, int32_t /*channels*/, const uint8_t* /*data*/, uint32_t /*length*/) override {
+  int32_t InputExternalEncodedAudio(uint32_t /*timestamp*/,
+                                    int32_t /*payload_type*/,
+                                    int32_t /*sample_rate*/,
+                                    int32_t /*samples_per_channel*/,
+                                    int32_t /*channels*/,
+                                    const uint8_t* /*data*/,
+                                    uint32_t /*length*/) override {
     Log("InputExternalEncodedAudio");
     return static_cast<int32_t>(result_);
   }
@@ -623,7 +637,8 @@ class RecordingAudioDeviceGeneric : public AudioDeviceGeneric {
     return bool_result_;
   }
 
-  bool MixSpeakerWithMicrophone(bool /*enable*/, bool /*include_microphone*/) override {
+  bool MixSpeakerWithMicrophone(bool /*enable*/,
+                                bool /*include_microphone*/) override {
     Log("MixSpeakerWithMicrophone");
     return bool_result_;
   }

@@ -93,9 +93,9 @@ class RecordingAudioTransport : public AudioTransport {
                          int channels,
                          int samples_per_channel) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    encoded_.push_back(EncodedFrame{std::vector<uint8_t>(payload, payload + length),
-                                    payload_type, sample_rate, channels,
-                                    samples_per_channel});
+    encoded_.push_back(
+        EncodedFrame{std::vector<uint8_t>(payload, payload + length),
+                     payload_type, sample_rate, channels, samples_per_channel});
     return 0;
   }
 

@@ -52,7 +52,8 @@ bool CoreAudioDevice::CoreAudioIsSupported() {
   CoreAudioDevice device(-1);
   if (device.Init() != 0)
     return false;
-  const bool ok = device.RecordingDevices() >= 0 && device.PlayoutDevices() >= 0;
+  const bool ok =
+      device.RecordingDevices() >= 0 && device.PlayoutDevices() >= 0;
   device.Terminate();
   return ok;
 }
@@ -143,11 +144,13 @@ bool CoreAudioDevice::Initialized() const {
 }
 
 int16_t CoreAudioDevice::PlayoutDevices() {
-  return static_cast<int16_t>(system_->Endpoints(AudioDirection::kRender).size());
+  return static_cast<int16_t>(
+      system_->Endpoints(AudioDirection::kRender).size());
 }
 
 int16_t CoreAudioDevice::RecordingDevices() {
-  return static_cast<int16_t>(system_->Endpoints(AudioDirection::kCapture).size());
+  return static_cast<int16_t>(
+      system_->Endpoints(AudioDirection::kCapture).size());
 }
 
 int32_t CoreAudioDevice::DeviceName(AudioDirection direction,
@@ -179,13 +182,18 @@ int32_t CoreAudioDevice::DeviceName(AudioDirection direction,
   return 0;
 }
 
-int32_t CoreAudioDevice::PlayoutDeviceName(uint16_t index, char* name, char* guid) {
-  return DeviceName(AudioDirection::kRender, index == 0xFFFF ? -1 : index, name, guid);
+int32_t CoreAudioDevice::PlayoutDeviceName(uint16_t index,
+                                           char* name,
+                                           char* guid) {
+  return DeviceName(AudioDirection::kRender, index == 0xFFFF ? -1 : index, name,
+                    guid);
 }
 
-int32_t CoreAudioDevice::RecordingDeviceName(uint16_t index, char* name, char* guid) {
-  return DeviceName(AudioDirection::kCapture, index == 0xFFFF ? -1 : index, name,
-                    guid);
+int32_t CoreAudioDevice::RecordingDeviceName(uint16_t index,
+                                             char* name,
+                                             char* guid) {
+  return DeviceName(AudioDirection::kCapture, index == 0xFFFF ? -1 : index,
+                    name, guid);
 }
 
 bool CoreAudioDevice::ResolveEndpoint(AudioDirection direction,
@@ -208,7 +216,9 @@ int32_t CoreAudioDevice::SetPlayoutDevice(WindowsDeviceType device) {
   render_selection_.role = device;
   AudioEndpointInfo info;
   render_endpoint_ =
-      ResolveEndpoint(AudioDirection::kRender, render_selection_, &info) ? info.id : "";
+      ResolveEndpoint(AudioDirection::kRender, render_selection_, &info)
+          ? info.id
+          : "";
   return 0;
 }
 
@@ -233,8 +243,9 @@ int32_t CoreAudioDevice::SetRecordingDevice(WindowsDeviceType device) {
   capture_selection_.role = device;
   AudioEndpointInfo info;
   capture_endpoint_ =
-      ResolveEndpoint(AudioDirection::kCapture, capture_selection_, &info) ? info.id
-                                                                           : "";
+      ResolveEndpoint(AudioDirection::kCapture, capture_selection_, &info)
+          ? info.id
+          : "";
   return 0;
 }
 
@@ -327,8 +338,8 @@ int32_t CoreAudioDevice::InitPlayout() {
   // 44.1 kHz blocks of 441 frames fit a 30 ms buffer; others take the
   // system's default.
   const int buffer_ms = format.sample_rate == 44100 ? 30 : 0;
-  render_stream_ = system_->OpenStream(render_endpoint_, AudioDirection::kRender,
-                                       format, buffer_ms);
+  render_stream_ = system_->OpenStream(
+      render_endpoint_, AudioDirection::kRender, format, buffer_ms);
   if (!render_stream_)
     return -1;
   play_format_ = format;
@@ -355,8 +366,8 @@ int32_t CoreAudioDevice::InitRecording() {
                        rec_channels_prio_, &format)) {
     return -1;
   }
-  capture_stream_ = system_->OpenStream(capture_endpoint_, AudioDirection::kCapture,
-                                        format, 0);
+  capture_stream_ = system_->OpenStream(capture_endpoint_,
+                                        AudioDirection::kCapture, format, 0);
   if (!capture_stream_)
     return -1;
   rec_format_ = format;
@@ -517,7 +528,8 @@ bool CoreAudioDevice::RenderLoop() {
   play_delay_ms_ = stream->LatencyMs() + stream->PeriodMs() +
                    10 * (buffer_frames / std::max(1, block));
   // The stream starts on a full buffer of silence.
-  std::vector<int16_t> silence(static_cast<size_t>(buffer_frames) * channels, 0);
+  std::vector<int16_t> silence(static_cast<size_t>(buffer_frames) * channels,
+                               0);
   int64_t written = std::max(0, stream->Write(silence.data(), buffer_frames));
   std::vector<int16_t> samples(static_cast<size_t>(block) * channels);
   const bool started = stream->Start();
@@ -531,8 +543,9 @@ bool CoreAudioDevice::RenderLoop() {
   while (true) {
     // A device that is always ready (ALSA's null plugin) would never show
     // the interruption: the flag is checked on every pass.
-    const AudioWait wait =
-        render_shutdown_ ? AudioWait::kInterrupted : stream->WaitReady(kStallTimeoutMs);
+    const AudioWait wait = render_shutdown_
+                               ? AudioWait::kInterrupted
+                               : stream->WaitReady(kStallTimeoutMs);
     if (wait == AudioWait::kInterrupted && render_shutdown_) {
       // Let what is queued play out before the stream stops.
       SleepMs(10 * buffer_frames / std::max(1, block));
@@ -551,7 +564,8 @@ bool CoreAudioDevice::RenderLoop() {
     bool failed = false;
     while (free_frames >= block) {
       crit_sect_->Leave();
-      const int32_t got = audio_buffer_ ? audio_buffer_->RequestPlayoutData(block) : 0;
+      const int32_t got =
+          audio_buffer_ ? audio_buffer_->RequestPlayoutData(block) : 0;
       crit_sect_->Enter();
       if (got == -1 || !render_stream_) {
         failed = true;
@@ -569,8 +583,8 @@ bool CoreAudioDevice::RenderLoop() {
     if (failed)
       break;
     const int64_t position = stream->Position();
-    play_delay_ms_ = static_cast<int32_t>(
-        ((written - position) * 1000 + rate / 2) / rate);
+    play_delay_ms_ =
+        static_cast<int32_t>(((written - position) * 1000 + rate / 2) / rate);
   }
   // A stall or a failed call ends playout with an error for the module.
   stream->Stop();
@@ -585,7 +599,8 @@ bool CoreAudioDevice::CaptureLoop() {
   const int channels = rec_format_.channels;
   const int buffer_frames = stream->BufferFrames();
   const int latency_ms = stream->LatencyMs();
-  std::vector<int16_t> staging(static_cast<size_t>(buffer_frames) * 2 * channels);
+  std::vector<int16_t> staging(static_cast<size_t>(buffer_frames) * 2 *
+                               channels);
   size_t staged_frames = 0;
   std::vector<int16_t> loop_staging;
   size_t loop_staged_frames = 0;
@@ -601,8 +616,9 @@ bool CoreAudioDevice::CaptureLoop() {
   }
 
   while (true) {
-    const AudioWait wait =
-        capture_shutdown_ ? AudioWait::kInterrupted : stream->WaitReady(kStallTimeoutMs);
+    const AudioWait wait = capture_shutdown_
+                               ? AudioWait::kInterrupted
+                               : stream->WaitReady(kStallTimeoutMs);
     if (wait == AudioWait::kInterrupted && capture_shutdown_) {
       stream->Stop();
       return true;
@@ -622,28 +638,32 @@ bool CoreAudioDevice::CaptureLoop() {
         loop_staging.assign(capacity, 0);
         loop_staged_frames = 0;
       }
-      const int room = static_cast<int>(capacity / loop_channels - loop_staged_frames);
+      const int room =
+          static_cast<int>(capacity / loop_channels - loop_staged_frames);
       const int pending = loop->Padding();
       if (pending > room) {
         LOG(LS_WARNING) << "loopback audio dropped: " << (pending - room)
                         << " frames do not fit";
       }
-      const int got = loop->Read(loop_staging.data() + loop_staged_frames * loop_channels,
-                                 std::max(0, room));
+      const int got =
+          loop->Read(loop_staging.data() + loop_staged_frames * loop_channels,
+                     std::max(0, room));
       if (got > 0)
         loop_staged_frames += got;
       // What did not fit is read and dropped, so it cannot pile up.
       std::vector<int16_t> discard(static_cast<size_t>(loop_channels) * 480);
-      while (loop->Padding() > 0 &&
-             loop->Read(discard.data(), 480) > 0) {
+      while (loop->Padding() > 0 && loop->Read(discard.data(), 480) > 0) {
       }
     }
-    const int room = static_cast<int>(staging.size() / channels - staged_frames);
-    const int got = stream->Read(staging.data() + staged_frames * channels, room);
+    const int room =
+        static_cast<int>(staging.size() / channels - staged_frames);
+    const int got =
+        stream->Read(staging.data() + staged_frames * channels, room);
     if (got < 0)
       break;
     staged_frames += got;
-    int32_t rec_delay = latency_ms + 10 * static_cast<int32_t>(staged_frames) / block - 10;
+    int32_t rec_delay =
+        latency_ms + 10 * static_cast<int32_t>(staged_frames) / block - 10;
     bool stop = false;
     while (staged_frames >= static_cast<size_t>(block)) {
       bool deliver = true;
@@ -655,12 +675,15 @@ bool CoreAudioDevice::CaptureLoop() {
           std::fill(out.begin(), out.end(), 0);
       } else if (loop && loop_staged_frames > static_cast<size_t>(loop_block)) {
         int spk_channels = loop_channels;
-        spk.assign(loop_staging.begin(), loop_staging.begin() + loop_block * loop_channels);
+        spk.assign(loop_staging.begin(),
+                   loop_staging.begin() + loop_block * loop_channels);
         if (!include_microphone_ && spk_channels != channels) {
-          std::vector<int16_t> converted(static_cast<size_t>(loop_block) * channels);
+          std::vector<int16_t> converted(static_cast<size_t>(loop_block) *
+                                         channels);
           for (int f = 0; f < loop_block; ++f) {
             if (channels == 1) {
-              converted[f] = static_cast<int16_t>((spk[2 * f] + spk[2 * f + 1]) / 2);
+              converted[f] =
+                  static_cast<int16_t>((spk[2 * f] + spk[2 * f + 1]) / 2);
             } else {
               converted[2 * f] = spk[f];
               converted[2 * f + 1] = spk[f];
@@ -672,10 +695,11 @@ bool CoreAudioDevice::CaptureLoop() {
         const int16_t* speaker = spk.data();
         if (loopback_format_.sample_rate != rec_format_.sample_rate) {
           spk_resampled.assign(static_cast<size_t>(block) * spk_channels, 0);
-          if (loopback_resampler_.InitializeIfNeeded(loopback_format_.sample_rate,
-                                                     rec_format_.sample_rate,
-                                                     spk_channels) == 0) {
-            loopback_resampler_.Resample(spk.data(), spk.size(), spk_resampled.data(),
+          if (loopback_resampler_.InitializeIfNeeded(
+                  loopback_format_.sample_rate, rec_format_.sample_rate,
+                  spk_channels) == 0) {
+            loopback_resampler_.Resample(spk.data(), spk.size(),
+                                         spk_resampled.data(),
                                          spk_resampled.size());
           }
           speaker = spk_resampled.data();
@@ -684,7 +708,8 @@ bool CoreAudioDevice::CaptureLoop() {
                         include_microphone_, out.data());
         loop_staged_frames -= loop_block;
         std::copy(loop_staging.begin() + loop_block * loop_channels,
-                  loop_staging.begin() + (loop_staged_frames + loop_block) * loop_channels,
+                  loop_staging.begin() +
+                      (loop_staged_frames + loop_block) * loop_channels,
                   loop_staging.begin());
       } else if (include_microphone_) {
         std::copy(mic, mic + block * channels, out.begin());
@@ -706,7 +731,8 @@ bool CoreAudioDevice::CaptureLoop() {
       }
       staged_frames -= block;
       std::copy(staging.begin() + block * channels,
-                staging.begin() + (staged_frames + block) * channels, staging.begin());
+                staging.begin() + (staged_frames + block) * channels,
+                staging.begin());
       rec_delay -= 10;
     }
     rec_delay_ms_ = std::max(0, rec_delay);
@@ -764,7 +790,8 @@ bool CoreAudioDevice::AGC() const {
 
 int32_t CoreAudioDevice::SpeakerVolumeIsAvailable(bool& available) {
   float scalar = 0;
-  available = system_->GetVolume(render_endpoint_, AudioDirection::kRender, &scalar);
+  available =
+      system_->GetVolume(render_endpoint_, AudioDirection::kRender, &scalar);
   return 0;
 }
 
@@ -772,7 +799,8 @@ int32_t CoreAudioDevice::SetSpeakerVolume(uint32_t volume) {
   if (!speaker_is_initialized_ || volume > 255)
     return -1;
   CriticalSectionScoped lock(volume_crit_sect_.get());
-  return system_->SetVolume(render_endpoint_, AudioDirection::kRender, volume / 255.0f)
+  return system_->SetVolume(render_endpoint_, AudioDirection::kRender,
+                            volume / 255.0f)
              ? 0
              : -1;
 }
@@ -809,7 +837,8 @@ int32_t CoreAudioDevice::SpeakerVolumeStepSize(uint16_t& step_size) const {
 
 int32_t CoreAudioDevice::MicrophoneVolumeIsAvailable(bool& available) {
   float scalar = 0;
-  available = system_->GetVolume(capture_endpoint_, AudioDirection::kCapture, &scalar);
+  available =
+      system_->GetVolume(capture_endpoint_, AudioDirection::kCapture, &scalar);
   return 0;
 }
 
@@ -817,7 +846,8 @@ int32_t CoreAudioDevice::SetMicrophoneVolume(uint32_t volume) {
   if (!microphone_is_initialized_ || volume > 255)
     return -1;
   CriticalSectionScoped lock(volume_crit_sect_.get());
-  system_->SetVolume(capture_endpoint_, AudioDirection::kCapture, volume / 255.0f);
+  system_->SetVolume(capture_endpoint_, AudioDirection::kCapture,
+                     volume / 255.0f);
   return 0;
 }
 
@@ -853,39 +883,48 @@ int32_t CoreAudioDevice::MicrophoneVolumeStepSize(uint16_t& step_size) const {
 
 int32_t CoreAudioDevice::SpeakerMuteIsAvailable(bool& available) {
   bool mute = false;
-  available = system_->GetMute(render_endpoint_, AudioDirection::kRender, &mute);
+  available =
+      system_->GetMute(render_endpoint_, AudioDirection::kRender, &mute);
   return 0;
 }
 
 int32_t CoreAudioDevice::SetSpeakerMute(bool enable) {
   if (!speaker_is_initialized_)
     return -1;
-  return system_->SetMute(render_endpoint_, AudioDirection::kRender, enable) ? 0 : -1;
+  return system_->SetMute(render_endpoint_, AudioDirection::kRender, enable)
+             ? 0
+             : -1;
 }
 
 int32_t CoreAudioDevice::SpeakerMute(bool& enabled) const {
   if (!speaker_is_initialized_)
     return -1;
-  return system_->GetMute(render_endpoint_, AudioDirection::kRender, &enabled) ? 0 : -1;
+  return system_->GetMute(render_endpoint_, AudioDirection::kRender, &enabled)
+             ? 0
+             : -1;
 }
 
 int32_t CoreAudioDevice::MicrophoneMuteIsAvailable(bool& available) {
   bool mute = false;
-  available = system_->GetMute(capture_endpoint_, AudioDirection::kCapture, &mute);
+  available =
+      system_->GetMute(capture_endpoint_, AudioDirection::kCapture, &mute);
   return 0;
 }
 
 int32_t CoreAudioDevice::SetMicrophoneMute(bool enable) {
   if (!microphone_is_initialized_)
     return -1;
-  return system_->SetMute(capture_endpoint_, AudioDirection::kCapture, enable) ? 0 : -1;
+  return system_->SetMute(capture_endpoint_, AudioDirection::kCapture, enable)
+             ? 0
+             : -1;
 }
 
 int32_t CoreAudioDevice::MicrophoneMute(bool& enabled) const {
   if (!microphone_is_initialized_)
     return -1;
-  return system_->GetMute(capture_endpoint_, AudioDirection::kCapture, &enabled) ? 0
-                                                                                  : -1;
+  return system_->GetMute(capture_endpoint_, AudioDirection::kCapture, &enabled)
+             ? 0
+             : -1;
 }
 
 int32_t CoreAudioDevice::MicrophoneBoostIsAvailable(bool& available) {
@@ -929,7 +968,8 @@ int32_t CoreAudioDevice::StereoRecording(bool& enabled) const {
   return 0;
 }
 
-int32_t CoreAudioDevice::SetPlayoutBuffer(const BufferType type, uint16_t size_ms) {
+int32_t CoreAudioDevice::SetPlayoutBuffer(const BufferType type,
+                                          uint16_t size_ms) {
   CriticalSectionScoped lock(crit_sect_.get());
   play_buf_type_ = type;
   if (type == AudioDeviceModule::kFixedBufferSize)
@@ -937,7 +977,8 @@ int32_t CoreAudioDevice::SetPlayoutBuffer(const BufferType type, uint16_t size_m
   return 0;
 }
 
-int32_t CoreAudioDevice::PlayoutBuffer(BufferType& type, uint16_t& size_ms) const {
+int32_t CoreAudioDevice::PlayoutBuffer(BufferType& type,
+                                       uint16_t& size_ms) const {
   CriticalSectionScoped lock(crit_sect_.get());
   type = play_buf_type_;
   size_ms = type == AudioDeviceModule::kAdaptiveBufferSize
@@ -1004,7 +1045,8 @@ int32_t CoreAudioDevice::CurrentRecordingDeviceName(char* name, char* guid) {
   AudioEndpointInfo info;
   const bool found =
       ResolveEndpoint(AudioDirection::kCapture, capture_selection_, &info);
-  CopyName(found ? info.name : kDeviceNotAvailable, name, kAdmMaxDeviceNameSize);
+  CopyName(found ? info.name : kDeviceNotAvailable, name,
+           kAdmMaxDeviceNameSize);
   CopyName(found ? info.id : kDeviceNotAvailable, guid, kAdmMaxGuidSize);
   return found ? 0 : -1;
 }
@@ -1068,7 +1110,8 @@ bool CoreAudioDevice::LoopbackRecording() const {
   return loopback_recording_;
 }
 
-bool CoreAudioDevice::MixSpeakerWithMicrophone(bool enable, bool include_microphone) {
+bool CoreAudioDevice::MixSpeakerWithMicrophone(bool enable,
+                                               bool include_microphone) {
   include_microphone_ = include_microphone;
   if (enable == mix_speaker_ && (loopback_stream_ || !mix_speaker_ || !enable))
     return false;

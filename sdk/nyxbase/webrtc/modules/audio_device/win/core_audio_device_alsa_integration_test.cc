@@ -36,13 +36,15 @@ class CoreAudioAlsaTest : public ::testing::Test {
         << "pcm.nyxout {\n  type file\n  slave.pcm \"null\"\n  file \"" << dir_
         << "/out.raw\"\n  format \"raw\"\n"
            "  hint { show on description \"Nyx test speaker\" }\n}\n"
-        << "pcm.nyxin {\n  type file\n  slave.pcm \"null\"\n  file \"/dev/null\"\n"
+        << "pcm.nyxin {\n  type file\n  slave.pcm \"null\"\n  file "
+           "\"/dev/null\"\n"
            "  infile \""
         << dir_
         << "/in.raw\"\n  format \"raw\"\n"
            "  hint { show on description \"Nyx test microphone\" }\n}\n";
     setenv("HOME", dir_.c_str(), 1);
-    adm_ = AudioDeviceModuleImpl::Create(0, AudioDeviceModule::kWindowsCoreAudio);
+    adm_ =
+        AudioDeviceModuleImpl::Create(0, AudioDeviceModule::kWindowsCoreAudio);
     ASSERT_TRUE(adm_);
     adm_->AddRef();
     ASSERT_EQ(0, adm_->Init());
@@ -60,7 +62,8 @@ class CoreAudioAlsaTest : public ::testing::Test {
   }
 
   int Find(bool render, const std::string& guid_wanted) {
-    const int count = render ? adm_->PlayoutDevices() : adm_->RecordingDevices();
+    const int count =
+        render ? adm_->PlayoutDevices() : adm_->RecordingDevices();
     for (int i = 0; i < count; ++i) {
       char name[kAdmMaxDeviceNameSize];
       char guid[kAdmMaxGuidSize];
@@ -99,8 +102,8 @@ class ToneTransport : public testing::RecordingAudioTransport {
                               int64_t*) override {
     int16_t* out = static_cast<int16_t*>(audio_samples);
     for (uint32_t f = 0; f < n_samples; ++f) {
-      const int16_t v = static_cast<int16_t>(
-          lround(16384 * sin(2 * M_PI * 1000.0 * (frames_ + f) / samples_per_sec)));
+      const int16_t v = static_cast<int16_t>(lround(
+          16384 * sin(2 * M_PI * 1000.0 * (frames_ + f) / samples_per_sec)));
       for (int c = 0; c < n_channels; ++c)
         out[f * n_channels + c] = v;
     }
@@ -128,8 +131,8 @@ TEST_F(CoreAudioAlsaTest, PlaysAToneIntoTheFilePcm) {
   adm_->RegisterAudioCallback(nullptr);
 
   // Level and frequency of one second after the start-up silence.
-  const std::string command = "sox -t raw -r 48000 -e signed -b 16 -c 2 " + dir_ +
-                              "/out.raw -n remix 1 trim 0.1 1 stat 2>&1";
+  const std::string command = "sox -t raw -r 48000 -e signed -b 16 -c 2 " +
+                              dir_ + "/out.raw -n remix 1 trim 0.1 1 stat 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_TRUE(pipe);
   std::string report;

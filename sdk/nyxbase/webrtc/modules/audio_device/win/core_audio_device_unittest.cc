@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <functional>
-#include <thread>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -69,7 +69,8 @@ class CoreAudioDeviceTest : public ::testing::Test {
   }
 
   void CreateModule() {
-    adm_ = AudioDeviceModuleImpl::Create(5, AudioDeviceModule::kWindowsCoreAudio);
+    adm_ =
+        AudioDeviceModuleImpl::Create(5, AudioDeviceModule::kWindowsCoreAudio);
     ASSERT_TRUE(adm_);
     adm_->AddRef();
     adm_->RegisterAudioCallback(&transport_);
@@ -88,9 +89,11 @@ class CoreAudioDeviceTest : public ::testing::Test {
     for (int i = 0; i < ms; i += 10) {
       const size_t expected = std::min(blocks, transport_.RecordedCount() + 1);
       system_.Advance(10);
-      ASSERT_TRUE(WaitUntil([&] { return transport_.RecordedCount() >= expected; }));
+      ASSERT_TRUE(
+          WaitUntil([&] { return transport_.RecordedCount() >= expected; }));
     }
-    ASSERT_TRUE(WaitUntil([&] { return transport_.RecordedCount() >= blocks; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return transport_.RecordedCount() >= blocks; }));
   }
 
   // Advances 10 ms at a time, each time until the capture thread has read
@@ -124,16 +127,18 @@ TEST_F(CoreAudioDeviceTest, ModuleReportsTheCoreAudioLayerAndItsEndpoints) {
 }
 
 TEST_F(CoreAudioDeviceTest, IndexMinusOneNamesTheDefaultEndpointOfTheRole) {
-  system_.AddEndpoint(Endpoint(AudioDirection::kRender, "headset", {{16000, 1}}));
-  system_.SetDefault(AudioDirection::kRender, nyx_os::AudioRole::kCommunications,
-                     "headset");
+  system_.AddEndpoint(
+      Endpoint(AudioDirection::kRender, "headset", {{16000, 1}}));
+  system_.SetDefault(AudioDirection::kRender,
+                     nyx_os::AudioRole::kCommunications, "headset");
   CoreAudioDevice device(1);
   device.Init();
   char name[kAdmMaxDeviceNameSize];
   char guid[kAdmMaxGuidSize];
   ASSERT_EQ(0, device.PlayoutDeviceName(0xFFFF, name, guid));
   EXPECT_STREQ("spk", guid);
-  ASSERT_EQ(0, device.SetPlayoutDevice(AudioDeviceModule::kDefaultCommunicationDevice));
+  ASSERT_EQ(0, device.SetPlayoutDevice(
+                   AudioDeviceModule::kDefaultCommunicationDevice));
   ASSERT_EQ(0, device.PlayoutDeviceName(0xFFFF, name, guid));
   EXPECT_STREQ("headset", guid);
 }
@@ -165,7 +170,8 @@ TEST_F(CoreAudioDeviceTest, FormatWalkTakesTheFirstRateThenChannelPreference) {
     ASSERT_EQ(0, device.SetPlayoutDevice(static_cast<uint16_t>(index)));
     device.SetStereoPlayout(c.stereo);
     ASSERT_EQ(0, device.InitPlayout()) << id;
-    EXPECT_EQ(static_cast<uint32_t>(c.expected.sample_rate), buffer.PlayoutSampleRate())
+    EXPECT_EQ(static_cast<uint32_t>(c.expected.sample_rate),
+              buffer.PlayoutSampleRate())
         << id;
     EXPECT_EQ(c.expected.channels, buffer.PlayoutChannels()) << id;
   }
@@ -173,7 +179,8 @@ TEST_F(CoreAudioDeviceTest, FormatWalkTakesTheFirstRateThenChannelPreference) {
   system_.AddEndpoint(Endpoint(AudioDirection::kRender, "odd", {{22050, 2}}));
   CoreAudioDevice device(1);
   device.Init();
-  ASSERT_EQ(0, device.SetPlayoutDevice(static_cast<uint16_t>(device.PlayoutDevices() - 1)));
+  ASSERT_EQ(0, device.SetPlayoutDevice(
+                   static_cast<uint16_t>(device.PlayoutDevices() - 1)));
   bool available = true;
   EXPECT_EQ(0, device.PlayoutIsAvailable(available));
   EXPECT_FALSE(available);
@@ -222,7 +229,8 @@ TEST_F(CoreAudioDeviceTest, AStalledMicrophoneRaisesOneRecordingError) {
   adm_->RegisterEventObserver(&spy);
   StartRecording();
   AdvanceAndWaitForBlocks(10, 1);
-  system_.Modify("mic", [](VirtualAudioSystem::Endpoint* e) { e->stalled = true; });
+  system_.Modify("mic",
+                 [](VirtualAudioSystem::Endpoint* e) { e->stalled = true; });
   system_.Advance(499);
   SleepMs(5);
   adm_->Process();
@@ -233,15 +241,16 @@ TEST_F(CoreAudioDeviceTest, AStalledMicrophoneRaisesOneRecordingError) {
     return !spy.Errors().empty();
   }));
   adm_->Process();
-  EXPECT_EQ(std::vector<int>{AudioDeviceObserver::kRecordingError}, spy.Errors());
+  EXPECT_EQ(std::vector<int>{AudioDeviceObserver::kRecordingError},
+            spy.Errors());
 }
 
 TEST_F(CoreAudioDeviceTest, VolumeUsesThe255ScaleWithItsRounding) {
   struct Case {
     float scalar;
     uint32_t volume;
-  } cases[] = {{0.0f, 0}, {1.0f, 255}, {0.5f, 128}, {0.3f, 77}, {0.298f, 76},
-               {0.2f, 51}, {0.001f, 0}, {0.002f, 1}};
+  } cases[] = {{0.0f, 0},    {1.0f, 255}, {0.5f, 128}, {0.3f, 77},
+               {0.298f, 76}, {0.2f, 51},  {0.001f, 0}, {0.002f, 1}};
   for (const Case& c : cases)
     EXPECT_EQ(c.volume, CoreAudioDevice::ScalarToVolume(c.scalar)) << c.scalar;
 
