@@ -607,6 +607,8 @@ bool CoreAudioDevice::CaptureLoop() {
   std::vector<int16_t> out(static_cast<size_t>(block) * channels);
   std::vector<int16_t> spk;
   std::vector<int16_t> spk_resampled(static_cast<size_t>(block) * 2);
+  // Starts due, so the first block already carries the level.
+  int blocks_since_level_read = 100;
   const bool started = stream->Start();
   crit_sect_->Leave();
   capture_started_->Set();
@@ -716,6 +718,18 @@ bool CoreAudioDevice::CaptureLoop() {
       } else {
         deliver = false;
       }
+      if (deliver && audio_buffer_ && agc_ && blocks_since_level_read >= 100) {
+        // Once a second the gain control learns the microphone's level; the
+        // volume calls stay out of the device lock.
+        blocks_since_level_read = 0;
+        uint32_t level = 0;
+        crit_sect_->Leave();
+        const bool read = MicrophoneVolume(level) == 0;
+        crit_sect_->Enter();
+        if (read)
+          audio_buffer_->SetCurrentMicLevel(level);
+      }
+      ++blocks_since_level_read;
       if (deliver && audio_buffer_) {
         audio_buffer_->SetRecordedBuffer(out.data(), block);
         audio_buffer_->SetDelayData(play_delay_ms_, std::max(0, rec_delay), 0);

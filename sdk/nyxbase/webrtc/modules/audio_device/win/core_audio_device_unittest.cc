@@ -269,6 +269,22 @@ TEST_F(CoreAudioDeviceTest, VolumeUsesThe255ScaleWithItsRounding) {
   EXPECT_TRUE(mute);
 }
 
+TEST_F(CoreAudioDeviceTest, GainControlSeesTheMicrophoneLevelEachSecond) {
+  system_.Modify("mic",
+                 [](VirtualAudioSystem::Endpoint* e) { e->volume = 0.5f; });
+  CreateModule();
+  ASSERT_EQ(0, adm_->SetAGC(true));
+  StartRecording();
+  AdvanceAndWaitForBlocks(10, 1);
+  EXPECT_EQ(128u, transport_.Recorded()[0].mic_level);
+  system_.Modify("mic",
+                 [](VirtualAudioSystem::Endpoint* e) { e->volume = 0.2f; });
+  AdvanceAndWaitForBlocks(990, 100);
+  EXPECT_EQ(128u, transport_.Recorded()[99].mic_level);
+  AdvanceAndWaitForBlocks(10, 101);
+  EXPECT_EQ(51u, transport_.Recorded()[100].mic_level);
+}
+
 TEST(CoreAudioMixTest, MixesOrReplacesWithChannelConversionAndSaturation) {
   const int16_t mic_mono[2] = {1000, 30000};
   const int16_t spk_stereo[4] = {3000, 1000, 10000, 6000};
