@@ -19,7 +19,8 @@ class MemoryInStream : public InStream {
       : bytes_(std::move(bytes)), loop_(loop) {}
   int Read(void* buf, size_t len) override {
     const size_t n = std::min(len, bytes_.size() - pos_);
-    memcpy(buf, bytes_.data() + pos_, n);
+    if (n > 0)
+      memcpy(buf, bytes_.data() + pos_, n);
     pos_ += n;
     return static_cast<int>(n);
   }
