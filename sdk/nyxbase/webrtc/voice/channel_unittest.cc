@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -308,6 +310,160 @@ TEST(LossWeightingTest, PredictorSmoothsOverTime) {
   clock.AdvanceTimeMilliseconds(1000);
   predictor.UpdatePacketLossRate(0);
   EXPECT_NEAR(181, predictor.GetLossRate(), 1);
+}
+
+enum class Given { kIdle, kSending, kPlaying, kReceiving };
+
+struct SettingCase {
+  const char* name;
+  Given state;
+  std::function<int(Channel*)> op;
+  int result;
+  int error;  // 0: no error recorded
+};
+
+TEST(ChannelSettingsTest, OperationByStateTable) {
+  const CodecInst pcma = {8, "PCMA", 8000, 160, 1, 64000};
+  const SettingCase cases[] = {
+      {"ssrc idle", Given::kIdle, [](Channel* c) { return c->SetLocalSSRC(5); }, 0, 0},
+      {"ssrc sending", Given::kSending, [](Channel* c) { return c->SetLocalSSRC(5); },
+       -1, VE_ALREADY_SENDING},
+      {"init ts sending", Given::kSending,
+       [](Channel* c) { return c->SetInitTimestamp(5); }, -1, VE_SENDING_ALREADY_ACTIVE},
+      {"init seq sending", Given::kSending,
+       [](Channel* c) { return c->SetInitSequenceNumber(5); }, -1,
+       VE_SENDING_ALREADY_ACTIVE},
+      {"init seq idle", Given::kIdle,
+       [](Channel* c) { return c->SetInitSequenceNumber(5); }, 0, 0},
+      {"rec pt playing", Given::kPlaying,
+       [&](Channel* c) { return c->SetRecPayloadType(pcma); }, -1, VE_ALREADY_PLAYING},
+      {"rec pt receiving", Given::kReceiving,
+       [&](Channel* c) { return c->SetRecPayloadType(pcma); }, -1, VE_ALREADY_PLAYING},
+      {"rec pt idle", Given::kIdle,
+       [&](Channel* c) { return c->SetRecPayloadType(pcma); }, 0, 0},
+      {"external mixing playing", Given::kPlaying,
+       [](Channel* c) { return c->SetExternalMixing(true); }, -1, VE_INVALID_OPERATION},
+      {"external mixing idle", Given::kIdle,
+       [](Channel* c) { return c->SetExternalMixing(true); }, 0, 0},
+      {"initial delay 1500", Given::kIdle,
+       [](Channel* c) { return c->SetInitialPlayoutDelay(1500); }, 0, 0},
+      // In range for the channel, but the jitter buffer holds 2000 ms.
+      {"initial delay 10000", Given::kIdle,
+       [](Channel* c) { return c->SetInitialPlayoutDelay(10000); }, -1,
+       VE_AUDIO_CODING_MODULE_ERROR},
+      {"initial delay 10001", Given::kIdle,
+       [](Channel* c) { return c->SetInitialPlayoutDelay(10001); }, -1,
+       VE_INVALID_ARGUMENT},
+      {"initial delay -1", Given::kIdle,
+       [](Channel* c) { return c->SetInitialPlayoutDelay(-1); }, -1, VE_INVALID_ARGUMENT},
+      {"event pt 127", Given::kIdle,
+       [](Channel* c) { return c->SetSendTelephoneEventPayloadType(127); }, 0, 0},
+      {"event pt 128", Given::kIdle,
+       [](Channel* c) { return c->SetSendTelephoneEventPayloadType(128); }, -1,
+       VE_INVALID_ARGUMENT},
+      {"report blocks null", Given::kIdle,
+       [](Channel* c) { return c->GetRemoteRTCPReportBlocks(nullptr); }, -1,
+       VE_INVALID_ARGUMENT},
+      {"stop mic file not playing", Given::kIdle,
+       [](Channel* c) { return c->StopPlayingFileAsMicrophone(); }, 0,
+       VE_INVALID_OPERATION},
+      {"stop recording not recording", Given::kIdle,
+       [](Channel* c) { return c->StopRecordingPlayout(); }, -1, 0},
+      {"mic file null stream", Given::kIdle,
+       [](Channel* c) {
+         return c->StartPlayingFileAsMicrophone(static_cast<InStream*>(nullptr),
+                                                kFileFormatWavFile, 0, 1.0f, 0,
+                                                nullptr);
+       },
+       -1, VE_BAD_FILE},
+      {"mic file unknown format", Given::kIdle,
+       [](Channel* c) {
+         return c->StartPlayingFileAsMicrophone("x", false,
+                                                kFileFormatPassThroughStream, 0,
+                                                1.0f, 0, nullptr);
+       },
+       -1, VE_INVALID_ARGUMENT},
+      {"local file missing", Given::kIdle,
+       [](Channel* c) {
+         return c->StartPlayingFileLocally("/nonexistent/x.wav", false,
+                                           kFileFormatWavFile, 0, 1.0f, 0, nullptr);
+       },
+       -1, VE_BAD_FILE},
+  };
+  for (const SettingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelPair pair;
+    Channel* ch = pair.a();
+    if (c.state == Given::kSending)
+      ch->StartSend();
+    if (c.state == Given::kPlaying)
+      ch->StartPlayout();
+    if (c.state == Given::kReceiving)
+      ch->StartReceiving();
+    EXPECT_EQ(c.result, c.op(ch));
+    EXPECT_EQ(c.error, pair.stats(0).LastError());
+  }
+}
+
+TEST(ChannelSettingsTest, ReceivePayloadRegistrationRetriesOnce) {
+  ChannelPair pair;
+  // Payload type 0 carries PCMU after Init; PCMA takes it over after one
+  // deregistration, and B then decodes what A sends as PCMA on type 0.
+  const CodecInst pcma0 = {0, "PCMA", 8000, 160, 1, 64000};
+  ASSERT_EQ(0, pair.b()->SetRecPayloadType(pcma0));
+  ASSERT_EQ(0, pair.a()->SetSendCodec(pcma0));
+  pair.a()->StartSend();
+  pair.b()->StartReceiving();
+  pair.b()->StartPlayout();
+  AudioFrame frame;
+  for (int i = 0; i < 20; ++i) {
+    pair.Step(&pair.ConstantFrame(8000, 1000), 8000);
+    frame.sample_rate_hz_ = 8000;
+    pair.b()->GetAudioFrame(0, &frame);
+  }
+  CodecInst rec;
+  ASSERT_EQ(0, pair.b()->GetRecCodec(rec));
+  EXPECT_STREQ("PCMA", rec.plname);
+  EXPECT_EQ(0, rec.pltype);
+}
+
+class CountingSink : public AudioFrameOutStream {
+ public:
+  void Write(const AudioFrame&) override { ++frames; }
+  int frames = 0;
+};
+
+TEST(ChannelSettingsTest, OneFrameSinkAtATime) {
+  ChannelPair pair;
+  AudioFrame frame;
+  CountingSink first, second;
+  ASSERT_EQ(0, pair.b()->StartRemoteAudioFrameCallback(&first));
+  EXPECT_EQ(-1, pair.b()->StartRemoteAudioFrameCallback(&second));
+  WarmUp(&pair, 1000, &frame);
+  EXPECT_EQ(60, first.frames);
+  EXPECT_EQ(0, second.frames);
+  pair.b()->StopRemoteAudioFrameCallback(&first);
+  ASSERT_EQ(0, pair.b()->StartRemoteAudioFrameCallback(&second));
+  frame.sample_rate_hz_ = 8000;
+  pair.b()->GetAudioFrame(0, &frame);
+  EXPECT_EQ(60, first.frames);
+  EXPECT_EQ(1, second.frames);
+}
+
+TEST(ChannelSettingsTest, PlayoutRecordingWritesWhatIsPlayed) {
+  ChannelPair pair;
+  testing::MemoryOutStream out;
+  const CodecInst stereo = {110, "PCMU", 8000, 160, 2, 64000};
+  // A stereo codec is refused for a stream.
+  EXPECT_EQ(-1, pair.b()->StartRecordingPlayout(&out, &stereo));
+  EXPECT_EQ(VE_BAD_SAMPLE_RATE, pair.stats(1).LastError());
+  const CodecInst l16 = {-1, "L16", 8000, 80, 1, 128000};
+  ASSERT_EQ(0, pair.b()->StartRecordingPlayout(&out, &l16));
+  AudioFrame frame;
+  WarmUp(&pair, 1000, &frame);
+  ASSERT_EQ(0, pair.b()->StopRecordingPlayout());
+  // Pass-through: 60 frames of 80 samples.
+  EXPECT_EQ(60u * 160, out.bytes().size());
 }
 
 }  // namespace
