@@ -370,6 +370,7 @@ int32_t Channel::SetInitSequenceNumber(int16_t sequence_number) {
 }
 
 void Channel::SetNACKStatus(bool enable, int max_packets) {
+  nack_enabled_ = enable;
   rtp_receiver_->SetNACKStatus(enable ? 2 : 0);
   receive_statistics_->SetMaxReorderingThreshold(max_packets);
   if (enable) {
@@ -760,7 +761,9 @@ int32_t Channel::ReceivedRTPPacket(const uint8_t* data, size_t length) {
 }
 
 bool Channel::SeemsRetransmitted(const RTPHeader& header, bool in_order) const {
-  if (payload_registry_->RtxEnabled())
+  // A packet in order is no retransmission: the RTT is read only for the
+  // others.
+  if (in_order || payload_registry_->RtxEnabled())
     return false;
   StreamStatistician* statistician =
       receive_statistics_->GetStatistician(header.ssrc);
@@ -840,6 +843,9 @@ int32_t Channel::OnReceivedPayloadData(const uint8_t* payload_data,
   }
   TrackPacketDelay(rtp_header->header.timestamp,
                    rtp_header->header.sequenceNumber);
+  // Without NACK the list is always empty: skip the RTT and the list.
+  if (!nack_enabled_)
+    return 0;
   int64_t rtt = 0;
   rtp_rtcp_->RTT(rtp_receiver_->SSRC(), &rtt, nullptr, nullptr, nullptr);
   std::vector<uint16_t> nack_list = audio_coding_->GetNackList(rtt);

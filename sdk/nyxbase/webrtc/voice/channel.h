@@ -296,6 +296,7 @@ class Channel : public RtpPayloadSink,
   uint32_t previous_timestamp_ = 0;
   uint16_t recv_packet_delay_ms_ = 20;
   bool restored_packet_in_use_ = false;
+  std::atomic<bool> nack_enabled_{false};
   std::unique_ptr<CriticalSectionWrapper> assoc_send_channel_lock_;
   std::unique_ptr<ChannelOwner> associate_send_channel_;
 };
