@@ -250,10 +250,16 @@ int32_t Channel::GetRecCodec(CodecInst& codec) {
 
 int32_t Channel::SetRecPayloadType(const CodecInst& codec) {
   const ChannelState::State state = state_.Get();
-  if (state.playing || state.receiving) {
+  if (state.playing) {
     engine_statistics_->SetLastError(VE_ALREADY_PLAYING, kTraceError,
                                      "SetRecPayloadType() unable to set PT while "
-                                     "playing or receiving");
+                                     "playing");
+    return -1;
+  }
+  if (state.receiving) {
+    engine_statistics_->SetLastError(VE_ALREADY_LISTENING, kTraceError,
+                                     "SetRecPayloadType() unable to set PT while "
+                                     "listening");
     return -1;
   }
   if (codec.pltype == -1) {
@@ -332,6 +338,215 @@ int32_t Channel::SendTelephoneEventInband(unsigned char event_code,
   inband_dtmf_queue_.QueueTone(event_code, static_cast<uint16_t>(length_ms),
                                static_cast<uint8_t>(attenuation_db));
   return 0;
+}
+
+int32_t Channel::SetBitRate(int bitrate_bps) {
+  audio_coding_->SetBitRate(bitrate_bps);
+  return 0;
+}
+
+int32_t Channel::SetCodecFECStatus(bool enable) {
+  if (audio_coding_->SetCodecFEC(enable) != 0) {
+    engine_statistics_->SetLastError(VE_AUDIO_CODING_MODULE_ERROR, kTraceError,
+                                     "SetCodecFECStatus() failed to set FEC state");
+    return -1;
+  }
+  return 0;
+}
+
+bool Channel::GetCodecFECStatus() {
+  return audio_coding_->CodecFEC();
+}
+
+int32_t Channel::SetOpusMaxPlaybackRate(int frequency_hz) {
+  if (audio_coding_->SetOpusMaxPlaybackRate(frequency_hz) != 0) {
+    engine_statistics_->SetLastError(VE_AUDIO_CODING_MODULE_ERROR, kTraceError,
+                                     "SetOpusMaxPlaybackRate() failed to set "
+                                     "maximum playback rate");
+    return -1;
+  }
+  return 0;
+}
+
+int32_t Channel::SetOpusDtx(bool enable) {
+  const int ret = enable ? audio_coding_->EnableOpusDtx()
+                         : audio_coding_->DisableOpusDtx();
+  if (ret != 0) {
+    engine_statistics_->SetLastError(VE_AUDIO_CODING_MODULE_ERROR, kTraceError,
+                                     "SetOpusDtx() failed");
+    return -1;
+  }
+  return 0;
+}
+
+int32_t Channel::GetVADStatus(bool& enabled_vad, ACMVADMode& mode,
+                              bool& disabled_dtx) {
+  bool dtx = false;
+  if (audio_coding_->VAD(&dtx, &enabled_vad, &mode) != 0) {
+    engine_statistics_->SetLastError(VE_AUDIO_CODING_MODULE_ERROR, kTraceError,
+                                     "GetVADStatus() failed to get VAD status");
+    return -1;
+  }
+  disabled_dtx = !dtx;
+  return 0;
+}
+
+int32_t Channel::SetRedPayloadType(int red_payload_type) {
+  CodecInst codec;
+  bool found = false;
+  for (int idx = 0; idx < AudioCodingModule::NumberOfCodecs(); ++idx) {
+    AudioCodingModule::Codec(idx, &codec);
+    if (strcasecmp(codec.plname, "RED") == 0) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    engine_statistics_->SetLastError(VE_RED_NOT_SUPPORTED, kTraceError,
+                                     "SetRedPayloadType() RED is not supported");
+    return -1;
+  }
+  codec.pltype = red_payload_type;
+  if (audio_coding_->RegisterSendCodec(codec) < 0) {
+    engine_statistics_->SetLastError(VE_AUDIO_CODING_MODULE_ERROR, kTraceError,
+                                     "SetRedPayloadType() RED registration in "
+                                     "the coding module failed");
+    return -1;
+  }
+  if (rtp_rtcp_->SetSendREDPayloadType(static_cast<int8_t>(red_payload_type)) != 0) {
+    engine_statistics_->SetLastError(VE_RTP_RTCP_MODULE_ERROR, kTraceError,
+                                     "SetRedPayloadType() RED registration in "
+                                     "the RTP/RTCP module failed");
+    return -1;
+  }
+  return 0;
+}
+
+int32_t Channel::SetREDStatus(bool enable, int red_payload_type) {
+  if (enable) {
+    if (red_payload_type < 0 || red_payload_type >= 128) {
+      engine_statistics_->SetLastError(VE_INVALID_RED_PAYLOAD_TYPE, kTraceError,
+                                       "SetREDStatus() invalid RED payload type");
+      return -1;
+    }
+    if (SetRedPayloadType(red_payload_type) < 0) {
+      engine_statistics_->SetLastError(VE_RED_NOT_SUPPORTED, kTraceError,
+                                       "SetREDStatus() RED is not supported");
+      return -1;
+    }
+  }
+  if (audio_coding_->SetREDStatus(enable) != 0) {
+    engine_statistics_->SetLastError(VE_AUDIO_CODING_MODULE_ERROR, kTraceError,
+                                     "SetREDStatus() failed to set RED state in "
+                                     "the coding module");
+    return -1;
+  }
+  return 0;
+}
+
+int32_t Channel::GetREDStatus(bool& enabled, int& red_payload_type) {
+  enabled = audio_coding_->REDStatus();
+  if (enabled) {
+    int8_t payload_type = -1;
+    if (rtp_rtcp_->SendREDPayloadType(&payload_type) != 0) {
+      engine_statistics_->SetLastError(VE_RTP_RTCP_MODULE_ERROR, kTraceError,
+                                       "GetREDStatus() failed to retrieve RED PT "
+                                       "from RTP/RTCP module");
+      return -1;
+    }
+    red_payload_type = payload_type;
+  }
+  return 0;
+}
+
+int32_t Channel::SendTelephoneEventOutband(unsigned char event_code,
+                                           int length_ms,
+                                           int attenuation_db) {
+  if (rtp_rtcp_->SendTelephoneEventOutband(event_code,
+                                           static_cast<uint16_t>(length_ms),
+                                           static_cast<uint8_t>(attenuation_db)) != 0) {
+    engine_statistics_->SetLastError(VE_SEND_DTMF_FAILED, kTraceWarning,
+                                     "SendTelephoneEventOutband() failed to send "
+                                     "event");
+    return -1;
+  }
+  return 0;
+}
+
+int32_t Channel::SetSendAudioLevelIndicationStatus(bool enable, unsigned char id) {
+  rtp_rtcp_->DeregisterSendRtpHeaderExtension(kRtpExtensionAudioLevel);
+  if (enable)
+    return rtp_rtcp_->RegisterSendRtpHeaderExtension(kRtpExtensionAudioLevel, id);
+  return 0;
+}
+
+int32_t Channel::SetReceiveAudioLevelIndicationStatus(bool enable, unsigned char id) {
+  rtp_header_parser_->DeregisterRtpHeaderExtension(kRtpExtensionAudioLevel);
+  if (enable &&
+      !rtp_header_parser_->RegisterRtpHeaderExtension(kRtpExtensionAudioLevel, id))
+    return -1;
+  return 0;
+}
+
+int32_t Channel::SetRTCP_CNAME(const char* c_name) {
+  if (rtp_rtcp_->SetCNAME(c_name) != 0) {
+    engine_statistics_->SetLastError(VE_RTP_RTCP_MODULE_ERROR, kTraceError,
+                                     "SetRTCP_CNAME() failed to set RTCP CNAME");
+    return -1;
+  }
+  return 0;
+}
+
+int32_t Channel::GetRemoteRTCP_CNAME(char c_name[256]) {
+  if (c_name == nullptr) {
+    engine_statistics_->SetLastError(VE_INVALID_ARGUMENT, kTraceError,
+                                     "GetRemoteRTCP_CNAME() invalid CNAME input "
+                                     "buffer");
+    return -1;
+  }
+  char name[256];
+  if (rtp_rtcp_->RemoteCNAME(rtp_receiver_->SSRC(), name) != 0) {
+    engine_statistics_->SetLastError(VE_CANNOT_RETRIEVE_CNAME, kTraceError,
+                                     "GetRemoteRTCP_CNAME() failed to retrieve "
+                                     "remote RTCP CNAME");
+    return -1;
+  }
+  name[255] = '\0';
+  strcpy(c_name, name);
+  return 0;
+}
+
+int32_t Channel::GetRTCPStatus(bool& enabled) {
+  enabled = rtp_rtcp_->GetRtcpMode() != kRtcpModeOff;
+  return 0;
+}
+
+int32_t Channel::GetRemoteSSRC(uint32_t& ssrc) {
+  ssrc = rtp_receiver_->SSRC();
+  return 0;
+}
+
+int32_t Channel::GetPlayoutTimestamp(uint32_t& timestamp) {
+  if (playout_timestamp_rtp_ == 0) {
+    engine_statistics_->SetLastError(VE_CANNOT_RETRIEVE_VALUE, kTraceError,
+                                     "GetPlayoutTimestamp() failed to retrieve "
+                                     "timestamp");
+    return -1;
+  }
+  timestamp = playout_timestamp_rtp_;
+  return 0;
+}
+
+bool Channel::GetDelayEstimate(int* jitter_buffer_delay_ms,
+                               int* playout_buffer_delay_ms) const {
+  if (average_jitter_buffer_delay_us_ == 0)
+    return false;
+  *jitter_buffer_delay_ms =
+      static_cast<int>((average_jitter_buffer_delay_us_ + 500) / 1000) +
+      recv_packet_delay_ms_;
+  // No device reports its playout delay here.
+  *playout_buffer_delay_ms = 0;
+  return true;
 }
 
 int32_t Channel::SetLocalSSRC(uint32_t ssrc) {
@@ -562,9 +777,9 @@ int32_t Channel::DeRegisterExternalTransport() {
 
 int32_t Channel::StartRemoteAudioFrameCallback(AudioFrameOutStream* sink) {
   CriticalSectionScoped cs(file_crit_.get());
-  // One sink at a time: a second one waits until the list is empty again.
+  // One sink at a time: while one is there a second call changes nothing.
   if (sink == nullptr || sinks_present_)
-    return -1;
+    return 0;
   frame_sinks_.push_back(sink);
   sinks_present_ = true;
   return 0;
@@ -572,6 +787,8 @@ int32_t Channel::StartRemoteAudioFrameCallback(AudioFrameOutStream* sink) {
 
 int32_t Channel::StopRemoteAudioFrameCallback(AudioFrameOutStream* sink) {
   CriticalSectionScoped cs(file_crit_.get());
+  if (!sinks_present_)
+    return -1;
   for (auto it = frame_sinks_.begin(); it != frame_sinks_.end(); ++it) {
     if (*it == sink) {
       frame_sinks_.erase(it);

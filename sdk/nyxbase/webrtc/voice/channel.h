@@ -106,6 +106,26 @@ class Channel : public RtpPayloadSink,
   int32_t SendTelephoneEventInband(unsigned char event_code,
                                    int length_ms,
                                    int attenuation_db);
+  int32_t SetBitRate(int bitrate_bps);
+  int32_t SetCodecFECStatus(bool enable);
+  bool GetCodecFECStatus();
+  int32_t SetOpusMaxPlaybackRate(int frequency_hz);
+  int32_t SetOpusDtx(bool enable);
+  int32_t GetVADStatus(bool& enabled_vad, ACMVADMode& mode, bool& disabled_dtx);
+  int32_t SetREDStatus(bool enable, int red_payload_type);
+  int32_t GetREDStatus(bool& enabled, int& red_payload_type);
+  int32_t SetRedPayloadType(int red_payload_type);
+  int32_t SendTelephoneEventOutband(unsigned char event_code, int length_ms,
+                                    int attenuation_db);
+  int32_t SetSendAudioLevelIndicationStatus(bool enable, unsigned char id);
+  int32_t SetReceiveAudioLevelIndicationStatus(bool enable, unsigned char id);
+  int32_t SetRTCP_CNAME(const char* c_name);
+  int32_t GetRemoteRTCP_CNAME(char c_name[256]);
+  int32_t GetRTCPStatus(bool& enabled);
+  int32_t GetRemoteSSRC(uint32_t& ssrc);
+  int32_t GetPlayoutTimestamp(uint32_t& timestamp);
+  bool GetDelayEstimate(int* jitter_buffer_delay_ms, int* playout_buffer_delay_ms) const;
+  int LeastRequiredDelayMs() const { return least_required_delay_ms_; }
   int32_t SetLocalSSRC(uint32_t ssrc);
   int32_t GetLocalSSRC(uint32_t& ssrc);
   int32_t SetInitTimestamp(uint32_t timestamp);

@@ -93,6 +93,9 @@ TEST_F(ChannelManagerTest, DestroyWhileAnotherThreadIterates) {
       }
     }
   });
+  // Destroy only once the reader is iterating.
+  while (visits.load() == 0)
+    std::this_thread::yield();
   for (int round = 0; round < 20; ++round) {
     const int32_t id = manager_.CreateChannel().channel()->ChannelId();
     manager_.DestroyChannel(id - 2);

@@ -338,7 +338,27 @@ TEST(ChannelSettingsTest, OperationByStateTable) {
       {"rec pt playing", Given::kPlaying,
        [&](Channel* c) { return c->SetRecPayloadType(pcma); }, -1, VE_ALREADY_PLAYING},
       {"rec pt receiving", Given::kReceiving,
-       [&](Channel* c) { return c->SetRecPayloadType(pcma); }, -1, VE_ALREADY_PLAYING},
+       [&](Channel* c) { return c->SetRecPayloadType(pcma); }, -1, VE_ALREADY_LISTENING},
+      {"red pt 128", Given::kIdle,
+       [](Channel* c) { return c->SetREDStatus(true, 128); }, -1,
+       VE_INVALID_RED_PAYLOAD_TYPE},
+      {"red pt 127", Given::kIdle,
+       [](Channel* c) { return c->SetREDStatus(true, 127); }, 0, 0},
+      {"remote cname null", Given::kIdle,
+       [](Channel* c) { return c->GetRemoteRTCP_CNAME(nullptr); }, -1,
+       VE_INVALID_ARGUMENT},
+      {"remote cname none yet", Given::kIdle,
+       [](Channel* c) {
+         char name[256];
+         return c->GetRemoteRTCP_CNAME(name);
+       },
+       -1, VE_CANNOT_RETRIEVE_CNAME},
+      {"playout timestamp none yet", Given::kIdle,
+       [](Channel* c) {
+         uint32_t ts;
+         return c->GetPlayoutTimestamp(ts);
+       },
+       -1, VE_CANNOT_RETRIEVE_VALUE},
       {"rec pt idle", Given::kIdle,
        [&](Channel* c) { return c->SetRecPayloadType(pcma); }, 0, 0},
       {"external mixing playing", Given::kPlaying,
@@ -437,8 +457,10 @@ TEST(ChannelSettingsTest, OneFrameSinkAtATime) {
   ChannelPair pair;
   AudioFrame frame;
   CountingSink first, second;
+  EXPECT_EQ(-1, pair.b()->StopRemoteAudioFrameCallback(&first));
   ASSERT_EQ(0, pair.b()->StartRemoteAudioFrameCallback(&first));
-  EXPECT_EQ(-1, pair.b()->StartRemoteAudioFrameCallback(&second));
+  // While one sink is there a second call changes nothing.
+  EXPECT_EQ(0, pair.b()->StartRemoteAudioFrameCallback(&second));
   WarmUp(&pair, 1000, &frame);
   EXPECT_EQ(60, first.frames);
   EXPECT_EQ(0, second.frames);
