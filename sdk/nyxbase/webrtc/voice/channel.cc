@@ -846,6 +846,26 @@ uint32_t Channel::Demultiplex(const AudioFrame& audio_frame) {
   return 0;
 }
 
+void Channel::Demultiplex(const int16_t* audio_data,
+                          int sample_rate,
+                          size_t number_of_frames,
+                          int number_of_channels) {
+  CodecInst codec;
+  GetSendCodec(codec);
+  // Allocated once, on first use: 10 ms at up to 192 kHz.
+  if (!mono_recording_audio_)
+    mono_recording_audio_.reset(new int16_t[1920]);
+  if (number_of_frames > 1920) {
+    send_frame_.samples_per_channel_ = 0;
+    return;
+  }
+  DownConvertToCodecFormat(audio_data, number_of_frames, number_of_channels,
+                           sample_rate, codec.channels, codec.plfreq,
+                           mono_recording_audio_.get(), &input_resampler_,
+                           &send_frame_);
+  send_frame_.id_ = channel_id_;
+}
+
 uint32_t Channel::PrepareEncodeAndSend(int mixing_frequency) {
   if (send_frame_.samples_per_channel_ == 0)
     return 0xFFFFFFFF;

@@ -181,6 +181,9 @@ class Channel : public RtpPayloadSink,
 
   // Media paths.
   uint32_t Demultiplex(const AudioFrame& audio_frame);
+  // Raw capture samples, brought to the send codec's channels and rate.
+  void Demultiplex(const int16_t* audio_data, int sample_rate,
+                   size_t number_of_frames, int number_of_channels);
   uint32_t PrepareEncodeAndSend(int mixing_frequency);
   uint32_t EncodeAndSend();
   int SendEncodedData(const uint8_t* payload, size_t size, uint8_t payload_type,
@@ -273,6 +276,8 @@ class Channel : public RtpPayloadSink,
   std::unique_ptr<ModuleRtpRtcpImpl> rtp_rtcp_;
   SpeechLevelMeter output_level_;
   AudioFrame send_frame_;
+  std::unique_ptr<int16_t[]> mono_recording_audio_;
+  PushResampler<int16_t> input_resampler_;
   FilePlayer* input_file_player_ = nullptr;
   FilePlayer* output_file_player_ = nullptr;
   FileRecorder* output_file_recorder_ = nullptr;

@@ -107,6 +107,22 @@ TEST(ChannelTest, MicrophoneFileReplacesTheSignalAndItsEndStopsTheChannel) {
   EXPECT_FALSE(a->Receiving());
 }
 
+TEST(ChannelTest, RawCaptureIsBroughtToTheSendCodecFormat) {
+  ChannelPair pair;
+  pair.a()->StartSend();
+  // 10 ms of 16 kHz stereo for mono 8 kHz PCMU: one 20 ms packet every two.
+  std::vector<int16_t> stereo(320, 0);
+  for (int i = 0; i < 4; ++i) {
+    pair.a()->Demultiplex(stereo.data(), 16000, 160, 2);
+    pair.a()->PrepareEncodeAndSend(8000);
+    pair.a()->EncodeAndSend();
+    pair.Step(nullptr);
+  }
+  ASSERT_EQ(2u, pair.sent_rtp(0).size());
+  EXPECT_EQ(12u + 160, pair.sent_rtp(0)[1].size());
+  EXPECT_EQ(160u, Ts(pair.sent_rtp(0)[1]) - Ts(pair.sent_rtp(0)[0]));
+}
+
 TEST(ChannelTest, SequenceNumbersContinueAcrossStopAndStartSend) {
   ChannelPair pair;
   pair.a()->StartSend();
