@@ -214,8 +214,15 @@ bool FileVideoCapturer::ReadFrame(bool first_frame, int* wait_time_ms) {
   }
   // The record is checked before the buffer grows: its size must be what
   // its layout and dimensions imply, and bounded.
+  // Dimensions far beyond any frame are refused before the size check
+  // works with them (a height of -2^31 has no magnitude).
+  static const int32_t kMaxDimension = 1 << 16;
   static const uint8_t kProbe[4] = {0, 0, 0, 0};
   if (captured_frame_.data_size > kMaxFrameDataSize ||
+      captured_frame_.width < -kMaxDimension ||
+      captured_frame_.width > kMaxDimension ||
+      captured_frame_.height < -kMaxDimension ||
+      captured_frame_.height > kMaxDimension ||
       !VideoFrame::Validate(captured_frame_.fourcc, captured_frame_.width,
                             captured_frame_.height, kProbe,
                             captured_frame_.data_size)) {

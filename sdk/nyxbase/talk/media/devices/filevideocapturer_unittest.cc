@@ -210,6 +210,8 @@ TEST_F(FileVideoCapturerTest, BadRecordsEndPlayback) {
   const std::string cut_bytes = EncodeRecord(cut).substr(0, 40 + 1000);
   CaptureRecord huge_dims = I420Record(9, 10);
   huge_dims.width = 0x80000000u;
+  CaptureRecord min_height = I420Record(9, 10);
+  min_height.height = 0x80000000u;
   const struct {
     const char* name;
     std::string tail;
@@ -220,6 +222,8 @@ TEST_F(FileVideoCapturerTest, BadRecordsEndPlayback) {
       {"oversize record", EncodeRecord(oversize),
        "Failed to read the frame header"},
       {"impossible width", EncodeRecord(huge_dims),
+       "Failed to read the frame header"},
+      {"height of -2^31", EncodeRecord(min_height),
        "Failed to read the frame header"},
       {"data cut short", cut_bytes, "Failed to read frame data"},
   };
