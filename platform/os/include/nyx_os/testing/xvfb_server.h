@@ -52,8 +52,9 @@ class XvfbServer {
   }
 
   // |display| asks for that display number; by default the server takes the
-  // lowest free one.
-  bool Start(std::string* error, int display = -1) {
+  // lowest free one. |screen| is the screen's WIDTHxHEIGHTxDEPTH.
+  bool Start(std::string* error, int display = -1,
+             const char* screen = "1280x720x24") {
     const std::string display_name = ":" + std::to_string(display);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -75,9 +76,9 @@ class XvfbServer {
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
-      const char* argv[] = {"Xvfb",     "-displayfd",  "3",         "-screen",
-                            "0",        "1280x720x24", "-nolisten", "tcp",
-                            "-noreset", nullptr,       nullptr};
+      const char* argv[] = {"Xvfb",     "-displayfd", "3",         "-screen",
+                            "0",        screen,       "-nolisten", "tcp",
+                            "-noreset", nullptr,      nullptr};
       if (display >= 0)
         argv[9] = display_name.c_str();
       execvp("Xvfb", const_cast<char* const*>(argv));

@@ -6,6 +6,7 @@
 #include "webrtc/base/checks.h"
 #include "webrtc/modules/audio_coding/codecs/aac/audio_decoder_aac.h"
 #include "webrtc/modules/audio_coding/codecs/g711/g711_interface.h"
+#include "webrtc/modules/audio_coding/codecs/isac/audio_encoder_isac.h"
 
 namespace webrtc {
 
@@ -365,9 +366,11 @@ AudioDecoder* CreateAudioDecoder(NetEqDecoder codec_type) {
       return new (std::nothrow) AudioDecoderACC(2);
     case kDecoderISAC:
     case kDecoderISACswb:
-    case kDecoderISACfb:
-      // The iSAC codec object is not part of this library yet.
-      return nullptr;
+    case kDecoderISACfb: {
+      AudioCodecIsac::Config config;
+      config.sample_rate_hz = codec_type == kDecoderISAC ? 16000 : 32000;
+      return new (std::nothrow) AudioCodecIsac(config);
+    }
     case kDecoderRED:
     case kDecoderAVT:
     case kDecoderArbitrary:

@@ -8,13 +8,14 @@
 #include "webrtc/modules/audio_coding/codecs/aac/audio_decoder_aac.h"
 #include "webrtc/modules/audio_coding/codecs/g711/g711_interface.h"
 #include "webrtc/modules/audio_coding/codecs/g722/audio_encoder_g722.h"
+#include "webrtc/modules/audio_coding/codecs/isac/audio_encoder_isac.h"
 #include "webrtc/modules/audio_coding/codecs/opus/audio_encoder_opus.h"
 #include "webrtc/modules/audio_coding/codecs/testing/outside_tool.h"
 
 namespace webrtc {
 namespace {
 
-enum Kind { kNone, kPcmU, kPcmA, kIlbc, kPcm16B, kG722, kG722Stereo, kCng, kOpus, kAac };
+enum Kind { kNone, kPcmU, kPcmA, kIlbc, kPcm16B, kG722, kG722Stereo, kCng, kOpus, kAac, kIsac };
 
 TEST(CreateAudioDecoderTest, FactoryTable) {
   const struct {
@@ -22,7 +23,7 @@ TEST(CreateAudioDecoderTest, FactoryTable) {
     size_t channels;
   } kTable[36] = {
       {kPcmU, 1},   {kPcmA, 1},   {kPcmU, 2},   {kPcmA, 2},       {kIlbc, 1},
-      {kNone, 0},   {kNone, 0},   {kNone, 0},   {kPcm16B, 1},     {kPcm16B, 1},
+      {kIsac, 1},   {kIsac, 1},   {kIsac, 1},   {kPcm16B, 1},     {kPcm16B, 1},
       {kPcm16B, 1}, {kPcm16B, 1}, {kPcm16B, 2}, {kPcm16B, 2},     {kPcm16B, 2},
       {kPcm16B, 2}, {kPcm16B, 5}, {kG722, 1},   {kG722Stereo, 2}, {kNone, 0},
       {kNone, 0},   {kCng, 1},    {kCng, 1},    {kCng, 1},        {kCng, 1},
@@ -56,6 +57,8 @@ TEST(CreateAudioDecoderTest, FactoryTable) {
       kind = kOpus;
     else if (dynamic_cast<AudioDecoderACC*>(d.get()))
       kind = kAac;
+    else if (dynamic_cast<AudioCodecIsac*>(d.get()))
+      kind = kIsac;
     EXPECT_EQ(kTable[t].kind, kind) << t;
   }
   EXPECT_EQ(nullptr, CreateAudioDecoder(static_cast<NetEqDecoder>(36)));

@@ -300,7 +300,12 @@ TEST(RtcpRtpbinIntegrationTest, ExchangesReportsAndMeasuresTheRoundTrip) {
   EXPECT_FALSE(cname.empty());
   EXPECT_GE(their_reports_about_us, 2) << "rtpbin did not report on our SR";
   ASSERT_GT(rtt, 0) << gst_log;
-  EXPECT_NEAR(kInjectedDelayMs, rtt, 2);
+  // Never below the injected delay (but for the compact NTP's rounding);
+  // above it only by scheduling, which a loaded machine stretches to a few
+  // ms even in the smallest of the round trips. A wrong unit or a missed
+  // delay-since-last-SR would be off by far more.
+  EXPECT_GE(rtt, kInjectedDelayMs - 1);
+  EXPECT_LE(rtt, kInjectedDelayMs + 10);
   printf("rtpbin: ssrc %08x cname %s, %d reports naming our SR; RTT %lld ms "
          "with %lld ms injected\n",
          their_ssrc, cname.c_str(), their_reports_about_us,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "webrtc/base/checks.h"
+#include "webrtc/base/logging.h"
 #include "webrtc/modules/audio_coding/codecs/checked_div_exact.h"
 
 namespace webrtc {
@@ -172,17 +173,23 @@ AudioEncoder::EncodedInfo AudioEncoderCng::EncodeActive(size_t frames_to_encode,
                                                         uint8_t* encoded) {
   const size_t samples_per_10ms_frame = SamplesPer10msFrame();
   EncodedInfo info;
+  // A speech encoder that adapts its own frame length (iSAC switching
+  // between 30 and 60 ms) or drops a frame it could not fit can deliver on
+  // another block than this wrapper expects. That is the encoder's right,
+  // not a broken invariant: pass on what it delivered, or nothing.
   for (size_t i = 0; i < frames_to_encode; ++i) {
     info = speech_encoder_->Encode(rtp_timestamps_[i],
                                    &speech_buffer_[i * samples_per_10ms_frame],
                                    samples_per_10ms_frame, max_encoded_bytes,
                                    encoded);
-    if (i + 1 == frames_to_encode) {
-      RTC_CHECK_GT(info.encoded_bytes, 0u) << "Encoder didn't deliver data.";
-    } else {
-      RTC_CHECK_EQ(info.encoded_bytes, 0u) << "Encoder delivered data too early.";
+    if (info.encoded_bytes > 0 && i + 1 < frames_to_encode) {
+      LOG(LS_WARNING) << "Encoder delivered data too early; "
+                      << frames_to_encode - i - 1 << " blocks dropped.";
+      return info;
     }
   }
+  if (info.encoded_bytes == 0)
+    LOG(LS_WARNING) << "Encoder didn't deliver data.";
   return info;
 }
 

@@ -47,7 +47,7 @@ class BlockEncoder : public AudioEncoder {
     if (buffered_++ == 0)
       first_ = rtp_timestamp;
     EncodedInfo info;
-    if (buffered_ == blocks_) {
+    if (buffered_ == (deliver_after ? deliver_after : blocks_)) {
       buffered_ = 0;
       info.encoded_bytes = 10;
       info.encoded_timestamp = first_;
@@ -57,6 +57,9 @@ class BlockEncoder : public AudioEncoder {
   }
   int channels = 1;
   int encoded_blocks = 0;
+  // Delivers after this many blocks instead of the packet length it
+  // announces (0: as announced), like an encoder that adapts its frames.
+  size_t deliver_after = 0;
 
  private:
   const size_t blocks_;
@@ -133,6 +136,24 @@ TEST(AudioEncoderCngTest, DetectorCallSplitting) {
       EXPECT_EQ(1u, active.vad->calls.size()) << c.blocks;
     }
   }
+}
+
+// An encoder delivering on another block than announced costs a packet or
+// some blocks, never the process.
+TEST(AudioEncoderCngTest, SpeechEncoderOffItsAnnouncedBlocksIsPassedOn) {
+  Harness h(2);
+  h.speech.deliver_after = 3;
+  h.vad->answers = {Vad::kActive, Vad::kActive};
+  h.Encode();
+  // Two blocks in, the encoder wants a third: nothing to send yet.
+  EXPECT_EQ(0u, h.Encode().encoded_bytes);
+  h.Encode();
+  // Its packet comes on the first block of the next pair; the second block
+  // of that pair is dropped.
+  AudioEncoder::EncodedInfo info = h.Encode();
+  EXPECT_EQ(10u, info.encoded_bytes);
+  EXPECT_EQ(1000u, info.encoded_timestamp);
+  EXPECT_EQ(3, h.speech.encoded_blocks);
 }
 
 TEST(AudioEncoderCngTest, ForcedSidAfterSpeechThenByInterval) {

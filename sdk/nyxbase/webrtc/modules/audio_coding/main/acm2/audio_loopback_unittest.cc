@@ -52,7 +52,9 @@ TEST_P(AudioLoopbackToneTest, ToneComesOutAboveTheSnrThreshold) {
   EXPECT_LT(s.expand_rate / 16384.0, 0.05);
   RecordProperty("snr_db", std::to_string(snr));
   EXPECT_GT(snr, c.min_snr_db);
-  EXPECT_GT(loopback.frames_of_type(kAudioFrameSpeech), 100);
+  // Nine in ten of the packets that 3 s of the codec's packet size make.
+  const int packets = 3000 * c.codec.plfreq / (1000 * c.codec.pacsize);
+  EXPECT_GE(loopback.frames_of_type(kAudioFrameSpeech), packets * 9 / 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,7 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
         ToneCase{"g722", {9, "G722", 16000, 320, 1, 64000}, false, false, 30},
         ToneCase{"opus", {111, "opus", 48000, 960, 1, 64000}, false, false, 30},
         ToneCase{"opus_stereo", {111, "opus", 48000, 960, 2, 64000}, false,
-                 false, 30}),
+                 false, 30},
+        ToneCase{"isac", {103, "ISAC", 16000, 480, 1, 32000}, false, false, 12},
+        ToneCase{"isac_adaptive_60ms", {103, "ISAC", 16000, 960, 1, -1}, false,
+                 false, 12},
+        ToneCase{"isac_swb", {104, "ISAC", 32000, 960, 1, 56000}, false, false,
+                 12}),
     [](const ::testing::TestParamInfo<ToneCase>& info) {
       return std::string(info.param.name);
     });

@@ -118,8 +118,16 @@ int CodecManager::RegisterEncoder(const CodecInst& send_codec) {
     // Opus brings its own DTX; comfort noise cannot wrap AAC's long frames.
     if (Is(send_codec.plname, "opus") || Is(send_codec.plname, "aac"))
       dtx_enabled_ = false;
-    codec_owner_.SetEncoders(send_codec, CngPayloadTypeIfDtx(send_codec.plfreq),
-                             vad_mode_, RedPayloadTypeIfRed(send_codec.plfreq));
+    // iSAC refuses records the table lets through (a 16 kHz rate above
+    // 32000 bit/s): the stack stays as it was.
+    if (!codec_owner_.SetEncoders(send_codec,
+                                  CngPayloadTypeIfDtx(send_codec.plfreq),
+                                  vad_mode_,
+                                  RedPayloadTypeIfRed(send_codec.plfreq))) {
+      LOG(LS_ERROR) << "Cannot send with " << send_codec.plname << " at "
+                    << send_codec.rate << " bit/s";
+      return -1;
+    }
     codec_fec_enabled_ =
         codec_fec_enabled_ && codec_owner_.SpeechEncoder()->SetFec(true);
     send_codec_inst_ = send_codec;
@@ -129,8 +137,11 @@ int CodecManager::RegisterEncoder(const CodecInst& send_codec) {
   if (send_codec.plfreq != send_codec_inst_.plfreq ||
       send_codec.pacsize != send_codec_inst_.pacsize ||
       send_codec.channels != send_codec_inst_.channels) {
-    codec_owner_.SetEncoders(send_codec, CngPayloadTypeIfDtx(send_codec.plfreq),
-                             vad_mode_, RedPayloadTypeIfRed(send_codec.plfreq));
+    if (!codec_owner_.SetEncoders(send_codec,
+                                  CngPayloadTypeIfDtx(send_codec.plfreq),
+                                  vad_mode_,
+                                  RedPayloadTypeIfRed(send_codec.plfreq)))
+      return -1;
   }
   send_codec_inst_.plfreq = send_codec.plfreq;
   send_codec_inst_.pacsize = send_codec.pacsize;

@@ -82,13 +82,37 @@ TEST(CodecManagerTest, RefusedRecords) {
       Inst(300, "L16", 8000, 80, 2, 128000),            // payload type
       Inst(106, "telephone-event", 8000, 240, 1, 0),    // never sent
       Inst(111, "opus", 48000, 960, 3, 64000),          // channels
-      Inst(103, "ISAC", 16000, 480, 1, 32000),          // not in this library
+      Inst(103, "ISAC", 16000, 480, 1, 56000),          // iSAC's 16 kHz rates
   };
   for (const CodecInst& c : bad) {
     EXPECT_EQ(-1, m.RegisterEncoder(c)) << c.plname << " " << c.channels;
     EXPECT_EQ(nullptr, m.CurrentEncoder());
   }
-  EXPECT_EQ(nullptr, m.GetAudioDecoder(Inst(103, "ISAC", 16000, 480, 1, 32000)));
+}
+
+// Sending and receiving iSAC share one codec instance: the decoder the
+// receive side gets is the send encoder, before and after the send codec is
+// chosen, and it stays when another codec takes over the sending.
+TEST(CodecManagerTest, IsacSharesOneInstanceBetweenSendAndReceive) {
+  CodecManager m;
+  AudioDecoder* decoder = m.GetAudioDecoder(Inst(103, "ISAC", 16000, 480, 1, 32000));
+  ASSERT_NE(nullptr, decoder);
+  EXPECT_EQ(decoder, m.GetAudioDecoder(Inst(104, "isac", 32000, 960, 1, 56000)));
+  EXPECT_EQ(nullptr, m.GetAudioDecoder(Inst(0, "PCMU", 8000, 160, 1, 64000)));
+  ASSERT_EQ(0, m.RegisterEncoder(Inst(103, "ISAC", 16000, 480, 1, 32000)));
+  AudioEncoder* encoder = m.CurrentEncoder();
+  ASSERT_NE(nullptr, encoder);
+  EXPECT_EQ(decoder, dynamic_cast<AudioDecoder*>(encoder));
+  EXPECT_EQ(16000, encoder->SampleRateHz());
+  EXPECT_EQ(32000, encoder->GetTargetBitrate());
+  // Adaptive rate, super-wideband: the same instance takes the record.
+  ASSERT_EQ(0, m.RegisterEncoder(Inst(104, "ISAC", 32000, 960, 1, -1)));
+  EXPECT_EQ(decoder, dynamic_cast<AudioDecoder*>(m.CurrentEncoder()));
+  EXPECT_EQ(32000, m.CurrentEncoder()->SampleRateHz());
+  EXPECT_EQ(-1, m.CurrentEncoder()->GetTargetBitrate());
+  ASSERT_EQ(0, m.RegisterEncoder(Inst(0, "PCMU", 8000, 160, 1, 64000)));
+  EXPECT_NE(decoder, dynamic_cast<AudioDecoder*>(m.CurrentEncoder()));
+  EXPECT_EQ(decoder, m.GetAudioDecoder(Inst(103, "ISAC", 16000, 480, 1, 32000)));
 }
 
 TEST(CodecManagerTest, StereoSwitchesDtxOffAndRefusesIt) {

@@ -47,14 +47,13 @@ CodecOwner::CodecOwner() {}
 CodecOwner::~CodecOwner() {
   red_encoder_.reset();
   cng_encoder_.reset();
+  isac_codec_.reset();
   speech_encoder_.reset();
 }
 
 bool CodecOwner::CanBuild(const char* name) {
-  // The iSAC codec object is not part of this library yet, and iLBC has no
-  // library on this platform: a stack over either would never encode.
-  if (Is(name, "isac"))
-    return false;
+  // iLBC has no library on this platform: a stack over it would never
+  // encode.
   if (Is(name, "ilbc"))
     return WebRtcIlbcfix_Available();
   return true;
@@ -66,7 +65,21 @@ bool CodecOwner::SetEncoders(const CodecInst& speech_inst,
                              int red_payload_type) {
   if (!CanBuild(speech_inst.plname))
     return false;
-  speech_encoder_ = CreateSpeechEncoder(speech_inst);
+  if (Is(speech_inst.plname, "isac")) {
+    if (isac_codec_) {
+      if (!isac_codec_->UpdateSettings(speech_inst))
+        return false;
+    } else {
+      if (!AudioEncoderIsacSwitchable::CreateConfig(speech_inst).IsOk())
+        return false;
+      isac_codec_.reset(new AudioEncoderIsacSwitchable(speech_inst));
+    }
+    isac_is_encoder_ = true;
+    speech_encoder_.reset();
+  } else {
+    isac_is_encoder_ = false;
+    speech_encoder_ = CreateSpeechEncoder(speech_inst);
+  }
   external_speech_encoder_ = nullptr;
   ChangeCngAndRed(cng_payload_type, vad_mode, red_payload_type);
   return true;
@@ -78,6 +91,7 @@ void CodecOwner::SetEncoders(AudioEncoderMutable* external_speech_encoder,
                              int red_payload_type) {
   external_speech_encoder_ = external_speech_encoder;
   speech_encoder_.reset();
+  isac_is_encoder_ = false;
   ChangeCngAndRed(cng_payload_type, vad_mode, red_payload_type);
 }
 
@@ -142,11 +156,17 @@ AudioEncoderMutable* CodecOwner::SpeechEncoder() {
 const AudioEncoderMutable* CodecOwner::SpeechEncoder() const {
   if (external_speech_encoder_)
     return external_speech_encoder_;
-  return speech_encoder_.get();
+  if (speech_encoder_)
+    return speech_encoder_.get();
+  return isac_is_encoder_ ? isac_codec_.get() : nullptr;
 }
 
 AudioDecoder* CodecOwner::GetIsacDecoder() {
-  return nullptr;
+  if (!isac_codec_) {
+    CodecInst inst = {0, "", 16000, 480, 0, -1};
+    isac_codec_.reset(new AudioEncoderIsacSwitchable(inst));
+  }
+  return isac_codec_.get();
 }
 
 }  // namespace acm2

@@ -5,6 +5,7 @@
 #include "webrtc/common_types.h"
 #include "webrtc/modules/audio_coding/codecs/audio_decoder.h"
 #include "webrtc/modules/audio_coding/codecs/audio_encoder.h"
+#include "webrtc/modules/audio_coding/codecs/isac/audio_encoder_isac_switchable.h"
 
 namespace webrtc {
 namespace acm2 {
@@ -19,8 +20,8 @@ class CodecOwner {
 
   // Builds the speech encoder from |speech_inst| and then the wrappers; a
   // payload type of -1 leaves its wrapper out. False, with the stack as it
-  // was, when the codec cannot be built here (iSAC and iLBC are not part of
-  // this library).
+  // was, when the codec cannot be built here (iLBC has no library on this
+  // platform) or iSAC refuses the record.
   bool SetEncoders(const CodecInst& speech_inst, int cng_payload_type,
                    int vad_mode, int red_payload_type);
   // The application's encoder (not owned) as the speech encoder.
@@ -37,8 +38,8 @@ class CodecOwner {
   // The speech encoder at the bottom, or none.
   AudioEncoderMutable* SpeechEncoder();
   const AudioEncoderMutable* SpeechEncoder() const;
-  // The decoder face of the iSAC instance shared with the send side; none
-  // while that codec is not part of this library.
+  // The decoder face of the iSAC instance shared with the send side,
+  // created (adaptive, 16 kHz, 30 ms) on first need.
   AudioDecoder* GetIsacDecoder();
 
   // Whether the speech encoder of |name| can be built in this library.
@@ -47,6 +48,10 @@ class CodecOwner {
  private:
   std::unique_ptr<AudioEncoderMutable> speech_encoder_;
   AudioEncoderMutable* external_speech_encoder_ = nullptr;
+  // Serves as speech encoder while |isac_is_encoder_| and as the receive
+  // side's iSAC decoder; kept once created.
+  std::unique_ptr<AudioEncoderIsacSwitchable> isac_codec_;
+  bool isac_is_encoder_ = false;
   std::unique_ptr<AudioEncoder> cng_encoder_;
   std::unique_ptr<AudioEncoder> red_encoder_;
 };

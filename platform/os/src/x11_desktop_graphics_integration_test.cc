@@ -1,0 +1,122 @@
+// The X11 desktop graphics against a real server (Xvfb): a window of known
+// colour on the screen copy, its own image while covered, the exclusion of
+// a window, the monitors and the cursor.
+
+#include <memory>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "nyx_os/desktop_graphics.h"
+// After gtest: Xlib's macros (None, Bool) clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include "nyx_os/testing/xvfb_server.h"
+
+namespace nyx_os {
+namespace {
+
+struct Image {
+  Image(int w, int h) : pixels(static_cast<size_t>(w) * h) {
+    target.data = reinterpret_cast<uint8_t*>(pixels.data());
+    target.width = w;
+    target.height = h;
+    target.stride = w * 4;
+  }
+  uint32_t at(int x, int y) const { return pixels[y * target.width + x]; }
+  std::vector<uint32_t> pixels;
+  DrawingTarget target;
+};
+
+class X11DesktopGraphicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!XvfbServer::Available())
+      GTEST_SKIP() << "no Xvfb";
+    std::string error;
+    ASSERT_TRUE(server_.Start(&error)) << error;
+    display_ = XOpenDisplay(server_.name().c_str());
+    ASSERT_TRUE(display_);
+    graphics_ = CreateX11DesktopGraphics(server_.name().c_str());
+  }
+  void TearDown() override {
+    graphics_.reset();
+    if (display_)
+      XCloseDisplay(display_);
+  }
+
+  // A mapped top-level window filled with |rgb|.
+  Window MakeWindow(int x, int y, int w, int h, unsigned long rgb) {
+    XSetWindowAttributes a;
+    a.background_pixel = rgb;
+    a.override_redirect = False;
+    Window win = XCreateWindow(display_, DefaultRootWindow(display_), x, y, w,
+                               h, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWBackPixel, &a);
+    XMapRaised(display_, win);
+    XSync(display_, False);
+    return win;
+  }
+
+  XvfbServer server_;
+  Display* display_ = nullptr;
+  std::unique_ptr<DesktopGraphics> graphics_;
+};
+
+TEST_F(X11DesktopGraphicsTest, CopiesScreenWindowsAndLeavesExcludedOut) {
+  Rect screen = graphics_->GetVirtualScreenRect();
+  EXPECT_EQ(1280, screen.width());
+  EXPECT_EQ(720, screen.height());
+  DisplayDevice device;
+  ASSERT_TRUE(graphics_->GetDisplayDevice(0, &device));
+  EXPECT_EQ(1280, device.rect.width());
+  EXPECT_FALSE(graphics_->GetDisplayDevice(5, &device));
+
+  Window red = MakeWindow(100, 100, 200, 100, 0xff0000);
+  Window blue = MakeWindow(250, 150, 100, 100, 0x0000ff);
+
+  Image image(400, 300);
+  Rect area{0, 0, 400, 300};
+  ASSERT_TRUE(graphics_->CopyScreen(area, true, {}, image.target));
+  EXPECT_EQ(0xffff0000u, image.at(150, 120));
+  EXPECT_EQ(0xff0000ffu, image.at(260, 160));
+
+  // The red window's visible part goes black; what covers it stays.
+  ASSERT_TRUE(graphics_->CopyScreen(area, true, {red}, image.target));
+  EXPECT_EQ(0xff000000u, image.at(150, 120));
+  EXPECT_EQ(0xff0000ffu, image.at(260, 160));
+
+  // Its own image shows red even where blue covers it.
+  Image own(200, 100);
+  ASSERT_TRUE(graphics_->CopyWindow(red, 0, 0, true, own.target));
+  EXPECT_EQ(0xffff0000u, own.at(10, 10));
+  EXPECT_EQ(0xffff0000u, own.at(170, 70));
+  ASSERT_TRUE(graphics_->CopyWindow(red, 0, 0, false, own.target));
+  EXPECT_EQ(0xff0000ffu, own.at(170, 70));
+
+  EXPECT_EQ(blue, graphics_->WindowFromPoint(260, 160));
+  EXPECT_EQ(red, graphics_->WindowFromPoint(110, 110));
+
+  // A rectangle off the screen or of the wrong size fails cleanly.
+  EXPECT_FALSE(graphics_->CopyScreen({0, 0, 10, 10}, true, {}, image.target));
+  EXPECT_FALSE(graphics_->CopyWindow(0x1fffff00, 0, 0, true, own.target));
+}
+
+TEST_F(X11DesktopGraphicsTest, CursorThroughXFixes) {
+  XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, 321,
+               123);
+  XSync(display_, False);
+  CursorState state;
+  ASSERT_TRUE(graphics_->GetCursorState(&state));
+  EXPECT_EQ(321, state.x);
+  EXPECT_EQ(123, state.y);
+  CursorBitmaps shape;
+  ASSERT_TRUE(graphics_->GetCursorBitmaps(state.shape_id, &shape));
+  EXPECT_GT(shape.width, 0);
+  EXPECT_TRUE(shape.premultiplied);
+  EXPECT_EQ(static_cast<size_t>(shape.width) * shape.height * 4,
+            shape.color.size());
+  EXPECT_FALSE(graphics_->LoadMagnifier());
+}
+
+}  // namespace
+}  // namespace nyx_os

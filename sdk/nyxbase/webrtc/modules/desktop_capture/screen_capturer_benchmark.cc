@@ -1,0 +1,160 @@
+// Screen capture on a 1920x1080 Xvfb: our capturer (the copy through
+// XShmGetImage, the conversion and the differ against the previous frame)
+// against a bare XShmGetImage loop on the same server; and the differ on
+// two equal frames against memcmp of the same bytes. Without Xvfb the
+// capture pair reports an error and the differ pair still runs.
+
+#include <string.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "benchmark/benchmark.h"
+#include "nyx_os/desktop_graphics.h"
+#include "nyx_os/testing/xvfb_server.h"
+#include "nyx_os/window_system.h"
+#include "webrtc/modules/desktop_capture/differ.h"
+#include "webrtc/modules/desktop_capture/screen_capturer.h"
+// After benchmark: Xlib's macros.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+namespace webrtc {
+namespace {
+
+const int kWidth = 1920;
+const int kHeight = 1080;
+
+// One server for the whole run.
+nyx_os::XvfbServer* Server() {
+  static nyx_os::XvfbServer* server = [] {
+    auto* s = new nyx_os::XvfbServer();
+    std::string error;
+    if (!nyx_os::XvfbServer::Available() ||
+        !s->Start(&error, -1, "1920x1080x24")) {
+      delete s;
+      return static_cast<nyx_os::XvfbServer*>(nullptr);
+    }
+    // Something on the screen, so that the copies are not of one colour.
+    Display* d = XOpenDisplay(s->name().c_str());
+    if (d) {
+      GC gc = XCreateGC(d, DefaultRootWindow(d), 0, nullptr);
+      for (int i = 0; i < 200; ++i) {
+        XSetForeground(d, gc, 0x010305u * i);
+        XFillRectangle(d, DefaultRootWindow(d), gc, (i * 97) % kWidth,
+                       (i * 53) % kHeight, 150, 90);
+      }
+      XFreeGC(d, gc);
+      XSync(d, False);
+      XCloseDisplay(d);
+    }
+    return s;
+  }();
+  return server;
+}
+
+class Sink : public DesktopCapturer::Callback {
+ public:
+  SharedMemory* CreateSharedMemory(size_t) override { return nullptr; }
+  void OnWindowImage(WindowId, void*) override {}
+  void OnCaptureCompleted(DesktopFrame* frame) override { last.reset(frame); }
+  std::unique_ptr<DesktopFrame> last;
+};
+
+void BM_ScreenCapturer_Capture(benchmark::State& state) {
+  nyx_os::XvfbServer* server = Server();
+  if (!server) {
+    state.SkipWithError("no Xvfb");
+    return;
+  }
+  auto windows = nyx_os::CreateX11WindowSystem(server->name().c_str());
+  auto graphics = nyx_os::CreateX11DesktopGraphics(server->name().c_str());
+  nyx_os::SetWindowSystem(windows.get());
+  nyx_os::SetDesktopGraphics(graphics.get());
+  {
+    std::unique_ptr<ScreenCapturer> capturer(
+        ScreenCapturer::Create(DesktopCaptureOptions::CreateDefault()));
+    Sink sink;
+    capturer->Start(&sink);
+    capturer->Capture(DesktopRegion());
+    if (!sink.last || sink.last->size().width() != kWidth) {
+      state.SkipWithError("capture failed");
+    } else {
+      for (auto _ : state) {
+        capturer->Capture(DesktopRegion());
+        benchmark::DoNotOptimize(sink.last.get());
+      }
+    }
+  }
+  nyx_os::SetWindowSystem(nullptr);
+  nyx_os::SetDesktopGraphics(nullptr);
+}
+BENCHMARK(BM_ScreenCapturer_Capture)->Unit(benchmark::kMillisecond);
+
+void BM_Bare_XShmGetImage(benchmark::State& state) {
+  nyx_os::XvfbServer* server = Server();
+  if (!server) {
+    state.SkipWithError("no Xvfb");
+    return;
+  }
+  Display* d = XOpenDisplay(server->name().c_str());
+  int screen = DefaultScreen(d);
+  XShmSegmentInfo info = {};
+  XImage* image = XShmCreateImage(d, DefaultVisual(d, screen),
+                                  DefaultDepth(d, screen), ZPixmap, nullptr,
+                                  &info, kWidth, kHeight);
+  info.shmid = shmget(IPC_PRIVATE, image->bytes_per_line * kHeight,
+                      IPC_CREAT | 0600);
+  info.shmaddr = image->data = static_cast<char*>(shmat(info.shmid, nullptr, 0));
+  shmctl(info.shmid, IPC_RMID, nullptr);
+  XShmAttach(d, &info);
+  XSync(d, False);
+  for (auto _ : state) {
+    XShmGetImage(d, DefaultRootWindow(d), image, 0, 0, AllPlanes);
+    benchmark::DoNotOptimize(image->data[0]);
+  }
+  XShmDetach(d, &info);
+  image->data = nullptr;
+  XDestroyImage(image);
+  shmdt(info.shmaddr);
+  XCloseDisplay(d);
+}
+BENCHMARK(BM_Bare_XShmGetImage)->Unit(benchmark::kMillisecond);
+
+struct EqualFrames {
+  EqualFrames() : a(kWidth * kHeight * 4), b(a.size()) {
+    for (size_t i = 0; i < a.size(); ++i)
+      a[i] = b[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
+  }
+  std::vector<uint8_t> a, b;
+};
+
+void BM_Differ_EqualFrames(benchmark::State& state) {
+  EqualFrames f;
+  Differ differ(kWidth, kHeight, 4, kWidth * 4);
+  DesktopRegion region;
+  for (auto _ : state) {
+    differ.CalcDirtyRegion(f.a.data(), f.b.data(), &region);
+    benchmark::DoNotOptimize(region.is_empty());
+  }
+}
+BENCHMARK(BM_Differ_EqualFrames)->Unit(benchmark::kMicrosecond);
+
+void BM_Memcmp_EqualFrames(benchmark::State& state) {
+  EqualFrames f;
+  for (auto _ : state) {
+    int r = memcmp(f.a.data(), f.b.data(), f.a.size());
+    benchmark::DoNotOptimize(r);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Memcmp_EqualFrames)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace webrtc
+
+BENCHMARK_MAIN();
