@@ -44,6 +44,20 @@ class WebRtcVideoDeviceCapturerFactory : public VideoDeviceCapturerFactory {
   }
 };
 
+// The default screen and window capturers.
+class WebRtcScreenCapturerFactory : public ScreenCapturerFactory {
+ public:
+  VideoCapturer* Create(const ScreencastSource& source) override {
+    WebRtcScreenCapturer* capturer =
+        new rtc::RefCountedObject<WebRtcScreenCapturer>();
+    if (!capturer->Init(source)) {
+      Discard(capturer);
+      return nullptr;
+    }
+    return capturer;
+  }
+};
+
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, strlen(prefix), prefix) == 0;
 }
@@ -55,6 +69,7 @@ const char DeviceManagerInterface::kDefaultDeviceName[] = "";
 DeviceManager::DeviceManager()
     : initialized_(false),
       video_device_capturer_factory_(new WebRtcVideoDeviceCapturerFactory),
+      screen_capturer_factory_(new WebRtcScreenCapturerFactory),
       window_picker_(new rtc::Win32WindowPicker) {}
 
 DeviceManager::~DeviceManager() {
@@ -147,6 +162,19 @@ bool DeviceManager::GetVideoCaptureDevice(const std::string& name,
 void DeviceManager::SetVideoDeviceCapturerFactory(
     VideoDeviceCapturerFactory* factory) {
   video_device_capturer_factory_.reset(factory);
+}
+
+void DeviceManager::SetScreenCapturerFactory(ScreenCapturerFactory* factory) {
+  screen_capturer_factory_.reset(factory);
+}
+
+VideoCapturer* DeviceManager::CreateScreenCapturer(
+    const ScreencastSource& source) const {
+  if (!screen_capturer_factory_) {
+    LOG(LS_ERROR) << "No video capturer factory for screens.";
+    return nullptr;
+  }
+  return screen_capturer_factory_->Create(source);
 }
 
 void DeviceManager::SetVideoCaptureDeviceMaxFormat(

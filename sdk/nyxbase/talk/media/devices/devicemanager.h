@@ -13,6 +13,7 @@
 
 #include "talk/media/base/device.h"
 #include "talk/media/base/videocommon.h"
+#include "talk/media/webrtc/webrtcscreencapturer.h"
 #include "webrtc/base/sigslot.h"
 #include "webrtc/base/windowpicker.h"
 
@@ -25,6 +26,13 @@ class VideoDeviceCapturerFactory {
  public:
   virtual ~VideoDeviceCapturerFactory() {}
   virtual VideoCapturer* Create(const Device& device) = 0;
+};
+
+// Makes a capturer for a screen or a window.
+class ScreenCapturerFactory {
+ public:
+  virtual ~ScreenCapturerFactory() {}
+  virtual VideoCapturer* Create(const ScreencastSource& source) = 0;
 };
 
 class DeviceManagerInterface {
@@ -49,6 +57,8 @@ class DeviceManagerInterface {
   // Takes |factory|.
   virtual void SetVideoDeviceCapturerFactory(
       VideoDeviceCapturerFactory* factory) = 0;
+  // Takes |factory|.
+  virtual void SetScreenCapturerFactory(ScreenCapturerFactory* factory) = 0;
   virtual void SetVideoCaptureDeviceMaxFormat(const std::string& usb_id,
                                               const VideoFormat& max_format) = 0;
   virtual void ClearVideoCaptureDeviceMaxFormat(const std::string& usb_id) = 0;
@@ -57,6 +67,9 @@ class DeviceManagerInterface {
   virtual bool GetWindows(std::vector<rtc::WindowDescription>* descriptions) = 0;
   virtual bool GetDesktops(
       std::vector<rtc::DesktopDescription>* descriptions) = 0;
+  // The caller takes the capturer; null when none can be made.
+  virtual VideoCapturer* CreateScreenCapturer(
+      const ScreencastSource& source) const = 0;
 
   sigslot::signal0<> SignalDevicesChange;
 
@@ -87,12 +100,15 @@ class DeviceManager : public DeviceManagerInterface {
   bool GetVideoCaptureDevice(const std::string& name, Device* out) override;
   void SetVideoDeviceCapturerFactory(
       VideoDeviceCapturerFactory* factory) override;
+  void SetScreenCapturerFactory(ScreenCapturerFactory* factory) override;
   void SetVideoCaptureDeviceMaxFormat(const std::string& usb_id,
                                       const VideoFormat& max_format) override;
   void ClearVideoCaptureDeviceMaxFormat(const std::string& usb_id) override;
   VideoCapturer* CreateVideoCapturer(const Device& device) const override;
   bool GetWindows(std::vector<rtc::WindowDescription>* descriptions) override;
   bool GetDesktops(std::vector<rtc::DesktopDescription>* descriptions) override;
+  VideoCapturer* CreateScreenCapturer(
+      const ScreencastSource& source) const override;
 
   bool initialized() const { return initialized_; }
   // Takes |watcher|; the platform's subclass sets one before Init.
@@ -124,6 +140,7 @@ class DeviceManager : public DeviceManagerInterface {
  private:
   bool initialized_;
   std::unique_ptr<VideoDeviceCapturerFactory> video_device_capturer_factory_;
+  std::unique_ptr<ScreenCapturerFactory> screen_capturer_factory_;
   std::map<std::string, VideoFormat> max_formats_;
   std::unique_ptr<DeviceWatcher> watcher_;
   std::unique_ptr<rtc::WindowPicker> window_picker_;

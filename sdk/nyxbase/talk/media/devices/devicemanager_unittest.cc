@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/virtual_desktop.h"
 #include "talk/media/base/capturemanager.h"
 #include "talk/media/base/testing/fakevideocapturer.h"
 #include "talk/media/base/testing/fakevideorenderer.h"
@@ -263,6 +264,43 @@ TEST(DeviceManagerTest, CreatesCapturersByKindOfDevice) {
   manager.SetVideoDeviceCapturerFactory(nullptr);
   EXPECT_EQ(nullptr, manager.CreateVideoCapturer(Device("Cam", "c")));
   EXPECT_TRUE(log.Contains("No video capturer factory for devices."));
+}
+
+// Screens and windows of a scripted desktop.
+class DeviceManagerScreenTest : public testing::Test {
+ protected:
+  DeviceManagerScreenTest() {
+    nyx_os::SetWindowSystem(&desktop_);
+    nyx_os::SetDesktopGraphics(&desktop_);
+    desktop_.AddDisplay({0, 0, 640, 480});
+  }
+  ~DeviceManagerScreenTest() override {
+    nyx_os::SetDesktopGraphics(nullptr);
+    nyx_os::SetWindowSystem(nullptr);
+  }
+  nyx_os::VirtualDesktop desktop_;
+};
+
+TEST_F(DeviceManagerScreenTest, MakesScreenCapturersThroughItsFactory) {
+  ScriptedDeviceManager manager;
+  ScreencastSource screen;
+  screen.type = ScreencastSource::kScreen;
+  screen.screen_id = -1;
+  rtc::scoped_refptr<VideoCapturer> capturer(
+      manager.CreateScreenCapturer(screen));
+  ASSERT_TRUE(capturer);
+  EXPECT_TRUE(capturer->IsScreencast());
+
+  rtc::LogCapture log;
+  ScreencastSource window;
+  window.type = ScreencastSource::kWindow;
+  window.window_id = 12345;
+  EXPECT_EQ(nullptr, manager.CreateScreenCapturer(window));
+  EXPECT_TRUE(log.Contains("SelectWindow failed. window:12345"));
+
+  manager.SetScreenCapturerFactory(nullptr);
+  EXPECT_EQ(nullptr, manager.CreateScreenCapturer(screen));
+  EXPECT_TRUE(log.Contains("No video capturer factory for screens."));
 }
 
 // The desktop's manager over scripted cameras.

@@ -81,6 +81,18 @@ void StubDeviceManager::SetVideoDeviceCapturerFactory(
   delete factory;
 }
 
+void StubDeviceManager::SetScreenCapturerFactory(
+    ScreenCapturerFactory* factory) {
+  screen_capturer_factory_.reset(factory);
+}
+
+VideoCapturer* StubDeviceManager::CreateScreenCapturer(
+    const ScreencastSource& source) const {
+  if (screen_capturer_factory_)
+    return screen_capturer_factory_->Create(source);
+  return new rtc::RefCountedObject<StubVideoCapturer>();
+}
+
 void StubDeviceManager::SetVideoCaptureDeviceMaxFormat(
     const std::string& usb_id,
     const VideoFormat& max_format) {

@@ -5,6 +5,7 @@
 // that start in any format and never capture.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,15 @@ class StubDeviceManager : public DeviceManagerInterface {
   bool GetVideoCaptureDevice(const std::string& name, Device* out) override;
   void SetVideoDeviceCapturerFactory(
       VideoDeviceCapturerFactory* factory) override;
+  void SetScreenCapturerFactory(ScreenCapturerFactory* factory) override;
   void SetVideoCaptureDeviceMaxFormat(const std::string& usb_id,
                                       const VideoFormat& max_format) override;
   void ClearVideoCaptureDeviceMaxFormat(const std::string& usb_id) override;
   VideoCapturer* CreateVideoCapturer(const Device& device) const override;
   bool GetWindows(std::vector<rtc::WindowDescription>* descriptions) override;
   bool GetDesktops(std::vector<rtc::DesktopDescription>* descriptions) override;
+  VideoCapturer* CreateScreenCapturer(
+      const ScreencastSource& source) const override;
 
   VideoCapturer* CreateWindowCapturer(rtc::WindowId window);
   VideoCapturer* CreateDesktopCapturer(rtc::DesktopId desktop);
@@ -61,6 +65,7 @@ class StubDeviceManager : public DeviceManagerInterface {
   std::vector<Device> output_devices_;
   std::vector<Device> vidcap_devices_;
   std::map<std::string, VideoFormat> max_formats_;
+  std::unique_ptr<ScreenCapturerFactory> screen_capturer_factory_;
 };
 
 }  // namespace cricket

@@ -115,6 +115,31 @@ TEST(StubDeviceManagerTest, FakeWindowDesktopAndCapturers) {
   EXPECT_TRUE(manager.max_formats().empty());
 }
 
+class CountingScreenFactory : public ScreenCapturerFactory {
+ public:
+  explicit CountingScreenFactory(int* made) : made_(made) {}
+  VideoCapturer* Create(const ScreencastSource&) override {
+    ++*made_;
+    return new rtc::RefCountedObject<StubVideoCapturer>();
+  }
+
+ private:
+  int* made_;
+};
+
+TEST(StubDeviceManagerTest, ScreenCapturersFromTheFactoryWhenOneIsSet) {
+  StubDeviceManager manager;
+  ScreencastSource source;
+  rtc::scoped_refptr<VideoCapturer> stub(manager.CreateScreenCapturer(source));
+  EXPECT_TRUE(stub);
+  int made = 0;
+  manager.SetScreenCapturerFactory(new CountingScreenFactory(&made));
+  rtc::scoped_refptr<VideoCapturer> made_one(
+      manager.CreateScreenCapturer(source));
+  EXPECT_TRUE(made_one);
+  EXPECT_EQ(1, made);
+}
+
 class DestroyWatcher : public sigslot::has_slots<> {
  public:
   void OnDestroyed(StubVideoCapturer* capturer) { destroyed = capturer; }
