@@ -3,6 +3,7 @@
 // the pattern's barcode, converted to PNG by ffmpeg, reads back in zbarimg
 // as the elapsed time.
 
+#include <glob.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "webrtc/base/refcount.h"
 #include "webrtc/base/scoped_ref_ptr.h"
 #include "webrtc/base/testing/fake_clock.h"
+#include "webrtc/base/thread.h"
 #include "webrtc/modules/video_capture/testing/virtual_cameras.h"
 
 namespace cricket {
@@ -167,6 +169,40 @@ TEST(DevicesIntegrationTest, ThePatternsBarcodeReadsBackAsTheElapsedTime) {
   EXPECT_EQ("00000000", ReadBarcode(0, folder));
   // 0.25 s: 0250000, sum 3*0 + 2 + 3*5 = 17, check 3.
   EXPECT_EQ("02500003", ReadBarcode(250, folder));
+}
+
+// A real camera, when the machine has one: listed, opened by name and
+// delivering a frame on the thread that started it.
+TEST(DevicesIntegrationTest, ARealCameraDeliversWhenThereIsOne) {
+  glob_t nodes;
+  const bool any = glob("/dev/video*", 0, nullptr, &nodes) == 0;
+  globfree(&nodes);
+  if (!any)
+    GTEST_SKIP() << "no /dev/video* node";
+  Win32DeviceManager manager;
+  std::vector<Device> devices;
+  ASSERT_TRUE(manager.GetVideoCaptureDevices(&devices));
+  if (devices.empty())
+    GTEST_SKIP() << "no capture node among /dev/video*";
+  rtc::Thread start_thread;
+  start_thread.Start();
+  FrameCollector collector;
+  collector.wanted = 1;
+  rtc::scoped_refptr<VideoCapturer> capturer;
+  const bool started = start_thread.Invoke<bool>([&] {
+    capturer = manager.CreateVideoCapturer(devices[0]);
+    if (!capturer || capturer->GetSupportedFormats()->empty())
+      return false;
+    capturer->SignalFrameCaptured.connect(&collector,
+                                          &FrameCollector::OnFrame);
+    return capturer->StartCapturing(capturer->GetSupportedFormats()->at(0));
+  });
+  ASSERT_TRUE(started) << devices[0].name;
+  EXPECT_TRUE(collector.done.Wait(5000)) << devices[0].name;
+  start_thread.Invoke<void>([&] {
+    capturer->Stop();
+    capturer = nullptr;
+  });
 }
 
 }  // namespace
