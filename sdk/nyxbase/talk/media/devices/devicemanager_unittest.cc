@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -462,6 +464,33 @@ TEST_F(Win32DeviceManagerTest, ChangesAreSignalledOnTheInitThread) {
   AddCamera("Late", "/dev/v4l/by-id/usb-late-video-index0", "");
   init_thread.ProcessMessages(50);
   EXPECT_EQ(3, counter.changes);
+}
+
+TEST_F(Win32DeviceManagerTest, ListsWhileCamerasComeAndGo) {
+  rtc::Thread init_thread;
+  rtc::ScopedCurrentThread current(&init_thread);
+  ChangeCounter counter;
+  manager_.SignalDevicesChange.connect(&counter, &ChangeCounter::OnChange);
+  ASSERT_TRUE(manager_.Init());
+  std::atomic<bool> done(false);
+  std::thread plugger([&] {
+    for (int i = 0; i < 50; ++i) {
+      const std::string path =
+          "/dev/v4l/by-id/usb-hot" + std::to_string(i % 3) + "-video-index0";
+      AddCamera("Hot " + std::to_string(i % 3), path, "usb#vid_0001&pid_0002");
+      cameras_->RemoveDevice(path);
+    }
+    done = true;
+  });
+  while (!done.load()) {
+    std::vector<Device> devices;
+    ASSERT_TRUE(manager_.GetVideoCaptureDevices(&devices));
+    EXPECT_LE(devices.size(), 1u);
+    init_thread.ProcessMessages(0);
+  }
+  plugger.join();
+  ASSERT_TRUE(RunUntil(&init_thread, [&] { return counter.changes >= 100; }));
+  manager_.Terminate();
 }
 
 }  // namespace

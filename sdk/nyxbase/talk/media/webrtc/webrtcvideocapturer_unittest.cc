@@ -1,5 +1,6 @@
 #include "talk/media/webrtc/webrtcvideocapturer.h"
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -326,6 +327,36 @@ TEST_F(WebRtcVideoCapturerTest, FallsBackToTheRequestedFormatInI420) {
   EXPECT_TRUE(capturer_->GetBestCaptureFormat(
       VideoFormat(640, 480, 33333333, FOURCC_YUY2), &best));
   EXPECT_EQ(VideoFormat(640, 480, 33333333, FOURCC_YUY2), best);
+}
+
+TEST_F(WebRtcVideoCapturerTest, StopsWhileTheCameraThreadDelivers) {
+  ASSERT_TRUE(capturer_->Init(Device("Cam", "cam-id")));
+  const std::vector<uint8_t> sample = Yuy2Sample(640, 480);
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_EQ(CS_STARTING,
+              capturer_->Start(VideoFormat(640, 480, 33333333, FOURCC_YUY2)));
+    std::atomic<bool> stop(false);
+    std::atomic<int> delivered(0);
+    std::thread camera([&] {
+      while (!stop.load()) {
+        if (cameras_->Deliver(kCamPath, sample.data(), sample.size()))
+          ++delivered;
+        else
+          std::this_thread::yield();
+      }
+    });
+    while (delivered.load() < 3)
+      std::this_thread::yield();
+    Drain();
+    capturer_->Stop();
+    stop = true;
+    camera.join();
+    // Nothing queued before the stop arrives after it.
+    const int seen = recorder_.captured;
+    Drain();
+    EXPECT_EQ(seen, recorder_.captured);
+  }
+  EXPECT_GT(recorder_.captured, 0);
 }
 
 }  // namespace
