@@ -3,6 +3,7 @@
 #include "src/nyxbase/rtlogmessage.h"
 #include "webrtc/base/fileutils.h"
 #include "webrtc/modules/audio_coding/codecs/audio_decoder.h"
+#include "webrtc/modules/audio_device/audio_device_options.h"
 #include "webrtc/modules/video_coding/codecs/interface/video_codec_options.h"
 #include "webrtc/base/pathutils.h"
 #include "webrtc/base/ssladapter.h"
@@ -17,8 +18,9 @@ enum class Kind { kFloat, kInt, kBool, kString };
 
 // The values, in the library's static storage. Atomics of constant
 // initialisation: set before any constructor runs.
-std::atomic<float> g_playout_scale(1.0f);
-std::atomic<float> g_record_scale(1.0f);
+// The two gains live with the audio device layer, which applies them.
+using webrtc::g_playout_scale;
+using webrtc::g_record_scale;
 std::atomic<int> g_delay_offset(0);
 std::atomic<bool> g_aec(true);
 std::atomic<bool> g_da_echo(false);

@@ -119,10 +119,19 @@ TEST(RtTimeValueTest, ClocksFollowTheRuntimeClock) {
   EXPECT_EQ(nanos + 0x200 * 1000000ULL, CRtTimeValue::TimeNanos());
 }
 
+// The wall clock's seconds read the fine way: time() reads the coarse
+// clock, which can still show the previous second a few ms after
+// gettimeofday has moved on.
+time_t WallSeconds() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return ts.tv_sec;
+}
+
 TEST(RtTimeValueTest, TimeOfDayIsTheWallClock) {
-  const time_t before = time(nullptr);
+  const time_t before = WallSeconds();
   const CRtTimeValue now = CRtTimeValue::GetTimeOfDay();
-  const time_t after = time(nullptr);
+  const time_t after = WallSeconds();
   EXPECT_GE(now.GetSec(), before);
   EXPECT_LE(now.GetSec(), after);
   EXPECT_GE(now.GetUsec(), 0);
@@ -130,9 +139,9 @@ TEST(RtTimeValueTest, TimeOfDayIsTheWallClock) {
 
   // The local time as "%04d%02d%02d_%02d%02d%02d", taken within the two
   // readings around it.
-  const time_t first = time(nullptr);
+  const time_t first = WallSeconds();
   const std::string text = CRtTimeValue::getTimeOfDayString();
-  const time_t last = time(nullptr);
+  const time_t last = WallSeconds();
   bool matched = false;
   for (time_t t = first; t <= last; ++t) {
     struct tm local;

@@ -9,6 +9,7 @@
 //   ModuleLoopback::LinkConfig link;
 //   link.delay_ms = 20;
 //   link.loss_percent = 5;
+//   link.duplicate_percent = 2;
 //   ModuleLoopback loop(&clock, link, link, "/tmp/x/call.pcap");
 //   config_a.outgoing_transport = loop.transport(ModuleLoopback::kA);
 //   ... create modules a and b with their configurations ...
@@ -66,6 +67,10 @@ class ModuleLoopback {
     // overtake them.
     int reorder_percent = 0;
     int64_t reorder_delay_ms = 5;
+    // These RTP datagrams arrive twice, the copy |duplicate_delay_ms| after
+    // the original (0 keeps the generator's sequence of earlier runs).
+    int duplicate_percent = 0;
+    int64_t duplicate_delay_ms = 1;
     uint32_t seed = 1;
   };
 
@@ -75,6 +80,7 @@ class ModuleLoopback {
     int rtcp_sent = 0;
     int rtcp_lost = 0;
     int reordered = 0;
+    int duplicated = 0;
   };
 
   // The ports the pcap shows: A sends RTP from 5004 and RTCP from 5005, B
@@ -216,6 +222,18 @@ class ModuleLoopback {
       deliver_ms += link->config_.reorder_delay_ms;
       link->stats.reordered++;
     }
+    Enqueue(link, deliver_ms, rtcp, bytes, len);
+    if (!rtcp && link->config_.duplicate_percent > 0 &&
+        link->NextPercent() < link->config_.duplicate_percent) {
+      Enqueue(link, deliver_ms + link->config_.duplicate_delay_ms, rtcp, bytes,
+              len);
+      link->stats.duplicated++;
+    }
+    return static_cast<int>(len);
+  }
+
+  void Enqueue(Link* link, int64_t deliver_ms, bool rtcp, const uint8_t* bytes,
+               size_t len) {
     Datagram d{deliver_ms, next_order_++, rtcp,
                std::vector<uint8_t>(bytes, bytes + len)};
     // Keep each queue sorted by delivery time, then by sending order.
@@ -223,7 +241,6 @@ class ModuleLoopback {
     while (it != link->queue.begin() && (it - 1)->deliver_ms > deliver_ms)
       --it;
     link->queue.insert(it, std::move(d));
-    return static_cast<int>(len);
   }
 
   bool PopDue(Datagram* out, Endpoint* to) {

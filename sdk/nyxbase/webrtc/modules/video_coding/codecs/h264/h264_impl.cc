@@ -240,7 +240,18 @@ int32_t H264EncoderImpl::Encode(
   picture.pData[0] = const_cast<uint8_t*>(frame.buffer(kYPlane));
   picture.pData[1] = const_cast<uint8_t*>(frame.buffer(kUPlane));
   picture.pData[2] = const_cast<uint8_t*>(frame.buffer(kVPlane));
-  picture.uiTimeStamp = frame.timestamp();
+  // The library keeps its rate control on a millisecond clock: handed the
+  // 90 kHz RTP time stamp as it is, it saw a fraction of the real frame
+  // rate (and time running backwards after the wrap) and skipped frames.
+  if (!timestamp_started_) {
+    timestamp_started_ = true;
+    unwrapped_timestamp_ = frame.timestamp();
+  } else {
+    unwrapped_timestamp_ +=
+        static_cast<int32_t>(frame.timestamp() - last_timestamp_);
+  }
+  last_timestamp_ = frame.timestamp();
+  picture.uiTimeStamp = unwrapped_timestamp_ / 90;
 
   SFrameBSInfo info;
   memset(&info, 0, sizeof(info));

@@ -57,6 +57,11 @@ class H264EncoderImpl : public H264Encoder {
   // (it skipped the frame).
   bool key_frame_pending_;
   RTPFragmentationHeader fragmentation_;
+  // The frames' 90 kHz RTP time stamps unwrapped past 2^32, for the
+  // library's millisecond clock.
+  bool timestamp_started_ = false;
+  int64_t unwrapped_timestamp_ = 0;
+  uint32_t last_timestamp_ = 0;
 };
 
 class H264DecoderImpl : public H264Decoder {

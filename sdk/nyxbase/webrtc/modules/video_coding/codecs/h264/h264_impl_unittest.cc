@@ -70,7 +70,9 @@ class RecordingLibraryEncoder : public ISVCEncoder {
     return 0;
   }
   int EXTAPI Uninitialize() override { return 0; }
-  int EXTAPI EncodeFrame(const SSourcePicture*, SFrameBSInfo* info) override {
+  int EXTAPI EncodeFrame(const SSourcePicture* picture,
+                         SFrameBSInfo* info) override {
+    picture_times.push_back(picture->uiTimeStamp);
     if (outputs.empty()) {
       info->eFrameType = videoFrameTypeSkip;
       return 0;
@@ -132,6 +134,7 @@ class RecordingLibraryEncoder : public ISVCEncoder {
   int present_target = 0;
   std::vector<std::string> set_options;
   std::vector<Output> outputs;
+  std::vector<long long> picture_times;
 
  private:
   Output current;
@@ -328,6 +331,28 @@ TEST(H264EncoderTest, EncodeRefusesWithoutInitFrameOrCallback) {
   ASSERT_EQ(0, encoder.InitEncode(&s, 1, 1200));
   EXPECT_EQ(-4, encoder.Encode(VideoFrame(), nullptr, nullptr));
   EXPECT_EQ(-7, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
+}
+
+// The library's clock is in milliseconds: 90 kHz RTP time stamps are
+// divided down and unwrapped past 2^32, so time keeps running forward.
+TEST(H264EncoderTest, LibraryClockIsMillisecondsAcrossTheTimestampWrap) {
+  ScriptedH264Encoder encoder;
+  VideoCodecSettings s = Settings(160, 128, 400, 0);
+  ASSERT_EQ(0, encoder.InitEncode(&s, 1, 1200));
+  testing::EncodedFileWriter sink("", "", 160, 128);
+  encoder.RegisterEncodedImageCallback(&sink);
+  test::FrameGenerator generator(160, 128);
+  uint32_t rtp = 0xFFFFFFFFu - 2 * 3000 + 1;  // the third frame wraps
+  for (int i = 0; i < 5; ++i, rtp += 3000) {
+    VideoFrame frame = generator.NextFrame();
+    frame.set_timestamp(rtp);
+    ASSERT_EQ(0, encoder.Encode(frame, nullptr, nullptr));
+  }
+  const std::vector<long long>& t = encoder.library.picture_times;
+  ASSERT_EQ(5u, t.size());
+  EXPECT_EQ((0xFFFFFFFFLL - 6000 + 1) / 90, t[0]);
+  for (size_t i = 1; i < t.size(); ++i)
+    EXPECT_NEAR(33, t[i] - t[i - 1], 1) << i;
 }
 
 // Through the real library: temporal ids follow the four-layer pattern.

@@ -1,0 +1,50 @@
+#include "nyx_os/audio_system.h"
+
+#include <atomic>
+
+#include "alsa_audio_system.h"
+
+namespace nyx_os {
+
+AudioStream::~AudioStream() {}
+AudioSystem::~AudioSystem() {}
+KeyPressProvider::~KeyPressProvider() {}
+
+namespace {
+
+std::atomic<AudioSystem*> g_installed_audio(nullptr);
+std::atomic<KeyPressProvider*> g_installed_keys(nullptr);
+
+// Without a window system to ask, no key was ever pressed.
+class NoKeyPressProvider : public KeyPressProvider {
+ public:
+  bool KeyPressedSinceLastQuery() override { return false; }
+};
+
+}  // namespace
+
+AudioSystem* CurrentAudioSystem() {
+  AudioSystem* installed = g_installed_audio;
+  if (installed)
+    return installed;
+  static AudioSystem* const alsa = CreateAlsaAudioSystem();
+  return alsa;
+}
+
+AudioSystem* SetAudioSystem(AudioSystem* system) {
+  return g_installed_audio.exchange(system);
+}
+
+KeyPressProvider* CurrentKeyPressProvider() {
+  KeyPressProvider* installed = g_installed_keys;
+  if (installed)
+    return installed;
+  static NoKeyPressProvider none;
+  return &none;
+}
+
+KeyPressProvider* SetKeyPressProvider(KeyPressProvider* provider) {
+  return g_installed_keys.exchange(provider);
+}
+
+}  // namespace nyx_os

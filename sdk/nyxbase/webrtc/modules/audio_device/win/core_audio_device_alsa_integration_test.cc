@@ -1,0 +1,181 @@
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "nyx_os/audio_system.h"
+#include "webrtc/modules/audio_device/audio_device_impl.h"
+#include "webrtc/modules/audio_device/testing/recording_audio_transport.h"
+#include "webrtc/system_wrappers/include/sleep.h"
+#include "webrtc/system_wrappers/include/tick_util.h"
+
+namespace webrtc {
+namespace {
+
+// The module over the Core Audio device on the real sound system (ALSA),
+// with a user configuration whose PCMs are files over ALSA's null device:
+// no sound card is needed.
+class CoreAudioAlsaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = ::testing::TempDir() + "alsa_home_" + std::to_string(getpid());
+    ASSERT_EQ(0, system(("mkdir -p " + dir_).c_str()));
+    // Two seconds of a 48 kHz stereo ramp for the capture side.
+    std::vector<int16_t> ramp(2 * 48000 * 2);
+    for (size_t i = 0; i < ramp.size(); ++i)
+      ramp[i] = static_cast<int16_t>(i % 30000);
+    std::ofstream(dir_ + "/in.raw", std::ios::binary)
+        .write(reinterpret_cast<const char*>(ramp.data()), ramp.size() * 2);
+    std::ofstream(dir_ + "/.asoundrc")
+        << "pcm.nyxout {\n  type file\n  slave.pcm \"null\"\n  file \"" << dir_
+        << "/out.raw\"\n  format \"raw\"\n"
+           "  hint { show on description \"Nyx test speaker\" }\n}\n"
+        << "pcm.nyxin {\n  type file\n  slave.pcm \"null\"\n  file "
+           "\"/dev/null\"\n"
+           "  infile \""
+        << dir_
+        << "/in.raw\"\n  format \"raw\"\n"
+           "  hint { show on description \"Nyx test microphone\" }\n}\n";
+    setenv("HOME", dir_.c_str(), 1);
+    adm_ =
+        AudioDeviceModuleImpl::Create(0, AudioDeviceModule::kWindowsCoreAudio);
+    ASSERT_TRUE(adm_);
+    adm_->AddRef();
+    ASSERT_EQ(0, adm_->Init());
+  }
+  void TearDown() override {
+    if (adm_) {
+      adm_->StopPlayout();
+      adm_->StopRecording();
+      adm_->Terminate();
+      adm_->Release();
+    }
+    // The output file grows with every frame played: never leave it.
+    if (!dir_.empty())
+      system(("rm -rf " + dir_).c_str());
+  }
+
+  int Find(bool render, const std::string& guid_wanted) {
+    const int count =
+        render ? adm_->PlayoutDevices() : adm_->RecordingDevices();
+    for (int i = 0; i < count; ++i) {
+      char name[kAdmMaxDeviceNameSize];
+      char guid[kAdmMaxGuidSize];
+      const int r = render ? adm_->PlayoutDeviceName(i, name, guid)
+                           : adm_->RecordingDeviceName(i, name, guid);
+      if (r == 0 && guid_wanted == guid)
+        return i;
+    }
+    return -1;
+  }
+
+  static bool WaitUntil(const std::function<bool()>& condition) {
+    const int64_t end = TickTime::MillisecondTimestamp() + 10000;
+    while (!condition()) {
+      if (TickTime::MillisecondTimestamp() > end)
+        return false;
+      SleepMs(2);
+    }
+    return true;
+  }
+
+  std::string dir_;
+  AudioDeviceModule* adm_ = nullptr;
+};
+
+// Answers playout with a continuous 1 kHz tone at half of full scale.
+class ToneTransport : public testing::RecordingAudioTransport {
+ public:
+  int32_t OnPlayoutDataNeeded(uint32_t n_samples,
+                              uint8_t,
+                              uint8_t n_channels,
+                              uint32_t samples_per_sec,
+                              void* audio_samples,
+                              uint32_t& n_samples_out,
+                              int64_t*,
+                              int64_t*) override {
+    int16_t* out = static_cast<int16_t*>(audio_samples);
+    for (uint32_t f = 0; f < n_samples; ++f) {
+      const int16_t v = static_cast<int16_t>(lround(
+          16384 * sin(2 * M_PI * 1000.0 * (frames_ + f) / samples_per_sec)));
+      for (int c = 0; c < n_channels; ++c)
+        out[f * n_channels + c] = v;
+    }
+    frames_ += n_samples;
+    n_samples_out = n_samples;
+    return 0;
+  }
+  std::atomic<int64_t> frames_{0};
+};
+
+TEST_F(CoreAudioAlsaTest, PlaysAToneIntoTheFilePcm) {
+  const int index = Find(true, "nyxout");
+  if (index < 0)
+    GTEST_SKIP() << "ALSA does not list the test PCM";
+  ToneTransport tone;
+  adm_->RegisterAudioCallback(&tone);
+  ASSERT_EQ(0, adm_->SetPlayoutDevice(static_cast<uint16_t>(index)));
+  ASSERT_EQ(0, adm_->InitPlayout());
+  uint32_t rate = 0;
+  adm_->PlayoutSampleRate(&rate);
+  ASSERT_EQ(48000u, rate);
+  ASSERT_EQ(0, adm_->StartPlayout());
+  ASSERT_TRUE(WaitUntil([&] { return tone.frames_ >= 60000; }));
+  ASSERT_EQ(0, adm_->StopPlayout());
+  adm_->RegisterAudioCallback(nullptr);
+
+  // Level and frequency of one second after the start-up silence.
+  const std::string command = "sox -t raw -r 48000 -e signed -b 16 -c 2 " +
+                              dir_ + "/out.raw -n remix 1 trim 0.1 1 stat 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_TRUE(pipe);
+  std::string report;
+  char line[256];
+  while (fgets(line, sizeof(line), pipe))
+    report += line;
+  pclose(pipe);
+  double rms = 0;
+  double frequency = 0;
+  const size_t r = report.find("RMS     amplitude:");
+  const size_t f = report.find("Rough   frequency:");
+  ASSERT_NE(std::string::npos, r) << report;
+  ASSERT_NE(std::string::npos, f) << report;
+  rms = atof(report.c_str() + r + strlen("RMS     amplitude:"));
+  frequency = atof(report.c_str() + f + strlen("Rough   frequency:"));
+  // A sine of half of full scale: RMS 0.5 / sqrt(2).
+  EXPECT_NEAR(0.3536, rms, 0.01) << report;
+  EXPECT_NEAR(1000, frequency, 20) << report;
+}
+
+TEST_F(CoreAudioAlsaTest, CaptureDeliversOneBlockPer480FramesRead) {
+  const int index = Find(false, "nyxin");
+  if (index < 0)
+    GTEST_SKIP() << "ALSA does not list the test PCM";
+  testing::RecordingAudioTransport transport;
+  adm_->RegisterAudioCallback(&transport);
+  ASSERT_EQ(0, adm_->SetRecordingDevice(static_cast<uint16_t>(index)));
+  ASSERT_EQ(0, adm_->InitRecording());
+  ASSERT_EQ(0, adm_->StartRecording());
+  ASSERT_TRUE(WaitUntil([&] { return transport.RecordedCount() >= 50; }));
+  ASSERT_EQ(0, adm_->StopRecording());
+  adm_->RegisterAudioCallback(nullptr);
+  // Every delivery is one 10 ms block of the negotiated format; the null
+  // device captures silence (the file plugin's input file is not read back
+  // on this ALSA version, so the content cannot be followed).
+  const auto blocks = transport.Recorded();
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    ASSERT_EQ(480u, blocks[b].n_samples) << b;
+    ASSERT_EQ(2, blocks[b].channels) << b;
+    ASSERT_EQ(48000u, blocks[b].sample_rate) << b;
+    ASSERT_EQ(960u, blocks[b].samples.size()) << b;
+  }
+}
+
+}  // namespace
+}  // namespace webrtc

@@ -1,0 +1,378 @@
+#include "webrtc/modules/audio_device/win/core_audio_device.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "nyx_os/virtual_audio_system.h"
+#include "webrtc/modules/audio_device/audio_device_impl.h"
+#include "webrtc/modules/audio_device/testing/audio_device_observer_spy.h"
+#include "webrtc/modules/audio_device/testing/recording_audio_transport.h"
+#include "webrtc/system_wrappers/include/sleep.h"
+#include "webrtc/system_wrappers/include/tick_util.h"
+
+namespace webrtc {
+namespace {
+
+using nyx_os::AudioDirection;
+using nyx_os::AudioFormat;
+using nyx_os::VirtualAudioSystem;
+using testing::AudioDeviceObserverSpy;
+using testing::RecordingAudioTransport;
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  const int64_t end = TickTime::MillisecondTimestamp() + 5000;
+  while (!condition()) {
+    if (TickTime::MillisecondTimestamp() > end)
+      return false;
+    SleepMs(1);
+  }
+  return true;
+}
+
+VirtualAudioSystem::Endpoint Endpoint(AudioDirection direction,
+                                      const std::string& id,
+                                      std::vector<AudioFormat> formats) {
+  VirtualAudioSystem::Endpoint e;
+  e.direction = direction;
+  e.id = id;
+  e.name = id + " friendly";
+  e.formats = std::move(formats);
+  return e;
+}
+
+// A virtual system installed for the test's lifetime with one speaker and
+// one microphone, and a module over the Core Audio device.
+class CoreAudioDeviceTest : public ::testing::Test {
+ protected:
+  CoreAudioDeviceTest() {
+    previous_ = nyx_os::SetAudioSystem(&system_);
+    auto speaker = Endpoint(AudioDirection::kRender, "spk", {{48000, 2}});
+    speaker.latency_ms = 5;
+    speaker.loopback_format = {48000, 2};
+    system_.AddEndpoint(speaker);
+    auto mic = Endpoint(AudioDirection::kCapture, "mic", {{16000, 1}});
+    mic.source = VirtualAudioSystem::Constant(1000);
+    system_.AddEndpoint(mic);
+  }
+  ~CoreAudioDeviceTest() override {
+    if (adm_) {
+      adm_->StopRecording();
+      adm_->StopPlayout();
+      adm_->Terminate();
+      adm_->Release();
+    }
+    nyx_os::SetAudioSystem(previous_);
+  }
+
+  void CreateModule() {
+    adm_ =
+        AudioDeviceModuleImpl::Create(5, AudioDeviceModule::kWindowsCoreAudio);
+    ASSERT_TRUE(adm_);
+    adm_->AddRef();
+    adm_->RegisterAudioCallback(&transport_);
+    ASSERT_EQ(0, adm_->Init());
+  }
+
+  void StartRecording() {
+    ASSERT_EQ(0, adm_->SetRecordingDevice(uint16_t{0}));
+    ASSERT_EQ(0, adm_->InitRecording());
+    ASSERT_EQ(0, adm_->StartRecording());
+  }
+
+  // Advances device time by |ms| and waits until |blocks| recorded blocks
+  // arrived in all.
+  void AdvanceAndWaitForBlocks(int ms, size_t blocks) {
+    for (int i = 0; i < ms; i += 10) {
+      const size_t expected = std::min(blocks, transport_.RecordedCount() + 1);
+      system_.Advance(10);
+      ASSERT_TRUE(
+          WaitUntil([&] { return transport_.RecordedCount() >= expected; }));
+    }
+    ASSERT_TRUE(
+        WaitUntil([&] { return transport_.RecordedCount() >= blocks; }));
+  }
+
+  // Advances 10 ms at a time, each time until the capture thread has read
+  // the microphone's frames; blocks may be dropped on the way.
+  void AdvanceDraining(int ms) {
+    for (int i = 0; i < ms; i += 10) {
+      system_.Advance(10);
+      ASSERT_TRUE(WaitUntil([&] { return system_.QueuedFrames("mic") == 0; }));
+    }
+  }
+
+  VirtualAudioSystem system_;
+  nyx_os::AudioSystem* previous_ = nullptr;
+  AudioDeviceModule* adm_ = nullptr;
+  RecordingAudioTransport transport_;
+};
+
+TEST_F(CoreAudioDeviceTest, ModuleReportsTheCoreAudioLayerAndItsEndpoints) {
+  CreateModule();
+  AudioDeviceModule::AudioLayer layer = AudioDeviceModule::kDummyAudio;
+  ASSERT_EQ(0, adm_->ActiveAudioLayer(&layer));
+  EXPECT_EQ(AudioDeviceModule::kWindowsCoreAudio, layer);
+  EXPECT_EQ(1, adm_->PlayoutDevices());
+  EXPECT_EQ(1, adm_->RecordingDevices());
+  char name[kAdmMaxDeviceNameSize];
+  char guid[kAdmMaxGuidSize];
+  ASSERT_EQ(0, adm_->PlayoutDeviceName(0, name, guid));
+  EXPECT_STREQ("spk friendly", name);
+  EXPECT_STREQ("spk", guid);
+  EXPECT_EQ(-1, adm_->PlayoutDeviceName(1, name, guid));
+}
+
+TEST_F(CoreAudioDeviceTest, IndexMinusOneNamesTheDefaultEndpointOfTheRole) {
+  system_.AddEndpoint(
+      Endpoint(AudioDirection::kRender, "headset", {{16000, 1}}));
+  system_.SetDefault(AudioDirection::kRender,
+                     nyx_os::AudioRole::kCommunications, "headset");
+  CoreAudioDevice device(1);
+  device.Init();
+  char name[kAdmMaxDeviceNameSize];
+  char guid[kAdmMaxGuidSize];
+  ASSERT_EQ(0, device.PlayoutDeviceName(0xFFFF, name, guid));
+  EXPECT_STREQ("spk", guid);
+  ASSERT_EQ(0, device.SetPlayoutDevice(
+                   AudioDeviceModule::kDefaultCommunicationDevice));
+  ASSERT_EQ(0, device.PlayoutDeviceName(0xFFFF, name, guid));
+  EXPECT_STREQ("headset", guid);
+}
+
+TEST_F(CoreAudioDeviceTest, FormatWalkTakesTheFirstRateThenChannelPreference) {
+  struct Case {
+    std::vector<AudioFormat> formats;
+    bool stereo;
+    AudioFormat expected;
+    int buffer_frames;
+  } cases[] = {
+      {{{44100, 2}}, true, {44100, 2}, 1323},  // 30 ms at 44.1 kHz
+      {{{48000, 1}, {44100, 2}}, false, {48000, 1}, 960},
+      {{{48000, 1}, {44100, 2}}, true, {48000, 1}, 960},
+      {{{48000, 2}, {48000, 1}}, false, {48000, 1}, 960},
+      {{{48000, 2}, {48000, 1}}, true, {48000, 2}, 960},
+      {{{8000, 1}, {96000, 2}, {16000, 2}}, true, {16000, 2}, 320},
+      {{{32000, 2}, {8000, 1}}, false, {32000, 2}, 640},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = "out" + std::to_string(n++);
+    system_.AddEndpoint(Endpoint(AudioDirection::kRender, id, c.formats));
+    CoreAudioDevice device(1);
+    AudioDeviceBuffer buffer;
+    device.AttachAudioBuffer(&buffer);
+    device.Init();
+    const int16_t index = device.PlayoutDevices() - 1;
+    ASSERT_EQ(0, device.SetPlayoutDevice(static_cast<uint16_t>(index)));
+    device.SetStereoPlayout(c.stereo);
+    ASSERT_EQ(0, device.InitPlayout()) << id;
+    EXPECT_EQ(static_cast<uint32_t>(c.expected.sample_rate),
+              buffer.PlayoutSampleRate())
+        << id;
+    EXPECT_EQ(c.expected.channels, buffer.PlayoutChannels()) << id;
+  }
+  // No acceptable format: the endpoint cannot play.
+  system_.AddEndpoint(Endpoint(AudioDirection::kRender, "odd", {{22050, 2}}));
+  CoreAudioDevice device(1);
+  device.Init();
+  ASSERT_EQ(0, device.SetPlayoutDevice(
+                   static_cast<uint16_t>(device.PlayoutDevices() - 1)));
+  bool available = true;
+  EXPECT_EQ(0, device.PlayoutIsAvailable(available));
+  EXPECT_FALSE(available);
+}
+
+TEST_F(CoreAudioDeviceTest, CaptureDeliversOneBlockPer10msOfDeviceTime) {
+  CreateModule();
+  StartRecording();
+  EXPECT_TRUE(adm_->Recording());
+  AdvanceAndWaitForBlocks(100, 10);
+  const auto blocks = transport_.Recorded();
+  ASSERT_EQ(10u, blocks.size());
+  EXPECT_EQ(160u, blocks[0].n_samples);
+  EXPECT_EQ(16000u, blocks[0].sample_rate);
+  EXPECT_EQ(1000, blocks[9].samples[159]);
+  EXPECT_EQ(0, adm_->StopRecording());
+  EXPECT_FALSE(adm_->Recording());
+}
+
+TEST_F(CoreAudioDeviceTest, RenderStartsOnSilenceAndPlaysTheTransportsAudio) {
+  CreateModule();
+  transport_.SetPlayoutAnswer(1234, -1);
+  ASSERT_EQ(0, adm_->InitPlayout());
+  ASSERT_EQ(0, adm_->StartPlayout());
+  // Latency 5 + period 10 + 10 ms per block in the 20 ms buffer.
+  uint16_t delay = 0;
+  ASSERT_EQ(0, adm_->PlayoutDelay(&delay));
+  EXPECT_EQ(35, delay);
+  // Each 10 ms played makes room for one block, which the thread fetches.
+  for (int i = 1; i <= 4; ++i) {
+    system_.Advance(10);
+    ASSERT_TRUE(WaitUntil([&] { return transport_.PlayoutRequests() >= i; }));
+  }
+  ASSERT_EQ(40u * 48 * 2, system_.Rendered("spk").size());
+  const std::vector<int16_t> rendered = system_.Rendered("spk");
+  EXPECT_EQ(0, rendered[0]);
+  EXPECT_EQ(0, rendered[960 * 2 - 1]);
+  EXPECT_EQ(1234, rendered[960 * 2]);
+  EXPECT_EQ(0, adm_->StopPlayout());
+  EXPECT_EQ(0, system_.OpenStreams());
+}
+
+TEST_F(CoreAudioDeviceTest, AStalledMicrophoneRaisesOneRecordingError) {
+  CreateModule();
+  AudioDeviceObserverSpy spy;
+  adm_->RegisterEventObserver(&spy);
+  StartRecording();
+  AdvanceAndWaitForBlocks(10, 1);
+  system_.Modify("mic",
+                 [](VirtualAudioSystem::Endpoint* e) { e->stalled = true; });
+  system_.Advance(499);
+  SleepMs(5);
+  adm_->Process();
+  EXPECT_TRUE(spy.Errors().empty());
+  system_.Advance(1);
+  ASSERT_TRUE(WaitUntil([&] {
+    adm_->Process();
+    return !spy.Errors().empty();
+  }));
+  adm_->Process();
+  EXPECT_EQ(std::vector<int>{AudioDeviceObserver::kRecordingError},
+            spy.Errors());
+}
+
+TEST_F(CoreAudioDeviceTest, VolumeUsesThe255ScaleWithItsRounding) {
+  struct Case {
+    float scalar;
+    uint32_t volume;
+  } cases[] = {{0.0f, 0},    {1.0f, 255}, {0.5f, 128}, {0.3f, 77},
+               {0.298f, 76}, {0.2f, 51},  {0.001f, 0}, {0.002f, 1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(c.volume, CoreAudioDevice::ScalarToVolume(c.scalar)) << c.scalar;
+
+  CreateModule();
+  EXPECT_EQ(-1, adm_->SetMicrophoneVolume(128));  // microphone not initialised
+  ASSERT_EQ(0, adm_->InitMicrophone());
+  EXPECT_EQ(-1, adm_->SetMicrophoneVolume(256));
+  ASSERT_EQ(0, adm_->SetMicrophoneVolume(128));
+  uint32_t volume = 0;
+  ASSERT_EQ(0, adm_->MicrophoneVolume(&volume));
+  EXPECT_EQ(128u, volume);
+  ASSERT_EQ(0, adm_->InitSpeaker());
+  ASSERT_EQ(0, adm_->SetSpeakerMute(true));
+  bool mute = false;
+  ASSERT_EQ(0, adm_->SpeakerMute(&mute));
+  EXPECT_TRUE(mute);
+}
+
+TEST_F(CoreAudioDeviceTest, GainControlSeesTheMicrophoneLevelEachSecond) {
+  system_.Modify("mic",
+                 [](VirtualAudioSystem::Endpoint* e) { e->volume = 0.5f; });
+  CreateModule();
+  ASSERT_EQ(0, adm_->SetAGC(true));
+  StartRecording();
+  AdvanceAndWaitForBlocks(10, 1);
+  EXPECT_EQ(128u, transport_.Recorded()[0].mic_level);
+  system_.Modify("mic",
+                 [](VirtualAudioSystem::Endpoint* e) { e->volume = 0.2f; });
+  AdvanceAndWaitForBlocks(990, 100);
+  EXPECT_EQ(128u, transport_.Recorded()[99].mic_level);
+  AdvanceAndWaitForBlocks(10, 101);
+  EXPECT_EQ(51u, transport_.Recorded()[100].mic_level);
+}
+
+TEST(CoreAudioMixTest, MixesOrReplacesWithChannelConversionAndSaturation) {
+  const int16_t mic_mono[2] = {1000, 30000};
+  const int16_t spk_stereo[4] = {3000, 1000, 10000, 6000};
+  int16_t out[4];
+  CoreAudioDevice::BuildMixedBlock(mic_mono, 1, spk_stereo, 2, 2, true, out);
+  EXPECT_EQ(3000, out[0]);   // 1000 + (3000 + 1000) / 2
+  EXPECT_EQ(32767, out[1]);  // 30000 + 8000 saturates
+
+  const int16_t mic_stereo[4] = {100, 200, -30000, -30000};
+  const int16_t spk_mono[2] = {50, -5000};
+  CoreAudioDevice::BuildMixedBlock(mic_stereo, 2, spk_mono, 1, 2, true, out);
+  EXPECT_EQ(150, out[0]);
+  EXPECT_EQ(250, out[1]);
+  EXPECT_EQ(-32768, out[2]);
+  CoreAudioDevice::BuildMixedBlock(mic_stereo, 2, spk_mono, 1, 2, false, out);
+  EXPECT_EQ(50, out[0]);
+  EXPECT_EQ(50, out[1]);
+}
+
+TEST_F(CoreAudioDeviceTest, MixedSpeakerIsResampledAndAddedToTheMicrophone) {
+  system_.Modify("spk", [](VirtualAudioSystem::Endpoint* e) {
+    e->loopback_source = [](int64_t, int channel) -> int16_t {
+      return channel == 0 ? 3000 : 1000;
+    };
+  });
+  CreateModule();
+  StartRecording();
+  ASSERT_TRUE(adm_->MixSpeakerWithMicrophone(true, true));
+  AdvanceAndWaitForBlocks(200, 15);
+  const auto mixed = transport_.Recorded().back();
+  // 1000 from the microphone and the speaker's pair averaged to 2000, once
+  // the resampler has settled.
+  EXPECT_NEAR(3000, mixed.samples[80], 3);
+
+  ASSERT_TRUE(adm_->MixSpeakerWithMicrophone(false, false));
+  const size_t before = transport_.RecordedCount();
+  AdvanceAndWaitForBlocks(30, before + 3);
+  // Neither speaker nor microphone: silence.
+  EXPECT_EQ(0, transport_.Recorded().back().samples[80]);
+}
+
+TEST_F(CoreAudioDeviceTest, ReplacingTheMicrophoneDeliversTheDownmixedSpeaker) {
+  system_.Modify("spk", [](VirtualAudioSystem::Endpoint* e) {
+    e->loopback_source = [](int64_t, int channel) -> int16_t {
+      return channel == 0 ? 3000 : 1000;
+    };
+  });
+  CreateModule();
+  StartRecording();
+  ASSERT_TRUE(adm_->MixSpeakerWithMicrophone(true, false));
+  // Without a staged speaker block the first microphone block is dropped.
+  AdvanceDraining(200);
+  ASSERT_TRUE(WaitUntil([&] { return transport_.RecordedCount() >= 15; }));
+  EXPECT_NEAR(2000, transport_.Recorded().back().samples[80], 3);
+}
+
+}  // namespace
+}  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+// Start and stop on one thread while the process thread's Process and a
+// second thread's queries run: checked under ThreadSanitizer.
+TEST_F(CoreAudioDeviceTest, StartStopRacesProcessAndQueries) {
+  CreateModule();
+  std::atomic<bool> done(false);
+  std::thread process([&] {
+    while (!done) {
+      adm_->Process();
+      uint16_t delay = 0;
+      adm_->RecordingDelay(&delay);
+      adm_->PlayoutDelay(&delay);
+      adm_->Recording();
+      system_.Advance(1);
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(0, adm_->InitRecording());
+    ASSERT_EQ(0, adm_->StartRecording());
+    ASSERT_EQ(0, adm_->InitPlayout());
+    ASSERT_EQ(0, adm_->StartPlayout());
+    EXPECT_EQ(0, adm_->StopPlayout());
+    EXPECT_EQ(0, adm_->StopRecording());
+  }
+  done = true;
+  process.join();
+}
+
+}  // namespace
+}  // namespace webrtc

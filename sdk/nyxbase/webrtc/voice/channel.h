@@ -1,0 +1,330 @@
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "webrtc/common_audio/resampler/include/push_resampler.h"
+#include "webrtc/common_types.h"
+#include "webrtc/modules/audio_coding/main/acm2/audio_coding_module.h"
+#include "webrtc/modules/include/module_common_types.h"
+#include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
+#include "webrtc/modules/rtp_rtcp/include/remote_ntp_time_estimator.h"
+#include "webrtc/modules/rtp_rtcp/include/rtp_header_parser.h"
+#include "webrtc/modules/rtp_rtcp/include/rtp_payload_registry.h"
+#include "webrtc/modules/rtp_rtcp/include/rtp_receiver.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_impl.h"
+#include "webrtc/modules/utility/include/file_player.h"
+#include "webrtc/modules/utility/include/file_recorder.h"
+#include "webrtc/modules/utility/include/media_file_defines.h"
+#include "webrtc/modules/utility/include/process_thread.h"
+#include "webrtc/system_wrappers/include/critical_section_wrapper.h"
+#include "webrtc/voice/audio_conference_mixer_defines.h"
+#include "webrtc/voice/channel_rtcp_observer.h"
+#include "webrtc/voice/channel_state.h"
+#include "webrtc/voice/dtmf_inband.h"
+#include "webrtc/voice/dtmf_inband_queue.h"
+#include "webrtc/voice/speech_level_meter.h"
+#include "webrtc/voice/statistics.h"
+
+namespace webrtc {
+
+// Takes every decoded playout frame of a channel.
+class AudioFrameOutStream {
+ public:
+  virtual void Write(const AudioFrame& frame) = 0;
+
+ protected:
+  virtual ~AudioFrameOutStream() {}
+};
+
+namespace voe {
+
+class ChannelOwner;
+
+// What a channel takes from the engine's configuration.
+struct ChannelConfig {
+  // Jitter buffer capacity in packets (0: the default of 50; at least 20).
+  int neteq_capacity = 0;
+  bool neteq_fast_accelerate = false;
+  // The clock of the receive statistics, the RTP/RTCP module and the coding
+  // module; null: the real-time clock.
+  Clock* clock = nullptr;
+};
+
+// One voice stream: encodes the 10 ms frames it is handed and sends them as
+// RTP through the registered transport, receives RTP and RTCP, decodes
+// through the coding module's jitter buffer and hands out 10 ms playout
+// frames. Operations return 0 or -1 and record the engine's last error.
+class Channel : public RtpPayloadSink,
+                public RtpStreamListener,
+                public FileEvents,
+                public Transport,
+                public RtpTelephoneEventListener,
+                public AudioPacketizationCallback,
+                public ACMVADCallback,
+                public MixerParticipant,
+                public ChannelRtcpObserver::LossSink {
+ public:
+  static int32_t CreateChannel(Channel*& channel,
+                               int32_t channel_id,
+                               uint32_t instance_id,
+                               const ChannelConfig& config);
+  Channel(int32_t channel_id, uint32_t instance_id, const ChannelConfig& config);
+  ~Channel() override;
+
+  int32_t SetEngineInformation(Statistics& statistics,
+                               ProcessThread& process_thread);
+  int32_t Init();
+  int32_t ChannelId() const { return channel_id_; }
+  int32_t GetRtpRtcp(ModuleRtpRtcpImpl** rtp_rtcp, RtpReceiver** receiver) const;
+  void AssociateSendChannel(const ChannelOwner& channel);
+  void DisassociateSendChannel(int32_t channel_id);
+
+  // Start and stop.
+  int32_t StartPlayout();
+  int32_t StopPlayout();
+  int32_t StartSend();
+  int32_t StopSend();
+  int32_t StartReceiving();
+  int32_t StopReceiving();
+  int32_t SetExternalMixing(bool enabled);
+  bool Playing() const { return state_.Get().playing; }
+  bool Sending() const { return state_.Get().sending; }
+  bool Receiving() const { return state_.Get().receiving; }
+
+  // Codecs and settings.
+  int32_t SetSendCodec(const CodecInst& codec);
+  int32_t GetSendCodec(CodecInst& codec);
+  int32_t GetRecCodec(CodecInst& codec);
+  int32_t SetRecPayloadType(const CodecInst& codec);
+  int32_t SetVADStatus(bool enable_vad, ACMVADMode mode, bool disable_dtx);
+  int32_t SetSendTelephoneEventPayloadType(unsigned char type);
+  int32_t SendTelephoneEventInband(unsigned char event_code,
+                                   int length_ms,
+                                   int attenuation_db);
+  int32_t SetBitRate(int bitrate_bps);
+  int32_t SetCodecFECStatus(bool enable);
+  bool GetCodecFECStatus();
+  int32_t SetOpusMaxPlaybackRate(int frequency_hz);
+  int32_t SetOpusDtx(bool enable);
+  int32_t GetVADStatus(bool& enabled_vad, ACMVADMode& mode, bool& disabled_dtx);
+  int32_t SetREDStatus(bool enable, int red_payload_type);
+  int32_t GetREDStatus(bool& enabled, int& red_payload_type);
+  int32_t SetRedPayloadType(int red_payload_type);
+  int32_t SendTelephoneEventOutband(unsigned char event_code, int length_ms,
+                                    int attenuation_db);
+  int32_t SetSendAudioLevelIndicationStatus(bool enable, unsigned char id);
+  int32_t SetReceiveAudioLevelIndicationStatus(bool enable, unsigned char id);
+  int32_t SetRTCP_CNAME(const char* c_name);
+  int32_t GetRemoteRTCP_CNAME(char c_name[256]);
+  int32_t GetRTCPStatus(bool& enabled);
+  int32_t GetRemoteSSRC(uint32_t& ssrc);
+  int32_t GetPlayoutTimestamp(uint32_t& timestamp);
+  bool GetDelayEstimate(int* jitter_buffer_delay_ms, int* playout_buffer_delay_ms) const;
+  int LeastRequiredDelayMs() const { return least_required_delay_ms_; }
+  int32_t SetLocalSSRC(uint32_t ssrc);
+  int32_t GetLocalSSRC(uint32_t& ssrc);
+  int32_t SetInitTimestamp(uint32_t timestamp);
+  int32_t SetInitSequenceNumber(int16_t sequence_number);
+  void SetNACKStatus(bool enable, int max_packets);
+  int32_t SetInitialPlayoutDelay(int delay_ms);
+  int32_t SetMinimumPlayoutDelay(int delay_ms);
+  int32_t SetLocalReceiver(bool rtx, uint32_t rtx_ssrc, int rtx_payload_type,
+                           int associated_payload_type);
+  int32_t SetRTCPStatus(bool enable);
+  int32_t SetRtxSendStatus(uint32_t rtx_ssrc, int rtx_payload_type);
+  int32_t GetRTPStatistics(unsigned int& average_jitter_ms,
+                           unsigned int& max_jitter_ms,
+                           unsigned int& discarded_packets);
+  int32_t GetRemoteRTCPReportBlocks(std::vector<RtcpReportBlock>* blocks);
+  uint32_t ReceivePacketDelayMs() const { return recv_packet_delay_ms_; }
+  uint32_t AverageJitterBufferDelayUs() const { return average_jitter_buffer_delay_us_; }
+  int64_t CurrentRttMs(bool allow_associate) const;
+
+  // Volume, pan and mute.
+  int32_t SetMute(bool enable);
+  bool Mute() const;
+  int32_t SetChannelOutputVolumeScaling(float scaling);
+  int32_t SetOutputVolumePan(float left, float right);
+  int32_t GetSpeechOutputLevelFullRange(uint32_t& level) const;
+
+  // Transport and frame sinks.
+  int32_t RegisterExternalTransport(Transport& transport);
+  int32_t DeRegisterExternalTransport();
+  int32_t StartRemoteAudioFrameCallback(AudioFrameOutStream* sink);
+  int32_t StopRemoteAudioFrameCallback(AudioFrameOutStream* sink);
+
+  // Files.
+  int StartPlayingFileAsMicrophone(const char* file_name, bool loop,
+                                   FileFormats format, int start_ms,
+                                   float volume_scaling, int stop_ms,
+                                   const CodecInst* codec);
+  int StartPlayingFileAsMicrophone(InStream* stream, FileFormats format,
+                                   int start_ms, float volume_scaling,
+                                   int stop_ms, const CodecInst* codec);
+  int StopPlayingFileAsMicrophone();
+  int IsPlayingFileAsMicrophone() const;
+  int StartPlayingFileLocally(const char* file_name, bool loop,
+                              FileFormats format, int start_ms,
+                              float volume_scaling, int stop_ms,
+                              const CodecInst* codec);
+  int StopPlayingFileLocally();
+  int IsPlayingFileLocally() const;
+  void SetMixWithMicStatus(bool mix);
+  int StartRecordingPlayout(const char* file_name, const CodecInst* codec);
+  int StartRecordingPlayout(OutStream* stream, const CodecInst* codec);
+  int StopRecordingPlayout();
+
+  // Media paths.
+  uint32_t Demultiplex(const AudioFrame& audio_frame);
+  // Raw capture samples, brought to the send codec's channels and rate.
+  void Demultiplex(const int16_t* audio_data, int sample_rate,
+                   size_t number_of_frames, int number_of_channels);
+  uint32_t PrepareEncodeAndSend(int mixing_frequency);
+  uint32_t EncodeAndSend();
+  int SendEncodedData(const uint8_t* payload, size_t size, uint8_t payload_type,
+                      int samples_per_channel);
+  int32_t ReceivedRTPPacket(const uint8_t* data, size_t length);
+  int32_t ReceivedRTCPPacket(const uint8_t* data, size_t length);
+
+  // RtpPayloadSink.
+  int32_t OnReceivedPayloadData(const uint8_t* payload_data,
+                                size_t payload_size,
+                                const WebRtcRTPHeader* rtp_header) override;
+  bool OnRecoveredPacket(const uint8_t* packet, size_t packet_length) override;
+  // RtpStreamListener.
+  int32_t OnInitializeDecoder(int32_t id, int8_t payload_type,
+                              const char* payload_name, int frequency,
+                              uint8_t channels, uint32_t rate) override;
+  void OnIncomingSSRCChanged(int32_t id, uint32_t ssrc) override;
+  void OnIncomingCSRCChanged(int32_t, uint32_t, bool) override {}
+  // FileEvents.
+  void OnPlayProgress(int32_t, uint32_t) override {}
+  void OnRecordProgress(int32_t, uint32_t) override {}
+  void OnPlayEnded(int32_t id) override;
+  void OnRecordEnded(int32_t id) override;
+  // Transport.
+  int SendPacket(int channel, const void* data, size_t len) override;
+  int SendRTCPPacket(int channel, const void* data, size_t len) override;
+  // RtpTelephoneEventListener: received DTMF is not played locally here.
+  void OnPlayTelephoneEvent(int32_t, uint8_t, uint16_t, uint8_t) override {}
+  // AudioPacketizationCallback.
+  int32_t SendData(FrameType frame_type, uint8_t payload_type,
+                   uint32_t timestamp, const uint8_t* payload_data,
+                   size_t payload_size,
+                   const RTPFragmentationHeader* fragmentation) override;
+  // ACMVADCallback.
+  int32_t InFrameType(FrameType frame_type) override;
+  // MixerParticipant.
+  int32_t GetAudioFrame(int32_t id, AudioFrame* audio_frame) override;
+  int32_t NeededSampleRate(int32_t id) override;
+  // LossSink.
+  void OnIncomingFractionLoss(int fraction_lost) override;
+
+  // For tests: the owned parts.
+  AudioCodingModule* audio_coding() { return audio_coding_.get(); }
+  ModuleRtpRtcpImpl* rtp_rtcp() { return rtp_rtcp_.get(); }
+
+  // The packet delay steps, exposed so they can be checked on their own.
+  void TrackPacketDelay(uint32_t rtp_timestamp, uint16_t sequence_number);
+  void SetJitterBufferPlayoutTimestampForTesting(uint32_t ts) {
+    jitter_buffer_playout_timestamp_ = ts;
+  }
+  uint8_t PredictedLossForTesting() const { return loss_predictor_.GetLossRate(); }
+
+ private:
+  class StatisticsProxy;
+
+  bool DispatchRtpPacket(const uint8_t* packet, size_t length,
+                         const RTPHeader& header, bool in_order);
+  bool UnwrapRtxPacket(const uint8_t* packet, size_t length,
+                       const RTPHeader& header);
+  bool SeemsRetransmitted(const RTPHeader& header, bool in_order) const;
+  int PlayoutRateHz() const;
+  void UpdatePlayoutTimestamp(bool rtcp);
+  int32_t ApplyMicrophoneFile(int mixing_frequency);
+  int32_t MixAudioWithLocalFile(AudioFrame* frame, int mixing_frequency);
+  int WriteInbandTone();
+  int StartPlayingFile(FilePlayer** player, int32_t id, const char* file_name,
+                       InStream* stream, bool loop, FileFormats format,
+                       int start_ms, float volume_scaling, int stop_ms,
+                       const CodecInst* codec);
+  int StartRecording(const char* file_name, OutStream* stream,
+                     const CodecInst* codec);
+  int32_t RegisterCodecsAtInit();
+
+  std::unique_ptr<CriticalSectionWrapper> file_crit_;
+  std::unique_ptr<CriticalSectionWrapper> callback_crit_;
+  std::unique_ptr<CriticalSectionWrapper> volume_crit_;
+  const uint32_t instance_id_;
+  const int32_t channel_id_;
+  ChannelState state_;
+  Clock* const clock_;
+
+  std::unique_ptr<RtpHeaderParser> rtp_header_parser_;
+  std::unique_ptr<RTPPayloadRegistry> payload_registry_;
+  std::unique_ptr<ReceiveStatistics> receive_statistics_;
+  std::unique_ptr<StatisticsProxy> statistics_proxy_;
+  std::unique_ptr<RtpReceiver> rtp_receiver_;
+  std::unique_ptr<AudioCodingModule> audio_coding_;
+  ChannelRtcpObserver rtcp_observer_;
+  LossRatePredictor loss_predictor_;
+  std::unique_ptr<ModuleRtpRtcpImpl> rtp_rtcp_;
+  SpeechLevelMeter output_level_;
+  AudioFrame send_frame_;
+  std::unique_ptr<int16_t[]> mono_recording_audio_;
+  PushResampler<int16_t> input_resampler_;
+  FilePlayer* input_file_player_ = nullptr;
+  FilePlayer* output_file_player_ = nullptr;
+  FileRecorder* output_file_recorder_ = nullptr;
+  std::vector<AudioFrameOutStream*> frame_sinks_;
+  const int32_t input_file_id_;
+  const int32_t output_file_id_;
+  const int32_t recorder_id_;
+  bool recording_playout_ = false;
+  bool sinks_present_ = false;
+  InbandDtmfQueue inband_dtmf_queue_;
+  InbandDtmfGenerator inband_dtmf_generator_;
+  uint32_t timestamp_ = 0;
+  uint8_t send_telephone_event_payload_type_ = 106;
+  RemoteNtpTimeEstimator ntp_estimator_;
+  uint32_t jitter_buffer_playout_timestamp_ = 0;
+  uint32_t playout_timestamp_rtp_ = 0;
+  uint32_t playout_timestamp_rtcp_ = 0;
+  std::atomic<uint32_t> discarded_packets_{0};
+  uint16_t send_sequence_number_ = 0;
+  uint8_t restore_buffer_[1500];
+  std::unique_ptr<CriticalSectionWrapper> ts_stats_crit_;
+  int64_t capture_start_rtp_time_stamp_ = -1;
+  int64_t capture_start_ntp_time_ms_ = -1;
+  int64_t last_unwrapped_ts_ = -1;
+  Statistics* engine_statistics_ = nullptr;
+  ProcessThread* process_thread_ = nullptr;
+  Transport* transport_ = nullptr;
+  bool external_transport_ = false;
+  int32_t send_frame_type_ = 0;
+  bool external_mixing_ = false;
+  bool mix_file_with_microphone_ = false;
+  bool mute_ = false;
+  float pan_left_ = 1.0f;
+  float pan_right_ = 1.0f;
+  float output_gain_ = 1.0f;
+  uint32_t last_local_timestamp_ = 0;
+  int8_t last_payload_type_ = 0;
+  int32_t output_speech_type_ = 0;
+  uint32_t average_jitter_buffer_delay_us_ = 0;
+  int least_required_delay_ms_ = 0;
+  uint32_t previous_timestamp_ = 0;
+  uint16_t recv_packet_delay_ms_ = 20;
+  bool restored_packet_in_use_ = false;
+  std::atomic<bool> nack_enabled_{false};
+  std::unique_ptr<CriticalSectionWrapper> assoc_send_channel_lock_;
+  std::unique_ptr<ChannelOwner> associate_send_channel_;
+};
+
+}  // namespace voe
+}  // namespace webrtc

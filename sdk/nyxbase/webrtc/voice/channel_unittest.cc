@@ -1,0 +1,509 @@
+#include "webrtc/voice/channel.h"
+
+#include <string.h>
+
+#include <functional>
+
+#include <memory>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "webrtc/modules/utility/testing/memory_streams.h"
+#include "webrtc/voice/channel_rtcp_observer.h"
+#include "webrtc/voice/include/voe_errors.h"
+#include "webrtc/voice/testing/channel_pair.h"
+
+namespace webrtc {
+namespace voe {
+namespace {
+
+using testing::ChannelPair;
+
+uint16_t Seq(const std::vector<uint8_t>& p) {
+  return static_cast<uint16_t>((p[2] << 8) | p[3]);
+}
+uint32_t Ts(const std::vector<uint8_t>& p) {
+  return (static_cast<uint32_t>(p[4]) << 24) | (p[5] << 16) | (p[6] << 8) | p[7];
+}
+uint8_t Pt(const std::vector<uint8_t>& p) {
+  return p[1] & 0x7f;
+}
+// The payload of a plain 12-byte-header packet.
+std::vector<uint8_t> Payload(const std::vector<uint8_t>& p) {
+  return std::vector<uint8_t>(p.begin() + 12, p.end());
+}
+
+TEST(ChannelTest, InitMakesMonoPcmuTheSendCodecAndOffersTheTable) {
+  ChannelPair pair;
+  CodecInst codec;
+  ASSERT_EQ(0, pair.a()->GetSendCodec(codec));
+  EXPECT_STREQ("PCMU", codec.plname);
+  EXPECT_EQ(0, codec.pltype);
+  EXPECT_EQ(1, codec.channels);
+  // Every send frame goes out as one PCMU packet of 20 ms.
+  pair.a()->StartSend();
+  for (int i = 0; i < 4; ++i)
+    pair.Step(&pair.ToneFrame(8000, 1000, 3000), 8000);
+  ASSERT_EQ(2u, pair.sent_rtp(0).size());
+  EXPECT_EQ(0, Pt(pair.sent_rtp(0)[0]));
+  EXPECT_EQ(12u + 160, pair.sent_rtp(0)[0].size());
+}
+
+TEST(ChannelTest, SendPathMutesThenWritesInbandToneAndStampsTimestamps) {
+  ChannelPair pair;
+  pair.a()->StartSend();
+  pair.a()->SetMute(true);
+  for (int i = 0; i < 4; ++i)
+    pair.Step(&pair.ToneFrame(8000, 1000, 8000), 8000);
+  ASSERT_EQ(2u, pair.sent_rtp(0).size());
+  // Muted: µ-law silence (0xFF or 0x7F) everywhere.
+  for (uint8_t b : Payload(pair.sent_rtp(0)[1]))
+    EXPECT_TRUE(b == 0xFF || b == 0x7F) << static_cast<int>(b);
+  // Timestamps advance by the samples of the frames sent.
+  EXPECT_EQ(160u, Ts(pair.sent_rtp(0)[1]) - Ts(pair.sent_rtp(0)[0]));
+  // The in-band tone is written after the mute, so it is heard.
+  ASSERT_EQ(0, pair.a()->SendTelephoneEventInband(5, 100, 0));
+  for (int i = 0; i < 4; ++i)
+    pair.Step(&pair.ToneFrame(8000, 1000, 8000), 8000);
+  int loud = 0;
+  for (uint8_t b : Payload(pair.sent_rtp(0)[3]))
+    loud += (b & 0x7F) < 0x60;
+  EXPECT_GT(loud, 40);
+}
+
+TEST(ChannelTest, MicrophoneFileReplacesTheSignalAndItsEndStopsTheChannel) {
+  ChannelPair pair;
+  Channel* a = pair.a();
+  a->StartSend();
+  a->StartPlayout();
+  a->StartReceiving();
+  // 40 ms of a constant 8 kHz PCM file.
+  std::vector<uint8_t> pcm;
+  for (int i = 0; i < 320; ++i) {
+    pcm.push_back(0x10);
+    pcm.push_back(0x27);  // 10000
+  }
+  testing::MemoryInStream file(pcm);
+  ASSERT_EQ(0, a->StartPlayingFileAsMicrophone(&file, kFileFormatPcm8kHzFile, 0,
+                                               1.0f, 0, nullptr));
+  // A second start while one plays is a warning, not a failure.
+  testing::MemoryInStream other(pcm);
+  EXPECT_EQ(0, a->StartPlayingFileAsMicrophone(&other, kFileFormatPcm8kHzFile, 0,
+                                               1.0f, 0, nullptr));
+  EXPECT_EQ(VE_ALREADY_PLAYING, pair.stats(0).LastError());
+  for (int i = 0; i < 2; ++i)
+    pair.Step(&pair.ConstantFrame(8000, 0), 8000);
+  ASSERT_EQ(1u, pair.sent_rtp(0).size());
+  const std::vector<uint8_t> payload = Payload(pair.sent_rtp(0)[0]);
+  // The file's 10000 replaced the silent microphone: one µ-law code.
+  for (uint8_t b : payload)
+    EXPECT_EQ(payload[0], b);
+  EXPECT_NE(0xFF, payload[0]);
+  for (int i = 0; i < 4; ++i)
+    pair.Step(&pair.ConstantFrame(8000, 0), 8000);
+  EXPECT_FALSE(a->IsPlayingFileAsMicrophone());
+  EXPECT_FALSE(a->Sending());
+  EXPECT_FALSE(a->Playing());
+  EXPECT_FALSE(a->Receiving());
+}
+
+TEST(ChannelTest, RawCaptureIsBroughtToTheSendCodecFormat) {
+  ChannelPair pair;
+  pair.a()->StartSend();
+  // 10 ms of 16 kHz stereo for mono 8 kHz PCMU: one 20 ms packet every two.
+  std::vector<int16_t> stereo(320, 0);
+  for (int i = 0; i < 4; ++i) {
+    pair.a()->Demultiplex(stereo.data(), 16000, 160, 2);
+    pair.a()->PrepareEncodeAndSend(8000);
+    pair.a()->EncodeAndSend();
+    pair.Step(nullptr);
+  }
+  ASSERT_EQ(2u, pair.sent_rtp(0).size());
+  EXPECT_EQ(12u + 160, pair.sent_rtp(0)[1].size());
+  EXPECT_EQ(160u, Ts(pair.sent_rtp(0)[1]) - Ts(pair.sent_rtp(0)[0]));
+}
+
+TEST(ChannelTest, SequenceNumbersContinueAcrossStopAndStartSend) {
+  ChannelPair pair;
+  pair.a()->StartSend();
+  for (int i = 0; i < 6; ++i)
+    pair.Step(&pair.ToneFrame(8000, 500, 1000), 8000);
+  ASSERT_EQ(0, pair.a()->StopSend());
+  ASSERT_EQ(0, pair.a()->StopSend());  // not sending: still 0
+  ASSERT_EQ(0, pair.a()->StartSend());
+  for (int i = 0; i < 4; ++i)
+    pair.Step(&pair.ToneFrame(8000, 500, 1000), 8000);
+  const auto& sent = pair.sent_rtp(0);
+  ASSERT_EQ(5u, sent.size());
+  for (size_t i = 1; i < sent.size(); ++i)
+    EXPECT_EQ(static_cast<uint16_t>(Seq(sent[i - 1]) + 1), Seq(sent[i])) << i;
+}
+
+// Runs A sending a constant to B until B's jitter buffer is steady.
+void WarmUp(ChannelPair* pair, int16_t value, AudioFrame* out) {
+  pair->a()->StartSend();
+  pair->b()->StartReceiving();
+  pair->b()->StartPlayout();
+  for (int i = 0; i < 60; ++i) {
+    pair->Step(&pair->ConstantFrame(8000, value), 8000);
+    out->sample_rate_hz_ = 8000;
+    ASSERT_EQ(0, pair->b()->GetAudioFrame(0, out));
+  }
+}
+
+TEST(ChannelTest, OutputGainAndPan) {
+  ChannelPair pair;
+  AudioFrame frame;
+  WarmUp(&pair, 8000, &frame);
+  ASSERT_EQ(1, frame.num_channels_);
+  const int16_t base = frame.data_[40];
+  EXPECT_NEAR(8000, base, 300);
+  struct {
+    float gain, left, right;
+    int channels;
+    int expected_left;
+    int expected_right;
+  } cases[] = {
+      {1.005f, 1.0f, 1.0f, 1, base, base},         // inside 0.99..1.01: untouched
+      {2.0f, 1.0f, 1.0f, 1, 2 * base, 2 * base},
+      {5.0f, 1.0f, 1.0f, 1, 32767, 32767},        // saturates
+      {1.0f, 0.5f, 1.0f, 2, base / 2, base},      // pan makes stereo
+  };
+  for (const auto& c : cases) {
+    pair.b()->SetChannelOutputVolumeScaling(c.gain);
+    pair.b()->SetOutputVolumePan(c.left, c.right);
+    pair.Step(&pair.ConstantFrame(8000, 8000), 8000);
+    frame.sample_rate_hz_ = 8000;
+    ASSERT_EQ(0, pair.b()->GetAudioFrame(0, &frame));
+    ASSERT_EQ(c.channels, frame.num_channels_) << c.gain;
+    if (c.channels == 1) {
+      EXPECT_NEAR(c.expected_left, frame.data_[40], 2) << c.gain;
+    } else {
+      EXPECT_NEAR(c.expected_left, frame.data_[80], 2);
+      EXPECT_NEAR(c.expected_right, frame.data_[81], 2);
+    }
+  }
+  // Negative saturation too.
+  pair.b()->SetOutputVolumePan(1.0f, 1.0f);
+  pair.b()->SetChannelOutputVolumeScaling(5.0f);
+  for (int i = 0; i < 10; ++i) {
+    pair.Step(&pair.ConstantFrame(8000, -8000), 8000);
+    frame.sample_rate_hz_ = 8000;
+    pair.b()->GetAudioFrame(0, &frame);
+  }
+  EXPECT_EQ(-32768, frame.data_[40]);
+}
+
+TEST(ChannelTest, PacketsWhileNotPlayingAreCountedAndStartReceivingResets) {
+  ChannelPair pair;
+  pair.a()->StartSend();
+  pair.b()->StartReceiving();
+  for (int i = 0; i < 10; ++i)
+    pair.Step(&pair.ToneFrame(8000, 500, 1000), 8000);
+  unsigned int avg = 0, max = 0, discarded = 0;
+  pair.b()->GetRTPStatistics(avg, max, discarded);
+  EXPECT_EQ(5u, discarded);
+  pair.b()->StopReceiving();
+  pair.b()->StartReceiving();
+  pair.b()->GetRTPStatistics(avg, max, discarded);
+  EXPECT_EQ(0u, discarded);
+}
+
+// An RTX packet: the media header with the RTX payload type and SSRC, then
+// the original sequence number, then the media payload.
+std::vector<uint8_t> MakeRtx(const std::vector<uint8_t>& media, uint8_t rtx_pt,
+                             uint32_t rtx_ssrc, uint16_t rtx_seq) {
+  std::vector<uint8_t> rtx(media.begin(), media.begin() + 12);
+  rtx[1] = static_cast<uint8_t>((rtx[1] & 0x80) | rtx_pt);
+  rtx[2] = static_cast<uint8_t>(rtx_seq >> 8);
+  rtx[3] = static_cast<uint8_t>(rtx_seq);
+  for (int i = 0; i < 4; ++i)
+    rtx[8 + i] = static_cast<uint8_t>(rtx_ssrc >> (24 - 8 * i));
+  rtx.push_back(media[2]);
+  rtx.push_back(media[3]);
+  rtx.insert(rtx.end(), media.begin() + 12, media.end());
+  return rtx;
+}
+
+TEST(ChannelTest, RtxPacketsAreUnwrappedAndBadOnesDropped) {
+  ChannelPair pair;
+  pair.b()->SetLocalReceiver(true, 0x33333333u, 96, 0);
+  pair.a()->StartSend();
+  pair.b()->StartReceiving();
+  for (int i = 0; i < 4; ++i)
+    pair.Step(&pair.ToneFrame(8000, 500, 1000), 8000);
+  unsigned int avg, max, discarded = 0;
+  pair.b()->GetRTPStatistics(avg, max, discarded);
+  ASSERT_EQ(2u, discarded);
+  const std::vector<uint8_t> media = pair.sent_rtp(0)[0];
+  std::vector<uint8_t> rtx = MakeRtx(media, 96, 0x33333333u, 7);
+  EXPECT_EQ(0, pair.b()->ReceivedRTPPacket(rtx.data(), rtx.size()));
+  pair.b()->GetRTPStatistics(avg, max, discarded);
+  EXPECT_EQ(3u, discarded);  // restored and handed on like the original
+  // Longer than 1500 bytes: dropped.
+  std::vector<uint8_t> big = rtx;
+  big.resize(1501, 0);
+  EXPECT_EQ(-1, pair.b()->ReceivedRTPPacket(big.data(), big.size()));
+  // Shorter than its header plus the original sequence number: dropped.
+  std::vector<uint8_t> cut(rtx.begin(), rtx.begin() + 13);
+  EXPECT_EQ(-1, pair.b()->ReceivedRTPPacket(cut.data(), cut.size()));
+  // An RTX packet inside an RTX packet would reuse the restore buffer.
+  pair.b()->SetLocalReceiver(true, 0x11111111u, 96, 0);
+  std::vector<uint8_t> inner = MakeRtx(media, 96, 0x11111111u, 8);
+  std::vector<uint8_t> nested = MakeRtx(inner, 96, 0x11111111u, 9);
+  EXPECT_EQ(-1, pair.b()->ReceivedRTPPacket(nested.data(), nested.size()));
+  pair.b()->GetRTPStatistics(avg, max, discarded);
+  EXPECT_EQ(3u, discarded);
+}
+
+TEST(ChannelTest, UnparsableRtcpRecords10034) {
+  ChannelPair pair;
+  // Version 1, and a length past the end.
+  const uint8_t junk[] = {0x40, 0xc8, 0x00, 0x40, 1, 2, 3, 4};
+  EXPECT_EQ(-1, pair.b()->ReceivedRTCPPacket(junk, sizeof(junk)));
+  EXPECT_EQ(VE_INVALID_RTCP_PACKET, pair.stats(1).LastError());
+}
+
+TEST(ChannelTest, TrackPacketDelayCases) {
+  ChannelPair pair;
+  Channel* b = pair.b();
+  // Playout at 16 kHz (the jitter buffer's rate before any decoding).
+  b->SetJitterBufferPlayoutTimestampForTesting(1000);
+  b->TrackPacketDelay(1000 + 16 * 40, 0);  // 40 ms ahead, spacing huge
+  EXPECT_EQ(40000u, b->AverageJitterBufferDelayUs());
+  EXPECT_EQ(20u, b->ReceivePacketDelayMs());
+  b->TrackPacketDelay(1000 + 16 * 60, 1);  // 60 ms ahead, spacing 20 ms
+  EXPECT_EQ((7 * 40000u + 60000 + 500) / 8, b->AverageJitterBufferDelayUs());
+  EXPECT_EQ(20u, b->ReceivePacketDelayMs());
+  const uint32_t avg = b->AverageJitterBufferDelayUs();
+  b->TrackPacketDelay(1000 + 16 * 60 + 16 * 30, 2);  // spacing 30 ms
+  EXPECT_EQ(30u, b->ReceivePacketDelayMs());
+  b->TrackPacketDelay(1000 + 16 * 90 + 16 * 70, 3);  // spacing 70: kept
+  EXPECT_EQ(30u, b->ReceivePacketDelayMs());
+  // Older than the playout timestamp: nothing changes.
+  const uint32_t before = b->AverageJitterBufferDelayUs();
+  b->TrackPacketDelay(500, 4);
+  EXPECT_EQ(before, b->AverageJitterBufferDelayUs());
+  EXPECT_NE(avg, before);
+}
+
+TEST(LossWeightingTest, PacketWeightedFractionLost) {
+  struct Sink : ChannelRtcpObserver::LossSink {
+    void OnIncomingFractionLoss(int f) override { last = f; }
+    int last = -1;
+  } sink;
+  ChannelRtcpObserver observer(&sink);
+  RtcpReportBlock a, b;
+  a.sourceSSRC = 1;
+  a.extendedHighSeqNum = 100;
+  a.fractionLost = 0;
+  b.sourceSSRC = 2;
+  b.extendedHighSeqNum = 300;
+  b.fractionLost = 128;
+  observer.OnReceiverReports({a, b}, 0, 0);
+  EXPECT_EQ(96, sink.last);  // (0 + 300 * 128 + 200) / 400
+  // Next reports cover only the packets since the previous ones.
+  a.extendedHighSeqNum = 200;  // 100 more at 255
+  a.fractionLost = 255;
+  b.extendedHighSeqNum = 300;  // none more
+  observer.OnReceiverReports({a, b}, 0, 0);
+  EXPECT_EQ(255, sink.last);
+  sink.last = -1;
+  observer.OnReceiverReports({}, 0, 0);
+  EXPECT_EQ(-1, sink.last);
+  observer.OnReceiverReports({a}, 0, 0);  // no new packets
+  EXPECT_EQ(0, sink.last);
+}
+
+TEST(LossWeightingTest, PredictorSmoothsOverTime) {
+  SimulatedClock clock(1000000);
+  LossRatePredictor predictor(&clock);
+  EXPECT_EQ(0, predictor.GetLossRate());
+  clock.AdvanceTimeMilliseconds(1000);
+  predictor.UpdatePacketLossRate(200);
+  EXPECT_EQ(200, predictor.GetLossRate());
+  // alpha^1000 of 0.9999 keeps about 90 % of the old value.
+  clock.AdvanceTimeMilliseconds(1000);
+  predictor.UpdatePacketLossRate(0);
+  EXPECT_NEAR(181, predictor.GetLossRate(), 1);
+}
+
+enum class Given { kIdle, kSending, kPlaying, kReceiving };
+
+struct SettingCase {
+  const char* name;
+  Given state;
+  std::function<int(Channel*)> op;
+  int result;
+  int error;  // 0: no error recorded
+};
+
+TEST(ChannelSettingsTest, OperationByStateTable) {
+  const CodecInst pcma = {8, "PCMA", 8000, 160, 1, 64000};
+  const SettingCase cases[] = {
+      {"ssrc idle", Given::kIdle, [](Channel* c) { return c->SetLocalSSRC(5); }, 0, 0},
+      {"ssrc sending", Given::kSending, [](Channel* c) { return c->SetLocalSSRC(5); },
+       -1, VE_ALREADY_SENDING},
+      {"init ts sending", Given::kSending,
+       [](Channel* c) { return c->SetInitTimestamp(5); }, -1, VE_SENDING_ALREADY_ACTIVE},
+      {"init seq sending", Given::kSending,
+       [](Channel* c) { return c->SetInitSequenceNumber(5); }, -1,
+       VE_SENDING_ALREADY_ACTIVE},
+      {"init seq idle", Given::kIdle,
+       [](Channel* c) { return c->SetInitSequenceNumber(5); }, 0, 0},
+      {"rec pt playing", Given::kPlaying,
+       [&](Channel* c) { return c->SetRecPayloadType(pcma); }, -1, VE_ALREADY_PLAYING},
+      {"rec pt receiving", Given::kReceiving,
+       [&](Channel* c) { return c->SetRecPayloadType(pcma); }, -1, VE_ALREADY_LISTENING},
+      {"red pt 128", Given::kIdle,
+       [](Channel* c) { return c->SetREDStatus(true, 128); }, -1,
+       VE_INVALID_RED_PAYLOAD_TYPE},
+      {"red pt 127", Given::kIdle,
+       [](Channel* c) { return c->SetREDStatus(true, 127); }, 0, 0},
+      {"remote cname null", Given::kIdle,
+       [](Channel* c) { return c->GetRemoteRTCP_CNAME(nullptr); }, -1,
+       VE_INVALID_ARGUMENT},
+      {"remote cname none yet", Given::kIdle,
+       [](Channel* c) {
+         char name[256];
+         return c->GetRemoteRTCP_CNAME(name);
+       },
+       -1, VE_CANNOT_RETRIEVE_CNAME},
+      {"playout timestamp none yet", Given::kIdle,
+       [](Channel* c) {
+         uint32_t ts;
+         return c->GetPlayoutTimestamp(ts);
+       },
+       -1, VE_CANNOT_RETRIEVE_VALUE},
+      {"rec pt idle", Given::kIdle,
+       [&](Channel* c) { return c->SetRecPayloadType(pcma); }, 0, 0},
+      {"external mixing playing", Given::kPlaying,
+       [](Channel* c) { return c->SetExternalMixing(true); }, -1, VE_INVALID_OPERATION},
+      {"external mixing idle", Given::kIdle,
+       [](Channel* c) { return c->SetExternalMixing(true); }, 0, 0},
+      {"initial delay 1500", Given::kIdle,
+       [](Channel* c) { return c->SetInitialPlayoutDelay(1500); }, 0, 0},
+      // In range for the channel, but the jitter buffer holds 2000 ms.
+      {"initial delay 10000", Given::kIdle,
+       [](Channel* c) { return c->SetInitialPlayoutDelay(10000); }, -1,
+       VE_AUDIO_CODING_MODULE_ERROR},
+      {"initial delay 10001", Given::kIdle,
+       [](Channel* c) { return c->SetInitialPlayoutDelay(10001); }, -1,
+       VE_INVALID_ARGUMENT},
+      {"initial delay -1", Given::kIdle,
+       [](Channel* c) { return c->SetInitialPlayoutDelay(-1); }, -1, VE_INVALID_ARGUMENT},
+      {"event pt 127", Given::kIdle,
+       [](Channel* c) { return c->SetSendTelephoneEventPayloadType(127); }, 0, 0},
+      {"event pt 128", Given::kIdle,
+       [](Channel* c) { return c->SetSendTelephoneEventPayloadType(128); }, -1,
+       VE_INVALID_ARGUMENT},
+      {"report blocks null", Given::kIdle,
+       [](Channel* c) { return c->GetRemoteRTCPReportBlocks(nullptr); }, -1,
+       VE_INVALID_ARGUMENT},
+      {"stop mic file not playing", Given::kIdle,
+       [](Channel* c) { return c->StopPlayingFileAsMicrophone(); }, 0,
+       VE_INVALID_OPERATION},
+      {"stop recording not recording", Given::kIdle,
+       [](Channel* c) { return c->StopRecordingPlayout(); }, -1, 0},
+      {"mic file null stream", Given::kIdle,
+       [](Channel* c) {
+         return c->StartPlayingFileAsMicrophone(static_cast<InStream*>(nullptr),
+                                                kFileFormatWavFile, 0, 1.0f, 0,
+                                                nullptr);
+       },
+       -1, VE_BAD_FILE},
+      {"mic file unknown format", Given::kIdle,
+       [](Channel* c) {
+         return c->StartPlayingFileAsMicrophone("x", false,
+                                                kFileFormatPassThroughStream, 0,
+                                                1.0f, 0, nullptr);
+       },
+       -1, VE_INVALID_ARGUMENT},
+      {"local file missing", Given::kIdle,
+       [](Channel* c) {
+         return c->StartPlayingFileLocally("/nonexistent/x.wav", false,
+                                           kFileFormatWavFile, 0, 1.0f, 0, nullptr);
+       },
+       -1, VE_BAD_FILE},
+  };
+  for (const SettingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelPair pair;
+    Channel* ch = pair.a();
+    if (c.state == Given::kSending)
+      ch->StartSend();
+    if (c.state == Given::kPlaying)
+      ch->StartPlayout();
+    if (c.state == Given::kReceiving)
+      ch->StartReceiving();
+    EXPECT_EQ(c.result, c.op(ch));
+    EXPECT_EQ(c.error, pair.stats(0).LastError());
+  }
+}
+
+TEST(ChannelSettingsTest, ReceivePayloadRegistrationRetriesOnce) {
+  ChannelPair pair;
+  // Payload type 0 carries PCMU after Init; PCMA takes it over after one
+  // deregistration, and B then decodes what A sends as PCMA on type 0.
+  const CodecInst pcma0 = {0, "PCMA", 8000, 160, 1, 64000};
+  ASSERT_EQ(0, pair.b()->SetRecPayloadType(pcma0));
+  ASSERT_EQ(0, pair.a()->SetSendCodec(pcma0));
+  pair.a()->StartSend();
+  pair.b()->StartReceiving();
+  pair.b()->StartPlayout();
+  AudioFrame frame;
+  for (int i = 0; i < 20; ++i) {
+    pair.Step(&pair.ConstantFrame(8000, 1000), 8000);
+    frame.sample_rate_hz_ = 8000;
+    pair.b()->GetAudioFrame(0, &frame);
+  }
+  CodecInst rec;
+  ASSERT_EQ(0, pair.b()->GetRecCodec(rec));
+  EXPECT_STREQ("PCMA", rec.plname);
+  EXPECT_EQ(0, rec.pltype);
+}
+
+class CountingSink : public AudioFrameOutStream {
+ public:
+  void Write(const AudioFrame&) override { ++frames; }
+  int frames = 0;
+};
+
+TEST(ChannelSettingsTest, OneFrameSinkAtATime) {
+  ChannelPair pair;
+  AudioFrame frame;
+  CountingSink first, second;
+  EXPECT_EQ(-1, pair.b()->StopRemoteAudioFrameCallback(&first));
+  ASSERT_EQ(0, pair.b()->StartRemoteAudioFrameCallback(&first));
+  // While one sink is there a second call changes nothing.
+  EXPECT_EQ(0, pair.b()->StartRemoteAudioFrameCallback(&second));
+  WarmUp(&pair, 1000, &frame);
+  EXPECT_EQ(60, first.frames);
+  EXPECT_EQ(0, second.frames);
+  pair.b()->StopRemoteAudioFrameCallback(&first);
+  ASSERT_EQ(0, pair.b()->StartRemoteAudioFrameCallback(&second));
+  frame.sample_rate_hz_ = 8000;
+  pair.b()->GetAudioFrame(0, &frame);
+  EXPECT_EQ(60, first.frames);
+  EXPECT_EQ(1, second.frames);
+}
+
+TEST(ChannelSettingsTest, PlayoutRecordingWritesWhatIsPlayed) {
+  ChannelPair pair;
+  testing::MemoryOutStream out;
+  const CodecInst stereo = {110, "PCMU", 8000, 160, 2, 64000};
+  // A stereo codec is refused for a stream.
+  EXPECT_EQ(-1, pair.b()->StartRecordingPlayout(&out, &stereo));
+  EXPECT_EQ(VE_BAD_SAMPLE_RATE, pair.stats(1).LastError());
+  const CodecInst l16 = {-1, "L16", 8000, 80, 1, 128000};
+  ASSERT_EQ(0, pair.b()->StartRecordingPlayout(&out, &l16));
+  AudioFrame frame;
+  WarmUp(&pair, 1000, &frame);
+  ASSERT_EQ(0, pair.b()->StopRecordingPlayout());
+  // Pass-through: 60 frames of 80 samples.
+  EXPECT_EQ(60u * 160, out.bytes().size());
+}
+
+}  // namespace
+}  // namespace voe
+}  // namespace webrtc
