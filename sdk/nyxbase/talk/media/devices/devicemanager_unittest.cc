@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/virtual_audio_system.h"
 #include "nyx_os/virtual_desktop.h"
 #include "talk/media/base/capturemanager.h"
 #include "talk/media/base/testing/fakevideocapturer.h"
@@ -305,9 +306,23 @@ TEST_F(DeviceManagerScreenTest, MakesScreenCapturersThroughItsFactory) {
   EXPECT_TRUE(log.Contains("No video capturer factory for screens."));
 }
 
-// The desktop's manager over scripted cameras.
+// The desktop's manager over scripted cameras and sound endpoints.
 class Win32DeviceManagerTest : public testing::Test {
  protected:
+  Win32DeviceManagerTest() { nyx_os::SetAudioSystem(&sound_); }
+  ~Win32DeviceManagerTest() override { nyx_os::SetAudioSystem(nullptr); }
+
+  void AddEndpoint(nyx_os::AudioDirection direction,
+                   const std::string& id,
+                   const std::string& name) {
+    nyx_os::VirtualAudioSystem::Endpoint endpoint;
+    endpoint.direction = direction;
+    endpoint.id = id;
+    endpoint.name = name;
+    endpoint.formats = {{48000, 2}};
+    sound_.AddEndpoint(endpoint);
+  }
+
   void AddCamera(const std::string& name,
                  const std::string& path,
                  const std::string& usb_id) {
@@ -319,9 +334,54 @@ class Win32DeviceManagerTest : public testing::Test {
     cameras_->AddDevice(camera);
   }
 
+  nyx_os::VirtualAudioSystem sound_;
   webrtc::test::ScopedVirtualCameras cameras_;
   Win32DeviceManager manager_;
 };
+
+TEST_F(Win32DeviceManagerTest, ListsSoundEndpointsWithTheDefaultFirst) {
+  using nyx_os::AudioDirection;
+  AddEndpoint(AudioDirection::kCapture, "{mic-a}", "Mic A");
+  AddEndpoint(AudioDirection::kCapture, "{mic-b}", "Mic B");
+  AddEndpoint(AudioDirection::kCapture, "{broken}", "");
+  AddEndpoint(AudioDirection::kCapture, "{mic-c}", "Mic C");
+  AddEndpoint(AudioDirection::kRender, "{spk}", "Speakers");
+  sound_.SetDefault(AudioDirection::kCapture, nyx_os::AudioRole::kConsole,
+                    "{mic-c}");
+  rtc::LogCapture log;
+  std::vector<Device> mics;
+  ASSERT_TRUE(manager_.GetAudioInputDevices(&mics));
+  ASSERT_EQ(3u, mics.size());
+  // The default swaps places with the first; the others keep theirs.
+  EXPECT_EQ("Mic C", mics[0].name);
+  EXPECT_EQ("{mic-c}", mics[0].id);
+  EXPECT_EQ("Mic B", mics[1].name);
+  EXPECT_EQ("Mic A", mics[2].name);
+  EXPECT_TRUE(log.Contains("Unable to query IMM Device, skipping.  HR="));
+
+  std::vector<Device> speakers;
+  ASSERT_TRUE(manager_.GetAudioOutputDevices(&speakers));
+  ASSERT_EQ(1u, speakers.size());
+  EXPECT_EQ("Speakers", speakers[0].name);
+
+  Device device;
+  ASSERT_TRUE(manager_.GetAudioInputDevice("Mic B", &device));
+  EXPECT_EQ("{mic-b}", device.id);
+  ASSERT_TRUE(manager_.GetAudioInputDevice("", &device));
+  EXPECT_EQ("-2", device.id);
+  EXPECT_FALSE(manager_.GetAudioOutputDevice("Mic B", &device));
+  EXPECT_EQ(7, manager_.GetCapabilities());
+}
+
+TEST_F(Win32DeviceManagerTest, NamesSoundEndpointsAsTheAudioModuleDoes) {
+  const std::string long_name(200, 'n');
+  AddEndpoint(nyx_os::AudioDirection::kRender, "{long}", long_name);
+  std::vector<Device> speakers;
+  ASSERT_TRUE(manager_.GetAudioOutputDevices(&speakers));
+  ASSERT_EQ(1u, speakers.size());
+  // The module's names are cut to 127 bytes.
+  EXPECT_EQ(long_name.substr(0, 127), speakers[0].name);
+}
 
 TEST_F(Win32DeviceManagerTest, ListsCamerasInOrderWithUsbPathIds) {
   AddCamera("Integrated", "/dev/v4l/by-path/pci-0-video-index0", "");
@@ -347,7 +407,8 @@ TEST_F(Win32DeviceManagerTest, ListsCamerasInOrderWithUsbPathIds) {
   Device device;
   ASSERT_TRUE(manager_.GetVideoCaptureDevice("", &device));
   EXPECT_EQ("Logitech Webcam", device.name);
-  EXPECT_EQ(15, manager_.GetCapabilities());
+  // No sound endpoints: cameras only.
+  EXPECT_EQ(12, manager_.GetCapabilities());
 }
 
 TEST_F(Win32DeviceManagerTest, TheUsbPrefixComparesWithoutCase) {
@@ -365,7 +426,7 @@ TEST_F(Win32DeviceManagerTest, NoCamerasMeansNoDefault) {
   EXPECT_TRUE(devices.empty());
   Device device;
   EXPECT_FALSE(manager_.GetVideoCaptureDevice("", &device));
-  EXPECT_EQ(7, manager_.GetCapabilities());
+  EXPECT_EQ(4, manager_.GetCapabilities());
 }
 
 TEST_F(Win32DeviceManagerTest, VirtualCameraThroughTheCaptureManagerToARenderer) {
@@ -447,6 +508,11 @@ TEST_F(Win32DeviceManagerTest, ChangesAreSignalledOnTheInitThread) {
   EXPECT_EQ(1, counter.changes);
   dev.Touch("snd/pcmC1D0c");
   ASSERT_TRUE(RunUntil(&init_thread, [&] { return counter.changes >= 2; }));
+
+  // A microphone plugged in is told.
+  AddEndpoint(nyx_os::AudioDirection::kCapture, "{usb-mic}", "USB Mic");
+  ASSERT_TRUE(RunUntil(&init_thread, [&] { return counter.changes >= 3; }));
+  counter.changes = 2;
 
   // A hot-plugged camera is told and listed.
   AddCamera("Plugged", "/dev/v4l/by-id/usb-plugged-video-index0",

@@ -3,7 +3,11 @@
 #include <string.h>
 #include <strings.h>
 
+#include <utility>
+
+#include "nyx_os/audio_system.h"
 #include "talk/media/devices/win32devicewatcher.h"
+#include "webrtc/modules/audio_device/include/audio_device_defines.h"
 #include "webrtc/base/logging.h"
 
 namespace cricket {
@@ -16,6 +20,14 @@ const char* const kFilteredVideoDevicesName[] = {
     "Bluetooth Video",
     nullptr,
 };
+
+// No microphone or speaker is left out.
+const char* const kFilteredAudioDevicesName[] = {
+    nullptr,
+};
+
+// The result logged where the system gives none: E_FAIL.
+constexpr int32_t kFailed = static_cast<int32_t>(0x80004005u);
 
 const char kUsbDevicePathPrefix[] = "\\\\?\\usb";
 constexpr size_t kNameLength = 256;
@@ -65,7 +77,7 @@ bool Win32DeviceManager::GetVideoCaptureDevices(std::vector<Device>* devices) {
   webrtc::VideoCaptureModule::DeviceInfo* info =
       vcm_factory_->CreateDeviceInfo(0);
   if (!info) {
-    LOG(LS_ERROR) << "Failed to create device enumerator, hr=" << -1;
+    LOG(LS_ERROR) << "Failed to create device enumerator, hr=" << kFailed;
     return false;
   }
   const uint32_t count = info->NumberOfDevices();
@@ -82,6 +94,55 @@ bool Win32DeviceManager::GetVideoCaptureDevices(std::vector<Device>* devices) {
   }
   vcm_factory_->DestroyDeviceInfo(info);
   return FilterDevices(devices, kFilteredVideoDevicesName);
+}
+
+bool Win32DeviceManager::GetAudioDevices(bool input,
+                                         std::vector<Device>* devs) {
+  devs->clear();
+  if (!GetCoreAudioDevices(input, devs))
+    return false;
+  return FilterDevices(devs, kFilteredAudioDevicesName);
+}
+
+bool Win32DeviceManager::GetCoreAudioDevices(bool input,
+                                             std::vector<Device>* devs) {
+  nyx_os::AudioSystem* system = nyx_os::CurrentAudioSystem();
+  if (!system) {
+    LOG(LS_WARNING) << "GetCoreAudioDevices failed with hr " << kFailed;
+    return false;
+  }
+  const nyx_os::AudioDirection direction =
+      input ? nyx_os::AudioDirection::kCapture : nyx_os::AudioDirection::kRender;
+  for (const nyx_os::AudioEndpointInfo& endpoint :
+       system->Endpoints(direction)) {
+    if (endpoint.name.empty() || endpoint.id.empty()) {
+      LOG(LS_WARNING) << "Unable to query IMM Device, skipping.  HR="
+                      << kFailed;
+      continue;
+    }
+    // Named as the audio device module names it, so that a name chosen
+    // here selects the same device there.
+    devs->push_back(Device(
+        endpoint.name.substr(0, webrtc::kAdmMaxDeviceNameSize - 1),
+        endpoint.id));
+  }
+  if (devs->size() > 1) {
+    nyx_os::AudioEndpointInfo def;
+    if (!system->DefaultEndpoint(direction, nyx_os::AudioRole::kConsole,
+                                 &def)) {
+      LOG(LS_WARNING) << "Unable to query Default IMM Device, HR=" << kFailed;
+    } else if (def.name.empty() || def.id.empty()) {
+      return false;
+    } else {
+      for (size_t i = 1; i < devs->size(); ++i) {
+        if ((*devs)[i].id == def.id) {
+          std::swap((*devs)[0], (*devs)[i]);
+          break;
+        }
+      }
+    }
+  }
+  return true;
 }
 
 bool Win32DeviceManager::GetDefaultVideoCaptureDevice(Device* device) {

@@ -1,9 +1,11 @@
 #pragma once
 
-// The desktop's device manager: cameras of the video capture module with
-// ids in the USB device-path form ("\\?\usb#vid_vvvv&pid_pppp#..."), the
-// first USB camera as default, and a watcher that tells of devices coming
-// and going on the thread that initialised the manager.
+// The desktop's device manager: microphones and speakers of the sound
+// system (named as the audio device module names them, the default first),
+// cameras of the video capture module with ids in the USB device-path form
+// ("\\?\usb#vid_vvvv&pid_pppp#..."), the first USB camera as default, and
+// a watcher that tells of devices coming and going on the thread that
+// initialised the manager.
 
 #include <memory>
 #include <string>
@@ -29,9 +31,12 @@ class Win32DeviceManager : public DeviceManager {
   }
 
  protected:
+  bool GetAudioDevices(bool input, std::vector<Device>* devs) override;
   bool GetDefaultVideoCaptureDevice(Device* device) override;
 
  private:
+  bool GetCoreAudioDevices(bool input, std::vector<Device>* devs);
+
   std::unique_ptr<WebRtcVcmFactoryInterface> vcm_factory_;
 };
 

@@ -7,6 +7,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include "nyx_os/audio_system.h"
 #include "webrtc/base/logging.h"
 
 namespace cricket {
@@ -58,6 +59,8 @@ bool Win32DeviceWatcher::Start() {
                << inotify_fd_ << ",obj:" << static_cast<void*>(this);
   watch_thread_ = std::thread([this] { WatchLoop(); });
   nyx_os::CurrentCameraSystem()->SetObserver(this);
+  nyx_os::CurrentAudioSystem()->SetEndpointListener(
+      [this](const nyx_os::AudioEndpointEvent&) { Notify(); });
   return true;
 }
 
@@ -65,6 +68,7 @@ void Win32DeviceWatcher::Stop() {
   if (!start_thread_)
     return;
   nyx_os::CurrentCameraSystem()->SetObserver(nullptr);
+  nyx_os::CurrentAudioSystem()->SetEndpointListener(nullptr);
   if (watch_thread_.joinable()) {
     const uint64_t one = 1;
     if (write(wake_fd_, &one, sizeof(one)) < 0) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // Tells a device manager when devices come and go: cameras through the
-// camera system's arrivals and removals, device nodes through inotify on
-// the device folder ("video*" nodes) and its "snd" folder. The manager's
+// camera system's arrivals and removals, microphones and speakers through
+// the sound system's endpoint events, device nodes through inotify on the
+// device folder ("video*" nodes) and its "snd" folder. The manager's
 // SignalDevicesChange is raised on the thread that started the watcher.
 
 #include <atomic>
