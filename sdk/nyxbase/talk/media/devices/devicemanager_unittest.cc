@@ -26,6 +26,7 @@
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/thread.h"
+#include "webrtc/modules/audio_device/win/core_audio_device.h"
 #include "webrtc/modules/video_capture/testing/virtual_cameras.h"
 
 namespace cricket {
@@ -381,6 +382,33 @@ TEST_F(Win32DeviceManagerTest, NamesSoundEndpointsAsTheAudioModuleDoes) {
   ASSERT_EQ(1u, speakers.size());
   // The module's names are cut to 127 bytes.
   EXPECT_EQ(long_name.substr(0, 127), speakers[0].name);
+
+  // Every microphone and speaker listed here is one the audio device module
+  // lists under the same name and id.
+  AddEndpoint(nyx_os::AudioDirection::kRender, "{spk-2}", "Headphones");
+  AddEndpoint(nyx_os::AudioDirection::kCapture, "{mic}", "Microphone");
+  webrtc::CoreAudioDevice module(0);
+  ASSERT_EQ(0, module.Init());
+  for (bool input : {true, false}) {
+    std::vector<Device> listed;
+    ASSERT_TRUE(input ? manager_.GetAudioInputDevices(&listed)
+                      : manager_.GetAudioOutputDevices(&listed));
+    const int count =
+        input ? module.RecordingDevices() : module.PlayoutDevices();
+    ASSERT_EQ(static_cast<int>(listed.size()), count);
+    for (const Device& device : listed) {
+      bool found = false;
+      for (int i = 0; i < count; ++i) {
+        char name[webrtc::kAdmMaxDeviceNameSize];
+        char guid[webrtc::kAdmMaxGuidSize];
+        ASSERT_EQ(0, input ? module.RecordingDeviceName(i, name, guid)
+                           : module.PlayoutDeviceName(i, name, guid));
+        found = found || (device.name == name && device.id == guid);
+      }
+      EXPECT_TRUE(found) << device.name;
+    }
+  }
+  module.Terminate();
 }
 
 TEST_F(Win32DeviceManagerTest, ListsCamerasInOrderWithUsbPathIds) {
