@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <sstream>
 
 #include "libyuv/convert_from.h"
@@ -578,7 +579,9 @@ bool VideoFrame::Validate(uint32_t fourcc,
                           int h,
                           const uint8_t* sample,
                           size_t sample_size) {
-  if (h < 0)
+  // A bottom-up image has a negative height; the most negative int has no
+  // positive counterpart and is refused as it stands.
+  if (h < 0 && h > std::numeric_limits<int>::min())
     h = -h;
   if (w < 1 || w > kMaxDimension || h < 1 || h > kMaxDimension) {
     LOG(LS_ERROR) << "Invalid dimensions: " << w << "x" << h;

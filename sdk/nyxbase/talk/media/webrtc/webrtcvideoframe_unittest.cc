@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <memory>
+#include <limits>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -375,6 +376,8 @@ TEST(VideoFrameTest, ValidateSizes) {
       {FOURCC_ARGB, 2, 2, 15, false, "expected: 16 sample[0..3]: 1, 1, 1, 1"},
       {FOURCC_I420, 16385, 2, 1 << 20, false, "Invalid dimensions: 16385x2"},
       {FOURCC_I420, 2, 0, 6, false, "Invalid dimensions: 2x0"},
+      {FOURCC_I420, 2, std::numeric_limits<int>::min(), 6, false,
+       "Invalid dimensions: 2x-2147483648"},
   };
   for (const Case& c : cases) {
     rtc::LogCapture capture(rtc::LS_WARNING);
