@@ -28,10 +28,20 @@ bool IsNewerTimestamp(uint32_t timestamp, uint32_t prev) {
 
 }  // namespace
 
-// Keeps the receive statistics of the stream this channel sends reports for.
+// Keeps the receive statistics of the remote stream this channel plays. It
+// follows the RTP receiver's SSRC: fixed to the channel's own SSRC it would
+// never see a report, since the receive statistics are kept per remote SSRC.
 class Channel::StatisticsProxy : public RtcpStatsListener {
  public:
   explicit StatisticsProxy(uint32_t ssrc) : ssrc_(ssrc) {}
+  void SetSsrc(uint32_t ssrc) {
+    rtc::CritScope lock(&lock_);
+    if (ssrc == ssrc_)
+      return;
+    ssrc_ = ssrc;
+    stats_ = RtcpStreamStats();
+    max_jitter_ = 0;
+  }
   void OnStatisticsUpdated(const RtcpStreamStats& statistics,
                            uint32_t ssrc) override {
     rtc::CritScope lock(&lock_);
@@ -50,7 +60,7 @@ class Channel::StatisticsProxy : public RtcpStatsListener {
 
  private:
   mutable rtc::CriticalSection lock_;
-  const uint32_t ssrc_;
+  uint32_t ssrc_;
   RtcpStreamStats stats_;
   uint32_t max_jitter_ = 0;
 };
@@ -121,7 +131,7 @@ Channel::Channel(int32_t channel_id,
   rtp_config.audio_messages = this;
   rtp_rtcp_.reset(ModuleRtpRtcpImpl::Create(rtp_config));
 
-  statistics_proxy_.reset(new StatisticsProxy(rtp_rtcp_->SSRC()));
+  statistics_proxy_.reset(new StatisticsProxy(0));
   receive_statistics_->RegisterRtcpStatisticsCallback(statistics_proxy_.get());
 }
 
@@ -300,6 +310,21 @@ int32_t Channel::SetRecPayloadType(const CodecInst& codec) {
   return 0;
 }
 
+int32_t Channel::GetRecPayloadType(CodecInst& codec) {
+  int8_t pltype = -1;
+  if (payload_registry_->ReceivePayloadType(
+          codec.plname, codec.plfreq, static_cast<uint8_t>(codec.channels),
+          codec.rate < 0 ? 0 : static_cast<uint32_t>(codec.rate),
+          &pltype) != 0) {
+    engine_statistics_->SetLastError(VE_RTP_RTCP_MODULE_ERROR, kTraceWarning,
+                                     "GetRecPayloadType() failed to retrieve "
+                                     "RX payload type");
+    return -1;
+  }
+  codec.pltype = pltype;
+  return 0;
+}
+
 int32_t Channel::SetVADStatus(bool enable_vad, ACMVADMode mode, bool disable_dtx) {
   if (audio_coding_->SetVAD(!disable_dtx && enable_vad, enable_vad, mode) != 0) {
     engine_statistics_->SetLastError(VE_AUDIO_CODING_MODULE_ERROR, kTraceError,
@@ -327,6 +352,11 @@ int32_t Channel::SetSendTelephoneEventPayloadType(unsigned char type) {
     }
   }
   send_telephone_event_payload_type_ = type;
+  return 0;
+}
+
+int32_t Channel::GetSendTelephoneEventPayloadType(unsigned char& type) {
+  type = send_telephone_event_payload_type_;
   return 0;
 }
 
@@ -485,6 +515,28 @@ int32_t Channel::SetReceiveAudioLevelIndicationStatus(bool enable, unsigned char
   if (enable &&
       !rtp_header_parser_->RegisterRtpHeaderExtension(kRtpExtensionAudioLevel, id))
     return -1;
+  return 0;
+}
+
+int32_t Channel::SetSendAbsoluteSenderTimeStatus(bool enable, unsigned char id) {
+  rtp_rtcp_->DeregisterSendRtpHeaderExtension(kRtpExtensionAbsoluteSendTime);
+  if (enable)
+    return rtp_rtcp_->RegisterSendRtpHeaderExtension(kRtpExtensionAbsoluteSendTime,
+                                                     id);
+  return 0;
+}
+
+int32_t Channel::SetReceiveAbsoluteSenderTimeStatus(bool enable, unsigned char id) {
+  rtp_header_parser_->DeregisterRtpHeaderExtension(kRtpExtensionAbsoluteSendTime);
+  if (enable && !rtp_header_parser_->RegisterRtpHeaderExtension(
+                    kRtpExtensionAbsoluteSendTime, id))
+    return -1;
+  return 0;
+}
+
+int32_t Channel::VoiceActivityIndicator(int& activity) {
+  CriticalSectionScoped cs(callback_crit_.get());
+  activity = send_frame_type_;
   return 0;
 }
 
@@ -741,6 +793,24 @@ int32_t Channel::SetOutputVolumePan(float left, float right) {
   CriticalSectionScoped cs(volume_crit_.get());
   pan_left_ = left;
   pan_right_ = right;
+  return 0;
+}
+
+int32_t Channel::GetOutputVolumePan(float& left, float& right) const {
+  CriticalSectionScoped cs(volume_crit_.get());
+  left = pan_left_;
+  right = pan_right_;
+  return 0;
+}
+
+int32_t Channel::GetChannelOutputVolumeScaling(float& scaling) const {
+  CriticalSectionScoped cs(volume_crit_.get());
+  scaling = output_gain_;
+  return 0;
+}
+
+int32_t Channel::GetSpeechOutputLevel(uint32_t& level) const {
+  level = static_cast<uint32_t>(output_level_.Level());
   return 0;
 }
 
@@ -1116,6 +1186,7 @@ int32_t Channel::OnInitializeDecoder(int32_t /*id*/,
 }
 
 void Channel::OnIncomingSSRCChanged(int32_t /*id*/, uint32_t ssrc) {
+  statistics_proxy_->SetSsrc(ssrc);
   rtp_rtcp_->SetRemoteSSRC(ssrc);
 }
 
@@ -1334,17 +1405,105 @@ int32_t Channel::GetRTPStatistics(unsigned int& average_jitter_ms,
   return 0;
 }
 
+int32_t Channel::GetRTPStatistics(CallStatistics& stats) {
+  const uint32_t remote_ssrc = rtp_receiver_->SSRC();
+  StreamStatistician* statistician =
+      receive_statistics_->GetStatistician(remote_ssrc);
+  RtcpStreamStats rtcp;
+  // With RTCP off no report resets the counters, so this read does.
+  const bool reset = rtp_rtcp_->GetRtcpMode() == kRtcpModeOff;
+  if (statistician == nullptr || !statistician->GetStatistics(&rtcp, reset)) {
+    rtcp = RtcpStreamStats();
+    engine_statistics_->SetLastError(VE_CANNOT_RETRIEVE_RTP_STAT, kTraceWarning,
+                                     "GetRTPStatistics() failed to read RTP "
+                                     "statistics from the RTP/RTCP module");
+  }
+  stats.fractionLost = rtcp.fraction_lost;
+  stats.cumulativeLost = rtcp.cumulative_lost;
+  stats.extendedMax = rtcp.extended_max_sequence_number;
+  stats.jitterSamples = rtcp.jitter;
+  stats.rttMs = CurrentRttMs(true);
+  size_t bytes_sent = 0;
+  uint32_t packets_sent = 0;
+  rtp_rtcp_->DataCountersRTP(&bytes_sent, &packets_sent);
+  stats.bytesSent = bytes_sent;
+  stats.packetsSent = static_cast<int>(packets_sent);
+  size_t bytes_received = 0;
+  uint32_t packets_received = 0;
+  if (statistician)
+    statistician->GetDataCounters(&bytes_received, &packets_received);
+  stats.bytesReceived = bytes_received;
+  stats.packetsReceived = static_cast<int>(packets_received);
+  {
+    CriticalSectionScoped lock(ts_stats_crit_.get());
+    stats.capture_start_ntp_time_ms_ = capture_start_ntp_time_ms_;
+  }
+  return 0;
+}
+
+int32_t Channel::GetRemoteRTCPData(unsigned int& ntp_high, unsigned int& ntp_low,
+                                   unsigned int& timestamp,
+                                   unsigned int& playout_timestamp,
+                                   unsigned int* jitter,
+                                   unsigned short* fraction_lost) {
+  uint32_t ntp_secs = 0, ntp_frac = 0, rtp_ts = 0, packets = 0, octets = 0;
+  if (rtp_rtcp_->RemoteRTCPSenderInfo(&ntp_secs, &ntp_frac, &rtp_ts, &packets,
+                                      &octets) != 0) {
+    engine_statistics_->SetLastError(VE_RTP_RTCP_MODULE_ERROR, kTraceError,
+                                     "GetRemoteRTCPData() failed to retrieve "
+                                     "sender info for remote side");
+    return -1;
+  }
+  ntp_high = ntp_secs;
+  ntp_low = ntp_frac;
+  timestamp = rtp_ts;
+  playout_timestamp = playout_timestamp_rtcp_;
+  if (jitter == nullptr && fraction_lost == nullptr)
+    return 0;
+  std::vector<RtcpReportBlock> blocks;
+  if (rtp_rtcp_->RemoteRTCPReportBlocks(&blocks) != 0 || blocks.empty())
+    return -1;
+  // The block the remote end sent about our stream, else the first one.
+  const uint32_t remote_ssrc = rtp_receiver_->SSRC();
+  const RtcpReportBlock* chosen = &blocks[0];
+  for (const RtcpReportBlock& block : blocks) {
+    if (block.remoteSSRC == remote_ssrc) {
+      chosen = &block;
+      break;
+    }
+  }
+  if (jitter)
+    *jitter = chosen->jitter;
+  if (fraction_lost)
+    *fraction_lost = chosen->fractionLost;
+  return 0;
+}
+
 int32_t Channel::GetRemoteRTCPReportBlocks(std::vector<RtcpReportBlock>* blocks) {
   if (blocks == nullptr) {
     engine_statistics_->SetLastError(VE_INVALID_ARGUMENT, kTraceError,
-                                     "GetRemoteRTCPReportBlock()s invalid report_blocks.");
+                                     "GetRemoteRTCPReportBlock()s invalid "
+                                     "report_blocks.");
     return -1;
   }
   std::vector<RtcpReportBlock> received;
-  if (rtp_rtcp_->RemoteRTCPReportBlocks(&received) != 0)
+  if (rtp_rtcp_->RemoteRTCPReportBlocks(&received) != 0) {
+    engine_statistics_->SetLastError(VE_RTP_RTCP_MODULE_ERROR, kTraceError,
+                                     "GetRemoteRTCPReportBlocks() failed to "
+                                     "read RTCP report blocks");
     return -1;
-  *blocks = received;
+  }
+  // Appended: the caller may collect several channels' blocks in one list.
+  blocks->insert(blocks->end(), received.begin(), received.end());
   return 0;
+}
+
+int Channel::GetNetworkStatistics(AudioNetworkStatistics& stats) {
+  return audio_coding_->GetNetworkStatistics(&stats);
+}
+
+void Channel::GetDecodingCallStatistics(AudioDecodingCallStats* stats) const {
+  audio_coding_->GetDecodingCallStatistics(stats);
 }
 
 // Files.

@@ -23,6 +23,7 @@
 #include "webrtc/modules/utility/include/process_thread.h"
 #include "webrtc/system_wrappers/include/critical_section_wrapper.h"
 #include "webrtc/voice/audio_conference_mixer_defines.h"
+#include "webrtc/voice/call_statistics.h"
 #include "webrtc/voice/channel_rtcp_observer.h"
 #include "webrtc/voice/channel_state.h"
 #include "webrtc/voice/dtmf_inband.h"
@@ -101,8 +102,10 @@ class Channel : public RtpPayloadSink,
   int32_t GetSendCodec(CodecInst& codec);
   int32_t GetRecCodec(CodecInst& codec);
   int32_t SetRecPayloadType(const CodecInst& codec);
+  int32_t GetRecPayloadType(CodecInst& codec);
   int32_t SetVADStatus(bool enable_vad, ACMVADMode mode, bool disable_dtx);
   int32_t SetSendTelephoneEventPayloadType(unsigned char type);
+  int32_t GetSendTelephoneEventPayloadType(unsigned char& type);
   int32_t SendTelephoneEventInband(unsigned char event_code,
                                    int length_ms,
                                    int attenuation_db);
@@ -119,6 +122,10 @@ class Channel : public RtpPayloadSink,
                                     int attenuation_db);
   int32_t SetSendAudioLevelIndicationStatus(bool enable, unsigned char id);
   int32_t SetReceiveAudioLevelIndicationStatus(bool enable, unsigned char id);
+  int32_t SetSendAbsoluteSenderTimeStatus(bool enable, unsigned char id);
+  int32_t SetReceiveAbsoluteSenderTimeStatus(bool enable, unsigned char id);
+  // 1 while the encoder's last frame was speech, else 0.
+  int32_t VoiceActivityIndicator(int& activity);
   int32_t SetRTCP_CNAME(const char* c_name);
   int32_t GetRemoteRTCP_CNAME(char c_name[256]);
   int32_t GetRTCPStatus(bool& enabled);
@@ -140,7 +147,14 @@ class Channel : public RtpPayloadSink,
   int32_t GetRTPStatistics(unsigned int& average_jitter_ms,
                            unsigned int& max_jitter_ms,
                            unsigned int& discarded_packets);
+  int32_t GetRTPStatistics(CallStatistics& stats);
+  int32_t GetRemoteRTCPData(unsigned int& ntp_high, unsigned int& ntp_low,
+                            unsigned int& timestamp,
+                            unsigned int& playout_timestamp,
+                            unsigned int* jitter, unsigned short* fraction_lost);
   int32_t GetRemoteRTCPReportBlocks(std::vector<RtcpReportBlock>* blocks);
+  int GetNetworkStatistics(AudioNetworkStatistics& stats);
+  void GetDecodingCallStatistics(AudioDecodingCallStats* stats) const;
   uint32_t ReceivePacketDelayMs() const { return recv_packet_delay_ms_; }
   uint32_t AverageJitterBufferDelayUs() const { return average_jitter_buffer_delay_us_; }
   int64_t CurrentRttMs(bool allow_associate) const;
@@ -149,7 +163,10 @@ class Channel : public RtpPayloadSink,
   int32_t SetMute(bool enable);
   bool Mute() const;
   int32_t SetChannelOutputVolumeScaling(float scaling);
+  int32_t GetChannelOutputVolumeScaling(float& scaling) const;
   int32_t SetOutputVolumePan(float left, float right);
+  int32_t GetOutputVolumePan(float& left, float& right) const;
+  int32_t GetSpeechOutputLevel(uint32_t& level) const;
   int32_t GetSpeechOutputLevelFullRange(uint32_t& level) const;
 
   // Transport and frame sinks.

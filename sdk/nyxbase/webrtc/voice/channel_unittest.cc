@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <memory>
@@ -502,6 +503,233 @@ TEST(ChannelSettingsTest, PlayoutRecordingWritesWhatIsPlayed) {
   ASSERT_EQ(0, pair.b()->StopRecordingPlayout());
   // Pass-through: 60 frames of 80 samples.
   EXPECT_EQ(60u * 160, out.bytes().size());
+}
+
+// A PCMU packet of 20 ms from SSRC 0x22222222.
+std::vector<uint8_t> PcmuPacket(uint16_t seq, uint32_t ts) {
+  std::vector<uint8_t> p(12 + 160, 0xFF);
+  p[0] = 0x80;
+  p[1] = 0;
+  p[2] = static_cast<uint8_t>(seq >> 8);
+  p[3] = static_cast<uint8_t>(seq);
+  for (int i = 0; i < 4; ++i) {
+    p[4 + i] = static_cast<uint8_t>(ts >> (24 - 8 * i));
+    p[8 + i] = 0x22;
+  }
+  return p;
+}
+
+TEST(ChannelStatisticsTest, JitterIsConvertedByThePlayoutRate) {
+  // Packets 20 ms apart in RTP time; every second one arrives 10 ms late, so
+  // each transit difference is 80 samples at 8 kHz. The interarrival jitter
+  // (J += (|D| - J) / 16) of that, taken independently of the code:
+  const int kPackets = 60;
+  double j = 0, j_max = 0;
+  for (int i = 1; i < kPackets; ++i) {
+    j += (80.0 - j) / 16.0;
+    j_max = std::max(j_max, j);
+  }
+  struct {
+    const char* name;
+    bool playing;  // decoding PCMU: playout at 8 kHz, else the 16 kHz default
+    double rate_khz;
+  } cases[] = {{"decoding", true, 8.0}, {"not decoding", false, 16.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelPair pair;
+    Channel* b = pair.b();
+    // With RTCP off the statistics are read on demand.
+    ASSERT_EQ(0, b->SetRTCPStatus(false));
+    b->StartReceiving();
+    if (c.playing)
+      b->StartPlayout();
+    AudioFrame frame;
+    for (int i = 0; i < kPackets; ++i) {
+      if (i % 2 == 1)
+        pair.Step(nullptr);  // 10 ms late
+      std::vector<uint8_t> p = PcmuPacket(static_cast<uint16_t>(100 + i), 160u * i);
+      b->ReceivedRTPPacket(p.data(), p.size());
+      for (int k = 0; k < (i % 2 == 1 ? 1 : 2); ++k) {
+        pair.Step(nullptr);
+        frame.sample_rate_hz_ = 8000;
+        b->GetAudioFrame(0, &frame);
+      }
+    }
+    unsigned int avg = 0, max = 0, discarded = 0;
+    ASSERT_EQ(0, b->GetRTPStatistics(avg, max, discarded));
+    EXPECT_NEAR(j / c.rate_khz, avg, 1.0);
+    EXPECT_NEAR(j_max / c.rate_khz, max, 1.0);
+    EXPECT_EQ(c.playing ? 0u : static_cast<unsigned>(kPackets), discarded);
+  }
+}
+
+TEST(ChannelStatisticsTest, CallStatisticsCountBothDirections) {
+  ChannelPair pair;
+  pair.SetLossEvery(0, 5);  // every fifth of A's packets is lost
+  pair.a()->StartSend();
+  pair.b()->StartReceiving();
+  pair.b()->StartPlayout();
+  AudioFrame frame;
+  for (int i = 0; i < 98; ++i) {  // 49 packets; the last lost one is #45
+    pair.Step(&pair.ToneFrame(8000, 500, 1000), 8000);
+    frame.sample_rate_hz_ = 8000;
+    pair.b()->GetAudioFrame(0, &frame);
+  }
+  const auto& sent = pair.sent_rtp(0);
+  ASSERT_EQ(49u, sent.size());
+  ASSERT_EQ(0, pair.b()->SetRTCPStatus(false));
+  CallStatistics rx;
+  ASSERT_EQ(0, pair.b()->GetRTPStatistics(rx));
+  EXPECT_EQ(40, rx.packetsReceived);
+  EXPECT_EQ(9u, rx.cumulativeLost);
+  EXPECT_EQ(Seq(sent.back()), rx.extendedMax & 0xFFFF);
+  EXPECT_GT(rx.bytesReceived, 40u * 160 - 1);
+  EXPECT_EQ(0, pair.stats(1).LastError());
+  CallStatistics tx;
+  ASSERT_EQ(0, pair.a()->GetRTPStatistics(tx));
+  EXPECT_EQ(49, tx.packetsSent);
+  EXPECT_GE(tx.bytesSent, 49u * 160);
+  EXPECT_LE(tx.bytesSent, 49u * 172);
+  // A receives nothing: no statistician for its remote stream.
+  EXPECT_EQ(0, tx.packetsReceived);
+  EXPECT_EQ(0u, tx.cumulativeLost);
+  EXPECT_EQ(VE_CANNOT_RETRIEVE_RTP_STAT, pair.stats(0).LastError());
+}
+
+TEST(ChannelStatisticsTest, RemoteRtcpDataTakesTheSenderReportAndItsBlock) {
+  ChannelPair pair;
+  unsigned int ntp_high = 0, ntp_low = 0, ts = 0, playout_ts = 0, jitter = 0;
+  unsigned short fraction = 0;
+  // No sender report yet.
+  EXPECT_EQ(-1, pair.b()->GetRemoteRTCPData(ntp_high, ntp_low, ts, playout_ts,
+                                            nullptr, nullptr));
+  EXPECT_EQ(VE_RTP_RTCP_MODULE_ERROR, pair.stats(1).LastError());
+  pair.SetLossEvery(1, 4);  // a quarter of B's packets never reach A
+  for (int i = 0; i < 2; ++i) {
+    pair.channel(i)->StartSend();
+    pair.channel(i)->StartReceiving();
+    pair.channel(i)->StartPlayout();
+  }
+  AudioFrame frame;
+  for (int i = 0; i < 800; ++i) {  // 8 s: several reports each way
+    pair.Step(&pair.ToneFrame(8000, 500, 1000), 8000);
+    for (int k = 0; k < 2; ++k) {
+      frame.sample_rate_hz_ = 8000;
+      pair.channel(k)->GetAudioFrame(0, &frame);
+    }
+  }
+  ASSERT_EQ(0, pair.b()->GetRemoteRTCPData(ntp_high, ntp_low, ts, playout_ts,
+                                           &jitter, &fraction));
+  EXPECT_NE(0u, ntp_high);
+  // A's sender report carries A's media time: within what A sent.
+  const uint32_t first_ts = Ts(pair.sent_rtp(0).front());
+  EXPECT_LE(ts - first_ts, Ts(pair.sent_rtp(0).back()) + 160 - first_ts);
+  // A's block about B's stream: a quarter lost, 64 of 256.
+  EXPECT_NEAR(64, fraction, 2);
+  EXPECT_EQ(0u, jitter);
+  // Report blocks are appended to what the list holds.
+  std::vector<RtcpReportBlock> blocks(1);
+  ASSERT_EQ(0, pair.b()->GetRemoteRTCPReportBlocks(&blocks));
+  ASSERT_EQ(2u, blocks.size());
+  EXPECT_EQ(0x22222222u, blocks[1].sourceSSRC);
+  EXPECT_EQ(0x11111111u, blocks[1].remoteSSRC);
+}
+
+TEST(ChannelSettingsTest, GettersGiveBackWhatWasSet) {
+  ChannelPair pair;
+  Channel* a = pair.a();
+  unsigned char event_pt = 0;
+  ASSERT_EQ(0, a->GetSendTelephoneEventPayloadType(event_pt));
+  EXPECT_EQ(106, event_pt);
+  ASSERT_EQ(0, a->SetSendTelephoneEventPayloadType(101));
+  ASSERT_EQ(0, a->GetSendTelephoneEventPayloadType(event_pt));
+  EXPECT_EQ(101, event_pt);
+  // Receive payload types by name, frequency, channels and rate.
+  CodecInst pcmu = {-1, "pcmu", 8000, 160, 1, 64000};
+  ASSERT_EQ(0, a->GetRecPayloadType(pcmu));
+  EXPECT_EQ(0, pcmu.pltype);
+  CodecInst nothing = {-1, "nothing", 8000, 160, 1, 0};
+  EXPECT_EQ(-1, a->GetRecPayloadType(nothing));
+  EXPECT_EQ(VE_RTP_RTCP_MODULE_ERROR, pair.stats(0).LastError());
+  const CodecInst pcma97 = {97, "PCMA", 8000, 160, 1, 64000};
+  ASSERT_EQ(0, a->SetRecPayloadType(pcma97));
+  CodecInst pcma = {-1, "PCMA", 8000, 160, 1, -5};  // negative rate counts as 0
+  pcma.rate = 64000;
+  ASSERT_EQ(0, a->GetRecPayloadType(pcma));
+  EXPECT_EQ(97, pcma.pltype);
+  float left = 0, right = 0, gain = 0;
+  a->SetOutputVolumePan(0.25f, 0.75f);
+  a->SetChannelOutputVolumeScaling(1.5f);
+  a->GetOutputVolumePan(left, right);
+  a->GetChannelOutputVolumeScaling(gain);
+  EXPECT_EQ(0.25f, left);
+  EXPECT_EQ(0.75f, right);
+  EXPECT_EQ(1.5f, gain);
+}
+
+TEST(ChannelSettingsTest, AbsoluteSendTimeExtensionOnSentPackets) {
+  ChannelPair pair;
+  ASSERT_EQ(0, pair.a()->SetSendAbsoluteSenderTimeStatus(true, 3));
+  ASSERT_EQ(0, pair.b()->SetReceiveAbsoluteSenderTimeStatus(true, 3));
+  pair.a()->StartSend();
+  pair.b()->StartReceiving();
+  pair.b()->StartPlayout();
+  for (int i = 0; i < 2; ++i)
+    pair.Step(&pair.ToneFrame(8000, 500, 1000), 8000);
+  ASSERT_EQ(1u, pair.sent_rtp(0).size());
+  const std::vector<uint8_t> p = pair.sent_rtp(0)[0];
+  // One-byte header extension (RFC 8285): id 3, three bytes of 6.18 seconds.
+  ASSERT_TRUE(p[0] & 0x10);
+  EXPECT_EQ(0xBE, p[12]);
+  EXPECT_EQ(0xDE, p[13]);
+  EXPECT_EQ((3 << 4) | 2, p[16]);
+  EXPECT_EQ(12u + 8 + 160, p.size());
+  // B parses the packet with the extension and decodes it.
+  unsigned int avg, max, discarded = 0;
+  pair.b()->GetRTPStatistics(avg, max, discarded);
+  EXPECT_EQ(0u, discarded);
+  // Switched off: plain packets again.
+  ASSERT_EQ(0, pair.a()->SetSendAbsoluteSenderTimeStatus(false, 3));
+  for (int i = 0; i < 2; ++i)
+    pair.Step(&pair.ToneFrame(8000, 500, 1000), 8000);
+  ASSERT_EQ(2u, pair.sent_rtp(0).size());
+  EXPECT_FALSE(pair.sent_rtp(0)[1][0] & 0x10);
+  // Ids outside 1..14 are refused by the receive side.
+  EXPECT_EQ(-1, pair.b()->SetReceiveAbsoluteSenderTimeStatus(true, 15));
+}
+
+TEST(ChannelSettingsTest, VoiceActivityFollowsTheEncodersDecision) {
+  ChannelPair pair;
+  Channel* a = pair.a();
+  ASSERT_EQ(0, a->SetVADStatus(true, VADNormal, false));
+  a->StartSend();
+  int activity = -1;
+  ASSERT_EQ(0, a->VoiceActivityIndicator(activity));
+  EXPECT_EQ(0, activity);
+  for (int i = 0; i < 20; ++i)
+    pair.Step(&pair.ToneFrame(8000, 500, 8000), 8000);
+  a->VoiceActivityIndicator(activity);
+  EXPECT_EQ(1, activity);
+  for (int i = 0; i < 100; ++i)
+    pair.Step(&pair.ConstantFrame(8000, 0), 8000);
+  a->VoiceActivityIndicator(activity);
+  EXPECT_EQ(0, activity);
+}
+
+TEST(ChannelSettingsTest, SpeechOutputLevelOnTheZeroToNineScale) {
+  ChannelPair pair;
+  AudioFrame frame;
+  uint32_t level = 99;
+  ASSERT_EQ(0, pair.b()->GetSpeechOutputLevel(level));
+  EXPECT_EQ(0u, level);
+  // A full-scale constant decodes to about 32124 (µ-law's top step), the
+  // top of the bar.
+  WarmUp(&pair, 32767, &frame);
+  pair.b()->GetSpeechOutputLevel(level);
+  EXPECT_EQ(9u, level);
+  uint32_t full = 0;
+  pair.b()->GetSpeechOutputLevelFullRange(full);
+  EXPECT_GT(full, 30000u);
 }
 
 }  // namespace
