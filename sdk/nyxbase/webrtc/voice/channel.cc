@@ -504,6 +504,7 @@ int32_t Channel::SendTelephoneEventOutband(unsigned char event_code,
 }
 
 int32_t Channel::SetSendAudioLevelIndicationStatus(bool enable, unsigned char id) {
+  include_audio_level_ = enable;
   rtp_rtcp_->DeregisterSendRtpHeaderExtension(kRtpExtensionAudioLevel);
   if (enable)
     return rtp_rtcp_->RegisterSendRtpHeaderExtension(kRtpExtensionAudioLevel, id);
@@ -897,6 +898,9 @@ int32_t Channel::SendData(FrameType frame_type,
                           const uint8_t* payload_data,
                           size_t payload_size,
                           const RTPFragmentationHeader* fragmentation) {
+  // The level of the audio this packet carries goes into its extension.
+  if (include_audio_level_)
+    rtp_rtcp_->SetAudioLevel(static_cast<uint8_t>(rms_level_.RMS()));
   if (rtp_rtcp_->SendOutgoingData(frame_type, static_cast<int8_t>(payload_type),
                                   timestamp, -1, payload_data, payload_size,
                                   fragmentation, nullptr) == -1) {
@@ -941,12 +945,22 @@ uint32_t Channel::PrepareEncodeAndSend(int mixing_frequency) {
     return 0xFFFFFFFF;
   if (state_.Get().input_file_playing)
     ApplyMicrophoneFile(mixing_frequency);
+  bool muted;
   {
     CriticalSectionScoped cs(volume_crit_.get());
-    if (mute_)
+    muted = mute_;
+    if (muted)
       AudioFrameTools::Mute(&send_frame_);
   }
   WriteInbandTone();
+  if (include_audio_level_) {
+    const size_t length =
+        send_frame_.samples_per_channel_ * send_frame_.num_channels_;
+    if (muted)
+      rms_level_.ProcessMuted(length);
+    else
+      rms_level_.Process(send_frame_.data_, length);
+  }
   return 0;
 }
 

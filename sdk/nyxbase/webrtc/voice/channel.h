@@ -28,6 +28,7 @@
 #include "webrtc/voice/channel_state.h"
 #include "webrtc/voice/dtmf_inband.h"
 #include "webrtc/voice/dtmf_inband_queue.h"
+#include "webrtc/voice/rms_level.h"
 #include "webrtc/voice/speech_level_meter.h"
 #include "webrtc/voice/statistics.h"
 
@@ -324,6 +325,9 @@ class Channel : public RtpPayloadSink,
   Transport* transport_ = nullptr;
   bool external_transport_ = false;
   int32_t send_frame_type_ = 0;
+  // Fed on the encoding thread, read when the packet leaves (same thread).
+  RmsLevel rms_level_;
+  std::atomic<bool> include_audio_level_{false};
   bool external_mixing_ = false;
   bool mix_file_with_microphone_ = false;
   bool mute_ = false;

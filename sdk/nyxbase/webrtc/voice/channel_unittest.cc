@@ -732,6 +732,43 @@ TEST(ChannelSettingsTest, SpeechOutputLevelOnTheZeroToNineScale) {
   EXPECT_GT(full, 30000u);
 }
 
+TEST(ChannelTest, AudioLevelExtensionCarriesTheSentLevel) {
+  ChannelPair pair;
+  Channel* a = pair.a();
+  ASSERT_EQ(0, a->SetSendAudioLevelIndicationStatus(true, 1));
+  a->StartSend();
+  // The level byte of a packet with only the audio-level extension, id 1.
+  auto level = [](const std::vector<uint8_t>& p) {
+    EXPECT_TRUE(p[0] & 0x10);
+    EXPECT_EQ(0xBE, p[12]);
+    EXPECT_EQ(0xDE, p[13]);
+    EXPECT_EQ(1 << 4, p[16]);
+    return p[17] & 0x7F;
+  };
+  // A sine of amplitude 8000: -20 log10(8000 / sqrt(2) / 32768) = 15.26.
+  for (int i = 0; i < 2; ++i)
+    pair.Step(&pair.ToneFrame(8000, 1000, 8000), 8000);
+  // Half scale: 6.02.
+  for (int i = 0; i < 2; ++i)
+    pair.Step(&pair.ConstantFrame(8000, 16384), 8000);
+  // Muted: silence.
+  a->SetMute(true);
+  for (int i = 0; i < 2; ++i)
+    pair.Step(&pair.ConstantFrame(8000, 16384), 8000);
+  a->SetMute(false);
+  // Off: no extension.
+  ASSERT_EQ(0, a->SetSendAudioLevelIndicationStatus(false, 1));
+  for (int i = 0; i < 2; ++i)
+    pair.Step(&pair.ConstantFrame(8000, 16384), 8000);
+  const auto& sent = pair.sent_rtp(0);
+  ASSERT_EQ(4u, sent.size());
+  EXPECT_EQ(15, level(sent[0]));
+  EXPECT_EQ(6, level(sent[1]));
+  EXPECT_EQ(127, level(sent[2]));
+  EXPECT_FALSE(sent[3][0] & 0x10);
+  EXPECT_EQ(12u + 160, sent[3].size());
+}
+
 }  // namespace
 }  // namespace voe
 }  // namespace webrtc
