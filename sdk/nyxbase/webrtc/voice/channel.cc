@@ -208,7 +208,20 @@ int32_t Channel::Init() {
                                      "Channel::Init() callbacks not registered");
     return -1;
   }
-  return RegisterCodecsAtInit();
+  if (RegisterCodecsAtInit() != 0)
+    return -1;
+  // Receive-side processing starts switched off, with moderate noise
+  // suppression and adaptive digital gain control ready for when it is
+  // switched on. The processor is built only then, so nothing can fail here.
+  {
+    rtc::CritScope lock(&rx_apm_lock_);
+    rx_settings_ = nyx_apm::Settings();
+    rx_settings_.noise_suppression_level = 1;
+    rx_settings_.gain_control_mode = 1;
+    rx_settings_.experimental_agc = false;
+    rx_apm_.reset();
+  }
+  return 0;
 }
 
 int32_t Channel::RegisterCodecsAtInit() {
@@ -820,6 +833,148 @@ int32_t Channel::GetSpeechOutputLevelFullRange(uint32_t& level) const {
   return 0;
 }
 
+bool Channel::ApplyRxSettings(const nyx_apm::Settings& settings) {
+  std::unique_ptr<nyx_apm::AudioProcessor> apm;
+  if (settings.gain_control || settings.noise_suppression) {
+    apm = nyx_apm::AudioProcessor::Create(settings);
+    if (!apm)
+      return false;
+  } else {
+    // Switched off: still check the gain settings, so a bad configuration
+    // is refused when it is given and not when the control is enabled.
+    nyx_apm::Settings probe = settings;
+    probe.gain_control = true;
+    if (!nyx_apm::AudioProcessor::Create(probe))
+      return false;
+  }
+  rtc::CritScope lock(&rx_apm_lock_);
+  rx_settings_ = settings;
+  rx_apm_ = std::move(apm);
+  return true;
+}
+
+int32_t Channel::SetRxAgcStatus(bool enable, int mode) {
+  nyx_apm::Settings settings;
+  {
+    rtc::CritScope lock(&rx_apm_lock_);
+    settings = rx_settings_;
+  }
+  switch (mode) {
+    case 0:
+      break;
+    case 1:
+    case 3:
+      settings.gain_control_mode = 1;
+      break;
+    case 4:
+      settings.gain_control_mode = 2;
+      break;
+    default:
+      // Analog gain control needs a microphone volume: not on playout.
+      engine_statistics_->SetLastError(VE_INVALID_ARGUMENT, kTraceError,
+                                       "SetRxAgcStatus() invalid Agc mode");
+      return -1;
+  }
+  settings.gain_control = enable;
+  if (!ApplyRxSettings(settings)) {
+    engine_statistics_->SetLastError(VE_AUDIO_PROCESSING_ERROR, kTraceError,
+                                     "SetRxAgcStatus() failed to set Agc state");
+    return -1;
+  }
+  state_.SetRxApmIsEnabled(settings.gain_control || settings.noise_suppression);
+  return 0;
+}
+
+int32_t Channel::GetRxAgcStatus(bool& enabled, int& mode) {
+  rtc::CritScope lock(&rx_apm_lock_);
+  enabled = rx_settings_.gain_control;
+  mode = rx_settings_.gain_control_mode == 2 ? 4 : 3;
+  return 0;
+}
+
+int32_t Channel::SetRxAgcConfig(int target_level_dbov, int compression_gain_db,
+                                bool limiter) {
+  nyx_apm::Settings settings;
+  {
+    rtc::CritScope lock(&rx_apm_lock_);
+    settings = rx_settings_;
+  }
+  // In this order; the first refused value ends the call, the ones before
+  // it stay set.
+  settings.target_level_dbfs = target_level_dbov;
+  if (!ApplyRxSettings(settings)) {
+    engine_statistics_->SetLastError(VE_AUDIO_PROCESSING_ERROR, kTraceError,
+                                     "SetRxAgcConfig() failed to set target peak "
+                                     "|level| (or envelope) of the Agc");
+    return -1;
+  }
+  settings.compression_gain_db = compression_gain_db;
+  if (!ApplyRxSettings(settings)) {
+    engine_statistics_->SetLastError(VE_AUDIO_PROCESSING_ERROR, kTraceError,
+                                     "SetRxAgcConfig() failed to set the range "
+                                     "in |gain| the digital compression stage may "
+                                     "apply");
+    return -1;
+  }
+  settings.limiter = limiter;
+  if (!ApplyRxSettings(settings)) {
+    engine_statistics_->SetLastError(VE_AUDIO_PROCESSING_ERROR, kTraceError,
+                                     "SetRxAgcConfig() failed to set hard limiter "
+                                     "to the signal");
+    return -1;
+  }
+  return 0;
+}
+
+int32_t Channel::GetRxAgcConfig(int& target_level_dbov, int& compression_gain_db,
+                                bool& limiter) {
+  rtc::CritScope lock(&rx_apm_lock_);
+  target_level_dbov = rx_settings_.target_level_dbfs;
+  compression_gain_db = rx_settings_.compression_gain_db;
+  limiter = rx_settings_.limiter;
+  return 0;
+}
+
+int32_t Channel::SetRxNsStatus(bool enable, int mode) {
+  nyx_apm::Settings settings;
+  {
+    rtc::CritScope lock(&rx_apm_lock_);
+    settings = rx_settings_;
+  }
+  switch (mode) {
+    case 0:
+      break;
+    case 2:
+    case 5:
+      settings.noise_suppression_level = 2;
+      break;
+    case 3:
+      settings.noise_suppression_level = 0;
+      break;
+    case 6:
+      settings.noise_suppression_level = 3;
+      break;
+    default:
+      settings.noise_suppression_level = 1;
+      break;
+  }
+  settings.noise_suppression = enable;
+  if (!ApplyRxSettings(settings)) {
+    engine_statistics_->SetLastError(VE_AUDIO_PROCESSING_ERROR, kTraceError,
+                                     "SetRxNsStatus() failed to set NS state");
+    return -1;
+  }
+  state_.SetRxApmIsEnabled(settings.gain_control || settings.noise_suppression);
+  return 0;
+}
+
+int32_t Channel::GetRxNsStatus(bool& enabled, int& mode) {
+  rtc::CritScope lock(&rx_apm_lock_);
+  enabled = rx_settings_.noise_suppression;
+  mode = 3 + rx_settings_.noise_suppression_level;
+  return 0;
+}
+
 int32_t Channel::RegisterExternalTransport(Transport& transport) {
   CriticalSectionScoped cs(callback_crit_.get());
   if (external_transport_) {
@@ -1313,6 +1468,16 @@ int32_t Channel::GetAudioFrame(int32_t id, AudioFrame* audio_frame) {
   (void)id;
   audio_frame->id_ = channel_id_;
   output_speech_type_ = audio_frame->speech_type_;
+  if (state_.Get().rx_apm_is_enabled) {
+    rtc::CritScope lock(&rx_apm_lock_);
+    if (rx_apm_) {
+      const int error = rx_apm_->ProcessCapture(
+          audio_frame->data_, audio_frame->sample_rate_hz_,
+          static_cast<int>(audio_frame->num_channels_), 0);
+      if (error != 0)
+        LOG(LS_ERROR) << "ProcessStream() error: " << error;
+    }
+  }
   float gain, left, right;
   {
     CriticalSectionScoped cs(volume_crit_.get());

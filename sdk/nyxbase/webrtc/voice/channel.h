@@ -22,6 +22,7 @@
 #include "webrtc/modules/utility/include/media_file_defines.h"
 #include "webrtc/modules/utility/include/process_thread.h"
 #include "webrtc/system_wrappers/include/critical_section_wrapper.h"
+#include "nyx_apm/audio_processor.h"
 #include "webrtc/voice/audio_conference_mixer_defines.h"
 #include "webrtc/voice/call_statistics.h"
 #include "webrtc/voice/channel_rtcp_observer.h"
@@ -170,6 +171,19 @@ class Channel : public RtpPayloadSink,
   int32_t GetSpeechOutputLevel(uint32_t& level) const;
   int32_t GetSpeechOutputLevelFullRange(uint32_t& level) const;
 
+  // Receive-side processing of the playout signal. Modes are the engine's:
+  // gain control 0 unchanged, 1 and 3 adaptive digital, 4 fixed digital;
+  // noise suppression 0 unchanged, 3 low, 1/4 moderate, 2/5 high, 6 very
+  // high.
+  int32_t SetRxAgcStatus(bool enable, int mode);
+  int32_t GetRxAgcStatus(bool& enabled, int& mode);
+  int32_t SetRxAgcConfig(int target_level_dbov, int compression_gain_db,
+                         bool limiter);
+  int32_t GetRxAgcConfig(int& target_level_dbov, int& compression_gain_db,
+                         bool& limiter);
+  int32_t SetRxNsStatus(bool enable, int mode);
+  int32_t GetRxNsStatus(bool& enabled, int& mode);
+
   // Transport and frame sinks.
   int32_t RegisterExternalTransport(Transport& transport);
   int32_t DeRegisterExternalTransport();
@@ -274,6 +288,9 @@ class Channel : public RtpPayloadSink,
   int StartRecording(const char* file_name, OutStream* stream,
                      const CodecInst* codec);
   int32_t RegisterCodecsAtInit();
+  // Builds the receive processor for |settings|; false (nothing changed)
+  // when the library refuses them.
+  bool ApplyRxSettings(const nyx_apm::Settings& settings);
 
   std::unique_ptr<CriticalSectionWrapper> file_crit_;
   std::unique_ptr<CriticalSectionWrapper> callback_crit_;
@@ -328,6 +345,11 @@ class Channel : public RtpPayloadSink,
   // Fed on the encoding thread, read when the packet leaves (same thread).
   RmsLevel rms_level_;
   std::atomic<bool> include_audio_level_{false};
+  // The receive processor is rebuilt whenever a setting changes; the lock
+  // keeps the playout thread off it meanwhile.
+  mutable rtc::CriticalSection rx_apm_lock_;
+  nyx_apm::Settings rx_settings_;
+  std::unique_ptr<nyx_apm::AudioProcessor> rx_apm_;
   bool external_mixing_ = false;
   bool mix_file_with_microphone_ = false;
   bool mute_ = false;

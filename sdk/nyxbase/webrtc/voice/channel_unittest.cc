@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -767,6 +769,117 @@ TEST(ChannelTest, AudioLevelExtensionCarriesTheSentLevel) {
   EXPECT_EQ(127, level(sent[2]));
   EXPECT_FALSE(sent[3][0] & 0x10);
   EXPECT_EQ(12u + 160, sent[3].size());
+}
+
+TEST(ChannelRxProcessingTest, ModesMapToTheProcessorsSettings) {
+  ChannelPair pair;
+  Channel* b = pair.b();
+  bool enabled = true;
+  int mode = -1;
+  // After Init: off, adaptive digital gain and moderate suppression ready.
+  b->GetRxAgcStatus(enabled, mode);
+  EXPECT_FALSE(enabled);
+  EXPECT_EQ(3, mode);
+  b->GetRxNsStatus(enabled, mode);
+  EXPECT_FALSE(enabled);
+  EXPECT_EQ(4, mode);
+  struct {
+    bool agc;  // else noise suppression
+    int set_mode;
+    int result;
+    int error;
+    int read_mode;
+  } cases[] = {
+      {true, 4, 0, 0, 4},    // fixed digital
+      {true, 0, 0, 0, 4},    // 0 keeps it
+      {true, 1, 0, 0, 3},    // adaptive digital
+      {true, 4, 0, 0, 4},
+      {true, 3, 0, 0, 3},    // adaptive digital too
+      {true, 2, -1, VE_INVALID_ARGUMENT, 3},  // analog: refused, unchanged
+      {true, 7, -1, VE_INVALID_ARGUMENT, 3},
+      {false, 6, 0, 0, 6},   // very high
+      {false, 0, 0, 0, 6},   // kept
+      {false, 3, 0, 0, 3},   // low
+      {false, 2, 0, 0, 5},   // high
+      {false, 5, 0, 0, 5},
+      {false, 9, 0, 0, 4},   // anything else: moderate
+      {false, 1, 0, 0, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.agc ? "agc " : "ns ") << c.set_mode);
+    pair.stats(1).SetLastError(0);
+    EXPECT_EQ(c.result, c.agc ? b->SetRxAgcStatus(true, c.set_mode)
+                              : b->SetRxNsStatus(true, c.set_mode));
+    EXPECT_EQ(c.error, pair.stats(1).LastError());
+    if (c.agc)
+      b->GetRxAgcStatus(enabled, mode);
+    else
+      b->GetRxNsStatus(enabled, mode);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(c.read_mode, mode);
+  }
+}
+
+TEST(ChannelRxProcessingTest, AgcConfigIsSetInOrderUntilOneIsRefused) {
+  ChannelPair pair;
+  Channel* b = pair.b();
+  int target = 0, gain = 0;
+  bool limiter = false;
+  b->GetRxAgcConfig(target, gain, limiter);
+  EXPECT_EQ(3, target);
+  EXPECT_EQ(9, gain);
+  EXPECT_TRUE(limiter);
+  ASSERT_EQ(0, b->SetRxAgcConfig(6, 20, false));
+  b->GetRxAgcConfig(target, gain, limiter);
+  EXPECT_EQ(6, target);
+  EXPECT_EQ(20, gain);
+  EXPECT_FALSE(limiter);
+  // Target levels reach to 31 dBov and compression gains to 90 dB.
+  EXPECT_EQ(-1, b->SetRxAgcConfig(32, 9, true));
+  EXPECT_EQ(VE_AUDIO_PROCESSING_ERROR, pair.stats(1).LastError());
+  b->GetRxAgcConfig(target, gain, limiter);
+  EXPECT_EQ(6, target);
+  EXPECT_EQ(20, gain);
+  // The target goes in before the gain is refused; the limiter is not
+  // reached.
+  EXPECT_EQ(-1, b->SetRxAgcConfig(10, 91, true));
+  b->GetRxAgcConfig(target, gain, limiter);
+  EXPECT_EQ(10, target);
+  EXPECT_EQ(20, gain);
+  EXPECT_FALSE(limiter);
+}
+
+TEST(ChannelRxProcessingTest, GainControlRaisesTheQuietPlayoutAndOffRestoresIt) {
+  ChannelPair pair;
+  Channel* b = pair.b();
+  AudioFrame frame;
+  // Peak of a quiet 500 Hz tone over the last 20 frames of |n|.
+  auto run = [&](int n) {
+    int peak = 0;
+    for (int i = 0; i < n; ++i) {
+      pair.Step(&pair.ToneFrame(8000, 500, 1000), 8000);
+      frame.sample_rate_hz_ = 8000;
+      EXPECT_EQ(0, b->GetAudioFrame(0, &frame));
+      if (i >= n - 20) {
+        for (size_t k = 0; k < frame.samples_per_channel_; ++k)
+          peak = std::max(peak, std::abs(static_cast<int>(frame.data_[k])));
+      }
+    }
+    return peak;
+  };
+  pair.a()->StartSend();
+  b->StartReceiving();
+  b->StartPlayout();
+  const int plain = run(60);
+  EXPECT_NEAR(1000, plain, 100);
+  // Fixed digital gain of 20 dB: about ten times louder, below full scale.
+  ASSERT_EQ(0, b->SetRxAgcConfig(3, 20, true));
+  ASSERT_EQ(0, b->SetRxAgcStatus(true, 4));
+  const int raised = run(100);
+  EXPECT_GT(raised, 4 * plain);
+  EXPECT_LT(raised, 32767);
+  ASSERT_EQ(0, b->SetRxAgcStatus(false, 0));
+  EXPECT_NEAR(plain, run(60), 100);
 }
 
 }  // namespace
