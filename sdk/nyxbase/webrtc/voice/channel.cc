@@ -975,6 +975,56 @@ int32_t Channel::GetRxNsStatus(bool& enabled, int& mode) {
   return 0;
 }
 
+int32_t Channel::RegisterRxVadObserver(RxVadObserver& observer) {
+  CriticalSectionScoped cs(callback_crit_.get());
+  if (rx_vad_observer_) {
+    engine_statistics_->SetLastError(VE_INVALID_OPERATION, kTraceError,
+                                     "RegisterRxVadObserver() observer already "
+                                     "enabled");
+    return -1;
+  }
+  rx_vad_observer_ = &observer;
+  rx_vad_detection_ = true;
+  return 0;
+}
+
+int32_t Channel::DeRegisterRxVadObserver() {
+  CriticalSectionScoped cs(callback_crit_.get());
+  if (!rx_vad_observer_) {
+    engine_statistics_->SetLastError(VE_INVALID_OPERATION, kTraceWarning,
+                                     "DeRegisterRxVadObserver() observer already "
+                                     "disabled");
+    return 0;
+  }
+  rx_vad_observer_ = nullptr;
+  rx_vad_detection_ = false;
+  return 0;
+}
+
+int32_t Channel::RegisterVoiceEngineObserver(VoiceEngineObserver& observer) {
+  CriticalSectionScoped cs(callback_crit_.get());
+  if (voice_engine_observer_) {
+    engine_statistics_->SetLastError(VE_INVALID_OPERATION, kTraceError,
+                                     "RegisterVoiceEngineObserver() observer "
+                                     "already enabled");
+    return -1;
+  }
+  voice_engine_observer_ = &observer;
+  return 0;
+}
+
+int32_t Channel::DeRegisterVoiceEngineObserver() {
+  CriticalSectionScoped cs(callback_crit_.get());
+  if (!voice_engine_observer_) {
+    engine_statistics_->SetLastError(VE_INVALID_OPERATION, kTraceWarning,
+                                     "DeRegisterVoiceEngineObserver() observer "
+                                     "already disabled");
+    return 0;
+  }
+  voice_engine_observer_ = nullptr;
+  return 0;
+}
+
 int32_t Channel::RegisterExternalTransport(Transport& transport) {
   CriticalSectionScoped cs(callback_crit_.get());
   if (external_transport_) {
@@ -1466,6 +1516,18 @@ int32_t Channel::GetAudioFrame(int32_t id, AudioFrame* audio_frame) {
   if (audio_coding_->PlayoutData10Ms(audio_frame->sample_rate_hz_, audio_frame) == -1)
     return -1;
   (void)id;
+  {
+    // Only changes are reported, so a steady stream costs one compare.
+    CriticalSectionScoped cs(callback_crit_.get());
+    if (rx_vad_detection_) {
+      const int decision =
+          audio_frame->vad_activity_ == AudioFrame::kVadActive ? 1 : 0;
+      if (decision != old_vad_decision_ && rx_vad_observer_) {
+        rx_vad_observer_->OnRxVad(channel_id_, decision);
+        old_vad_decision_ = decision;
+      }
+    }
+  }
   audio_frame->id_ = channel_id_;
   output_speech_type_ = audio_frame->speech_type_;
   if (state_.Get().rx_apm_is_enabled) {

@@ -30,10 +30,13 @@
 #include "webrtc/voice/dtmf_inband.h"
 #include "webrtc/voice/dtmf_inband_queue.h"
 #include "webrtc/voice/rms_level.h"
+#include "webrtc/voice/rx_vad_observer.h"
 #include "webrtc/voice/speech_level_meter.h"
 #include "webrtc/voice/statistics.h"
 
 namespace webrtc {
+
+class VoiceEngineObserver;
 
 // Takes every decoded playout frame of a channel.
 class AudioFrameOutStream {
@@ -183,6 +186,12 @@ class Channel : public RtpPayloadSink,
                          bool& limiter);
   int32_t SetRxNsStatus(bool enable, int mode);
   int32_t GetRxNsStatus(bool& enabled, int& mode);
+
+  // Observers (not owned).
+  int32_t RegisterRxVadObserver(RxVadObserver& observer);
+  int32_t DeRegisterRxVadObserver();
+  int32_t RegisterVoiceEngineObserver(VoiceEngineObserver& observer);
+  int32_t DeRegisterVoiceEngineObserver();
 
   // Transport and frame sinks.
   int32_t RegisterExternalTransport(Transport& transport);
@@ -347,6 +356,11 @@ class Channel : public RtpPayloadSink,
   std::atomic<bool> include_audio_level_{false};
   // The receive processor is rebuilt whenever a setting changes; the lock
   // keeps the playout thread off it meanwhile.
+  // Under the callback lock.
+  RxVadObserver* rx_vad_observer_ = nullptr;
+  bool rx_vad_detection_ = false;
+  int32_t old_vad_decision_ = -1;
+  VoiceEngineObserver* voice_engine_observer_ = nullptr;
   mutable rtc::CriticalSection rx_apm_lock_;
   nyx_apm::Settings rx_settings_;
   std::unique_ptr<nyx_apm::AudioProcessor> rx_apm_;

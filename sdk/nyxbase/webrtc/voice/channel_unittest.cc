@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include <memory>
 #include <vector>
@@ -880,6 +881,57 @@ TEST(ChannelRxProcessingTest, GainControlRaisesTheQuietPlayoutAndOffRestoresIt) 
   EXPECT_LT(raised, 32767);
   ASSERT_EQ(0, b->SetRxAgcStatus(false, 0));
   EXPECT_NEAR(plain, run(60), 100);
+}
+
+class VadRecorder : public RxVadObserver {
+ public:
+  void OnRxVad(int channel, int decision) override {
+    calls.push_back({channel, decision});
+  }
+  std::vector<std::pair<int, int>> calls;
+};
+
+TEST(ChannelObserverTest, RxVadReportsEachChangeOnce) {
+  ChannelPair pair;
+  Channel* b = pair.b();
+  VadRecorder first, second;
+  ASSERT_EQ(0, b->RegisterRxVadObserver(first));
+  EXPECT_EQ(-1, b->RegisterRxVadObserver(second));
+  EXPECT_EQ(VE_INVALID_OPERATION, pair.stats(1).LastError());
+  AudioFrame frame;
+  pair.a()->StartSend();
+  b->StartReceiving();
+  b->StartPlayout();
+  auto play = [&](int n, bool send) {
+    for (int i = 0; i < n; ++i) {
+      pair.Step(send ? &pair.ToneFrame(8000, 500, 4000) : nullptr, 8000);
+      frame.sample_rate_hz_ = 8000;
+      b->GetAudioFrame(0, &frame);
+    }
+  };
+  play(50, true);
+  ASSERT_FALSE(first.calls.empty());
+  EXPECT_EQ(std::make_pair(1, 1), first.calls.back());
+  const size_t while_talking = first.calls.size();
+  play(50, true);
+  EXPECT_EQ(while_talking, first.calls.size());  // steady: no repeats
+  // The sender goes quiet: concealment fades into comfort noise.
+  pair.a()->StopSend();
+  play(300, false);
+  EXPECT_EQ(std::make_pair(1, 0), first.calls.back());
+  for (size_t i = 1; i < first.calls.size(); ++i)
+    EXPECT_NE(first.calls[i - 1].second, first.calls[i].second);
+  // Dropped: no more calls; a second deregistration warns and answers 0.
+  ASSERT_EQ(0, b->DeRegisterRxVadObserver());
+  const size_t before = first.calls.size();
+  pair.a()->StartSend();
+  play(50, true);
+  EXPECT_EQ(before, first.calls.size());
+  pair.stats(1).SetLastError(0);
+  EXPECT_EQ(0, b->DeRegisterRxVadObserver());
+  EXPECT_EQ(VE_INVALID_OPERATION, pair.stats(1).LastError());
+  // Another observer may come in now.
+  EXPECT_EQ(0, b->RegisterRxVadObserver(second));
 }
 
 }  // namespace
