@@ -465,6 +465,34 @@ int32_t Channel::SetRedPayloadType(int red_payload_type) {
   return 0;
 }
 
+int32_t Channel::SetSendCNPayloadType(int type, int frequency) {
+  const int freq = frequency == 32000 ? 32000 : frequency == 16000 ? 16000 : -1;
+  CodecInst codec;
+  if (AudioCodingModule::Codec("CN", &codec, freq, 1) < 0) {
+    engine_statistics_->SetLastError(VE_AUDIO_CODING_MODULE_ERROR, kTraceError,
+                                     "SetSendCNPayloadType() failed to retrieve "
+                                     "default CN codec settings");
+    return -1;
+  }
+  codec.pltype = type;
+  if (audio_coding_->RegisterSendCodec(codec) != 0) {
+    engine_statistics_->SetLastError(VE_AUDIO_CODING_MODULE_ERROR, kTraceError,
+                                     "SetSendCNPayloadType() failed to register "
+                                     "CN to ACM");
+    return -1;
+  }
+  if (rtp_rtcp_->RegisterSendPayload(codec) != 0) {
+    rtp_rtcp_->DeRegisterSendPayload(static_cast<int8_t>(codec.pltype));
+    if (rtp_rtcp_->RegisterSendPayload(codec) != 0) {
+      engine_statistics_->SetLastError(VE_RTP_RTCP_MODULE_ERROR, kTraceError,
+                                       "SetSendCNPayloadType() failed to "
+                                       "register CN to RTP/RTCP module");
+      return -1;
+    }
+  }
+  return 0;
+}
+
 int32_t Channel::SetREDStatus(bool enable, int red_payload_type) {
   if (enable) {
     if (red_payload_type < 0 || red_payload_type >= 128) {
@@ -1866,6 +1894,31 @@ int Channel::StartPlayingFileLocally(const char* file_name, bool loop,
     if (StartPlayingFile(&output_file_player_, output_file_id_, file_name,
                          nullptr, loop, format, start_ms, volume_scaling,
                          stop_ms, codec) != 0)
+      return -1;
+    state_.SetOutputFilePlaying(true);
+  }
+  return 0;
+}
+
+int Channel::StartPlayingFileLocally(InStream* stream, FileFormats format,
+                                     int start_ms, float volume_scaling,
+                                     int stop_ms, const CodecInst* codec) {
+  if (stream == nullptr) {
+    engine_statistics_->SetLastError(VE_BAD_FILE, kTraceError,
+                                     "StartPlayingFileLocally() NULL as input "
+                                     "stream");
+    return -1;
+  }
+  if (state_.Get().output_file_playing) {
+    engine_statistics_->SetLastError(VE_ALREADY_PLAYING, kTraceError,
+                                     "StartPlayingFileLocally() is already playing");
+    return -1;
+  }
+  {
+    CriticalSectionScoped cs(file_crit_.get());
+    if (StartPlayingFile(&output_file_player_, output_file_id_, nullptr, stream,
+                         false, format, start_ms, volume_scaling, stop_ms,
+                         codec) != 0)
       return -1;
     state_.SetOutputFilePlaying(true);
   }

@@ -123,6 +123,9 @@ class Channel : public RtpPayloadSink,
   int32_t SetREDStatus(bool enable, int red_payload_type);
   int32_t GetREDStatus(bool& enabled, int& red_payload_type);
   int32_t SetRedPayloadType(int red_payload_type);
+  // Comfort noise for a 16 or 32 kHz send codec (the engine refuses 8 kHz,
+  // whose type is fixed; any other frequency takes the table's first CN).
+  int32_t SetSendCNPayloadType(int type, int frequency);
   int32_t SendTelephoneEventOutband(unsigned char event_code, int length_ms,
                                     int attenuation_db);
   int32_t SetSendAudioLevelIndicationStatus(bool enable, unsigned char id);
@@ -212,6 +215,9 @@ class Channel : public RtpPayloadSink,
   int StartPlayingFileLocally(const char* file_name, bool loop,
                               FileFormats format, int start_ms,
                               float volume_scaling, int stop_ms,
+                              const CodecInst* codec);
+  int StartPlayingFileLocally(InStream* stream, FileFormats format,
+                              int start_ms, float volume_scaling, int stop_ms,
                               const CodecInst* codec);
   int StopPlayingFileLocally();
   int IsPlayingFileLocally() const;

@@ -934,6 +934,69 @@ TEST(ChannelObserverTest, RxVadReportsEachChangeOnce) {
   EXPECT_EQ(0, b->RegisterRxVadObserver(second));
 }
 
+TEST(ChannelSettingsTest, ComfortNoiseTakesTheGivenPayloadType) {
+  struct {
+    int frequency;
+    int result;
+    int error;
+  } cases[] = {{16000, 0, 0}, {32000, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frequency);
+    ChannelPair pair;
+    EXPECT_EQ(c.result, pair.a()->SetSendCNPayloadType(105, c.frequency));
+    EXPECT_EQ(c.error, pair.stats(0).LastError());
+  }
+  // Silence from a 16 kHz sender with VAD goes out as comfort noise on 105.
+  ChannelPair pair;
+  Channel* a = pair.a();
+  const CodecInst l16 = {108, "L16", 16000, 160, 1, 256000};
+  ASSERT_EQ(0, a->SetSendCodec(l16));
+  ASSERT_EQ(0, a->SetSendCNPayloadType(105, 16000));
+  ASSERT_EQ(0, a->SetVADStatus(true, VADNormal, false));
+  a->StartSend();
+  for (int i = 0; i < 100; ++i)
+    pair.Step(&pair.ConstantFrame(16000, 0), 16000);
+  int cn = 0;
+  for (const auto& p : pair.sent_rtp(0)) {
+    EXPECT_TRUE(Pt(p) == 105 || Pt(p) == 108) << static_cast<int>(Pt(p));
+    cn += Pt(p) == 105;
+  }
+  EXPECT_GT(cn, 0);
+}
+
+TEST(ChannelTest, LocalFileFromAStreamIsMixedIntoThePlayout) {
+  ChannelPair pair;
+  Channel* b = pair.b();
+  EXPECT_EQ(-1, b->StartPlayingFileLocally(static_cast<InStream*>(nullptr),
+                                           kFileFormatPcm8kHzFile, 0, 1.0f, 0,
+                                           nullptr));
+  EXPECT_EQ(VE_BAD_FILE, pair.stats(1).LastError());
+  // 30 ms of a constant 8 kHz PCM file.
+  std::vector<uint8_t> pcm;
+  for (int i = 0; i < 240; ++i) {
+    pcm.push_back(0x10);
+    pcm.push_back(0x27);  // 10000
+  }
+  testing::MemoryInStream file(pcm);
+  ASSERT_EQ(0, b->StartPlayingFileLocally(&file, kFileFormatPcm8kHzFile, 0, 1.0f,
+                                          0, nullptr));
+  testing::MemoryInStream other(pcm);
+  EXPECT_EQ(-1, b->StartPlayingFileLocally(&other, kFileFormatPcm8kHzFile, 0,
+                                           1.0f, 0, nullptr));
+  EXPECT_EQ(VE_ALREADY_PLAYING, pair.stats(1).LastError());
+  EXPECT_TRUE(b->IsPlayingFileLocally());
+  AudioFrame frame;
+  frame.sample_rate_hz_ = 8000;
+  ASSERT_EQ(0, b->GetAudioFrame(0, &frame));
+  // Nothing received: the file alone is heard.
+  EXPECT_NEAR(10000, frame.data_[40], 2);
+  for (int i = 0; i < 4; ++i) {
+    frame.sample_rate_hz_ = 8000;
+    b->GetAudioFrame(0, &frame);
+  }
+  EXPECT_FALSE(b->IsPlayingFileLocally());
+}
+
 }  // namespace
 }  // namespace voe
 }  // namespace webrtc
