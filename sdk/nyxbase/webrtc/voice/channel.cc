@@ -137,6 +137,10 @@ Channel::Channel(int32_t channel_id,
 
 Channel::~Channel() {
   receive_statistics_->RegisterRtcpStatisticsCallback(nullptr);
+  if (output_external_media_)
+    DeRegisterExternalMediaProcessing(0);
+  if (state_.Get().input_external_media)
+    DeRegisterExternalMediaProcessing(2);
   StopSend();
   StopPlayout();
   {
@@ -1053,6 +1057,49 @@ int32_t Channel::DeRegisterVoiceEngineObserver() {
   return 0;
 }
 
+int Channel::RegisterExternalMediaProcessing(int type,
+                                             ExternalMediaProcessor& processor) {
+  CriticalSectionScoped cs(callback_crit_.get());
+  ExternalMediaProcessor** slot = type == 0   ? &output_media_processor_
+                                  : type == 2 ? &input_media_processor_
+                                              : nullptr;
+  if (slot == nullptr)
+    return 0;
+  if (*slot) {
+    engine_statistics_->SetLastError(VE_INVALID_OPERATION, kTraceError,
+                                     "Channel::RegisterExternalMediaProcessing() "
+                                     "output external media already enabled");
+    return -1;
+  }
+  *slot = &processor;
+  if (type == 0)
+    output_external_media_ = true;
+  else
+    state_.SetInputExternalMedia(true);
+  return 0;
+}
+
+int Channel::DeRegisterExternalMediaProcessing(int type) {
+  CriticalSectionScoped cs(callback_crit_.get());
+  ExternalMediaProcessor** slot = type == 0   ? &output_media_processor_
+                                  : type == 2 ? &input_media_processor_
+                                              : nullptr;
+  if (slot == nullptr)
+    return 0;
+  if (*slot == nullptr) {
+    engine_statistics_->SetLastError(VE_INVALID_OPERATION, kTraceWarning,
+                                     "Channel::DeRegisterExternalMediaProcessing()"
+                                     " external media already disabled");
+    return 0;
+  }
+  *slot = nullptr;
+  if (type == 0)
+    output_external_media_ = false;
+  else
+    state_.SetInputExternalMedia(false);
+  return 0;
+}
+
 int32_t Channel::RegisterExternalTransport(Transport& transport) {
   CriticalSectionScoped cs(callback_crit_.get());
   if (external_transport_) {
@@ -1184,6 +1231,13 @@ uint32_t Channel::PrepareEncodeAndSend(int mixing_frequency) {
     muted = mute_;
     if (muted)
       AudioFrameTools::Mute(&send_frame_);
+  }
+  if (state_.Get().input_external_media) {
+    CriticalSectionScoped cs(callback_crit_.get());
+    if (input_media_processor_)
+      input_media_processor_->Process(
+          channel_id_, 2, send_frame_.data_, send_frame_.samples_per_channel_,
+          send_frame_.sample_rate_hz_, send_frame_.num_channels_ == 2);
   }
   WriteInbandTone();
   if (include_audio_level_) {
@@ -1584,6 +1638,13 @@ int32_t Channel::GetAudioFrame(int32_t id, AudioFrame* audio_frame) {
   }
   if (state_.Get().output_file_playing)
     MixAudioWithLocalFile(audio_frame, audio_frame->sample_rate_hz_);
+  if (output_external_media_) {
+    CriticalSectionScoped cs(callback_crit_.get());
+    if (output_media_processor_)
+      output_media_processor_->Process(
+          channel_id_, 0, audio_frame->data_, audio_frame->samples_per_channel_,
+          audio_frame->sample_rate_hz_, audio_frame->num_channels_ == 2);
+  }
   {
     CriticalSectionScoped cs(file_crit_.get());
     if (recording_playout_ && output_file_recorder_)

@@ -29,6 +29,7 @@
 #include "webrtc/voice/channel_state.h"
 #include "webrtc/voice/dtmf_inband.h"
 #include "webrtc/voice/dtmf_inband_queue.h"
+#include "webrtc/voice/external_media_processor.h"
 #include "webrtc/voice/rms_level.h"
 #include "webrtc/voice/rx_vad_observer.h"
 #include "webrtc/voice/speech_level_meter.h"
@@ -195,6 +196,11 @@ class Channel : public RtpPayloadSink,
   int32_t DeRegisterRxVadObserver();
   int32_t RegisterVoiceEngineObserver(VoiceEngineObserver& observer);
   int32_t DeRegisterVoiceEngineObserver();
+
+  // External media: type 0 works on the played signal, type 2 on the signal
+  // about to be encoded; other types are the mixers' and change nothing here.
+  int RegisterExternalMediaProcessing(int type, ExternalMediaProcessor& processor);
+  int DeRegisterExternalMediaProcessing(int type);
 
   // Transport and frame sinks.
   int32_t RegisterExternalTransport(Transport& transport);
@@ -367,6 +373,9 @@ class Channel : public RtpPayloadSink,
   bool rx_vad_detection_ = false;
   int32_t old_vad_decision_ = -1;
   VoiceEngineObserver* voice_engine_observer_ = nullptr;
+  ExternalMediaProcessor* input_media_processor_ = nullptr;
+  ExternalMediaProcessor* output_media_processor_ = nullptr;
+  std::atomic<bool> output_external_media_{false};
   mutable rtc::CriticalSection rx_apm_lock_;
   nyx_apm::Settings rx_settings_;
   std::unique_ptr<nyx_apm::AudioProcessor> rx_apm_;

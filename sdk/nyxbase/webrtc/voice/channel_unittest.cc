@@ -997,6 +997,77 @@ TEST(ChannelTest, LocalFileFromAStreamIsMixedIntoThePlayout) {
   EXPECT_FALSE(b->IsPlayingFileLocally());
 }
 
+// Overwrites every sample with |value| and records how it was called.
+class ConstantProcessor : public ExternalMediaProcessor {
+ public:
+  explicit ConstantProcessor(int16_t value) : value_(value) {}
+  void Process(int channel, int type, int16_t audio[], size_t length,
+               int sampling_freq, bool is_stereo) override {
+    last_channel = channel;
+    last_type = type;
+    last_length = length;
+    last_rate = sampling_freq;
+    last_stereo = is_stereo;
+    ++calls;
+    for (size_t i = 0; i < length * (is_stereo ? 2 : 1); ++i)
+      audio[i] = value_;
+  }
+  int calls = 0, last_channel = -1, last_type = -1, last_rate = 0;
+  size_t last_length = 0;
+  bool last_stereo = true;
+
+ private:
+  const int16_t value_;
+};
+
+TEST(ChannelSettingsTest, ExternalMediaWorksOnSentAndPlayedAudio) {
+  ChannelPair pair;
+  Channel* a = pair.a();
+  Channel* b = pair.b();
+  ConstantProcessor record(10000), playback(1234), spare(0);
+  ASSERT_EQ(0, a->RegisterExternalMediaProcessing(2, record));
+  EXPECT_EQ(-1, a->RegisterExternalMediaProcessing(2, spare));
+  EXPECT_EQ(VE_INVALID_OPERATION, pair.stats(0).LastError());
+  EXPECT_EQ(0, a->RegisterExternalMediaProcessing(1, spare));  // the mixer's
+  ASSERT_EQ(0, b->RegisterExternalMediaProcessing(0, playback));
+  a->StartSend();
+  b->StartReceiving();
+  b->StartPlayout();
+  AudioFrame frame;
+  for (int i = 0; i < 2; ++i) {
+    pair.Step(&pair.ConstantFrame(8000, 0), 8000);
+    frame.sample_rate_hz_ = 8000;
+    ASSERT_EQ(0, b->GetAudioFrame(0, &frame));
+  }
+  // The silent microphone was replaced before encoding.
+  ASSERT_EQ(1u, pair.sent_rtp(0).size());
+  const std::vector<uint8_t> payload = Payload(pair.sent_rtp(0)[0]);
+  for (uint8_t byte : payload)
+    EXPECT_EQ(payload[0], byte);
+  EXPECT_NE(0xFF, payload[0]);
+  EXPECT_EQ(2, record.calls);
+  EXPECT_EQ(0, record.last_channel);
+  EXPECT_EQ(2, record.last_type);
+  EXPECT_EQ(80u, record.last_length);
+  EXPECT_EQ(8000, record.last_rate);
+  EXPECT_FALSE(record.last_stereo);
+  // The played frame is the processor's.
+  EXPECT_EQ(1234, frame.data_[40]);
+  EXPECT_EQ(1, playback.last_channel);
+  EXPECT_EQ(0, playback.last_type);
+  EXPECT_EQ(0, spare.calls);
+  // Dropped: no more calls; dropping again warns and answers 0.
+  ASSERT_EQ(0, a->DeRegisterExternalMediaProcessing(2));
+  ASSERT_EQ(0, b->DeRegisterExternalMediaProcessing(0));
+  pair.Step(&pair.ConstantFrame(8000, 0), 8000);
+  frame.sample_rate_hz_ = 8000;
+  b->GetAudioFrame(0, &frame);
+  EXPECT_EQ(2, record.calls);
+  EXPECT_EQ(2, playback.calls);
+  EXPECT_EQ(0, a->DeRegisterExternalMediaProcessing(2));
+  EXPECT_EQ(VE_INVALID_OPERATION, pair.stats(0).LastError());
+}
+
 }  // namespace
 }  // namespace voe
 }  // namespace webrtc
