@@ -295,8 +295,18 @@ int32_t Channel::SetRecPayloadType(const CodecInst& codec) {
             codec.plname, codec.plfreq, codec.channels,
             codec.rate < 0 ? 0 : codec.rate, &pltype) != 0)
       return 0;
-    rtp_receiver_->DeRegisterReceivePayload(pltype);
-    audio_coding_->UnregisterReceiveCodec(pltype);
+    if (rtp_receiver_->DeRegisterReceivePayload(pltype) != 0) {
+      engine_statistics_->SetLastError(VE_RTP_RTCP_MODULE_ERROR, kTraceError,
+                                       "SetRecPayloadType() RTP/RTCP-module "
+                                       "deregistration failed");
+      return -1;
+    }
+    if (audio_coding_->UnregisterReceiveCodec(pltype) != 0) {
+      engine_statistics_->SetLastError(VE_AUDIO_CODING_MODULE_ERROR, kTraceError,
+                                       "SetRecPayloadType() ACM deregistration "
+                                       "failed");
+      return -1;
+    }
     return 0;
   }
   // One deregister-and-retry for each registration.

@@ -660,6 +660,12 @@ TEST(ChannelSettingsTest, GettersGiveBackWhatWasSet) {
   pcma.rate = 64000;
   ASSERT_EQ(0, a->GetRecPayloadType(pcma));
   EXPECT_EQ(97, pcma.pltype);
+  // Payload type -1 removes the codec again.
+  pcma.pltype = -1;
+  ASSERT_EQ(0, a->SetRecPayloadType(pcma));
+  pair.stats(0).SetLastError(0);
+  EXPECT_EQ(-1, a->GetRecPayloadType(pcma));
+  EXPECT_EQ(VE_RTP_RTCP_MODULE_ERROR, pair.stats(0).LastError());
   float left = 0, right = 0, gain = 0;
   a->SetOutputVolumePan(0.25f, 0.75f);
   a->SetChannelOutputVolumeScaling(1.5f);
