@@ -1608,7 +1608,7 @@ int32_t Channel::GetAudioFrame(int32_t id, AudioFrame* audio_frame) {
   if (audio_coding_->PlayoutData10Ms(audio_frame->sample_rate_hz_, audio_frame) == -1)
     return -1;
   (void)id;
-  {
+  if (rx_vad_detection_) {
     // Only changes are reported, so a steady stream costs one compare.
     CriticalSectionScoped cs(callback_crit_.get());
     if (rx_vad_detection_) {
@@ -1622,7 +1622,8 @@ int32_t Channel::GetAudioFrame(int32_t id, AudioFrame* audio_frame) {
   }
   audio_frame->id_ = channel_id_;
   output_speech_type_ = audio_frame->speech_type_;
-  if (state_.Get().rx_apm_is_enabled) {
+  const ChannelState::State state = state_.Get();
+  if (state.rx_apm_is_enabled) {
     rtc::CritScope lock(&rx_apm_lock_);
     if (rx_apm_) {
       const int error = rx_apm_->ProcessCapture(
@@ -1646,7 +1647,7 @@ int32_t Channel::GetAudioFrame(int32_t id, AudioFrame* audio_frame) {
       AudioFrameTools::MonoToStereo(audio_frame);
     AudioFrameTools::Scale(left, right, *audio_frame);
   }
-  if (state_.Get().output_file_playing)
+  if (state.output_file_playing)
     MixAudioWithLocalFile(audio_frame, audio_frame->sample_rate_hz_);
   if (output_external_media_) {
     CriticalSectionScoped cs(callback_crit_.get());

@@ -370,7 +370,8 @@ class Channel : public RtpPayloadSink,
   // keeps the playout thread off it meanwhile.
   // Under the callback lock.
   RxVadObserver* rx_vad_observer_ = nullptr;
-  bool rx_vad_detection_ = false;
+  // Also read without the lock on the playout path to skip it when off.
+  std::atomic<bool> rx_vad_detection_{false};
   int32_t old_vad_decision_ = -1;
   VoiceEngineObserver* voice_engine_observer_ = nullptr;
   ExternalMediaProcessor* input_media_processor_ = nullptr;
