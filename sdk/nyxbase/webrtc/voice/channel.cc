@@ -28,10 +28,20 @@ bool IsNewerTimestamp(uint32_t timestamp, uint32_t prev) {
 
 }  // namespace
 
-// Keeps the receive statistics of the stream this channel sends reports for.
+// Keeps the receive statistics of the remote stream this channel plays. It
+// follows the RTP receiver's SSRC: fixed to the channel's own SSRC it would
+// never see a report, since the receive statistics are kept per remote SSRC.
 class Channel::StatisticsProxy : public RtcpStatsListener {
  public:
   explicit StatisticsProxy(uint32_t ssrc) : ssrc_(ssrc) {}
+  void SetSsrc(uint32_t ssrc) {
+    rtc::CritScope lock(&lock_);
+    if (ssrc == ssrc_)
+      return;
+    ssrc_ = ssrc;
+    stats_ = RtcpStreamStats();
+    max_jitter_ = 0;
+  }
   void OnStatisticsUpdated(const RtcpStreamStats& statistics,
                            uint32_t ssrc) override {
     rtc::CritScope lock(&lock_);
@@ -50,7 +60,7 @@ class Channel::StatisticsProxy : public RtcpStatsListener {
 
  private:
   mutable rtc::CriticalSection lock_;
-  const uint32_t ssrc_;
+  uint32_t ssrc_;
   RtcpStreamStats stats_;
   uint32_t max_jitter_ = 0;
 };
@@ -121,12 +131,16 @@ Channel::Channel(int32_t channel_id,
   rtp_config.audio_messages = this;
   rtp_rtcp_.reset(ModuleRtpRtcpImpl::Create(rtp_config));
 
-  statistics_proxy_.reset(new StatisticsProxy(rtp_rtcp_->SSRC()));
+  statistics_proxy_.reset(new StatisticsProxy(0));
   receive_statistics_->RegisterRtcpStatisticsCallback(statistics_proxy_.get());
 }
 
 Channel::~Channel() {
   receive_statistics_->RegisterRtcpStatisticsCallback(nullptr);
+  if (output_external_media_)
+    DeRegisterExternalMediaProcessing(0);
+  if (state_.Get().input_external_media)
+    DeRegisterExternalMediaProcessing(2);
   StopSend();
   StopPlayout();
   {
@@ -198,7 +212,20 @@ int32_t Channel::Init() {
                                      "Channel::Init() callbacks not registered");
     return -1;
   }
-  return RegisterCodecsAtInit();
+  if (RegisterCodecsAtInit() != 0)
+    return -1;
+  // Receive-side processing starts switched off, with moderate noise
+  // suppression and adaptive digital gain control ready for when it is
+  // switched on. The processor is built only then, so nothing can fail here.
+  {
+    rtc::CritScope lock(&rx_apm_lock_);
+    rx_settings_ = nyx_apm::Settings();
+    rx_settings_.noise_suppression_level = 1;
+    rx_settings_.gain_control_mode = 1;
+    rx_settings_.experimental_agc = false;
+    rx_apm_.reset();
+  }
+  return 0;
 }
 
 int32_t Channel::RegisterCodecsAtInit() {
@@ -268,8 +295,18 @@ int32_t Channel::SetRecPayloadType(const CodecInst& codec) {
             codec.plname, codec.plfreq, codec.channels,
             codec.rate < 0 ? 0 : codec.rate, &pltype) != 0)
       return 0;
-    rtp_receiver_->DeRegisterReceivePayload(pltype);
-    audio_coding_->UnregisterReceiveCodec(pltype);
+    if (rtp_receiver_->DeRegisterReceivePayload(pltype) != 0) {
+      engine_statistics_->SetLastError(VE_RTP_RTCP_MODULE_ERROR, kTraceError,
+                                       "SetRecPayloadType() RTP/RTCP-module "
+                                       "deregistration failed");
+      return -1;
+    }
+    if (audio_coding_->UnregisterReceiveCodec(pltype) != 0) {
+      engine_statistics_->SetLastError(VE_AUDIO_CODING_MODULE_ERROR, kTraceError,
+                                       "SetRecPayloadType() ACM deregistration "
+                                       "failed");
+      return -1;
+    }
     return 0;
   }
   // One deregister-and-retry for each registration.
@@ -300,6 +337,21 @@ int32_t Channel::SetRecPayloadType(const CodecInst& codec) {
   return 0;
 }
 
+int32_t Channel::GetRecPayloadType(CodecInst& codec) {
+  int8_t pltype = -1;
+  if (payload_registry_->ReceivePayloadType(
+          codec.plname, codec.plfreq, static_cast<uint8_t>(codec.channels),
+          codec.rate < 0 ? 0 : static_cast<uint32_t>(codec.rate),
+          &pltype) != 0) {
+    engine_statistics_->SetLastError(VE_RTP_RTCP_MODULE_ERROR, kTraceWarning,
+                                     "GetRecPayloadType() failed to retrieve "
+                                     "RX payload type");
+    return -1;
+  }
+  codec.pltype = pltype;
+  return 0;
+}
+
 int32_t Channel::SetVADStatus(bool enable_vad, ACMVADMode mode, bool disable_dtx) {
   if (audio_coding_->SetVAD(!disable_dtx && enable_vad, enable_vad, mode) != 0) {
     engine_statistics_->SetLastError(VE_AUDIO_CODING_MODULE_ERROR, kTraceError,
@@ -327,6 +379,11 @@ int32_t Channel::SetSendTelephoneEventPayloadType(unsigned char type) {
     }
   }
   send_telephone_event_payload_type_ = type;
+  return 0;
+}
+
+int32_t Channel::GetSendTelephoneEventPayloadType(unsigned char& type) {
+  type = send_telephone_event_payload_type_;
   return 0;
 }
 
@@ -422,6 +479,34 @@ int32_t Channel::SetRedPayloadType(int red_payload_type) {
   return 0;
 }
 
+int32_t Channel::SetSendCNPayloadType(int type, int frequency) {
+  const int freq = frequency == 32000 ? 32000 : frequency == 16000 ? 16000 : -1;
+  CodecInst codec;
+  if (AudioCodingModule::Codec("CN", &codec, freq, 1) < 0) {
+    engine_statistics_->SetLastError(VE_AUDIO_CODING_MODULE_ERROR, kTraceError,
+                                     "SetSendCNPayloadType() failed to retrieve "
+                                     "default CN codec settings");
+    return -1;
+  }
+  codec.pltype = type;
+  if (audio_coding_->RegisterSendCodec(codec) != 0) {
+    engine_statistics_->SetLastError(VE_AUDIO_CODING_MODULE_ERROR, kTraceError,
+                                     "SetSendCNPayloadType() failed to register "
+                                     "CN to ACM");
+    return -1;
+  }
+  if (rtp_rtcp_->RegisterSendPayload(codec) != 0) {
+    rtp_rtcp_->DeRegisterSendPayload(static_cast<int8_t>(codec.pltype));
+    if (rtp_rtcp_->RegisterSendPayload(codec) != 0) {
+      engine_statistics_->SetLastError(VE_RTP_RTCP_MODULE_ERROR, kTraceError,
+                                       "SetSendCNPayloadType() failed to "
+                                       "register CN to RTP/RTCP module");
+      return -1;
+    }
+  }
+  return 0;
+}
+
 int32_t Channel::SetREDStatus(bool enable, int red_payload_type) {
   if (enable) {
     if (red_payload_type < 0 || red_payload_type >= 128) {
@@ -474,6 +559,7 @@ int32_t Channel::SendTelephoneEventOutband(unsigned char event_code,
 }
 
 int32_t Channel::SetSendAudioLevelIndicationStatus(bool enable, unsigned char id) {
+  include_audio_level_ = enable;
   rtp_rtcp_->DeregisterSendRtpHeaderExtension(kRtpExtensionAudioLevel);
   if (enable)
     return rtp_rtcp_->RegisterSendRtpHeaderExtension(kRtpExtensionAudioLevel, id);
@@ -485,6 +571,28 @@ int32_t Channel::SetReceiveAudioLevelIndicationStatus(bool enable, unsigned char
   if (enable &&
       !rtp_header_parser_->RegisterRtpHeaderExtension(kRtpExtensionAudioLevel, id))
     return -1;
+  return 0;
+}
+
+int32_t Channel::SetSendAbsoluteSenderTimeStatus(bool enable, unsigned char id) {
+  rtp_rtcp_->DeregisterSendRtpHeaderExtension(kRtpExtensionAbsoluteSendTime);
+  if (enable)
+    return rtp_rtcp_->RegisterSendRtpHeaderExtension(kRtpExtensionAbsoluteSendTime,
+                                                     id);
+  return 0;
+}
+
+int32_t Channel::SetReceiveAbsoluteSenderTimeStatus(bool enable, unsigned char id) {
+  rtp_header_parser_->DeregisterRtpHeaderExtension(kRtpExtensionAbsoluteSendTime);
+  if (enable && !rtp_header_parser_->RegisterRtpHeaderExtension(
+                    kRtpExtensionAbsoluteSendTime, id))
+    return -1;
+  return 0;
+}
+
+int32_t Channel::VoiceActivityIndicator(int& activity) {
+  CriticalSectionScoped cs(callback_crit_.get());
+  activity = send_frame_type_;
   return 0;
 }
 
@@ -744,8 +852,261 @@ int32_t Channel::SetOutputVolumePan(float left, float right) {
   return 0;
 }
 
+int32_t Channel::GetOutputVolumePan(float& left, float& right) const {
+  CriticalSectionScoped cs(volume_crit_.get());
+  left = pan_left_;
+  right = pan_right_;
+  return 0;
+}
+
+int32_t Channel::GetChannelOutputVolumeScaling(float& scaling) const {
+  CriticalSectionScoped cs(volume_crit_.get());
+  scaling = output_gain_;
+  return 0;
+}
+
+int32_t Channel::GetSpeechOutputLevel(uint32_t& level) const {
+  level = static_cast<uint32_t>(output_level_.Level());
+  return 0;
+}
+
 int32_t Channel::GetSpeechOutputLevelFullRange(uint32_t& level) const {
   level = static_cast<uint32_t>(output_level_.LevelFullRange());
+  return 0;
+}
+
+bool Channel::ApplyRxSettings(const nyx_apm::Settings& settings) {
+  std::unique_ptr<nyx_apm::AudioProcessor> apm;
+  if (settings.gain_control || settings.noise_suppression) {
+    apm = nyx_apm::AudioProcessor::Create(settings);
+    if (!apm)
+      return false;
+  } else {
+    // Switched off: still check the gain settings, so a bad configuration
+    // is refused when it is given and not when the control is enabled.
+    nyx_apm::Settings probe = settings;
+    probe.gain_control = true;
+    if (!nyx_apm::AudioProcessor::Create(probe))
+      return false;
+  }
+  rtc::CritScope lock(&rx_apm_lock_);
+  rx_settings_ = settings;
+  rx_apm_ = std::move(apm);
+  return true;
+}
+
+int32_t Channel::SetRxAgcStatus(bool enable, int mode) {
+  nyx_apm::Settings settings;
+  {
+    rtc::CritScope lock(&rx_apm_lock_);
+    settings = rx_settings_;
+  }
+  switch (mode) {
+    case 0:
+      break;
+    case 1:
+    case 3:
+      settings.gain_control_mode = 1;
+      break;
+    case 4:
+      settings.gain_control_mode = 2;
+      break;
+    default:
+      // Analog gain control needs a microphone volume: not on playout.
+      engine_statistics_->SetLastError(VE_INVALID_ARGUMENT, kTraceError,
+                                       "SetRxAgcStatus() invalid Agc mode");
+      return -1;
+  }
+  settings.gain_control = enable;
+  if (!ApplyRxSettings(settings)) {
+    engine_statistics_->SetLastError(VE_AUDIO_PROCESSING_ERROR, kTraceError,
+                                     "SetRxAgcStatus() failed to set Agc state");
+    return -1;
+  }
+  state_.SetRxApmIsEnabled(settings.gain_control || settings.noise_suppression);
+  return 0;
+}
+
+int32_t Channel::GetRxAgcStatus(bool& enabled, int& mode) {
+  rtc::CritScope lock(&rx_apm_lock_);
+  enabled = rx_settings_.gain_control;
+  mode = rx_settings_.gain_control_mode == 2 ? 4 : 3;
+  return 0;
+}
+
+int32_t Channel::SetRxAgcConfig(int target_level_dbov, int compression_gain_db,
+                                bool limiter) {
+  nyx_apm::Settings settings;
+  {
+    rtc::CritScope lock(&rx_apm_lock_);
+    settings = rx_settings_;
+  }
+  // In this order; the first refused value ends the call, the ones before
+  // it stay set.
+  settings.target_level_dbfs = target_level_dbov;
+  if (!ApplyRxSettings(settings)) {
+    engine_statistics_->SetLastError(VE_AUDIO_PROCESSING_ERROR, kTraceError,
+                                     "SetRxAgcConfig() failed to set target peak "
+                                     "|level| (or envelope) of the Agc");
+    return -1;
+  }
+  settings.compression_gain_db = compression_gain_db;
+  if (!ApplyRxSettings(settings)) {
+    engine_statistics_->SetLastError(VE_AUDIO_PROCESSING_ERROR, kTraceError,
+                                     "SetRxAgcConfig() failed to set the range "
+                                     "in |gain| the digital compression stage may "
+                                     "apply");
+    return -1;
+  }
+  settings.limiter = limiter;
+  if (!ApplyRxSettings(settings)) {
+    engine_statistics_->SetLastError(VE_AUDIO_PROCESSING_ERROR, kTraceError,
+                                     "SetRxAgcConfig() failed to set hard limiter "
+                                     "to the signal");
+    return -1;
+  }
+  return 0;
+}
+
+int32_t Channel::GetRxAgcConfig(int& target_level_dbov, int& compression_gain_db,
+                                bool& limiter) {
+  rtc::CritScope lock(&rx_apm_lock_);
+  target_level_dbov = rx_settings_.target_level_dbfs;
+  compression_gain_db = rx_settings_.compression_gain_db;
+  limiter = rx_settings_.limiter;
+  return 0;
+}
+
+int32_t Channel::SetRxNsStatus(bool enable, int mode) {
+  nyx_apm::Settings settings;
+  {
+    rtc::CritScope lock(&rx_apm_lock_);
+    settings = rx_settings_;
+  }
+  switch (mode) {
+    case 0:
+      break;
+    case 2:
+    case 5:
+      settings.noise_suppression_level = 2;
+      break;
+    case 3:
+      settings.noise_suppression_level = 0;
+      break;
+    case 6:
+      settings.noise_suppression_level = 3;
+      break;
+    default:
+      settings.noise_suppression_level = 1;
+      break;
+  }
+  settings.noise_suppression = enable;
+  if (!ApplyRxSettings(settings)) {
+    engine_statistics_->SetLastError(VE_AUDIO_PROCESSING_ERROR, kTraceError,
+                                     "SetRxNsStatus() failed to set NS state");
+    return -1;
+  }
+  state_.SetRxApmIsEnabled(settings.gain_control || settings.noise_suppression);
+  return 0;
+}
+
+int32_t Channel::GetRxNsStatus(bool& enabled, int& mode) {
+  rtc::CritScope lock(&rx_apm_lock_);
+  enabled = rx_settings_.noise_suppression;
+  mode = 3 + rx_settings_.noise_suppression_level;
+  return 0;
+}
+
+int32_t Channel::RegisterRxVadObserver(RxVadObserver& observer) {
+  CriticalSectionScoped cs(callback_crit_.get());
+  if (rx_vad_observer_) {
+    engine_statistics_->SetLastError(VE_INVALID_OPERATION, kTraceError,
+                                     "RegisterRxVadObserver() observer already "
+                                     "enabled");
+    return -1;
+  }
+  rx_vad_observer_ = &observer;
+  rx_vad_detection_ = true;
+  return 0;
+}
+
+int32_t Channel::DeRegisterRxVadObserver() {
+  CriticalSectionScoped cs(callback_crit_.get());
+  if (!rx_vad_observer_) {
+    engine_statistics_->SetLastError(VE_INVALID_OPERATION, kTraceWarning,
+                                     "DeRegisterRxVadObserver() observer already "
+                                     "disabled");
+    return 0;
+  }
+  rx_vad_observer_ = nullptr;
+  rx_vad_detection_ = false;
+  return 0;
+}
+
+int32_t Channel::RegisterVoiceEngineObserver(VoiceEngineObserver& observer) {
+  CriticalSectionScoped cs(callback_crit_.get());
+  if (voice_engine_observer_) {
+    engine_statistics_->SetLastError(VE_INVALID_OPERATION, kTraceError,
+                                     "RegisterVoiceEngineObserver() observer "
+                                     "already enabled");
+    return -1;
+  }
+  voice_engine_observer_ = &observer;
+  return 0;
+}
+
+int32_t Channel::DeRegisterVoiceEngineObserver() {
+  CriticalSectionScoped cs(callback_crit_.get());
+  if (!voice_engine_observer_) {
+    engine_statistics_->SetLastError(VE_INVALID_OPERATION, kTraceWarning,
+                                     "DeRegisterVoiceEngineObserver() observer "
+                                     "already disabled");
+    return 0;
+  }
+  voice_engine_observer_ = nullptr;
+  return 0;
+}
+
+int Channel::RegisterExternalMediaProcessing(int type,
+                                             ExternalMediaProcessor& processor) {
+  CriticalSectionScoped cs(callback_crit_.get());
+  ExternalMediaProcessor** slot = type == 0   ? &output_media_processor_
+                                  : type == 2 ? &input_media_processor_
+                                              : nullptr;
+  if (slot == nullptr)
+    return 0;
+  if (*slot) {
+    engine_statistics_->SetLastError(VE_INVALID_OPERATION, kTraceError,
+                                     "Channel::RegisterExternalMediaProcessing() "
+                                     "output external media already enabled");
+    return -1;
+  }
+  *slot = &processor;
+  if (type == 0)
+    output_external_media_ = true;
+  else
+    state_.SetInputExternalMedia(true);
+  return 0;
+}
+
+int Channel::DeRegisterExternalMediaProcessing(int type) {
+  CriticalSectionScoped cs(callback_crit_.get());
+  ExternalMediaProcessor** slot = type == 0   ? &output_media_processor_
+                                  : type == 2 ? &input_media_processor_
+                                              : nullptr;
+  if (slot == nullptr)
+    return 0;
+  if (*slot == nullptr) {
+    engine_statistics_->SetLastError(VE_INVALID_OPERATION, kTraceWarning,
+                                     "Channel::DeRegisterExternalMediaProcessing()"
+                                     " external media already disabled");
+    return 0;
+  }
+  *slot = nullptr;
+  if (type == 0)
+    output_external_media_ = false;
+  else
+    state_.SetInputExternalMedia(false);
   return 0;
 }
 
@@ -827,6 +1188,9 @@ int32_t Channel::SendData(FrameType frame_type,
                           const uint8_t* payload_data,
                           size_t payload_size,
                           const RTPFragmentationHeader* fragmentation) {
+  // The level of the audio this packet carries goes into its extension.
+  if (include_audio_level_)
+    rtp_rtcp_->SetAudioLevel(static_cast<uint8_t>(rms_level_.RMS()));
   if (rtp_rtcp_->SendOutgoingData(frame_type, static_cast<int8_t>(payload_type),
                                   timestamp, -1, payload_data, payload_size,
                                   fragmentation, nullptr) == -1) {
@@ -871,12 +1235,29 @@ uint32_t Channel::PrepareEncodeAndSend(int mixing_frequency) {
     return 0xFFFFFFFF;
   if (state_.Get().input_file_playing)
     ApplyMicrophoneFile(mixing_frequency);
+  bool muted;
   {
     CriticalSectionScoped cs(volume_crit_.get());
-    if (mute_)
+    muted = mute_;
+    if (muted)
       AudioFrameTools::Mute(&send_frame_);
   }
+  if (state_.Get().input_external_media) {
+    CriticalSectionScoped cs(callback_crit_.get());
+    if (input_media_processor_)
+      input_media_processor_->Process(
+          channel_id_, 2, send_frame_.data_, send_frame_.samples_per_channel_,
+          send_frame_.sample_rate_hz_, send_frame_.num_channels_ == 2);
+  }
   WriteInbandTone();
+  if (include_audio_level_) {
+    const size_t length =
+        send_frame_.samples_per_channel_ * send_frame_.num_channels_;
+    if (muted)
+      rms_level_.ProcessMuted(length);
+    else
+      rms_level_.Process(send_frame_.data_, length);
+  }
   return 0;
 }
 
@@ -1116,6 +1497,7 @@ int32_t Channel::OnInitializeDecoder(int32_t /*id*/,
 }
 
 void Channel::OnIncomingSSRCChanged(int32_t /*id*/, uint32_t ssrc) {
+  statistics_proxy_->SetSsrc(ssrc);
   rtp_rtcp_->SetRemoteSSRC(ssrc);
 }
 
@@ -1226,8 +1608,31 @@ int32_t Channel::GetAudioFrame(int32_t id, AudioFrame* audio_frame) {
   if (audio_coding_->PlayoutData10Ms(audio_frame->sample_rate_hz_, audio_frame) == -1)
     return -1;
   (void)id;
+  if (rx_vad_detection_) {
+    // Only changes are reported, so a steady stream costs one compare.
+    CriticalSectionScoped cs(callback_crit_.get());
+    if (rx_vad_detection_) {
+      const int decision =
+          audio_frame->vad_activity_ == AudioFrame::kVadActive ? 1 : 0;
+      if (decision != old_vad_decision_ && rx_vad_observer_) {
+        rx_vad_observer_->OnRxVad(channel_id_, decision);
+        old_vad_decision_ = decision;
+      }
+    }
+  }
   audio_frame->id_ = channel_id_;
   output_speech_type_ = audio_frame->speech_type_;
+  const ChannelState::State state = state_.Get();
+  if (state.rx_apm_is_enabled) {
+    rtc::CritScope lock(&rx_apm_lock_);
+    if (rx_apm_) {
+      const int error = rx_apm_->ProcessCapture(
+          audio_frame->data_, audio_frame->sample_rate_hz_,
+          static_cast<int>(audio_frame->num_channels_), 0);
+      if (error != 0)
+        LOG(LS_ERROR) << "ProcessStream() error: " << error;
+    }
+  }
   float gain, left, right;
   {
     CriticalSectionScoped cs(volume_crit_.get());
@@ -1242,8 +1647,15 @@ int32_t Channel::GetAudioFrame(int32_t id, AudioFrame* audio_frame) {
       AudioFrameTools::MonoToStereo(audio_frame);
     AudioFrameTools::Scale(left, right, *audio_frame);
   }
-  if (state_.Get().output_file_playing)
+  if (state.output_file_playing)
     MixAudioWithLocalFile(audio_frame, audio_frame->sample_rate_hz_);
+  if (output_external_media_) {
+    CriticalSectionScoped cs(callback_crit_.get());
+    if (output_media_processor_)
+      output_media_processor_->Process(
+          channel_id_, 0, audio_frame->data_, audio_frame->samples_per_channel_,
+          audio_frame->sample_rate_hz_, audio_frame->num_channels_ == 2);
+  }
   {
     CriticalSectionScoped cs(file_crit_.get());
     if (recording_playout_ && output_file_recorder_)
@@ -1334,17 +1746,105 @@ int32_t Channel::GetRTPStatistics(unsigned int& average_jitter_ms,
   return 0;
 }
 
+int32_t Channel::GetRTPStatistics(CallStatistics& stats) {
+  const uint32_t remote_ssrc = rtp_receiver_->SSRC();
+  StreamStatistician* statistician =
+      receive_statistics_->GetStatistician(remote_ssrc);
+  RtcpStreamStats rtcp;
+  // With RTCP off no report resets the counters, so this read does.
+  const bool reset = rtp_rtcp_->GetRtcpMode() == kRtcpModeOff;
+  if (statistician == nullptr || !statistician->GetStatistics(&rtcp, reset)) {
+    rtcp = RtcpStreamStats();
+    engine_statistics_->SetLastError(VE_CANNOT_RETRIEVE_RTP_STAT, kTraceWarning,
+                                     "GetRTPStatistics() failed to read RTP "
+                                     "statistics from the RTP/RTCP module");
+  }
+  stats.fractionLost = rtcp.fraction_lost;
+  stats.cumulativeLost = rtcp.cumulative_lost;
+  stats.extendedMax = rtcp.extended_max_sequence_number;
+  stats.jitterSamples = rtcp.jitter;
+  stats.rttMs = CurrentRttMs(true);
+  size_t bytes_sent = 0;
+  uint32_t packets_sent = 0;
+  rtp_rtcp_->DataCountersRTP(&bytes_sent, &packets_sent);
+  stats.bytesSent = bytes_sent;
+  stats.packetsSent = static_cast<int>(packets_sent);
+  size_t bytes_received = 0;
+  uint32_t packets_received = 0;
+  if (statistician)
+    statistician->GetDataCounters(&bytes_received, &packets_received);
+  stats.bytesReceived = bytes_received;
+  stats.packetsReceived = static_cast<int>(packets_received);
+  {
+    CriticalSectionScoped lock(ts_stats_crit_.get());
+    stats.capture_start_ntp_time_ms_ = capture_start_ntp_time_ms_;
+  }
+  return 0;
+}
+
+int32_t Channel::GetRemoteRTCPData(unsigned int& ntp_high, unsigned int& ntp_low,
+                                   unsigned int& timestamp,
+                                   unsigned int& playout_timestamp,
+                                   unsigned int* jitter,
+                                   unsigned short* fraction_lost) {
+  uint32_t ntp_secs = 0, ntp_frac = 0, rtp_ts = 0, packets = 0, octets = 0;
+  if (rtp_rtcp_->RemoteRTCPSenderInfo(&ntp_secs, &ntp_frac, &rtp_ts, &packets,
+                                      &octets) != 0) {
+    engine_statistics_->SetLastError(VE_RTP_RTCP_MODULE_ERROR, kTraceError,
+                                     "GetRemoteRTCPData() failed to retrieve "
+                                     "sender info for remote side");
+    return -1;
+  }
+  ntp_high = ntp_secs;
+  ntp_low = ntp_frac;
+  timestamp = rtp_ts;
+  playout_timestamp = playout_timestamp_rtcp_;
+  if (jitter == nullptr && fraction_lost == nullptr)
+    return 0;
+  std::vector<RtcpReportBlock> blocks;
+  if (rtp_rtcp_->RemoteRTCPReportBlocks(&blocks) != 0 || blocks.empty())
+    return -1;
+  // The block the remote end sent about our stream, else the first one.
+  const uint32_t remote_ssrc = rtp_receiver_->SSRC();
+  const RtcpReportBlock* chosen = &blocks[0];
+  for (const RtcpReportBlock& block : blocks) {
+    if (block.remoteSSRC == remote_ssrc) {
+      chosen = &block;
+      break;
+    }
+  }
+  if (jitter)
+    *jitter = chosen->jitter;
+  if (fraction_lost)
+    *fraction_lost = chosen->fractionLost;
+  return 0;
+}
+
 int32_t Channel::GetRemoteRTCPReportBlocks(std::vector<RtcpReportBlock>* blocks) {
   if (blocks == nullptr) {
     engine_statistics_->SetLastError(VE_INVALID_ARGUMENT, kTraceError,
-                                     "GetRemoteRTCPReportBlock()s invalid report_blocks.");
+                                     "GetRemoteRTCPReportBlock()s invalid "
+                                     "report_blocks.");
     return -1;
   }
   std::vector<RtcpReportBlock> received;
-  if (rtp_rtcp_->RemoteRTCPReportBlocks(&received) != 0)
+  if (rtp_rtcp_->RemoteRTCPReportBlocks(&received) != 0) {
+    engine_statistics_->SetLastError(VE_RTP_RTCP_MODULE_ERROR, kTraceError,
+                                     "GetRemoteRTCPReportBlocks() failed to "
+                                     "read RTCP report blocks");
     return -1;
-  *blocks = received;
+  }
+  // Appended: the caller may collect several channels' blocks in one list.
+  blocks->insert(blocks->end(), received.begin(), received.end());
   return 0;
+}
+
+int Channel::GetNetworkStatistics(AudioNetworkStatistics& stats) {
+  return audio_coding_->GetNetworkStatistics(&stats);
+}
+
+void Channel::GetDecodingCallStatistics(AudioDecodingCallStats* stats) const {
+  audio_coding_->GetDecodingCallStatistics(stats);
 }
 
 // Files.
@@ -1466,6 +1966,31 @@ int Channel::StartPlayingFileLocally(const char* file_name, bool loop,
     if (StartPlayingFile(&output_file_player_, output_file_id_, file_name,
                          nullptr, loop, format, start_ms, volume_scaling,
                          stop_ms, codec) != 0)
+      return -1;
+    state_.SetOutputFilePlaying(true);
+  }
+  return 0;
+}
+
+int Channel::StartPlayingFileLocally(InStream* stream, FileFormats format,
+                                     int start_ms, float volume_scaling,
+                                     int stop_ms, const CodecInst* codec) {
+  if (stream == nullptr) {
+    engine_statistics_->SetLastError(VE_BAD_FILE, kTraceError,
+                                     "StartPlayingFileLocally() NULL as input "
+                                     "stream");
+    return -1;
+  }
+  if (state_.Get().output_file_playing) {
+    engine_statistics_->SetLastError(VE_ALREADY_PLAYING, kTraceError,
+                                     "StartPlayingFileLocally() is already playing");
+    return -1;
+  }
+  {
+    CriticalSectionScoped cs(file_crit_.get());
+    if (StartPlayingFile(&output_file_player_, output_file_id_, nullptr, stream,
+                         false, format, start_ms, volume_scaling, stop_ms,
+                         codec) != 0)
       return -1;
     state_.SetOutputFilePlaying(true);
   }

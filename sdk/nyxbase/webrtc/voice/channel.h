@@ -22,15 +22,22 @@
 #include "webrtc/modules/utility/include/media_file_defines.h"
 #include "webrtc/modules/utility/include/process_thread.h"
 #include "webrtc/system_wrappers/include/critical_section_wrapper.h"
+#include "nyx_apm/audio_processor.h"
 #include "webrtc/voice/audio_conference_mixer_defines.h"
+#include "webrtc/voice/call_statistics.h"
 #include "webrtc/voice/channel_rtcp_observer.h"
 #include "webrtc/voice/channel_state.h"
 #include "webrtc/voice/dtmf_inband.h"
 #include "webrtc/voice/dtmf_inband_queue.h"
+#include "webrtc/voice/external_media_processor.h"
+#include "webrtc/voice/rms_level.h"
+#include "webrtc/voice/rx_vad_observer.h"
 #include "webrtc/voice/speech_level_meter.h"
 #include "webrtc/voice/statistics.h"
 
 namespace webrtc {
+
+class VoiceEngineObserver;
 
 // Takes every decoded playout frame of a channel.
 class AudioFrameOutStream {
@@ -101,8 +108,10 @@ class Channel : public RtpPayloadSink,
   int32_t GetSendCodec(CodecInst& codec);
   int32_t GetRecCodec(CodecInst& codec);
   int32_t SetRecPayloadType(const CodecInst& codec);
+  int32_t GetRecPayloadType(CodecInst& codec);
   int32_t SetVADStatus(bool enable_vad, ACMVADMode mode, bool disable_dtx);
   int32_t SetSendTelephoneEventPayloadType(unsigned char type);
+  int32_t GetSendTelephoneEventPayloadType(unsigned char& type);
   int32_t SendTelephoneEventInband(unsigned char event_code,
                                    int length_ms,
                                    int attenuation_db);
@@ -115,10 +124,17 @@ class Channel : public RtpPayloadSink,
   int32_t SetREDStatus(bool enable, int red_payload_type);
   int32_t GetREDStatus(bool& enabled, int& red_payload_type);
   int32_t SetRedPayloadType(int red_payload_type);
+  // Comfort noise for a 16 or 32 kHz send codec (the engine refuses 8 kHz,
+  // whose type is fixed; any other frequency takes the table's first CN).
+  int32_t SetSendCNPayloadType(int type, int frequency);
   int32_t SendTelephoneEventOutband(unsigned char event_code, int length_ms,
                                     int attenuation_db);
   int32_t SetSendAudioLevelIndicationStatus(bool enable, unsigned char id);
   int32_t SetReceiveAudioLevelIndicationStatus(bool enable, unsigned char id);
+  int32_t SetSendAbsoluteSenderTimeStatus(bool enable, unsigned char id);
+  int32_t SetReceiveAbsoluteSenderTimeStatus(bool enable, unsigned char id);
+  // 1 while the encoder's last frame was speech, else 0.
+  int32_t VoiceActivityIndicator(int& activity);
   int32_t SetRTCP_CNAME(const char* c_name);
   int32_t GetRemoteRTCP_CNAME(char c_name[256]);
   int32_t GetRTCPStatus(bool& enabled);
@@ -140,7 +156,14 @@ class Channel : public RtpPayloadSink,
   int32_t GetRTPStatistics(unsigned int& average_jitter_ms,
                            unsigned int& max_jitter_ms,
                            unsigned int& discarded_packets);
+  int32_t GetRTPStatistics(CallStatistics& stats);
+  int32_t GetRemoteRTCPData(unsigned int& ntp_high, unsigned int& ntp_low,
+                            unsigned int& timestamp,
+                            unsigned int& playout_timestamp,
+                            unsigned int* jitter, unsigned short* fraction_lost);
   int32_t GetRemoteRTCPReportBlocks(std::vector<RtcpReportBlock>* blocks);
+  int GetNetworkStatistics(AudioNetworkStatistics& stats);
+  void GetDecodingCallStatistics(AudioDecodingCallStats* stats) const;
   uint32_t ReceivePacketDelayMs() const { return recv_packet_delay_ms_; }
   uint32_t AverageJitterBufferDelayUs() const { return average_jitter_buffer_delay_us_; }
   int64_t CurrentRttMs(bool allow_associate) const;
@@ -149,8 +172,35 @@ class Channel : public RtpPayloadSink,
   int32_t SetMute(bool enable);
   bool Mute() const;
   int32_t SetChannelOutputVolumeScaling(float scaling);
+  int32_t GetChannelOutputVolumeScaling(float& scaling) const;
   int32_t SetOutputVolumePan(float left, float right);
+  int32_t GetOutputVolumePan(float& left, float& right) const;
+  int32_t GetSpeechOutputLevel(uint32_t& level) const;
   int32_t GetSpeechOutputLevelFullRange(uint32_t& level) const;
+
+  // Receive-side processing of the playout signal. Modes are the engine's:
+  // gain control 0 unchanged, 1 and 3 adaptive digital, 4 fixed digital;
+  // noise suppression 0 unchanged, 3 low, 1/4 moderate, 2/5 high, 6 very
+  // high.
+  int32_t SetRxAgcStatus(bool enable, int mode);
+  int32_t GetRxAgcStatus(bool& enabled, int& mode);
+  int32_t SetRxAgcConfig(int target_level_dbov, int compression_gain_db,
+                         bool limiter);
+  int32_t GetRxAgcConfig(int& target_level_dbov, int& compression_gain_db,
+                         bool& limiter);
+  int32_t SetRxNsStatus(bool enable, int mode);
+  int32_t GetRxNsStatus(bool& enabled, int& mode);
+
+  // Observers (not owned).
+  int32_t RegisterRxVadObserver(RxVadObserver& observer);
+  int32_t DeRegisterRxVadObserver();
+  int32_t RegisterVoiceEngineObserver(VoiceEngineObserver& observer);
+  int32_t DeRegisterVoiceEngineObserver();
+
+  // External media: type 0 works on the played signal, type 2 on the signal
+  // about to be encoded; other types are the mixers' and change nothing here.
+  int RegisterExternalMediaProcessing(int type, ExternalMediaProcessor& processor);
+  int DeRegisterExternalMediaProcessing(int type);
 
   // Transport and frame sinks.
   int32_t RegisterExternalTransport(Transport& transport);
@@ -171,6 +221,9 @@ class Channel : public RtpPayloadSink,
   int StartPlayingFileLocally(const char* file_name, bool loop,
                               FileFormats format, int start_ms,
                               float volume_scaling, int stop_ms,
+                              const CodecInst* codec);
+  int StartPlayingFileLocally(InStream* stream, FileFormats format,
+                              int start_ms, float volume_scaling, int stop_ms,
                               const CodecInst* codec);
   int StopPlayingFileLocally();
   int IsPlayingFileLocally() const;
@@ -256,6 +309,9 @@ class Channel : public RtpPayloadSink,
   int StartRecording(const char* file_name, OutStream* stream,
                      const CodecInst* codec);
   int32_t RegisterCodecsAtInit();
+  // Builds the receive processor for |settings|; false (nothing changed)
+  // when the library refuses them.
+  bool ApplyRxSettings(const nyx_apm::Settings& settings);
 
   std::unique_ptr<CriticalSectionWrapper> file_crit_;
   std::unique_ptr<CriticalSectionWrapper> callback_crit_;
@@ -307,6 +363,23 @@ class Channel : public RtpPayloadSink,
   Transport* transport_ = nullptr;
   bool external_transport_ = false;
   int32_t send_frame_type_ = 0;
+  // Fed on the encoding thread, read when the packet leaves (same thread).
+  RmsLevel rms_level_;
+  std::atomic<bool> include_audio_level_{false};
+  // The receive processor is rebuilt whenever a setting changes; the lock
+  // keeps the playout thread off it meanwhile.
+  // Under the callback lock.
+  RxVadObserver* rx_vad_observer_ = nullptr;
+  // Also read without the lock on the playout path to skip it when off.
+  std::atomic<bool> rx_vad_detection_{false};
+  int32_t old_vad_decision_ = -1;
+  VoiceEngineObserver* voice_engine_observer_ = nullptr;
+  ExternalMediaProcessor* input_media_processor_ = nullptr;
+  ExternalMediaProcessor* output_media_processor_ = nullptr;
+  std::atomic<bool> output_external_media_{false};
+  mutable rtc::CriticalSection rx_apm_lock_;
+  nyx_apm::Settings rx_settings_;
+  std::unique_ptr<nyx_apm::AudioProcessor> rx_apm_;
   bool external_mixing_ = false;
   bool mix_file_with_microphone_ = false;
   bool mute_ = false;

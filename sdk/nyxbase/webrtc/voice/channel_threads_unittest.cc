@@ -13,6 +13,16 @@ namespace webrtc {
 namespace voe {
 namespace {
 
+class NullVad : public RxVadObserver {
+ public:
+  void OnRxVad(int, int) override {}
+};
+
+class NullProcessor : public ExternalMediaProcessor {
+ public:
+  void Process(int, int, int16_t*, size_t, int, bool) override {}
+};
+
 TEST(ChannelThreadsTest, ReceiveWhilePlayoutPullsAndSettingsChange) {
   testing::ChannelPair pair;
   // Packets made up front: 2 s of PCMU from A.
@@ -26,6 +36,8 @@ TEST(ChannelThreadsTest, ReceiveWhilePlayoutPullsAndSettingsChange) {
   b->StartReceiving();
   b->StartPlayout();
   testing::MemoryOutStream recording;
+  NullVad vad;
+  NullProcessor processor;
   std::atomic<bool> done(false);
   std::atomic<int> frames(0);
   std::thread network([&] {
@@ -56,6 +68,20 @@ TEST(ChannelThreadsTest, ReceiveWhilePlayoutPullsAndSettingsChange) {
     }
     if (i == 40)
       b->StopRecordingPlayout();
+    // Receive processing rebuilt and observers swapped under the mixer.
+    b->SetRxAgcStatus(i % 4 < 2, i % 8 < 4 ? 1 : 4);
+    b->SetRxNsStatus(i % 5 < 3, 2);
+    if (i % 2) {
+      b->RegisterRxVadObserver(vad);
+      b->RegisterExternalMediaProcessing(0, processor);
+    } else {
+      b->DeRegisterRxVadObserver();
+      b->DeRegisterExternalMediaProcessing(0);
+    }
+    CallStatistics call;
+    b->GetRTPStatistics(call);
+    uint32_t level;
+    b->GetSpeechOutputLevel(level);
     std::this_thread::yield();
   }
   network.join();

@@ -2,7 +2,11 @@
 
 #include <string.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 #include <memory>
 #include <vector>
@@ -502,6 +506,572 @@ TEST(ChannelSettingsTest, PlayoutRecordingWritesWhatIsPlayed) {
   ASSERT_EQ(0, pair.b()->StopRecordingPlayout());
   // Pass-through: 60 frames of 80 samples.
   EXPECT_EQ(60u * 160, out.bytes().size());
+}
+
+// A PCMU packet of 20 ms from SSRC 0x22222222.
+std::vector<uint8_t> PcmuPacket(uint16_t seq, uint32_t ts) {
+  std::vector<uint8_t> p(12 + 160, 0xFF);
+  p[0] = 0x80;
+  p[1] = 0;
+  p[2] = static_cast<uint8_t>(seq >> 8);
+  p[3] = static_cast<uint8_t>(seq);
+  for (int i = 0; i < 4; ++i) {
+    p[4 + i] = static_cast<uint8_t>(ts >> (24 - 8 * i));
+    p[8 + i] = 0x22;
+  }
+  return p;
+}
+
+TEST(ChannelStatisticsTest, JitterIsConvertedByThePlayoutRate) {
+  // Packets 20 ms apart in RTP time; every second one arrives 10 ms late, so
+  // each transit difference is 80 samples at 8 kHz. The interarrival jitter
+  // (J += (|D| - J) / 16) of that, taken independently of the code:
+  const int kPackets = 60;
+  double j = 0, j_max = 0;
+  for (int i = 1; i < kPackets; ++i) {
+    j += (80.0 - j) / 16.0;
+    j_max = std::max(j_max, j);
+  }
+  struct {
+    const char* name;
+    bool playing;  // decoding PCMU: playout at 8 kHz, else the 16 kHz default
+    double rate_khz;
+  } cases[] = {{"decoding", true, 8.0}, {"not decoding", false, 16.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelPair pair;
+    Channel* b = pair.b();
+    // With RTCP off the statistics are read on demand.
+    ASSERT_EQ(0, b->SetRTCPStatus(false));
+    b->StartReceiving();
+    if (c.playing)
+      b->StartPlayout();
+    AudioFrame frame;
+    for (int i = 0; i < kPackets; ++i) {
+      if (i % 2 == 1)
+        pair.Step(nullptr);  // 10 ms late
+      std::vector<uint8_t> p = PcmuPacket(static_cast<uint16_t>(100 + i), 160u * i);
+      b->ReceivedRTPPacket(p.data(), p.size());
+      for (int k = 0; k < (i % 2 == 1 ? 1 : 2); ++k) {
+        pair.Step(nullptr);
+        frame.sample_rate_hz_ = 8000;
+        b->GetAudioFrame(0, &frame);
+      }
+    }
+    unsigned int avg = 0, max = 0, discarded = 0;
+    ASSERT_EQ(0, b->GetRTPStatistics(avg, max, discarded));
+    EXPECT_NEAR(j / c.rate_khz, avg, 1.0);
+    EXPECT_NEAR(j_max / c.rate_khz, max, 1.0);
+    EXPECT_EQ(c.playing ? 0u : static_cast<unsigned>(kPackets), discarded);
+  }
+}
+
+TEST(ChannelStatisticsTest, CallStatisticsCountBothDirections) {
+  ChannelPair pair;
+  pair.SetLossEvery(0, 5);  // every fifth of A's packets is lost
+  pair.a()->StartSend();
+  pair.b()->StartReceiving();
+  pair.b()->StartPlayout();
+  AudioFrame frame;
+  for (int i = 0; i < 98; ++i) {  // 49 packets; the last lost one is #45
+    pair.Step(&pair.ToneFrame(8000, 500, 1000), 8000);
+    frame.sample_rate_hz_ = 8000;
+    pair.b()->GetAudioFrame(0, &frame);
+  }
+  const auto& sent = pair.sent_rtp(0);
+  ASSERT_EQ(49u, sent.size());
+  ASSERT_EQ(0, pair.b()->SetRTCPStatus(false));
+  CallStatistics rx;
+  ASSERT_EQ(0, pair.b()->GetRTPStatistics(rx));
+  EXPECT_EQ(40, rx.packetsReceived);
+  EXPECT_EQ(9u, rx.cumulativeLost);
+  EXPECT_EQ(Seq(sent.back()), rx.extendedMax & 0xFFFF);
+  EXPECT_GT(rx.bytesReceived, 40u * 160 - 1);
+  EXPECT_EQ(0, pair.stats(1).LastError());
+  CallStatistics tx;
+  ASSERT_EQ(0, pair.a()->GetRTPStatistics(tx));
+  EXPECT_EQ(49, tx.packetsSent);
+  EXPECT_GE(tx.bytesSent, 49u * 160);
+  EXPECT_LE(tx.bytesSent, 49u * 172);
+  // A receives nothing: no statistician for its remote stream.
+  EXPECT_EQ(0, tx.packetsReceived);
+  EXPECT_EQ(0u, tx.cumulativeLost);
+  EXPECT_EQ(VE_CANNOT_RETRIEVE_RTP_STAT, pair.stats(0).LastError());
+}
+
+TEST(ChannelStatisticsTest, RemoteRtcpDataTakesTheSenderReportAndItsBlock) {
+  ChannelPair pair;
+  unsigned int ntp_high = 0, ntp_low = 0, ts = 0, playout_ts = 0, jitter = 0;
+  unsigned short fraction = 0;
+  // No sender report yet.
+  EXPECT_EQ(-1, pair.b()->GetRemoteRTCPData(ntp_high, ntp_low, ts, playout_ts,
+                                            nullptr, nullptr));
+  EXPECT_EQ(VE_RTP_RTCP_MODULE_ERROR, pair.stats(1).LastError());
+  pair.SetLossEvery(1, 4);  // a quarter of B's packets never reach A
+  for (int i = 0; i < 2; ++i) {
+    pair.channel(i)->StartSend();
+    pair.channel(i)->StartReceiving();
+    pair.channel(i)->StartPlayout();
+  }
+  AudioFrame frame;
+  for (int i = 0; i < 800; ++i) {  // 8 s: several reports each way
+    pair.Step(&pair.ToneFrame(8000, 500, 1000), 8000);
+    for (int k = 0; k < 2; ++k) {
+      frame.sample_rate_hz_ = 8000;
+      pair.channel(k)->GetAudioFrame(0, &frame);
+    }
+  }
+  ASSERT_EQ(0, pair.b()->GetRemoteRTCPData(ntp_high, ntp_low, ts, playout_ts,
+                                           &jitter, &fraction));
+  EXPECT_NE(0u, ntp_high);
+  // A's sender report carries A's media time: within what A sent.
+  const uint32_t first_ts = Ts(pair.sent_rtp(0).front());
+  EXPECT_LE(ts - first_ts, Ts(pair.sent_rtp(0).back()) + 160 - first_ts);
+  // A's block about B's stream: a quarter lost, 64 of 256.
+  EXPECT_NEAR(64, fraction, 2);
+  EXPECT_EQ(0u, jitter);
+  // Report blocks are appended to what the list holds.
+  std::vector<RtcpReportBlock> blocks(1);
+  ASSERT_EQ(0, pair.b()->GetRemoteRTCPReportBlocks(&blocks));
+  ASSERT_EQ(2u, blocks.size());
+  EXPECT_EQ(0x22222222u, blocks[1].sourceSSRC);
+  EXPECT_EQ(0x11111111u, blocks[1].remoteSSRC);
+}
+
+TEST(ChannelSettingsTest, GettersGiveBackWhatWasSet) {
+  ChannelPair pair;
+  Channel* a = pair.a();
+  unsigned char event_pt = 0;
+  ASSERT_EQ(0, a->GetSendTelephoneEventPayloadType(event_pt));
+  EXPECT_EQ(106, event_pt);
+  ASSERT_EQ(0, a->SetSendTelephoneEventPayloadType(101));
+  ASSERT_EQ(0, a->GetSendTelephoneEventPayloadType(event_pt));
+  EXPECT_EQ(101, event_pt);
+  // Receive payload types by name, frequency, channels and rate.
+  CodecInst pcmu = {-1, "pcmu", 8000, 160, 1, 64000};
+  ASSERT_EQ(0, a->GetRecPayloadType(pcmu));
+  EXPECT_EQ(0, pcmu.pltype);
+  CodecInst nothing = {-1, "nothing", 8000, 160, 1, 0};
+  EXPECT_EQ(-1, a->GetRecPayloadType(nothing));
+  EXPECT_EQ(VE_RTP_RTCP_MODULE_ERROR, pair.stats(0).LastError());
+  const CodecInst pcma97 = {97, "PCMA", 8000, 160, 1, 64000};
+  ASSERT_EQ(0, a->SetRecPayloadType(pcma97));
+  CodecInst pcma = {-1, "PCMA", 8000, 160, 1, -5};  // negative rate counts as 0
+  pcma.rate = 64000;
+  ASSERT_EQ(0, a->GetRecPayloadType(pcma));
+  EXPECT_EQ(97, pcma.pltype);
+  // Payload type -1 removes the codec again.
+  pcma.pltype = -1;
+  ASSERT_EQ(0, a->SetRecPayloadType(pcma));
+  pair.stats(0).SetLastError(0);
+  EXPECT_EQ(-1, a->GetRecPayloadType(pcma));
+  EXPECT_EQ(VE_RTP_RTCP_MODULE_ERROR, pair.stats(0).LastError());
+  float left = 0, right = 0, gain = 0;
+  a->SetOutputVolumePan(0.25f, 0.75f);
+  a->SetChannelOutputVolumeScaling(1.5f);
+  a->GetOutputVolumePan(left, right);
+  a->GetChannelOutputVolumeScaling(gain);
+  EXPECT_EQ(0.25f, left);
+  EXPECT_EQ(0.75f, right);
+  EXPECT_EQ(1.5f, gain);
+}
+
+TEST(ChannelSettingsTest, AbsoluteSendTimeExtensionOnSentPackets) {
+  ChannelPair pair;
+  ASSERT_EQ(0, pair.a()->SetSendAbsoluteSenderTimeStatus(true, 3));
+  ASSERT_EQ(0, pair.b()->SetReceiveAbsoluteSenderTimeStatus(true, 3));
+  pair.a()->StartSend();
+  pair.b()->StartReceiving();
+  pair.b()->StartPlayout();
+  for (int i = 0; i < 2; ++i)
+    pair.Step(&pair.ToneFrame(8000, 500, 1000), 8000);
+  ASSERT_EQ(1u, pair.sent_rtp(0).size());
+  const std::vector<uint8_t> p = pair.sent_rtp(0)[0];
+  // One-byte header extension (RFC 8285): id 3, three bytes of 6.18 seconds.
+  ASSERT_TRUE(p[0] & 0x10);
+  EXPECT_EQ(0xBE, p[12]);
+  EXPECT_EQ(0xDE, p[13]);
+  EXPECT_EQ((3 << 4) | 2, p[16]);
+  EXPECT_EQ(12u + 8 + 160, p.size());
+  // B parses the packet with the extension and decodes it.
+  unsigned int avg, max, discarded = 0;
+  pair.b()->GetRTPStatistics(avg, max, discarded);
+  EXPECT_EQ(0u, discarded);
+  // Switched off: plain packets again.
+  ASSERT_EQ(0, pair.a()->SetSendAbsoluteSenderTimeStatus(false, 3));
+  for (int i = 0; i < 2; ++i)
+    pair.Step(&pair.ToneFrame(8000, 500, 1000), 8000);
+  ASSERT_EQ(2u, pair.sent_rtp(0).size());
+  EXPECT_FALSE(pair.sent_rtp(0)[1][0] & 0x10);
+  // Ids outside 1..14 are refused by the receive side.
+  EXPECT_EQ(-1, pair.b()->SetReceiveAbsoluteSenderTimeStatus(true, 15));
+}
+
+TEST(ChannelSettingsTest, VoiceActivityFollowsTheEncodersDecision) {
+  ChannelPair pair;
+  Channel* a = pair.a();
+  ASSERT_EQ(0, a->SetVADStatus(true, VADNormal, false));
+  a->StartSend();
+  int activity = -1;
+  ASSERT_EQ(0, a->VoiceActivityIndicator(activity));
+  EXPECT_EQ(0, activity);
+  for (int i = 0; i < 20; ++i)
+    pair.Step(&pair.ToneFrame(8000, 500, 8000), 8000);
+  a->VoiceActivityIndicator(activity);
+  EXPECT_EQ(1, activity);
+  for (int i = 0; i < 100; ++i)
+    pair.Step(&pair.ConstantFrame(8000, 0), 8000);
+  a->VoiceActivityIndicator(activity);
+  EXPECT_EQ(0, activity);
+}
+
+TEST(ChannelSettingsTest, SpeechOutputLevelOnTheZeroToNineScale) {
+  ChannelPair pair;
+  AudioFrame frame;
+  uint32_t level = 99;
+  ASSERT_EQ(0, pair.b()->GetSpeechOutputLevel(level));
+  EXPECT_EQ(0u, level);
+  // A full-scale constant decodes to about 32124 (µ-law's top step), the
+  // top of the bar.
+  WarmUp(&pair, 32767, &frame);
+  pair.b()->GetSpeechOutputLevel(level);
+  EXPECT_EQ(9u, level);
+  uint32_t full = 0;
+  pair.b()->GetSpeechOutputLevelFullRange(full);
+  EXPECT_GT(full, 30000u);
+}
+
+TEST(ChannelTest, AudioLevelExtensionCarriesTheSentLevel) {
+  ChannelPair pair;
+  Channel* a = pair.a();
+  ASSERT_EQ(0, a->SetSendAudioLevelIndicationStatus(true, 1));
+  a->StartSend();
+  // The level byte of a packet with only the audio-level extension, id 1.
+  auto level = [](const std::vector<uint8_t>& p) {
+    EXPECT_TRUE(p[0] & 0x10);
+    EXPECT_EQ(0xBE, p[12]);
+    EXPECT_EQ(0xDE, p[13]);
+    EXPECT_EQ(1 << 4, p[16]);
+    return p[17] & 0x7F;
+  };
+  // A sine of amplitude 8000: -20 log10(8000 / sqrt(2) / 32768) = 15.26.
+  for (int i = 0; i < 2; ++i)
+    pair.Step(&pair.ToneFrame(8000, 1000, 8000), 8000);
+  // Half scale: 6.02.
+  for (int i = 0; i < 2; ++i)
+    pair.Step(&pair.ConstantFrame(8000, 16384), 8000);
+  // Muted: silence.
+  a->SetMute(true);
+  for (int i = 0; i < 2; ++i)
+    pair.Step(&pair.ConstantFrame(8000, 16384), 8000);
+  a->SetMute(false);
+  // Off: no extension.
+  ASSERT_EQ(0, a->SetSendAudioLevelIndicationStatus(false, 1));
+  for (int i = 0; i < 2; ++i)
+    pair.Step(&pair.ConstantFrame(8000, 16384), 8000);
+  const auto& sent = pair.sent_rtp(0);
+  ASSERT_EQ(4u, sent.size());
+  EXPECT_EQ(15, level(sent[0]));
+  EXPECT_EQ(6, level(sent[1]));
+  EXPECT_EQ(127, level(sent[2]));
+  EXPECT_FALSE(sent[3][0] & 0x10);
+  EXPECT_EQ(12u + 160, sent[3].size());
+}
+
+TEST(ChannelRxProcessingTest, ModesMapToTheProcessorsSettings) {
+  ChannelPair pair;
+  Channel* b = pair.b();
+  bool enabled = true;
+  int mode = -1;
+  // After Init: off, adaptive digital gain and moderate suppression ready.
+  b->GetRxAgcStatus(enabled, mode);
+  EXPECT_FALSE(enabled);
+  EXPECT_EQ(3, mode);
+  b->GetRxNsStatus(enabled, mode);
+  EXPECT_FALSE(enabled);
+  EXPECT_EQ(4, mode);
+  struct {
+    bool agc;  // else noise suppression
+    int set_mode;
+    int result;
+    int error;
+    int read_mode;
+  } cases[] = {
+      {true, 4, 0, 0, 4},    // fixed digital
+      {true, 0, 0, 0, 4},    // 0 keeps it
+      {true, 1, 0, 0, 3},    // adaptive digital
+      {true, 4, 0, 0, 4},
+      {true, 3, 0, 0, 3},    // adaptive digital too
+      {true, 2, -1, VE_INVALID_ARGUMENT, 3},  // analog: refused, unchanged
+      {true, 7, -1, VE_INVALID_ARGUMENT, 3},
+      {false, 6, 0, 0, 6},   // very high
+      {false, 0, 0, 0, 6},   // kept
+      {false, 3, 0, 0, 3},   // low
+      {false, 2, 0, 0, 5},   // high
+      {false, 5, 0, 0, 5},
+      {false, 9, 0, 0, 4},   // anything else: moderate
+      {false, 1, 0, 0, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.agc ? "agc " : "ns ") << c.set_mode);
+    pair.stats(1).SetLastError(0);
+    EXPECT_EQ(c.result, c.agc ? b->SetRxAgcStatus(true, c.set_mode)
+                              : b->SetRxNsStatus(true, c.set_mode));
+    EXPECT_EQ(c.error, pair.stats(1).LastError());
+    if (c.agc)
+      b->GetRxAgcStatus(enabled, mode);
+    else
+      b->GetRxNsStatus(enabled, mode);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(c.read_mode, mode);
+  }
+}
+
+TEST(ChannelRxProcessingTest, AgcConfigIsSetInOrderUntilOneIsRefused) {
+  ChannelPair pair;
+  Channel* b = pair.b();
+  int target = 0, gain = 0;
+  bool limiter = false;
+  b->GetRxAgcConfig(target, gain, limiter);
+  EXPECT_EQ(3, target);
+  EXPECT_EQ(9, gain);
+  EXPECT_TRUE(limiter);
+  ASSERT_EQ(0, b->SetRxAgcConfig(6, 20, false));
+  b->GetRxAgcConfig(target, gain, limiter);
+  EXPECT_EQ(6, target);
+  EXPECT_EQ(20, gain);
+  EXPECT_FALSE(limiter);
+  // Target levels reach to 31 dBov and compression gains to 90 dB.
+  EXPECT_EQ(-1, b->SetRxAgcConfig(32, 9, true));
+  EXPECT_EQ(VE_AUDIO_PROCESSING_ERROR, pair.stats(1).LastError());
+  b->GetRxAgcConfig(target, gain, limiter);
+  EXPECT_EQ(6, target);
+  EXPECT_EQ(20, gain);
+  // The target goes in before the gain is refused; the limiter is not
+  // reached.
+  EXPECT_EQ(-1, b->SetRxAgcConfig(10, 91, true));
+  b->GetRxAgcConfig(target, gain, limiter);
+  EXPECT_EQ(10, target);
+  EXPECT_EQ(20, gain);
+  EXPECT_FALSE(limiter);
+}
+
+TEST(ChannelRxProcessingTest, GainControlRaisesTheQuietPlayoutAndOffRestoresIt) {
+  ChannelPair pair;
+  Channel* b = pair.b();
+  AudioFrame frame;
+  // Peak of a quiet 500 Hz tone over the last 20 frames of |n|.
+  auto run = [&](int n) {
+    int peak = 0;
+    for (int i = 0; i < n; ++i) {
+      pair.Step(&pair.ToneFrame(8000, 500, 1000), 8000);
+      frame.sample_rate_hz_ = 8000;
+      EXPECT_EQ(0, b->GetAudioFrame(0, &frame));
+      if (i >= n - 20) {
+        for (size_t k = 0; k < frame.samples_per_channel_; ++k)
+          peak = std::max(peak, std::abs(static_cast<int>(frame.data_[k])));
+      }
+    }
+    return peak;
+  };
+  pair.a()->StartSend();
+  b->StartReceiving();
+  b->StartPlayout();
+  const int plain = run(60);
+  EXPECT_NEAR(1000, plain, 100);
+  // Fixed digital gain of 20 dB: about ten times louder, below full scale.
+  ASSERT_EQ(0, b->SetRxAgcConfig(3, 20, true));
+  ASSERT_EQ(0, b->SetRxAgcStatus(true, 4));
+  const int raised = run(100);
+  EXPECT_GT(raised, 4 * plain);
+  EXPECT_LT(raised, 32767);
+  ASSERT_EQ(0, b->SetRxAgcStatus(false, 0));
+  EXPECT_NEAR(plain, run(60), 100);
+}
+
+class VadRecorder : public RxVadObserver {
+ public:
+  void OnRxVad(int channel, int decision) override {
+    calls.push_back({channel, decision});
+  }
+  std::vector<std::pair<int, int>> calls;
+};
+
+TEST(ChannelObserverTest, RxVadReportsEachChangeOnce) {
+  ChannelPair pair;
+  Channel* b = pair.b();
+  VadRecorder first, second;
+  ASSERT_EQ(0, b->RegisterRxVadObserver(first));
+  EXPECT_EQ(-1, b->RegisterRxVadObserver(second));
+  EXPECT_EQ(VE_INVALID_OPERATION, pair.stats(1).LastError());
+  AudioFrame frame;
+  pair.a()->StartSend();
+  b->StartReceiving();
+  b->StartPlayout();
+  auto play = [&](int n, bool send) {
+    for (int i = 0; i < n; ++i) {
+      pair.Step(send ? &pair.ToneFrame(8000, 500, 4000) : nullptr, 8000);
+      frame.sample_rate_hz_ = 8000;
+      b->GetAudioFrame(0, &frame);
+    }
+  };
+  play(50, true);
+  ASSERT_FALSE(first.calls.empty());
+  EXPECT_EQ(std::make_pair(1, 1), first.calls.back());
+  const size_t while_talking = first.calls.size();
+  play(50, true);
+  EXPECT_EQ(while_talking, first.calls.size());  // steady: no repeats
+  // The sender goes quiet: concealment fades into comfort noise.
+  pair.a()->StopSend();
+  play(300, false);
+  EXPECT_EQ(std::make_pair(1, 0), first.calls.back());
+  for (size_t i = 1; i < first.calls.size(); ++i)
+    EXPECT_NE(first.calls[i - 1].second, first.calls[i].second);
+  // Dropped: no more calls; a second deregistration warns and answers 0.
+  ASSERT_EQ(0, b->DeRegisterRxVadObserver());
+  const size_t before = first.calls.size();
+  pair.a()->StartSend();
+  play(50, true);
+  EXPECT_EQ(before, first.calls.size());
+  pair.stats(1).SetLastError(0);
+  EXPECT_EQ(0, b->DeRegisterRxVadObserver());
+  EXPECT_EQ(VE_INVALID_OPERATION, pair.stats(1).LastError());
+  // Another observer may come in now.
+  EXPECT_EQ(0, b->RegisterRxVadObserver(second));
+}
+
+TEST(ChannelSettingsTest, ComfortNoiseTakesTheGivenPayloadType) {
+  struct {
+    int frequency;
+    int result;
+    int error;
+  } cases[] = {{16000, 0, 0}, {32000, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frequency);
+    ChannelPair pair;
+    EXPECT_EQ(c.result, pair.a()->SetSendCNPayloadType(105, c.frequency));
+    EXPECT_EQ(c.error, pair.stats(0).LastError());
+  }
+  // Silence from a 16 kHz sender with VAD goes out as comfort noise on 105.
+  ChannelPair pair;
+  Channel* a = pair.a();
+  const CodecInst l16 = {108, "L16", 16000, 160, 1, 256000};
+  ASSERT_EQ(0, a->SetSendCodec(l16));
+  ASSERT_EQ(0, a->SetSendCNPayloadType(105, 16000));
+  ASSERT_EQ(0, a->SetVADStatus(true, VADNormal, false));
+  a->StartSend();
+  for (int i = 0; i < 100; ++i)
+    pair.Step(&pair.ConstantFrame(16000, 0), 16000);
+  int cn = 0;
+  for (const auto& p : pair.sent_rtp(0)) {
+    EXPECT_TRUE(Pt(p) == 105 || Pt(p) == 108) << static_cast<int>(Pt(p));
+    cn += Pt(p) == 105;
+  }
+  EXPECT_GT(cn, 0);
+}
+
+TEST(ChannelTest, LocalFileFromAStreamIsMixedIntoThePlayout) {
+  ChannelPair pair;
+  Channel* b = pair.b();
+  EXPECT_EQ(-1, b->StartPlayingFileLocally(static_cast<InStream*>(nullptr),
+                                           kFileFormatPcm8kHzFile, 0, 1.0f, 0,
+                                           nullptr));
+  EXPECT_EQ(VE_BAD_FILE, pair.stats(1).LastError());
+  // 30 ms of a constant 8 kHz PCM file.
+  std::vector<uint8_t> pcm;
+  for (int i = 0; i < 240; ++i) {
+    pcm.push_back(0x10);
+    pcm.push_back(0x27);  // 10000
+  }
+  testing::MemoryInStream file(pcm);
+  ASSERT_EQ(0, b->StartPlayingFileLocally(&file, kFileFormatPcm8kHzFile, 0, 1.0f,
+                                          0, nullptr));
+  testing::MemoryInStream other(pcm);
+  EXPECT_EQ(-1, b->StartPlayingFileLocally(&other, kFileFormatPcm8kHzFile, 0,
+                                           1.0f, 0, nullptr));
+  EXPECT_EQ(VE_ALREADY_PLAYING, pair.stats(1).LastError());
+  EXPECT_TRUE(b->IsPlayingFileLocally());
+  AudioFrame frame;
+  frame.sample_rate_hz_ = 8000;
+  ASSERT_EQ(0, b->GetAudioFrame(0, &frame));
+  // Nothing received: the file alone is heard.
+  EXPECT_NEAR(10000, frame.data_[40], 2);
+  for (int i = 0; i < 4; ++i) {
+    frame.sample_rate_hz_ = 8000;
+    b->GetAudioFrame(0, &frame);
+  }
+  EXPECT_FALSE(b->IsPlayingFileLocally());
+}
+
+// Overwrites every sample with |value| and records how it was called.
+class ConstantProcessor : public ExternalMediaProcessor {
+ public:
+  explicit ConstantProcessor(int16_t value) : value_(value) {}
+  void Process(int channel, int type, int16_t audio[], size_t length,
+               int sampling_freq, bool is_stereo) override {
+    last_channel = channel;
+    last_type = type;
+    last_length = length;
+    last_rate = sampling_freq;
+    last_stereo = is_stereo;
+    ++calls;
+    for (size_t i = 0; i < length * (is_stereo ? 2 : 1); ++i)
+      audio[i] = value_;
+  }
+  int calls = 0, last_channel = -1, last_type = -1, last_rate = 0;
+  size_t last_length = 0;
+  bool last_stereo = true;
+
+ private:
+  const int16_t value_;
+};
+
+TEST(ChannelSettingsTest, ExternalMediaWorksOnSentAndPlayedAudio) {
+  ChannelPair pair;
+  Channel* a = pair.a();
+  Channel* b = pair.b();
+  ConstantProcessor record(10000), playback(1234), spare(0);
+  ASSERT_EQ(0, a->RegisterExternalMediaProcessing(2, record));
+  EXPECT_EQ(-1, a->RegisterExternalMediaProcessing(2, spare));
+  EXPECT_EQ(VE_INVALID_OPERATION, pair.stats(0).LastError());
+  EXPECT_EQ(0, a->RegisterExternalMediaProcessing(1, spare));  // the mixer's
+  ASSERT_EQ(0, b->RegisterExternalMediaProcessing(0, playback));
+  a->StartSend();
+  b->StartReceiving();
+  b->StartPlayout();
+  AudioFrame frame;
+  for (int i = 0; i < 2; ++i) {
+    pair.Step(&pair.ConstantFrame(8000, 0), 8000);
+    frame.sample_rate_hz_ = 8000;
+    ASSERT_EQ(0, b->GetAudioFrame(0, &frame));
+  }
+  // The silent microphone was replaced before encoding.
+  ASSERT_EQ(1u, pair.sent_rtp(0).size());
+  const std::vector<uint8_t> payload = Payload(pair.sent_rtp(0)[0]);
+  for (uint8_t byte : payload)
+    EXPECT_EQ(payload[0], byte);
+  EXPECT_NE(0xFF, payload[0]);
+  EXPECT_EQ(2, record.calls);
+  EXPECT_EQ(0, record.last_channel);
+  EXPECT_EQ(2, record.last_type);
+  EXPECT_EQ(80u, record.last_length);
+  EXPECT_EQ(8000, record.last_rate);
+  EXPECT_FALSE(record.last_stereo);
+  // The played frame is the processor's.
+  EXPECT_EQ(1234, frame.data_[40]);
+  EXPECT_EQ(1, playback.last_channel);
+  EXPECT_EQ(0, playback.last_type);
+  EXPECT_EQ(0, spare.calls);
+  // Dropped: no more calls; dropping again warns and answers 0.
+  ASSERT_EQ(0, a->DeRegisterExternalMediaProcessing(2));
+  ASSERT_EQ(0, b->DeRegisterExternalMediaProcessing(0));
+  pair.Step(&pair.ConstantFrame(8000, 0), 8000);
+  frame.sample_rate_hz_ = 8000;
+  b->GetAudioFrame(0, &frame);
+  EXPECT_EQ(2, record.calls);
+  EXPECT_EQ(2, playback.calls);
+  EXPECT_EQ(0, a->DeRegisterExternalMediaProcessing(2));
+  EXPECT_EQ(VE_INVALID_OPERATION, pair.stats(0).LastError());
 }
 
 }  // namespace
