@@ -189,10 +189,21 @@ class X11DesktopGraphics : public DesktopGraphics {
     if (!CopyRootThroughShadow(rect, target) &&
         !CopyDrawable(DefaultRootWindow(d), rect, target))
       return false;
-    // What the excluded windows show is never shared: their visible part
-    // is blacked out.
-    for (WindowId window : excluded)
-      BlackOut(window, rect, target);
+    // What the excluded windows show is never shared. With XComposite the
+    // screen under them is put back from the windows below (and the root's
+    // background); without it their visible part is blacked out.
+    for (WindowId window : excluded) {
+      std::vector<Rect> visible;
+      ::Window top = 0;
+      std::vector<::Window> below;
+      if (!VisibleArea(window, rect, &visible, &top, &below))
+        continue;
+      if (!has_composite_ ||
+          !ComposeUnder(visible, below, excluded, rect, target)) {
+        for (const Rect& r : visible)
+          FillTarget(target, Shifted(r, rect), 0xff000000);
+      }
+    }
     return true;
   }
 
@@ -217,8 +228,8 @@ class X11DesktopGraphics : public DesktopGraphics {
         if (trap.Sync())
           redirected_.insert(window);
       }
-      return CopyDrawable(window, Rect{x, y, x + target.width, y + target.height},
-                          target);
+      return CopyDrawable(
+          window, Rect{x, y, x + target.width, y + target.height}, target);
     }
     Rect area{outer.left + x, outer.top + y, outer.left + x + target.width,
               outer.top + y + target.height};
@@ -228,10 +239,12 @@ class X11DesktopGraphics : public DesktopGraphics {
   bool IsLayered(WindowId window) override {
     std::lock_guard<std::mutex> lock(mutex_);
     unsigned long opacity;
-    return Connect() && Valid(window) && ReadCardinal(window, "_NET_WM_WINDOW_OPACITY", &opacity);
+    return Connect() && Valid(window) &&
+           ReadCardinal(window, "_NET_WM_WINDOW_OPACITY", &opacity);
   }
 
-  bool GetLayeredAttributes(WindowId window, bool* color_key,
+  bool GetLayeredAttributes(WindowId window,
+                            bool* color_key,
                             uint8_t* alpha) override {
     std::lock_guard<std::mutex> lock(mutex_);
     *color_key = false;
@@ -396,7 +409,8 @@ class X11DesktopGraphics : public DesktopGraphics {
   }
   bool MoveMagnifierWindow(const Rect&) override { return false; }
   bool SetMagnifierSource(
-      const Rect&, const std::function<void(const MagnifierImage&)>&) override {
+      const Rect&,
+      const std::function<void(const MagnifierImage&)>&) override {
     return false;
   }
 
@@ -411,7 +425,8 @@ class X11DesktopGraphics : public DesktopGraphics {
     if (display_)
       return display_;
     static std::once_flag once;
-    std::call_once(once, [] { g_previous_handler = XSetErrorHandler(&OnXError); });
+    std::call_once(once,
+                   [] { g_previous_handler = XSetErrorHandler(&OnXError); });
     display_ = XOpenDisplay(has_name_ ? name_.c_str() : nullptr);
     if (!display_) {
       t_last_error = ECONNREFUSED;
@@ -427,14 +442,16 @@ class X11DesktopGraphics : public DesktopGraphics {
         XCompositeQueryExtension(display_, &event_base, &error_base) &&
         XCompositeQueryVersion(display_, &major, &minor);
     has_fixes_ = XFixesQueryExtension(display_, &event_base, &error_base);
-    has_damage_ = XDamageQueryExtension(display_, &damage_event_base_,
-                                        &error_base);
+    has_damage_ =
+        XDamageQueryExtension(display_, &damage_event_base_, &error_base);
     return display_;
   }
 
   Atom Atom_(const char* name) { return XInternAtom(display_, name, False); }
 
-  bool ReadLongs(::Window window, Atom property, Atom type,
+  bool ReadLongs(::Window window,
+                 Atom property,
+                 Atom type,
                  std::vector<unsigned long>* values) {
     values->clear();
     ErrorTrap trap(display_);
@@ -443,8 +460,7 @@ class X11DesktopGraphics : public DesktopGraphics {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display_, window, property, 0, 1024, False, type,
-                           &actual, &format, &count, &after,
-                           &data) != Success)
+                           &actual, &format, &count, &after, &data) != Success)
       return false;
     bool ok = data && actual == type && format == 32;
     if (ok) {
@@ -509,8 +525,8 @@ class X11DesktopGraphics : public DesktopGraphics {
       return false;
     int x = 0, y = 0;
     ::Window child;
-    if (!XTranslateCoordinates(display_, window, DefaultRootWindow(display_),
-                               0, 0, &x, &y, &child))
+    if (!XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0,
+                               0, &x, &y, &child))
       return false;
     *rect = Rect{x, y, x + a.width, y + a.height};
     return trap.Sync();
@@ -562,26 +578,35 @@ class X11DesktopGraphics : public DesktopGraphics {
     return 0;
   }
 
-  // Blacks out the part of |window| that shows on screen within |rect|
-  // (the frame's pixel (0, 0) is |rect|'s top-left).
-  void BlackOut(WindowId window, const Rect& rect,
-                const DrawingTarget& target) {
+  static Rect Shifted(const Rect& r, const Rect& origin) {
+    return Rect{r.left - origin.left, r.top - origin.top, r.right - origin.left,
+                r.bottom - origin.top};
+  }
+
+  // The part of |window| that shows on screen within |rect|, in desktop
+  // pixels, with its top-level and the root children stacked below that,
+  // the nearest first. False when nothing of it shows.
+  bool VisibleArea(WindowId window,
+                   const Rect& rect,
+                   std::vector<Rect>* visible,
+                   ::Window* top,
+                   std::vector<::Window>* below) {
     if (!Valid(window))
-      return;
+      return false;
     ErrorTrap trap(display_);
     XWindowAttributes wa;
     if (!XGetWindowAttributes(display_, window, &wa) ||
         wa.map_state != IsViewable)
-      return;
+      return false;
     Rect outer;
     if (!OuterRect(window, &outer))
-      return;
-    ::Window top = TopLevelOf(window);
-    if (!top)
-      return;
-    std::vector<Rect> visible{Intersect(outer, rect)};
-    if (Empty(visible[0]))
-      return;
+      return false;
+    *top = TopLevelOf(window);
+    if (!*top)
+      return false;
+    visible->assign(1, Intersect(outer, rect));
+    if (Empty((*visible)[0]))
+      return false;
     // Everything stacked above the window's top-level covers it.
     ::Window root, parent, *children = nullptr;
     unsigned int n = 0;
@@ -589,28 +614,127 @@ class X11DesktopGraphics : public DesktopGraphics {
                    &children, &n)) {
       bool above = false;
       for (unsigned int i = 0; i < n; ++i) {
-        if (children[i] == top) {
+        if (children[i] == *top) {
           above = true;
           continue;
         }
+        if (!above) {
+          below->insert(below->begin(), children[i]);
+          continue;
+        }
         XWindowAttributes a;
-        if (above && XGetWindowAttributes(display_, children[i], &a) &&
+        if (XGetWindowAttributes(display_, children[i], &a) &&
             a.map_state == IsViewable) {
           int b = a.border_width;
-          Subtract(&visible, Rect{a.x, a.y, a.x + a.width + 2 * b,
-                                  a.y + a.height + 2 * b});
+          Subtract(visible, Rect{a.x, a.y, a.x + a.width + 2 * b,
+                                 a.y + a.height + 2 * b});
         }
       }
       if (children)
         XFree(children);
     }
-    for (Rect r : visible) {
-      r.left -= rect.left;
-      r.right -= rect.left;
-      r.top -= rect.top;
-      r.bottom -= rect.top;
-      FillTarget(target, r, 0xff000000);
+    return !visible->empty();
+  }
+
+  // Paints |pieces| of the screen (desktop pixels within |rect|) as they
+  // would look without the windows above |below|: each lower window's own
+  // image, kept whole off screen by redirecting it, then the root's
+  // background picture, else black. Windows in |excluded| are passed
+  // through. False when a lower window's image cannot be had (the caller
+  // blacks the pieces out).
+  bool ComposeUnder(std::vector<Rect> pieces,
+                    const std::vector<::Window>& below,
+                    const std::vector<WindowId>& excluded,
+                    const Rect& rect,
+                    const DrawingTarget& target) {
+    Display* d = display_;
+    ErrorTrap trap(d);
+    std::set<::Window> skipped;
+    for (WindowId w : excluded) {
+      if (Valid(w)) {
+        ::Window t = TopLevelOf(w);
+        if (t)
+          skipped.insert(t);
+      }
     }
+    for (::Window w : below) {
+      if (pieces.empty())
+        break;
+      XWindowAttributes a;
+      if (skipped.count(w) || !XGetWindowAttributes(d, w, &a) ||
+          a.map_state != IsViewable || a.c_class != InputOutput)
+        continue;
+      int b = a.border_width;
+      Rect inner{a.x + b, a.y + b, a.x + b + a.width, a.y + b + a.height};
+      if (!redirected_.count(w)) {
+        // The server paints what was covered with the window's background
+        // and asks the window to draw it; from now on its image is whole.
+        XCompositeRedirectWindow(d, w, CompositeRedirectAutomatic);
+        if (!trap.Sync())
+          return false;
+        redirected_.insert(w);
+      }
+      for (const Rect& p : pieces) {
+        Rect part = Intersect(p, inner);
+        if (Empty(part))
+          continue;
+        if (!CopyPart(w, part, inner.left, inner.top, rect, target))
+          return false;
+      }
+      // The border's colour is not readable: what it covers is left to the
+      // background.
+      Subtract(&pieces, inner);
+    }
+    if (pieces.empty())
+      return true;
+    unsigned long pixmap = 0;
+    ::Window root = DefaultRootWindow(d);
+    if (!ReadPixmapId(root, "_XROOTPMAP_ID", &pixmap) &&
+        !ReadPixmapId(root, "ESETROOT_PMAP_ID", &pixmap))
+      pixmap = 0;
+    for (const Rect& p : pieces) {
+      if (!pixmap || !CopyPart(pixmap, p, 0, 0, rect, target))
+        FillTarget(target, Shifted(p, rect), 0xff000000);
+    }
+    return true;
+  }
+
+  bool ReadPixmapId(::Window window, const char* name, unsigned long* id) {
+    std::vector<unsigned long> values;
+    if (!ReadLongs(window, Atom_(name), XA_PIXMAP, &values) || values.empty() ||
+        !values[0] || values[0] > kMaxXid)
+      return false;
+    *id = values[0];
+    return true;
+  }
+
+  // Copies |part| (desktop pixels) of |drawable|, whose pixel (0, 0) sits
+  // at (|x0|, |y0|) on the desktop, to where it belongs in |target|, the
+  // copy of |rect|.
+  bool CopyPart(Drawable drawable,
+                const Rect& part,
+                int x0,
+                int y0,
+                const Rect& rect,
+                const DrawingTarget& target) {
+    ErrorTrap trap(display_);
+    XImage* image = XGetImage(display_, drawable, part.left - x0, part.top - y0,
+                              part.width(), part.height(), AllPlanes, ZPixmap);
+    if (!image || !trap.Sync() || image->width != part.width() ||
+        image->height != part.height()) {
+      if (image)
+        XDestroyImage(image);
+      return false;
+    }
+    Rect to = Shifted(part, rect);
+    DrawingTarget sub = target;
+    sub.data = target.data + static_cast<intptr_t>(to.top) * target.stride +
+               static_cast<intptr_t>(to.left) * 4;
+    sub.width = to.width();
+    sub.height = to.height();
+    Convert(image, 0, 0, sub);
+    XDestroyImage(image);
+    return true;
   }
 
   // The root through a shared-memory image of the whole screen that is
@@ -678,9 +802,9 @@ class X11DesktopGraphics : public DesktopGraphics {
     FreeShm();
     Display* d = display_;
     int screen = DefaultScreen(d);
-    XImage* image = XShmCreateImage(d, DefaultVisual(d, screen),
-                                    DefaultDepth(d, screen), ZPixmap, nullptr,
-                                    &shm_info_, width, height);
+    XImage* image =
+        XShmCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen),
+                        ZPixmap, nullptr, &shm_info_, width, height);
     if (!image)
       return nullptr;
     size_t bytes = static_cast<size_t>(image->bytes_per_line) * height;
@@ -713,7 +837,8 @@ class X11DesktopGraphics : public DesktopGraphics {
   }
 
   // Copies |rect| of |drawable| into |target| as BGRA with opaque alpha.
-  bool CopyDrawable(Drawable drawable, const Rect& rect,
+  bool CopyDrawable(Drawable drawable,
+                    const Rect& rect,
                     const DrawingTarget& target) {
     Display* d = display_;
     if (Empty(rect) || rect.width() > kMaxSide || rect.height() > kMaxSide ||
@@ -728,8 +853,9 @@ class X11DesktopGraphics : public DesktopGraphics {
     if (has_shm_ && !has_damage_ && drawable == DefaultRootWindow(d)) {
       image = ShmImage(rect.width(), rect.height());
       // XShmGetImage waits for its reply: errors are in by then.
-      if (image && XShmGetImage(d, drawable, image, rect.left, rect.top,
-                                AllPlanes) && trap.error() == 0) {
+      if (image &&
+          XShmGetImage(d, drawable, image, rect.left, rect.top, AllPlanes) &&
+          trap.error() == 0) {
         shared = true;
       } else {
         image = nullptr;
@@ -756,18 +882,20 @@ class X11DesktopGraphics : public DesktopGraphics {
   }
 
   // |target| from (|x|, |y|) of |image|.
-  static void Convert(XImage* image, int x0, int y0,
+  static void Convert(XImage* image,
+                      int x0,
+                      int y0,
                       const DrawingTarget& target) {
-    bool packed = image->bits_per_pixel == 32 &&
-                  image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
-                  image->blue_mask == 0xff &&
+    bool packed = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 &&
+                  image->green_mask == 0xff00 && image->blue_mask == 0xff &&
                   image->byte_order == LSBFirst;
     for (int y = 0; y < target.height; ++y) {
       uint8_t* out = target.data + static_cast<intptr_t>(y) * target.stride;
       if (packed) {
-        const uint8_t* in = reinterpret_cast<const uint8_t*>(image->data) +
-                            static_cast<intptr_t>(y + y0) * image->bytes_per_line +
-                            static_cast<intptr_t>(x0) * 4;
+        const uint8_t* in =
+            reinterpret_cast<const uint8_t*>(image->data) +
+            static_cast<intptr_t>(y + y0) * image->bytes_per_line +
+            static_cast<intptr_t>(x0) * 4;
         // Copied and made opaque in one pass, a word at a time.
         uint32_t* out_words = reinterpret_cast<uint32_t*>(out);
         for (int x = 0; x < target.width; ++x) {

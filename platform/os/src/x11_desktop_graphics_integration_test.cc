@@ -3,6 +3,7 @@
 // a window, the monitors and the cursor.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -29,11 +30,13 @@ struct Image {
 
 class X11DesktopGraphicsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(nullptr); }
+  void Start(const char* without_extension) {
     if (!XvfbServer::Available())
       GTEST_SKIP() << "no Xvfb";
     std::string error;
-    ASSERT_TRUE(server_.Start(&error)) << error;
+    ASSERT_TRUE(server_.Start(&error, -1, "1280x720x24", without_extension))
+        << error;
     display_ = XOpenDisplay(server_.name().c_str());
     ASSERT_TRUE(display_);
     graphics_ = CreateX11DesktopGraphics(server_.name().c_str());
@@ -71,6 +74,8 @@ TEST_F(X11DesktopGraphicsTest, CopiesScreenWindowsAndLeavesExcludedOut) {
   EXPECT_EQ(1280, device.rect.width());
   EXPECT_FALSE(graphics_->GetDisplayDevice(5, &device));
 
+  // A known background under everything else.
+  MakeWindow(0, 0, 400, 300, 0x00ff00);
   Window red = MakeWindow(100, 100, 200, 100, 0xff0000);
   Window blue = MakeWindow(250, 150, 100, 100, 0x0000ff);
 
@@ -80,10 +85,21 @@ TEST_F(X11DesktopGraphicsTest, CopiesScreenWindowsAndLeavesExcludedOut) {
   EXPECT_EQ(0xffff0000u, image.at(150, 120));
   EXPECT_EQ(0xff0000ffu, image.at(260, 160));
 
-  // The red window's visible part goes black; what covers it stays.
+  // Composed without the red window: the background shows where it was,
+  // from its edge to where blue covers it; blue stays.
   ASSERT_TRUE(graphics_->CopyScreen(area, true, {red}, image.target));
-  EXPECT_EQ(0xff000000u, image.at(150, 120));
+  for (auto [x, y] : {std::pair{100, 100}, {150, 120}, {249, 199}, {299, 149}})
+    EXPECT_EQ(0xff00ff00u, image.at(x, y)) << x << "," << y;
   EXPECT_EQ(0xff0000ffu, image.at(260, 160));
+  EXPECT_EQ(0xff00ff00u, image.at(99, 99));
+  // Both excluded: the background shows under both, never black.
+  ASSERT_TRUE(graphics_->CopyScreen(area, true, {red, blue}, image.target));
+  EXPECT_EQ(0xff00ff00u, image.at(150, 120));
+  EXPECT_EQ(0xff00ff00u, image.at(260, 160));
+  EXPECT_EQ(0xff00ff00u, image.at(340, 240));
+  // Still right on a copy where the screen did not change.
+  ASSERT_TRUE(graphics_->CopyScreen(area, true, {red}, image.target));
+  EXPECT_EQ(0xff00ff00u, image.at(150, 120));
 
   // Its own image shows red even where blue covers it.
   Image own(200, 100);
@@ -99,6 +115,24 @@ TEST_F(X11DesktopGraphicsTest, CopiesScreenWindowsAndLeavesExcludedOut) {
   // A rectangle off the screen or of the wrong size fails cleanly.
   EXPECT_FALSE(graphics_->CopyScreen({0, 0, 10, 10}, true, {}, image.target));
   EXPECT_FALSE(graphics_->CopyWindow(0x1fffff00, 0, 0, true, own.target));
+}
+
+class X11DesktopGraphicsNoCompositeTest : public X11DesktopGraphicsTest {
+ protected:
+  void SetUp() override { Start("Composite"); }
+};
+
+TEST_F(X11DesktopGraphicsNoCompositeTest, BlacksOutExcludedWindows) {
+  MakeWindow(0, 0, 400, 300, 0x00ff00);
+  Window red = MakeWindow(100, 100, 200, 100, 0xff0000);
+  MakeWindow(250, 150, 100, 100, 0x0000ff);
+  Image image(400, 300);
+  ASSERT_TRUE(
+      graphics_->CopyScreen({0, 0, 400, 300}, true, {red}, image.target));
+  EXPECT_EQ(0xff000000u, image.at(150, 120));
+  EXPECT_EQ(0xff000000u, image.at(299, 149));
+  EXPECT_EQ(0xff0000ffu, image.at(260, 160));
+  EXPECT_EQ(0xff00ff00u, image.at(99, 99));
 }
 
 TEST_F(X11DesktopGraphicsTest, CursorThroughXFixes) {
