@@ -79,6 +79,11 @@ bool Empty(const Rect& r) {
   return r.left >= r.right || r.top >= r.bottom;
 }
 
+bool SameRect(const Rect& a, const Rect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right &&
+         a.bottom == b.bottom;
+}
+
 Rect Intersect(const Rect& a, const Rect& b) {
   Rect r{std::max(a.left, b.left), std::max(a.top, b.top),
          std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
@@ -186,9 +191,16 @@ class X11DesktopGraphics : public DesktopGraphics {
     Display* d = Connect();
     if (!d)
       return false;
-    if (!CopyRootThroughShadow(rect, target) &&
-        !CopyDrawable(DefaultRootWindow(d), rect, target))
-      return false;
+    if (target.changes) {
+      target.changes->known = false;
+      target.changes->rects.clear();
+    }
+    // Composed areas change unseen by XDamage: such copies are not kept.
+    if (!CopyRootThroughShadow(rect, excluded.empty(), target)) {
+      Forget(target.content_id);
+      if (!CopyDrawable(DefaultRootWindow(d), rect, target))
+        return false;
+    }
     // What the excluded windows show is never shared. With XComposite the
     // screen under them is put back from the windows below (and the root's
     // background); without it their visible part is blacked out.
@@ -739,9 +751,13 @@ class X11DesktopGraphics : public DesktopGraphics {
 
   // The root through a shared-memory image of the whole screen that is
   // read again only when XDamage reports a change: a still screen costs
-  // one round trip and a conversion. False when damage tracking is not
-  // available (the caller copies directly).
-  bool CopyRootThroughShadow(const Rect& rect, const DrawingTarget& target) {
+  // one round trip. A target that still holds an earlier copy (its
+  // |content_id|) gets only the damaged parts converted again, unless it is
+  // to be changed afterwards (|keep| false). False when damage tracking is
+  // not available (the caller copies directly).
+  bool CopyRootThroughShadow(const Rect& rect,
+                             bool keep,
+                             const DrawingTarget& target) {
     Display* d = display_;
     if (!has_damage_ || !has_shm_)
       return false;
@@ -753,6 +769,7 @@ class X11DesktopGraphics : public DesktopGraphics {
         target.height != rect.height() || !target.data ||
         target.stride < target.width * 4)
       return false;
+    const Rect screen{0, 0, width, height};
     ErrorTrap trap(d);
     if (!damage_) {
       damage_ = XDamageCreate(d, root, XDamageReportNonEmpty);
@@ -766,26 +783,131 @@ class X11DesktopGraphics : public DesktopGraphics {
     // Every event the server sent before now is in after the round trip.
     XSync(d, False);
     XEvent event;
+    bool damaged = false;
     while (XCheckTypedEvent(d, damage_event_base_ + XDamageNotify, &event))
-      shadow_valid_ = false;
+      damaged = true;
     XImage* image = ShmImage(width, height);
     if (!image)
       return false;
-    if (!shadow_valid_) {
+    if (damaged || !shadow_valid_) {
       // Cleared first: what changes during the copy is reported again.
-      XDamageSubtract(d, damage_, 0, 0);
+      std::vector<Rect> rects;
+      // Always taken: a report comes only once the damage was cleared.
+      if (!TakeDamage(&rects) || !shadow_valid_)
+        rects.assign(1, screen);
+      NoteDamage(rects, screen);
       if (!XShmGetImage(d, root, image, 0, 0, AllPlanes) || trap.error()) {
         t_last_error = trap.error() ? trap.error() : EIO;
+        shadow_valid_ = false;
         return false;
       }
       shadow_valid_ = true;
     }
+    // The screen's changes since the copy the caller compares with.
+    if (keep && target.changes && target.previous_content_id) {
+      for (const Kept& k : kept_) {
+        if (k.id != target.previous_content_id || !SameRect(k.rect, rect))
+          continue;
+        target.changes->known = true;
+        for (const Rect& r : k.pending) {
+          Rect i = Intersect(r, rect);
+          if (!Empty(i))
+            target.changes->rects.push_back(Shifted(i, rect));
+        }
+      }
+    }
+    Kept* kept = nullptr;
+    if (target.content_id) {
+      for (Kept& k : kept_) {
+        if (k.id == target.content_id)
+          kept = &k;
+      }
+    }
+    if (kept && keep && kept->data == target.data &&
+        kept->stride == target.stride && SameRect(kept->rect, rect)) {
+      for (const Rect& r : kept->pending) {
+        Rect part = Intersect(r, rect);
+        if (Empty(part))
+          continue;
+        Rect to = Shifted(part, rect);
+        DrawingTarget sub = target;
+        sub.data = target.data + static_cast<intptr_t>(to.top) * target.stride +
+                   static_cast<intptr_t>(to.left) * 4;
+        sub.width = to.width();
+        sub.height = to.height();
+        Convert(image, part.left, part.top, sub);
+      }
+      kept->pending.clear();
+      return true;
+    }
     Convert(image, rect.left, rect.top, target);
+    Forget(target.content_id);
+    if (keep && target.content_id) {
+      // A few buffers at a time (a capturer alternates two).
+      if (kept_.size() >= 4)
+        kept_.erase(kept_.begin());
+      kept_.push_back(
+          Kept{target.content_id, target.data, target.stride, rect, {}});
+    }
     return true;
+  }
+
+  // Moves the damage the server has gathered into |rects| and clears it.
+  // False when it cannot be read as rectangles.
+  bool TakeDamage(std::vector<Rect>* rects) {
+    if (!has_fixes_) {
+      XDamageSubtract(display_, damage_, 0, 0);
+      return false;
+    }
+    XserverRegion region = XFixesCreateRegion(display_, nullptr, 0);
+    XDamageSubtract(display_, damage_, 0, region);
+    int count = 0;
+    XRectangle* list = XFixesFetchRegion(display_, region, &count);
+    XFixesDestroyRegion(display_, region);
+    if (!list)
+      return false;
+    for (int i = 0; i < count; ++i) {
+      rects->push_back(Rect{list[i].x, list[i].y, list[i].x + list[i].width,
+                            list[i].y + list[i].height});
+    }
+    XFree(list);
+    return true;
+  }
+
+  // Adds changed parts of the screen to what every kept buffer must
+  // cover. Long lists become their bounding box:
+  // more pixels converted, never fewer.
+  void NoteDamage(const std::vector<Rect>& rects, const Rect& screen) {
+    auto add = [&](std::vector<Rect>* to) {
+      for (const Rect& r : rects) {
+        Rect i = Intersect(r, screen);
+        if (!Empty(i))
+          to->push_back(i);
+      }
+      if (to->size() > 64) {
+        Rect box = (*to)[0];
+        for (const Rect& r : *to) {
+          box = Rect{std::min(box.left, r.left), std::min(box.top, r.top),
+                     std::max(box.right, r.right),
+                     std::max(box.bottom, r.bottom)};
+        }
+        to->assign(1, box);
+      }
+    };
+    for (Kept& k : kept_)
+      add(&k.pending);
+  }
+
+  void Forget(uint64_t id) {
+    kept_.erase(std::remove_if(kept_.begin(), kept_.end(),
+                               [id](const Kept& k) { return k.id == id; }),
+                kept_.end());
   }
 
   void FreeShm() {
     shadow_valid_ = false;
+    // Without the shadow nothing is known about what buffers hold.
+    kept_.clear();
     if (shm_image_) {
       XShmDetach(display_, &shm_info_);
       XDestroyImage(shm_image_);
@@ -939,6 +1061,16 @@ class X11DesktopGraphics : public DesktopGraphics {
   XShmSegmentInfo shm_info_ = {};
   XImage* shm_image_ = nullptr;
   std::set<WindowId> redirected_;
+  // Buffers whose content the last tracked copy wrote, with the parts of
+  // the screen changed since.
+  struct Kept {
+    uint64_t id;
+    uint8_t* data;
+    int32_t stride;
+    Rect rect;
+    std::vector<Rect> pending;
+  };
+  std::vector<Kept> kept_;
 };
 
 }  // namespace

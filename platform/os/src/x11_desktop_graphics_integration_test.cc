@@ -2,6 +2,7 @@
 // colour on the screen copy, its own image while covered, the exclusion of
 // a window, the monitors and the cursor.
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -115,6 +116,63 @@ TEST_F(X11DesktopGraphicsTest, CopiesScreenWindowsAndLeavesExcludedOut) {
   // A rectangle off the screen or of the wrong size fails cleanly.
   EXPECT_FALSE(graphics_->CopyScreen({0, 0, 10, 10}, true, {}, image.target));
   EXPECT_FALSE(graphics_->CopyWindow(0x1fffff00, 0, 0, true, own.target));
+}
+
+// Buffers named by a content id get only the damaged parts written again:
+// each must still equal a whole copy, and the changes reported against the
+// previous buffer must cover what was drawn.
+TEST_F(X11DesktopGraphicsTest, KeptBuffersMatchWholeCopiesAndReportChanges) {
+  Rect area{0, 0, 640, 480};
+  Image a(640, 480), b(640, 480), whole(640, 480);
+  a.target.content_id = 1;
+  b.target.content_id = 2;
+  ScreenChanges changes;
+  ASSERT_TRUE(graphics_->CopyScreen(area, true, {}, a.target));
+  b.target.previous_content_id = 1;
+  b.target.changes = &changes;
+  a.target.previous_content_id = 2;
+  a.target.changes = &changes;
+  ASSERT_TRUE(graphics_->CopyScreen(area, true, {}, b.target));
+  EXPECT_TRUE(changes.known);
+  EXPECT_TRUE(changes.rects.empty());
+
+  struct Step {
+    int x, y, w, h;
+    unsigned long rgb;
+  } steps[] = {{10, 20, 50, 40, 0xff0000},
+               {600, 400, 100, 100, 0x00ff00},  // partly off the area
+               {30, 30, 5, 5, 0x0000ff},
+               {700, 10, 20, 20, 0xffffff}};  // outside the area
+  Image* next = &a;
+  for (const Step& step : steps) {
+    Window w = MakeWindow(step.x, step.y, step.w, step.h, step.rgb);
+    ASSERT_TRUE(graphics_->CopyScreen(area, true, {}, next->target));
+    ASSERT_TRUE(graphics_->CopyScreen(area, true, {}, whole.target));
+    EXPECT_EQ(whole.pixels, next->pixels) << step.x;
+    ASSERT_TRUE(changes.known);
+    Rect drawn{step.x, step.y, std::min(step.x + step.w, 640),
+               std::min(step.y + step.h, 480)};
+    for (int y = drawn.top; y < drawn.bottom; ++y) {
+      for (int x = drawn.left; x < drawn.right; ++x) {
+        bool covered = false;
+        for (const Rect& r : changes.rects)
+          covered |= x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        ASSERT_TRUE(covered) << x << "," << y;
+      }
+    }
+    XDestroyWindow(display_, w);
+    XSync(display_, False);
+    next = next == &a ? &b : &a;
+  }
+  // An excluded window makes the copy composed: nothing is known after.
+  Window top = MakeWindow(5, 5, 20, 20, 0x123456);
+  ASSERT_TRUE(graphics_->CopyScreen(area, true, {top}, next->target));
+  EXPECT_FALSE(changes.known);
+  next = next == &a ? &b : &a;
+  ASSERT_TRUE(graphics_->CopyScreen(area, true, {}, next->target));
+  ASSERT_TRUE(graphics_->CopyScreen(area, true, {}, whole.target));
+  EXPECT_EQ(whole.pixels, next->pixels);
+  EXPECT_FALSE(changes.known);
 }
 
 class X11DesktopGraphicsNoCompositeTest : public X11DesktopGraphicsTest {
