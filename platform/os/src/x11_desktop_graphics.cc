@@ -453,9 +453,14 @@ class X11DesktopGraphics : public DesktopGraphics {
     has_composite_ =
         XCompositeQueryExtension(display_, &event_base, &error_base) &&
         XCompositeQueryVersion(display_, &major, &minor);
+    // Regions (XFixes 2) and damage reports come only to clients that
+    // announced the version they speak.
     has_fixes_ = XFixesQueryExtension(display_, &event_base, &error_base);
+    has_regions_ = has_fixes_ && XFixesQueryVersion(display_, &major, &minor) &&
+                   major >= 2;
     has_damage_ =
-        XDamageQueryExtension(display_, &damage_event_base_, &error_base);
+        XDamageQueryExtension(display_, &damage_event_base_, &error_base) &&
+        XDamageQueryVersion(display_, &major, &minor);
     return display_;
   }
 
@@ -855,7 +860,7 @@ class X11DesktopGraphics : public DesktopGraphics {
   // Moves the damage the server has gathered into |rects| and clears it.
   // False when it cannot be read as rectangles.
   bool TakeDamage(std::vector<Rect>* rects) {
-    if (!has_fixes_) {
+    if (!has_regions_) {
       XDamageSubtract(display_, damage_, 0, 0);
       return false;
     }
@@ -1053,6 +1058,7 @@ class X11DesktopGraphics : public DesktopGraphics {
   bool has_randr_ = false;
   bool has_composite_ = false;
   bool has_fixes_ = false;
+  bool has_regions_ = false;
   bool has_damage_ = false;
   int damage_event_base_ = 0;
   Damage damage_ = 0;

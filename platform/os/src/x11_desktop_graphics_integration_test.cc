@@ -145,13 +145,20 @@ TEST_F(X11DesktopGraphicsTest, KeptBuffersMatchWholeCopiesAndReportChanges) {
                {700, 10, 20, 20, 0xffffff}};  // outside the area
   Image* next = &a;
   for (const Step& step : steps) {
-    Window w = MakeWindow(step.x, step.y, step.w, step.h, step.rgb);
+    MakeWindow(step.x, step.y, step.w, step.h, step.rgb);
     ASSERT_TRUE(graphics_->CopyScreen(area, true, {}, next->target));
     ASSERT_TRUE(graphics_->CopyScreen(area, true, {}, whole.target));
     EXPECT_EQ(whole.pixels, next->pixels) << step.x;
     ASSERT_TRUE(changes.known);
-    Rect drawn{step.x, step.y, std::min(step.x + step.w, 640),
-               std::min(step.y + step.h, 480)};
+    Rect drawn{std::min(step.x, 640), std::min(step.y, 480),
+               std::min(step.x + step.w, 640), std::min(step.y + step.h, 480)};
+    // Only about what was drawn: a little around it at most.
+    int64_t reported = 0;
+    for (const Rect& r : changes.rects)
+      reported += static_cast<int64_t>(r.width()) * r.height();
+    EXPECT_LE(reported,
+              static_cast<int64_t>(drawn.width() + 16) * (drawn.height() + 16))
+        << step.x;
     for (int y = drawn.top; y < drawn.bottom; ++y) {
       for (int x = drawn.left; x < drawn.right; ++x) {
         bool covered = false;
@@ -160,8 +167,6 @@ TEST_F(X11DesktopGraphicsTest, KeptBuffersMatchWholeCopiesAndReportChanges) {
         ASSERT_TRUE(covered) << x << "," << y;
       }
     }
-    XDestroyWindow(display_, w);
-    XSync(display_, False);
     next = next == &a ? &b : &a;
   }
   // An excluded window makes the copy composed: nothing is known after.
