@@ -798,10 +798,13 @@ class X11DesktopGraphics : public DesktopGraphics {
       // Cleared first: what changes during the copy is reported again.
       std::vector<Rect> rects;
       // Always taken: a report comes only once the damage was cleared.
-      if (!TakeDamage(&rects) || !shadow_valid_)
+      bool parts = TakeDamage(&rects) && shadow_valid_;
+      if (!parts)
         rects.assign(1, screen);
       NoteDamage(rects, screen);
-      if (!XShmGetImage(d, root, image, 0, 0, AllPlanes) || trap.error()) {
+      // A few small changes are read on their own; else the whole screen.
+      if ((!parts || !ReadParts(rects, screen)) &&
+          (!XShmGetImage(d, root, image, 0, 0, AllPlanes) || trap.error())) {
         t_last_error = trap.error() ? trap.error() : EIO;
         shadow_valid_ = false;
         return false;
@@ -909,8 +912,97 @@ class X11DesktopGraphics : public DesktopGraphics {
                 kept_.end());
   }
 
+  // Reads |rects| of the root into the shadow through a scratch segment
+  // (the server writes an image of the rectangle's own width). False when
+  // they are too many or too large to be worth it, or a read fails.
+  bool ReadParts(const std::vector<Rect>& rects, const Rect& screen) {
+    Display* d = display_;
+    XImage* shadow = shm_image_;
+    if (rects.size() > 16 || shadow->bits_per_pixel != 32)
+      return false;
+    int64_t area = 0;
+    for (const Rect& r : rects) {
+      Rect i = Intersect(r, screen);
+      area += static_cast<int64_t>(i.width()) * i.height();
+    }
+    if (area * 2 > static_cast<int64_t>(screen.width()) * screen.height())
+      return false;
+    size_t bytes = static_cast<size_t>(shadow->bytes_per_line) * shadow->height;
+    if (!scratch_.shmaddr || scratch_bytes_ != bytes) {
+      FreeScratch();
+      if (!Attach(&scratch_, bytes))
+        return false;
+      scratch_bytes_ = bytes;
+    }
+    int screen_number = DefaultScreen(d);
+    ErrorTrap trap(d);
+    for (const Rect& r : rects) {
+      Rect i = Intersect(r, screen);
+      if (Empty(i))
+        continue;
+      XImage* part = XShmCreateImage(
+          d, DefaultVisual(d, screen_number), DefaultDepth(d, screen_number),
+          ZPixmap, scratch_.shmaddr, &scratch_, i.width(), i.height());
+      if (!part)
+        return false;
+      bool ok = part->bits_per_pixel == 32 &&
+                static_cast<size_t>(part->bytes_per_line) * i.height() <=
+                    scratch_bytes_ &&
+                XShmGetImage(d, DefaultRootWindow(d), part, i.left, i.top,
+                             AllPlanes) &&
+                trap.error() == 0;
+      if (ok) {
+        for (int y = 0; y < i.height(); ++y) {
+          memcpy(shadow->data +
+                     static_cast<intptr_t>(i.top + y) * shadow->bytes_per_line +
+                     static_cast<intptr_t>(i.left) * 4,
+                 part->data + static_cast<intptr_t>(y) * part->bytes_per_line,
+                 static_cast<size_t>(i.width()) * 4);
+        }
+      }
+      part->data = nullptr;
+      XDestroyImage(part);
+      if (!ok)
+        return false;
+    }
+    return true;
+  }
+
+  // A shared segment of |bytes| attached to the server, or false.
+  bool Attach(XShmSegmentInfo* info, size_t bytes) {
+    *info = XShmSegmentInfo();
+    info->shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (info->shmid < 0)
+      return false;
+    info->shmaddr = static_cast<char*>(shmat(info->shmid, nullptr, 0));
+    // Marked for removal at once: it goes with the last detach.
+    shmctl(info->shmid, IPC_RMID, nullptr);
+    if (info->shmaddr == reinterpret_cast<char*>(-1)) {
+      info->shmaddr = nullptr;
+      return false;
+    }
+    info->readOnly = False;
+    ErrorTrap trap(display_);
+    XShmAttach(display_, info);
+    if (!trap.Sync()) {
+      shmdt(info->shmaddr);
+      info->shmaddr = nullptr;
+      return false;
+    }
+    return true;
+  }
+
+  void FreeScratch() {
+    if (scratch_.shmaddr) {
+      XShmDetach(display_, &scratch_);
+      shmdt(scratch_.shmaddr);
+      scratch_.shmaddr = nullptr;
+    }
+  }
+
   void FreeShm() {
     shadow_valid_ = false;
+    FreeScratch();
     // Without the shadow nothing is known about what buffers hold.
     kept_.clear();
     if (shm_image_) {
@@ -1059,6 +1151,10 @@ class X11DesktopGraphics : public DesktopGraphics {
   bool has_composite_ = false;
   bool has_fixes_ = false;
   bool has_regions_ = false;
+  // Where changed parts of the screen are read before they go into the
+  // shadow.
+  XShmSegmentInfo scratch_ = {};
+  size_t scratch_bytes_ = 0;
   bool has_damage_ = false;
   int damage_event_base_ = 0;
   Damage damage_ = 0;

@@ -149,6 +149,17 @@ TEST_F(X11DesktopGraphicsTest, KeptBuffersMatchWholeCopiesAndReportChanges) {
     ASSERT_TRUE(graphics_->CopyScreen(area, true, {}, next->target));
     ASSERT_TRUE(graphics_->CopyScreen(area, true, {}, whole.target));
     EXPECT_EQ(whole.pixels, next->pixels) << step.x;
+    // And the whole copy is the screen as the server has it now.
+    XImage* truth = XGetImage(display_, DefaultRootWindow(display_), 0, 0, 640,
+                              480, AllPlanes, ZPixmap);
+    ASSERT_TRUE(truth);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x)
+        wrong += (XGetPixel(truth, x, y) | 0xff000000u) != whole.at(x, y);
+    }
+    XDestroyImage(truth);
+    EXPECT_EQ(0, wrong) << step.x;
     ASSERT_TRUE(changes.known);
     Rect drawn{std::min(step.x, 640), std::min(step.y, 480),
                std::min(step.x + step.w, 640), std::min(step.y + step.h, 480)};
