@@ -79,6 +79,11 @@ bool Empty(const Rect& r) {
   return r.left >= r.right || r.top >= r.bottom;
 }
 
+bool SameRect(const Rect& a, const Rect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right &&
+         a.bottom == b.bottom;
+}
+
 Rect Intersect(const Rect& a, const Rect& b) {
   Rect r{std::max(a.left, b.left), std::max(a.top, b.top),
          std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
@@ -186,13 +191,31 @@ class X11DesktopGraphics : public DesktopGraphics {
     Display* d = Connect();
     if (!d)
       return false;
-    if (!CopyRootThroughShadow(rect, target) &&
-        !CopyDrawable(DefaultRootWindow(d), rect, target))
-      return false;
-    // What the excluded windows show is never shared: their visible part
-    // is blacked out.
-    for (WindowId window : excluded)
-      BlackOut(window, rect, target);
+    if (target.changes) {
+      target.changes->known = false;
+      target.changes->rects.clear();
+    }
+    // Composed areas change unseen by XDamage: such copies are not kept.
+    if (!CopyRootThroughShadow(rect, excluded.empty(), target)) {
+      Forget(target.content_id);
+      if (!CopyDrawable(DefaultRootWindow(d), rect, target))
+        return false;
+    }
+    // What the excluded windows show is never shared. With XComposite the
+    // screen under them is put back from the windows below (and the root's
+    // background); without it their visible part is blacked out.
+    for (WindowId window : excluded) {
+      std::vector<Rect> visible;
+      ::Window top = 0;
+      std::vector<::Window> below;
+      if (!VisibleArea(window, rect, &visible, &top, &below))
+        continue;
+      if (!has_composite_ ||
+          !ComposeUnder(visible, below, excluded, rect, target)) {
+        for (const Rect& r : visible)
+          FillTarget(target, Shifted(r, rect), 0xff000000);
+      }
+    }
     return true;
   }
 
@@ -217,8 +240,8 @@ class X11DesktopGraphics : public DesktopGraphics {
         if (trap.Sync())
           redirected_.insert(window);
       }
-      return CopyDrawable(window, Rect{x, y, x + target.width, y + target.height},
-                          target);
+      return CopyDrawable(
+          window, Rect{x, y, x + target.width, y + target.height}, target);
     }
     Rect area{outer.left + x, outer.top + y, outer.left + x + target.width,
               outer.top + y + target.height};
@@ -228,10 +251,12 @@ class X11DesktopGraphics : public DesktopGraphics {
   bool IsLayered(WindowId window) override {
     std::lock_guard<std::mutex> lock(mutex_);
     unsigned long opacity;
-    return Connect() && Valid(window) && ReadCardinal(window, "_NET_WM_WINDOW_OPACITY", &opacity);
+    return Connect() && Valid(window) &&
+           ReadCardinal(window, "_NET_WM_WINDOW_OPACITY", &opacity);
   }
 
-  bool GetLayeredAttributes(WindowId window, bool* color_key,
+  bool GetLayeredAttributes(WindowId window,
+                            bool* color_key,
                             uint8_t* alpha) override {
     std::lock_guard<std::mutex> lock(mutex_);
     *color_key = false;
@@ -396,7 +421,8 @@ class X11DesktopGraphics : public DesktopGraphics {
   }
   bool MoveMagnifierWindow(const Rect&) override { return false; }
   bool SetMagnifierSource(
-      const Rect&, const std::function<void(const MagnifierImage&)>&) override {
+      const Rect&,
+      const std::function<void(const MagnifierImage&)>&) override {
     return false;
   }
 
@@ -411,7 +437,8 @@ class X11DesktopGraphics : public DesktopGraphics {
     if (display_)
       return display_;
     static std::once_flag once;
-    std::call_once(once, [] { g_previous_handler = XSetErrorHandler(&OnXError); });
+    std::call_once(once,
+                   [] { g_previous_handler = XSetErrorHandler(&OnXError); });
     display_ = XOpenDisplay(has_name_ ? name_.c_str() : nullptr);
     if (!display_) {
       t_last_error = ECONNREFUSED;
@@ -426,15 +453,22 @@ class X11DesktopGraphics : public DesktopGraphics {
     has_composite_ =
         XCompositeQueryExtension(display_, &event_base, &error_base) &&
         XCompositeQueryVersion(display_, &major, &minor);
+    // Regions (XFixes 2) and damage reports come only to clients that
+    // announced the version they speak.
     has_fixes_ = XFixesQueryExtension(display_, &event_base, &error_base);
-    has_damage_ = XDamageQueryExtension(display_, &damage_event_base_,
-                                        &error_base);
+    has_regions_ = has_fixes_ && XFixesQueryVersion(display_, &major, &minor) &&
+                   major >= 2;
+    has_damage_ =
+        XDamageQueryExtension(display_, &damage_event_base_, &error_base) &&
+        XDamageQueryVersion(display_, &major, &minor);
     return display_;
   }
 
   Atom Atom_(const char* name) { return XInternAtom(display_, name, False); }
 
-  bool ReadLongs(::Window window, Atom property, Atom type,
+  bool ReadLongs(::Window window,
+                 Atom property,
+                 Atom type,
                  std::vector<unsigned long>* values) {
     values->clear();
     ErrorTrap trap(display_);
@@ -443,8 +477,7 @@ class X11DesktopGraphics : public DesktopGraphics {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display_, window, property, 0, 1024, False, type,
-                           &actual, &format, &count, &after,
-                           &data) != Success)
+                           &actual, &format, &count, &after, &data) != Success)
       return false;
     bool ok = data && actual == type && format == 32;
     if (ok) {
@@ -509,8 +542,8 @@ class X11DesktopGraphics : public DesktopGraphics {
       return false;
     int x = 0, y = 0;
     ::Window child;
-    if (!XTranslateCoordinates(display_, window, DefaultRootWindow(display_),
-                               0, 0, &x, &y, &child))
+    if (!XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0,
+                               0, &x, &y, &child))
       return false;
     *rect = Rect{x, y, x + a.width, y + a.height};
     return trap.Sync();
@@ -562,26 +595,35 @@ class X11DesktopGraphics : public DesktopGraphics {
     return 0;
   }
 
-  // Blacks out the part of |window| that shows on screen within |rect|
-  // (the frame's pixel (0, 0) is |rect|'s top-left).
-  void BlackOut(WindowId window, const Rect& rect,
-                const DrawingTarget& target) {
+  static Rect Shifted(const Rect& r, const Rect& origin) {
+    return Rect{r.left - origin.left, r.top - origin.top, r.right - origin.left,
+                r.bottom - origin.top};
+  }
+
+  // The part of |window| that shows on screen within |rect|, in desktop
+  // pixels, with its top-level and the root children stacked below that,
+  // the nearest first. False when nothing of it shows.
+  bool VisibleArea(WindowId window,
+                   const Rect& rect,
+                   std::vector<Rect>* visible,
+                   ::Window* top,
+                   std::vector<::Window>* below) {
     if (!Valid(window))
-      return;
+      return false;
     ErrorTrap trap(display_);
     XWindowAttributes wa;
     if (!XGetWindowAttributes(display_, window, &wa) ||
         wa.map_state != IsViewable)
-      return;
+      return false;
     Rect outer;
     if (!OuterRect(window, &outer))
-      return;
-    ::Window top = TopLevelOf(window);
-    if (!top)
-      return;
-    std::vector<Rect> visible{Intersect(outer, rect)};
-    if (Empty(visible[0]))
-      return;
+      return false;
+    *top = TopLevelOf(window);
+    if (!*top)
+      return false;
+    visible->assign(1, Intersect(outer, rect));
+    if (Empty((*visible)[0]))
+      return false;
     // Everything stacked above the window's top-level covers it.
     ::Window root, parent, *children = nullptr;
     unsigned int n = 0;
@@ -589,35 +631,138 @@ class X11DesktopGraphics : public DesktopGraphics {
                    &children, &n)) {
       bool above = false;
       for (unsigned int i = 0; i < n; ++i) {
-        if (children[i] == top) {
+        if (children[i] == *top) {
           above = true;
           continue;
         }
+        if (!above) {
+          below->insert(below->begin(), children[i]);
+          continue;
+        }
         XWindowAttributes a;
-        if (above && XGetWindowAttributes(display_, children[i], &a) &&
+        if (XGetWindowAttributes(display_, children[i], &a) &&
             a.map_state == IsViewable) {
           int b = a.border_width;
-          Subtract(&visible, Rect{a.x, a.y, a.x + a.width + 2 * b,
-                                  a.y + a.height + 2 * b});
+          Subtract(visible, Rect{a.x, a.y, a.x + a.width + 2 * b,
+                                 a.y + a.height + 2 * b});
         }
       }
       if (children)
         XFree(children);
     }
-    for (Rect r : visible) {
-      r.left -= rect.left;
-      r.right -= rect.left;
-      r.top -= rect.top;
-      r.bottom -= rect.top;
-      FillTarget(target, r, 0xff000000);
+    return !visible->empty();
+  }
+
+  // Paints |pieces| of the screen (desktop pixels within |rect|) as they
+  // would look without the windows above |below|: each lower window's own
+  // image, kept whole off screen by redirecting it, then the root's
+  // background picture, else black. Windows in |excluded| are passed
+  // through. False when a lower window's image cannot be had (the caller
+  // blacks the pieces out).
+  bool ComposeUnder(std::vector<Rect> pieces,
+                    const std::vector<::Window>& below,
+                    const std::vector<WindowId>& excluded,
+                    const Rect& rect,
+                    const DrawingTarget& target) {
+    Display* d = display_;
+    ErrorTrap trap(d);
+    std::set<::Window> skipped;
+    for (WindowId w : excluded) {
+      if (Valid(w)) {
+        ::Window t = TopLevelOf(w);
+        if (t)
+          skipped.insert(t);
+      }
     }
+    for (::Window w : below) {
+      if (pieces.empty())
+        break;
+      XWindowAttributes a;
+      if (skipped.count(w) || !XGetWindowAttributes(d, w, &a) ||
+          a.map_state != IsViewable || a.c_class != InputOutput)
+        continue;
+      int b = a.border_width;
+      Rect inner{a.x + b, a.y + b, a.x + b + a.width, a.y + b + a.height};
+      if (!redirected_.count(w)) {
+        // The server paints what was covered with the window's background
+        // and asks the window to draw it; from now on its image is whole.
+        XCompositeRedirectWindow(d, w, CompositeRedirectAutomatic);
+        if (!trap.Sync())
+          return false;
+        redirected_.insert(w);
+      }
+      for (const Rect& p : pieces) {
+        Rect part = Intersect(p, inner);
+        if (Empty(part))
+          continue;
+        if (!CopyPart(w, part, inner.left, inner.top, rect, target))
+          return false;
+      }
+      // The border's colour is not readable: what it covers is left to the
+      // background.
+      Subtract(&pieces, inner);
+    }
+    if (pieces.empty())
+      return true;
+    unsigned long pixmap = 0;
+    ::Window root = DefaultRootWindow(d);
+    if (!ReadPixmapId(root, "_XROOTPMAP_ID", &pixmap) &&
+        !ReadPixmapId(root, "ESETROOT_PMAP_ID", &pixmap))
+      pixmap = 0;
+    for (const Rect& p : pieces) {
+      if (!pixmap || !CopyPart(pixmap, p, 0, 0, rect, target))
+        FillTarget(target, Shifted(p, rect), 0xff000000);
+    }
+    return true;
+  }
+
+  bool ReadPixmapId(::Window window, const char* name, unsigned long* id) {
+    std::vector<unsigned long> values;
+    if (!ReadLongs(window, Atom_(name), XA_PIXMAP, &values) || values.empty() ||
+        !values[0] || values[0] > kMaxXid)
+      return false;
+    *id = values[0];
+    return true;
+  }
+
+  // Copies |part| (desktop pixels) of |drawable|, whose pixel (0, 0) sits
+  // at (|x0|, |y0|) on the desktop, to where it belongs in |target|, the
+  // copy of |rect|.
+  bool CopyPart(Drawable drawable,
+                const Rect& part,
+                int x0,
+                int y0,
+                const Rect& rect,
+                const DrawingTarget& target) {
+    ErrorTrap trap(display_);
+    XImage* image = XGetImage(display_, drawable, part.left - x0, part.top - y0,
+                              part.width(), part.height(), AllPlanes, ZPixmap);
+    if (!image || !trap.Sync() || image->width != part.width() ||
+        image->height != part.height()) {
+      if (image)
+        XDestroyImage(image);
+      return false;
+    }
+    Rect to = Shifted(part, rect);
+    DrawingTarget sub = target;
+    sub.data = target.data + static_cast<intptr_t>(to.top) * target.stride +
+               static_cast<intptr_t>(to.left) * 4;
+    sub.width = to.width();
+    sub.height = to.height();
+    Convert(image, 0, 0, sub);
+    XDestroyImage(image);
+    return true;
   }
 
   // The root through a shared-memory image of the whole screen that is
   // read again only when XDamage reports a change: a still screen costs
-  // one round trip and a conversion. False when damage tracking is not
-  // available (the caller copies directly).
-  bool CopyRootThroughShadow(const Rect& rect, const DrawingTarget& target) {
+  // one round trip. A target that still holds an earlier copy (its
+  // |content_id|) gets only the damaged parts converted again, unless it is
+  // to be changed afterwards (|keep| false). False when damage tracking is
+  // not available (the caller copies directly).
+  bool CopyRootThroughShadow(const Rect& rect,
+                             bool keep,
+                             const DrawingTarget& target) {
     Display* d = display_;
     if (!has_damage_ || !has_shm_)
       return false;
@@ -629,6 +774,7 @@ class X11DesktopGraphics : public DesktopGraphics {
         target.height != rect.height() || !target.data ||
         target.stride < target.width * 4)
       return false;
+    const Rect screen{0, 0, width, height};
     ErrorTrap trap(d);
     if (!damage_) {
       damage_ = XDamageCreate(d, root, XDamageReportNonEmpty);
@@ -642,26 +788,223 @@ class X11DesktopGraphics : public DesktopGraphics {
     // Every event the server sent before now is in after the round trip.
     XSync(d, False);
     XEvent event;
+    bool damaged = false;
     while (XCheckTypedEvent(d, damage_event_base_ + XDamageNotify, &event))
-      shadow_valid_ = false;
+      damaged = true;
     XImage* image = ShmImage(width, height);
     if (!image)
       return false;
-    if (!shadow_valid_) {
+    if (damaged || !shadow_valid_) {
       // Cleared first: what changes during the copy is reported again.
-      XDamageSubtract(d, damage_, 0, 0);
-      if (!XShmGetImage(d, root, image, 0, 0, AllPlanes) || trap.error()) {
+      std::vector<Rect> rects;
+      // Always taken: a report comes only once the damage was cleared.
+      bool parts = TakeDamage(&rects) && shadow_valid_;
+      if (!parts)
+        rects.assign(1, screen);
+      NoteDamage(rects, screen);
+      // A few small changes are read on their own; else the whole screen.
+      if ((!parts || !ReadParts(rects, screen)) &&
+          (!XShmGetImage(d, root, image, 0, 0, AllPlanes) || trap.error())) {
         t_last_error = trap.error() ? trap.error() : EIO;
+        shadow_valid_ = false;
         return false;
       }
       shadow_valid_ = true;
     }
+    // The screen's changes since the copy the caller compares with.
+    if (keep && target.changes && target.previous_content_id) {
+      for (const Kept& k : kept_) {
+        if (k.id != target.previous_content_id || !SameRect(k.rect, rect))
+          continue;
+        target.changes->known = true;
+        for (const Rect& r : k.pending) {
+          Rect i = Intersect(r, rect);
+          if (!Empty(i))
+            target.changes->rects.push_back(Shifted(i, rect));
+        }
+      }
+    }
+    Kept* kept = nullptr;
+    if (target.content_id) {
+      for (Kept& k : kept_) {
+        if (k.id == target.content_id)
+          kept = &k;
+      }
+    }
+    if (kept && keep && kept->data == target.data &&
+        kept->stride == target.stride && SameRect(kept->rect, rect)) {
+      for (const Rect& r : kept->pending) {
+        Rect part = Intersect(r, rect);
+        if (Empty(part))
+          continue;
+        Rect to = Shifted(part, rect);
+        DrawingTarget sub = target;
+        sub.data = target.data + static_cast<intptr_t>(to.top) * target.stride +
+                   static_cast<intptr_t>(to.left) * 4;
+        sub.width = to.width();
+        sub.height = to.height();
+        Convert(image, part.left, part.top, sub);
+      }
+      kept->pending.clear();
+      return true;
+    }
     Convert(image, rect.left, rect.top, target);
+    Forget(target.content_id);
+    if (keep && target.content_id) {
+      // A few buffers at a time (a capturer alternates two).
+      if (kept_.size() >= 4)
+        kept_.erase(kept_.begin());
+      kept_.push_back(
+          Kept{target.content_id, target.data, target.stride, rect, {}});
+    }
     return true;
+  }
+
+  // Moves the damage the server has gathered into |rects| and clears it.
+  // False when it cannot be read as rectangles.
+  bool TakeDamage(std::vector<Rect>* rects) {
+    if (!has_regions_) {
+      XDamageSubtract(display_, damage_, 0, 0);
+      return false;
+    }
+    XserverRegion region = XFixesCreateRegion(display_, nullptr, 0);
+    XDamageSubtract(display_, damage_, 0, region);
+    int count = 0;
+    XRectangle* list = XFixesFetchRegion(display_, region, &count);
+    XFixesDestroyRegion(display_, region);
+    if (!list)
+      return false;
+    for (int i = 0; i < count; ++i) {
+      rects->push_back(Rect{list[i].x, list[i].y, list[i].x + list[i].width,
+                            list[i].y + list[i].height});
+    }
+    XFree(list);
+    return true;
+  }
+
+  // Adds changed parts of the screen to what every kept buffer must
+  // cover. Long lists become their bounding box:
+  // more pixels converted, never fewer.
+  void NoteDamage(const std::vector<Rect>& rects, const Rect& screen) {
+    auto add = [&](std::vector<Rect>* to) {
+      for (const Rect& r : rects) {
+        Rect i = Intersect(r, screen);
+        if (!Empty(i))
+          to->push_back(i);
+      }
+      if (to->size() > 64) {
+        Rect box = (*to)[0];
+        for (const Rect& r : *to) {
+          box = Rect{std::min(box.left, r.left), std::min(box.top, r.top),
+                     std::max(box.right, r.right),
+                     std::max(box.bottom, r.bottom)};
+        }
+        to->assign(1, box);
+      }
+    };
+    for (Kept& k : kept_)
+      add(&k.pending);
+  }
+
+  void Forget(uint64_t id) {
+    kept_.erase(std::remove_if(kept_.begin(), kept_.end(),
+                               [id](const Kept& k) { return k.id == id; }),
+                kept_.end());
+  }
+
+  // Reads |rects| of the root into the shadow through a scratch segment
+  // (the server writes an image of the rectangle's own width). False when
+  // they are too many or too large to be worth it, or a read fails.
+  bool ReadParts(const std::vector<Rect>& rects, const Rect& screen) {
+    Display* d = display_;
+    XImage* shadow = shm_image_;
+    if (rects.size() > 16 || shadow->bits_per_pixel != 32)
+      return false;
+    int64_t area = 0;
+    for (const Rect& r : rects) {
+      Rect i = Intersect(r, screen);
+      area += static_cast<int64_t>(i.width()) * i.height();
+    }
+    if (area * 2 > static_cast<int64_t>(screen.width()) * screen.height())
+      return false;
+    size_t bytes = static_cast<size_t>(shadow->bytes_per_line) * shadow->height;
+    if (!scratch_.shmaddr || scratch_bytes_ != bytes) {
+      FreeScratch();
+      if (!Attach(&scratch_, bytes))
+        return false;
+      scratch_bytes_ = bytes;
+    }
+    int screen_number = DefaultScreen(d);
+    ErrorTrap trap(d);
+    for (const Rect& r : rects) {
+      Rect i = Intersect(r, screen);
+      if (Empty(i))
+        continue;
+      XImage* part = XShmCreateImage(
+          d, DefaultVisual(d, screen_number), DefaultDepth(d, screen_number),
+          ZPixmap, scratch_.shmaddr, &scratch_, i.width(), i.height());
+      if (!part)
+        return false;
+      bool ok = part->bits_per_pixel == 32 &&
+                static_cast<size_t>(part->bytes_per_line) * i.height() <=
+                    scratch_bytes_ &&
+                XShmGetImage(d, DefaultRootWindow(d), part, i.left, i.top,
+                             AllPlanes) &&
+                trap.error() == 0;
+      if (ok) {
+        for (int y = 0; y < i.height(); ++y) {
+          memcpy(shadow->data +
+                     static_cast<intptr_t>(i.top + y) * shadow->bytes_per_line +
+                     static_cast<intptr_t>(i.left) * 4,
+                 part->data + static_cast<intptr_t>(y) * part->bytes_per_line,
+                 static_cast<size_t>(i.width()) * 4);
+        }
+      }
+      part->data = nullptr;
+      XDestroyImage(part);
+      if (!ok)
+        return false;
+    }
+    return true;
+  }
+
+  // A shared segment of |bytes| attached to the server, or false.
+  bool Attach(XShmSegmentInfo* info, size_t bytes) {
+    *info = XShmSegmentInfo();
+    info->shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (info->shmid < 0)
+      return false;
+    info->shmaddr = static_cast<char*>(shmat(info->shmid, nullptr, 0));
+    // Marked for removal at once: it goes with the last detach.
+    shmctl(info->shmid, IPC_RMID, nullptr);
+    if (info->shmaddr == reinterpret_cast<char*>(-1)) {
+      info->shmaddr = nullptr;
+      return false;
+    }
+    info->readOnly = False;
+    ErrorTrap trap(display_);
+    XShmAttach(display_, info);
+    if (!trap.Sync()) {
+      shmdt(info->shmaddr);
+      info->shmaddr = nullptr;
+      return false;
+    }
+    return true;
+  }
+
+  void FreeScratch() {
+    if (scratch_.shmaddr) {
+      XShmDetach(display_, &scratch_);
+      shmdt(scratch_.shmaddr);
+      scratch_.shmaddr = nullptr;
+    }
   }
 
   void FreeShm() {
     shadow_valid_ = false;
+    FreeScratch();
+    // Without the shadow nothing is known about what buffers hold.
+    kept_.clear();
     if (shm_image_) {
       XShmDetach(display_, &shm_info_);
       XDestroyImage(shm_image_);
@@ -678,9 +1021,9 @@ class X11DesktopGraphics : public DesktopGraphics {
     FreeShm();
     Display* d = display_;
     int screen = DefaultScreen(d);
-    XImage* image = XShmCreateImage(d, DefaultVisual(d, screen),
-                                    DefaultDepth(d, screen), ZPixmap, nullptr,
-                                    &shm_info_, width, height);
+    XImage* image =
+        XShmCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen),
+                        ZPixmap, nullptr, &shm_info_, width, height);
     if (!image)
       return nullptr;
     size_t bytes = static_cast<size_t>(image->bytes_per_line) * height;
@@ -713,7 +1056,8 @@ class X11DesktopGraphics : public DesktopGraphics {
   }
 
   // Copies |rect| of |drawable| into |target| as BGRA with opaque alpha.
-  bool CopyDrawable(Drawable drawable, const Rect& rect,
+  bool CopyDrawable(Drawable drawable,
+                    const Rect& rect,
                     const DrawingTarget& target) {
     Display* d = display_;
     if (Empty(rect) || rect.width() > kMaxSide || rect.height() > kMaxSide ||
@@ -728,8 +1072,9 @@ class X11DesktopGraphics : public DesktopGraphics {
     if (has_shm_ && !has_damage_ && drawable == DefaultRootWindow(d)) {
       image = ShmImage(rect.width(), rect.height());
       // XShmGetImage waits for its reply: errors are in by then.
-      if (image && XShmGetImage(d, drawable, image, rect.left, rect.top,
-                                AllPlanes) && trap.error() == 0) {
+      if (image &&
+          XShmGetImage(d, drawable, image, rect.left, rect.top, AllPlanes) &&
+          trap.error() == 0) {
         shared = true;
       } else {
         image = nullptr;
@@ -756,18 +1101,20 @@ class X11DesktopGraphics : public DesktopGraphics {
   }
 
   // |target| from (|x|, |y|) of |image|.
-  static void Convert(XImage* image, int x0, int y0,
+  static void Convert(XImage* image,
+                      int x0,
+                      int y0,
                       const DrawingTarget& target) {
-    bool packed = image->bits_per_pixel == 32 &&
-                  image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
-                  image->blue_mask == 0xff &&
+    bool packed = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 &&
+                  image->green_mask == 0xff00 && image->blue_mask == 0xff &&
                   image->byte_order == LSBFirst;
     for (int y = 0; y < target.height; ++y) {
       uint8_t* out = target.data + static_cast<intptr_t>(y) * target.stride;
       if (packed) {
-        const uint8_t* in = reinterpret_cast<const uint8_t*>(image->data) +
-                            static_cast<intptr_t>(y + y0) * image->bytes_per_line +
-                            static_cast<intptr_t>(x0) * 4;
+        const uint8_t* in =
+            reinterpret_cast<const uint8_t*>(image->data) +
+            static_cast<intptr_t>(y + y0) * image->bytes_per_line +
+            static_cast<intptr_t>(x0) * 4;
         // Copied and made opaque in one pass, a word at a time.
         uint32_t* out_words = reinterpret_cast<uint32_t*>(out);
         for (int x = 0; x < target.width; ++x) {
@@ -803,6 +1150,11 @@ class X11DesktopGraphics : public DesktopGraphics {
   bool has_randr_ = false;
   bool has_composite_ = false;
   bool has_fixes_ = false;
+  bool has_regions_ = false;
+  // Where changed parts of the screen are read before they go into the
+  // shadow.
+  XShmSegmentInfo scratch_ = {};
+  size_t scratch_bytes_ = 0;
   bool has_damage_ = false;
   int damage_event_base_ = 0;
   Damage damage_ = 0;
@@ -811,6 +1163,16 @@ class X11DesktopGraphics : public DesktopGraphics {
   XShmSegmentInfo shm_info_ = {};
   XImage* shm_image_ = nullptr;
   std::set<WindowId> redirected_;
+  // Buffers whose content the last tracked copy wrote, with the parts of
+  // the screen changed since.
+  struct Kept {
+    uint64_t id;
+    uint8_t* data;
+    int32_t stride;
+    Rect rect;
+    std::vector<Rect> pending;
+  };
+  std::vector<Kept> kept_;
 };
 
 }  // namespace

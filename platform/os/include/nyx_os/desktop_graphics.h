@@ -24,6 +24,14 @@
 
 namespace nyx_os {
 
+// What a screen copy can tell about the screen since the previous copy of
+// the same rectangle: the parts (relative to the image's top-left) that may
+// differ. |known| is false when it cannot tell (all may differ).
+struct ScreenChanges {
+  bool known = false;
+  std::vector<Rect> rects;
+};
+
 // Where a copy writes: |height| rows of |width| pixels, |stride| bytes
 // apart. |window| names the window the image shows (0 for the screen); the
 // annotation layer draws into such a target as it is handed out.
@@ -33,6 +41,15 @@ struct DrawingTarget {
   int32_t width = 0;
   int32_t height = 0;
   int32_t stride = 0;
+  // Screen copies only. Nonzero: the caller vouches that the buffer still
+  // holds what the last screen copy with this id wrote, so a system that
+  // tracks changes may rewrite only what changed since. 0: written whole.
+  uint64_t content_id = 0;
+  // Screen copies only: when set, filled with the screen's changes since
+  // the copy into the buffer of |previous_content_id| (the caller's
+  // previous copy of the same rectangle).
+  ScreenChanges* changes = nullptr;
+  uint64_t previous_content_id = 0;
 };
 
 // A display device as the system numbers them from 0.
@@ -171,7 +188,8 @@ class NYX_OS_API DesktopGraphics {
   virtual void UninitializeMagnifier() = 0;
   virtual bool CreateMagnifierWindows() = 0;
   virtual void DestroyMagnifierWindows() = 0;
-  virtual bool SetMagnifierFilterList(const std::vector<WindowId>& excluded) = 0;
+  virtual bool SetMagnifierFilterList(
+      const std::vector<WindowId>& excluded) = 0;
   virtual bool MoveMagnifierWindow(const Rect& rect) = 0;
   virtual bool SetMagnifierSource(
       const Rect& rect,

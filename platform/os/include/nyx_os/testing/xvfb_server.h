@@ -53,8 +53,12 @@ class XvfbServer {
 
   // |display| asks for that display number; by default the server takes the
   // lowest free one. |screen| is the screen's WIDTHxHEIGHTxDEPTH.
-  bool Start(std::string* error, int display = -1,
-             const char* screen = "1280x720x24") {
+  // |without_extension| names an extension the server leaves out (to test
+  // what a client does without it).
+  bool Start(std::string* error,
+             int display = -1,
+             const char* screen = "1280x720x24",
+             const char* without_extension = nullptr) {
     const std::string display_name = ":" + std::to_string(display);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -76,11 +80,16 @@ class XvfbServer {
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
-      const char* argv[] = {"Xvfb",     "-displayfd", "3",         "-screen",
-                            "0",        screen,       "-nolisten", "tcp",
-                            "-noreset", nullptr,      nullptr};
+      const char* argv[] = {"Xvfb",  "-displayfd", "3",    "-screen",  "0",
+                            screen,  "-nolisten",  "tcp",  "-noreset", nullptr,
+                            nullptr, nullptr,      nullptr};
+      int next = 9;
+      if (without_extension) {
+        argv[next++] = "-extension";
+        argv[next++] = without_extension;
+      }
       if (display >= 0)
-        argv[9] = display_name.c_str();
+        argv[next] = display_name.c_str();
       execvp("Xvfb", const_cast<char* const*>(argv));
       _exit(127);
     }

@@ -65,6 +65,36 @@ class Sink : public DesktopCapturer::Callback {
   std::unique_ptr<DesktopFrame> last;
 };
 
+// Redraws a 320x240 rectangle, somewhere else and in another colour each
+// time, so that every capture has something to copy, convert and compare.
+class Painter {
+ public:
+  explicit Painter(const std::string& name)
+      : display_(XOpenDisplay(name.c_str())),
+        gc_(display_
+                ? XCreateGC(display_, DefaultRootWindow(display_), 0, nullptr)
+                : nullptr) {}
+  ~Painter() {
+    if (display_) {
+      XFreeGC(display_, gc_);
+      XCloseDisplay(display_);
+    }
+  }
+  void Paint() {
+    ++step_;
+    XSetForeground(display_, gc_, 0x102030u * step_);
+    XFillRectangle(display_, DefaultRootWindow(display_), gc_,
+                   (step_ * 131) % (kWidth - 320),
+                   (step_ * 71) % (kHeight - 240), 320, 240);
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_;
+  GC gc_;
+  unsigned long step_ = 0;
+};
+
 void BM_ScreenCapturer_Capture(benchmark::State& state) {
   nyx_os::XvfbServer* server = Server();
   if (!server) {
@@ -84,7 +114,10 @@ void BM_ScreenCapturer_Capture(benchmark::State& state) {
     if (!sink.last || sink.last->size().width() != kWidth) {
       state.SkipWithError("capture failed");
     } else {
+      Painter painter(server->name());
       for (auto _ : state) {
+        if (state.range(0))
+          painter.Paint();
         capturer->Capture(DesktopRegion());
         benchmark::DoNotOptimize(sink.last.get());
       }
@@ -93,7 +126,11 @@ void BM_ScreenCapturer_Capture(benchmark::State& state) {
   nyx_os::SetWindowSystem(nullptr);
   nyx_os::SetDesktopGraphics(nullptr);
 }
-BENCHMARK(BM_ScreenCapturer_Capture)->Unit(benchmark::kMillisecond);
+// 0: a still screen; 1: a part changes before every capture.
+BENCHMARK(BM_ScreenCapturer_Capture)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Bare_XShmGetImage(benchmark::State& state) {
   nyx_os::XvfbServer* server = Server();
@@ -104,16 +141,20 @@ void BM_Bare_XShmGetImage(benchmark::State& state) {
   Display* d = XOpenDisplay(server->name().c_str());
   int screen = DefaultScreen(d);
   XShmSegmentInfo info = {};
-  XImage* image = XShmCreateImage(d, DefaultVisual(d, screen),
-                                  DefaultDepth(d, screen), ZPixmap, nullptr,
-                                  &info, kWidth, kHeight);
-  info.shmid = shmget(IPC_PRIVATE, image->bytes_per_line * kHeight,
-                      IPC_CREAT | 0600);
-  info.shmaddr = image->data = static_cast<char*>(shmat(info.shmid, nullptr, 0));
+  XImage* image =
+      XShmCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen),
+                      ZPixmap, nullptr, &info, kWidth, kHeight);
+  info.shmid =
+      shmget(IPC_PRIVATE, image->bytes_per_line * kHeight, IPC_CREAT | 0600);
+  info.shmaddr = image->data =
+      static_cast<char*>(shmat(info.shmid, nullptr, 0));
   shmctl(info.shmid, IPC_RMID, nullptr);
   XShmAttach(d, &info);
   XSync(d, False);
+  Painter painter(server->name());
   for (auto _ : state) {
+    if (state.range(0))
+      painter.Paint();
     XShmGetImage(d, DefaultRootWindow(d), image, 0, 0, AllPlanes);
     benchmark::DoNotOptimize(image->data[0]);
   }
@@ -123,7 +164,7 @@ void BM_Bare_XShmGetImage(benchmark::State& state) {
   shmdt(info.shmaddr);
   XCloseDisplay(d);
 }
-BENCHMARK(BM_Bare_XShmGetImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bare_XShmGetImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 struct EqualFrames {
   EqualFrames() : a(kWidth * kHeight * 4), b(a.size()) {

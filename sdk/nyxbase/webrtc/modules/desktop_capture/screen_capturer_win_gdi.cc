@@ -9,6 +9,7 @@
 #include "webrtc/base/logging.h"
 #include "webrtc/base/timeutils.h"
 #include "webrtc/modules/desktop_capture/desktop_frame_win.h"
+#include "webrtc/modules/desktop_capture/differ_block.h"
 #include "webrtc/modules/desktop_capture/screen_capture_utils.h"
 
 namespace webrtc {
@@ -98,13 +99,15 @@ void ScreenCapturerWinGdi::Capture(const DesktopRegion& /*region*/) {
     if (!differ_ || differ_->width() != current->size().width() ||
         differ_->height() != current->size().height() ||
         differ_->bytes_per_row() != current->stride()) {
-      differ_.reset(new Differ(current->size().width(),
-                               current->size().height(),
-                               DesktopFrame::kBytesPerPixel,
-                               current->stride()));
+      differ_.reset(
+          new Differ(current->size().width(), current->size().height(),
+                     DesktopFrame::kBytesPerPixel, current->stride()));
     }
     DesktopRegion region;
-    differ_->CalcDirtyRegion(last->data(), current->data(), &region);
+    if (changes_.known)
+      DiffChangedParts(*last, *current, changes_.rects, &region);
+    else
+      differ_->CalcDirtyRegion(last->data(), current->data(), &region);
     helper_.InvalidateRegion(region);
   } else {
     helper_.InvalidateScreen(current->size());
@@ -118,6 +121,38 @@ void ScreenCapturerWinGdi::Capture(const DesktopRegion& /*region*/) {
   helper_.TakeInvalidRegion(frame->mutable_updated_region());
   frame->set_capture_time_ms(rtc::TimeDiff(rtc::Time(), capture_start));
   callback_->OnCaptureCompleted(frame);
+}
+
+void ScreenCapturerWinGdi::DiffChangedParts(
+    const DesktopFrame& last,
+    const DesktopFrame& current,
+    const std::vector<nyx_os::Rect>& changed,
+    DesktopRegion* region) {
+  // Outside what changed both frames hold the same pixels, so the differ
+  // finds the same blocks when it looks only at the changed parts widened
+  // to whole blocks.
+  const int kBlock = kBlockSize;
+  DesktopRect frame_rect = DesktopRect::MakeSize(current.size());
+  DesktopRegion blocks;
+  for (const nyx_os::Rect& r : changed) {
+    DesktopRect aligned =
+        DesktopRect::MakeLTRB(r.left / kBlock * kBlock, r.top / kBlock * kBlock,
+                              (r.right + kBlock - 1) / kBlock * kBlock,
+                              (r.bottom + kBlock - 1) / kBlock * kBlock);
+    aligned.IntersectWith(frame_rect);
+    if (!aligned.is_empty())
+      blocks.AddRect(aligned);
+  }
+  for (DesktopRegion::Iterator it(blocks); !it.IsAtEnd(); it.Advance()) {
+    const DesktopRect& r = it.rect();
+    Differ differ(r.width(), r.height(), DesktopFrame::kBytesPerPixel,
+                  current.stride());
+    DesktopRegion part;
+    differ.CalcDirtyRegion(last.GetFrameDataAtPos(r.top_left()),
+                           current.GetFrameDataAtPos(r.top_left()), &part);
+    part.Translate(r.left(), r.top());
+    region->AddRegion(part);
+  }
 }
 
 void ScreenCapturerWinGdi::PrepareCaptureResources() {
@@ -139,6 +174,7 @@ void ScreenCapturerWinGdi::PrepareCaptureResources() {
     desktop_dc_rect_ = screen_rect;
     // Frames of another desktop or layout are no base for comparison.
     queue_.Reset();
+    frame_ids_.clear();
     helper_.ClearInvalidRegion();
   }
 }
@@ -159,16 +195,24 @@ bool ScreenCapturerWinGdi::CaptureImage() {
     if (!frame)
       return false;
     queue_.ReplaceCurrentFrame(frame);
+    frame_ids_[queue_.current_frame()] = next_frame_id_++;
   }
 
   DesktopFrame* current = queue_.current_frame();
+  nyx_os::DrawingTarget target = TargetOf(current, DesktopRect::MakeSize(size));
+  target.content_id = frame_ids_[current];
+  auto previous = frame_ids_.find(queue_.previous_frame());
+  if (previous != frame_ids_.end() && queue_.previous_frame())
+    target.previous_content_id = previous->second;
+  target.changes = &changes_;
+  changes_ = nyx_os::ScreenChanges();
   nyx_os::DesktopGraphics* graphics = nyx_os::CurrentDesktopGraphics();
   std::vector<nyx_os::WindowId> excluded(excluded_windows_.begin(),
                                          excluded_windows_.end());
   if (!graphics->CopyScreen(ToOs(screen_rect), capture_layered_windows_,
-                            excluded,
-                            TargetOf(current, DesktopRect::MakeSize(size)))) {
-    LOG(LS_WARNING) << "Failed to copy the screen: " << graphics->GetLastError();
+                            excluded, target)) {
+    LOG(LS_WARNING) << "Failed to copy the screen: "
+                    << graphics->GetLastError();
     return false;
   }
 
@@ -242,9 +286,9 @@ void ScreenCapturerWinGdi::RemoveExcludedWindows(const DesktopRect& screen_rect,
         cover.rect.height() > 32767)
       continue;
     BasicDesktopFrame image(cover.rect.size());
-    if (!graphics->CopyWindow(cover.window, 0, 0, true,
-                              TargetOf(&image, DesktopRect::MakeSize(
-                                                   cover.rect.size()))))
+    if (!graphics->CopyWindow(
+            cover.window, 0, 0, true,
+            TargetOf(&image, DesktopRect::MakeSize(cover.rect.size()))))
       continue;
     DesktopRect area = cover.rect;
     area.IntersectWith(screen_rect);

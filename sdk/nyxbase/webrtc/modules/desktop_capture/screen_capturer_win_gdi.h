@@ -4,15 +4,17 @@
 // each copy with the previous one to report what changed; leaves the
 // excluded windows out.
 
+#include <map>
 #include <memory>
 #include <string>
 
+#include "nyx_os/desktop_graphics.h"
 #include "webrtc/modules/desktop_capture/desktop_capture_options.h"
 #include "webrtc/modules/desktop_capture/differ.h"
+#include "webrtc/modules/desktop_capture/scoped_thread_desktop.h"
 #include "webrtc/modules/desktop_capture/screen_capture_frame_queue.h"
 #include "webrtc/modules/desktop_capture/screen_capturer.h"
 #include "webrtc/modules/desktop_capture/screen_capturer_helper.h"
-#include "webrtc/modules/desktop_capture/scoped_thread_desktop.h"
 
 namespace webrtc {
 
@@ -37,6 +39,12 @@ class ScreenCapturerWinGdi : public ScreenCapturer {
   // drops the frames and the contexts.
   void PrepareCaptureResources();
   bool CaptureImage();
+  // The changed blocks between |last| and |current| where only
+  // |changed| (frame pixels) can differ.
+  void DiffChangedParts(const DesktopFrame& last,
+                        const DesktopFrame& current,
+                        const std::vector<nyx_os::Rect>& changed,
+                        DesktopRegion* region);
   // Copies the screen under each excluded window again without layered
   // windows, then the layered windows over it from their own images.
   void RemoveExcludedWindows(const DesktopRect& screen_rect,
@@ -54,6 +62,12 @@ class ScreenCapturerWinGdi : public ScreenCapturer {
   ScreenCaptureFrameQueue queue_;
   DesktopRect desktop_dc_rect_;
   std::unique_ptr<Differ> differ_;
+  // Names the queue's frames for the desktop graphics, which may then
+  // rewrite only what changed in a frame and report what changed since
+  // the previous one; fresh for every new frame.
+  std::map<const DesktopFrame*, uint64_t> frame_ids_;
+  uint64_t next_frame_id_ = 1;
+  nyx_os::ScreenChanges changes_;
   bool set_thread_execution_state_failed_ = false;
   bool capture_layered_windows_;
   bool controls_composition_;
