@@ -487,8 +487,12 @@ TEST_F(LogServerTest, NewServerReplacesTheConnection) {
   Flush();
   std::vector<std::string> frames;
   ASSERT_TRUE(second.ReadUntil("to-second", &frames));
-  // Numbering starts again with the new server.
-  EXPECT_NE(std::string::npos, frames.front().find(",index=1,"));
+  // Numbering starts again with the new server. Records queued before the
+  // switch and not yet sent keep their numbers and may go first.
+  bool renumbered = false;
+  for (const std::string& frame : frames)
+    renumbered = renumbered || frame.find(",index=1,") != std::string::npos;
+  EXPECT_TRUE(renumbered);
 }
 
 TEST_F(LogServerTest, SdkThreadGoingAwayEndsTheTrafficSafely) {
