@@ -3,7 +3,9 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -353,6 +355,57 @@ TEST(TransmitMixerCreateTest, CreateAndDestroyNullTheReference) {
   ASSERT_NE(nullptr, mixer);
   TransmitMixer::Destroy(mixer);
   EXPECT_EQ(nullptr, mixer);
+}
+
+}  // namespace
+}  // namespace voe
+}  // namespace webrtc
+
+namespace webrtc {
+namespace voe {
+namespace {
+
+// The capture thread sets the typing flags and saturation while the process
+// thread ticks and the API thread swaps the observer.
+TEST(TransmitMixerThreadsTest, CaptureTickAndObserverChangesRace) {
+  class Processor : public nyx_apm::AudioProcessor {
+   public:
+    int ProcessCapture(int16_t*, int, int, int) override { return 0; }
+    int AnalyzeRender(const int16_t*, int, int) override { return 0; }
+    int LastVoiceActivity() const override { return 0; }
+    bool StreamSaturated() const override { return true; }
+  } apm;
+  class Observer : public VoiceEngineObserver {
+   public:
+    void CallbackOnError(int, int) override { calls.fetch_add(1); }
+    std::atomic<int> calls{0};
+  } observer;
+  TransmitMixer mixer(3);
+  mixer.SetAudioProcessingModule(&apm);
+  std::atomic<bool> done{false};
+  std::thread capture([&] {
+    int16_t block[80] = {};
+    for (int i = 0; i < 2000; ++i)
+      mixer.PrepareDemux(block, 80, 1, 8000, 0, 0, 0, (i / 50) % 2 == 0);
+    done = true;
+  });
+  std::thread ticks([&] {
+    while (!done)
+      mixer.OnMonitorTick();
+  });
+  while (!done) {
+    mixer.RegisterVoiceEngineObserver(observer);
+    mixer.DeRegisterVoiceEngineObserver();
+  }
+  capture.join();
+  ticks.join();
+  mixer.RegisterVoiceEngineObserver(observer);
+  int16_t block[80] = {};
+  mixer.PrepareDemux(block, 80, 1, 8000, 0, 0, 0, false);
+  const int before = observer.calls.load();
+  mixer.OnMonitorTick();
+  // The saturation of the last blocks is still pending and reported.
+  EXPECT_GT(observer.calls.load(), before);
 }
 
 }  // namespace
