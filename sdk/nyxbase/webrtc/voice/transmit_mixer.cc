@@ -414,7 +414,7 @@ void TransmitMixer::OnMonitorTick() {
   if (flags & kTypingWarningPending) {
     rtc::CritScope cs(&callback_lock_);
     if (voice_engine_observer_) {
-      voice_engine_observer_->CallbackOnError(
+      voice_engine_observer_->OnError(
           -1, (flags & kTypingNoiseDetected) ? kTypingNoiseWarning : kTypingNoiseOffWarning);
     }
     // Clear only the pending bit: the capture thread may have set both
@@ -430,7 +430,7 @@ void TransmitMixer::OnMonitorTick() {
   if (saturated) {
     rtc::CritScope cs(&callback_lock_);
     if (voice_engine_observer_)
-      voice_engine_observer_->CallbackOnError(-1, kSaturationWarning);
+      voice_engine_observer_->OnError(-1, kSaturationWarning);
   }
 }
 

@@ -40,7 +40,7 @@ class ScriptedProcessor : public nyx_apm::AudioProcessor {
 
 class RecordingObserver : public VoiceEngineObserver {
  public:
-  void CallbackOnError(int channel, int err_code) override {
+  void OnError(int channel, int err_code) override {
     channels.push_back(channel);
     codes.push_back(err_code);
   }
@@ -377,7 +377,7 @@ TEST(TransmitMixerThreadsTest, CaptureTickAndObserverChangesRace) {
   } apm;
   class Observer : public VoiceEngineObserver {
    public:
-    void CallbackOnError(int, int) override { calls.fetch_add(1); }
+    void OnError(int, int) override { calls.fetch_add(1); }
     std::atomic<int> calls{0};
   } observer;
   TransmitMixer mixer(3);

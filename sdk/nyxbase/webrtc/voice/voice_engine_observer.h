@@ -6,7 +6,7 @@ namespace webrtc {
 // microphone saturation, device warnings). |channel| is -1 for the engine.
 class VoiceEngineObserver {
  public:
-  virtual void CallbackOnError(int channel, int err_code) = 0;
+  virtual void OnError(int channel, int err_code) = 0;
 
  protected:
   virtual ~VoiceEngineObserver() {}
