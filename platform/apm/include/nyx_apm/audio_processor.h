@@ -50,6 +50,11 @@ class NYX_APM_API AudioProcessor {
   virtual int AnalyzeRender(const int16_t* samples,
                             int sample_rate_hz,
                             int channels) = 0;
+  // Voice activity of the last processed capture block: 0 active, 1
+  // passive, 2 unknown (voice detection not running).
+  virtual int LastVoiceActivity() const { return 2; }
+  // Whether the gain control found the last capture block saturated.
+  virtual bool StreamSaturated() const { return false; }
 };
 
 }  // namespace nyx_apm
