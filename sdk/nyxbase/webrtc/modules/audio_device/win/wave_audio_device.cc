@@ -1,0 +1,364 @@
+#include "webrtc/modules/audio_device/win/wave_audio_device.h"
+
+#include <string.h>
+
+#include <string>
+
+#include "nyx_os/wave_audio.h"
+#include "webrtc/modules/audio_device/audio_device_buffer.h"
+#include "webrtc/modules/audio_device/win/wave_out_volume.h"
+
+namespace webrtc {
+
+namespace {
+
+// Three 10 ms blocks of silence prime the output queue at playout start.
+constexpr int kPrimingBlocks = 3;
+// More failed writes in a row than this are a playout error.
+constexpr int kMaxWriteErrors = 10;
+
+void CopyName(const std::string& text, char* out, size_t size) {
+  size_t n = text.size() < size - 1 ? text.size() : size - 1;
+  memcpy(out, text.data(), n);
+}
+
+}  // namespace
+
+WaveAudioDevice::WaveAudioDevice(int32_t id) : id_(id) {}
+
+WaveAudioDevice::~WaveAudioDevice() {
+  Terminate();
+}
+
+int32_t WaveAudioDevice::ActiveAudioLayer(AudioLayer& audio_layer) const {
+  audio_layer = AudioDeviceModule::kWindowsWaveAudio;
+  return 0;
+}
+
+int32_t WaveAudioDevice::Init() {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (!initialized_) {
+    playout_warning_ = playout_error_ = false;
+    initialized_ = true;
+  }
+  return 0;
+}
+
+int32_t WaveAudioDevice::Terminate() {
+  StopPlayout();
+  std::lock_guard<std::mutex> lock(lock_);
+  initialized_ = false;
+  return 0;
+}
+
+bool WaveAudioDevice::Initialized() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return initialized_;
+}
+
+int16_t WaveAudioDevice::PlayoutDevices() {
+  return static_cast<int16_t>(nyx_os::CurrentWaveAudioSystem()->DeviceCount(true));
+}
+
+int16_t WaveAudioDevice::RecordingDevices() {
+  return static_cast<int16_t>(
+      nyx_os::CurrentWaveAudioSystem()->DeviceCount(false));
+}
+
+int32_t WaveAudioDevice::DeviceName(bool output,
+                                    uint16_t index,
+                                    char* name,
+                                    char* guid) {
+  if (!name)
+    return -1;
+  memset(name, 0, kAdmMaxDeviceNameSize);
+  if (guid)
+    memset(guid, 0, kAdmMaxGuidSize);
+  // Index -1 as a 16-bit value asks for the first device.
+  int device = index == 0xFFFF ? 0 : index;
+  nyx_os::WaveDeviceInfo info;
+  if (!nyx_os::CurrentWaveAudioSystem()->GetDevice(output, device, &info))
+    return -1;
+  CopyName(info.name, name, kAdmMaxDeviceNameSize);
+  if (guid) {
+    CopyName(info.endpoint_id.empty() ? info.name : info.endpoint_id, guid,
+             kAdmMaxGuidSize);
+  }
+  return 0;
+}
+
+int32_t WaveAudioDevice::PlayoutDeviceName(uint16_t index,
+                                           char name[kAdmMaxDeviceNameSize],
+                                           char guid[kAdmMaxGuidSize]) {
+  return DeviceName(true, index, name, guid);
+}
+
+int32_t WaveAudioDevice::RecordingDeviceName(uint16_t index,
+                                             char name[kAdmMaxDeviceNameSize],
+                                             char guid[kAdmMaxGuidSize]) {
+  return DeviceName(false, index, name, guid);
+}
+
+int32_t WaveAudioDevice::SetPlayoutDevice(WindowsDeviceType device) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (playout_initialized_)
+    return -1;
+  out_type_ = device;
+  out_by_index_ = false;
+  out_selected_ = true;
+  return 0;
+}
+
+int32_t WaveAudioDevice::SetPlayoutDevice(uint16_t index) {
+  if (index >= PlayoutDevices())
+    return -1;
+  std::lock_guard<std::mutex> lock(lock_);
+  if (playout_initialized_)
+    return -1;
+  out_index_ = index;
+  out_by_index_ = true;
+  out_selected_ = true;
+  return 0;
+}
+
+int32_t WaveAudioDevice::PlayoutIsAvailable(bool& available) {
+  available = InitPlayout() == 0;
+  StopPlayout();
+  return 0;
+}
+
+int32_t WaveAudioDevice::InitPlayout() {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (playing_ || !out_selected_)
+    return -1;
+  if (playout_initialized_)
+    return 0;
+  nyx_os::WaveAudioSystem* system = nyx_os::CurrentWaveAudioSystem();
+  if (out_handle_ > 0) {
+    system->Close(out_handle_);
+    out_handle_ = -1;
+  }
+  // The communications type falls back to the plain mapper when that
+  // flavour cannot be opened.
+  int device = out_by_index_ ? out_index_ : out_type_;
+  out_handle_ = system->Open(true, device, playout_channels_);
+  if (out_handle_ <= 0 && !out_by_index_ &&
+      out_type_ == nyx_os::kWaveDeviceMapperCommunications) {
+    out_handle_ = system->Open(true, nyx_os::kWaveDeviceMapper,
+                               playout_channels_);
+  }
+  if (out_handle_ <= 0) {
+    out_handle_ = -1;
+    return -1;
+  }
+  steering_.Reset();
+  steering_.SetFixedDelay(fixed_buffer_, fixed_delay_ms_);
+  write_errors_ = 0;
+  playout_initialized_ = true;
+  return 0;
+}
+
+bool WaveAudioDevice::PlayoutIsInitialized() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return playout_initialized_;
+}
+
+int32_t WaveAudioDevice::StartPlayout() {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (!playout_initialized_)
+    return -1;
+  if (playing_)
+    return 0;
+  // The audio pass picks the request up and starts writing.
+  start_playout_ = true;
+  return 0;
+}
+
+int32_t WaveAudioDevice::StopPlayout() {
+  std::lock_guard<std::mutex> lock(lock_);
+  start_playout_ = false;
+  if (!playout_initialized_)
+    return 0;
+  if (out_handle_ <= 0)
+    return -1;
+  playout_initialized_ = false;
+  playing_ = false;
+  nyx_os::WaveAudioSystem* system = nyx_os::CurrentWaveAudioSystem();
+  system->Reset(out_handle_);
+  system->Close(out_handle_);
+  out_handle_ = -1;
+  return 0;
+}
+
+bool WaveAudioDevice::Playing() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return playing_;
+}
+
+int32_t WaveAudioDevice::SetWaveOutVolume(uint16_t volume_left,
+                                          uint16_t volume_right) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (out_handle_ <= 0)
+    return -1;
+  return nyx_os::CurrentWaveAudioSystem()->SetVolume(
+             out_handle_, PackWaveOutVolume(volume_left, volume_right))
+             ? 0
+             : -1;
+}
+
+int32_t WaveAudioDevice::WaveOutVolume(uint16_t& volume_left,
+                                       uint16_t& volume_right) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  uint32_t volume = 0;
+  if (out_handle_ <= 0 ||
+      !nyx_os::CurrentWaveAudioSystem()->GetVolume(out_handle_, &volume)) {
+    return -1;
+  }
+  UnpackWaveOutVolume(volume, &volume_left, &volume_right);
+  return 0;
+}
+
+int32_t WaveAudioDevice::StereoPlayoutIsAvailable(bool& available) {
+  available = true;
+  return 0;
+}
+
+int32_t WaveAudioDevice::SetStereoPlayout(bool enable) {
+  std::lock_guard<std::mutex> lock(lock_);
+  playout_channels_ = enable ? 2 : 1;
+  return 0;
+}
+
+int32_t WaveAudioDevice::StereoPlayout(bool& enabled) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  enabled = playout_channels_ == 2;
+  return 0;
+}
+
+int32_t WaveAudioDevice::SetPlayoutBuffer(const BufferType type,
+                                          uint16_t size_ms) {
+  std::lock_guard<std::mutex> lock(lock_);
+  fixed_buffer_ = type == AudioDeviceModule::kFixedBufferSize;
+  if (fixed_buffer_)
+    fixed_delay_ms_ = size_ms;
+  steering_.SetFixedDelay(fixed_buffer_, fixed_delay_ms_);
+  return 0;
+}
+
+int32_t WaveAudioDevice::PlayoutBuffer(BufferType& type,
+                                       uint16_t& size_ms) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  type = fixed_buffer_ ? AudioDeviceModule::kFixedBufferSize
+                       : AudioDeviceModule::kAdaptiveBufferSize;
+  size_ms = fixed_buffer_ ? fixed_delay_ms_
+                          : static_cast<uint16_t>(steering_.target_delay_ms());
+  return 0;
+}
+
+int32_t WaveAudioDevice::PlayoutDelay(uint16_t& delay_ms) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  delay_ms = static_cast<uint16_t>(steering_.playout_delay_ms());
+  return 0;
+}
+
+bool WaveAudioDevice::PlayoutWarning() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return playout_warning_;
+}
+
+bool WaveAudioDevice::PlayoutError() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return playout_error_;
+}
+
+void WaveAudioDevice::ClearPlayoutWarning() {
+  std::lock_guard<std::mutex> lock(lock_);
+  playout_warning_ = false;
+}
+
+void WaveAudioDevice::ClearPlayoutError() {
+  std::lock_guard<std::mutex> lock(lock_);
+  playout_error_ = false;
+}
+
+void WaveAudioDevice::AttachAudioBuffer(AudioDeviceBuffer* audio_buffer) {
+  std::lock_guard<std::mutex> lock(lock_);
+  audio_buffer_ = audio_buffer;
+  if (audio_buffer_) {
+    audio_buffer_->SetRecordingSampleRate(nyx_os::kWaveSampleRate);
+    audio_buffer_->SetPlayoutSampleRate(nyx_os::kWaveSampleRate);
+    audio_buffer_->SetRecordingChannels(1);
+    audio_buffer_->SetPlayoutChannels(2);
+  }
+}
+
+bool WaveAudioDevice::PreparePlayout() {
+  if (out_handle_ <= 0)
+    return false;
+  int16_t silence[kBlockFrames * 2] = {0};
+  for (int i = 0; i < kPrimingBlocks; ++i)
+    WriteBlock(silence);
+  playout_warning_ = playout_error_ = false;
+  steering_.StartDriftWatch();
+  return true;
+}
+
+bool WaveAudioDevice::WriteBlock(const int16_t* samples) {
+  if (!playout_initialized_)
+    return false;
+  if (!nyx_os::CurrentWaveAudioSystem()->Write(out_handle_, samples,
+                                               kBlockFrames)) {
+    if (++write_errors_ > kMaxWriteErrors)
+      playout_error_ = true;
+    return false;
+  }
+  write_errors_ = 0;
+  steering_.BlockWritten();
+  return true;
+}
+
+void WaveAudioDevice::PlayoutPass(std::unique_lock<std::mutex>* lock) {
+  nyx_os::WaveAudioSystem* system = nyx_os::CurrentWaveAudioSystem();
+  uint32_t played = 0;
+  system->Position(out_handle_, &played);
+  const int queued = system->QueuedHeaders(out_handle_);
+  if (!steering_.Pass(played, queued, last_playout_pass_ms_)) {
+    if (steering_.TakeWarning())
+      playout_warning_ = true;
+    return;
+  }
+  if (steering_.TakeWarning())
+    playout_warning_ = true;
+  int16_t block[kBlockFrames * 2] = {0};
+  AudioDeviceBuffer* buffer = audio_buffer_;
+  if (buffer) {
+    // The engine is asked without the lock: it may call back into us.
+    lock->unlock();
+    buffer->RequestPlayoutData(kBlockFrames);
+    buffer->GetPlayoutData(block);
+    lock->lock();
+    if (!playout_initialized_)
+      return;  // the output was closed meanwhile
+  }
+  WriteBlock(block);
+}
+
+void WaveAudioDevice::Process(int64_t now_ms) {
+  std::unique_lock<std::mutex> lock(lock_);
+  if (start_playout_ && PreparePlayout()) {
+    start_playout_ = false;
+    playing_ = true;
+    last_playout_pass_ms_ = now_ms;
+  }
+  if (!playing_)
+    return;
+  const int64_t since = now_ms - last_playout_pass_ms_;
+  if (since >= steering_.check_interval_ms()) {
+    last_playout_pass_ms_ = now_ms;
+    PlayoutPass(&lock);
+    if (since > 12 && playing_)
+      PlayoutPass(&lock);
+  }
+}
+
+}  // namespace webrtc
