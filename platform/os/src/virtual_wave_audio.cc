@@ -162,6 +162,16 @@ void VirtualWaveAudioSystem::Close(int handle) {
   streams_.erase(handle);
 }
 
+bool VirtualWaveAudioSystem::GetDeviceOfHandle(int handle,
+                                               WaveDeviceInfo* info) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Stream* s = Find(handle);
+  if (!s)
+    return false;
+  *info = devices_[s->output ? 1 : 0][s->device];
+  return true;
+}
+
 bool VirtualWaveAudioSystem::Reset(int handle) {
   std::lock_guard<std::mutex> lock(mutex_);
   Stream* s = Find(handle);

@@ -33,6 +33,8 @@ TEST_F(VirtualWaveAudioTest, ListsDevicesAndOpensByIndexOrMapper) {
   int out = system_.Open(true, kWaveDeviceMapperCommunications, 2);
   ASSERT_GT(out, 0);
   EXPECT_EQ(1, system_.OpenedDevice(out));
+  ASSERT_TRUE(system_.GetDeviceOfHandle(out, &info));
+  EXPECT_EQ("{out-1}", info.endpoint_id);
   // A second stream of the same direction finds the device busy.
   EXPECT_EQ(-1, system_.Open(true, 0, 2));
   system_.Close(out);

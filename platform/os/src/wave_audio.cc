@@ -15,6 +15,7 @@ class NoWaveAudioSystem : public WaveAudioSystem {
   bool GetDevice(bool, int, WaveDeviceInfo*) override { return false; }
   int Open(bool, int, int) override { return -1; }
   void Close(int) override {}
+  bool GetDeviceOfHandle(int, WaveDeviceInfo*) override { return false; }
   bool Reset(int) override { return false; }
   bool Write(int, const int16_t*, size_t) override { return false; }
   int QueuedHeaders(int) override { return 0; }

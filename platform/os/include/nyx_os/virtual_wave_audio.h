@@ -47,6 +47,7 @@ class NYX_OS_API VirtualWaveAudioSystem : public WaveAudioSystem {
   bool GetDevice(bool output, int index, WaveDeviceInfo* info) override;
   int Open(bool output, int device, int channels) override;
   void Close(int handle) override;
+  bool GetDeviceOfHandle(int handle, WaveDeviceInfo* info) override;
   bool Reset(int handle) override;
   bool Write(int handle, const int16_t* samples, size_t frames) override;
   int QueuedHeaders(int handle) override;

@@ -39,6 +39,9 @@ class NYX_OS_API WaveAudioSystem {
   // -1 when the device is missing or busy.
   virtual int Open(bool output, int device, int channels) = 0;
   virtual void Close(int handle) = 0;
+  // The device an open stream plays to or records from (the one the
+  // mapper chose, for a mapper stream).
+  virtual bool GetDeviceOfHandle(int handle, WaveDeviceInfo* info) = 0;
   // Stops the stream and returns every queued header (output: dropped
   // unplayed; input: handed back as they are). The position restarts at 0.
   virtual bool Reset(int handle) = 0;

@@ -39,6 +39,7 @@ int32_t WaveAudioDevice::Init() {
   std::lock_guard<std::mutex> lock(lock_);
   if (!initialized_) {
     playout_warning_ = playout_error_ = false;
+    recording_warning_ = recording_error_ = false;
     initialized_ = true;
   }
   return 0;
@@ -46,6 +47,7 @@ int32_t WaveAudioDevice::Init() {
 
 int32_t WaveAudioDevice::Terminate() {
   StopPlayout();
+  StopRecording();
   std::lock_guard<std::mutex> lock(lock_);
   initialized_ = false;
   return 0;
@@ -350,6 +352,7 @@ void WaveAudioDevice::Process(int64_t now_ms) {
     playing_ = true;
     last_playout_pass_ms_ = now_ms;
   }
+  ProcessRecording(&lock, now_ms);
   if (!playing_)
     return;
   const int64_t since = now_ms - last_playout_pass_ms_;
@@ -359,6 +362,275 @@ void WaveAudioDevice::Process(int64_t now_ms) {
     if (since > 12 && playing_)
       PlayoutPass(&lock);
   }
+}
+
+}  // namespace webrtc
+
+namespace webrtc {
+
+namespace {
+
+// Input headers queued at the device: 2 s of 10 ms blocks.
+constexpr int kInputHeaders = 200;
+// A partly filled header is waited for this many passes before the pass
+// gives up on it for now.
+constexpr int kMaxPartialWaits = 5;
+
+}  // namespace
+
+int WaveAudioDevice::OpenSelected(bool output, int channels) const {
+  nyx_os::WaveAudioSystem* system = nyx_os::CurrentWaveAudioSystem();
+  const bool by_index = output ? out_by_index_ : in_by_index_;
+  const int type = output ? out_type_ : in_type_;
+  int handle = system->Open(output, by_index ? (output ? out_index_ : in_index_)
+                                             : type,
+                            channels);
+  // The communications flavour of the mapper falls back to the plain one.
+  if (handle <= 0 && !by_index &&
+      type == nyx_os::kWaveDeviceMapperCommunications) {
+    handle = system->Open(output, nyx_os::kWaveDeviceMapper, channels);
+  }
+  return handle > 0 ? handle : -1;
+}
+
+int32_t WaveAudioDevice::SetRecordingDevice(WindowsDeviceType device) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (recording_initialized_)
+    return -1;
+  in_type_ = device;
+  in_by_index_ = false;
+  in_selected_ = true;
+  return 0;
+}
+
+int32_t WaveAudioDevice::SetRecordingDevice(uint16_t index) {
+  if (index >= RecordingDevices())
+    return -1;
+  std::lock_guard<std::mutex> lock(lock_);
+  if (recording_initialized_)
+    return -1;
+  in_index_ = index;
+  in_by_index_ = true;
+  in_selected_ = true;
+  return 0;
+}
+
+int32_t WaveAudioDevice::RecordingIsAvailable(bool& available) {
+  available = InitRecording() == 0;
+  StopRecording();
+  return 0;
+}
+
+int32_t WaveAudioDevice::InitRecording() {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (recording_ || !in_selected_)
+    return -1;
+  if (recording_initialized_)
+    return 0;
+  if (in_handle_ > 0) {
+    nyx_os::CurrentWaveAudioSystem()->Close(in_handle_);
+    in_handle_ = -1;
+  }
+  in_handle_ = OpenSelected(false, recording_channels_);
+  if (in_handle_ <= 0)
+    return -1;
+  recording_initialized_ = true;
+  return 0;
+}
+
+bool WaveAudioDevice::RecordingIsInitialized() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return recording_initialized_;
+}
+
+int32_t WaveAudioDevice::StartRecording() {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (!recording_initialized_)
+    return -1;
+  if (recording_)
+    return 0;
+  start_recording_ = true;
+  return 0;
+}
+
+int32_t WaveAudioDevice::StopRecording() {
+  std::lock_guard<std::mutex> lock(lock_);
+  start_recording_ = false;
+  if (!recording_initialized_)
+    return 0;
+  if (in_handle_ <= 0)
+    return -1;
+  recording_initialized_ = false;
+  recording_ = false;
+  recording_delay_ms_ = 0;
+  nyx_os::WaveAudioSystem* system = nyx_os::CurrentWaveAudioSystem();
+  system->Reset(in_handle_);
+  system->Close(in_handle_);
+  in_handle_ = -1;
+  return 0;
+}
+
+bool WaveAudioDevice::Recording() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return recording_;
+}
+
+int32_t WaveAudioDevice::SetAGC(bool enable) {
+  std::lock_guard<std::mutex> lock(lock_);
+  agc_ = enable;
+  return 0;
+}
+
+bool WaveAudioDevice::AGC() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return agc_;
+}
+
+int32_t WaveAudioDevice::StereoRecordingIsAvailable(bool& available) {
+  available = true;
+  return 0;
+}
+
+int32_t WaveAudioDevice::SetStereoRecording(bool enable) {
+  std::lock_guard<std::mutex> lock(lock_);
+  recording_channels_ = enable ? 2 : 1;
+  return 0;
+}
+
+int32_t WaveAudioDevice::StereoRecording(bool& enabled) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  enabled = recording_channels_ == 2;
+  return 0;
+}
+
+int32_t WaveAudioDevice::RecordingDelay(uint16_t& delay_ms) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  delay_ms = static_cast<uint16_t>(recording_delay_ms_);
+  return 0;
+}
+
+bool WaveAudioDevice::RecordingWarning() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return recording_warning_;
+}
+
+bool WaveAudioDevice::RecordingError() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return recording_error_;
+}
+
+void WaveAudioDevice::ClearRecordingWarning() {
+  std::lock_guard<std::mutex> lock(lock_);
+  recording_warning_ = false;
+}
+
+void WaveAudioDevice::ClearRecordingError() {
+  std::lock_guard<std::mutex> lock(lock_);
+  recording_error_ = false;
+}
+
+int32_t WaveAudioDevice::CurrentRecordingDeviceName(
+    char name[kAdmMaxDeviceNameSize],
+    char guid[kAdmMaxGuidSize]) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (!name || !guid)
+    return -1;
+  memset(name, 0, kAdmMaxDeviceNameSize);
+  memset(guid, 0, kAdmMaxGuidSize);
+  nyx_os::WaveAudioSystem* system = nyx_os::CurrentWaveAudioSystem();
+  // With no input open, the selected device is opened just for the query.
+  const bool opened_here = in_handle_ <= 0;
+  const int handle = opened_here ? OpenSelected(false, recording_channels_)
+                                 : in_handle_;
+  if (handle <= 0)
+    return -1;
+  nyx_os::WaveDeviceInfo info;
+  const bool known = system->GetDeviceOfHandle(handle, &info);
+  if (opened_here)
+    system->Close(handle);
+  if (!known)
+    return -1;
+  CopyName(info.name, name, kAdmMaxDeviceNameSize);
+  CopyName(info.endpoint_id.empty() ? info.name : info.endpoint_id, guid,
+           kAdmMaxGuidSize);
+  return 0;
+}
+
+bool WaveAudioDevice::PrepareRecording() {
+  if (in_handle_ <= 0)
+    return false;
+  nyx_os::WaveAudioSystem* system = nyx_os::CurrentWaveAudioSystem();
+  uint32_t position = 0;
+  system->Position(in_handle_, &position);
+  recording_delay_.Start(position);
+  for (int i = 0; i < kInputHeaders; ++i)
+    system->AddInputHeader(in_handle_, kBlockFrames);
+  system->StartInput(in_handle_);
+  partial_waits_ = 0;
+  return true;
+}
+
+int WaveAudioDevice::RecordingPass(std::unique_lock<std::mutex>* lock) {
+  nyx_os::WaveAudioSystem* system = nyx_os::CurrentWaveAudioSystem();
+  size_t recorded = 0;
+  bool done = false;
+  if (!system->PeekInputHeader(in_handle_, &recorded, &done) || recorded == 0)
+    return 0;
+  if (!done) {
+    // The device is still filling it; the next passes look again.
+    ++partial_waits_;
+    return 0;
+  }
+  partial_waits_ = 0;
+  int16_t block[kBlockFrames * 2];
+  if (!system->ReadInputHeader(in_handle_, 0, block, kBlockFrames))
+    return 0;
+  recording_delay_.AddRead(kBlockFrames);
+  uint32_t position = 0;
+  system->Position(in_handle_, &position);
+  recording_delay_ms_ = recording_delay_.Measure(position);
+  // The header goes back to the device before the engine runs, so that
+  // input never waits for the engine.
+  if (!system->RequeueInputHeader(in_handle_))
+    recording_error_ = true;
+  AudioDeviceBuffer* buffer = audio_buffer_;
+  if (buffer) {
+    buffer->SetRecordedBuffer(block, kBlockFrames);
+    buffer->SetDelayData(steering_.playout_delay_ms(), recording_delay_ms_,
+                         0);
+    lock->unlock();
+    buffer->DeliverRecordedData();
+    lock->lock();
+    if (!recording_initialized_)
+      return -1;  // the input was closed meanwhile
+  }
+  return kBlockFrames;
+}
+
+void WaveAudioDevice::ProcessRecording(std::unique_lock<std::mutex>* lock,
+                                       int64_t now_ms) {
+  if (start_recording_ && PrepareRecording()) {
+    start_recording_ = false;
+    recording_ = true;
+    last_recording_pass_ms_ = now_ms;
+    recording_health_.Restart(now_ms);
+  }
+  if (!recording_) {
+    recording_health_.Restart(now_ms);
+    return;
+  }
+  if (now_ms - last_recording_pass_ms_ <= 4)
+    return;
+  uint32_t frames = 0;
+  int n;
+  while (recording_ && (n = RecordingPass(lock)) > 0)
+    frames += static_cast<uint32_t>(n);
+  last_recording_pass_ms_ = now_ms;
+  recording_health_.Recorded(frames, now_ms);
+  if (recording_health_.TakeWarning())
+    recording_warning_ = true;
+  if (recording_health_.TakeError())
+    recording_error_ = true;
 }
 
 }  // namespace webrtc

@@ -12,6 +12,8 @@
 
 #include "webrtc/modules/audio_device/null_audio_device.h"
 #include "webrtc/modules/audio_device/win/wave_playout_steering.h"
+#include "webrtc/modules/audio_device/win/wave_recording_delay.h"
+#include "webrtc/modules/audio_device/win/wave_recording_health.h"
 
 namespace webrtc {
 
@@ -38,7 +40,27 @@ class WaveAudioDevice : public NullAudioDevice {
                               char guid[kAdmMaxGuidSize]) override;
   int32_t SetPlayoutDevice(WindowsDeviceType device) override;
   int32_t SetPlayoutDevice(uint16_t index) override;
+  int32_t SetRecordingDevice(WindowsDeviceType device) override;
+  int32_t SetRecordingDevice(uint16_t index) override;
   int32_t PlayoutIsAvailable(bool& available) override;
+  int32_t RecordingIsAvailable(bool& available) override;
+  int32_t InitRecording() override;
+  bool RecordingIsInitialized() const override;
+  int32_t StartRecording() override;
+  int32_t StopRecording() override;
+  bool Recording() const override;
+  int32_t SetAGC(bool enable) override;
+  bool AGC() const override;
+  int32_t StereoRecordingIsAvailable(bool& available) override;
+  int32_t SetStereoRecording(bool enable) override;
+  int32_t StereoRecording(bool& enabled) const override;
+  int32_t RecordingDelay(uint16_t& delay_ms) const override;
+  bool RecordingWarning() const override;
+  bool RecordingError() const override;
+  void ClearRecordingWarning() override;
+  void ClearRecordingError() override;
+  int32_t CurrentRecordingDeviceName(char name[kAdmMaxDeviceNameSize],
+                                     char guid[kAdmMaxGuidSize]) override;
   int32_t InitPlayout() override;
   bool PlayoutIsInitialized() const override;
   int32_t StartPlayout() override;
@@ -66,8 +88,14 @@ class WaveAudioDevice : public NullAudioDevice {
 
  private:
   int32_t DeviceName(bool output, uint16_t index, char* name, char* guid);
+  // Opens the selected device of that direction; the handle or -1.
+  int OpenSelected(bool output, int channels) const;
   // Under the lock.
   bool PreparePlayout();
+  bool PrepareRecording();
+  // Takes one filled input header; its frame count, 0 when none is ready.
+  int RecordingPass(std::unique_lock<std::mutex>* lock);
+  void ProcessRecording(std::unique_lock<std::mutex>* lock, int64_t now_ms);
   void PlayoutPass(std::unique_lock<std::mutex>* lock);
   bool WriteBlock(const int16_t* samples);
 
@@ -87,6 +115,24 @@ class WaveAudioDevice : public NullAudioDevice {
   bool playing_ = false;
   bool start_playout_ = false;
   int64_t last_playout_pass_ms_ = 0;
+
+  bool in_by_index_ = false;
+  int in_type_ = -2;
+  uint16_t in_index_ = 0;
+  bool in_selected_ = false;
+  int in_handle_ = -1;
+  int recording_channels_ = 1;
+  bool recording_initialized_ = false;
+  bool recording_ = false;
+  bool start_recording_ = false;
+  bool agc_ = false;
+  int64_t last_recording_pass_ms_ = 0;
+  int partial_waits_ = 0;
+  int recording_delay_ms_ = 0;
+  WaveRecordingDelay recording_delay_;
+  WaveRecordingHealth recording_health_;
+  bool recording_warning_ = false;
+  bool recording_error_ = false;
 
   bool fixed_buffer_ = false;
   uint16_t fixed_delay_ms_ = 80;

@@ -2,6 +2,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx_os/virtual_wave_audio.h"
+#include "webrtc/modules/audio_device/audio_device_buffer.h"
 
 namespace webrtc {
 namespace {
@@ -107,6 +108,91 @@ TEST_F(WaveAudioDeviceTest, WaveOutVolumeCarriesLeftLowAndRightHigh) {
   ASSERT_EQ(0, device_.WaveOutVolume(left, right));
   EXPECT_EQ(0x1234, left);
   EXPECT_EQ(0xABCD, right);
+}
+
+}  // namespace
+}  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+// Counts what the device hands to the engine.
+class CountingBuffer : public AudioDeviceBuffer {
+ public:
+  int32_t SetRecordedBuffer(const void* audio_buffer,
+                            uint32_t n_samples) override {
+    const int16_t* s = static_cast<const int16_t*>(audio_buffer);
+    first_values.push_back(s[0]);
+    frames += n_samples;
+    return 0;
+  }
+  void SetDelayData(int, int rec_delay_ms, int) override {
+    last_recording_delay_ms = rec_delay_ms;
+  }
+  int32_t DeliverRecordedData() override {
+    ++delivered;
+    return 0;
+  }
+  std::vector<int16_t> first_values;
+  uint32_t frames = 0;
+  int delivered = 0;
+  int last_recording_delay_ms = -1;
+};
+
+class WaveAudioDeviceRecordingTest : public WaveAudioDeviceTest {
+ protected:
+  void StartRecording() {
+    device_.AttachAudioBuffer(&buffer_);
+    ASSERT_EQ(0, device_.Init());
+    ASSERT_EQ(0, device_.SetRecordingDevice(
+                     AudioDeviceModule::kDefaultCommunicationDevice));
+    ASSERT_EQ(0, device_.InitRecording());
+    ASSERT_EQ(0, device_.StartRecording());
+    device_.Process(now_ms_);
+    ASSERT_TRUE(device_.Recording());
+  }
+  CountingBuffer buffer_;
+};
+
+TEST_F(WaveAudioDeviceRecordingTest, DeliversEveryBlockInOrderOnlyWhenFull) {
+  StartRecording();
+  system_.Advance(5);  // half a header: nothing delivered yet
+  now_ms_ += 5;
+  device_.Process(now_ms_);
+  EXPECT_EQ(0, buffer_.delivered);
+  Run(1000);
+  // 1005 ms recorded: 100 full blocks, the 101st still filling.
+  EXPECT_EQ(100, buffer_.delivered);
+  EXPECT_EQ(48000u, buffer_.frames);
+  ASSERT_EQ(100u, buffer_.first_values.size());
+  // The virtual input carries the frame number: block k starts at 480 k.
+  for (int k = 0; k < 100; ++k)
+    EXPECT_EQ((480 * k) & 0x7FFF, buffer_.first_values[k]) << k;
+  EXPECT_GE(buffer_.last_recording_delay_ms, 0);
+  EXPECT_LE(buffer_.last_recording_delay_ms, 20);
+  EXPECT_FALSE(device_.RecordingError());
+  // Headers go back to the device: it keeps all of them queued.
+  EXPECT_EQ(200, system_.QueuedHeaders(system_.OpenHandle(false)));
+}
+
+TEST_F(WaveAudioDeviceRecordingTest, StalledInputRaisesTheRecordingError) {
+  StartRecording();
+  system_.SetStalled(true);
+  Run(9000);
+  EXPECT_TRUE(device_.RecordingError());
+  ASSERT_EQ(0, device_.StopRecording());
+  EXPECT_FALSE(device_.Recording());
+  EXPECT_EQ(-1, system_.OpenHandle(false));
+}
+
+TEST_F(WaveAudioDeviceRecordingTest, CurrentRecordingDeviceNameOpensForQuery) {
+  char name[kAdmMaxDeviceNameSize];
+  char guid[kAdmMaxGuidSize];
+  ASSERT_EQ(0, device_.SetRecordingDevice(AudioDeviceModule::kDefaultDevice));
+  ASSERT_EQ(0, device_.CurrentRecordingDeviceName(name, guid));
+  EXPECT_STREQ("Microphone", name);
+  EXPECT_STREQ("{in-0}", guid);
+  EXPECT_EQ(-1, system_.OpenHandle(false));  // closed after the query
 }
 
 }  // namespace
