@@ -7,6 +7,9 @@
 #include "nyx_os/wave_audio.h"
 #include "webrtc/modules/audio_device/audio_device_buffer.h"
 #include "webrtc/modules/audio_device/win/wave_out_volume.h"
+#include "webrtc/base/timeutils.h"
+#include "webrtc/system_wrappers/include/event_wrapper.h"
+#include "webrtc/system_wrappers/include/thread_wrapper.h"
 
 namespace webrtc {
 
@@ -24,7 +27,16 @@ void CopyName(const std::string& text, char* out, size_t size) {
 
 }  // namespace
 
-WaveAudioDevice::WaveAudioDevice(int32_t id) : id_(id) {}
+// The audio thread wakes every 2 ms; start requests wait up to 10 s for it.
+constexpr uint32_t kTimerPeriodMs = 2;
+constexpr uint32_t kStartWaitMs = 10000;
+
+WaveAudioDevice::WaveAudioDevice(int32_t id, bool own_thread)
+    : id_(id),
+      own_thread_(own_thread),
+      timer_(EventTimerWrapper::Create()),
+      playout_started_(EventWrapper::Create()),
+      recording_started_(EventWrapper::Create()) {}
 
 WaveAudioDevice::~WaveAudioDevice() {
   Terminate();
@@ -37,20 +49,86 @@ int32_t WaveAudioDevice::ActiveAudioLayer(AudioLayer& audio_layer) const {
 
 int32_t WaveAudioDevice::Init() {
   std::lock_guard<std::mutex> lock(lock_);
-  if (!initialized_) {
-    playout_warning_ = playout_error_ = false;
-    recording_warning_ = recording_error_ = false;
-    initialized_ = true;
+  if (initialized_)
+    return 0;
+  playout_warning_ = playout_error_ = false;
+  recording_warning_ = recording_error_ = false;
+  if (own_thread_) {
+    last_tick_ms_ = rtc::Time();
+    clock_ms_ = 0;
+    thread_.reset(ThreadWrapper::CreateThread(
+        &WaveAudioDevice::ThreadFunc, this, "webrtc_audio_module_thread"));
+    if (!thread_->Start()) {
+      thread_.reset();
+      return -1;
+    }
+    thread_->SetPriority(kRealtimePriority);
+    timer_->StartTimer(true, kTimerPeriodMs);
   }
+  initialized_ = true;
   return 0;
 }
 
 int32_t WaveAudioDevice::Terminate() {
   StopPlayout();
   StopRecording();
-  std::lock_guard<std::mutex> lock(lock_);
-  initialized_ = false;
+  std::unique_ptr<ThreadWrapper> thread;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    thread = std::move(thread_);
+    initialized_ = false;
+  }
+  // Stopped outside the lock: the thread's pass takes it.
+  if (thread) {
+    thread->Stop();
+    timer_->StopTimer();
+  }
   return 0;
+}
+
+bool WaveAudioDevice::ThreadFunc(void* context) {
+  return static_cast<WaveAudioDevice*>(context)->ThreadPass();
+}
+
+bool WaveAudioDevice::ThreadPass() {
+  switch (timer_->Wait(1000)) {
+    case kEventSignaled:
+      break;
+    case kEventError:
+      timer_->StartTimer(true, kTimerPeriodMs);
+      return true;
+    default:
+      return true;
+  }
+  const uint32_t tick = rtc::Time();
+  clock_ms_ += static_cast<uint32_t>(tick - last_tick_ms_);
+  last_tick_ms_ = tick;
+  Process(clock_ms_);
+  return true;
+}
+
+int32_t WaveAudioDevice::WaitForStart(bool* request,
+                                      EventWrapper* started,
+                                      bool output) {
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    *request = true;
+  }
+  if (!own_thread_)
+    return 0;  // the caller's Process() picks it up
+  if (started->Wait(kStartWaitMs) != kEventSignaled) {
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      *request = false;
+    }
+    if (output)
+      StopPlayout();
+    else
+      StopRecording();
+    return -1;
+  }
+  std::lock_guard<std::mutex> lock(lock_);
+  return (output ? playing_ : recording_) ? 0 : -1;
 }
 
 bool WaveAudioDevice::Initialized() const {
@@ -166,14 +244,14 @@ bool WaveAudioDevice::PlayoutIsInitialized() const {
 }
 
 int32_t WaveAudioDevice::StartPlayout() {
-  std::lock_guard<std::mutex> lock(lock_);
-  if (!playout_initialized_)
-    return -1;
-  if (playing_)
-    return 0;
-  // The audio pass picks the request up and starts writing.
-  start_playout_ = true;
-  return 0;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!playout_initialized_)
+      return -1;
+    if (playing_)
+      return 0;
+  }
+  return WaitForStart(&start_playout_, playout_started_.get(), true);
 }
 
 int32_t WaveAudioDevice::StopPlayout() {
@@ -351,6 +429,7 @@ void WaveAudioDevice::Process(int64_t now_ms) {
     start_playout_ = false;
     playing_ = true;
     last_playout_pass_ms_ = now_ms;
+    playout_started_->Set();
   }
   ProcessRecording(&lock, now_ms);
   if (!playing_)
@@ -444,13 +523,14 @@ bool WaveAudioDevice::RecordingIsInitialized() const {
 }
 
 int32_t WaveAudioDevice::StartRecording() {
-  std::lock_guard<std::mutex> lock(lock_);
-  if (!recording_initialized_)
-    return -1;
-  if (recording_)
-    return 0;
-  start_recording_ = true;
-  return 0;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!recording_initialized_)
+      return -1;
+    if (recording_)
+      return 0;
+  }
+  return WaitForStart(&start_recording_, recording_started_.get(), false);
 }
 
 int32_t WaveAudioDevice::StopRecording() {
@@ -614,6 +694,7 @@ void WaveAudioDevice::ProcessRecording(std::unique_lock<std::mutex>* lock,
     recording_ = true;
     last_recording_pass_ms_ = now_ms;
     recording_health_.Restart(now_ms);
+    recording_started_->Set();
   }
   if (!recording_) {
     recording_health_.Restart(now_ms);

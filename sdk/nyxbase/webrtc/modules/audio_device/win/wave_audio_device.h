@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <mutex>
 
 #include "webrtc/modules/audio_device/null_audio_device.h"
@@ -18,12 +19,17 @@
 namespace webrtc {
 
 class AudioDeviceBuffer;
+class EventTimerWrapper;
+class EventWrapper;
+class ThreadWrapper;
 
 class WaveAudioDevice : public NullAudioDevice {
  public:
   static constexpr int kBlockFrames = 480;
 
-  explicit WaveAudioDevice(int32_t id);
+  // With |own_thread| false no audio thread runs: the caller drives
+  // Process() and the start calls do not wait for it.
+  explicit WaveAudioDevice(int32_t id, bool own_thread = true);
   ~WaveAudioDevice() override;
 
   int32_t ActiveAudioLayer(AudioLayer& audio_layer) const override;
@@ -87,6 +93,10 @@ class WaveAudioDevice : public NullAudioDevice {
   void Process(int64_t now_ms);
 
  private:
+  static bool ThreadFunc(void* context);
+  bool ThreadPass();
+  // Raises |request| and waits for the audio thread to act on it.
+  int32_t WaitForStart(bool* request, EventWrapper* started, bool output);
   int32_t DeviceName(bool output, uint16_t index, char* name, char* guid);
   // Opens the selected device of that direction; the handle or -1.
   int OpenSelected(bool output, int channels) const;
@@ -100,6 +110,14 @@ class WaveAudioDevice : public NullAudioDevice {
   bool WriteBlock(const int16_t* samples);
 
   const int32_t id_;
+  const bool own_thread_;
+  std::unique_ptr<EventTimerWrapper> timer_;
+  std::unique_ptr<EventWrapper> playout_started_;
+  std::unique_ptr<EventWrapper> recording_started_;
+  std::unique_ptr<ThreadWrapper> thread_;
+  // The thread's millisecond clock, widened so that it never wraps.
+  uint32_t last_tick_ms_ = 0;
+  int64_t clock_ms_ = 0;
   mutable std::mutex lock_;
   AudioDeviceBuffer* audio_buffer_ = nullptr;
   bool initialized_ = false;

@@ -36,7 +36,7 @@ class WaveAudioDeviceTest : public ::testing::Test {
 
   nyx_os::VirtualWaveAudioSystem system_;
   nyx_os::WaveAudioSystem* previous_ = nullptr;
-  WaveAudioDevice device_{7};
+  WaveAudioDevice device_{7, false};
   int64_t now_ms_ = 0;
 };
 
