@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/virtual_wave_audio.h"
 #include "webrtc/modules/audio_device/testing/audio_device_observer_spy.h"
 #include "webrtc/modules/audio_device/testing/recording_audio_device_generic.h"
 #include "webrtc/modules/utility/testing/manual_process_stepper.h"
@@ -354,6 +355,39 @@ TEST(AudioDeviceModuleCreateTest, LayersChooseTheirDevice) {
   }
   EXPECT_EQ(nullptr, AudioDeviceModuleImpl::Create(
                          0, static_cast<AudioDeviceModule::AudioLayer>(8)));
+}
+
+TEST(AudioDeviceModuleCreateTest, WaveLayerPlaysAndRecordsOnItsAudioThread) {
+  nyx_os::VirtualWaveAudioSystem system;
+  system.AddDevice(true, {"Speakers", "{out-0}"});
+  system.AddDevice(false, {"Microphone", "{in-0}"});
+  nyx_os::WaveAudioSystem* previous = nyx_os::SetWaveAudioSystem(&system);
+  AudioDeviceModule* adm =
+      AudioDeviceModuleImpl::Create(5, AudioDeviceModule::kWindowsWaveAudio);
+  ASSERT_TRUE(adm);
+  adm->AddRef();
+  AudioDeviceModule::AudioLayer layer;
+  ASSERT_EQ(0, adm->ActiveAudioLayer(&layer));
+  EXPECT_EQ(AudioDeviceModule::kWindowsWaveAudio, layer);
+  ASSERT_EQ(0, adm->Init());
+  EXPECT_EQ(1, adm->PlayoutDevices());
+  ASSERT_EQ(0, adm->SetPlayoutDevice(AudioDeviceModule::kDefaultDevice));
+  ASSERT_EQ(0, adm->SetRecordingDevice(AudioDeviceModule::kDefaultDevice));
+  ASSERT_EQ(0, adm->InitPlayout());
+  ASSERT_EQ(0, adm->InitRecording());
+  // The start calls return once the audio thread has picked them up.
+  ASSERT_EQ(0, adm->StartPlayout());
+  EXPECT_TRUE(adm->Playing());
+  EXPECT_GE(system.QueuedHeaders(system.OpenHandle(true)), 3);
+  ASSERT_EQ(0, adm->StartRecording());
+  EXPECT_TRUE(adm->Recording());
+  EXPECT_EQ(200, system.QueuedHeaders(system.OpenHandle(false)));
+  EXPECT_EQ(0, adm->StopRecording());
+  EXPECT_EQ(0, adm->StopPlayout());
+  EXPECT_EQ(-1, system.OpenHandle(true));
+  EXPECT_EQ(0, adm->Terminate());
+  adm->Release();
+  nyx_os::SetWaveAudioSystem(previous);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "webrtc/modules/audio_device/audio_device_platform.h"
 
 #include "webrtc/modules/audio_device/win/core_audio_device.h"
+#include "webrtc/modules/audio_device/win/wave_audio_device.h"
 
 namespace webrtc {
 
@@ -12,10 +13,8 @@ AudioDeviceGeneric* CreateCoreAudioDevice(int32_t id) {
   return new CoreAudioDevice(id);
 }
 
-AudioDeviceGeneric* CreateWaveAudioDevice(int32_t /*id*/) {
-  // The wave device is not built yet: Core Audio serves every layer that
-  // can use it.
-  return nullptr;
+AudioDeviceGeneric* CreateWaveAudioDevice(int32_t id) {
+  return new WaveAudioDevice(id);
 }
 
 }  // namespace webrtc
