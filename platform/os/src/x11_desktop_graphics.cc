@@ -23,53 +23,14 @@
 #include <vector>
 
 #include "nyx_os/desktop_graphics.h"
+#include "x11_error_trap.h"
 
 namespace nyx_os {
 
 namespace {
 
-// Protocol errors on our connection are expected (a window closes between
-// two requests) and must not reach Xlib's default handler, which ends the
-// process. Ours answers for the connection this thread works on and hands
-// everything else to the handler it replaced.
-thread_local Display* t_trap_display = nullptr;
-thread_local int t_trap_error = 0;
 thread_local int t_last_error = 0;
-XErrorHandler g_previous_handler = nullptr;
-
-int OnXError(Display* display, XErrorEvent* event) {
-  if (display == t_trap_display) {
-    if (t_trap_error == 0)
-      t_trap_error = event->error_code;
-    return 0;
-  }
-  return g_previous_handler ? g_previous_handler(display, event) : 0;
-}
-
-class ErrorTrap {
- public:
-  explicit ErrorTrap(Display* display)
-      : display_(display), outer_(t_trap_display), outer_error_(t_trap_error) {
-    t_trap_display = display;
-    t_trap_error = 0;
-  }
-  ~ErrorTrap() {
-    t_trap_display = outer_;
-    t_trap_error = outer_error_;
-  }
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-  bool Sync() {
-    XSync(display_, False);
-    return t_trap_error == 0;
-  }
-  int error() const { return t_trap_error; }
-
- private:
-  Display* const display_;
-  Display* const outer_;
-  const int outer_error_;
-};
+using ErrorTrap = XErrorTrap;
 
 // Largest side the protocol allows; sizes beyond are never trusted.
 constexpr int32_t kMaxSide = 32767;
@@ -436,9 +397,7 @@ class X11DesktopGraphics : public DesktopGraphics {
   Display* Connect() {
     if (display_)
       return display_;
-    static std::once_flag once;
-    std::call_once(once,
-                   [] { g_previous_handler = XSetErrorHandler(&OnXError); });
+    InstallXErrorHandler();
     display_ = XOpenDisplay(has_name_ ? name_.c_str() : nullptr);
     if (!display_) {
       t_last_error = ECONNREFUSED;

@@ -12,39 +12,18 @@
 
 #include "nyx_os/window_presenter.h"
 #include "stretch.h"
+#include "x11_error_trap.h"
 
 namespace nyx_os {
 
 namespace {
 
-thread_local Display* t_trap_display = nullptr;
-thread_local int t_trap_error = 0;
-XErrorHandler g_previous_handler = nullptr;
-
-int OnXError(Display* display, XErrorEvent* event) {
-  if (display == t_trap_display) {
-    if (t_trap_error == 0)
-      t_trap_error = event->error_code;
-    return 0;
-  }
-  return g_previous_handler ? g_previous_handler(display, event) : 0;
-}
-
 // Traps the errors of |display| on this thread while it lives.
-class ErrorTrap {
+class ErrorTrap : public XErrorTrap {
  public:
-  explicit ErrorTrap(Display* display) {
-    static std::once_flag once;
-    std::call_once(once, [] { g_previous_handler = XSetErrorHandler(&OnXError); });
-    t_trap_display = display;
-    t_trap_error = 0;
-  }
-  ~ErrorTrap() { t_trap_display = nullptr; }
+  explicit ErrorTrap(Display* display) : XErrorTrap(display) {}
   // Whether an error came, after the server answered everything sent.
-  bool Failed(Display* display) {
-    XSync(display, False);
-    return t_trap_error != 0;
-  }
+  bool Failed(Display*) { return !Sync(); }
 };
 
 class X11WindowPresenter : public WindowPresenter {

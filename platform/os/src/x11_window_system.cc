@@ -17,19 +17,11 @@
 
 #include "nyx_os/window_system.h"
 #include "text.h"
+#include "x11_error_trap.h"
 
 namespace nyx_os {
 
 namespace {
-
-// X protocol errors on our connection are expected (a window closes between
-// two questions) and must not reach Xlib's default handler, which ends the
-// process. The handler is process-wide, so ours answers only for the
-// connection the current thread is working on and passes everything else to
-// the handler it replaced.
-thread_local Display* t_trap_display = nullptr;
-thread_local int t_trap_error = 0;
-XErrorHandler g_previous_error_handler = nullptr;
 
 // Losing the display is no reason to end the process either. Xlib's default
 // for that, too, ends it; ours lets Xlib go on to the connection's exit
@@ -42,16 +34,6 @@ XIOErrorHandler g_previous_io_error_handler = nullptr;
 std::recursive_mutex g_connections_mutex;
 std::set<Display*> g_connections;
 
-int OnXError(Display* display, XErrorEvent* event) {
-  if (display == t_trap_display) {
-    if (t_trap_error == 0)
-      t_trap_error = event->error_code;
-    return 0;
-  }
-  return g_previous_error_handler ? g_previous_error_handler(display, event)
-                                  : 0;
-}
-
 int OnXIOError(Display* display) {
   {
     std::lock_guard<std::recursive_mutex> lock(g_connections_mutex);
@@ -62,9 +44,9 @@ int OnXIOError(Display* display) {
 }
 
 void InstallErrorHandlers() {
+  InstallXErrorHandler();
   static std::once_flag once;
   std::call_once(once, [] {
-    g_previous_error_handler = XSetErrorHandler(&OnXError);
     g_previous_io_error_handler = XSetIOErrorHandler(&OnXIOError);
   });
 }
@@ -84,35 +66,7 @@ void CloseConnection(Display* display) {
   g_connections.erase(display);
 }
 
-// Collects the errors of |display| on this thread while alive.
-class ErrorTrap {
- public:
-  explicit ErrorTrap(Display* display)
-      : display_(display),
-        outer_display_(t_trap_display),
-        outer_error_(t_trap_error) {
-    t_trap_display = display;
-    t_trap_error = 0;
-  }
-  ~ErrorTrap() {
-    t_trap_display = outer_display_;
-    t_trap_error = outer_error_;
-  }
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-  // Waits until the server has answered every request sent so far; true
-  // when none of them failed.
-  bool Sync() {
-    XSync(display_, False);
-    return t_trap_error == 0;
-  }
-
- private:
-  Display* const display_;
-  Display* const outer_display_;
-  const int outer_error_;
-};
+using ErrorTrap = XErrorTrap;
 
 // Resource ids of the X protocol have 29 bits; anything else names nothing.
 constexpr WindowId kMaxXid = 0x1FFFFFFF;
