@@ -2,6 +2,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx_os/virtual_wave_audio.h"
+#include "nyx_os/virtual_wave_mixer.h"
 #include "webrtc/modules/audio_device/audio_device_buffer.h"
 
 namespace webrtc {
@@ -193,6 +194,217 @@ TEST_F(WaveAudioDeviceRecordingTest, CurrentRecordingDeviceNameOpensForQuery) {
   EXPECT_STREQ("Microphone", name);
   EXPECT_STREQ("{in-0}", guid);
   EXPECT_EQ(-1, system_.OpenHandle(false));  // closed after the query
+}
+
+}  // namespace
+}  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+using nyx_os::MixerComponent;
+using nyx_os::MixerControl;
+using nyx_os::MixerControlType;
+using MixerLineSpec = nyx_os::VirtualWaveMixerSystem::Line;
+using MixerSpec = nyx_os::VirtualWaveMixerSystem::Mixer;
+using DestinationSpec = nyx_os::VirtualWaveMixerSystem::Destination;
+
+MixerControl MakeControl(uint32_t id, MixerControlType type,
+                         uint32_t min = 0, uint32_t max = 1,
+                         uint32_t steps = 0) {
+  MixerControl c;
+  c.id = id;
+  c.type = type;
+  c.minimum = min;
+  c.maximum = max;
+  c.steps = steps;
+  return c;
+}
+
+MixerLineSpec MakeMixerLine(uint32_t id, MixerComponent component,
+                            std::vector<MixerControl> controls,
+                            uint32_t connections) {
+  MixerLineSpec l;
+  l.line.id = id;
+  l.line.component = component;
+  l.line.connections = connections;
+  l.line.controls = static_cast<uint32_t>(controls.size());
+  l.controls = std::move(controls);
+  return l;
+}
+
+// Speakers with volume (id base+0, 0..65535 in 32 steps) and mute (base+1);
+// a wave input whose microphone source has volume (base+10, 10..200 in 16
+// steps), mute (base+11) and, with |boost|, loudness (base+12).
+MixerSpec SoundCardMixer(uint32_t base, bool boost) {
+  MixerSpec m;
+  DestinationSpec speakers;
+  speakers.line = MakeMixerLine(
+      base + 100, MixerComponent::kSpeakers,
+      {MakeControl(base, MixerControlType::kVolume, 0, 65535, 32),
+       MakeControl(base + 1, MixerControlType::kMute)},
+      1);
+  m.destinations.push_back(speakers);
+  DestinationSpec wave_in;
+  wave_in.line = MakeMixerLine(base + 101, MixerComponent::kWaveIn, {}, 1);
+  std::vector<MixerControl> mic = {
+      MakeControl(base + 10, MixerControlType::kVolume, 10, 200, 16),
+      MakeControl(base + 11, MixerControlType::kMute)};
+  if (boost)
+    mic.push_back(MakeControl(base + 12, MixerControlType::kLoudness));
+  wave_in.sources.push_back(
+      MakeMixerLine(base + 102, MixerComponent::kMicrophone, mic, 0));
+  m.destinations.push_back(wave_in);
+  return m;
+}
+
+class WaveAudioDeviceMixerTest : public WaveAudioDeviceTest {
+ protected:
+  void SetUp() override {
+    WaveAudioDeviceTest::SetUp();
+    // Mixer 0 serves the first devices and the wave mapper; mixer 1, without
+    // a boost control, the headset.
+    mixers_.AddMixer(SoundCardMixer(0, true));
+    mixers_.AddMixer(SoundCardMixer(1000, false));
+    mixers_.MapWaveDevice(true, 1, 1);
+    previous_mixers_ = nyx_os::SetWaveMixerSystem(&mixers_);
+  }
+  void TearDown() override {
+    WaveAudioDeviceTest::TearDown();
+    nyx_os::SetWaveMixerSystem(previous_mixers_);
+  }
+
+  nyx_os::VirtualWaveMixerSystem mixers_;
+  nyx_os::WaveMixerSystem* previous_mixers_ = nullptr;
+};
+
+TEST_F(WaveAudioDeviceMixerTest, SpeakerControlsGoThroughTheOpenMixerLine) {
+  ASSERT_EQ(0, device_.Init());
+  uint32_t volume = 0;
+  uint16_t steps = 0;
+  bool mute = false;
+  // Nothing works before the speaker line is open.
+  EXPECT_FALSE(device_.SpeakerIsInitialized());
+  EXPECT_EQ(-1, device_.SetSpeakerVolume(100));
+  EXPECT_EQ(-1, device_.MaxSpeakerVolume(volume));
+  EXPECT_EQ(-1, device_.SpeakerMute(mute));
+
+  // An availability query opens the line and closes it again.
+  bool available = false;
+  ASSERT_EQ(0, device_.SpeakerVolumeIsAvailable(available));
+  EXPECT_TRUE(available);
+  ASSERT_EQ(0, device_.SpeakerMuteIsAvailable(available));
+  EXPECT_TRUE(available);
+  EXPECT_FALSE(device_.SpeakerIsInitialized());
+  EXPECT_FALSE(mixers_.IsOpen(0));
+
+  ASSERT_EQ(0, device_.InitSpeaker());
+  EXPECT_TRUE(device_.SpeakerIsInitialized());
+  ASSERT_EQ(0, device_.SetSpeakerVolume(40000));
+  EXPECT_EQ(40000u, mixers_.Value(0, 0));
+  mixers_.SetValue(0, 0, 1234);
+  ASSERT_EQ(0, device_.SpeakerVolume(volume));
+  EXPECT_EQ(1234u, volume);
+  ASSERT_EQ(0, device_.MaxSpeakerVolume(volume));
+  EXPECT_EQ(65535u, volume);
+  ASSERT_EQ(0, device_.MinSpeakerVolume(volume));
+  EXPECT_EQ(0u, volume);
+  ASSERT_EQ(0, device_.SpeakerVolumeStepSize(steps));
+  EXPECT_EQ(32, steps);
+  ASSERT_EQ(0, device_.SetSpeakerMute(true));
+  EXPECT_EQ(1u, mixers_.Value(0, 1));
+  ASSERT_EQ(0, device_.SpeakerMute(mute));
+  EXPECT_TRUE(mute);
+
+  // The headset (wave-out 1) belongs to the second mixer.
+  ASSERT_EQ(0, device_.SetPlayoutDevice(uint16_t{1}));
+  ASSERT_EQ(0, device_.InitSpeaker());
+  ASSERT_EQ(0, device_.SetSpeakerVolume(777));
+  EXPECT_EQ(777u, mixers_.Value(1, 1000));
+  EXPECT_EQ(1234u, mixers_.Value(0, 0));
+
+  // Playout opens the speaker line itself, and a playing device keeps it.
+  ASSERT_EQ(0, device_.InitPlayout());
+  EXPECT_TRUE(device_.SpeakerIsInitialized());
+  ASSERT_EQ(0, device_.StartPlayout());
+  device_.Process(0);
+  ASSERT_TRUE(device_.Playing());
+  EXPECT_EQ(-1, device_.InitSpeaker());
+  ASSERT_EQ(0, device_.Terminate());
+  EXPECT_FALSE(mixers_.IsOpen(1));
+}
+
+TEST_F(WaveAudioDeviceMixerTest, MicrophoneRangeIsReadWhenItsLineOpens) {
+  ASSERT_EQ(0, device_.Init());
+  uint32_t volume = 0;
+  uint16_t steps = 0;
+  EXPECT_EQ(-1, device_.MaxMicrophoneVolume(volume));
+  EXPECT_EQ(-1, device_.SetMicrophoneVolume(50));
+  bool available = false;
+  ASSERT_EQ(0, device_.MicrophoneBoostIsAvailable(available));
+  EXPECT_TRUE(available);
+  ASSERT_EQ(0, device_.MicrophoneVolumeIsAvailable(available));
+  EXPECT_TRUE(available);
+  EXPECT_FALSE(device_.MicrophoneIsInitialized());
+
+  ASSERT_EQ(0, device_.SetRecordingDevice(AudioDeviceModule::kDefaultDevice));
+  ASSERT_EQ(0, device_.InitRecording());
+  EXPECT_TRUE(device_.MicrophoneIsInitialized());
+  ASSERT_EQ(0, device_.MaxMicrophoneVolume(volume));
+  EXPECT_EQ(200u, volume);
+  ASSERT_EQ(0, device_.MinMicrophoneVolume(volume));
+  EXPECT_EQ(10u, volume);
+  ASSERT_EQ(0, device_.MicrophoneVolumeStepSize(steps));
+  EXPECT_EQ(16, steps);
+  ASSERT_EQ(0, device_.SetMicrophoneVolume(150));
+  EXPECT_EQ(150u, mixers_.Value(0, 10));
+  ASSERT_EQ(0, device_.MicrophoneVolume(volume));
+  EXPECT_EQ(150u, volume);
+  ASSERT_EQ(0, device_.SetMicrophoneMute(true));
+  EXPECT_EQ(1u, mixers_.Value(0, 11));
+  ASSERT_EQ(0, device_.SetMicrophoneBoost(true));
+  EXPECT_EQ(1u, mixers_.Value(0, 12));
+  bool enabled = false;
+  ASSERT_EQ(0, device_.MicrophoneBoost(enabled));
+  EXPECT_TRUE(enabled);
+}
+
+TEST_F(WaveAudioDeviceMixerTest, AMixerWithoutTheControlAnswersUnavailable) {
+  // Wave-in 1 belongs to the mixer without a boost control.
+  system_.AddDevice(false, {"Headset microphone", ""});
+  mixers_.MapWaveDevice(false, 1, 1);
+  ASSERT_EQ(0, device_.Init());
+  ASSERT_EQ(0, device_.SetRecordingDevice(uint16_t{1}));
+  bool available = true;
+  ASSERT_EQ(0, device_.MicrophoneBoostIsAvailable(available));
+  EXPECT_FALSE(available);
+  ASSERT_EQ(0, device_.InitMicrophone());
+  EXPECT_EQ(-1, device_.SetMicrophoneBoost(true));
+  ASSERT_EQ(0, device_.SetMicrophoneVolume(99));
+  EXPECT_EQ(99u, mixers_.Value(1, 1010));
+
+  // Without any mixer line, every query answers unavailable and the
+  // controls fail.
+  nyx_os::VirtualWaveMixerSystem empty;
+  nyx_os::SetWaveMixerSystem(&empty);
+  WaveAudioDevice bare(8, false);
+  ASSERT_EQ(0, bare.Init());
+  EXPECT_EQ(-1, bare.InitSpeaker());
+  EXPECT_EQ(-1, bare.InitMicrophone());
+  for (auto query : {&WaveAudioDevice::SpeakerVolumeIsAvailable,
+                     &WaveAudioDevice::SpeakerMuteIsAvailable,
+                     &WaveAudioDevice::MicrophoneVolumeIsAvailable,
+                     &WaveAudioDevice::MicrophoneMuteIsAvailable,
+                     &WaveAudioDevice::MicrophoneBoostIsAvailable}) {
+    available = true;
+    EXPECT_EQ(0, (bare.*query)(available));
+    EXPECT_FALSE(available);
+  }
+  uint32_t volume = 5;
+  EXPECT_EQ(-1, bare.SpeakerVolume(volume));
+  EXPECT_EQ(-1, bare.MicrophoneVolume(volume));
+  EXPECT_EQ(5u, volume);
+  nyx_os::SetWaveMixerSystem(&mixers_);
 }
 
 }  // namespace
