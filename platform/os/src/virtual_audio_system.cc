@@ -431,4 +431,14 @@ void VirtualAudioSystem::SetEndpointListener(EndpointListener listener) {
   listener_ = std::move(listener);
 }
 
+void VirtualAudioSystem::SetUsable(bool usable) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  usable_ = usable;
+}
+
+bool VirtualAudioSystem::IsUsable() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return usable_;
+}
+
 }  // namespace nyx_os

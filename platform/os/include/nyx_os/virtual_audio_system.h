@@ -69,6 +69,9 @@ class NYX_OS_API VirtualAudioSystem : public AudioSystem {
   // What was played to render endpoint |id|, interleaved.
   std::vector<int16_t> Rendered(const std::string& id);
 
+  // An unusable system makes the device layer choose wave audio.
+  void SetUsable(bool usable);
+
   // Moves time by |ms| and wakes the waiters.
   void Advance(int ms);
   int64_t NowMs();
@@ -108,6 +111,7 @@ class NYX_OS_API VirtualAudioSystem : public AudioSystem {
                AudioDirection direction,
                bool mute) override;
   void SetEndpointListener(EndpointListener listener) override;
+  bool IsUsable() override;
 
  private:
   friend class VirtualAudioStream;
@@ -122,6 +126,7 @@ class NYX_OS_API VirtualAudioSystem : public AudioSystem {
   std::map<std::pair<int, int>, std::string> defaults_;
   std::set<VirtualAudioStream*> streams_;
   EndpointListener listener_;
+  bool usable_ = true;
 };
 
 }  // namespace nyx_os
