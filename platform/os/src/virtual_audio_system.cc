@@ -43,7 +43,12 @@ class VirtualAudioStream : public AudioStream {
   }
 
   bool Start() override {
-    std::lock_guard<std::mutex> lock(system_->mutex_);
+    std::unique_lock<std::mutex> lock(system_->mutex_);
+    system_->changed_.wait(lock, [this] {
+      const VirtualAudioSystem::Endpoint* e =
+          system_->Find(id_, EndpointDirection());
+      return !e || !e->start_held;
+    });
     if (!Alive())
       return false;
     started_ = true;

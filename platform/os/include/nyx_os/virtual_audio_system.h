@@ -43,6 +43,8 @@ class NYX_OS_API VirtualAudioSystem : public AudioSystem {
     int drift_ppm = 0;
     bool stalled = false;
     bool failing = false;
+    // Start() of its streams blocks while set (a driver that hangs).
+    bool start_held = false;
     bool has_volume = true;
     float volume = 1.0f;
     bool mute = false;
