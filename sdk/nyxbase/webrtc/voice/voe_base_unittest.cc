@@ -378,3 +378,42 @@ TEST_F(VoEBaseTest, CapturedDataForNoChannelsDoesNothing) {
 
 }  // namespace
 }  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+// The engine's own processor: clipped capture at full microphone level
+// reaches the observer as a saturation warning on the next monitor tick,
+// and the device is asked to turn the microphone down.
+TEST(VoEBaseProcessingTest, SaturatedCaptureWarnsTheObserverAndLowersTheLevel) {
+  VoiceEngine* engine = VoiceEngine::Create();
+  VoEBase* base = VoEBase::GetInterface(engine);
+  testing::ScriptedDeviceModule* adm = new testing::ScriptedDeviceModule();
+  adm->AddRef();
+  ASSERT_EQ(0, base->Init(adm));
+  RecordingObserver observer;
+  ASSERT_EQ(0, base->RegisterVoiceEngineObserver(observer));
+  int16_t samples[160];
+  for (int i = 0; i < 160; ++i)
+    samples[i] = (i / 8) % 2 ? 32767 : -32768;
+  uint32_t lowest = 255;
+  for (int n = 0; n < 200; ++n) {
+    uint32_t new_level = 0;
+    base->audio_transport()->OnRecordedData(samples, 160, 2, 1, 16000, 0, 0, 255, false,
+                                            new_level);
+    if (new_level != 0)
+      lowest = std::min(lowest, new_level);
+  }
+  EXPECT_LT(lowest, 255u);
+  static_cast<VoiceEngineImpl*>(engine)->transmit_mixer()->OnMonitorTick();
+  EXPECT_NE(observer.calls.end(),
+            std::find(observer.calls.begin(), observer.calls.end(),
+                      std::make_pair(-1, voe::TransmitMixer::kSaturationWarning)));
+  base->DeRegisterVoiceEngineObserver();
+  base->Release();
+  VoiceEngine::Delete(engine);
+  adm->Release();
+}
+
+}  // namespace
+}  // namespace webrtc
