@@ -12,7 +12,7 @@
 #include "webrtc/modules/utility/testing/memory_streams.h"
 #include "webrtc/voice/include/voe_base.h"
 #include "webrtc/voice/include/voe_errors.h"
-#include "webrtc/voice/testing/scripted_device_module.h"
+#include "webrtc/voice/testing/engine_device_module.h"
 #include "webrtc/voice/transmit_mixer.h"
 #include "webrtc/voice/voice_engine_impl.h"
 
@@ -20,7 +20,7 @@ namespace webrtc {
 namespace {
 
 using testing::MemoryOutStream;
-using testing::ScriptedDeviceModule;
+using testing::EngineDeviceModule;
 
 // Counts its deletions and lets the test pick what each live setting and
 // the analog gain control answer.
@@ -68,7 +68,7 @@ class VoEBaseTest : public ::testing::Test {
   VoEBaseTest()
       : engine_(VoiceEngine::Create()),
         base_(VoEBase::GetInterface(engine_)),
-        adm_(new ScriptedDeviceModule()) {
+        adm_(new EngineDeviceModule()) {
     adm_->AddRef();
   }
   ~VoEBaseTest() override {
@@ -88,7 +88,7 @@ class VoEBaseTest : public ::testing::Test {
 
   VoiceEngine* engine_;
   VoEBase* base_;
-  ScriptedDeviceModule* adm_;
+  EngineDeviceModule* adm_;
   std::atomic<int> deletions_{0};
   CountingProcessor* processor_ = nullptr;
 };
@@ -142,7 +142,7 @@ TEST_F(VoEBaseTest, DeviceStepsThatFailRecordTheirCodeAndGoOn) {
     SCOPED_TRACE(c.step);
     VoiceEngine* engine = VoiceEngine::Create();
     VoEBase* base = VoEBase::GetInterface(engine);
-    ScriptedDeviceModule* adm = new ScriptedDeviceModule();
+    EngineDeviceModule* adm = new EngineDeviceModule();
     adm->AddRef();
     adm->Fail(c.step);
     EXPECT_EQ(c.result, base->Init(adm));
@@ -388,7 +388,7 @@ namespace {
 TEST(VoEBaseProcessingTest, SaturatedCaptureWarnsTheObserverAndLowersTheLevel) {
   VoiceEngine* engine = VoiceEngine::Create();
   VoEBase* base = VoEBase::GetInterface(engine);
-  testing::ScriptedDeviceModule* adm = new testing::ScriptedDeviceModule();
+  testing::EngineDeviceModule* adm = new testing::EngineDeviceModule();
   adm->AddRef();
   ASSERT_EQ(0, base->Init(adm));
   RecordingObserver observer;

@@ -17,7 +17,7 @@
 #include "nyx_apm/audio_processor.h"
 #include "webrtc/voice/channel_manager.h"
 #include "webrtc/voice/include/voe_base.h"
-#include "webrtc/voice/testing/scripted_device_module.h"
+#include "webrtc/voice/testing/engine_device_module.h"
 #include "webrtc/voice/voice_engine_impl.h"
 
 namespace webrtc {
@@ -69,7 +69,7 @@ class EngineFixture {
   EngineFixture()
       : engine_(VoiceEngine::Create()),
         base_(VoEBase::GetInterface(engine_)),
-        adm_(new ScriptedDeviceModule()) {
+        adm_(new EngineDeviceModule()) {
     adm_->AddRef();
     base_->Init(adm_, new PassThroughProcessor());
   }
@@ -83,7 +83,7 @@ class EngineFixture {
 
   VoiceEngineImpl* impl() { return static_cast<VoiceEngineImpl*>(engine_); }
   VoEBase* base() { return base_; }
-  ScriptedDeviceModule* adm() { return adm_; }
+  EngineDeviceModule* adm() { return adm_; }
   voe::Channel* channel(int id) {
     owners_.push_back(impl()->channel_manager().GetChannel(id));
     return owners_.back().channel();
@@ -135,7 +135,7 @@ class EngineFixture {
  private:
   VoiceEngine* engine_;
   VoEBase* base_;
-  ScriptedDeviceModule* adm_;
+  EngineDeviceModule* adm_;
   std::vector<voe::ChannelOwner> owners_;
   uint32_t capture_index_ = 0;
 };
