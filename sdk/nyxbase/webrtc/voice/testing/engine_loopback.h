@@ -138,24 +138,35 @@ class EngineLoopback {
     uint32_t pushed = 0;
   };
 
+  // Hands RTP to the channel as the application's network thread would:
+  // looked up by id for every packet, so a channel deleted meanwhile is
+  // simply gone.
   class RtpSink : public ModuleLoopback::RtpSink {
    public:
-    explicit RtpSink(voe::Channel* channel) : channel_(channel) {}
+    RtpSink(VoiceEngineImpl* engine, int channel) : engine_(engine), channel_(channel) {}
     void OnRtpPacket(const uint8_t* packet, size_t length) override {
-      channel_->ReceivedRTPPacket(packet, length);
+      voe::ChannelOwner owner = engine_->channel_manager().GetChannel(channel_);
+      if (owner.channel())
+        owner.channel()->ReceivedRTPPacket(packet, length);
     }
 
    private:
-    voe::Channel* const channel_;
+    VoiceEngineImpl* const engine_;
+    const int channel_;
   };
 
+  // With |own_process_threads| each engine runs its periodic work on its
+  // own thread and RTCP is not carried (the link holds no module that may
+  // go away); otherwise Tick() steps one process thread by hand.
   EngineLoopback(const ModuleLoopback::LinkConfig& a_to_b,
                  const ModuleLoopback::LinkConfig& b_to_a,
-                 const std::string& pcap_path = "")
+                 const std::string& pcap_path = "",
+                 bool own_process_threads = false)
       : stepper_(&clocks_), loop_(clocks_.clock(), a_to_b, b_to_a, pcap_path) {
     voe::ChannelConfig config;
     config.clock = clocks_.clock();
-    config.process_thread = &stepper_;
+    if (!own_process_threads)
+      config.process_thread = &stepper_;
     for (int i = 0; i < 2; ++i) {
       Endpoint& e = ep_[i];
       e.engine = VoiceEngine::Create(config);
@@ -179,9 +190,9 @@ class EngineLoopback {
       e.ch->RegisterExternalTransport(*loop_.transport(i == 0 ? ModuleLoopback::kA
                                                             : ModuleLoopback::kB));
       e.ch->SetLocalSSRC(i == 0 ? 0x1234567u : 0x7654321u);
-      sinks_[i].reset(new RtpSink(e.ch));
-      loop_.Attach(i == 0 ? ModuleLoopback::kA : ModuleLoopback::kB, e.ch->rtp_rtcp(),
-                   sinks_[i].get());
+      sinks_[i].reset(new RtpSink(Impl(i), e.channel));
+      loop_.Attach(i == 0 ? ModuleLoopback::kA : ModuleLoopback::kB,
+                   own_process_threads ? nullptr : e.ch->rtp_rtcp(), sinks_[i].get());
     }
   }
 
@@ -196,6 +207,14 @@ class EngineLoopback {
   }
 
   bool ok() const { return ok_; }
+  // Drops the fixture's hold on the channels, so the engines' own
+  // operations decide when they go.
+  void ReleaseChannels() {
+    for (Endpoint& e : ep_) {
+      e.owner = voe::ChannelOwner(nullptr);
+      e.ch = nullptr;
+    }
+  }
   Endpoint& a() { return ep_[0]; }
   Endpoint& b() { return ep_[1]; }
   Endpoint& ep(int i) { return ep_[i]; }
