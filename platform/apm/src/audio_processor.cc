@@ -108,6 +108,26 @@ class AudioProcessorImpl : public AudioProcessor {
   int GainControlMode() const override { return settings_.gain_control_mode; }
   bool GainControlEnabled() const override { return settings_.gain_control; }
   void SetStreamAnalogLevel(int level) override { analog_level_ = level; }
+  int EnableVoiceDetection(bool enable) override {
+    return Result(apm_->voice_detection()->Enable(enable));
+  }
+  int SetVoiceDetectionLikelihood(int likelihood) override {
+    static const webrtc::VoiceDetection::Likelihood kLikelihoods[4] = {
+        webrtc::VoiceDetection::kVeryLowLikelihood, webrtc::VoiceDetection::kLowLikelihood,
+        webrtc::VoiceDetection::kModerateLikelihood, webrtc::VoiceDetection::kHighLikelihood};
+    if (likelihood < 0 || likelihood > 3)
+      return -1;
+    return Result(apm_->voice_detection()->set_likelihood(kLikelihoods[likelihood]));
+  }
+  int LastVoiceActivity() const override {
+    if (!capture_processed_ || !apm_->voice_detection()->is_enabled())
+      return 2;
+    return apm_->voice_detection()->stream_has_voice() ? 0 : 1;
+  }
+  bool StreamSaturated() const override {
+    return capture_processed_ && apm_->gain_control()->is_enabled() &&
+           apm_->gain_control()->stream_is_saturated();
+  }
   int StreamAnalogLevel() const override {
     return AnalogAgcRunning() ? analog_level_ : -1;
   }
@@ -128,6 +148,7 @@ class AudioProcessorImpl : public AudioProcessor {
     const int r = apm_->ProcessStream(capture_.data(), config, config, capture_.data());
     if (r != 0)
       return r < 0 ? r : -r;
+    capture_processed_ = true;
     if (AnalogAgcRunning())
       analog_level_ = apm_->gain_control()->stream_analog_level();
     capture_.Store(samples, frames, channels);
@@ -153,6 +174,8 @@ class AudioProcessorImpl : public AudioProcessor {
   webrtc::AudioProcessing* const apm_;
   Settings settings_;
   int analog_level_ = 0;
+  // The library's answers describe the last processed block; none yet.
+  bool capture_processed_ = false;
   PlanarBuffer capture_;
   PlanarBuffer render_;
 };
@@ -178,6 +201,8 @@ std::unique_ptr<AudioProcessor> AudioProcessor::Create(const Settings& settings)
          apm->gain_control()->set_compression_gain_db(settings.compression_gain_db) == 0 &&
          apm->gain_control()->enable_limiter(settings.limiter) == 0;
   }
+  if (ok && settings.voice_detection)
+    ok = apm->voice_detection()->Enable(true) == 0;
   if (ok && settings.noise_suppression) {
     int level = settings.noise_suppression_level;
     level = level < 0 ? 0 : level > 3 ? 3 : level;

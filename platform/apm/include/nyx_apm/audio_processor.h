@@ -35,6 +35,8 @@ struct Settings {
   // without it.
   bool experimental_agc = true;
   bool high_pass_filter = false;
+  // Voice activity of each capture block (LastVoiceActivity).
+  bool voice_detection = false;
 };
 
 class NYX_APM_API AudioProcessor {
@@ -78,6 +80,10 @@ class NYX_APM_API AudioProcessor {
   // -1 when analog gain control is not running.
   virtual void SetStreamAnalogLevel(int /* level */) {}
   virtual int StreamAnalogLevel() const { return -1; }
+  // Voice detection; |likelihood| 0 very low … 3 high (how readily a block
+  // counts as voice).
+  virtual int EnableVoiceDetection(bool /* enable */) { return 0; }
+  virtual int SetVoiceDetectionLikelihood(int /* likelihood */) { return 0; }
 };
 
 }  // namespace nyx_apm

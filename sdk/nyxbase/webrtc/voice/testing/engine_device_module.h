@@ -15,9 +15,9 @@ namespace testing {
 // A device module whose engine-facing steps can be made to fail one by one
 // by name, that keeps real playing and recording state and a chosen
 // microphone maximum, and lists the steps the engine called in order.
-class ScriptedDeviceModule : public AudioDeviceModuleImpl {
+class EngineDeviceModule : public AudioDeviceModuleImpl {
  public:
-  ScriptedDeviceModule() : AudioDeviceModuleImpl(7, kPlatformDefaultAudio) {
+  EngineDeviceModule() : AudioDeviceModuleImpl(7, kPlatformDefaultAudio) {
     CheckPlatform();
     set_device(new RecordingAudioDeviceGeneric());
     AttachAudioBuffer();
