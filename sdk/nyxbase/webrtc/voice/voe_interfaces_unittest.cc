@@ -5,6 +5,9 @@
 // first two checks the operation makes; argument checks and device answers
 // have their own tables beside the interfaces' other tests.
 
+#include <math.h>
+#include <stdio.h>
+
 #include <functional>
 #include <vector>
 
@@ -411,6 +414,123 @@ TEST(VoEInterfacesTest, ExistingChannelGivesTheOperationsOwnAnswer) {
     EXPECT_EQ(row.result, row.call(i, channel));
     EXPECT_EQ(row.error, f.LastError());
   }
+}
+
+// Arguments the interface itself checks, in the order it checks them: an
+// argument refused before the channel is looked up gives its own code even
+// for a channel that does not exist (7), and one refused after gives 8002
+// there. |existing| is the answer on a channel that exists.
+struct ArgumentRow {
+  const char* name;
+  int unknown_channel_error;
+  int existing_result;
+  int existing_error;
+  std::function<int(Interfaces&, int channel)> call;
+};
+
+CodecInst Codec(const char* name, int frequency, int packet_size, int channels, int rate) {
+  CodecInst codec = {0, "", frequency, packet_size, channels, rate};
+  snprintf(codec.plname, sizeof(codec.plname), "%s", name);
+  return codec;
+}
+
+TEST(VoEInterfacesTest, ArgumentChecksAndTheirOrder) {
+  const ArgumentRow rows[] = {
+      // Extension ids 1..14 when enabling; anything when disabling.
+      {"audio level id 0", VE_INVALID_ARGUMENT, -1, VE_INVALID_ARGUMENT,
+       [](Interfaces& i, int c) { return i.rtp->SetSendAudioLevelIndicationStatus(c, true, 0); }},
+      {"audio level id 15", VE_INVALID_ARGUMENT, -1, VE_INVALID_ARGUMENT,
+       [](Interfaces& i, int c) { return i.rtp->SetSendAudioLevelIndicationStatus(c, true, 15); }},
+      {"audio level id 15 off", VE_CHANNEL_NOT_FOUND, 0, 0,
+       [](Interfaces& i, int c) { return i.rtp->SetSendAudioLevelIndicationStatus(c, false, 15); }},
+      {"receive audio level id 14", VE_CHANNEL_NOT_FOUND, 0, 0,
+       [](Interfaces& i, int c) {
+         return i.rtp->SetReceiveAudioLevelIndicationStatus(c, true, 14);
+       }},
+      {"receive audio level id 15", VE_INVALID_ARGUMENT, -1, VE_INVALID_ARGUMENT,
+       [](Interfaces& i, int c) {
+         return i.rtp->SetReceiveAudioLevelIndicationStatus(c, true, 15);
+       }},
+      {"send abs time id 0", VE_INVALID_ARGUMENT, -1, VE_INVALID_ARGUMENT,
+       [](Interfaces& i, int c) { return i.rtp->SetSendAbsoluteSenderTimeStatus(c, true, 0); }},
+      {"receive abs time id 15", VE_INVALID_ARGUMENT, -1, VE_INVALID_ARGUMENT,
+       [](Interfaces& i, int c) { return i.rtp->SetReceiveAbsoluteSenderTimeStatus(c, true, 15); }},
+      {"receive abs time id 1", VE_CHANNEL_NOT_FOUND, 0, 0,
+       [](Interfaces& i, int c) { return i.rtp->SetReceiveAbsoluteSenderTimeStatus(c, true, 1); }},
+      // Comfort noise: type first, then frequency, both before the channel.
+      {"CN type 95", VE_INVALID_PAYLOAD_TYPE, -1, VE_INVALID_PAYLOAD_TYPE,
+       [](Interfaces& i, int c) { return i.codec->SetSendCNPayloadType(c, 95, 16000); }},
+      {"CN type 128 at 8 kHz", VE_INVALID_PAYLOAD_TYPE, -1, VE_INVALID_PAYLOAD_TYPE,
+       [](Interfaces& i, int c) { return i.codec->SetSendCNPayloadType(c, 128, 8000); }},
+      {"CN 8 kHz", VE_INVALID_PAYLOAD_FREQUENCY, -1, VE_INVALID_PAYLOAD_FREQUENCY,
+       [](Interfaces& i, int c) { return i.codec->SetSendCNPayloadType(c, 100, 8000); }},
+      {"CN 127 at 32 kHz", VE_CHANNEL_NOT_FOUND, 0, 0,
+       [](Interfaces& i, int c) { return i.codec->SetSendCNPayloadType(c, 127, 32000); }},
+      // Send codec: kinds that ride beside a codec and channel counts come
+      // before the channel; the coding module's validity after it.
+      {"l16 960", VE_INVALID_ARGUMENT, -1, VE_INVALID_ARGUMENT,
+       [](Interfaces& i, int c) { return i.codec->SetSendCodec(c, Codec("l16", 32000, 960, 1, 512000)); }},
+      {"L16 320", VE_CHANNEL_NOT_FOUND, 0, 0,
+       [](Interfaces& i, int c) { return i.codec->SetSendCodec(c, Codec("L16", 32000, 320, 1, 512000)); }},
+      {"cn", VE_INVALID_ARGUMENT, -1, VE_INVALID_ARGUMENT,
+       [](Interfaces& i, int c) { return i.codec->SetSendCodec(c, Codec("cn", 8000, 240, 1, 0)); }},
+      {"telephone-event", VE_INVALID_ARGUMENT, -1, VE_INVALID_ARGUMENT,
+       [](Interfaces& i, int c) {
+         return i.codec->SetSendCodec(c, Codec("Telephone-Event", 8000, 0, 1, 0));
+       }},
+      {"red", VE_INVALID_ARGUMENT, -1, VE_INVALID_ARGUMENT,
+       [](Interfaces& i, int c) { return i.codec->SetSendCodec(c, Codec("red", 8000, 0, 1, 0)); }},
+      {"3 channels", VE_INVALID_ARGUMENT, -1, VE_INVALID_ARGUMENT,
+       [](Interfaces& i, int c) { return i.codec->SetSendCodec(c, Codec("PCMU", 8000, 160, 3, 64000)); }},
+      {"PCMU at 16 kHz", VE_CHANNEL_NOT_FOUND, -1, VE_INVALID_ARGUMENT,
+       [](Interfaces& i, int c) { return i.codec->SetSendCodec(c, Codec("PCMU", 16000, 160, 1, 64000)); }},
+      {"opus stereo", VE_CHANNEL_NOT_FOUND, 0, 0,
+       [](Interfaces& i, int c) { return i.codec->SetSendCodec(c, Codec("opus", 48000, 960, 2, 64000)); }},
+      // Output scaling 0..10, before the channel; NaN is no number in range.
+      {"scaling -0.1", VE_INVALID_ARGUMENT, -1, VE_INVALID_ARGUMENT,
+       [](Interfaces& i, int c) { return i.volume->SetChannelOutputVolumeScaling(c, -0.1f); }},
+      {"scaling 10.5", VE_INVALID_ARGUMENT, -1, VE_INVALID_ARGUMENT,
+       [](Interfaces& i, int c) { return i.volume->SetChannelOutputVolumeScaling(c, 10.5f); }},
+      {"scaling NaN", VE_INVALID_ARGUMENT, -1, VE_INVALID_ARGUMENT,
+       [](Interfaces& i, int c) { return i.volume->SetChannelOutputVolumeScaling(c, NAN); }},
+      {"scaling 10", VE_CHANNEL_NOT_FOUND, 0, 0,
+       [](Interfaces& i, int c) { return i.volume->SetChannelOutputVolumeScaling(c, 10.0f); }},
+      // Pan 0..1 per side (the scripted device plays stereo).
+      {"pan 1.5", VE_INVALID_ARGUMENT, -1, VE_INVALID_ARGUMENT,
+       [](Interfaces& i, int c) { return i.volume->SetOutputVolumePan(c, 1.5f, 0.0f); }},
+      {"pan -0.5", VE_INVALID_ARGUMENT, -1, VE_INVALID_ARGUMENT,
+       [](Interfaces& i, int c) { return i.volume->SetOutputVolumePan(c, 0.0f, -0.5f); }},
+      // Events are checked on a channel that exists: it must send first.
+      {"event 16 in band", VE_CHANNEL_NOT_FOUND, -1, VE_SENDING_NOT_ACTIVE,
+       [](Interfaces& i, int c) { return i.dtmf->SendTelephoneEvent(c, 16, false, 160, 10); }},
+      // Processing types beyond the five: refused without a code.
+      {"processing type 5", 0, -1, 0,
+       [](Interfaces& i, int c) {
+         return i.media->RegisterExternalMediaProcessing(c, static_cast<ProcessingTypes>(5),
+                                                         processor);
+       }},
+  };
+  for (const ArgumentRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    VoiceEngineFixture f;
+    ASSERT_EQ(0, f.Init());
+    Interfaces i(f.engine());
+    EXPECT_EQ(-1, row.call(i, 7));
+    EXPECT_EQ(row.unknown_channel_error, f.LastError());
+    const int channel = f.NewChannel();
+    ASSERT_GE(channel, 0);
+    EXPECT_EQ(row.existing_result, row.call(i, channel));
+    EXPECT_EQ(row.existing_error, f.LastError());
+  }
+}
+
+// The send codec is converted before the engine state is even checked, and
+// the engine state comes before the argument checks.
+TEST(VoEInterfacesTest, SendCodecNeedsTheEngineBeforeItsArguments) {
+  VoiceEngineFixture f;
+  Interfaces i(f.engine());
+  EXPECT_EQ(-1, i.codec->SetSendCodec(0, Codec("L16", 32000, 960, 3, 512000)));
+  EXPECT_EQ(VE_NOT_INITIALIZED, f.LastError());
 }
 
 }  // namespace
