@@ -153,6 +153,10 @@ class AlsaAudioStream : public AudioStream {
     std::lock_guard<std::mutex> lock(mutex_);
     if (direction_ != AudioDirection::kCapture)
       return -1;
+    // Never more than the device holds: plugins that copy through the
+    // ring (the file plugin's input file) cannot serve a longer read.
+    if (max_frames > static_cast<int>(buffer_frames_))
+      max_frames = static_cast<int>(buffer_frames_);
     snd_pcm_sframes_t n = snd_pcm_readi(pcm_, data, max_frames);
     if (n == -EPIPE || n == -ESTRPIPE) {
       if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0)
