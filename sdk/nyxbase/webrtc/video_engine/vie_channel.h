@@ -25,6 +25,7 @@
 #include "webrtc/modules/rtp_rtcp/include/rtp_statistics_defines.h"
 #include "webrtc/modules/video_coding/main/interface/video_coding_defines.h"
 #include "webrtc/video_engine/report_block_loss_stats.h"
+#include "webrtc/video_engine/simulcast_payload_router.h"
 #include "webrtc/video_engine/vie_receiver.h"
 
 namespace webrtc {
@@ -38,7 +39,6 @@ class PacedPacketRouter;
 class PacedSender;
 class ProcessThread;
 class RemoteBitrateEstimator;
-class SimulcastPayloadRouter;
 class ThreadWrapper;
 class VideoCodingModule;
 class VideoDecoder;
