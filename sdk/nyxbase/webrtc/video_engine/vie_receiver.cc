@@ -57,6 +57,7 @@ ViEReceiver::ViEReceiver(int32_t channel_id, VideoCodingModule* module_vcm,
       ntp_estimator_(new RemoteNtpTimeEstimator(clock_)),
       receiving_(false),
       restored_packet_in_use_(false),
+      processing_fec_(false),
       last_packet_log_ms_(-1) {
   memset(restored_packet_, 0, sizeof(restored_packet_));
 }
@@ -272,12 +273,22 @@ bool ViEReceiver::ParseAndHandleEncapsulatingHeader(const uint8_t* packet,
       // ask for it again.
       NotifyReceiverOfFecPacket(header);
     }
+    // What the FEC receiver hands back is media. A rebuilt or unwrapped
+    // packet that claims to be RED again would send it round once more, as
+    // deep as the sender likes: it is dropped.
+    if (processing_fec_) {
+      VIE_LOG(LS_WARNING) << "RED packet inside a RED packet, dropping packet.";
+      return false;
+    }
     if (fec_receiver_->AddReceivedRedPacket(header, packet, packet_length,
                                             static_cast<uint8_t>(ulpfec_pt)) !=
         0) {
       return false;
     }
-    return fec_receiver_->ProcessReceivedFec() == 0;
+    processing_fec_ = true;
+    const bool ret = fec_receiver_->ProcessReceivedFec() == 0;
+    processing_fec_ = false;
+    return ret;
   }
   if (rtp_payload_registry_->IsRtx(header)) {
     if (header_length + header.paddingLength == packet_length) {

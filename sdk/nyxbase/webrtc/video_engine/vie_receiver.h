@@ -111,6 +111,8 @@ class ViEReceiver : public RtpPayloadSink {
   bool receiving_;
   uint8_t restored_packet_[kRestoredPacketSize];
   bool restored_packet_in_use_;
+  // Set while the FEC receiver hands packets back (network thread only).
+  bool processing_fec_;
   int64_t last_packet_log_ms_;
 
   RTC_DISALLOW_COPY_AND_ASSIGN(ViEReceiver);

@@ -268,6 +268,20 @@ TEST_F(ViEReceiverTest, UlpfecIsCountedAndReportedAsEmptyMediaPacket) {
   EXPECT_TRUE(receiver_.IsFecEnabled());
 }
 
+TEST_F(ViEReceiverTest, RedInsideRedIsDroppedNotUnwrappedAgain) {
+  ASSERT_EQ(0, Receive(Vp8Packet(1)));
+  // The block claims the RED payload type itself: unwrapped, it is a RED
+  // packet again, one byte shorter each round.
+  std::vector<uint8_t> p =
+      RtpPacketBuilder().PayloadType(kRedPt).Ssrc(kSsrc).Seq(2).Build();
+  for (int i = 0; i < 40; ++i)
+    p.push_back(kRedPt);
+  test::TraceCapture trace;
+  EXPECT_EQ(-1, Receive(p));
+  EXPECT_EQ(1, trace.Count("RED packet inside a RED packet, dropping packet."));
+  EXPECT_EQ(1u, vcm_.payloads().size());
+}
+
 TEST_F(ViEReceiverTest, WithRtxNoMediaPacketCountsAsRetransmitted) {
   struct Case {
     bool rtx;
