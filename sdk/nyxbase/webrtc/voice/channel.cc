@@ -169,6 +169,24 @@ Channel::~Channel() {
 }
 
 int32_t Channel::SetEngineInformation(Statistics& statistics,
+                                      OutputMixer& output_mixer,
+                                      TransmitMixer& transmit_mixer,
+                                      ProcessThread& process_thread,
+                                      AudioDeviceModule& audio_device_module,
+                                      VoiceEngineObserver* voice_engine_observer,
+                                      rtc::CriticalSection* callback_lock) {
+  engine_statistics_ = &statistics;
+  output_mixer_ = &output_mixer;
+  transmit_mixer_ = &transmit_mixer;
+  process_thread_ = &process_thread;
+  audio_device_module_ = &audio_device_module;
+  engine_callback_lock_ = callback_lock;
+  CriticalSectionScoped cs(callback_crit_.get());
+  voice_engine_observer_ = voice_engine_observer;
+  return 0;
+}
+
+int32_t Channel::SetEngineInformation(Statistics& statistics,
                                       ProcessThread& process_thread) {
   engine_statistics_ = &statistics;
   process_thread_ = &process_thread;

@@ -25,6 +25,7 @@
 #include "nyx_apm/audio_processor.h"
 #include "webrtc/voice/audio_conference_mixer_defines.h"
 #include "webrtc/voice/call_statistics.h"
+#include "webrtc/voice/channel_config.h"
 #include "webrtc/voice/channel_rtcp_observer.h"
 #include "webrtc/voice/channel_state.h"
 #include "webrtc/voice/dtmf_inband.h"
@@ -37,6 +38,7 @@
 
 namespace webrtc {
 
+class AudioDeviceModule;
 class VoiceEngineObserver;
 
 // Takes every decoded playout frame of a channel.
@@ -51,16 +53,8 @@ class AudioFrameOutStream {
 namespace voe {
 
 class ChannelOwner;
-
-// What a channel takes from the engine's configuration.
-struct ChannelConfig {
-  // Jitter buffer capacity in packets (0: the default of 50; at least 20).
-  int neteq_capacity = 0;
-  bool neteq_fast_accelerate = false;
-  // The clock of the receive statistics, the RTP/RTCP module and the coding
-  // module; null: the real-time clock.
-  Clock* clock = nullptr;
-};
+class OutputMixer;
+class TransmitMixer;
 
 // One voice stream: encodes the 10 ms frames it is handed and sends them as
 // RTP through the registered transport, receives RTP and RTCP, decodes
@@ -83,6 +77,17 @@ class Channel : public RtpPayloadSink,
   Channel(int32_t channel_id, uint32_t instance_id, const ChannelConfig& config);
   ~Channel() override;
 
+  // The engine's objects (none owned): the mixers this channel plays into
+  // and takes capture from, the device whose playout delay it accounts for,
+  // the current observer and the lock the engine guards it with.
+  int32_t SetEngineInformation(Statistics& statistics,
+                               OutputMixer& output_mixer,
+                               TransmitMixer& transmit_mixer,
+                               ProcessThread& process_thread,
+                               AudioDeviceModule& audio_device_module,
+                               VoiceEngineObserver* voice_engine_observer,
+                               rtc::CriticalSection* callback_lock);
+  // Statistics and process thread only: a channel outside an engine.
   int32_t SetEngineInformation(Statistics& statistics,
                                ProcessThread& process_thread);
   int32_t Init();
@@ -360,6 +365,10 @@ class Channel : public RtpPayloadSink,
   int64_t last_unwrapped_ts_ = -1;
   Statistics* engine_statistics_ = nullptr;
   ProcessThread* process_thread_ = nullptr;
+  OutputMixer* output_mixer_ = nullptr;
+  TransmitMixer* transmit_mixer_ = nullptr;
+  AudioDeviceModule* audio_device_module_ = nullptr;
+  rtc::CriticalSection* engine_callback_lock_ = nullptr;
   Transport* transport_ = nullptr;
   bool external_transport_ = false;
   int32_t send_frame_type_ = 0;
