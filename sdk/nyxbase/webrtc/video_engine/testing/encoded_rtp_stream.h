@@ -46,10 +46,18 @@ class EncodedRtpStream {
     return codec;
   }
 
+  // One encoded image as the encoder gave it.
+  struct Image {
+    std::vector<uint8_t> data;
+    EncodedFrameType type;
+    uint32_t timestamp;
+  };
+
   // The datagrams, in sending order. |frame_of| (optional) gets the
-  // captured frame number of each.
+  // captured frame number of each, |images| (optional) the encoded images.
   static std::vector<std::vector<uint8_t>> Encode(
-      const Options& options, std::vector<int>* frame_of = nullptr) {
+      const Options& options, std::vector<int>* frame_of = nullptr,
+      std::vector<Image>* images = nullptr) {
     SimulatedClockPair clocks;
     ManualProcessStepper process(&clocks);
     PacedPacketRouter packet_router;
@@ -65,7 +73,7 @@ class EncodedRtpStream {
 
     VideoCodingModule* encoder =
         VideoCodingModule::Create(clocks.clock(), nullptr, nullptr);
-    Sink sink(sender.send_payload_router().get());
+    Sink sink(sender.send_payload_router().get(), images);
     encoder->SetSendCodec(&codec, 1,
                           sender.send_payload_router()->MaxPayloadLength());
     encoder->SetPayloadSink(&sink);
@@ -104,10 +112,16 @@ class EncodedRtpStream {
 
   class Sink : public VCMEncodedPayloadSink {
    public:
-    explicit Sink(SimulcastPayloadRouter* router) : router_(router) {}
+    Sink(SimulcastPayloadRouter* router, std::vector<Image>* images)
+        : router_(router), images_(images) {}
     int32_t SendData(uint8_t payload_type, const EncodedImage& image,
                      const RTPFragmentationHeader& fragmentation,
                      const RtpVideoHeader* header) override {
+      if (images_) {
+        images_->push_back(Image{
+            std::vector<uint8_t>(image._buffer, image._buffer + image._length),
+            image._frameType, image._timeStamp});
+      }
       return router_->RoutePayload(ToPacketFrameType(image._frameType),
                                    payload_type, image._timeStamp,
                                    image.capture_time_ms_, image._buffer,
@@ -122,6 +136,7 @@ class EncodedRtpStream {
 
    private:
     SimulcastPayloadRouter* const router_;
+    std::vector<Image>* const images_;
   };
 };
 
