@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <usrsctp.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,7 @@ namespace {
 std::mutex g_engines_mutex;
 int usrsctp_engines_count = 0;
 bool g_manual_timers = false;
+std::atomic<SctpDataEngine::ForeignOutput> g_foreign_output{nullptr};
 
 std::string ListStreams(const std::set<uint32_t>& streams) {
   std::ostringstream out;
@@ -134,8 +136,10 @@ class SctpCallbacks {
     channels().erase(id);
   }
 
+  // 0, never a registry id, for an address that is no id at all.
   static uint32_t IdFromAddress(void* addr) {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(addr));
+    uintptr_t value = reinterpret_cast<uintptr_t>(addr);
+    return value > UINT32_MAX ? 0 : static_cast<uint32_t>(value);
   }
 
   static int OnSctpOutboundPacket(void* addr,
@@ -150,8 +154,10 @@ class SctpCallbacks {
     VerboseLogPacket(data, length, SCTP_DUMP_OUTBOUND);
     std::lock_guard<std::mutex> lock(mutex());
     auto it = channels().find(IdFromAddress(addr));
-    if (it == channels().end())
-      return 0;
+    if (it == channels().end()) {
+      SctpDataEngine::ForeignOutput foreign = g_foreign_output.load();
+      return foreign ? foreign(addr, data, length) : 0;
+    }
     SctpDataMediaChannel* channel = it->second;
     channel->worker_thread_->Post(
         channel, SctpDataMediaChannel::MSG_SCTPOUTBOUNDPACKET,
@@ -275,6 +281,10 @@ void SctpDataEngine::SetManualTimersForTesting(bool manual) {
 
 void SctpDataEngine::AdvanceTimersForTesting(uint32_t elapsed_ms) {
   usrsctp_handle_timers(elapsed_ms);
+}
+
+void SctpDataEngine::SetForeignOutputForTesting(ForeignOutput output) {
+  g_foreign_output.store(output);
 }
 
 DataMediaChannel* SctpDataEngine::CreateChannel(

@@ -54,6 +54,10 @@ class SctpDataEngine : public DataEngineInterface {
   // its own and its timers move only by AdvanceTimers.
   static void SetManualTimersForTesting(bool manual);
   static void AdvanceTimersForTesting(uint32_t elapsed_ms);
+  // Benchmarks: packets the stack sends for a connection address that no
+  // channel holds (a bare socket of the caller's own) go to |output|.
+  using ForeignOutput = int (*)(void* addr, void* data, size_t length);
+  static void SetForeignOutputForTesting(ForeignOutput output);
 
  private:
   std::vector<DataCodec> codecs_;
