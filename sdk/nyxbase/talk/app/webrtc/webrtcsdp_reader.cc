@@ -72,6 +72,13 @@ bool FieldNumber(const std::string& s, int* value) {
   return static_cast<bool>(is >> *value);
 }
 
+// "a=extmap-allow-mixed" (RFC 8285), which every current browser sends at
+// session level; its name begins with "extmap", but it carries no
+// extension and is ignored like any attribute we do not use.
+bool IsExtmapAllowMixed(const std::string& line) {
+  return HasAttribute(line, "extmap-allow-mixed");
+}
+
 bool ParseFingerprintAttribute(const std::string& line,
                                std::unique_ptr<rtc::SSLFingerprint>* fp,
                                SdpErrorInfo* error) {
@@ -213,6 +220,8 @@ bool ParseSessionDescription(const std::string& message,
       std::string lower = line;
       std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
       session->msid_supported = lower.find("wms") != std::string::npos;
+    } else if (IsExtmapAllowMixed(line)) {
+      // Not an extmap: without this test its name would make it one.
     } else if (HasAttribute(line, "extmap")) {
       cricket::RtpHeaderExtension extmap;
       if (!ParseExtmap(line, &extmap, error))
@@ -555,6 +564,7 @@ bool ParseRtpAttribute(const std::string& line,
     media->set_direction(cricket::MD_INACTIVE);
   } else if (HasAttribute(line, "sendrecv")) {
     media->set_direction(cricket::MD_SENDRECV);
+  } else if (IsExtmapAllowMixed(line)) {
   } else if (HasAttribute(line, "extmap")) {
     cricket::RtpHeaderExtension extmap;
     if (!ParseExtmap(line, &extmap, error))

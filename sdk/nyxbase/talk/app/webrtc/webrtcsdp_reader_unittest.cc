@@ -322,7 +322,7 @@ TEST(SdpReaderTest, BuildsStreamsFromSsrcRecords) {
 TEST(SdpReaderTest, ReadsMediaSectionFields) {
   std::unique_ptr<SdpSessionDescription> jdesc = Read(
       std::string(kSession) + "a=msid-semantic: wMs\r\n" +
-      "a=extmap:4 urn:session\r\n" +
+      "a=extmap-allow-mixed\r\n" + "a=extmap:4 urn:session\r\n" +
       "m=audio 9 RTP/SAVPF 111 \r\n"  // trailing blank
       "a=rtpmap:111 opus/48000/2\r\n"
       "b=AS:64\r\n"
