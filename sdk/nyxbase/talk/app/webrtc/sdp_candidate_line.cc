@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "talk/app/webrtc/sdp_line_builder.h"
 #include "talk/app/webrtc/sdp_line_routines.h"
 #include "talk/app/webrtc/sdp_parse_failure.h"
 #include "webrtc/base/socket.h"
@@ -62,7 +63,7 @@ void BuildCandidateLines(const std::vector<cricket::Candidate>& candidates,
     const char* type = TypeToLine(c.type());
     if (!type)
       continue;
-    std::ostringstream os;
+    SdpLineBuilder os;
     os << "a=candidate:" << c.foundation() << " " << c.component() << " "
        << c.protocol() << " " << c.priority() << " " << AddressText(c.address())
        << " " << c.address().port() << " " << kAttributeCandidateTyp << " "

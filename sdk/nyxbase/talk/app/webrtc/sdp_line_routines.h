@@ -45,6 +45,14 @@ void AppendFmtpLine(const cricket::Codec& codec, std::string* message);
 // One rtcp-fb line per feedback parameter, in order.
 void AppendRtcpFbLines(const cricket::Codec& codec, std::string* message);
 
+// Reads a decimal number from the start of |s| exactly as an input stream
+// extracts one (leading white space, an optional sign, at least one digit;
+// the rest is left; out of range fails; a negative text wraps for the
+// unsigned form), without the cost of a stream. False, with |*value|
+// untouched, when no number is there.
+bool ReadDecimal(const std::string& s, int* value);
+bool ReadDecimal(const std::string& s, uint32_t* value);
+
 // Reads |s| the way an input stream extracts the number (trailing text is
 // left; "12x" gives 12). On failure reports "Invalid value: " s "." for
 // |line| and answers false.

@@ -68,8 +68,7 @@ std::string LineValue(const std::string& line) {
 }
 
 bool FieldNumber(const std::string& s, int* value) {
-  std::istringstream is(s);
-  return static_cast<bool>(is >> *value);
+  return ReadDecimal(s, value);
 }
 
 // "a=extmap-allow-mixed" (RFC 8285), which every current browser sends at
