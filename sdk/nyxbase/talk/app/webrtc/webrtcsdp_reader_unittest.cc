@@ -445,9 +445,11 @@ TEST(SdpReaderTest, ReadsDataSections) {
         "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\n"
         "a=sctp-port:5001\r\na=max-message-size:262144\r\n"}) {
     SCOPED_TRACE(section);
+    rtc::LogCapture log(rtc::LS_INFO);
     std::unique_ptr<SdpSessionDescription> sctp =
         Read(std::string(kSession) + section);
     ASSERT_NE(nullptr, sctp);
+    EXPECT_TRUE(log.Contains("AddSctpDataCodec: Got SCTP Port Number 5001"));
     EXPECT_EQ(cricket::NS_JINGLE_DRAFT_SCTP,
               sctp->description()->contents()[0].type);
     const auto* d = Media<cricket::DataContentDescription>(*sctp, 0);
