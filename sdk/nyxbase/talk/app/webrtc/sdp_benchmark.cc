@@ -24,7 +24,8 @@ const std::string& TwentySectionOffer() {
         new webrtc::SdpSessionDescription("offer"));
     for (int i = 0; i < 10; ++i) {
       for (bool audio : {true, false}) {
-        const std::string name = (audio ? "audio" : "video") + std::to_string(i);
+        const std::string name =
+            (audio ? "audio" : "video") + std::to_string(i);
         cricket::MediaContentDescription* media =
             audio ? static_cast<cricket::MediaContentDescription*>(
                         webrtc::testing::FixtureAudio(shape))
@@ -38,7 +39,8 @@ const std::string& TwentySectionOffer() {
     jdesc->Initialize(desc, "5212864218370585316", "2");
     int port = 40000;
     for (const cricket::ContentInfo& content : desc->contents()) {
-      for (const char* type : {cricket::LOCAL_PORT_TYPE, cricket::STUN_PORT_TYPE}) {
+      for (const char* type :
+           {cricket::LOCAL_PORT_TYPE, cricket::STUN_PORT_TYPE}) {
         ++port;
         webrtc::SdpIceCandidate candidate(
             content.name, 0,

@@ -33,8 +33,8 @@ TEST(SdpCandidateLineTest, ReadsTrickleTexts) {
       {"candidate:1 2 tcp 1 10.0.0.1 5000 typ host tcptype passive "
        "generation 0",
        cricket::LOCAL_PORT_TYPE, "tcp", "", "passive", 0},
-      {"candidate:1 1 SSLTCP 1 10.0.0.1 443 typ relay", cricket::RELAY_PORT_TYPE,
-       "ssltcp", "", "", 0},
+      {"candidate:1 1 SSLTCP 1 10.0.0.1 443 typ relay",
+       cricket::RELAY_PORT_TYPE, "ssltcp", "", "", 0},
       // Unknown pairs are skipped; a lone last field is ignored.
       {"candidate:1 1 udp 1 10.0.0.1 5000 typ host foo bar generation 1 x",
        cricket::LOCAL_PORT_TYPE, "udp", "", "", 1},
@@ -104,7 +104,8 @@ TEST(SdpCandidateLineTest, RefusesBadTrickleTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const cricket::Candidate before(1, "udp", rtc::SocketAddress("1.1.1.1", 1),
-                                    1, "", "", cricket::LOCAL_PORT_TYPE, 0, "f");
+                                    1, "", "", cricket::LOCAL_PORT_TYPE, 0,
+                                    "f");
     SdpIceCandidate candidate("audio", 0, before);
     SdpErrorInfo error;
     EXPECT_FALSE(DeserializeCandidate(c.text, &candidate, &error));
@@ -119,8 +120,8 @@ TEST(SdpCandidateLineTest, WritesCandidateLinesOfKnownTypes) {
   cricket::Candidate host(1, "udp", rtc::SocketAddress("10.0.0.1", 5000),
                           2130706431, "user", "secret",
                           cricket::LOCAL_PORT_TYPE, 0, "f1");
-  cricket::Candidate srflx(2, "udp", rtc::SocketAddress("203.0.113.1", 6000),
-                           1, "", "", cricket::STUN_PORT_TYPE, 7, "f2");
+  cricket::Candidate srflx(2, "udp", rtc::SocketAddress("203.0.113.1", 6000), 1,
+                           "", "", cricket::STUN_PORT_TYPE, 7, "f2");
   srflx.set_related_address(rtc::SocketAddress("10.0.0.1", 5001));
   cricket::Candidate relay_tcp(1, "tcp", rtc::SocketAddress("fe80::1", 443), 9,
                                "", "", cricket::RELAY_PORT_TYPE, 0, "f3");
@@ -169,7 +170,8 @@ TEST(SdpCandidateLineTest, ChoosesTheDefaultDestination) {
   const Case cases[] = {
       {"none", {}, "9 0.0.0.0 IP4"},
       {"TCP only",
-       {Make(relay, "1.1.1.1", 1, 1, "tcp"), Make(host, "2.2.2.2", 2, 1, "ssltcp")},
+       {Make(relay, "1.1.1.1", 1, 1, "tcp"),
+        Make(host, "2.2.2.2", 2, 1, "ssltcp")},
        "9 0.0.0.0 IP4"},
       {"other component", {Make(host, "2.2.2.2", 2, 2)}, "9 0.0.0.0 IP4"},
       {"IPv4 relay over IPv6 host and IPv4 host",
@@ -181,7 +183,8 @@ TEST(SdpCandidateLineTest, ChoosesTheDefaultDestination) {
         Make(relay, "4.4.4.4", 3), Make(srflx, "5.5.5.5", 4)},
        "3 4.4.4.4 IP4"},
       {"first of equal preference stays",
-       {Make(host, "2.2.2.2", 1), Make(host, "3.3.3.3", 2)}, "1 2.2.2.2 IP4"},
+       {Make(host, "2.2.2.2", 1), Make(host, "3.3.3.3", 2)},
+       "1 2.2.2.2 IP4"},
       {"IPv6 never replaces IPv4",
        {Make(host, "2.2.2.2", 1), Make(relay, "2001:db8::2", 2)},
        "1 2.2.2.2 IP4"},

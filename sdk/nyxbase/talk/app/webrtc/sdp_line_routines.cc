@@ -1,7 +1,7 @@
 #include "talk/app/webrtc/sdp_line_routines.h"
 
-#include <sstream>
 #include <stdint.h>
+#include <sstream>
 
 #include "talk/app/webrtc/sdp_fmtp.h"
 #include "talk/app/webrtc/sdp_parse_failure.h"

@@ -27,8 +27,8 @@ struct SsrcInfo {
 
   uint32_t ssrc_id;
   std::string cname;
-  std::string msid_identifier;   // "default" until an msid line names one.
-  std::string msid_appdata;      // Random 8 characters until named.
+  std::string msid_identifier;  // "default" until an msid line names one.
+  std::string msid_appdata;     // Random 8 characters until named.
   std::string label;
   std::string mslabel;
 };
@@ -87,7 +87,8 @@ void ApplyWildcardFeedback(D* desc) {
   if (!TakeWildcardCodec(&codecs, &wildcard))
     return;
   for (auto& codec : codecs) {
-    for (const cricket::FeedbackParam& param : wildcard.feedback_params.params())
+    for (const cricket::FeedbackParam& param :
+         wildcard.feedback_params.params())
       codec.AddFeedbackParam(param);
   }
   desc->set_codecs(codecs);

@@ -29,14 +29,24 @@ TEST(SdpLineRoutinesTest, WritesOnlyWhitelistedFmtpParametersInNameOrder) {
   EXPECT_EQ("", text);
 
   // Each of the fourteen names in any case; nothing else.
-  const char* const names[] = {
-      "minptime", "sprop-stereo", "Stereo", "useinbandfec", "usedtx",
-      "x-google-start-bitrate", "x-google-max-bitrate", "x-google-min-bitrate",
-      "x-google-max-quantization", "protocol", "streams", "maxaveragebitrate",
-      "maxplaybackrate", "APT"};
+  const char* const names[] = {"minptime",
+                               "sprop-stereo",
+                               "Stereo",
+                               "useinbandfec",
+                               "usedtx",
+                               "x-google-start-bitrate",
+                               "x-google-max-bitrate",
+                               "x-google-min-bitrate",
+                               "x-google-max-quantization",
+                               "protocol",
+                               "streams",
+                               "maxaveragebitrate",
+                               "maxplaybackrate",
+                               "APT"};
   for (const char* name : names)
     EXPECT_TRUE(IsFmtpParam(name)) << name;
-  for (const char* name : {"ptime", "maxptime", "profile-level-id", "x-google-port", ""})
+  for (const char* name :
+       {"ptime", "maxptime", "profile-level-id", "x-google-port", ""})
     EXPECT_FALSE(IsFmtpParam(name)) << name;
 
   codec.SetParam("useinbandfec", "1");
@@ -69,8 +79,9 @@ TEST(SdpLineRoutinesTest, ParsesValuesLikeAnInputStream) {
     bool ok;
     int value;
   };
-  const Case cases[] = {{"12x", true, 12},  {" -7", true, -7}, {"+3", true, 3},
-                        {"abc", false, 0},  {"", false, 0},    {"x12", false, 0},
+  const Case cases[] = {{"12x", true, 12},        {" -7", true, -7},
+                        {"+3", true, 3},          {"abc", false, 0},
+                        {"", false, 0},           {"x12", false, 0},
                         {"99999999999", false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -82,9 +93,11 @@ TEST(SdpLineRoutinesTest, ParsesValuesLikeAnInputStream) {
       EXPECT_EQ(c.value, value);
       EXPECT_EQ("", error.description);
     } else {
-      EXPECT_EQ(std::string("Invalid value: ") + c.text + ".", error.description);
+      EXPECT_EQ(std::string("Invalid value: ") + c.text + ".",
+                error.description);
       EXPECT_EQ("a=x:line", error.line);
-      EXPECT_TRUE(log.Contains("Failed to parse: \"a=x:line\". Reason: Invalid value: "));
+      EXPECT_TRUE(log.Contains(
+          "Failed to parse: \"a=x:line\". Reason: Invalid value: "));
     }
   }
   uint32_t u = 0;

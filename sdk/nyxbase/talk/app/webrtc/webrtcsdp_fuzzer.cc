@@ -13,7 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  webrtc::SdpSessionDescription jdesc(webrtc::SessionDescriptionInterface::kOffer);
+  webrtc::SdpSessionDescription jdesc(
+      webrtc::SessionDescriptionInterface::kOffer);
   webrtc::SdpErrorInfo error;
   if (!webrtc::DeserializeSessionDescription(text, &jdesc, &error)) {
     RTC_CHECK(!error.description.empty() || jdesc.description() == nullptr);
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RTC_CHECK(jdesc.description() != nullptr);
   const std::string written = webrtc::SerializeSessionDescription(jdesc);
   RTC_CHECK(!written.empty());
-  webrtc::SdpSessionDescription again(webrtc::SessionDescriptionInterface::kOffer);
+  webrtc::SdpSessionDescription again(
+      webrtc::SessionDescriptionInterface::kOffer);
   webrtc::DeserializeSessionDescription(written, &again, nullptr);
   return 0;
 }

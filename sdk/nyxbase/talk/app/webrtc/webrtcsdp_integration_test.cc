@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ bool RunPeer(const std::string& mode,
              std::string* sdp,
              std::string* refusal) {
   const std::string base = ::testing::TempDir() + "sdp_peer_" +
-                            std::to_string(getpid()) + "_" + mode;
+                           std::to_string(getpid()) + "_" + mode;
   std::vector<std::string> argv = {
       "/usr/bin/python3", SourceRoot() + "/tests/fixtures/aiortc_sdp_peer.py",
       mode};
@@ -142,8 +142,9 @@ TEST_F(SdpAiortcTest, AiortcAnswersOurOfferAndWeReadTheAnswer) {
   EXPECT_TRUE(cricket::IsSctpProtocol(data));
   // Its host candidates on 127.0.0.1 came along.
   ASSERT_GT(answer->candidates(0)->count(), 0u);
-  EXPECT_EQ("127.0.0.1",
-            answer->candidates(0)->at(0)->candidate().address().ipaddr().ToString());
+  EXPECT_EQ(
+      "127.0.0.1",
+      answer->candidates(0)->at(0)->candidate().address().ipaddr().ToString());
 
   // And what we read from it writes and reads back the same.
   std::unique_ptr<SdpSessionDescription> again =
@@ -159,10 +160,10 @@ TEST_F(SdpAiortcTest, AiortcRefusesAnOfferWithoutDtls) {
   shape.dtls = false;
   shape.data = 0;
   std::string answer_text, refusal;
-  EXPECT_FALSE(RunPeer("answer",
-                       SerializeSessionDescription(
-                           *testing::BuildFixtureDescription(shape)),
-                       &answer_text, &refusal));
+  EXPECT_FALSE(RunPeer(
+      "answer",
+      SerializeSessionDescription(*testing::BuildFixtureDescription(shape)),
+      &answer_text, &refusal));
   EXPECT_NE(std::string::npos, refusal.find("error ")) << refusal;
 }
 

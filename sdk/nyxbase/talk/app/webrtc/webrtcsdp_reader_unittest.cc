@@ -13,8 +13,7 @@
 namespace webrtc {
 namespace {
 
-const char kSession[] =
-    "v=0\r\no=- 1 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n";
+const char kSession[] = "v=0\r\no=- 1 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n";
 const char kFp[] =
     "a=fingerprint:sha-256 "
     "0A:1B:2C:3D:4E:5F:60:71:82:93:A4:B5:C6:D7:E8:F9:01:12:23:34:45:56:67:78:"
@@ -81,8 +80,7 @@ TEST(SdpReaderTest, RefusesWithTheFailingLineAndReason) {
        "Failed to parse audio codecs correctly."},
       {s + video + "a=rtcp-fb:100 nack\r\n", "",
        "Failed to parse video codecs correctly."},
-      {s + kFp + kFp,
-       std::string(kFp).substr(0, sizeof(kFp) - 3),
+      {s + kFp + kFp, std::string(kFp).substr(0, sizeof(kFp) - 3),
        "Can't have multiple fingerprint attributes at the same level."},
       {s + "a=fingerprint:sha-256 XY:Z\r\n", "a=fingerprint:sha-256 XY:Z",
        "Failed to create fingerprint from the digest."},
@@ -136,7 +134,8 @@ TEST(SdpReaderTest, RefusesWithTheFailingLineAndReason) {
        "Expects at least 2 fields."},
       {s + audio + "a=x-google-buffer-latency:-1\r\n",
        "a=x-google-buffer-latency:-1", "Buffer latency less than 0."},
-      {s + "m=application 9 DTLS/SCTP webrtc-datachannel\r\na=sctp-port foo\r\n",
+      {s + "m=application 9 DTLS/SCTP webrtc-datachannel\r\na=sctp-port "
+           "foo\r\n",
        "a=sctp-port foo", "Invalid sctp port value."},
       {s + "m=application 9 DTLS/SCTP webrtc-datachannel\r\na=sctp-port\r\n",
        "a=sctp-port", "Expects at least 2 fields."},
@@ -173,10 +172,9 @@ TEST(SdpReaderTest, LogsTheFailingLineWithSecretsMasked) {
     SCOPED_TRACE(c.line);
     rtc::LogCapture log(rtc::LS_ERROR);
     SdpErrorInfo error;
-    EXPECT_EQ(nullptr,
-              Read(std::string(kSession) + "m=audio 9 RTP/AVP 0\r\n" + c.line +
-                       "\r\n",
-                   &error));
+    EXPECT_EQ(nullptr, Read(std::string(kSession) + "m=audio 9 RTP/AVP 0\r\n" +
+                                c.line + "\r\n",
+                            &error));
     EXPECT_EQ(c.logged, error.line);
     EXPECT_TRUE(log.Contains("Failed to parse: \"" + c.logged + "\". Reason: "))
         << log.Text();
@@ -211,9 +209,9 @@ TEST(SdpReaderTest, AddsStaticAudioPayloadsInFormatOrder) {
            "a=rtpmap:96 opus/48000/2\r\n");
   ASSERT_NE(nullptr, jdesc);
   const std::vector<cricket::AudioCodec> expected = {
-      {96, "opus", 48000, 0, 2, 7},    {0, "PCMU", 8000, 0, 1, 6},
-      {2, "reserved", 0, 0, 0, 5},     {9, "G722", 8000, 0, 1, 4},
-      {10, "L16", 44100, 0, 2, 3},     {14, "MPA", 90000, 0, 1, 2},
+      {96, "opus", 48000, 0, 2, 7}, {0, "PCMU", 8000, 0, 1, 6},
+      {2, "reserved", 0, 0, 0, 5},  {9, "G722", 8000, 0, 1, 4},
+      {10, "L16", 44100, 0, 2, 3},  {14, "MPA", 90000, 0, 1, 2},
       {18, "G729", 8000, 0, 1, 1},
   };
   EXPECT_EQ(expected, Audio(*jdesc)->codecs());
@@ -237,9 +235,10 @@ TEST(SdpReaderTest, ReadsAudioCodecDetails) {
   ASSERT_EQ(4u, codecs.size());
   EXPECT_EQ("opus", codecs[0].name);
   EXPECT_EQ(4, codecs[0].preference);
-  const cricket::CodecParameterMap opus_params = {
-      {"maxptime", "60"}, {"minptime", "10"}, {"ptime", "20"},
-      {"useinbandfec", "1"}};
+  const cricket::CodecParameterMap opus_params = {{"maxptime", "60"},
+                                                  {"minptime", "10"},
+                                                  {"ptime", "20"},
+                                                  {"useinbandfec", "1"}};
   EXPECT_EQ(opus_params, codecs[0].params);
   EXPECT_EQ(32000, codecs[1].bitrate);
   EXPECT_EQ(56000, codecs[2].bitrate);
@@ -332,7 +331,8 @@ TEST(SdpReaderTest, ReadsMediaSectionFields) {
       "a=x-google-flag:conference\r\n"
       "a=x-google-buffer-latency:40\r\n"
       "a=ice-ufrag:uf\r\na=ice-pwd:pw\r\na=ice-options:trickle renomination\r\n"
-      "a=setup:PASSIVE\r\n" + kFp +
+      "a=setup:PASSIVE\r\n" +
+      kFp +
       "a=fingerprint:sha-1 0A:1B:2C:3D:4E:5F:60:71:82:93:A4:B5:C6:D7:E8:F9:01:"
       "12:23:34\r\n"
       "a=mid:sound\r\n"
@@ -395,16 +395,16 @@ TEST(SdpReaderTest, SessionExtmapsAndUnsupportedMediaStopTheRead) {
 }
 
 TEST(SdpReaderTest, ReadsCandidatesWithTheSectionCredentials) {
-  std::unique_ptr<SdpSessionDescription> jdesc =
-      Read(std::string(kSession) + "a=ice-ufrag:sessUf\r\na=ice-pwd:sessPw\r\n" +
-           "m=audio 9 RTP/AVP 0\r\n"
-           "a=candidate:1 1 udp 2130706431 10.0.0.1 5000 typ host "
-           "username u password p generation 3\r\n"
-           "a=mid:a\r\n"
-           "m=video 9 RTP/AVP 100\r\na=rtpmap:100 VP8/90000\r\n"
-           "a=ice-ufrag:vUf\r\na=ice-pwd:vPw\r\n"
-           "a=candidate:2 2 UDP 100 10.0.0.2 5002 typ relay raddr 10.0.0.3 "
-           "rport 6000\r\n");
+  std::unique_ptr<SdpSessionDescription> jdesc = Read(
+      std::string(kSession) + "a=ice-ufrag:sessUf\r\na=ice-pwd:sessPw\r\n" +
+      "m=audio 9 RTP/AVP 0\r\n"
+      "a=candidate:1 1 udp 2130706431 10.0.0.1 5000 typ host "
+      "username u password p generation 3\r\n"
+      "a=mid:a\r\n"
+      "m=video 9 RTP/AVP 100\r\na=rtpmap:100 VP8/90000\r\n"
+      "a=ice-ufrag:vUf\r\na=ice-pwd:vPw\r\n"
+      "a=candidate:2 2 UDP 100 10.0.0.2 5002 typ relay raddr 10.0.0.3 "
+      "rport 6000\r\n");
   ASSERT_NE(nullptr, jdesc);
   ASSERT_EQ(1u, jdesc->candidates(0)->count());
   const IceCandidateInterface* first = jdesc->candidates(0)->at(0);
@@ -469,8 +469,9 @@ TEST(SdpReaderTest, ReadsDataSections) {
     SdpErrorInfo error;
     EXPECT_EQ(nullptr, Read(std::string(kSession) + section, &error));
     EXPECT_EQ("", error.description);
-    EXPECT_TRUE(log.Contains("Failed to parse: \"\". Reason: Can't have "
-                             "multiple sctp port attributes."));
+    EXPECT_TRUE(
+        log.Contains("Failed to parse: \"\". Reason: Can't have "
+                     "multiple sctp port attributes."));
   }
 }
 

@@ -23,7 +23,6 @@ namespace webrtc {
 namespace {
 
 const char kMediaPortRejected[] = "0";
-const char kDummyPort[] = "9";
 const int kVideoClockrate = 90000;
 const int kSctpStreamCount = 1024;
 
@@ -141,8 +140,7 @@ void BuildCodecLines(const cricket::MediaContentDescription& media,
     }
     case cricket::MEDIA_TYPE_AUDIO:
       BuildAudioCodecLines(
-          static_cast<const cricket::AudioContentDescription&>(media),
-          message);
+          static_cast<const cricket::AudioContentDescription&>(media), message);
       break;
     case cricket::MEDIA_TYPE_DATA: {
       const auto& data =
@@ -288,8 +286,8 @@ void BuildMediaSection(const cricket::ContentInfo& content,
   }
 
   std::string port, ip, addr_type;
-  GetDefaultDestination(candidates, cricket::ICE_CANDIDATE_COMPONENT_RTP,
-                        &port, &ip, &addr_type);
+  GetDefaultDestination(candidates, cricket::ICE_CANDIDATE_COMPONENT_RTP, &port,
+                        &ip, &addr_type);
   AppendSdpLine(std::string("m=") + MediaTypeText(media.type()) + " " +
                     (content.rejected ? kMediaPortRejected : port.c_str()) +
                     " " + protocol + formats.str(),
@@ -336,9 +334,9 @@ std::string SerializeSessionDescription(const SdpSessionDescription& jdesc) {
       jdesc.session_id().empty() ? "0" : jdesc.session_id();
   const std::string session_version =
       jdesc.session_version().empty() ? "0" : jdesc.session_version();
-  AppendSdpLine("o=- " + session_id + " " + session_version +
-                    " IN IP4 127.0.0.1",
-                &message);
+  AppendSdpLine(
+      "o=- " + session_id + " " + session_version + " IN IP4 127.0.0.1",
+      &message);
   AppendSdpLine("s=-", &message);
   AppendSdpLine("t=0 0", &message);
 
