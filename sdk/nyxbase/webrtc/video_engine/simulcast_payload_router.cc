@@ -2,48 +2,42 @@
 
 #include <algorithm>
 
+#include "webrtc/modules/rtp_rtcp/include/rtp_video_header.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_impl.h"
-#include "webrtc/system_wrappers/include/critical_section_wrapper.h"
 
 namespace webrtc {
 
-SimulcastPayloadRouter::SimulcastPayloadRouter()
-    : crit_(CriticalSectionWrapper::CreateCriticalSection()), active_(false) {}
+SimulcastPayloadRouter::SimulcastPayloadRouter() : active_(false) {}
 
 SimulcastPayloadRouter::~SimulcastPayloadRouter() {}
 
 size_t SimulcastPayloadRouter::DefaultMaxPayloadLength() {
-  // An Ethernet MTU less IPv4, UDP, SRTP and RTP headers with room for
-  // extensions.
+  // An IP/UDP/SRTP datagram with its RTP header within a 1500-byte MTU.
   return 1406;
 }
 
 void SimulcastPayloadRouter::SetSendingRtpModules(
-    const std::vector<ModuleRtpRtcpImpl*>& modules) {
-  CriticalSectionScoped cs(crit_.get());
-  rtp_modules_ = modules;
+    const std::list<ModuleRtpRtcpImpl*>& rtp_modules) {
+  rtc::CritScope lock(&crit_);
+  rtp_modules_.assign(rtp_modules.begin(), rtp_modules.end());
 }
 
 void SimulcastPayloadRouter::set_active(bool active) {
-  CriticalSectionScoped cs(crit_.get());
+  rtc::CritScope lock(&crit_);
   active_ = active;
 }
 
 bool SimulcastPayloadRouter::active() {
-  CriticalSectionScoped cs(crit_.get());
+  rtc::CritScope lock(&crit_);
   return active_ && !rtp_modules_.empty();
 }
 
 bool SimulcastPayloadRouter::RoutePayload(
-    FrameType frame_type,
-    int8_t payload_type,
-    uint32_t time_stamp,
-    int64_t capture_time_ms,
-    const uint8_t* payload_data,
-    size_t payload_size,
-    const RTPFragmentationHeader* fragmentation,
+    FrameType frame_type, int8_t payload_type, uint32_t time_stamp,
+    int64_t capture_time_ms, const uint8_t* payload_data,
+    size_t payload_size, const RTPFragmentationHeader* fragmentation,
     const RtpVideoHeader* rtp_video_hdr) {
-  CriticalSectionScoped cs(crit_.get());
+  rtc::CritScope lock(&crit_);
   if (!active_ || rtp_modules_.empty())
     return false;
   const size_t stream_idx = rtp_video_hdr ? rtp_video_hdr->simulcastIdx : 0;
@@ -56,20 +50,19 @@ bool SimulcastPayloadRouter::RoutePayload(
 
 void SimulcastPayloadRouter::SetTargetSendBitrates(
     const std::vector<uint32_t>& stream_bitrates) {
-  CriticalSectionScoped cs(crit_.get());
+  rtc::CritScope lock(&crit_);
   if (stream_bitrates.size() < rtp_modules_.size())
     return;
   for (size_t i = 0; i < rtp_modules_.size(); ++i)
     rtp_modules_[i]->SetTargetSendBitrate(stream_bitrates[i]);
 }
 
-size_t SimulcastPayloadRouter::MaxPayloadLength() const {
-  CriticalSectionScoped cs(crit_.get());
+size_t SimulcastPayloadRouter::MaxPayloadLength() {
+  rtc::CritScope lock(&crit_);
   size_t min_payload_length = DefaultMaxPayloadLength();
-  for (const ModuleRtpRtcpImpl* module : rtp_modules_) {
+  for (ModuleRtpRtcpImpl* module : rtp_modules_)
     min_payload_length =
         std::min<size_t>(min_payload_length, module->MaxDataPayloadLength());
-  }
   return min_payload_length;
 }
 

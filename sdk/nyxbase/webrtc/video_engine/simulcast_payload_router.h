@@ -1,24 +1,26 @@
 #pragma once
 
-// Routes each encoded payload to the RTP module of its simulcast layer.
-// Shared by the encoder pipeline (which routes) and the video channel
-// (which sets the modules and switches routing on and off with sending).
+// Routes the encoder pipeline's output to the RTP/RTCP module of its
+// simulcast layer. Shared by the video channel, which sets the modules and
+// switches the router on and off with sending, and the encoder pipeline,
+// which routes through it.
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include <memory>
+#include <list>
 #include <vector>
 
+#include "webrtc/base/constructormagic.h"
+#include "webrtc/base/criticalsection.h"
 #include "webrtc/base/refcount.h"
 #include "webrtc/common_types.h"
-#include "webrtc/modules/include/module_common_types.h"
-#include "webrtc/modules/rtp_rtcp/include/rtp_video_header.h"
 
 namespace webrtc {
 
-class CriticalSectionWrapper;
 class ModuleRtpRtcpImpl;
+class RTPFragmentationHeader;
+struct RtpVideoHeader;
 
 class SimulcastPayloadRouter : public rtc::RefCountInterface {
  public:
@@ -26,38 +28,36 @@ class SimulcastPayloadRouter : public rtc::RefCountInterface {
 
   static size_t DefaultMaxPayloadLength();
 
-  // One module per simulcast layer, in layer order; not owned.
-  void SetSendingRtpModules(const std::vector<ModuleRtpRtcpImpl*>& modules);
+  // One module per layer, layer 0 first; not owned.
+  void SetSendingRtpModules(const std::list<ModuleRtpRtcpImpl*>& rtp_modules);
+
   void set_active(bool active);
-  // True only while set active and with modules.
+  // Set, and with modules to send through.
   bool active();
 
-  // False when inactive, without modules, or for a layer index (of the
-  // RTP video header, 0 without one) past the modules; otherwise whether
-  // the layer's module took the data.
-  bool RoutePayload(FrameType frame_type,
-                    int8_t payload_type,
-                    uint32_t time_stamp,
-                    int64_t capture_time_ms,
-                    const uint8_t* payload_data,
-                    size_t payload_size,
+  // Sends through the module of the header's simulcast layer (layer 0
+  // without a header); false when inactive or no such layer exists.
+  bool RoutePayload(FrameType frame_type, int8_t payload_type,
+                    uint32_t time_stamp, int64_t capture_time_ms,
+                    const uint8_t* payload_data, size_t payload_size,
                     const RTPFragmentationHeader* fragmentation,
                     const RtpVideoHeader* rtp_video_hdr);
 
-  // Module i gets |stream_bitrates|[i]; fewer values than modules change
-  // nothing.
+  // Layer i gets bitrate i; nothing unless every module gets one.
   void SetTargetSendBitrates(const std::vector<uint32_t>& stream_bitrates);
 
-  // The smallest of the modules' data payload lengths, at most 1406.
-  size_t MaxPayloadLength() const;
+  // The smallest of the modules' payload lengths, at most the default.
+  size_t MaxPayloadLength();
 
  protected:
   ~SimulcastPayloadRouter() override;
 
  private:
-  const std::unique_ptr<CriticalSectionWrapper> crit_;
+  rtc::CriticalSection crit_;
   std::vector<ModuleRtpRtcpImpl*> rtp_modules_;
   bool active_;
+
+  RTC_DISALLOW_COPY_AND_ASSIGN(SimulcastPayloadRouter);
 };
 
 }  // namespace webrtc
