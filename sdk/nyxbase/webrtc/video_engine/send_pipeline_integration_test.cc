@@ -11,7 +11,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -163,7 +162,7 @@ class SendPipelineTest : public ::testing::Test {
     }
 
     std::vector<std::unique_ptr<ModuleRtpRtcpImpl>> rtp;
-    std::list<ModuleRtpRtcpImpl*> modules;
+    std::vector<ModuleRtpRtcpImpl*> modules;
     for (int i = 0; i < std::max(streams, 1); ++i) {
       ModuleRtpRtcpImpl::Configuration rtp_config;
       rtp_config.clock = clocks.clock();

@@ -5,7 +5,6 @@
 // ThreadSanitizer to find races; here it checks that nothing is lost.
 
 #include <atomic>
-#include <list>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -77,7 +76,7 @@ TEST(SendPipelineThreadsTest, CaptureNetworkRtcpAndStatisticsTogether) {
     codec.simulcastStream[i].numberOfTemporalLayers = 1;
   }
   std::vector<std::unique_ptr<ModuleRtpRtcpImpl>> rtp;
-  std::list<ModuleRtpRtcpImpl*> modules;
+  std::vector<ModuleRtpRtcpImpl*> modules;
   for (int i = 0; i < 2; ++i) {
     ModuleRtpRtcpImpl::Configuration rtp_config;
     rtp_config.clock = clocks.clock();

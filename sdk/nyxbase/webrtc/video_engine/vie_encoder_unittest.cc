@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include <list>
 #include <memory>
 #include <vector>
 
@@ -102,7 +101,7 @@ class ViEEncoderTest : public ::testing::Test {
     ASSERT_EQ(0, vie_encoder_->RegisterExternalEncoder(encoder_.get(),
                                                        kPayloadType, false));
     codec_ = Codec(type, streams);
-    std::list<ModuleRtpRtcpImpl*> modules;
+    std::vector<ModuleRtpRtcpImpl*> modules;
     for (int i = 0; i < std::max(streams, 1); ++i) {
       ModuleRtpRtcpImpl::Configuration config;
       config.clock = clocks_.clock();

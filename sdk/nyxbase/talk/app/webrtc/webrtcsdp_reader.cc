@@ -54,12 +54,12 @@ struct StaticPayload {
   int channels;
 };
 const StaticPayload kStaticPayloadAudioCodecs[] = {
-    {"PCMU", 8000, 1},     {"reserved", 0, 0}, {"reserved", 0, 0},
-    {"GSM", 8000, 1},      {"G723", 8000, 1},  {"DVI4", 8000, 1},
-    {"DVI4", 16000, 1},    {"LPC", 8000, 1},   {"PCMA", 8000, 1},
-    {"G722", 8000, 1},     {"L16", 44100, 2},  {"L16", 44100, 1},
-    {"QCELP", 8000, 1},    {"CN", 8000, 1},    {"MPA", 90000, 1},
-    {"G728", 8000, 1},     {"DVI4", 11025, 1}, {"DVI4", 22050, 1},
+    {"PCMU", 8000, 1},  {"reserved", 0, 0}, {"reserved", 0, 0},
+    {"GSM", 8000, 1},   {"G723", 8000, 1},  {"DVI4", 8000, 1},
+    {"DVI4", 16000, 1}, {"LPC", 8000, 1},   {"PCMA", 8000, 1},
+    {"G722", 8000, 1},  {"L16", 44100, 2},  {"L16", 44100, 1},
+    {"QCELP", 8000, 1}, {"CN", 8000, 1},    {"MPA", 90000, 1},
+    {"G728", 8000, 1},  {"DVI4", 11025, 1}, {"DVI4", 22050, 1},
     {"G729", 8000, 1},
 };
 
@@ -68,8 +68,14 @@ std::string LineValue(const std::string& line) {
 }
 
 bool FieldNumber(const std::string& s, int* value) {
-  std::istringstream is(s);
-  return static_cast<bool>(is >> *value);
+  return ReadDecimal(s, value);
+}
+
+// "a=extmap-allow-mixed" (RFC 8285), which every current browser sends at
+// session level; its name begins with "extmap", but it carries no
+// extension and is ignored like any attribute we do not use.
+bool IsExtmapAllowMixed(const std::string& line) {
+  return HasAttribute(line, "extmap-allow-mixed");
 }
 
 bool ParseFingerprintAttribute(const std::string& line,
@@ -117,7 +123,8 @@ bool ParseExtmap(const std::string& line,
   if (!GetValue(fields[0], "extmap", &value_direction, error))
     return false;
   // The direction after a slash is not kept.
-  const std::string id_text = value_direction.substr(0, value_direction.find('/'));
+  const std::string id_text =
+      value_direction.substr(0, value_direction.find('/'));
   int id = 0;
   if (!ParseSdpValue(line, id_text, &id, error))
     return false;
@@ -213,6 +220,8 @@ bool ParseSessionDescription(const std::string& message,
       std::string lower = line;
       std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
       session->msid_supported = lower.find("wms") != std::string::npos;
+    } else if (IsExtmapAllowMixed(line)) {
+      // Not an extmap: without this test its name would make it one.
     } else if (HasAttribute(line, "extmap")) {
       cricket::RtpHeaderExtension extmap;
       if (!ParseExtmap(line, &extmap, error))
@@ -313,8 +322,7 @@ bool ParseSsrcAttribute(const std::string& line,
     rtc::split(value, ' ', &fields);
     if (fields.size() < 1 || fields.size() > 2) {
       return ParseFailed(
-          line, 0,
-          "Expected format \"msid:<identifier>[ <appdata>]\".", error);
+          line, 0, "Expected format \"msid:<identifier>[ <appdata>]\".", error);
     }
     info.msid_identifier = fields[0];
     if (fields.size() == 2)
@@ -341,25 +349,23 @@ bool ParseRtpmapAttribute(const std::string& line,
   int payload_type = 0;
   if (!GetPayloadTypeFromString(line, rtpmap, &payload_type, error))
     return false;
-  auto it = std::find(section->formats.begin(), section->formats.end(),
-                      payload_type);
+  auto it =
+      std::find(section->formats.begin(), section->formats.end(), payload_type);
   if (it == section->formats.end()) {
     LOG(LS_WARNING) << "Ignore rtpmap line that did not appear in the "
                     << "<fmt> of the m-line: " << line;
     return true;
   }
   // The first format is preferred most.
-  const int preference =
-      static_cast<int>(section->formats.end() - it);
+  const int preference = static_cast<int>(section->formats.end() - it);
 
   std::vector<std::string> codec_params;
   rtc::split(fields[1], '/', &codec_params);
   if (codec_params.size() < 2 || codec_params.size() > 3) {
-    return ParseFailed(
-        line, 0,
-        "Expected format \"<encoding name>/<clock rate>"
-        "[/<encodingparameters>]\".",
-        error);
+    return ParseFailed(line, 0,
+                       "Expected format \"<encoding name>/<clock rate>"
+                       "[/<encodingparameters>]\".",
+                       error);
   }
   const std::string& encoding_name = codec_params[0];
   int clock_rate = 0;
@@ -401,7 +407,8 @@ bool ParseRtpmapAttribute(const std::string& line,
     }
     case cricket::MEDIA_TYPE_DATA: {
       auto* data = static_cast<cricket::DataContentDescription*>(media);
-      data->AddCodec(cricket::DataCodec(payload_type, encoding_name, preference));
+      data->AddCodec(
+          cricket::DataCodec(payload_type, encoding_name, preference));
       break;
     }
   }
@@ -510,8 +517,7 @@ bool ParseBandwidth(const std::string& line,
   if (!ParseSdpValue(line, bandwidth_text, &bandwidth, error))
     return false;
   if (section.media_type == cricket::MEDIA_TYPE_DATA &&
-      IsRtpProtocol(section.protocol) &&
-      bandwidth > kMaxRtpDataBandwidthKbps) {
+      IsRtpProtocol(section.protocol) && bandwidth > kMaxRtpDataBandwidthKbps) {
     std::ostringstream description;
     description << "RTP-based data channels may not send more than "
                 << kMaxRtpDataBandwidthKbps << "kbps.";
@@ -555,6 +561,7 @@ bool ParseRtpAttribute(const std::string& line,
     media->set_direction(cricket::MD_INACTIVE);
   } else if (HasAttribute(line, "sendrecv")) {
     media->set_direction(cricket::MD_SENDRECV);
+  } else if (IsExtmapAllowMixed(line)) {
   } else if (HasAttribute(line, "extmap")) {
     cricket::RtpHeaderExtension extmap;
     if (!ParseExtmap(line, &extmap, error))
@@ -656,7 +663,8 @@ bool ParseContent(const std::string& message,
                   SdpErrorInfo* error) {
   if (section->media_type == cricket::MEDIA_TYPE_AUDIO) {
     AddStaticPayloadAudioCodecs(
-        section->formats, static_cast<cricket::AudioContentDescription*>(media));
+        section->formats,
+        static_cast<cricket::AudioContentDescription*>(media));
   }
   const bool is_rtp = IsRtpProtocol(section->protocol);
   const bool is_sctp = IsDtlsSctpProtocol(section->protocol);
@@ -739,14 +747,16 @@ bool ParseContent(const std::string& message,
     auto* audio = static_cast<cricket::AudioContentDescription*>(media);
     ApplyWildcardFeedback(audio);
     if (!AllCodecsNamed(*audio))
-      return ParseFailed("", 0, "Failed to parse audio codecs correctly.", error);
+      return ParseFailed("", 0, "Failed to parse audio codecs correctly.",
+                         error);
     SetAudioCodecParameter("maxptime", section->maxptime, audio);
     SetAudioCodecParameter("ptime", section->ptime, audio);
   } else if (section->media_type == cricket::MEDIA_TYPE_VIDEO) {
     auto* video = static_cast<cricket::VideoContentDescription*>(media);
     ApplyWildcardFeedback(video);
     if (!AllCodecsNamed(*video))
-      return ParseFailed("", 0, "Failed to parse video codecs correctly.", error);
+      return ParseFailed("", 0, "Failed to parse video codecs correctly.",
+                         error);
   }
   return true;
 }
@@ -765,13 +775,16 @@ cricket::MediaContentDescription* NewDescription(cricket::MediaType type) {
 void SortCodecs(cricket::MediaContentDescription* media) {
   switch (media->type()) {
     case cricket::MEDIA_TYPE_AUDIO:
-      SortCodecsByPreference(static_cast<cricket::AudioContentDescription*>(media));
+      SortCodecsByPreference(
+          static_cast<cricket::AudioContentDescription*>(media));
       break;
     case cricket::MEDIA_TYPE_VIDEO:
-      SortCodecsByPreference(static_cast<cricket::VideoContentDescription*>(media));
+      SortCodecsByPreference(
+          static_cast<cricket::VideoContentDescription*>(media));
       break;
     case cricket::MEDIA_TYPE_DATA:
-      SortCodecsByPreference(static_cast<cricket::DataContentDescription*>(media));
+      SortCodecsByPreference(
+          static_cast<cricket::DataContentDescription*>(media));
       break;
   }
 }
