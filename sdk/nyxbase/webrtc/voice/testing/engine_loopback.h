@@ -92,6 +92,7 @@ class CountingTransport : public AudioTransport {
                                               level, key, new_level);
     std::lock_guard<std::mutex> lock(mutex_);
     ++captured_;
+    last_delay_ms_ = delay;
     cv_.notify_all();
     return r;
   }
@@ -111,6 +112,10 @@ class CountingTransport : public AudioTransport {
     std::unique_lock<std::mutex> lock(mutex_);
     return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return captured_ >= count; });
   }
+  uint32_t last_delay_ms() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_delay_ms_;
+  }
   int captured() {
     std::lock_guard<std::mutex> lock(mutex_);
     return captured_;
@@ -121,6 +126,7 @@ class CountingTransport : public AudioTransport {
   std::mutex mutex_;
   std::condition_variable cv_;
   int captured_ = 0;
+  uint32_t last_delay_ms_ = 0;
 };
 
 class EngineLoopback {
@@ -158,10 +164,13 @@ class EngineLoopback {
   // With |own_process_threads| each engine runs its periodic work on its
   // own thread and RTCP is not carried (the link holds no module that may
   // go away); otherwise Tick() steps one process thread by hand.
+  // |processor_settings|: each engine gets a capture processor made with
+  // them instead of its own.
   EngineLoopback(const ModuleLoopback::LinkConfig& a_to_b,
                  const ModuleLoopback::LinkConfig& b_to_a,
                  const std::string& pcap_path = "",
-                 bool own_process_threads = false)
+                 bool own_process_threads = false,
+                 const nyx_apm::Settings* processor_settings = nullptr)
       : stepper_(&clocks_), loop_(clocks_.clock(), a_to_b, b_to_a, pcap_path) {
     voe::ChannelConfig config;
     config.clock = clocks_.clock();
@@ -175,7 +184,10 @@ class EngineLoopback {
       e.adm = AudioDeviceModuleImplExt::CreateForTesting(i == 0 ? 100 : 200, e.sink,
                                                          clocks_.clock());
       e.adm->AddRef();
-      ok_ = ok_ && e.base->Init(e.adm) == 0;
+      nyx_apm::AudioProcessor* processor =
+          processor_settings ? nyx_apm::AudioProcessor::Create(*processor_settings).release()
+                             : nullptr;
+      ok_ = ok_ && e.base->Init(e.adm, processor) == 0;
       // What is measured is the codec path: no level steering on the way.
       e.base->audio_processing()->EnableGainControl(false);
       e.transport.reset(new CountingTransport(e.base->audio_transport()));
@@ -267,6 +279,11 @@ class EngineLoopback {
   }
 
   const std::vector<int16_t>& played(int i) const { return played_[i]; }
+  // The render-to-capture delay |i|'s device reports with every block.
+  void SetDeviceDelay(int i, int play_delay_ms) {
+    if (ep_[i].sink->attached_buffer_)
+      ep_[i].sink->attached_buffer_->SetDelayData(play_delay_ms, 0, 0);
+  }
   int ticks() const { return ticks_; }
 
  private:
