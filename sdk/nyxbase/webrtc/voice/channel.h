@@ -107,6 +107,12 @@ class Channel : public RtpPayloadSink,
   bool Playing() const { return state_.Get().playing; }
   bool Sending() const { return state_.Get().sending; }
   bool Receiving() const { return state_.Get().receiving; }
+  // Whether a transport is registered; asked for every received packet.
+  bool ExternalTransport() const {
+    CriticalSectionScoped cs(callback_crit_.get());
+    return external_transport_;
+  }
+  bool ExternalMixing() const { return external_mixing_; }
 
   // Codecs and settings.
   int32_t SetSendCodec(const CodecInst& codec);
