@@ -27,6 +27,7 @@
 #include "webrtc/modules/utility/testing/simulated_clock_pair.h"
 #include "webrtc/voice/channel_manager.h"
 #include "webrtc/voice/include/voe_base.h"
+#include "webrtc/voice/include/voe_network.h"
 #include "webrtc/voice/voice_engine_impl.h"
 
 namespace webrtc {
@@ -134,6 +135,7 @@ class EngineLoopback {
   struct Endpoint {
     VoiceEngine* engine = nullptr;
     VoEBase* base = nullptr;
+    VoENetwork* network = nullptr;
     AudioDeviceModule* adm = nullptr;
     VirtualSinkDevice* sink = nullptr;
     std::unique_ptr<CountingTransport> transport;
@@ -144,26 +146,26 @@ class EngineLoopback {
     uint32_t pushed = 0;
   };
 
-  // Hands RTP to the channel as the application's network thread would:
-  // looked up by id for every packet, so a channel deleted meanwhile is
-  // simply gone.
+  // Hands RTP and RTCP to the engine's network interface as the
+  // application's network thread would.
   class RtpSink : public ModuleLoopback::RtpSink {
    public:
-    RtpSink(VoiceEngineImpl* engine, int channel) : engine_(engine), channel_(channel) {}
+    RtpSink(VoENetwork* network, int channel) : network_(network), channel_(channel) {}
     void OnRtpPacket(const uint8_t* packet, size_t length) override {
-      voe::ChannelOwner owner = engine_->channel_manager().GetChannel(channel_);
-      if (owner.channel())
-        owner.channel()->ReceivedRTPPacket(packet, length);
+      network_->ReceivedRTPPacket(channel_, packet, length);
+    }
+    bool OnRtcpPacket(const uint8_t* packet, size_t length) override {
+      network_->ReceivedRTCPPacket(channel_, packet, length);
+      return true;
     }
 
    private:
-    VoiceEngineImpl* const engine_;
+    VoENetwork* const network_;
     const int channel_;
   };
 
   // With |own_process_threads| each engine runs its periodic work on its
-  // own thread and RTCP is not carried (the link holds no module that may
-  // go away); otherwise Tick() steps one process thread by hand.
+  // own thread; otherwise Tick() steps one process thread by hand.
   // |processor_settings|: each engine gets a capture processor made with
   // them instead of its own.
   EngineLoopback(const ModuleLoopback::LinkConfig& a_to_b,
@@ -199,12 +201,13 @@ class EngineLoopback {
       e.owner = Impl(i)->channel_manager().GetChannel(e.channel);
       e.ch = e.owner.channel();
       ok_ = ok_ && e.ch != nullptr;
-      e.ch->RegisterExternalTransport(*loop_.transport(i == 0 ? ModuleLoopback::kA
-                                                            : ModuleLoopback::kB));
+      e.network = VoENetwork::GetInterface(e.engine);
+      ok_ = ok_ && e.network->RegisterExternalTransport(
+                       e.channel, *loop_.transport(i == 0 ? ModuleLoopback::kA
+                                                          : ModuleLoopback::kB)) == 0;
       e.ch->SetLocalSSRC(i == 0 ? 0x1234567u : 0x7654321u);
-      sinks_[i].reset(new RtpSink(Impl(i), e.channel));
-      loop_.Attach(i == 0 ? ModuleLoopback::kA : ModuleLoopback::kB,
-                   own_process_threads ? nullptr : e.ch->rtp_rtcp(), sinks_[i].get());
+      sinks_[i].reset(new RtpSink(e.network, e.channel));
+      loop_.Attach(i == 0 ? ModuleLoopback::kA : ModuleLoopback::kB, nullptr, sinks_[i].get());
     }
   }
 
@@ -212,6 +215,7 @@ class EngineLoopback {
     for (Endpoint& e : ep_) {
       e.owner = voe::ChannelOwner(nullptr);
       e.base->Terminate();
+      e.network->Release();
       e.base->Release();
       VoiceEngine::Delete(e.engine);
       e.adm->Release();
