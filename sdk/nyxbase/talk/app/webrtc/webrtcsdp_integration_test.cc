@@ -181,6 +181,13 @@ TEST_F(SdpAiortcTest, WeReadAiortcsOwnOffer) {
   EXPECT_EQ(cricket::NS_JINGLE_DRAFT_SCTP, data->type);
   for (size_t i = 0; i < 3; ++i)
     EXPECT_GT(offer->candidates(i)->count(), 0u) << i;
+
+  // What we write of a foreign offer is still an offer aiortc accepts.
+  std::string answer_text;
+  ASSERT_TRUE(RunPeer("answer", SerializeSessionDescription(*offer),
+                      &answer_text, &refusal))
+      << refusal;
+  EXPECT_NE(nullptr, ReadAs("answer", answer_text));
 }
 
 TEST_F(SdpAiortcTest, WeReadAiortcsAnswerWithSctpPort) {
