@@ -1,6 +1,8 @@
 #include <string.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -162,6 +164,46 @@ TEST(VoENetworkStateTest, PacketsForAnEngineNotInitialisedAreRefused) {
   ASSERT_EQ(0, f.Init());
   ASSERT_EQ(0, f.base()->Terminate());
   EXPECT_EQ(-1, network->ReceivedRTPPacket(0, rtp.data(), rtp.size()));
+  network->Release();
+}
+
+// The network thread keeps delivering while the API thread creates and
+// deletes channels and finally terminates the engine: every packet either
+// reaches a live channel or is refused, and nothing ends the process (run
+// under ThreadSanitizer too).
+TEST(VoENetworkThreadsTest, PacketsRaceChannelDeletionAndTerminate) {
+  VoiceEngineFixture f;
+  ASSERT_EQ(0, f.Init());
+  VoENetwork* network = VoENetwork::GetInterface(f.engine());
+  NullTransport transport;
+  std::atomic<int> latest{-1};
+  std::atomic<bool> stop{false};
+  std::atomic<int> refused{0};
+  std::thread packets([&] {
+    uint16_t sequence_number = 0;
+    const uint8_t rtcp[8] = {0x80, 0xc9, 0x00, 0x01, 0x12, 0x34, 0x56, 0x78};
+    while (!stop) {
+      const std::vector<uint8_t> rtp = RtpPacket(172, sequence_number++);
+      const int channel = latest.load();
+      if (network->ReceivedRTPPacket(channel, rtp.data(), rtp.size()) != 0)
+        ++refused;
+      network->ReceivedRTCPPacket(channel, rtcp, sizeof(rtcp));
+    }
+  });
+  for (int round = 0; round < 30; ++round) {
+    const int channel = f.base()->CreateChannel();
+    ASSERT_GE(channel, 0);
+    network->RegisterExternalTransport(channel, transport);
+    latest = channel;
+    f.base()->DeleteChannel(channel);
+  }
+  ASSERT_EQ(0, f.base()->Terminate());
+  const int after_terminate = refused.load();
+  // Refusals keep coming once the engine is down.
+  while (refused.load() < after_terminate + 10) {
+  }
+  stop = true;
+  packets.join();
   network->Release();
 }
 
