@@ -111,6 +111,26 @@ class AudioProcessorImpl : public AudioProcessor {
   int GainControlMode() const override { return settings_.gain_control_mode; }
   bool GainControlEnabled() const override { return settings_.gain_control; }
   void SetStreamAnalogLevel(int level) override { analog_level_ = level; }
+  int EnableVoiceDetection(bool enable) override {
+    return Result(apm_->voice_detection()->Enable(enable));
+  }
+  int SetVoiceDetectionLikelihood(int likelihood) override {
+    static const webrtc::VoiceDetection::Likelihood kLikelihoods[4] = {
+        webrtc::VoiceDetection::kVeryLowLikelihood, webrtc::VoiceDetection::kLowLikelihood,
+        webrtc::VoiceDetection::kModerateLikelihood, webrtc::VoiceDetection::kHighLikelihood};
+    if (likelihood < 0 || likelihood > 3)
+      return -1;
+    return Result(apm_->voice_detection()->set_likelihood(kLikelihoods[likelihood]));
+  }
+  int LastVoiceActivity() const override {
+    if (!capture_processed_ || !apm_->voice_detection()->is_enabled())
+      return 2;
+    return apm_->voice_detection()->stream_has_voice() ? 0 : 1;
+  }
+  bool StreamSaturated() const override {
+    return capture_processed_ && apm_->gain_control()->is_enabled() &&
+           apm_->gain_control()->stream_is_saturated();
+  }
   int StreamAnalogLevel() const override {
     return AnalogAgcRunning() ? analog_level_ : -1;
   }
@@ -214,17 +234,8 @@ class AudioProcessorImpl : public AudioProcessor {
     return 0;
   }
   bool LimiterEnabled() const override { return limiter_; }
-  int EnableVoiceDetection(bool enable) override {
-    return Result(apm_->voice_detection()->Enable(enable));
-  }
   bool VoiceDetectionEnabled() const override {
     return apm_->voice_detection()->is_enabled();
-  }
-  int SetVoiceDetectionLikelihood(int likelihood) override {
-    if (likelihood < 0 || likelihood > 3)
-      return -1;
-    return Result(apm_->voice_detection()->set_likelihood(
-        static_cast<webrtc::VoiceDetection::Likelihood>(likelihood)));
   }
   void SetDelayOffsetMs(int offset) override { apm_->set_delay_offset_ms(offset); }
   int DelayOffsetMs() const override { return apm_->delay_offset_ms(); }
@@ -242,12 +253,6 @@ class AudioProcessorImpl : public AudioProcessor {
     return file ? apm_->StartDebugRecording(file) : -1;
   }
   int StopDebugRecording() override { return apm_->StopDebugRecording(); }
-  int LastVoiceActivity() const override {
-    if (!apm_->voice_detection()->is_enabled())
-      return 2;
-    return apm_->voice_detection()->stream_has_voice() ? 0 : 1;
-  }
-
   int ProcessCapture(int16_t* samples,
                      int sample_rate_hz,
                      int channels,
@@ -264,6 +269,7 @@ class AudioProcessorImpl : public AudioProcessor {
     const int r = apm_->ProcessStream(capture_.data(), config, config, capture_.data());
     if (r != 0)
       return r < 0 ? r : -r;
+    capture_processed_ = true;
     if (AnalogAgcRunning())
       analog_level_ = apm_->gain_control()->stream_analog_level();
     capture_.Store(samples, frames, channels);
@@ -292,6 +298,8 @@ class AudioProcessorImpl : public AudioProcessor {
   std::atomic<int> compression_gain_db_{settings_.compression_gain_db};
   std::atomic<bool> limiter_{settings_.limiter};
   int analog_level_ = 0;
+  // The library's answers describe the last processed block; none yet.
+  bool capture_processed_ = false;
   PlanarBuffer capture_;
   PlanarBuffer render_;
 };
@@ -317,6 +325,8 @@ std::unique_ptr<AudioProcessor> AudioProcessor::Create(const Settings& settings)
          apm->gain_control()->set_compression_gain_db(settings.compression_gain_db) == 0 &&
          apm->gain_control()->enable_limiter(settings.limiter) == 0;
   }
+  if (ok && settings.voice_detection)
+    ok = apm->voice_detection()->Enable(true) == 0;
   if (ok && settings.noise_suppression) {
     int level = settings.noise_suppression_level;
     level = level < 0 ? 0 : level > 3 ? 3 : level;

@@ -43,6 +43,8 @@ struct Settings {
   // without it.
   bool experimental_agc = true;
   bool high_pass_filter = false;
+  // Voice activity of each capture block (LastVoiceActivity).
+  bool voice_detection = false;
 };
 
 class NYX_APM_API AudioProcessor {
