@@ -34,10 +34,14 @@ TEST_F(VoEAudioProcessingTest, NoiseSuppressionModesMapToLevels) {
     int level;
     NsModes read_back;
   } const cases[] = {
-      {kNsDefault, 1, kNsModerateSuppression},    {kNsConference, 2, kNsHighSuppression},
-      {kNsLowSuppression, 0, kNsLowSuppression},  {kNsModerateSuppression, 1, kNsModerateSuppression},
-      {kNsHighSuppression, 2, kNsHighSuppression}, {kNsVeryHighSuppression, 3, kNsVeryHighSuppression},
-      {7, 1, kNsModerateSuppression},             {kNsVeryHighSuppression, 3, kNsVeryHighSuppression},
+      {kNsDefault, 1, kNsModerateSuppression},
+      {kNsConference, 2, kNsHighSuppression},
+      {kNsLowSuppression, 0, kNsLowSuppression},
+      {kNsModerateSuppression, 1, kNsModerateSuppression},
+      {kNsHighSuppression, 2, kNsHighSuppression},
+      {kNsVeryHighSuppression, 3, kNsVeryHighSuppression},
+      {7, 1, kNsModerateSuppression},
+      {kNsVeryHighSuppression, 3, kNsVeryHighSuppression},
       {kNsUnchanged, 3, kNsVeryHighSuppression},
   };
   for (const Case& c : cases) {
@@ -60,7 +64,8 @@ TEST_F(VoEAudioProcessingTest, NoiseSuppressionModesMapToLevels) {
 TEST_F(VoEAudioProcessingTest, GainControlModesAndTheDeviceAgc) {
   struct Case {
     int mode;
-    int processor_mode;  // 0 adaptive analog, 1 adaptive digital, 2 fixed digital
+    int processor_mode;  // 0 adaptive analog, 1 adaptive digital, 2 fixed
+                         // digital
     AgcModes read_back;
     bool device_touched;
   } const cases[] = {
@@ -82,7 +87,8 @@ TEST_F(VoEAudioProcessingTest, GainControlModesAndTheDeviceAgc) {
     EXPECT_TRUE(enabled);
     EXPECT_EQ(c.read_back, mode);
     const std::vector<std::string> calls = f_.adm().Calls();
-    EXPECT_EQ(c.device_touched, std::find(calls.begin(), calls.end(), "SetAGC") != calls.end());
+    EXPECT_EQ(c.device_touched,
+              std::find(calls.begin(), calls.end(), "SetAGC") != calls.end());
   }
   // A device refusing its gain control: recorded, and the setting holds.
   f_.adm().fail.insert("SetAGC");
@@ -109,7 +115,8 @@ TEST_F(VoEAudioProcessingTest, GainControlConfigReadsBack) {
 // The echo canceller and the mobile echo control never run together:
 // enabling one switches the other off (recording 8097 as a warning), and
 // the status reports whichever was chosen last.
-TEST_F(VoEAudioProcessingTest, EchoCancellerAndMobileEchoControlExcludeEachOther) {
+TEST_F(VoEAudioProcessingTest,
+       EchoCancellerAndMobileEchoControlExcludeEachOther) {
   nyx_apm::AudioProcessor* p = f_.processing();
   bool enabled = false;
   EcModes mode = kEcUnchanged;
@@ -182,7 +189,8 @@ TEST_F(VoEAudioProcessingTest, MobileEchoModes) {
                      {7, kAecmQuietEarpieceOrHeadset}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    ASSERT_EQ(0, apm_->SetAecmMode(static_cast<AecmModes>(c.mode), c.mode % 2 == 0));
+    ASSERT_EQ(
+        0, apm_->SetAecmMode(static_cast<AecmModes>(c.mode), c.mode % 2 == 0));
     AecmModes mode = kAecmEarpiece;
     bool cng = false;
     ASSERT_EQ(0, apm_->GetAecmMode(mode, cng));
@@ -237,8 +245,11 @@ TEST(TypingDetectorTest, ParametersSetTheCostModel) {
   tuned.SetParameters(0, 2, 3, 1, 1, 0);  // 0: window unchanged
   const struct {
     bool key, voice, typing;
-  } blocks[] = {{true, true, false}, {false, true, false}, {true, true, true},
-                {false, true, true}, {false, true, false}};
+  } blocks[] = {{true, true, false},
+                {false, true, false},
+                {true, true, true},
+                {false, true, true},
+                {false, true, false}};
   for (const auto& b : blocks)
     EXPECT_EQ(b.typing, tuned.Process(b.key, b.voice));
   EXPECT_EQ(0, tuned.TimeSinceLastDetectionInSeconds());

@@ -46,9 +46,9 @@ TEST_F(VoEHardwareTest, AudioLayerOnlyBeforeInit) {
   struct Case {
     int layer;
     AudioLayers stored;
-  } const cases[] = {{1, kAudioWindowsWave},  {2, kAudioWindowsCore}, {4, kAudioLinuxPulse},
-                     {5, kAudioPlatformDefault}, {-1, kAudioPlatformDefault},
-                     {3, kAudioLinuxAlsa}};
+  } const cases[] = {{1, kAudioWindowsWave},      {2, kAudioWindowsCore},
+                     {4, kAudioLinuxPulse},       {5, kAudioPlatformDefault},
+                     {-1, kAudioPlatformDefault}, {3, kAudioLinuxAlsa}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layer);
     ASSERT_EQ(0, hw_->SetAudioDeviceLayer(static_cast<AudioLayers>(c.layer)));
@@ -99,8 +99,9 @@ TEST_F(VoEHardwareTest, SwitchingTheRecordingDevice) {
   ASSERT_EQ(0, f_.Init());
   f_.adm().recording = true;
   ASSERT_EQ(0, hw_->SetRecordingDevice(1, kStereoLeft));
-  EXPECT_EQ((Calls{"StopRecording", "SetRecordingChannel", "SetRecordingDevice(1)",
-                   "InitMicrophone", "SetStereoRecording", "InitRecording", "StartRecording"}),
+  EXPECT_EQ((Calls{"StopRecording", "SetRecordingChannel",
+                   "SetRecordingDevice(1)", "InitMicrophone",
+                   "SetStereoRecording", "InitRecording", "StartRecording"}),
             f_.adm().Calls());
   EXPECT_EQ(AudioDeviceModule::kChannelLeft, f_.adm().recording_channel);
   EXPECT_TRUE(f_.adm().recording);
@@ -110,9 +111,10 @@ TEST_F(VoEHardwareTest, SwitchingTheRecordingDevice) {
     StereoChannel channel;
     int selected;
     AudioDeviceModule::ChannelType device_channel;
-  } const cases[] = {{-1, kStereoRight, -1, AudioDeviceModule::kChannelRight},
-                     {-2, kStereoBoth, -2, AudioDeviceModule::kChannelBoth},
-                     {0, static_cast<StereoChannel>(7), 0, AudioDeviceModule::kChannelBoth}};
+  } const cases[] = {
+      {-1, kStereoRight, -1, AudioDeviceModule::kChannelRight},
+      {-2, kStereoBoth, -2, AudioDeviceModule::kChannelBoth},
+      {0, static_cast<StereoChannel>(7), 0, AudioDeviceModule::kChannelBoth}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     ASSERT_EQ(0, hw_->SetRecordingDevice(c.index, c.channel));
@@ -139,15 +141,16 @@ TEST_F(VoEHardwareTest, SwitchingThePlayoutDevice) {
   ASSERT_EQ(0, f_.Init());
   f_.adm().playing = true;
   ASSERT_EQ(0, hw_->SetPlayoutDevice(-1));
-  EXPECT_EQ((Calls{"StopPlayout", "SetPlayoutDevice(-1)", "InitSpeaker", "SetStereoPlayout",
-                   "InitPlayout", "StartPlayout"}),
+  EXPECT_EQ((Calls{"StopPlayout", "SetPlayoutDevice(-1)", "InitSpeaker",
+                   "SetStereoPlayout", "InitPlayout", "StartPlayout"}),
             f_.adm().Calls());
   EXPECT_TRUE(f_.adm().playing);
   f_.adm().ClearCalls();
   // Not playing: nothing is stopped or started.
   f_.adm().playing = false;
   ASSERT_EQ(0, hw_->SetPlayoutDevice(1));
-  EXPECT_EQ((Calls{"SetPlayoutDevice(1)", "InitSpeaker", "SetStereoPlayout"}), f_.adm().Calls());
+  EXPECT_EQ((Calls{"SetPlayoutDevice(1)", "InitSpeaker", "SetStereoPlayout"}),
+            f_.adm().Calls());
   f_.adm().fail = {"SetPlayoutDevice"};
   EXPECT_EQ(-1, hw_->SetPlayoutDevice(0));
   EXPECT_EQ(VE_AUDIO_DEVICE_SETTING_FAILED, f_.LastError());
@@ -163,8 +166,9 @@ TEST_F(VoEHardwareTest, SpeakerVolumeScales) {
   ASSERT_EQ(0, f_.Init());
   struct Case {
     uint32_t volume, maximum, device_level, read_back;
-  } const cases[] = {{255, 255, 255, 255}, {128, 255, 128, 128}, {0, 65535, 0, 0},
-                     {100, 1000, 392, 100}, {255, 65535, 65535, 255}, {1, 65535, 257, 1}};
+  } const cases[] = {{255, 255, 255, 255},     {128, 255, 128, 128},
+                     {0, 65535, 0, 0},         {100, 1000, 392, 100},
+                     {255, 65535, 65535, 255}, {1, 65535, 257, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.volume);
     f_.adm().max_speaker_volume = c.maximum;
@@ -196,7 +200,8 @@ TEST_F(VoEHardwareTest, SpeakerVolumeScales) {
     SCOPED_TRACE(c.operation);
     f_.adm().fail = {c.operation};
     f_.ClearError();
-    EXPECT_EQ(-1, c.set ? volume_->SetSpeakerVolume(10) : volume_->GetSpeakerVolume(read));
+    EXPECT_EQ(-1, c.set ? volume_->SetSpeakerVolume(10)
+                        : volume_->GetSpeakerVolume(read));
     EXPECT_EQ(c.error, f_.LastError());
   }
 }
@@ -211,12 +216,13 @@ TEST_F(VoEHardwareTest, MicrophoneVolumeScales) {
       {255, 300, 255, 300, 255},  // boosted: unchanged
       {255, 255, 255, 255, 255},  // at the maximum: unchanged
       {255, 100, 255, 255, 255},
-      {1000, 0, 128, 502, 128},   // (128 × 1000 + 127) / 255
+      {1000, 0, 128, 502, 128},  // (128 × 1000 + 127) / 255
       {1000, 0, 100, 392, 100},
       {1000, 1100, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.maximum << " " << c.level_before << " " << c.volume);
+    SCOPED_TRACE(::testing::Message()
+                 << c.maximum << " " << c.level_before << " " << c.volume);
     f_.adm().max_mic_volume = c.maximum;
     f_.adm().mic_volume = c.level_before;
     f_.adm().ClearCalls();
@@ -284,7 +290,8 @@ TEST_F(VoEHardwareTest, MuteOfTheMixAndOfAChannel) {
 class MemoryStream : public OutStream {
  public:
   bool Write(const void* buf, size_t len) override {
-    bytes.insert(bytes.end(), static_cast<const char*>(buf), static_cast<const char*>(buf) + len);
+    bytes.insert(bytes.end(), static_cast<const char*>(buf),
+                 static_cast<const char*>(buf) + len);
     return true;
   }
   std::vector<char> bytes;

@@ -24,8 +24,12 @@ namespace {
 
 class NullTransport : public webrtc::Transport {
  public:
-  int SendPacket(int, const void*, size_t len) override { return static_cast<int>(len); }
-  int SendRTCPPacket(int, const void*, size_t len) override { return static_cast<int>(len); }
+  int SendPacket(int, const void*, size_t len) override {
+    return static_cast<int>(len);
+  }
+  int SendRTCPPacket(int, const void*, size_t len) override {
+    return static_cast<int>(len);
+  }
 };
 
 // One engine for the whole run: making one per input would cost more than
@@ -35,7 +39,8 @@ struct Engine {
     base = webrtc::VoEBase::GetInterface(engine);
     network = webrtc::VoENetwork::GetInterface(engine);
     rtp = webrtc::VoERTP_RTCP::GetInterface(engine);
-    base->Init(&adm, nyx_apm::AudioProcessor::Create(nyx_apm::Settings()).release());
+    base->Init(&adm,
+               nyx_apm::AudioProcessor::Create(nyx_apm::Settings()).release());
   }
   webrtc::testing::ScriptedDeviceModule adm;
   webrtc::VoiceEngine* engine;
@@ -62,9 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   e->rtp->SetNACKStatus(channel, settings & 1, 50);
   e->rtp->SetRTCPStatus(channel, !(settings & 2));
   if (settings & 4)
-    e->rtp->SetReceiveAudioLevelIndicationStatus(channel, true, 1 + ((settings >> 3) & 7));
-  webrtc::voe::Channel* ch =
-      static_cast<webrtc::VoiceEngineImpl*>(e->engine)->channel_manager().GetChannel(channel).channel();
+    e->rtp->SetReceiveAudioLevelIndicationStatus(channel, true,
+                                                 1 + ((settings >> 3) & 7));
+  webrtc::voe::Channel* ch = static_cast<webrtc::VoiceEngineImpl*>(e->engine)
+                                 ->channel_manager()
+                                 .GetChannel(channel)
+                                 .channel();
   webrtc::AudioFrame frame;
   size_t at = 1;
   while (at + 3 <= size) {

@@ -18,16 +18,29 @@ using testing::VoiceEngineFixture;
 
 class NullTransport : public Transport {
  public:
-  int SendPacket(int, const void*, size_t len) override { return static_cast<int>(len); }
-  int SendRTCPPacket(int, const void*, size_t len) override { return static_cast<int>(len); }
+  int SendPacket(int, const void*, size_t len) override {
+    return static_cast<int>(len);
+  }
+  int SendRTCPPacket(int, const void*, size_t len) override {
+    return static_cast<int>(len);
+  }
 };
 
 // A PCMU packet (payload type 0) of |length| bytes, header included.
 std::vector<uint8_t> RtpPacket(size_t length, uint16_t sequence_number) {
   std::vector<uint8_t> p(length, 0xff);
-  const uint8_t header[12] = {0x80, 0x00, static_cast<uint8_t>(sequence_number >> 8),
-                              static_cast<uint8_t>(sequence_number), 0, 0, 0, 160,
-                              0x12, 0x34, 0x56, 0x78};
+  const uint8_t header[12] = {0x80,
+                              0x00,
+                              static_cast<uint8_t>(sequence_number >> 8),
+                              static_cast<uint8_t>(sequence_number),
+                              0,
+                              0,
+                              0,
+                              160,
+                              0x12,
+                              0x34,
+                              0x56,
+                              0x78};
   memcpy(p.data(), header, std::min<size_t>(length, sizeof(header)));
   return p;
 }
@@ -80,15 +93,19 @@ TEST_F(VoENetworkTest, RtpLengthBounds) {
     rtc::LogCapture log;
     const int before = PacketsReceived();
     const std::vector<uint8_t> packet = RtpPacket(c.length, sequence_number++);
-    const int result = network_->ReceivedRTPPacket(channel_, packet.data(), packet.size());
+    const int result =
+        network_->ReceivedRTPPacket(channel_, packet.data(), packet.size());
     EXPECT_EQ(c.reaches_channel ? before + 1 : before, PacketsReceived());
     EXPECT_EQ(!c.reaches_channel,
-              Logged(log, "webrtc::VoENetworkImpl::ReceivedRTPPacket: Invalid packet length: " +
-                              std::to_string(c.length)));
+              Logged(log,
+                     "webrtc::VoENetworkImpl::ReceivedRTPPacket: Invalid "
+                     "packet length: " +
+                         std::to_string(c.length)));
     if (!c.reaches_channel) {
       EXPECT_EQ(-1, result);
       // The packet time form takes the same checks.
-      EXPECT_EQ(-1, network_->ReceivedRTPPacket(channel_, packet.data(), packet.size(),
+      EXPECT_EQ(-1, network_->ReceivedRTPPacket(channel_, packet.data(),
+                                                packet.size(),
                                                 rtc::PacketTime(5, -1)));
       EXPECT_EQ(before, PacketsReceived());
     }
@@ -103,7 +120,9 @@ TEST_F(VoENetworkTest, RtcpLengthBound) {
   const uint8_t rtcp[4] = {0x00, 0x00, 0x00, 0x00};  // version 0
   rtc::LogCapture log;
   EXPECT_EQ(-1, network_->ReceivedRTCPPacket(channel_, rtcp, 3));
-  EXPECT_TRUE(Logged(log, "webrtc::VoENetworkImpl::ReceivedRTCPPacket: Invalid packet length: 3"));
+  EXPECT_TRUE(Logged(
+      log,
+      "webrtc::VoENetworkImpl::ReceivedRTCPPacket: Invalid packet length: 3"));
   EXPECT_EQ(0, f_.LastError());
   network_->ReceivedRTCPPacket(channel_, rtcp, 4);
   EXPECT_EQ(VE_INVALID_RTCP_PACKET, f_.LastError());
@@ -129,9 +148,11 @@ TEST_F(VoENetworkTest, PacketRefusals) {
     SCOPED_TRACE(c.name);
     rtc::LogCapture log;
     EXPECT_EQ(-1, network_->ReceivedRTPPacket(c.channel, c.data, rtp.size()));
-    EXPECT_TRUE(Logged(log, "webrtc::VoENetworkImpl::ReceivedRTPPacket: " + c.rtp_line));
+    EXPECT_TRUE(Logged(
+        log, "webrtc::VoENetworkImpl::ReceivedRTPPacket: " + c.rtp_line));
     EXPECT_EQ(-1, network_->ReceivedRTCPPacket(c.channel, c.data, rtp.size()));
-    EXPECT_TRUE(Logged(log, "webrtc::VoENetworkImpl::ReceivedRTCPPacket: " + c.rtp_line));
+    EXPECT_TRUE(Logged(
+        log, "webrtc::VoENetworkImpl::ReceivedRTCPPacket: " + c.rtp_line));
   }
   EXPECT_EQ(0, PacketsReceived());
   EXPECT_EQ(0, f_.LastError());
@@ -139,11 +160,13 @@ TEST_F(VoENetworkTest, PacketRefusals) {
   // Unknown channels when registering or dropping a transport.
   rtc::LogCapture log;
   EXPECT_EQ(-1, network_->RegisterExternalTransport(9, transport_));
-  EXPECT_TRUE(Logged(log, "webrtc::VoENetworkImpl::RegisterExternalTransport: "
-                          "Failed to locate channel: 9"));
+  EXPECT_TRUE(Logged(log,
+                     "webrtc::VoENetworkImpl::RegisterExternalTransport: "
+                     "Failed to locate channel: 9"));
   EXPECT_EQ(-1, network_->DeRegisterExternalTransport(9));
-  EXPECT_TRUE(Logged(log, "webrtc::VoENetworkImpl::DeRegisterExternalTransport: "
-                          "Failed to locate channel: 9"));
+  EXPECT_TRUE(Logged(log,
+                     "webrtc::VoENetworkImpl::DeRegisterExternalTransport: "
+                     "Failed to locate channel: 9"));
   // Once dropped, the channel's packets are refused again.
   EXPECT_EQ(0, network_->DeRegisterExternalTransport(channel_));
   EXPECT_EQ(-1, network_->ReceivedRTPPacket(channel_, rtp.data(), rtp.size()));
@@ -160,7 +183,9 @@ TEST(VoENetworkStateTest, PacketsForAnEngineNotInitialisedAreRefused) {
   rtc::LogCapture log;
   EXPECT_EQ(-1, network->ReceivedRTPPacket(0, rtp.data(), rtp.size()));
   EXPECT_EQ(-1, network->ReceivedRTCPPacket(0, rtp.data(), rtp.size()));
-  EXPECT_TRUE(Logged(log, "webrtc::VoENetworkImpl::ReceivedRTPPacket: Engine not initialized"));
+  EXPECT_TRUE(Logged(
+      log,
+      "webrtc::VoENetworkImpl::ReceivedRTPPacket: Engine not initialized"));
   ASSERT_EQ(0, f.Init());
   ASSERT_EQ(0, f.base()->Terminate());
   EXPECT_EQ(-1, network->ReceivedRTPPacket(0, rtp.data(), rtp.size()));
