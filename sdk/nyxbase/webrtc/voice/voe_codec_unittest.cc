@@ -271,5 +271,38 @@ TEST_F(VoECodecTest, ProcessingTypesRouteToChannelOrMixers) {
   }
 }
 
+// Energy of the next |blocks| 10 ms of playout at 16 kHz mono.
+double PlayoutEnergy(VoiceEngineFixture& f, int blocks) {
+  double energy = 0;
+  for (int b = 0; b < blocks; ++b) {
+    int16_t samples[160] = {0};
+    uint32_t written = 0;
+    int64_t elapsed = 0, ntp = 0;
+    f.base()->audio_transport()->OnPlayoutDataNeeded(160, 2, 1, 16000, samples,
+                                                     written, &elapsed, &ntp);
+    for (int16_t v : samples)
+      energy += static_cast<double>(v) * v;
+  }
+  return energy;
+}
+
+// With direct feedback a sent digit is heard at once from the engine's
+// playout; without it (or with feedback off) the playout stays silent.
+TEST_F(VoECodecTest, DirectFeedbackPlaysSentDigitsLocally) {
+  StartSending();
+  struct Case {
+    bool feedback, direct;
+    bool heard;
+  } const cases[] = {
+      {true, true, true}, {true, false, false}, {false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.feedback << c.direct);
+    ASSERT_EQ(0, dtmf_->SetDtmfFeedbackStatus(c.feedback, c.direct));
+    ASSERT_EQ(0, dtmf_->SendTelephoneEvent(channel_, 5, true, 400, 10));
+    EXPECT_EQ(c.heard, PlayoutEnergy(f_, 10) > 0);
+    PlayoutEnergy(f_, 40);  // let the tone end
+  }
+}
+
 }  // namespace
 }  // namespace webrtc

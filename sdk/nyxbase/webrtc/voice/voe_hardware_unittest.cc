@@ -348,5 +348,50 @@ TEST_F(VoEHardwareTest, StoppingMicrophoneRecordingKeepsASendersCapture) {
   remove(path.c_str());
 }
 
+// Channel -1 addresses the engine-wide side: a file played as microphone
+// goes to the transmit mixer, playout recording to the output mixer; a
+// channel's own are its own.
+TEST_F(VoEHardwareTest, FilesOfTheEngineAndOfAChannel) {
+  ASSERT_EQ(0, f_.Init());
+  const int channel = f_.NewChannel();
+  const std::string input = ::testing::TempDir() + "voe_file_input.pcm";
+  {
+    FILE* pcm = fopen(input.c_str(), "wb");
+    ASSERT_TRUE(pcm);
+    std::vector<int16_t> second(16000, 1000);
+    fwrite(second.data(), 2, second.size(), pcm);
+    fclose(pcm);
+  }
+  ASSERT_EQ(0,
+            file_->StartPlayingFileAsMicrophone(-1, input.c_str(), true, true,
+                                                kFileFormatPcm16kHzFile, 1.0f));
+  EXPECT_EQ(1, file_->IsPlayingFileAsMicrophone(-1));
+  EXPECT_EQ(0, file_->IsPlayingFileAsMicrophone(channel));
+  ASSERT_EQ(0, file_->StartPlayingFileAsMicrophone(
+                   channel, input.c_str(), false, false,
+                   kFileFormatPcm16kHzFile, 1.0f));
+  EXPECT_EQ(1, file_->IsPlayingFileAsMicrophone(channel));
+  ASSERT_EQ(0, file_->StopPlayingFileAsMicrophone(-1));
+  EXPECT_EQ(0, file_->IsPlayingFileAsMicrophone(-1));
+  EXPECT_EQ(1, file_->IsPlayingFileAsMicrophone(channel));
+  ASSERT_EQ(
+      0, file_->StartPlayingFileLocally(channel, input.c_str(), false,
+                                        kFileFormatPcm16kHzFile, 1.0f, 0, 0));
+  EXPECT_EQ(1, file_->IsPlayingFileLocally(channel));
+  // A file that is not there.
+  EXPECT_EQ(-1, file_->StartPlayingFileAsMicrophone(
+                    -1, "/nonexistent/voe.pcm", false, false,
+                    kFileFormatPcm16kHzFile, 1.0f));
+  EXPECT_EQ(0, file_->IsPlayingFileAsMicrophone(-1));
+
+  const std::string output = ::testing::TempDir() + "voe_file_playout.pcm";
+  ASSERT_EQ(0, file_->StartRecordingPlayout(-1, output.c_str(), nullptr));
+  EXPECT_EQ(
+      -1, file_->StopRecordingPlayout(channel));  // the channel records nothing
+  EXPECT_EQ(0, file_->StopRecordingPlayout(-1));
+  remove(input.c_str());
+  remove(output.c_str());
+}
+
 }  // namespace
 }  // namespace webrtc
