@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "webrtc/voice/include/voe_audio_processing.h"
+#include "webrtc/voice/include/voe_codec.h"
 #include "webrtc/voice/testing/voice_engine_fixture.h"
 #include "webrtc/voice/transmit_mixer.h"
 #include "webrtc/voice/typing_detector.h"
@@ -154,6 +155,34 @@ TEST_F(VoEAudioProcessingTest,
   EXPECT_EQ(-1, apm_->SetEcStatus(true, static_cast<EcModes>(5)));
   EXPECT_EQ(VE_INVALID_ARGUMENT, f_.LastError());
   EXPECT_TRUE(p->EchoCancellationEnabled());
+}
+
+// The mobile echo control works up to 16 kHz: once it is chosen, the
+// capture of a 48 kHz send codec is built at 16 kHz instead of 32 kHz.
+// Chosen after the processor ran above 16 kHz, the library refuses it.
+TEST_F(VoEAudioProcessingTest, MobileEchoControlCapsTheCaptureRate) {
+  VoECodec* codec = VoECodec::GetInterface(f_.engine());
+  const int channel = f_.NewChannel();
+  const CodecInst opus = {111, "opus", 48000, 960, 1, 32000};
+  ASSERT_EQ(0, codec->SetSendCodec(channel, opus));
+  ASSERT_EQ(0, f_.base()->StartSend(channel));
+  auto capture_rate = [&] {
+    std::vector<int16_t> block(480, 0);
+    uint32_t new_level = 0;
+    f_.base()->audio_transport()->OnRecordedData(block.data(), 480, 2, 1, 48000,
+                                                 0, 0, 0, false, new_level);
+    return f_.impl()->transmit_mixer()->capture_frame().sample_rate_hz_;
+  };
+  ASSERT_EQ(0, apm_->SetEcStatus(true, kEcAecm));
+  EXPECT_EQ(16000, capture_rate());
+  EXPECT_EQ(16000, capture_rate());
+  ASSERT_EQ(0, apm_->SetEcStatus(true, kEcAec));
+  EXPECT_EQ(32000, capture_rate());
+  f_.ClearError();
+  EXPECT_EQ(-1, apm_->SetEcStatus(true, kEcAecm));
+  EXPECT_EQ(VE_AUDIO_PROCESSING_ERROR, f_.LastError());
+  EXPECT_EQ(32000, capture_rate());
+  codec->Release();
 }
 
 // Echo metrics need the echo canceller running; metrics and delay logging
