@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "webrtc/base/testing/log_capture.h"
+#include "webrtc/voice/include/voe_codec.h"
 #include "webrtc/voice/include/voe_network.h"
+#include "webrtc/voice/include/voe_rtp_rtcp.h"
 #include "webrtc/voice/testing/voice_engine_fixture.h"
 
 namespace webrtc {
@@ -190,6 +192,73 @@ TEST(VoENetworkStateTest, PacketsForAnEngineNotInitialisedAreRefused) {
   ASSERT_EQ(0, f.base()->Terminate());
   EXPECT_EQ(-1, network->ReceivedRTPPacket(0, rtp.data(), rtp.size()));
   network->Release();
+}
+
+// Delivers what one engine's channel sends into another engine's channel
+// through that engine's network interface.
+class EngineLink : public Transport {
+ public:
+  EngineLink(VoENetwork* to, int channel) : to_(to), channel_(channel) {}
+  int SendPacket(int, const void* data, size_t len) override {
+    return to_->ReceivedRTPPacket(channel_, data, len) == 0
+               ? static_cast<int>(len)
+               : -1;
+  }
+  int SendRTCPPacket(int, const void* data, size_t len) override {
+    to_->ReceivedRTCPPacket(channel_, data, len);
+    return static_cast<int>(len);
+  }
+
+ private:
+  VoENetwork* const to_;
+  const int channel_;
+};
+
+// One engine's captured audio, sent as PCMU, arrives through the other's
+// network interface: the receiver sees the sender's SSRC and the packets
+// in its statistics.
+TEST(VoENetworkEnginesTest, AudioFromOneEngineReachesTheOther) {
+  VoiceEngineFixture a, b;
+  ASSERT_EQ(0, a.Init());
+  ASSERT_EQ(0, b.Init());
+  VoENetwork* a_network = VoENetwork::GetInterface(a.engine());
+  VoENetwork* b_network = VoENetwork::GetInterface(b.engine());
+  VoERTP_RTCP* a_rtp = VoERTP_RTCP::GetInterface(a.engine());
+  VoERTP_RTCP* b_rtp = VoERTP_RTCP::GetInterface(b.engine());
+  VoECodec* a_codec = VoECodec::GetInterface(a.engine());
+  const int sender = a.NewChannel();
+  const int receiver = b.NewChannel();
+  EngineLink to_b(b_network, receiver);
+  NullTransport back;
+  ASSERT_EQ(0, a_network->RegisterExternalTransport(sender, to_b));
+  ASSERT_EQ(0, b_network->RegisterExternalTransport(receiver, back));
+  ASSERT_EQ(0, a_rtp->SetLocalSSRC(sender, 0xabcdef01));
+  const CodecInst pcmu = {0, "PCMU", 8000, 160, 1, 64000};
+  ASSERT_EQ(0, a_codec->SetSendCodec(sender, pcmu));
+  ASSERT_EQ(0, b.base()->StartReceive(receiver));
+  ASSERT_EQ(0, a.base()->StartSend(sender));
+
+  std::vector<int16_t> block(160);
+  for (int n = 0; n < 50; ++n) {
+    for (size_t i = 0; i < block.size(); ++i)
+      block[i] = static_cast<int16_t>(8000 * ((n * 160 + i) % 16 < 8 ? 1 : -1));
+    uint32_t level = 0;
+    a.base()->audio_transport()->OnRecordedData(block.data(), 160, 2, 1, 16000,
+                                                0, 0, 0, false, level);
+  }
+  uint32_t ssrc = 0;
+  ASSERT_EQ(0, b_rtp->GetRemoteSSRC(receiver, ssrc));
+  EXPECT_EQ(0xabcdef01u, ssrc);
+  CallStatistics stats;
+  ASSERT_EQ(0, b_rtp->GetRTCPStatistics(receiver, stats));
+  EXPECT_GE(stats.packetsReceived, 20);  // 50 blocks of 10 ms in 20 ms packets
+
+  a.base()->StopSend(sender);
+  for (VoERTP_RTCP* i : {a_rtp, b_rtp})
+    i->Release();
+  a_codec->Release();
+  for (VoENetwork* i : {a_network, b_network})
+    i->Release();
 }
 
 // The network thread keeps delivering while the API thread creates and
