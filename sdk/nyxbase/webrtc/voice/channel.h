@@ -107,6 +107,12 @@ class Channel : public RtpPayloadSink,
   bool Playing() const { return state_.Get().playing; }
   bool Sending() const { return state_.Get().sending; }
   bool Receiving() const { return state_.Get().receiving; }
+  // Whether a transport is registered; asked for every received packet.
+  bool ExternalTransport() const {
+    CriticalSectionScoped cs(callback_crit_.get());
+    return external_transport_;
+  }
+  bool ExternalMixing() const { return external_mixing_; }
 
   // Codecs and settings.
   int32_t SetSendCodec(const CodecInst& codec);
@@ -117,9 +123,12 @@ class Channel : public RtpPayloadSink,
   int32_t SetVADStatus(bool enable_vad, ACMVADMode mode, bool disable_dtx);
   int32_t SetSendTelephoneEventPayloadType(unsigned char type);
   int32_t GetSendTelephoneEventPayloadType(unsigned char& type);
+  // With |play_dtmf_event| the output mixer also plays the tone locally,
+  // 80 ms shorter so it ends before the far end's.
   int32_t SendTelephoneEventInband(unsigned char event_code,
                                    int length_ms,
-                                   int attenuation_db);
+                                   int attenuation_db,
+                                   bool play_dtmf_event = false);
   int32_t SetBitRate(int bitrate_bps);
   int32_t SetCodecFECStatus(bool enable);
   bool GetCodecFECStatus();
@@ -133,7 +142,7 @@ class Channel : public RtpPayloadSink,
   // whose type is fixed; any other frequency takes the table's first CN).
   int32_t SetSendCNPayloadType(int type, int frequency);
   int32_t SendTelephoneEventOutband(unsigned char event_code, int length_ms,
-                                    int attenuation_db);
+                                    int attenuation_db, bool play_dtmf_event = false);
   int32_t SetSendAudioLevelIndicationStatus(bool enable, unsigned char id);
   int32_t SetReceiveAudioLevelIndicationStatus(bool enable, unsigned char id);
   int32_t SetSendAbsoluteSenderTimeStatus(bool enable, unsigned char id);
@@ -268,8 +277,10 @@ class Channel : public RtpPayloadSink,
   // Transport.
   int SendPacket(int channel, const void* data, size_t len) override;
   int SendRTCPPacket(int channel, const void* data, size_t len) override;
-  // RtpTelephoneEventListener: received DTMF is not played locally here.
-  void OnPlayTelephoneEvent(int32_t, uint8_t, uint16_t, uint8_t) override {}
+  // RtpTelephoneEventListener: a digit this channel sends out of band,
+  // played into the speaker mix when asked for.
+  void OnPlayTelephoneEvent(int32_t id, uint8_t event, uint16_t length_ms,
+                            uint8_t volume) override;
   // AudioPacketizationCallback.
   int32_t SendData(FrameType frame_type, uint8_t payload_type,
                    uint32_t timestamp, const uint8_t* payload_data,
@@ -305,6 +316,8 @@ class Channel : public RtpPayloadSink,
   int PlayoutRateHz() const;
   void UpdatePlayoutTimestamp(bool rtcp);
   int32_t ApplyMicrophoneFile(int mixing_frequency);
+  int AttachLocalFileToMixer();
+  int DetachLocalFileFromMixer();
   int32_t MixAudioWithLocalFile(AudioFrame* frame, int mixing_frequency);
   int WriteInbandTone();
   int StartPlayingFile(FilePlayer** player, int32_t id, const char* file_name,
@@ -369,6 +382,12 @@ class Channel : public RtpPayloadSink,
   TransmitMixer* transmit_mixer_ = nullptr;
   AudioDeviceModule* audio_device_module_ = nullptr;
   rtc::CriticalSection* engine_callback_lock_ = nullptr;
+  std::atomic<bool> play_outband_dtmf_locally_{false};
+  std::atomic<bool> play_inband_dtmf_locally_{false};
+  // The device's playout delay at the last playout timestamp update.
+  std::atomic<uint32_t> playout_delay_ms_{0};
+  // Set when the microphone file ends; the capture path then stops.
+  std::atomic<bool> input_file_ended_{false};
   Transport* transport_ = nullptr;
   bool external_transport_ = false;
   int32_t send_frame_type_ = 0;

@@ -3,6 +3,7 @@
 namespace webrtc {
 
 class Clock;
+class ProcessThread;
 
 namespace voe {
 
@@ -14,6 +15,10 @@ struct ChannelConfig {
   // The clock of the receive statistics, the RTP/RTCP module and the coding
   // module; null: the real-time clock.
   Clock* clock = nullptr;
+  // For an engine made with this configuration: the process thread it runs
+  // its periodic work on (not owned; tests step one by hand); null: a
+  // thread of its own.
+  ProcessThread* process_thread = nullptr;
 };
 
 }  // namespace voe

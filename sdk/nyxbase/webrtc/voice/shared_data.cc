@@ -24,12 +24,14 @@ SharedData::SharedData(const ChannelConfig& config)
     : instance_id_(NextInstanceId()),
       channel_manager_(instance_id_, config),
       engine_statistics_(instance_id_),
-      process_thread_(ProcessThread::Create()) {
+      own_process_thread_(config.process_thread ? nullptr : ProcessThread::Create()),
+      process_thread_(config.process_thread ? config.process_thread
+                                            : own_process_thread_.get()) {
   Trace::CreateTrace();
   if (OutputMixer::Create(output_mixer_, instance_id_) == 0)
     output_mixer_->SetEngineInformation(engine_statistics_);
   if (TransmitMixer::Create(transmit_mixer_, instance_id_) == 0) {
-    transmit_mixer_->SetEngineInformation(process_thread_.get(), engine_statistics_,
+    transmit_mixer_->SetEngineInformation(process_thread_, engine_statistics_,
                                           channel_manager_);
   }
 }
@@ -42,7 +44,7 @@ SharedData::~SharedData() {
   audio_device_ = nullptr;
   process_thread_->Stop();
   Trace::ReturnTrace();
-  process_thread_.reset();
+  own_process_thread_.reset();
   audio_processing_.reset();
 }
 

@@ -48,7 +48,7 @@ class SharedData {
   TransmitMixer* transmit_mixer() { return transmit_mixer_; }
   OutputMixer* output_mixer() { return output_mixer_; }
   rtc::CriticalSection* crit_sec() { return &api_crit_; }
-  ProcessThread* process_thread() { return process_thread_.get(); }
+  ProcessThread* process_thread() { return process_thread_; }
   AudioDeviceModule::AudioLayer audio_device_layer() const { return audio_device_layer_; }
   void set_audio_device_layer(AudioDeviceModule::AudioLayer layer) {
     audio_device_layer_ = layer;
@@ -74,7 +74,8 @@ class SharedData {
   OutputMixer* output_mixer_ = nullptr;
   TransmitMixer* transmit_mixer_ = nullptr;
   std::unique_ptr<nyx_apm::AudioProcessor> audio_processing_;
-  std::unique_ptr<ProcessThread> process_thread_;
+  std::unique_ptr<ProcessThread> own_process_thread_;
+  ProcessThread* process_thread_;
   AudioDeviceModule::AudioLayer audio_device_layer_ =
       AudioDeviceModule::kPlatformDefaultAudio;
 };

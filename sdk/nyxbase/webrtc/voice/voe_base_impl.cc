@@ -153,7 +153,12 @@ int VoEBaseImpl::Init(AudioDeviceModule* external_adm,
   }
 
   if (audioproc == nullptr) {
-    audioproc = nyx_apm::AudioProcessor::Create(nyx_apm::Settings()).release();
+    // The classic analog gain control: it steers the microphone level on
+    // the engine's 0..255 scale and reports saturated capture, which the
+    // newer controller of the library does not.
+    nyx_apm::Settings settings;
+    settings.experimental_agc = false;
+    audioproc = nyx_apm::AudioProcessor::Create(settings).release();
     if (audioproc == nullptr) {
       LOG(LS_ERROR) << "Failed to create AudioProcessing.";
       shared_->SetLastError(VE_MODULE_CREATION_FAILED);

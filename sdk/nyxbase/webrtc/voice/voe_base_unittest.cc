@@ -12,7 +12,7 @@
 #include "webrtc/modules/utility/testing/memory_streams.h"
 #include "webrtc/voice/include/voe_base.h"
 #include "webrtc/voice/include/voe_errors.h"
-#include "webrtc/voice/testing/scripted_device_module.h"
+#include "webrtc/voice/testing/engine_device_module.h"
 #include "webrtc/voice/transmit_mixer.h"
 #include "webrtc/voice/voice_engine_impl.h"
 
@@ -20,7 +20,7 @@ namespace webrtc {
 namespace {
 
 using testing::MemoryOutStream;
-using testing::ScriptedDeviceModule;
+using testing::EngineDeviceModule;
 
 // Counts its deletions and lets the test pick what each live setting and
 // the analog gain control answer.
@@ -68,7 +68,7 @@ class VoEBaseTest : public ::testing::Test {
   VoEBaseTest()
       : engine_(VoiceEngine::Create()),
         base_(VoEBase::GetInterface(engine_)),
-        adm_(new ScriptedDeviceModule()) {
+        adm_(new EngineDeviceModule()) {
     adm_->AddRef();
   }
   ~VoEBaseTest() override {
@@ -88,7 +88,7 @@ class VoEBaseTest : public ::testing::Test {
 
   VoiceEngine* engine_;
   VoEBase* base_;
-  ScriptedDeviceModule* adm_;
+  EngineDeviceModule* adm_;
   std::atomic<int> deletions_{0};
   CountingProcessor* processor_ = nullptr;
 };
@@ -142,7 +142,7 @@ TEST_F(VoEBaseTest, DeviceStepsThatFailRecordTheirCodeAndGoOn) {
     SCOPED_TRACE(c.step);
     VoiceEngine* engine = VoiceEngine::Create();
     VoEBase* base = VoEBase::GetInterface(engine);
-    ScriptedDeviceModule* adm = new ScriptedDeviceModule();
+    EngineDeviceModule* adm = new EngineDeviceModule();
     adm->AddRef();
     adm->Fail(c.step);
     EXPECT_EQ(c.result, base->Init(adm));
@@ -374,6 +374,45 @@ TEST_F(VoEBaseTest, CapturedDataForNoChannelsDoesNothing) {
   EXPECT_EQ(0, base_->audio_transport()->OnCapturedDataForChannels(
                    nullptr, 0, samples, 16000, 1, 160, 0, 100, false, true));
   EXPECT_EQ(-1, processor_->given_level.load());
+}
+
+}  // namespace
+}  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+// The engine's own processor: clipped capture at full microphone level
+// reaches the observer as a saturation warning on the next monitor tick,
+// and the device is asked to turn the microphone down.
+TEST(VoEBaseProcessingTest, SaturatedCaptureWarnsTheObserverAndLowersTheLevel) {
+  VoiceEngine* engine = VoiceEngine::Create();
+  VoEBase* base = VoEBase::GetInterface(engine);
+  testing::EngineDeviceModule* adm = new testing::EngineDeviceModule();
+  adm->AddRef();
+  ASSERT_EQ(0, base->Init(adm));
+  RecordingObserver observer;
+  ASSERT_EQ(0, base->RegisterVoiceEngineObserver(observer));
+  int16_t samples[160];
+  for (int i = 0; i < 160; ++i)
+    samples[i] = (i / 8) % 2 ? 32767 : -32768;
+  uint32_t lowest = 255;
+  for (int n = 0; n < 200; ++n) {
+    uint32_t new_level = 0;
+    base->audio_transport()->OnRecordedData(samples, 160, 2, 1, 16000, 0, 0, 255, false,
+                                            new_level);
+    if (new_level != 0)
+      lowest = std::min(lowest, new_level);
+  }
+  EXPECT_LT(lowest, 255u);
+  static_cast<VoiceEngineImpl*>(engine)->transmit_mixer()->OnMonitorTick();
+  EXPECT_NE(observer.calls.end(),
+            std::find(observer.calls.begin(), observer.calls.end(),
+                      std::make_pair(-1, voe::TransmitMixer::kSaturationWarning)));
+  base->DeRegisterVoiceEngineObserver();
+  base->Release();
+  VoiceEngine::Delete(engine);
+  adm->Release();
 }
 
 }  // namespace

@@ -165,15 +165,23 @@ TEST_F(CoreAudioAlsaTest, CaptureDeliversOneBlockPer480FramesRead) {
   ASSERT_TRUE(WaitUntil([&] { return transport.RecordedCount() >= 50; }));
   ASSERT_EQ(0, adm_->StopRecording());
   adm_->RegisterAudioCallback(nullptr);
-  // Every delivery is one 10 ms block of the negotiated format; the null
-  // device captures silence (the file plugin's input file is not read back
-  // on this ALSA version, so the content cannot be followed).
+  // Every delivery is one 10 ms block of the negotiated format, read from
+  // the file plugin's input file.
   const auto blocks = transport.Recorded();
   for (size_t b = 0; b < blocks.size(); ++b) {
     ASSERT_EQ(480u, blocks[b].n_samples) << b;
     ASSERT_EQ(2, blocks[b].channels) << b;
     ASSERT_EQ(48000u, blocks[b].sample_rate) << b;
     ASSERT_EQ(960u, blocks[b].samples.size()) << b;
+  }
+  // The blocks carry the input file in order, with nothing lost or
+  // repeated: block b holds samples 960 b to 960 b + 959 of the ramp.
+  for (size_t b = 0; b < blocks.size() && b < 200; ++b) {
+    for (size_t s = 0; s < 960; s += 239) {
+      ASSERT_EQ(static_cast<int16_t>((960 * b + s) % 30000),
+                blocks[b].samples[s])
+          << "block " << b << " sample " << s;
+    }
   }
 }
 
