@@ -17,9 +17,9 @@ size_t SimulcastPayloadRouter::DefaultMaxPayloadLength() {
 }
 
 void SimulcastPayloadRouter::SetSendingRtpModules(
-    const std::list<ModuleRtpRtcpImpl*>& rtp_modules) {
+    const std::vector<ModuleRtpRtcpImpl*>& rtp_modules) {
   rtc::CritScope lock(&crit_);
-  rtp_modules_.assign(rtp_modules.begin(), rtp_modules.end());
+  rtp_modules_ = rtp_modules;
 }
 
 void SimulcastPayloadRouter::set_active(bool active) {

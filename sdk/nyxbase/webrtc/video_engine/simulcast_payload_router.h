@@ -8,7 +8,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <list>
 #include <vector>
 
 #include "webrtc/base/constructormagic.h"
@@ -29,7 +28,7 @@ class SimulcastPayloadRouter : public rtc::RefCountInterface {
   static size_t DefaultMaxPayloadLength();
 
   // One module per layer, layer 0 first; not owned.
-  void SetSendingRtpModules(const std::list<ModuleRtpRtcpImpl*>& rtp_modules);
+  void SetSendingRtpModules(const std::vector<ModuleRtpRtcpImpl*>& rtp_modules);
 
   void set_active(bool active);
   // Set, and with modules to send through.

@@ -278,7 +278,7 @@ int32_t ViEChannel::Init() {
     if (packet_router_)
       packet_router_->AddRtpModule(rtp_rtcp_.get());
     send_payload_router_->SetSendingRtpModules(
-        std::list<ModuleRtpRtcpImpl*>(1, rtp_rtcp_.get()));
+        std::vector<ModuleRtpRtcpImpl*>(1, rtp_rtcp_.get()));
   }
 
   if (vcm_->SetProtection(kProtectionKeyOnLoss, true) != VCM_OK)
@@ -324,7 +324,7 @@ ViEChannel::~ViEChannel() {
   module_process_thread_->DeRegisterModule(rtp_rtcp_.get());
   module_process_thread_->DeRegisterModule(vcm_);
   module_process_thread_->DeRegisterModule(&vie_sync_);
-  send_payload_router_->SetSendingRtpModules(std::list<ModuleRtpRtcpImpl*>());
+  send_payload_router_->SetSendingRtpModules(std::vector<ModuleRtpRtcpImpl*>());
   if (packet_router_)
     packet_router_->RemoveRtpModule(rtp_rtcp_.get());
   vie_receiver_.RegisterSimulcastRtpRtcpModules(
@@ -511,7 +511,7 @@ int32_t ViEChannel::SetSendCodec(const VideoCodecSettings& video_codec,
   std::list<ModuleRtpRtcpImpl*> deregistered_modules;
   const bool router_was_active = send_payload_router_->active();
   send_payload_router_->set_active(false);
-  send_payload_router_->SetSendingRtpModules(std::list<ModuleRtpRtcpImpl*>());
+  send_payload_router_->SetSendingRtpModules(std::vector<ModuleRtpRtcpImpl*>());
   if (packet_router_) {
     packet_router_->RemoveRtpModule(rtp_rtcp_.get());
     rtc::CritScope lock(&rtp_rtcp_cs_);
@@ -636,7 +636,7 @@ int32_t ViEChannel::SetSendCodec(const VideoCodecSettings& video_codec,
       }
     }
 
-    std::list<ModuleRtpRtcpImpl*> sending_modules(1, rtp_rtcp_.get());
+    std::vector<ModuleRtpRtcpImpl*> sending_modules(1, rtp_rtcp_.get());
     if (packet_router_)
       packet_router_->AddRtpModule(rtp_rtcp_.get());
     for (ModuleRtpRtcpImpl* module : simulcast_rtp_rtcp_) {

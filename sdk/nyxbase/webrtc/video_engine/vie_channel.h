@@ -24,6 +24,7 @@
 #include "webrtc/modules/rtp_rtcp/include/rtp_send_observers.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_statistics_defines.h"
 #include "webrtc/modules/video_coding/main/interface/video_coding_defines.h"
+#include "webrtc/video_engine/i420_frame_callback.h"
 #include "webrtc/video_engine/report_block_loss_stats.h"
 #include "webrtc/video_engine/simulcast_payload_router.h"
 #include "webrtc/video_engine/vie_receiver.h"
@@ -46,15 +47,6 @@ class VideoDecoder;
 class VideoFrame;
 class ViEDecoderObserver;
 class VoEVideoSync;
-
-// Sees every decoded frame before it goes to the render sink.
-class I420FrameCallback {
- public:
-  virtual void FrameCallback(VideoFrame* video_frame) = 0;
-
- protected:
-  virtual ~I420FrameCallback() {}
-};
 
 enum StreamType {
   kViEStreamTypeNormal = 0,

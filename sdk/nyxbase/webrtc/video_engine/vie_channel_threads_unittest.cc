@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -79,7 +80,17 @@ TEST(ViEChannelThreadsTest, ReceiveDecodeProcessAndTeardownRace) {
         ++passes;
       }
     });
-    for (int i = 0; i < 200; ++i) {
+    // The API calls race the threads at least 200 times, and in the first
+    // round go on until a frame made it through the decoder (the decode
+    // thread waits for render times, which a loaded machine can push past
+    // the 200 calls); bounded so that a decoder that never delivers fails
+    // below instead of hanging.
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0;
+         i < 200 || (round == 0 && rendered.frames.load() == 0 &&
+                     std::chrono::steady_clock::now() < give_up);
+         ++i) {
       StreamDataCounters rtp, rtx;
       channel->GetReceiveStreamDataCounters(&rtp, &rtx);
       RtcpPacketCounters counters;

@@ -76,7 +76,8 @@ bool SdpSessionDescription::AddCandidate(
   std::unique_ptr<SdpIceCandidate> updated(new SdpIceCandidate(
       candidate->sdp_mid(), static_cast<int>(mediasection_index),
       updated_candidate));
-  IceCandidateList* collection = candidate_collection_[mediasection_index].get();
+  IceCandidateList* collection =
+      candidate_collection_[mediasection_index].get();
   if (!collection->HasCandidate(updated.get()))
     collection->add(updated.release());
   return true;

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "talk/app/webrtc/sdp_line_builder.h"
 #include "talk/app/webrtc/sdp_line_routines.h"
 #include "talk/app/webrtc/sdp_parse_failure.h"
 #include "webrtc/base/socket.h"
@@ -28,7 +29,8 @@ const size_t kCandidateMinFields = 8;
 // The text form of an address: the IP, or the host name of an address
 // that has none (a candidate of an unresolved name), never an empty field.
 std::string AddressText(const rtc::SocketAddress& address) {
-  if (address.ipaddr().family() == rtc::kAfUnspec && !address.hostname().empty())
+  if (address.ipaddr().family() == rtc::kAfUnspec &&
+      !address.hostname().empty())
     return address.hostname();
   return address.ipaddr().ToString();
 }
@@ -62,15 +64,15 @@ void BuildCandidateLines(const std::vector<cricket::Candidate>& candidates,
     const char* type = TypeToLine(c.type());
     if (!type)
       continue;
-    std::ostringstream os;
+    SdpLineBuilder os;
     os << "a=candidate:" << c.foundation() << " " << c.component() << " "
        << c.protocol() << " " << c.priority() << " " << AddressText(c.address())
        << " " << c.address().port() << " " << kAttributeCandidateTyp << " "
        << type << " ";
     if (!c.related_address().IsNil()) {
       os << kAttributeCandidateRaddr << " " << AddressText(c.related_address())
-         << " " << kAttributeCandidateRport << " "
-         << c.related_address().port() << " ";
+         << " " << kAttributeCandidateRport << " " << c.related_address().port()
+         << " ";
     }
     if (c.protocol() == cricket::TCP_PROTOCOL_NAME)
       os << kTcpCandidateType << " " << c.tcptype() << " ";
@@ -103,8 +105,7 @@ bool ParseCandidate(const std::string& message,
 
   std::string attribute_candidate;
   std::string candidate_value;
-  if (!rtc::tokenize_first(line, ':', &attribute_candidate,
-                           &candidate_value) ||
+  if (!rtc::tokenize_first(line, ':', &attribute_candidate, &candidate_value) ||
       attribute_candidate != "candidate") {
     if (is_raw) {
       return ParseFailed(first_line, 0,
@@ -199,10 +200,9 @@ bool ParseCandidate(const std::string& message,
     }
   }
 
-  *candidate = cricket::Candidate(component_id,
-                                  cricket::ProtoToString(protocol), address,
-                                  priority, username, password, candidate_type,
-                                  generation, foundation);
+  *candidate = cricket::Candidate(
+      component_id, cricket::ProtoToString(protocol), address, priority,
+      username, password, candidate_type, generation, foundation);
   candidate->set_related_address(related_address);
   candidate->set_tcptype(tcptype);
   return true;

@@ -27,8 +27,8 @@ struct SsrcInfo {
 
   uint32_t ssrc_id;
   std::string cname;
-  std::string msid_identifier;   // "default" until an msid line names one.
-  std::string msid_appdata;      // Random 8 characters until named.
+  std::string msid_identifier;  // "default" until an msid line names one.
+  std::string msid_appdata;     // Random 8 characters until named.
   std::string label;
   std::string mslabel;
 };
@@ -44,6 +44,14 @@ void AppendAttributeLine(const std::string& attribute,
 void AppendFmtpLine(const cricket::Codec& codec, std::string* message);
 // One rtcp-fb line per feedback parameter, in order.
 void AppendRtcpFbLines(const cricket::Codec& codec, std::string* message);
+
+// Reads a decimal number from the start of |s| exactly as an input stream
+// extracts one (leading white space, an optional sign, at least one digit;
+// the rest is left; out of range fails; a negative text wraps for the
+// unsigned form), without the cost of a stream. False, with |*value|
+// untouched, when no number is there.
+bool ReadDecimal(const std::string& s, int* value);
+bool ReadDecimal(const std::string& s, uint32_t* value);
 
 // Reads |s| the way an input stream extracts the number (trailing text is
 // left; "12x" gives 12). On failure reports "Invalid value: " s "." for
@@ -79,7 +87,8 @@ void ApplyWildcardFeedback(D* desc) {
   if (!TakeWildcardCodec(&codecs, &wildcard))
     return;
   for (auto& codec : codecs) {
-    for (const cricket::FeedbackParam& param : wildcard.feedback_params.params())
+    for (const cricket::FeedbackParam& param :
+         wildcard.feedback_params.params())
       codec.AddFeedbackParam(param);
   }
   desc->set_codecs(codecs);

@@ -13,8 +13,7 @@ namespace {
 const char kMask[] = "***";
 
 bool StartsWith(const std::string& text, size_t pos, const char* prefix) {
-  return text.compare(pos, std::char_traits<char>::length(prefix), prefix) ==
-         0;
+  return text.compare(pos, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
 }  // namespace
@@ -110,9 +109,8 @@ bool ParseFailedExpectMinFieldNum(const std::string& line,
 bool ParseFailedGetValue(const std::string& line,
                          const std::string& attribute,
                          SdpErrorInfo* error) {
-  return ParseFailed(line, 0,
-                     "Failed to get the value of attribute: " + attribute,
-                     error);
+  return ParseFailed(
+      line, 0, "Failed to get the value of attribute: " + attribute, error);
 }
 
 }  // namespace webrtc

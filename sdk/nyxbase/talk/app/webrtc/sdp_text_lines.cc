@@ -1,5 +1,7 @@
 #include "talk/app/webrtc/sdp_text_lines.h"
 
+#include <string.h>
+
 #include "talk/app/webrtc/sdp_line_routines.h"
 #include "talk/app/webrtc/sdp_parse_failure.h"
 #include "webrtc/base/stringencode.h"
@@ -46,6 +48,10 @@ bool GetLineWithType(const std::string& message,
 
 bool HasAttribute(const std::string& line, const std::string& attribute) {
   return line.compare(kLinePrefixLength, attribute.size(), attribute) == 0;
+}
+
+bool HasAttribute(const std::string& line, const char* attribute) {
+  return line.compare(kLinePrefixLength, strlen(attribute), attribute) == 0;
 }
 
 bool GetValue(const std::string& message,

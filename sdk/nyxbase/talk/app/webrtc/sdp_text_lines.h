@@ -25,6 +25,8 @@ bool GetLineWithType(const std::string& message,
 
 // Whether the attribute of |line| ("a=name...") begins with |attribute|.
 bool HasAttribute(const std::string& line, const std::string& attribute);
+// The same for a literal name, without making a text of it.
+bool HasAttribute(const std::string& line, const char* attribute);
 
 // The value after the first run of colons of |message|, whose part before
 // must end with |attribute|; otherwise the attribute-value failure.

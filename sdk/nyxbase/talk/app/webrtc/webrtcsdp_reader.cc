@@ -11,6 +11,7 @@
 
 #include "talk/app/webrtc/jsepicecandidate.h"
 #include "talk/app/webrtc/jsepsessiondescription.h"
+#include "talk/app/webrtc/sdp_attribute_readers.h"
 #include "talk/app/webrtc/sdp_candidate_line.h"
 #include "talk/app/webrtc/sdp_line_routines.h"
 #include "talk/app/webrtc/sdp_parse_failure.h"
@@ -28,14 +29,7 @@ namespace webrtc {
 
 namespace {
 
-const size_t kLinePrefixLength = 2;
 const int kMaxRtpDataBandwidthKbps = 30;
-const int kVideoMaxWidth = 3840;
-const int kVideoMaxHeight = 2160;
-const int kVideoMaxFramerate = 30;
-const int kIsacWbDefaultRate = 32000;
-const int kIsacSwbDefaultRate = 56000;
-const int kIsacWbClockrate = 16000;
 const int kMaxStaticPayloadType = 18;
 
 typedef std::vector<std::unique_ptr<SdpIceCandidate>> Candidates;
@@ -54,76 +48,14 @@ struct StaticPayload {
   int channels;
 };
 const StaticPayload kStaticPayloadAudioCodecs[] = {
-    {"PCMU", 8000, 1},     {"reserved", 0, 0}, {"reserved", 0, 0},
-    {"GSM", 8000, 1},      {"G723", 8000, 1},  {"DVI4", 8000, 1},
-    {"DVI4", 16000, 1},    {"LPC", 8000, 1},   {"PCMA", 8000, 1},
-    {"G722", 8000, 1},     {"L16", 44100, 2},  {"L16", 44100, 1},
-    {"QCELP", 8000, 1},    {"CN", 8000, 1},    {"MPA", 90000, 1},
-    {"G728", 8000, 1},     {"DVI4", 11025, 1}, {"DVI4", 22050, 1},
+    {"PCMU", 8000, 1},  {"reserved", 0, 0}, {"reserved", 0, 0},
+    {"GSM", 8000, 1},   {"G723", 8000, 1},  {"DVI4", 8000, 1},
+    {"DVI4", 16000, 1}, {"LPC", 8000, 1},   {"PCMA", 8000, 1},
+    {"G722", 8000, 1},  {"L16", 44100, 2},  {"L16", 44100, 1},
+    {"QCELP", 8000, 1}, {"CN", 8000, 1},    {"MPA", 90000, 1},
+    {"G728", 8000, 1},  {"DVI4", 11025, 1}, {"DVI4", 22050, 1},
     {"G729", 8000, 1},
 };
-
-std::string LineValue(const std::string& line) {
-  return line.substr(kLinePrefixLength);
-}
-
-bool FieldNumber(const std::string& s, int* value) {
-  std::istringstream is(s);
-  return static_cast<bool>(is >> *value);
-}
-
-bool ParseFingerprintAttribute(const std::string& line,
-                               std::unique_ptr<rtc::SSLFingerprint>* fp,
-                               SdpErrorInfo* error) {
-  if (!IsLineType(line, 'a', 0) || !HasAttribute(line, "fingerprint"))
-    return ParseFailedExpectLine(line, 0, 'a', "fingerprint", error);
-  std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
-  if (fields.size() != 2)
-    return ParseFailedExpectFieldNum(line, 2, error);
-  std::string algorithm;
-  if (!GetValue(fields[0], "fingerprint", &algorithm, error))
-    return false;
-  std::transform(algorithm.begin(), algorithm.end(), algorithm.begin(),
-                 ::tolower);
-  fp->reset(rtc::SSLFingerprint::CreateFromRfc4572(algorithm, fields[1]));
-  if (!*fp) {
-    return ParseFailed(line, 0, "Failed to create fingerprint from the digest.",
-                       error);
-  }
-  return true;
-}
-
-bool ParseDtlsSetup(const std::string& line,
-                    cricket::ConnectionRole* role,
-                    SdpErrorInfo* error) {
-  std::vector<std::string> fields;
-  rtc::split(LineValue(line), ':', &fields);
-  if (fields.size() != 2)
-    return ParseFailedExpectFieldNum(line, 2, error);
-  if (!cricket::StringToConnectionRole(fields[1], role))
-    return ParseFailed(line, 0, "Invalid attribute value.", error);
-  return true;
-}
-
-bool ParseExtmap(const std::string& line,
-                 cricket::RtpHeaderExtension* extmap,
-                 SdpErrorInfo* error) {
-  std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
-  if (fields.size() < 2)
-    return ParseFailedExpectMinFieldNum(line, 2, error);
-  std::string value_direction;
-  if (!GetValue(fields[0], "extmap", &value_direction, error))
-    return false;
-  // The direction after a slash is not kept.
-  const std::string id_text = value_direction.substr(0, value_direction.find('/'));
-  int id = 0;
-  if (!ParseSdpValue(line, id_text, &id, error))
-    return false;
-  *extmap = cricket::RtpHeaderExtension(fields[1], id);
-  return true;
-}
 
 bool ParseGroupAttribute(const std::string& line,
                          cricket::SessionDescription* desc,
@@ -213,6 +145,8 @@ bool ParseSessionDescription(const std::string& message,
       std::string lower = line;
       std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
       session->msid_supported = lower.find("wms") != std::string::npos;
+    } else if (IsExtmapAllowMixed(line)) {
+      // Not an extmap: without this test its name would make it one.
     } else if (HasAttribute(line, "extmap")) {
       cricket::RtpHeaderExtension extmap;
       if (!ParseExtmap(line, &extmap, error))
@@ -220,282 +154,6 @@ bool ParseSessionDescription(const std::string& message,
       session->extmaps.push_back(extmap);
     }
   }
-  return true;
-}
-
-// Per media section state of the reader.
-struct SectionState {
-  cricket::MediaType media_type;
-  std::string protocol;
-  std::vector<int> formats;
-  cricket::TransportDescription transport;
-  std::string content_name;
-  SsrcInfoVec ssrc_infos;
-  std::vector<cricket::SsrcGroup> ssrc_groups;
-  std::vector<cricket::Candidate> candidates;
-  std::string maxptime;
-  std::string ptime;
-};
-
-bool ParseCryptoAttribute(const std::string& line,
-                          cricket::MediaContentDescription* media,
-                          SdpErrorInfo* error) {
-  std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
-  if (fields.size() < 3)
-    return ParseFailedExpectMinFieldNum(line, 3, error);
-  std::string tag_value;
-  if (!GetValue(fields[0], "crypto", &tag_value, error))
-    return false;
-  int tag = 0;
-  if (!ParseSdpValue(line, tag_value, &tag, error))
-    return false;
-  const std::string session_params = fields.size() > 3 ? fields[3] : "";
-  media->AddCrypto(
-      cricket::CryptoParams(tag, fields[1], fields[2], session_params));
-  return true;
-}
-
-bool ParseSsrcGroupAttribute(const std::string& line,
-                             std::vector<cricket::SsrcGroup>* groups,
-                             SdpErrorInfo* error) {
-  std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
-  if (fields.size() < 2)
-    return ParseFailedExpectMinFieldNum(line, 2, error);
-  std::string semantics;
-  if (!GetValue(fields[0], "ssrc-group", &semantics, error))
-    return false;
-  std::vector<uint32_t> ssrcs;
-  for (size_t i = 1; i < fields.size(); ++i) {
-    uint32_t ssrc = 0;
-    if (!ParseSdpValue(line, fields[i], &ssrc, error))
-      return false;
-    ssrcs.push_back(ssrc);
-  }
-  groups->push_back(cricket::SsrcGroup(semantics, ssrcs));
-  return true;
-}
-
-bool ParseSsrcAttribute(const std::string& line,
-                        SsrcInfoVec* ssrc_infos,
-                        SdpErrorInfo* error) {
-  std::string field1, field2;
-  if (!rtc::tokenize_first(LineValue(line), ' ', &field1, &field2))
-    return ParseFailedExpectFieldNum(line, 2, error);
-  std::string ssrc_text;
-  if (!GetValue(field1, "ssrc", &ssrc_text, error))
-    return false;
-  uint32_t ssrc_id = 0;
-  if (!ParseSdpValue(line, ssrc_text, &ssrc_id, error))
-    return false;
-
-  std::string attribute, value;
-  if (!rtc::tokenize_first(field2, ':', &attribute, &value)) {
-    return ParseFailed(line, 0,
-                       "Failed to get the ssrc attribute value from " + field2 +
-                           ". Expected format <attribute>:<value>.",
-                       error);
-  }
-
-  auto it = std::find_if(
-      ssrc_infos->begin(), ssrc_infos->end(),
-      [ssrc_id](const SsrcInfo& info) { return info.ssrc_id == ssrc_id; });
-  if (it == ssrc_infos->end()) {
-    ssrc_infos->push_back(SsrcInfo(ssrc_id));
-    it = ssrc_infos->end() - 1;
-  }
-  SsrcInfo& info = *it;
-  if (attribute == "cname") {
-    info.cname = value;
-  } else if (attribute == "msid") {
-    std::vector<std::string> fields;
-    rtc::split(value, ' ', &fields);
-    if (fields.size() < 1 || fields.size() > 2) {
-      return ParseFailed(
-          line, 0,
-          "Expected format \"msid:<identifier>[ <appdata>]\".", error);
-    }
-    info.msid_identifier = fields[0];
-    if (fields.size() == 2)
-      info.msid_appdata = fields[1];
-  } else if (attribute == "mslabel") {
-    info.mslabel = value;
-  } else if (attribute == "label") {
-    info.label = value;
-  }
-  return true;
-}
-
-bool ParseRtpmapAttribute(const std::string& line,
-                          SectionState* section,
-                          cricket::MediaContentDescription* media,
-                          SdpErrorInfo* error) {
-  std::vector<std::string> fields;
-  rtc::split(line, ' ', &fields);
-  if (fields.size() < 2)
-    return ParseFailedExpectMinFieldNum(line, 2, error);
-  std::string rtpmap;
-  if (!GetValue(fields[0], "rtpmap", &rtpmap, error))
-    return false;
-  int payload_type = 0;
-  if (!GetPayloadTypeFromString(line, rtpmap, &payload_type, error))
-    return false;
-  auto it = std::find(section->formats.begin(), section->formats.end(),
-                      payload_type);
-  if (it == section->formats.end()) {
-    LOG(LS_WARNING) << "Ignore rtpmap line that did not appear in the "
-                    << "<fmt> of the m-line: " << line;
-    return true;
-  }
-  // The first format is preferred most.
-  const int preference =
-      static_cast<int>(section->formats.end() - it);
-
-  std::vector<std::string> codec_params;
-  rtc::split(fields[1], '/', &codec_params);
-  if (codec_params.size() < 2 || codec_params.size() > 3) {
-    return ParseFailed(
-        line, 0,
-        "Expected format \"<encoding name>/<clock rate>"
-        "[/<encodingparameters>]\".",
-        error);
-  }
-  const std::string& encoding_name = codec_params[0];
-  int clock_rate = 0;
-  if (!ParseSdpValue(line, codec_params[1], &clock_rate, error))
-    return false;
-
-  switch (section->media_type) {
-    case cricket::MEDIA_TYPE_VIDEO: {
-      auto* video = static_cast<cricket::VideoContentDescription*>(media);
-      cricket::VideoCodec codec = GetCodecOrDefault(*video, payload_type);
-      codec.name = encoding_name;
-      codec.width = kVideoMaxWidth;
-      codec.height = kVideoMaxHeight;
-      codec.framerate = kVideoMaxFramerate;
-      codec.preference = preference;
-      AddOrReplaceCodec(video, codec);
-      break;
-    }
-    case cricket::MEDIA_TYPE_AUDIO: {
-      auto* audio = static_cast<cricket::AudioContentDescription*>(media);
-      int channels = 1;
-      if (codec_params.size() == 3 &&
-          !ParseSdpValue(line, codec_params[2], &channels, error)) {
-        return false;
-      }
-      int bitrate = 0;
-      if (strcasecmp(encoding_name.c_str(), "ISAC") == 0) {
-        bitrate = clock_rate <= kIsacWbClockrate ? kIsacWbDefaultRate
-                                                 : kIsacSwbDefaultRate;
-      }
-      cricket::AudioCodec codec = GetCodecOrDefault(*audio, payload_type);
-      codec.name = encoding_name;
-      codec.clockrate = clock_rate;
-      codec.bitrate = bitrate;
-      codec.channels = channels;
-      codec.preference = preference;
-      AddOrReplaceCodec(audio, codec);
-      break;
-    }
-    case cricket::MEDIA_TYPE_DATA: {
-      auto* data = static_cast<cricket::DataContentDescription*>(media);
-      data->AddCodec(cricket::DataCodec(payload_type, encoding_name, preference));
-      break;
-    }
-  }
-  return true;
-}
-
-bool ParseFmtpAttributes(const std::string& line,
-                         const SectionState& section,
-                         cricket::MediaContentDescription* media,
-                         SdpErrorInfo* error) {
-  if (section.media_type != cricket::MEDIA_TYPE_AUDIO &&
-      section.media_type != cricket::MEDIA_TYPE_VIDEO) {
-    return true;
-  }
-  std::string line_payload, line_params;
-  if (!rtc::tokenize_first(LineValue(line), ' ', &line_payload, &line_params))
-    return ParseFailedExpectMinFieldNum(line, 2, error);
-  std::string payload_text;
-  if (!GetValue(line_payload, "fmtp", &payload_text, error))
-    return false;
-  int payload_type = 0;
-  if (!GetPayloadTypeFromString(line, payload_text, &payload_type, error))
-    return false;
-
-  std::vector<std::string> pieces;
-  rtc::split(line_params, ';', &pieces);
-  cricket::CodecParameterMap params;
-  for (const std::string& piece : pieces) {
-    if (piece.find('=') == std::string::npos)
-      continue;
-    std::string name, value;
-    if (!rtc::tokenize_first(rtc::string_trim(piece), '=', &name, &value))
-      continue;
-    params[name] = value;
-  }
-  if (section.media_type == cricket::MEDIA_TYPE_AUDIO) {
-    UpdateCodecParameters(static_cast<cricket::AudioContentDescription*>(media),
-                          payload_type, params);
-  } else {
-    UpdateCodecParameters(static_cast<cricket::VideoContentDescription*>(media),
-                          payload_type, params);
-  }
-  return true;
-}
-
-bool ParseRtcpFbAttribute(const std::string& line,
-                          const SectionState& section,
-                          cricket::MediaContentDescription* media,
-                          SdpErrorInfo* error) {
-  if (section.media_type != cricket::MEDIA_TYPE_AUDIO &&
-      section.media_type != cricket::MEDIA_TYPE_VIDEO) {
-    return true;
-  }
-  std::vector<std::string> fields;
-  rtc::split(line, ' ', &fields);
-  if (fields.size() < 2)
-    return ParseFailedGetValue(line, "rtcp-fb", error);
-  std::string payload_text;
-  if (!GetValue(fields[0], "rtcp-fb", &payload_text, error))
-    return false;
-  int payload_type = kWildcardPayloadType;
-  if (payload_text != "*" &&
-      !GetPayloadTypeFromString(line, payload_text, &payload_type, error)) {
-    return false;
-  }
-  std::string param;
-  for (size_t i = 2; i < fields.size(); ++i)
-    param += fields[i];
-  const cricket::FeedbackParam feedback(fields[1], param);
-  if (section.media_type == cricket::MEDIA_TYPE_AUDIO) {
-    UpdateCodecFeedback(static_cast<cricket::AudioContentDescription*>(media),
-                        payload_type, feedback);
-  } else {
-    UpdateCodecFeedback(static_cast<cricket::VideoContentDescription*>(media),
-                        payload_type, feedback);
-  }
-  return true;
-}
-
-bool ParseSctpPort(const std::string& line, int* port, SdpErrorInfo* error) {
-  std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
-  std::string port_text;
-  if (fields.size() >= 2) {
-    port_text = fields[1];
-  } else if (fields[0].find(':') != std::string::npos) {
-    // "a=sctp-port:5000", the form current peers send.
-    if (!GetValue(fields[0], "sctp-port", &port_text, error))
-      return false;
-  } else {
-    return ParseFailedExpectMinFieldNum(line, 2, error);
-  }
-  if (!FieldNumber(port_text, port))
-    return ParseFailed(line, 0, "Invalid sctp port value.", error);
   return true;
 }
 
@@ -510,8 +168,7 @@ bool ParseBandwidth(const std::string& line,
   if (!ParseSdpValue(line, bandwidth_text, &bandwidth, error))
     return false;
   if (section.media_type == cricket::MEDIA_TYPE_DATA &&
-      IsRtpProtocol(section.protocol) &&
-      bandwidth > kMaxRtpDataBandwidthKbps) {
+      IsRtpProtocol(section.protocol) && bandwidth > kMaxRtpDataBandwidthKbps) {
     std::ostringstream description;
     description << "RTP-based data channels may not send more than "
                 << kMaxRtpDataBandwidthKbps << "kbps.";
@@ -555,6 +212,7 @@ bool ParseRtpAttribute(const std::string& line,
     media->set_direction(cricket::MD_INACTIVE);
   } else if (HasAttribute(line, "sendrecv")) {
     media->set_direction(cricket::MD_SENDRECV);
+  } else if (IsExtmapAllowMixed(line)) {
   } else if (HasAttribute(line, "extmap")) {
     cricket::RtpHeaderExtension extmap;
     if (!ParseExtmap(line, &extmap, error))
@@ -656,7 +314,8 @@ bool ParseContent(const std::string& message,
                   SdpErrorInfo* error) {
   if (section->media_type == cricket::MEDIA_TYPE_AUDIO) {
     AddStaticPayloadAudioCodecs(
-        section->formats, static_cast<cricket::AudioContentDescription*>(media));
+        section->formats,
+        static_cast<cricket::AudioContentDescription*>(media));
   }
   const bool is_rtp = IsRtpProtocol(section->protocol);
   const bool is_sctp = IsDtlsSctpProtocol(section->protocol);
@@ -739,14 +398,16 @@ bool ParseContent(const std::string& message,
     auto* audio = static_cast<cricket::AudioContentDescription*>(media);
     ApplyWildcardFeedback(audio);
     if (!AllCodecsNamed(*audio))
-      return ParseFailed("", 0, "Failed to parse audio codecs correctly.", error);
+      return ParseFailed("", 0, "Failed to parse audio codecs correctly.",
+                         error);
     SetAudioCodecParameter("maxptime", section->maxptime, audio);
     SetAudioCodecParameter("ptime", section->ptime, audio);
   } else if (section->media_type == cricket::MEDIA_TYPE_VIDEO) {
     auto* video = static_cast<cricket::VideoContentDescription*>(media);
     ApplyWildcardFeedback(video);
     if (!AllCodecsNamed(*video))
-      return ParseFailed("", 0, "Failed to parse video codecs correctly.", error);
+      return ParseFailed("", 0, "Failed to parse video codecs correctly.",
+                         error);
   }
   return true;
 }
@@ -765,13 +426,16 @@ cricket::MediaContentDescription* NewDescription(cricket::MediaType type) {
 void SortCodecs(cricket::MediaContentDescription* media) {
   switch (media->type()) {
     case cricket::MEDIA_TYPE_AUDIO:
-      SortCodecsByPreference(static_cast<cricket::AudioContentDescription*>(media));
+      SortCodecsByPreference(
+          static_cast<cricket::AudioContentDescription*>(media));
       break;
     case cricket::MEDIA_TYPE_VIDEO:
-      SortCodecsByPreference(static_cast<cricket::VideoContentDescription*>(media));
+      SortCodecsByPreference(
+          static_cast<cricket::VideoContentDescription*>(media));
       break;
     case cricket::MEDIA_TYPE_DATA:
-      SortCodecsByPreference(static_cast<cricket::DataContentDescription*>(media));
+      SortCodecsByPreference(
+          static_cast<cricket::DataContentDescription*>(media));
       break;
   }
 }

@@ -11,6 +11,7 @@
 #include "talk/app/webrtc/jsepicecandidate.h"
 #include "talk/app/webrtc/jsepsessiondescription.h"
 #include "talk/app/webrtc/sdp_candidate_line.h"
+#include "talk/app/webrtc/sdp_line_builder.h"
 #include "talk/app/webrtc/sdp_line_routines.h"
 #include "talk/app/webrtc/sdp_vocabulary.h"
 #include "talk/app/webrtc/webrtcsdp.h"
@@ -22,7 +23,6 @@ namespace webrtc {
 namespace {
 
 const char kMediaPortRejected[] = "0";
-const char kDummyPort[] = "9";
 const int kVideoClockrate = 90000;
 const int kSctpStreamCount = 1024;
 
@@ -91,7 +91,7 @@ void BuildAudioCodecLines(const cricket::AudioContentDescription& audio,
   bool has_maxptime = false;
   bool has_ptime = false;
   for (const cricket::AudioCodec& codec : audio.codecs()) {
-    std::ostringstream os;
+    SdpLineBuilder os;
     os << "a=rtpmap:" << codec.id << " " << codec.name << "/"
        << codec.clockrate;
     if (codec.channels != 1)
@@ -128,7 +128,7 @@ void BuildCodecLines(const cricket::MediaContentDescription& media,
           static_cast<const cricket::VideoContentDescription&>(media);
       for (const cricket::VideoCodec& codec : video.codecs()) {
         if (codec.id != kWildcardPayloadType) {
-          std::ostringstream os;
+          SdpLineBuilder os;
           os << "a=rtpmap:" << codec.id << " " << codec.name << "/"
              << kVideoClockrate;
           AppendSdpLine(os.str(), message);
@@ -140,14 +140,13 @@ void BuildCodecLines(const cricket::MediaContentDescription& media,
     }
     case cricket::MEDIA_TYPE_AUDIO:
       BuildAudioCodecLines(
-          static_cast<const cricket::AudioContentDescription&>(media),
-          message);
+          static_cast<const cricket::AudioContentDescription&>(media), message);
       break;
     case cricket::MEDIA_TYPE_DATA: {
       const auto& data =
           static_cast<const cricket::DataContentDescription&>(media);
       for (const cricket::DataCodec& codec : data.codecs()) {
-        std::ostringstream os;
+        SdpLineBuilder os;
         os << "a=rtpmap:" << codec.id << " " << codec.name << "/"
            << codec.clockrate;
         AppendSdpLine(os.str(), message);
@@ -165,14 +164,14 @@ void BuildStreamLines(const cricket::MediaContentDescription& media,
     for (const cricket::SsrcGroup& group : stream.ssrc_groups) {
       if (group.ssrcs.empty())
         continue;
-      std::ostringstream os;
+      SdpLineBuilder os;
       os << "a=ssrc-group:" << group.semantics;
       for (uint32_t ssrc : group.ssrcs)
         os << " " << ssrc;
       AppendSdpLine(os.str(), message);
     }
     for (uint32_t ssrc : stream.ssrcs) {
-      std::ostringstream prefix;
+      SdpLineBuilder prefix;
       prefix << "a=ssrc:" << ssrc << " ";
       AppendSdpLine(prefix.str() + "cname:" + stream.cname, message);
       AppendSdpLine(
@@ -187,7 +186,7 @@ void BuildStreamLines(const cricket::MediaContentDescription& media,
 void BuildRtpContentAttributes(const cricket::MediaContentDescription& media,
                                std::string* message) {
   for (const cricket::RtpHeaderExtension& ext : media.rtp_header_extensions()) {
-    std::ostringstream os;
+    SdpLineBuilder os;
     os << "a=extmap:" << ext.id << " " << ext.uri;
     AppendSdpLine(os.str(), message);
   }
@@ -199,7 +198,7 @@ void BuildRtpContentAttributes(const cricket::MediaContentDescription& media,
   if (media.rtcp_mux())
     AppendSdpLine("a=rtcp-mux", message);
   for (const cricket::CryptoParams& crypto : media.cryptos()) {
-    std::ostringstream os;
+    SdpLineBuilder os;
     os << "a=crypto:" << crypto.tag << " " << crypto.cipher_suite << " "
        << crypto.key_params;
     if (!crypto.session_params.empty())
@@ -252,7 +251,7 @@ void BuildMediaSection(const cricket::ContentInfo& content,
   const bool is_sctp = IsDtlsSctpProtocol(protocol);
   const bool is_rtp = IsRtpProtocol(protocol);
 
-  std::ostringstream formats;
+  SdpLineBuilder formats;
   int sctp_port = kDefaultSctpPort;
   if (media.type() == cricket::MEDIA_TYPE_DATA && is_sctp) {
     sctp_port =
@@ -287,8 +286,8 @@ void BuildMediaSection(const cricket::ContentInfo& content,
   }
 
   std::string port, ip, addr_type;
-  GetDefaultDestination(candidates, cricket::ICE_CANDIDATE_COMPONENT_RTP,
-                        &port, &ip, &addr_type);
+  GetDefaultDestination(candidates, cricket::ICE_CANDIDATE_COMPONENT_RTP, &port,
+                        &ip, &addr_type);
   AppendSdpLine(std::string("m=") + MediaTypeText(media.type()) + " " +
                     (content.rejected ? kMediaPortRejected : port.c_str()) +
                     " " + protocol + formats.str(),
@@ -296,7 +295,7 @@ void BuildMediaSection(const cricket::ContentInfo& content,
   AppendSdpLine("c=IN " + addr_type + " " + ip, message);
 
   if (media.bandwidth() >= 1000) {
-    std::ostringstream os;
+    SdpLineBuilder os;
     os << "b=AS:" << media.bandwidth() / 1000;
     AppendSdpLine(os.str(), message);
   }
@@ -313,7 +312,7 @@ void BuildMediaSection(const cricket::ContentInfo& content,
   AppendSdpLine("a=mid:" + content.name, message);
 
   if (is_sctp) {
-    std::ostringstream os;
+    SdpLineBuilder os;
     os << "a=sctpmap:" << sctp_port << " webrtc-datachannel "
        << kSctpStreamCount;
     AppendSdpLine(os.str(), message);
@@ -335,9 +334,9 @@ std::string SerializeSessionDescription(const SdpSessionDescription& jdesc) {
       jdesc.session_id().empty() ? "0" : jdesc.session_id();
   const std::string session_version =
       jdesc.session_version().empty() ? "0" : jdesc.session_version();
-  AppendSdpLine("o=- " + session_id + " " + session_version +
-                    " IN IP4 127.0.0.1",
-                &message);
+  AppendSdpLine(
+      "o=- " + session_id + " " + session_version + " IN IP4 127.0.0.1",
+      &message);
   AppendSdpLine("s=-", &message);
   AppendSdpLine("t=0 0", &message);
 

@@ -139,15 +139,17 @@ TEST(SdpWriterTest, WritesOnlyTheSessionSectionWithoutContents) {
 
 // One content of |media| named |name| without transport or candidates;
 // the text of its media section.
-std::string WriteSection(cricket::MediaContentDescription* media,
-                         bool rejected = false,
-                         const std::vector<cricket::Candidate>& candidates = {}) {
+std::string WriteSection(
+    cricket::MediaContentDescription* media,
+    bool rejected = false,
+    const std::vector<cricket::Candidate>& candidates = {}) {
   SdpSessionDescription jdesc(SessionDescriptionInterface::kOffer);
   auto* desc = new cricket::SessionDescription();
   desc->AddContent("m0", cricket::NS_JINGLE_RTP, rejected, media);
   if (!candidates.empty()) {
     desc->AddTransportInfo(cricket::TransportInfo(
-        "m0", cricket::TransportDescription(cricket::NS_JINGLE_ICE_UDP, "u", "p")));
+        "m0",
+        cricket::TransportDescription(cricket::NS_JINGLE_ICE_UDP, "u", "p")));
   }
   jdesc.Initialize(desc, "1", "1");
   for (const cricket::Candidate& c : candidates) {
@@ -249,8 +251,8 @@ TEST(SdpWriterTest, RejectedContentKeepsPortZeroButNamesItsDestination) {
   a->set_protocol("RTP/AVPF");
   cricket::Candidate relay = testing::FixtureCandidate(
       cricket::RELAY_PORT_TYPE, "198.51.100.9", 3478, 1, "r");
-  cricket::Candidate rtcp = testing::FixtureCandidate(
-      cricket::LOCAL_PORT_TYPE, "10.0.0.2", 3479, 2, "h");
+  cricket::Candidate rtcp = testing::FixtureCandidate(cricket::LOCAL_PORT_TYPE,
+                                                      "10.0.0.2", 3479, 2, "h");
   const std::string text = WriteSection(a, true, {relay, rtcp});
   EXPECT_EQ(0u, text.find("m=audio 0 RTP/AVPF 0\r\nc=IN IP4 198.51.100.9\r\n"
                           "a=rtcp:3479 IN IP4 10.0.0.2\r\n"))
@@ -315,10 +317,10 @@ TEST(SdpWriterTest, TransportLinesFollowModeOptionsAndFingerprint) {
   auto* d = new cricket::DataContentDescription();
   d->set_protocol("DTLS/SCTP");
   desc->AddContent("d", cricket::NS_JINGLE_DRAFT_SCTP, d);
-  cricket::TransportDescription lite(cricket::NS_JINGLE_ICE_UDP, {"trickle", "x"},
-                                     "uf", "pw", cricket::ICE_MODE_LITE,
-                                     cricket::CONNECTIONROLE_ACTIVE, nullptr,
-                                     cricket::Candidates());
+  cricket::TransportDescription lite(
+      cricket::NS_JINGLE_ICE_UDP, {"trickle", "x"}, "uf", "pw",
+      cricket::ICE_MODE_LITE, cricket::CONNECTIONROLE_ACTIVE, nullptr,
+      cricket::Candidates());
   desc->AddTransportInfo(cricket::TransportInfo("d", lite));
   jdesc.Initialize(desc, "1", "1");
   const std::string text = SerializeSessionDescription(jdesc);

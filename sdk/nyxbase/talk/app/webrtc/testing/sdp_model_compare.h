@@ -71,17 +71,23 @@ inline ::testing::AssertionResult SameMedia(
   switch (a.type()) {
     case cricket::MEDIA_TYPE_AUDIO:
       codecs_equal =
-          CarriedCodecs(static_cast<const cricket::AudioContentDescription&>(a).codecs()) ==
-          CarriedCodecs(static_cast<const cricket::AudioContentDescription&>(b).codecs());
+          CarriedCodecs(static_cast<const cricket::AudioContentDescription&>(a)
+                            .codecs()) ==
+          CarriedCodecs(
+              static_cast<const cricket::AudioContentDescription&>(b).codecs());
       break;
     case cricket::MEDIA_TYPE_VIDEO:
       codecs_equal =
-          CarriedCodecs(static_cast<const cricket::VideoContentDescription&>(a).codecs()) ==
-          CarriedCodecs(static_cast<const cricket::VideoContentDescription&>(b).codecs());
+          CarriedCodecs(static_cast<const cricket::VideoContentDescription&>(a)
+                            .codecs()) ==
+          CarriedCodecs(
+              static_cast<const cricket::VideoContentDescription&>(b).codecs());
       break;
     case cricket::MEDIA_TYPE_DATA: {
-      auto ca = CarriedCodecs(static_cast<const cricket::DataContentDescription&>(a).codecs());
-      auto cb = CarriedCodecs(static_cast<const cricket::DataContentDescription&>(b).codecs());
+      auto ca = CarriedCodecs(
+          static_cast<const cricket::DataContentDescription&>(a).codecs());
+      auto cb = CarriedCodecs(
+          static_cast<const cricket::DataContentDescription&>(b).codecs());
       codecs_equal = ca.size() == cb.size();
       for (size_t i = 0; codecs_equal && i < ca.size(); ++i)
         codecs_equal = ca[i] == cb[i];
@@ -113,8 +119,10 @@ inline ::testing::AssertionResult SameDescription(
     const cricket::ContentInfo& cb = db.contents()[i];
     if (ca.name != cb.name || ca.type != cb.type || ca.rejected != cb.rejected)
       return ::testing::AssertionFailure() << "content " << ca.name;
-    auto* ma = static_cast<const cricket::MediaContentDescription*>(ca.description);
-    auto* mb = static_cast<const cricket::MediaContentDescription*>(cb.description);
+    auto* ma =
+        static_cast<const cricket::MediaContentDescription*>(ca.description);
+    auto* mb =
+        static_cast<const cricket::MediaContentDescription*>(cb.description);
     ::testing::AssertionResult media = SameMedia(*ma, *mb);
     if (!media)
       return media << " in content " << ca.name;
@@ -153,9 +161,11 @@ inline ::testing::AssertionResult SameDescription(
       return ::testing::AssertionFailure() << "candidate count of m-line " << i;
     for (size_t j = 0; j < la->count(); ++j) {
       if (!lb->HasCandidate(la->at(j)) ||
-          la->at(j)->candidate().priority() != lb->at(j)->candidate().priority() ||
+          la->at(j)->candidate().priority() !=
+              lb->at(j)->candidate().priority() ||
           la->at(j)->candidate().tcptype() != lb->at(j)->candidate().tcptype())
-        return ::testing::AssertionFailure() << "candidate " << j << " of m-line " << i;
+        return ::testing::AssertionFailure()
+               << "candidate " << j << " of m-line " << i;
     }
   }
   return ::testing::AssertionSuccess();

@@ -26,17 +26,18 @@ struct OfferShape {
   bool video = true;
   // 0 none, 1 RTP data, 2 SCTP.
   int data = 2;
-  bool dtls = true;        // Else SDES keys.
+  bool dtls = true;  // Else SDES keys.
   bool bundle = true;
-  bool streams = true;     // Send streams with SSRCs.
+  bool streams = true;  // Send streams with SSRCs.
   bool candidates = true;
   bool reject_video = false;
   std::string type = SessionDescriptionInterface::kOffer;
 };
 
-inline cricket::TransportDescription FixtureTransport(const std::string& ufrag,
-                                                      bool dtls,
-                                                      cricket::ConnectionRole role) {
+inline cricket::TransportDescription FixtureTransport(
+    const std::string& ufrag,
+    bool dtls,
+    cricket::ConnectionRole role) {
   static const uint8_t kDigest[32] = {
       0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F, 0x60, 0x71, 0x82, 0x93, 0xA4,
       0xB5, 0xC6, 0xD7, 0xE8, 0xF9, 0x01, 0x12, 0x23, 0x34, 0x45, 0x56,
@@ -124,7 +125,8 @@ inline cricket::DataContentDescription* FixtureData(const OfferShape& shape) {
   auto* data = new cricket::DataContentDescription();
   if (shape.data == 2) {
     data->set_protocol(cricket::kMediaProtocolDtlsSctp);
-    cricket::DataCodec sctp(kGoogleSctpDataCodecId, kGoogleSctpDataCodecName, 0);
+    cricket::DataCodec sctp(kGoogleSctpDataCodecId, kGoogleSctpDataCodecName,
+                            0);
     sctp.SetParam(kCodecParamPort, kDefaultSctpPort);
     data->AddCodec(sctp);
   } else {
@@ -176,8 +178,8 @@ inline std::unique_ptr<SdpSessionDescription> BuildFixtureDescription(
   auto add = [&](const std::string& name, const std::string& type,
                  bool rejected, cricket::ContentDescription* media) {
     desc->AddContent(name, type, rejected, media);
-    desc->AddTransportInfo(
-        cricket::TransportInfo(name, FixtureTransport(name + "Uf", shape.dtls, role)));
+    desc->AddTransportInfo(cricket::TransportInfo(
+        name, FixtureTransport(name + "Uf", shape.dtls, role)));
     bundle.AddContentName(name);
   };
   if (shape.audio)
@@ -201,11 +203,13 @@ inline std::unique_ptr<SdpSessionDescription> BuildFixtureDescription(
   if (shape.candidates) {
     int port = 50000;
     int index = 0;
-    for (const cricket::ContentInfo& content : jdesc->description()->contents()) {
-      for (const char* type : {cricket::LOCAL_PORT_TYPE, cricket::STUN_PORT_TYPE,
-                               cricket::RELAY_PORT_TYPE}) {
+    for (const cricket::ContentInfo& content :
+         jdesc->description()->contents()) {
+      for (const char* type :
+           {cricket::LOCAL_PORT_TYPE, cricket::STUN_PORT_TYPE,
+            cricket::RELAY_PORT_TYPE}) {
         const std::string ip =
-            type == std::string(cricket::LOCAL_PORT_TYPE) ? "192.168.1.5"
+            type == std::string(cricket::LOCAL_PORT_TYPE)  ? "192.168.1.5"
             : type == std::string(cricket::STUN_PORT_TYPE) ? "203.0.113.7"
                                                            : "198.51.100.9";
         ++port;
