@@ -55,6 +55,7 @@ TEST(RtcpMuxFilterTest, NegotiationTable) {
       {"local offer after remote", {oR, oL}, false, F::ST_RECEIVEDOFFER, false},
       {"offer and answer", {oL, aR}, true, F::ST_ACTIVE, true},
       {"remote offer, local answer", {oR, aL}, true, F::ST_ACTIVE, true},
+      {"plain remote offer, plain answer", {oR0, aL0}, true, F::ST_INIT, false},
       {"answer refusing", {oL, aR0}, true, F::ST_INIT, false},
       {"answer enabling a plain offer",
        {oL0, aR},
