@@ -53,6 +53,8 @@ class PairedTransportChannel : public TransportChannel {
     error_ = error;
   }
   void SetTap(const Tap& tap) { tap_ = tap; }
+  // Keeps no copy of sent packets (for long runs).
+  void SetRecordSent(bool record) { record_sent_ = record; }
 
   // DTLS as the handshake would leave it: active, the role, the negotiated
   // SRTP suite (empty: none) and the material the exporter answers (empty:
@@ -97,8 +99,10 @@ class PairedTransportChannel : public TransportChannel {
                  int flags) override {
     if (send_result_ >= 0)
       return send_result_;
-    sent_.emplace_back(data, len);
-    sent_flags_.push_back(flags);
+    if (record_sent_) {
+      sent_.emplace_back(data, len);
+      sent_flags_.push_back(flags);
+    }
     std::string packet(data, len);
     if (tap_ && !tap_(&packet, flags))
       return static_cast<int>(len);
@@ -157,6 +161,7 @@ class PairedTransportChannel : public TransportChannel {
  private:
   PairedTransportChannel* peer_ = nullptr;
   Tap tap_;
+  bool record_sent_ = true;
   int send_result_ = -1;
   int error_ = 0;
   bool dtls_active_ = false;
