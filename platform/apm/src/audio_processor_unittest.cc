@@ -128,3 +128,72 @@ TEST(AudioProcessorTest, FixedDigitalLimiterPullsDownOnlyLoudAudio) {
 
 }  // namespace
 }  // namespace nyx_apm
+
+namespace nyx_apm {
+namespace {
+
+// Voice detection: unknown while off, passive for silence, active for a
+// voiced signal; saturation only from the gain control, for a clipped
+// signal at the top of the microphone range.
+TEST(AudioProcessorDetectionTest, VoiceActivityAndSaturationFollowTheSignal) {
+  std::unique_ptr<AudioProcessor> off = AudioProcessor::Create(Settings());
+  ASSERT_TRUE(off);
+  std::vector<int16_t> frame(160, 0);
+  ASSERT_EQ(0, off->ProcessCapture(frame.data(), 16000, 1, 0));
+  EXPECT_EQ(2, off->LastVoiceActivity());
+  EXPECT_FALSE(off->StreamSaturated());
+
+  Settings settings;
+  settings.voice_detection = true;
+  std::unique_ptr<AudioProcessor> vad = AudioProcessor::Create(settings);
+  ASSERT_TRUE(vad);
+  EXPECT_EQ(2, vad->LastVoiceActivity());  // nothing processed yet
+  for (int i = 0; i < 50; ++i) {
+    std::fill(frame.begin(), frame.end(), 0);
+    ASSERT_EQ(0, vad->ProcessCapture(frame.data(), 16000, 1, 0));
+  }
+  EXPECT_EQ(1, vad->LastVoiceActivity());
+  // A vowel-like signal: a 150 Hz fundamental with falling harmonics.
+  int voiced = 0;
+  for (int n = 0; n < 100; ++n) {
+    for (size_t i = 0; i < frame.size(); ++i) {
+      const double t = (n * 160 + i) / 16000.0;
+      double v = 0;
+      for (int h = 1; h <= 12; ++h)
+        v += sin(2 * M_PI * 150 * h * t) / h;
+      frame[i] = static_cast<int16_t>(5000 * v);
+    }
+    ASSERT_EQ(0, vad->ProcessCapture(frame.data(), 16000, 1, 0));
+    voiced += vad->LastVoiceActivity() == 0;
+  }
+  EXPECT_GT(voiced, 80);
+  // Switched off at run time: unknown again.
+  ASSERT_EQ(0, vad->EnableVoiceDetection(false));
+  ASSERT_EQ(0, vad->ProcessCapture(frame.data(), 16000, 1, 0));
+  EXPECT_EQ(2, vad->LastVoiceActivity());
+  EXPECT_EQ(-1, vad->SetVoiceDetectionLikelihood(4));
+  EXPECT_EQ(0, vad->SetVoiceDetectionLikelihood(0));
+
+  settings = Settings();
+  settings.experimental_agc = false;
+  std::unique_ptr<AudioProcessor> agc = AudioProcessor::Create(settings);
+  ASSERT_TRUE(agc);
+  ASSERT_EQ(0, agc->SetAnalogLevelLimits(0, 255));
+  ASSERT_EQ(0, agc->SetGainControlMode(kAgcAdaptiveAnalog));
+  ASSERT_EQ(0, agc->EnableGainControl(true));
+  bool saturated = false;
+  for (int n = 0; n < 200 && !saturated; ++n) {
+    for (size_t i = 0; i < frame.size(); ++i)
+      frame[i] = (i / 8) % 2 ? 32767 : -32768;
+    agc->SetStreamAnalogLevel(255);
+    ASSERT_EQ(0, agc->ProcessCapture(frame.data(), 16000, 1, 0));
+    saturated = agc->StreamSaturated();
+  }
+  EXPECT_TRUE(saturated);
+  // The controller wants the microphone turned down.
+  EXPECT_GE(agc->StreamAnalogLevel(), 0);
+  EXPECT_LT(agc->StreamAnalogLevel(), 255);
+}
+
+}  // namespace
+}  // namespace nyx_apm

@@ -27,6 +27,7 @@ class NoWaveAudioSystem : public WaveAudioSystem {
     return false;
   }
   bool RequeueInputHeader(int) override { return false; }
+  bool AbandonInputHeader(int) override { return false; }
   bool GetVolume(int, uint32_t*) override { return false; }
   bool SetVolume(int, uint32_t) override { return false; }
 };

@@ -14,13 +14,19 @@
 
 namespace nyx_apm {
 
+// Noise suppression levels.
+enum { kNsLow = 0, kNsModerate = 1, kNsHigh = 2, kNsVeryHigh = 3 };
+// Gain control modes: analog steers the microphone level the caller passes
+// in with SetStreamAnalogLevel and reads back with StreamAnalogLevel.
+enum { kAgcAdaptiveAnalog = 0, kAgcAdaptiveDigital = 1, kAgcFixedDigital = 2 };
+
 struct Settings {
   bool echo_cancellation = false;
   bool noise_suppression = false;
   int noise_suppression_level = 2;  // 0 low … 3 very high
   bool gain_control = false;
-  // With gain_control: 1 adaptive digital, 2 fixed digital (a limiter at
-  // a fixed target, as the conference mixer uses it).
+  // With gain_control: 0 adaptive analog, 1 adaptive digital, 2 fixed
+  // digital (a limiter at a fixed target, as the conference mixer uses it).
   int gain_control_mode = 1;
   int target_level_dbfs = 3;
   int compression_gain_db = 9;
@@ -29,6 +35,8 @@ struct Settings {
   // without it.
   bool experimental_agc = true;
   bool high_pass_filter = false;
+  // Voice activity of each capture block (LastVoiceActivity).
+  bool voice_detection = false;
 };
 
 class NYX_APM_API AudioProcessor {
@@ -55,6 +63,27 @@ class NYX_APM_API AudioProcessor {
   virtual int LastVoiceActivity() const { return 2; }
   // Whether the gain control found the last capture block saturated.
   virtual bool StreamSaturated() const { return false; }
+
+  // Live changes of the settings; each answers 0, or -1 when the library
+  // refuses (the setting is then unchanged). The defaults accept and do
+  // nothing, for stand-ins in tests.
+  virtual int EnableHighPassFilter(bool /* enable */) { return 0; }
+  virtual int EnableDriftCompensation(bool /* enable */) { return 0; }
+  virtual int SetNoiseSuppressionLevel(int /* level */) { return 0; }
+  virtual int SetAnalogLevelLimits(int /* minimum */, int /* maximum */) { return 0; }
+  virtual int SetGainControlMode(int /* mode */) { return 0; }
+  virtual int EnableGainControl(bool /* enable */) { return 0; }
+  virtual int GainControlMode() const { return kAgcAdaptiveDigital; }
+  virtual bool GainControlEnabled() const { return false; }
+  // The microphone level (0..255 within the analog limits) of the next
+  // capture block, and the level the analog gain control wants after it;
+  // -1 when analog gain control is not running.
+  virtual void SetStreamAnalogLevel(int /* level */) {}
+  virtual int StreamAnalogLevel() const { return -1; }
+  // Voice detection; |likelihood| 0 very low … 3 high (how readily a block
+  // counts as voice).
+  virtual int EnableVoiceDetection(bool /* enable */) { return 0; }
+  virtual int SetVoiceDetectionLikelihood(int /* likelihood */) { return 0; }
 };
 
 }  // namespace nyx_apm

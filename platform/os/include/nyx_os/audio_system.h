@@ -117,6 +117,10 @@ class NYX_OS_API AudioSystem {
                        AudioDirection direction,
                        bool mute) = 0;
 
+  // Whether the system answers at all; when it does not, the device layer
+  // falls back to wave audio.
+  virtual bool IsUsable() { return true; }
+
   // Called on a system thread when endpoints come and go.
   typedef std::function<void(const AudioEndpointEvent&)> EndpointListener;
   virtual void SetEndpointListener(EndpointListener listener) = 0;

@@ -179,14 +179,18 @@ void TransmitMixer::RunNearEndProcessing(int delay_ms,
                                          int /* clock_drift */,
                                          int current_mic_level,
                                          bool /* key_pressed */) {
-  // The processing here has no analog gain control: the level the device
-  // reports is the level it keeps.
+  // Without analog gain control the level the device reports is the level
+  // it keeps.
   capture_level_ = static_cast<uint32_t>(current_mic_level);
   if (audio_processing_ == nullptr || audio_frame_.samples_per_channel_ == 0)
     return;
+  audio_processing_->SetStreamAnalogLevel(current_mic_level);
   const int err = audio_processing_->ProcessCapture(
       audio_frame_.data_, audio_frame_.sample_rate_hz_, audio_frame_.num_channels_,
       delay_ms);
+  const int wanted_level = audio_processing_->StreamAnalogLevel();
+  if (wanted_level >= 0)
+    capture_level_ = static_cast<uint32_t>(wanted_level);
   if (err != 0) {
     LOG(LS_ERROR) << "ProcessStream() error: " << err
                   << ",sampleRate:" << audio_frame_.sample_rate_hz_

@@ -30,7 +30,13 @@ namespace cricket {
 
 class PortAllocator;
 
-enum ContentSource { SOURCE_LOCAL = 0, SOURCE_REMOTE = 1 };
+enum ContentSource {
+  SOURCE_LOCAL = 0,
+  SOURCE_REMOTE = 1,
+  // The names the session layer's filters use.
+  CS_LOCAL = SOURCE_LOCAL,
+  CS_REMOTE = SOURCE_REMOTE,
+};
 
 class BaseSession : public sigslot::has_slots<>, public rtc::MessageHandler {
  public:

@@ -45,6 +45,12 @@ enum ContentAction {
   ACTION_OFFER = 0,
   ACTION_PROVISIONAL_ANSWER = 1,
   ACTION_ANSWER = 2,
+  // The names the session layer's channels use; an update carries only
+  // changed streams and no transport information.
+  CA_OFFER = ACTION_OFFER,
+  CA_PRANSWER = ACTION_PROVISIONAL_ANSWER,
+  CA_ANSWER = ACTION_ANSWER,
+  CA_UPDATE = 3,
 };
 
 struct TransportChannelStats {
