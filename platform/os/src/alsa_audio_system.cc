@@ -4,11 +4,17 @@
 #include <errno.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace nyx_os {
@@ -153,6 +159,10 @@ class AlsaAudioStream : public AudioStream {
     std::lock_guard<std::mutex> lock(mutex_);
     if (direction_ != AudioDirection::kCapture)
       return -1;
+    // Never more than the device holds: plugins that copy through the
+    // ring (the file plugin's input file) cannot serve a longer read.
+    if (max_frames > static_cast<int>(buffer_frames_))
+      max_frames = static_cast<int>(buffer_frames_);
     snd_pcm_sframes_t n = snd_pcm_readi(pcm_, data, max_frames);
     if (n == -EPIPE || n == -ESTRPIPE) {
       if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0)
@@ -338,8 +348,103 @@ class AlsaMixer {
   snd_mixer_elem_t* element_ = nullptr;
 };
 
+// Watches the sound device nodes with inotify and, whenever nodes come or
+// go, lists the endpoints again and tells |listener| what changed.
+class AlsaEndpointWatcher {
+ public:
+  typedef std::function<std::vector<AudioEndpointInfo>(AudioDirection)> Lister;
+
+  AlsaEndpointWatcher(const std::string& directory,
+                      Lister lister,
+                      AudioSystem::EndpointListener listener)
+      : lister_(std::move(lister)),
+        listener_(std::move(listener)),
+        inotify_fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+        wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    // Without the directory (no sound card was ever there) nothing is
+    // reported; queries still list afresh.
+    if (inotify_fd_ < 0 || wake_fd_ < 0 ||
+        inotify_add_watch(inotify_fd_, directory.c_str(),
+                          IN_CREATE | IN_DELETE | IN_MOVED_TO |
+                              IN_MOVED_FROM) < 0) {
+      return;
+    }
+    for (int d = 0; d < 2; ++d)
+      known_[d] = Ids(static_cast<AudioDirection>(d));
+    thread_ = std::thread(&AlsaEndpointWatcher::Run, this);
+  }
+
+  ~AlsaEndpointWatcher() {
+    if (thread_.joinable()) {
+      const uint64_t one = 1;
+      if (write(wake_fd_, &one, sizeof(one)) < 0) {
+        // A saturated counter still wakes the thread.
+      }
+      thread_.join();
+    }
+    if (inotify_fd_ >= 0)
+      close(inotify_fd_);
+    if (wake_fd_ >= 0)
+      close(wake_fd_);
+  }
+
+  bool watching() const { return thread_.joinable(); }
+
+ private:
+  std::set<std::string> Ids(AudioDirection direction) {
+    std::set<std::string> ids;
+    for (const AudioEndpointInfo& e : lister_(direction))
+      ids.insert(e.id);
+    return ids;
+  }
+
+  void Run() {
+    while (true) {
+      pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) {
+        if (errno == EINTR)
+          continue;
+        return;
+      }
+      if (fds[1].revents)
+        return;
+      if (!(fds[0].revents & POLLIN))
+        continue;
+      // The events themselves only say "something changed": drain them.
+      alignas(inotify_event) char buffer[4096];
+      while (read(inotify_fd_, buffer, sizeof(buffer)) > 0) {
+      }
+      for (int d = 0; d < 2; ++d) {
+        const AudioDirection direction = static_cast<AudioDirection>(d);
+        std::set<std::string> now = Ids(direction);
+        for (const std::string& id : now) {
+          if (!known_[d].count(id))
+            listener_(AudioEndpointEvent{AudioEndpointEvent::kAdded,
+                                         direction, id});
+        }
+        for (const std::string& id : known_[d]) {
+          if (!now.count(id))
+            listener_(AudioEndpointEvent{AudioEndpointEvent::kRemoved,
+                                         direction, id});
+        }
+        known_[d].swap(now);
+      }
+    }
+  }
+
+  const Lister lister_;
+  const AudioSystem::EndpointListener listener_;
+  const int inotify_fd_;
+  const int wake_fd_;
+  std::set<std::string> known_[2];
+  std::thread thread_;
+};
+
 class AlsaAudioSystem : public AudioSystem {
  public:
+  explicit AlsaAudioSystem(const std::string& device_directory)
+      : device_directory_(device_directory) {}
+
   std::vector<AudioEndpointInfo> Endpoints(AudioDirection direction) override {
     std::vector<AudioEndpointInfo> list;
     void** hints = nullptr;
@@ -445,18 +550,35 @@ class AlsaAudioSystem : public AudioSystem {
     return AlsaMixer(direction).SetMute(mute);
   }
 
-  // Endpoints are listed afresh on every query, so callers see arrivals and
-  // removals without events.
-  void SetEndpointListener(EndpointListener) override {}
+  // Endpoints are listed afresh on every query; the listener also hears
+  // of them as the sound device nodes come and go.
+  void SetEndpointListener(EndpointListener listener) override {
+    std::lock_guard<std::mutex> lock(watcher_mutex_);
+    watcher_.reset();  // joins the previous watcher's thread first
+    if (listener) {
+      watcher_.reset(new AlsaEndpointWatcher(
+          device_directory_,
+          [this](AudioDirection direction) { return Endpoints(direction); },
+          std::move(listener)));
+    }
+  }
 
  private:
+  const std::string device_directory_;
   std::mutex mixer_mutex_;
+  std::mutex watcher_mutex_;
+  std::unique_ptr<AlsaEndpointWatcher> watcher_;
 };
 
 }  // namespace
 
 AudioSystem* CreateAlsaAudioSystem() {
-  return new AlsaAudioSystem();
+  return new AlsaAudioSystem("/dev/snd");
+}
+
+std::unique_ptr<AudioSystem> CreateAlsaAudioSystemWatching(
+    const std::string& device_directory) {
+  return std::unique_ptr<AudioSystem>(new AlsaAudioSystem(device_directory));
 }
 
 }  // namespace nyx_os

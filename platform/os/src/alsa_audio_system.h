@@ -1,10 +1,17 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "nyx_os/audio_system.h"
 
 namespace nyx_os {
 
-// The ALSA sound system (never deleted); endpoints are ALSA's PCM hints.
+// The ALSA sound system (never deleted); endpoints are ALSA's PCM hints,
+// and arrivals and removals are noticed on the device nodes in /dev/snd.
 AudioSystem* CreateAlsaAudioSystem();
+// The same, watching |device_directory| instead: for tests.
+std::unique_ptr<AudioSystem> CreateAlsaAudioSystemWatching(
+    const std::string& device_directory);
 
 }  // namespace nyx_os

@@ -1,8 +1,13 @@
 #include <stdlib.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "alsa_audio_system.h"
 #include "gtest/gtest.h"
 #include "nyx_os/audio_system.h"
 
@@ -42,6 +47,68 @@ TEST(AlsaAudioSystemTest, ListsAndOpensAConfiguredPcm) {
   EXPECT_EQ(nullptr, alsa->OpenStream("no_such_pcm", AudioDirection::kRender,
                                       {48000, 2}, 0));
   stream.reset();
+  system(("rm -rf " + home).c_str());
+}
+
+// A user PCM that appears and disappears with a device node: the watcher
+// on the (stand-in) device directory lists the endpoints again and reports
+// the difference.
+TEST(AlsaAudioSystemTest, DeviceNodesComingAndGoingReportEndpoints) {
+  const std::string home = ::testing::TempDir() + "alsa_home_events";
+  const std::string nodes = home + "/snd";
+  ASSERT_EQ(0, system(("mkdir -p " + nodes).c_str()));
+  const std::string pcm =
+      "pcm.nyxhotplug {\n  type file\n  slave.pcm \"null\"\n  file "
+      "\"/dev/null\"\n  format \"raw\"\n  hint { show on description "
+      "\"Nyx hot-plug test\" }\n}\n";
+  std::ofstream(home + "/.asoundrc") << "";
+  setenv("HOME", home.c_str(), 1);
+
+  std::unique_ptr<AudioSystem> alsa = CreateAlsaAudioSystemWatching(nodes);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<AudioEndpointEvent> events;
+  alsa->SetEndpointListener([&](const AudioEndpointEvent& e) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (e.id == "nyxhotplug")
+      events.push_back(e);
+    changed.notify_all();
+  });
+  // Waits (bounded) for |count| events of the test PCM.
+  auto wait_for = [&](size_t count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(5),
+                            [&] { return events.size() >= count; });
+  };
+
+  std::ofstream(home + "/.asoundrc") << pcm;
+  ASSERT_EQ(0, system(("touch " + nodes + "/pcmC9D0p").c_str()));
+  if (!wait_for(2)) {
+    alsa->SetEndpointListener(nullptr);
+    system(("rm -rf " + home).c_str());
+    GTEST_SKIP() << "ALSA does not list user PCMs here";
+  }
+  // Without an IOID hint the PCM serves both directions.
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(2u, events.size());
+    EXPECT_EQ(AudioEndpointEvent::kAdded, events[0].kind);
+    EXPECT_EQ(AudioEndpointEvent::kAdded, events[1].kind);
+    EXPECT_NE(events[0].direction, events[1].direction);
+  }
+  std::ofstream(home + "/.asoundrc") << "";
+  ASSERT_EQ(0, system(("rm " + nodes + "/pcmC9D0p").c_str()));
+  ASSERT_TRUE(wait_for(4));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(AudioEndpointEvent::kRemoved, events[2].kind);
+    EXPECT_EQ(AudioEndpointEvent::kRemoved, events[3].kind);
+  }
+  // Without a listener the watcher is gone: nothing more is reported.
+  alsa->SetEndpointListener(nullptr);
+  std::ofstream(home + "/.asoundrc") << pcm;
+  ASSERT_EQ(0, system(("touch " + nodes + "/pcmC9D1p").c_str()));
+  EXPECT_EQ(4u, events.size());
   system(("rm -rf " + home).c_str());
 }
 

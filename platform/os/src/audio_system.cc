@@ -15,12 +15,6 @@ namespace {
 std::atomic<AudioSystem*> g_installed_audio(nullptr);
 std::atomic<KeyPressProvider*> g_installed_keys(nullptr);
 
-// Without a window system to ask, no key was ever pressed.
-class NoKeyPressProvider : public KeyPressProvider {
- public:
-  bool KeyPressedSinceLastQuery() override { return false; }
-};
-
 }  // namespace
 
 AudioSystem* CurrentAudioSystem() {
@@ -39,8 +33,11 @@ KeyPressProvider* CurrentKeyPressProvider() {
   KeyPressProvider* installed = g_installed_keys;
   if (installed)
     return installed;
-  static NoKeyPressProvider none;
-  return &none;
+  // Made once and never destroyed: its X connection must not be closed
+  // after the library's connection list is gone at exit.
+  static KeyPressProvider* const x11 =
+      CreateX11KeyPressProvider(nullptr).release();
+  return x11;
 }
 
 KeyPressProvider* SetKeyPressProvider(KeyPressProvider* provider) {

@@ -43,7 +43,12 @@ class VirtualAudioStream : public AudioStream {
   }
 
   bool Start() override {
-    std::lock_guard<std::mutex> lock(system_->mutex_);
+    std::unique_lock<std::mutex> lock(system_->mutex_);
+    system_->changed_.wait(lock, [this] {
+      const VirtualAudioSystem::Endpoint* e =
+          system_->Find(id_, EndpointDirection());
+      return !e || !e->start_held;
+    });
     if (!Alive())
       return false;
     started_ = true;
@@ -429,6 +434,16 @@ bool VirtualAudioSystem::SetMute(const std::string& id,
 void VirtualAudioSystem::SetEndpointListener(EndpointListener listener) {
   std::lock_guard<std::mutex> lock(mutex_);
   listener_ = std::move(listener);
+}
+
+void VirtualAudioSystem::SetUsable(bool usable) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  usable_ = usable;
+}
+
+bool VirtualAudioSystem::IsUsable() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return usable_;
 }
 
 }  // namespace nyx_os

@@ -30,6 +30,11 @@ void VirtualWaveAudioSystem::SetDriftPpm(int ppm) {
   drift_ppm_ = ppm;
 }
 
+void VirtualWaveAudioSystem::SetInputDriftPpm(int ppm) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  input_drift_ppm_ = ppm;
+}
+
 void VirtualWaveAudioSystem::SetStalled(bool stalled) {
   std::lock_guard<std::mutex> lock(mutex_);
   stalled_ = stalled;
@@ -45,11 +50,15 @@ void VirtualWaveAudioSystem::Advance(int ms) {
   if (stalled_ || ms <= 0)
     return;
   // Frames in millionths, so that drift accumulates exactly.
-  micro_frames_ += static_cast<int64_t>(ms) * 48 * (1000000 + drift_ppm_);
-  uint64_t frames = static_cast<uint64_t>(micro_frames_ / 1000000);
-  micro_frames_ %= 1000000;
+  uint64_t frames[2];
+  for (int output = 0; output < 2; ++output) {
+    const int ppm = drift_ppm_ + (output ? 0 : input_drift_ppm_);
+    micro_frames_[output] += static_cast<int64_t>(ms) * 48 * (1000000 + ppm);
+    frames[output] = static_cast<uint64_t>(micro_frames_[output] / 1000000);
+    micro_frames_[output] %= 1000000;
+  }
   for (auto& entry : streams_)
-    Run(&entry.second, frames);
+    Run(&entry.second, frames[entry.second.output ? 1 : 0]);
 }
 
 void VirtualWaveAudioSystem::Run(Stream* s, uint64_t frames) {
@@ -270,6 +279,18 @@ bool VirtualWaveAudioSystem::RequeueInputHeader(int handle) {
       s->headers.front().samples.size()) {
     return false;  // still in the device's hands
   }
+  Header h = std::move(s->headers.front());
+  s->headers.pop_front();
+  h.filled = 0;
+  s->headers.push_back(std::move(h));
+  return true;
+}
+
+bool VirtualWaveAudioSystem::AbandonInputHeader(int handle) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Stream* s = Find(handle);
+  if (!s || s->output || s->headers.empty())
+    return false;
   Header h = std::move(s->headers.front());
   s->headers.pop_front();
   h.filled = 0;

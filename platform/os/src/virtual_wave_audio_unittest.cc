@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/virtual_audio_system.h"
 
 namespace nyx_os {
 namespace {
@@ -125,7 +126,11 @@ TEST_F(VirtualWaveAudioTest, FillsInputHeadersPartlyThenFullyAndRequeues) {
   EXPECT_EQ(2, system_.QueuedHeaders(in));
 }
 
-TEST(WaveAudioSystemTest, DefaultSystemHasNoDevicesAndTestsCanInstallOne) {
+TEST(WaveAudioSystemTest, DefaultSystemServesTheSoundEndpointsAndTestsCanInstallOne) {
+  // The default wave system is made of the current sound system's
+  // endpoints: none here.
+  VirtualAudioSystem sound;
+  AudioSystem* previous_sound = SetAudioSystem(&sound);
   EXPECT_EQ(0, CurrentWaveAudioSystem()->DeviceCount(true));
   EXPECT_EQ(-1, CurrentWaveAudioSystem()->Open(true, kWaveDeviceMapper, 2));
   VirtualWaveAudioSystem system;
@@ -134,6 +139,7 @@ TEST(WaveAudioSystemTest, DefaultSystemHasNoDevicesAndTestsCanInstallOne) {
   EXPECT_EQ(1, CurrentWaveAudioSystem()->DeviceCount(true));
   SetWaveAudioSystem(previous);
   EXPECT_EQ(0, CurrentWaveAudioSystem()->DeviceCount(true));
+  SetAudioSystem(previous_sound);
 }
 
 }  // namespace

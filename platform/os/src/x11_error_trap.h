@@ -11,6 +11,12 @@ namespace nyx_os {
 // traps and hands everything else to the handler it replaced.
 void InstallXErrorHandler();
 
+// A connection whose loss Xlib reports to its exit handler (which returns)
+// instead of ending the process; null when there is no display. Opened and
+// closed only through these two.
+Display* OpenXConnection(const char* name);
+void CloseXConnection(Display* display);
+
 // Collects the errors of |display| on this thread while alive; nests.
 class XErrorTrap {
  public:

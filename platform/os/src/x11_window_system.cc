@@ -66,6 +66,18 @@ void CloseConnection(Display* display) {
   g_connections.erase(display);
 }
 
+}  // namespace
+
+Display* OpenXConnection(const char* name) {
+  return OpenConnection(name);
+}
+
+void CloseXConnection(Display* display) {
+  CloseConnection(display);
+}
+
+namespace {
+
 using ErrorTrap = XErrorTrap;
 
 // Resource ids of the X protocol have 29 bits; anything else names nothing.

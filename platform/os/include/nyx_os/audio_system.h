@@ -117,6 +117,10 @@ class NYX_OS_API AudioSystem {
                        AudioDirection direction,
                        bool mute) = 0;
 
+  // Whether the system answers at all; when it does not, the device layer
+  // falls back to wave audio.
+  virtual bool IsUsable() { return true; }
+
   // Called on a system thread when endpoints come and go.
   typedef std::function<void(const AudioEndpointEvent&)> EndpointListener;
   virtual void SetEndpointListener(EndpointListener listener) = 0;
@@ -135,6 +139,12 @@ class NYX_OS_API KeyPressProvider {
   virtual ~KeyPressProvider();
   virtual bool KeyPressedSinceLastQuery() = 0;
 };
+// The provider over X display |display_name| (null: $DISPLAY): true while a
+// typing key (space, paging and arrow keys, digits, letters, the numeric
+// pad, function keys) is down at the query. Without a display, always
+// false.
+NYX_OS_API std::unique_ptr<KeyPressProvider> CreateX11KeyPressProvider(
+    const char* display_name);
 NYX_OS_API KeyPressProvider* CurrentKeyPressProvider();
 NYX_OS_API KeyPressProvider* SetKeyPressProvider(KeyPressProvider* provider);
 

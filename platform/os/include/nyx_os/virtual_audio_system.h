@@ -43,6 +43,8 @@ class NYX_OS_API VirtualAudioSystem : public AudioSystem {
     int drift_ppm = 0;
     bool stalled = false;
     bool failing = false;
+    // Start() of its streams blocks while set (a driver that hangs).
+    bool start_held = false;
     bool has_volume = true;
     float volume = 1.0f;
     bool mute = false;
@@ -68,6 +70,9 @@ class NYX_OS_API VirtualAudioSystem : public AudioSystem {
               const std::function<void(Endpoint*)>& change);
   // What was played to render endpoint |id|, interleaved.
   std::vector<int16_t> Rendered(const std::string& id);
+
+  // An unusable system makes the device layer choose wave audio.
+  void SetUsable(bool usable);
 
   // Moves time by |ms| and wakes the waiters.
   void Advance(int ms);
@@ -108,6 +113,7 @@ class NYX_OS_API VirtualAudioSystem : public AudioSystem {
                AudioDirection direction,
                bool mute) override;
   void SetEndpointListener(EndpointListener listener) override;
+  bool IsUsable() override;
 
  private:
   friend class VirtualAudioStream;
@@ -122,6 +128,7 @@ class NYX_OS_API VirtualAudioSystem : public AudioSystem {
   std::map<std::pair<int, int>, std::string> defaults_;
   std::set<VirtualAudioStream*> streams_;
   EndpointListener listener_;
+  bool usable_ = true;
 };
 
 }  // namespace nyx_os

@@ -31,6 +31,8 @@ class NYX_OS_API VirtualWaveAudioSystem : public WaveAudioSystem {
   void SetCounterWrap(uint32_t wrap);
   // The device clock runs |ppm| parts per million fast (negative: slow).
   void SetDriftPpm(int ppm);
+  // Input clocks run |ppm| further off than output clocks.
+  void SetInputDriftPpm(int ppm);
   // A stalled device neither plays nor records.
   void SetStalled(bool stalled);
   void SetWriteFails(bool fails);
@@ -60,6 +62,7 @@ class NYX_OS_API VirtualWaveAudioSystem : public WaveAudioSystem {
                        int16_t* out,
                        size_t frames) override;
   bool RequeueInputHeader(int handle) override;
+  bool AbandonInputHeader(int handle) override;
   bool GetVolume(int handle, uint32_t* volume) override;
   bool SetVolume(int handle, uint32_t volume) override;
 
@@ -90,7 +93,9 @@ class NYX_OS_API VirtualWaveAudioSystem : public WaveAudioSystem {
   int next_handle_ = 1;
   uint64_t wrap_ = 0;
   int drift_ppm_ = 0;
-  int64_t micro_frames_ = 0;  // fractional frames carried between steps
+  int input_drift_ppm_ = 0;
+  // Fractional frames carried between steps, for input and output.
+  int64_t micro_frames_[2] = {0, 0};
   bool stalled_ = false;
   bool write_fails_ = false;
 };

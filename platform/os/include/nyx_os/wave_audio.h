@@ -69,6 +69,9 @@ class NYX_OS_API WaveAudioSystem {
   // Takes the oldest header back (it must be done) and queues it again,
   // empty, at the end.
   virtual bool RequeueInputHeader(int handle) = 0;
+  // The same for a header the device has not finished: it keeps no more
+  // input, and the device goes on in the next one.
+  virtual bool AbandonInputHeader(int handle) = 0;
 
   // Output volume: left channel in the low 16 bits, right in the high.
   virtual bool GetVolume(int handle, uint32_t* volume) = 0;

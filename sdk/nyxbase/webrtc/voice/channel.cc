@@ -8,6 +8,8 @@
 #include "webrtc/voice/audio_frame_tools.h"
 #include "webrtc/voice/channel_manager.h"
 #include "webrtc/voice/include/voe_errors.h"
+#include "webrtc/voice/output_mixer.h"
+#include "webrtc/modules/audio_device/include/audio_device.h"
 #include "webrtc/voice/utility.h"
 
 namespace webrtc {
@@ -166,6 +168,24 @@ Channel::~Channel() {
   audio_coding_->RegisterVADCallback(nullptr);
   if (process_thread_)
     process_thread_->DeRegisterModule(rtp_rtcp_.get());
+}
+
+int32_t Channel::SetEngineInformation(Statistics& statistics,
+                                      OutputMixer& output_mixer,
+                                      TransmitMixer& transmit_mixer,
+                                      ProcessThread& process_thread,
+                                      AudioDeviceModule& audio_device_module,
+                                      VoiceEngineObserver* voice_engine_observer,
+                                      rtc::CriticalSection* callback_lock) {
+  engine_statistics_ = &statistics;
+  output_mixer_ = &output_mixer;
+  transmit_mixer_ = &transmit_mixer;
+  process_thread_ = &process_thread;
+  audio_device_module_ = &audio_device_module;
+  engine_callback_lock_ = callback_lock;
+  CriticalSectionScoped cs(callback_crit_.get());
+  voice_engine_observer_ = voice_engine_observer;
+  return 0;
 }
 
 int32_t Channel::SetEngineInformation(Statistics& statistics,
@@ -389,9 +409,11 @@ int32_t Channel::GetSendTelephoneEventPayloadType(unsigned char& type) {
 
 int32_t Channel::SendTelephoneEventInband(unsigned char event_code,
                                           int length_ms,
-                                          int attenuation_db) {
+                                          int attenuation_db,
+                                          bool play_dtmf_event) {
   if (!Sending())
     return -1;
+  play_inband_dtmf_locally_ = play_dtmf_event;
   inband_dtmf_queue_.QueueTone(event_code, static_cast<uint16_t>(length_ms),
                                static_cast<uint8_t>(attenuation_db));
   return 0;
@@ -546,7 +568,9 @@ int32_t Channel::GetREDStatus(bool& enabled, int& red_payload_type) {
 
 int32_t Channel::SendTelephoneEventOutband(unsigned char event_code,
                                            int length_ms,
-                                           int attenuation_db) {
+                                           int attenuation_db,
+                                           bool play_dtmf_event) {
+  play_outband_dtmf_locally_ = play_dtmf_event;
   if (rtp_rtcp_->SendTelephoneEventOutband(event_code,
                                            static_cast<uint16_t>(length_ms),
                                            static_cast<uint8_t>(attenuation_db)) != 0) {
@@ -652,8 +676,7 @@ bool Channel::GetDelayEstimate(int* jitter_buffer_delay_ms,
   *jitter_buffer_delay_ms =
       static_cast<int>((average_jitter_buffer_delay_us_ + 500) / 1000) +
       recv_packet_delay_ms_;
-  // No device reports its playout delay here.
-  *playout_buffer_delay_ms = 0;
+  *playout_buffer_delay_ms = static_cast<int>(playout_delay_ms_.load());
   return true;
 }
 
@@ -763,16 +786,60 @@ int32_t Channel::SetRtxSendStatus(uint32_t rtx_ssrc, int rtx_payload_type) {
 int32_t Channel::StartPlayout() {
   if (Playing())
     return 0;
+  if (!external_mixing_ && output_mixer_ &&
+      output_mixer_->SetMixabilityStatus(*this, true) != 0) {
+    engine_statistics_->SetLastError(VE_AUDIO_CONF_MIX_MODULE_ERROR, kTraceError,
+                                     "StartPlayout() failed to add participant to mixer");
+    return -1;
+  }
   state_.SetPlaying(true);
-  return 0;
+  return AttachLocalFileToMixer();
 }
 
 int32_t Channel::StopPlayout() {
   if (!Playing())
     return 0;
+  if (!external_mixing_ && output_mixer_ &&
+      output_mixer_->SetMixabilityStatus(*this, false) != 0) {
+    engine_statistics_->SetLastError(VE_AUDIO_CONF_MIX_MODULE_ERROR, kTraceError,
+                                     "StopPlayout() failed to remove participant from mixer");
+    return -1;
+  }
   state_.SetPlaying(false);
   output_level_.Clear();
   return 0;
+}
+
+int Channel::AttachLocalFileToMixer() {
+  const ChannelState::State state = state_.Get();
+  if (!state.playing || !state.output_file_playing || output_mixer_ == nullptr)
+    return 0;
+  // The local file is heard even when the mixer would leave the channel
+  // out: it becomes an anonymous participant, always mixed.
+  if (output_mixer_->SetAnonymousMixabilityStatus(*this, true) != 0) {
+    state_.SetOutputFilePlaying(false);
+    CriticalSectionScoped cs(file_crit_.get());
+    engine_statistics_->SetLastError(VE_AUDIO_CONF_MIX_MODULE_ERROR, kTraceError,
+                                     "StartPlayingFile() failed to add participant as file "
+                                     "to mixer");
+    if (output_file_player_) {
+      output_file_player_->SetFileEvents(nullptr);
+      output_file_player_->StopPlayingFile();
+      FilePlayer::DeleteInstance(output_file_player_);
+      output_file_player_ = nullptr;
+    }
+    return -1;
+  }
+  return 0;
+}
+
+void Channel::OnPlayTelephoneEvent(int32_t /* id */,
+                                   uint8_t event,
+                                   uint16_t length_ms,
+                                   uint8_t volume) {
+  if (!play_outband_dtmf_locally_ || event > 15 || output_mixer_ == nullptr)
+    return;
+  output_mixer_->PlayDtmfTone(event, static_cast<int>(length_ms) - 80, volume);
 }
 
 int32_t Channel::StartSend() {
@@ -1291,9 +1358,14 @@ int Channel::WriteInbandTone() {
     uint16_t length_ms = 0;
     uint8_t attenuation = 0;
     const int16_t event = inband_dtmf_queue_.TakeTone(length_ms, attenuation);
-    if (event >= 0)
+    if (event >= 0) {
       inband_dtmf_generator_.StartTone(static_cast<uint8_t>(event), length_ms,
                                        attenuation);
+      if (play_inband_dtmf_locally_ && output_mixer_) {
+        output_mixer_->PlayDtmfTone(static_cast<uint8_t>(event),
+                                    static_cast<int>(length_ms) - 80, attenuation);
+      }
+    }
   }
   if (inband_dtmf_generator_.IsPlayingTone()) {
     uint16_t rate = 0;
@@ -1322,13 +1394,20 @@ int Channel::WriteInbandTone() {
 int32_t Channel::ApplyMicrophoneFile(int mixing_frequency) {
   int16_t file_buffer[640];
   size_t samples = 0;
+  bool failed;
   {
     CriticalSectionScoped cs(file_crit_.get());
-    if (input_file_player_ == nullptr ||
-        input_file_player_->Get10msAudioFromFile(file_buffer, &samples,
-                                                 mixing_frequency) == -1)
-      return -1;
+    failed = input_file_player_ == nullptr ||
+             input_file_player_->Get10msAudioFromFile(file_buffer, &samples,
+                                                      mixing_frequency) == -1;
   }
+  if (input_file_ended_.exchange(false)) {
+    StopPlayout();
+    StopSend();
+    return -1;
+  }
+  if (failed)
+    return -1;
   if (samples == 0 || samples != send_frame_.samples_per_channel_)
     return 0;
   bool mix;
@@ -1572,12 +1651,22 @@ void Channel::UpdatePlayoutTimestamp(bool rtcp) {
   uint32_t playout_timestamp = 0;
   if (audio_coding_->PlayoutTimestamp(&playout_timestamp) == -1)
     return;
+  uint16_t delay_ms = 0;
+  if (audio_device_module_ && audio_device_module_->PlayoutDelay(&delay_ms) == -1) {
+    engine_statistics_->SetLastError(VE_CANNOT_RETRIEVE_VALUE, kTraceWarning,
+                                     "UpdatePlayoutTimestamp() failed to read playout delay "
+                                     "from the ADM");
+    return;
+  }
   jitter_buffer_playout_timestamp_ = playout_timestamp;
-  // No device here reports its playout delay: the delay counts as 0.
+  // What the device still holds has not been heard yet.
+  const int rate = PlayoutRateHz();
+  playout_timestamp -= static_cast<uint32_t>(delay_ms) * static_cast<uint32_t>(rate / 1000);
   if (rtcp)
     playout_timestamp_rtcp_ = playout_timestamp;
   else
     playout_timestamp_rtp_ = playout_timestamp;
+  playout_delay_ms_ = delay_ms;
 }
 
 void Channel::TrackPacketDelay(uint32_t rtp_timestamp, uint16_t /*sequence_number*/) {
@@ -1969,7 +2058,7 @@ int Channel::StartPlayingFileLocally(const char* file_name, bool loop,
       return -1;
     state_.SetOutputFilePlaying(true);
   }
-  return 0;
+  return AttachLocalFileToMixer();
 }
 
 int Channel::StartPlayingFileLocally(InStream* stream, FileFormats format,
@@ -1994,25 +2083,41 @@ int Channel::StartPlayingFileLocally(InStream* stream, FileFormats format,
       return -1;
     state_.SetOutputFilePlaying(true);
   }
-  return 0;
+  return AttachLocalFileToMixer();
 }
 
 int Channel::StopPlayingFileLocally() {
-  CriticalSectionScoped cs(file_crit_.get());
-  if (!state_.Get().output_file_playing) {
-    engine_statistics_->SetLastError(VE_INVALID_OPERATION, kTraceWarning,
-                                     "StopPlayingFileLocally() isnot playing");
-    return 0;
+  {
+    CriticalSectionScoped cs(file_crit_.get());
+    if (!state_.Get().output_file_playing) {
+      engine_statistics_->SetLastError(VE_INVALID_OPERATION, kTraceWarning,
+                                       "StopPlayingFileLocally() isnot playing");
+      return 0;
+    }
+    if (output_file_player_->StopPlayingFile() != 0) {
+      engine_statistics_->SetLastError(VE_CANNOT_STOP, kTraceError,
+                                       "StopPlayingFile() could not stop playing");
+      return -1;
+    }
+    output_file_player_->SetFileEvents(nullptr);
+    FilePlayer::DeleteInstance(output_file_player_);
+    output_file_player_ = nullptr;
+    state_.SetOutputFilePlaying(false);
   }
-  if (output_file_player_->StopPlayingFile() != 0) {
-    engine_statistics_->SetLastError(VE_CANNOT_STOP, kTraceError,
-                                     "StopPlayingFile() could not stop playing");
+  // Outside the file lock: the mixer calls into this channel's playout,
+  // which takes the file lock, under its own lock.
+  return DetachLocalFileFromMixer();
+}
+
+int Channel::DetachLocalFileFromMixer() {
+  if (output_mixer_ == nullptr)
+    return 0;
+  if (output_mixer_->SetAnonymousMixabilityStatus(*this, false) != 0) {
+    engine_statistics_->SetLastError(VE_AUDIO_CONF_MIX_MODULE_ERROR, kTraceError,
+                                     "StopPlayingFile() failed to stop participant from "
+                                     "playing as file in the mixer");
     return -1;
   }
-  output_file_player_->SetFileEvents(nullptr);
-  FilePlayer::DeleteInstance(output_file_player_);
-  output_file_player_ = nullptr;
-  state_.SetOutputFilePlaying(false);
   return 0;
 }
 
@@ -2110,11 +2215,13 @@ void Channel::OnPlayEnded(int32_t id) {
   if (id == input_file_id_) {
     state_.SetInputFilePlaying(false);
     // The microphone file was the stream: when it ends the channel goes
-    // silent in both directions.
+    // silent in both directions. The player reports its end under the file
+    // lock, and stopping playout takes the conference mixer's lock, which
+    // the playout thread holds while it takes the file lock: the stop waits
+    // until the file lock is released.
     if (state_.Get().receiving)
       state_.SetReceiving(false);
-    StopPlayout();
-    StopSend();
+    input_file_ended_ = true;
   } else if (id == output_file_id_) {
     state_.SetOutputFilePlaying(false);
   }

@@ -25,6 +25,7 @@
 #include "nyx_apm/audio_processor.h"
 #include "webrtc/voice/audio_conference_mixer_defines.h"
 #include "webrtc/voice/call_statistics.h"
+#include "webrtc/voice/channel_config.h"
 #include "webrtc/voice/channel_rtcp_observer.h"
 #include "webrtc/voice/channel_state.h"
 #include "webrtc/voice/dtmf_inband.h"
@@ -37,6 +38,7 @@
 
 namespace webrtc {
 
+class AudioDeviceModule;
 class VoiceEngineObserver;
 
 // Takes every decoded playout frame of a channel.
@@ -51,16 +53,8 @@ class AudioFrameOutStream {
 namespace voe {
 
 class ChannelOwner;
-
-// What a channel takes from the engine's configuration.
-struct ChannelConfig {
-  // Jitter buffer capacity in packets (0: the default of 50; at least 20).
-  int neteq_capacity = 0;
-  bool neteq_fast_accelerate = false;
-  // The clock of the receive statistics, the RTP/RTCP module and the coding
-  // module; null: the real-time clock.
-  Clock* clock = nullptr;
-};
+class OutputMixer;
+class TransmitMixer;
 
 // One voice stream: encodes the 10 ms frames it is handed and sends them as
 // RTP through the registered transport, receives RTP and RTCP, decodes
@@ -83,6 +77,17 @@ class Channel : public RtpPayloadSink,
   Channel(int32_t channel_id, uint32_t instance_id, const ChannelConfig& config);
   ~Channel() override;
 
+  // The engine's objects (none owned): the mixers this channel plays into
+  // and takes capture from, the device whose playout delay it accounts for,
+  // the current observer and the lock the engine guards it with.
+  int32_t SetEngineInformation(Statistics& statistics,
+                               OutputMixer& output_mixer,
+                               TransmitMixer& transmit_mixer,
+                               ProcessThread& process_thread,
+                               AudioDeviceModule& audio_device_module,
+                               VoiceEngineObserver* voice_engine_observer,
+                               rtc::CriticalSection* callback_lock);
+  // Statistics and process thread only: a channel outside an engine.
   int32_t SetEngineInformation(Statistics& statistics,
                                ProcessThread& process_thread);
   int32_t Init();
@@ -102,6 +107,12 @@ class Channel : public RtpPayloadSink,
   bool Playing() const { return state_.Get().playing; }
   bool Sending() const { return state_.Get().sending; }
   bool Receiving() const { return state_.Get().receiving; }
+  // Whether a transport is registered; asked for every received packet.
+  bool ExternalTransport() const {
+    CriticalSectionScoped cs(callback_crit_.get());
+    return external_transport_;
+  }
+  bool ExternalMixing() const { return external_mixing_; }
 
   // Codecs and settings.
   int32_t SetSendCodec(const CodecInst& codec);
@@ -112,9 +123,12 @@ class Channel : public RtpPayloadSink,
   int32_t SetVADStatus(bool enable_vad, ACMVADMode mode, bool disable_dtx);
   int32_t SetSendTelephoneEventPayloadType(unsigned char type);
   int32_t GetSendTelephoneEventPayloadType(unsigned char& type);
+  // With |play_dtmf_event| the output mixer also plays the tone locally,
+  // 80 ms shorter so it ends before the far end's.
   int32_t SendTelephoneEventInband(unsigned char event_code,
                                    int length_ms,
-                                   int attenuation_db);
+                                   int attenuation_db,
+                                   bool play_dtmf_event = false);
   int32_t SetBitRate(int bitrate_bps);
   int32_t SetCodecFECStatus(bool enable);
   bool GetCodecFECStatus();
@@ -128,7 +142,7 @@ class Channel : public RtpPayloadSink,
   // whose type is fixed; any other frequency takes the table's first CN).
   int32_t SetSendCNPayloadType(int type, int frequency);
   int32_t SendTelephoneEventOutband(unsigned char event_code, int length_ms,
-                                    int attenuation_db);
+                                    int attenuation_db, bool play_dtmf_event = false);
   int32_t SetSendAudioLevelIndicationStatus(bool enable, unsigned char id);
   int32_t SetReceiveAudioLevelIndicationStatus(bool enable, unsigned char id);
   int32_t SetSendAbsoluteSenderTimeStatus(bool enable, unsigned char id);
@@ -263,8 +277,10 @@ class Channel : public RtpPayloadSink,
   // Transport.
   int SendPacket(int channel, const void* data, size_t len) override;
   int SendRTCPPacket(int channel, const void* data, size_t len) override;
-  // RtpTelephoneEventListener: received DTMF is not played locally here.
-  void OnPlayTelephoneEvent(int32_t, uint8_t, uint16_t, uint8_t) override {}
+  // RtpTelephoneEventListener: a digit this channel sends out of band,
+  // played into the speaker mix when asked for.
+  void OnPlayTelephoneEvent(int32_t id, uint8_t event, uint16_t length_ms,
+                            uint8_t volume) override;
   // AudioPacketizationCallback.
   int32_t SendData(FrameType frame_type, uint8_t payload_type,
                    uint32_t timestamp, const uint8_t* payload_data,
@@ -300,6 +316,8 @@ class Channel : public RtpPayloadSink,
   int PlayoutRateHz() const;
   void UpdatePlayoutTimestamp(bool rtcp);
   int32_t ApplyMicrophoneFile(int mixing_frequency);
+  int AttachLocalFileToMixer();
+  int DetachLocalFileFromMixer();
   int32_t MixAudioWithLocalFile(AudioFrame* frame, int mixing_frequency);
   int WriteInbandTone();
   int StartPlayingFile(FilePlayer** player, int32_t id, const char* file_name,
@@ -360,6 +378,16 @@ class Channel : public RtpPayloadSink,
   int64_t last_unwrapped_ts_ = -1;
   Statistics* engine_statistics_ = nullptr;
   ProcessThread* process_thread_ = nullptr;
+  OutputMixer* output_mixer_ = nullptr;
+  TransmitMixer* transmit_mixer_ = nullptr;
+  AudioDeviceModule* audio_device_module_ = nullptr;
+  rtc::CriticalSection* engine_callback_lock_ = nullptr;
+  std::atomic<bool> play_outband_dtmf_locally_{false};
+  std::atomic<bool> play_inband_dtmf_locally_{false};
+  // The device's playout delay at the last playout timestamp update.
+  std::atomic<uint32_t> playout_delay_ms_{0};
+  // Set when the microphone file ends; the capture path then stops.
+  std::atomic<bool> input_file_ended_{false};
   Transport* transport_ = nullptr;
   bool external_transport_ = false;
   int32_t send_frame_type_ = 0;

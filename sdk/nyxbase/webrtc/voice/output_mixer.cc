@@ -81,6 +81,18 @@ int32_t OutputMixer::SetAnonymousMixabilityStatus(MixerParticipant& participant,
   return mixer_module_->SetAnonymousMixabilityStatus(participant, mixable);
 }
 
+bool OutputMixer::IsMixable(MixerParticipant& participant) {
+  bool mixable = false;
+  mixer_module_->MixabilityStatus(participant, mixable);
+  return mixable;
+}
+
+bool OutputMixer::IsAnonymouslyMixable(MixerParticipant& participant) {
+  bool mixable = false;
+  mixer_module_->AnonymousMixabilityStatus(participant, mixable);
+  return mixable;
+}
+
 int32_t OutputMixer::MixActiveChannels() {
   return mixer_module_->Process();
 }

@@ -54,6 +54,9 @@ class OutputMixer : public AudioMixerOutputReceiver,
 
   int32_t SetMixabilityStatus(MixerParticipant& participant, bool mixable);
   int32_t SetAnonymousMixabilityStatus(MixerParticipant& participant, bool mixable);
+  // Whether |participant| is mixed, and whether always (anonymously).
+  bool IsMixable(MixerParticipant& participant);
+  bool IsAnonymouslyMixable(MixerParticipant& participant);
 
   int32_t MixActiveChannels();
   int DoOperationsOnCombinedSignal(bool feed_data_to_apm);

@@ -160,7 +160,11 @@ void TransmitMixer::BuildCaptureFrame(const int16_t* samples,
   int codec_rate = 0;
   int codec_channels = 0;
   WidestSendFormat(&codec_rate, &codec_channels);
-  codec_rate = std::min(codec_rate, mobile_echo_control_ ? 16000 : 32000);
+  // The mobile echo control works up to 16 kHz; the engine switches it on
+  // the processor while calls run, so the processor is asked each block.
+  const bool mobile_echo_control =
+      mobile_echo_control_ || (audio_processing_ && audio_processing_->MobileEchoControlEnabled());
+  codec_rate = std::min(codec_rate, mobile_echo_control ? 16000 : 32000);
   stereo_codec_ = codec_channels == 2;
   if (!mono_buffer_)
     mono_buffer_.reset(new int16_t[kFileBufferSamples]);
@@ -179,14 +183,18 @@ void TransmitMixer::RunNearEndProcessing(int delay_ms,
                                          int /* clock_drift */,
                                          int current_mic_level,
                                          bool /* key_pressed */) {
-  // The processing here has no analog gain control: the level the device
-  // reports is the level it keeps.
+  // Without analog gain control the level the device reports is the level
+  // it keeps.
   capture_level_ = static_cast<uint32_t>(current_mic_level);
   if (audio_processing_ == nullptr || audio_frame_.samples_per_channel_ == 0)
     return;
+  audio_processing_->SetStreamAnalogLevel(current_mic_level);
   const int err = audio_processing_->ProcessCapture(
       audio_frame_.data_, audio_frame_.sample_rate_hz_, audio_frame_.num_channels_,
       delay_ms);
+  const int wanted_level = audio_processing_->StreamAnalogLevel();
+  if (wanted_level >= 0)
+    capture_level_ = static_cast<uint32_t>(wanted_level);
   if (err != 0) {
     LOG(LS_ERROR) << "ProcessStream() error: " << err
                   << ",sampleRate:" << audio_frame_.sample_rate_hz_
@@ -402,6 +410,13 @@ void TransmitMixer::EnableStereoChannelSwapping(bool enable) {
 
 bool TransmitMixer::IsStereoChannelSwappingEnabled() {
   return swap_stereo_channels_;
+}
+
+void TransmitMixer::SetTypingDetectionParameters(int time_window, int cost_per_typing,
+                                                 int reporting_threshold, int penalty_decay,
+                                                 int type_event_delay) {
+  typing_detector_.load()->SetParameters(time_window, cost_per_typing, reporting_threshold,
+                                         penalty_decay, type_event_delay, 0);
 }
 
 int TransmitMixer::TimeSinceLastTyping(int& seconds) {

@@ -101,6 +101,10 @@ class TransmitMixer : public MonitorObserver, public FileEvents {
   void EnableStereoChannelSwapping(bool enable);
   bool IsStereoChannelSwappingEnabled();
   int TimeSinceLastTyping(int& seconds);
+  // Hands the values, with 0 as the update period, to the typing detector.
+  void SetTypingDetectionParameters(int time_window, int cost_per_typing,
+                                    int reporting_threshold, int penalty_decay,
+                                    int type_event_delay);
 
   int StartPlayingFileAsMicrophone(const char* file_name,
                                    bool loop,

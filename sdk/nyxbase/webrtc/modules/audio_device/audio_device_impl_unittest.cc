@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/virtual_audio_system.h"
 #include "nyx_os/virtual_wave_audio.h"
 #include "webrtc/modules/audio_device/testing/audio_device_observer_spy.h"
 #include "webrtc/modules/audio_device/testing/recording_audio_device_generic.h"
@@ -388,6 +389,53 @@ TEST(AudioDeviceModuleCreateTest, WaveLayerPlaysAndRecordsOnItsAudioThread) {
   EXPECT_EQ(0, adm->Terminate());
   adm->Release();
   nyx_os::SetWaveAudioSystem(previous);
+}
+
+TEST(AudioDeviceModuleCreateTest, DefaultAndCoreLayersFallBackToWave) {
+  nyx_os::VirtualAudioSystem core;
+  nyx_os::VirtualAudioSystem::Endpoint speaker;
+  speaker.id = "spk";
+  speaker.name = "Speaker";
+  speaker.formats = {{48000, 2}};
+  core.AddEndpoint(speaker);
+  nyx_os::VirtualWaveAudioSystem wave;
+  wave.AddDevice(true, {"Wave speakers", ""});
+  wave.AddDevice(true, {"Wave headset", ""});
+  nyx_os::AudioSystem* previous_core = nyx_os::SetAudioSystem(&core);
+  nyx_os::WaveAudioSystem* previous_wave = nyx_os::SetWaveAudioSystem(&wave);
+
+  struct Case {
+    bool core_usable;
+    AudioDeviceModule::AudioLayer asked;
+    AudioDeviceModule::AudioLayer used;
+    int16_t playout_devices;
+  };
+  const Case cases[] = {
+      {true, AudioDeviceModule::kPlatformDefaultAudio,
+       AudioDeviceModule::kWindowsCoreAudio, 1},
+      {true, AudioDeviceModule::kWindowsCoreAudio,
+       AudioDeviceModule::kWindowsCoreAudio, 1},
+      {true, AudioDeviceModule::kWindowsWaveAudio,
+       AudioDeviceModule::kWindowsWaveAudio, 2},
+      {false, AudioDeviceModule::kPlatformDefaultAudio,
+       AudioDeviceModule::kWindowsWaveAudio, 2},
+      {false, AudioDeviceModule::kWindowsCoreAudio,
+       AudioDeviceModule::kWindowsWaveAudio, 2},
+  };
+  for (const Case& c : cases) {
+    core.SetUsable(c.core_usable);
+    AudioDeviceModule* adm = AudioDeviceModuleImpl::Create(9, c.asked);
+    ASSERT_TRUE(adm);
+    adm->AddRef();
+    AudioDeviceModule::AudioLayer layer;
+    ASSERT_EQ(0, adm->ActiveAudioLayer(&layer));
+    EXPECT_EQ(c.used, layer) << c.asked << " usable " << c.core_usable;
+    ASSERT_EQ(0, adm->Init());
+    EXPECT_EQ(c.playout_devices, adm->PlayoutDevices()) << c.asked;
+    adm->Release();
+  }
+  nyx_os::SetWaveAudioSystem(previous_wave);
+  nyx_os::SetAudioSystem(previous_core);
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ bool CoreAudioDevice::CoreAudioIsSupported() {
   // Usable when the sound system answers. ALSA lists every PCM its
   // configuration names, many of which cannot open on a given machine; one
   // that cannot is simply not available, and does not rule the system out.
+  if (!nyx_os::CurrentAudioSystem()->IsUsable())
+    return false;
   CoreAudioDevice device(-1);
   if (device.Init() != 0)
     return false;

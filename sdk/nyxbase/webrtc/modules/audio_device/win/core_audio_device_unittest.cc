@@ -374,5 +374,47 @@ TEST_F(CoreAudioDeviceTest, StartStopRacesProcessAndQueries) {
   process.join();
 }
 
+TEST_F(CoreAudioDeviceTest, RecordingDelayCountsLatencyAndStagedBlocks) {
+  // Each block's delay: the stream's latency, plus 10 ms per block staged
+  // with it, less the 10 ms of the block itself.
+  system_.Modify("mic", [](VirtualAudioSystem::Endpoint* e) {
+    e->latency_ms = 30;
+  });
+  CreateModule();
+  StartRecording();
+  AdvanceAndWaitForBlocks(10, 1);
+  // Two blocks (the stream's whole 20 ms buffer) arrive at once: staged 2,
+  // then 1.
+  system_.Advance(20);
+  ASSERT_TRUE(WaitUntil([&] { return transport_.RecordedCount() >= 3; }));
+  const auto blocks = transport_.Recorded();
+  ASSERT_EQ(3u, blocks.size());
+  EXPECT_EQ(30u, blocks[0].total_delay_ms);
+  EXPECT_EQ(40u, blocks[1].total_delay_ms);
+  EXPECT_EQ(30u, blocks[2].total_delay_ms);
+  uint16_t delay = 0;
+  ASSERT_EQ(0, adm_->RecordingDelay(&delay));
+  EXPECT_EQ(20, delay);  // what is left after the last block went out
+}
+
+TEST_F(CoreAudioDeviceTest, AStreamThatNeverStartsFailsTheStartCall) {
+  // The driver hangs in its start: the call gives up after its bound of
+  // 1000 ms (real time: the device waits on its own event), and a later
+  // stop still joins the thread once the driver returns.
+  system_.Modify("spk", [](VirtualAudioSystem::Endpoint* e) {
+    e->start_held = true;
+  });
+  CreateModule();
+  ASSERT_EQ(0, adm_->InitPlayout());
+  EXPECT_EQ(-1, adm_->StartPlayout());
+  EXPECT_FALSE(adm_->Playing());
+  system_.Modify("spk", [](VirtualAudioSystem::Endpoint* e) {
+    e->start_held = false;
+  });
+  EXPECT_EQ(0, adm_->StopPlayout());
+  EXPECT_FALSE(adm_->PlayoutIsInitialized());
+  EXPECT_EQ(0, system_.OpenStreams());
+}
+
 }  // namespace
 }  // namespace webrtc

@@ -20,7 +20,7 @@ bool Usable(const MixerLine& line) {
 WaveMixerManager::WaveMixerManager(int32_t id, nyx_os::WaveMixerSystem* system)
     : crit_sect_(CriticalSectionWrapper::CreateCriticalSection()),
       id_(id),
-      system_(system ? system : nyx_os::CurrentWaveMixerSystem()) {}
+      system_(system) {}
 
 WaveMixerManager::~WaveMixerManager() {
   Close();
@@ -29,15 +29,15 @@ WaveMixerManager::~WaveMixerManager() {
 int32_t WaveMixerManager::EnumerateSpeakers() {
   for (Record& r : speakers_)
     r = Record();
-  const int mixers = system_->MixerCount();
+  const int mixers = system()->MixerCount();
   if (mixers > kMaxMixers)
     return -1;
   bool found = false;
   for (int mixer = 0; mixer < mixers; ++mixer) {
-    const int destinations = system_->DestinationCount(mixer);
+    const int destinations = system()->DestinationCount(mixer);
     for (int d = 0; d < destinations; ++d) {
       MixerLine line;
-      if (!system_->GetDestination(mixer, d, &line))
+      if (!system()->GetDestination(mixer, d, &line))
         continue;
       if (line.controls == 0 || !Usable(line) ||
           (line.component != MixerComponent::kSpeakers &&
@@ -47,7 +47,7 @@ int32_t WaveMixerManager::EnumerateSpeakers() {
       record.line_id = line.id;
       record.line_valid = true;
       std::vector<MixerControl> controls;
-      if (system_->GetLineControls(mixer, line.id, &controls)) {
+      if (system()->GetLineControls(mixer, line.id, &controls)) {
         Record taken;
         TakeControls(controls, false, &taken);
         record.volume = taken.volume;
@@ -94,10 +94,10 @@ void WaveMixerManager::TakeControls(const std::vector<MixerControl>& controls,
 
 void WaveMixerManager::ScanMicrophoneMixer(int mixer) {
   Record& record = microphones_[mixer];
-  const int destinations = system_->DestinationCount(mixer);
+  const int destinations = system()->DestinationCount(mixer);
   for (int d = 0; d < destinations; ++d) {
     MixerLine line;
-    if (!system_->GetDestination(mixer, d, &line))
+    if (!system()->GetDestination(mixer, d, &line))
       continue;
     if (!Usable(line) || line.component != MixerComponent::kWaveIn)
       continue;
@@ -105,7 +105,7 @@ void WaveMixerManager::ScanMicrophoneMixer(int mixer) {
     record.line_valid = true;
     std::vector<MixerControl> controls;
     if (line.controls > 0 &&
-        system_->GetLineControls(mixer, line.id, &controls)) {
+        system()->GetLineControls(mixer, line.id, &controls)) {
       const bool one_multiplexer =
           controls.size() == 1 &&
           controls[0].type == MixerControlType::kMultiplexer;
@@ -120,7 +120,7 @@ void WaveMixerManager::ScanMicrophoneMixer(int mixer) {
         return;
       }
       std::vector<uint32_t> values;
-      if (!system_->GetMultiplexerValues(mixer, controls[0].id, &values))
+      if (!system()->GetMultiplexerValues(mixer, controls[0].id, &values))
         return;
       // Items are listed in the reverse order of the source lines.
       const int items = static_cast<int>(values.size());
@@ -133,10 +133,10 @@ void WaveMixerManager::ScanMicrophoneMixer(int mixer) {
       }
       MixerLine source_line;
       std::vector<MixerControl> source_controls;
-      if (system_->GetSource(mixer, d, source, &source_line) &&
+      if (system()->GetSource(mixer, d, source, &source_line) &&
           source_line.controls > 0 && source_line.active &&
           !source_line.disconnected &&
-          system_->GetLineControls(mixer, source_line.id, &source_controls)) {
+          system()->GetLineControls(mixer, source_line.id, &source_controls)) {
         Record taken;
         TakeControls(source_controls, false, &taken);
         record.volume = taken.volume;
@@ -150,12 +150,12 @@ void WaveMixerManager::ScanMicrophoneMixer(int mixer) {
     // carry them, the last one found winning.
     for (uint32_t s = 0; s < line.connections; ++s) {
       MixerLine source_line;
-      if (!system_->GetSource(mixer, d, static_cast<int>(s), &source_line) ||
+      if (!system()->GetSource(mixer, d, static_cast<int>(s), &source_line) ||
           source_line.component != MixerComponent::kMicrophone ||
           source_line.controls == 0)
         continue;
       std::vector<MixerControl> source_controls;
-      if (!system_->GetLineControls(mixer, source_line.id, &source_controls))
+      if (!system()->GetLineControls(mixer, source_line.id, &source_controls))
         continue;
       Record taken;
       TakeControls(source_controls, false, &taken);
@@ -173,7 +173,7 @@ void WaveMixerManager::ScanMicrophoneMixer(int mixer) {
 int32_t WaveMixerManager::EnumerateMicrophones() {
   for (Record& r : microphones_)
     r = Record();
-  const int mixers = system_->MixerCount();
+  const int mixers = system()->MixerCount();
   if (mixers > kMaxMixers)
     return -1;
   bool found = false;
@@ -188,16 +188,16 @@ int32_t WaveMixerManager::Open(bool speaker, int device) {
   if (speaker ? speaker_mixer_ >= 0 : microphone_mixer_ >= 0)
     speaker ? CloseSpeaker() : CloseMicrophone();
   const int channels = speaker ? 2 : 1;
-  int mixer = system_->MixerOfWaveDevice(speaker, device, channels);
+  int mixer = system()->MixerOfWaveDevice(speaker, device, channels);
   if (mixer < 0 && device == nyx_os::kWaveMapperCommunications)
-    mixer = system_->MixerOfWaveDevice(speaker, nyx_os::kWaveMapperDefault,
+    mixer = system()->MixerOfWaveDevice(speaker, nyx_os::kWaveMapperDefault,
                                        channels);
   if (mixer < 0)
     mixer = 0;
   if (mixer >= kMaxMixers)
     return -1;
   const Record& record = speaker ? speakers_[mixer] : microphones_[mixer];
-  if (!record.line_valid || !system_->OpenMixer(mixer))
+  if (!record.line_valid || !system()->OpenMixer(mixer))
     return -1;
   CriticalSectionScoped lock(crit_sect_.get());
   (speaker ? speaker_mixer_ : microphone_mixer_) = mixer;
@@ -231,7 +231,7 @@ int32_t WaveMixerManager::CloseSpeaker() {
   if (speaker_mixer_ < 0)
     return -1;
   speakers_[speaker_mixer_] = Record();
-  system_->CloseMixer(speaker_mixer_);
+  system()->CloseMixer(speaker_mixer_);
   speaker_mixer_ = -1;
   return 0;
 }
@@ -241,7 +241,7 @@ int32_t WaveMixerManager::CloseMicrophone() {
   if (microphone_mixer_ < 0)
     return -1;
   microphones_[microphone_mixer_] = Record();
-  system_->CloseMixer(microphone_mixer_);
+  system()->CloseMixer(microphone_mixer_);
   microphone_mixer_ = -1;
   return 0;
 }
@@ -249,9 +249,9 @@ int32_t WaveMixerManager::CloseMicrophone() {
 int32_t WaveMixerManager::Close() {
   CriticalSectionScoped lock(crit_sect_.get());
   if (speaker_mixer_ >= 0)
-    system_->CloseMixer(speaker_mixer_);
+    system()->CloseMixer(speaker_mixer_);
   if (microphone_mixer_ >= 0)
-    system_->CloseMixer(microphone_mixer_);
+    system()->CloseMixer(microphone_mixer_);
   speaker_mixer_ = -1;
   microphone_mixer_ = -1;
   return 0;
@@ -291,7 +291,7 @@ int32_t WaveMixerManager::SetValue(bool speaker,
   if (!record || !(record->*control).valid)
     return -1;
   const int mixer = speaker ? speaker_mixer_ : microphone_mixer_;
-  return system_->SetControlValue(mixer, (record->*control).description.id,
+  return system()->SetControlValue(mixer, (record->*control).description.id,
                                   value)
              ? 0
              : -1;
@@ -306,7 +306,7 @@ int32_t WaveMixerManager::GetValue(bool speaker,
     return -1;
   const int mixer = speaker ? speaker_mixer_ : microphone_mixer_;
   uint32_t read = 0;
-  if (!system_->GetControlValue(mixer, (record->*control).description.id,
+  if (!system()->GetControlValue(mixer, (record->*control).description.id,
                                 &read))
     return -1;
   value = read;

@@ -22,7 +22,8 @@ class WaveMixerManager {
   // Mixer devices a system may have; more fail both enumerations.
   static constexpr int kMaxMixers = 40;
 
-  // |system| null: the current wave mixer system.
+  // |system| null: the wave mixer system current at each call, so that a
+  // device made before a test installs its system still reaches it.
   explicit WaveMixerManager(int32_t id,
                             nyx_os::WaveMixerSystem* system = nullptr);
   ~WaveMixerManager();
@@ -90,6 +91,9 @@ class WaveMixerManager {
                            bool boolean_boost,
                            Record* record);
   void ScanMicrophoneMixer(int mixer);
+  nyx_os::WaveMixerSystem* system() const {
+    return system_ ? system_ : nyx_os::CurrentWaveMixerSystem();
+  }
 
   const std::unique_ptr<CriticalSectionWrapper> crit_sect_;
   const int32_t id_;

@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "webrtc/common_types.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_rtcp_defines.h"
@@ -31,11 +32,26 @@ union RTPTypeHeader {
   RtpVideoHeader Video;
 };
 
-// A received payload's header as it travels to the engine.
+// A received payload's header as it travels to the engine: the RTP receiver
+// fills the parsed header, the frame type and the audio or video part; the
+// video engine stamps the capture time before the coding module takes it.
 struct WebRtcRTPHeader {
+  WebRtcRTPHeader()
+      : frameType(kEmptyFrame),
+        ntp_time_ms(0),
+        codec(kVideoCodecUnknown),
+        rotation(0),
+        simulcastIdx(0) {
+    memset(&type, 0, sizeof(type));
+  }
+
   RTPHeader header;
-  FrameType frameType;
+  FrameType frameType;  // kEmptyFrame, kVideoFrameKey or kVideoFrameDelta
   RTPTypeHeader type;
+  int64_t ntp_time_ms;
+  VideoCodecType codec;
+  int rotation;
+  uint8_t simulcastIdx;
 };
 
 // Receives depacketized payloads.

@@ -49,9 +49,9 @@ class PacketStreamBuilder {
                    int16_t tl0 = kNoTl0PicIdx, bool layer_sync = false) {
     for (int i = 0; i < count; ++i) {
       StreamPacket p = Base(key, i == count - 1, bytes, i);
-      p.rtp.video.codec = kRtpVideoVp8;
-      p.rtp.video.isFirstPacket = i == 0;
-      RtpVideoHeaderVp8& vp8 = p.rtp.video.codecHeader.VP8;
+      p.rtp.type.Video.codec = kRtpVideoVp8;
+      p.rtp.type.Video.isFirstPacket = i == 0;
+      RtpVideoHeaderVp8& vp8 = p.rtp.type.Video.codecHeader.VP8;
       vp8.InitRtpVideoHeaderVp8();
       vp8.pictureId = picture_id;
       vp8.temporalIdx = temporal_id;
@@ -149,11 +149,11 @@ class PacketStreamBuilder {
 
   static void H264(StreamPacket* p, bool first, bool nalu_end,
                    int packetization, uint8_t nalu_type) {
-    p->rtp.video.codec = kRtpVideoH264;
-    p->rtp.video.isFirstPacket = first;
-    p->rtp.video.lastPacketOfNalu = nalu_end;
-    p->rtp.video.codecHeader.H264.packetization_type = packetization;
-    p->rtp.video.codecHeader.H264.nalu_type = nalu_type;
+    p->rtp.type.Video.codec = kRtpVideoH264;
+    p->rtp.type.Video.isFirstPacket = first;
+    p->rtp.type.Video.lastPacketOfNalu = nalu_end;
+    p->rtp.type.Video.codecHeader.H264.packetization_type = packetization;
+    p->rtp.type.Video.codecHeader.H264.nalu_type = nalu_type;
   }
 
   void NextFrame() {

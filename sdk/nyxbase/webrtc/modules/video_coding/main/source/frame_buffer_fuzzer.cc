@@ -30,13 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WebRtcRTPHeader rtp;
     static const RtpVideoCodecTypes kCodecs[] = {kRtpVideoVp8, kRtpVideoH264,
                                                  kRtpVideoH265, kRtpVideoGeneric};
-    rtp.video.codec = kCodecs[flags & 3];
-    rtp.video.isFirstPacket = (flags & 4) != 0;
+    rtp.type.Video.codec = kCodecs[flags & 3];
+    rtp.type.Video.isFirstPacket = (flags & 4) != 0;
     rtp.header.markerBit = (flags & 8) != 0;
-    if (rtp.video.codec == kRtpVideoVp8)
-      rtp.video.codecHeader.VP8.InitRtpVideoHeaderVp8();
+    if (rtp.type.Video.codec == kRtpVideoVp8)
+      rtp.type.Video.codecHeader.VP8.InitRtpVideoHeaderVp8();
     else
-      rtp.video.codecHeader.H264.packetization_type = (flags >> 4) & 3;
+      rtp.type.Video.codecHeader.H264.packetization_type = (flags >> 4) & 3;
     static const FrameType kTypes[] = {kEmptyFrame, kVideoFrameKey,
                                        kVideoFrameDelta, kVideoFrameDelta};
     rtp.frameType = kTypes[(flags >> 6) & 3];

@@ -25,10 +25,10 @@ WebRtcRTPHeader StapHeader(RtpVideoCodecTypes codec, uint16_t seq) {
   rtp.header.timestamp = 3000;
   rtp.header.markerBit = true;
   rtp.frameType = kVideoFrameKey;
-  rtp.video.codec = codec;
-  rtp.video.isFirstPacket = true;
-  rtp.video.lastPacketOfNalu = true;
-  rtp.video.codecHeader.H264.packetization_type = kH264StapA;
+  rtp.type.Video.codec = codec;
+  rtp.type.Video.isFirstPacket = true;
+  rtp.type.Video.lastPacketOfNalu = true;
+  rtp.type.Video.codecHeader.H264.packetization_type = kH264StapA;
   return rtp;
 }
 
@@ -133,7 +133,7 @@ TEST(FrameAssemblyTest, DuplicatesAndPacketsOutsideTheFrame) {
   // Before the first packet and after the marker.
   StreamPacket before = p[1];
   before.rtp.header.sequenceNumber = 99;
-  before.rtp.video.isFirstPacket = false;
+  before.rtp.type.Video.isFirstPacket = false;
   EXPECT_EQ(kOutOfBoundsPacket, frame.InsertPacket(before.Packet(), 0, kNoErrors, kNoRtt));
   StreamPacket after = p[1];
   after.rtp.header.sequenceNumber = 103;

@@ -85,7 +85,7 @@ const Stream& TheStream() {
         p.rtp.header.timestamp = ts;
         p.rtp.header.markerBit = last;
         p.rtp.frameType = parsed.frame_type;
-        p.rtp.video = parsed.type;
+        p.rtp.type.Video = parsed.type;
         s->packets.push_back(p);
       }
       ts += 3000;

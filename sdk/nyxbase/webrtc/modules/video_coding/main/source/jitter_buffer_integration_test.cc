@@ -66,7 +66,7 @@ class JitterBufferInteropTest : public ::testing::Test {
     WebRtcRTPHeader rtp;
     rtp.header = header;
     rtp.frameType = parsed.payload_length == 0 ? kEmptyFrame : parsed.frame_type;
-    rtp.video = parsed.type;
+    rtp.type.Video = parsed.type;
     VCMRtpPacket packet(parsed.payload, parsed.payload_length, rtp);
     clock_.AdvanceTimeMilliseconds(2);
     bool retransmitted = false;

@@ -4,15 +4,6 @@
 
 namespace webrtc {
 
-WebRtcRTPHeader::WebRtcRTPHeader()
-    : frameType(kEmptyFrame),
-      ntp_time_ms(0),
-      codec(kVideoCodecUnknown),
-      rotation(0),
-      simulcastIdx(0) {
-  memset(&video, 0, sizeof(video));
-}
-
 VCMRtpPacket::VCMRtpPacket()
     : payloadType(0),
       timestamp(0),
@@ -43,13 +34,13 @@ VCMRtpPacket::VCMRtpPacket(const uint8_t* data,
       markerBit(rtp.header.markerBit),
       frameType(rtp.frameType),
       codec(kVideoCodecUnknown),
-      isFirstPacket(rtp.video.isFirstPacket),
+      isFirstPacket(rtp.type.Video.isFirstPacket),
       completeNALU(kNaluComplete),
       insertStartCode(false),
-      width(rtp.video.width),
-      height(rtp.video.height),
-      codecSpecificHeader(rtp.video) {
-  CopyCodecSpecifics(rtp.video);
+      width(rtp.type.Video.width),
+      height(rtp.type.Video.height),
+      codecSpecificHeader(rtp.type.Video) {
+  CopyCodecSpecifics(rtp.type.Video);
 }
 
 void VCMRtpPacket::CopyCodecSpecifics(const RtpVideoHeader& video) {

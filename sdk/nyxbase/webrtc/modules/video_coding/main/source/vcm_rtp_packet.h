@@ -1,28 +1,16 @@
 #pragma once
 
 // One received video payload with what the jitter buffer needs to know of
-// it, and the receive header the RTP receiver hands over with each payload.
+// it.
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include "webrtc/common_types.h"
+#include "webrtc/modules/rtp_rtcp/include/rtp_receive_defines.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_video_header.h"
 
 namespace webrtc {
-
-// A parsed RTP header with the facts of the video payload behind it.
-struct WebRtcRTPHeader {
-  WebRtcRTPHeader();
-
-  RTPHeader header;
-  FrameType frameType;  // kEmptyFrame, kVideoFrameKey or kVideoFrameDelta
-  int64_t ntp_time_ms;
-  VideoCodecType codec;
-  int rotation;
-  uint8_t simulcastIdx;
-  RtpVideoHeader video;
-};
 
 // Where a packet lies in its NAL unit (VP8 partitions alike).
 enum VCMNaluCompleteness {

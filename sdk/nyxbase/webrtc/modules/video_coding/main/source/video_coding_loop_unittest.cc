@@ -66,7 +66,7 @@ class Packetizer : public VCMEncodedPayloadSink {
       p.rtp.header.markerBit = last;
       p.rtp.frameType = parsed.frame_type;
       p.rtp.codec = codec_;
-      p.rtp.video = parsed.type;
+      p.rtp.type.Video = parsed.type;
       p.payload.assign(parsed.payload, parsed.payload + parsed.payload_length);
       history_[p.rtp.header.sequenceNumber] = p;
       outgoing.push_back(p);

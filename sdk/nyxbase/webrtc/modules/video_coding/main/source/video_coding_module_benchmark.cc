@@ -152,7 +152,7 @@ struct EncodedStream : public VCMEncodedPayloadSink {
       p.rtp.header.markerBit = last;
       p.rtp.frameType = parsed.frame_type;
       p.rtp.codec = codec;
-      p.rtp.video = parsed.type;
+      p.rtp.type.Video = parsed.type;
       p.payload.assign(parsed.payload, parsed.payload + parsed.payload_length);
       frame_packets.push_back(p);
       if (last)

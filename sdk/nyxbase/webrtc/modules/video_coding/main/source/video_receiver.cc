@@ -379,8 +379,8 @@ int32_t VideoReceiver::OnRtpPayload(const uint8_t* payload,
   if (!payload)
     payload_length = 0;
   const VCMRtpPacket packet(payload, payload_length, rtp_info);
-  int32_t ret = receiver_.InsertPacket(packet, rtp_info.video.width,
-                                       rtp_info.video.height);
+  int32_t ret = receiver_.InsertPacket(packet, rtp_info.type.Video.width,
+                                       rtp_info.type.Video.height);
   if (ret == VCM_FLUSH_INDICATOR) {
     // The buffer gave up on what it held: only a key frame helps now.
     RequestKeyFrame();

@@ -1,0 +1,357 @@
+#include "talk/app/webrtc/sdp_attribute_readers.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "talk/app/webrtc/sdp_parse_failure.h"
+#include "talk/app/webrtc/sdp_text_lines.h"
+#include "webrtc/base/logging.h"
+#include "webrtc/base/stringencode.h"
+#include "webrtc/base/stringutils.h"
+
+namespace webrtc {
+
+namespace {
+
+const size_t kLinePrefixLength = 2;
+const int kVideoMaxWidth = 3840;
+const int kVideoMaxHeight = 2160;
+const int kVideoMaxFramerate = 30;
+const int kIsacWbDefaultRate = 32000;
+const int kIsacSwbDefaultRate = 56000;
+const int kIsacWbClockrate = 16000;
+
+}  // namespace
+
+std::string LineValue(const std::string& line) {
+  return line.substr(kLinePrefixLength);
+}
+
+bool FieldNumber(const std::string& s, int* value) {
+  return ReadDecimal(s, value);
+}
+
+// "a=extmap-allow-mixed" (RFC 8285), which every current browser sends at
+// session level; its name begins with "extmap", but it carries no
+// extension and is ignored like any attribute we do not use.
+bool IsExtmapAllowMixed(const std::string& line) {
+  return HasAttribute(line, "extmap-allow-mixed");
+}
+
+bool ParseFingerprintAttribute(const std::string& line,
+                               std::unique_ptr<rtc::SSLFingerprint>* fp,
+                               SdpErrorInfo* error) {
+  if (!IsLineType(line, 'a', 0) || !HasAttribute(line, "fingerprint"))
+    return ParseFailedExpectLine(line, 0, 'a', "fingerprint", error);
+  std::vector<std::string> fields;
+  rtc::split(LineValue(line), ' ', &fields);
+  if (fields.size() != 2)
+    return ParseFailedExpectFieldNum(line, 2, error);
+  std::string algorithm;
+  if (!GetValue(fields[0], "fingerprint", &algorithm, error))
+    return false;
+  std::transform(algorithm.begin(), algorithm.end(), algorithm.begin(),
+                 ::tolower);
+  fp->reset(rtc::SSLFingerprint::CreateFromRfc4572(algorithm, fields[1]));
+  if (!*fp) {
+    return ParseFailed(line, 0, "Failed to create fingerprint from the digest.",
+                       error);
+  }
+  return true;
+}
+
+bool ParseDtlsSetup(const std::string& line,
+                    cricket::ConnectionRole* role,
+                    SdpErrorInfo* error) {
+  std::vector<std::string> fields;
+  rtc::split(LineValue(line), ':', &fields);
+  if (fields.size() != 2)
+    return ParseFailedExpectFieldNum(line, 2, error);
+  if (!cricket::StringToConnectionRole(fields[1], role))
+    return ParseFailed(line, 0, "Invalid attribute value.", error);
+  return true;
+}
+
+bool ParseExtmap(const std::string& line,
+                 cricket::RtpHeaderExtension* extmap,
+                 SdpErrorInfo* error) {
+  std::vector<std::string> fields;
+  rtc::split(LineValue(line), ' ', &fields);
+  if (fields.size() < 2)
+    return ParseFailedExpectMinFieldNum(line, 2, error);
+  std::string value_direction;
+  if (!GetValue(fields[0], "extmap", &value_direction, error))
+    return false;
+  // The direction after a slash is not kept.
+  const std::string id_text =
+      value_direction.substr(0, value_direction.find('/'));
+  int id = 0;
+  if (!ParseSdpValue(line, id_text, &id, error))
+    return false;
+  *extmap = cricket::RtpHeaderExtension(fields[1], id);
+  return true;
+}
+
+bool ParseCryptoAttribute(const std::string& line,
+                          cricket::MediaContentDescription* media,
+                          SdpErrorInfo* error) {
+  std::vector<std::string> fields;
+  rtc::split(LineValue(line), ' ', &fields);
+  if (fields.size() < 3)
+    return ParseFailedExpectMinFieldNum(line, 3, error);
+  std::string tag_value;
+  if (!GetValue(fields[0], "crypto", &tag_value, error))
+    return false;
+  int tag = 0;
+  if (!ParseSdpValue(line, tag_value, &tag, error))
+    return false;
+  const std::string session_params = fields.size() > 3 ? fields[3] : "";
+  media->AddCrypto(
+      cricket::CryptoParams(tag, fields[1], fields[2], session_params));
+  return true;
+}
+
+bool ParseSsrcGroupAttribute(const std::string& line,
+                             std::vector<cricket::SsrcGroup>* groups,
+                             SdpErrorInfo* error) {
+  std::vector<std::string> fields;
+  rtc::split(LineValue(line), ' ', &fields);
+  if (fields.size() < 2)
+    return ParseFailedExpectMinFieldNum(line, 2, error);
+  std::string semantics;
+  if (!GetValue(fields[0], "ssrc-group", &semantics, error))
+    return false;
+  std::vector<uint32_t> ssrcs;
+  for (size_t i = 1; i < fields.size(); ++i) {
+    uint32_t ssrc = 0;
+    if (!ParseSdpValue(line, fields[i], &ssrc, error))
+      return false;
+    ssrcs.push_back(ssrc);
+  }
+  groups->push_back(cricket::SsrcGroup(semantics, ssrcs));
+  return true;
+}
+
+bool ParseSsrcAttribute(const std::string& line,
+                        SsrcInfoVec* ssrc_infos,
+                        SdpErrorInfo* error) {
+  std::string field1, field2;
+  if (!rtc::tokenize_first(LineValue(line), ' ', &field1, &field2))
+    return ParseFailedExpectFieldNum(line, 2, error);
+  std::string ssrc_text;
+  if (!GetValue(field1, "ssrc", &ssrc_text, error))
+    return false;
+  uint32_t ssrc_id = 0;
+  if (!ParseSdpValue(line, ssrc_text, &ssrc_id, error))
+    return false;
+
+  std::string attribute, value;
+  if (!rtc::tokenize_first(field2, ':', &attribute, &value)) {
+    return ParseFailed(line, 0,
+                       "Failed to get the ssrc attribute value from " + field2 +
+                           ". Expected format <attribute>:<value>.",
+                       error);
+  }
+
+  auto it = std::find_if(
+      ssrc_infos->begin(), ssrc_infos->end(),
+      [ssrc_id](const SsrcInfo& info) { return info.ssrc_id == ssrc_id; });
+  if (it == ssrc_infos->end()) {
+    ssrc_infos->push_back(SsrcInfo(ssrc_id));
+    it = ssrc_infos->end() - 1;
+  }
+  SsrcInfo& info = *it;
+  if (attribute == "cname") {
+    info.cname = value;
+  } else if (attribute == "msid") {
+    std::vector<std::string> fields;
+    rtc::split(value, ' ', &fields);
+    if (fields.size() < 1 || fields.size() > 2) {
+      return ParseFailed(
+          line, 0, "Expected format \"msid:<identifier>[ <appdata>]\".", error);
+    }
+    info.msid_identifier = fields[0];
+    if (fields.size() == 2)
+      info.msid_appdata = fields[1];
+  } else if (attribute == "mslabel") {
+    info.mslabel = value;
+  } else if (attribute == "label") {
+    info.label = value;
+  }
+  return true;
+}
+
+bool ParseRtpmapAttribute(const std::string& line,
+                          SectionState* section,
+                          cricket::MediaContentDescription* media,
+                          SdpErrorInfo* error) {
+  std::vector<std::string> fields;
+  rtc::split(line, ' ', &fields);
+  if (fields.size() < 2)
+    return ParseFailedExpectMinFieldNum(line, 2, error);
+  std::string rtpmap;
+  if (!GetValue(fields[0], "rtpmap", &rtpmap, error))
+    return false;
+  int payload_type = 0;
+  if (!GetPayloadTypeFromString(line, rtpmap, &payload_type, error))
+    return false;
+  auto it =
+      std::find(section->formats.begin(), section->formats.end(), payload_type);
+  if (it == section->formats.end()) {
+    LOG(LS_WARNING) << "Ignore rtpmap line that did not appear in the "
+                    << "<fmt> of the m-line: " << line;
+    return true;
+  }
+  // The first format is preferred most.
+  const int preference = static_cast<int>(section->formats.end() - it);
+
+  std::vector<std::string> codec_params;
+  rtc::split(fields[1], '/', &codec_params);
+  if (codec_params.size() < 2 || codec_params.size() > 3) {
+    return ParseFailed(line, 0,
+                       "Expected format \"<encoding name>/<clock rate>"
+                       "[/<encodingparameters>]\".",
+                       error);
+  }
+  const std::string& encoding_name = codec_params[0];
+  int clock_rate = 0;
+  if (!ParseSdpValue(line, codec_params[1], &clock_rate, error))
+    return false;
+
+  switch (section->media_type) {
+    case cricket::MEDIA_TYPE_VIDEO: {
+      auto* video = static_cast<cricket::VideoContentDescription*>(media);
+      cricket::VideoCodec codec = GetCodecOrDefault(*video, payload_type);
+      codec.name = encoding_name;
+      codec.width = kVideoMaxWidth;
+      codec.height = kVideoMaxHeight;
+      codec.framerate = kVideoMaxFramerate;
+      codec.preference = preference;
+      AddOrReplaceCodec(video, codec);
+      break;
+    }
+    case cricket::MEDIA_TYPE_AUDIO: {
+      auto* audio = static_cast<cricket::AudioContentDescription*>(media);
+      int channels = 1;
+      if (codec_params.size() == 3 &&
+          !ParseSdpValue(line, codec_params[2], &channels, error)) {
+        return false;
+      }
+      int bitrate = 0;
+      if (strcasecmp(encoding_name.c_str(), "ISAC") == 0) {
+        bitrate = clock_rate <= kIsacWbClockrate ? kIsacWbDefaultRate
+                                                 : kIsacSwbDefaultRate;
+      }
+      cricket::AudioCodec codec = GetCodecOrDefault(*audio, payload_type);
+      codec.name = encoding_name;
+      codec.clockrate = clock_rate;
+      codec.bitrate = bitrate;
+      codec.channels = channels;
+      codec.preference = preference;
+      AddOrReplaceCodec(audio, codec);
+      break;
+    }
+    case cricket::MEDIA_TYPE_DATA: {
+      auto* data = static_cast<cricket::DataContentDescription*>(media);
+      data->AddCodec(
+          cricket::DataCodec(payload_type, encoding_name, preference));
+      break;
+    }
+  }
+  return true;
+}
+
+bool ParseFmtpAttributes(const std::string& line,
+                         const SectionState& section,
+                         cricket::MediaContentDescription* media,
+                         SdpErrorInfo* error) {
+  if (section.media_type != cricket::MEDIA_TYPE_AUDIO &&
+      section.media_type != cricket::MEDIA_TYPE_VIDEO) {
+    return true;
+  }
+  std::string line_payload, line_params;
+  if (!rtc::tokenize_first(LineValue(line), ' ', &line_payload, &line_params))
+    return ParseFailedExpectMinFieldNum(line, 2, error);
+  std::string payload_text;
+  if (!GetValue(line_payload, "fmtp", &payload_text, error))
+    return false;
+  int payload_type = 0;
+  if (!GetPayloadTypeFromString(line, payload_text, &payload_type, error))
+    return false;
+
+  std::vector<std::string> pieces;
+  rtc::split(line_params, ';', &pieces);
+  cricket::CodecParameterMap params;
+  for (const std::string& piece : pieces) {
+    if (piece.find('=') == std::string::npos)
+      continue;
+    std::string name, value;
+    if (!rtc::tokenize_first(rtc::string_trim(piece), '=', &name, &value))
+      continue;
+    params[name] = value;
+  }
+  if (section.media_type == cricket::MEDIA_TYPE_AUDIO) {
+    UpdateCodecParameters(static_cast<cricket::AudioContentDescription*>(media),
+                          payload_type, params);
+  } else {
+    UpdateCodecParameters(static_cast<cricket::VideoContentDescription*>(media),
+                          payload_type, params);
+  }
+  return true;
+}
+
+bool ParseRtcpFbAttribute(const std::string& line,
+                          const SectionState& section,
+                          cricket::MediaContentDescription* media,
+                          SdpErrorInfo* error) {
+  if (section.media_type != cricket::MEDIA_TYPE_AUDIO &&
+      section.media_type != cricket::MEDIA_TYPE_VIDEO) {
+    return true;
+  }
+  std::vector<std::string> fields;
+  rtc::split(line, ' ', &fields);
+  if (fields.size() < 2)
+    return ParseFailedGetValue(line, "rtcp-fb", error);
+  std::string payload_text;
+  if (!GetValue(fields[0], "rtcp-fb", &payload_text, error))
+    return false;
+  int payload_type = kWildcardPayloadType;
+  if (payload_text != "*" &&
+      !GetPayloadTypeFromString(line, payload_text, &payload_type, error)) {
+    return false;
+  }
+  std::string param;
+  for (size_t i = 2; i < fields.size(); ++i)
+    param += fields[i];
+  const cricket::FeedbackParam feedback(fields[1], param);
+  if (section.media_type == cricket::MEDIA_TYPE_AUDIO) {
+    UpdateCodecFeedback(static_cast<cricket::AudioContentDescription*>(media),
+                        payload_type, feedback);
+  } else {
+    UpdateCodecFeedback(static_cast<cricket::VideoContentDescription*>(media),
+                        payload_type, feedback);
+  }
+  return true;
+}
+
+bool ParseSctpPort(const std::string& line, int* port, SdpErrorInfo* error) {
+  std::vector<std::string> fields;
+  rtc::split(LineValue(line), ' ', &fields);
+  std::string port_text;
+  if (fields.size() >= 2) {
+    port_text = fields[1];
+  } else if (fields[0].find(':') != std::string::npos) {
+    // "a=sctp-port:5000", the form current peers send.
+    if (!GetValue(fields[0], "sctp-port", &port_text, error))
+      return false;
+  } else {
+    return ParseFailedExpectMinFieldNum(line, 2, error);
+  }
+  if (!FieldNumber(port_text, port))
+    return ParseFailed(line, 0, "Invalid sctp port value.", error);
+  return true;
+}
+
+}  // namespace webrtc

@@ -1,0 +1,80 @@
+#pragma once
+
+// Readers of the single attribute lines of SDP text, and the state of one
+// media section that they fill. Each reports its failure for its line.
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "talk/app/webrtc/jsep.h"
+#include "talk/app/webrtc/sdp_line_routines.h"
+#include "talk/session/media/mediacontentdescription.h"
+#include "webrtc/base/sslfingerprint.h"
+#include "webrtc/ice/base/candidate.h"
+#include "webrtc/ice/base/transportdescription.h"
+
+namespace webrtc {
+
+// What the reader keeps of one media section while it reads it.
+struct SectionState {
+  cricket::MediaType media_type;
+  std::string protocol;
+  std::vector<int> formats;
+  cricket::TransportDescription transport;
+  std::string content_name;
+  SsrcInfoVec ssrc_infos;
+  std::vector<cricket::SsrcGroup> ssrc_groups;
+  std::vector<cricket::Candidate> candidates;
+  std::string maxptime;
+  std::string ptime;
+};
+
+// The value part of a line: what follows "x=".
+std::string LineValue(const std::string& line);
+// A number at the start of |s| without a failure report.
+bool FieldNumber(const std::string& s, int* value);
+
+// "a=extmap-allow-mixed", whose name begins with "extmap" but which is
+// no extension.
+bool IsExtmapAllowMixed(const std::string& line);
+
+bool ParseFingerprintAttribute(const std::string& line,
+                               std::unique_ptr<rtc::SSLFingerprint>* fp,
+                               SdpErrorInfo* error);
+bool ParseDtlsSetup(const std::string& line,
+                    cricket::ConnectionRole* role,
+                    SdpErrorInfo* error);
+bool ParseExtmap(const std::string& line,
+                 cricket::RtpHeaderExtension* extmap,
+                 SdpErrorInfo* error);
+bool ParseCryptoAttribute(const std::string& line,
+                          cricket::MediaContentDescription* media,
+                          SdpErrorInfo* error);
+bool ParseSsrcGroupAttribute(const std::string& line,
+                             std::vector<cricket::SsrcGroup>* groups,
+                             SdpErrorInfo* error);
+bool ParseSsrcAttribute(const std::string& line,
+                        SsrcInfoVec* ssrc_infos,
+                        SdpErrorInfo* error);
+// Updates or adds the codec of the line's payload type; a payload type
+// missing from the m-line is logged and ignored.
+bool ParseRtpmapAttribute(const std::string& line,
+                          SectionState* section,
+                          cricket::MediaContentDescription* media,
+                          SdpErrorInfo* error);
+// Audio and video sections only; others ignore the line.
+bool ParseFmtpAttributes(const std::string& line,
+                         const SectionState& section,
+                         cricket::MediaContentDescription* media,
+                         SdpErrorInfo* error);
+bool ParseRtcpFbAttribute(const std::string& line,
+                          const SectionState& section,
+                          cricket::MediaContentDescription* media,
+                          SdpErrorInfo* error);
+// The port of "a=sctp-port 5000" and of "a=sctp-port:5000".
+bool ParseSctpPort(const std::string& line, int* port, SdpErrorInfo* error);
+
+}  // namespace webrtc

@@ -1,0 +1,36 @@
+#pragma once
+
+// The a=candidate line (RFC 5245 section 15.1) in both directions, and the
+// default destination that an m-section's m=, c= and a=rtcp lines name.
+
+#include <string>
+#include <vector>
+
+#include "talk/app/webrtc/jsep.h"
+#include "webrtc/ice/base/candidate.h"
+
+namespace webrtc {
+
+// Appends one "a=candidate:..." line (CR LF ended) per candidate of a type
+// the text can name ("local", "stun", "relay"); others are left out.
+void BuildCandidateLines(const std::vector<cricket::Candidate>& candidates,
+                         std::string* message);
+
+// Reads one candidate line. |is_raw| is the trickle form (the refusal of a
+// wrong line start then names "candidate:<candidate-str>"); a line of a
+// description names "a=candidate". Nothing is stored on false.
+bool ParseCandidate(const std::string& message,
+                    cricket::Candidate* candidate,
+                    SdpErrorInfo* error,
+                    bool is_raw);
+
+// The default destination of |component| among |candidates|: UDP only,
+// relay over server-reflexive over host, IPv4 over IPv6. Port "9", address
+// "0.0.0.0" and "IP4" when none qualifies.
+void GetDefaultDestination(const std::vector<cricket::Candidate>& candidates,
+                           int component,
+                           std::string* port,
+                           std::string* ip,
+                           std::string* addr_type);
+
+}  // namespace webrtc

@@ -1,0 +1,160 @@
+#include "talk/app/webrtc/sdp_line_routines.h"
+
+#include <stdint.h>
+#include <sstream>
+
+#include "talk/app/webrtc/sdp_fmtp.h"
+#include "talk/app/webrtc/sdp_parse_failure.h"
+#include "webrtc/base/helpers.h"
+
+namespace webrtc {
+
+namespace {
+
+const char kDefaultMsid[] = "default";
+const size_t kMsidAppdataLength = 8;
+
+// The sign and magnitude of the number at the start of |s|; false without
+// a digit or with a magnitude above |limit|.
+bool ReadMagnitude(const std::string& s,
+                   uint64_t limit,
+                   bool* negative,
+                   uint64_t* magnitude) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r')))
+    ++i;
+  *negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    *negative = s[i] == '-';
+    ++i;
+  }
+  const size_t first_digit = i;
+  uint64_t result = 0;
+  bool overflow = false;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    result = result * 10 + static_cast<uint64_t>(s[i] - '0');
+    if (result > limit) {
+      // Keep consuming digits like a stream does, but the number fails.
+      overflow = true;
+      result = limit + 1;
+    }
+  }
+  if (i == first_digit || overflow)
+    return false;
+  *magnitude = result;
+  return true;
+}
+
+template <class T>
+bool ParseNumber(const std::string& line,
+                 const std::string& s,
+                 T* value,
+                 SdpErrorInfo* error) {
+  if (!ReadDecimal(s, value))
+    return ParseFailed(line, 0, "Invalid value: " + s + ".", error);
+  return true;
+}
+
+}  // namespace
+
+SsrcInfo::SsrcInfo() : SsrcInfo(0) {}
+
+SsrcInfo::SsrcInfo(uint32_t ssrc)
+    : ssrc_id(ssrc),
+      msid_identifier(kDefaultMsid),
+      msid_appdata(rtc::CreateRandomString(kMsidAppdataLength)) {}
+
+bool ReadDecimal(const std::string& s, int* value) {
+  bool negative = false;
+  uint64_t magnitude = 0;
+  // A stream reads a long and refuses what an int cannot hold.
+  if (!ReadMagnitude(s, 0x80000000ull, &negative, &magnitude))
+    return false;
+  if (!negative && magnitude > 0x7fffffffull)
+    return false;
+  *value = negative ? static_cast<int>(-static_cast<int64_t>(magnitude))
+                    : static_cast<int>(magnitude);
+  return true;
+}
+
+bool ReadDecimal(const std::string& s, uint32_t* value) {
+  bool negative = false;
+  uint64_t magnitude = 0;
+  if (!ReadMagnitude(s, 0xffffffffull, &negative, &magnitude))
+    return false;
+  const uint32_t result = static_cast<uint32_t>(magnitude);
+  *value = negative ? 0u - result : result;
+  return true;
+}
+
+bool AppendSdpLine(const std::string& line, std::string* message) {
+  if (!message)
+    return false;
+  message->append(line);
+  message->append("\r\n");
+  return true;
+}
+
+void AppendAttributeLine(const std::string& attribute,
+                         int value,
+                         std::string* message) {
+  AppendSdpLine("a=" + attribute + ":" + std::to_string(value), message);
+}
+
+void AppendFmtpLine(const cricket::Codec& codec, std::string* message) {
+  cricket::CodecParameterMap fmtp_parameters;
+  GetFmtpParams(codec.params, &fmtp_parameters);
+  if (fmtp_parameters.empty())
+    return;
+  std::ostringstream os;
+  WriteFmtpHeader(codec.id, &os);
+  WriteFmtpParameters(fmtp_parameters, &os);
+  AppendSdpLine(os.str(), message);
+}
+
+void AppendRtcpFbLines(const cricket::Codec& codec, std::string* message) {
+  if (codec.feedback_params.params().empty())
+    return;
+  std::ostringstream os;
+  for (const cricket::FeedbackParam& param : codec.feedback_params.params()) {
+    os.str(std::string());
+    WriteRtcpFbHeader(codec.id, &os);
+    os << " " << param.id();
+    if (!param.param().empty())
+      os << " " << param.param();
+    AppendSdpLine(os.str(), message);
+  }
+}
+
+bool ParseSdpValue(const std::string& line,
+                   const std::string& s,
+                   int* value,
+                   SdpErrorInfo* error) {
+  return ParseNumber(line, s, value, error);
+}
+
+bool ParseSdpValue(const std::string& line,
+                   const std::string& s,
+                   uint32_t* value,
+                   SdpErrorInfo* error) {
+  return ParseNumber(line, s, value, error);
+}
+
+void AddCodecParameters(const cricket::CodecParameterMap& parameters,
+                        cricket::Codec* codec) {
+  for (const auto& param : parameters)
+    codec->SetParam(param.first, param.second);
+}
+
+void SetAudioCodecParameter(const std::string& name,
+                            const std::string& value,
+                            cricket::AudioContentDescription* desc) {
+  if (value.empty())
+    return;
+  std::vector<cricket::AudioCodec> codecs = desc->codecs();
+  for (auto& codec : codecs)
+    codec.SetParam(name, value);
+  desc->set_codecs(codecs);
+}
+
+}  // namespace webrtc

@@ -1,0 +1,187 @@
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "talk/app/webrtc/sdp_fmtp.h"
+#include "talk/app/webrtc/sdp_line_routines.h"
+#include "webrtc/base/testing/log_capture.h"
+
+namespace webrtc {
+namespace {
+
+TEST(SdpLineRoutinesTest, AppendsLinesWithCrLf) {
+  EXPECT_FALSE(AppendSdpLine("x", nullptr));
+  std::string text = "v=0\r\n";
+  EXPECT_TRUE(AppendSdpLine("", &text));
+  EXPECT_EQ("v=0\r\n\r\n", text);
+  AppendAttributeLine("ptime", -20, &text);
+  EXPECT_EQ("v=0\r\n\r\na=ptime:-20\r\n", text);
+}
+
+TEST(SdpLineRoutinesTest, WritesOnlyWhitelistedFmtpParametersInNameOrder) {
+  cricket::AudioCodec codec(111, "opus", 48000, 0, 2, 1);
+  std::string text;
+  AppendFmtpLine(codec, &text);
+  codec.SetParam("foo", "1");
+  codec.SetParam("ptime", "20");
+  AppendFmtpLine(codec, &text);
+  EXPECT_EQ("", text);
+
+  // Each of the fourteen names in any case; nothing else.
+  const char* const names[] = {"minptime",
+                               "sprop-stereo",
+                               "Stereo",
+                               "useinbandfec",
+                               "usedtx",
+                               "x-google-start-bitrate",
+                               "x-google-max-bitrate",
+                               "x-google-min-bitrate",
+                               "x-google-max-quantization",
+                               "protocol",
+                               "streams",
+                               "maxaveragebitrate",
+                               "maxplaybackrate",
+                               "APT"};
+  for (const char* name : names)
+    EXPECT_TRUE(IsFmtpParam(name)) << name;
+  for (const char* name :
+       {"ptime", "maxptime", "profile-level-id", "x-google-port", ""})
+    EXPECT_FALSE(IsFmtpParam(name)) << name;
+
+  codec.SetParam("useinbandfec", "1");
+  codec.SetParam("minptime", "10");
+  AppendFmtpLine(codec, &text);
+  EXPECT_EQ("a=fmtp:111 minptime=10; useinbandfec=1\r\n", text);
+
+  std::ostringstream os;
+  WriteFmtpHeader(96, &os);
+  WriteFmtpParameters({{"apt", "100"}}, &os);
+  EXPECT_EQ("a=fmtp:96 apt=100", os.str());
+}
+
+TEST(SdpLineRoutinesTest, WritesRtcpFbLinesWithoutTrailingBlank) {
+  cricket::VideoCodec codec(-1, "");
+  codec.AddFeedbackParam(cricket::FeedbackParam("nack"));
+  codec.AddFeedbackParam(cricket::FeedbackParam("ccm", "fir"));
+  std::string text;
+  AppendRtcpFbLines(codec, &text);
+  EXPECT_EQ("a=rtcp-fb:* nack\r\na=rtcp-fb:* ccm fir\r\n", text);
+  codec.id = 100;
+  text.clear();
+  AppendRtcpFbLines(codec, &text);
+  EXPECT_EQ("a=rtcp-fb:100 nack\r\na=rtcp-fb:100 ccm fir\r\n", text);
+}
+
+TEST(SdpLineRoutinesTest, ParsesValuesLikeAnInputStream) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int value;
+  };
+  const Case cases[] = {{"12x", true, 12},        {" -7", true, -7},
+                        {"+3", true, 3},          {"abc", false, 0},
+                        {"", false, 0},           {"x12", false, 0},
+                        {"99999999999", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    rtc::LogCapture log(rtc::LS_ERROR);
+    SdpErrorInfo error;
+    int value = 0;
+    EXPECT_EQ(c.ok, ParseSdpValue("a=x:line", c.text, &value, &error));
+    if (c.ok) {
+      EXPECT_EQ(c.value, value);
+      EXPECT_EQ("", error.description);
+    } else {
+      EXPECT_EQ(std::string("Invalid value: ") + c.text + ".",
+                error.description);
+      EXPECT_EQ("a=x:line", error.line);
+      EXPECT_TRUE(log.Contains(
+          "Failed to parse: \"a=x:line\". Reason: Invalid value: "));
+    }
+  }
+  uint32_t u = 0;
+  EXPECT_TRUE(ParseSdpValue("l", "4294967295", &u, nullptr));
+  EXPECT_EQ(4294967295u, u);
+  EXPECT_FALSE(ParseSdpValue("l", "4294967296", &u, nullptr));
+}
+
+TEST(SdpLineRoutinesTest, UpdatesCodecsByPayloadType) {
+  cricket::VideoContentDescription video;
+  video.AddCodec(cricket::VideoCodec(100, "VP8"));
+  // An unknown payload type gets a codec with only the id and the change.
+  UpdateCodecParameters(&video, 101, {{"apt", "100"}});
+  ASSERT_EQ(2u, video.codecs().size());
+  EXPECT_EQ(101, video.codecs()[1].id);
+  EXPECT_EQ("", video.codecs()[1].name);
+  EXPECT_EQ("100", video.codecs()[1].params.at("apt"));
+  // A known one is replaced in place, keeping what it had.
+  UpdateCodecParameters(&video, 100, {{"x", "1"}});
+  UpdateCodecParameters(&video, 100, {{"x", "2"}, {"y", "3"}});
+  UpdateCodecFeedback(&video, 100, cricket::FeedbackParam("nack"));
+  UpdateCodecFeedback(&video, 100, cricket::FeedbackParam("nack"));
+  ASSERT_EQ(2u, video.codecs().size());
+  const cricket::VideoCodec& vp8 = video.codecs()[0];
+  EXPECT_EQ("VP8", vp8.name);
+  EXPECT_EQ("2", vp8.params.at("x"));
+  EXPECT_EQ("3", vp8.params.at("y"));
+  EXPECT_EQ(1u, vp8.feedback_params.params().size());
+
+  cricket::VideoCodec replacement(101, "rtx");
+  AddOrReplaceCodec(&video, replacement);
+  EXPECT_EQ(2u, video.codecs().size());
+  EXPECT_EQ("rtx", video.codecs()[1].name);
+}
+
+TEST(SdpLineRoutinesTest, SpreadsTheWildcardCodecsFeedback) {
+  cricket::AudioContentDescription audio;
+  audio.AddCodec(cricket::AudioCodec(111, "opus", 48000, 0, 2, 2));
+  audio.AddCodec(cricket::AudioCodec(0, "PCMU", 8000, 0, 1, 1));
+  const auto before = audio.codecs();
+  ApplyWildcardFeedback(&audio);
+  EXPECT_EQ(before, audio.codecs());
+
+  UpdateCodecFeedback(&audio, kWildcardPayloadType,
+                      cricket::FeedbackParam("nack"));
+  UpdateCodecFeedback(&audio, 0, cricket::FeedbackParam("nack"));
+  ApplyWildcardFeedback(&audio);
+  ASSERT_EQ(2u, audio.codecs().size());
+  for (const auto& codec : audio.codecs()) {
+    EXPECT_NE(kWildcardPayloadType, codec.id);
+    EXPECT_EQ(1u, codec.feedback_params.params().size());
+  }
+
+  std::vector<cricket::AudioCodec> codecs = {
+      {1, "a", 0, 0, 1, 0}, {-1, "w1", 0, 0, 1, 0}, {-1, "w2", 0, 0, 1, 0}};
+  cricket::AudioCodec taken;
+  EXPECT_TRUE(TakeWildcardCodec(&codecs, &taken));
+  EXPECT_EQ("w1", taken.name);
+  EXPECT_EQ(2u, codecs.size());
+  EXPECT_EQ("w2", codecs[1].name);
+}
+
+TEST(SdpLineRoutinesTest, SetsAudioParametersAndSsrcInfoDefaults) {
+  cricket::AudioContentDescription audio;
+  audio.AddCodec(cricket::AudioCodec(111, "opus", 48000, 0, 2, 2));
+  audio.AddCodec(cricket::AudioCodec(0, "PCMU", 8000, 0, 1, 1));
+  SetAudioCodecParameter("ptime", "", &audio);
+  EXPECT_TRUE(audio.codecs()[0].params.empty());
+  SetAudioCodecParameter("ptime", "20", &audio);
+  for (const auto& codec : audio.codecs())
+    EXPECT_EQ("20", codec.params.at("ptime"));
+
+  SsrcInfo first(1);
+  SsrcInfo second(2);
+  EXPECT_EQ("default", first.msid_identifier);
+  EXPECT_EQ("", first.cname);
+  EXPECT_EQ("", first.label);
+  EXPECT_EQ("", first.mslabel);
+  EXPECT_EQ(8u, first.msid_appdata.size());
+  EXPECT_EQ(8u, second.msid_appdata.size());
+  EXPECT_NE(first.msid_appdata, second.msid_appdata);
+  SsrcInfo copy = first;
+  EXPECT_EQ(first.msid_appdata, copy.msid_appdata);
+}
+
+}  // namespace
+}  // namespace webrtc

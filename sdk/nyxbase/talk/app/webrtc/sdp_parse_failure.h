@@ -1,0 +1,44 @@
+#pragma once
+
+// The one way the SDP reader fails: the failing line (from a start position
+// to the next line feed) is logged with the reason and stored in the
+// caller's error record. Keys and passwords in that line become "***".
+
+#include <stddef.h>
+
+#include <string>
+
+#include "talk/app/webrtc/jsep.h"
+
+namespace webrtc {
+
+// Always false, so that readers can "return ParseFailed(...)".
+bool ParseFailed(const std::string& message,
+                 size_t line_start,
+                 const std::string& description,
+                 SdpErrorInfo* error);
+
+// "Expect line: " type "=" value, for the line at |line_start|.
+bool ParseFailedExpectLine(const std::string& message,
+                           size_t line_start,
+                           char line_type,
+                           const std::string& line_value,
+                           SdpErrorInfo* error);
+// "Expects N fields." / "Expects at least N fields." for |line|.
+bool ParseFailedExpectFieldNum(const std::string& line,
+                               int expected_fields,
+                               SdpErrorInfo* error);
+bool ParseFailedExpectMinFieldNum(const std::string& line,
+                                  int expected_min_fields,
+                                  SdpErrorInfo* error);
+// "Failed to get the value of attribute: " attribute.
+bool ParseFailedGetValue(const std::string& line,
+                         const std::string& attribute,
+                         SdpErrorInfo* error);
+
+// |line| with the values of "a=ice-pwd", the key parameters of "a=crypto"
+// and a candidate's password field replaced by "***"; other lines as they
+// are. For every text about a line that reaches a log or an error record.
+std::string MaskSdpSecrets(const std::string& line);
+
+}  // namespace webrtc

@@ -1,0 +1,85 @@
+#include "talk/app/webrtc/sdp_text_lines.h"
+
+#include <string.h>
+
+#include "talk/app/webrtc/sdp_line_routines.h"
+#include "talk/app/webrtc/sdp_parse_failure.h"
+#include "webrtc/base/stringencode.h"
+
+namespace webrtc {
+
+namespace {
+
+const size_t kLinePrefixLength = 2;  // "x="
+const int kMaxPayloadType = 127;
+
+}  // namespace
+
+bool GetLine(const std::string& message, size_t* pos, std::string* line) {
+  const size_t line_begin = *pos;
+  const size_t line_end = message.find('\n', line_begin);
+  if (line_end == std::string::npos)
+    return false;
+  std::string text = message.substr(line_begin, line_end - line_begin);
+  if (!text.empty() && text.back() == '\r')
+    text.pop_back();
+  if (text.size() < 3 || !(text[0] >= 'a' && text[0] <= 'z') ||
+      text[1] != '=' || text[2] == ' ') {
+    return false;
+  }
+  *line = text;
+  *pos = line_end + 1;
+  return true;
+}
+
+bool IsLineType(const std::string& message, char type, size_t pos) {
+  return pos + 1 < message.size() && message[pos] == type &&
+         message[pos + 1] == '=';
+}
+
+bool GetLineWithType(const std::string& message,
+                     size_t* pos,
+                     std::string* line,
+                     char type) {
+  if (!IsLineType(message, type, *pos))
+    return false;
+  return GetLine(message, pos, line);
+}
+
+bool HasAttribute(const std::string& line, const std::string& attribute) {
+  return line.compare(kLinePrefixLength, attribute.size(), attribute) == 0;
+}
+
+bool HasAttribute(const std::string& line, const char* attribute) {
+  return line.compare(kLinePrefixLength, strlen(attribute), attribute) == 0;
+}
+
+bool GetValue(const std::string& message,
+              const std::string& attribute,
+              std::string* value,
+              SdpErrorInfo* error) {
+  std::string leftpart;
+  if (!rtc::tokenize_first(message, ':', &leftpart, value) ||
+      leftpart.size() < attribute.size() ||
+      leftpart.compare(leftpart.size() - attribute.size(), attribute.size(),
+                       attribute) != 0) {
+    return ParseFailedGetValue(message, attribute, error);
+  }
+  return true;
+}
+
+bool GetPayloadTypeFromString(const std::string& line,
+                              const std::string& s,
+                              int* payload_type,
+                              SdpErrorInfo* error) {
+  int value = 0;
+  if (!ParseSdpValue(line, s, &value, error))
+    return false;
+  // An id no RTP packet can carry is refused as loudly as a non-number.
+  if (value < 0 || value > kMaxPayloadType)
+    return ParseFailed(line, 0, "Invalid value: " + s + ".", error);
+  *payload_type = value;
+  return true;
+}
+
+}  // namespace webrtc

@@ -1,0 +1,44 @@
+#pragma once
+
+// Lines and attribute values of SDP text as the reader walks them.
+
+#include <stddef.h>
+
+#include <string>
+
+#include "talk/app/webrtc/jsep.h"
+
+namespace webrtc {
+
+// The line at |*pos| without its line end, when it is a valid line: at
+// least three characters, a lower-case letter, "=", and no blank after it.
+// The line must end with a line feed. On success |*pos| moves past it.
+bool GetLine(const std::string& message, size_t* pos, std::string* line);
+
+// Whether the text at |pos| begins with |type| and "=".
+bool IsLineType(const std::string& message, char type, size_t pos);
+// A valid line of |type| at |*pos|.
+bool GetLineWithType(const std::string& message,
+                     size_t* pos,
+                     std::string* line,
+                     char type);
+
+// Whether the attribute of |line| ("a=name...") begins with |attribute|.
+bool HasAttribute(const std::string& line, const std::string& attribute);
+// The same for a literal name, without making a text of it.
+bool HasAttribute(const std::string& line, const char* attribute);
+
+// The value after the first run of colons of |message|, whose part before
+// must end with |attribute|; otherwise the attribute-value failure.
+bool GetValue(const std::string& message,
+              const std::string& attribute,
+              std::string* value,
+              SdpErrorInfo* error);
+
+// A payload id: a number within 0..127.
+bool GetPayloadTypeFromString(const std::string& line,
+                              const std::string& s,
+                              int* payload_type,
+                              SdpErrorInfo* error);
+
+}  // namespace webrtc

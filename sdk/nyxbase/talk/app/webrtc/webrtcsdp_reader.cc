@@ -1,0 +1,602 @@
+// The SDP reader: the session section, then the media sections, stopping
+// at the first error with a report that names the failing line. Nothing of
+// a failed read survives.
+
+#include <stdint.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+#include "talk/app/webrtc/jsepicecandidate.h"
+#include "talk/app/webrtc/jsepsessiondescription.h"
+#include "talk/app/webrtc/sdp_attribute_readers.h"
+#include "talk/app/webrtc/sdp_candidate_line.h"
+#include "talk/app/webrtc/sdp_line_routines.h"
+#include "talk/app/webrtc/sdp_parse_failure.h"
+#include "talk/app/webrtc/sdp_text_lines.h"
+#include "talk/app/webrtc/sdp_vocabulary.h"
+#include "talk/app/webrtc/webrtcsdp.h"
+#include "talk/session/media/mediacontentdescription.h"
+#include "talk/session/media/mediasession.h"
+#include "webrtc/base/logging.h"
+#include "webrtc/base/sslfingerprint.h"
+#include "webrtc/base/stringencode.h"
+#include "webrtc/base/stringutils.h"
+
+namespace webrtc {
+
+namespace {
+
+const int kMaxRtpDataBandwidthKbps = 30;
+const int kMaxStaticPayloadType = 18;
+
+typedef std::vector<std::unique_ptr<SdpIceCandidate>> Candidates;
+
+// What the session section gives every media section.
+struct SessionState {
+  cricket::TransportDescription transport;
+  cricket::RtpHeaderExtensions extmaps;
+  bool msid_supported = false;
+};
+
+// Static RTP payload types of audio (RFC 3551 table 4).
+struct StaticPayload {
+  const char* name;
+  int clockrate;
+  int channels;
+};
+const StaticPayload kStaticPayloadAudioCodecs[] = {
+    {"PCMU", 8000, 1},  {"reserved", 0, 0}, {"reserved", 0, 0},
+    {"GSM", 8000, 1},   {"G723", 8000, 1},  {"DVI4", 8000, 1},
+    {"DVI4", 16000, 1}, {"LPC", 8000, 1},   {"PCMA", 8000, 1},
+    {"G722", 8000, 1},  {"L16", 44100, 2},  {"L16", 44100, 1},
+    {"QCELP", 8000, 1}, {"CN", 8000, 1},    {"MPA", 90000, 1},
+    {"G728", 8000, 1},  {"DVI4", 11025, 1}, {"DVI4", 22050, 1},
+    {"G729", 8000, 1},
+};
+
+bool ParseGroupAttribute(const std::string& line,
+                         cricket::SessionDescription* desc,
+                         SdpErrorInfo* error) {
+  std::vector<std::string> fields;
+  rtc::split(LineValue(line), ' ', &fields);
+  std::string semantics;
+  if (!GetValue(fields[0], "group", &semantics, error))
+    return false;
+  cricket::ContentGroup group(semantics);
+  for (size_t i = 1; i < fields.size(); ++i)
+    group.AddContentName(fields[i]);
+  desc->AddGroup(group);
+  return true;
+}
+
+bool ParseSessionDescription(const std::string& message,
+                             size_t* pos,
+                             std::string* session_id,
+                             std::string* session_version,
+                             SessionState* session,
+                             cricket::SessionDescription* desc,
+                             SdpErrorInfo* error) {
+  std::string line;
+  if (!GetLineWithType(message, pos, &line, 'v'))
+    return ParseFailedExpectLine(message, *pos, 'v', std::string(), error);
+  if (!GetLineWithType(message, pos, &line, 'o'))
+    return ParseFailedExpectLine(message, *pos, 'o', std::string(), error);
+  std::vector<std::string> fields;
+  rtc::split(LineValue(line), ' ', &fields);
+  if (fields.size() != 6)
+    return ParseFailedExpectFieldNum(line, 6, error);
+  *session_id = fields[1];
+  *session_version = fields[2];
+  if (!GetLineWithType(message, pos, &line, 's'))
+    return ParseFailedExpectLine(message, *pos, 's', std::string(), error);
+
+  // Optional lines the session does not use.
+  for (char type : {'i', 'u', 'e', 'p', 'c'})
+    GetLineWithType(message, pos, &line, type);
+  while (GetLineWithType(message, pos, &line, 'b')) {
+  }
+  if (!GetLineWithType(message, pos, &line, 't'))
+    return ParseFailedExpectLine(message, *pos, 't', std::string(), error);
+  do {
+    while (GetLineWithType(message, pos, &line, 'r')) {
+    }
+  } while (GetLineWithType(message, pos, &line, 't'));
+  GetLineWithType(message, pos, &line, 'z');
+  GetLineWithType(message, pos, &line, 'k');
+
+  while (GetLineWithType(message, pos, &line, 'a')) {
+    if (HasAttribute(line, "group")) {
+      if (!ParseGroupAttribute(line, desc, error))
+        return false;
+    } else if (HasAttribute(line, "ice-ufrag")) {
+      if (!GetValue(line, "ice-ufrag", &session->transport.ice_ufrag, error))
+        return false;
+    } else if (HasAttribute(line, "ice-pwd")) {
+      if (!GetValue(line, "ice-pwd", &session->transport.ice_pwd, error))
+        return false;
+    } else if (HasAttribute(line, "ice-lite")) {
+      session->transport.ice_mode = cricket::ICE_MODE_LITE;
+    } else if (HasAttribute(line, "ice-options")) {
+      std::string options;
+      if (!GetValue(line, "ice-options", &options, error))
+        return false;
+      std::vector<std::string> fields;
+      rtc::split(options, ' ', &fields);
+      for (const std::string& option : fields)
+        session->transport.AddOption(option);
+    } else if (HasAttribute(line, "fingerprint")) {
+      if (session->transport.identity_fingerprint) {
+        return ParseFailed(
+            line, 0,
+            "Can't have multiple fingerprint attributes at the same level.",
+            error);
+      }
+      std::unique_ptr<rtc::SSLFingerprint> fp;
+      if (!ParseFingerprintAttribute(line, &fp, error))
+        return false;
+      session->transport.identity_fingerprint = std::move(fp);
+    } else if (HasAttribute(line, "setup")) {
+      if (!ParseDtlsSetup(line, &session->transport.connection_role, error))
+        return false;
+    } else if (HasAttribute(line, "msid-semantic")) {
+      std::string lower = line;
+      std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+      session->msid_supported = lower.find("wms") != std::string::npos;
+    } else if (IsExtmapAllowMixed(line)) {
+      // Not an extmap: without this test its name would make it one.
+    } else if (HasAttribute(line, "extmap")) {
+      cricket::RtpHeaderExtension extmap;
+      if (!ParseExtmap(line, &extmap, error))
+        return false;
+      session->extmaps.push_back(extmap);
+    }
+  }
+  return true;
+}
+
+bool ParseBandwidth(const std::string& line,
+                    const SectionState& section,
+                    cricket::MediaContentDescription* media,
+                    SdpErrorInfo* error) {
+  std::string bandwidth_text;
+  if (!GetValue(line, "AS", &bandwidth_text, error))
+    return false;
+  int bandwidth = 0;
+  if (!ParseSdpValue(line, bandwidth_text, &bandwidth, error))
+    return false;
+  if (section.media_type == cricket::MEDIA_TYPE_DATA &&
+      IsRtpProtocol(section.protocol) && bandwidth > kMaxRtpDataBandwidthKbps) {
+    std::ostringstream description;
+    description << "RTP-based data channels may not send more than "
+                << kMaxRtpDataBandwidthKbps << "kbps.";
+    return ParseFailed(line, 0, description.str(), error);
+  }
+  // Kept within int: a larger figure is as good as unlimited anyway.
+  if (bandwidth > INT32_MAX / 1000)
+    bandwidth = INT32_MAX / 1000;
+  else if (bandwidth < INT32_MIN / 1000)
+    bandwidth = INT32_MIN / 1000;
+  media->set_bandwidth(bandwidth * 1000);
+  return true;
+}
+
+// One a= line of an RTP section, after the attributes every section reads.
+bool ParseRtpAttribute(const std::string& line,
+                       SectionState* section,
+                       cricket::MediaContentDescription* media,
+                       SdpErrorInfo* error) {
+  if (HasAttribute(line, "rtcp-mux")) {
+    media->set_rtcp_mux(true);
+  } else if (HasAttribute(line, "ssrc-group")) {
+    return ParseSsrcGroupAttribute(line, &section->ssrc_groups, error);
+  } else if (HasAttribute(line, "ssrc")) {
+    return ParseSsrcAttribute(line, &section->ssrc_infos, error);
+  } else if (HasAttribute(line, "crypto")) {
+    return ParseCryptoAttribute(line, media, error);
+  } else if (HasAttribute(line, "rtpmap")) {
+    return ParseRtpmapAttribute(line, section, media, error);
+  } else if (HasAttribute(line, "maxptime")) {
+    return GetValue(line, "maxptime", &section->maxptime, error);
+  } else if (HasAttribute(line, "rtcp-fb")) {
+    return ParseRtcpFbAttribute(line, *section, media, error);
+  } else if (HasAttribute(line, "ptime")) {
+    return GetValue(line, "ptime", &section->ptime, error);
+  } else if (HasAttribute(line, "sendonly")) {
+    media->set_direction(cricket::MD_SENDONLY);
+  } else if (HasAttribute(line, "recvonly")) {
+    media->set_direction(cricket::MD_RECVONLY);
+  } else if (HasAttribute(line, "inactive")) {
+    media->set_direction(cricket::MD_INACTIVE);
+  } else if (HasAttribute(line, "sendrecv")) {
+    media->set_direction(cricket::MD_SENDRECV);
+  } else if (IsExtmapAllowMixed(line)) {
+  } else if (HasAttribute(line, "extmap")) {
+    cricket::RtpHeaderExtension extmap;
+    if (!ParseExtmap(line, &extmap, error))
+      return false;
+    media->AddRtpHeaderExtension(extmap);
+  } else if (HasAttribute(line, "x-google-flag")) {
+    std::string flag;
+    if (!GetValue(line, "x-google-flag", &flag, error))
+      return false;
+    if (flag == "conference")
+      media->set_conference_mode(true);
+  } else if (HasAttribute(line, "x-google-buffer-latency")) {
+    std::string latency_text;
+    if (!GetValue(line, "x-google-buffer-latency", &latency_text, error))
+      return false;
+    int latency = 0;
+    if (!ParseSdpValue(line, latency_text, &latency, error))
+      return false;
+    if (latency < 0)
+      return ParseFailed(line, 0, "Buffer latency less than 0.", error);
+    media->set_buffered_mode_latency(latency);
+  }
+  return true;
+}
+
+void AddStaticPayloadAudioCodecs(const std::vector<int>& formats,
+                                 cricket::AudioContentDescription* audio) {
+  bool added = false;
+  int preference = static_cast<int>(formats.size());
+  for (int id : formats) {
+    if (id >= 0 && id <= kMaxStaticPayloadType && !audio->HasCodec(id)) {
+      const StaticPayload& payload = kStaticPayloadAudioCodecs[id];
+      audio->AddCodec(cricket::AudioCodec(id, payload.name, payload.clockrate,
+                                          0, payload.channels, preference));
+      added = true;
+    }
+    --preference;
+  }
+  if (added)
+    SortCodecsByPreference(audio);
+}
+
+// Streams from the SSRC records: one per track id.
+void BuildStreams(const SectionState& section,
+                  cricket::MediaContentDescription* media) {
+  cricket::StreamParamsVec streams;
+  for (const SsrcInfo& info : section.ssrc_infos) {
+    if (info.cname.empty())
+      continue;
+    std::string sync_label;
+    std::string track_id;
+    if (info.msid_identifier == "default" && !info.mslabel.empty()) {
+      sync_label = info.mslabel;
+      track_id = info.label;
+    } else {
+      sync_label = info.msid_identifier;
+      track_id = info.msid_appdata;
+    }
+    if (sync_label.empty() || track_id.empty())
+      continue;
+    auto it = std::find_if(streams.begin(), streams.end(),
+                           [&track_id](const cricket::StreamParams& stream) {
+                             return stream.id == track_id;
+                           });
+    if (it == streams.end()) {
+      streams.push_back(cricket::StreamParams());
+      it = streams.end() - 1;
+    }
+    it->add_ssrc(info.ssrc_id);
+    it->cname = info.cname;
+    it->sync_label = sync_label;
+    it->id = track_id;
+  }
+  for (const cricket::SsrcGroup& group : section.ssrc_groups) {
+    if (group.ssrcs.empty())
+      continue;
+    for (cricket::StreamParams& stream : streams) {
+      if (stream.has_ssrc(group.ssrcs[0]))
+        stream.ssrc_groups.push_back(group);
+    }
+  }
+  for (const cricket::StreamParams& stream : streams)
+    media->AddStream(stream);
+}
+
+template <class D>
+bool AllCodecsNamed(const D& desc) {
+  for (const auto& codec : desc.codecs()) {
+    if (codec.name.empty())
+      return false;
+  }
+  return true;
+}
+
+bool ParseContent(const std::string& message,
+                  size_t* pos,
+                  SectionState* section,
+                  cricket::MediaContentDescription* media,
+                  SdpErrorInfo* error) {
+  if (section->media_type == cricket::MEDIA_TYPE_AUDIO) {
+    AddStaticPayloadAudioCodecs(
+        section->formats,
+        static_cast<cricket::AudioContentDescription*>(media));
+  }
+  const bool is_rtp = IsRtpProtocol(section->protocol);
+  const bool is_sctp = IsDtlsSctpProtocol(section->protocol);
+
+  std::string line;
+  while (!IsLineType(message, 'm', *pos)) {
+    if (!GetLine(message, pos, &line)) {
+      if (*pos >= message.size())
+        break;
+      return ParseFailed(message, *pos, "Invalid SDP line.", error);
+    }
+    if (IsLineType(line, 'b', 0) && HasAttribute(line, "AS")) {
+      if (!ParseBandwidth(line, *section, media, error))
+        return false;
+      continue;
+    }
+    if (!IsLineType(line, 'a', 0)) {
+      if (!IsLineType(line, 'b', 0))
+        LOG(LS_INFO) << "Ignored line: " << MaskSdpSecrets(line);
+      continue;
+    }
+
+    if (HasAttribute(line, "mid")) {
+      if (!GetValue(line, "mid", &section->content_name, error))
+        return false;
+    } else if (HasAttribute(line, "candidate")) {
+      cricket::Candidate candidate;
+      if (!ParseCandidate(line, &candidate, error, false))
+        return false;
+      section->candidates.push_back(candidate);
+    } else if (HasAttribute(line, "ice-ufrag")) {
+      if (!GetValue(line, "ice-ufrag", &section->transport.ice_ufrag, error))
+        return false;
+    } else if (HasAttribute(line, "ice-pwd")) {
+      if (!GetValue(line, "ice-pwd", &section->transport.ice_pwd, error))
+        return false;
+    } else if (HasAttribute(line, "ice-lite")) {
+      section->transport.ice_mode = cricket::ICE_MODE_LITE;
+    } else if (HasAttribute(line, "ice-options")) {
+      std::string options;
+      if (!GetValue(line, "ice-options", &options, error))
+        return false;
+      std::vector<std::string> fields;
+      rtc::split(options, ' ', &fields);
+      for (const std::string& option : fields)
+        section->transport.AddOption(option);
+    } else if (HasAttribute(line, "fmtp")) {
+      if (!ParseFmtpAttributes(line, *section, media, error))
+        return false;
+    } else if (HasAttribute(line, "fingerprint")) {
+      std::unique_ptr<rtc::SSLFingerprint> fp;
+      if (!ParseFingerprintAttribute(line, &fp, error))
+        return false;
+      section->transport.identity_fingerprint = std::move(fp);
+    } else if (HasAttribute(line, "setup")) {
+      if (!ParseDtlsSetup(line, &section->transport.connection_role, error))
+        return false;
+    } else if (is_sctp && HasAttribute(line, "sctp-port")) {
+      int sctp_port = 0;
+      if (!ParseSctpPort(line, &sctp_port, error))
+        return false;
+      // Only a data section has a place for the port.
+      if (section->media_type != cricket::MEDIA_TYPE_DATA) {
+        LOG(LS_INFO) << "Ignored line: " << line;
+      } else if (!AddSctpDataCodec(
+                     static_cast<cricket::DataContentDescription*>(media),
+                     sctp_port)) {
+        return false;
+      }
+    } else if (!is_rtp) {
+      LOG(LS_INFO) << "Ignored line: " << MaskSdpSecrets(line);
+    } else if (!ParseRtpAttribute(line, section, media, error)) {
+      return false;
+    }
+  }
+
+  BuildStreams(*section, media);
+
+  if (section->media_type == cricket::MEDIA_TYPE_AUDIO) {
+    auto* audio = static_cast<cricket::AudioContentDescription*>(media);
+    ApplyWildcardFeedback(audio);
+    if (!AllCodecsNamed(*audio))
+      return ParseFailed("", 0, "Failed to parse audio codecs correctly.",
+                         error);
+    SetAudioCodecParameter("maxptime", section->maxptime, audio);
+    SetAudioCodecParameter("ptime", section->ptime, audio);
+  } else if (section->media_type == cricket::MEDIA_TYPE_VIDEO) {
+    auto* video = static_cast<cricket::VideoContentDescription*>(media);
+    ApplyWildcardFeedback(video);
+    if (!AllCodecsNamed(*video))
+      return ParseFailed("", 0, "Failed to parse video codecs correctly.",
+                         error);
+  }
+  return true;
+}
+
+cricket::MediaContentDescription* NewDescription(cricket::MediaType type) {
+  switch (type) {
+    case cricket::MEDIA_TYPE_AUDIO:
+      return new cricket::AudioContentDescription();
+    case cricket::MEDIA_TYPE_VIDEO:
+      return new cricket::VideoContentDescription();
+    default:
+      return new cricket::DataContentDescription();
+  }
+}
+
+void SortCodecs(cricket::MediaContentDescription* media) {
+  switch (media->type()) {
+    case cricket::MEDIA_TYPE_AUDIO:
+      SortCodecsByPreference(
+          static_cast<cricket::AudioContentDescription*>(media));
+      break;
+    case cricket::MEDIA_TYPE_VIDEO:
+      SortCodecsByPreference(
+          static_cast<cricket::VideoContentDescription*>(media));
+      break;
+    case cricket::MEDIA_TYPE_DATA:
+      SortCodecsByPreference(
+          static_cast<cricket::DataContentDescription*>(media));
+      break;
+  }
+}
+
+bool ParseMediaDescription(const std::string& message,
+                           const SessionState& session,
+                           size_t* pos,
+                           cricket::SessionDescription* desc,
+                           Candidates* candidates,
+                           SdpErrorInfo* error) {
+  std::string line;
+  int mline_index = -1;
+  while (GetLineWithType(message, pos, &line, 'm')) {
+    ++mline_index;
+    std::vector<std::string> fields;
+    rtc::split(LineValue(line), ' ', &fields);
+    if (fields.size() < 4)
+      return ParseFailedExpectMinFieldNum(line, 4, error);
+    const bool rejected = fields[1] == "0";
+
+    SectionState section;
+    section.protocol = fields[2];
+    if (IsRtpProtocol(section.protocol)) {
+      for (size_t j = 3; j < fields.size(); ++j) {
+        // A trailing blank leaves an empty last field.
+        if (j == fields.size() - 1 && fields[j].empty())
+          continue;
+        int payload_type = 0;
+        if (!GetPayloadTypeFromString(line, fields[j], &payload_type, error))
+          return false;
+        section.formats.push_back(payload_type);
+      }
+    }
+    section.transport = cricket::TransportDescription(
+        cricket::NS_JINGLE_ICE_UDP, session.transport.transport_options,
+        session.transport.ice_ufrag, session.transport.ice_pwd,
+        session.transport.ice_mode, session.transport.connection_role,
+        session.transport.identity_fingerprint.get(), cricket::Candidates());
+
+    const std::string media_text = LineValue(line);
+    if (media_text.compare(0, 5, "video") == 0) {
+      section.media_type = cricket::MEDIA_TYPE_VIDEO;
+      section.content_name = cricket::CN_VIDEO;
+    } else if (media_text.compare(0, 5, "audio") == 0) {
+      section.media_type = cricket::MEDIA_TYPE_AUDIO;
+      section.content_name = cricket::CN_AUDIO;
+    } else if (media_text.compare(0, 11, "application") == 0) {
+      section.media_type = cricket::MEDIA_TYPE_DATA;
+      section.content_name = cricket::CN_DATA;
+    } else {
+      LOG(LS_WARNING) << "Unsupported media type: " << line;
+      continue;
+    }
+
+    std::unique_ptr<cricket::MediaContentDescription> media(
+        NewDescription(section.media_type));
+    if (!ParseContent(message, pos, &section, media.get(), error))
+      return false;
+    SortCodecs(media.get());
+
+    if (section.media_type == cricket::MEDIA_TYPE_DATA &&
+        IsDtlsSctpProtocol(section.protocol)) {
+      int port = 0;
+      if (FieldNumber(fields[3], &port) &&
+          !AddSctpDataCodec(
+              static_cast<cricket::DataContentDescription*>(media.get()),
+              port)) {
+        return false;
+      }
+    }
+
+    if (IsRtpProtocol(section.protocol)) {
+      if (session.msid_supported && media->streams().empty() &&
+          media->direction() == cricket::MD_SENDRECV) {
+        media->set_direction(cricket::MD_RECVONLY);
+      }
+      if (!session.extmaps.empty() && !media->rtp_header_extensions().empty()) {
+        return ParseFailed(
+            "", 0,
+            "The a=extmap MUST be either all session level or all media level.",
+            error);
+      }
+      for (const cricket::RtpHeaderExtension& ext : session.extmaps)
+        media->AddRtpHeaderExtension(ext);
+    }
+
+    media->set_protocol(section.protocol);
+    desc->AddContent(section.content_name,
+                     IsDtlsSctpProtocol(section.protocol)
+                         ? cricket::NS_JINGLE_DRAFT_SCTP
+                         : cricket::NS_JINGLE_RTP,
+                     rejected, media.release());
+    if (!desc->AddTransportInfo(
+            cricket::TransportInfo(section.content_name, section.transport))) {
+      return ParseFailed("", 0,
+                         "Failed to AddTransportInfo with content name: " +
+                             section.content_name,
+                         error);
+    }
+
+    // The section's credentials are the candidates' own.
+    for (cricket::Candidate& candidate : section.candidates) {
+      candidate.set_username(section.transport.ice_ufrag);
+      candidate.set_password(section.transport.ice_pwd);
+      candidates->emplace_back(
+          new SdpIceCandidate(section.content_name, mline_index, candidate));
+    }
+  }
+
+  if (mline_index == -1 && *pos < message.size())
+    return ParseFailed(message, *pos, "Expects m line.", error);
+  return true;
+}
+
+}  // namespace
+
+bool DeserializeSessionDescription(const std::string& message,
+                                   SdpSessionDescription* jdesc,
+                                   SdpErrorInfo* error) {
+  std::string session_id;
+  std::string session_version;
+  SessionState session;
+  session.transport.transport_type = cricket::NS_JINGLE_ICE_UDP;
+  std::unique_ptr<cricket::SessionDescription> desc(
+      new cricket::SessionDescription());
+  Candidates candidates;
+  size_t pos = 0;
+
+  if (!ParseSessionDescription(message, &pos, &session_id, &session_version,
+                               &session, desc.get(), error) ||
+      !ParseMediaDescription(message, session, &pos, desc.get(), &candidates,
+                             error)) {
+    return false;
+  }
+
+  jdesc->Initialize(desc.release(), session_id, session_version);
+  for (const auto& candidate : candidates)
+    jdesc->AddCandidate(candidate.get());
+  return true;
+}
+
+bool DeserializeCandidate(const std::string& message,
+                          SdpIceCandidate* jcandidate,
+                          SdpErrorInfo* error) {
+  cricket::Candidate candidate;
+  if (!ParseCandidate(message, &candidate, error, true))
+    return false;
+  jcandidate->SetCandidate(candidate);
+  return true;
+}
+
+bool AddSctpDataCodec(cricket::DataContentDescription* media_desc, int port) {
+  if (media_desc->HasCodec(kGoogleSctpDataCodecId)) {
+    return ParseFailed("", 0, "Can't have multiple sctp port attributes.",
+                       nullptr);
+  }
+  cricket::DataCodec codec(kGoogleSctpDataCodecId, kGoogleSctpDataCodecName, 0);
+  codec.SetParam(kCodecParamPort, port);
+  LOG(LS_INFO) << "AddSctpDataCodec: Got SCTP Port Number " << port;
+  media_desc->AddCodec(codec);
+  return true;
+}
+
+}  // namespace webrtc

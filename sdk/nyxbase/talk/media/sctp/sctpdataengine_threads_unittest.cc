@@ -1,0 +1,86 @@
+// The stack's timer thread calls back while the channel's thread sends,
+// resets streams and deletes channels: every callback must either reach a
+// live channel through its thread or be dropped.
+
+#include <usrsctp.h>
+
+#include <memory>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "talk/media/base/testing/datamedialink.h"
+#include "talk/media/sctp/sctpdataengine.h"
+#include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/testing/test_thread.h"
+
+namespace cricket {
+namespace {
+
+class Counter : public sigslot::has_slots<> {
+ public:
+  void OnData(const ReceiveDataParams&, const char*, size_t) { ++received; }
+  void OnClosed(uint32_t) { ++closed; }
+  int received = 0;
+  int closed = 0;
+};
+
+TEST(SctpDataThreadsTest, CallbacksRaceSendsResetsAndDeletion) {
+  rtc::TestThread thread;
+  SctpDataEngine engine;
+  // Retransmissions within a few ms, so the timer thread is busy.
+  usrsctp_sysctl_set_sctp_rto_min_default(5);
+  usrsctp_sysctl_set_sctp_rto_initial_default(5);
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    std::unique_ptr<SctpDataMediaChannel> a(
+        static_cast<SctpDataMediaChannel*>(engine.CreateChannel(DCT_SCTP)));
+    std::unique_ptr<SctpDataMediaChannel> b(
+        static_cast<SctpDataMediaChannel*>(engine.CreateChannel(DCT_SCTP)));
+    DataMediaLink link(thread.thread(), a.get(), b.get());
+    Counter counter;
+    b->SignalDataReceived.connect(&counter, &Counter::OnData);
+    b->SignalStreamClosedRemotely.connect(&counter, &Counter::OnClosed);
+    // Every third packet is lost, so the timer thread retransmits.
+    int packets = 0;
+    link.set_filter([&packets](int, const rtc::Buffer&) {
+      return ++packets % 3 == 0 ? DataMediaLink::kDrop
+                                : DataMediaLink::kDeliver;
+    });
+    rtc::LogCapture capture(rtc::LS_VERBOSE);
+    a->SetReceive(true);
+    b->SetReceive(true);
+    ASSERT_TRUE(a->SetSend(true));
+    ASSERT_TRUE(b->SetSend(true));
+    ASSERT_TRUE(thread.PumpUntil([&] {
+      return capture.Count("Association change SCTP_COMM_UP") == 2;
+    }));
+    for (uint32_t sid : {1u, 2u}) {
+      ASSERT_TRUE(a->AddSendStream(StreamParams::CreateLegacy(sid)));
+      ASSERT_TRUE(b->AddSendStream(StreamParams::CreateLegacy(sid)));
+    }
+    SendDataParams params;
+    params.ssrc = 1;
+    params.ordered = true;
+    for (int i = 0; i < 20; ++i)
+      a->SendData(params, rtc::Buffer("message", 7));
+    ASSERT_TRUE(thread.PumpUntil([&] { return counter.received == 20; }));
+    EXPECT_TRUE(a->RemoveSendStream(2));
+    ASSERT_TRUE(thread.PumpUntil([&] { return counter.closed == 1; }));
+
+    // More data in flight, then b goes while a's timers retransmit to it
+    // and b's own timers still hold work for it.
+    for (int i = 0; i < 5; ++i)
+      b->SendData(params, rtc::Buffer("reply", 5));
+    for (int i = 0; i < 5; ++i)
+      a->SendData(params, rtc::Buffer("late", 4));
+    thread.thread()->ProcessMessages(0);
+    link.Forget(b.get());
+    b.reset();
+    thread.PumpBriefly();
+    link.Forget(a.get());
+    a.reset();
+  }
+}
+
+}  // namespace
+}  // namespace cricket

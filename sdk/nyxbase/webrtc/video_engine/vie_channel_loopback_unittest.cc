@@ -1,0 +1,256 @@
+// Two video channels connected through an in-process network on simulated
+// time: a sending channel fed by a real encoder through its payload router,
+// and a receiving channel whose coding module decodes what arrives. Packets
+// are lost on the way; NACK over RTCP brings them back through the sending
+// module's history.
+
+#include <deque>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "webrtc/common_video/testing/frame_generator.h"
+#include "webrtc/common_video/video_frame.h"
+#include "webrtc/modules/pacing/paced_packet_router.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_impl.h"
+#include "webrtc/modules/utility/testing/manual_process_stepper.h"
+#include "webrtc/modules/utility/testing/simulated_clock_pair.h"
+#include "webrtc/modules/video_coding/main/interface/video_coding.h"
+#include "webrtc/modules/video_coding/main/source/generic_encoder.h"
+#include "webrtc/video_engine/rtt_statistics.h"
+#include "webrtc/video_engine/simulcast_payload_router.h"
+#include "webrtc/video_engine/vie_channel.h"
+
+namespace webrtc {
+namespace {
+
+const int kWidth = 320;
+const int kHeight = 240;
+const uint8_t kPayloadType = 100;
+
+// One direction of the network: datagrams wait until the test delivers
+// them, RTP ones lost with a given probability.
+class Link : public Transport {
+ public:
+  Link(double loss, uint32_t seed) : loss_(loss), rng_(seed) {}
+  int SendPacket(int, const void* data, size_t len) override {
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    ++rtp_sent;
+    if (uniform_(rng_) >= loss_)
+      rtp_.emplace_back(bytes, bytes + len);
+    return static_cast<int>(len);
+  }
+  int SendRTCPPacket(int, const void* data, size_t len) override {
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    rtcp_.emplace_back(bytes, bytes + len);
+    return static_cast<int>(len);
+  }
+  void DeliverTo(ViEChannel* channel) {
+    while (!rtp_.empty()) {
+      std::vector<uint8_t> p = std::move(rtp_.front());
+      rtp_.pop_front();
+      channel->ReceivedRTPPacket(p.data(), p.size(), -1);
+    }
+    while (!rtcp_.empty()) {
+      std::vector<uint8_t> p = std::move(rtcp_.front());
+      rtcp_.pop_front();
+      channel->ReceivedRTCPPacket(p.data(), p.size());
+    }
+  }
+  int rtp_sent = 0;
+
+ private:
+  const double loss_;
+  std::mt19937 rng_;
+  std::uniform_real_distribution<double> uniform_{0.0, 1.0};
+  std::deque<std::vector<uint8_t>> rtp_;
+  std::deque<std::vector<uint8_t>> rtcp_;
+};
+
+// The encoder's output into the sending channel's payload router.
+class RouterSink : public VCMEncodedPayloadSink {
+ public:
+  explicit RouterSink(SimulcastPayloadRouter* router) : router_(router) {}
+  int32_t SendData(uint8_t payload_type, const EncodedImage& image,
+                   const RTPFragmentationHeader& fragmentation,
+                   const RtpVideoHeader* header) override {
+    return router_->RoutePayload(
+               ToPacketFrameType(image._frameType), payload_type,
+               image._timeStamp, image.capture_time_ms_, image._buffer,
+               image._length,
+               fragmentation.fragmentationVectorSize ? &fragmentation : nullptr,
+               header)
+               ? 0
+               : -1;
+  }
+
+ private:
+  SimulcastPayloadRouter* const router_;
+};
+
+class RenderedFrames : public I420FrameCallback {
+ public:
+  explicit RenderedFrames(Clock* clock) : clock_(clock) {}
+  void FrameCallback(VideoFrame* frame) override {
+    has_capture_time.push_back(frame->ntp_time_ms() > 0);
+    numbers.push_back(test::FrameGenerator::ReadFrameNumber(*frame));
+    times_ms.push_back(clock_->TimeInMilliseconds());
+  }
+  std::vector<int> numbers;
+  std::vector<int64_t> times_ms;
+  std::vector<bool> has_capture_time;
+
+ private:
+  Clock* const clock_;
+};
+
+struct Result {
+  int rendered = 0;
+  int64_t longest_freeze_ms = 0;
+  bool in_order = true;
+  uint32_t retransmitted = 0;
+  uint32_t nacks_received = 0;
+  int with_capture_time = 0;
+  int send_stats_result = -1;
+  int64_t send_rtt_ms = -1;
+};
+
+Result RunLoopback(VideoCodecType codec_type, double loss, int frames) {
+  testing::SimulatedClockPair clocks;
+  testing::ManualProcessStepper process(&clocks);
+  PacedPacketRouter packet_router;
+  Link forward(loss, 7);
+  Link backward(0.0, 8);
+
+  // The call's RTT statistics, as the channel group wires them.
+  RttStatistics rtt_stats;
+  process.RegisterModule(&rtt_stats);
+  ViEChannel sender(1, 0, 1, &forward, &process, nullptr, nullptr, nullptr,
+                    rtt_stats.rtcp_rtt_stats(), nullptr, &packet_router, true,
+                    true, clocks.clock());
+  ViEChannel receiver(2, 0, 1, &backward, &process, nullptr, nullptr, nullptr,
+                      rtt_stats.rtcp_rtt_stats(), nullptr, &packet_router,
+                      false, true, clocks.clock());
+  rtt_stats.RegisterStatsObserver(receiver.GetStatsObserver());
+  EXPECT_EQ(0, sender.Init());
+  EXPECT_EQ(0, receiver.Init());
+
+  VideoCodecSettings codec;
+  EXPECT_EQ(0, VideoCodingModule::DefaultCodecSettings(codec_type, &codec));
+  codec.plType = kPayloadType;
+  codec.width = kWidth;
+  codec.height = kHeight;
+  codec.startBitrate = codec.maxBitrate = 400;
+  codec.minBitrate = 100;
+  codec.numberOfSimulcastStreams = 0;
+
+  EXPECT_EQ(0, sender.SetSendCodec(codec));
+  EXPECT_EQ(0, sender.SetSSRC(0x1000, kViEStreamTypeNormal, 0));
+  EXPECT_EQ(0, sender.SetNACKStatus(true));
+  EXPECT_EQ(0, sender.StartSend());
+  EXPECT_EQ(0, receiver.SetSSRC(0x2000, kViEStreamTypeNormal, 0));
+  EXPECT_EQ(0, receiver.SetReceiveCodec(codec));
+  EXPECT_EQ(0, receiver.SetNACKStatus(true));
+  receiver.SetKeyFrameRequestMethod(kKeyFrameRequestPliRtcp);
+  // The receiver learns its RTT from the sender's answers to its reference
+  // times, and with it the sender's capture time of each frame.
+  receiver.SetRtcpXrRrtrStatus(true);
+  RenderedFrames rendered(clocks.clock());
+  receiver.RegisterPreRenderCallback(&rendered);
+  // Decoding is driven from the test on simulated time rather than by the
+  // decoding thread; the receiver accepts packets as after StartReceive.
+  receiver.vie_receiver()->StartReceive();
+  sender.vie_receiver()->StartReceive();
+
+  VideoCodingModule* encoder =
+      VideoCodingModule::Create(clocks.clock(), nullptr, nullptr);
+  RouterSink sink(sender.send_payload_router().get());
+  EXPECT_EQ(0, encoder->SetSendCodec(&codec, 1,
+                                     sender.send_payload_router()->MaxPayloadLength()));
+  encoder->SetPayloadSink(&sink);
+  encoder->EnableFrameDropper(false);
+  encoder->SetSendConditions(400000, 0, 20);
+
+  test::FrameGenerator generator(kWidth, kHeight);
+  for (int i = 0; i < frames; ++i) {
+    VideoFrame frame = generator.NextFrame();
+    frame.set_render_time_ms(clocks.TimeInMilliseconds());
+    EXPECT_EQ(0, encoder->AddFrame(frame));
+    for (int ms = 0; ms < 33; ++ms) {
+      forward.DeliverTo(&receiver);
+      backward.DeliverTo(&sender);
+      process.AdvanceTimeMilliseconds(1);
+      while (receiver.vcm()->Decode(0) == VCM_OK) {
+      }
+    }
+  }
+  for (int ms = 0; ms < 300; ++ms) {
+    forward.DeliverTo(&receiver);
+    backward.DeliverTo(&sender);
+    process.AdvanceTimeMilliseconds(1);
+    while (receiver.vcm()->Decode(0) == VCM_OK) {
+    }
+  }
+  VideoCodingModule::Destroy(encoder);
+  rtt_stats.DeregisterStatsObserver(receiver.GetStatsObserver());
+  process.DeRegisterModule(&rtt_stats);
+
+  Result result;
+  result.rendered = static_cast<int>(rendered.numbers.size());
+  for (size_t k = 1; k < rendered.times_ms.size(); ++k) {
+    result.longest_freeze_ms =
+        std::max(result.longest_freeze_ms,
+                 rendered.times_ms[k] - rendered.times_ms[k - 1]);
+    result.in_order &= rendered.numbers[k] > rendered.numbers[k - 1];
+  }
+  StreamDataCounters rtp, rtx;
+  sender.GetSendStreamDataCounters(&rtp, &rtx);
+  result.retransmitted = rtp.retransmitted.packets;
+  RtcpPacketCounters rtcp;
+  sender.GetSendRtcpPacketTypeCounter(&rtcp);
+  result.nacks_received = rtcp.nack_packets;
+  // Frames of the last second.
+  for (size_t k = rendered.has_capture_time.size() > 30
+                      ? rendered.has_capture_time.size() - 30
+                      : 0;
+       k < rendered.has_capture_time.size(); ++k) {
+    result.with_capture_time += rendered.has_capture_time[k];
+  }
+  uint16_t fraction_lost = 0;
+  uint32_t cumulative_lost = 0, extended_max = 0, jitter = 0;
+  result.send_stats_result = sender.GetSendRtcpStatistics(
+      &fraction_lost, &cumulative_lost, &extended_max, &jitter,
+      &result.send_rtt_ms);
+  return result;
+}
+
+TEST(ViEChannelLoopbackTest, LossRepairedByNackKeepsVideoFlowing) {
+  struct Case {
+    VideoCodecType codec;
+    double loss;
+  } cases[] = {{kVideoCodecVP8, 0.0}, {kVideoCodecVP8, 0.03},
+               {kVideoCodecH264, 0.03}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.codec << " loss " << c.loss);
+    const int kFrames = 180;
+    const Result r = RunLoopback(c.codec, c.loss, kFrames);
+    EXPECT_GE(r.rendered, kFrames - 3);
+    EXPECT_TRUE(r.in_order);
+    EXPECT_LE(r.longest_freeze_ms, 500);
+    // Once two sender reports and an RTT are known, every frame carries
+    // the sender's capture time.
+    EXPECT_EQ(30, r.with_capture_time);
+    EXPECT_EQ(0, r.send_stats_result);
+    EXPECT_GE(r.send_rtt_ms, 0);
+    if (c.loss > 0) {
+      EXPECT_GT(r.retransmitted, 0u);
+      EXPECT_GT(r.nacks_received, 0u);
+    } else {
+      EXPECT_EQ(0u, r.retransmitted);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace webrtc
