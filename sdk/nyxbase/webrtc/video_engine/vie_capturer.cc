@@ -123,7 +123,7 @@ void VideoCaptureInput::IncomingCapturedFrame(const VideoFrame& video_frame) {
                                    captured_frame_.height(),
                                    captured_frame_.render_time_ms());
   TRACE_EVENT_INSTANT1("webrtc", "Video", "render_time",
-                       video_frame.render_time_ms());
+                       incoming_frame.render_time_ms());
   capture_event_->Set();
 }
 

@@ -1,6 +1,9 @@
 #include "webrtc/video_engine/vie_capturer.h"
 
+#include <stdio.h>
+
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "gtest/gtest.h"
@@ -151,6 +154,33 @@ TEST_F(VideoCaptureInputTest, FeedsTheOveruseDetectorRegisteredWithTheProcessThr
   stepper_.AdvanceTimeMilliseconds(5000);
   EXPECT_GE(stepper_.ProcessCount(input_->overuse_detector()), 1);
   EXPECT_EQ(70, stats_.GetStats().encode_usage_percent);
+}
+
+TEST_F(VideoCaptureInputTest, LogsRatesOverTheTimeThatPassed) {
+  rtc::LogCapture log(rtc::LS_VERBOSE);
+  // 30 fps for seven seconds: the first line comes after more than 3000 ms
+  // of the runtime clock, the second 3000 ms later over 30 fps of frames.
+  for (int k = 0; k < 210; ++k) {
+    input_->IncomingCapturedFrame(Frame(0));
+    ASSERT_TRUE(sink_.WaitForFrames(k + 1));
+    clocks_.AdvanceTimeMilliseconds((k + 1) * 1000 / 30 - k * 1000 / 30);
+  }
+  std::vector<std::string> lines;
+  for (const std::string& line : log.Lines()) {
+    if (line.find("webrtc::internal::VideoCaptureInput::CaptureProcess: fps in: ") !=
+        std::string::npos) {
+      lines.push_back(line);
+    }
+  }
+  ASSERT_GE(lines.size(), 2u);
+  int in = -1, out = -1, elapsed = -1;
+  ASSERT_EQ(3, sscanf(lines[1].c_str() + lines[1].find("fps in: "),
+                      "fps in: %d out: %d for last %d ms  last:", &in, &out,
+                      &elapsed));
+  EXPECT_GT(elapsed, 3000);
+  EXPECT_LT(elapsed, 3040);
+  EXPECT_EQ(30, in);
+  EXPECT_EQ(30, out);
 }
 
 TEST_F(VideoCaptureInputTest, EncodedFramesGoStraightToTheSink) {

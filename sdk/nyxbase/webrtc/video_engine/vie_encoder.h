@@ -19,6 +19,7 @@
 #include "webrtc/base/scoped_ref_ptr.h"
 #include "webrtc/common_types.h"
 #include "webrtc/modules/video_coding/main/interface/video_coding_defines.h"
+#include "webrtc/video_engine/i420_frame_callback.h"
 #include "webrtc/video_engine/vie_frame_sink.h"
 
 namespace webrtc {
@@ -35,15 +36,6 @@ class VideoEncoder;
 class EncodedImageCallback;
 class VideoProcessingModule;
 class ViEEncoderObserver;
-
-// Sees every frame just before it is encoded.
-class I420FrameCallback {
- public:
-  virtual void FrameCallback(VideoFrame* video_frame) = 0;
-
- protected:
-  virtual ~I420FrameCallback() {}
-};
 
 class ViEEncoder : public VCMEncoderRateObserver,
                    public VCMSendStatsCallback,
