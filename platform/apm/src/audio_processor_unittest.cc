@@ -308,3 +308,48 @@ TEST(AudioProcessorControlsTest, StandInAcceptsAndReadsDefaults) {
 
 }  // namespace
 }  // namespace nyx_apm
+
+namespace nyx_apm {
+namespace {
+
+// The far end's noise comes back into the capture |delay| blocks later at
+// half its level: with the canceller on and that delay reported, what is
+// left after two seconds is far below the echo.
+TEST(AudioProcessorEchoTest, CancellerRemovesADelayedCopyOfTheFarEnd) {
+  for (int rate : {16000, 32000}) {
+    SCOPED_TRACE(rate);
+    Settings settings;
+    settings.echo_cancellation = true;
+    std::unique_ptr<AudioProcessor> apm = AudioProcessor::Create(settings);
+    ASSERT_TRUE(apm);
+    const int delay_blocks = 6;
+    const size_t n = static_cast<size_t>(rate / 100);
+    std::vector<std::vector<int16_t>> far;
+    uint32_t seed = 7;
+    double echo_energy = 0, left_energy = 0;
+    for (int t = 0; t < 400; ++t) {
+      std::vector<int16_t> block(n);
+      for (int16_t& v : block) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<int16_t>(static_cast<int32_t>(seed >> 16) % 12000 - 6000);
+      }
+      far.push_back(block);
+      ASSERT_EQ(0, apm->AnalyzeRender(block.data(), rate, 1));
+      std::vector<int16_t> capture(n, 0);
+      if (t >= delay_blocks) {
+        for (size_t i = 0; i < n; ++i)
+          capture[i] = static_cast<int16_t>(far[t - delay_blocks][i] / 2);
+      }
+      const std::vector<int16_t> echo = capture;
+      ASSERT_EQ(0, apm->ProcessCapture(capture.data(), rate, 1, delay_blocks * 10));
+      if (t >= 200) {
+        echo_energy += Rms(echo) * Rms(echo);
+        left_energy += Rms(capture) * Rms(capture);
+      }
+    }
+    EXPECT_LT(10 * log10(left_energy / echo_energy), -10.0);
+  }
+}
+
+}  // namespace
+}  // namespace nyx_apm

@@ -70,22 +70,26 @@ class EndpointWaveAudioSystem::Pump {
       thread_.join();
   }
 
+  // Drops every header and starts the stream again, without reopening it
+  // (a file endpoint would start its file anew); positions restart at 0.
   bool Reset() {
     StopThread();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stream_)
-        stream_->Stop();
-      stream_.reset();
-      headers_.clear();
-      fed_header_ = 0;
-      fed_offset_ = 0;
-      written_ = 0;
-      played_base_ = 0;
-      recorded_ = 0;
-      input_started_ = false;
-    }
-    return Open();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!stream_)
+      return false;
+    stream_->Stop();
+    headers_.clear();
+    fed_header_ = 0;
+    fed_offset_ = 0;
+    written_ = 0;
+    recorded_ = 0;
+    input_started_ = false;
+    if (output_ && !stream_->Start())
+      return false;
+    position_base_ = stream_->Position();
+    stop_ = false;
+    thread_ = std::thread(&Pump::Run, this);
+    return true;
   }
 
   const AudioEndpointInfo& endpoint() const { return endpoint_; }
@@ -189,7 +193,7 @@ class EndpointWaveAudioSystem::Pump {
   // Frames the endpoint played since the stream opened.
   uint64_t Played() {
     const int64_t position = stream_ ? stream_->Position() : 0;
-    return played_base_ + static_cast<uint64_t>(std::max<int64_t>(0, position));
+    return static_cast<uint64_t>(std::max<int64_t>(0, position - position_base_));
   }
 
   // Output headers the endpoint has played completely go back.
@@ -255,8 +259,12 @@ class EndpointWaveAudioSystem::Pump {
     }
   }
 
+  // Moves what the endpoint captured into the headers: at most one buffer
+  // of it per wake, so that an endpoint that is always ready (a null
+  // device) cannot keep the pump, and the lock, forever.
   void Drain(AudioStream* stream, std::vector<int16_t>* discard) {
-    while (true) {
+    int budget = stream->BufferFrames();
+    while (budget > 0) {
       Header* h = nullptr;
       for (Header& candidate : headers_) {
         if (candidate.filled * channels_ < candidate.samples.size()) {
@@ -266,8 +274,8 @@ class EndpointWaveAudioSystem::Pump {
       }
       int got;
       if (h) {
-        const int room =
-            static_cast<int>(h->samples.size() / channels_ - h->filled);
+        const int room = std::min(
+            budget, static_cast<int>(h->samples.size() / channels_ - h->filled));
         got = stream->Read(h->samples.data() + h->filled * channels_, room);
         if (got > 0)
           h->filled += static_cast<size_t>(got);
@@ -276,11 +284,13 @@ class EndpointWaveAudioSystem::Pump {
         // lost, as on a device that overruns, but still counted.
         discard->resize(static_cast<size_t>(kWaveSampleRate / 100) *
                         channels_);
-        got = stream->Read(discard->data(), kWaveSampleRate / 100);
+        got = stream->Read(discard->data(),
+                           std::min(budget, kWaveSampleRate / 100));
       }
       if (got <= 0)
         return;
       recorded_ += static_cast<uint64_t>(got);
+      budget -= got;
     }
   }
 
@@ -298,7 +308,7 @@ class EndpointWaveAudioSystem::Pump {
   size_t fed_header_ = 0;  // output: the first header not wholly fed
   size_t fed_offset_ = 0;  // frames of it already fed
   uint64_t written_ = 0;
-  uint64_t played_base_ = 0;
+  int64_t position_base_ = 0;  // the stream's position at the last reset
   uint64_t recorded_ = 0;
   bool input_started_ = false;
 };

@@ -1,5 +1,6 @@
 #include "nyx_os/virtual_audio_system.h"
 
+#include <atomic>
 #include <thread>
 
 #include "gtest/gtest.h"
@@ -74,11 +75,17 @@ TEST(VirtualAudioSystemTest, CaptureFillsFromTheSourceAndStallsTimeOut) {
 
   system.Modify("mic",
                 [](VirtualAudioSystem::Endpoint* e) { e->stalled = true; });
+  // Time keeps moving until the waiter has given up: had it stopped at a
+  // fixed point, a waiter that started late would never see 500 ms pass.
+  std::atomic<bool> waited(false);
   std::thread advancer([&] {
-    while (system.NowMs() < 10 + 600)
+    while (!waited) {
       system.Advance(50);
+      std::this_thread::yield();
+    }
   });
   EXPECT_EQ(AudioWait::kTimeout, stream->WaitReady(500));
+  waited = true;
   advancer.join();
 
   // Interrupt wakes a waiter at once, and a failing device reports errors.

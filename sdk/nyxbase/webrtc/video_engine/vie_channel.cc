@@ -211,6 +211,7 @@ ViEChannel::ViEChannel(int32_t channel_id, int32_t engine_id,
       vcm_protection_callback_(new ProtectionCallback(this)),
       vcm_(VideoCodingModule::Create(clock_, nullptr, nullptr)),
       vie_receiver_(channel_id, vcm_, remote_bitrate_estimator, this, clock_),
+      vie_sync_(vcm_),
       stats_observer_(new ChannelStatsObserver(this)),
       vcm_receive_stats_callback_(nullptr),
       incoming_video_stream_(nullptr),
@@ -290,6 +291,7 @@ int32_t ViEChannel::Init() {
   vcm_->SetRenderDelayMs(kDefaultRenderDelayMs);
 
   module_process_thread_->RegisterModule(vcm_);
+  module_process_thread_->RegisterModule(&vie_sync_);
 
   if (!disable_default_encoder_) {
     // VP9 is offered only on request.
@@ -321,6 +323,7 @@ ViEChannel::~ViEChannel() {
       vie_receiver_.GetReceiveStatistics());
   module_process_thread_->DeRegisterModule(rtp_rtcp_.get());
   module_process_thread_->DeRegisterModule(vcm_);
+  module_process_thread_->DeRegisterModule(&vie_sync_);
   send_payload_router_->SetSendingRtpModules(std::vector<ModuleRtpRtcpImpl*>());
   if (packet_router_)
     packet_router_->RemoveRtpModule(rtp_rtcp_.get());
@@ -948,6 +951,13 @@ void ViEChannel::SetRtcpXrRrtrStatus(bool enable) {
 void ViEChannel::SetPacingStatus(bool enable) {
   if (paced_sender_)
     paced_sender_->SetEnabled(enable);
+}
+
+int32_t ViEChannel::SetVoiceChannel(int32_t ve_channel_id,
+                                    VoEVideoSync* ve_sync_interface) {
+  return vie_sync_.ConfigureSync(ve_channel_id, ve_sync_interface,
+                                 rtp_rtcp_.get(),
+                                 vie_receiver_.GetRtpReceiver());
 }
 
 int ViEChannel::SetSendExtension(RTPExtensionType type, bool enable, int id,

@@ -28,6 +28,7 @@
 #include "webrtc/video_engine/report_block_loss_stats.h"
 #include "webrtc/video_engine/simulcast_payload_router.h"
 #include "webrtc/video_engine/vie_receiver.h"
+#include "webrtc/video_engine/vie_sync_module.h"
 
 namespace webrtc {
 
@@ -45,6 +46,7 @@ class VideoCodingModule;
 class VideoDecoder;
 class VideoFrame;
 class ViEDecoderObserver;
+class VoEVideoSync;
 
 enum StreamType {
   kViEStreamTypeNormal = 0,
@@ -111,6 +113,10 @@ class ViEChannel : public VCMFrameRequestCallback,
   void EnableRemb(bool enable);
   void SetRtcpXrRrtrStatus(bool enable);
   void SetPacingStatus(bool enable);
+  // Puts this channel into lip sync with a voice channel; null and -1 end
+  // it.
+  int32_t SetVoiceChannel(int32_t ve_channel_id,
+                          VoEVideoSync* ve_sync_interface);
 
   // Header extensions; the svc layer switch remembers no id.
   int SetSendTimestampOffsetStatus(bool enable, int id);
@@ -255,6 +261,7 @@ class ViEChannel : public VCMFrameRequestCallback,
 
   VideoCodingModule* const vcm_;
   ViEReceiver vie_receiver_;
+  ViESyncModule vie_sync_;
 
   const std::unique_ptr<ChannelStatsObserver> stats_observer_;
   VCMReceiveStatsCallback* vcm_receive_stats_callback_;

@@ -18,6 +18,7 @@
 #include "webrtc/modules/utility/testing/simulated_clock_pair.h"
 #include "webrtc/modules/video_coding/main/interface/video_coding.h"
 #include "webrtc/modules/video_coding/main/source/generic_encoder.h"
+#include "webrtc/video_engine/rtt_statistics.h"
 #include "webrtc/video_engine/simulcast_payload_router.h"
 #include "webrtc/video_engine/vie_channel.h"
 
@@ -92,11 +93,13 @@ class RenderedFrames : public I420FrameCallback {
  public:
   explicit RenderedFrames(Clock* clock) : clock_(clock) {}
   void FrameCallback(VideoFrame* frame) override {
+    has_capture_time.push_back(frame->ntp_time_ms() > 0);
     numbers.push_back(test::FrameGenerator::ReadFrameNumber(*frame));
     times_ms.push_back(clock_->TimeInMilliseconds());
   }
   std::vector<int> numbers;
   std::vector<int64_t> times_ms;
+  std::vector<bool> has_capture_time;
 
  private:
   Clock* const clock_;
@@ -108,6 +111,9 @@ struct Result {
   bool in_order = true;
   uint32_t retransmitted = 0;
   uint32_t nacks_received = 0;
+  int with_capture_time = 0;
+  int send_stats_result = -1;
+  int64_t send_rtt_ms = -1;
 };
 
 Result RunLoopback(VideoCodecType codec_type, double loss, int frames) {
@@ -117,12 +123,16 @@ Result RunLoopback(VideoCodecType codec_type, double loss, int frames) {
   Link forward(loss, 7);
   Link backward(0.0, 8);
 
+  // The call's RTT statistics, as the channel group wires them.
+  RttStatistics rtt_stats;
+  process.RegisterModule(&rtt_stats);
   ViEChannel sender(1, 0, 1, &forward, &process, nullptr, nullptr, nullptr,
-                    nullptr, nullptr, &packet_router, true, true,
-                    clocks.clock());
+                    rtt_stats.rtcp_rtt_stats(), nullptr, &packet_router, true,
+                    true, clocks.clock());
   ViEChannel receiver(2, 0, 1, &backward, &process, nullptr, nullptr, nullptr,
-                      nullptr, nullptr, &packet_router, false, true,
-                      clocks.clock());
+                      rtt_stats.rtcp_rtt_stats(), nullptr, &packet_router,
+                      false, true, clocks.clock());
+  rtt_stats.RegisterStatsObserver(receiver.GetStatsObserver());
   EXPECT_EQ(0, sender.Init());
   EXPECT_EQ(0, receiver.Init());
 
@@ -143,6 +153,9 @@ Result RunLoopback(VideoCodecType codec_type, double loss, int frames) {
   EXPECT_EQ(0, receiver.SetReceiveCodec(codec));
   EXPECT_EQ(0, receiver.SetNACKStatus(true));
   receiver.SetKeyFrameRequestMethod(kKeyFrameRequestPliRtcp);
+  // The receiver learns its RTT from the sender's answers to its reference
+  // times, and with it the sender's capture time of each frame.
+  receiver.SetRtcpXrRrtrStatus(true);
   RenderedFrames rendered(clocks.clock());
   receiver.RegisterPreRenderCallback(&rendered);
   // Decoding is driven from the test on simulated time rather than by the
@@ -180,6 +193,8 @@ Result RunLoopback(VideoCodecType codec_type, double loss, int frames) {
     }
   }
   VideoCodingModule::Destroy(encoder);
+  rtt_stats.DeregisterStatsObserver(receiver.GetStatsObserver());
+  process.DeRegisterModule(&rtt_stats);
 
   Result result;
   result.rendered = static_cast<int>(rendered.numbers.size());
@@ -195,6 +210,18 @@ Result RunLoopback(VideoCodecType codec_type, double loss, int frames) {
   RtcpPacketCounters rtcp;
   sender.GetSendRtcpPacketTypeCounter(&rtcp);
   result.nacks_received = rtcp.nack_packets;
+  // Frames of the last second.
+  for (size_t k = rendered.has_capture_time.size() > 30
+                      ? rendered.has_capture_time.size() - 30
+                      : 0;
+       k < rendered.has_capture_time.size(); ++k) {
+    result.with_capture_time += rendered.has_capture_time[k];
+  }
+  uint16_t fraction_lost = 0;
+  uint32_t cumulative_lost = 0, extended_max = 0, jitter = 0;
+  result.send_stats_result = sender.GetSendRtcpStatistics(
+      &fraction_lost, &cumulative_lost, &extended_max, &jitter,
+      &result.send_rtt_ms);
   return result;
 }
 
@@ -206,11 +233,16 @@ TEST(ViEChannelLoopbackTest, LossRepairedByNackKeepsVideoFlowing) {
                {kVideoCodecH264, 0.03}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.codec << " loss " << c.loss);
-    const int kFrames = 90;
+    const int kFrames = 180;
     const Result r = RunLoopback(c.codec, c.loss, kFrames);
     EXPECT_GE(r.rendered, kFrames - 3);
     EXPECT_TRUE(r.in_order);
     EXPECT_LE(r.longest_freeze_ms, 500);
+    // Once two sender reports and an RTT are known, every frame carries
+    // the sender's capture time.
+    EXPECT_EQ(30, r.with_capture_time);
+    EXPECT_EQ(0, r.send_stats_result);
+    EXPECT_GE(r.send_rtt_ms, 0);
     if (c.loss > 0) {
       EXPECT_GT(r.retransmitted, 0u);
       EXPECT_GT(r.nacks_received, 0u);

@@ -99,7 +99,9 @@ TEST_F(ViEChannelTest, SimulcastLayersComeBackWithTheirSsrcs) {
   ASSERT_EQ(0, channel->SetSendCodec(Vp8Codec(3)));
   for (uint8_t idx = 0; idx < 3; ++idx)
     ASSERT_EQ(0, channel->SetSSRC(100 + idx, kViEStreamTypeNormal, idx));
-  ASSERT_EQ(2u, process_.registered.size() - 3);  // after stats, rtp, vcm
+  // After the receive statistics, the default module, the coding module and
+  // the sync module.
+  ASSERT_EQ(2u, process_.registered.size() - 4);
   std::vector<ProcessModule*> layers(process_.registered.end() - 2,
                                      process_.registered.end());
 
@@ -136,7 +138,7 @@ TEST_F(ViEChannelTest, SsrcOfALaterLayerIsKeptBeforeAnySendCodec) {
   EXPECT_EQ(0, channel->GetLocalSSRC(1, &ssrc));
   EXPECT_EQ(-1, channel->GetLocalSSRC(3, &ssrc));
   // Reserved modules stay off the process thread until a codec uses them.
-  EXPECT_EQ(3u, process_.modules.size());
+  EXPECT_EQ(4u, process_.modules.size());
 
   // The RTP state is found on the reserved module, by media or RTX SSRC.
   RtpState state;
@@ -283,12 +285,18 @@ TEST_F(ViEChannelTest, FirstFrameAfterDecoderResetReportsItsSize) {
   EXPECT_EQ(2u, observer.codecs.size());
 }
 
+TEST_F(ViEChannelTest, VoiceChannelNeedsTheSyncInterface) {
+  auto channel = MakeChannel(false);
+  EXPECT_EQ(-1, channel->SetVoiceChannel(5, nullptr));
+  EXPECT_EQ(0, channel->SetVoiceChannel(-1, nullptr));
+}
+
 TEST_F(ViEChannelTest, TeardownLeavesProcessThreadAndPacketRouterEmpty) {
   {
     auto channel = MakeChannel(true);
     ASSERT_EQ(0, channel->SetSendCodec(Vp8Codec(3)));
     ASSERT_EQ(0, channel->SetSendCodec(Vp8Codec(2)));
-    EXPECT_EQ(4u, process_.modules.size());
+    EXPECT_EQ(5u, process_.modules.size());
   }
   EXPECT_TRUE(process_.modules.empty());
   // A router that still held a deleted module would crash here.

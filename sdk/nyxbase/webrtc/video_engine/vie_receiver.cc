@@ -153,6 +153,10 @@ RTPPayloadRegistry* ViEReceiver::GetPayloadRegistry() const {
   return rtp_payload_registry_.get();
 }
 
+FecPacketCounter ViEReceiver::GetFecPacketCounter() const {
+  return fec_receiver_->GetPacketCounter();
+}
+
 bool ViEReceiver::SetExtension(bool enable, RTPExtensionType type, int id) {
   if (enable)
     return rtp_header_parser_->RegisterRtpHeaderExtension(

@@ -17,11 +17,11 @@
 #include "webrtc/base/criticalsection.h"
 #include "webrtc/common_types.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_receive_defines.h"
+#include "webrtc/modules/rtp_rtcp/source/fec_receiver.h"
 
 namespace webrtc {
 
 class Clock;
-class FecReceiver;
 class ModuleRtpRtcpImpl;
 class ReceiveStatistics;
 class RemoteBitrateEstimator;
@@ -62,6 +62,8 @@ class ViEReceiver : public RtpPayloadSink {
   RtpReceiver* GetRtpReceiver() const;
   ReceiveStatistics* GetReceiveStatistics() const;
   RTPPayloadRegistry* GetPayloadRegistry() const;
+  // RED packets taken, FEC packets among them and media packets rebuilt.
+  FecPacketCounter GetFecPacketCounter() const;
 
   bool SetReceiveTimestampOffsetStatus(bool enable, int id);
   bool SetReceiveAbsoluteSendTimeStatus(bool enable, int id);

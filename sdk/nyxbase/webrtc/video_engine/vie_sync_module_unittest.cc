@@ -90,6 +90,29 @@ class ReceivedStream {
   std::unique_ptr<ModuleRtpRtcpImpl> module_;
 };
 
+// One second of both streams: a sender report each for capture time
+// |second| s, a packet of each captured half a second later, video's
+// received |video_late_ms| after audio's (negative: audio is late), then a
+// pass of |sync|. The module keeps one new report per pass, so the second
+// step is the first that can be computed.
+void Step(testing::SimulatedClockPair* clocks, ReceivedStream* audio,
+          ReceivedStream* video, ViESyncModule* sync, int second,
+          int video_late_ms) {
+  audio->SenderReport(second * 1000);
+  video->SenderReport(second * 1000);
+  if (video_late_ms >= 0) {
+    audio->Packet(second * 1000 + 500);
+    clocks->AdvanceTimeMilliseconds(video_late_ms);
+    video->Packet(second * 1000 + 500);
+  } else {
+    video->Packet(second * 1000 + 500);
+    clocks->AdvanceTimeMilliseconds(-video_late_ms);
+    audio->Packet(second * 1000 + 500);
+  }
+  sync->Process();
+  clocks->AdvanceTimeMilliseconds(100);
+}
+
 class ViESyncModuleTest : public ::testing::Test {
  protected:
   ViESyncModuleTest()
@@ -99,20 +122,12 @@ class ViESyncModuleTest : public ::testing::Test {
     voe_.SetRtpObjects(audio_.module(), audio_.receiver());
   }
 
-  // Sender reports for both streams, each captured at the same instant,
-  // and video received |video_late_ms| after audio.
-  void Feed(int reports, int video_late_ms) {
-    for (int i = 0; i < reports; ++i) {
-      audio_.SenderReport(i * 1000);
-      video_.SenderReport(i * 1000);
-    }
-    audio_.Packet(reports * 1000);
-    clocks_.AdvanceTimeMilliseconds(video_late_ms);
-    video_.Packet(reports * 1000);
-  }
   void Configure() {
     ASSERT_EQ(0, sync_.ConfigureSync(3, &voe_, video_.module(),
                                      video_.receiver()));
+  }
+  void StepBoth(int second, int video_late_ms) {
+    Step(&clocks_, &audio_, &video_, &sync_, second, video_late_ms);
   }
 
   testing::SimulatedClockPair clocks_;
@@ -127,26 +142,27 @@ TEST_F(ViESyncModuleTest, LateVideoGetsAudioDelayInCappedSteps) {
   Configure();
   voe_.SetDelayEstimate(20, 20);
   vcm_.set_current_delay_ms(40);
-  Feed(2, 400);
+  EXPECT_EQ(1000, sync_.NextProcessDelayMs());
+  StepBoth(0, 400);
+  EXPECT_TRUE(voe_.min_playout_delays().empty());
   // (40 - 40 + 400) / 4 = 100 filtered: a step of 50 on audio.
-  EXPECT_EQ(0, sync_.NextProcessDelayMs());
-  sync_.Process();
+  StepBoth(1, 400);
   ASSERT_EQ(1u, voe_.min_playout_delays().size());
   EXPECT_EQ(std::make_pair(3, 50), voe_.min_playout_delays()[0]);
   EXPECT_EQ(std::vector<uint32_t>{0}, vcm_.min_playout_delays());
-  EXPECT_EQ(1000, sync_.NextProcessDelayMs());
+  EXPECT_EQ(900, sync_.NextProcessDelayMs());
 }
 
 TEST_F(ViESyncModuleTest, MissingPiecesEndTheStepSilently) {
   struct Case {
     const char* name;
-    int reports;
+    bool second_report;
     int delay_result;
     bool rtp_objects;
   } cases[] = {
-      {"one sender report per stream", 1, 0, true},
-      {"no delay estimate", 2, -1, true},
-      {"no voice RTP objects", 2, 0, false},
+      {"one sender report per stream", false, 0, true},
+      {"no delay estimate", true, -1, true},
+      {"no voice RTP objects", true, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,26 +175,25 @@ TEST_F(ViESyncModuleTest, MissingPiecesEndTheStepSilently) {
       voe.SetRtpObjects(audio.module(), audio.receiver());
     ViESyncModule sync(&vcm);
     ASSERT_EQ(0, sync.ConfigureSync(3, &voe, video.module(), video.receiver()));
-    for (int i = 0; i < c.reports; ++i) {
-      audio.SenderReport(i * 1000);
-      video.SenderReport(i * 1000);
-    }
-    audio.Packet(2000);
-    clocks_.AdvanceTimeMilliseconds(500);
-    video.Packet(2000);
-    sync.Process();
+    Step(&clocks_, &audio, &video, &sync, 0, 500);
+    // Without a second report the same one comes again: still one entry.
+    Step(&clocks_, &audio, &video, &sync, c.second_report ? 1 : 0, 500);
+    Step(&clocks_, &audio, &video, &sync, c.second_report ? 2 : 0, 500);
     EXPECT_TRUE(voe.min_playout_delays().empty());
     EXPECT_TRUE(vcm.min_playout_delays().empty());
   }
 }
 
 TEST_F(ViESyncModuleTest, NullVoiceInterfaceLeavesModuleWithoutVoiceChannel) {
+  Configure();
   EXPECT_EQ(-1, sync_.ConfigureSync(5, nullptr, video_.module(),
                                     video_.receiver()));
+  StepBoth(0, 400);
+  StepBoth(1, 400);
+  EXPECT_TRUE(voe_.min_playout_delays().empty());
   EXPECT_EQ(0, sync_.ConfigureSync(-1, nullptr, video_.module(),
                                    video_.receiver()));
-  Feed(2, 400);
-  sync_.Process();
+  StepBoth(2, 400);
   EXPECT_TRUE(voe_.min_playout_delays().empty());
   EXPECT_TRUE(vcm_.min_playout_delays().empty());
 }
@@ -199,21 +214,15 @@ TEST_F(ViESyncModuleTest, SameConfigurationKeepsTheFilter) {
     other_voe.SetRtpObjects(audio.module(), audio.receiver());
     ViESyncModule sync(&vcm);
     ASSERT_EQ(0, sync.ConfigureSync(3, &voe, video.module(), video.receiver()));
-    audio.SenderReport(0);
-    video.SenderReport(0);
-    audio.SenderReport(1000);
-    video.SenderReport(1000);
-    audio.Packet(2000);
-    clocks_.AdvanceTimeMilliseconds(80);
-    video.Packet(2000);
+    Step(&clocks_, &audio, &video, &sync, 0, 80);
     // 80 / 4 = 20: below 30, nothing yet.
-    sync.Process();
+    Step(&clocks_, &audio, &video, &sync, 1, 80);
     ASSERT_TRUE(voe.min_playout_delays().empty());
     // The same arguments keep 20 in the filter: (60 + 80) / 4 = 35 moves;
     // new ones start from 0 again.
     ASSERT_EQ(0, sync.ConfigureSync(3, c.same_arguments ? &voe : &other_voe,
                                     video.module(), video.receiver()));
-    sync.Process();
+    Step(&clocks_, &audio, &video, &sync, 2, 80);
     const size_t calls = voe.min_playout_delays().size() +
                          other_voe.min_playout_delays().size();
     EXPECT_EQ(c.changed ? 1u : 0u, calls);
@@ -223,17 +232,11 @@ TEST_F(ViESyncModuleTest, SameConfigurationKeepsTheFilter) {
 TEST_F(ViESyncModuleTest, RefusedVoiceDelayIsLoggedAndVideoDelayStillSet) {
   Configure();
   voe_.set_refuse_playout_delay(true);
-  // Audio 400 ms late: the step goes to video.
   vcm_.set_current_delay_ms(0);
-  for (int i = 0; i < 2; ++i) {
-    audio_.SenderReport(i * 1000);
-    video_.SenderReport(i * 1000);
-  }
-  video_.Packet(2000);
-  clocks_.AdvanceTimeMilliseconds(1600);
-  audio_.Packet(2000);
   rtc::LogCapture log(rtc::LS_ERROR);
-  sync_.Process();
+  // Audio 1600 ms late: (0 - 0 - 1600) / 4 = -400, a step of 80 on video.
+  StepBoth(0, -1600);
+  StepBoth(1, -1600);
   EXPECT_TRUE(log.Contains("Error setting voice delay."));
   ASSERT_EQ(1u, voe_.min_playout_delays().size());
   EXPECT_EQ(0, voe_.min_playout_delays()[0].second);

@@ -189,3 +189,73 @@ TEST(ChannelEngineTest, TheDevicePlayoutDelayMovesThePlayoutTimestampBack) {
 
 }  // namespace
 }  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+// Frames the extended device delivers already encoded reach only sending
+// channels' RTP, unchanged.
+TEST(EngineCallbacksTest, EncodedFramesFromTheDeviceGoOutAsRtp) {
+  PacketQueue sending_queue;
+  PacketQueue idle_queue;
+  EngineFixture f;
+  const int sending = f.NewChannel(&sending_queue);
+  f.NewChannel(&idle_queue);
+  ASSERT_EQ(0, f.base()->StartSend(sending));
+  const uint8_t payload[160] = {0x55, 0x66};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(0, f.base()->audio_transport()->DeliverEncodedData(payload, sizeof(payload), 0,
+                                                                 8000, 1, 160));
+  }
+  std::deque<PacketQueue::Packet> sent = sending_queue.Take();
+  size_t rtp = 0;
+  for (const PacketQueue::Packet& p : sent) {
+    if (p.rtcp)
+      continue;
+    ++rtp;
+    ASSERT_EQ(12u + sizeof(payload), p.bytes.size());
+    EXPECT_EQ(0, p.bytes[1] & 0x7F);
+    EXPECT_EQ(0x55, p.bytes[12]);
+    EXPECT_EQ(0x66, p.bytes[13]);
+  }
+  EXPECT_GE(rtp, 1u);
+  EXPECT_EQ(0, idle_queue.rtp_count.load());
+}
+
+// Capture for listed channels only: with processing it runs through the
+// transmit mixer, without it goes to each listed sending channel directly.
+TEST(EngineCallbacksTest, CaptureForListedChannelsReachesOnlyThem) {
+  for (bool processing : {true, false}) {
+    SCOPED_TRACE(processing);
+    PacketQueue listed_queue;
+    PacketQueue other_queue;
+    EngineFixture f;
+    const int listed = f.NewChannel(&listed_queue);
+    const int other = f.NewChannel(&other_queue);
+    ASSERT_EQ(0, f.base()->StartSend(listed));
+    ASSERT_EQ(0, f.base()->StartSend(other));
+    std::vector<int16_t> samples(160, 1000);
+    const int ids[] = {listed, 99};  // an unknown id is passed over
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(0, f.base()->audio_transport()->OnCapturedDataForChannels(
+                       ids, 2, samples.data(), 16000, 1, 160, 0, 0, false, processing));
+    }
+    EXPECT_GE(listed_queue.rtp_count.load(), 2);
+    EXPECT_EQ(0, other_queue.rtp_count.load());
+  }
+}
+
+TEST(EngineCallbacksTest, AssociateSendChannelLooksUpBoth) {
+  EngineFixture f;
+  const int a = f.NewChannel(nullptr);
+  const int b = f.NewChannel(nullptr);
+  EXPECT_EQ(-1, f.base()->AssociateSendChannel(a, b + 10));
+  EXPECT_EQ(VE_CHANNEL_NOT_FOUND, f.base()->LastError());
+  EXPECT_EQ(0, f.base()->AssociateSendChannel(a, b));
+  // Deleting the associated channel leaves the first one working.
+  EXPECT_EQ(0, f.base()->DeleteChannel(b));
+  EXPECT_EQ(0, f.base()->StartPlayout(a));
+}
+
+}  // namespace
+}  // namespace webrtc

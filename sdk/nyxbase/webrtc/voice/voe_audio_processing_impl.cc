@@ -28,7 +28,8 @@ nyx_apm::AudioProcessor* Processing(voe::SharedData* shared) {
 
 }  // namespace
 
-VoEAudioProcessing* VoEAudioProcessing::GetInterface(VoiceEngine* voice_engine) {
+VoEAudioProcessing* VoEAudioProcessing::GetInterface(
+    VoiceEngine* voice_engine) {
   if (voice_engine == nullptr)
     return nullptr;
   VoiceEngineImpl* engine = static_cast<VoiceEngineImpl*>(voice_engine);
@@ -36,7 +37,8 @@ VoEAudioProcessing* VoEAudioProcessing::GetInterface(VoiceEngine* voice_engine) 
   return engine;
 }
 
-VoEAudioProcessingImpl::VoEAudioProcessingImpl(voe::SharedData* shared) : shared_(shared) {}
+VoEAudioProcessingImpl::VoEAudioProcessingImpl(voe::SharedData* shared)
+    : shared_(shared) {}
 
 VoEAudioProcessingImpl::~VoEAudioProcessingImpl() = default;
 
@@ -63,7 +65,8 @@ int VoEAudioProcessingImpl::SetNsStatus(bool enable, NsModes mode) {
       level = kNsLevelModerate;
       break;
   }
-  if (apm->SetNoiseSuppressionLevel(level) != 0 || apm->EnableNoiseSuppression(enable) != 0) {
+  if (apm->SetNoiseSuppressionLevel(level) != 0 ||
+      apm->EnableNoiseSuppression(enable) != 0) {
     shared_->SetLastError(VE_AUDIO_PROCESSING_ERROR, kTraceError);
     return -1;
   }
@@ -111,14 +114,16 @@ int VoEAudioProcessingImpl::SetAgcStatus(bool enable, AgcModes mode) {
       agc_mode = kAgcModeAdaptiveAnalog;
       break;
   }
-  if (apm->SetGainControlMode(agc_mode) != 0 || apm->EnableGainControl(enable) != 0) {
+  if (apm->SetGainControlMode(agc_mode) != 0 ||
+      apm->EnableGainControl(enable) != 0) {
     shared_->SetLastError(VE_AUDIO_PROCESSING_ERROR, kTraceError);
     return -1;
   }
   // The device's own gain control follows, except for the fixed digital
   // gain, which leaves the microphone level alone. Its failure does not
   // undo the processor's setting.
-  if (agc_mode != kAgcModeFixedDigital && shared_->audio_device()->SetAGC(enable) != 0)
+  if (agc_mode != kAgcModeFixedDigital &&
+      shared_->audio_device()->SetAGC(enable) != 0)
     shared_->SetLastError(VE_AUDIO_DEVICE_ERROR, kTraceWarning);
   return 0;
 }
@@ -160,7 +165,8 @@ int VoEAudioProcessingImpl::GetAgcConfig(AgcConfig& config) {
     return -1;
   nyx_apm::AudioProcessor* apm = Processing(shared_);
   config.targetLeveldBOv = static_cast<uint16_t>(apm->TargetLevelDbfs());
-  config.digitalCompressionGaindB = static_cast<uint16_t>(apm->CompressionGainDb());
+  config.digitalCompressionGaindB =
+      static_cast<uint16_t>(apm->CompressionGainDb());
   config.limiterEnable = apm->LimiterEnabled();
   return 0;
 }
@@ -196,8 +202,9 @@ int VoEAudioProcessingImpl::SetEcStatus(bool enable, EcModes mode) {
       }
     }
     if (apm->EnableEchoCancellation(enable) != 0 ||
-        apm->SetEchoSuppressionLevel(mode == kEcConference ? kEchoSuppressionHigh
-                                                           : kEchoSuppressionModerate) != 0) {
+        apm->SetEchoSuppressionLevel(mode == kEcConference
+                                         ? kEchoSuppressionHigh
+                                         : kEchoSuppressionModerate) != 0) {
       shared_->SetLastError(VE_AUDIO_PROCESSING_ERROR, kTraceError);
       return -1;
     }
@@ -263,9 +270,11 @@ int VoEAudioProcessingImpl::DelayOffsetMs() {
 int VoEAudioProcessingImpl::SetAecmMode(AecmModes mode, bool enable_cng) {
   if (!voe::EngineInitialized(shared_))
     return -1;
-  const int routing = mode >= kAecmEarpiece && mode <= kAecmLoudSpeakerphone ? mode : 0;
+  const int routing =
+      mode >= kAecmEarpiece && mode <= kAecmLoudSpeakerphone ? mode : 0;
   nyx_apm::AudioProcessor* apm = Processing(shared_);
-  if (apm->SetRoutingMode(routing) != 0 || apm->EnableComfortNoise(enable_cng) != 0) {
+  if (apm->SetRoutingMode(routing) != 0 ||
+      apm->EnableComfortNoise(enable_cng) != 0) {
     shared_->SetLastError(VE_AUDIO_PROCESSING_ERROR, kTraceError);
     return -1;
   }
@@ -277,8 +286,9 @@ int VoEAudioProcessingImpl::GetAecmMode(AecmModes& mode, bool& enabled_cng) {
     return -1;
   nyx_apm::AudioProcessor* apm = Processing(shared_);
   const int routing = apm->RoutingMode();
-  mode = routing >= 0 && routing <= kAecmLoudSpeakerphone ? static_cast<AecmModes>(routing)
-                                                          : kAecmQuietEarpieceOrHeadset;
+  mode = routing >= 0 && routing <= kAecmLoudSpeakerphone
+             ? static_cast<AecmModes>(routing)
+             : kAecmQuietEarpieceOrHeadset;
   enabled_cng = apm->ComfortNoiseEnabled();
   return 0;
 }
@@ -297,14 +307,18 @@ bool VoEAudioProcessingImpl::IsHighPassFilterEnabled() {
   return apm && apm->HighPassFilterEnabled();
 }
 
-int VoEAudioProcessingImpl::SetRxNsStatus(int channel, bool enable, NsModes mode) {
+int VoEAudioProcessingImpl::SetRxNsStatus(int channel,
+                                          bool enable,
+                                          NsModes mode) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
   return owner.IsValid() ? owner.channel()->SetRxNsStatus(enable, mode) : -1;
 }
 
-int VoEAudioProcessingImpl::GetRxNsStatus(int channel, bool& enabled, NsModes& mode) {
+int VoEAudioProcessingImpl::GetRxNsStatus(int channel,
+                                          bool& enabled,
+                                          NsModes& mode) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
@@ -316,14 +330,18 @@ int VoEAudioProcessingImpl::GetRxNsStatus(int channel, bool& enabled, NsModes& m
   return result;
 }
 
-int VoEAudioProcessingImpl::SetRxAgcStatus(int channel, bool enable, AgcModes mode) {
+int VoEAudioProcessingImpl::SetRxAgcStatus(int channel,
+                                           bool enable,
+                                           AgcModes mode) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
   return owner.IsValid() ? owner.channel()->SetRxAgcStatus(enable, mode) : -1;
 }
 
-int VoEAudioProcessingImpl::GetRxAgcStatus(int channel, bool& enabled, AgcModes& mode) {
+int VoEAudioProcessingImpl::GetRxAgcStatus(int channel,
+                                           bool& enabled,
+                                           AgcModes& mode) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
@@ -339,10 +357,11 @@ int VoEAudioProcessingImpl::SetRxAgcConfig(int channel, AgcConfig config) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->SetRxAgcConfig(config.targetLeveldBOv,
-                                                           config.digitalCompressionGaindB,
-                                                           config.limiterEnable)
-                         : -1;
+  return owner.IsValid()
+             ? owner.channel()->SetRxAgcConfig(config.targetLeveldBOv,
+                                               config.digitalCompressionGaindB,
+                                               config.limiterEnable)
+             : -1;
 }
 
 int VoEAudioProcessingImpl::GetRxAgcConfig(int channel, AgcConfig& config) {
@@ -362,11 +381,13 @@ int VoEAudioProcessingImpl::GetRxAgcConfig(int channel, AgcConfig& config) {
   return result;
 }
 
-int VoEAudioProcessingImpl::RegisterRxVadObserver(int channel, RxVadObserver& observer) {
+int VoEAudioProcessingImpl::RegisterRxVadObserver(int channel,
+                                                  RxVadObserver& observer) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->RegisterRxVadObserver(observer) : -1;
+  return owner.IsValid() ? owner.channel()->RegisterRxVadObserver(observer)
+                         : -1;
 }
 
 int VoEAudioProcessingImpl::DeRegisterRxVadObserver(int channel) {
@@ -391,7 +412,8 @@ int VoEAudioProcessingImpl::SetEcMetricsStatus(bool enable) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   nyx_apm::AudioProcessor* apm = Processing(shared_);
-  if (apm->EnableEchoMetrics(enable) != 0 || apm->EnableEchoDelayLogging(enable) != 0) {
+  if (apm->EnableEchoMetrics(enable) != 0 ||
+      apm->EnableEchoDelayLogging(enable) != 0) {
     shared_->SetLastError(VE_AUDIO_PROCESSING_ERROR, kTraceError);
     return -1;
   }
@@ -411,7 +433,10 @@ int VoEAudioProcessingImpl::GetEcMetricsStatus(bool& enabled) {
   return 0;
 }
 
-int VoEAudioProcessingImpl::GetEchoMetrics(int& ERL, int& ERLE, int& RERL, int& A_NLP) {
+int VoEAudioProcessingImpl::GetEchoMetrics(int& ERL,
+                                           int& ERLE,
+                                           int& RERL,
+                                           int& A_NLP) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   nyx_apm::AudioProcessor* apm = Processing(shared_);
@@ -496,15 +521,17 @@ int VoEAudioProcessingImpl::TimeSinceLastTyping(int& seconds) {
   return shared_->transmit_mixer()->TimeSinceLastTyping(seconds) == 0 ? 0 : -1;
 }
 
-int VoEAudioProcessingImpl::SetTypingDetectionParameters(int time_window,
-                                                         int cost_per_typing,
-                                                         int reporting_threshold,
-                                                         int penalty_decay,
-                                                         int type_event_delay) {
+int VoEAudioProcessingImpl::SetTypingDetectionParameters(
+    int time_window,
+    int cost_per_typing,
+    int reporting_threshold,
+    int penalty_decay,
+    int type_event_delay) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   shared_->transmit_mixer()->SetTypingDetectionParameters(
-      time_window, cost_per_typing, reporting_threshold, penalty_decay, type_event_delay);
+      time_window, cost_per_typing, reporting_threshold, penalty_decay,
+      type_event_delay);
   return 0;
 }
 

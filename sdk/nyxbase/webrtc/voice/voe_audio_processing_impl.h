@@ -43,7 +43,9 @@ class VoEAudioProcessingImpl : public VoEAudioProcessing {
   int SetEcMetricsStatus(bool enable) override;
   int GetEcMetricsStatus(bool& enabled) override;
   int GetEchoMetrics(int& ERL, int& ERLE, int& RERL, int& A_NLP) override;
-  int GetEcDelayMetrics(int& delay_median, int& delay_std, float& fraction_poor_delays) override;
+  int GetEcDelayMetrics(int& delay_median,
+                        int& delay_std,
+                        float& fraction_poor_delays) override;
   int StartDebugRecording(const char* file_name_utf8) override;
   int StartDebugRecording(FILE* file_handle) override;
   int StopDebugRecording() override;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "webrtc/voice/include/voe_audio_processing.h"
+#include "webrtc/voice/include/voe_codec.h"
 #include "webrtc/voice/testing/voice_engine_fixture.h"
 #include "webrtc/voice/transmit_mixer.h"
 #include "webrtc/voice/typing_detector.h"
@@ -34,10 +35,14 @@ TEST_F(VoEAudioProcessingTest, NoiseSuppressionModesMapToLevels) {
     int level;
     NsModes read_back;
   } const cases[] = {
-      {kNsDefault, 1, kNsModerateSuppression},    {kNsConference, 2, kNsHighSuppression},
-      {kNsLowSuppression, 0, kNsLowSuppression},  {kNsModerateSuppression, 1, kNsModerateSuppression},
-      {kNsHighSuppression, 2, kNsHighSuppression}, {kNsVeryHighSuppression, 3, kNsVeryHighSuppression},
-      {7, 1, kNsModerateSuppression},             {kNsVeryHighSuppression, 3, kNsVeryHighSuppression},
+      {kNsDefault, 1, kNsModerateSuppression},
+      {kNsConference, 2, kNsHighSuppression},
+      {kNsLowSuppression, 0, kNsLowSuppression},
+      {kNsModerateSuppression, 1, kNsModerateSuppression},
+      {kNsHighSuppression, 2, kNsHighSuppression},
+      {kNsVeryHighSuppression, 3, kNsVeryHighSuppression},
+      {7, 1, kNsModerateSuppression},
+      {kNsVeryHighSuppression, 3, kNsVeryHighSuppression},
       {kNsUnchanged, 3, kNsVeryHighSuppression},
   };
   for (const Case& c : cases) {
@@ -60,7 +65,8 @@ TEST_F(VoEAudioProcessingTest, NoiseSuppressionModesMapToLevels) {
 TEST_F(VoEAudioProcessingTest, GainControlModesAndTheDeviceAgc) {
   struct Case {
     int mode;
-    int processor_mode;  // 0 adaptive analog, 1 adaptive digital, 2 fixed digital
+    int processor_mode;  // 0 adaptive analog, 1 adaptive digital, 2 fixed
+                         // digital
     AgcModes read_back;
     bool device_touched;
   } const cases[] = {
@@ -82,7 +88,8 @@ TEST_F(VoEAudioProcessingTest, GainControlModesAndTheDeviceAgc) {
     EXPECT_TRUE(enabled);
     EXPECT_EQ(c.read_back, mode);
     const std::vector<std::string> calls = f_.adm().Calls();
-    EXPECT_EQ(c.device_touched, std::find(calls.begin(), calls.end(), "SetAGC") != calls.end());
+    EXPECT_EQ(c.device_touched,
+              std::find(calls.begin(), calls.end(), "SetAGC") != calls.end());
   }
   // A device refusing its gain control: recorded, and the setting holds.
   f_.adm().fail.insert("SetAGC");
@@ -109,7 +116,8 @@ TEST_F(VoEAudioProcessingTest, GainControlConfigReadsBack) {
 // The echo canceller and the mobile echo control never run together:
 // enabling one switches the other off (recording 8097 as a warning), and
 // the status reports whichever was chosen last.
-TEST_F(VoEAudioProcessingTest, EchoCancellerAndMobileEchoControlExcludeEachOther) {
+TEST_F(VoEAudioProcessingTest,
+       EchoCancellerAndMobileEchoControlExcludeEachOther) {
   nyx_apm::AudioProcessor* p = f_.processing();
   bool enabled = false;
   EcModes mode = kEcUnchanged;
@@ -149,6 +157,34 @@ TEST_F(VoEAudioProcessingTest, EchoCancellerAndMobileEchoControlExcludeEachOther
   EXPECT_TRUE(p->EchoCancellationEnabled());
 }
 
+// The mobile echo control works up to 16 kHz: once it is chosen, the
+// capture of a 48 kHz send codec is built at 16 kHz instead of 32 kHz.
+// Chosen after the processor ran above 16 kHz, the library refuses it.
+TEST_F(VoEAudioProcessingTest, MobileEchoControlCapsTheCaptureRate) {
+  VoECodec* codec = VoECodec::GetInterface(f_.engine());
+  const int channel = f_.NewChannel();
+  const CodecInst opus = {111, "opus", 48000, 960, 1, 32000};
+  ASSERT_EQ(0, codec->SetSendCodec(channel, opus));
+  ASSERT_EQ(0, f_.base()->StartSend(channel));
+  auto capture_rate = [&] {
+    std::vector<int16_t> block(480, 0);
+    uint32_t new_level = 0;
+    f_.base()->audio_transport()->OnRecordedData(block.data(), 480, 2, 1, 48000,
+                                                 0, 0, 0, false, new_level);
+    return f_.impl()->transmit_mixer()->capture_frame().sample_rate_hz_;
+  };
+  ASSERT_EQ(0, apm_->SetEcStatus(true, kEcAecm));
+  EXPECT_EQ(16000, capture_rate());
+  EXPECT_EQ(16000, capture_rate());
+  ASSERT_EQ(0, apm_->SetEcStatus(true, kEcAec));
+  EXPECT_EQ(32000, capture_rate());
+  f_.ClearError();
+  EXPECT_EQ(-1, apm_->SetEcStatus(true, kEcAecm));
+  EXPECT_EQ(VE_AUDIO_PROCESSING_ERROR, f_.LastError());
+  EXPECT_EQ(32000, capture_rate());
+  codec->Release();
+}
+
 // Echo metrics need the echo canceller running; metrics and delay logging
 // are switched together and a mismatch between them is reported.
 TEST_F(VoEAudioProcessingTest, EchoMetrics) {
@@ -182,7 +218,8 @@ TEST_F(VoEAudioProcessingTest, MobileEchoModes) {
                      {7, kAecmQuietEarpieceOrHeadset}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    ASSERT_EQ(0, apm_->SetAecmMode(static_cast<AecmModes>(c.mode), c.mode % 2 == 0));
+    ASSERT_EQ(
+        0, apm_->SetAecmMode(static_cast<AecmModes>(c.mode), c.mode % 2 == 0));
     AecmModes mode = kAecmEarpiece;
     bool cng = false;
     ASSERT_EQ(0, apm_->GetAecmMode(mode, cng));
@@ -237,8 +274,11 @@ TEST(TypingDetectorTest, ParametersSetTheCostModel) {
   tuned.SetParameters(0, 2, 3, 1, 1, 0);  // 0: window unchanged
   const struct {
     bool key, voice, typing;
-  } blocks[] = {{true, true, false}, {false, true, false}, {true, true, true},
-                {false, true, true}, {false, true, false}};
+  } blocks[] = {{true, true, false},
+                {false, true, false},
+                {true, true, true},
+                {false, true, true},
+                {false, true, false}};
   for (const auto& b : blocks)
     EXPECT_EQ(b.typing, tuned.Process(b.key, b.voice));
   EXPECT_EQ(0, tuned.TimeSinceLastDetectionInSeconds());

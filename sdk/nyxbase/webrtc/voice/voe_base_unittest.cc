@@ -1,3 +1,4 @@
+#include <math.h>
 #include <string.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "nyx_apm/audio_processor.h"
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/modules/utility/testing/memory_streams.h"
+#include "webrtc/voice/include/voe_audio_processing.h"
 #include "webrtc/voice/include/voe_base.h"
 #include "webrtc/voice/include/voe_errors.h"
 #include "webrtc/voice/testing/engine_device_module.h"
@@ -410,6 +412,60 @@ TEST(VoEBaseProcessingTest, SaturatedCaptureWarnsTheObserverAndLowersTheLevel) {
             std::find(observer.calls.begin(), observer.calls.end(),
                       std::make_pair(-1, voe::TransmitMixer::kSaturationWarning)));
   base->DeRegisterVoiceEngineObserver();
+  base->Release();
+  VoiceEngine::Delete(engine);
+  adm->Release();
+}
+
+}  // namespace
+}  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+// Typing detection on the engine's own processor: key presses during what
+// the voice detector takes for voice are reported once per monitor tick,
+// and so is their end.
+TEST(VoEBaseProcessingTest, TypingNoiseReachesTheObserver) {
+  VoiceEngine* engine = VoiceEngine::Create();
+  VoEBase* base = VoEBase::GetInterface(engine);
+  VoEAudioProcessing* apm = VoEAudioProcessing::GetInterface(engine);
+  testing::EngineDeviceModule* adm = new testing::EngineDeviceModule();
+  adm->AddRef();
+  ASSERT_EQ(0, base->Init(adm));
+  ASSERT_EQ(0, apm->SetTypingDetectionStatus(true));
+  RecordingObserver observer;
+  ASSERT_EQ(0, base->RegisterVoiceEngineObserver(observer));
+  voe::TransmitMixer* mixer = static_cast<VoiceEngineImpl*>(engine)->transmit_mixer();
+  int16_t samples[160];
+  int64_t n = 0;
+  auto capture = [&](bool key_pressed) {
+    // A vowel-like signal: a 150 Hz fundamental with falling harmonics.
+    for (int i = 0; i < 160; ++i, ++n) {
+      double v = 0;
+      for (int h = 1; h <= 12; ++h)
+        v += sin(2 * M_PI * 150 * h * n / 16000.0) / h;
+      samples[i] = static_cast<int16_t>(5000 * v);
+    }
+    uint32_t new_level = 0;
+    base->audio_transport()->OnRecordedData(samples, 160, 2, 1, 16000, 0, 0, 0, key_pressed,
+                                            new_level);
+  };
+  for (int i = 0; i < 100; ++i)
+    capture(true);
+  mixer->OnMonitorTick();
+  ASSERT_FALSE(observer.calls.empty());
+  EXPECT_EQ(std::make_pair(-1, voe::TransmitMixer::kTypingNoiseWarning), observer.calls.back());
+  int seconds = -1;
+  EXPECT_EQ(0, apm->TimeSinceLastTyping(seconds));
+  EXPECT_EQ(0, seconds);
+  for (int i = 0; i < 100; ++i)
+    capture(false);
+  mixer->OnMonitorTick();
+  EXPECT_EQ(std::make_pair(-1, voe::TransmitMixer::kTypingNoiseOffWarning),
+            observer.calls.back());
+  base->DeRegisterVoiceEngineObserver();
+  apm->Release();
   base->Release();
   VoiceEngine::Delete(engine);
   adm->Release();

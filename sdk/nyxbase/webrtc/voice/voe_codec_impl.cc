@@ -19,8 +19,9 @@ struct SizeMap {
 // The last 24 kHz row maps one way only: the module's 3840 is handed out
 // as 1440, which comes back as 1920.
 constexpr SizeMap kSilkSizes[] = {
-    {12000, 320, 240},  {12000, 640, 480},   {12000, 960, 720},   {24000, 640, 480},
-    {24000, 1280, 960}, {24000, 1920, 1440}, {24000, 3840, 1440},
+    {12000, 320, 240},   {12000, 640, 480},  {12000, 960, 720},
+    {24000, 640, 480},   {24000, 1280, 960}, {24000, 1920, 1440},
+    {24000, 3840, 1440},
 };
 
 bool IsSilk(const CodecInst& codec) {
@@ -45,7 +46,8 @@ VoECodecImpl::VoECodecImpl(voe::SharedData* shared) : shared_(shared) {}
 
 VoECodecImpl::~VoECodecImpl() = default;
 
-void VoECodecImpl::ExternalToAcmCodecRepresentation(CodecInst& to, const CodecInst& from) {
+void VoECodecImpl::ExternalToAcmCodecRepresentation(CodecInst& to,
+                                                    const CodecInst& from) {
   to = from;
   if (!IsSilk(from))
     return;
@@ -57,7 +59,8 @@ void VoECodecImpl::ExternalToAcmCodecRepresentation(CodecInst& to, const CodecIn
   }
 }
 
-void VoECodecImpl::AcmToExternalCodecRepresentation(CodecInst& to, const CodecInst& from) {
+void VoECodecImpl::AcmToExternalCodecRepresentation(CodecInst& to,
+                                                    const CodecInst& from) {
   to = from;
   if (!IsSilk(from))
     return;
@@ -179,7 +182,9 @@ int VoECodecImpl::SetSendCNPayloadType(int channel, int type, int frequency) {
     return -1;
   }
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->SetSendCNPayloadType(type, frequency) : -1;
+  return owner.IsValid()
+             ? owner.channel()->SetSendCNPayloadType(type, frequency)
+             : -1;
 }
 
 int VoECodecImpl::SetFECStatus(int channel, bool enable) {
@@ -199,19 +204,26 @@ int VoECodecImpl::GetFECStatus(int channel, bool& enabled) {
   return 0;
 }
 
-int VoECodecImpl::SetVADStatus(int channel, bool enable, VadModes mode, bool disable_dtx) {
+int VoECodecImpl::SetVADStatus(int channel,
+                               bool enable,
+                               VadModes mode,
+                               bool disable_dtx) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
   if (!owner.IsValid())
     return -1;
   const ACMVADMode vad_mode =
-      mode >= kVadAggressiveLow && mode <= kVadAggressiveHigh ? static_cast<ACMVADMode>(mode)
-                                                              : VADNormal;
+      mode >= kVadAggressiveLow && mode <= kVadAggressiveHigh
+          ? static_cast<ACMVADMode>(mode)
+          : VADNormal;
   return owner.channel()->SetVADStatus(enable, vad_mode, disable_dtx);
 }
 
-int VoECodecImpl::GetVADStatus(int channel, bool& enabled, VadModes& mode, bool& disabled_dtx) {
+int VoECodecImpl::GetVADStatus(int channel,
+                               bool& enabled,
+                               VadModes& mode,
+                               bool& disabled_dtx) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
@@ -222,8 +234,9 @@ int VoECodecImpl::GetVADStatus(int channel, bool& enabled, VadModes& mode, bool&
     shared_->SetLastError(VE_INVALID_OPERATION, kTraceError);
     return -1;
   }
-  mode = vad_mode >= VADLowBitrate && vad_mode <= VADVeryAggr ? static_cast<VadModes>(vad_mode)
-                                                              : kVadConventional;
+  mode = vad_mode >= VADLowBitrate && vad_mode <= VADVeryAggr
+             ? static_cast<VadModes>(vad_mode)
+             : kVadConventional;
   return 0;
 }
 
@@ -231,7 +244,8 @@ int VoECodecImpl::SetOpusMaxPlaybackRate(int channel, int frequency_hz) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->SetOpusMaxPlaybackRate(frequency_hz) : -1;
+  return owner.IsValid() ? owner.channel()->SetOpusMaxPlaybackRate(frequency_hz)
+                         : -1;
 }
 
 int VoECodecImpl::SetOpusDtx(int channel, bool enable_dtx) {

@@ -22,15 +22,23 @@ class VoECodecImpl : public VoECodec {
   int SetSendCNPayloadType(int channel, int type, int frequency) override;
   int SetFECStatus(int channel, bool enable) override;
   int GetFECStatus(int channel, bool& enabled) override;
-  int SetVADStatus(int channel, bool enable, VadModes mode, bool disable_dtx) override;
-  int GetVADStatus(int channel, bool& enabled, VadModes& mode, bool& disabled_dtx) override;
+  int SetVADStatus(int channel,
+                   bool enable,
+                   VadModes mode,
+                   bool disable_dtx) override;
+  int GetVADStatus(int channel,
+                   bool& enabled,
+                   VadModes& mode,
+                   bool& disabled_dtx) override;
   int SetOpusMaxPlaybackRate(int channel, int frequency_hz) override;
   int SetOpusDtx(int channel, bool enable_dtx) override;
 
   // SILK's packet sizes as the engine hands them out (in 12 and 24 kHz
   // samples of the caller's view) and as the coding module keeps them.
-  static void ExternalToAcmCodecRepresentation(CodecInst& to, const CodecInst& from);
-  static void AcmToExternalCodecRepresentation(CodecInst& to, const CodecInst& from);
+  static void ExternalToAcmCodecRepresentation(CodecInst& to,
+                                               const CodecInst& from);
+  static void AcmToExternalCodecRepresentation(CodecInst& to,
+                                               const CodecInst& from);
 
  protected:
   explicit VoECodecImpl(voe::SharedData* shared);

@@ -25,7 +25,9 @@ class CountingTransport : public Transport {
     ++rtp;
     return static_cast<int>(len);
   }
-  int SendRTCPPacket(int, const void*, size_t len) override { return static_cast<int>(len); }
+  int SendRTCPPacket(int, const void*, size_t len) override {
+    return static_cast<int>(len);
+  }
   int rtp = 0;
 };
 
@@ -45,18 +47,23 @@ TEST(VoECodecConversionTest, SilkPacketSizes) {
     int external;
     bool round_trips;
   } const cases[] = {
-      {"SILK", 12000, 320, 240, true},  {"silk", 12000, 640, 480, true},
-      {"Silk", 12000, 960, 720, true},  {"SILK", 24000, 640, 480, true},
-      {"SILK", 24000, 1280, 960, true}, {"SILK", 24000, 1920, 1440, true},
+      {"SILK", 12000, 320, 240, true},
+      {"silk", 12000, 640, 480, true},
+      {"Silk", 12000, 960, 720, true},
+      {"SILK", 24000, 640, 480, true},
+      {"SILK", 24000, 1280, 960, true},
+      {"SILK", 24000, 1920, 1440, true},
       // Handed out as 1440, which comes back as 1920.
       {"SILK", 24000, 3840, 1440, false},
-      {"SILK", 16000, 320, 320, true},  {"SILK", 12000, 100, 100, true},
+      {"SILK", 16000, 320, 320, true},
+      {"SILK", 12000, 100, 100, true},
       {"ISAC", 12000, 320, 320, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.acm));
     CodecInst out;
-    VoECodecImpl::AcmToExternalCodecRepresentation(out, Codec(c.name, c.frequency, c.acm));
+    VoECodecImpl::AcmToExternalCodecRepresentation(
+        out, Codec(c.name, c.frequency, c.acm));
     EXPECT_EQ(c.external, out.pacsize);
     EXPECT_STREQ(c.name, out.plname);
     CodecInst back;
@@ -131,7 +138,8 @@ TEST_F(VoECodecTest, VadModes) {
                      {9, kVadConventional}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    ASSERT_EQ(0, codec_->SetVADStatus(channel_, true, static_cast<VadModes>(c.mode), false));
+    ASSERT_EQ(0, codec_->SetVADStatus(channel_, true,
+                                      static_cast<VadModes>(c.mode), false));
     bool enabled = false, dtx_disabled = false;
     VadModes mode = kVadAggressiveMid;
     ASSERT_EQ(0, codec_->GetVADStatus(channel_, enabled, mode, dtx_disabled));
@@ -152,18 +160,22 @@ TEST_F(VoECodecTest, TelephoneEventRanges) {
     int attenuation_db;
     int result;
   } const cases[] = {
-      {16, false, 160, 10, -1}, {15, false, 160, 10, 0},  {16, true, 160, 10, 0},
-      {255, true, 160, 10, 0},  {256, true, 160, 10, -1}, {-1, true, 160, 10, -1},
-      {5, true, 99, 10, -1},    {5, true, 100, 10, 0},    {5, true, 60000, 10, 0},
-      {5, true, 60001, 10, -1}, {5, false, 160, -1, -1},  {5, false, 160, 36, 0},
+      {16, false, 160, 10, -1}, {15, false, 160, 10, 0},
+      {16, true, 160, 10, 0},   {255, true, 160, 10, 0},
+      {256, true, 160, 10, -1}, {-1, true, 160, 10, -1},
+      {5, true, 99, 10, -1},    {5, true, 100, 10, 0},
+      {5, true, 60000, 10, 0},  {5, true, 60001, 10, -1},
+      {5, false, 160, -1, -1},  {5, false, 160, 36, 0},
       {5, false, 160, 37, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.event << (c.out_of_band ? " out " : " in ")
-                                      << c.length_ms << " ms " << c.attenuation_db << " dB");
+    SCOPED_TRACE(::testing::Message()
+                 << c.event << (c.out_of_band ? " out " : " in ") << c.length_ms
+                 << " ms " << c.attenuation_db << " dB");
     f_.ClearError();
-    EXPECT_EQ(c.result, dtmf_->SendTelephoneEvent(channel_, c.event, c.out_of_band,
-                                                  c.length_ms, c.attenuation_db));
+    EXPECT_EQ(c.result,
+              dtmf_->SendTelephoneEvent(channel_, c.event, c.out_of_band,
+                                        c.length_ms, c.attenuation_db));
     EXPECT_EQ(c.result == 0 ? 0 : VE_INVALID_ARGUMENT, f_.LastError());
   }
 }
@@ -174,13 +186,15 @@ TEST_F(VoECodecTest, LocalToneNeedsPlayoutAndItsRanges) {
   f_.adm().playing = true;
   struct Case {
     int event, length_ms, attenuation_db, result;
-  } const cases[] = {{0, 100, 0, 0},     {15, 60000, 36, 0}, {16, 200, 10, -1},
-                     {-1, 200, 10, -1},  {3, 99, 10, -1},    {3, 60001, 10, -1},
-                     {3, 200, 37, -1},   {3, 200, -1, -1}};
+  } const cases[] = {{0, 100, 0, 0},    {15, 60000, 36, 0}, {16, 200, 10, -1},
+                     {-1, 200, 10, -1}, {3, 99, 10, -1},    {3, 60001, 10, -1},
+                     {3, 200, 37, -1},  {3, 200, -1, -1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.event << " " << c.length_ms << " " << c.attenuation_db);
+    SCOPED_TRACE(::testing::Message()
+                 << c.event << " " << c.length_ms << " " << c.attenuation_db);
     f_.ClearError();
-    EXPECT_EQ(c.result, dtmf_->PlayDtmfTone(c.event, c.length_ms, c.attenuation_db));
+    EXPECT_EQ(c.result,
+              dtmf_->PlayDtmfTone(c.event, c.length_ms, c.attenuation_db));
     EXPECT_EQ(c.result == 0 ? 0 : VE_INVALID_ARGUMENT, f_.LastError());
   }
 }
@@ -222,7 +236,8 @@ TEST_F(VoECodecTest, PullingFramesOfAnExternallyMixedChannel) {
   AudioFrame own;
   ASSERT_EQ(0, media_->GetAudioFrame(channel_, 0, &own));
   EXPECT_GT(own.sample_rate_hz_, 0);
-  EXPECT_EQ(static_cast<size_t>(own.sample_rate_hz_ / 100), own.samples_per_channel_);
+  EXPECT_EQ(static_cast<size_t>(own.sample_rate_hz_ / 100),
+            own.samples_per_channel_);
   // Mixing cannot be switched while the channel plays.
   EXPECT_EQ(-1, media_->SetExternalMixing(channel_, false));
 }
@@ -233,8 +248,9 @@ TEST_F(VoECodecTest, ProcessingTypesRouteToChannelOrMixers) {
   struct : ExternalMediaProcessor {
     void Process(int, int, int16_t[], size_t, int, bool) override {}
   } processor;
-  for (ProcessingTypes type : {kPlaybackAllChannelsMixed, kRecordingAllChannelsMixed,
-                               kRecordingPreprocessing}) {
+  for (ProcessingTypes type :
+       {kPlaybackAllChannelsMixed, kRecordingAllChannelsMixed,
+        kRecordingPreprocessing}) {
     SCOPED_TRACE(type);
     EXPECT_EQ(0, media_->RegisterExternalMediaProcessing(99, type, processor));
     EXPECT_EQ(0, media_->DeRegisterExternalMediaProcessing(99, type));
@@ -244,12 +260,47 @@ TEST_F(VoECodecTest, ProcessingTypesRouteToChannelOrMixers) {
     f_.ClearError();
     EXPECT_EQ(-1, media_->RegisterExternalMediaProcessing(99, type, processor));
     EXPECT_EQ(VE_CHANNEL_NOT_FOUND, f_.LastError());
-    ASSERT_EQ(0, media_->RegisterExternalMediaProcessing(channel_, type, processor));
+    ASSERT_EQ(
+        0, media_->RegisterExternalMediaProcessing(channel_, type, processor));
     // One processor per slot.
-    EXPECT_EQ(-1, media_->RegisterExternalMediaProcessing(channel_, type, processor));
+    EXPECT_EQ(
+        -1, media_->RegisterExternalMediaProcessing(channel_, type, processor));
     f_.ClearError();
     EXPECT_EQ(0, media_->DeRegisterExternalMediaProcessing(channel_, type));
     EXPECT_EQ(0, f_.LastError());
+  }
+}
+
+// Energy of the next |blocks| 10 ms of playout at 16 kHz mono.
+double PlayoutEnergy(VoiceEngineFixture& f, int blocks) {
+  double energy = 0;
+  for (int b = 0; b < blocks; ++b) {
+    int16_t samples[160] = {0};
+    uint32_t written = 0;
+    int64_t elapsed = 0, ntp = 0;
+    f.base()->audio_transport()->OnPlayoutDataNeeded(160, 2, 1, 16000, samples,
+                                                     written, &elapsed, &ntp);
+    for (int16_t v : samples)
+      energy += static_cast<double>(v) * v;
+  }
+  return energy;
+}
+
+// With direct feedback a sent digit is heard at once from the engine's
+// playout; without it (or with feedback off) the playout stays silent.
+TEST_F(VoECodecTest, DirectFeedbackPlaysSentDigitsLocally) {
+  StartSending();
+  struct Case {
+    bool feedback, direct;
+    bool heard;
+  } const cases[] = {
+      {true, true, true}, {true, false, false}, {false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.feedback << c.direct);
+    ASSERT_EQ(0, dtmf_->SetDtmfFeedbackStatus(c.feedback, c.direct));
+    ASSERT_EQ(0, dtmf_->SendTelephoneEvent(channel_, 5, true, 400, 10));
+    EXPECT_EQ(c.heard, PlayoutEnergy(f_, 10) > 0);
+    PlayoutEnergy(f_, 40);  // let the tone end
   }
 }
 

@@ -50,7 +50,8 @@ int VoEDtmfImpl::SendTelephoneEvent(int channel,
   }
   const int max_event = out_of_band ? kMaxOutOfBandEvent : kMaxDtmfDigit;
   if (event_code < 0 || event_code > max_event || length_ms < kMinLengthMs ||
-      length_ms > kMaxLengthMs || attenuation_db < 0 || attenuation_db > kMaxAttenuationDb) {
+      length_ms > kMaxLengthMs || attenuation_db < 0 ||
+      attenuation_db > kMaxAttenuationDb) {
     shared_->SetLastError(VE_INVALID_ARGUMENT, kTraceError);
     return -1;
   }
@@ -61,31 +62,37 @@ int VoEDtmfImpl::SendTelephoneEvent(int channel,
     direct = dtmf_direct_feedback_;
   }
   if (event_code <= kMaxDtmfDigit && feedback && direct) {
-    shared_->transmit_mixer()->UpdateMuteMicrophoneTime(static_cast<uint32_t>(length_ms));
+    shared_->transmit_mixer()->UpdateMuteMicrophoneTime(
+        static_cast<uint32_t>(length_ms));
     shared_->output_mixer()->PlayDtmfTone(static_cast<uint8_t>(event_code),
-                                          length_ms - kLocalToneShorteningMs, attenuation_db);
+                                          length_ms - kLocalToneShorteningMs,
+                                          attenuation_db);
   }
   // The channel has no local play of the events it sends: feedback without
   // direct feedback is not heard.
   if (out_of_band)
-    return ch->SendTelephoneEventOutband(static_cast<unsigned char>(event_code), length_ms,
-                                         attenuation_db);
-  return ch->SendTelephoneEventInband(static_cast<unsigned char>(event_code), length_ms,
-                                      attenuation_db);
+    return ch->SendTelephoneEventOutband(static_cast<unsigned char>(event_code),
+                                         length_ms, attenuation_db);
+  return ch->SendTelephoneEventInband(static_cast<unsigned char>(event_code),
+                                      length_ms, attenuation_db);
 }
 
 int VoEDtmfImpl::SetSendTelephoneEventPayloadType(int channel, uint8_t type) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->SetSendTelephoneEventPayloadType(type) : -1;
+  return owner.IsValid()
+             ? owner.channel()->SetSendTelephoneEventPayloadType(type)
+             : -1;
 }
 
 int VoEDtmfImpl::GetSendTelephoneEventPayloadType(int channel, uint8_t& type) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->GetSendTelephoneEventPayloadType(type) : -1;
+  return owner.IsValid()
+             ? owner.channel()->GetSendTelephoneEventPayloadType(type)
+             : -1;
 }
 
 int VoEDtmfImpl::SetDtmfFeedbackStatus(bool enable, bool direct_feedback) {
@@ -102,20 +109,23 @@ int VoEDtmfImpl::GetDtmfFeedbackStatus(bool& enabled, bool& direct_feedback) {
   return 0;
 }
 
-int VoEDtmfImpl::PlayDtmfTone(int event_code, int length_ms, int attenuation_db) {
+int VoEDtmfImpl::PlayDtmfTone(int event_code,
+                              int length_ms,
+                              int attenuation_db) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   if (!shared_->audio_device()->Playing()) {
     shared_->SetLastError(VE_NO_PLAYING_CHANNEL, kTraceError);
     return -1;
   }
-  if (event_code < 0 || event_code > kMaxDtmfDigit || length_ms < kMinLengthMs ||
-      length_ms > kMaxLengthMs || attenuation_db < 0 || attenuation_db > kMaxAttenuationDb) {
+  if (event_code < 0 || event_code > kMaxDtmfDigit ||
+      length_ms < kMinLengthMs || length_ms > kMaxLengthMs ||
+      attenuation_db < 0 || attenuation_db > kMaxAttenuationDb) {
     shared_->SetLastError(VE_INVALID_ARGUMENT, kTraceError);
     return -1;
   }
-  return shared_->output_mixer()->PlayDtmfTone(static_cast<uint8_t>(event_code), length_ms,
-                                               attenuation_db);
+  return shared_->output_mixer()->PlayDtmfTone(static_cast<uint8_t>(event_code),
+                                               length_ms, attenuation_db);
 }
 
 }  // namespace webrtc

@@ -17,39 +17,48 @@ VoEExternalMedia* VoEExternalMedia::GetInterface(VoiceEngine* voice_engine) {
   return engine;
 }
 
-VoEExternalMediaImpl::VoEExternalMediaImpl(voe::SharedData* shared) : shared_(shared) {}
+VoEExternalMediaImpl::VoEExternalMediaImpl(voe::SharedData* shared)
+    : shared_(shared) {}
 
 VoEExternalMediaImpl::~VoEExternalMediaImpl() = default;
 
-int VoEExternalMediaImpl::RegisterExternalMediaProcessing(int channel,
-                                                          ProcessingTypes type,
-                                                          ExternalMediaProcessor& processor) {
+int VoEExternalMediaImpl::RegisterExternalMediaProcessing(
+    int channel,
+    ProcessingTypes type,
+    ExternalMediaProcessor& processor) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   switch (type) {
     case kPlaybackPerChannel:
     case kRecordingPerChannel: {
       voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-      return owner.IsValid() ? owner.channel()->RegisterExternalMediaProcessing(type, processor)
+      return owner.IsValid() ? owner.channel()->RegisterExternalMediaProcessing(
+                                   type, processor)
                              : -1;
     }
     case kPlaybackAllChannelsMixed:
-      return shared_->output_mixer()->RegisterExternalMediaProcessing(processor);
+      return shared_->output_mixer()->RegisterExternalMediaProcessing(
+          processor);
     case kRecordingAllChannelsMixed:
     case kRecordingPreprocessing:
-      return shared_->transmit_mixer()->RegisterExternalMediaProcessing(&processor, type);
+      return shared_->transmit_mixer()->RegisterExternalMediaProcessing(
+          &processor, type);
   }
   return -1;
 }
 
-int VoEExternalMediaImpl::DeRegisterExternalMediaProcessing(int channel, ProcessingTypes type) {
+int VoEExternalMediaImpl::DeRegisterExternalMediaProcessing(
+    int channel,
+    ProcessingTypes type) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   switch (type) {
     case kPlaybackPerChannel:
     case kRecordingPerChannel: {
       voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-      return owner.IsValid() ? owner.channel()->DeRegisterExternalMediaProcessing(type) : -1;
+      return owner.IsValid()
+                 ? owner.channel()->DeRegisterExternalMediaProcessing(type)
+                 : -1;
     }
     case kPlaybackAllChannelsMixed:
       return shared_->output_mixer()->DeRegisterExternalMediaProcessing();
@@ -60,7 +69,8 @@ int VoEExternalMediaImpl::DeRegisterExternalMediaProcessing(int channel, Process
   return -1;
 }
 
-int VoEExternalMediaImpl::GetAudioFrame(int channel, int desired_sample_rate_hz,
+int VoEExternalMediaImpl::GetAudioFrame(int channel,
+                                        int desired_sample_rate_hz,
                                         AudioFrame* frame) {
   if (!voe::EngineInitialized(shared_))
     return -1;
@@ -73,12 +83,14 @@ int VoEExternalMediaImpl::GetAudioFrame(int channel, int desired_sample_rate_hz,
     return -1;
   }
   if (desired_sample_rate_hz == -1 || frame == nullptr) {
-    shared_->SetLastError(desired_sample_rate_hz == -1 ? VE_BAD_SAMPLE_RATE : VE_INVALID_ARGUMENT,
-                          kTraceError);
+    shared_->SetLastError(
+        desired_sample_rate_hz == -1 ? VE_BAD_SAMPLE_RATE : VE_INVALID_ARGUMENT,
+        kTraceError);
     return -1;
   }
   // -1 asks the channel for its own rate.
-  frame->sample_rate_hz_ = desired_sample_rate_hz == 0 ? -1 : desired_sample_rate_hz;
+  frame->sample_rate_hz_ =
+      desired_sample_rate_hz == 0 ? -1 : desired_sample_rate_hz;
   return ch->GetAudioFrame(channel, frame);
 }
 

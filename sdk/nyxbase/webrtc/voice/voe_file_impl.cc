@@ -30,8 +30,8 @@ int VoEFileImpl::StartPlayingFileLocally(int channel,
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
   return owner.IsValid() ? owner.channel()->StartPlayingFileLocally(
-                               stream, format, start_point_ms, volume_scaling, stop_point_ms,
-                               nullptr)
+                               stream, format, start_point_ms, volume_scaling,
+                               stop_point_ms, nullptr)
                          : -1;
 }
 
@@ -46,8 +46,8 @@ int VoEFileImpl::StartPlayingFileLocally(int channel,
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
   return owner.IsValid() ? owner.channel()->StartPlayingFileLocally(
-                               file_name_utf8, loop, format, start_point_ms, volume_scaling,
-                               stop_point_ms, nullptr)
+                               file_name_utf8, loop, format, start_point_ms,
+                               volume_scaling, stop_point_ms, nullptr)
                          : -1;
 }
 
@@ -74,7 +74,8 @@ int VoEFileImpl::StartPlayingFileAsMicrophone(int channel,
     return -1;
   if (channel == -1) {
     voe::TransmitMixer* mixer = shared_->transmit_mixer();
-    if (mixer->StartPlayingFileAsMicrophone(stream, format, 0, volume_scaling, 0, nullptr) != 0)
+    if (mixer->StartPlayingFileAsMicrophone(stream, format, 0, volume_scaling,
+                                            0, nullptr) != 0)
       return -1;
     mixer->SetMixWithMicStatus(mix_with_microphone);
     return 0;
@@ -82,8 +83,8 @@ int VoEFileImpl::StartPlayingFileAsMicrophone(int channel,
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
   if (!owner.IsValid())
     return -1;
-  if (owner.channel()->StartPlayingFileAsMicrophone(stream, format, 0, volume_scaling, 0,
-                                                    nullptr) != 0)
+  if (owner.channel()->StartPlayingFileAsMicrophone(
+          stream, format, 0, volume_scaling, 0, nullptr) != 0)
     return -1;
   owner.channel()->SetMixWithMicStatus(mix_with_microphone);
   return 0;
@@ -99,8 +100,8 @@ int VoEFileImpl::StartPlayingFileAsMicrophone(int channel,
     return -1;
   if (channel == -1) {
     voe::TransmitMixer* mixer = shared_->transmit_mixer();
-    if (mixer->StartPlayingFileAsMicrophone(file_name_utf8, loop, format, 0, volume_scaling, 0,
-                                            nullptr) != 0)
+    if (mixer->StartPlayingFileAsMicrophone(file_name_utf8, loop, format, 0,
+                                            volume_scaling, 0, nullptr) != 0)
       return -1;
     mixer->SetMixWithMicStatus(mix_with_microphone);
     return 0;
@@ -108,8 +109,8 @@ int VoEFileImpl::StartPlayingFileAsMicrophone(int channel,
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
   if (!owner.IsValid())
     return -1;
-  if (owner.channel()->StartPlayingFileAsMicrophone(file_name_utf8, loop, format, 0,
-                                                    volume_scaling, 0, nullptr) != 0)
+  if (owner.channel()->StartPlayingFileAsMicrophone(
+          file_name_utf8, loop, format, 0, volume_scaling, 0, nullptr) != 0)
     return -1;
   owner.channel()->SetMixWithMicStatus(mix_with_microphone);
   return 0;
@@ -133,13 +134,17 @@ int VoEFileImpl::IsPlayingFileAsMicrophone(int channel) {
   return owner.IsValid() ? owner.channel()->IsPlayingFileAsMicrophone() : -1;
 }
 
-int VoEFileImpl::StartRecordingPlayout(int channel, OutStream* stream, CodecInst* compression) {
+int VoEFileImpl::StartRecordingPlayout(int channel,
+                                       OutStream* stream,
+                                       CodecInst* compression) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   if (channel == -1)
     return shared_->output_mixer()->StartRecordingPlayout(stream, compression);
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->StartRecordingPlayout(stream, compression) : -1;
+  return owner.IsValid()
+             ? owner.channel()->StartRecordingPlayout(stream, compression)
+             : -1;
 }
 
 int VoEFileImpl::StartRecordingPlayout(int channel,
@@ -149,9 +154,11 @@ int VoEFileImpl::StartRecordingPlayout(int channel,
   if (!voe::EngineInitialized(shared_))
     return -1;
   if (channel == -1)
-    return shared_->output_mixer()->StartRecordingPlayout(file_name_utf8, compression);
+    return shared_->output_mixer()->StartRecordingPlayout(file_name_utf8,
+                                                          compression);
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->StartRecordingPlayout(file_name_utf8, compression)
+  return owner.IsValid() ? owner.channel()->StartRecordingPlayout(
+                               file_name_utf8, compression)
                          : -1;
 }
 
@@ -187,10 +194,12 @@ int VoEFileImpl::StopDeviceRecordingIfUnused() {
   return 0;
 }
 
-int VoEFileImpl::StartRecordingMicrophone(OutStream* stream, CodecInst* compression) {
+int VoEFileImpl::StartRecordingMicrophone(OutStream* stream,
+                                          CodecInst* compression) {
   if (!voe::EngineInitialized(shared_))
     return -1;
-  if (shared_->transmit_mixer()->StartRecordingMicrophone(stream, compression) != 0)
+  if (shared_->transmit_mixer()->StartRecordingMicrophone(stream,
+                                                          compression) != 0)
     return -1;
   // The stream form leaves the device as it is: the caller starts capture.
   return 0;
@@ -201,7 +210,8 @@ int VoEFileImpl::StartRecordingMicrophone(const char* file_name_utf8,
                                           int /* max_size_bytes */) {
   if (!voe::EngineInitialized(shared_))
     return -1;
-  if (shared_->transmit_mixer()->StartRecordingMicrophone(file_name_utf8, compression) != 0)
+  if (shared_->transmit_mixer()->StartRecordingMicrophone(file_name_utf8,
+                                                          compression) != 0)
     return -1;
   return StartDeviceRecording();
 }
@@ -226,26 +236,32 @@ int VoEFileImpl::StopLocalAudioFrameCallback(AudioFrameOutStream* stream) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   const int device = StopDeviceRecordingIfUnused();
-  const int mixer = shared_->transmit_mixer()->StopLocalAudioFrameCallback(stream);
+  const int mixer =
+      shared_->transmit_mixer()->StopLocalAudioFrameCallback(stream);
   return device == 0 && mixer == 0 ? 0 : -1;
 }
 
-int VoEFileImpl::StartRemoteAudioFrameCallback(int channel, AudioFrameOutStream* stream) {
+int VoEFileImpl::StartRemoteAudioFrameCallback(int channel,
+                                               AudioFrameOutStream* stream) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   if (channel == -1)
     return shared_->output_mixer()->StartRemoteAudioFrameCallback(stream);
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->StartRemoteAudioFrameCallback(stream) : -1;
+  return owner.IsValid()
+             ? owner.channel()->StartRemoteAudioFrameCallback(stream)
+             : -1;
 }
 
-int VoEFileImpl::StopRemoteAudioFrameCallback(int channel, AudioFrameOutStream* stream) {
+int VoEFileImpl::StopRemoteAudioFrameCallback(int channel,
+                                              AudioFrameOutStream* stream) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   if (channel == -1)
     return shared_->output_mixer()->StopRemoteAudioFrameCallback(stream);
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->StopRemoteAudioFrameCallback(stream) : -1;
+  return owner.IsValid() ? owner.channel()->StopRemoteAudioFrameCallback(stream)
+                         : -1;
 }
 
 }  // namespace webrtc

@@ -39,21 +39,26 @@ class VoEFileImpl : public VoEFile {
                                    float volume_scaling) override;
   int StopPlayingFileAsMicrophone(int channel) override;
   int IsPlayingFileAsMicrophone(int channel) override;
-  int StartRecordingPlayout(int channel, OutStream* stream, CodecInst* compression) override;
+  int StartRecordingPlayout(int channel,
+                            OutStream* stream,
+                            CodecInst* compression) override;
   int StartRecordingPlayout(int channel,
                             const char* file_name_utf8,
                             CodecInst* compression,
                             int max_size_bytes) override;
   int StopRecordingPlayout(int channel) override;
-  int StartRecordingMicrophone(OutStream* stream, CodecInst* compression) override;
+  int StartRecordingMicrophone(OutStream* stream,
+                               CodecInst* compression) override;
   int StartRecordingMicrophone(const char* file_name_utf8,
                                CodecInst* compression,
                                int max_size_bytes) override;
   int StopRecordingMicrophone() override;
   int StartLocalAudioFrameCallback(AudioFrameOutStream* stream) override;
   int StopLocalAudioFrameCallback(AudioFrameOutStream* stream) override;
-  int StartRemoteAudioFrameCallback(int channel, AudioFrameOutStream* stream) override;
-  int StopRemoteAudioFrameCallback(int channel, AudioFrameOutStream* stream) override;
+  int StartRemoteAudioFrameCallback(int channel,
+                                    AudioFrameOutStream* stream) override;
+  int StopRemoteAudioFrameCallback(int channel,
+                                   AudioFrameOutStream* stream) override;
 
  protected:
   explicit VoEFileImpl(voe::SharedData* shared);

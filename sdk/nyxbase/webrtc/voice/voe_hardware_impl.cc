@@ -48,7 +48,10 @@ int VoEHardwareImpl::GetNumOfPlayoutDevices(int& devices) {
   return 0;
 }
 
-int VoEHardwareImpl::DeviceName(bool playout, int index, char name[128], char guid[128]) {
+int VoEHardwareImpl::DeviceName(bool playout,
+                                int index,
+                                char name[128],
+                                char guid[128]) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   if (name == nullptr) {
@@ -62,9 +65,11 @@ int VoEHardwareImpl::DeviceName(bool playout, int index, char name[128], char gu
   if (index < 0 && !playout)
     result = adm->CurrentRecordingDeviceName(device_name, device_guid);
   else if (playout)
-    result = adm->PlayoutDeviceName(static_cast<uint16_t>(index), device_name, device_guid);
+    result = adm->PlayoutDeviceName(static_cast<uint16_t>(index), device_name,
+                                    device_guid);
   else
-    result = adm->RecordingDeviceName(static_cast<uint16_t>(index), device_name, device_guid);
+    result = adm->RecordingDeviceName(static_cast<uint16_t>(index), device_name,
+                                      device_guid);
   if (result != 0) {
     shared_->SetLastError(VE_DEVICE_NAME_QUERY_FAILED, kTraceError);
     return -1;
@@ -75,7 +80,9 @@ int VoEHardwareImpl::DeviceName(bool playout, int index, char name[128], char gu
   return 0;
 }
 
-int VoEHardwareImpl::GetRecordingDeviceName(int index, char name[128], char guid[128]) {
+int VoEHardwareImpl::GetRecordingDeviceName(int index,
+                                            char name[128],
+                                            char guid[128]) {
   // A negative index names no device: the module refuses it as the number
   // it becomes.
   return DeviceName(false, index < 0 ? 0xffff : index, name, guid);
@@ -85,11 +92,14 @@ int VoEHardwareImpl::GetRecordingDeviceName(char name[128], char guid[128]) {
   return DeviceName(false, -1, name, guid);
 }
 
-int VoEHardwareImpl::GetPlayoutDeviceName(int index, char name[128], char guid[128]) {
+int VoEHardwareImpl::GetPlayoutDeviceName(int index,
+                                          char name[128],
+                                          char guid[128]) {
   return DeviceName(true, index, name, guid);
 }
 
-int VoEHardwareImpl::SetRecordingDevice(int index, StereoChannel recording_channel) {
+int VoEHardwareImpl::SetRecordingDevice(int index,
+                                        StereoChannel recording_channel) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   rtc::CritScope cs(shared_->crit_sec());
@@ -109,7 +119,8 @@ int VoEHardwareImpl::SetRecordingDevice(int index, StereoChannel recording_chann
   if (adm->SetRecordingChannel(channel) != 0)
     shared_->SetLastError(VE_AUDIO_DEVICE_ERROR, kTraceWarning);
   const int selected =
-      index == -1   ? adm->SetRecordingDevice(AudioDeviceModule::kDefaultCommunicationDevice)
+      index == -1 ? adm->SetRecordingDevice(
+                        AudioDeviceModule::kDefaultCommunicationDevice)
       : index == -2 ? adm->SetRecordingDevice(AudioDeviceModule::kDefaultDevice)
                     : adm->SetRecordingDevice(static_cast<uint16_t>(index));
   if (selected != 0) {
@@ -142,7 +153,8 @@ int VoEHardwareImpl::SetPlayoutDevice(int index) {
     restart = true;
   }
   const int selected =
-      index == -1   ? adm->SetPlayoutDevice(AudioDeviceModule::kDefaultCommunicationDevice)
+      index == -1 ? adm->SetPlayoutDevice(
+                        AudioDeviceModule::kDefaultCommunicationDevice)
       : index == -2 ? adm->SetPlayoutDevice(AudioDeviceModule::kDefaultDevice)
                     : adm->SetPlayoutDevice(static_cast<uint16_t>(index));
   if (selected != 0) {
@@ -165,10 +177,12 @@ int VoEHardwareImpl::SetAudioDeviceLayer(AudioLayers audio_layer) {
     shared_->SetLastError(VE_ALREADY_INITIALIZED, kTraceError);
     return -1;
   }
-  const int layer = audio_layer >= kAudioWindowsWave && audio_layer <= kAudioLinuxPulse
-                        ? static_cast<int>(audio_layer)
-                        : static_cast<int>(kAudioPlatformDefault);
-  shared_->set_audio_device_layer(static_cast<AudioDeviceModule::AudioLayer>(layer));
+  const int layer =
+      audio_layer >= kAudioWindowsWave && audio_layer <= kAudioLinuxPulse
+          ? static_cast<int>(audio_layer)
+          : static_cast<int>(kAudioPlatformDefault);
+  shared_->set_audio_device_layer(
+      static_cast<AudioDeviceModule::AudioLayer>(layer));
   return 0;
 }
 

@@ -14,7 +14,9 @@ class VoEHardwareImpl : public VoEHardware {
  public:
   int GetNumOfRecordingDevices(int& devices) override;
   int GetNumOfPlayoutDevices(int& devices) override;
-  int GetRecordingDeviceName(int index, char name[128], char guid[128]) override;
+  int GetRecordingDeviceName(int index,
+                             char name[128],
+                             char guid[128]) override;
   int GetRecordingDeviceName(char name[128], char guid[128]) override;
   int GetPlayoutDeviceName(int index, char name[128], char guid[128]) override;
   int SetRecordingDevice(int index, StereoChannel recording_channel) override;

@@ -14,19 +14,22 @@ VoENetEqStats* VoENetEqStats::GetInterface(VoiceEngine* voice_engine) {
   return engine;
 }
 
-VoENetEqStatsImpl::VoENetEqStatsImpl(voe::SharedData* shared) : shared_(shared) {}
+VoENetEqStatsImpl::VoENetEqStatsImpl(voe::SharedData* shared)
+    : shared_(shared) {}
 
 VoENetEqStatsImpl::~VoENetEqStatsImpl() = default;
 
-int VoENetEqStatsImpl::GetNetworkStatistics(int channel, NetworkStatistics& stats) {
+int VoENetEqStatsImpl::GetNetworkStatistics(int channel,
+                                            NetworkStatistics& stats) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
   return owner.IsValid() ? owner.channel()->GetNetworkStatistics(stats) : -1;
 }
 
-int VoENetEqStatsImpl::GetDecodingCallStatistics(int channel,
-                                                 AudioDecodingCallStats* stats) const {
+int VoENetEqStatsImpl::GetDecodingCallStatistics(
+    int channel,
+    AudioDecodingCallStats* stats) const {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);

@@ -12,7 +12,8 @@ class SharedData;
 class VoENetEqStatsImpl : public VoENetEqStats {
  public:
   int GetNetworkStatistics(int channel, NetworkStatistics& stats) override;
-  int GetDecodingCallStatistics(int channel, AudioDecodingCallStats* stats) const override;
+  int GetDecodingCallStatistics(int channel,
+                                AudioDecodingCallStats* stats) const override;
 
  protected:
   explicit VoENetEqStatsImpl(voe::SharedData* shared);

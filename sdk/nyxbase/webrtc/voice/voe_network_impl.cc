@@ -21,24 +21,29 @@ voe::ChannelOwner ChannelForPacket(voe::SharedData* shared,
                                    size_t max_length) {
   voe::ChannelOwner none(nullptr);
   if (!shared->statistics().Initialized()) {
-    LOG(LS_ERROR) << method << ": " << "Engine not initialized: " << channel;
+    LOG(LS_ERROR) << method << ": "
+                  << "Engine not initialized: " << channel;
     return none;
   }
   if (data == nullptr) {
-    LOG(LS_ERROR) << method << ": " << "No packet data: " << length;
+    LOG(LS_ERROR) << method << ": "
+                  << "No packet data: " << length;
     return none;
   }
   if (length < min_length || length > max_length) {
-    LOG(LS_ERROR) << method << ": " << "Invalid packet length: " << length;
+    LOG(LS_ERROR) << method << ": "
+                  << "Invalid packet length: " << length;
     return none;
   }
   voe::ChannelOwner owner = shared->channel_manager().GetChannel(channel);
   if (!owner.IsValid()) {
-    LOG(LS_ERROR) << method << ": " << "Failed to locate channel: " << channel;
+    LOG(LS_ERROR) << method << ": "
+                  << "Failed to locate channel: " << channel;
     return none;
   }
   if (!owner.channel()->ExternalTransport()) {
-    LOG(LS_ERROR) << method << ": " << "No external transport for channel: " << channel;
+    LOG(LS_ERROR) << method << ": "
+                  << "No external transport for channel: " << channel;
     return none;
   }
   return owner;
@@ -58,7 +63,8 @@ VoENetworkImpl::VoENetworkImpl(voe::SharedData* shared) : shared_(shared) {}
 
 VoENetworkImpl::~VoENetworkImpl() = default;
 
-int VoENetworkImpl::RegisterExternalTransport(int channel, Transport& transport) {
+int VoENetworkImpl::RegisterExternalTransport(int channel,
+                                              Transport& transport) {
   voe::ChannelOwner owner = shared_->channel_manager().GetChannel(channel);
   if (!owner.IsValid()) {
     LOG(LS_ERROR) << "webrtc::VoENetworkImpl::RegisterExternalTransport: "
@@ -80,29 +86,36 @@ int VoENetworkImpl::DeRegisterExternalTransport(int channel) {
   return owner.channel()->DeRegisterExternalTransport();
 }
 
-int VoENetworkImpl::ReceivedRTPPacket(int channel, const void* data, size_t length) {
+int VoENetworkImpl::ReceivedRTPPacket(int channel,
+                                      const void* data,
+                                      size_t length) {
   return ReceivedRTPPacket(channel, data, length, rtc::PacketTime());
 }
 
-int VoENetworkImpl::ReceivedRTPPacket(int channel,
-                                      const void* data,
-                                      size_t length,
-                                      const rtc::PacketTime& /* packet_time */) {
-  voe::ChannelOwner owner =
-      ChannelForPacket(shared_, "webrtc::VoENetworkImpl::ReceivedRTPPacket", channel,
-                       data, length, kMinRtpPacketLength, kMaxRtpPacketLength);
+int VoENetworkImpl::ReceivedRTPPacket(
+    int channel,
+    const void* data,
+    size_t length,
+    const rtc::PacketTime& /* packet_time */) {
+  voe::ChannelOwner owner = ChannelForPacket(
+      shared_, "webrtc::VoENetworkImpl::ReceivedRTPPacket", channel, data,
+      length, kMinRtpPacketLength, kMaxRtpPacketLength);
   if (!owner.IsValid())
     return -1;
-  return owner.channel()->ReceivedRTPPacket(static_cast<const uint8_t*>(data), length);
+  return owner.channel()->ReceivedRTPPacket(static_cast<const uint8_t*>(data),
+                                            length);
 }
 
-int VoENetworkImpl::ReceivedRTCPPacket(int channel, const void* data, size_t length) {
-  voe::ChannelOwner owner =
-      ChannelForPacket(shared_, "webrtc::VoENetworkImpl::ReceivedRTCPPacket", channel,
-                       data, length, kMinRtcpPacketLength, static_cast<size_t>(-1));
+int VoENetworkImpl::ReceivedRTCPPacket(int channel,
+                                       const void* data,
+                                       size_t length) {
+  voe::ChannelOwner owner = ChannelForPacket(
+      shared_, "webrtc::VoENetworkImpl::ReceivedRTCPPacket", channel, data,
+      length, kMinRtcpPacketLength, static_cast<size_t>(-1));
   if (!owner.IsValid())
     return -1;
-  return owner.channel()->ReceivedRTCPPacket(static_cast<const uint8_t*>(data), length);
+  return owner.channel()->ReceivedRTCPPacket(static_cast<const uint8_t*>(data),
+                                             length);
 }
 
 }  // namespace webrtc

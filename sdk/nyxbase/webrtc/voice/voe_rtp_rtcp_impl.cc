@@ -47,33 +47,48 @@ int VoERTP_RTCPImpl::GetRemoteSSRC(int channel, uint32_t& ssrc) {
   return owner.IsValid() ? owner.channel()->GetRemoteSSRC(ssrc) : -1;
 }
 
-int VoERTP_RTCPImpl::SetSendAudioLevelIndicationStatus(int channel, bool enable, uint8_t id) {
+int VoERTP_RTCPImpl::SetSendAudioLevelIndicationStatus(int channel,
+                                                       bool enable,
+                                                       uint8_t id) {
   if (!voe::EngineInitialized(shared_) || !ExtensionIdValid(enable, id))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->SetSendAudioLevelIndicationStatus(enable, id) : -1;
+  return owner.IsValid()
+             ? owner.channel()->SetSendAudioLevelIndicationStatus(enable, id)
+             : -1;
 }
 
-int VoERTP_RTCPImpl::SetReceiveAudioLevelIndicationStatus(int channel, bool enable, uint8_t id) {
+int VoERTP_RTCPImpl::SetReceiveAudioLevelIndicationStatus(int channel,
+                                                          bool enable,
+                                                          uint8_t id) {
   if (!voe::EngineInitialized(shared_) || !ExtensionIdValid(enable, id))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->SetReceiveAudioLevelIndicationStatus(enable, id)
-                         : -1;
+  return owner.IsValid()
+             ? owner.channel()->SetReceiveAudioLevelIndicationStatus(enable, id)
+             : -1;
 }
 
-int VoERTP_RTCPImpl::SetSendAbsoluteSenderTimeStatus(int channel, bool enable, uint8_t id) {
+int VoERTP_RTCPImpl::SetSendAbsoluteSenderTimeStatus(int channel,
+                                                     bool enable,
+                                                     uint8_t id) {
   if (!voe::EngineInitialized(shared_) || !ExtensionIdValid(enable, id))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->SetSendAbsoluteSenderTimeStatus(enable, id) : -1;
+  return owner.IsValid()
+             ? owner.channel()->SetSendAbsoluteSenderTimeStatus(enable, id)
+             : -1;
 }
 
-int VoERTP_RTCPImpl::SetReceiveAbsoluteSenderTimeStatus(int channel, bool enable, uint8_t id) {
+int VoERTP_RTCPImpl::SetReceiveAbsoluteSenderTimeStatus(int channel,
+                                                        bool enable,
+                                                        uint8_t id) {
   if (!voe::EngineInitialized(shared_) || !ExtensionIdValid(enable, id))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->SetReceiveAbsoluteSenderTimeStatus(enable, id) : -1;
+  return owner.IsValid()
+             ? owner.channel()->SetReceiveAbsoluteSenderTimeStatus(enable, id)
+             : -1;
 }
 
 int VoERTP_RTCPImpl::SetRTCPStatus(int channel, bool enable) {
@@ -123,11 +138,12 @@ int VoERTP_RTCPImpl::GetRemoteRTCPData(int channel,
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
   if (!owner.IsValid())
     return -1;
-  unsigned int ntp_high = 0, ntp_low = 0, ts = 0, playout = 0, channel_jitter = 0;
+  unsigned int ntp_high = 0, ntp_low = 0, ts = 0, playout = 0,
+               channel_jitter = 0;
   unsigned short lost = 0;
-  const int result = owner.channel()->GetRemoteRTCPData(ntp_high, ntp_low, ts, playout,
-                                                        jitter ? &channel_jitter : nullptr,
-                                                        fraction_lost ? &lost : nullptr);
+  const int result = owner.channel()->GetRemoteRTCPData(
+      ntp_high, ntp_low, ts, playout, jitter ? &channel_jitter : nullptr,
+      fraction_lost ? &lost : nullptr);
   NTPHigh = ntp_high;
   NTPLow = ntp_low;
   timestamp = ts;
@@ -149,7 +165,8 @@ int VoERTP_RTCPImpl::GetRTPStatistics(int channel,
   if (!owner.IsValid())
     return -1;
   unsigned int average = 0, maximum = 0, discarded = 0;
-  const int result = owner.channel()->GetRTPStatistics(average, maximum, discarded);
+  const int result =
+      owner.channel()->GetRTPStatistics(average, maximum, discarded);
   average_jitter_ms = average;
   max_jitter_ms = maximum;
   discarded_packets = discarded;
@@ -163,33 +180,48 @@ int VoERTP_RTCPImpl::GetRTCPStatistics(int channel, CallStatistics& stats) {
   return owner.IsValid() ? owner.channel()->GetRTPStatistics(stats) : -1;
 }
 
-int VoERTP_RTCPImpl::GetRemoteRTCPReportBlocks(int channel,
-                                               std::vector<ReportBlock>* receive_blocks) {
+int VoERTP_RTCPImpl::GetRemoteRTCPReportBlocks(
+    int channel,
+    std::vector<ReportBlock>* receive_blocks) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->GetRemoteRTCPReportBlocks(receive_blocks) : -1;
+  return owner.IsValid()
+             ? owner.channel()->GetRemoteRTCPReportBlocks(receive_blocks)
+             : -1;
 }
 
-int VoERTP_RTCPImpl::SetREDStatus(int channel, bool enable, int red_payload_type) {
+int VoERTP_RTCPImpl::SetREDStatus(int channel,
+                                  bool enable,
+                                  int red_payload_type) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->SetREDStatus(enable, red_payload_type) : -1;
+  return owner.IsValid()
+             ? owner.channel()->SetREDStatus(enable, red_payload_type)
+             : -1;
 }
 
-int VoERTP_RTCPImpl::GetREDStatus(int channel, bool& enabled, int& red_payload_type) {
+int VoERTP_RTCPImpl::GetREDStatus(int channel,
+                                  bool& enabled,
+                                  int& red_payload_type) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->GetREDStatus(enabled, red_payload_type) : -1;
+  return owner.IsValid()
+             ? owner.channel()->GetREDStatus(enabled, red_payload_type)
+             : -1;
 }
 
-int VoERTP_RTCPImpl::SetFECStatus(int channel, bool enable, int red_payload_type) {
+int VoERTP_RTCPImpl::SetFECStatus(int channel,
+                                  bool enable,
+                                  int red_payload_type) {
   return SetREDStatus(channel, enable, red_payload_type);
 }
 
-int VoERTP_RTCPImpl::GetFECStatus(int channel, bool& enabled, int& red_payload_type) {
+int VoERTP_RTCPImpl::GetFECStatus(int channel,
+                                  bool& enabled,
+                                  int& red_payload_type) {
   return GetREDStatus(channel, enabled, red_payload_type);
 }
 

@@ -14,10 +14,18 @@ class VoERTP_RTCPImpl : public VoERTP_RTCP {
   int SetLocalSSRC(int channel, uint32_t ssrc) override;
   int GetLocalSSRC(int channel, uint32_t& ssrc) override;
   int GetRemoteSSRC(int channel, uint32_t& ssrc) override;
-  int SetSendAudioLevelIndicationStatus(int channel, bool enable, uint8_t id) override;
-  int SetReceiveAudioLevelIndicationStatus(int channel, bool enable, uint8_t id) override;
-  int SetSendAbsoluteSenderTimeStatus(int channel, bool enable, uint8_t id) override;
-  int SetReceiveAbsoluteSenderTimeStatus(int channel, bool enable, uint8_t id) override;
+  int SetSendAudioLevelIndicationStatus(int channel,
+                                        bool enable,
+                                        uint8_t id) override;
+  int SetReceiveAudioLevelIndicationStatus(int channel,
+                                           bool enable,
+                                           uint8_t id) override;
+  int SetSendAbsoluteSenderTimeStatus(int channel,
+                                      bool enable,
+                                      uint8_t id) override;
+  int SetReceiveAbsoluteSenderTimeStatus(int channel,
+                                         bool enable,
+                                         uint8_t id) override;
   int SetRTCPStatus(int channel, bool enable) override;
   int GetRTCPStatus(int channel, bool& enabled) override;
   int SetRTCP_CNAME(int channel, const char c_name[256]) override;
@@ -35,7 +43,9 @@ class VoERTP_RTCPImpl : public VoERTP_RTCP {
                        uint32_t& max_jitter_ms,
                        uint32_t& discarded_packets) override;
   int GetRTCPStatistics(int channel, CallStatistics& stats) override;
-  int GetRemoteRTCPReportBlocks(int channel, std::vector<ReportBlock>* receive_blocks) override;
+  int GetRemoteRTCPReportBlocks(
+      int channel,
+      std::vector<ReportBlock>* receive_blocks) override;
   int SetREDStatus(int channel, bool enable, int red_payload_type) override;
   int GetREDStatus(int channel, bool& enabled, int& red_payload_type) override;
   int SetFECStatus(int channel, bool enable, int red_payload_type) override;

@@ -35,14 +35,16 @@ int VoEVideoSyncImpl::SetMinimumPlayoutDelay(int channel, int delay_ms) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->SetMinimumPlayoutDelay(delay_ms) : -1;
+  return owner.IsValid() ? owner.channel()->SetMinimumPlayoutDelay(delay_ms)
+                         : -1;
 }
 
 int VoEVideoSyncImpl::SetInitialPlayoutDelay(int channel, int delay_ms) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->SetInitialPlayoutDelay(delay_ms) : -1;
+  return owner.IsValid() ? owner.channel()->SetInitialPlayoutDelay(delay_ms)
+                         : -1;
 }
 
 int VoEVideoSyncImpl::GetDelayEstimate(int channel,
@@ -73,11 +75,14 @@ int VoEVideoSyncImpl::SetInitTimestamp(int channel, uint32_t timestamp) {
   return owner.IsValid() ? owner.channel()->SetInitTimestamp(timestamp) : -1;
 }
 
-int VoEVideoSyncImpl::SetInitSequenceNumber(int channel, int16_t sequence_number) {
+int VoEVideoSyncImpl::SetInitSequenceNumber(int channel,
+                                            int16_t sequence_number) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->SetInitSequenceNumber(sequence_number) : -1;
+  return owner.IsValid()
+             ? owner.channel()->SetInitSequenceNumber(sequence_number)
+             : -1;
 }
 
 int VoEVideoSyncImpl::GetPlayoutTimestamp(int channel, uint32_t& timestamp) {
@@ -93,7 +98,8 @@ int VoEVideoSyncImpl::GetRtpRtcp(int channel,
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->GetRtpRtcp(rtp_rtcp, rtp_receiver) : -1;
+  return owner.IsValid() ? owner.channel()->GetRtpRtcp(rtp_rtcp, rtp_receiver)
+                         : -1;
 }
 
 }  // namespace webrtc

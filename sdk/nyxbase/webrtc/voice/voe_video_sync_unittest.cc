@@ -60,7 +60,9 @@ TEST_F(VoEVideoSyncTest, DelayLimitsComeFromTheChannel) {
     int delay_ms;
     int result;
     int error;
-  } const cases[] = {{0, 0, 0}, {1000, 0, 0}, {-1, -1, VE_INVALID_ARGUMENT},
+  } const cases[] = {{0, 0, 0},
+                     {1000, 0, 0},
+                     {-1, -1, VE_INVALID_ARGUMENT},
                      {10001, -1, VE_INVALID_ARGUMENT}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.delay_ms);

@@ -13,13 +13,14 @@ namespace {
 // A level of the engine's 0..255 scale on a device scale of 0..|maximum|,
 // rounded; and back.
 uint32_t ToDeviceLevel(uint32_t volume, uint32_t maximum) {
-  return static_cast<uint32_t>(
-      (static_cast<uint64_t>(volume) * maximum + VoEVolumeControlImpl::kMaxVolumeLevel / 2) /
-      VoEVolumeControlImpl::kMaxVolumeLevel);
+  return static_cast<uint32_t>((static_cast<uint64_t>(volume) * maximum +
+                                VoEVolumeControlImpl::kMaxVolumeLevel / 2) /
+                               VoEVolumeControlImpl::kMaxVolumeLevel);
 }
 uint32_t ToEngineLevel(uint32_t level, uint32_t maximum) {
   return static_cast<uint32_t>(
-      (static_cast<uint64_t>(level) * VoEVolumeControlImpl::kMaxVolumeLevel + maximum / 2) /
+      (static_cast<uint64_t>(level) * VoEVolumeControlImpl::kMaxVolumeLevel +
+       maximum / 2) /
       maximum);
 }
 
@@ -33,7 +34,8 @@ VoEVolumeControl* VoEVolumeControl::GetInterface(VoiceEngine* voice_engine) {
   return engine;
 }
 
-VoEVolumeControlImpl::VoEVolumeControlImpl(voe::SharedData* shared) : shared_(shared) {}
+VoEVolumeControlImpl::VoEVolumeControlImpl(voe::SharedData* shared)
+    : shared_(shared) {}
 
 VoEVolumeControlImpl::~VoEVolumeControlImpl() = default;
 
@@ -60,7 +62,8 @@ int VoEVolumeControlImpl::GetSpeakerVolume(unsigned int& volume) {
   AudioDeviceModule* adm = shared_->audio_device();
   uint32_t level = 0, maximum = 0;
   // A device without a volume range (maximum 0) has no level to scale.
-  if (adm->SpeakerVolume(&level) != 0 || adm->MaxSpeakerVolume(&maximum) != 0 || maximum == 0) {
+  if (adm->SpeakerVolume(&level) != 0 || adm->MaxSpeakerVolume(&maximum) != 0 ||
+      maximum == 0) {
     shared_->SetLastError(VE_VOLUME_QUERY_FAILED, kTraceError);
     return -1;
   }
@@ -104,7 +107,8 @@ int VoEVolumeControlImpl::GetMicVolume(unsigned int& volume) {
     return -1;
   AudioDeviceModule* adm = shared_->audio_device();
   uint32_t level = 0, maximum = 0;
-  if (adm->MicrophoneVolume(&level) != 0 || adm->MaxMicrophoneVolume(&maximum) != 0) {
+  if (adm->MicrophoneVolume(&level) != 0 ||
+      adm->MaxMicrophoneVolume(&maximum) != 0) {
     shared_->SetLastError(VE_VOLUME_QUERY_FAILED, kTraceError);
     return -1;
   }
@@ -144,7 +148,8 @@ int VoEVolumeControlImpl::GetSpeechInputLevel(unsigned int& level) {
   return 0;
 }
 
-int VoEVolumeControlImpl::GetSpeechOutputLevel(int channel, unsigned int& level) {
+int VoEVolumeControlImpl::GetSpeechOutputLevel(int channel,
+                                               unsigned int& level) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   uint32_t value = 0;
@@ -164,16 +169,19 @@ int VoEVolumeControlImpl::GetSpeechOutputLevel(int channel, unsigned int& level)
 int VoEVolumeControlImpl::GetSpeechInputLevelFullRange(unsigned int& level) {
   if (!voe::EngineInitialized(shared_))
     return -1;
-  level = static_cast<unsigned int>(shared_->transmit_mixer()->AudioLevelFullRange());
+  level = static_cast<unsigned int>(
+      shared_->transmit_mixer()->AudioLevelFullRange());
   return 0;
 }
 
-int VoEVolumeControlImpl::GetSpeechOutputLevelFullRange(int channel, unsigned int& level) {
+int VoEVolumeControlImpl::GetSpeechOutputLevelFullRange(int channel,
+                                                        unsigned int& level) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   uint32_t value = 0;
   if (channel == -1) {
-    const int result = shared_->output_mixer()->GetSpeechOutputLevelFullRange(value);
+    const int result =
+        shared_->output_mixer()->GetSpeechOutputLevelFullRange(value);
     level = value;
     return result;
   }
@@ -185,7 +193,8 @@ int VoEVolumeControlImpl::GetSpeechOutputLevelFullRange(int channel, unsigned in
   return 0;
 }
 
-int VoEVolumeControlImpl::SetChannelOutputVolumeScaling(int channel, float scaling) {
+int VoEVolumeControlImpl::SetChannelOutputVolumeScaling(int channel,
+                                                        float scaling) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   // The negated form also refuses NaN.
@@ -194,14 +203,19 @@ int VoEVolumeControlImpl::SetChannelOutputVolumeScaling(int channel, float scali
     return -1;
   }
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->SetChannelOutputVolumeScaling(scaling) : -1;
+  return owner.IsValid()
+             ? owner.channel()->SetChannelOutputVolumeScaling(scaling)
+             : -1;
 }
 
-int VoEVolumeControlImpl::GetChannelOutputVolumeScaling(int channel, float& scaling) {
+int VoEVolumeControlImpl::GetChannelOutputVolumeScaling(int channel,
+                                                        float& scaling) {
   if (!voe::EngineInitialized(shared_))
     return -1;
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->GetChannelOutputVolumeScaling(scaling) : -1;
+  return owner.IsValid()
+             ? owner.channel()->GetChannelOutputVolumeScaling(scaling)
+             : -1;
 }
 
 bool VoEVolumeControlImpl::StereoPlayoutAvailable() {
@@ -212,7 +226,9 @@ bool VoEVolumeControlImpl::StereoPlayoutAvailable() {
   return available;
 }
 
-int VoEVolumeControlImpl::SetOutputVolumePan(int channel, float left, float right) {
+int VoEVolumeControlImpl::SetOutputVolumePan(int channel,
+                                             float left,
+                                             float right) {
   if (!voe::EngineInitialized(shared_) || !StereoPlayoutAvailable())
     return -1;
   if (!(left >= 0.0f && left <= 1.0f && right >= 0.0f && right <= 1.0f)) {
@@ -222,16 +238,20 @@ int VoEVolumeControlImpl::SetOutputVolumePan(int channel, float left, float righ
   if (channel == -1)
     return shared_->output_mixer()->SetOutputVolumePan(left, right);
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->SetOutputVolumePan(left, right) : -1;
+  return owner.IsValid() ? owner.channel()->SetOutputVolumePan(left, right)
+                         : -1;
 }
 
-int VoEVolumeControlImpl::GetOutputVolumePan(int channel, float& left, float& right) {
+int VoEVolumeControlImpl::GetOutputVolumePan(int channel,
+                                             float& left,
+                                             float& right) {
   if (!voe::EngineInitialized(shared_) || !StereoPlayoutAvailable())
     return -1;
   if (channel == -1)
     return shared_->output_mixer()->GetOutputVolumePan(left, right);
   voe::ChannelOwner owner = voe::LookUpChannel(shared_, channel);
-  return owner.IsValid() ? owner.channel()->GetOutputVolumePan(left, right) : -1;
+  return owner.IsValid() ? owner.channel()->GetOutputVolumePan(left, right)
+                         : -1;
 }
 
 }  // namespace webrtc

@@ -1,3 +1,5 @@
+#include <string.h>
+
 #include <gtest/gtest.h>
 
 #include "webrtc/voice/include/voe_audio_processing.h"
@@ -93,6 +95,33 @@ TEST(VoiceEngineTest, GetVersionAndNullBuffer) {
   EXPECT_EQ(-1, base->GetVersion(nullptr));
   EXPECT_EQ(8005, base->LastError());
   base->Release();
+  VoiceEngine::Delete(engine);
+}
+
+class CountingTraceCallback : public TraceCallback {
+ public:
+  void Print(TraceLevel, const char* message, int) override {
+    if (strstr(message, "voice trace check"))
+      ++count;
+  }
+  int count = 0;
+};
+
+// The three static trace setters reach the engine's trace while an engine
+// holds it.
+TEST(VoiceEngineTest, TraceSettersReachTheTrace) {
+  VoiceEngine* engine = VoiceEngine::Create();
+  const uint32_t old_filter = Trace::level_filter();
+  EXPECT_EQ(0, VoiceEngine::SetTraceFilter(kTraceAll));
+  EXPECT_EQ(static_cast<uint32_t>(kTraceAll), Trace::level_filter());
+  CountingTraceCallback callback;
+  EXPECT_EQ(0, VoiceEngine::SetTraceCallback(&callback));
+  WEBRTC_TRACE(kTraceWarning, kTraceVoice, 0, "voice trace check");
+  EXPECT_EQ(1, callback.count);
+  EXPECT_EQ(0, VoiceEngine::SetTraceCallback(nullptr));
+  WEBRTC_TRACE(kTraceWarning, kTraceVoice, 0, "voice trace check");
+  EXPECT_EQ(1, callback.count);
+  VoiceEngine::SetTraceFilter(old_filter);
   VoiceEngine::Delete(engine);
 }
 

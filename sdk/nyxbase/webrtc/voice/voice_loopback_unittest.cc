@@ -1,12 +1,14 @@
 #include <math.h>
 #include <stdio.h>
 
+#include <mutex>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
 #include "webrtc/voice/testing/engine_loopback.h"
+#include "webrtc/voice/transmit_mixer.h"
 
 namespace webrtc {
 namespace {
@@ -117,6 +119,85 @@ TEST(VoiceLoopbackTest, LossWithNackKeepsPlayingAndIsReported) {
          f.level_db, static_cast<long long>(f.rtt_ms));
   EXPECT_TRUE(f.played_throughout);
   EXPECT_NEAR(13, f.fraction_lost, 8);
+}
+
+}  // namespace
+}  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+// Collects what the transmit mixer hands on: the processed capture, as sent.
+class SentAudio : public AudioFrameOutStream {
+ public:
+  void Write(const AudioFrame& frame) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t n = frame.samples_per_channel_ * frame.num_channels_;
+    samples_.insert(samples_.end(), frame.data_, frame.data_ + n);
+  }
+  // RMS of the last |fraction| of what was sent.
+  double TailRms(double fraction) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t from = static_cast<size_t>(samples_.size() * (1 - fraction));
+    return Rms(samples_, from, samples_.size() - from);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<int16_t> samples_;
+};
+
+// Level A sends while its speaker's sound (B's noise) comes back into its
+// microphone 60 ms later at -6 dB.
+double EchoLevel(bool echo_cancellation) {
+  nyx_apm::Settings settings;
+  settings.echo_cancellation = echo_cancellation;
+  settings.experimental_agc = false;
+  ModuleLoopback::LinkConfig link;
+  link.delay_ms = 20;
+  EngineLoopback loop(link, link, "", false, &settings);
+  EXPECT_TRUE(loop.ok());
+  const CodecInst kOpus = {111, "opus", 48000, 960, 2, 64000};
+  EXPECT_EQ(0, loop.a().ch->SetSendCodec(kOpus));
+  EXPECT_EQ(0, loop.b().ch->SetSendCodec(kOpus));
+  SentAudio sent;
+  loop.Impl(0)->transmit_mixer()->StartLocalAudioFrameCallback(&sent);
+  // The echo comes back 60 ms after a block is pulled for playout; each
+  // tick takes its capture block before its playout pull, so between the
+  // canceller seeing a far-end block and the capture holding its echo lie
+  // 50 ms, which is what the device reports.
+  loop.SetDeviceDelay(0, 50);
+  EXPECT_TRUE(loop.StartCall(1));
+  EXPECT_TRUE(loop.StartCall(0));
+  uint32_t seed = 7;
+  const size_t kEchoDelay = 60 * 16;
+  for (int t = 0; t < 600; ++t) {
+    std::vector<int16_t> far(160);
+    for (int16_t& v : far) {
+      seed = seed * 1664525u + 1013904223u;
+      v = static_cast<int16_t>(static_cast<int32_t>(seed >> 16) % 12000 - 6000);
+    }
+    std::vector<int16_t> echo(160, 0);
+    const std::vector<int16_t>& played = loop.played(0);
+    const size_t now = static_cast<size_t>(t) * 160;
+    if (now >= kEchoDelay) {
+      for (size_t i = 0; i < 160 && now - kEchoDelay + i < played.size(); ++i)
+        echo[i] = static_cast<int16_t>(played[now - kEchoDelay + i] / 2);
+    }
+    EXPECT_TRUE(loop.Tick(echo, far));
+  }
+  EXPECT_EQ(50u, loop.a().transport->last_delay_ms());
+  loop.Impl(0)->transmit_mixer()->StopLocalAudioFrameCallback(&sent);
+  return sent.TailRms(0.3);
+}
+
+TEST(VoiceLoopbackTest, EchoCancellationLowersTheSentEcho) {
+  const double without = EchoLevel(false);
+  const double with = EchoLevel(true);
+  printf("sent echo: %.1f RMS without cancellation, %.1f with (%.1f dB)\n", without, with,
+         Db(with / without));
+  EXPECT_GT(without, 500);
+  EXPECT_LE(Db(with / without), -10.0);
 }
 
 }  // namespace

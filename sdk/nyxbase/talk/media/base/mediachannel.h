@@ -157,6 +157,9 @@ class VoiceMediaChannel : public MediaChannel {
   }
   virtual bool SetOptions(const AudioOptions& options) = 0;
   virtual bool GetOptions(AudioOptions* options) const = 0;
+  // The voice-engine channel of a stream: its receive channel, else its send
+  // channel, else the default one; -1 for a channel without an engine.
+  virtual int VoeChannelForSsrc(uint32_t /*ssrc*/) { return -1; }
 
   // (SSRC, error) of a stream.
   sigslot::signal2<uint32_t, VoiceMediaChannel::Error> SignalMediaError;

@@ -42,13 +42,6 @@ class OwnedData : public rtc::MessageData {
 
 }  // namespace
 
-// One received message or notification on its way to the channel's thread.
-struct SctpInboundPacket {
-  rtc::Buffer buffer;
-  ReceiveDataParams params;
-  int flags;  // MSG_NOTIFICATION marks a notification
-};
-
 namespace {
 
 // Process-wide state of the SCTP stack.

@@ -13,6 +13,7 @@
 
 #include "talk/media/base/dataengineinterface.h"
 #include "talk/media/base/mediachannel.h"
+#include "webrtc/base/buffer.h"
 #include "webrtc/base/messagehandler.h"
 
 struct socket;
@@ -67,6 +68,14 @@ class SctpDataEngine : public DataEngineInterface {
 // delivered as.
 bool GetDataMediaType(uint32_t ppid, DataMessageType* type);
 
+// One received message or notification on its way from the stack's thread
+// to the channel's.
+struct SctpInboundPacket {
+  rtc::Buffer buffer;
+  ReceiveDataParams params;  // ssrc: stream id; timestamp: TSN
+  int flags = 0;             // 0x2000 marks a notification
+};
+
 class SctpDataMediaChannel : public DataMediaChannel,
                              public rtc::MessageHandler {
  public:
@@ -120,6 +129,10 @@ class SctpDataMediaChannel : public DataMediaChannel,
   // one; false when the stream is not open.
   bool ResetStream(uint32_t ssrc);
 
+  // What the stack delivered, on the channel's thread (the callback posts
+  // it here; tests hand notifications in directly).
+  void OnInboundPacketFromSctpToChannel(SctpInboundPacket* packet);
+
   int local_port() const { return local_port_; }
   int remote_port() const { return remote_port_; }
   bool sending() const { return sending_; }
@@ -132,7 +145,6 @@ class SctpDataMediaChannel : public DataMediaChannel,
   bool OpenSctpSocket();
   bool SendQueuedStreamResets();
   void OnPacketFromSctpToNetwork(rtc::Buffer* buffer);
-  void OnInboundPacketFromSctpToChannel(struct SctpInboundPacket* packet);
   void OnDataFromSctpToChannel(const ReceiveDataParams& params,
                                const rtc::Buffer& buffer);
   void OnNotificationFromSctp(const rtc::Buffer& buffer);

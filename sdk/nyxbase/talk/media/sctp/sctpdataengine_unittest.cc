@@ -1,6 +1,7 @@
 #include "talk/media/sctp/sctpdataengine.h"
 
 #include <stdint.h>
+#include <string.h>
 
 #include <memory>
 #include <string>
@@ -500,6 +501,68 @@ TEST_F(SctpDataTest, RetriesAResetTheStackRefused) {
   EXPECT_TRUE(a_->RemoveSendStream(9));
   ASSERT_TRUE(Run([&] { return sink_b_.closed.size() == 2; }));
   EXPECT_EQ(std::vector<uint32_t>({8, 9}), sink_b_.closed);
+}
+
+// A stream reset event as the stack lays it out: type, flags, length,
+// association id, then the 16-bit stream ids.
+SctpInboundPacket ResetEvent(uint16_t flags,
+                             uint32_t claimed_length,
+                             const std::vector<uint16_t>& ids) {
+  struct sctp_stream_reset_event event;
+  memset(&event, 0, sizeof(event));
+  event.strreset_type = SCTP_STREAM_RESET_EVENT;
+  event.strreset_flags = flags;
+  event.strreset_length = claimed_length;
+  event.strreset_assoc_id = 3;
+  SctpInboundPacket packet;
+  packet.buffer.SetData(&event, sizeof(event));
+  packet.buffer.AppendData(ids.data(), ids.size() * sizeof(uint16_t));
+  packet.flags = MSG_NOTIFICATION;
+  return packet;
+}
+
+TEST_F(SctpDataTest, ReadsNoStreamIdsPastTheDeliveredEvent) {
+  ASSERT_TRUE(a_->AddSendStream(StreamParams::CreateLegacy(1)));
+  ASSERT_TRUE(a_->AddSendStream(StreamParams::CreateLegacy(2)));
+  rtc::LogCapture capture(rtc::LS_VERBOSE);
+  // The event claims 1000 bytes; only two ids were delivered.
+  SctpInboundPacket packet = ResetEvent(SCTP_STREAM_RESET_INCOMING_SSN, 1000,
+                                        {1, 2});
+  a_->OnInboundPacketFromSctpToChannel(&packet);
+  EXPECT_TRUE(capture.Contains("Assoc = 3, Streams = [1, 2], Open: [1, 2]"));
+  EXPECT_TRUE(capture.Contains(
+      "SCTP_STREAM_RESET_EVENT(SctpDataMediaChannel): Flags = 0x1 "
+      "(RESET_INCOMING_SSN)"));
+  // The peer closed both.
+  EXPECT_EQ(std::vector<uint32_t>({1, 2}), sink_a_.closed);
+  // A length shorter than the header names no stream.
+  SctpInboundPacket short_event = ResetEvent(SCTP_STREAM_RESET_INCOMING_SSN,
+                                             4, {7});
+  a_->OnInboundPacketFromSctpToChannel(&short_event);
+  EXPECT_TRUE(capture.Contains("Streams = [], Open: []"));
+}
+
+TEST_F(SctpDataTest, RequeuesStreamsOfAFailedReset) {
+  ASSERT_TRUE(Connect());
+  for (uint32_t sid : {5u, 6u}) {
+    ASSERT_TRUE(a_->AddSendStream(StreamParams::CreateLegacy(sid)));
+    ASSERT_TRUE(b_->AddSendStream(StreamParams::CreateLegacy(sid)));
+  }
+  rtc::LogCapture capture(rtc::LS_VERBOSE);
+  EXPECT_TRUE(a_->RemoveSendStream(5));
+  EXPECT_TRUE(a_->RemoveSendStream(6));  // waits behind 5
+  // The stack reports the request for 5 failed before any answer came:
+  // 5 joins 6 in the queue, and both go in the next request.
+  SctpInboundPacket failed = ResetEvent(
+      SCTP_STREAM_RESET_FAILED | SCTP_STREAM_RESET_OUTGOING_SSN, 16, {5});
+  a_->OnInboundPacketFromSctpToChannel(&failed);
+  EXPECT_TRUE(
+      capture.Contains("Flags = 0xa (RESET_OUTGOING_SSN | RESET_FAILED)"));
+  EXPECT_TRUE(capture.Contains(
+      "SendQueuedStreamResets[SctpDataMediaChannel]: Sending [5, 6], Open: [], "
+      "Sent: []"));
+  ASSERT_TRUE(Run([&] { return sink_b_.closed.size() == 2; }));
+  EXPECT_EQ(std::vector<uint32_t>({5, 6}), sink_b_.closed);
 }
 
 TEST_F(SctpDataTest, ClosingTheSocketAbortsTheAssociation) {

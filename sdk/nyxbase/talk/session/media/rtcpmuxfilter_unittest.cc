@@ -55,28 +55,46 @@ TEST(RtcpMuxFilterTest, NegotiationTable) {
       {"local offer after remote", {oR, oL}, false, F::ST_RECEIVEDOFFER, false},
       {"offer and answer", {oL, aR}, true, F::ST_ACTIVE, true},
       {"remote offer, local answer", {oR, aL}, true, F::ST_ACTIVE, true},
+      {"plain remote offer, plain answer", {oR0, aL0}, true, F::ST_INIT, false},
       {"answer refusing", {oL, aR0}, true, F::ST_INIT, false},
-      {"answer enabling a plain offer", {oL0, aR}, false, F::ST_SENTOFFER,
+      {"answer enabling a plain offer",
+       {oL0, aR},
+       false,
+       F::ST_SENTOFFER,
        false},
       {"answer without offer", {aR}, false, F::ST_INIT, false},
-      {"answer from the offerer's side", {oL, aL}, false, F::ST_SENTOFFER,
+      {"answer from the offerer's side",
+       {oL, aL},
+       false,
+       F::ST_SENTOFFER,
        false},
       {"remote pranswer", {oL, pR}, true, F::ST_RECEIVEDPRANSWER, true},
       {"local pranswer", {oR, pL}, true, F::ST_SENTPRANSWER, true},
       {"pranswer disabling", {oL, pR, pR0}, true, F::ST_SENTOFFER, false},
-      {"local pranswer disabling", {oR, pL, pL0}, true, F::ST_RECEIVEDOFFER,
+      {"local pranswer disabling",
+       {oR, pL, pL0},
+       true,
+       F::ST_RECEIVEDOFFER,
        false},
-      {"pranswer enabling a plain offer", {oL0, pR}, false, F::ST_SENTOFFER,
+      {"pranswer enabling a plain offer",
+       {oL0, pR},
+       false,
+       F::ST_SENTOFFER,
        false},
-      {"pranswer disabling a plain offer", {oL0, pR0}, true, F::ST_SENTOFFER,
+      {"pranswer disabling a plain offer",
+       {oL0, pR0},
+       true,
+       F::ST_SENTOFFER,
        false},
       {"pranswer then answer", {oL, pR, aR}, true, F::ST_ACTIVE, true},
       {"local pranswer then answer", {oR, pL, aL}, true, F::ST_ACTIVE, true},
-      {"pranswer then refusing answer", {oL, pR, aR0}, true, F::ST_INIT,
-       false},
+      {"pranswer then refusing answer", {oL, pR, aR0}, true, F::ST_INIT, false},
       {"pranswer in init", {pL}, false, F::ST_INIT, false},
-      {"offer in a pranswer state", {oL, pR, oL}, false,
-       F::ST_RECEIVEDPRANSWER, true},
+      {"offer in a pranswer state",
+       {oL, pR, oL},
+       false,
+       F::ST_RECEIVEDPRANSWER,
+       true},
       // Final multiplexing is sticky: only keeping it on succeeds.
       {"active, offer off", {oL, aR, oL0}, false, F::ST_ACTIVE, true},
       {"active, offer on", {oL, aR, oR}, true, F::ST_ACTIVE, true},
@@ -107,7 +125,8 @@ TEST(RtcpMuxFilterTest, RefusalsLogTheirReason) {
   EXPECT_FALSE(filter.SetAnswer(true, CS_REMOTE));
   EXPECT_TRUE(log.Contains("Invalid parameters in RTCP mux answer"));
   EXPECT_FALSE(filter.SetProvisionalAnswer(true, CS_REMOTE));
-  EXPECT_TRUE(log.Contains("Invalid parameters in RTCP mux provisional answer"));
+  EXPECT_TRUE(
+      log.Contains("Invalid parameters in RTCP mux provisional answer"));
 }
 
 TEST(RtcpMuxFilterTest, SetActiveFromAnyState) {
@@ -132,8 +151,7 @@ TEST(RtcpMuxFilterTest, DemuxRtcpBySecondByte) {
       {0xBF, false},  // 63 with marker
       {0xE0, false},  // 224
       {0x60, false},  // payload type 96
-      {0xE0 & 0x7F, false},
-      {0x00, false},
+      {0xE0 & 0x7F, false}, {0x00, false},
   };
   F active;
   active.SetActive();
@@ -144,11 +162,10 @@ TEST(RtcpMuxFilterTest, DemuxRtcpBySecondByte) {
   F sent_plain_offer;
   ASSERT_TRUE(sent_plain_offer.SetOffer(false, CS_LOCAL));
   for (const auto& b : bytes) {
-    const char packet[] = {static_cast<char>(0x80),
-                           static_cast<char>(b.byte1), 0, 1};
+    const char packet[] = {static_cast<char>(0x80), static_cast<char>(b.byte1),
+                           0, 1};
     EXPECT_EQ(b.rtcp, active.DemuxRtcp(packet, sizeof(packet))) << +b.byte1;
-    EXPECT_EQ(b.rtcp, sent_offer.DemuxRtcp(packet, sizeof(packet)))
-        << +b.byte1;
+    EXPECT_EQ(b.rtcp, sent_offer.DemuxRtcp(packet, sizeof(packet))) << +b.byte1;
     EXPECT_FALSE(received_offer.DemuxRtcp(packet, sizeof(packet)));
     EXPECT_FALSE(sent_plain_offer.DemuxRtcp(packet, sizeof(packet)));
   }

@@ -87,10 +87,8 @@ bool SrtpFilter::DoSetAnswer(const std::vector<CryptoParams>& answer_params,
     return false;
   }
 
-  const CryptoParams& send =
-      source == CS_REMOTE ? *selected : answer_params[0];
-  const CryptoParams& recv =
-      source == CS_REMOTE ? answer_params[0] : *selected;
+  const CryptoParams& send = source == CS_REMOTE ? *selected : answer_params[0];
+  const CryptoParams& recv = source == CS_REMOTE ? answer_params[0] : *selected;
   if (!ApplyParams(send, recv))
     return false;
 
@@ -117,8 +115,9 @@ bool SrtpFilter::ApplyParams(const CryptoParams& send_params,
 
   uint8_t send_key[kSrtpMasterKeyLen];
   uint8_t recv_key[kSrtpMasterKeyLen];
-  bool ret = ParseKeyParams(send_params.key_params, send_key, sizeof(send_key)) &&
-             ParseKeyParams(recv_params.key_params, recv_key, sizeof(recv_key));
+  bool ret =
+      ParseKeyParams(send_params.key_params, send_key, sizeof(send_key)) &&
+      ParseKeyParams(recv_params.key_params, recv_key, sizeof(recv_key));
   if (ret) {
     send_session_.reset(NewSession());
     recv_session_.reset(NewSession());

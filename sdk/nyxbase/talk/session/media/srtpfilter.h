@@ -81,9 +81,7 @@ class SrtpFilter : public sigslot::has_slots<> {
   sigslot::signal3<uint32_t, Mode, Error> SignalSrtpError;
 
   // "inline:" and the strict Base64 of exactly 30 bytes.
-  static bool ParseKeyParams(const std::string& params,
-                             uint8_t* key,
-                             int len);
+  static bool ParseKeyParams(const std::string& params, uint8_t* key, int len);
 
  private:
   bool ExpectOffer(ContentSource source) const;
@@ -94,7 +92,9 @@ class SrtpFilter : public sigslot::has_slots<> {
   bool ApplyParams(const CryptoParams& send_params,
                    const CryptoParams& recv_params);
   SrtpSession* NewSession();
-  void OnSessionError(uint32_t ssrc, SrtpStat::Mode mode, SrtpStat::Error error);
+  void OnSessionError(uint32_t ssrc,
+                      SrtpStat::Mode mode,
+                      SrtpStat::Error error);
 
   State state_ = ST_INIT;
   int signal_silent_time_in_ms_ = 0;

@@ -34,10 +34,10 @@ std::vector<CryptoParams> Offer() {
   return {Crypto(1, kCsAesCm128HmacSha1_80, 1),
           Crypto(2, kCsAesCm128HmacSha1_32, 2)};
 }
-std::vector<CryptoParams> Answer(int tag = 1,
-                                 const std::string& suite =
-                                     kCsAesCm128HmacSha1_80,
-                                 uint8_t seed = 9) {
+std::vector<CryptoParams> Answer(
+    int tag = 1,
+    const std::string& suite = kCsAesCm128HmacSha1_80,
+    uint8_t seed = 9) {
   return {Crypto(tag, suite, seed)};
 }
 
@@ -318,8 +318,7 @@ TEST_F(SrtpPairTest, CapacityMustHoldTheTag) {
 
   F a32, b32;
   ASSERT_TRUE(a32.SetOffer({Crypto(1, kCsAesCm128HmacSha1_32, 1)}, CS_LOCAL));
-  ASSERT_TRUE(
-      a32.SetAnswer({Crypto(1, kCsAesCm128HmacSha1_32, 2)}, CS_REMOTE));
+  ASSERT_TRUE(a32.SetAnswer({Crypto(1, kCsAesCm128HmacSha1_32, 2)}, CS_REMOTE));
   p = RtpPacket(1);
   EXPECT_FALSE(a32.ProtectRtp(p.data(), 32, 32 + 3, &len));
   EXPECT_TRUE(a32.ProtectRtp(p.data(), 32, 32 + 4, &len));
@@ -350,9 +349,10 @@ TEST_F(SrtpPairTest, SameKeysAgainKeepTheSessions) {
   // New keys replace the sessions.
   ASSERT_TRUE(b_.SetOffer(offer, CS_REMOTE));
   ASSERT_TRUE(b_.SetAnswer({Crypto(1, kCsAesCm128HmacSha1_80, 3)}, CS_LOCAL));
-  EXPECT_TRUE(log.Contains("SRTP activated with negotiated parameters: send "
-                           "cipher_suite AES_CM_128_HMAC_SHA1_80 recv "
-                           "cipher_suite AES_CM_128_HMAC_SHA1_80"));
+  EXPECT_TRUE(
+      log.Contains("SRTP activated with negotiated parameters: send "
+                   "cipher_suite AES_CM_128_HMAC_SHA1_80 recv "
+                   "cipher_suite AES_CM_128_HMAC_SHA1_80"));
   std::copy(wire.begin(), wire.end(), again.begin());
   EXPECT_TRUE(b_.UnprotectRtp(again.data(), len, &out));
 }
@@ -365,10 +365,10 @@ TEST_F(SrtpPairTest, InactiveAndResetFilters) {
   EXPECT_FALSE(a_.ProtectRtcp(p.data(), 32, 100, &len));
   EXPECT_FALSE(a_.UnprotectRtp(p.data(), 32, &len));
   EXPECT_FALSE(a_.UnprotectRtcp(p.data(), 32, &len));
-  for (const char* op : {"ProtectRtp", "ProtectRtcp", "UnprotectRtp",
-                         "UnprotectRtcp"}) {
-    EXPECT_TRUE(log.Contains(std::string("Failed to ") + op +
-                             ": SRTP not active"));
+  for (const char* op :
+       {"ProtectRtp", "ProtectRtcp", "UnprotectRtp", "UnprotectRtcp"}) {
+    EXPECT_TRUE(
+        log.Contains(std::string("Failed to ") + op + ": SRTP not active"));
   }
   // A final answer without crypto after our offer resets.
   ASSERT_TRUE(a_.SetOffer(Offer(), CS_LOCAL));
@@ -443,8 +443,8 @@ TEST_F(SrtpPairTest, ErrorsAreThrottled) {
     p[20] ^= 0x01;
     return b_.UnprotectRtp(p.data(), len, &out);
   };
-  const auto auth = std::make_tuple(0x11223344u, int(F::UNPROTECT),
-                                    int(F::ERROR_AUTH));
+  const auto auth =
+      std::make_tuple(0x11223344u, int(F::UNPROTECT), int(F::ERROR_AUTH));
   EXPECT_FALSE(flipped(1));
   ASSERT_EQ(1u, errors.size());
   EXPECT_EQ(auth, errors[0]);
@@ -464,9 +464,9 @@ TEST_F(SrtpPairTest, ErrorsAreThrottled) {
   ASSERT_TRUE(b_.UnprotectRtp(p.data(), len, &out));
   EXPECT_FALSE(b_.UnprotectRtp(copy.data(), len, &out));
   ASSERT_EQ(3u, errors.size());
-  EXPECT_EQ(std::make_tuple(0x11223344u, int(F::UNPROTECT),
-                            int(F::ERROR_REPLAY)),
-            errors[2]);
+  EXPECT_EQ(
+      std::make_tuple(0x11223344u, int(F::UNPROTECT), int(F::ERROR_REPLAY)),
+      errors[2]);
 
   // An unauthenticated SRTCP packet reports SSRC 0.
   std::vector<uint8_t> r = RtcpPacket();

@@ -40,9 +40,9 @@ SrtpStat::SrtpStat() : signal_silent_time_(kDefaultSilentTimeMs) {}
 void SrtpStat::AddProtectRtpResult(uint32_t ssrc, int result) {
   if (result == srtp_err_status_ok)
     return;
-  HandleSrtpResult(ssrc, PROTECT,
-                   result == srtp_err_status_auth_fail ? ERROR_AUTH
-                                                       : ERROR_FAIL);
+  HandleSrtpResult(
+      ssrc, PROTECT,
+      result == srtp_err_status_auth_fail ? ERROR_AUTH : ERROR_FAIL);
 }
 
 void SrtpStat::AddUnprotectRtpResult(uint32_t ssrc, int result) {

@@ -35,7 +35,12 @@ const int kSrtcpIndexLen = 4;
 class SrtpStat {
  public:
   enum Mode { PROTECT = 0, UNPROTECT = 1 };
-  enum Error { ERROR_NONE = 0, ERROR_FAIL = 1, ERROR_AUTH = 2, ERROR_REPLAY = 3 };
+  enum Error {
+    ERROR_NONE = 0,
+    ERROR_FAIL = 1,
+    ERROR_AUTH = 2,
+    ERROR_REPLAY = 3
+  };
   static constexpr size_t kMaxFailureKeys = 1024;
 
   SrtpStat();
@@ -81,7 +86,9 @@ class SrtpSession : public sigslot::has_slots<> {
   bool UnprotectRtcp(void* data, int in_len, int* out_len);
 
   bool keyed() const { return session_ != nullptr; }
-  void set_signal_silent_time(int ms) { srtp_stat_->set_signal_silent_time(ms); }
+  void set_signal_silent_time(int ms) {
+    srtp_stat_->set_signal_silent_time(ms);
+  }
   const SrtpStat& stat() const { return *srtp_stat_; }
 
   // Once per process; later calls answer true at once.

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -200,15 +201,22 @@ class QueueTransport : public Transport {
     out.swap(queue_);
     return out;
   }
+  // Packets pushed so far.
+  int pushed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pushed_;
+  }
 
  private:
   int Push(const void* data, size_t len) {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.emplace_back(bytes, bytes + len);
+    ++pushed_;
     return static_cast<int>(len);
   }
   std::mutex mutex_;
+  int pushed_ = 0;
   std::deque<std::vector<uint8_t>> queue_;
 };
 
@@ -298,6 +306,14 @@ TEST(CongestionThreadsTest, ModulesFeedbackOnANetworkThreadWhileProcessThreadSte
   std::atomic<bool> stop{false};
   std::atomic<int> rtp_packets{0};
   std::atomic<int> feedback{0};
+  // Packets the network thread has handled, and frames asked of and
+  // handled by the encoder thread: simulated time only moves on once both
+  // threads caught up, so that a loaded machine starving them cannot let
+  // seconds of simulated time pass without media (streams would time out
+  // of the receive-side estimate and its REMB name another stream).
+  std::atomic<int> handled{0};
+  std::atomic<int> frames_wanted{0};
+  std::atomic<int> frames_done{0};
   std::thread network([&] {
     std::unique_ptr<RtpHeaderParser> parser(RtpHeaderParser::Create());
     parser->RegisterRtpHeaderExtension(kRtpExtensionAbsoluteSendTime, kAbsSendTimeId);
@@ -305,20 +321,23 @@ TEST(CongestionThreadsTest, ModulesFeedbackOnANetworkThreadWhileProcessThreadSte
       for (const std::vector<uint8_t>& d : forward.Take()) {
         if (d.size() >= 8 && d[1] >= 192 && d[1] <= 223) {
           receiver->IncomingRtcpPacket(d.data(), d.size());
+          ++handled;
           continue;
         }
         RTPHeader header;
-        if (!parser->Parse(d.data(), d.size(), &header))
-          continue;
-        statistics->IncomingPacket(header, d.size(), false);
-        estimator.IncomingPacket(clock->TimeInMilliseconds(), d.size() - header.headerLength,
-                                 header, true);
-        ++rtp_packets;
+        if (parser->Parse(d.data(), d.size(), &header)) {
+          statistics->IncomingPacket(header, d.size(), false);
+          estimator.IncomingPacket(clock->TimeInMilliseconds(),
+                                   d.size() - header.headerLength, header, true);
+          ++rtp_packets;
+        }
+        ++handled;
       }
       for (const std::vector<uint8_t>& d : back.Take()) {
         for (auto& m : senders)
           m->IncomingRtcpPacket(d.data(), d.size());
         ++feedback;
+        ++handled;
       }
       std::this_thread::yield();
     }
@@ -327,12 +346,16 @@ TEST(CongestionThreadsTest, ModulesFeedbackOnANetworkThreadWhileProcessThreadSte
     std::vector<uint8_t> frame(3000, 0x5A);
     int f = 0;
     while (!stop.load()) {
-      if (pacer.QueueSizePackets() < 60) {
-        const int64_t now = clock->TimeInMilliseconds();
-        senders[f % 3]->SendOutgoingData(f < 3 ? kVideoFrameKey : kVideoFrameDelta, 96,
-                                         static_cast<uint32_t>(now * 90), now,
-                                         frame.data(), frame.size());
-        ++f;
+      if (frames_done.load() < frames_wanted.load()) {
+        // A full pacer queue skips the frame, as an encoder would.
+        if (pacer.QueueSizePackets() < 60) {
+          const int64_t now = clock->TimeInMilliseconds();
+          senders[f % 3]->SendOutgoingData(f < 3 ? kVideoFrameKey : kVideoFrameDelta, 96,
+                                           static_cast<uint32_t>(now * 90), now,
+                                           frame.data(), frame.size());
+          ++f;
+        }
+        ++frames_done;
       }
       std::this_thread::yield();
     }
@@ -340,8 +363,23 @@ TEST(CongestionThreadsTest, ModulesFeedbackOnANetworkThreadWhileProcessThreadSte
 
   // At least 5 simulated seconds, and on until feedback has come back a
   // few times (at most 120 simulated seconds).
-  for (int ms = 0; ms < 5000 || (feedback.load() < 5 && ms < 120000); ++ms)
+  // One frame every 10 ms (a frame of each stream every 30 ms).
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto caught_up = [&] {
+    return frames_done.load() == frames_wanted.load() &&
+           handled.load() == forward.pushed() + back.pushed();
+  };
+  for (int ms = 0; ms < 5000 || (feedback.load() < 5 && ms < 120000); ++ms) {
+    if (ms % 10 == 0)
+      ++frames_wanted;
+    while (!caught_up() && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::yield();
+    if (!caught_up()) {
+      ADD_FAILURE() << "the threads did not keep up within 60 s";
+      break;
+    }
     stepper.AdvanceTimeMilliseconds(1);
+  }
   stop = true;
   network.join();
   encoder.join();

@@ -71,14 +71,19 @@ class VoEAudioProcessing {
   // but do not check for it.
   virtual void SetDelayOffsetMs(int offset) = 0;
   virtual int DelayOffsetMs() = 0;
-  virtual int SetAecmMode(AecmModes mode = kAecmSpeakerphone, bool enable_cng = true) = 0;
+  virtual int SetAecmMode(AecmModes mode = kAecmSpeakerphone,
+                          bool enable_cng = true) = 0;
   virtual int GetAecmMode(AecmModes& mode, bool& enabled_cng) = 0;
   virtual int EnableHighPassFilter(bool enable) = 0;
   virtual bool IsHighPassFilterEnabled() = 0;
 
-  virtual int SetRxNsStatus(int channel, bool enable, NsModes mode = kNsUnchanged) = 0;
+  virtual int SetRxNsStatus(int channel,
+                            bool enable,
+                            NsModes mode = kNsUnchanged) = 0;
   virtual int GetRxNsStatus(int channel, bool& enabled, NsModes& mode) = 0;
-  virtual int SetRxAgcStatus(int channel, bool enable, AgcModes mode = kAgcUnchanged) = 0;
+  virtual int SetRxAgcStatus(int channel,
+                             bool enable,
+                             AgcModes mode = kAgcUnchanged) = 0;
   virtual int GetRxAgcStatus(int channel, bool& enabled, AgcModes& mode) = 0;
   virtual int SetRxAgcConfig(int channel, AgcConfig config) = 0;
   virtual int GetRxAgcConfig(int channel, AgcConfig& config) = 0;

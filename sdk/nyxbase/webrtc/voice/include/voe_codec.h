@@ -9,7 +9,12 @@ class VoiceEngine;
 // The audio codec record the engine hands out and takes.
 using VoiceCodecInst = CodecInst;
 
-enum VadModes { kVadConventional = 0, kVadAggressiveLow, kVadAggressiveMid, kVadAggressiveHigh };
+enum VadModes {
+  kVadConventional = 0,
+  kVadAggressiveLow,
+  kVadAggressiveMid,
+  kVadAggressiveHigh
+};
 
 // The codec list, send and receive codecs, voice activity detection, FEC
 // and Opus settings of a channel. Operations answer 0 or -1 and record the
@@ -38,7 +43,10 @@ class VoECodec {
                            bool enable,
                            VadModes mode = kVadConventional,
                            bool disable_dtx = false) = 0;
-  virtual int GetVADStatus(int channel, bool& enabled, VadModes& mode, bool& disabled_dtx) = 0;
+  virtual int GetVADStatus(int channel,
+                           bool& enabled,
+                           VadModes& mode,
+                           bool& disabled_dtx) = 0;
   virtual int SetOpusMaxPlaybackRate(int channel, int frequency_hz) = 0;
   virtual int SetOpusDtx(int channel, bool enable_dtx) = 0;
 

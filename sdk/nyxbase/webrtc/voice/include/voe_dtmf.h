@@ -28,10 +28,13 @@ class VoEDtmf {
   // Whether sent DTMF digits are also heard locally, and whether directly
   // from the engine (the microphone muted meanwhile) rather than by the
   // channel. On and off at first.
-  virtual int SetDtmfFeedbackStatus(bool enable, bool direct_feedback = false) = 0;
+  virtual int SetDtmfFeedbackStatus(bool enable,
+                                    bool direct_feedback = false) = 0;
   virtual int GetDtmfFeedbackStatus(bool& enabled, bool& direct_feedback) = 0;
   // A tone mixed into the playout; the device must be playing.
-  virtual int PlayDtmfTone(int event_code, int length_ms = 200, int attenuation_db = 10) = 0;
+  virtual int PlayDtmfTone(int event_code,
+                           int length_ms = 200,
+                           int attenuation_db = 10) = 0;
 
  protected:
   VoEDtmf() {}

@@ -28,13 +28,17 @@ class VoEExternalMedia {
 
   // Per-channel types address |channel|; the mixed ones ignore it.
   // |processor| must outlive its registration.
-  virtual int RegisterExternalMediaProcessing(int channel,
-                                              ProcessingTypes type,
-                                              ExternalMediaProcessor& processor) = 0;
-  virtual int DeRegisterExternalMediaProcessing(int channel, ProcessingTypes type) = 0;
+  virtual int RegisterExternalMediaProcessing(
+      int channel,
+      ProcessingTypes type,
+      ExternalMediaProcessor& processor) = 0;
+  virtual int DeRegisterExternalMediaProcessing(int channel,
+                                                ProcessingTypes type) = 0;
   // The next 10 ms of a channel that plays and is mixed externally, at
   // |desired_sample_rate_hz| (0: the channel's own rate).
-  virtual int GetAudioFrame(int channel, int desired_sample_rate_hz, AudioFrame* frame) = 0;
+  virtual int GetAudioFrame(int channel,
+                            int desired_sample_rate_hz,
+                            AudioFrame* frame) = 0;
   // Takes a channel out of the engine's mix (only while it does not play).
   virtual int SetExternalMixing(int channel, bool enable) = 0;
 

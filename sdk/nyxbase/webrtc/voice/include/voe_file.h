@@ -23,33 +23,37 @@ class VoEFile {
 
   virtual int Release() = 0;
 
-  virtual int StartPlayingFileLocally(int channel,
-                                      InStream* stream,
-                                      FileFormats format = kFileFormatPcm16kHzFile,
-                                      float volume_scaling = 1.0f,
-                                      int start_point_ms = 0,
-                                      int stop_point_ms = 0) = 0;
-  virtual int StartPlayingFileLocally(int channel,
-                                      const char* file_name_utf8,
-                                      bool loop = false,
-                                      FileFormats format = kFileFormatPcm16kHzFile,
-                                      float volume_scaling = 1.0f,
-                                      int start_point_ms = 0,
-                                      int stop_point_ms = 0) = 0;
+  virtual int StartPlayingFileLocally(
+      int channel,
+      InStream* stream,
+      FileFormats format = kFileFormatPcm16kHzFile,
+      float volume_scaling = 1.0f,
+      int start_point_ms = 0,
+      int stop_point_ms = 0) = 0;
+  virtual int StartPlayingFileLocally(
+      int channel,
+      const char* file_name_utf8,
+      bool loop = false,
+      FileFormats format = kFileFormatPcm16kHzFile,
+      float volume_scaling = 1.0f,
+      int start_point_ms = 0,
+      int stop_point_ms = 0) = 0;
   virtual int StopPlayingFileLocally(int channel) = 0;
   virtual int IsPlayingFileLocally(int channel) = 0;
 
-  virtual int StartPlayingFileAsMicrophone(int channel,
-                                           InStream* stream,
-                                           bool mix_with_microphone = false,
-                                           FileFormats format = kFileFormatPcm16kHzFile,
-                                           float volume_scaling = 1.0f) = 0;
-  virtual int StartPlayingFileAsMicrophone(int channel,
-                                           const char* file_name_utf8,
-                                           bool loop = false,
-                                           bool mix_with_microphone = false,
-                                           FileFormats format = kFileFormatPcm16kHzFile,
-                                           float volume_scaling = 1.0f) = 0;
+  virtual int StartPlayingFileAsMicrophone(
+      int channel,
+      InStream* stream,
+      bool mix_with_microphone = false,
+      FileFormats format = kFileFormatPcm16kHzFile,
+      float volume_scaling = 1.0f) = 0;
+  virtual int StartPlayingFileAsMicrophone(
+      int channel,
+      const char* file_name_utf8,
+      bool loop = false,
+      bool mix_with_microphone = false,
+      FileFormats format = kFileFormatPcm16kHzFile,
+      float volume_scaling = 1.0f) = 0;
   virtual int StopPlayingFileAsMicrophone(int channel) = 0;
   virtual int IsPlayingFileAsMicrophone(int channel) = 0;
 
@@ -65,7 +69,8 @@ class VoEFile {
 
   // The stream form leaves the device as it is; the file form starts its
   // recording when it does not record yet.
-  virtual int StartRecordingMicrophone(OutStream* stream, CodecInst* compression = nullptr) = 0;
+  virtual int StartRecordingMicrophone(OutStream* stream,
+                                       CodecInst* compression = nullptr) = 0;
   virtual int StartRecordingMicrophone(const char* file_name_utf8,
                                        CodecInst* compression = nullptr,
                                        int max_size_bytes = -1) = 0;
@@ -73,8 +78,10 @@ class VoEFile {
 
   virtual int StartLocalAudioFrameCallback(AudioFrameOutStream* stream) = 0;
   virtual int StopLocalAudioFrameCallback(AudioFrameOutStream* stream) = 0;
-  virtual int StartRemoteAudioFrameCallback(int channel, AudioFrameOutStream* stream) = 0;
-  virtual int StopRemoteAudioFrameCallback(int channel, AudioFrameOutStream* stream) = 0;
+  virtual int StartRemoteAudioFrameCallback(int channel,
+                                            AudioFrameOutStream* stream) = 0;
+  virtual int StopRemoteAudioFrameCallback(int channel,
+                                           AudioFrameOutStream* stream) = 0;
 
  protected:
   VoEFile() {}

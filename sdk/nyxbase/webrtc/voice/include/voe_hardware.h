@@ -30,13 +30,19 @@ class VoEHardware {
   virtual int GetNumOfRecordingDevices(int& devices) = 0;
   virtual int GetNumOfPlayoutDevices(int& devices) = 0;
   // |name| is required; |guid| may be null. Both hold 128 characters.
-  virtual int GetRecordingDeviceName(int index, char name[128], char guid[128]) = 0;
+  virtual int GetRecordingDeviceName(int index,
+                                     char name[128],
+                                     char guid[128]) = 0;
   // The device now used for recording.
   virtual int GetRecordingDeviceName(char name[128], char guid[128]) = 0;
-  virtual int GetPlayoutDeviceName(int index, char name[128], char guid[128]) = 0;
+  virtual int GetPlayoutDeviceName(int index,
+                                   char name[128],
+                                   char guid[128]) = 0;
   // Index -1 and -2: the default communication and default device. A
   // device that records or plays is stopped, switched and started again.
-  virtual int SetRecordingDevice(int index, StereoChannel recording_channel = kStereoBoth) = 0;
+  virtual int SetRecordingDevice(
+      int index,
+      StereoChannel recording_channel = kStereoBoth) = 0;
   virtual int SetPlayoutDevice(int index) = 0;
   // Only before Init, which creates the device module for this layer.
   virtual int SetAudioDeviceLayer(AudioLayers audio_layer) = 0;

@@ -19,7 +19,9 @@ class VoENetEqStats {
   virtual int Release() = 0;
 
   virtual int GetNetworkStatistics(int channel, NetworkStatistics& stats) = 0;
-  virtual int GetDecodingCallStatistics(int channel, AudioDecodingCallStats* stats) const = 0;
+  virtual int GetDecodingCallStatistics(
+      int channel,
+      AudioDecodingCallStats* stats) const = 0;
 
  protected:
   VoENetEqStats() {}

@@ -28,12 +28,16 @@ class VoENetwork {
   // packet of at least 4, for a channel with a registered transport.
   // Anything else, an engine not initialised and null data included, is
   // refused with -1.
-  virtual int ReceivedRTPPacket(int channel, const void* data, size_t length) = 0;
+  virtual int ReceivedRTPPacket(int channel,
+                                const void* data,
+                                size_t length) = 0;
   virtual int ReceivedRTPPacket(int channel,
                                 const void* data,
                                 size_t length,
                                 const rtc::PacketTime& packet_time) = 0;
-  virtual int ReceivedRTCPPacket(int channel, const void* data, size_t length) = 0;
+  virtual int ReceivedRTCPPacket(int channel,
+                                 const void* data,
+                                 size_t length) = 0;
 
  protected:
   VoENetwork() {}

@@ -28,10 +28,18 @@ class VoERTP_RTCP {
   virtual int GetLocalSSRC(int channel, uint32_t& ssrc) = 0;
   virtual int GetRemoteSSRC(int channel, uint32_t& ssrc) = 0;
   // Enabling takes an extension id of 1..14.
-  virtual int SetSendAudioLevelIndicationStatus(int channel, bool enable, uint8_t id = 1) = 0;
-  virtual int SetReceiveAudioLevelIndicationStatus(int channel, bool enable, uint8_t id = 1) = 0;
-  virtual int SetSendAbsoluteSenderTimeStatus(int channel, bool enable, uint8_t id) = 0;
-  virtual int SetReceiveAbsoluteSenderTimeStatus(int channel, bool enable, uint8_t id) = 0;
+  virtual int SetSendAudioLevelIndicationStatus(int channel,
+                                                bool enable,
+                                                uint8_t id = 1) = 0;
+  virtual int SetReceiveAudioLevelIndicationStatus(int channel,
+                                                   bool enable,
+                                                   uint8_t id = 1) = 0;
+  virtual int SetSendAbsoluteSenderTimeStatus(int channel,
+                                              bool enable,
+                                              uint8_t id) = 0;
+  virtual int SetReceiveAbsoluteSenderTimeStatus(int channel,
+                                                 bool enable,
+                                                 uint8_t id) = 0;
   virtual int SetRTCPStatus(int channel, bool enable) = 0;
   virtual int GetRTCPStatus(int channel, bool& enabled) = 0;
   virtual int SetRTCP_CNAME(int channel, const char c_name[256]) = 0;
@@ -50,12 +58,22 @@ class VoERTP_RTCP {
                                uint32_t& max_jitter_ms,
                                uint32_t& discarded_packets) = 0;
   virtual int GetRTCPStatistics(int channel, CallStatistics& stats) = 0;
-  virtual int GetRemoteRTCPReportBlocks(int channel, std::vector<ReportBlock>* receive_blocks) = 0;
-  virtual int SetREDStatus(int channel, bool enable, int red_payload_type = -1) = 0;
-  virtual int GetREDStatus(int channel, bool& enabled, int& red_payload_type) = 0;
+  virtual int GetRemoteRTCPReportBlocks(
+      int channel,
+      std::vector<ReportBlock>* receive_blocks) = 0;
+  virtual int SetREDStatus(int channel,
+                           bool enable,
+                           int red_payload_type = -1) = 0;
+  virtual int GetREDStatus(int channel,
+                           bool& enabled,
+                           int& red_payload_type) = 0;
   // The same as the RED pair.
-  virtual int SetFECStatus(int channel, bool enable, int red_payload_type = -1) = 0;
-  virtual int GetFECStatus(int channel, bool& enabled, int& red_payload_type) = 0;
+  virtual int SetFECStatus(int channel,
+                           bool enable,
+                           int red_payload_type = -1) = 0;
+  virtual int GetFECStatus(int channel,
+                           bool& enabled,
+                           int& red_payload_type) = 0;
   virtual int SetNACKStatus(int channel, bool enable, int max_packets) = 0;
 
  protected:

@@ -28,7 +28,8 @@ class VoEVolumeControl {
   virtual int GetSpeechInputLevel(unsigned int& level) = 0;
   virtual int GetSpeechOutputLevel(int channel, unsigned int& level) = 0;
   virtual int GetSpeechInputLevelFullRange(unsigned int& level) = 0;
-  virtual int GetSpeechOutputLevelFullRange(int channel, unsigned int& level) = 0;
+  virtual int GetSpeechOutputLevelFullRange(int channel,
+                                            unsigned int& level) = 0;
   // 0..10.
   virtual int SetChannelOutputVolumeScaling(int channel, float scaling) = 0;
   virtual int GetChannelOutputVolumeScaling(int channel, float& scaling) = 0;

@@ -27,6 +27,7 @@
 #include "webrtc/modules/utility/testing/simulated_clock_pair.h"
 #include "webrtc/voice/channel_manager.h"
 #include "webrtc/voice/include/voe_base.h"
+#include "webrtc/voice/include/voe_network.h"
 #include "webrtc/voice/voice_engine_impl.h"
 
 namespace webrtc {
@@ -92,6 +93,7 @@ class CountingTransport : public AudioTransport {
                                               level, key, new_level);
     std::lock_guard<std::mutex> lock(mutex_);
     ++captured_;
+    last_delay_ms_ = delay;
     cv_.notify_all();
     return r;
   }
@@ -111,6 +113,10 @@ class CountingTransport : public AudioTransport {
     std::unique_lock<std::mutex> lock(mutex_);
     return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return captured_ >= count; });
   }
+  uint32_t last_delay_ms() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_delay_ms_;
+  }
   int captured() {
     std::lock_guard<std::mutex> lock(mutex_);
     return captured_;
@@ -121,6 +127,7 @@ class CountingTransport : public AudioTransport {
   std::mutex mutex_;
   std::condition_variable cv_;
   int captured_ = 0;
+  uint32_t last_delay_ms_ = 0;
 };
 
 class EngineLoopback {
@@ -128,6 +135,7 @@ class EngineLoopback {
   struct Endpoint {
     VoiceEngine* engine = nullptr;
     VoEBase* base = nullptr;
+    VoENetwork* network = nullptr;
     AudioDeviceModule* adm = nullptr;
     VirtualSinkDevice* sink = nullptr;
     std::unique_ptr<CountingTransport> transport;
@@ -138,30 +146,33 @@ class EngineLoopback {
     uint32_t pushed = 0;
   };
 
-  // Hands RTP to the channel as the application's network thread would:
-  // looked up by id for every packet, so a channel deleted meanwhile is
-  // simply gone.
+  // Hands RTP and RTCP to the engine's network interface as the
+  // application's network thread would.
   class RtpSink : public ModuleLoopback::RtpSink {
    public:
-    RtpSink(VoiceEngineImpl* engine, int channel) : engine_(engine), channel_(channel) {}
+    RtpSink(VoENetwork* network, int channel) : network_(network), channel_(channel) {}
     void OnRtpPacket(const uint8_t* packet, size_t length) override {
-      voe::ChannelOwner owner = engine_->channel_manager().GetChannel(channel_);
-      if (owner.channel())
-        owner.channel()->ReceivedRTPPacket(packet, length);
+      network_->ReceivedRTPPacket(channel_, packet, length);
+    }
+    bool OnRtcpPacket(const uint8_t* packet, size_t length) override {
+      network_->ReceivedRTCPPacket(channel_, packet, length);
+      return true;
     }
 
    private:
-    VoiceEngineImpl* const engine_;
+    VoENetwork* const network_;
     const int channel_;
   };
 
   // With |own_process_threads| each engine runs its periodic work on its
-  // own thread and RTCP is not carried (the link holds no module that may
-  // go away); otherwise Tick() steps one process thread by hand.
+  // own thread; otherwise Tick() steps one process thread by hand.
+  // |processor_settings|: each engine gets a capture processor made with
+  // them instead of its own.
   EngineLoopback(const ModuleLoopback::LinkConfig& a_to_b,
                  const ModuleLoopback::LinkConfig& b_to_a,
                  const std::string& pcap_path = "",
-                 bool own_process_threads = false)
+                 bool own_process_threads = false,
+                 const nyx_apm::Settings* processor_settings = nullptr)
       : stepper_(&clocks_), loop_(clocks_.clock(), a_to_b, b_to_a, pcap_path) {
     voe::ChannelConfig config;
     config.clock = clocks_.clock();
@@ -175,7 +186,10 @@ class EngineLoopback {
       e.adm = AudioDeviceModuleImplExt::CreateForTesting(i == 0 ? 100 : 200, e.sink,
                                                          clocks_.clock());
       e.adm->AddRef();
-      ok_ = ok_ && e.base->Init(e.adm) == 0;
+      nyx_apm::AudioProcessor* processor =
+          processor_settings ? nyx_apm::AudioProcessor::Create(*processor_settings).release()
+                             : nullptr;
+      ok_ = ok_ && e.base->Init(e.adm, processor) == 0;
       // What is measured is the codec path: no level steering on the way.
       e.base->audio_processing()->EnableGainControl(false);
       e.transport.reset(new CountingTransport(e.base->audio_transport()));
@@ -187,12 +201,13 @@ class EngineLoopback {
       e.owner = Impl(i)->channel_manager().GetChannel(e.channel);
       e.ch = e.owner.channel();
       ok_ = ok_ && e.ch != nullptr;
-      e.ch->RegisterExternalTransport(*loop_.transport(i == 0 ? ModuleLoopback::kA
-                                                            : ModuleLoopback::kB));
+      e.network = VoENetwork::GetInterface(e.engine);
+      ok_ = ok_ && e.network->RegisterExternalTransport(
+                       e.channel, *loop_.transport(i == 0 ? ModuleLoopback::kA
+                                                          : ModuleLoopback::kB)) == 0;
       e.ch->SetLocalSSRC(i == 0 ? 0x1234567u : 0x7654321u);
-      sinks_[i].reset(new RtpSink(Impl(i), e.channel));
-      loop_.Attach(i == 0 ? ModuleLoopback::kA : ModuleLoopback::kB,
-                   own_process_threads ? nullptr : e.ch->rtp_rtcp(), sinks_[i].get());
+      sinks_[i].reset(new RtpSink(e.network, e.channel));
+      loop_.Attach(i == 0 ? ModuleLoopback::kA : ModuleLoopback::kB, nullptr, sinks_[i].get());
     }
   }
 
@@ -200,6 +215,7 @@ class EngineLoopback {
     for (Endpoint& e : ep_) {
       e.owner = voe::ChannelOwner(nullptr);
       e.base->Terminate();
+      e.network->Release();
       e.base->Release();
       VoiceEngine::Delete(e.engine);
       e.adm->Release();
@@ -267,6 +283,11 @@ class EngineLoopback {
   }
 
   const std::vector<int16_t>& played(int i) const { return played_[i]; }
+  // The render-to-capture delay |i|'s device reports with every block.
+  void SetDeviceDelay(int i, int play_delay_ms) {
+    if (ep_[i].sink->attached_buffer_)
+      ep_[i].sink->attached_buffer_->SetDelayData(play_delay_ms, 0, 0);
+  }
   int ticks() const { return ticks_; }
 
  private:

@@ -73,8 +73,12 @@ class ScriptedDeviceModule : public AudioDeviceModule {
   int32_t Terminate() override { return Step("Terminate"); }
   bool Initialized() const override { return true; }
 
-  int16_t PlayoutDevices() override { return Fails("PlayoutDevices") ? -1 : devices; }
-  int16_t RecordingDevices() override { return Fails("RecordingDevices") ? -1 : devices; }
+  int16_t PlayoutDevices() override {
+    return Fails("PlayoutDevices") ? -1 : devices;
+  }
+  int16_t RecordingDevices() override {
+    return Fails("RecordingDevices") ? -1 : devices;
+  }
   int32_t CurrentRecordingDeviceName(char name[kAdmMaxDeviceNameSize],
                                      char guid[kAdmMaxGuidSize]) override {
     return Name("CurrentRecordingDeviceName", "current mic", name, guid);
@@ -82,12 +86,14 @@ class ScriptedDeviceModule : public AudioDeviceModule {
   int32_t PlayoutDeviceName(uint16_t index,
                             char name[kAdmMaxDeviceNameSize],
                             char guid[kAdmMaxGuidSize]) override {
-    return Name("PlayoutDeviceName", "speaker " + std::to_string(index), name, guid);
+    return Name("PlayoutDeviceName", "speaker " + std::to_string(index), name,
+                guid);
   }
   int32_t RecordingDeviceName(uint16_t index,
                               char name[kAdmMaxDeviceNameSize],
                               char guid[kAdmMaxGuidSize]) override {
-    return Name("RecordingDeviceName", "mic " + std::to_string(index), name, guid);
+    return Name("RecordingDeviceName", "mic " + std::to_string(index), name,
+                guid);
   }
 
   int32_t SetPlayoutDevice(WindowsDeviceType device) override {
@@ -107,13 +113,23 @@ class ScriptedDeviceModule : public AudioDeviceModule {
   bool PlayoutIsInitialized() const override { return true; }
   int32_t InitRecording() override { return Step("InitRecording"); }
   bool RecordingIsInitialized() const override { return true; }
-  int32_t StartPlayout() override { return Switch("StartPlayout", &playing, true); }
-  int32_t StopPlayout() override { return Switch("StopPlayout", &playing, false); }
+  int32_t StartPlayout() override {
+    return Switch("StartPlayout", &playing, true);
+  }
+  int32_t StopPlayout() override {
+    return Switch("StopPlayout", &playing, false);
+  }
   bool Playing() const override { return playing; }
-  int32_t StartRecording() override { return Switch("StartRecording", &recording, true); }
-  int32_t StopRecording() override { return Switch("StopRecording", &recording, false); }
+  int32_t StartRecording() override {
+    return Switch("StartRecording", &recording, true);
+  }
+  int32_t StopRecording() override {
+    return Switch("StopRecording", &recording, false);
+  }
   bool Recording() const override { return recording; }
-  int32_t SetAGC(bool enable) override { return Switch("SetAGC", &agc, enable); }
+  int32_t SetAGC(bool enable) override {
+    return Switch("SetAGC", &agc, enable);
+  }
   bool AGC() const override { return agc; }
   int32_t InitSpeaker() override { return Step("InitSpeaker"); }
   int32_t InitMicrophone() override { return Step("InitMicrophone"); }
@@ -239,9 +255,19 @@ class ScriptedDeviceModule : public AudioDeviceModule {
   bool BuiltInAecIsEnabled() const override { return builtin_aec; }
   int32_t ReservedBuiltIn1() override { return 0; }
   int32_t ReservedBuiltIn2() override { return 0; }
-  int32_t InputExternalAudio(int32_t, int32_t, const uint8_t*, uint32_t) override { return 0; }
-  int32_t InputExternalEncodedAudio(uint32_t, int32_t, int32_t, int32_t, int32_t,
-                                    const uint8_t*, uint32_t) override {
+  int32_t InputExternalAudio(int32_t,
+                             int32_t,
+                             const uint8_t*,
+                             uint32_t) override {
+    return 0;
+  }
+  int32_t InputExternalEncodedAudio(uint32_t,
+                                    int32_t,
+                                    int32_t,
+                                    int32_t,
+                                    int32_t,
+                                    const uint8_t*,
+                                    uint32_t) override {
     return 0;
   }
   bool MixSpeakerWithMicrophone(bool, bool) override { return false; }
@@ -287,7 +313,10 @@ class ScriptedDeviceModule : public AudioDeviceModule {
     *selected = device;
     return 0;
   }
-  int32_t Name(const std::string& op, const std::string& value, char* name, char* guid) {
+  int32_t Name(const std::string& op,
+               const std::string& value,
+               char* name,
+               char* guid) {
     if (Fails(op))
       return -1;
     strncpy(name, value.c_str(), kAdmMaxDeviceNameSize);

@@ -28,8 +28,8 @@ class VoiceEngineFixture {
   }
 
   int Init() {
-    const int result =
-        base_->Init(&adm_, nyx_apm::AudioProcessor::Create(nyx_apm::Settings()).release());
+    const int result = base_->Init(
+        &adm_, nyx_apm::AudioProcessor::Create(nyx_apm::Settings()).release());
     impl_->SetLastError(0);
     adm_.ClearCalls();
     return result;
@@ -40,13 +40,17 @@ class VoiceEngineFixture {
     impl_->SetLastError(0);
     return id;
   }
-  voe::Channel* channel(int id) { return impl_->channel_manager().GetChannel(id).channel(); }
+  voe::Channel* channel(int id) {
+    return impl_->channel_manager().GetChannel(id).channel();
+  }
 
   VoiceEngine* engine() { return engine_; }
   VoiceEngineImpl* impl() { return impl_; }
   VoEBase* base() { return base_; }
   ScriptedDeviceModule& adm() { return adm_; }
-  nyx_apm::AudioProcessor* processing() { return impl_->voe::SharedData::audio_processing(); }
+  nyx_apm::AudioProcessor* processing() {
+    return impl_->voe::SharedData::audio_processing();
+  }
   int LastError() { return impl_->statistics().LastError(); }
   void ClearError() { impl_->SetLastError(0); }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,8 @@ class RtpHelper : public Base {
     return std::find(calls_.begin(), calls_.end(), name) != calls_.end();
   }
   void set_fail(bool fail) { fail_ = fail; }
+  // Only the named operation fails from now on ("RemoveSendStream" ...).
+  void set_fail_call(const std::string& name) { fail_calls_.insert(name); }
 
   void OnPacketReceived(rtc::Buffer* packet, const rtc::PacketTime&) override {
     Record("OnPacketReceived");
@@ -40,47 +43,47 @@ class RtpHelper : public Base {
   }
   bool AddSendStream(const StreamParams& sp) override {
     Record("AddSendStream");
-    if (fail_ || GetStreamBySsrc(send_streams_, sp.first_ssrc()))
+    if (Fails(__func__) || GetStreamBySsrc(send_streams_, sp.first_ssrc()))
       return false;
     send_streams_.push_back(sp);
     return true;
   }
   bool RemoveSendStream(uint32_t ssrc) override {
     Record("RemoveSendStream");
-    return RemoveStreamBySsrc(&send_streams_, ssrc);
+    return !Fails(__func__) && RemoveStreamBySsrc(&send_streams_, ssrc);
   }
   bool AddRecvStream(const StreamParams& sp) override {
     Record("AddRecvStream");
-    if (fail_ || GetStreamBySsrc(receive_streams_, sp.first_ssrc()))
+    if (Fails(__func__) || GetStreamBySsrc(receive_streams_, sp.first_ssrc()))
       return false;
     receive_streams_.push_back(sp);
     return true;
   }
   bool RemoveRecvStream(uint32_t ssrc) override {
     Record("RemoveRecvStream");
-    return RemoveStreamBySsrc(&receive_streams_, ssrc);
+    return !Fails(__func__) && RemoveStreamBySsrc(&receive_streams_, ssrc);
   }
   bool MuteStream(uint32_t ssrc, bool mute) override {
     Record("MuteStream");
     muted_streams_[ssrc] = mute;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetRecvRtpHeaderExtensions(
       const std::vector<RtpHeaderExtension>& extensions) override {
     Record("SetRecvRtpHeaderExtensions");
     recv_extensions_ = extensions;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetSendRtpHeaderExtensions(
       const std::vector<RtpHeaderExtension>& extensions) override {
     Record("SetSendRtpHeaderExtensions");
     send_extensions_ = extensions;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetMaxSendBandwidth(int bps) override {
     Record("SetMaxSendBandwidth");
     max_bps_ = bps;
-    return !fail_;
+    return !Fails(__func__);
   }
 
   // Sends through the attached network interface, as an engine would.
@@ -110,12 +113,16 @@ class RtpHelper : public Base {
 
  protected:
   void Record(const std::string& name) { calls_.push_back(name); }
+  bool Fails(const char* name) const {
+    return fail_ || fail_calls_.count(name) > 0;
+  }
   static std::string Text(const rtc::Buffer& buffer) {
     return std::string(reinterpret_cast<const char*>(buffer.data()),
                        buffer.size());
   }
 
   bool fail_ = false;
+  std::set<std::string> fail_calls_;
 
  private:
   std::vector<std::string> calls_;
@@ -138,32 +145,32 @@ class FakeVoiceMediaChannel : public RtpHelper<VoiceMediaChannel> {
   bool SetRecvCodecs(const std::vector<AudioCodec>& codecs) override {
     Record("SetRecvCodecs");
     recv_codecs_ = codecs;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetSendCodecs(const std::vector<AudioCodec>& codecs) override {
     Record("SetSendCodecs");
     send_codecs_ = codecs;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetPlayout(bool playout) override {
     Record("SetPlayout");
     playout_ = playout;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetSend(bool send) override {
     Record("SetSend");
     sending_ = send;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetRemoteRenderer(uint32_t ssrc, AudioRendererInterface* r) override {
     Record("SetRemoteRenderer");
     remote_renderers_[ssrc] = r;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetLocalRenderer(uint32_t ssrc, AudioRendererInterface* r) override {
     Record("SetLocalRenderer");
     local_renderers_[ssrc] = r;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool GetActiveStreams(
       std::vector<std::pair<uint32_t, int>>* actives) override {
@@ -185,7 +192,7 @@ class FakeVoiceMediaChannel : public RtpHelper<VoiceMediaChannel> {
   bool SetOutputScaling(uint32_t ssrc, double left, double right) override {
     Record("SetOutputScaling");
     scaling_[ssrc] = std::make_pair(left, right);
-    return !fail_;
+    return !Fails(__func__);
   }
   bool GetOutputScaling(uint32_t ssrc, double* left, double* right) override {
     Record("GetOutputScaling");
@@ -199,12 +206,12 @@ class FakeVoiceMediaChannel : public RtpHelper<VoiceMediaChannel> {
   bool SetRingbackTone(const char* buf, int len) override {
     Record("SetRingbackTone");
     ringback_tone_.assign(buf, len > 0 ? len : 0);
-    return !fail_;
+    return !Fails(__func__);
   }
   bool PlayRingbackTone(uint32_t, bool play, bool) override {
     Record("PlayRingbackTone");
     ringback_playing_ = play;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool CanInsertDtmf() override {
     for (const AudioCodec& codec : send_codecs_) {
@@ -216,16 +223,16 @@ class FakeVoiceMediaChannel : public RtpHelper<VoiceMediaChannel> {
   bool InsertDtmf(uint32_t ssrc, int event, int duration, int flags) override {
     Record("InsertDtmf");
     dtmf_.push_back({static_cast<int>(ssrc), event, duration, flags});
-    return !fail_;
+    return !Fails(__func__);
   }
   bool GetStats(VoiceMediaInfo*) override {
     Record("GetStats");
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetOptions(const AudioOptions& options) override {
     Record("SetOptions");
     options_.SetAll(options);
-    return !fail_;
+    return !Fails(__func__);
   }
   bool GetOptions(AudioOptions* options) const override {
     *options = options_;
@@ -273,12 +280,12 @@ class FakeVideoMediaChannel : public RtpHelper<VideoMediaChannel> {
   bool SetRecvCodecs(const std::vector<VideoCodec>& codecs) override {
     Record("SetRecvCodecs");
     recv_codecs_ = codecs;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetSendCodecs(const std::vector<VideoCodec>& codecs) override {
     Record("SetSendCodecs");
     send_codecs_ = codecs;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool GetSendCodec(VideoCodec* send_codec) override {
     Record("GetSendCodec");
@@ -290,31 +297,31 @@ class FakeVideoMediaChannel : public RtpHelper<VideoMediaChannel> {
   bool SetSendStreamFormat(uint32_t ssrc, const VideoFormat& format) override {
     Record("SetSendStreamFormat");
     send_formats_[ssrc] = format;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetRender(bool render) override {
     Record("SetRender");
     rendering_ = render;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetSend(bool send) override {
     Record("SetSend");
     sending_ = send;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetRenderer(uint32_t ssrc, VideoRenderer* renderer) override {
     Record("SetRenderer");
     renderers_[ssrc] = renderer;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetCapturer(uint32_t ssrc, VideoCapturer* capturer) override {
     Record("SetCapturer");
     capturers_[ssrc] = capturer;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool GetStats(VideoMediaInfo*) override {
     Record("GetStats");
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SendIntraFrame() override {
     Record("SendIntraFrame");
@@ -327,7 +334,7 @@ class FakeVideoMediaChannel : public RtpHelper<VideoMediaChannel> {
   bool SetOptions(const VideoOptions& options) override {
     Record("SetOptions");
     options_.SetAll(options);
-    return !fail_;
+    return !Fails(__func__);
   }
   bool GetOptions(VideoOptions* options) const override {
     *options = options_;
@@ -338,18 +345,18 @@ class FakeVideoMediaChannel : public RtpHelper<VideoMediaChannel> {
     Record("SetMinMaxBitrate");
     min_kbps_ = min_kbps;
     max_kbps_ = max_kbps;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetFrameRate(uint32_t ssrc, int frame_rate) override {
     Record("SetFrameRate");
     frame_rates_[ssrc] = frame_rate;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetEccodedFrameCallback(uint32_t,
                                webrtc::EncodedFrameObserver*,
                                bool) override {
     Record("SetEccodedFrameCallback");
-    return !fail_;
+    return !Fails(__func__);
   }
 
   const std::vector<VideoCodec>& recv_codecs() const { return recv_codecs_; }
@@ -406,12 +413,12 @@ class FakeDataMediaChannel : public RtpHelper<DataMediaChannel> {
   bool SetSendCodecs(const std::vector<DataCodec>& codecs) override {
     Record("SetSendCodecs");
     send_codecs_ = codecs;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetRecvCodecs(const std::vector<DataCodec>& codecs) override {
     Record("SetRecvCodecs");
     recv_codecs_ = codecs;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool GetStats(DataMediaInfo*) override {
     Record("GetStats");
@@ -420,12 +427,12 @@ class FakeDataMediaChannel : public RtpHelper<DataMediaChannel> {
   bool SetSend(bool send) override {
     Record("SetSend");
     sending_ = send;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SetReceive(bool receive) override {
     Record("SetReceive");
     receiving_ = receive;
-    return !fail_;
+    return !Fails(__func__);
   }
   bool SendData(const SendDataParams& params,
                 const rtc::Buffer& payload,

@@ -43,8 +43,7 @@ class CoreAudioAlsaTest : public ::testing::Test {
         << "/in.raw\"\n  format \"raw\"\n"
            "  hint { show on description \"Nyx test microphone\" }\n}\n";
     setenv("HOME", dir_.c_str(), 1);
-    adm_ =
-        AudioDeviceModuleImpl::Create(0, AudioDeviceModule::kWindowsCoreAudio);
+    adm_ = AudioDeviceModuleImpl::Create(0, layer_);
     ASSERT_TRUE(adm_);
     adm_->AddRef();
     ASSERT_EQ(0, adm_->Init());
@@ -86,7 +85,15 @@ class CoreAudioAlsaTest : public ::testing::Test {
   }
 
   std::string dir_;
+  AudioDeviceModule::AudioLayer layer_ = AudioDeviceModule::kWindowsCoreAudio;
   AudioDeviceModule* adm_ = nullptr;
+};
+
+// The same PCMs reached through the wave layer, whose devices are the sound
+// system's endpoints.
+class WaveAudioAlsaTest : public CoreAudioAlsaTest {
+ protected:
+  WaveAudioAlsaTest() { layer_ = AudioDeviceModule::kWindowsWaveAudio; }
 };
 
 // Answers playout with a continuous 1 kHz tone at half of full scale.
@@ -114,6 +121,8 @@ class ToneTransport : public testing::RecordingAudioTransport {
   std::atomic<int64_t> frames_{0};
 };
 
+void ExpectToneInFile(const std::string& file);
+
 TEST_F(CoreAudioAlsaTest, PlaysAToneIntoTheFilePcm) {
   const int index = Find(true, "nyxout");
   if (index < 0)
@@ -130,9 +139,14 @@ TEST_F(CoreAudioAlsaTest, PlaysAToneIntoTheFilePcm) {
   ASSERT_EQ(0, adm_->StopPlayout());
   adm_->RegisterAudioCallback(nullptr);
 
-  // Level and frequency of one second after the start-up silence.
+  ExpectToneInFile(dir_ + "/out.raw");
+}
+
+// Level and frequency of one second of |file| (48 kHz stereo) after the
+// start-up silence: a 1 kHz sine at half of full scale.
+void ExpectToneInFile(const std::string& file) {
   const std::string command = "sox -t raw -r 48000 -e signed -b 16 -c 2 " +
-                              dir_ + "/out.raw -n remix 1 trim 0.1 1 stat 2>&1";
+                              file + " -n remix 1 trim 0.1 1 stat 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_TRUE(pipe);
   std::string report;
@@ -151,6 +165,50 @@ TEST_F(CoreAudioAlsaTest, PlaysAToneIntoTheFilePcm) {
   // A sine of half of full scale: RMS 0.5 / sqrt(2).
   EXPECT_NEAR(0.3536, rms, 0.01) << report;
   EXPECT_NEAR(1000, frequency, 20) << report;
+}
+
+TEST_F(WaveAudioAlsaTest, PlaysAToneIntoTheFilePcm) {
+  AudioDeviceModule::AudioLayer layer;
+  ASSERT_EQ(0, adm_->ActiveAudioLayer(&layer));
+  ASSERT_EQ(AudioDeviceModule::kWindowsWaveAudio, layer);
+  const int index = Find(true, "nyxout");
+  if (index < 0)
+    GTEST_SKIP() << "ALSA does not list the test PCM";
+  ToneTransport tone;
+  adm_->RegisterAudioCallback(&tone);
+  ASSERT_EQ(0, adm_->SetPlayoutDevice(static_cast<uint16_t>(index)));
+  ASSERT_EQ(0, adm_->InitPlayout());
+  ASSERT_EQ(0, adm_->StartPlayout());
+  ASSERT_TRUE(WaitUntil([&] { return tone.frames_ >= 60000; }));
+  ASSERT_EQ(0, adm_->StopPlayout());
+  adm_->RegisterAudioCallback(nullptr);
+  ExpectToneInFile(dir_ + "/out.raw");
+}
+
+TEST_F(WaveAudioAlsaTest, RecordsTheInputFileInOrder) {
+  const int index = Find(false, "nyxin");
+  if (index < 0)
+    GTEST_SKIP() << "ALSA does not list the test PCM";
+  testing::RecordingAudioTransport transport;
+  adm_->RegisterAudioCallback(&transport);
+  ASSERT_EQ(0, adm_->SetRecordingDevice(static_cast<uint16_t>(index)));
+  ASSERT_EQ(0, adm_->InitRecording());
+  ASSERT_EQ(0, adm_->StartRecording());
+  ASSERT_TRUE(WaitUntil([&] { return transport.RecordedCount() >= 50; }));
+  ASSERT_EQ(0, adm_->StopRecording());
+  adm_->RegisterAudioCallback(nullptr);
+  // Mono 10 ms blocks at 48 kHz; the file's samples follow one another
+  // (the input file is read as mono frames here).
+  const auto blocks = transport.Recorded();
+  for (size_t b = 0; b < 50; ++b) {
+    ASSERT_EQ(480u, blocks[b].n_samples) << b;
+    ASSERT_EQ(1, blocks[b].channels) << b;
+    for (size_t s = 0; s < 480; s += 159) {
+      ASSERT_EQ(static_cast<int16_t>((480 * b + s) % 30000),
+                blocks[b].samples[s])
+          << "block " << b << " sample " << s;
+    }
+  }
 }
 
 TEST_F(CoreAudioAlsaTest, CaptureDeliversOneBlockPer480FramesRead) {

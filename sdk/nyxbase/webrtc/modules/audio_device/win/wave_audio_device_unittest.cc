@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx_os/audio_system.h"
+#include "nyx_os/virtual_audio_system.h"
 #include "nyx_os/virtual_wave_audio.h"
 #include "nyx_os/virtual_wave_mixer.h"
 #include "webrtc/base/testing/fake_clock.h"
@@ -672,6 +673,75 @@ TEST_F(WaveAudioDeviceEngineTest, TimerIsRestartedAfterAFailedWaitAndAfterGaps) 
     device_.ThreadPass();
   }
   EXPECT_EQ(before + 3, timer->starts);
+}
+
+}  // namespace
+}  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+// Without a wave system of its own the device runs on the sound system's
+// endpoints: their volume and mute are its mixer controls.
+TEST(WaveAudioDeviceOnEndpointsTest, MixerControlsReachTheEndpoints) {
+  nyx_os::VirtualAudioSystem sound;
+  for (const char* id : {"spk", "headset"}) {
+    nyx_os::VirtualAudioSystem::Endpoint e;
+    e.direction = nyx_os::AudioDirection::kRender;
+    e.id = id;
+    e.name = id;
+    e.formats = {{48000, 2}};
+    sound.AddEndpoint(e);
+  }
+  nyx_os::VirtualAudioSystem::Endpoint mic;
+  mic.direction = nyx_os::AudioDirection::kCapture;
+  mic.id = "mic";
+  mic.name = "Microphone";
+  mic.formats = {{48000, 1}};
+  sound.AddEndpoint(mic);
+  sound.SetDefault(nyx_os::AudioDirection::kRender,
+                   nyx_os::AudioRole::kCommunications, "headset");
+  nyx_os::AudioSystem* previous = nyx_os::SetAudioSystem(&sound);
+  {
+    WaveAudioDevice device(3, false);
+    ASSERT_EQ(0, device.Init());
+    EXPECT_EQ(2, device.PlayoutDevices());
+    ASSERT_EQ(0, device.SetPlayoutDevice(
+                     AudioDeviceModule::kDefaultCommunicationDevice));
+    ASSERT_EQ(0, device.InitSpeaker());
+    uint32_t volume = 0;
+    ASSERT_EQ(0, device.MaxSpeakerVolume(volume));
+    EXPECT_EQ(65535u, volume);
+    ASSERT_EQ(0, device.SetSpeakerVolume(32768));
+    ASSERT_EQ(0, device.SetSpeakerMute(true));
+    float scalar = 0;
+    bool mute = false;
+    ASSERT_TRUE(
+        sound.GetVolume("headset", nyx_os::AudioDirection::kRender, &scalar));
+    EXPECT_NEAR(0.5, scalar, 1e-4);
+    ASSERT_TRUE(sound.GetMute("headset", nyx_os::AudioDirection::kRender, &mute));
+    EXPECT_TRUE(mute);
+    ASSERT_TRUE(sound.GetVolume("spk", nyx_os::AudioDirection::kRender, &scalar));
+    EXPECT_EQ(1.0f, scalar);  // the console speaker untouched
+
+    ASSERT_EQ(0, device.SetRecordingDevice(uint16_t{0}));
+    ASSERT_EQ(0, device.InitMicrophone());
+    ASSERT_EQ(0, device.MaxMicrophoneVolume(volume));
+    EXPECT_EQ(65535u, volume);
+    sound.Modify("mic", [](nyx_os::VirtualAudioSystem::Endpoint* e) {
+      e->volume = 0.25f;
+    });
+    ASSERT_EQ(0, device.MicrophoneVolume(volume));
+    EXPECT_EQ(16384u, volume);
+    ASSERT_EQ(0, device.SetMicrophoneMute(true));
+    ASSERT_TRUE(sound.GetMute("mic", nyx_os::AudioDirection::kCapture, &mute));
+    EXPECT_TRUE(mute);
+    bool available = true;
+    ASSERT_EQ(0, device.MicrophoneBoostIsAvailable(available));
+    EXPECT_FALSE(available);
+    ASSERT_EQ(0, device.Terminate());
+  }
+  nyx_os::SetAudioSystem(previous);
 }
 
 }  // namespace

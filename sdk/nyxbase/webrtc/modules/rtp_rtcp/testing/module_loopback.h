@@ -53,6 +53,11 @@ class ModuleLoopback {
   class RtpSink {
    public:
     virtual void OnRtpPacket(const uint8_t* packet, size_t length) = 0;
+    // An endpoint that takes RTCP itself (a voice engine's network
+    // interface) answers true; otherwise RTCP goes to the attached module.
+    virtual bool OnRtcpPacket(const uint8_t* /* packet */, size_t /* length */) {
+      return false;
+    }
 
    protected:
     virtual ~RtpSink() {}
@@ -140,6 +145,8 @@ class ModuleLoopback {
         sink = sinks_[to];
       }
       if (d.rtcp) {
+        if (sink && sink->OnRtcpPacket(d.data.data(), d.data.size()))
+          continue;
         if (module)
           module->IncomingRtcpPacket(d.data.data(), d.data.size());
       } else if (sink) {
