@@ -11,6 +11,7 @@
 #include "webrtc/video_engine/receive_statistics_collector.h"
 #include "webrtc/video_engine/vie_channel.h"
 #include "webrtc/video_engine/vie_channel_group.h"
+#include "webrtc/voice/include/voe_video_sync.h"
 
 namespace webrtc {
 namespace internal {
@@ -255,10 +256,16 @@ void VideoReceiveStream::SignalNetworkState(NetworkState state) {
 
 void VideoReceiveStream::SetSyncChannel(VoiceEngine* voice_engine,
                                         int audio_channel_id) {
-  if (voice_engine && audio_channel_id != -1)
+  if (voice_engine && audio_channel_id != -1) {
+    VoEVideoSync* voe_sync_interface = VoEVideoSync::GetInterface(voice_engine);
+    vie_channel_->SetVoiceChannel(audio_channel_id, voe_sync_interface);
+    if (voe_sync_interface)
+      voe_sync_interface->Release();
     sync_audio_channel_id_ = audio_channel_id;
-  else
+  } else {
+    vie_channel_->SetVoiceChannel(-1, nullptr);
     sync_audio_channel_id_ = -1;
+  }
 }
 
 }  // namespace internal
