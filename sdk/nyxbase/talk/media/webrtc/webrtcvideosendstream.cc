@@ -54,7 +54,8 @@ WebRtcVideoSendStream::WebRtcVideoSendStream(
       muted_(false),
       old_adapt_changes_(0),
       payload_(sp.payload),
-      post_encode_callback_(nullptr) {
+      post_encode_callback_(nullptr),
+      recreations_(0) {
   parameters_.options = options;
   parameters_.max_bitrate_bps = max_bitrate_bps;
   parameters_.config.rtp.max_packet_size = kVideoMtu;
@@ -508,6 +509,7 @@ void WebRtcVideoSendStream::RecreateWebRtcStream() {
     config.rtp.rtx.ssrcs.clear();
   }
   stream_ = call_->CreateVideoSendStream(config, parameters_.encoder_config);
+  ++recreations_;
   parameters_.encoder_config.encoder_specific_settings = nullptr;
   // The observer belongs to the stream, not to one call stream.
   if (post_encode_callback_ != nullptr)

@@ -87,6 +87,7 @@ class WebRtcVideoSendStream : public sigslot::has_slots<> {
 
   // For tests.
   webrtc::VideoSendStream* call_stream() const { return stream_; }
+  int recreations() const { return recreations_; }
   webrtc::VideoEncoderConfig encoder_config();
   webrtc::VideoSendStream::Config config();
   bool GetCodecSettings(VideoCodecSettings* settings);
@@ -153,6 +154,7 @@ class WebRtcVideoSendStream : public sigslot::has_slots<> {
   int old_adapt_changes_;
   const int payload_;
   webrtc::EncodedFrameObserver* post_encode_callback_;
+  int recreations_;
 };
 
 }  // namespace cricket
