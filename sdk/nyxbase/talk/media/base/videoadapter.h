@@ -74,9 +74,20 @@ class ConstrainedVideoAdapter : public VideoAdapter,
   bool Readapt(int* new_width, int* new_height);
   bool IsOutputAtLeast(int pixels);
 
-  int cpu_steps() const { return cpu_downgrade_count_; }
-  int cpu_limit() const { return cpu_desired_num_pixels_; }
-  AdaptReason adapt_reason() const { return adapt_reason_; }
+  // Under the request lock: the statistics read them while load reports
+  // change them on the call's thread.
+  int cpu_steps() const {
+    rtc::CritScope cs(&request_critical_section_);
+    return cpu_downgrade_count_;
+  }
+  int cpu_limit() const {
+    rtc::CritScope cs(&request_critical_section_);
+    return cpu_desired_num_pixels_;
+  }
+  AdaptReason adapt_reason() const {
+    rtc::CritScope cs(&request_critical_section_);
+    return adapt_reason_;
+  }
 
   // Raised when a CPU downgrade is refused because none is left.
   sigslot::signal0<> SignalCpuLimitReached;
@@ -90,7 +101,7 @@ class ConstrainedVideoAdapter : public VideoAdapter,
   int cpu_desired_num_pixels_;
   int cpu_downgrade_count_;
   AdaptReason adapt_reason_;
-  rtc::CriticalSection request_critical_section_;
+  mutable rtc::CriticalSection request_critical_section_;
 };
 
 }  // namespace cricket

@@ -179,6 +179,9 @@ Result RunLoopback(const VideoCodec& codec, int drop_every, int frames) {
   webrtc::testing::SimulatedClockPair clocks(100000000, 100000000);
   webrtc::testing::ManualProcessStepper stepper(&clocks);
   SimulatedCallFactory call_factory(&clocks, &stepper);
+  // The call's threads report into these until the channels are gone.
+  NumberReader reader;
+  EncodedCounter encoded;
   WebRtcVideoEngine2 engine;
   engine.SetCallFactory(&call_factory);
   std::unique_ptr<WebRtcVideoChannel2> sender(
@@ -205,9 +208,7 @@ Result RunLoopback(const VideoCodec& codec, int drop_every, int frames) {
   EXPECT_TRUE(sender->AddSendStream(sp));
   EXPECT_TRUE(receiver->SetSendCodecs(codecs));
   EXPECT_TRUE(receiver->AddRecvStream(sp));
-  NumberReader reader;
   EXPECT_TRUE(receiver->SetRenderer(kSsrc, &reader));
-  EncodedCounter encoded;
   EXPECT_TRUE(sender->SetEccodedFrameCallback(kSsrc, &encoded, true));
 
   rtc::scoped_refptr<FrameNumberCapturer> capturer(
