@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "talk/media/base/mediachannel.h"
+#include "talk/media/base/rtpdataengine.h"
 #include "talk/session/media/mediacontentdescription.h"
 #include "webrtc/ice/base/transportdescriptionfactory.h"
 
 namespace cricket {
-
-const int32_t kDataMaxBandwidth = 30720;  // Bits per second.
 
 struct MediaSessionOptions {
   struct Stream {
