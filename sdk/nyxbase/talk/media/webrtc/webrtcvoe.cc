@@ -4,6 +4,15 @@ namespace cricket {
 
 VoEWrapper::VoEWrapper()
     : owned_(true), engine_(webrtc::VoiceEngine::Create()) {
+  TakeInterfaces();
+}
+
+VoEWrapper::VoEWrapper(const webrtc::voe::ChannelConfig& config)
+    : owned_(true), engine_(webrtc::VoiceEngine::Create(config)) {
+  TakeInterfaces();
+}
+
+void VoEWrapper::TakeInterfaces() {
   processing_ = webrtc::VoEAudioProcessing::GetInterface(engine_);
   base_ = webrtc::VoEBase::GetInterface(engine_);
   codec_ = webrtc::VoECodec::GetInterface(engine_);

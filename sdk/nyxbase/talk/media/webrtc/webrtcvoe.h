@@ -25,6 +25,9 @@ class VoEWrapper {
  public:
   // A real engine with every interface taken from it.
   VoEWrapper();
+  // The same over a given clock and process thread (tests on simulated
+  // time).
+  explicit VoEWrapper(const webrtc::voe::ChannelConfig& config);
   // Borrowed interfaces (a test double); none of them is released.
   VoEWrapper(webrtc::VoEAudioProcessing* processing,
              webrtc::VoEBase* base,
@@ -58,6 +61,8 @@ class VoEWrapper {
   int error() const { return base_ ? base_->LastError() : -1; }
 
  private:
+  void TakeInterfaces();
+
   bool owned_;
   webrtc::VoiceEngine* engine_;
   webrtc::VoEAudioProcessing* processing_;

@@ -84,6 +84,12 @@ class WebRtcVoiceEngine : public webrtc::VoiceEngineObserver,
   // The noise-suppression level the SDK's option store holds (0..3, 2 by
   // default); the SDK layer installs its reader, null restores 2.
   static void SetNoiseSuppressionLevelReader(int (*reader)());
+  // The clock and process thread every voice-engine channel is made with
+  // (null: the engine's own).
+  void SetChannelTiming(webrtc::Clock* clock, webrtc::ProcessThread* thread) {
+    voe_config_.clock = clock;
+    voe_config_.process_thread = thread;
+  }
   // The folder the "aec_dump" option writes into; empty refuses the dump.
   void set_log_folder(const std::string& folder) { log_folder_ = folder; }
 
