@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -147,7 +148,12 @@ TEST_F(VideoCaptureInputTest, FeedsTheOveruseDetectorRegisteredWithTheProcessThr
   const int64_t base = clocks_.clock()->CurrentNtpInMilliseconds();
   input_->IncomingCapturedFrame(Frame(base));
   ASSERT_TRUE(sink_.WaitForFrames(1));
-  // The processing queue empties when the delivered frame was sent.
+  // The processing queue empties when the delivered frame was sent, which
+  // the capture thread reports just after the sink returned.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (input_->overuse_detector()->FramesInProcessingQueue() != 0 &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::yield();
   EXPECT_EQ(0u, input_->overuse_detector()->FramesInProcessingQueue());
   // The detector publishes into the send statistics from the process
   // thread.

@@ -67,6 +67,8 @@ class ViEEncoder : public VCMEncoderRateObserver,
                                   bool internal_source);
   int32_t DeRegisterExternalEncoder(uint8_t pl_type);
   int32_t UpdateProtectionMethod(bool nack, bool fec);
+  // The NACK choice last given to UpdateProtectionMethod (worker thread).
+  bool nack_enabled() const { return nack_enabled_; }
 
   void Pause();
   void Restart();
