@@ -4,7 +4,9 @@
 
 #include "gtest/gtest.h"
 #include "talk/media/webrtc/testing/voice_media_loopback.h"
+#include "webrtc/base/testing/log_capture.h"
 #include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
+#include "webrtc/video/call.h"
 
 namespace cricket {
 namespace {
@@ -64,6 +66,43 @@ TEST_P(VoiceLoopbackTest, ToneCrossesTwoMediaChannelsWithOpus) {
   ASSERT_TRUE(loop.a().channel->GetStats(&info));
   ASSERT_EQ(1u, info.senders.size());
   EXPECT_GT(info.senders[0].packets_sent, 60);
+}
+
+TEST(VoiceLoopbackCallTest, ReceiveStreamsFollowTheCallAndTheOptions) {
+  VoiceMediaLoopback loop;
+  ASSERT_TRUE(loop.ok());
+  std::unique_ptr<webrtc::Call> call(webrtc::Call::Create(
+      webrtc::Call::Config(), loop.clocks().clock(), &loop.stepper(),
+      &loop.stepper()));
+  WebRtcVoiceMediaChannel* b = loop.b().channel.get();
+  rtc::LogCapture log(rtc::LS_INFO);
+  b->SetCall(call.get());
+  ASSERT_TRUE(loop.StartCall({kOpus}, 0x1111));
+  const std::string channel = std::to_string(b->voe_channel());
+  EXPECT_TRUE(log.Contains("CreateAudioReceiveStream: {rtp: {remote_ssrc: 4369, "
+                           "extensions: []}, voe_channel_id: " + channel + "}"))
+      << log.Text();
+  // Extensions reach the call only with combined estimation on.
+  log.Clear();
+  ASSERT_TRUE(b->SetRecvRtpHeaderExtensions(
+      {RtpHeaderExtension("urn:ietf:params:rtp-hdrext:ssrc-audio-level", 1),
+       RtpHeaderExtension(
+           "http://www.webrtc.org/experiments/rtp-hdrext/abs-send-time", 3)}));
+  EXPECT_TRUE(log.Contains("extensions: []"));
+  log.Clear();
+  AudioOptions combined;
+  combined.combined_audio_video_bwe.Set(true);
+  ASSERT_TRUE(b->SetOptions(combined));
+  EXPECT_TRUE(log.Contains("{remote_ssrc: 4369, extensions: [{name: "
+                           "urn:ietf:params:rtp-hdrext:ssrc-audio-level, id: 1}"))
+      << log.Text();
+  // Media still plays while the call sees the packets.
+  webrtc::testing::SineSource tone(1000, 8000);
+  for (int i = 0; i < 100; ++i)
+    ASSERT_TRUE(loop.Tick(tone.Next()));
+  EXPECT_GT(ToneRatio(loop.played(1)), 0.8);
+  b->SetCall(nullptr);
+  EXPECT_EQ(nullptr, b->call());
 }
 
 INSTANTIATE_TEST_SUITE_P(Loss, VoiceLoopbackTest, ::testing::Values(0.0, 0.05));

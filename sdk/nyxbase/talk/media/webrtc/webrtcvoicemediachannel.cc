@@ -8,6 +8,7 @@
 #include "talk/media/webrtc/webrtcvoiceengine.h"
 #include "webrtc/base/logging.h"
 #include "webrtc/modules/audio_device/include/audio_device_defines.h"
+#include "webrtc/video/call.h"
 
 namespace cricket {
 
@@ -118,6 +119,7 @@ WebRtcVoiceMediaChannel::WebRtcVoiceMediaChannel(WebRtcVoiceEngine* engine)
       typing_noise_detected_(false),
       desired_send_(SEND_NOTHING),
       send_(SEND_NOTHING),
+      call_(nullptr),
       default_receive_ssrc_(0),
       drop_receive_media_(false) {
   engine->RegisterChannel(this);
@@ -332,7 +334,57 @@ bool WebRtcVoiceMediaChannel::SetRecvRtpHeaderExtensions(
       return false;
   }
   receive_extensions_ = extensions;
+  recv_rtp_extensions_.clear();
+  if (const RtpHeaderExtension* level =
+          FindExtension(extensions, kAudioLevelUri))
+    recv_rtp_extensions_.push_back(
+        webrtc::RtpExtension(kAudioLevelUri, level->id));
+  if (const RtpHeaderExtension* abs =
+          FindExtension(extensions, kAbsSendTimeUri))
+    recv_rtp_extensions_.push_back(
+        webrtc::RtpExtension(kAbsSendTimeUri, abs->id));
+  RecreateAudioReceiveStreams();
   return true;
+}
+
+// The call -----------------------------------------------------------------
+
+void WebRtcVoiceMediaChannel::SetCall(webrtc::Call* call) {
+  for (const auto& ch : receive_channels_)
+    RemoveAudioReceiveStream(ch.first);
+  call_ = call;
+  for (const auto& ch : receive_channels_)
+    AddAudioReceiveStream(ch.first);
+}
+
+void WebRtcVoiceMediaChannel::RecreateAudioReceiveStreams() {
+  SetCall(call_);
+}
+
+void WebRtcVoiceMediaChannel::AddAudioReceiveStream(uint32_t ssrc) {
+  if (!call_)
+    return;
+  auto it = receive_channels_.find(ssrc);
+  if (it == receive_channels_.end())
+    return;
+  webrtc::AudioReceiveStream::Config config;
+  config.rtp.remote_ssrc = ssrc;
+  if (options_.combined_audio_video_bwe.GetWithDefaultIfUnset(false))
+    config.rtp.extensions = recv_rtp_extensions_;
+  config.voe_channel_id = it->second->channel();
+  auto params = receive_stream_params_.find(ssrc);
+  if (params != receive_stream_params_.end())
+    config.sync_group = params->second.sync_label;
+  receive_streams_[ssrc] = call_->CreateAudioReceiveStream(config);
+}
+
+void WebRtcVoiceMediaChannel::RemoveAudioReceiveStream(uint32_t ssrc) {
+  auto it = receive_streams_.find(ssrc);
+  if (it == receive_streams_.end())
+    return;
+  if (call_)
+    call_->DestroyAudioReceiveStream(it->second);
+  receive_streams_.erase(it);
 }
 
 // Options ------------------------------------------------------------------
@@ -401,6 +453,7 @@ bool WebRtcVoiceMediaChannel::SetOptions(const AudioOptions& options) {
     if (ret != 0)
       LOG(LS_WARNING) << "Failed to set DSCP settings for audio channel";
   }
+  RecreateAudioReceiveStreams();
   drop_receive_media_ = options_.drop_receive_media.GetWithDefaultIfUnset(false);
   return true;
 }
@@ -597,6 +650,7 @@ bool WebRtcVoiceMediaChannel::AddRecvStream(const StreamParams& sp) {
     receive_channels_[ssrc] =
         new VoiceStreamChannel(voe_channel_, voe->base()->audio_transport());
     receive_stream_params_[ssrc] = sp;
+    AddAudioReceiveStream(ssrc);
     return SetPlayout(voe_channel_, playout_);
   }
   const int channel = voe->base()->CreateChannel(engine()->voe_config());
@@ -611,6 +665,7 @@ bool WebRtcVoiceMediaChannel::AddRecvStream(const StreamParams& sp) {
   receive_channels_[ssrc] =
       new VoiceStreamChannel(channel, voe->base()->audio_transport());
   receive_stream_params_[ssrc] = sp;
+  AddAudioReceiveStream(ssrc);
   LOG(LS_INFO) << "New audio stream " << ssrc
                << " registered to VoiceEngine channel #" << channel << ".";
   return true;
@@ -624,6 +679,7 @@ bool WebRtcVoiceMediaChannel::RemoveRecvStream(uint32_t ssrc) {
                     << " which doesn't exist.";
     return false;
   }
+  RemoveAudioReceiveStream(ssrc);
   receive_stream_params_.erase(ssrc);
   const int channel = it->second->channel();
   delete it->second;
@@ -951,6 +1007,9 @@ void WebRtcVoiceMediaChannel::OnPacketReceived(
     return;
   const uint8_t* data = packet->data();
   const size_t len = packet->size();
+  if (call_)
+    call_->Receiver()->DeliverPacket(webrtc::DeliveryMediaType::kAudio, data,
+                                     len);
   const uint32_t ssrc = len >= 12 ? GetBE32(data + 8) : 0;
   int channel = -1;
   {
@@ -978,6 +1037,9 @@ void WebRtcVoiceMediaChannel::OnRtcpReceived(
     const rtc::PacketTime& /*packet_time*/) {
   const uint8_t* data = packet->data();
   const size_t len = packet->size();
+  if (call_)
+    call_->Receiver()->DeliverPacket(webrtc::DeliveryMediaType::kAudio, data,
+                                     len);
   int type = 0;
   if (!GetRtcpType(data, len, &type)) {
     LOG(LS_WARNING) << "Failed to parse type from received RTCP packet";

@@ -20,7 +20,10 @@
 #include "webrtc/common_types.h"
 
 namespace webrtc {
+class AudioReceiveStream;
 class AudioTransport;
+class Call;
+struct RtpExtension;
 }  // namespace webrtc
 
 namespace cricket {
@@ -119,6 +122,12 @@ class WebRtcVoiceMediaChannel : public VoiceMediaChannel,
   int SendPacket(int channel, const void* data, size_t len) override;
   int SendRTCPPacket(int channel, const void* data, size_t len) override;
 
+  // The video side's call, for combined audio and video bandwidth
+  // estimation: every receive stream gets an audio receive stream there.
+  // Null detaches.
+  void SetCall(webrtc::Call* call);
+  webrtc::Call* call() const { return call_; }
+
   // For the engine.
   bool FindSsrc(int channel_num, uint32_t* ssrc);
   void OnError(uint32_t ssrc, int error);
@@ -158,6 +167,9 @@ class WebRtcVoiceMediaChannel : public VoiceMediaChannel,
   void SetNack(const ChannelMap& channels, bool nack_enabled);
   bool SetSendBitrateInternal(int bps);
   bool SetRecvCodecsInternal(const std::vector<AudioCodec>& new_codecs);
+  void RecreateAudioReceiveStreams();
+  void AddAudioReceiveStream(uint32_t ssrc);
+  void RemoveAudioReceiveStream(uint32_t ssrc);
   bool FindRedPrimaryCodec(const AudioCodec& red_codec,
                            const std::vector<AudioCodec>& all_codecs,
                            webrtc::CodecInst* send_codec);
@@ -179,12 +191,15 @@ class WebRtcVoiceMediaChannel : public VoiceMediaChannel,
   bool typing_noise_detected_;
   SendFlags desired_send_;
   SendFlags send_;
+  webrtc::Call* call_;
   ChannelMap send_channels_;
   std::vector<RtpHeaderExtension> send_extensions_;
   uint32_t default_receive_ssrc_;
   ChannelMap receive_channels_;
+  std::map<uint32_t, webrtc::AudioReceiveStream*> receive_streams_;
   std::map<uint32_t, StreamParams> receive_stream_params_;
   std::vector<RtpHeaderExtension> receive_extensions_;
+  std::vector<webrtc::RtpExtension> recv_rtp_extensions_;
   mutable rtc::CriticalSection receive_channels_cs_;
   bool drop_receive_media_;
 };

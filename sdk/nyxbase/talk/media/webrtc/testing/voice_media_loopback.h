@@ -159,6 +159,7 @@ class VoiceMediaLoopback {
   Endpoint& a() { return ep_[0]; }
   Endpoint& b() { return ep_[1]; }
   webrtc::testing::SimulatedClockPair& clocks() { return clocks_; }
+  webrtc::testing::ManualProcessStepper& stepper() { return stepper_; }
 
   // A sends |codecs| on |ssrc|, B receives and plays it.
   bool StartCall(const std::vector<AudioCodec>& codecs, uint32_t ssrc) {
