@@ -533,6 +533,7 @@ bool WebRtcVoiceMediaChannel::ChangeSend(SendFlags send) {
   }
   if (send == SEND_NOTHING)
     engine()->ResetOptionOverrides();
+  rtc::CritScope lock(&receive_channels_cs_);  // read by the error callback
   send_ = send;
   return true;
 }
@@ -581,8 +582,12 @@ bool WebRtcVoiceMediaChannel::AddSendStream(const StreamParams& sp) {
     }
     ConfigureSendChannel(channel);
   }
-  send_channels_[ssrc] =
-      new VoiceStreamChannel(channel, voe->base()->audio_transport());
+  {
+    // The error callback reads the send map on the engine's threads.
+    rtc::CritScope lock(&receive_channels_cs_);
+    send_channels_[ssrc] =
+        new VoiceStreamChannel(channel, voe->base()->audio_transport());
+  }
   if (voe->rtp()->SetLocalSSRC(channel, ssrc) == -1) {
     LOG_RTCERR2(SetSendSSRC, channel, ssrc, GetLastEngineError());
     return false;
@@ -616,8 +621,12 @@ bool WebRtcVoiceMediaChannel::RemoveSendStream(uint32_t ssrc) {
   }
   const int channel = it->second->channel();
   ChangeSend(channel, SEND_NOTHING);
-  delete it->second;
-  send_channels_.erase(it);
+  VoiceStreamChannel* stream = it->second;
+  {
+    rtc::CritScope lock(&receive_channels_cs_);
+    send_channels_.erase(it);
+  }
+  delete stream;
   if (IsDefaultChannel(channel)) {
     if (!ChangeSend(channel, SEND_NOTHING))
       return false;

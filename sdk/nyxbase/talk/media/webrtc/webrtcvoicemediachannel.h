@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -133,7 +134,10 @@ class WebRtcVoiceMediaChannel : public VoiceMediaChannel,
   void OnError(uint32_t ssrc, int error);
   int GetReceiveChannelNum(uint32_t ssrc) const;
   int GetSendChannelNum(uint32_t ssrc) const;
-  bool sending() const { return send_ != SEND_NOTHING; }
+  bool sending() const {
+    rtc::CritScope lock(&receive_channels_cs_);
+    return send_ != SEND_NOTHING;
+  }
   bool playout() const { return playout_; }
   static int ChannelErrorFromEngineError(int engine_error);
 
@@ -188,7 +192,7 @@ class WebRtcVoiceMediaChannel : public VoiceMediaChannel,
   bool desired_playout_;
   bool nack_enabled_;
   bool playout_;
-  bool typing_noise_detected_;
+  std::atomic<bool> typing_noise_detected_;  // set on engine threads
   SendFlags desired_send_;
   SendFlags send_;
   webrtc::Call* call_;
