@@ -1,5 +1,6 @@
 #include "talk/media/webrtc/loopbacktransport.h"
 
+#include "webrtc/base/timeutils.h"
 #include "webrtc/voice/include/voe_network.h"
 
 namespace cricket {
@@ -34,6 +35,7 @@ int LoopBackTransport::Enqueue(int kind,
     Packet packet;
     packet.kind = kind;
     packet.channel = channel;
+    packet.due_ms = rtc::Time() + kLoopBackDelayMs;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     packet.payload.assign(bytes, bytes + len);
     queue_.push_back(std::move(packet));
@@ -59,6 +61,17 @@ void LoopBackTransport::Wake() {
 size_t LoopBackTransport::queued() {
   rtc::CritScope cs(&crit_);
   return queue_.size();
+}
+
+size_t LoopBackTransport::overdue() {
+  const uint32_t now = rtc::Time();
+  rtc::CritScope cs(&crit_);
+  size_t count = 0;
+  for (const Packet& packet : queue_) {
+    if (rtc::TimeDiff(now, packet.due_ms) >= 0)
+      ++count;
+  }
+  return count;
 }
 
 void LoopBackTransport::OnMessage(rtc::Message* msg) {

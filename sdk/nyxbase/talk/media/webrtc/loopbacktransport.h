@@ -37,6 +37,8 @@ class LoopBackTransport : public webrtc::Transport, public rtc::MessageHandler {
   // clock move time without waking it).
   void Wake();
   size_t queued();
+  // Packets whose half second has passed but that are not delivered yet.
+  size_t overdue();
 
  private:
   enum Kind { kRtp = 0, kRtcp = 1 };
@@ -44,6 +46,7 @@ class LoopBackTransport : public webrtc::Transport, public rtc::MessageHandler {
   struct Packet {
     int kind;
     int channel;
+    uint32_t due_ms;
     std::vector<uint8_t> payload;
   };
   int Enqueue(int kind, int channel, const void* data, size_t len);

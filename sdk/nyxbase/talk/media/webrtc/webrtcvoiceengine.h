@@ -173,6 +173,8 @@ class WebRtcVoiceEngine : public webrtc::VoiceEngineObserver,
     return default_agc_config_;
   }
   bool initialized() const { return initialized_; }
+  // The test channels' transport, null until one is made.
+  LoopBackTransport* loopback_transport() { return loopback_.get(); }
 
   // Voice-engine callbacks (any of its threads).
   void OnError(int channel, int err_code) override;

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -176,6 +177,17 @@ class VoiceMediaLoopback {
     return ok;
   }
 
+  // A's capture runs (some channel of A sends): Tick feeds it from now on.
+  bool StartCapture() {
+    bool ok = ep_[0].counting->WaitForCaptured(1);
+    ep_[0].captured_base = ep_[0].counting->captured() - ticks_;
+    sending_ = true;
+    return ok;
+  }
+
+  // Runs once per simulated millisecond (extra clocks, other threads).
+  void set_on_millisecond(std::function<void()> f) { on_ms_ = std::move(f); }
+
   bool Tick(const std::vector<int16_t>& pcm) {
     if (sending_ && !pcm.empty()) {
       ep_[0].adm->InputExternalAudio(
@@ -187,6 +199,8 @@ class VoiceMediaLoopback {
       ep_[0].link.Deliver();
       ep_[1].link.Deliver();
       stepper_.RunPass();
+      if (on_ms_)
+        on_ms_();
     }
     ++ticks_;
     bool ok = true;
@@ -211,6 +225,7 @@ class VoiceMediaLoopback {
   bool sending_ = false;
   int ticks_ = 0;
   std::vector<int16_t> played_[2];
+  std::function<void()> on_ms_;
 };
 
 }  // namespace testing
