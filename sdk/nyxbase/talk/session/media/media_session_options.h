@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "talk/media/base/constants.h"
 #include "talk/media/base/mediachannel.h"
 #include "talk/session/media/mediacontentdescription.h"
 #include "webrtc/ice/base/transportdescriptionfactory.h"
 
 namespace cricket {
-
-const int32_t kDataMaxBandwidth = 30720;  // Bits per second.
 
 struct MediaSessionOptions {
   struct Stream {
