@@ -1,5 +1,5 @@
 // Video sources and tracks on real threads: a camera's frames through the
-// worker's capture manager to a track's renderers while constraints change,
+// channel manager to a track's renderers while constraints change,
 // remote frames pushed from a decoding thread while renderers come and go,
 // and capture-state changes racing a constraint change.
 
@@ -13,13 +13,18 @@
 #include "talk/app/webrtc/remotevideocapturer.h"
 #include "talk/app/webrtc/testing/fakecapturecontroller.h"
 #include "talk/app/webrtc/testing/fakevideotrackrenderer.h"
+#include "talk/app/webrtc/videosource_channelmanagercontroller.h"
 #include "talk/app/webrtc/videosource.h"
 #include "talk/app/webrtc/videosource_workercapturecontroller.h"
 #include "talk/app/webrtc/videotrack.h"
+#include "talk/media/base/testing/fakemediaengine.h"
 #include "talk/media/base/testing/fakevideocapturer.h"
+#include "talk/media/devices/stubdevicemanager.h"
 #include "talk/media/webrtc/webrtcvideocapturer.h"
 #include "talk/media/webrtc/webrtcvideoframe.h"
+#include "talk/session/media/channelmanager.h"
 #include "webrtc/base/event.h"
+#include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/modules/video_capture/testing/virtual_cameras.h"
 
@@ -97,10 +102,16 @@ TEST(VideoSourceThreadsTest, CameraFramesReachTwoRenderersAndFollowNewConstraint
                     CameraFormat(CameraSubtype::kYUY2, 320, 240, 30)};
   cameras->AddDevice(camera);
 
+  // The signalling thread is this one; the manager tells capture states here.
+  rtc::Thread signaling;
+  rtc::ScopedCurrentThread current(&signaling);
   rtc::Thread worker;
   ASSERT_TRUE(worker.Start());
   {
-    WorkerCaptureController controller(&worker);
+    cricket::ChannelManager manager(new cricket::FakeMediaEngine(),
+                                    new cricket::StubDeviceManager(), &worker);
+    ASSERT_TRUE(manager.Init());
+    ChannelManagerCaptureController controller(&manager);
     // Built on the worker, so that its state changes are told there.
     rtc::scoped_refptr<cricket::WebRtcVideoCapturer> capturer =
         worker.Invoke<rtc::scoped_refptr<cricket::WebRtcVideoCapturer>>([]() {
@@ -128,6 +139,11 @@ TEST(VideoSourceThreadsTest, CameraFramesReachTwoRenderersAndFollowNewConstraint
       ASSERT_TRUE(first.done.Wait(kWaitMs));
       ASSERT_TRUE(second.done.Wait(kWaitMs));
       EXPECT_EQ(480, second.height());
+      // The running state comes through the signalling thread's queue.
+      for (int i = 0;
+           i < 1000 && source->GetState() != MediaSourceInterface::kLive; ++i) {
+        signaling.ProcessMessages(10);
+      }
       EXPECT_EQ(MediaSourceInterface::kLive, source->GetState());
 
       FakeConstraints small;
