@@ -279,6 +279,16 @@ int VirtualAudioSystem::QueuedFrames(const std::string& id) {
   return frames;
 }
 
+int VirtualAudioSystem::QueuedLoopbackFrames(const std::string& id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int frames = 0;
+  for (VirtualAudioStream* stream : streams_) {
+    if (stream->id() == id && stream->loopback())
+      frames += stream->queued_frames();
+  }
+  return frames;
+}
+
 VirtualAudioSystem::Source VirtualAudioSystem::Sine(double frequency_hz,
                                                     int16_t amplitude,
                                                     int sample_rate) {

@@ -82,6 +82,8 @@ class NYX_OS_API VirtualAudioSystem : public AudioSystem {
   // Frames waiting in the open streams of endpoint |id| (loopback streams
   // not counted): what a capture thread has not read yet.
   int QueuedFrames(const std::string& id);
+  // The same for the loopback streams of render endpoint |id|.
+  int QueuedLoopbackFrames(const std::string& id);
 
   static Source Sine(double frequency_hz, int16_t amplitude, int sample_rate);
   static Source Constant(int16_t value);

@@ -18,6 +18,7 @@
 #include "webrtc/modules/utility/testing/simulated_clock_pair.h"
 #include "webrtc/modules/video_coding/main/interface/video_coding.h"
 #include "webrtc/modules/video_coding/main/source/generic_encoder.h"
+#include "webrtc/video_engine/receive_statistics_collector.h"
 #include "webrtc/video_engine/rtt_statistics.h"
 #include "webrtc/video_engine/simulcast_payload_router.h"
 #include "webrtc/video_engine/vie_channel.h"
@@ -114,6 +115,7 @@ struct Result {
   int with_capture_time = 0;
   int send_stats_result = -1;
   int64_t send_rtt_ms = -1;
+  VideoReceiveStats receive_stats;
 };
 
 Result RunLoopback(VideoCodecType codec_type, double loss, int frames) {
@@ -133,6 +135,13 @@ Result RunLoopback(VideoCodecType codec_type, double loss, int frames) {
                       rtt_stats.rtcp_rtt_stats(), nullptr, &packet_router,
                       false, true, clocks.clock());
   rtt_stats.RegisterStatsObserver(receiver.GetStatsObserver());
+  // The receive stream's statistics, wired as the receive stream does.
+  ReceiveStatisticsCollector collector(0x1000, clocks.clock());
+  receiver.RegisterCodecObserver(&collector);
+  receiver.RegisterReceiveStatisticsProxy(&collector);
+  receiver.RegisterReceiveChannelRtcpStatisticsCallback(&collector);
+  receiver.RegisterReceiveChannelRtpStatisticsCallback(&collector);
+  receiver.RegisterRtcpPacketTypeCounterObserver(&collector);
   EXPECT_EQ(0, sender.Init());
   EXPECT_EQ(0, receiver.Init());
 
@@ -197,6 +206,12 @@ Result RunLoopback(VideoCodecType codec_type, double loss, int frames) {
   process.DeRegisterModule(&rtt_stats);
 
   Result result;
+  result.receive_stats = collector.GetStats();
+  receiver.RegisterCodecObserver(nullptr);
+  receiver.RegisterReceiveStatisticsProxy(nullptr);
+  receiver.RegisterReceiveChannelRtcpStatisticsCallback(nullptr);
+  receiver.RegisterReceiveChannelRtpStatisticsCallback(nullptr);
+  receiver.RegisterRtcpPacketTypeCounterObserver(nullptr);
   result.rendered = static_cast<int>(rendered.numbers.size());
   for (size_t k = 1; k < rendered.times_ms.size(); ++k) {
     result.longest_freeze_ms =
@@ -243,6 +258,18 @@ TEST(ViEChannelLoopbackTest, LossRepairedByNackKeepsVideoFlowing) {
     EXPECT_EQ(30, r.with_capture_time);
     EXPECT_EQ(0, r.send_stats_result);
     EXPECT_GE(r.send_rtt_ms, 0);
+    // The receive statistics saw the stream through the channel.
+    const VideoReceiveStats& stats = r.receive_stats;
+    EXPECT_GE(stats.frame_counts.key_frames, 1);
+    EXPECT_GE(stats.frame_counts.key_frames + stats.frame_counts.delta_frames,
+              kFrames - 3);
+    EXPECT_GT(stats.rtp_stats.transmitted.packets, 0u);
+    EXPECT_GT(stats.network_frame_rate, 0);
+    EXPECT_GT(stats.total_bitrate_bps, 0);
+    EXPECT_GT(stats.target_delay_ms, 0);
+    if (c.loss > 0) {
+      EXPECT_GT(stats.rtcp_packet_type_counts.nack_packets, 0u);
+    }
     if (c.loss > 0) {
       EXPECT_GT(r.retransmitted, 0u);
       EXPECT_GT(r.nacks_received, 0u);

@@ -1,5 +1,7 @@
 #include "webrtc/video_engine/vie_channel.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "webrtc/common_video/video_frame.h"
 #include "webrtc/modules/pacing/paced_packet_router.h"
 #include "webrtc/modules/pacing/paced_sender.h"
+#include "webrtc/modules/rtp_rtcp/include/rtp_video_header.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_impl.h"
 #include "webrtc/modules/rtp_rtcp/testing/fake_transport.h"
 #include "webrtc/modules/rtp_rtcp/testing/rtcp_items.h"
@@ -283,6 +286,74 @@ TEST_F(ViEChannelTest, FirstFrameAfterDecoderResetReportsItsSize) {
   channel->OnInitializeDecoder(0, 100, "VP8", 90000, 1, 0);
   EXPECT_EQ(0, channel->OnFrameToRender(frame));
   EXPECT_EQ(2u, observer.codecs.size());
+}
+
+TEST_F(ViEChannelTest, SendCountersKeepLayersThatWereRemoved) {
+  auto channel = MakeChannel(true);
+  ASSERT_EQ(0, channel->SetSendCodec(Vp8Codec(2)));
+  ASSERT_EQ(0, channel->SetSSRC(500, kViEStreamTypeNormal, 0));
+  ASSERT_EQ(0, channel->SetSSRC(501, kViEStreamTypeNormal, 1));
+  ASSERT_EQ(0, channel->StartSend());
+  const uint8_t payload[100] = {0x10};
+  RtpVideoHeader header;
+  memset(&header, 0, sizeof(header));
+  header.codec = kRtpVideoVp8;
+  header.codecHeader.VP8.InitRtpVideoHeaderVp8();
+  for (uint8_t layer = 0; layer < 2; ++layer) {
+    header.simulcastIdx = layer;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(channel->send_payload_router()->RoutePayload(
+          kVideoFrameKey, 100, 90 * i, i, payload, sizeof(payload), nullptr,
+          &header));
+    }
+  }
+  // No third layer to route to.
+  header.simulcastIdx = 2;
+  EXPECT_FALSE(channel->send_payload_router()->RoutePayload(
+      kVideoFrameKey, 100, 0, 0, payload, sizeof(payload), nullptr, &header));
+
+  StreamDataCounters rtp, rtx;
+  channel->GetSendStreamDataCounters(&rtp, &rtx);
+  EXPECT_EQ(6u, rtp.transmitted.packets);
+  // Layer 1 leaves for the removed list; what it sent still counts.
+  ASSERT_EQ(0, channel->SetSendCodec(Vp8Codec(1)));
+  channel->GetSendStreamDataCounters(&rtp, &rtx);
+  EXPECT_EQ(6u, rtp.transmitted.packets);
+  EXPECT_EQ(0u, rtx.transmitted.packets);
+  EXPECT_NE(-1, rtp.first_packet_time_ms);
+}
+
+TEST_F(ViEChannelTest, SendHeaderExtensionsReachEveryLayerAndTheirIdsStay) {
+  auto channel = MakeChannel(true);
+  ASSERT_EQ(0, channel->SetSendCodec(Vp8Codec(2)));
+  // Id 15 is reserved in the one-byte form: every module refuses it.
+  EXPECT_NE(0, channel->SetSendTimestampOffsetStatus(true, 15));
+  EXPECT_EQ(0, channel->SetSendTimestampOffsetStatus(true, 2));
+  EXPECT_EQ(0, channel->SetSendAbsoluteSendTimeStatus(true, 3));
+  EXPECT_EQ(0, channel->SetSendAbsoluteSendTimeStatus(false, 3));
+  // A layer added later gets the remembered ids: the send still works and
+  // carries the extension.
+  ASSERT_EQ(0, channel->SetSendCodec(Vp8Codec(3)));
+  ASSERT_EQ(0, channel->StartSend());
+  transport_.Clear();
+  const uint8_t payload[50] = {0x10};
+  RtpVideoHeader header;
+  memset(&header, 0, sizeof(header));
+  header.codec = kRtpVideoVp8;
+  header.codecHeader.VP8.InitRtpVideoHeaderVp8();
+  header.simulcastIdx = 2;
+  ASSERT_TRUE(channel->send_payload_router()->RoutePayload(
+      kVideoFrameKey, 100, 0, 0, payload, sizeof(payload), nullptr, &header));
+  const auto sent = transport_.rtp_packets();
+  ASSERT_EQ(1u, sent.size());
+  // X bit set, one-byte profile, element id 2 (3 bytes of offset).
+  const std::vector<uint8_t>& p = sent[0].data;
+  EXPECT_TRUE(p[0] & 0x10);
+  EXPECT_EQ(0xBE, p[12]);
+  EXPECT_EQ(0xDE, p[13]);
+  EXPECT_EQ(0x22, p[16]);
+  EXPECT_EQ(0, channel->SetReceiveAbsoluteSendTimeStatus(true, 3));
+  EXPECT_EQ(0, channel->SetReceiveAbsoluteSendTimeStatus(false, 3));
 }
 
 TEST_F(ViEChannelTest, VoiceChannelNeedsTheSyncInterface) {

@@ -271,11 +271,15 @@ TEST_F(VoECodecTest, ProcessingTypesRouteToChannelOrMixers) {
   }
 }
 
-// Energy of the next |blocks| 10 ms of playout at 16 kHz mono.
+// Energy of the next |blocks| 10 ms of playout at 16 kHz mono, each after
+// 10 ms of silent capture (which the sending channel encodes and sends).
 double PlayoutEnergy(VoiceEngineFixture& f, int blocks) {
   double energy = 0;
   for (int b = 0; b < blocks; ++b) {
     int16_t samples[160] = {0};
+    uint32_t new_mic_level = 0;
+    f.base()->audio_transport()->OnRecordedData(samples, 160, 2, 1, 16000, 0, 0, 0,
+                                                false, new_mic_level);
     uint32_t written = 0;
     int64_t elapsed = 0, ntp = 0;
     f.base()->audio_transport()->OnPlayoutDataNeeded(160, 2, 1, 16000, samples,
@@ -286,19 +290,23 @@ double PlayoutEnergy(VoiceEngineFixture& f, int blocks) {
   return energy;
 }
 
-// With direct feedback a sent digit is heard at once from the engine's
-// playout; without it (or with feedback off) the playout stays silent.
-TEST_F(VoECodecTest, DirectFeedbackPlaysSentDigitsLocally) {
+// With feedback on a sent digit is heard in the engine's playout: played
+// by the engine at once with direct feedback, else by the channel as it
+// sends it (here in band, generated in the channel's capture path); with
+// feedback off the playout stays silent.
+TEST_F(VoECodecTest, FeedbackPlaysSentDigitsLocally) {
   StartSending();
   struct Case {
     bool feedback, direct;
     bool heard;
-  } const cases[] = {
-      {true, true, true}, {true, false, false}, {false, true, false}};
+  } const cases[] = {{true, true, true},
+                     {true, false, true},
+                     {false, true, false},
+                     {false, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.feedback << c.direct);
     ASSERT_EQ(0, dtmf_->SetDtmfFeedbackStatus(c.feedback, c.direct));
-    ASSERT_EQ(0, dtmf_->SendTelephoneEvent(channel_, 5, true, 400, 10));
+    ASSERT_EQ(0, dtmf_->SendTelephoneEvent(channel_, 5, false, 400, 10));
     EXPECT_EQ(c.heard, PlayoutEnergy(f_, 10) > 0);
     PlayoutEnergy(f_, 40);  // let the tone end
   }

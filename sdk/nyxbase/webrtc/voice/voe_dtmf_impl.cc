@@ -68,13 +68,14 @@ int VoEDtmfImpl::SendTelephoneEvent(int channel,
                                           length_ms - kLocalToneShorteningMs,
                                           attenuation_db);
   }
-  // The channel has no local play of the events it sends: feedback without
-  // direct feedback is not heard.
+  // Feedback without direct feedback: the channel plays what it sends.
+  const bool play = feedback && !direct;
   if (out_of_band)
     return ch->SendTelephoneEventOutband(static_cast<unsigned char>(event_code),
-                                         length_ms, attenuation_db);
+                                         length_ms, attenuation_db, play);
   return ch->SendTelephoneEventInband(static_cast<unsigned char>(event_code),
-                                      length_ms, attenuation_db);
+                                      length_ms, attenuation_db,
+                                      play && event_code <= kMaxDtmfDigit);
 }
 
 int VoEDtmfImpl::SetSendTelephoneEventPayloadType(int channel, uint8_t type) {

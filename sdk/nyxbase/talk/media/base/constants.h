@@ -50,4 +50,7 @@ extern const char kH265CodecName[];
 extern const char kGoogleRtpDataCodecName[];
 extern const char kGoogleSctpDataCodecName[];
 
+// Send limit of RTP data channels, and the bandwidth a data content offers.
+const int kDataMaxBandwidth = 30720;  // bit/s
+
 }  // namespace cricket

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "talk/media/base/constants.h"
 #include "talk/media/base/dataengineinterface.h"
 #include "talk/media/base/mediachannel.h"
 #include "talk/media/base/streamparams.h"
@@ -26,7 +27,6 @@ extern const int kGoogleRtpDataCodecId;
 const size_t kDataMaxRtpPacketLen = 1200;
 // 12 header bytes, 16 kept free for SRTP authentication, 4 reserved.
 const size_t kDataRtpOverhead = 32;
-const int kDataMaxBandwidth = 30720;  // bit/s
 
 class RtpDataEngine : public DataEngineInterface {
  public:

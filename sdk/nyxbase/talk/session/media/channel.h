@@ -237,6 +237,15 @@ class BaseChannel : public rtc::MessageHandler,
   void ChannelWritable_w();
   void ChannelNotWritable_w();
 
+  // Reconciles the streams with a content's (the SCTP data channel runs
+  // this alone, without the rest of the common step).
+  bool UpdateLocalStreams_w(const StreamParamsVec& streams,
+                            ContentAction action,
+                            std::string* error_desc);
+  bool UpdateRemoteStreams_w(const StreamParamsVec& streams,
+                             ContentAction action,
+                             std::string* error_desc);
+
  private:
   void SetTransportChannel_w(TransportChannel* channel, int component);
   void ConnectToTransportChannel(TransportChannel* tc);
@@ -254,12 +263,6 @@ class BaseChannel : public rtc::MessageHandler,
                     ContentSource src,
                     std::string* error_desc);
   void DestroyRtcpTransport_w();
-  bool UpdateLocalStreams_w(const StreamParamsVec& streams,
-                            ContentAction action,
-                            std::string* error_desc);
-  bool UpdateRemoteStreams_w(const StreamParamsVec& streams,
-                             ContentAction action,
-                             std::string* error_desc);
   bool AddRecvStream_w(const StreamParams& sp);
   bool RemoveRecvStream_w(uint32_t ssrc);
   void FlushRtcpMessages();

@@ -68,10 +68,10 @@ TEST(ChannelThreadsTest, MediaThreadsSendWhileTheWorkerAppliesContent) {
   FakeVoiceMediaChannel* media2 = new FakeVoiceMediaChannel(AudioOptions());
   std::unique_ptr<VoiceChannel> channel1, channel2;
   worker.Invoke<void>([&]() {
-    channel1.reset(new VoiceChannel(&worker, nullptr, media1, &session1, "a",
-                                    true, true));
-    channel2.reset(new VoiceChannel(&worker, nullptr, media2, &session2, "a",
-                                    true, true));
+    channel1.reset(
+        new VoiceChannel(&worker, nullptr, media1, &session1, "a", true, true));
+    channel2.reset(
+        new VoiceChannel(&worker, nullptr, media2, &session2, "a", true, true));
   });
   ASSERT_TRUE(channel1->Init());
   ASSERT_TRUE(channel2->Init());

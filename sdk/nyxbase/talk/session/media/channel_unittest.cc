@@ -125,7 +125,7 @@ struct SignalCounter : public sigslot::has_slots<> {
 // thread of both; posts run when the test pumps.
 template <class Channel, class MediaChannelT, class Content>
 class ChannelPairTest : public ::testing::Test {
- protected:
+ public:
   ChannelPairTest()
       : current_(&thread_),
         session1_(&thread_, &thread_),
@@ -1223,6 +1223,113 @@ TEST_F(VideoChannelTest, TrackOperations) {
   media1_->set_fail_call("SetMinMaxBitrate");
   EXPECT_EQ(-1, channel1_->SetMinMaxBitrate("cam", 100, 500, true));
   EXPECT_TRUE(channel1_->SetRenderer(55, nullptr));
+}
+
+}  // namespace
+}  // namespace cricket
+
+namespace cricket {
+namespace {
+
+// The SDK's audio-frame taps and the speaker loopback reach the engine.
+TEST_F(VoiceChannelTest, AudioFrameCallbacksReachTheEngine) {
+  CreateChannels(false, false);
+  std::unique_ptr<AudioContentDescription> content =
+      MakeContent<AudioContentDescription>(false, {});
+  content->AddStream(Stream("track", {77}));
+  ASSERT_TRUE(channel1_->SetRemoteContent(content.get(), CA_OFFER, nullptr));
+  engine_.voice()->ClearCalls();
+  EXPECT_EQ(0, channel1_->StartRemoteAudioFrameCallback("", nullptr));
+  EXPECT_EQ(0, channel1_->StartRemoteAudioFrameCallback("track", nullptr));
+  EXPECT_EQ(0, channel1_->StopRemoteAudioFrameCallback("track", nullptr));
+  EXPECT_EQ(0, channel1_->StartLocalAudioFrameCallback(nullptr));
+  EXPECT_EQ(0, channel1_->StopLocalAudioFrameCallback(nullptr));
+  EXPECT_TRUE(channel1_->SetSpeakerLoopback(true, true));
+  const std::vector<std::string> want = {
+      "StartRemoteAudioFrameCallback", "StartRemoteAudioFrameCallback",
+      "StopRemoteAudioFrameCallback",  "StartLocalAudioFrameCallback",
+      "StopLocalAudioFrameCallback",   "SetSpeakerLoopback"};
+  EXPECT_EQ(want, engine_.voice()->calls());
+
+  // Without an engine (a data channel's case) every tap answers -1.
+  FakeVoiceMediaChannel* media = new FakeVoiceMediaChannel(AudioOptions());
+  VoiceChannel no_engine(&thread_, nullptr, media, &session1_, "other", false,
+                         true);
+  ASSERT_TRUE(no_engine.Init());
+  EXPECT_EQ(-1, no_engine.StartRemoteAudioFrameCallback("", nullptr));
+  EXPECT_EQ(-1, no_engine.StartLocalAudioFrameCallback(nullptr));
+  EXPECT_FALSE(no_engine.SetSpeakerLoopback(true, false));
+}
+
+}  // namespace
+}  // namespace cricket
+
+namespace cricket {
+namespace {
+
+// The same with keys from DTLS: one flipped byte, one error per silent
+// period (205 voice, 201 video).
+template <class T>
+void FlipWithDtlsKeys(T* t, int payload_type, int want_code) {
+  rtc::ScopedFakeClock clock;
+  t->CreateChannels(false, false);
+  const std::string m = Material();
+  t->rtp1()->SetDtls(true, rtc::SSL_SERVER, kCsAesCm128HmacSha1_80, m);
+  t->rtp2()->SetDtls(true, rtc::SSL_CLIENT, kCsAesCm128HmacSha1_80, m);
+  t->channel2_->srtp_filter()->set_signal_silent_time(1000);
+  ASSERT_TRUE(t->Negotiate(false, {}, {}));
+  t->SetWritable();
+  ASSERT_TRUE(t->channel2_->secure_dtls());
+  SignalCounter counter;
+  t->channel2_->SignalMediaError.connect(&counter,
+                                         &SignalCounter::OnVoiceError);
+  t->rtp1()->SetTap([](std::string* p, int) {
+    (*p)[13] ^= 0x10;
+    return true;
+  });
+  for (int i = 0; i < 4; ++i)
+    t->SendRtp1(RtpPacket(payload_type, i, kSsrc1));
+  clock.AdvanceMs(900);
+  t->SendRtp1(RtpPacket(payload_type, 10, kSsrc1));
+  t->Pump();
+  ASSERT_EQ(1u, counter.errors.size());
+  EXPECT_EQ(std::make_pair(kSsrc1, want_code), counter.errors[0]);
+  clock.AdvanceMs(200);
+  t->SendRtp1(RtpPacket(payload_type, 11, kSsrc1));
+  t->Pump();
+  EXPECT_EQ(2u, counter.errors.size());
+  EXPECT_TRUE(t->media2_->rtp_packets().empty());
+}
+
+TEST_F(VoiceChannelTest, FlippedByteWithDtlsKeys) {
+  FlipWithDtlsKeys(this, 111, 205);
+}
+
+TEST_F(VideoChannelTest, FlippedByteWithDtlsKeys) {
+  // The video channel's signal has its own type.
+  rtc::ScopedFakeClock clock;
+  CreateChannels(false, false);
+  const std::string m = Material();
+  rtp1()->SetDtls(true, rtc::SSL_SERVER, kCsAesCm128HmacSha1_80, m);
+  rtp2()->SetDtls(true, rtc::SSL_CLIENT, kCsAesCm128HmacSha1_80, m);
+  channel2_->srtp_filter()->set_signal_silent_time(1000);
+  ASSERT_TRUE(Negotiate(false, {}, {}));
+  SetWritable();
+  SignalCounter counter;
+  channel2_->SignalMediaError.connect(&counter, &SignalCounter::OnVideoError);
+  rtp1()->SetTap([](std::string* p, int) {
+    (*p)[13] ^= 0x10;
+    return true;
+  });
+  for (int i = 0; i < 4; ++i)
+    SendRtp1(RtpPacket(100, i, kSsrc1));
+  Pump();
+  ASSERT_EQ(1u, counter.errors.size());
+  EXPECT_EQ(std::make_pair(kSsrc1, 201), counter.errors[0]);
+  clock.AdvanceMs(1001);
+  SendRtp1(RtpPacket(100, 5, kSsrc1));
+  Pump();
+  EXPECT_EQ(2u, counter.errors.size());
 }
 
 }  // namespace

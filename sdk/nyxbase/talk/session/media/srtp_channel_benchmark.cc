@@ -50,14 +50,12 @@ void SetSeq(uint8_t* p, uint16_t seq) {
 void BM_SrtpFilter(benchmark::State& state) {
   const std::string k1 = Key(1), k2 = Key(2);
   SrtpFilter sender, receiver;
-  sender.SetRtpParams(kCsAesCm128HmacSha1_80,
-                      reinterpret_cast<const uint8_t*>(k1.data()), 30,
-                      kCsAesCm128HmacSha1_80,
-                      reinterpret_cast<const uint8_t*>(k2.data()), 30);
-  receiver.SetRtpParams(kCsAesCm128HmacSha1_80,
-                        reinterpret_cast<const uint8_t*>(k2.data()), 30,
-                        kCsAesCm128HmacSha1_80,
-                        reinterpret_cast<const uint8_t*>(k1.data()), 30);
+  sender.SetRtpParams(
+      kCsAesCm128HmacSha1_80, reinterpret_cast<const uint8_t*>(k1.data()), 30,
+      kCsAesCm128HmacSha1_80, reinterpret_cast<const uint8_t*>(k2.data()), 30);
+  receiver.SetRtpParams(
+      kCsAesCm128HmacSha1_80, reinterpret_cast<const uint8_t*>(k2.data()), 30,
+      kCsAesCm128HmacSha1_80, reinterpret_cast<const uint8_t*>(k1.data()), 30);
   const std::vector<uint8_t> clear = Packet();
   std::vector<uint8_t> buffer(clear);
   uint16_t seq = 0;
@@ -129,8 +127,8 @@ class CountingVoiceMediaChannel : public FakeVoiceMediaChannel {
 void BM_ChannelPath(benchmark::State& state) {
   rtc::Thread thread;
   rtc::ScopedCurrentThread current(&thread);
-  testing::ChannelSession session1(&thread, &thread), session2(&thread,
-                                                               &thread);
+  testing::ChannelSession session1(&thread, &thread),
+      session2(&thread, &thread);
   CountingVoiceMediaChannel* media1 = new CountingVoiceMediaChannel;
   CountingVoiceMediaChannel* media2 = new CountingVoiceMediaChannel;
   std::unique_ptr<VoiceChannel> channel1(

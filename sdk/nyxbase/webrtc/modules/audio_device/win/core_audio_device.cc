@@ -67,6 +67,10 @@ CoreAudioDevice::CoreAudioDevice(int32_t id)
       volume_crit_sect_(CriticalSectionWrapper::CreateCriticalSection()),
       id_(id),
       render_started_(EventWrapper::Create()),
+      loopback_started_(EventWrapper::Create()),
+      loopback_wake_(EventWrapper::Create()),
+      loopback_running_(false),
+      loopback_shutdown_(false),
       capture_started_(EventWrapper::Create()),
       render_running_(false),
       capture_running_(false),
@@ -1102,16 +1106,74 @@ bool CoreAudioDevice::LoopbackRecordingIsInitialized() const {
 int32_t CoreAudioDevice::StartLoopbackRecording() {
   if (!loopback_is_initialized_)
     return -1;
-  if (loopback_recording_)
+  if (loopback_recording_ || loopback_thread_)
     return 0;
-  CriticalSectionScoped lock(crit_sect_.get());
-  if (!loopback_stream_ || !loopback_stream_->Start())
+  loopback_shutdown_ = false;
+  loopback_running_ = true;
+  loopback_thread_.reset(ThreadWrapper::CreateThread(
+      LoopbackThreadFunc, this, "webrtc_core_audio_loopback_capture_thread"));
+  if (!loopback_thread_->Start()) {
+    loopback_thread_.reset();
+    loopback_running_ = false;
     return -1;
+  }
+  loopback_thread_->SetPriority(kRealtimePriority);
+  if (loopback_started_->Wait(kStartTimeoutMs) != kEventSignaled)
+    return -1;
+  if (!loopback_running_)
+    return -1;  // the stream refused to start
   loopback_recording_ = true;
   return 0;
 }
 
+bool CoreAudioDevice::LoopbackThreadFunc(void* context) {
+  CoreAudioDevice* self = static_cast<CoreAudioDevice*>(context);
+  self->LoopbackLoop();
+  self->loopback_running_ = false;
+  return false;
+}
+
+void CoreAudioDevice::LoopbackLoop() {
+  int period_ms = 10;
+  int channels = 2;
+  {
+    CriticalSectionScoped lock(crit_sect_.get());
+    if (!loopback_stream_ || !loopback_stream_->Start()) {
+      loopback_running_ = false;
+      loopback_started_->Set();
+      return;
+    }
+    period_ms = loopback_stream_->PeriodMs();
+    channels = std::max(1, loopback_format_.channels);
+  }
+  loopback_started_->Set();
+  std::vector<int16_t> discard(static_cast<size_t>(channels) * 480);
+  const uint32_t tick_ms = static_cast<uint32_t>(std::max(1, period_ms / 2));
+  while (!loopback_shutdown_) {
+    loopback_wake_->Wait(tick_ms);
+    if (loopback_shutdown_)
+      break;
+    CriticalSectionScoped lock(crit_sect_.get());
+    // While mixing, the capture thread reads these packets itself.
+    if (mix_speaker_ || !loopback_stream_)
+      continue;
+    while (loopback_stream_->Padding() > 0 &&
+           loopback_stream_->Read(discard.data(), 480) > 0) {
+    }
+  }
+  CriticalSectionScoped lock(crit_sect_.get());
+  if (loopback_stream_ && !mix_speaker_)
+    loopback_stream_->Stop();
+}
+
 int32_t CoreAudioDevice::StopLoopbackRecording() {
+  int32_t result = 0;
+  if (loopback_thread_) {
+    loopback_shutdown_ = true;
+    loopback_wake_->Set();
+    if (!StopThread(&loopback_thread_, &loopback_running_, nullptr))
+      result = -1;
+  }
   CriticalSectionScoped lock(crit_sect_.get());
   if (loopback_stream_ && !mix_speaker_) {
     loopback_stream_->Stop();
@@ -1119,7 +1181,7 @@ int32_t CoreAudioDevice::StopLoopbackRecording() {
   }
   loopback_is_initialized_ = loopback_stream_ != nullptr;
   loopback_recording_ = false;
-  return 0;
+  return result;
 }
 
 bool CoreAudioDevice::LoopbackRecording() const {

@@ -134,8 +134,13 @@ class CoreAudioDevice : public AudioDeviceGeneric {
 
   static bool RenderThreadFunc(void* context);
   static bool CaptureThreadFunc(void* context);
+  static bool LoopbackThreadFunc(void* context);
   bool RenderLoop();
   bool CaptureLoop();
+  // While the speaker is not mixed into the microphone, what is captured
+  // back from it is drained every half period, so that mixing starts on
+  // fresh audio.
+  void LoopbackLoop();
   // The endpoint of a direction chosen by |selection|; false when none.
   bool ResolveEndpoint(nyx_os::AudioDirection direction,
                        const Selection& selection,
@@ -169,7 +174,12 @@ class CoreAudioDevice : public AudioDeviceGeneric {
 
   std::unique_ptr<ThreadWrapper> render_thread_;
   std::unique_ptr<ThreadWrapper> capture_thread_;
+  std::unique_ptr<ThreadWrapper> loopback_thread_;
   const std::unique_ptr<EventWrapper> render_started_;
+  const std::unique_ptr<EventWrapper> loopback_started_;
+  const std::unique_ptr<EventWrapper> loopback_wake_;
+  std::atomic<bool> loopback_running_;
+  std::atomic<bool> loopback_shutdown_;
   const std::unique_ptr<EventWrapper> capture_started_;
   std::atomic<bool> render_running_;
   std::atomic<bool> capture_running_;

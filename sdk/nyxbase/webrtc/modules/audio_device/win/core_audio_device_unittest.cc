@@ -416,5 +416,36 @@ TEST_F(CoreAudioDeviceTest, AStreamThatNeverStartsFailsTheStartCall) {
   EXPECT_EQ(0, system_.OpenStreams());
 }
 
+TEST_F(CoreAudioDeviceTest, LoopbackThreadDrainsTheSpeakerUntilMixingStarts) {
+  system_.Modify("spk", [](VirtualAudioSystem::Endpoint* e) {
+    e->loopback_source = VirtualAudioSystem::Constant(500);
+  });
+  CreateModule();
+  bool available = false;
+  ASSERT_EQ(0, adm_->LoopbackRecordingIsAvailable(&available));
+  EXPECT_TRUE(available);
+  EXPECT_FALSE(adm_->LoopbackRecordingIsInitialized());
+  ASSERT_EQ(0, adm_->InitLoopbackRecording());
+  ASSERT_EQ(0, adm_->StartLoopbackRecording());
+  EXPECT_TRUE(adm_->LoopbackRecording());
+  // Every 10 ms the speaker plays back, and the thread throws it away.
+  for (int i = 0; i < 5; ++i) {
+    system_.Advance(10);
+    ASSERT_TRUE(
+        WaitUntil([&] { return system_.QueuedLoopbackFrames("spk") == 0; }))
+        << i;
+  }
+  // Mixing takes the packets over: they now wait for the capture thread.
+  StartRecording();
+  ASSERT_TRUE(adm_->MixSpeakerWithMicrophone(true, true));
+  AdvanceAndWaitForBlocks(100, 8);
+  EXPECT_EQ(1500, transport_.Recorded().back().samples[80]);
+  ASSERT_TRUE(adm_->MixSpeakerWithMicrophone(false, true));
+  EXPECT_EQ(0, adm_->StopRecording());
+  EXPECT_EQ(0, adm_->StopLoopbackRecording());
+  EXPECT_FALSE(adm_->LoopbackRecording());
+  EXPECT_FALSE(adm_->LoopbackRecordingIsInitialized());
+}
+
 }  // namespace
 }  // namespace webrtc
