@@ -159,7 +159,7 @@ bool ParseSsrcAttribute(const std::string& line,
       ssrc_infos->begin(), ssrc_infos->end(),
       [ssrc_id](const SsrcInfo& info) { return info.ssrc_id == ssrc_id; });
   if (it == ssrc_infos->end()) {
-    ssrc_infos->push_back(SsrcInfo(ssrc_id));
+    ssrc_infos->push_back(SsrcInfo::WithAppdataDeferred(ssrc_id));
     it = ssrc_infos->end() - 1;
   }
   SsrcInfo& info = *it;
@@ -174,7 +174,7 @@ bool ParseSsrcAttribute(const std::string& line,
     }
     info.msid_identifier = fields[0];
     if (fields.size() == 2)
-      info.msid_appdata = fields[1];
+      info.set_msid_appdata(fields[1]);
   } else if (attribute == "mslabel") {
     info.mslabel = value;
   } else if (attribute == "label") {
@@ -223,13 +223,12 @@ bool ParseRtpmapAttribute(const std::string& line,
   switch (section->media_type) {
     case cricket::MEDIA_TYPE_VIDEO: {
       auto* video = static_cast<cricket::VideoContentDescription*>(media);
-      cricket::VideoCodec codec = GetCodecOrDefault(*video, payload_type);
+      cricket::VideoCodec& codec = *FindOrAddCodec(video, payload_type);
       codec.name = encoding_name;
       codec.width = kVideoMaxWidth;
       codec.height = kVideoMaxHeight;
       codec.framerate = kVideoMaxFramerate;
       codec.preference = preference;
-      AddOrReplaceCodec(video, codec);
       break;
     }
     case cricket::MEDIA_TYPE_AUDIO: {
@@ -244,13 +243,12 @@ bool ParseRtpmapAttribute(const std::string& line,
         bitrate = clock_rate <= kIsacWbClockrate ? kIsacWbDefaultRate
                                                  : kIsacSwbDefaultRate;
       }
-      cricket::AudioCodec codec = GetCodecOrDefault(*audio, payload_type);
+      cricket::AudioCodec& codec = *FindOrAddCodec(audio, payload_type);
       codec.name = encoding_name;
       codec.clockrate = clock_rate;
       codec.bitrate = bitrate;
       codec.channels = channels;
       codec.preference = preference;
-      AddOrReplaceCodec(audio, codec);
       break;
     }
     case cricket::MEDIA_TYPE_DATA: {

@@ -200,9 +200,20 @@ bool ParseCandidate(const std::string& message,
     }
   }
 
-  *candidate = cricket::Candidate(
-      component_id, cricket::ProtoToString(protocol), address, priority,
-      username, password, candidate_type, generation, foundation);
+  // Every field but the id is set afresh: the id the candidate was made
+  // with is as random as a new one, and drawing one costs more than the
+  // rest of the line.
+  candidate->set_component(component_id);
+  candidate->set_protocol(cricket::ProtoToString(protocol));
+  candidate->set_address(address);
+  candidate->set_priority(priority);
+  candidate->set_username(username);
+  candidate->set_password(password);
+  candidate->set_type(candidate_type);
+  candidate->set_network_name(std::string());
+  candidate->set_network_type(0);
+  candidate->set_generation(generation);
+  candidate->set_foundation(foundation);
   candidate->set_related_address(related_address);
   candidate->set_tcptype(tcptype);
   return true;

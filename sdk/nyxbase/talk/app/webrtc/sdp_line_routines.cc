@@ -64,6 +64,23 @@ SsrcInfo::SsrcInfo(uint32_t ssrc)
       msid_identifier(kDefaultMsid),
       msid_appdata(rtc::CreateRandomString(kMsidAppdataLength)) {}
 
+SsrcInfo::SsrcInfo(uint32_t ssrc, Deferred)
+    : ssrc_id(ssrc), msid_identifier(kDefaultMsid), msid_appdata_deferred(true) {}
+
+SsrcInfo SsrcInfo::WithAppdataDeferred(uint32_t ssrc) {
+  return SsrcInfo(ssrc, Deferred());
+}
+
+std::string SsrcInfo::MsidAppdata() const {
+  return msid_appdata_deferred ? rtc::CreateRandomString(kMsidAppdataLength)
+                               : msid_appdata;
+}
+
+void SsrcInfo::set_msid_appdata(const std::string& appdata) {
+  msid_appdata = appdata;
+  msid_appdata_deferred = false;
+}
+
 bool ReadDecimal(const std::string& s, int* value) {
   bool negative = false;
   uint64_t magnitude = 0;

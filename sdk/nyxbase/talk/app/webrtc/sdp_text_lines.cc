@@ -20,14 +20,17 @@ bool GetLine(const std::string& message, size_t* pos, std::string* line) {
   const size_t line_end = message.find('\n', line_begin);
   if (line_end == std::string::npos)
     return false;
-  std::string text = message.substr(line_begin, line_end - line_begin);
-  if (!text.empty() && text.back() == '\r')
-    text.pop_back();
-  if (text.size() < 3 || !(text[0] >= 'a' && text[0] <= 'z') ||
-      text[1] != '=' || text[2] == ' ') {
+  size_t length = line_end - line_begin;
+  if (length > 0 && message[line_end - 1] == '\r')
+    --length;
+  // Checked in place so that only a good line is copied, into the caller's
+  // buffer that keeps its capacity from line to line.
+  const char* text = message.data() + line_begin;
+  if (length < 3 || !(text[0] >= 'a' && text[0] <= 'z') || text[1] != '=' ||
+      text[2] == ' ') {
     return false;
   }
-  *line = text;
+  line->assign(text, length);
   *pos = line_end + 1;
   return true;
 }

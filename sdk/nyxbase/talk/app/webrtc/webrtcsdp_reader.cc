@@ -269,7 +269,7 @@ void BuildStreams(const SectionState& section,
       track_id = info.label;
     } else {
       sync_label = info.msid_identifier;
-      track_id = info.msid_appdata;
+      track_id = info.MsidAppdata();
     }
     if (sync_label.empty() || track_id.empty())
       continue;
