@@ -46,7 +46,7 @@ bool ParseFingerprintAttribute(const std::string& line,
   if (!IsLineType(line, 'a', 0) || !HasAttribute(line, "fingerprint"))
     return ParseFailedExpectLine(line, 0, 'a', "fingerprint", error);
   std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
+  SplitFields(line, 2, ' ', &fields);
   if (fields.size() != 2)
     return ParseFailedExpectFieldNum(line, 2, error);
   std::string algorithm;
@@ -66,7 +66,7 @@ bool ParseDtlsSetup(const std::string& line,
                     cricket::ConnectionRole* role,
                     SdpErrorInfo* error) {
   std::vector<std::string> fields;
-  rtc::split(LineValue(line), ':', &fields);
+  SplitFields(line, 2, ':', &fields);
   if (fields.size() != 2)
     return ParseFailedExpectFieldNum(line, 2, error);
   if (!cricket::StringToConnectionRole(fields[1], role))
@@ -78,7 +78,7 @@ bool ParseExtmap(const std::string& line,
                  cricket::RtpHeaderExtension* extmap,
                  SdpErrorInfo* error) {
   std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
+  SplitFields(line, 2, ' ', &fields);
   if (fields.size() < 2)
     return ParseFailedExpectMinFieldNum(line, 2, error);
   std::string value_direction;
@@ -98,7 +98,7 @@ bool ParseCryptoAttribute(const std::string& line,
                           cricket::MediaContentDescription* media,
                           SdpErrorInfo* error) {
   std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
+  SplitFields(line, 2, ' ', &fields);
   if (fields.size() < 3)
     return ParseFailedExpectMinFieldNum(line, 3, error);
   std::string tag_value;
@@ -117,7 +117,7 @@ bool ParseSsrcGroupAttribute(const std::string& line,
                              std::vector<cricket::SsrcGroup>* groups,
                              SdpErrorInfo* error) {
   std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
+  SplitFields(line, 2, ' ', &fields);
   if (fields.size() < 2)
     return ParseFailedExpectMinFieldNum(line, 2, error);
   std::string semantics;
@@ -167,7 +167,7 @@ bool ParseSsrcAttribute(const std::string& line,
     info.cname = value;
   } else if (attribute == "msid") {
     std::vector<std::string> fields;
-    rtc::split(value, ' ', &fields);
+    SplitFields(value, 0, ' ', &fields);
     if (fields.size() < 1 || fields.size() > 2) {
       return ParseFailed(
           line, 0, "Expected format \"msid:<identifier>[ <appdata>]\".", error);
@@ -188,7 +188,7 @@ bool ParseRtpmapAttribute(const std::string& line,
                           cricket::MediaContentDescription* media,
                           SdpErrorInfo* error) {
   std::vector<std::string> fields;
-  rtc::split(line, ' ', &fields);
+  SplitFields(line, 0, ' ', &fields);
   if (fields.size() < 2)
     return ParseFailedExpectMinFieldNum(line, 2, error);
   std::string rtpmap;
@@ -208,7 +208,7 @@ bool ParseRtpmapAttribute(const std::string& line,
   const int preference = static_cast<int>(section->formats.end() - it);
 
   std::vector<std::string> codec_params;
-  rtc::split(fields[1], '/', &codec_params);
+  SplitFields(fields[1], 0, '/', &codec_params);
   if (codec_params.size() < 2 || codec_params.size() > 3) {
     return ParseFailed(line, 0,
                        "Expected format \"<encoding name>/<clock rate>"
@@ -280,7 +280,7 @@ bool ParseFmtpAttributes(const std::string& line,
     return false;
 
   std::vector<std::string> pieces;
-  rtc::split(line_params, ';', &pieces);
+  SplitFields(line_params, 0, ';', &pieces);
   cricket::CodecParameterMap params;
   for (const std::string& piece : pieces) {
     if (piece.find('=') == std::string::npos)
@@ -309,7 +309,7 @@ bool ParseRtcpFbAttribute(const std::string& line,
     return true;
   }
   std::vector<std::string> fields;
-  rtc::split(line, ' ', &fields);
+  SplitFields(line, 0, ' ', &fields);
   if (fields.size() < 2)
     return ParseFailedGetValue(line, "rtcp-fb", error);
   std::string payload_text;
@@ -336,7 +336,7 @@ bool ParseRtcpFbAttribute(const std::string& line,
 
 bool ParseSctpPort(const std::string& line, int* port, SdpErrorInfo* error) {
   std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
+  SplitFields(line, 2, ' ', &fields);
   std::string port_text;
   if (fields.size() >= 2) {
     port_text = fields[1];

@@ -5,6 +5,7 @@
 #include "talk/app/webrtc/sdp_line_builder.h"
 #include "talk/app/webrtc/sdp_line_routines.h"
 #include "talk/app/webrtc/sdp_parse_failure.h"
+#include "talk/app/webrtc/sdp_text_lines.h"
 #include "webrtc/base/socket.h"
 #include "webrtc/base/stringencode.h"
 #include "webrtc/ice/base/ice_types.h"
@@ -115,7 +116,7 @@ bool ParseCandidate(const std::string& message,
   }
 
   std::vector<std::string> fields;
-  rtc::split(candidate_value, ' ', &fields);
+  SplitFields(candidate_value, 0, ' ', &fields);
   if (fields.size() < kCandidateMinFields ||
       fields[6] != kAttributeCandidateTyp) {
     return ParseFailedExpectMinFieldNum(first_line, kCandidateMinFields, error);

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "talk/app/webrtc/sdp_line_routines.h"
 #include "talk/app/webrtc/sdp_parse_failure.h"
 #include "webrtc/base/stringencode.h"
@@ -49,12 +51,27 @@ bool GetLineWithType(const std::string& message,
   return GetLine(message, pos, line);
 }
 
-bool HasAttribute(const std::string& line, const std::string& attribute) {
-  return line.compare(kLinePrefixLength, attribute.size(), attribute) == 0;
+void SplitFields(const std::string& source,
+                 size_t begin,
+                 char delimiter,
+                 std::vector<std::string>* fields) {
+  fields->clear();
+  if (begin > source.size())
+    begin = source.size();
+  fields->reserve(
+      1 + std::count(source.begin() + begin, source.end(), delimiter));
+  size_t last = begin;
+  for (size_t i = begin; i < source.size(); ++i) {
+    if (source[i] == delimiter) {
+      fields->emplace_back(source, last, i - last);
+      last = i + 1;
+    }
+  }
+  fields->emplace_back(source, last, std::string::npos);
 }
 
-bool HasAttribute(const std::string& line, const char* attribute) {
-  return line.compare(kLinePrefixLength, strlen(attribute), attribute) == 0;
+bool HasAttribute(const std::string& line, const std::string& attribute) {
+  return line.compare(kLinePrefixLength, attribute.size(), attribute) == 0;
 }
 
 bool GetValue(const std::string& message,

@@ -76,7 +76,7 @@ bool ParseGroupAttribute(const std::string& line,
                          cricket::SessionDescription* desc,
                          SdpErrorInfo* error) {
   std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
+  SplitFields(line, 2, ' ', &fields);
   std::string semantics;
   if (!GetValue(fields[0], "group", &semantics, error))
     return false;
@@ -100,7 +100,7 @@ bool ParseSessionDescription(const std::string& message,
   if (!GetLineWithType(message, pos, &line, 'o'))
     return ParseFailedExpectLine(message, *pos, 'o', std::string(), error);
   std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
+  SplitFields(line, 2, ' ', &fields);
   if (fields.size() != 6)
     return ParseFailedExpectFieldNum(line, 6, error);
   *session_id = fields[1];
@@ -139,7 +139,7 @@ bool ParseSessionDescription(const std::string& message,
       if (!GetValue(line, "ice-options", &options, error))
         return false;
       std::vector<std::string> fields;
-      rtc::split(options, ' ', &fields);
+      SplitFields(options, 0, ' ', &fields);
       for (const std::string& option : fields)
         session->transport.AddOption(option);
     } else if (HasAttribute(line, "fingerprint")) {
@@ -374,7 +374,7 @@ bool ParseContent(const std::string& message,
       if (!GetValue(line, "ice-options", &options, error))
         return false;
       std::vector<std::string> fields;
-      rtc::split(options, ' ', &fields);
+      SplitFields(options, 0, ' ', &fields);
       for (const std::string& option : fields)
         section->transport.AddOption(option);
     } else if (HasAttribute(line, "fmtp")) {
@@ -466,7 +466,7 @@ bool ParseMediaDescription(const std::string& message,
   while (GetLineWithType(message, pos, &line, 'm')) {
     ++mline_index;
     std::vector<std::string> fields;
-    rtc::split(LineValue(line), ' ', &fields);
+    SplitFields(line, 2, ' ', &fields);
     if (fields.size() < 4)
       return ParseFailedExpectMinFieldNum(line, 4, error);
     const bool rejected = fields[1] == "0";
