@@ -28,7 +28,7 @@
 namespace webrtc {
 class EncodedImage;
 class RTPFragmentationHeader;
-struct RTPVideoHeader;
+struct RtpVideoHeader;
 }  // namespace webrtc
 
 namespace cricket {
@@ -164,7 +164,7 @@ class VideoCapturer : public sigslot::has_slots<>,
                    uint8_t,
                    const webrtc::EncodedImage*,
                    const webrtc::RTPFragmentationHeader*,
-                   const webrtc::RTPVideoHeader*,
+                   const webrtc::RtpVideoHeader*,
                    sigslot::multi_threaded_local>
       SignalEncodedFrame;
 

@@ -1,0 +1,202 @@
+#pragma once
+
+// Test doubles for the application's video encoder and decoder factories:
+// a configurable codec list, encoders and decoders that do nothing but
+// count, and a record of what was created and given back.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "talk/media/webrtc/webrtcvideoencoderfactory.h"
+#include "webrtc/base/criticalsection.h"
+#include "webrtc/modules/video_coding/codecs/interface/video_codec_interface.h"
+
+namespace cricket {
+
+class FakeWebRtcVideoEncoder : public webrtc::VideoEncoder {
+ public:
+  explicit FakeWebRtcVideoEncoder(webrtc::VideoCodecType type) : type_(type) {}
+  int32_t InitEncode(const webrtc::VideoCodecSettings* settings,
+                     int32_t /*cores*/, size_t /*max_payload*/) override {
+    rtc::CritScope cs(&crit_);
+    ++init_encode_calls_;
+    if (settings)
+      last_settings_ = *settings;
+    return 0;
+  }
+  int32_t RegisterEncodedImageCallback(
+      webrtc::EncodedImageCallback* /*callback*/) override {
+    return 0;
+  }
+  int32_t Release() override { return 0; }
+  int32_t Encode(const webrtc::VideoFrame& /*frame*/,
+                 const webrtc::CodecFrameInfo* /*info*/,
+                 const std::vector<webrtc::EncodedFrameType>* /*types*/)
+      override {
+    rtc::CritScope cs(&crit_);
+    ++encoded_frames_;
+    return 0;
+  }
+  int32_t SetChannelConditions(uint32_t /*loss*/, int64_t /*rtt*/) override {
+    return 0;
+  }
+  int32_t SetRates(uint32_t /*bitrate*/, uint32_t /*framerate*/) override {
+    return 0;
+  }
+
+  webrtc::VideoCodecType type() const { return type_; }
+  int init_encode_calls() const {
+    rtc::CritScope cs(&crit_);
+    return init_encode_calls_;
+  }
+  int encoded_frames() const {
+    rtc::CritScope cs(&crit_);
+    return encoded_frames_;
+  }
+  webrtc::VideoCodecSettings last_settings() const {
+    rtc::CritScope cs(&crit_);
+    return last_settings_;
+  }
+
+ private:
+  const webrtc::VideoCodecType type_;
+  mutable rtc::CriticalSection crit_;
+  int init_encode_calls_ = 0;
+  int encoded_frames_ = 0;
+  webrtc::VideoCodecSettings last_settings_{};
+};
+
+class FakeWebRtcVideoEncoderFactory : public WebRtcVideoEncoderFactory {
+ public:
+  ~FakeWebRtcVideoEncoderFactory() override {
+    for (FakeWebRtcVideoEncoder* encoder : encoders_)
+      delete encoder;
+  }
+  // The codec list the engine sees, in the order added.
+  void AddSupportedVideoCodecType(webrtc::VideoCodecType type,
+                                  const std::string& name,
+                                  int max_width = 1280,
+                                  int max_height = 720,
+                                  int max_fps = 30) {
+    codecs_.push_back(VideoCodec(type, name, max_width, max_height, max_fps));
+  }
+
+  webrtc::VideoEncoder* CreateVideoEncoder(
+      webrtc::VideoCodecType type) override {
+    rtc::CritScope cs(&crit_);
+    bool supported = false;
+    for (const VideoCodec& codec : codecs_)
+      supported |= codec.type == type;
+    if (!supported)
+      return nullptr;
+    FakeWebRtcVideoEncoder* encoder = new FakeWebRtcVideoEncoder(type);
+    encoders_.push_back(encoder);
+    ++created_;
+    return encoder;
+  }
+  const std::vector<VideoCodec>& codecs() const override { return codecs_; }
+  void DestroyVideoEncoder(webrtc::VideoEncoder* encoder) override {
+    rtc::CritScope cs(&crit_);
+    auto it = std::find(encoders_.begin(), encoders_.end(), encoder);
+    if (it == encoders_.end()) {
+      ++foreign_destroys_;
+      return;
+    }
+    encoders_.erase(it);
+    delete encoder;
+    ++destroyed_;
+  }
+  bool SupportsNativeTextures() const override { return false; }
+
+  std::vector<FakeWebRtcVideoEncoder*> encoders() const {
+    rtc::CritScope cs(&crit_);
+    return encoders_;
+  }
+  int created() const { return created_; }
+  int destroyed() const { return destroyed_; }
+  // Encoders handed back that this factory never made.
+  int foreign_destroys() const { return foreign_destroys_; }
+
+ private:
+  mutable rtc::CriticalSection crit_;
+  std::vector<VideoCodec> codecs_;
+  std::vector<FakeWebRtcVideoEncoder*> encoders_;
+  int created_ = 0;
+  int destroyed_ = 0;
+  int foreign_destroys_ = 0;
+};
+
+class FakeWebRtcVideoDecoder : public webrtc::VideoDecoder {
+ public:
+  explicit FakeWebRtcVideoDecoder(webrtc::VideoCodecType type) : type_(type) {}
+  int32_t InitDecode(const webrtc::VideoCodecSettings* /*settings*/,
+                     int32_t /*cores*/) override {
+    return 0;
+  }
+  int32_t Decode(const webrtc::EncodedImage& /*image*/, bool /*missing*/,
+                 const webrtc::RTPFragmentationHeader* /*fragmentation*/,
+                 const webrtc::CodecFrameInfo* /*info*/,
+                 int64_t /*render_time_ms*/) override {
+    rtc::CritScope cs(&crit_);
+    ++decoded_frames_;
+    return 0;
+  }
+  int32_t RegisterDecodedImageCallback(
+      webrtc::DecodedImageCallback* /*callback*/) override {
+    return 0;
+  }
+  int32_t Release() override { return 0; }
+  int32_t Reset() override { return 0; }
+  webrtc::VideoCodecType type() const { return type_; }
+
+ private:
+  const webrtc::VideoCodecType type_;
+  mutable rtc::CriticalSection crit_;
+  int decoded_frames_ = 0;
+};
+
+class FakeWebRtcVideoDecoderFactory : public WebRtcVideoDecoderFactory {
+ public:
+  ~FakeWebRtcVideoDecoderFactory() override {
+    for (FakeWebRtcVideoDecoder* decoder : decoders_)
+      delete decoder;
+  }
+  void AddSupportedVideoCodecType(webrtc::VideoCodecType type) {
+    types_.push_back(type);
+  }
+  webrtc::VideoDecoder* CreateVideoDecoder(
+      webrtc::VideoCodecType type) override {
+    if (std::find(types_.begin(), types_.end(), type) == types_.end())
+      return nullptr;
+    FakeWebRtcVideoDecoder* decoder = new FakeWebRtcVideoDecoder(type);
+    decoders_.push_back(decoder);
+    ++created_;
+    return decoder;
+  }
+  void DestroyVideoDecoder(webrtc::VideoDecoder* decoder) override {
+    auto it = std::find(decoders_.begin(), decoders_.end(), decoder);
+    if (it == decoders_.end()) {
+      ++foreign_destroys_;
+      return;
+    }
+    decoders_.erase(it);
+    delete decoder;
+    ++destroyed_;
+  }
+  const std::vector<FakeWebRtcVideoDecoder*>& decoders() const {
+    return decoders_;
+  }
+  int created() const { return created_; }
+  int destroyed() const { return destroyed_; }
+  int foreign_destroys() const { return foreign_destroys_; }
+
+ private:
+  std::vector<webrtc::VideoCodecType> types_;
+  std::vector<FakeWebRtcVideoDecoder*> decoders_;
+  int created_ = 0;
+  int destroyed_ = 0;
+  int foreign_destroys_ = 0;
+};
+
+}  // namespace cricket

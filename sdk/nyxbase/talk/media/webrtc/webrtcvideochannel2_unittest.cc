@@ -1,0 +1,591 @@
+#include "talk/media/webrtc/webrtcvideochannel2.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "talk/media/base/constants.h"
+#include "talk/media/base/testing/fakevideocapturer.h"
+#include "talk/media/base/testing/fakevideorenderer.h"
+#include "talk/media/webrtc/testing/fakewebrtcvideocodecfactory.h"
+#include "talk/media/webrtc/webrtcvideoengine2.h"
+#include "talk/media/webrtc/webrtcvideoreceivestream.h"
+#include "talk/media/webrtc/webrtcvideosendstream.h"
+#include "webrtc/base/refcount.h"
+#include "webrtc/base/scoped_ref_ptr.h"
+#include "webrtc/base/testing/log_capture.h"
+#include "webrtc/common_video/video_frame.h"
+
+namespace cricket {
+namespace {
+
+const uint32_t kSsrc = 1234;
+const uint32_t kRtxSsrc = 4321;
+
+VideoCodec Vp8() { return MakeVideoCodecWithDefaultFeedbackParams(100, "VP8"); }
+VideoCodec H264() {
+  return MakeVideoCodecWithDefaultFeedbackParams(120, "H264");
+}
+VideoCodec Red() { return VideoCodec(116, kRedCodecName); }
+VideoCodec Ulpfec() { return VideoCodec(117, kUlpfecCodecName); }
+VideoCodec Rtx(int pt, int apt) { return VideoCodec::CreateRtxCodec(pt, apt); }
+
+// A 12-byte RTP header of VP8 payload type 100 and a few payload bytes.
+rtc::Buffer RtpPacket(uint32_t ssrc, uint16_t seq) {
+  uint8_t packet[20] = {0x80, 100, static_cast<uint8_t>(seq >> 8),
+                        static_cast<uint8_t>(seq), 0, 0, 0, 1,
+                        static_cast<uint8_t>(ssrc >> 24),
+                        static_cast<uint8_t>(ssrc >> 16),
+                        static_cast<uint8_t>(ssrc >> 8),
+                        static_cast<uint8_t>(ssrc), 0x10, 0, 0, 0, 0, 0, 0, 0};
+  return rtc::Buffer(packet, sizeof(packet));
+}
+
+class RecordingInterface : public MediaChannel::NetworkInterface {
+ public:
+  bool SendPacket(rtc::Buffer* /*packet*/, int /*dscp*/) override {
+    return true;
+  }
+  bool SendRtcp(rtc::Buffer* /*packet*/, int /*dscp*/) override { return true; }
+  int SetOption(SocketType type, rtc::Socket::Option opt, int value) override {
+    options.push_back({type, opt, value});
+    return 0;
+  }
+  struct Option {
+    SocketType type;
+    rtc::Socket::Option opt;
+    int value;
+  };
+  std::vector<Option> options;
+};
+
+class WebRtcVideoChannel2Test : public testing::Test {
+ protected:
+  WebRtcVideoChannel2Test() : channel_(engine_.CreateChannel(VideoOptions(), nullptr)) {}
+
+  WebRtcVideoSendStream* AddSendStream(const StreamParams& sp) {
+    EXPECT_TRUE(channel_->AddSendStream(sp));
+    return channel_->send_stream(sp.first_ssrc());
+  }
+
+  WebRtcVideoEngine2 engine_;
+  std::unique_ptr<WebRtcVideoChannel2> channel_;
+};
+
+TEST_F(WebRtcVideoChannel2Test, MapCodecsCollectsFecAndRtx) {
+  std::vector<VideoCodecSettings> mapped = WebRtcVideoChannel2::MapCodecs(
+      {Vp8(), H264(), Rtx(96, 100), Red(), Ulpfec()});
+  ASSERT_EQ(2u, mapped.size());
+  EXPECT_EQ("VP8", mapped[0].codec.name);
+  EXPECT_EQ(96, mapped[0].rtx_payload_type);
+  EXPECT_EQ(-1, mapped[1].rtx_payload_type);
+  for (const VideoCodecSettings& s : mapped) {
+    EXPECT_EQ(117, s.fec.ulpfec_payload_type);
+    EXPECT_EQ(116, s.fec.red_payload_type);
+    EXPECT_EQ(-1, s.fec.red_rtx_payload_type);
+  }
+  // RTX of RED goes to the FEC configuration, not to a codec.
+  mapped = WebRtcVideoChannel2::MapCodecs({Vp8(), Red(), Rtx(97, 116)});
+  ASSERT_EQ(1u, mapped.size());
+  EXPECT_EQ(97, mapped[0].fec.red_rtx_payload_type);
+  EXPECT_EQ(-1, mapped[0].rtx_payload_type);
+}
+
+TEST_F(WebRtcVideoChannel2Test, BadCodecListsFailAndChangeNothing) {
+  VideoCodec bad_apt = Rtx(96, 100);
+  bad_apt.SetParam(kCodecParamAssociatedPayloadType, 128);
+  VideoCodec no_apt(96, kRtxCodecName);
+  VideoCodec dup = H264();
+  dup.id = 100;
+  const struct {
+    std::vector<VideoCodec> codecs;
+    const char* log;
+  } cases[] = {
+      {{Red(), Ulpfec()}, "Setting codecs without a video codec is invalid: "},
+      {{}, "Setting codecs without a video codec is invalid: "},
+      {{Vp8(), bad_apt}, "RTX codec with invalid or no associated payload type: "},
+      {{Vp8(), no_apt}, "RTX codec with invalid or no associated payload type: "},
+      {{Vp8(), dup}, "Payload type already registered: "},
+      {{Vp8(), Rtx(96, 101)}, "RTX mapped to payload not in codec list."},
+      {{Vp8(), Ulpfec(), Rtx(96, 117)},
+       "RTX not mapped to regular video codec or RED codec."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    rtc::LogCapture log;
+    EXPECT_FALSE(channel_->SetSendCodecs(c.codecs));
+    EXPECT_TRUE(log.Contains(c.log));
+    VideoCodec codec;
+    EXPECT_FALSE(channel_->GetSendCodec(&codec));
+    EXPECT_FALSE(channel_->SetRecvCodecs(c.codecs));
+  }
+  EXPECT_EQ(3u, channel_->recv_codecs().size());
+  // An unknown codec name is refused for receiving.
+  rtc::LogCapture log;
+  EXPECT_FALSE(channel_->SetRecvCodecs(
+      {Vp8(), VideoCodec(98, "MJPG", 640, 480, 30, 0)}));
+  EXPECT_TRUE(log.Contains("SetRecvCodecs called with unsupported video codecs."));
+  rtc::LogCapture log2;
+  EXPECT_FALSE(channel_->SetSend(true));
+  EXPECT_TRUE(log2.Contains("SetSend(true) called before setting codec."));
+}
+
+TEST_F(WebRtcVideoChannel2Test, EachSendStreamKeepsTheCodecItsPayloadAsks) {
+  ASSERT_TRUE(channel_->SetSendCodecs({Vp8(), H264(), Rtx(96, 100)}));
+  StreamParams h264 = StreamParams::CreateLegacy(1);
+  h264.payload = 120;
+  WebRtcVideoSendStream* h264_stream = AddSendStream(h264);
+  WebRtcVideoSendStream* vp8_stream =
+      AddSendStream(StreamParams::CreateLegacy(2));
+  EXPECT_EQ("H264", h264_stream->config().encoder_settings.payload_name);
+  EXPECT_EQ(120, h264_stream->config().encoder_settings.payload_type);
+  EXPECT_EQ("VP8", vp8_stream->config().encoder_settings.payload_name);
+
+  ASSERT_TRUE(channel_->SetSendCodecs({Vp8(), H264(), Rtx(96, 100)}));
+  EXPECT_EQ("H264", h264_stream->config().encoder_settings.payload_name);
+  // Without its codec negotiated the stream takes the default one.
+  ASSERT_TRUE(channel_->SetSendCodecs({Vp8()}));
+  EXPECT_EQ("VP8", h264_stream->config().encoder_settings.payload_name);
+}
+
+TEST_F(WebRtcVideoChannel2Test, StreamParamsNeedRtxForEverySsrc) {
+  StreamParams sp;
+  sp.ssrcs = {1, 2, 3};
+  sp.ssrc_groups.push_back(SsrcGroup("SIM", {1, 2}));
+  sp.AddFidSsrc(1, 3);
+  rtc::LogCapture log;
+  EXPECT_FALSE(channel_->AddSendStream(sp));
+  EXPECT_TRUE(log.Contains(
+      "RTX SSRCs exist, but don't cover all SSRCs (unsupported): "));
+  StreamParams missing = StreamParams::CreateLegacy(1);
+  missing.ssrc_groups.push_back(SsrcGroup("FID", {1, 9}));
+  EXPECT_FALSE(channel_->AddRecvStream(missing));
+  EXPECT_TRUE(log.Contains("RTX SSRC '9' missing from StreamParams ssrcs: "));
+  EXPECT_FALSE(channel_->AddSendStream(StreamParams()));
+  EXPECT_TRUE(log.Contains("No SSRCs in stream parameters: "));
+
+  EXPECT_TRUE(channel_->AddSendStream(StreamParams::CreateLegacy(5)));
+  EXPECT_FALSE(channel_->AddSendStream(StreamParams::CreateLegacy(5)));
+  EXPECT_TRUE(log.Contains("Send stream with SSRC '5' already exists."));
+}
+
+TEST_F(WebRtcVideoChannel2Test, RtxSsrcsWithoutRtxPayloadTypeAreDropped) {
+  ASSERT_TRUE(channel_->SetSendCodecs({Vp8()}));
+  StreamParams sp = StreamParams::CreateLegacy(kSsrc);
+  sp.AddFidSsrc(kSsrc, kRtxSsrc);
+  rtc::LogCapture log;
+  WebRtcVideoSendStream* stream = AddSendStream(sp);
+  EXPECT_TRUE(stream->config().rtp.rtx.ssrcs.empty());
+  EXPECT_TRUE(log.Contains("RTX SSRCs configured but there's no configured RTX "
+                           "payload type. Ignoring."));
+
+  ASSERT_TRUE(channel_->SetSendCodecs({Vp8(), Rtx(96, 100)}));
+  StreamParams sp2 = StreamParams::CreateLegacy(7);
+  sp2.AddFidSsrc(7, 8);
+  WebRtcVideoSendStream* with_rtx = AddSendStream(sp2);
+  EXPECT_EQ(std::vector<uint32_t>{8}, with_rtx->config().rtp.rtx.ssrcs);
+  EXPECT_EQ(96, with_rtx->config().rtp.rtx.payload_type);
+  EXPECT_EQ(1000, with_rtx->config().rtp.nack.rtp_history_ms);
+  EXPECT_EQ(1200u, with_rtx->config().rtp.max_packet_size);
+}
+
+TEST_F(WebRtcVideoChannel2Test, SingleStreamBitratesFromCodecParameters) {
+  const struct {
+    std::vector<std::pair<const char*, int>> params;
+    int min, target, max;
+  } cases[] = {
+      {{}, 300000, 300000, 2000000},
+      {{{kCodecParamStartBitrate, 800}}, 300000, 800000, 2000000},
+      {{{kCodecParamStartBitrate, 5000}}, 300000, 2000000, 2000000},
+      {{{kCodecParamStartBitrate, 0}}, 300000, 2000000, 2000000},
+      {{{kCodecParamMaxBitrate, 500}, {kCodecParamMinBitrate, 100}},
+       100000, 100000, 500000},
+      {{{kCodecParamMaxBitrate, 200}}, 300000, 300000, 300000},
+  };
+  uint32_t ssrc = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ssrc);
+    VideoCodec vp8 = Vp8();
+    for (const auto& p : c.params)
+      vp8.SetParam(p.first, p.second);
+    ASSERT_TRUE(channel_->SetSendCodecs({vp8}));
+    WebRtcVideoSendStream* stream =
+        AddSendStream(StreamParams::CreateLegacy(++ssrc));
+    const webrtc::VideoEncoderConfig config = stream->encoder_config();
+    ASSERT_EQ(1u, config.streams.size());
+    EXPECT_EQ(640u, config.streams[0].width);
+    EXPECT_EQ(480u, config.streams[0].height);
+    EXPECT_EQ(30, config.streams[0].max_framerate);
+    EXPECT_EQ(30, config.streams[0].max_qp);
+    EXPECT_EQ(c.min, config.streams[0].min_bitrate_bps);
+    EXPECT_EQ(c.target, config.streams[0].target_bitrate_bps);
+    EXPECT_EQ(c.max, config.streams[0].max_bitrate_bps);
+    EXPECT_TRUE(channel_->RemoveSendStream(ssrc));
+  }
+}
+
+TEST_F(WebRtcVideoChannel2Test, ChangesRecreateOrOnlyReconfigureTheCallStream) {
+  ASSERT_TRUE(channel_->SetSendCodecs({Vp8(), H264()}));
+  WebRtcVideoSendStream* stream = AddSendStream(StreamParams::CreateLegacy(kSsrc));
+  ASSERT_EQ(1, stream->recreations());
+
+  // Size, frame rate and applied bitrates keep the call stream.
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    int recreations;
+  } cases[] = {
+      {"size",
+       [&] {
+         EXPECT_TRUE(channel_->SetSendStreamFormat(
+             kSsrc, VideoFormat(1280, 720, 33333333, FOURCC_I420)));
+       },
+       1},
+      {"frame rate", [&] { channel_->SetFrameRate(kSsrc, 15); }, 1},
+      {"bitrate", [&] { channel_->SetMinMaxBitrate(kSsrc, 200000, 1000000, true); },
+       1},
+      {"max bandwidth", [&] { channel_->SetMaxSendBandwidth(800000); }, 1},
+      {"options",
+       [&] {
+         VideoOptions options;
+         options.suspend_below_min_bitrate.Set(true);
+         channel_->SetOptions(options);
+       },
+       2},
+      {"extensions",
+       [&] {
+         channel_->SetSendRtpHeaderExtensions(
+             {RtpHeaderExtension(kRtpTimestampOffsetHeaderExtension, 3)});
+       },
+       3},
+      {"codec", [&] { channel_->SetSendCodecs({H264(), Vp8()}); }, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    EXPECT_EQ(c.recreations, stream->recreations());
+  }
+  const webrtc::VideoEncoderConfig config = stream->encoder_config();
+  EXPECT_EQ("H264", stream->config().encoder_settings.payload_name);
+  EXPECT_TRUE(stream->config().suspend_below_min_bitrate);
+  ASSERT_EQ(1u, stream->config().rtp.extensions.size());
+}
+
+TEST_F(WebRtcVideoChannel2Test, VideoFormatChecksAndSetsTheEncodedSize) {
+  ASSERT_TRUE(channel_->SetSendCodecs({Vp8()}));
+  WebRtcVideoSendStream* stream = AddSendStream(StreamParams::CreateLegacy(kSsrc));
+  rtc::LogCapture log;
+  EXPECT_FALSE(channel_->SetSendStreamFormat(kSsrc, VideoFormat(0, 480, 0, 0)));
+  EXPECT_TRUE(log.Contains("Can't set VideoFormat, width or height is zero"));
+  EXPECT_TRUE(channel_->SetSendStreamFormat(
+      kSsrc, VideoFormat(1280, 720, 66666666, FOURCC_I420)));
+  webrtc::VideoEncoderConfig config = stream->encoder_config();
+  ASSERT_EQ(1u, config.streams.size());
+  EXPECT_EQ(1280u, config.streams[0].width);
+  EXPECT_EQ(15, config.streams[0].max_framerate);
+  EXPECT_TRUE(channel_->SetSendStreamFormat(kSsrc, VideoFormat(0, 0, 0, 0)));
+  EXPECT_TRUE(log.Contains("0x0 resolution selected. Captured frames will be "
+                           "dropped for ssrc: 1234."));
+  EXPECT_EQ(0, stream->format().width);
+  EXPECT_FALSE(channel_->SetSendStreamFormat(99, VideoFormat(0, 0, 0, 0)));
+}
+
+TEST_F(WebRtcVideoChannel2Test, BandwidthLimitsReachTheCallAndTheCodec) {
+  ASSERT_TRUE(channel_->SetSendCodecs({Vp8()}));
+  EXPECT_EQ(0, channel_->bitrate_config().min_bitrate_bps);
+  EXPECT_EQ(-1, channel_->bitrate_config().start_bitrate_bps);
+  EXPECT_EQ(-1, channel_->bitrate_config().max_bitrate_bps);
+
+  EXPECT_TRUE(channel_->SetMaxSendBandwidth(0));
+  EXPECT_EQ(-1, channel_->bitrate_config().max_bitrate_bps);
+  AddSendStream(StreamParams::CreateLegacy(kSsrc));
+  EXPECT_TRUE(channel_->SetMinMaxBitrate(kSsrc, 300000, 900000, false));
+  EXPECT_EQ(300000, channel_->bitrate_config().min_bitrate_bps);
+  VideoCodec codec;
+  ASSERT_TRUE(channel_->GetSendCodec(&codec));
+  int kbps = 0;
+  EXPECT_TRUE(codec.GetParam(kCodecParamMaxBitrate, &kbps));
+  EXPECT_EQ(900, kbps);
+  EXPECT_TRUE(codec.GetParam(kCodecParamMinBitrate, &kbps));
+  EXPECT_EQ(300, kbps);
+
+  // A maximum below the minimum lowers the minimum.
+  EXPECT_TRUE(channel_->SetMaxSendBandwidth(200000));
+  EXPECT_EQ(200000, channel_->bitrate_config().min_bitrate_bps);
+  EXPECT_EQ(200000, channel_->bitrate_config().max_bitrate_bps);
+  // The stream keeps the minimum it was given, and its maximum never falls
+  // below it.
+  EXPECT_EQ(300000, channel_->send_stream(kSsrc)
+                        ->encoder_config()
+                        .streams[0]
+                        .max_bitrate_bps);
+  // The same limits again change nothing.
+  rtc::LogCapture log;
+  EXPECT_TRUE(channel_->SetMinMaxBitrate(kSsrc, 200000, 200000, true));
+  EXPECT_FALSE(log.Contains("default codec changeTo: "));
+}
+
+TEST_F(WebRtcVideoChannel2Test, RemoveSendStreamZeroRemovesTheFirst) {
+  rtc::LogCapture log;
+  EXPECT_FALSE(channel_->RemoveSendStream(0));
+  EXPECT_TRUE(log.Contains("No default send stream active."));
+  AddSendStream(StreamParams::CreateLegacy(5));
+  AddSendStream(StreamParams::CreateLegacy(6));
+  EXPECT_TRUE(channel_->RemoveSendStream(0));
+  EXPECT_EQ(nullptr, channel_->send_stream(5));
+  EXPECT_NE(nullptr, channel_->send_stream(6));
+  EXPECT_FALSE(channel_->RemoveSendStream(0));
+  EXPECT_FALSE(channel_->RemoveSendStream(5));
+  EXPECT_TRUE(channel_->AddSendStream(StreamParams::CreateLegacy(5)));
+}
+
+TEST_F(WebRtcVideoChannel2Test, HeaderExtensionIdsMustBeUniqueWithinRange) {
+  const std::vector<std::vector<RtpHeaderExtension>> bad = {
+      {{kRtpTimestampOffsetHeaderExtension, 0}},
+      {{kRtpTimestampOffsetHeaderExtension, 15}},
+      {{kRtpTimestampOffsetHeaderExtension, 3},
+       {kRtpVideoRotationHeaderExtension, 3}},
+  };
+  for (const auto& extensions : bad) {
+    rtc::LogCapture log;
+    EXPECT_FALSE(channel_->SetSendRtpHeaderExtensions(extensions));
+    EXPECT_FALSE(channel_->SetRecvRtpHeaderExtensions(extensions));
+    EXPECT_EQ(2u, log.Count("RTP extensions are with incorrect or duplicate ids."));
+  }
+  EXPECT_TRUE(channel_->SetRecvRtpHeaderExtensions(
+      {{kRtpTimestampOffsetHeaderExtension, 1},
+       {kRtpVideoRotationHeaderExtension, 14}}));
+}
+
+TEST_F(WebRtcVideoChannel2Test, UnknownSsrcGetsTheDefaultStreamAgainAfterItGoes) {
+  FakeVideoRenderer renderer;
+  EXPECT_TRUE(channel_->SetRenderer(0, &renderer));
+  rtc::PacketTime time;
+
+  rtc::Buffer first = RtpPacket(111, 1);
+  channel_->OnPacketReceived(&first, time);
+  ASSERT_NE(nullptr, channel_->receive_stream(111));
+  EXPECT_TRUE(channel_->receive_stream(111)->IsDefaultStream());
+  EXPECT_EQ(111u, channel_->default_recv_ssrc());
+
+  rtc::LogCapture log;
+  rtc::Buffer second = RtpPacket(222, 1);
+  channel_->OnPacketReceived(&second, time);
+  EXPECT_TRUE(log.Contains("Unknown SSRC, but default receive stream already set."));
+  EXPECT_EQ(nullptr, channel_->receive_stream(222));
+
+  // A default stream cannot be asked for again; a signalled one replaces it.
+  EXPECT_FALSE(channel_->AddRecvStream(StreamParams::CreateLegacy(111), true));
+  EXPECT_TRUE(channel_->AddRecvStream(StreamParams::CreateLegacy(111)));
+  EXPECT_FALSE(channel_->receive_stream(111)->IsDefaultStream());
+  EXPECT_FALSE(channel_->AddRecvStream(StreamParams::CreateLegacy(111)));
+
+  // With the default stream gone, the next unknown SSRC is shown.
+  channel_->OnPacketReceived(&second, time);
+  ASSERT_NE(nullptr, channel_->receive_stream(222));
+  EXPECT_TRUE(channel_->receive_stream(222)->IsDefaultStream());
+  EXPECT_TRUE(channel_->RemoveRecvStream(222));
+  rtc::Buffer third = RtpPacket(333, 1);
+  channel_->OnPacketReceived(&third, time);
+  EXPECT_NE(nullptr, channel_->receive_stream(333));
+
+  rtc::LogCapture log2;
+  EXPECT_FALSE(channel_->RemoveRecvStream(0));
+  EXPECT_TRUE(log2.Contains("RemoveRecvStream with 0 ssrc is not supported."));
+  EXPECT_FALSE(channel_->RemoveRecvStream(444));
+  EXPECT_TRUE(log2.Contains("Stream not found for ssrc: 444"));
+}
+
+TEST_F(WebRtcVideoChannel2Test, DroppedReceiveMediaMakesNoDefaultStream) {
+  VideoOptions options;
+  options.drop_receive_media.Set(true);
+  EXPECT_TRUE(channel_->SetOptions(options));
+  rtc::Buffer packet = RtpPacket(111, 1);
+  channel_->OnPacketReceived(&packet, rtc::PacketTime());
+  EXPECT_EQ(nullptr, channel_->receive_stream(111));
+  EXPECT_EQ(0u, channel_->default_recv_ssrc());
+}
+
+TEST_F(WebRtcVideoChannel2Test, DscpOnlyThroughOptions) {
+  RecordingInterface iface;
+  channel_->SetInterface(&iface);
+  ASSERT_EQ(2u, iface.options.size());
+  EXPECT_EQ(rtc::Socket::OPT_RCVBUF, iface.options[0].opt);
+  EXPECT_EQ(65536, iface.options[0].value);
+  EXPECT_EQ(rtc::Socket::OPT_SNDBUF, iface.options[1].opt);
+
+  VideoOptions options;
+  options.dscp.Set(true);
+  EXPECT_TRUE(channel_->SetOptions(options));
+  ASSERT_EQ(4u, iface.options.size());
+  EXPECT_EQ(MediaChannel::NetworkInterface::ST_RTP, iface.options[2].type);
+  EXPECT_EQ(rtc::Socket::OPT_DSCP, iface.options[2].opt);
+  EXPECT_EQ(34, iface.options[2].value);
+  EXPECT_EQ(MediaChannel::NetworkInterface::ST_RTCP, iface.options[3].type);
+  EXPECT_EQ(34, iface.options[3].value);
+  // Unchanged options touch nothing.
+  EXPECT_TRUE(channel_->SetOptions(options));
+  EXPECT_EQ(4u, iface.options.size());
+  options.dscp.Set(false);
+  EXPECT_TRUE(channel_->SetOptions(options));
+  ASSERT_EQ(6u, iface.options.size());
+  EXPECT_EQ(0, iface.options[5].value);
+  channel_->SetInterface(nullptr);
+}
+
+TEST_F(WebRtcVideoChannel2Test, CpuLoadAdaptsOnlyCameras) {
+  ASSERT_TRUE(channel_->SetSendCodecs({Vp8()}));
+  AddSendStream(StreamParams::CreateLegacy(1));
+  AddSendStream(StreamParams::CreateLegacy(2));
+  rtc::scoped_refptr<FakeVideoCapturer> camera_ref(
+      new rtc::RefCountedObject<FakeVideoCapturer>());
+  rtc::scoped_refptr<FakeVideoCapturer> screen_ref(
+      new rtc::RefCountedObject<FakeVideoCapturer>());
+  FakeVideoCapturer& camera = *camera_ref;
+  FakeVideoCapturer& screen = *screen_ref;
+  screen.set_screencast(true);
+  EXPECT_TRUE(channel_->SetCapturer(1, &camera));
+  EXPECT_TRUE(channel_->SetCapturer(2, &screen));
+  const VideoFormat format(640, 480, 33333333, FOURCC_I420);
+  camera.video_adapter()->SetInputFormat(format);
+  screen.video_adapter()->SetInputFormat(format);
+
+  channel_->OnLoadUpdate(webrtc::LoadObserver::kOveruse);
+  EXPECT_EQ(1, camera.video_adapter()->cpu_steps());
+  EXPECT_EQ(0, screen.video_adapter()->cpu_steps());
+  channel_->OnLoadUpdate(webrtc::LoadObserver::kUnderuse);
+  EXPECT_EQ(0, camera.video_adapter()->cpu_steps());
+
+  VideoOptions options;
+  options.cpu_overuse_detection.Set(false);
+  channel_->SetOptions(options);
+  channel_->OnLoadUpdate(webrtc::LoadObserver::kOveruse);
+  EXPECT_EQ(0, camera.video_adapter()->cpu_steps());
+  EXPECT_TRUE(channel_->SetCapturer(1, nullptr));
+  EXPECT_TRUE(channel_->SetCapturer(2, nullptr));
+}
+
+TEST_F(WebRtcVideoChannel2Test, ReceiveStreamRecreatesOnlyOnRealChanges) {
+  FakeWebRtcVideoDecoderFactory decoders;
+  decoders.AddSupportedVideoCodecType(webrtc::kVideoCodecVP8);
+  decoders.AddSupportedVideoCodecType(webrtc::kVideoCodecH264);
+  WebRtcVideoEngine2 engine;
+  engine.SetExternalDecoderFactory(&decoders);
+  std::unique_ptr<WebRtcVideoChannel2> channel(
+      engine.CreateChannel(VideoOptions(), nullptr));
+  ASSERT_TRUE(channel->SetRecvCodecs({Vp8(), H264(), Red(), Ulpfec()}));
+  ASSERT_TRUE(channel->AddRecvStream(StreamParams::CreateLegacy(kSsrc)));
+  WebRtcVideoReceiveStream* stream = channel->receive_stream(kSsrc);
+  EXPECT_EQ(1, stream->recreations());
+  EXPECT_EQ(2, decoders.created());
+
+  rtc::LogCapture log;
+  // Same list, then swapped order: nothing changes, the decoders stay.
+  ASSERT_TRUE(channel->SetRecvCodecs({Vp8(), H264(), Red(), Ulpfec()}));
+  ASSERT_TRUE(channel->SetRecvCodecs({H264(), Vp8(), Red(), Ulpfec()}));
+  EXPECT_EQ(1, stream->recreations());
+  EXPECT_EQ(2, decoders.created());
+  EXPECT_FALSE(log.Contains("will RecreateWebRtcStream"));
+
+  VideoCodec red = Red();
+  red.id = 115;
+  ASSERT_TRUE(channel->SetRecvCodecs({H264(), Vp8(), red, Ulpfec()}));
+  EXPECT_EQ(2, stream->recreations());
+  EXPECT_TRUE(log.Contains("fec changed, will RecreateWebRtcStream. fec "
+                           "old:{ulpfec_payload_type: 117, red_payload_type: "
+                           "116},new:{ulpfec_payload_type: 117, "
+                           "red_payload_type: 115}"));
+
+  VideoCodec h264_no_nack(120, "H264", 640, 480, 30, 0);
+  ASSERT_TRUE(channel->SetRecvCodecs({h264_no_nack, Vp8(), red, Ulpfec()}));
+  EXPECT_EQ(3, stream->recreations());
+  EXPECT_TRUE(log.Contains("rtp_history_ms changed, will RecreateWebRtcStream. "
+                           "rtp_history_ms old:1000,new:0"));
+  EXPECT_EQ(0, stream->config().rtp.nack.rtp_history_ms);
+  EXPECT_EQ(2, decoders.created());
+
+  // H.265 is not the application's: built in. The H.264 decoder goes back.
+  ASSERT_TRUE(channel->SetRecvCodecs(
+      {Vp8(), MakeVideoCodecWithDefaultFeedbackParams(119, "H265"), red,
+       Ulpfec()}));
+  EXPECT_EQ(4, stream->recreations());
+  EXPECT_TRUE(log.Contains("decoder changed, will RecreateWebRtcStream. "
+                           "playload type:119,name:H265"));
+  EXPECT_EQ(2, decoders.created());
+  EXPECT_EQ(1, decoders.destroyed());
+  channel.reset();
+  EXPECT_EQ(2, decoders.destroyed());
+  EXPECT_EQ(0, decoders.foreign_destroys());
+}
+
+TEST_F(WebRtcVideoChannel2Test, FirstSendStreamBecomesTheReceiversLocalSsrc) {
+  ASSERT_TRUE(channel_->SetSendCodecs({Vp8()}));
+  ASSERT_TRUE(channel_->AddRecvStream(StreamParams::CreateLegacy(1)));
+  ASSERT_TRUE(channel_->AddRecvStream(StreamParams::CreateLegacy(77)));
+  WebRtcVideoReceiveStream* stream = channel_->receive_stream(77);
+  // Our RTCP never carries the sender's SSRC.
+  EXPECT_EQ(2u, channel_->receive_stream(1)->config().rtp.local_ssrc);
+  EXPECT_EQ(1u, stream->config().rtp.local_ssrc);
+  EXPECT_TRUE(stream->config().rtp.remb);
+  const int recreations = stream->recreations();
+  AddSendStream(StreamParams::CreateLegacy(kSsrc));
+  EXPECT_EQ(kSsrc, stream->config().rtp.local_ssrc);
+  EXPECT_EQ(recreations, stream->recreations());
+}
+
+class ElapsedRenderer : public VideoRenderer {
+ public:
+  bool SetSize(int width, int height, int /*reserved*/) override {
+    sizes.push_back(std::make_pair(width, height));
+    return accept;
+  }
+  bool RenderFrame(const VideoFrame* frame) override {
+    elapsed_ns.push_back(frame->GetElapsedTime());
+    return true;
+  }
+  bool accept = true;
+  std::vector<std::pair<int, int>> sizes;
+  std::vector<int64_t> elapsed_ns;
+};
+
+TEST_F(WebRtcVideoChannel2Test, RenderedFramesCountTimeAcrossTheTimestampWrap) {
+  ASSERT_TRUE(channel_->AddRecvStream(StreamParams::CreateLegacy(kSsrc)));
+  WebRtcVideoReceiveStream* stream = channel_->receive_stream(kSsrc);
+  ElapsedRenderer renderer;
+  renderer.accept = false;
+  ASSERT_TRUE(channel_->SetRenderer(kSsrc, &renderer));
+
+  const struct {
+    uint32_t rtp;
+    int width;
+    int64_t ntp_ms;
+  } frames[] = {{0xFFFEA070u, 320, 0},
+                {0xFFFEA070u + 90000u, 320, 0},  // wraps past 2^32
+                {0x00000000u + 180000u - 0x15F90u, 640, 50000}};
+  rtc::LogCapture log;
+  for (const auto& f : frames) {
+    webrtc::VideoFrame frame;
+    frame.CreateEmptyFrame(f.width, 240, f.width, f.width / 2, f.width / 2);
+    frame.set_timestamp(f.rtp);
+    frame.set_ntp_time_ms(f.ntp_ms);
+    stream->RenderFrame(frame, 0);
+  }
+  EXPECT_EQ((std::vector<int64_t>{0, 1000000000LL, 2000000000LL}),
+            renderer.elapsed_ns);
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{320, 240}, {640, 240}}),
+            renderer.sizes);
+  EXPECT_EQ(2u, log.Count("Could not set renderer size."));
+  const VideoReceiverInfo info = stream->GetVideoReceiverInfo();
+  EXPECT_EQ(640, info.rendered_width);
+  EXPECT_EQ(50000 - 2000, info.capture_start_ntp_time_ms);
+
+  // A new renderer learns the known size at once.
+  ElapsedRenderer late;
+  ASSERT_TRUE(channel_->SetRenderer(kSsrc, &late));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{640, 240}}), late.sizes);
+  ASSERT_TRUE(channel_->SetRenderer(kSsrc, nullptr));
+}
+
+}  // namespace
+}  // namespace cricket
