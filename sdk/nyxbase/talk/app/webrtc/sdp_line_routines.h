@@ -165,10 +165,13 @@ void SetAudioCodecParameter(const std::string& name,
 template <class D>
 void SortCodecsByPreference(D* desc) {
   std::vector<typename D::CodecType>* codecs = desc->mutable_codecs();
-  std::stable_sort(codecs->begin(), codecs->end(),
-                   [](const cricket::Codec& a, const cricket::Codec& b) {
-                     return a.preference > b.preference;
-                   });
+  const auto higher = [](const cricket::Codec& a, const cricket::Codec& b) {
+    return a.preference > b.preference;
+  };
+  // Lists usually come in order already; a stable sort of those would only
+  // move every codec through a buffer and back.
+  if (!std::is_sorted(codecs->begin(), codecs->end(), higher))
+    std::stable_sort(codecs->begin(), codecs->end(), higher);
 }
 
 }  // namespace webrtc

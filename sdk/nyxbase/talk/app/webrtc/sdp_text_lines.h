@@ -37,7 +37,9 @@ void SplitFields(const std::string& source,
 bool HasAttribute(const std::string& line, const std::string& attribute);
 // The same for a literal name, without making a text of it; inline so
 // that the name's length is known where the reader tries names in turn.
-inline bool HasAttribute(const std::string& line, const char* attribute) {
+__attribute__((always_inline)) inline bool HasAttribute(
+    const std::string& line,
+    const char* attribute) {
   const size_t length = strlen(attribute);
   return line.size() >= 2 + length &&
          memcmp(line.data() + 2, attribute, length) == 0;

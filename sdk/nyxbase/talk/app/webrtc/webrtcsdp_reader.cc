@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "talk/app/webrtc/jsepicecandidate.h"
 #include "talk/app/webrtc/jsepsessiondescription.h"
@@ -360,7 +361,7 @@ bool ParseContent(const std::string& message,
       cricket::Candidate candidate(BlankCandidate());
       if (!ParseCandidate(line, &candidate, error, false))
         return false;
-      section->candidates.push_back(candidate);
+      section->candidates.push_back(std::move(candidate));
     } else if (HasAttribute(line, "ice-ufrag")) {
       if (!GetValue(line, "ice-ufrag", &section->transport.ice_ufrag, error))
         return false;
@@ -555,8 +556,8 @@ bool ParseMediaDescription(const std::string& message,
     for (cricket::Candidate& candidate : section.candidates) {
       candidate.set_username(section.transport.ice_ufrag);
       candidate.set_password(section.transport.ice_pwd);
-      candidates->push_back(
-          ReadCandidate{section.content_name, mline_index, candidate});
+      candidates->push_back(ReadCandidate{section.content_name, mline_index,
+                                          std::move(candidate)});
     }
   }
 
