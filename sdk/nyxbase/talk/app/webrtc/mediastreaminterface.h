@@ -13,7 +13,8 @@
 #include "webrtc/base/scoped_ref_ptr.h"
 
 namespace cricket {
-class AudioRenderer;
+class AudioRendererInterface;
+typedef AudioRendererInterface AudioRenderer;
 class VideoCapturer;
 class VideoFrame;
 class VideoRenderer;
