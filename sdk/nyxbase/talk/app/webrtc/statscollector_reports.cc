@@ -43,6 +43,7 @@ enum : StatsReport::StatsValueName {
   kRemoteCandidateId = 85,
   kRemoteCandidateType = 86,
   kRtt = 90,
+  kTrackId = 97,
   kSendPacketsDiscarded = 92,
   kTransportType = 99,
   kWritable = 102,
@@ -202,6 +203,33 @@ StatsReport* AddCertificateReports(StatsCollection* reports,
     }
   }
   return AddOneCertificateReport(reports, *cert, first_issuer, time_ms);
+}
+
+std::vector<const StatsReport*> SelectTrackReports(
+    const StatsCollection& reports,
+    const std::string& session_id,
+    const std::string& track_id) {
+  std::vector<const StatsReport*> out;
+  if (track_id.empty()) {
+    out.assign(reports.begin(), reports.end());
+    return out;
+  }
+  if (const StatsReport* session = reports.Find(StatsReport::NewTypedStringId(
+          StatsReport::kStatsReportTypeSession, session_id)))
+    out.push_back(session);
+  const StatsReport* track = reports.Find(StatsReport::NewTypedStringId(
+      StatsReport::kStatsReportTypeTrack, track_id));
+  if (!track)
+    return out;
+  out.push_back(track);
+  for (const StatsReport* r : reports) {
+    if (r->type() != StatsReport::kStatsReportTypeSsrc)
+      continue;
+    const StatsReport::Value* v = r->FindValue(kTrackId);
+    if (v && v->ToString() == track_id)
+      out.push_back(r);
+  }
+  return out;
 }
 
 StatsReport* AddDataChannelReport(StatsCollection* reports,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "talk/app/webrtc/statstypes.h"
 
@@ -53,6 +54,14 @@ StatsReport* AddDataChannelReport(StatsCollection* reports,
                                   const std::string& protocol,
                                   int state,
                                   double time_ms);
+
+// The reports one track's statistics request receives: the session report
+// (when there is one), the track's report and, only when that exists, every
+// local SSRC report of the track. An empty track id selects every report.
+std::vector<const StatsReport*> SelectTrackReports(
+    const StatsCollection& reports,
+    const std::string& session_id,
+    const std::string& track_id);
 
 // "host", "serverreflexive", "peerreflexive", "relayed" or "unknown".
 const char* CandidateTypeToStatsType(const std::string& candidate_type);

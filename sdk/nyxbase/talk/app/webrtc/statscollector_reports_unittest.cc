@@ -218,5 +218,38 @@ TEST(StatsReportsTest, DataChannelReportsAndUnknownState) {
   EXPECT_EQ(1u, reports.size());
 }
 
+TEST(StatsReportsTest, TrackSelectionFiltersBySsrcTrackId) {
+  StatsCollection reports;
+  typedef StatsReport SR;
+  reports.InsertNew(SR::NewTypedStringId(SR::kStatsReportTypeSession, "s1"));
+  reports.InsertNew(SR::NewTypedStringId(SR::kStatsReportTypeTrack, "a"))
+      ->AddString(97, std::string("a"));
+  auto ssrc = [&](const char* ssrc, SR::StatsType type, SR::Direction dir,
+                  const char* track) {
+    SR* r = reports.InsertNew(SR::NewDirectionalId(type, ssrc, dir));
+    r->AddString(97, std::string(track));
+    return r;
+  };
+  SR* send_a = ssrc("1", SR::kStatsReportTypeSsrc, SR::kSend, "a");
+  SR* recv_a = ssrc("2", SR::kStatsReportTypeSsrc, SR::kReceive, "a");
+  ssrc("3", SR::kStatsReportTypeSsrc, SR::kSend, "b");
+  ssrc("4", SR::kStatsReportTypeRemoteSsrc, SR::kSend, "a");
+  reports.InsertNew(SR::NewBweId());
+
+  std::vector<const StatsReport*> a = SelectTrackReports(reports, "s1", "a");
+  ASSERT_EQ(4u, a.size());
+  EXPECT_EQ("googLibjingleSession_s1", a[0]->id()->ToString());
+  EXPECT_EQ("googTrack_a", a[1]->id()->ToString());
+  EXPECT_EQ(send_a, a[2]);
+  EXPECT_EQ(recv_a, a[3]);
+
+  // A track without its own report gets only the session report.
+  std::vector<const StatsReport*> b = SelectTrackReports(reports, "s1", "b");
+  ASSERT_EQ(1u, b.size());
+  EXPECT_EQ(SR::kStatsReportTypeSession, b[0]->type());
+  EXPECT_TRUE(SelectTrackReports(reports, "other", "b").empty());
+  EXPECT_EQ(reports.size(), SelectTrackReports(reports, "s1", "").size());
+}
+
 }  // namespace
 }  // namespace webrtc
