@@ -345,7 +345,12 @@ StatsReport* StatsCollection::ReplaceOrAdd(const StatsReport::Id& id) {
 }
 
 StatsReport* StatsCollection::Find(const StatsReport::Id& id) {
-  for (StatsReport* r : list_) {
+  return const_cast<StatsReport*>(
+      static_cast<const StatsCollection*>(this)->Find(id));
+}
+
+const StatsReport* StatsCollection::Find(const StatsReport::Id& id) const {
+  for (const StatsReport* r : list_) {
     if (r->id()->Equals(*id))
       return r;
   }

@@ -168,6 +168,7 @@ class StatsCollection {
   StatsReport* FindOrAdd(const StatsReport::Id& id);
   StatsReport* ReplaceOrAdd(const StatsReport::Id& id);
   StatsReport* Find(const StatsReport::Id& id);
+  const StatsReport* Find(const StatsReport::Id& id) const;
 
  private:
   Container list_;
