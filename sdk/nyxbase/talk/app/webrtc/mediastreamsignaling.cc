@@ -5,6 +5,9 @@
 #include "talk/app/webrtc/audiotrack.h"
 #include "talk/app/webrtc/jsep.h"
 #include "talk/app/webrtc/mediastream.h"
+#include "talk/app/webrtc/mediastreamproxy.h"
+#include "talk/app/webrtc/mediastreamtrackproxy.h"
+#include "talk/app/webrtc/peeraudiosource.h"
 #include "talk/app/webrtc/remotevideocapturer.h"
 #include "talk/app/webrtc/sctputils.h"
 #include "talk/app/webrtc/videosource.h"
@@ -102,15 +105,20 @@ void MediaStreamList::Remove(MediaStreamInterface* stream) {
   }
 }
 
+// Remote streams and tracks are reached from other threads through their
+// proxies, which carry every call to the signalling thread.
 rtc::scoped_refptr<MediaStreamInterface> RemoteStreamFactory::CreateStream(
     const std::string& label) {
-  return MediaStream::Create(label);
+  return MediaStreamProxy::Create(signaling_thread_,
+                                  MediaStream::Create(label).get());
 }
 
 AudioTrackInterface* RemoteStreamFactory::AddRemoteAudioTrack(
     MediaStreamInterface* stream,
     const std::string& track_id) {
-  rtc::scoped_refptr<AudioTrack> track = AudioTrack::Create(track_id, nullptr);
+  rtc::scoped_refptr<PeerAudioSource> source = PeerAudioSource::Create();
+  rtc::scoped_refptr<AudioTrackInterface> track = AudioTrackProxy::Create(
+      signaling_thread_, AudioTrack::Create(track_id, source.get()).get());
   track->SetState(MediaStreamTrackInterface::kLive);
   if (!stream->AddTrack(track.get()))
     return nullptr;
@@ -124,8 +132,8 @@ VideoTrackInterface* RemoteStreamFactory::AddRemoteVideoTrack(
       new rtc::RefCountedObject<RemoteVideoCapturer>());
   rtc::scoped_refptr<VideoSource> source =
       VideoSource::Create(capture_controller_, capturer.get(), nullptr);
-  rtc::scoped_refptr<VideoTrack> track =
-      VideoTrack::Create(track_id, source.get());
+  rtc::scoped_refptr<VideoTrackInterface> track = VideoTrackProxy::Create(
+      signaling_thread_, VideoTrack::Create(track_id, source.get()).get());
   track->SetState(MediaStreamTrackInterface::kLive);
   if (!stream->AddTrack(track.get()))
     return nullptr;

@@ -9,6 +9,9 @@
 #include "talk/app/webrtc/fakeconstraints.h"
 #include "talk/app/webrtc/jsepsessiondescription.h"
 #include "talk/app/webrtc/mediastream.h"
+#include "talk/app/webrtc/mediastreamproxy.h"
+#include "talk/app/webrtc/mediastreamtrackproxy.h"
+#include "talk/app/webrtc/peeraudiosource.h"
 #include "talk/app/webrtc/remotevideocapturer.h"
 #include "talk/app/webrtc/sctputils.h"
 #include "talk/app/webrtc/testing/fakecapturecontroller.h"
@@ -273,6 +276,14 @@ TEST_F(MediaStreamSignalingTest, DefaultStreamAppearsThenGivesWayToNamed) {
       signaling_.remote_streams()->FindAudioTrackById("defaulta0");
   ASSERT_NE(nullptr, default_audio.get());
   EXPECT_EQ(MediaStreamTrackInterface::kLive, default_audio->GetState());
+  // Remote objects are proxies bound to the signalling thread, the audio
+  // track over a remote audio source.
+  ASSERT_NE(nullptr, dynamic_cast<AudioTrackProxy*>(default_audio.get()));
+  EXPECT_EQ(rtc::Thread::Current(),
+            static_cast<AudioTrackProxy*>(default_audio.get())->owner_thread());
+  EXPECT_NE(nullptr, dynamic_cast<PeerAudioSource*>(default_audio->GetSource()));
+  EXPECT_NE(nullptr, dynamic_cast<MediaStreamProxy*>(
+                         signaling_.remote_streams()->at(0)));
   // The remote video track runs over a source of its own capturer.
   VideoTrackInterface* default_video =
       signaling_.remote_streams()->FindVideoTrackById("defaultv0");
