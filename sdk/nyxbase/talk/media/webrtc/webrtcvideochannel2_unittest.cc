@@ -16,6 +16,8 @@
 #include "webrtc/base/scoped_ref_ptr.h"
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/common_video/video_frame.h"
+#include "webrtc/modules/include/module_common_types.h"
+#include "webrtc/modules/video_coding/codecs/interface/encoded_image.h"
 
 namespace cricket {
 namespace {
@@ -585,6 +587,127 @@ TEST_F(WebRtcVideoChannel2Test, RenderedFramesCountTimeAcrossTheTimestampWrap) {
   ASSERT_TRUE(channel_->SetRenderer(kSsrc, &late));
   EXPECT_EQ((std::vector<std::pair<int, int>>{{640, 240}}), late.sizes);
   ASSERT_TRUE(channel_->SetRenderer(kSsrc, nullptr));
+}
+
+}  // namespace
+}  // namespace cricket
+
+namespace cricket {
+namespace {
+
+class WebRtcVideoSendStreamFrameTest : public WebRtcVideoChannel2Test {
+ protected:
+  WebRtcVideoSendStreamFrameTest()
+      : capturer_(new rtc::RefCountedObject<FakeVideoCapturer>()) {}
+
+  // A started capturer attached to a sending stream of kSsrc.
+  WebRtcVideoSendStream* Start(bool screencast, const VideoFormat& desired) {
+    EXPECT_TRUE(channel_->SetSendCodecs({Vp8()}));
+    WebRtcVideoSendStream* stream =
+        AddSendStream(StreamParams::CreateLegacy(kSsrc));
+    capturer_->set_screencast(screencast);
+    capturer_->SetDesiredFormat(desired);
+    EXPECT_TRUE(capturer_->StartCapturing(
+        VideoFormat(1280, 720, 33333333, FOURCC_I420)));
+    EXPECT_TRUE(channel_->SetCapturer(kSsrc, capturer_.get()));
+    EXPECT_TRUE(channel_->SetSend(true));
+    return stream;
+  }
+  void TearDown() override {
+    channel_->SetCapturer(kSsrc, nullptr);
+    capturer_->Stop();
+  }
+
+  rtc::scoped_refptr<FakeVideoCapturer> capturer_;
+};
+
+TEST_F(WebRtcVideoSendStreamFrameTest, EncoderTakesTheDesiredSizeNotTheFrames) {
+  WebRtcVideoSendStream* stream =
+      Start(false, VideoFormat(640, 360, 33333333, FOURCC_I420));
+  EXPECT_TRUE(capturer_->CaptureCustomFrame(1280, 720, FOURCC_I420));
+  const webrtc::VideoEncoderConfig config = stream->encoder_config();
+  ASSERT_EQ(1u, config.streams.size());
+  EXPECT_EQ(640u, config.streams[0].width);
+  EXPECT_EQ(360u, config.streams[0].height);
+  EXPECT_EQ(webrtc::VideoEncoderConfig::ContentType::kRealtimeVideo,
+            config.content_type);
+}
+
+TEST_F(WebRtcVideoSendStreamFrameTest, ConferenceScreencastUsesTheLayerRates) {
+  VideoOptions options;
+  options.conference_mode.Set(true);
+  options.screencast_min_bitrate.Set(100);
+  channel_->SetOptions(options);
+  WebRtcVideoSendStream* stream =
+      Start(true, VideoFormat(1280, 720, 33333333, FOURCC_I420));
+  EXPECT_TRUE(capturer_->CaptureCustomFrame(1280, 720, FOURCC_I420));
+  webrtc::VideoEncoderConfig config = stream->encoder_config();
+  ASSERT_EQ(1u, config.streams.size());
+  EXPECT_EQ(webrtc::VideoEncoderConfig::ContentType::kScreenshare,
+            config.content_type);
+  EXPECT_EQ(100000, config.min_transmit_bitrate_bps);
+  EXPECT_EQ(200000, config.streams[0].target_bitrate_bps);
+  EXPECT_EQ(1000000, config.streams[0].max_bitrate_bps);
+  EXPECT_EQ(std::vector<int>{200000},
+            config.streams[0].temporal_layer_thresholds_bps);
+
+  // Outside conference mode the single stream keeps its own rates.
+  options.conference_mode.Set(false);
+  channel_->SetOptions(options);
+  EXPECT_TRUE(capturer_->CaptureCustomFrame(1280, 720, FOURCC_I420));
+  config = stream->encoder_config();
+  ASSERT_EQ(1u, config.streams.size());
+  EXPECT_EQ(300000, config.streams[0].target_bitrate_bps);
+  EXPECT_TRUE(config.streams[0].temporal_layer_thresholds_bps.empty());
+}
+
+TEST_F(WebRtcVideoSendStreamFrameTest, ThreeSsrcCameraIsSimulcastScreenIsNot) {
+  ASSERT_TRUE(channel_->SetSendCodecs({Vp8()}));
+  StreamParams sp;
+  sp.ssrcs = {1, 2, 3};
+  sp.ssrc_groups.push_back(SsrcGroup("SIM", {1, 2, 3}));
+  WebRtcVideoSendStream* stream = AddSendStream(sp);
+  EXPECT_TRUE(channel_->SetSendStreamFormat(
+      1, VideoFormat(1280, 720, 33333333, FOURCC_I420)));
+  EXPECT_EQ(3u, stream->encoder_config().streams.size());
+  capturer_->set_screencast(true);
+  capturer_->SetDesiredFormat(VideoFormat(1280, 720, 33333333, FOURCC_I420));
+  EXPECT_TRUE(capturer_->StartCapturing(
+      VideoFormat(1280, 720, 33333333, FOURCC_I420)));
+  EXPECT_TRUE(channel_->SetCapturer(1, capturer_.get()));
+  EXPECT_TRUE(channel_->SetSend(true));
+  EXPECT_TRUE(capturer_->CaptureCustomFrame(1280, 720, FOURCC_I420));
+  EXPECT_EQ(1u, stream->encoder_config().streams.size());
+  channel_->SetCapturer(1, nullptr);
+}
+
+TEST_F(WebRtcVideoSendStreamFrameTest, BadPreEncodedFramesAreDroppedWithAWarning) {
+  WebRtcVideoSendStream* stream =
+      Start(false, VideoFormat(640, 480, 33333333, FOURCC_I420));
+  uint8_t bytes[64] = {0, 0, 0, 1, 0x65};
+  webrtc::RTPFragmentationHeader fragmentation;
+  fragmentation.VerifyAndAllocateFragmentationHeader(1);
+  fragmentation.fragmentationOffset[0] = 0;
+  const struct {
+    const char* what;
+    uint8_t payload_type;
+    size_t length;
+    size_t fragment_length;
+  } cases[] = {
+      {"empty", 120, 0, 0},
+      {"longer than its buffer", 120, 65, 65},
+      {"fragment past the end", 119, 32, 40},
+      {"not H.264 or H.265", 100, 32, 32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    webrtc::EncodedImage image(bytes, c.length, sizeof(bytes));
+    fragmentation.fragmentationLength[0] = c.fragment_length;
+    rtc::LogCapture log;
+    stream->InputEncodedFrame(capturer_.get(), c.payload_type, &image,
+                              &fragmentation, nullptr);
+    EXPECT_TRUE(log.Contains("Dropping pre-encoded frame"));
+  }
 }
 
 }  // namespace

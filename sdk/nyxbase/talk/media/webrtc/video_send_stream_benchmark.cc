@@ -1,0 +1,180 @@
+// 640x480 frames through a video channel's send stream (capturer signal,
+// capture thread, VP8 encoder, packetiser and pacer over the real call)
+// against encoding the same frames with the VP8 encoder directly. Each
+// iteration waits for its frame's encoded image, so the whole send path is
+// counted.
+
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "benchmark/benchmark.h"
+#include "talk/media/base/constants.h"
+#include "talk/media/webrtc/testing/framenumbercapturer.h"
+#include "talk/media/webrtc/webrtcvideochannel2.h"
+#include "talk/media/webrtc/webrtcvideoengine2.h"
+#include "webrtc/base/refcount.h"
+#include "webrtc/base/testing/benchmark_medians.h"
+#include "webrtc/common_video/video_frame.h"
+#include "webrtc/modules/video_coding/codecs/interface/video_codec_interface.h"
+#include "webrtc/modules/video_coding/main/source/codec_database.h"
+#include "webrtc/video/frame_callbacks.h"
+
+namespace cricket {
+namespace {
+
+const int kWidth = 640;
+const int kHeight = 480;
+const int kFrames = 16;
+const uint32_t kSsrc = 0x2000;
+
+class NullInterface : public MediaChannel::NetworkInterface {
+ public:
+  bool SendPacket(rtc::Buffer*, int) override { return true; }
+  bool SendRtcp(rtc::Buffer*, int) override { return true; }
+  int SetOption(SocketType, rtc::Socket::Option, int) override { return 0; }
+};
+
+class EncodedWaiter : public webrtc::EncodedFrameObserver,
+                      public webrtc::EncodedImageCallback {
+ public:
+  void EncodedFrameCallback(const webrtc::EncodedFrame&) override { Count(); }
+  int32_t OnEncodedImage(const webrtc::EncodedImage&,
+                         const webrtc::CodecFrameInfo*,
+                         const webrtc::RTPFragmentationHeader*) override {
+    Count();
+    return 0;
+  }
+  bool WaitFor(int64_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cond_.wait_for(lock, std::chrono::seconds(5),
+                          [&] { return count_ >= count; });
+  }
+
+ private:
+  void Count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++count_;
+    cond_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable cond_;
+  int64_t count_ = 0;
+};
+
+void BM_FramesThroughTheSendStream(benchmark::State& state) {
+  WebRtcVideoEngine2 engine;
+  std::unique_ptr<WebRtcVideoChannel2> channel(
+      engine.CreateChannel(VideoOptions(), nullptr));
+  NullInterface iface;
+  channel->SetInterface(&iface);
+  channel->OnReadyToSend(true);
+  VideoCodec vp8 = MakeVideoCodecWithDefaultFeedbackParams(100, "VP8");
+  vp8.width = kWidth;
+  vp8.height = kHeight;
+  // No frame-rate limit below the rate frames are fed at.
+  vp8.framerate = 1000;
+  // Frames come back to back, far above 30 a second: a budget this large
+  // keeps the send side's frame dropper from skipping any.
+  vp8.SetParam(kCodecParamMinBitrate, 40000);
+  vp8.SetParam(kCodecParamStartBitrate, 50000);
+  vp8.SetParam(kCodecParamMaxBitrate, 60000);
+  channel->SetSendCodecs({vp8});
+  channel->AddSendStream(StreamParams::CreateLegacy(kSsrc));
+  EncodedWaiter waiter;
+  channel->SetEccodedFrameCallback(kSsrc, &waiter, true);
+  rtc::scoped_refptr<FrameNumberCapturer> capturer(
+      new rtc::RefCountedObject<FrameNumberCapturer>());
+  // Frames come as fast as they are encoded: no interval to keep.
+  const VideoFormat format(kWidth, kHeight, 1000000, FOURCC_I420);
+  capturer->ResetSupportedFormats({format});
+  capturer->SetDesiredFormat(format);
+  // A screencast: the encoder drops no frame, so every frame is encoded
+  // here as in the reference.
+  capturer->set_screencast(true);
+  capturer->StartCapturing(format);
+  channel->SetCapturer(kSsrc, capturer.get());
+  channel->SetSend(true);
+
+  int64_t n = 0;
+  for (auto _ : state) {
+    ++n;
+    // The capture input takes one frame per millisecond of its clock.
+    capturer->CaptureNumberedFrame(static_cast<uint32_t>(n % kFrames), kWidth,
+                                   kHeight, n * 1000000LL);
+    if (!waiter.WaitFor(n)) {
+      state.SkipWithError("frame not encoded");
+      break;
+    }
+  }
+  channel->SetCapturer(kSsrc, nullptr);
+  capturer->Stop();
+  channel->SetInterface(nullptr);
+}
+BENCHMARK(BM_FramesThroughTheSendStream)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_SameFramesThroughVp8Alone(benchmark::State& state) {
+  std::unique_ptr<webrtc::VideoEncoder> encoder(
+      webrtc::VideoEncoder::Create(webrtc::VideoEncoder::kVp8));
+  webrtc::VideoCodecSettings settings;
+  webrtc::VCMCodecDataBase::DefaultCodecSettings(webrtc::kVideoCodecVP8,
+                                                 &settings);
+  settings.width = kWidth;
+  settings.height = kHeight;
+  settings.startBitrate = 50000;
+  settings.maxBitrate = 60000;
+  settings.minBitrate = 40000;
+  settings.maxFramerate = 255;
+  settings.numberOfSimulcastStreams = 0;
+  settings.codecSpecific.VP8.frameDroppingOn = false;
+  EncodedWaiter waiter;
+  encoder->RegisterEncodedImageCallback(&waiter);
+  encoder->InitEncode(&settings, 1, 1200);
+
+  // The same pictures the capturer draws.
+  std::vector<webrtc::VideoFrame> frames(kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    frames[i].CreateEmptyFrame(kWidth, kHeight, kWidth, kWidth / 2, kWidth / 2);
+    uint8_t* y = frames[i].video_frame_buffer()->MutableData(webrtc::kYPlane);
+    for (int row = 0; row < kHeight; ++row)
+      for (int col = 0; col < kWidth; ++col)
+        y[row * kWidth + col] = FrameNumberCapturer::Luma(i, col, row);
+    memset(frames[i].video_frame_buffer()->MutableData(webrtc::kUPlane), 128,
+           kWidth / 2 * kHeight / 2);
+    memset(frames[i].video_frame_buffer()->MutableData(webrtc::kVPlane), 128,
+           kWidth / 2 * kHeight / 2);
+  }
+  int64_t n = 0;
+  for (auto _ : state) {
+    ++n;
+    webrtc::VideoFrame frame = frames[n % kFrames];
+    frame.set_timestamp(static_cast<uint32_t>(n * 3000));
+    encoder->Encode(frame, nullptr, nullptr);
+  }
+  encoder->Release();
+}
+BENCHMARK(BM_SameFramesThroughVp8Alone)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace cricket
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  rtc::MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const rtc::MedianReporter::Figures* ours =
+      reporter.Find("BM_FramesThroughTheSendStream");
+  const rtc::MedianReporter::Figures* reference =
+      reporter.Find("BM_SameFramesThroughVp8Alone");
+  if (ours && reference && ours->real_time > 0) {
+    printf("ratio vp8-alone/send-stream (1.0 = the send path costs nothing "
+           "more): %.3f\n",
+           reference->real_time / ours->real_time);
+  }
+  return 0;
+}
