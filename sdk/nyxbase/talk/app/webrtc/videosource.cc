@@ -98,6 +98,11 @@ VideoSource::VideoSource(CaptureControllerInterface* capture_controller,
 
 VideoSource::~VideoSource() {
   capture_controller_->SignalVideoCaptureStateChange.disconnect(this);
+  // The capture manager keeps the capturer by a plain pointer while it
+  // runs; a source that goes with its capture running would leave it
+  // pointing at a capturer that may be freed with this source.
+  for (; capture_starts_ > 0; --capture_starts_)
+    capture_controller_->StopVideoCapture(video_capturer_.get(), format_);
 }
 
 bool VideoSource::ChooseFormat(const MediaConstraintsInterface* constraints,
@@ -159,10 +164,13 @@ bool VideoSource::Initialize(const MediaConstraintsInterface* constraints) {
     SetState(kEnded);
     return false;
   }
+  ++capture_starts_;
   return true;
 }
 
 bool VideoSource::Stop() {
+  if (capture_starts_ > 0)
+    --capture_starts_;
   return capture_controller_->StopVideoCapture(video_capturer_.get(), format_);
 }
 
@@ -183,6 +191,7 @@ void VideoSource::Restart() {
     SetState(kEnded);
     return;
   }
+  ++capture_starts_;
   for (cricket::VideoRenderer* sink : sinks_)
     capture_controller_->AddVideoRenderer(video_capturer_.get(), sink);
 }

@@ -78,6 +78,9 @@ class VideoSource
   cricket::VideoFormat format_;
   cricket::VideoOptions options_;
   std::atomic<int> state_{kInitializing};
+  // Starts asked here and not stopped since; the capture manager counts
+  // them, so the source stops each one when it goes.
+  int capture_starts_ = 0;
 };
 
 }  // namespace webrtc

@@ -354,6 +354,29 @@ TEST_F(VideoSourceTest, SinksAreReattachedAfterRestart) {
   EXPECT_EQ(source->format(), controller_.calls.back().format);
 }
 
+TEST_F(VideoSourceTest, ReleasedSourceStopsEveryCaptureItStarted) {
+  rtc::scoped_refptr<VideoSource> source = Create(nullptr);
+  source->Restart();
+  const VideoFormat format = source->format();
+  source = nullptr;
+  ASSERT_EQ((std::vector<std::string>{"start", "start", "stop", "stop"}),
+            controller_.ops());
+  EXPECT_EQ(format, controller_.calls[3].format);
+
+  // A source stopped by the application stops nothing more when it goes.
+  controller_.calls.clear();
+  source = Create(nullptr);
+  EXPECT_TRUE(source->Stop());
+  source = nullptr;
+  EXPECT_EQ((std::vector<std::string>{"start", "stop"}), controller_.ops());
+
+  // Nor does one whose capture never started.
+  controller_.calls.clear();
+  controller_.start_result = false;
+  EXPECT_EQ(nullptr, Create(nullptr).get());
+  EXPECT_EQ(std::vector<std::string>{"start"}, controller_.ops());
+}
+
 TEST_F(VideoSourceTest, FrameInputFeedsTheCapturersFrameSignalWhileRunning) {
   rtc::scoped_refptr<VideoSource> source = Create(nullptr);
   struct FrameSink : public sigslot::has_slots<> {

@@ -102,6 +102,12 @@ class WebRtcVoiceEngine : public webrtc::VoiceEngineObserver,
 
   AudioOptions GetAudioOptions() const { return options_; }
   bool SetAudioOptions(const AudioOptions& options);
+  // The names the composite media engine calls.
+  AudioOptions GetOptions() const { return options_; }
+  bool SetOptions(const AudioOptions& options) {
+    return SetAudioOptions(options);
+  }
+  bool SetDelayOffset(int offset) { return SetAudioDelayOffset(offset); }
   bool SetOptionOverrides(const AudioOptions& overrides);
   bool ResetOptionOverrides();
   static AudioOptions DefaultAudioOptions();

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "gtest/gtest.h"
+#include "talk/media/base/mediaengine.h"
 #include "talk/media/webrtc/testing/voice_engine_harness.h"
 #include "talk/media/webrtc/webrtcvoicemediachannel.h"
 #include "webrtc/base/testing/log_capture.h"
@@ -390,6 +391,41 @@ TEST(WebRtcVoiceEngineChannels, CreateChannelAndErrorRouting) {
 
   h.voe.Fail("CreateChannel");
   EXPECT_EQ(nullptr, h.engine->CreateChannel(AudioOptions()));
+}
+
+// The smallest video side the composite engine takes.
+class NullVideoEngine {
+ public:
+  explicit NullVideoEngine(WebRtcVoiceEngine*) {}
+  bool Init() { return true; }
+  int GetCapabilities() { return 0; }
+  VideoMediaChannel* CreateChannel(const VideoOptions&, VoiceMediaChannel*) {
+    return nullptr;
+  }
+  bool SetDefaultEncoderConfig(const VideoEncoderConfig&) { return true; }
+  void SetLogging(int, const char*) {}
+  const std::vector<VideoCodec>& codecs() { return codecs_; }
+  const std::vector<RtpHeaderExtension>& rtp_header_extensions() {
+    return extensions_;
+  }
+
+ private:
+  std::vector<VideoCodec> codecs_;
+  std::vector<RtpHeaderExtension> extensions_;
+};
+
+TEST(WebRtcVoiceEngineComposite, ServesTheMediaEngineInterface) {
+  // A real voice engine: its codecs come from the voice engine itself.
+  CompositeMediaEngine<WebRtcVoiceEngine, NullVideoEngine> engine;
+  MediaEngineInterface* media = &engine;
+  EXPECT_EQ(MediaEngineInterface::AUDIO_SEND | MediaEngineInterface::AUDIO_RECV,
+            media->GetCapabilities());
+  ASSERT_FALSE(media->audio_codecs().empty());
+  EXPECT_EQ("opus", media->audio_codecs()[0].name);
+  ASSERT_EQ(2u, media->audio_rtp_header_extensions().size());
+  EXPECT_EQ(1, media->audio_rtp_header_extensions()[0].id);
+  EXPECT_EQ(3, media->audio_rtp_header_extensions()[1].id);
+  EXPECT_TRUE(media->GetAudioOptions() == WebRtcVoiceEngine::DefaultAudioOptions());
 }
 
 }  // namespace

@@ -68,22 +68,31 @@ VoiceStreamChannel::~VoiceStreamChannel() {
   Stop();
 }
 
+// The renderer is called outside our lock: a renderer calls OnClose under
+// its own lock, and holding ours around its SetSink would order the two
+// locks both ways.
 void VoiceStreamChannel::Start(AudioRendererInterface* renderer) {
-  rtc::CritScope lock(&lock_);
-  if (renderer_)
-    return;
+  {
+    rtc::CritScope lock(&lock_);
+    if (renderer_)
+      return;
+    renderer_ = renderer;
+  }
   renderer->AddChannel(channel_);
   renderer->SetSink(this);
-  renderer_ = renderer;
 }
 
 void VoiceStreamChannel::Stop() {
-  rtc::CritScope lock(&lock_);
-  if (!renderer_)
+  AudioRendererInterface* renderer;
+  {
+    rtc::CritScope lock(&lock_);
+    renderer = renderer_;
+    renderer_ = nullptr;
+  }
+  if (!renderer)
     return;
-  renderer_->RemoveChannel(channel_);
-  renderer_->SetSink(nullptr);
-  renderer_ = nullptr;
+  renderer->RemoveChannel(channel_);
+  renderer->SetSink(nullptr);
 }
 
 void VoiceStreamChannel::OnData(const void* audio_data,
