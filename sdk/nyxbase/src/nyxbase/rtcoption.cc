@@ -1,6 +1,7 @@
 #include "src/nyxbase/rtcoption.h"
 
 #include "src/nyxbase/rtlogmessage.h"
+#include "talk/media/webrtc/webrtcvoiceengine.h"
 #include "webrtc/base/fileutils.h"
 #include "webrtc/modules/audio_coding/codecs/audio_decoder.h"
 #include "webrtc/modules/audio_device/audio_device_options.h"
@@ -108,7 +109,13 @@ RTCOption* RTCOption::Instance() {
   return instance;
 }
 
-RTCOption::RTCOption() : log_stats_(false) {}
+RTCOption::RTCOption() : log_stats_(false) {
+  // The voice media engine reads the noise-suppression level each time it
+  // applies audio options; it sits below this layer, so the store hands it
+  // the reader.
+  cricket::WebRtcVoiceEngine::SetNoiseSuppressionLevelReader(
+      [] { return g_ns_level.load(); });
+}
 
 int RTCOption::setOption(EngineOption type, void* value) {
   Slot slot;

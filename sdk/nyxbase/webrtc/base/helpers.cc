@@ -1,8 +1,11 @@
 #include "webrtc/base/helpers.h"
 
 #include <limits.h>
+#include <string.h>
+#include <unistd.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "webrtc/base/checks.h"
@@ -19,22 +22,61 @@ const char kBase64[64] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K',
                           's', 't', 'u', 'v', 'w', 'x', 'y', 'z', '0', '1', '2',
                           '3', '4', '5', '6', '7', '8', '9', '+', '/'};
 
-// OpenSSL's generator seeds itself from the system and is thread-safe.
+bool FillFromOpenSsl(unsigned char* out, size_t len) {
+  // RAND_bytes takes an int count.
+  while (len > 0) {
+    int chunk = len > INT_MAX ? INT_MAX : static_cast<int>(len);
+    if (RAND_bytes(out, chunk) != 1)
+      return false;
+    out += chunk;
+    len -= static_cast<size_t>(chunk);
+  }
+  return true;
+}
+
+// OpenSSL's generator seeds itself from the system and is thread-safe. Each
+// call into it costs about as much as drawing a few hundred bytes, and
+// negotiation and SDP draw many small identifiers (SSRCs, CNAMEs, ICE
+// credentials, keys), so small draws are served from a per-thread block of
+// its output. Bytes handed out are wiped from the block, and a forked child
+// never reuses its parent's block.
 class SecureRandomGenerator : public RandomGenerator {
  public:
   bool Init(const void*, size_t) override { return true; }
   bool Generate(void* buf, size_t len) override {
     unsigned char* out = static_cast<unsigned char*>(buf);
-    // RAND_bytes takes an int count.
+    if (len > kBlockSize / 4)
+      return FillFromOpenSsl(out, len);
+    thread_local Block block;
+    const pid_t pid = getpid();
+    if (block.pid != pid) {
+      block.pos = kBlockSize;
+      block.pid = pid;
+    }
     while (len > 0) {
-      int chunk = len > INT_MAX ? INT_MAX : static_cast<int>(len);
-      if (RAND_bytes(out, chunk) != 1)
-        return false;
-      out += chunk;
-      len -= static_cast<size_t>(chunk);
+      if (block.pos == kBlockSize) {
+        if (!FillFromOpenSsl(block.bytes, kBlockSize))
+          return false;
+        block.pos = 0;
+      }
+      const size_t n = std::min(len, kBlockSize - block.pos);
+      memcpy(out, block.bytes + block.pos, n);
+      memset(block.bytes + block.pos, 0, n);
+      block.pos += n;
+      out += n;
+      len -= n;
     }
     return true;
   }
+
+ private:
+  static const size_t kBlockSize = 1024;
+  struct Block {
+    ~Block() { memset(bytes, 0, sizeof(bytes)); }
+    unsigned char bytes[kBlockSize];
+    size_t pos = kBlockSize;
+    pid_t pid = 0;
+  };
 };
 
 RandomGenerator* g_test_generator = nullptr;

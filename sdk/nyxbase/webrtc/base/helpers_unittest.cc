@@ -1,10 +1,13 @@
 #include "webrtc/base/helpers.h"
 
 #include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <deque>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -128,6 +131,39 @@ TEST(RandomTest, IdentifiersDiffer) {
   // 100 draws of 32 bits collide with a chance of about 10^-6.
   EXPECT_GE(ids.size(), 99u);
   EXPECT_EQ(100u, ids64.size());
+}
+
+// Small draws come from a per-thread block of the secure generator's
+// output: a forked child must not hand out what its parent hands out next,
+// and two threads never see the same bytes.
+TEST(RandomTest, ForkedChildAndOtherThreadsDrawTheirOwnBytes) {
+  CreateRandomId();  // the block now holds unused bytes
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    uint64_t id = CreateRandomId64();
+    ssize_t written = write(fds[1], &id, sizeof(id));
+    _exit(written == sizeof(id) ? 0 : 1);
+  }
+  close(fds[1]);
+  const uint64_t parent_id = CreateRandomId64();
+  uint64_t child_id = 0;
+  ASSERT_EQ(static_cast<ssize_t>(sizeof(child_id)),
+            read(fds[0], &child_id, sizeof(child_id)));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_NE(parent_id, child_id);
+
+  std::vector<uint64_t> drawn(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < drawn.size(); ++i)
+    threads.emplace_back([&drawn, i] { drawn[i] = CreateRandomId64(); });
+  for (std::thread& t : threads)
+    t.join();
+  EXPECT_EQ(drawn.size(), std::set<uint64_t>(drawn.begin(), drawn.end()).size());
 }
 
 TEST(RandomTest, InitAcceptsAnySeed) {

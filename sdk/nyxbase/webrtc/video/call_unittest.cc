@@ -306,6 +306,30 @@ TEST_F(CallTest, RecreatedSendStreamContinuesSequenceAndTimestamps) {
   EXPECT_LT(ts_step, 90000u);
 }
 
+TEST_F(CallTest, PerSsrcBitrateLimitsApplyAsGiven) {
+  // Under an SSRC the start reaches that SSRC's estimate each time; the
+  // send bandwidth is the sum over SSRCs. (The limits act at the
+  // controller's next update.)
+  struct Step {
+    int min, start, max;
+    int expected_bandwidth;
+  } steps[] = {
+      {100000, 400000, 2000000, 400000},
+      {100000, 0, 2000000, 400000},   // no start: the estimate stays
+      {100000, 600000, 2000000, 600000},
+      {100000, 600000, 2000000, 600000},  // the same again: still applied
+  };
+  for (const Step& s : steps) {
+    Call::BitrateConfig config;
+    config.min_bitrate_bps = s.min;
+    config.start_bitrate_bps = s.start;
+    config.max_bitrate_bps = s.max;
+    call_->SetBitrateConfig(0x77u, config);
+    EXPECT_EQ(s.expected_bandwidth, call_->GetStats().send_bandwidth_bps)
+        << s.min << " " << s.start << " " << s.max;
+  }
+}
+
 TEST_F(CallTest, StatsWithoutSendStreamsHaveNoRtt) {
   Call::Stats stats = call_->GetStats();
   EXPECT_EQ(-1, stats.rtt_ms);

@@ -11,6 +11,7 @@
 #include "webrtc/video_engine/receive_statistics_collector.h"
 #include "webrtc/video_engine/vie_channel.h"
 #include "webrtc/video_engine/vie_channel_group.h"
+#include "webrtc/video_engine/vie_receiver.h"
 #include "webrtc/voice/include/voe_video_sync.h"
 
 namespace webrtc {
@@ -193,6 +194,12 @@ void VideoReceiveStream::Start() {
   transport_adapter_.Enable();
   incoming_video_stream_->Start();
   vie_channel_->StartReceive();
+}
+
+void VideoReceiveStream::StartStepped() {
+  transport_adapter_.Enable();
+  incoming_video_stream_->StartStepped();
+  vie_channel_->vie_receiver()->StartReceive();
 }
 
 void VideoReceiveStream::Stop() {

@@ -36,6 +36,10 @@ class VideoReceiveStream : public webrtc::VideoReceiveStream,
 
   void Start() override;
   void Stop() override;
+  // Receives as Start does but runs neither the decoding nor the render
+  // thread: the caller steps the channel's coding module and the incoming
+  // video stream itself (simulations on simulated time). Stop ends it.
+  void StartStepped();
   bool SetPreDecodeCallback(EncodedFrameObserver* observer,
                             bool continue_decoding) override;
   Stats GetStats() const override;
@@ -60,6 +64,9 @@ class VideoReceiveStream : public webrtc::VideoReceiveStream,
   static VideoCodecSettings CreateDecoderVideoCodec(
       const webrtc::VideoReceiveStream::Decoder& decoder);
   ViEChannel* vie_channel() const { return vie_channel_; }
+  IncomingVideoStream* incoming_video_stream() const {
+    return incoming_video_stream_.get();
+  }
   int channel_id() const { return channel_id_; }
 
  private:

@@ -76,6 +76,7 @@ VideoSendStream::VideoSendStream(
       clock_(clock ? clock : Clock::GetRealTimeClock()),
       vie_channel_(nullptr),
       vie_encoder_(nullptr),
+      ssrcs_applied_(false),
       stats_proxy_(new SendStatisticsProxy(clock_, StatsConfig(config))) {
   RTC_CHECK(!config_.rtp.ssrcs.empty());
   RTC_CHECK(channel_group->CreateSendChannel(channel_id_, 0,
@@ -332,6 +333,14 @@ bool VideoSendStream::SetCodec(VideoCodecSettings video_codec) {
                              static_cast<size_t>(
                                  video_codec.numberOfSimulcastStreams)));
   vie_encoder_->SetSsrcs(used_ssrcs);
+  if (!ssrcs_applied_) {
+    // The pipeline joined the bitrate allocator before it knew an SSRC
+    // (it can take them only once it has a codec): once more, so that the
+    // allocator keys it by its first SSRC, the one REMB estimates name.
+    // Otherwise no estimate would ever reach the encoder.
+    ssrcs_applied_ = true;
+    vie_encoder_->SetEncoder(video_codec);
+  }
   channel_group_->GetIntraFrameFeedbackRouter()->UpdateSsrcs(used_ssrcs,
                                                              vie_encoder_);
   vie_encoder_->UpdateProtectionMethod(vie_encoder_->nack_enabled(),

@@ -81,6 +81,7 @@ class VideoSendStream : public webrtc::VideoSendStream {
   std::unique_ptr<VideoCaptureInput> input_;
   ViEChannel* vie_channel_;
   ViEEncoder* vie_encoder_;
+  bool ssrcs_applied_;
   std::unique_ptr<SendStatisticsProxy> stats_proxy_;
 
   RTC_DISALLOW_COPY_AND_ASSIGN(VideoSendStream);

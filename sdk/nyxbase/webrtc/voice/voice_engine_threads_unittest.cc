@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -64,13 +65,20 @@ TEST(VoiceEngineThreadsTest, TerminateRacesALiveCall) {
 
   WaitFor(pushed, 300);
   WaitFor(pulled, 300);
+  // The call is live once B received packets; the device and network
+  // threads may trail the application's pushes on a loaded machine, so
+  // wait for them (bounded) rather than reading once.
   int received = 0;
   {
     voe::ChannelOwner owner = loop.Impl(1)->channel_manager().GetChannel(b_channel);
     ASSERT_TRUE(owner.channel());
-    CallStatistics stats;
-    owner.channel()->GetRTPStatistics(stats);
-    received = stats.packetsReceived;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (received == 0 && std::chrono::steady_clock::now() < give_up) {
+      CallStatistics stats;
+      owner.channel()->GetRTPStatistics(stats);
+      received = stats.packetsReceived;
+      std::this_thread::yield();
+    }
   }
   EXPECT_GT(received, 0);
 

@@ -132,8 +132,14 @@ bool DataChannel::Configure(const DataChannelConfig& config) {
   }
   HandleTransportCreated();
   // Writable only after the caller has wired the channel up.
-  if (provider_->ReadyToSendData())
-    rtc::Thread::Current()->Post(this, MSG_CHANNELREADY);
+  if (provider_->ReadyToSendData()) {
+    rtc::Thread* current = rtc::Thread::Current();
+    if (current)
+      current->Post(this, MSG_CHANNELREADY);
+    else
+      LOG(LS_WARNING) << "No thread to tell the data channel it is writable; "
+                      << "it waits for the provider's notice.";
+  }
   return true;
 }
 

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "webrtc/base/refcount.h"
+
 namespace cricket {
 class Candidate;
 class SessionDescription;
@@ -66,6 +68,19 @@ class SessionDescriptionInterface {
   // The SDP text; false when there is none.
   virtual bool ToString(std::string* out) const = 0;
 };
+
+// Receives every created offer or answer, always later on the signalling
+// thread.
+class CreateSessionDescriptionObserver : public rtc::RefCountInterface {
+ public:
+  // Ownership of |desc| passes.
+  virtual void OnSuccess(SessionDescriptionInterface* desc) = 0;
+  virtual void OnFailure(const std::string& error) = 0;
+
+ protected:
+  ~CreateSessionDescriptionObserver() override {}
+};
+
 
 // Null for a type other than "offer", "pranswer" and "answer" (exact case)
 // and for text that does not read; |error| then says why when given.

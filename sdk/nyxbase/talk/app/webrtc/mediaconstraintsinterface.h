@@ -39,5 +39,15 @@ bool FindConstraint(const MediaConstraintsInterface* constraints,
                     const std::string& key,
                     bool* value,
                     size_t* mandatory_constraints);
+// The same lookup for a value that must read whole as a decimal integer,
+// respectively as a decimal fraction.
+bool FindConstraint(const MediaConstraintsInterface* constraints,
+                    const std::string& key,
+                    int* value,
+                    size_t* mandatory_constraints);
+bool FindConstraint(const MediaConstraintsInterface* constraints,
+                    const std::string& key,
+                    double* value,
+                    size_t* mandatory_constraints);
 
 }  // namespace webrtc

@@ -46,7 +46,7 @@ bool ParseFingerprintAttribute(const std::string& line,
   if (!IsLineType(line, 'a', 0) || !HasAttribute(line, "fingerprint"))
     return ParseFailedExpectLine(line, 0, 'a', "fingerprint", error);
   std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
+  SplitFields(line, 2, ' ', &fields);
   if (fields.size() != 2)
     return ParseFailedExpectFieldNum(line, 2, error);
   std::string algorithm;
@@ -66,7 +66,7 @@ bool ParseDtlsSetup(const std::string& line,
                     cricket::ConnectionRole* role,
                     SdpErrorInfo* error) {
   std::vector<std::string> fields;
-  rtc::split(LineValue(line), ':', &fields);
+  SplitFields(line, 2, ':', &fields);
   if (fields.size() != 2)
     return ParseFailedExpectFieldNum(line, 2, error);
   if (!cricket::StringToConnectionRole(fields[1], role))
@@ -78,7 +78,7 @@ bool ParseExtmap(const std::string& line,
                  cricket::RtpHeaderExtension* extmap,
                  SdpErrorInfo* error) {
   std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
+  SplitFields(line, 2, ' ', &fields);
   if (fields.size() < 2)
     return ParseFailedExpectMinFieldNum(line, 2, error);
   std::string value_direction;
@@ -98,7 +98,7 @@ bool ParseCryptoAttribute(const std::string& line,
                           cricket::MediaContentDescription* media,
                           SdpErrorInfo* error) {
   std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
+  SplitFields(line, 2, ' ', &fields);
   if (fields.size() < 3)
     return ParseFailedExpectMinFieldNum(line, 3, error);
   std::string tag_value;
@@ -117,7 +117,7 @@ bool ParseSsrcGroupAttribute(const std::string& line,
                              std::vector<cricket::SsrcGroup>* groups,
                              SdpErrorInfo* error) {
   std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
+  SplitFields(line, 2, ' ', &fields);
   if (fields.size() < 2)
     return ParseFailedExpectMinFieldNum(line, 2, error);
   std::string semantics;
@@ -159,7 +159,7 @@ bool ParseSsrcAttribute(const std::string& line,
       ssrc_infos->begin(), ssrc_infos->end(),
       [ssrc_id](const SsrcInfo& info) { return info.ssrc_id == ssrc_id; });
   if (it == ssrc_infos->end()) {
-    ssrc_infos->push_back(SsrcInfo(ssrc_id));
+    ssrc_infos->push_back(SsrcInfo::WithAppdataDeferred(ssrc_id));
     it = ssrc_infos->end() - 1;
   }
   SsrcInfo& info = *it;
@@ -167,14 +167,14 @@ bool ParseSsrcAttribute(const std::string& line,
     info.cname = value;
   } else if (attribute == "msid") {
     std::vector<std::string> fields;
-    rtc::split(value, ' ', &fields);
+    SplitFields(value, 0, ' ', &fields);
     if (fields.size() < 1 || fields.size() > 2) {
       return ParseFailed(
           line, 0, "Expected format \"msid:<identifier>[ <appdata>]\".", error);
     }
     info.msid_identifier = fields[0];
     if (fields.size() == 2)
-      info.msid_appdata = fields[1];
+      info.set_msid_appdata(fields[1]);
   } else if (attribute == "mslabel") {
     info.mslabel = value;
   } else if (attribute == "label") {
@@ -188,7 +188,7 @@ bool ParseRtpmapAttribute(const std::string& line,
                           cricket::MediaContentDescription* media,
                           SdpErrorInfo* error) {
   std::vector<std::string> fields;
-  rtc::split(line, ' ', &fields);
+  SplitFields(line, 0, ' ', &fields);
   if (fields.size() < 2)
     return ParseFailedExpectMinFieldNum(line, 2, error);
   std::string rtpmap;
@@ -208,7 +208,7 @@ bool ParseRtpmapAttribute(const std::string& line,
   const int preference = static_cast<int>(section->formats.end() - it);
 
   std::vector<std::string> codec_params;
-  rtc::split(fields[1], '/', &codec_params);
+  SplitFields(fields[1], 0, '/', &codec_params);
   if (codec_params.size() < 2 || codec_params.size() > 3) {
     return ParseFailed(line, 0,
                        "Expected format \"<encoding name>/<clock rate>"
@@ -223,13 +223,12 @@ bool ParseRtpmapAttribute(const std::string& line,
   switch (section->media_type) {
     case cricket::MEDIA_TYPE_VIDEO: {
       auto* video = static_cast<cricket::VideoContentDescription*>(media);
-      cricket::VideoCodec codec = GetCodecOrDefault(*video, payload_type);
+      cricket::VideoCodec& codec = *FindOrAddCodec(video, payload_type);
       codec.name = encoding_name;
       codec.width = kVideoMaxWidth;
       codec.height = kVideoMaxHeight;
       codec.framerate = kVideoMaxFramerate;
       codec.preference = preference;
-      AddOrReplaceCodec(video, codec);
       break;
     }
     case cricket::MEDIA_TYPE_AUDIO: {
@@ -244,13 +243,12 @@ bool ParseRtpmapAttribute(const std::string& line,
         bitrate = clock_rate <= kIsacWbClockrate ? kIsacWbDefaultRate
                                                  : kIsacSwbDefaultRate;
       }
-      cricket::AudioCodec codec = GetCodecOrDefault(*audio, payload_type);
+      cricket::AudioCodec& codec = *FindOrAddCodec(audio, payload_type);
       codec.name = encoding_name;
       codec.clockrate = clock_rate;
       codec.bitrate = bitrate;
       codec.channels = channels;
       codec.preference = preference;
-      AddOrReplaceCodec(audio, codec);
       break;
     }
     case cricket::MEDIA_TYPE_DATA: {
@@ -282,7 +280,7 @@ bool ParseFmtpAttributes(const std::string& line,
     return false;
 
   std::vector<std::string> pieces;
-  rtc::split(line_params, ';', &pieces);
+  SplitFields(line_params, 0, ';', &pieces);
   cricket::CodecParameterMap params;
   for (const std::string& piece : pieces) {
     if (piece.find('=') == std::string::npos)
@@ -311,7 +309,7 @@ bool ParseRtcpFbAttribute(const std::string& line,
     return true;
   }
   std::vector<std::string> fields;
-  rtc::split(line, ' ', &fields);
+  SplitFields(line, 0, ' ', &fields);
   if (fields.size() < 2)
     return ParseFailedGetValue(line, "rtcp-fb", error);
   std::string payload_text;
@@ -338,7 +336,7 @@ bool ParseRtcpFbAttribute(const std::string& line,
 
 bool ParseSctpPort(const std::string& line, int* port, SdpErrorInfo* error) {
   std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
+  SplitFields(line, 2, ' ', &fields);
   std::string port_text;
   if (fields.size() >= 2) {
     port_text = fields[1];

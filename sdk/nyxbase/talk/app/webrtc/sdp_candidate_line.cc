@@ -5,6 +5,7 @@
 #include "talk/app/webrtc/sdp_line_builder.h"
 #include "talk/app/webrtc/sdp_line_routines.h"
 #include "talk/app/webrtc/sdp_parse_failure.h"
+#include "talk/app/webrtc/sdp_text_lines.h"
 #include "webrtc/base/socket.h"
 #include "webrtc/base/stringencode.h"
 #include "webrtc/ice/base/ice_types.h"
@@ -115,7 +116,7 @@ bool ParseCandidate(const std::string& message,
   }
 
   std::vector<std::string> fields;
-  rtc::split(candidate_value, ' ', &fields);
+  SplitFields(candidate_value, 0, ' ', &fields);
   if (fields.size() < kCandidateMinFields ||
       fields[6] != kAttributeCandidateTyp) {
     return ParseFailedExpectMinFieldNum(first_line, kCandidateMinFields, error);
@@ -200,9 +201,20 @@ bool ParseCandidate(const std::string& message,
     }
   }
 
-  *candidate = cricket::Candidate(
-      component_id, cricket::ProtoToString(protocol), address, priority,
-      username, password, candidate_type, generation, foundation);
+  // Every field but the id is set afresh: the id the candidate was made
+  // with is as random as a new one, and drawing one costs more than the
+  // rest of the line.
+  candidate->set_component(component_id);
+  candidate->set_protocol(cricket::ProtoToString(protocol));
+  candidate->set_address(address);
+  candidate->set_priority(priority);
+  candidate->set_username(username);
+  candidate->set_password(password);
+  candidate->set_type(candidate_type);
+  candidate->set_network_name(std::string());
+  candidate->set_network_type(0);
+  candidate->set_generation(generation);
+  candidate->set_foundation(foundation);
   candidate->set_related_address(related_address);
   candidate->set_tcptype(tcptype);
   return true;

@@ -18,7 +18,8 @@ void BuildCandidateLines(const std::vector<cricket::Candidate>& candidates,
 
 // Reads one candidate line. |is_raw| is the trickle form (the refusal of a
 // wrong line start then names "candidate:<candidate-str>"); a line of a
-// description names "a=candidate". Nothing is stored on false.
+// description names "a=candidate". Nothing is stored on false. The
+// candidate keeps its own id; every other field comes from the line.
 bool ParseCandidate(const std::string& message,
                     cricket::Candidate* candidate,
                     SdpErrorInfo* error,

@@ -64,6 +64,23 @@ SsrcInfo::SsrcInfo(uint32_t ssrc)
       msid_identifier(kDefaultMsid),
       msid_appdata(rtc::CreateRandomString(kMsidAppdataLength)) {}
 
+SsrcInfo::SsrcInfo(uint32_t ssrc, Deferred)
+    : ssrc_id(ssrc), msid_identifier(kDefaultMsid), msid_appdata_deferred(true) {}
+
+SsrcInfo SsrcInfo::WithAppdataDeferred(uint32_t ssrc) {
+  return SsrcInfo(ssrc, Deferred());
+}
+
+std::string SsrcInfo::MsidAppdata() const {
+  return msid_appdata_deferred ? rtc::CreateRandomString(kMsidAppdataLength)
+                               : msid_appdata;
+}
+
+void SsrcInfo::set_msid_appdata(const std::string& appdata) {
+  msid_appdata = appdata;
+  msid_appdata_deferred = false;
+}
+
 bool ReadDecimal(const std::string& s, int* value) {
   bool negative = false;
   uint64_t magnitude = 0;
@@ -102,27 +119,42 @@ void AppendAttributeLine(const std::string& attribute,
 }
 
 void AppendFmtpLine(const cricket::Codec& codec, std::string* message) {
-  cricket::CodecParameterMap fmtp_parameters;
-  GetFmtpParams(codec.params, &fmtp_parameters);
-  if (fmtp_parameters.empty())
-    return;
-  std::ostringstream os;
-  WriteFmtpHeader(codec.id, &os);
-  WriteFmtpParameters(fmtp_parameters, &os);
-  AppendSdpLine(os.str(), message);
+  // Built straight into a text: a stream per codec cost more than the
+  // rest of the line. The parameter map is ordered by name, so the
+  // parameters that belong on the line come out in name order.
+  std::string line;
+  for (const auto& param : codec.params) {
+    if (!IsFmtpParam(param.first))
+      continue;
+    if (line.empty()) {
+      line = "a=fmtp:" + std::to_string(codec.id) + " ";
+    } else {
+      line += "; ";
+    }
+    line += param.first;
+    line += '=';
+    line += param.second;
+  }
+  if (!line.empty())
+    AppendSdpLine(line, message);
 }
 
 void AppendRtcpFbLines(const cricket::Codec& codec, std::string* message) {
   if (codec.feedback_params.params().empty())
     return;
-  std::ostringstream os;
+  const std::string header =
+      codec.id == kWildcardPayloadType
+          ? std::string("a=rtcp-fb:* ")
+          : "a=rtcp-fb:" + std::to_string(codec.id) + " ";
+  std::string line;
   for (const cricket::FeedbackParam& param : codec.feedback_params.params()) {
-    os.str(std::string());
-    WriteRtcpFbHeader(codec.id, &os);
-    os << " " << param.id();
-    if (!param.param().empty())
-      os << " " << param.param();
-    AppendSdpLine(os.str(), message);
+    line = header;
+    line += param.id();
+    if (!param.param().empty()) {
+      line += ' ';
+      line += param.param();
+    }
+    AppendSdpLine(line, message);
   }
 }
 
@@ -151,10 +183,8 @@ void SetAudioCodecParameter(const std::string& name,
                             cricket::AudioContentDescription* desc) {
   if (value.empty())
     return;
-  std::vector<cricket::AudioCodec> codecs = desc->codecs();
-  for (auto& codec : codecs)
+  for (auto& codec : *desc->mutable_codecs())
     codec.SetParam(name, value);
-  desc->set_codecs(codecs);
 }
 
 }  // namespace webrtc

@@ -24,6 +24,14 @@ const int kWildcardPayloadType = -1;
 struct SsrcInfo {
   SsrcInfo();
   explicit SsrcInfo(uint32_t ssrc);
+  // A record whose random appdata is drawn only when MsidAppdata() asks for
+  // it: the reader makes one per SSRC, most streams name their own, and a
+  // draw costs more than reading the line.
+  static SsrcInfo WithAppdataDeferred(uint32_t ssrc);
+
+  // The appdata; a deferred one is drawn now, afresh on every call.
+  std::string MsidAppdata() const;
+  void set_msid_appdata(const std::string& appdata);
 
   uint32_t ssrc_id;
   std::string cname;
@@ -31,6 +39,11 @@ struct SsrcInfo {
   std::string msid_appdata;     // Random 8 characters until named.
   std::string label;
   std::string mslabel;
+  bool msid_appdata_deferred = false;
+
+ private:
+  struct Deferred {};
+  SsrcInfo(uint32_t ssrc, Deferred);
 };
 typedef std::vector<SsrcInfo> SsrcInfoVec;
 
@@ -82,30 +95,35 @@ bool TakeWildcardCodec(std::vector<C>* codecs, C* wildcard_codec) {
 // leaves a description without one alone.
 template <class D>
 void ApplyWildcardFeedback(D* desc) {
-  std::vector<typename D::CodecType> codecs = desc->codecs();
+  std::vector<typename D::CodecType>* codecs = desc->mutable_codecs();
   typename D::CodecType wildcard;
-  if (!TakeWildcardCodec(&codecs, &wildcard))
+  if (!TakeWildcardCodec(codecs, &wildcard))
     return;
-  for (auto& codec : codecs) {
+  for (auto& codec : *codecs) {
     for (const cricket::FeedbackParam& param :
          wildcard.feedback_params.params())
       codec.AddFeedbackParam(param);
   }
-  desc->set_codecs(codecs);
+}
+
+// The codec of |payload_type| in |desc|, appended with only the id when the
+// list has none; the list is changed in place.
+template <class D>
+typename D::CodecType* FindOrAddCodec(D* desc, int payload_type) {
+  std::vector<typename D::CodecType>* codecs = desc->mutable_codecs();
+  for (auto& codec : *codecs) {
+    if (codec.id == payload_type)
+      return &codec;
+  }
+  codecs->emplace_back();
+  codecs->back().id = payload_type;
+  return &codecs->back();
 }
 
 // Replaces the codec of the same payload type, or appends.
 template <class D, class C>
 void AddOrReplaceCodec(D* desc, const C& codec) {
-  std::vector<C> codecs = desc->codecs();
-  for (auto& existing : codecs) {
-    if (existing.id == codec.id) {
-      existing = codec;
-      desc->set_codecs(codecs);
-      return;
-    }
-  }
-  desc->AddCodec(codec);
+  *FindOrAddCodec(desc, codec.id) = codec;
 }
 
 void AddCodecParameters(const cricket::CodecParameterMap& parameters,
@@ -127,18 +145,14 @@ template <class D>
 void UpdateCodecParameters(D* desc,
                            int payload_type,
                            const cricket::CodecParameterMap& parameters) {
-  typename D::CodecType codec = GetCodecOrDefault(*desc, payload_type);
-  AddCodecParameters(parameters, &codec);
-  AddOrReplaceCodec(desc, codec);
+  AddCodecParameters(parameters, FindOrAddCodec(desc, payload_type));
 }
 
 template <class D>
 void UpdateCodecFeedback(D* desc,
                          int payload_type,
                          const cricket::FeedbackParam& feedback_param) {
-  typename D::CodecType codec = GetCodecOrDefault(*desc, payload_type);
-  codec.AddFeedbackParam(feedback_param);
-  AddOrReplaceCodec(desc, codec);
+  FindOrAddCodec(desc, payload_type)->AddFeedbackParam(feedback_param);
 }
 
 // Sets |name| to |value| on every audio codec; an empty value changes
@@ -150,12 +164,14 @@ void SetAudioCodecParameter(const std::string& name,
 // Highest preference first; equal preferences keep their order.
 template <class D>
 void SortCodecsByPreference(D* desc) {
-  std::vector<typename D::CodecType> codecs = desc->codecs();
-  std::stable_sort(codecs.begin(), codecs.end(),
-                   [](const cricket::Codec& a, const cricket::Codec& b) {
-                     return a.preference > b.preference;
-                   });
-  desc->set_codecs(codecs);
+  std::vector<typename D::CodecType>* codecs = desc->mutable_codecs();
+  const auto higher = [](const cricket::Codec& a, const cricket::Codec& b) {
+    return a.preference > b.preference;
+  };
+  // Lists usually come in order already; a stable sort of those would only
+  // move every codec through a buffer and back.
+  if (!std::is_sorted(codecs->begin(), codecs->end(), higher))
+    std::stable_sort(codecs->begin(), codecs->end(), higher);
 }
 
 }  // namespace webrtc

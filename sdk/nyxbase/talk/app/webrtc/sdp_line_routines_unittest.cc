@@ -5,6 +5,8 @@
 
 #include "talk/app/webrtc/sdp_fmtp.h"
 #include "talk/app/webrtc/sdp_line_routines.h"
+#include "talk/app/webrtc/sdp_text_lines.h"
+#include "webrtc/base/stringencode.h"
 #include "webrtc/base/testing/log_capture.h"
 
 namespace webrtc {
@@ -181,6 +183,35 @@ TEST(SdpLineRoutinesTest, SetsAudioParametersAndSsrcInfoDefaults) {
   EXPECT_NE(first.msid_appdata, second.msid_appdata);
   SsrcInfo copy = first;
   EXPECT_EQ(first.msid_appdata, copy.msid_appdata);
+
+  // A deferred record draws its appdata when asked, until one is named.
+  SsrcInfo deferred = SsrcInfo::WithAppdataDeferred(3);
+  EXPECT_EQ(3u, deferred.ssrc_id);
+  EXPECT_EQ("default", deferred.msid_identifier);
+  EXPECT_EQ(8u, deferred.MsidAppdata().size());
+  EXPECT_NE(deferred.MsidAppdata(), deferred.MsidAppdata());
+  deferred.set_msid_appdata("");
+  EXPECT_EQ("", deferred.MsidAppdata());
+  EXPECT_EQ(first.msid_appdata, first.MsidAppdata());
+}
+
+// The reader's field split must give what the runtime's split gives,
+// empty fields and the text after the last delimiter included.
+TEST(SdpLineRoutinesTest, SplitsFieldsLikeTheRuntimeSplit) {
+  const char* const kTexts[] = {"",          " ",         "a",
+                                "a b",       "a  b ",     " a b",
+                                "a=x y/z/1", "ab",        "a=rtpmap:0 PCMU/8000"};
+  for (const char* text : kTexts) {
+    for (size_t begin : {0u, 2u}) {
+      const std::string source = text;
+      std::vector<std::string> expected;
+      rtc::split(begin <= source.size() ? source.substr(begin) : "", ' ',
+                 &expected);
+      std::vector<std::string> fields = {"stale"};
+      SplitFields(source, begin, ' ', &fields);
+      EXPECT_EQ(expected, fields) << "'" << text << "' from " << begin;
+    }
+  }
 }
 
 }  // namespace

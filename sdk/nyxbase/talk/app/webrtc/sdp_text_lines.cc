@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "talk/app/webrtc/sdp_line_routines.h"
 #include "talk/app/webrtc/sdp_parse_failure.h"
 #include "webrtc/base/stringencode.h"
@@ -20,14 +22,17 @@ bool GetLine(const std::string& message, size_t* pos, std::string* line) {
   const size_t line_end = message.find('\n', line_begin);
   if (line_end == std::string::npos)
     return false;
-  std::string text = message.substr(line_begin, line_end - line_begin);
-  if (!text.empty() && text.back() == '\r')
-    text.pop_back();
-  if (text.size() < 3 || !(text[0] >= 'a' && text[0] <= 'z') ||
-      text[1] != '=' || text[2] == ' ') {
+  size_t length = line_end - line_begin;
+  if (length > 0 && message[line_end - 1] == '\r')
+    --length;
+  // Checked in place so that only a good line is copied, into the caller's
+  // buffer that keeps its capacity from line to line.
+  const char* text = message.data() + line_begin;
+  if (length < 3 || !(text[0] >= 'a' && text[0] <= 'z') || text[1] != '=' ||
+      text[2] == ' ') {
     return false;
   }
-  *line = text;
+  line->assign(text, length);
   *pos = line_end + 1;
   return true;
 }
@@ -46,12 +51,27 @@ bool GetLineWithType(const std::string& message,
   return GetLine(message, pos, line);
 }
 
-bool HasAttribute(const std::string& line, const std::string& attribute) {
-  return line.compare(kLinePrefixLength, attribute.size(), attribute) == 0;
+void SplitFields(const std::string& source,
+                 size_t begin,
+                 char delimiter,
+                 std::vector<std::string>* fields) {
+  fields->clear();
+  if (begin > source.size())
+    begin = source.size();
+  fields->reserve(
+      1 + std::count(source.begin() + begin, source.end(), delimiter));
+  size_t last = begin;
+  for (size_t i = begin; i < source.size(); ++i) {
+    if (source[i] == delimiter) {
+      fields->emplace_back(source, last, i - last);
+      last = i + 1;
+    }
+  }
+  fields->emplace_back(source, last, std::string::npos);
 }
 
-bool HasAttribute(const std::string& line, const char* attribute) {
-  return line.compare(kLinePrefixLength, strlen(attribute), attribute) == 0;
+bool HasAttribute(const std::string& line, const std::string& attribute) {
+  return line.compare(kLinePrefixLength, attribute.size(), attribute) == 0;
 }
 
 bool GetValue(const std::string& message,

@@ -3,8 +3,10 @@
 // Lines and attribute values of SDP text as the reader walks them.
 
 #include <stddef.h>
+#include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "talk/app/webrtc/jsep.h"
 
@@ -23,10 +25,25 @@ bool GetLineWithType(const std::string& message,
                      std::string* line,
                      char type);
 
+// The fields of |source| from |begin| on between |delimiter|s, empty ones
+// included, as rtc::split gives them; the vector is sized once and no
+// copy of the rest of the text is made.
+void SplitFields(const std::string& source,
+                 size_t begin,
+                 char delimiter,
+                 std::vector<std::string>* fields);
+
 // Whether the attribute of |line| ("a=name...") begins with |attribute|.
 bool HasAttribute(const std::string& line, const std::string& attribute);
-// The same for a literal name, without making a text of it.
-bool HasAttribute(const std::string& line, const char* attribute);
+// The same for a literal name, without making a text of it; inline so
+// that the name's length is known where the reader tries names in turn.
+__attribute__((always_inline)) inline bool HasAttribute(
+    const std::string& line,
+    const char* attribute) {
+  const size_t length = strlen(attribute);
+  return line.size() >= 2 + length &&
+         memcmp(line.data() + 2, attribute, length) == 0;
+}
 
 // The value after the first run of colons of |message|, whose part before
 // must end with |attribute|; otherwise the attribute-value failure.

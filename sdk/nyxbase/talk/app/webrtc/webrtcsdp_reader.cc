@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "talk/app/webrtc/jsepicecandidate.h"
 #include "talk/app/webrtc/jsepsessiondescription.h"
@@ -20,6 +21,7 @@
 #include "talk/app/webrtc/webrtcsdp.h"
 #include "talk/session/media/mediacontentdescription.h"
 #include "talk/session/media/mediasession.h"
+#include "webrtc/base/helpers.h"
 #include "webrtc/base/logging.h"
 #include "webrtc/base/sslfingerprint.h"
 #include "webrtc/base/stringencode.h"
@@ -32,7 +34,21 @@ namespace {
 const int kMaxRtpDataBandwidthKbps = 30;
 const int kMaxStaticPayloadType = 18;
 
-typedef std::vector<std::unique_ptr<SdpIceCandidate>> Candidates;
+// A candidate read from a media section, handed to the description once
+// the whole text has read.
+struct ReadCandidate {
+  std::string sdp_mid;
+  int sdp_mline_index;
+  cricket::Candidate candidate;
+};
+typedef std::vector<ReadCandidate> Candidates;
+
+// What each read candidate starts from; its id is replaced (see
+// DeserializeSessionDescription), so one made once serves every read.
+const cricket::Candidate& BlankCandidate() {
+  static const cricket::Candidate blank;
+  return blank;
+}
 
 // What the session section gives every media section.
 struct SessionState {
@@ -61,7 +77,7 @@ bool ParseGroupAttribute(const std::string& line,
                          cricket::SessionDescription* desc,
                          SdpErrorInfo* error) {
   std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
+  SplitFields(line, 2, ' ', &fields);
   std::string semantics;
   if (!GetValue(fields[0], "group", &semantics, error))
     return false;
@@ -85,7 +101,7 @@ bool ParseSessionDescription(const std::string& message,
   if (!GetLineWithType(message, pos, &line, 'o'))
     return ParseFailedExpectLine(message, *pos, 'o', std::string(), error);
   std::vector<std::string> fields;
-  rtc::split(LineValue(line), ' ', &fields);
+  SplitFields(line, 2, ' ', &fields);
   if (fields.size() != 6)
     return ParseFailedExpectFieldNum(line, 6, error);
   *session_id = fields[1];
@@ -124,7 +140,7 @@ bool ParseSessionDescription(const std::string& message,
       if (!GetValue(line, "ice-options", &options, error))
         return false;
       std::vector<std::string> fields;
-      rtc::split(options, ' ', &fields);
+      SplitFields(options, 0, ' ', &fields);
       for (const std::string& option : fields)
         session->transport.AddOption(option);
     } else if (HasAttribute(line, "fingerprint")) {
@@ -269,7 +285,7 @@ void BuildStreams(const SectionState& section,
       track_id = info.label;
     } else {
       sync_label = info.msid_identifier;
-      track_id = info.msid_appdata;
+      track_id = info.MsidAppdata();
     }
     if (sync_label.empty() || track_id.empty())
       continue;
@@ -342,10 +358,10 @@ bool ParseContent(const std::string& message,
       if (!GetValue(line, "mid", &section->content_name, error))
         return false;
     } else if (HasAttribute(line, "candidate")) {
-      cricket::Candidate candidate;
+      cricket::Candidate candidate(BlankCandidate());
       if (!ParseCandidate(line, &candidate, error, false))
         return false;
-      section->candidates.push_back(candidate);
+      section->candidates.push_back(std::move(candidate));
     } else if (HasAttribute(line, "ice-ufrag")) {
       if (!GetValue(line, "ice-ufrag", &section->transport.ice_ufrag, error))
         return false;
@@ -359,7 +375,7 @@ bool ParseContent(const std::string& message,
       if (!GetValue(line, "ice-options", &options, error))
         return false;
       std::vector<std::string> fields;
-      rtc::split(options, ' ', &fields);
+      SplitFields(options, 0, ' ', &fields);
       for (const std::string& option : fields)
         section->transport.AddOption(option);
     } else if (HasAttribute(line, "fmtp")) {
@@ -451,7 +467,7 @@ bool ParseMediaDescription(const std::string& message,
   while (GetLineWithType(message, pos, &line, 'm')) {
     ++mline_index;
     std::vector<std::string> fields;
-    rtc::split(LineValue(line), ' ', &fields);
+    SplitFields(line, 2, ' ', &fields);
     if (fields.size() < 4)
       return ParseFailedExpectMinFieldNum(line, 4, error);
     const bool rejected = fields[1] == "0";
@@ -540,8 +556,8 @@ bool ParseMediaDescription(const std::string& message,
     for (cricket::Candidate& candidate : section.candidates) {
       candidate.set_username(section.transport.ice_ufrag);
       candidate.set_password(section.transport.ice_pwd);
-      candidates->emplace_back(
-          new SdpIceCandidate(section.content_name, mline_index, candidate));
+      candidates->push_back(ReadCandidate{section.content_name, mline_index,
+                                          std::move(candidate)});
     }
   }
 
@@ -572,8 +588,24 @@ bool DeserializeSessionDescription(const std::string& message,
   }
 
   jdesc->Initialize(desc.release(), session_id, session_version);
-  for (const auto& candidate : candidates)
-    jdesc->AddCandidate(candidate.get());
+  // Every candidate gets its own random id, as a new candidate would, but
+  // from one draw for all: a draw costs far more than its bytes, and the
+  // slices of one random text are as random as separate texts.
+  const size_t id_length = BlankCandidate().id().size();
+  const std::string ids =
+      candidates.empty()
+          ? std::string()
+          : rtc::CreateRandomString(id_length * candidates.size());
+  size_t id_pos = 0;
+  for (ReadCandidate& read : candidates) {
+    // A failed draw leaves the ids empty, as it would a new candidate's.
+    read.candidate.set_id(id_pos < ids.size() ? ids.substr(id_pos, id_length)
+                                              : std::string());
+    id_pos += id_length;
+    SdpIceCandidate candidate(read.sdp_mid, read.sdp_mline_index,
+                              read.candidate);
+    jdesc->AddCandidate(&candidate);
+  }
   return true;
 }
 

@@ -421,6 +421,10 @@ TEST(SdpReaderTest, ReadsCandidatesWithTheSectionCredentials) {
   EXPECT_EQ("udp", second->candidate().protocol());
   EXPECT_EQ(cricket::RELAY_PORT_TYPE, second->candidate().type());
   EXPECT_EQ("10.0.0.3:6000", second->candidate().related_address().ToString());
+  // Each read candidate has an id of its own, as a new candidate would.
+  EXPECT_EQ(8u, first->candidate().id().size());
+  EXPECT_EQ(8u, second->candidate().id().size());
+  EXPECT_NE(first->candidate().id(), second->candidate().id());
 }
 
 TEST(SdpReaderTest, ReadsDataSections) {

@@ -177,7 +177,9 @@ bool WebRtcVideoChannel2::ValidateCodecFormats(
 std::vector<VideoCodecSettings> WebRtcVideoChannel2::MapCodecs(
     const std::vector<VideoCodec>& codecs) {
   std::vector<VideoCodecSettings> video_codecs;
-  std::map<int, VideoCodec::CodecType> payload_codec_type;
+  // Codec types kept as ints: a map over the exported codec's own enum
+  // would be instantiated with default visibility and leak from the library.
+  std::map<int, int> payload_codec_type;
   std::map<int, int> rtx_mapping;
   webrtc::FecConfig fec_settings;
 
@@ -188,7 +190,7 @@ std::vector<VideoCodecSettings> WebRtcVideoChannel2::MapCodecs(
                     << in_codec.ToString();
       return std::vector<VideoCodecSettings>();
     }
-    payload_codec_type[payload_type] = in_codec.GetCodecType();
+    payload_codec_type[payload_type] = static_cast<int>(in_codec.GetCodecType());
     switch (in_codec.GetCodecType()) {
       case VideoCodec::CODEC_RED:
         fec_settings.red_payload_type = payload_type;
@@ -224,8 +226,8 @@ std::vector<VideoCodecSettings> WebRtcVideoChannel2::MapCodecs(
       LOG(LS_ERROR) << "RTX mapped to payload not in codec list.";
       return std::vector<VideoCodecSettings>();
     }
-    if (it->second != VideoCodec::CODEC_VIDEO &&
-        it->second != VideoCodec::CODEC_RED) {
+    if (it->second != static_cast<int>(VideoCodec::CODEC_VIDEO) &&
+        it->second != static_cast<int>(VideoCodec::CODEC_RED)) {
       LOG(LS_ERROR) << "RTX not mapped to regular video codec or RED codec.";
       return std::vector<VideoCodecSettings>();
     }

@@ -10,6 +10,7 @@
 
 #include "talk/media/base/constants.h"
 #include "talk/media/base/mediachannel.h"
+#include "talk/media/base/rtpdataengine.h"
 #include "talk/session/media/mediacontentdescription.h"
 #include "webrtc/ice/base/transportdescriptionfactory.h"
 

@@ -136,6 +136,8 @@ class MediaContentDescriptionImpl : public MediaContentDescription {
 
   const std::vector<C>& codecs() const { return codecs_; }
   void set_codecs(const std::vector<C>& codecs) { codecs_ = codecs; }
+  // For readers that fill the list line by line without copying it whole.
+  std::vector<C>* mutable_codecs() { return &codecs_; }
   bool has_codecs() const override { return !codecs_.empty(); }
   bool HasCodec(int id) const {
     return std::any_of(codecs_.begin(), codecs_.end(),

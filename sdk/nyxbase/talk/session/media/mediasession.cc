@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "talk/session/media/channelmanager.h"
 #include "talk/session/media/sdes_negotiation.h"
 #include "talk/session/media/stream_negotiation.h"
 #include "webrtc/base/logging.h"
@@ -393,6 +394,19 @@ bool IsProtocolAcceptable(MediaType type,
 MediaSessionDescriptionFactory::MediaSessionDescriptionFactory(
     const TransportDescriptionFactory* transport_desc_factory)
     : transport_desc_factory_(transport_desc_factory) {}
+
+MediaSessionDescriptionFactory::MediaSessionDescriptionFactory(
+    ChannelManager* channel_manager,
+    const TransportDescriptionFactory* transport_desc_factory)
+    : transport_desc_factory_(transport_desc_factory) {
+  channel_manager->GetSupportedAudioCodecs(&audio_codecs_);
+  channel_manager->GetSupportedAudioRtpHeaderExtensions(
+      &audio_rtp_extensions_);
+  channel_manager->GetSupportedVideoCodecs(&video_codecs_);
+  channel_manager->GetSupportedVideoRtpHeaderExtensions(
+      &video_rtp_extensions_);
+  channel_manager->GetSupportedDataCodecs(&data_codecs_);
+}
 
 SessionDescription* MediaSessionDescriptionFactory::CreateOffer(
     const MediaSessionOptions& options,

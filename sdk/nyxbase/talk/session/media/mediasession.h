@@ -56,12 +56,18 @@ void GetSupportedAudioCryptoSuites(std::vector<std::string>* crypto_suites);
 void GetSupportedVideoCryptoSuites(std::vector<std::string>* crypto_suites);
 void GetSupportedDataCryptoSuites(std::vector<std::string>* crypto_suites);
 
+class ChannelManager;
+
 // Makes offers and answers. A plain object on the signalling thread; the
 // codec and header-extension lists are copies taken when it was made.
 class MediaSessionDescriptionFactory {
  public:
   // Empty lists: the caller sets them.
   explicit MediaSessionDescriptionFactory(
+      const TransportDescriptionFactory* transport_desc_factory);
+  // The lists the channel manager's engines support, copied now.
+  MediaSessionDescriptionFactory(
+      ChannelManager* channel_manager,
       const TransportDescriptionFactory* transport_desc_factory);
 
   const AudioCodecs& audio_codecs() const { return audio_codecs_; }

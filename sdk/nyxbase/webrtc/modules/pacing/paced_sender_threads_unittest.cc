@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <thread>
@@ -69,7 +70,10 @@ TEST(PacedSenderThreadsTest, PacketizersProcessThreadAndQueriesTogether) {
     }
   });
   std::thread process([&] {
-    for (int step = 0; step < 100000; ++step) {
+    // Until every packet went in and out; the packetizer threads may start
+    // late on a loaded machine, so the bound is on wall time, not on steps.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < give_up) {
       clock.AdvanceTimeMilliseconds(std::max<int64_t>(1, pacer.TimeUntilNextProcess()));
       pacer.Process();
       if (inserted == kThreads * kPacketsPerThread && pacer.QueueSizePackets() == 0)

@@ -221,6 +221,7 @@ class FakeVideoEngine : public FakeEngineBase {
   void SetLogging(int, const char*) { Record("SetLogging"); }
 
   bool initialized() const { return initialized_; }
+  void set_codecs(const std::vector<VideoCodec>& codecs) { codecs_ = codecs; }
   FakeVoiceEngine* voice() const { return voice_; }
   const std::vector<FakeVideoMediaChannel*>& channels() const {
     return channels_;

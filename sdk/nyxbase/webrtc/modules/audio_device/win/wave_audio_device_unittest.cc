@@ -214,9 +214,9 @@ namespace {
 using nyx_os::MixerComponent;
 using nyx_os::MixerControl;
 using nyx_os::MixerControlType;
-using MixerLineSpec = nyx_os::VirtualWaveMixerSystem::Line;
-using MixerSpec = nyx_os::VirtualWaveMixerSystem::Mixer;
-using DestinationSpec = nyx_os::VirtualWaveMixerSystem::Destination;
+using MixerLineDef = nyx_os::VirtualWaveMixerSystem::Line;
+using MixerDef = nyx_os::VirtualWaveMixerSystem::Mixer;
+using DestinationDef = nyx_os::VirtualWaveMixerSystem::Destination;
 
 MixerControl MakeControl(uint32_t id, MixerControlType type,
                          uint32_t min = 0, uint32_t max = 1,
@@ -230,10 +230,10 @@ MixerControl MakeControl(uint32_t id, MixerControlType type,
   return c;
 }
 
-MixerLineSpec MakeMixerLine(uint32_t id, MixerComponent component,
+MixerLineDef MakeMixerLine(uint32_t id, MixerComponent component,
                             std::vector<MixerControl> controls,
                             uint32_t connections) {
-  MixerLineSpec l;
+  MixerLineDef l;
   l.line.id = id;
   l.line.component = component;
   l.line.connections = connections;
@@ -245,16 +245,16 @@ MixerLineSpec MakeMixerLine(uint32_t id, MixerComponent component,
 // Speakers with volume (id base+0, 0..65535 in 32 steps) and mute (base+1);
 // a wave input whose microphone source has volume (base+10, 10..200 in 16
 // steps), mute (base+11) and, with |boost|, loudness (base+12).
-MixerSpec SoundCardMixer(uint32_t base, bool boost) {
-  MixerSpec m;
-  DestinationSpec speakers;
+MixerDef SoundCardMixer(uint32_t base, bool boost) {
+  MixerDef m;
+  DestinationDef speakers;
   speakers.line = MakeMixerLine(
       base + 100, MixerComponent::kSpeakers,
       {MakeControl(base, MixerControlType::kVolume, 0, 65535, 32),
        MakeControl(base + 1, MixerControlType::kMute)},
       1);
   m.destinations.push_back(speakers);
-  DestinationSpec wave_in;
+  DestinationDef wave_in;
   wave_in.line = MakeMixerLine(base + 101, MixerComponent::kWaveIn, {}, 1);
   std::vector<MixerControl> mic = {
       MakeControl(base + 10, MixerControlType::kVolume, 10, 200, 16),

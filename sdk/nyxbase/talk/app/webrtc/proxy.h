@@ -1,0 +1,199 @@
+#pragma once
+
+// Proxies that carry every call of a peer-connection object to the thread
+// that owns it and wait for the answer there. A proxy class is declared with
+// the macros at the end of this file:
+//
+//   BEGIN_PROXY_MAP(MediaStream)   // wraps MediaStreamInterface
+//     PROXY_CONSTMETHOD0(std::string, label)
+//     PROXY_METHOD1(bool, AddTrack, AudioTrackInterface*)
+//   END_PROXY()
+//
+// which gives MediaStreamProxy::Create(owner_thread, target).
+
+#include <memory>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "webrtc/base/event.h"
+#include "webrtc/base/messagehandler.h"
+#include "webrtc/base/messagequeue.h"
+#include "webrtc/base/refcount.h"
+#include "webrtc/base/scoped_ref_ptr.h"
+#include "webrtc/base/thread.h"
+
+namespace webrtc {
+
+// The result slot of one call. Assigning replaces the earlier content: a
+// shared reference takes the new reference before the old one goes, strings
+// and lists are copied.
+template <typename R>
+class ReturnType {
+ public:
+  template <typename F>
+  void Invoke(F&& f) {
+    r_ = f();
+  }
+  R value() { return r_; }
+
+ private:
+  R r_{};
+};
+
+template <>
+class ReturnType<void> {
+ public:
+  template <typename F>
+  void Invoke(F&& f) {
+    f();
+  }
+  void value() {}
+};
+
+// Runs a handler on the owner thread and returns when it has run: directly
+// on the owner thread, else posted there while the caller waits on an event.
+class SynchronousMethodCall : public rtc::MessageData,
+                              public rtc::MessageHandler {
+ public:
+  explicit SynchronousMethodCall(rtc::MessageHandler* proxy) : proxy_(proxy) {}
+  // The base destructor removes any message still queued for this handler.
+  ~SynchronousMethodCall() override {}
+
+  void Invoke(rtc::Thread* t) {
+    if (t->IsCurrent()) {
+      proxy_->OnMessage(nullptr);
+      return;
+    }
+    e_.reset(new rtc::Event(false, false));
+    t->Post(this, 0);
+    e_->Wait(rtc::Event::kForever);
+  }
+
+ private:
+  void OnMessage(rtc::Message*) override {
+    proxy_->OnMessage(nullptr);
+    e_->Set();
+  }
+
+  std::unique_ptr<rtc::Event> e_;
+  rtc::MessageHandler* const proxy_;
+};
+
+// One call of a member of C with its arguments held by value, so the owner
+// thread never reads the caller's temporaries.
+template <typename C, typename M, typename R, typename... Args>
+class MethodCall : public rtc::MessageHandler {
+ public:
+  MethodCall(C* c, M m, Args... args)
+      : c_(c), m_(m), args_(std::move(args)...) {}
+
+  // Runs the call on |t| and hands the caller its own copy of the result.
+  R Marshal(rtc::Thread* t) {
+    SynchronousMethodCall(this).Invoke(t);
+    return r_.value();
+  }
+
+ private:
+  void OnMessage(rtc::Message*) override {
+    r_.Invoke([this]() -> R { return Apply(std::index_sequence_for<Args...>()); });
+  }
+
+  template <size_t... I>
+  R Apply(std::index_sequence<I...>) {
+    return (c_->*m_)(std::get<I>(args_)...);
+  }
+
+  C* const c_;
+  const M m_;
+  std::tuple<typename std::decay<Args>::type...> args_;
+  ReturnType<R> r_;
+};
+
+template <typename C, typename R, typename... Args>
+using MemberCall = MethodCall<C, R (C::*)(Args...), R, Args...>;
+
+template <typename C, typename R, typename... Args>
+using ConstMemberCall =
+    MethodCall<const C, R (C::*)(Args...) const, R, Args...>;
+
+}  // namespace webrtc
+
+// The proxy of |c|Interface. Its last release, on any thread, drops the
+// target's reference on the owner thread, so the target's destructor runs
+// there.
+#define BEGIN_PROXY_MAP(c)                                                 \
+  class c##Proxy : public c##Interface {                                  \
+   protected:                                                              \
+    typedef c##Interface C;                                                \
+    c##Proxy(rtc::Thread* owner_thread, C* c)                              \
+        : owner_thread_(owner_thread), c_(c) {}                            \
+    ~c##Proxy() override {                                                 \
+      webrtc::MemberCall<c##Proxy, void> call(this, &c##Proxy::Release_s); \
+      call.Marshal(owner_thread_);                                         \
+    }                                                                      \
+                                                                           \
+   public:                                                                 \
+    static rtc::scoped_refptr<C> Create(rtc::Thread* owner_thread, C* c) { \
+      return new rtc::RefCountedObject<c##Proxy>(owner_thread, c);         \
+    }                                                                      \
+    rtc::Thread* owner_thread() const { return owner_thread_; }            \
+    C* target() const { return c_.get(); }
+
+#define PROXY_METHOD0(r, method)                                \
+  r method() override {                                         \
+    webrtc::MemberCall<C, r> call(c_.get(), &C::method);        \
+    return call.Marshal(owner_thread_);                         \
+  }
+
+#define PROXY_CONSTMETHOD0(r, method)                                 \
+  r method() const override {                                         \
+    webrtc::ConstMemberCall<C, r> call(c_.get(), &C::method);         \
+    return call.Marshal(owner_thread_);                               \
+  }
+
+#define PROXY_METHOD1(r, method, t1)                                   \
+  r method(t1 a1) override {                                           \
+    webrtc::MemberCall<C, r, t1> call(c_.get(), &C::method, a1);       \
+    return call.Marshal(owner_thread_);                                \
+  }
+
+#define PROXY_CONSTMETHOD1(r, method, t1)                                 \
+  r method(t1 a1) const override {                                        \
+    webrtc::ConstMemberCall<C, r, t1> call(c_.get(), &C::method, a1);     \
+    return call.Marshal(owner_thread_);                                   \
+  }
+
+#define PROXY_METHOD2(r, method, t1, t2)                                   \
+  r method(t1 a1, t2 a2) override {                                        \
+    webrtc::MemberCall<C, r, t1, t2> call(c_.get(), &C::method, a1, a2);   \
+    return call.Marshal(owner_thread_);                                    \
+  }
+
+#define PROXY_METHOD3(r, method, t1, t2, t3)                           \
+  r method(t1 a1, t2 a2, t3 a3) override {                             \
+    webrtc::MemberCall<C, r, t1, t2, t3> call(c_.get(), &C::method, a1, \
+                                              a2, a3);                  \
+    return call.Marshal(owner_thread_);                                \
+  }
+
+#define PROXY_METHOD4(r, method, t1, t2, t3, t4)                            \
+  r method(t1 a1, t2 a2, t3 a3, t4 a4) override {                           \
+    webrtc::MemberCall<C, r, t1, t2, t3, t4> call(c_.get(), &C::method, a1, \
+                                                  a2, a3, a4);              \
+    return call.Marshal(owner_thread_);                                     \
+  }
+
+#define PROXY_METHOD5(r, method, t1, t2, t3, t4, t5)                  \
+  r method(t1 a1, t2 a2, t3 a3, t4 a4, t5 a5) override {              \
+    webrtc::MemberCall<C, r, t1, t2, t3, t4, t5> call(                \
+        c_.get(), &C::method, a1, a2, a3, a4, a5);                    \
+    return call.Marshal(owner_thread_);                               \
+  }
+
+#define END_PROXY()                  \
+   private:                          \
+    void Release_s() { c_ = nullptr; } \
+    rtc::Thread* const owner_thread_; \
+    rtc::scoped_refptr<C> c_;        \
+  };

@@ -1,0 +1,121 @@
+// The time to a connection's first offer when the identity store already
+// holds a spare identity, against generating one RSA-2048 identity, which
+// is what the first offer would wait for without the spare.
+
+#include <stdio.h>
+
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include "talk/app/webrtc/dtlsidentityservice.h"
+#include "talk/app/webrtc/dtlsidentitystore.h"
+#include "talk/app/webrtc/mediastreamsignaling.h"
+#include "talk/app/webrtc/testing/fakecapturecontroller.h"
+#include "talk/app/webrtc/testing/fakestreamsignalingobserver.h"
+#include "talk/app/webrtc/webrtcsessiondescriptionfactory.h"
+#include "webrtc/base/testing/benchmark_medians.h"
+#include "webrtc/base/testing/test_thread.h"
+#include "webrtc/base/thread.h"
+
+namespace webrtc {
+namespace {
+
+class NoSession : public DescriptionFactorySession {
+ public:
+  const SessionDescriptionInterface* local_description() const override {
+    return nullptr;
+  }
+  const SessionDescriptionInterface* remote_description() const override {
+    return nullptr;
+  }
+  bool IceRestartPending() const override { return false; }
+  void ResetIceRestartLatch() override {}
+  bool GetSslRole(int*) override { return false; }
+};
+
+class OfferCounter : public CreateSessionDescriptionObserver {
+ public:
+  void OnSuccess(SessionDescriptionInterface* desc) override {
+    delete desc;
+    ++offers;
+  }
+  void OnFailure(const std::string&) override { ++failures; }
+  int offers = 0;
+  int failures = 0;
+};
+
+void BM_FirstOfferWithSpareIdentity(benchmark::State& state) {
+  rtc::TestThread signaling;
+  rtc::Thread worker;
+  worker.Start();
+  FakeCaptureController controller;
+  FakeStreamSignalingObserver observer;
+  MediaStreamSignaling stream_signaling(signaling.thread(), &observer,
+                                        &controller);
+  NoSession session;
+  rtc::scoped_refptr<OfferCounter> results(
+      new rtc::RefCountedObject<OfferCounter>());
+  OfferAnswerOptions options;
+  options.offerToReceiveAudio = 1;
+  options.offerToReceiveVideo = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<DtlsIdentityStore> store(
+        new DtlsIdentityStore(signaling.thread(), &worker));
+    store->Initialize();
+    signaling.PumpUntil(
+        [&] { return store->has_free_identity_for_testing(); }, 30000);
+    const int before = results->offers;
+    state.ResumeTiming();
+
+    WebRtcSessionDescriptionFactory factory(
+        signaling.thread(), nullptr, &stream_signaling,
+        new DtlsIdentityService(store.get()), &session, "1", 0, true);
+    factory.CreateOffer(results, options);
+    signaling.PumpUntil([&] { return results->offers > before; }, 30000);
+
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
+  }
+  worker.Stop();
+  signaling.PumpBriefly();
+  if (results->failures || results->offers != static_cast<int>(state.iterations()))
+    state.SkipWithError("an offer failed");
+}
+BENCHMARK(BM_FirstOfferWithSpareIdentity)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+void BM_GenerateRsaIdentity(benchmark::State& state) {
+  for (auto _ : state) {
+    std::unique_ptr<rtc::SSLIdentity> identity(
+        rtc::SSLIdentity::Generate(DtlsIdentityStore::kIdentityName));
+    benchmark::DoNotOptimize(identity.get());
+    if (!identity)
+      state.SkipWithError("generation failed");
+  }
+}
+BENCHMARK(BM_GenerateRsaIdentity)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+}  // namespace
+}  // namespace webrtc
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  rtc::MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const rtc::MedianReporter::Figures* ours =
+      reporter.Find("BM_FirstOfferWithSpareIdentity");
+  const rtc::MedianReporter::Figures* reference =
+      reporter.Find("BM_GenerateRsaIdentity");
+  if (ours && reference && reference->real_time > 0) {
+    printf("ratio first offer with spare / RSA-2048 generation "
+           "(target <= 0.05): %.4f\n",
+           ours->real_time / reference->real_time);
+  }
+  return 0;
+}
