@@ -9,25 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "talk/media/base/mediainfo.h"
 #include "talk/media/base/streamparams.h"
 #include "talk/media/base/videocapturer.h"
 
 namespace cricket {
 
-struct VideoSsrcInfo {
-  uint32_t ssrc = 0;
-  double timestamp = 0;
-};
+typedef SsrcInfo VideoSsrcInfo;
 
-struct VideoSenderInfo {
-  int64_t bytes_sent = 0;
-  int32_t packets_sent = 0;
-  int32_t packets_lost = 0;
-  float fraction_lost = 0;
-  int64_t rtt_ms = 0;
-  std::string codec_name;
-  std::vector<VideoSsrcInfo> local_ssrcs;
-  std::vector<VideoSsrcInfo> remote_ssrcs;
+struct VideoSenderInfo : MediaSenderInfo {
   std::vector<SsrcGroup> ssrc_groups;
   int32_t cached_packets = 0;
   int32_t fir_requests_received = 0;
@@ -50,14 +40,7 @@ struct VideoSenderInfo {
   VariableInfo capture_frame_time;
 };
 
-struct VideoReceiverInfo {
-  int64_t bytes_received = 0;
-  int32_t packets_received = 0;
-  int32_t packets_lost = 0;
-  float fraction_lost = 0;
-  std::string codec_name;
-  std::vector<VideoSsrcInfo> local_ssrcs;
-  std::vector<VideoSsrcInfo> remote_ssrcs;
+struct VideoReceiverInfo : MediaReceiverInfo {
   std::vector<SsrcGroup> ssrc_groups;
   int32_t concealed_packets = 0;
   int32_t fir_requests_sent = 0;

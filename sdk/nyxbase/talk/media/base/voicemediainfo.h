@@ -9,22 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "talk/media/base/mediainfo.h"
+
 namespace cricket {
 
-struct VoiceSsrcInfo {
-  uint32_t ssrc = 0;
-  double timestamp = 0;
-};
+typedef SsrcInfo VoiceSsrcInfo;
 
-struct VoiceSenderInfo {
-  int64_t bytes_sent = 0;
-  int32_t packets_sent = 0;
-  int32_t packets_lost = 0;
-  float fraction_lost = 0;
-  int64_t rtt_ms = 0;
-  std::string codec_name;
-  std::vector<VoiceSsrcInfo> local_ssrcs;
-  std::vector<VoiceSsrcInfo> remote_ssrcs;
+struct VoiceSenderInfo : MediaSenderInfo {
   int32_t ext_seqnum = 0;
   int32_t jitter_ms = 0;
   int32_t audio_level = 0;
@@ -36,14 +27,7 @@ struct VoiceSenderInfo {
   bool typing_noise_detected = false;
 };
 
-struct VoiceReceiverInfo {
-  int64_t bytes_received = 0;
-  int32_t packets_received = 0;
-  int32_t packets_lost = 0;
-  float fraction_lost = 0;
-  std::string codec_name;
-  std::vector<VoiceSsrcInfo> local_ssrcs;
-  std::vector<VoiceSsrcInfo> remote_ssrcs;
+struct VoiceReceiverInfo : MediaReceiverInfo {
   int32_t ext_seqnum = 0;
   int32_t jitter_ms = 0;
   int32_t jitter_buffer_ms = 0;
