@@ -477,6 +477,10 @@ TEST_F(CallLoopbackTest, ThrottledLinkLowersRembAndEncoderTarget) {
   EXPECT_LT(r.recv_estimate_after_bps, 450000);
   EXPECT_LT(r.target_after_throttle_bps, r.target_before_throttle_bps);
   EXPECT_LT(r.target_after_throttle_bps, 450000);
+  // The encoder follows the estimate, not a fraction of it: a receiver that
+  // took retransmissions for a restart reported invented loss, which drove
+  // the sender to its minimum and the encoder under 20 kbit/s.
+  EXPECT_GE(r.target_after_throttle_bps, r.recv_estimate_after_bps / 2);
   EXPECT_LT(r.max_pacer_queue_ms, 2000);
 }
 
