@@ -272,6 +272,11 @@ class CallLoopbackTest : public ::testing::Test {
     rconfig.rtp.remote_ssrc = watched_ssrc;
     rconfig.rtp.local_ssrc = kReceiverSsrc;
     rconfig.rtp.remb = true;
+    // The receiving call sends no media, so no report block ever answers
+    // it: only reference-time reports give it the RTT that its target delay
+    // needs to leave room for a retransmission. Without them a repaired
+    // frame comes due behind the next one and the renderer skips it.
+    rconfig.rtp.rtcp_xr.receiver_reference_time_report = true;
     rconfig.rtp.nack.rtp_history_ms = s.nack ? 1000 : 0;
     rconfig.rtp.extensions.push_back(
         RtpExtension(RtpExtension::kAbsSendTime, kAbsSendTimeId));
@@ -412,11 +417,12 @@ TEST_F(CallLoopbackTest, Vp8ThreeSimulcastStreamsWithLoss) {
   s.max_bitrate_bps = 1000000;
   test::FrameNumberSink sink(kWidth, kHeight);
   Result r = Run(s, &sink);
-  // The top layer of three loses more frames to 3 % loss than one stream
-  // does (the receiver falls back to key-frame requests a few times): 84 %
-  // rendered where a single stream reaches 95 %. Held at 80 % until that
-  // is understood.
-  ExpectFlowingVideo(sink, r, "VP8 x3, 3 % loss", 80);
+  // All but the first two frames are decoded; the ones not rendered were
+  // repaired before the RTT was known (mostly the first two seconds) or
+  // later than RTT plus jitter, and came due behind their successor: 94 %
+  // rendered. Held at 90 % until the target delay covers
+  // the start.
+  ExpectFlowingVideo(sink, r, "VP8 x3, 3 % loss", 90);
   EXPECT_GE(sink.average_psnr(), 30.0);
   // All three layers are on the wire.
   for (uint32_t ssrc : kSsrcs) {
@@ -477,6 +483,10 @@ TEST_F(CallLoopbackTest, ThrottledLinkLowersRembAndEncoderTarget) {
   EXPECT_LT(r.recv_estimate_after_bps, 450000);
   EXPECT_LT(r.target_after_throttle_bps, r.target_before_throttle_bps);
   EXPECT_LT(r.target_after_throttle_bps, 450000);
+  // The encoder follows the estimate, not a fraction of it: a receiver that
+  // took retransmissions for a restart reported invented loss, which drove
+  // the sender to its minimum and the encoder under 20 kbit/s.
+  EXPECT_GE(r.target_after_throttle_bps, r.recv_estimate_after_bps / 2);
   EXPECT_LT(r.max_pacer_queue_ms, 2000);
 }
 

@@ -346,6 +346,8 @@ ReceiveStatisticsImpl::ReceiveStatisticsImpl(Clock* clock)
     : clock_(clock),
       receive_statistics_lock_(CriticalSectionWrapper::CreateCriticalSection()),
       last_rate_update_ms_(0),
+      max_reordering_threshold_(
+          StreamStatisticianImpl::kDefaultMaxReorderingThreshold),
       rtcp_stats_callback_(nullptr),
       rtp_stats_callback_(nullptr) {}
 
@@ -366,6 +368,7 @@ void ReceiveStatisticsImpl::IncomingPacket(const RTPHeader& header,
       impl = it->second;
     } else {
       impl = new StreamStatisticianImpl(clock_, this, this);
+      impl->SetMaxReorderingThreshold(max_reordering_threshold_);
       statisticians_[header.ssrc] = impl;
     }
   }
@@ -410,6 +413,7 @@ void ReceiveStatisticsImpl::SetMaxReorderingThreshold(
     int max_reordering_threshold) {
   RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
                                  LockRank::kReceiveStatistics);
+  max_reordering_threshold_ = max_reordering_threshold;
   for (auto& entry : statisticians_)
     entry.second->SetMaxReorderingThreshold(max_reordering_threshold);
 }

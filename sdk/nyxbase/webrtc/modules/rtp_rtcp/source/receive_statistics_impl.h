@@ -113,6 +113,9 @@ class ReceiveStatisticsImpl : public ReceiveStatistics,
   const std::unique_ptr<CriticalSectionWrapper> receive_statistics_lock_;
   int64_t last_rate_update_ms_;
   StatisticianImplMap statisticians_;
+  // Kept for the streams that appear later: the threshold is usually set
+  // (with NACK) before the first packet arrives.
+  int max_reordering_threshold_;
   RtcpStatsListener* rtcp_stats_callback_;
   StreamDataCountersListener* rtp_stats_callback_;
 };

@@ -145,6 +145,25 @@ TEST_F(ReceiveStatisticsTest, ReorderThresholdTellsLateFromRestart) {
   EXPECT_FALSE(s->IsPacketInOrder(850));
 }
 
+// The threshold is set (with NACK) before any packet: streams that appear
+// afterwards take it, so a retransmission 100 packets late is neither a
+// restart nor a new highest number, and no loss is invented.
+TEST_F(ReceiveStatisticsTest, ThresholdSetBeforeFirstPacketReachesNewStreams) {
+  statistics_->SetMaxReorderingThreshold(450);
+  for (uint16_t seq = 1000; seq <= 1200; ++seq) {
+    if (seq != 1050)
+      Receive(seq);
+  }
+  EXPECT_FALSE(statistics_->GetStatistician(kSsrc)->IsPacketInOrder(1050));
+  Receive(1050, 0, true);  // the retransmission
+  RtcpStreamStats stats = Report();
+  EXPECT_EQ(1200u, stats.extended_max_sequence_number);
+  EXPECT_EQ(0u, stats.cumulative_lost);
+  EXPECT_EQ(0, stats.fraction_lost);
+  Receive(1201);
+  EXPECT_EQ(1201u, Report().extended_max_sequence_number);
+}
+
 TEST_F(ReceiveStatisticsTest, JitterInQ4) {
   // Whole seconds apart, timestamps 90000 apart: no jitter.
   Receive(1, 0);
