@@ -88,6 +88,50 @@ bool ParseGroupAttribute(const std::string& line,
   return true;
 }
 
+// The transport attributes that stand at session and media level alike.
+// Answers whether |line| is one of them; |*ok| is false when it is and does
+// not parse. A second fingerprint is refused at session level only.
+bool ParseTransportAttribute(const std::string& line,
+                             bool session_level,
+                             cricket::TransportDescription* transport,
+                             bool* ok,
+                             SdpErrorInfo* error) {
+  *ok = true;
+  if (HasAttribute(line, "ice-ufrag")) {
+    *ok = GetValue(line, "ice-ufrag", &transport->ice_ufrag, error);
+  } else if (HasAttribute(line, "ice-pwd")) {
+    *ok = GetValue(line, "ice-pwd", &transport->ice_pwd, error);
+  } else if (HasAttribute(line, "ice-lite")) {
+    transport->ice_mode = cricket::ICE_MODE_LITE;
+  } else if (HasAttribute(line, "ice-options")) {
+    std::string options;
+    *ok = GetValue(line, "ice-options", &options, error);
+    if (*ok) {
+      std::vector<std::string> fields;
+      SplitFields(options, 0, ' ', &fields);
+      for (const std::string& option : fields)
+        transport->AddOption(option);
+    }
+  } else if (HasAttribute(line, "fingerprint")) {
+    if (session_level && transport->identity_fingerprint) {
+      *ok = ParseFailed(
+          line, 0,
+          "Can't have multiple fingerprint attributes at the same level.",
+          error);
+      return true;
+    }
+    std::unique_ptr<rtc::SSLFingerprint> fp;
+    *ok = ParseFingerprintAttribute(line, &fp, error);
+    if (*ok)
+      transport->identity_fingerprint = std::move(fp);
+  } else if (HasAttribute(line, "setup")) {
+    *ok = ParseDtlsSetup(line, &transport->connection_role, error);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool ParseSessionDescription(const std::string& message,
                              size_t* pos,
                              std::string* session_id,
@@ -124,38 +168,13 @@ bool ParseSessionDescription(const std::string& message,
   GetLineWithType(message, pos, &line, 'k');
 
   while (GetLineWithType(message, pos, &line, 'a')) {
+    bool ok = true;
     if (HasAttribute(line, "group")) {
       if (!ParseGroupAttribute(line, desc, error))
         return false;
-    } else if (HasAttribute(line, "ice-ufrag")) {
-      if (!GetValue(line, "ice-ufrag", &session->transport.ice_ufrag, error))
-        return false;
-    } else if (HasAttribute(line, "ice-pwd")) {
-      if (!GetValue(line, "ice-pwd", &session->transport.ice_pwd, error))
-        return false;
-    } else if (HasAttribute(line, "ice-lite")) {
-      session->transport.ice_mode = cricket::ICE_MODE_LITE;
-    } else if (HasAttribute(line, "ice-options")) {
-      std::string options;
-      if (!GetValue(line, "ice-options", &options, error))
-        return false;
-      std::vector<std::string> fields;
-      SplitFields(options, 0, ' ', &fields);
-      for (const std::string& option : fields)
-        session->transport.AddOption(option);
-    } else if (HasAttribute(line, "fingerprint")) {
-      if (session->transport.identity_fingerprint) {
-        return ParseFailed(
-            line, 0,
-            "Can't have multiple fingerprint attributes at the same level.",
-            error);
-      }
-      std::unique_ptr<rtc::SSLFingerprint> fp;
-      if (!ParseFingerprintAttribute(line, &fp, error))
-        return false;
-      session->transport.identity_fingerprint = std::move(fp);
-    } else if (HasAttribute(line, "setup")) {
-      if (!ParseDtlsSetup(line, &session->transport.connection_role, error))
+    } else if (ParseTransportAttribute(line, true, &session->transport, &ok,
+                                       error)) {
+      if (!ok)
         return false;
     } else if (HasAttribute(line, "msid-semantic")) {
       std::string lower = line;
@@ -354,6 +373,7 @@ bool ParseContent(const std::string& message,
       continue;
     }
 
+    bool transport_ok = true;
     if (HasAttribute(line, "mid")) {
       if (!GetValue(line, "mid", &section->content_name, error))
         return false;
@@ -362,32 +382,12 @@ bool ParseContent(const std::string& message,
       if (!ParseCandidate(line, &candidate, error, false))
         return false;
       section->candidates.push_back(std::move(candidate));
-    } else if (HasAttribute(line, "ice-ufrag")) {
-      if (!GetValue(line, "ice-ufrag", &section->transport.ice_ufrag, error))
+    } else if (ParseTransportAttribute(line, false, &section->transport,
+                                       &transport_ok, error)) {
+      if (!transport_ok)
         return false;
-    } else if (HasAttribute(line, "ice-pwd")) {
-      if (!GetValue(line, "ice-pwd", &section->transport.ice_pwd, error))
-        return false;
-    } else if (HasAttribute(line, "ice-lite")) {
-      section->transport.ice_mode = cricket::ICE_MODE_LITE;
-    } else if (HasAttribute(line, "ice-options")) {
-      std::string options;
-      if (!GetValue(line, "ice-options", &options, error))
-        return false;
-      std::vector<std::string> fields;
-      SplitFields(options, 0, ' ', &fields);
-      for (const std::string& option : fields)
-        section->transport.AddOption(option);
     } else if (HasAttribute(line, "fmtp")) {
       if (!ParseFmtpAttributes(line, *section, media, error))
-        return false;
-    } else if (HasAttribute(line, "fingerprint")) {
-      std::unique_ptr<rtc::SSLFingerprint> fp;
-      if (!ParseFingerprintAttribute(line, &fp, error))
-        return false;
-      section->transport.identity_fingerprint = std::move(fp);
-    } else if (HasAttribute(line, "setup")) {
-      if (!ParseDtlsSetup(line, &section->transport.connection_role, error))
         return false;
     } else if (is_sctp && HasAttribute(line, "sctp-port")) {
       int sctp_port = 0;
