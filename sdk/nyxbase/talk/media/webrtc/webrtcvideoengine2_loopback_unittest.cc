@@ -13,6 +13,7 @@
 #include "talk/media/base/constants.h"
 #include "talk/media/base/videorenderer.h"
 #include "talk/media/webrtc/testing/framenumbercapturer.h"
+#include "talk/media/webrtc/testing/steppedcall.h"
 #include "talk/media/webrtc/webrtcvideochannel2.h"
 #include "talk/media/webrtc/webrtcvideoengine2.h"
 #include "talk/media/webrtc/webrtcvideosendstream.h"
@@ -32,16 +33,26 @@ const int kHeight = 240;
 // Long enough for a busy machine, short enough to fail a stuck test.
 const auto kThreadWait = std::chrono::seconds(10);
 
+// Calls on the simulated clock whose receive streams decode and render
+// when the test steps them.
 class SimulatedCallFactory : public WebRtcCallFactory {
  public:
   SimulatedCallFactory(webrtc::testing::SimulatedClockPair* clocks,
                        webrtc::ProcessThread* stepper)
       : clocks_(clocks), stepper_(stepper) {}
   webrtc::Call* CreateCall(const webrtc::Call::Config& config) override {
-    return webrtc::Call::Create(config, clocks_->clock(), stepper_, stepper_);
+    calls_.push_back(new SteppedCall(
+        webrtc::Call::Create(config, clocks_->clock(), stepper_, stepper_)));
+    return calls_.back();
+  }
+  // Only while the channels that own the calls live.
+  void StepCalls() {
+    for (SteppedCall* call : calls_)
+      call->Step();
   }
 
  private:
+  std::vector<SteppedCall*> calls_;
   webrtc::testing::SimulatedClockPair* const clocks_;
   webrtc::ProcessThread* const stepper_;
 };
@@ -138,14 +149,10 @@ class NumberReader : public VideoRenderer {
     std::lock_guard<std::mutex> lock(mutex_);
     numbers_.push_back(number);
     psnrs_.push_back(psnr);
-    cond_.notify_all();
     return true;
   }
-  // Waits a short real while for the decoding thread.
-  size_t WaitForMore(size_t have, int ms) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    cond_.wait_for(lock, std::chrono::milliseconds(ms),
-                   [&] { return numbers_.size() > have; });
+  size_t count() {
+    std::lock_guard<std::mutex> lock(mutex_);
     return numbers_.size();
   }
   std::vector<uint32_t> numbers() {
@@ -159,7 +166,6 @@ class NumberReader : public VideoRenderer {
 
  private:
   std::mutex mutex_;
-  std::condition_variable cond_;
   std::vector<uint32_t> numbers_;
   std::vector<double> psnrs_;
 };
@@ -219,12 +225,13 @@ Result RunLoopback(const VideoCodec& codec, int drop_every, int frames) {
   EXPECT_TRUE(sender->SetCapturer(kSsrc, capturer.get()));
   EXPECT_TRUE(sender->SetSend(true));
 
-  size_t rendered = 0;
+  // Decoding and rendering run on this thread, after every millisecond.
   auto step = [&](int ms) {
     for (int i = 0; i < ms; ++i) {
       forward.DeliverTo(receiver.get());
       backward.DeliverTo(sender.get());
       stepper.AdvanceTimeMilliseconds(1);
+      call_factory.StepCalls();
     }
   };
   for (int n = 1; n <= frames; ++n) {
@@ -236,13 +243,9 @@ Result RunLoopback(const VideoCodec& codec, int drop_every, int frames) {
       break;
     }
     step(33);
-    rendered = reader.WaitForMore(rendered, 20);
   }
-  // Let the last frames (and repairs) arrive and decode.
-  for (int i = 0; i < 50 && rendered < static_cast<size_t>(frames); ++i) {
-    step(10);
-    rendered = reader.WaitForMore(rendered, 20);
-  }
+  // Let the last frames (and repairs) arrive, decode and come due.
+  step(500);
 
   Result result;
   result.numbers = reader.numbers();
@@ -277,13 +280,11 @@ TEST(WebRtcVideoEngine2LoopbackTest, NumberedFramesArriveInOrderAndClean) {
     SCOPED_TRACE(::testing::Message()
                  << c.codec.name << " drop every " << c.drop_every);
     const Result r = RunLoopback(c.codec, c.drop_every, kFrames);
-    // The decoding and render threads run on real time beside the simulated
-    // clock: a frame they reach after its render time is dropped as late.
-    // What is shown must be in order and clean.
-    ASSERT_GE(r.numbers.size(), static_cast<size_t>(kFrames * 2 / 3));
-    for (size_t i = 1; i < r.numbers.size(); ++i)
-      EXPECT_LT(r.numbers[i - 1], r.numbers[i]) << "at " << i;
-    EXPECT_LE(r.numbers.back(), static_cast<uint32_t>(kFrames));
+    // Every frame, once, in order.
+    std::vector<uint32_t> expected;
+    for (int n = 1; n <= kFrames; ++n)
+      expected.push_back(static_cast<uint32_t>(n));
+    EXPECT_EQ(expected, r.numbers);
     EXPECT_GE(r.min_psnr, 30.0);
     ASSERT_EQ(1u, r.sender_stats.senders.size());
     ASSERT_EQ(1u, r.receiver_stats.receivers.size());
