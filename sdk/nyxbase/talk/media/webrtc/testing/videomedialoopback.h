@@ -22,6 +22,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,7 +68,8 @@ class SteppedCallFactory : public WebRtcCallFactory {
 };
 
 // One direction of the link. Every |drop_every|th RTP packet is lost, and
-// every RTP packet while dropping is on. With a pcap, what is delivered goes
+// one frame can be lost for good, its retransmissions included (they keep
+// its RTP timestamp, also on RTX). With a pcap, what is delivered goes
 // into it from |port| to |port| ^ 1 (RTP), and from |port| + 2 to
 // |port| ^ 1 + 2 (RTCP), so that tshark tells the two apart by port.
 class VideoLink : public MediaChannel::NetworkInterface {
@@ -78,7 +80,21 @@ class VideoLink : public MediaChannel::NetworkInterface {
   bool SendPacket(rtc::Buffer* packet, int /*dscp*/) override {
     std::lock_guard<std::mutex> lock(mutex_);
     ++rtp_sent_;
-    if (dropping_ || (drop_every_ > 0 && rtp_sent_ % drop_every_ == 0)) {
+    // Retransmissions (also on RTX) keep the RTP timestamp.
+    const uint32_t timestamp =
+        packet->size() >= 12 ? (static_cast<uint32_t>(packet->data()[4]) << 24 |
+                                packet->data()[5] << 16 |
+                                packet->data()[6] << 8 | packet->data()[7])
+                             : 0;
+    if (rtp_sent_ == 1 || timestamp != last_timestamp_) {
+      // A new frame (retransmissions come later, but never first).
+      if (seen_timestamps_.insert(timestamp).second &&
+          static_cast<int>(seen_timestamps_.size()) == frame_to_lose_)
+        lost_timestamp_ = timestamp;
+      last_timestamp_ = timestamp;
+    }
+    if ((frame_to_lose_ > 0 && timestamp == lost_timestamp_) ||
+        (drop_every_ > 0 && rtp_sent_ % drop_every_ == 0)) {
       ++dropped_;
       return true;
     }
@@ -117,9 +133,11 @@ class VideoLink : public MediaChannel::NetworkInterface {
     std::lock_guard<std::mutex> lock(mutex_);
     pcap_ = nullptr;
   }
-  void set_dropping(bool dropping) {
+  // Loses the |index|th frame (from 1, in the order frames first appear on
+  // the link) for good: every packet with its RTP timestamp.
+  void LoseFrameForGood(int index) {
     std::lock_guard<std::mutex> lock(mutex_);
-    dropping_ = dropping;
+    frame_to_lose_ = index;
   }
   int dropped() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -129,9 +147,19 @@ class VideoLink : public MediaChannel::NetworkInterface {
     std::lock_guard<std::mutex> lock(mutex_);
     return plis_;
   }
+  // Datagrams passed on (and written to the pcap).
+  int rtp_passed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return rtp_passed_;
+  }
+  int rtcp_passed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return rtcp_passed_;
+  }
 
  private:
   void Queue(bool rtcp, rtc::Buffer* packet) {
+    ++(rtcp ? rtcp_passed_ : rtp_passed_);
     if (pcap_) {
       const int offset = rtcp ? 2 : 0;
       pcap_->WriteUdp(rtc::SocketAddress("127.0.0.1", port_ + offset),
@@ -149,10 +177,15 @@ class VideoLink : public MediaChannel::NetworkInterface {
   webrtc::Clock* const clock_;
   std::mutex mutex_;
   std::deque<std::pair<bool, rtc::Buffer>> queue_;
-  bool dropping_ = false;
+  int frame_to_lose_ = 0;
+  std::set<uint32_t> seen_timestamps_;
+  uint32_t last_timestamp_ = 0;
+  uint32_t lost_timestamp_ = 0;
   int rtp_sent_ = 0;
   int dropped_ = 0;
   int plis_ = 0;
+  int rtp_passed_ = 0;
+  int rtcp_passed_ = 0;
 };
 
 // Encoded frames of the sending stream, as the encoder made them.
