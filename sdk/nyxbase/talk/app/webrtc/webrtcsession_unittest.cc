@@ -851,7 +851,7 @@ TEST_F(WebRtcSessionTest, AnsweringSideUsesCandidatesSavedBeforeItsAnswer) {
 TEST_F(WebRtcSessionTest, TransportEventsDriveTheIceConnectionState) {
   SessionSide* side = MakeSide("10.0.0.1");
   EventSession* session = new EventSession(
-      &side->manager, &thread_, &thread_, side->allocator.get(),
+      side->manager.get(), &thread_, &thread_, side->allocator.get(),
       &side->signaling);
   side->session.reset(session);
   session->RegisterIceObserver(&side->ice);
