@@ -48,6 +48,8 @@ class EventSession : public WebRtcSession {
   using WebRtcSession::OnTransportFailed;
   using WebRtcSession::OnTransportWritable;
   using WebRtcSession::OnCandidatesAllocationDone;
+  using WebRtcSession::OnTransportCompleted;
+  using WebRtcSession::OnTransportReceiving;
 };
 
 std::unique_ptr<SessionDescriptionInterface> FixtureRemote(
@@ -881,9 +883,57 @@ TEST_F(WebRtcSessionTest, TransportEventsDriveTheIceConnectionState) {
   // The first "checking" came with the offer's candidates.
   EXPECT_EQ(std::vector<int>({1, 4, 1}), side->ice.connection_states);
 
+  // Nothing has been received on a transport that never connected.
+  session->OnTransportReceiving(transport);
+  EXPECT_FALSE(session->ice_connection_receiving());
+  EXPECT_EQ(std::vector<bool>({false}), side->ice.receiving_changes);
+  session->OnTransportReceiving(transport);
+  EXPECT_EQ(1u, side->ice.receiving_changes.size());
+
+  // "completed" is reported once per entry, and the report with it.
+  session->SetMetricsObserver(metrics_);
+  session->OnTransportCompleted(transport);
+  session->OnTransportCompleted(transport);
+  EXPECT_EQ(std::vector<int>({1, 4, 1, 3}), side->ice.connection_states);
+
   session->OnCandidatesAllocationDone();
   EXPECT_EQ(2, side->ice.gathering_states.back());
   EXPECT_EQ(1, side->ice.complete);
+}
+
+TEST_F(WebRtcSessionTest, ProvisionalAnswersAndUnknownTypes) {
+  SessionSide* side = MakeSide("10.0.0.1");
+  side->Initialize(nullptr, 0);
+  std::string error;
+  ASSERT_TRUE(side->session->SetRemoteDescription(
+      FixtureRemote(testing::OfferShape()).release(), &error));
+  std::unique_ptr<SessionDescriptionInterface> answer = Answer(side);
+  std::string sdp;
+  ASSERT_TRUE(answer->ToString(&sdp));
+  ASSERT_TRUE(side->session->SetLocalDescription(
+      CreateSessionDescription("pranswer", sdp), &error))
+      << error;
+  EXPECT_EQ(cricket::BaseSession::STATE_SENTPRACCEPT, side->session->state());
+  EXPECT_TRUE(side->session->voice_channel()->enabled());
+  ASSERT_TRUE(side->session->SetLocalDescription(answer.release(), &error))
+      << error;
+  EXPECT_EQ(cricket::BaseSession::STATE_SENTACCEPT, side->session->state());
+
+  // A type text that is none of the three acts as an offer; being no
+  // "offer", a remote one starts the ICE checks.
+  SessionSide* other = MakeSide("10.0.0.2");
+  other->Initialize(nullptr, 0);
+  testing::OfferShape odd;
+  odd.type = "bogus";
+  ASSERT_TRUE(other->session->SetRemoteDescription(
+      FixtureRemote(odd).release(), &error))
+      << error;
+  EXPECT_EQ(cricket::BaseSession::STATE_RECEIVEDINITIATE,
+            other->session->state());
+  EXPECT_TRUE(other->session->voice_channel());
+  EXPECT_EQ(WebRtcSession::kIceConnectionChecking,
+            other->session->ice_connection_state());
+  EXPECT_EQ("bogus", other->session->remote_description()->type());
 }
 
 TEST_F(WebRtcSessionTest, RemoteIceRestartIsLatchedUntilTheAnswer) {
