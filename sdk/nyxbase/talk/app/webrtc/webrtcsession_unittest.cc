@@ -181,6 +181,7 @@ TEST_F(WebRtcSessionTest, OfferAndAnswerConnectWithDtlsAndCarryMedia) {
   caller_->ice.peer = callee_;
   callee_->ice.peer = caller_;
   caller_->session->SetMetricsObserver(metrics_);
+  rtc::LogCapture log;
   ASSERT_NO_FATAL_FAILURE(Negotiate(caller_, callee_));
 
   for (SessionSide* s : {caller_, callee_}) {
@@ -219,6 +220,15 @@ TEST_F(WebRtcSessionTest, OfferAndAnswerConnectWithDtlsAndCarryMedia) {
   // Local candidates went into the stored local description too.
   ASSERT_TRUE(caller_->session->local_description()->candidates(0));
   EXPECT_LT(0u, caller_->session->local_description()->candidates(0)->count());
+
+  // No ICE password reaches the log, whatever the severity.
+  for (SessionSide* s : {caller_, callee_}) {
+    for (const cricket::TransportInfo& info :
+         s->session->local_description()->description()->transport_infos()) {
+      ASSERT_FALSE(info.description.ice_pwd.empty());
+      EXPECT_FALSE(log.Contains(info.description.ice_pwd));
+    }
+  }
 
   // Both contents were bundled onto one transport; a packet crosses it.
   const std::string packet = Rtp(111, 1, 0xA0);
