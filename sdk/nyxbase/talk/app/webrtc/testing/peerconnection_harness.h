@@ -139,6 +139,7 @@ class FactoryHarness {
   }
   LoopbackAllocatorFactory* allocators() { return allocators_.get(); }
   rtc::Thread* signaling() { return &signaling_; }
+  nyx_os::VirtualAudioSystem* sound() { return sound_.system(); }
   rtc::Thread* worker() { return &worker_; }
 
   rtc::scoped_refptr<PeerConnectionInterface> Create(
