@@ -321,6 +321,28 @@ void BuildStreams(const SectionState& section,
     it->sync_label = sync_label;
     it->id = track_id;
   }
+  // A group's later SSRCs (retransmission, FEC) belong to the stream of its
+  // first one even when no SSRC line names their track: a peer that names
+  // its track once for the section (a=msid) leaves each SSRC with a track
+  // of its own otherwise, and the retransmission SSRC then looks like a
+  // second stream.
+  for (const cricket::SsrcGroup& group : section.ssrc_groups) {
+    for (size_t i = 1; i < group.ssrcs.size(); ++i) {
+      const uint32_t ssrc = group.ssrcs[i];
+      size_t primary = streams.size();
+      size_t alone = streams.size();
+      for (size_t k = 0; k < streams.size(); ++k) {
+        if (streams[k].has_ssrc(group.ssrcs[0]))
+          primary = k;
+        else if (streams[k].ssrcs.size() == 1 && streams[k].ssrcs[0] == ssrc)
+          alone = k;
+      }
+      if (primary == streams.size() || alone == streams.size())
+        continue;
+      streams[primary].add_ssrc(ssrc);
+      streams.erase(streams.begin() + alone);
+    }
+  }
   for (const cricket::SsrcGroup& group : section.ssrc_groups) {
     if (group.ssrcs.empty())
       continue;
