@@ -234,12 +234,12 @@ class RealMediaEngine : public MediaEngineInterface {
 // engines and the channels, destroyed after them.
 class RealEngineCall {
  public:
-  // |worker| runs the channels' packet path (the test's thread).
-  explicit RealEngineCall(rtc::Thread* worker)
+  // |worker| runs the channels' packet path (the test's thread). Both
+  // clocks start at |start_ms|: the render queue times frames by the tick,
+  // the calls by the clock.
+  explicit RealEngineCall(rtc::Thread* worker, int64_t start_ms = 100000000)
       : worker_(worker),
-        // The render queue times frames by the tick, the calls by the
-        // clock: both start at the same reading.
-        clocks_(100000000, 100000000),
+        clocks_(start_ms, static_cast<uint32_t>(start_ms)),
         stepper_(&clocks_),
         call_factory_(&clocks_, &stepper_) {
     stepper_.Start();
@@ -343,10 +343,16 @@ class EncodedFrameCounter : public webrtc::EncodedFrameObserver {
     ++count_;
     cond_.notify_all();
   }
-  bool WaitFor(int count) {
+  // False when |count| frames were not made within |bound| of real time.
+  bool WaitFor(int count,
+               std::chrono::milliseconds bound =
+                   std::chrono::milliseconds(kRealEngineWait)) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return cond_.wait_for(lock, kRealEngineWait,
-                          [&] { return count_ >= count; });
+    return cond_.wait_for(lock, bound, [&] { return count_ >= count; });
+  }
+  int count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_;
   }
 
  private:
