@@ -160,13 +160,14 @@ void ApplyContents(BaseChannel* offerer,
       << error;
 }
 
-void Connect(Side* a, Side* b, const std::string& name) {
+void Connect(RealEngineCall* call, Side* a, Side* b, const std::string& name) {
   for (int component : {1, 2}) {
     PairedTransportChannel* x = a->session.paired(name, component);
     PairedTransportChannel* y = b->session.paired(name, component);
     if (!x || !y)
       continue;
     PairedTransportChannel::Connect(x, y);
+    call->Defer(x, y);
     x->SetRecordSent(false);
     y->SetRecordSent(false);
     x->SetWritable(true);
@@ -192,6 +193,9 @@ TEST(NegotiationCallTest, PatternAndToneCrossTheNegotiatedCallThenDataIsAdded) {
   // The pattern's barcode holds the tick in microseconds in seven digits:
   // the clocks start at one second.
   RealEngineCall call(&thread, 1000);
+  // The engines' threads report into these until the channels are gone.
+  testing::RenderedFrames<int32_t> rendered(&ReadBarcode);
+  testing::EncodedFrameCounter encoded;
   Side caller(&call, &thread);
   Side callee(&call, &thread);
   ASSERT_TRUE(caller.ok && callee.ok);
@@ -218,8 +222,8 @@ TEST(NegotiationCallTest, PatternAndToneCrossTheNegotiatedCallThenDataIsAdded) {
   VideoChannel* video2 = callee.manager.CreateVideoChannel(
       &callee.session, CN_VIDEO, true, VideoOptions(), voice2);
   ASSERT_TRUE(voice1 && video1 && voice2 && video2);
-  Connect(&caller, &callee, CN_AUDIO);
-  Connect(&caller, &callee, CN_VIDEO);
+  Connect(&call, &caller, &callee, CN_AUDIO);
+  Connect(&call, &caller, &callee, CN_VIDEO);
   ASSERT_NO_FATAL_FAILURE(
       ApplyContents(voice1, voice2, offer.get(), answer.get(), CN_AUDIO));
   ASSERT_NO_FATAL_FAILURE(
@@ -233,9 +237,7 @@ TEST(NegotiationCallTest, PatternAndToneCrossTheNegotiatedCallThenDataIsAdded) {
 
   const uint32_t video_ssrc =
       Media(offer.get(), CN_VIDEO)->streams()[0].first_ssrc();
-  testing::RenderedFrames<int32_t> rendered(&ReadBarcode);
   ASSERT_TRUE(video2->SetRenderer(video_ssrc, &rendered));
-  testing::EncodedFrameCounter encoded;
   ASSERT_TRUE(video1->RegisterVideoEncodedCallback("cam", &encoded, true));
   rtc::scoped_refptr<SteppedTestPattern> pattern(
       new rtc::RefCountedObject<SteppedTestPattern>());
@@ -304,7 +306,7 @@ TEST(NegotiationCallTest, PatternAndToneCrossTheNegotiatedCallThenDataIsAdded) {
   DataChannel* data2 =
       callee.manager.CreateDataChannel(&callee.session, CN_DATA, true, DCT_RTP);
   ASSERT_TRUE(data1 && data2);
-  Connect(&caller, &callee, CN_DATA);
+  Connect(&call, &caller, &callee, CN_DATA);
   ASSERT_NO_FATAL_FAILURE(
       ApplyContents(data1, data2, reoffer.get(), reanswer.get(), CN_DATA));
   ASSERT_NO_FATAL_FAILURE(
