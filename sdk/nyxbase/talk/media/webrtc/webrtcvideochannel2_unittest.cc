@@ -9,9 +9,11 @@
 #include "talk/media/base/testing/fakevideocapturer.h"
 #include "talk/media/base/testing/fakevideorenderer.h"
 #include "talk/media/webrtc/testing/fakewebrtcvideocodecfactory.h"
+#include "talk/media/webrtc/testing/voice_engine_harness.h"
 #include "talk/media/webrtc/webrtcvideoengine2.h"
 #include "talk/media/webrtc/webrtcvideoreceivestream.h"
 #include "talk/media/webrtc/webrtcvideosendstream.h"
+#include "talk/media/webrtc/webrtcvoicemediachannel.h"
 #include "webrtc/base/refcount.h"
 #include "webrtc/base/scoped_ref_ptr.h"
 #include "webrtc/base/testing/fake_clock.h"
@@ -63,7 +65,7 @@ class RecordingInterface : public MediaChannel::NetworkInterface {
   std::vector<Option> options;
 };
 
-class WebRtcVideoChannel2Test : public testing::Test {
+class WebRtcVideoChannel2Test : public ::testing::Test {
  protected:
   WebRtcVideoChannel2Test() : channel_(engine_.CreateChannel(VideoOptions(), nullptr)) {}
 
@@ -537,6 +539,42 @@ TEST_F(WebRtcVideoChannel2Test, FirstSendStreamBecomesTheReceiversLocalSsrc) {
   EXPECT_EQ(recreations, stream->recreations());
 }
 
+// A voice media channel handed to the video channel gets its call: every
+// audio receive stream goes into it, so that audio and video share the
+// bandwidth estimate and lip sync. Detaching, or the video channel going
+// first, takes them out again before the call can go.
+TEST_F(WebRtcVideoChannel2Test, VoiceChannelSharesTheCallUntilDetached) {
+  testing::VoiceEngineHarness voice;
+  ASSERT_TRUE(voice.Init());
+  std::unique_ptr<WebRtcVoiceMediaChannel> voice_channel(
+      voice.engine->CreateChannel(AudioOptions()));
+  ASSERT_TRUE(voice_channel->AddRecvStream(StreamParams::CreateLegacy(0x55)));
+  // An audio RTP packet of that SSRC.
+  const uint8_t audio[20] = {0x80, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x55};
+  for (bool detach : {true, false}) {
+    SCOPED_TRACE(detach ? "detached" : "video channel destroyed");
+    std::unique_ptr<WebRtcVideoChannel2> video(
+        engine_.CreateChannel(VideoOptions(), voice_channel.get()));
+    ASSERT_NE(nullptr, video->call());
+    EXPECT_EQ(video->call(), voice_channel->call());
+    EXPECT_EQ(webrtc::PacketReceiver::kDeliveryOk,
+              video->call()->Receiver()->DeliverPacket(
+                  webrtc::DeliveryMediaType::kAudio, audio, sizeof(audio)));
+    // A stream added later goes into the call as well.
+    ASSERT_TRUE(voice_channel->AddRecvStream(StreamParams::CreateLegacy(0x56)));
+    if (detach) {
+      video->DetachVoiceChannel();
+      EXPECT_EQ(nullptr, voice_channel->call());
+      EXPECT_EQ(webrtc::PacketReceiver::kDeliveryUnknownSsrc,
+                video->call()->Receiver()->DeliverPacket(
+                    webrtc::DeliveryMediaType::kAudio, audio, sizeof(audio)));
+    }
+    video.reset();
+    EXPECT_EQ(nullptr, voice_channel->call());
+    ASSERT_TRUE(voice_channel->RemoveRecvStream(0x56));
+  }
+}
+
 class ElapsedRenderer : public VideoRenderer {
  public:
   bool SetSize(int width, int height, int /*reserved*/) override {
@@ -715,7 +753,7 @@ TEST_F(WebRtcVideoSendStreamFrameTest, BadPreEncodedFramesAreDroppedWithAWarning
 // and settings that reach the encoder can be seen. The capture input stamps
 // frames with the runtime tick and drops a frame no newer than the last, so
 // the test moves a fake tick a frame interval before each frame.
-class WebRtcVideoSendStreamEncoderTest : public testing::Test {
+class WebRtcVideoSendStreamEncoderTest : public ::testing::Test {
  protected:
   WebRtcVideoSendStreamEncoderTest()
       : capturer_(new rtc::RefCountedObject<FakeVideoCapturer>()) {
