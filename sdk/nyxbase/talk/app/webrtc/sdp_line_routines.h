@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "talk/app/webrtc/jsep.h"
@@ -63,18 +64,18 @@ void AppendRtcpFbLines(const cricket::Codec& codec, std::string* message);
 // the rest is left; out of range fails; a negative text wraps for the
 // unsigned form), without the cost of a stream. False, with |*value|
 // untouched, when no number is there.
-bool ReadDecimal(const std::string& s, int* value);
-bool ReadDecimal(const std::string& s, uint32_t* value);
+bool ReadDecimal(std::string_view s, int* value);
+bool ReadDecimal(std::string_view s, uint32_t* value);
 
 // Reads |s| the way an input stream extracts the number (trailing text is
 // left; "12x" gives 12). On failure reports "Invalid value: " s "." for
 // |line| and answers false.
 bool ParseSdpValue(const std::string& line,
-                   const std::string& s,
+                   std::string_view s,
                    int* value,
                    SdpErrorInfo* error);
 bool ParseSdpValue(const std::string& line,
-                   const std::string& s,
+                   std::string_view s,
                    uint32_t* value,
                    SdpErrorInfo* error);
 

@@ -214,5 +214,38 @@ TEST(SdpLineRoutinesTest, SplitsFieldsLikeTheRuntimeSplit) {
   }
 }
 
+// The reader's views must split and cut as the runtime's texts do; a line
+// of more fields than are kept in place (candidate lines with extensions)
+// included.
+TEST(SdpLineRoutinesTest, ViewsSplitAndCutLikeTheRuntime) {
+  std::string many;
+  for (int i = 0; i < 40; ++i)
+    many += std::to_string(i) + (i % 7 == 3 ? "  " : " ");
+  const std::string kTexts[] = {"",    " ",       "a",           "a b",
+                                "a  b ", " a b",  "a::b",        "a:",
+                                ":b",  "a=x y/z/1", "a=ssrc:1 cname:x", many};
+  for (const std::string& text : kTexts) {
+    for (char delimiter : {' ', ':'}) {
+      SCOPED_TRACE("'" + text + "' by '" + delimiter + "'");
+      std::vector<std::string> expected;
+      rtc::split(text, delimiter, &expected);
+      const LineFields fields(text, delimiter);
+      ASSERT_EQ(expected.size(), fields.size());
+      for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(expected[i], fields[i]) << i;
+
+      std::string token, rest;
+      std::string_view token_view, rest_view;
+      const bool found = rtc::tokenize_first(text, delimiter, &token, &rest);
+      ASSERT_EQ(found,
+                TokenizeFirst(text, delimiter, &token_view, &rest_view));
+      if (found) {
+        EXPECT_EQ(token, token_view);
+        EXPECT_EQ(rest, rest_view);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace webrtc

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "talk/app/webrtc/jsep.h"
@@ -33,6 +34,36 @@ void SplitFields(const std::string& source,
                  char delimiter,
                  std::vector<std::string>* fields);
 
+// The fields of |source| between |delimiter|s, empty ones included, as
+// SplitFields gives them, but as views into |source|: reading a line makes
+// no copy of its fields, and a line of up to kInline fields no allocation.
+// |source| must outlive the fields.
+class LineFields {
+ public:
+  LineFields(std::string_view source, char delimiter);
+  LineFields(const LineFields&) = delete;
+  LineFields& operator=(const LineFields&) = delete;
+
+  size_t size() const { return size_; }
+  std::string_view operator[](size_t i) const {
+    return i < kInline ? inline_[i] : overflow_[i - kInline];
+  }
+
+ private:
+  static constexpr size_t kInline = 24;
+  std::string_view inline_[kInline];
+  std::vector<std::string_view> overflow_;
+  size_t size_ = 0;
+};
+
+// rtc::tokenize_first on views: the text before the first |delimiter| and
+// the text after the run of delimiters that begins there; false without
+// one.
+bool TokenizeFirst(std::string_view source,
+                   char delimiter,
+                   std::string_view* token,
+                   std::string_view* rest);
+
 // Whether the attribute of |line| ("a=name...") begins with |attribute|.
 bool HasAttribute(const std::string& line, const std::string& attribute);
 // The same for a literal name, without making a text of it; inline so
@@ -46,15 +77,21 @@ __attribute__((always_inline)) inline bool HasAttribute(
 }
 
 // The value after the first run of colons of |message|, whose part before
-// must end with |attribute|; otherwise the attribute-value failure.
+// must end with |attribute|; otherwise the attribute-value failure, which
+// names |message|.
 bool GetValue(const std::string& message,
               const std::string& attribute,
               std::string* value,
               SdpErrorInfo* error);
+// The same as a view into |message|.
+bool GetValue(std::string_view message,
+              std::string_view attribute,
+              std::string_view* value,
+              SdpErrorInfo* error);
 
 // A payload id: a number within 0..127.
 bool GetPayloadTypeFromString(const std::string& line,
-                              const std::string& s,
+                              std::string_view s,
                               int* payload_type,
                               SdpErrorInfo* error);
 
