@@ -72,10 +72,15 @@ int TypePreference(const std::string& type) {
 }  // namespace
 
 void BuildCandidateLine(const cricket::Candidate& c, std::string* message) {
+  SdpLineBuilder os(message);
+  BuildCandidateLine(c, &os);
+}
+
+void BuildCandidateLine(const cricket::Candidate& c, SdpLineBuilder* out) {
   const char* type = TypeToLine(c.type());
   if (!type)
     return;
-  SdpLineBuilder os(message);
+  SdpLineBuilder& os = *out;
   os << "a=candidate:" << c.foundation() << ' ' << c.component() << ' '
      << c.protocol() << ' ' << c.priority() << ' ';
   AppendAddressText(c.address(), &os);
@@ -95,8 +100,9 @@ void BuildCandidateLine(const cricket::Candidate& c, std::string* message) {
 
 void BuildCandidateLines(const std::vector<cricket::Candidate>& candidates,
                          std::string* message) {
+  SdpLineBuilder os(message);
   for (const cricket::Candidate& c : candidates)
-    BuildCandidateLine(c, message);
+    BuildCandidateLine(c, &os);
 }
 
 bool ParseCandidate(const std::string& message,
@@ -276,19 +282,18 @@ Destination DefaultDestination(
 
 void AppendDestination(const Destination& destination,
                        bool with_port,
-                       std::string* message) {
-  SdpLineBuilder os(message);
+                       SdpLineBuilder* os) {
   if (!destination.candidate) {
     if (with_port)
-      os << "9 ";
-    os << "IN IP4 0.0.0.0";
+      *os << "9 ";
+    *os << "IN IP4 0.0.0.0";
     return;
   }
   const rtc::SocketAddress& address = destination.candidate->address();
   if (with_port)
-    os << address.port() << ' ';
-  os << "IN " << destination.addr_type << ' ';
-  AppendAddressText(address, &os);
+    *os << address.port() << ' ';
+  *os << "IN " << destination.addr_type << ' ';
+  AppendAddressText(address, os);
 }
 
 void GetDefaultDestination(const std::vector<cricket::Candidate>& candidates,
@@ -311,6 +316,7 @@ void GetDefaultDestination(const std::vector<cricket::Candidate>& candidates,
   ip->clear();
   SdpLineBuilder os(ip);
   AppendAddressText(destination.candidate->address(), &os);
+  os.Flush();
 }
 
 }  // namespace webrtc

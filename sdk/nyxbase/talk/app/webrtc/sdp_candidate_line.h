@@ -11,6 +11,8 @@
 
 namespace webrtc {
 
+class SdpLineBuilder;
+
 // Appends one "a=candidate:..." line (CR LF ended) per candidate of a type
 // the text can name ("local", "stun", "relay"); others are left out.
 void BuildCandidateLines(const std::vector<cricket::Candidate>& candidates,
@@ -18,6 +20,8 @@ void BuildCandidateLines(const std::vector<cricket::Candidate>& candidates,
 // The same for one candidate.
 void BuildCandidateLine(const cricket::Candidate& candidate,
                         std::string* message);
+void BuildCandidateLine(const cricket::Candidate& candidate,
+                        SdpLineBuilder* os);
 
 // Reads one candidate line. |is_raw| is the trickle form (the refusal of a
 // wrong line start then names "candidate:<candidate-str>"); a line of a
@@ -44,7 +48,7 @@ Destination DefaultDestination(
 // without a candidate).
 void AppendDestination(const Destination& destination,
                        bool with_port,
-                       std::string* message);
+                       SdpLineBuilder* os);
 void GetDefaultDestination(const std::vector<cricket::Candidate>& candidates,
                            int component,
                            std::string* port,

@@ -118,43 +118,57 @@ void AppendAttributeLine(const std::string& attribute,
                          int value,
                          std::string* message) {
   SdpLineBuilder os(message);
-  os << "a=" << attribute << ':' << value;
-  os.End();
+  AppendAttributeLine(attribute, value, &os);
+}
+
+void AppendAttributeLine(const std::string& attribute,
+                         int value,
+                         SdpLineBuilder* os) {
+  *os << "a=" << attribute << ':' << value;
+  os->End();
 }
 
 void AppendFmtpLine(const cricket::Codec& codec, std::string* message) {
+  SdpLineBuilder os(message);
+  AppendFmtpLine(codec, &os);
+}
+
+void AppendFmtpLine(const cricket::Codec& codec, SdpLineBuilder* os) {
   // The parameter map is ordered by name, so the parameters that belong on
   // the line come out in name order. The header is written with the first
   // of them: a codec without one has no line.
-  SdpLineBuilder os(message);
   bool first = true;
   for (const auto& param : codec.params) {
     if (!IsFmtpParam(param.first))
       continue;
     if (first) {
-      os << "a=fmtp:" << codec.id << ' ';
+      *os << "a=fmtp:" << codec.id << ' ';
       first = false;
     } else {
-      os << "; ";
+      *os << "; ";
     }
-    os << param.first << '=' << param.second;
+    *os << param.first << '=' << param.second;
   }
   if (!first)
-    os.End();
+    os->End();
 }
 
 void AppendRtcpFbLines(const cricket::Codec& codec, std::string* message) {
   SdpLineBuilder os(message);
+  AppendRtcpFbLines(codec, &os);
+}
+
+void AppendRtcpFbLines(const cricket::Codec& codec, SdpLineBuilder* os) {
   for (const cricket::FeedbackParam& param : codec.feedback_params.params()) {
-    os << "a=rtcp-fb:";
+    *os << "a=rtcp-fb:";
     if (codec.id == kWildcardPayloadType)
-      os << '*';
+      *os << '*';
     else
-      os << codec.id;
-    os << ' ' << param.id();
+      *os << codec.id;
+    *os << ' ' << param.id();
     if (!param.param().empty())
-      os << ' ' << param.param();
-    os.End();
+      *os << ' ' << param.param();
+    os->End();
   }
 }
 

@@ -18,6 +18,8 @@
 
 namespace webrtc {
 
+class SdpLineBuilder;
+
 // The payload type of the codec that carries feedback for every codec.
 const int kWildcardPayloadType = -1;
 
@@ -54,10 +56,15 @@ bool AppendSdpLine(const std::string& line, std::string* message);
 void AppendAttributeLine(const std::string& attribute,
                          int value,
                          std::string* message);
+void AppendAttributeLine(const std::string& attribute,
+                         int value,
+                         SdpLineBuilder* os);
 // The codec's fmtp line; nothing when no parameter belongs on it.
 void AppendFmtpLine(const cricket::Codec& codec, std::string* message);
+void AppendFmtpLine(const cricket::Codec& codec, SdpLineBuilder* os);
 // One rtcp-fb line per feedback parameter, in order.
 void AppendRtcpFbLines(const cricket::Codec& codec, std::string* message);
+void AppendRtcpFbLines(const cricket::Codec& codec, SdpLineBuilder* os);
 
 // Reads a decimal number from the start of |s| exactly as an input stream
 // extracts one (leading white space, an optional sign, at least one digit;

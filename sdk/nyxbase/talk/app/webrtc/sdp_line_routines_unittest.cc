@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "talk/app/webrtc/sdp_fmtp.h"
+#include "talk/app/webrtc/sdp_line_builder.h"
 #include "talk/app/webrtc/sdp_line_routines.h"
 #include "talk/app/webrtc/sdp_text_lines.h"
 #include "webrtc/base/stringencode.h"
@@ -244,6 +245,28 @@ TEST(SdpLineRoutinesTest, ViewsSplitAndCutLikeTheRuntime) {
         EXPECT_EQ(rest, rest_view);
       }
     }
+  }
+}
+
+// Lines are gathered before they go out: pieces that cross or exceed the
+// gathering room, and numbers at its edge, must come out whole and in
+// order.
+TEST(SdpLineRoutinesTest, LineBuilderKeepsLongLinesWholeAndInOrder) {
+  for (size_t filler : {0u, 240u, 250u, 255u, 256u, 300u, 1000u}) {
+    SCOPED_TRACE(filler);
+    const std::string piece(filler, 'x');
+    std::string expected = "before\r\n";
+    std::string out = "before\r\n";
+    {
+      SdpLineBuilder os(&out);
+      os << "a=" << piece << ' ' << int32_t{-2147483647 - 1} << ' '
+         << uint32_t{4294967295u} << ' ' << uint16_t{65535};
+      os.End();
+      os << piece << "tail";
+    }
+    expected += "a=" + piece + " -2147483648 4294967295 65535\r\n" + piece +
+                "tail";
+    EXPECT_EQ(expected, out);
   }
 }
 

@@ -71,21 +71,24 @@ void SplitFields(const std::string& source,
 }
 
 LineFields::LineFields(std::string_view source, char delimiter) {
-  size_t last = 0;
-  for (;;) {
-    const size_t next = source.find(delimiter, last);
-    const std::string_view field = source.substr(
-        last, next == std::string_view::npos ? std::string_view::npos
-                                             : next - last);
-    if (size_ < kInline)
-      inline_[size_] = field;
-    else
-      overflow_.push_back(field);
-    ++size_;
-    if (next == std::string_view::npos)
-      break;
-    last = next + 1;
+  // Fields are short: a plain scan beats a search call per field.
+  const char* const end = source.data() + source.size();
+  const char* begin = source.data();
+  for (const char* p = begin; p != end; ++p) {
+    if (*p == delimiter) {
+      Add(begin, p - begin);
+      begin = p + 1;
+    }
   }
+  Add(begin, end - begin);
+}
+
+void LineFields::Add(const char* data, size_t size) {
+  if (size_ < kInline)
+    inline_[size_] = Span{data, size};
+  else
+    overflow_.push_back(Span{data, size});
+  ++size_;
 }
 
 bool TokenizeFirst(std::string_view source,

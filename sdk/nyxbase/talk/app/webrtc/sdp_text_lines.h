@@ -46,13 +46,21 @@ class LineFields {
 
   size_t size() const { return size_; }
   std::string_view operator[](size_t i) const {
-    return i < kInline ? inline_[i] : overflow_[i - kInline];
+    const Span& span = i < kInline ? inline_[i] : overflow_[i - kInline];
+    return std::string_view(span.data, span.size);
   }
 
  private:
+  // Plain pairs: the in-place array is filled, never cleared first.
+  struct Span {
+    const char* data;
+    size_t size;
+  };
+  void Add(const char* data, size_t size);
+
   static constexpr size_t kInline = 24;
-  std::string_view inline_[kInline];
-  std::vector<std::string_view> overflow_;
+  Span inline_[kInline];
+  std::vector<Span> overflow_;
   size_t size_ = 0;
 };
 

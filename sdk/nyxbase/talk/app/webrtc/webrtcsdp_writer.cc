@@ -17,6 +17,7 @@
 #include "talk/app/webrtc/webrtcsdp.h"
 #include "talk/session/media/mediacontentdescription.h"
 #include "talk/session/media/mediasession.h"
+#include "webrtc/base/sslfingerprint.h"
 
 namespace webrtc {
 
@@ -93,7 +94,7 @@ bool NumberParam(const cricket::Codec& codec,
 }
 
 void BuildAudioCodecLines(const cricket::AudioContentDescription& audio,
-                          std::string* message) {
+                          SdpLineBuilder* os) {
   static const std::string kMinPtime = "minptime";
   static const std::string kMaxPtime = "maxptime";
   static const std::string kPtime = "ptime";
@@ -103,14 +104,13 @@ void BuildAudioCodecLines(const cricket::AudioContentDescription& audio,
   bool has_maxptime = false;
   bool has_ptime = false;
   for (const cricket::AudioCodec& codec : audio.codecs()) {
-    SdpLineBuilder os(message);
-    os << "a=rtpmap:" << codec.id << ' ' << codec.name << '/'
-       << codec.clockrate;
+    *os << "a=rtpmap:" << codec.id << ' ' << codec.name << '/'
+        << codec.clockrate;
     if (codec.channels != 1)
-      os << '/' << codec.channels;
-    os.End();
-    AppendRtcpFbLines(codec, message);
-    AppendFmtpLine(codec, message);
+      *os << '/' << codec.channels;
+    os->End();
+    AppendRtcpFbLines(codec, os);
+    AppendFmtpLine(codec, os);
     int value = 0;
     if (NumberParam(codec, kMinPtime, &value))
       max_minptime = std::max(max_minptime, value);
@@ -124,44 +124,42 @@ void BuildAudioCodecLines(const cricket::AudioContentDescription& audio,
     }
   }
   if (has_maxptime)
-    AppendAttributeLine(kMaxPtime, min_maxptime, message);
+    AppendAttributeLine(kMaxPtime, min_maxptime, os);
   if (has_ptime) {
     int ptime = std::min(min_ptime, min_maxptime);
     ptime = std::max(ptime, max_minptime);
-    AppendAttributeLine(kPtime, ptime, message);
+    AppendAttributeLine(kPtime, ptime, os);
   }
 }
 
 void BuildCodecLines(const cricket::MediaContentDescription& media,
-                     std::string* message) {
+                     SdpLineBuilder* os) {
   switch (media.type()) {
     case cricket::MEDIA_TYPE_VIDEO: {
       const auto& video =
           static_cast<const cricket::VideoContentDescription&>(media);
       for (const cricket::VideoCodec& codec : video.codecs()) {
         if (codec.id != kWildcardPayloadType) {
-          SdpLineBuilder os(message);
-          os << "a=rtpmap:" << codec.id << ' ' << codec.name << '/'
-             << kVideoClockrate;
-          os.End();
+          *os << "a=rtpmap:" << codec.id << ' ' << codec.name << '/'
+              << kVideoClockrate;
+          os->End();
         }
-        AppendRtcpFbLines(codec, message);
-        AppendFmtpLine(codec, message);
+        AppendRtcpFbLines(codec, os);
+        AppendFmtpLine(codec, os);
       }
       break;
     }
     case cricket::MEDIA_TYPE_AUDIO:
       BuildAudioCodecLines(
-          static_cast<const cricket::AudioContentDescription&>(media), message);
+          static_cast<const cricket::AudioContentDescription&>(media), os);
       break;
     case cricket::MEDIA_TYPE_DATA: {
       const auto& data =
           static_cast<const cricket::DataContentDescription&>(media);
       for (const cricket::DataCodec& codec : data.codecs()) {
-        SdpLineBuilder os(message);
-        os << "a=rtpmap:" << codec.id << ' ' << codec.name << '/'
-           << codec.clockrate;
-        os.End();
+        *os << "a=rtpmap:" << codec.id << ' ' << codec.name << '/'
+            << codec.clockrate;
+        os->End();
       }
       break;
     }
@@ -169,95 +167,105 @@ void BuildCodecLines(const cricket::MediaContentDescription& media,
 }
 
 void BuildStreamLines(const cricket::MediaContentDescription& media,
-                      std::string* message) {
-  SdpLineBuilder os(message);
+                      SdpLineBuilder* os) {
   for (const cricket::StreamParams& stream : media.streams()) {
     if (stream.sync_label.empty())
       continue;
     for (const cricket::SsrcGroup& group : stream.ssrc_groups) {
       if (group.ssrcs.empty())
         continue;
-      os << "a=ssrc-group:" << group.semantics;
+      *os << "a=ssrc-group:" << group.semantics;
       for (uint32_t ssrc : group.ssrcs)
-        os << ' ' << ssrc;
-      os.End();
+        *os << ' ' << ssrc;
+      os->End();
     }
     for (uint32_t ssrc : stream.ssrcs) {
-      os << "a=ssrc:" << ssrc << " cname:" << stream.cname;
-      os.End();
-      os << "a=ssrc:" << ssrc << " msid:" << stream.sync_label << ' '
-         << stream.id;
-      os.End();
-      os << "a=ssrc:" << ssrc << " mslabel:" << stream.sync_label;
-      os.End();
-      os << "a=ssrc:" << ssrc << " label:" << stream.id;
-      os.End();
+      *os << "a=ssrc:" << ssrc << " cname:" << stream.cname;
+      os->End();
+      *os << "a=ssrc:" << ssrc << " msid:" << stream.sync_label << ' '
+          << stream.id;
+      os->End();
+      *os << "a=ssrc:" << ssrc << " mslabel:" << stream.sync_label;
+      os->End();
+      *os << "a=ssrc:" << ssrc << " label:" << stream.id;
+      os->End();
     }
   }
 }
 
 void BuildRtpContentAttributes(const cricket::MediaContentDescription& media,
-                               std::string* message) {
-  SdpLineBuilder os(message);
+                               SdpLineBuilder* os) {
   for (const cricket::RtpHeaderExtension& ext : media.rtp_header_extensions()) {
-    os << "a=extmap:" << ext.id << ' ' << ext.uri;
-    os.End();
+    *os << "a=extmap:" << ext.id << ' ' << ext.uri;
+    os->End();
   }
   // Sending without a stream to send is receiving only.
   cricket::MediaContentDirection direction = media.direction();
   if (direction == cricket::MD_SENDRECV && media.streams().empty())
     direction = cricket::MD_RECVONLY;
-  os << "a=" << DirectionText(direction);
-  os.End();
+  *os << "a=" << DirectionText(direction);
+  os->End();
   if (media.rtcp_mux()) {
-    os << "a=rtcp-mux";
-    os.End();
+    *os << "a=rtcp-mux";
+    os->End();
   }
   for (const cricket::CryptoParams& crypto : media.cryptos()) {
-    os << "a=crypto:" << crypto.tag << ' ' << crypto.cipher_suite << ' '
-       << crypto.key_params;
+    *os << "a=crypto:" << crypto.tag << ' ' << crypto.cipher_suite << ' '
+        << crypto.key_params;
     if (!crypto.session_params.empty())
-      os << ' ' << crypto.session_params;
-    os.End();
+      *os << ' ' << crypto.session_params;
+    os->End();
   }
-  BuildCodecLines(media, message);
+  BuildCodecLines(media, os);
   if (media.buffered_mode_latency() != 0) {
     AppendAttributeLine("x-google-buffer-latency",
-                        media.buffered_mode_latency(), message);
+                        media.buffered_mode_latency(), os);
   }
-  BuildStreamLines(media, message);
+  BuildStreamLines(media, os);
+}
+
+// The digest as RFC 4572 writes it: upper-case hex pairs between colons.
+void AppendFingerprintDigest(const rtc::SSLFingerprint& fingerprint,
+                             SdpLineBuilder* os) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const uint8_t* digest = fingerprint.digest.data();
+  for (size_t i = 0; i < fingerprint.digest.size(); ++i) {
+    if (i > 0)
+      *os << ':';
+    *os << kHex[digest[i] >> 4] << kHex[digest[i] & 0xf];
+  }
 }
 
 void BuildTransportLines(const cricket::TransportInfo& transport_info,
-                         std::string* message) {
+                         SdpLineBuilder* os) {
   const cricket::TransportDescription& transport = transport_info.description;
-  SdpLineBuilder os(message);
-  os << "a=ice-ufrag:" << transport.ice_ufrag;
-  os.End();
-  os << "a=ice-pwd:" << transport.ice_pwd;
-  os.End();
+  *os << "a=ice-ufrag:" << transport.ice_ufrag;
+  os->End();
+  *os << "a=ice-pwd:" << transport.ice_pwd;
+  os->End();
   if (transport.ice_mode == cricket::ICE_MODE_LITE) {
-    os << "a=ice-lite";
-    os.End();
+    *os << "a=ice-lite";
+    os->End();
   }
   if (!transport.transport_options.empty()) {
-    os << "a=ice-options:";
+    *os << "a=ice-options:";
     for (size_t i = 0; i < transport.transport_options.size(); ++i) {
       if (i > 0)
-        os << ' ';
-      os << transport.transport_options[i];
+        *os << ' ';
+      *os << transport.transport_options[i];
     }
-    os.End();
+    os->End();
   }
   if (transport.identity_fingerprint) {
-    os << "a=fingerprint:" << transport.identity_fingerprint->algorithm << ' '
-       << transport.identity_fingerprint->GetRfc4572Fingerprint();
-    os.End();
+    *os << "a=fingerprint:" << transport.identity_fingerprint->algorithm
+        << ' ';
+    AppendFingerprintDigest(*transport.identity_fingerprint, os);
+    os->End();
     std::string role;
     if (transport.connection_role != cricket::CONNECTIONROLE_NONE &&
         cricket::ConnectionRoleToString(transport.connection_role, &role)) {
-      os << "a=setup:" << role;
-      os.End();
+      *os << "a=setup:" << role;
+      os->End();
     }
   }
 }
@@ -276,72 +284,71 @@ void BuildMediaSection(const cricket::ContentInfo& content,
                        const cricket::MediaContentDescription& media,
                        const cricket::TransportInfo* transport_info,
                        const std::vector<const cricket::Candidate*>& candidates,
-                       std::string* message) {
+                       SdpLineBuilder* os) {
   const std::string& protocol = media.protocol();
   const bool is_sctp = IsDtlsSctpProtocol(protocol);
   const bool is_rtp = IsRtpProtocol(protocol);
 
   const Destination rtp_destination =
       DefaultDestination(candidates, cricket::ICE_CANDIDATE_COMPONENT_RTP);
-  SdpLineBuilder os(message);
-  os << "m=" << MediaTypeText(media.type()) << ' ';
+  *os << "m=" << MediaTypeText(media.type()) << ' ';
   if (content.rejected) {
-    os << kMediaPortRejected;
+    *os << kMediaPortRejected;
   } else if (rtp_destination.candidate) {
-    os << rtp_destination.candidate->address().port();
+    *os << rtp_destination.candidate->address().port();
   } else {
-    os << '9';
+    *os << '9';
   }
-  os << ' ' << protocol;
+  *os << ' ' << protocol;
   int sctp_port = kDefaultSctpPort;
   if (media.type() == cricket::MEDIA_TYPE_DATA && is_sctp) {
     sctp_port =
         SctpPort(static_cast<const cricket::DataContentDescription&>(media));
-    os << ' ' << sctp_port;
+    *os << ' ' << sctp_port;
   } else {
     switch (media.type()) {
       case cricket::MEDIA_TYPE_AUDIO:
-        AppendPayloadTypes<cricket::AudioContentDescription>(media, &os);
+        AppendPayloadTypes<cricket::AudioContentDescription>(media, os);
         break;
       case cricket::MEDIA_TYPE_VIDEO:
-        AppendPayloadTypes<cricket::VideoContentDescription>(media, &os);
+        AppendPayloadTypes<cricket::VideoContentDescription>(media, os);
         break;
       case cricket::MEDIA_TYPE_DATA:
-        AppendPayloadTypes<cricket::DataContentDescription>(media, &os);
+        AppendPayloadTypes<cricket::DataContentDescription>(media, os);
         break;
     }
   }
-  os.End();
-  os << "c=";
-  AppendDestination(rtp_destination, false, message);
-  os.End();
+  os->End();
+  *os << "c=";
+  AppendDestination(rtp_destination, false, os);
+  os->End();
 
   if (media.bandwidth() >= 1000) {
-    os << "b=AS:" << media.bandwidth() / 1000;
-    os.End();
+    *os << "b=AS:" << media.bandwidth() / 1000;
+    os->End();
   }
 
   if (is_rtp) {
-    os << "a=rtcp:";
+    *os << "a=rtcp:";
     AppendDestination(
         DefaultDestination(candidates, cricket::ICE_CANDIDATE_COMPONENT_RTCP),
-        true, message);
-    os.End();
+        true, os);
+    os->End();
   }
 
   for (const cricket::Candidate* candidate : candidates)
-    BuildCandidateLine(*candidate, message);
+    BuildCandidateLine(*candidate, os);
   if (transport_info)
-    BuildTransportLines(*transport_info, message);
-  os << "a=mid:" << content.name;
-  os.End();
+    BuildTransportLines(*transport_info, os);
+  *os << "a=mid:" << content.name;
+  os->End();
 
   if (is_sctp) {
-    os << "a=sctpmap:" << sctp_port << " webrtc-datachannel "
-       << kSctpStreamCount;
-    os.End();
+    *os << "a=sctpmap:" << sctp_port << " webrtc-datachannel "
+        << kSctpStreamCount;
+    os->End();
   } else if (is_rtp) {
-    BuildRtpContentAttributes(media, message);
+    BuildRtpContentAttributes(media, os);
   }
 }
 
@@ -403,8 +410,9 @@ std::string SerializeSessionDescription(const SdpSessionDescription& jdesc) {
       continue;
     BuildMediaSection(content, *media,
                       desc->GetTransportInfoByName(content.name), candidates,
-                      &message);
+                      &os);
   }
+  os.Flush();
   return message;
 }
 
