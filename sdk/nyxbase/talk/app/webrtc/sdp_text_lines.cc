@@ -37,11 +37,6 @@ bool GetLine(const std::string& message, size_t* pos, std::string* line) {
   return true;
 }
 
-bool IsLineType(const std::string& message, char type, size_t pos) {
-  return pos + 1 < message.size() && message[pos] == type &&
-         message[pos + 1] == '=';
-}
-
 bool GetLineWithType(const std::string& message,
                      size_t* pos,
                      std::string* line,
@@ -81,14 +76,6 @@ LineFields::LineFields(std::string_view source, char delimiter) {
     }
   }
   Add(begin, end - begin);
-}
-
-void LineFields::Add(const char* data, size_t size) {
-  if (size_ < kInline)
-    inline_[size_] = Span{data, size};
-  else
-    overflow_.push_back(Span{data, size});
-  ++size_;
 }
 
 bool TokenizeFirst(std::string_view source,

@@ -19,7 +19,10 @@ namespace webrtc {
 bool GetLine(const std::string& message, size_t* pos, std::string* line);
 
 // Whether the text at |pos| begins with |type| and "=".
-bool IsLineType(const std::string& message, char type, size_t pos);
+inline bool IsLineType(const std::string& message, char type, size_t pos) {
+  return pos + 1 < message.size() && message[pos] == type &&
+         message[pos + 1] == '=';
+}
 // A valid line of |type| at |*pos|.
 bool GetLineWithType(const std::string& message,
                      size_t* pos,
@@ -56,7 +59,13 @@ class LineFields {
     const char* data;
     size_t size;
   };
-  void Add(const char* data, size_t size);
+  void Add(const char* data, size_t size) {
+    if (size_ < kInline)
+      inline_[size_] = Span{data, size};
+    else
+      overflow_.push_back(Span{data, size});
+    ++size_;
+  }
 
   static constexpr size_t kInline = 24;
   Span inline_[kInline];
@@ -80,8 +89,11 @@ __attribute__((always_inline)) inline bool HasAttribute(
     const std::string& line,
     const char* attribute) {
   const size_t length = strlen(attribute);
+  // The first letter settles most tries without a call.
   return line.size() >= 2 + length &&
-         memcmp(line.data() + 2, attribute, length) == 0;
+         (length == 0 || (line[2] == attribute[0] &&
+                          memcmp(line.data() + 3, attribute + 1,
+                                 length - 1) == 0));
 }
 
 // The value after the first run of colons of |message|, whose part before
