@@ -77,11 +77,10 @@ class DataMessageQueue {
   uint64_t byte_count_ = 0;
 };
 
-class DataChannel : public rtc::RefCountInterface,
+class DataChannel : public DataChannelInterface,
                     public sigslot::has_slots<>,
                     public rtc::MessageHandler {
  public:
-  enum DataState { kConnecting = 0, kOpen = 1, kClosing = 2, kClosed = 3 };
   enum HandshakeState {
     kHandshakeIdle = 0,
     kHandshakeMustSendOpen = 1,
@@ -104,25 +103,25 @@ class DataChannel : public rtc::RefCountInterface,
 
   static const char* DataStateString(DataState state);
 
-  void SetObserver(ChannelEventObserver* observer);
-  void ClearObserver() { observer_ = nullptr; }
-  std::string label() const { return label_; }
-  bool reliable() const;
-  bool ordered() const { return config_.ordered; }
-  uint16_t maxRetransmitTime() const {
+  void SetObserver(ChannelEventObserver* observer) override;
+  void ClearObserver() override { observer_ = nullptr; }
+  std::string label() const override { return label_; }
+  bool reliable() const override;
+  bool ordered() const override { return config_.ordered; }
+  uint16_t maxRetransmitTime() const override {
     return static_cast<uint16_t>(config_.maxRetransmitTime);
   }
-  uint16_t maxRetransmits() const {
+  uint16_t maxRetransmits() const override {
     return static_cast<uint16_t>(config_.maxRetransmits);
   }
-  std::string protocol() const { return config_.protocol; }
-  bool negotiated() const { return config_.negotiated; }
-  int id() const { return config_.id; }
-  DataState state() const { return state_; }
-  uint64_t bufferedAmount() const { return queued_send_data_.byte_count(); }
-  void Close();
+  std::string protocol() const override { return config_.protocol; }
+  bool negotiated() const override { return config_.negotiated; }
+  int id() const override { return config_.id; }
+  DataState state() const override { return state_; }
+  uint64_t bufferedAmount() const override { return queued_send_data_.byte_count(); }
+  void Close() override;
   // False when the message was neither sent nor queued.
-  bool Send(const DataMessage& message);
+  bool Send(const DataMessage& message) override;
 
   // Called by the session and the stream signalling.
   void BindReceiveSsrc(uint32_t receive_ssrc);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "webrtc/base/buffer.h"
+#include "webrtc/base/refcount.h"
 
 namespace webrtc {
 
@@ -56,6 +57,32 @@ class ChannelEventObserver {
 
  protected:
   virtual ~ChannelEventObserver() {}
+};
+
+// A data channel as the application sees it (through a proxy on the
+// signalling thread).
+class DataChannelInterface : public rtc::RefCountInterface {
+ public:
+  enum DataState { kConnecting = 0, kOpen = 1, kClosing = 2, kClosed = 3 };
+
+  virtual void SetObserver(ChannelEventObserver* observer) = 0;
+  virtual void ClearObserver() = 0;
+  virtual std::string label() const = 0;
+  virtual bool reliable() const = 0;
+  virtual bool ordered() const = 0;
+  virtual uint16_t maxRetransmitTime() const = 0;
+  virtual uint16_t maxRetransmits() const = 0;
+  virtual std::string protocol() const = 0;
+  virtual bool negotiated() const = 0;
+  virtual int id() const = 0;
+  virtual DataState state() const = 0;
+  virtual uint64_t bufferedAmount() const = 0;
+  virtual void Close() = 0;
+  // False when the message was neither sent nor queued.
+  virtual bool Send(const DataMessage& message) = 0;
+
+ protected:
+  ~DataChannelInterface() override {}
 };
 
 }  // namespace webrtc

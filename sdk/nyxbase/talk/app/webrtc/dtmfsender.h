@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "talk/app/webrtc/dtmfsenderinterface.h"
 #include "talk/app/webrtc/mediastreaminterface.h"
 #include "webrtc/base/messagehandler.h"
 #include "webrtc/base/refcount.h"
@@ -13,16 +14,6 @@ class Thread;
 }
 
 namespace webrtc {
-
-// Hears about each tone as it starts; an empty tone once the buffer is
-// played out.
-class ToneObserver {
- public:
-  virtual void OnTonePlayed(const std::string& tone) = 0;
-
- protected:
-  virtual ~ToneObserver() {}
-};
 
 // What sends the telephone events of one local audio track: the session,
 // over its voice channel.
@@ -41,7 +32,7 @@ class DtmfProviderInterface {
 
 // Plays a string of DTMF tones on one local audio track, one at a time, on
 // the signalling thread's message queue.
-class DtmfSender : public rtc::RefCountInterface,
+class DtmfSender : public DtmfSenderInterface,
                    public sigslot::has_slots<>,
                    public rtc::MessageHandler {
  public:
@@ -57,15 +48,16 @@ class DtmfSender : public rtc::RefCountInterface,
                                                rtc::Thread* signaling_thread,
                                                DtmfProviderInterface* provider);
 
-  void SetObserver(ToneObserver* observer);
-  void ClearObserver();
-  bool CanInsertDtmf();
+  void SetObserver(ToneObserver* observer) override;
+  void ClearObserver() override;
+  bool CanInsertDtmf() override;
   // Replaces any tones still pending and starts playing at once.
-  bool InsertDtmf(const std::string& tones, int duration, int inter_tone_gap);
-  const AudioTrackInterface* track() const { return track_.get(); }
-  std::string tones() const { return tones_; }
-  int duration() const { return duration_; }
-  int interToneGap() const { return inter_tone_gap_; }
+  bool InsertDtmf(const std::string& tones, int duration,
+                  int inter_tone_gap) override;
+  const AudioTrackInterface* track() const override { return track_.get(); }
+  std::string tones() const override { return tones_; }
+  int duration() const override { return duration_; }
+  int interToneGap() const override { return inter_tone_gap_; }
 
   // The RFC 4733 event of a tone character: 0-9, * 10, # 11, A-D (either
   // case) 12-15, the comma -1 (a pause); false for any other character.

@@ -81,6 +81,8 @@ class BaseSession : public sigslot::has_slots<>, public rtc::MessageHandler {
   const std::string& error_desc() const { return error_desc_; }
   const std::string& id() const { return sid_; }
   bool initiator() const { return initiator_; }
+  // Transports created afterwards take the matching ICE role.
+  void set_initiator(bool initiator) { initiator_ = initiator; }
   uint64_t ice_tiebreaker() const { return ice_tiebreaker_; }
   rtc::Thread* signaling_thread() const { return signaling_thread_; }
   rtc::Thread* worker_thread() const { return worker_thread_; }
@@ -98,6 +100,10 @@ class BaseSession : public sigslot::has_slots<>, public rtc::MessageHandler {
   bool SetSslMaxProtocolVersion(rtc::SSLProtocolVersion version);
 
   TransportProxy* GetTransportProxy(const std::string& content_name);
+  // By content name.
+  const std::map<std::string, TransportProxy*>& transport_proxies() const {
+    return transports_;
+  }
   void DestroyTransportProxy(const std::string& content_name);
 
   bool PushdownTransportDescription(ContentSource source,
@@ -156,7 +162,7 @@ class BaseSession : public sigslot::has_slots<>, public rtc::MessageHandler {
   const std::string sid_;
   const std::string content_type_;
   const std::string transport_type_;
-  const bool initiator_;
+  bool initiator_;
   rtc::SSLIdentity* identity_ = nullptr;
   rtc::SSLProtocolVersion ssl_max_version_ = rtc::SSL_PROTOCOL_TLS_12;
   std::unique_ptr<SessionDescription> local_description_;
