@@ -52,6 +52,11 @@ struct PeerConnectionFactoryArgs {
 typedef std::unique_ptr<BaseFactoryHandle> (*PeerConnectionFactoryCreator)(
     const PeerConnectionFactoryArgs& args);
 
+// The media stack's own factory (webrtc::CreatePeerConnectionFactory): the
+// creator installed when the library loads.
+std::unique_ptr<BaseFactoryHandle> CreateMediaStackFactory(
+    const PeerConnectionFactoryArgs& args);
+
 // Installs |creator| (null: none, every creation fails) and returns the one
 // it replaces.
 NYXBASE_API PeerConnectionFactoryCreator

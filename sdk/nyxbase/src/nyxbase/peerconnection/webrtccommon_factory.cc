@@ -35,7 +35,7 @@ std::recursive_mutex& FactoryLock() {
   return *lock;
 }
 
-std::atomic<PeerConnectionFactoryCreator> g_creator{nullptr};
+std::atomic<PeerConnectionFactoryCreator> g_creator{&CreateMediaStackFactory};
 
 std::unique_ptr<BaseFactoryHandle> g_factory;
 rtcbase::RtThread* g_worker_thread = nullptr;
