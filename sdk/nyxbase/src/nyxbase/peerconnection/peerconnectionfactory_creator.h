@@ -7,7 +7,6 @@
 
 #include <memory>
 
-#include "nyx_export.h"
 
 namespace rtc {
 class Thread;
@@ -59,7 +58,7 @@ std::unique_ptr<BaseFactoryHandle> CreateMediaStackFactory(
 
 // Installs |creator| (null: none, every creation fails) and returns the one
 // it replaces.
-NYXBASE_API PeerConnectionFactoryCreator
-SetPeerConnectionFactoryCreator(PeerConnectionFactoryCreator creator);
+PeerConnectionFactoryCreator SetPeerConnectionFactoryCreator(
+    PeerConnectionFactoryCreator creator);
 
 }  // namespace rtcimp

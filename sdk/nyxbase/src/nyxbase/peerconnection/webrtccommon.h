@@ -15,7 +15,6 @@
 #include "nyx/nyx_video_options.h"
 #include "nyx_export.h"
 #include "src/nyxbase/peerconnection/engine4baseoptions.h"
-#include "webrtc/common_types.h"
 
 namespace rtc {
 class Thread;
@@ -28,6 +27,7 @@ class WebRtcVideoEncoderFactory;
 }  // namespace cricket
 
 namespace webrtc {
+enum VideoCodecType : int32_t;
 class AudioDeviceModule;
 class PeerConnectionFactoryInterface;
 class VideoDecoder;

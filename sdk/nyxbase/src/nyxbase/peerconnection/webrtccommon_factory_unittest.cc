@@ -1,5 +1,6 @@
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -392,6 +393,86 @@ TEST_F(FactoryTest, ChannelManagersReadTheDelayOffsetOption) {
     manager.Terminate();
   }
   RTCOption::ResetForTesting();
+}
+
+}  // namespace
+}  // namespace rtcimp
+
+namespace rtcimp {
+namespace {
+
+// Starts |count| threads running |body| together; joins them.
+void RunTogether(int count, const std::function<void(int)>& body) {
+  std::mutex mutex;
+  std::condition_variable go;
+  bool started = false;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.emplace_back([&, i] {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        go.wait(lock, [&] { return started; });
+      }
+      body(i);
+    });
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    started = true;
+  }
+  go.notify_all();
+  for (std::thread& thread : threads)
+    thread.join();
+}
+
+TEST_F(FactoryTest, GettersFromSdkThreadsMeetCreationAndRelease) {
+  FakeFactoryScope fake;
+  std::atomic<bool> stop{false};
+  RunTogether(4, [&](int i) {
+    if (i == 0) {
+      for (int round = 0; round < 8; ++round) {
+        GetPeerConnectionFactory();
+        FreePeerConnectFactory();
+      }
+      stop = true;
+      return;
+    }
+    while (!stop) {
+      // Each getter answers the factory of the moment, or null.
+      webrtc::PeerConnectionFactoryInterface* factory =
+          GetPeerConnectionFactory();
+      cricket::DeviceManagerInterface* manager = GetDeviceManager();
+      EXPECT_TRUE(!manager || manager == fake.devices());
+      EXPECT_NE(nullptr, GetStreamFactory());
+      (void)factory;
+      GetAudioDeviceManager();
+      GetBlankVideoFrame();
+    }
+  });
+  FreePeerConnectFactory();
+  EXPECT_EQ(0, fake.live());
+}
+
+TEST_F(FactoryTest, ListsRefreshWhileIdsAreTurnedBack) {
+  FakeFactoryScope fake;
+  fake.devices()->cameras = {cricket::Device("Cam A", "a"),
+                             cricket::Device("Cam B", "b")};
+  DeviceManagerProxy* proxy = GetDeviceManagerProxy();
+  ASSERT_NE(nullptr, proxy);
+  std::vector<vexo::nyx::Camera> first;
+  ASSERT_TRUE(proxy->getCameras("u", first));
+  ASSERT_EQ(2u, first.size());
+  RunTogether(4, [&](int i) {
+    for (int round = 0; round < 200; ++round) {
+      if (i < 2) {
+        std::vector<vexo::nyx::Camera> cameras;
+        proxy->getCameras("u" + std::to_string(i), cameras);
+      } else {
+        EXPECT_EQ("a", GetRealDeviceIdByFakeId(first[0].id));
+        GetFakeIdByRealDeviceId("x", "b");
+      }
+    }
+  });
 }
 
 }  // namespace
