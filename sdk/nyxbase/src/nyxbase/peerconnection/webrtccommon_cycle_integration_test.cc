@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -174,6 +175,9 @@ TEST_F(EngineCycleTest, FactoryDevicesHotPlugAndCleanRelease) {
   sound.AddEndpoint(speaker);
   nyx_os::AudioSystem* previous_sound = nyx_os::SetAudioSystem(&sound);
 
+  // A first thread of the process may start helpers of the runtime's own
+  // (a sanitizer's background thread): they come before the count.
+  std::thread([] {}).join();
   const size_t threads_before = ThreadCount();
   ASSERT_TRUE(rtcbase::InitNyxBase());
   // The engine's initialisation: the factory on the main thread, through
