@@ -324,14 +324,14 @@ TEST(NegotiationCallTest, PatternAndToneCrossTheNegotiatedCallThenDataIsAdded) {
   const std::string hello = "hello over the added data channel";
   ASSERT_TRUE(data1->SendData(params, rtc::Buffer(hello.data(), hello.size()),
                               &result));
-  // Audio goes on under the kept keys while the message arrives.
-  const size_t played_before = call.played(1).size();
+  // Audio goes on under the kept keys while the message arrives: the last
+  // half second played is the tone.
   for (int i = 0; i < 50; ++i)
     ASSERT_TRUE(call.Tick(tone.Next()));
   EXPECT_EQ(std::vector<std::string>{hello}, receiver.messages);
   EXPECT_EQ(std::vector<uint32_t>{params.ssrc}, receiver.ssrcs);
-  EXPECT_GT(call.played(1).size(), played_before);
   EXPECT_GT(testing::ToneShare(call.played(1)), 0.8);
+  EXPECT_GT(testing::TailRms(call.played(1)), 2500);
 
   EXPECT_TRUE(video1->SetCapturer(video_ssrc, nullptr));
   EXPECT_TRUE(caller.manager.StopVideoCapture(pattern.get(), format));
