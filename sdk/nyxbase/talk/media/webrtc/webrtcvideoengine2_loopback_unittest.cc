@@ -9,6 +9,8 @@
 #include "talk/media/webrtc/testing/videomedialoopback.h"
 #include "talk/media/webrtc/webrtcvideoreceivestream.h"
 #include "talk/media/webrtc/webrtcvideosendstream.h"
+#include "webrtc/modules/include/module_common_types.h"
+#include "webrtc/modules/video_coding/codecs/interface/encoded_image.h"
 
 namespace cricket {
 namespace {
@@ -108,6 +110,34 @@ TEST(WebRtcVideoEngine2LoopbackTest, EncodedFrameObserversOutliveRecreation) {
   const std::vector<uint32_t> numbers = loop.reader()->numbers();
   ASSERT_FALSE(numbers.empty());
   EXPECT_EQ(20u, numbers.back());
+}
+
+// Encoded frames handed in by the capturer go out as they are, and not at
+// all while the stream is muted (a black picture cannot be made of them).
+TEST(WebRtcVideoEngine2LoopbackTest, PreEncodedFramesGoOutUnlessMuted) {
+  VideoMediaLoopback loop(MakeVideoCodecWithDefaultFeedbackParams(120, "H264"),
+                          VideoMediaLoopback::Options());
+  ASSERT_TRUE(loop.ok());
+  // An IDR slice NAL unit; its content does not matter to the sender.
+  uint8_t bytes[200] = {0, 0, 0, 1, 0x65};
+  webrtc::RTPFragmentationHeader fragmentation;
+  fragmentation.VerifyAndAllocateFragmentationHeader(1);
+  fragmentation.fragmentationOffset[0] = 4;
+  fragmentation.fragmentationLength[0] = sizeof(bytes) - 4;
+  const bool mutes[] = {false, true, false};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(mutes[i] ? "muted" : "not muted");
+    ASSERT_TRUE(loop.sender()->MuteStream(VideoMediaLoopback::kSsrc, mutes[i]));
+    const int before = loop.forward()->rtp_passed();
+    webrtc::EncodedImage image(bytes, sizeof(bytes), sizeof(bytes));
+    image._timeStamp = 90000 + 3000 * i;
+    image._frameType = webrtc::kKeyFrame;
+    image._completeFrame = true;
+    loop.capturer()->SignalEncodedFrame(loop.capturer(), 120, &image,
+                                        &fragmentation, nullptr);
+    loop.Step(33);
+    EXPECT_EQ(mutes[i], loop.forward()->rtp_passed() == before);
+  }
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 // rendering run on the test's thread after every simulated millisecond, so
 // every run is the same. Either link can write what it delivers to a pcap.
 //
-//   VideoMediaLoopback loop(MakeVideoCodecWithDefaultFeedbackParams(100, "VP8"));
+//   VideoMediaLoopback loop(MakeVideoCodecWithDefaultFeedbackParams(100, "VP8"),
+//                           VideoMediaLoopback::Options());
 //   for (uint32_t n = 1; n <= 30; ++n) {
 //     ASSERT_TRUE(loop.CaptureAndWaitForEncoding(n));
 //     loop.Step(33);
