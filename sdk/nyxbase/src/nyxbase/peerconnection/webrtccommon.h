@@ -141,7 +141,7 @@ void PrefixDeviceIds(const std::string& prefix,
                      std::vector<vexo::nyx::ScreenWindow>* list);
 
 // Encodes |frame| (an rtcimp::VideoFrameImp) stamped with the current time.
-// The encoder's result, or 1008 without a frame.
+// The encoder's result, or 1008 without a frame or an encoder.
 NYXBASE_API int Util_EncodeYuv(webrtc::VideoEncoder* encoder,
                                vexo::nyx::IVideoFrame* frame,
                                bool key_frame);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "src/nyxbase/capture/capturefactory.h"
 #include "src/nyxbase/capture/devicemanagerproxyimp.h"
@@ -183,26 +184,41 @@ void holdDummyPeerConnection() {}
 
 void FreePeerConnectFactory() {
   RTLOG_F(LS_INFO) << " begin";
+  // Taken out under the lock, released after it: the factory and the
+  // threads wait for their threads' queues, whose handlers may ask a
+  // getter of this file. A getter meanwhile finds nothing and builds anew.
+  std::unique_ptr<BaseFactoryHandle> factory;
+  rtcbase::scoped_refptr<StreamFactory> streams;
+  std::unique_ptr<DeviceManagerProxy> proxy;
+  rtcbase::RtThread* worker = nullptr;
+  rtcbase::RtThread* signaling = nullptr;
   {
     std::lock_guard<std::recursive_mutex> lock(FactoryLock());
     if (g_factory) {
-      holdDummyPeerConnection();
+      factory = std::move(g_factory);
+      streams = std::move(g_stream_factory);
       g_stream_factory = nullptr;
-      delete g_device_manager_proxy;
+      proxy.reset(g_device_manager_proxy);
       g_device_manager_proxy = nullptr;
-      if (cricket::DeviceManagerInterface* manager =
-              g_factory->device_manager())
-        manager->Terminate();
-      g_factory.reset();
-      // Given up, not deleted: whoever handed them in may still use them.
+      // Given up, not deleted: the factory took them.
       g_encoder_factory = nullptr;
       g_decoder_factory = nullptr;
     }
-    CaptureFactory::Destroy();
-    StopThread(&g_worker_thread);
-    StopThread(&g_signaling_thread);
-    ReleaseBlankVideoFrame();
+    std::swap(worker, g_worker_thread);
+    std::swap(signaling, g_signaling_thread);
   }
+  if (factory) {
+    holdDummyPeerConnection();
+    streams = nullptr;
+    proxy.reset();
+    if (cricket::DeviceManagerInterface* manager = factory->device_manager())
+      manager->Terminate();
+    factory.reset();
+  }
+  CaptureFactory::Destroy();
+  StopThread(&worker);
+  StopThread(&signaling);
+  ReleaseBlankVideoFrame();
   RTLOG_F(LS_INFO) << " end";
 }
 

@@ -14,6 +14,7 @@
 #include "src/nyxbase/peerconnection/videooption.h"
 #include "src/nyxbase/rtcoption.h"
 #include "talk/media/base/testing/fakemediaengine.h"
+#include "talk/media/devices/win32devicemanager.h"
 #include "talk/media/webrtc/webrtcvideoencoderfactory.h"
 #include "talk/session/media/channelmanager.h"
 #include "webrtc/base/testing/log_capture.h"
@@ -130,6 +131,22 @@ TEST_F(FactoryTest, CreatesTheSignallingThreadThenTheWorkerThenTheFactory) {
   EXPECT_EQ(factory, GetPeerConnectionFactory());
   EXPECT_EQ(1, fake.created());
   EXPECT_EQ(1u, capture.Count("init peerconnection factory, begin"));
+}
+
+TEST_F(FactoryTest, OnlyTheEngineCreationStartsThePlatformDeviceManager) {
+  FakeFactoryScope fake;
+  fake.report_given_device_manager = true;
+  ASSERT_NE(nullptr, GetPeerConnectionFactory());
+  cricket::Win32DeviceManager* manager =
+      dynamic_cast<cricket::Win32DeviceManager*>(GetDeviceManager());
+  ASSERT_NE(nullptr, manager);
+  EXPECT_TRUE(manager->initialized());
+  FreePeerConnectFactory();
+
+  ASSERT_NE(nullptr, CreateConnectionFactoryForAndroid(nullptr, nullptr));
+  manager = dynamic_cast<cricket::Win32DeviceManager*>(GetDeviceManager());
+  ASSERT_NE(nullptr, manager);
+  EXPECT_FALSE(manager->initialized());
 }
 
 TEST_F(FactoryTest, ReleaseDropsTheObjectsThenStopsTheWorkerFirst) {

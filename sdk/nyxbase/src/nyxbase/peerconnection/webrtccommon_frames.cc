@@ -73,7 +73,7 @@ int Util_EncodeYuv(webrtc::VideoEncoder* encoder,
                    vexo::nyx::IVideoFrame* frame,
                    bool key_frame) {
   VideoFrameImp* imp = dynamic_cast<VideoFrameImp*>(frame);
-  if (!imp || !imp->GetWebrtcFrame())
+  if (!imp || !imp->GetWebrtcFrame() || !encoder)
     return kBaseIllegalArgument;
   webrtc::VideoFrame video_frame(
       imp->GetWebrtcFrame()->GetVideoFrameBuffer(), 0, 0,

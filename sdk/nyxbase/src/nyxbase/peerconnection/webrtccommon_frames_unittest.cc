@@ -48,10 +48,12 @@ class RecordingEncoder : public webrtc::VideoEncoder {
   int32_t result = 0;
 };
 
-TEST(EncodeYuvTest, NoFrameIsAnIllegalArgument) {
+TEST(EncodeYuvTest, NoFrameOrEncoderIsAnIllegalArgument) {
   RecordingEncoder encoder;
   EXPECT_EQ(1008, Util_EncodeYuv(&encoder, nullptr, true));
   EXPECT_TRUE(encoder.encoded.empty());
+  VideoFrameImp frame(16, 16, 0, 0);
+  EXPECT_EQ(1008, Util_EncodeYuv(nullptr, &frame, true));
 }
 
 TEST(EncodeYuvTest, StampsTheCurrentTickAsRenderAndNtpTime) {
