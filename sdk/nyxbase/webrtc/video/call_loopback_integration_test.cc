@@ -278,9 +278,9 @@ class CallLoopbackTest : public ::testing::Test {
     rconfig.rtp.local_ssrc = kReceiverSsrc;
     rconfig.rtp.remb = true;
     // The receiving call sends no media, so no report block ever answers
-    // it: only reference-time reports give it the RTT that its target delay
-    // needs to leave room for a retransmission. Without them a repaired
-    // frame comes due behind the next one and the renderer skips it.
+    // it: reference-time reports give it a measured RTT for the room its
+    // target delay leaves a retransmission (without them it keeps the
+    // round trip it assumes until one is measured).
     rconfig.rtp.rtcp_xr.receiver_reference_time_report = true;
     rconfig.rtp.nack.rtp_history_ms = s.nack ? 1000 : 0;
     rconfig.rtp.extensions.push_back(
