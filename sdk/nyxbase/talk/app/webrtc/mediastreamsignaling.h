@@ -195,6 +195,9 @@ class MediaStreamSignaling : public sigslot::has_slots<> {
   void HandleRemoteSidClosed(int sid);
 
   size_t sctp_data_channel_count() const { return sctp_data_channels_.size(); }
+  DataChannel* sctp_data_channel(size_t index) const {
+    return sctp_data_channels_[index].get();
+  }
   DataChannel* FindRtpDataChannel(const std::string& label) const;
 
  private:

@@ -9,6 +9,7 @@
 #include "talk/app/webrtc/mediastream.h"
 #include "talk/app/webrtc/mediastreamproxy.h"
 #include "talk/app/webrtc/mediastreamtrackproxy.h"
+#include "talk/app/webrtc/peerconnection.h"
 #include "talk/app/webrtc/peerconnectionproxy.h"
 #include "talk/app/webrtc/portallocatorfactory.h"
 #include "talk/app/webrtc/videosource.h"
@@ -129,26 +130,25 @@ PeerConnectionFactory::CreatePeerConnection(
     PortAllocatorFactoryInterface* allocator_factory,
     DtlsIdentityServiceInterface* dtls_identity_service,
     PeerConnectionObserver* observer) {
-  (void)configuration;
-  (void)constraints;
-  (void)observer;
-  std::unique_ptr<DtlsIdentityServiceInterface> own_service;
   if (!options_.disable_encryption && !dtls_identity_service) {
     if (!dtls_identity_store_) {
       dtls_identity_store_.reset(
           new DtlsIdentityStore(signaling_thread_, worker_thread_));
       dtls_identity_store_->Initialize();
     }
-    own_service.reset(new DtlsIdentityService(dtls_identity_store_.get()));
-    dtls_identity_service = own_service.get();
+    // The connection may delete the wrapper; the store stays here.
+    dtls_identity_service = new DtlsIdentityService(dtls_identity_store_.get());
   }
   PortAllocatorFactoryInterface* chosen_allocator_factory =
       allocator_factory ? allocator_factory : allocator_factory_.get();
   chosen_allocator_factory->SetNetworkIgnoreMask(
       options_.network_ignore_mask);
-  // The peer connection itself arrives with the negotiation session.
-  LOG(LS_ERROR) << "CreatePeerConnection: peer connections are not available";
-  return nullptr;
+  rtc::scoped_refptr<PeerConnection> pc(
+      new rtc::RefCountedObject<PeerConnection>(this));
+  if (!pc->Initialize(configuration, constraints, chosen_allocator_factory,
+                      dtls_identity_service, observer))
+    return nullptr;
+  return PeerConnectionProxy::Create(signaling_thread_, pc.get());
 }
 
 rtc::scoped_refptr<MediaStreamInterface>
@@ -276,6 +276,10 @@ cricket::ChannelManager* PeerConnectionFactory::channel_manager() {
 
 rtc::Thread* PeerConnectionFactory::signaling_thread() {
   return signaling_thread_;
+}
+
+CaptureControllerInterface* PeerConnectionFactory::capture_controller() {
+  return capture_controller_.get();
 }
 
 rtc::Thread* PeerConnectionFactory::worker_thread() {

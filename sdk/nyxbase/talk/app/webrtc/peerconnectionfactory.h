@@ -19,6 +19,7 @@ class MediaEngineInterface;
 
 namespace webrtc {
 
+class CaptureControllerInterface;
 class ChannelManagerCaptureController;
 class DtlsIdentityStore;
 
@@ -72,6 +73,7 @@ class PeerConnectionFactory : public PeerConnectionFactoryInterface {
   virtual rtc::Thread* worker_thread();
 
   const Options& options() const { return options_; }
+  CaptureControllerInterface* capture_controller();
   // The store shared by the peer connections made without one; null until
   // the first such connection.
   DtlsIdentityStore* dtls_identity_store() const {

@@ -357,9 +357,10 @@ void StatsCollector::ExtractSessionInfo() {
   for (const auto& transport : stats.transport_stats) {
     StatsReport::Id local_cert_id;
     StatsReport::Id remote_cert_id;
-    if (const rtc::SSLCertificate* cert =
-            session_->GetLocalCertificate(transport.second.content_name))
-      local_cert_id = AddCertificates(cert);
+    std::unique_ptr<rtc::SSLCertificate> local =
+        session_->GetLocalCertificate(transport.second.content_name);
+    if (local)
+      local_cert_id = AddCertificates(local.get());
     std::unique_ptr<rtc::SSLCertificate> remote =
         session_->GetRemoteCertificate(transport.second.content_name);
     if (remote)

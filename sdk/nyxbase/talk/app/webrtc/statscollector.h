@@ -53,8 +53,9 @@ class StatsSource {
   virtual bool initiator() const = 0;
   virtual bool GetTransportStats(TransportStatsSnapshot* stats) = 0;
   // The certificate of the local identity of the transport under
-  // |content_name|; null without transport or identity. Not owned.
-  virtual const rtc::SSLCertificate* GetLocalCertificate(
+  // |content_name|, and the remote end's; null without transport or
+  // certificate.
+  virtual std::unique_ptr<rtc::SSLCertificate> GetLocalCertificate(
       const std::string& content_name) = 0;
   virtual std::unique_ptr<rtc::SSLCertificate> GetRemoteCertificate(
       const std::string& content_name) = 0;

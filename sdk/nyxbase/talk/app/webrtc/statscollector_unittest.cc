@@ -42,10 +42,12 @@ class FakeSession : public StatsSource {
     *stats = transport;
     return transport_ok;
   }
-  const rtc::SSLCertificate* GetLocalCertificate(
+  std::unique_ptr<rtc::SSLCertificate> GetLocalCertificate(
       const std::string& content_name) override {
-    return content_name == "audio" && identity ? &identity->certificate()
-                                               : nullptr;
+    if (content_name != "audio" || !identity)
+      return nullptr;
+    return std::unique_ptr<rtc::SSLCertificate>(
+        identity->certificate().GetReference());
   }
   std::unique_ptr<rtc::SSLCertificate> GetRemoteCertificate(
       const std::string&) override {

@@ -301,20 +301,24 @@ TEST(SdpReaderTest, BuildsStreamsFromSsrcRecords) {
     }
     EXPECT_EQ(c.streams, streams);
   }
-  // A cname alone gives the stream "default" with a random track id; the
-  // FID group goes to the stream of its first SSRC.
+  // A cname alone gives the stream "default" with a random track id. The
+  // retransmission SSRC of a FID group joins the stream of its first SSRC,
+  // as a peer that names its track only at section level (a=msid) sends
+  // it; a lone SSRC outside the group keeps its own stream.
   std::unique_ptr<SdpSessionDescription> jdesc =
       Read(std::string(kSession) + "m=video 9 RTP/AVP 100\r\n" +
            "a=rtpmap:100 VP8/90000\r\na=ssrc-group:FID 5 6\r\n"
-           "a=ssrc:5 cname:x\r\na=ssrc:6 cname:x\r\n");
+           "a=ssrc:5 cname:x\r\na=ssrc:6 cname:x\r\na=ssrc:7 cname:x\r\n");
   ASSERT_NE(nullptr, jdesc);
   const auto& streams = Video(*jdesc)->streams();
   ASSERT_EQ(2u, streams.size());
   EXPECT_EQ("default", streams[0].sync_label);
   EXPECT_EQ(8u, streams[0].id.size());
-  EXPECT_NE(streams[0].id, streams[1].id);
+  EXPECT_EQ(std::vector<uint32_t>({5, 6}), streams[0].ssrcs);
   ASSERT_EQ(1u, streams[0].ssrc_groups.size());
   EXPECT_EQ(std::vector<uint32_t>({5, 6}), streams[0].ssrc_groups[0].ssrcs);
+  EXPECT_EQ(std::vector<uint32_t>({7}), streams[1].ssrcs);
+  EXPECT_NE(streams[0].id, streams[1].id);
   EXPECT_TRUE(streams[1].ssrc_groups.empty());
 }
 

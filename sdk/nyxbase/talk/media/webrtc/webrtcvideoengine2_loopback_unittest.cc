@@ -7,6 +7,8 @@
 
 #include "gtest/gtest.h"
 #include "talk/media/webrtc/testing/videomedialoopback.h"
+#include "talk/media/webrtc/webrtcvideoreceivestream.h"
+#include "talk/media/webrtc/webrtcvideosendstream.h"
 
 namespace cricket {
 namespace {
@@ -62,6 +64,50 @@ TEST(WebRtcVideoEngine2LoopbackTest, NumberedFramesArriveInOrderAndClean) {
       EXPECT_GT(sender_stats.senders[0].nack_packets_received, 0);
     }
   }
+}
+
+// The encoded-frame observers of a send and a receive stream belong to the
+// media streams: when header extensions recreate both call streams, frames
+// keep reaching them.
+TEST(WebRtcVideoEngine2LoopbackTest, EncodedFrameObserversOutliveRecreation) {
+  VideoMediaLoopback loop(MakeVideoCodecWithDefaultFeedbackParams(100, "VP8"),
+                          VideoMediaLoopback::Options());
+  ASSERT_TRUE(loop.ok());
+  testing::EncodedFrameLog received;
+  ASSERT_TRUE(loop.receiver()->SetEccodedFrameCallback(
+      VideoMediaLoopback::kSsrc, &received, true));
+  auto send = [&](uint32_t from, uint32_t to) {
+    for (uint32_t n = from; n <= to; ++n) {
+      ASSERT_TRUE(loop.CaptureAndWaitForEncoding(n));
+      loop.Step(33);
+    }
+    loop.Step(200);
+  };
+  send(1, 10);
+  const size_t received_before = received.key_frames().size();
+  EXPECT_EQ(10u, received_before);
+
+  const WebRtcVideoSendStream* send_stream =
+      loop.sender()->send_stream(VideoMediaLoopback::kSsrc);
+  const WebRtcVideoReceiveStream* receive_stream =
+      loop.receiver()->receive_stream(VideoMediaLoopback::kSsrc);
+  const int send_recreations = send_stream->recreations();
+  const int receive_recreations = receive_stream->recreations();
+  const std::vector<RtpHeaderExtension> extensions = {
+      RtpHeaderExtension(kRtpAbsoluteSenderTimeHeaderExtension, 3)};
+  ASSERT_TRUE(loop.sender()->SetSendRtpHeaderExtensions(extensions));
+  ASSERT_TRUE(loop.receiver()->SetRecvRtpHeaderExtensions(extensions));
+  EXPECT_GT(send_stream->recreations(), send_recreations);
+  EXPECT_GT(receive_stream->recreations(), receive_recreations);
+
+  // The sending observer sees every new frame (the capture wait counts
+  // them); the receiving one sees them arrive.
+  send(11, 20);
+  EXPECT_EQ(20u, loop.encoded()->key_frames().size());
+  EXPECT_EQ(20u, received.key_frames().size());
+  const std::vector<uint32_t> numbers = loop.reader()->numbers();
+  ASSERT_FALSE(numbers.empty());
+  EXPECT_EQ(20u, numbers.back());
 }
 
 }  // namespace

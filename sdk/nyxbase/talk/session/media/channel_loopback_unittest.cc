@@ -111,6 +111,9 @@ TEST_P(ChannelLoopbackTest, ToneAndNumberedFramesCrossTheSrtpChannels) {
   rtc::Thread thread;
   rtc::ScopedCurrentThread current(&thread);
   RealEngineCall call(&thread);
+  // The engines' threads report into these until the channels are gone.
+  testing::RenderedFrames<uint32_t> rendered(&FrameNumberCapturer::ReadNumber);
+  testing::EncodedFrameCounter encoded;
   Side caller(&call, &thread);
   Side callee(&call, &thread);
   ASSERT_TRUE(caller.ok && callee.ok);
@@ -177,15 +180,15 @@ TEST_P(ChannelLoopbackTest, ToneAndNumberedFramesCrossTheSrtpChannels) {
       return true;
     };
   };
-  wires[0]->SetTap(flip_one(&audio_rtp, 60));
-  wires[1]->SetTap(flip_one(&video_rtp, 40));
+  call.Defer(wires[0], callee.session.paired("audio", 1),
+             flip_one(&audio_rtp, 60));
+  call.Defer(wires[1], callee.session.paired("video", 1),
+             flip_one(&video_rtp, 40));
   MediaErrors errors;
   callee.voice->SignalMediaError.connect(&errors, &MediaErrors::OnVoice);
   callee.video->SignalMediaError.connect(&errors, &MediaErrors::OnVideo);
 
-  testing::RenderedFrames<uint32_t> rendered(&FrameNumberCapturer::ReadNumber);
   ASSERT_TRUE(callee.video->SetRenderer(kVideoSsrc, &rendered));
-  testing::EncodedFrameCounter encoded;
   ASSERT_TRUE(caller.video->media_channel()->SetEccodedFrameCallback(
       kVideoSsrc, &encoded, true));
   rtc::scoped_refptr<FrameNumberCapturer> capturer(

@@ -32,6 +32,7 @@
 #include "talk/media/webrtc/testing/framenumbercapturer.h"
 #include "talk/media/webrtc/testing/steppedcall.h"
 #include "talk/media/webrtc/webrtcvideochannel2.h"
+#include "talk/media/webrtc/webrtcvideoencoderfactory.h"
 #include "talk/media/webrtc/webrtcvideoengine2.h"
 #include "webrtc/base/refcount.h"
 #include "webrtc/base/scoped_ref_ptr.h"
@@ -39,9 +40,89 @@
 #include "webrtc/modules/utility/testing/manual_process_stepper.h"
 #include "webrtc/modules/utility/testing/simulated_clock_pair.h"
 #include "webrtc/video/frame_callbacks.h"
+#include "webrtc/video/video_encoder_fallback.h"
 
 namespace cricket {
 namespace testing {
+
+// The built-in encoders, lent to the channel through its external factory,
+// counting the frames they have finished: an encoder hands a frame to the
+// send path from within Encode (the encoded-frame observer hears of it
+// before that), so once Encode has returned the frame's packets wait in the
+// pacer and stepping time sends them.
+class CountingEncoderFactory : public WebRtcVideoEncoderFactory {
+ public:
+  CountingEncoderFactory() {
+    codecs_.push_back(VideoCodec(webrtc::kVideoCodecVP8, "VP8", 1280, 720, 30));
+    codecs_.push_back(
+        VideoCodec(webrtc::kVideoCodecH264, "H264", 1280, 720, 30));
+    codecs_.push_back(
+        VideoCodec(webrtc::kVideoCodecH265, "H265", 1280, 720, 30));
+  }
+  webrtc::VideoEncoder* CreateVideoEncoder(
+      webrtc::VideoCodecType type) override {
+    webrtc::VideoEncoder* encoder =
+        webrtc::VideoEncoder::Create(webrtc::EncoderTypeOf(type));
+    return encoder ? new Counting(encoder, this) : nullptr;
+  }
+  const std::vector<VideoCodec>& codecs() const override { return codecs_; }
+  void DestroyVideoEncoder(webrtc::VideoEncoder* encoder) override {
+    delete encoder;
+  }
+  bool SupportsNativeTextures() const override { return false; }
+
+  int finished() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return finished_;
+  }
+  // Waits, bounded by wall time, for the encoder thread.
+  bool WaitForFinished(int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cond_.wait_for(lock, std::chrono::seconds(10),
+                          [&] { return finished_ >= count; });
+  }
+
+ private:
+  class Counting : public webrtc::VideoEncoder {
+   public:
+    Counting(webrtc::VideoEncoder* encoder, CountingEncoderFactory* factory)
+        : encoder_(encoder), factory_(factory) {}
+    int32_t InitEncode(const webrtc::VideoCodecSettings* settings,
+                       int32_t cores, size_t max_payload) override {
+      return encoder_->InitEncode(settings, cores, max_payload);
+    }
+    int32_t RegisterEncodedImageCallback(
+        webrtc::EncodedImageCallback* callback) override {
+      return encoder_->RegisterEncodedImageCallback(callback);
+    }
+    int32_t Release() override { return encoder_->Release(); }
+    int32_t Encode(const webrtc::VideoFrame& frame,
+                   const webrtc::CodecFrameInfo* info,
+                   const std::vector<webrtc::EncodedFrameType>* types)
+        override {
+      const int32_t result = encoder_->Encode(frame, info, types);
+      std::lock_guard<std::mutex> lock(factory_->mutex_);
+      ++factory_->finished_;
+      factory_->cond_.notify_all();
+      return result;
+    }
+    int32_t SetChannelConditions(uint32_t loss, int64_t rtt) override {
+      return encoder_->SetChannelConditions(loss, rtt);
+    }
+    int32_t SetRates(uint32_t bitrate, uint32_t framerate) override {
+      return encoder_->SetRates(bitrate, framerate);
+    }
+
+   private:
+    const std::unique_ptr<webrtc::VideoEncoder> encoder_;
+    CountingEncoderFactory* const factory_;
+  };
+
+  std::vector<VideoCodec> codecs_;
+  std::mutex mutex_;
+  std::condition_variable cond_;
+  int finished_ = 0;
+};
 
 // Calls on the simulated clock whose receive streams decode and render
 // when the test steps them.
@@ -299,6 +380,7 @@ class VideoMediaLoopback {
         reader_(options.keep_pictures),
         capturer_(new rtc::RefCountedObject<FrameNumberCapturer>()) {
     engine_.SetCallFactory(&call_factory_);
+    engine_.SetExternalEncoderFactory(&encoder_factory_);
     sender_.reset(engine_.CreateChannel(VideoOptions(), nullptr));
     receiver_.reset(engine_.CreateChannel(VideoOptions(), nullptr));
     stepper_.Start();
@@ -340,12 +422,12 @@ class VideoMediaLoopback {
   bool ok() const { return ok_; }
 
   // Captures frame |number| and waits (bounded by wall time) until the
-  // capture thread has had it encoded, |encoded_before| + 1 frames in all.
+  // capture thread has had it encoded and handed on.
   bool CaptureAndWaitForEncoding(uint32_t number) {
-    const size_t before = encoded_.key_frames().size();
+    const int before = encoder_factory_.finished();
     return capturer_->CaptureNumberedFrame(number, kWidth, kHeight,
                                            number * 33333333LL) &&
-           encoded_.WaitFor(before + 1);
+           encoder_factory_.WaitForFinished(before + 1);
   }
 
   // Moves time |ms| milliseconds, one at a time: delivers what each link
@@ -386,6 +468,7 @@ class VideoMediaLoopback {
   NumberReader reader_;
   EncodedFrameLog encoded_;
   rtc::scoped_refptr<FrameNumberCapturer> capturer_;
+  CountingEncoderFactory encoder_factory_;
   WebRtcVideoEngine2 engine_;
   std::unique_ptr<WebRtcVideoChannel2> sender_;
   std::unique_ptr<WebRtcVideoChannel2> receiver_;

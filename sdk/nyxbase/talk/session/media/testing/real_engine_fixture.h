@@ -6,8 +6,9 @@
 // microphone the test feeds and whose speaker the test pulls, and the video
 // engine whose calls run on the shared simulated clock. RealEngineCall owns
 // that clock and moves the call in 10 ms ticks: the worker thread's
-// messages (posted sends, deliveries over in-memory transports) and the due
-// module work run at every simulated millisecond, then the test waits for
+// messages (posted sends), the packets in flight between the sides'
+// in-memory transports and the due module work run at every simulated
+// millisecond, then the test waits for
 // the sending side's capture thread to take its block and every speaker
 // plays 10 ms. Header-only.
 
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "talk/media/base/mediaengine.h"
@@ -30,6 +32,7 @@
 #include "talk/media/webrtc/webrtcvoiceengine.h"
 #include "talk/media/webrtc/webrtcvoicemediachannel.h"
 #include "webrtc/base/thread.h"
+#include "webrtc/ice/client/testing/transport_channel_pair.h"
 #include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
 #include "webrtc/modules/audio_coding/neteq/testing/signal_measures.h"
 #include "webrtc/modules/audio_device/audio_device_impl_ext.h"
@@ -234,12 +237,12 @@ class RealMediaEngine : public MediaEngineInterface {
 // engines and the channels, destroyed after them.
 class RealEngineCall {
  public:
-  // |worker| runs the channels' packet path (the test's thread).
-  explicit RealEngineCall(rtc::Thread* worker)
+  // |worker| runs the channels' packet path (the test's thread). Both
+  // clocks start at |start_ms|: the render queue times frames by the tick,
+  // the calls by the clock.
+  explicit RealEngineCall(rtc::Thread* worker, int64_t start_ms = 100000000)
       : worker_(worker),
-        // The render queue times frames by the tick, the calls by the
-        // clock: both start at the same reading.
-        clocks_(100000000, 100000000),
+        clocks_(start_ms, static_cast<uint32_t>(start_ms)),
         stepper_(&clocks_),
         call_factory_(&clocks_, &stepper_) {
     stepper_.Start();
@@ -260,6 +263,25 @@ class RealEngineCall {
   webrtc::testing::SimulatedClockPair& clocks() { return clocks_; }
   webrtc::testing::ManualProcessStepper& stepper() { return stepper_; }
 
+  // Carries the packets of the connected pair |a|, |b| to each other at the
+  // next simulated millisecond rather than within the send, as a network
+  // would: no lock of the sender is held while the receiver runs. |tap|
+  // sees (and may change or drop) a's packets first. The pair must outlive
+  // the ticks that deliver to it.
+  void Defer(PairedTransportChannel* a,
+             PairedTransportChannel* b,
+             const PairedTransportChannel::Tap& tap = nullptr) {
+    a->SetTap([this, b, tap](std::string* packet, int flags) {
+      if (!tap || tap(packet, flags))
+        Queue(b, *packet, flags);
+      return false;
+    });
+    b->SetTap([this, a](std::string* packet, int flags) {
+      Queue(a, *packet, flags);
+      return false;
+    });
+  }
+
   // Side 0 sends from now on: Tick feeds its microphone and waits for each
   // block to be taken.
   bool StartCapture() {
@@ -270,7 +292,8 @@ class RealEngineCall {
     return ok;
   }
 
-  // 10 ms of the call. |pcm| (10 ms at 16 kHz) goes into side 0's
+  // 10 ms of the call, worker messages and packets in flight handled at
+  // every millisecond. |pcm| (10 ms at 16 kHz) goes into side 0's
   // microphone while it captures.
   bool Tick(const std::vector<int16_t>& pcm) {
     if (capturing_ && !pcm.empty())
@@ -294,11 +317,32 @@ class RealEngineCall {
   }
 
  private:
+  struct InFlight {
+    PairedTransportChannel* to;
+    std::string packet;
+    int flags;
+  };
+
+  void Queue(PairedTransportChannel* to, const std::string& packet, int flags) {
+    std::lock_guard<std::mutex> lock(in_flight_mutex_);
+    in_flight_.push_back({to, packet, flags});
+  }
+  void DeliverInFlight() {
+    std::vector<InFlight> packets;
+    {
+      std::lock_guard<std::mutex> lock(in_flight_mutex_);
+      packets.swap(in_flight_);
+    }
+    for (const InFlight& p : packets)
+      p.to->Deliver(p.packet, p.flags);
+  }
   void StepMillisecond() {
     clocks_.AdvanceTimeMilliseconds(1);
     worker_->ProcessMessages(0);
+    DeliverInFlight();
     stepper_.RunPass();
     worker_->ProcessMessages(0);
+    DeliverInFlight();
   }
 
   rtc::Thread* const worker_;
@@ -307,6 +351,8 @@ class RealEngineCall {
   SimulatedCallFactory call_factory_;
   std::vector<RealMediaEngine*> engines_;  // Not owned.
   std::vector<std::vector<int16_t>> played_;
+  std::mutex in_flight_mutex_;
+  std::vector<InFlight> in_flight_;
   bool capturing_ = false;
   int captured_base_ = 0;
   int ticks_ = 0;
@@ -343,10 +389,16 @@ class EncodedFrameCounter : public webrtc::EncodedFrameObserver {
     ++count_;
     cond_.notify_all();
   }
-  bool WaitFor(int count) {
+  // False when |count| frames were not made within |bound| of real time.
+  bool WaitFor(int count,
+               std::chrono::milliseconds bound =
+                   std::chrono::milliseconds(kRealEngineWait)) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return cond_.wait_for(lock, kRealEngineWait,
-                          [&] { return count_ >= count; });
+    return cond_.wait_for(lock, bound, [&] { return count_ >= count; });
+  }
+  int count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_;
   }
 
  private:

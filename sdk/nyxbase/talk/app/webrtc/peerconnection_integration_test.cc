@@ -1,0 +1,389 @@
+// Our peer connection, from the factory and used through its proxies from
+// the test's own thread, in a real call with aiortc
+// (tests/fixtures/aiortc_call_peer.py, its own process) on 127.0.0.1: ICE,
+// DTLS-SRTP, BUNDLE and rtcp-mux; Opus and VP8 both ways, each side
+// decoding what it receives; a data channel echoing text and binary; the
+// statistics of the running call; and the close. Then the same call with
+// our side relay-only through coturn, over UDP and over TCP.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "talk/app/webrtc/peerconnection.h"
+#include "talk/app/webrtc/statscollector.h"
+#include "talk/app/webrtc/testing/aiortc_call.h"
+#include "talk/session/media/channel.h"
+#include "webrtc/base/logging.h"
+#include "webrtc/base/sslidentity.h"
+#include "webrtc/base/testing/openssl_tool.h"
+#include "webrtc/ice/base/testing/turnserver_launcher.h"
+#include "webrtc/ice/base/transport.h"
+
+namespace webrtc {
+namespace {
+
+using testing::AiortcCallPeer;
+using testing::ChannelRecorder;
+using testing::CountingRenderer;
+using testing::CreateResult;
+using testing::FactoryHarness;
+using testing::JsonNumber;
+using testing::RecordingObserver;
+using testing::SetResult;
+using testing::WaitFor;
+
+const double kOurToneHz = 440;
+const double kTheirToneHz = 660;
+
+// Renders the video of every remote stream it hears of.
+class CallObserver : public RecordingObserver {
+ public:
+  void OnAddStream(MediaStreamInterface* stream) override {
+    RecordingObserver::OnAddStream(stream);
+    for (const auto& track : stream->GetVideoTracks())
+      track->AddRenderer(&renderer);
+  }
+  CountingRenderer renderer;
+};
+
+class StatsResult : public StatsObserver {
+ public:
+  void OnComplete(const StatsReports& r) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reports = r;
+    done = true;
+  }
+  std::mutex mutex_;
+  bool done = false;
+  StatsReports reports;
+};
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+std::string Value(const StatsReport& report, int name) {
+  const StatsReport::Value* v = report.FindValue(name);
+  return v ? v->ToString() : "";
+}
+
+struct CallOptions {
+  bool our_offer = true;
+  // Relay-only through coturn over this transport ("udp" or "tcp"); empty
+  // for host candidates.
+  std::string relay;
+};
+
+class AiortcCallTest : public ::testing::TestWithParam<CallOptions> {
+ protected:
+  void SetUp() override {
+    // NYX_TEST_LOG=1 shows the media stack's log of the call.
+    if (getenv("NYX_TEST_LOG"))
+      rtc::LogMessage::LogToDebug(rtc::LS_INFO);
+    if (access("/usr/bin/python3", X_OK) != 0)
+      GTEST_SKIP() << "no /usr/bin/python3";
+  }
+
+  void RunCall(const CallOptions& options);
+
+  FactoryHarness harness_;
+};
+
+void AiortcCallTest::RunCall(const CallOptions& options) {
+  PeerConnectionFactoryInterface* factory = harness_.factory();
+  // Host candidates on 127.0.0.1 only.
+  PeerConnectionFactoryInterface::Options factory_options;
+  factory_options.network_ignore_mask = 0;
+  factory->SetOptions(factory_options);
+
+  rtc::TempFolder folder;
+  const std::string turn_log = folder.Path("turn.log");
+  cricket::testing::TurnServerLauncher turn;
+  PeerConnectionInterface::RTCConfiguration config;
+  if (!options.relay.empty()) {
+    if (!cricket::testing::TurnServerLauncher::Available())
+      GTEST_SKIP() << "no turnserver";
+    cricket::testing::TurnServerLauncher::Options turn_options;
+    // A log file of the test's own: the server's output goes with its
+    // folder when it stops, and reaches the file only as it ends.
+    turn_options.extra_args = {"--verbose", "--log-file", turn_log};
+    ASSERT_TRUE(turn.Start(turn_options)) << turn.Log();
+    IceServer server;
+    server.uri = "turn:" + turn.udp_address().ToString() +
+                 "?transport=" + options.relay;
+    server.username = turn.options().username;
+    server.password = turn.options().password;
+    config.servers.push_back(server);
+    config.type = PeerConnectionInterface::kRelay;
+  }
+
+  // The microphone plays our tone; the sound card runs on wall time.
+  harness_.sound()->Modify("mic", [](nyx_os::VirtualAudioSystem::Endpoint* e) {
+    e->source = nyx_os::VirtualAudioSystem::Sine(kOurToneHz, 8000, 48000);
+  });
+  testing::SoundCardClock sound_clock(harness_.sound());
+
+  CallObserver observer;
+  rtc::scoped_refptr<PeerConnectionInterface> pc =
+      factory->CreatePeerConnection(config, nullptr, harness_.allocators(),
+                                    nullptr, &observer);
+  ASSERT_TRUE(pc);
+  PeerConnection* target = static_cast<PeerConnection*>(
+      static_cast<PeerConnectionProxy*>(pc.get())->target());
+
+  // Our media: the tone and the bars.
+  rtc::scoped_refptr<cricket::FakeVideoCapturer> capturer(
+      new rtc::RefCountedObject<cricket::FakeVideoCapturer>());
+  capturer->ResetSupportedFormats({cricket::VideoFormat(
+      320, 240, cricket::VideoFormat::FpsToInterval(30), cricket::FOURCC_I420)});
+  rtc::scoped_refptr<MediaStreamInterface> stream =
+      factory->CreateLocalMediaStream("ours");
+  rtc::scoped_refptr<VideoSourceInterface> video_source =
+      factory->CreateVideoSource(capturer.get(), nullptr);
+  ASSERT_TRUE(video_source);
+  ASSERT_TRUE(stream->AddTrack(
+      factory->CreateAudioTrack("ours-a", factory->CreateAudioSource(nullptr))
+          .get()));
+  ASSERT_TRUE(stream->AddTrack(
+      factory->CreateVideoTrack("ours-v", video_source.get()).get()));
+  ASSERT_TRUE(pc->AddLocalStream(stream.get()));
+  testing::PatternCamera camera(capturer.get());
+
+  AiortcCallPeer aiortc;
+  ASSERT_TRUE(aiortc.Start(options.our_offer ? "answer" : "offer",
+                           folder.Path("aiortc.err")));
+
+  ChannelRecorder received;
+  rtc::scoped_refptr<DataChannelInterface> channel;
+  auto apply_local = [&](CreateResult* created) {
+    ASSERT_TRUE(WaitFor([&] {
+      std::lock_guard<std::mutex> lock(created->mutex_);
+      return created->done;
+    }, 20000));
+    ASSERT_EQ("", created->error);
+    rtc::scoped_refptr<SetResult> set = new rtc::RefCountedObject<SetResult>();
+    pc->SetLocalDescription(set.get(), created->description.release());
+    ASSERT_TRUE(WaitFor([&] { return set->result != 0; }, 10000));
+    ASSERT_EQ(1, set->result.load()) << set->error;
+    // Every candidate in the description: aiortc takes no trickled ones.
+    ASSERT_TRUE(
+        WaitFor([&] { return observer.Has("ice-gathering 2"); }, 20000));
+  };
+  auto apply_remote = [&](const std::string& type, const std::string& sdp) {
+    SdpErrorInfo error;
+    SessionDescriptionInterface* desc =
+        CreateSessionDescription(type, sdp, &error);
+    ASSERT_NE(nullptr, desc) << error.line << ": " << error.description;
+    rtc::scoped_refptr<SetResult> set = new rtc::RefCountedObject<SetResult>();
+    pc->SetRemoteDescription(set.get(), desc);
+    ASSERT_TRUE(WaitFor([&] { return set->result != 0; }, 10000));
+    ASSERT_EQ(1, set->result.load()) << set->error << "\n" << sdp;
+  };
+
+  const double started = testing::WallMs();
+  if (options.our_offer) {
+    channel = pc->CreateDataChannel("chat", nullptr);
+    ASSERT_TRUE(channel);
+    channel->SetObserver(&received);
+    rtc::scoped_refptr<CreateResult> offer =
+        new rtc::RefCountedObject<CreateResult>();
+    pc->CreateOffer(offer.get(), nullptr);
+    apply_local(offer.get());
+    if (HasFatalFailure())
+      return;
+    std::string text;
+    ASSERT_TRUE(pc->local_description()->ToString(&text));
+    aiortc.SendSdp(text);
+    std::string answer;
+    ASSERT_TRUE(aiortc.ReadSdp(20000, &answer));
+    apply_remote("answer", answer);
+    if (HasFatalFailure())
+      return;
+  } else {
+    std::string offer;
+    ASSERT_TRUE(aiortc.ReadSdp(20000, &offer));
+    apply_remote("offer", offer);
+    if (HasFatalFailure())
+      return;
+    rtc::scoped_refptr<CreateResult> answer =
+        new rtc::RefCountedObject<CreateResult>();
+    pc->CreateAnswer(answer.get(), nullptr);
+    apply_local(answer.get());
+    if (HasFatalFailure())
+      return;
+    std::string text;
+    ASSERT_TRUE(pc->local_description()->ToString(&text));
+    aiortc.SendSdp(text);
+    ASSERT_TRUE(WaitFor([&] { return !observer.remote_channels().empty(); },
+                        20000));
+    channel = observer.remote_channels()[0];
+    channel->SetObserver(&received);
+  }
+
+  // Connected on both sides, the channel open.
+  ASSERT_TRUE(WaitFor([&] {
+    return observer.Has("ice-connection 2") || observer.Has("ice-connection 3");
+  }, 20000)) << ::testing::PrintToString(observer.events());
+  std::string value;
+  ASSERT_TRUE(aiortc.Expect("connection", 20000, &value));
+  if (value != "connected") {
+    ASSERT_TRUE(aiortc.Expect("connection", 20000, &value));
+  }
+  EXPECT_EQ("connected", value);
+  RecordProperty("connected_ms",
+                 static_cast<int>(testing::WallMs() - started));
+  ASSERT_TRUE(WaitFor([&] {
+    return channel->state() == DataChannelInterface::kOpen;
+  }, 20000));
+
+  // Data both ways: ours is echoed back, theirs arrives.
+  ASSERT_TRUE(channel->Send(DataMessage(std::string("hello aiortc"), false)));
+  const std::string binary("\x00\x01\xfe\xff", 4);
+  ASSERT_TRUE(channel->Send(DataMessage(binary, true)));
+  ASSERT_TRUE(aiortc.Expect("message", 10000, &value));
+  EXPECT_EQ("str hello aiortc", value);
+  ASSERT_TRUE(aiortc.Expect("message", 10000, &value));
+  EXPECT_EQ("bytes 0001feff", value);
+  aiortc.Send("send", "str hello corvala");
+  ASSERT_TRUE(WaitFor([&] { return received.Count() >= 3; }, 10000));
+  {
+    std::lock_guard<std::mutex> lock(received.mutex_);
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"hello aiortc", false}, {binary, true}, {"hello corvala", false}};
+    EXPECT_EQ(expected, received.messages);
+  }
+
+  // Media both ways for a while.
+  ASSERT_TRUE(WaitFor([&] { return observer.renderer.Frames() >= 45; }, 20000))
+      << observer.renderer.Frames();
+  ASSERT_TRUE(WaitFor([&] {
+    return testing::ToneDominance(harness_.sound()->Rendered("spk"), 2,
+                                  kTheirToneHz) > 10;
+  }, 20000)) << "no tone from aiortc at our speaker";
+  {
+    std::lock_guard<std::mutex> lock(observer.renderer.mutex_);
+    EXPECT_EQ(320, observer.renderer.width);
+    EXPECT_EQ(240, observer.renderer.height);
+    EXPECT_GT(observer.renderer.luma_range, 100);
+  }
+  aiortc.Send("report", "");
+  ASSERT_TRUE(aiortc.Expect("report", 10000, &value));
+  double number = 0;
+  ASSERT_TRUE(JsonNumber(value, "audio_peak_hz", &number)) << value;
+  EXPECT_NEAR(kOurToneHz, number, 5) << value;
+  ASSERT_TRUE(JsonNumber(value, "video_frames", &number));
+  EXPECT_GE(number, 30) << value;
+  ASSERT_TRUE(JsonNumber(value, "video_width", &number));
+  EXPECT_EQ(320, number) << value;
+  ASSERT_TRUE(JsonNumber(value, "video_luma_range", &number));
+  EXPECT_GT(number, 100) << value;
+
+  // Statistics: an active pair, our certificate, the open channel.
+  rtc::scoped_refptr<StatsResult> stats =
+      new rtc::RefCountedObject<StatsResult>();
+  ASSERT_TRUE(pc->GetStats(stats.get(), nullptr,
+                           PeerConnectionInterface::kStatsOutputLevelStandard));
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> lock(stats->mutex_);
+    return stats->done;
+  }, 10000));
+  bool active_pair = false;
+  bool channel_open = false;
+  std::vector<std::string> fingerprints;
+  std::vector<std::string> local_candidate_types;
+  for (const auto& report : stats->reports) {
+    if (report->type() == StatsReport::kStatsReportTypeCandidatePair &&
+        Value(*report, 0) == "true" && Value(*report, 102) == "true")
+      active_pair = true;
+    if (report->type() == StatsReport::kStatsReportTypeCertificate)
+      fingerprints.push_back(Value(*report, 52));
+    if (report->type() == StatsReport::kStatsReportTypeDataChannel &&
+        Value(*report, 71) == "chat")
+      channel_open = Value(*report, 13) == "open";
+    if (report->type() == StatsReport::kStatsReportTypeIceLocalCandidate)
+      local_candidate_types.push_back(Value(*report, 29));
+  }
+  EXPECT_TRUE(active_pair);
+  EXPECT_TRUE(channel_open);
+  // Our certificate as the openssl tool reads it.
+  std::string pem;
+  harness_.signaling()->Invoke<void>([&]() {
+    cricket::Transport* transport =
+        target->session()->GetTransport(target->session()->voice_channel()
+                                            ->content_name());
+    rtc::SSLIdentity* identity = nullptr;
+    if (transport && transport->GetIdentity(&identity)) {
+      pem = identity->certificate().ToPEMString();
+      delete identity;
+    }
+  });
+  ASSERT_FALSE(pem.empty());
+  const std::string cert_file = folder.Write("ours.pem", pem);
+  ASSERT_TRUE(rtc::RunOpenSSLTool(
+      &folder, "fingerprint.txt",
+      {"x509", "-in", cert_file, "-noout", "-fingerprint", "-sha256"}));
+  std::ifstream in(folder.Path("fingerprint.txt"));
+  std::string line;
+  std::getline(in, line);
+  const size_t eq = line.find('=');
+  ASSERT_NE(std::string::npos, eq) << line;
+  const std::string openssl_fingerprint = line.substr(eq + 1);
+  bool found = false;
+  for (const std::string& fp : fingerprints)
+    found = found || Upper(fp) == Upper(openssl_fingerprint);
+  EXPECT_TRUE(found) << openssl_fingerprint;
+  if (!options.relay.empty()) {
+    for (const std::string& type : local_candidate_types)
+      EXPECT_EQ("relayed", type);
+    EXPECT_FALSE(local_candidate_types.empty());
+  }
+
+  // Closing follows the order the observers rely on.
+  observer.Clear();
+  pc->Close();
+  const std::vector<std::string> closing = {"ice-connection 6", "signaling 5",
+                                            "any 0"};
+  EXPECT_EQ(closing, observer.events());
+  channel->ClearObserver();
+  aiortc.Send("close", "");
+  aiortc.Stop();
+  pc = nullptr;
+  if (!options.relay.empty()) {
+    // Its log is complete once it has ended.
+    turn.Stop();
+    std::ifstream in(turn_log);
+    const std::string log((std::istreambuf_iterator<char>(in)),
+                          std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, log.find("ALLOCATE processed, success"))
+        << log;
+  }
+}
+
+TEST_P(AiortcCallTest, MediaAndDataFlowBothWays) { RunCall(GetParam()); }
+
+std::string CallName(const ::testing::TestParamInfo<CallOptions>& info) {
+  std::string name = info.param.our_offer ? "OurOffer" : "TheirOffer";
+  if (!info.param.relay.empty())
+    name += "RelayOver" + info.param.relay;
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls,
+    AiortcCallTest,
+    ::testing::Values(CallOptions{true, ""},
+                      CallOptions{false, ""},
+                      CallOptions{true, "udp"},
+                      CallOptions{true, "tcp"}),
+    CallName);
+
+}  // namespace
+}  // namespace webrtc

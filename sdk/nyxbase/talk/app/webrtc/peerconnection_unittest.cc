@@ -1,0 +1,366 @@
+#include "talk/app/webrtc/peerconnection.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "talk/app/webrtc/fakeconstraints.h"
+#include "talk/app/webrtc/dtlsidentitystore.h"
+#include "talk/app/webrtc/testing/peerconnection_harness.h"
+#include "talk/session/media/mediasession.h"
+#include "webrtc/base/testing/log_capture.h"
+#include "webrtc/ice/client/portallocator.h"
+
+namespace webrtc {
+namespace {
+
+using testing::FactoryHarness;
+using testing::RecordingObserver;
+
+class OfferResult : public CreateSessionDescriptionObserver {
+ public:
+  void OnSuccess(SessionDescriptionInterface* desc) override {
+    description.reset(desc);
+    done = true;
+  }
+  void OnFailure(const std::string& text) override {
+    error = text;
+    done = true;
+  }
+  std::atomic<bool> done{false};
+  std::unique_ptr<SessionDescriptionInterface> description;
+  std::string error;
+};
+
+class SetResult : public SetSessionDescriptionObserver {
+ public:
+  void OnSuccess() override { calls.push_back("success"); }
+  void OnFailure(const std::string& error) override {
+    calls.push_back("failure " + error);
+  }
+  std::vector<std::string> calls;
+};
+
+class StatsResult : public StatsObserver {
+ public:
+  void OnComplete(const StatsReports& r) override {
+    reports = r;
+    ++completions;
+  }
+  StatsReports reports;
+  int completions = 0;
+};
+
+template <typename T>
+rtc::scoped_refptr<T> Make() {
+  return new rtc::RefCountedObject<T>();
+}
+
+class PeerConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc_ = harness_.Create(&observer_);
+    ASSERT_TRUE(pc_);
+  }
+  void TearDown() override { pc_ = nullptr; }
+
+  PeerConnection* target() {
+    return static_cast<PeerConnection*>(
+        static_cast<PeerConnectionProxy*>(pc_.get())->target());
+  }
+  // Runs what was posted before this call on the signalling thread.
+  void Flush() { pc_->GetSignalingState(); }
+
+  rtc::scoped_refptr<MediaStreamInterface> Stream(const std::string& label) {
+    rtc::scoped_refptr<MediaStreamInterface> stream =
+        harness_.factory()->CreateLocalMediaStream(label);
+    stream->AddTrack(harness_.factory()
+                         ->CreateAudioTrack(label + "-audio",
+                                            harness_.factory()
+                                                ->CreateAudioSource(nullptr)
+                                                .get())
+                         .get());
+    return stream;
+  }
+
+  // Waits for the offer or answer of a creation call; bounded.
+  std::unique_ptr<SessionDescriptionInterface> Await(OfferResult* result) {
+    for (int i = 0; i < 2000 && !result->done; ++i)
+      harness_.worker()->Invoke<void>([] {});
+    Flush();
+    EXPECT_TRUE(result->done);
+    EXPECT_EQ("", result->error);
+    return std::move(result->description);
+  }
+
+  FactoryHarness harness_;
+  RecordingObserver observer_;
+  rtc::scoped_refptr<PeerConnectionInterface> pc_;
+};
+
+TEST_F(PeerConnectionTest, InitializeSetsAllocatorFlagsFromConstraints) {
+  struct Case {
+    const char* mandatory_ipv6;
+    const char* optional_ipv6;
+    int tcp_policy;
+    uint32_t expected_flags;
+  } cases[] = {
+      {nullptr, nullptr, 0, 0x1c0},
+      {"false", nullptr, 0, 0x180},
+      {nullptr, "false", 0, 0x180},
+      // An unreadable value counts as not found: IPv6 stays on.
+      {"maybe", nullptr, 0, 0x1c0},
+      // The mandatory value is looked up first.
+      {"true", "false", 0, 0x1c0},
+      {nullptr, nullptr, 1, 0x1c8},
+  };
+  for (const Case& c : cases) {
+    FakeConstraints constraints;
+    if (c.mandatory_ipv6)
+      constraints.AddMandatory("googIPv6", c.mandatory_ipv6);
+    if (c.optional_ipv6)
+      constraints.AddOptional("googIPv6", c.optional_ipv6);
+    PeerConnectionInterface::RTCConfiguration config;
+    config.tcp_candidate_policy = c.tcp_policy;
+    RecordingObserver observer;
+    rtc::LogCapture log(rtc::LS_INFO);
+    rtc::scoped_refptr<PeerConnectionInterface> pc =
+        harness_.Create(&observer, config, &constraints);
+    ASSERT_TRUE(pc);
+    cricket::PortAllocator* allocator =
+        static_cast<PeerConnection*>(
+            static_cast<PeerConnectionProxy*>(pc.get())->target())
+            ->port_allocator();
+    EXPECT_EQ(c.expected_flags, allocator->flags() & 0x1ff)
+        << (c.mandatory_ipv6 ? c.mandatory_ipv6 : "-") << " "
+        << (c.optional_ipv6 ? c.optional_ipv6 : "-") << " " << c.tcp_policy;
+    EXPECT_EQ(50u, allocator->step_delay());
+    EXPECT_EQ(c.tcp_policy == 1, log.Contains("TCP candidates are disabled."));
+  }
+  // The factory sets its options' ignore mask before each connection.
+  EXPECT_EQ(16, harness_.allocators()->ignore_mask);
+}
+
+TEST_F(PeerConnectionTest, NoConnectionWithoutObserver) {
+  EXPECT_FALSE(harness_.Create(nullptr));
+}
+
+TEST_F(PeerConnectionTest, LocalStreamsAndRenegotiation) {
+  rtc::scoped_refptr<MediaStreamInterface> stream = Stream("s1");
+  EXPECT_TRUE(pc_->AddLocalStream(stream.get()));
+  EXPECT_EQ(1, observer_.Count("renegotiation"));
+  EXPECT_EQ(1u, pc_->GetLocalStreams()->count());
+
+  rtc::LogCapture log(rtc::LS_ERROR);
+  rtc::scoped_refptr<MediaStreamInterface> same_label = Stream("s1");
+  EXPECT_FALSE(pc_->AddLocalStream(same_label.get()));
+  EXPECT_TRUE(log.Contains("MediaStream with label s1 is already added."));
+  EXPECT_EQ(1, observer_.Count("renegotiation"));
+
+  pc_->RemoveLocalStream(stream.get());
+  EXPECT_EQ(2, observer_.Count("renegotiation"));
+  EXPECT_EQ(0u, pc_->GetLocalStreams()->count());
+}
+
+TEST_F(PeerConnectionTest, CloseReportsInOrderAndRefusesStreams) {
+  observer_.Clear();
+  pc_->Close();
+  const std::vector<std::string> expected = {
+      "ice-connection 6", "ice-gathering 2", "signaling 5", "any 0"};
+  EXPECT_EQ(expected, observer_.events());
+  EXPECT_EQ(PeerConnectionInterface::kClosed, pc_->GetSignalingState());
+  EXPECT_EQ(PeerConnectionInterface::kIceConnectionClosed,
+            pc_->GetIceConnectionState());
+
+  rtc::scoped_refptr<MediaStreamInterface> stream = Stream("late");
+  EXPECT_FALSE(pc_->AddLocalStream(stream.get()));
+  pc_->RemoveLocalStream(stream.get());
+  EXPECT_EQ(0, observer_.Count("renegotiation"));
+}
+
+// Results promised for later never reach the observer inside the call.
+TEST_F(PeerConnectionTest, DescriptionAndStatsResultsArePosted) {
+  rtc::scoped_refptr<SetResult> set = Make<SetResult>();
+  rtc::scoped_refptr<StatsResult> stats = Make<StatsResult>();
+  PeerConnection* pc = target();
+  bool stats_accepted = false;
+  size_t calls_inside = 99;
+  int completions_inside = 99;
+  harness_.signaling()->Invoke<void>([&]() {
+    pc->SetRemoteDescription(set.get(), nullptr);
+    stats_accepted = pc->GetStats(stats.get(), nullptr,
+                                  PeerConnectionInterface::kStatsOutputLevelStandard);
+    calls_inside = set->calls.size();
+    completions_inside = stats->completions;
+  });
+  Flush();
+  EXPECT_EQ(0u, calls_inside);
+  EXPECT_EQ(0, completions_inside);
+  EXPECT_TRUE(stats_accepted);
+  EXPECT_EQ(std::vector<std::string>{"failure SessionDescription is NULL."},
+            set->calls);
+  ASSERT_EQ(1, stats->completions);
+  ASSERT_FALSE(stats->reports.empty());
+  EXPECT_EQ(StatsReport::kStatsReportTypeSession, stats->reports[0]->type());
+
+  rtc::LogCapture log(rtc::LS_ERROR);
+  EXPECT_FALSE(pc_->GetStats(nullptr, nullptr,
+                             PeerConnectionInterface::kStatsOutputLevelStandard));
+  EXPECT_TRUE(log.Contains("GetStats - observer is NULL."));
+  pc_->SetLocalDescription(nullptr, nullptr);
+  EXPECT_TRUE(log.Contains("SetLocalDescription - observer is NULL."));
+}
+
+TEST_F(PeerConnectionTest, OffersFromConstraintsAndFromOptions) {
+  rtc::scoped_refptr<MediaStreamInterface> stream = Stream("s1");
+  ASSERT_TRUE(pc_->AddLocalStream(stream.get()));
+
+  // Constraints: no video wanted, audio from the stream.
+  FakeConstraints constraints;
+  constraints.AddMandatory("OfferToReceiveVideo", "false");
+  rtc::scoped_refptr<OfferResult> from_constraints = Make<OfferResult>();
+  pc_->CreateOffer(from_constraints.get(), &constraints);
+  std::unique_ptr<SessionDescriptionInterface> offer =
+      Await(from_constraints.get());
+  ASSERT_TRUE(offer);
+  EXPECT_NE(nullptr, cricket::GetFirstAudioContent(offer->description()));
+  EXPECT_EQ(nullptr, cricket::GetFirstVideoContent(offer->description()));
+
+  // The options form, through the proxy, ends in OnSuccess too.
+  OfferAnswerOptions options;
+  options.offerToReceiveVideo = 1;
+  rtc::scoped_refptr<OfferResult> from_options = Make<OfferResult>();
+  pc_->CreateOffer(from_options.get(), options);
+  offer = Await(from_options.get());
+  ASSERT_TRUE(offer);
+  EXPECT_NE(nullptr, cricket::GetFirstVideoContent(offer->description()));
+
+  rtc::LogCapture log(rtc::LS_ERROR);
+  pc_->CreateOffer(nullptr, &constraints);
+  pc_->CreateAnswer(nullptr, &constraints);
+  EXPECT_TRUE(log.Contains("CreateOffer - observer is NULL."));
+  EXPECT_TRUE(log.Contains("CreateAnswer - observer is NULL."));
+}
+
+TEST_F(PeerConnectionTest, FirstSctpDataChannelAsksForRenegotiation) {
+  observer_.Clear();
+  rtc::scoped_refptr<DataChannelInterface> first =
+      pc_->CreateDataChannel("chat", nullptr);
+  ASSERT_TRUE(first);
+  EXPECT_EQ("chat", first->label());
+  EXPECT_EQ(1, observer_.Count("renegotiation"));
+  DataChannelInit init;
+  init.protocol = "x";
+  rtc::scoped_refptr<DataChannelInterface> second =
+      pc_->CreateDataChannel("more", &init);
+  ASSERT_TRUE(second);
+  EXPECT_EQ("x", second->protocol());
+  EXPECT_EQ(1, observer_.Count("renegotiation"));
+}
+
+TEST_F(PeerConnectionTest, ConnectionsShareTheFactorysIdentityStore) {
+  DtlsIdentityStore* store = harness_.target()->dtls_identity_store();
+  ASSERT_NE(nullptr, store);
+  RecordingObserver other_observer;
+  rtc::scoped_refptr<PeerConnectionInterface> other =
+      harness_.Create(&other_observer);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(store, harness_.target()->dtls_identity_store());
+
+  // Without encryption a fresh factory makes no store at all.
+  FactoryHarness plain;
+  PeerConnectionFactoryInterface::Options options;
+  options.disable_encryption = true;
+  plain.factory()->SetOptions(options);
+  RecordingObserver plain_observer;
+  ASSERT_TRUE(plain.Create(&plain_observer));
+  EXPECT_EQ(nullptr, plain.target()->dtls_identity_store());
+}
+
+TEST_F(PeerConnectionTest, UpdateIceKeepsTheServersInUse) {
+  PeerConnectionInterface::RTCConfiguration config;
+  IceServer turn;
+  turn.uri = "turn:user@127.0.0.1:3478";
+  turn.password = "secret";
+  config.servers.push_back(turn);
+  RecordingObserver observer;
+  rtc::scoped_refptr<PeerConnectionInterface> pc =
+      harness_.Create(&observer, config);
+  ASSERT_TRUE(pc);
+  PeerConnection* target = static_cast<PeerConnection*>(
+      static_cast<PeerConnectionProxy*>(pc.get())->target());
+  bool same = false;
+  bool other = true;
+  rtc::LogCapture log(rtc::LS_INFO);
+  harness_.signaling()->Invoke<void>([&]() {
+    same = target->UpdateIce(config);
+    PeerConnectionInterface::RTCConfiguration changed = config;
+    changed.servers[0].uri = "turn:user@127.0.0.1:3479";
+    other = target->UpdateIce(changed);
+  });
+  EXPECT_TRUE(same);
+  EXPECT_FALSE(other);
+  EXPECT_TRUE(log.Contains("UpdateIce: TurnServer Address: "));
+  EXPECT_TRUE(log.Contains("the ones in use stay"));
+  EXPECT_FALSE(log.Contains("secret"));
+  EXPECT_FALSE(pc->UpdateIceServers(config.servers, nullptr));
+}
+
+class CountingMetrics : public MetricsObserverInterface {
+ public:
+  void IncrementCounter(int counter) override { counters.push_back(counter); }
+  void AddHistogramSample(int, const std::string&) override {}
+  std::vector<int> counters;
+};
+
+TEST_F(PeerConnectionTest, MetricsObserverCountsTheIpv6Setting) {
+  rtc::scoped_refptr<CountingMetrics> metrics = Make<CountingMetrics>();
+  pc_->RegisterMetricsObserver(metrics.get());
+  EXPECT_EQ(std::vector<int>{1}, metrics->counters);
+  pc_->RegisterMetricsObserver(nullptr);
+}
+
+TEST_F(PeerConnectionTest, MediaControlsWithoutChannelsRefuse) {
+  rtc::LogCapture log(rtc::LS_ERROR);
+  EXPECT_EQ(-1, pc_->EnableAudioLevelMonitor(true));
+  EXPECT_FALSE(pc_->RegisterVideoEncodedCallback("v", nullptr, true));
+  EXPECT_EQ(-1, pc_->StartRemoteAudioFrameCallback("a", nullptr));
+  EXPECT_EQ(-1, pc_->StopRemoteAudioFrameCallback("a", nullptr));
+  EXPECT_EQ(-1, pc_->StartLocalAudioFrameCallback(nullptr));
+  EXPECT_EQ(-1, pc_->StopLocalAudioFrameCallback(nullptr));
+  EXPECT_EQ(-1, pc_->SetVideoBitrateRange("v", 100, 500, true));
+  EXPECT_FALSE(pc_->SetVideoChannelFlags(false, true));
+  for (const char* name :
+       {"webrtc::PeerConnection::RegisterVideoEncodedCallback",
+        "webrtc::PeerConnection::StartRemoteAudioFrameCallback",
+        "webrtc::PeerConnection::StopRemoteAudioFrameCallback",
+        "webrtc::PeerConnection::StartLocalAudioFrameCallback",
+        "webrtc::PeerConnection::StopLocalAudioFrameCallback"})
+    EXPECT_TRUE(log.Contains(name)) << name;
+  EXPECT_TRUE(log.Contains("Input params is invalid, callback =  "));
+}
+
+TEST_F(PeerConnectionTest, DtmfSendersOnlyForLocalAudioTracks) {
+  rtc::LogCapture log(rtc::LS_ERROR);
+  EXPECT_FALSE(pc_->CreateDtmfSender(nullptr));
+  EXPECT_TRUE(log.Contains("CreateDtmfSender - track is NULL."));
+
+  rtc::scoped_refptr<MediaStreamInterface> stream = Stream("s1");
+  AudioTrackInterface* track = stream->GetAudioTracks()[0].get();
+  EXPECT_FALSE(pc_->CreateDtmfSender(track));
+  EXPECT_TRUE(
+      log.Contains("CreateDtmfSender is called with a non local audio track."));
+
+  ASSERT_TRUE(pc_->AddLocalStream(stream.get()));
+  rtc::scoped_refptr<DtmfSenderInterface> sender =
+      pc_->CreateDtmfSender(track);
+  ASSERT_TRUE(sender);
+  EXPECT_EQ(track->GetId(), sender->track()->GetId());
+  // No voice channel yet: nothing can be sent.
+  EXPECT_FALSE(sender->CanInsertDtmf());
+}
+
+}  // namespace
+}  // namespace webrtc
