@@ -77,6 +77,7 @@ class LinkTransport : public newapi::Transport {
   }
   testing::BottleneckLink* link() { return &link_; }
   double burst_loss = 0.0;
+  int drop_first_rtp = 0;
   uint64_t rtp_sent = 0;
 
  private:
@@ -97,6 +98,8 @@ class LinkTransport : public newapi::Transport {
                     clock_->TimeInMicroseconds());
     if (rtp)
       ++rtp_sent;
+    if (rtp && rtp_sent <= static_cast<uint64_t>(drop_first_rtp))
+      return true;
     // The burst spares RTCP so that the receiver's requests get through.
     if (rtp && burst_loss > 0 && (rtp_sent % 100) < burst_loss * 100)
       return true;
@@ -167,6 +170,7 @@ struct Scenario {
   int throttle_at_frame = -1;
   uint32_t throttle_bps = 0;
   int max_bitrate_bps = 500000;
+  int drop_first_rtp = 0;
 };
 
 struct Result {
@@ -207,6 +211,7 @@ class CallLoopbackTest : public ::testing::Test {
                           s.capacity_bps, s.loss);
     LinkTransport backward(&pcap, clock, kReceiverPort, kSenderPort, 10000000,
                            0.0);
+    forward.drop_first_rtp = s.drop_first_rtp;
 
     Call::Config send_config;
     send_config.send_transport = &forward;
@@ -273,9 +278,9 @@ class CallLoopbackTest : public ::testing::Test {
     rconfig.rtp.local_ssrc = kReceiverSsrc;
     rconfig.rtp.remb = true;
     // The receiving call sends no media, so no report block ever answers
-    // it: only reference-time reports give it the RTT that its target delay
-    // needs to leave room for a retransmission. Without them a repaired
-    // frame comes due behind the next one and the renderer skips it.
+    // it: reference-time reports give it a measured RTT for the room its
+    // target delay leaves a retransmission (without them it keeps the
+    // round trip it assumes until one is measured).
     rconfig.rtp.rtcp_xr.receiver_reference_time_report = true;
     rconfig.rtp.nack.rtp_history_ms = s.nack ? 1000 : 0;
     rconfig.rtp.extensions.push_back(
@@ -402,6 +407,36 @@ TEST_F(CallLoopbackTest, H264WithLossRepairedByNack) {
   printf("NACK packets in the pcap: %d\n", nacks);
   EXPECT_GT(nacks, 0);
   EXPECT_LT(r.max_pacer_queue_ms, 2000);
+}
+
+// The first packet carries the H.264 parameter sets; without them the first
+// key frame and everything after it give no picture. The receiver must ask
+// for a key frame at once instead of waiting for the sender to send one of
+// its own accord.
+TEST_F(CallLoopbackTest, H264LostParameterSetsAreRecoveredByPli) {
+  if (system("tshark -v >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "tshark is not installed";
+  Scenario s;
+  s.name = "h264sets";
+  s.payload_name = "H264";
+  s.streams = 1;
+  s.capacity_bps = 5000000;
+  s.loss = 0.0;
+  s.frames = 90;
+  s.drop_first_rtp = 1;
+  test::FrameNumberSink sink(kWidth, kHeight);
+  Result r = Run(s, &sink);
+  std::string plis = Tshark(r.pcap_path, "rtcp.psfb.fmt == 1",
+                            "-e frame.time_relative");
+  printf("h264sets: %d encoded, %d rendered, first PLI at %s",
+         r.frames_encoded, sink.rendered(),
+         plis.empty() ? "(none)\n" : plis.substr(0, plis.find('\n') + 1).c_str());
+  ASSERT_FALSE(plis.empty());
+  EXPECT_LT(atof(plis.c_str()), 0.6);
+  // Video from the key frame the PLI brought to the end.
+  EXPECT_GE(sink.rendered(), r.frames_encoded * 3 / 4);
+  EXPECT_GE(sink.last_number(), s.frames - 5);
+  EXPECT_EQ(0, sink.out_of_order());
 }
 
 TEST_F(CallLoopbackTest, Vp8ThreeSimulcastStreamsWithLoss) {

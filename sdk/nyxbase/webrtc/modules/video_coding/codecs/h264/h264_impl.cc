@@ -518,8 +518,14 @@ int32_t H264DecoderImpl::Decode(const EncodedImage& input_image,
                     << " ts:" << input_image._timeStamp << " "
                     << (input_image._frameType == kKeyFrame ? "I" : "P");
   }
-  if (info.iBufferStatus != 1)
-    return kCodecNoOutput;
+  if (info.iBufferStatus != 1) {
+    // A frame the library refused without a picture (an IDR whose parameter
+    // sets were lost, a slice whose reference is gone) is an error, so that
+    // the receiver asks for a key frame; reported as "no picture yet" it
+    // would leave the video frozen until the sender happens to send one.
+    // Parameter sets alone give no picture and no error.
+    return state != dsErrorFree ? kCodecError : kCodecNoOutput;
+  }
 
   const SSysMEMBuffer& picture = info.UsrData.sSystemBuffer;
   const int width = picture.iWidth;

@@ -478,5 +478,63 @@ TEST(H264DecoderTest, RefusesBadCallsAndDecodesWhatTheEncoderMade) {
   EXPECT_EQ(-7, decoder.Reset());
 }
 
+// The NAL units of an encoded image whose type passes |keep|, each behind a
+// four-byte start code.
+std::vector<uint8_t> NalUnits(const testing::EncodedFileWriter::Image& image,
+                              bool (*keep)(int type)) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < image.fragment_offsets.size(); ++i) {
+    const size_t off = image.fragment_offsets[i];
+    if (!keep(image.data[off] & 0x1F))
+      continue;
+    out.insert(out.end(), {0, 0, 0, 1});
+    out.insert(out.end(), image.data.begin() + off,
+               image.data.begin() + off + image.fragment_lengths[i]);
+  }
+  return out;
+}
+
+// A key frame whose parameter sets were lost on the way gives no picture:
+// that is an error (the receiver then asks for a key frame), and so are the
+// frames that follow it; parameter sets alone give no picture without one,
+// and once they are in, the same key frame decodes.
+TEST(H264DecoderTest, KeyFrameWithoutParameterSetsIsAnError) {
+  H264EncoderImpl encoder;
+  testing::EncodedFileWriter sink("", "", 176, 144);
+  VideoCodecSettings s = Settings(176, 144, 500, 0);
+  ASSERT_EQ(0, encoder.InitEncode(&s, 1, 1200));
+  encoder.RegisterEncodedImageCallback(&sink);
+  test::FrameGenerator generator(176, 144);
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
+  ASSERT_EQ(2u, sink.images().size());
+
+  H264DecoderImpl decoder;
+  CollectingDecodedCallback decoded;
+  ASSERT_EQ(0, decoder.InitDecode(&s, 1));
+  decoder.RegisterDecodedImageCallback(&decoded);
+  CodecFrameInfo info;
+  memset(&info, 0, sizeof info);
+  info.codecType = kVideoCodecH264;
+  auto decode = [&](std::vector<uint8_t> bytes) {
+    EncodedImage image(bytes.data(), bytes.size(), bytes.size());
+    return decoder.Decode(image, false, nullptr, &info, 0);
+  };
+  auto parameter_set = [](int type) { return type == 7 || type == 8; };
+  auto picture = [](int type) { return type == 1 || type == 5; };
+  const std::vector<uint8_t> idr = NalUnits(sink.images()[0], picture);
+  const std::vector<uint8_t> sets = NalUnits(sink.images()[0], parameter_set);
+  ASSERT_FALSE(idr.empty());
+  ASSERT_FALSE(sets.empty());
+
+  EXPECT_LT(decode(idr), 0);
+  EXPECT_LT(decode(sink.images()[1].data), 0);
+  EXPECT_TRUE(decoded.frames.empty());
+  EXPECT_EQ(1, decode(sets));
+  EXPECT_EQ(0, decode(idr));
+  EXPECT_EQ(0, decode(sink.images()[1].data));
+  EXPECT_EQ(2u, decoded.frames.size());
+}
+
 }  // namespace
 }  // namespace webrtc
