@@ -22,6 +22,11 @@
 #include "talk/media/webrtc/webrtcvoe.h"
 #include "talk/media/webrtc/webrtcvoiceengine.h"
 #include "talk/session/media/channelmanager.h"
+#include "talk/session/media/audiomonitor.h"
+#include "webrtc/video/frame_callbacks.h"
+#include "webrtc/modules/include/module_common_types.h"
+#include "webrtc/voice/audio_conference_mixer_defines.h"
+#include "webrtc/voice/channel.h"
 #include "webrtc/voice/include/voe_dtmf.h"
 #include "talk/session/media/channel.h"
 #include "webrtc/base/logging.h"
@@ -55,6 +60,13 @@ class CallObserver : public RecordingObserver {
       track->AddRenderer(&renderer);
   }
   CountingRenderer renderer;
+};
+
+// Counts the encoded frames of one track, on the encoder's thread.
+class EncodedCounter : public EncodedFrameObserver {
+ public:
+  void EncodedFrameCallback(const EncodedFrame&) override { ++frames; }
+  std::atomic<int> frames{0};
 };
 
 class StatsResult : public StatsObserver {
@@ -293,6 +305,17 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
   ASSERT_TRUE(JsonNumber(value, "video_luma_range", &number));
   EXPECT_GT(number, 100) << value;
 
+  // The encoded frames of our video track reach the application; its
+  // bitrate range is accepted by the running send stream.
+  EncodedCounter encoded;
+  EXPECT_TRUE(pc->RegisterVideoEncodedCallback("ours-v", &encoded, true));
+  EXPECT_TRUE(WaitFor([&] { return encoded.frames >= 10; }, 5000))
+      << encoded.frames;
+  EXPECT_TRUE(pc->RegisterVideoEncodedCallback("ours-v", nullptr, true));
+  EXPECT_FALSE(pc->RegisterVideoEncodedCallback("", &encoded, true));
+  EXPECT_EQ(0, pc->SetVideoBitrateRange("ours-v", 100, 800, true));
+  EXPECT_EQ(-1, pc->SetVideoBitrateRange("no-such-track", 100, 800, true));
+
   // Statistics: an active pair, our certificate, the open channel.
   rtc::scoped_refptr<StatsResult> stats =
       new rtc::RefCountedObject<StatsResult>();
@@ -374,6 +397,30 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
   }
 }
 
+// Records when audio levels arrive, on the media engine's thread.
+class LevelObserver : public RecordingObserver {
+ public:
+  void OnAudioLevels(const cricket::AudioInfo&) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    times.push_back(testing::WallMs());
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return times.size();
+  }
+  std::mutex mutex_;
+  std::vector<double> times;
+};
+
+// An application participant that takes the frames it is handed.
+class FrameSink : public MixerParticipant, public AudioFrameOutStream {
+ public:
+  int32_t GetAudioFrame(int32_t, AudioFrame*) override { return -1; }
+  int32_t NeededSampleRate(int32_t) override { return 48000; }
+  void Write(const AudioFrame&) override { ++frames; }
+  std::atomic<int> frames{0};
+};
+
 class ToneLog : public ToneObserver {
  public:
   void OnTonePlayed(const std::string& tone) override {
@@ -391,7 +438,7 @@ class ToneLog : public ToneObserver {
 // Two of our peer connections in one process, on 127.0.0.1: the DTMF
 // sender of one sends RFC 4733 events, and the other plays them out as the
 // digit's two tones.
-TEST(PeerConnectionLoopbackTest, DtmfEventsReachTheOtherConnection) {
+TEST(PeerConnectionLoopbackTest, DtmfLevelsAndAudioFramesReachTheApplication) {
   FactoryHarness harness;
   PeerConnectionFactoryInterface::Options factory_options;
   factory_options.network_ignore_mask = 0;
@@ -412,7 +459,7 @@ TEST(PeerConnectionLoopbackTest, DtmfEventsReachTheOtherConnection) {
         ->SetDtmfFeedbackStatus(false, false);
   });
 
-  RecordingObserver caller_observer;
+  LevelObserver caller_observer;
   RecordingObserver callee_observer;
   rtc::scoped_refptr<PeerConnectionInterface> caller =
       harness.Create(&caller_observer);
@@ -459,7 +506,8 @@ TEST(PeerConnectionLoopbackTest, DtmfEventsReachTheOtherConnection) {
   ASSERT_FALSE(HasFatalFailure());
   exchange(callee.get(), &callee_observer, caller.get(), false);
   ASSERT_FALSE(HasFatalFailure());
-  for (RecordingObserver* o : {&caller_observer, &callee_observer}) {
+  for (RecordingObserver* o :
+       {static_cast<RecordingObserver*>(&caller_observer), &callee_observer}) {
     ASSERT_TRUE(WaitFor([&] {
       return o->Has("ice-connection 2") || o->Has("ice-connection 3");
     }, 20000)) << ::testing::PrintToString(o->events());
@@ -481,6 +529,32 @@ TEST(PeerConnectionLoopbackTest, DtmfEventsReachTheOtherConnection) {
            testing::ToneDominance(heard, 2, 1336) > 10;
   }, 5000)) << "the callee played no digit";
   dtmf->ClearObserver();
+
+  // Levels every 500 ms, each report once even when asked for twice.
+  EXPECT_EQ(0, caller->EnableAudioLevelMonitor(true));
+  EXPECT_EQ(0, caller->EnableAudioLevelMonitor(true));
+  ASSERT_TRUE(WaitFor([&] { return caller_observer.Count() >= 3; }, 5000));
+  EXPECT_EQ(0, caller->EnableAudioLevelMonitor(false));
+  {
+    std::lock_guard<std::mutex> lock(caller_observer.mutex_);
+    for (size_t i = 1; i < caller_observer.times.size(); ++i)
+      EXPECT_GT(caller_observer.times[i] - caller_observer.times[i - 1], 300);
+  }
+
+  // Frames for the application: what the callee plays (all remote audio
+  // mixed) and what the caller captures.
+  FrameSink played_frames;
+  FrameSink captured_frames;
+  EXPECT_EQ(0, callee->StartRemoteAudioFrameCallback("", &played_frames));
+  EXPECT_EQ(0, caller->StartLocalAudioFrameCallback(&captured_frames));
+  EXPECT_TRUE(WaitFor([&] {
+    return played_frames.frames > 10 && captured_frames.frames > 10;
+  }, 5000)) << played_frames.frames << " " << captured_frames.frames;
+  EXPECT_EQ(0, callee->StopRemoteAudioFrameCallback("", &played_frames));
+  EXPECT_EQ(0, caller->StopLocalAudioFrameCallback(&captured_frames));
+  // Without a video channel the video controls refuse.
+  EXPECT_EQ(-1, caller->SetVideoBitrateRange("caller-v", 100, 500, true));
+
   caller->Close();
   callee->Close();
 }
