@@ -100,16 +100,18 @@ class AudioProcessorImpl : public AudioProcessor {
     if (apm_->gain_control()->set_mode(AgcMode(mode)) != 0)
       return -1;
     settings_.gain_control_mode = mode;
+    gain_control_mode_ = mode;
     return 0;
   }
   int EnableGainControl(bool enable) override {
     if (apm_->gain_control()->Enable(enable) != 0)
       return -1;
     settings_.gain_control = enable;
+    gain_control_ = enable;
     return 0;
   }
-  int GainControlMode() const override { return settings_.gain_control_mode; }
-  bool GainControlEnabled() const override { return settings_.gain_control; }
+  int GainControlMode() const override { return gain_control_mode_; }
+  bool GainControlEnabled() const override { return gain_control_; }
   void SetStreamAnalogLevel(int level) override { analog_level_ = level; }
   int EnableVoiceDetection(bool enable) override {
     return Result(apm_->voice_detection()->Enable(enable));
@@ -289,7 +291,7 @@ class AudioProcessorImpl : public AudioProcessor {
  private:
   static int Result(int library_result) { return library_result == 0 ? 0 : -1; }
   bool AnalogAgcRunning() const {
-    return settings_.gain_control && settings_.gain_control_mode == kAgcAdaptiveAnalog;
+    return gain_control_ && gain_control_mode_ == kAgcAdaptiveAnalog;
   }
 
   webrtc::AudioProcessing* const apm_;
@@ -297,6 +299,9 @@ class AudioProcessorImpl : public AudioProcessor {
   std::atomic<int> target_level_dbfs_{settings_.target_level_dbfs};
   std::atomic<int> compression_gain_db_{settings_.compression_gain_db};
   std::atomic<bool> limiter_{settings_.limiter};
+  // The capture thread reads these while options are applied elsewhere.
+  std::atomic<bool> gain_control_{settings_.gain_control};
+  std::atomic<int> gain_control_mode_{settings_.gain_control_mode};
   int analog_level_ = 0;
   // The library's answers describe the last processed block; none yet.
   bool capture_processed_ = false;

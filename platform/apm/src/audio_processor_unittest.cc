@@ -2,7 +2,10 @@
 
 #include <math.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -267,6 +270,40 @@ TEST(AudioProcessorControlsTest, SwitchesEachComponent) {
     ASSERT_EQ(0, ((*apm).*c.set)(before));
     EXPECT_EQ(before, ((*apm).*c.get)());
   }
+}
+
+// Options are applied on the engine's thread while the capture thread
+// processes blocks: the gain control's switch and mode may change under it.
+TEST(AudioProcessorControlsTest, GainControlSwitchesWhileCaptureRuns) {
+  std::unique_ptr<AudioProcessor> apm = AudioProcessor::Create(Settings());
+  ASSERT_TRUE(apm);
+  std::atomic<bool> stop{false};
+  std::atomic<int> failures{0};
+  std::atomic<int> blocks{0};
+  std::thread capture([&] {
+    std::vector<int16_t> frame(160, 1000);
+    while (!stop) {
+      if (apm->ProcessCapture(frame.data(), 16000, 1, 0) != 0)
+        ++failures;
+      ++blocks;
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(0, apm->SetGainControlMode(i % 2 ? kAgcAdaptiveAnalog
+                                               : kAgcAdaptiveDigital));
+    EXPECT_EQ(0, apm->EnableGainControl(i % 3 != 0));
+  }
+  // Bounded by wall time: the capture thread made some blocks meanwhile.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (blocks < 10 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  stop = true;
+  capture.join();
+  EXPECT_GE(blocks, 10);
+  EXPECT_EQ(0, failures);
+  // The last settings read back: i = 199 set analog mode, switched on.
+  EXPECT_EQ(kAgcAdaptiveAnalog, apm->GainControlMode());
+  EXPECT_TRUE(apm->GainControlEnabled());
 }
 
 // Voice detection turns the activity of capture blocks from unknown into

@@ -1,6 +1,8 @@
 // CPU per frame of 720p VP8 through two calls (send stream, RTP, pacer,
 // the receiving call's routing, jitter buffer, decoder, render queue)
 // against the VP8 encoder and decoder called directly on the same frames.
+// Both encode with the cores the call detects, and both count the CPU of
+// the whole process: the encoder's own threads would otherwise go uncounted.
 
 #include <deque>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "webrtc/modules/video_coding/codecs/vp8/vp8.h"
 #include "webrtc/modules/video_coding/main/interface/video_coding.h"
 #include "webrtc/modules/video_render/incoming_video_stream.h"
+#include "webrtc/system_wrappers/include/cpu_info.h"
 #include "webrtc/video/call.h"
 #include "webrtc/video/video_receive_stream_impl.h"
 #include "webrtc/video/video_send_stream_impl.h"
@@ -177,7 +180,7 @@ void BM_Vp8EncodeDecodeDirect720p(benchmark::State& state) {
   codec.startBitrate = codec.maxBitrate = codec.minBitrate = kBitrateBps / 1000;
   codec.maxFramerate = 30;
   codec.numberOfSimulcastStreams = 0;
-  encoder->InitEncode(&codec, 1, 1200);
+  encoder->InitEncode(&codec, CpuInfo::DetectNumberOfCores(), 1200);
   decoder->InitDecode(&codec, 1);
   CountingDecoded decoded;
   decoder->RegisterDecodedImageCallback(&decoded);
@@ -200,10 +203,12 @@ void BM_Vp8EncodeDecodeDirect720p(benchmark::State& state) {
 BENCHMARK(BM_TwoCallLoopback720p)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_Vp8EncodeDecodeDirect720p)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace

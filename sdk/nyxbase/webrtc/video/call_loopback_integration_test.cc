@@ -417,12 +417,12 @@ TEST_F(CallLoopbackTest, Vp8ThreeSimulcastStreamsWithLoss) {
   s.max_bitrate_bps = 1000000;
   test::FrameNumberSink sink(kWidth, kHeight);
   Result r = Run(s, &sink);
-  // All but the first two frames are decoded; the ones not rendered were
-  // repaired before the RTT was known (mostly the first two seconds) or
-  // later than RTT plus jitter, and came due behind their successor: 94 %
-  // rendered. Held at 90 % until the target delay covers
-  // the start.
-  ExpectFlowingVideo(sink, r, "VP8 x3, 3 % loss", 90);
+  // The top layer's first key frame loses its first packet, so frames 0-1
+  // wait for the key frame a PLI asks for. Of the rest, only frames repaired
+  // before the target delay made room for a retransmission (the first three
+  // retransmitted ones) or repaired twice (a retransmission lost as well)
+  // come due behind their successor and are skipped.
+  ExpectFlowingVideo(sink, r, "VP8 x3, 3 % loss");
   EXPECT_GE(sink.average_psnr(), 30.0);
   // All three layers are on the wire.
   for (uint32_t ssrc : kSsrcs) {

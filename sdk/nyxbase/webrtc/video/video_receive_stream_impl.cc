@@ -106,6 +106,14 @@ VideoReceiveStream::VideoReceiveStream(
     vie_channel_->SetRtxReceivePayloadType(entry.second.payload_type,
                                            entry.first);
   }
+  // The channel keeps a single RTX SSRC, the last one given; the call routes
+  // only the first entry's (the lowest media payload type) to this stream.
+  // Left at the last, retransmissions the call delivers would not be
+  // recognised as such and would be dropped.
+  if (config_.rtp.rtx.size() > 1) {
+    vie_channel_->SetRtxReceiveSsrc(kViEStreamTypeRtx,
+                                    config_.rtp.rtx.begin()->second.ssrc);
+  }
 
   channel_group_->SetChannelRembStatus(false, config_.rtp.remb, vie_channel_);
 

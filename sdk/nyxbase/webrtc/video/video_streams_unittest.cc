@@ -1,8 +1,8 @@
 // The streams of a call built from their configuration records: the codec
 // settings a send configuration gives, reconfiguration, protection
 // choices, refused and unknown header extensions; the receive codec of a
-// decoder entry, FEC registrations and what reaches the pre-render
-// callback; the audio receive stream's feed of the bandwidth estimate; the
+// decoder entry, its render delay, FEC and RTX registrations and what
+// reaches the pre-render callback; the audio receive stream's feed of the bandwidth estimate; the
 // encoded-frame adapter and the transport adapter.
 
 #include <string.h>
@@ -20,6 +20,7 @@
 #include "webrtc/modules/rtp_rtcp/testing/rtp_packet_builder.h"
 #include "webrtc/modules/utility/testing/manual_process_stepper.h"
 #include "webrtc/modules/utility/testing/simulated_clock_pair.h"
+#include "webrtc/modules/video_coding/main/interface/video_coding.h"
 #include "webrtc/modules/video_coding/testing/fake_video_decoder.h"
 #include "webrtc/modules/video_coding/testing/fake_video_encoder.h"
 #include "webrtc/video/audio_receive_stream_impl.h"
@@ -349,6 +350,91 @@ TEST_F(ReceiveStreamTest, FecAndRtxRegistrationsTakeRedAndItsRtx) {
                                    .Payload(20, 0x11)
                                    .Build();
   EXPECT_FALSE(stream->DeliverRtp(other.data(), other.size()));
+  stream->Stop();
+  call_->DestroyVideoReceiveStream(stream);
+}
+
+// A decoder that renders by itself brings its own delay, which the coding
+// module's timing then uses instead of the configured render delay; before
+// any frame the target delay is that render delay alone.
+TEST_F(ReceiveStreamTest, RenderDelayOfTheDecoderOrOfTheConfig) {
+  struct Case {
+    bool is_renderer;
+    int expected_delay_ms;
+    int render_delay_ms;
+    int timing_delay_ms;
+  } cases[] = {
+      {false, 40, 25, 25},
+      {true, 40, 25, 40},
+      {true, 0, 25, 0},
+  };
+  for (const Case& c : cases) {
+    VideoReceiveStream::Config config = Config();
+    config.decoders[0].is_renderer = c.is_renderer;
+    config.decoders[0].expected_delay_ms = c.expected_delay_ms;
+    config.render_delay_ms = c.render_delay_ms;
+    internal::VideoReceiveStream* stream =
+        static_cast<internal::VideoReceiveStream*>(
+            call_->CreateVideoReceiveStream(config));
+    EXPECT_EQ(c.timing_delay_ms, stream->vie_channel()->vcm()->Delay())
+        << c.is_renderer << " " << c.expected_delay_ms;
+    call_->DestroyVideoReceiveStream(stream);
+  }
+}
+
+// Two RTX entries with their own SSRCs: the call hands this stream the RTX
+// SSRC of the lower media payload type only, so that is the one the channel
+// must take for RTX, whichever payload type the retransmission repeats.
+TEST_F(ReceiveStreamTest, RtxOnTheRoutedSsrcOfTwoEntriesIsRestored) {
+  VideoReceiveStream::Config config = Config();
+  config.rtp.rtx[100] = {0x600, 101};
+  config.rtp.rtx[96] = {0x700, 97};
+  internal::VideoReceiveStream* stream =
+      static_cast<internal::VideoReceiveStream*>(
+          call_->CreateVideoReceiveStream(config));
+  stream->Start();
+  uint32_t rtx_ssrc = 0;
+  EXPECT_TRUE(stream->vie_channel()->vie_receiver()->GetRtxSsrc(&rtx_ssrc));
+  EXPECT_EQ(0x700u, rtx_ssrc);
+
+  auto deliver = [this](const std::vector<uint8_t>& packet) {
+    return call_->Receiver()->DeliverPacket(DeliveryMediaType::kVideo,
+                                            packet.data(), packet.size());
+  };
+  // Media first (VP8 delta packets): a retransmission takes the payload type
+  // last seen on it.
+  EXPECT_EQ(PacketReceiver::kDeliveryOk,
+            deliver(testing::RtpPacketBuilder()
+                        .PayloadType(100)
+                        .Seq(10)
+                        .Timestamp(3000)
+                        .Ssrc(0x500)
+                        .Payload(20, 0x11)
+                        .Build()));
+  struct Case {
+    uint32_t ssrc;
+    uint8_t payload_type;
+    PacketReceiver::DeliveryStatus status;
+  } cases[] = {
+      {0x700, 97, PacketReceiver::kDeliveryOk},
+      {0x700, 101, PacketReceiver::kDeliveryOk},
+      {0x600, 101, PacketReceiver::kDeliveryUnknownSsrc},
+  };
+  uint16_t seq = 1;
+  for (const Case& c : cases) {
+    // The repeated packet's sequence number leads the payload.
+    std::vector<uint8_t> rtx = testing::RtpPacketBuilder()
+                                   .PayloadType(c.payload_type)
+                                   .Seq(seq)
+                                   .Timestamp(3000 + 3000u * seq)
+                                   .Ssrc(c.ssrc)
+                                   .Payload(22, 0x11)
+                                   .Build();
+    rtx[12] = 0;
+    rtx[13] = static_cast<uint8_t>(10 + seq++);
+    EXPECT_EQ(c.status, deliver(rtx))
+        << std::hex << c.ssrc << std::dec << " pt " << int{c.payload_type};
+  }
   stream->Stop();
   call_->DestroyVideoReceiveStream(stream);
 }

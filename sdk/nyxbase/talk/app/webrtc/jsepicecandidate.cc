@@ -1,5 +1,7 @@
 #include "talk/app/webrtc/jsepicecandidate.h"
 
+#include <utility>
+
 #include "talk/app/webrtc/webrtcsdp.h"
 
 namespace webrtc {
@@ -28,10 +30,10 @@ SdpIceCandidate::SdpIceCandidate(const std::string& sdp_mid,
 
 SdpIceCandidate::SdpIceCandidate(const std::string& sdp_mid,
                                  int sdp_mline_index,
-                                 const cricket::Candidate& candidate)
+                                 cricket::Candidate candidate)
     : sdp_mid_(sdp_mid),
       sdp_mline_index_(sdp_mline_index),
-      candidate_(candidate) {}
+      candidate_(std::move(candidate)) {}
 
 SdpIceCandidate::~SdpIceCandidate() {}
 

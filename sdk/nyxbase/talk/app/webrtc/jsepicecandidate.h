@@ -17,9 +17,10 @@ class SdpIceCandidate : public IceCandidateInterface {
  public:
   // An empty candidate, filled by Initialize.
   SdpIceCandidate(const std::string& sdp_mid, int sdp_mline_index);
+  // Taken by value: a candidate handed over with std::move is not copied.
   SdpIceCandidate(const std::string& sdp_mid,
                   int sdp_mline_index,
-                  const cricket::Candidate& candidate);
+                  cricket::Candidate candidate);
   ~SdpIceCandidate() override;
 
   // Reads |sdp| as a trickle text; the candidate stays as it was on false.

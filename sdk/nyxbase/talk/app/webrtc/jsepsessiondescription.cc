@@ -1,5 +1,7 @@
 #include "talk/app/webrtc/jsepsessiondescription.h"
 
+#include <utility>
+
 #include "talk/app/webrtc/webrtcsdp.h"
 
 namespace webrtc {
@@ -75,7 +77,7 @@ bool SdpSessionDescription::AddCandidate(
 
   std::unique_ptr<SdpIceCandidate> updated(new SdpIceCandidate(
       candidate->sdp_mid(), static_cast<int>(mediasection_index),
-      updated_candidate));
+      std::move(updated_candidate)));
   IceCandidateList* collection =
       candidate_collection_[mediasection_index].get();
   if (!collection->HasCandidate(updated.get()))

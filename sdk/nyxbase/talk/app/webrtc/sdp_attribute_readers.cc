@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "talk/app/webrtc/sdp_parse_failure.h"
 #include "talk/app/webrtc/sdp_text_lines.h"
@@ -29,9 +28,19 @@ std::string LineValue(const std::string& line) {
   return line.substr(kLinePrefixLength);
 }
 
-bool FieldNumber(const std::string& s, int* value) {
+bool FieldNumber(std::string_view s, int* value) {
   return ReadDecimal(s, value);
 }
+
+namespace {
+
+// The text of |line| after its "x=", as a view.
+std::string_view ValueView(const std::string& line) {
+  return std::string_view(line).substr(
+      std::min(kLinePrefixLength, line.size()));
+}
+
+}  // namespace
 
 // "a=extmap-allow-mixed" (RFC 8285), which every current browser sends at
 // session level; its name begins with "extmap", but it carries no
@@ -45,16 +54,17 @@ bool ParseFingerprintAttribute(const std::string& line,
                                SdpErrorInfo* error) {
   if (!IsLineType(line, 'a', 0) || !HasAttribute(line, "fingerprint"))
     return ParseFailedExpectLine(line, 0, 'a', "fingerprint", error);
-  std::vector<std::string> fields;
-  SplitFields(line, 2, ' ', &fields);
+  const LineFields fields(ValueView(line), ' ');
   if (fields.size() != 2)
     return ParseFailedExpectFieldNum(line, 2, error);
-  std::string algorithm;
-  if (!GetValue(fields[0], "fingerprint", &algorithm, error))
+  std::string_view algorithm_view;
+  if (!GetValue(fields[0], "fingerprint", &algorithm_view, error))
     return false;
+  std::string algorithm(algorithm_view);
   std::transform(algorithm.begin(), algorithm.end(), algorithm.begin(),
                  ::tolower);
-  fp->reset(rtc::SSLFingerprint::CreateFromRfc4572(algorithm, fields[1]));
+  fp->reset(
+      rtc::SSLFingerprint::CreateFromRfc4572(algorithm, std::string(fields[1])));
   if (!*fp) {
     return ParseFailed(line, 0, "Failed to create fingerprint from the digest.",
                        error);
@@ -65,11 +75,10 @@ bool ParseFingerprintAttribute(const std::string& line,
 bool ParseDtlsSetup(const std::string& line,
                     cricket::ConnectionRole* role,
                     SdpErrorInfo* error) {
-  std::vector<std::string> fields;
-  SplitFields(line, 2, ':', &fields);
+  const LineFields fields(ValueView(line), ':');
   if (fields.size() != 2)
     return ParseFailedExpectFieldNum(line, 2, error);
-  if (!cricket::StringToConnectionRole(fields[1], role))
+  if (!cricket::StringToConnectionRole(std::string(fields[1]), role))
     return ParseFailed(line, 0, "Invalid attribute value.", error);
   return true;
 }
@@ -77,80 +86,81 @@ bool ParseDtlsSetup(const std::string& line,
 bool ParseExtmap(const std::string& line,
                  cricket::RtpHeaderExtension* extmap,
                  SdpErrorInfo* error) {
-  std::vector<std::string> fields;
-  SplitFields(line, 2, ' ', &fields);
+  const LineFields fields(ValueView(line), ' ');
   if (fields.size() < 2)
     return ParseFailedExpectMinFieldNum(line, 2, error);
-  std::string value_direction;
+  std::string_view value_direction;
   if (!GetValue(fields[0], "extmap", &value_direction, error))
     return false;
   // The direction after a slash is not kept.
-  const std::string id_text =
+  const std::string_view id_text =
       value_direction.substr(0, value_direction.find('/'));
   int id = 0;
   if (!ParseSdpValue(line, id_text, &id, error))
     return false;
-  *extmap = cricket::RtpHeaderExtension(fields[1], id);
+  *extmap = cricket::RtpHeaderExtension(std::string(fields[1]), id);
   return true;
 }
 
 bool ParseCryptoAttribute(const std::string& line,
                           cricket::MediaContentDescription* media,
                           SdpErrorInfo* error) {
-  std::vector<std::string> fields;
-  SplitFields(line, 2, ' ', &fields);
+  const LineFields fields(ValueView(line), ' ');
   if (fields.size() < 3)
     return ParseFailedExpectMinFieldNum(line, 3, error);
-  std::string tag_value;
+  std::string_view tag_value;
   if (!GetValue(fields[0], "crypto", &tag_value, error))
     return false;
   int tag = 0;
   if (!ParseSdpValue(line, tag_value, &tag, error))
     return false;
-  const std::string session_params = fields.size() > 3 ? fields[3] : "";
-  media->AddCrypto(
-      cricket::CryptoParams(tag, fields[1], fields[2], session_params));
+  const std::string_view session_params =
+      fields.size() > 3 ? fields[3] : std::string_view();
+  media->AddCrypto(cricket::CryptoParams(tag, std::string(fields[1]),
+                                         std::string(fields[2]),
+                                         std::string(session_params)));
   return true;
 }
 
 bool ParseSsrcGroupAttribute(const std::string& line,
                              std::vector<cricket::SsrcGroup>* groups,
                              SdpErrorInfo* error) {
-  std::vector<std::string> fields;
-  SplitFields(line, 2, ' ', &fields);
+  const LineFields fields(ValueView(line), ' ');
   if (fields.size() < 2)
     return ParseFailedExpectMinFieldNum(line, 2, error);
-  std::string semantics;
+  std::string_view semantics;
   if (!GetValue(fields[0], "ssrc-group", &semantics, error))
     return false;
   std::vector<uint32_t> ssrcs;
+  ssrcs.reserve(fields.size() - 1);
   for (size_t i = 1; i < fields.size(); ++i) {
     uint32_t ssrc = 0;
     if (!ParseSdpValue(line, fields[i], &ssrc, error))
       return false;
     ssrcs.push_back(ssrc);
   }
-  groups->push_back(cricket::SsrcGroup(semantics, ssrcs));
+  groups->push_back(cricket::SsrcGroup(std::string(semantics), ssrcs));
   return true;
 }
 
 bool ParseSsrcAttribute(const std::string& line,
                         SsrcInfoVec* ssrc_infos,
                         SdpErrorInfo* error) {
-  std::string field1, field2;
-  if (!rtc::tokenize_first(LineValue(line), ' ', &field1, &field2))
+  std::string_view field1, field2;
+  if (!TokenizeFirst(ValueView(line), ' ', &field1, &field2))
     return ParseFailedExpectFieldNum(line, 2, error);
-  std::string ssrc_text;
+  std::string_view ssrc_text;
   if (!GetValue(field1, "ssrc", &ssrc_text, error))
     return false;
   uint32_t ssrc_id = 0;
   if (!ParseSdpValue(line, ssrc_text, &ssrc_id, error))
     return false;
 
-  std::string attribute, value;
-  if (!rtc::tokenize_first(field2, ':', &attribute, &value)) {
+  std::string_view attribute, value;
+  if (!TokenizeFirst(field2, ':', &attribute, &value)) {
     return ParseFailed(line, 0,
-                       "Failed to get the ssrc attribute value from " + field2 +
+                       "Failed to get the ssrc attribute value from " +
+                           std::string(field2) +
                            ". Expected format <attribute>:<value>.",
                        error);
   }
@@ -164,21 +174,20 @@ bool ParseSsrcAttribute(const std::string& line,
   }
   SsrcInfo& info = *it;
   if (attribute == "cname") {
-    info.cname = value;
+    info.cname.assign(value.data(), value.size());
   } else if (attribute == "msid") {
-    std::vector<std::string> fields;
-    SplitFields(value, 0, ' ', &fields);
+    const LineFields fields(value, ' ');
     if (fields.size() < 1 || fields.size() > 2) {
       return ParseFailed(
           line, 0, "Expected format \"msid:<identifier>[ <appdata>]\".", error);
     }
-    info.msid_identifier = fields[0];
+    info.msid_identifier.assign(fields[0].data(), fields[0].size());
     if (fields.size() == 2)
-      info.set_msid_appdata(fields[1]);
+      info.set_msid_appdata(std::string(fields[1]));
   } else if (attribute == "mslabel") {
-    info.mslabel = value;
+    info.mslabel.assign(value.data(), value.size());
   } else if (attribute == "label") {
-    info.label = value;
+    info.label.assign(value.data(), value.size());
   }
   return true;
 }
@@ -187,11 +196,10 @@ bool ParseRtpmapAttribute(const std::string& line,
                           SectionState* section,
                           cricket::MediaContentDescription* media,
                           SdpErrorInfo* error) {
-  std::vector<std::string> fields;
-  SplitFields(line, 0, ' ', &fields);
+  const LineFields fields(line, ' ');
   if (fields.size() < 2)
     return ParseFailedExpectMinFieldNum(line, 2, error);
-  std::string rtpmap;
+  std::string_view rtpmap;
   if (!GetValue(fields[0], "rtpmap", &rtpmap, error))
     return false;
   int payload_type = 0;
@@ -207,15 +215,14 @@ bool ParseRtpmapAttribute(const std::string& line,
   // The first format is preferred most.
   const int preference = static_cast<int>(section->formats.end() - it);
 
-  std::vector<std::string> codec_params;
-  SplitFields(fields[1], 0, '/', &codec_params);
+  const LineFields codec_params(fields[1], '/');
   if (codec_params.size() < 2 || codec_params.size() > 3) {
     return ParseFailed(line, 0,
                        "Expected format \"<encoding name>/<clock rate>"
                        "[/<encodingparameters>]\".",
                        error);
   }
-  const std::string& encoding_name = codec_params[0];
+  const std::string_view encoding_name = codec_params[0];
   int clock_rate = 0;
   if (!ParseSdpValue(line, codec_params[1], &clock_rate, error))
     return false;
@@ -224,7 +231,7 @@ bool ParseRtpmapAttribute(const std::string& line,
     case cricket::MEDIA_TYPE_VIDEO: {
       auto* video = static_cast<cricket::VideoContentDescription*>(media);
       cricket::VideoCodec& codec = *FindOrAddCodec(video, payload_type);
-      codec.name = encoding_name;
+      codec.name.assign(encoding_name.data(), encoding_name.size());
       codec.width = kVideoMaxWidth;
       codec.height = kVideoMaxHeight;
       codec.framerate = kVideoMaxFramerate;
@@ -239,12 +246,16 @@ bool ParseRtpmapAttribute(const std::string& line,
         return false;
       }
       int bitrate = 0;
-      if (strcasecmp(encoding_name.c_str(), "ISAC") == 0) {
+      // Compared as a C string would be: up to a NUL the line may carry.
+      const std::string_view name_text =
+          encoding_name.substr(0, encoding_name.find('\0'));
+      if (name_text.size() == 4 &&
+          strncasecmp(name_text.data(), "ISAC", 4) == 0) {
         bitrate = clock_rate <= kIsacWbClockrate ? kIsacWbDefaultRate
                                                  : kIsacSwbDefaultRate;
       }
       cricket::AudioCodec& codec = *FindOrAddCodec(audio, payload_type);
-      codec.name = encoding_name;
+      codec.name.assign(encoding_name.data(), encoding_name.size());
       codec.clockrate = clock_rate;
       codec.bitrate = bitrate;
       codec.channels = channels;
@@ -253,13 +264,27 @@ bool ParseRtpmapAttribute(const std::string& line,
     }
     case cricket::MEDIA_TYPE_DATA: {
       auto* data = static_cast<cricket::DataContentDescription*>(media);
-      data->AddCodec(
-          cricket::DataCodec(payload_type, encoding_name, preference));
+      data->AddCodec(cricket::DataCodec(payload_type, std::string(encoding_name),
+                                        preference));
       break;
     }
   }
   return true;
 }
+
+namespace {
+
+// rtc::string_trim on a view.
+std::string_view Trim(std::string_view s) {
+  static const char kWhitespace[] = " \n\r\t";
+  const size_t first = s.find_first_not_of(kWhitespace);
+  if (first == std::string_view::npos)
+    return std::string_view();
+  const size_t last = s.find_last_not_of(kWhitespace);
+  return s.substr(first, last - first + 1);
+}
+
+}  // namespace
 
 bool ParseFmtpAttributes(const std::string& line,
                          const SectionState& section,
@@ -269,33 +294,35 @@ bool ParseFmtpAttributes(const std::string& line,
       section.media_type != cricket::MEDIA_TYPE_VIDEO) {
     return true;
   }
-  std::string line_payload, line_params;
-  if (!rtc::tokenize_first(LineValue(line), ' ', &line_payload, &line_params))
+  std::string_view line_payload, line_params;
+  if (!TokenizeFirst(ValueView(line), ' ', &line_payload, &line_params))
     return ParseFailedExpectMinFieldNum(line, 2, error);
-  std::string payload_text;
+  std::string_view payload_text;
   if (!GetValue(line_payload, "fmtp", &payload_text, error))
     return false;
   int payload_type = 0;
   if (!GetPayloadTypeFromString(line, payload_text, &payload_type, error))
     return false;
 
-  std::vector<std::string> pieces;
-  SplitFields(line_params, 0, ';', &pieces);
-  cricket::CodecParameterMap params;
-  for (const std::string& piece : pieces) {
-    if (piece.find('=') == std::string::npos)
+  // Straight into the codec's map: a later piece of the same name wins, as
+  // it would in a map built first.
+  cricket::Codec* codec =
+      section.media_type == cricket::MEDIA_TYPE_AUDIO
+          ? static_cast<cricket::Codec*>(FindOrAddCodec(
+                static_cast<cricket::AudioContentDescription*>(media),
+                payload_type))
+          : static_cast<cricket::Codec*>(FindOrAddCodec(
+                static_cast<cricket::VideoContentDescription*>(media),
+                payload_type));
+  const LineFields pieces(line_params, ';');
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const std::string_view piece = pieces[i];
+    if (piece.find('=') == std::string_view::npos)
       continue;
-    std::string name, value;
-    if (!rtc::tokenize_first(rtc::string_trim(piece), '=', &name, &value))
+    std::string_view name, value;
+    if (!TokenizeFirst(Trim(piece), '=', &name, &value))
       continue;
-    params[name] = value;
-  }
-  if (section.media_type == cricket::MEDIA_TYPE_AUDIO) {
-    UpdateCodecParameters(static_cast<cricket::AudioContentDescription*>(media),
-                          payload_type, params);
-  } else {
-    UpdateCodecParameters(static_cast<cricket::VideoContentDescription*>(media),
-                          payload_type, params);
+    codec->params[std::string(name)].assign(value.data(), value.size());
   }
   return true;
 }
@@ -308,11 +335,10 @@ bool ParseRtcpFbAttribute(const std::string& line,
       section.media_type != cricket::MEDIA_TYPE_VIDEO) {
     return true;
   }
-  std::vector<std::string> fields;
-  SplitFields(line, 0, ' ', &fields);
+  const LineFields fields(line, ' ');
   if (fields.size() < 2)
     return ParseFailedGetValue(line, "rtcp-fb", error);
-  std::string payload_text;
+  std::string_view payload_text;
   if (!GetValue(fields[0], "rtcp-fb", &payload_text, error))
     return false;
   int payload_type = kWildcardPayloadType;
@@ -322,8 +348,8 @@ bool ParseRtcpFbAttribute(const std::string& line,
   }
   std::string param;
   for (size_t i = 2; i < fields.size(); ++i)
-    param += fields[i];
-  const cricket::FeedbackParam feedback(fields[1], param);
+    param.append(fields[i].data(), fields[i].size());
+  const cricket::FeedbackParam feedback(std::string(fields[1]), param);
   if (section.media_type == cricket::MEDIA_TYPE_AUDIO) {
     UpdateCodecFeedback(static_cast<cricket::AudioContentDescription*>(media),
                         payload_type, feedback);
@@ -335,12 +361,11 @@ bool ParseRtcpFbAttribute(const std::string& line,
 }
 
 bool ParseSctpPort(const std::string& line, int* port, SdpErrorInfo* error) {
-  std::vector<std::string> fields;
-  SplitFields(line, 2, ' ', &fields);
-  std::string port_text;
+  const LineFields fields(ValueView(line), ' ');
+  std::string_view port_text;
   if (fields.size() >= 2) {
     port_text = fields[1];
-  } else if (fields[0].find(':') != std::string::npos) {
+  } else if (fields[0].find(':') != std::string_view::npos) {
     // "a=sctp-port:5000", the form current peers send.
     if (!GetValue(fields[0], "sctp-port", &port_text, error))
       return false;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "talk/app/webrtc/jsep.h"
@@ -35,7 +36,7 @@ struct SectionState {
 // The value part of a line: what follows "x=".
 std::string LineValue(const std::string& line);
 // A number at the start of |s| without a failure report.
-bool FieldNumber(const std::string& s, int* value);
+bool FieldNumber(std::string_view s, int* value);
 
 // "a=extmap-allow-mixed", whose name begins with "extmap" but which is
 // no extension.

@@ -69,6 +69,36 @@ void BM_ReadAndWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndWrite);
 
+// The two halves apart, to see which one a change helps.
+void BM_Read(benchmark::State& state) {
+  const std::string& text = TwentySectionOffer();
+  for (auto _ : state) {
+    webrtc::SdpSessionDescription jdesc("offer");
+    if (!webrtc::DeserializeSessionDescription(text, &jdesc, nullptr)) {
+      state.SkipWithError("the offer did not read");
+      return;
+    }
+    benchmark::DoNotOptimize(jdesc.description());
+  }
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_Read);
+
+void BM_Write(benchmark::State& state) {
+  const std::string& text = TwentySectionOffer();
+  webrtc::SdpSessionDescription jdesc("offer");
+  if (!webrtc::DeserializeSessionDescription(text, &jdesc, nullptr)) {
+    state.SkipWithError("the offer did not read");
+    return;
+  }
+  for (auto _ : state) {
+    std::string written = webrtc::SerializeSessionDescription(jdesc);
+    benchmark::DoNotOptimize(written.data());
+  }
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_Write);
+
 void BM_CopyText(benchmark::State& state) {
   const std::string& text = TwentySectionOffer();
   for (auto _ : state) {

@@ -1,12 +1,15 @@
 #include "talk/app/webrtc/sdp_fmtp.h"
 
+#include <string.h>
 #include <strings.h>
+
+#include <string_view>
 
 namespace webrtc {
 
 namespace {
 
-const char* const kFmtpParams[] = {
+constexpr std::string_view kFmtpParams[] = {
     "minptime",
     "sprop-stereo",
     "stereo",
@@ -28,9 +31,14 @@ const int kWildcardPayloadType = -1;
 }  // namespace
 
 bool IsFmtpParam(const std::string& name) {
-  for (const char* param : kFmtpParams) {
-    if (strcasecmp(param, name.c_str()) == 0)
+  // Compared as C strings, up to a NUL the name may carry; the lengths
+  // first, since most names differ in length from most of the list.
+  const size_t length = strlen(name.c_str());
+  for (const std::string_view param : kFmtpParams) {
+    if (param.size() == length &&
+        strncasecmp(param.data(), name.c_str(), length) == 0) {
       return true;
+    }
   }
   return false;
 }

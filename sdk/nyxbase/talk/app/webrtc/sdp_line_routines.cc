@@ -1,9 +1,9 @@
 #include "talk/app/webrtc/sdp_line_routines.h"
 
 #include <stdint.h>
-#include <sstream>
 
 #include "talk/app/webrtc/sdp_fmtp.h"
+#include "talk/app/webrtc/sdp_line_builder.h"
 #include "talk/app/webrtc/sdp_parse_failure.h"
 #include "webrtc/base/helpers.h"
 
@@ -16,7 +16,7 @@ const size_t kMsidAppdataLength = 8;
 
 // The sign and magnitude of the number at the start of |s|; false without
 // a digit or with a magnitude above |limit|.
-bool ReadMagnitude(const std::string& s,
+bool ReadMagnitude(std::string_view s,
                    uint64_t limit,
                    bool* negative,
                    uint64_t* magnitude) {
@@ -47,11 +47,13 @@ bool ReadMagnitude(const std::string& s,
 
 template <class T>
 bool ParseNumber(const std::string& line,
-                 const std::string& s,
+                 std::string_view s,
                  T* value,
                  SdpErrorInfo* error) {
-  if (!ReadDecimal(s, value))
-    return ParseFailed(line, 0, "Invalid value: " + s + ".", error);
+  if (!ReadDecimal(s, value)) {
+    return ParseFailed(line, 0, "Invalid value: " + std::string(s) + ".",
+                       error);
+  }
   return true;
 }
 
@@ -81,7 +83,7 @@ void SsrcInfo::set_msid_appdata(const std::string& appdata) {
   msid_appdata_deferred = false;
 }
 
-bool ReadDecimal(const std::string& s, int* value) {
+bool ReadDecimal(std::string_view s, int* value) {
   bool negative = false;
   uint64_t magnitude = 0;
   // A stream reads a long and refuses what an int cannot hold.
@@ -94,7 +96,7 @@ bool ReadDecimal(const std::string& s, int* value) {
   return true;
 }
 
-bool ReadDecimal(const std::string& s, uint32_t* value) {
+bool ReadDecimal(std::string_view s, uint32_t* value) {
   bool negative = false;
   uint64_t magnitude = 0;
   if (!ReadMagnitude(s, 0xffffffffull, &negative, &magnitude))
@@ -108,65 +110,77 @@ bool AppendSdpLine(const std::string& line, std::string* message) {
   if (!message)
     return false;
   message->append(line);
-  message->append("\r\n");
+  message->append("\r\n", 2);
   return true;
 }
 
 void AppendAttributeLine(const std::string& attribute,
                          int value,
                          std::string* message) {
-  AppendSdpLine("a=" + attribute + ":" + std::to_string(value), message);
+  SdpLineBuilder os(message);
+  AppendAttributeLine(attribute, value, &os);
+}
+
+void AppendAttributeLine(const std::string& attribute,
+                         int value,
+                         SdpLineBuilder* os) {
+  *os << "a=" << attribute << ':' << value;
+  os->End();
 }
 
 void AppendFmtpLine(const cricket::Codec& codec, std::string* message) {
-  // Built straight into a text: a stream per codec cost more than the
-  // rest of the line. The parameter map is ordered by name, so the
-  // parameters that belong on the line come out in name order.
-  std::string line;
+  SdpLineBuilder os(message);
+  AppendFmtpLine(codec, &os);
+}
+
+void AppendFmtpLine(const cricket::Codec& codec, SdpLineBuilder* os) {
+  // The parameter map is ordered by name, so the parameters that belong on
+  // the line come out in name order. The header is written with the first
+  // of them: a codec without one has no line.
+  bool first = true;
   for (const auto& param : codec.params) {
     if (!IsFmtpParam(param.first))
       continue;
-    if (line.empty()) {
-      line = "a=fmtp:" + std::to_string(codec.id) + " ";
+    if (first) {
+      *os << "a=fmtp:" << codec.id << ' ';
+      first = false;
     } else {
-      line += "; ";
+      *os << "; ";
     }
-    line += param.first;
-    line += '=';
-    line += param.second;
+    *os << param.first << '=' << param.second;
   }
-  if (!line.empty())
-    AppendSdpLine(line, message);
+  if (!first)
+    os->End();
 }
 
 void AppendRtcpFbLines(const cricket::Codec& codec, std::string* message) {
-  if (codec.feedback_params.params().empty())
-    return;
-  const std::string header =
-      codec.id == kWildcardPayloadType
-          ? std::string("a=rtcp-fb:* ")
-          : "a=rtcp-fb:" + std::to_string(codec.id) + " ";
-  std::string line;
+  SdpLineBuilder os(message);
+  AppendRtcpFbLines(codec, &os);
+}
+
+void AppendRtcpFbLines(const cricket::Codec& codec, SdpLineBuilder* os) {
   for (const cricket::FeedbackParam& param : codec.feedback_params.params()) {
-    line = header;
-    line += param.id();
-    if (!param.param().empty()) {
-      line += ' ';
-      line += param.param();
-    }
-    AppendSdpLine(line, message);
+    *os << "a=rtcp-fb:";
+    if (codec.id == kWildcardPayloadType)
+      *os << '*';
+    else
+      *os << codec.id;
+    *os << ' ' << param.id();
+    if (!param.param().empty())
+      *os << ' ' << param.param();
+    os->End();
   }
 }
 
 bool ParseSdpValue(const std::string& line,
-                   const std::string& s,
+                   std::string_view s,
                    int* value,
                    SdpErrorInfo* error) {
   return ParseNumber(line, s, value, error);
 }
 
 bool ParseSdpValue(const std::string& line,
-                   const std::string& s,
+                   std::string_view s,
                    uint32_t* value,
                    SdpErrorInfo* error) {
   return ParseNumber(line, s, value, error);

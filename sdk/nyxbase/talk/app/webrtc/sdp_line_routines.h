@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "talk/app/webrtc/jsep.h"
@@ -16,6 +17,8 @@
 #include "talk/session/media/mediacontentdescription.h"
 
 namespace webrtc {
+
+class SdpLineBuilder;
 
 // The payload type of the codec that carries feedback for every codec.
 const int kWildcardPayloadType = -1;
@@ -53,28 +56,33 @@ bool AppendSdpLine(const std::string& line, std::string* message);
 void AppendAttributeLine(const std::string& attribute,
                          int value,
                          std::string* message);
+void AppendAttributeLine(const std::string& attribute,
+                         int value,
+                         SdpLineBuilder* os);
 // The codec's fmtp line; nothing when no parameter belongs on it.
 void AppendFmtpLine(const cricket::Codec& codec, std::string* message);
+void AppendFmtpLine(const cricket::Codec& codec, SdpLineBuilder* os);
 // One rtcp-fb line per feedback parameter, in order.
 void AppendRtcpFbLines(const cricket::Codec& codec, std::string* message);
+void AppendRtcpFbLines(const cricket::Codec& codec, SdpLineBuilder* os);
 
 // Reads a decimal number from the start of |s| exactly as an input stream
 // extracts one (leading white space, an optional sign, at least one digit;
 // the rest is left; out of range fails; a negative text wraps for the
 // unsigned form), without the cost of a stream. False, with |*value|
 // untouched, when no number is there.
-bool ReadDecimal(const std::string& s, int* value);
-bool ReadDecimal(const std::string& s, uint32_t* value);
+bool ReadDecimal(std::string_view s, int* value);
+bool ReadDecimal(std::string_view s, uint32_t* value);
 
 // Reads |s| the way an input stream extracts the number (trailing text is
 // left; "12x" gives 12). On failure reports "Invalid value: " s "." for
 // |line| and answers false.
 bool ParseSdpValue(const std::string& line,
-                   const std::string& s,
+                   std::string_view s,
                    int* value,
                    SdpErrorInfo* error);
 bool ParseSdpValue(const std::string& line,
-                   const std::string& s,
+                   std::string_view s,
                    uint32_t* value,
                    SdpErrorInfo* error);
 

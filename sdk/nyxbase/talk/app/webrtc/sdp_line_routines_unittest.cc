@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "talk/app/webrtc/sdp_fmtp.h"
+#include "talk/app/webrtc/sdp_line_builder.h"
 #include "talk/app/webrtc/sdp_line_routines.h"
 #include "talk/app/webrtc/sdp_text_lines.h"
 #include "webrtc/base/stringencode.h"
@@ -211,6 +212,61 @@ TEST(SdpLineRoutinesTest, SplitsFieldsLikeTheRuntimeSplit) {
       SplitFields(source, begin, ' ', &fields);
       EXPECT_EQ(expected, fields) << "'" << text << "' from " << begin;
     }
+  }
+}
+
+// The reader's views must split and cut as the runtime's texts do; a line
+// of more fields than are kept in place (candidate lines with extensions)
+// included.
+TEST(SdpLineRoutinesTest, ViewsSplitAndCutLikeTheRuntime) {
+  std::string many;
+  for (int i = 0; i < 40; ++i)
+    many += std::to_string(i) + (i % 7 == 3 ? "  " : " ");
+  const std::string kTexts[] = {"",    " ",       "a",           "a b",
+                                "a  b ", " a b",  "a::b",        "a:",
+                                ":b",  "a=x y/z/1", "a=ssrc:1 cname:x", many};
+  for (const std::string& text : kTexts) {
+    for (char delimiter : {' ', ':'}) {
+      SCOPED_TRACE("'" + text + "' by '" + delimiter + "'");
+      std::vector<std::string> expected;
+      rtc::split(text, delimiter, &expected);
+      const LineFields fields(text, delimiter);
+      ASSERT_EQ(expected.size(), fields.size());
+      for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(expected[i], fields[i]) << i;
+
+      std::string token, rest;
+      std::string_view token_view, rest_view;
+      const bool found = rtc::tokenize_first(text, delimiter, &token, &rest);
+      ASSERT_EQ(found,
+                TokenizeFirst(text, delimiter, &token_view, &rest_view));
+      if (found) {
+        EXPECT_EQ(token, token_view);
+        EXPECT_EQ(rest, rest_view);
+      }
+    }
+  }
+}
+
+// Lines are gathered before they go out: pieces that cross or exceed the
+// gathering room, and numbers at its edge, must come out whole and in
+// order.
+TEST(SdpLineRoutinesTest, LineBuilderKeepsLongLinesWholeAndInOrder) {
+  for (size_t filler : {0u, 240u, 250u, 255u, 256u, 300u, 1000u}) {
+    SCOPED_TRACE(filler);
+    const std::string piece(filler, 'x');
+    std::string expected = "before\r\n";
+    std::string out = "before\r\n";
+    {
+      SdpLineBuilder os(&out);
+      os << "a=" << piece << ' ' << int32_t{-2147483647 - 1} << ' '
+         << uint32_t{4294967295u} << ' ' << uint16_t{65535};
+      os.End();
+      os << piece << "tail";
+    }
+    expected += "a=" + piece + " -2147483648 4294967295 65535\r\n" + piece +
+                "tail";
+    EXPECT_EQ(expected, out);
   }
 }
 

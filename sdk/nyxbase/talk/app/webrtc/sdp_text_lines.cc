@@ -37,11 +37,6 @@ bool GetLine(const std::string& message, size_t* pos, std::string* line) {
   return true;
 }
 
-bool IsLineType(const std::string& message, char type, size_t pos) {
-  return pos + 1 < message.size() && message[pos] == type &&
-         message[pos + 1] == '=';
-}
-
 bool GetLineWithType(const std::string& message,
                      size_t* pos,
                      std::string* line,
@@ -70,6 +65,34 @@ void SplitFields(const std::string& source,
   fields->emplace_back(source, last, std::string::npos);
 }
 
+LineFields::LineFields(std::string_view source, char delimiter) {
+  // Fields are short: a plain scan beats a search call per field.
+  const char* const end = source.data() + source.size();
+  const char* begin = source.data();
+  for (const char* p = begin; p != end; ++p) {
+    if (*p == delimiter) {
+      Add(begin, p - begin);
+      begin = p + 1;
+    }
+  }
+  Add(begin, end - begin);
+}
+
+bool TokenizeFirst(std::string_view source,
+                   char delimiter,
+                   std::string_view* token,
+                   std::string_view* rest) {
+  const size_t left = source.find(delimiter);
+  if (left == std::string_view::npos)
+    return false;
+  size_t right = left + 1;
+  while (right < source.size() && source[right] == delimiter)
+    ++right;
+  *token = source.substr(0, left);
+  *rest = source.substr(right);
+  return true;
+}
+
 bool HasAttribute(const std::string& line, const std::string& attribute) {
   return line.compare(kLinePrefixLength, attribute.size(), attribute) == 0;
 }
@@ -78,18 +101,33 @@ bool GetValue(const std::string& message,
               const std::string& attribute,
               std::string* value,
               SdpErrorInfo* error) {
-  std::string leftpart;
-  if (!rtc::tokenize_first(message, ':', &leftpart, value) ||
-      leftpart.size() < attribute.size() ||
-      leftpart.compare(leftpart.size() - attribute.size(), attribute.size(),
-                       attribute) != 0) {
-    return ParseFailedGetValue(message, attribute, error);
+  std::string_view view;
+  if (!GetValue(std::string_view(message), std::string_view(attribute), &view,
+                error)) {
+    return false;
   }
+  value->assign(view.data(), view.size());
+  return true;
+}
+
+bool GetValue(std::string_view message,
+              std::string_view attribute,
+              std::string_view* value,
+              SdpErrorInfo* error) {
+  std::string_view leftpart;
+  std::string_view rest;
+  if (!TokenizeFirst(message, ':', &leftpart, &rest) ||
+      leftpart.size() < attribute.size() ||
+      leftpart.substr(leftpart.size() - attribute.size()) != attribute) {
+    return ParseFailedGetValue(std::string(message), std::string(attribute),
+                               error);
+  }
+  *value = rest;
   return true;
 }
 
 bool GetPayloadTypeFromString(const std::string& line,
-                              const std::string& s,
+                              std::string_view s,
                               int* payload_type,
                               SdpErrorInfo* error) {
   int value = 0;
@@ -97,7 +135,8 @@ bool GetPayloadTypeFromString(const std::string& line,
     return false;
   // An id no RTP packet can carry is refused as loudly as a non-number.
   if (value < 0 || value > kMaxPayloadType)
-    return ParseFailed(line, 0, "Invalid value: " + s + ".", error);
+    return ParseFailed(line, 0, "Invalid value: " + std::string(s) + ".",
+                       error);
   *payload_type = value;
   return true;
 }

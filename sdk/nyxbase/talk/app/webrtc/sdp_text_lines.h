@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "talk/app/webrtc/jsep.h"
@@ -18,7 +19,10 @@ namespace webrtc {
 bool GetLine(const std::string& message, size_t* pos, std::string* line);
 
 // Whether the text at |pos| begins with |type| and "=".
-bool IsLineType(const std::string& message, char type, size_t pos);
+inline bool IsLineType(const std::string& message, char type, size_t pos) {
+  return pos + 1 < message.size() && message[pos] == type &&
+         message[pos + 1] == '=';
+}
 // A valid line of |type| at |*pos|.
 bool GetLineWithType(const std::string& message,
                      size_t* pos,
@@ -33,6 +37,50 @@ void SplitFields(const std::string& source,
                  char delimiter,
                  std::vector<std::string>* fields);
 
+// The fields of |source| between |delimiter|s, empty ones included, as
+// SplitFields gives them, but as views into |source|: reading a line makes
+// no copy of its fields, and a line of up to kInline fields no allocation.
+// |source| must outlive the fields.
+class LineFields {
+ public:
+  LineFields(std::string_view source, char delimiter);
+  LineFields(const LineFields&) = delete;
+  LineFields& operator=(const LineFields&) = delete;
+
+  size_t size() const { return size_; }
+  std::string_view operator[](size_t i) const {
+    const Span& span = i < kInline ? inline_[i] : overflow_[i - kInline];
+    return std::string_view(span.data, span.size);
+  }
+
+ private:
+  // Plain pairs: the in-place array is filled, never cleared first.
+  struct Span {
+    const char* data;
+    size_t size;
+  };
+  void Add(const char* data, size_t size) {
+    if (size_ < kInline)
+      inline_[size_] = Span{data, size};
+    else
+      overflow_.push_back(Span{data, size});
+    ++size_;
+  }
+
+  static constexpr size_t kInline = 24;
+  Span inline_[kInline];
+  std::vector<Span> overflow_;
+  size_t size_ = 0;
+};
+
+// rtc::tokenize_first on views: the text before the first |delimiter| and
+// the text after the run of delimiters that begins there; false without
+// one.
+bool TokenizeFirst(std::string_view source,
+                   char delimiter,
+                   std::string_view* token,
+                   std::string_view* rest);
+
 // Whether the attribute of |line| ("a=name...") begins with |attribute|.
 bool HasAttribute(const std::string& line, const std::string& attribute);
 // The same for a literal name, without making a text of it; inline so
@@ -41,20 +89,29 @@ __attribute__((always_inline)) inline bool HasAttribute(
     const std::string& line,
     const char* attribute) {
   const size_t length = strlen(attribute);
+  // The first letter settles most tries without a call.
   return line.size() >= 2 + length &&
-         memcmp(line.data() + 2, attribute, length) == 0;
+         (length == 0 || (line[2] == attribute[0] &&
+                          memcmp(line.data() + 3, attribute + 1,
+                                 length - 1) == 0));
 }
 
 // The value after the first run of colons of |message|, whose part before
-// must end with |attribute|; otherwise the attribute-value failure.
+// must end with |attribute|; otherwise the attribute-value failure, which
+// names |message|.
 bool GetValue(const std::string& message,
               const std::string& attribute,
               std::string* value,
               SdpErrorInfo* error);
+// The same as a view into |message|.
+bool GetValue(std::string_view message,
+              std::string_view attribute,
+              std::string_view* value,
+              SdpErrorInfo* error);
 
 // A payload id: a number within 0..127.
 bool GetPayloadTypeFromString(const std::string& line,
-                              const std::string& s,
+                              std::string_view s,
                               int* payload_type,
                               SdpErrorInfo* error);
 

@@ -34,14 +34,15 @@ namespace {
 const int kMaxRtpDataBandwidthKbps = 30;
 const int kMaxStaticPayloadType = 18;
 
-// A candidate read from a media section, handed to the description once
-// the whole text has read.
-struct ReadCandidate {
+// The candidates read from one media section, handed to the description
+// once the whole text has read. Kept by section so that a growing list
+// moves vectors, not candidates (whose copies cost their texts).
+struct ReadCandidates {
   std::string sdp_mid;
   int sdp_mline_index;
-  cricket::Candidate candidate;
+  std::vector<cricket::Candidate> candidates;
 };
-typedef std::vector<ReadCandidate> Candidates;
+typedef std::vector<ReadCandidates> Candidates;
 
 // What each read candidate starts from; its id is replaced (see
 // DeserializeSessionDescription), so one made once serves every read.
@@ -76,14 +77,13 @@ const StaticPayload kStaticPayloadAudioCodecs[] = {
 bool ParseGroupAttribute(const std::string& line,
                          cricket::SessionDescription* desc,
                          SdpErrorInfo* error) {
-  std::vector<std::string> fields;
-  SplitFields(line, 2, ' ', &fields);
-  std::string semantics;
+  const LineFields fields(std::string_view(line).substr(2), ' ');
+  std::string_view semantics;
   if (!GetValue(fields[0], "group", &semantics, error))
     return false;
-  cricket::ContentGroup group(semantics);
+  cricket::ContentGroup group{std::string(semantics)};
   for (size_t i = 1; i < fields.size(); ++i)
-    group.AddContentName(fields[i]);
+    group.AddContentName(std::string(fields[i]));
   desc->AddGroup(group);
   return true;
 }
@@ -104,13 +104,12 @@ bool ParseTransportAttribute(const std::string& line,
   } else if (HasAttribute(line, "ice-lite")) {
     transport->ice_mode = cricket::ICE_MODE_LITE;
   } else if (HasAttribute(line, "ice-options")) {
-    std::string options;
-    *ok = GetValue(line, "ice-options", &options, error);
+    std::string_view options;
+    *ok = GetValue(std::string_view(line), "ice-options", &options, error);
     if (*ok) {
-      std::vector<std::string> fields;
-      SplitFields(options, 0, ' ', &fields);
-      for (const std::string& option : fields)
-        transport->AddOption(option);
+      const LineFields fields(options, ' ');
+      for (size_t i = 0; i < fields.size(); ++i)
+        transport->AddOption(std::string(fields[i]));
     }
   } else if (HasAttribute(line, "fingerprint")) {
     if (session_level && transport->identity_fingerprint) {
@@ -144,12 +143,11 @@ bool ParseSessionDescription(const std::string& message,
     return ParseFailedExpectLine(message, *pos, 'v', std::string(), error);
   if (!GetLineWithType(message, pos, &line, 'o'))
     return ParseFailedExpectLine(message, *pos, 'o', std::string(), error);
-  std::vector<std::string> fields;
-  SplitFields(line, 2, ' ', &fields);
+  const LineFields fields(std::string_view(line).substr(2), ' ');
   if (fields.size() != 6)
     return ParseFailedExpectFieldNum(line, 6, error);
-  *session_id = fields[1];
-  *session_version = fields[2];
+  session_id->assign(fields[1].data(), fields[1].size());
+  session_version->assign(fields[2].data(), fields[2].size());
   if (!GetLineWithType(message, pos, &line, 's'))
     return ParseFailedExpectLine(message, *pos, 's', std::string(), error);
 
@@ -196,8 +194,8 @@ bool ParseBandwidth(const std::string& line,
                     const SectionState& section,
                     cricket::MediaContentDescription* media,
                     SdpErrorInfo* error) {
-  std::string bandwidth_text;
-  if (!GetValue(line, "AS", &bandwidth_text, error))
+  std::string_view bandwidth_text;
+  if (!GetValue(std::string_view(line), "AS", &bandwidth_text, error))
     return false;
   int bandwidth = 0;
   if (!ParseSdpValue(line, bandwidth_text, &bandwidth, error))
@@ -254,14 +252,15 @@ bool ParseRtpAttribute(const std::string& line,
       return false;
     media->AddRtpHeaderExtension(extmap);
   } else if (HasAttribute(line, "x-google-flag")) {
-    std::string flag;
-    if (!GetValue(line, "x-google-flag", &flag, error))
+    std::string_view flag;
+    if (!GetValue(std::string_view(line), "x-google-flag", &flag, error))
       return false;
     if (flag == "conference")
       media->set_conference_mode(true);
   } else if (HasAttribute(line, "x-google-buffer-latency")) {
-    std::string latency_text;
-    if (!GetValue(line, "x-google-buffer-latency", &latency_text, error))
+    std::string_view latency_text;
+    if (!GetValue(std::string_view(line), "x-google-buffer-latency",
+                  &latency_text, error))
       return false;
     int latency = 0;
     if (!ParseSdpValue(line, latency_text, &latency, error))
@@ -369,6 +368,16 @@ bool ParseContent(const std::string& message,
                   SectionState* section,
                   cricket::MediaContentDescription* media,
                   SdpErrorInfo* error) {
+  // Most formats get a codec: room for them spares the list its growth.
+  if (section->media_type == cricket::MEDIA_TYPE_AUDIO) {
+    static_cast<cricket::AudioContentDescription*>(media)
+        ->mutable_codecs()
+        ->reserve(section->formats.size());
+  } else if (section->media_type == cricket::MEDIA_TYPE_VIDEO) {
+    static_cast<cricket::VideoContentDescription*>(media)
+        ->mutable_codecs()
+        ->reserve(section->formats.size());
+  }
   if (section->media_type == cricket::MEDIA_TYPE_AUDIO) {
     AddStaticPayloadAudioCodecs(
         section->formats,
@@ -376,6 +385,8 @@ bool ParseContent(const std::string& message,
   }
   const bool is_rtp = IsRtpProtocol(section->protocol);
   const bool is_sctp = IsDtlsSctpProtocol(section->protocol);
+  // Sections usually carry a few candidates; room for them spares copies.
+  section->candidates.reserve(4);
 
   std::string line;
   while (!IsLineType(message, 'm', *pos)) {
@@ -400,10 +411,9 @@ bool ParseContent(const std::string& message,
       if (!GetValue(line, "mid", &section->content_name, error))
         return false;
     } else if (HasAttribute(line, "candidate")) {
-      cricket::Candidate candidate(BlankCandidate());
-      if (!ParseCandidate(line, &candidate, error, false))
+      section->candidates.push_back(BlankCandidate());
+      if (!ParseCandidate(line, &section->candidates.back(), error, false))
         return false;
-      section->candidates.push_back(std::move(candidate));
     } else if (ParseTransportAttribute(line, false, &section->transport,
                                        &transport_ok, error)) {
       if (!transport_ok)
@@ -488,15 +498,15 @@ bool ParseMediaDescription(const std::string& message,
   int mline_index = -1;
   while (GetLineWithType(message, pos, &line, 'm')) {
     ++mline_index;
-    std::vector<std::string> fields;
-    SplitFields(line, 2, ' ', &fields);
+    const LineFields fields(std::string_view(line).substr(2), ' ');
     if (fields.size() < 4)
       return ParseFailedExpectMinFieldNum(line, 4, error);
     const bool rejected = fields[1] == "0";
 
     SectionState section;
-    section.protocol = fields[2];
+    section.protocol.assign(fields[2].data(), fields[2].size());
     if (IsRtpProtocol(section.protocol)) {
+      section.formats.reserve(fields.size() - 3);
       for (size_t j = 3; j < fields.size(); ++j) {
         // A trailing blank leaves an empty last field.
         if (j == fields.size() - 1 && fields[j].empty())
@@ -513,7 +523,7 @@ bool ParseMediaDescription(const std::string& message,
         session.transport.ice_mode, session.transport.connection_role,
         session.transport.identity_fingerprint.get(), cricket::Candidates());
 
-    const std::string media_text = LineValue(line);
+    const std::string_view media_text = std::string_view(line).substr(2);
     if (media_text.compare(0, 5, "video") == 0) {
       section.media_type = cricket::MEDIA_TYPE_VIDEO;
       section.content_name = cricket::CN_VIDEO;
@@ -566,20 +576,23 @@ bool ParseMediaDescription(const std::string& message,
                          ? cricket::NS_JINGLE_DRAFT_SCTP
                          : cricket::NS_JINGLE_RTP,
                      rejected, media.release());
-    if (!desc->AddTransportInfo(
-            cricket::TransportInfo(section.content_name, section.transport))) {
-      return ParseFailed("", 0,
-                         "Failed to AddTransportInfo with content name: " +
-                             section.content_name,
-                         error);
-    }
-
     // The section's credentials are the candidates' own.
     for (cricket::Candidate& candidate : section.candidates) {
       candidate.set_username(section.transport.ice_ufrag);
       candidate.set_password(section.transport.ice_pwd);
-      candidates->push_back(ReadCandidate{section.content_name, mline_index,
-                                          std::move(candidate)});
+    }
+    if (!section.candidates.empty()) {
+      candidates->push_back(ReadCandidates{section.content_name, mline_index,
+                                           std::move(section.candidates)});
+    }
+    cricket::TransportInfo transport_info;
+    transport_info.content_name = section.content_name;
+    transport_info.description = std::move(section.transport);
+    if (!desc->AddTransportInfo(transport_info)) {
+      return ParseFailed("", 0,
+                         "Failed to AddTransportInfo with content name: " +
+                             section.content_name,
+                         error);
     }
   }
 
@@ -613,20 +626,23 @@ bool DeserializeSessionDescription(const std::string& message,
   // Every candidate gets its own random id, as a new candidate would, but
   // from one draw for all: a draw costs far more than its bytes, and the
   // slices of one random text are as random as separate texts.
+  size_t count = 0;
+  for (const ReadCandidates& section : candidates)
+    count += section.candidates.size();
   const size_t id_length = BlankCandidate().id().size();
   const std::string ids =
-      candidates.empty()
-          ? std::string()
-          : rtc::CreateRandomString(id_length * candidates.size());
+      count == 0 ? std::string() : rtc::CreateRandomString(id_length * count);
   size_t id_pos = 0;
-  for (ReadCandidate& read : candidates) {
-    // A failed draw leaves the ids empty, as it would a new candidate's.
-    read.candidate.set_id(id_pos < ids.size() ? ids.substr(id_pos, id_length)
-                                              : std::string());
-    id_pos += id_length;
-    SdpIceCandidate candidate(read.sdp_mid, read.sdp_mline_index,
-                              read.candidate);
-    jdesc->AddCandidate(&candidate);
+  for (ReadCandidates& section : candidates) {
+    for (cricket::Candidate& read : section.candidates) {
+      // A failed draw leaves the ids empty, as it would a new candidate's.
+      read.set_id(id_pos < ids.size() ? ids.substr(id_pos, id_length)
+                                      : std::string());
+      id_pos += id_length;
+      SdpIceCandidate candidate(section.sdp_mid, section.sdp_mline_index,
+                                std::move(read));
+      jdesc->AddCandidate(&candidate);
+    }
   }
   return true;
 }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
-#include <sstream>
+#include <string_view>
 
 #include "talk/app/webrtc/jsepicecandidate.h"
 #include "talk/app/webrtc/jsepsessiondescription.h"
@@ -17,6 +17,7 @@
 #include "talk/app/webrtc/webrtcsdp.h"
 #include "talk/session/media/mediacontentdescription.h"
 #include "talk/session/media/mediasession.h"
+#include "webrtc/base/sslfingerprint.h"
 
 namespace webrtc {
 
@@ -83,73 +84,82 @@ void AddSyncLabels(const cricket::SessionDescription& desc,
   }
 }
 
+// A codec parameter read as a number the way Codec::GetParam reads one,
+// without building a stream per lookup.
+bool NumberParam(const cricket::Codec& codec,
+                 const std::string& name,
+                 int* value) {
+  const auto it = codec.params.find(name);
+  return it != codec.params.end() && ReadDecimal(it->second, value);
+}
+
 void BuildAudioCodecLines(const cricket::AudioContentDescription& audio,
-                          std::string* message) {
+                          SdpLineBuilder* os) {
+  static const std::string kMinPtime = "minptime";
+  static const std::string kMaxPtime = "maxptime";
+  static const std::string kPtime = "ptime";
   int max_minptime = 0;
   int min_maxptime = std::numeric_limits<int>::max();
   int min_ptime = std::numeric_limits<int>::max();
   bool has_maxptime = false;
   bool has_ptime = false;
   for (const cricket::AudioCodec& codec : audio.codecs()) {
-    SdpLineBuilder os;
-    os << "a=rtpmap:" << codec.id << " " << codec.name << "/"
-       << codec.clockrate;
+    *os << "a=rtpmap:" << codec.id << ' ' << codec.name << '/'
+        << codec.clockrate;
     if (codec.channels != 1)
-      os << "/" << codec.channels;
-    AppendSdpLine(os.str(), message);
-    AppendRtcpFbLines(codec, message);
-    AppendFmtpLine(codec, message);
+      *os << '/' << codec.channels;
+    os->End();
+    AppendRtcpFbLines(codec, os);
+    AppendFmtpLine(codec, os);
     int value = 0;
-    if (codec.GetParam("minptime", &value))
+    if (NumberParam(codec, kMinPtime, &value))
       max_minptime = std::max(max_minptime, value);
-    if (codec.GetParam("maxptime", &value)) {
+    if (NumberParam(codec, kMaxPtime, &value)) {
       has_maxptime = true;
       min_maxptime = std::min(min_maxptime, value);
     }
-    if (codec.GetParam("ptime", &value)) {
+    if (NumberParam(codec, kPtime, &value)) {
       has_ptime = true;
       min_ptime = std::min(min_ptime, value);
     }
   }
   if (has_maxptime)
-    AppendAttributeLine("maxptime", min_maxptime, message);
+    AppendAttributeLine(kMaxPtime, min_maxptime, os);
   if (has_ptime) {
     int ptime = std::min(min_ptime, min_maxptime);
     ptime = std::max(ptime, max_minptime);
-    AppendAttributeLine("ptime", ptime, message);
+    AppendAttributeLine(kPtime, ptime, os);
   }
 }
 
 void BuildCodecLines(const cricket::MediaContentDescription& media,
-                     std::string* message) {
+                     SdpLineBuilder* os) {
   switch (media.type()) {
     case cricket::MEDIA_TYPE_VIDEO: {
       const auto& video =
           static_cast<const cricket::VideoContentDescription&>(media);
       for (const cricket::VideoCodec& codec : video.codecs()) {
         if (codec.id != kWildcardPayloadType) {
-          SdpLineBuilder os;
-          os << "a=rtpmap:" << codec.id << " " << codec.name << "/"
-             << kVideoClockrate;
-          AppendSdpLine(os.str(), message);
+          *os << "a=rtpmap:" << codec.id << ' ' << codec.name << '/'
+              << kVideoClockrate;
+          os->End();
         }
-        AppendRtcpFbLines(codec, message);
-        AppendFmtpLine(codec, message);
+        AppendRtcpFbLines(codec, os);
+        AppendFmtpLine(codec, os);
       }
       break;
     }
     case cricket::MEDIA_TYPE_AUDIO:
       BuildAudioCodecLines(
-          static_cast<const cricket::AudioContentDescription&>(media), message);
+          static_cast<const cricket::AudioContentDescription&>(media), os);
       break;
     case cricket::MEDIA_TYPE_DATA: {
       const auto& data =
           static_cast<const cricket::DataContentDescription&>(media);
       for (const cricket::DataCodec& codec : data.codecs()) {
-        SdpLineBuilder os;
-        os << "a=rtpmap:" << codec.id << " " << codec.name << "/"
-           << codec.clockrate;
-        AppendSdpLine(os.str(), message);
+        *os << "a=rtpmap:" << codec.id << ' ' << codec.name << '/'
+            << codec.clockrate;
+        os->End();
       }
       break;
     }
@@ -157,167 +167,188 @@ void BuildCodecLines(const cricket::MediaContentDescription& media,
 }
 
 void BuildStreamLines(const cricket::MediaContentDescription& media,
-                      std::string* message) {
+                      SdpLineBuilder* os) {
   for (const cricket::StreamParams& stream : media.streams()) {
     if (stream.sync_label.empty())
       continue;
     for (const cricket::SsrcGroup& group : stream.ssrc_groups) {
       if (group.ssrcs.empty())
         continue;
-      SdpLineBuilder os;
-      os << "a=ssrc-group:" << group.semantics;
+      *os << "a=ssrc-group:" << group.semantics;
       for (uint32_t ssrc : group.ssrcs)
-        os << " " << ssrc;
-      AppendSdpLine(os.str(), message);
+        *os << ' ' << ssrc;
+      os->End();
     }
     for (uint32_t ssrc : stream.ssrcs) {
-      SdpLineBuilder prefix;
-      prefix << "a=ssrc:" << ssrc << " ";
-      AppendSdpLine(prefix.str() + "cname:" + stream.cname, message);
-      AppendSdpLine(
-          prefix.str() + "msid:" + stream.sync_label + " " + stream.id,
-          message);
-      AppendSdpLine(prefix.str() + "mslabel:" + stream.sync_label, message);
-      AppendSdpLine(prefix.str() + "label:" + stream.id, message);
+      *os << "a=ssrc:" << ssrc << " cname:" << stream.cname;
+      os->End();
+      *os << "a=ssrc:" << ssrc << " msid:" << stream.sync_label << ' '
+          << stream.id;
+      os->End();
+      *os << "a=ssrc:" << ssrc << " mslabel:" << stream.sync_label;
+      os->End();
+      *os << "a=ssrc:" << ssrc << " label:" << stream.id;
+      os->End();
     }
   }
 }
 
 void BuildRtpContentAttributes(const cricket::MediaContentDescription& media,
-                               std::string* message) {
+                               SdpLineBuilder* os) {
   for (const cricket::RtpHeaderExtension& ext : media.rtp_header_extensions()) {
-    SdpLineBuilder os;
-    os << "a=extmap:" << ext.id << " " << ext.uri;
-    AppendSdpLine(os.str(), message);
+    *os << "a=extmap:" << ext.id << ' ' << ext.uri;
+    os->End();
   }
   // Sending without a stream to send is receiving only.
   cricket::MediaContentDirection direction = media.direction();
   if (direction == cricket::MD_SENDRECV && media.streams().empty())
     direction = cricket::MD_RECVONLY;
-  AppendSdpLine(std::string("a=") + DirectionText(direction), message);
-  if (media.rtcp_mux())
-    AppendSdpLine("a=rtcp-mux", message);
-  for (const cricket::CryptoParams& crypto : media.cryptos()) {
-    SdpLineBuilder os;
-    os << "a=crypto:" << crypto.tag << " " << crypto.cipher_suite << " "
-       << crypto.key_params;
-    if (!crypto.session_params.empty())
-      os << " " << crypto.session_params;
-    AppendSdpLine(os.str(), message);
+  *os << "a=" << DirectionText(direction);
+  os->End();
+  if (media.rtcp_mux()) {
+    *os << "a=rtcp-mux";
+    os->End();
   }
-  BuildCodecLines(media, message);
+  for (const cricket::CryptoParams& crypto : media.cryptos()) {
+    *os << "a=crypto:" << crypto.tag << ' ' << crypto.cipher_suite << ' '
+        << crypto.key_params;
+    if (!crypto.session_params.empty())
+      *os << ' ' << crypto.session_params;
+    os->End();
+  }
+  BuildCodecLines(media, os);
   if (media.buffered_mode_latency() != 0) {
     AppendAttributeLine("x-google-buffer-latency",
-                        media.buffered_mode_latency(), message);
+                        media.buffered_mode_latency(), os);
   }
-  BuildStreamLines(media, message);
+  BuildStreamLines(media, os);
+}
+
+// The digest as RFC 4572 writes it: upper-case hex pairs between colons.
+void AppendFingerprintDigest(const rtc::SSLFingerprint& fingerprint,
+                             SdpLineBuilder* os) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const uint8_t* digest = fingerprint.digest.data();
+  for (size_t i = 0; i < fingerprint.digest.size(); ++i) {
+    if (i > 0)
+      *os << ':';
+    *os << kHex[digest[i] >> 4] << kHex[digest[i] & 0xf];
+  }
 }
 
 void BuildTransportLines(const cricket::TransportInfo& transport_info,
-                         std::string* message) {
+                         SdpLineBuilder* os) {
   const cricket::TransportDescription& transport = transport_info.description;
-  AppendSdpLine("a=ice-ufrag:" + transport.ice_ufrag, message);
-  AppendSdpLine("a=ice-pwd:" + transport.ice_pwd, message);
-  if (transport.ice_mode == cricket::ICE_MODE_LITE)
-    AppendSdpLine("a=ice-lite", message);
+  *os << "a=ice-ufrag:" << transport.ice_ufrag;
+  os->End();
+  *os << "a=ice-pwd:" << transport.ice_pwd;
+  os->End();
+  if (transport.ice_mode == cricket::ICE_MODE_LITE) {
+    *os << "a=ice-lite";
+    os->End();
+  }
   if (!transport.transport_options.empty()) {
-    std::string line = "a=ice-options:";
+    *os << "a=ice-options:";
     for (size_t i = 0; i < transport.transport_options.size(); ++i) {
       if (i > 0)
-        line += " ";
-      line += transport.transport_options[i];
+        *os << ' ';
+      *os << transport.transport_options[i];
     }
-    AppendSdpLine(line, message);
+    os->End();
   }
   if (transport.identity_fingerprint) {
-    AppendSdpLine("a=fingerprint:" + transport.identity_fingerprint->algorithm +
-                      " " +
-                      transport.identity_fingerprint->GetRfc4572Fingerprint(),
-                  message);
+    *os << "a=fingerprint:" << transport.identity_fingerprint->algorithm
+        << ' ';
+    AppendFingerprintDigest(*transport.identity_fingerprint, os);
+    os->End();
     std::string role;
     if (transport.connection_role != cricket::CONNECTIONROLE_NONE &&
         cricket::ConnectionRoleToString(transport.connection_role, &role)) {
-      AppendSdpLine("a=setup:" + role, message);
+      *os << "a=setup:" << role;
+      os->End();
     }
   }
+}
+
+template <class D>
+void AppendPayloadTypes(const cricket::MediaContentDescription& media,
+                        SdpLineBuilder* os) {
+  const auto& codecs = static_cast<const D&>(media).codecs();
+  if (codecs.empty())
+    *os << " 0";
+  for (const auto& codec : codecs)
+    *os << ' ' << codec.id;
 }
 
 void BuildMediaSection(const cricket::ContentInfo& content,
                        const cricket::MediaContentDescription& media,
                        const cricket::TransportInfo* transport_info,
-                       const std::vector<cricket::Candidate>& candidates,
-                       std::string* message) {
-  const std::string protocol = media.protocol();
+                       const std::vector<const cricket::Candidate*>& candidates,
+                       SdpLineBuilder* os) {
+  const std::string& protocol = media.protocol();
   const bool is_sctp = IsDtlsSctpProtocol(protocol);
   const bool is_rtp = IsRtpProtocol(protocol);
 
-  SdpLineBuilder formats;
+  const Destination rtp_destination =
+      DefaultDestination(candidates, cricket::ICE_CANDIDATE_COMPONENT_RTP);
+  *os << "m=" << MediaTypeText(media.type()) << ' ';
+  if (content.rejected) {
+    *os << kMediaPortRejected;
+  } else if (rtp_destination.candidate) {
+    *os << rtp_destination.candidate->address().port();
+  } else {
+    *os << '9';
+  }
+  *os << ' ' << protocol;
   int sctp_port = kDefaultSctpPort;
   if (media.type() == cricket::MEDIA_TYPE_DATA && is_sctp) {
     sctp_port =
         SctpPort(static_cast<const cricket::DataContentDescription&>(media));
-    formats << " " << sctp_port;
+    *os << ' ' << sctp_port;
   } else {
-    std::vector<int> ids;
     switch (media.type()) {
       case cricket::MEDIA_TYPE_AUDIO:
-        for (const auto& codec :
-             static_cast<const cricket::AudioContentDescription&>(media)
-                 .codecs())
-          ids.push_back(codec.id);
+        AppendPayloadTypes<cricket::AudioContentDescription>(media, os);
         break;
       case cricket::MEDIA_TYPE_VIDEO:
-        for (const auto& codec :
-             static_cast<const cricket::VideoContentDescription&>(media)
-                 .codecs())
-          ids.push_back(codec.id);
+        AppendPayloadTypes<cricket::VideoContentDescription>(media, os);
         break;
       case cricket::MEDIA_TYPE_DATA:
-        for (const auto& codec :
-             static_cast<const cricket::DataContentDescription&>(media)
-                 .codecs())
-          ids.push_back(codec.id);
+        AppendPayloadTypes<cricket::DataContentDescription>(media, os);
         break;
     }
-    if (ids.empty())
-      formats << " 0";
-    for (int id : ids)
-      formats << " " << id;
   }
-
-  std::string port, ip, addr_type;
-  GetDefaultDestination(candidates, cricket::ICE_CANDIDATE_COMPONENT_RTP, &port,
-                        &ip, &addr_type);
-  AppendSdpLine(std::string("m=") + MediaTypeText(media.type()) + " " +
-                    (content.rejected ? kMediaPortRejected : port.c_str()) +
-                    " " + protocol + formats.str(),
-                message);
-  AppendSdpLine("c=IN " + addr_type + " " + ip, message);
+  os->End();
+  *os << "c=";
+  AppendDestination(rtp_destination, false, os);
+  os->End();
 
   if (media.bandwidth() >= 1000) {
-    SdpLineBuilder os;
-    os << "b=AS:" << media.bandwidth() / 1000;
-    AppendSdpLine(os.str(), message);
+    *os << "b=AS:" << media.bandwidth() / 1000;
+    os->End();
   }
 
   if (is_rtp) {
-    GetDefaultDestination(candidates, cricket::ICE_CANDIDATE_COMPONENT_RTCP,
-                          &port, &ip, &addr_type);
-    AppendSdpLine("a=rtcp:" + port + " IN " + addr_type + " " + ip, message);
+    *os << "a=rtcp:";
+    AppendDestination(
+        DefaultDestination(candidates, cricket::ICE_CANDIDATE_COMPONENT_RTCP),
+        true, os);
+    os->End();
   }
 
-  BuildCandidateLines(candidates, message);
+  for (const cricket::Candidate* candidate : candidates)
+    BuildCandidateLine(*candidate, os);
   if (transport_info)
-    BuildTransportLines(*transport_info, message);
-  AppendSdpLine("a=mid:" + content.name, message);
+    BuildTransportLines(*transport_info, os);
+  *os << "a=mid:" << content.name;
+  os->End();
 
   if (is_sctp) {
-    SdpLineBuilder os;
-    os << "a=sctpmap:" << sctp_port << " webrtc-datachannel "
-       << kSctpStreamCount;
-    AppendSdpLine(os.str(), message);
+    *os << "a=sctpmap:" << sctp_port << " webrtc-datachannel "
+        << kSctpStreamCount;
+    os->End();
   } else if (is_rtp) {
-    BuildRtpContentAttributes(media, message);
+    BuildRtpContentAttributes(media, os);
   }
 }
 
@@ -329,40 +360,49 @@ std::string SerializeSessionDescription(const SdpSessionDescription& jdesc) {
     return std::string();
 
   std::string message;
-  AppendSdpLine("v=0", &message);
-  const std::string session_id =
-      jdesc.session_id().empty() ? "0" : jdesc.session_id();
-  const std::string session_version =
-      jdesc.session_version().empty() ? "0" : jdesc.session_version();
-  AppendSdpLine(
-      "o=- " + session_id + " " + session_version + " IN IP4 127.0.0.1",
-      &message);
-  AppendSdpLine("s=-", &message);
-  AppendSdpLine("t=0 0", &message);
+  // About a kilobyte a section: the text grows a few times at most.
+  message.reserve(512 + 1024 * desc->contents().size());
+  SdpLineBuilder os(&message);
+  os << "v=0";
+  os.End();
+  os << "o=- "
+     << (jdesc.session_id().empty() ? std::string_view("0")
+                                    : std::string_view(jdesc.session_id()))
+     << ' '
+     << (jdesc.session_version().empty()
+             ? std::string_view("0")
+             : std::string_view(jdesc.session_version()))
+     << " IN IP4 127.0.0.1";
+  os.End();
+  os << "s=-";
+  os.End();
+  os << "t=0 0";
+  os.End();
 
   if (const cricket::ContentGroup* group =
           desc->GetGroupByName(cricket::GROUP_TYPE_BUNDLE)) {
-    std::string line = "a=group:BUNDLE";
+    os << "a=group:BUNDLE";
     for (const std::string& name : group->content_names())
-      line += " " + name;
-    AppendSdpLine(line, &message);
+      os << ' ' << name;
+    os.End();
   }
 
   std::set<std::string> labels;
   AddSyncLabels(*desc, cricket::MEDIA_TYPE_AUDIO, &labels);
   AddSyncLabels(*desc, cricket::MEDIA_TYPE_VIDEO, &labels);
-  std::string msid_semantic = "a=msid-semantic: WMS";
+  os << "a=msid-semantic: WMS";
   for (const std::string& label : labels)
-    msid_semantic += " " + label;
-  AppendSdpLine(msid_semantic, &message);
+    os << ' ' << label;
+  os.End();
 
   size_t mline_index = 0;
+  std::vector<const cricket::Candidate*> candidates;
   for (const cricket::ContentInfo& content : desc->contents()) {
-    std::vector<cricket::Candidate> candidates;
+    candidates.clear();
     if (const IceCandidateCollection* collection =
             jdesc.candidates(mline_index)) {
       for (size_t i = 0; i < collection->count(); ++i)
-        candidates.push_back(collection->at(i)->candidate());
+        candidates.push_back(&collection->at(i)->candidate());
     }
     ++mline_index;
     const cricket::MediaContentDescription* media = MediaDescription(content);
@@ -370,14 +410,15 @@ std::string SerializeSessionDescription(const SdpSessionDescription& jdesc) {
       continue;
     BuildMediaSection(content, *media,
                       desc->GetTransportInfoByName(content.name), candidates,
-                      &message);
+                      &os);
   }
+  os.Flush();
   return message;
 }
 
 std::string SerializeCandidate(const IceCandidateInterface& candidate) {
   std::string message;
-  BuildCandidateLines({candidate.candidate()}, &message);
+  BuildCandidateLine(candidate.candidate(), &message);
   if (message.size() < 4)
     return std::string();
   // Without "a=" and the line break.

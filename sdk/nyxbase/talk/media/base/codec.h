@@ -64,6 +64,8 @@ struct Codec {
   Codec();
   Codec(const Codec& c) = default;
   Codec& operator=(const Codec& c) = default;
+  Codec(Codec&& c) = default;
+  Codec& operator=(Codec&& c) = default;
   virtual ~Codec() {}
 
   // Static payload types (below 96) match by id, dynamic ones by name
@@ -97,6 +99,8 @@ struct AudioCodec : public Codec {
   AudioCodec();
   AudioCodec(const AudioCodec& c) = default;
   AudioCodec& operator=(const AudioCodec& c) = default;
+  AudioCodec(AudioCodec&& c) = default;
+  AudioCodec& operator=(AudioCodec&& c) = default;
 
   bool Matches(const AudioCodec& codec) const;
 
@@ -126,6 +130,8 @@ struct VideoCodec : public Codec {
   VideoCodec();
   VideoCodec(const VideoCodec& c) = default;
   VideoCodec& operator=(const VideoCodec& c) = default;
+  VideoCodec(VideoCodec&& c) = default;
+  VideoCodec& operator=(VideoCodec&& c) = default;
 
   static VideoCodec CreateRtxCodec(int32_t rtx_payload_type,
                                    int32_t associated_payload_type);
@@ -144,6 +150,8 @@ struct DataCodec : public Codec {
   DataCodec();
   DataCodec(const DataCodec& c) = default;
   DataCodec& operator=(const DataCodec& c) = default;
+  DataCodec(DataCodec&& c) = default;
+  DataCodec& operator=(DataCodec&& c) = default;
 
   std::string ToString() const;
 };

@@ -675,6 +675,8 @@ void SctpDataMediaChannel::OnNotificationFromSctp(const rtc::Buffer& buffer) {
       break;
     case SCTP_SENDER_DRY_EVENT:
       LOG(LS_VERBOSE) << "SCTP_SENDER_DRY_EVENT";
+      // A reset the stack refused while it was busy goes now.
+      SendQueuedStreamResets();
       SignalReadyToSend(true);
       break;
     case SCTP_NOTIFICATIONS_STOPPED_EVENT:
@@ -705,6 +707,8 @@ void SctpDataMediaChannel::OnNotificationAssocChange(const uint8_t* data,
     case SCTP_COMM_UP:
       LOG(LS_VERBOSE) << "Association change SCTP_COMM_UP";
       outbound_streams_ = change.sac_outbound_streams;
+      // Resets refused before the association was up go now.
+      SendQueuedStreamResets();
       break;
     case SCTP_COMM_LOST:
       LOG(LS_INFO) << "Association change SCTP_COMM_LOST";

@@ -484,6 +484,49 @@ TEST_F(SctpDataTest, BatchesResetsWhileOneIsOutstanding) {
   EXPECT_EQ(std::vector<uint16_t>({6, 7}), lists[1]);
 }
 
+TEST_F(SctpDataTest, SendsARefusedResetOnceTheAssociationIsUp) {
+  // Refused before the association: nothing else happens on the stream,
+  // yet the reset goes as soon as the association can take it.
+  a_->SetReceive(true);
+  ASSERT_TRUE(a_->SetSend(true));
+  ASSERT_TRUE(a_->AddSendStream(StreamParams::CreateLegacy(8)));
+  ASSERT_TRUE(b_->AddSendStream(StreamParams::CreateLegacy(8)));
+  rtc::LogCapture capture(rtc::LS_ERROR);
+  EXPECT_TRUE(a_->RemoveSendStream(8));
+  EXPECT_TRUE(capture.Contains("Failed to send a stream reset for 1 streams"));
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(Run([&] { return sink_b_.closed.size() == 1; }));
+  EXPECT_EQ(std::vector<uint32_t>({8}), sink_b_.closed);
+  // Acknowledged: a may open the stream again.
+  ASSERT_TRUE(Run([&] {
+    return a_->AddSendStream(StreamParams::CreateLegacy(8));
+  }));
+}
+
+TEST_F(SctpDataTest, RetriesAQueuedResetWhenTheSenderRunsDry) {
+  // A reset the stack refused while it was busy waits in the queue; the
+  // stack's report that everything sent was acknowledged sends it.
+  a_->SetReceive(true);
+  ASSERT_TRUE(a_->SetSend(true));
+  ASSERT_TRUE(a_->AddSendStream(StreamParams::CreateLegacy(3)));
+  EXPECT_TRUE(a_->RemoveSendStream(3));
+  rtc::LogCapture capture(rtc::LS_VERBOSE);
+  struct sctp_sender_dry_event dry;
+  memset(&dry, 0, sizeof(dry));
+  dry.sender_dry_type = SCTP_SENDER_DRY_EVENT;
+  dry.sender_dry_length = sizeof(dry);
+  SctpInboundPacket packet;
+  packet.buffer.SetData(&dry, sizeof(dry));
+  packet.flags = MSG_NOTIFICATION;
+  a_->OnInboundPacketFromSctpToChannel(&packet);
+  // Still no association: tried again, refused again, still queued.
+  EXPECT_TRUE(capture.Contains(
+      "SendQueuedStreamResets[SctpDataMediaChannel]: Sending [3], Open: [], "
+      "Sent: []"));
+  EXPECT_TRUE(capture.Contains("Failed to send a stream reset for 1 streams"));
+  EXPECT_TRUE(sink_a_.ready);
+}
+
 TEST_F(SctpDataTest, RetriesAResetTheStackRefused) {
   // Without an association the stack refuses the request; the stream
   // stays queued and goes with the next request once the association is

@@ -9,6 +9,7 @@
 #include "talk/media/webrtc/webrtcvideoengine2.h"
 #include "talk/media/webrtc/webrtcvideoreceivestream.h"
 #include "talk/media/webrtc/webrtcvideosendstream.h"
+#include "talk/media/webrtc/webrtcvoicemediachannel.h"
 #include "webrtc/base/logging.h"
 
 namespace cricket {
@@ -102,6 +103,10 @@ WebRtcVideoChannel2::WebRtcVideoChannel2(
   config.bitrate_config.start_bitrate_bps = kStartBandwidthBps;
   config.bitrate_config.max_bitrate_bps = kMaxBandwidthBps;
   call_.reset(call_factory->CreateCall(config));
+  // Audio and video share the call's bandwidth estimation and lip sync.
+  WebRtcVoiceMediaChannel* webrtc_voice = WebRtcVoiceChannel();
+  if (webrtc_voice)
+    webrtc_voice->SetCall(call_.get());
 
   bitrate_config_.min_bitrate_bps = 0;
   bitrate_config_.start_bitrate_bps = kStartBandwidthBps;
@@ -124,9 +129,16 @@ void WebRtcVideoChannel2::SetUnsignalledSsrcHandler(
 }
 
 void WebRtcVideoChannel2::DetachVoiceChannel() {
-  // The voice channel shares no call with us in this system: forgetting it
-  // is all there is to do.
+  // Its audio receive streams leave the call before the call can go.
+  WebRtcVoiceMediaChannel* webrtc_voice = WebRtcVoiceChannel();
+  if (webrtc_voice)
+    webrtc_voice->SetCall(nullptr);
   voice_channel_ = nullptr;
+}
+
+WebRtcVoiceMediaChannel* WebRtcVideoChannel2::WebRtcVoiceChannel() const {
+  // Other voice media channels (test doubles) have no call to share.
+  return dynamic_cast<WebRtcVoiceMediaChannel*>(voice_channel_);
 }
 
 // --- codecs ----------------------------------------------------------

@@ -31,6 +31,7 @@ class WebRtcCallFactory;
 class WebRtcVideoChannel2;
 class WebRtcVideoReceiveStream;
 class WebRtcVideoSendStream;
+class WebRtcVoiceMediaChannel;
 
 // Decides what happens to media of an SSRC no stream was signalled for.
 class UnsignalledSsrcHandler {
@@ -161,6 +162,8 @@ class WebRtcVideoChannel2 : public rtc::MessageHandler,
   }
 
  private:
+  // The voice channel when it is this system's own, else null.
+  WebRtcVoiceMediaChannel* WebRtcVoiceChannel() const;
   std::vector<VideoCodecSettings> FilterSupportedCodecs(
       const std::vector<VideoCodecSettings>& mapped_codecs) const;
   bool ValidateSendSsrcAvailability(const StreamParams& sp) const;

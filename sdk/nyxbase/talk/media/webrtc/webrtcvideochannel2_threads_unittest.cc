@@ -3,6 +3,7 @@
 // meanwhile, and decoded frames rendered while renderers change.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -14,6 +15,10 @@
 #include "talk/media/webrtc/webrtcvideoreceivestream.h"
 #include "webrtc/base/refcount.h"
 #include "webrtc/common_video/video_frame.h"
+#include "webrtc/modules/utility/include/process_thread.h"
+#include "webrtc/modules/utility/testing/simulated_clock_pair.h"
+#include "webrtc/video/call.h"
+#include "webrtc/video/frame_callbacks.h"
 
 namespace cricket {
 namespace {
@@ -64,6 +69,110 @@ TEST(WebRtcVideoChannel2ThreadsTest, FramesAndLoadReportsWhileTheWorkerReconfigu
   stop = true;
   frames.join();
   load.join();
+  EXPECT_TRUE(channel->SetCapturer(kSsrc, nullptr));
+  capturer->Stop();
+}
+
+// The call's load reports counted on their way to the channel.
+class CountingLoadObserver : public webrtc::LoadObserver {
+ public:
+  explicit CountingLoadObserver(webrtc::LoadObserver* channel)
+      : channel_(channel) {}
+  void OnLoadUpdate(Load load) override {
+    ++reports_;
+    channel_->OnLoadUpdate(load);
+  }
+  int reports() const { return reports_; }
+
+ private:
+  webrtc::LoadObserver* const channel_;
+  std::atomic<int> reports_{0};
+};
+
+// A call on a simulated clock that the frame thread moves, with its own
+// process threads: the send stream's overuse detector is called on the
+// call's module thread, seconds of simulated time apart, and reports load
+// to the channel from there.
+class MovingClockCallFactory : public WebRtcCallFactory {
+ public:
+  explicit MovingClockCallFactory(webrtc::testing::SimulatedClockPair* clocks)
+      : clocks_(clocks),
+        module_thread_(webrtc::ProcessThread::Create()),
+        pacer_thread_(webrtc::ProcessThread::Create()) {
+    module_thread_->Start();
+    pacer_thread_->Start();
+  }
+  ~MovingClockCallFactory() override {
+    module_thread_->Stop();
+    pacer_thread_->Stop();
+  }
+  webrtc::Call* CreateCall(const webrtc::Call::Config& config) override {
+    load_.reset(new CountingLoadObserver(config.overuse_callback));
+    webrtc::Call::Config counted = config;
+    counted.overuse_callback = load_.get();
+    return webrtc::Call::Create(counted, clocks_->clock(),
+                                module_thread_.get(), pacer_thread_.get());
+  }
+  int load_reports() const { return load_->reports(); }
+
+ private:
+  webrtc::testing::SimulatedClockPair* const clocks_;
+  std::unique_ptr<webrtc::ProcessThread> module_thread_;
+  std::unique_ptr<webrtc::ProcessThread> pacer_thread_;
+  std::unique_ptr<CountingLoadObserver> load_;
+};
+
+TEST(WebRtcVideoChannel2ThreadsTest, CallLoadReportsWhileTheWorkerReconfigures) {
+  webrtc::testing::SimulatedClockPair clocks;
+  // Declared before the channel: its threads outlive the call.
+  MovingClockCallFactory call_factory(&clocks);
+  WebRtcVideoEngine2 engine;
+  engine.SetCallFactory(&call_factory);
+  std::unique_ptr<WebRtcVideoChannel2> channel(
+      engine.CreateChannel(VideoOptions(), nullptr));
+  const VideoCodec vp8 = MakeVideoCodecWithDefaultFeedbackParams(100, "VP8");
+  ASSERT_TRUE(channel->SetSendCodecs({vp8}));
+  ASSERT_TRUE(channel->AddSendStream(StreamParams::CreateLegacy(kSsrc)));
+  rtc::scoped_refptr<FrameNumberCapturer> capturer(
+      new rtc::RefCountedObject<FrameNumberCapturer>());
+  const VideoFormat format(320, 240, 33333333, FOURCC_I420);
+  capturer->ResetSupportedFormats({format});
+  capturer->SetDesiredFormat(format);
+  ASSERT_TRUE(capturer->StartCapturing(format));
+  ASSERT_TRUE(channel->SetCapturer(kSsrc, capturer.get()));
+  ASSERT_TRUE(channel->SetSend(true));
+
+  std::atomic<bool> stop(false);
+  // Frames as fast as they go, time moving a frame interval with each.
+  std::thread frames([&] {
+    for (uint32_t n = 1; !stop; ++n) {
+      clocks.AdvanceTimeMilliseconds(33);
+      capturer->CaptureNumberedFrame(n, 320, 240, n * 33333333LL);
+    }
+  });
+  // Reconfigure (without recreating the call stream, whose overuse detector
+  // would start over) until the call reported load a few times, bounded by
+  // wall time for a machine that is slow to get there.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int rounds = 0;
+  while ((rounds < 20 || call_factory.load_reports() < 3) &&
+         std::chrono::steady_clock::now() < deadline) {
+    EXPECT_TRUE(channel->SetSendStreamFormat(
+        kSsrc, VideoFormat(160 + 16 * (rounds % 10), 120 + 8 * (rounds % 10),
+                           33333333, FOURCC_I420)));
+    EXPECT_TRUE(channel->SetMinMaxBitrate(kSsrc, 100000 + 1000 * (rounds % 50),
+                                          1000000, true));
+    EXPECT_TRUE(channel->MuteStream(kSsrc, rounds % 3 == 0));
+    EXPECT_TRUE(channel->AddSendStream(StreamParams::CreateLegacy(kSsrc + 1)));
+    EXPECT_TRUE(channel->RemoveSendStream(kSsrc + 1));
+    VideoMediaInfo info;
+    EXPECT_TRUE(channel->GetStats(&info));
+    ++rounds;
+  }
+  stop = true;
+  frames.join();
+  EXPECT_GE(call_factory.load_reports(), 3);
   EXPECT_TRUE(channel->SetCapturer(kSsrc, nullptr));
   capturer->Stop();
 }

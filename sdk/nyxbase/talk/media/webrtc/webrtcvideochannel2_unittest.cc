@@ -9,11 +9,14 @@
 #include "talk/media/base/testing/fakevideocapturer.h"
 #include "talk/media/base/testing/fakevideorenderer.h"
 #include "talk/media/webrtc/testing/fakewebrtcvideocodecfactory.h"
+#include "talk/media/webrtc/testing/voice_engine_harness.h"
 #include "talk/media/webrtc/webrtcvideoengine2.h"
 #include "talk/media/webrtc/webrtcvideoreceivestream.h"
 #include "talk/media/webrtc/webrtcvideosendstream.h"
+#include "talk/media/webrtc/webrtcvoicemediachannel.h"
 #include "webrtc/base/refcount.h"
 #include "webrtc/base/scoped_ref_ptr.h"
+#include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/common_video/video_frame.h"
 #include "webrtc/modules/include/module_common_types.h"
@@ -62,7 +65,7 @@ class RecordingInterface : public MediaChannel::NetworkInterface {
   std::vector<Option> options;
 };
 
-class WebRtcVideoChannel2Test : public testing::Test {
+class WebRtcVideoChannel2Test : public ::testing::Test {
  protected:
   WebRtcVideoChannel2Test() : channel_(engine_.CreateChannel(VideoOptions(), nullptr)) {}
 
@@ -536,6 +539,42 @@ TEST_F(WebRtcVideoChannel2Test, FirstSendStreamBecomesTheReceiversLocalSsrc) {
   EXPECT_EQ(recreations, stream->recreations());
 }
 
+// A voice media channel handed to the video channel gets its call: every
+// audio receive stream goes into it, so that audio and video share the
+// bandwidth estimate and lip sync. Detaching, or the video channel going
+// first, takes them out again before the call can go.
+TEST_F(WebRtcVideoChannel2Test, VoiceChannelSharesTheCallUntilDetached) {
+  testing::VoiceEngineHarness voice;
+  ASSERT_TRUE(voice.Init());
+  std::unique_ptr<WebRtcVoiceMediaChannel> voice_channel(
+      voice.engine->CreateChannel(AudioOptions()));
+  ASSERT_TRUE(voice_channel->AddRecvStream(StreamParams::CreateLegacy(0x55)));
+  // An audio RTP packet of that SSRC.
+  const uint8_t audio[20] = {0x80, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x55};
+  for (bool detach : {true, false}) {
+    SCOPED_TRACE(detach ? "detached" : "video channel destroyed");
+    std::unique_ptr<WebRtcVideoChannel2> video(
+        engine_.CreateChannel(VideoOptions(), voice_channel.get()));
+    ASSERT_NE(nullptr, video->call());
+    EXPECT_EQ(video->call(), voice_channel->call());
+    EXPECT_EQ(webrtc::PacketReceiver::kDeliveryOk,
+              video->call()->Receiver()->DeliverPacket(
+                  webrtc::DeliveryMediaType::kAudio, audio, sizeof(audio)));
+    // A stream added later goes into the call as well.
+    ASSERT_TRUE(voice_channel->AddRecvStream(StreamParams::CreateLegacy(0x56)));
+    if (detach) {
+      video->DetachVoiceChannel();
+      EXPECT_EQ(nullptr, voice_channel->call());
+      EXPECT_EQ(webrtc::PacketReceiver::kDeliveryUnknownSsrc,
+                video->call()->Receiver()->DeliverPacket(
+                    webrtc::DeliveryMediaType::kAudio, audio, sizeof(audio)));
+    }
+    video.reset();
+    EXPECT_EQ(nullptr, voice_channel->call());
+    ASSERT_TRUE(voice_channel->RemoveRecvStream(0x56));
+  }
+}
+
 class ElapsedRenderer : public VideoRenderer {
  public:
   bool SetSize(int width, int height, int /*reserved*/) override {
@@ -707,6 +746,168 @@ TEST_F(WebRtcVideoSendStreamFrameTest, BadPreEncodedFramesAreDroppedWithAWarning
     stream->InputEncodedFrame(capturer_.get(), c.payload_type, &image,
                               &fragmentation, nullptr);
     EXPECT_TRUE(log.Contains("Dropping pre-encoded frame"));
+  }
+}
+
+// A channel whose VP8 encoders come from a fake factory, so that the frames
+// and settings that reach the encoder can be seen. The capture input stamps
+// frames with the runtime tick and drops a frame no newer than the last, so
+// the test moves a fake tick a frame interval before each frame.
+class WebRtcVideoSendStreamEncoderTest : public ::testing::Test {
+ protected:
+  WebRtcVideoSendStreamEncoderTest()
+      : capturer_(new rtc::RefCountedObject<FakeVideoCapturer>()) {
+    factory_.AddSupportedVideoCodecType(webrtc::kVideoCodecVP8, "VP8");
+    engine_.SetExternalEncoderFactory(&factory_);
+    channel_.reset(engine_.CreateChannel(VideoOptions(), nullptr));
+  }
+  ~WebRtcVideoSendStreamEncoderTest() override {
+    channel_->SetCapturer(kSsrc, nullptr);
+    capturer_->Stop();
+    channel_.reset();
+  }
+
+  // Attaches the capturer, started at |width| x |height| and asking for
+  // that size, to kSsrc and starts sending.
+  void AttachCapturer(int width, int height, bool screencast) {
+    const VideoFormat format(width, height, 33333333, FOURCC_I420);
+    capturer_->set_screencast(screencast);
+    capturer_->SetDesiredFormat(format);
+    EXPECT_TRUE(capturer_->StartCapturing(format));
+    EXPECT_TRUE(channel_->SetCapturer(kSsrc, capturer_.get()));
+    EXPECT_TRUE(channel_->SetSend(true));
+  }
+  // The encoder the simulcast adapter made last.
+  FakeWebRtcVideoEncoder* encoder() {
+    const std::vector<FakeWebRtcVideoEncoder*> encoders = factory_.encoders();
+    return encoders.empty() ? nullptr : encoders.back();
+  }
+
+  // Frames from the capturer, and the black frame a detach sends.
+  bool CaptureFrame(int width, int height) {
+    tick_.AdvanceMs(33);
+    return capturer_->CaptureCustomFrame(width, height, FOURCC_I420);
+  }
+  bool Detach() {
+    tick_.AdvanceMs(33);
+    return channel_->SetCapturer(kSsrc, nullptr);
+  }
+
+  rtc::ScopedFakeClock tick_;
+  FakeWebRtcVideoEncoderFactory factory_;
+  WebRtcVideoEngine2 engine_;
+  std::unique_ptr<WebRtcVideoChannel2> channel_;
+  rtc::scoped_refptr<FakeVideoCapturer> capturer_;
+};
+
+TEST_F(WebRtcVideoSendStreamEncoderTest, Vp8SettingsAsTheyReachTheEncoder) {
+  const struct {
+    const char* what;
+    bool rtx;
+    bool noise_reduction;
+    bool screencast;
+    bool automatic_resize;
+    bool denoising;
+    bool frame_dropping;
+  } cases[] = {
+      {"camera", false, false, false, true, false, true},
+      {"camera with noise reduction", false, true, false, true, true, true},
+      // The RTX SSRC counts as a second one.
+      {"camera with RTX", true, false, false, false, false, true},
+      {"screencast with noise reduction", false, true, true, false, false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    channel_.reset(engine_.CreateChannel(VideoOptions(), nullptr));
+    std::vector<VideoCodec> codecs = {Vp8()};
+    StreamParams sp = StreamParams::CreateLegacy(kSsrc);
+    if (c.rtx) {
+      codecs.push_back(Rtx(96, 100));
+      sp.AddFidSsrc(kSsrc, kRtxSsrc);
+    }
+    ASSERT_TRUE(channel_->SetSendCodecs(codecs));
+    VideoOptions options;
+    options.noise_reduction.Set(c.noise_reduction);
+    ASSERT_TRUE(channel_->SetOptions(options));
+    ASSERT_TRUE(channel_->AddSendStream(sp));
+    AttachCapturer(640, 480, c.screencast);
+    const size_t before = encoder() ? encoder()->frames().size() : 0;
+    EXPECT_TRUE(CaptureFrame(640, 480));
+    ASSERT_NE(nullptr, encoder());
+    ASSERT_TRUE(encoder()->WaitForFrames(before + 1));
+    const webrtc::VideoCodecSettings settings = encoder()->last_settings();
+    EXPECT_EQ(webrtc::kVideoCodecVP8, settings.codecType);
+    EXPECT_EQ(c.automatic_resize, settings.codecSpecific.VP8.automaticResizeOn);
+    EXPECT_EQ(c.denoising, settings.codecSpecific.VP8.denoisingOn);
+    EXPECT_EQ(c.frame_dropping, settings.codecSpecific.VP8.frameDroppingOn);
+    channel_->SetCapturer(kSsrc, nullptr);
+    capturer_->Stop();
+  }
+}
+
+TEST_F(WebRtcVideoSendStreamEncoderTest, MutedRawInputIsBlackOfTheCapturedSize) {
+  ASSERT_TRUE(channel_->SetSendCodecs({Vp8()}));
+  ASSERT_TRUE(channel_->AddSendStream(StreamParams::CreateLegacy(kSsrc)));
+  AttachCapturer(640, 480, false);
+  const bool mutes[] = {false, true, false};
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(channel_->MuteStream(kSsrc, mutes[i]));
+    EXPECT_TRUE(CaptureFrame(640, 480));
+    ASSERT_NE(nullptr, encoder());
+    ASSERT_TRUE(encoder()->WaitForFrames(i + 1));
+  }
+  const std::vector<FakeWebRtcVideoEncoder::Frame> frames = encoder()->frames();
+  ASSERT_EQ(3u, frames.size());
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(640, frames[i].width);
+    EXPECT_EQ(480, frames[i].height);
+    EXPECT_EQ(mutes[i], frames[i].black);
+  }
+}
+
+// Detaching the capturer sends one black frame of the last size: the
+// codec's before any frame (the channel sets the stream's format to it),
+// else the last frame's.
+TEST_F(WebRtcVideoSendStreamEncoderTest, DetachSendsOneBlackFrameOfTheLastSize) {
+  const struct {
+    const char* what;
+    bool stream_before_codec;
+    int frame_width;  // 0: no frame before the detach
+    int width;
+    int height;
+  } cases[] = {
+      {"stream made before the codec, no frame", true, 0, 640, 480},
+      {"no frame", false, 0, 640, 480},
+      {"after a 320x240 frame", false, 320, 320, 240},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    channel_.reset(engine_.CreateChannel(VideoOptions(), nullptr));
+    if (c.stream_before_codec) {
+      ASSERT_TRUE(channel_->AddSendStream(StreamParams::CreateLegacy(kSsrc)));
+      ASSERT_TRUE(channel_->SetSendCodecs({Vp8()}));
+    } else {
+      ASSERT_TRUE(channel_->SetSendCodecs({Vp8()}));
+      ASSERT_TRUE(channel_->AddSendStream(StreamParams::CreateLegacy(kSsrc)));
+    }
+    AttachCapturer(320, 240, false);
+    ASSERT_NE(nullptr, encoder());
+    FakeWebRtcVideoEncoder* const used = encoder();
+    size_t frames = used->frames().size();
+    if (c.frame_width != 0) {
+      EXPECT_TRUE(CaptureFrame(c.frame_width, c.frame_width * 3 / 4));
+      ASSERT_TRUE(used->WaitForFrames(++frames));
+    }
+    EXPECT_TRUE(Detach());
+    capturer_->Stop();
+    ASSERT_TRUE(used->WaitForFrames(frames + 1));
+    const std::vector<FakeWebRtcVideoEncoder::Frame> seen = used->frames();
+    ASSERT_EQ(frames + 1, seen.size());
+    EXPECT_TRUE(seen.back().black);
+    EXPECT_EQ(c.width, seen.back().width);
+    EXPECT_EQ(c.height, seen.back().height);
   }
 }
 

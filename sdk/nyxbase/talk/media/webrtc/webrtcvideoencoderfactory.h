@@ -50,6 +50,11 @@ class WebRtcVideoDecoderFactory {
       webrtc::VideoCodecType type) = 0;
   virtual ~WebRtcVideoDecoderFactory() {}
   virtual void DestroyVideoDecoder(webrtc::VideoDecoder* decoder) = 0;
+  // Whether the decoders of |type| run on hardware; the SDK prefers such
+  // streams when it subscribes.
+  virtual bool IsHardwareSupported(webrtc::VideoCodecType /*type*/) const {
+    return false;
+  }
 };
 
 }  // namespace cricket

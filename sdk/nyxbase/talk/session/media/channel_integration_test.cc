@@ -1,7 +1,8 @@
 // Keys from DTLS-SRTP: our channel, as DTLS client of the openssl tool's
 // s_server, must send with the client half of the exported material (bytes
 // 0-15 with 32-45) and receive with the server half (16-31 with 46-59), as
-// the tool's own export of the same session shows.
+// the tool's own export of the same session shows; as DTLS server of the
+// tool's s_client, the other way round.
 
 #include <ctype.h>
 
@@ -82,8 +83,9 @@ class ChannelDtlsAgainstOpenSSLToolTest : public ::testing::Test,
     delete tool_identity_;
   }
 
-  // Our DTLS client against s_server, to the end of the handshake.
-  void Handshake() {
+  // Our DTLS end in |role| against the tool's other end, to the end of the
+  // handshake.
+  void Handshake(rtc::SSLRole role) {
     ASSERT_TRUE(folder_.ok());
     const std::string key = folder_.Write(
         "key.pem", tool_identity_->key_pair().PrivateKeyToPEMString());
@@ -101,18 +103,34 @@ class ChannelDtlsAgainstOpenSSLToolTest : public ::testing::Test,
     ASSERT_TRUE(adapter_->SetPeerCertificateDigest(
         fp->algorithm, fp->digest.data(), fp->digest.size()));
 
+    const std::vector<std::string> keying = {
+        "-use_srtp", "SRTP_AES128_CM_SHA1_80", "-keymatexport", kLabel,
+        "-keymatexportlen", std::to_string(kKeyingLength), "-key", key,
+        "-cert", cert};
     const uint16_t port = rtc::UdpDatagramStream::FreePort();
     ASSERT_GT(port, 0);
-    ASSERT_TRUE(tool_.Start(
-        {"s_server", "-dtls", "-accept", "127.0.0.1:" + std::to_string(port),
-         "-naccept", "1", "-use_srtp", "SRTP_AES128_CM_SHA1_80",
-         "-keymatexport", kLabel, "-keymatexportlen",
-         std::to_string(kKeyingLength), "-key", key, "-cert", cert},
-        folder_.Path("s_server.log")));
-    ASSERT_TRUE(tool_.WaitForOutput("ACCEPT", kStartTimeoutMs))
-        << tool_.Output();
-    ASSERT_TRUE(stream_->Connect(port));
-    ASSERT_EQ(0, adapter_->StartSSLWithPeer());
+    if (role == rtc::SSL_CLIENT) {
+      std::vector<std::string> args = {
+          "s_server", "-dtls", "-accept", "127.0.0.1:" + std::to_string(port),
+          "-naccept", "1"};
+      args.insert(args.end(), keying.begin(), keying.end());
+      ASSERT_TRUE(tool_.Start(args, folder_.Path("s_server.log")));
+      ASSERT_TRUE(tool_.WaitForOutput("ACCEPT", kStartTimeoutMs))
+          << tool_.Output();
+      ASSERT_TRUE(stream_->Connect(port));
+      ASSERT_EQ(0, adapter_->StartSSLWithPeer());
+    } else {
+      // Our server waits on its socket for the tool bound to |port|.
+      adapter_->SetServerRole();
+      ASSERT_TRUE(stream_->Connect(port));
+      ASSERT_EQ(0, adapter_->StartSSLWithPeer());
+      std::vector<std::string> args = {
+          "s_client", "-dtls", "-connect",
+          "127.0.0.1:" + std::to_string(stream_->local_port()), "-bind",
+          "127.0.0.1:" + std::to_string(port)};
+      args.insert(args.end(), keying.begin(), keying.end());
+      ASSERT_TRUE(tool_.Start(args, folder_.Path("s_client.log")));
+    }
     const uint32_t deadline = rtc::TimeAfter(kHandshakeTimeoutMs);
     while (adapter_->GetState() == rtc::SS_OPENING &&
            rtc::TimeIsLater(rtc::Time(), deadline)) {
@@ -124,6 +142,8 @@ class ChannelDtlsAgainstOpenSSLToolTest : public ::testing::Test,
     tool_material_ = ToolKeyingMaterial(tool_.Output());
     ASSERT_EQ(kKeyingLength, tool_material_.size()) << tool_.Output();
   }
+
+  void CheckKeySplit(rtc::SSLRole role);
 
   static bool Opens(const std::string& master_key,
                     std::string wire,
@@ -156,8 +176,11 @@ rtc::SSLIdentity* ChannelDtlsAgainstOpenSSLToolTest::our_identity_ = nullptr;
 rtc::OpenSSLIdentity* ChannelDtlsAgainstOpenSSLToolTest::tool_identity_ =
     nullptr;
 
-TEST_F(ChannelDtlsAgainstOpenSSLToolTest, ClientKeysSplitLikeTheTool) {
-  ASSERT_NO_FATAL_FAILURE(Handshake());
+// Our channel keyed from the handshake made in |role|: it sends with its own
+// half of the material only and opens what the tool's end protects with the
+// other half.
+void ChannelDtlsAgainstOpenSSLToolTest::CheckKeySplit(rtc::SSLRole role) {
+  ASSERT_NO_FATAL_FAILURE(Handshake(role));
 
   FakeVoiceMediaChannel* media = new FakeVoiceMediaChannel(AudioOptions());
   VoiceChannel channel(&thread_, nullptr, media, &session_, "audio", false,
@@ -168,7 +191,7 @@ TEST_F(ChannelDtlsAgainstOpenSSLToolTest, ClientKeysSplitLikeTheTool) {
   std::string cipher;
   ASSERT_TRUE(adapter_->GetDtlsSrtpCipher(&cipher));
   // The transport's DTLS is the handshake we just made with the tool.
-  rtp->SetDtls(true, rtc::SSL_CLIENT, cipher, "");
+  rtp->SetDtls(true, role, cipher, "");
   rtp->SetExporter([this](const std::string& label, uint8_t* out, size_t len) {
     return adapter_->ExportKeyingMaterial(label, nullptr, 0, false, out, len);
   });
@@ -184,20 +207,22 @@ TEST_F(ChannelDtlsAgainstOpenSSLToolTest, ClientKeysSplitLikeTheTool) {
   const std::string& m = tool_material_;
   const std::string client = m.substr(0, 16) + m.substr(32, 14);
   const std::string server = m.substr(16, 16) + m.substr(46, 14);
+  const std::string& ours = role == rtc::SSL_CLIENT ? client : server;
+  const std::string& theirs = role == rtc::SSL_CLIENT ? server : client;
 
-  // Sent: opens with the client key only.
+  // Sent: opens with our key only.
   ASSERT_TRUE(media->SendRtp(Rtp(1).data(), Rtp(1).size()));
   ASSERT_EQ(1u, rtp->sent().size());
   EXPECT_EQ(PF_SRTP_BYPASS, rtp->sent_flags()[0]);
   std::string clear;
-  EXPECT_FALSE(Opens(server, rtp->sent()[0], &clear));
-  ASSERT_TRUE(Opens(client, rtp->sent()[0], &clear));
+  EXPECT_FALSE(Opens(theirs, rtp->sent()[0], &clear));
+  ASSERT_TRUE(Opens(ours, rtp->sent()[0], &clear));
   EXPECT_EQ(Rtp(1), clear);
 
-  // Received: what the tool's side would protect with the server key.
+  // Received: what the tool's side would protect with its key.
   SrtpSession tool_side;
   ASSERT_TRUE(tool_side.SetSend(kCsAesCm128HmacSha1_80,
-                                reinterpret_cast<const uint8_t*>(server.data()),
+                                reinterpret_cast<const uint8_t*>(theirs.data()),
                                 30));
   std::string wire = Rtp(9) + std::string(10, '\0');
   int len = 0;
@@ -213,6 +238,14 @@ TEST_F(ChannelDtlsAgainstOpenSSLToolTest, ClientKeysSplitLikeTheTool) {
   for (size_t i = 0; i + 16 <= hex.size(); i += 16) {
     EXPECT_EQ(std::string::npos, text.find(hex.substr(i, 16)));
   }
+}
+
+TEST_F(ChannelDtlsAgainstOpenSSLToolTest, ClientKeysSplitLikeTheTool) {
+  CheckKeySplit(rtc::SSL_CLIENT);
+}
+
+TEST_F(ChannelDtlsAgainstOpenSSLToolTest, ServerKeysSplitLikeTheTool) {
+  CheckKeySplit(rtc::SSL_SERVER);
 }
 
 }  // namespace

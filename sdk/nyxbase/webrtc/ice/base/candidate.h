@@ -26,6 +26,8 @@ class Candidate {
             const std::string& foundation);
   Candidate(const Candidate&) = default;
   Candidate& operator=(const Candidate&) = default;
+  Candidate(Candidate&&) = default;
+  Candidate& operator=(Candidate&&) = default;
   ~Candidate();
 
   const std::string& id() const { return id_; }

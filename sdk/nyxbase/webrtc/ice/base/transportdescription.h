@@ -51,6 +51,8 @@ struct TransportDescription {
   // Copies take their own fingerprint.
   TransportDescription(const TransportDescription& from);
   TransportDescription& operator=(const TransportDescription& from);
+  TransportDescription(TransportDescription&& from) = default;
+  TransportDescription& operator=(TransportDescription&& from) = default;
   ~TransportDescription();
 
   bool HasOption(const std::string& option) const;

@@ -102,35 +102,62 @@ class RecordingIceObserver : public IceObserver {
   // Trickled to at once when set.
   SessionSide* peer = nullptr;
   std::vector<bool> trickle_results;
+  // What the peer refused: m-line id and trickle text.
+  std::vector<std::string> refused;
 };
 
 struct SessionSide {
+  // |network| is owned. |data_type| -1: the channel manager's own data
+  // engines (RTP and real SCTP); else a fake data engine of that type.
   SessionSide(rtc::Thread* thread,
+              rtc::Thread* worker,
               rtc::PacketSocketFactory* socket_factory,
-              const rtc::SocketAddress& address,
+              rtc::NetworkManager* network,
               int data_type = cricket::DCT_SCTP)
       : signaling(thread, &stream_observer, &capture),
         engine(new cricket::FakeMediaEngine()),
-        data_engine(new cricket::FakeDataEngine(
+        data_engine(data_type < 0 ? nullptr : new cricket::FakeDataEngine(
             static_cast<cricket::DataChannelType>(data_type),
             data_type == cricket::DCT_SCTP
                 ? cricket::DataCodec(108, "google-sctp-data", 0)
                 : cricket::DataCodec(101, "google-data", 0))),
-        manager(engine, data_engine, new cricket::StubDeviceManager(), thread),
-        thread(thread) {
-    manager.Init();
-    network.AddInterface(address);
+        manager(data_type < 0
+                    ? new cricket::ChannelManager(
+                          engine, new cricket::StubDeviceManager(), worker)
+                    : new cricket::ChannelManager(
+                          engine, data_engine,
+                          new cricket::StubDeviceManager(), worker)),
+        thread(thread),
+        worker(worker),
+        network(network) {
+    manager->Init();
     allocator.reset(new cricket::BasicPortAllocator(
-        &network, socket_factory, cricket::ServerAddresses()));
+        this->network.get(), socket_factory, cricket::ServerAddresses()));
     allocator->set_flags(cricket::PORTALLOCATOR_DISABLE_RELAY |
                          cricket::PORTALLOCATOR_DISABLE_TCP |
                          cricket::PORTALLOCATOR_DISABLE_STUN |
                          cricket::PORTALLOCATOR_ENABLE_SHARED_UFRAG);
-    session.reset(new WebRtcSession(&manager, thread, thread, allocator.get(),
-                                    &signaling));
+    session.reset(new WebRtcSession(manager.get(), thread, worker,
+                                    allocator.get(), &signaling));
     session->RegisterIceObserver(&ice);
   }
-  ~SessionSide() { session.reset(); }
+  // Single-threaded, over a fake network with one interface at |address|.
+  SessionSide(rtc::Thread* thread,
+              rtc::PacketSocketFactory* socket_factory,
+              const rtc::SocketAddress& address,
+              int data_type = cricket::DCT_SCTP)
+      : SessionSide(thread, thread, socket_factory, FakeNetwork(address),
+                    data_type) {}
+  ~SessionSide() {
+    session.reset();
+    manager.reset();
+  }
+
+  static rtc::NetworkManager* FakeNetwork(const rtc::SocketAddress& address) {
+    rtc::FakeNetworkManager* network = new rtc::FakeNetworkManager();
+    network->AddInterface(address);
+    return network;
+  }
 
   // |identity| -1: no identity service.
   void Initialize(const MediaConstraintsInterface* constraints = nullptr,
@@ -151,10 +178,11 @@ struct SessionSide {
   FakeCaptureController capture;
   MediaStreamSignaling signaling;
   cricket::FakeMediaEngine* engine;      // owned by the manager
-  cricket::FakeDataEngine* data_engine;  // owned by the manager
-  cricket::ChannelManager manager;
+  cricket::FakeDataEngine* data_engine;  // owned by the manager; may be null
+  std::unique_ptr<cricket::ChannelManager> manager;
   rtc::Thread* thread;
-  rtc::FakeNetworkManager network;
+  rtc::Thread* worker;
+  std::unique_ptr<rtc::NetworkManager> network;
   std::unique_ptr<cricket::BasicPortAllocator> allocator;
   RecordingIceObserver ice;
   std::unique_ptr<WebRtcSession> session;
@@ -170,8 +198,11 @@ inline void RecordingIceObserver::OnIceCandidate(
     candidate->ToString(&text);
     std::unique_ptr<IceCandidateInterface> copy(CreateIceCandidate(
         candidate->sdp_mid(), candidate->sdp_mline_index(), text));
-    trickle_results.push_back(copy &&
-                              peer->session->ProcessIceMessage(copy.get()));
+    const bool accepted =
+        copy && peer->session->ProcessIceMessage(copy.get());
+    trickle_results.push_back(accepted);
+    if (!accepted)
+      refused.push_back(candidate->sdp_mid() + " " + text);
   }
 }
 

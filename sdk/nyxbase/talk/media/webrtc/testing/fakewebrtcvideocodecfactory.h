@@ -5,11 +5,15 @@
 // count, and a record of what was created and given back.
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "talk/media/webrtc/webrtcvideoencoderfactory.h"
 #include "webrtc/base/criticalsection.h"
+#include "webrtc/common_video/video_frame.h"
 #include "webrtc/modules/video_coding/codecs/interface/video_codec_interface.h"
 
 namespace cricket {
@@ -30,12 +34,18 @@ class FakeWebRtcVideoEncoder : public webrtc::VideoEncoder {
     return 0;
   }
   int32_t Release() override { return 0; }
-  int32_t Encode(const webrtc::VideoFrame& /*frame*/,
+  int32_t Encode(const webrtc::VideoFrame& frame,
                  const webrtc::CodecFrameInfo* /*info*/,
                  const std::vector<webrtc::EncodedFrameType>* /*types*/)
       override {
-    rtc::CritScope cs(&crit_);
-    ++encoded_frames_;
+    const Frame record{frame.width(), frame.height(), IsBlack(frame)};
+    {
+      rtc::CritScope cs(&crit_);
+      ++encoded_frames_;
+    }
+    std::lock_guard<std::mutex> lock(frames_mutex_);
+    frames_.push_back(record);
+    frames_cond_.notify_all();
     return 0;
   }
   int32_t SetChannelConditions(uint32_t /*loss*/, int64_t /*rtt*/) override {
@@ -59,12 +69,57 @@ class FakeWebRtcVideoEncoder : public webrtc::VideoEncoder {
     return last_settings_;
   }
 
+  // What each frame handed to Encode was: its size and whether it was
+  // black (luma 16, chroma 128 throughout).
+  struct Frame {
+    int width;
+    int height;
+    bool black;
+  };
+  std::vector<Frame> frames() const {
+    std::lock_guard<std::mutex> lock(frames_mutex_);
+    return frames_;
+  }
+  // Waits, bounded by wall time, until |count| frames came in (they come
+  // on the call's capture thread).
+  bool WaitForFrames(size_t count) const {
+    std::unique_lock<std::mutex> lock(frames_mutex_);
+    return frames_cond_.wait_for(lock, std::chrono::seconds(10),
+                                 [&] { return frames_.size() >= count; });
+  }
+
  private:
+  static bool IsBlack(const webrtc::VideoFrame& frame) {
+    const int w = frame.width(), h = frame.height();
+    const struct {
+      webrtc::PlaneType plane;
+      int width, height;
+      uint8_t value;
+    } planes[] = {{webrtc::kYPlane, w, h, 16},
+                  {webrtc::kUPlane, (w + 1) / 2, (h + 1) / 2, 128},
+                  {webrtc::kVPlane, (w + 1) / 2, (h + 1) / 2, 128}};
+    for (const auto& p : planes) {
+      const uint8_t* data = frame.buffer(p.plane);
+      if (data == nullptr)
+        return false;
+      for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+          if (data[y * frame.stride(p.plane) + x] != p.value)
+            return false;
+        }
+      }
+    }
+    return true;
+  }
+
   const webrtc::VideoCodecType type_;
   mutable rtc::CriticalSection crit_;
   int init_encode_calls_ = 0;
   int encoded_frames_ = 0;
   webrtc::VideoCodecSettings last_settings_{};
+  mutable std::mutex frames_mutex_;
+  mutable std::condition_variable frames_cond_;
+  std::vector<Frame> frames_;
 };
 
 class FakeWebRtcVideoEncoderFactory : public WebRtcVideoEncoderFactory {

@@ -17,6 +17,11 @@ const double kMaxJitterEstimateMs = 10000.0;
 const double kLowRateMinFps = 5.0;
 const double kLowRateMaxFps = 10.0;
 const double kDefaultFrameRateForAlpha = 30.0;
+// The round trip a retransmission is assumed to take until one is measured.
+// A stream that only receives learns its RTT late (from reference-time
+// reports, a second or two in); without an allowance meanwhile every frame
+// repaired by a retransmission comes due before it is whole and is skipped.
+const int64_t kAssumedRttMs = 100;
 }  // namespace
 
 VCMFrameJitterEstimator::VCMFrameJitterEstimator(const Clock* clock)
@@ -232,8 +237,11 @@ int VCMFrameJitterEstimator::JitterMs(double rtt_multiplier) {
   double jitter_ms = CalculateEstimate() + kOperatingSystemJitterMs;
   if (filter_jitter_estimate_ > jitter_ms)
     jitter_ms = filter_jitter_estimate_;
-  if (nack_count_ >= nack_limit_)
-    jitter_ms += rtt_filter_.FilteredRttMs() * rtt_multiplier;
+  if (nack_count_ >= nack_limit_) {
+    const int64_t rtt_ms =
+        rtt_filter_.HasSample() ? rtt_filter_.FilteredRttMs() : kAssumedRttMs;
+    jitter_ms += rtt_ms * rtt_multiplier;
+  }
   if (LowRateExperimentEnabled()) {
     const double fps = FrameRate();
     if (fps == 0.0)

@@ -127,6 +127,27 @@ TEST(FrameJitterEstimatorTest, RetransmissionsAddTheRoundTrip) {
   EXPECT_EQ(base, estimator.JitterMs(1.0));
 }
 
+
+// Until a round trip is measured, retransmitted frames still get room for
+// one: 100 ms, replaced by the first measurement and assumed again after a
+// reset (which forgets the measurements).
+TEST(FrameJitterEstimatorTest, RetransmissionsBeforeAMeasuredRoundTrip) {
+  SimulatedClock clock(1000000);
+  SwitchableEstimator estimator(&clock);
+  const int base = estimator.JitterMs(1.0);
+  for (int i = 0; i < 3; ++i)
+    estimator.NoteRetransmittedFrame();
+  EXPECT_EQ(base + 100, estimator.JitterMs(1.0));
+  EXPECT_EQ(base, estimator.JitterMs(0.0));
+  estimator.SetRttMs(0);  // "not known yet" is no measurement
+  EXPECT_EQ(base + 100, estimator.JitterMs(1.0));
+  estimator.SetRttMs(40);
+  EXPECT_EQ(base + 40, estimator.JitterMs(1.0));
+  estimator.Reset();
+  for (int i = 0; i < 3; ++i)
+    estimator.NoteRetransmittedFrame();
+  EXPECT_EQ(estimator.JitterMs(1.0) - estimator.JitterMs(0.0), 100);
+}
 TEST(FrameJitterEstimatorTest, LowFrameRatesReduceTheJitter) {
   struct Case {
     int64_t interval_us;

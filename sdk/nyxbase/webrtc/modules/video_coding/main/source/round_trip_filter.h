@@ -15,6 +15,8 @@ class VCMRoundTripFilter {
   void AddSample(int64_t rtt_ms);
   // The largest round trip the filter holds, rounded.
   int64_t FilteredRttMs() const;
+  // Whether a round trip was measured since the last reset.
+  bool HasSample() const { return got_non_zero_update_; }
 
  private:
   static constexpr int kDetectThreshold = 5;
