@@ -18,6 +18,16 @@
 #include "talk/app/webrtc/peerconnection.h"
 #include "talk/app/webrtc/statscollector.h"
 #include "talk/app/webrtc/testing/aiortc_call.h"
+#include "talk/app/webrtc/webrtcmediaengine.h"
+#include "talk/media/webrtc/webrtcvoe.h"
+#include "talk/media/webrtc/webrtcvoiceengine.h"
+#include "talk/session/media/channelmanager.h"
+#include "talk/session/media/audiomonitor.h"
+#include "webrtc/video/frame_callbacks.h"
+#include "webrtc/modules/include/module_common_types.h"
+#include "webrtc/voice/audio_conference_mixer_defines.h"
+#include "webrtc/voice/channel.h"
+#include "webrtc/voice/include/voe_dtmf.h"
 #include "talk/session/media/channel.h"
 #include "webrtc/base/logging.h"
 #include "webrtc/base/sslidentity.h"
@@ -50,6 +60,13 @@ class CallObserver : public RecordingObserver {
       track->AddRenderer(&renderer);
   }
   CountingRenderer renderer;
+};
+
+// Counts the encoded frames of one track, on the encoder's thread.
+class EncodedCounter : public EncodedFrameObserver {
+ public:
+  void EncodedFrameCallback(const EncodedFrame&) override { ++frames; }
+  std::atomic<int> frames{0};
 };
 
 class StatsResult : public StatsObserver {
@@ -88,6 +105,8 @@ class AiortcCallTest : public ::testing::TestWithParam<CallOptions> {
     // NYX_TEST_LOG=1 shows the media stack's log of the call.
     if (getenv("NYX_TEST_LOG"))
       rtc::LogMessage::LogToDebug(rtc::LS_INFO);
+    if (getenv("NYX_TEST_LOG"))
+      rtc::LogMessage::LogTimestamps();
     if (access("/usr/bin/python3", X_OK) != 0)
       GTEST_SKIP() << "no /usr/bin/python3";
   }
@@ -286,6 +305,17 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
   ASSERT_TRUE(JsonNumber(value, "video_luma_range", &number));
   EXPECT_GT(number, 100) << value;
 
+  // The encoded frames of our video track reach the application; its
+  // bitrate range is accepted by the running send stream.
+  EncodedCounter encoded;
+  EXPECT_TRUE(pc->RegisterVideoEncodedCallback("ours-v", &encoded, true));
+  EXPECT_TRUE(WaitFor([&] { return encoded.frames >= 10; }, 5000))
+      << encoded.frames;
+  EXPECT_TRUE(pc->RegisterVideoEncodedCallback("ours-v", nullptr, true));
+  EXPECT_FALSE(pc->RegisterVideoEncodedCallback("", &encoded, true));
+  EXPECT_EQ(0, pc->SetVideoBitrateRange("ours-v", 100, 800, true));
+  EXPECT_EQ(-1, pc->SetVideoBitrateRange("no-such-track", 100, 800, true));
+
   // Statistics: an active pair, our certificate, the open channel.
   rtc::scoped_refptr<StatsResult> stats =
       new rtc::RefCountedObject<StatsResult>();
@@ -365,6 +395,168 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
     EXPECT_NE(std::string::npos, log.find("ALLOCATE processed, success"))
         << log;
   }
+}
+
+// Records when audio levels arrive, on the media engine's thread.
+class LevelObserver : public RecordingObserver {
+ public:
+  void OnAudioLevels(const cricket::AudioInfo&) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    times.push_back(testing::WallMs());
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return times.size();
+  }
+  std::mutex mutex_;
+  std::vector<double> times;
+};
+
+// An application participant that takes the frames it is handed.
+class FrameSink : public MixerParticipant, public AudioFrameOutStream {
+ public:
+  int32_t GetAudioFrame(int32_t, AudioFrame*) override { return -1; }
+  int32_t NeededSampleRate(int32_t) override { return 48000; }
+  void Write(const AudioFrame&) override { ++frames; }
+  std::atomic<int> frames{0};
+};
+
+class ToneLog : public ToneObserver {
+ public:
+  void OnTonePlayed(const std::string& tone) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tones.push_back(tone);
+  }
+  bool Finished() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !tones.empty() && tones.back().empty();
+  }
+  std::mutex mutex_;
+  std::vector<std::string> tones;
+};
+
+// Two of our peer connections in one process, on 127.0.0.1: the DTMF
+// sender of one sends RFC 4733 events, and the other plays them out as the
+// digit's two tones.
+TEST(PeerConnectionLoopbackTest, DtmfLevelsAndAudioFramesReachTheApplication) {
+  FactoryHarness harness;
+  PeerConnectionFactoryInterface::Options factory_options;
+  factory_options.network_ignore_mask = 0;
+  harness.factory()->SetOptions(factory_options);
+  harness.sound()->Modify("mic", [](nyx_os::VirtualAudioSystem::Endpoint* e) {
+    e->source = nyx_os::VirtualAudioSystem::Constant(0);
+  });
+  testing::SoundCardClock sound_clock(harness.sound());
+  PeerConnectionFactoryInterface* factory = harness.factory();
+  // The sender must not play its own digits into the speaker both
+  // connections share: what is heard then comes from the receiver.
+  harness.worker()->Invoke<void>([&harness]() {
+    static_cast<cricket::WebRtcMediaEngine*>(
+        harness.target()->channel_manager()->media_engine())
+        ->voice()
+        ->voe()
+        ->dtmf()
+        ->SetDtmfFeedbackStatus(false, false);
+  });
+
+  LevelObserver caller_observer;
+  RecordingObserver callee_observer;
+  rtc::scoped_refptr<PeerConnectionInterface> caller =
+      harness.Create(&caller_observer);
+  rtc::scoped_refptr<PeerConnectionInterface> callee =
+      harness.Create(&callee_observer);
+  ASSERT_TRUE(caller && callee);
+  rtc::scoped_refptr<MediaStreamInterface> stream =
+      factory->CreateLocalMediaStream("caller");
+  rtc::scoped_refptr<AudioTrackInterface> track =
+      factory->CreateAudioTrack("caller-a", factory->CreateAudioSource(nullptr));
+  stream->AddTrack(track.get());
+  ASSERT_TRUE(caller->AddLocalStream(stream.get()));
+
+  // One side's complete description, candidates in, to the other.
+  auto exchange = [&](PeerConnectionInterface* from, RecordingObserver* from_obs,
+                      PeerConnectionInterface* to, bool offer) {
+    rtc::scoped_refptr<CreateResult> created =
+        new rtc::RefCountedObject<CreateResult>();
+    if (offer)
+      from->CreateOffer(created.get(), nullptr);
+    else
+      from->CreateAnswer(created.get(), nullptr);
+    ASSERT_TRUE(WaitFor([&] {
+      std::lock_guard<std::mutex> lock(created->mutex_);
+      return created->done;
+    }, 20000));
+    ASSERT_EQ("", created->error);
+    rtc::scoped_refptr<SetResult> set = new rtc::RefCountedObject<SetResult>();
+    from->SetLocalDescription(set.get(), created->description.release());
+    ASSERT_TRUE(WaitFor([&] { return set->result == 1; }, 10000)) << set->error;
+    ASSERT_TRUE(WaitFor([&] { return from_obs->Has("ice-gathering 2"); },
+                        20000));
+    std::string text;
+    ASSERT_TRUE(from->local_description()->ToString(&text));
+    rtc::scoped_refptr<SetResult> set_remote =
+        new rtc::RefCountedObject<SetResult>();
+    to->SetRemoteDescription(
+        set_remote.get(),
+        CreateSessionDescription(offer ? "offer" : "answer", text, nullptr));
+    ASSERT_TRUE(WaitFor([&] { return set_remote->result == 1; }, 10000))
+        << set_remote->error;
+  };
+  exchange(caller.get(), &caller_observer, callee.get(), true);
+  ASSERT_FALSE(HasFatalFailure());
+  exchange(callee.get(), &callee_observer, caller.get(), false);
+  ASSERT_FALSE(HasFatalFailure());
+  for (RecordingObserver* o :
+       {static_cast<RecordingObserver*>(&caller_observer), &callee_observer}) {
+    ASSERT_TRUE(WaitFor([&] {
+      return o->Has("ice-connection 2") || o->Has("ice-connection 3");
+    }, 20000)) << ::testing::PrintToString(o->events());
+  }
+
+  rtc::scoped_refptr<DtmfSenderInterface> dtmf =
+      caller->CreateDtmfSender(track.get());
+  ASSERT_TRUE(dtmf);
+  ASSERT_TRUE(WaitFor([&] { return dtmf->CanInsertDtmf(); }, 10000));
+  ToneLog played;
+  dtmf->SetObserver(&played);
+  ASSERT_TRUE(dtmf->InsertDtmf("5", 800, 100));
+  ASSERT_TRUE(WaitFor([&] { return played.Finished(); }, 10000));
+  EXPECT_EQ(std::vector<std::string>({"5", ""}), played.tones);
+  // "5" is 770 Hz with 1336 Hz.
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<int16_t> heard = harness.sound()->Rendered("spk");
+    return testing::ToneDominance(heard, 2, 770) > 10 &&
+           testing::ToneDominance(heard, 2, 1336) > 10;
+  }, 5000)) << "the callee played no digit";
+  dtmf->ClearObserver();
+
+  // Levels every 500 ms, each report once even when asked for twice.
+  EXPECT_EQ(0, caller->EnableAudioLevelMonitor(true));
+  EXPECT_EQ(0, caller->EnableAudioLevelMonitor(true));
+  ASSERT_TRUE(WaitFor([&] { return caller_observer.Count() >= 3; }, 5000));
+  EXPECT_EQ(0, caller->EnableAudioLevelMonitor(false));
+  {
+    std::lock_guard<std::mutex> lock(caller_observer.mutex_);
+    for (size_t i = 1; i < caller_observer.times.size(); ++i)
+      EXPECT_GT(caller_observer.times[i] - caller_observer.times[i - 1], 300);
+  }
+
+  // Frames for the application: what the callee plays (all remote audio
+  // mixed) and what the caller captures.
+  FrameSink played_frames;
+  FrameSink captured_frames;
+  EXPECT_EQ(0, callee->StartRemoteAudioFrameCallback("", &played_frames));
+  EXPECT_EQ(0, caller->StartLocalAudioFrameCallback(&captured_frames));
+  EXPECT_TRUE(WaitFor([&] {
+    return played_frames.frames > 10 && captured_frames.frames > 10;
+  }, 5000)) << played_frames.frames << " " << captured_frames.frames;
+  EXPECT_EQ(0, callee->StopRemoteAudioFrameCallback("", &played_frames));
+  EXPECT_EQ(0, caller->StopLocalAudioFrameCallback(&captured_frames));
+  // Without a video channel the video controls refuse.
+  EXPECT_EQ(-1, caller->SetVideoBitrateRange("caller-v", 100, 500, true));
+
+  caller->Close();
+  callee->Close();
 }
 
 TEST_P(AiortcCallTest, MediaAndDataFlowBothWays) { RunCall(GetParam()); }

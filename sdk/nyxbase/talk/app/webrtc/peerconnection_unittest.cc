@@ -1,6 +1,7 @@
 #include "talk/app/webrtc/peerconnection.h"
 
 #include <atomic>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -360,6 +361,56 @@ TEST_F(PeerConnectionTest, DtmfSendersOnlyForLocalAudioTracks) {
   EXPECT_EQ(track->GetId(), sender->track()->GetId());
   // No voice channel yet: nothing can be sent.
   EXPECT_FALSE(sender->CanInsertDtmf());
+}
+
+
+// Two threads use the proxy at once while the connection negotiates,
+// gathers statistics and closes: every call runs on the signalling thread
+// and every answer reaches its caller.
+TEST_F(PeerConnectionTest, ProxyCallsFromTwoThreadsDuringNegotiationAndClose) {
+  rtc::scoped_refptr<MediaStreamInterface> stream = Stream("s1");
+  ASSERT_TRUE(pc_->AddLocalStream(stream.get()));
+  std::atomic<int> applied{0};
+  std::atomic<int> stats_calls{0};
+  std::thread negotiate([&]() {
+    for (int i = 0; i < 5; ++i) {
+      rtc::scoped_refptr<OfferResult> offer = Make<OfferResult>();
+      pc_->CreateOffer(offer.get(), nullptr);
+      std::unique_ptr<SessionDescriptionInterface> desc = Await(offer.get());
+      if (!desc)
+        return;
+      rtc::scoped_refptr<SetResult> set = Make<SetResult>();
+      pc_->SetLocalDescription(set.get(), desc.release());
+      Flush();
+      if (set->calls == std::vector<std::string>{"success"})
+        ++applied;
+    }
+  });
+  std::thread statistics([&]() {
+    rtc::scoped_refptr<StatsResult> stats = Make<StatsResult>();
+    for (int i = 0; i < 40; ++i) {
+      if (pc_->GetStats(stats.get(), nullptr,
+                        PeerConnectionInterface::kStatsOutputLevelDebug))
+        ++stats_calls;
+      pc_->GetSignalingState();
+      pc_->GetLocalStreams();
+    }
+  });
+  negotiate.join();
+  statistics.join();
+  EXPECT_EQ(5, applied.load());
+  EXPECT_EQ(40, stats_calls.load());
+  EXPECT_EQ(PeerConnectionInterface::kHaveLocalOffer, pc_->GetSignalingState());
+
+  std::thread late_stats([&]() {
+    rtc::scoped_refptr<StatsResult> stats = Make<StatsResult>();
+    for (int i = 0; i < 20; ++i)
+      pc_->GetStats(stats.get(), nullptr,
+                    PeerConnectionInterface::kStatsOutputLevelStandard);
+  });
+  pc_->Close();
+  late_stats.join();
+  EXPECT_EQ(PeerConnectionInterface::kClosed, pc_->GetSignalingState());
 }
 
 }  // namespace

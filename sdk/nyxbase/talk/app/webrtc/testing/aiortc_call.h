@@ -260,11 +260,16 @@ class SetResult : public SetSessionDescriptionObserver {
 // The aiortc program and its line protocol.
 class AiortcCallPeer {
  public:
-  bool Start(const std::string& mode, const std::string& stderr_file) {
-    return peer_.Start({"/usr/bin/python3",
-                        SourceRoot() + "/tests/fixtures/aiortc_call_peer.py",
-                        mode},
-                       stderr_file);
+  // |extra|: "wait" makes an offerer wait for "go".
+  bool Start(const std::string& mode,
+             const std::string& stderr_file,
+             const std::string& extra = "") {
+    std::vector<std::string> argv = {
+        "/usr/bin/python3",
+        SourceRoot() + "/tests/fixtures/aiortc_call_peer.py", mode};
+    if (!extra.empty())
+      argv.push_back(extra);
+    return peer_.Start(argv, stderr_file);
   }
   bool SendSdp(const std::string& sdp) {
     std::string text = sdp;
