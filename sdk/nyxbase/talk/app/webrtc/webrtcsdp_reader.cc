@@ -623,9 +623,8 @@ bool DeserializeSessionDescription(const std::string& message,
       read.set_id(id_pos < ids.size() ? ids.substr(id_pos, id_length)
                                       : std::string());
       id_pos += id_length;
-      SdpIceCandidate candidate(section.sdp_mid, section.sdp_mline_index,
-                                std::move(read));
-      jdesc->AddCandidate(&candidate);
+      jdesc->AddCandidate(section.sdp_mid, section.sdp_mline_index,
+                          std::move(read));
     }
   }
   return true;

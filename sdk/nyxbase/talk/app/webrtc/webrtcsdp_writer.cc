@@ -375,13 +375,11 @@ std::string SerializeSessionDescription(const SdpSessionDescription& jdesc) {
   SdpLineBuilder os(&message);
   os << "v=0";
   os.End();
-  os << "o=- "
-     << (jdesc.session_id().empty() ? std::string_view("0")
-                                    : std::string_view(jdesc.session_id()))
+  const std::string session_id = jdesc.session_id();
+  const std::string session_version = jdesc.session_version();
+  os << "o=- " << (session_id.empty() ? std::string_view("0") : session_id)
      << ' '
-     << (jdesc.session_version().empty()
-             ? std::string_view("0")
-             : std::string_view(jdesc.session_version()))
+     << (session_version.empty() ? std::string_view("0") : session_version)
      << " IN IP4 127.0.0.1";
   os.End();
   os << "s=-";
