@@ -55,10 +55,20 @@ bool SdpSessionDescription::Initialize(cricket::SessionDescription* description,
 
 bool SdpSessionDescription::AddCandidate(
     const IceCandidateInterface* candidate) {
-  if (!candidate || candidate->sdp_mline_index() < 0)
+  if (!candidate)
+    return false;
+  cricket::Candidate copy = candidate->candidate();
+  return AddCandidate(candidate->sdp_mid(), candidate->sdp_mline_index(),
+                      std::move(copy));
+}
+
+bool SdpSessionDescription::AddCandidate(const std::string& sdp_mid,
+                                         int sdp_mline_index,
+                                         cricket::Candidate&& candidate) {
+  if (sdp_mline_index < 0)
     return false;
   size_t mediasection_index = 0;
-  if (!GetMediasectionIndex(candidate, &mediasection_index))
+  if (!GetMediasectionIndex(sdp_mid, sdp_mline_index, &mediasection_index))
     return false;
   if (mediasection_index >= number_of_mediasections())
     return false;
@@ -69,15 +79,13 @@ bool SdpSessionDescription::AddCandidate(
   if (!transport_info)
     return false;
 
-  cricket::Candidate updated_candidate = candidate->candidate();
-  if (updated_candidate.username().empty())
-    updated_candidate.set_username(transport_info->description.ice_ufrag);
-  if (updated_candidate.password().empty())
-    updated_candidate.set_password(transport_info->description.ice_pwd);
+  if (candidate.username().empty())
+    candidate.set_username(transport_info->description.ice_ufrag);
+  if (candidate.password().empty())
+    candidate.set_password(transport_info->description.ice_pwd);
 
   std::unique_ptr<SdpIceCandidate> updated(new SdpIceCandidate(
-      candidate->sdp_mid(), static_cast<int>(mediasection_index),
-      std::move(updated_candidate)));
+      sdp_mid, static_cast<int>(mediasection_index), std::move(candidate)));
   IceCandidateList* collection =
       candidate_collection_[mediasection_index].get();
   if (!collection->HasCandidate(updated.get()))
@@ -108,14 +116,14 @@ bool SdpSessionDescription::ToString(std::string* out) const {
   return !out->empty();
 }
 
-bool SdpSessionDescription::GetMediasectionIndex(
-    const IceCandidateInterface* candidate,
-    size_t* index) const {
-  *index = static_cast<size_t>(candidate->sdp_mline_index());
-  if (description_ && !candidate->sdp_mid().empty()) {
+bool SdpSessionDescription::GetMediasectionIndex(const std::string& sdp_mid,
+                                                 int sdp_mline_index,
+                                                 size_t* index) const {
+  *index = static_cast<size_t>(sdp_mline_index);
+  if (description_ && !sdp_mid.empty()) {
     const cricket::ContentInfos& contents = description_->contents();
     for (size_t i = 0; i < contents.size(); ++i) {
-      if (contents[i].name == candidate->sdp_mid()) {
+      if (contents[i].name == sdp_mid) {
         *index = i;
         return true;
       }

@@ -35,6 +35,11 @@ class SdpSessionDescription : public SessionDescriptionInterface {
   std::string session_version() const override { return session_version_; }
   std::string type() const override { return type_; }
   bool AddCandidate(const IceCandidateInterface* candidate) override;
+  // The same for a candidate the caller hands over whole (the SDP reader's
+  // candidates): it is stored without a copy.
+  bool AddCandidate(const std::string& sdp_mid,
+                    int sdp_mline_index,
+                    cricket::Candidate&& candidate);
   void ClearCandidates() override;
   size_t number_of_mediasections() const override;
   const IceCandidateCollection* candidates(
@@ -47,7 +52,8 @@ class SdpSessionDescription : public SessionDescriptionInterface {
  private:
   // The m-line |candidate| belongs to: its mid names the content when there
   // is one, else its own index. False when the mid names no content.
-  bool GetMediasectionIndex(const IceCandidateInterface* candidate,
+  bool GetMediasectionIndex(const std::string& sdp_mid,
+                            int sdp_mline_index,
                             size_t* index) const;
 
   std::unique_ptr<cricket::SessionDescription> description_;

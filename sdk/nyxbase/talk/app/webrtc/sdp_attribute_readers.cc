@@ -24,10 +24,6 @@ const int kIsacWbClockrate = 16000;
 
 }  // namespace
 
-std::string LineValue(const std::string& line) {
-  return line.substr(kLinePrefixLength);
-}
-
 bool FieldNumber(std::string_view s, int* value) {
   return ReadDecimal(s, value);
 }

@@ -33,8 +33,6 @@ struct SectionState {
   std::string ptime;
 };
 
-// The value part of a line: what follows "x=".
-std::string LineValue(const std::string& line);
 // A number at the start of |s| without a failure report.
 bool FieldNumber(std::string_view s, int* value);
 

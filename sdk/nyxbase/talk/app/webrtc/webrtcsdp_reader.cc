@@ -293,32 +293,38 @@ void AddStaticPayloadAudioCodecs(const std::vector<int>& formats,
 void BuildStreams(const SectionState& section,
                   cricket::MediaContentDescription* media) {
   cricket::StreamParamsVec streams;
+  std::string drawn_appdata;
   for (const SsrcInfo& info : section.ssrc_infos) {
     if (info.cname.empty())
       continue;
-    std::string sync_label;
-    std::string track_id;
+    const std::string* sync_label;
+    const std::string* track_id;
     if (info.msid_identifier == "default" && !info.mslabel.empty()) {
-      sync_label = info.mslabel;
-      track_id = info.label;
+      sync_label = &info.mslabel;
+      track_id = &info.label;
     } else {
-      sync_label = info.msid_identifier;
-      track_id = info.MsidAppdata();
+      sync_label = &info.msid_identifier;
+      if (info.msid_appdata_deferred) {
+        drawn_appdata = info.MsidAppdata();
+        track_id = &drawn_appdata;
+      } else {
+        track_id = &info.msid_appdata;
+      }
     }
-    if (sync_label.empty() || track_id.empty())
+    if (sync_label->empty() || track_id->empty())
       continue;
     auto it = std::find_if(streams.begin(), streams.end(),
-                           [&track_id](const cricket::StreamParams& stream) {
-                             return stream.id == track_id;
+                           [track_id](const cricket::StreamParams& stream) {
+                             return stream.id == *track_id;
                            });
     if (it == streams.end()) {
-      streams.push_back(cricket::StreamParams());
+      streams.emplace_back();
       it = streams.end() - 1;
     }
     it->add_ssrc(info.ssrc_id);
     it->cname = info.cname;
-    it->sync_label = sync_label;
-    it->id = track_id;
+    it->sync_label = *sync_label;
+    it->id = *track_id;
   }
   // A group's later SSRCs (retransmission, FEC) belong to the stream of its
   // first one even when no SSRC line names their track: a peer that names
@@ -639,9 +645,8 @@ bool DeserializeSessionDescription(const std::string& message,
       read.set_id(id_pos < ids.size() ? ids.substr(id_pos, id_length)
                                       : std::string());
       id_pos += id_length;
-      SdpIceCandidate candidate(section.sdp_mid, section.sdp_mline_index,
-                                std::move(read));
-      jdesc->AddCandidate(&candidate);
+      jdesc->AddCandidate(section.sdp_mid, section.sdp_mline_index,
+                          std::move(read));
     }
   }
   return true;

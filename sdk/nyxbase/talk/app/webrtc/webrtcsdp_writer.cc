@@ -229,11 +229,21 @@ void AppendFingerprintDigest(const rtc::SSLFingerprint& fingerprint,
                              SdpLineBuilder* os) {
   static const char kHex[] = "0123456789ABCDEF";
   const uint8_t* digest = fingerprint.digest.data();
+  // Written in chunks of whole pairs: a digest read from a peer may be of
+  // any length.
+  char chunk[3 * 32];
+  size_t used = 0;
   for (size_t i = 0; i < fingerprint.digest.size(); ++i) {
+    if (used + 3 > sizeof(chunk)) {
+      *os << std::string_view(chunk, used);
+      used = 0;
+    }
     if (i > 0)
-      *os << ':';
-    *os << kHex[digest[i] >> 4] << kHex[digest[i] & 0xf];
+      chunk[used++] = ':';
+    chunk[used++] = kHex[digest[i] >> 4];
+    chunk[used++] = kHex[digest[i] & 0xf];
   }
+  *os << std::string_view(chunk, used);
 }
 
 void BuildTransportLines(const cricket::TransportInfo& transport_info,
@@ -365,13 +375,11 @@ std::string SerializeSessionDescription(const SdpSessionDescription& jdesc) {
   SdpLineBuilder os(&message);
   os << "v=0";
   os.End();
-  os << "o=- "
-     << (jdesc.session_id().empty() ? std::string_view("0")
-                                    : std::string_view(jdesc.session_id()))
+  const std::string session_id = jdesc.session_id();
+  const std::string session_version = jdesc.session_version();
+  os << "o=- " << (session_id.empty() ? std::string_view("0") : session_id)
      << ' '
-     << (jdesc.session_version().empty()
-             ? std::string_view("0")
-             : std::string_view(jdesc.session_version()))
+     << (session_version.empty() ? std::string_view("0") : session_version)
      << " IN IP4 127.0.0.1";
   os.End();
   os << "s=-";

@@ -1,3 +1,6 @@
+#include <stdint.h>
+#include <stdio.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +11,7 @@
 #include "talk/app/webrtc/jsepsessiondescription.h"
 #include "talk/app/webrtc/testing/sdp_offer_fixture.h"
 #include "talk/app/webrtc/webrtcsdp.h"
+#include "webrtc/base/sslfingerprint.h"
 #include "webrtc/base/stringencode.h"
 
 namespace webrtc {
@@ -329,6 +333,51 @@ TEST(SdpWriterTest, TransportLinesFollowModeOptionsAndFingerprint) {
             text.find("a=ice-ufrag:uf\r\na=ice-pwd:pw\r\na=ice-lite\r\n"
                       "a=ice-options:trickle x\r\na=mid:d\r\n"))
       << text;
+}
+
+// Digests of every SHA length come out as upper-case hex pairs between
+// colons (RFC 4572), longer ones too, and read back to the same bytes.
+TEST(SdpWriterTest, WritesFingerprintsOfEveryDigestLength) {
+  const struct {
+    const char* algorithm;
+    size_t length;
+  } kCases[] = {{"sha-1", 20}, {"sha-256", 32}, {"sha-384", 48},
+                {"sha-512", 64}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.algorithm);
+    std::vector<uint8_t> digest(c.length);
+    std::string expected = std::string("a=fingerprint:") + c.algorithm + " ";
+    for (size_t i = 0; i < c.length; ++i) {
+      digest[i] = static_cast<uint8_t>(i * 37 + 5);
+      char pair[4];
+      snprintf(pair, sizeof(pair), "%02X", digest[i]);
+      expected += (i > 0 ? ":" : "") + std::string(pair);
+    }
+    expected += "\r\n";
+    const rtc::SSLFingerprint fingerprint(c.algorithm, digest.data(),
+                                          digest.size());
+    SdpSessionDescription jdesc(SessionDescriptionInterface::kOffer);
+    auto* desc = new cricket::SessionDescription();
+    auto* d = new cricket::DataContentDescription();
+    d->set_protocol("DTLS/SCTP");
+    desc->AddContent("d", cricket::NS_JINGLE_DRAFT_SCTP, d);
+    desc->AddTransportInfo(cricket::TransportInfo(
+        "d", cricket::TransportDescription(
+                 cricket::NS_JINGLE_ICE_UDP, {}, "uf", "pw",
+                 cricket::ICE_MODE_FULL, cricket::CONNECTIONROLE_ACTPASS,
+                 &fingerprint, cricket::Candidates())));
+    jdesc.Initialize(desc, "1", "1");
+    const std::string text = SerializeSessionDescription(jdesc);
+    EXPECT_NE(std::string::npos, text.find(expected)) << text;
+
+    SdpSessionDescription read(SessionDescriptionInterface::kOffer);
+    ASSERT_TRUE(DeserializeSessionDescription(text, &read, nullptr));
+    const cricket::TransportInfo* info =
+        read.description()->GetTransportInfoByName("d");
+    ASSERT_NE(nullptr, info);
+    ASSERT_NE(nullptr, info->description.identity_fingerprint);
+    EXPECT_TRUE(fingerprint == *info->description.identity_fingerprint);
+  }
 }
 
 }  // namespace
