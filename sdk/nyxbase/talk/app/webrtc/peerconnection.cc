@@ -619,7 +619,10 @@ int PeerConnection::EnableAudioLevelMonitor(bool enable) {
     // reaches the observer once.
     voice->SignalAudioMonitor.disconnect(this);
     voice->SignalAudioMonitor.connect(this, &PeerConnection::OnAudioMonitor);
-    voice->StartAudioMonitor(kAudioMonitorPeriodMs);
+    // A running monitor stays: replacing it while it polls on the worker
+    // can leave the old one's poll running beside the new one's.
+    if (!voice->IsAudioMonitorRunning())
+      voice->StartAudioMonitor(kAudioMonitorPeriodMs);
   } else {
     voice->StopAudioMonitor();
     voice->SignalAudioMonitor.disconnect(this);

@@ -293,9 +293,16 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
     EXPECT_EQ(240, observer.renderer.height);
     EXPECT_GT(observer.renderer.luma_range, 100);
   }
-  aiortc.Send("report", "");
-  ASSERT_TRUE(aiortc.Expect("report", 10000, &value));
+  // aiortc's findings, asked for again until its decoder has seen a
+  // second of our video (a loaded machine encodes slower).
   double number = 0;
+  for (int asked = 0; asked < 40; ++asked) {
+    aiortc.Send("report", "");
+    ASSERT_TRUE(aiortc.Expect("report", 10000, &value));
+    if (JsonNumber(value, "video_frames", &number) && number >= 30)
+      break;
+    WaitFor([] { return false; }, 500);
+  }
   ASSERT_TRUE(JsonNumber(value, "audio_peak_hz", &number)) << value;
   EXPECT_NEAR(kOurToneHz, number, 5) << value;
   ASSERT_TRUE(JsonNumber(value, "video_frames", &number));

@@ -148,6 +148,21 @@ TEST_F(PeerConnectionTest, NoConnectionWithoutObserver) {
   EXPECT_FALSE(harness_.Create(nullptr));
 }
 
+// Its life in the log, with the members it holds, when the last release
+// comes from another thread.
+TEST_F(PeerConnectionTest, LogsItsLifeWithItsMembers) {
+  rtc::LogCapture log(rtc::LS_INFO);
+  RecordingObserver observer;
+  rtc::scoped_refptr<PeerConnectionInterface> pc = harness_.Create(&observer);
+  ASSERT_TRUE(pc);
+  EXPECT_TRUE(log.Contains(
+      ": webrtc::PeerConnection::Initialize: session_:1,stats_:1"));
+  std::thread releaser([&pc]() { pc = nullptr; });
+  releaser.join();
+  EXPECT_TRUE(log.Contains(
+      ": webrtc::PeerConnection::~PeerConnection: session_:1,stats_:1"));
+}
+
 TEST_F(PeerConnectionTest, LocalStreamsAndRenegotiation) {
   rtc::scoped_refptr<MediaStreamInterface> stream = Stream("s1");
   EXPECT_TRUE(pc_->AddLocalStream(stream.get()));
