@@ -93,9 +93,18 @@ int libOpenHevcDecode(HevcDecHandle handle,
       break;
     }
   }
+  // libde265 skips a slice whose parameter sets it never saw with only a
+  // warning; without a picture that is a failure, so that the caller asks
+  // for a new key frame instead of waiting on a stream it cannot decode.
+  bool refused = false;
+  for (de265_error warning = de265_get_warning(handle->context);
+       warning != DE265_OK; warning = de265_get_warning(handle->context)) {
+    refused |= warning == DE265_WARNING_NONEXISTING_PPS_REFERENCED ||
+               warning == DE265_WARNING_NONEXISTING_SPS_REFERENCED;
+  }
   if (de265_peek_next_picture(handle->context))
     return 1;
-  return failed ? -1 : 0;
+  return failed || refused ? -1 : 0;
 }
 
 int libOpenHevcGetOutput(HevcDecHandle handle,

@@ -34,7 +34,8 @@ void libOpenHevcSetTemporalLayer_id(HevcDecHandle handle, int id);
 void libOpenHevcSetActiveDecoders(HevcDecHandle handle, int count);
 void libOpenHevcSetViewLayers(HevcDecHandle handle, int count);
 // Decodes one access unit. 1 when a picture is ready, 0 when none, -1 on
-// a decoding error or bad arguments.
+// a decoding error, a slice refused for lack of its parameter sets, or bad
+// arguments.
 int libOpenHevcDecode(HevcDecHandle handle,
                       const uint8_t* data,
                       int length,

@@ -23,6 +23,7 @@
 #include "webrtc/modules/utility/testing/manual_process_stepper.h"
 #include "webrtc/modules/utility/testing/simulated_clock_pair.h"
 #include "webrtc/modules/video_coding/codecs/h264/h264.h"
+#include "webrtc/modules/video_coding/codecs/h265/h265.h"
 #include "webrtc/modules/video_coding/codecs/vp8/vp8.h"
 #include "webrtc/modules/video_coding/main/interface/video_coding.h"
 #include "webrtc/modules/video_render/incoming_video_stream.h"
@@ -186,7 +187,7 @@ struct Result {
 };
 
 class CallLoopbackTest : public ::testing::Test {
- protected:
+ public:
   // The simulated clock and the runtime's tick start at the same value, so
   // that render times from one compare with release times of the other.
   CallLoopbackTest() : clocks_(10000000, 10000000), stepper_(&clocks_) {}
@@ -230,6 +231,9 @@ class CallLoopbackTest : public ::testing::Test {
     if (s.payload_name == "H264") {
       encoder.reset(new RateNotingEncoder(H264Encoder::Create()));
       decoder.reset(H264Decoder::Create());
+    } else if (s.payload_name == "H265") {
+      encoder.reset(new RateNotingEncoder(H265Encoder::Create()));
+      decoder.reset(H265Decoder::Create());
     } else {
       encoder.reset(new RateNotingEncoder(VP8Encoder::Create()));
       decoder.reset(VP8Decoder::Create());
@@ -409,26 +413,27 @@ TEST_F(CallLoopbackTest, H264WithLossRepairedByNack) {
   EXPECT_LT(r.max_pacer_queue_ms, 2000);
 }
 
-// The first packet carries the H.264 parameter sets; without them the first
-// key frame and everything after it give no picture. The receiver must ask
-// for a key frame at once instead of waiting for the sender to send one of
-// its own accord.
-TEST_F(CallLoopbackTest, H264LostParameterSetsAreRecoveredByPli) {
-  if (system("tshark -v >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "tshark is not installed";
+// The first packets carry the parameter sets; without them the first key
+// frame and everything after it give no picture. The receiver must ask for
+// a key frame at once instead of waiting for the sender to send one of its
+// own accord.
+void CheckLostParameterSetsAreRecoveredByPli(CallLoopbackTest* test,
+                                             const char* name,
+                                             const char* payload_name,
+                                             int dropped_packets) {
   Scenario s;
-  s.name = "h264sets";
-  s.payload_name = "H264";
+  s.name = name;
+  s.payload_name = payload_name;
   s.streams = 1;
   s.capacity_bps = 5000000;
   s.loss = 0.0;
   s.frames = 90;
-  s.drop_first_rtp = 1;
+  s.drop_first_rtp = dropped_packets;
   test::FrameNumberSink sink(kWidth, kHeight);
-  Result r = Run(s, &sink);
-  std::string plis = Tshark(r.pcap_path, "rtcp.psfb.fmt == 1",
-                            "-e frame.time_relative");
-  printf("h264sets: %d encoded, %d rendered, first PLI at %s",
+  Result r = test->Run(s, &sink);
+  std::string plis = test->Tshark(r.pcap_path, "rtcp.psfb.fmt == 1",
+                                  "-e frame.time_relative");
+  printf("%s: %d encoded, %d rendered, first PLI at %s", name,
          r.frames_encoded, sink.rendered(),
          plis.empty() ? "(none)\n" : plis.substr(0, plis.find('\n') + 1).c_str());
   ASSERT_FALSE(plis.empty());
@@ -437,6 +442,19 @@ TEST_F(CallLoopbackTest, H264LostParameterSetsAreRecoveredByPli) {
   EXPECT_GE(sink.rendered(), r.frames_encoded * 3 / 4);
   EXPECT_GE(sink.last_number(), s.frames - 5);
   EXPECT_EQ(0, sink.out_of_order());
+}
+
+TEST_F(CallLoopbackTest, H264LostParameterSetsAreRecoveredByPli) {
+  if (system("tshark -v >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "tshark is not installed";
+  CheckLostParameterSetsAreRecoveredByPli(this, "h264sets", "H264", 1);
+}
+
+// VPS, SPS and PPS go out as a packet each.
+TEST_F(CallLoopbackTest, H265LostParameterSetsAreRecoveredByPli) {
+  if (system("tshark -v >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "tshark is not installed";
+  CheckLostParameterSetsAreRecoveredByPli(this, "h265sets", "H265", 3);
 }
 
 TEST_F(CallLoopbackTest, Vp8ThreeSimulcastStreamsWithLoss) {

@@ -43,8 +43,7 @@ void EnableReceiveExtension(ViEChannel* channel, const RtpExtension& ext) {
 
 VideoCodecSettings ProtectionCodec(VideoCodecType type, const char* name,
                                    int payload_type) {
-  VideoCodecSettings codec;
-  memset(&codec, 0, sizeof(codec));
+  VideoCodecSettings codec;  // zeroed by its constructor
   codec.codecType = type;
   strncpy(codec.plName, name, kPayloadNameSize - 1);
   codec.plType = static_cast<unsigned char>(payload_type);
@@ -55,8 +54,7 @@ VideoCodecSettings ProtectionCodec(VideoCodecType type, const char* name,
 
 VideoCodecSettings VideoReceiveStream::CreateDecoderVideoCodec(
     const webrtc::VideoReceiveStream::Decoder& decoder) {
-  VideoCodecSettings codec;
-  memset(&codec, 0, sizeof(codec));
+  VideoCodecSettings codec;  // zeroed by its constructor
   codec.plType = static_cast<unsigned char>(decoder.payload_type);
   strncpy(codec.plName, decoder.payload_name.c_str(), kPayloadNameSize - 1);
   if (decoder.payload_name == "VP8") {
@@ -80,7 +78,8 @@ VideoCodecSettings VideoReceiveStream::CreateDecoderVideoCodec(
 VideoReceiveStream::VideoReceiveStream(
     int num_cpu_cores, int base_channel_id, ChannelGroup* channel_group,
     int channel_id, const webrtc::VideoReceiveStream::Config& config,
-    newapi::Transport* transport, VoiceEngine* voice_engine, Clock* clock)
+    newapi::Transport* transport, VoiceEngine* /* voice_engine */,
+    Clock* clock)
     : transport_adapter_(transport),
       encoded_frame_proxy_(config.pre_decode_callback),
       config_(config),

@@ -188,8 +188,7 @@ VideoCodecSettings VideoSendStream::CodecFromConfig(
     const VideoEncoderConfig& encoder_config) {
   const std::vector<VideoStream>& streams = encoder_config.streams;
   RTC_CHECK(!streams.empty());
-  VideoCodecSettings video_codec;
-  memset(&video_codec, 0, sizeof(video_codec));
+  VideoCodecSettings video_codec;  // zeroed by its constructor
   const std::string& name = config.encoder_settings.payload_name;
   if (name == "VP8")
     video_codec.codecType = kVideoCodecVP8;

@@ -28,7 +28,8 @@ class IntraFrameFeedbackRouter::Observer : public RtcpKeyFrameListener {
 };
 
 IntraFrameFeedbackRouter::IntraFrameFeedbackRouter()
-    : crit_(CriticalSectionWrapper::CreateCriticalSection()),
+    : dispatch_crit_(CriticalSectionWrapper::CreateCriticalSection()),
+      crit_(CriticalSectionWrapper::CreateCriticalSection()),
       observer_(new Observer(this)) {}
 
 IntraFrameFeedbackRouter::~IntraFrameFeedbackRouter() {}
@@ -55,6 +56,8 @@ void IntraFrameFeedbackRouter::UpdateSsrcs(const std::vector<uint32_t>& ssrcs,
 }
 
 void IntraFrameFeedbackRouter::RemoveEncoder(const ViEEncoder* encoder) {
+  // Waits for a call into the encoder in progress: the caller deletes it next.
+  CriticalSectionScoped dispatch(dispatch_crit_.get());
   CriticalSectionScoped lock(crit_.get());
   for (auto it = encoders_.begin(); it != encoders_.end();) {
     if (it->second == encoder)
@@ -68,29 +71,32 @@ RtcpKeyFrameListener* IntraFrameFeedbackRouter::GetRtcpIntraFrameObserver() {
   return observer_.get();
 }
 
-void IntraFrameFeedbackRouter::OnReceivedIntraFrameRequest(uint32_t ssrc) {
+ViEEncoder* IntraFrameFeedbackRouter::Find(uint32_t ssrc) const {
   CriticalSectionScoped lock(crit_.get());
   auto it = encoders_.find(ssrc);
-  if (it == encoders_.end())
-    return;
-  it->second->OnReceivedIntraFrameRequest(ssrc);
+  return it == encoders_.end() ? nullptr : it->second;
+}
+
+void IntraFrameFeedbackRouter::OnReceivedIntraFrameRequest(uint32_t ssrc) {
+  CriticalSectionScoped dispatch(dispatch_crit_.get());
+  ViEEncoder* encoder = Find(ssrc);
+  if (encoder)
+    encoder->OnReceivedIntraFrameRequest(ssrc);
 }
 
 void IntraFrameFeedbackRouter::OnReceivedSLI(uint32_t ssrc, uint8_t picture_id) {
-  CriticalSectionScoped lock(crit_.get());
-  auto it = encoders_.find(ssrc);
-  if (it == encoders_.end())
-    return;
-  it->second->OnReceivedSLI(ssrc, picture_id);
+  CriticalSectionScoped dispatch(dispatch_crit_.get());
+  ViEEncoder* encoder = Find(ssrc);
+  if (encoder)
+    encoder->OnReceivedSLI(ssrc, picture_id);
 }
 
 void IntraFrameFeedbackRouter::OnReceivedRPSI(uint32_t ssrc,
                                               uint64_t picture_id) {
-  CriticalSectionScoped lock(crit_.get());
-  auto it = encoders_.find(ssrc);
-  if (it == encoders_.end())
-    return;
-  it->second->OnReceivedRPSI(ssrc, picture_id);
+  CriticalSectionScoped dispatch(dispatch_crit_.get());
+  ViEEncoder* encoder = Find(ssrc);
+  if (encoder)
+    encoder->OnReceivedRPSI(ssrc, picture_id);
 }
 
 void IntraFrameFeedbackRouter::OnLocalSsrcChanged(uint32_t old_ssrc,

@@ -41,6 +41,14 @@ class IntraFrameFeedbackRouter {
  private:
   class Observer;
 
+  ViEEncoder* Find(uint32_t ssrc) const;
+
+  // Held while feedback is handed to an encoder, and by RemoveEncoder, so
+  // that an encoder is never called after its removal returned. The map
+  // lock is not held then: the encoder goes on into its coding module,
+  // whose lock is held by paths that end in a local SSRC change here.
+  const std::unique_ptr<CriticalSectionWrapper> dispatch_crit_;
+  // Guards the map.
   const std::unique_ptr<CriticalSectionWrapper> crit_;
   const std::unique_ptr<Observer> observer_;
   std::map<uint32_t, ViEEncoder*> encoders_;

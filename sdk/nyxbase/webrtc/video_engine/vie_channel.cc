@@ -879,12 +879,14 @@ int32_t ViEChannel::ApplyNackSetting(bool enable) {
     vcm_->SetErrorMode(kNoErrors);
     return 0;
   }
-  rtc::CritScope lock(&rtp_rtcp_cs_);
   // The pacer needs the stored packets whatever NACK says.
   if (!paced_sender_) {
+    rtc::CritScope lock(&rtp_rtcp_cs_);
     for (ModuleRtpRtcpImpl* module : simulcast_rtp_rtcp_)
       module->SetStorePacketsStatus(false, 0);
   }
+  // Not under the module list's lock: the coding module's process lock is
+  // held while it reports to this channel, which takes its locks then.
   vcm_->SetNackRequestCallback(nullptr);
   if (!paced_sender_)
     rtp_rtcp_->SetStorePacketsStatus(false, 0);

@@ -2,6 +2,11 @@
 
 #include <string.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <memory>
 #include <vector>
 
@@ -439,6 +444,56 @@ TEST_F(ViEEncoderTest, FeedbackRouterFollowsSsrcs) {
   listener->OnKeyFrameRequest(201);
   DeliverFrame();
   EXPECT_EQ(kDeltaFrame, encoder_->frame_types.back()[1]);
+}
+
+// While the router hands feedback to an encoder, its SSRC map stays open:
+// the encoder's coding module lock is taken next, and that lock is held by
+// paths that end in a local SSRC change at the router. The encoder's warning
+// about an SSRC it does not know is written from inside that call, so a log
+// sink sees the moment.
+class MapChangeDuringDispatch : public rtc::LogSink {
+ public:
+  explicit MapChangeDuringDispatch(IntraFrameFeedbackRouter* router)
+      : router_(router) {}
+  void OnLogMessage(const std::string& message) override {
+    if (message.find("ssrc not found") == std::string::npos || thread_)
+      return;
+    thread_.reset(new std::thread([this] {
+      router_->UpdateSsrcs({501}, nullptr);
+      std::lock_guard<std::mutex> lock(mutex_);
+      changed_ = true;
+      cv_.notify_all();
+    }));
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_in_time_ = cv_.wait_for(lock, std::chrono::seconds(10),
+                                    [this] { return changed_; });
+  }
+  void Join() {
+    if (thread_)
+      thread_->join();
+  }
+  bool changed_in_time() const { return changed_in_time_; }
+
+ private:
+  IntraFrameFeedbackRouter* const router_;
+  std::unique_ptr<std::thread> thread_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool changed_ = false;
+  bool changed_in_time_ = false;
+};
+
+TEST_F(ViEEncoderTest, FeedbackRouterMapIsFreeWhileAnEncoderIsCalled) {
+  Start(kVideoCodecVP8, 1);
+  IntraFrameFeedbackRouter router;
+  // 777 is routed to the pipeline, which sends on 100 only: it warns.
+  router.UpdateSsrcs({777}, vie_encoder_.get());
+  MapChangeDuringDispatch sink(&router);
+  rtc::LogMessage::AddLogToStream(&sink, rtc::LS_WARNING);
+  router.GetRtcpIntraFrameObserver()->OnKeyFrameRequest(777);
+  rtc::LogMessage::RemoveLogToStream(&sink);
+  sink.Join();
+  EXPECT_TRUE(sink.changed_in_time());
 }
 
 }  // namespace

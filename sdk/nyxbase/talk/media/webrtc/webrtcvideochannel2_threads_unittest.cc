@@ -185,9 +185,18 @@ TEST(WebRtcVideoChannel2ThreadsTest, DecodedFramesWhileRenderersChange) {
   WebRtcVideoReceiveStream* stream = channel->receive_stream(kSsrc);
   FakeVideoRenderer a, b;
   std::atomic<bool> done(false);
-  // Stands in for the call's decoding thread.
+  // Stands in for the call's decoding thread. Under load the switching
+  // thread may not have set a renderer before a fixed count of frames is
+  // through, so frames go on until both renderers have had some, bounded
+  // by wall time.
   std::thread decoding([&] {
-    for (uint32_t n = 0; n < 3000; ++n) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (uint32_t n = 0;
+         (n < 3000 || a.num_rendered_frames() == 0 ||
+          b.num_rendered_frames() == 0) &&
+         std::chrono::steady_clock::now() < deadline;
+         ++n) {
       webrtc::VideoFrame frame;
       const int width = n % 2 ? 320 : 160;
       frame.CreateEmptyFrame(width, 120, width, width / 2, width / 2);
@@ -203,7 +212,8 @@ TEST(WebRtcVideoChannel2ThreadsTest, DecodedFramesWhileRenderersChange) {
   }
   decoding.join();
   channel->SetRenderer(kSsrc, nullptr);
-  EXPECT_GT(a.num_rendered_frames() + b.num_rendered_frames(), 0);
+  EXPECT_GT(a.num_rendered_frames(), 0);
+  EXPECT_GT(b.num_rendered_frames(), 0);
 }
 
 }  // namespace

@@ -137,6 +137,49 @@ TEST_F(VideoMediaLoopbackIntegrationTest, PliForALostKeyFrameBringsANewOne) {
   EXPECT_GE(*std::min_element(psnrs.begin(), psnrs.end()), 30.0);
 }
 
+// Without NACK a frame lost whole cannot be repaired: the receiver sees
+// that the next frame misses its predecessor and asks for a key frame by
+// PLI, and the pictures are clean again from that key frame on.
+TEST_F(VideoMediaLoopbackIntegrationTest, LostFrameWithoutNackBringsAKeyFrame) {
+  VideoCodec codec(100, "VP8", 640, 480, 30, 0);
+  codec.AddFeedbackParam(FeedbackParam("ccm", "fir"));
+  codec.AddFeedbackParam(FeedbackParam("nack", "pli"));
+  VideoMediaLoopback::Options options;
+  options.rtx = false;
+  VideoMediaLoopback loop(codec, options);
+  ASSERT_TRUE(loop.ok());
+  // The receiving side too takes the codec without NACK.
+  ASSERT_TRUE(loop.receiver()->SetRecvCodecs({codec}));
+  loop.forward()->LoseFrameForGood(5);
+  const int kFrames = 90;
+  for (int n = 1; n <= kFrames; ++n) {
+    ASSERT_TRUE(loop.CaptureAndWaitForEncoding(static_cast<uint32_t>(n)));
+    loop.Step(33);
+  }
+  loop.Step(500);
+
+  EXPECT_GT(loop.forward()->dropped(), 0);
+  EXPECT_GT(loop.backward()->plis(), 0);
+  const std::vector<bool> keys = loop.encoded()->key_frames();
+  ASSERT_EQ(static_cast<size_t>(kFrames), keys.size());
+  const size_t key = std::find(keys.begin() + 5, keys.end(), true) -
+                     keys.begin();
+  ASSERT_LT(key, keys.size()) << "no key frame after the lost one";
+  // Frames are numbered from 1; those from the key frame on are clean
+  // (pictures decoded from a wrong reference stay near 33 dB).
+  const std::vector<uint32_t> numbers = loop.reader()->numbers();
+  const std::vector<double> psnrs = loop.reader()->psnrs();
+  ASSERT_EQ(numbers.size(), psnrs.size());
+  int clean = 0;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (numbers[i] > key) {
+      EXPECT_GE(psnrs[i], 40.0) << "frame " << numbers[i];
+      ++clean;
+    }
+  }
+  EXPECT_EQ(static_cast<int>(kFrames - key), clean);
+}
+
 // An Annex B stream cut into access units at its access unit delimiters;
 // each unit's fragments are its NAL units without their start codes.
 struct AccessUnit {

@@ -376,7 +376,11 @@ int32_t H265DecoderImpl::Decode(const EncodedImage& input_image,
                                     input_image._timeStamp);
   if (got < 1) {
     LOG(LS_ERROR) << "has no decoded frame:" << got;
-    return kCodecOk;
+    // A unit the library refused (lost parameter sets, a broken slice) is
+    // an error, so that the receiver asks for a key frame; reported as "no
+    // picture yet" it would leave the video frozen. Parameter sets alone
+    // give no picture and no error.
+    return got < 0 ? kCodecError : kCodecOk;
   }
   if (libOpenHevcGetOutput(decoder_, 1, &output_) != 1)
     return kCodecOk;

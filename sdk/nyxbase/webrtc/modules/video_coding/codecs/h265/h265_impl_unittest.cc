@@ -174,6 +174,66 @@ TEST(H265EncoderTest, CleanUpWaitsForTheLastEncoderOnAnyThread) {
   EXPECT_EQ(before, H265EncoderImpl::LiveEncodersForTesting());
 }
 
+// The NAL units of an encoded image whose type passes |keep|, each behind a
+// four-byte start code.
+std::vector<uint8_t> NalUnits(const testing::EncodedFileWriter::Image& image,
+                              bool (*keep)(int type)) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < image.fragment_offsets.size(); ++i) {
+    const size_t off = image.fragment_offsets[i];
+    if (!keep((image.data[off] >> 1) & 0x3F))
+      continue;
+    out.insert(out.end(), {0, 0, 0, 1});
+    out.insert(out.end(), image.data.begin() + off,
+               image.data.begin() + off + image.fragment_lengths[i]);
+  }
+  return out;
+}
+
+// A key frame whose parameter sets were lost on the way gives no picture:
+// that is an error (the receiver then asks for a key frame), and so are the
+// frames that follow it; parameter sets alone give no picture without one,
+// and once they are in, the same key frame decodes.
+TEST(H265DecoderTest, KeyFrameWithoutParameterSetsIsAnError) {
+  H265EncoderImpl encoder;
+  VideoCodecSettings s = Settings(176, 144, 500, 0);
+  ASSERT_EQ(0, encoder.InitEncode(&s, 1, 1200));
+  testing::EncodedFileWriter sink("", "", 176, 144);
+  encoder.RegisterEncodedImageCallback(&sink);
+  test::FrameGenerator generator(176, 144);
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(0, encoder.Encode(generator.NextFrame(), nullptr, nullptr));
+  ASSERT_EQ(2u, sink.images().size());
+
+  H265DecoderImpl decoder;
+  Collector collector;
+  ASSERT_EQ(0, decoder.InitDecode(&s, 1));
+  decoder.RegisterDecodedImageCallback(&collector);
+  CodecFrameInfo info;
+  memset(&info, 0, sizeof info);
+  info.codecType = kVideoCodecH265;
+  auto decode = [&](std::vector<uint8_t> bytes) {
+    EncodedImage image(bytes.data(), bytes.size(), bytes.size());
+    return decoder.Decode(image, false, nullptr, &info, 0);
+  };
+  // VPS, SPS, PPS; the rest is the picture with its SEI.
+  auto parameter_set = [](int type) { return type >= 32 && type <= 34; };
+  auto picture = [](int type) { return type < 32 || type > 34; };
+  const std::vector<uint8_t> idr = NalUnits(sink.images()[0], picture);
+  const std::vector<uint8_t> sets = NalUnits(sink.images()[0], parameter_set);
+  ASSERT_FALSE(idr.empty());
+  ASSERT_FALSE(sets.empty());
+
+  EXPECT_LT(decode(idr), 0);
+  EXPECT_LT(decode(sink.images()[1].data), 0);
+  EXPECT_TRUE(collector.frames.empty());
+  EXPECT_EQ(0, decode(sets));
+  EXPECT_TRUE(collector.frames.empty());
+  EXPECT_EQ(0, decode(idr));
+  EXPECT_EQ(0, decode(sink.images()[1].data));
+  EXPECT_EQ(2u, collector.frames.size());
+}
+
 TEST(HevcDecTest, RefusesBadArgumentsAndHasNothingBeforeAPicture) {
   HevcDecHandle handle = libOpenHevcInit(1, 1);
   ASSERT_NE(nullptr, handle);

@@ -196,6 +196,12 @@ VCMCodedFrame* VCMJitterBuffer::TakeFrameForDecoding(uint32_t timestamp) {
     return nullptr;
   VCMFrameBuffer* frame = decodable_frames_.PopFrame(timestamp);
   bool continuous = true;
+  if (frame != nullptr && decode_error_mode_ == kWithErrors) {
+    // Decoding with errors files every frame as decodable, continuous or
+    // not; a frame after a lost one must still be marked as missing its
+    // predecessor, or no key frame is ever asked for.
+    continuous = last_decoded_state_.IsContinuousFrame(frame);
+  }
   if (frame == nullptr) {
     frame = incomplete_frames_.PopFrame(timestamp);
     if (frame == nullptr)

@@ -226,6 +226,36 @@ TEST_F(JitterBufferTest, PeekNeedsAnErrorTolerantMode) {
   EXPECT_EQ(3000u, ts);
 }
 
+// Decoding with errors files every frame as decodable, so the frames taken
+// must still say whether their predecessor was lost: that flag is what makes
+// the receiver ask for a key frame when NACK is off.
+TEST_F(JitterBufferTest, WithErrorsAFrameAfterAWholeLostFrameIsMarkedMissing) {
+  jb_->SetErrorMode(kWithErrors);
+  PacketStreamBuilder b(7, 3000);
+  b.AddVp8Frame(true, 2, 100);   // 3000
+  b.AddVp8Frame(false, 2, 100);  // 6000
+  b.AddVp8Frame(false, 2, 100);  // 9000, lost whole
+  b.AddVp8Frame(false, 2, 100);  // 12000
+  b.AddVp8Frame(false, 2, 100);  // 15000
+  for (size_t i = 0; i < b.packets().size(); ++i) {
+    if (i != 4 && i != 5)
+      Insert(b.packets()[i]);
+  }
+  const struct {
+    uint32_t timestamp;
+    bool missing;
+  } kExpected[] = {{3000, false}, {6000, false}, {12000, true}, {15000, false}};
+  for (const auto& expected : kExpected) {
+    uint32_t ts = 0;
+    ASSERT_TRUE(jb_->PeekDecodableFrame(&ts));
+    EXPECT_EQ(expected.timestamp, ts);
+    VCMCodedFrame* frame = jb_->TakeFrameForDecoding(ts);
+    ASSERT_NE(nullptr, frame);
+    EXPECT_EQ(expected.missing, frame->MissingFrame()) << ts;
+    jb_->ReturnFrame(frame);
+  }
+}
+
 TEST_F(JitterBufferTest, PoolStopsAt300FramesThenRecycles) {
   // Incomplete delta frames, each of a new timestamp, fill the pool.
   PacketStreamBuilder b(1000, 3000);
