@@ -25,7 +25,7 @@ void SctpTimerDriver::Start() {
     stop_ = false;
     named_ = false;
   }
-  thread_ = std::thread(&SctpTimerDriver::Run, this);
+  thread_ = std::thread([this] { Run(); });
   // The thread carries its name once Start returns.
   std::unique_lock<std::mutex> lock(mutex_);
   wake_.wait(lock, [this] { return named_; });
