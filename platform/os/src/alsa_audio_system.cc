@@ -354,21 +354,31 @@ class AlsaEndpointWatcher {
  public:
   typedef std::function<std::vector<AudioEndpointInfo>(AudioDirection)> Lister;
 
-  AlsaEndpointWatcher(const std::string& directory,
+  // |inotify_fd| is the audio system's, kept open from one watcher to the
+  // next: closing an instance that held watches waits for the kernel's
+  // grace period. Each watcher adds its watch and removes it again.
+  AlsaEndpointWatcher(int inotify_fd,
+                      const std::string& directory,
                       Lister lister,
                       AudioSystem::EndpointListener listener)
       : lister_(std::move(lister)),
         listener_(std::move(listener)),
-        inotify_fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+        inotify_fd_(inotify_fd),
         wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (inotify_fd_ < 0 || wake_fd_ < 0)
+      return;
+    // Events of the former watcher's watch (its removal included) are
+    // dropped.
+    alignas(inotify_event) char buffer[4096];
+    while (read(inotify_fd_, buffer, sizeof(buffer)) > 0) {
+    }
     // Without the directory (no sound card was ever there) nothing is
     // reported; queries still list afresh.
-    if (inotify_fd_ < 0 || wake_fd_ < 0 ||
-        inotify_add_watch(inotify_fd_, directory.c_str(),
-                          IN_CREATE | IN_DELETE | IN_MOVED_TO |
-                              IN_MOVED_FROM) < 0) {
+    watch_ = inotify_add_watch(
+        inotify_fd_, directory.c_str(),
+        IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM);
+    if (watch_ < 0)
       return;
-    }
     for (int d = 0; d < 2; ++d)
       known_[d] = Ids(static_cast<AudioDirection>(d));
     thread_ = std::thread(&AlsaEndpointWatcher::Run, this);
@@ -382,8 +392,8 @@ class AlsaEndpointWatcher {
       }
       thread_.join();
     }
-    if (inotify_fd_ >= 0)
-      close(inotify_fd_);
+    if (watch_ >= 0)
+      inotify_rm_watch(inotify_fd_, watch_);
     if (wake_fd_ >= 0)
       close(wake_fd_);
   }
@@ -436,6 +446,7 @@ class AlsaEndpointWatcher {
   const AudioSystem::EndpointListener listener_;
   const int inotify_fd_;
   const int wake_fd_;
+  int watch_ = -1;
   std::set<std::string> known_[2];
   std::thread thread_;
 };
@@ -444,6 +455,11 @@ class AlsaAudioSystem : public AudioSystem {
  public:
   explicit AlsaAudioSystem(const std::string& device_directory)
       : device_directory_(device_directory) {}
+  ~AlsaAudioSystem() override {
+    SetEndpointListener(nullptr);
+    if (inotify_fd_ >= 0)
+      close(inotify_fd_);
+  }
 
   std::vector<AudioEndpointInfo> Endpoints(AudioDirection direction) override {
     std::vector<AudioEndpointInfo> list;
@@ -556,8 +572,10 @@ class AlsaAudioSystem : public AudioSystem {
     std::lock_guard<std::mutex> lock(watcher_mutex_);
     watcher_.reset();  // joins the previous watcher's thread first
     if (listener) {
+      if (inotify_fd_ < 0)
+        inotify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
       watcher_.reset(new AlsaEndpointWatcher(
-          device_directory_,
+          inotify_fd_, device_directory_,
           [this](AudioDirection direction) { return Endpoints(direction); },
           std::move(listener)));
     }
@@ -568,6 +586,7 @@ class AlsaAudioSystem : public AudioSystem {
   std::mutex mixer_mutex_;
   std::mutex watcher_mutex_;
   std::unique_ptr<AlsaEndpointWatcher> watcher_;
+  int inotify_fd_ = -1;  // Under |watcher_mutex_|.
 };
 
 }  // namespace

@@ -109,6 +109,25 @@ TEST(AlsaAudioSystemTest, DeviceNodesComingAndGoingReportEndpoints) {
   std::ofstream(home + "/.asoundrc") << pcm;
   ASSERT_EQ(0, system(("touch " + nodes + "/pcmC9D1p").c_str()));
   EXPECT_EQ(4u, events.size());
+
+  // A new listener (over the inotify instance the first one left) starts
+  // from the endpoints of the moment and hears the next change only.
+  alsa->SetEndpointListener([&](const AudioEndpointEvent& e) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (e.id == "nyxhotplug")
+      events.push_back(e);
+    changed.notify_all();
+  });
+  std::ofstream(home + "/.asoundrc") << "";
+  ASSERT_EQ(0, system(("rm " + nodes + "/pcmC9D1p").c_str()));
+  ASSERT_TRUE(wait_for(6));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(6u, events.size());
+    EXPECT_EQ(AudioEndpointEvent::kRemoved, events[4].kind);
+    EXPECT_EQ(AudioEndpointEvent::kRemoved, events[5].kind);
+  }
+  alsa->SetEndpointListener(nullptr);
   system(("rm -rf " + home).c_str());
 }
 

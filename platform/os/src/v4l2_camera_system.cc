@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/inotify.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -305,7 +306,13 @@ class V4l2Camera : public Camera {
 
 class V4l2CameraSystem : public CameraSystem {
  public:
-  ~V4l2CameraSystem() override { SetObserver(nullptr); }
+  ~V4l2CameraSystem() override {
+    SetObserver(nullptr);
+    if (inotify_fd_ >= 0)
+      close(inotify_fd_);
+    if (wake_fd_ >= 0)
+      close(wake_fd_);
+  }
 
   bool EnumerateDevices(std::vector<CameraDevice>* devices) override {
     devices->clear();
@@ -360,34 +367,58 @@ class V4l2CameraSystem : public CameraSystem {
     return nullptr;
   }
 
+  // The watching thread is woken to stop, not left to notice at a poll
+  // timeout; and the inotify instance stays open, without its watch, for
+  // the next observer, as closing one that held watches waits for the
+  // kernel's grace period.
   void SetObserver(CameraObserver* observer) override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (watcher_.joinable()) {
       stop_ = true;
+      const uint64_t one = 1;
+      if (write(wake_fd_, &one, sizeof(one)) < 0) {
+        // An eventfd's counter does not fill up with one write; the loop
+        // also looks at |stop_| after each wake-up.
+      }
       watcher_.join();
+      uint64_t count;
+      if (read(wake_fd_, &count, sizeof(count)) < 0) {
+        // Nothing was written: nothing to clear.
+      }
+      inotify_rm_watch(inotify_fd_, watch_);
+      watch_ = -1;
     }
     observer_ = observer;
     if (!observer)
       return;
-    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0)
+    if (inotify_fd_ < 0)
+      inotify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (wake_fd_ < 0)
+      wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (inotify_fd_ < 0 || wake_fd_ < 0)
       return;
-    if (inotify_add_watch(fd, "/dev", IN_CREATE | IN_DELETE) < 0) {
-      close(fd);
-      return;
+    // Events of the former watch (its removal included) are dropped.
+    alignas(inotify_event) char buffer[4096];
+    while (read(inotify_fd_, buffer, sizeof(buffer)) > 0) {
     }
+    watch_ = inotify_add_watch(inotify_fd_, "/dev", IN_CREATE | IN_DELETE);
+    if (watch_ < 0)
+      return;
     stop_ = false;
-    watcher_ = std::thread([this, fd, observer] { Watch(fd, observer); });
+    watcher_ = std::thread([this, observer] { Watch(observer); });
   }
 
  private:
-  void Watch(int fd, CameraObserver* observer) {
+  void Watch(CameraObserver* observer) {
     alignas(inotify_event) char buffer[4096];
     while (!stop_) {
-      pollfd p = {fd, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0)
+      pollfd p[2] = {{inotify_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+      const int ready = poll(p, 2, -1);
+      if (ready < 0 && errno != EINTR)
+        return;
+      if (ready <= 0 || (p[1].revents & POLLIN) || !(p[0].revents & POLLIN))
         continue;
-      const ssize_t n = read(fd, buffer, sizeof(buffer));
+      const ssize_t n = read(inotify_fd_, buffer, sizeof(buffer));
       bool changed = false;
       for (ssize_t off = 0; n > 0 && off < n;) {
         const inotify_event* e =
@@ -399,12 +430,14 @@ class V4l2CameraSystem : public CameraSystem {
       if (changed)
         observer->OnCamerasChanged();
     }
-    close(fd);
   }
 
   std::mutex mutex_;
   CameraObserver* observer_ = nullptr;
   std::atomic<bool> stop_{false};
+  int inotify_fd_ = -1;
+  int wake_fd_ = -1;
+  int watch_ = -1;
   std::thread watcher_;
 };
 

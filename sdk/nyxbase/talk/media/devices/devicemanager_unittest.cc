@@ -560,6 +560,47 @@ TEST_F(Win32DeviceManagerTest, ChangesAreSignalledOnTheInitThread) {
   EXPECT_EQ(3, counter.changes);
 }
 
+// A watcher started after another stopped hears its own folder only, and
+// the stopped one's inotify instance stays open, without watches, for it.
+TEST_F(Win32DeviceManagerTest, ARestartedWatcherHearsOnlyItsOwnFolder) {
+  rtc::Thread init_thread;
+  rtc::ScopedCurrentThread current(&init_thread);
+  ScopedDevFolder first_dev;
+  ScopedDevFolder second_dev;
+  ChangeCounter counter;
+  int handle = -1;
+  {
+    rtc::LogCapture capture(rtc::LS_INFO);
+    ScriptedDeviceManager first;
+    first.set_watcher(new Win32DeviceWatcher(&first, first_dev.path()));
+    ASSERT_TRUE(first.Init());
+    first_dev.Touch("video1");
+    first.Terminate();
+    for (const std::string& line : capture.Messages()) {
+      const size_t at = line.find("Register handle:");
+      if (at != std::string::npos)
+        handle = atoi(line.c_str() + at + 16);
+    }
+    ASSERT_GE(handle, 0);
+  }
+  char link[64] = {};
+  ASSERT_GT(readlink(("/proc/self/fd/" + std::to_string(handle)).c_str(),
+                     link, sizeof(link) - 1),
+            0);
+  EXPECT_STREQ("anon_inode:inotify", link);
+
+  ScriptedDeviceManager second;
+  second.set_watcher(new Win32DeviceWatcher(&second, second_dev.path()));
+  second.SignalDevicesChange.connect(&counter, &ChangeCounter::OnChange);
+  ASSERT_TRUE(second.Init());
+  first_dev.Touch("video2");
+  second_dev.Touch("video3");
+  ASSERT_TRUE(RunUntil(&init_thread, [&] { return counter.changes >= 1; }));
+  init_thread.ProcessMessages(50);
+  EXPECT_EQ(1, counter.changes);
+  second.Terminate();
+}
+
 TEST_F(Win32DeviceManagerTest, ListsWhileCamerasComeAndGo) {
   rtc::Thread init_thread;
   rtc::ScopedCurrentThread current(&init_thread);

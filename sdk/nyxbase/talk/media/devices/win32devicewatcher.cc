@@ -7,10 +7,66 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <vector>
+
 #include "nyx_os/audio_system.h"
 #include "webrtc/base/logging.h"
 
 namespace cricket {
+
+namespace {
+
+// Closing an inotify instance that has held watches waits for the kernel's
+// grace period (10-25 ms on a busy machine), and the device manager comes
+// and goes with each media factory: a stopped watcher removes its watches
+// and leaves its instance here for the next one to start.
+const size_t kMaxSpareInotify = 4;
+
+std::mutex& SpareLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+
+std::vector<int>& SpareInotify() {
+  static std::vector<int>* spare = new std::vector<int>;
+  return *spare;
+}
+
+int TakeInotify() {
+  int fd = -1;
+  {
+    std::lock_guard<std::mutex> lock(SpareLock());
+    if (!SpareInotify().empty()) {
+      fd = SpareInotify().back();
+      SpareInotify().pop_back();
+    }
+  }
+  if (fd < 0)
+    return inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  // Events of the former watches (their removal included) are dropped.
+  alignas(struct inotify_event) char buffer[4096];
+  while (read(fd, buffer, sizeof(buffer)) > 0) {
+  }
+  return fd;
+}
+
+void GiveBackInotify(int fd, int dev_watch, int snd_watch) {
+  if (dev_watch >= 0)
+    inotify_rm_watch(fd, dev_watch);
+  if (snd_watch >= 0)
+    inotify_rm_watch(fd, snd_watch);
+  {
+    std::lock_guard<std::mutex> lock(SpareLock());
+    if (SpareInotify().size() < kMaxSpareInotify) {
+      SpareInotify().push_back(fd);
+      return;
+    }
+  }
+  close(fd);
+}
+
+}  // namespace
 
 Win32DeviceWatcher::Win32DeviceWatcher(DeviceManagerInterface* manager,
                                        const std::string& dev_folder)
@@ -41,7 +97,7 @@ bool Win32DeviceWatcher::Start() {
     rtc::CritScope cs(&crit_);
     invoker_.reset(new rtc::AsyncInvoker());
   }
-  inotify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  inotify_fd_ = TakeInotify();
   wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (inotify_fd_ < 0 || wake_fd_ < 0) {
     LOG(LS_ERROR) << "Device watcher cannot watch device nodes, errno="
@@ -77,7 +133,7 @@ void Win32DeviceWatcher::Stop() {
     watch_thread_.join();
   }
   if (inotify_fd_ >= 0)
-    close(inotify_fd_);
+    GiveBackInotify(inotify_fd_, dev_watch_, snd_watch_);
   if (wake_fd_ >= 0)
     close(wake_fd_);
   inotify_fd_ = wake_fd_ = dev_watch_ = snd_watch_ = -1;

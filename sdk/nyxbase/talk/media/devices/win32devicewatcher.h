@@ -5,6 +5,8 @@
 // the sound system's endpoint events, device nodes through inotify on the
 // device folder ("video*" nodes) and its "snd" folder. The manager's
 // SignalDevicesChange is raised on the thread that started the watcher.
+// A stopped watcher keeps its inotify instance, without watches, for the
+// next one: closing it would wait for the kernel.
 
 #include <atomic>
 #include <memory>

@@ -18,6 +18,7 @@
 
 #include "talk/media/base/constants.h"
 #include "talk/media/base/streamparams.h"
+#include "talk/media/sctp/sctptimerdriver.h"
 #include "webrtc/base/buffer.h"
 #include "webrtc/base/logging.h"
 #include "webrtc/base/messagequeue.h"
@@ -48,6 +49,11 @@ namespace {
 std::mutex g_engines_mutex;
 int usrsctp_engines_count = 0;
 bool g_manual_timers = false;
+// The stack's timers tick every 10 ms, as its own timer thread would move
+// them. Created with the first engine, kept for the process.
+SctpTimerDriver* g_timer_driver = nullptr;
+bool g_timers_driven = false;
+const uint32_t kTimerTickMs = 10;
 std::atomic<SctpDataEngine::ForeignOutput> g_foreign_output{nullptr};
 
 std::string ListStreams(const std::set<uint32_t>& streams) {
@@ -236,13 +242,21 @@ SctpDataEngine::SctpDataEngine() {
     std::lock_guard<std::mutex> lock(g_engines_mutex);
     if (usrsctp_engines_count == 0) {
       // No UDP encapsulation: packets leave through the output callback.
-      if (g_manual_timers) {
-        usrsctp_init_nothreads(0, &SctpCallbacks::OnSctpOutboundPacket,
-                               &DebugSctpPrintf);
-      } else {
-        usrsctp_init(0, &SctpCallbacks::OnSctpOutboundPacket,
-                     &DebugSctpPrintf);
+      // The stack starts no thread of its own (its raw-socket receivers
+      // serve no channel here, and they and its timer thread are slow to
+      // stop); the timers move by our driver, or by the tests' hand.
+      usrsctp_init_nothreads(0, &SctpCallbacks::OnSctpOutboundPacket,
+                             &DebugSctpPrintf);
+      if (!g_manual_timers) {
+        if (!g_timer_driver) {
+          g_timer_driver = new SctpTimerDriver(
+              kTimerTickMs, [](uint32_t elapsed_ms) {
+                usrsctp_handle_timers(elapsed_ms);
+              });
+        }
+        g_timer_driver->Start();
       }
+      g_timers_driven = !g_manual_timers;
       usrsctp_sysctl_set_sctp_ecn_enable(0);
       usrsctp_sysctl_set_sctp_nr_outgoing_streams_default(kMaxSctpStreams);
     }
@@ -258,10 +272,18 @@ SctpDataEngine::~SctpDataEngine() {
   --usrsctp_engines_count;
   LOG(LS_VERBOSE) << "usrsctp_engines_count:" << usrsctp_engines_count;
   if (usrsctp_engines_count == 0) {
+    // No tick may run while the stack finishes; the sockets still going
+    // away meanwhile need their timers, moved here as time passes.
+    const bool driven = g_timers_driven;
+    if (driven)
+      g_timer_driver->Stop();
     // The stack refuses while its sockets are still going away.
     int attempts = 0;
-    while (usrsctp_finish() != 0 && ++attempts < 300)
-      rtc::Thread::SleepMs(10);
+    while (usrsctp_finish() != 0 && ++attempts < 300) {
+      rtc::Thread::SleepMs(kTimerTickMs);
+      if (driven)
+        usrsctp_handle_timers(kTimerTickMs);
+    }
     if (attempts == 300)
       LOG(LS_ERROR) << "Failed to shutdown usrsctp.";
   }

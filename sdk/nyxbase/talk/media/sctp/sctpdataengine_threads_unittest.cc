@@ -2,9 +2,12 @@
 // resets streams and deletes channels: every callback must either reach a
 // live channel through its thread or be dropped.
 
+#include <dirent.h>
 #include <usrsctp.h>
 
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -23,6 +26,45 @@ class Counter : public sigslot::has_slots<> {
   int received = 0;
   int closed = 0;
 };
+
+// The names of this process's threads.
+std::multiset<std::string> ThreadNames() {
+  std::multiset<std::string> names;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.')
+        continue;
+      std::ifstream comm(std::string("/proc/self/task/") + entry->d_name +
+                         "/comm");
+      std::string name;
+      if (std::getline(comm, name))
+        names.insert(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+// The stack's timers move on one driver thread of ours, which goes with the
+// last engine. The stack's own timer thread (which sleeps a whole tick
+// before it sees a stop) and, in a process allowed raw sockets, its
+// receivers (which see a stop only at their receive timeout) never start.
+TEST(SctpDataThreadsTest, OneDriverThreadWhileEnginesLiveNoStackTimers) {
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    SCOPED_TRACE(cycle);
+    {
+      SctpDataEngine first;
+      SctpDataEngine second;
+      const std::multiset<std::string> names = ThreadNames();
+      EXPECT_EQ(1u, names.count("SctpTimerDriver"));
+      for (const char* slow :
+           {"SCTP timer", "SCTP/IP4 rcv", "SCTP/IP6 rcv"}) {
+        EXPECT_EQ(0u, names.count(slow)) << slow;
+      }
+    }
+    EXPECT_EQ(0u, ThreadNames().count("SctpTimerDriver"));
+  }
+}
 
 TEST(SctpDataThreadsTest, CallbacksRaceSendsResetsAndDeletion) {
   rtc::TestThread thread;
