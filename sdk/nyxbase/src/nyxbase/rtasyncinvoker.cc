@@ -92,7 +92,6 @@ class RtAsyncInvokerImp : public rtc::MessageHandler {
   ~RtAsyncInvokerImp() override { --counters::invoker; }
 
   void OnMessage(rtc::Message* msg) override { DispatchCombined(msg); }
-  bool IsObject(void*) override { return false; }
 
   std::shared_ptr<Tracker> tracker;
 };

@@ -150,7 +150,9 @@ RtThreadImp::Use::~Use() {
 }
 
 RtThreadImp::RtThreadImp(rtc::Thread* thread)
-    : thread_(thread), owner_(nullptr), uses_(0) {
+    // Stands for itself: clearing the invokes keyed by the adapter drops the
+    // sends it carries.
+    : rtc::MessageHandler(this), thread_(thread), owner_(nullptr), uses_(0) {
   if (thread)
     thread->SignalQueueDestroyed.connect(this, &RtThreadImp::OnQueueDestroyed);
 }

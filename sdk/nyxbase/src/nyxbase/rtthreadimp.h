@@ -59,7 +59,6 @@ class RtThreadImp : public rtc::MessageHandler, public sigslot::has_slots<> {
   ~RtThreadImp() override;
 
   void OnMessage(rtc::Message* msg) override;
-  bool IsObject(void* key) override { return key == this; }
 
   void set_owner(RtThread* owner) { owner_ = owner; }
   RtThread* owner() const { return owner_; }

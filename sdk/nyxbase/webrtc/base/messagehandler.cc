@@ -8,8 +8,4 @@ MessageHandler::~MessageHandler() {
   MessageQueueManager::Clear(this);
 }
 
-bool MessageHandler::IsObject(void*) {
-  return false;
-}
-
 }  // namespace rtc

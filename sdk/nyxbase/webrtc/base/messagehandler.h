@@ -20,13 +20,21 @@ class MessageHandler {
 
   // Whether this handler stands for |object|: a handler that calls a method
   // of another object answers true for that object, so clearing the object's
-  // messages also drops the calls bound to it.
-  virtual bool IsObject(void* object);
+  // messages also drops the calls bound to it. Not virtual, and fixed when the
+  // handler is made: any thread that clears scans every queue and asks this
+  // of handlers that their own threads may be destroying at that moment.
+  bool IsObject(const void* object) const {
+    return stands_for_ != nullptr && stands_for_ == object;
+  }
 
  protected:
-  MessageHandler() {}
+  MessageHandler() : stands_for_(nullptr) {}
+  // A handler that stands for |stands_for| (may be itself).
+  explicit MessageHandler(const void* stands_for) : stands_for_(stands_for) {}
 
  private:
+  const void* const stands_for_;
+
   RTC_DISALLOW_COPY_AND_ASSIGN(MessageHandler);
 };
 
@@ -58,12 +66,10 @@ template <class ReturnT, class FunctorT>
 class FunctorMessageHandler : public MessageHandler {
  public:
   explicit FunctorMessageHandler(const FunctorT& functor)
-      : functor_(functor), result_() {}
+      : MessageHandler(internal::FunctorObjectOf<FunctorT>::Get(functor)),
+        functor_(functor),
+        result_() {}
   void OnMessage(Message*) override { result_ = functor_(); }
-  bool IsObject(void* object) override {
-    void* mine = internal::FunctorObjectOf<FunctorT>::Get(functor_);
-    return mine != nullptr && mine == object;
-  }
   const ReturnT& result() const { return result_; }
 
  private:
@@ -74,12 +80,10 @@ class FunctorMessageHandler : public MessageHandler {
 template <class FunctorT>
 class FunctorMessageHandler<void, FunctorT> : public MessageHandler {
  public:
-  explicit FunctorMessageHandler(const FunctorT& functor) : functor_(functor) {}
+  explicit FunctorMessageHandler(const FunctorT& functor)
+      : MessageHandler(internal::FunctorObjectOf<FunctorT>::Get(functor)),
+        functor_(functor) {}
   void OnMessage(Message*) override { functor_(); }
-  bool IsObject(void* object) override {
-    void* mine = internal::FunctorObjectOf<FunctorT>::Get(functor_);
-    return mine != nullptr && mine == object;
-  }
   void result() const {}
 
  private:

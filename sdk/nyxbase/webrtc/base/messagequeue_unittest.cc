@@ -3,7 +3,11 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -39,12 +43,8 @@ class RecordingHandler : public MessageHandler {
 // Stands for another object, as a handler bound to that object's method does.
 class StandInHandler : public MessageHandler {
  public:
-  explicit StandInHandler(void* object) : object_(object) {}
+  explicit StandInHandler(void* object) : MessageHandler(object) {}
   void OnMessage(Message* msg) override { delete msg->pdata; }
-  bool IsObject(void* object) override { return object == object_; }
-
- private:
-  void* object_;
 };
 
 // Takes every message that is due now and returns their ids.
@@ -399,6 +399,52 @@ TEST(MessageQueueTest, HandlerDestructionClearsEveryQueue) {
   EXPECT_EQ(0, live);
   EXPECT_EQ(1u, q1.size());
   EXPECT_TRUE(q2.empty());
+}
+
+// A handler with state and a destructor of its own, as a network request
+// is: its destruction passes through several levels of the class.
+class OwningHandler : public MessageHandler {
+ public:
+  OwningHandler() : state_(256, 1) {}
+  ~OwningHandler() override {
+    // Some work of its own before the base's destructor clears the queues.
+    int sum = 0;
+    for (int v : state_)
+      sum += v;
+    state_.assign(1, sum);
+  }
+  void OnMessage(Message* msg) override { delete msg->pdata; }
+
+ private:
+  std::vector<int> state_;
+};
+
+// One thread destroys handlers whose messages wait in its queue while
+// another destroys handlers of its own, each of which clears every queue of
+// the process: that clearing must not look into a handler that is being
+// destroyed elsewhere.
+TEST(MessageQueueTest, HandlersDestroyedOnTwoThreadsAtOnce) {
+  NullSocketServer ss;
+  MessageQueue queue(&ss);
+  int live = 0;
+  std::atomic<bool> done(false);
+  std::thread other([&done] {
+    while (!done.load()) {
+      RecordingHandler passing;
+    }
+  });
+  std::deque<std::unique_ptr<OwningHandler>> pending;
+  for (uint32_t i = 0; i < 3000; ++i) {
+    pending.push_back(std::make_unique<OwningHandler>());
+    queue.Post(pending.back().get(), i, new CountedData(&live));
+    if (pending.size() > 4)
+      pending.pop_front();
+  }
+  pending.clear();
+  done.store(true);
+  other.join();
+  EXPECT_TRUE(queue.empty());
+  EXPECT_EQ(0, live);
 }
 
 TEST(MessageQueueTest, ClearAndCollectHandsOverThePayloads) {

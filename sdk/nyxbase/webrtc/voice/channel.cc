@@ -671,11 +671,11 @@ int32_t Channel::GetPlayoutTimestamp(uint32_t& timestamp) {
 
 bool Channel::GetDelayEstimate(int* jitter_buffer_delay_ms,
                                int* playout_buffer_delay_ms) const {
-  if (average_jitter_buffer_delay_us_ == 0)
+  const uint32_t average_us = average_jitter_buffer_delay_us_.load();
+  if (average_us == 0)
     return false;
   *jitter_buffer_delay_ms =
-      static_cast<int>((average_jitter_buffer_delay_us_ + 500) / 1000) +
-      recv_packet_delay_ms_;
+      static_cast<int>((average_us + 500) / 1000) + recv_packet_delay_ms_.load();
   *playout_buffer_delay_ms = static_cast<int>(playout_delay_ms_.load());
   return true;
 }
@@ -1686,11 +1686,12 @@ void Channel::TrackPacketDelay(uint32_t rtp_timestamp, uint16_t /*sequence_numbe
     return;
   if (p >= 10 && p <= 60)
     recv_packet_delay_ms_ = p;
-  if (average_jitter_buffer_delay_us_ == 0)
-    average_jitter_buffer_delay_us_ = d * 1000;
+  // Only this thread writes the average; readers see whole values.
+  const uint32_t average_us = average_jitter_buffer_delay_us_.load();
+  if (average_us == 0)
+    average_jitter_buffer_delay_us_.store(d * 1000);
   else
-    average_jitter_buffer_delay_us_ =
-        (7 * average_jitter_buffer_delay_us_ + 1000 * d + 500) / 8;
+    average_jitter_buffer_delay_us_.store((7 * average_us + 1000 * d + 500) / 8);
 }
 
 int32_t Channel::GetAudioFrame(int32_t id, AudioFrame* audio_frame) {

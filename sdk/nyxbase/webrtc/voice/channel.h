@@ -417,10 +417,11 @@ class Channel : public RtpPayloadSink,
   uint32_t last_local_timestamp_ = 0;
   int8_t last_payload_type_ = 0;
   int32_t output_speech_type_ = 0;
-  uint32_t average_jitter_buffer_delay_us_ = 0;
-  int least_required_delay_ms_ = 0;
+  // Written as packets arrive, read by the video sync on the process thread.
+  std::atomic<uint32_t> average_jitter_buffer_delay_us_{0};
+  std::atomic<int> least_required_delay_ms_{0};
   uint32_t previous_timestamp_ = 0;
-  uint16_t recv_packet_delay_ms_ = 20;
+  std::atomic<uint16_t> recv_packet_delay_ms_{20};
   bool restored_packet_in_use_ = false;
   std::atomic<bool> nack_enabled_{false};
   std::unique_ptr<CriticalSectionWrapper> assoc_send_channel_lock_;

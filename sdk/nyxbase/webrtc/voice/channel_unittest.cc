@@ -5,7 +5,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include <memory>
@@ -289,6 +291,37 @@ TEST(ChannelTest, TrackPacketDelayCases) {
   b->TrackPacketDelay(500, 4);
   EXPECT_EQ(before, b->AverageJitterBufferDelayUs());
   EXPECT_NE(avg, before);
+}
+
+// The network thread tracks packet delays while the video sync reads the
+// estimate on the process thread: every reading is a whole one.
+TEST(ChannelTest, DelayEstimateIsReadWhilePacketsArrive) {
+  ChannelPair pair;
+  Channel* b = pair.b();
+  std::atomic<bool> done(false);
+  std::thread network([b, &done] {
+    // Each packet 40 ms ahead of playout, 20 ms after the one before
+    // (16 kHz playout).
+    for (uint32_t i = 0; i < 2000; ++i) {
+      const uint32_t playout = 1000 + 320 * i;
+      b->SetJitterBufferPlayoutTimestampForTesting(playout);
+      b->TrackPacketDelay(playout + 640, static_cast<uint16_t>(i));
+    }
+    done.store(true);
+  });
+  while (!done.load()) {
+    int jitter_ms = -1;
+    int playout_ms = -1;
+    if (b->GetDelayEstimate(&jitter_ms, &playout_ms)) {
+      EXPECT_EQ(40 + 20, jitter_ms);
+    }
+    EXPECT_GE(b->LeastRequiredDelayMs(), 0);
+  }
+  network.join();
+  int jitter_ms = -1;
+  int playout_ms = -1;
+  ASSERT_TRUE(b->GetDelayEstimate(&jitter_ms, &playout_ms));
+  EXPECT_EQ(60, jitter_ms);
 }
 
 TEST(LossWeightingTest, PacketWeightedFractionLost) {

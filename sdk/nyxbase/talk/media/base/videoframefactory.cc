@@ -20,8 +20,11 @@ VideoFrame* VideoFrameFactory::CreateAliasedFrame(
       cropped_input_height == output_height) {
     return cropped_input_frame.release();
   }
-  if (apply_rotation_ &&
-      (input_frame->GetRotation() == 90 || input_frame->GetRotation() == 270)) {
+  // The output turns with the cropped frame: it was made upright (rotation
+  // 0 left) when rotation was applied then, even if the setting has changed
+  // since on another thread.
+  if ((input_frame->GetRotation() == 90 || input_frame->GetRotation() == 270) &&
+      cropped_input_frame->GetVideoRotation() == webrtc::kVideoRotation_0) {
     std::swap(output_width, output_height);
   }
   // Reuse the output frame unless a consumer still holds a copy of it.

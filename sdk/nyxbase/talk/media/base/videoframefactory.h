@@ -3,6 +3,7 @@
 // Turns captured frames into frames of the capture size and scales them
 // to the output size, reusing one output frame while nobody else holds it.
 
+#include <atomic>
 #include <memory>
 
 #include "talk/media/base/capturedframe.h"
@@ -27,12 +28,19 @@ class VideoFrameFactory {
                                          int width,
                                          int height) const = 0;
 
-  void SetApplyRotation(bool enable) { apply_rotation_ = enable; }
+  // Whether frames come out turned upright. The worker changes it while the
+  // capture thread makes frames.
+  void SetApplyRotation(bool enable) {
+    apply_rotation_.store(enable, std::memory_order_relaxed);
+  }
 
  protected:
-  bool apply_rotation_;
+  bool apply_rotation() const {
+    return apply_rotation_.load(std::memory_order_relaxed);
+  }
 
  private:
+  std::atomic<bool> apply_rotation_;
   // The last scaled frame, kept for reuse.
   mutable std::unique_ptr<VideoFrame> output_frame_;
 };

@@ -12,7 +12,7 @@ VideoFrame* WebRtcVideoFrameFactory::CreateAliasedFrame(
     int width,
     int height) const {
   std::unique_ptr<WebRtcVideoFrame> frame(new WebRtcVideoFrame());
-  if (!frame->Init(aliased_frame, width, height, apply_rotation_)) {
+  if (!frame->Init(aliased_frame, width, height, apply_rotation())) {
     LOG(LS_ERROR) << "Failed to create WebRtcVideoFrame in CreateAliasedFrame.";
     return nullptr;
   }

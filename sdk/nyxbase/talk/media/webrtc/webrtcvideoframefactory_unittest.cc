@@ -2,7 +2,9 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -95,6 +97,36 @@ TEST_F(WebRtcVideoFrameFactoryTest, RotationSwapsTheOutputSize) {
   ASSERT_TRUE(frame);
   EXPECT_EQ(320u, frame->GetWidth());
   EXPECT_EQ(webrtc::kVideoRotation_90, frame->GetVideoRotation());
+}
+
+// The worker turns rotation on and off while the capture thread makes
+// frames: every frame is either turned upright at the turned size or keeps
+// its rotation at the plain size, never a mix of the two.
+TEST_F(WebRtcVideoFrameFactoryTest, RotationChangesWhileFramesAreMade) {
+  captured_.rotation = 90;
+  std::atomic<bool> done(false);
+  std::thread worker([this, &done] {
+    bool enable = false;
+    while (!done.load()) {
+      factory_.SetApplyRotation(enable);
+      enable = !enable;
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    std::unique_ptr<VideoFrame> frame(
+        factory_.CreateAliasedFrame(&captured_, 640, 480, 320, 240));
+    ASSERT_TRUE(frame);
+    if (frame->GetVideoRotation() == webrtc::kVideoRotation_0) {
+      EXPECT_EQ(240u, frame->GetWidth());
+      EXPECT_EQ(320u, frame->GetHeight());
+    } else {
+      EXPECT_EQ(webrtc::kVideoRotation_90, frame->GetVideoRotation());
+      EXPECT_EQ(320u, frame->GetWidth());
+      EXPECT_EQ(240u, frame->GetHeight());
+    }
+  }
+  done.store(true);
+  worker.join();
 }
 
 TEST_F(WebRtcVideoFrameFactoryTest, BadSampleGivesNull) {
