@@ -94,6 +94,7 @@ void BM_OursToAiortc(benchmark::State& state) {
       return observer.Has("ice-connection 2") ||
              observer.Has("ice-connection 3");
     }, 20000);
+    const double connected = testing::WallMs();
     const bool theirs = Connected(&aiortc);
     const double elapsed = testing::WallMs() - start;
     if (!ours || !theirs) {
@@ -101,11 +102,12 @@ void BM_OursToAiortc(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(elapsed / 1000.0);
-    // Where the time goes: the offer, gathering, aiortc's answer, then
-    // ICE and DTLS.
+    // Where the time goes: the offer, gathering, aiortc's answer, our ICE
+    // and DTLS, then the wait for aiortc's own report.
     state.counters["offer_ms"] = offered - start;
     state.counters["gather_ms"] = gathered - offered;
     state.counters["answer_ms"] = answered - gathered;
+    state.counters["ours_connected_ms"] = connected - answered;
     pc->Close();
     aiortc.Send("close", "");
     aiortc.Stop();

@@ -9,8 +9,10 @@
 #include "gtest/gtest.h"
 #include "talk/app/webrtc/fakeconstraints.h"
 #include "talk/app/webrtc/dtlsidentitystore.h"
+#include "talk/app/webrtc/testing/fakedtlsidentityobserver.h"
 #include "talk/app/webrtc/testing/peerconnection_harness.h"
 #include "talk/session/media/mediasession.h"
+#include "webrtc/base/event.h"
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/ice/client/portallocator.h"
 
@@ -25,12 +27,15 @@ class OfferResult : public CreateSessionDescriptionObserver {
   void OnSuccess(SessionDescriptionInterface* desc) override {
     description.reset(desc);
     done = true;
+    finished.Set();
   }
   void OnFailure(const std::string& text) override {
     error = text;
     done = true;
+    finished.Set();
   }
   std::atomic<bool> done{false};
+  rtc::Event finished{false, false};
   std::unique_ptr<SessionDescriptionInterface> description;
   std::string error;
 };
@@ -86,10 +91,10 @@ class PeerConnectionTest : public ::testing::Test {
     return stream;
   }
 
-  // Waits for the offer or answer of a creation call; bounded.
+  // Waits for the offer or answer of a creation call, which may wait for
+  // an identity from the generation thread; bounded.
   std::unique_ptr<SessionDescriptionInterface> Await(OfferResult* result) {
-    for (int i = 0; i < 2000 && !result->done; ++i)
-      harness_.worker()->Invoke<void>([] {});
+    result->finished.Wait(20000);
     Flush();
     EXPECT_TRUE(result->done);
     EXPECT_EQ("", result->error);
@@ -293,6 +298,67 @@ TEST_F(PeerConnectionTest, ConnectionsShareTheFactorysIdentityStore) {
   RecordingObserver plain_observer;
   ASSERT_TRUE(plain.Create(&plain_observer));
   EXPECT_EQ(nullptr, plain.target()->dtls_identity_store());
+}
+
+// Counts the answers and tells when two have come.
+class SignalingObserver : public FakeDtlsIdentityObserverBase {
+ public:
+  SignalingObserver(std::atomic<int>* answers, rtc::Event* both)
+      : answers_(answers), both_(both) {}
+  void OnFailure(int error) override {
+    FakeDtlsIdentityObserverBase::OnFailure(error);
+    Count();
+  }
+  void OnSuccessWithIdentityObj(rtc::SSLIdentity* identity) override {
+    FakeDtlsIdentityObserverBase::OnSuccessWithIdentityObj(identity);
+    Count();
+  }
+
+ private:
+  void Count() {
+    if (++*answers_ == 2)
+      both_->Set();
+  }
+  std::atomic<int>* const answers_;
+  rtc::Event* const both_;
+};
+
+// Key generation must not hold the worker, where the channels of the
+// call that asked for the identity are made: identities keep coming while
+// the worker is busy.
+TEST_F(PeerConnectionTest, IdentitiesAreMadeWhileTheWorkerIsBusy) {
+  DtlsIdentityStore* store = harness_.target()->dtls_identity_store();
+  ASSERT_NE(nullptr, store);
+  rtc::Event busy(false, false);
+  rtc::Event release(false, false);
+  std::thread holder([&] {
+    harness_.worker()->Invoke<void>([&] {
+      busy.Set();
+      release.Wait(rtc::Event::kForever);
+    });
+  });
+  ASSERT_TRUE(busy.Wait(20000));
+  // Two requests: at most one is served by a spare made earlier, the other
+  // needs a generation now.
+  rtc::Event both(false, false);
+  std::atomic<int> answers(0);
+  rtc::scoped_refptr<SignalingObserver> first(
+      new rtc::RefCountedObject<SignalingObserver>(&answers, &both));
+  rtc::scoped_refptr<SignalingObserver> second(
+      new rtc::RefCountedObject<SignalingObserver>(&answers, &both));
+  harness_.signaling()->Invoke<void>([&] {
+    store->RequestIdentity(first.get());
+    store->RequestIdentity(second.get());
+  });
+  // Bounded: without a thread of its own the answers wait for the worker.
+  const bool done = both.Wait(20000);
+  release.Set();
+  holder.join();
+  EXPECT_TRUE(done);
+  harness_.signaling()->Invoke<void>([&] {
+    EXPECT_EQ(1u, first->identities.size());
+    EXPECT_EQ(1u, second->identities.size());
+  });
 }
 
 TEST_F(PeerConnectionTest, UpdateIceKeepsTheServersInUse) {

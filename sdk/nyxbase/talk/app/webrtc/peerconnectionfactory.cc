@@ -85,6 +85,8 @@ PeerConnectionFactory::~PeerConnectionFactory() {
   channel_manager_.reset();
   allocator_factory_ = nullptr;
   dtls_identity_store_.reset();
+  // Waits for a generation under way; its result finds the store gone.
+  identity_thread_.reset();
   if (owns_threads_) {
     if (wraps_current_thread_)
       rtc::ThreadManager::Instance()->UnwrapCurrentThread();
@@ -132,8 +134,14 @@ PeerConnectionFactory::CreatePeerConnection(
     PeerConnectionObserver* observer) {
   if (!options_.disable_encryption && !dtls_identity_service) {
     if (!dtls_identity_store_) {
+      // RSA key generation holds its thread for hundreds of milliseconds;
+      // on the worker it would stall the channels of the very call that
+      // asked for the identity, so it gets a thread of its own.
+      identity_thread_.reset(new rtc::Thread());
+      identity_thread_->SetName("DtlsIdentityThread", this);
+      identity_thread_->Start();
       dtls_identity_store_.reset(
-          new DtlsIdentityStore(signaling_thread_, worker_thread_));
+          new DtlsIdentityStore(signaling_thread_, identity_thread_.get()));
       dtls_identity_store_->Initialize();
     }
     // The connection may delete the wrapper; the store stays here.

@@ -115,6 +115,8 @@ class PeerConnectionFactory : public PeerConnectionFactoryInterface {
   std::unique_ptr<cricket::WebRtcVideoEncoderFactory> encoder_factory_;
   std::unique_ptr<cricket::WebRtcVideoDecoderFactory> decoder_factory_;
   std::unique_ptr<DtlsIdentityStore> dtls_identity_store_;
+  // Where the store generates identities, made with it.
+  std::unique_ptr<rtc::Thread> identity_thread_;
   // What video sources start and stop their capturers through.
   std::unique_ptr<ChannelManagerCaptureController> capture_controller_;
   // Made on the worker thread by Initialize, taken by the channel manager.

@@ -152,10 +152,21 @@ void P2PTransportChannel::SetRemoteIceCredentials(const std::string& ice_ufrag,
                  (remote_ice_ufrag_ != ice_ufrag || remote_ice_pwd_ != ice_pwd);
   remote_ice_ufrag_ = ice_ufrag;
   remote_ice_pwd_ = ice_pwd;
-  for (Connection* conn : connections_)
+  bool newly_pingable = false;
+  for (Connection* conn : connections_) {
+    const bool was_pingable = IsPingable(conn);
     conn->UpdateRemotePassword(ice_ufrag, ice_pwd);
+    newly_pingable |= !was_pingable && IsPingable(conn);
+  }
   if (restart)
     ++remote_candidate_generation_;
+  // A peer whose checks arrived before its password has been waiting for
+  // our answering checks (RFC 5245 7.2.1.4); while not writable the next
+  // round could be 1200 ms away, so check these pairs now.
+  if (newly_pingable && !writable()) {
+    thread()->Clear(this, MSG_PING);
+    thread()->Post(this, MSG_PING);
+  }
 }
 
 void P2PTransportChannel::Connect() {

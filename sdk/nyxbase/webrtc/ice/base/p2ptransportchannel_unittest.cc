@@ -382,6 +382,38 @@ TEST_F(P2PTransportChannelTest, PingCadenceFollowsTheChannelState) {
     EXPECT_EQ(1200u, times[i] - times[i - 1]) << i;
 }
 
+// a hears b's checks before it has b's password: the pair cannot be
+// checked yet. Once the password arrives a checks it at once, not a whole
+// ping interval later.
+TEST_F(P2PTransportChannelTest, ChecksAtOnceWhenThePeersPasswordArrives) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  Create(&a_, "ufragAAAA", "passwordAAAAAAAAAAAAAAAA", ICE_ROLE_CONTROLLING,
+         2, ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  Create(&b_, "ufragBBBB", "passwordBBBBBBBBBBBBBBBB", ICE_ROLE_CONTROLLED,
+         1, ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  b_.channel->SetRemoteIceCredentials("ufragAAAA",
+                                      "passwordAAAAAAAAAAAAAAAA");
+  b_.hold_candidates = true;  // a learns b only from b's checks
+  a_.channel->Connect();
+  b_.channel->Connect();
+  for (int t = 0; t < 1000 && a_.channel->connections().empty(); ++t)
+    Run(1);
+  ASSERT_EQ(1u, a_.channel->connections().size());
+  Connection* conn = a_.channel->connections()[0];
+  // Past the first rounds of a's ping loop, which found nothing to check.
+  Run(300);
+  ASSERT_EQ(0u, conn->last_ping_sent());
+  ASSERT_FALSE(a_.channel->writable());
+
+  const uint32_t now = rtc::Time();
+  a_.channel->SetRemoteIceCredentials("ufragBBBB", "passwordBBBBBBBBBBBBBBBB");
+  std::vector<uint32_t> times = PingTimes(&thread_, conn, 5);
+  ASSERT_FALSE(times.empty());
+  EXPECT_EQ(now, times[0]);
+  EXPECT_TRUE(RunUntilWritable(1000));
+}
+
 TEST_F(P2PTransportChannelTest, WritableChannelChecksEvery2400Ms) {
   AddInterface(&a_, "10.0.0.1");
   AddInterface(&b_, "2.2.2.2");
