@@ -15,6 +15,7 @@
 #include "talk/app/webrtc/metricsobserverinterface.h"
 #include "talk/app/webrtc/testing/sdp_offer_fixture.h"
 #include "talk/app/webrtc/testing/session_side.h"
+#include "talk/app/webrtc/webrtcsdp.h"
 #include "talk/session/media/channel.h"
 #include "talk/session/media/datachannel.h"
 #include "talk/session/media/mediasession.h"
@@ -982,6 +983,45 @@ TEST_F(WebRtcSessionTest, RemoteIceRestartIsLatchedUntilTheAnswer) {
     return !VoiceMedia(callee_)->rtp_packets().empty() &&
            VoiceMedia(callee_)->rtp_packets().back() == packet;
   }));
+}
+
+// The bitrate range of the video track rewrites the bitrate parameters that
+// both applied descriptions carry, and leaves other codecs' lines alone.
+TEST_F(WebRtcSessionTest, VideoBitrateRangeRewritesBothDescriptions) {
+  MakeCallerAndCallee();
+  caller_->Initialize(nullptr, 0);
+  callee_->Initialize(nullptr, 1);
+  ASSERT_NO_FATAL_FAILURE(Negotiate(caller_, callee_));
+  const SessionDescriptionInterface* descriptions[] = {
+      caller_->session->local_description(),
+      caller_->session->remote_description()};
+  for (const SessionDescriptionInterface* d : descriptions) {
+    ASSERT_TRUE(d);
+    auto* video = static_cast<cricket::VideoContentDescription*>(
+        const_cast<cricket::SessionDescription*>(d->description())
+            ->GetContentDescriptionByName(cricket::CN_VIDEO));
+    ASSERT_TRUE(video);
+    ASSERT_FALSE(video->codecs().empty());
+    std::vector<cricket::VideoCodec> codecs = video->codecs();
+    codecs[0].SetParam("x-google-min-bitrate", "30");
+    codecs[0].SetParam("x-google-max-bitrate", "2000");
+    video->set_codecs(codecs);
+  }
+
+  caller_->session->SetVideoBitrateParams(150, 900);
+
+  for (const SessionDescriptionInterface* d : descriptions) {
+    const std::string text = SerializeSessionDescription(
+        *static_cast<const SdpSessionDescription*>(d));
+    EXPECT_NE(std::string::npos, text.find("x-google-max-bitrate=900")) << text;
+    EXPECT_NE(std::string::npos, text.find("x-google-min-bitrate=150")) << text;
+    EXPECT_EQ(std::string::npos, text.find("x-google-max-bitrate=2000"));
+  }
+  // The other side's descriptions are its own.
+  const std::string callee_text = SerializeSessionDescription(
+      *static_cast<const SdpSessionDescription*>(
+          callee_->session->local_description()));
+  EXPECT_EQ(std::string::npos, callee_text.find("x-google-max-bitrate=900"));
 }
 
 }  // namespace
