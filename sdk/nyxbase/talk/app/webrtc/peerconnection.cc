@@ -329,31 +329,24 @@ void PeerConnection::PostSetSessionDescriptionFailure(
 void PeerConnection::SetLocalDescription(
     SetSessionDescriptionObserver* observer,
     SessionDescriptionInterface* desc) {
-  std::unique_ptr<SessionDescriptionInterface> owned(desc);
-  if (!observer) {
-    LOG(LS_ERROR) << "SetLocalDescription - observer is NULL.";
-    return;
-  }
-  if (!desc) {
-    PostSetSessionDescriptionFailure(observer, "SessionDescription is NULL.");
-    return;
-  }
-  stats_->UpdateStats(kStatsOutputLevelStandard);
-  std::string error;
-  if (!session_->SetLocalDescription(owned.release(), &error)) {
-    PostSetSessionDescriptionFailure(observer, error);
-    return;
-  }
-  signaling_thread()->Post(this, MSG_SET_SESSIONDESCRIPTION_SUCCESS,
-                           new SetSessionDescriptionMsg(observer, ""));
+  ApplyDescription(true, observer, desc);
 }
 
 void PeerConnection::SetRemoteDescription(
     SetSessionDescriptionObserver* observer,
     SessionDescriptionInterface* desc) {
+  ApplyDescription(false, observer, desc);
+}
+
+// Both directions check, refresh statistics, apply and report the same way;
+// the result always reaches the observer posted, never inside the call.
+void PeerConnection::ApplyDescription(bool local,
+                                      SetSessionDescriptionObserver* observer,
+                                      SessionDescriptionInterface* desc) {
   std::unique_ptr<SessionDescriptionInterface> owned(desc);
   if (!observer) {
-    LOG(LS_ERROR) << "SetRemoteDescription - observer is NULL.";
+    LOG(LS_ERROR) << (local ? "SetLocalDescription" : "SetRemoteDescription")
+                  << " - observer is NULL.";
     return;
   }
   if (!desc) {
@@ -362,7 +355,10 @@ void PeerConnection::SetRemoteDescription(
   }
   stats_->UpdateStats(kStatsOutputLevelStandard);
   std::string error;
-  if (!session_->SetRemoteDescription(owned.release(), &error)) {
+  const bool applied =
+      local ? session_->SetLocalDescription(owned.release(), &error)
+            : session_->SetRemoteDescription(owned.release(), &error);
+  if (!applied) {
     PostSetSessionDescriptionFailure(observer, error);
     return;
   }

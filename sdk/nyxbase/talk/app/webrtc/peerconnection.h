@@ -158,6 +158,8 @@ class PeerConnection : public PeerConnectionInterface,
                             cricket::BaseSession::State state);
   void OnAudioMonitor(cricket::VoiceChannel* channel,
                       const cricket::AudioInfo& info);
+  void ApplyDescription(bool local, SetSessionDescriptionObserver* observer,
+                        SessionDescriptionInterface* desc);
   void PostSetSessionDescriptionFailure(SetSessionDescriptionObserver* observer,
                                         const std::string& error);
   rtc::Thread* signaling_thread() const;
