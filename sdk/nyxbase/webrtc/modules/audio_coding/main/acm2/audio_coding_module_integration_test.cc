@@ -229,26 +229,38 @@ TEST_P(OurRtpToFfmpegTest, FfmpegDecodesOurRtpCleanly) {
   }
   ASSERT_GT(collector.packets.size(), 90u);
 
-  const int port = testing::FreeUdpPort();
   testing::TempFile sdp(".sdp"), raw(".raw"), log(".log");
-  const std::string sdp_text =
-      "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=acm\r\nc=IN IP4 127.0.0.1\r\n"
-      "t=0 0\r\nm=audio " + std::to_string(port) + " RTP/AVP " +
-      std::to_string(c.send_codec.pltype) + "\r\na=rtpmap:" +
-      std::to_string(c.send_codec.pltype) + " " + c.rtpmap + "\r\n";
-  ASSERT_TRUE(testing::WriteFile(sdp.path(), sdp_text.data(), sdp_text.size()));
   testing::PeerProcess ffmpeg;
-  ASSERT_TRUE(ffmpeg.Start(
-      {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
-       "-protocol_whitelist", "file,udp,rtp", "-i", sdp.path(), "-t", "1.8",
-       "-f", "s16le", "-ac", "1", "-ar", std::to_string(c.decode_rate), "-y",
-       raw.path()},
-      log.path()));
-  for (int i = 0; i < 500 && !testing::UdpPortBound(port); ++i) {
-    const struct timespec step = {0, 10 * 1000 * 1000};
-    nanosleep(&step, nullptr);
+  // ffmpeg binds the chosen port and the one above it for RTCP; a test
+  // running beside this one may take either between our probe and ffmpeg's
+  // bind, so a peer that exits before listening is started again on
+  // another port.
+  int port = 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port = testing::FreeUdpPort();
+    const std::string sdp_text =
+        "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=acm\r\nc=IN IP4 127.0.0.1\r\n"
+        "t=0 0\r\nm=audio " + std::to_string(port) + " RTP/AVP " +
+        std::to_string(c.send_codec.pltype) + "\r\na=rtpmap:" +
+        std::to_string(c.send_codec.pltype) + " " + c.rtpmap + "\r\n";
+    ASSERT_TRUE(
+        testing::WriteFile(sdp.path(), sdp_text.data(), sdp_text.size()));
+    ASSERT_TRUE(ffmpeg.Start(
+        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
+         "-protocol_whitelist", "file,udp,rtp", "-i", sdp.path(), "-t", "1.8",
+         "-f", "s16le", "-ac", "1", "-ar", std::to_string(c.decode_rate), "-y",
+         raw.path()},
+        log.path()));
+    for (int i = 0; i < 500 && !testing::UdpPortBound(port) && ffmpeg.Running();
+         ++i) {
+      const struct timespec step = {0, 10 * 1000 * 1000};
+      nanosleep(&step, nullptr);
+    }
+    if (ffmpeg.Running() && testing::UdpPortBound(port))
+      break;
+    ffmpeg.Stop();
   }
-  ASSERT_TRUE(testing::UdpPortBound(port)) << ffmpeg.Log();
+  ASSERT_TRUE(ffmpeg.Running() && testing::UdpPortBound(port)) << ffmpeg.Log();
   testing::UdpSender sender(port);
   for (const auto& p : collector.packets) {
     ASSERT_TRUE(sender.Send(p.data(), p.size()));
