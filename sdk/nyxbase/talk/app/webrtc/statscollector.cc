@@ -460,26 +460,39 @@ void ExtractInfos(const std::vector<Info>& infos,
 
 }  // namespace
 
-void StatsCollector::ExtractVoiceInfo() {
-  cricket::VoiceMediaInfo info;
-  std::string content_name;
-  bool ok = false;
-  if (!session_->GetVoiceStats(&info, &content_name, &ok))
-    return;
+// Voice and video alike: the channel's statistics must have come and its
+// transport be known before any SSRC report is made.
+template <typename MediaInfo>
+bool StatsCollector::ExtractMediaReports(bool fetched,
+                                         bool ok,
+                                         const char* kind,
+                                         const std::string& content_name,
+                                         const MediaInfo& info) {
+  if (!fetched)
+    return false;
   if (!ok) {
-    LOG(LS_ERROR) << "Failed to get voice channel stats.";
-    return;
+    LOG(LS_ERROR) << "Failed to get " << kind << " channel stats.";
+    return false;
   }
   StatsReport::Id transport_id;
   if (!TransportIdFor(content_name, &transport_id))
-    return;
+    return false;
   auto prepare = [this, &transport_id](bool local, uint32_t ssrc,
                                        StatsReport::Direction direction) {
     return PrepareReport(local, ssrc, transport_id, direction);
   };
   ExtractInfos(info.receivers, StatsReport::kReceive, prepare);
   ExtractInfos(info.senders, StatsReport::kSend, prepare);
-  UpdateLocalAudioTracks();
+  return true;
+}
+
+void StatsCollector::ExtractVoiceInfo() {
+  cricket::VoiceMediaInfo info;
+  std::string content_name;
+  bool ok = false;
+  const bool fetched = session_->GetVoiceStats(&info, &content_name, &ok);
+  if (ExtractMediaReports(fetched, ok, "voice", content_name, info))
+    UpdateLocalAudioTracks();
 }
 
 void StatsCollector::ExtractVideoInfo(int level) {
@@ -487,21 +500,9 @@ void StatsCollector::ExtractVideoInfo(int level) {
   cricket::VideoMediaInfo info;
   std::string content_name;
   bool ok = false;
-  if (!session_->GetVideoStats(&info, &content_name, &ok))
+  const bool fetched = session_->GetVideoStats(&info, &content_name, &ok);
+  if (!ExtractMediaReports(fetched, ok, "video", content_name, info))
     return;
-  if (!ok) {
-    LOG(LS_ERROR) << "Failed to get video channel stats.";
-    return;
-  }
-  StatsReport::Id transport_id;
-  if (!TransportIdFor(content_name, &transport_id))
-    return;
-  auto prepare = [this, &transport_id](bool local, uint32_t ssrc,
-                                       StatsReport::Direction direction) {
-    return PrepareReport(local, ssrc, transport_id, direction);
-  };
-  ExtractInfos(info.receivers, StatsReport::kReceive, prepare);
-  ExtractInfos(info.senders, StatsReport::kSend, prepare);
   if (info.bw_estimations.size() != 1) {
     LOG(LS_ERROR) << "BWEs count: " << info.bw_estimations.size();
     return;

@@ -103,6 +103,12 @@ class StatsCollector {
   void ExtractSessionInfo();
   void ExtractVoiceInfo();
   void ExtractVideoInfo(int level);
+  template <typename MediaInfo>
+  bool ExtractMediaReports(bool fetched,
+                           bool ok,
+                           const char* kind,
+                           const std::string& content_name,
+                           const MediaInfo& info);
   void ExtractDataInfo();
   StatsReport::Id AddCertificates(const rtc::SSLCertificate* cert);
   StatsReport* PrepareReport(bool local,

@@ -16,6 +16,7 @@
 #include "talk/media/devices/yuvframescapturer.h"
 #include "talk/session/media/channel.h"
 #include "talk/session/media/channelmanager.h"
+#include "talk/session/media/testing/content_exchange.h"
 #include "talk/session/media/datachannel.h"
 #include "talk/session/media/mediasession.h"
 #include "talk/session/media/testing/real_engine_fixture.h"
@@ -138,27 +139,8 @@ struct Side {
   bool ok = false;
 };
 
-const MediaContentDescription* Media(const SessionDescription* sdesc,
-                                     const std::string& name) {
-  return static_cast<const MediaContentDescription*>(
-      sdesc->GetContentDescriptionByName(name));
-}
-
-void ApplyContents(BaseChannel* offerer,
-                   BaseChannel* answerer,
-                   const SessionDescription* offer,
-                   const SessionDescription* answer,
-                   const std::string& name) {
-  std::string error;
-  ASSERT_TRUE(offerer->SetLocalContent(Media(offer, name), CA_OFFER, &error))
-      << error;
-  ASSERT_TRUE(answerer->SetRemoteContent(Media(offer, name), CA_OFFER, &error))
-      << error;
-  ASSERT_TRUE(answerer->SetLocalContent(Media(answer, name), CA_ANSWER, &error))
-      << error;
-  ASSERT_TRUE(offerer->SetRemoteContent(Media(answer, name), CA_ANSWER, &error))
-      << error;
-}
+using testing::ApplyContents;
+using testing::Media;
 
 void Connect(RealEngineCall* call, Side* a, Side* b, const std::string& name) {
   for (int component : {1, 2}) {

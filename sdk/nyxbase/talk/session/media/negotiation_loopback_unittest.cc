@@ -11,6 +11,7 @@
 #include "talk/media/devices/stubdevicemanager.h"
 #include "talk/session/media/channel.h"
 #include "talk/session/media/channelmanager.h"
+#include "talk/session/media/testing/content_exchange.h"
 #include "talk/session/media/datachannel.h"
 #include "talk/session/media/mediasession.h"
 #include "webrtc/base/testing/scoped_current_thread.h"
@@ -58,30 +59,8 @@ struct Side {
   std::unique_ptr<MediaSessionDescriptionFactory> factory;
 };
 
-const MediaContentDescription* Media(const SessionDescription* sdesc,
-                                     const std::string& name) {
-  return static_cast<const MediaContentDescription*>(
-      sdesc->GetContentDescriptionByName(name));
-}
-
-// Offerer's local and remote content, then the answerer's.
-void ApplyContents(BaseChannel* offerer,
-                   BaseChannel* answerer,
-                   const SessionDescription* offer,
-                   const SessionDescription* answer,
-                   const std::string& name) {
-  std::string error;
-  ASSERT_TRUE(offerer->SetLocalContent(Media(offer, name), CA_OFFER, &error))
-      << error;
-  ASSERT_TRUE(answerer->SetRemoteContent(Media(offer, name), CA_OFFER, &error))
-      << error;
-  ASSERT_TRUE(
-      answerer->SetLocalContent(Media(answer, name), CA_ANSWER, &error))
-      << error;
-  ASSERT_TRUE(
-      offerer->SetRemoteContent(Media(answer, name), CA_ANSWER, &error))
-      << error;
-}
+using testing::ApplyContents;
+using testing::Media;
 
 void Connect(Side* a, Side* b, const std::string& name) {
   PairedTransportChannel::Connect(a->session.paired(name, 1),
