@@ -1,6 +1,7 @@
 #include "src/nyxbase/capture/devicemanagerproxyimp.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -249,6 +250,33 @@ TEST_F(DeviceManagerProxyTest, SelectionsGoByNameAndOnlyAcceptedOnesAreTold) {
   EXPECT_FALSE(proxy_->setPlayoutSpeaker(speakers[0]));
   EXPECT_EQ(0u, listener_.size());
   EXPECT_EQ("mic 1", audio().recording);
+}
+
+// A listener that hands the work to its own thread and waits for it, as the
+// engine's modules do: the proxy holds no lock that thread needs.
+TEST_F(DeviceManagerProxyTest, ListenersMayWaitForAnotherThreadUsingTheProxy) {
+  std::vector<std::string> seen;
+  listener_.set_action([&](const RecordingProxyListener::Event&) {
+    std::thread([&] {
+      std::vector<vexo::nyx::Microphone> mics;
+      proxy_->getMicrophones("u1", mics);
+      vexo::nyx::Microphone mic;
+      proxy_->getRecordingMicrophone("u1", mic);
+      proxy_->addMicrophoneListener(&listener_, "u1");
+      proxy_->setRecordingVolume(30, false);
+      for (const vexo::nyx::Microphone& m : mics)
+        seen.push_back(m.name);
+    }).join();
+  });
+  proxy_->addMicrophoneListener(&listener_, "u1");
+  fake_.devices()->microphones = {Device("mic 0", "m0")};
+  Change();
+  std::vector<vexo::nyx::Microphone> mics;
+  proxy_->getMicrophones("", mics);
+  ASSERT_TRUE(proxy_->setRecordingMicrophone(
+      [] { vexo::nyx::Microphone m; m.name = "mic 1"; return m; }()));
+  EXPECT_EQ((std::vector<std::string>{"mic 0", "mic 0"}), seen);
+  EXPECT_EQ(2u, listener_.size());
 }
 
 TEST_F(DeviceManagerProxyTest, VolumesScaleBetween100And255) {
