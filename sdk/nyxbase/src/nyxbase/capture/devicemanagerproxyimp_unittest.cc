@@ -1,10 +1,12 @@
 #include "src/nyxbase/capture/devicemanagerproxyimp.h"
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "src/nyxbase/capture/testing/fake_device_manager_proxy.h"
 #include "src/nyxbase/capture/testing/recording_proxy_listener.h"
 #include "src/nyxbase/peerconnection/testing/factory_test_base.h"
 #include "webrtc/modules/video_capture/testing/virtual_cameras.h"
@@ -24,6 +26,16 @@ std::string Id(const std::string& user, const std::string& real_id) {
 
 std::string Bare(const std::string& real_id) {
   return GetFakeIdByRealDeviceId("", real_id);
+}
+
+// A camera whose formats the capability lookup finds ("cam-1").
+nyx_os::VirtualCameraSystem::Device DeskCam() {
+  nyx_os::VirtualCameraSystem::Device camera;
+  camera.device.friendly_name = "Desk Cam";
+  camera.device.device_path = "cam-1";
+  camera.formats = {webrtc::test::CameraFormat(nyx_os::CameraSubtype::kYUY2,
+                                               640, 480, 30)};
+  return camera;
 }
 
 class DeviceManagerProxyTest : public testing::FactoryTestBase {
@@ -99,12 +111,7 @@ TEST_F(DeviceManagerProxyTest, HotPlugReportsTheDifferenceToTheLastList) {
 
 TEST_F(DeviceManagerProxyTest, EachKindGoesToItsListenersWithItsStatus) {
   webrtc::test::ScopedVirtualCameras cameras;
-  nyx_os::VirtualCameraSystem::Device camera;
-  camera.device.friendly_name = "Desk Cam";
-  camera.device.device_path = "cam-1";
-  camera.formats = {webrtc::test::CameraFormat(nyx_os::CameraSubtype::kYUY2,
-                                               640, 480, 30)};
-  cameras->AddDevice(camera);
+  cameras->AddDevice(DeskCam());
 
   proxy_->addCameraListener(&listener_, "u1");
   proxy_->addMicrophoneListener(&listener_, "u1");
@@ -145,12 +152,7 @@ TEST_F(DeviceManagerProxyTest, EachKindGoesToItsListenersWithItsStatus) {
 
 TEST_F(DeviceManagerProxyTest, IdsFollowTheUserOfEachListener) {
   webrtc::test::ScopedVirtualCameras cameras;
-  nyx_os::VirtualCameraSystem::Device camera;
-  camera.device.friendly_name = "Desk Cam";
-  camera.device.device_path = "cam-1";
-  camera.formats = {webrtc::test::CameraFormat(nyx_os::CameraSubtype::kYUY2,
-                                               640, 480, 30)};
-  cameras->AddDevice(camera);
+  cameras->AddDevice(DeskCam());
   fake_.devices()->cameras = {Device("Desk Cam", "cam-1")};
 
   // Before any list, nothing is known.
@@ -366,6 +368,55 @@ TEST_F(DeviceManagerProxyTest, ScreensAndWindowsCarryTheUser) {
   ASSERT_EQ(1u, screens.size());
   EXPECT_EQ(Id("u1", "0"), screens[0].id);
   EXPECT_EQ("0", GetRealDeviceIdByFakeId(screens[0].id));
+}
+
+// The stand-in that tests of the proxy's users take tells a listener what
+// the real proxy tells it, only from its own thread.
+TEST_F(DeviceManagerProxyTest, TheFakeProxyTellsListenersWhatTheRealOneTells) {
+  auto events = [](const RecordingProxyListener& listener) {
+    std::vector<std::string> out;
+    for (const RecordingProxyListener::Event& e : listener.events())
+      out.push_back(e.call + " " + e.id + " " + std::to_string(e.volume));
+    return out;
+  };
+
+  fake_.devices()->microphones = {Device("A", "a")};
+  Change();
+  proxy_->addMicrophoneListener(&listener_, "u1");
+  proxy_->addSpeakerListener(&listener_, "u1");
+  fake_.devices()->microphones = {Device("A", "a"), Device("B", "b")};
+  Change();
+  std::vector<vexo::nyx::Microphone> mics;
+  proxy_->getMicrophones("other", mics);
+  ASSERT_TRUE(proxy_->setRecordingMicrophone(mics[1]));
+  ASSERT_TRUE(proxy_->setRecordingVolume(40, true));
+  ASSERT_TRUE(proxy_->setPlayoutVolume(100));
+  fake_.devices()->microphones = {Device("A", "a")};
+  Change();
+
+  testing::FakeDeviceManagerProxy stand_in;
+  RecordingProxyListener listener;
+  std::atomic<int> elsewhere{0};
+  listener.set_action([&](const RecordingProxyListener::Event&) {
+    if (!stand_in.OnNotifierThread())
+      ++elsewhere;
+  });
+  stand_in.AddMicrophone("A", "a");
+  stand_in.addMicrophoneListener(&listener, "u1");
+  stand_in.addSpeakerListener(&listener, "u1");
+  stand_in.PlugInMicrophone("B", "b");
+  stand_in.getMicrophones("other", mics);
+  ASSERT_TRUE(stand_in.setRecordingMicrophone(mics[1]));
+  ASSERT_TRUE(stand_in.setRecordingVolume(40, true));
+  ASSERT_TRUE(stand_in.setPlayoutVolume(100));
+  stand_in.PlugOutMicrophone("b");
+  stand_in.Flush();
+
+  EXPECT_EQ(5u, listener.size());
+  EXPECT_EQ(events(listener_), events(listener));
+  EXPECT_EQ(0, elsewhere.load());
+  EXPECT_EQ("B", stand_in.recording_name());
+  EXPECT_EQ(40u, stand_in.getRecordingVolume());
 }
 
 }  // namespace
