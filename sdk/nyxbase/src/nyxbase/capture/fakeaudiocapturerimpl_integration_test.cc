@@ -153,22 +153,6 @@ TEST_F(FedAudioThroughTheDeviceTest, ASoxToneComesOutUnchanged) {
   EXPECT_EQ(1015, capturer_->inputCapturedFrame(0, 48000, 1, pcm.data(), 960));
 }
 
-// The frames of an ADTS stream: each starts with the 0xFFF sync word and
-// gives its whole length in 13 bits.
-std::vector<std::vector<uint8_t>> AdtsFrames(const std::vector<uint8_t>& s) {
-  std::vector<std::vector<uint8_t>> frames;
-  size_t at = 0;
-  while (at + 7 <= s.size() && s[at] == 0xFF && (s[at + 1] & 0xF0) == 0xF0) {
-    const size_t length = ((s[at + 3] & 0x03u) << 11) | (s[at + 4] << 3) |
-                          (s[at + 5] >> 5);
-    if (length < 7 || at + length > s.size())
-      break;
-    frames.emplace_back(s.begin() + at, s.begin() + at + length);
-    at += length;
-  }
-  return frames;
-}
-
 TEST_F(FedAudioThroughTheDeviceTest, FfmpegAdtsFramesArriveWhole) {
   REQUIRE_TOOL("ffmpeg");
   REQUIRE_TOOL("ffprobe");
@@ -180,7 +164,7 @@ TEST_F(FedAudioThroughTheDeviceTest, FfmpegAdtsFramesArriveWhole) {
              &status);
   ASSERT_EQ(0, status);
   const std::vector<std::vector<uint8_t>> frames =
-      AdtsFrames(webrtc::testing::ReadFile(aac.path()));
+      webrtc::testing::SplitAdts(webrtc::testing::ReadFile(aac.path()));
   const std::string packets = RunCommand(
       "ffprobe -v error -show_entries packet=size -of csv=p=0 '" +
       aac.path() + "'");
