@@ -97,6 +97,13 @@ NYXBASE_API cricket::DeviceManagerInterface* GetDeviceManager();
 NYXBASE_API webrtc::AudioDeviceModule* GetAudioDeviceManager();
 NYXBASE_API StreamFactory* GetStreamFactory();
 NYXBASE_API DeviceManagerProxy* GetDeviceManagerProxy();
+// The proxy as it is now: null when none was made (or it was released).
+NYXBASE_API DeviceManagerProxy* ExistingDeviceManagerProxy();
+// For tests of the proxy's users: |proxy| (not taken) is handed out in
+// place of the factory's own until this is called with null. Returns the
+// one set before.
+NYXBASE_API DeviceManagerProxy* SetDeviceManagerProxyForTesting(
+    DeviceManagerProxy* proxy);
 
 // The factory's threads, created and started on first use.
 rtc::Thread* GetSignalingThread();

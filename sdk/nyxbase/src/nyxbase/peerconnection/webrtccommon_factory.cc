@@ -46,6 +46,7 @@ cricket::WebRtcVideoDecoderFactory* g_decoder_factory = nullptr;
 std::atomic<bool> g_h264_hwsupported{false};
 rtcbase::scoped_refptr<StreamFactory> g_stream_factory;
 DeviceManagerProxy* g_device_manager_proxy = nullptr;
+DeviceManagerProxy* g_test_device_manager_proxy = nullptr;
 
 // Storing a new codec factory deletes the one held before.
 template <typename Factory>
@@ -282,6 +283,8 @@ StreamFactory* GetStreamFactory() {
 
 DeviceManagerProxy* GetDeviceManagerProxy() {
   std::lock_guard<std::recursive_mutex> lock(FactoryLock());
+  if (g_test_device_manager_proxy)
+    return g_test_device_manager_proxy;
   if (!g_device_manager_proxy) {
     cricket::DeviceManagerInterface* manager = GetDeviceManager();
     if (!manager)
@@ -289,6 +292,18 @@ DeviceManagerProxy* GetDeviceManagerProxy() {
     g_device_manager_proxy = new DeviceManagerProxyImp(manager);
   }
   return g_device_manager_proxy;
+}
+
+DeviceManagerProxy* ExistingDeviceManagerProxy() {
+  std::lock_guard<std::recursive_mutex> lock(FactoryLock());
+  return g_test_device_manager_proxy ? g_test_device_manager_proxy
+                                     : g_device_manager_proxy;
+}
+
+DeviceManagerProxy* SetDeviceManagerProxyForTesting(DeviceManagerProxy* proxy) {
+  std::lock_guard<std::recursive_mutex> lock(FactoryLock());
+  std::swap(proxy, g_test_device_manager_proxy);
+  return proxy;
 }
 
 }  // namespace rtcimp

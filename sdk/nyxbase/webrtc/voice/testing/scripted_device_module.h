@@ -8,6 +8,7 @@
 // steps an engine operation took and in what order.
 
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <atomic>
@@ -319,9 +320,9 @@ class ScriptedDeviceModule : public AudioDeviceModule {
                char* guid) {
     if (Fails(op))
       return -1;
-    strncpy(name, value.c_str(), kAdmMaxDeviceNameSize);
+    snprintf(name, kAdmMaxDeviceNameSize, "%s", value.c_str());
     if (guid)
-      strncpy(guid, ("{" + value + "}").c_str(), kAdmMaxGuidSize);
+      snprintf(guid, kAdmMaxGuidSize, "{%s}", value.c_str());
     return 0;
   }
 

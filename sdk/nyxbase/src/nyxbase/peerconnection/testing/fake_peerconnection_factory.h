@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "src/nyxbase/peerconnection/peerconnectionfactory_creator.h"
+#include "src/nyxbase/peerconnection/testing/scripted_audio_factory.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "talk/media/devices/stubdevicemanager.h"
 #include "webrtc/base/thread.h"
@@ -102,6 +103,8 @@ class FakeFactoryScope {
   bool with_audio_device_module = true;
 
   ScriptedDeviceManager* devices() { return devices_.get(); }
+  // The factory the base layer gets: its audio-device operations.
+  ScriptedAudioFactory* audio() { return &audio_factory_; }
   webrtc::testing::ScriptedDeviceModule* adm() { return &adm_; }
   // The factory's module from now on (not taken); null: adm().
   void set_audio_device_module(webrtc::AudioDeviceModule* adm) {
@@ -123,9 +126,7 @@ class FakeFactoryScope {
     }
     ~Handle() override { --scope_->live_; }
     webrtc::PeerConnectionFactoryInterface* factory() const override {
-      // Never called through: it only has to be a distinct address.
-      return reinterpret_cast<webrtc::PeerConnectionFactoryInterface*>(
-          const_cast<char*>(&token_));
+      return &scope_->audio_factory_;
     }
     cricket::DeviceManagerInterface* device_manager() const override {
       if (scope_->report_given_device_manager)
@@ -143,7 +144,6 @@ class FakeFactoryScope {
    private:
     FakeFactoryScope* const scope_;
     std::unique_ptr<cricket::DeviceManagerInterface> given_;
-    char token_ = 0;
   };
 
   static std::unique_ptr<BaseFactoryHandle> Create(
@@ -171,6 +171,7 @@ class FakeFactoryScope {
 
   std::unique_ptr<ScriptedDeviceManager> devices_;
   webrtc::testing::ScriptedDeviceModule adm_;
+  ScriptedAudioFactory audio_factory_;
   webrtc::AudioDeviceModule* adm_override_ = nullptr;
   PeerConnectionFactoryCreator previous_;
   mutable std::mutex mutex_;

@@ -38,21 +38,6 @@ double ToneLevelDb(const std::vector<int16_t>& s,
   return 20 * log10(2 * sqrt(re * re + im * im) / n / sqrt(2.0));
 }
 
-// Splits an ADTS stream at its frame lengths.
-std::vector<std::vector<uint8_t>> SplitAdts(const std::vector<uint8_t>& s) {
-  std::vector<std::vector<uint8_t>> frames;
-  size_t at = 0;
-  while (at + 7 <= s.size() && s[at] == 0xFF && (s[at + 1] & 0xF0) == 0xF0) {
-    const size_t length =
-        ((s[at + 3] & 3u) << 11) | (s[at + 4] << 3) | (s[at + 5] >> 5);
-    if (length < 7 || at + length > s.size())
-      break;
-    frames.emplace_back(s.begin() + at, s.begin() + at + length);
-    at += length;
-  }
-  return frames;
-}
-
 class AacFfmpegTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(AacFfmpegTest, OurDecoderReadsFfmpegAdts) {
@@ -70,7 +55,7 @@ TEST_P(AacFfmpegTest, OurDecoderReadsFfmpegAdts) {
                       &status);
   ASSERT_EQ(0, status);
   const std::vector<std::vector<uint8_t>> frames =
-      SplitAdts(testing::ReadFile(adts.path()));
+      testing::SplitAdts(testing::ReadFile(adts.path()));
   // Two seconds: 31 frames at 16 kHz, 94 at 48 kHz.
   ASSERT_GE(frames.size(), 2u * c.rate / 1024);
   AudioDecoderACC dec(c.channels);

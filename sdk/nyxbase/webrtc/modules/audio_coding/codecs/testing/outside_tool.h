@@ -82,6 +82,24 @@ inline std::vector<int16_t> ReadSamples(const std::string& path) {
   return samples;
 }
 
+// Splits an ADTS stream (as ffmpeg writes AAC) into its frames: each starts
+// with the 0xFFF sync word and gives its whole length in 13 bits. Stops at
+// the first byte that does not start a whole frame.
+inline std::vector<std::vector<uint8_t>> SplitAdts(
+    const std::vector<uint8_t>& s) {
+  std::vector<std::vector<uint8_t>> frames;
+  size_t at = 0;
+  while (at + 7 <= s.size() && s[at] == 0xFF && (s[at + 1] & 0xF0) == 0xF0) {
+    const size_t length =
+        ((s[at + 3] & 3u) << 11) | (s[at + 4] << 3) | (s[at + 5] >> 5);
+    if (length < 7 || at + length > s.size())
+      break;
+    frames.emplace_back(s.begin() + at, s.begin() + at + length);
+    at += length;
+  }
+  return frames;
+}
+
 // Interleaved sine of |channels| channels, channel c at |freq| × (c + 1).
 inline std::vector<int16_t> Sine(int rate,
                                  int channels,
