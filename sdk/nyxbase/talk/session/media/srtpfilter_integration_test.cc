@@ -14,14 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "talk/media/base/testing/fakemediachannels.h"
-#include "talk/session/media/channel.h"
 #include "talk/session/media/srtpfilter.h"
+#include "talk/session/media/testing/dtls_keyed_voice_channel.h"
 #include "webrtc/base/stringencode.h"
 #include "webrtc/base/testing/openssl_tool.h"
 #include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/thread.h"
-#include "webrtc/ice/client/testing/transport_channel_pair.h"
 
 namespace cricket {
 namespace {
@@ -310,19 +308,14 @@ TEST_P(DtlsKeyedChannelAgainstPylibsrtpTest, BothWays) {
   for (size_t i = 0; i < material.size(); ++i)
     material[i] = static_cast<char>(7 + 13 * i);
 
-  FakeVoiceMediaChannel* media = new FakeVoiceMediaChannel(AudioOptions());
-  VoiceChannel channel(&thread_, nullptr, media, &session_, "audio", false,
-                       true);
-  ASSERT_TRUE(channel.Init());
-  testing::PairedTransportChannel* rtp = session_.paired("audio", 1);
+  testing::DtlsKeyedVoiceChannel keyed(&thread_, &session_);
+  testing::PairedTransportChannel* rtp = keyed.rtp();
   ASSERT_TRUE(rtp != nullptr);
+  FakeVoiceMediaChannel* media = keyed.media();
   rtp->SetDtls(true, role, kCsAesCm128HmacSha1_80, material);
-  std::unique_ptr<AudioContentDescription> content(new AudioContentDescription);
-  content->AddCodec(AudioCodec(111, "opus", 48000, 0, 2, 0));
-  ASSERT_TRUE(channel.SetLocalContent(content.get(), CA_OFFER, nullptr));
-  ASSERT_TRUE(channel.SetRemoteContent(content.get(), CA_ANSWER, nullptr));
+  ASSERT_TRUE(keyed.Negotiate());
   rtp->SetWritable(true);
-  ASSERT_TRUE(channel.secure_dtls());
+  ASSERT_TRUE(keyed.channel()->secure_dtls());
 
   for (uint16_t seq : {1, 2})
     ASSERT_TRUE(media->SendRtp(Rtp(seq, 0xCAFE).data(), Rtp(seq, 0xCAFE).size()));
