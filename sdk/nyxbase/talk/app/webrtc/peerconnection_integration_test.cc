@@ -475,38 +475,56 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
 
   // Statistics: an active pair, our certificate, the open channel, the
   // codecs on the wire.
-  rtc::scoped_refptr<StatsResult> stats =
-      new rtc::RefCountedObject<StatsResult>();
-  ASSERT_TRUE(pc->GetStats(stats.get(), nullptr,
-                           PeerConnectionInterface::kStatsOutputLevelStandard));
-  ASSERT_TRUE(WaitFor([&] {
-    std::lock_guard<std::mutex> lock(stats->mutex_);
-    return stats->done;
-  }, 10000));
   std::vector<std::string> active_pairs;
+  std::vector<std::string> pairs;
   bool channel_open = false;
   std::vector<std::string> fingerprints;
   std::vector<std::string> local_candidate_types;
   std::set<std::string> codecs;
-  for (const auto& report : stats->reports) {
-    if (report->type() == StatsReport::kStatsReportTypeCandidatePair &&
-        Value(*report, kStatsActiveConnection) == "true" &&
-        Value(*report, kStatsWritable) == "true")
-      active_pairs.push_back(Value(*report, kStatsLocalCandidateType) + "/" +
-                             Value(*report, kStatsRemoteCandidateType));
-    if (report->type() == StatsReport::kStatsReportTypeCertificate)
-      fingerprints.push_back(Value(*report, 52));
-    if (report->type() == StatsReport::kStatsReportTypeDataChannel &&
-        Value(*report, 71) == "chat")
-      channel_open = Value(*report, 13) == "open";
-    if (report->type() == StatsReport::kStatsReportTypeIceLocalCandidate)
-      local_candidate_types.push_back(Value(*report, kStatsCandidateType));
-    if (report->type() == StatsReport::kStatsReportTypeSsrc &&
-        !Value(*report, kStatsCodecName).empty())
-      codecs.insert(Upper(Value(*report, kStatsCodecName)));
+  // Asked again while a loaded machine leaves the pair's writable state
+  // waiting on a late check response.
+  for (int asked = 0; asked < 10 && active_pairs.empty(); ++asked) {
+    if (asked > 0)
+      WaitFor([] { return false; }, 300);
+    rtc::scoped_refptr<StatsResult> stats =
+        new rtc::RefCountedObject<StatsResult>();
+    ASSERT_TRUE(pc->GetStats(
+        stats.get(), nullptr,
+        PeerConnectionInterface::kStatsOutputLevelStandard));
+    ASSERT_TRUE(WaitFor([&] {
+      std::lock_guard<std::mutex> lock(stats->mutex_);
+      return stats->done;
+    }, 10000));
+    pairs.clear();
+    fingerprints.clear();
+    local_candidate_types.clear();
+    codecs.clear();
+    for (const auto& report : stats->reports) {
+      if (report->type() == StatsReport::kStatsReportTypeCandidatePair) {
+        const std::string pair = Value(*report, kStatsLocalCandidateType) +
+                                 "/" +
+                                 Value(*report, kStatsRemoteCandidateType);
+        pairs.push_back(pair + " active " +
+                        Value(*report, kStatsActiveConnection) +
+                        " writable " + Value(*report, kStatsWritable));
+        if (Value(*report, kStatsActiveConnection) == "true" &&
+            Value(*report, kStatsWritable) == "true")
+          active_pairs.push_back(pair);
+      }
+      if (report->type() == StatsReport::kStatsReportTypeCertificate)
+        fingerprints.push_back(Value(*report, 52));
+      if (report->type() == StatsReport::kStatsReportTypeDataChannel &&
+          Value(*report, 71) == "chat")
+        channel_open = Value(*report, 13) == "open";
+      if (report->type() == StatsReport::kStatsReportTypeIceLocalCandidate)
+        local_candidate_types.push_back(Value(*report, kStatsCandidateType));
+      if (report->type() == StatsReport::kStatsReportTypeSsrc &&
+          !Value(*report, kStatsCodecName).empty())
+        codecs.insert(Upper(Value(*report, kStatsCodecName)));
+    }
   }
   // One transport for everything (BUNDLE, rtcp-mux).
-  ASSERT_EQ(1u, active_pairs.size()) << ::testing::PrintToString(active_pairs);
+  ASSERT_EQ(1u, active_pairs.size()) << ::testing::PrintToString(pairs);
   if (!options.relay.empty())
     EXPECT_EQ("relay/local", active_pairs[0]);
   else if (options.reflexive)
