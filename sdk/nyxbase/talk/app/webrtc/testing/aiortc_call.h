@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "nyx_os/virtual_camera_system.h"
 #include "talk/app/webrtc/jsep.h"
 #include "talk/app/webrtc/testing/peerconnection_harness.h"
-#include "nyx_os/virtual_camera_system.h"
 #include "talk/media/base/videoframe.h"
 #include "webrtc/ice/base/testing/pipe_peer.h"
 
