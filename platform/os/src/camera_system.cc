@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-namespace nyx_os {
+#include "v4l2_camera_system.h"
 
-std::unique_ptr<CameraSystem> CreateV4l2CameraSystem();
+namespace nyx_os {
 
 namespace {
 

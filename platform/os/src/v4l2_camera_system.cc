@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "v4l2_camera_system.h"
+
 #include "nyx_os/camera_system.h"
 #include "v4l2_formats.h"
 
@@ -306,6 +308,7 @@ class V4l2Camera : public Camera {
 
 class V4l2CameraSystem : public CameraSystem {
  public:
+  explicit V4l2CameraSystem(const std::string& folder) : folder_(folder) {}
   ~V4l2CameraSystem() override {
     SetObserver(nullptr);
     if (inotify_fd_ >= 0)
@@ -316,7 +319,7 @@ class V4l2CameraSystem : public CameraSystem {
 
   bool EnumerateDevices(std::vector<CameraDevice>* devices) override {
     devices->clear();
-    DIR* dir = opendir("/dev");
+    DIR* dir = opendir(folder_.c_str());
     if (!dir)
       return false;
     std::vector<std::string> nodes;
@@ -327,7 +330,7 @@ class V4l2CameraSystem : public CameraSystem {
     closedir(dir);
     std::sort(nodes.begin(), nodes.end());
     for (const std::string& name : nodes) {
-      const std::string node = "/dev/" + name;
+      const std::string node = folder_ + "/" + name;
       const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0)
         continue;
@@ -401,7 +404,8 @@ class V4l2CameraSystem : public CameraSystem {
     alignas(inotify_event) char buffer[4096];
     while (read(inotify_fd_, buffer, sizeof(buffer)) > 0) {
     }
-    watch_ = inotify_add_watch(inotify_fd_, "/dev", IN_CREATE | IN_DELETE);
+    watch_ = inotify_add_watch(inotify_fd_, folder_.c_str(),
+                               IN_CREATE | IN_DELETE);
     if (watch_ < 0)
       return;
     stop_ = false;
@@ -432,6 +436,7 @@ class V4l2CameraSystem : public CameraSystem {
     }
   }
 
+  const std::string folder_;
   std::mutex mutex_;
   CameraObserver* observer_ = nullptr;
   std::atomic<bool> stop_{false};
@@ -443,8 +448,9 @@ class V4l2CameraSystem : public CameraSystem {
 
 }  // namespace
 
-std::unique_ptr<CameraSystem> CreateV4l2CameraSystem() {
-  return std::make_unique<V4l2CameraSystem>();
+std::unique_ptr<CameraSystem> CreateV4l2CameraSystem(
+    const std::string& device_folder) {
+  return std::make_unique<V4l2CameraSystem>(device_folder);
 }
 
 }  // namespace nyx_os

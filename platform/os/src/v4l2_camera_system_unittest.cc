@@ -1,15 +1,18 @@
 // The machine's camera system: its hot-plug watch on /dev.
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "nyx_os/camera_system.h"
+#include "v4l2_camera_system.h"
 
 namespace nyx_os {
 namespace {
@@ -38,43 +41,49 @@ class CountingObserver : public CameraObserver {
   int changes_ = 0;
 };
 
-// A scratch "video" node in /dev, where the process may write there.
-class ScratchVideoNode {
+// A folder of the test's own in place of /dev, so that tests running in
+// parallel never see each other's nodes, and a camera system watching it.
+class ScratchDeviceFolder {
  public:
-  ScratchVideoNode()
-      : path_("/dev/video_nyx_test_" + std::to_string(getpid())) {}
-  bool Usable() {
-    const int fd = open(path_.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
-    if (fd < 0)
-      return false;
-    close(fd);
-    unlink(path_.c_str());
-    return true;
+  ScratchDeviceFolder() {
+    char dir[] = "/tmp/nyx-v4l2-XXXXXX";
+    if (mkdtemp(dir))
+      folder_ = dir;
+    node_ = folder_ + "/video_nyx_test";
+    cameras_ = CreateV4l2CameraSystem(folder_);
   }
+  ~ScratchDeviceFolder() {
+    cameras_.reset();
+    unlink(node_.c_str());
+    rmdir(folder_.c_str());
+  }
+  bool ok() const { return !folder_.empty(); }
+  CameraSystem* cameras() { return cameras_.get(); }
   void ComeAndGo() {
-    const int fd = open(path_.c_str(), O_CREAT | O_WRONLY, 0600);
+    const int fd = open(node_.c_str(), O_CREAT | O_WRONLY, 0600);
     if (fd >= 0)
       close(fd);
-    unlink(path_.c_str());
+    unlink(node_.c_str());
   }
 
  private:
-  const std::string path_;
+  std::string folder_;
+  std::string node_;
+  std::unique_ptr<CameraSystem> cameras_;
 };
 
 // A "video" node coming and going reaches the observer of the moment only,
 // also after the watch was stopped and started again.
 TEST(V4l2CameraSystemTest, VideoNodesReachOnlyTheCurrentObserver) {
-  ScratchVideoNode node;
-  if (!node.Usable())
-    GTEST_SKIP() << "/dev is not writable here";
-  CameraSystem* cameras = CurrentCameraSystem();
+  ScratchDeviceFolder folder;
+  ASSERT_TRUE(folder.ok());
+  CameraSystem* cameras = folder.cameras();
   CountingObserver first;
   CountingObserver second;
   cameras->SetObserver(&first);
   cameras->SetObserver(nullptr);
   cameras->SetObserver(&second);
-  node.ComeAndGo();
+  folder.ComeAndGo();
   EXPECT_TRUE(second.WaitFor(1));
   cameras->SetObserver(nullptr);
   EXPECT_EQ(0, first.changes());
@@ -85,16 +94,15 @@ TEST(V4l2CameraSystemTest, VideoNodesReachOnlyTheCurrentObserver) {
 // such rounds last a second; the bound leaves a loaded machine 50 ms a
 // round.
 TEST(V4l2CameraSystemTest, ClearingTheObserverDoesNotWaitForAPollTimeout) {
-  ScratchVideoNode node;
-  if (!node.Usable())
-    GTEST_SKIP() << "/dev is not writable here";
-  CameraSystem* cameras = CurrentCameraSystem();
+  ScratchDeviceFolder folder;
+  ASSERT_TRUE(folder.ok());
+  CameraSystem* cameras = folder.cameras();
   CountingObserver observer;
   const auto start = std::chrono::steady_clock::now();
   for (int round = 0; round < 10; ++round) {
     cameras->SetObserver(&observer);
     const int before = observer.changes();
-    node.ComeAndGo();
+    folder.ComeAndGo();
     ASSERT_TRUE(observer.WaitFor(before + 1));
     cameras->SetObserver(nullptr);
   }

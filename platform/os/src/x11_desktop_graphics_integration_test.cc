@@ -12,6 +12,7 @@
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include "nyx_os/testing/outside_tool.h"
 #include "nyx_os/testing/xvfb_server.h"
 
 namespace nyx_os {
@@ -33,8 +34,7 @@ class X11DesktopGraphicsTest : public ::testing::Test {
  protected:
   void SetUp() override { Start(nullptr); }
   void Start(const char* without_extension) {
-    if (!XvfbServer::Available())
-      GTEST_SKIP() << "no Xvfb";
+    NYX_REQUIRE_TOOL(XvfbServer::Available(), "Xvfb");
     std::string error;
     ASSERT_TRUE(server_.Start(&error, -1, "1280x720x24", without_extension))
         << error;

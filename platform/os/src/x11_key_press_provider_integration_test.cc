@@ -8,21 +8,17 @@
 #include <gtest/gtest.h>
 
 #include "nyx_os/audio_system.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "nyx_os/testing/xvfb_server.h"
 
 namespace nyx_os {
 namespace {
 
-bool OnPath(const char* program) {
-  return system((std::string("command -v ") + program + " >/dev/null").c_str()) ==
-         0;
-}
-
 class X11KeyPressProviderTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!XvfbServer::Available() || !OnPath("xdotool"))
-      GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    NYX_REQUIRE_TOOL(XvfbServer::Available(), "Xvfb");
+    NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("xdotool"), "xdotool");
     std::string error;
     ASSERT_TRUE(server_.Start(&error)) << error;
     provider_ = CreateX11KeyPressProvider(server_.name().c_str());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nyx_os/testing/outside_tool.h"
 #include "nyx_os/testing/xvfb_server.h"
 #include "nyx_os/window_system.h"
 
@@ -24,8 +25,7 @@ namespace {
 class X11WindowSystemTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!XvfbServer::Available())
-      GTEST_SKIP() << "Xvfb is not installed";
+    NYX_REQUIRE_TOOL(XvfbServer::Available(), "Xvfb");
     std::string error;
     bool started = false;
     for (int attempt = 0; attempt < 5 && !started; ++attempt) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/base/network.h"
 #include "webrtc/base/nullsocketserver.h"
 #include "webrtc/base/thread.h"
@@ -134,8 +135,7 @@ std::vector<Reported> Parse(const std::string& text) {
 TEST(NetworkNamespaceTest, EnumeratesTheNamespaceInterfaces) {
   if (geteuid() != 0)
     GTEST_SKIP() << "network namespaces need root";
-  if (!RunCommand("ip netns list"))
-    GTEST_SKIP() << "ip netns is not available";
+  NYX_REQUIRE_TOOL(RunCommand("ip netns list"), "iproute2's ip netns");
   ScopedNetns netns;
   if (!netns.created())
     GTEST_SKIP() << "cannot create a network namespace";

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/base/cryptstring.h"
 #include "webrtc/base/physicalsocketserver.h"
 #include "webrtc/base/socketadapters.h"
@@ -278,8 +279,7 @@ TEST_P(ProxyPeerTest, TunnelsToTheEchoServer) {
   const PeerCase& c = GetParam();
   const char* program =
       c.kind == kTinyproxy ? "/usr/bin/tinyproxy" : "/usr/bin/microsocks";
-  if (access(program, X_OK) != 0)
-    GTEST_SKIP() << program << " is not installed (scripts/install-deps)";
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath(program), program);
 
   LogCapture log(LS_SENSITIVE);
   EchoServer echo(&ss_);

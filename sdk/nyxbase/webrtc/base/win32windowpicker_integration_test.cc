@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nyx_os/testing/outside_tool.h"
 #include "nyx_os/testing/xvfb_server.h"
 #include "nyx_os/window_system.h"
 #include "webrtc/base/win32windowpicker.h"
@@ -106,8 +107,7 @@ class OtherProgram {
 };
 
 TEST(Win32WindowPickerIntegrationTest, ListsAnotherProgramsWindowAndTheScreen) {
-  if (!nyx_os::XvfbServer::Available())
-    GTEST_SKIP() << "Xvfb is not installed";
+  NYX_REQUIRE_TOOL(nyx_os::XvfbServer::Available(), "Xvfb");
   nyx_os::XvfbServer server;
   std::string error;
   ASSERT_TRUE(server.Start(&error)) << error;

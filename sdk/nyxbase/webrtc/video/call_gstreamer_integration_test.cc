@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/common_video/testing/frame_generator.h"
 #include "webrtc/modules/audio_coding/codecs/testing/outside_tool.h"
 #include "webrtc/modules/rtp_rtcp/testing/peer_process.h"
@@ -32,14 +33,6 @@ const uint32_t kSsrc = 0x0A0B0C0D;
 const int kFrames = 90;
 const int kWidth = 320;
 const int kHeight = 240;
-
-bool HaveElements(const std::vector<std::string>& elements) {
-  for (const std::string& e : elements) {
-    if (system(("gst-inspect-1.0 " + e + " >/dev/null 2>&1").c_str()) != 0)
-      return false;
-  }
-  return true;
-}
 
 class NullTransport : public newapi::Transport {
  public:
@@ -76,8 +69,9 @@ struct Codec {
 const Codec kCodecs[] = {{"H.264", "H264", 101}, {"VP8", "VP8", 100}};
 
 TEST(CallGStreamerIntegrationTest, GStreamerSendersIntoOurReceiveStream) {
-  if (!HaveElements({"vp8enc", "openh264enc", "rtpvp8pay", "rtph264pay"}))
-    GTEST_SKIP() << "GStreamer's encoders or payloaders are missing";
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::HasGstElements(
+                       {"vp8enc", "openh264enc", "rtpvp8pay", "rtph264pay"}),
+                   "GStreamer's encoders or payloaders");
   for (const Codec& codec : kCodecs) {
     SCOPED_TRACE(codec.name);
     const bool vp8 = std::string(codec.payload_name) == "VP8";
@@ -158,9 +152,10 @@ TEST(CallGStreamerIntegrationTest, GStreamerSendersIntoOurReceiveStream) {
 }
 
 TEST(CallGStreamerIntegrationTest, OurSendStreamIntoGStreamerDecoders) {
-  if (!HaveElements({"rtpjitterbuffer", "rtpvp8depay", "vp8dec",
-                     "rtph264depay", "avdec_h264"}))
-    GTEST_SKIP() << "GStreamer's depayloaders or decoders are missing";
+  NYX_REQUIRE_TOOL(
+      nyx_os::test_tools::HasGstElements({"rtpjitterbuffer", "rtpvp8depay",
+                                       "vp8dec", "rtph264depay", "avdec_h264"}),
+      "GStreamer's depayloaders or decoders");
   for (const Codec& codec : kCodecs) {
     SCOPED_TRACE(codec.name);
     const bool vp8 = std::string(codec.payload_name) == "VP8";

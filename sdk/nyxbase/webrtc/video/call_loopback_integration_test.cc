@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/base/testing/pcap_writer.h"
 #include "webrtc/common_video/testing/frame_generator.h"
 #include "webrtc/common_video/testing/frame_quality.h"
@@ -185,6 +186,13 @@ struct Result {
   int key_frames_after_burst = 0;
   std::string pcap_path;
 };
+
+// Whether tshark is there to read the pcap; the rest of a test runs
+// without it.
+bool TsharkForStep() {
+  return nyx_os::test_tools::ToolForStep(nyx_os::test_tools::OnPath("tshark"),
+                                      "tshark");
+}
 
 class CallLoopbackTest : public ::testing::Test {
  public:
@@ -394,8 +402,6 @@ void ExpectFlowingVideo(const test::FrameNumberSink& sink, const Result& r,
 }
 
 TEST_F(CallLoopbackTest, H264WithLossRepairedByNack) {
-  if (system("tshark -v >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "tshark is not installed";
   Scenario s;
   s.name = "h264";
   s.payload_name = "H264";
@@ -407,10 +413,12 @@ TEST_F(CallLoopbackTest, H264WithLossRepairedByNack) {
   Result r = Run(s, &sink);
   ExpectFlowingVideo(sink, r, "H.264, 3 % loss");
   EXPECT_GE(sink.average_psnr(), 30.0);
-  int nacks = CountLines(Tshark(r.pcap_path, "rtcp.rtpfb.fmt == 1"));
-  printf("NACK packets in the pcap: %d\n", nacks);
-  EXPECT_GT(nacks, 0);
   EXPECT_LT(r.max_pacer_queue_ms, 2000);
+  if (TsharkForStep()) {
+    int nacks = CountLines(Tshark(r.pcap_path, "rtcp.rtpfb.fmt == 1"));
+    printf("NACK packets in the pcap: %d\n", nacks);
+    EXPECT_GT(nacks, 0);
+  }
 }
 
 // The first packets carry the parameter sets; without them the first key
@@ -431,13 +439,16 @@ void CheckLostParameterSetsAreRecoveredByPli(CallLoopbackTest* test,
   s.drop_first_rtp = dropped_packets;
   test::FrameNumberSink sink(kWidth, kHeight);
   Result r = test->Run(s, &sink);
-  std::string plis = test->Tshark(r.pcap_path, "rtcp.psfb.fmt == 1",
-                                  "-e frame.time_relative");
-  printf("%s: %d encoded, %d rendered, first PLI at %s", name,
-         r.frames_encoded, sink.rendered(),
-         plis.empty() ? "(none)\n" : plis.substr(0, plis.find('\n') + 1).c_str());
-  ASSERT_FALSE(plis.empty());
-  EXPECT_LT(atof(plis.c_str()), 0.6);
+  if (TsharkForStep()) {
+    std::string plis = test->Tshark(r.pcap_path, "rtcp.psfb.fmt == 1",
+                                    "-e frame.time_relative");
+    printf("%s: %d encoded, %d rendered, first PLI at %s", name,
+           r.frames_encoded, sink.rendered(),
+           plis.empty() ? "(none)\n"
+                        : plis.substr(0, plis.find('\n') + 1).c_str());
+    ASSERT_FALSE(plis.empty());
+    EXPECT_LT(atof(plis.c_str()), 0.6);
+  }
   // Video from the key frame the PLI brought to the end.
   EXPECT_GE(sink.rendered(), r.frames_encoded * 3 / 4);
   EXPECT_GE(sink.last_number(), s.frames - 5);
@@ -445,21 +456,15 @@ void CheckLostParameterSetsAreRecoveredByPli(CallLoopbackTest* test,
 }
 
 TEST_F(CallLoopbackTest, H264LostParameterSetsAreRecoveredByPli) {
-  if (system("tshark -v >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "tshark is not installed";
   CheckLostParameterSetsAreRecoveredByPli(this, "h264sets", "H264", 1);
 }
 
 // VPS, SPS and PPS go out as a packet each.
 TEST_F(CallLoopbackTest, H265LostParameterSetsAreRecoveredByPli) {
-  if (system("tshark -v >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "tshark is not installed";
   CheckLostParameterSetsAreRecoveredByPli(this, "h265sets", "H265", 3);
 }
 
 TEST_F(CallLoopbackTest, Vp8ThreeSimulcastStreamsWithLoss) {
-  if (system("tshark -v >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "tshark is not installed";
   Scenario s;
   s.name = "vp8";
   s.payload_name = "VP8";
@@ -478,18 +483,18 @@ TEST_F(CallLoopbackTest, Vp8ThreeSimulcastStreamsWithLoss) {
   ExpectFlowingVideo(sink, r, "VP8 x3, 3 % loss");
   EXPECT_GE(sink.average_psnr(), 30.0);
   // All three layers are on the wire.
-  for (uint32_t ssrc : kSsrcs) {
-    EXPECT_GT(CountLines(Tshark(r.pcap_path,
-                                "rtp.ssrc == " + std::to_string(ssrc))),
-              10)
-        << ssrc;
+  if (TsharkForStep()) {
+    for (uint32_t ssrc : kSsrcs) {
+      EXPECT_GT(CountLines(Tshark(r.pcap_path,
+                                  "rtp.ssrc == " + std::to_string(ssrc))),
+                10)
+          << ssrc;
+    }
+    EXPECT_GT(CountLines(Tshark(r.pcap_path, "rtcp.rtpfb.fmt == 1")), 0);
   }
-  EXPECT_GT(CountLines(Tshark(r.pcap_path, "rtcp.rtpfb.fmt == 1")), 0);
 }
 
 TEST_F(CallLoopbackTest, BurstLossWithoutNackRecoversThroughPli) {
-  if (system("tshark -v >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "tshark is not installed";
   Scenario s;
   s.name = "burst";
   s.payload_name = "VP8";
@@ -503,10 +508,12 @@ TEST_F(CallLoopbackTest, BurstLossWithoutNackRecoversThroughPli) {
   s.burst_loss = 0.2;
   test::FrameNumberSink sink(kWidth, kHeight);
   Result r = Run(s, &sink);
-  int plis = CountLines(Tshark(r.pcap_path, "rtcp.psfb.fmt == 1"));
-  printf("burst: PLI %d, %d frames rendered after the burst, last %d\n",
-         plis, sink.rendered_since_recovery(), sink.last_number());
-  EXPECT_GT(plis, 0);
+  if (TsharkForStep()) {
+    int plis = CountLines(Tshark(r.pcap_path, "rtcp.psfb.fmt == 1"));
+    printf("burst: PLI %d, %d frames rendered after the burst, last %d\n",
+           plis, sink.rendered_since_recovery(), sink.last_number());
+    EXPECT_GT(plis, 0);
+  }
   // After the burst the key frame the PLI asked for brings video back: it
   // runs to the end (the last second at least, frames 180 to 239).
   EXPECT_GE(sink.rendered_since_recovery(), 60);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/common_video/video_frame.h"
 #include "webrtc/modules/pacing/paced_packet_router.h"
 #include "webrtc/modules/rtp_rtcp/testing/peer_process.h"
@@ -88,12 +89,9 @@ const int kRtxPt = 97;
 void RunCase(const Case& c) {
   const bool vp8 = c.codec == kVideoCodecVP8;
   const std::string encoder = vp8 ? "vp8enc" : "openh264enc";
-  if (system(("gst-inspect-1.0 " + encoder + " >/dev/null 2>&1").c_str()) != 0 ||
-      system("gst-inspect-1.0 rtpulpfecenc >/dev/null 2>&1") != 0 ||
-      system("gst-inspect-1.0 rtprtxsend >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "GStreamer's " << encoder
-                 << ", rtpulpfecenc or rtprtxsend is missing";
-  }
+  NYX_REQUIRE_TOOL(
+      nyx_os::test_tools::HasGstElements({encoder, "rtpulpfecenc", "rtprtxsend"}),
+      "GStreamer's " + encoder + ", rtpulpfecenc or rtprtxsend");
   testing::UdpReceiver our_rtp(0);
   ASSERT_TRUE(our_rtp.ok());
   char dir[] = "/tmp/viegstXXXXXX";

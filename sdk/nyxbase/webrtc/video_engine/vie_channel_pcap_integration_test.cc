@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/base/testing/pcap_writer.h"
 #include "webrtc/common_video/testing/frame_generator.h"
 #include "webrtc/modules/include/module_common_types.h"
@@ -150,8 +151,7 @@ int CountLines(const std::string& text) {
 }
 
 TEST(ViEChannelPcapIntegrationTest, TsharkSeesNackPliRembRedAndRtx) {
-  if (system("tshark -v >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "tshark is not installed";
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("tshark"), "tshark");
   char dir[] = "/tmp/viepcapXXXXXX";
   ASSERT_NE(nullptr, mkdtemp(dir));
   const std::string pcap_path = std::string(dir) + "/call.pcap";

@@ -5,7 +5,7 @@
 // test crashes, and Stop ends it within a bounded time.
 //
 //   nyx_os::XvfbServer server;
-//   if (!nyx_os::XvfbServer::Available()) GTEST_SKIP() << "no Xvfb";
+//   NYX_REQUIRE_TOOL(nyx_os::XvfbServer::Available(), "Xvfb");
 //   std::string error;
 //   ASSERT_TRUE(server.Start(&error)) << error;
 //   ... XOpenDisplay(server.name().c_str()) ...
@@ -22,6 +22,8 @@
 
 #include <string>
 
+#include "nyx_os/testing/outside_tool.h"
+
 namespace nyx_os {
 
 class XvfbServer {
@@ -35,21 +37,7 @@ class XvfbServer {
   ~XvfbServer() { Stop(); }
 
   // Whether Xvfb is on the PATH.
-  static bool Available() {
-    const char* path = getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-      size_t end = dirs.find(':', start);
-      if (end == std::string::npos)
-        end = dirs.size();
-      std::string candidate = dirs.substr(start, end - start) + "/Xvfb";
-      if (access(candidate.c_str(), X_OK) == 0)
-        return true;
-      start = end + 1;
-    }
-    return false;
-  }
+  static bool Available() { return test_tools::OnPath("Xvfb"); }
 
   // |display| asks for that display number; by default the server takes the
   // lowest free one. |screen| is the screen's WIDTHxHEIGHTxDEPTH.

@@ -18,6 +18,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx_os/audio_system.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "nyx_os/testing/xvfb_server.h"
 #include "nyx_os/virtual_audio_system.h"
 #include "nyx_os/window_system.h"
@@ -145,8 +146,7 @@ class EngineCycleTest : public rtcbase::testing::RtThreadLayerTest {
 };
 
 TEST_F(EngineCycleTest, FactoryDevicesHotPlugAndCleanRelease) {
-  if (!nyx_os::XvfbServer::Available())
-    GTEST_SKIP() << "no Xvfb";
+  NYX_REQUIRE_TOOL(nyx_os::XvfbServer::Available(), "Xvfb");
   nyx_os::XvfbServer server;
   std::string error;
   ASSERT_TRUE(server.Start(&error)) << error;

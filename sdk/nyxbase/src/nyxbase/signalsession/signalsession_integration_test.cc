@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "room_pdu_test_paths.h"
 #include "webrtc/base/physicalsocketserver.h"
 #include "webrtc/base/testing/log_capture.h"
@@ -268,8 +269,7 @@ class ProxiedSessionTest : public SignalServerTest,
 TEST_P(ProxiedSessionTest, OpensThroughTheProxy) {
   const bool https = GetParam();
   const char* program = https ? "/usr/bin/tinyproxy" : "/usr/bin/microsocks";
-  if (access(program, X_OK) != 0)
-    GTEST_SKIP() << program << " is not installed (scripts/install-deps)";
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath(program), program);
   int proxy_port = 0;
   ASSERT_TRUE(StartProxy(https, &proxy_port));
   const std::string url = std::string(https ? "http" : "socks5") +

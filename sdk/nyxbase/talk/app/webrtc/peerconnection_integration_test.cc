@@ -1,27 +1,35 @@
 // Our peer connection, from the factory and used through its proxies from
 // the test's own thread, in a real call with aiortc
-// (tests/fixtures/aiortc_call_peer.py, its own process) on 127.0.0.1: ICE,
-// DTLS-SRTP, BUNDLE and rtcp-mux; Opus and VP8 both ways, each side
-// decoding what it receives; a data channel echoing text and binary; the
-// statistics of the running call; and the close. Then the same call with
-// our side relay-only through coturn, over UDP and over TCP.
+// (tests/fixtures/aiortc_call_peer.py, its own process) on 127.0.0.1: ICE
+// gathered by the factory's own allocator, DTLS-SRTP, BUNDLE and rtcp-mux;
+// Opus and VP8 both ways, each side decoding what it receives, our video
+// from a camera found through the device manager; a data channel echoing
+// text and binary; the statistics of the running call; and the close. Then
+// the same call with our side relay-only through coturn, over UDP and over
+// TCP; through aiortc's server-reflexive candidate; and on the machine's
+// own sound system.
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "talk/app/webrtc/peerconnection.h"
 #include "talk/app/webrtc/statscollector.h"
 #include "talk/app/webrtc/testing/aiortc_call.h"
 #include "talk/app/webrtc/webrtcmediaengine.h"
+#include "talk/media/devices/win32devicemanager.h"
 #include "talk/media/webrtc/webrtcvoe.h"
 #include "talk/media/webrtc/webrtcvoiceengine.h"
 #include "talk/session/media/channelmanager.h"
+#include "talk/session/media/mediasession.h"
 #include "talk/session/media/audiomonitor.h"
 #include "webrtc/video/frame_callbacks.h"
 #include "webrtc/modules/include/module_common_types.h"
@@ -32,8 +40,10 @@
 #include "webrtc/base/logging.h"
 #include "webrtc/base/sslidentity.h"
 #include "webrtc/base/testing/openssl_tool.h"
+#include "webrtc/base/testing/ping_namespace.h"
 #include "webrtc/ice/base/testing/turnserver_launcher.h"
 #include "webrtc/ice/base/transport.h"
+#include "webrtc/modules/video_capture/testing/virtual_cameras.h"
 
 namespace webrtc {
 namespace {
@@ -50,6 +60,14 @@ using testing::WaitFor;
 
 const double kOurToneHz = 440;
 const double kTheirToneHz = 660;
+
+// Values of the statistics reports the call reads.
+const int kStatsActiveConnection = 0;
+const int kStatsCandidateType = 29;
+const int kStatsCodecName = 31;
+const int kStatsLocalCandidateType = 74;
+const int kStatsRemoteCandidateType = 86;
+const int kStatsWritable = 102;
 
 // Renders the video of every remote stream it hears of.
 class CallObserver : public RecordingObserver {
@@ -92,12 +110,82 @@ std::string Value(const StatsReport& report, int name) {
   return v ? v->ToString() : "";
 }
 
+// What both applied descriptions must say, whichever side made them: one
+// BUNDLE group over every content, rtcp-mux on the media contents, and
+// Opus and VP8 as the codecs (an answer lists the chosen one first).
+void ExpectNegotiated(const SessionDescriptionInterface* applied,
+                      const std::string& which) {
+  ASSERT_NE(nullptr, applied) << which;
+  const cricket::SessionDescription* desc = applied->description();
+  const cricket::ContentGroup* bundle =
+      desc->GetGroupByName(cricket::GROUP_TYPE_BUNDLE);
+  ASSERT_NE(nullptr, bundle) << which;
+  EXPECT_EQ(3u, desc->contents().size()) << which;
+  for (const cricket::ContentInfo& content : desc->contents())
+    EXPECT_TRUE(bundle->HasContentName(content.name))
+        << which << ": " << content.name << " outside BUNDLE";
+  const cricket::ContentInfo* audio = cricket::GetFirstAudioContent(desc);
+  const cricket::ContentInfo* video = cricket::GetFirstVideoContent(desc);
+  ASSERT_TRUE(audio && video) << which;
+  const auto* audio_desc =
+      static_cast<const cricket::AudioContentDescription*>(audio->description);
+  const auto* video_desc =
+      static_cast<const cricket::VideoContentDescription*>(video->description);
+  EXPECT_TRUE(audio_desc->rtcp_mux()) << which;
+  EXPECT_TRUE(video_desc->rtcp_mux()) << which;
+  std::vector<std::string> audio_codecs, video_codecs;
+  for (const auto& codec : audio_desc->codecs())
+    audio_codecs.push_back(Upper(codec.name));
+  for (const auto& codec : video_desc->codecs())
+    video_codecs.push_back(Upper(codec.name));
+  ASSERT_FALSE(audio_codecs.empty()) << which;
+  ASSERT_FALSE(video_codecs.empty()) << which;
+  if (applied->type() == SessionDescriptionInterface::kAnswer) {
+    EXPECT_EQ("OPUS", audio_codecs[0]) << which;
+    EXPECT_EQ("VP8", video_codecs[0]) << which;
+  } else {
+    EXPECT_NE(audio_codecs.end(),
+              std::find(audio_codecs.begin(), audio_codecs.end(), "OPUS"))
+        << which;
+    EXPECT_NE(video_codecs.end(),
+              std::find(video_codecs.begin(), video_codecs.end(), "VP8"))
+        << which;
+  }
+}
+
+// coturn's log shows how our allocations reached it: each client that
+// came over TCP is logged as connected, one over UDP is not.
+void ExpectAllocationsOver(const std::string& transport,
+                           const std::string& log) {
+  int allocations = 0;
+  int tcp_clients = 0;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    allocations += line.find("ALLOCATE processed, success") != std::string::npos;
+    tcp_clients += line.find("tcp or tls connected to") != std::string::npos;
+  }
+  EXPECT_GT(allocations, 0) << log;
+  if (transport == "tcp")
+    EXPECT_GE(tcp_clients, allocations) << log;
+  else
+    EXPECT_EQ(0, tcp_clients) << log;
+}
+
 struct CallOptions {
   bool our_offer = true;
   // Relay-only through coturn over this transport ("udp" or "tcp"); empty
   // for host candidates.
   std::string relay;
+  // coturn as STUN server of both sides, and aiortc offering its
+  // server-reflexive candidates alone.
+  bool reflexive = false;
+  // The machine's own sound system (on a machine without a sound card,
+  // ALSA's null device) in place of the virtual sound card.
+  bool machine_sound = false;
 };
+
+const char kCameraName[] = "Nyx Test Camera";
+const char kCameraPath[] = "/dev/v4l/by-id/usb-nyx-test-camera-video-index0";
 
 class AiortcCallTest : public ::testing::TestWithParam<CallOptions> {
  protected:
@@ -107,18 +195,28 @@ class AiortcCallTest : public ::testing::TestWithParam<CallOptions> {
       rtc::LogMessage::LogToDebug(rtc::LS_INFO);
     if (getenv("NYX_TEST_LOG"))
       rtc::LogMessage::LogTimestamps();
-    if (access("/usr/bin/python3", X_OK) != 0)
-      GTEST_SKIP() << "no /usr/bin/python3";
+    NYX_REQUIRE_TOOL(nyx_os::test_tools::HasPythonModules({"aiortc"}),
+                     "python3-aiortc");
+    // The production allocator lists the machine's networks: in a
+    // namespace of the test's own, with only a loopback interface, the
+    // call stays on 127.0.0.1. Its threads and the peers it starts inherit
+    // the namespace from this thread.
+    NYX_REQUIRE_TOOL(netns_.ok(),
+                     "a network namespace of the test's own (" +
+                         netns_.error() + ")");
+    harness_.reset(new FactoryHarness(!GetParam().machine_sound));
   }
+  void TearDown() override { harness_.reset(); }
 
   void RunCall(const CallOptions& options);
 
-  FactoryHarness harness_;
+  rtc::ScopedPingNamespace netns_;
+  std::unique_ptr<FactoryHarness> harness_;
 };
 
 void AiortcCallTest::RunCall(const CallOptions& options) {
-  PeerConnectionFactoryInterface* factory = harness_.factory();
-  // Host candidates on 127.0.0.1 only.
+  PeerConnectionFactoryInterface* factory = harness_->factory();
+  // Loopback networks are left out by default.
   PeerConnectionFactoryInterface::Options factory_options;
   factory_options.network_ignore_mask = 0;
   factory->SetOptions(factory_options);
@@ -127,14 +225,17 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
   const std::string turn_log = folder.Path("turn.log");
   cricket::testing::TurnServerLauncher turn;
   PeerConnectionInterface::RTCConfiguration config;
-  if (!options.relay.empty()) {
-    if (!cricket::testing::TurnServerLauncher::Available())
-      GTEST_SKIP() << "no turnserver";
+  std::string aiortc_extra;
+  if (!options.relay.empty() || options.reflexive) {
+    NYX_REQUIRE_TOOL(cricket::testing::TurnServerLauncher::Available(),
+                     "coturn");
     cricket::testing::TurnServerLauncher::Options turn_options;
     // A log file of the test's own: the server's output goes with its
     // folder when it stops, and reaches the file only as it ends.
     turn_options.extra_args = {"--verbose", "--log-file", turn_log};
     ASSERT_TRUE(turn.Start(turn_options)) << turn.Log();
+  }
+  if (!options.relay.empty()) {
     IceServer server;
     server.uri = "turn:" + turn.udp_address().ToString() +
                  "?transport=" + options.relay;
@@ -143,26 +244,57 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
     config.servers.push_back(server);
     config.type = PeerConnectionInterface::kRelay;
   }
+  if (options.reflexive) {
+    const std::string stun = "stun:" + turn.udp_address().ToString();
+    IceServer server;
+    server.uri = stun;
+    config.servers.push_back(server);
+    aiortc_extra = "reflexive=" + stun;
+  }
 
-  // The microphone plays our tone; the sound card runs on wall time.
-  harness_.sound()->Modify("mic", [](nyx_os::VirtualAudioSystem::Endpoint* e) {
-    e->source = nyx_os::VirtualAudioSystem::Sine(kOurToneHz, 8000, 48000);
-  });
-  testing::SoundCardClock sound_clock(harness_.sound());
+  std::unique_ptr<testing::SoundCardClock> sound_clock;
+  if (harness_->sound()) {
+    // The microphone plays our tone; the sound card runs on wall time.
+    harness_->sound()->Modify(
+        "mic", [](nyx_os::VirtualAudioSystem::Endpoint* e) {
+          e->source = nyx_os::VirtualAudioSystem::Sine(kOurToneHz, 8000, 48000);
+        });
+    sound_clock.reset(new testing::SoundCardClock(harness_->sound()));
+  }
+
+  // Our camera, found and opened through the device manager as an
+  // application does.
+  webrtc::test::ScopedVirtualCameras cameras;
+  nyx_os::VirtualCameraSystem::Device camera;
+  camera.device.friendly_name = kCameraName;
+  camera.device.device_path = kCameraPath;
+  camera.formats = {webrtc::test::CameraFormat(
+      nyx_os::CameraSubtype::kI420, testing::PatternCamera::kWidth,
+      testing::PatternCamera::kHeight, 30)};
+  cameras->AddDevice(camera);
+  std::unique_ptr<cricket::DeviceManagerInterface> devices(
+      cricket::DeviceManagerFactory::Create());
+  rtc::scoped_refptr<cricket::VideoCapturer> capturer =
+      harness_->worker()->Invoke<rtc::scoped_refptr<cricket::VideoCapturer>>(
+          [&devices]() -> rtc::scoped_refptr<cricket::VideoCapturer> {
+            cricket::Device device;
+            if (!devices->Init() ||
+                !devices->GetVideoCaptureDevice(kCameraName, &device))
+              return nullptr;
+            return devices->CreateVideoCapturer(device);
+          });
+  ASSERT_TRUE(capturer);
 
   CallObserver observer;
+  // No allocator factory of the test's: the factory's own.
   rtc::scoped_refptr<PeerConnectionInterface> pc =
-      factory->CreatePeerConnection(config, nullptr, harness_.allocators(),
-                                    nullptr, &observer);
+      factory->CreatePeerConnection(config, nullptr, nullptr, nullptr,
+                                    &observer);
   ASSERT_TRUE(pc);
   PeerConnection* target = static_cast<PeerConnection*>(
       static_cast<PeerConnectionProxy*>(pc.get())->target());
 
   // Our media: the tone and the bars.
-  rtc::scoped_refptr<cricket::FakeVideoCapturer> capturer(
-      new rtc::RefCountedObject<cricket::FakeVideoCapturer>());
-  capturer->ResetSupportedFormats({cricket::VideoFormat(
-      320, 240, cricket::VideoFormat::FpsToInterval(30), cricket::FOURCC_I420)});
   rtc::scoped_refptr<MediaStreamInterface> stream =
       factory->CreateLocalMediaStream("ours");
   rtc::scoped_refptr<VideoSourceInterface> video_source =
@@ -174,11 +306,11 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
   ASSERT_TRUE(stream->AddTrack(
       factory->CreateVideoTrack("ours-v", video_source.get()).get()));
   ASSERT_TRUE(pc->AddLocalStream(stream.get()));
-  testing::PatternCamera camera(capturer.get());
+  testing::PatternCamera pattern(&cameras.get(), kCameraPath);
 
   AiortcCallPeer aiortc;
   ASSERT_TRUE(aiortc.Start(options.our_offer ? "answer" : "offer",
-                           folder.Path("aiortc.err")));
+                           folder.Path("aiortc.err"), aiortc_extra));
 
   ChannelRecorder received;
   rtc::scoped_refptr<DataChannelInterface> channel;
@@ -196,7 +328,9 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
     ASSERT_TRUE(
         WaitFor([&] { return observer.Has("ice-gathering 2"); }, 20000));
   };
+  std::string their_sdp;
   auto apply_remote = [&](const std::string& type, const std::string& sdp) {
+    their_sdp = sdp;
     SdpErrorInfo error;
     SessionDescriptionInterface* desc =
         CreateSessionDescription(type, sdp, &error);
@@ -246,6 +380,13 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
     channel = observer.remote_channels()[0];
     channel->SetObserver(&received);
   }
+  ExpectNegotiated(pc->local_description(), "ours");
+  ExpectNegotiated(pc->remote_description(), "theirs");
+  if (options.reflexive) {
+    // Only the server's view of aiortc to connect through.
+    EXPECT_NE(std::string::npos, their_sdp.find(" typ srflx")) << their_sdp;
+    EXPECT_EQ(std::string::npos, their_sdp.find(" typ host")) << their_sdp;
+  }
 
   // Connected on both sides, the channel open.
   ASSERT_TRUE(WaitFor([&] {
@@ -283,10 +424,12 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
   // Media both ways for a while.
   ASSERT_TRUE(WaitFor([&] { return observer.renderer.Frames() >= 45; }, 20000))
       << observer.renderer.Frames();
-  ASSERT_TRUE(WaitFor([&] {
-    return testing::ToneDominance(harness_.sound()->Rendered("spk"), 2,
-                                  kTheirToneHz) > 10;
-  }, 20000)) << "no tone from aiortc at our speaker";
+  if (harness_->sound()) {
+    ASSERT_TRUE(WaitFor([&] {
+      return testing::ToneDominance(harness_->sound()->Rendered("spk"), 2,
+                                    kTheirToneHz) > 10;
+    }, 20000)) << "no tone from aiortc at our speaker";
+  }
   {
     std::lock_guard<std::mutex> lock(observer.renderer.mutex_);
     EXPECT_EQ(320, observer.renderer.width);
@@ -303,14 +446,21 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
       break;
     WaitFor([] { return false; }, 500);
   }
-  ASSERT_TRUE(JsonNumber(value, "audio_peak_hz", &number)) << value;
-  EXPECT_NEAR(kOurToneHz, number, 5) << value;
+  if (harness_->sound()) {
+    ASSERT_TRUE(JsonNumber(value, "audio_peak_hz", &number)) << value;
+    EXPECT_NEAR(kOurToneHz, number, 5) << value;
+  } else {
+    // What the machine's microphone gives, but a stream of it.
+    ASSERT_TRUE(JsonNumber(value, "audio_frames", &number)) << value;
+    EXPECT_GT(number, 25) << value;
+  }
   ASSERT_TRUE(JsonNumber(value, "video_frames", &number));
   EXPECT_GE(number, 30) << value;
   ASSERT_TRUE(JsonNumber(value, "video_width", &number));
   EXPECT_EQ(320, number) << value;
   ASSERT_TRUE(JsonNumber(value, "video_luma_range", &number));
   EXPECT_GT(number, 100) << value;
+  EXPECT_GT(pattern.frames(), 30);
 
   // The encoded frames of our video track reach the application; its
   // bitrate range is accepted by the running send stream.
@@ -323,36 +473,69 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
   EXPECT_EQ(0, pc->SetVideoBitrateRange("ours-v", 100, 800, true));
   EXPECT_EQ(-1, pc->SetVideoBitrateRange("no-such-track", 100, 800, true));
 
-  // Statistics: an active pair, our certificate, the open channel.
-  rtc::scoped_refptr<StatsResult> stats =
-      new rtc::RefCountedObject<StatsResult>();
-  ASSERT_TRUE(pc->GetStats(stats.get(), nullptr,
-                           PeerConnectionInterface::kStatsOutputLevelStandard));
-  ASSERT_TRUE(WaitFor([&] {
-    std::lock_guard<std::mutex> lock(stats->mutex_);
-    return stats->done;
-  }, 10000));
-  bool active_pair = false;
+  // Statistics: an active pair, our certificate, the open channel, the
+  // codecs on the wire.
+  std::vector<std::string> active_pairs;
+  std::vector<std::string> pairs;
   bool channel_open = false;
   std::vector<std::string> fingerprints;
   std::vector<std::string> local_candidate_types;
-  for (const auto& report : stats->reports) {
-    if (report->type() == StatsReport::kStatsReportTypeCandidatePair &&
-        Value(*report, 0) == "true" && Value(*report, 102) == "true")
-      active_pair = true;
-    if (report->type() == StatsReport::kStatsReportTypeCertificate)
-      fingerprints.push_back(Value(*report, 52));
-    if (report->type() == StatsReport::kStatsReportTypeDataChannel &&
-        Value(*report, 71) == "chat")
-      channel_open = Value(*report, 13) == "open";
-    if (report->type() == StatsReport::kStatsReportTypeIceLocalCandidate)
-      local_candidate_types.push_back(Value(*report, 29));
+  std::set<std::string> codecs;
+  // Asked again while a loaded machine leaves the pair's writable state
+  // waiting on a late check response.
+  for (int asked = 0; asked < 10 && active_pairs.empty(); ++asked) {
+    if (asked > 0)
+      WaitFor([] { return false; }, 300);
+    rtc::scoped_refptr<StatsResult> stats =
+        new rtc::RefCountedObject<StatsResult>();
+    ASSERT_TRUE(pc->GetStats(
+        stats.get(), nullptr,
+        PeerConnectionInterface::kStatsOutputLevelStandard));
+    ASSERT_TRUE(WaitFor([&] {
+      std::lock_guard<std::mutex> lock(stats->mutex_);
+      return stats->done;
+    }, 10000));
+    pairs.clear();
+    fingerprints.clear();
+    local_candidate_types.clear();
+    codecs.clear();
+    for (const auto& report : stats->reports) {
+      if (report->type() == StatsReport::kStatsReportTypeCandidatePair) {
+        const std::string pair = Value(*report, kStatsLocalCandidateType) +
+                                 "/" +
+                                 Value(*report, kStatsRemoteCandidateType);
+        pairs.push_back(pair + " active " +
+                        Value(*report, kStatsActiveConnection) +
+                        " writable " + Value(*report, kStatsWritable));
+        if (Value(*report, kStatsActiveConnection) == "true" &&
+            Value(*report, kStatsWritable) == "true")
+          active_pairs.push_back(pair);
+      }
+      if (report->type() == StatsReport::kStatsReportTypeCertificate)
+        fingerprints.push_back(Value(*report, 52));
+      if (report->type() == StatsReport::kStatsReportTypeDataChannel &&
+          Value(*report, 71) == "chat")
+        channel_open = Value(*report, 13) == "open";
+      if (report->type() == StatsReport::kStatsReportTypeIceLocalCandidate)
+        local_candidate_types.push_back(Value(*report, kStatsCandidateType));
+      if (report->type() == StatsReport::kStatsReportTypeSsrc &&
+          !Value(*report, kStatsCodecName).empty())
+        codecs.insert(Upper(Value(*report, kStatsCodecName)));
+    }
   }
-  EXPECT_TRUE(active_pair);
+  // One transport for everything (BUNDLE, rtcp-mux).
+  ASSERT_EQ(1u, active_pairs.size()) << ::testing::PrintToString(pairs);
+  if (!options.relay.empty())
+    EXPECT_EQ("relay/local", active_pairs[0]);
+  else if (options.reflexive)
+    EXPECT_EQ("local/stun", active_pairs[0]);
+  else
+    EXPECT_EQ("local/local", active_pairs[0]);
   EXPECT_TRUE(channel_open);
+  EXPECT_EQ(std::set<std::string>({"OPUS", "VP8"}), codecs);
   // Our certificate as the openssl tool reads it.
   std::string pem;
-  harness_.signaling()->Invoke<void>([&]() {
+  harness_->signaling()->Invoke<void>([&]() {
     cricket::Transport* transport =
         target->session()->GetTransport(target->session()->voice_channel()
                                             ->content_name());
@@ -393,14 +576,16 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
   aiortc.Send("close", "");
   aiortc.Stop();
   pc = nullptr;
+  video_source = nullptr;
+  stream = nullptr;
+  harness_->worker()->Invoke<void>([&capturer]() { capturer = nullptr; });
   if (!options.relay.empty()) {
     // Its log is complete once it has ended.
     turn.Stop();
     std::ifstream in(turn_log);
     const std::string log((std::istreambuf_iterator<char>(in)),
                           std::istreambuf_iterator<char>());
-    EXPECT_NE(std::string::npos, log.find("ALLOCATE processed, success"))
-        << log;
+    ExpectAllocationsOver(options.relay, log);
   }
 }
 
@@ -572,16 +757,22 @@ std::string CallName(const ::testing::TestParamInfo<CallOptions>& info) {
   std::string name = info.param.our_offer ? "OurOffer" : "TheirOffer";
   if (!info.param.relay.empty())
     name += "RelayOver" + info.param.relay;
+  if (info.param.reflexive)
+    name += "ThroughTheirReflexiveCandidate";
+  if (info.param.machine_sound)
+    name += "OnTheMachinesSound";
   return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Calls,
     AiortcCallTest,
-    ::testing::Values(CallOptions{true, ""},
-                      CallOptions{false, ""},
-                      CallOptions{true, "udp"},
-                      CallOptions{true, "tcp"}),
+    ::testing::Values(CallOptions{true, "", false, false},
+                      CallOptions{false, "", false, false},
+                      CallOptions{true, "udp", false, false},
+                      CallOptions{true, "tcp", false, false},
+                      CallOptions{true, "", true, false},
+                      CallOptions{true, "", false, true}),
     CallName);
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nyx_os/testing/outside_tool.h"
 #include "talk/app/webrtc/sctputils.h"
 #include "talk/media/sctp/sctpdataengine.h"
 #include "webrtc/base/ssladapter.h"
@@ -80,9 +81,8 @@ class AiortcSctpTest : public AgentTest {
     if (root && !getenv("NYX_FIXTURES_DIR"))
       setenv("NYX_FIXTURES_DIR", (std::string(root) + "/tests/fixtures").c_str(),
              0);
-    if (!testing::PythonPeersAvailable() ||
-        system("/usr/bin/python3 -c 'import aiortc' 2>/dev/null") != 0)
-      GTEST_SKIP() << "python3 with aiortc is not installed";
+    NYX_REQUIRE_TOOL(nyx_os::test_tools::HasPythonModules({"aioice", "aiortc"}),
+                     "python3-aiortc");
     ASSERT_TRUE(rtc::InitializeSSL());
   }
 };

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nyx_os/testing/outside_tool.h"
 #include "talk/app/webrtc/jsepsessiondescription.h"
 #include "talk/app/webrtc/sdp_vocabulary.h"
 #include "talk/app/webrtc/testing/sdp_model_compare.h"
@@ -29,11 +30,6 @@ const int kPeerTimeoutMs = 30000;
 std::string SourceRoot() {
   const char* root = getenv("NYX_SOURCE_ROOT");
   return root ? root : ".";
-}
-
-bool AiortcAvailable() {
-  return access("/usr/bin/python3", X_OK) == 0 &&
-         system("/usr/bin/python3 -c 'import aiortc' 2>/dev/null") == 0;
 }
 
 // Runs the peer in |mode| (with |offer| as its input when given); its SDP
@@ -88,8 +84,8 @@ std::unique_ptr<SdpSessionDescription> ReadAs(const std::string& type,
 class SdpAiortcTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!AiortcAvailable())
-      GTEST_SKIP() << "python3-aiortc is not installed";
+    NYX_REQUIRE_TOOL(nyx_os::test_tools::HasPythonModules({"aiortc"}),
+                     "python3-aiortc");
   }
 };
 

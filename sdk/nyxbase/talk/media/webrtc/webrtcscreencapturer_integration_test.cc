@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx_os/desktop_graphics.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "nyx_os/testing/xvfb_server.h"
 #include "nyx_os/window_system.h"
 #include "talk/media/base/capturemanager.h"
@@ -28,8 +29,7 @@ const int64_t k15Fps = 66666666;
 class ScreenShareXvfbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!nyx_os::XvfbServer::Available())
-      GTEST_SKIP() << "no Xvfb";
+    NYX_REQUIRE_TOOL(nyx_os::XvfbServer::Available(), "Xvfb");
     std::string error;
     ASSERT_TRUE(server_.Start(&error)) << error;
     display_ = XOpenDisplay(server_.name().c_str());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "talk/media/webrtc/testing/videomedialoopback.h"
 #include "webrtc/modules/audio_coding/codecs/testing/outside_tool.h"
 #include "webrtc/modules/include/module_common_types.h"
@@ -56,8 +57,6 @@ class VideoMediaLoopbackIntegrationTest : public ::testing::Test {
 // packet in the pcap dissects, the counts match what the link passed, and
 // the repair traffic is there.
 TEST_F(VideoMediaLoopbackIntegrationTest, PcapOfARepairedLinkDissectsCleanly) {
-  if (system("tshark -v >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "tshark is not installed";
   VideoMediaLoopback::Options options;
   options.drop_every = 20;
   options.pcap_path = dir_ + "/loopback.pcap";
@@ -76,6 +75,9 @@ TEST_F(VideoMediaLoopbackIntegrationTest, PcapOfARepairedLinkDissectsCleanly) {
       loop.forward()->rtcp_passed() + loop.backward()->rtcp_passed();
   loop.ClosePcap();
 
+  if (!nyx_os::test_tools::ToolForStep(nyx_os::test_tools::OnPath("tshark"),
+                                    "tshark"))
+    return;
   const std::string& pcap = options.pcap_path;
   EXPECT_EQ(0, Count(pcap, "_ws.malformed || _ws.expert.severity == error"));
   EXPECT_EQ(rtp, Count(pcap, "rtp"));
@@ -99,8 +101,6 @@ TEST_F(VideoMediaLoopbackIntegrationTest, PcapOfARepairedLinkDissectsCleanly) {
 // nothing to decode from and asks for a key frame by PLI; the sender makes
 // one and every frame from there on is shown.
 TEST_F(VideoMediaLoopbackIntegrationTest, PliForALostKeyFrameBringsANewOne) {
-  if (system("tshark -v >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "tshark is not installed";
   VideoMediaLoopback::Options options;
   options.pcap_path = dir_ + "/pli.pcap";
   VideoMediaLoopback loop(MakeVideoCodecWithDefaultFeedbackParams(100, "VP8"),
@@ -118,7 +118,10 @@ TEST_F(VideoMediaLoopbackIntegrationTest, PliForALostKeyFrameBringsANewOne) {
   EXPECT_GT(loop.forward()->dropped(), 0);
   const int plis = loop.backward()->plis();
   EXPECT_GT(plis, 0);
-  EXPECT_EQ(plis, Count(options.pcap_path, "rtcp.psfb.fmt == 1"));
+  if (nyx_os::test_tools::ToolForStep(nyx_os::test_tools::OnPath("tshark"),
+                                   "tshark")) {
+    EXPECT_EQ(plis, Count(options.pcap_path, "rtcp.psfb.fmt == 1"));
+  }
   // A second key frame follows the first.
   const std::vector<bool> keys = loop.encoded()->key_frames();
   ASSERT_EQ(static_cast<size_t>(kFrames), keys.size());
@@ -240,8 +243,7 @@ double Psnr(const std::vector<uint8_t>& a, const uint8_t* b, size_t size) {
 // encoded-frame signal and are decoded by the far channel: every picture
 // matches ffmpeg's own decoding of the same stream.
 TEST_F(VideoMediaLoopbackIntegrationTest, FfmpegEncodedFramesDecodeAtTheFarSide) {
-  if (system("ffmpeg -version >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "ffmpeg is not installed";
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffmpeg"), "ffmpeg");
   const struct {
     const char* name;
     int payload_type;

@@ -14,6 +14,7 @@
 
 #include "talk/media/base/testing/fakemediachannels.h"
 #include "talk/session/media/channel.h"
+#include "talk/session/media/testing/dtls_keyed_voice_channel.h"
 #include "webrtc/base/messagedigest.h"
 #include "webrtc/base/opensslidentity.h"
 #include "webrtc/base/opensslstreamadapter.h"
@@ -182,12 +183,10 @@ rtc::OpenSSLIdentity* ChannelDtlsAgainstOpenSSLToolTest::tool_identity_ =
 void ChannelDtlsAgainstOpenSSLToolTest::CheckKeySplit(rtc::SSLRole role) {
   ASSERT_NO_FATAL_FAILURE(Handshake(role));
 
-  FakeVoiceMediaChannel* media = new FakeVoiceMediaChannel(AudioOptions());
-  VoiceChannel channel(&thread_, nullptr, media, &session_, "audio", false,
-                       true);
-  ASSERT_TRUE(channel.Init());
-  testing::PairedTransportChannel* rtp = session_.paired("audio", 1);
+  testing::DtlsKeyedVoiceChannel keyed(&thread_, &session_);
+  testing::PairedTransportChannel* rtp = keyed.rtp();
   ASSERT_TRUE(rtp != nullptr);
+  FakeVoiceMediaChannel* media = keyed.media();
   std::string cipher;
   ASSERT_TRUE(adapter_->GetDtlsSrtpCipher(&cipher));
   // The transport's DTLS is the handshake we just made with the tool.
@@ -195,14 +194,11 @@ void ChannelDtlsAgainstOpenSSLToolTest::CheckKeySplit(rtc::SSLRole role) {
   rtp->SetExporter([this](const std::string& label, uint8_t* out, size_t len) {
     return adapter_->ExportKeyingMaterial(label, nullptr, 0, false, out, len);
   });
-  std::unique_ptr<AudioContentDescription> content(new AudioContentDescription);
-  content->AddCodec(AudioCodec(111, "opus", 48000, 0, 2, 0));
-  ASSERT_TRUE(channel.SetLocalContent(content.get(), CA_OFFER, nullptr));
-  ASSERT_TRUE(channel.SetRemoteContent(content.get(), CA_ANSWER, nullptr));
+  ASSERT_TRUE(keyed.Negotiate());
 
   rtc::LogCapture log(rtc::LS_SENSITIVE);
   rtp->SetWritable(true);
-  ASSERT_TRUE(channel.secure_dtls());
+  ASSERT_TRUE(keyed.channel()->secure_dtls());
 
   const std::string& m = tool_material_;
   const std::string client = m.substr(0, 16) + m.substr(32, 14);

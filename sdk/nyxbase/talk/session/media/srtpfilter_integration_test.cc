@@ -1,19 +1,25 @@
 // Our SRTP against an outside implementation: pylibsrtp run as a separate
 // program unprotects what our filter protects and protects what our filter
-// then unprotects, for both suites, SRTP and SRTCP.
+// then unprotects, for both suites, SRTP and SRTCP. Then our channel keyed
+// from DTLS-SRTP material against a pylibsrtp end that splits the same
+// material on its own, as the other side of the handshake.
 
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "talk/session/media/srtpfilter.h"
+#include "talk/session/media/testing/dtls_keyed_voice_channel.h"
 #include "webrtc/base/stringencode.h"
 #include "webrtc/base/testing/openssl_tool.h"
+#include "webrtc/base/testing/scoped_current_thread.h"
+#include "webrtc/base/thread.h"
 
 namespace cricket {
 namespace {
@@ -28,6 +34,9 @@ line for each to the output file:
   profile 80|32        the suite of the sessions made after it
   send_key HEX         key and salt (30 bytes) this peer protects with
   recv_key HEX         key and salt this peer unprotects with
+  dtls_keys ROLE HEX   both, from the 60 bytes exported by a DTLS-SRTP
+                       handshake in which the other end was ROLE (client
+                       or server) and this peer the opposite
   protect_rtp HEX      -> "ok HEX" or "error TEXT"
   protect_rtcp HEX
   unprotect_rtp HEX
@@ -71,6 +80,18 @@ def main(in_path, out_path):
                 continue
             if op == "recv_key":
                 receiver = session(binascii.unhexlify(arg), profile,
+                                   pylibsrtp.Policy.SSRC_ANY_INBOUND)
+                continue
+            if op == "dtls_keys":
+                # client key, server key, client salt, server salt
+                m = binascii.unhexlify(words[2])
+                client = m[0:16] + m[32:46]
+                server = m[16:32] + m[46:60]
+                mine, theirs = ((server, client) if arg == "client"
+                                else (client, server))
+                sender = session(mine, profile,
+                                 pylibsrtp.Policy.SSRC_ANY_OUTBOUND)
+                receiver = session(theirs, profile,
                                    pylibsrtp.Policy.SSRC_ANY_INBOUND)
                 continue
             packet = binascii.unhexlify(arg)
@@ -264,6 +285,63 @@ INSTANTIATE_TEST_SUITE_P(Suites,
                          SrtpAgainstPylibsrtpTest,
                          ::testing::Values(kCsAesCm128HmacSha1_80,
                                            kCsAesCm128HmacSha1_32));
+
+// Our channel takes its keys from the material of a DTLS-SRTP handshake in
+// the role the transport reports; the peer takes the other role's half of
+// the same material by itself. A channel that sent with the receiving half
+// (or received with the sending one) cannot talk to it.
+class DtlsKeyedChannelAgainstPylibsrtpTest
+    : public ::testing::TestWithParam<rtc::SSLRole> {
+ protected:
+  DtlsKeyedChannelAgainstPylibsrtpTest()
+      : current_(&thread_), session_(&thread_, &thread_) {}
+
+  rtc::Thread thread_;
+  rtc::ScopedCurrentThread current_;
+  testing::ChannelSession session_;
+};
+
+TEST_P(DtlsKeyedChannelAgainstPylibsrtpTest, BothWays) {
+  const rtc::SSLRole role = GetParam();
+  // Distinct bytes throughout, so that any wrong slice differs.
+  std::string material(60, '\0');
+  for (size_t i = 0; i < material.size(); ++i)
+    material[i] = static_cast<char>(7 + 13 * i);
+
+  testing::DtlsKeyedVoiceChannel keyed(&thread_, &session_);
+  testing::PairedTransportChannel* rtp = keyed.rtp();
+  ASSERT_TRUE(rtp != nullptr);
+  FakeVoiceMediaChannel* media = keyed.media();
+  rtp->SetDtls(true, role, kCsAesCm128HmacSha1_80, material);
+  ASSERT_TRUE(keyed.Negotiate());
+  rtp->SetWritable(true);
+  ASSERT_TRUE(keyed.channel()->secure_dtls());
+
+  for (uint16_t seq : {1, 2})
+    ASSERT_TRUE(media->SendRtp(Rtp(seq, 0xCAFE).data(), Rtp(seq, 0xCAFE).size()));
+  ASSERT_EQ(2u, rtp->sent().size());
+
+  Peer peer;
+  peer.Add("profile", "80");
+  peer.Add("dtls_keys", std::string(role == rtc::SSL_CLIENT ? "client" : "server") +
+                            " " + Hex(material));
+  for (const std::string& sent : rtp->sent())
+    peer.Add("unprotect_rtp", Hex(sent));
+  peer.Add("protect_rtp", Hex(Rtp(7, 0xBEEF)));
+  const std::vector<std::string> results = peer.Run();
+  ASSERT_EQ(3u, results.size());
+  EXPECT_EQ("ok " + Hex(Rtp(1, 0xCAFE)), results[0]);
+  EXPECT_EQ("ok " + Hex(Rtp(2, 0xCAFE)), results[1]);
+
+  ASSERT_EQ(0u, results[2].find("ok ")) << results[2];
+  rtp->Deliver(Unhex(results[2].substr(3)));
+  ASSERT_EQ(1u, media->rtp_packets().size());
+  EXPECT_EQ(Rtp(7, 0xBEEF), media->rtp_packets()[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles,
+                         DtlsKeyedChannelAgainstPylibsrtpTest,
+                         ::testing::Values(rtc::SSL_CLIENT, rtc::SSL_SERVER));
 
 }  // namespace
 }  // namespace cricket

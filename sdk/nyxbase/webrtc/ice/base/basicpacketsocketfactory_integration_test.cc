@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/base/asyncpacketsocket.h"
 #include "webrtc/base/physicalsocketserver.h"
 #include "webrtc/base/ssladapter.h"
@@ -123,8 +124,9 @@ TEST_P(ClientStackTest, TlsWithStunFramingReachesTheServer) {
   const char* program = c.via == Via::kTinyproxy    ? "/usr/bin/tinyproxy"
                         : c.via == Via::kMicrosocks ? "/usr/bin/microsocks"
                                                     : nullptr;
-  if (program && access(program, X_OK) != 0)
-    GTEST_SKIP() << program << " is not installed (scripts/install-deps)";
+  if (program) {
+    NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath(program), program);
+  }
 
   testing::TlsTestServer::Options options;
   options.key = creds_.key.get();

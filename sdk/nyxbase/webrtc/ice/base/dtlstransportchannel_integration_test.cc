@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/base/ssladapter.h"
 #include "webrtc/base/sslfingerprint.h"
 #include "webrtc/base/sslidentity.h"
@@ -89,9 +90,8 @@ class AiortcDtlsTest : public AgentTest,
         recording_factory_(&thread_, &pcap_) {}
 
   void SetUp() override {
-    if (!PythonPeersAvailable() ||
-        system("/usr/bin/python3 -c 'import aiortc' 2>/dev/null") != 0)
-      GTEST_SKIP() << "python3 with aiortc is not installed";
+    NYX_REQUIRE_TOOL(nyx_os::test_tools::HasPythonModules({"aioice", "aiortc"}),
+                     "python3-aiortc");
     ASSERT_TRUE(rtc::InitializeSSL());
   }
 
@@ -181,8 +181,7 @@ TEST_P(AiortcDtlsTest, BothOpenWithTheSameProfileAndKeys) {
   const int our_port =
       ours.channel->best_connection()->LocalCandidate().address().port();
   pcap_.reset();
-  if (access("/usr/bin/tshark", X_OK) != 0)
-    GTEST_SKIP() << "tshark is not installed (scripts/install-deps)";
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("/usr/bin/tshark"), "tshark");
   const std::string pcap = dir_ + "/dtls.pcap";
   // Our hello: the ClientHello lists both profiles in our order; the
   // ServerHello names the one chosen.

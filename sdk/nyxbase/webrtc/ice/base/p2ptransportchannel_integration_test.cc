@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/ice/base/testing/agent_test.h"
 #include "webrtc/ice/base/testing/turnserver_launcher.h"
@@ -34,8 +35,7 @@ class AioiceRoleTest : public AgentTest,
                        public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(AioiceRoleTest, PairsNominatesAndCarriesADatagram) {
-  if (!PythonPeersAvailable())
-    GTEST_SKIP() << "python3 with aioice is not installed";
+  NYX_REQUIRE_TOOL(PythonPeersAvailable(), "python3-aioice");
   const std::string aioice_role = GetParam();
   const bool we_control = aioice_role == "controlled";
   std::string ufrag, pwd;
@@ -112,8 +112,8 @@ std::string NicePeerPath() {
 
 TEST_P(NiceTest, PairsAndCarriesADatagram) {
   const std::string program = NicePeerPath();
-  if (access(program.c_str(), X_OK) != 0)
-    GTEST_SKIP() << "the libnice peer is not built (libnice-dev)";
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath(program),
+                   "the libnice peer (built with libnice-dev)");
   const NiceCase& param = GetParam();
   const bool we_control = std::string(param.nice_role) == "controlled";
   std::string ufrag, pwd;
@@ -175,8 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 class RelayOnlyTest : public AgentTest {
  protected:
   void SetUp() override {
-    if (!TurnServerLauncher::Available())
-      GTEST_SKIP() << "turnserver is not installed";
+    NYX_REQUIRE_TOOL(TurnServerLauncher::Available(), "coturn");
     ASSERT_TRUE(turn_.Start(TurnServerLauncher::Options())) << turn_.Log();
   }
 
@@ -233,8 +232,7 @@ TEST_F(RelayOnlyTest, TwoOfOurChannelsConnectThroughTheRelay) {
 }
 
 TEST_F(RelayOnlyTest, OurRelayedChannelConnectsWithARelayOnlyAioice) {
-  if (!PythonPeersAvailable())
-    GTEST_SKIP() << "python3 with aioice is not installed";
+  NYX_REQUIRE_TOOL(PythonPeersAvailable(), "python3-aioice");
   std::string ufrag, pwd;
   std::vector<Candidate> remote;
   ASSERT_NO_FATAL_FAILURE(StartAioice(

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/base/asyncpacketsocket.h"
 #include "webrtc/base/physicalsocketserver.h"
 #include "webrtc/base/ssladapter.h"
@@ -71,8 +72,7 @@ class StunServerIntegrationTest : public ::testing::Test,
                                   public sigslot::has_slots<> {
  protected:
   void SetUp() override {
-    if (!testing::TurnServerLauncher::Available())
-      GTEST_SKIP() << "turnserver is not installed (scripts/install-deps)";
+    NYX_REQUIRE_TOOL(testing::TurnServerLauncher::Available(), "coturn");
     char dir[] = "/tmp/nyx-stun-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(dir));
     dir_ = dir;
@@ -150,8 +150,7 @@ TEST_F(StunServerIntegrationTest, BindingReturnsOurAddress) {
                                                raw_response_.size()));
   pcap_.reset();
 
-  if (access("/usr/bin/tshark", X_OK) != 0)
-    GTEST_SKIP() << "tshark is not installed (scripts/install-deps)";
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("/usr/bin/tshark"), "tshark");
   const std::string tshark =
       "tshark -r " + pcap_path + " -d udp.port==" +
       std::to_string(turn_.udp_address().port()) + ",stun";

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/base/network.h"
 #include "webrtc/base/physicalsocketserver.h"
 #include "webrtc/base/ssladapter.h"
@@ -72,8 +73,7 @@ class TurnCoturnTest : public ::testing::Test, public sigslot::has_slots<> {
   }
 
   void SetUp() override {
-    if (!TurnServerLauncher::Available())
-      GTEST_SKIP() << "turnserver is not installed";
+    NYX_REQUIRE_TOOL(TurnServerLauncher::Available(), "coturn");
   }
 
   void OnComplete(Port*) { ++completes_; }
@@ -256,8 +256,7 @@ TEST_F(TurnCoturnTest, DataBetweenTwoPortsThroughTheRelay) {
   ASSERT_GT(pcap_->packets(), 10);
   pcap_.reset();
 
-  if (access("/usr/bin/tshark", X_OK) != 0)
-    GTEST_SKIP() << "tshark is not installed (scripts/install-deps)";
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("/usr/bin/tshark"), "tshark");
   const std::string port = std::to_string(turn_.udp_address().port());
   std::string fields = RunCommand(
       "tshark -r " + dir_ + "/turn.pcap -d udp.port==" + port +

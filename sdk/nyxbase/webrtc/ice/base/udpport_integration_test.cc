@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/base/network.h"
 #include "webrtc/base/physicalsocketserver.h"
 #include "webrtc/base/testing/scoped_current_thread.h"
@@ -30,8 +31,7 @@ class UDPPortCoturnTest : public ::testing::Test,
         network_("lo", "Loopback", rtc::IPAddress(INADDR_LOOPBACK), 8) {}
 
   void SetUp() override {
-    if (!TurnServerLauncher::Available())
-      GTEST_SKIP() << "turnserver is not installed";
+    NYX_REQUIRE_TOOL(TurnServerLauncher::Available(), "coturn");
     ASSERT_TRUE(turn_.Start(TurnServerLauncher::Options())) << turn_.Log();
   }
 

@@ -10,6 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx_os/desktop_graphics.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "nyx_os/testing/xvfb_server.h"
 #include "nyx_os/window_system.h"
 #include "webrtc/modules/desktop_capture/screen_capturer.h"
@@ -19,11 +20,6 @@
 
 namespace webrtc {
 namespace {
-
-bool HaveTool(const char* name) {
-  std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return system(command.c_str()) == 0;
-}
 
 // Output of a shell command, or empty.
 std::string RunCommand(const std::string& command) {
@@ -50,8 +46,7 @@ class Collector : public DesktopCapturer::Callback {
 class ScreenCapturerXvfbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!nyx_os::XvfbServer::Available())
-      GTEST_SKIP() << "no Xvfb";
+    NYX_REQUIRE_TOOL(nyx_os::XvfbServer::Available(), "Xvfb");
     std::string error;
     ASSERT_TRUE(server_.Start(&error)) << error;
     display_ = XOpenDisplay(server_.name().c_str());
@@ -123,8 +118,8 @@ class ScreenCapturerXvfbTest : public ::testing::Test {
 };
 
 TEST_F(ScreenCapturerXvfbTest, FullScreenAndOneMonitorMatchXwd) {
-  if (!HaveTool("xwd") || !HaveTool("convert"))
-    GTEST_SKIP() << "no xwd or ImageMagick";
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("xwd"), "xwd");
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("convert"), "ImageMagick");
   PaintPattern();
   MakeWindow(200, 100, 300, 200, 0x336699);
 
@@ -179,8 +174,7 @@ TEST_F(ScreenCapturerXvfbTest, FullScreenAndOneMonitorMatchXwd) {
 }
 
 TEST_F(ScreenCapturerXvfbTest, MovedWindowGivesOldAndNewAreas) {
-  if (!HaveTool("xdotool"))
-    GTEST_SKIP() << "no xdotool";
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("xdotool"), "xdotool");
   // On block boundaries, so that the changed blocks are the areas exactly.
   Window win = MakeWindow(64, 64, 96, 64, 0xcc3300);
   capturer_->Capture(DesktopRegion());

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -96,8 +97,9 @@ class VideoCaptureImpl : public VideoCaptureModule, public VideoCaptureExternal 
   int64_t _incomingFrameTimesMs[kFrameRateCountHistorySize] = {};
   VideoRotation _rotateFrame = kVideoRotation_0;
   VideoFrame _captureFrame;
-  // Read once per sample without a lock: a change lands on the next one.
-  volatile bool apply_rotation_ = true;
+  // Set on the worker, read once per sample on the camera's thread without
+  // a lock: a change lands on the next sample.
+  std::atomic<bool> apply_rotation_{true};
 };
 
 }  // namespace videocapturemodule

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "nyx_os/testing/xvfb_server.h"
 #include "nyx_os/window_presenter.h"
 #include "webrtc/modules/video_render/video_render_impl.h"
@@ -103,10 +104,9 @@ bool ReadPpm(const std::string& path,
 }
 
 TEST(VideoRenderXvfbTest, TwoBarStreamsInAnX11WindowMatchTheirColours) {
-  if (!nyx_os::XvfbServer::Available())
-    GTEST_SKIP() << "no Xvfb";
-  if (access("/usr/bin/import", X_OK) != 0)
-    GTEST_SKIP() << "no ImageMagick import";
+  NYX_REQUIRE_TOOL(nyx_os::XvfbServer::Available(), "Xvfb");
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("/usr/bin/import"),
+                   "ImageMagick's import");
   nyx_os::XvfbServer server;
   std::string error;
   ASSERT_TRUE(server.Start(&error)) << error;

@@ -189,18 +189,29 @@ TEST_F(DumpFilesTest, LoopStartsAgainAndStopEndsForGood) {
   EXPECT_TRUE(capture.Contains("fd is null."));
 }
 
-TEST_F(DumpFilesTest, StopPercentEndsAfterTheFirstTenthPastIt) {
+TEST_F(DumpFilesTest, StopPercentEndsAPacedReplayAndNoWaitLiftsIt) {
   std::vector<std::pair<Bytes, uint32_t>> records;
   for (int i = 0; i < 100; ++i)
     records.push_back({Bytes(1000, static_cast<uint8_t>(i)), 0});
   std::string path = WriteDump(records);
-  std::unique_ptr<FileReader> reader(RtpFileReader::create(path.c_str()));
-  RecordingSink sink;
-  reader->setSink(&sink);
-  reader->setNoWait(true);
-  reader->setStopPercent(50);
-  Replay(reader.get());
-  EXPECT_EQ(60u, sink.units().size());
+  const struct {
+    bool no_wait;
+    size_t delivered;
+  } kCases[] = {
+      // The first tenth record past half of the file ends it.
+      {false, 60},
+      {true, 100},
+  };
+  for (const auto& c : kCases) {
+    FakeSleep sleep(&clock_);
+    std::unique_ptr<FileReader> reader(RtpFileReader::create(path.c_str()));
+    RecordingSink sink;
+    reader->setSink(&sink);
+    reader->setNoWait(c.no_wait);
+    reader->setStopPercent(50);
+    Replay(reader.get());
+    EXPECT_EQ(c.delivered, sink.units().size()) << "noWait " << c.no_wait;
+  }
 }
 
 TEST_F(DumpFilesTest, SharedSinkIsHeldWeakly) {

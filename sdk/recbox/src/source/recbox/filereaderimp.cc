@@ -170,7 +170,11 @@ void FileReaderImp::Run(rtc::Thread*) {
       continue;
     }
     deliverToSinks(unitBuffer.get(), length);
-    if (!noWait && waitsomets_break(passStart)) {
+    // Unpaced replay reads the whole file: the percentage limit is a
+    // pacing-time budget and does not hold here.
+    if (noWait)
+      continue;
+    if (waitsomets_break(passStart)) {
       RBLOG_T_F(LS_INFO) << "waitsomets break";
       endReplay();
       continue;

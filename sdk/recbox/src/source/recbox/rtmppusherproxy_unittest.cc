@@ -178,7 +178,7 @@ TEST_F(RtmpPusherProxyTest, GapFillFeedsALaggingBlockTwice) {
   EXPECT_EQ(3u, pusher_->audioBlocks());
 }
 
-TEST_F(RtmpPusherProxyTest, GapFillTableFromTheSpecExample) {
+TEST_F(RtmpPusherProxyTest, BlockFortyMsAfterTheFirstIsFedTwice) {
   ASSERT_EQ(0, pusher_->Start());
   Audio(5000);
   Audio(5040);

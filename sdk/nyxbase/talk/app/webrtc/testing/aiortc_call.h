@@ -2,7 +2,7 @@
 
 // A real call between our peer connection and aiortc's
 // (tests/fixtures/aiortc_call_peer.py) on 127.0.0.1: our side sends a tone
-// from the virtual microphone and a test pattern from a paced capturer,
+// from the virtual microphone and a test pattern from a virtual camera,
 // renders what arrives, and keeps a data channel; both offers are
 // supported. The virtual sound card runs on wall time here, as hardware
 // would, since the far end is a real program. Header-only.
@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "nyx_os/virtual_camera_system.h"
 #include "talk/app/webrtc/jsep.h"
 #include "talk/app/webrtc/testing/peerconnection_harness.h"
-#include "talk/media/base/testing/fakevideocapturer.h"
 #include "talk/media/base/videoframe.h"
 #include "webrtc/ice/base/testing/pipe_peer.h"
 
@@ -84,12 +84,16 @@ class SoundCardClock {
   std::thread thread_;
 };
 
-// A camera of 320x240 I420 frames at 30 a second: eight grey bars that
-// move one bar a second.
+// A camera of 320x240 I420 frames at 30 a second on a thread of its own,
+// as a camera driver delivers them: eight grey bars that move one bar a
+// second, handed to the virtual camera system for the camera at |path|.
 class PatternCamera {
  public:
-  explicit PatternCamera(cricket::FakeVideoCapturer* capturer)
-      : capturer_(capturer), thread_([this]() { Run(); }) {}
+  static constexpr int kWidth = 320;
+  static constexpr int kHeight = 240;
+
+  PatternCamera(nyx_os::VirtualCameraSystem* cameras, const std::string& path)
+      : cameras_(cameras), path_(path), thread_([this]() { Run(); }) {}
   ~PatternCamera() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -98,11 +102,12 @@ class PatternCamera {
     cv_.notify_all();
     thread_.join();
   }
+  // Samples the camera took (it takes none until capture starts).
   int frames() const { return frames_; }
 
  private:
   void Run() {
-    const int w = 320, h = 240;
+    const int w = kWidth, h = kHeight;
     std::vector<uint8_t> buffer(w * h * 3 / 2);
     auto next = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mutex_);
@@ -115,24 +120,15 @@ class PatternCamera {
           buffer[y * w + x] =
               static_cast<uint8_t>(((x * 8 / w + n / 30) % 8) * 32);
       std::fill(buffer.begin() + w * h, buffer.end(), 128);
-      cricket::CapturedFrame frame;
-      frame.width = w;
-      frame.height = h;
-      frame.fourcc = cricket::FOURCC_I420;
-      frame.pixel_width = 1;
-      frame.pixel_height = 1;
-      frame.time_stamp = static_cast<int64_t>(n) * 33333333;
-      frame.elapsed_time = frame.time_stamp;
-      frame.data_size = static_cast<uint32_t>(buffer.size());
-      frame.data = buffer.data();
       lock.unlock();
-      if (capturer_->CaptureFrame(frame))
+      if (cameras_->Deliver(path_, buffer.data(), buffer.size()))
         ++frames_;
       lock.lock();
     }
   }
 
-  cricket::FakeVideoCapturer* const capturer_;
+  nyx_os::VirtualCameraSystem* const cameras_;
+  const std::string path_;
   std::atomic<int> frames_{0};
   std::mutex mutex_;
   std::condition_variable cv_;

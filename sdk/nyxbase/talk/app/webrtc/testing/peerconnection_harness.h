@@ -5,6 +5,7 @@
 // real factory over them, allocators on the loopback network, and an
 // observer that records what a connection reports. Header-only.
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -115,10 +116,12 @@ class RecordingObserver : public PeerConnectionObserver {
   std::vector<rtc::scoped_refptr<DataChannelInterface>> remote_channels_;
 };
 
-// The factory over its own signalling and worker threads.
+// The factory over its own signalling and worker threads; with
+// |virtual_sound| false the engines use the machine's own sound system.
 class FactoryHarness {
  public:
-  FactoryHarness() {
+  explicit FactoryHarness(bool virtual_sound = true)
+      : sound_(virtual_sound ? new VirtualSoundCard() : nullptr) {
     signaling_.Start();
     worker_.Start();
     factory_ = CreatePeerConnectionFactory(&worker_, &signaling_, nullptr,
@@ -139,7 +142,10 @@ class FactoryHarness {
   }
   LoopbackAllocatorFactory* allocators() { return allocators_.get(); }
   rtc::Thread* signaling() { return &signaling_; }
-  nyx_os::VirtualAudioSystem* sound() { return sound_.system(); }
+  // Null without the virtual sound card.
+  nyx_os::VirtualAudioSystem* sound() {
+    return sound_ ? sound_->system() : nullptr;
+  }
   rtc::Thread* worker() { return &worker_; }
 
   rtc::scoped_refptr<PeerConnectionInterface> Create(
@@ -153,7 +159,7 @@ class FactoryHarness {
   }
 
  private:
-  VirtualSoundCard sound_;
+  std::unique_ptr<VirtualSoundCard> sound_;
   rtc::Thread signaling_;
   rtc::Thread worker_;
   rtc::scoped_refptr<PeerConnectionFactoryInterface> factory_;

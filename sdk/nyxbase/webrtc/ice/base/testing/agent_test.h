@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/base/physicalsocketserver.h"
 #include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/testing/tlstestserver.h"
@@ -43,8 +44,7 @@ inline std::string FixturesDir() {
 }
 
 inline bool PythonPeersAvailable() {
-  return access("/usr/bin/python3", X_OK) == 0 &&
-         system("/usr/bin/python3 -c 'import aioice' 2>/dev/null") == 0;
+  return nyx_os::test_tools::HasPythonModules({"aioice"});
 }
 
 // One of our agents: a channel over the loopback network, its allocator

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/modules/audio_coding/codecs/testing/outside_tool.h"
 #include "webrtc/modules/audio_coding/neteq/channel_vectors.h"
 #include "webrtc/modules/audio_coding/neteq/dtmf_tone_synth.h"
@@ -31,8 +32,8 @@ std::vector<int16_t> KeySequence(int fs) {
 // GStreamer's detector (spandsp) reads our tones from a WAV file, after
 // resampling to its 8 kHz, as the right keys in the right order.
 TEST(DtmfToneIntegrationTest, GStreamerDetectsEveryEvent) {
-  if (testing::RunCommand("gst-inspect-1.0 dtmfdetect >/dev/null 2>&1 && echo ok") != "ok\n")
-    GTEST_SKIP() << "GStreamer's dtmfdetect is not installed";
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::HasGstElements({"dtmfdetect"}),
+                   "GStreamer's dtmfdetect");
   for (int fs : {8000, 16000, 32000, 48000}) {
     testing::TempFile wav(".wav");
     ASSERT_TRUE(test::WriteWav(wav.path(), KeySequence(fs), fs, 1));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/common_types.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_receive_defines.h"
 #include "webrtc/modules/rtp_rtcp/source/fec_receiver.h"
@@ -40,9 +41,9 @@ class Sink : public RtpPayloadSink {
 };
 
 TEST(FecReceiverIntegrationTest, RecoversPacketsDroppedFromGStreamersUlpfecStream) {
-  if (system("gst-inspect-1.0 rtpulpfecenc >/dev/null 2>&1") != 0 ||
-      system("gst-inspect-1.0 rtpredenc >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "GStreamer's rtpulpfecenc or rtpredenc is not installed";
+  NYX_REQUIRE_TOOL(
+      nyx_os::test_tools::HasGstElements({"rtpulpfecenc", "rtpredenc"}),
+      "GStreamer's rtpulpfecenc or rtpredenc");
   testing::UdpReceiver our_rtp(0);
   ASSERT_TRUE(our_rtp.ok());
   char dir[] = "/tmp/ulpfecXXXXXX";

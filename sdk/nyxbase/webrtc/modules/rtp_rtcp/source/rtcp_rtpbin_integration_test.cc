@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/common_types.h"
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_compound_parser.h"
@@ -121,8 +122,8 @@ class SenderGlue : public RtcpReceiverModule {
 };
 
 TEST(RtcpRtpbinIntegrationTest, ExchangesReportsAndMeasuresTheRoundTrip) {
-  if (system("gst-inspect-1.0 rtpbin >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "GStreamer's rtpbin is not installed";
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::HasGstElements({"rtpbin"}),
+                   "GStreamer's rtpbin");
   testing::UdpReceiver our_rtp(0);
   testing::UdpReceiver our_rtcp(0);
   ASSERT_TRUE(our_rtp.ok() && our_rtcp.ok());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_sender.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_utility.h"
 #include "webrtc/modules/rtp_rtcp/testing/peer_process.h"
@@ -70,11 +71,12 @@ class DroppingTransport : public Transport {
 };
 
 TEST(RtpSenderVideoIntegrationTest, GStreamerRecoversOurRedAndUlpfec) {
-  if (system("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gst\", "
-             "\"1.0\")' 2>/dev/null") != 0 ||
-      system("gst-inspect-1.0 rtpulpfecdec >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "python3-gi with GStreamer or rtpulpfecdec is missing";
-  }
+  NYX_REQUIRE_TOOL(
+      system("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gst\", "
+             "\"1.0\")' 2>/dev/null") == 0,
+      "python3-gi with GStreamer");
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::HasGstElements({"rtpulpfecdec"}),
+                   "GStreamer's rtpulpfecdec");
   const char* testing_dir = getenv("NYX_RTP_TESTING_DIR");
   ASSERT_NE(nullptr, testing_dir);
   testing::UdpReceiver forwarded(0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "webrtc/common_types.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_payload_registry.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_sender.h"
@@ -43,8 +44,8 @@ class RtcpOut : public Transport {
 };
 
 TEST(RtxRtprtxsendIntegrationTest, RestoresGStreamerRetransmissions) {
-  if (system("gst-inspect-1.0 rtprtxsend >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "GStreamer's rtprtxsend is not installed";
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::HasGstElements({"rtprtxsend"}),
+                   "GStreamer's rtprtxsend");
   testing::UdpReceiver our_rtp(0);
   ASSERT_TRUE(our_rtp.ok());
   int their_rtcp = 0;
