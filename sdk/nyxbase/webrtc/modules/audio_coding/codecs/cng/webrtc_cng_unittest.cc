@@ -352,6 +352,18 @@ TEST(CngTest, DecoderSmoothsEnergyAndCoefficientsTowardTheSid) {
                 WebRtcCng_DecoderScale(shaped.get()) / settled, 0.015)
         << i;
   }
+  // Settled on the shape, then flat again: 0.6 of the old coefficient is
+  // kept on the new period, then 0.8 of it per block.
+  for (int i = 0; i < 40; ++i)
+    WebRtcCng_Generate(shaped.get(), out, 160, 0);
+  ASSERT_EQ(0, WebRtcCng_UpdateSid(shaped.get(), flat_sid, sizeof flat_sid));
+  const double kept[] = {0.6 * x, 0.8 * 0.6 * x, 0.8 * 0.8 * 0.6 * x};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(0, WebRtcCng_Generate(shaped.get(), out, 160, i == 0));
+    EXPECT_NEAR(sqrt(1 - kept[i] * kept[i]),
+                WebRtcCng_DecoderScale(shaped.get()) / settled, 0.015)
+        << "back to flat " << i;
+  }
 }
 
 TEST(CngTest, DecodersInitialisedAlikeMakeTheSameNoise) {
