@@ -242,10 +242,14 @@ TEST_F(CoreAudioDeviceTest, ASpeakerThatKeepsNothingIsPacedByTheClock) {
   ASSERT_EQ(0, device.SetPlayoutDevice(uint16_t{1}));
   ASSERT_EQ(0, device.InitPlayout());
   ASSERT_EQ(0, device.StartPlayout());
+  // Block i is due after 10 (i - 1) ms, and block i + 1 only 10 ms later:
+  // each step finds exactly i.
   ASSERT_TRUE(WaitUntil([&] { return transport_.PlayoutRequests() >= 1; }));
+  EXPECT_EQ(1, transport_.PlayoutRequests());
   for (int i = 2; i <= 30; ++i) {
     clock.AdvanceTimeMilliseconds(10);
     ASSERT_TRUE(WaitUntil([&] { return transport_.PlayoutRequests() >= i; }));
+    ASSERT_EQ(i, transport_.PlayoutRequests());
   }
   EXPECT_EQ(30, transport_.PlayoutRequests());
   EXPECT_EQ(0, device.StopPlayout());
@@ -276,9 +280,11 @@ TEST_F(CoreAudioDeviceTest, AMicrophoneAlwaysReadyIsPacedByTheClock) {
   ASSERT_EQ(0, device.StartRecording());
   // The 20 ms buffer: two blocks, the next one due 20 ms on.
   ASSERT_TRUE(WaitUntil([&] { return transport_.RecordedCount() >= 2; }));
+  EXPECT_EQ(2u, transport_.RecordedCount());
   for (size_t k = 1; k <= 30; ++k) {
     clock.AdvanceTimeMilliseconds(10);
     ASSERT_TRUE(WaitUntil([&] { return transport_.RecordedCount() >= k + 1; }));
+    ASSERT_EQ(k + 1, transport_.RecordedCount());
   }
   EXPECT_EQ(0, device.StopRecording());
   const auto blocks = transport_.Recorded();
