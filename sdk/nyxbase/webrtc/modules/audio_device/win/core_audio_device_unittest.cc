@@ -225,6 +225,18 @@ TEST_F(CoreAudioDeviceTest, RenderStartsOnSilenceAndPlaysTheTransportsAudio) {
   EXPECT_EQ(0, system_.OpenStreams());
 }
 
+// A device of the test's own on a simulated clock, delivering to
+// |transport| through its own buffer.
+struct ClockedDevice {
+  explicit ClockedDevice(AudioTransport* transport) {
+    device.AttachAudioBuffer(&buffer);
+    buffer.RegisterAudioCallback(transport);
+  }
+  SimulatedClock clock{1000000};
+  AudioDeviceBuffer buffer;
+  CoreAudioDevice device{0, &clock};
+};
+
 // A speaker that keeps nothing it is given (ALSA's null PCM) is always
 // ready; the render thread then asks for one block per 10 ms of the clock,
 // not as fast as it can run.
@@ -232,11 +244,9 @@ TEST_F(CoreAudioDeviceTest, ASpeakerThatKeepsNothingIsPacedByTheClock) {
   auto null_speaker = Endpoint(AudioDirection::kRender, "null", {{48000, 2}});
   null_speaker.unpaced = true;
   system_.AddEndpoint(null_speaker);
-  SimulatedClock clock(1000000);
-  AudioDeviceBuffer buffer;
-  CoreAudioDevice device(0, &clock);
-  device.AttachAudioBuffer(&buffer);
-  buffer.RegisterAudioCallback(&transport_);
+  ClockedDevice clocked(&transport_);
+  SimulatedClock& clock = clocked.clock;
+  CoreAudioDevice& device = clocked.device;
   transport_.SetPlayoutAnswer(77, -1);
   ASSERT_EQ(0, device.Init());
   ASSERT_EQ(0, device.SetPlayoutDevice(uint16_t{1}));
@@ -269,11 +279,9 @@ TEST_F(CoreAudioDeviceTest, AMicrophoneAlwaysReadyIsPacedByTheClock) {
   null_mic.unpaced = true;
   null_mic.source = VirtualAudioSystem::Constant(5);
   system_.AddEndpoint(null_mic);
-  SimulatedClock clock(1000000);
-  AudioDeviceBuffer buffer;
-  CoreAudioDevice device(0, &clock);
-  device.AttachAudioBuffer(&buffer);
-  buffer.RegisterAudioCallback(&transport_);
+  ClockedDevice clocked(&transport_);
+  SimulatedClock& clock = clocked.clock;
+  CoreAudioDevice& device = clocked.device;
   ASSERT_EQ(0, device.Init());
   ASSERT_EQ(0, device.SetRecordingDevice(uint16_t{1}));
   ASSERT_EQ(0, device.InitRecording());
