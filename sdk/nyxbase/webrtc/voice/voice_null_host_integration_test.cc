@@ -107,6 +107,8 @@ TEST(VoiceNullHostTest, AReceivedToneIsPlayedOutInRealTime) {
   const std::string raw = dir.File("playout.raw");
   ASSERT_EQ(0, adm->StartRawOutputFileRecording(raw.c_str()));
   ASSERT_EQ(0, base->StartReceive(channel));
+  // The playout file covers the time from here until playout stops.
+  const int64_t playout_start = TickTime::MillisecondTimestamp();
   ASSERT_EQ(0, base->StartPlayout(channel));
   ASSERT_EQ(0, base->StartSend(channel));
   ASSERT_EQ(0, file->StartPlayingFileAsMicrophone(channel, tone.c_str(), true,
@@ -121,9 +123,11 @@ TEST(VoiceNullHostTest, AReceivedToneIsPlayedOutInRealTime) {
     }
     SleepMs(5);
   }
-  const int64_t elapsed_ms = TickTime::MillisecondTimestamp() - start;
+  const int64_t loop_ms = TickTime::MillisecondTimestamp() - start;
   base->StopSend(channel);
   base->StopPlayout(channel);
+  const int64_t elapsed_ms =
+      TickTime::MillisecondTimestamp() - playout_start;
   base->StopReceive(channel);
   adm->StopRawOutputFileRecording();
   network->DeRegisterExternalTransport(channel);
@@ -138,7 +142,7 @@ TEST(VoiceNullHostTest, AReceivedToneIsPlayedOutInRealTime) {
   unsetenv("ALSA_CONFIG_PATH");
 
   // 20 ms packets at the capture's 10 ms pace: about 50 a second.
-  EXPECT_NEAR(50.0 * elapsed_ms / 1000, packets, 15.0 * elapsed_ms / 1000);
+  EXPECT_NEAR(50.0 * loop_ms / 1000, packets, 15.0 * loop_ms / 1000);
   // The raw playout file: 48 kHz stereo, one 10 ms block per request, as
   // long as the time that passed (a loaded machine may lag a little).
   std::ifstream in(raw, std::ios::binary | std::ios::ate);
