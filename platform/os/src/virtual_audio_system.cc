@@ -89,6 +89,8 @@ class VirtualAudioStream : public AudioStream {
     std::lock_guard<std::mutex> lock(system_->mutex_);
     if (!Alive())
       return -1;
+    if (system_->Find(id_, EndpointDirection())->unpaced && !loopback_)
+      return direction_ == AudioDirection::kRender ? 0 : buffer_frames_;
     return static_cast<int>(queue_.size() / format_.channels);
   }
 
@@ -96,6 +98,13 @@ class VirtualAudioStream : public AudioStream {
     std::lock_guard<std::mutex> lock(system_->mutex_);
     if (!Alive() || direction_ != AudioDirection::kRender)
       return -1;
+    VirtualAudioSystem::Endpoint* e = system_->Find(id_, EndpointDirection());
+    if (e->unpaced) {
+      e->rendered.insert(e->rendered.end(), data,
+                         data + static_cast<size_t>(frames) * format_.channels);
+      position_ += frames;
+      return frames;
+    }
     const int queued = static_cast<int>(queue_.size() / format_.channels);
     const int taken = std::max(0, std::min(frames, buffer_frames_ - queued));
     queue_.insert(queue_.end(), data, data + taken * format_.channels);
@@ -106,6 +115,18 @@ class VirtualAudioStream : public AudioStream {
     std::lock_guard<std::mutex> lock(system_->mutex_);
     if (!Alive() || direction_ != AudioDirection::kCapture)
       return -1;
+    VirtualAudioSystem::Endpoint* e = system_->Find(id_, EndpointDirection());
+    if (e->unpaced && !loopback_) {
+      const int frames = std::max(0, std::min(max_frames, buffer_frames_));
+      for (int f = 0; f < frames; ++f) {
+        for (int c = 0; c < format_.channels; ++c) {
+          data[f * format_.channels + c] =
+              e->source ? e->source(position_ + f, c) : 0;
+        }
+      }
+      position_ += frames;
+      return frames;
+    }
     const int available = static_cast<int>(queue_.size() / format_.channels);
     const int frames = std::min(max_frames, available);
     const size_t values = static_cast<size_t>(frames) * format_.channels;
@@ -123,6 +144,9 @@ class VirtualAudioStream : public AudioStream {
   void Step(int ms) {
     VirtualAudioSystem::Endpoint* e = system_->Find(id_, EndpointDirection());
     if (!e || !started_ || e->stalled || e->failing)
+      return;
+    // Without a clock of its own it is ready at every read.
+    if (e->unpaced && !loopback_)
       return;
     // Whole frames since the start, so that drift never loses a fraction.
     elapsed_ms_ += ms;
@@ -169,6 +193,8 @@ class VirtualAudioStream : public AudioStream {
     return e && !e->failing;
   }
   bool Ready(const VirtualAudioSystem::Endpoint& e) const {
+    if (e.unpaced && !loopback_)
+      return true;
     const int period = format_.sample_rate * e.period_ms / 1000;
     const int queued = static_cast<int>(queue_.size() / format_.channels);
     if (direction_ == AudioDirection::kRender)

@@ -42,6 +42,11 @@ class NYX_OS_API VirtualAudioSystem : public AudioSystem {
     // Extra frames per million the device runs fast (negative: slow).
     int drift_ppm = 0;
     bool stalled = false;
+    // An endpoint without a clock of its own, as ALSA's null PCM: its
+    // render streams take what is written at once and hold nothing, its
+    // capture streams always have a full buffer of the source ready.
+    // Always ready, whatever the time.
+    bool unpaced = false;
     bool failing = false;
     // Start() of its streams blocks while set (a driver that hangs).
     bool start_held = false;

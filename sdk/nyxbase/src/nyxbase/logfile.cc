@@ -10,6 +10,7 @@
 #include "src/nyxbase/logrecord.h"
 #include "src/nyxbase/logserver.h"
 #include "src/nyxbase/rtlogmessage.h"
+#include "talk/media/webrtc/webrtcvoiceengine.h"
 #include "webrtc/base/fileutils.h"
 
 namespace rtcbase {
@@ -100,7 +101,16 @@ class LogFile::ServerSink : public rtc::LogSink {
 LogFile* LogFile::Instance() {
   // Never destroyed: statements in other objects' destructors at exit may
   // still log, and the file is unbuffered, so nothing waits to be written.
-  static LogFile* const instance = new LogFile();
+  static LogFile* const instance = [] {
+    LogFile* log = new LogFile();
+    // The voice engine writes its echo dumps beside the SDK's log; it sits
+    // below this layer, so the log hands it the reader of its folder.
+    cricket::WebRtcVoiceEngine::SetLogFolderReader([]() -> std::string {
+      const std::string path = Instance()->filePath();
+      return path.empty() ? std::string() : rtc::Pathname(path).folder();
+    });
+    return log;
+  }();
   return instance;
 }
 

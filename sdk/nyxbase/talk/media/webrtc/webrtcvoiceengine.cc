@@ -55,6 +55,7 @@ const int kAgcModeAnalog = webrtc::kAgcAdaptiveAnalog;  // 2
 const int kAecmMode = 3;
 
 std::atomic<int (*)()> g_ns_level_reader(nullptr);
+std::atomic<std::string (*)()> g_log_folder_reader(nullptr);
 
 int SeverityToFilter(int severity) {
   switch (severity) {
@@ -93,6 +94,15 @@ std::string AudioCodecText(const AudioCodec& codec) {
 
 void WebRtcVoiceEngine::SetNoiseSuppressionLevelReader(int (*reader)()) {
   g_ns_level_reader.store(reader);
+}
+
+void WebRtcVoiceEngine::SetLogFolderReader(std::string (*reader)()) {
+  g_log_folder_reader.store(reader);
+}
+
+std::string WebRtcVoiceEngine::DefaultLogFolder() {
+  std::string (*reader)() = g_log_folder_reader.load();
+  return reader ? reader() : std::string();
 }
 
 WebRtcVoiceEngine::WebRtcVoiceEngine()

@@ -92,6 +92,11 @@ class WebRtcVoiceEngine : public webrtc::VoiceEngineObserver,
   }
   // The folder the "aec_dump" option writes into; empty refuses the dump.
   void set_log_folder(const std::string& folder) { log_folder_ = folder; }
+  // Where an engine without a folder of its own writes that dump: the
+  // SDK's log folder, which the SDK layer above hands down as a reader
+  // (null: none, and no dump).
+  static void SetLogFolderReader(std::string (*reader)());
+  static std::string DefaultLogFolder();
 
   bool SetAudioDeviceModule(webrtc::AudioDeviceModule* adm);
   bool Init(rtc::Thread* worker_thread);

@@ -635,11 +635,14 @@ void WebRtcVoiceEngine::StartAecDumpNamed(const std::string& filename) {
   if (filename == "audio.aecdump") {
     // The option's dump holds private audio: the SDK's log folder, never
     // the working directory.
-    if (log_folder_.empty()) {
+    std::string folder = log_folder_.empty() ? DefaultLogFolder() : log_folder_;
+    while (folder.size() > 1 && folder.back() == '/')
+      folder.pop_back();
+    if (folder.empty()) {
       LOG(LS_WARNING) << "No log folder for the echo dump; not started.";
       return;
     }
-    path = log_folder_ + "/" + filename;
+    path = folder + "/" + filename;
   }
   if (!PrepareOwnerOnlyFile(path) ||
       voe_wrapper_->processing()->StartDebugRecording(path.c_str()) == -1) {

@@ -180,8 +180,13 @@ int32_t AudioDeviceBuffer::SetRecordedBuffer(const void* audio_buffer,
     return -1;
   const uint64_t size =
       static_cast<uint64_t>(n_samples) * rec_bytes_per_sample_;
-  if (size > kMaxBufferSizeBytes)
+  if (size > kMaxBufferSizeBytes) {
+    // The devices deliver after every hand-over; what was refused must
+    // leave nothing behind for that delivery.
+    rec_samples_ = 0;
+    rec_size_ = 0;
     return -1;
+  }
   rec_samples_ = n_samples;
   rec_size_ = static_cast<uint32_t>(size);
 

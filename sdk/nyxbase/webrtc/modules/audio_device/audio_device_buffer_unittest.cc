@@ -152,6 +152,30 @@ TEST_F(AudioDeviceBufferTest, RecordingGainScalesTheDeliveredBlockOnly) {
   EXPECT_EQ(1000, raw[2]);
 }
 
+// A device delivers whatever it handed over last: a block the buffer
+// refused must not leave the previous one behind to be delivered (and
+// scaled) a second time.
+TEST_F(AudioDeviceBufferTest, NothingIsDeliveredAfterARefusedBlock) {
+  ScopedGains gains(1.0f, 2.0f);
+  SetUpRecording(48000, 2);
+  buffer_.RegisterAudioCallback(&transport_);
+  std::vector<int16_t> pcm(961 * 2, 100);
+  ASSERT_EQ(0, buffer_.SetRecordedBuffer(pcm.data(), 480));
+  ASSERT_EQ(0, buffer_.DeliverRecordedData());
+  ASSERT_EQ(1u, transport_.RecordedCount());
+  EXPECT_EQ(200, transport_.Recorded()[0].samples[0]);
+
+  EXPECT_EQ(-1, buffer_.SetRecordedBuffer(pcm.data(), 961));
+  EXPECT_EQ(-1, buffer_.DeliverRecordedData());
+  EXPECT_EQ(1u, transport_.RecordedCount());
+
+  // The next good block goes through with the gain applied once.
+  ASSERT_EQ(0, buffer_.SetRecordedBuffer(pcm.data(), 480));
+  ASSERT_EQ(0, buffer_.DeliverRecordedData());
+  ASSERT_EQ(2u, transport_.RecordedCount());
+  EXPECT_EQ(200, transport_.Recorded()[1].samples[959]);
+}
+
 TEST_F(AudioDeviceBufferTest, RawOutputFileHoldsSamplesBeforeThePlayoutGain) {
   ScopedGains gains(0.5f, 1.0f);
   SetUpPlayout(8000, 1);

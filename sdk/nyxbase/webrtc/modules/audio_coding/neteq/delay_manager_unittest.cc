@@ -158,6 +158,9 @@ TEST(PeakDelayTrackerTest, RecurringPeaksAndTheirExpiry) {
   EXPECT_EQ(-1, t.MaxPeakHeight());
 }
 
+// Only the eight latest peaks count: the two oldest, tallest and longest
+// ones are forgotten once ten were seen, while the oldest of the eight kept
+// still sets the height and the period.
 TEST(PeakDelayTrackerTest, KeepsEightPeaks) {
   PeakDelayTracker t;
   t.SetPacketAudioLength(20);
@@ -171,6 +174,71 @@ TEST(PeakDelayTrackerTest, KeepsEightPeaks) {
   // Peaks with periods of 100 and 200 ms were dropped; the smallest left is 300.
   t.Reset();
   EXPECT_FALSE(t.PeakFound());
+}
+
+TEST(PeakDelayTrackerTest, ForgetsAllButTheEightLatestPeaks) {
+  PeakDelayTracker t;
+  t.SetPacketAudioLength(20);
+  t.Update(100, 1);  // starts the counter
+  const struct {
+    int period_ms;
+    int height;
+  } peaks[] = {{5000, 60}, {4000, 50}, {3000, 30}, {100, 10}, {200, 11},
+               {300, 12},  {400, 13},  {500, 14},  {600, 15}, {700, 16}};
+  for (size_t i = 0; i < 10; ++i) {
+    t.IncrementCounter(peaks[i].period_ms);
+    t.Update(peaks[i].height, 1);
+    if (i == 8) {
+      EXPECT_EQ(50, t.MaxPeakHeight());
+      EXPECT_EQ(4000, t.MaxPeakPeriod());
+    }
+  }
+  EXPECT_EQ(30, t.MaxPeakHeight());
+  EXPECT_EQ(3000, t.MaxPeakPeriod());
+  EXPECT_TRUE(t.PeakFound());
+  t.Reset();
+  EXPECT_FALSE(t.PeakFound());
+  EXPECT_EQ(-1, t.MaxPeakHeight());
+}
+
+// Streaming mode keeps the target at least at the largest cumulative
+// lateness seen (Q8 packets; each packet is owed 256 + 2) for ten minutes,
+// and then lets it shrink by 2 a packet. Twenty packets 30 ms apart fall
+// into the one-packet bin of the histogram, so only that rule raises the
+// target; the normal mode stays at one packet.
+TEST_F(DelayManagerTest, StreamingModeHoldsTheLargestLatenessForTenMinutes) {
+  for (int streaming = 0; streaming < 2; ++streaming) {
+    PeakDelayTracker peaks;
+    DelayManager dm(50, &peaks);
+    dm.SetPacketAudioLength(20);
+    dm.SetStreamingMode(streaming == 1);
+    uint16_t seq = 0;
+    uint32_t ts = 0;
+    auto arrive = [&](int ms, int count) {
+      for (int i = 0; i < count; ++i) {
+        dm.UpdateCounters(ms);
+        ++seq;
+        ts += 160;
+        ASSERT_EQ(0, dm.Update(seq, ts, 8000));
+      }
+    };
+    ASSERT_EQ(0, dm.Update(seq, ts, 8000));
+    arrive(20, 50);
+    // Each 30 ms gap adds 384 - 258 = 126.
+    arrive(30, 20);
+    const int lateness = 20 * 126;
+    arrive(20, 400);
+    if (!streaming) {
+      EXPECT_EQ(256, dm.TargetLevel());
+      continue;
+    }
+    EXPECT_EQ(lateness, dm.TargetLevel());
+    // Ten minutes after the last late packet, in all: still held.
+    arrive(20, 30000 - 400);
+    EXPECT_EQ(lateness, dm.TargetLevel());
+    arrive(20, 100);
+    EXPECT_EQ(lateness - 2 * 100, dm.TargetLevel());
+  }
 }
 
 TEST(BufferLevelSmootherTest, FactorsAndFiltering) {

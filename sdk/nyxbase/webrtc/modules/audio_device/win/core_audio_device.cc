@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "webrtc/base/logging.h"
+#include "webrtc/modules/audio_device/device_pace.h"
+#include "webrtc/system_wrappers/include/clock.h"
 #include "webrtc/system_wrappers/include/critical_section_wrapper.h"
 #include "webrtc/system_wrappers/include/event_wrapper.h"
 #include "webrtc/system_wrappers/include/sleep.h"
@@ -60,8 +62,9 @@ bool CoreAudioDevice::CoreAudioIsSupported() {
   return ok;
 }
 
-CoreAudioDevice::CoreAudioDevice(int32_t id)
+CoreAudioDevice::CoreAudioDevice(int32_t id, Clock* clock)
     : system_(nyx_os::CurrentAudioSystem()),
+      clock_(clock ? clock : Clock::GetRealTimeClock()),
       audio_buffer_(nullptr),
       crit_sect_(CriticalSectionWrapper::CreateCriticalSection()),
       volume_crit_sect_(CriticalSectionWrapper::CreateCriticalSection()),
@@ -546,7 +549,13 @@ bool CoreAudioDevice::RenderLoop() {
     return false;
   }
 
+  // One block for every 10 ms, by the clock when the device does not hold
+  // what it is given.
+  DevicePace pace(clock_, 10);
   while (true) {
+    const int64_t idle_ms = pace.WaitMs();
+    if (idle_ms > 0 && !render_shutdown_)
+      SleepMs(static_cast<int>(idle_ms));
     // A device that is always ready (ALSA's null plugin) would never show
     // the interruption: the flag is checked on every pass.
     const AudioWait wait = render_shutdown_
@@ -568,7 +577,7 @@ bool CoreAudioDevice::RenderLoop() {
       break;
     int free_frames = buffer_frames - padding;
     bool failed = false;
-    while (free_frames >= block) {
+    while (free_frames >= block && pace.Due()) {
       crit_sect_->Leave();
       const int32_t got =
           audio_buffer_ ? audio_buffer_->RequestPlayoutData(block) : 0;
@@ -585,6 +594,7 @@ bool CoreAudioDevice::RenderLoop() {
       }
       written += block;
       free_frames -= block;
+      pace.Written(stream->Padding(), block);
     }
     if (failed)
       break;
@@ -623,7 +633,13 @@ bool CoreAudioDevice::CaptureLoop() {
     return false;
   }
 
+  // One block for every 10 ms, by the clock when the device has more ready
+  // whenever it is read.
+  DevicePace pace(clock_, 10);
   while (true) {
+    const int64_t idle_ms = pace.WaitMs();
+    if (idle_ms > 0 && !capture_shutdown_)
+      SleepMs(static_cast<int>(idle_ms));
     const AudioWait wait = capture_shutdown_
                                ? AudioWait::kInterrupted
                                : stream->WaitReady(kStallTimeoutMs);
@@ -663,8 +679,15 @@ bool CoreAudioDevice::CaptureLoop() {
       while (loop->Padding() > 0 && loop->Read(discard.data(), 480) > 0) {
       }
     }
-    const int room =
-        static_cast<int>(staging.size() / channels - staged_frames);
+    int room = static_cast<int>(staging.size() / channels - staged_frames);
+    // Paced by the clock, only what the next block needs is taken, when it
+    // is due.
+    const bool due = pace.Due();
+    if (pace.pacing()) {
+      room = due ? std::min(room, std::max(0, block - static_cast<int>(
+                                                          staged_frames)))
+                 : 0;
+    }
     const int got =
         stream->Read(staging.data() + staged_frames * channels, room);
     if (got < 0)
@@ -749,6 +772,7 @@ bool CoreAudioDevice::CaptureLoop() {
           break;
         }
       }
+      pace.Delivered(stream->Padding(), block);
       staged_frames -= block;
       std::copy(staging.begin() + block * channels,
                 staging.begin() + (staged_frames + block) * channels,

@@ -13,6 +13,7 @@
 
 namespace webrtc {
 
+class Clock;
 class CriticalSectionWrapper;
 class EventWrapper;
 class ThreadWrapper;
@@ -25,7 +26,9 @@ class CoreAudioDevice : public AudioDeviceGeneric {
  public:
   static bool CoreAudioIsSupported();
 
-  explicit CoreAudioDevice(int32_t id);
+  // |clock| paces playout on a device that does not pace itself (null:
+  // the real-time clock); not owned.
+  explicit CoreAudioDevice(int32_t id, Clock* clock = nullptr);
   ~CoreAudioDevice() override;
 
   int32_t ActiveAudioLayer(AudioLayer& audio_layer) const override;
@@ -161,6 +164,7 @@ class CoreAudioDevice : public AudioDeviceGeneric {
                   nyx_os::AudioStream* stream);
 
   nyx_os::AudioSystem* const system_;
+  Clock* const clock_;
   AudioDeviceBuffer* audio_buffer_;
   const std::unique_ptr<CriticalSectionWrapper> crit_sect_;
   const std::unique_ptr<CriticalSectionWrapper> volume_crit_sect_;

@@ -11,12 +11,23 @@
 #include "gtest/gtest.h"
 #include "nyx_os/audio_system.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
+#include "webrtc/modules/audio_device/audio_device_impl_ext.h"
 #include "webrtc/modules/audio_device/testing/recording_audio_transport.h"
 #include "webrtc/system_wrappers/include/sleep.h"
 #include "webrtc/system_wrappers/include/tick_util.h"
 
 namespace webrtc {
 namespace {
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  const int64_t end = TickTime::MillisecondTimestamp() + 10000;
+  while (!condition()) {
+    if (TickTime::MillisecondTimestamp() > end)
+      return false;
+    SleepMs(2);
+  }
+  return true;
+}
 
 // The module over the Core Audio device on the real sound system (ALSA),
 // with a user configuration whose PCMs are files over ALSA's null device:
@@ -72,16 +83,6 @@ class CoreAudioAlsaTest : public ::testing::Test {
         return i;
     }
     return -1;
-  }
-
-  static bool WaitUntil(const std::function<bool()>& condition) {
-    const int64_t end = TickTime::MillisecondTimestamp() + 10000;
-    while (!condition()) {
-      if (TickTime::MillisecondTimestamp() > end)
-        return false;
-      SleepMs(2);
-    }
-    return true;
   }
 
   std::string dir_;
@@ -165,6 +166,69 @@ void ExpectToneInFile(const std::string& file) {
   // A sine of half of full scale: RMS 0.5 / sqrt(2).
   EXPECT_NEAR(0.3536, rms, 0.01) << report;
   EXPECT_NEAR(1000, frequency, 20) << report;
+}
+
+// A host without a sound card: ALSA knows only its null PCM, which is
+// always ready and keeps nothing. The module the SDK makes for its calls
+// plays out on it as on a card: about 100 blocks a second, and a raw
+// playout file as long as the time played.
+TEST(CoreAudioNullHostTest, PlayoutOnTheNullPcmKeepsRealTime) {
+  const std::string dir =
+      ::testing::TempDir() + "alsa_null_" + std::to_string(getpid());
+  ASSERT_EQ(0, system(("mkdir -p " + dir).c_str()));
+  std::ofstream(dir + "/asound.conf")
+      << "pcm.null {\n  type null\n  hint { show on description \"Discard "
+         "all samples\" }\n}\n";
+  setenv("ALSA_CONFIG_PATH", (dir + "/asound.conf").c_str(), 1);
+  AudioDeviceModule* adm = AudioDeviceModuleImplExt::Create(0);
+  ASSERT_TRUE(adm);
+  adm->AddRef();
+  ASSERT_EQ(0, adm->Init());
+  AudioDeviceModule::AudioLayer layer;
+  ASSERT_EQ(0, adm->ActiveAudioLayer(&layer));
+  EXPECT_EQ(AudioDeviceModule::kWindowsCoreAudio, layer);
+  ASSERT_EQ(1, adm->PlayoutDevices());
+  char name[kAdmMaxDeviceNameSize];
+  char guid[kAdmMaxGuidSize];
+  ASSERT_EQ(0, adm->PlayoutDeviceName(0, name, guid));
+  EXPECT_STREQ("null", guid);
+
+  ToneTransport tone;
+  adm->RegisterAudioCallback(&tone);
+  const std::string raw = dir + "/playout.raw";
+  ASSERT_EQ(0, adm->StartRawOutputFileRecording(raw.c_str()));
+  ASSERT_EQ(0, adm->SetPlayoutDevice(uint16_t{0}));
+  ASSERT_EQ(0, adm->InitPlayout());
+  uint32_t rate = 0;
+  adm->PlayoutSampleRate(&rate);
+  ASSERT_EQ(48000u, rate);
+  const int64_t start = TickTime::MillisecondTimestamp();
+  ASSERT_EQ(0, adm->StartPlayout());
+  // A second and a half of playout; unpaced it takes a few milliseconds.
+  // The bound only keeps a broken build from hanging.
+  ASSERT_TRUE(WaitUntil([&] { return tone.frames_ >= 72000; }));
+  const int64_t elapsed_ms = TickTime::MillisecondTimestamp() - start;
+  const int64_t frames = tone.frames_;
+  ASSERT_EQ(0, adm->StopPlayout());
+  adm->StopRawOutputFileRecording();
+  adm->RegisterAudioCallback(nullptr);
+  adm->Terminate();
+  adm->Release();
+  unsetenv("ALSA_CONFIG_PATH");
+
+  // About 100 requests a second: never ahead of the clock by more than the
+  // first block, and on a loaded machine somewhat behind it.
+  const double requests_per_second = frames / 480 * 1000.0 / elapsed_ms;
+  EXPECT_LE(requests_per_second, 103) << elapsed_ms << " ms";
+  EXPECT_GE(requests_per_second, 80) << elapsed_ms << " ms";
+  // The raw playout file holds what was played, 48 kHz stereo, as long as
+  // the time it took, and the tone in it.
+  std::ifstream file(raw, std::ios::binary | std::ios::ate);
+  const int64_t bytes = static_cast<int64_t>(file.tellg());
+  EXPECT_EQ(frames * 4, bytes);
+  EXPECT_NEAR(elapsed_ms / 1000.0, bytes / 4 / 48000.0, 0.2 * elapsed_ms / 1000.0);
+  ExpectToneInFile(raw);
+  system(("rm -rf " + dir).c_str());
 }
 
 TEST_F(WaveAudioAlsaTest, PlaysAToneIntoTheFilePcm) {

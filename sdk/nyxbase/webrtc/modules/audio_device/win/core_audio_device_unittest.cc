@@ -8,9 +8,11 @@
 
 #include "gtest/gtest.h"
 #include "nyx_os/virtual_audio_system.h"
+#include "webrtc/modules/audio_device/audio_device_buffer.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/audio_device/testing/audio_device_observer_spy.h"
 #include "webrtc/modules/audio_device/testing/recording_audio_transport.h"
+#include "webrtc/system_wrappers/include/clock.h"
 #include "webrtc/system_wrappers/include/sleep.h"
 #include "webrtc/system_wrappers/include/tick_util.h"
 
@@ -221,6 +223,83 @@ TEST_F(CoreAudioDeviceTest, RenderStartsOnSilenceAndPlaysTheTransportsAudio) {
   EXPECT_EQ(1234, rendered[960 * 2]);
   EXPECT_EQ(0, adm_->StopPlayout());
   EXPECT_EQ(0, system_.OpenStreams());
+}
+
+// A device of the test's own on a simulated clock, delivering to
+// |transport| through its own buffer.
+struct ClockedDevice {
+  explicit ClockedDevice(AudioTransport* transport) {
+    device.AttachAudioBuffer(&buffer);
+    buffer.RegisterAudioCallback(transport);
+  }
+  SimulatedClock clock{1000000};
+  AudioDeviceBuffer buffer;
+  CoreAudioDevice device{0, &clock};
+};
+
+// A speaker that keeps nothing it is given (ALSA's null PCM) is always
+// ready; the render thread then asks for one block per 10 ms of the clock,
+// not as fast as it can run.
+TEST_F(CoreAudioDeviceTest, ASpeakerThatKeepsNothingIsPacedByTheClock) {
+  auto null_speaker = Endpoint(AudioDirection::kRender, "null", {{48000, 2}});
+  null_speaker.unpaced = true;
+  system_.AddEndpoint(null_speaker);
+  ClockedDevice clocked(&transport_);
+  SimulatedClock& clock = clocked.clock;
+  CoreAudioDevice& device = clocked.device;
+  transport_.SetPlayoutAnswer(77, -1);
+  ASSERT_EQ(0, device.Init());
+  ASSERT_EQ(0, device.SetPlayoutDevice(uint16_t{1}));
+  ASSERT_EQ(0, device.InitPlayout());
+  ASSERT_EQ(0, device.StartPlayout());
+  // Block i is due after 10 (i - 1) ms, and block i + 1 only 10 ms later:
+  // each step finds exactly i.
+  ASSERT_TRUE(WaitUntil([&] { return transport_.PlayoutRequests() >= 1; }));
+  EXPECT_EQ(1, transport_.PlayoutRequests());
+  for (int i = 2; i <= 30; ++i) {
+    clock.AdvanceTimeMilliseconds(10);
+    ASSERT_TRUE(WaitUntil([&] { return transport_.PlayoutRequests() >= i; }));
+    ASSERT_EQ(i, transport_.PlayoutRequests());
+  }
+  EXPECT_EQ(30, transport_.PlayoutRequests());
+  EXPECT_EQ(0, device.StopPlayout());
+  EXPECT_EQ(30, transport_.PlayoutRequests());
+  // The buffer's silence, then the thirty blocks.
+  const std::vector<int16_t> rendered = system_.Rendered("null");
+  ASSERT_EQ(0u, rendered.size() % 960);
+  EXPECT_EQ(30u, rendered.size() / 960 - 2);
+  EXPECT_EQ(77, rendered.back());
+  device.Terminate();
+}
+
+// A microphone that always has a full buffer ready (ALSA's null PCM) gives
+// its first buffer at once and then one block per 10 ms of the clock.
+TEST_F(CoreAudioDeviceTest, AMicrophoneAlwaysReadyIsPacedByTheClock) {
+  auto null_mic = Endpoint(AudioDirection::kCapture, "null", {{16000, 1}});
+  null_mic.unpaced = true;
+  null_mic.source = VirtualAudioSystem::Constant(5);
+  system_.AddEndpoint(null_mic);
+  ClockedDevice clocked(&transport_);
+  SimulatedClock& clock = clocked.clock;
+  CoreAudioDevice& device = clocked.device;
+  ASSERT_EQ(0, device.Init());
+  ASSERT_EQ(0, device.SetRecordingDevice(uint16_t{1}));
+  ASSERT_EQ(0, device.InitRecording());
+  ASSERT_EQ(0, device.StartRecording());
+  // The 20 ms buffer: two blocks, the next one due 20 ms on.
+  ASSERT_TRUE(WaitUntil([&] { return transport_.RecordedCount() >= 2; }));
+  EXPECT_EQ(2u, transport_.RecordedCount());
+  for (size_t k = 1; k <= 30; ++k) {
+    clock.AdvanceTimeMilliseconds(10);
+    ASSERT_TRUE(WaitUntil([&] { return transport_.RecordedCount() >= k + 1; }));
+    ASSERT_EQ(k + 1, transport_.RecordedCount());
+  }
+  EXPECT_EQ(0, device.StopRecording());
+  const auto blocks = transport_.Recorded();
+  EXPECT_EQ(31u, blocks.size());
+  EXPECT_EQ(160u, blocks.back().n_samples);
+  EXPECT_EQ(5, blocks.back().samples[159]);
+  device.Terminate();
 }
 
 TEST_F(CoreAudioDeviceTest, AStalledMicrophoneRaisesOneRecordingError) {

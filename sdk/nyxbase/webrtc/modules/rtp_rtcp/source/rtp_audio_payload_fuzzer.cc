@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int8_t kTypes[] = {101, 13, 127, 111};
   const uint8_t config = data[0];
   BoundsCheckingSink sink(data + 1, data + size);
-  webrtc::RtpAudioReceiveStrategy strategy(0, &sink);
+  webrtc::RtpAudioReceiveStrategy strategy(0, &sink, nullptr);
   strategy.OnNewPayloadTypeCreated("telephone-event", 101, 8000);
   strategy.OnNewPayloadTypeCreated("CN", 13, 8000);
   strategy.SetForwardToDecoder((config & 4) != 0);

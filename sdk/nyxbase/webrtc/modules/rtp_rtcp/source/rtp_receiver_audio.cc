@@ -9,17 +9,22 @@
 namespace webrtc {
 
 RtpReceiveStrategy* RtpReceiveStrategy::CreateAudioStrategy(
-    int32_t id, RtpPayloadSink* sink) {
-  return new RtpAudioReceiveStrategy(id, sink);
+    int32_t id, RtpPayloadSink* sink,
+    RtpTelephoneEventListener* telephone_listener) {
+  return new RtpAudioReceiveStrategy(id, sink, telephone_listener);
 }
 
-RtpAudioReceiveStrategy::RtpAudioReceiveStrategy(int32_t id,
-                                                 RtpPayloadSink* sink)
+RtpAudioReceiveStrategy::RtpAudioReceiveStrategy(
+    int32_t id, RtpPayloadSink* sink,
+    RtpTelephoneEventListener* telephone_listener)
     : RtpReceiveStrategy(sink),
       id_(id),
+      telephone_listener_(telephone_listener ? telephone_listener
+                                             : NullRtpTelephoneEventListener()),
       last_received_frequency_(8000),
       telephone_event_forward_to_decoder_(false),
       telephone_event_payload_type_(-1),
+      telephone_event_frequency_(8000),
       cng_nb_payload_type_(-1),
       cng_wb_payload_type_(-1),
       cng_swb_payload_type_(-1),
@@ -90,6 +95,8 @@ int32_t RtpAudioReceiveStrategy::OnNewPayloadTypeCreated(
   CriticalSectionScoped lock(crit_.get());
   if (strncasecmp(payload_name, "telephone-event", 15) == 0) {
     telephone_event_payload_type_ = payload_type;
+    if (frequency >= 1000)
+      telephone_event_frequency_ = frequency;
   }
   if (strncasecmp(payload_name, "cn", 2) == 0) {
     switch (frequency) {
@@ -181,6 +188,14 @@ int32_t RtpAudioReceiveStrategy::ParseAudioCodecSpecific(
   const int8_t payload_type =
       static_cast<int8_t>(rtp_header->header.payloadType);
   bool telephone_event_packet = false;
+  // Events that ended in this packet, reported once the lock is released.
+  struct Ended {
+    uint8_t event;
+    uint16_t length_ms;
+    uint8_t volume;
+  };
+  Ended ended[kMaxEventsPerPacket];
+  size_t num_ended = 0;
   {
     CriticalSectionScoped lock(crit_.get());
     telephone_event_packet = telephone_event_payload_type_ == payload_type;
@@ -196,13 +211,28 @@ int32_t RtpAudioReceiveStrategy::ParseAudioCodecSpecific(
         const bool end = (payload[4 * n + 1] & 0x80) != 0;
         auto it = telephone_event_reported_.find(event);
         if (it != telephone_event_reported_.end()) {
-          if (end)
+          if (end) {
             telephone_event_reported_.erase(it);
+            // The end packet carries the event's whole duration.
+            const uint32_t duration =
+                (static_cast<uint32_t>(payload[4 * n + 2]) << 8) |
+                payload[4 * n + 3];
+            ended[num_ended++] = Ended{
+                event,
+                static_cast<uint16_t>(duration * 1000 /
+                                      telephone_event_frequency_),
+                static_cast<uint8_t>(payload[4 * n + 1] & 0x3F)};
+          }
         } else if (!end) {
           telephone_event_reported_.insert(event);
         }
       }
     }
+  }
+  for (size_t n = 0; n < num_ended; ++n) {
+    telephone_listener_->OnPlayTelephoneEvent(id_, ended[n].event,
+                                              ended[n].length_ms,
+                                              ended[n].volume);
   }
   {
     CriticalSectionScoped lock(crit_.get());

@@ -15,7 +15,10 @@ class RtpAudioReceiveStrategy : public RtpReceiveStrategy,
   // At most this many telephone events of one packet are looked at.
   static constexpr size_t kMaxEventsPerPacket = 10;
 
-  RtpAudioReceiveStrategy(int32_t id, RtpPayloadSink* sink);
+  // |telephone_listener| (not owned; null for none) hears of every
+  // received telephone event once, when it ends, with its length.
+  RtpAudioReceiveStrategy(int32_t id, RtpPayloadSink* sink,
+                          RtpTelephoneEventListener* telephone_listener);
 
   // TelephoneEventHandler.
   void SetForwardToDecoder(bool forward_to_decoder) override;
@@ -57,9 +60,11 @@ class RtpAudioReceiveStrategy : public RtpReceiveStrategy,
                                   bool is_red);
 
   const int32_t id_;
+  RtpTelephoneEventListener* const telephone_listener_;
   uint32_t last_received_frequency_;
   bool telephone_event_forward_to_decoder_;
   int8_t telephone_event_payload_type_;
+  uint32_t telephone_event_frequency_;
   int8_t cng_nb_payload_type_;
   int8_t cng_wb_payload_type_;
   int8_t cng_swb_payload_type_;

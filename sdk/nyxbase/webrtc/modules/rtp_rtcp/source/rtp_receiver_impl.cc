@@ -30,12 +30,10 @@ RtpReceiver* RtpReceiver::CreateAudioReceiver(
     incoming_payload_sink = NullRtpPayloadSink();
   if (!stream_listener)
     stream_listener = NullRtpStreamListener();
-  // Telephone events are played by the decoder side; the listener is kept
-  // for the engines that ask for it but nothing here calls it.
-  (void)telephone_listener;
   return new RtpReceiverImpl(
       id, clock, stream_listener, registry,
-      RtpReceiveStrategy::CreateAudioStrategy(id, incoming_payload_sink));
+      RtpReceiveStrategy::CreateAudioStrategy(id, incoming_payload_sink,
+                                              telephone_listener));
 }
 
 RtpReceiverImpl::RtpReceiverImpl(int32_t id, Clock* clock,

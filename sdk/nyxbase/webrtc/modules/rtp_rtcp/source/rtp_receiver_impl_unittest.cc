@@ -23,7 +23,7 @@ class RtpReceiverTest : public ::testing::Test {
       : clock_(1000000),
         registry_(RtpPayloadStrategy::Create(audio)),
         receiver_(audio ? RtpReceiver::CreateAudioReceiver(
-                              7, &clock_, nullptr, &sink_, &listener_,
+                              7, &clock_, &events_, &sink_, &listener_,
                               &registry_)
                         : RtpReceiver::CreateVideoReceiver(
                               7, &clock_, &sink_, &listener_, &registry_)) {}
@@ -48,6 +48,7 @@ class RtpReceiverTest : public ::testing::Test {
   }
 
   SimulatedClock clock_;
+  testing::RecordingTelephoneEventListener events_;
   RecordingPayloadSink sink_;
   RecordingStreamListener listener_;
   RTPPayloadRegistry registry_;
@@ -282,6 +283,26 @@ TEST(RtpReceiverLockTest, ListenersAreCalledOutsideTheLock) {
                                   true));
   EXPECT_EQ(42u, listener.seen_ssrc);
   EXPECT_EQ(1u, listener.inits().size());
+}
+
+class AudioRtpReceiverTest : public RtpReceiverTest {
+ protected:
+  AudioRtpReceiverTest() : RtpReceiverTest(true) {}
+};
+
+// The listener the receiver is created with hears of received telephone
+// events (RFC 4733: event, E bit and volume, 16-bit duration).
+TEST_F(AudioRtpReceiverTest, ReceivedTelephoneEventsReachTheListener) {
+  ASSERT_EQ(0, receiver_->RegisterReceivePayload("telephone-event", 101, 8000,
+                                                 1, 0));
+  ASSERT_TRUE(Receive(Header(101, 1, 8000), {4, 0x0A, 0x00, 0xA0}));
+  EXPECT_TRUE(events_.played.empty());
+  ASSERT_TRUE(Receive(Header(101, 2, 8000), {4, 0x8A, 0x03, 0x20}));
+  ASSERT_EQ(1u, events_.played.size());
+  EXPECT_EQ(7, events_.played[0].id);
+  EXPECT_EQ(4, events_.played[0].event);
+  EXPECT_EQ(100, events_.played[0].length_ms);
+  EXPECT_EQ(10, events_.played[0].volume);
 }
 
 }  // namespace

@@ -12,13 +12,14 @@ namespace webrtc {
 namespace {
 
 using testing::RecordingPayloadSink;
+using testing::RecordingTelephoneEventListener;
 
 const int8_t kTelephoneEvent = 101;
 const int8_t kCn16 = 98;
 
 class AudioStrategyTest : public ::testing::Test {
  protected:
-  AudioStrategyTest() : strategy_(1, &sink_) {
+  AudioStrategyTest() : strategy_(1, &sink_, &events_) {
     EXPECT_EQ(0, strategy_.OnNewPayloadTypeCreated("telephone-event",
                                                     kTelephoneEvent, 8000));
     EXPECT_EQ(0, strategy_.OnNewPayloadTypeCreated("CN", 13, 8000));
@@ -36,15 +37,17 @@ class AudioStrategyTest : public ::testing::Test {
                                     payload.data(), payload.size(), 0, true);
   }
 
-  // One RFC 4733 event: number, E bit, volume 10, duration 160.
-  static void AddEvent(std::vector<uint8_t>* p, uint8_t event, bool end) {
+  // One RFC 4733 event: number, E bit, volume, duration in clock ticks.
+  static void AddEvent(std::vector<uint8_t>* p, uint8_t event, bool end,
+                       uint8_t volume = 10, uint16_t duration = 160) {
     p->push_back(event);
-    p->push_back(static_cast<uint8_t>((end ? 0x80 : 0) | 10));
-    p->push_back(0);
-    p->push_back(160);
+    p->push_back(static_cast<uint8_t>((end ? 0x80 : 0) | volume));
+    p->push_back(static_cast<uint8_t>(duration >> 8));
+    p->push_back(static_cast<uint8_t>(duration));
   }
 
   RecordingPayloadSink sink_;
+  RecordingTelephoneEventListener events_;
   RtpAudioReceiveStrategy strategy_;
   RtpPayloadSpecifics specifics_;
 };
@@ -70,6 +73,44 @@ TEST_F(AudioStrategyTest, TelephoneEventsBeginAndEnd) {
   }
   // Not forwarded to the decoder by default.
   EXPECT_EQ(0u, sink_.count());
+}
+
+// Each received event is reported once, at its first end packet, with its
+// whole length on the telephone-event clock and its volume; repeated end
+// packets, ends of events never begun and unfinished events say nothing.
+TEST_F(AudioStrategyTest, ReportsEachReceivedEventOnceWhenItEnds) {
+  struct Step {
+    std::vector<std::pair<uint8_t, bool>> events;
+    uint16_t duration;
+  } steps[] = {
+      {{{5, false}}, 160}, {{{5, false}}, 480}, {{{5, true}}, 800},
+      {{{5, true}}, 800},  {{{7, true}}, 800},  {{{3, false}, {9, false}}, 160},
+      {{{3, true}, {9, false}}, 1200},
+  };
+  for (const Step& step : steps) {
+    std::vector<uint8_t> payload;
+    for (const auto& e : step.events)
+      AddEvent(&payload, e.first, e.second, 12, step.duration);
+    ASSERT_EQ(0, Parse(kTelephoneEvent, payload));
+  }
+  ASSERT_EQ(2u, events_.played.size());
+  EXPECT_EQ(1, events_.played[0].id);
+  EXPECT_EQ(5, events_.played[0].event);
+  EXPECT_EQ(100, events_.played[0].length_ms);
+  EXPECT_EQ(12, events_.played[0].volume);
+  EXPECT_EQ(3, events_.played[1].event);
+  EXPECT_EQ(150, events_.played[1].length_ms);
+
+  // A telephone-event type on a 48 kHz clock measures its lengths on it.
+  EXPECT_EQ(0, strategy_.OnNewPayloadTypeCreated("telephone-event", 110,
+                                                  48000));
+  std::vector<uint8_t> begin, end;
+  AddEvent(&begin, 1, false, 12, 960);
+  AddEvent(&end, 1, true, 12, 4800);
+  ASSERT_EQ(0, Parse(110, begin));
+  ASSERT_EQ(0, Parse(110, end));
+  ASSERT_EQ(3u, events_.played.size());
+  EXPECT_EQ(100, events_.played[2].length_ms);
 }
 
 TEST_F(AudioStrategyTest, AtMostTenEventsPerPacket) {

@@ -17,8 +17,11 @@ class RtpReceiveStrategy {
  public:
   // A video strategy delivering to |sink| (not owned).
   static RtpReceiveStrategy* CreateVideoStrategy(RtpPayloadSink* sink);
-  static RtpReceiveStrategy* CreateAudioStrategy(int32_t id,
-                                                 RtpPayloadSink* sink);
+  // An audio strategy delivering to |sink| and reporting received
+  // telephone events to |telephone_listener| (neither owned).
+  static RtpReceiveStrategy* CreateAudioStrategy(
+      int32_t id, RtpPayloadSink* sink,
+      RtpTelephoneEventListener* telephone_listener);
 
   virtual ~RtpReceiveStrategy();
 

@@ -13,6 +13,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_sender.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_utility.h"
 #include "webrtc/modules/rtp_rtcp/testing/fake_transport.h"
+#include "webrtc/modules/rtp_rtcp/testing/recording_rtp_listeners.h"
 #include "webrtc/system_wrappers/include/clock.h"
 
 namespace webrtc {
@@ -25,21 +26,6 @@ const int8_t kCn = 13;
 const int8_t kCnWide = 98;
 const int8_t kEvent = 101;
 const int8_t kRed = 127;
-
-class EventListener : public RtpTelephoneEventListener {
- public:
-  void OnPlayTelephoneEvent(int32_t id, uint8_t event, uint16_t length_ms,
-                            uint8_t volume) override {
-    played.push_back({id, event, length_ms, volume});
-  }
-  struct Played {
-    int32_t id;
-    uint8_t event;
-    uint16_t length_ms;
-    uint8_t volume;
-  };
-  std::vector<Played> played;
-};
 
 // One telephone-event packet as sent.
 struct EventPacket {
@@ -92,7 +78,7 @@ class RtpSenderAudioTest : public ::testing::Test {
 
   SimulatedClock clock_;
   FakeTransport transport_;
-  EventListener listener_;
+  testing::RecordingTelephoneEventListener listener_;
   RTPSender sender_;
 };
 

@@ -133,5 +133,22 @@ class RecordingStreamListener : public RtpStreamListener {
   std::vector<CsrcChange> csrcs_;
 };
 
+// Keeps every telephone event it is told of. Called on one thread at a
+// time by the sender or the receiver it is given to.
+class RecordingTelephoneEventListener : public RtpTelephoneEventListener {
+ public:
+  struct Played {
+    int32_t id;
+    uint8_t event;
+    uint16_t length_ms;
+    uint8_t volume;
+  };
+  void OnPlayTelephoneEvent(int32_t id, uint8_t event, uint16_t length_ms,
+                            uint8_t volume) override {
+    played.push_back({id, event, length_ms, volume});
+  }
+  std::vector<Played> played;
+};
+
 }  // namespace testing
 }  // namespace webrtc

@@ -280,6 +280,92 @@ TEST(CngTest, GeneratedNoiseHasTheSidLevel) {
   }
 }
 
+// The encoder follows the noise smoothly: its energy keeps 3/4 of the old
+// value each block, so after loud noise stops the SID level index climbs by
+// 10 log10(4/3) = 1.25 dB a block rather than jumping to silence.
+TEST(CngTest, EncoderEnergyDecaysByAQuarterPerBlock) {
+  CngEncoder enc(8, 10);  // a SID after every block but the first
+  const std::vector<int16_t> noise = WhiteNoise(160 * 30, 3000, 5);
+  const std::vector<int16_t> silence(160, 0);
+  uint8_t sid[13];
+  int16_t bytes;
+  for (int i = 0; i < 30; ++i)
+    WebRtcCng_Encode(enc.get(), &noise[160 * i], 160, sid, &bytes, 0);
+  const int loud = sid[0];
+  std::vector<int> levels;
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(9, WebRtcCng_Encode(enc.get(), silence.data(), 160, sid, &bytes, 0));
+    levels.push_back(sid[0]);
+  }
+  EXPECT_NEAR(loud + 1.25, levels[0], 1);
+  EXPECT_NEAR(loud + 10, levels[7], 1);
+  // The reflection coefficients are smoothed the same way (0.6 old, 0.4
+  // new): a first coefficient of -0.9 learnt over many blocks is still
+  // 0.6^3 of itself three silent blocks later.
+  CngEncoder coloured(8, 10);
+  std::vector<int16_t> pole(160 * 30);
+  double y = 0;
+  for (size_t n = 0; n < pole.size(); ++n) {
+    y = 0.9 * y + noise[n % noise.size()] * 0.3;
+    pole[n] = static_cast<int16_t>(lround(y));
+  }
+  for (int i = 0; i < 30; ++i)
+    WebRtcCng_Encode(coloured.get(), &pole[160 * i], 160, sid, &bytes, 0);
+  const int k_learnt = sid[1] - 127;
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(9, WebRtcCng_Encode(coloured.get(), silence.data(), 160, sid, &bytes, 0));
+  EXPECT_LT(k_learnt, -100);
+  EXPECT_NEAR(k_learnt * 0.216, sid[1] - 127, 1.5);
+}
+
+// The decoder moves its used values toward the SID's: energy half-way per
+// block, coefficients 0.4 of the way on a new period and 0.2 after. With a
+// flat spectrum the excitation gain follows sqrt(used energy); with a first
+// coefficient x it carries sqrt(1 - used^2) of the flat gain.
+TEST(CngTest, DecoderSmoothsEnergyAndCoefficientsTowardTheSid) {
+  CngDecoder flat;
+  const uint8_t flat_sid[9] = {20, 127, 127, 127, 127, 127, 127, 127, 127};
+  ASSERT_EQ(0, WebRtcCng_UpdateSid(flat.get(), flat_sid, sizeof flat_sid));
+  int16_t out[160];
+  std::vector<double> scales;
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(0, WebRtcCng_Generate(flat.get(), out, 160, i == 0));
+    scales.push_back(WebRtcCng_DecoderScale(flat.get()));
+  }
+  const double settled = scales.back();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(sqrt(1 - pow(0.5, i + 1)), scales[i] / settled, 0.015) << i;
+
+  // The same level with a first coefficient of (242 - 127) / 128 = 0.898.
+  CngDecoder shaped;
+  const uint8_t shaped_sid[9] = {20, 242, 127, 127, 127, 127, 127, 127, 127};
+  ASSERT_EQ(0, WebRtcCng_UpdateSid(shaped.get(), flat_sid, sizeof flat_sid));
+  for (int i = 0; i < 40; ++i)
+    WebRtcCng_Generate(shaped.get(), out, 160, i == 0);
+  ASSERT_EQ(0, WebRtcCng_UpdateSid(shaped.get(), shaped_sid, sizeof shaped_sid));
+  const double x = 115.0 / 128;
+  const double used[] = {0.4 * x, 0.8 * 0.4 * x + 0.2 * x,
+                         0.8 * (0.8 * 0.4 * x + 0.2 * x) + 0.2 * x};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(0, WebRtcCng_Generate(shaped.get(), out, 160, i == 0));
+    EXPECT_NEAR(sqrt(1 - used[i] * used[i]),
+                WebRtcCng_DecoderScale(shaped.get()) / settled, 0.015)
+        << i;
+  }
+  // Settled on the shape, then flat again: 0.6 of the old coefficient is
+  // kept on the new period, then 0.8 of it per block.
+  for (int i = 0; i < 40; ++i)
+    WebRtcCng_Generate(shaped.get(), out, 160, 0);
+  ASSERT_EQ(0, WebRtcCng_UpdateSid(shaped.get(), flat_sid, sizeof flat_sid));
+  const double kept[] = {0.6 * x, 0.8 * 0.6 * x, 0.8 * 0.8 * 0.6 * x};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(0, WebRtcCng_Generate(shaped.get(), out, 160, i == 0));
+    EXPECT_NEAR(sqrt(1 - kept[i] * kept[i]),
+                WebRtcCng_DecoderScale(shaped.get()) / settled, 0.015)
+        << "back to flat " << i;
+  }
+}
+
 TEST(CngTest, DecodersInitialisedAlikeMakeTheSameNoise) {
   uint8_t sid[9] = {30, 100, 140, 127, 127, 120, 127, 127, 127};
   CngDecoder a, b;

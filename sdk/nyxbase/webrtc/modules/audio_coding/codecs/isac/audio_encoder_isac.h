@@ -37,6 +37,10 @@ class AudioCodecIsac : public AudioEncoder, public AudioDecoder {
   explicit AudioCodecIsac(const Config& config);
   ~AudioCodecIsac() override;
 
+  // The largest packet the codec writes: a 32 kHz packet at its payload
+  // cap. What MaxEncodedBytes answers at every rate.
+  static const size_t kMaxEncodedBytes;
+
   // Whether the codec instance exists.
   bool valid() const { return isac_state_ != nullptr; }
 

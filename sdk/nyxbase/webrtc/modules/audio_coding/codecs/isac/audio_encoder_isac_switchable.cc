@@ -77,7 +77,7 @@ int AudioEncoderIsacSwitchable::NumChannels() const {
 
 size_t AudioEncoderIsacSwitchable::MaxEncodedBytes() const {
   CriticalSectionScoped cs(lock_.get());
-  return inner_ ? inner_->MaxEncodedBytes() : 400;
+  return inner_ ? inner_->MaxEncodedBytes() : AudioCodecIsac::kMaxEncodedBytes;
 }
 
 int AudioEncoderIsacSwitchable::RtpTimestampRateHz() const {

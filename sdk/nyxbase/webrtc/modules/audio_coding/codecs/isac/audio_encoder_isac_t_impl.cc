@@ -11,12 +11,7 @@
 
 namespace webrtc {
 
-namespace {
-
-// The largest packet the codec writes: a 32 kHz packet at its payload cap.
-constexpr size_t kMaxPacketBytes = isac::kStreamBufferBytes;
-
-}  // namespace
+const size_t AudioCodecIsac::kMaxEncodedBytes = isac::kStreamBufferBytes;
 
 bool AudioCodecIsac::Config::IsOk() const {
   if (max_bit_rate < 32000 && max_bit_rate != -1)
@@ -83,7 +78,7 @@ int AudioCodecIsac::NumChannels() const {
 }
 
 size_t AudioCodecIsac::MaxEncodedBytes() const {
-  return 400;
+  return kMaxEncodedBytes;
 }
 
 size_t AudioCodecIsac::Num10MsFramesInNextPacket() const {
@@ -113,7 +108,7 @@ AudioEncoder::EncodedInfo AudioCodecIsac::EncodeInternal(uint32_t rtp_timestamp,
     packet_in_progress_ = true;
     packet_timestamp_ = rtp_timestamp;
   }
-  uint8_t packet[kMaxPacketBytes + 8];
+  uint8_t packet[kMaxEncodedBytes + 8];
   int r;
   {
     CriticalSectionScoped cs_state(state_lock_.get());

@@ -3,6 +3,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -224,6 +225,43 @@ TEST(AudioEncoderIsacSwitchableTest, PayloadLimitsCapPackets) {
     EXPECT_LE(bytes, 120u);
   }
   EXPECT_GT(packets, 15);
+}
+
+// A packet may grow to the payload cap of its rate: 400 bytes at 16 kHz,
+// 600 at 32 and 48 kHz. A caller that gives MaxEncodedBytes of room must
+// take any of them, so the answer covers the largest cap.
+TEST(AudioEncoderIsacSwitchableTest, MaxEncodedBytesCoversThePayloadCap) {
+  const struct {
+    CodecInst inst;
+    size_t cap;
+  } cases[] = {{Inst(103, 16000, 480, 32000), 400},
+               {Inst(104, 32000, 960, 56000), 600},
+               {Inst(104, 32000, 960, -1), 600},
+               {Inst(105, 48000, 1440, 56000), 600}};
+  for (const auto& c : cases) {
+    AudioEncoderIsacSwitchable isac(c.inst);
+    isac.SetMaxPayloadSize(static_cast<int>(c.cap));
+    ASSERT_EQ(static_cast<int>(c.cap), isac.config().max_payload_size_bytes);
+    EXPECT_GE(isac.MaxEncodedBytes(), c.cap) << c.inst.plfreq;
+    // Loud noise encoded into exactly that room.
+    const int block = c.inst.plfreq / 100;
+    std::vector<int16_t> noise(block);
+    std::vector<uint8_t> packet(isac.MaxEncodedBytes());
+    uint32_t seed = 11;
+    int packets = 0;
+    for (int b = 0; b < 60; ++b) {
+      for (int16_t& s : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        s = static_cast<int16_t>(seed >> 16);
+      }
+      const size_t bytes = isac.Encode(block * b, noise.data(), block,
+                                       packet.size(), packet.data())
+                               .encoded_bytes;
+      EXPECT_LE(bytes, c.cap) << c.inst.plfreq;
+      packets += bytes > 0;
+    }
+    EXPECT_EQ(20, packets) << c.inst.plfreq;
+  }
 }
 
 // Encode on one thread while another decodes and feeds the bandwidth

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "webrtc/base/logging.h"
+#include "webrtc/modules/audio_coding/codecs/audio_decoder.h"
 #include "webrtc/modules/audio_coding/main/acm2/acm_codec_database.h"
 #include "webrtc/system_wrappers/include/clock.h"
 
@@ -362,10 +363,14 @@ int AcmReceiver::AddCodec(int acm_codec_id, uint8_t payload_type, int channels,
   }
   if (neteq_decoder == kDecoderOpus && channels == 2)
     neteq_decoder = kDecoderOpus_2ch;
+  // The jitter buffer counts an outside decoder's output at the rate it
+  // decodes at, which is not always the payload's clock (iSAC's 48 kHz
+  // type decodes at 32 kHz).
   const int ret =
       audio_decoder
           ? neteq_->RegisterExternalDecoder(audio_decoder, neteq_decoder,
-                                            payload_type, sample_rate_hz)
+                                            payload_type,
+                                            CodecSampleRateHz(neteq_decoder))
           : neteq_->RegisterPayloadType(neteq_decoder, payload_type);
   if (ret != NetEq::kOK) {
     LOG(LS_ERROR) << "AcmReceiver::AddCodec " << acm_codec_id << " "

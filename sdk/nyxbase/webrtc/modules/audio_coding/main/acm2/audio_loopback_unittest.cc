@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         ToneCase{"isac_adaptive_60ms", {103, "ISAC", 16000, 960, 1, -1}, false,
                  false, 12},
         ToneCase{"isac_swb", {104, "ISAC", 32000, 960, 1, 56000}, false, false,
+                 12},
+        ToneCase{"isac_fb", {105, "ISAC", 48000, 1440, 1, 56000}, false, false,
                  12}),
     [](const ::testing::TestParamInfo<ToneCase>& info) {
       return std::string(info.param.name);
