@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <string>
 
 #include "nyx/nyx_types.h"
@@ -74,7 +75,8 @@ class SubscribeCameraTask : public MediaTask {
                       int32_t level,
                       uint32_t timeoutMs);
   int32_t stream;
-  int32_t level;
+  // The queue may change it from any thread while the task waits or runs.
+  std::atomic<int32_t> level;
 };
 
 class RecoverAllPublishMediasTask : public MediaTask {

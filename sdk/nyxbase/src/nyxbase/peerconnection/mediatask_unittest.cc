@@ -104,7 +104,7 @@ TEST(MediaTaskTest, SubclassFieldsAreReadOnlyFromTheirClass) {
 
   ASSERT_NE(nullptr, AsSubscribeCameraTask(subscribe.get()));
   EXPECT_EQ(1, AsSubscribeCameraTask(subscribe.get())->stream);
-  EXPECT_EQ(3, AsSubscribeCameraTask(subscribe.get())->level);
+  EXPECT_EQ(3, AsSubscribeCameraTask(subscribe.get())->level.load());
   EXPECT_EQ(3, subscribe->optType);
   EXPECT_EQ(nullptr, AsSubscribeCameraTask(plain_subscribe.get()));
   EXPECT_EQ(nullptr, AsSubscribeCameraTask(nullptr));
