@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "src/nyxbase/peerconnection/webrtccommon.h"
+#include "talk/app/webrtc/mediastreaminterface.h"
 #include "talk/app/webrtc/peerconnectioninterface.h"
 
 namespace rtcimp {
@@ -27,6 +28,8 @@ StreamManager::StreamManager(webrtc::PeerConnectionFactoryInterface* factory)
 
 StreamManager::~StreamManager() {
   factory_ = nullptr;
+  for (auto& entry : streams_)
+    entry.second->Release();
   streams_.clear();
 }
 
@@ -34,30 +37,38 @@ webrtc::MediaStreamInterface* StreamManager::CreateStream(
     const std::string& label) {
   auto it = streams_.find(label);
   if (it != streams_.end())
-    return it->second.get();
+    return it->second;
   if (!factory_)
     return nullptr;
   rtc::scoped_refptr<webrtc::MediaStreamInterface> stream =
       factory_->CreateLocalMediaStream(label);
   if (!stream)
     return nullptr;
-  streams_[label] = stream;
+  stream->AddRef();
+  streams_[label] = stream.get();
   return stream.get();
 }
 
 webrtc::MediaStreamInterface* StreamManager::GetStream(
     const std::string& label) {
   auto it = streams_.find(label);
-  return it == streams_.end() ? nullptr : it->second.get();
+  return it == streams_.end() ? nullptr : it->second;
 }
 
 void StreamManager::DeleteStream(const std::string& label) {
-  streams_.erase(label);
+  auto it = streams_.find(label);
+  if (it == streams_.end())
+    return;
+  it->second->Release();
+  streams_.erase(it);
 }
 
 void StreamManager::AddRemoteStream(const std::string& label,
                                     webrtc::MediaStreamInterface* stream) {
-  streams_.emplace(label, stream);
+  if (!stream || streams_.count(label))
+    return;
+  stream->AddRef();
+  streams_[label] = stream;
 }
 
 webrtc::MediaStreamInterface* StreamManager::CreateStream(uint32_t label) {

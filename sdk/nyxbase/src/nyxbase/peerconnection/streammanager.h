@@ -11,10 +11,9 @@
 
 #include "nyx_export.h"
 #include "src/nyxbase/rtrefcount.h"
-#include "talk/app/webrtc/mediastreaminterface.h"
-#include "webrtc/base/scoped_ref_ptr.h"
 
 namespace webrtc {
+class MediaStreamInterface;
 class PeerConnectionFactoryInterface;
 }  // namespace webrtc
 
@@ -47,8 +46,8 @@ class NYXBASE_API StreamManager : public rtcbase::RefCountInterface {
 
  private:
   webrtc::PeerConnectionFactoryInterface* factory_;
-  std::map<std::string, rtc::scoped_refptr<webrtc::MediaStreamInterface>>
-      streams_;
+  // Each entry holds one reference of its stream.
+  std::map<std::string, webrtc::MediaStreamInterface*> streams_;
 };
 
 }  // namespace rtcimp
