@@ -282,11 +282,12 @@ ResolutionFilter::ResolutionResult ResolutionFilter::findConformableCap(
       return ResultScaleDown;
   }
 
-  // 4: a larger format of another shape, cropped least.
-  {
+  // The format among |pool| whose shape cuts least of the request's, below
+  // the cut limit; the first of equal cuts wins.
+  auto least_cut = [&](bool Candidate::*pool) {
     float best = 1.0f;
     for (const Candidate& c : candidates_) {
-      if (!c.larger)
+      if (!(c.*pool))
         continue;
       const float ratio = ratioOfCutLenth(desired, *c.cap);
       if (ratio < cut && ratio < best) {
@@ -294,9 +295,12 @@ ResolutionFilter::ResolutionResult ResolutionFilter::findConformableCap(
         best = ratio;
       }
     }
-    if (out.isValid())
-      return ResultCutScaleDown;
-  }
+    return out.isValid();
+  };
+
+  // 4: a larger format of another shape, cropped least.
+  if (least_cut(&Candidate::larger))
+    return ResultCutScaleDown;
 
   // 5: the largest smaller format of the same shape.
   {
@@ -312,20 +316,8 @@ ResolutionFilter::ResolutionResult ResolutionFilter::findConformableCap(
   }
 
   // 6: a smaller format of another shape, cropped least.
-  {
-    float best = 1.0f;
-    for (const Candidate& c : candidates_) {
-      if (!c.smaller)
-        continue;
-      const float ratio = ratioOfCutLenth(desired, *c.cap);
-      if (ratio < cut && ratio < best) {
-        out = *c.cap;
-        best = ratio;
-      }
-    }
-    if (out.isValid())
-      return ResultCutScaleUp;
-  }
+  if (least_cut(&Candidate::smaller))
+    return ResultCutScaleUp;
 
   out = CameraCapability();
   return ResultNotFound;
