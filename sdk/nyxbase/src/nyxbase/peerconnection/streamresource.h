@@ -2,13 +2,19 @@
 
 // One medium of one participant as a room's stream sessions see it: a local
 // microphone, camera or screen, or a remote participant's published medium,
-// with its kind and status.
+// with its tracks, layers, status and the room's description of it.
 
 #include <stdint.h>
 
+#include <string>
+
+#include "nyx/nyx_video_options.h"
+#include "room_cmd_2.1.0.pb.h"
 #include "src/nyxbase/capture/mediaid.h"
 #include "src/nyxbase/rtrefcount.h"
+#include "talk/app/webrtc/mediastreaminterface.h"
 #include "webrtc/base/criticalsection.h"
+#include "webrtc/base/scoped_ref_ptr.h"
 
 namespace rtcimp {
 
@@ -23,6 +29,8 @@ enum StreamStatus : int32_t {
 
 class StreamResource : public rtcbase::RefCountInterface {
  public:
+  using Track = rtc::scoped_refptr<webrtc::MediaStreamTrackInterface>;
+
   static rtcbase::scoped_refptr<StreamResource> Create(const MediaId& id);
 
   bool isLocal() const { return kind_ == kStreamLocal; }
@@ -33,6 +41,11 @@ class StreamResource : public rtcbase::RefCountInterface {
   }
   bool isSubed() const { return status_ == StreamStatus_subed; }
   bool isUnpublishing() const { return pending_ == kUnpublishing; }
+  bool hasTrack() const { return mainTrack || assist1Track || assist2Track; }
+  // 0, 1 or 2: the first layer with a track; 0 without any.
+  int firstTrackIndex() const;
+  // The first set track of main, assist1, assist2; null when none.
+  rtc::scoped_refptr<webrtc::VideoTrackInterface> getVideoTrack() const;
 
   void setLocal() { kind_ = kStreamLocal; }
   void setRemote() { kind_ = kStreamRemote; }
@@ -50,8 +63,33 @@ class StreamResource : public rtcbase::RefCountInterface {
   void clearRemotePubed() { remotePubed_ = 0; }
   int32_t getRemotePubed() const { return remotePubed_; }
   void setRemotePubed(int32_t pubed) { remotePubed_ = pubed; }
+  bool needEncode() const { return needEncode_; }
+  void setNeedEncode(bool need) { needEncode_ = need; }
+  void setResourceInfo(const room_pdu::RoomResourceInfo& info) { info_ = info; }
+  const room_pdu::RoomResourceInfo& resourceInfo() const { return info_; }
+
+  // Adds (removes) every set track to (from) |stream|, as audio for an audio
+  // medium; the resource keeps (drops) the stream.
+  void attachToStream(webrtc::MediaStreamInterface* stream);
+  void detachFromStream(webrtc::MediaStreamInterface* stream);
+  // The layer whose announced stream name, else whose track, has |id|; 0.
+  int getStreamIndex(const std::string& id) const;
+  void setTrack(webrtc::MediaStreamTrackInterface* track);
+  void removeTrack(const std::string& id);
+  // Copies of the announced layer descriptions, with sdp_version 3.
+  room_pdu::MediaStream getMediaStream(int layer) const;
+  room_pdu::MediaStream getMediaStreamByName(const std::string& name) const;
+  void LogState() const;
 
   MediaId mediaId;
+  rtc::scoped_refptr<webrtc::MediaStreamInterface> stream;
+  Track mainTrack;
+  Track assist1Track;
+  Track assist2Track;
+  uint32_t subedSsrc = 0;
+  int32_t subVideoLevel = 4;
+  std::string subTrackId;
+  vexo::nyx::PublishVideoOptions options;
 
  protected:
   explicit StreamResource(const MediaId& id);
@@ -60,6 +98,8 @@ class StreamResource : public rtcbase::RefCountInterface {
  private:
   static constexpr int32_t kUnpublishing = 4;
 
+  bool needEncode_ = true;
+  room_pdu::RoomResourceInfo info_;
   int32_t kind_ = kStreamKindNone;
   int32_t status_ = StreamStatus_none;
   int32_t pending_ = 0;
