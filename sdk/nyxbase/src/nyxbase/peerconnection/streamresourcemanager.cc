@@ -3,11 +3,13 @@
 #include "nyx/nyx_room.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/rtlogmessage.h"
+#include "webrtc/base/logging.h"
 
 namespace rtcimp {
 
 namespace {
 
+constexpr int kNotFound = 1011;
 constexpr char kUnpub[] = "rtcimp::StreamResourceManager::UnpubStreamResource";
 constexpr char kUnsub[] = "rtcimp::StreamResourceManager::UnsubStreamResource";
 
@@ -260,6 +262,51 @@ void StreamResourceManager::TakeBackupRemoteMediaIds(
     }
   }
   backup_.clear();
+}
+
+int StreamResourceManager::GetVideoQuality(const MediaId& id,
+                                           vexo::nyx::CameraCapability& out) {
+  auto r = GetStreamResource(id);
+  if (r) {
+    const vexo::nyx::PublishVideoOptions& o = r->options;
+    if (o.hasMainStream() || o.hasAssist1() || o.hasAssist2()) {
+      out = o.getStreamCapability(o.hasMainStream()  ? vexo::nyx::stream_main
+                                  : o.hasAssist1() ? vexo::nyx::stream_assist1
+                                                   : vexo::nyx::stream_assist2);
+      return 0;
+    }
+  }
+  LOG_T_F(LS_ERROR) << "Not found stream resource by mediaId, "
+                    << toString(id);
+  return kNotFound;
+}
+
+void StreamResourceManager::GetPubedMediaIds(int32_t type,
+                                             std::vector<MediaId>& out) {
+  rtc::CritScope cs(&lock_);
+  for (const auto& entry : resources_) {
+    const StreamResource& r = *entry.second;
+    if (r.isLocal() && r.isPubed() && r.resourceInfo().stream().type() == type)
+      out.push_back(r.mediaId);
+  }
+}
+
+void StreamResourceManager::GetPubedStreams(
+    std::vector<rtc::scoped_refptr<webrtc::MediaStreamInterface>>& out) {
+  rtc::CritScope cs(&lock_);
+  for (const auto& entry : resources_) {
+    if (entry.second->isLocal() && entry.second->isPubed())
+      out.push_back(entry.second->stream);
+  }
+}
+
+void StreamResourceManager::CopyPubedStreamResources(
+    std::map<MediaId, rtcbase::scoped_refptr<StreamResource>>& target) {
+  rtc::CritScope cs(&lock_);
+  for (const auto& entry : resources_) {
+    if (entry.second->isLocal() && entry.second->isPubed())
+      target[entry.first] = entry.second;
+  }
 }
 
 void StreamResourceManager::GetSubedMediaIds(int32_t type,

@@ -78,6 +78,17 @@ class StreamResourceManager : public rtcbase::RefCountInterface {
                                 std::vector<MediaId>& audio,
                                 std::vector<MediaId>& desktop);
 
+  // The capability of the first layer the options have (main, assist1,
+  // assist2); 1011 with |out| untouched when there is none.
+  int GetVideoQuality(const MediaId& id, vexo::nyx::CameraCapability& out);
+
+  // Local, published resources whose main description has |type|.
+  void GetPubedMediaIds(int32_t type, std::vector<MediaId>& out);
+  // The stream of every local, published resource (null entries possible).
+  void GetPubedStreams(
+      std::vector<rtc::scoped_refptr<webrtc::MediaStreamInterface>>& out);
+  void CopyPubedStreamResources(
+      std::map<MediaId, rtcbase::scoped_refptr<StreamResource>>& target);
   void GetSubedMediaIds(int32_t type, std::vector<MediaId>& out);
   void GetAllSubedMediaIds(std::vector<MediaId>& out);
   void GetRemoteMediaIds(std::vector<MediaId>& out);

@@ -279,3 +279,61 @@ TEST_F(StreamResourceManagerTest, TracksFindTheirLayersByName) {
 
 }  // namespace
 }  // namespace rtcimp
+
+namespace rtcimp {
+namespace {
+
+// Local resources as the sessions leave them once the room accepted them.
+class LocalResources : public StreamResourceManager {
+ public:
+  LocalResources() : StreamResourceManager(nullptr) {}
+  rtcbase::scoped_refptr<StreamResource> Put(const MediaId& id,
+                                             room_pdu::MediaType type,
+                                             bool pubed) {
+    auto r = StreamResource::Create(id);
+    r->setLocal();
+    room_pdu::RoomResourceInfo info;
+    info.mutable_stream()->set_type(type);
+    r->setResourceInfo(info);
+    if (pubed)
+      r->setPubed();
+    r->stream = webrtc::MediaStream::Create(id.deviceId);
+    StoreStreamResource(r);
+    return r;
+  }
+};
+
+TEST(StreamResourceLocalTest, PublishedListsAndQuality) {
+  rtcbase::scoped_refptr<LocalResources> rm(
+      new rtcbase::RefCountedObject<LocalResources>());
+  auto cam = rm->Put(MediaId("me", "cam", 2), room_pdu::video, true);
+  rm->Put(MediaId("me", "mic", 1), room_pdu::audio, true);
+  rm->Put(MediaId("me", "cam2", 2), room_pdu::video, false);
+  std::vector<MediaId> ids;
+  rm->GetPubedMediaIds(room_pdu::video, ids);
+  ASSERT_EQ(1u, ids.size());
+  EXPECT_EQ("cam", ids[0].deviceId);
+  std::vector<rtc::scoped_refptr<webrtc::MediaStreamInterface>> streams;
+  rm->GetPubedStreams(streams);
+  EXPECT_EQ(2u, streams.size());
+  std::map<MediaId, rtcbase::scoped_refptr<StreamResource>> copy;
+  rm->CopyPubedStreamResources(copy);
+  EXPECT_EQ(2u, copy.size());
+
+  vexo::nyx::CameraCapability out(1, 1, 1);
+  rtc::LogCapture log(rtc::LS_ERROR);
+  EXPECT_EQ(1011, rm->GetVideoQuality(cam->mediaId, out));
+  EXPECT_EQ(1, out.width);
+  EXPECT_TRUE(log.Contains(
+      "rtcimp::StreamResourceManager::GetVideoQuality: Not found stream "
+      "resource by mediaId, userId = me, deviceId = cam"));
+  cam->options.setStreamOptions(vexo::nyx::stream_assist1,
+                                vexo::nyx::CameraCapability(640, 360, 15),
+                                vexo::nyx::codec_vp8);
+  EXPECT_EQ(0, rm->GetVideoQuality(cam->mediaId, out));
+  EXPECT_EQ(640, out.width);
+  EXPECT_EQ(1011, rm->GetVideoQuality(MediaId("x", "y", 2), out));
+}
+
+}  // namespace
+}  // namespace rtcimp
