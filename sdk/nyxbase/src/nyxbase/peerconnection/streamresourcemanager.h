@@ -8,17 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "nyx/nyx_room.h"
 #include "src/nyxbase/capture/mediaid.h"
 #include "src/nyxbase/peerconnection/streamresource.h"
 #include "src/nyxbase/peerconnection/trackidfactory.h"
 #include "src/nyxbase/rtrefcount.h"
 #include "webrtc/base/criticalsection.h"
-
-namespace vexo {
-namespace nyx {
-class IRoom;
-}  // namespace nyx
-}  // namespace vexo
 
 namespace rtcimp {
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "nyx/nyx_room.h"
 #include "src/nyxbase/capture/mediaid.h"
 #include "src/nyxbase/peerconnection/mediatask.h"
 #include "src/nyxbase/peerconnection/streamresourcemanager.h"
@@ -32,12 +33,6 @@ namespace rtc {
 class AsyncInvoker;
 class Thread;
 }  // namespace rtc
-
-namespace vexo {
-namespace nyx {
-class IRoom;
-}  // namespace nyx
-}  // namespace vexo
 
 namespace rtcimp {
 
