@@ -12,7 +12,6 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "benchmark/benchmark.h"
@@ -21,6 +20,7 @@
 #include "webrtc/base/logging.h"
 #include "webrtc/base/testing/benchmark_medians.h"
 #include "webrtc/base/testing/fake_clock.h"
+#include "webrtc/base/event.h"
 #include "webrtc/base/thread.h"
 
 namespace {
@@ -40,10 +40,15 @@ std::vector<rtcbase::scoped_refptr<MediaTask>> MakeTasks() {
   return tasks;
 }
 
+// Counts hand-outs on the worker; tells the waiting benchmark at the last.
 class Sink : public sigslot::has_slots<> {
  public:
-  void OnTask(rtcbase::scoped_refptr<MediaTask>) { ++count; }
-  std::atomic<int> count{0};
+  void OnTask(rtcbase::scoped_refptr<MediaTask>) {
+    if (++count == kTasks)
+      all.Set();
+  }
+  int count = 0;
+  rtc::Event all{false, false};
 };
 
 void BM_StreamTaskQueue(benchmark::State& state) {
@@ -56,13 +61,15 @@ void BM_StreamTaskQueue(benchmark::State& state) {
   queue->start();
   rtc::Thread* worker = rtcimp::GetSdkThread();
   for (auto _ : state) {
-    sink.count = 0;
     worker->Invoke<void>([&] {
+      sink.count = 0;
       for (const auto& t : tasks)
         queue->AsyncDoTask(t, false, false);
     });
-    while (sink.count.load() < kTasks)
-      std::this_thread::yield();
+    if (!sink.all.Wait(60000)) {
+      state.SkipWithError("tasks not handed out");
+      break;
+    }
   }
   queue->stop();
   worker->Invoke<void>([] {});
