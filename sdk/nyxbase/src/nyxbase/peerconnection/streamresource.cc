@@ -1,0 +1,148 @@
+#include "src/nyxbase/peerconnection/streamresource.h"
+
+#include "src/nyxbase/rtlogmessage.h"
+
+namespace rtcimp {
+
+namespace {
+
+constexpr uint32_t kSubscribeSdpVersion = 3;
+
+// By the track's class: an audio track is never taken for a video track.
+template <class T>
+T* As(webrtc::MediaStreamTrackInterface* track) {
+  return dynamic_cast<T*>(track);
+}
+
+}  // namespace
+
+rtcbase::scoped_refptr<StreamResource> StreamResource::Create(
+    const MediaId& id) {
+  return new rtcbase::RefCountedObject<StreamResource>(id);
+}
+
+StreamResource::StreamResource(const MediaId& id) : mediaId(id) {}
+
+StreamResource::~StreamResource() {}
+
+bool StreamResource::isPreview() const {
+  rtc::CritScope cs(&lock_);
+  return status_ == StreamStatus_preview;
+}
+
+void StreamResource::setPreview() {
+  rtc::CritScope cs(&lock_);
+  status_ = StreamStatus_preview;
+}
+
+int StreamResource::firstTrackIndex() const {
+  if (mainTrack)
+    return 0;
+  if (assist1Track)
+    return 1;
+  if (assist2Track)
+    return 2;
+  return 0;
+}
+
+rtc::scoped_refptr<webrtc::VideoTrackInterface> StreamResource::getVideoTrack()
+    const {
+  for (const Track* t : {&mainTrack, &assist1Track, &assist2Track}) {
+    if (*t)
+      return As<webrtc::VideoTrackInterface>(t->get());
+  }
+  return nullptr;
+}
+
+void StreamResource::attachToStream(webrtc::MediaStreamInterface* target) {
+  if (target && !mediaId.userId.empty() && !mediaId.deviceId.empty()) {
+    for (const Track* t : {&mainTrack, &assist1Track, &assist2Track}) {
+      if (!*t)
+        continue;
+      if (auto* audio = As<webrtc::AudioTrackInterface>(t->get()))
+        target->AddTrack(audio);
+      else if (auto* video = As<webrtc::VideoTrackInterface>(t->get()))
+        target->AddTrack(video);
+    }
+  }
+  stream = target;
+}
+
+void StreamResource::detachFromStream(webrtc::MediaStreamInterface* target) {
+  if (target && !mediaId.userId.empty() && !mediaId.deviceId.empty()) {
+    for (const Track* t : {&mainTrack, &assist1Track, &assist2Track}) {
+      if (!*t)
+        continue;
+      if (auto* audio = As<webrtc::AudioTrackInterface>(t->get()))
+        target->RemoveTrack(audio);
+      else if (auto* video = As<webrtc::VideoTrackInterface>(t->get()))
+        target->RemoveTrack(video);
+    }
+  }
+  stream = nullptr;
+}
+
+int StreamResource::getStreamIndex(const std::string& id) const {
+  if (info_.has_stream() && info_.stream().stream_name() == id)
+    return 0;
+  if (info_.has_stream_assist1() && info_.stream_assist1().stream_name() == id)
+    return 1;
+  if (info_.has_stream_assist2() && info_.stream_assist2().stream_name() == id)
+    return 2;
+  const Track* tracks[] = {&mainTrack, &assist1Track, &assist2Track};
+  for (int i = 0; i < 3; ++i) {
+    if (*tracks[i] && (*tracks[i])->GetId() == id)
+      return i;
+  }
+  return 0;
+}
+
+void StreamResource::setTrack(webrtc::MediaStreamTrackInterface* track) {
+  if (!track)
+    return;
+  Track* slots[] = {&mainTrack, &assist1Track, &assist2Track};
+  *slots[getStreamIndex(track->GetId())] = track;
+}
+
+void StreamResource::removeTrack(const std::string& id) {
+  for (Track* t : {&mainTrack, &assist1Track, &assist2Track}) {
+    if (*t && (*t)->GetId() == id)
+      *t = nullptr;
+  }
+}
+
+room_pdu::MediaStream StreamResource::getMediaStream(int layer) const {
+  room_pdu::MediaStream copy;
+  if (layer == 0)
+    copy = info_.stream();
+  else if (layer == 1)
+    copy = info_.stream_assist1();
+  else if (layer == 2)
+    copy = info_.stream_assist2();
+  copy.set_sdp_version(kSubscribeSdpVersion);
+  return copy;
+}
+
+room_pdu::MediaStream StreamResource::getMediaStreamByName(
+    const std::string& name) const {
+  room_pdu::MediaStream copy;
+  for (const room_pdu::MediaStream* s :
+       {&info_.stream(), &info_.stream_assist1(), &info_.stream_assist2()}) {
+    if (s->stream_name() == name) {
+      copy = *s;
+      break;
+    }
+  }
+  copy.set_sdp_version(kSubscribeSdpVersion);
+  return copy;
+}
+
+void StreamResource::LogState() const {
+  RTLOG(LS_INFO) << "rtcimp::StreamResource::LogState: StreamStatus:"
+                 << ", isLocal = " << isLocal() << ", isRemote = " << isRemote()
+                 << ", isPreview = " << isPreview()
+                 << ", isPubed = " << isPubed() << ", isSubed = " << isSubed()
+                 << ", subedssrc=" << subedSsrc << " this=" << this;
+}
+
+}  // namespace rtcimp

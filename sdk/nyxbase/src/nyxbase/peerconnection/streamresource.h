@@ -1,0 +1,110 @@
+#pragma once
+
+// One medium of one participant as a room's stream sessions see it: a local
+// microphone, camera or screen, or a remote participant's published medium,
+// with its tracks, layers, status and the room's description of it.
+
+#include <stdint.h>
+
+#include <string>
+
+#include "nyx/nyx_video_options.h"
+#include "room_cmd_2.1.0.pb.h"
+#include "src/nyxbase/capture/mediaid.h"
+#include "src/nyxbase/rtrefcount.h"
+#include "talk/app/webrtc/mediastreaminterface.h"
+#include "webrtc/base/criticalsection.h"
+#include "webrtc/base/scoped_ref_ptr.h"
+
+namespace rtcimp {
+
+enum StreamKind : int32_t { kStreamKindNone = 0, kStreamLocal = 1, kStreamRemote = 2 };
+
+enum StreamStatus : int32_t {
+  StreamStatus_none = 0,
+  StreamStatus_preview = 1,
+  StreamStatus_pubed = 2,
+  StreamStatus_subed = 3,
+};
+
+class StreamResource : public rtcbase::RefCountInterface {
+ public:
+  using Track = rtc::scoped_refptr<webrtc::MediaStreamTrackInterface>;
+
+  static rtcbase::scoped_refptr<StreamResource> Create(const MediaId& id);
+
+  bool isLocal() const { return kind_ == kStreamLocal; }
+  bool isRemote() const { return kind_ == kStreamRemote; }
+  bool isPreview() const;
+  bool isPubed() const {
+    return status_ == StreamStatus_pubed || remotePubed_ == 1;
+  }
+  bool isSubed() const { return status_ == StreamStatus_subed; }
+  bool isUnpublishing() const { return pending_ == kUnpublishing; }
+  bool hasTrack() const { return mainTrack || assist1Track || assist2Track; }
+  // 0, 1 or 2: the first layer with a track; 0 without any.
+  int firstTrackIndex() const;
+  // The first set track of main, assist1, assist2; null when none.
+  rtc::scoped_refptr<webrtc::VideoTrackInterface> getVideoTrack() const;
+
+  void setLocal() { kind_ = kStreamLocal; }
+  void setRemote() { kind_ = kStreamRemote; }
+  void setPreview();
+  void setPubed() { status_ = StreamStatus_pubed; }
+  void setSubed() { status_ = StreamStatus_subed; }
+  void clearStatus() { status_ = StreamStatus_none; }
+  int32_t getStatus() const { return status_; }
+  void setStatus(int32_t status) { status_ = status; }
+  void markUnpublishing() { pending_ = kUnpublishing; }
+  void clearUnpublishing() { pending_ = 0; }
+  int32_t getPending() const { return pending_; }
+  void setPending(int32_t pending) { pending_ = pending; }
+  void markRemotePubed() { remotePubed_ = 1; }
+  void clearRemotePubed() { remotePubed_ = 0; }
+  int32_t getRemotePubed() const { return remotePubed_; }
+  void setRemotePubed(int32_t pubed) { remotePubed_ = pubed; }
+  bool needEncode() const { return needEncode_; }
+  void setNeedEncode(bool need) { needEncode_ = need; }
+  void setResourceInfo(const room_pdu::RoomResourceInfo& info) { info_ = info; }
+  const room_pdu::RoomResourceInfo& resourceInfo() const { return info_; }
+
+  // Adds (removes) every set track to (from) |stream|, as audio for an audio
+  // medium; the resource keeps (drops) the stream.
+  void attachToStream(webrtc::MediaStreamInterface* stream);
+  void detachFromStream(webrtc::MediaStreamInterface* stream);
+  // The layer whose announced stream name, else whose track, has |id|; 0.
+  int getStreamIndex(const std::string& id) const;
+  void setTrack(webrtc::MediaStreamTrackInterface* track);
+  void removeTrack(const std::string& id);
+  // Copies of the announced layer descriptions, with sdp_version 3.
+  room_pdu::MediaStream getMediaStream(int layer) const;
+  room_pdu::MediaStream getMediaStreamByName(const std::string& name) const;
+  void LogState() const;
+
+  MediaId mediaId;
+  rtc::scoped_refptr<webrtc::MediaStreamInterface> stream;
+  Track mainTrack;
+  Track assist1Track;
+  Track assist2Track;
+  uint32_t subedSsrc = 0;
+  int32_t subVideoLevel = 4;
+  std::string subTrackId;
+  vexo::nyx::PublishVideoOptions options;
+
+ protected:
+  explicit StreamResource(const MediaId& id);
+  ~StreamResource() override;
+
+ private:
+  static constexpr int32_t kUnpublishing = 4;
+
+  bool needEncode_ = true;
+  room_pdu::RoomResourceInfo info_;
+  int32_t kind_ = kStreamKindNone;
+  int32_t status_ = StreamStatus_none;
+  int32_t pending_ = 0;
+  int32_t remotePubed_ = 0;
+  mutable rtc::CriticalSection lock_;
+};
+
+}  // namespace rtcimp

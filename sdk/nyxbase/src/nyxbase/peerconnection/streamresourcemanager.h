@@ -1,0 +1,113 @@
+#pragma once
+
+// The stream resources of one room, keyed by media id, and the status
+// questions the stream sessions and the task queue ask of them.
+
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "nyx/nyx_room.h"
+#include "src/nyxbase/capture/mediaid.h"
+#include "src/nyxbase/peerconnection/streamresource.h"
+#include "src/nyxbase/peerconnection/trackidfactory.h"
+#include "src/nyxbase/rtrefcount.h"
+#include "webrtc/base/criticalsection.h"
+
+namespace rtcimp {
+
+// room_pdu::MediaType to the media id's type: 2 audio, 1 video, 3 screen.
+int toMediaType(int32_t type);
+// An RTP payload type to the codec: 100 VP8, 107 and 120 H.264, 101 VP9,
+// 119 H.265; VP8 for any other.
+vexo::nyx::VideoCodec toVideoCodec(int32_t payload);
+
+class StreamResourceManager : public rtcbase::RefCountInterface {
+ public:
+  // |room| may be null; it is not owned.
+  static rtcbase::scoped_refptr<StreamResourceManager> Create(
+      vexo::nyx::IRoom* room);
+
+  rtcbase::scoped_refptr<StreamResource> GetStreamResource(const MediaId& id);
+
+  // False for a media id without a resource.
+  bool isPubedStream(const MediaId& id);
+  bool isSubedStream(const MediaId& id);
+  bool isPreviewStream(const MediaId& id);
+  bool isLocalStream(const MediaId& id);
+  bool isRemoteStream(const MediaId& id);
+  bool isUnpublishingStream(const MediaId& id);
+
+  vexo::nyx::IRoom* room() const { return room_; }
+
+  // A remote participant's announced medium: remote, published by its
+  // owner, with the announced layers (rebuilt from the descriptions when
+  // the announcement carries no quality word). An existing resource is
+  // returned unchanged.
+  rtcbase::scoped_refptr<StreamResource> CreateRemoteStreamResource(
+      const MediaId& id,
+      const room_pdu::RoomResourceInfo& info);
+  // Erases the resource and its ssrc entry.
+  void DeleteStreamResource(const MediaId& id);
+  // The owner stopped publishing, or our unpublish went through.
+  void UnpubStreamResource(const MediaId& id);
+  // Our subscription ended.
+  void UnsubStreamResource(const MediaId& id);
+
+  // An unknown track id gives an empty media id.
+  MediaId GetMediaIdByTrackId(const std::string& trackId);
+  void SetSsrcMediaId(uint32_t ssrc, const MediaId& id);
+  MediaId GetMediaIdBySsrc(uint32_t ssrc);
+  void RemoveSsrc(const rtcbase::scoped_refptr<StreamResource>& r);
+
+  // Before the room's streams are restored after a reconnection.
+  void BackupStreamResources();
+  bool hasBackupStreamResources();
+  rtcbase::scoped_refptr<StreamResource> GetBackupStreamResource(
+      const MediaId& id);
+  void RemoveBackupStreamResource(const MediaId& id);
+  // The remote media left in the backup by the main layer's type (video,
+  // audio, desktop); empties the backup.
+  void TakeBackupRemoteMediaIds(std::vector<MediaId>& video,
+                                std::vector<MediaId>& audio,
+                                std::vector<MediaId>& desktop);
+
+  // The capability of the first layer the options have (main, assist1,
+  // assist2); 1011 with |out| untouched when there is none.
+  int GetVideoQuality(const MediaId& id, vexo::nyx::CameraCapability& out);
+
+  // Local, published resources whose main description has |type|.
+  void GetPubedMediaIds(int32_t type, std::vector<MediaId>& out);
+  // The stream of every local, published resource (null entries possible).
+  void GetPubedStreams(
+      std::vector<rtc::scoped_refptr<webrtc::MediaStreamInterface>>& out);
+  void CopyPubedStreamResources(
+      std::map<MediaId, rtcbase::scoped_refptr<StreamResource>>& target);
+  void GetSubedMediaIds(int32_t type, std::vector<MediaId>& out);
+  void GetAllSubedMediaIds(std::vector<MediaId>& out);
+  void GetRemoteMediaIds(std::vector<MediaId>& out);
+
+  IDFactory* idFactory() const { return ids_.get(); }
+
+ protected:
+  explicit StreamResourceManager(vexo::nyx::IRoom* room);
+  ~StreamResourceManager() override;
+
+  // Stores |resource| under its media id, replacing any other.
+  void StoreStreamResource(const rtcbase::scoped_refptr<StreamResource>& r);
+
+ private:
+  using ResourceMap = std::map<MediaId, rtcbase::scoped_refptr<StreamResource>>;
+
+  void Report(const std::string& text, int32_t level);
+
+  rtc::CriticalSection lock_;
+  ResourceMap resources_;
+  ResourceMap backup_;
+  std::map<uint32_t, MediaId> ssrcs_;
+  rtcbase::scoped_refptr<IDFactory> ids_;
+  vexo::nyx::IRoom* room_;
+};
+
+}  // namespace rtcimp

@@ -1,0 +1,545 @@
+#include "src/nyxbase/peerconnection/streamtaskmanager.h"
+
+#include <string.h>
+
+#include <utility>
+
+#include "nyx/nyx_room.h"
+#include "src/nyxbase/peerconnection/webrtccommon.h"
+#include "src/nyxbase/rtlogmessage.h"
+#include "src/nyxbase/rtthread.h"
+#include "webrtc/base/asyncinvoker.h"
+#include "webrtc/base/logging.h"
+#include "webrtc/base/thread.h"
+#include "webrtc/base/timeutils.h"
+
+namespace rtcimp {
+
+namespace {
+
+constexpr uint32_t kCheckId = 0;
+constexpr int kBusyCheckMs = 100;
+constexpr int kIdleCheckMs = 1000;
+constexpr uint32_t kOppositeTimeoutMs = 5000;
+
+constexpr int32_t kOk = 0;
+constexpr int32_t kIllegalArgument = 1008;
+constexpr int32_t kWrongStatus = 1015;
+constexpr int32_t kAlreadyDone = 1021;
+
+constexpr char kAsyncDoTask[] = "rtcimp::StreamTaskManager::AsyncDoTask";
+constexpr char kCheckOpt[] = "rtcimp::StreamTaskManager::CheckOptByResource";
+constexpr char kSubQuality[] =
+    "rtcimp::StreamTaskManager::HandleSubVideoQuality";
+
+const char* BaseName(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+bool Expired(uint32_t now, uint32_t deadline) {
+  return static_cast<int32_t>(now - deadline) >= 0;
+}
+
+}  // namespace
+
+rtcbase::scoped_refptr<StreamTaskManager> StreamTaskManager::Create(
+    const rtcbase::scoped_refptr<StreamResourceManager>& resources,
+    vexo::nyx::IRoom* room) {
+  return new rtcbase::RefCountedObject<StreamTaskManager>(resources, room);
+}
+
+StreamTaskManager::StreamTaskManager(
+    const rtcbase::scoped_refptr<StreamResourceManager>& rm,
+    vexo::nyx::IRoom* room)
+    : resources_(rm),
+      invoker_(new rtc::AsyncInvoker()),
+      thread_(GetSdkThread()),
+      room_(room) {
+  RTLOG(LS_INFO) << "rtcimp::StreamTaskManager::StreamTaskManager: "
+                 << " this=" << this;
+}
+
+StreamTaskManager::~StreamTaskManager() {
+  RTLOG(LS_INFO) << "rtcimp::StreamTaskManager::~StreamTaskManager: "
+                 << " this=" << this;
+  invoker_.reset();
+  thread_->Clear(this);
+  // A check or hand-out that the worker is running right now must end
+  // before the members go.
+  if (!thread_->IsCurrent())
+    thread_->Invoke<void>([] {});
+}
+
+void StreamTaskManager::start() {
+  LOG_T_F(LS_INFO);
+  rtc::CritScope tasks(&taskLock_);
+  rtc::CritScope state(&stateLock_);
+  started_ = true;
+  ScheduleCheck(tasks_.empty() ? kIdleCheckMs : kBusyCheckMs);
+}
+
+void StreamTaskManager::stop() {
+  LOG_T_F(LS_INFO);
+  rtc::CritScope state(&stateLock_);
+  started_ = false;
+  thread_->Clear(this, kCheckId);
+  checkDue_ = -1;
+}
+
+void StreamTaskManager::ScheduleCheck(int delayMs) {
+  const int64_t due = static_cast<int64_t>(rtc::TimeMicros() / 1000u) + delayMs;
+  // A burst of hand-outs asks for the same check again and again.
+  if (due == checkDue_)
+    return;
+  thread_->Clear(this, kCheckId);
+  thread_->PostDelayed(delayMs, this, kCheckId);
+  checkDue_ = due;
+}
+
+void StreamTaskManager::ScheduleHandOut() {
+  if (owedHandOuts_++ == 0)
+    invoker_->AsyncInvoke<void>(thread_, [this] { RunScheduledHandOuts(); });
+}
+
+void StreamTaskManager::RunScheduledHandOuts() {
+  while (true) {
+    {
+      rtc::CritScope lock(&taskLock_);
+      if (owedHandOuts_ == 0)
+        return;
+      --owedHandOuts_;
+    }
+    HandleOpt();
+  }
+}
+
+void StreamTaskManager::OnMessage(rtc::Message*) {
+  {
+    rtc::CritScope state(&stateLock_);
+    checkDue_ = -1;
+  }
+  bool hand_out;
+  {
+    rtc::CritScope lock(&taskLock_);
+    hand_out = !tasks_.empty() && !running_;
+  }
+  if (hand_out)
+    HandleOpt();
+  rtc::CritScope tasks(&taskLock_);
+  rtc::CritScope state(&stateLock_);
+  // Stopped, the chain ends here: start begins a new one.
+  if (started_)
+    ScheduleCheck(tasks_.empty() ? kIdleCheckMs : kBusyCheckMs);
+}
+
+void StreamTaskManager::HandleOpt() {
+  rtcbase::scoped_refptr<MediaTask> task;
+  {
+    rtc::CritScope lock(&taskLock_);
+    if (running_) {
+      LOG_T_F(LS_WARNING)
+          << "Handle some media operate but another hasn't done completed.";
+      return;
+    }
+    {
+      rtc::CritScope state(&stateLock_);
+      if (!started_) {
+        LOG_T_F(LS_WARNING) << "operator not start.";
+        return;
+      }
+    }
+    if (!tasks_.empty()) {
+      task = PopHead();
+      currentTask_ = task;
+      running_ = true;
+    }
+  }
+
+  if (task) {
+    bool emit = true;
+    {
+      rtc::CritScope lock(&taskLock_);
+      rtc::CritScope state(&stateLock_);
+      if (!started_) {
+        // Stopped since the task was taken: it waits at the head for the
+        // next start, as if the stop had come first.
+        LOG_T_F(LS_WARNING) << "operator not start in cs for emit.";
+        InsertTask(task, true);
+        currentTask_ = nullptr;
+        running_ = false;
+        emit = false;
+      }
+    }
+    if (!emit)
+      return;
+    SignalDoTask(task);
+    rtc::CritScope lock(&taskLock_);
+    currentTask_ = nullptr;
+    running_ = false;
+  }
+
+  MediaTaskList expired;
+  bool waiting;
+  {
+    rtc::CritScope lock(&taskLock_);
+    const uint32_t now = rtc::Time();
+    if (!tasks_.empty() && Expired(now, earliestExpiry_)) {
+      bool first = true;
+      for (auto it = tasks_.begin(); it != tasks_.end();) {
+        if ((*it)->isTimeout()) {
+          Count(**it, -1);
+          expired.push_back(*it);
+          it = tasks_.erase(it);
+          continue;
+        }
+        if (first || static_cast<int32_t>((*it)->expireTime -
+                                          earliestExpiry_) < 0) {
+          earliestExpiry_ = (*it)->expireTime;
+          first = false;
+        }
+        ++it;
+      }
+    }
+    waiting = !tasks_.empty();
+  }
+  for (const auto& t : expired)
+    SignalTaskTimeout(t);
+
+  if (waiting) {
+    rtc::CritScope state(&stateLock_);
+    if (started_)
+      ScheduleCheck(kBusyCheckMs);
+  }
+}
+
+int32_t StreamTaskManager::AsyncDoTask(
+    const rtcbase::scoped_refptr<MediaTask>& task,
+    bool allowRepeat,
+    bool toFront) {
+  if (!task) {
+    RTLOG(LS_ERROR) << kAsyncDoTask << ": no task this=" << this;
+    return kIllegalArgument;
+  }
+  const int32_t kind = task->optType;
+  const int32_t opposite = oppositeMediaOptType(kind);
+  const MediaId& id = task->mediaId;
+  MediaTaskList cancelled;
+  int32_t rv = kOk;
+  {
+    // The whole decision under one lock, so that two admissions of one
+    // medium from different threads cannot both pass the same test.
+    rtc::CritScope lock(&taskLock_);
+    const MediaEntry* waiting = FindWaiting(id);
+    const bool running_t = IsCurrentTask(kind, id);
+    const bool running_o = IsCurrentTask(opposite, id);
+    const bool queued_t = IsTaskQueued(kind, id, waiting);
+    const bool queued_o = IsTaskQueued(opposite, id, waiting);
+    const bool medium_queued = waiting != nullptr;
+    bool insert = true;
+    if (!running_t && !running_o && !queued_t && !queued_o) {
+      Note("Do task as normal, task: ", *task);
+      rv = CheckOptByResource(task);
+      if (rv != kOk) {
+        RTLOG(LS_ERROR) << BaseName(__FILE__) << ":" << __LINE__ << ", "
+                        << kAsyncDoTask << " Failed: "
+                        << "(RT_FAILED(rv))";
+        return rv;
+      }
+    } else if (medium_queued && !running_t && !running_o) {
+      Note("pub wait -> (...) -> pub insert, insert it after clear the "
+           "others.task:",
+           *task);
+      RemoveQueuedTasks(id, nullptr);
+    } else if (medium_queued && !queued_t && running_t) {
+      if (kind == MediaOptType_Pub) {
+        Note("pubing -> unpub wait -> pub insert, all task will be done one "
+             "by one.task:",
+             *task);
+      } else if (kind == MediaOptType_Sub) {
+        Note("subing -> unsub wait -> sub insert, all task will be done one "
+             "by one.task:",
+             *task);
+      } else {
+        Note("unsubing -> sub wait -> unsub insert, clear all.task:", *task);
+        RemoveQueuedTasks(id, &cancelled);
+        insert = false;
+      }
+    } else if (medium_queued && queued_o && running_o) {
+      Note("pubing -> unpub wait -> pub wait -> unpub insert, insert it after "
+           "clear the others.task:",
+           *task);
+      RemoveQueuedTasks(id, nullptr);
+    } else if (!allowRepeat && running_t) {
+      Note("pubing -> pub insert, clear all of the task. task:", *task);
+      RemoveQueuedTasks(id, &cancelled);
+      insert = false;
+    } else if (running_o) {
+      Note("pubing -> (...) -> unpub insert, insert it after clear the "
+           "others, task:",
+           *task);
+      RemoveQueuedTasks(id, nullptr);
+    } else {
+      Note("task is error, task:", *task);
+      RemoveQueuedTasks(id, nullptr);
+    }
+    if (insert) {
+      InsertTask(task, toFront);
+      if (!running_)
+        ScheduleHandOut();
+    }
+  }
+  if (!cancelled.empty()) {
+    // Requests cancelled by the one just dropped still get their answer,
+    // on the worker like every other.
+    invoker_->AsyncInvoke<void>(thread_, [this, cancelled] {
+      for (const auto& t : cancelled)
+        SignalTaskTimeout(t);
+    });
+  }
+  return rv;
+}
+
+int32_t StreamTaskManager::CheckOptByResource(
+    const rtcbase::scoped_refptr<MediaTask>& task) {
+  if (!task)
+    return kIllegalArgument;
+  int32_t rv = kOk;
+  const MediaId& id = task->mediaId;
+  auto refuse = [&](const char* message, int32_t code) {
+    RTLOG(LS_ERROR) << kCheckOpt << ": " << task->toString() << message
+                    << " this=" << this;
+    Report(std::string(kCheckOpt) + ":" + task->toString() + message, 3);
+    rv = code;
+  };
+  switch (task->optType) {
+    case MediaOptType_Pub:
+      if (resources_->isLocalStream(id) && resources_->isPubedStream(id))
+        refuse("Media is allready pubed.", kAlreadyDone);
+      break;
+    case MediaOptType_UnPub:
+      if (resources_->isLocalStream(id) && !resources_->isPubedStream(id))
+        refuse("Media is not pubed.", kAlreadyDone);
+      break;
+    case MediaOptType_Sub:
+      if (resources_->isRemoteStream(id) && resources_->isSubedStream(id))
+        refuse("Remote Media is allready subed.", kAlreadyDone);
+      if (resources_->isRemoteStream(id) && !resources_->isPubedStream(id))
+        refuse("Remote Media is not pubed. Can't sub a unpud media.",
+               kWrongStatus);
+      break;
+    case MediaOptType_UnSub:
+      if (resources_->isRemoteStream(id) && !resources_->isSubedStream(id))
+        refuse("Remote Media is not subed. Can't unsub a unsubed media.",
+               kAlreadyDone);
+      break;
+    default:
+      break;
+  }
+  return rv;
+}
+
+bool StreamTaskManager::HandleSubVideoQuality(const MediaId& id,
+                                              int32_t level) {
+  if (level < 1)
+    return false;
+  RTLOG(LS_INFO) << kSubQuality << ": " << " 1" << " this=" << this;
+  const char* prefix = nullptr;
+  {
+    rtc::CritScope lock(&taskLock_);
+    for (const auto& t : tasks_) {
+      SubscribeCameraTask* sub = AsSubscribeCameraTask(t.get());
+      if (sub && isSameMedia(sub->mediaId, id)) {
+        sub->level = level;
+        prefix = "mediaId=";
+        break;
+      }
+    }
+    RTLOG(LS_INFO) << kSubQuality << ": " << " 2" << " this=" << this;
+    if (!prefix && running_) {
+      SubscribeCameraTask* sub = AsSubscribeCameraTask(currentTask_.get());
+      if (sub && !sub->hasEmptyMediaId() && isSameMedia(sub->mediaId, id)) {
+        sub->level = level;
+        prefix = "cur mediaId=";
+      }
+    }
+  }
+  if (!prefix) {
+    RTLOG(LS_INFO) << kSubQuality << ": " << " 3" << " this=" << this;
+    return false;
+  }
+  const std::string text = std::string(prefix) + id.deviceId +
+                           ",quality=" + std::to_string(level);
+  RTLOG(LS_INFO) << kSubQuality << ": " << text << " this=" << this;
+  Report(std::string(kSubQuality) + ":" + text, 2);
+  return true;
+}
+
+bool StreamTaskManager::isTaskWaiting(const MediaId& id,
+                                      const std::string& operation) {
+  const int32_t kind = toMediaOptType(operation);
+  if (kind == MediaOptType_unknown)
+    return false;
+  rtc::CritScope lock(&taskLock_);
+  return IsTaskQueued(kind, id);
+}
+
+bool StreamTaskManager::isTaskOngoing(const MediaId& id,
+                                      const std::string& operation) {
+  const int32_t kind = toMediaOptType(operation);
+  if (kind == MediaOptType_unknown)
+    return false;
+  rtc::CritScope lock(&taskLock_);
+  return IsCurrentTask(kind, id);
+}
+
+void StreamTaskManager::TakeAllTasks(MediaTaskList& out) {
+  rtc::CritScope lock(&taskLock_);
+  out.assign(tasks_.begin(), tasks_.end());
+  tasks_.clear();
+  waiting_.clear();
+}
+
+rtcbase::scoped_refptr<MediaTask> StreamTaskManager::CreateSubscribeReqTask(
+    const MediaId& id,
+    const std::string& request,
+    int32_t timeoutMs) {
+  LOG_F(LS_INFO) << "MediaId : " << toString(id);
+  return new rtcbase::RefCountedObject<P2PSubscribeReqTask>(
+      id, request, static_cast<uint32_t>(timeoutMs));
+}
+
+bool StreamTaskManager::IsCurrentTask(int32_t kind, const MediaId& id) const {
+  return running_ && currentTask_ && currentTask_->optType == kind &&
+         isSameMedia(currentTask_->mediaId, id);
+}
+
+namespace {
+
+size_t MediaHash(const std::string& user, const std::string& device) {
+  const size_t h = std::hash<std::string>()(user);
+  return h ^ (std::hash<std::string>()(device) + 0x9e3779b97f4a7c15ull +
+              (h << 6) + (h >> 2));
+}
+
+}  // namespace
+
+StreamTaskManager::MediaEntry* StreamTaskManager::FindWaiting(
+    const MediaId& id) const {
+  auto bucket = waiting_.find(MediaHash(id.userId, id.deviceId));
+  if (bucket == waiting_.end())
+    return nullptr;
+  for (MediaEntry& e : bucket->second) {
+    if (e.user == id.userId && e.device == id.deviceId)
+      return &e;
+  }
+  return nullptr;
+}
+
+bool StreamTaskManager::IsTaskQueued(int32_t kind, const MediaId& id) const {
+  return IsTaskQueued(kind, id, FindWaiting(id));
+}
+
+bool StreamTaskManager::IsTaskQueued(int32_t kind,
+                                     const MediaId& id,
+                                     const MediaEntry* entry) const {
+  if (!entry)
+    return false;
+  if (kind >= 0 && kind < 7)
+    return entry->counts[kind] > 0;
+  if (entry->counts[7] == 0)
+    return false;
+  for (const auto& t : tasks_) {
+    if (t->optType == kind && isSameMedia(t->mediaId, id))
+      return true;
+  }
+  return false;
+}
+
+bool StreamTaskManager::IsMediaQueued(const MediaId& id) const {
+  return FindWaiting(id) != nullptr;
+}
+
+void StreamTaskManager::RemoveQueuedTasks(const MediaId& id,
+                                          MediaTaskList* removed) {
+  if (!IsMediaQueued(id))
+    return;
+  for (auto it = tasks_.begin(); it != tasks_.end();) {
+    if (isSameMedia((*it)->mediaId, id)) {
+      Count(**it, -1);
+      if (removed)
+        removed->push_back(*it);
+      it = tasks_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void StreamTaskManager::InsertTask(const rtcbase::scoped_refptr<MediaTask>& t,
+                                   bool toFront) {
+  if (tasks_.empty() ||
+      static_cast<int32_t>(t->expireTime - earliestExpiry_) < 0)
+    earliestExpiry_ = t->expireTime;
+  if (toFront)
+    tasks_.push_front(t);
+  else
+    tasks_.push_back(t);
+  Count(*t, 1);
+}
+
+rtcbase::scoped_refptr<MediaTask> StreamTaskManager::PopHead() {
+  rtcbase::scoped_refptr<MediaTask> head = tasks_.front();
+  tasks_.pop_front();
+  Count(*head, -1);
+  return head;
+}
+
+void StreamTaskManager::Count(const MediaTask& task, int delta) {
+  const int slot = task.optType >= 0 && task.optType < 7 ? task.optType : 7;
+  const MediaId& id = task.mediaId;
+  const size_t hash = MediaHash(id.userId, id.deviceId);
+  if (delta > 0) {
+    std::vector<MediaEntry>& bucket = waiting_[hash];
+    for (MediaEntry& e : bucket) {
+      if (e.user == id.userId && e.device == id.deviceId) {
+        e.counts[slot] += delta;
+        return;
+      }
+    }
+    bucket.push_back(MediaEntry{id.userId, id.deviceId, KindCounts{}});
+    bucket.back().counts[slot] = delta;
+    return;
+  }
+  auto found = waiting_.find(hash);
+  if (found == waiting_.end())
+    return;
+  std::vector<MediaEntry>& bucket = found->second;
+  for (auto it = bucket.begin(); it != bucket.end(); ++it) {
+    if (it->user != id.userId || it->device != id.deviceId)
+      continue;
+    it->counts[slot] += delta;
+    for (int n : it->counts) {
+      if (n > 0)
+        return;
+    }
+    bucket.erase(it);
+    if (bucket.empty())
+      waiting_.erase(found);
+    return;
+  }
+}
+
+void StreamTaskManager::Note(const char* message, const MediaTask& task) {
+  RTLOG(LS_INFO) << kAsyncDoTask << ": " << message << task.toString()
+                 << " this=" << this;
+  if (room_)
+    Report(std::string(kAsyncDoTask) + ":" + message + task.toString(), 2);
+}
+
+void StreamTaskManager::Report(const std::string& text, int32_t level) {
+  if (room_)
+    room_->createLogPduMsg(text, level, 0);
+}
+
+}  // namespace rtcimp
