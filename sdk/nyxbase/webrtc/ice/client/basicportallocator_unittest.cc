@@ -127,6 +127,44 @@ TEST_F(BasicPortAllocatorTest, PhasesFollowEachOtherAtTheStepDelay) {
     EXPECT_NE(kUfrag, c.username());
 }
 
+// A phase with nothing to create or release waits for no step: the
+// session is done as soon as the last phase with work has run.
+TEST_F(BasicPortAllocatorTest, PhasesWithNothingToDoCostNoStep) {
+  struct Case {
+    uint32_t flags;
+    int done_by_ms;  // when the sequence completes
+  } cases[] = {
+      {0, 150},                          // UDP, relay, TCP, SSL-TCP
+      {PORTALLOCATOR_DISABLE_RELAY, 100},  // relay at once after UDP
+      {PORTALLOCATOR_DISABLE_TCP, 100},    // SSL-TCP still releases relays
+      {PORTALLOCATOR_DISABLE_RELAY | PORTALLOCATOR_DISABLE_TCP, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    // No STUN server, so the UDP port is done with its host candidate.
+    allocator_.reset(new BasicPortAllocator(&network_manager_, &factory_, {}));
+    allocator_->set_step_delay(50);
+    RelayServerConfig relay(RELAY_TURN);
+    relay.ports.push_back(ProtocolAddress(turn_.address(), PROTO_UDP));
+    relay.credentials = RelayCredentials(turn_.username(), turn_.password());
+    allocator_->AddRelay(relay);
+    Start(c.flags);
+    if (c.done_by_ms > 0) {
+      Run(c.done_by_ms - 1);
+      EXPECT_EQ(AllocationSequence::kRunning,
+                session_->sequences().front()->state());
+    }
+    Run(2);
+    EXPECT_EQ(AllocationSequence::kCompleted,
+              session_->sequences().front()->state());
+    if (!(c.flags & PORTALLOCATOR_DISABLE_RELAY) || c.done_by_ms == 0)
+      Run(1000);  // the TURN allocation's answer
+    EXPECT_EQ(1, done_);
+    session_.reset();
+    done_ = 0;
+  }
+}
+
 TEST_F(BasicPortAllocatorTest, FlagsDecideWhichPortsAreMade) {
   struct Case {
     uint32_t flags;
