@@ -141,8 +141,8 @@ bool AllocationSequence::PhaseHasWork(int phase) const {
     case PHASE_TCP:
       return tcp;
     case PHASE_SSLTCP:
-      // It releases the "ssltcp" candidates of the TCP and relay ports.
-      return tcp || relays;
+      // It releases "ssltcp" candidates, which only relay ports make.
+      return relays;
   }
   return true;
 }

@@ -134,9 +134,11 @@ TEST_F(BasicPortAllocatorTest, PhasesWithNothingToDoCostNoStep) {
     uint32_t flags;
     int done_by_ms;  // when the sequence completes
   } cases[] = {
-      {0, 150},                          // UDP, relay, TCP, SSL-TCP
-      {PORTALLOCATOR_DISABLE_RELAY, 100},  // relay at once after UDP
-      {PORTALLOCATOR_DISABLE_TCP, 100},    // SSL-TCP still releases relays
+      {0, 150},  // UDP, relay, TCP, SSL-TCP
+      // Relay at once after UDP, SSL-TCP (with no relay port to release
+      // candidates of) at once after TCP.
+      {PORTALLOCATOR_DISABLE_RELAY, 50},
+      {PORTALLOCATOR_DISABLE_TCP, 100},  // SSL-TCP may release relay ones
       {PORTALLOCATOR_DISABLE_RELAY | PORTALLOCATOR_DISABLE_TCP, 0},
   };
   for (const Case& c : cases) {
