@@ -7,8 +7,10 @@
 //  - ours calling aiortc, which needs the whole candidate list in the
 //    offer, with and without TCP candidates (aiortc gathers UDP alone).
 // Every side builds its connection objects inside the clock, and every side
-// gathers on 127.0.0.1 alone. Program start-up and, for ours, the spare DTLS
-// identity a factory keeps between calls stay outside. Needs
+// gathers on 127.0.0.1 alone. What a process does once stays outside: the
+// program's start-up, the factory and libsrtp's start-up for ours, loading
+// aiortc and its libsrtp binding for aiortc; so does the spare DTLS
+// identity a factory keeps ready between calls. Needs
 // /usr/bin/python3 with aiortc and NYX_SOURCE_ROOT (or the source root as
 // the working folder).
 
@@ -26,6 +28,7 @@
 
 #include "talk/app/webrtc/dtlsidentitystore.h"
 #include "talk/app/webrtc/testing/aiortc_call.h"
+#include "talk/session/media/srtpsession.h"
 #include "webrtc/base/testing/benchmark_medians.h"
 #include "webrtc/base/testing/openssl_tool.h"
 
@@ -40,6 +43,11 @@ using testing::SetResult;
 using testing::WaitFor;
 
 const int kTimeoutMs = 20000;
+
+// Our two participants' factories, alive for the whole run as a client's
+// is for its whole session: what a factory does once (SRTP library
+// start-up, the first spare identity) is not part of any call.
+FactoryHarness* g_factories[2] = {nullptr, nullptr};
 
 bool Ready(AiortcCallPeer* peer) {
   std::string value;
@@ -390,10 +398,10 @@ BENCHMARK(BM_AiortcToAiortc)->UseManualTime()->Unit(benchmark::kMillisecond)
 // takes DTLS and the SCTP association on top.
 void BM_OursToOursTrickle(benchmark::State& state) {
   std::map<std::string, double> shares;
-  FactoryHarness offerer;
-  FactoryHarness answerer;
+  FactoryHarness* offerer = g_factories[0];
+  FactoryHarness* answerer = g_factories[1];
   for (auto _ : state) {
-    if (!WaitForSpareIdentity(&offerer) || !WaitForSpareIdentity(&answerer)) {
+    if (!WaitForSpareIdentity(offerer) || !WaitForSpareIdentity(answerer)) {
       state.SkipWithError("no DTLS identity");
       return;
     }
@@ -408,9 +416,9 @@ void BM_OursToOursTrickle(benchmark::State& state) {
 
     const double start = testing::WallMs();
     rtc::scoped_refptr<PeerConnectionInterface> a =
-        BuildCall(&offerer, &offerer_side, true, &offerer_channel);
+        BuildCall(offerer, &offerer_side, true, &offerer_channel);
     rtc::scoped_refptr<PeerConnectionInterface> b =
-        BuildCall(&answerer, &answerer_side, true, &answerer_channel);
+        BuildCall(answerer, &answerer_side, true, &answerer_channel);
     // Before the connections go: the courier stops, the channels let go
     // of their observers.
     struct Quiet {
@@ -482,7 +490,7 @@ BENCHMARK(BM_OursToOursTrickle)->UseManualTime()
 void BM_OursToAiortc(benchmark::State& state) {
   const bool tcp = state.range(0) != 0;
   std::map<std::string, double> shares;
-  FactoryHarness harness;
+  FactoryHarness& harness = *g_factories[0];
   rtc::TempFolder folder;
   for (auto _ : state) {
     AiortcCallPeer aiortc;
@@ -549,6 +557,13 @@ BENCHMARK(BM_OursToAiortc)->Arg(0)->Arg(1)->UseManualTime()
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  webrtc::testing::FactoryHarness offerer;
+  webrtc::testing::FactoryHarness answerer;
+  webrtc::g_factories[0] = &offerer;
+  webrtc::g_factories[1] = &answerer;
+  // Once a process, before its first call; aiortc's binding does the same
+  // when it is loaded.
+  cricket::SrtpSession::InitLibrary();
   rtc::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const rtc::MedianReporter::Figures* reference =

@@ -55,8 +55,13 @@ class BasicPortAllocatorTest : public ::testing::Test,
         stun_(&factory_, rtc::SocketAddress("99.0.0.1", 3478)),
         turn_(&factory_, rtc::SocketAddress("99.0.0.2", 3478)) {
     network_manager_.AddInterface(rtc::SocketAddress("10.0.0.1", 0));
-    allocator_.reset(new BasicPortAllocator(&network_manager_, &factory_,
-                                            {stun_.address()}));
+    MakeAllocator({stun_.address()});
+  }
+
+  // An allocator with |stun_servers|, the UDP TURN server and a 50 ms step.
+  void MakeAllocator(const ServerAddresses& stun_servers) {
+    allocator_.reset(
+        new BasicPortAllocator(&network_manager_, &factory_, stun_servers));
     allocator_->set_step_delay(50);
     RelayServerConfig relay(RELAY_TURN);
     relay.ports.push_back(ProtocolAddress(turn_.address(), PROTO_UDP));
@@ -144,12 +149,7 @@ TEST_F(BasicPortAllocatorTest, PhasesWithNothingToDoCostNoStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     // No STUN server, so the UDP port is done with its host candidate.
-    allocator_.reset(new BasicPortAllocator(&network_manager_, &factory_, {}));
-    allocator_->set_step_delay(50);
-    RelayServerConfig relay(RELAY_TURN);
-    relay.ports.push_back(ProtocolAddress(turn_.address(), PROTO_UDP));
-    relay.credentials = RelayCredentials(turn_.username(), turn_.password());
-    allocator_->AddRelay(relay);
+    MakeAllocator({});
     Start(c.flags);
     if (c.done_by_ms > 0) {
       Run(c.done_by_ms - 1);
@@ -346,12 +346,7 @@ TEST_F(BasicPortAllocatorTest, SharedSocketNeedsSharedUfrag) {
 // STUN server, the TURN server is asked for the reflexive address, and its
 // packets reach both ports.
 TEST_F(BasicPortAllocatorTest, SharedSocketCarriesUdpAndTurn) {
-  allocator_.reset(new BasicPortAllocator(&network_manager_, &factory_, {}));
-  allocator_->set_step_delay(50);
-  RelayServerConfig relay(RELAY_TURN);
-  relay.ports.push_back(ProtocolAddress(turn_.address(), PROTO_UDP));
-  relay.credentials = RelayCredentials(turn_.username(), turn_.password());
-  allocator_->AddRelay(relay);
+  MakeAllocator({});
   Start(PORTALLOCATOR_ENABLE_SHARED_SOCKET | PORTALLOCATOR_ENABLE_SHARED_UFRAG |
         PORTALLOCATOR_DISABLE_TCP);
   Run(2000);
