@@ -330,6 +330,7 @@ void P2PTransportChannel::AddConnection(Connection* connection) {
     return;
   }
   connections_.push_back(connection);
+  unchecked_.push_back(connection);
   connection->SetRemoteIceMode(remote_ice_mode_);
   connection->SignalReadPacket.connect(this,
                                        &P2PTransportChannel::OnReadPacket);
@@ -629,6 +630,7 @@ void P2PTransportChannel::SortConnections() {
 
   if (protocol_type_ == ICEPROTO_HYBRID) {
     UpdateChannelState();
+    CheckNewConnections();
     return;
   }
   sort_dirty_ = false;
@@ -688,6 +690,7 @@ void P2PTransportChannel::SortConnections() {
     set_writable(false);
   }
   UpdateChannelState();
+  CheckNewConnections();
 }
 
 void P2PTransportChannel::UpdateChannelState() {
@@ -759,6 +762,9 @@ void P2PTransportChannel::OnConnectionDestroyed(Connection* connection) {
   auto rep = std::find(reported_.begin(), reported_.end(), connection);
   if (rep != reported_.end())
     reported_.erase(rep);
+  auto unchecked = std::find(unchecked_.begin(), unchecked_.end(), connection);
+  if (unchecked != unchecked_.end())
+    unchecked_.erase(unchecked);
   LOG_CH(LS_INFO) << "Removed connection (" << connections_.size()
                   << " remaining)";
   if (pending_best_connection_ == connection)
@@ -851,6 +857,24 @@ void P2PTransportChannel::PingConnection(Connection* conn) {
   }
   conn->SetUseCandidateAttr(use_candidate);
   conn->Ping(rtc::Time());
+}
+
+// While no path works, a new pair is checked as soon as it exists instead
+// of at the next round of the ping loop (up to 100 ms away, or 1200 ms once
+// an unwritable best connection is chosen): call set-up waits on the first
+// answered check. Once writable, the ping schedule and the triggered checks
+// decide alone.
+void P2PTransportChannel::CheckNewConnections() {
+  if (unchecked_.empty())
+    return;
+  std::vector<Connection*> fresh;
+  fresh.swap(unchecked_);
+  if (writable())
+    return;
+  for (Connection* conn : fresh) {
+    if (IsPingable(conn))
+      PingConnection(conn);
+  }
 }
 
 void P2PTransportChannel::OnPing() {

@@ -161,6 +161,7 @@ class P2PTransportChannel : public TransportChannelImpl,
   bool IsPingable(Connection* connection);
   Connection* NextConnectionToPing();
   void PingConnection(Connection* connection);
+  void CheckNewConnections();
   void OnCheckReceiving();
 
   void OnConnectionStateChange(Connection* connection);
@@ -200,6 +201,8 @@ class P2PTransportChannel : public TransportChannelImpl,
   int receiving_timeout_ = 2500;
   // Connections already reported by GetStats.
   std::vector<Connection*> reported_;
+  // Connections added since the last sort, not yet checked.
+  std::vector<Connection*> unchecked_;
 };
 
 }  // namespace cricket

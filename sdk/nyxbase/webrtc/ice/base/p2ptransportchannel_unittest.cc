@@ -551,6 +551,53 @@ TEST_F(P2PTransportChannelTest, ChecksEvery100MsWithoutABestConnection) {
     EXPECT_EQ(100u, times[i] - times[i - 1]) << i;
 }
 
+// A pair is checked the moment it exists, whatever the phase of the ping
+// loop: on the controlled side with no best connection (next round up to
+// 100 ms away) and on the controlling side behind an unwritable best
+// connection (next round up to 1200 ms away). A writable channel leaves
+// new pairs to its schedule.
+TEST_F(P2PTransportChannelTest, NewPairsAreCheckedAtOnceUntilWritable) {
+  AddInterface(&a_, "10.0.0.1");
+  AddInterface(&b_, "2.2.2.2");
+  AddInterface(&b_, "2.2.2.3");
+  CreatePair(ICEPROTO_RFC5245, kFlags | PORTALLOCATOR_DISABLE_STUN);
+  a_.hold_candidates = true;
+  b_.hold_candidates = true;
+  // Nothing answers: the channels stay unwritable.
+  vss_.BlockAddress(rtc::SocketAddress("10.0.0.1", 0));
+  vss_.BlockAddress(rtc::SocketAddress("2.2.2.2", 0));
+  vss_.BlockAddress(rtc::SocketAddress("2.2.2.3", 0));
+  a_.channel->Connect();
+  b_.channel->Connect();
+  Run(137);
+  ASSERT_EQ(2u, b_.candidates.size());
+
+  struct Case {
+    const char* what;
+    P2PTransportChannel* channel;
+    const Candidate* remote;
+    size_t connections;
+  } cases[] = {
+      {"controlled, no best connection", b_.channel.get(),
+       &a_.candidates.at(0), 2},
+      {"controlling, first pair", a_.channel.get(), &b_.candidates.at(0), 1},
+      {"controlling, behind an unwritable best", a_.channel.get(),
+       &b_.candidates.at(1), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run(29);  // off the ping loop's beat
+    const uint32_t now = rtc::Time();
+    c.channel->OnCandidate(*c.remote);
+    ASSERT_EQ(c.connections, c.channel->connections().size());
+    for (Connection* conn : c.channel->connections()) {
+      if (conn->remote_candidate().address() == c.remote->address()) {
+        EXPECT_EQ(now, conn->last_ping_sent()) << conn->ToString();
+      }
+    }
+  }
+}
+
 // a on two networks, b with two addresses: four pairs, two per network of
 // a. Once writable, each network keeps its best pair and prunes the
 // other; the pair on the network without the best connection survives.

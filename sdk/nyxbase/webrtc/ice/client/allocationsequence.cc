@@ -116,13 +116,35 @@ void AllocationSequence::OnMessage(rtc::Message* /*msg*/) {
   }
   if (state_ == kRunning) {
     ++phase_;
-    session_->network_thread()->PostDelayed(
-        static_cast<int>(session_->allocator()->step_delay()), this,
-        MSG_ALLOCATION_PHASE);
+    // The step spreads the creation of sockets over time; a phase that
+    // creates nothing has nothing to spread and follows at once.
+    if (PhaseHasWork(phase_)) {
+      session_->network_thread()->PostDelayed(
+          static_cast<int>(session_->allocator()->step_delay()), this,
+          MSG_ALLOCATION_PHASE);
+    } else {
+      session_->network_thread()->Post(this, MSG_ALLOCATION_PHASE);
+    }
   } else {
     session_->network_thread()->Clear(this, MSG_ALLOCATION_PHASE);
     SignalPortAllocationComplete(this);
   }
+}
+
+bool AllocationSequence::PhaseHasWork(int phase) const {
+  const bool relays = !IsFlagSet(PORTALLOCATOR_DISABLE_RELAY) && config_ &&
+                      !config_->relays.empty();
+  const bool tcp = !IsFlagSet(PORTALLOCATOR_DISABLE_TCP);
+  switch (phase) {
+    case PHASE_RELAY:
+      return relays;
+    case PHASE_TCP:
+      return tcp;
+    case PHASE_SSLTCP:
+      // It releases "ssltcp" candidates, which only relay ports make.
+      return relays;
+  }
+  return true;
 }
 
 void AllocationSequence::EnableProtocol(ProtocolType proto) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The ports of one network: created in four phases (UDP with STUN, relay,
-// TCP, SSL-TCP) a step delay apart, optionally over one shared UDP socket
-// whose packets go to its TURN and UDP ports.
+// TCP, SSL-TCP) a step delay apart, where a phase with nothing to do
+// follows at once; optionally over one shared UDP socket whose packets go
+// to its TURN and UDP ports.
 
 #include <stdint.h>
 
@@ -70,6 +71,9 @@ class AllocationSequence : public rtc::MessageHandler,
   enum { MSG_ALLOCATION_PHASE = 3 };
 
   bool IsFlagSet(uint32_t flag) const { return (flags_ & flag) != 0; }
+  // Whether |phase| creates ports or releases candidates of ports made
+  // before it; one that does neither waits for no step.
+  bool PhaseHasWork(int phase) const;
   void CreateUDPPorts();
   void CreateStunPorts();
   void CreateRelayPorts();

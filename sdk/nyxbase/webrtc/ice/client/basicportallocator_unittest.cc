@@ -55,8 +55,13 @@ class BasicPortAllocatorTest : public ::testing::Test,
         stun_(&factory_, rtc::SocketAddress("99.0.0.1", 3478)),
         turn_(&factory_, rtc::SocketAddress("99.0.0.2", 3478)) {
     network_manager_.AddInterface(rtc::SocketAddress("10.0.0.1", 0));
-    allocator_.reset(new BasicPortAllocator(&network_manager_, &factory_,
-                                            {stun_.address()}));
+    MakeAllocator({stun_.address()});
+  }
+
+  // An allocator with |stun_servers|, the UDP TURN server and a 50 ms step.
+  void MakeAllocator(const ServerAddresses& stun_servers) {
+    allocator_.reset(
+        new BasicPortAllocator(&network_manager_, &factory_, stun_servers));
     allocator_->set_step_delay(50);
     RelayServerConfig relay(RELAY_TURN);
     relay.ports.push_back(ProtocolAddress(turn_.address(), PROTO_UDP));
@@ -125,6 +130,41 @@ TEST_F(BasicPortAllocatorTest, PhasesFollowEachOtherAtTheStepDelay) {
   // The session's credentials are the ports' (shared ufrag is off: their own).
   for (const Candidate& c : candidates_)
     EXPECT_NE(kUfrag, c.username());
+}
+
+// A phase with nothing to create or release waits for no step: the
+// session is done as soon as the last phase with work has run.
+TEST_F(BasicPortAllocatorTest, PhasesWithNothingToDoCostNoStep) {
+  struct Case {
+    uint32_t flags;
+    int done_by_ms;  // when the sequence completes
+  } cases[] = {
+      {0, 150},  // UDP, relay, TCP, SSL-TCP
+      // Relay at once after UDP, SSL-TCP (with no relay port to release
+      // candidates of) at once after TCP.
+      {PORTALLOCATOR_DISABLE_RELAY, 50},
+      {PORTALLOCATOR_DISABLE_TCP, 100},  // SSL-TCP may release relay ones
+      {PORTALLOCATOR_DISABLE_RELAY | PORTALLOCATOR_DISABLE_TCP, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    // No STUN server, so the UDP port is done with its host candidate.
+    MakeAllocator({});
+    Start(c.flags);
+    if (c.done_by_ms > 0) {
+      Run(c.done_by_ms - 1);
+      EXPECT_EQ(AllocationSequence::kRunning,
+                session_->sequences().front()->state());
+    }
+    Run(2);
+    EXPECT_EQ(AllocationSequence::kCompleted,
+              session_->sequences().front()->state());
+    if (!(c.flags & PORTALLOCATOR_DISABLE_RELAY) || c.done_by_ms == 0)
+      Run(1000);  // the TURN allocation's answer
+    EXPECT_EQ(1, done_);
+    session_.reset();
+    done_ = 0;
+  }
 }
 
 TEST_F(BasicPortAllocatorTest, FlagsDecideWhichPortsAreMade) {
@@ -306,12 +346,7 @@ TEST_F(BasicPortAllocatorTest, SharedSocketNeedsSharedUfrag) {
 // STUN server, the TURN server is asked for the reflexive address, and its
 // packets reach both ports.
 TEST_F(BasicPortAllocatorTest, SharedSocketCarriesUdpAndTurn) {
-  allocator_.reset(new BasicPortAllocator(&network_manager_, &factory_, {}));
-  allocator_->set_step_delay(50);
-  RelayServerConfig relay(RELAY_TURN);
-  relay.ports.push_back(ProtocolAddress(turn_.address(), PROTO_UDP));
-  relay.credentials = RelayCredentials(turn_.username(), turn_.password());
-  allocator_->AddRelay(relay);
+  MakeAllocator({});
   Start(PORTALLOCATOR_ENABLE_SHARED_SOCKET | PORTALLOCATOR_ENABLE_SHARED_UFRAG |
         PORTALLOCATOR_DISABLE_TCP);
   Run(2000);
