@@ -61,10 +61,10 @@ struct Removed {
   rtc::scoped_refptr<cricket::VideoCapturer> capturer;
 };
 
+// The caller lets them go after its locks.
 void StopAll(std::vector<Removed>* removed) {
   for (Removed& r : *removed)
     r.capturer->Stop();
-  removed->clear();
 }
 
 }  // namespace
@@ -107,6 +107,7 @@ CaptureFactory::~CaptureFactory() {
     }
     StopAll(&removed);
   }
+  removed.clear();
   delete create_lock_;
   delete m_lock;
 }
@@ -143,6 +144,9 @@ cricket::VideoCapturer* CaptureFactory::GetCaptureById(const std::string& id) {
 
 cricket::VideoCapturer* CaptureFactory::CreateVideoCaptureById(
     const std::string& id) {
+  // A capturer replaced in the registry is let go after the locks: its
+  // destruction may wait for the SDK thread, where the sweep takes them.
+  rtc::scoped_refptr<cricket::VideoCapturer> replaced;
   rtc::CritScope create(create_lock_);
   if (cricket::VideoCapturer* existing = GetCaptureById(id))
     return existing;
@@ -158,33 +162,42 @@ cricket::VideoCapturer* CaptureFactory::CreateVideoCaptureById(
       break;
     }
   }
-  return CreateVideoCapture(match);
+  return CreateCameraLocked(match, &replaced);
 }
 
 cricket::VideoCapturer* CaptureFactory::CreateVideoCapture(
     const cricket::Device* device) {
+  rtc::scoped_refptr<cricket::VideoCapturer> replaced;
+  rtc::CritScope create(create_lock_);
+  return CreateCameraLocked(device, &replaced);
+}
+
+cricket::VideoCapturer* CaptureFactory::CreateCameraLocked(
+    const cricket::Device* device,
+    rtc::scoped_refptr<cricket::VideoCapturer>* replaced) {
   if (!device) {
-    FACTORY_LOG(LS_ERROR) << "cam is null";
+    RTLOG(LS_ERROR) << static_cast<const void*>(this) << ": "
+                    << "rtcimp::CaptureFactory::CreateVideoCapture: "
+                    << "cam is null";
     return nullptr;
   }
   cricket::DeviceManagerInterface* manager = GetDeviceManager();
   rtc::scoped_refptr<cricket::VideoCapturer> capturer(
       manager ? manager->CreateVideoCapturer(*device) : nullptr);
   if (!capturer) {
-    FACTORY_LOG(LS_ERROR) << "Create video capturer failed. deviceId="
-                          << device->id;
+    RTLOG(LS_ERROR) << static_cast<const void*>(this) << ": "
+                    << "rtcimp::CaptureFactory::CreateVideoCapture: "
+                    << "Create video capturer failed. deviceId=" << device->id;
     return nullptr;
   }
   const std::string key = device->id.empty() ? device->name : device->id;
-  rtc::scoped_refptr<cricket::VideoCapturer> replaced;
-  {
-    rtc::CritScope cs(m_lock);
-    replaced = s_captures()[key];
-    s_captures()[key] = capturer;
-    FACTORY_LOG(LS_INFO) << "Create video capture: deviceId=" << key
-                         << ",videocapture="
-                         << static_cast<void*>(capturer.get());
-  }
+  rtc::CritScope cs(m_lock);
+  *replaced = s_captures()[key];
+  s_captures()[key] = capturer;
+  RTLOG(LS_INFO) << static_cast<const void*>(this) << ": "
+                 << "rtcimp::CaptureFactory::CreateVideoCapture: "
+                 << "Create video capture: deviceId=" << key
+                 << ",videocapture=" << static_cast<void*>(capturer.get());
   return capturer.get();
 }
 
@@ -242,8 +255,8 @@ cricket::VideoCapturer* CaptureFactory::CreateScreenCaptureById(
 cricket::VideoCapturer* CaptureFactory::CreateVideoCaptureByFakeCapture(
     const std::string& id,
     cricket::VideoCapturer* capturer) {
-  rtc::CritScope create(create_lock_);
   rtc::scoped_refptr<cricket::VideoCapturer> old;
+  rtc::CritScope create(create_lock_);
   {
     rtc::CritScope cs(m_lock);
     auto found = s_captures().find(id);
@@ -260,8 +273,8 @@ cricket::VideoCapturer* CaptureFactory::CreateVideoCaptureByFakeCapture(
 }
 
 void CaptureFactory::StopCapture(const std::string& id) {
-  rtc::CritScope create(create_lock_);
   rtc::scoped_refptr<cricket::VideoCapturer> stopped;
+  rtc::CritScope create(create_lock_);
   {
     rtc::CritScope cs(m_lock);
     auto found = s_captures().find(id);

@@ -22,6 +22,8 @@ class VideoCapturer;
 namespace rtc {
 class AsyncInvoker;
 class CriticalSection;
+template <class T>
+class scoped_refptr;
 }  // namespace rtc
 
 namespace rtcimp {
@@ -77,6 +79,11 @@ class NYXBASE_API CaptureFactory final {
   CaptureFactory();
   ~CaptureFactory();
 
+  // Under |create_lock_|: makes and registers the camera capturer of
+  // |device|; what it replaces goes to |replaced|.
+  cricket::VideoCapturer* CreateCameraLocked(
+      const cricket::Device* device,
+      rtc::scoped_refptr<cricket::VideoCapturer>* replaced);
   void ApplyExcludedWindows(cricket::VideoCapturer* capturer,
                             const std::vector<vexo::nyx::WindowId>& windows);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "src/nyxbase/capture/testing/settle.h"
 #include "src/nyxbase/capture/videocaptureproxy.h"
 #include "src/nyxbase/peerconnection/testing/factory_test_base.h"
 #include "src/nyxbase/peerconnection/testing/fake_peerconnection_factory.h"
@@ -68,6 +69,13 @@ class CaptureFactoryTest : public testing::FactoryTestBase {
     GetSdkThread()->Invoke<void>([] {});
   }
 
+  // The fake clock outlives the threads that read it: they end in TearDown.
+  rtc::FakeClock* InstallClock(uint32_t start_ms) {
+    clock_.reset(new rtc::ScopedFakeClock(start_ms));
+    return clock_.get();
+  }
+
+  std::unique_ptr<rtc::ScopedFakeClock> clock_;
   std::unique_ptr<testing::FakeFactoryScope> fake_;
   std::vector<cricket::ScreencastSource> sources_;
 };
@@ -98,7 +106,7 @@ TEST_F(CaptureFactoryTest, CameraIsSharedAndFoundByIdOrName) {
 }
 
 TEST_F(CaptureFactoryTest, UnusedCameraIsSweptAboutASecondAfterRelease) {
-  rtc::ScopedFakeClock clock(100000);
+  rtc::FakeClock& clock = *InstallClock(100000);
   CaptureFactory* f = factory();  // first sweep due at +1000 ms
   rtc::scoped_refptr<cricket::VideoCapturer> user(
       f->CreateVideoCaptureById("id-1"));
@@ -159,7 +167,7 @@ TEST_F(CaptureFactoryTest, StopCaptureStopsAnUnheldCameraAndAnyFedCapturer) {
   EXPECT_TRUE(log.Contains("Stop and erase video ExternalCapture. deviceid=app"));
   EXPECT_FALSE(fed->IsRunning());
   EXPECT_EQ(nullptr, factory()->GetCaptureById("app"));
-  vexo::nyx::FakeVideoCapturer::Destroy(app);
+  testing::SettleAndDestroy(app);
 }
 
 TEST_F(CaptureFactoryTest, RegisteringAFedCapturerStopsTheOneBefore) {
@@ -180,8 +188,8 @@ TEST_F(CaptureFactoryTest, RegisteringAFedCapturerStopsTheOneBefore) {
   factory()->CreateVideoCaptureByFakeCapture("app", second);
   EXPECT_FALSE(second->IsRunning());
   EXPECT_EQ(second, factory()->GetCaptureById("app"));
-  vexo::nyx::FakeVideoCapturer::Destroy(first);
-  vexo::nyx::FakeVideoCapturer::Destroy(second);
+  testing::SettleAndDestroy(first);
+  testing::SettleAndDestroy(second);
 }
 
 TEST_F(CaptureFactoryTest, ScreenIdsNameDesktopsByPlaceElseWindows) {
@@ -260,7 +268,7 @@ TEST_F(CaptureFactoryTest, ExcludedWindowsReplaceOrAppend) {
 }
 
 TEST_F(CaptureFactoryTest, DestroyStopsEveryCapturerAndEndsTheSweep) {
-  rtc::ScopedFakeClock clock(100000);
+  rtc::FakeClock& clock = *InstallClock(100000);
   rtc::scoped_refptr<cricket::VideoCapturer> held(
       factory()->CreateVideoCaptureById("id-1"));
   held->Start(cricket::VideoFormat(640, 480, 33333333, cricket::FOURCC_I420));

@@ -112,7 +112,8 @@ void ScaleVideoCapturer::Construct(const char* form) {
 
 ScaleVideoCapturer::~ScaleVideoCapturer() {
   SCALE_LOG(LS_INFO);
-  Stop();
+  // No state change is posted for a wrapper that is going away.
+  StopCapture(false);
   scaled_frame_.reset();
   real_capturer_ = nullptr;
 }
@@ -225,13 +226,18 @@ cricket::CaptureState ScaleVideoCapturer::Start(
 }
 
 void ScaleVideoCapturer::Stop() {
+  StopCapture(true);
+}
+
+void ScaleVideoCapturer::StopCapture(bool post_state) {
   if (capture_state() == cricket::CS_STOPPED && !running_)
     return;
   SCALE_LOG(LS_INFO) << "status:" << capture_state()
                      << ",RefCount=" << RefCount()
                      << ",real=" << static_cast<void*>(real_capturer_.get());
   running_ = false;
-  SetCaptureState(cricket::CS_STOPPED);
+  if (post_state)
+    SetCaptureState(cricket::CS_STOPPED);
   {
     rtc::CritScope cs(&format_lock_);
     SetCaptureFormat(nullptr);

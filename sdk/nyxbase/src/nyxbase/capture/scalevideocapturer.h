@@ -66,6 +66,7 @@ class ScaleVideoCapturer : public cricket::VideoCapturer {
 
  private:
   void Construct(const char* form);
+  void StopCapture(bool post_state);
   void OnVideoCaptured(cricket::VideoCapturer* real,
                        const cricket::VideoFrame* frame);
   void OnRealEncoded(cricket::VideoCapturer* real,

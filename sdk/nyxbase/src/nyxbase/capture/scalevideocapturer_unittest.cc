@@ -8,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "nyx/nyx_engine_option.h"
 #include "src/nyxbase/capture/testing/frame_sink.h"
+#include "src/nyxbase/capture/testing/settle.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
@@ -65,6 +66,8 @@ class ScaleVideoCapturerTest : public rtcbase::testing::RtThreadLayerTest {
     real_ = new rtc::RefCountedObject<cricket::FakeVideoCapturer>();
   }
   void TearDown() override {
+    testing::SettleSdkThread();
+    made_.clear();
     real_ = nullptr;
     bool off = false;
     setEngineOption(vexo::nyx::eo_video_swap_wh, &off);
@@ -86,11 +89,15 @@ class ScaleVideoCapturerTest : public rtcbase::testing::RtThreadLayerTest {
   }
   template <class... Args>
   rtc::scoped_refptr<ScaleVideoCapturer> Wrap(Args... args) {
-    return new rtc::RefCountedObject<ScaleVideoCapturer>(real_.get(), args...);
+    made_.push_back(
+        new rtc::RefCountedObject<ScaleVideoCapturer>(real_.get(), args...));
+    return made_.back();
   }
 
   // Plays the capture factory's registry reference.
   rtc::scoped_refptr<cricket::FakeVideoCapturer> real_;
+  // Let go in TearDown, once their state changes have been delivered.
+  std::vector<rtc::scoped_refptr<ScaleVideoCapturer>> made_;
 };
 
 TEST_F(ScaleVideoCapturerTest, WiderSourceIsCutToTheTargetRatioThenScaled) {

@@ -67,7 +67,9 @@ VideoCapturerProxy::VideoCapturerProxy(bool isScreen)
 
 VideoCapturerProxy::~VideoCapturerProxy() {
   CAPLOG(LS_INFO);
-  Stop();
+  // No state change is posted for a capturer that is going away: the
+  // capturer's thread could be delivering it while this one frees it.
+  StopCapture(false);
   // No listener call may reach a capturer that is going away.
   invoker_.Clear();
 }
@@ -187,12 +189,17 @@ cricket::CaptureState VideoCapturerProxy::Start(
 }
 
 void VideoCapturerProxy::Stop() {
+  StopCapture(true);
+}
+
+void VideoCapturerProxy::StopCapture(bool post_state) {
   rtc::CritScope cs(&lock_);
   if (!running_)
     return;
   CAPLOG(LS_INFO) << "listener=" << static_cast<void*>(listener_);
   running_ = false;
-  SetCaptureState(cricket::CS_STOPPED);
+  if (post_state)
+    SetCaptureState(cricket::CS_STOPPED);
   if (listener_ && callback_thread_)
     invoker_.InvokeAsync<void>(callback_thread_, [this] { NotifyStop(); });
   SetCaptureFormat(nullptr);

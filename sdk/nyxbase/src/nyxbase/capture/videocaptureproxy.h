@@ -82,6 +82,7 @@ class VideoCapturerProxy : public vexo::nyx::FakeVideoCapturer,
   int DeliverFrame(const cricket::CapturedFrame& frame,
                    int32_t oriented_width,
                    int32_t oriented_height);
+  void StopCapture(bool post_state);
   void NotifyStart();
   void NotifyStop();
 

@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "src/nyxbase/capture/scalevideocapturer.h"
 #include "src/nyxbase/capture/testing/frame_sink.h"
+#include "src/nyxbase/capture/testing/settle.h"
 #include "src/nyxbase/capture/videocaptureproxy.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
@@ -113,8 +114,8 @@ TEST_F(VideoCapturerProxyThreadsTest, FramesFedDuringStartAndStop) {
     raw->Stop();
     encoded->Stop();
   });
-  FakeVideoCapturer::Destroy(raw);
-  FakeVideoCapturer::Destroy(encoded);
+  testing::SettleAndDestroy(raw);
+  testing::SettleAndDestroy(encoded);
 }
 
 // A scaling wrapper receives frames on the capture thread while the stream
@@ -151,8 +152,9 @@ TEST_F(VideoCapturerProxyThreadsTest, ScaleFormatChangesWhileFramesFlow) {
   ASSERT_NE(nullptr, last);
   EXPECT_EQ(last->GetWidth() * 3 / 4, last->GetHeight());
   media_->Invoke<void>([&] { wrapper->Stop(); });
+  testing::SettleSdkThread();
   wrapper = nullptr;
-  FakeVideoCapturer::Destroy(fed);
+  testing::SettleAndDestroy(fed);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "libyuv/compare.h"
 #include "libyuv/rotate.h"
 #include "src/nyxbase/capture/testing/frame_sink.h"
+#include "src/nyxbase/capture/testing/settle.h"
 #include "src/nyxbase/rtasyncinvoker.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
@@ -75,7 +76,14 @@ class VideoCapturerProxyTest : public rtcbase::testing::RtThreadLayerTest {
     return PumpMainUntil(done);
   }
 
+  // The fake clock outlives the threads that read it: they end in TearDown.
+  rtc::FakeClock* InstallClock(uint32_t start_ms) {
+    clock_.reset(new rtc::ScopedFakeClock(start_ms));
+    return clock_.get();
+  }
+
   std::unique_ptr<rtc::Thread> media_;
+  std::unique_ptr<rtc::ScopedFakeClock> clock_;
 };
 
 std::vector<uint8_t> Sample(webrtc::VideoType type, int w, int h) {
@@ -130,8 +138,8 @@ TEST_F(VideoCapturerProxyTest, CreateMakesTheKindOnTheSdkThread) {
     EXPECT_EQ(cricket::VideoFormat::FpsToInterval(30), f.interval);
     EXPECT_EQ(static_cast<uint32_t>(cricket::FOURCC_I420), f.fourcc);
   }
-  FakeVideoCapturer::Destroy(raw);
-  FakeVideoCapturer::Destroy(encoded);
+  testing::SettleAndDestroy(raw);
+  testing::SettleAndDestroy(encoded);
   FakeVideoCapturer::Destroy(nullptr);
 }
 
@@ -151,8 +159,8 @@ TEST_F(VideoCapturerProxyTest, FourFormatChangesOnlyWithinItsKind) {
   StartOnMedia(i420);
   const uint8_t au[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0};
   EXPECT_EQ(1004, i420->inputEncodedFrame(0, 16, 16, au, sizeof(au)));
-  FakeVideoCapturer::Destroy(h264);
-  FakeVideoCapturer::Destroy(i420);
+  testing::SettleAndDestroy(h264);
+  testing::SettleAndDestroy(i420);
 }
 
 TEST_F(VideoCapturerProxyTest, RawInputIsCheckedInOrder) {
@@ -215,7 +223,7 @@ TEST_F(VideoCapturerProxyTest, RawInputIsCheckedInOrder) {
                                           kHeight, good.data(), size, 0,
                                           false));
   EXPECT_FALSE(quiet.Contains("VideoCapturerProxy"));
-  FakeVideoCapturer::Destroy(cap);
+  testing::SettleAndDestroy(cap);
 }
 
 TEST_F(VideoCapturerProxyTest, RawFormatsAndRotationsArriveAsI420) {
@@ -252,7 +260,7 @@ TEST_F(VideoCapturerProxyTest, RawFormatsAndRotationsArriveAsI420) {
   // Frames are handed over on the thread that started the capturer.
   for (rtc::Thread* t : sink.threads())
     EXPECT_EQ(media_.get(), t);
-  FakeVideoCapturer::Destroy(cap);
+  testing::SettleAndDestroy(cap);
 }
 
 TEST_F(VideoCapturerProxyTest, SizeChangeSetsTheFormatOnce) {
@@ -281,11 +289,11 @@ TEST_F(VideoCapturerProxyTest, SizeChangeSetsTheFormatOnce) {
             *cap->GetCaptureFormat());
   EXPECT_EQ(*cap->GetCaptureFormat(), *cap->GetDesiredFormat());
   EXPECT_EQ(5u, sink.frame_count());
-  FakeVideoCapturer::Destroy(cap);
+  testing::SettleAndDestroy(cap);
 }
 
 TEST_F(VideoCapturerProxyTest, ScreenFramesArePacedByTheFrameRate) {
-  rtc::ScopedFakeClock clock(100000);
+  rtc::FakeClock& clock = *InstallClock(100000);
   const std::vector<uint8_t> frame = Sample(webrtc::kI420, kWidth, kHeight);
   const uint32_t size = static_cast<uint32_t>(frame.size());
   struct {
@@ -315,12 +323,12 @@ TEST_F(VideoCapturerProxyTest, ScreenFramesArePacedByTheFrameRate) {
     clock.AdvanceMs(1);
     EXPECT_EQ(0, feed());
     EXPECT_EQ(2u, sink.frame_count()) << c.fps;
-    FakeVideoCapturer::Destroy(cap);
+    testing::SettleAndDestroy(cap);
   }
 }
 
 TEST_F(VideoCapturerProxyTest, ScreenFrameExactlyOneIntervalLaterIsDropped) {
-  rtc::ScopedFakeClock clock(100000);
+  rtc::FakeClock& clock = *InstallClock(100000);
   const std::vector<uint8_t> frame = Sample(webrtc::kI420, kWidth, kHeight);
   VideoCapturerProxy* cap = Make(vexo::nyx::FOURCC_I420, true);
   testing::FrameSink sink(cap);
@@ -335,7 +343,7 @@ TEST_F(VideoCapturerProxyTest, ScreenFrameExactlyOneIntervalLaterIsDropped) {
   clock.AdvanceMs(160);
   feed();
   EXPECT_EQ(1u, sink.frame_count());
-  FakeVideoCapturer::Destroy(cap);
+  testing::SettleAndDestroy(cap);
 }
 
 TEST_F(VideoCapturerProxyTest, ListenerRunsOnTheMainThreadUntilDestroy) {
@@ -358,8 +366,9 @@ TEST_F(VideoCapturerProxyTest, ListenerRunsOnTheMainThreadUntilDestroy) {
   // the listener, neither what was queued nor what follows.
   cap->AddRef();
   StartOnMedia(cap);
-  FakeVideoCapturer::Destroy(cap);
+  testing::SettleAndDestroy(cap);
   StopOnMedia(cap);
+  testing::SettleSdkThread();
   cap->Release();
   // Anything queued for the main thread before this probe has run by then.
   bool probed = false;
@@ -399,11 +408,11 @@ TEST_F(VideoCapturerProxyTest, BestFormatKeepsTheRequestedRate) {
   EXPECT_EQ(static_cast<uint32_t>(cricket::FOURCC_H264), fourccs.back());
   EXPECT_FALSE(cap->SetApplyRotation(false));
   EXPECT_TRUE(cap->GetApplyRotation());
-  FakeVideoCapturer::Destroy(cap);
+  testing::SettleAndDestroy(cap);
 }
 
 TEST_F(VideoCapturerProxyTest, EncodedFramesGoOutSplitAndMarked) {
-  rtc::ScopedFakeClock clock(5000);
+  rtc::FakeClock& clock = *InstallClock(5000);
   VideoCapturerProxy* cap = Make(vexo::nyx::FOURCC_H264);
   testing::FrameSink sink(cap);
   const uint8_t idr[] = {0, 0, 0, 1, 0x67, 0x42, 0, 0, 1, 0x65, 0x88, 0x84};
@@ -442,8 +451,8 @@ TEST_F(VideoCapturerProxyTest, EncodedFramesGoOutSplitAndMarked) {
   EXPECT_EQ(119, hevc_sink.encoded()[0].payload_type);
   EXPECT_EQ(4, hevc_sink.encoded()[0].codec);
   EXPECT_TRUE(hevc_sink.encoded()[0].key);
-  FakeVideoCapturer::Destroy(cap);
-  FakeVideoCapturer::Destroy(hevc);
+  testing::SettleAndDestroy(cap);
+  testing::SettleAndDestroy(hevc);
 }
 
 }  // namespace

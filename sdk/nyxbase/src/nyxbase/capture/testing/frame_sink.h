@@ -20,7 +20,9 @@
 namespace rtcimp {
 namespace testing {
 
-class FrameSink : public sigslot::has_slots<sigslot::multi_threaded_local> {
+// Single-threaded slots: connections change only on the test thread, and the
+// records have a lock of their own.
+class FrameSink : public sigslot::has_slots<> {
  public:
   struct Encoded {
     uint8_t payload_type = 0;
