@@ -15,7 +15,7 @@
 #include "libyuv/compare.h"
 #include "src/nyxbase/capture/scalevideocapturer.h"
 #include "src/nyxbase/capture/testing/frame_sink.h"
-#include "src/nyxbase/capture/testing/settle.h"
+#include "src/nyxbase/capture/testing/capture_test_base.h"
 #include "src/nyxbase/capture/videocaptureproxy.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"

@@ -16,19 +16,18 @@
 #include "webrtc/base/asyncinvoker.h"
 #include "webrtc/base/criticalsection.h"
 #include "webrtc/base/scoped_ref_ptr.h"
+#include "webrtc/base/timeutils.h"
 #include "webrtc/base/windowpicker.h"
-
-// Lines of the factory begin with its address and the qualified method.
-#define FACTORY_LOG(sev)                                              \
-  RTLOG(sev) << static_cast<const void*>(this) << ": "                \
-             << ::rtcbase::RtLogMessage::FunctionName(__PRETTY_FUNCTION__) \
-             << ": "
 
 namespace rtcimp {
 
 namespace {
 
 const uint32_t kSweepIntervalMs = 1000;
+// Callers get plain pointers and take their own reference right after; the
+// sweep leaves a capturer handed out this recently alone so that it cannot
+// free one in that gap.
+const uint32_t kHandOutGraceMs = kSweepIntervalMs / 2;
 
 typedef std::map<std::string, rtc::scoped_refptr<cricket::VideoCapturer>>
     CaptureMap;
@@ -44,6 +43,29 @@ CaptureFactory* g_capture_factory = nullptr;
 CaptureMap& s_captures() {
   static CaptureMap* captures = new CaptureMap;
   return *captures;
+}
+
+// When each registered capturer was last handed out (rtc::Time), guarded
+// like the registry.
+std::map<std::string, uint32_t>& s_handed_out() {
+  static std::map<std::string, uint32_t>* times =
+      new std::map<std::string, uint32_t>;
+  return *times;
+}
+
+// Under m_lock.
+cricket::VideoCapturer* HandOut(const std::string& id,
+                                cricket::VideoCapturer* capturer) {
+  if (capturer)
+    s_handed_out()[id] = rtc::Time();
+  return capturer;
+}
+
+bool HandedOutRecently(const std::string& id) {
+  auto found = s_handed_out().find(id);
+  return found != s_handed_out().end() &&
+         rtc::TimeDiff(rtc::Time(), found->second) <
+             static_cast<int32_t>(kHandOutGraceMs);
 }
 
 webrtc::WindowIdList ToWindowIdList(
@@ -73,7 +95,7 @@ CaptureFactory::CaptureFactory()
     : m_lock(new rtc::CriticalSection),
       m_asyncInvoker(new rtc::AsyncInvoker),
       create_lock_(new rtc::CriticalSection) {
-  FACTORY_LOG(LS_INFO);
+  RTLOG_THIS(LS_INFO);
   m_asyncInvoker->AsyncInvokeDelayed<void>(
       GetSdkThread(), [this] { AsyncStopVideoCapture(); }, kSweepIntervalMs,
       0);
@@ -85,7 +107,7 @@ CaptureFactory::~CaptureFactory() {
   {
     rtc::CritScope create(create_lock_);
     rtc::CritScope cs(m_lock);
-    FACTORY_LOG(LS_INFO) << "captures:" << s_captures().size();
+    RTLOG_THIS(LS_INFO) << "captures:" << s_captures().size();
     invoker = m_asyncInvoker;
     m_asyncInvoker = nullptr;
   }
@@ -97,12 +119,13 @@ CaptureFactory::~CaptureFactory() {
     {
       rtc::CritScope cs(m_lock);
       for (auto& entry : s_captures()) {
-        FACTORY_LOG(LS_INFO) << "Stop and erase video capture. deviceid="
+        RTLOG_THIS(LS_INFO) << "Stop and erase video capture. deviceid="
                              << entry.first << ",videocapture="
                              << static_cast<void*>(entry.second.get());
         removed.push_back({entry.first, entry.second});
       }
       s_captures().clear();
+      s_handed_out().clear();
       m_excludedWindows.clear();
     }
     StopAll(&removed);
@@ -139,7 +162,8 @@ bool CaptureFactory::Exists() {
 cricket::VideoCapturer* CaptureFactory::GetCaptureById(const std::string& id) {
   rtc::CritScope cs(m_lock);
   auto found = s_captures().find(id);
-  return found == s_captures().end() ? nullptr : found->second.get();
+  return found == s_captures().end() ? nullptr
+                                     : HandOut(id, found->second.get());
 }
 
 cricket::VideoCapturer* CaptureFactory::CreateVideoCaptureById(
@@ -198,7 +222,7 @@ cricket::VideoCapturer* CaptureFactory::CreateCameraLocked(
                  << "rtcimp::CaptureFactory::CreateVideoCapture: "
                  << "Create video capture: deviceId=" << key
                  << ",videocapture=" << static_cast<void*>(capturer.get());
-  return capturer.get();
+  return HandOut(key, capturer.get());
 }
 
 cricket::VideoCapturer* CaptureFactory::CreateScreenCaptureById(
@@ -246,10 +270,10 @@ cricket::VideoCapturer* CaptureFactory::CreateScreenCaptureById(
   }
   rtc::CritScope cs(m_lock);
   s_captures()[id] = capturer;
-  FACTORY_LOG(LS_INFO) << "Create Screen capture: deviceId=" << id
+  RTLOG_THIS(LS_INFO) << "Create Screen capture: deviceId=" << id
                        << ",videocapture="
                        << static_cast<void*>(capturer.get());
-  return capturer.get();
+  return HandOut(id, capturer.get());
 }
 
 cricket::VideoCapturer* CaptureFactory::CreateVideoCaptureByFakeCapture(
@@ -263,7 +287,8 @@ cricket::VideoCapturer* CaptureFactory::CreateVideoCaptureByFakeCapture(
     if (found != s_captures().end())
       old = found->second;
     s_captures()[id] = capturer;
-    FACTORY_LOG(LS_INFO) << "deviceid=" << id
+    HandOut(id, capturer);
+    RTLOG_THIS(LS_INFO) << "deviceid=" << id
                          << ",videocapture=" << static_cast<void*>(capturer);
   }
   // The capturer registered before stops, even when it is this one.
@@ -282,16 +307,17 @@ void CaptureFactory::StopCapture(const std::string& id) {
       return;
     cricket::VideoCapturer* capturer = found->second.get();
     if (capturer->IsApplicationFed()) {
-      FACTORY_LOG(LS_INFO) << "Stop and erase video ExternalCapture. deviceid="
+      RTLOG_THIS(LS_INFO) << "Stop and erase video ExternalCapture. deviceid="
                            << id << ",videocapture="
                            << static_cast<void*>(capturer);
     } else if (capturer->HasOneRef()) {
-      FACTORY_LOG(LS_INFO) << "Stop and erase video Capture. deviceid=" << id
+      RTLOG_THIS(LS_INFO) << "Stop and erase video Capture. deviceid=" << id
                            << ",videocapture=" << static_cast<void*>(capturer);
     } else {
       return;
     }
     stopped = found->second;
+    s_handed_out().erase(id);
     s_captures().erase(found);
   }
   stopped->Stop();
@@ -304,19 +330,21 @@ void CaptureFactory::AsyncStopVideoCapture() {
     {
       rtc::CritScope cs(m_lock);
       if (!m_asyncInvoker) {
-        FACTORY_LOG(LS_ERROR) << "m_asyncInvoker is null";
+        RTLOG_THIS(LS_ERROR) << "m_asyncInvoker is null";
         return;
       }
       for (auto it = s_captures().begin(); it != s_captures().end();) {
-        if (it->second && !it->second->HasOneRef()) {
+        if (it->second &&
+            (!it->second->HasOneRef() || HandedOutRecently(it->first))) {
           ++it;
           continue;
         }
-        FACTORY_LOG(LS_INFO) << "Stop and erase video capture. deviceid="
+        RTLOG_THIS(LS_INFO) << "Stop and erase video capture. deviceid="
                              << it->first << ",videocapture="
                              << static_cast<void*>(it->second.get());
         if (it->second)
           removed.push_back({it->first, it->second});
+        s_handed_out().erase(it->first);
         it = s_captures().erase(it);
       }
       m_asyncInvoker->AsyncInvokeDelayed<void>(

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "src/nyxbase/capture/testing/settle.h"
+#include "src/nyxbase/capture/testing/capture_test_base.h"
 #include "src/nyxbase/capture/videocaptureproxy.h"
 #include "src/nyxbase/peerconnection/testing/factory_test_base.h"
 #include "src/nyxbase/peerconnection/testing/fake_peerconnection_factory.h"
@@ -149,6 +149,23 @@ TEST_F(CaptureFactoryTest, UnusedCameraIsSweptAboutASecondAfterRelease) {
   EXPECT_TRUE(log.Contains("Stop and erase video capture. deviceid=id-1,"));
 }
 
+// The caller of a creation takes its reference after the call: a sweep in
+// that gap must not free the capturer.
+TEST_F(CaptureFactoryTest, SweepSparesACapturerJustHandedOut) {
+  rtc::FakeClock& clock = *InstallClock(100000);
+  CaptureFactory* f = factory();  // first sweep due at +1000 ms
+  clock.AdvanceMs(700);
+  cricket::VideoCapturer* camera = f->CreateVideoCaptureById("id-1");
+  ASSERT_NE(nullptr, camera);
+  clock.AdvanceMs(300);
+  WakeSdkThread();
+  EXPECT_EQ(1u, f->GetCaptureCount());  // 300 ms after: spared
+  // Still taken by nobody: the next sweep stops and forgets it.
+  clock.AdvanceMs(1000);
+  WakeSdkThread();
+  EXPECT_EQ(0u, f->GetCaptureCount());
+}
+
 TEST_F(CaptureFactoryTest, StopCaptureStopsAnUnheldCameraAndAnyFedCapturer) {
   cricket::VideoCapturer* camera = factory()->CreateVideoCaptureById("id-1");
   ASSERT_NE(nullptr, camera);
@@ -286,6 +303,7 @@ TEST_F(CaptureFactoryTest, DestroyStopsEveryCapturerAndEndsTheSweep) {
 // Two publications opening one camera at the same moment get one capturer,
 // and the camera is opened once.
 TEST_F(CaptureFactoryTest, ConcurrentCreationOpensTheCameraOnce) {
+  InstallClock(100000);  // no sweep during the rounds
   const int kRounds = 100;
   CaptureFactory* f = factory();
   for (int round = 0; round < kRounds; ++round) {

@@ -9,11 +9,6 @@
 #include "webrtc/base/timeutils.h"
 #include "webrtc/modules/video_coding/codecs/interface/encoded_image.h"
 
-#define SCALE_LOG(sev)                                                \
-  RTLOG(sev) << static_cast<const void*>(this) << ": "                \
-             << ::rtcbase::RtLogMessage::FunctionName(__PRETTY_FUNCTION__) \
-             << ": "
-
 namespace rtcimp {
 
 namespace {
@@ -94,13 +89,13 @@ void ScaleVideoCapturer::Construct(const char* form) {
   if (real_capturer_)
     SetSupportedFormats(*real_capturer_->GetSupportedFormats());
   if (form) {
-    SCALE_LOG(LS_INFO) << "real_capturer_="
+    RTLOG_THIS(LS_INFO) << "real_capturer_="
                        << static_cast<void*>(real_capturer_.get()) << form
                        << (scale_use_ ? 1 : 0) << ",scale_format_.width ="
                        << scale_format_.width << ",scale_format_.height ="
                        << scale_format_.height;
   } else {
-    SCALE_LOG(LS_INFO) << "real_capturer_="
+    RTLOG_THIS(LS_INFO) << "real_capturer_="
                        << static_cast<void*>(real_capturer_.get())
                        << ",scale_use_ = " << (scale_use_ ? 1 : 0)
                        << ",scale_format_.width =" << scale_format_.width
@@ -111,7 +106,7 @@ void ScaleVideoCapturer::Construct(const char* form) {
 }
 
 ScaleVideoCapturer::~ScaleVideoCapturer() {
-  SCALE_LOG(LS_INFO);
+  RTLOG_THIS(LS_INFO);
   // No state change is posted for a wrapper that is going away.
   StopCapture(false);
   scaled_frame_.reset();
@@ -126,7 +121,7 @@ cricket::VideoFormat ScaleVideoCapturer::scale_format() const {
 void ScaleVideoCapturer::SetScaledFormat(const cricket::VideoFormat& format) {
   rtc::CritScope cs(&format_lock_);
   const cricket::VideoFormat* capture = GetCaptureFormat();
-  SCALE_LOG(LS_INFO) << "scale_use:" << (scale_use_ ? 1 : 0)
+  RTLOG_THIS(LS_INFO) << "scale_use:" << (scale_use_ ? 1 : 0)
                      << ",scale:" << format.width << "x" << format.height
                      << ",cap:" << (capture ? capture->width : 0) << "x"
                      << (capture ? capture->height : 0);
@@ -188,10 +183,10 @@ bool Larger(const cricket::VideoFormat& wanted,
 cricket::CaptureState ScaleVideoCapturer::Start(
     const cricket::VideoFormat& format) {
   if (running_) {
-    SCALE_LOG(LS_WARNING) << "already running";
+    RTLOG_THIS(LS_WARNING) << "already running";
     return cricket::CS_FAILED;
   }
-  SCALE_LOG(LS_INFO) << "capture_format:" << format.ToString()
+  RTLOG_THIS(LS_INFO) << "capture_format:" << format.ToString()
                      << ",swapwh_by_rotation:" << (swapwh_by_rotation ? 1 : 0);
   {
     rtc::CritScope cs(&format_lock_);
@@ -208,7 +203,7 @@ cricket::CaptureState ScaleVideoCapturer::Start(
     // its format.
     const bool alone = real_capturer_->RefCount() <= 2;
     if (current && !(*current == format) && (alone || Larger(format, *current))) {
-      SCALE_LOG(LS_INFO) << "restart real capturer from " << current->ToString();
+      RTLOG_THIS(LS_INFO) << "restart real capturer from " << current->ToString();
       real_capturer_->Stop();
       real_capturer_->Start(format);
     }
@@ -232,7 +227,7 @@ void ScaleVideoCapturer::Stop() {
 void ScaleVideoCapturer::StopCapture(bool post_state) {
   if (capture_state() == cricket::CS_STOPPED && !running_)
     return;
-  SCALE_LOG(LS_INFO) << "status:" << capture_state()
+  RTLOG_THIS(LS_INFO) << "status:" << capture_state()
                      << ",RefCount=" << RefCount()
                      << ",real=" << static_cast<void*>(real_capturer_.get());
   running_ = false;
@@ -276,7 +271,7 @@ void ScaleVideoCapturer::OnVideoCaptured(cricket::VideoCapturer*,
   const int height = static_cast<int>(frame->GetHeight());
   uint32_t rate = 0;
   if (CountFrame(&rate)) {
-    SCALE_LOG(LS_INFO) << "curr framerate=" << rate << ",w=" << width
+    RTLOG_THIS(LS_INFO) << "curr framerate=" << rate << ",w=" << width
                        << ",h=" << height;
   }
   if (!scale_use_) {
@@ -294,7 +289,7 @@ void ScaleVideoCapturer::OnVideoCaptured(cricket::VideoCapturer*,
         ((width > height && scale_format_.width < scale_format_.height) ||
          (width < height && scale_format_.width > scale_format_.height))) {
       std::swap(scale_format_.width, scale_format_.height);
-      SCALE_LOG(LS_INFO) << "swap wh by rotaion. video src w=" << width
+      RTLOG_THIS(LS_INFO) << "swap wh by rotaion. video src w=" << width
                          << ",h=" << height
                          << ", video dst w=" << scale_format_.width
                          << ",h=" << scale_format_.height;
@@ -343,7 +338,7 @@ void ScaleVideoCapturer::OnRealEncoded(
   SignalEncodedFrame(this, payload_type, image, fragmentation, header);
   uint32_t rate = 0;
   if (CountFrame(&rate)) {
-    SCALE_LOG(LS_VERBOSE) << "curr framerate=" << rate
+    RTLOG_THIS(LS_VERBOSE) << "curr framerate=" << rate
                           << ",w=" << image->_encodedWidth
                           << ",h=" << image->_encodedHeight;
   }

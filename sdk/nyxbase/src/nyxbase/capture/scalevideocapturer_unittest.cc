@@ -8,7 +8,7 @@
 #include "gtest/gtest.h"
 #include "nyx/nyx_engine_option.h"
 #include "src/nyxbase/capture/testing/frame_sink.h"
-#include "src/nyxbase/capture/testing/settle.h"
+#include "src/nyxbase/capture/testing/capture_test_base.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
@@ -324,6 +324,8 @@ TEST_F(ScaleVideoCapturerTest, EncodedFramesAndStatesPassThroughWhileRunning) {
   EXPECT_EQ(120, out.encoded()[0].payload_type);
   EXPECT_EQ(320u, out.encoded()[0].width);
 
+  // The wrapper's own state changes arrive on the SDK thread: the recorder
+  // listens only while the SDK thread has nothing left to deliver.
   struct States : public sigslot::has_slots<> {
     void On(cricket::VideoCapturer* from, cricket::CaptureState s) {
       senders.push_back(from);
@@ -331,14 +333,21 @@ TEST_F(ScaleVideoCapturerTest, EncodedFramesAndStatesPassThroughWhileRunning) {
     }
     std::vector<cricket::VideoCapturer*> senders;
     std::vector<cricket::CaptureState> states;
-  } states;
-  wrapper->SignalStateChange.connect(&states, &States::On);
+  } running, stopped;
+  testing::SettleSdkThread();
+  wrapper->SignalStateChange.connect(&running, &States::On);
   real()->SignalStateChange(real(), cricket::CS_PAUSED);
+  wrapper->SignalStateChange.disconnect(&running);
+  ASSERT_EQ(1u, running.states.size());
+  EXPECT_EQ(cricket::CS_PAUSED, running.states[0]);
+  EXPECT_EQ(wrapper.get(), running.senders[0]);
+
   wrapper->Stop();
+  testing::SettleSdkThread();
+  wrapper->SignalStateChange.connect(&stopped, &States::On);
   real()->SignalStateChange(real(), cricket::CS_FAILED);
-  ASSERT_EQ(1u, states.states.size());
-  EXPECT_EQ(cricket::CS_PAUSED, states.states[0]);
-  EXPECT_EQ(wrapper.get(), states.senders[0]);
+  wrapper->SignalStateChange.disconnect(&stopped);
+  EXPECT_TRUE(stopped.states.empty());
 }
 
 }  // namespace

@@ -11,13 +11,6 @@
 #include "webrtc/modules/rtp_rtcp/include/rtp_video_header.h"
 #include "webrtc/modules/video_coding/codecs/interface/encoded_image.h"
 
-// Lines of these capturers begin with the object's address and the
-// qualified method name.
-#define CAPLOG(sev)                                            \
-  RTLOG(sev) << static_cast<const void*>(this) << ": "         \
-             << ::rtcbase::RtLogMessage::FunctionName(__PRETTY_FUNCTION__) \
-             << ": "
-
 namespace rtcimp {
 
 namespace {
@@ -60,13 +53,13 @@ VideoCapturerProxy::VideoCapturerProxy(bool isScreen)
     }
   }
   SetSupportedFormats(formats);
-  CAPLOG(LS_INFO) << "isscreen=" << (isScreen ? 1 : 0) << ",create_thread_="
+  RTLOG_THIS(LS_INFO) << "isscreen=" << (isScreen ? 1 : 0) << ",create_thread_="
                   << (callback_thread_ ? callback_thread_->name()
                                        : std::string("null"));
 }
 
 VideoCapturerProxy::~VideoCapturerProxy() {
-  CAPLOG(LS_INFO);
+  RTLOG_THIS(LS_INFO);
   // No state change is posted for a capturer that is going away: the
   // capturer's thread could be delivering it while this one frees it.
   StopCapture(false);
@@ -99,13 +92,13 @@ int VideoCapturerProxy::setFourFormat(vexo::nyx::FourCC fourCC) {
 }
 
 void VideoCapturerProxy::SetFourFormat(vexo::nyx::FourCC fourCC) {
-  CAPLOG(LS_INFO) << "VideoCapturerProxy::SetFourFormat format = "
+  RTLOG_THIS(LS_INFO) << "VideoCapturerProxy::SetFourFormat format = "
                   << FourCCText(fourCC);
   fourcc_ = fourCC;
 }
 
 bool VideoCapturerProxy::SetListener(Listener* listener) {
-  CAPLOG(LS_INFO) << "listener=" << static_cast<void*>(listener);
+  RTLOG_THIS(LS_INFO) << "listener=" << static_cast<void*>(listener);
   rtc::CritScope cs(&lock_);
   listener_ = listener;
   if (!listener && callback_thread_)
@@ -141,7 +134,7 @@ bool VideoCapturerProxy::GetBestCaptureFormat(
   if (!cricket::VideoCapturer::GetBestCaptureFormat(desired, best)) {
     *best = cricket::VideoFormat(desired.width, desired.height,
                                  desired.interval, cricket::FOURCC_I420);
-    CAPLOG(LS_INFO) << "Failed to find best capture format,"
+    RTLOG_THIS(LS_INFO) << "Failed to find best capture format,"
                     << " fall back to the requested format "
                     << best->ToString() << ", fps:"
                     << cricket::VideoFormat::IntervalToFps(best->interval);
@@ -155,7 +148,7 @@ bool VideoCapturerProxy::GetBestCaptureFormat(
 cricket::CaptureState VideoCapturerProxy::Start(
     const cricket::VideoFormat& format) {
   if (running_) {
-    CAPLOG(LS_ERROR) << "The capturer is already running";
+    RTLOG_THIS(LS_ERROR) << "The capturer is already running";
     return capture_state();
   }
   const int fps = cricket::VideoFormat::IntervalToFps(format.interval);
@@ -171,7 +164,7 @@ cricket::CaptureState VideoCapturerProxy::Start(
   const int64_t interval = static_cast<int64_t>(
       static_cast<float>(format.interval) * factor);
   min_frame_interval_ = interval;
-  CAPLOG(LS_INFO) << "capture_format:" << format.ToString() << ", fps:" << fps
+  RTLOG_THIS(LS_INFO) << "capture_format:" << format.ToString() << ", fps:" << fps
                   << ",interval:" << interval;
   {
     rtc::CritScope cs(&lock_);
@@ -196,7 +189,7 @@ void VideoCapturerProxy::StopCapture(bool post_state) {
   rtc::CritScope cs(&lock_);
   if (!running_)
     return;
-  CAPLOG(LS_INFO) << "listener=" << static_cast<void*>(listener_);
+  RTLOG_THIS(LS_INFO) << "listener=" << static_cast<void*>(listener_);
   running_ = false;
   if (post_state)
     SetCaptureState(cricket::CS_STOPPED);
@@ -232,7 +225,7 @@ void VideoCapturerProxy::UpdateCaptureSize(int32_t width, int32_t height) {
   format.height = height;
   SetCaptureFormat(&format);
   SetDesiredFormat(format);
-  CAPLOG(LS_INFO) << "SetCaptureFormat w=" << width << ",h=" << height;
+  RTLOG_THIS(LS_INFO) << "SetCaptureFormat w=" << width << ",h=" << height;
 }
 
 int VideoCapturerProxy::inputCapturedFrame(uint64_t timestamp,
@@ -247,11 +240,11 @@ int VideoCapturerProxy::inputCapturedFrame(uint64_t timestamp,
     return kWrongStatus;
   if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270 &&
       rotation != 360) {
-    CAPLOG(LS_WARNING) << "Input rotation must be 0, 90, 180, 270.";
+    RTLOG_THIS(LS_WARNING) << "Input rotation must be 0, 90, 180, 270.";
     return kIllegalArgument;
   }
   if (!data || size == 0 || width <= 0 || height <= 0) {
-    CAPLOG(LS_WARNING) << "Input invalid arg," << "width = " << width
+    RTLOG_THIS(LS_WARNING) << "Input invalid arg," << "width = " << width
                        << "height = " << height
                        << "sample = " << static_cast<const void*>(data)
                        << "sample_size = " << size << "rotation = " << rotation;
@@ -301,7 +294,7 @@ int VideoCapturerProxy::inputCapturedFrame(uint64_t timestamp,
   }
   const int64_t span = rtc::TimeMicros() - t0;
   if (span > kSlowHandOffUs)
-    CAPLOG(LS_VERBOSE) << "time span:" << span;
+    RTLOG_THIS(LS_VERBOSE) << "time span:" << span;
   return result;
 }
 
@@ -325,11 +318,11 @@ int VideoCapturerProxy::inputEncodedFrame(uint64_t,
 
 VideoCapturerEncoded::VideoCapturerEncoded(bool isScreen)
     : VideoCapturerProxy(isScreen) {
-  CAPLOG(LS_INFO);
+  RTLOG_THIS(LS_INFO);
 }
 
 VideoCapturerEncoded::~VideoCapturerEncoded() {
-  CAPLOG(LS_INFO);
+  RTLOG_THIS(LS_INFO);
 }
 
 int VideoCapturerEncoded::inputEncodedFrame(uint64_t timestamp,
@@ -344,7 +337,7 @@ int VideoCapturerEncoded::inputEncodedFrame(uint64_t timestamp,
   const bool h265 = getFourFormat() == vexo::nyx::FOURCC_H265;
   if (!ParseEncodedFrame(h265 ? EncodedCodec::kH265 : EncodedCodec::kH264,
                          data, size, &layout_)) {
-    CAPLOG(LS_WARNING) << "Dropping malformed encoded frame of " << size
+    RTLOG_THIS(LS_WARNING) << "Dropping malformed encoded frame of " << size
                        << " bytes.";
     return kIllegalArgument;
   }
@@ -382,7 +375,7 @@ int VideoCapturerEncoded::inputEncodedFrame(uint64_t timestamp,
                      image_.get(), fragmentation_.get(), video_header_.get());
   const int64_t span = rtc::TimeMicros() - t0;
   if (span > kSlowEncodedHandOffUs)
-    CAPLOG(LS_VERBOSE) << "time span:" << span;
+    RTLOG_THIS(LS_VERBOSE) << "time span:" << span;
   return kOk;
 }
 

@@ -11,7 +11,7 @@
 #include "gtest/gtest.h"
 #include "src/nyxbase/capture/scalevideocapturer.h"
 #include "src/nyxbase/capture/testing/frame_sink.h"
-#include "src/nyxbase/capture/testing/settle.h"
+#include "src/nyxbase/capture/testing/capture_test_base.h"
 #include "src/nyxbase/capture/videocaptureproxy.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
@@ -29,23 +29,7 @@ class NullListener : public FakeVideoCapturer::Listener {
   void onStop() override {}
 };
 
-class VideoCapturerProxyThreadsTest
-    : public rtcbase::testing::RtThreadLayerTest {
- protected:
-  void SetUp() override {
-    RtThreadLayerTest::SetUp();
-    rtcbase::InitNyxBase();
-    media_.reset(new rtc::Thread());
-    media_->SetName("media", nullptr);
-    media_->Start();
-  }
-  void TearDown() override {
-    media_->Stop();
-    media_.reset();
-    RtThreadLayerTest::TearDown();
-  }
-  std::unique_ptr<rtc::Thread> media_;
-};
+class VideoCapturerProxyThreadsTest : public testing::MediaThreadTest {};
 
 TEST_F(VideoCapturerProxyThreadsTest, FramesFedDuringStartAndStop) {
   NullListener listener;

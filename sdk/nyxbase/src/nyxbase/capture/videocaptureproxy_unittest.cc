@@ -8,7 +8,7 @@
 #include "libyuv/compare.h"
 #include "libyuv/rotate.h"
 #include "src/nyxbase/capture/testing/frame_sink.h"
-#include "src/nyxbase/capture/testing/settle.h"
+#include "src/nyxbase/capture/testing/capture_test_base.h"
 #include "src/nyxbase/rtasyncinvoker.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
@@ -38,22 +38,8 @@ class RecordingListener : public FakeVideoCapturer::Listener {
   std::vector<rtc::Thread*> stops;
 };
 
-// The test thread is the SDK's main thread; a thread of its own plays the
-// media layer that starts and stops the capturers.
-class VideoCapturerProxyTest : public rtcbase::testing::RtThreadLayerTest {
+class VideoCapturerProxyTest : public testing::MediaThreadTest {
  protected:
-  void SetUp() override {
-    RtThreadLayerTest::SetUp();
-    rtcbase::InitNyxBase();
-    media_.reset(new rtc::Thread());
-    media_->SetName("media", nullptr);
-    media_->Start();
-  }
-  void TearDown() override {
-    media_->Stop();
-    media_.reset();
-    RtThreadLayerTest::TearDown();
-  }
 
   static VideoCapturerProxy* Make(FourCC fourcc,
                                   bool screen = false,
@@ -82,7 +68,6 @@ class VideoCapturerProxyTest : public rtcbase::testing::RtThreadLayerTest {
     return clock_.get();
   }
 
-  std::unique_ptr<rtc::Thread> media_;
   std::unique_ptr<rtc::ScopedFakeClock> clock_;
 };
 
