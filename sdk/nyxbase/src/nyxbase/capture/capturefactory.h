@@ -15,7 +15,7 @@
 #include "nyx_export.h"
 
 namespace cricket {
-class Device;
+struct Device;
 class VideoCapturer;
 }  // namespace cricket
 
