@@ -90,3 +90,9 @@ class RtLogMessageVoidify {
 // ": ".
 #define RTLOG_F(sev) \
   RTLOG(sev) << ::rtcbase::RtLogMessage::FunctionName(__PRETTY_FUNCTION__) << ": "
+
+// The line of an object: its address and ": ", then as RTLOG_F.
+#define RTLOG_THIS(sev)                                       \
+  RTLOG(sev) << static_cast<const void*>(this) << ": "        \
+             << ::rtcbase::RtLogMessage::FunctionName(__PRETTY_FUNCTION__) \
+             << ": "

@@ -108,6 +108,32 @@ TEST(RtTimeValueTest, ArithmeticAndOrder) {
   EXPECT_TRUE(CRtTimeValue(0x7fffffffLL, 999998) < CRtTimeValue::s_tvMax);
 }
 
+// Seconds past 2^31 (from 2038-01-19 on) keep all their bits: through a
+// timeval, in sums and in the millisecond and microsecond totals.
+TEST(RtTimeValueTest, TimesAfter2038KeepTheirSeconds) {
+  const long long year_2100 = 4102444800LL;  // 2100-01-01 00:00:00 UTC
+  timeval tv;
+  tv.tv_sec = static_cast<time_t>(year_2100);
+  tv.tv_usec = 250000;
+  const CRtTimeValue late(tv);
+  EXPECT_EQ(year_2100, late.GetSec());
+  EXPECT_EQ(250000, late.GetUsec());
+  EXPECT_EQ(year_2100 * 1000 + 250, late.GetTotalInMsec());
+  EXPECT_EQ(year_2100 * 1000000 + 250000, late.GetTotalInUsec());
+  EXPECT_TRUE(late > CRtTimeValue::s_tvMax);
+
+  const CRtTimeValue crossed = CRtTimeValue::s_tvMax + CRtTimeValue(0, 1);
+  EXPECT_EQ(0x80000000LL, crossed.GetSec());
+  EXPECT_EQ(0, crossed.GetUsec());
+  EXPECT_EQ(CRtTimeValue(year_2100 - 0x80000000LL, 250000),
+            late - crossed);
+
+  CRtTimeValue by_msec;
+  by_msec.SetByTotalMsec(year_2100 * 1000 + 1);
+  EXPECT_EQ(year_2100, by_msec.GetSec());
+  EXPECT_EQ(1000, by_msec.GetUsec());
+}
+
 TEST(RtTimeValueTest, ClocksFollowTheRuntimeClock) {
   rtc::ScopedFakeClock clock(0xFFFFFF00u);
   EXPECT_EQ(0xFFFFFF00u, CRtTimeValue::Time());

@@ -154,7 +154,10 @@ class VideoCapturer : public sigslot::has_slots<>,
   int64_t GetFormatDistance(const VideoFormat& desired,
                             const VideoFormat& supported);
 
-  sigslot::signal2<VideoCapturer*, CaptureState> SignalStateChange;
+  // Emitted on the capturer's thread; wrappers over a shared capturer
+  // connect and disconnect from theirs.
+  sigslot::signal2<VideoCapturer*, CaptureState, sigslot::multi_threaded_local>
+      SignalStateChange;
   FrameSignal<VideoCapturer*, const CapturedFrame*> SignalFrameCaptured;
   FrameSignal<VideoCapturer*, const VideoFrame*> SignalRenderFrame;
   FrameSignal<VideoCapturer*, const VideoFrame*> SignalVideoFrame;

@@ -20,6 +20,7 @@
 #include "src/nyxbase/peerconnection/peerconnectionfactory_creator.h"
 #include "src/nyxbase/peerconnection/testing/scripted_audio_factory.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
+#include "talk/media/base/testing/fakevideocapturer.h"
 #include "talk/media/devices/stubdevicemanager.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/voice/testing/scripted_device_module.h"
@@ -39,8 +40,15 @@ class ScriptedDeviceManager : public cricket::StubDeviceManager {
   bool fail_microphones = false;
   bool fail_speakers = false;
   std::atomic<int> terminated{0};
+  // Camera capturers made so far; each is a scripted capturer.
+  mutable std::atomic<int> cameras_created{0};
 
   void Terminate() override { ++terminated; }
+  cricket::VideoCapturer* CreateVideoCapturer(
+      const cricket::Device&) const override {
+    ++cameras_created;
+    return new rtc::RefCountedObject<cricket::FakeVideoCapturer>();
+  }
   bool GetVideoCaptureDevices(std::vector<cricket::Device>* devs) override {
     return Copy(cameras, fail_cameras, devs);
   }
