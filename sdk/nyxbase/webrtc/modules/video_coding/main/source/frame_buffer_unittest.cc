@@ -235,6 +235,40 @@ TEST(FrameAssemblyTest, LostFragmentDropsItsUnitAndKeepsOffsetsRight) {
   EXPECT_TRUE(frame.MissingFrame());
 }
 
+// An H.264 frame starts at its oldest NAL unit start. A packet older than
+// that start is the tail of a unit whose start was lost, so the frame is not
+// whole even when the packets that did arrive run without a gap.
+TEST(FrameAssemblyTest, H264FrameMissingItsFirstPacketIsNotComplete) {
+  const struct {
+    const char* what;
+    std::vector<size_t> inserted;  // of FU-A 0..2, then a single NAL unit 3
+    bool complete;
+  } cases[] = {
+      {"every packet", {0, 1, 2, 3}, true},
+      {"every packet, the first last", {1, 2, 3, 0}, true},
+      {"first fragment lost", {1, 2, 3}, false},
+      {"first fragment lost, the unit start last", {2, 3, 1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PacketStreamBuilder b(700);
+    b.AddH264FuAFrame(true, 3, 20);
+    b.AddH264SingleNalFrame(true, 1, 10);
+    std::vector<StreamPacket> p = b.packets();
+    for (StreamPacket& s : p) {
+      s.rtp.header.timestamp = 9000;
+      s.rtp.header.markerBit = false;
+    }
+    p.back().rtp.header.markerBit = true;
+    VCMFrameBuffer frame;
+    VCMInsertResult last = kNoError;
+    for (size_t i : c.inserted)
+      last = frame.InsertPacket(p[i].Packet(), 0, kNoErrors, kNoRtt);
+    EXPECT_EQ(c.complete, frame.complete());
+    EXPECT_EQ(c.complete ? kCompleteSession : kIncomplete, last);
+  }
+}
+
 TEST(FrameAssemblyTest, EmptyPacketsOnlyWidenTheSequenceRange) {
   PacketStreamBuilder b(40);
   b.AddVp8Frame(false, 1, 10);
