@@ -796,6 +796,11 @@ bool WebRtcVideoChannel2::SetFrameRate(uint32_t ssrc, int frame_rate) {
   return true;
 }
 
+bool WebRtcVideoChannel2::SetVideoChannelFlags(bool first, bool second) {
+  LOG(LS_INFO) << "SetVideoChannelFlags: " << first << ", " << second;
+  return true;
+}
+
 // --- sending and rendering -------------------------------------------
 
 bool WebRtcVideoChannel2::SetSendStreamFormat(uint32_t ssrc,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "talk/media/base/testing/fakemediachannels.h"
@@ -147,6 +148,35 @@ TEST(ChannelThreadsTest, MediaThreadsSendWhileTheWorkerAppliesContent) {
     channel1.reset();
     channel2.reset();
   });
+  signaling.Clear(nullptr);
+  worker.Stop();
+}
+
+// The flags cross to the worker and the media channel's answer comes back.
+TEST(ChannelThreadsTest, VideoChannelFlagsReachTheMediaChannelOnTheWorker) {
+  rtc::Thread signaling;
+  rtc::ScopedCurrentThread current(&signaling);
+  rtc::Thread worker;
+  ASSERT_TRUE(worker.Start());
+  testing::ChannelSession session(&signaling, &worker);
+  FakeVideoMediaChannel* media =
+      new FakeVideoMediaChannel(VideoOptions(), nullptr);
+  std::unique_ptr<VideoChannel> channel;
+  worker.Invoke<void>([&]() {
+    channel.reset(
+        new VideoChannel(&worker, nullptr, media, &session, "v", true, true));
+  });
+  ASSERT_TRUE(channel->Init());
+
+  EXPECT_TRUE(channel->SetVideoChannelFlags(false, true));
+  EXPECT_EQ(std::make_pair(false, true), media->flags());
+  EXPECT_EQ(&worker, media->flags_thread());
+  EXPECT_TRUE(channel->SetVideoChannelFlags(true, false));
+  EXPECT_EQ(std::make_pair(true, false), media->flags());
+  media->set_fail_call("SetVideoChannelFlags");
+  EXPECT_FALSE(channel->SetVideoChannelFlags(true, true));
+
+  worker.Invoke<void>([&]() { channel.reset(); });
   signaling.Clear(nullptr);
   worker.Stop();
 }
