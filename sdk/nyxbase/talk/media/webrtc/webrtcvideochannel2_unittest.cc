@@ -920,10 +920,13 @@ TEST_F(WebRtcVideoSendStreamEncoderTest, EncoderStartsAtTheCapturersSize) {
     const char* what;
     bool desired;  // the capturer was asked for its size
     bool started;  // the capturer runs before it is attached
+    bool stream_first;  // as an offer makes it: the codec comes later
   } cases[] = {
-      {"asked for a size", true, true},
-      {"running at a size", false, true},
-      {"first frame", false, false},
+      {"asked for a size", true, true, false},
+      {"running at a size", false, true, false},
+      {"first frame", false, false, false},
+      {"stream made before the codec", true, true, true},
+      {"stream made before the codec, first frame", false, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -933,8 +936,13 @@ TEST_F(WebRtcVideoSendStreamEncoderTest, EncoderStartsAtTheCapturersSize) {
     VideoCodec vp8 = Vp8();
     vp8.width = 3840;
     vp8.height = 2160;
-    ASSERT_TRUE(channel_->SetSendCodecs({vp8}));
-    ASSERT_TRUE(channel_->AddSendStream(StreamParams::CreateLegacy(kSsrc)));
+    if (c.stream_first) {
+      ASSERT_TRUE(channel_->AddSendStream(StreamParams::CreateLegacy(kSsrc)));
+      ASSERT_TRUE(channel_->SetSendCodecs({vp8}));
+    } else {
+      ASSERT_TRUE(channel_->SetSendCodecs({vp8}));
+      ASSERT_TRUE(channel_->AddSendStream(StreamParams::CreateLegacy(kSsrc)));
+    }
     const VideoFormat format(640, 360, 33333333, FOURCC_I420);
     if (c.desired)
       capturer_->SetDesiredFormat(format);

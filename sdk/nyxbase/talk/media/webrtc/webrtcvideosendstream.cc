@@ -230,6 +230,15 @@ bool WebRtcVideoSendStream::DisconnectCapturer() {
 }
 
 bool WebRtcVideoSendStream::SetVideoFormat(const VideoFormat& format) {
+  return ApplyVideoFormat(format, true);
+}
+
+bool WebRtcVideoSendStream::SetCodecVideoFormat(const VideoFormat& format) {
+  return ApplyVideoFormat(format, false);
+}
+
+bool WebRtcVideoSendStream::ApplyVideoFormat(const VideoFormat& format,
+                                             bool size_known) {
   if ((format.width == 0 && format.height != 0) ||
       (format.height == 0 && format.width != 0)) {
     LOG(LS_ERROR) << "Can't set VideoFormat, width or height is zero (but not "
@@ -254,7 +263,16 @@ bool WebRtcVideoSendStream::SetVideoFormat(const VideoFormat& format) {
     settings.codec.height = format.height;
     settings.codec.framerate = frame_rate;
     parameters_.codec_settings.Set(settings);
-    UseKnownSize(format.width, format.height, false);
+    if (size_known) {
+      UseKnownSize(format.width, format.height, false);
+    } else if (!size_known_) {
+      SetDimensions(format.width, format.height, false);
+    } else {
+      // The size stays; the codec's frame rate is taken up.
+      const Dimensions last = last_dimensions_;
+      last_dimensions_.width = 0;
+      SetDimensions(last.width, last.height, last.is_screencast);
+    }
   }
   format_ = format;
   return true;
@@ -482,7 +500,9 @@ void WebRtcVideoSendStream::UseKnownSize(int width,
   last_dimensions_.height = height;
   last_dimensions_.is_screencast = is_screencast;
   VideoCodecSettings settings;
-  if (!parameters_.codec_settings.Get(&settings))
+  // A format alone gives no codec to encode with.
+  if (!parameters_.codec_settings.Get(&settings) ||
+      parameters_.config.encoder_settings.payload_name.empty())
     return;
   webrtc::VideoEncoderConfig encoder_config =
       CreateVideoEncoderConfig(last_dimensions_, settings.codec);

@@ -62,7 +62,11 @@ class WebRtcVideoSendStream : public sigslot::has_slots<> {
                          const webrtc::RtpVideoHeader* video_header);
   bool SetCapturer(VideoCapturer* capturer);
   bool DisconnectCapturer();
+  // A size asked for the stream: the encoder takes it.
   bool SetVideoFormat(const VideoFormat& format);
+  // The negotiated codec's size, only the most it may send: the encoder
+  // keeps a size the capturer or a frame gave, and waits for one.
+  bool SetCodecVideoFormat(const VideoFormat& format);
   void SetMinMaxBitrate(int min_bitrate_bps, int max_bitrate_bps,
                         int start_bitrate_bps, bool apply);
   void SetFrameRate(int frame_rate);
@@ -136,6 +140,7 @@ class WebRtcVideoSendStream : public sigslot::has_slots<> {
   // A size taken from the capturer, a format or a frame: the first one
   // creates the call stream, later ones reconfigure it.
   void UseKnownSize(int width, int height, bool is_screencast);
+  bool ApplyVideoFormat(const VideoFormat& format, bool size_known);
   void RecreateWebRtcStream();
 
   const std::vector<uint32_t> ssrcs_;
