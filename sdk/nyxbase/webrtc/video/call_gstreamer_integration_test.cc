@@ -31,6 +31,8 @@ namespace {
 
 const uint32_t kSsrc = 0x0A0B0C0D;
 const int kFrames = 90;
+// What a loopback run delivers at the least, both ways.
+const int kMinFrames = kFrames - 2;
 const int kWidth = 320;
 const int kHeight = 240;
 
@@ -147,7 +149,10 @@ TEST(CallGStreamerIntegrationTest, GStreamerSendersIntoOurReceiveStream) {
            codec.name, received, accepted, renderer.frames.load());
     EXPECT_GT(received, kFrames) << log;
     EXPECT_EQ(received, accepted);
-    EXPECT_GE(renderer.frames.load(), kFrames * 3 / 4) << log;
+    // On loopback nothing is lost: all but the odd frame dropped at the
+    // start (the renderer sees frames only once the decoder has a key
+    // frame) are rendered.
+    EXPECT_GE(renderer.frames.load(), kMinFrames) << log;
   }
 }
 
@@ -239,7 +244,7 @@ TEST(CallGStreamerIntegrationTest, OurSendStreamIntoGStreamerDecoders) {
       std::vector<uint8_t> none;
       idle.Receive(&none, 50);
       if (stat(out.c_str(), &st) == 0 &&
-          static_cast<size_t>(st.st_size) >= frame_bytes * (kFrames - 10))
+          static_cast<size_t>(st.st_size) >= frame_bytes * kFrames)
         break;
     }
     send->Stop();
@@ -252,7 +257,7 @@ TEST(CallGStreamerIntegrationTest, OurSendStreamIntoGStreamerDecoders) {
     testing::RunCommand(std::string("rm -rf ") + dir);
     printf("%s to GStreamer: %zu frames decoded of %d sent\n", codec.name,
            decoded, kFrames);
-    EXPECT_GE(decoded, static_cast<size_t>(kFrames * 3 / 4)) << log;
+    EXPECT_GE(decoded, static_cast<size_t>(kMinFrames)) << log;
   }
 }
 

@@ -734,11 +734,7 @@ bool PeerConnection::SetVideoChannelFlags(bool first, bool second) {
   cricket::VideoChannel* video = session_ ? session_->video_channel() : nullptr;
   if (!video)
     return false;
-  // The video engine has no switch behind these flags yet: a channel
-  // accepts them unchanged.
-  (void)first;
-  (void)second;
-  return true;
+  return video->SetVideoChannelFlags(first, second);
 }
 
 }  // namespace webrtc

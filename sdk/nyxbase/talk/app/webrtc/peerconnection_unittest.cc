@@ -424,6 +424,24 @@ TEST_F(PeerConnectionTest, MediaControlsWithoutChannelsRefuse) {
   EXPECT_TRUE(log.Contains("Input params is invalid, callback =  "));
 }
 
+// Once a local description brings a video channel, the flags reach its
+// media channel, whose answer comes back.
+TEST_F(PeerConnectionTest, VideoChannelFlagsReachTheVideoMediaChannel) {
+  OfferAnswerOptions options;
+  options.offerToReceiveVideo = 1;
+  rtc::scoped_refptr<OfferResult> offer = Make<OfferResult>();
+  pc_->CreateOffer(offer.get(), options);
+  std::unique_ptr<SessionDescriptionInterface> desc = Await(offer.get());
+  ASSERT_TRUE(desc);
+  rtc::scoped_refptr<SetResult> set = Make<SetResult>();
+  pc_->SetLocalDescription(set.get(), desc.release());
+  Flush();
+  ASSERT_EQ(std::vector<std::string>{"success"}, set->calls);
+  rtc::LogCapture log;
+  EXPECT_TRUE(pc_->SetVideoChannelFlags(false, true));
+  EXPECT_TRUE(log.Contains("SetVideoChannelFlags: 0, 1"));
+}
+
 TEST_F(PeerConnectionTest, DtmfSendersOnlyForLocalAudioTracks) {
   rtc::LogCapture log(rtc::LS_ERROR);
   EXPECT_FALSE(pc_->CreateDtmfSender(nullptr));

@@ -5,6 +5,7 @@
 #include "talk/media/webrtc/webrtcvoe.h"
 #include "talk/media/webrtc/webrtcvoiceengine.h"
 #include "talk/media/webrtc/webrtcvoicemediachannel.h"
+#include "webrtc/base/logging.h"
 
 namespace cricket {
 
@@ -57,12 +58,21 @@ bool WebRtcMediaEngine::SetAudioDelayOffset(int offset) {
   return voice_->SetDelayOffset(offset);
 }
 
-// The video engine sizes each encoder from the send stream's own format;
-// a default configuration is accepted and has nothing to change.
+// The size and frame rate land in the engine's codec list, from which new
+// channels take their receive codecs.
 bool WebRtcMediaEngine::SetDefaultVideoEncoderConfig(
     const VideoEncoderConfig& config) {
-  (void)config;
-  return true;
+  for (VideoCodec& codec : *video_->mutable_codecs()) {
+    if (CodecNamesEq(codec.name, config.max_codec.name)) {
+      codec.width = config.max_codec.width;
+      codec.height = config.max_codec.height;
+      codec.framerate = config.max_codec.framerate;
+      return true;
+    }
+  }
+  LOG(LS_WARNING) << "SetDefaultEncoderConfig, codec not supported: "
+                  << config.max_codec.ToString();
+  return false;
 }
 
 bool WebRtcMediaEngine::SetSoundDevices(const Device* in_device,
@@ -164,10 +174,11 @@ void WebRtcMediaEngine::SetVoiceLogging(int min_sev, const char* filter) {
   voice_->SetLogging(min_sev, filter);
 }
 
-// The video engine logs through the runtime base's log sinks only.
+// The video engine logs through the runtime base's log sinks only, so the
+// request is only recorded.
 void WebRtcMediaEngine::SetVideoLogging(int min_sev, const char* filter) {
-  (void)min_sev;
-  (void)filter;
+  LOG(LS_VERBOSE) << "SetLogging: " << min_sev << '"'
+                  << (filter ? filter : "") << '"';
 }
 
 bool WebRtcMediaEngine::StartAecDump(rtc::PlatformFile file) {

@@ -195,6 +195,9 @@ class VideoMediaChannel : public MediaChannel {
                                 int max_bitrate_kbps,
                                 bool apply) = 0;
   virtual bool SetFrameRate(uint32_t ssrc, int frame_rate) = 0;
+  // The two switches the SDK's stream sessions throw on the video channel
+  // (unpublishing a medium gives false, true).
+  virtual bool SetVideoChannelFlags(bool first, bool second) = 0;
   // Encoded frames of a stream to |callback|, decoded as well or not.
   virtual bool SetEccodedFrameCallback(uint32_t ssrc,
                                        webrtc::EncodedFrameObserver* callback,

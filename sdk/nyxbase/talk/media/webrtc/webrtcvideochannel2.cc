@@ -357,9 +357,9 @@ bool WebRtcVideoChannel2::SetSendCodecs(const std::vector<VideoCodec>& codecs) {
             send_codec.codec.framerate != 0
                 ? 1000000000LL / send_codec.codec.framerate
                 : 100000;
-        stream->SetVideoFormat(VideoFormat(send_codec.codec.width,
-                                           send_codec.codec.height, interval,
-                                           0));
+        stream->SetCodecVideoFormat(VideoFormat(send_codec.codec.width,
+                                                send_codec.codec.height,
+                                                interval, 0));
       }
     }
     const bool nack = HasNack(send_codec.codec);
@@ -793,6 +793,11 @@ bool WebRtcVideoChannel2::SetFrameRate(uint32_t ssrc, int frame_rate) {
   auto it = send_streams_.find(ssrc);
   if (it != send_streams_.end())
     it->second->SetFrameRate(frame_rate);
+  return true;
+}
+
+bool WebRtcVideoChannel2::SetVideoChannelFlags(bool first, bool second) {
+  LOG(LS_INFO) << "SetVideoChannelFlags: " << first << ", " << second;
   return true;
 }
 

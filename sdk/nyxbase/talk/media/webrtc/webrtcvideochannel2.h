@@ -116,6 +116,8 @@ class WebRtcVideoChannel2 : public rtc::MessageHandler,
   bool SetMinMaxBitrate(uint32_t ssrc, int min_bitrate_bps,
                         int max_bitrate_bps, bool apply) override;
   bool SetFrameRate(uint32_t ssrc, int frame_rate) override;
+  // Accepted and logged: the video engine has no switch behind them.
+  bool SetVideoChannelFlags(bool first, bool second) override;
   bool SetEccodedFrameCallback(uint32_t ssrc,
                                webrtc::EncodedFrameObserver* callback,
                                bool continue_decoding) override;

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "gtest/gtest.h"
@@ -143,21 +145,39 @@ TEST(WebRtcVideoChannel2ThreadsTest, CallLoadReportsWhileTheWorkerReconfigures) 
   ASSERT_TRUE(channel->SetSend(true));
 
   std::atomic<bool> stop(false);
+  std::mutex mutex;
+  std::condition_variable delivered;
+  uint32_t frames_delivered = 0;
   // Frames as fast as they go, time moving a frame interval with each.
   std::thread frames([&] {
     for (uint32_t n = 1; !stop; ++n) {
       clocks.AdvanceTimeMilliseconds(33);
       capturer->CaptureNumberedFrame(n, 320, 240, n * 33333333LL);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        frames_delivered = n;
+      }
+      delivered.notify_all();
     }
   });
   // Reconfigure (without recreating the call stream, whose overuse detector
   // would start over) until the call reported load a few times, bounded by
-  // wall time for a machine that is slow to get there.
+  // wall time for a machine that is slow to get there. Each round waits for
+  // a few frames: reconfigurations back to back would hold the stream and
+  // starve the frames of it.
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int rounds = 0;
+  uint32_t frames_seen = 0;
   while ((rounds < 20 || call_factory.load_reports() < 3) &&
          std::chrono::steady_clock::now() < deadline) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      delivered.wait_until(lock, deadline, [&] {
+        return frames_delivered >= frames_seen + 5;
+      });
+      frames_seen = frames_delivered;
+    }
     EXPECT_TRUE(channel->SetSendStreamFormat(
         kSsrc, VideoFormat(160 + 16 * (rounds % 10), 120 + 8 * (rounds % 10),
                            33333333, FOURCC_I420)));

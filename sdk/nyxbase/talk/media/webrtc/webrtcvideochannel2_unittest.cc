@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -233,9 +234,10 @@ TEST_F(WebRtcVideoChannel2Test, SingleStreamBitratesFromCodecParameters) {
 TEST_F(WebRtcVideoChannel2Test, ChangesRecreateOrOnlyReconfigureTheCallStream) {
   ASSERT_TRUE(channel_->SetSendCodecs({Vp8(), H264()}));
   WebRtcVideoSendStream* stream = AddSendStream(StreamParams::CreateLegacy(kSsrc));
-  ASSERT_EQ(1, stream->recreations());
+  // No call stream before a size is known; the first size makes it.
+  ASSERT_EQ(0, stream->recreations());
 
-  // Size, frame rate and applied bitrates keep the call stream.
+  // Later sizes, frame rate and applied bitrates keep the call stream.
   const struct {
     const char* what;
     std::function<void()> change;
@@ -868,8 +870,7 @@ TEST_F(WebRtcVideoSendStreamEncoderTest, MutedRawInputIsBlackOfTheCapturedSize) 
 }
 
 // Detaching the capturer sends one black frame of the last size: the
-// codec's before any frame (the channel sets the stream's format to it),
-// else the last frame's.
+// capturer's before any frame, else the last frame's.
 TEST_F(WebRtcVideoSendStreamEncoderTest, DetachSendsOneBlackFrameOfTheLastSize) {
   const struct {
     const char* what;
@@ -878,8 +879,8 @@ TEST_F(WebRtcVideoSendStreamEncoderTest, DetachSendsOneBlackFrameOfTheLastSize) 
     int width;
     int height;
   } cases[] = {
-      {"stream made before the codec, no frame", true, 0, 640, 480},
-      {"no frame", false, 0, 640, 480},
+      {"stream made before the codec, no frame", true, 0, 320, 240},
+      {"no frame", false, 0, 320, 240},
       {"after a 320x240 frame", false, 320, 320, 240},
   };
   for (const auto& c : cases) {
@@ -908,6 +909,62 @@ TEST_F(WebRtcVideoSendStreamEncoderTest, DetachSendsOneBlackFrameOfTheLastSize) 
     EXPECT_TRUE(seen.back().black);
     EXPECT_EQ(c.width, seen.back().width);
     EXPECT_EQ(c.height, seen.back().height);
+  }
+}
+
+// The negotiated codec carries the largest size a description allows; the
+// encoder is first set up at the capturer's size, or at the first frame's
+// when the capturer tells none, never at the codec's.
+TEST_F(WebRtcVideoSendStreamEncoderTest, EncoderStartsAtTheCapturersSize) {
+  const struct {
+    const char* what;
+    bool desired;  // the capturer was asked for its size
+    bool started;  // the capturer runs before it is attached
+    bool stream_first;  // as an offer makes it: the codec comes later
+  } cases[] = {
+      {"asked for a size", true, true, false},
+      {"running at a size", false, true, false},
+      {"first frame", false, false, false},
+      {"stream made before the codec", true, true, true},
+      {"stream made before the codec, first frame", false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    channel_.reset(engine_.CreateChannel(VideoOptions(), nullptr));
+    capturer_ = new rtc::RefCountedObject<FakeVideoCapturer>();
+    const size_t before = factory_.init_sizes().size();
+    VideoCodec vp8 = Vp8();
+    vp8.width = 3840;
+    vp8.height = 2160;
+    if (c.stream_first) {
+      ASSERT_TRUE(channel_->AddSendStream(StreamParams::CreateLegacy(kSsrc)));
+      ASSERT_TRUE(channel_->SetSendCodecs({vp8}));
+    } else {
+      ASSERT_TRUE(channel_->SetSendCodecs({vp8}));
+      ASSERT_TRUE(channel_->AddSendStream(StreamParams::CreateLegacy(kSsrc)));
+    }
+    const VideoFormat format(640, 360, 33333333, FOURCC_I420);
+    if (c.desired)
+      capturer_->SetDesiredFormat(format);
+    if (c.started) {
+      EXPECT_TRUE(capturer_->StartCapturing(format));
+    }
+    EXPECT_TRUE(channel_->SetCapturer(kSsrc, capturer_.get()));
+    EXPECT_TRUE(channel_->SetSend(true));
+    if (!c.started) {
+      EXPECT_EQ(before, factory_.init_sizes().size());
+      EXPECT_TRUE(capturer_->StartCapturing(format));
+    }
+    EXPECT_TRUE(CaptureFrame(640, 360));
+    ASSERT_NE(nullptr, encoder());
+    ASSERT_TRUE(encoder()->WaitForFrames(1));
+    const std::vector<std::pair<int, int>> sizes = factory_.init_sizes();
+    ASSERT_LT(before, sizes.size());
+    for (size_t i = before; i < sizes.size(); ++i) {
+      EXPECT_EQ(std::make_pair(640, 360), sizes[i]) << i;
+    }
+    channel_->SetCapturer(kSsrc, nullptr);
+    capturer_->Stop();
   }
 }
 

@@ -109,7 +109,7 @@ void WebRtcVideoSendStream::InputFrame(VideoCapturer* capturer,
   webrtc::VideoFrame video_frame(frame->GetVideoFrameBuffer(), 0, 0,
                                  frame->GetVideoRotation());
   rtc::CritScope cs(&lock_);
-  if (stream_ == nullptr || !sending_)
+  if (!parameters_.codec_settings.IsSet() || !sending_)
     return;
   if (format_.width == 0) {
     LOG(LS_VERBOSE) << "VideoFormat 0x0 set, Dropping frame.";
@@ -121,13 +121,15 @@ void WebRtcVideoSendStream::InputFrame(VideoCapturer* capturer,
   }
   const VideoFormat* desired = capturer->GetDesiredFormat();
   if (desired) {
-    SetDimensions(desired->width, desired->height, capturer->IsScreencast());
+    UseKnownSize(desired->width, desired->height, capturer->IsScreencast());
   } else {
     // No format asked of the capturer: encode the size it gave.
-    SetDimensions(static_cast<int>(frame->GetWidth()),
-                  static_cast<int>(frame->GetHeight()),
-                  capturer->IsScreencast());
+    UseKnownSize(static_cast<int>(frame->GetWidth()),
+                 static_cast<int>(frame->GetHeight()),
+                 capturer->IsScreencast());
   }
+  if (stream_ == nullptr)
+    return;
   stream_->Input()->IncomingCapturedFrame(video_frame);
 }
 
@@ -160,11 +162,19 @@ void WebRtcVideoSendStream::InputEncodedFrame(
     }
   }
   rtc::CritScope cs(&lock_);
-  if (stream_ == nullptr || muted_ || !sending_)
+  if (!parameters_.codec_settings.IsSet() || muted_ || !sending_)
     return;
   if (format_.width == 0) {
     LOG(LS_VERBOSE) << "VideoFormat 0x0 set, Dropping frame.";
     return;
+  }
+  // Frames encoded elsewhere tell no size: the encoder, which they pass by,
+  // keeps the one it has.
+  if (stream_ == nullptr) {
+    UseKnownSize(last_dimensions_.width, last_dimensions_.height,
+                 last_dimensions_.is_screencast);
+    if (stream_ == nullptr)
+      return;
   }
   stream_->Input()->IncomingEncodedFrame(payload_type, *encoded_image,
                                          *fragmentation, video_header);
@@ -188,6 +198,15 @@ bool WebRtcVideoSendStream::SetCapturer(VideoCapturer* capturer) {
   {
     rtc::CritScope cs(&lock_);
     capturer_ = capturer;
+    // The size the capturer was asked for, else the one it runs at: the
+    // encoder is ready before the first frame.
+    const VideoFormat* format = capturer->GetDesiredFormat();
+    if (format == nullptr)
+      format = capturer->GetCaptureFormat();
+    if (format != nullptr && format->width > 0 && format->height > 0 &&
+        parameters_.codec_settings.IsSet()) {
+      UseKnownSize(format->width, format->height, capturer->IsScreencast());
+    }
   }
   capturer->SignalVideoFrame.connect(this, &WebRtcVideoSendStream::InputFrame);
   capturer->SignalEncodedFrame.connect(
@@ -211,6 +230,15 @@ bool WebRtcVideoSendStream::DisconnectCapturer() {
 }
 
 bool WebRtcVideoSendStream::SetVideoFormat(const VideoFormat& format) {
+  return ApplyVideoFormat(format, true);
+}
+
+bool WebRtcVideoSendStream::SetCodecVideoFormat(const VideoFormat& format) {
+  return ApplyVideoFormat(format, false);
+}
+
+bool WebRtcVideoSendStream::ApplyVideoFormat(const VideoFormat& format,
+                                             bool size_known) {
   if ((format.width == 0 && format.height != 0) ||
       (format.height == 0 && format.width != 0)) {
     LOG(LS_ERROR) << "Can't set VideoFormat, width or height is zero (but not "
@@ -235,7 +263,16 @@ bool WebRtcVideoSendStream::SetVideoFormat(const VideoFormat& format) {
     settings.codec.height = format.height;
     settings.codec.framerate = frame_rate;
     parameters_.codec_settings.Set(settings);
-    SetDimensions(format.width, format.height, false);
+    if (size_known) {
+      UseKnownSize(format.width, format.height, false);
+    } else if (!size_known_) {
+      SetDimensions(format.width, format.height, false);
+    } else {
+      // The size stays; the codec's frame rate is taken up.
+      const Dimensions last = last_dimensions_;
+      last_dimensions_.width = 0;
+      SetDimensions(last.width, last.height, last.is_screencast);
+    }
   }
   format_ = format;
   return true;
@@ -432,10 +469,15 @@ void WebRtcVideoSendStream::SetDimensions(int width,
   parameters_.codec_settings.Get(&settings);
   webrtc::VideoEncoderConfig encoder_config =
       CreateVideoEncoderConfig(last_dimensions_, settings.codec);
+  if (encoder_config.streams.empty())
+    return;
+  if (stream_ == nullptr) {
+    // Kept for the call stream that a known size will make.
+    parameters_.encoder_config = encoder_config;
+    return;
+  }
   encoder_config.encoder_specific_settings =
       ConfigureVideoEncoderSettings(settings.codec, is_screencast);
-  if (stream_ == nullptr || encoder_config.streams.empty())
-    return;
   const bool ok = stream_->ReconfigureVideoEncoder(encoder_config);
   encoder_config.encoder_specific_settings = nullptr;
   if (!ok) {
@@ -444,6 +486,32 @@ void WebRtcVideoSendStream::SetDimensions(int width,
     return;
   }
   parameters_.encoder_config = encoder_config;
+}
+
+void WebRtcVideoSendStream::UseKnownSize(int width,
+                                         int height,
+                                         bool is_screencast) {
+  if (size_known_ && stream_ != nullptr) {
+    SetDimensions(width, height, is_screencast);
+    return;
+  }
+  size_known_ = true;
+  last_dimensions_.width = width;
+  last_dimensions_.height = height;
+  last_dimensions_.is_screencast = is_screencast;
+  VideoCodecSettings settings;
+  // A format alone gives no codec to encode with.
+  if (!parameters_.codec_settings.Get(&settings) ||
+      parameters_.config.encoder_settings.payload_name.empty())
+    return;
+  webrtc::VideoEncoderConfig encoder_config =
+      CreateVideoEncoderConfig(last_dimensions_, settings.codec);
+  if (encoder_config.streams.empty())
+    return;
+  LOG(LS_INFO) << "SetDimensions: " << width << "x" << height
+               << (is_screencast ? " (screencast)" : " (not screencast)");
+  parameters_.encoder_config = encoder_config;
+  RecreateWebRtcStream();
 }
 
 void WebRtcVideoSendStream::SetCodecAndOptions(
@@ -494,6 +562,8 @@ void WebRtcVideoSendStream::RecreateWebRtcStream() {
     call_->DestroyVideoSendStream(stream_);
     stream_ = nullptr;
   }
+  if (!size_known_)
+    return;
   VideoCodecSettings settings;
   parameters_.codec_settings.Get(&settings);
   parameters_.encoder_config.encoder_specific_settings =

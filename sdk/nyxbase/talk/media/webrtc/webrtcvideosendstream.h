@@ -62,7 +62,11 @@ class WebRtcVideoSendStream : public sigslot::has_slots<> {
                          const webrtc::RtpVideoHeader* video_header);
   bool SetCapturer(VideoCapturer* capturer);
   bool DisconnectCapturer();
+  // A size asked for the stream: the encoder takes it.
   bool SetVideoFormat(const VideoFormat& format);
+  // The negotiated codec's size, only the most it may send: the encoder
+  // keeps a size the capturer or a frame gave, and waits for one.
+  bool SetCodecVideoFormat(const VideoFormat& format);
   void SetMinMaxBitrate(int min_bitrate_bps, int max_bitrate_bps,
                         int start_bitrate_bps, bool apply);
   void SetFrameRate(int frame_rate);
@@ -133,6 +137,10 @@ class WebRtcVideoSendStream : public sigslot::has_slots<> {
       const Dimensions& dimensions,
       const VideoCodec& codec);
   void SetDimensions(int width, int height, bool is_screencast);
+  // A size taken from the capturer, a format or a frame: the first one
+  // creates the call stream, later ones reconfigure it.
+  void UseKnownSize(int width, int height, bool is_screencast);
+  bool ApplyVideoFormat(const VideoFormat& format, bool size_known);
   void RecreateWebRtcStream();
 
   const std::vector<uint32_t> ssrcs_;
@@ -147,6 +155,10 @@ class WebRtcVideoSendStream : public sigslot::has_slots<> {
   webrtc::VideoCodecVP9 vp9_settings_;
   AllocatedEncoder allocated_encoder_;
   Dimensions last_dimensions_;
+  // The codec's size is only the most that was negotiated (up to 3840x2160
+  // from a description); an encoder set up at it costs hundreds of
+  // milliseconds for nothing. So the call stream waits for a real size.
+  bool size_known_ = false;
   VideoCapturer* capturer_;
   bool sending_;
   bool muted_;

@@ -399,6 +399,8 @@ class VideoChannel : public BaseChannel {
                        int min_bitrate_kbps,
                        int max_bitrate_kbps,
                        bool apply);
+  // The media channel's answer, from the worker thread.
+  bool SetVideoChannelFlags(bool first, bool second);
 
   sigslot::signal3<VideoChannel*, uint32_t, VideoMediaChannel::Error>
       SignalMediaError;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "talk/media/base/testing/fakemediachannels.h"
@@ -57,25 +58,36 @@ std::string Rtcp(uint32_t ssrc) {
   return p;
 }
 
-TEST(ChannelThreadsTest, MediaThreadsSendWhileTheWorkerAppliesContent) {
-  rtc::Thread signaling;
-  rtc::ScopedCurrentThread current(&signaling);
-  rtc::Thread worker;
-  ASSERT_TRUE(worker.Start());
-  testing::ChannelSession session1(&signaling, &worker);
-  testing::ChannelSession session2(&signaling, &worker);
+// A signalling thread (this one) and a worker thread of their own.
+class ChannelThreadsTest : public ::testing::Test {
+ protected:
+  ChannelThreadsTest() : current_(&signaling_) {}
+  void SetUp() override { ASSERT_TRUE(worker_.Start()); }
+  ~ChannelThreadsTest() override {
+    signaling_.Clear(nullptr);
+    worker_.Stop();
+  }
+
+  rtc::Thread signaling_;
+  rtc::ScopedCurrentThread current_;
+  rtc::Thread worker_;
+};
+
+TEST_F(ChannelThreadsTest, MediaThreadsSendWhileTheWorkerAppliesContent) {
+  testing::ChannelSession session1(&signaling_, &worker_);
+  testing::ChannelSession session2(&signaling_, &worker_);
   FakeVoiceMediaChannel* media1 = new FakeVoiceMediaChannel(AudioOptions());
   FakeVoiceMediaChannel* media2 = new FakeVoiceMediaChannel(AudioOptions());
   std::unique_ptr<VoiceChannel> channel1, channel2;
-  worker.Invoke<void>([&]() {
+  worker_.Invoke<void>([&]() {
     channel1.reset(
-        new VoiceChannel(&worker, nullptr, media1, &session1, "a", true, true));
+        new VoiceChannel(&worker_, nullptr, media1, &session1, "a", true, true));
     channel2.reset(
-        new VoiceChannel(&worker, nullptr, media2, &session2, "a", true, true));
+        new VoiceChannel(&worker_, nullptr, media2, &session2, "a", true, true));
   });
   ASSERT_TRUE(channel1->Init());
   ASSERT_TRUE(channel2->Init());
-  worker.Invoke<void>([&]() {
+  worker_.Invoke<void>([&]() {
     testing::PairedTransportChannel::Connect(session1.paired("a", 1),
                                              session2.paired("a", 1));
     testing::PairedTransportChannel::Connect(session1.paired("a", 2),
@@ -95,7 +107,7 @@ TEST(ChannelThreadsTest, MediaThreadsSendWhileTheWorkerAppliesContent) {
   ASSERT_TRUE(channel1->SetRemoteContent(&answer, CA_ANSWER, nullptr));
   channel1->Enable(true);
   channel2->Enable(true);
-  worker.Invoke<void>([&]() {
+  worker_.Invoke<void>([&]() {
     session1.paired("a", 1)->SetWritable(true);
     session2.paired("a", 1)->SetWritable(true);
   });
@@ -132,23 +144,44 @@ TEST(ChannelThreadsTest, MediaThreadsSendWhileTheWorkerAppliesContent) {
     t.join();
   EXPECT_FALSE(refused);
   Marker marker;
-  worker.Post(&marker);
+  worker_.Post(&marker);
   ASSERT_TRUE(marker.reached.Wait(30000));
 
   size_t rtp = 0, rtcp = 0;
-  worker.Invoke<void>([&]() {
+  worker_.Invoke<void>([&]() {
     rtp = media2->rtp_packets().size();
     rtcp = media2->rtcp_packets().size();
   });
   EXPECT_EQ(2u * kPackets, rtp);
   EXPECT_EQ(2u * kPackets, rtcp);
 
-  worker.Invoke<void>([&]() {
+  worker_.Invoke<void>([&]() {
     channel1.reset();
     channel2.reset();
   });
-  signaling.Clear(nullptr);
-  worker.Stop();
+}
+
+// The flags cross to the worker and the media channel's answer comes back.
+TEST_F(ChannelThreadsTest, VideoChannelFlagsReachTheMediaChannelOnTheWorker) {
+  testing::ChannelSession session(&signaling_, &worker_);
+  FakeVideoMediaChannel* media =
+      new FakeVideoMediaChannel(VideoOptions(), nullptr);
+  std::unique_ptr<VideoChannel> channel;
+  worker_.Invoke<void>([&]() {
+    channel.reset(
+        new VideoChannel(&worker_, nullptr, media, &session, "v", true, true));
+  });
+  ASSERT_TRUE(channel->Init());
+
+  EXPECT_TRUE(channel->SetVideoChannelFlags(false, true));
+  EXPECT_EQ(std::make_pair(false, true), media->flags());
+  EXPECT_EQ(&worker_, media->flags_thread());
+  EXPECT_TRUE(channel->SetVideoChannelFlags(true, false));
+  EXPECT_EQ(std::make_pair(true, false), media->flags());
+  media->set_fail_call("SetVideoChannelFlags");
+  EXPECT_FALSE(channel->SetVideoChannelFlags(true, true));
+
+  worker_.Invoke<void>([&]() { channel.reset(); });
 }
 
 }  // namespace

@@ -114,6 +114,11 @@ int VideoChannel::SetMinMaxBitrate(const std::string& track_label,
   return ok ? 0 : -1;
 }
 
+bool VideoChannel::SetVideoChannelFlags(bool first, bool second) {
+  return worker_thread()->Invoke<bool>(
+      [&]() { return media_channel()->SetVideoChannelFlags(first, second); });
+}
+
 void VideoChannel::ChangeState() {
   const bool recv = IsReadyToReceive();
   if (!media_channel()->SetRender(recv))

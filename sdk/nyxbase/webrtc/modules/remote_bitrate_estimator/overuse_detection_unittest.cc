@@ -104,6 +104,24 @@ TEST(OveruseThresholdDetectorTest, OveruseNeedsTimeTwoDeltasAndANonFallingOffset
   EXPECT_EQ(kBwOverusing, falling.Detect(offset, 5.0, 60, 2000));
 }
 
+// One long delta above the threshold holds more than enough over-use time,
+// but a single delta is no trend: only the second one in a row declares it.
+TEST(OveruseThresholdDetectorTest, OneLongDeltaAloneIsNoOveruse) {
+  for (const char* trials :
+       {static_cast<const char*>(nullptr),
+        "WebRTC-AdaptiveBweThreshold/Enabled-0.01,0.00018/"}) {
+    SCOPED_TRACE(trials ? trials : "no trial");
+    ScopedTrials scoped(trials);
+    OveruseThresholdDetector detector((OveruseFilterOptions()));
+    // 300 ms: time over-using starts at 150, past either time threshold.
+    EXPECT_EQ(kBwNormal, detector.Detect(1.0, 300.0, 60, 1000));
+    EXPECT_EQ(kBwOverusing, detector.Detect(1.0, 5.0, 60, 1005));
+    // A delta back under the threshold restarts the count.
+    EXPECT_EQ(kBwNormal, detector.Detect(0.0, 5.0, 60, 1010));
+    EXPECT_EQ(kBwNormal, detector.Detect(1.0, 300.0, 60, 1310));
+  }
+}
+
 TEST(OveruseThresholdDetectorTest, StatesFollowTheScaledOffset) {
   OveruseThresholdDetector detector((OveruseFilterOptions()));
   // Fewer than two deltas: normal is answered, the stored state stays.

@@ -15,6 +15,7 @@
 
 #include "talk/media/base/mediachannel.h"
 #include "talk/media/base/streamparams.h"
+#include "webrtc/base/thread.h"
 
 namespace cricket {
 
@@ -358,6 +359,15 @@ class FakeVideoMediaChannel : public RtpHelper<VideoMediaChannel> {
     Record("SetEccodedFrameCallback");
     return !Fails(__func__);
   }
+  bool SetVideoChannelFlags(bool first, bool second) override {
+    Record("SetVideoChannelFlags");
+    flags_ = {first, second};
+    flags_thread_ = rtc::Thread::Current();
+    return !Fails(__func__);
+  }
+  std::pair<bool, bool> flags() const { return flags_; }
+  // The thread on which the flags arrived.
+  rtc::Thread* flags_thread() const { return flags_thread_; }
 
   const std::vector<VideoCodec>& recv_codecs() const { return recv_codecs_; }
   const std::vector<VideoCodec>& send_codecs() const { return send_codecs_; }
@@ -378,6 +388,8 @@ class FakeVideoMediaChannel : public RtpHelper<VideoMediaChannel> {
  private:
   VideoOptions options_;
   VoiceMediaChannel* voice_channel_;
+  std::pair<bool, bool> flags_{false, false};
+  rtc::Thread* flags_thread_ = nullptr;
   std::vector<VideoCodec> recv_codecs_;
   std::vector<VideoCodec> send_codecs_;
   std::map<uint32_t, VideoFormat> send_formats_;

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "talk/media/webrtc/webrtcvideoencoderfactory.h"
@@ -23,11 +25,22 @@ class FakeWebRtcVideoEncoder : public webrtc::VideoEncoder {
   explicit FakeWebRtcVideoEncoder(webrtc::VideoCodecType type) : type_(type) {}
   int32_t InitEncode(const webrtc::VideoCodecSettings* settings,
                      int32_t /*cores*/, size_t /*max_payload*/) override {
-    rtc::CritScope cs(&crit_);
-    ++init_encode_calls_;
-    if (settings)
-      last_settings_ = *settings;
+    std::function<void(int, int)> log;
+    {
+      rtc::CritScope cs(&crit_);
+      ++init_encode_calls_;
+      if (settings)
+        last_settings_ = *settings;
+      log = init_log_;
+    }
+    if (log && settings)
+      log(settings->width, settings->height);
     return 0;
+  }
+  // Told the size of every InitEncode.
+  void set_init_log(std::function<void(int, int)> log) {
+    rtc::CritScope cs(&crit_);
+    init_log_ = std::move(log);
   }
   int32_t RegisterEncodedImageCallback(
       webrtc::EncodedImageCallback* /*callback*/) override {
@@ -115,6 +128,7 @@ class FakeWebRtcVideoEncoder : public webrtc::VideoEncoder {
   const webrtc::VideoCodecType type_;
   mutable rtc::CriticalSection crit_;
   int init_encode_calls_ = 0;
+  std::function<void(int, int)> init_log_;
   int encoded_frames_ = 0;
   webrtc::VideoCodecSettings last_settings_{};
   mutable std::mutex frames_mutex_;
@@ -146,6 +160,10 @@ class FakeWebRtcVideoEncoderFactory : public WebRtcVideoEncoderFactory {
     if (!supported)
       return nullptr;
     FakeWebRtcVideoEncoder* encoder = new FakeWebRtcVideoEncoder(type);
+    encoder->set_init_log([this](int width, int height) {
+      rtc::CritScope cs(&init_crit_);
+      init_sizes_.push_back(std::make_pair(width, height));
+    });
     encoders_.push_back(encoder);
     ++created_;
     return encoder;
@@ -170,6 +188,11 @@ class FakeWebRtcVideoEncoderFactory : public WebRtcVideoEncoderFactory {
   }
   int created() const { return created_; }
   int destroyed() const { return destroyed_; }
+  // The size of every InitEncode of every encoder made here, in order.
+  std::vector<std::pair<int, int>> init_sizes() const {
+    rtc::CritScope cs(&init_crit_);
+    return init_sizes_;
+  }
   // Encoders handed back that this factory never made.
   int foreign_destroys() const { return foreign_destroys_; }
 
@@ -180,6 +203,8 @@ class FakeWebRtcVideoEncoderFactory : public WebRtcVideoEncoderFactory {
   int created_ = 0;
   int destroyed_ = 0;
   int foreign_destroys_ = 0;
+  mutable rtc::CriticalSection init_crit_;
+  std::vector<std::pair<int, int>> init_sizes_;
 };
 
 class FakeWebRtcVideoDecoder : public webrtc::VideoDecoder {

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,54 @@ class Sink : public RtpPayloadSink {
   }
   std::vector<std::vector<uint8_t>> packets;
 };
+
+// The media sequence numbers one ULPFEC payload protects: its base number
+// and the bits of its 16- or 48-bit mask (the L flag), most significant
+// first.
+std::set<uint16_t> Protected(const uint8_t* fec, size_t length) {
+  std::set<uint16_t> numbers;
+  const bool long_mask = (fec[0] & 0x40) != 0;
+  const size_t mask_bytes = long_mask ? 6 : 2;
+  if (length < 10 + 2 + mask_bytes)
+    return numbers;
+  const uint16_t base = static_cast<uint16_t>((fec[2] << 8) | fec[3]);
+  const uint8_t* mask = fec + 12;
+  for (size_t i = 0; i < mask_bytes * 8; ++i) {
+    if (mask[i / 8] & (0x80 >> (i % 8)))
+      numbers.insert(static_cast<uint16_t>(base + i));
+  }
+  return numbers;
+}
+
+// How many dropped packets an ideal decoder rebuilds from the FEC packets
+// that arrived: any FEC packet missing exactly one of its packets gives that
+// one back, which may complete another FEC packet, until nothing changes.
+int Recoverable(const std::vector<std::set<uint16_t>>& fec_sets,
+                std::set<uint16_t> available,
+                const std::map<uint16_t, bool>& dropped) {
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (const std::set<uint16_t>& set : fec_sets) {
+      int missing = 0;
+      uint16_t which = 0;
+      for (uint16_t seq : set) {
+        if (!available.count(seq)) {
+          ++missing;
+          which = seq;
+        }
+      }
+      if (missing == 1) {
+        available.insert(which);
+        changed = true;
+      }
+    }
+  }
+  int count = 0;
+  for (const auto& d : dropped)
+    count += available.count(d.first) ? 1 : 0;
+  return count;
+}
 
 TEST(FecReceiverIntegrationTest, RecoversPacketsDroppedFromGStreamersUlpfecStream) {
   NYX_REQUIRE_TOOL(
@@ -99,17 +148,28 @@ TEST(FecReceiverIntegrationTest, RecoversPacketsDroppedFromGStreamersUlpfecStrea
   Sink sink;
   std::unique_ptr<FecReceiver> receiver(FecReceiver::Create(&sink));
   std::map<uint16_t, bool> dropped;
+  std::set<uint16_t> arrived;
+  std::vector<std::set<uint16_t>> fec_sets;
+  int media_index = 0;
   for (const std::vector<uint8_t>& d : datagrams) {
     RTPHeader header;
     ParseRtpHeader(d.data(), d.size(), &header, nullptr);
-    const bool media = (d[header.headerLength] & 0x7f) != kFecPt;
-    if (media && header.sequenceNumber % 9 == 4) {
+    const size_t h = static_cast<size_t>(header.headerLength);
+    const bool media = (d[h] & 0x7f) != kFecPt;
+    // Every ninth media packet, counted from the stream's start so that the
+    // losses fall alike in every run.
+    if (media && media_index++ % 9 == 4) {
       dropped[header.sequenceNumber] = true;
       continue;
     }
+    if (media)
+      arrived.insert(header.sequenceNumber);
+    else
+      fec_sets.push_back(Protected(d.data() + h + 1, d.size() - h - 1));
     ASSERT_EQ(0, receiver->AddReceivedRedPacket(header, d.data(), d.size(), kFecPt));
     ASSERT_EQ(0, receiver->ProcessReceivedFec());
   }
+  const int recoverable = Recoverable(fec_sets, arrived, dropped);
 
   int recovered = 0;
   int mismatched = 0;
@@ -123,15 +183,17 @@ TEST(FecReceiverIntegrationTest, RecoversPacketsDroppedFromGStreamersUlpfecStrea
     if (dropped.count(seq))
       ++recovered;
   }
-  printf("rtpulpfecenc: %zu datagrams, %d FEC, %zu media dropped, %d recovered "
-         "exactly, %d delivered wrong\n",
-         datagrams.size(), fec_packets, dropped.size(), recovered, mismatched);
+  printf("rtpulpfecenc: %zu datagrams, %d FEC, %zu media dropped, %d "
+         "recoverable, %d recovered exactly, %d delivered wrong\n",
+         datagrams.size(), fec_packets, dropped.size(), recoverable, recovered,
+         mismatched);
   EXPECT_GT(fec_packets, 0);
   EXPECT_EQ(0, mismatched);
   // rtpulpfecenc groups consecutive packets; a drop every ninth packet
-  // leaves many groups with one loss (about half are rebuilt; where the
-  // groups fall depends on the random first sequence number).
-  EXPECT_GE(recovered, static_cast<int>(dropped.size()) / 4);
+  // leaves about half of the losses alone in a group. Every one of those
+  // comes back, and no other.
+  EXPECT_GE(recoverable * 100, static_cast<int>(dropped.size()) * 45);
+  EXPECT_EQ(recoverable, recovered);
   EXPECT_EQ(sink.packets.size(), originals.size() - dropped.size() + recovered);
 }
 

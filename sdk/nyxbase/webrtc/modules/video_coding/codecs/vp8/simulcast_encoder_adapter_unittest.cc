@@ -89,6 +89,39 @@ TEST(SimulcastEncoderAdapterTest, GivesEachStreamItsShare) {
   EXPECT_EQ(-4, adapter.InitEncode(&bad, 1, 1200));
 }
 
+// A stream that is not sent is handed the maximum of the stream below it,
+// which may lie above the codec's own maximum: with a target rate and two
+// temporal layers in the first stream, no stream gets more than that maximum.
+TEST(SimulcastEncoderAdapterTest, TwoTemporalLayersCapTheSharesAtTheMaximum) {
+  const struct {
+    const char* what;
+    unsigned target;
+    unsigned char layers;
+    unsigned top_share;
+  } cases[] = {
+      {"two layers with a target", 1000, 2, 600},
+      {"one layer", 1000, 1, 700},
+      {"three layers", 1000, 3, 700},
+      {"two layers without a target", 0, 2, 700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<testing::ScriptedVideoEncoder*> made;
+    SimulcastEncoderAdapter adapter(new ScriptedFactory(&made));
+    VideoCodecSettings s = ThreeStreams(320, 192, 600);
+    s.maxBitrate = 600;
+    s.targetBitrate = c.target;
+    s.simulcastStream[0].numberOfTemporalLayers = c.layers;
+    ASSERT_EQ(0, adapter.InitEncode(&s, 1, 1200));
+    ASSERT_EQ(3u, made.size());
+    // 600: streams 0 and 1 sent (150 and 450), stream 2 not (stream 1's 700).
+    ASSERT_EQ(0, adapter.SetRates(600, 30));
+    EXPECT_EQ(150u, made[0]->last_bitrate);
+    EXPECT_EQ(450u, made[1]->last_bitrate);
+    EXPECT_EQ(c.top_share, made[2]->last_bitrate);
+  }
+}
+
 class Vp8Factory : public VideoEncoderFactory {
  public:
   VideoEncoder* Create() override { return VP8Encoder::Create(); }

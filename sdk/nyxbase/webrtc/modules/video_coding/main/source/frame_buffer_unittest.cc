@@ -32,6 +32,18 @@ WebRtcRTPHeader StapHeader(RtpVideoCodecTypes codec, uint16_t seq) {
   return rtp;
 }
 
+// The builder's frames as the packets of one frame of |timestamp|, the
+// marker on the last.
+std::vector<StreamPacket> OneFrame(std::vector<StreamPacket> packets,
+                                   uint32_t timestamp) {
+  for (StreamPacket& s : packets) {
+    s.rtp.header.timestamp = timestamp;
+    s.rtp.header.markerBit = false;
+  }
+  packets.back().rtp.header.markerBit = true;
+  return packets;
+}
+
 TEST(FrameAssemblyTest, StapAUnitsGetStartCodesAndFragmentation) {
   // Header, then units of 5 and 7 bytes behind their length fields.
   const uint8_t stap[] = {24, 0, 5, 0x67, 1, 2, 3, 4, 0, 7, 0x68, 5, 6, 7, 8, 9, 10};
@@ -204,12 +216,7 @@ TEST(FrameAssemblyTest, LostFragmentDropsItsUnitAndKeepsOffsetsRight) {
   b.AddH264SingleNalFrame(false, 1, 6);
   b.AddH264FuAFrame(false, 3, 8);
   b.AddH264SingleNalFrame(false, 1, 5);
-  std::vector<StreamPacket> p = b.packets();
-  for (StreamPacket& s : p) {
-    s.rtp.header.timestamp = 3000;
-    s.rtp.header.markerBit = false;
-  }
-  p.back().rtp.header.markerBit = true;
+  std::vector<StreamPacket> p = OneFrame(b.packets(), 3000);
   VCMFrameBuffer frame;
   for (size_t i : {0u, 1u, 3u, 4u})
     frame.InsertPacket(p[i].Packet(), 0, kNoErrors, kNoRtt);
@@ -233,6 +240,35 @@ TEST(FrameAssemblyTest, LostFragmentDropsItsUnitAndKeepsOffsetsRight) {
   EXPECT_EQ(26u, f.fragmentationOffset[2]);
   EXPECT_EQ(5u, f.fragmentationLength[2]);
   EXPECT_TRUE(frame.MissingFrame());
+}
+
+// An H.264 frame starts at its oldest NAL unit start. A packet older than
+// that start is the tail of a unit whose start was lost, so the frame is not
+// whole even when the packets that did arrive run without a gap.
+TEST(FrameAssemblyTest, H264FrameMissingItsFirstPacketIsNotComplete) {
+  const struct {
+    const char* what;
+    std::vector<size_t> inserted;  // of FU-A 0..2, then a single NAL unit 3
+    bool complete;
+  } cases[] = {
+      {"every packet", {0, 1, 2, 3}, true},
+      {"every packet, the first last", {1, 2, 3, 0}, true},
+      {"first fragment lost", {1, 2, 3}, false},
+      {"first fragment lost, the unit start last", {2, 3, 1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PacketStreamBuilder b(700);
+    b.AddH264FuAFrame(true, 3, 20);
+    b.AddH264SingleNalFrame(true, 1, 10);
+    std::vector<StreamPacket> p = OneFrame(b.packets(), 9000);
+    VCMFrameBuffer frame;
+    VCMInsertResult last = kNoError;
+    for (size_t i : c.inserted)
+      last = frame.InsertPacket(p[i].Packet(), 0, kNoErrors, kNoRtt);
+    EXPECT_EQ(c.complete, frame.complete());
+    EXPECT_EQ(c.complete ? kCompleteSession : kIncomplete, last);
+  }
 }
 
 TEST(FrameAssemblyTest, EmptyPacketsOnlyWidenTheSequenceRange) {

@@ -1,6 +1,10 @@
 #include "webrtc/modules/video_coding/main/source/jitter_buffer.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -167,6 +171,30 @@ TEST_F(NackTest, TooLargeListRecyclesUntilAKeyFrame) {
   }
 }
 
+// A missing number as old as the age limit is still asked for; one number
+// later it is too old, and without a later key frame the buffer flushes.
+TEST_F(NackTest, MissingPacketAtTheAgeLimitIsStillNacked) {
+  jb_->SetNackLimits(100, 10, 0);
+  PacketStreamBuilder b(100, 3000);
+  b.AddVp8Frame(true, 1, 100);  // 100
+  b.SkipSequenceNumbers(1);     // 101 lost
+  for (int i = 0; i < 11; ++i)
+    b.AddVp8Frame(false, 1, 100);  // 102 .. 112
+  Insert(b.packets()[0]);
+  for (size_t i = 1; i < b.packets().size(); ++i) {
+    const uint16_t seq = b.packets()[i].rtp.header.sequenceNumber;
+    SCOPED_TRACE(seq);
+    const VCMInsertResult result = Insert(b.packets()[i]);
+    if (seq - 101 <= 10) {
+      EXPECT_NE(kFlushIndicator, result);
+      EXPECT_EQ(std::vector<uint16_t>{101}, Nacks());
+    } else {
+      EXPECT_EQ(kFlushIndicator, result);
+      EXPECT_TRUE(Nacks().empty());
+    }
+  }
+}
+
 TEST_F(NackTest, LongIncompleteSpanAsksForAKeyFrame) {
   jb_->SetNackLimits(100, 1000, 100);  // 100 ms = 9000 ticks
   PacketStreamBuilder b(100, 3000);
@@ -193,23 +221,66 @@ TEST_F(NackTest, LongIncompleteSpanAsksForAKeyFrame) {
   }
 }
 
+// The frame event of a jitter buffer whose waits are cut short: a wait that
+// is not woken times out after |kBoundMs| however long it asked for, and is
+// counted, so a lost wake-up fails the test quickly instead of passing late.
+// The test can also hold on until a decoder is really waiting.
+class BoundedEvent : public EventWrapper {
+ public:
+  static constexpr uint32_t kBoundMs = 2000;
+  BoundedEvent() : event_(EventWrapper::Create()) {}
+  bool Set() override { return event_->Set(); }
+  EventTypeWrapper Wait(uint32_t max_time) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++waits_;
+    }
+    waiting_.notify_all();
+    const EventTypeWrapper result = event_->Wait(std::min(max_time, kBoundMs));
+    if (result != kEventSignaled)
+      ++timeouts_;
+    return result;
+  }
+  // Until the |n|th wait has begun.
+  void AwaitWait(int n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    waiting_.wait(lock, [&] { return waits_ >= n; });
+  }
+  int timeouts() const { return timeouts_; }
+
+ private:
+  std::unique_ptr<EventWrapper> event_;
+  std::mutex mutex_;
+  std::condition_variable waiting_;
+  int waits_ = 0;
+  std::atomic<int> timeouts_{0};
+};
+
 TEST_F(JitterBufferTest, WaitingDecoderWokenByFrameAndReleasedByStop) {
+  BoundedEvent* event = new BoundedEvent();
+  jb_.reset(new VCMJitterBuffer(&clock_, event));
+  jb_->Start();
   uint32_t ts = 0;
   bool got = false;
   std::thread decoder([&] { got = jb_->WaitForCompleteFrame(10000, &ts); });
+  event->AwaitWait(1);
   PacketStreamBuilder b(7, 33000);
   b.AddVp8Frame(true, 2, 100);
   InsertAll(b);
   decoder.join();
   EXPECT_TRUE(got);
   EXPECT_EQ(33000u, ts);
+  EXPECT_EQ(0, event->timeouts()) << "the complete frame did not wake it";
   ASSERT_EQ(33000, DecodeNext());
 
   got = true;
+  const int timeouts = event->timeouts();
   std::thread waiting([&] { got = jb_->WaitForCompleteFrame(10000, &ts); });
+  event->AwaitWait(2);
   jb_->Stop();
   waiting.join();
   EXPECT_FALSE(got);
+  EXPECT_EQ(timeouts, event->timeouts()) << "Stop did not release it";
   EXPECT_FALSE(jb_->WaitForCompleteFrame(0, &ts));
   EXPECT_EQ(nullptr, jb_->TakeFrameForDecoding(33000));
 }

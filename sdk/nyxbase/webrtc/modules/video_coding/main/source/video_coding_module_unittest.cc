@@ -342,6 +342,46 @@ TEST_F(VideoCodingModuleTest, DecodesFramesInOrder) {
   EXPECT_EQ(kVideoCodecVP8, vcm_->CurrentReceiveCodec());
 }
 
+class RecordingReceiveRates : public VCMReceiveStatsCallback {
+ public:
+  void OnReceiveRates(uint32_t bit_rate, uint32_t frame_rate) override {
+    rates.push_back({bit_rate, frame_rate});
+  }
+  void OnDiscardedPackets(int) override {}
+  void OnFrameCounts(const FrameCounts&) override {}
+  struct Rates {
+    uint32_t bits;
+    uint32_t frames;
+  };
+  std::vector<Rates> rates;
+};
+
+// 25 frames a second of one 100-byte packet each: every one-second report
+// window holds 25 frames and 20000 bits. The frame rate is averaged with the
+// previous window's, so it starts at half and is right from the second
+// window on; a silent second reports nothing.
+TEST_F(VideoCodingModuleTest, IncomingRatesOncePerSecond) {
+  SetUpReceiver();
+  RecordingReceiveRates stats;
+  vcm_->SetReceiveStatsCallback(&stats);
+  PacketStreamBuilder b(1000, 90000, 3600);
+  for (int i = 0; i < 75; ++i) {
+    b.AddVp8Frame(i == 0, 1, 100);
+    Insert(&b);
+    vcm_->Decode(0);
+    Advance(40);
+  }
+  Advance(1000);
+  ASSERT_EQ(4u, stats.rates.size());
+  const uint32_t bits[] = {20000, 20000, 20000, 0};
+  const uint32_t frames[] = {12, 25, 25, 0};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(bits[i], stats.rates[i].bits);
+    EXPECT_EQ(frames[i], stats.rates[i].frames);
+  }
+}
+
 TEST_F(VideoCodingModuleTest, DecodeReturnsAtOnceAfterWakeForShutdown) {
   SetUpReceiver();
   vcm_->WakeDecoderForShutdown();
