@@ -43,7 +43,8 @@ class MediaChannel : public sigslot::has_slots<> {
  public:
   class NetworkInterface {
    public:
-    enum SocketType { ST_RTP = 0, ST_RTCP = 1 };
+    // Any int: another value names no socket and is refused.
+    enum SocketType : int { ST_RTP = 0, ST_RTCP = 1 };
     virtual bool SendPacket(rtc::Buffer* packet, int dscp) = 0;
     virtual bool SendRtcp(rtc::Buffer* packet, int dscp) = 0;
     // -1 for another type or a missing transport channel.
