@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 #include <dlfcn.h>
@@ -47,6 +48,10 @@ class PlanarBuffer {
     for (int c = 0; c < channels; ++c) {
       for (size_t i = 0; i < frames; ++i) {
         float v = planes_[c][i] * 32768.0f;
+        // The echo canceller can hand back NaN, which no cast may meet:
+        // the sample goes silent.
+        if (std::isnan(v))
+          v = 0.0f;
         v = v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v;
         samples[i * channels + c] = static_cast<int16_t>(v + (v >= 0 ? 0.5f : -0.5f));
       }

@@ -25,8 +25,8 @@ class NullTransport : public webrtc::newapi::Transport {
   bool SendRtcp(const uint8_t*, size_t) override { return true; }
 };
 
-// One call for the whole run: building one per input would be most of the
-// time spent.
+// A call per input: one kept for the whole run gathers every input's
+// state, and the leak checks between inputs scan all of it.
 struct Fixture {
   Fixture() : stepper(&clocks), encoder(webrtc::kVideoCodecVP8) {
     webrtc::Call::Config config;
@@ -37,7 +37,7 @@ struct Fixture {
     audio.rtp.remote_ssrc = 0x11111111;
     audio.rtp.extensions.push_back(
         webrtc::RtpExtension(webrtc::RtpExtension::kAbsSendTime, 3));
-    call->CreateAudioReceiveStream(audio);
+    audio_stream = call->CreateAudioReceiveStream(audio);
 
     webrtc::VideoReceiveStream::Config video;
     webrtc::VideoReceiveStream::Decoder d;
@@ -54,8 +54,8 @@ struct Fixture {
     video.rtp.remb = true;
     video.rtp.extensions.push_back(
         webrtc::RtpExtension(webrtc::RtpExtension::kAbsSendTime, 3));
-    static_cast<webrtc::internal::VideoReceiveStream*>(
-        call->CreateVideoReceiveStream(video))
+    video_stream = call->CreateVideoReceiveStream(video);
+    static_cast<webrtc::internal::VideoReceiveStream*>(video_stream)
         ->StartStepped();
 
     webrtc::VideoSendStream::Config send;
@@ -73,7 +73,15 @@ struct Fixture {
     stream.max_bitrate_bps = 200000;
     stream.max_qp = 56;
     encoder_config.streams.push_back(stream);
-    call->CreateVideoSendStream(send, encoder_config)->Start();
+    send_stream = call->CreateVideoSendStream(send, encoder_config);
+    send_stream->Start();
+  }
+  ~Fixture() {
+    send_stream->Stop();
+    call->DestroyVideoSendStream(send_stream);
+    video_stream->Stop();
+    call->DestroyVideoReceiveStream(video_stream);
+    call->DestroyAudioReceiveStream(audio_stream);
   }
 
   webrtc::testing::SimulatedClockPair clocks;
@@ -82,12 +90,15 @@ struct Fixture {
   webrtc::testing::FakeVideoDecoder decoder;
   webrtc::testing::FakeVideoEncoder encoder;
   std::unique_ptr<webrtc::Call> call;
+  webrtc::AudioReceiveStream* audio_stream = nullptr;
+  webrtc::VideoReceiveStream* video_stream = nullptr;
+  webrtc::VideoSendStream* send_stream = nullptr;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Fixture* fixture = new Fixture();
+  std::unique_ptr<Fixture> fixture(new Fixture());
   size_t offset = 0;
   while (size - offset >= 3) {
     const size_t length = (data[offset] << 8) | data[offset + 1];

@@ -144,9 +144,12 @@ bool WaitFor(const std::function<bool()>& done) {
 }
 
 TEST(SignalSessionThreadsTest, SendsFromFourThreadsDuringKeepAliveAndReconnect) {
-  rtc::Thread server_thread(new rtc::PhysicalSocketServer());
+  // A thread does not own the socket server it is given.
+  rtc::PhysicalSocketServer server_ss;
+  rtc::PhysicalSocketServer owner_ss;
+  rtc::Thread server_thread(&server_ss);
   ASSERT_TRUE(server_thread.Start());
-  rtc::Thread owner(new rtc::PhysicalSocketServer());
+  rtc::Thread owner(&owner_ss);
   ASSERT_TRUE(owner.Start());
   {
     ThreadedServer server(&server_thread);

@@ -19,7 +19,8 @@ TEST(StatsReportTypes, KindNamesAndOutOfRange) {
   for (int i = 0; i < 12; ++i)
     EXPECT_STREQ(expected[i], SR::TypeToString(static_cast<SR::StatsType>(i)));
   EXPECT_EQ(nullptr, SR::TypeToString(static_cast<SR::StatsType>(12)));
-  EXPECT_EQ(nullptr, SR::TypeToString(static_cast<SR::StatsType>(-1)));
+  // The highest value the type holds, unnamed as well.
+  EXPECT_EQ(nullptr, SR::TypeToString(static_cast<SR::StatsType>(15)));
   SR report(SR::NewTypedIntId(static_cast<SR::StatsType>(12), 1));
   EXPECT_EQ(nullptr, report.TypeName());
 }

@@ -39,7 +39,8 @@ struct CreateSessionDescriptionMsg : public rtc::MessageData {
 }  // namespace
 
 void WebRtcIdentityRequestObserver::OnFailure(int error) {
-  SignalRequestFailed(error);
+  if (!detached_)
+    SignalRequestFailed(error);
 }
 
 void WebRtcIdentityRequestObserver::OnSuccess(
@@ -52,12 +53,20 @@ void WebRtcIdentityRequestObserver::OnSuccess(
       "RSA PRIVATE KEY",
       reinterpret_cast<const unsigned char*>(der_private_key.data()),
       der_private_key.size());
-  SignalIdentityReady(rtc::SSLIdentity::FromPEMStrings(pem_key, pem_cert));
+  OnSuccessWithIdentityObj(rtc::SSLIdentity::FromPEMStrings(pem_key, pem_cert));
 }
 
 void WebRtcIdentityRequestObserver::OnSuccessWithIdentityObj(
     rtc::SSLIdentity* identity) {
-  SignalIdentityReady(identity);
+  std::unique_ptr<rtc::SSLIdentity> owned(identity);
+  if (!detached_)
+    SignalIdentityReady(owned.release());
+}
+
+void WebRtcIdentityRequestObserver::Detach() {
+  detached_ = true;
+  SignalRequestFailed.disconnect_all();
+  SignalIdentityReady.disconnect_all();
 }
 
 WebRtcSessionDescriptionFactory::WebRtcSessionDescriptionFactory(
@@ -124,7 +133,7 @@ WebRtcSessionDescriptionFactory::~WebRtcSessionDescriptionFactory() {
   }
   // The identity service's answer can no longer reach us.
   if (identity_request_observer_)
-    identity_request_observer_->disconnect_all();
+    identity_request_observer_->Detach();
 }
 
 void WebRtcSessionDescriptionFactory::CopyCandidatesFromSessionDescription(

@@ -2,6 +2,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
@@ -50,9 +51,15 @@ class WebRtcIdentityRequestObserver : public DtlsIdentityRequestObserver,
                  const std::string& der_private_key) override;
   void OnSuccessWithIdentityObj(rtc::SSLIdentity* identity) override;
 
+  // The receiver is gone: later answers are dropped, an identity freed.
+  void Detach();
+
   sigslot::signal1<int> SignalRequestFailed;
   // Ownership of the identity passes to the receiver.
   sigslot::signal1<rtc::SSLIdentity*> SignalIdentityReady;
+
+ private:
+  std::atomic<bool> detached_{false};
 };
 
 struct CreateSessionDescriptionRequest {

@@ -83,6 +83,22 @@ rtc::SSLIdentity* TestIdentity() {
   return identity;
 }
 
+// The test identity, telling when it is freed.
+class WatchedIdentity : public rtc::SSLIdentity {
+ public:
+  explicit WatchedIdentity(bool* freed)
+      : inner_(TestIdentity()->GetReference()), freed_(freed) {}
+  ~WatchedIdentity() override { *freed_ = true; }
+  SSLIdentity* GetReference() const override { return inner_->GetReference(); }
+  const rtc::SSLCertificate& certificate() const override {
+    return inner_->certificate();
+  }
+
+ private:
+  std::unique_ptr<rtc::SSLIdentity> inner_;
+  bool* const freed_;
+};
+
 class DescriptionFactoryTest : public ::testing::Test {
  protected:
   DescriptionFactoryTest()
@@ -213,10 +229,13 @@ TEST_F(DescriptionFactoryTest, DestructionAnswersEveryObserver) {
                    "fail CreateAnswer failed because the session was shut "
                    "down"}),
             results_->order);
-  // An identity arriving after the factory is gone reaches nobody.
-  late->OnSuccessWithIdentityObj(TestIdentity()->GetReference());
+  // An identity arriving after the factory is gone reaches nobody, and is
+  // not lost.
+  bool freed = false;
+  late->OnSuccessWithIdentityObj(new WatchedIdentity(&freed));
   signaling_thread_.PumpBriefly();
   EXPECT_EQ(3u, results_->order.size());
+  EXPECT_TRUE(freed);
 }
 
 TEST_F(DescriptionFactoryTest, AnswerRefusals) {

@@ -21,7 +21,8 @@ class VideoProcessor;
 
 class CaptureManager : public sigslot::has_slots<> {
  public:
-  enum RestartOptions {
+  // Any int: an option outside these is refused with a log line.
+  enum RestartOptions : int {
     kRequestRestart = 0,
     kForceRestart = 1,
   };

@@ -43,7 +43,8 @@ class MediaChannel : public sigslot::has_slots<> {
  public:
   class NetworkInterface {
    public:
-    enum SocketType { ST_RTP = 0, ST_RTCP = 1 };
+    // Any int: another value names no socket and is refused.
+    enum SocketType : int { ST_RTP = 0, ST_RTCP = 1 };
     virtual bool SendPacket(rtc::Buffer* packet, int dscp) = 0;
     virtual bool SendRtcp(rtc::Buffer* packet, int dscp) = 0;
     // -1 for another type or a missing transport channel.
@@ -116,9 +117,26 @@ class MediaChannel : public sigslot::has_slots<> {
 
 class VoiceMediaChannel : public MediaChannel {
  public:
+  // Recording-side errors are 1xx, playout-side 2xx.
   enum Error {
     ERROR_NONE = 0,
     ERROR_OTHER = 1,
+    ERROR_REC_DEVICE_OPEN_FAILED = 100,
+    ERROR_REC_DEVICE_MUTED = 101,
+    ERROR_REC_DEVICE_SILENT = 102,
+    ERROR_REC_DEVICE_SATURATION = 103,
+    ERROR_REC_DEVICE_REMOVED = 104,
+    ERROR_REC_RUNTIME_ERROR = 105,
+    ERROR_REC_SRTP_ERROR = 106,
+    ERROR_REC_SRTP_AUTH_FAILED = 107,
+    ERROR_REC_TYPING_NOISE_DETECTED = 108,
+    ERROR_PLAY_DEVICE_OPEN_FAILED = 200,
+    ERROR_PLAY_DEVICE_MUTED = 201,
+    ERROR_PLAY_DEVICE_REMOVED = 202,
+    ERROR_PLAY_RUNTIME_ERROR = 203,
+    ERROR_PLAY_SRTP_ERROR = 204,
+    ERROR_PLAY_SRTP_AUTH_FAILED = 205,
+    ERROR_PLAY_SRTP_REPLAY = 206,
   };
 
   ~VoiceMediaChannel() override {}
@@ -167,9 +185,20 @@ class VoiceMediaChannel : public MediaChannel {
 
 class VideoMediaChannel : public MediaChannel {
  public:
+  // Capture-side errors are 1xx, receive-side 2xx.
   enum Error {
     ERROR_NONE = 0,
     ERROR_OTHER = 1,
+    ERROR_REC_DEVICE_OPEN_FAILED = 100,
+    ERROR_REC_DEVICE_NO_DEVICE = 101,
+    ERROR_REC_DEVICE_IN_USE = 102,
+    ERROR_REC_DEVICE_REMOVED = 103,
+    ERROR_REC_SRTP_ERROR = 104,
+    ERROR_REC_SRTP_AUTH_FAILED = 105,
+    ERROR_REC_CPU_MAX_CANT_DOWNGRADE = 106,
+    ERROR_PLAY_SRTP_ERROR = 200,
+    ERROR_PLAY_SRTP_AUTH_FAILED = 201,
+    ERROR_PLAY_SRTP_REPLAY = 202,
   };
 
   ~VideoMediaChannel() override {}

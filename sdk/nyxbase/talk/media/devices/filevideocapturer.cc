@@ -229,6 +229,16 @@ bool FileVideoCapturer::ReadFrame(bool first_frame, int* wait_time_ms) {
     LOG(LS_ERROR) << "Failed to read the frame header";
     return false;
   }
+  // A header may declare far more than the file still holds: the buffer
+  // grows only for data that is there to read.
+  uint32_t position = 0;
+  uint32_t file_size = 0;
+  if (video_file_.GetPosition(&position) && video_file_.GetSize(&file_size) &&
+      (position > file_size ||
+       captured_frame_.data_size > file_size - position)) {
+    LOG(LS_ERROR) << "Failed to read frame data";
+    return false;
+  }
   if (frame_buffer_.size() < captured_frame_.data_size)
     frame_buffer_.resize(captured_frame_.data_size);
   captured_frame_.data = frame_buffer_.data();

@@ -55,6 +55,7 @@ class FileVideoCapturer : public VideoCapturer {
   // Delivers the frame read last time (unless |first_frame|), then reads
   // the next one and the wait before delivering it. False ends playback.
   bool ReadFrame(bool first_frame, int* wait_time_ms);
+  size_t frame_buffer_size() const { return frame_buffer_.size(); }
 
  private:
   class FileReadThread;

@@ -24,6 +24,7 @@ using test::EncodeRecord;
 // The read steps without the read thread.
 class SteppedFileCapturer : public FileVideoCapturer {
  public:
+  using FileVideoCapturer::frame_buffer_size;
   using FileVideoCapturer::ReadFrame;
   using VideoCapturer::SetCaptureFormat;
 };
@@ -212,6 +213,12 @@ TEST_F(FileVideoCapturerTest, BadRecordsEndPlayback) {
   huge_dims.width = 0x80000000u;
   CaptureRecord min_height = I420Record(9, 10);
   min_height.height = 0x80000000u;
+  // A well-formed 4096x4096 header (24 MB) over a few bytes of data.
+  CaptureRecord beyond_the_file = I420Record(9, 10);
+  beyond_the_file.width = 4096;
+  beyond_the_file.height = 4096;
+  beyond_the_file.data.resize(16);
+  beyond_the_file.size_override = 4096 * 4096 * 3 / 2;
   const struct {
     const char* name;
     std::string tail;
@@ -226,6 +233,8 @@ TEST_F(FileVideoCapturerTest, BadRecordsEndPlayback) {
       {"height of -2^31", EncodeRecord(min_height),
        "Failed to read the frame header"},
       {"data cut short", cut_bytes, "Failed to read frame data"},
+      {"data beyond the file", EncodeRecord(beyond_the_file),
+       "Failed to read frame data"},
   };
   for (const auto& c : kCases) {
     WriteThree(c.tail);
@@ -237,6 +246,9 @@ TEST_F(FileVideoCapturerTest, BadRecordsEndPlayback) {
     const std::vector<bool> results = Step(capturer.get(), 3);
     EXPECT_EQ((std::vector<bool>{true, true, true, false}), results) << c.name;
     EXPECT_TRUE(log.Contains(c.line)) << c.name;
+    // The buffer never outgrows the records the file really holds.
+    EXPECT_EQ(I420Record(9, 10).data.size(), capturer->frame_buffer_size())
+        << c.name;
   }
 
   // A header cut short at the end is the end of the file.

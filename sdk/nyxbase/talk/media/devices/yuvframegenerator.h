@@ -23,8 +23,8 @@ class YuvFrameGenerator {
   int GetWidth() const { return width_; }
   void GetBarcodeBounds(int* top, int* left, int* width, int* height) const;
 
-  static const int kBarcodeBackgroundWidth = 160;
-  static const int kBarcodeBackgroundHeight = 100;
+  static constexpr int kBarcodeBackgroundWidth = 160;
+  static constexpr int kBarcodeBackgroundHeight = 100;
 
  private:
   void DrawLandscape(uint8_t* p, int w, int h);

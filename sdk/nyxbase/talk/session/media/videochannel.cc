@@ -18,15 +18,6 @@ void SafeSetError(const std::string& message, std::string* error_desc) {
     *error_desc = message;
 }
 
-// The video media channel's capture-side (1xx) and receive-side (2xx)
-// codes for SRTP failures.
-enum {
-  kVideoErrorRecSrtpError = 104,
-  kVideoErrorRecSrtpAuthFailed = 105,
-  kVideoErrorPlaySrtpError = 200,
-  kVideoErrorPlaySrtpAuthFailed = 201,
-};
-
 }  // namespace
 
 VideoChannel::VideoChannel(rtc::Thread* thread,
@@ -223,11 +214,13 @@ int VideoChannel::SrtpErrorCode(SrtpFilter::Mode mode,
   // A replayed packet is not a video error.
   switch (error) {
     case SrtpFilter::ERROR_FAIL:
-      return mode == SrtpFilter::PROTECT ? kVideoErrorRecSrtpError
-                                         : kVideoErrorPlaySrtpError;
+      return mode == SrtpFilter::PROTECT
+                 ? VideoMediaChannel::ERROR_REC_SRTP_ERROR
+                 : VideoMediaChannel::ERROR_PLAY_SRTP_ERROR;
     case SrtpFilter::ERROR_AUTH:
-      return mode == SrtpFilter::PROTECT ? kVideoErrorRecSrtpAuthFailed
-                                         : kVideoErrorPlaySrtpAuthFailed;
+      return mode == SrtpFilter::PROTECT
+                 ? VideoMediaChannel::ERROR_REC_SRTP_AUTH_FAILED
+                 : VideoMediaChannel::ERROR_PLAY_SRTP_AUTH_FAILED;
     default:
       return 0;
   }

@@ -24,16 +24,6 @@ void SafeSetError(const std::string& message, std::string* error_desc) {
 const int kSendNothing = 0;
 const int kSendMicrophone = 2;
 
-// The voice media channel's recording-side (1xx) and playout-side (2xx)
-// codes for SRTP failures.
-enum {
-  kVoiceErrorRecSrtpError = 106,
-  kVoiceErrorRecSrtpAuthFailed = 107,
-  kVoiceErrorPlaySrtpError = 204,
-  kVoiceErrorPlaySrtpAuthFailed = 205,
-  kVoiceErrorPlaySrtpReplay = 206,
-};
-
 }  // namespace
 
 VoiceChannel::VoiceChannel(rtc::Thread* thread,
@@ -253,13 +243,15 @@ int VoiceChannel::SrtpErrorCode(SrtpFilter::Mode mode,
                                 SrtpFilter::Error error) {
   switch (error) {
     case SrtpFilter::ERROR_FAIL:
-      return mode == SrtpFilter::PROTECT ? kVoiceErrorRecSrtpError
-                                         : kVoiceErrorPlaySrtpError;
+      return mode == SrtpFilter::PROTECT
+                 ? VoiceMediaChannel::ERROR_REC_SRTP_ERROR
+                 : VoiceMediaChannel::ERROR_PLAY_SRTP_ERROR;
     case SrtpFilter::ERROR_AUTH:
-      return mode == SrtpFilter::PROTECT ? kVoiceErrorRecSrtpAuthFailed
-                                         : kVoiceErrorPlaySrtpAuthFailed;
+      return mode == SrtpFilter::PROTECT
+                 ? VoiceMediaChannel::ERROR_REC_SRTP_AUTH_FAILED
+                 : VoiceMediaChannel::ERROR_PLAY_SRTP_AUTH_FAILED;
     case SrtpFilter::ERROR_REPLAY:
-      return kVoiceErrorPlaySrtpReplay;
+      return VoiceMediaChannel::ERROR_PLAY_SRTP_REPLAY;
     default:
       return 0;
   }

@@ -203,7 +203,23 @@ void Port::AddAddress(const rtc::SocketAddress& address,
 }
 
 void Port::AddConnection(Connection* conn) {
-  connections_[conn->remote_candidate().address()] = conn;
+  Connection*& entry = connections_[conn->remote_candidate().address()];
+  if (entry && entry != conn) {
+    // One connection per remote address: the one it replaces would be
+    // out of the port's reach, never freed with it.
+    LOG_PORT(LS_WARNING)
+        << "Replacing the connection to "
+        << conn->remote_candidate().address().ToSensitiveString();
+    Connection* old = entry;
+    entry = conn;
+    // The port's own handlers would drop state the new connection shares
+    // (a TURN port's peer entry); the other holders let go of it.
+    old->SignalDestroyed.disconnect(this);
+    old->SignalDestroyed(old);
+    delete old;
+  } else {
+    entry = conn;
+  }
   conn->SignalDestroyed.connect(this, &Port::OnConnectionDestroyed);
   SignalConnectionCreated(this, conn);
 }

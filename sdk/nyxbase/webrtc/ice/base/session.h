@@ -40,7 +40,9 @@ enum ContentSource {
 
 class BaseSession : public sigslot::has_slots<>, public rtc::MessageHandler {
  public:
-  enum State {
+  // Any int: a state from elsewhere (a log, another build) is still
+  // printable.
+  enum State : int {
     STATE_INIT = 0,
     STATE_SENTINITIATE,
     STATE_RECEIVEDINITIATE,

@@ -41,7 +41,8 @@ enum TransportState {
   TRANSPORT_STATE_ALL = 2,
 };
 
-enum ContentAction {
+// Any int: another value is an action the channels refuse.
+enum ContentAction : int {
   ACTION_OFFER = 0,
   ACTION_PROVISIONAL_ANSWER = 1,
   ACTION_ANSWER = 2,

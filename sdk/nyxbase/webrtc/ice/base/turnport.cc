@@ -434,8 +434,10 @@ void TurnPort::OnSendStunPacket(const void* data,
                                 size_t size,
                                 StunRequest* /*request*/) {
   if (Send(data, size, rtc::PacketOptions(-1)) < 0) {
+    // A permission asked before the first allocation, or while the port
+    // changes sockets, finds none: the request's resends go out later.
     LOG_PORT(LS_ERROR) << "Failed to send TURN message, err="
-                       << socket_->GetError();
+                       << (socket_ ? socket_->GetError() : error_);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,9 +130,11 @@ void Feed(cricket::TurnPort* port, const std::string& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static World* world = new World();
   if (size < 1)
     return 0;
+  // A fresh world per input: what one input leaves queued or allocated is
+  // gone before the next, so leak checks see each input alone.
+  std::unique_ptr<World> world(new World());
   const uint8_t plan = data[0];
   std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 

@@ -44,6 +44,7 @@ class TurnPortTest : public testing::PortTestBase {
                     const rtc::PacketTime&) {
     conn_packets_.emplace_back(data, size);
   }
+  void OnConnDestroyed(Connection* conn) { destroyed_.push_back(conn); }
 
  protected:
   TurnPortTest() : server_(&factory_, rtc::SocketAddress("99.0.0.1", 3478)) {}
@@ -88,6 +89,7 @@ class TurnPortTest : public testing::PortTestBase {
   rtc::SocketAddress permission_peer_;
   std::vector<std::string> packets_;
   std::vector<std::string> conn_packets_;
+  std::vector<Connection*> destroyed_;
   rtc::SocketAddress packet_from_;
 };
 
@@ -318,9 +320,18 @@ TEST_F(TurnPortTest, ChannelNumbersGrowAndAreNeverReused) {
 TEST_F(TurnPortTest, SecondConnectionToOnePeerReusesItsEntry) {
   Allocated();
   Candidate peer = Peer("55.0.0.1", 5000);
-  ASSERT_TRUE(port_->CreateConnection(peer, PortInterface::FROM_MESSAGE));
-  ASSERT_TRUE(port_->CreateConnection(peer, PortInterface::FROM_MESSAGE));
+  Connection* first =
+      port_->CreateConnection(peer, PortInterface::FROM_MESSAGE);
+  ASSERT_TRUE(first);
+  first->SignalDestroyed.connect(this, &TurnPortTest::OnConnDestroyed);
+  Connection* second =
+      port_->CreateConnection(peer, PortInterface::FROM_MESSAGE);
+  ASSERT_TRUE(second);
   Run(100);
+  // The first is replaced and freed, not left out of the port's reach; the
+  // peer's entry stays with the second.
+  EXPECT_EQ((std::vector<Connection*>{first}), destroyed_);
+  EXPECT_EQ(second, port_->GetConnection(peer.address()));
   EXPECT_EQ(1u, port_->entry_count());
   EXPECT_EQ(1, server_.Count(TURN_CREATE_PERMISSION_REQUEST));
 }
@@ -332,6 +343,18 @@ TEST_F(TurnPortTest, ConnectionBeforeAllocationIsNullButAsksPermission) {
   EXPECT_EQ(1u, port_->entry_count());
   Run(100);
   EXPECT_EQ(1, server_.Count(TURN_CREATE_PERMISSION_REQUEST));
+}
+
+TEST_F(TurnPortTest, PermissionAskedBeforeTheFirstSocketGoesOutLater) {
+  rtc::LogCapture log(rtc::LS_ERROR);
+  MakePort();
+  EXPECT_EQ(nullptr, port_->CreateConnection(Peer("55.0.0.1", 5000),
+                                             PortInterface::FROM_MESSAGE));
+  EXPECT_TRUE(log.Contains("Failed to send TURN message"));
+  port_->PrepareAddress();
+  Run(2000);
+  EXPECT_TRUE(port_->connected());
+  EXPECT_LE(1, server_.Count(TURN_CREATE_PERMISSION_REQUEST));
 }
 
 TEST_F(TurnPortTest, ChannelNumbersRunningOutFailTheNewEntryCleanly) {

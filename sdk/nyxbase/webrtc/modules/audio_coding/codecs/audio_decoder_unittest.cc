@@ -107,7 +107,8 @@ TEST(AudioDecoderTest, RateTableAndSupport) {
     EXPECT_TRUE(CodecSupported(static_cast<NetEqDecoder>(t))) << t;
   }
   EXPECT_FALSE(CodecSupported(static_cast<NetEqDecoder>(36)));
-  EXPECT_FALSE(CodecSupported(static_cast<NetEqDecoder>(-1)));
+  // The highest value the type holds, unnamed as well.
+  EXPECT_FALSE(CodecSupported(static_cast<NetEqDecoder>(63)));
   EXPECT_EQ(-1, CodecSampleRateHz(static_cast<NetEqDecoder>(36)));
 }
 

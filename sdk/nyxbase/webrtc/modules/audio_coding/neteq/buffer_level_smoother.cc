@@ -10,7 +10,7 @@ void BufferLevelSmoother::Update(int buffer_size_packets,
   filtered_level_ = ((level_factor_ * filtered_level_) >> 8) +
                     (256 - level_factor_) * buffer_size_packets;
   if (time_stretched_samples != 0 && packet_len_samples > 0) {
-    filtered_level_ -= (time_stretched_samples << 8) / packet_len_samples;
+    filtered_level_ -= time_stretched_samples * 256 / packet_len_samples;
     filtered_level_ = std::max(0, filtered_level_);
   }
 }

@@ -82,7 +82,7 @@ void DelayManager::UpdateCumulativeIatValue(int /*iat_packets*/,
                                             int packet_len_ms) {
   const int iat_q8 = (packet_iat_count_ms_ << 8) / packet_len_ms;
   iat_cumulative_sum_ +=
-      iat_q8 - (static_cast<int>(sequence_number - last_seq_no_) << 8) - 2;
+      iat_q8 - static_cast<int>(sequence_number - last_seq_no_) * 256 - 2;
   iat_cumulative_sum_ = std::max(iat_cumulative_sum_, 0);
   if (iat_cumulative_sum_ > max_iat_cumulative_sum_) {
     max_iat_cumulative_sum_ = iat_cumulative_sum_;

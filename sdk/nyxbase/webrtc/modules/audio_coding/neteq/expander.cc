@@ -23,7 +23,7 @@ const size_t kNumCorrelationLags = 54;
 const size_t kPeakSearchLength = 51;
 
 int32_t Shift(int64_t value, int left_shift) {
-  const int64_t v = left_shift >= 0 ? value << left_shift : value >> -left_shift;
+  const int64_t v = SignalTools::ShiftW64(value, left_shift);
   return static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(v, 0x7FFFFFFF), -0x7FFFFFFF - 1));
 }
 
@@ -444,7 +444,7 @@ void Expander::FindLags(const int16_t* history,
     if (distortion == 0)
       ratio = best_correlation[i] == 0 ? 0 : std::numeric_limits<int32_t>::max();
     else
-      ratio = (static_cast<int64_t>(best_correlation[i]) << 16) / distortion;
+      ratio = static_cast<int64_t>(best_correlation[i]) * 65536 / distortion;
     ratio = std::min<int64_t>(ratio, std::numeric_limits<int32_t>::max());
     if (ratio > best_ratio) {
       best_ratio = ratio;
@@ -590,7 +590,7 @@ void Expander::AnalyzeChannel(size_t channel,
     p.mute_slope = a > 14746 ? (t + 1) / 2 : (t + 4) / 8;
     p.onset = true;
   } else {
-    p.mute_slope = ((8192 - a) << 7) / lag;
+    p.mute_slope = (8192 - a) * 128 / lag;
     if (p.voice_mix_factor <= 13107)
       p.mute_slope = std::max(p.mute_slope, 5243 / fs_mult_);
     else if (a > 8028)

@@ -22,7 +22,7 @@ namespace {
 const size_t kMaxOldLength = 1260;
 
 int32_t ShiftW32(int64_t value, int left_shift) {
-  const int64_t v = left_shift >= 0 ? value << left_shift : value >> -left_shift;
+  const int64_t v = SignalTools::ShiftW64(value, left_shift);
   return static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(v, 0x7FFFFFFF), 0));
 }
 

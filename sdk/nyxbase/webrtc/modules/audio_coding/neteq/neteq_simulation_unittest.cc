@@ -517,7 +517,8 @@ TEST(NetEqPcapTraceTest, ReadsRtpOfOnePortAndPlaysIt) {
       {}, {0xd4, 0xc3, 0xb2}, std::vector<uint8_t>(24, 0x11)};
   for (const auto& b : bad) {
     FILE* f = fopen(path.c_str(), "wb");
-    fwrite(b.data(), 1, b.size(), f);
+    if (!b.empty())
+      fwrite(b.data(), 1, b.size(), f);
     fclose(f);
     EXPECT_TRUE(ReadPcapTrace(path, 0).empty());
   }

@@ -13,13 +13,14 @@
 #include "webrtc/modules/audio_coding/neteq/channel_vectors.h"
 #include "webrtc/modules/audio_coding/neteq/cng_decoder_source.h"
 #include "webrtc/modules/audio_coding/neteq/expander.h"
+#include "webrtc/modules/audio_coding/neteq/signal_tools.h"
 
 namespace webrtc {
 
 namespace {
 
 int32_t ShiftW32(int64_t value, int left_shift) {
-  const int64_t v = left_shift >= 0 ? value << left_shift : value >> -left_shift;
+  const int64_t v = SignalTools::ShiftW64(value, left_shift);
   return static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(v, 0x7FFFFFFF), 0));
 }
 

@@ -9,6 +9,14 @@ namespace webrtc {
 // Gains are Q14 (16384 = 1.0) unless a name says Q20.
 class SignalTools {
  public:
+  // |value| times 2^|left_shift|, or shifted right (rounding down) for a
+  // negative shift: an arithmetic shift either way, defined for negative
+  // values too.
+  static int64_t ShiftW64(int64_t value, int left_shift) {
+    return left_shift >= 0 ? value * (int64_t{1} << left_shift)
+                           : value >> -left_shift;
+  }
+
   // A 4 kHz low-pass filter and decimation for one input rate; nullptr for a
   // rate without a table.
   struct DownsampleFilter {

@@ -126,11 +126,11 @@ TEST(SignalToolsTest, PeakDetectionEdgesAndSeveralPeaks) {
     // Several peaks search length - 1 values; a maximum at the last searched
     // position below its follower averages the two.
     int16_t data[] = {0, 10, 20, 30, 100, 120};
-    size_t index;
-    int16_t value;
-    SignalTools::PeakDetection(data, 6, 2, 1, &index, &value);
-    EXPECT_EQ(9u, index);  // (2 * 4 + 1) * 1
-    EXPECT_EQ(110, value);
+    size_t index[2];
+    int16_t value[2];
+    SignalTools::PeakDetection(data, 6, 2, 1, index, value);
+    EXPECT_EQ(9u, index[0]);  // (2 * 4 + 1) * 1
+    EXPECT_EQ(110, value[0]);
   }
   {
     // A single-peak search may end at the very last value: no fit.

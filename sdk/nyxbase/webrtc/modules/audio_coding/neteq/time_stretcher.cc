@@ -17,10 +17,6 @@ namespace {
 
 const int32_t kFixedNoiseEnergy = 75000;
 
-int64_t ShiftW64(int64_t value, int left_shift) {
-  return left_shift >= 0 ? value << left_shift : value >> -left_shift;
-}
-
 int NormW64(int64_t value) {
   // Norm of a value that may exceed 32 bits: negative when it does.
   if (value == 0)
@@ -122,8 +118,8 @@ TimeStretcher::ReturnCodes TimeStretcher::Process(const int16_t* input,
     const int32_t e1 = vec1_energy >> shift1;
     const int32_t e2 = vec2_energy >> shift2;
     const int32_t denominator = WebRtcSpl_Sqrt(e1 * e2);
-    const int64_t numerator =
-        std::max<int64_t>(0, ShiftW64(cross, 14 - (shift1 + shift2) / 2));
+    const int64_t numerator = std::max<int64_t>(
+        0, SignalTools::ShiftW64(cross, 14 - (shift1 + shift2) / 2));
     if (denominator > 0) {
       best_correlation = static_cast<int16_t>(
           std::min<int64_t>(16384, numerator / denominator));
@@ -159,10 +155,10 @@ bool TimeStretcher::SpeechDetection(int32_t vec1_energy,
   int64_t right_side = static_cast<int64_t>(peak_index) * (right >> right_scale);
   const int left_norm = NormW64(left);
   if (left_norm < 2 * scaling) {
-    left = ShiftW64(left, left_norm);
-    right_side = ShiftW64(right_side, -(2 * scaling - left_norm));
+    left = SignalTools::ShiftW64(left, left_norm);
+    right_side = SignalTools::ShiftW64(right_side, -(2 * scaling - left_norm));
   } else {
-    left = ShiftW64(left, 2 * scaling);
+    left = SignalTools::ShiftW64(left, 2 * scaling);
   }
   return left > right_side;
 }

@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -104,7 +105,10 @@ std::vector<int16_t> SpeechLike(int rate, int samples) {
     seed = seed * 1103515245u + 12345u;
     v += 0.05 * ((seed >> 16) / 32768.0 - 1.0);
     const double syllable = 0.5 + 0.5 * sin(2 * M_PI * 3 * t);
-    x[n] = static_cast<int16_t>(4000 * syllable * v);
+    // The harmonics' sum peaks past full scale now and then: it clips, as a
+    // converter would, rather than reaching a cast out of range.
+    x[n] = static_cast<int16_t>(
+        std::min(32767.0, std::max(-32768.0, 4000 * syllable * v)));
   }
   return x;
 }

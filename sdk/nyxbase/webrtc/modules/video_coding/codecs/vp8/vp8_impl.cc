@@ -141,11 +141,10 @@ int32_t VP8EncoderImpl::Release() {
   for (vpx_rational* r : downsampling_factors_)
     delete r;
   downsampling_factors_.clear();
-  for (size_t i = 0; i < raw_images_.size(); ++i) {
-    // The full-size image only wraps the caller's planes.
-    if (i > 0)
-      vpx_img_free(raw_images_[i]);
-  }
+  // The full-size image points at the caller's planes, but wrapping it
+  // without data gave it a buffer of its own, which goes too.
+  for (vpx_image* image : raw_images_)
+    vpx_img_free(image);
   raw_images_.clear();
   raw_block_.reset();
   encoded_images_.clear();
@@ -518,6 +517,7 @@ int32_t VP8EncoderImpl::Encode(
     }
     codec_.width = static_cast<unsigned short>(frame.width());
     codec_.height = static_cast<unsigned short>(frame.height());
+    vpx_img_free(raw_images_[0]);
     vpx_img_wrap(raw_images_[0], VPX_IMG_FMT_I420, codec_.width,
                  codec_.height, 1, nullptr);
     configurations_[0]->g_w = codec_.width;

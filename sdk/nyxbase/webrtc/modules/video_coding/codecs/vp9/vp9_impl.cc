@@ -49,6 +49,10 @@ int32_t VP9EncoderImpl::Release() {
     encoder_.reset();
   }
   config_.reset();
+  // Wrapping the image without data gave it a buffer of its own; encoding
+  // points its planes at the caller's frame instead.
+  if (raw_)
+    vpx_img_free(raw_.get());
   raw_.reset();
   inited_ = false;
   return ret;
