@@ -2,15 +2,19 @@
 // capture thread, VP8 encoder, packetiser and pacer over the real call)
 // against encoding the same frames with the VP8 encoder directly. Each
 // iteration waits for its frame's encoded image, so the whole send path is
-// counted.
+// counted; frames are spaced so that the send path keeps every one of them
+// (a camera's rate is far below; back to back, a fast machine exceeds the
+// stream's frame-rate ceiling and the stream rightly drops frames).
 
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "benchmark/benchmark.h"
@@ -32,6 +36,11 @@ const int kWidth = 640;
 const int kHeight = 480;
 const int kFrames = 16;
 const uint32_t kSsrc = 0x2000;
+// 200 frames a second at most: below the frame-rate ceiling of the send
+// stream (255), and never two frames in one millisecond, which the capture
+// input drops as "Same/old NTP timestamp" (it stamps frames with its own
+// clock).
+constexpr std::chrono::milliseconds kFrameSpacing(5);
 
 class NullInterface : public MediaChannel::NetworkInterface {
  public:
@@ -77,8 +86,11 @@ void BM_FramesThroughTheSendStream(benchmark::State& state) {
   VideoCodec vp8 = MakeVideoCodecWithDefaultFeedbackParams(100, "VP8");
   vp8.width = kWidth;
   vp8.height = kHeight;
-  // No frame-rate limit below the rate frames are fed at.
-  vp8.framerate = 1000;
+  // The most the codec settings hold (one byte: 1000 would arrive as 232).
+  // Frames are fed below it (kFrameSpacing): above it the send path's
+  // temporal decimation drops frames, and an iteration would wait for an
+  // image that never comes.
+  vp8.framerate = 255;
   // Frames come back to back, far above 30 a second: a budget this large
   // keeps the send side's frame dropper from skipping any.
   vp8.SetParam(kCodecParamMinBitrate, 40000);
@@ -102,9 +114,15 @@ void BM_FramesThroughTheSendStream(benchmark::State& state) {
   channel->SetSend(true);
 
   int64_t n = 0;
+  auto next = std::chrono::steady_clock::now();
   for (auto _ : state) {
     ++n;
-    // The capture input takes one frame per millisecond of its clock.
+    // The wait for the next frame's turn is not counted: what is measured
+    // is one frame's way from the capturer to its encoded image.
+    state.PauseTiming();
+    std::this_thread::sleep_until(next);
+    next = std::chrono::steady_clock::now() + kFrameSpacing;
+    state.ResumeTiming();
     capturer->CaptureNumberedFrame(static_cast<uint32_t>(n % kFrames), kWidth,
                                    kHeight, n * 1000000LL);
     if (!waiter.WaitFor(n)) {
@@ -150,8 +168,15 @@ void BM_SameFramesThroughVp8Alone(benchmark::State& state) {
            kWidth / 2 * kHeight / 2);
   }
   int64_t n = 0;
+  auto next = std::chrono::steady_clock::now();
   for (auto _ : state) {
     ++n;
+    // Spaced as the send stream's frames are, so that both start each frame
+    // from the same cold caches.
+    state.PauseTiming();
+    std::this_thread::sleep_until(next);
+    next = std::chrono::steady_clock::now() + kFrameSpacing;
+    state.ResumeTiming();
     webrtc::VideoFrame frame = frames[n % kFrames];
     frame.set_timestamp(static_cast<uint32_t>(n * 3000));
     encoder->Encode(frame, nullptr, nullptr);
