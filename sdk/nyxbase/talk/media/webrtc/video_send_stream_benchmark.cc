@@ -149,7 +149,14 @@ void BM_SameFramesThroughVp8Alone(benchmark::State& state) {
   settings.minBitrate = 40000;
   settings.maxFramerate = 255;
   settings.numberOfSimulcastStreams = 0;
+  // As the channel configures the encoder for a screencast: screen-content
+  // mode (its own layering and speed), no frame dropping, no denoising, no
+  // automatic resize, one temporal layer.
+  settings.mode = webrtc::kScreensharing;
   settings.codecSpecific.VP8.frameDroppingOn = false;
+  settings.codecSpecific.VP8.denoisingOn = false;
+  settings.codecSpecific.VP8.automaticResizeOn = false;
+  settings.codecSpecific.VP8.numberOfTemporalLayers = 1;
   EncodedWaiter waiter;
   encoder->RegisterEncodedImageCallback(&waiter);
   encoder->InitEncode(&settings, 1, 1200);
