@@ -8,7 +8,6 @@
 
 #include <stdint.h>
 #include <stdio.h>
-#include <string.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "benchmark/benchmark.h"
+#include "talk/media/base/capturedframe.h"
 #include "talk/media/base/constants.h"
 #include "talk/media/webrtc/testing/framenumbercapturer.h"
 #include "talk/media/webrtc/webrtcvideochannel2.h"
@@ -41,6 +41,18 @@ const uint32_t kSsrc = 0x2000;
 // input drops as "Same/old NTP timestamp" (it stamps frames with its own
 // clock).
 constexpr std::chrono::milliseconds kFrameSpacing(5);
+
+// The I420 bytes of the capturer's picture |number|, drawn before the clock
+// runs on both sides: drawing is the camera's work, not the send path's.
+std::vector<uint8_t> Picture(uint32_t number) {
+  const size_t luma = static_cast<size_t>(kWidth) * kHeight;
+  std::vector<uint8_t> picture(luma * 3 / 2, 128);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      picture[static_cast<size_t>(y) * kWidth + x] =
+          FrameNumberCapturer::Luma(number, x, y);
+  return picture;
+}
 
 class NullInterface : public MediaChannel::NetworkInterface {
  public:
@@ -113,6 +125,9 @@ void BM_FramesThroughTheSendStream(benchmark::State& state) {
   channel->SetCapturer(kSsrc, capturer.get());
   channel->SetSend(true);
 
+  std::vector<std::vector<uint8_t>> pictures;
+  for (uint32_t i = 0; i < kFrames; ++i)
+    pictures.push_back(Picture(i));
   int64_t n = 0;
   auto next = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -123,8 +138,17 @@ void BM_FramesThroughTheSendStream(benchmark::State& state) {
     std::this_thread::sleep_until(next);
     next = std::chrono::steady_clock::now() + kFrameSpacing;
     state.ResumeTiming();
-    capturer->CaptureNumberedFrame(static_cast<uint32_t>(n % kFrames), kWidth,
-                                   kHeight, n * 1000000LL);
+    std::vector<uint8_t>& picture = pictures[n % kFrames];
+    CapturedFrame captured;
+    captured.width = kWidth;
+    captured.height = kHeight;
+    captured.fourcc = FOURCC_I420;
+    captured.pixel_width = 1;
+    captured.pixel_height = 1;
+    captured.elapsed_time = captured.time_stamp = n * 1000000LL;
+    captured.data_size = static_cast<uint32_t>(picture.size());
+    captured.data = picture.data();
+    capturer->CaptureFrame(captured);
     if (!waiter.WaitFor(n)) {
       state.SkipWithError("frame not encoded");
       break;
@@ -161,18 +185,15 @@ void BM_SameFramesThroughVp8Alone(benchmark::State& state) {
   encoder->RegisterEncodedImageCallback(&waiter);
   encoder->InitEncode(&settings, 1, 1200);
 
-  // The same pictures the capturer draws.
+  // The same pictures the capturer delivers.
   std::vector<webrtc::VideoFrame> frames(kFrames);
   for (int i = 0; i < kFrames; ++i) {
-    frames[i].CreateEmptyFrame(kWidth, kHeight, kWidth, kWidth / 2, kWidth / 2);
-    uint8_t* y = frames[i].video_frame_buffer()->MutableData(webrtc::kYPlane);
-    for (int row = 0; row < kHeight; ++row)
-      for (int col = 0; col < kWidth; ++col)
-        y[row * kWidth + col] = FrameNumberCapturer::Luma(i, col, row);
-    memset(frames[i].video_frame_buffer()->MutableData(webrtc::kUPlane), 128,
-           kWidth / 2 * kHeight / 2);
-    memset(frames[i].video_frame_buffer()->MutableData(webrtc::kVPlane), 128,
-           kWidth / 2 * kHeight / 2);
+    const std::vector<uint8_t> picture = Picture(i);
+    const uint8_t* y = picture.data();
+    const uint8_t* u = y + kWidth * kHeight;
+    const uint8_t* v = u + kWidth / 2 * kHeight / 2;
+    frames[i].CreateFrame(y, u, v, kWidth, kHeight, kWidth, kWidth / 2,
+                          kWidth / 2, webrtc::kVideoRotation_0);
   }
   int64_t n = 0;
   auto next = std::chrono::steady_clock::now();
