@@ -158,7 +158,12 @@ void BM_FramesThroughTheSendStream(benchmark::State& state) {
   capturer->Stop();
   channel->SetInterface(nullptr);
 }
-BENCHMARK(BM_FramesThroughTheSendStream)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Both count the CPU of the whole process (the encoder runs on the capture
+// thread on one side), beside the wall time the ratio is taken from.
+BENCHMARK(BM_FramesThroughTheSendStream)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SameFramesThroughVp8Alone(benchmark::State& state) {
   std::unique_ptr<webrtc::VideoEncoder> encoder(
@@ -211,7 +216,10 @@ void BM_SameFramesThroughVp8Alone(benchmark::State& state) {
   }
   encoder->Release();
 }
-BENCHMARK(BM_SameFramesThroughVp8Alone)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameFramesThroughVp8Alone)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cricket
