@@ -22,10 +22,13 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -300,8 +303,12 @@ BENCHMARK(BM_OpenSSLMemoryBioHandshakeFreshContexts)
     ->Unit(benchmark::kMillisecond);
 
 // Runs the tool with |args| until |needle| appears in its output (or it
-// ends); returns whether it appeared. The process is reaped before return.
-// Only the time up to the needle is counted.
+// ends, or |kHandshakeTimeoutMs| passes); returns whether it appeared. Only
+// the time up to the needle is counted. The process is reaped before return:
+// s_client lingers half a second after "DONE" for its peer's last datagrams,
+// so it is given a second to end and then killed, and a tool that never
+// prints the needle (a handshake that does not complete) is killed at the
+// deadline instead of holding the run for ever.
 bool RunTool(benchmark::State& state,
              const std::vector<std::string>& args,
              const std::string& needle) {
@@ -323,19 +330,47 @@ bool RunTool(benchmark::State& state,
     _exit(127);
   }
   close(output[1]);
-  std::string text;
+  const auto start = std::chrono::steady_clock::now();
+  auto left_ms = [&start](int limit_ms) {
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    return std::max(0, limit_ms - static_cast<int>(spent.count()));
+  };
+  // Reads what is there within |limit_ms| from the start; false at the end
+  // of the output or at the limit.
   char buffer[4096];
+  auto read_some = [&](int limit_ms, std::string* text) {
+    struct pollfd fd = {output[0], POLLIN, 0};
+    if (poll(&fd, 1, left_ms(limit_ms)) <= 0)
+      return false;
+    const ssize_t n = read(output[0], buffer, sizeof(buffer));
+    if (n <= 0)
+      return false;
+    if (text)
+      text->append(buffer, static_cast<size_t>(n));
+    return true;
+  };
+  std::string text;
   bool found = false;
-  ssize_t n;
-  while (!found && (n = read(output[0], buffer, sizeof(buffer))) > 0) {
-    text.append(buffer, static_cast<size_t>(n));
+  while (!found && read_some(kHandshakeTimeoutMs, &text))
     found = text.find(needle) != std::string::npos;
-  }
   state.PauseTiming();
-  while (read(output[0], buffer, sizeof(buffer)) > 0) {
+  const int kLingerMs = 1000;
+  const int reap_limit_ms =
+      (kHandshakeTimeoutMs - left_ms(kHandshakeTimeoutMs)) + kLingerMs;
+  while (found && read_some(reap_limit_ms, nullptr)) {
   }
   close(output[0]);
-  waitpid(pid, nullptr, 0);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (left_ms(reap_limit_ms) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    const struct timespec step = {0, 2 * 1000 * 1000};
+    nanosleep(&step, nullptr);
+  }
   state.ResumeTiming();
   return found;
 }
@@ -371,7 +406,11 @@ void BM_OpenSSLToolHandshake(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_OpenSSLToolHandshake)->Unit(benchmark::kMillisecond);
+// The work is in other processes: this one's CPU time says nothing, and
+// iterations planned from it would run for many minutes.
+BENCHMARK(BM_OpenSSLToolHandshake)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_OpenSSLToolStartup(benchmark::State& state) {
   for (auto _ : state) {
@@ -381,7 +420,9 @@ void BM_OpenSSLToolStartup(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_OpenSSLToolStartup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSSLToolStartup)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rtc

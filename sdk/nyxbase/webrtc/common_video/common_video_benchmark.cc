@@ -1,7 +1,8 @@
 // The conversion and scaling paths of the video frames against the libyuv
 // call they end in, made directly on preallocated buffers; and frame
-// creation from the global pool against allocating the same block.
+// creation from the global pool against a frame over fresh memory.
 
+#include <malloc.h>
 #include <string.h>
 
 #include <vector>
@@ -125,25 +126,39 @@ void BM_Scale720pTo360p_Libyuv(benchmark::State& state) {
 }
 BENCHMARK(BM_Scale720pTo360p_Libyuv);
 
+// Writes one byte in every page of the frame, as the capturer or decoder
+// filling it first would: fresh memory pays its page faults here.
+void TouchPages(VideoFrame* frame) {
+  const size_t size = CalcBufferSize(kI420, kWidth, kHeight);
+  uint8_t* data = frame->buffer(kYPlane);
+  for (size_t i = 0; i < size; i += 4096)
+    data[i] = 1;
+  benchmark::DoNotOptimize(data);
+}
+
 // A new frame each time, as capture and decoding make them.
 void BM_Create720pFrame_Pooled(benchmark::State& state) {
   for (auto _ : state) {
     VideoFrame frame;
     frame.CreateEmptyFrame(kWidth, kHeight, kWidth, kWidth / 2, kWidth / 2);
-    benchmark::DoNotOptimize(frame.buffer(kYPlane));
+    TouchPages(&frame);
   }
 }
 BENCHMARK(BM_Create720pFrame_Pooled);
 
-void BM_Create720pFrame_AlignedMalloc(benchmark::State& state) {
-  const size_t size = CalcBufferSize(kI420, kWidth, kHeight);
+// The same frame without the pool: a buffer of its own over memory the
+// system hands out anew. glibc would otherwise raise its mmap threshold after
+// the first free and hand back the same, already touched block every time.
+void BM_Create720pFrame_FreshBuffer(benchmark::State& state) {
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   for (auto _ : state) {
-    void* block = AlignedMalloc(size, 64);
-    benchmark::DoNotOptimize(block);
-    AlignedFree(block);
+    VideoFrame frame(new rtc::RefCountedObject<I420Buffer>(
+                         kWidth, kHeight, kWidth, kWidth / 2, kWidth / 2),
+                     0, 0, kVideoRotation_0);
+    TouchPages(&frame);
   }
 }
-BENCHMARK(BM_Create720pFrame_AlignedMalloc);
+BENCHMARK(BM_Create720pFrame_FreshBuffer);
 
 }  // namespace
 }  // namespace webrtc

@@ -3,12 +3,21 @@
 // against the VP8 encoder and decoder called directly on the same frames.
 // Both encode with the cores the call detects, and both count the CPU of
 // the whole process: the encoder's own threads would otherwise go uncounted.
+// The call side also counts the lines logged at info level per RTP packet
+// sent ("log_lines_per_packet"; NYX_SHOW_LOG_LINES=1 prints them): a media
+// path that logs per packet shows as 1 or more.
 
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <atomic>
 #include <deque>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "benchmark/benchmark.h"
+#include "webrtc/base/logging.h"
 #include "webrtc/common_video/testing/frame_generator.h"
 #include "webrtc/modules/utility/testing/manual_process_stepper.h"
 #include "webrtc/modules/utility/testing/simulated_clock_pair.h"
@@ -42,6 +51,7 @@ std::vector<VideoFrame> Frames() {
 class Queue : public newapi::Transport {
  public:
   bool SendRtp(const uint8_t* p, size_t n) override {
+    ++rtp_packets;
     packets_.emplace_back(p, p + n);
     return true;
   }
@@ -60,6 +70,23 @@ class Queue : public newapi::Transport {
 
  private:
   std::deque<std::vector<uint8_t>> packets_;
+
+ public:
+  int64_t rtp_packets = 0;
+};
+
+// Lines logged at the level a user's log file keeps by default. A media
+// path that logs per packet costs every participant a line each packet.
+class LogLineCounter : public rtc::LogSink {
+ public:
+  LogLineCounter() { rtc::LogMessage::AddLogToStream(this, rtc::LS_INFO); }
+  ~LogLineCounter() override { rtc::LogMessage::RemoveLogToStream(this); }
+  void OnLogMessage(const std::string& message) override {
+    ++lines;
+    if (getenv("NYX_SHOW_LOG_LINES"))
+      fputs(message.c_str(), stderr);
+  }
+  std::atomic<int64_t> lines{0};
 };
 
 class CountingRenderer : public VideoRenderer {
@@ -124,6 +151,7 @@ void BM_TwoCallLoopback720p(benchmark::State& state) {
   receive->StartStepped();
   VideoCodingModule* vcm = receive->vie_channel()->vcm();
 
+  LogLineCounter log_lines;
   int64_t k = 0;
   uint32_t timestamp = 0;
   for (auto _ : state) {
@@ -143,6 +171,10 @@ void BM_TwoCallLoopback720p(benchmark::State& state) {
   if (renderer.frames < state.iterations() * 90 / 100)
     state.SkipWithError("frames were lost in the loopback");
   state.SetItemsProcessed(renderer.frames);
+  state.counters["log_lines_per_packet"] =
+      forward.rtp_packets > 0
+          ? static_cast<double>(log_lines.lines) / forward.rtp_packets
+          : 0;
   receive->Stop();
   receiver->DestroyVideoReceiveStream(receive);
   sender->DestroyVideoSendStream(send);

@@ -182,11 +182,17 @@ void BM_KcpMessages(benchmark::State& state) {
 
 void BM_MemcpyMessages(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
-  const std::string msg(size, 'k');
-  std::vector<char> out(size);
+  // Source and destination in one block, the destination half a page past a
+  // page multiple: two separate allocations of 32 KiB land a multiple of
+  // 4 KiB apart, and every load then waits on the store before it (4K
+  // aliasing), which no real copy of a message suffers.
+  const size_t gap = (static_cast<size_t>(size) + 4095) / 4096 * 4096 + 2048 + 64;
+  std::vector<char> block(gap + size + 64, 'k');
+  const char* msg = block.data() + 64;
+  char* out = block.data() + gap;
   for (auto _ : state) {
-    memcpy(out.data(), msg.data(), size);
-    benchmark::DoNotOptimize(out.data());
+    memcpy(out, msg, size);
+    benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());

@@ -2,18 +2,22 @@
 // capture thread, VP8 encoder, packetiser and pacer over the real call)
 // against encoding the same frames with the VP8 encoder directly. Each
 // iteration waits for its frame's encoded image, so the whole send path is
-// counted.
+// counted; frames are spaced so that the send path keeps every one of them
+// (a camera's rate is far below; back to back, a fast machine exceeds the
+// stream's frame-rate ceiling and the stream rightly drops frames).
 
 #include <stdint.h>
 #include <stdio.h>
-#include <string.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "benchmark/benchmark.h"
+#include "talk/media/base/capturedframe.h"
 #include "talk/media/base/constants.h"
 #include "talk/media/webrtc/testing/framenumbercapturer.h"
 #include "talk/media/webrtc/webrtcvideochannel2.h"
@@ -32,6 +36,23 @@ const int kWidth = 640;
 const int kHeight = 480;
 const int kFrames = 16;
 const uint32_t kSsrc = 0x2000;
+// 200 frames a second at most: below the frame-rate ceiling of the send
+// stream (255), and never two frames in one millisecond, which the capture
+// input drops as "Same/old NTP timestamp" (it stamps frames with its own
+// clock).
+constexpr std::chrono::milliseconds kFrameSpacing(5);
+
+// The I420 bytes of the capturer's picture |number|, drawn before the clock
+// runs on both sides: drawing is the camera's work, not the send path's.
+std::vector<uint8_t> Picture(uint32_t number) {
+  const size_t luma = static_cast<size_t>(kWidth) * kHeight;
+  std::vector<uint8_t> picture(luma * 3 / 2, 128);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      picture[static_cast<size_t>(y) * kWidth + x] =
+          FrameNumberCapturer::Luma(number, x, y);
+  return picture;
+}
 
 class NullInterface : public MediaChannel::NetworkInterface {
  public:
@@ -77,8 +98,11 @@ void BM_FramesThroughTheSendStream(benchmark::State& state) {
   VideoCodec vp8 = MakeVideoCodecWithDefaultFeedbackParams(100, "VP8");
   vp8.width = kWidth;
   vp8.height = kHeight;
-  // No frame-rate limit below the rate frames are fed at.
-  vp8.framerate = 1000;
+  // The most the codec settings hold (one byte: 1000 would arrive as 232).
+  // Frames are fed below it (kFrameSpacing): above it the send path's
+  // temporal decimation drops frames, and an iteration would wait for an
+  // image that never comes.
+  vp8.framerate = 255;
   // Frames come back to back, far above 30 a second: a budget this large
   // keeps the send side's frame dropper from skipping any.
   vp8.SetParam(kCodecParamMinBitrate, 40000);
@@ -101,12 +125,30 @@ void BM_FramesThroughTheSendStream(benchmark::State& state) {
   channel->SetCapturer(kSsrc, capturer.get());
   channel->SetSend(true);
 
+  std::vector<std::vector<uint8_t>> pictures;
+  for (uint32_t i = 0; i < kFrames; ++i)
+    pictures.push_back(Picture(i));
   int64_t n = 0;
+  auto next = std::chrono::steady_clock::now();
   for (auto _ : state) {
     ++n;
-    // The capture input takes one frame per millisecond of its clock.
-    capturer->CaptureNumberedFrame(static_cast<uint32_t>(n % kFrames), kWidth,
-                                   kHeight, n * 1000000LL);
+    // The wait for the next frame's turn is not counted: what is measured
+    // is one frame's way from the capturer to its encoded image.
+    state.PauseTiming();
+    std::this_thread::sleep_until(next);
+    next = std::chrono::steady_clock::now() + kFrameSpacing;
+    state.ResumeTiming();
+    std::vector<uint8_t>& picture = pictures[n % kFrames];
+    CapturedFrame captured;
+    captured.width = kWidth;
+    captured.height = kHeight;
+    captured.fourcc = FOURCC_I420;
+    captured.pixel_width = 1;
+    captured.pixel_height = 1;
+    captured.elapsed_time = captured.time_stamp = n * 1000000LL;
+    captured.data_size = static_cast<uint32_t>(picture.size());
+    captured.data = picture.data();
+    capturer->CaptureFrame(captured);
     if (!waiter.WaitFor(n)) {
       state.SkipWithError("frame not encoded");
       break;
@@ -116,7 +158,12 @@ void BM_FramesThroughTheSendStream(benchmark::State& state) {
   capturer->Stop();
   channel->SetInterface(nullptr);
 }
-BENCHMARK(BM_FramesThroughTheSendStream)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Both count the CPU of the whole process (the encoder runs on the capture
+// thread on one side), beside the wall time the ratio is taken from.
+BENCHMARK(BM_FramesThroughTheSendStream)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SameFramesThroughVp8Alone(benchmark::State& state) {
   std::unique_ptr<webrtc::VideoEncoder> encoder(
@@ -131,34 +178,48 @@ void BM_SameFramesThroughVp8Alone(benchmark::State& state) {
   settings.minBitrate = 40000;
   settings.maxFramerate = 255;
   settings.numberOfSimulcastStreams = 0;
+  // As the channel configures the encoder for a screencast: screen-content
+  // mode (its own layering and speed), no frame dropping, no denoising, no
+  // automatic resize, one temporal layer.
+  settings.mode = webrtc::kScreensharing;
   settings.codecSpecific.VP8.frameDroppingOn = false;
+  settings.codecSpecific.VP8.denoisingOn = false;
+  settings.codecSpecific.VP8.automaticResizeOn = false;
+  settings.codecSpecific.VP8.numberOfTemporalLayers = 1;
   EncodedWaiter waiter;
   encoder->RegisterEncodedImageCallback(&waiter);
   encoder->InitEncode(&settings, 1, 1200);
 
-  // The same pictures the capturer draws.
+  // The same pictures the capturer delivers.
   std::vector<webrtc::VideoFrame> frames(kFrames);
   for (int i = 0; i < kFrames; ++i) {
-    frames[i].CreateEmptyFrame(kWidth, kHeight, kWidth, kWidth / 2, kWidth / 2);
-    uint8_t* y = frames[i].video_frame_buffer()->MutableData(webrtc::kYPlane);
-    for (int row = 0; row < kHeight; ++row)
-      for (int col = 0; col < kWidth; ++col)
-        y[row * kWidth + col] = FrameNumberCapturer::Luma(i, col, row);
-    memset(frames[i].video_frame_buffer()->MutableData(webrtc::kUPlane), 128,
-           kWidth / 2 * kHeight / 2);
-    memset(frames[i].video_frame_buffer()->MutableData(webrtc::kVPlane), 128,
-           kWidth / 2 * kHeight / 2);
+    const std::vector<uint8_t> picture = Picture(i);
+    const uint8_t* y = picture.data();
+    const uint8_t* u = y + kWidth * kHeight;
+    const uint8_t* v = u + kWidth / 2 * kHeight / 2;
+    frames[i].CreateFrame(y, u, v, kWidth, kHeight, kWidth, kWidth / 2,
+                          kWidth / 2, webrtc::kVideoRotation_0);
   }
   int64_t n = 0;
+  auto next = std::chrono::steady_clock::now();
   for (auto _ : state) {
     ++n;
+    // Spaced as the send stream's frames are, so that both start each frame
+    // from the same cold caches.
+    state.PauseTiming();
+    std::this_thread::sleep_until(next);
+    next = std::chrono::steady_clock::now() + kFrameSpacing;
+    state.ResumeTiming();
     webrtc::VideoFrame frame = frames[n % kFrames];
     frame.set_timestamp(static_cast<uint32_t>(n * 3000));
     encoder->Encode(frame, nullptr, nullptr);
   }
   encoder->Release();
 }
-BENCHMARK(BM_SameFramesThroughVp8Alone)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameFramesThroughVp8Alone)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cricket

@@ -1,6 +1,8 @@
 // Screen capture on a 1920x1080 Xvfb: our capturer (the copy through
 // XShmGetImage, the conversion and the differ against the previous frame)
-// against a bare XShmGetImage loop on the same server; and the differ on
+// against a bare XShmGetImage loop on the same server, and, for a still
+// screen, against the bare loop that copies only after XDamage reported a
+// change (the capturer skips the copy then too); and the differ on
 // two equal frames against memcmp of the same bytes. Without Xvfb the
 // capture pair reports an error and the differ pair still runs.
 
@@ -22,6 +24,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xdamage.h>
 
 namespace webrtc {
 namespace {
@@ -132,39 +135,104 @@ BENCHMARK(BM_ScreenCapturer_Capture)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 
+// A connection of its own with a shared-memory image of the whole screen,
+// the bare loops' only tool.
+class ShmScreen {
+ public:
+  explicit ShmScreen(const std::string& name)
+      : display_(XOpenDisplay(name.c_str())) {
+    const int screen = DefaultScreen(display_);
+    image_ = XShmCreateImage(display_, DefaultVisual(display_, screen),
+                             DefaultDepth(display_, screen), ZPixmap, nullptr,
+                             &info_, kWidth, kHeight);
+    info_.shmid = shmget(IPC_PRIVATE, image_->bytes_per_line * kHeight,
+                         IPC_CREAT | 0600);
+    info_.shmaddr = image_->data =
+        static_cast<char*>(shmat(info_.shmid, nullptr, 0));
+    shmctl(info_.shmid, IPC_RMID, nullptr);
+    XShmAttach(display_, &info_);
+    XSync(display_, False);
+  }
+  ~ShmScreen() {
+    XShmDetach(display_, &info_);
+    image_->data = nullptr;
+    XDestroyImage(image_);
+    shmdt(info_.shmaddr);
+    XCloseDisplay(display_);
+  }
+  Display* display() const { return display_; }
+  void Copy() {
+    XShmGetImage(display_, DefaultRootWindow(display_), image_, 0, 0,
+                 AllPlanes);
+    benchmark::DoNotOptimize(image_->data[0]);
+  }
+
+ private:
+  Display* const display_;
+  XShmSegmentInfo info_ = {};
+  XImage* image_ = nullptr;
+};
+
 void BM_Bare_XShmGetImage(benchmark::State& state) {
   nyx_os::XvfbServer* server = Server();
   if (!server) {
     state.SkipWithError("no Xvfb");
     return;
   }
-  Display* d = XOpenDisplay(server->name().c_str());
-  int screen = DefaultScreen(d);
-  XShmSegmentInfo info = {};
-  XImage* image =
-      XShmCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen),
-                      ZPixmap, nullptr, &info, kWidth, kHeight);
-  info.shmid =
-      shmget(IPC_PRIVATE, image->bytes_per_line * kHeight, IPC_CREAT | 0600);
-  info.shmaddr = image->data =
-      static_cast<char*>(shmat(info.shmid, nullptr, 0));
-  shmctl(info.shmid, IPC_RMID, nullptr);
-  XShmAttach(d, &info);
-  XSync(d, False);
+  ShmScreen screen(server->name());
   Painter painter(server->name());
   for (auto _ : state) {
     if (state.range(0))
       painter.Paint();
-    XShmGetImage(d, DefaultRootWindow(d), image, 0, 0, AllPlanes);
-    benchmark::DoNotOptimize(image->data[0]);
+    screen.Copy();
   }
-  XShmDetach(d, &info);
-  image->data = nullptr;
-  XDestroyImage(image);
-  shmdt(info.shmaddr);
-  XCloseDisplay(d);
 }
 BENCHMARK(BM_Bare_XShmGetImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same loop reading the screen again only when XDamage reported a
+// change, as the capturer does: on a still screen both pay one round trip
+// and copy nothing, so this is the still screen's reference. Under changes
+// it still reads the whole screen where the capturer reads the parts.
+void BM_Bare_XDamageShmGetImage(benchmark::State& state) {
+  nyx_os::XvfbServer* server = Server();
+  if (!server) {
+    state.SkipWithError("no Xvfb");
+    return;
+  }
+  ShmScreen screen(server->name());
+  Display* d = screen.display();
+  int damage_event = 0, damage_error = 0;
+  if (!XDamageQueryExtension(d, &damage_event, &damage_error)) {
+    state.SkipWithError("no XDamage");
+    return;
+  }
+  Damage damage = XDamageCreate(d, DefaultRootWindow(d), XDamageReportNonEmpty);
+  XSync(d, False);
+  Painter painter(server->name());
+  bool valid = false;
+  int64_t copies = 0;
+  for (auto _ : state) {
+    if (state.range(0))
+      painter.Paint();
+    XSync(d, False);
+    XEvent event;
+    bool damaged = false;
+    while (XCheckTypedEvent(d, damage_event + XDamageNotify, &event))
+      damaged = true;
+    if (damaged || !valid) {
+      XDamageSubtract(d, damage, None, None);
+      screen.Copy();
+      valid = true;
+      ++copies;
+    }
+  }
+  state.counters["copies"] = static_cast<double>(copies);
+  XDamageDestroy(d, damage);
+}
+BENCHMARK(BM_Bare_XDamageShmGetImage)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 struct EqualFrames {
   EqualFrames() : a(kWidth * kHeight * 4), b(a.size()) {

@@ -35,15 +35,26 @@ const std::vector<VideoFrame>& Frames() {
   return *frames;
 }
 
+// The n-th frame of a stream at 30 fps: the pictures repeat, the time goes
+// on, as a camera's would. Rate control skips or squeezes frames whose time
+// runs backwards, so both sides of a comparison must see the same clock.
+VideoFrame Numbered(const std::vector<VideoFrame>& frames, uint32_t n) {
+  VideoFrame f = frames[n % kFrameCount];
+  f.set_timestamp(n * 3000);
+  return f;
+}
+
 class NullSink : public EncodedImageCallback {
  public:
   int32_t OnEncodedImage(const EncodedImage& image,
                          const CodecFrameInfo*,
                          const RTPFragmentationHeader*) override {
     bytes += image._length;
+    ++frames;
     return 0;
   }
   size_t bytes = 0;
+  size_t frames = 0;
 };
 
 class NullDecoded : public DecodedImageCallback {
@@ -229,9 +240,12 @@ void BM_H264EncodeWrapper(benchmark::State& state) {
   encoder.InitEncode(&s, 1, 1200);
   NullSink sink;
   encoder.RegisterEncodedImageCallback(&sink);
-  size_t i = 0;
-  for (auto _ : state)
-    encoder.Encode(frames[i++ % kFrameCount], nullptr, nullptr);
+  uint32_t i = 0;
+  for (auto _ : state) {
+    encoder.Encode(Numbered(frames, i), nullptr, nullptr);
+    ++i;
+  }
+  state.counters["encoded"] = static_cast<double>(sink.frames) / i;
 }
 BENCHMARK(BM_H264EncodeWrapper)->Unit(benchmark::kMillisecond);
 
@@ -275,14 +289,17 @@ void BM_H264EncodeOpenH264(benchmark::State& state) {
   p.bEnableSceneChangeDetect = true;
   enc->InitializeExt(&p);
   std::vector<uint8_t> out(kWidth * kHeight * 3 / 2);
-  size_t i = 0;
+  uint32_t i = 0;
+  size_t encoded = 0;
   for (auto _ : state) {
-    const VideoFrame& f = frames[i++ % kFrameCount];
+    const VideoFrame f = Numbered(frames, i++);
     SSourcePicture pic;
     memset(&pic, 0, sizeof pic);
     pic.iColorFormat = videoFormatI420;
     pic.iPicWidth = kWidth;
     pic.iPicHeight = kHeight;
+    // Milliseconds from the 90 kHz RTP time, as the wrapper gives them.
+    pic.uiTimeStamp = f.timestamp() / 90;
     for (int c = 0; c < 3; ++c) {
       const PlaneType plane = static_cast<PlaneType>(c);
       pic.iStride[c] = f.stride(plane);
@@ -291,6 +308,8 @@ void BM_H264EncodeOpenH264(benchmark::State& state) {
     SFrameBSInfo info;
     memset(&info, 0, sizeof info);
     enc->EncodeFrame(&pic, &info);
+    if (info.eFrameType != videoFrameTypeSkip)
+      ++encoded;
     // The copy out the wrapper makes.
     size_t at = 0;
     for (int l = 0; l < info.iLayerNum; ++l) {
@@ -305,6 +324,7 @@ void BM_H264EncodeOpenH264(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(at);
   }
+  state.counters["encoded"] = static_cast<double>(encoded) / i;
   enc->Uninitialize();
   WelsDestroySVCEncoder(enc);
 }

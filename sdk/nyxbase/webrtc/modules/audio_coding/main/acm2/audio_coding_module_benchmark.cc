@@ -2,9 +2,10 @@
 // run:
 //  - Add10MsData with Opus at 48 kHz through the module, against libopus
 //    encoding the same audio with the same settings alone;
-//  - PlayoutData10Ms against the jitter buffer's GetAudio alone, each fed
-//    the same 20 ms packets (Opus at 48 kHz, and G.711 at 8 kHz, where the
-//    module's own work weighs most).
+//  - PlayoutData10Ms against the jitter buffer's GetAudio alone, configured
+//    as the module configures it and each fed the same 20 ms packets (Opus
+//    at 48 kHz, and G.711 at 8 kHz, where the module's own work weighs
+//    most).
 // On a shared machine run the pairs interleaved, so that load changes do
 // not fall on one side: --benchmark_repetitions=9
 // --benchmark_enable_random_interleaving=true.
@@ -199,6 +200,10 @@ void NetEqGetAudio(benchmark::State& state, const CodecInst& codec,
   NetEqConfig config;
   config.sample_rate_hz = codec.plfreq;
   std::unique_ptr<NetEq> neteq(NetEq::Create(config));
+  // The module switches the post-decode VAD on; without it the background
+  // noise model is refitted on every block, speech or not, and the jitter
+  // buffer alone does more work than the module around it.
+  neteq->EnableVad();
   neteq->RegisterPayloadType(decoder, static_cast<uint8_t>(codec.pltype));
   std::vector<int16_t> out(AudioFrame::kMaxDataSizeSamples);
   uint32_t receive_ts = 0;
