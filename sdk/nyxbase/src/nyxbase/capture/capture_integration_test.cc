@@ -13,6 +13,7 @@
 
 #include "gtest/gtest.h"
 #include "libyuv/compare.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "src/nyxbase/capture/scalevideocapturer.h"
 #include "src/nyxbase/capture/testing/frame_sink.h"
 #include "src/nyxbase/capture/testing/capture_test_base.h"
@@ -25,26 +26,11 @@
 namespace rtcimp {
 namespace {
 
+using nyx_os::test_tools::OnPath;
 using vexo::nyx::FakeVideoCapturer;
 using webrtc::testing::ReadFile;
 using webrtc::testing::RunCommand;
 using webrtc::testing::TempFile;
-
-bool HaveTools() {
-  int status = 0;
-  RunCommand("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null",
-             &status);
-  return status == 0;
-}
-
-#define REQUIRE_TOOLS()                                         \
-  do {                                                          \
-    if (!HaveTools()) {                                         \
-      if (getenv("CI"))                                         \
-        FAIL() << "ffmpeg and ffprobe are needed";              \
-      GTEST_SKIP() << "ffmpeg or ffprobe missing";              \
-    }                                                           \
-  } while (0)
 
 const char kFfmpeg[] = "ffmpeg -hide_banner -loglevel error -y ";
 
@@ -84,7 +70,7 @@ class CaptureOutsideTest : public rtcbase::testing::RtThreadLayerTest {
 };
 
 TEST_F(CaptureOutsideTest, RawFormatsAndRotationsMatchFfmpeg) {
-  REQUIRE_TOOLS();
+  NYX_REQUIRE_TOOL(OnPath("ffmpeg") && OnPath("ffprobe"), "ffmpeg and ffprobe");
   struct {
     vexo::nyx::FourCC fourcc;
     const char* output_args;
@@ -147,7 +133,7 @@ TEST_F(CaptureOutsideTest, RawFormatsAndRotationsMatchFfmpeg) {
 }
 
 TEST_F(CaptureOutsideTest, ScalingCapturerMatchesFfmpegCropAndScale) {
-  REQUIRE_TOOLS();
+  NYX_REQUIRE_TOOL(OnPath("ffmpeg") && OnPath("ffprobe"), "ffmpeg and ffprobe");
   const std::vector<uint8_t> source =
       Pattern("1280x720", "", "-pix_fmt yuv420p -f rawvideo", ".yuv");
   ASSERT_EQ(1280u * 720 * 3 / 2, source.size());
@@ -212,7 +198,7 @@ std::vector<Packet> ProbePackets(const std::string& path) {
 }
 
 TEST_F(CaptureOutsideTest, AnnexBSplitAndKeyFlagsMatchFfprobe) {
-  REQUIRE_TOOLS();
+  NYX_REQUIRE_TOOL(OnPath("ffmpeg") && OnPath("ffprobe"), "ffmpeg and ffprobe");
   struct {
     const char* name;
     vexo::nyx::FourCC fourcc;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "src/nyxbase/capture/fakeaudiocapturerimpl.h"
 #include "src/nyxbase/peerconnection/testing/factory_test_base.h"
 #include "webrtc/modules/audio_coding/codecs/testing/outside_tool.h"
@@ -40,16 +41,6 @@ class DeskMicrophone : public webrtc::testing::RecordingAudioDeviceGeneric {
     return 0;
   }
 };
-
-// Missing tools fail the run under CI and skip elsewhere.
-#define REQUIRE_TOOL(tool)                                                 \
-  do {                                                                     \
-    if (system("command -v " tool " >/dev/null 2>&1") != 0) {              \
-      if (getenv("CI"))                                                    \
-        FAIL() << tool " is missing";                                      \
-      GTEST_SKIP() << tool " is missing";                                  \
-    }                                                                      \
-  } while (0)
 
 // The capture thread runs on its own; the test waits for what it makes.
 bool WaitUntil(const std::function<bool()>& condition) {
@@ -100,7 +91,7 @@ class FedAudioThroughTheDeviceTest : public testing::FactoryTestBase {
 };
 
 TEST_F(FedAudioThroughTheDeviceTest, ASoxToneComesOutUnchanged) {
-  REQUIRE_TOOL("sox");
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("sox"), "sox");
   EXPECT_EQ("fake_audio_device", fake_.audio()->Snapshot().recording);
   const struct {
     int rate;
@@ -154,8 +145,8 @@ TEST_F(FedAudioThroughTheDeviceTest, ASoxToneComesOutUnchanged) {
 }
 
 TEST_F(FedAudioThroughTheDeviceTest, FfmpegAdtsFramesArriveWhole) {
-  REQUIRE_TOOL("ffmpeg");
-  REQUIRE_TOOL("ffprobe");
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffmpeg"), "ffmpeg");
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe"), "ffprobe");
   TempFile aac(".aac");
   int status = 0;
   RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
