@@ -86,15 +86,22 @@ function(_nyx_group_tests group static_lib kind label)
     PROPERTIES LABELS ${label} ENVIRONMENT "${test_env}")
   get_property(threads GLOBAL PROPERTY NYX_${group}_THREADS)
   if(label IN_LIST threads)
-    # A second label is a list, which the properties above would lose: it
-    # is set on the discovered tests by a file ctest reads after them.
-    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
-    file(WRITE ${labels_file}
-      "if(${exe}_TESTS)\n"
-      "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${label};threads\")\n"
-      "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+    nyx_threads_label(${exe} ${label})
   endif()
+endfunction()
+
+#   nyx_threads_label(<exe> <label>)
+# Gives the tests that gtest_discover_tests found in <exe> (in the current
+# folder) the labels <label> and "threads". A second label is a list, which
+# the discovery's PROPERTIES would lose: the labels are set by a file that
+# ctest reads after the discovered tests.
+function(nyx_threads_label exe label)
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+  file(WRITE ${labels_file}
+    "if(${exe}_TESTS)\n"
+    "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${label};threads\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 
 # One fuzz target: its replay test always, its libFuzzer program under
