@@ -16,6 +16,11 @@
 #     BENCHMARK_LIBS lib         extra libraries the benchmarks link (their
 #                                references: libcurl, ...)
 #     TEST_ENV VAR=value         environment of the group's tests (one variable a group)
+#     THREADS unit integration fuzz
+#                                the group's test programs of these kinds start
+#                                threads of ours: their tests also carry the
+#                                label "threads" (what the ThreadSanitizer
+#                                build runs in CI)
 #     DEPENDS target)            targets to build before any source of the group
 #                                (code generators)
 #
@@ -25,7 +30,13 @@
 
 function(nyx_sources group)
   cmake_parse_arguments(A "" ""
-    "SOURCES;TESTS;INTEGRATION_TESTS;BENCHMARKS;FUZZERS;INCLUDE_DIRS;LIBS;TEST_LIBS;BENCHMARK_LIBS;TEST_ENV;DEPENDS" ${ARGN})
+    "SOURCES;TESTS;INTEGRATION_TESTS;BENCHMARKS;FUZZERS;INCLUDE_DIRS;LIBS;TEST_LIBS;BENCHMARK_LIBS;TEST_ENV;DEPENDS;THREADS" ${ARGN})
+  foreach(kind IN LISTS A_THREADS)
+    if(NOT kind MATCHES "^(unit|integration|fuzz)$")
+      message(FATAL_ERROR "${group}: THREADS takes unit, integration or fuzz, not ${kind}")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY NYX_${group}_THREADS ${A_THREADS})
   foreach(kind SOURCES TESTS INTEGRATION_TESTS BENCHMARKS FUZZERS INCLUDE_DIRS)
     set(abs)
     foreach(f IN LISTS A_${kind})
@@ -73,11 +84,29 @@ function(_nyx_group_tests group static_lib kind label)
     NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS ${label} ENVIRONMENT "${test_env}")
+  get_property(threads GLOBAL PROPERTY NYX_${group}_THREADS)
+  if(label IN_LIST threads)
+    nyx_threads_label(${exe} ${label})
+  endif()
+endfunction()
+
+#   nyx_threads_label(<exe> <label>)
+# Gives the tests that gtest_discover_tests found in <exe> (in the current
+# folder) the labels <label> and "threads". A second label is a list, which
+# the discovery's PROPERTIES would lose: the labels are set by a file that
+# ctest reads after the discovered tests.
+function(nyx_threads_label exe label)
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+  file(WRITE ${labels_file}
+    "if(${exe}_TESTS)\n"
+    "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${label};threads\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 
 # One fuzz target: its replay test always, its libFuzzer program under
 # NYX_FUZZ.
-function(_nyx_fuzzer file static_lib test_libs)
+function(_nyx_fuzzer file static_lib test_libs threads)
   get_filename_component(fuzzer ${file} NAME_WE)
   get_filename_component(dir ${file} DIRECTORY)
   string(REGEX REPLACE "_fuzzer$" "" short ${fuzzer})
@@ -85,7 +114,11 @@ function(_nyx_fuzzer file static_lib test_libs)
   add_executable(${fuzzer}_replay ${file} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cc)
   target_link_libraries(${fuzzer}_replay PRIVATE ${static_lib} ${test_libs})
   add_test(NAME fuzz.${short} COMMAND ${fuzzer}_replay ${seeds})
-  set_tests_properties(fuzz.${short} PROPERTIES LABELS unit)
+  if(threads)
+    set_tests_properties(fuzz.${short} PROPERTIES LABELS "unit;threads")
+  else()
+    set_tests_properties(fuzz.${short} PROPERTIES LABELS unit)
+  endif()
   if(NYX_FUZZ)
     add_executable(${fuzzer} ${file})
     target_link_libraries(${fuzzer} PRIVATE ${static_lib} ${test_libs})
@@ -144,8 +177,13 @@ function(nyx_deliverable name)
     _nyx_group_tests(${group} ${name}_static INTEGRATION_TESTS integration)
     get_property(fuzzers GLOBAL PROPERTY NYX_${group}_FUZZERS)
     get_property(fuzz_libs GLOBAL PROPERTY NYX_${group}_TEST_LIBS)
+    get_property(threads GLOBAL PROPERTY NYX_${group}_THREADS)
+    set(fuzz_threads FALSE)
+    if("fuzz" IN_LIST threads)
+      set(fuzz_threads TRUE)
+    endif()
     foreach(fuzzer IN LISTS fuzzers)
-      _nyx_fuzzer(${fuzzer} ${name}_static "${fuzz_libs}")
+      _nyx_fuzzer(${fuzzer} ${name}_static "${fuzz_libs}" ${fuzz_threads})
     endforeach()
     get_property(benches GLOBAL PROPERTY NYX_${group}_BENCHMARKS)
     get_property(bench_libs GLOBAL PROPERTY NYX_${group}_BENCHMARK_LIBS)

@@ -14,9 +14,15 @@ FrameType EncodedFrameCallbackAdapter::ConvertFrameType(EncodedFrameType type) {
   }
 }
 
+void EncodedFrameCallbackAdapter::set_observer(EncodedFrameObserver* observer) {
+  rtc::CritScope lock(&observer_cs_);
+  observer_ = observer;
+}
+
 int32_t EncodedFrameCallbackAdapter::OnEncodedImage(
     const EncodedImage& encoded_image, const CodecFrameInfo* codec_frame_info,
     const RTPFragmentationHeader*) {
+  rtc::CritScope lock(&observer_cs_);
   if (!observer_)
     return 0;
   EncodedFrame frame(encoded_image._buffer, encoded_image._length,

@@ -7,7 +7,9 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -588,6 +590,41 @@ TEST(EncodedFrameCallbackAdapterTest, ConvertsFrameTypes) {
   EncodedImage image(data, sizeof(data), sizeof(data));
   EXPECT_EQ(0, adapter.OnEncodedImage(image, &info, nullptr));
   EXPECT_EQ(3u, observer.frames.size());
+}
+
+// The capture thread delivers while the worker thread clears the observer
+// and destroys it: from the moment the clear returns, nothing may reach it.
+TEST(EncodedFrameCallbackAdapterTest, ClearedObserverIsNeverCalledAgain) {
+  class CountingObserver : public EncodedFrameObserver {
+   public:
+    void EncodedFrameCallback(const EncodedFrame&) override { ++frames; }
+    int frames = 0;
+  };
+  std::unique_ptr<CountingObserver> observer(new CountingObserver);
+  internal::EncodedFrameCallbackAdapter adapter(observer.get());
+  std::atomic<int> delivered(0);
+  std::atomic<bool> stop(false);
+  std::thread capture([&] {
+    uint8_t data[4] = {1, 2, 3, 4};
+    EncodedImage image(data, sizeof(data), sizeof(data));
+    while (!stop.load()) {
+      adapter.OnEncodedImage(image, nullptr, nullptr);
+      ++delivered;
+    }
+  });
+  while (delivered.load() < 100) {
+    std::this_thread::yield();
+  }
+  adapter.set_observer(nullptr);
+  const int seen = observer->frames;
+  observer.reset();
+  const int after_clear = delivered.load();
+  while (delivered.load() < after_clear + 100) {
+    std::this_thread::yield();
+  }
+  stop.store(true);
+  capture.join();
+  EXPECT_GE(seen, 100);
 }
 
 class AnsweringTransport : public newapi::Transport {

@@ -390,13 +390,19 @@ bool ViEReceiver::IsPacketRetransmitted(const RTPHeader& header,
 }
 
 int ViEReceiver::ReceivedRTCPPacket(const uint8_t* packet, size_t length) {
+  // The modules are called without the receive lock: their RTCP handling
+  // reaches back into the channel (protection, key frame requests), whose
+  // lock is held while the send codec registers the modules here. A parked
+  // layer stays alive with the channel, so a copy may be called.
+  std::list<ModuleRtpRtcpImpl*> simulcast_modules;
   {
     rtc::CritScope lock(&receive_cs_);
     if (!receiving_)
       return -1;
-    for (ModuleRtpRtcpImpl* module : rtp_rtcp_simulcast_)
-      module->IncomingRtcpPacket(packet, length);
+    simulcast_modules = rtp_rtcp_simulcast_;
   }
+  for (ModuleRtpRtcpImpl* module : simulcast_modules)
+    module->IncomingRtcpPacket(packet, length);
   const int32_t ret = rtp_rtcp_->IncomingRtcpPacket(packet, length);
   if (ret != 0)
     return ret;

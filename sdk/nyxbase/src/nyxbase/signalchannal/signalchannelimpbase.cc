@@ -31,7 +31,8 @@ SignalChannelImpBase::SignalChannelImpBase(const std::string& id,
       autodetect_proxy_(autodetectProxy),
       factory_(nullptr),
       generation_(0),
-      connect_attempt_(0) {
+      connect_attempt_(0),
+      resolution_(0) {
   if (owner_thread_) {
     owner_thread_->SignalQueueDestroyed.connect(
         this, &SignalChannelImpBase::OnOwnerThreadDestroyed);
@@ -60,24 +61,44 @@ SignalChannelImpBase::~SignalChannelImpBase() {
 int SignalChannelImpBase::InitChannel(const std::string& addr,
                                       int port,
                                       int buffer_size) {
-  rtc::CritScope scope(lock_);
-  if (!addr.empty() && port > 0) {
-    server_addr_->SetIP(addr);
-    server_addr_->SetPort(port);
-  }
-  if (!factory_ && owner_thread_) {
-    factory_ = new rtc::SslSocketFactory(owner_thread_->socketserver(), "");
-    factory_->SetAutoDetectProxy(autodetect_proxy_);
-  }
-  if (!socket_) {
-    int family = server_addr_->ipaddr().family();
+  int family = rtc::kAfUnspec;
+  {
+    rtc::CritScope scope(lock_);
+    if (!addr.empty() && port > 0) {
+      server_addr_->SetIP(addr);
+      server_addr_->SetPort(port);
+    }
+    if (!factory_ && owner_thread_) {
+      factory_ = new rtc::SslSocketFactory(owner_thread_->socketserver(), "");
+      factory_->SetAutoDetectProxy(autodetect_proxy_);
+    }
+    if (!buffer_)
+      buffer_ = new SignalRecordBuffer(buffer_size);
+    if (socket_)
+      return kSignalOk;
+    family = server_addr_->ipaddr().family();
     if (family == rtc::kAfUnspec)
       family = rtc::kAfInet;
-    socket_ = NewSocket(family);
   }
-  if (!buffer_)
-    buffer_ = new SignalRecordBuffer(buffer_size);
-  return socket_ ? kSignalOk : kSignalNetworkFailure;
+  // Made without the channel lock: a socket is registered under its
+  // server's lock, which is held while a socket event runs, and a listener
+  // may disconnect the channel from inside one.
+  rtc::AsyncSocket* fresh = NewSocket(family);
+  rtc::AsyncSocket* spare = nullptr;
+  bool have_socket;
+  {
+    rtc::CritScope scope(lock_);
+    if (!socket_)
+      socket_ = fresh;
+    else
+      spare = fresh;  // another thread was quicker
+    have_socket = socket_ != nullptr;
+  }
+  if (spare) {
+    DisconnectSocketSignals(spare);
+    delete spare;
+  }
+  return have_socket ? kSignalOk : kSignalNetworkFailure;
 }
 
 void SignalChannelImpBase::ConnectSocketSignals(rtc::AsyncSocket* socket) {
@@ -90,6 +111,35 @@ void SignalChannelImpBase::DisconnectSocketSignals(rtc::AsyncSocket* socket) {
   socket->SignalConnectEvent.disconnect(this);
   socket->SignalReadEvent.disconnect(this);
   socket->SignalCloseEvent.disconnect(this);
+}
+
+void SignalChannelImpBase::StartResolver() {
+  rtc::CritScope scope(lock_);
+  DestroyResolver();
+  ++resolution_;
+  rtc::AsyncResolver* resolver = new rtc::AsyncResolver();
+  resolver_ = resolver;
+  resolver_->SignalDone.connect(this, &SignalChannelImpBase::OnResolverDone);
+  resolver_->Start(*server_addr_);
+}
+
+// Raised with the resolver's own lock held, which Connect and DisConnect
+// take under the channel lock (starting and destroying it): the answer is
+// handled from the owner thread's queue, where the channel lock comes first.
+// Destroying the resolver waits for this handler, so the resolution read
+// here is the one of |resolver|.
+void SignalChannelImpBase::OnResolverDone(
+    rtc::AsyncResolverInterface* resolver) {
+  if (!owner_thread_)
+    return;
+  SignalChannelImpBase* self = this;
+  const uint32_t resolution = resolution_.load();
+  invoker_->AsyncInvoke<void>(owner_thread_, [self, resolver, resolution] {
+    ScopedSelfRef ref(self);
+    rtc::CritScope scope(self->lock_);
+    if (resolution == self->resolution_.load() && resolver == self->resolver_)
+      self->OnResolveCandidateAddress(resolver);
+  });
 }
 
 void SignalChannelImpBase::DestroyResolver() {
@@ -196,11 +246,15 @@ void SignalChannelImpBase::CloseSocket() {
 }
 
 int SignalChannelImpBase::ReConnect() {
-  rtc::CritScope scope(lock_);
-  const std::string host = server_addr_->hostname();
-  const int port = server_addr_->port();
-  if (!server_addr_->IsUnresolvedIP())
-    *server_addr_ = rtc::SocketAddress();
+  std::string host;
+  int port;
+  {
+    rtc::CritScope scope(lock_);
+    host = server_addr_->hostname();
+    port = server_addr_->port();
+    if (!server_addr_->IsUnresolvedIP())
+      *server_addr_ = rtc::SocketAddress();
+  }
   DisConnect();
   return Connect(host, port);
 }

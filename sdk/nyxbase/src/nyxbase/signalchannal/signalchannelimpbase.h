@@ -62,6 +62,13 @@ class SignalChannelImpBase
   int InitChannel(const std::string& addr, int port, int buffer_size);
   void ConnectSocketSignals(rtc::AsyncSocket* socket);
   void DisconnectSocketSignals(rtc::AsyncSocket* socket);
+  // Replaces the resolver by a new one started on the server address, under
+  // the channel lock. Its answer reaches OnResolveCandidateAddress on the
+  // owner thread, under the channel lock, unless the resolver was replaced
+  // or destroyed in the meantime.
+  void StartResolver();
+  virtual void OnResolveCandidateAddress(
+      rtc::AsyncResolverInterface* resolver) = 0;
   void DestroyResolver();
   // Posts RunTimeoutCheck after |delay_ms|; a check posted for an earlier
   // connect attempt does nothing once a later attempt connected.
@@ -120,8 +127,13 @@ class SignalChannelImpBase
   // not reported twice.
   std::atomic<uint32_t> connect_attempt_;
 
+  // Moves on with every resolver started: an answer handed on for an
+  // earlier one is dropped.
+  std::atomic<uint32_t> resolution_;
+
  private:
   void OnOwnerThreadDestroyed();
+  void OnResolverDone(rtc::AsyncResolverInterface* resolver);
 };
 
 }  // namespace rtcbase

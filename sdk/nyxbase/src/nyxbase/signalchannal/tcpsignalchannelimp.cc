@@ -67,8 +67,9 @@ int TCPSignalChannelImp::init(const std::string& addr, int port) {
 int TCPSignalChannelImp::Connect(const std::string& addr, int port) {
   RTLOG_F(LS_INFO) << "serverAddr = " << addr << ",port = " << port
                    << " this=" << this;
-  rtc::CritScope scope(lock_);
+  // Before the channel lock: making the socket takes its server's lock.
   init(addr, port);
+  rtc::CritScope scope(lock_);
   if (addr.empty() || port < 0 || port > 65535) {
     RTLOG_F(LS_ERROR) << "ServerAddr is empty or invalid port."
                       << " this=" << this;
@@ -78,12 +79,7 @@ int TCPSignalChannelImp::Connect(const std::string& addr, int port) {
     return kSignalNetworkFailure;
   if (server_addr_->IsUnresolvedIP()) {
     PostTimeoutCheck(kConnectTimeoutMs);
-    DestroyResolver();
-    rtc::AsyncResolver* resolver = new rtc::AsyncResolver();
-    resolver_ = resolver;
-    resolver_->SignalDone.connect(
-        this, &TCPSignalChannelImp::OnResolveCandidateAddress);
-    resolver_->Start(*server_addr_);
+    StartResolver();
     return kSignalOk;
   }
   if (socket_->GetState() != rtc::Socket::CS_CLOSED &&

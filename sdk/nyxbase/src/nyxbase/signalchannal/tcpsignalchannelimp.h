@@ -46,7 +46,8 @@ class TCPSignalChannelImp : public SignalChannelImpBase,
   void OnClose(rtc::AsyncSocket* socket, int error) override;
   rtc::AsyncSocket* NewSocket(int family) override;
   void RunTimeoutCheck() override;
-  void OnResolveCandidateAddress(rtc::AsyncResolverInterface* resolver);
+  void OnResolveCandidateAddress(
+      rtc::AsyncResolverInterface* resolver) override;
   void ConnectTimeOutChecking();
   void RecordLocalAddress();
 

@@ -121,8 +121,8 @@ rtc::AsyncSocket* UDPSignalChannelImp::NewSocket(int family) {
 
 int UDPSignalChannelImp::init(const std::string& addr, int port) {
   RTLOG_F(LS_INFO) << " this=" << this;
-  rtc::CritScope scope(lock_);
   const int result = InitChannel(addr, port, kBufferSize);
+  rtc::CritScope scope(lock_);
   if (!scratch_)
     scratch_ = new char[kBufferSize];
   if (result != kSignalOk) {
@@ -145,8 +145,9 @@ void UDPSignalChannelImp::CheckConnected() {
 int UDPSignalChannelImp::Connect(const std::string& addr, int port) {
   RTLOG_F(LS_INFO) << "serverAddr=" << addr << ", port=" << port
                    << " this=" << this;
-  rtc::CritScope scope(lock_);
+  // Before the channel lock: making the socket takes its server's lock.
   init(addr, port);
+  rtc::CritScope scope(lock_);
   if (addr.empty() || port < 0 || port > 65535) {
     RTLOG_F(LS_ERROR) << "ServerAddr is empty or invalid port."
                       << " this=" << this;
@@ -163,11 +164,7 @@ int UDPSignalChannelImp::Connect(const std::string& addr, int port) {
     StartKcpTimer();
   }
   if (server_addr_->IsUnresolvedIP()) {
-    DestroyResolver();
-    resolver_ = new rtc::AsyncResolver();
-    resolver_->SignalDone.connect(
-        this, &UDPSignalChannelImp::OnResolveCandidateAddress);
-    resolver_->Start(*server_addr_);
+    StartResolver();
     PostTimeoutCheck(kConnectTimeoutMs);
     return kSignalOk;
   }

@@ -54,7 +54,8 @@ class UDPSignalChannelImp : public SignalChannelImpBase,
   rtc::AsyncSocket* NewSocket(int family) override;
   void RunTimeoutCheck() override;
   int SendDatagram(const char* data, int len);
-  void OnResolveCandidateAddress(rtc::AsyncResolverInterface* resolver);
+  void OnResolveCandidateAddress(
+      rtc::AsyncResolverInterface* resolver) override;
   void OnConnectTimeOut();
   void OnKcpTimer();
   void StartKcpTimer();

@@ -149,11 +149,7 @@ AsyncSocket* VirtualSocketServer::CreateAsyncSocket(int family, int type) {
   if (type == kSockDgram) {
     // Datagram sockets report writable once, as physical ones do.
     int id = socket->id_;
-    Schedule(0, [this, id] {
-      if (VirtualSocket* s = Lookup(id)) {
-        s->SignalWriteEvent(s);
-      }
-    });
+    Schedule(0, [this, id] { QueueEvent(id, Raised::kWrite); });
   }
   return socket;
 }
@@ -166,11 +162,65 @@ void VirtualSocketServer::WakeUp() {
 }
 
 void VirtualSocketServer::ProcessDue() {
-  CritScope cs(&crit_);
-  while (!events_.empty() && TimeDiff(events_.top()->time, Time()) <= 0) {
-    std::unique_ptr<Scheduled> event(events_.top());
-    events_.pop();
-    event->action();
+  // One action at a time under the lock; its events are raised without it,
+  // as the handlers of a physical socket run unaware of the network's
+  // bookkeeping.
+  for (;;) {
+    std::vector<Raised> raised;
+    {
+      CritScope cs(&crit_);
+      if (events_.empty() || TimeDiff(events_.top()->time, Time()) > 0) {
+        return;
+      }
+      std::unique_ptr<Scheduled> event(events_.top());
+      events_.pop();
+      event->action();
+      raised.swap(raised_);
+    }
+    for (const Raised& r : raised) {
+      RaiseEvent(r);
+    }
+  }
+}
+
+void VirtualSocketServer::QueueEvent(int socket_id,
+                                     Raised::Kind kind,
+                                     bool when_connected,
+                                     int error) {
+  raised_.push_back({socket_id, kind, when_connected, error});
+}
+
+void VirtualSocketServer::RaiseEvent(const Raised& r) {
+  VirtualSocket* s;
+  {
+    CritScope cs(&crit_);
+    s = Lookup(r.socket_id);
+    if (s == nullptr) {
+      return;
+    }
+    if (r.when_connected && s->state_ != Socket::CS_CONNECTED) {
+      return;
+    }
+    if (r.kind == Raised::kRead) {
+      if (!s->read_armed_ || !s->HasReadable()) {
+        return;
+      }
+      s->read_armed_ = false;
+    }
+  }
+  switch (r.kind) {
+    case Raised::kRead:
+      s->SignalReadEvent(s);
+      break;
+    case Raised::kWrite:
+      s->SignalWriteEvent(s);
+      break;
+    case Raised::kConnect:
+      s->SignalConnectEvent(s);
+      break;
+    case Raised::kClose:
+      s->SignalCloseEvent(s, r.error);
+      break;
   }
 }
 
@@ -558,11 +608,8 @@ int VirtualSocketServer::Connect(VirtualSocket* client,
         return;
       }
       c->state_ = Socket::CS_CONNECTED;
-      c->SignalConnectEvent(c);
-      c = Lookup(client_id);
-      if (c != nullptr && c->state_ == Socket::CS_CONNECTED) {
-        c->SignalWriteEvent(c);
-      }
+      QueueEvent(client_id, Raised::kConnect, true);
+      QueueEvent(client_id, Raised::kWrite, true);
     });
   });
   return 0;
@@ -799,13 +846,8 @@ VirtualSocket* VirtualSocket::Accept(SocketAddress* paddr) {
   const int id = accepted->id_;
   VirtualSocketServer* server = server_;
   server_->Schedule(0, [server, id] {
-    VirtualSocket* s = server->Lookup(id);
-    if (s != nullptr && s->state_ == CS_CONNECTED) {
-      s->SignalWriteEvent(s);
-    }
-    if ((s = server->Lookup(id)) != nullptr) {
-      s->NotifyReadable();
-    }
+    server->QueueEvent(id, VirtualSocketServer::Raised::kWrite, true);
+    server->QueueEvent(id, VirtualSocketServer::Raised::kRead);
   });
   return accepted;
 }
@@ -928,8 +970,7 @@ bool VirtualSocket::HasReadable() const {
 
 void VirtualSocket::NotifyReadable() {
   if (read_armed_ && HasReadable()) {
-    read_armed_ = false;
-    SignalReadEvent(this);
+    server_->QueueEvent(id_, VirtualSocketServer::Raised::kRead);
   }
 }
 
@@ -954,10 +995,7 @@ void VirtualSocket::OnWindowOpened() {
   const int id = id_;
   VirtualSocketServer* server = server_;
   server_->Schedule(server_->delay_mean_, [server, id] {
-    VirtualSocket* s = server->Lookup(id);
-    if (s != nullptr && s->state_ == CS_CONNECTED) {
-      s->SignalWriteEvent(s);
-    }
+    server->QueueEvent(id, VirtualSocketServer::Raised::kWrite, true);
   });
 }
 
@@ -968,7 +1006,7 @@ void VirtualSocket::ReportClose(int error) {
     server_->Unbind(this);
     bound_ = false;
   }
-  SignalCloseEvent(this, error);
+  server_->QueueEvent(id_, VirtualSocketServer::Raised::kClose, false, error);
 }
 
 void VirtualSocket::MaybeReportFin() {

@@ -172,9 +172,27 @@ class VirtualSocketServer : public SocketServer {
     std::string data;
     SocketAddress from;
   };
+  // A socket event decided under |crit_| and raised once it is let go, so
+  // that a handler may wait for another thread that uses the network.
+  struct Raised {
+    enum Kind { kRead, kWrite, kConnect, kClose };
+    int socket_id;
+    Kind kind;
+    // Write and connect events: only to a socket still connected then.
+    bool when_connected;
+    int error;
+  };
+
+  // Raises |event| on its socket when it still applies; without |crit_|.
+  void RaiseEvent(const Raised& event);
 
   // Everything below runs under |crit_|.
   void Schedule(int delay_ms, std::function<void()> action);
+  // Queues an event, raised after the running action.
+  void QueueEvent(int socket_id,
+                  Raised::Kind kind,
+                  bool when_connected = false,
+                  int error = 0);
   int PacketDelay();
   bool Chance(double probability);
   int Register(VirtualSocket* socket);
@@ -207,6 +225,7 @@ class VirtualSocketServer : public SocketServer {
   Event wake_event_{false, false};
   std::atomic<bool> woken_;
   std::priority_queue<Scheduled*, std::vector<Scheduled*>, Later> events_;
+  std::vector<Raised> raised_;
   uint64_t next_seq_;
   std::map<int, VirtualSocket*> sockets_;
   int next_id_;
@@ -266,7 +285,8 @@ class VirtualSocket : public AsyncSocket, public sigslot::has_slots<> {
 
   bool udp() const { return type_ == kSockDgram; }
   bool HasReadable() const;
-  // Emits the read event when armed and something can be read.
+  // Queues the read event; it is raised when the socket is armed and
+  // something can be read by then.
   void NotifyReadable();
   // Arms the read event again; reports what is still there.
   void RearmRead();

@@ -1,6 +1,8 @@
 #include "webrtc/base/testing/virtualsocketserver.h"
 
+#include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -327,6 +329,82 @@ TEST_F(VirtualSocketServerTest, TcpConnectDataAndDeferredClose) {
   EXPECT_EQ(1, client_events.closes);
   EXPECT_EQ(0, client_events.error);
   EXPECT_EQ(Socket::CS_CLOSED, client->GetState());
+}
+
+// Socket handlers run without the server's lock, as with physical sockets:
+// a handler that waits for another thread using the network goes on. Each
+// handler asks a second thread to use the server and waits for it (up to
+// seconds of real time only when the lock is held).
+class LockFreeHandlers : public sigslot::has_slots<> {
+ public:
+  explicit LockFreeHandlers(VirtualSocketServer* ss) : ss_(ss) {}
+  ~LockFreeHandlers() {
+    for (std::thread& t : probes_) {
+      t.join();
+    }
+  }
+  void Watch(AsyncSocket* s, const std::string& name) {
+    names_[s] = name;
+    s->SignalReadEvent.connect(this, &LockFreeHandlers::OnRead);
+    s->SignalWriteEvent.connect(this, &LockFreeHandlers::OnWrite);
+    s->SignalConnectEvent.connect(this, &LockFreeHandlers::OnConnect);
+    s->SignalCloseEvent.connect(this, &LockFreeHandlers::OnClose);
+  }
+  // Per "socket event": whether the server was free while it was handled.
+  std::map<std::string, bool> free;
+
+ private:
+  void OnRead(AsyncSocket* s) {
+    Probe(s, "read");
+    char buf[64];
+    while (s->Recv(buf, sizeof(buf)) > 0) {
+    }
+  }
+  void OnWrite(AsyncSocket* s) { Probe(s, "write"); }
+  void OnConnect(AsyncSocket* s) { Probe(s, "connect"); }
+  void OnClose(AsyncSocket* s, int) { Probe(s, "close"); }
+  void Probe(AsyncSocket* s, const std::string& event) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    VirtualSocketServer* ss = ss_;
+    probes_.emplace_back([ss, done] {
+      ss->HasPendingEvents();
+      done->store(true);
+    });
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!done->load() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::yield();
+    }
+    free[names_[s] + " " + event] = done->load();
+  }
+
+  VirtualSocketServer* ss_;
+  std::map<AsyncSocket*, std::string> names_;
+  std::vector<std::thread> probes_;
+};
+
+TEST_F(VirtualSocketServerTest, RaisesSocketEventsWithoutItsLock) {
+  LockFreeHandlers handlers(&ss_);
+  std::unique_ptr<AsyncSocket> udp(ss_.CreateAsyncSocket(kSockDgram));
+  handlers.Watch(udp.get(), "udp");
+  std::unique_ptr<AsyncSocket> listener(ss_.CreateAsyncSocket(kSockStream));
+  ASSERT_EQ(0, listener->Bind(SocketAddress("10.0.0.2", 80)));
+  ASSERT_EQ(0, listener->Listen(5));
+  std::unique_ptr<AsyncSocket> client(ss_.CreateAsyncSocket(kSockStream));
+  handlers.Watch(client.get(), "client");
+  ASSERT_EQ(0, client->Connect(SocketAddress("10.0.0.2", 80)));
+  ss_.Wait(10, true);
+  std::unique_ptr<AsyncSocket> server(listener->Accept(nullptr));
+  ASSERT_TRUE(server);
+  EXPECT_EQ(5, server->Send("hello", 5));
+  EXPECT_EQ(0, server->Close());
+  ss_.Wait(10, true);
+
+  const std::map<std::string, bool> expected = {
+      {"udp write", true},     {"client connect", true},
+      {"client write", true},  {"client read", true},
+      {"client close", true}};
+  EXPECT_EQ(expected, handlers.free);
 }
 
 TEST_F(VirtualSocketServerTest, TcpRefusedWithoutListener) {

@@ -196,9 +196,16 @@ TEST(LockOrderCheckerTest, ReportsAnInversion) {
     RankedCriticalSectionScoped receiver(b.get(), LockRank::kRtcpReceiver);
   }
   EXPECT_TRUE(checker.inversions().empty());
+  // The reversed order on fresh locks: the checker goes by rank, and the
+  // locks above taken the other way round would be a real inversion that
+  // ThreadSanitizer reports on its own.
+  std::unique_ptr<CriticalSectionWrapper> c(
+      CriticalSectionWrapper::CreateCriticalSection());
+  std::unique_ptr<CriticalSectionWrapper> d(
+      CriticalSectionWrapper::CreateCriticalSection());
   {
-    RankedCriticalSectionScoped receiver(b.get(), LockRank::kRtcpReceiver);
-    RankedCriticalSectionScoped sender(a.get(), LockRank::kRtcpSender);
+    RankedCriticalSectionScoped receiver(d.get(), LockRank::kRtcpReceiver);
+    RankedCriticalSectionScoped sender(c.get(), LockRank::kRtcpSender);
   }
   ASSERT_EQ(1u, checker.inversions().size());
   EXPECT_EQ("RTCP sender taken while RTCP receiver is held",
