@@ -142,13 +142,16 @@ bool RtpReceiverImpl::IncomingRtpPacket(const RTPHeader& rtp_header,
                                         RtpPayloadSpecifics* payload_specific,
                                         bool in_order) {
   // Decided with the SSRC check, in the same hold of the lock: nothing in
-  // between touches the last packet's numbers.
+  // between touches the last packet's numbers. A packet of the stream's
+  // last payload type also gets its payload there.
   bool is_first_packet_in_frame = false;
-  CheckSSRCChanged(rtp_header, &is_first_packet_in_frame);
+  bool same_payload = false;
+  CheckSSRCChanged(rtp_header, &is_first_packet_in_frame, payload_specific,
+                   &same_payload);
   const uint8_t first_payload_byte = payload_length > 0 ? payload[0] : 0;
   bool is_red = false;
-  if (CheckPayloadChanged(rtp_header, first_payload_byte, &is_red,
-                          payload_specific) == -1) {
+  if (!same_payload && CheckPayloadChanged(rtp_header, first_payload_byte,
+                                           &is_red, payload_specific) == -1) {
     if (payload_length == 0) {
       // Keep-alive packets carry an unknown payload type and no payload.
       return true;
@@ -187,7 +190,9 @@ bool RtpReceiverImpl::IncomingRtpPacket(const RTPHeader& rtp_header,
 }
 
 void RtpReceiverImpl::CheckSSRCChanged(const RTPHeader& rtp_header,
-                                       bool* is_first_packet_in_frame) {
+                                       bool* is_first_packet_in_frame,
+                                       RtpPayloadSpecifics* payload_specific,
+                                       bool* same_payload) {
   bool new_ssrc = false;
   bool re_initialize_decoder = false;
   char payload_name[kRtpPayloadNameSize] = {0};
@@ -228,6 +233,11 @@ void RtpReceiverImpl::CheckSSRCChanged(const RTPHeader& rtp_header,
           (static_cast<uint16_t>(last_received_sequence_number_ + 1) ==
                rtp_header.sequenceNumber &&
            last_received_timestamp_ != rtp_header.timestamp);
+      if (static_cast<int8_t>(rtp_header.payloadType) ==
+          last_received_payload_type) {
+        *payload_specific = last_media_specifics_;
+        *same_payload = true;
+      }
     }
   }
   if (new_ssrc)

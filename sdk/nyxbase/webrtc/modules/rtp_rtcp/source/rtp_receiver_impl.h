@@ -36,8 +36,13 @@ class RtpReceiverImpl : public RtpReceiver {
   int32_t Energy(uint8_t array_of_energy[kRtpCsrcSize]) const override;
 
  private:
+  // Also tells whether the packet starts a frame and, when it is of the
+  // last payload type of an unchanged stream, sets |same_payload| and
+  // |payload_specific| as CheckPayloadChanged would.
   void CheckSSRCChanged(const RTPHeader& rtp_header,
-                        bool* is_first_packet_in_frame);
+                        bool* is_first_packet_in_frame,
+                        RtpPayloadSpecifics* payload_specific,
+                        bool* same_payload);
   void CheckCSRC(const WebRtcRTPHeader& rtp_header);
   int32_t CheckPayloadChanged(const RTPHeader& rtp_header,
                               uint8_t first_payload_byte, bool* is_red,
