@@ -36,9 +36,37 @@ int AudioFrameTools::StereoToMono(AudioFrame* frame) {
   return 0;
 }
 
+namespace {
+
+// The down-mix into a buffer of its own, in blocks of a fixed size: at -O2
+// the compiler vectorises only loops whose count it knows and whose buffers
+// cannot overlap, and a voice frame's down-mix runs for every channel every
+// 10 ms.
+void StereoToMonoApart(const int16_t* __restrict src,
+                       size_t samples_per_channel,
+                       int16_t* __restrict dst) {
+  const size_t kBlock = 16;
+  size_t i = 0;
+  for (; i + kBlock <= samples_per_channel; i += kBlock) {
+    for (size_t k = 0; k < kBlock; ++k) {
+      dst[i + k] =
+          static_cast<int16_t>((src[2 * (i + k)] + src[2 * (i + k) + 1]) >> 1);
+    }
+  }
+  for (; i < samples_per_channel; ++i)
+    dst[i] = static_cast<int16_t>((src[2 * i] + src[2 * i + 1]) >> 1);
+}
+
+}  // namespace
+
 void AudioFrameTools::StereoToMono(const int16_t* src,
                                    size_t samples_per_channel,
                                    int16_t* dst) {
+  if (dst != src) {
+    StereoToMonoApart(src, samples_per_channel, dst);
+    return;
+  }
+  // In place: each sample is written after the pair it comes from is read.
   for (size_t i = 0; i < samples_per_channel; ++i)
     dst[i] = static_cast<int16_t>((src[2 * i] + src[2 * i + 1]) >> 1);
 }

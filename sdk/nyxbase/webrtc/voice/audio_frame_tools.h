@@ -23,6 +23,7 @@ class AudioFrameTools {
   // Stereo to mono in place, each pair averaged with an arithmetic shift
   // (so -1 and 0 give -1); -1 unless stereo.
   static int StereoToMono(AudioFrame* frame);
+  // |dst| is |src| itself or a buffer that does not overlap it.
   static void StereoToMono(const int16_t* src,
                            size_t samples_per_channel,
                            int16_t* dst);

@@ -64,6 +64,26 @@ TEST(AudioFrameToolsTest, StereoToMonoAveragesWithAnArithmeticShift) {
   EXPECT_EQ(150, dst[1]);
 }
 
+// Into a buffer of its own the down-mix runs in blocks: every length around
+// a block's edge gives each sample its pair's average and writes nothing
+// past the end.
+TEST(AudioFrameToolsTest, StereoToMonoIntoAnotherBufferAtEveryLength) {
+  for (size_t length : {1u, 15u, 16u, 17u, 31u, 33u, 480u}) {
+    SCOPED_TRACE(length);
+    std::vector<int16_t> src(2 * length);
+    for (size_t i = 0; i < src.size(); ++i)
+      src[i] = static_cast<int16_t>((i % 2 ? -7919 : 7907) * (i + 1));
+    std::vector<int16_t> dst(length + 1, 1234);
+    AudioFrameTools::StereoToMono(src.data(), length, dst.data());
+    for (size_t i = 0; i < length; ++i) {
+      ASSERT_EQ(static_cast<int16_t>((src[2 * i] + src[2 * i + 1]) >> 1),
+                dst[i])
+          << i;
+    }
+    EXPECT_EQ(1234, dst[length]);
+  }
+}
+
 TEST(AudioFrameToolsTest, SwapAndMuteTouchOnlyTheSamplesInUse) {
   AudioFrame frame;
   Fill(&frame, 2, {1, 2, 3, 4});

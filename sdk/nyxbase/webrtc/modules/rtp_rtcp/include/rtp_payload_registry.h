@@ -3,6 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -101,15 +102,20 @@ class RTPPayloadRegistry {
   const std::unique_ptr<CriticalSectionWrapper> crit_;
   PayloadMap payload_type_map_;
   const std::unique_ptr<RtpPayloadStrategy> strategy_;
-  int8_t red_payload_type_;
+  // Read for every packet; written under |crit_| but read without it, so
+  // that the per-packet questions (is it RTX, which type came last) take no
+  // lock.
+  std::atomic<int8_t> red_payload_type_;
   int8_t ulpfec_payload_type_;
-  int8_t incoming_payload_type_;
-  int8_t last_received_payload_type_;
+  std::atomic<int8_t> incoming_payload_type_;
+  std::atomic<int8_t> last_received_payload_type_;
   int8_t last_received_media_payload_type_;
-  bool rtx_;
+  // |ssrc_rtx_| is stored before |rtx_| is set, so a reader that sees |rtx_|
+  // sees the SSRC with it.
+  std::atomic<bool> rtx_;
   int rtx_payload_type_;
   int rtx_associated_payload_type_;
-  uint32_t ssrc_rtx_;
+  std::atomic<uint32_t> ssrc_rtx_;
 };
 
 }  // namespace webrtc

@@ -359,21 +359,36 @@ ReceiveStatisticsImpl::~ReceiveStatisticsImpl() {
 void ReceiveStatisticsImpl::IncomingPacket(const RTPHeader& header,
                                            size_t packet_length,
                                            bool retransmitted) {
-  StreamStatisticianImpl* impl;
-  {
+  StreamStatisticianImpl* impl = FindStatistician(header.ssrc);
+  if (!impl) {
     RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
                                  LockRank::kReceiveStatistics);
     auto it = statisticians_.find(header.ssrc);
-    if (it != statisticians_.end()) {
-      impl = it->second;
-    } else {
+    if (it == statisticians_.end()) {
       impl = new StreamStatisticianImpl(clock_, this, this);
       impl->SetMaxReorderingThreshold(max_reordering_threshold_);
-      statisticians_[header.ssrc] = impl;
+      it = statisticians_.emplace(header.ssrc, impl).first;
     }
+    impl = it->second;
+    last_entry_.store(&*it, std::memory_order_release);
   }
   // The statistician has its own lock; counting does not hold ours.
   impl->IncomingPacket(header, packet_length, retransmitted);
+}
+
+StreamStatisticianImpl* ReceiveStatisticsImpl::FindStatistician(
+    uint32_t ssrc) const {
+  const StatisticianImplMap::value_type* last =
+      last_entry_.load(std::memory_order_acquire);
+  if (last && last->first == ssrc)
+    return last->second;
+  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
+                                 LockRank::kReceiveStatistics);
+  auto it = statisticians_.find(ssrc);
+  if (it == statisticians_.end())
+    return nullptr;
+  last_entry_.store(&*it, std::memory_order_release);
+  return it->second;
 }
 
 void ReceiveStatisticsImpl::FecPacketReceived(const RTPHeader& header,
@@ -403,10 +418,7 @@ StatisticianMap ReceiveStatisticsImpl::GetActiveStatisticians() const {
 
 StreamStatistician* ReceiveStatisticsImpl::GetStatistician(
     uint32_t ssrc) const {
-  RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
-                                 LockRank::kReceiveStatistics);
-  auto it = statisticians_.find(ssrc);
-  return it == statisticians_.end() ? nullptr : it->second;
+  return FindStatistician(ssrc);
 }
 
 void ReceiveStatisticsImpl::SetMaxReorderingThreshold(
@@ -467,10 +479,12 @@ void ReceiveStatisticsImpl::RegisterRtpStatisticsCallback(
 
 void ReceiveStatisticsImpl::OnDataCountersUpdated(
     const StreamDataCounters& counters, uint32_t ssrc) {
+  if (!rtp_stats_callback_.load(std::memory_order_acquire))
+    return;
   RankedCriticalSectionScoped cs(receive_statistics_lock_.get(),
                                  LockRank::kReceiveStatistics);
-  if (rtp_stats_callback_)
-    rtp_stats_callback_->OnDataCountersUpdated(counters, ssrc);
+  if (StreamDataCountersListener* callback = rtp_stats_callback_.load())
+    callback->OnDataCountersUpdated(counters, ssrc);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <map>
 #include <memory>
 
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
@@ -107,17 +109,28 @@ class ReceiveStatisticsImpl : public ReceiveStatistics,
   void OnDataCountersUpdated(const StreamDataCounters& counters,
                              uint32_t ssrc) override;
 
+  // The statistician of |ssrc|, or null.
+  StreamStatisticianImpl* FindStatistician(uint32_t ssrc) const;
+
   typedef std::map<uint32_t, StreamStatisticianImpl*> StatisticianImplMap;
 
   Clock* const clock_;
   const std::unique_ptr<CriticalSectionWrapper> receive_statistics_lock_;
   int64_t last_rate_update_ms_;
   StatisticianImplMap statisticians_;
+  // The entry of the stream seen last, published once its statistician is
+  // in it: packets of one stream come in runs, and the entries stay until
+  // destruction, so the lookup for each packet needs no lock.
+  mutable std::atomic<const StatisticianImplMap::value_type*> last_entry_{
+      nullptr};
   // Kept for the streams that appear later: the threshold is usually set
   // (with NACK) before the first packet arrives.
   int max_reordering_threshold_;
   RtcpStatsListener* rtcp_stats_callback_;
-  StreamDataCountersListener* rtp_stats_callback_;
+  // Set under the lock, which a report holds while calling it (so that none
+  // is under way once it is cleared); read first without the lock, so that a
+  // packet pays nothing while no one listens.
+  std::atomic<StreamDataCountersListener*> rtp_stats_callback_;
 };
 
 }  // namespace webrtc

@@ -84,6 +84,34 @@ TEST_F(ReceiveStatisticsTest, FirstPacket) {
   EXPECT_EQ(1u, packets);
 }
 
+// Packets of two streams in turn, and each looked up after the other: every
+// packet lands with its own stream's statistician.
+TEST_F(ReceiveStatisticsTest, InterleavedStreamsKeepTheirOwnCounts) {
+  const uint32_t kOther = 0x5678;
+  Receive(10, 0, false, kSsrc);
+  Receive(500, 0, false, kOther);
+  Receive(11, 0, false, kSsrc);
+  Receive(12, 0, false, kSsrc);
+  Receive(501, 0, false, kOther);
+  EXPECT_EQ(nullptr, statistics_->GetStatistician(0x9999));
+  StreamStatistician* mine = statistics_->GetStatistician(kSsrc);
+  StreamStatistician* other = statistics_->GetStatistician(kOther);
+  ASSERT_NE(nullptr, mine);
+  ASSERT_NE(nullptr, other);
+  EXPECT_NE(mine, other);
+  EXPECT_EQ(mine, statistics_->GetStatistician(kSsrc));
+  uint32_t packets = 0;
+  mine->GetDataCounters(nullptr, &packets);
+  EXPECT_EQ(3u, packets);
+  other->GetDataCounters(nullptr, &packets);
+  EXPECT_EQ(2u, packets);
+  RtcpStreamStats stats;
+  ASSERT_TRUE(other->GetStatistics(&stats, true));
+  EXPECT_EQ(501u, stats.extended_max_sequence_number);
+  EXPECT_EQ(12u, Report().extended_max_sequence_number);
+  EXPECT_EQ(2u, statistics_->GetActiveStatisticians().size());
+}
+
 TEST_F(ReceiveStatisticsTest, ExtendedSequenceNumberAcrossWrap) {
   for (uint16_t seq : {65534, 65535, 0, 1})
     Receive(seq);
@@ -301,6 +329,15 @@ TEST_F(ReceiveStatisticsTest, ListenersHearReportsAndCounters) {
   statistics_->RegisterRtcpStatisticsCallback(nullptr);
   Report();
   EXPECT_EQ(1u, listener.stats.size());
+  statistics_->RegisterRtpStatisticsCallback(nullptr);
+  Receive(7);
+  EXPECT_EQ(3u, listener.counters.size());
+  // A listener that comes while the stream runs hears its next packet.
+  RecordingStatsListener late;
+  statistics_->RegisterRtpStatisticsCallback(&late);
+  Receive(8);
+  ASSERT_EQ(1u, late.counters.size());
+  EXPECT_EQ(4u, late.counters[0].transmitted.packets);
 }
 
 TEST(RtpTimeTest, ConvertNtpTimeToRtp) {

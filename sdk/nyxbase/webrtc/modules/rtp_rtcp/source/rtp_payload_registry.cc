@@ -256,8 +256,7 @@ int RTPPayloadRegistry::GetPayloadTypeFrequency(uint8_t payload_type) const {
 }
 
 int8_t RTPPayloadRegistry::RedPayloadType() const {
-  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
-  return red_payload_type_;
+  return red_payload_type_.load(std::memory_order_acquire);
 }
 
 int8_t RTPPayloadRegistry::UlpfecPayloadType() const {
@@ -266,13 +265,12 @@ int8_t RTPPayloadRegistry::UlpfecPayloadType() const {
 }
 
 int8_t RTPPayloadRegistry::LastReceivedPayloadType() const {
-  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
-  return last_received_payload_type_;
+  return last_received_payload_type_.load(std::memory_order_acquire);
 }
 
 void RTPPayloadRegistry::SetLastReceivedPayloadType(int8_t last_payload_type) {
-  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
-  last_received_payload_type_ = last_payload_type;
+  last_received_payload_type_.store(last_payload_type,
+                                    std::memory_order_release);
 }
 
 bool RTPPayloadRegistry::ReportMediaPayloadType(uint8_t media_payload_type) {
@@ -286,24 +284,24 @@ bool RTPPayloadRegistry::ReportMediaPayloadType(uint8_t media_payload_type) {
 }
 
 void RTPPayloadRegistry::SetIncomingPayloadType(const RTPHeader& header) {
-  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
-  if (!IsRtxInternal(header))
-    incoming_payload_type_ = static_cast<int8_t>(header.payloadType);
+  if (!IsRtxInternal(header)) {
+    incoming_payload_type_.store(static_cast<int8_t>(header.payloadType),
+                                 std::memory_order_release);
+  }
 }
 
 bool RTPPayloadRegistry::IsRed(const RTPHeader& header) const {
-  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
-  return red_payload_type_ >= 0 &&
-         header.payloadType == static_cast<uint8_t>(red_payload_type_);
+  const int8_t red = red_payload_type_.load(std::memory_order_acquire);
+  return red >= 0 && header.payloadType == static_cast<uint8_t>(red);
 }
 
 bool RTPPayloadRegistry::IsRtx(const RTPHeader& header) const {
-  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   return IsRtxInternal(header);
 }
 
 bool RTPPayloadRegistry::IsRtxInternal(const RTPHeader& header) const {
-  return rtx_ && header.ssrc == ssrc_rtx_;
+  return rtx_.load(std::memory_order_acquire) &&
+         header.ssrc == ssrc_rtx_.load(std::memory_order_relaxed);
 }
 
 bool RTPPayloadRegistry::IsEncapsulated(const RTPHeader& header) const {
@@ -381,7 +379,7 @@ bool RTPPayloadRegistry::RestoreRtxPacket(uint8_t* restored_packet,
     return true;
   const int media_payload_type = rtx_associated_payload_type_ >= 0
                                      ? rtx_associated_payload_type_
-                                     : incoming_payload_type_;
+                                     : incoming_payload_type_.load();
   if (rtx_payload_type_ == -1 || media_payload_type == -1) {
     LOG(LS_WARNING) << "Incorrect RTX configuration, dropping packet.";
     return false;

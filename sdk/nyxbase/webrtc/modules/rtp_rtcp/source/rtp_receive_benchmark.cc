@@ -6,7 +6,13 @@
 //    (RTX test, clock rate) and the RTP receiver with the video strategy
 //    depacketizing a generic payload to a sink that drops it.
 // Both handle the same packets per iteration; compare items_per_second
-// (the issue asks the path to keep at least 0.3 of the parse's rate).
+// (the path should keep at least 0.3 of the parse's rate). Each also reports
+// locks_per_packet: the mutexes taken per packet, counted by wrapping
+// pthread_mutex_lock in this program, since every lock of the path ends
+// there.
+
+#include <dlfcn.h>
+#include <pthread.h>
 
 #include <memory>
 #include <vector>
@@ -19,6 +25,21 @@
 #include "webrtc/modules/rtp_rtcp/include/rtp_receiver.h"
 #include "webrtc/modules/rtp_rtcp/testing/rtp_packet_builder.h"
 #include "webrtc/system_wrappers/include/clock.h"
+
+namespace {
+// Per thread, so that counting adds no locked instruction to the path.
+thread_local uint64_t g_mutex_locks = 0;
+}  // namespace
+
+// Calls into libc's pthread_mutex_lock from this program (the static media
+// library included) land here first.
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
+  using LockFunction = int (*)(pthread_mutex_t*);
+  static const LockFunction real_lock =
+      reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+  ++g_mutex_locks;
+  return real_lock(mutex);
+}
 
 namespace webrtc {
 namespace {
@@ -48,6 +69,15 @@ std::vector<std::vector<uint8_t>> RtpPackets(uint16_t first_seq) {
   return packets;
 }
 
+void ReportLocks(benchmark::State& state, uint64_t locks_before) {
+  const uint64_t packets = state.iterations() * kPackets;
+  state.SetItemsProcessed(packets);
+  state.counters["locks_per_packet"] =
+      packets ? static_cast<double>(g_mutex_locks - locks_before) /
+                    static_cast<double>(packets)
+              : 0;
+}
+
 RtpHeaderParser* MakeParser() {
   RtpHeaderParser* parser = RtpHeaderParser::Create();
   parser->RegisterRtpHeaderExtension(kRtpExtensionTransmissionTimeOffset, 2);
@@ -60,13 +90,14 @@ void BM_HeaderParse(benchmark::State& state) {
   const std::vector<std::vector<uint8_t>> packets = RtpPackets(0);
   std::unique_ptr<RtpHeaderParser> parser(MakeParser());
   RTPHeader header;
+  const uint64_t locks_before = g_mutex_locks;
   for (auto _ : state) {
     for (const auto& p : packets) {
       parser->Parse(p.data(), p.size(), &header);
       benchmark::DoNotOptimize(header.sequenceNumber);
     }
   }
-  state.SetItemsProcessed(state.iterations() * kPackets);
+  ReportLocks(state, locks_before);
 }
 BENCHMARK(BM_HeaderParse);
 
@@ -84,6 +115,7 @@ void BM_ReceivePath(benchmark::State& state) {
   std::vector<std::vector<uint8_t>> packets = RtpPackets(0);
   uint16_t seq = 0;
   RTPHeader header;
+  const uint64_t locks_before = g_mutex_locks;
   for (auto _ : state) {
     for (auto& p : packets) {
       p[2] = static_cast<uint8_t>(seq >> 8);
@@ -109,7 +141,7 @@ void BM_ReceivePath(benchmark::State& state) {
           header, payload, payload_length, &specifics, in_order));
     }
   }
-  state.SetItemsProcessed(state.iterations() * kPackets);
+  ReportLocks(state, locks_before);
 }
 BENCHMARK(BM_ReceivePath);
 

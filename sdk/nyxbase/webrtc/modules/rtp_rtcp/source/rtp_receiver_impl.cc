@@ -55,6 +55,7 @@ RtpReceiverImpl::RtpReceiverImpl(int32_t id, Clock* clock,
       last_received_sequence_number_(0),
       nack_method_(0) {
   memset(current_remote_csrc_, 0, sizeof(current_remote_csrc_));
+  strategy_->GetLastMediaSpecificPayload(&last_media_specifics_);
 }
 
 RtpReceiverImpl::~RtpReceiverImpl() {
@@ -140,11 +141,17 @@ bool RtpReceiverImpl::IncomingRtpPacket(const RTPHeader& rtp_header,
                                         size_t payload_length,
                                         RtpPayloadSpecifics* payload_specific,
                                         bool in_order) {
-  CheckSSRCChanged(rtp_header);
+  // Decided with the SSRC check, in the same hold of the lock: nothing in
+  // between touches the last packet's numbers. A packet of the stream's
+  // last payload type also gets its payload there.
+  bool is_first_packet_in_frame = false;
+  bool same_payload = false;
+  CheckSSRCChanged(rtp_header, &is_first_packet_in_frame, payload_specific,
+                   &same_payload);
   const uint8_t first_payload_byte = payload_length > 0 ? payload[0] : 0;
   bool is_red = false;
-  if (CheckPayloadChanged(rtp_header, first_payload_byte, &is_red,
-                          payload_specific) == -1) {
+  if (!same_payload && CheckPayloadChanged(rtp_header, first_payload_byte,
+                                           &is_red, payload_specific) == -1) {
     if (payload_length == 0) {
       // Keep-alive packets carry an unknown payload type and no payload.
       return true;
@@ -162,15 +169,6 @@ bool RtpReceiverImpl::IncomingRtpPacket(const RTPHeader& rtp_header,
   const size_t payload_data_length =
       payload_length > padding ? payload_length - padding : 0;
 
-  bool is_first_packet_in_frame = false;
-  {
-    RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
-    is_first_packet_in_frame =
-        last_received_frame_time_ms_ < 0 ||
-        (static_cast<uint16_t>(last_received_sequence_number_ + 1) ==
-             rtp_header.sequenceNumber &&
-         last_received_timestamp_ != rtp_header.timestamp);
-  }
   if (strategy_->ParseRtpPacket(&webrtc_rtp_header, *payload_specific, is_red,
                                 payload, payload_length,
                                 clock_->TimeInMilliseconds(),
@@ -191,7 +189,10 @@ bool RtpReceiverImpl::IncomingRtpPacket(const RTPHeader& rtp_header,
   return true;
 }
 
-void RtpReceiverImpl::CheckSSRCChanged(const RTPHeader& rtp_header) {
+void RtpReceiverImpl::CheckSSRCChanged(const RTPHeader& rtp_header,
+                                       bool* is_first_packet_in_frame,
+                                       RtpPayloadSpecifics* payload_specific,
+                                       bool* same_payload) {
   bool new_ssrc = false;
   bool re_initialize_decoder = false;
   char payload_name[kRtpPayloadNameSize] = {0};
@@ -207,6 +208,7 @@ void RtpReceiverImpl::CheckSSRCChanged(const RTPHeader& rtp_header) {
       last_received_timestamp_ = 0;
       last_received_sequence_number_ = 0;
       last_received_frame_time_ms_ = -1;
+      *is_first_packet_in_frame = true;
       // A restarted stream with the same payload type still needs a fresh
       // decoder: its state belongs to the old stream.
       if (ssrc_ != 0 &&
@@ -225,6 +227,17 @@ void RtpReceiverImpl::CheckSSRCChanged(const RTPHeader& rtp_header) {
         }
       }
       ssrc_ = rtp_header.ssrc;
+    } else {
+      *is_first_packet_in_frame =
+          last_received_frame_time_ms_ < 0 ||
+          (static_cast<uint16_t>(last_received_sequence_number_ + 1) ==
+               rtp_header.sequenceNumber &&
+           last_received_timestamp_ != rtp_header.timestamp);
+      if (static_cast<int8_t>(rtp_header.payloadType) ==
+          last_received_payload_type) {
+        *payload_specific = last_media_specifics_;
+        *same_payload = true;
+      }
     }
   }
   if (new_ssrc)
@@ -250,7 +263,7 @@ int32_t RtpReceiverImpl::CheckPayloadChanged(
         registry_->LastReceivedPayloadType();
     *is_red = false;
     if (payload_type == last_received_payload_type) {
-      strategy_->GetLastMediaSpecificPayload(payload_specific);
+      *payload_specific = last_media_specifics_;
       return 0;
     }
     if (payload_type == registry_->RedPayloadType()) {
@@ -259,7 +272,7 @@ int32_t RtpReceiverImpl::CheckPayloadChanged(
       if (payload_type == registry_->RedPayloadType())
         return -1;  // RED inside RED is not a media payload.
       if (payload_type == last_received_payload_type) {
-        strategy_->GetLastMediaSpecificPayload(payload_specific);
+        *payload_specific = last_media_specifics_;
         return 0;
       }
     }
@@ -283,6 +296,7 @@ int32_t RtpReceiverImpl::CheckPayloadChanged(
     else
       specifics.Video = payload->typeSpecific.Video;
     strategy_->SetLastMediaSpecificPayload(specifics);
+    last_media_specifics_ = specifics;
     *payload_specific = specifics;
     re_initialize_decoder = true;
     if (!payload->audio &&
@@ -304,6 +318,9 @@ void RtpReceiverImpl::CheckCSRC(const WebRtcRTPHeader& rtp_header) {
   const RTPHeader& header = rtp_header.header;
   if (!strategy_->ShouldReportCsrcChanges(header.payloadType))
     return;
+  if (header.numCSRCs == 0 && num_csrcs_.load(std::memory_order_relaxed) == 0) {
+    return;
+  }
   int32_t num_csrcs_diff = 0;
   uint32_t old_remote_csrc[kRtpCsrcSize];
   uint8_t old_num_csrcs = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "webrtc/modules/rtp_rtcp/include/rtp_receiver.h"
@@ -35,7 +36,13 @@ class RtpReceiverImpl : public RtpReceiver {
   int32_t Energy(uint8_t array_of_energy[kRtpCsrcSize]) const override;
 
  private:
-  void CheckSSRCChanged(const RTPHeader& rtp_header);
+  // Also tells whether the packet starts a frame and, when it is of the
+  // last payload type of an unchanged stream, sets |same_payload| and
+  // |payload_specific| as CheckPayloadChanged would.
+  void CheckSSRCChanged(const RTPHeader& rtp_header,
+                        bool* is_first_packet_in_frame,
+                        RtpPayloadSpecifics* payload_specific,
+                        bool* same_payload);
   void CheckCSRC(const WebRtcRTPHeader& rtp_header);
   int32_t CheckPayloadChanged(const RTPHeader& rtp_header,
                               uint8_t first_payload_byte, bool* is_red,
@@ -51,12 +58,17 @@ class RtpReceiverImpl : public RtpReceiver {
   int64_t last_receive_time_;
   size_t last_received_payload_length_;
   uint32_t ssrc_;
-  uint8_t num_csrcs_;
+  // Written under |crit_| by the receiving thread only; read without the
+  // lock to skip the CSRC comparison while a stream carries none.
+  std::atomic<uint8_t> num_csrcs_;
   uint32_t current_remote_csrc_[kRtpCsrcSize];
   uint32_t last_received_timestamp_;
   int64_t last_received_frame_time_ms_;
   uint16_t last_received_sequence_number_;
   int nack_method_;
+  // The strategy's last media payload, kept here too so that a packet of the
+  // last payload type reads it in the hold of |crit_| it takes anyway.
+  RtpPayloadSpecifics last_media_specifics_;
 };
 
 }  // namespace webrtc

@@ -1,7 +1,5 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_video.h"
 
-#include <memory>
-
 #include "webrtc/base/logging.h"
 #include "webrtc/base/trace_event.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_format.h"
@@ -27,7 +25,12 @@ RtpReceiveStrategy* RtpReceiveStrategy::CreateVideoStrategy(
 }
 
 RtpVideoReceiveStrategy::RtpVideoReceiveStrategy(RtpPayloadSink* sink)
-    : RtpReceiveStrategy(sink) {}
+    : RtpReceiveStrategy(sink) {
+  for (int type = 0; type <= kRtpVideoH265; ++type) {
+    depacketizers_[type].reset(
+        RtpDepacketizer::Create(static_cast<RtpVideoCodecTypes>(type)));
+  }
+}
 
 int32_t RtpVideoReceiveStrategy::ParseRtpPacket(
     WebRtcRTPHeader* rtp_header, const RtpPayloadSpecifics& specific_payload,
@@ -43,8 +46,10 @@ int32_t RtpVideoReceiveStrategy::ParseRtpPacket(
   if (payload == nullptr || data_length == 0) {
     return sink_->OnReceivedPayloadData(nullptr, 0, rtp_header) == 0 ? 0 : -1;
   }
-  std::unique_ptr<RtpDepacketizer> depacketizer(
-      RtpDepacketizer::Create(rtp_header->type.Video.codec));
+  const int codec = static_cast<int>(rtp_header->type.Video.codec);
+  RtpDepacketizer* depacketizer = codec >= 0 && codec <= kRtpVideoH265
+                                      ? depacketizers_[codec].get()
+                                      : nullptr;
   if (!depacketizer) {
     LOG(LS_ERROR) << "Failed to create depacketizer.";
     return -1;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include "webrtc/modules/rtp_rtcp/source/rtp_format.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_strategy.h"
 
 namespace webrtc {
@@ -33,6 +36,11 @@ class RtpVideoReceiveStrategy : public RtpReceiveStrategy {
       RtpStreamListener* listener, int32_t id, int8_t payload_type,
       const char* payload_name,
       const RtpPayloadSpecifics& specific_payload) const override;
+
+ private:
+  // One depacketizer per codec, made once: they keep no state between
+  // packets, so packets of any thread can share them.
+  std::unique_ptr<RtpDepacketizer> depacketizers_[kRtpVideoH265 + 1];
 };
 
 }  // namespace webrtc
