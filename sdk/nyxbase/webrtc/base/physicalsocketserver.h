@@ -132,7 +132,9 @@ class PhysicalSocket : public AsyncSocket, public sigslot::has_slots<> {
 
   PhysicalSocketServer* ss_;
   SocketHandle s_;
-  uint8_t enabled_events_;
+  // Senders on any thread enable events that the server's thread reads
+  // while it polls.
+  std::atomic<uint8_t> enabled_events_;
   bool udp_;
   // Read and written from any thread; an atomic serves as its lock.
   std::atomic<int> error_;
