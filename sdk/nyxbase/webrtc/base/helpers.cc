@@ -1,6 +1,7 @@
 #include "webrtc/base/helpers.h"
 
 #include <limits.h>
+#include <pthread.h>
 #include <string.h>
 #include <unistd.h>
 #include <openssl/rand.h>
@@ -39,19 +40,29 @@ bool FillFromOpenSsl(unsigned char* out, size_t len) {
 // negotiation and SDP draw many small identifiers (SSRCs, CNAMEs, ICE
 // credentials, keys), so small draws are served from a per-thread block of
 // its output. Bytes handed out are wiped from the block, and a forked child
-// never reuses its parent's block.
+// never reuses its parent's block: a fork handler moves the child to a new
+// generation, which costs nothing per draw where asking for the process id
+// would be a system call each time.
+unsigned g_fork_generation = 1;
+
+void OnForkInChild() {
+  __atomic_add_fetch(&g_fork_generation, 1, __ATOMIC_RELAXED);
+}
+
 class SecureRandomGenerator : public RandomGenerator {
  public:
+  SecureRandomGenerator() { pthread_atfork(nullptr, nullptr, &OnForkInChild); }
   bool Init(const void*, size_t) override { return true; }
   bool Generate(void* buf, size_t len) override {
     unsigned char* out = static_cast<unsigned char*>(buf);
     if (len > kBlockSize / 4)
       return FillFromOpenSsl(out, len);
     thread_local Block block;
-    const pid_t pid = getpid();
-    if (block.pid != pid) {
+    const unsigned generation =
+        __atomic_load_n(&g_fork_generation, __ATOMIC_RELAXED);
+    if (block.generation != generation) {
       block.pos = kBlockSize;
-      block.pid = pid;
+      block.generation = generation;
     }
     while (len > 0) {
       if (block.pos == kBlockSize) {
@@ -75,7 +86,7 @@ class SecureRandomGenerator : public RandomGenerator {
     ~Block() { memset(bytes, 0, sizeof(bytes)); }
     unsigned char bytes[kBlockSize];
     size_t pos = kBlockSize;
-    pid_t pid = 0;
+    unsigned generation = 0;
   };
 };
 
@@ -127,8 +138,15 @@ bool CreateRandomString(size_t len,
   // Nothing to draw from: no byte could be mapped to a character.
   if (table_size <= 0)
     return false;
-  std::unique_ptr<uint8_t[]> bytes(new uint8_t[len]);
-  if (!Rng().Generate(bytes.get(), len)) {
+  // Identifiers are short: their bytes need no buffer of their own.
+  uint8_t small[64];
+  std::unique_ptr<uint8_t[]> large;
+  uint8_t* bytes = small;
+  if (len > sizeof(small)) {
+    large.reset(new uint8_t[len]);
+    bytes = large.get();
+  }
+  if (!Rng().Generate(bytes, len)) {
     LOG(LS_ERROR) << "Failed to generate random string!";
     return false;
   }

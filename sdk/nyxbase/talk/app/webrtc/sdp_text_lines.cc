@@ -66,14 +66,14 @@ void SplitFields(const std::string& source,
 }
 
 LineFields::LineFields(std::string_view source, char delimiter) {
-  // Fields are short: a plain scan beats a search call per field.
+  // memchr strides over the long fields (addresses, digests, keys) that a
+  // byte loop walks one by one.
   const char* const end = source.data() + source.size();
   const char* begin = source.data();
-  for (const char* p = begin; p != end; ++p) {
-    if (*p == delimiter) {
-      Add(begin, p - begin);
-      begin = p + 1;
-    }
+  while (const char* p = static_cast<const char*>(
+             memchr(begin, delimiter, end - begin))) {
+    Add(begin, p - begin);
+    begin = p + 1;
   }
   Add(begin, end - begin);
 }

@@ -356,8 +356,8 @@ void BuildStreams(const SectionState& section,
         stream.ssrc_groups.push_back(group);
     }
   }
-  for (const cricket::StreamParams& stream : streams)
-    media->AddStream(stream);
+  for (cricket::StreamParams& stream : streams)
+    media->AddStream(std::move(stream));
 }
 
 template <class D>
@@ -594,7 +594,7 @@ bool ParseMediaDescription(const std::string& message,
     cricket::TransportInfo transport_info;
     transport_info.content_name = section.content_name;
     transport_info.description = std::move(section.transport);
-    if (!desc->AddTransportInfo(transport_info)) {
+    if (!desc->AddTransportInfo(std::move(transport_info))) {
       return ParseFailed("", 0,
                          "Failed to AddTransportInfo with content name: " +
                              section.content_name,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "talk/media/base/codec.h"
@@ -97,6 +98,9 @@ class MediaContentDescription : public ContentDescription {
   const StreamParamsVec& streams() const { return streams_; }
   StreamParamsVec& mutable_streams() { return streams_; }
   void AddStream(const StreamParams& stream) { streams_.push_back(stream); }
+  void AddStream(StreamParams&& stream) {
+    streams_.push_back(std::move(stream));
+  }
   void ClearStreams() { streams_.clear(); }
   bool HasSsrc(uint32_t ssrc) const {
     return GetStreamBySsrc(streams_, ssrc) != nullptr;

@@ -133,7 +133,7 @@ bool AddStreamsToContent(MediaType media_type,
       legacy.AddFidSsrc(ssrcs[0], ssrcs[1]);
       content->set_multistream(true);
     }
-    content->AddStream(legacy);
+    content->AddStream(std::move(legacy));
     return true;
   }
 
@@ -170,8 +170,8 @@ bool AddStreamsToContent(MediaType media_type,
     }
     stream.cname = cname;
     stream.sync_label = request.sync_label;
-    content->AddStream(stream);
     current_streams->push_back(stream);
+    content->AddStream(std::move(stream));
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #include "webrtc/ice/base/sessiondescription.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace cricket {
 
@@ -101,6 +102,13 @@ bool SessionDescription::AddTransportInfo(const TransportInfo& transport_info) {
   if (GetTransportInfoByName(transport_info.content_name))
     return false;
   transport_infos_.push_back(transport_info);
+  return true;
+}
+
+bool SessionDescription::AddTransportInfo(TransportInfo&& transport_info) {
+  if (GetTransportInfoByName(transport_info.content_name))
+    return false;
+  transport_infos_.push_back(std::move(transport_info));
   return true;
 }
 

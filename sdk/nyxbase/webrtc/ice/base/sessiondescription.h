@@ -104,6 +104,7 @@ class SessionDescription {
 
   // False, and nothing changes, when the content already has one.
   bool AddTransportInfo(const TransportInfo& transport_info);
+  bool AddTransportInfo(TransportInfo&& transport_info);
   bool RemoveTransportInfoByName(const std::string& name);
   const TransportInfo* GetTransportInfoByName(const std::string& name) const;
   TransportInfo* GetTransportInfoByName(const std::string& name);
