@@ -49,7 +49,7 @@ MediaTask::MediaTask(const MediaId& id, int32_t type, uint32_t timeoutMs)
 MediaTask::~MediaTask() {}
 
 bool MediaTask::isSameTask(const MediaTask& other) const {
-  return optType == other.optType && isSameMedia(mediaId, other.mediaId);
+  return optType == other.optType && mediaId == other.mediaId;
 }
 
 bool MediaTask::isTimeout() const {

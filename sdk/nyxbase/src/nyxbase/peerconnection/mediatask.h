@@ -34,11 +34,6 @@ int32_t oppositeMediaOptType(int32_t type);
 // "pub", "unpub", "sub", "unsub" (case-sensitive); anything else 0.
 int32_t toMediaOptType(const std::string& operation);
 
-// User id and device id equal; the media type is not compared.
-inline bool isSameMedia(const MediaId& a, const MediaId& b) {
-  return a.userId == b.userId && a.deviceId == b.deviceId;
-}
-
 class MediaTask : public rtcbase::RefCountInterface {
  public:
   MediaTask(const MediaId& id, int32_t type, uint32_t timeoutMs);

@@ -349,7 +349,7 @@ bool StreamTaskManager::HandleSubVideoQuality(const MediaId& id,
     rtc::CritScope lock(&taskLock_);
     for (const auto& t : tasks_) {
       SubscribeCameraTask* sub = AsSubscribeCameraTask(t.get());
-      if (sub && isSameMedia(sub->mediaId, id)) {
+      if (sub && sub->mediaId == id) {
         sub->level = level;
         prefix = "mediaId=";
         break;
@@ -358,7 +358,7 @@ bool StreamTaskManager::HandleSubVideoQuality(const MediaId& id,
     RTLOG(LS_INFO) << kSubQuality << ": " << " 2" << " this=" << this;
     if (!prefix && running_) {
       SubscribeCameraTask* sub = AsSubscribeCameraTask(currentTask_.get());
-      if (sub && !sub->hasEmptyMediaId() && isSameMedia(sub->mediaId, id)) {
+      if (sub && !sub->hasEmptyMediaId() && sub->mediaId == id) {
         sub->level = level;
         prefix = "cur mediaId=";
       }
@@ -411,7 +411,7 @@ rtcbase::scoped_refptr<MediaTask> StreamTaskManager::CreateSubscribeReqTask(
 
 bool StreamTaskManager::IsCurrentTask(int32_t kind, const MediaId& id) const {
   return running_ && currentTask_ && currentTask_->optType == kind &&
-         isSameMedia(currentTask_->mediaId, id);
+         currentTask_->mediaId == id;
 }
 
 namespace {
@@ -450,7 +450,7 @@ bool StreamTaskManager::IsTaskQueued(int32_t kind,
   if (entry->counts[7] == 0)
     return false;
   for (const auto& t : tasks_) {
-    if (t->optType == kind && isSameMedia(t->mediaId, id))
+    if (t->optType == kind && t->mediaId == id)
       return true;
   }
   return false;
@@ -465,7 +465,7 @@ void StreamTaskManager::RemoveQueuedTasks(const MediaId& id,
   if (!IsMediaQueued(id))
     return;
   for (auto it = tasks_.begin(); it != tasks_.end();) {
-    if (isSameMedia((*it)->mediaId, id)) {
+    if ((*it)->mediaId == id) {
       Count(**it, -1);
       if (removed)
         removed->push_back(*it);
