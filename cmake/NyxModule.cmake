@@ -4,7 +4,8 @@
 #     SOURCES a.cc b.cc          library sources (relative or absolute)
 #     TESTS a_unittest.cc        unit tests (ctest label "unit")
 #     INTEGRATION_TESTS x.cc     tests with outside peers (label "integration")
-#     BENCHMARKS a_benchmark.cc  Google Benchmark programs, built, not run by ctest
+#     BENCHMARKS a_benchmark.cc  Google Benchmark programs, built (not under a
+#                                sanitizer), not run by ctest
 #     FUZZERS name_fuzzer.cc     fuzz targets (LLVMFuzzerTestOneInput); seeds in
 #                                testdata/fuzz/name/ beside the file. Under g++
 #                                each is a unit test that replays its seeds and a
@@ -187,7 +188,7 @@ function(nyx_deliverable name)
     endforeach()
     get_property(benches GLOBAL PROPERTY NYX_${group}_BENCHMARKS)
     get_property(bench_libs GLOBAL PROPERTY NYX_${group}_BENCHMARK_LIBS)
-    if(benches AND benchmark_FOUND)
+    if(benches AND benchmark_FOUND AND NYX_BUILD_BENCHMARKS)
       foreach(bench IN LISTS benches)
         get_filename_component(bench_name ${bench} NAME_WE)
         add_executable(${bench_name} ${bench})

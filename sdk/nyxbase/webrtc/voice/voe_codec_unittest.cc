@@ -98,12 +98,13 @@ class VoECodecTest : public ::testing::Test {
     f_.ClearError();
   }
 
+  // Outlives the engine, whose channels still send RTCP while they close.
+  CountingTransport transport_;
   VoiceEngineFixture f_;
   VoECodec* codec_ = nullptr;
   VoEDtmf* dtmf_ = nullptr;
   VoEExternalMedia* media_ = nullptr;
   VoENetwork* network_ = nullptr;
-  CountingTransport transport_;
   int channel_ = -1;
 };
 

@@ -96,7 +96,8 @@ class MethodCall : public rtc::MessageHandler {
 
  private:
   void OnMessage(rtc::Message*) override {
-    r_.Invoke([this]() -> R { return Apply(std::index_sequence_for<Args...>()); });
+    r_.Invoke(
+        [this]() -> R { return Apply(std::index_sequence_for<Args...>()); });
   }
 
   template <size_t... I>
@@ -117,13 +118,41 @@ template <typename C, typename R, typename... Args>
 using ConstMemberCall =
     MethodCall<const C, R (C::*)(Args...) const, R, Args...>;
 
+template <typename T>
+struct NonDeduced {
+  using type = T;
+};
+
+// The call of |m| on |c| seen as the class that declares |m|. A method an
+// interface inherits (RegisterObserver from NotifierInterface) then runs on
+// the base it belongs to, reached by an ordinary upcast: a pointer to a base
+// member converted to a pointer to member of the derived interface would
+// carry the base's offset into the call, and the run-time type check of a
+// sanitized build sees |this| pointing at the base, not at the interface.
+template <typename R, typename... Args, typename C, typename B>
+MethodCall<B, R (B::*)(Args...), R, Args...> MakeMemberCall(
+    C* c,
+    R (B::*m)(Args...),
+    typename NonDeduced<Args>::type... args) {
+  return MethodCall<B, R (B::*)(Args...), R, Args...>(c, m, args...);
+}
+
+template <typename R, typename... Args, typename C, typename B>
+MethodCall<const B, R (B::*)(Args...) const, R, Args...> MakeConstMemberCall(
+    const C* c,
+    R (B::*m)(Args...) const,
+    typename NonDeduced<Args>::type... args) {
+  return MethodCall<const B, R (B::*)(Args...) const, R, Args...>(c, m,
+                                                                  args...);
+}
+
 }  // namespace webrtc
 
 // The proxy of |c|Interface. Its last release, on any thread, drops the
 // target's reference on the owner thread, so the target's destructor runs
 // there.
 #define BEGIN_PROXY_MAP(c)                                                 \
-  class c##Proxy : public c##Interface {                                  \
+  class c##Proxy : public c##Interface {                                   \
    protected:                                                              \
     typedef c##Interface C;                                                \
     c##Proxy(rtc::Thread* owner_thread, C* c)                              \
@@ -140,60 +169,64 @@ using ConstMemberCall =
     rtc::Thread* owner_thread() const { return owner_thread_; }            \
     C* target() const { return c_.get(); }
 
-#define PROXY_METHOD0(r, method)                                \
-  r method() override {                                         \
-    webrtc::MemberCall<C, r> call(c_.get(), &C::method);        \
-    return call.Marshal(owner_thread_);                         \
+#define PROXY_METHOD0(r, method)                                 \
+  r method() override {                                          \
+    auto call = webrtc::MakeMemberCall<r>(c_.get(), &C::method); \
+    return call.Marshal(owner_thread_);                          \
   }
 
 #define PROXY_CONSTMETHOD0(r, method)                                 \
   r method() const override {                                         \
-    webrtc::ConstMemberCall<C, r> call(c_.get(), &C::method);         \
+    auto call = webrtc::MakeConstMemberCall<r>(c_.get(), &C::method); \
     return call.Marshal(owner_thread_);                               \
   }
 
-#define PROXY_METHOD1(r, method, t1)                                   \
-  r method(t1 a1) override {                                           \
-    webrtc::MemberCall<C, r, t1> call(c_.get(), &C::method, a1);       \
-    return call.Marshal(owner_thread_);                                \
+#define PROXY_METHOD1(r, method, t1)                                     \
+  r method(t1 a1) override {                                             \
+    auto call = webrtc::MakeMemberCall<r, t1>(c_.get(), &C::method, a1); \
+    return call.Marshal(owner_thread_);                                  \
   }
 
-#define PROXY_CONSTMETHOD1(r, method, t1)                                 \
-  r method(t1 a1) const override {                                        \
-    webrtc::ConstMemberCall<C, r, t1> call(c_.get(), &C::method, a1);     \
-    return call.Marshal(owner_thread_);                                   \
+#define PROXY_CONSTMETHOD1(r, method, t1)                                     \
+  r method(t1 a1) const override {                                            \
+    auto call = webrtc::MakeConstMemberCall<r, t1>(c_.get(), &C::method, a1); \
+    return call.Marshal(owner_thread_);                                       \
   }
 
-#define PROXY_METHOD2(r, method, t1, t2)                                   \
-  r method(t1 a1, t2 a2) override {                                        \
-    webrtc::MemberCall<C, r, t1, t2> call(c_.get(), &C::method, a1, a2);   \
-    return call.Marshal(owner_thread_);                                    \
+#define PROXY_METHOD2(r, method, t1, t2)                                 \
+  r method(t1 a1, t2 a2) override {                                      \
+    auto call =                                                          \
+        webrtc::MakeMemberCall<r, t1, t2>(c_.get(), &C::method, a1, a2); \
+    return call.Marshal(owner_thread_);                                  \
   }
 
-#define PROXY_METHOD3(r, method, t1, t2, t3)                           \
-  r method(t1 a1, t2 a2, t3 a3) override {                             \
-    webrtc::MemberCall<C, r, t1, t2, t3> call(c_.get(), &C::method, a1, \
-                                              a2, a3);                  \
-    return call.Marshal(owner_thread_);                                \
-  }
-
-#define PROXY_METHOD4(r, method, t1, t2, t3, t4)                            \
-  r method(t1 a1, t2 a2, t3 a3, t4 a4) override {                           \
-    webrtc::MemberCall<C, r, t1, t2, t3, t4> call(c_.get(), &C::method, a1, \
-                                                  a2, a3, a4);              \
+#define PROXY_METHOD3(r, method, t1, t2, t3)                                \
+  r method(t1 a1, t2 a2, t3 a3) override {                                  \
+    auto call = webrtc::MakeMemberCall<r, t1, t2, t3>(c_.get(), &C::method, \
+                                                      a1, a2, a3);          \
     return call.Marshal(owner_thread_);                                     \
   }
 
-#define PROXY_METHOD5(r, method, t1, t2, t3, t4, t5)                  \
-  r method(t1 a1, t2 a2, t3 a3, t4 a4, t5 a5) override {              \
-    webrtc::MemberCall<C, r, t1, t2, t3, t4, t5> call(                \
-        c_.get(), &C::method, a1, a2, a3, a4, a5);                    \
-    return call.Marshal(owner_thread_);                               \
+#define PROXY_METHOD4(r, method, t1, t2, t3, t4)           \
+  r method(t1 a1, t2 a2, t3 a3, t4 a4) override {          \
+    auto call = webrtc::MakeMemberCall<r, t1, t2, t3, t4>( \
+        c_.get(), &C::method, a1, a2, a3, a4);             \
+    return call.Marshal(owner_thread_);                    \
   }
 
-#define END_PROXY()                  \
-   private:                          \
-    void Release_s() { c_ = nullptr; } \
-    rtc::Thread* const owner_thread_; \
-    rtc::scoped_refptr<C> c_;        \
-  };
+#define PROXY_METHOD5(r, method, t1, t2, t3, t4, t5)           \
+  r method(t1 a1, t2 a2, t3 a3, t4 a4, t5 a5) override {       \
+    auto call = webrtc::MakeMemberCall<r, t1, t2, t3, t4, t5>( \
+        c_.get(), &C::method, a1, a2, a3, a4, a5);             \
+    return call.Marshal(owner_thread_);                        \
+  }
+
+#define END_PROXY()                 \
+ private:                           \
+  void Release_s() {                \
+    c_ = nullptr;                   \
+  }                                 \
+  rtc::Thread* const owner_thread_; \
+  rtc::scoped_refptr<C> c_;         \
+  }                                 \
+  ;

@@ -6,7 +6,8 @@ namespace webrtc {
 
 class VoiceEngine;
 
-enum StereoChannel { kStereoLeft = 0, kStereoRight, kStereoBoth };
+// Any int: a value outside these records both channels.
+enum StereoChannel : int { kStereoLeft = 0, kStereoRight, kStereoBoth };
 
 // The device module's audio layers, same numbering.
 enum AudioLayers {

@@ -69,9 +69,9 @@ class DataMediaLink : public rtc::MessageHandler {
   }
 
   void OnMessage(rtc::Message* msg) override {
-    std::unique_ptr<Packet> packet(
-        static_cast<rtc::TypedMessageData<Packet*>*>(msg->pdata)->data());
-    delete msg->pdata;
+    std::unique_ptr<rtc::MessageData> data(msg->pdata);
+    Packet* packet = &static_cast<rtc::TypedMessageData<Packet>*>(data.get())
+                          ->data();
     MediaChannel* to;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -118,12 +118,16 @@ class DataMediaLink : public rtc::MessageHandler {
       held_[from].reset(new Packet{from, data});
       return;
     }
-    Post(new Packet{from, data});
-    if (held_[from])
-      Post(held_[from].release());
+    Post(Packet{from, data});
+    if (held_[from]) {
+      Post(*held_[from]);
+      held_[from].reset();
+    }
   }
-  void Post(Packet* packet) {
-    thread_->Post(this, 0, new rtc::TypedMessageData<Packet*>(packet));
+  // The message owns its packet, so packets still queued when the link
+  // goes are freed with their messages.
+  void Post(const Packet& packet) {
+    thread_->Post(this, 0, new rtc::TypedMessageData<Packet>(packet));
   }
 
   rtc::Thread* const thread_;

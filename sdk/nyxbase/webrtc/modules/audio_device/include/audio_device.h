@@ -11,7 +11,8 @@ namespace webrtc {
 // hardware. Reference counted: the creator takes the first reference.
 class AudioDeviceModule : public ProcessModule {
  public:
-  enum AudioLayer {
+  // Any int: a layer outside these yields no module.
+  enum AudioLayer : int {
     kPlatformDefaultAudio = 0,
     kWindowsWaveAudio = 1,
     kWindowsCoreAudio = 2,
