@@ -349,6 +349,11 @@ TEST(ProcessThreadTest, ModulesComeAndGoFromOtherThreadsWhileItRuns) {
   }
   for (std::thread& t : others)
     t.join();
+  // The others can be done before the thread first gets to run; the steady
+  // module still has its turn.
+  const auto deadline = std::chrono::steady_clock::now() + kLimit;
+  while (passes.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
   thread->Stop();
   thread->DeRegisterModule(&steady);
   EXPECT_GT(passes.load(), 0);
