@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "src/nyxbase/peerconnection/testing/null_peerconnection_factory.h"
 #include "talk/app/webrtc/peerconnectioninterface.h"
 #include "webrtc/modules/audio_device/include/audio_device.h"
 
 namespace rtcimp {
 namespace testing {
 
-class ScriptedAudioFactory : public webrtc::PeerConnectionFactoryInterface {
+class ScriptedAudioFactory : public NullPeerConnectionFactory {
  public:
   // What the test sets and reads; guard with lock() while others may call.
   struct State {
@@ -120,43 +121,6 @@ class ScriptedAudioFactory : public webrtc::PeerConnectionFactoryInterface {
   bool HasOneRef() const override { return false; }
   int RefCount() const override { return 1; }
 
-  // No media objects.
-  void SetOptions(const Options&) override {}
-  rtc::scoped_refptr<webrtc::PeerConnectionInterface> CreatePeerConnection(
-      const webrtc::PeerConnectionInterface::RTCConfiguration&,
-      const webrtc::MediaConstraintsInterface*,
-      webrtc::PortAllocatorFactoryInterface*,
-      webrtc::DtlsIdentityServiceInterface*,
-      webrtc::PeerConnectionObserver*) override {
-    return nullptr;
-  }
-  rtc::scoped_refptr<webrtc::MediaStreamInterface> CreateLocalMediaStream(
-      const std::string&) override {
-    return nullptr;
-  }
-  rtc::scoped_refptr<webrtc::AudioSourceInterface> CreateAudioSource(
-      const webrtc::MediaConstraintsInterface*) override {
-    return nullptr;
-  }
-  rtc::scoped_refptr<webrtc::VideoSourceInterface> CreateVideoSource(
-      cricket::VideoCapturer*,
-      const webrtc::MediaConstraintsInterface*) override {
-    return nullptr;
-  }
-  rtc::scoped_refptr<webrtc::VideoTrackInterface> CreateVideoTrack(
-      const std::string&,
-      webrtc::VideoSourceInterface*) override {
-    return nullptr;
-  }
-  rtc::scoped_refptr<webrtc::AudioTrackInterface> CreateAudioTrack(
-      const std::string&,
-      webrtc::AudioSourceInterface*) override {
-    return nullptr;
-  }
-  bool StartAecDump(rtc::PlatformFile) override { return false; }
-  cricket::DeviceManagerInterface* device_manager() override {
-    return nullptr;
-  }
   webrtc::AudioDeviceModule* audio_device_module() override {
     std::lock_guard<std::mutex> hold(mutex_);
     return adm_;
