@@ -1,10 +1,10 @@
 #pragma once
 
 // For tests that need an outside program, Python module or GStreamer
-// element. scripts/install-deps installs every one, so where CI is set a
-// missing tool fails the test: a run that skipped would pass without
-// checking what it claims. On a developer's machine the test, or only the
-// step that needs the tool, is skipped with a note saying what is missing.
+// element. scripts/install-deps installs every one, so a missing tool fails
+// the test: a run that skipped would pass without checking what it claims.
+// Where only one step needs the tool, that step alone is left out and the
+// rest of the test runs: a failure under CI, a note elsewhere.
 //
 //   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("tshark"), "tshark");
 //   ... the whole test needs it ...
@@ -100,13 +100,12 @@ inline bool ToolForStep(bool available, const std::string& what) {
 }  // namespace test_tools
 }  // namespace nyx_os
 
-// Ends the test when the tool it needs is missing: a failure under CI, a
-// skip elsewhere. A statement; use it in the test body or SetUp.
+// Ends the test with a failure when the tool it needs is missing:
+// scripts/install-deps installs every one, so a missing tool is a broken
+// machine, never a reason to pass without checking. A statement; use it in
+// the test body or SetUp.
 #define NYX_REQUIRE_TOOL(available, what)                                  \
   GTEST_AMBIGUOUS_ELSE_BLOCKER_                                            \
   if (available) {                                                         \
-  } else if (::nyx_os::test_tools::RunningUnderCi())                          \
-    GTEST_FAIL() << ::nyx_os::test_tools::MissingToolText(what)               \
-                 << ", and CI needs every tool";                           \
-  else                                                                     \
-    GTEST_SKIP() << ::nyx_os::test_tools::MissingToolText(what)
+  } else                                                                   \
+    GTEST_FAIL() << ::nyx_os::test_tools::MissingToolText(what)
