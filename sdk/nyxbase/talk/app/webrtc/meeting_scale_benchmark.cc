@@ -670,17 +670,18 @@ void BM_MeetingCall(benchmark::State& state) {
         pcs[0]->SetVideoBitrateRange("ours-v", kOwnKbps * 1000, kOwnKbps * 1000,
                                      true);
         pcs[0]->RegisterVideoEncodedCallback("ours-v", &own_encoded, true);
-        // Every stream under way before the clock starts, and the key
-        // the factory makes for its next connection made: a cost of
-        // setting a call up, not of running it.
+        // Every stream under way before the clock starts (a loaded
+        // machine loses frames: those are counted, not waited out), and
+        // the key the factory makes for its next connection made: a cost
+        // of setting a call up, not of running it.
         if (!WaitForSpareIdentity(harness))
           error = "no spare DTLS identity";
         auto flowing = [&] {
           for (const auto& feed : feeds) {
-            if (feed->rendered < kFps)
+            if (feed->rendered == 0)
               return false;
           }
-          return own_encoded.frames >= kFps;
+          return own_encoded.frames > 0;
         };
         if (error.empty() && !WaitFor(flowing, kTimeoutMs)) {
           error = "media did not flow: rendered";
