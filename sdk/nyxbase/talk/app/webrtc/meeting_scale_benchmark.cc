@@ -91,10 +91,17 @@ double CpuSeconds() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// CPU seconds of each of this process's threads by name (numbers in a
-// name fold together: the eight calls' threads share one line).
-std::map<std::string, double> ThreadCpu() {
-  std::map<std::string, double> cpu;
+// What this process's threads used, by name (numbers in a name fold
+// together: the eight calls' threads share one line).
+struct ThreadUse {
+  int threads = 0;
+  double cpu = 0;
+  // Times the threads went to sleep of their own accord.
+  double sleeps = 0;
+};
+
+std::map<std::string, ThreadUse> ThreadCpu() {
+  std::map<std::string, ThreadUse> cpu;
   DIR* dir = opendir("/proc/self/task");
   if (!dir)
     return cpu;
@@ -122,7 +129,15 @@ std::map<std::string, double> ThreadCpu() {
     std::string name;
     for (char c : stat.substr(open + 1, close - open - 1))
       name += isdigit(static_cast<unsigned char>(c)) ? '#' : c;
-    cpu[name] += ticks / tick;
+    ThreadUse& use = cpu[name];
+    ++use.threads;
+    use.cpu += ticks / tick;
+    std::ifstream status(task + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.compare(0, 24, "voluntary_ctxt_switches:") == 0)
+        use.sleeps += atof(line.c_str() + 24);
+    }
   }
   closedir(dir);
   return cpu;
@@ -588,7 +603,7 @@ struct Snapshot {
   int64_t own_taken = 0;
   int64_t own_encoded = 0;
   int64_t own_received = 0;
-  std::map<std::string, double> threads;
+  std::map<std::string, ThreadUse> threads;
 };
 
 // Where the CPU of the measured span went, by thread name, largest first.
@@ -596,16 +611,24 @@ void PrintThreads(const Snapshot& begin, const Snapshot& end, double wall) {
   std::vector<std::pair<double, std::string>> rows;
   for (const auto& thread : end.threads) {
     auto before = begin.threads.find(thread.first);
-    const double cpu =
-        thread.second - (before == begin.threads.end() ? 0 : before->second);
-    rows.emplace_back(cpu, thread.first);
+    const ThreadUse was =
+        before == begin.threads.end() ? ThreadUse() : before->second;
+    rows.emplace_back(thread.second.cpu - was.cpu, thread.first);
   }
   std::sort(rows.rbegin(), rows.rend());
-  fprintf(stderr, "CPU by thread over %.1f s (%% of one core):\n", wall);
+  fprintf(stderr,
+          "Threads over %.1f s: %% of one core, wake-ups a second, count\n",
+          wall);
   for (const auto& row : rows) {
-    if (row.first > 0)
-      fprintf(stderr, "  %-20s %6.1f\n", row.second.c_str(),
-              100 * row.first / wall);
+    if (row.first <= 0)
+      continue;
+    const ThreadUse& now = end.threads.at(row.second);
+    auto before = begin.threads.find(row.second);
+    const double sleeps =
+        now.sleeps -
+        (before == begin.threads.end() ? 0 : before->second.sleeps);
+    fprintf(stderr, "  %-20s %6.1f %8.0f %3d\n", row.second.c_str(),
+            100 * row.first / wall, sleeps / wall, now.threads);
   }
 }
 
