@@ -34,7 +34,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "nyx_os/window_presenter.h"
 #include "talk/app/webrtc/dtlsidentitystore.h"
 #include "talk/app/webrtc/testing/aiortc_call.h"
 #include "talk/media/devices/win32devicemanager.h"
@@ -47,6 +46,7 @@
 #include "webrtc/modules/video_coding/codecs/vp8/vp8.h"
 #include "webrtc/modules/video_coding/main/interface/video_coding.h"
 #include "webrtc/modules/video_coding/main/source/codec_database.h"
+#include "webrtc/modules/video_render/testing/null_window_presenter.h"
 #include "webrtc/modules/video_render/video_render.h"
 #include "webrtc/system_wrappers/include/cpu_info.h"
 #include "webrtc/system_wrappers/include/tick_util.h"
@@ -357,16 +357,6 @@ bool AddTrack(PeerConnectionInterface* pc,
 // with "count" and each stream's encoded frames, then the frames of the
 // receiver's stream rendered here); it ends at the end of its input.
 
-class CountingTrackRenderer : public VideoRendererInterface {
- public:
-  bool SetSize(int, int, int) override { return true; }
-  bool RenderFrame(const cricket::VideoFrame*) override {
-    ++frames;
-    return true;
-  }
-  std::atomic<int64_t> frames{0};
-};
-
 class SenderObserver : public RecordingObserver {
  public:
   void OnAddStream(MediaStreamInterface* stream) override {
@@ -383,7 +373,7 @@ class SenderObserver : public RecordingObserver {
       track->RemoveRenderer(&renderer);
     tracks_.clear();
   }
-  CountingTrackRenderer renderer;
+  testing::CountingRenderer renderer;
 
  private:
   std::mutex tracks_mutex_;
@@ -443,7 +433,7 @@ int RunSender() {
       int64_t theirs = 0;
       for (int i = 0; i < kRemoteStreams; ++i) {
         printf(" %lld", static_cast<long long>(encoded[i].frames));
-        theirs += observers[i].renderer.frames;
+        theirs += observers[i].renderer.Frames();
       }
       printf(" %lld\n", static_cast<long long>(theirs));
     }
@@ -475,28 +465,6 @@ bool WaitForSpareIdentity(FactoryHarness* harness) {
       },
       kTimeoutMs);
 }
-
-// A window that takes every picture and shows none of it: what it costs to
-// put the picture on a screen is the display system's.
-class NullPresenter : public nyx_os::WindowPresenter {
- public:
-  bool GetClientSize(nyx_os::WindowId, int* w, int* h) override {
-    *w = kOwnWidth;
-    *h = kOwnHeight;
-    return true;
-  }
-  bool GetScreenSize(int* w, int* h) override {
-    *w = kOwnWidth;
-    *h = kOwnHeight;
-    return true;
-  }
-  int RefreshRate() override { return 60; }
-  bool Present(nyx_os::WindowId, const uint8_t*, int, int, int) override {
-    ++presented;
-    return true;
-  }
-  std::atomic<int64_t> presented{0};
-};
 
 // Hands a remote track's frames to its stream of the window renderer, as
 // the application's view of a participant does.
@@ -636,7 +604,8 @@ void BM_MeetingCall(benchmark::State& state) {
   FactoryHarness* harness = g_harness;
   rtc::TempFolder folder;
   for (auto _ : state) {
-    NullPresenter presenter;
+    // What showing the picture costs is the display system's.
+    test::NullWindowPresenter presenter(kOwnWidth, kOwnHeight);
     nyx_os::SetWindowPresenter(&presenter);
     std::unique_ptr<VideoRenderModule, void (*)(VideoRenderModule*)> window(
         VideoRenderModule::CreateVideoRender(1, reinterpret_cast<void*>(1),
