@@ -11,8 +11,10 @@
 // The figure is CPU time of the whole receiving process (getrusage), not
 // wall time: other work on the machine moves the latter. Reported with it:
 // CPU per stream (nine streams: eight received, one sent), frames rendered
-// and composited, and frames lost on the way (sent by the far end but not
-// rendered here; taken from our camera but not encoded).
+// and composited, frames lost on the way (sent by the far end but not
+// rendered here; taken from our camera but not encoded), the ratio against
+// the direct calls for the frames the call really coded, and where the CPU
+// went by thread (on standard error).
 
 #include <dirent.h>
 #include <limits.h>
@@ -38,14 +40,12 @@
 #include "talk/app/webrtc/testing/aiortc_call.h"
 #include "talk/media/devices/win32devicemanager.h"
 #include "talk/session/media/srtpsession.h"
-#include "webrtc/base/logging.h"
 #include "webrtc/base/testing/benchmark_medians.h"
 #include "webrtc/base/testing/openssl_tool.h"
 #include "webrtc/common_video/testing/frame_generator.h"
 #include "webrtc/modules/video_capture/testing/virtual_cameras.h"
 #include "webrtc/modules/video_coding/codecs/vp8/vp8.h"
 #include "webrtc/modules/video_coding/main/interface/video_coding.h"
-#include "webrtc/modules/video_coding/main/source/codec_database.h"
 #include "webrtc/modules/video_render/testing/null_window_presenter.h"
 #include "webrtc/modules/video_render/video_render.h"
 #include "webrtc/system_wrappers/include/cpu_info.h"
@@ -759,8 +759,7 @@ void Vp8Settings(int width, int height, int kbps, VideoCodecSettings* codec) {
   codec->maxFramerate = kFps;
   codec->numberOfSimulcastStreams = 0;
   codec->qpMax = 56;
-  // As the engine sets a camera's stream.
-  VCMCodecDataBase::DefaultVp8Settings(&codec->codecSpecific.VP8);
+  // As the engine sets a camera's stream over the defaults.
   codec->codecSpecific.VP8.automaticResizeOn = true;
   codec->codecSpecific.VP8.frameDroppingOn = true;
   codec->codecSpecific.VP8.denoisingOn = false;
