@@ -280,7 +280,11 @@ VideoCodecSettings VideoSendStream::CodecFromConfig(
   // Not the minimum: a start below it means the targets were not set.
   if (video_codec.startBitrate < video_codec.minBitrate)
     video_codec.startBitrate = 300;
-  video_codec.maxFramerate = static_cast<unsigned char>(streams[0].max_framerate);
+  // The codec holds the rate in a byte: a faster stream is capped there
+  // rather than wrapped into a slow one. An unset rate (-1) stays the
+  // byte's largest value, as before.
+  video_codec.maxFramerate =
+      static_cast<unsigned char>(std::min(streams[0].max_framerate, 255));
   return video_codec;
 }
 

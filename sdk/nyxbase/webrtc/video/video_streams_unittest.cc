@@ -126,6 +126,22 @@ TEST(VideoSendStreamCodecTest, CodecTypeBitratesAndLayersFromTheConfig) {
   EXPECT_EQ(150u, codec.targetBitrate);
 }
 
+// The codec's frame rate is a byte: a faster stream is capped at its
+// largest value, not wrapped into a slow one.
+TEST(VideoSendStreamCodecTest, FrameRateAboveAByteIsCapped) {
+  struct Case {
+    int max_framerate;
+    int expected;
+  } cases[] = {{30, 30}, {255, 255}, {256, 255}, {300, 255}, {10000, 255}};
+  for (const Case& c : cases) {
+    VideoStream stream = Stream(320, 180, 50000, 150000, 200000);
+    stream.max_framerate = c.max_framerate;
+    VideoCodecSettings codec = internal::VideoSendStream::CodecFromConfig(
+        SendConfig("VP8", nullptr), EncoderConfig({stream}));
+    EXPECT_EQ(c.expected, codec.maxFramerate) << c.max_framerate;
+  }
+}
+
 class SendStreamTest : public ::testing::Test {
  protected:
   SendStreamTest() : stepper_(&clocks_) {

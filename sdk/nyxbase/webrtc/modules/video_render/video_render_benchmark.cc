@@ -7,8 +7,8 @@
 
 #include "benchmark/benchmark.h"
 #include "libyuv.h"
-#include "nyx_os/window_presenter.h"
 #include "webrtc/common_video/testing/frame_generator.h"
+#include "webrtc/modules/video_render/testing/null_window_presenter.h"
 #include "webrtc/modules/video_render/video_render_direct3d9.h"
 
 namespace webrtc {
@@ -17,27 +17,8 @@ namespace {
 const int kWidth = 1280;
 const int kHeight = 720;
 
-// A window that takes every picture and shows none of it.
-class NullPresenter : public nyx_os::WindowPresenter {
- public:
-  bool GetClientSize(nyx_os::WindowId, int* w, int* h) override {
-    *w = kWidth;
-    *h = kHeight;
-    return true;
-  }
-  bool GetScreenSize(int* w, int* h) override {
-    *w = kWidth;
-    *h = kHeight;
-    return true;
-  }
-  int RefreshRate() override { return 60; }
-  bool Present(nyx_os::WindowId, const uint8_t*, int, int, int) override {
-    return true;
-  }
-};
-
 void BM_Composite_TwoStreams_Renderer(benchmark::State& state) {
-  NullPresenter presenter;
+  test::NullWindowPresenter presenter(kWidth, kHeight);
   nyx_os::SetWindowPresenter(&presenter);
   {
     Direct3D9Renderer renderer(reinterpret_cast<void*>(1), false);
