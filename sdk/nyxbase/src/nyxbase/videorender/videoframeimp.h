@@ -113,6 +113,6 @@ class NYXBASE_API VideoFrameImp : public vexo::nyx::IVideoFrame {
 
 // The process-wide 160 x 120 black frame that a view shows in place of a
 // frozen picture; made on first use, never freed.
-NYXBASE_API const vexo::nyx::IVideoFrame* GetBlackFrame();
+const vexo::nyx::IVideoFrame* GetBlackFrame();
 
 }  // namespace rtcimp
