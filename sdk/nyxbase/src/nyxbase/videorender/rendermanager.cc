@@ -36,6 +36,13 @@ RenderManager::RenderManager(
 
 RenderManager::~RenderManager() {
   Log(rtcbase::LS_INFO, "~RenderManager", "", kNoReport);
+  ReleaseAll();
+}
+
+void RenderManager::ReleaseAll() {
+  auto walk = proxies_.lock();
+  for (auto it = proxies_.begin(); it != proxies_.end(); ++it)
+    it->second->ResetVideoTrack(nullptr);
   proxies_.clear();
 }
 
@@ -132,6 +139,11 @@ int RenderManager::SwitchRender(const MediaId& from, const MediaId& to) {
   DetachRender(from);
   proxy->SetMediaId(to);
   AttachVideo(to, proxy.get());
+  // The target's former proxy goes with this store; it leaves its track
+  // first, so that no frame is on its way into it while it is destroyed.
+  rtcbase::scoped_refptr<VideoRenderProxy> replaced = proxies_.find(to);
+  if (replaced && replaced.get() != proxy.get())
+    replaced->ResetVideoTrack(nullptr);
   proxies_[to] = proxy;
   return kOk;
 }
@@ -173,8 +185,10 @@ int RenderManager::DetachRender(vexo::nyx::IVideoRender* render) {
         continue;
       found = true;
       it->second->UnRegistRender(render, true);
-      if (!it->second->HasRenders())
+      if (!it->second->HasRenders()) {
+        it->second->ResetVideoTrack(nullptr);
         proxies_.erase(it);
+      }
       break;
     }
   }
@@ -205,16 +219,14 @@ int RenderManager::DetachRenderOfPreview(const MediaId& id) {
 int RenderManager::DetachAllRender() {
   Log(rtcbase::LS_INFO, "DetachAllRender", "", kProgress);
   rtc::CritScope scope(&crit_);
-  auto walk = proxies_.lock();
-  while (proxies_.begin() != proxies_.end())
-    proxies_.erase(proxies_.begin());
+  ReleaseAll();
   return kOk;
 }
 
 void RenderManager::stop() {
   Log(rtcbase::LS_INFO, "stop", "", kProgress);
   rtc::CritScope scope(&crit_);
-  proxies_.clear();
+  ReleaseAll();
 }
 
 MediaId RenderManager::GetMediaIdByRender(vexo::nyx::IVideoRender* render) {

@@ -68,6 +68,9 @@ class RenderManager : public rtcbase::RefCountInterface {
   // |id|'s resource, or on none.
   void AttachVideo(const MediaId& id, VideoRenderProxy* proxy);
   bool IsRenderUsed(vexo::nyx::IVideoRender* render);
+  // Takes every proxy off its track, then drops them: a proxy is never
+  // destroyed while its track may call it.
+  void ReleaseAll();
   // Logs "rtcimp::RenderManager::<method>: <middle> this=<address>" and,
   // with a room and a level, reports "rtcimp::RenderManager::<method>:<middle>".
   void Log(int severity,
