@@ -14,6 +14,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx/nyx_video_render.h"
+#include "src/nyxbase/videorender/testing/foreign_frame.h"
 #include "src/nyxbase/videorender/testing/snapshot_test_util.h"
 #include "src/nyxbase/videorender/videoframeimp.h"
 #include "webrtc/base/testing/log_capture.h"
@@ -124,6 +125,20 @@ TEST(SnapshotTest, RefusalsAndFailures) {
     EXPECT_TRUE(log.Contains(c.line)) << c.path << "\n" << log.Text();
   }
   EXPECT_EQ(1001, write_BMP_file("/dev/full", &frame));
+
+  // A frame that cannot be converted fails the BMP, not a success with
+  // garbage pixels.
+  class NoRgbFrame : public testing::ForeignFrame {
+   public:
+    NoRgbFrame() : ForeignFrame(4, 4) {}
+    unsigned ConvertToRgbBuffer(unsigned, uint8_t*, unsigned,
+                                int32_t) const override {
+      return 0;
+    }
+  } no_rgb;
+  EXPECT_EQ(1001, vexo::nyx::IVideoRender::Save2Image(
+                      &no_rgb, dir.path() + "/norgb.bmp", 80));
+  EXPECT_TRUE(log.Contains("write_BMP_file: convert failed."));
 }
 
 // Heights below one band, a band and a row, and the last band of a VGA
