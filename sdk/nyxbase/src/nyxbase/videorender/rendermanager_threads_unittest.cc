@@ -2,6 +2,7 @@
 // detaches and renderers go away: the ThreadSanitizer build runs this.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -70,11 +71,17 @@ TEST(RenderManagerThreadsTest, FramesFlowWhileRenderersMove) {
       manager->AttachRender(ids[0], &steady);
     }
   }
+  // Back on its first medium: frames reach it again, however the threads
+  // were scheduled during the rounds.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (steady.frames() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_GT(steady.frames(), 0u);
   manager->stop();
   stop = true;
   for (std::thread& t : media)
     t.join();
-  EXPECT_GT(steady.frames(), 0u);
 }
 
 }  // namespace
