@@ -115,7 +115,8 @@ bool VideoRenderProxy::RenderFrame(const cricket::VideoFrame* frame) {
   // A copy that shares the pixels, owned by the wrapper for this call.
   VideoFrameImp wrapper(frame->Copy());
   auto walk = renders_.lock();
-  for (auto it = renders_.begin(); it != renders_.end(); ++it)
+  // A map's end stays valid; taking it once saves a lock per renderer.
+  for (auto it = renders_.begin(), end = renders_.end(); it != end; ++it)
     it->first->RenderFrame(&wrapper);
   return true;
 }
