@@ -38,9 +38,6 @@ StreamSessionStats::StreamSessionStats() : report_(this) {
 
 StreamSessionStats::~StreamSessionStats() {
   resetConnection(nullptr, std::string());
-  // The connection may already have been dropped without a clear; nothing
-  // of this object may stay queued.
-  rtcbase::RtThread::sdkThread()->Clear(this);
   RTLOG_THIS(LS_INFO);
 }
 
@@ -90,15 +87,23 @@ int StreamSessionStats::enableStats(bool enable) {
     RTLOG_THIS(LS_INFO) << "stop.";
   }
   clear();
-  if (enable)
+  if (enable) {
+    {
+      rtc::CritScope cs(&lock_);
+      enabled_ = true;
+    }
     requestStats();
+  }
   return 0;
 }
 
 void StreamSessionStats::clear() {
   RTLOG_THIS(LS_INFO);
-  rtcbase::RtThread::sdkThread()->Clear(this);
   rtc::CritScope cs(&lock_);
+  // Under the lock: a request running on the SDK thread now posts no
+  // further one.
+  enabled_ = false;
+  rtcbase::RtThread::sdkThread()->Clear(this);
   room_.reset();
   lastCalcTime_ = CRtTimeValue::Time();
   published_.clear();
@@ -113,10 +118,14 @@ void StreamSessionStats::requestStats() {
   }
   if (!conn)
     return;
+  // Outside the lock: a connection may answer at once, on this thread.
   conn->GetStats(this, nullptr,
                  webrtc::PeerConnectionInterface::kStatsOutputLevelStandard);
-  rtcbase::RtThread::sdkThread()->PostDelayed(kRequestIntervalMs, this,
-                                              MSG_REQUEST_STATS);
+  rtc::CritScope cs(&lock_);
+  // A clear or a lost connection while the request went out ends the chain.
+  if (enabled_ && m_conn)
+    rtcbase::RtThread::sdkThread()->PostDelayed(kRequestIntervalMs, this,
+                                                MSG_REQUEST_STATS);
 }
 
 void StreamSessionStats::OnMessage(rtcbase::RtMessage* msg) {

@@ -75,6 +75,8 @@ class StreamSessionStats : public webrtc::StatsObserver,
   rtcbase::scoped_refptr<StreamResourceManager> m_streams;
   rtc::scoped_refptr<webrtc::PeerConnectionInterface> m_conn;
   std::string localUserId_;
+  // Between enableStats(true) and the next clear: requests go on.
+  bool enabled_ = false;
   uint32_t lastCalcTime_ = 0;
   RoomStatsImp room_;
   MediaMap published_;

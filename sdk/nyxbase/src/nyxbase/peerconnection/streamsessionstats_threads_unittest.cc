@@ -22,11 +22,15 @@ namespace {
 using namespace webrtc::stats_value;  // NOLINT(build/namespaces)
 
 class StreamSessionStatsThreadsTest
-    : public rtcbase::testing::RtThreadLayerTest {};
+    : public rtcbase::testing::RtThreadLayerTest {
+ protected:
+  // Outlives the SDK thread, which reads it until the fixture stops it.
+  rtc::ScopedFakeClock clock_{1000};
+};
 
 TEST_F(StreamSessionStatsThreadsTest, AnswersReadsAndClearsMeetSafely) {
   constexpr int kCycles = 300;
-  rtc::ScopedFakeClock clock(1000);
+  rtc::ScopedFakeClock& clock = clock_;
   testing::FakeRoom room;
   auto streams = StreamResourceManager::Create(&room);
   const MediaId cam("him", "cam", MediaId::kVideo);

@@ -53,6 +53,7 @@ class StreamSessionStatsTest : public rtcbase::testing::RtThreadLayerTest {
   void TearDown() override {
     stats_->resetConnection(nullptr, "");
     Barrier();
+    conn_ = nullptr;  // with the requests it still holds
     stats_ = nullptr;
     RtThreadLayerTest::TearDown();
   }

@@ -30,12 +30,16 @@ int Count(const std::string& text, const std::string& needle) {
   return n;
 }
 
-class StatsUploadTest : public rtcbase::testing::RtThreadLayerTest {};
+class StatsUploadTest : public rtcbase::testing::RtThreadLayerTest {
+ protected:
+  // Outlives the SDK thread, which reads it until the fixture stops it.
+  rtc::ScopedFakeClock clock_{50000};
+};
 
 TEST_F(StatsUploadTest, ProtocReadsTwoCyclesOfUpload) {
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath(pdu_testing::Protoc()),
                    "protoc");
-  rtc::ScopedFakeClock clock(50000);
+  rtc::ScopedFakeClock& clock = clock_;
   testing::FakeRoom room;
   auto streams = StreamResourceManager::Create(&room);
   const MediaId cam("me", "cam", MediaId::kVideo);
