@@ -104,6 +104,7 @@ void StreamSessionStats::clear() {
   // further one.
   enabled_ = false;
   rtcbase::RtThread::sdkThread()->Clear(this);
+  haveBase_ = false;
   room_.reset();
   lastCalcTime_ = CRtTimeValue::Time();
   published_.clear();
@@ -244,6 +245,11 @@ void StreamSessionStats::Publish(RoomStatsImp* room,
   if (intervalMs < 1)
     return;
   lastCalcTime_ = now;
+  // The first answer after a clear has no earlier one to measure from: its
+  // values are published as the base of the next answer's rates, which
+  // would otherwise come from the whole counters over a few milliseconds.
+  const bool measure = haveBase_;
+  haveBase_ = true;
 
   // Counters the connection did not give are summed from the media's
   // previous values.
@@ -275,7 +281,8 @@ void StreamSessionStats::Publish(RoomStatsImp* room,
       room->recvLostPackets += p.lostPackets;
       m.recvLostPackets = m.lostPackets;
     }
-    m.calculate(intervalMs);
+    if (measure)
+      m.calculate(intervalMs);
     p = m;
     if (logStats) {
       RTLOG(LS_INFO) << static_cast<const void*>(this) << ": "
@@ -285,7 +292,8 @@ void StreamSessionStats::Publish(RoomStatsImp* room,
     }
   }
   if (pairAccepted) {
-    room->calculate(intervalMs);
+    if (measure)
+      room->calculate(intervalMs);
     room_ = *room;
   }
   if (logStats) {

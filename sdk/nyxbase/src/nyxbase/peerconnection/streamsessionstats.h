@@ -78,6 +78,8 @@ class StreamSessionStats : public webrtc::StatsObserver,
   // Between enableStats(true) and the next clear: requests go on.
   bool enabled_ = false;
   uint32_t lastCalcTime_ = 0;
+  // An answer since the last clear has been published.
+  bool haveBase_ = false;
   RoomStatsImp room_;
   MediaMap published_;
   MediaMap working_;

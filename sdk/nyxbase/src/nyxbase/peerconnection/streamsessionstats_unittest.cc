@@ -69,6 +69,13 @@ class StreamSessionStatsTest : public rtcbase::testing::RtThreadLayerTest {
     Barrier();
   }
 
+  // Clears and answers once with nothing: the time the next answer's rates
+  // are measured from.
+  void StartMeasuring() {
+    stats_->clear();
+    Answer(StatsReportTable(), 1);
+  }
+
   // One answer of |table| stamped with the fake clock's time.
   void Answer(const StatsReportTable& table, uint32_t afterMs) {
     clock_.AdvanceMs(afterMs);
@@ -142,7 +149,7 @@ TEST_F(StreamSessionStatsTest, OnlyAnActiveReadablePairUpdatesTheRoom) {
   pair.transport = "udp";
   StatsReportTable first;
   first.Pair(pair).Bwe(300000, 250000);
-  stats_->clear();
+  StartMeasuring();
   Answer(first, 2000);
   vexo::nyx::RoomStats room = stats_->getRoomStats();
   EXPECT_EQ(1000, room.recvBytes);
@@ -177,7 +184,7 @@ TEST_F(StreamSessionStatsTest, OnlyAnActiveReadablePairUpdatesTheRoom) {
 }
 
 TEST_F(StreamSessionStatsTest, StreamsFindTheirMediumByTrackThenSsrc) {
-  stats_->clear();
+  StartMeasuring();
   StatsReportTable table;
   table.Pair(PairRow{})
       .Ssrc(1001, "me_cam_main", {{kBytesSent, int64_t{5000}},
@@ -226,7 +233,7 @@ TEST_F(StreamSessionStatsTest, StreamsFindTheirMediumByTrackThenSsrc) {
 }
 
 TEST_F(StreamSessionStatsTest, EqualDeviceIdsOfTwoUsersKeepTheirOwnRecords) {
-  stats_->clear();
+  StartMeasuring();
   StatsReportTable table;
   table.Pair(PairRow{})
       .Ssrc(2001, "him_cam_main", {{kBytesReceived, int64_t{1000}}})
@@ -238,6 +245,7 @@ TEST_F(StreamSessionStatsTest, EqualDeviceIdsOfTwoUsersKeepTheirOwnRecords) {
 }
 
 TEST_F(StreamSessionStatsTest, RatesUseTheElapsedMilliseconds) {
+  StartMeasuring();
   const struct {
     uint32_t afterMs;
     int32_t bitrate;
@@ -254,23 +262,37 @@ TEST_F(StreamSessionStatsTest, RatesUseTheElapsedMilliseconds) {
   }
 }
 
-TEST_F(StreamSessionStatsTest, AnAnswerAtOnceCalculatesNothing) {
+TEST_F(StreamSessionStatsTest, TheFirstAnswerAfterAClearIsTheBase) {
   stats_->clear();
   StatsReportTable table;
   table.Pair(PairRow{}).Ssrc(2001, "him_cam_main",
                              {{kBytesReceived, int64_t{4000}}});
   Answer(table, 0);
-  // Written, not published.
+  // At once: written, not published.
   EXPECT_EQ(0, stats_->getMediaStats(kHisCam).recvBytes);
   statistic_pdu::StatisticDataInfo upload;
   EXPECT_EQ(0, stats_->GetPduStatisticInfo(upload));
   EXPECT_EQ(2, upload.data_infos_size());
 
+  // A few milliseconds later: published, but nothing to measure from yet.
+  PairRow pair;
+  pair.bytesReceived = 100000;
+  StatsReportTable base;
+  base.Pair(pair).Ssrc(2001, "him_cam_main",
+                       {{kBytesReceived, int64_t{5000}}});
+  Answer(base, 5);
+  EXPECT_EQ(5000, stats_->getMediaStats(kHisCam).recvBytes);
+  EXPECT_EQ(0, stats_->getMediaStats(kHisCam).recvBitrate);
+  EXPECT_EQ(100000, stats_->getRoomStats().recvBytes);
+  EXPECT_EQ(0, stats_->getRoomStats().recvBitrate);
+
+  pair.bytesReceived = 110000;
   StatsReportTable next;
-  next.Pair(PairRow{}).Ssrc(2001, "him_cam_main",
-                            {{kBytesReceived, int64_t{6000}}});
+  next.Pair(pair).Ssrc(2001, "him_cam_main",
+                       {{kBytesReceived, int64_t{7000}}});
   Answer(next, 2000);
   EXPECT_EQ(8000, stats_->getMediaStats(kHisCam).recvBitrate);
+  EXPECT_EQ(40000, stats_->getRoomStats().recvBitrate);
 }
 
 TEST_F(StreamSessionStatsTest, AnOlderAnswerIsPassedOver) {
@@ -288,7 +310,7 @@ TEST_F(StreamSessionStatsTest, AnOlderAnswerIsPassedOver) {
 }
 
 TEST_F(StreamSessionStatsTest, LayersOfOneMediumMeasureFromTheLastTwo) {
-  stats_->clear();
+  StartMeasuring();
   StatsReportTable table;
   table.Pair(PairRow{})
       .Ssrc(1001, "me_cam_main", {{kBytesSent, int64_t{1000}}})
@@ -320,7 +342,7 @@ TEST_F(StreamSessionStatsTest, RoomTotalsFallBackToTheMediasPreviousValues) {
 }
 
 TEST_F(StreamSessionStatsTest, AggregatesSumTheMediaOfOneType) {
-  stats_->clear();
+  StartMeasuring();
   StatsReportTable table;
   table.Pair(PairRow{})
       .Ssrc(1002, "me_mic", {{kBytesSent, int64_t{1000}},
