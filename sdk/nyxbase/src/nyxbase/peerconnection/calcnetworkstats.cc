@@ -92,6 +92,7 @@ MediaStatsImp::MediaStatsImp(const MediaStatsImp& other)
     : MediaStats(other),
       CalcNetworkStats(other, this),
       lastTimestamp(other.lastTimestamp),
+      spanMs(other.spanMs),
       isLocal(other.isLocal) {}
 
 MediaStatsImp& MediaStatsImp::operator=(const MediaStatsImp& other) {
@@ -99,6 +100,7 @@ MediaStatsImp& MediaStatsImp::operator=(const MediaStatsImp& other) {
     MediaStats::operator=(other);
     copySnapshot(other);
     lastTimestamp = other.lastTimestamp;
+    spanMs = other.spanMs;
     isLocal = other.isLocal;
   }
   return *this;

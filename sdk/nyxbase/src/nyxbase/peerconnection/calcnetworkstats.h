@@ -62,8 +62,11 @@ class MediaStatsImp : public vexo::nyx::MediaStats, public CalcNetworkStats {
   // Snapshot, then zero.
   void reset() override;
 
-  // Time stamp (ms) of the last statistics report written here.
+  // Time stamp (ms) of the last statistics report written here, and the
+  // time since the report before it (0 without one): what the counters'
+  // growth spans.
   double lastTimestamp = 0;
+  double spanMs = 0;
   // The medium is the local participant's.
   bool isLocal;
 };

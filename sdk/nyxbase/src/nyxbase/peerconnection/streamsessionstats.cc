@@ -106,6 +106,7 @@ void StreamSessionStats::clear() {
   rtcbase::RtThread::sdkThread()->Clear(this);
   haveBase_ = false;
   room_.reset();
+  roomTimestamp_ = 0;
   lastCalcTime_ = CRtTimeValue::Time();
   published_.clear();
   working_.clear();
@@ -141,12 +142,14 @@ void StreamSessionStats::OnComplete(const webrtc::StatsReports& reports) {
   room.reset();
   report_.BeginCycle();
   bool pairAccepted = false;
+  double pairTimestamp = 0;
   for (const auto& r : reports) {
     switch (r->type()) {
       case StatsReport::kStatsReportTypeCandidatePair:
         if (report_.AddCandidatePair(*r)) {
           OnCandidatePair(*r, &room);
           pairAccepted = true;
+          pairTimestamp = r->timestamp();
         }
         break;
       case StatsReport::kStatsReportTypeBwe:
@@ -161,7 +164,7 @@ void StreamSessionStats::OnComplete(const webrtc::StatsReports& reports) {
     }
   }
   report_.EndCycle();
-  Publish(&room, pairAccepted, logStats);
+  Publish(&room, pairAccepted ? pairTimestamp : -1, logStats);
 }
 
 void StreamSessionStats::OnCandidatePair(const StatsReport& r,
@@ -198,6 +201,7 @@ void StreamSessionStats::OnStreamReport(const StatsReport& r) {
   MediaStatsImp& w = working_.emplace(id, MediaStatsImp(local)).first->second;
   if (w.lastTimestamp > r.timestamp())
     return;  // an answer older than one already digested
+  w.spanMs = w.lastTimestamp > 0 ? r.timestamp() - w.lastTimestamp : 0;
   w.lastTimestamp = r.timestamp();
   w.CalcNetworkStats::reset();
 
@@ -236,9 +240,16 @@ void StreamSessionStats::OnStreamReport(const StatsReport& r) {
   }
 }
 
+// Rates cover the time between the reports whose counters they compare:
+// an answer may be digested well after the peer connection took it.
+static int64_t SpanMs(double spanMs, uint32_t intervalMs) {
+  return spanMs >= 1 ? static_cast<int64_t>(spanMs + 0.5) : intervalMs;
+}
+
 void StreamSessionStats::Publish(RoomStatsImp* room,
-                                 bool pairAccepted,
+                                 double pairTimestamp,
                                  bool logStats) {
+  const bool pairAccepted = pairTimestamp >= 0;
   const uint32_t now = CRtTimeValue::Time();
   const uint32_t intervalMs = now - lastCalcTime_;
   // Rates over less than a millisecond would mean nothing.
@@ -282,7 +293,7 @@ void StreamSessionStats::Publish(RoomStatsImp* room,
       m.recvLostPackets = m.lostPackets;
     }
     if (measure)
-      m.calculate(intervalMs);
+      m.calculate(SpanMs(m.spanMs, intervalMs));
     p = m;
     if (logStats) {
       RTLOG(LS_INFO) << static_cast<const void*>(this) << ": "
@@ -292,9 +303,12 @@ void StreamSessionStats::Publish(RoomStatsImp* room,
     }
   }
   if (pairAccepted) {
-    if (measure)
-      room->calculate(intervalMs);
+    if (measure) {
+      room->calculate(SpanMs(
+          roomTimestamp_ > 0 ? pairTimestamp - roomTimestamp_ : 0, intervalMs));
+    }
     room_ = *room;
+    roomTimestamp_ = pairTimestamp;
   }
   if (logStats) {
     RTLOG(LS_INFO) << static_cast<const void*>(this) << ": "

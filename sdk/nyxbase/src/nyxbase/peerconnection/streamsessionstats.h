@@ -66,9 +66,9 @@ class StreamSessionStats : public webrtc::StatsObserver,
   void requestStats();
   void OnStreamReport(const webrtc::StatsReport& r);
   void OnCandidatePair(const webrtc::StatsReport& r, RoomStatsImp* room);
-  // Publishes the working records with their rates; rates of the room only
-  // when a candidate pair was accepted.
-  void Publish(RoomStatsImp* room, bool pairAccepted, bool logStats);
+  // Publishes the working records with their rates, and the room when a
+  // candidate pair was accepted (|pairTimestamp| of it; -1 for none).
+  void Publish(RoomStatsImp* room, double pairTimestamp, bool logStats);
   vexo::nyx::MediaStats Aggregate(const char* mediaType);
 
   rtc::CriticalSection lock_;
@@ -81,6 +81,8 @@ class StreamSessionStats : public webrtc::StatsObserver,
   // An answer since the last clear has been published.
   bool haveBase_ = false;
   RoomStatsImp room_;
+  // Time stamp of the candidate pair published in the room record.
+  double roomTimestamp_ = 0;
   MediaMap published_;
   MediaMap working_;
   StatisticReport report_;

@@ -262,6 +262,32 @@ TEST_F(StreamSessionStatsTest, RatesUseTheElapsedMilliseconds) {
   }
 }
 
+TEST_F(StreamSessionStatsTest, RatesCoverTheTimeBetweenTheReports) {
+  StartMeasuring();
+  // Taken 2000 ms apart; the first digested 1000 ms late, the second at
+  // once, so digested only 1000 ms apart.
+  const struct {
+    int64_t bytes;
+    uint32_t takenAfterMs;
+    uint32_t lateMs;
+  } answers[] = {{4000, 2000, 1000}, {8000, 1000, 0}};
+  PairRow pair;
+  double taken = 1.7e12;  // report time: wall-clock milliseconds
+  for (const auto& a : answers) {
+    pair.bytesReceived = 10 * a.bytes;
+    StatsReportTable table;
+    table.Pair(pair).Ssrc(2001, "him_cam_main", {{kBytesReceived, a.bytes}});
+    clock_.AdvanceMs(a.takenAfterMs);
+    taken += a.takenAfterMs;
+    const webrtc::StatsReports reports = table.Build(taken);
+    clock_.AdvanceMs(a.lateMs);
+    taken += a.lateMs;
+    stats_->OnComplete(reports);
+  }
+  EXPECT_EQ(16000, stats_->getMediaStats(kHisCam).recvBitrate);
+  EXPECT_EQ(160000, stats_->getRoomStats().recvBitrate);
+}
+
 TEST_F(StreamSessionStatsTest, TheFirstAnswerAfterAClearIsTheBase) {
   stats_->clear();
   StatsReportTable table;
