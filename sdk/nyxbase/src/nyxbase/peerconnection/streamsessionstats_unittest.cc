@@ -8,8 +8,6 @@
 #include "src/nyxbase/peerconnection/testing/stats_report_table.h"
 #include "src/nyxbase/rtcoption.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
-#include "webrtc/base/asyncinvoker.h"
-#include "webrtc/base/event.h"
 #include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/base/testing/log_capture.h"
 
@@ -27,13 +25,7 @@ const MediaId kHisCam("him", "cam", MediaId::kVideo);
 const MediaId kHisMic("him", "mic", MediaId::kAudio);
 const MediaId kHerCam("her", "cam", MediaId::kVideo);
 
-// Runs everything queued on the SDK thread so far.
-void Barrier() {
-  rtc::Event done(false, false);
-  rtc::AsyncInvoker invoker;
-  invoker.AsyncInvoke<void>(GetSdkThread(), [&done] { done.Set(); });
-  ASSERT_TRUE(done.Wait(5000));
-}
+using rtcbase::testing::SdkThreadBarrier;
 
 class StreamSessionStatsTest : public rtcbase::testing::RtThreadLayerTest {
  protected:
@@ -52,7 +44,7 @@ class StreamSessionStatsTest : public rtcbase::testing::RtThreadLayerTest {
   }
   void TearDown() override {
     stats_->resetConnection(nullptr, "");
-    Barrier();
+    SdkThreadBarrier();
     conn_ = nullptr;  // with the requests it still holds
     stats_ = nullptr;
     RtThreadLayerTest::TearDown();
@@ -65,8 +57,8 @@ class StreamSessionStatsTest : public rtcbase::testing::RtThreadLayerTest {
 
   void Tick(uint32_t ms) {
     clock_.AdvanceMs(ms);
-    Barrier();
-    Barrier();
+    SdkThreadBarrier();
+    SdkThreadBarrier();
   }
 
   // Clears and answers once with nothing: the time the next answer's rates
