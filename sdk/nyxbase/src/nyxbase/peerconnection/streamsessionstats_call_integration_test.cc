@@ -82,14 +82,16 @@ class RecordingStats : public StreamSessionStats {
 class LoopbackCapture {
  public:
   explicit LoopbackCapture(const std::string& path) : path_(path) {
-    const char* argv[] = {"dumpcap", "-q", "-i", "lo", "-f", "udp",
-                          "-w", path.c_str(), nullptr};
+    // Bounded by timeout, which passes our stop on to dumpcap, so that a
+    // test that dies leaves no capture running.
+    const char* argv[] = {"timeout", "120", "dumpcap", "-q", "-i", "lo",
+                          "-f", "udp", "-w", path.c_str(), nullptr};
     // Its notes would hold the test's output open after the test ends.
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "dumpcap", &quiet, nullptr,
+    if (posix_spawnp(&pid_, "timeout", &quiet, nullptr,
                      const_cast<char**>(argv), environ) != 0)
       pid_ = -1;
     posix_spawn_file_actions_destroy(&quiet);
