@@ -79,11 +79,11 @@ struct NYXBASE_API RoomStats : NetworkStats {
   RoomStats();
   void reset() override;
 
-  int32_t roomBps1;  // Bits per second of the connection.
-  int32_t roomBps2;
-  std::string endpointFrom;
-  std::string endpointTo;
-  std::string endpointLabel;
+  int32_t recvBandwidth;  // Available bandwidth, bits per second.
+  int32_t sendBandwidth;
+  std::string localAddress;  // Of the connection in use.
+  std::string remoteAddress;
+  std::string transportType;
 };
 
 // The statistics of one medium.
@@ -92,18 +92,24 @@ struct NYXBASE_API MediaStats : NetworkStats {
   void reset() override;
 
   std::string mediaType;  // "audio" or "video".
-  std::string mediaName;
-  int32_t inputLevel;  // Audio levels.
-  int32_t outputLevel;
-  int32_t frameWidth;  // Video frame size and rates.
+  std::string codecName;
+  int32_t inputLevel;   // Of sent audio.
+  int32_t outputLevel;  // Of received audio.
+  int32_t frameWidth;   // Sent, else received.
   int32_t frameHeight;
   int32_t frameRate;
-  int32_t codecFrameRate;
-  int32_t nacksSent;  // Further counters of the collector.
+  int32_t codecFrameRate;  // Decoded, else input, else output.
+  int32_t nacksSent;       // Counters.
   int32_t nacksReceived;
-  int32_t avgDelayMs;
-  int32_t delayMs;
+  int32_t avgDelayMs;  // Of the records of an aggregate.
+  int32_t delayMs;     // Current; the largest in an aggregate.
 };
+
+// One-line text forms for the statistics log: at most 255 characters for
+// the network part, 511 for the room and media lines.
+NYXBASE_API std::string toString(const NetworkStats& stats);
+NYXBASE_API std::string toString(const RoomStats& stats);
+NYXBASE_API std::string toString(const MediaStats& stats);
 
 // A native window handle: pointer-sized, 0 for no window.
 typedef uintptr_t NativeWindowHandle;

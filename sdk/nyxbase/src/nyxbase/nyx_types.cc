@@ -1,5 +1,8 @@
 #include "nyx/nyx_types.h"
 
+#include <inttypes.h>
+#include <stdio.h>
+
 namespace vexo {
 namespace nyx {
 
@@ -22,15 +25,15 @@ void NetworkStats::reset() {
   sendPackets = 0;
 }
 
-RoomStats::RoomStats() : roomBps1(0), roomBps2(0) {}
+RoomStats::RoomStats() : recvBandwidth(0), sendBandwidth(0) {}
 
 void RoomStats::reset() {
   NetworkStats::reset();
-  roomBps1 = 0;
-  roomBps2 = 0;
-  endpointFrom.clear();
-  endpointTo.clear();
-  endpointLabel.clear();
+  recvBandwidth = 0;
+  sendBandwidth = 0;
+  localAddress.clear();
+  remoteAddress.clear();
+  transportType.clear();
 }
 
 MediaStats::MediaStats()
@@ -48,7 +51,7 @@ MediaStats::MediaStats()
 void MediaStats::reset() {
   NetworkStats::reset();
   mediaType.clear();
-  mediaName.clear();
+  codecName.clear();
   inputLevel = 0;
   outputLevel = 0;
   frameWidth = 0;
@@ -59,6 +62,45 @@ void MediaStats::reset() {
   nacksReceived = 0;
   avgDelayMs = 0;
   delayMs = 0;
+}
+
+std::string toString(const NetworkStats& s) {
+  char text[256];
+  snprintf(text, sizeof(text),
+           " net[ bps:%d %d %d %d %d  bytes:%" PRId64 " %" PRId64
+           " pkt:%" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64
+           " ]",
+           s.recvBitrate, s.sendBitrate, s.lostRate, s.recvLostRate,
+           s.sendLostRate, s.recvBytes, s.sendBytes, s.recvPackets,
+           s.sendPackets, s.lostPackets, s.recvLostPackets, s.sendLostPackets);
+  return text;
+}
+
+std::string toString(const RoomStats& s) {
+  char text[512];
+  snprintf(text, sizeof(text), " room [ %s %s -> %s bps:%d %d ] %s",
+           s.transportType.c_str(), s.localAddress.c_str(),
+           s.remoteAddress.c_str(), s.recvBandwidth, s.sendBandwidth,
+           toString(static_cast<const NetworkStats&>(s)).c_str());
+  return text;
+}
+
+std::string toString(const MediaStats& s) {
+  const std::string net = toString(static_cast<const NetworkStats&>(s));
+  char text[512];
+  if (s.mediaType == "audio") {
+    snprintf(text, sizeof(text), " audio[ %s lev:%d %d ] %s",
+             s.codecName.c_str(), s.inputLevel, s.outputLevel, net.c_str());
+  } else if (s.mediaType == "video") {
+    snprintf(text, sizeof(text), " video[ %s dsp:%dx%d %d %d] %s",
+             s.codecName.c_str(), s.frameWidth, s.frameHeight, s.frameRate,
+             s.codecFrameRate, net.c_str());
+  } else {
+    snprintf(text, sizeof(text), " media[ %s a-%d %d v-%dx%d %d] %s",
+             s.codecName.c_str(), s.inputLevel, s.outputLevel, s.frameWidth,
+             s.frameHeight, s.frameRate, net.c_str());
+  }
+  return text;
 }
 
 }  // namespace nyx

@@ -2,6 +2,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "gtest/gtest.h"
 #include "nyx/nyx_geometry.h"
 
@@ -41,17 +43,17 @@ void ExpectNetworkStatsZero(const NetworkStats& s) {
 
 void ExpectRoomStatsZero(const RoomStats& s) {
   ExpectNetworkStatsZero(s);
-  EXPECT_EQ(0, s.roomBps1);
-  EXPECT_EQ(0, s.roomBps2);
-  EXPECT_EQ("", s.endpointFrom);
-  EXPECT_EQ("", s.endpointTo);
-  EXPECT_EQ("", s.endpointLabel);
+  EXPECT_EQ(0, s.recvBandwidth);
+  EXPECT_EQ(0, s.sendBandwidth);
+  EXPECT_EQ("", s.localAddress);
+  EXPECT_EQ("", s.remoteAddress);
+  EXPECT_EQ("", s.transportType);
 }
 
 void ExpectMediaStatsZero(const MediaStats& s) {
   ExpectNetworkStatsZero(s);
   EXPECT_EQ("", s.mediaType);
-  EXPECT_EQ("", s.mediaName);
+  EXPECT_EQ("", s.codecName);
   const int32_t values[] = {s.inputLevel,  s.outputLevel,   s.frameWidth,
                             s.frameHeight, s.frameRate,     s.codecFrameRate,
                             s.nacksSent,   s.nacksReceived, s.avgDelayMs,
@@ -65,21 +67,21 @@ TEST(ValueTypesStatsTest, RoomStatsStartZeroAndResetThroughTheBase) {
   ExpectRoomStatsZero(room);
 
   FillNetworkStats(&room);
-  room.roomBps1 = 100;
-  room.roomBps2 = 200;
-  room.endpointFrom = "10.0.0.1:5000";
-  room.endpointTo = "10.0.0.2:6000";
-  room.endpointLabel = "udp";
+  room.recvBandwidth = 100;
+  room.sendBandwidth = 200;
+  room.localAddress = "10.0.0.1:5000";
+  room.remoteAddress = "10.0.0.2:6000";
+  room.transportType = "udp";
   RoomStats copy = room;
   EXPECT_EQ(int64_t{1} << 40, copy.recvBytes);
-  EXPECT_EQ(200, copy.roomBps2);
-  EXPECT_EQ("udp", copy.endpointLabel);
+  EXPECT_EQ(200, copy.sendBandwidth);
+  EXPECT_EQ("udp", copy.transportType);
 
   // The collector resets through the base type.
   NetworkStats* base = &room;
   base->reset();
   ExpectRoomStatsZero(room);
-  EXPECT_EQ("10.0.0.2:6000", copy.endpointTo);  // The copy is independent.
+  EXPECT_EQ("10.0.0.2:6000", copy.remoteAddress);  // The copy is independent.
 }
 
 TEST(ValueTypesStatsTest, MediaStatsStartZeroAndResetThroughTheBase) {
@@ -88,7 +90,7 @@ TEST(ValueTypesStatsTest, MediaStatsStartZeroAndResetThroughTheBase) {
 
   FillNetworkStats(&media);
   media.mediaType = "video";
-  media.mediaName = "camera";
+  media.codecName = "camera";
   media.inputLevel = 1;
   media.outputLevel = 2;
   media.frameWidth = 640;
@@ -102,12 +104,70 @@ TEST(ValueTypesStatsTest, MediaStatsStartZeroAndResetThroughTheBase) {
   MediaStats copy;
   copy = media;
   EXPECT_EQ(480, copy.frameHeight);
-  EXPECT_EQ("camera", copy.mediaName);
+  EXPECT_EQ("camera", copy.codecName);
 
   NetworkStats* base = &media;
   base->reset();
   ExpectMediaStatsZero(media);
   EXPECT_EQ(8, copy.delayMs);
+}
+
+TEST(ValueTypesStatsTest, NetworkTextListsRatesBytesThenPackets) {
+  NetworkStats s;
+  FillNetworkStats(&s);
+  EXPECT_EQ(
+      " net[ bps:1 2 3 4 5  bytes:1099511627776 7 pkt:11 12 8 9 10 ]",
+      toString(s));
+}
+
+TEST(ValueTypesStatsTest, MediaTextFollowsTheMediaType) {
+  MediaStats m;
+  m.codecName = "opus";
+  m.inputLevel = 3;
+  m.outputLevel = 4;
+  m.frameWidth = 640;
+  m.frameHeight = 480;
+  m.frameRate = 15;
+  m.codecFrameRate = 14;
+  const std::string net = toString(static_cast<const NetworkStats&>(m));
+  const struct {
+    const char* type;
+    std::string text;
+  } cases[] = {
+      {"audio", " audio[ opus lev:3 4 ] " + net},
+      {"video", " video[ opus dsp:640x480 15 14] " + net},
+      {"", " media[ opus a-3 4 v-640x480 15] " + net},
+      {"screen", " media[ opus a-3 4 v-640x480 15] " + net},
+  };
+  for (const auto& c : cases) {
+    m.mediaType = c.type;
+    EXPECT_EQ(c.text, toString(m)) << c.type;
+  }
+}
+
+TEST(ValueTypesStatsTest, RoomTextIsCutAt511Characters) {
+  RoomStats r;
+  r.transportType = "udp";
+  r.localAddress = "127.0.0.1:5000";
+  r.remoteAddress = "127.0.0.1:6000";
+  r.recvBandwidth = 300000;
+  r.sendBandwidth = 250000;
+  EXPECT_EQ(" room [ udp 127.0.0.1:5000 -> 127.0.0.1:6000 bps:300000 250000 ] " +
+                toString(static_cast<const NetworkStats&>(r)),
+            toString(r));
+
+  for (size_t length : {400u, 496u, 497u, 1000u}) {
+    r.localAddress.assign(length, 'a');
+    const std::string text = toString(r);
+    const std::string whole = " room [ udp " + r.localAddress +
+                              " -> 127.0.0.1:6000 bps:300000 250000 ] " +
+                              toString(static_cast<const NetworkStats&>(r));
+    EXPECT_EQ(whole.substr(0, 511), text) << length;
+  }
+  MediaStats m;
+  m.mediaType = "video";
+  m.codecName.assign(600, 'c');
+  EXPECT_EQ(511u, toString(m).size());
 }
 
 TEST(ValueTypesDeviceTest, DefaultsAreEmpty) {

@@ -2,17 +2,13 @@
 // hand-derived ones, and protoc, reading the schema on its own, must decode
 // them to the fields we meant.
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "room_pdu_test_paths.h"
 #include "src/pdu/room_pdu_envelope.h"
+#include "src/pdu/testing/protoc_decode.h"
 
 namespace room_pdu {
 namespace {
@@ -158,32 +154,9 @@ const Golden kGoldens[] = {
      "body: \"\\010\\003\\020\\002\\030\\t \\003\"\n"},
 };
 
-// Runs protoc --decode on `bytes`; the text it prints, or "" on failure.
 std::string ProtocDecode(const std::string& message, const std::string& bytes) {
-  char path[] = "/tmp/room_pdu_golden_XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0)
-    return "";
-  bool written = write(fd, bytes.data(), bytes.size()) ==
-                 static_cast<ssize_t>(bytes.size());
-  close(fd);
-  std::string text;
-  if (written) {
-    std::string command =
-        std::string(ROOM_PDU_PROTOC) + " --decode=room_pdu." + message +
-        " --proto_path=" ROOM_PDU_PROTO_DIR " room_cmd_2.1.0.proto < " + path +
-        " 2>/dev/null";
-    if (FILE* out = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof(buffer), out)) > 0)
-        text.append(buffer, n);
-      if (pclose(out) != 0)
-        text.clear();
-    }
-  }
-  unlink(path);
-  return text;
+  return pdu_testing::ProtocDecode("room_pdu." + message, "room_cmd_2.1.0.proto",
+                                   bytes);
 }
 
 TEST(RoomPduGoldenTest, OurBytesAreTheGoldenBytes) {

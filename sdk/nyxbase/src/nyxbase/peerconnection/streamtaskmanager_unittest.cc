@@ -10,8 +10,6 @@
 #include "src/nyxbase/peerconnection/testing/recording_task_session.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
-#include "webrtc/base/asyncinvoker.h"
-#include "webrtc/base/event.h"
 #include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/base/testing/log_capture.h"
 
@@ -55,13 +53,7 @@ class CountingQueue : public StreamTaskManager {
   std::atomic<int> checks{0};
 };
 
-// Runs everything queued on the worker so far.
-void Barrier() {
-  rtc::Event done(false, false);
-  rtc::AsyncInvoker invoker;
-  invoker.AsyncInvoke<void>(GetSdkThread(), [&done] { done.Set(); });
-  ASSERT_TRUE(done.Wait(5000));
-}
+using rtcbase::testing::SdkThreadBarrier;
 
 class StreamTaskManagerTest : public rtcbase::testing::RtThreadLayerTest {
  protected:
@@ -74,7 +66,7 @@ class StreamTaskManagerTest : public rtcbase::testing::RtThreadLayerTest {
   void TearDown() override {
     session_.Release();
     queue_->stop();
-    Barrier();
+    SdkThreadBarrier();
     queue_ = nullptr;
     resources_ = nullptr;
     RtThreadLayerTest::TearDown();
@@ -83,8 +75,8 @@ class StreamTaskManagerTest : public rtcbase::testing::RtThreadLayerTest {
   // Moves the clock and lets the worker run what became due.
   void Tick(uint32_t ms) {
     clock_.AdvanceMs(ms);
-    Barrier();
-    Barrier();
+    SdkThreadBarrier();
+    SdkThreadBarrier();
   }
 
   int32_t Admit(const rtcbase::scoped_refptr<MediaTask>& task,
@@ -250,11 +242,11 @@ TEST_F(StreamTaskManagerTest, AdmissionMergesByTheRules) {
     if (c.running) {
       ASSERT_TRUE(session.WaitForDone(1));
     }
-    Barrier();
+    SdkThreadBarrier();
     EXPECT_EQ(c.cancelled, session.timedOut().size());
     EXPECT_EQ(c.running ? 1u : 0u, session.done().size());
     queue->stop();
-    Barrier();
+    SdkThreadBarrier();
   }
 }
 
@@ -308,7 +300,7 @@ TEST_F(StreamTaskManagerTest, AdmissionToAnIdleQueueHandsOutAfterReturning) {
     inside = session_.done().size();
   });
   EXPECT_EQ(0u, inside);
-  Barrier();
+  SdkThreadBarrier();
   EXPECT_EQ(Names{"u1cam:Pub"}, RecordingTaskSession::Names(session_.done()));
 }
 
@@ -369,7 +361,7 @@ TEST_F(StreamTaskManagerTest, HandlerMayAdmitAndQueryFromInside) {
   });
   queue_->start();
   Admit(CreateRecoverAllPublishMediasTask());
-  Barrier();
+  SdkThreadBarrier();
   EXPECT_EQ(Names{":RecoverAllPublishMedias"},
             RecordingTaskSession::Names(session_.done()));
   Tick(100);  // admitted during a hand-out: the next check
@@ -448,7 +440,7 @@ TEST_F(StreamTaskManagerTest, RepeatedStartKeepsOneChainOfChecks) {
   // Waiting tasks bring the next check to 100 ms.
   Admit(CreateMediaTask(kCam, 1, 7000));
   Admit(CreateMediaTask(kOther, 1, 7000));
-  Barrier();  // their hand-outs find the queue stopped
+  SdkThreadBarrier();  // their hand-outs find the queue stopped
   queue_->start();
   Tick(100);
   EXPECT_EQ(3, queue_->checks.load());
@@ -519,7 +511,7 @@ TEST_F(StreamTaskManagerTest, AdmissionsFromThreadsWhileStartAndStopRun) {
   for (int i = 0; i < 50 && queue_->isTaskWaiting(kCam, "pub"); ++i)
     Tick(100);
   queue_->stop();
-  Barrier();
+  SdkThreadBarrier();
   EXPECT_GT(handled.load(), 0);
   for (const auto& o : session_.done())
     EXPECT_EQ(GetSdkThread(), o.thread);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "webrtc/base/asyncinvoker.h"
+#include "webrtc/base/event.h"
 #include "webrtc/base/hostloopsocketserver.h"
 #include "webrtc/base/thread.h"
 
@@ -112,6 +114,14 @@ class RecordingHandler : public RtMessageHandler {
   std::vector<Received> received_;
   std::condition_variable arrived_;
 };
+
+// Returns once everything queued on the SDK thread so far has run.
+inline void SdkThreadBarrier() {
+  rtc::Event done(false, false);
+  rtc::AsyncInvoker invoker;
+  invoker.AsyncInvoke<void>(rtcimp::GetSdkThread(), [&done] { done.Set(); });
+  ASSERT_TRUE(done.Wait(kTimeoutMs));
+}
 
 }  // namespace testing
 }  // namespace rtcbase

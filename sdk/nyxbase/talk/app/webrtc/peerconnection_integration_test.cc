@@ -24,6 +24,7 @@
 #include "talk/app/webrtc/peerconnection.h"
 #include "talk/app/webrtc/statscollector.h"
 #include "talk/app/webrtc/testing/aiortc_call.h"
+#include "talk/app/webrtc/testing/connected_pair.h"
 #include "talk/app/webrtc/webrtcmediaengine.h"
 #include "talk/media/devices/win32devicemanager.h"
 #include "talk/media/webrtc/webrtcvoe.h"
@@ -50,6 +51,7 @@ namespace {
 
 using testing::AiortcCallPeer;
 using testing::ChannelRecorder;
+using testing::ConnectedPair;
 using testing::CountingRenderer;
 using testing::CreateResult;
 using testing::FactoryHarness;
@@ -653,57 +655,18 @@ TEST(PeerConnectionLoopbackTest, DtmfLevelsAndAudioFramesReachTheApplication) {
 
   LevelObserver caller_observer;
   RecordingObserver callee_observer;
-  rtc::scoped_refptr<PeerConnectionInterface> caller =
-      harness.Create(&caller_observer);
-  rtc::scoped_refptr<PeerConnectionInterface> callee =
-      harness.Create(&callee_observer);
-  ASSERT_TRUE(caller && callee);
+  ConnectedPair pair(&harness, &caller_observer, &callee_observer);
+  ASSERT_TRUE(pair.Create());
+  PeerConnectionInterface* caller = pair.caller();
+  PeerConnectionInterface* callee = pair.callee();
   rtc::scoped_refptr<MediaStreamInterface> stream =
       factory->CreateLocalMediaStream("caller");
   rtc::scoped_refptr<AudioTrackInterface> track =
       factory->CreateAudioTrack("caller-a", factory->CreateAudioSource(nullptr));
   stream->AddTrack(track.get());
   ASSERT_TRUE(caller->AddLocalStream(stream.get()));
-
-  // One side's complete description, candidates in, to the other.
-  auto exchange = [&](PeerConnectionInterface* from, RecordingObserver* from_obs,
-                      PeerConnectionInterface* to, bool offer) {
-    rtc::scoped_refptr<CreateResult> created =
-        new rtc::RefCountedObject<CreateResult>();
-    if (offer)
-      from->CreateOffer(created.get(), nullptr);
-    else
-      from->CreateAnswer(created.get(), nullptr);
-    ASSERT_TRUE(WaitFor([&] {
-      std::lock_guard<std::mutex> lock(created->mutex_);
-      return created->done;
-    }, 20000));
-    ASSERT_EQ("", created->error);
-    rtc::scoped_refptr<SetResult> set = new rtc::RefCountedObject<SetResult>();
-    from->SetLocalDescription(set.get(), created->description.release());
-    ASSERT_TRUE(WaitFor([&] { return set->result == 1; }, 10000)) << set->error;
-    ASSERT_TRUE(WaitFor([&] { return from_obs->Has("ice-gathering 2"); },
-                        20000));
-    std::string text;
-    ASSERT_TRUE(from->local_description()->ToString(&text));
-    rtc::scoped_refptr<SetResult> set_remote =
-        new rtc::RefCountedObject<SetResult>();
-    to->SetRemoteDescription(
-        set_remote.get(),
-        CreateSessionDescription(offer ? "offer" : "answer", text, nullptr));
-    ASSERT_TRUE(WaitFor([&] { return set_remote->result == 1; }, 10000))
-        << set_remote->error;
-  };
-  exchange(caller.get(), &caller_observer, callee.get(), true);
+  pair.Connect();
   ASSERT_FALSE(HasFatalFailure());
-  exchange(callee.get(), &callee_observer, caller.get(), false);
-  ASSERT_FALSE(HasFatalFailure());
-  for (RecordingObserver* o :
-       {static_cast<RecordingObserver*>(&caller_observer), &callee_observer}) {
-    ASSERT_TRUE(WaitFor([&] {
-      return o->Has("ice-connection 2") || o->Has("ice-connection 3");
-    }, 20000)) << ::testing::PrintToString(o->events());
-  }
 
   rtc::scoped_refptr<DtmfSenderInterface> dtmf =
       caller->CreateDtmfSender(track.get());
@@ -747,8 +710,7 @@ TEST(PeerConnectionLoopbackTest, DtmfLevelsAndAudioFramesReachTheApplication) {
   // Without a video channel the video controls refuse.
   EXPECT_EQ(-1, caller->SetVideoBitrateRange("caller-v", 100, 500, true));
 
-  caller->Close();
-  callee->Close();
+  pair.Close();
 }
 
 TEST_P(AiortcCallTest, MediaAndDataFlowBothWays) { RunCall(GetParam()); }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "talk/app/webrtc/statscollector_reports.h"
+#include "talk/app/webrtc/statsvaluenames.h"
 #include "talk/media/base/videomediainfo.h"
 #include "talk/media/base/voicemediainfo.h"
 #include "webrtc/base/logging.h"
@@ -13,85 +14,7 @@
 namespace webrtc {
 namespace {
 
-// Value-name codes: applications read the values by these numbers.
-enum : StatsReport::StatsValueName {
-  kAudioInputLevel = 1,
-  kAudioOutputLevel = 2,
-  kBytesReceived = 3,
-  kBytesSent = 4,
-  kPacketsLost = 6,
-  kPacketsReceived = 7,
-  kPacketsSent = 8,
-  kComponentBestPair = 11,
-  kSsrc = 12,
-  kTransportId = 14,
-  kAccelerateRate = 15,
-  kActualEncBitrate = 16,
-  kAdaptationChanges = 17,
-  kAvailableReceiveBandwidth = 18,
-  kAvailableSendBandwidth = 19,
-  kAvgEncodeMs = 20,
-  kBandwidthLimitedResolution = 21,
-  kBucketDelay = 22,
-  kCaptureStartNtpTimeMs = 23,
-  kCodecName = 31,
-  kComponent = 32,
-  kCpuLimitedResolution = 34,
-  kCurrentDelayMs = 35,
-  kDecodeMs = 36,
-  kDecodingCng = 37,
-  kDecodingCtn = 38,
-  kDecodingCtsg = 39,
-  kDecodingNormal = 40,
-  kDecodingPlc = 41,
-  kDecodingPlcCng = 42,
-  kDtlsCipher = 44,
-  kEchoCancellationQualityMin = 45,
-  kEchoDelayMedian = 46,
-  kEchoDelayStdDev = 47,
-  kEchoReturnLoss = 48,
-  kEchoReturnLossEnhancement = 49,
-  kEncodeUsagePercent = 50,
-  kExpandRate = 51,
-  kFirsReceived = 54,
-  kFirsSent = 55,
-  kFrameHeightInput = 56,
-  kFrameHeightReceived = 57,
-  kFrameHeightSent = 58,
-  kFrameRateDecoded = 59,
-  kFrameRateInput = 60,
-  kFrameRateOutput = 61,
-  kFrameRateReceived = 62,
-  kFrameRateSent = 63,
-  kFrameWidthInput = 64,
-  kFrameWidthReceived = 65,
-  kFrameWidthSent = 66,
-  kInitiator = 67,
-  kJitterBufferMs = 69,
-  kJitterReceived = 70,
-  kLocalCertificateId = 75,
-  kMaxDecodeMs = 76,
-  kMinPlayoutDelayMs = 77,
-  kNacksReceived = 78,
-  kNacksSent = 79,
-  kPlisReceived = 80,
-  kPlisSent = 81,
-  kPreemptiveExpandRate = 82,
-  kPreferredJitterBufferMs = 83,
-  kRemoteCertificateId = 87,
-  kRenderDelayMs = 88,
-  kRetransmitBitrate = 89,
-  kRtt = 90,
-  kSecondaryDecodedRate = 91,
-  kSpeechExpandRate = 93,
-  kSrtpCipher = 94,
-  kTargetDelayMs = 95,
-  kTargetEncBitrate = 96,
-  kTrackId = 97,
-  kTransmitBitrate = 98,
-  kTypingNoiseState = 100,
-  kViewLimitedResolution = 101,
-};
+using namespace stats_value;  // NOLINT(build/namespaces)
 
 uint32_t FirstLocalSsrc(const std::vector<cricket::SsrcInfo>& ssrcs) {
   return ssrcs.empty() ? 0 : ssrcs[0].ssrc;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "talk/app/webrtc/statsvaluenames.h"
 #include "webrtc/base/base64.h"
 #include "webrtc/base/buffer.h"
 #include "webrtc/base/logging.h"
@@ -14,40 +15,7 @@
 namespace webrtc {
 namespace {
 
-// Value-name codes written here.
-enum : StatsReport::StatsValueName {
-  kActiveConnection = 0,
-  kBytesReceived = 3,
-  kBytesSent = 4,
-  kDataChannelId = 5,
-  kPacketsSent = 8,
-  kProtocol = 9,
-  kReadable = 10,
-  kState = 13,
-  kCandidateIPAddress = 24,
-  kCandidateNetworkType = 25,
-  kCandidatePortNumber = 26,
-  kCandidatePriority = 27,
-  kCandidateTransportType = 28,
-  kCandidateType = 29,
-  kChannelId = 30,
-  kDer = 43,
-  kFingerprint = 52,
-  kFingerprintAlgorithm = 53,
-  kIssuerId = 68,
-  kLabel = 71,
-  kLocalAddress = 72,
-  kLocalCandidateId = 73,
-  kLocalCandidateType = 74,
-  kRemoteAddress = 84,
-  kRemoteCandidateId = 85,
-  kRemoteCandidateType = 86,
-  kRtt = 90,
-  kTrackId = 97,
-  kSendPacketsDiscarded = 92,
-  kTransportType = 99,
-  kWritable = 102,
-};
+using namespace stats_value;  // NOLINT(build/namespaces)
 
 const char* DataStateString(int state) {
   switch (state) {

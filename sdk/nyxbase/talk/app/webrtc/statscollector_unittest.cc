@@ -7,6 +7,8 @@
 #include "gtest/gtest.h"
 #include "talk/app/webrtc/audiotrack.h"
 #include "talk/app/webrtc/mediastream.h"
+#include "talk/app/webrtc/statsvaluenames.h"
+#include "talk/app/webrtc/testing/fake_stats_source.h"
 #include "talk/app/webrtc/videotrack.h"
 #include "talk/media/base/videomediainfo.h"
 #include "talk/media/base/voicemediainfo.h"
@@ -18,89 +20,8 @@
 namespace webrtc {
 namespace {
 
-// Value names read back here.
-enum {
-  kAudioInputLevel = 1,
-  kBytesReceived = 3,
-  kBytesSent = 4,
-  kComponentBestPair = 11,
-  kSsrc = 12,
-  kTransportId = 14,
-  kAvailableSendBandwidth = 19,
-  kInitiator = 67,
-  kLocalCertificateId = 75,
-  kFingerprint = 52,
-  kTrackId = 97,
-};
-
-// A session whose statistics the test writes.
-class FakeSession : public StatsSource {
- public:
-  std::string session_id() const override { return "1234"; }
-  bool initiator() const override { return true; }
-  bool GetTransportStats(TransportStatsSnapshot* stats) override {
-    *stats = transport;
-    return transport_ok;
-  }
-  std::unique_ptr<rtc::SSLCertificate> GetLocalCertificate(
-      const std::string& content_name) override {
-    if (content_name != "audio" || !identity)
-      return nullptr;
-    return std::unique_ptr<rtc::SSLCertificate>(
-        identity->certificate().GetReference());
-  }
-  std::unique_ptr<rtc::SSLCertificate> GetRemoteCertificate(
-      const std::string&) override {
-    return nullptr;
-  }
-  bool GetVoiceStats(cricket::VoiceMediaInfo* info,
-                     std::string* content_name,
-                     bool* ok) override {
-    *info = voice;
-    *content_name = "audio";
-    *ok = voice_ok;
-    return has_voice;
-  }
-  bool GetVideoStats(cricket::VideoMediaInfo* info,
-                     std::string* content_name,
-                     bool* ok) override {
-    *info = video;
-    *content_name = "video";
-    *ok = true;
-    return has_video;
-  }
-  bool GetLocalTrackIdBySsrc(uint32_t ssrc, std::string* id) override {
-    return Lookup(local_tracks, ssrc, id);
-  }
-  bool GetRemoteTrackIdBySsrc(uint32_t ssrc, std::string* id) override {
-    return Lookup(remote_tracks, ssrc, id);
-  }
-  std::vector<DataChannelStatsInfo> GetSctpDataChannels() override {
-    return data_channels;
-  }
-
-  static bool Lookup(const std::map<uint32_t, std::string>& map,
-                     uint32_t ssrc,
-                     std::string* id) {
-    auto it = map.find(ssrc);
-    if (it == map.end())
-      return false;
-    *id = it->second;
-    return true;
-  }
-
-  TransportStatsSnapshot transport;
-  bool transport_ok = true;
-  std::unique_ptr<rtc::SSLIdentity> identity;
-  cricket::VoiceMediaInfo voice;
-  bool has_voice = false;
-  bool voice_ok = true;
-  cricket::VideoMediaInfo video;
-  bool has_video = false;
-  std::map<uint32_t, std::string> local_tracks;
-  std::map<uint32_t, std::string> remote_tracks;
-  std::vector<DataChannelStatsInfo> data_channels;
-};
+using namespace stats_value;  // NOLINT(build/namespaces)
+using testing::FakeStatsSource;
 
 // The collector on a clock the test moves.
 class TestCollector : public StatsCollector {
@@ -157,7 +78,7 @@ class StatsCollectorTest : public ::testing::Test {
     session_.has_voice = true;
   }
 
-  FakeSession session_;
+  FakeStatsSource session_;
   TestCollector collector_;
 };
 
@@ -224,7 +145,7 @@ TEST_F(StatsCollectorTest, FailuresAreLoggedAndSkipped) {
       {true, nullptr, "Failed to get transport name for proxy audio"},
   };
   for (const Case& c : cases) {
-    FakeSession session;
+    FakeStatsSource session;
     session.has_voice = true;
     session.voice_ok = c.voice_ok;
     if (c.content_transport)

@@ -1,0 +1,111 @@
+// The collector's threads as a call has them: answers digested on the
+// signalling thread while the SDK thread and the application read the
+// records and the upload, and the application clears.
+
+#include <atomic>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "src/nyxbase/peerconnection/streamsessionstats.h"
+#include "src/nyxbase/peerconnection/testing/fake_room.h"
+#include "src/nyxbase/peerconnection/testing/stats_peerconnection.h"
+#include "src/nyxbase/peerconnection/testing/stats_report_table.h"
+#include "src/nyxbase/testing/rtthread_fixture.h"
+#include "webrtc/base/asyncinvoker.h"
+#include "webrtc/base/event.h"
+#include "webrtc/base/testing/fake_clock.h"
+#include "webrtc/base/thread.h"
+
+namespace rtcimp {
+namespace {
+
+using namespace webrtc::stats_value;  // NOLINT(build/namespaces)
+
+class StreamSessionStatsThreadsTest
+    : public rtcbase::testing::RtThreadLayerTest {
+ protected:
+  // Outlives the SDK thread, which reads it until the fixture stops it.
+  rtc::ScopedFakeClock clock_{1000};
+};
+
+TEST_F(StreamSessionStatsThreadsTest, AnswersReadsAndClearsMeetSafely) {
+  constexpr int kCycles = 300;
+  rtc::ScopedFakeClock& clock = clock_;
+  testing::FakeRoom room;
+  auto streams = StreamResourceManager::Create(&room);
+  const MediaId cam("him", "cam", MediaId::kVideo);
+  const MediaId mic("me", "mic", MediaId::kAudio);
+  streams->idFactory()->SetMediaId(cam, "him_cam_main");
+  streams->idFactory()->SetMediaId(mic, "me_mic");
+  auto conn = testing::StatsPeerConnection::Create();
+  auto stats = StreamSessionStats::Create();
+  stats->setStreamMananger(streams);
+  stats->resetConnection(conn, "me");
+  ASSERT_EQ(0, stats->enableStats(true));
+
+  rtc::Thread signalling;
+  signalling.SetName("signaling_thread", nullptr);
+  ASSERT_TRUE(signalling.Start());
+  std::atomic<int> answered{0};
+  std::atomic<bool> stop{false};
+  rtc::Event done(false, false);
+  rtc::AsyncInvoker invoker;
+  auto answer = [&](int i) {
+    testing::StatsReportTable table;
+    testing::PairRow pair;
+    pair.bytesReceived = 1000 * i;
+    table.Pair(pair)
+        .Bwe(1000, 1000)
+        .Ssrc(1, "him_cam_main", {{kBytesReceived, int64_t{500} * i}})
+        .Ssrc(2, "me_mic", {{kBytesSent, int64_t{100} * i}});
+    clock.AdvanceMs(2000);
+    stats->OnComplete(table.Build(1000.0 * i));
+  };
+  invoker.AsyncInvoke<void>(&signalling, [&] {
+    for (int i = 1; i <= kCycles; ++i) {
+      answer(i);
+      ++answered;
+    }
+    done.Set();
+  });
+
+  // The SDK thread reads while the answers come in.
+  std::atomic<int> sdkReads{0};
+  std::function<void()> readOnSdk = [&] {
+    stats->getVideoStats();
+    stats->getMediaStats(cam);
+    ++sdkReads;
+    if (!stop)
+      invoker.AsyncInvoke<void>(GetSdkThread(), readOnSdk);
+  };
+  invoker.AsyncInvoke<void>(GetSdkThread(), readOnSdk);
+
+  int clears = 0;
+  while (answered < kCycles) {
+    vexo::nyx::RoomStats r = stats->getRoomStats();
+    EXPECT_GE(r.recvBytes, 0);
+    stats->getAudioStats();
+    statistic_pdu::StatisticDataInfo upload;
+    stats->GetPduStatisticInfo(upload);
+    if (answered % 50 == 0 && clears < answered / 50) {
+      stats->clear();
+      ++clears;
+    }
+  }
+  ASSERT_TRUE(done.Wait(10000));
+  stop = true;
+  // Runs whatever the SDK thread still has queued.
+  rtc::Event drained(false, false);
+  invoker.AsyncInvoke<void>(GetSdkThread(), [&] { drained.Set(); });
+  ASSERT_TRUE(drained.Wait(5000));
+  EXPECT_GT(sdkReads, 0);
+  // One more answer after the last clear is published whole.
+  signalling.Invoke<void>([&] { answer(kCycles + 1); });
+  EXPECT_EQ(500 * (kCycles + 1), stats->getMediaStats(cam).recvBytes);
+
+  stats->resetConnection(nullptr, "");
+  signalling.Stop();
+}
+
+}  // namespace
+}  // namespace rtcimp
