@@ -8,103 +8,33 @@
 #include "gtest/gtest.h"
 #include "src/nyxbase/capture/capturefactory.h"
 #include "src/nyxbase/capture/scalevideocapturer.h"
-#include "src/nyxbase/peerconnection/testing/factory_test_base.h"
-#include "src/nyxbase/peerconnection/testing/fake_peerconnection_factory.h"
-#include "src/nyxbase/peerconnection/testing/recording_media_factory.h"
+#include "src/nyxbase/peerconnection/testing/local_media_test_base.h"
 #include "src/nyxbase/rtcoption.h"
 #include "talk/media/base/testing/fakevideocapturer.h"
 #include "webrtc/base/testing/log_capture.h"
-#include "webrtc/modules/video_capture/testing/virtual_cameras.h"
 
 namespace rtcimp {
 namespace {
 
+using testing::Cap;
+using testing::Entries;
+using testing::kTestCamPath;
 using testing::RecordingMediaFactory;
+using testing::VideoEntries;
 using vexo::nyx::CameraCapability;
-using webrtc::test::CameraFormat;
-using Constraints = webrtc::MediaConstraintsInterface::Constraints;
 
-const char kCamPath[] = "/dev/v4l/by-id/usb-test-cam-video-index0";
-
-CameraCapability Cap(int w, int h, int fps, int rotation = 0) {
-  CameraCapability cap(w, h, fps);
-  cap.rotation = rotation;
-  return cap;
-}
-
-std::vector<std::string> Entries(const Constraints& list) {
-  std::vector<std::string> out;
-  for (const auto& c : list)
-    out.push_back(c.key + "=" + c.value);
-  return out;
-}
-
-std::vector<std::string> VideoEntries(int w, int h, int fps) {
-  return {"googNoiseReduction=true", "maxWidth=" + std::to_string(w),
-          "maxHeight=" + std::to_string(h),
-          "maxFrameRate=" + std::to_string(fps)};
-}
-
-class ScreenFactory : public cricket::ScreenCapturerFactory {
- public:
-  cricket::VideoCapturer* Create(const cricket::ScreencastSource&) override {
-    cricket::FakeVideoCapturer* capturer =
-        new rtc::RefCountedObject<cricket::FakeVideoCapturer>();
-    capturer->set_screencast(true);
-    return capturer;
-  }
-};
-
-class StreamFactoryTest : public testing::FactoryTestBase {
+class StreamFactoryTest : public testing::LocalMediaTest {
  protected:
-  void SetUp() override {
-    FactoryTestBase::SetUp();
-    scope_.reset(new testing::FakeFactoryScope);
-    scope_->set_factory(&media_);
-    scope_->devices()->cameras = {cricket::Device("Test Cam", kCamPath)};
-    scope_->devices()->desktops = {
-        rtc::DesktopDescription(rtc::DesktopId(501, 0), "one")};
-    scope_->devices()->SetScreenCapturerFactory(new ScreenFactory);
-    SetSwap(false);
-  }
   void TearDown() override {
     factory_ = nullptr;
-    media_.Clear();
-    CaptureFactory::Destroy();
-    scope_.reset();
-    SetSwap(false);
-    RTCOption::ResetForTesting();
-    FactoryTestBase::TearDown();
-  }
-
-  static void SetSwap(bool on) {
-    setEngineOption(vexo::nyx::eo_video_swap_wh, &on);
-  }
-  // The camera offers |formats| (YUY2).
-  void OfferFormats(const std::vector<CameraCapability>& formats) {
-    nyx_os::VirtualCameraSystem::Device cam;
-    cam.device.friendly_name = "Test Cam";
-    cam.device.device_path = kCamPath;
-    for (const CameraCapability& f : formats) {
-      cam.formats.push_back(CameraFormat(nyx_os::CameraSubtype::kYUY2, f.width,
-                                         f.height, f.maxFPS));
-    }
-    cameras_->AddDevice(cam);
+    LocalMediaTest::TearDown();
   }
   StreamFactory* factory() {
     if (!factory_)
       factory_ = StreamFactory::Create();
     return factory_.get();
   }
-  RecordingMediaFactory::VideoSourceCall LastSource() {
-    auto calls = media_.video_sources();
-    EXPECT_FALSE(calls.empty());
-    return calls.empty() ? RecordingMediaFactory::VideoSourceCall() : calls.back();
-  }
 
-  webrtc::test::ScopedVirtualCameras cameras_;
-  RecordingMediaFactory media_;
-  std::unique_ptr<testing::FakeFactoryScope> scope_;
   rtcbase::scoped_refptr<StreamFactory> factory_;
 };
 
@@ -135,7 +65,7 @@ TEST_F(StreamFactoryTest, CameraTrackScalesTheChosenFormatToTheRequest) {
   OfferFormats({Cap(1280, 720, 30), Cap(640, 480, 30)});
   rtc::LogCapture log;
   CameraCapability want = Cap(640, 360, 15);
-  auto track = factory()->CreateVideoTrack("u1cam_main", kCamPath, want, false);
+  auto track = factory()->CreateVideoTrack("u1cam_main", kTestCamPath, want, false);
   ASSERT_TRUE(track);
   EXPECT_EQ("u1cam_main", track->GetId());
   const auto call = LastSource();
@@ -144,7 +74,7 @@ TEST_F(StreamFactoryTest, CameraTrackScalesTheChosenFormatToTheRequest) {
   EXPECT_TRUE(call.mandatory.empty());
   auto* scaler = dynamic_cast<ScaleVideoCapturer*>(call.capturer);
   ASSERT_NE(nullptr, scaler);
-  EXPECT_EQ(CaptureFactory::Instance()->GetCaptureById(kCamPath),
+  EXPECT_EQ(CaptureFactory::Instance()->GetCaptureById(kTestCamPath),
             scaler->real_capturer());
   EXPECT_EQ(640, scaler->scale_format().width);
   EXPECT_EQ(360, scaler->scale_format().height);
@@ -260,7 +190,7 @@ TEST_F(StreamFactoryTest, PortraitRequestIsTurnedOnlyWithTheSwapOption) {
     factory_ = nullptr;
     rtc::LogCapture log;
     CameraCapability want = Cap(720, 1280, 30);
-    ASSERT_TRUE(factory()->CreateVideoTrack("t", kCamPath, want, false))
+    ASSERT_TRUE(factory()->CreateVideoTrack("t", kTestCamPath, want, false))
         << swap;
     EXPECT_EQ(swap ? 90 : 0, want.rotation) << swap;
     const auto call = LastSource();
@@ -281,7 +211,7 @@ TEST_F(StreamFactoryTest, NearestAreaIsTakenWhenNoFormatServesTheRequest) {
   SetSwap(true);
   rtc::LogCapture log;
   CameraCapability want = Cap(2560, 1440, 15);
-  ASSERT_TRUE(factory()->CreateVideoTrack("t", kCamPath, want, false));
+  ASSERT_TRUE(factory()->CreateVideoTrack("t", kTestCamPath, want, false));
   EXPECT_EQ(0, want.rotation);  // the turned request found nothing either
   EXPECT_EQ(VideoEntries(640, 480, 15), Entries(LastSource().optional));
   EXPECT_TRUE(log.Contains(
@@ -325,7 +255,7 @@ TEST_F(StreamFactoryTest, FailuresGiveNoTrackAndSayWhy) {
        "CreateVideoSourceById: Create video capturer failed."},
       {"camera without formats",
        [](StreamFactory* f, CameraCapability& c) {
-         return !!f->CreateVideoTrack("t", kCamPath, c, false);
+         return !!f->CreateVideoTrack("t", kTestCamPath, c, false);
        },
        "CreateVideoSourceById: realCapturedCap is invalid."},
       {"no camera record",
@@ -351,7 +281,7 @@ TEST_F(StreamFactoryTest, FailuresGiveNoTrackAndSayWhy) {
   OfferFormats({Cap(640, 480, 30)});
   rtc::LogCapture log;
   CameraCapability want = Cap(640, 480, 15);
-  EXPECT_FALSE(factory()->CreateVideoTrack("t", kCamPath, want, false));
+  EXPECT_FALSE(factory()->CreateVideoTrack("t", kTestCamPath, want, false));
   EXPECT_TRUE(log.Contains("CreateVideoSourceById: Create video source failed."));
   EXPECT_FALSE(
       factory()->CreateVideoTrack("t", "fed", fed.get(), want, false));
@@ -363,7 +293,7 @@ TEST_F(StreamFactoryTest, EndedSourceIsRestartedForANewTrack) {
   OfferFormats({Cap(640, 480, 30)});
   media_.new_source_state = webrtc::MediaSourceInterface::kEnded;
   CameraCapability want = Cap(640, 480, 15);
-  auto track = factory()->CreateVideoTrack("t", kCamPath, want, false);
+  auto track = factory()->CreateVideoTrack("t", kTestCamPath, want, false);
   ASSERT_TRUE(track);
   EXPECT_EQ(1, LastSource().source->restarts);
   EXPECT_EQ(webrtc::MediaSourceInterface::kLive, track->GetSource()->GetState());
@@ -372,7 +302,7 @@ TEST_F(StreamFactoryTest, EndedSourceIsRestartedForANewTrack) {
 TEST_F(StreamFactoryTest, QualityChangeRestartsTheCameraOnlyWhenItMustGrow) {
   OfferFormats({Cap(1280, 720, 30), Cap(640, 480, 30)});
   CameraCapability want = Cap(640, 480, 15);
-  auto track = factory()->CreateVideoTrack("t", kCamPath, want, false);
+  auto track = factory()->CreateVideoTrack("t", kTestCamPath, want, false);
   ASSERT_TRUE(track);
   const auto call = LastSource();
   auto* scaler = dynamic_cast<ScaleVideoCapturer*>(call.capturer);
@@ -395,7 +325,7 @@ TEST_F(StreamFactoryTest, QualityChangeRestartsTheCameraOnlyWhenItMustGrow) {
   for (const auto& c : cases) {
     const size_t before = call.source->applied.size();
     CameraCapability cap = c.cap;
-    EXPECT_EQ(0, factory()->ChangeVideoQuality(kCamPath, track.get(), cap,
+    EXPECT_EQ(0, factory()->ChangeVideoQuality(kTestCamPath, track.get(), cap,
                                                c.force))
         << c.name;
     EXPECT_EQ(c.cap.width, scaler->scale_format().width) << c.name;
