@@ -194,8 +194,7 @@ StreamFactory::CreateVideoSourceById(const std::string& deviceId,
   const cricket::VideoFormat scale = ScaleFormat(capability);
   const bool second_output = RtcSwitch(vexo::nyx::eo_video_capture_encoded);
   if (!isScreen) {
-    capturer = new rtc::RefCountedObject<ScaleVideoCapturer>(
-        capturer.get(), scale, second_output);
+    capturer = ScaleVideoCapturer::Create(capturer.get(), scale, second_output);
   }
   webrtc::PeerConnectionFactoryInterface* factory = MediaFactory();
   if (!factory)
@@ -226,12 +225,11 @@ StreamFactory::CreateVideoSourceByCapture(
   const cricket::VideoFormat scale = ScaleFormat(capability);
   rtc::scoped_refptr<cricket::VideoCapturer> wrapped;
   if (capability.isValid()) {
-    wrapped = new rtc::RefCountedObject<ScaleVideoCapturer>(
+    wrapped = ScaleVideoCapturer::Create(
         registered.get(), capability.catX, capability.catY, capability.catW,
         capability.catH, scale, second_output);
   } else {
-    wrapped = new rtc::RefCountedObject<ScaleVideoCapturer>(registered.get(),
-                                                            second_output);
+    wrapped = ScaleVideoCapturer::Create(registered.get(), second_output);
   }
   webrtc::FakeConstraints constraints =
       VideoConstraints(capability.width, capability.height, capability.maxFPS);
