@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "libyuv/compare.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "src/nyxbase/capture/capturefactory.h"
+#include "src/nyxbase/capture/testing/ffmpeg_pictures.h"
 #include "src/nyxbase/peerconnection/resolutionfilter.h"
 #include "src/nyxbase/peerconnection/streamresourcemanager.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
@@ -25,21 +25,17 @@
 #include "webrtc/base/event.h"
 #include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/base/testing/log_capture.h"
-#include "webrtc/modules/audio_coding/codecs/testing/outside_tool.h"
 #include "webrtc/modules/video_capture/testing/virtual_cameras.h"
 
 namespace rtcimp {
 namespace {
 
 using nyx_os::test_tools::OnPath;
+using testing::Psnr;
 using vexo::nyx::CameraCapability;
-using webrtc::testing::ReadFile;
-using webrtc::testing::RunCommand;
-using webrtc::testing::TempFile;
 
 // Not a USB path: the device manager then names the camera by its path.
 const char kCamPath[] = "/dev/video-test-cam";
-const char kFfmpeg[] = "ffmpeg -hide_banner -loglevel error -y ";
 const int kWaitMs = 10000;
 // A camera's frame time at 30 fps, as the fake clock moves per sample.
 const uint32_t kFrameMs = 33;
@@ -48,24 +44,8 @@ const uint32_t kFrameMs = 33;
 std::vector<uint8_t> Picture(const std::string& size,
                              const std::string& filters,
                              const std::string& pix_fmt) {
-  TempFile file(".raw");
-  RunCommand(std::string(kFfmpeg) + "-f lavfi -i testsrc=size=" + size +
-             ":rate=1 -frames:v 1" + (filters.empty() ? "" : " -vf " + filters) +
-             " -pix_fmt " + pix_fmt + " -f rawvideo " + file.path());
-  return ReadFile(file.path());
-}
-
-double Psnr(const cricket::VideoFrame& got, const std::vector<uint8_t>& want) {
-  const int w = static_cast<int>(got.GetWidth());
-  const int h = static_cast<int>(got.GetHeight());
-  if (want.size() != static_cast<size_t>(w * h * 3 / 2))
-    return 0;
-  const uint8_t* y = want.data();
-  const uint8_t* u = y + w * h;
-  const uint8_t* v = u + w * h / 4;
-  return libyuv::I420Psnr(got.GetYPlane(), got.GetYPitch(), got.GetUPlane(),
-                          got.GetUPitch(), got.GetVPlane(), got.GetVPitch(), y,
-                          w, u, w / 2, v, w / 2, w, h);
+  return testing::Pattern(size, filters, "-pix_fmt " + pix_fmt + " -f rawvideo",
+                          ".raw");
 }
 
 // Keeps a copy of the last frame; signals each one.
@@ -85,7 +65,8 @@ class FrameKeeper : public webrtc::VideoRendererInterface {
     if (!arrived_.Wait(kWaitMs))
       return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
-    return std::unique_ptr<cricket::VideoFrame>(last_ ? last_->Copy() : nullptr);
+    return std::unique_ptr<cricket::VideoFrame>(last_ ? last_->Copy()
+                                                      : nullptr);
   }
   void Forget() { arrived_.Reset(); }
 
@@ -137,7 +118,8 @@ webrtc::VideoTrackInterface* VideoTrackOf(
   return r ? r->getVideoTrack().get() : nullptr;
 }
 
-TEST_F(CameraToTrackTest, CameraServesPublicationsOfThreeSizesAndStopsAfterTheLast) {
+TEST_F(CameraToTrackTest,
+       CameraServesPublicationsOfThreeSizesAndStopsAfterTheLast) {
   NYX_REQUIRE_TOOL(OnPath("ffmpeg"), "ffmpeg");
   webrtc::test::ScopedVirtualCameras cameras;
   nyx_os::VirtualCameraSystem::Device cam;
@@ -161,8 +143,8 @@ TEST_F(CameraToTrackTest, CameraServesPublicationsOfThreeSizesAndStopsAfterTheLa
     ResolutionFilter filter;
     CameraCapability chosen;
     EXPECT_EQ(ResolutionFilter::ResultCut,
-              filter.GetRealCaptureFormate(modes, CameraCapability(640, 360, 15),
-                                           chosen));
+              filter.GetRealCaptureFormate(
+                  modes, CameraCapability(640, 360, 15), chosen));
     EXPECT_EQ(640, chosen.width);
     EXPECT_EQ(480, chosen.height);
   }
@@ -227,7 +209,9 @@ TEST_F(CameraToTrackTest, CameraServesPublicationsOfThreeSizesAndStopsAfterTheLa
   // The publications end; the camera runs on until the sweep finds it
   // unused, about a second later.
   for (int i = 0; i < 3; ++i) {
-    VideoTrackOf(i == 0 ? first : i == 1 ? second : third)
+    VideoTrackOf(i == 0   ? first
+                 : i == 1 ? second
+                          : third)
         ->RemoveRenderer(&keepers[i]);
     rooms[i]->DeleteStreamResource(id);
   }

@@ -53,7 +53,8 @@ webrtc::FakeConstraints VideoConstraints(int32_t width,
   return constraints;
 }
 
-void LogResolution(const char* what, const vexo::nyx::CameraCapability& cap,
+void LogResolution(const char* what,
+                   const vexo::nyx::CameraCapability& cap,
                    const char* tail = nullptr) {
   if (!LOG_CHECK_LEVEL(LS_INFO))
     return;
@@ -67,6 +68,21 @@ void LogResolution(const char* what, const vexo::nyx::CameraCapability& cap,
 
 webrtc::PeerConnectionFactoryInterface* MediaFactory() {
   return GetPeerConnectionFactory();
+}
+
+// A local stream of |label| holding |track|; null without the factory.
+template <class TrackT>
+rtc::scoped_refptr<webrtc::MediaStreamInterface> StreamWith(
+    const std::string& label,
+    TrackT* track) {
+  webrtc::PeerConnectionFactoryInterface* factory = MediaFactory();
+  if (!factory)
+    return nullptr;
+  rtc::scoped_refptr<webrtc::MediaStreamInterface> stream =
+      factory->CreateLocalMediaStream(label);
+  if (stream)
+    stream->AddTrack(track);
+  return stream;
 }
 
 }  // namespace
@@ -84,9 +100,9 @@ StreamFactory::~StreamFactory() {}
 cricket::VideoFormat StreamFactory::ScaleFormat(
     const vexo::nyx::CameraCapability& cap) {
   const bool turned = QuarterTurn(cap.rotation);
-  const int64_t interval =
-      cap.maxFPS == 0 ? kNoRateInterval
-                      : static_cast<int64_t>(1000000000) / cap.maxFPS;
+  const int64_t interval = cap.maxFPS == 0
+                               ? kNoRateInterval
+                               : static_cast<int64_t>(1000000000) / cap.maxFPS;
   return cricket::VideoFormat(turned ? cap.height : cap.width,
                               turned ? cap.width : cap.height, interval,
                               cricket::FOURCC_ANY);
@@ -225,9 +241,9 @@ StreamFactory::CreateVideoSourceByCapture(
   const cricket::VideoFormat scale = ScaleFormat(capability);
   rtc::scoped_refptr<cricket::VideoCapturer> wrapped;
   if (capability.isValid()) {
-    wrapped = ScaleVideoCapturer::Create(
-        registered.get(), capability.catX, capability.catY, capability.catW,
-        capability.catH, scale, second_output);
+    wrapped = ScaleVideoCapturer::Create(registered.get(), capability.catX,
+                                         capability.catY, capability.catW,
+                                         capability.catH, scale, second_output);
   } else {
     wrapped = ScaleVideoCapturer::Create(registered.get(), second_output);
   }
@@ -259,8 +275,9 @@ vexo::nyx::CameraCapability StreamFactory::getRealCapturedCap(
                          "conversely resolution:";
     LogResolution("Request", capability);
     turned = capability;
-    turned.rotation =
-        capability.rotation == 0 ? 90 : ((capability.rotation - 90) % 360 + 360) % 360;
+    turned.rotation = capability.rotation == 0
+                          ? 90
+                          : ((capability.rotation - 90) % 360 + 360) % 360;
     LogResolution("Conversely", turned);
     found = filter_.GetRealCaptureFormate(caps, turned, result);
     if (found != 0)
@@ -272,8 +289,7 @@ vexo::nyx::CameraCapability StreamFactory::getRealCapturedCap(
     LogResolution("Request", capability);
     result = vexo::nyx::getBestCapabilityInList(
         caps, capability,
-        vexo::nyx::VideoDeviceOptions::getRatioByCapability(capability),
-        false);
+        vexo::nyx::VideoDeviceOptions::getRatioByCapability(capability), false);
     const std::string best = ". get best: " + std::to_string(result.width) +
                              "x" + std::to_string(result.height);
     LogResolution("Conversely", turned, best.c_str());
@@ -322,9 +338,9 @@ int StreamFactory::ChangeVideoQuality(const std::string& deviceId,
       if (capability.width > current->width ||
           capability.height > current->height)
         force = true;
-      LOG_T_F(LS_INFO) << "Capture:" << current->width << "x"
-                       << current->height << "  desired:" << capability.width
-                       << "x" << capability.height;
+      LOG_T_F(LS_INFO) << "Capture:" << current->width << "x" << current->height
+                       << "  desired:" << capability.width << "x"
+                       << capability.height;
     } else {
       LOG_T_F(LS_INFO) << "  desired:" << capability.width << "x"
                        << capability.height;
@@ -357,18 +373,12 @@ StreamFactory::CreateVideoStream(const std::string& label,
   LOG_T_F(LS_INFO) << "Create a video stream,request option[ width:"
                    << capability.width << ",height:" << capability.height
                    << ",fps:" << capability.maxFPS << "]";
-  webrtc::PeerConnectionFactoryInterface* factory = MediaFactory();
-  if (!factory)
-    return nullptr;
-  auto stream = factory->CreateLocalMediaStream(label);
   auto track = CreateVideoTrack(label, deviceId, capability, isScreen);
   if (!track) {
     LOG_T_F(LS_ERROR) << "Create video track failed.";
     return nullptr;
   }
-  if (stream)
-    stream->AddTrack(track.get());
-  return stream;
+  return StreamWith(label, track.get());
 }
 
 rtc::scoped_refptr<webrtc::MediaStreamInterface>
@@ -377,35 +387,24 @@ StreamFactory::CreateVideoStream(const std::string& label,
                                  cricket::VideoCapturer* capturer,
                                  vexo::nyx::CameraCapability& capability,
                                  bool isScreen) {
-  webrtc::PeerConnectionFactoryInterface* factory = MediaFactory();
-  if (!factory)
-    return nullptr;
-  auto stream = factory->CreateLocalMediaStream(label);
-  auto track = CreateVideoTrack(label, deviceId, capturer, capability, isScreen);
+  auto track =
+      CreateVideoTrack(label, deviceId, capturer, capability, isScreen);
   if (!track) {
     LOG_T_F(LS_ERROR) << "Create video track failed.";
     return nullptr;
   }
-  if (stream)
-    stream->AddTrack(track.get());
-  return stream;
+  return StreamWith(label, track.get());
 }
 
 rtc::scoped_refptr<webrtc::MediaStreamInterface>
 StreamFactory::CreateAudioStream(const std::string& label) {
-  webrtc::PeerConnectionFactoryInterface* factory = MediaFactory();
-  if (!factory)
-    return nullptr;
-  auto stream = factory->CreateLocalMediaStream(label);
   webrtc::FakeConstraints constraints = getAudioConstraints();
   auto track = CreateAudioTrack(label, &constraints);
   if (!track) {
     LOG_T_F(LS_ERROR) << "Create audio track failed.";
     return nullptr;
   }
-  if (stream)
-    stream->AddTrack(track.get());
-  return stream;
+  return StreamWith(label, track.get());
 }
 
 }  // namespace rtcimp

@@ -65,7 +65,8 @@ TEST_F(StreamFactoryTest, CameraTrackScalesTheChosenFormatToTheRequest) {
   OfferFormats({Cap(1280, 720, 30), Cap(640, 480, 30)});
   rtc::LogCapture log;
   CameraCapability want = Cap(640, 360, 15);
-  auto track = factory()->CreateVideoTrack("u1cam_main", kTestCamPath, want, false);
+  auto track =
+      factory()->CreateVideoTrack("u1cam_main", kTestCamPath, want, false);
   ASSERT_TRUE(track);
   EXPECT_EQ("u1cam_main", track->GetId());
   const auto call = LastSource();
@@ -114,8 +115,8 @@ TEST_F(StreamFactoryTest, FedCapturerIsCroppedWhenTheRequestIsValid) {
     rtc::scoped_refptr<cricket::FakeVideoCapturer> fed(
         new rtc::RefCountedObject<cricket::FakeVideoCapturer>());
     CameraCapability want = c.cap;
-    auto track =
-        factory()->CreateVideoTrack("u1fed_main", "fed", fed.get(), want, false);
+    auto track = factory()->CreateVideoTrack("u1fed_main", "fed", fed.get(),
+                                             want, false);
     ASSERT_TRUE(track);
     const auto call = LastSource();
     auto* scaler = dynamic_cast<ScaleVideoCapturer*>(call.capturer);
@@ -134,27 +135,33 @@ TEST_F(StreamFactoryTest, AudioConstraintsFollowTheOptionsOnEveryCall) {
     bool value;
     std::vector<std::string> want;
   } cases[] = {
-      {vexo::nyx::eo_audio_aec, true,
+      {vexo::nyx::eo_audio_aec,
+       true,
        {"googEchoCancellation=true", "googDAEchoCancellation=false",
         "googEchoCancellation2=false", "googNoiseSuppression=true",
         "googAutoGainControl=true", "googHighpassFilter=true"}},
-      {vexo::nyx::eo_audio_da_echo, true,
+      {vexo::nyx::eo_audio_da_echo,
+       true,
        {"googEchoCancellation=true", "googDAEchoCancellation=true",
         "googEchoCancellation2=true", "googNoiseSuppression=true",
         "googAutoGainControl=true", "googHighpassFilter=true"}},
-      {vexo::nyx::eo_audio_aec, false,
+      {vexo::nyx::eo_audio_aec,
+       false,
        {"googEchoCancellation=false", "googDAEchoCancellation=true",
         "googEchoCancellation2=true", "googNoiseSuppression=true",
         "googAutoGainControl=true", "googHighpassFilter=true"}},
-      {vexo::nyx::eo_audio_ns, false,
+      {vexo::nyx::eo_audio_ns,
+       false,
        {"googEchoCancellation=false", "googDAEchoCancellation=true",
         "googEchoCancellation2=true", "googNoiseSuppression=false",
         "googAutoGainControl=true", "googHighpassFilter=true"}},
-      {vexo::nyx::eo_audio_agc, false,
+      {vexo::nyx::eo_audio_agc,
+       false,
        {"googEchoCancellation=false", "googDAEchoCancellation=true",
         "googEchoCancellation2=true", "googNoiseSuppression=false",
         "googAutoGainControl=false", "googHighpassFilter=true"}},
-      {vexo::nyx::eo_audio_highpass, false,
+      {vexo::nyx::eo_audio_highpass,
+       false,
        {"googEchoCancellation=false", "googDAEchoCancellation=true",
         "googEchoCancellation2=true", "googNoiseSuppression=false",
         "googAutoGainControl=false", "googHighpassFilter=false"}},
@@ -282,9 +289,9 @@ TEST_F(StreamFactoryTest, FailuresGiveNoTrackAndSayWhy) {
   rtc::LogCapture log;
   CameraCapability want = Cap(640, 480, 15);
   EXPECT_FALSE(factory()->CreateVideoTrack("t", kTestCamPath, want, false));
-  EXPECT_TRUE(log.Contains("CreateVideoSourceById: Create video source failed."));
-  EXPECT_FALSE(
-      factory()->CreateVideoTrack("t", "fed", fed.get(), want, false));
+  EXPECT_TRUE(
+      log.Contains("CreateVideoSourceById: Create video source failed."));
+  EXPECT_FALSE(factory()->CreateVideoTrack("t", "fed", fed.get(), want, false));
   EXPECT_TRUE(log.Contains(
       "CreateVideoSourceByCapture: , Create video source failed."));
 }
@@ -296,7 +303,8 @@ TEST_F(StreamFactoryTest, EndedSourceIsRestartedForANewTrack) {
   auto track = factory()->CreateVideoTrack("t", kTestCamPath, want, false);
   ASSERT_TRUE(track);
   EXPECT_EQ(1, LastSource().source->restarts);
-  EXPECT_EQ(webrtc::MediaSourceInterface::kLive, track->GetSource()->GetState());
+  EXPECT_EQ(webrtc::MediaSourceInterface::kLive,
+            track->GetSource()->GetState());
 }
 
 TEST_F(StreamFactoryTest, QualityChangeRestartsTheCameraOnlyWhenItMustGrow) {
@@ -348,8 +356,8 @@ TEST_F(StreamFactoryTest, QualityChangeRefusesScreensAndMissingFormats) {
   CameraCapability cap = Cap(640, 480, 15);
   // The screen capturer is no scaling capturer: nothing to resize.
   EXPECT_EQ(1015, factory()->ChangeVideoQuality("0", screen.get(), cap, true));
-  EXPECT_TRUE(log.Contains(
-      "ChangeVideoQuality: scale capturer is null. deviceId:0"));
+  EXPECT_TRUE(
+      log.Contains("ChangeVideoQuality: scale capturer is null. deviceId:0"));
   EXPECT_EQ(1015, factory()->ChangeVideoQuality("x", nullptr, cap, false));
 
   // A fed capturer has no camera formats to choose from.
@@ -359,9 +367,11 @@ TEST_F(StreamFactoryTest, QualityChangeRefusesScreensAndMissingFormats) {
   ASSERT_TRUE(track);
   auto* scaler = dynamic_cast<ScaleVideoCapturer*>(LastSource().capturer);
   CameraCapability bigger = Cap(1280, 720, 15);
-  EXPECT_EQ(1011, factory()->ChangeVideoQuality("fed", track.get(), bigger, true));
-  EXPECT_TRUE(log.Contains("ChangeVideoQuality: Change. realCapturedCap is "
-                           "invalid."));
+  EXPECT_EQ(1011,
+            factory()->ChangeVideoQuality("fed", track.get(), bigger, true));
+  EXPECT_TRUE(
+      log.Contains("ChangeVideoQuality: Change. realCapturedCap is "
+                   "invalid."));
   EXPECT_EQ(640, scaler->scale_format().width);
 }
 

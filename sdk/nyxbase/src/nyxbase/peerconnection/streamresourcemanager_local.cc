@@ -37,9 +37,18 @@ bool HasLayer(const vexo::nyx::PublishVideoOptions& o, int layer) {
   }
 }
 
-// Encoded frames from the application are sent as they come.
-bool FeedsH264(vexo::nyx::FakeVideoCapturer* capturer) {
-  return capturer && capturer->getFourFormat() == vexo::nyx::FOURCC_H264;
+// A local video resource with |options|; encoded frames fed by the
+// application are sent as they come.
+rtcbase::scoped_refptr<StreamResource> NewLocalVideo(
+    const MediaId& id,
+    const vexo::nyx::PublishVideoOptions& options,
+    vexo::nyx::FakeVideoCapturer* capturer) {
+  auto r = StreamResource::Create(id);
+  r->setLocal();
+  r->options = options;
+  if (capturer && capturer->getFourFormat() == vexo::nyx::FOURCC_H264)
+    r->setNeedEncode(false);
+  return r;
 }
 
 // What the running capture of |stream|'s first video track delivers; zero
@@ -107,8 +116,10 @@ void StreamResourceManager::CreateLayerTracks(
       options.getStreamCapability(vexo::nyx::stream_main);
   vexo::nyx::CameraCapability create = main;
   if (minimum.isValid() &&
-      static_cast<uint32_t>(minimum.width) > static_cast<uint32_t>(main.width) &&
-      static_cast<uint32_t>(minimum.height) > static_cast<uint32_t>(main.height))
+      static_cast<uint32_t>(minimum.width) >
+          static_cast<uint32_t>(main.width) &&
+      static_cast<uint32_t>(minimum.height) >
+          static_cast<uint32_t>(main.height))
     create = minimum;
   StreamResource::Track tracks[3];
   tracks[0] = CreateLocalVideoTrack(ids_->CreateVideoTrackId(labelId, 0), id,
@@ -159,12 +170,8 @@ StreamResourceManager::CreatePreviewResource(
     vexo::nyx::FakeVideoCapturer* capturer) {
   if (auto existing = GetStreamResource(id))
     return existing;
-  auto r = StreamResource::Create(id);
-  r->setLocal();
+  auto r = NewLocalVideo(id, options, capturer);
   r->setPreview();
-  r->options = options;
-  if (FeedsH264(capturer))
-    r->setNeedEncode(false);
   const vexo::nyx::CameraCapability main =
       options.getStreamCapability(vexo::nyx::stream_main);
   auto track = CreateLocalVideoTrack(ids_->CreateVideoTrackId(id, 0), id, main,
@@ -196,11 +203,7 @@ StreamResourceManager::CreateVideoStreamResource(
     vexo::nyx::FakeVideoCapturer* capturer) {
   if (auto existing = GetStreamResource(id))
     return existing;
-  auto r = StreamResource::Create(id);
-  r->setLocal();
-  r->options = options;
-  if (FeedsH264(capturer))
-    r->setNeedEncode(false);
+  auto r = NewLocalVideo(id, options, capturer);
   CreateLayerTracks(id, id, options, r.get(), vexo::nyx::CameraCapability(),
                     capturer);
   // A resource kept without tracks would be handed back to every retry.
@@ -215,9 +218,9 @@ StreamResourceManager::CreateScreenStreamResource(const MediaId& id) {
     return existing;
   auto r = StreamResource::Create(id);
   vexo::nyx::CameraCapability cap(1920, 1080, screenFrameRate_);
-  r->mainTrack = factory_->CreateVideoTrack(ids_->CreateVideoTrackId(id, 0),
-                                            GetRealDeviceIdByFakeId(id.deviceId),
-                                            cap, true);
+  r->mainTrack = factory_->CreateVideoTrack(
+      ids_->CreateVideoTrackId(id, 0), GetRealDeviceIdByFakeId(id.deviceId),
+      cap, true);
   r->setLocal();
   if (r->hasTrack())
     StoreStreamResource(r);
@@ -243,7 +246,8 @@ StreamResourceManager::CreateSwitchVideoResource(const MediaId& from,
   r->stream = old->stream;
   StoreStreamResource(r);
 
-  const vexo::nyx::CameraCapability prior = RunningCapability(old->stream.get());
+  const vexo::nyx::CameraCapability prior =
+      RunningCapability(old->stream.get());
   // The new tracks keep the ids the room knows. An old resource whose main
   // layer could not be made names them after its first track; one without
   // any track after itself.
@@ -294,10 +298,10 @@ int StreamResourceManager::ChangeVideoQuality(
     return kNotFound;
   }
   if (!r->isLocal()) {
-    LogAndReport(kChangeQuality,
-                 "Can't change remote stream's quality by mediaId, " +
-                     toString(id),
-                 true, 3);
+    LogAndReport(
+        kChangeQuality,
+        "Can't change remote stream's quality by mediaId, " + toString(id),
+        true, 3);
     return kWrongStatus;
   }
   LogAndReport(kChangeQuality,
@@ -308,8 +312,8 @@ int StreamResourceManager::ChangeVideoQuality(
                false, 2);
   if (layer < 0 || layer > 2) {
     LogAndReport(kChangeQuality,
-                 "Not found stream type, type = " + std::to_string(layer),
-                 true, 3);
+                 "Not found stream type, type = " + std::to_string(layer), true,
+                 3);
     return kNotFound;
   }
   const StreamResource::Track* slots[] = {&r->mainTrack, &r->assist1Track,

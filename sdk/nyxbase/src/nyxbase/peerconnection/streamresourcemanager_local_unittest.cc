@@ -30,9 +30,10 @@ const MediaId kMic("u1", "mic-1", MediaId::kAudio);
 // A screen's media id carries the fake id the screen list handed out.
 const MediaId kScreen("u1", "desk-1", MediaId::kScreen);
 
-PublishVideoOptions Layers(const CameraCapability& main,
-                           const CameraCapability& assist1 = CameraCapability(),
-                           vexo::nyx::VideoCodec codec = vexo::nyx::codec_h264) {
+PublishVideoOptions Layers(
+    const CameraCapability& main,
+    const CameraCapability& assist1 = CameraCapability(),
+    vexo::nyx::VideoCodec codec = vexo::nyx::codec_h264) {
   PublishVideoOptions o;
   if (main.isValid())
     o.setStreamOptions(vexo::nyx::stream_main, main, codec);
@@ -138,18 +139,18 @@ TEST_F(LocalResourceTest, CameraGetsTheLayersItsOptionsHave) {
         << c.name;
     EXPECT_EQ(c.first, r->firstTrackIndex()) << c.name;
     EXPECT_EQ(r.get(), rm_->GetStreamResource(kCam).get()) << c.name;
-    EXPECT_EQ(vexo::nyx::codec_h264,
-              r->options.getStreamCodec(c.first == 0 ? vexo::nyx::stream_main
-                                                     : vexo::nyx::stream_assist1))
+    EXPECT_EQ(
+        vexo::nyx::codec_h264,
+        r->options.getStreamCodec(c.first == 0 ? vexo::nyx::stream_main
+                                               : vexo::nyx::stream_assist1))
         << c.name;
     rm_->DeleteStreamResource(kCam);
   }
 }
 
 TEST_F(LocalResourceTest, FailedCreationStoresNothingSoARetrySucceeds) {
-  vexo::nyx::FakeVideoCapturer* fed =
-      vexo::nyx::FakeVideoCapturer::Create(nullptr, vexo::nyx::FOURCC_H264,
-                                           false);
+  vexo::nyx::FakeVideoCapturer* fed = vexo::nyx::FakeVideoCapturer::Create(
+      nullptr, vexo::nyx::FOURCC_H264, false);
   const MediaId fed_id("u1", "fed-cam", MediaId::kVideo);
   struct {
     const char* name;
@@ -163,8 +164,7 @@ TEST_F(LocalResourceTest, FailedCreationStoresNothingSoARetrySucceeds) {
        [this] { return rm_->CreateAudioStreamResource(kMic); },
        ": rtcimp::StreamResourceManager::CreateAudioStreamResource: Create "
        "audio track failed."},
-      {"preview", kCam,
-       [this](bool fail) { media_.fail_video_sources = fail; },
+      {"preview", kCam, [this](bool fail) { media_.fail_video_sources = fail; },
        [this] {
          return rm_->CreatePreviewResource(kCam, Layers(Cap(640, 480, 15)),
                                            nullptr);
@@ -172,8 +172,7 @@ TEST_F(LocalResourceTest, FailedCreationStoresNothingSoARetrySucceeds) {
        ": rtcimp::StreamResourceManager::CreatePreviewResource: Create video "
        "track failed.userId = u1, deviceId = /dev/v4l/by-id/"
        "usb-test-cam-video-index0, type = video"},
-      {"camera", kCam,
-       [this](bool fail) { media_.fail_video_sources = fail; },
+      {"camera", kCam, [this](bool fail) { media_.fail_video_sources = fail; },
        [this] {
          return rm_->CreateVideoStreamResource(kCam, Layers(Cap(640, 480, 15)));
        },
@@ -181,8 +180,8 @@ TEST_F(LocalResourceTest, FailedCreationStoresNothingSoARetrySucceeds) {
       {"fed camera", fed_id,
        [this](bool fail) { media_.fail_video_sources = fail; },
        [this, fed, fed_id] {
-         return rm_->CreateVideoStreamResource(
-             fed_id, Layers(Cap(320, 240, 15)), fed);
+         return rm_->CreateVideoStreamResource(fed_id,
+                                               Layers(Cap(320, 240, 15)), fed);
        },
        nullptr},
       {"screen", kScreen,
@@ -212,14 +211,13 @@ TEST_F(LocalResourceTest, FailedCreationStoresNothingSoARetrySucceeds) {
 }
 
 TEST_F(LocalResourceTest, DeletingLetsTheCaptureOfCamerasAndScreensGo) {
-  vexo::nyx::FakeVideoCapturer* fed =
-      vexo::nyx::FakeVideoCapturer::Create(nullptr, vexo::nyx::FOURCC_I420,
-                                           false);
+  vexo::nyx::FakeVideoCapturer* fed = vexo::nyx::FakeVideoCapturer::Create(
+      nullptr, vexo::nyx::FOURCC_I420, false);
   const MediaId video("u1", "fed-cam", MediaId::kVideo);
   const MediaId audio("u2", "fed-cam", MediaId::kAudio);
-  ASSERT_TRUE(rm_->CreateVideoStreamResource(video, Layers(Cap(320, 240, 15)),
-                                             fed)
-                  ->hasTrack());
+  ASSERT_TRUE(
+      rm_->CreateVideoStreamResource(video, Layers(Cap(320, 240, 15)), fed)
+          ->hasTrack());
   ASSERT_TRUE(rm_->CreateAudioStreamResource(audio));
   CaptureFactory* captures = CaptureFactory::Instance();
   ASSERT_TRUE(captures->GetCaptureById("fed-cam"));
@@ -240,8 +238,8 @@ TEST_F(LocalResourceTest, QualityChangeAnswersAndKeepsTheLayerCodec) {
   info.mutable_stream()->set_stream_name("u2cam_main");
   rm_->CreateRemoteStreamResource(remote, info);
   auto r = rm_->CreateVideoStreamResource(
-      kCam, Layers(Cap(640, 480, 15), CameraCapability(),
-                   vexo::nyx::codec_h265));
+      kCam,
+      Layers(Cap(640, 480, 15), CameraCapability(), vexo::nyx::codec_h265));
   ASSERT_TRUE(r && r->mainTrack);
   const std::string method =
       "rtcimp::StreamResourceManager::ChangeVideoQuality:";
@@ -286,8 +284,8 @@ TEST_F(LocalResourceTest, QualityChangeAnswersAndKeepsTheLayerCodec) {
   EXPECT_EQ(240, main.height);
   EXPECT_EQ(vexo::nyx::codec_h265,
             r->options.getStreamCodec(vexo::nyx::stream_main));
-  auto* scaler =
-      dynamic_cast<ScaleVideoCapturer*>(LastSource().source->GetVideoCapturer());
+  auto* scaler = dynamic_cast<ScaleVideoCapturer*>(
+      LastSource().source->GetVideoCapturer());
   ASSERT_NE(nullptr, scaler);
   EXPECT_EQ(320, scaler->scale_format().width);
 
@@ -331,15 +329,16 @@ TEST_F(LocalResourceTest, SwitchKeepsStateStreamAndTrackIds) {
   // scales back to its own size.
   const auto sources = media_.video_sources();
   ASSERT_EQ(sources_before + 2, sources.size());
-  EXPECT_EQ(VideoEntries(1280, 720, 30), Entries(sources[sources_before].optional));
+  EXPECT_EQ(VideoEntries(1280, 720, 30),
+            Entries(sources[sources_before].optional));
   auto* scaler =
       dynamic_cast<ScaleVideoCapturer*>(sources[sources_before].capturer);
   ASSERT_NE(nullptr, scaler);
   EXPECT_EQ(640, scaler->scale_format().width);
   EXPECT_EQ(480, scaler->scale_format().height);
-  EXPECT_TRUE(log.Contains(
-      "rtcimp::StreamResourceManager::CreateSwitchVideoResource: "
-      "prorityCap:1280x720 30 maincap:640x480 15 this="));
+  EXPECT_TRUE(
+      log.Contains("rtcimp::StreamResourceManager::CreateSwitchVideoResource: "
+                   "prorityCap:1280x720 30 maincap:640x480 15 this="));
   old_scaler->Stop();
 
   rtc::LogCapture missing;

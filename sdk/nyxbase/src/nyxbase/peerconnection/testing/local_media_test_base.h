@@ -25,7 +25,10 @@ namespace testing {
 constexpr char kTestCamPath[] = "/dev/v4l/by-id/usb-test-cam-video-index0";
 constexpr char kOtherCamPath[] = "/dev/v4l/by-id/usb-other-cam-video-index0";
 
-inline vexo::nyx::CameraCapability Cap(int w, int h, int fps, int rotation = 0) {
+inline vexo::nyx::CameraCapability Cap(int w,
+                                       int h,
+                                       int fps,
+                                       int rotation = 0) {
   vexo::nyx::CameraCapability cap(w, h, fps);
   cap.rotation = rotation;
   return cap;

@@ -47,15 +47,13 @@ class RecordingVideoSource
   }
   bool AddSink(cricket::VideoRenderer*) override { return true; }
   bool RemoveSink(cricket::VideoRenderer*) override { return true; }
-  const cricket::VideoOptions* GetOptions() const override {
-    return &options_;
-  }
+  const cricket::VideoOptions* GetOptions() const override { return &options_; }
   cricket::VideoRenderer* GetFrameInput() override { return nullptr; }
   void ApplyConstraints(
       const webrtc::MediaConstraintsInterface* constraints) override {
-    applied.push_back(constraints ? constraints->GetOptional()
-                                  : webrtc::MediaConstraintsInterface::
-                                        Constraints());
+    applied.push_back(constraints
+                          ? constraints->GetOptional()
+                          : webrtc::MediaConstraintsInterface::Constraints());
   }
 
   SourceState state = kLive;
@@ -113,9 +111,9 @@ class RecordingMediaFactory : public FakeMediaFactory {
   rtc::scoped_refptr<webrtc::AudioSourceInterface> CreateAudioSource(
       const webrtc::MediaConstraintsInterface* constraints) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    audio_constraints_.push_back(constraints ? constraints->GetMandatory()
-                                             : webrtc::MediaConstraintsInterface::
-                                                   Constraints());
+    audio_constraints_.push_back(
+        constraints ? constraints->GetMandatory()
+                    : webrtc::MediaConstraintsInterface::Constraints());
     return webrtc::LocalAudioSource::Create(webrtc::LocalAudioSource::Options(),
                                             constraints);
   }
