@@ -292,6 +292,15 @@ TEST_F(LocalResourceTest, QualityChangeAnswersAndKeepsTheLayerCodec) {
   CameraCapability out;
   EXPECT_EQ(0, rm_->GetVideoQuality(kCam, out));
   EXPECT_EQ(320, out.width);
+
+  // A layer the options lack: the capture changes, the options do not.
+  r->options = Layers(CameraCapability(), Cap(160, 120, 15));
+  CameraCapability vga = Cap(640, 480, 15);
+  EXPECT_EQ(0, rm_->ChangeVideoQuality(kCam, 0, vga, false));
+  EXPECT_EQ(640, scaler->scale_format().width);
+  EXPECT_FALSE(r->options.hasMainStream());
+  EXPECT_EQ(160,
+            r->options.getStreamCapability(vexo::nyx::stream_assist1).width);
 }
 
 TEST_F(LocalResourceTest, SwitchKeepsStateStreamAndTrackIds) {
