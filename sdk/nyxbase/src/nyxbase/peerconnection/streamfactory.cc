@@ -7,9 +7,13 @@
 #include "src/nyxbase/peerconnection/videooption.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/rtcoption.h"
+#include "talk/app/webrtc/fakeconstraints.h"
+#include "talk/app/webrtc/mediastreaminterface.h"
 #include "talk/app/webrtc/peerconnectioninterface.h"
+#include "talk/media/base/videocommon.h"
 #include "talk/media/base/videocapturer.h"
 #include "webrtc/base/logging.h"
+#include "webrtc/base/scoped_ref_ptr.h"
 
 namespace rtcimp {
 

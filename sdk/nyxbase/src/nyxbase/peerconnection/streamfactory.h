@@ -18,14 +18,28 @@
 #include "nyx_export.h"
 #include "src/nyxbase/peerconnection/resolutionfilter.h"
 #include "src/nyxbase/rtrefcount.h"
-#include "talk/app/webrtc/fakeconstraints.h"
-#include "talk/app/webrtc/mediastreaminterface.h"
-#include "talk/media/base/videocommon.h"
-#include "webrtc/base/scoped_ref_ptr.h"
+
+// The media objects are the media stack's: a caller includes their headers
+// (webrtc/base/scoped_ref_ptr.h, talk/app/webrtc/mediastreaminterface.h,
+// talk/app/webrtc/fakeconstraints.h, talk/media/base/videocommon.h).
+namespace rtc {
+template <class T>
+class scoped_refptr;
+}  // namespace rtc
 
 namespace cricket {
 class VideoCapturer;
+struct VideoFormat;
 }  // namespace cricket
+
+namespace webrtc {
+class AudioTrackInterface;
+class FakeConstraints;
+class MediaConstraintsInterface;
+class MediaStreamInterface;
+class VideoSourceInterface;
+class VideoTrackInterface;
+}  // namespace webrtc
 
 namespace rtcimp {
 

@@ -10,6 +10,8 @@
 #include "src/nyxbase/capture/scalevideocapturer.h"
 #include "src/nyxbase/peerconnection/testing/local_media_test_base.h"
 #include "src/nyxbase/rtcoption.h"
+#include "talk/app/webrtc/fakeconstraints.h"
+#include "talk/media/base/videocommon.h"
 #include "talk/media/base/testing/fakevideocapturer.h"
 #include "webrtc/base/testing/log_capture.h"
 

@@ -7,6 +7,7 @@
 #include "src/nyxbase/peerconnection/streamresourcemanager.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/rtlogmessage.h"
+#include "talk/app/webrtc/fakeconstraints.h"
 #include "webrtc/base/logging.h"
 
 namespace rtcimp {
