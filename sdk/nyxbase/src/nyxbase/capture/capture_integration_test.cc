@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "libyuv/compare.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "src/nyxbase/capture/scalevideocapturer.h"
+#include "src/nyxbase/capture/testing/ffmpeg_pictures.h"
 #include "src/nyxbase/capture/testing/frame_sink.h"
 #include "src/nyxbase/capture/testing/capture_test_base.h"
 #include "src/nyxbase/capture/videocaptureproxy.h"
@@ -32,34 +32,9 @@ using webrtc::testing::ReadFile;
 using webrtc::testing::RunCommand;
 using webrtc::testing::TempFile;
 
-const char kFfmpeg[] = "ffmpeg -hide_banner -loglevel error -y ";
-
-// One frame of the test pattern at |size|, through |filters|, written as
-// |output_args|.
-std::vector<uint8_t> Pattern(const std::string& size,
-                             const std::string& filters,
-                             const std::string& output_args,
-                             const std::string& suffix) {
-  TempFile file(suffix);
-  const std::string vf = filters.empty() ? "" : " -vf " + filters;
-  RunCommand(std::string(kFfmpeg) + "-f lavfi -i testsrc=size=" + size +
-             ":rate=1 -frames:v 1" + vf + " " + output_args + " " +
-             file.path());
-  return ReadFile(file.path());
-}
-
-double Psnr(const cricket::VideoFrame& got, const std::vector<uint8_t>& want) {
-  const int w = static_cast<int>(got.GetWidth());
-  const int h = static_cast<int>(got.GetHeight());
-  if (want.size() != static_cast<size_t>(w * h * 3 / 2))
-    return 0;
-  const uint8_t* y = want.data();
-  const uint8_t* u = y + w * h;
-  const uint8_t* v = u + w * h / 4;
-  return libyuv::I420Psnr(got.GetYPlane(), got.GetYPitch(), got.GetUPlane(),
-                          got.GetUPitch(), got.GetVPlane(), got.GetVPitch(), y,
-                          w, u, w / 2, v, w / 2, w, h);
-}
+using testing::kFfmpeg;
+using testing::Pattern;
+using testing::Psnr;
 
 class CaptureOutsideTest : public rtcbase::testing::RtThreadLayerTest {
  protected:

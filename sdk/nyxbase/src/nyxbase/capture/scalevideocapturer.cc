@@ -6,6 +6,7 @@
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/rtthread.h"
+#include "webrtc/base/thread.h"
 #include "webrtc/base/timeutils.h"
 #include "webrtc/modules/video_coding/codecs/interface/encoded_image.h"
 
@@ -112,6 +113,29 @@ ScaleVideoCapturer::~ScaleVideoCapturer() {
   scaled_frame_.reset();
   real_capturer_ = nullptr;
 }
+
+namespace internal {
+
+int SdkThreadReleasedCapturer::Release() const {
+  const int count = --ref_count_;
+  if (count != 0)
+    return count;
+  rtc::Thread* owner = const_cast<SdkThreadReleasedCapturer*>(this)->thread();
+  bool deleted = false;
+  if (owner && !owner->IsCurrent()) {
+    // A send to a thread that is quitting does not run; then nothing is
+    // delivered there any more and the caller deletes.
+    owner->Invoke<void>([this, &deleted] {
+      deleted = true;
+      delete this;
+    });
+  }
+  if (!deleted)
+    delete this;
+  return 0;
+}
+
+}  // namespace internal
 
 cricket::VideoFormat ScaleVideoCapturer::scale_format() const {
   rtc::CritScope cs(&format_lock_);

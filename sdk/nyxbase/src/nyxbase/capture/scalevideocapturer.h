@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "talk/media/base/videocapturer.h"
@@ -43,6 +44,13 @@ class ScaleVideoCapturer : public cricket::VideoCapturer {
                      const cricket::VideoFormat& scale_format,
                      bool second_output);
   ~ScaleVideoCapturer() override;
+
+  // A counted wrapper (any of the forms above) that is deleted on the SDK
+  // thread, where the capturer base delivers its state changes: the last
+  // holder, a video source, lets go on its own thread, and a delivery
+  // running there meanwhile would call into a capturer being destroyed.
+  template <class... Args>
+  static rtc::scoped_refptr<ScaleVideoCapturer> Create(Args&&... args);
 
   // Changes the output size of a scaling wrapper; the next frame uses it.
   void SetScaledFormat(const cricket::VideoFormat& format);
@@ -102,5 +110,35 @@ class ScaleVideoCapturer : public cricket::VideoCapturer {
   const int32_t catH;
   std::atomic<bool> running_{false};
 };
+
+namespace internal {
+
+// Counts like rtc::RefCountedObject, but the last release deletes on the
+// capturer's own thread (at once when that is the caller's, or when that
+// thread no longer runs anything).
+class SdkThreadReleasedCapturer : public ScaleVideoCapturer {
+ public:
+  template <class... Args>
+  explicit SdkThreadReleasedCapturer(Args&&... args)
+      : ScaleVideoCapturer(std::forward<Args>(args)...) {}
+
+  int AddRef() const override { return ++ref_count_; }
+  int Release() const override;
+  bool HasOneRef() const override { return ref_count_ == 1; }
+  int RefCount() const override { return ref_count_; }
+
+ private:
+  ~SdkThreadReleasedCapturer() override {}
+
+  mutable std::atomic<int> ref_count_{0};
+};
+
+}  // namespace internal
+
+template <class... Args>
+rtc::scoped_refptr<ScaleVideoCapturer> ScaleVideoCapturer::Create(
+    Args&&... args) {
+  return new internal::SdkThreadReleasedCapturer(std::forward<Args>(args)...);
+}
 
 }  // namespace rtcimp

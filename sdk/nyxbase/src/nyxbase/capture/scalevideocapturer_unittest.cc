@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -348,6 +349,41 @@ TEST_F(ScaleVideoCapturerTest, EncodedFramesAndStatesPassThroughWhileRunning) {
   real()->SignalStateChange(real(), cricket::CS_FAILED);
   wrapper->SignalStateChange.disconnect(&stopped);
   EXPECT_TRUE(stopped.states.empty());
+}
+
+}  // namespace
+}  // namespace rtcimp
+
+namespace rtcimp {
+namespace {
+
+// Records the thread on which a capturer went away.
+struct DestroyedOn : public sigslot::has_slots<> {
+  void On(cricket::FakeVideoCapturer*) { thread = rtc::Thread::Current(); }
+  rtc::Thread* thread = nullptr;
+};
+
+// The last holder of a capturer made by Create may be on any thread; the
+// capturer goes on the SDK thread, where its state changes are delivered.
+TEST_F(ScaleVideoCapturerTest, CreatedWrapperIsDeletedOnTheSdkThread) {
+  for (bool from_sdk_thread : {false, true}) {
+    rtc::scoped_refptr<cricket::FakeVideoCapturer> own(
+        new rtc::RefCountedObject<cricket::FakeVideoCapturer>());
+    DestroyedOn destroyed;
+    own->SignalDestroyed.connect(&destroyed, &DestroyedOn::On);
+    rtc::scoped_refptr<ScaleVideoCapturer> wrapper =
+        ScaleVideoCapturer::Create(own.get(), Format(320, 240), false);
+    own = nullptr;  // the wrapper holds the camera alone
+    ASSERT_EQ(cricket::CS_RUNNING, wrapper->Start(Format(640, 480)));
+    wrapper->Stop();  // posts its state changes to the SDK thread
+    EXPECT_EQ(1, wrapper->RefCount());
+    if (from_sdk_thread) {
+      GetSdkThread()->Invoke<void>([&wrapper] { wrapper = nullptr; });
+    } else {
+      std::thread([&wrapper] { wrapper = nullptr; }).join();
+    }
+    EXPECT_EQ(GetSdkThread(), destroyed.thread) << from_sdk_thread;
+  }
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ rtcbase::scoped_refptr<StreamResourceManager> StreamResourceManager::Create(
 }
 
 StreamResourceManager::StreamResourceManager(vexo::nyx::IRoom* room)
-    : ids_(IDFactory::Create()), room_(room) {
+    : ids_(IDFactory::Create()), factory_(StreamFactory::Create()), room_(room) {
   RTLOG(LS_INFO) << "rtcimp::StreamResourceManager::StreamResourceManager"
                  << " this=" << this;
 }
@@ -152,6 +152,12 @@ void StreamResourceManager::DeleteStreamResource(const MediaId& id) {
   auto r = GetStreamResource(id);
   if (!r)
     return;
+  // By the resource's own type: a caller's media id may carry none, and a
+  // microphone shares no capture with a camera of the same device id.
+  if (r->isLocal() && r->mediaId.type != MediaId::kAudio) {
+    std::string real = GetRealDeviceIdByFakeId(id.deviceId);
+    factory_->StopVideoCapture(real.empty() ? id.deviceId : real);
+  }
   RemoveSsrc(r);
   rtc::CritScope cs(&lock_);
   resources_.erase(id);

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "nyx/nyx_fake_video_capturer.h"
 #include "nyx/nyx_room.h"
 #include "src/nyxbase/capture/mediaid.h"
+#include "src/nyxbase/peerconnection/streamfactory.h"
 #include "src/nyxbase/peerconnection/streamresource.h"
 #include "src/nyxbase/peerconnection/trackidfactory.h"
 #include "src/nyxbase/rtrefcount.h"
@@ -41,6 +43,50 @@ class StreamResourceManager : public rtcbase::RefCountInterface {
 
   vexo::nyx::IRoom* room() const { return room_; }
 
+  // Local media. Each returns the resource the media id already has,
+  // unchanged, when there is one. A creation that makes no track stores
+  // nothing, so that a later call may try again.
+  //
+  // The microphone: null when its track cannot be made.
+  rtcbase::scoped_refptr<StreamResource> CreateAudioStreamResource(
+      const MediaId& id);
+  // A camera's (or a fed capturer's) main layer in preview; null when its
+  // track cannot be made.
+  rtcbase::scoped_refptr<StreamResource> CreatePreviewResource(
+      const MediaId& id,
+      const vexo::nyx::PublishVideoOptions& options,
+      vexo::nyx::FakeVideoCapturer* capturer);
+  // A camera's layers (the main one always tried, the assist layers the
+  // options have); also when no layer could be made, then not stored.
+  rtcbase::scoped_refptr<StreamResource> CreateVideoStreamResource(
+      const MediaId& id,
+      const vexo::nyx::PublishVideoOptions& options);
+  rtcbase::scoped_refptr<StreamResource> CreateVideoStreamResource(
+      const MediaId& id,
+      const vexo::nyx::PublishVideoOptions& options,
+      vexo::nyx::FakeVideoCapturer* capturer);
+  // A screen at 1920x1080 and screenFrameRate; stored only with its track.
+  rtcbase::scoped_refptr<StreamResource> CreateScreenStreamResource(
+      const MediaId& id);
+  // Moves a local camera to the device of |to|: the new resource takes the
+  // old one's state, options, stream and track ids, captures at least as
+  // large as the old capture ran, and replaces the old resource, whose
+  // capture stops. Without a track made the old resource stays.
+  rtcbase::scoped_refptr<StreamResource> CreateSwitchVideoResource(
+      const MediaId& from,
+      const MediaId& to);
+  // Resizes layer |layer| (0 main, 1, 2 assist) of a local video; with
+  // |changeCap| (or a larger size) the camera is reopened. The layer keeps
+  // its codec. 0; 1011 without resource, layer or track; 1015 for a remote
+  // resource.
+  int ChangeVideoQuality(const MediaId& id,
+                         int layer,
+                         vexo::nyx::CameraCapability& capability,
+                         bool changeCap);
+
+  StreamFactory* streamFactory() const { return factory_.get(); }
+  int32_t screenFrameRate() const { return screenFrameRate_; }
+
   // A remote participant's announced medium: remote, published by its
   // owner, with the announced layers (rebuilt from the descriptions when
   // the announcement carries no quality word). An existing resource is
@@ -48,7 +94,8 @@ class StreamResourceManager : public rtcbase::RefCountInterface {
   rtcbase::scoped_refptr<StreamResource> CreateRemoteStreamResource(
       const MediaId& id,
       const room_pdu::RoomResourceInfo& info);
-  // Erases the resource and its ssrc entry.
+  // Erases the resource and its ssrc entry; a local camera or screen also
+  // lets its capture go.
   void DeleteStreamResource(const MediaId& id);
   // The owner stopped publishing, or our unpublish went through.
   void UnpubStreamResource(const MediaId& id);
@@ -101,13 +148,35 @@ class StreamResourceManager : public rtcbase::RefCountInterface {
   using ResourceMap = std::map<MediaId, rtcbase::scoped_refptr<StreamResource>>;
 
   void Report(const std::string& text, int32_t level);
+  // A log line of |method| at |severity|, reported to the room at |level|.
+  void LogAndReport(const char* method,
+                    const std::string& text,
+                    bool error,
+                    int32_t level);
+  // A video track of |label| for |id|'s device (its real id), or over the
+  // fed capturer; null when it cannot be made.
+  StreamResource::Track CreateLocalVideoTrack(
+      const std::string& label,
+      const MediaId& id,
+      vexo::nyx::CameraCapability capability,
+      vexo::nyx::FakeVideoCapturer* capturer);
+  // Fills |r|'s three layer slots: tracks named after |labelId| capture
+  // |id|'s device; the main layer at least |minimum| when that is larger.
+  void CreateLayerTracks(const MediaId& labelId,
+                         const MediaId& id,
+                         const vexo::nyx::PublishVideoOptions& options,
+                         StreamResource* r,
+                         const vexo::nyx::CameraCapability& minimum,
+                         vexo::nyx::FakeVideoCapturer* capturer);
 
   rtc::CriticalSection lock_;
   ResourceMap resources_;
   ResourceMap backup_;
   std::map<uint32_t, MediaId> ssrcs_;
   rtcbase::scoped_refptr<IDFactory> ids_;
+  rtcbase::scoped_refptr<StreamFactory> factory_;
   vexo::nyx::IRoom* room_;
+  int32_t screenFrameRate_ = 10;
 };
 
 }  // namespace rtcimp

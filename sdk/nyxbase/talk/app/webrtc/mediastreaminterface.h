@@ -22,6 +22,8 @@ class VideoRenderer;
 
 namespace webrtc {
 
+class MediaConstraintsInterface;
+
 class ObserverInterface {
  public:
   virtual void OnChanged() = 0;
@@ -129,6 +131,9 @@ class VideoSourceInterface : public MediaSourceInterface {
   virtual const cricket::VideoOptions* GetOptions() const = 0;
   // Frames rendered into it enter the capturer as if captured.
   virtual cricket::VideoRenderer* GetFrameInput() = 0;
+  // Chooses the capture format anew from |constraints| and restarts the
+  // capture in it. Sources without a capturer of their own ignore it.
+  virtual void ApplyConstraints(const MediaConstraintsInterface*) {}
 
  protected:
   ~VideoSourceInterface() override {}

@@ -44,7 +44,7 @@ class VideoSource
   bool Stop() override;
   // Chooses a new format as creation does and restarts the capturer in it;
   // a refused restart keeps the running format.
-  void ApplyConstraints(const MediaConstraintsInterface* constraints);
+  void ApplyConstraints(const MediaConstraintsInterface* constraints) override;
   void Restart() override;
   bool AddSink(cricket::VideoRenderer* output) override;
   bool RemoveSink(cricket::VideoRenderer* output) override;

@@ -118,6 +118,10 @@ class FakeFactoryScope {
   void set_audio_device_module(webrtc::AudioDeviceModule* adm) {
     adm_override_ = adm;
   }
+  // The factory the base layer gets from now on (not taken); null: audio().
+  void set_factory(webrtc::PeerConnectionFactoryInterface* factory) {
+    factory_override_ = factory;
+  }
   int created() const { return created_; }
   int live() const { return live_; }
   std::vector<Call> calls() const {
@@ -134,6 +138,8 @@ class FakeFactoryScope {
     }
     ~Handle() override { --scope_->live_; }
     webrtc::PeerConnectionFactoryInterface* factory() const override {
+      if (scope_->factory_override_)
+        return scope_->factory_override_;
       return &scope_->audio_factory_;
     }
     cricket::DeviceManagerInterface* device_manager() const override {
@@ -181,6 +187,7 @@ class FakeFactoryScope {
   webrtc::testing::ScriptedDeviceModule adm_;
   ScriptedAudioFactory audio_factory_;
   webrtc::AudioDeviceModule* adm_override_ = nullptr;
+  webrtc::PeerConnectionFactoryInterface* factory_override_ = nullptr;
   PeerConnectionFactoryCreator previous_;
   mutable std::mutex mutex_;
   std::vector<Call> calls_;
