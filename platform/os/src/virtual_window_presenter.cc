@@ -271,4 +271,31 @@ bool VirtualWindowPresenter::PaintChild(WindowId window,
   return true;
 }
 
+std::vector<WindowMessage> VirtualWindowPresenter::TakeForeignMessages(
+    WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<WindowMessage> out;
+  auto it = windows_.find(window);
+  if (it != windows_.end())
+    out.swap(it->second.foreign);
+  return out;
+}
+
+bool VirtualWindowPresenter::PostToForeignWindow(WindowId window,
+                                                 uint32_t message,
+                                                 uint64_t wparam,
+                                                 int64_t lparam) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end())
+    return false;
+  WindowMessage m;
+  m.window = window;
+  m.message = message;
+  m.wparam = wparam;
+  m.lparam = lparam;
+  it->second.foreign.push_back(m);
+  return true;
+}
+
 }  // namespace nyx_os

@@ -360,9 +360,14 @@ bool PostWindowMessage(WindowId window,
   m.message = message;
   m.wparam = wparam;
   m.lparam = lparam;
-  Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  return PostLocked(r, window, m);
+  {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (PostLocked(r, window, m))
+      return true;
+  }
+  return CurrentWindowPresenter()->PostToForeignWindow(window, message, wparam,
+                                                        lparam);
 }
 
 bool SendWindowMessage(WindowId window,

@@ -201,6 +201,16 @@ TEST_F(WindowMessagesTest, PostsComeInOrderThenOneFoldedPaint) {
             seen);
 }
 
+TEST_F(WindowMessagesTest, PostsToTheApplicationsWindowGoThroughThePresenter) {
+  EXPECT_TRUE(PostWindowMessage(parent_, kMsgLButtonDown, kMkLButton,
+                                MakePointParam(3, 4)));
+  std::vector<WindowMessage> got = screen_.TakeForeignMessages(parent_);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ(kMsgLButtonDown, got[0].message);
+  EXPECT_EQ(MakePointParam(3, 4), got[0].lparam);
+  EXPECT_FALSE(PostWindowMessage(0x7777, kMsgLButtonDown, 0, 0));
+}
+
 TEST_F(WindowMessagesTest, CloseDestroysTheWindowAndEndsTheLoop) {
   auto w = std::make_unique<WindowThread>(parent_);
   const WindowId id = w->window();

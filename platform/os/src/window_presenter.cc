@@ -44,6 +44,9 @@ bool WindowPresenter::PaintChild(WindowId,
                                  const Rect&) {
   return false;
 }
+bool WindowPresenter::PostToForeignWindow(WindowId, uint32_t, uint64_t, int64_t) {
+  return false;
+}
 void WindowPresenter::WakeInput() {}
 
 WindowPresenter* CurrentWindowPresenter() {

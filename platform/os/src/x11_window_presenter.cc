@@ -231,6 +231,43 @@ class X11WindowPresenter : public WindowPresenter {
            !trap.Failed(display_);
   }
 
+  bool PostToForeignWindow(WindowId window,
+                           uint32_t message,
+                           uint64_t wparam,
+                           int64_t lparam) override {
+    unsigned int button;
+    switch (message) {
+      case kMsgLButtonDown:
+      case kMsgLButtonDblClk:
+        button = Button1;
+        break;
+      case kMsgRButtonDown:
+        button = Button3;
+        break;
+      default:
+        return false;
+    }
+    Locked lock(this);
+    if (!Connect())
+      return false;
+    XEvent event = {};
+    event.xbutton.type = ButtonPress;
+    event.xbutton.display = display_;
+    event.xbutton.window = static_cast<Window>(window);
+    event.xbutton.root = DefaultRootWindow(display_);
+    event.xbutton.time = CurrentTime;
+    event.xbutton.x = PointParamX(lparam);
+    event.xbutton.y = PointParamY(lparam);
+    event.xbutton.button = button;
+    event.xbutton.state = (wparam & kMkShift ? ShiftMask : 0) |
+                          (wparam & kMkControl ? ControlMask : 0);
+    event.xbutton.same_screen = True;
+    ErrorTrap trap(display_);
+    XSendEvent(display_, static_cast<Window>(window), True, ButtonPressMask,
+               &event);
+    return !trap.Failed(display_);
+  }
+
   void WakeInput() override {
     const int fd = wake_fd_.load();
     if (fd >= 0) {

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "nyx_os/window_messages.h"
 #include "nyx_os/window_presenter.h"
 #include "nyx_os_export.h"
 
@@ -66,6 +67,9 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
                  uint32_t keysym,
                  bool press,
                  uint32_t x_state = 0);
+  // Messages posted to windows that are not children (the application's
+  // windows), oldest first; taking them empties the list.
+  std::vector<WindowMessage> TakeForeignMessages(WindowId window);
   // Moves the presenter's clock on, posting the hover notices now due.
   void AdvanceTime(int64_t ms);
 
@@ -92,6 +96,10 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
                   int height,
                   int stride,
                   const Rect& dest) override;
+  bool PostToForeignWindow(WindowId window,
+                           uint32_t message,
+                           uint64_t wparam,
+                           int64_t lparam) override;
 
  private:
   struct Window {
@@ -104,6 +112,7 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
     int height = 0;
     std::vector<uint32_t> pixels;  // width x height once presented
     int presents = 0;
+    std::vector<WindowMessage> foreign;
   };
 
   std::mutex mutex_;

@@ -145,6 +145,8 @@ NYX_OS_API bool PaintPicture(WindowId window,
 // Marks the window for one kMsgPaint, which comes after everything posted.
 NYX_OS_API bool InvalidateWindow(WindowId window);
 
+// To a window of another toolkit (the application's), a button press goes
+// as that system's own event at the same position.
 NYX_OS_API bool PostWindowMessage(WindowId window,
                                   uint32_t message,
                                   uint64_t wparam,

@@ -56,6 +56,13 @@ class NYX_OS_API WindowPresenter {
                           int height,
                           int stride,
                           const Rect& dest);
+  // A message for a window that is not one of our children (the
+  // application's own window), in the form that window understands; false
+  // when the message has no such form.
+  virtual bool PostToForeignWindow(WindowId window,
+                                   uint32_t message,
+                                   uint64_t wparam,
+                                   int64_t lparam);
   // Pointer tracking changed: a presenter that times hover notices looks
   // again at when the next one is due.
   virtual void WakeInput();
