@@ -94,6 +94,14 @@ class NYXBASE_API IVideoFrame {
   unsigned GetChromaSize() const;
   // Bytes of a tightly packed I420 picture.
   static unsigned SizeOf(unsigned width, unsigned height);
+  // Whether a raw sample of that format and size can be loaded by Reset:
+  // 1 <= width, |height| <= 16384, a sample, and at least the bytes the
+  // format needs (at most 1,000,000,000).
+  static bool Validate(unsigned fourcc,
+                       int width,
+                       int height,
+                       const uint8_t* sample,
+                       unsigned sampleSize);
 };
 
 }  // namespace nyx

@@ -44,6 +44,12 @@ class NYXBASE_API DestroyNotify {
   // destruction began are called.
   virtual ~DestroyNotify();
 
+ protected:
+  // Tells the listeners now, as the destructor would. A derived object calls
+  // it first thing in its own destructor, so that whoever feeds it stops
+  // before its parts go away; the destructor then finds nobody to tell.
+  void NotifyDestroy();
+
  private:
   std::vector<IListener*> listeners_;
 };
@@ -80,6 +86,14 @@ class NYXBASE_API IVideoRender : public DestroyNotify {
   virtual int setFirstFrameListener(IFirstFrameListener* listener);
   virtual int SetRemoteCtrlModule(IRemoteCtrl* remoteCtrl, std::string userId);
   virtual bool getIsGdiView();
+
+  // Writes |frame| to |fileName|: a BMP when the name's last extension is
+  // "bmp" in any case, else a JPEG of |quality| (1 to 100). 0 on success,
+  // 1001 when encoding or writing failed, 1007 without memory, 1008 for no
+  // frame, an empty name or a file that cannot be created.
+  static int Save2Image(const IVideoFrame* frame,
+                        const std::string& fileName,
+                        int quality);
 
  protected:
   ~IVideoRender() override;

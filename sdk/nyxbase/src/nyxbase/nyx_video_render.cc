@@ -35,6 +35,10 @@ int DestroyNotify::RemoveDestroyNotify(IListener* listener) {
 }
 
 DestroyNotify::~DestroyNotify() {
+  NotifyDestroy();
+}
+
+void DestroyNotify::NotifyDestroy() {
   // Walk a copy of an emptied list, so that listeners may change the list
   // from OnDestroy without disturbing the walk.
   std::vector<IListener*> listeners;

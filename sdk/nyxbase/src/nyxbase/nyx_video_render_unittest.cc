@@ -245,6 +245,22 @@ TEST(VideoRenderDefaultsTest, RenderAnnouncesItsDestruction) {
   EXPECT_EQ((std::vector<std::string>{"manager", "manager"}), log);
 }
 
+// Tells its listeners first thing in its own destructor.
+class EarlyRender : public MinimalRender {
+ public:
+  ~EarlyRender() override { NotifyDestroy(); }
+};
+
+TEST(VideoRenderDefaultsTest, EarlyNoticeIsTheOnlyOne) {
+  std::vector<std::string> log;
+  Listener listener(&log, "proxy");
+  EarlyRender* render = new EarlyRender;
+  render->AddDestroyNotify(&listener);
+  delete render;
+  EXPECT_EQ((std::vector<std::string>{"proxy"}), log);
+  EXPECT_EQ(render, listener.last_source_);
+}
+
 }  // namespace
 }  // namespace nyx
 }  // namespace vexo

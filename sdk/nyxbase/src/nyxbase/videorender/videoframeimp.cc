@@ -1,6 +1,7 @@
 #include "src/nyxbase/videorender/videoframeimp.h"
 
 #include "talk/media/webrtc/webrtcvideoframe.h"
+#include "webrtc/base/logging.h"
 
 namespace rtcimp {
 
@@ -15,6 +16,8 @@ VideoFrameImp::VideoFrameImp(int width,
   frame_->InitToBlack(width, height, 1, 1, elapsedTime, timeStamp);
 }
 
+// The black initialisation resets any pending rotation, so the new frame
+// reports 0 whatever was asked for.
 VideoFrameImp::VideoFrameImp(int width,
                              int height,
                              int64_t elapsedTime,
@@ -37,6 +40,8 @@ bool VideoFrameImp::InitToBlack(int w,
                                 unsigned pixelHeight,
                                 int64_t elapsedTime,
                                 int64_t timeStamp) {
+  if (!frame_)
+    return false;
   return frame_->InitToBlack(w, h, pixelWidth, pixelHeight, elapsedTime,
                              timeStamp);
 }
@@ -116,7 +121,7 @@ int VideoFrameImp::GetRotation() const {
 }
 
 vexo::nyx::IVideoFrame* VideoFrameImp::Copy() const {
-  cricket::VideoFrame* copy = frame_->Copy();
+  cricket::VideoFrame* copy = frame_ ? frame_->Copy() : nullptr;
   return copy ? new VideoFrameImp(copy) : nullptr;
 }
 
@@ -176,7 +181,7 @@ vexo::nyx::IVideoFrame* VideoFrameImp::Stretch(unsigned width,
                                                bool interpolate,
                                                bool crop) const {
   cricket::VideoFrame* stretched =
-      frame_->Stretch(width, height, interpolate, crop);
+      frame_ ? frame_->Stretch(width, height, interpolate, crop) : nullptr;
   return stretched ? new VideoFrameImp(stretched) : nullptr;
 }
 
@@ -188,22 +193,49 @@ vexo::nyx::IVideoFrame* VideoFrameImp::CopyRange(int x,
                                                  int y,
                                                  int w,
                                                  int h) const {
-  const int width = static_cast<int>(frame_->GetWidth());
-  const int height = static_cast<int>(frame_->GetHeight());
-  if (x < 0 || y < 0 || w <= 0 || h <= 0 || x > width - w || y > height - h)
+  if (!frame_)
     return nullptr;
-  cricket::VideoFrame* range = frame_->CreateEmptyFrame(
-      w, h, frame_->GetPixelWidth(), frame_->GetPixelHeight(),
-      frame_->GetElapsedTime(), frame_->GetTimeStamp());
-  if (!range)
+  const unsigned width = GetWidth();
+  const unsigned height = GetHeight();
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 ||
+      static_cast<unsigned>(x) + static_cast<unsigned>(w) > width ||
+      static_cast<unsigned>(y) + static_cast<unsigned>(h) > height) {
+    LOG_T_F(LS_INFO) << "x,y,w,h=" << x << "," << y << "," << w << "," << h
+                     << "," << width << "," << height;
     return nullptr;
+  }
+  VideoFrameImp* range = new VideoFrameImp(
+      w, h, GetElapsedTime(), GetTimeStamp(), frame_->GetRotation());
+  // The chroma origin rounds down, so that an odd x or y at the right or
+  // bottom edge still finds (w + 1) / 2 samples inside the source's chroma
+  // planes: x / 2 + (w + 1) / 2 never exceeds (width + 1) / 2.
   const cricket::VideoFrame* src = frame_;
-  range->CopyPlanesToPosition(
+  range->frame_->CopyPlanesToPosition(
       src->GetYPlane() + y * src->GetYPitch() + x,
       src->GetUPlane() + (y / 2) * src->GetUPitch() + x / 2,
       src->GetVPlane() + (y / 2) * src->GetVPitch() + x / 2,
       src->GetYPitch(), src->GetUPitch(), src->GetVPitch(), w, h, 0, 0);
-  return new VideoFrameImp(range);
+  return range;
+}
+
+const vexo::nyx::IVideoFrame* GetBlackFrame() {
+  static const VideoFrameImp* const black = new VideoFrameImp(160, 120, 0, 0);
+  return black;
 }
 
 }  // namespace rtcimp
+
+namespace vexo {
+namespace nyx {
+
+bool IVideoFrame::Validate(unsigned fourcc,
+                           int width,
+                           int height,
+                           const uint8_t* sample,
+                           unsigned sampleSize) {
+  return cricket::VideoFrame::Validate(fourcc, width, height, sample,
+                                       sampleSize);
+}
+
+}  // namespace nyx
+}  // namespace vexo

@@ -111,4 +111,8 @@ class NYXBASE_API VideoFrameImp : public vexo::nyx::IVideoFrame {
   VideoFrameImp& operator=(const VideoFrameImp&) = delete;
 };
 
+// The process-wide 160 x 120 black frame that a view shows in place of a
+// frozen picture; made on first use, never freed.
+const vexo::nyx::IVideoFrame* GetBlackFrame();
+
 }  // namespace rtcimp
