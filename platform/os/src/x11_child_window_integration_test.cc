@@ -17,6 +17,7 @@
 #include "gtest/gtest.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "nyx_os/testing/xvfb_server.h"
+#include "nyx_os/testing/xwd_dump.h"
 #include "nyx_os/window_messages.h"
 #include "nyx_os/window_presenter.h"
 
@@ -125,51 +126,6 @@ class VideoChild : public WindowHandler {
   int paints_ = 0;
 };
 
-// The pixels of an xwd dump of a 24/32-bit TrueColor window, as 0xRRGGBB.
-bool ReadXwd(const std::string& path,
-             int* width,
-             int* height,
-             std::vector<uint32_t>* rgb) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f)
-    return false;
-  std::vector<uint8_t> data;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0)
-    data.insert(data.end(), chunk, chunk + n);
-  fclose(f);
-  auto field = [&](int i) -> uint32_t {
-    const uint8_t* p = &data[i * 4];
-    return (uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-  };
-  if (data.size() < 100)
-    return false;
-  const uint32_t header_size = field(0);
-  const uint32_t byte_order = field(7);
-  const uint32_t bits_per_pixel = field(11);
-  const uint32_t bytes_per_line = field(12);
-  const uint32_t ncolors = field(19);
-  *width = static_cast<int>(field(4));
-  *height = static_cast<int>(field(5));
-  const size_t start = header_size + static_cast<size_t>(ncolors) * 12;
-  if (bits_per_pixel != 32 || *width <= 0 || *height <= 0 ||
-      start + static_cast<size_t>(bytes_per_line) * *height > data.size())
-    return false;
-  rgb->resize(static_cast<size_t>(*width) * *height);
-  for (int y = 0; y < *height; ++y) {
-    for (int x = 0; x < *width; ++x) {
-      const uint8_t* p = &data[start + y * bytes_per_line + x * 4];
-      const uint32_t v =
-          byte_order == 0
-              ? (p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24))
-              : ((uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
-      (*rgb)[static_cast<size_t>(y) * *width + x] = v & 0xFFFFFF;
-    }
-  }
-  return true;
-}
-
 class X11ChildWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -211,13 +167,11 @@ TEST_F(X11ChildWindowTest, LetterboxedPictureHasBlackBarsInTheXwdDump) {
   ASSERT_NE(0u, child.window());
   ASSERT_TRUE(child.WaitForPaint());
 
-  const std::string dump = testing::TempDir() + "child_window.xwd";
-  char id[32];
-  snprintf(id, sizeof(id), "0x%lx", static_cast<unsigned long>(parent_));
-  ASSERT_TRUE(Run(std::string("xwd -silent -id ") + id + " -out " + dump));
   int width = 0, height = 0;
   std::vector<uint32_t> rgb;
-  ASSERT_TRUE(ReadXwd(dump, &width, &height, &rgb));
+  ASSERT_TRUE(test_tools::DumpWindow(server_.name(), parent_,
+                                     testing::TempDir() + "child_window.xwd",
+                                     &width, &height, &rgb));
   ASSERT_EQ(1280, width);
   ASSERT_EQ(720, height);
   struct Probe {
