@@ -67,6 +67,8 @@ void BM_CairoScale_1280x720_To_1920x1080(benchmark::State& state) {
                 static_cast<double>(kDstHeight) / kSrcHeight);
     cairo_set_source_surface(cr, src, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    // Edges padded, as the window's paint does (and pixman's fast path).
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
