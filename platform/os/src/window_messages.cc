@@ -86,6 +86,20 @@ const std::shared_ptr<ThreadQueue>& CurrentQueue() {
   return t_queue.queue;
 }
 
+WindowMessage Make(WindowId window,
+                   uint32_t message,
+                   uint64_t wparam = 0,
+                   int64_t lparam = 0,
+                   uint32_t modifiers = 0) {
+  WindowMessage m;
+  m.window = window;
+  m.message = message;
+  m.wparam = wparam;
+  m.lparam = lparam;
+  m.modifiers = modifiers;
+  return m;
+}
+
 bool IsInput(uint32_t message) {
   return (message >= kMsgKeyDown && message <= kMsgChar) ||
          (message >= kMsgMouseMove && message <= kMsgMouseWheel);
@@ -264,11 +278,8 @@ bool MoveWindow(WindowId window, const Rect& rect) {
   if (!presenter->MoveChild(window, rect))
     return false;
   if (rect.width() != old_width || rect.height() != old_height) {
-    WindowMessage m;
-    m.window = window;
-    m.message = kMsgSize;
-    m.lparam = MakePointParam(rect.width(), rect.height());
-    Run(m);
+    Run(Make(window, kMsgSize, 0,
+             MakePointParam(rect.width(), rect.height())));
   }
   return true;
 }
@@ -314,10 +325,7 @@ bool TrackMouseEvent(WindowId window, int hover_ms) {
     presenter = e.presenter;
     if (!e.pointer_inside) {
       // Asked while the pointer is elsewhere: it has left already.
-      WindowMessage m;
-      m.window = window;
-      m.message = kMsgMouseLeave;
-      PostLocked(r, window, m);
+      PostLocked(r, window, Make(window, kMsgMouseLeave));
       e.track_hover = e.track_leave = false;
       return true;
     }
@@ -355,11 +363,7 @@ bool PostWindowMessage(WindowId window,
                        uint32_t message,
                        uint64_t wparam,
                        int64_t lparam) {
-  WindowMessage m;
-  m.window = window;
-  m.message = message;
-  m.wparam = wparam;
-  m.lparam = lparam;
+  const WindowMessage m = Make(window, message, wparam, lparam);
   {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
@@ -374,11 +378,7 @@ bool SendWindowMessage(WindowId window,
                        uint32_t message,
                        uint64_t wparam,
                        int64_t lparam) {
-  WindowMessage m;
-  m.window = window;
-  m.message = message;
-  m.wparam = wparam;
-  m.lparam = lparam;
+  const WindowMessage m = Make(window, message, wparam, lparam);
   const std::shared_ptr<ThreadQueue>& me = CurrentQueue();
   Registry& r = registry();
   std::unique_lock<std::mutex> lock(r.mutex);
@@ -435,9 +435,7 @@ bool GetWindowMessage(WindowMessage* message) {
       auto it = r.windows.find(id);
       if (it != r.windows.end() && it->second.dirty) {
         it->second.dirty = false;
-        *message = WindowMessage();
-        message->window = id;
-        message->message = kMsgPaint;
+        *message = Make(id, kMsgPaint);
         return true;
       }
     }
@@ -470,12 +468,7 @@ bool PostInput(WindowId window,
                uint64_t wparam,
                int64_t lparam,
                uint32_t modifiers) {
-  WindowMessage m;
-  m.window = window;
-  m.message = message;
-  m.wparam = wparam;
-  m.lparam = lparam;
-  m.modifiers = modifiers;
+  const WindowMessage m = Make(window, message, wparam, lparam, modifiers);
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
   return PostLocked(r, window, m);
@@ -506,10 +499,7 @@ void NotePointerLeave(WindowId window) {
   e.track_hover = false;
   if (e.track_leave) {
     e.track_leave = false;
-    WindowMessage m;
-    m.window = window;
-    m.message = kMsgMouseLeave;
-    PostLocked(r, window, m);
+    PostLocked(r, window, Make(window, kMsgMouseLeave));
   }
 }
 
@@ -523,10 +513,7 @@ int64_t FireDueHovers(WindowPresenter* presenter, int64_t now_ms) {
     const int64_t due = e.last_motion_ms + e.hover_ms;
     if (due <= now_ms) {
       e.track_hover = false;
-      WindowMessage m;
-      m.window = id;
-      m.message = kMsgMouseHover;
-      PostLocked(r, id, m);
+      PostLocked(r, id, Make(id, kMsgMouseHover));
     } else if (next < 0 || due < next) {
       next = due;
     }

@@ -8,11 +8,13 @@
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/window_thread.h"
 #include "nyx_os/virtual_window_presenter.h"
 #include "window_input.h"
 #include "window_registry.h"
@@ -50,24 +52,11 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
 class WindowThread : public WindowHandler {
  public:
   explicit WindowThread(WindowId parent, Rect rect = Rect{0, 0, 320, 240}) {
-    std::promise<WindowId> made;
-    thread_ = std::thread([this, parent, rect, &made] {
+    loop_ = std::make_unique<test_tools::WindowLoop>([this, parent, rect] {
       owner_ = std::this_thread::get_id();
-      const WindowId id = CreateChildWindow(parent, rect, "test", this);
-      made.set_value(id);
-      if (!id)
-        return;
-      WindowMessage m;
-      while (GetWindowMessage(&m))
-        DispatchWindowMessage(m);
+      return CreateChildWindow(parent, rect, "test", this);
     });
-    window_ = made.get_future().get();
-  }
-  ~WindowThread() override {
-    if (window_ && !SendWindowMessage(window_, kMsgClose, 0, 0)) {
-      // Already gone: the loop was ended by the test.
-    }
-    thread_.join();
+    window_ = loop_->window();
   }
 
   WindowId window() const { return window_; }
@@ -141,7 +130,6 @@ class WindowThread : public WindowHandler {
     PostQuitWindowMessage(0);
   }
 
-  std::thread thread_;
   std::thread::id owner_;
   WindowId window_ = 0;
   std::function<void()> task_;
@@ -149,6 +137,8 @@ class WindowThread : public WindowHandler {
   std::condition_variable changed_;
   std::vector<Seen> seen_;
   int markers_ = 0;
+  // Last: its end closes the window while the members above still live.
+  std::unique_ptr<test_tools::WindowLoop> loop_;
 };
 
 class WindowMessagesTest : public ::testing::Test {

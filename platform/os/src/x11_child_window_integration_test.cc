@@ -15,14 +15,13 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "nyx_os/testing/outside_tool.h"
-#include "nyx_os/testing/xvfb_server.h"
+#include "nyx_os/testing/window_thread.h"
 #include "nyx_os/testing/xwd_dump.h"
 #include "nyx_os/window_messages.h"
 #include "nyx_os/window_presenter.h"
 
-// Last: Xlib's macros (None, Bool) clash with names in other headers.
-#include <X11/Xlib.h>
+// Last: it brings Xlib's macros (None, Bool), which clash with other names.
+#include "nyx_os/testing/x11_test_desktop.h"
 
 namespace nyx_os {
 namespace {
@@ -48,28 +47,18 @@ class VideoChild : public WindowHandler {
       for (int x = 0; x < kPictureWidth; ++x)
         picture_[y * kPictureWidth + x] =
             x < kPictureWidth / 2 ? kLeftColour : kRightColour;
-    std::promise<WindowId> made;
-    thread_ = std::thread([this, parent, &made] {
+    loop_ = std::make_unique<test_tools::WindowLoop>([this, parent] {
       Rect area;
       GetClientRect(parent, &area);
-      const WindowId id = CreateChildWindow(parent, area, "Video Renderer", this);
+      const WindowId id =
+          CreateChildWindow(parent, area, "Video Renderer", this);
       if (id)
         ShowWindow(id);
-      made.set_value(id);
-      if (!id)
-        return;
-      WindowMessage m;
-      while (GetWindowMessage(&m))
-        DispatchWindowMessage(m);
+      return id;
     });
-    window_ = made.get_future().get();
-  }
-  ~VideoChild() override {
-    SendWindowMessage(window_, kMsgClose, 0, 0);
-    thread_.join();
   }
 
-  WindowId window() const { return window_; }
+  WindowId window() const { return loop_->window(); }
 
   // The input messages seen once |count| of them came (or 10 s passed).
   std::vector<Seen> WaitForInput(size_t count) {
@@ -118,58 +107,29 @@ class VideoChild : public WindowHandler {
   void OnFinalMessage(WindowId) override { PostQuitWindowMessage(0); }
 
   std::vector<uint32_t> picture_;
-  std::thread thread_;
-  WindowId window_ = 0;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Seen> input_;
   int paints_ = 0;
+  // Last: its end closes the window while the members above still live.
+  std::unique_ptr<test_tools::WindowLoop> loop_;
 };
 
 class X11ChildWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    NYX_REQUIRE_TOOL(XvfbServer::Available(), "Xvfb");
-    NYX_REQUIRE_TOOL(test_tools::OnPath("xwd"), "xwd");
-    NYX_REQUIRE_TOOL(test_tools::OnPath("xdotool"), "xdotool");
-    std::string error;
-    ASSERT_TRUE(server_.Start(&error)) << error;
-    display_ = XOpenDisplay(server_.name().c_str());
-    ASSERT_TRUE(display_);
-    parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0,
-                                  1280, 720, 0, 0, 0x404040);
-    XMapWindow(display_, parent_);
-    XSync(display_, False);
-    presenter_ = CreateX11WindowPresenter(server_.name().c_str());
-    SetWindowPresenter(presenter_.get());
-  }
-  void TearDown() override {
-    SetWindowPresenter(nullptr);
-    presenter_.reset();
-    if (display_)
-      XCloseDisplay(display_);
-  }
+  void SetUp() override { ASSERT_TRUE(desktop_.Start()); }
 
-  bool Run(const std::string& command) {
-    const std::string line =
-        "DISPLAY=" + server_.name() + " timeout 30 " + command;
-    return system(line.c_str()) == 0;
-  }
-
-  XvfbServer server_;
-  Display* display_ = nullptr;
-  Window parent_ = 0;
-  std::unique_ptr<WindowPresenter> presenter_;
+  test_tools::X11TestDesktop desktop_;
 };
 
 TEST_F(X11ChildWindowTest, LetterboxedPictureHasBlackBarsInTheXwdDump) {
-  VideoChild child(parent_);
+  VideoChild child(desktop_.parent());
   ASSERT_NE(0u, child.window());
   ASSERT_TRUE(child.WaitForPaint());
 
   int width = 0, height = 0;
   std::vector<uint32_t> rgb;
-  ASSERT_TRUE(test_tools::DumpWindow(server_.name(), parent_,
+  ASSERT_TRUE(test_tools::DumpWindow(desktop_.display_name(), desktop_.parent(),
                                      testing::TempDir() + "child_window.xwd",
                                      &width, &height, &rgb));
   ASSERT_EQ(1280, width);
@@ -190,13 +150,13 @@ TEST_F(X11ChildWindowTest, LetterboxedPictureHasBlackBarsInTheXwdDump) {
 }
 
 TEST_F(X11ChildWindowTest, XdotoolClicksAndKeysArriveAsPeerValues) {
-  VideoChild child(parent_);
+  VideoChild child(desktop_.parent());
   ASSERT_NE(0u, child.window());
   ASSERT_TRUE(child.WaitForPaint());
 
   // The parent sits at the root's origin: screen and client coordinates
   // agree.
-  ASSERT_TRUE(Run("xdotool mousemove 300 200 click 1"));
+  ASSERT_TRUE(desktop_.Run("xdotool mousemove 300 200 click 1"));
   std::vector<Seen> clicks = child.WaitForInput(2);
   ASSERT_EQ(2u, clicks.size());
   EXPECT_EQ(kMsgLButtonDown, clicks[0].message);
@@ -204,7 +164,7 @@ TEST_F(X11ChildWindowTest, XdotoolClicksAndKeysArriveAsPeerValues) {
   EXPECT_EQ(MakePointParam(300, 200), clicks[0].lparam);
   EXPECT_EQ(kMsgLButtonUp, clicks[1].message);
 
-  ASSERT_TRUE(Run("xdotool mousemove 40 50 click 3"));
+  ASSERT_TRUE(desktop_.Run("xdotool mousemove 40 50 click 3"));
   std::vector<Seen> right = child.WaitForInput(2);
   ASSERT_EQ(2u, right.size());
   EXPECT_EQ(kMsgRButtonDown, right[0].message);
@@ -212,7 +172,7 @@ TEST_F(X11ChildWindowTest, XdotoolClicksAndKeysArriveAsPeerValues) {
   EXPECT_EQ(kMsgRButtonUp, right[1].message);
 
   // The left click gave the child the focus; keys go there.
-  ASSERT_TRUE(Run("xdotool key ctrl+c Left a"));
+  ASSERT_TRUE(desktop_.Run("xdotool key ctrl+c Left a"));
   std::vector<Seen> keys = child.WaitForInput(10);
   std::vector<std::pair<uint32_t, uint64_t>> got;
   for (const Seen& s : keys)

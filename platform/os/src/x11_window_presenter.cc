@@ -167,44 +167,28 @@ class X11WindowPresenter : public WindowPresenter {
   }
 
   bool MoveChild(WindowId window, const Rect& rect) override {
-    Locked lock(this);
-    if (!IsChild(window))
-      return false;
-    ErrorTrap trap(display_);
-    XMoveResizeWindow(display_, static_cast<Window>(window), rect.left,
-                      rect.top, std::max(1, rect.width()),
-                      std::max(1, rect.height()));
-    return !trap.Failed(display_);
+    return OnChild(window, [&](Window w) {
+      XMoveResizeWindow(display_, w, rect.left, rect.top,
+                        std::max(1, rect.width()), std::max(1, rect.height()));
+    });
   }
 
   bool ShowChild(WindowId window) override {
-    Locked lock(this);
-    if (!IsChild(window))
-      return false;
-    ErrorTrap trap(display_);
-    XMapRaised(display_, static_cast<Window>(window));
-    return !trap.Failed(display_);
+    return OnChild(window, [&](Window w) { XMapRaised(display_, w); });
   }
 
   bool FocusChild(WindowId window) override {
-    Locked lock(this);
-    if (!IsChild(window))
-      return false;
-    ErrorTrap trap(display_);
-    XSetInputFocus(display_, static_cast<Window>(window), RevertToParent,
-                   CurrentTime);
-    return !trap.Failed(display_);
+    return OnChild(window, [&](Window w) {
+      XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+    });
   }
 
   bool SetChildArrowCursor(WindowId window) override {
-    Locked lock(this);
-    if (!IsChild(window))
-      return false;
-    if (!arrow_)
-      arrow_ = XCreateFontCursor(display_, XC_left_ptr);
-    ErrorTrap trap(display_);
-    XDefineCursor(display_, static_cast<Window>(window), arrow_);
-    return !trap.Failed(display_);
+    return OnChild(window, [&](Window w) {
+      if (!arrow_)
+        arrow_ = XCreateFontCursor(display_, XC_left_ptr);
+      XDefineCursor(display_, w, arrow_);
+    });
   }
 
   bool PaintChild(WindowId window,
@@ -297,6 +281,18 @@ class X11WindowPresenter : public WindowPresenter {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  }
+
+  // Runs |request| for a child of ours; false when it is none or the server
+  // refused.
+  template <class Request>
+  bool OnChild(WindowId window, Request request) {
+    Locked lock(this);
+    if (!IsChild(window))
+      return false;
+    ErrorTrap trap(display_);
+    request(static_cast<Window>(window));
+    return !trap.Failed(display_);
   }
 
   bool IsChild(WindowId window) const {

@@ -13,16 +13,13 @@
 
 #include "gtest/gtest.h"
 #include "nyx/nyx_video_render_view.h"
-#include "nyx_os/testing/outside_tool.h"
-#include "nyx_os/testing/xvfb_server.h"
 #include "nyx_os/testing/xwd_dump.h"
-#include "nyx_os/window_presenter.h"
 #include "src/nyxbase/videorender/testing/remote_ctrl_recorder.h"
 #include "src/nyxbase/videorender/videoframeimp.h"
 #include "src/nyxbase/videorender/videowindow.h"
 
-// Last: Xlib's macros (None, Bool) clash with names in other headers.
-#include <X11/Xlib.h>
+// Last: it brings Xlib's macros (None, Bool), which clash with other names.
+#include "nyx_os/testing/x11_test_desktop.h"
 
 namespace rtcimp {
 namespace {
@@ -62,22 +59,10 @@ bool Near(uint32_t rgb, uint32_t expected) {
 class VideoWindowXvfbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    NYX_REQUIRE_TOOL(nyx_os::XvfbServer::Available(), "Xvfb");
-    NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("xwd"), "xwd");
-    NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("xdotool"), "xdotool");
-    std::string error;
-    ASSERT_TRUE(server_.Start(&error)) << error;
-    display_ = XOpenDisplay(server_.name().c_str());
-    ASSERT_TRUE(display_);
-    parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0,
-                                  1280, 720, 0, 0, 0x404040);
-    XMapWindow(display_, parent_);
-    XSync(display_, False);
-    presenter_ = nyx_os::CreateX11WindowPresenter(server_.name().c_str());
-    nyx_os::SetWindowPresenter(presenter_.get());
+    ASSERT_TRUE(desktop_.Start());
     view_ = vexo::nyx::IVideoRenderView::CreateVideoRenderView(
-        0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent_)), false,
-        true);
+        0, reinterpret_cast<void*>(static_cast<uintptr_t>(desktop_.parent())),
+        false, true);
     render_ = view_->CreateVideoRender(0, 0, 2, 0, 0, 1, 1);
     ASSERT_EQ(0, view_->StartRender(0));
   }
@@ -87,10 +72,6 @@ class VideoWindowXvfbTest : public ::testing::Test {
       view_->DeleteVideoRender(0);
       vexo::nyx::IVideoRenderView::DestroyVideoRenderView(view_);
     }
-    nyx_os::SetWindowPresenter(nullptr);
-    presenter_.reset();
-    if (display_)
-      XCloseDisplay(display_);
   }
 
   // Frames until the parent's dump shows |probe| at the centre.
@@ -105,7 +86,7 @@ class VideoWindowXvfbTest : public ::testing::Test {
       render_->RenderFrame(&frame);
       int w = 0, h = 0;
       if (nyx_os::test_tools::DumpWindow(
-              server_.name(), parent_,
+              desktop_.display_name(), desktop_.parent(),
               ::testing::TempDir() + "video_window.xwd", &w, &h, rgb) &&
           w == 1280 && h == 720 && Near((*rgb)[360 * 1280 + probe_x], probe))
         return true;
@@ -113,10 +94,7 @@ class VideoWindowXvfbTest : public ::testing::Test {
     return false;
   }
 
-  nyx_os::XvfbServer server_;
-  Display* display_ = nullptr;
-  Window parent_ = 0;
-  std::unique_ptr<nyx_os::WindowPresenter> presenter_;
+  nyx_os::test_tools::X11TestDesktop desktop_;
   vexo::nyx::IVideoRenderView* view_ = nullptr;
   vexo::nyx::IVideoRender* render_ = nullptr;
 };
@@ -142,8 +120,7 @@ TEST_F(VideoWindowXvfbTest, XdotoolInputReachesTheController) {
   std::vector<uint32_t> rgb;
   ASSERT_TRUE(ShowUntil(*Halves(640, 480), 400, 0xFF0000, &rgb));
 
-  const std::string display = "DISPLAY=" + server_.name() + " timeout 30 ";
-  ASSERT_EQ(0, system((display + "xdotool mousemove 300 200 click 1").c_str()));
+  ASSERT_TRUE(desktop_.Run("xdotool mousemove 300 200 click 1"));
   std::vector<testing::MouseCmd> clicks;
   for (int i = 0; i < 20 && clicks.size() < 2; ++i) {
     for (const auto& m : controller.TakeMouse(1)) {
@@ -161,7 +138,7 @@ TEST_F(VideoWindowXvfbTest, XdotoolInputReachesTheController) {
   EXPECT_EQ(514, clicks[1].message);
 
   // The click gave the video window the focus.
-  ASSERT_EQ(0, system((display + "xdotool key ctrl+c Left a").c_str()));
+  ASSERT_TRUE(desktop_.Run("xdotool key ctrl+c Left a"));
   const std::vector<KeyCmd> expected = {
       {{17}, {67}, "peer-7"}, {{37}, {}, "peer-7"}, {{}, {97}, "peer-7"}};
   std::vector<KeyCmd> keys;
