@@ -67,13 +67,8 @@ class X11WindowPresenter : public WindowPresenter {
 
   bool GetClientSize(WindowId window, int* width, int* height) override {
     Locked lock(this);
-    if (!Connect())
-      return false;
-    ErrorTrap trap(display_);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display_, static_cast<Window>(window),
-                              &attributes) ||
-        trap.Failed(display_))
+    if (!Connect() || !Attributes(window, &attributes))
       return false;
     *width = attributes.width;
     *height = attributes.height;
@@ -113,12 +108,10 @@ class X11WindowPresenter : public WindowPresenter {
     Locked lock(this);
     if (!pixels || width <= 0 || height <= 0 || !Connect())
       return false;
-    ErrorTrap trap(display_);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display_, static_cast<Window>(window),
-                              &attributes) ||
-        trap.Failed(display_))
+    if (!Attributes(window, &attributes))
       return false;
+    ErrorTrap trap(display_);
     if (attributes.width <= 0 || attributes.height <= 0)
       return true;
     if (attributes.depth != 24 && attributes.depth != 32)
@@ -200,12 +193,10 @@ class X11WindowPresenter : public WindowPresenter {
     Locked lock(this);
     if (!IsChild(window))
       return false;
-    ErrorTrap trap(display_);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display_, static_cast<Window>(window),
-                              &attributes) ||
-        trap.Failed(display_))
+    if (!Attributes(window, &attributes))
       return false;
+    ErrorTrap trap(display_);
     if (attributes.depth != 24 && attributes.depth != 32)
       return false;
     scratch_.resize(static_cast<size_t>(attributes.width) * attributes.height);
@@ -293,6 +284,14 @@ class X11WindowPresenter : public WindowPresenter {
     ErrorTrap trap(display_);
     request(static_cast<Window>(window));
     return !trap.Failed(display_);
+  }
+
+  // |mutex_| is held.
+  bool Attributes(WindowId window, XWindowAttributes* attributes) {
+    ErrorTrap trap(display_);
+    return XGetWindowAttributes(display_, static_cast<Window>(window),
+                                attributes) &&
+           !trap.Failed(display_);
   }
 
   bool IsChild(WindowId window) const {
