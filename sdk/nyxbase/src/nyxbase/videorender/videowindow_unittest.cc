@@ -14,6 +14,7 @@
 #include "nyx_os/virtual_window_presenter.h"
 #include "src/nyxbase/videorender/testing/remote_ctrl_recorder.h"
 #include "src/nyxbase/videorender/videoframeimp.h"
+#include "webrtc/base/testing/log_capture.h"
 
 // KeySyms only: X.h's event names (DestroyNotify ...) clash with ours.
 #include <X11/keysym.h>
@@ -220,12 +221,28 @@ TEST_F(VideoWindowTest, KeysReachTheControllerAsPeersExpectThem) {
        {{XK_Shift_L, true, 0}, {XK_Shift_L, false, ShiftMask}},
        {{16}, {}, "peer"}},
   };
+  rtc::LogCapture log(rtc::LS_INFO);
   for (const Case& c : kCases) {
     for (const auto& [sym, press, state] : c.keys)
       screen_.InjectKey(w, sym, press, state);
     EXPECT_EQ(std::vector<KeyCmd>({c.expected}), controller.TakeKeys(1))
         << c.what;
   }
+  // Typed keys may be passwords: the lines name the messages, never a key.
+  int lines = 0;
+  for (const std::string& line : log.Lines()) {
+    if (line.find("rtcimp::VideoWindow::OnMessage: ") == std::string::npos)
+      continue;
+    ++lines;
+    for (const char* field : {"waparm = ", "wParam = ", "WM_KEYUP", "bctrl=",
+                              "bshift=", "balt="}) {
+      const size_t at = line.find(field);
+      if (at != std::string::npos) {
+        EXPECT_EQ("***", line.substr(at + strlen(field), 3)) << line;
+      }
+    }
+  }
+  EXPECT_GT(lines, 10);
 }
 
 TEST_F(VideoWindowTest, ClicksGoToTheParentOnlyWhenNotForwarded) {
