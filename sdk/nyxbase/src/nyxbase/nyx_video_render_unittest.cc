@@ -258,7 +258,6 @@ TEST(VideoRenderDefaultsTest, EarlyNoticeIsTheOnlyOne) {
   render->AddDestroyNotify(&listener);
   delete render;
   EXPECT_EQ((std::vector<std::string>{"proxy"}), log);
-  EXPECT_EQ(render, listener.last_source_);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "src/nyxbase/testing/rtthread_fixture.h"
 #include "src/nyxbase/videorender/testing/snapshot_test_util.h"
 #include "src/nyxbase/videorender/videoframeimp.h"
+#include "webrtc/base/thread.h"
 
 namespace rtcimp {
 namespace {
@@ -86,13 +87,16 @@ TEST_F(CaptureImageImpTest, FirstFrameIsToldOnceOnTheMainThread) {
   VideoFrameImp frame(16, 16, 0, 0);
   EXPECT_EQ(0, render.setFirstFrameListener(&listener));
 
-  // Frames from a media thread while the main thread is busy.
+  // Frames from a media thread while the main thread is busy queue one
+  // notice, not one per frame.
+  const size_t queued = rtcbase::RtThread::mainThread()->rtcThread()->size();
   std::thread media([&] {
     for (int i = 0; i < 20; ++i)
       render.RenderFrame(&frame);
   });
   media.join();
   EXPECT_TRUE(listener.renders.empty());
+  EXPECT_EQ(queued + 1, rtcbase::RtThread::mainThread()->rtcThread()->size());
   PumpMain();
   ASSERT_EQ(1u, listener.renders.size());
   EXPECT_EQ(&render, listener.renders[0]);

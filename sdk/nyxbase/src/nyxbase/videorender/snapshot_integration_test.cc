@@ -11,22 +11,12 @@
 #include "nyx_os/testing/outside_tool.h"
 #include "src/nyxbase/videorender/testing/snapshot_test_util.h"
 #include "src/nyxbase/videorender/videoframeimp.h"
+#include "webrtc/modules/audio_coding/codecs/testing/outside_tool.h"
 
 namespace rtcimp {
 namespace {
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-    out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+using webrtc::testing::RunCommand;
 
 // The samples of a binary PGM ("P5 w h 255" and the bytes).
 bool ReadPgm(const std::string& path, int* w, int* h,

@@ -14,6 +14,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx/nyx_video_render.h"
+#include "src/nyxbase/videorender/testing/foreign_frame.h"
 #include "src/nyxbase/videorender/testing/snapshot_test_util.h"
 #include "src/nyxbase/videorender/videoframeimp.h"
 #include "webrtc/base/testing/log_capture.h"
@@ -25,6 +26,17 @@ using testing::DecodedJpeg;
 using testing::PaintPattern;
 using testing::ReadFile;
 using testing::TempDir;
+
+// The reference conversion: libyuv's I420 to ARGB, rows top to bottom.
+std::vector<uint8_t> LibyuvArgb(const VideoFrameImp& frame) {
+  const int w = static_cast<int>(frame.GetWidth());
+  const int h = static_cast<int>(frame.GetHeight());
+  std::vector<uint8_t> argb(static_cast<size_t>(w) * h * 4);
+  libyuv::I420ToARGB(frame.GetYPlane(), frame.GetYPitch(), frame.GetUPlane(),
+                     frame.GetUPitch(), frame.GetVPlane(), frame.GetVPitch(),
+                     argb.data(), w * 4, w, h);
+  return argb;
+}
 
 TEST(SnapshotTest, TwoByTwoBmpIsByteExact) {
   TempDir dir;
@@ -42,12 +54,7 @@ TEST(SnapshotTest, TwoByTwoBmpIsByteExact) {
   std::copy(fixed, fixed + sizeof(fixed), header.begin());
   EXPECT_EQ(header, std::vector<uint8_t>(bmp.begin(), bmp.begin() + 58));
 
-  // The pixels are libyuv's ARGB of the frame, rows top to bottom.
-  std::vector<uint8_t> argb(16);
-  libyuv::I420ToARGB(frame.GetYPlane(), frame.GetYPitch(), frame.GetUPlane(),
-                     frame.GetUPitch(), frame.GetVPlane(), frame.GetVPitch(),
-                     argb.data(), 8, 2, 2);
-  EXPECT_EQ(argb, std::vector<uint8_t>(bmp.begin() + 58, bmp.end()));
+  EXPECT_EQ(LibyuvArgb(frame), std::vector<uint8_t>(bmp.begin() + 58, bmp.end()));
 }
 
 TEST(SnapshotTest, BmpPixelsAreLibyuvArgbOfOddSizes) {
@@ -58,11 +65,7 @@ TEST(SnapshotTest, BmpPixelsAreLibyuvArgbOfOddSizes) {
   ASSERT_EQ(0, vexo::nyx::IVideoRender::Save2Image(&frame, path, 80));
   const std::vector<uint8_t> bmp = ReadFile(path);
   ASSERT_EQ(58u + 37 * 23 * 4, bmp.size());
-  std::vector<uint8_t> argb(37 * 23 * 4);
-  libyuv::I420ToARGB(frame.GetYPlane(), frame.GetYPitch(), frame.GetUPlane(),
-                     frame.GetUPitch(), frame.GetVPlane(), frame.GetVPitch(),
-                     argb.data(), 37 * 4, 37, 23);
-  EXPECT_TRUE(std::equal(argb.begin(), argb.end(), bmp.begin() + 58));
+  EXPECT_EQ(LibyuvArgb(frame), std::vector<uint8_t>(bmp.begin() + 58, bmp.end()));
 }
 
 // The file name's last extension picks the format, in any case; anything
@@ -124,6 +127,20 @@ TEST(SnapshotTest, RefusalsAndFailures) {
     EXPECT_TRUE(log.Contains(c.line)) << c.path << "\n" << log.Text();
   }
   EXPECT_EQ(1001, write_BMP_file("/dev/full", &frame));
+
+  // A frame that cannot be converted fails the BMP, not a success with
+  // garbage pixels.
+  class NoRgbFrame : public testing::ForeignFrame {
+   public:
+    NoRgbFrame() : ForeignFrame(4, 4) {}
+    unsigned ConvertToRgbBuffer(unsigned, uint8_t*, unsigned,
+                                int32_t) const override {
+      return 0;
+    }
+  } no_rgb;
+  EXPECT_EQ(1001, vexo::nyx::IVideoRender::Save2Image(
+                      &no_rgb, dir.path() + "/norgb.bmp", 80));
+  EXPECT_TRUE(log.Contains("write_BMP_file: convert failed."));
 }
 
 // Heights below one band, a band and a row, and the last band of a VGA

@@ -1,5 +1,6 @@
 #include "src/nyxbase/videorender/videoframeimp.h"
 
+#include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "talk/media/webrtc/webrtcvideoframe.h"
 #include "webrtc/base/logging.h"
 
@@ -219,8 +220,7 @@ vexo::nyx::IVideoFrame* VideoFrameImp::CopyRange(int x,
 }
 
 const vexo::nyx::IVideoFrame* GetBlackFrame() {
-  static const VideoFrameImp* const black = new VideoFrameImp(160, 120, 0, 0);
-  return black;
+  return GetBlankVideoFrame();
 }
 
 }  // namespace rtcimp

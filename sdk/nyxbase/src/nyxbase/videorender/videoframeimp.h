@@ -112,7 +112,7 @@ class NYXBASE_API VideoFrameImp : public vexo::nyx::IVideoFrame {
 };
 
 // The process-wide 160 x 120 black frame that a view shows in place of a
-// frozen picture; made on first use, never freed.
+// frozen picture (the peer-connection layer's blank frame).
 const vexo::nyx::IVideoFrame* GetBlackFrame();
 
 }  // namespace rtcimp
