@@ -14,21 +14,13 @@
 #include "src/nyxbase/peerconnection/testing/fake_room.h"
 #include "src/nyxbase/videorender/rendermanager.h"
 #include "src/nyxbase/videorender/testing/fake_video_track.h"
+#include "src/nyxbase/videorender/testing/eventually.h"
 #include "src/nyxbase/videorender/videowindow.h"
 
 namespace rtcimp {
 namespace {
 
-template <class Pred>
-bool Eventually(Pred pred) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+using testing::Eventually;
 
 // The grey a luma sample shows as (BT.601, studio range), within rounding.
 bool ShowsLuma(uint32_t argb, int luma) {

@@ -12,6 +12,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx_os/virtual_window_presenter.h"
+#include "src/nyxbase/videorender/testing/eventually.h"
 #include "src/nyxbase/videorender/testing/remote_ctrl_recorder.h"
 #include "src/nyxbase/videorender/videoframeimp.h"
 #include "webrtc/base/testing/log_capture.h"
@@ -47,17 +48,7 @@ std::unique_ptr<VideoFrameImp> Red(int width, int height) {
   return Solid(width, height, 81, 90, 240);
 }
 
-// Waits (bounded) for what another thread does; false when it never came.
-template <class Pred>
-bool Eventually(Pred pred) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+using testing::Eventually;
 
 bool IsRed(uint32_t argb) {
   return ((argb >> 16) & 0xFF) > 200 && ((argb >> 8) & 0xFF) < 40 &&
