@@ -1,6 +1,9 @@
 #include "nyx_os/virtual_window_presenter.h"
 
+#include "compose_picture.h"
 #include "stretch.h"
+#include "window_input.h"
+#include "window_registry.h"
 
 namespace nyx_os {
 
@@ -93,6 +96,205 @@ bool VirtualWindowPresenter::Present(WindowId window,
     StretchPixels(pixels, width, height, stride, w.pixels.data(), w.width,
                   w.height);
   ++w.presents;
+  return true;
+}
+
+}  // namespace nyx_os
+
+namespace nyx_os {
+
+WindowId VirtualWindowPresenter::ParentOf(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  return it == windows_.end() ? 0 : it->second.parent;
+}
+
+bool VirtualWindowPresenter::ChildRect(WindowId window, Rect* rect) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end() || !it->second.parent)
+    return false;
+  rect->left = it->second.x;
+  rect->top = it->second.y;
+  rect->right = it->second.x + it->second.width;
+  rect->bottom = it->second.y + it->second.height;
+  return true;
+}
+
+bool VirtualWindowPresenter::IsShown(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  return it != windows_.end() && it->second.shown;
+}
+
+WindowId VirtualWindowPresenter::FocusedWindow() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return focused_;
+}
+
+bool VirtualWindowPresenter::HasArrowCursor(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  return it != windows_.end() && it->second.arrow_cursor;
+}
+
+void VirtualWindowPresenter::InjectButton(WindowId window,
+                                          int button,
+                                          bool press,
+                                          int x,
+                                          int y,
+                                          uint32_t x_state) {
+  uint32_t time_ms;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Presses of a test are a second apart unless the clock says otherwise.
+    event_time_ms_ += 1000;
+    time_ms = static_cast<uint32_t>(now_ms_) + event_time_ms_;
+  }
+  internal::DeliverButton(window, button, press, x, y, x_state, time_ms);
+}
+
+void VirtualWindowPresenter::InjectMotion(WindowId window,
+                                          int x,
+                                          int y,
+                                          uint32_t x_state) {
+  int64_t now;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    now = now_ms_;
+  }
+  internal::DeliverMotion(window, x, y, x_state, now);
+}
+
+void VirtualWindowPresenter::InjectLeave(WindowId window) {
+  internal::DeliverLeave(window);
+}
+
+void VirtualWindowPresenter::InjectKey(WindowId window,
+                                       uint32_t keysym,
+                                       bool press,
+                                       uint32_t x_state) {
+  internal::DeliverKey(window, keysym, press, x_state, 0,
+                       internal::CharacterFromKeysym(keysym, x_state));
+}
+
+void VirtualWindowPresenter::AdvanceTime(int64_t ms) {
+  int64_t now;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    now_ms_ += ms;
+    now = now_ms_;
+  }
+  internal::FireDueHovers(this, now);
+}
+
+WindowId VirtualWindowPresenter::CreateChild(WindowId parent,
+                                             const Rect& rect,
+                                             const std::string&) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!windows_.count(parent) || rect.width() < 0 || rect.height() < 0)
+    return 0;
+  const WindowId id = next_++;
+  Window& w = windows_[id];
+  w.parent = parent;
+  w.x = rect.left;
+  w.y = rect.top;
+  w.width = rect.width();
+  w.height = rect.height();
+  return id;
+}
+
+void VirtualWindowPresenter::DestroyChild(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  windows_.erase(window);
+  if (focused_ == window)
+    focused_ = 0;
+}
+
+bool VirtualWindowPresenter::MoveChild(WindowId window, const Rect& rect) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end() || !it->second.parent || rect.width() < 0 ||
+      rect.height() < 0)
+    return false;
+  Window& w = it->second;
+  w.x = rect.left;
+  w.y = rect.top;
+  if (w.width != rect.width() || w.height != rect.height())
+    w.pixels.clear();
+  w.width = rect.width();
+  w.height = rect.height();
+  return true;
+}
+
+bool VirtualWindowPresenter::ShowChild(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end())
+    return false;
+  it->second.shown = true;
+  return true;
+}
+
+bool VirtualWindowPresenter::FocusChild(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!windows_.count(window))
+    return false;
+  focused_ = window;
+  return true;
+}
+
+bool VirtualWindowPresenter::SetChildArrowCursor(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end())
+    return false;
+  it->second.arrow_cursor = true;
+  return true;
+}
+
+bool VirtualWindowPresenter::PaintChild(WindowId window,
+                                        const uint8_t* pixels,
+                                        int width,
+                                        int height,
+                                        int stride,
+                                        const Rect& dest) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end())
+    return false;
+  Window& w = it->second;
+  w.pixels.resize(static_cast<size_t>(w.width) * w.height);
+  ComposePicture(pixels, width, height, stride, w.pixels.data(), w.width,
+                 w.height, dest);
+  ++w.presents;
+  return true;
+}
+
+std::vector<WindowMessage> VirtualWindowPresenter::TakeForeignMessages(
+    WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<WindowMessage> out;
+  auto it = windows_.find(window);
+  if (it != windows_.end())
+    out.swap(it->second.foreign);
+  return out;
+}
+
+bool VirtualWindowPresenter::PostToForeignWindow(WindowId window,
+                                                 uint32_t message,
+                                                 uint64_t wparam,
+                                                 int64_t lparam) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end())
+    return false;
+  WindowMessage m;
+  m.window = window;
+  m.message = message;
+  m.wparam = wparam;
+  m.lparam = lparam;
+  it->second.foreign.push_back(m);
   return true;
 }
 

@@ -20,6 +20,35 @@ WindowPresenter* RealWindowPresenter() {
 
 WindowPresenter::~WindowPresenter() = default;
 
+WindowId WindowPresenter::CreateChild(WindowId, const Rect&, const std::string&) {
+  return 0;
+}
+void WindowPresenter::DestroyChild(WindowId) {}
+bool WindowPresenter::MoveChild(WindowId, const Rect&) {
+  return false;
+}
+bool WindowPresenter::ShowChild(WindowId) {
+  return false;
+}
+bool WindowPresenter::FocusChild(WindowId) {
+  return false;
+}
+bool WindowPresenter::SetChildArrowCursor(WindowId) {
+  return false;
+}
+bool WindowPresenter::PaintChild(WindowId,
+                                 const uint8_t*,
+                                 int,
+                                 int,
+                                 int,
+                                 const Rect&) {
+  return false;
+}
+bool WindowPresenter::PostToForeignWindow(WindowId, uint32_t, uint64_t, int64_t) {
+  return false;
+}
+void WindowPresenter::WakeInput() {}
+
 WindowPresenter* CurrentWindowPresenter() {
   WindowPresenter* installed = g_installed.load();
   return installed ? installed : RealWindowPresenter();

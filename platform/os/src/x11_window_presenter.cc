@@ -1,17 +1,34 @@
 // Presents pictures into X11 windows with XPutImage on a connection of our
 // own. Protocol errors (a window closed under us) are trapped for this
 // connection only and turn into failed calls.
+//
+// Child windows made here get their input from an event thread that owns
+// the reading side of the connection: every use of the connection holds
+// one lock, and after each the thread is woken, since a round trip of
+// another thread may have read events into Xlib's queue.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "compose_picture.h"
 #include "nyx_os/window_presenter.h"
 #include "stretch.h"
+#include "window_input.h"
+#include "window_registry.h"
 #include "x11_error_trap.h"
 
 namespace nyx_os {
@@ -31,23 +48,27 @@ class X11WindowPresenter : public WindowPresenter {
   explicit X11WindowPresenter(const char* display_name)
       : display_name_(display_name ? display_name : "") {}
   ~X11WindowPresenter() override {
+    if (events_.joinable()) {
+      stop_ = true;
+      WakeInput();
+      events_.join();
+    }
+    if (wake_fd_ >= 0)
+      close(wake_fd_);
     std::lock_guard<std::mutex> lock(mutex_);
     if (display_) {
       if (gc_)
         XFreeGC(display_, gc_);
+      if (arrow_)
+        XFreeCursor(display_, arrow_);
       XCloseDisplay(display_);
     }
   }
 
   bool GetClientSize(WindowId window, int* width, int* height) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!Connect())
-      return false;
-    ErrorTrap trap(display_);
+    Locked lock(this);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display_, static_cast<Window>(window),
-                              &attributes) ||
-        trap.Failed(display_))
+    if (!Connect() || !Attributes(window, &attributes))
       return false;
     *width = attributes.width;
     *height = attributes.height;
@@ -55,7 +76,7 @@ class X11WindowPresenter : public WindowPresenter {
   }
 
   bool GetScreenSize(int* width, int* height) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Locked lock(this);
     if (!Connect())
       return false;
     *width = DisplayWidth(display_, DefaultScreen(display_));
@@ -64,7 +85,7 @@ class X11WindowPresenter : public WindowPresenter {
   }
 
   int RefreshRate() override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Locked lock(this);
     if (!Connect())
       return 0;
     int event_base, error_base;
@@ -84,15 +105,13 @@ class X11WindowPresenter : public WindowPresenter {
                int width,
                int height,
                int stride) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Locked lock(this);
     if (!pixels || width <= 0 || height <= 0 || !Connect())
       return false;
-    ErrorTrap trap(display_);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display_, static_cast<Window>(window),
-                              &attributes) ||
-        trap.Failed(display_))
+    if (!Attributes(window, &attributes))
       return false;
+    ErrorTrap trap(display_);
     if (attributes.width <= 0 || attributes.height <= 0)
       return true;
     if (attributes.depth != 24 && attributes.depth != 32)
@@ -100,6 +119,186 @@ class X11WindowPresenter : public WindowPresenter {
     scratch_.resize(static_cast<size_t>(attributes.width) * attributes.height);
     StretchPixels(pixels, width, height, stride, scratch_.data(),
                   attributes.width, attributes.height);
+    return PutScratch(static_cast<Window>(window), attributes) &&
+           !trap.Failed(display_);
+  }
+
+  WindowId CreateChild(WindowId parent,
+                       const Rect& rect,
+                       const std::string& title) override {
+    Locked lock(this);
+    if (!Connect() || !StartEvents())
+      return 0;
+    ErrorTrap trap(display_);
+    XSetWindowAttributes attributes;
+    // No background: the paint covers the whole window, and a cleared
+    // background would flash black between frames.
+    attributes.background_pixmap = None;
+    attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask |
+                            ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | EnterWindowMask |
+                            LeaveWindowMask | FocusChangeMask;
+    const Window child = XCreateWindow(
+        display_, static_cast<Window>(parent), rect.left, rect.top,
+        std::max(1, rect.width()), std::max(1, rect.height()), 0,
+        CopyFromParent, InputOutput, CopyFromParent,
+        CWBackPixmap | CWEventMask, &attributes);
+    XStoreName(display_, child, title.c_str());
+    if (trap.Failed(display_) || !child)
+      return 0;
+    children_[child] = parent;
+    return child;
+  }
+
+  void DestroyChild(WindowId window) override {
+    Locked lock(this);
+    if (!display_ || !children_.erase(static_cast<Window>(window)))
+      return;
+    ErrorTrap trap(display_);
+    XDestroyWindow(display_, static_cast<Window>(window));
+    trap.Failed(display_);
+  }
+
+  bool MoveChild(WindowId window, const Rect& rect) override {
+    return OnChild(window, [&](Window w) {
+      XMoveResizeWindow(display_, w, rect.left, rect.top,
+                        std::max(1, rect.width()), std::max(1, rect.height()));
+    });
+  }
+
+  bool ShowChild(WindowId window) override {
+    return OnChild(window, [&](Window w) { XMapRaised(display_, w); });
+  }
+
+  bool FocusChild(WindowId window) override {
+    return OnChild(window, [&](Window w) {
+      XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+    });
+  }
+
+  bool SetChildArrowCursor(WindowId window) override {
+    return OnChild(window, [&](Window w) {
+      if (!arrow_)
+        arrow_ = XCreateFontCursor(display_, XC_left_ptr);
+      XDefineCursor(display_, w, arrow_);
+    });
+  }
+
+  bool PaintChild(WindowId window,
+                  const uint8_t* pixels,
+                  int width,
+                  int height,
+                  int stride,
+                  const Rect& dest) override {
+    Locked lock(this);
+    if (!IsChild(window))
+      return false;
+    XWindowAttributes attributes;
+    if (!Attributes(window, &attributes))
+      return false;
+    ErrorTrap trap(display_);
+    if (attributes.depth != 24 && attributes.depth != 32)
+      return false;
+    scratch_.resize(static_cast<size_t>(attributes.width) * attributes.height);
+    ComposePicture(pixels, width, height, stride, scratch_.data(),
+                   attributes.width, attributes.height, dest);
+    return PutScratch(static_cast<Window>(window), attributes) &&
+           !trap.Failed(display_);
+  }
+
+  bool PostToForeignWindow(WindowId window,
+                           uint32_t message,
+                           uint64_t wparam,
+                           int64_t lparam) override {
+    unsigned int button;
+    switch (message) {
+      case kMsgLButtonDown:
+      case kMsgLButtonDblClk:
+        button = Button1;
+        break;
+      case kMsgRButtonDown:
+        button = Button3;
+        break;
+      default:
+        return false;
+    }
+    Locked lock(this);
+    if (!Connect())
+      return false;
+    XEvent event = {};
+    event.xbutton.type = ButtonPress;
+    event.xbutton.display = display_;
+    event.xbutton.window = static_cast<Window>(window);
+    event.xbutton.root = DefaultRootWindow(display_);
+    event.xbutton.time = CurrentTime;
+    event.xbutton.x = PointParamX(lparam);
+    event.xbutton.y = PointParamY(lparam);
+    event.xbutton.button = button;
+    event.xbutton.state = (wparam & kMkShift ? ShiftMask : 0) |
+                          (wparam & kMkControl ? ControlMask : 0);
+    event.xbutton.same_screen = True;
+    ErrorTrap trap(display_);
+    XSendEvent(display_, static_cast<Window>(window), True, ButtonPressMask,
+               &event);
+    return !trap.Failed(display_);
+  }
+
+  void WakeInput() override {
+    const int fd = wake_fd_.load();
+    if (fd >= 0) {
+      const uint64_t one = 1;
+      ssize_t written = write(fd, &one, sizeof(one));
+      (void)written;
+    }
+  }
+
+ private:
+  // Holds the connection; on release wakes the event thread, which may
+  // have events waiting in Xlib's queue that the socket no longer shows.
+  class Locked {
+   public:
+    explicit Locked(X11WindowPresenter* p) : p_(p), lock_(p->mutex_) {}
+    ~Locked() {
+      lock_.unlock();
+      p_->WakeInput();
+    }
+
+   private:
+    X11WindowPresenter* const p_;
+    std::unique_lock<std::mutex> lock_;
+  };
+
+  static int64_t NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  }
+
+  // Runs |request| for a child of ours; false when it is none or the server
+  // refused.
+  template <class Request>
+  bool OnChild(WindowId window, Request request) {
+    Locked lock(this);
+    if (!IsChild(window))
+      return false;
+    ErrorTrap trap(display_);
+    request(static_cast<Window>(window));
+    return !trap.Failed(display_);
+  }
+
+  // |mutex_| is held.
+  bool Attributes(WindowId window, XWindowAttributes* attributes) {
+    ErrorTrap trap(display_);
+    return XGetWindowAttributes(display_, static_cast<Window>(window),
+                                attributes) &&
+           !trap.Failed(display_);
+  }
+
+  bool IsChild(WindowId window) const {
+    return display_ && children_.count(static_cast<Window>(window));
+  }
+
+  bool PutScratch(Window window, const XWindowAttributes& attributes) {
     // 32 bits per pixel, B, G, R, x in memory: a TrueColor ZPixmap on a
     // little-endian client.
     XImage* image = XCreateImage(
@@ -108,15 +307,104 @@ class X11WindowPresenter : public WindowPresenter {
         attributes.height, 32, attributes.width * 4);
     if (!image)
       return false;
-    XPutImage(display_, static_cast<Window>(window), gc_, image, 0, 0, 0, 0,
-              attributes.width, attributes.height);
+    XPutImage(display_, window, gc_, image, 0, 0, 0, 0, attributes.width,
+              attributes.height);
     // The pixels belong to |scratch_|, not to the image.
     image->data = nullptr;
     XDestroyImage(image);
-    return !trap.Failed(display_);
+    return true;
   }
 
- private:
+  // Starts the event thread once; |mutex_| is held.
+  bool StartEvents() {
+    if (events_.joinable())
+      return true;
+    const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0)
+      return false;
+    wake_fd_ = fd;
+    events_ = std::thread([this] { EventLoop(); });
+    return true;
+  }
+
+  void EventLoop() {
+    while (!stop_) {
+      int fd;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        while (XPending(display_)) {
+          XEvent event;
+          XNextEvent(display_, &event);
+          Handle(event);
+        }
+        fd = ConnectionNumber(display_);
+      }
+      const int64_t next = internal::FireDueHovers(this, NowMs());
+      const int timeout =
+          next < 0 ? -1
+                   : static_cast<int>(std::max<int64_t>(0, next - NowMs()) + 1);
+      pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+      poll(fds, 2, timeout);
+      if (fds[1].revents & POLLIN) {
+        uint64_t count;
+        ssize_t got = read(wake_fd_, &count, sizeof(count));
+        (void)got;
+      }
+    }
+  }
+
+  // One event of a child window; |mutex_| is held.
+  void Handle(XEvent& event) {
+    const Window window = event.xany.window;
+    if (!children_.count(window))
+      return;
+    switch (event.type) {
+      case Expose:
+        if (event.xexpose.count == 0)
+          internal::InvalidateFromPresenter(window);
+        break;
+      case KeyPress:
+      case KeyRelease: {
+        char text[8];
+        KeySym typed = 0;
+        const int n = XLookupString(&event.xkey, text, sizeof(text), &typed,
+                                    nullptr);
+        const int32_t character =
+            n == 1 ? static_cast<int32_t>(static_cast<uint8_t>(text[0])) : -1;
+        internal::DeliverKey(window,
+                             static_cast<uint32_t>(XLookupKeysym(&event.xkey, 0)),
+                             event.type == KeyPress, event.xkey.state,
+                             event.xkey.keycode, character);
+        break;
+      }
+      case ButtonPress:
+      case ButtonRelease:
+        internal::DeliverButton(window, static_cast<int>(event.xbutton.button),
+                                event.type == ButtonPress, event.xbutton.x,
+                                event.xbutton.y, event.xbutton.state,
+                                static_cast<uint32_t>(event.xbutton.time));
+        break;
+      case MotionNotify:
+        internal::DeliverMotion(window, event.xmotion.x, event.xmotion.y,
+                                event.xmotion.state, NowMs());
+        break;
+      case EnterNotify:
+        internal::DeliverMotion(window, event.xcrossing.x, event.xcrossing.y,
+                                event.xcrossing.state, NowMs());
+        break;
+      case LeaveNotify:
+        if (event.xcrossing.mode == NotifyNormal)
+          internal::DeliverLeave(window);
+        break;
+      case FocusIn:
+      case FocusOut:
+        internal::DeliverFocus(window, event.type == FocusIn);
+        break;
+      default:
+        break;
+    }
+  }
+
   // Opens the connection on first use; |mutex_| is held.
   bool Connect() {
     if (display_)
@@ -133,7 +421,13 @@ class X11WindowPresenter : public WindowPresenter {
   std::mutex mutex_;
   Display* display_ = nullptr;
   GC gc_ = nullptr;
+  Cursor arrow_ = 0;
   std::vector<uint32_t> scratch_;
+  // Child window -> its parent.
+  std::map<Window, WindowId> children_;
+  std::thread events_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> wake_fd_{-1};
 };
 
 }  // namespace

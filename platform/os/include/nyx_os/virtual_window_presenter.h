@@ -8,6 +8,11 @@
 //   ... render into w ...
 //   uint32_t argb = screen.GetPixel(w, 10, 10);
 //   nyx_os::SetWindowPresenter(nullptr);
+//
+// Child windows (window_messages.h) are kept too, with their place, their
+// visibility and their painted pixels; tests inject X-style input into them
+// (button numbers, KeySyms, event state masks) and drive the hover timing
+// with AdvanceTime.
 
 #include <stdint.h>
 
@@ -15,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "nyx_os/window_messages.h"
 #include "nyx_os/window_presenter.h"
 #include "nyx_os_export.h"
 
@@ -33,8 +39,39 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
   // The pixel at (x, y) of the window's last picture as 0xAARRGGBB; 0 when
   // nothing was presented or the point lies outside.
   uint32_t GetPixel(WindowId window, int x, int y);
-  // Pictures presented into the window so far.
+  // Pictures presented into the window so far (paints of a child).
   int PresentCount(WindowId window);
+
+  // Children: 0 for a window without a parent.
+  WindowId ParentOf(WindowId window);
+  // The child's rectangle in its parent; false when it is not a child.
+  bool ChildRect(WindowId window, Rect* rect);
+  bool IsShown(WindowId window);
+  // The child that last took the keyboard focus, or 0.
+  WindowId FocusedWindow();
+  bool HasArrowCursor(WindowId window);
+
+  // Input for a child, as X reports it: |x_state| is the event's state
+  // mask (ShiftMask 1, ControlMask 4, Mod1Mask 8, Button1Mask 0x100 ...)
+  // from before the event.
+  void InjectButton(WindowId window,
+                    int button,
+                    bool press,
+                    int x,
+                    int y,
+                    uint32_t x_state = 0);
+  void InjectMotion(WindowId window, int x, int y, uint32_t x_state = 0);
+  void InjectLeave(WindowId window);
+  // |keysym| is the key's KeySym without Shift (XK_a for 'a' and 'A').
+  void InjectKey(WindowId window,
+                 uint32_t keysym,
+                 bool press,
+                 uint32_t x_state = 0);
+  // Messages posted to windows that are not children (the application's
+  // windows), oldest first; taking them empties the list.
+  std::vector<WindowMessage> TakeForeignMessages(WindowId window);
+  // Moves the presenter's clock on, posting the hover notices now due.
+  void AdvanceTime(int64_t ms);
 
   // WindowPresenter
   bool GetClientSize(WindowId window, int* width, int* height) override;
@@ -45,13 +82,37 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
                int width,
                int height,
                int stride) override;
+  WindowId CreateChild(WindowId parent,
+                       const Rect& rect,
+                       const std::string& title) override;
+  void DestroyChild(WindowId window) override;
+  bool MoveChild(WindowId window, const Rect& rect) override;
+  bool ShowChild(WindowId window) override;
+  bool FocusChild(WindowId window) override;
+  bool SetChildArrowCursor(WindowId window) override;
+  bool PaintChild(WindowId window,
+                  const uint8_t* pixels,
+                  int width,
+                  int height,
+                  int stride,
+                  const Rect& dest) override;
+  bool PostToForeignWindow(WindowId window,
+                           uint32_t message,
+                           uint64_t wparam,
+                           int64_t lparam) override;
 
  private:
   struct Window {
+    WindowId parent = 0;
+    int x = 0;
+    int y = 0;
+    bool shown = false;
+    bool arrow_cursor = false;
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;  // width x height once presented
     int presents = 0;
+    std::vector<WindowMessage> foreign;
   };
 
   std::mutex mutex_;
@@ -59,6 +120,9 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
   const int screen_height_;
   int refresh_rate_ = 0;
   WindowId next_ = 0x30010;
+  WindowId focused_ = 0;
+  int64_t now_ms_ = 0;
+  uint32_t event_time_ms_ = 0;
   std::map<WindowId, Window> windows_;
 };
 

@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include <memory>
+#include <string>
 
 #include "nyx_os/window_system.h"
 #include "nyx_os_export.h"
@@ -34,6 +35,37 @@ class NYX_OS_API WindowPresenter {
                        int width,
                        int height,
                        int stride) = 0;
+
+  // Child windows, for window_messages.h, which registers them with their
+  // owner thread. The defaults make none.
+  //
+  // A hidden child of |parent| at |rect| (parent client coordinates); 0
+  // when |parent| is not a window.
+  virtual WindowId CreateChild(WindowId parent,
+                               const Rect& rect,
+                               const std::string& title);
+  virtual void DestroyChild(WindowId window);
+  virtual bool MoveChild(WindowId window, const Rect& rect);
+  virtual bool ShowChild(WindowId window);
+  virtual bool FocusChild(WindowId window);
+  virtual bool SetChildArrowCursor(WindowId window);
+  // Black client area with the picture scaled into |dest|.
+  virtual bool PaintChild(WindowId window,
+                          const uint8_t* pixels,
+                          int width,
+                          int height,
+                          int stride,
+                          const Rect& dest);
+  // A message for a window that is not one of our children (the
+  // application's own window), in the form that window understands; false
+  // when the message has no such form.
+  virtual bool PostToForeignWindow(WindowId window,
+                                   uint32_t message,
+                                   uint64_t wparam,
+                                   int64_t lparam);
+  // Pointer tracking changed: a presenter that times hover notices looks
+  // again at when the next one is due.
+  virtual void WakeInput();
 };
 
 // The presenter in use; never null.
