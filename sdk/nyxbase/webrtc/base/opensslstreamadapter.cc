@@ -765,9 +765,16 @@ int OpenSSLStreamAdapter::VerifyPeerCertificate(int ok, X509_STORE_CTX* store) {
 
   if (peer_certificate_digest_algorithm_.empty()) {
     // Without an expected digest only a TLS peer can be judged: by its
-    // chain. A DTLS peer is known by its fingerprint alone.
-    if (ssl_mode_ != SSL_MODE_TLS)
-      return 0;
+    // chain. A DTLS peer is known by its fingerprint alone, unless the owner
+    // takes any peer (a media server whose clients never send it theirs).
+    if (ssl_mode_ != SSL_MODE_TLS) {
+      if (!ignore_certificate_errors_)
+        return 0;
+      LOG(LS_WARNING) << "Accepting a DTLS peer without a known fingerprint";
+      if (depth == 0 && cert)
+        peer_certificate_.reset(new OpenSSLCertificate(cert));
+      return 1;
+    }
     if (!ok && ignore_certificate_errors_) {
       LOG(LS_WARNING) << "Ignoring cert error while verifying cert chain";
       ok = 1;

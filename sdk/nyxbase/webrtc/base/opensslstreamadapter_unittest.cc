@@ -396,6 +396,37 @@ TEST_F(DtlsTest, WrongOrMissingPeerDigestFailsTheHandshake) {
   }
 }
 
+// A side that was told to take any peer accepts one whose fingerprint it
+// was never given, and still knows the certificate afterwards; a digest it
+// was given is still checked.
+TEST_F(DtlsTest, IgnoringErrorsAcceptsAPeerWithoutAKnownDigest) {
+  for (bool spoil_digest : {false, true}) {
+    SCOPED_TRACE(spoil_digest ? "digest given and wrong" : "no digest given");
+    client_events_ = server_events_ = SideEvents();
+    CreateAdapters(true);
+    ConfigureDtlsSrtp(/*client_expects_digest=*/spoil_digest,
+                      /*server_expects_digest=*/true);
+    if (spoil_digest) {
+      std::unique_ptr<SSLFingerprint> fp(
+          SSLFingerprint::Create(DIGEST_SHA_256, server_identity_));
+      fp->digest.data()[3] ^= 0x01;
+      ASSERT_TRUE(client_->SetPeerCertificateDigest(
+          fp->algorithm, fp->digest.data(), fp->digest.size()));
+    }
+    client_->SetIgnoreCertificateErrors(true);
+    StartBoth();
+    Pump([this] { return BothConnected() || BothClosed(); });
+    EXPECT_EQ(!spoil_digest, BothConnected());
+    SSLCertificate* cert = nullptr;
+    EXPECT_EQ(!spoil_digest, client_->GetPeerCertificate(&cert));
+    if (cert) {
+      EXPECT_EQ(server_identity_->certificate().ToPEMString(),
+                cert->ToPEMString());
+      delete cert;
+    }
+  }
+}
+
 TEST_F(DtlsTest, HandshakeGivesUpWhenEveryDatagramIsLost) {
   LogCapture capture(LS_INFO);
   CreateAdapters(true);

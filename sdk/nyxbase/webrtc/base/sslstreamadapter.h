@@ -89,9 +89,9 @@ class SSLStreamAdapter : public StreamAdapterInterface {
   // The negotiated profile by the same names; only when connected.
   virtual bool GetDtlsSrtpCipher(std::string* cipher) = 0;
 
-  // Lets a TLS peer whose chain or name does not verify through, with
-  // warnings in the log. Off by default; it never overrides a digest set
-  // with SetPeerCertificateDigest.
+  // Lets a TLS peer whose chain or name does not verify through, and a DTLS
+  // peer for which no digest was set, with warnings in the log. Off by
+  // default; it never overrides a digest set with SetPeerCertificateDigest.
   virtual void SetIgnoreCertificateErrors(bool ignore) = 0;
   // Adds a root that TLS mode trusts besides the system's (an operator's
   // own certificate authority). Only before SSL starts.
