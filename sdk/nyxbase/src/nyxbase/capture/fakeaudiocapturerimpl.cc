@@ -216,7 +216,10 @@ void FakeAudioCapturerImpl::OnRecordingMicrophoneChanged(
   RTLOG_F(LS_INFO) << "OnRecordingMicrophoneChanged, mic=" << mic.name;
   init();
   std::lock_guard<std::mutex> lock(mic_lock_);
-  running = mic.id == fakeMic.id;
+  // Without a fed microphone the capturer selected the empty one, whose
+  // announced id is made from an empty id and so never equals ours: the
+  // empty name says the selection is still the capturer's own.
+  running = fakeMic.id.empty() ? mic.name.empty() : mic.id == fakeMic.id;
 }
 
 }  // namespace rtcimp

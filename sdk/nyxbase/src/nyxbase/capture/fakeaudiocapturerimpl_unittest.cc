@@ -136,6 +136,10 @@ TEST_F(FakeAudioCapturerTest, WithoutTheFedMicrophoneAnEmptyOneIsSelected) {
   FakeAudioCapturerImpl capturer;
   EXPECT_EQ(0, capturer.enable(true));
   EXPECT_EQ("", bare.recording_name());
+  // The news of its own selection must not make the capturer forget that it
+  // has a microphone to give back.
+  bare.Flush();
+  EXPECT_TRUE(capturer.isRunning());
   EXPECT_EQ(0, capturer.enable(false));
   EXPECT_EQ("Headset", bare.recording_name());
   bare.Flush();
