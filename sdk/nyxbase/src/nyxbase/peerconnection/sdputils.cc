@@ -1,6 +1,7 @@
 #include "src/nyxbase/peerconnection/sdputils.h"
 
 #include <ctype.h>
+#include <string.h>
 
 #include <algorithm>
 #include <memory>
@@ -83,6 +84,17 @@ std::unique_ptr<rtc::SSLFingerprint> Sha1Fingerprint(
   if (fingerprint && fingerprint->digest.size() != kSha1Size)
     fingerprint.reset();
   return fingerprint;
+}
+
+// Trickled candidate texts come without "a=".
+bool HasSecretAttribute(const std::string& sdp, size_t pos) {
+  if (sdp.compare(pos, 2, "a=") == 0)
+    pos += 2;
+  for (const char* prefix : {"ice-pwd", "crypto", "candidate"}) {
+    if (sdp.compare(pos, strlen(prefix), prefix) == 0)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -389,7 +401,12 @@ std::string SDPUtils::maskSecrets(const std::string& sdp) {
       --text_end;
     if (text_end > pos && sdp[text_end - 1] == '\r')
       --text_end;
-    masked += webrtc::MaskSdpSecrets(sdp.substr(pos, text_end - pos));
+    // Only these lines carry secrets; the others are copied without
+    // being taken apart.
+    if (HasSecretAttribute(sdp, pos))
+      masked += webrtc::MaskSdpSecrets(sdp.substr(pos, text_end - pos));
+    else
+      masked.append(sdp, pos, text_end - pos);
     masked.append(sdp, text_end, end - text_end);
     pos = end;
   }
