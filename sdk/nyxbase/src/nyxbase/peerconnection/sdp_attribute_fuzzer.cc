@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Lines written from what was read read back to the same streams, except
   // for a name with a blank or a line end, which the written form splits.
   for (const cricket::StreamParams& stream : video.streams()) {
-    for (const std::string* name : {&stream.id, &stream.sync_label, &stream.cname}) {
+    for (const std::string* name :
+         {&stream.id, &stream.sync_label, &stream.cname}) {
       if (name->find_first_of(" \r\n") != std::string::npos)
         return 0;
     }

@@ -127,9 +127,10 @@ int main(int argc, char** argv) {
       reporter.Find("BM_SdpUtilsReadAndRewrite");
   const rtc::MedianReporter::Figures* split = reporter.Find("BM_GetlineSplit");
   if (utils && split && split->real_time > 0) {
-    printf("SDPUtils: %.0f ns for the loopback answer, %.1f times a getline "
-           "split\n",
-           utils->real_time, utils->real_time / split->real_time);
+    printf(
+        "SDPUtils: %.0f ns for the loopback answer, %.1f times a getline "
+        "split\n",
+        utils->real_time, utils->real_time / split->real_time);
   }
   return 0;
 }

@@ -117,9 +117,9 @@ cricket::AudioContentDescription* SDPUtils::createDefaultAudioContent() {
   addStaticAudioCodecs(payload_types, audio);
   for (const char* line :
        {"a=rtpmap:111 opus/48000/2", "a=rtpmap:103 ISAC/16000",
-        "a=rtpmap:102 ILBC/8000", "a=rtpmap:0 PCMU/8000", "a=rtpmap:8 PCMA/8000",
-        "a=rtpmap:9 G722/16000", "a=rtpmap:126 telephone-event/8000",
-        "a=rtpmap:127 red/8000"}) {
+        "a=rtpmap:102 ILBC/8000", "a=rtpmap:0 PCMU/8000",
+        "a=rtpmap:8 PCMA/8000", "a=rtpmap:9 G722/16000",
+        "a=rtpmap:126 telephone-event/8000", "a=rtpmap:127 red/8000"}) {
     parseRtpmapLine(line, kAudio, payload_types, audio);
   }
   parseFmtpLine("a=fmtp:111 minptime=10", kAudio, audio);
@@ -206,8 +206,8 @@ void SDPUtils::preferredVideoCodec(webrtc::SessionDescriptionInterface* desc,
                                    int maxKbps,
                                    int minKbps,
                                    const vexo::nyx::CameraCapability& cap) {
-  RTLOG_F(LS_INFO) << "cap.width:" << cap.width << ", cap.height:"
-                   << cap.height << ", cap.maxFPS:" << cap.maxFPS;
+  RTLOG_F(LS_INFO) << "cap.width:" << cap.width << ", cap.height:" << cap.height
+                   << ", cap.maxFPS:" << cap.maxFPS;
   if (codecName.empty())
     return;
   auto* video = MediaContent<cricket::VideoContentDescription>(

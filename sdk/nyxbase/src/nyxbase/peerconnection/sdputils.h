@@ -52,10 +52,9 @@ class SDPUtils {
   // Adds the streams that the a=ssrc and a=ssrc-group lines of |lines|
   // describe to |content|; the first ssrc read goes to |firstSsrc|. A line
   // that does not parse leaves |content| as it was and answers false.
-  static bool addStreamsFromSsrcLines(
-      cricket::MediaContentDescription* content,
-      std::string lines,
-      uint32_t* firstSsrc);
+  static bool addStreamsFromSsrcLines(cricket::MediaContentDescription* content,
+                                      std::string lines,
+                                      uint32_t* firstSsrc);
   // Appends the ssrc lines of the streams of |content| whose sync label or
   // id is |label|: what addStreamsFromSsrcLines reads back.
   static bool buildStreamSsrcLines(

@@ -34,8 +34,7 @@ const char kDigest[] =
     "0F:1E:2D:3C:4B:5A:69:78:87:96:A5:B4:C3:D2:E1:F0:0F:1E:2D:3C";
 
 bool HaveAiortc() {
-  return system("/usr/bin/python3 -c 'import aiortc.sdp' >/dev/null 2>&1") ==
-         0;
+  return system("/usr/bin/python3 -c 'import aiortc.sdp' >/dev/null 2>&1") == 0;
 }
 
 std::string SourceRoot() {
@@ -122,7 +121,8 @@ TEST(SDPUtilsAiortcTest, ReadsBothLoopbackVariantsAndTheirRewrites) {
                      std::string(SDPUtils::kLoopbackIceUfrag) +
                      " pwd-length=24 fingerprints= "))
       << out;
-  EXPECT_NE(std::string::npos, out.find("media video mid=video codecs=VP8,H264,H265"))
+  EXPECT_NE(std::string::npos,
+            out.find("media video mid=video codecs=VP8,H264,H265"))
       << out;
   // The rewrites: the server's values, the preferred codecs first.
   EXPECT_NE(std::string::npos,
@@ -133,7 +133,8 @@ TEST(SDPUtilsAiortcTest, ReadsBothLoopbackVariantsAndTheirRewrites) {
       << out;
   EXPECT_EQ(4u, [&] {
     size_t n = 0;
-    for (size_t p = out.find("group BUNDLE video,audio"); p != std::string::npos;
+    for (size_t p = out.find("group BUNDLE video,audio");
+         p != std::string::npos;
          p = out.find("group BUNDLE video,audio", p + 1))
       ++n;
     return n;
@@ -196,9 +197,8 @@ TEST_P(SDPUtilsPeerConnectionTest, OfferAndRewrittenLoopbackAnswerApply) {
       new rtc::RefCountedObject<SetResult>();
   pc->SetRemoteDescription(set_remote.get(), answer.release());
   ASSERT_TRUE(WaitFor([&] { return set_remote->result != 0; }, 10000));
-  EXPECT_EQ(1, set_remote->result.load())
-      << set_remote->error << "\n"
-      << SDPUtils::maskSecrets(answer_text);
+  EXPECT_EQ(1, set_remote->result.load()) << set_remote->error << "\n"
+                                          << SDPUtils::maskSecrets(answer_text);
   EXPECT_EQ(webrtc::PeerConnectionInterface::kStable, pc->GetSignalingState());
 
   if (nyx_os::test_tools::ToolForStep(HaveAiortc(), "python3-aiortc")) {

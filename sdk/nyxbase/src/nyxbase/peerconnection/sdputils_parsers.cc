@@ -15,8 +15,7 @@ namespace rtcimp {
 
 namespace {
 
-const char kMsidFormat[] =
-    "Expected format \"msid:<identifier>[ <appdata>]\".";
+const char kMsidFormat[] = "Expected format \"msid:<identifier>[ <appdata>]\".";
 const char kEncodingFormat[] =
     "Expected format \"<encoding name>/<clock rate>[/<encodingparameters>]\".";
 
@@ -135,11 +134,11 @@ bool SDPUtils::parseSsrcLine(const std::string& line,
 
   const size_t colon = second.find(':');
   if (colon == std::string::npos) {
-    return webrtc::ParseFailed(
-        line, 0,
-        "Failed to get the ssrc attribute value from " + second +
-            ". Expected format <attribute>:<value>.",
-        nullptr);
+    return webrtc::ParseFailed(line, 0,
+                               "Failed to get the ssrc attribute value from " +
+                                   second +
+                                   ". Expected format <attribute>:<value>.",
+                               nullptr);
   }
   const std::string attribute = second.substr(0, colon);
   const std::string value = second.substr(colon + 1);

@@ -30,11 +30,11 @@ TEST(SDPUtilsReadLineTest, QualifiesLinesAndKeepsPositionOnFailure) {
   } cases[] = {
       {"a=x\r\nb=y\n", true, "a=x", 5},
       {"a=x\n", true, "a=x", 4},
-      {"a=x", false, "", 0},         // no line feed
-      {"a=\r\n", false, "", 0},      // too short
-      {"A=xy\r\n", false, "", 0},    // upper-case type
-      {"ab=x\r\n", false, "", 0},    // no "=" second
-      {"a= x\r\n", false, "", 0},    // blank after "="
+      {"a=x", false, "", 0},       // no line feed
+      {"a=\r\n", false, "", 0},    // too short
+      {"A=xy\r\n", false, "", 0},  // upper-case type
+      {"ab=x\r\n", false, "", 0},  // no "=" second
+      {"a= x\r\n", false, "", 0},  // blank after "="
       {"\r\n", false, "", 0},
   };
   for (const Case& c : cases) {
@@ -51,17 +51,17 @@ TEST(SDPUtilsReadLineTest, QualifiesLinesAndKeepsPositionOnFailure) {
 TEST(SDPUtilsSsrcLinesTest, ReadsRecordsAndGroups) {
   std::vector<Peer::SsrcAttributes> records;
   std::vector<Peer::SsrcGroupRecord> groups;
-  ASSERT_TRUE(Peer::parseSsrcLines(
-      "a=ssrc-group:FID 7 8\r\n"
-      "a=ssrc:7 cname:c\r\n"
-      "a=ssrc:7 msid:s t\r\n"
-      "a=ssrc:8 mslabel:m\r\n"
-      "a=ssrc:8 label:l\r\n"
-      "a=ssrc:8 unknown:x\r\n"
-      "a=rtpmap:100 VP8/90000\r\n"
-      "m=video 9 RTP/SAVPF 100\r\n"
-      "a=ssrc:9 cname:after-m\r\n",
-      &records, &groups));
+  ASSERT_TRUE(
+      Peer::parseSsrcLines("a=ssrc-group:FID 7 8\r\n"
+                           "a=ssrc:7 cname:c\r\n"
+                           "a=ssrc:7 msid:s t\r\n"
+                           "a=ssrc:8 mslabel:m\r\n"
+                           "a=ssrc:8 label:l\r\n"
+                           "a=ssrc:8 unknown:x\r\n"
+                           "a=rtpmap:100 VP8/90000\r\n"
+                           "m=video 9 RTP/SAVPF 100\r\n"
+                           "a=ssrc:9 cname:after-m\r\n",
+                           &records, &groups));
   ASSERT_EQ(2u, records.size());
   EXPECT_EQ(7u, records[0].ssrc_id);
   EXPECT_EQ("c", records[0].cname);
@@ -79,8 +79,8 @@ TEST(SDPUtilsSsrcLinesTest, ReadsRecordsAndGroups) {
 TEST(SDPUtilsSsrcLinesTest, StopsAtALineThatDoesNotQualify) {
   std::vector<Peer::SsrcAttributes> records;
   std::vector<Peer::SsrcGroupRecord> groups;
-  ASSERT_TRUE(Peer::parseSsrcLines("a=ssrc:1 cname:c\r\n\r\na=ssrc:2 cname:d\r\n",
-                                   &records, &groups));
+  ASSERT_TRUE(Peer::parseSsrcLines(
+      "a=ssrc:1 cname:c\r\n\r\na=ssrc:2 cname:d\r\n", &records, &groups));
   ASSERT_EQ(1u, records.size());
 }
 
@@ -125,17 +125,20 @@ TEST(SDPUtilsSsrcLinesTest, ValueOfAttributeFailureNamesTheField) {
   rtc::LogCapture capture(rtc::LS_ERROR);
   std::vector<Peer::SsrcAttributes> records;
   std::vector<Peer::SsrcGroupRecord> groups;
-  EXPECT_FALSE(Peer::parseSsrcLines("a=ssrcx:1 cname:c\r\n", &records, &groups));
-  EXPECT_TRUE(capture.Contains(FailureLine(
-      "ssrcx:1", "Failed to get the value of attribute: ssrc")))
+  EXPECT_FALSE(
+      Peer::parseSsrcLines("a=ssrcx:1 cname:c\r\n", &records, &groups));
+  EXPECT_TRUE(capture.Contains(
+      FailureLine("ssrcx:1", "Failed to get the value of attribute: ssrc")))
       << capture.Text();
 }
 
 TEST(SDPUtilsRtpmapTest, FillsCodecsByKind) {
   const std::vector<int> types = {111, 103, 9};
   cricket::AudioContentDescription audio;
-  ASSERT_TRUE(Peer::parseRtpmapLine("a=rtpmap:111 opus/48000/2", 0, types, &audio));
-  ASSERT_TRUE(Peer::parseRtpmapLine("a=rtpmap:103 isac/32000", 0, types, &audio));
+  ASSERT_TRUE(
+      Peer::parseRtpmapLine("a=rtpmap:111 opus/48000/2", 0, types, &audio));
+  ASSERT_TRUE(
+      Peer::parseRtpmapLine("a=rtpmap:103 isac/32000", 0, types, &audio));
   ASSERT_TRUE(Peer::parseRtpmapLine("a=rtpmap:9 G722/16000", 0, types, &audio));
   ASSERT_EQ(3u, audio.codecs().size());
   const cricket::AudioCodec& opus = audio.codecs()[0];
@@ -149,7 +152,8 @@ TEST(SDPUtilsRtpmapTest, FillsCodecsByKind) {
   EXPECT_EQ(1, audio.codecs()[2].preference);
 
   cricket::VideoContentDescription video;
-  ASSERT_TRUE(Peer::parseRtpmapLine("a=rtpmap:100 VP8/90000", 1, {100}, &video));
+  ASSERT_TRUE(
+      Peer::parseRtpmapLine("a=rtpmap:100 VP8/90000", 1, {100}, &video));
   ASSERT_EQ(1u, video.codecs().size());
   EXPECT_EQ(3840, video.codecs()[0].width);
   EXPECT_EQ(2160, video.codecs()[0].height);
@@ -165,7 +169,8 @@ TEST(SDPUtilsRtpmapTest, FillsCodecsByKind) {
 TEST(SDPUtilsRtpmapTest, ReplacesInPlaceKeepingParameters) {
   cricket::AudioContentDescription audio;
   ASSERT_TRUE(Peer::parseFmtpLine("a=fmtp:111 minptime=10", 0, &audio));
-  ASSERT_TRUE(Peer::parseRtpmapLine("a=rtpmap:111 opus/48000/2", 0, {111}, &audio));
+  ASSERT_TRUE(
+      Peer::parseRtpmapLine("a=rtpmap:111 opus/48000/2", 0, {111}, &audio));
   ASSERT_EQ(1u, audio.codecs().size());
   EXPECT_EQ("opus", audio.codecs()[0].name);
   EXPECT_EQ("10", audio.codecs()[0].params.at("minptime"));
@@ -173,7 +178,8 @@ TEST(SDPUtilsRtpmapTest, ReplacesInPlaceKeepingParameters) {
 
 TEST(SDPUtilsRtpmapTest, RefusesBadLines) {
   const std::string encoding_reason =
-      "Expected format \"<encoding name>/<clock rate>[/<encodingparameters>]\".";
+      "Expected format \"<encoding name>/<clock "
+      "rate>[/<encodingparameters>]\".";
   struct Case {
     const char* line;
     bool ok;
@@ -204,7 +210,8 @@ TEST(SDPUtilsRtpmapTest, RefusesBadLines) {
   }
   rtc::LogCapture capture(rtc::LS_WARNING);
   cricket::VideoContentDescription video;
-  EXPECT_TRUE(Peer::parseRtpmapLine("a=rtpmap:101 VP9/90000", 1, {100}, &video));
+  EXPECT_TRUE(
+      Peer::parseRtpmapLine("a=rtpmap:101 VP9/90000", 1, {100}, &video));
   EXPECT_TRUE(capture.Contains(
       "Ignore rtpmap line that did not appear in the <fmt> of the m-line: "
       "a=rtpmap:101 VP9/90000"));
@@ -263,8 +270,8 @@ TEST(SDPUtilsRtcpFbTest, FilesFeedbackUnderItsCodecAndTheWildcard) {
       cricket::FeedbackParam("ccm", "firextra")};
   EXPECT_EQ(expected, video.codecs()[0].feedback_params.params());
   EXPECT_EQ(-1, video.codecs()[1].id);
-  EXPECT_TRUE(video.codecs()[1].HasFeedbackParam(
-      cricket::FeedbackParam("nack", "")));
+  EXPECT_TRUE(
+      video.codecs()[1].HasFeedbackParam(cricket::FeedbackParam("nack", "")));
 }
 
 TEST(SDPUtilsRtcpFbTest, RefusesBadLines) {
@@ -278,7 +285,8 @@ TEST(SDPUtilsRtcpFbTest, RefusesBadLines) {
       {"a=rtcp-fbx nack",
        FailureLine("a=rtcp-fbx",
                    "Failed to get the value of attribute: rtcp-fb")},
-      {"a=rtcp-fb:q nack", FailureLine("a=rtcp-fb:q nack", "Invalid value: q.")},
+      {"a=rtcp-fb:q nack",
+       FailureLine("a=rtcp-fb:q nack", "Invalid value: q.")},
       {"a=rtcp-fb:300 nack", ""},
   };
   for (const Case& c : cases) {

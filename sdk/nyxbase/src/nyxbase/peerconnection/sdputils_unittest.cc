@@ -22,9 +22,9 @@ namespace {
 
 std::string ReadGolden(const std::string& name) {
   const char* root = getenv("NYX_SOURCE_ROOT");
-  const std::string path =
-      std::string(root ? root : ".") +
-      "/sdk/nyxbase/src/nyxbase/peerconnection/testdata/" + name;
+  const std::string path = std::string(root ? root : ".") +
+                           "/sdk/nyxbase/src/nyxbase/peerconnection/testdata/" +
+                           name;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << path;
   return std::string(std::istreambuf_iterator<char>(in),
@@ -34,8 +34,8 @@ std::string ReadGolden(const std::string& name) {
 std::unique_ptr<webrtc::SessionDescriptionInterface> Loopback(bool dtls) {
   webrtc::SdpErrorInfo error;
   std::unique_ptr<webrtc::SessionDescriptionInterface> desc(
-      webrtc::CreateSessionDescription(
-          "answer", SDPUtils::getLoopbackSdp(dtls), &error));
+      webrtc::CreateSessionDescription("answer", SDPUtils::getLoopbackSdp(dtls),
+                                       &error));
   EXPECT_NE(nullptr, desc) << error.line << ": " << error.description;
   return desc;
 }
@@ -68,8 +68,8 @@ TEST(SDPUtilsLoopbackTest, BothVariantsMatchTheirGoldenTextByteForByte) {
 
 TEST(SDPUtilsLoopbackTest, PlaceholdersAreWhatTheTextCarries) {
   const std::string sdp = SDPUtils::getLoopbackSdp(true);
-  EXPECT_NE(std::string::npos,
-            sdp.find(std::string("a=ice-ufrag:") + SDPUtils::kLoopbackIceUfrag));
+  EXPECT_NE(std::string::npos, sdp.find(std::string("a=ice-ufrag:") +
+                                        SDPUtils::kLoopbackIceUfrag));
   EXPECT_NE(std::string::npos,
             sdp.find(std::string("a=ice-pwd:") + SDPUtils::kLoopbackIcePwd));
   EXPECT_NE(std::string::npos, sdp.find(SDPUtils::kLoopbackDigest));
@@ -88,10 +88,14 @@ TEST(SDPUtilsDefaultContentTest, AudioSectionHasTheFixedCodecs) {
     int preference;
     int bitrate;
   } expected[] = {
-      {0, "PCMU", 8000, 1, 5, 0},     {8, "PCMA", 8000, 1, 4, 0},
-      {9, "G722", 16000, 1, 3, 0},    {111, "opus", 48000, 2, 8, 0},
-      {103, "ISAC", 16000, 1, 7, 32000}, {102, "ILBC", 8000, 1, 6, 0},
-      {126, "telephone-event", 8000, 1, 2, 0}, {127, "red", 8000, 1, 1, 0},
+      {0, "PCMU", 8000, 1, 5, 0},
+      {8, "PCMA", 8000, 1, 4, 0},
+      {9, "G722", 16000, 1, 3, 0},
+      {111, "opus", 48000, 2, 8, 0},
+      {103, "ISAC", 16000, 1, 7, 32000},
+      {102, "ILBC", 8000, 1, 6, 0},
+      {126, "telephone-event", 8000, 1, 2, 0},
+      {127, "red", 8000, 1, 1, 0},
   };
   ASSERT_EQ(std::size(expected), audio->codecs().size());
   for (size_t i = 0; i < std::size(expected); ++i) {
@@ -308,7 +312,8 @@ TEST(SDPUtilsSettersTest, TransportValuesReachEveryTransport) {
   for (const auto& info : desc->description()->transport_infos()) {
     EXPECT_EQ(digest,
               info.description.identity_fingerprint->GetRfc4572Fingerprint());
-    EXPECT_EQ(cricket::CONNECTIONROLE_PASSIVE, info.description.connection_role);
+    EXPECT_EQ(cricket::CONNECTIONROLE_PASSIVE,
+              info.description.connection_role);
   }
 
   // Without a fingerprint to replace none is made.
@@ -409,7 +414,8 @@ TEST(SDPUtilsMaskTest, HidesIcePasswordsAndKeysOnly) {
       "a=crypto:1 AES_CM_128_HMAC_SHA1_80 *** KDR=1\n"
       "a=rtpmap:111 opus/48000/2";
   EXPECT_EQ(expected, SDPUtils::maskSecrets(sdp));
-  const std::string loopback = SDPUtils::maskSecrets(SDPUtils::getLoopbackSdp(true));
+  const std::string loopback =
+      SDPUtils::maskSecrets(SDPUtils::getLoopbackSdp(true));
   EXPECT_EQ(std::string::npos, loopback.find(SDPUtils::kLoopbackIcePwd));
   EXPECT_NE(std::string::npos, loopback.find(SDPUtils::kLoopbackIceUfrag));
   EXPECT_EQ("", SDPUtils::maskSecrets(""));

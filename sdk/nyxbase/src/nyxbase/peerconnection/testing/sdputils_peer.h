@@ -17,7 +17,9 @@ struct SDPUtilsPeer {
   typedef SDPUtils::SsrcAttributes SsrcAttributes;
   typedef SDPUtils::SsrcGroupRecord SsrcGroupRecord;
 
-  static bool readLine(const std::string& text, size_t* pos, std::string* line) {
+  static bool readLine(const std::string& text,
+                       size_t* pos,
+                       std::string* line) {
     return SDPUtils::readLine(text, pos, line);
   }
   static bool parseSsrcLines(const std::string& text,
