@@ -68,23 +68,6 @@ size_t AttributeStart(const std::string& line) {
   return line.compare(0, 2, "a=") == 0 ? 2 : 0;
 }
 
-struct StaticAudioType {
-  const char* name;
-  int clockrate;
-  int channels;
-};
-
-// The static audio payload types 0 to 18.
-const StaticAudioType kStaticAudioTypes[] = {
-    {"PCMU", 8000, 1},  {"reserved", 0, 0}, {"reserved", 0, 0},
-    {"GSM", 8000, 1},   {"G723", 8000, 1},  {"DVI4", 8000, 1},
-    {"DVI4", 16000, 1}, {"LPC", 8000, 1},   {"PCMA", 8000, 1},
-    {"G722", 8000, 1},  {"L16", 44100, 2},  {"L16", 44100, 1},
-    {"QCELP", 8000, 1}, {"CN", 8000, 1},    {"MPA", 90000, 1},
-    {"G728", 8000, 1},  {"DVI4", 11025, 1}, {"DVI4", 22050, 1},
-    {"G729", 8000, 1},
-};
-
 template <class D>
 void AddFeedback(cricket::MediaContentDescription* content,
                  int payload_type,
@@ -382,23 +365,7 @@ void SDPUtils::tracksFromSsrcAttributes(
 
 void SDPUtils::addStaticAudioCodecs(const std::vector<int>& payloadTypes,
                                     cricket::AudioContentDescription* content) {
-  int preference = static_cast<int>(payloadTypes.size());
-  bool added = false;
-  for (int payload_type : payloadTypes) {
-    if (payload_type >= 0 &&
-        payload_type < static_cast<int>(sizeof(kStaticAudioTypes) /
-                                        sizeof(kStaticAudioTypes[0])) &&
-        !content->HasCodec(payload_type)) {
-      const StaticAudioType& type = kStaticAudioTypes[payload_type];
-      content->AddCodec(cricket::AudioCodec(payload_type, type.name,
-                                            type.clockrate, 0, type.channels,
-                                            preference));
-      added = true;
-    }
-    --preference;
-  }
-  if (added)
-    webrtc::SortCodecsByPreference(content);
+  webrtc::AddStaticPayloadAudioCodecs(payloadTypes, content);
 }
 
 void SDPUtils::setParamOnAllCodecs(const std::string& name,
