@@ -49,6 +49,16 @@ cricket::SessionDescription* Contents(
   return desc ? desc->description() : nullptr;
 }
 
+// Runs |f| on the transport description of every transport info.
+template <class F>
+void ForEachTransport(webrtc::SessionDescriptionInterface* desc, F f) {
+  cricket::SessionDescription* contents = Contents(desc);
+  if (!contents)
+    return;
+  for (const cricket::TransportInfo& info : contents->transport_infos())
+    f(&contents->GetTransportInfoByName(info.content_name)->description);
+}
+
 // The content named |name| when it holds the media type |D| describes.
 template <class D>
 D* MediaContent(webrtc::SessionDescriptionInterface* desc,
@@ -287,46 +297,32 @@ void SDPUtils::setCryptoKey(webrtc::SessionDescriptionInterface* desc) {
 void SDPUtils::setIceCredentials(webrtc::SessionDescriptionInterface* desc,
                                  const std::string& ufrag,
                                  const std::string& pwd) {
-  cricket::SessionDescription* contents = Contents(desc);
-  if (!contents)
-    return;
-  for (const cricket::TransportInfo& info : contents->transport_infos()) {
-    cricket::TransportInfo* mutable_info =
-        contents->GetTransportInfoByName(info.content_name);
-    mutable_info->description.ice_ufrag = ufrag;
-    mutable_info->description.ice_pwd = pwd;
-  }
+  ForEachTransport(desc, [&](cricket::TransportDescription* transport) {
+    transport->ice_ufrag = ufrag;
+    transport->ice_pwd = pwd;
+  });
 }
 
 void SDPUtils::setFingerprint(webrtc::SessionDescriptionInterface* desc,
                               const std::string& digest) {
-  cricket::SessionDescription* contents = Contents(desc);
-  if (!contents)
-    return;
   std::unique_ptr<rtc::SSLFingerprint> fingerprint = Sha1Fingerprint(digest);
   if (!fingerprint)
     return;
-  for (const cricket::TransportInfo& info : contents->transport_infos()) {
-    cricket::TransportInfo* mutable_info =
-        contents->GetTransportInfoByName(info.content_name);
-    if (mutable_info->description.identity_fingerprint) {
-      mutable_info->description.identity_fingerprint.reset(
+  ForEachTransport(desc, [&](cricket::TransportDescription* transport) {
+    if (transport->identity_fingerprint)
+      transport->identity_fingerprint.reset(
           new rtc::SSLFingerprint(*fingerprint));
-    }
-  }
+  });
 }
 
 void SDPUtils::setConnectionRole(webrtc::SessionDescriptionInterface* desc,
                                  const std::string& setup) {
-  cricket::SessionDescription* contents = Contents(desc);
-  if (!contents)
-    return;
   const cricket::ConnectionRole role = setup == "active"
                                            ? cricket::CONNECTIONROLE_ACTIVE
                                            : cricket::CONNECTIONROLE_PASSIVE;
-  for (const cricket::TransportInfo& info : contents->transport_infos())
-    contents->GetTransportInfoByName(info.content_name)
-        ->description.connection_role = role;
+  ForEachTransport(desc, [&](cricket::TransportDescription* transport) {
+    transport->connection_role = role;
+  });
 }
 
 bool SDPUtils::setServerTransport(webrtc::SessionDescriptionInterface* desc,
