@@ -59,11 +59,14 @@ std::unique_ptr<webrtc::SessionDescriptionInterface> ReadLoopback(
       types = PayloadTypes(line);
     } else if (!section) {
       continue;
-    } else if (line.compare(0, 9, "a=rtpmap:") == 0) {
+    } else if (line[0] == 'a' && line[2] == 'r' &&
+               line.compare(0, 9, "a=rtpmap:") == 0) {
       SDPUtilsPeer::parseRtpmapLine(line, kind, types, section);
-    } else if (line.compare(0, 7, "a=fmtp:") == 0) {
+    } else if (line[0] == 'a' && line[2] == 'f' &&
+               line.compare(0, 7, "a=fmtp:") == 0) {
       SDPUtilsPeer::parseFmtpLine(line, kind, section);
-    } else if (line.compare(0, 10, "a=rtcp-fb:") == 0) {
+    } else if (line[0] == 'a' && line[2] == 'r' &&
+               line.compare(0, 10, "a=rtcp-fb:") == 0) {
       SDPUtilsPeer::parseRtcpFbLine(line, kind, section);
     }
   }

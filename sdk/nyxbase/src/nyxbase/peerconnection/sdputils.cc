@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -98,13 +99,15 @@ std::unique_ptr<rtc::SSLFingerprint> Sha1Fingerprint(
 
 // Trickled candidate texts come without "a=".
 bool HasSecretAttribute(const std::string& sdp, size_t pos) {
-  if (sdp.compare(pos, 2, "a=") == 0)
-    pos += 2;
-  for (const char* prefix : {"ice-pwd", "crypto", "candidate"}) {
-    if (sdp.compare(pos, strlen(prefix), prefix) == 0)
-      return true;
-  }
-  return false;
+  std::string_view line(sdp);
+  line.remove_prefix(std::min(pos, sdp.size()));
+  if (line.substr(0, 2) == "a=")
+    line.remove_prefix(2);
+  // Most lines are settled by their first letter.
+  if (line.empty() || (line[0] != 'i' && line[0] != 'c'))
+    return false;
+  return line.substr(0, 7) == "ice-pwd" || line.substr(0, 6) == "crypto" ||
+         line.substr(0, 9) == "candidate";
 }
 
 }  // namespace
