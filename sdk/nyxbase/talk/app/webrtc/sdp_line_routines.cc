@@ -57,6 +57,24 @@ bool ParseNumber(const std::string& line,
   return true;
 }
 
+const int kMaxStaticPayloadType = 18;
+
+// Static RTP payload types of audio (RFC 3551 table 4).
+struct StaticPayload {
+  const char* name;
+  int clockrate;
+  int channels;
+};
+const StaticPayload kStaticPayloadAudioCodecs[] = {
+    {"PCMU", 8000, 1},  {"reserved", 0, 0}, {"reserved", 0, 0},
+    {"GSM", 8000, 1},   {"G723", 8000, 1},  {"DVI4", 8000, 1},
+    {"DVI4", 16000, 1}, {"LPC", 8000, 1},   {"PCMA", 8000, 1},
+    {"G722", 8000, 1},  {"L16", 44100, 2},  {"L16", 44100, 1},
+    {"QCELP", 8000, 1}, {"CN", 8000, 1},    {"MPA", 90000, 1},
+    {"G728", 8000, 1},  {"DVI4", 11025, 1}, {"DVI4", 22050, 1},
+    {"G729", 8000, 1},
+};
+
 }  // namespace
 
 SsrcInfo::SsrcInfo() : SsrcInfo(0) {}
@@ -67,7 +85,9 @@ SsrcInfo::SsrcInfo(uint32_t ssrc)
       msid_appdata(rtc::CreateRandomString(kMsidAppdataLength)) {}
 
 SsrcInfo::SsrcInfo(uint32_t ssrc, Deferred)
-    : ssrc_id(ssrc), msid_identifier(kDefaultMsid), msid_appdata_deferred(true) {}
+    : ssrc_id(ssrc),
+      msid_identifier(kDefaultMsid),
+      msid_appdata_deferred(true) {}
 
 SsrcInfo SsrcInfo::WithAppdataDeferred(uint32_t ssrc) {
   return SsrcInfo(ssrc, Deferred());
@@ -199,6 +219,23 @@ void SetAudioCodecParameter(const std::string& name,
     return;
   for (auto& codec : *desc->mutable_codecs())
     codec.SetParam(name, value);
+}
+
+void AddStaticPayloadAudioCodecs(const std::vector<int>& formats,
+                                 cricket::AudioContentDescription* audio) {
+  bool added = false;
+  int preference = static_cast<int>(formats.size());
+  for (int id : formats) {
+    if (id >= 0 && id <= kMaxStaticPayloadType && !audio->HasCodec(id)) {
+      const StaticPayload& payload = kStaticPayloadAudioCodecs[id];
+      audio->AddCodec(cricket::AudioCodec(id, payload.name, payload.clockrate,
+                                          0, payload.channels, preference));
+      added = true;
+    }
+    --preference;
+  }
+  if (added)
+    SortCodecsByPreference(audio);
 }
 
 }  // namespace webrtc

@@ -169,6 +169,12 @@ void SetAudioCodecParameter(const std::string& name,
                             const std::string& value,
                             cricket::AudioContentDescription* desc);
 
+// Adds an audio codec for every static payload type (0 to 18) of
+// |formats| that |audio| lacks, preference falling from the list's length
+// in list order, and sorts the codecs when one was added.
+void AddStaticPayloadAudioCodecs(const std::vector<int>& formats,
+                                 cricket::AudioContentDescription* audio);
+
 // Highest preference first; equal preferences keep their order.
 template <class D>
 void SortCodecsByPreference(D* desc) {

@@ -32,7 +32,6 @@ namespace webrtc {
 namespace {
 
 const int kMaxRtpDataBandwidthKbps = 30;
-const int kMaxStaticPayloadType = 18;
 
 // The candidates read from one media section, handed to the description
 // once the whole text has read. Kept by section so that a growing list
@@ -56,22 +55,6 @@ struct SessionState {
   cricket::TransportDescription transport;
   cricket::RtpHeaderExtensions extmaps;
   bool msid_supported = false;
-};
-
-// Static RTP payload types of audio (RFC 3551 table 4).
-struct StaticPayload {
-  const char* name;
-  int clockrate;
-  int channels;
-};
-const StaticPayload kStaticPayloadAudioCodecs[] = {
-    {"PCMU", 8000, 1},  {"reserved", 0, 0}, {"reserved", 0, 0},
-    {"GSM", 8000, 1},   {"G723", 8000, 1},  {"DVI4", 8000, 1},
-    {"DVI4", 16000, 1}, {"LPC", 8000, 1},   {"PCMA", 8000, 1},
-    {"G722", 8000, 1},  {"L16", 44100, 2},  {"L16", 44100, 1},
-    {"QCELP", 8000, 1}, {"CN", 8000, 1},    {"MPA", 90000, 1},
-    {"G728", 8000, 1},  {"DVI4", 11025, 1}, {"DVI4", 22050, 1},
-    {"G729", 8000, 1},
 };
 
 bool ParseGroupAttribute(const std::string& line,
@@ -270,23 +253,6 @@ bool ParseRtpAttribute(const std::string& line,
     media->set_buffered_mode_latency(latency);
   }
   return true;
-}
-
-void AddStaticPayloadAudioCodecs(const std::vector<int>& formats,
-                                 cricket::AudioContentDescription* audio) {
-  bool added = false;
-  int preference = static_cast<int>(formats.size());
-  for (int id : formats) {
-    if (id >= 0 && id <= kMaxStaticPayloadType && !audio->HasCodec(id)) {
-      const StaticPayload& payload = kStaticPayloadAudioCodecs[id];
-      audio->AddCodec(cricket::AudioCodec(id, payload.name, payload.clockrate,
-                                          0, payload.channels, preference));
-      added = true;
-    }
-    --preference;
-  }
-  if (added)
-    SortCodecsByPreference(audio);
 }
 
 // Streams from the SSRC records: one per track id.
