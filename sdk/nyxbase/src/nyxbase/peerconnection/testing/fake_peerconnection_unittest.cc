@@ -13,6 +13,7 @@
 #include "gtest/gtest.h"
 #include "talk/app/webrtc/fakeconstraints.h"
 #include "talk/app/webrtc/mediastream.h"
+#include "talk/app/webrtc/testing/peerconnection_harness.h"
 #include "webrtc/base/event.h"
 
 namespace rtcimp {
@@ -91,53 +92,17 @@ class StepObserver : public webrtc::CreateSessionDescriptionObserver,
 // silent one: as long as the fake lives).
 typedef rtc::RefCountedObject<StepObserver> Counted;
 
-// Records the connection's events with the thread each came on.
-class EventObserver : public webrtc::PeerConnectionObserver {
+// The harness's recording observer, which also counts the end of
+// gathering and keeps the m-line of the last candidate.
+class EventObserver : public webrtc::testing::RecordingObserver {
  public:
-  struct Event {
-    std::string what;
-    rtc::Thread* thread;
-  };
-  void OnSignalingStateChange(
-      PeerConnectionInterface::SignalingState s) override {
-    Add("signaling " + std::to_string(s));
-  }
-  void OnAddStream(webrtc::MediaStreamInterface* stream) override {
-    Add("add " + stream->label());
-  }
-  void OnRemoveStream(webrtc::MediaStreamInterface* stream) override {
-    Add("remove " + stream->label());
-  }
-  void OnRemoteDataChannel(webrtc::DataChannelInterface*) override {}
-  void OnRenegotiationNeeded() override { Add("renegotiate"); }
-  void OnIceConnectionChange(
-      PeerConnectionInterface::IceConnectionState s) override {
-    Add("connection " + std::to_string(s));
-  }
-  void OnIceGatheringChange(
-      PeerConnectionInterface::IceGatheringState s) override {
-    Add("gathering " + std::to_string(s));
-  }
+  void OnIceComplete() override { ++completes; }
   void OnIceCandidate(const webrtc::IceCandidateInterface* c) override {
-    std::string line;
-    c->ToString(&line);
-    Add("candidate " + c->sdp_mid() + " " +
-        std::to_string(c->sdp_mline_index()) + " " + line);
+    mline = c->sdp_mid() + " " + std::to_string(c->sdp_mline_index());
+    RecordingObserver::OnIceCandidate(c);
   }
-  void OnIceComplete() override { Add("complete"); }
-
-  std::vector<Event> events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
-
- private:
-  void Add(const std::string& what) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back({what, rtc::Thread::Current()});
-  }
-  std::mutex mutex_;
-  std::vector<Event> events_;
+  std::atomic<int> completes{0};
+  std::string mline;  // read after the events, which are synchronous
 };
 
 class FakePeerConnectionTest : public ::testing::Test {
@@ -320,12 +285,10 @@ TEST_F(FakePeerConnectionTest, AppliedDescriptionsMoveTheSignalingState) {
   EXPECT_EQ(pc_->remote_sdp(), recorded[2].sdp);
 
   pc_->Flush();
-  std::vector<std::string> states;
-  for (const auto& e : events_.events()) {
-    EXPECT_EQ(pc_->signaling_thread(), e.thread);
-    states.push_back(e.what);
-  }
-  EXPECT_EQ((std::vector<std::string>{"signaling 1", "signaling 0"}), states);
+  EXPECT_EQ((std::vector<std::string>{"signaling 1", "signaling 0"}),
+            events_.events());
+  for (rtc::Thread* thread : events_.threads())
+    EXPECT_EQ(pc_->signaling_thread(), thread);
 }
 
 TEST_F(FakePeerConnectionTest, IceRestartOfferCarriesNewCredentials) {
@@ -357,7 +320,7 @@ TEST_F(FakePeerConnectionTest, IceRestartOfferCarriesNewCredentials) {
 
 TEST_F(FakePeerConnectionTest, EventsReachTheObserverOnTheSignalingThread) {
   auto stream = webrtc::MediaStream::Create("remote-1");
-  EXPECT_TRUE(pc_->FireIceCandidate("audio", 0, kCandidate));
+  EXPECT_TRUE(pc_->FireIceCandidate("video", 1, kCandidate));
   EXPECT_FALSE(pc_->FireIceCandidate("audio", 0, "candidate:1"));
   pc_->FireIceGatheringChange(PeerConnectionInterface::kIceGatheringComplete);
   pc_->FireIceComplete();
@@ -368,16 +331,17 @@ TEST_F(FakePeerConnectionTest, EventsReachTheObserverOnTheSignalingThread) {
   pc_->FireRemoveStream(stream.get());
   EXPECT_EQ(0u, pc_->GetRemoteStreams()->count());
 
-  std::vector<std::string> seen;
-  for (const auto& e : events_.events()) {
-    EXPECT_EQ(pc_->signaling_thread(), e.thread) << e.what;
-    seen.push_back(e.what);
-  }
-  EXPECT_EQ((std::vector<std::string>{
-                "candidate audio 0 " + std::string(kCandidate), "gathering 2",
-                "complete", "connection 4", "add remote-1", "renegotiate",
-                "remove remote-1"}),
-            seen);
+  EXPECT_EQ((std::vector<std::string>{kCandidate}), events_.candidates());
+  EXPECT_EQ("video 1", events_.mline);
+  EXPECT_EQ(1, events_.completes);
+  EXPECT_EQ((std::vector<std::string>{"ice-gathering 2", "ice-connection 4",
+                                      "add-stream remote-1", "renegotiation",
+                                      "remove-stream remote-1"}),
+            events_.events());
+  // Every report, the candidate's included.
+  ASSERT_EQ(6u, events_.threads().size());
+  for (rtc::Thread* thread : events_.threads())
+    EXPECT_EQ(pc_->signaling_thread(), thread);
   EXPECT_EQ(PeerConnectionInterface::kIceConnectionFailed,
             pc_->GetIceConnectionState());
   EXPECT_EQ(PeerConnectionInterface::kIceGatheringComplete,
