@@ -21,6 +21,8 @@
 //   pc->FireIceConnectionChange(
 //       webrtc::PeerConnectionInterface::kIceConnectionConnected);
 
+#include <stdint.h>
+
 #include <deque>
 #include <map>
 #include <memory>
@@ -108,9 +110,35 @@ class FakePeerConnection : public NullPeerConnection {
   static std::string DefaultIcePwd(int generation) {
     return "fakeicepasswordfakeicepass" + std::to_string(generation);
   }
+  // A track of an added local stream, as a created description shows it.
+  struct LocalTrack {
+    bool video = false;
+    std::string label;  // the stream's
+    std::string id;
+  };
+  // The SSRC a default description gives the |index|th audio or video
+  // track.
+  static uint32_t DefaultSsrc(bool video, size_t index) {
+    return (video ? 2001 : 1001) + static_cast<uint32_t>(index);
+  }
   // The SDP text a created description of |type| carries when its step
-  // names none: audio (opus) and video (VP8) bundled, with DTLS.
-  static std::string DefaultSdp(const std::string& type, int generation) {
+  // names none: audio (opus) and video (VP8) bundled, with DTLS, and each
+  // of |tracks| with its SSRC lines in its section, as the added streams
+  // hold them when the description is created.
+  static std::string DefaultSdp(const std::string& type,
+                                int generation,
+                                const std::vector<LocalTrack>& tracks = {}) {
+    std::string ssrcs[2];
+    size_t counts[2] = {0, 0};
+    for (const LocalTrack& t : tracks) {
+      const std::string n =
+          std::to_string(DefaultSsrc(t.video, counts[t.video]++));
+      ssrcs[t.video] += "a=ssrc:" + n + " cname:fakecname\r\n"
+                        "a=ssrc:" + n + " msid:" + t.label + " " + t.id +
+                        "\r\n"
+                        "a=ssrc:" + n + " mslabel:" + t.label + "\r\n"
+                        "a=ssrc:" + n + " label:" + t.id + "\r\n";
+    }
     const std::string setup =
         type == webrtc::SessionDescriptionInterface::kOffer ? "actpass"
                                                             : "active";
@@ -132,12 +160,12 @@ class FakePeerConnection : public NullPeerConnection {
            "a=mid:audio\r\n"
            "a=sendrecv\r\n"
            "a=rtcp-mux\r\n"
-           "a=rtpmap:111 opus/48000/2\r\n"
+           "a=rtpmap:111 opus/48000/2\r\n" + ssrcs[0] +
            "m=video 9 UDP/TLS/RTP/SAVPF 100\r\n" + transport +
            "a=mid:video\r\n"
            "a=sendrecv\r\n"
            "a=rtcp-mux\r\n"
-           "a=rtpmap:100 VP8/90000\r\n";
+           "a=rtpmap:100 VP8/90000\r\n" + ssrcs[1];
   }
 
   // |observer| gets the connection's events, as the factory's observer.
@@ -519,6 +547,7 @@ class FakePeerConnection : public NullPeerConnection {
     rtc::scoped_refptr<webrtc::SetSessionDescriptionObserver> set;
     std::shared_ptr<webrtc::SessionDescriptionInterface> desc;
     int generation = 0;
+    std::vector<LocalTrack> tracks;
   };
 
   StepOutcome NextOutcome(Step step) {
@@ -554,6 +583,12 @@ class FakePeerConnection : public NullPeerConnection {
         ++generation_;
       pending.generation = generation_;
       pending.outcome = NextOutcome(step);
+      for (const auto& stream : local_streams_) {
+        for (const auto& track : stream->GetAudioTracks())
+          pending.tracks.push_back({false, stream->label(), track->GetId()});
+        for (const auto& track : stream->GetVideoTracks())
+          pending.tracks.push_back({true, stream->label(), track->GetId()});
+      }
     }
     if (observer)
       Post(std::move(pending));
@@ -608,7 +643,7 @@ class FakePeerConnection : public NullPeerConnection {
                                    ? webrtc::SessionDescriptionInterface::kOffer
                                    : webrtc::SessionDescriptionInterface::kAnswer;
       const std::string sdp = p->outcome.text.empty()
-                                  ? DefaultSdp(type, p->generation)
+                                  ? DefaultSdp(type, p->generation, p->tracks)
                                   : p->outcome.text;
       webrtc::SdpErrorInfo error;
       webrtc::SessionDescriptionInterface* desc =

@@ -12,8 +12,10 @@
 
 #include "gtest/gtest.h"
 #include "talk/app/webrtc/fakeconstraints.h"
+#include "talk/app/webrtc/audiotrack.h"
 #include "talk/app/webrtc/mediastream.h"
 #include "talk/app/webrtc/testing/peerconnection_harness.h"
+#include "talk/app/webrtc/videotrack.h"
 #include "webrtc/base/event.h"
 
 namespace rtcimp {
@@ -316,6 +318,29 @@ TEST_F(FakePeerConnectionTest, IceRestartOfferCarriesNewCredentials) {
   EXPECT_EQ("IceRestart", calls[1].mandatory[0].key);
   ASSERT_EQ(1u, calls[1].optional.size());
   EXPECT_EQ("dropReceiveMedia", calls[1].optional[0].key);
+}
+
+TEST_F(FakePeerConnectionTest, CreatedDescriptionsShowTheAddedTracks) {
+  auto cam = webrtc::MediaStream::Create("cam");
+  cam->AddTrack(webrtc::VideoTrack::Create("cam_v", nullptr));
+  auto mic = webrtc::MediaStream::Create("mic");
+  mic->AddTrack(webrtc::AudioTrack::Create("mic_a", nullptr));
+  ASSERT_TRUE(pc_->AddLocalStream(cam.get()));
+  ASSERT_TRUE(pc_->AddLocalStream(mic.get()));
+  const std::string offer = Run(Fake::kCreateOffer).sdp;
+  pc_->RemoveLocalStream(cam.get());
+  const std::string answer = Run(Fake::kCreateAnswer).sdp;
+
+  const std::string video_line = "a=ssrc:2001 msid:cam cam_v";
+  const std::string audio_line = "a=ssrc:1001 msid:mic mic_a";
+  // Each in its own section: audio comes first.
+  const size_t video_section = offer.find("m=video");
+  ASSERT_NE(std::string::npos, video_section);
+  EXPECT_GT(offer.find(video_line), video_section);
+  EXPECT_LT(offer.find(audio_line), video_section);
+  EXPECT_NE(std::string::npos, offer.find(video_line));
+  EXPECT_EQ(std::string::npos, answer.find(video_line)) << answer;
+  EXPECT_NE(std::string::npos, answer.find(audio_line));
 }
 
 TEST_F(FakePeerConnectionTest, EventsReachTheObserverOnTheSignalingThread) {
