@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -438,6 +439,38 @@ TEST_F(FakePeerConnectionTest, EachSinkPlaceHoldsOneSink) {
   pc_->SetVideoBitrateRange("cam", 100, 800, true);
   ASSERT_EQ(1u, pc_->bitrate_calls().size());
   EXPECT_EQ(800, pc_->bitrate_calls()[0].max_kbps);
+}
+
+// A session's worker negotiating while the test raises events and reads
+// the records: what the ThreadSanitizer build is about.
+TEST_F(FakePeerConnectionTest, NegotiationMeetsEventsAndReadsSafely) {
+  constexpr int kCycles = 40;
+  pc_->SetDefault(Fake::kSetRemote, StepOutcome::Fail("refused"));
+  std::atomic<int> failures{0};
+  std::thread worker([&] {
+    for (int i = 0; i < kCycles; ++i) {
+      Answer offer = Run(Fake::kCreateOffer);
+      Answer local = Run(Fake::kSetLocal, "offer", offer.sdp);
+      Answer remote = Run(Fake::kSetRemote, "answer");
+      failures += !offer.succeeded + !local.succeeded + remote.succeeded;
+    }
+  });
+  for (int i = 0; i < kCycles; ++i) {
+    pc_->FireIceConnectionChange(
+        i % 2 ? PeerConnectionInterface::kIceConnectionChecking
+              : PeerConnectionInterface::kIceConnectionConnected);
+    pc_->descriptions();
+    pc_->local_sdp();
+    pc_->GetSignalingState();
+  }
+  worker.join();
+  EXPECT_EQ(0, failures);
+  EXPECT_EQ(2u * kCycles, pc_->descriptions().size());
+  pc_->Flush();
+  EXPECT_EQ(kCycles / 2, events_.Count("ice-connection 1"));
+  EXPECT_EQ(kCycles / 2, events_.Count("ice-connection 2"));
+  // Only the local offers applied.
+  EXPECT_EQ(kCycles, events_.Count("signaling 1"));
 }
 
 // Answers a statistics request and notes the thread it came on.
