@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "talk/app/webrtc/peerconnectioninterface.h"
+#include "src/nyxbase/peerconnection/testing/null_peerconnection.h"
 #include "webrtc/base/refcount.h"
 
 namespace rtcimp {
 namespace testing {
 
-class StatsPeerConnection : public webrtc::PeerConnectionInterface {
+class StatsPeerConnection : public NullPeerConnection {
  public:
   static rtc::scoped_refptr<StatsPeerConnection> Create() {
     return new rtc::RefCountedObject<StatsPeerConnection>();
@@ -45,91 +45,6 @@ class StatsPeerConnection : public webrtc::PeerConnectionInterface {
     observers_.push_back(observer);
     return true;
   }
-
-  rtc::scoped_refptr<webrtc::StreamCollectionInterface> GetLocalStreams()
-      override {
-    return nullptr;
-  }
-  rtc::scoped_refptr<webrtc::StreamCollectionInterface> GetRemoteStreams()
-      override {
-    return nullptr;
-  }
-  bool AddLocalStream(webrtc::MediaStreamInterface*) override { return false; }
-  void RemoveLocalStream(webrtc::MediaStreamInterface*) override {}
-  rtc::scoped_refptr<webrtc::DtmfSenderInterface> CreateDtmfSender(
-      webrtc::AudioTrackInterface*) override {
-    return nullptr;
-  }
-  rtc::scoped_refptr<webrtc::DataChannelInterface> CreateDataChannel(
-      const std::string&,
-      const webrtc::DataChannelInit*) override {
-    return nullptr;
-  }
-  const webrtc::SessionDescriptionInterface* local_description()
-      const override {
-    return nullptr;
-  }
-  const webrtc::SessionDescriptionInterface* remote_description()
-      const override {
-    return nullptr;
-  }
-  using webrtc::PeerConnectionInterface::CreateOffer;
-  void CreateOffer(webrtc::CreateSessionDescriptionObserver*,
-                   const webrtc::MediaConstraintsInterface*) override {}
-  void CreateAnswer(webrtc::CreateSessionDescriptionObserver*,
-                    const webrtc::MediaConstraintsInterface*) override {}
-  void SetLocalDescription(webrtc::SetSessionDescriptionObserver*,
-                           webrtc::SessionDescriptionInterface* desc) override {
-    delete desc;
-  }
-  void SetRemoteDescription(
-      webrtc::SetSessionDescriptionObserver*,
-      webrtc::SessionDescriptionInterface* desc) override {
-    delete desc;
-  }
-  bool UpdateIceServers(const webrtc::IceServers&,
-                        const webrtc::MediaConstraintsInterface*) override {
-    return false;
-  }
-  bool AddRemoteCandidate(const webrtc::IceCandidateInterface*) override {
-    return false;
-  }
-  void DiscardHeldCandidates() override {}
-  void RegisterMetricsObserver(webrtc::MetricsObserverInterface*) override {}
-  SignalingState GetSignalingState() override { return kStable; }
-  IceState GetIceState() override { return kIceNew; }
-  IceConnectionState GetIceConnectionState() override {
-    return kIceConnectionNew;
-  }
-  IceGatheringState GetIceGatheringState() override {
-    return kIceGatheringNew;
-  }
-  void Close() override {}
-  void DisConnectTransportChannels() override {}
-  int EnableAudioLevelMonitor(bool) override { return 0; }
-  bool RegisterVideoEncodedCallback(const std::string&,
-                                    webrtc::EncodedFrameObserver*,
-                                    bool) override {
-    return false;
-  }
-  int StartRemoteAudioFrameCallback(const std::string&,
-                                    webrtc::MixerParticipant*) override {
-    return 0;
-  }
-  int StopRemoteAudioFrameCallback(const std::string&,
-                                   webrtc::MixerParticipant*) override {
-    return 0;
-  }
-  int StartLocalAudioFrameCallback(webrtc::MixerParticipant*) override {
-    return 0;
-  }
-  int StopLocalAudioFrameCallback(webrtc::MixerParticipant*) override {
-    return 0;
-  }
-  int SetVideoBitrateRange(const std::string&, int, int, bool) override {
-    return 0;
-  }
-  bool SetVideoChannelFlags(bool, bool) override { return false; }
 
  protected:
   StatsPeerConnection() {}

@@ -62,6 +62,7 @@ class RecordingObserver : public PeerConnectionObserver {
   void OnRemoteDataChannel(DataChannelInterface* channel) override {
     std::lock_guard<std::mutex> lock(mutex_);
     events_.push_back("data-channel " + channel->label());
+    threads_.push_back(rtc::Thread::Current());
     remote_channels_.push_back(channel);
   }
   void OnRenegotiationNeeded() override { Add("renegotiation"); }
@@ -78,6 +79,7 @@ class RecordingObserver : public PeerConnectionObserver {
     candidate->ToString(&line);
     std::lock_guard<std::mutex> lock(mutex_);
     candidates_.push_back(line);
+    threads_.push_back(rtc::Thread::Current());
   }
 
   std::vector<std::string> events() {
@@ -95,6 +97,11 @@ class RecordingObserver : public PeerConnectionObserver {
     std::lock_guard<std::mutex> lock(mutex_);
     return candidates_;
   }
+  // The thread of every report so far, candidates included.
+  std::vector<rtc::Thread*> threads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return threads_;
+  }
   std::vector<rtc::scoped_refptr<DataChannelInterface>> remote_channels() {
     std::lock_guard<std::mutex> lock(mutex_);
     return remote_channels_;
@@ -108,10 +115,12 @@ class RecordingObserver : public PeerConnectionObserver {
   void Add(const std::string& event) {
     std::lock_guard<std::mutex> lock(mutex_);
     events_.push_back(event);
+    threads_.push_back(rtc::Thread::Current());
   }
 
   std::mutex mutex_;
   std::vector<std::string> events_;
+  std::vector<rtc::Thread*> threads_;
   std::vector<std::string> candidates_;
   std::vector<rtc::scoped_refptr<DataChannelInterface>> remote_channels_;
 };
