@@ -30,12 +30,6 @@ class UdpDatagramStream : public StreamInterface {
   }
   ~UdpDatagramStream() override { Close(); }
 
-  // A UDP port of 127.0.0.1 that was free a moment ago, 0 if none.
-  static uint16_t FreePort() {
-    UdpDatagramStream probe;
-    return probe.local_port();
-  }
-
   uint16_t local_port() const {
     sockaddr_in addr = {};
     socklen_t len = sizeof(addr);
@@ -46,11 +40,20 @@ class UdpDatagramStream : public StreamInterface {
     return ntohs(addr.sin_port);
   }
 
-  // Sends to and receives from 127.0.0.1:|port| only.
+  // Sends to and receives from 127.0.0.1:|port| only. Datagrams that came
+  // before are dropped: the port was open to anyone until now, and on a
+  // busy machine a stray one (a late retransmission to a port that another
+  // test's socket had a moment ago) would be read as the peer's first.
   bool Connect(uint16_t port) {
     sockaddr_in addr = Loopback(port);
     connected_ = fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&addr),
                                      sizeof(addr)) == 0;
+    if (connected_) {
+      char stray[2048];
+      while (recv(fd_, stray, sizeof(stray), MSG_DONTWAIT) >= 0 ||
+             errno == ECONNREFUSED) {
+      }
+    }
     return connected_;
   }
 
@@ -132,6 +135,49 @@ class UdpDatagramStream : public StreamInterface {
 
   int fd_ = -1;
   bool connected_ = false;
+};
+
+// A UDP port of 127.0.0.1 held for an outside tool that binds it itself
+// with SO_REUSEADDR (as the openssl tool's -bind does). A port probed and
+// closed again can be handed to a parallel test as well; while this one is
+// held, no bind of port 0 gets it, and only a tool told the number joins
+// it. Keep it until the tool has bound the port.
+class UdpPortReservation {
+ public:
+  UdpPortReservation() {
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    // Bound without SO_REUSEADDR, so the system picks a port nobody holds;
+    // the option set afterwards lets the tool share it.
+    const int on = 1;
+    if (fd_ < 0 ||
+        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0) {
+      Release();
+      return;
+    }
+    port_ = ntohs(addr.sin_port);
+  }
+  ~UdpPortReservation() { Release(); }
+  UdpPortReservation(const UdpPortReservation&) = delete;
+  UdpPortReservation& operator=(const UdpPortReservation&) = delete;
+
+  // 0 when no port could be had.
+  uint16_t port() const { return port_; }
+
+  void Release() {
+    if (fd_ >= 0)
+      close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
 };
 
 }  // namespace rtc
