@@ -18,6 +18,7 @@
 #include "webrtc/base/sslfingerprint.h"
 #include "webrtc/base/stringencode.h"
 #include "webrtc/base/testing/openssl_tool.h"
+#include "webrtc/base/testing/port_reservation.h"
 #include "webrtc/base/testing/udp_datagram_stream.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/base/timeutils.h"
@@ -89,6 +90,17 @@ class DtlsAgainstOpenSSLToolTest : public ::testing::Test,
         fp->algorithm, fp->digest.data(), fp->digest.size()));
   }
 
+  // Our client against s_server, expecting the tool's certificate (or a
+  // spoiled digest of it), to the end of the handshake either way.
+  void HandshakeWithSServer(bool spoil) {
+    uint16_t port = 0;
+    ASSERT_NO_FATAL_FAILURE(StartSServer(&port));
+    ExpectToolCertificate(spoil);
+    ASSERT_TRUE(stream_->Connect(port));
+    ASSERT_EQ(0, adapter_->StartSSLWithPeer());
+    RunHandshake();
+  }
+
   // Serves the socket and the retransmission timer on this thread until the
   // handshake ends one way or the other, within a bounded time.
   void RunHandshake() {
@@ -156,13 +168,7 @@ SSLIdentity* DtlsAgainstOpenSSLToolTest::our_identity_ = nullptr;
 OpenSSLIdentity* DtlsAgainstOpenSSLToolTest::tool_identity_ = nullptr;
 
 TEST_F(DtlsAgainstOpenSSLToolTest, OurClientAgainstSServer) {
-  uint16_t port = 0;
-  ASSERT_NO_FATAL_FAILURE(StartSServer(&port));
-
-  ExpectToolCertificate(false);
-  ASSERT_TRUE(stream_->Connect(port));
-  ASSERT_EQ(0, adapter_->StartSSLWithPeer());
-  RunHandshake();
+  ASSERT_NO_FATAL_FAILURE(HandshakeWithSServer(/*spoil=*/false));
   ASSERT_EQ(SS_OPEN, adapter_->GetState()) << tool_.Output();
 
   std::string profile;
@@ -186,13 +192,7 @@ TEST_F(DtlsAgainstOpenSSLToolTest, OurClientAgainstSServer) {
 }
 
 TEST_F(DtlsAgainstOpenSSLToolTest, OurClientRefusesAnUnexpectedSServer) {
-  uint16_t port = 0;
-  ASSERT_NO_FATAL_FAILURE(StartSServer(&port));
-
-  ExpectToolCertificate(true);
-  ASSERT_TRUE(stream_->Connect(port));
-  ASSERT_EQ(0, adapter_->StartSSLWithPeer());
-  RunHandshake();
+  ASSERT_NO_FATAL_FAILURE(HandshakeWithSServer(/*spoil=*/true));
   EXPECT_TRUE(closed_);
   EXPECT_NE(0, close_error_);
   EXPECT_EQ(SS_CLOSED, adapter_->GetState());
@@ -220,18 +220,13 @@ TEST_F(DtlsAgainstOpenSSLToolTest,
                    reinterpret_cast<sockaddr*>(&ours), sizeof(ours)));
   close(stranger);
 
-  uint16_t port = 0;
-  ASSERT_NO_FATAL_FAILURE(StartSServer(&port));
-  ExpectToolCertificate(false);
-  ASSERT_TRUE(stream_->Connect(port));
-  ASSERT_EQ(0, adapter_->StartSSLWithPeer());
-  RunHandshake();
+  ASSERT_NO_FATAL_FAILURE(HandshakeWithSServer(/*spoil=*/false));
   EXPECT_EQ(SS_OPEN, adapter_->GetState()) << tool_.Output();
 }
 
 TEST_F(DtlsAgainstOpenSSLToolTest, SClientAgainstOurServer) {
   // Held until the tool has bound it, so that no parallel test gets it.
-  UdpPortReservation reservation;
+  PortReservation reservation;
   const uint16_t client_port = reservation.port();
   ASSERT_GT(client_port, 0);
   // Our server demands a client certificate and knows the tool's by digest.

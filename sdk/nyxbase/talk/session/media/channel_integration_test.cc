@@ -22,6 +22,7 @@
 #include "webrtc/base/stringencode.h"
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/base/testing/openssl_tool.h"
+#include "webrtc/base/testing/port_reservation.h"
 #include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/testing/udp_datagram_stream.h"
 #include "webrtc/base/thread.h"
@@ -109,7 +110,7 @@ class ChannelDtlsAgainstOpenSSLToolTest : public ::testing::Test,
         "-keymatexportlen", std::to_string(kKeyingLength), "-key", key,
         "-cert", cert};
     // Held until the tool has bound it, so that no parallel test gets it.
-    rtc::UdpPortReservation reservation;
+    rtc::PortReservation reservation;
     if (role == rtc::SSL_CLIENT) {
       // s_server picks its own port.
       std::vector<std::string> args = {"s_server",    "-dtls",    "-accept",

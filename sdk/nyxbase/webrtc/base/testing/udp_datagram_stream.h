@@ -137,47 +137,4 @@ class UdpDatagramStream : public StreamInterface {
   bool connected_ = false;
 };
 
-// A UDP port of 127.0.0.1 held for an outside tool that binds it itself
-// with SO_REUSEADDR (as the openssl tool's -bind does). A port probed and
-// closed again can be handed to a parallel test as well; while this one is
-// held, no bind of port 0 gets it, and only a tool told the number joins
-// it. Keep it until the tool has bound the port.
-class UdpPortReservation {
- public:
-  UdpPortReservation() {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    // Bound without SO_REUSEADDR, so the system picks a port nobody holds;
-    // the option set afterwards lets the tool share it.
-    const int on = 1;
-    if (fd_ < 0 ||
-        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
-        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0) {
-      Release();
-      return;
-    }
-    port_ = ntohs(addr.sin_port);
-  }
-  ~UdpPortReservation() { Release(); }
-  UdpPortReservation(const UdpPortReservation&) = delete;
-  UdpPortReservation& operator=(const UdpPortReservation&) = delete;
-
-  // 0 when no port could be had.
-  uint16_t port() const { return port_; }
-
-  void Release() {
-    if (fd_ >= 0)
-      close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-  uint16_t port_ = 0;
-};
-
 }  // namespace rtc
