@@ -15,6 +15,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx_os/testing/outside_tool.h"
+#include "webrtc/base/testing/port_reservation.h"
 #include "webrtc/common_video/testing/frame_generator.h"
 #include "webrtc/modules/audio_coding/codecs/testing/outside_tool.h"
 #include "webrtc/modules/rtp_rtcp/testing/peer_process.h"
@@ -167,7 +168,10 @@ TEST(CallGStreamerIntegrationTest, OurSendStreamIntoGStreamerDecoders) {
     char dir[] = "/tmp/callgstXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(dir));
     const std::string out = std::string(dir) + "/out.yuv";
-    const int port = testing::FreeUdpPort();
+    // Held until udpsrc has bound it, so that no parallel test gets it.
+    rtc::PortReservation reservation;
+    const int port = reservation.port();
+    ASSERT_GT(port, 0);
     std::vector<std::string> args = {
         "gst-launch-1.0", "-e", "udpsrc", "port=" + std::to_string(port),
         "caps=application/x-rtp,media=video,clock-rate=90000,encoding-name=" +
@@ -188,11 +192,12 @@ TEST(CallGStreamerIntegrationTest, OurSendStreamIntoGStreamerDecoders) {
     // Waits on a socket that never gets a datagram: the peer's pace.
     testing::UdpReceiver idle(0);
     int64_t wait_start = clock->TimeInMilliseconds();
-    while (!testing::UdpPortBound(port) &&
+    while (testing::UdpPortBindings(port) < 2 &&
            clock->TimeInMilliseconds() - wait_start < 5000) {
       std::vector<uint8_t> none;
       idle.Receive(&none, 10);
     }
+    reservation.Release();
 
     UdpTransport transport(port);
     Call::Config config;

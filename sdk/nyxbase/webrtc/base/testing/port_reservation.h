@@ -14,7 +14,9 @@ namespace rtc {
 // tinyproxy and microsocks all do). A port probed and closed again can be
 // handed to a parallel test as well, whose tool then shares it or fails to
 // start; while this one is held no bind of port 0 gets it, and only a tool
-// told the number joins it. Keep it until the tool has bound the port.
+// told the number joins it. Keep it until the tool has bound the port, and
+// no longer: a tool bound to the wildcard address gets no datagram for
+// 127.0.0.1 while this holds it.
 class PortReservation {
  public:
   PortReservation() {
