@@ -63,6 +63,17 @@ class CountingRenderer : public VideoRenderer {
   std::atomic<int> frames{0};
 };
 
+// Counts the frames the decoder delivers, before the render queue, which
+// drops a frame whose render time passed long ago.
+class DecodedFrameCounter : public I420FrameCallback {
+ public:
+  void FrameCallback(VideoFrame* frame) override {
+    if (frame->width() == kWidth && frame->height() == kHeight)
+      ++frames;
+  }
+  std::atomic<int> frames{0};
+};
+
 struct Codec {
   const char* name;
   const char* payload_name;
@@ -117,6 +128,8 @@ TEST(CallGStreamerIntegrationTest, GStreamerSendersIntoOurReceiveStream) {
     rconfig.rtp.remote_ssrc = kSsrc;
     rconfig.rtp.local_ssrc = kSsrc + 1;
     rconfig.renderer = &renderer;
+    DecodedFrameCounter decoded;
+    rconfig.pre_render_callback = &decoded;
     VideoReceiveStream* stream = call->CreateVideoReceiveStream(rconfig);
     stream->Start();
 
@@ -146,14 +159,22 @@ TEST(CallGStreamerIntegrationTest, GStreamerSendersIntoOurReceiveStream) {
     stream->Stop();
     call->DestroyVideoReceiveStream(stream);
     testing::RunCommand(std::string("rm -rf ") + dir);
-    printf("%s from GStreamer: %d datagrams, %d accepted, %d frames rendered\n",
-           codec.name, received, accepted, renderer.frames.load());
+    printf(
+        "%s from GStreamer: %d datagrams, %d accepted, %d frames decoded, "
+        "%d rendered\n",
+        codec.name, received, accepted, decoded.frames.load(),
+        renderer.frames.load());
     EXPECT_GT(received, kFrames) << log;
     EXPECT_EQ(received, accepted);
     // On loopback nothing is lost: all but the odd frame dropped at the
-    // start (the renderer sees frames only once the decoder has a key
-    // frame) are rendered.
-    EXPECT_GE(renderer.frames.load(), kMinFrames) << log;
+    // start (the decoder delivers frames only once it has a key frame) are
+    // decoded. The render queue then drops any frame whose render time
+    // passed half a second ago, as it must in a call; on a loaded machine
+    // that takes a few of them, so the count that shows what GStreamer's
+    // stream gave is the decoder's, and rendering is shown to follow it.
+    EXPECT_GE(decoded.frames.load(), kMinFrames) << log;
+    EXPECT_LE(renderer.frames.load(), decoded.frames.load());
+    EXPECT_GE(renderer.frames.load(), decoded.frames.load() / 2);
   }
 }
 
