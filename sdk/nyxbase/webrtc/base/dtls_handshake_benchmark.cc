@@ -384,17 +384,20 @@ void BM_OpenSSLToolHandshake(benchmark::State& state) {
                                   .PrivateKeyToPEMString());
   const std::string cert =
       folder.Write("cert.pem", ids.server->certificate().ToPEMString());
-  const std::string address =
-      "127.0.0.1:" + std::to_string(UdpDatagramStream::FreePort());
+  // s_server picks its own port.
   OpenSSLToolProcess server;
-  if (!server.Start(
-          {"s_server", "-dtls", "-accept", address, "-key", key, "-cert", cert,
-           "-use_srtp", "SRTP_AES128_CM_SHA1_80:SRTP_AES128_CM_SHA1_32"},
-          folder.Path("s_server.log")) ||
-      !server.WaitForOutput("ACCEPT", 5000)) {
+  const int port =
+      server.Start(
+          {"s_server", "-dtls", "-accept", "127.0.0.1:0", "-key", key, "-cert",
+           cert, "-use_srtp", "SRTP_AES128_CM_SHA1_80:SRTP_AES128_CM_SHA1_32"},
+          folder.Path("s_server.log"))
+          ? server.WaitForAcceptedPort(5000)
+          : 0;
+  if (port <= 0) {
     state.SkipWithError("s_server did not start");
     return;
   }
+  const std::string address = "127.0.0.1:" + std::to_string(port);
   for (auto _ : state) {
     // "DONE" follows the handshake: s_client reads the end of its input.
     if (!RunTool(state,

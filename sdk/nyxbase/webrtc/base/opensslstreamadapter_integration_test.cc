@@ -3,6 +3,9 @@
 // agree with an implementation that is not ours.
 
 #include <ctype.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -15,6 +18,7 @@
 #include "webrtc/base/sslfingerprint.h"
 #include "webrtc/base/stringencode.h"
 #include "webrtc/base/testing/openssl_tool.h"
+#include "webrtc/base/testing/port_reservation.h"
 #include "webrtc/base/testing/udp_datagram_stream.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/base/timeutils.h"
@@ -86,6 +90,17 @@ class DtlsAgainstOpenSSLToolTest : public ::testing::Test,
         fp->algorithm, fp->digest.data(), fp->digest.size()));
   }
 
+  // Our client against s_server, expecting the tool's certificate (or a
+  // spoiled digest of it), to the end of the handshake either way.
+  void HandshakeWithSServer(bool spoil) {
+    uint16_t port = 0;
+    ASSERT_NO_FATAL_FAILURE(StartSServer(&port));
+    ExpectToolCertificate(spoil);
+    ASSERT_TRUE(stream_->Connect(port));
+    ASSERT_EQ(0, adapter_->StartSSLWithPeer());
+    RunHandshake();
+  }
+
   // Serves the socket and the retransmission timer on this thread until the
   // handshake ends one way or the other, within a bounded time.
   void RunHandshake() {
@@ -102,6 +117,17 @@ class DtlsAgainstOpenSSLToolTest : public ::testing::Test,
       closed_ = true;
       close_error_ = error;
     }
+  }
+
+  // s_server for one connection, on a port it picks itself.
+  void StartSServer(uint16_t* port) {
+    std::vector<std::string> args = {"s_server",    "-dtls",    "-accept",
+                                     "127.0.0.1:0", "-naccept", "1"};
+    for (const std::string& arg : KeyingArgs())
+      args.push_back(arg);
+    ASSERT_TRUE(tool_.Start(args, folder_.Path("s_server.log")));
+    *port = static_cast<uint16_t>(tool_.WaitForAcceptedPort(kStartTimeoutMs));
+    ASSERT_GT(*port, 0) << tool_.Output();
   }
 
   std::vector<std::string> KeyingArgs() const {
@@ -142,20 +168,7 @@ SSLIdentity* DtlsAgainstOpenSSLToolTest::our_identity_ = nullptr;
 OpenSSLIdentity* DtlsAgainstOpenSSLToolTest::tool_identity_ = nullptr;
 
 TEST_F(DtlsAgainstOpenSSLToolTest, OurClientAgainstSServer) {
-  const uint16_t port = UdpDatagramStream::FreePort();
-  ASSERT_GT(port, 0);
-  std::vector<std::string> args = {
-      "s_server", "-dtls", "-accept", "127.0.0.1:" + std::to_string(port),
-      "-naccept", "1"};
-  for (const std::string& arg : KeyingArgs())
-    args.push_back(arg);
-  ASSERT_TRUE(tool_.Start(args, folder_.Path("s_server.log")));
-  ASSERT_TRUE(tool_.WaitForOutput("ACCEPT", kStartTimeoutMs)) << tool_.Output();
-
-  ExpectToolCertificate(false);
-  ASSERT_TRUE(stream_->Connect(port));
-  ASSERT_EQ(0, adapter_->StartSSLWithPeer());
-  RunHandshake();
+  ASSERT_NO_FATAL_FAILURE(HandshakeWithSServer(/*spoil=*/false));
   ASSERT_EQ(SS_OPEN, adapter_->GetState()) << tool_.Output();
 
   std::string profile;
@@ -179,20 +192,7 @@ TEST_F(DtlsAgainstOpenSSLToolTest, OurClientAgainstSServer) {
 }
 
 TEST_F(DtlsAgainstOpenSSLToolTest, OurClientRefusesAnUnexpectedSServer) {
-  const uint16_t port = UdpDatagramStream::FreePort();
-  ASSERT_GT(port, 0);
-  std::vector<std::string> args = {
-      "s_server", "-dtls", "-accept", "127.0.0.1:" + std::to_string(port),
-      "-naccept", "1"};
-  for (const std::string& arg : KeyingArgs())
-    args.push_back(arg);
-  ASSERT_TRUE(tool_.Start(args, folder_.Path("s_server.log")));
-  ASSERT_TRUE(tool_.WaitForOutput("ACCEPT", kStartTimeoutMs));
-
-  ExpectToolCertificate(true);
-  ASSERT_TRUE(stream_->Connect(port));
-  ASSERT_EQ(0, adapter_->StartSSLWithPeer());
-  RunHandshake();
+  ASSERT_NO_FATAL_FAILURE(HandshakeWithSServer(/*spoil=*/true));
   EXPECT_TRUE(closed_);
   EXPECT_NE(0, close_error_);
   EXPECT_EQ(SS_CLOSED, adapter_->GetState());
@@ -201,8 +201,33 @@ TEST_F(DtlsAgainstOpenSSLToolTest, OurClientRefusesAnUnexpectedSServer) {
       << tool_.Output();
 }
 
+// Until it is connected our socket takes datagrams from anyone: a fatal
+// alert that a stranger sent there meanwhile (on a loaded machine, another
+// test's late retransmission to a port it has just given up) is not the
+// tool's answer and must not end our handshake.
+TEST_F(DtlsAgainstOpenSSLToolTest,
+       OurClientIgnoresADatagramThatCameBeforeItsPeer) {
+  const int stranger = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(stranger, 0);
+  sockaddr_in ours = {};
+  ours.sin_family = AF_INET;
+  ours.sin_port = htons(stream_->local_port());
+  ours.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // DTLS 1.2 record, epoch 0: alert, fatal, handshake_failure.
+  const uint8_t alert[] = {21, 0xfe, 0xfd, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 40};
+  ASSERT_EQ(static_cast<ssize_t>(sizeof(alert)),
+            sendto(stranger, alert, sizeof(alert), 0,
+                   reinterpret_cast<sockaddr*>(&ours), sizeof(ours)));
+  close(stranger);
+
+  ASSERT_NO_FATAL_FAILURE(HandshakeWithSServer(/*spoil=*/false));
+  EXPECT_EQ(SS_OPEN, adapter_->GetState()) << tool_.Output();
+}
+
 TEST_F(DtlsAgainstOpenSSLToolTest, SClientAgainstOurServer) {
-  const uint16_t client_port = UdpDatagramStream::FreePort();
+  // Held until the tool has bound it, so that no parallel test gets it.
+  PortReservation reservation;
+  const uint16_t client_port = reservation.port();
   ASSERT_GT(client_port, 0);
   // Our server demands a client certificate and knows the tool's by digest.
   adapter_->SetServerRole();

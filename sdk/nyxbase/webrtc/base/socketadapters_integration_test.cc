@@ -26,6 +26,7 @@
 #include "webrtc/base/physicalsocketserver.h"
 #include "webrtc/base/socketadapters.h"
 #include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/testing/port_reservation.h"
 
 namespace rtc {
 namespace {
@@ -35,23 +36,6 @@ const char kUser[] = "nyxuser";
 const char kPassword[] = "Pr0xy-Secret";
 // Base64 of "nyxuser:Pr0xy-Secret".
 const char kBasicCredentials[] = "bnl4dXNlcjpQcjB4eS1TZWNyZXQ=";
-
-// A port nobody listens on now: the system picks one for a socket that is
-// closed again at once.
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof(addr);
-  int port = -1;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  close(fd);
-  return port;
-}
 
 // Whether something accepts connections on 127.0.0.1:|port|.
 bool Accepts(int port) {
@@ -233,7 +217,11 @@ class ProxyPeerTest : public ::testing::TestWithParam<PeerCase> {
 
   // Starts the proxy of |c|, allowing tunnels to |target_port|.
   bool StartProxy(const PeerCase& c, int target_port, int* proxy_port) {
-    *proxy_port = FreePort();
+    // Held until the proxy listens, so that no parallel test gets it.
+    PortReservation reservation;
+    *proxy_port = reservation.port();
+    if (*proxy_port <= 0)
+      return false;
     const std::string log = dir_ + "/proxy.log";
     if (c.kind == kTinyproxy) {
       const std::string conf = dir_ + "/proxy.conf";

@@ -15,6 +15,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx_os/testing/outside_tool.h"
+#include "webrtc/base/testing/port_reservation.h"
 #include "webrtc/common_video/testing/frame_generator.h"
 #include "webrtc/modules/audio_coding/codecs/testing/outside_tool.h"
 #include "webrtc/modules/rtp_rtcp/testing/peer_process.h"
@@ -57,6 +58,17 @@ class CountingRenderer : public VideoRenderer {
  public:
   void RenderFrame(const VideoFrame& frame, int) override {
     if (frame.width() == kWidth && frame.height() == kHeight)
+      ++frames;
+  }
+  std::atomic<int> frames{0};
+};
+
+// Counts the frames the decoder delivers, before the render queue, which
+// drops a frame whose render time passed long ago.
+class DecodedFrameCounter : public I420FrameCallback {
+ public:
+  void FrameCallback(VideoFrame* frame) override {
+    if (frame->width() == kWidth && frame->height() == kHeight)
       ++frames;
   }
   std::atomic<int> frames{0};
@@ -116,6 +128,8 @@ TEST(CallGStreamerIntegrationTest, GStreamerSendersIntoOurReceiveStream) {
     rconfig.rtp.remote_ssrc = kSsrc;
     rconfig.rtp.local_ssrc = kSsrc + 1;
     rconfig.renderer = &renderer;
+    DecodedFrameCounter decoded;
+    rconfig.pre_render_callback = &decoded;
     VideoReceiveStream* stream = call->CreateVideoReceiveStream(rconfig);
     stream->Start();
 
@@ -145,14 +159,22 @@ TEST(CallGStreamerIntegrationTest, GStreamerSendersIntoOurReceiveStream) {
     stream->Stop();
     call->DestroyVideoReceiveStream(stream);
     testing::RunCommand(std::string("rm -rf ") + dir);
-    printf("%s from GStreamer: %d datagrams, %d accepted, %d frames rendered\n",
-           codec.name, received, accepted, renderer.frames.load());
+    printf(
+        "%s from GStreamer: %d datagrams, %d accepted, %d frames decoded, "
+        "%d rendered\n",
+        codec.name, received, accepted, decoded.frames.load(),
+        renderer.frames.load());
     EXPECT_GT(received, kFrames) << log;
     EXPECT_EQ(received, accepted);
     // On loopback nothing is lost: all but the odd frame dropped at the
-    // start (the renderer sees frames only once the decoder has a key
-    // frame) are rendered.
-    EXPECT_GE(renderer.frames.load(), kMinFrames) << log;
+    // start (the decoder delivers frames only once it has a key frame) are
+    // decoded. The render queue then drops any frame whose render time
+    // passed half a second ago, as it must in a call; on a loaded machine
+    // that takes a few of them, so the count that shows what GStreamer's
+    // stream gave is the decoder's, and rendering is shown to follow it.
+    EXPECT_GE(decoded.frames.load(), kMinFrames) << log;
+    EXPECT_LE(renderer.frames.load(), decoded.frames.load());
+    EXPECT_GE(renderer.frames.load(), decoded.frames.load() / 2);
   }
 }
 
@@ -167,7 +189,10 @@ TEST(CallGStreamerIntegrationTest, OurSendStreamIntoGStreamerDecoders) {
     char dir[] = "/tmp/callgstXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(dir));
     const std::string out = std::string(dir) + "/out.yuv";
-    const int port = testing::FreeUdpPort();
+    // Held until udpsrc has bound it, so that no parallel test gets it.
+    rtc::PortReservation reservation;
+    const int port = reservation.port();
+    ASSERT_GT(port, 0);
     std::vector<std::string> args = {
         "gst-launch-1.0", "-e", "udpsrc", "port=" + std::to_string(port),
         "caps=application/x-rtp,media=video,clock-rate=90000,encoding-name=" +
@@ -188,11 +213,12 @@ TEST(CallGStreamerIntegrationTest, OurSendStreamIntoGStreamerDecoders) {
     // Waits on a socket that never gets a datagram: the peer's pace.
     testing::UdpReceiver idle(0);
     int64_t wait_start = clock->TimeInMilliseconds();
-    while (!testing::UdpPortBound(port) &&
+    while (testing::UdpPortBindings(port) < 2 &&
            clock->TimeInMilliseconds() - wait_start < 5000) {
       std::vector<uint8_t> none;
       idle.Receive(&none, 10);
     }
+    reservation.Release();
 
     UdpTransport transport(port);
     Call::Config config;

@@ -4,6 +4,7 @@
 // either taken or refused for the state.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -48,7 +49,9 @@ TEST_F(VideoCapturerProxyThreadsTest, FramesFedDuringStartAndStop) {
   std::atomic<int> bad{0};
   std::atomic<int> taken{0};
   auto feed = [&](int width) {
-    for (int i = 0; i < 200000 && !feeding_done; ++i) {
+    // Fed until told: a count of frames would run out on a loaded machine
+    // before the capturer is started for good, and then none is taken.
+    for (int i = 0; !feeding_done; ++i) {
       const int r = raw->inputCapturedFrame(
           0, vexo::nyx::FOURCC_I420, width, 48 * width / 64, frame.data(),
           static_cast<uint32_t>(width * (48 * width / 64) * 3 / 2), i % 4 * 90,
@@ -84,7 +87,9 @@ TEST_F(VideoCapturerProxyThreadsTest, FramesFedDuringStartAndStop) {
     encoded->Start(format);
   });
   // Running for good: both feeders get frames through.
-  for (int i = 0; i < 100000 && taken.load() < 100; ++i)
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (taken.load() < 100 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::yield();
   feeding_done = true;
   feeder_a.join();

@@ -18,6 +18,7 @@
 #include "room_pdu_test_paths.h"
 #include "webrtc/base/physicalsocketserver.h"
 #include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/testing/port_reservation.h"
 #include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/thread.h"
 #include "src/nyxbase/signalchannal/testing/fixture_process.h"
@@ -224,19 +225,16 @@ class ProxiedSessionTest : public SignalServerTest,
       rmdir(dir_.c_str());
     }
   }
-  static int FreePort() {
-    rtc::PhysicalSocketServer ss;
-    std::unique_ptr<rtc::Socket> s(ss.CreateSocket(rtc::kAfInet,
-                                                   rtc::kSockStream));
-    s->Bind(rtc::SocketAddress("127.0.0.1", 0));
-    return s->GetLocalAddress().port();
-  }
   bool StartProxy(bool https, int* proxy_port) {
     char dir[] = "/tmp/nyx-sigproxy-XXXXXX";
     if (!mkdtemp(dir))
       return false;
     dir_ = dir;
-    *proxy_port = FreePort();
+    // Held until the proxy listens, so that no parallel test gets it.
+    rtc::PortReservation reservation;
+    *proxy_port = reservation.port();
+    if (*proxy_port <= 0)
+      return false;
     if (https) {
       std::ofstream conf(dir_ + "/proxy.conf");
       conf << "Port " << *proxy_port << "\nListen 127.0.0.1\nAllow 127.0.0.1\n"

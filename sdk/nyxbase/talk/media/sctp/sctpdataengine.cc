@@ -767,6 +767,18 @@ bool SctpDataMediaChannel::ResetStream(uint32_t ssrc) {
 bool SctpDataMediaChannel::SendQueuedStreamResets() {
   if (!sent_reset_streams_.empty() || queued_reset_streams_.empty())
     return true;
+  // While sent data is unacknowledged the stack would hold back the
+  // outgoing half of the request and send the incoming half alone; a peer
+  // that answers only outgoing resets (all a data channel peer must) never
+  // answers that, and the held-back half waits behind it for ever. The
+  // stack's report that the sender ran dry sends the request whole.
+  if (HasUnacknowledgedData()) {
+    LOG(LS_VERBOSE) << "SendQueuedStreamResets[" << debug_name_
+                    << "]: Waiting for sent data to be acknowledged before "
+                    << "resetting [" << ListStreams(queued_reset_streams_)
+                    << "]";
+    return true;
+  }
   LOG(LS_VERBOSE) << "SendQueuedStreamResets[" << debug_name_ << "]: Sending ["
                   << ListStreams(queued_reset_streams_) << "], Open: ["
                   << ListStreams(open_streams_) << "], Sent: ["
@@ -793,6 +805,20 @@ bool SctpDataMediaChannel::SendQueuedStreamResets() {
   }
   sent_reset_streams_.swap(queued_reset_streams_);
   return true;
+}
+
+bool SctpDataMediaChannel::HasUnacknowledgedData() const {
+  if (!sock_)
+    return false;
+  struct sctp_status status;
+  memset(&status, 0, sizeof(status));
+  socklen_t size = sizeof(status);
+  // Without an association there is no status, and nothing in flight.
+  if (usrsctp_getsockopt(sock_, IPPROTO_SCTP, SCTP_STATUS, &status, &size) <
+      0) {
+    return false;
+  }
+  return status.sstat_unackdata > 0;
 }
 
 void SctpDataMediaChannel::OnStreamResetEvent(const uint8_t* data,

@@ -144,6 +144,7 @@ class SctpDataMediaChannel : public DataMediaChannel,
 
   bool OpenSctpSocket();
   bool SendQueuedStreamResets();
+  bool HasUnacknowledgedData() const;
   void OnPacketFromSctpToNetwork(rtc::Buffer* buffer);
   void OnDataFromSctpToChannel(const ReceiveDataParams& params,
                                const rtc::Buffer& buffer);

@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -482,6 +483,54 @@ TEST_F(SctpDataTest, BatchesResetsWhileOneIsOutstanding) {
   ASSERT_GE(lists.size(), 2u);
   EXPECT_EQ(std::vector<uint16_t>({5}), lists[0]);
   EXPECT_EQ(std::vector<uint16_t>({6, 7}), lists[1]);
+}
+
+// The types of the parameters of a RE-CONFIG chunk.
+std::vector<int> ReconfigParameterTypes(const Chunk& chunk) {
+  std::vector<int> types;
+  const std::vector<uint8_t>& v = chunk.value;
+  size_t pos = 0;
+  while (pos + 4 <= v.size()) {
+    const size_t len = (v[pos + 2] << 8) | v[pos + 3];
+    if (len < 4 || pos + len > v.size())
+      break;
+    types.push_back((v[pos] << 8) | v[pos + 1]);
+    pos += (len + 3) & ~size_t(3);
+  }
+  return types;
+}
+
+TEST_F(SctpDataTest,
+       ClosesAStreamWithDataInFlightAtAPeerThatOnlyAnswersOutgoingResets) {
+  // A data channel peer need answer only outgoing-reset requests (type 13);
+  // one holding nothing else (incoming-reset requests, type 14 alone) is
+  // never answered: here it is lost every time it is sent. With the last
+  // message still unacknowledged the stack would defer the outgoing half
+  // and send the incoming half alone, which then blocks it for ever.
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(a_->AddSendStream(StreamParams::CreateLegacy(4)));
+  ASSERT_TRUE(b_->AddSendStream(StreamParams::CreateLegacy(4)));
+  link_->set_filter([&](int from, const rtc::Buffer& packet) {
+    if (from != 0)
+      return DataMediaLink::kDeliver;
+    for (const Chunk& c : Chunks(packet)) {
+      if (c.type != kChunkReconfig)
+        continue;
+      const std::vector<int> types = ReconfigParameterTypes(c);
+      if (std::find(types.begin(), types.end(), 13) == types.end())
+        return DataMediaLink::kDrop;
+    }
+    return DataMediaLink::kDeliver;
+  });
+  ASSERT_TRUE(Send(a_.get(), 4, "last words"));
+  EXPECT_TRUE(a_->RemoveSendStream(4));
+  ASSERT_TRUE(Run([&] { return sink_b_.closed.size() == 1; }));
+  EXPECT_EQ(4u, sink_b_.closed[0]);
+  ASSERT_EQ(1u, sink_b_.received.size());
+  EXPECT_EQ("last words", sink_b_.received[0].data);
+  // Acknowledged: a may open the stream again.
+  ASSERT_TRUE(
+      Run([&] { return a_->AddSendStream(StreamParams::CreateLegacy(4)); }));
 }
 
 TEST_F(SctpDataTest, SendsARefusedResetOnceTheAssociationIsUp) {

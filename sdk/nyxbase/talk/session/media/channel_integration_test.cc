@@ -22,6 +22,7 @@
 #include "webrtc/base/stringencode.h"
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/base/testing/openssl_tool.h"
+#include "webrtc/base/testing/port_reservation.h"
 #include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/testing/udp_datagram_stream.h"
 #include "webrtc/base/thread.h"
@@ -108,20 +109,22 @@ class ChannelDtlsAgainstOpenSSLToolTest : public ::testing::Test,
         "-use_srtp", "SRTP_AES128_CM_SHA1_80", "-keymatexport", kLabel,
         "-keymatexportlen", std::to_string(kKeyingLength), "-key", key,
         "-cert", cert};
-    const uint16_t port = rtc::UdpDatagramStream::FreePort();
-    ASSERT_GT(port, 0);
+    // Held until the tool has bound it, so that no parallel test gets it.
+    rtc::PortReservation reservation;
     if (role == rtc::SSL_CLIENT) {
-      std::vector<std::string> args = {
-          "s_server", "-dtls", "-accept", "127.0.0.1:" + std::to_string(port),
-          "-naccept", "1"};
+      // s_server picks its own port.
+      std::vector<std::string> args = {"s_server",    "-dtls",    "-accept",
+                                       "127.0.0.1:0", "-naccept", "1"};
       args.insert(args.end(), keying.begin(), keying.end());
       ASSERT_TRUE(tool_.Start(args, folder_.Path("s_server.log")));
-      ASSERT_TRUE(tool_.WaitForOutput("ACCEPT", kStartTimeoutMs))
-          << tool_.Output();
-      ASSERT_TRUE(stream_->Connect(port));
+      const int port = tool_.WaitForAcceptedPort(kStartTimeoutMs);
+      ASSERT_GT(port, 0) << tool_.Output();
+      ASSERT_TRUE(stream_->Connect(static_cast<uint16_t>(port)));
       ASSERT_EQ(0, adapter_->StartSSLWithPeer());
     } else {
       // Our server waits on its socket for the tool bound to |port|.
+      const uint16_t port = reservation.port();
+      ASSERT_GT(port, 0);
       adapter_->SetServerRole();
       ASSERT_TRUE(stream_->Connect(port));
       ASSERT_EQ(0, adapter_->StartSSLWithPeer());

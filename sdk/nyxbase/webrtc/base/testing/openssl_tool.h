@@ -110,6 +110,28 @@ class OpenSSLToolProcess {
     return false;
   }
 
+  // The port of "ACCEPT 127.0.0.1:PORT", which s_server prints once it
+  // listens: started on port 0, it picks a free one itself, and no other
+  // test can be handed the same. 0 when it did not come in |timeout_ms|.
+  int WaitForAcceptedPort(int timeout_ms) {
+    const std::string marker = "ACCEPT 127.0.0.1:";
+    if (!WaitForOutput(marker, timeout_ms))
+      return 0;
+    // The number may still be on its way to the file.
+    for (int waited = 0; waited <= timeout_ms; waited += 5) {
+      const std::string output = Output();
+      const size_t begin = output.find(marker) + marker.size();
+      const size_t end = output.find('\n', begin);
+      if (end != std::string::npos) {
+        const int port = atoi(output.substr(begin, end - begin).c_str());
+        return port > 0 && port <= 0xFFFF ? port : 0;
+      }
+      const struct timespec step = {0, 5 * 1000 * 1000};
+      nanosleep(&step, nullptr);
+    }
+    return 0;
+  }
+
   bool Running() {
     if (pid_ <= 0)
       return false;

@@ -30,12 +30,6 @@ class UdpDatagramStream : public StreamInterface {
   }
   ~UdpDatagramStream() override { Close(); }
 
-  // A UDP port of 127.0.0.1 that was free a moment ago, 0 if none.
-  static uint16_t FreePort() {
-    UdpDatagramStream probe;
-    return probe.local_port();
-  }
-
   uint16_t local_port() const {
     sockaddr_in addr = {};
     socklen_t len = sizeof(addr);
@@ -46,11 +40,20 @@ class UdpDatagramStream : public StreamInterface {
     return ntohs(addr.sin_port);
   }
 
-  // Sends to and receives from 127.0.0.1:|port| only.
+  // Sends to and receives from 127.0.0.1:|port| only. Datagrams that came
+  // before are dropped: the port was open to anyone until now, and on a
+  // busy machine a stray one (a late retransmission to a port that another
+  // test's socket had a moment ago) would be read as the peer's first.
   bool Connect(uint16_t port) {
     sockaddr_in addr = Loopback(port);
     connected_ = fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&addr),
                                      sizeof(addr)) == 0;
+    if (connected_) {
+      char stray[2048];
+      while (recv(fd_, stray, sizeof(stray), MSG_DONTWAIT) >= 0 ||
+             errno == ECONNREFUSED) {
+      }
+    }
     return connected_;
   }
 

@@ -17,6 +17,7 @@
 #include "webrtc/base/physicalsocketserver.h"
 #include "webrtc/base/ssladapter.h"
 #include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/testing/port_reservation.h"
 #include "webrtc/base/testing/tlstestserver.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/ice/base/basicpacketsocketfactory.h"
@@ -73,7 +74,9 @@ class ClientStackTest : public ::testing::TestWithParam<StackCase>,
 
   // Starts the proxy; its address, or nil.
   SocketAddress StartProxy(Via via, int target_port) {
-    const int port = OutsideProcess::FreePort();
+    // Held until the proxy listens, so that no parallel test gets it.
+    PortReservation reservation;
+    const int port = reservation.port();
     const std::string log = dir_ + "/proxy.log";
     bool started = false;
     if (via == Via::kTinyproxy) {

@@ -24,6 +24,7 @@
 #include "webrtc/base/ssladapter.h"
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/base/testing/pcap_writer.h"
+#include "webrtc/base/testing/port_reservation.h"
 #include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/testing/tlstestserver.h"
 #include "webrtc/base/thread.h"
@@ -282,7 +283,10 @@ TEST_F(TurnCoturnTest, DataBetweenTwoPortsThroughTheRelay) {
 
 TEST_F(TurnCoturnTest, EchoThroughTurnutilsPeer) {
   ASSERT_TRUE(turn_.Start(TurnServerLauncher::Options())) << turn_.Log();
-  const int peer_port = OutsideProcess::FreePort();
+  // Held while the peer starts, so that no parallel test gets it.
+  rtc::PortReservation reservation;
+  const int peer_port = reservation.port();
+  ASSERT_GT(peer_port, 0);
   OutsideProcess peer;
   ASSERT_TRUE(peer.Start({"/usr/bin/turnutils_peer", "-L", "127.0.0.1", "-p",
                           std::to_string(peer_port)},

@@ -98,7 +98,10 @@ TEST_F(RtmpPushIntegrationTest, PushToNginxReadsBackBothStreams) {
 }
 
 TEST_F(RtmpPushIntegrationTest, PushToFfmpegListening) {
-  int port = FreeTcpPort();
+  // Held until ffmpeg listens, so that no parallel test gets it.
+  rtc::PortReservation reservation;
+  const int port = reservation.port();
+  ASSERT_GT(port, 0);
   std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/live/s2";
   std::string out = dir_.file("listen.flv");
   Child server({"ffmpeg", "-nostdin", "-v", "error", "-listen", "1",

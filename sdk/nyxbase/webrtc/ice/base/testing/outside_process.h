@@ -104,37 +104,7 @@ class OutsideProcess {
     nanosleep(&step, nullptr);
   }
 
-  // A port of 127.0.0.1 free for both UDP and TCP right now.
-  static int FreePort() {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      int port = BoundPort(SOCK_DGRAM, 0);
-      if (port > 0 && BoundPort(SOCK_STREAM, port) == port)
-        return port;
-    }
-    return -1;
-  }
-
  private:
-  // Binds a socket of |type| to 127.0.0.1:|port| (0: any), returns the port
-  // and closes the socket again.
-  static int BoundPort(int type, int port) {
-    int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-      return -1;
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    socklen_t len = sizeof(addr);
-    int result = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-      result = ntohs(addr.sin_port);
-    }
-    close(fd);
-    return result;
-  }
-
   pid_t pid_ = -1;
   int exit_status_ = 0;
   std::string output_file_;

@@ -32,10 +32,13 @@ bool TurnServerLauncher::Start(const Options& options) {
   if (!mkdtemp(dir))
     return false;
   folder_ = dir;
-  port_ = OutsideProcess::FreePort();
+  port_hold_.reset(new rtc::PortReservation);
+  port_ = port_hold_->port() > 0 ? port_hold_->port() : -1;
   const bool tls =
       !options.tls_cert_file.empty() && !options.tls_key_file.empty();
-  tls_port_ = tls ? OutsideProcess::FreePort() : -1;
+  if (tls)
+    tls_port_hold_.reset(new rtc::PortReservation);
+  tls_port_ = tls && tls_port_hold_->port() > 0 ? tls_port_hold_->port() : -1;
   if (port_ <= 0 || (tls && tls_port_ <= 0))
     return false;
   // Relay ports above the listening one, in a range of their own.
@@ -76,8 +79,11 @@ bool TurnServerLauncher::Start(const Options& options) {
   while (std::chrono::steady_clock::now() < deadline) {
     if (!process_.Running())
       return false;
-    if (Answers(100))
+    if (Answers(100)) {
+      port_hold_.reset();
+      tls_port_hold_.reset();
       return true;
+    }
   }
   return false;
 }
@@ -112,6 +118,8 @@ bool TurnServerLauncher::Answers(int timeout_ms) const {
 
 void TurnServerLauncher::Stop() {
   process_.Stop();
+  port_hold_.reset();
+  tls_port_hold_.reset();
   if (!folder_.empty()) {
     // The database, its journal, the pid file and the log, then the folder.
     if (DIR* dir = opendir(folder_.c_str())) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "webrtc/base/socketaddress.h"
+#include "webrtc/base/testing/port_reservation.h"
 #include "webrtc/ice/base/testing/outside_process.h"
 
 namespace cricket {
@@ -63,6 +64,9 @@ class TurnServerLauncher {
   std::string folder_;
   int port_ = -1;
   int tls_port_ = -1;
+  // Held until the server answers, so that no parallel test gets the ports.
+  std::unique_ptr<rtc::PortReservation> port_hold_;
+  std::unique_ptr<rtc::PortReservation> tls_port_hold_;
   OutsideProcess process_;
 };
 

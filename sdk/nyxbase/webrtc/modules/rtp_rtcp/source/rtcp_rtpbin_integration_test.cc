@@ -9,13 +9,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "nyx_os/testing/outside_tool.h"
+#include "webrtc/base/testing/port_reservation.h"
 #include "webrtc/common_types.h"
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_compound_parser.h"
@@ -47,12 +50,6 @@ std::string ByeLines(const std::string& log) {
     start = end + 1;
   }
   return lines;
-}
-
-// A port nobody is bound to right now.
-int FreeUdpPort() {
-  testing::UdpReceiver probe(0);
-  return probe.port();
 }
 
 class UdpTransport : public Transport {
@@ -127,8 +124,13 @@ TEST(RtcpRtpbinIntegrationTest, ExchangesReportsAndMeasuresTheRoundTrip) {
   testing::UdpReceiver our_rtp(0);
   testing::UdpReceiver our_rtcp(0);
   ASSERT_TRUE(our_rtp.ok() && our_rtcp.ok());
-  const int their_rtp = FreeUdpPort();
-  const int their_rtcp = FreeUdpPort();
+  // Held until rtpbin's udpsrc elements have bound them, so that no
+  // parallel test gets them.
+  rtc::PortReservation their_rtp_hold;
+  rtc::PortReservation their_rtcp_hold;
+  const int their_rtp = their_rtp_hold.port();
+  const int their_rtcp = their_rtcp_hold.port();
+  ASSERT_TRUE(their_rtp > 0 && their_rtcp > 0);
 
   char dir[] = "/tmp/rtpbinXXXXXX";
   ASSERT_NE(nullptr, mkdtemp(dir));
@@ -158,6 +160,16 @@ TEST(RtcpRtpbinIntegrationTest, ExchangesReportsAndMeasuresTheRoundTrip) {
       log));
 
   Clock* clock = Clock::GetRealTimeClock();
+  // udpsrc binds the wildcard address: our hold on 127.0.0.1 would take
+  // the datagrams, so it goes once the peer is bound.
+  const int64_t wait_start = clock->TimeInMilliseconds();
+  while ((testing::UdpPortBindings(their_rtp) < 2 ||
+          testing::UdpPortBindings(their_rtcp) < 2) &&
+         clock->TimeInMilliseconds() - wait_start < 10000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  their_rtp_hold.Release();
+  their_rtcp_hold.Release();
   std::unique_ptr<ReceiveStatistics> statistics(
       ReceiveStatistics::Create(clock));
   UdpTransport transport(their_rtp, their_rtcp);

@@ -17,6 +17,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx_os/testing/outside_tool.h"
+#include "webrtc/base/testing/port_reservation.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_sender.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_utility.h"
 #include "webrtc/modules/rtp_rtcp/testing/peer_process.h"
@@ -81,7 +82,11 @@ TEST(RtpSenderVideoIntegrationTest, GStreamerRecoversOurRedAndUlpfec) {
   ASSERT_NE(nullptr, testing_dir);
   testing::UdpReceiver forwarded(0);
   ASSERT_TRUE(forwarded.ok());
-  const int listen_port = testing::FreeUdpPort();
+  // Held until the peer's udpsrc has bound it, so that no parallel test
+  // gets it.
+  rtc::PortReservation reservation;
+  const int listen_port = reservation.port();
+  ASSERT_GT(listen_port, 0);
   char dir[] = "/tmp/gstulpfecXXXXXX";
   ASSERT_NE(nullptr, mkdtemp(dir));
   const std::string log = std::string(dir) + "/peer.log";
@@ -94,11 +99,12 @@ TEST(RtpSenderVideoIntegrationTest, GStreamerRecoversOurRedAndUlpfec) {
       log));
   Clock* clock = Clock::GetRealTimeClock();
   const int64_t wait_start = clock->TimeInMilliseconds();
-  while (!testing::UdpPortBound(listen_port) &&
+  while (testing::UdpPortBindings(listen_port) < 2 &&
          clock->TimeInMilliseconds() - wait_start < 10000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ASSERT_TRUE(testing::UdpPortBound(listen_port)) << peer.Log();
+  ASSERT_GE(testing::UdpPortBindings(listen_port), 2) << peer.Log();
+  reservation.Release();
 
   testing::UdpSender udp(listen_port);
   DroppingTransport transport(&udp);

@@ -113,28 +113,37 @@ class UdpSender {
 };
 
 // A free UDP port on 127.0.0.1 for a peer to bind (the port is released
-// before the peer takes it).
+// before the peer takes it, and a parallel test may be given it too: for a
+// peer that binds with SO_REUSEADDR, as GStreamer's udpsrc does, hold a
+// PortReservation instead).
 inline int FreeUdpPort() {
   UdpReceiver probe;
   return probe.port();
 }
 
-// True once some socket is bound to UDP |port| (read from /proc/net/udp),
-// so that a peer can be known to listen before packets go out.
-inline bool UdpPortBound(int port) {
+// How many sockets are bound to UDP |port| (read from /proc/net/udp): a
+// peer that binds a port held by a PortReservation shows as the second.
+inline int UdpPortBindings(int port) {
   std::ifstream in("/proc/net/udp");
   std::string line;
   char suffix[8];
   snprintf(suffix, sizeof(suffix), ":%04X", port);
   std::getline(in, line);  // the column titles
+  int bindings = 0;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     std::string slot, local;
     fields >> slot >> local;  // "12:" "0100007F:9C40"
     if (local.size() > 5 && local.compare(local.size() - 5, 5, suffix) == 0)
-      return true;
+      ++bindings;
   }
-  return false;
+  return bindings;
+}
+
+// True once some socket is bound to UDP |port|, so that a peer can be known
+// to listen before packets go out.
+inline bool UdpPortBound(int port) {
+  return UdpPortBindings(port) > 0;
 }
 
 }  // namespace testing

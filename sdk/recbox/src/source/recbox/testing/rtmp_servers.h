@@ -18,21 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "webrtc/base/testing/port_reservation.h"
+
 extern char** environ;
 
 namespace recbox_testing {
-
-inline int FreeTcpPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-  socklen_t len = sizeof(addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
 
 inline bool CanConnect(int port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -120,8 +110,11 @@ class Child {
 // first frames, the server's own recording never does.
 class NginxRtmp {
  public:
-  explicit NginxRtmp(const std::string& dir)
-      : dir_(dir), port_(FreeTcpPort()) {
+  explicit NginxRtmp(const std::string& dir) : dir_(dir) {
+    // Held until nginx listens: a port probed and closed again can be
+    // handed to a parallel test too, whose nginx would then answer ours.
+    rtc::PortReservation reservation;
+    port_ = reservation.port();
     std::string conf = dir + "/nginx.conf";
     std::ofstream f(conf);
     f << "load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;\n"
@@ -165,7 +158,7 @@ class NginxRtmp {
 
  private:
   std::string dir_;
-  int port_;
+  int port_ = 0;
   bool ready_ = false;
   std::unique_ptr<Child> child_;
 };
