@@ -224,7 +224,7 @@ TEST_F(StreamSessionStatsCallTest, VideoReceiveRateMatchesTheWire) {
   stats->setStreamMananger(streams);
   stats->resetConnection(pair.callee(), "callee");
   ASSERT_EQ(0, stats->enableStats(true));
-  const bool ran = WaitFor([&] { return stats->cycles().size() >= 5; }, 20000);
+  const bool ran = WaitFor([&] { return stats->cycles().size() >= 8; }, 30000);
   stats->enableStats(false);
   stop = true;
   frames.join();
