@@ -681,25 +681,25 @@ void SocketDispatcher::OnEvent(uint32_t ff, int err) {
     if (ff != DE_CONNECT) {
       LOG(LS_VERBOSE) << "Signalled with DE_CONNECT: " << ff;
     }
-    enabled_events_ &= ~DE_CONNECT;
+    enabled_events_ &= static_cast<uint8_t>(~DE_CONNECT);
     SignalConnectEvent(this);
     if (watch.destroyed())
       return;
   }
   if ((ff & DE_ACCEPT) && id_ == cache_id) {
-    enabled_events_ &= ~DE_ACCEPT;
+    enabled_events_ &= static_cast<uint8_t>(~DE_ACCEPT);
     SignalReadEvent(this);
     if (watch.destroyed())
       return;
   }
   if (ff & DE_READ) {
-    enabled_events_ &= ~DE_READ;
+    enabled_events_ &= static_cast<uint8_t>(~DE_READ);
     SignalReadEvent(this);
     if (watch.destroyed())
       return;
   }
   if ((ff & DE_WRITE) && id_ == cache_id) {
-    enabled_events_ &= ~DE_WRITE;
+    enabled_events_ &= static_cast<uint8_t>(~DE_WRITE);
     SignalWriteEvent(this);
     if (watch.destroyed())
       return;
@@ -837,6 +837,14 @@ namespace {
 
 const int kMaxEventsPerWait = 64;
 
+// The server's lock as the condition variable's lock; held once by the
+// caller when waited on.
+struct CritLock {
+  void lock() { crit->Enter(); }
+  void unlock() { crit->Leave(); }
+  CriticalSection* crit;
+};
+
 void ForgetWalk(std::vector<size_t*>* iterators, size_t* position) {
   auto it = std::find(iterators->rbegin(), iterators->rend(), position);
   if (it != iterators->rend()) {
@@ -848,6 +856,7 @@ void ForgetWalk(std::vector<size_t*>* iterators, size_t* position) {
 
 PhysicalSocketServer::PhysicalSocketServer()
     : signal_wakeup_(nullptr),
+      removers_waiting_(0),
       fWait_(false),
       epoll_fd_(epoll_create1(EPOLL_CLOEXEC)),
       wait_depth_(0) {
@@ -913,6 +922,17 @@ void PhysicalSocketServer::Add(Dispatcher* pdispatcher) {
 
 void PhysicalSocketServer::Remove(Dispatcher* pdispatcher) {
   CritScope cs(&crit_);
+  if (event_thread_ != std::this_thread::get_id() &&
+      std::find(in_event_.begin(), in_event_.end(), pdispatcher) !=
+          in_event_.end()) {
+    CritLock lock{&crit_};
+    ++removers_waiting_;
+    event_ended_.wait(lock, [this, pdispatcher] {
+      return std::find(in_event_.begin(), in_event_.end(), pdispatcher) ==
+             in_event_.end();
+    });
+    --removers_waiting_;
+  }
   auto pos = std::find(dispatchers_.begin(), dispatchers_.end(), pdispatcher);
   if (pos == dispatchers_.end()) {
     LOG(LS_WARNING) << "PhysicalSocketServer asked to remove a unknown "
@@ -932,6 +952,21 @@ void PhysicalSocketServer::Remove(Dispatcher* pdispatcher) {
       --*it;
     }
   }
+}
+
+void PhysicalSocketServer::BeginEvent(Dispatcher* dispatcher) {
+  in_event_.push_back(dispatcher);
+  event_thread_ = std::this_thread::get_id();
+  crit_.Leave();
+}
+
+void PhysicalSocketServer::EndEvent() {
+  crit_.Enter();
+  in_event_.pop_back();
+  if (in_event_.empty())
+    event_thread_ = std::thread::id();
+  if (removers_waiting_ > 0)
+    event_ended_.notify_all();
 }
 
 void PhysicalSocketServer::WakeUp() {
@@ -1031,10 +1066,14 @@ bool PhysicalSocketServer::WaitAndProcess(int cms, std::vector<Fired>* fired) {
       while (next < dispatchers_.size()) {
         Dispatcher* pdispatcher = dispatchers_[next++];
         // A deferred close reported now; the socket sits this pass out.
-        if (pdispatcher->CheckSignalClose()) {
-          if (next > 0 && dispatchers_[next - 1] == pdispatcher) {
-            Register(next - 1, pdispatcher, -1, 0, false);
-          }
+        BeginEvent(pdispatcher);
+        const bool closed = pdispatcher->CheckSignalClose();
+        EndEvent();
+        if (next == 0 || dispatchers_[next - 1] != pdispatcher) {
+          continue;  // removed by its close event
+        }
+        if (closed) {
+          Register(next - 1, pdispatcher, -1, 0, false);
           continue;
         }
         SocketHandle s = pdispatcher->GetSocket();
@@ -1164,8 +1203,10 @@ void PhysicalSocketServer::Dispatch(std::vector<Fired>* fired) {
         errcode = wsaEvents.error[NetworkEvents::kClose];
       }
       if (ff != 0) {
+        BeginEvent(pdispatcher);
         pdispatcher->OnPreEvent(ff);
         pdispatcher->OnEvent(ff, errcode);
+        EndEvent();
       }
     }
     ForgetWalk(&iterators_, &end);
@@ -1175,8 +1216,10 @@ void PhysicalSocketServer::Dispatch(std::vector<Fired>* fired) {
   for (const Fired& f : *fired) {
     if (f.is_event && std::find(dispatchers_.begin(), dispatchers_.end(),
                                 f.dispatcher) != dispatchers_.end()) {
+      BeginEvent(f.dispatcher);
       f.dispatcher->OnPreEvent(0);
       f.dispatcher->OnEvent(0, 0);
+      EndEvent();
     }
   }
 }

@@ -3,6 +3,8 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <thread>
 #include <vector>
 
 #include "webrtc/base/asyncsocket.h"
@@ -269,6 +271,13 @@ class PhysicalSocketServer : public SocketServer {
                 bool is_event);
   // The dispatch half of one pass, under the lock.
   void Dispatch(std::vector<Fired>* fired);
+  // Around one event of |dispatcher|, called under the lock held once: the
+  // event runs without it, since a listener may take a lock of its own
+  // there under which another thread makes or closes a socket of this
+  // server. Remove from another thread waits until the event is over, so
+  // a dispatcher is not deleted under its own event.
+  void BeginEvent(Dispatcher* dispatcher);
+  void EndEvent();
 
   std::vector<Dispatcher*> dispatchers_;
   std::vector<Registration> registrations_;  // parallel to |dispatchers_|
@@ -277,6 +286,12 @@ class PhysicalSocketServer : public SocketServer {
   std::vector<size_t*> iterators_;
   Signaler* signal_wakeup_;
   CriticalSection crit_;
+  // The dispatchers whose events run now (nested waits add to it), on
+  // |event_thread_|, and the signal that one of them ended.
+  std::vector<Dispatcher*> in_event_;
+  std::thread::id event_thread_;
+  std::condition_variable_any event_ended_;
+  int removers_waiting_;
   bool fWait_;
   // Sockets stay registered between passes, so a pass costs a system call
   // only where a socket's interest changed.

@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <functional>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -702,6 +704,76 @@ TEST_F(PhysicalSocketServerTest, DispatcherAddedDuringTheFirstWalkIsWaitedOn) {
             log);
   ss_.Remove(&a);
   ss_.Remove(&late);
+}
+
+// A listener may take a lock of its own inside a socket event (a channel
+// disconnecting from its read handler) while another thread, holding that
+// lock, makes sockets of the same server: the event runs without the
+// server's lock, or the two lock orders can deadlock (the ThreadSanitizer
+// build reports the inversion even when the two never meet).
+TEST_F(PhysicalSocketServerTest, EventsRunWithoutTheServersLock) {
+  std::mutex channel_lock;
+  std::unique_ptr<AsyncSocket> receiver(ss_.CreateAsyncSocket(kSockDgram));
+  ASSERT_EQ(0, receiver->Bind(kLoopback4));
+  std::atomic<int> reads{0};
+  EventRecorder events;
+  events.on_read = [&](AsyncSocket* s) {
+    std::lock_guard<std::mutex> lock(channel_lock);
+    char buf[8];
+    s->Recv(buf, sizeof(buf));
+    ++reads;
+  };
+  events.Listen(receiver.get());
+  std::atomic<bool> stop{false};
+  std::thread server([&] {
+    while (!stop)
+      ss_.Wait(5, true);
+  });
+  {
+    std::lock_guard<std::mutex> lock(channel_lock);
+    std::unique_ptr<AsyncSocket> fresh(ss_.CreateAsyncSocket(kSockDgram));
+    EXPECT_TRUE(fresh);
+  }
+  std::unique_ptr<Socket> sender(ss_.CreateSocket(kSockDgram));
+  ASSERT_EQ(1, sender->SendTo("x", 1, receiver->GetLocalAddress()));
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (reads == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stop = true;
+  ss_.WakeUp();
+  server.join();
+  EXPECT_EQ(1, reads.load());
+}
+
+// Since events run without the server's lock, a dispatcher removed by
+// another thread (before its owner deletes it) must not be in the middle
+// of an event: the removal waits for it.
+TEST_F(PhysicalSocketServerTest, RemovalFromAnotherThreadWaitsForTheEvent) {
+  std::vector<std::string> log;
+  FakeDispatcher a(&ss_, &log, "a");
+  ss_.Add(&a);
+  Event entered(false, false), release(false, false);
+  std::atomic<bool> finished{false};
+  a.on_event = [&] {
+    entered.Set();
+    release.Wait(Event::kForever);
+    finished = true;
+  };
+  std::thread server([&] { ss_.Wait(0, true); });
+  ASSERT_TRUE(entered.Wait(5000));
+  std::atomic<bool> removed_after_the_event{false};
+  std::thread remover([&] {
+    ss_.Remove(&a);
+    removed_after_the_event = finished.load();
+  });
+  // Time for a removal that does not wait to come back early.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  release.Set();
+  remover.join();
+  server.join();
+  EXPECT_TRUE(removed_after_the_event);
+  EXPECT_EQ((std::vector<std::string>{"check a", "a"}), log);
 }
 
 // The echo service of a test: probes larger than |mtu| do not fit.

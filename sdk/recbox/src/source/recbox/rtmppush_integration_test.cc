@@ -13,6 +13,7 @@
 #include "recbox/testing/h264_fixtures.h"
 #include "recbox/testing/rtmp_servers.h"
 #include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/testing/sanitizer_slowdown.h"
 
 namespace {
 
@@ -189,8 +190,14 @@ TEST_F(RtmpPushIntegrationTest, StalledServerLetsStopReturnWithinTheTimeOut) {
   double seconds = std::chrono::duration<double>(
                        std::chrono::steady_clock::now() - begin)
                        .count();
-  // One write runs into its time-out, the restart into the handshake's.
-  EXPECT_LT(seconds, 6.0);
+  // The stopped server's buffers still take a little of each send for a
+  // while, so the write waits out its 1 s time-out about four times before
+  // a send moves nothing; the restart waits out one more. What is left is
+  // our own work on the queued pictures, which a sanitizer slows: only that
+  // part is scaled.
+  const double kTimeOuts = 5 * 1.0;
+  const double kOwnWork = 1.0;
+  EXPECT_LT(seconds, kTimeOuts + kOwnWork * rtc::testing::kSanitizerSlowdown);
   nginx.process().Signal(SIGCONT);
   RtmpPush::setDefaultTimeouts(5000, 5000);
 }

@@ -24,6 +24,7 @@
 #include "talk/app/webrtc/jsep.h"
 #include "talk/app/webrtc/testing/peerconnection_harness.h"
 #include "talk/media/base/videoframe.h"
+#include "webrtc/base/testing/sanitizer_slowdown.h"
 #include "webrtc/ice/base/testing/pipe_peer.h"
 
 namespace webrtc {
@@ -40,10 +41,11 @@ inline double WallMs() {
       .count();
 }
 
-// Polls |done| until it holds or |timeout_ms| of wall time passed.
+// Polls |done| until it holds or |timeout_ms| of wall time passed (more
+// under a sanitizer, which slows our side of the call and not aiortc's).
 template <typename F>
 bool WaitFor(F done, int timeout_ms) {
-  const double end = WallMs() + timeout_ms;
+  const double end = WallMs() + rtc::testing::SlowdownScaled(timeout_ms);
   while (!done()) {
     if (WallMs() > end)
       return false;
@@ -291,7 +293,7 @@ class AiortcCallPeer {
   bool ReadSdp(int timeout_ms, std::string* sdp) {
     std::string key, value;
     bool in_sdp = false;
-    const double end = WallMs() + timeout_ms;
+    const double end = WallMs() + rtc::testing::SlowdownScaled(timeout_ms);
     while (WallMs() < end) {
       if (!peer_.Read(nullptr, static_cast<int>(end - WallMs()), &key, &value))
         return false;
@@ -319,7 +321,7 @@ class AiortcCallPeer {
       }
     }
     std::string k, v;
-    const double end = WallMs() + timeout_ms;
+    const double end = WallMs() + rtc::testing::SlowdownScaled(timeout_ms);
     while (WallMs() < end) {
       if (!peer_.Read(nullptr, static_cast<int>(end - WallMs()), &k, &v))
         return false;
