@@ -681,25 +681,25 @@ void SocketDispatcher::OnEvent(uint32_t ff, int err) {
     if (ff != DE_CONNECT) {
       LOG(LS_VERBOSE) << "Signalled with DE_CONNECT: " << ff;
     }
-    enabled_events_ &= ~DE_CONNECT;
+    enabled_events_ &= static_cast<uint8_t>(~DE_CONNECT);
     SignalConnectEvent(this);
     if (watch.destroyed())
       return;
   }
   if ((ff & DE_ACCEPT) && id_ == cache_id) {
-    enabled_events_ &= ~DE_ACCEPT;
+    enabled_events_ &= static_cast<uint8_t>(~DE_ACCEPT);
     SignalReadEvent(this);
     if (watch.destroyed())
       return;
   }
   if (ff & DE_READ) {
-    enabled_events_ &= ~DE_READ;
+    enabled_events_ &= static_cast<uint8_t>(~DE_READ);
     SignalReadEvent(this);
     if (watch.destroyed())
       return;
   }
   if ((ff & DE_WRITE) && id_ == cache_id) {
-    enabled_events_ &= ~DE_WRITE;
+    enabled_events_ &= static_cast<uint8_t>(~DE_WRITE);
     SignalWriteEvent(this);
     if (watch.destroyed())
       return;
