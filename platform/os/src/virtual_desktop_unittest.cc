@@ -31,7 +31,7 @@ TEST(VirtualDesktopTest, ComposesDisplaysWindowsAndExclusions) {
   EXPECT_EQ(2, desktop.GetMonitorCount());
 
   VirtualWindowSystem::Window w;
-  w.title = u"a";
+  w.title = std::u16string(1, u'a');
   w.rect = {10, 10, 30, 30};
   WindowId below = desktop.AddWindow(w);
   w.rect = {20, 20, 40, 40};

@@ -6,11 +6,11 @@
 
 #include <atomic>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "webrtc/base/platform_thread.h"
 #include "webrtc/base/testing/fake_clock.h"
@@ -237,12 +237,12 @@ TEST_P(LoggingOptionTest, ConfigureLogging) {
   LOG(LS_INFO) << "x";
   ASSERT_EQ(1u, capture.Messages().size());
   const std::string line = capture.Messages()[0];
-  EXPECT_TRUE(std::regex_match(line, std::regex(std::string(c.prefix) + "x\n")))
+  EXPECT_THAT(line, ::testing::MatchesRegex(std::string(c.prefix) + "x\n"))
       << "\"" << c.params << "\" gave: " << line;
 }
 
-#define TSTAMP "\\[\\d{3,}:\\d{3}\\] "
-#define REALTSTAMP "\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} "
+#define TSTAMP "\\[[0-9]{3,}:[0-9]{3}\\] "
+#define REALTSTAMP "[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} "
 #define THREAD "\\[[0-9a-f]+\\] "
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,11 +6,9 @@
 
 namespace webrtc {
 
-SyncDelayCalculator::SyncDelayCalculator(uint32_t video_primary_ssrc,
-                                         int audio_channel_id)
-    : video_primary_ssrc_(video_primary_ssrc),
-      audio_channel_id_(audio_channel_id),
-      base_target_delay_ms_(0),
+SyncDelayCalculator::SyncDelayCalculator(uint32_t /*video_primary_ssrc*/,
+                                         int /*audio_channel_id*/)
+    : base_target_delay_ms_(0),
       avg_diff_ms_(0) {}
 
 SyncDelayCalculator::~SyncDelayCalculator() {}

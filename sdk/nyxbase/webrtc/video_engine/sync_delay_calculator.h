@@ -54,8 +54,6 @@ class SyncDelayCalculator {
   };
 
   SyncDelay channel_delay_;
-  const uint32_t video_primary_ssrc_;
-  const int audio_channel_id_;
   const int base_target_delay_ms_;
   int avg_diff_ms_;
 

@@ -531,7 +531,7 @@ void ViEEncoder::DeliverFrame(VideoFrame video_frame) {
       decimated_frame ? *decimated_frame : video_frame;
 
   if (vcm_->SendCodec() != kVideoCodecVP8) {
-    int32_t normal, paused, inactive;
+    int32_t normal = 0, paused = 0, inactive = 0;
     bool log = false;
     uint32_t elapsed = 0;
     {

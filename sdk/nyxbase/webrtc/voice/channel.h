@@ -334,7 +334,6 @@ class Channel : public RtpPayloadSink,
   std::unique_ptr<CriticalSectionWrapper> file_crit_;
   std::unique_ptr<CriticalSectionWrapper> callback_crit_;
   std::unique_ptr<CriticalSectionWrapper> volume_crit_;
-  const uint32_t instance_id_;
   const int32_t channel_id_;
   ChannelState state_;
   Clock* const clock_;
@@ -375,7 +374,6 @@ class Channel : public RtpPayloadSink,
   std::unique_ptr<CriticalSectionWrapper> ts_stats_crit_;
   int64_t capture_start_rtp_time_stamp_ = -1;
   int64_t capture_start_ntp_time_ms_ = -1;
-  int64_t last_unwrapped_ts_ = -1;
   Statistics* engine_statistics_ = nullptr;
   ProcessThread* process_thread_ = nullptr;
   OutputMixer* output_mixer_ = nullptr;

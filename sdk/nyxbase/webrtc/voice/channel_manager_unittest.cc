@@ -73,7 +73,8 @@ TEST_F(ChannelManagerTest, OwnerCountsCopiesAndAssignment) {
   ChannelOwner b(a);
   ChannelOwner c(nullptr);
   c = b;
-  c = c;
+  ChannelOwner& same = c;  // Assigned to itself, through a second name.
+  c = same;
   EXPECT_EQ(a.channel(), c.channel());
   manager_.DestroyChannel(0);
   EXPECT_TRUE(c.IsValid());

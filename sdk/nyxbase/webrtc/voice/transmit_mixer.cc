@@ -39,8 +39,7 @@ TransmitMixer::TransmitMixer(uint32_t instance_id)
     : file_player_id_(instance_id + 1024),
       file_recorder_id_(instance_id + 1025),
       file_call_recorder_id_(instance_id + 1026),
-      typing_detector_(&default_typing_detector_),
-      instance_id_(instance_id) {}
+      typing_detector_(&default_typing_detector_) {}
 
 TransmitMixer::~TransmitMixer() {
   monitor_.DeRegisterObserver();

@@ -188,7 +188,6 @@ class TransmitMixer : public MonitorObserver, public FileEvents {
   // thread never sees half an update.
   std::atomic<int> typing_flags_{0};
   bool saturation_warning_ = false;
-  const uint32_t instance_id_;
   std::atomic<bool> mix_file_with_microphone_{false};
   std::atomic<uint32_t> capture_level_{0};
   ExternalMediaProcessor* external_postproc_ptr_ = nullptr;

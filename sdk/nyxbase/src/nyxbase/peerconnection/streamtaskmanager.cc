@@ -20,7 +20,6 @@ namespace {
 constexpr uint32_t kCheckId = 0;
 constexpr int kBusyCheckMs = 100;
 constexpr int kIdleCheckMs = 1000;
-constexpr uint32_t kOppositeTimeoutMs = 5000;
 
 constexpr int32_t kOk = 0;
 constexpr int32_t kIllegalArgument = 1008;

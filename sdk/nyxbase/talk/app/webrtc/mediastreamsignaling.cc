@@ -144,8 +144,7 @@ MediaStreamSignaling::MediaStreamSignaling(
     rtc::Thread* signaling_thread,
     StreamSignalingObserver* stream_observer,
     CaptureControllerInterface* capture_controller)
-    : signaling_thread_(signaling_thread),
-      stream_observer_(stream_observer),
+    : stream_observer_(stream_observer),
       local_streams_(MediaStreamList::Create()),
       remote_streams_(MediaStreamList::Create()),
       remote_stream_factory_(

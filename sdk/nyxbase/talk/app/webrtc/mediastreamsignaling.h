@@ -255,7 +255,6 @@ class MediaStreamSignaling : public sigslot::has_slots<> {
   bool stream_ids_seen_ = false;
   bool default_audio_track_wanted_ = false;
   bool default_video_track_wanted_ = false;
-  rtc::Thread* const signaling_thread_;
   DataChannelFactory* data_channel_factory_ = nullptr;
   StreamSignalingObserver* const stream_observer_;
   rtc::scoped_refptr<MediaStreamList> local_streams_;

@@ -65,7 +65,8 @@ TEST(CodecTest, EqualityIsByteExactButFeedbackIgnoresCase) {
   EXPECT_EQ(c, d);
   d.channels = 1;
   EXPECT_NE(c, d);
-  c = c;  // Self-assignment keeps the value.
+  AudioCodec& same = c;
+  c = same;  // Self-assignment keeps the value.
   EXPECT_EQ(2, c.channels);
 }
 

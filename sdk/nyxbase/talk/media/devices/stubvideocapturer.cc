@@ -10,9 +10,7 @@ StubVideoCapturer::StubVideoCapturer()
     : running_(false),
       initial_unix_timestamp_(static_cast<int64_t>(time(nullptr)) *
                               1000000000),
-      next_timestamp_(1000000),
-      screencast_(false),
-      rotation_(0) {
+      screencast_(false) {
   SetFrameFactory(new WebRtcVideoFrameFactory());
   const int64_t k30Fps = 33333333;
   SetSupportedFormats({VideoFormat(1280, 720, k30Fps, FOURCC_I420),

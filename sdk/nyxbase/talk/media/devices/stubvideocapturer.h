@@ -26,9 +26,7 @@ class StubVideoCapturer : public VideoCapturer {
  private:
   bool running_;
   int64_t initial_unix_timestamp_;
-  int64_t next_timestamp_;
   bool screencast_;
-  int32_t rotation_;
 };
 
 }  // namespace cricket

@@ -25,7 +25,7 @@
 namespace webrtc {
 class VideoFrame;
 class VideoEncoder;
-struct EncodedImage;
+class EncodedImage;
 class RTPFragmentationHeader;
 struct RtpVideoHeader;
 }  // namespace webrtc

@@ -59,8 +59,8 @@ class ChannelSessionTest : public ::testing::Test {
         thread_(&vss_),
         current_(&thread_),
         factory_(&thread_) {
-    Setup(&caller_, "10.0.0.1", true);
-    Setup(&callee_, "2.2.2.2", false);
+    SetUpSide(&caller_, "10.0.0.1", true);
+    SetUpSide(&callee_, "2.2.2.2", false);
     LoopbackSession::Wire(caller_.session.get(), callee_.session.get());
   }
   ~ChannelSessionTest() override {
@@ -70,7 +70,7 @@ class ChannelSessionTest : public ::testing::Test {
     }
   }
 
-  void Setup(Side* s, const char* ip, bool initiator) {
+  void SetUpSide(Side* s, const char* ip, bool initiator) {
     s->network_manager.AddInterface(rtc::SocketAddress(ip, 0));
     s->allocator.reset(new BasicPortAllocator(&s->network_manager, &factory_,
                                               ServerAddresses()));

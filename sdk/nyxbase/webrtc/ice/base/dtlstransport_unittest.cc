@@ -54,11 +54,11 @@ class DtlsTransportPairTest : public ::testing::Test {
         factory_(&thread_) {
     offerer_.other = &answerer_;
     answerer_.other = &offerer_;
-    Setup(&offerer_, "10.0.0.1", "o");
-    Setup(&answerer_, "2.2.2.2", "a");
+    SetUpPeer(&offerer_, "10.0.0.1", "o");
+    SetUpPeer(&answerer_, "2.2.2.2", "a");
   }
 
-  void Setup(Peer* p, const char* ip, const char* name) {
+  void SetUpPeer(Peer* p, const char* ip, const char* name) {
     p->network_manager.AddInterface(rtc::SocketAddress(ip, 0));
     p->allocator.reset(new BasicPortAllocator(&p->network_manager, &factory_,
                                               ServerAddresses()));

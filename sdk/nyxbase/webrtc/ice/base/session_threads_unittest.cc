@@ -92,8 +92,8 @@ class SessionThreadsTest : public ::testing::Test {
     worker_.Start();
     worker_.Invoke<void>(
         [this] { factory_.reset(new rtc::BasicPacketSocketFactory(&worker_)); });
-    Setup(&caller_, "127.0.0.1", true);
-    Setup(&callee_, "127.0.0.1", false);
+    SetUpSide(&caller_, "127.0.0.1", true);
+    SetUpSide(&callee_, "127.0.0.1", false);
     LoopbackSession::Wire(caller_.session.get(), callee_.session.get());
   }
   ~SessionThreadsTest() override {
@@ -112,7 +112,7 @@ class SessionThreadsTest : public ::testing::Test {
   }
 
   // The allocator and its networks belong to the worker thread.
-  void Setup(Side* s, const char* ip, bool initiator) {
+  void SetUpSide(Side* s, const char* ip, bool initiator) {
     worker_.Invoke<void>([&] {
       s->network_manager.reset(new rtc::FakeNetworkManager());
       s->network_manager->AddInterface(rtc::SocketAddress(ip, 0), "lo");

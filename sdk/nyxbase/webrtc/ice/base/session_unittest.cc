@@ -38,12 +38,12 @@ class SessionTest : public ::testing::Test, public sigslot::has_slots<> {
   SessionTest()
       : clock_(1000), vss_(&clock_), thread_(&vss_), current_(&thread_),
         factory_(&thread_) {
-    Setup(&caller_, "10.0.0.1", true);
-    Setup(&callee_, "2.2.2.2", false);
+    SetUpSide(&caller_, "10.0.0.1", true);
+    SetUpSide(&callee_, "2.2.2.2", false);
     LoopbackSession::Wire(caller_.session.get(), callee_.session.get());
   }
 
-  void Setup(Side* s, const char* ip, bool initiator) {
+  void SetUpSide(Side* s, const char* ip, bool initiator) {
     s->network_manager.AddInterface(rtc::SocketAddress(ip, 0));
     s->allocator.reset(new BasicPortAllocator(&s->network_manager, &factory_,
                                               ServerAddresses()));

@@ -19,7 +19,6 @@ namespace {
 
 const uint16_t kClassMask = 0x0110;
 const size_t kIpv4AddressSize = 4;
-const size_t kIpv6AddressSize = 16;
 const size_t kStunAddressAttrIpv4Length = 8;
 const size_t kStunAddressAttrIpv6Length = 20;
 const char kMagicCookieBytes[4] = {0x21, 0x12, static_cast<char>(0xA4), 0x42};

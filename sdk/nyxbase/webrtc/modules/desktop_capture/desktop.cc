@@ -5,7 +5,7 @@
 
 namespace webrtc {
 
-Desktop::Desktop(const std::string& name, bool own) : name_(name), own_(own) {}
+Desktop::Desktop(const std::string& name, bool /*own*/) : name_(name) {}
 
 Desktop::~Desktop() {}
 

@@ -30,7 +30,6 @@ class Desktop {
   Desktop(const std::string& name, bool own);
 
   const std::string name_;
-  const bool own_;
 
   RTC_DISALLOW_COPY_AND_ASSIGN(Desktop);
 };

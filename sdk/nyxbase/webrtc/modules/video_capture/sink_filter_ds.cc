@@ -24,8 +24,8 @@ const uint32_t kFourCcMJPG = CameraFourCc('M', 'J', 'P', 'G');
 
 }  // namespace
 
-CaptureInputPin::CaptureInputPin(int32_t moduleId, CaptureSinkFilter* filter)
-    : _moduleId(moduleId), _filter(filter) {}
+CaptureInputPin::CaptureInputPin(int32_t /*moduleId*/,
+                                 CaptureSinkFilter* /*filter*/) {}
 
 PinResult CaptureInputPin::GetMediaType(int position,
                                         CameraMediaType* mediaType) {
@@ -146,8 +146,7 @@ CaptureSinkFilter::CaptureSinkFilter(VideoCaptureExternal& captureObserver,
     : _filterCs(CriticalSectionWrapper::CreateCriticalSection()),
       _receiveCs(CriticalSectionWrapper::CreateCriticalSection()),
       _inputPin(new CaptureInputPin(moduleId, this)),
-      _captureObserver(captureObserver),
-      _moduleId(moduleId) {}
+      _captureObserver(captureObserver) {}
 
 CaptureSinkFilter::~CaptureSinkFilter() = default;
 

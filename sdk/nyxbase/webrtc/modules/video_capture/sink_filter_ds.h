@@ -41,8 +41,6 @@ class CaptureInputPin {
  private:
   friend class CaptureSinkFilter;
 
-  const int32_t _moduleId;
-  CaptureSinkFilter* const _filter;
   VideoCaptureCapability _requestedCapability;
   VideoCaptureCapability _resultingCapability;
   // Whether the thread delivering samples was set up since the last
@@ -75,7 +73,6 @@ class CaptureSinkFilter : public nyx_os::CameraSampleSink {
   std::unique_ptr<CriticalSectionWrapper> _receiveCs;
   std::unique_ptr<CaptureInputPin> _inputPin;
   VideoCaptureExternal& _captureObserver;
-  const int32_t _moduleId;
   State _state = kStopped;
 };
 

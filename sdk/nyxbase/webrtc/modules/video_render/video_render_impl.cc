@@ -52,14 +52,12 @@ ModuleVideoRenderImpl::ModuleVideoRenderImpl(int32_t id,
           CreatePlatformRenderer(id, videoRenderType, window, fullscreen)) {}
 
 ModuleVideoRenderImpl::ModuleVideoRenderImpl(
-    int32_t id,
+    int32_t /*id*/,
     void* window,
-    bool fullscreen,
+    bool /*fullscreen*/,
     std::unique_ptr<PlatformVideoRenderer> renderer)
-    : _id(id),
-      _moduleCrit(CriticalSectionWrapper::CreateCriticalSection()),
+    : _moduleCrit(CriticalSectionWrapper::CreateCriticalSection()),
       _ptrWindow(window),
-      _fullScreen(fullscreen),
       _ptrRenderer(std::move(renderer)) {}
 
 ModuleVideoRenderImpl::~ModuleVideoRenderImpl() {

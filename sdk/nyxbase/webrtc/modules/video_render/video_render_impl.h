@@ -107,10 +107,8 @@ class ModuleVideoRenderImpl : public VideoRenderModule {
  private:
   IncomingVideoStream* Find(uint32_t streamId) const;
 
-  const int32_t _id;
   std::unique_ptr<CriticalSectionWrapper> _moduleCrit;
   void* _ptrWindow;
-  const bool _fullScreen;
   std::unique_ptr<PlatformVideoRenderer> _ptrRenderer;
   std::map<uint32_t, std::unique_ptr<IncomingVideoStream>> _streamRenderMap;
 };

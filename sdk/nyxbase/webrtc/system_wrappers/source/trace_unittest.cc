@@ -10,12 +10,12 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "webrtc/base/platform_thread.h"
 #include "webrtc/base/testing/fake_clock.h"
@@ -219,20 +219,25 @@ TEST_F(TraceTest, TimeColumnShowsTheTimeOfDayAndTheDistanceToTheLastRecord) {
       {0xFFFFFFF0u, kTraceWarning, 0},  // Too far.
       {0x10, kTraceWarning, 32},        // Across the wrap.
   };
-  const std::regex time_column(
-      R"(\(([ \d]\d):([ \d]\d):([ \d]\d):([ \d]{2}\d) \|([ \d]{4}\d)\) )");
+  const char kTimeColumnLayout[] =
+      R"(\([ 0-9][0-9]:[ 0-9][0-9]:[ 0-9][0-9]:[ 0-9]{2}[0-9] )"
+      R"(\|[ 0-9]{4}[0-9]\) )";
   for (const TimeStep& step : kSteps) {
     SCOPED_TRACE(step.tick);
     clock_.SetTickMs(step.tick);
     Trace::Add(step.level, kTraceVoice, 0, "t");
     std::string column = callback_.Last().bytes.substr(kTimeColumn, 22);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(column, m, time_column)) << column;
-    EXPECT_LT(std::stoi(m[1]), 24);
-    EXPECT_LT(std::stoi(m[2]), 60);
-    EXPECT_LT(std::stoi(m[3]), 61);
-    EXPECT_LT(std::stoi(m[4]), 1000);
-    EXPECT_EQ(step.delta, static_cast<uint32_t>(std::stoul(m[5])));
+    ASSERT_THAT(column, ::testing::MatchesRegex(kTimeColumnLayout));
+    int hour, minute, second, ms;
+    unsigned delta;
+    ASSERT_EQ(5, sscanf(column.c_str(), "(%d:%d:%d:%d |%u) ", &hour, &minute,
+                        &second, &ms, &delta))
+        << column;
+    EXPECT_LT(hour, 24);
+    EXPECT_LT(minute, 60);
+    EXPECT_LT(second, 61);
+    EXPECT_LT(ms, 1000);
+    EXPECT_EQ(step.delta, delta);
   }
 }
 
@@ -284,12 +289,11 @@ TEST_F(TraceTest, FileHasAHeaderAndOneLinePerRecord) {
 
   std::vector<std::string> lines = Lines(path);
   ASSERT_EQ(3u, lines.size());
-  EXPECT_TRUE(std::regex_match(
+  EXPECT_THAT(
       lines[0],
-      std::regex(
+      ::testing::MatchesRegex(
           R"(Local Date: (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) )"
-          R"(\d\d \d{4} Local Time: \d\d:\d\d:\d\d)")))
-      << lines[0];
+          R"([0-9]{2} [0-9]{4} Local Time: [0-9]{2}:[0-9]{2}:[0-9]{2})"));
   std::vector<RecordingCallback::Record> records = callback_.Records();
   ASSERT_EQ(2u, records.size());
   EXPECT_EQ(records[0].Text(), lines[1]);

@@ -20,7 +20,10 @@ class MergerTest : public ::testing::Test {
  protected:
   // A sine played into the buffer, then one expand as the playout cycle
   // does it, leaving |future| samples unplayed.
-  void SetUp(int fs, double frequency, size_t future, int expands = 1) {
+  void PlayIntoBuffer(int fs,
+                      double frequency,
+                      size_t future,
+                      int expands = 1) {
     fs_ = fs;
     buffer_.reset(new PlayoutBuffer(1, PlayoutBuffer::LengthForRate(fs)));
     noise_.reset(new BackgroundNoiseModel(1));
@@ -62,7 +65,7 @@ TEST_F(MergerTest, AlignsShiftedTonesWithTheConcealment) {
   for (const auto& c : cases) {
     for (size_t shift : {3u, 11u, 17u}) {
       const size_t overlap = static_cast<size_t>(5 * c.fs / 8000);
-      SetUp(c.fs, c.frequency, overlap);
+      PlayIntoBuffer(c.fs, c.frequency, overlap);
       const size_t old_length = buffer_->FutureLength();
       const size_t future_start = timeline_end_ - old_length;
       // The new audio belongs |q| samples into the concealment.
@@ -129,7 +132,7 @@ TEST(MergerStereoTest, BothChannelsJoinAtTheSamePosition) {
 }
 
 TEST_F(MergerTest, CutsOldAudioBeyond1260Samples) {
-  SetUp(8000, 200, 1500);
+  PlayIntoBuffer(8000, 200, 1500);
   const size_t next = buffer_->next_index();
   std::vector<int16_t> input(sine_.begin() + 1000, sine_.begin() + 1080);
   int16_t mute[1] = {16384};
@@ -147,7 +150,7 @@ TEST_F(MergerTest, StartsAtTheMutedConcealmentLevel) {
   // Twelve expands have muted the concealment to below 0.8; new audio at
   // the original level starts near the concealment's level and rises by
   // 4194 (Q20) per sample.
-  SetUp(8000, 200, 5, 12);
+  PlayIntoBuffer(8000, 200, 5, 12);
   const int16_t concealment_mute = expander_->MuteFactor(0);
   ASSERT_LT(concealment_mute, 13000);
   std::vector<int16_t> input(sine_.begin() + timeline_end_, sine_.begin() + timeline_end_ + 40);

@@ -14,10 +14,11 @@ constexpr size_t kAdmMaxDeviceNameSize = 128;
 constexpr size_t kAdmMaxGuidSize = 128;
 
 // Errors and warnings of a device, raised by the module once a second.
+// Any int: a code outside these reaches the observer as an unnamed one.
 class AudioDeviceObserver {
  public:
-  enum ErrorCode { kRecordingError = 0, kPlayoutError = 1 };
-  enum WarningCode { kRecordingWarning = 0, kPlayoutWarning = 1 };
+  enum ErrorCode : int { kRecordingError = 0, kPlayoutError = 1 };
+  enum WarningCode : int { kRecordingWarning = 0, kPlayoutWarning = 1 };
 
   virtual void OnErrorIsReported(const ErrorCode error) = 0;
   virtual void OnWarningIsReported(const WarningCode warning) = 0;

@@ -62,13 +62,12 @@ bool CoreAudioDevice::CoreAudioIsSupported() {
   return ok;
 }
 
-CoreAudioDevice::CoreAudioDevice(int32_t id, Clock* clock)
+CoreAudioDevice::CoreAudioDevice(int32_t /*id*/, Clock* clock)
     : system_(nyx_os::CurrentAudioSystem()),
       clock_(clock ? clock : Clock::GetRealTimeClock()),
       audio_buffer_(nullptr),
       crit_sect_(CriticalSectionWrapper::CreateCriticalSection()),
       volume_crit_sect_(CriticalSectionWrapper::CreateCriticalSection()),
-      id_(id),
       render_started_(EventWrapper::Create()),
       loopback_started_(EventWrapper::Create()),
       loopback_wake_(EventWrapper::Create()),

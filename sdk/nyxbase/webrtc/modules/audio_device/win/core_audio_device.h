@@ -168,7 +168,6 @@ class CoreAudioDevice : public AudioDeviceGeneric {
   AudioDeviceBuffer* audio_buffer_;
   const std::unique_ptr<CriticalSectionWrapper> crit_sect_;
   const std::unique_ptr<CriticalSectionWrapper> volume_crit_sect_;
-  const int32_t id_;
 
   std::string render_endpoint_;
   std::string capture_endpoint_;

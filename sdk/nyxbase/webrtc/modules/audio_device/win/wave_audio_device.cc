@@ -53,8 +53,7 @@ constexpr uint32_t kStartWaitMs = 10000;
 constexpr uint32_t kVolumeGetterPeriodMs = 1000;
 
 WaveAudioDevice::WaveAudioDevice(int32_t id, bool own_thread)
-    : id_(id),
-      own_thread_(own_thread),
+    : own_thread_(own_thread),
       timer_(EventTimerWrapper::Create()),
       playout_started_(EventWrapper::Create()),
       recording_started_(EventWrapper::Create()),

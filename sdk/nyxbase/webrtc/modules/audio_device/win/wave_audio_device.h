@@ -168,7 +168,6 @@ class WaveAudioDevice : public AudioDeviceGeneric {
   // previous recording pass, each counter's wrap taken out.
   int MeasureClockDrift(uint32_t recorded);
 
-  const int32_t id_;
   const bool own_thread_;
   std::unique_ptr<EventTimerWrapper> timer_;
   std::unique_ptr<EventWrapper> playout_started_;

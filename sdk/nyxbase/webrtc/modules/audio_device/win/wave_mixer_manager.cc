@@ -17,9 +17,9 @@ bool Usable(const MixerLine& line) {
 
 }  // namespace
 
-WaveMixerManager::WaveMixerManager(int32_t id, nyx_os::WaveMixerSystem* system)
+WaveMixerManager::WaveMixerManager(int32_t /*id*/,
+                                   nyx_os::WaveMixerSystem* system)
     : crit_sect_(CriticalSectionWrapper::CreateCriticalSection()),
-      id_(id),
       system_(system) {}
 
 WaveMixerManager::~WaveMixerManager() {

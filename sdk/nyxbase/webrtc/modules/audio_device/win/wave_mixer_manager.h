@@ -96,7 +96,6 @@ class WaveMixerManager {
   }
 
   const std::unique_ptr<CriticalSectionWrapper> crit_sect_;
-  const int32_t id_;
   nyx_os::WaveMixerSystem* const system_;
   int speaker_mixer_ = -1;  // -1: closed
   int microphone_mixer_ = -1;

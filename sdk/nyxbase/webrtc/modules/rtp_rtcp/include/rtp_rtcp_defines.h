@@ -32,7 +32,9 @@ enum StorageType {
   kAllowRetransmission = 2,
 };
 
-enum RtpVideoCodecTypes {
+// Any int: the receiver hands on the type a payload was registered with,
+// and a type outside these makes no packetizer or depacketizer.
+enum RtpVideoCodecTypes : int {
   kRtpVideoNone = 0,
   kRtpVideoGeneric = 1,
   kRtpVideoVp8 = 2,

@@ -39,13 +39,12 @@ std::atomic<bool> g_remb_logged(false);
 
 }  // namespace
 
-RTCPReceiver::RTCPReceiver(int32_t id, Clock* clock, bool receiver_only,
+RTCPReceiver::RTCPReceiver(int32_t /*id*/, Clock* clock, bool receiver_only,
                            RtcpPacketCountListener* packet_type_counter_observer,
                            RtcpBandwidthListener* rtcp_bandwidth_observer,
                            RtcpKeyFrameListener* rtcp_intra_frame_observer,
                            RtcpReceiverModule* owner)
-    : id_(id),
-      clock_(clock),
+    : clock_(clock),
       receiver_only_(receiver_only),
       method_(kRtcpModeOff),
       last_received_(0),

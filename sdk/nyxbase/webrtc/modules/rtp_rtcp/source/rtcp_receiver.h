@@ -114,7 +114,6 @@ class RTCPReceiver {
   void HandleXr(RtcpCompoundParser* parser, RtcpPacketInfo& info);
   void HandleApp(RtcpCompoundParser* parser, RtcpPacketInfo& info);
 
-  const int32_t id_;
   Clock* const clock_;
   const bool receiver_only_;
   RtcpMode method_;

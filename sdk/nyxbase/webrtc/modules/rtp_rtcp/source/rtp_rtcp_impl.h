@@ -247,7 +247,6 @@ class ModuleRtpRtcpImpl : public ProcessModule,
   RTCPReceiver rtcp_receiver_;
 
   Clock* const clock_;
-  const int32_t id_;
   const bool audio_;
   bool collision_detected_;
   int64_t last_process_time_;

@@ -33,8 +33,7 @@ void FilePlayer::DeleteInstance(FilePlayer* player) {
 }
 
 FilePlayerImpl::FilePlayerImpl(uint32_t instance_id, FileFormats format)
-    : instance_id_(instance_id),
-      file_format_(format),
+    : file_format_(format),
       file_module_(MediaFileModule::Create(static_cast<int32_t>(instance_id))),
       audio_decoder_(instance_id) {
   memset(&codec_, 0, sizeof(codec_));

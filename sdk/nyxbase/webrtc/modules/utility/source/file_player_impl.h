@@ -43,7 +43,6 @@ class FilePlayerImpl : public FilePlayer {
   bool PcmCodec(CodecInst* codec) const;
   int32_t SetUpAudioDecoder();
 
-  const uint32_t instance_id_;
   const FileFormats file_format_;
   MediaFileModule* file_module_;
   uint32_t decoded_length_ms_ = 0;

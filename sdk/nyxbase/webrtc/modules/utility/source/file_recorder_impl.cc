@@ -21,8 +21,7 @@ void FileRecorder::DeleteInstance(FileRecorder* recorder) {
 }
 
 FileRecorderImpl::FileRecorderImpl(uint32_t instance_id, FileFormats format)
-    : instance_id_(instance_id),
-      file_format_(format),
+    : file_format_(format),
       file_module_(MediaFileModule::Create(static_cast<int32_t>(instance_id))),
       audio_encoder_(instance_id) {
   memset(&codec_, 0, sizeof(codec_));

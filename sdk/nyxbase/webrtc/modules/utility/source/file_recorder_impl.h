@@ -32,7 +32,6 @@ class FileRecorderImpl : public FileRecorder {
   // Makes the coder ready when the codec is not written as plain PCM.
   int32_t SetUpAudioEncoder();
 
-  const uint32_t instance_id_;
   const FileFormats file_format_;
   MediaFileModule* file_module_;
   CodecInst codec_;

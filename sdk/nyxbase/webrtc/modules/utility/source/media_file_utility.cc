@@ -76,7 +76,7 @@ void PutSample16(int8_t* out, size_t i, int16_t v) {
 
 }  // namespace
 
-MediaFileUtility::MediaFileUtility(int32_t id) : id_(id) {
+MediaFileUtility::MediaFileUtility(int32_t /*id*/) {
   memset(&codec_, 0, sizeof(codec_));
   codec_.pltype = -1;
   memset(scratch_, 0, sizeof(scratch_));

@@ -118,7 +118,6 @@ class MediaFileUtility {
   WavFormat wav_format_;
   int32_t data_size_ = 0;
   int32_t read_size_bytes_ = 0;
-  const int32_t id_;
   uint32_t stop_point_ms_ = 0;
   uint32_t start_point_ms_ = 0;
   uint32_t playout_position_ms_ = 0;

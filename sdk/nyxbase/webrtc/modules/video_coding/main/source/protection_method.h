@@ -91,7 +91,8 @@ class VCMNackFecMethod : public VCMFecMethod {
   bool BitRateTooLowForFec(const VCMProtectionParameters* parameters) const;
 
   const int64_t low_rtt_nack_threshold_ms_;
-  const int64_t high_rtt_nack_threshold_ms_;
+  // Kept beside the low threshold (-1 = none); no protection rule reads it yet.
+  [[maybe_unused]] const int64_t high_rtt_nack_threshold_ms_;
   int max_frames_fec_;
 };
 
