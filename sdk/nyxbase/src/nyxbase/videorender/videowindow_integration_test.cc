@@ -75,6 +75,15 @@ class VideoWindowXvfbTest : public ::testing::Test {
   }
 
   // Frames until the parent's dump shows |probe| at the centre.
+  // The dump can catch a paint half done: the probe must hold at the top,
+  // middle and bottom rows.
+  static bool Painted(const std::vector<uint32_t>& rgb, int x, uint32_t probe) {
+    for (int y : {0, 360, 719}) {
+      if (!Near(rgb[static_cast<size_t>(y) * 1280 + x], probe))
+        return false;
+    }
+    return true;
+  }
   bool ShowUntil(const VideoFrameImp& frame,
                  int probe_x,
                  uint32_t probe,
@@ -88,7 +97,7 @@ class VideoWindowXvfbTest : public ::testing::Test {
       if (nyx_os::test_tools::DumpWindow(
               desktop_.display_name(), desktop_.parent(),
               ::testing::TempDir() + "video_window.xwd", &w, &h, rgb) &&
-          w == 1280 && h == 720 && Near((*rgb)[360 * 1280 + probe_x], probe))
+          w == 1280 && h == 720 && Painted(*rgb, probe_x, probe))
         return true;
     }
     return false;
