@@ -537,14 +537,10 @@ bool AudioDeviceGenericExt::ExternalCaptureProcess() {
     return false;
   const int64_t now = clock_->TimeInMilliseconds();
   crit_sect_->Enter();
-  if (next_due_ms_ == 0)
-    next_due_ms_ = now;
-  if (now < next_due_ms_) {
-    crit_sect_->Leave();
-    SleepMs(kPacingSleepMs);
-    return true;
-  }
-
+  // Encoded frames go out as the application pushes them: they are paced
+  // by their pushes, not by the 10 ms blocks of sound. Checked first, so
+  // that a frame pushed just after a block of sound is not held back until
+  // the next block is due.
   if (encoded_mode_) {
     EncodedAudioFrame* frame = nullptr;
     if (!frame_queue_.empty()) {
@@ -568,6 +564,13 @@ bool AudioDeviceGenericExt::ExternalCaptureProcess() {
     return true;
   }
 
+  if (next_due_ms_ == 0)
+    next_due_ms_ = now;
+  if (now < next_due_ms_) {
+    crit_sect_->Leave();
+    SleepMs(kPacingSleepMs);
+    return true;
+  }
   next_due_ms_ += 10;
   AudioDeviceBuffer* buffer = audio_buffer_;
   if (block_.size() != block_bytes_)

@@ -319,6 +319,17 @@ TEST_F(AudioDeviceGenericExtTest, EncodedFramesGoToTheTransportNewest24Kept) {
 }
 
 TEST_F(AudioDeviceGenericExtTest,
+       AnEncodedFramePushedAfterABlockOfSoundGoesOutAtOnce) {
+  // A block of sound went out; the next one is 10 ms away on a clock that
+  // does not move.
+  StartExternal();
+  const uint8_t payload[3] = {1, 2, 3};
+  ASSERT_EQ(0, adm_->InputExternalEncodedAudio(0, 100, 44100, 1024, 2, payload,
+                                               sizeof(payload)));
+  EXPECT_TRUE(WaitUntil([&] { return transport_.Encoded().size() == 1; }));
+}
+
+TEST_F(AudioDeviceGenericExtTest,
        SwitchingDevicesRestartsRecordingWithANewThread) {
   ASSERT_EQ(0, adm_->SetRecordingDevice(uint16_t{0}));
   ASSERT_EQ(0, adm_->InitRecording());
