@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "nyx/nyx_annotation.h"
 #include "nyx/nyx_common.h"
 
 namespace vexo {
@@ -75,6 +76,15 @@ TEST(ValueTypesTest, UserIdConstants) {
   EXPECT_STREQ("userId2withoutMe", NYX_userId_allUserWithoutMe);
   EXPECT_STREQ("userId2None", NYX_userId_noneUser);
   EXPECT_EQ(0x3FFF, NYX_supportedAnnotationTools);
+}
+
+TEST(ValueTypesTest, AnnotationToolsOfTheDrawingLayer) {
+  EXPECT_TRUE(IMAnnotation::isSupported(att_mouse));
+  EXPECT_TRUE(IMAnnotation::isSupported(att_failure));
+  EXPECT_TRUE(IMAnnotation::isSupported(static_cast<AnnotationToolType>(6)));
+  EXPECT_FALSE(IMAnnotation::isSupported(static_cast<AnnotationToolType>(0)));
+  EXPECT_FALSE(
+      IMAnnotation::isSupported(static_cast<AnnotationToolType>(0x4000)));
 }
 
 TEST(TextFormTest, EnumerationsAndTheirOutOfRangeValues) {
