@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <exception>
 #include <memory>
 #include <sstream>
 
@@ -154,8 +155,14 @@ CameraCapability CapabilityOfText(const std::string& text) {
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
   std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) ||
-      !root.isObject())
+  bool parsed = false;
+  try {
+    parsed = reader->parse(text.data(), text.data() + text.size(), &root,
+                           &errors);
+  } catch (const std::exception&) {
+    // Nesting deeper than the reader's limit: no capability either.
+  }
+  if (!parsed || !root.isObject())
     return CameraCapability();
   return CameraCapability(IntMember(root, "width"), IntMember(root, "height"),
                           IntMember(root, "maxFPS"));

@@ -183,8 +183,10 @@ TEST_F(EngineOptionsTest, DefaultCapabilityFromJsonOrRefusedWith1028) {
             options_.getText(Eo(1)));
 
   // Texts that are no object of integers give a zero capability.
+  const std::string deep = std::string(5000, '[') + std::string(5000, ']');
   for (const char* text : {"not json", "[]", "\"x\"", "{\"width\":\"1280\"}",
-                           "{\"width\":1e99,\"height\":[1]}", ""}) {
+                           "{\"width\":1e99,\"height\":[1]}", "",
+                           deep.c_str()}) {
     options_.setText(Eo(1), text);
     EXPECT_EQ("{\"height\":720,\"maxFPS\":25,\"width\":1280}\n",
               options_.getText(Eo(1)))
