@@ -2,16 +2,17 @@
 
 #include <json/json.h>
 
-#include <exception>
-#include <memory>
-
 #include "src/nyxbase/rtlogmessage.h"
 
 namespace rtcimp {
 
 namespace {
 
-constexpr int kTimeOut = 1014;
+// A null value: every member of it reads as absent.
+const Json::Value& Absent() {
+  static const Json::Value* const kAbsent = new Json::Value();
+  return *kAbsent;
+}
 
 // What the library's string conversion gives for a member, "" for one it
 // cannot convert (an object or an array).
@@ -27,28 +28,13 @@ std::string Text(const Json::Value& object, const char* name) {
 const Json::Value& Nested(const Json::Value& object,
                           const char* name,
                           bool array) {
-  static const Json::Value* const kAbsent = new Json::Value();
   const Json::Value& member = object[name];
-  return (array ? member.isArray() : member.isObject()) ? member : *kAbsent;
+  return (array ? member.isArray() : member.isObject()) ? member : Absent();
 }
 
 bool Flag(const Json::Value& object, const char* name) {
   const Json::Value& member = object[name];
   return (member.isBool() || member.isNumeric()) && member.asBool();
-}
-
-// The reader throws on nesting deeper than its limit: such a body is as
-// unreadable as one that is no JSON.
-bool ParseJson(const std::string& text, Json::Value* root) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  try {
-    return reader->parse(text.data(), text.data() + text.size(), root,
-                         &errors);
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 int Integer(const Json::Value& object, const char* name) {
@@ -58,21 +44,9 @@ int Integer(const Json::Value& object, const char* name) {
 
 }  // namespace
 
-int parseMcuConfigReply(const std::string& body,
-                        McuConfig* config,
-                        std::string* message) {
+void readMcuConfig(const Json::Value& reply, McuConfig* config) {
   *config = McuConfig();
-  message->clear();
-  Json::Value root;
-  if (!ParseJson(body, &root) || !root.isObject())
-    return kTimeOut;
-  const Json::Value& ret = root["ret"];
-  if (!ret.isNull() && !ret.isInt())
-    return kTimeOut;
-  *message = Text(root, "msg");
-  const int result = ret.isNull() ? 0 : ret.asInt();
-  if (result != 0)
-    return result;
+  const Json::Value& root = reply.isObject() ? reply : Absent();
 
   const Json::Value& roomServer = Nested(root, "room_server", false);
   config->roomServerUri = Text(roomServer, "uri");
@@ -122,7 +96,6 @@ int parseMcuConfigReply(const std::string& body,
     config->iceServers.push_back(server);
   }
   config->restUri = Text(root, "rest_uri");
-  return 0;
 }
 
 }  // namespace rtcimp

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace Json {
+class Value;
+}
+
 namespace rtcimp {
 
 struct IceServer {
@@ -46,13 +50,10 @@ struct McuConfig {
   LoggerConfig loggerConfig;
 };
 
-// Reads the body of a configuration reply into |config|, which it resets
-// first. Returns the reply's "ret" (0 when absent); 1014 when the body is
-// no JSON object or its "ret" no integer. Only a reply with "ret" 0 fills
-// the configuration; |message| receives the reply's "msg". Members of an
-// unexpected type count as absent.
-int parseMcuConfigReply(const std::string& body,
-                        McuConfig* config,
-                        std::string* message);
+// Reads the configuration from the reply object of an accepted
+// configuration request (its "ret" was 0; the REST client reads and checks
+// the reply itself). |config| is reset first; members of an unexpected type
+// count as absent.
+void readMcuConfig(const Json::Value& reply, McuConfig* config);
 
 }  // namespace rtcimp

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include <json/json.h>
+
+#include <memory>
+
 #include "gtest/gtest.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
 
@@ -28,12 +32,22 @@ constexpr char kFullReply[] = R"({
   "rest_uri": "https://rest.example"
 })";
 
+// The reply object of |body|, as the REST client hands it over.
+Json::Value Reply(const std::string& body) {
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value reply;
+  std::string errors;
+  EXPECT_TRUE(reader->parse(body.data(), body.data() + body.size(), &reply,
+                            &errors))
+      << body;
+  return reply;
+}
+
 TEST(McuConfigReplyTest, FullReplyFillsEveryMemberInOrder) {
   rtcbase::testing::SdkLogCapture capture(rtcbase::LS_INFO);
   McuConfig config;
-  std::string message;
-  ASSERT_EQ(0, parseMcuConfigReply(kFullReply, &config, &message));
-  EXPECT_EQ("ok", message);
+  readMcuConfig(Reply(kFullReply), &config);
   EXPECT_TRUE(config.isCluster);
   EXPECT_EQ("tcp://10.0.0.5:8443", config.roomServerUri);
   EXPECT_EQ("tcp", config.roomServerProtocol);
@@ -52,71 +66,33 @@ TEST(McuConfigReplyTest, FullReplyFillsEveryMemberInOrder) {
   EXPECT_EQ("10.0.0.9:9001", config.loggerConfig.udpServerAddr);
   EXPECT_EQ("2", config.loggerConfig.logLevel);
   EXPECT_TRUE(capture.Contains(
-      "rtcimp::parseMcuConfigReply: statistic appid=a,report mode=udp,"
+      "rtcimp::readMcuConfig: statistic appid=a,report mode=udp,"
       "udp=10.0.0.9:9000,http=http://s,samprate=5,traceid = t"));
   EXPECT_TRUE(capture.Contains(
-      "rtcimp::parseMcuConfigReply: log appid=la,report mode=udp,"
+      "rtcimp::readMcuConfig: log appid=la,report mode=udp,"
       "udp=10.0.0.9:9001,traceid=lt,loglevel=2"));
 }
 
-TEST(McuConfigReplyTest, ResultOfEveryKindOfBody) {
-  struct {
-    const char* body;
-    int result;
-    const char* message;
-  } const cases[] = {
-      {"{}", 0, ""},
-      {"{\"ret\": 0}", 0, ""},
-      {"{\"ret\": null}", 0, ""},
-      {"{\"ret\": 0.0}", 0, ""},
-      {"{\"ret\": 602, \"msg\": \"authentication failed\"}", 602,
-       "authentication failed"},
-      {"{\"ret\": -3, \"msg\": 7}", -3, "7"},
-      {"{\"ret\": 1001, \"msg\": {\"x\": 1}}", 1001, ""},
-      // Not a reply: no JSON, or JSON of another shape.
-      {"", 1014, ""},
-      {"<html>500</html>", 1014, ""},
-      {"[]", 1014, ""},
-      {"\"x\"", 1014, ""},
-      {"0", 1014, ""},
-      {"{\"ret\": \"0\"}", 1014, ""},
-      {"{\"ret\": true}", 1014, ""},
-      {"{\"ret\": 1.5}", 1014, ""},
-      {"{\"ret\": 1099511627776}", 1014, ""},
-      {"{\"ret\": [0]}", 1014, ""},
-      {"{\"ret\": 0", 1014, ""},
-  };
-  for (const auto& c : cases) {
-    McuConfig config;
-    config.restUri = "stale";
-    std::string message = "stale";
-    EXPECT_EQ(c.result, parseMcuConfigReply(c.body, &config, &message))
-        << c.body;
-    EXPECT_EQ(c.message, message) << c.body;
-    EXPECT_EQ("", config.restUri) << c.body;
-  }
-}
-
-TEST(McuConfigReplyTest, AFailedReplyReadsNothingElse) {
+TEST(McuConfigReplyTest, ReadingStartsFromAnEmptyConfiguration) {
   McuConfig config;
-  std::string message;
-  std::string body = kFullReply;
-  body.replace(body.find("\"ret\": 0"), 8, "\"ret\": 1001");
-  EXPECT_EQ(1001, parseMcuConfigReply(body, &config, &message));
-  EXPECT_EQ("ok", message);
-  EXPECT_TRUE(config.iceServers.empty());
-  EXPECT_EQ("", config.roomServerUri);
-  EXPECT_FALSE(config.isCluster);
-  EXPECT_EQ(0, config.openStatistic);
+  readMcuConfig(Reply(kFullReply), &config);
+  for (const char* body : {"{\"ret\": 0}", "[1, 2]", "\"x\"", "null"}) {
+    readMcuConfig(Reply(body), &config);
+    EXPECT_EQ("", config.roomServerUri) << body;
+    EXPECT_EQ("", config.restUri) << body;
+    EXPECT_TRUE(config.iceServers.empty()) << body;
+    EXPECT_FALSE(config.isCluster) << body;
+    EXPECT_EQ(0, config.openStatistic) << body;
+    EXPECT_EQ("", config.statisticConfig.appId) << body;
+  }
 }
 
 TEST(McuConfigReplyTest, SwitchesOtherThanOneLeaveTheirConfigEmpty) {
   McuConfig config;
-  std::string message;
-  ASSERT_EQ(0, parseMcuConfigReply(
-                   R"({"open_statistic": 2, "statistic_config": {"app_id": "a"},
-                       "open_logger": null, "logger_config": {"app_id": "b"}})",
-                   &config, &message));
+  readMcuConfig(Reply(
+                    R"({"open_statistic": 2, "statistic_config": {"app_id": "a"},
+                       "open_logger": null, "logger_config": {"app_id": "b"}})"),
+                &config);
   EXPECT_EQ(2, config.openStatistic);
   EXPECT_EQ("", config.statisticConfig.appId);
   EXPECT_EQ(0, config.openLogger);
@@ -127,14 +103,13 @@ TEST(McuConfigReplyTest, SwitchesOtherThanOneLeaveTheirConfigEmpty) {
 
 TEST(McuConfigReplyTest, MembersOfAnUnexpectedTypeCountAsAbsent) {
   McuConfig config;
-  std::string message;
-  ASSERT_EQ(0, parseMcuConfigReply(
-                   R"({"room_server": "tcp://x", "is_cluster": "yes",
+  readMcuConfig(Reply(
+                    R"({"room_server": "tcp://x", "is_cluster": "yes",
                        "ice_servers": [7, "stun:x", {"url": ["a"]},
                                        {"url": 3478, "username": true}],
                        "open_statistic": "1", "open_logger": 1,
-                       "logger_config": [1, 2], "rest_uri": {"a": 1}})",
-                   &config, &message));
+                       "logger_config": [1, 2], "rest_uri": {"a": 1}})"),
+                &config);
   EXPECT_EQ("", config.roomServerUri);
   EXPECT_FALSE(config.isCluster);
   // Only the objects among the entries are servers; numbers and flags read
@@ -148,18 +123,9 @@ TEST(McuConfigReplyTest, MembersOfAnUnexpectedTypeCountAsAbsent) {
   EXPECT_EQ("", config.loggerConfig.appId);
   EXPECT_EQ("", config.restUri);
 
-  ASSERT_EQ(0, parseMcuConfigReply(R"({"is_cluster": 1, "ice_servers": {}})",
-                                   &config, &message));
+  readMcuConfig(Reply(R"({"is_cluster": 1, "ice_servers": {}})"), &config);
   EXPECT_TRUE(config.isCluster);
   EXPECT_TRUE(config.iceServers.empty());
-}
-
-TEST(McuConfigReplyTest, DeepNestingIsNoReply) {
-  const std::string deep = "{\"ret\":" + std::string(5000, '[') + "0" +
-                           std::string(5000, ']') + "}";
-  McuConfig config;
-  std::string message;
-  EXPECT_EQ(1014, parseMcuConfigReply(deep, &config, &message));
 }
 
 }  // namespace
