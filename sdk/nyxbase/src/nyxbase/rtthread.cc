@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "webrtc/base/hostloopsocketserver.h"
 #include "webrtc/base/messagequeue.h"
 #include "webrtc/base/platform_thread.h"
 #include "webrtc/base/thread.h"
@@ -453,6 +454,17 @@ void RtThread::ClearInvoke(const void* key) {
 bool RtThread::isCurrent() {
   rtc::Thread* thread = rtcThread();
   return thread != nullptr && current()->rtcThread() == thread;
+}
+
+int RtThread::hostLoopFd() const {
+  rtc::HostLoopThread* loop = dynamic_cast<rtc::HostLoopThread*>(rtcThread());
+  return loop ? loop->host_loop()->fd() : -1;
+}
+
+void RtThread::pumpHostLoop() {
+  rtc::HostLoopThread* loop = dynamic_cast<rtc::HostLoopThread*>(rtcThread());
+  if (loop)
+    loop->host_loop()->Pump();
 }
 
 void RtThread::OnDestroyedSignal() {
