@@ -97,7 +97,7 @@ int RestFulClient::uninitRestFul() {
 }
 
 int RestFulClient::uninitBase() {
-  RTLOG_F(LS_INFO) << "m_status=" << m_status;
+  RTLOG_F(LS_INFO) << "m_status=" << m_status.load();
   std::vector<rtcbase::RtHttpRequest*> requests;
   {
     std::lock_guard<std::recursive_mutex> lock(m_lock);

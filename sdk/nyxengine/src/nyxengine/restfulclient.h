@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -106,7 +107,7 @@ class RestFulClient {
 
   std::string m_serverUrl;
   RestFulClient* m_parent;
-  int m_status;
+  std::atomic<int> m_status;  // asked from other threads too
   std::string m_server;
   bool m_secure;
   int m_port;
