@@ -1,3 +1,4 @@
+#include "nyx/nyx_annotation.h"
 #include "nyx/nyx_common.h"
 
 namespace vexo {
@@ -11,6 +12,16 @@ namespace nyx {
 // The drawing layer's tool set: the fourteen tools from the mouse (1) to
 // the failure mark (8192).
 int NYX_supportedAnnotationTools = 0x3FFF;
+
+}  // namespace nyx
+}  // namespace vexo
+
+namespace vexo {
+namespace nyx {
+
+bool IMAnnotation::isSupported(AnnotationToolType tool) {
+  return (tool & NYX_supportedAnnotationTools) != 0;
+}
 
 }  // namespace nyx
 }  // namespace vexo
