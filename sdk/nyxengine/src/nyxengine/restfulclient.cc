@@ -11,6 +11,7 @@
 #include "src/nyxbase/rtbase64.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/stringhelpers.h"
+#include "src/nyxcommon/nyxcheck.h"
 
 namespace rtcimp {
 
@@ -47,10 +48,8 @@ RestFulClient::~RestFulClient() {
 }
 
 int RestFulClient::initRestFul(const std::string& url, RestFulClient* parent) {
-  if (url.empty()) {
-    RTLOG_F(LS_ERROR) << "url is empty.";
-    return 1008;
-  }
+  if (const int invalid = InputStringArgValid(url))
+    return invalid;
   if (m_status == 2)
     uninitRestFul();
   m_serverUrl = url;

@@ -7,6 +7,7 @@
 
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/rtthread.h"
+#include "src/nyxcommon/nyxcheck.h"
 #include "src/nyxengine/restfulclient.h"
 
 namespace rtcimp {
@@ -95,22 +96,26 @@ int RoomServices::registerCallback(uint32_t& callId,
   // Registered and started on the worker thread, where the answers arrive:
   // an answer can never come before its entry is stored.
   NYX_ON_WORKER(registerCallback(callId, entry, plainCall));
-  std::lock_guard<std::recursive_mutex> lock(*m_engineLock);
-  if (callId == 0) {
-    RTLOG_F(LS_ERROR) << "(0 == callId)";
-    return 1008;
+  {
+    std::lock_guard<std::recursive_mutex> lock(*m_engineLock);
+    if (callId == 0) {
+      RTLOG_F(LS_ERROR) << "(0 == callId)";
+      return 1008;
+    }
+    if (hasUsedCallId(callId)) {
+      RTLOG_F(LS_ERROR) << "hasUsedCallId(callId)";
+      return 1008;
+    }
+    if (!entry.roomFunc && !entry.roomIdFunc) {
+      RTLOG_F(LS_ERROR) << "(NULL == func)";
+      return 1008;
+    }
+    CallbackEntry stored = entry;
+    stored.callId = callId;
+    m_callbacks.push_front(stored);
   }
-  if (hasUsedCallId(callId)) {
-    RTLOG_F(LS_ERROR) << "hasUsedCallId(callId)";
-    return 1008;
-  }
-  if (!entry.roomFunc && !entry.roomIdFunc) {
-    RTLOG_F(LS_ERROR) << "(NULL == func)";
-    return 1008;
-  }
-  CallbackEntry stored = entry;
-  stored.callId = callId;
-  m_callbacks.push_front(stored);
+  // Started without the engine lock: the request takes locks of its own,
+  // which its completion holds while it takes the engine lock.
   const int result = plainCall();
   if (result != 0)
     findCallback(callId, true);
@@ -143,10 +148,8 @@ int RoomServices::getRoomByRoomId(uint32_t& callId,
                                   const vexo::RoomId& roomId) {
   NYX_ON_WORKER(getRoomByRoomId(callId, roomId));
   RTLOG_F(LS_INFO) << "callId=" << callId << ",roomId=" << roomId;
-  if (roomId.empty()) {
-    RTLOG_F(LS_ERROR) << "roomId is empty.";
-    return 1008;
-  }
+  if (const int invalid = InputStringArgValid(roomId))
+    return invalid;
   if (!m_client->isWorking()) {
     RTLOG_F(LS_ERROR) << "!isWorking()";
     return 1015;
@@ -170,10 +173,8 @@ int RoomServices::getRoomByAppRoomId(uint32_t& callId,
                                      const vexo::String& appRoomId) {
   NYX_ON_WORKER(getRoomByAppRoomId(callId, appRoomId));
   RTLOG_F(LS_INFO) << "callId=" << callId << ",appRoomId=" << appRoomId;
-  if (appRoomId.empty()) {
-    RTLOG_F(LS_ERROR) << "appRoomId is empty.";
-    return 1008;
-  }
+  if (const int invalid = InputStringArgValid(appRoomId))
+    return invalid;
   if (!m_client->isWorking()) {
     RTLOG_F(LS_ERROR) << "!isWorking()";
     return 1015;
@@ -232,10 +233,8 @@ int RoomServices::scheduleRoom(uint32_t& callId,
 int RoomServices::cancelRoom(uint32_t& callId, const vexo::RoomId& roomId) {
   NYX_ON_WORKER(cancelRoom(callId, roomId));
   RTLOG_F(LS_INFO) << "callId=" << callId << ",roomId=" << roomId;
-  if (roomId.empty()) {
-    RTLOG_F(LS_ERROR) << "roomId is empty.";
-    return 1008;
-  }
+  if (const int invalid = InputStringArgValid(roomId))
+    return invalid;
   if (!m_client->isWorking()) {
     RTLOG_F(LS_ERROR) << "!isWorking()";
     return 1015;
@@ -250,10 +249,8 @@ int RoomServices::getUsersCount(uint32_t& callId,
                                 const vexo::RoomId& roomId) {
   NYX_ON_WORKER(getUsersCount(callId, roomId));
   RTLOG_F(LS_INFO) << "callId=" << callId << ",roomId=" << roomId;
-  if (roomId.empty()) {
-    RTLOG_F(LS_ERROR) << "roomId is empty.";
-    return 1008;
-  }
+  if (const int invalid = InputStringArgValid(roomId))
+    return invalid;
   if (!m_client->isWorking()) {
     RTLOG_F(LS_ERROR) << "!isWorking()";
     return 1015;

@@ -491,6 +491,7 @@ TEST_F(RoomServicesTest, AWrongTokenIsTheServicesFailure) {
 TEST_F(RoomServicesTest, AnswersAfterStoppingAreDroppedAndFreeTheirIds) {
   ASSERT_TRUE(service_.SetReply("/rtc/room/get", 200, "{\"ret\":0,\"room_id\":\"r1\"}",
                                 300));
+  ASSERT_TRUE(service_.SetReply("/rtc/room/get_user_number", 200, "{\"ret\":0}", 300));
   uint32_t callId = 500;
   ASSERT_EQ(0, services_.getRoomByRoomId(callId, "r1", OnRoomCallback));
   uint32_t plainId = 0;
