@@ -357,7 +357,11 @@ void RoomServices::usersCountFromReply(const Json::Value& reply,
   *roomId = RestFulClient::textMember(list[0u], "room_id");
 }
 
-bool RoomServices::acceptReply(rtcbase::RtHttpRequest* request) {
+bool RoomServices::takeReply(rtcbase::RtHttpRequest* request,
+                             uint32_t* callId,
+                             int* result,
+                             Json::Value* reply,
+                             bool* answered) {
   if (!m_client->isWorking()) {
     RTLOG_F(LS_WARNING) << "!isWorking()";
     if (request) {
@@ -371,107 +375,99 @@ bool RoomServices::acceptReply(rtcbase::RtHttpRequest* request) {
     RTLOG_F(LS_ERROR) << " Assert failed: " << "request";
     return false;
   }
+  *callId = static_cast<uint32_t>(request->callID());
+  *result = RestFulClient::readReply(request, reply, answered);
+  m_client->removeRequest(request);
   return true;
 }
 
+template <class F>
+void RoomServices::postToListener(const F& call) {
+  if (vexo::nyx::INYXEngine::IListener* listener = m_listener)
+    m_invoker.InvokeAsync(m_signalThread, [listener, call] { call(listener); });
+}
+
+typedef vexo::nyx::INYXEngine::IListener Listener;
+
 void RoomServices::onGetRoomResponse(rtcbase::RtHttpRequest* request) {
   std::lock_guard<std::recursive_mutex> lock(*m_engineLock);
-  if (!acceptReply(request))
-    return;
-  const uint32_t callId = static_cast<uint32_t>(request->callID());
+  uint32_t callId = 0;
+  int result = 0;
   Json::Value reply;
-  const int result = RestFulClient::readReply(request, &reply);
-  vexo::nyx::RoomInfo room;
-  if (result == 0) {
-    room = roomFromReply(reply);
-  }
-  m_client->removeRequest(request);
-
+  if (!takeReply(request, &callId, &result, &reply, nullptr))
+    return;
+  const vexo::nyx::RoomInfo room =
+      result == 0 ? roomFromReply(reply) : vexo::nyx::RoomInfo();
   const CallbackEntry entry = findCallback(callId, true);
   if (entry.callId != 0) {
     if (entry.roomFunc)
       entry.roomFunc(callId, result, room);
     return;
   }
-  if (vexo::nyx::INYXEngine::IListener* listener = m_listener) {
-    m_invoker.InvokeAsync(m_signalThread, [listener, callId, result, room] {
-      listener->onGetRoomResult(callId, result, room);
-    });
-  }
+  postToListener([callId, result, room](Listener* listener) {
+    listener->onGetRoomResult(callId, result, room);
+  });
 }
 
 void RoomServices::onScheduleRoomResponse(rtcbase::RtHttpRequest* request) {
   std::lock_guard<std::recursive_mutex> lock(*m_engineLock);
-  if (!acceptReply(request))
-    return;
-  const uint32_t callId = static_cast<uint32_t>(request->callID());
+  uint32_t callId = 0;
+  int result = 0;
   Json::Value reply;
-  const int result = RestFulClient::readReply(request, &reply);
+  if (!takeReply(request, &callId, &result, &reply, nullptr))
+    return;
   const vexo::RoomId roomId =
       result == 0 ? RestFulClient::textMember(reply, "room_id") : std::string();
-  m_client->removeRequest(request);
-
   const CallbackEntry entry = findCallback(callId, true);
   if (entry.callId != 0) {
     if (entry.roomIdFunc)
       entry.roomIdFunc(callId, result, roomId);
     return;
   }
-  if (vexo::nyx::INYXEngine::IListener* listener = m_listener) {
-    m_invoker.InvokeAsync(m_signalThread, [listener, callId, result, roomId] {
-      listener->onScheduleRoomResult(callId, result, roomId);
-    });
-  }
+  postToListener([callId, result, roomId](Listener* listener) {
+    listener->onScheduleRoomResult(callId, result, roomId);
+  });
 }
 
 void RoomServices::onCancelRoomResponse(rtcbase::RtHttpRequest* request) {
   std::lock_guard<std::recursive_mutex> lock(*m_engineLock);
-  if (!acceptReply(request))
-    return;
-  const uint32_t callId = static_cast<uint32_t>(request->callID());
+  uint32_t callId = 0;
+  int result = 0;
   Json::Value reply;
-  const int result = RestFulClient::readReply(request, &reply);
+  if (!takeReply(request, &callId, &result, &reply, nullptr))
+    return;
   const vexo::RoomId roomId =
       result == 0 ? RestFulClient::textMember(reply, "room_id") : std::string();
-  m_client->removeRequest(request);
-  if (vexo::nyx::INYXEngine::IListener* listener = m_listener) {
-    m_invoker.InvokeAsync(m_signalThread, [listener, callId, result, roomId] {
-      listener->onCancelRoomResult(callId, result, roomId);
-    });
-  }
+  postToListener([callId, result, roomId](Listener* listener) {
+    listener->onCancelRoomResult(callId, result, roomId);
+  });
 }
 
 void RoomServices::onGetUsersCountResponse(rtcbase::RtHttpRequest* request) {
   std::lock_guard<std::recursive_mutex> lock(*m_engineLock);
-  if (!acceptReply(request))
-    return;
-  const uint32_t callId = static_cast<uint32_t>(request->callID());
+  uint32_t callId = 0;
+  int result = 0;
   Json::Value reply;
-  const int result = RestFulClient::readReply(request, &reply);
+  if (!takeReply(request, &callId, &result, &reply, nullptr))
+    return;
   // The full 32-bit count: a large room has more than 65,535 users.
   uint32_t count = 0;
   vexo::RoomId roomId;
-  if (result == 0) {
+  if (result == 0)
     usersCountFromReply(reply, &count, &roomId);
-  }
-  m_client->removeRequest(request);
-  if (vexo::nyx::INYXEngine::IListener* listener = m_listener) {
-    m_invoker.InvokeAsync(m_signalThread,
-                          [listener, callId, result, count, roomId] {
-                            listener->onGetUsersCountResult(callId, result,
-                                                            count, roomId);
-                          });
-  }
+  postToListener([callId, result, count, roomId](Listener* listener) {
+    listener->onGetUsersCountResult(callId, result, count, roomId);
+  });
 }
 
 void RoomServices::onCallOutgoingDeviceResponse(rtcbase::RtHttpRequest* request) {
   std::lock_guard<std::recursive_mutex> lock(*m_engineLock);
-  if (!acceptReply(request))
-    return;
-  const uint32_t callId = static_cast<uint32_t>(request->callID());
+  uint32_t callId = 0;
+  int result = 0;
   Json::Value reply;
   bool answered = false;
-  int result = RestFulClient::readReply(request, &reply, &answered);
+  if (!takeReply(request, &callId, &result, &reply, &answered))
+    return;
   // A call that reached no service answer keeps the general failure.
   if (!answered)
     result = 1001;
@@ -482,12 +478,9 @@ void RoomServices::onCallOutgoingDeviceResponse(rtcbase::RtHttpRequest* request)
                      << ",uid=" << userId
                      << ",call_id=" << RestFulClient::textMember(reply, "call_id");
   }
-  m_client->removeRequest(request);
-  if (vexo::nyx::INYXEngine::IListener* listener = m_listener) {
-    m_invoker.InvokeAsync(m_signalThread, [listener, callId, result, userId] {
-      listener->onCallOutgoingDeviceResult(callId, result, userId);
-    });
-  }
+  postToListener([callId, result, userId](Listener* listener) {
+    listener->onCallOutgoingDeviceResult(callId, result, userId);
+  });
 }
 
 }  // namespace rtcimp

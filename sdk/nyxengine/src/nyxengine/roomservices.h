@@ -119,9 +119,19 @@ class RoomServices {
                        const CallbackEntry& entry,
                        const std::function<int()>& plainCall);
   int startRequest(uint32_t& callId, const std::string& path, Handler handler);
-  // The request's answer when it is to be reported; false when the engine
-  // no longer works or the request is null.
-  bool acceptReply(rtcbase::RtHttpRequest* request);
+  // Reads and removes an answered request: its call id and result (and
+  // whether the service answered at all). False when nothing is to be
+  // reported: the engine no longer works (the call's id is freed) or the
+  // request is null.
+  bool takeReply(rtcbase::RtHttpRequest* request,
+                 uint32_t* callId,
+                 int* result,
+                 Json::Value* reply,
+                 bool* answered);
+  // Posts |call| (given the listener) to the signal thread, when a listener
+  // is set.
+  template <class F>
+  void postToListener(const F& call);
 
   void onGetRoomResponse(rtcbase::RtHttpRequest* request);
   void onScheduleRoomResponse(rtcbase::RtHttpRequest* request);
