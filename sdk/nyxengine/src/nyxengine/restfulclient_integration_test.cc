@@ -47,12 +47,10 @@ class RestClientTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(service_.ok()) << service_.error();
-    ASSERT_TRUE(worker_.Start());
   }
   void TearDown() override {
-    RunOn(&worker_, [this] { client_.uninitRestFul(); });
-    RunOn(&worker_, [this] { other_.uninitRestFul(); });
-    worker_.Stop();
+    RunOn(worker_, [this] { client_.uninitRestFul(); });
+    RunOn(worker_, [this] { other_.uninitRestFul(); });
   }
 
   // Authenticates on the worker thread; the start's result.
@@ -60,12 +58,14 @@ class RestClientTest : public ::testing::Test {
            const std::string& access_key,
            const std::string& secret_key) {
     int result = -1;
-    RunOn(&worker_, [&] { result = client_.initRestFul(url, access_key, secret_key); });
+    RunOn(worker_, [&] { result = client_.initRestFul(url, access_key, secret_key); });
     return result;
   }
 
   RestServiceFixture service_;
-  rtcbase::RtThread worker_;
+  // The SDK's own worker thread, as the engine uses it: it outlives every
+  // transfer, cancelled ones included, which end by posting to it.
+  rtcbase::RtThread* const worker_ = rtcbase::RtThread::sdkThread();
   RecordingAuthClient client_;
   RestFulClient other_;
 };
@@ -85,9 +85,9 @@ TEST_F(RestClientTest, DigestAndTokenAreWhatOpensslGives) {
   EXPECT_EQ("ak-1", request.param("access_key"));
   EXPECT_EQ(OpensslSignature("sk-secret", "ak-1"), request.param("digest"));
   std::string token;
-  RunOn(&worker_, [&] { token = client_.getToken(); });
+  RunOn(worker_, [&] { token = client_.getToken(); });
   EXPECT_EQ(OpensslSignature("sk-secret", "r-19:k-77"), token);
-  RunOn(&worker_, [&] { EXPECT_TRUE(client_.isWorking()); });
+  RunOn(worker_, [&] { EXPECT_TRUE(client_.isWorking()); });
 }
 
 TEST_F(RestClientTest, TheServiceAcceptsOurDigestAndQueryEncoding) {
@@ -104,7 +104,7 @@ TEST_F(RestClientTest, TheServiceAcceptsOurDigestAndQueryEncoding) {
   EXPECT_EQ(access_key, request.param("access_key"));
   // Neither the secret, the digest nor the token reaches the log.
   std::string token;
-  RunOn(&worker_, [&] { token = client_.getToken(); });
+  RunOn(worker_, [&] { token = client_.getToken(); });
   ASSERT_FALSE(token.empty());
   EXPECT_FALSE(log.Contains("s3cr+t"));
   EXPECT_FALSE(log.Contains(request.param("digest")));
@@ -131,7 +131,7 @@ TEST_P(RestClientReplyTest, ReportsTheOutcome) {
   EXPECT_EQ(std::vector<int>{c.result}, client_.results());
   std::string token;
   size_t pending = 1;
-  RunOn(&worker_, [&] {
+  RunOn(worker_, [&] {
     token = client_.getToken();
     pending = client_.pendingCount();
   });
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RestClientTest, UninitCancelsRequestsInFlight) {
   ASSERT_TRUE(service_.SetReply("/slow", 200, "{\"ret\":0}", 300));
   std::atomic<int> completions{0};
-  RunOn(&worker_, [&] {
+  RunOn(worker_, [&] {
     ASSERT_EQ(0, other_.initRestFul(service_.url(), nullptr));
     for (uint32_t id : {1u, 2u}) {
       rtcbase::RtHttpRequest* request = other_.createHttpRequest("/slow", id);
@@ -169,14 +169,14 @@ TEST_F(RestClientTest, UninitCancelsRequestsInFlight) {
   EXPECT_TRUE(service_.HasRequest(5000));
   EXPECT_TRUE(service_.HasRequest(5000));
   size_t pending = 1;
-  RunOn(&worker_, [&] {
+  RunOn(worker_, [&] {
     other_.uninitRestFul();
     pending = other_.pendingCount();
   });
   EXPECT_EQ(0u, pending);
   // The answers come (300 ms after the requests) and go unheard.
   rtcbase::RtThread::sleepMs(600);
-  RunOn(&worker_, [] {});
+  RunOn(worker_, [] {});
   EXPECT_EQ(0, completions.load());
 }
 
@@ -186,7 +186,7 @@ TEST_F(RestClientTest, CompletionsDuringUninitAreSafe) {
   ASSERT_TRUE(service_.SetReply("/fast", 200, "{\"ret\":0}"));
   std::atomic<int> completions{0};
   for (int round = 0; round < 10; ++round) {
-    RunOn(&worker_, [&] {
+    RunOn(worker_, [&] {
       ASSERT_EQ(0, other_.initRestFul(service_.url(), nullptr));
       for (uint32_t id = 1; id <= 4; ++id) {
         rtcbase::RtHttpRequest* request = other_.createHttpRequest("/fast", id);
@@ -198,10 +198,10 @@ TEST_F(RestClientTest, CompletionsDuringUninitAreSafe) {
       }
     });
     rtcbase::RtThread::sleepMs(round);  // some answers are in, some not
-    RunOn(&worker_, [&] { other_.uninitRestFul(); });
+    RunOn(worker_, [&] { other_.uninitRestFul(); });
   }
   size_t pending = 1;
-  RunOn(&worker_, [&] { pending = other_.pendingCount(); });
+  RunOn(worker_, [&] { pending = other_.pendingCount(); });
   EXPECT_EQ(0u, pending);
   EXPECT_LE(completions.load(), 40);
 }

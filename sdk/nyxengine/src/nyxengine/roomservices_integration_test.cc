@@ -159,33 +159,31 @@ class RoomServicesTest : public ::testing::Test {
         listener_(&answers_, &signal_),
         services_(&client_, &engine_lock_) {
     g_callback_answers = &callback_answers_;
-    g_worker = &worker_;
+    g_worker = worker_;
   }
 
   void SetUp() override {
     ASSERT_TRUE(service_.ok()) << service_.error();
-    ASSERT_TRUE(worker_.Start());
     ASSERT_TRUE(signal_.Start());
-    services_.setWorkerThread(&worker_);
+    services_.setWorkerThread(worker_);
     services_.setListener(&listener_, &signal_);
     // Authenticated for real: every request must carry the right token.
     ASSERT_TRUE(service_.SetKeys(kAccessKey, kSecretKey));
-    RunOn(&worker_, [this] {
+    RunOn(worker_, [this] {
       ASSERT_EQ(0, client_.initRestFul(service_.url(), kAccessKey, kSecretKey));
     });
     ASSERT_TRUE(client_.WaitResults(1));
     ASSERT_EQ(std::vector<int>{0}, client_.results());
     ServiceRequest auth;
     ASSERT_TRUE(service_.NextRequest(&auth));
-    RunOn(&worker_, [this] { token_ = client_.getToken(); });
+    RunOn(worker_, [this] { token_ = client_.getToken(); });
   }
 
   void TearDown() override {
-    RunOn(&worker_, [this] {
+    RunOn(worker_, [this] {
       client_.uninitRestFul();
       services_.clearCallbacks();
     });
-    worker_.Stop();
     signal_.Stop();
     g_callback_answers = nullptr;
     g_worker = nullptr;
@@ -200,7 +198,9 @@ class RoomServicesTest : public ::testing::Test {
   }
 
   RestServiceFixture service_;
-  rtcbase::RtThread worker_;
+  // The SDK's own worker thread, as the engine uses it: it outlives every
+  // transfer, cancelled ones included, which end by posting to it.
+  rtcbase::RtThread* const worker_ = rtcbase::RtThread::sdkThread();
   rtcbase::RtThread signal_;
   Answers answers_;
   Answers callback_answers_;
@@ -309,7 +309,7 @@ TEST_F(RoomServicesTest, ChecksIdsAndWorkingState) {
   EXPECT_EQ(0u, callId);
   EXPECT_EQ(1004, services_.findRooms(callId, "anything"));
 
-  RunOn(&worker_, [this] { client_.markStopped(); });
+  RunOn(worker_, [this] { client_.markStopped(); });
   EXPECT_EQ(1015, services_.getRoomByRoomId(callId, "r1"));
   EXPECT_EQ(1015, services_.scheduleRoom(callId, vexo::nyx::RoomInfo()));
   EXPECT_EQ(1015, services_.callOutgoingDevice(callId, "n", "r1", "sip:x", "u"));
@@ -431,7 +431,7 @@ TEST_P(RoomServicesReplyTest, DeliversTheResult) {
   EXPECT_EQ(c.count, a.count);
   EXPECT_EQ(c.id, a.kind == "getRoom" ? a.room.roomId : a.id);
   size_t pending = 1;
-  RunOn(&worker_, [&] { pending = client_.pendingCount(); });
+  RunOn(worker_, [&] { pending = client_.pendingCount(); });
   EXPECT_EQ(0u, pending);
 }
 
@@ -469,23 +469,23 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"/sdkapi/v2/device/call", 200, "\"x\"", 1001, 0, ""}));
 
 TEST_F(RoomServicesTest, AWrongTokenIsTheServicesFailure) {
-  RunOn(&worker_, [this] {
+  RunOn(worker_, [this] {
     // A root client with another token: the service refuses it.
     client_.uninitRestFul();
   });
   RecordingAuthClient stranger;
   RoomServices services(&stranger, &engine_lock_);
-  services.setWorkerThread(&worker_);
+  services.setWorkerThread(worker_);
   services.setListener(&listener_, &signal_);
   ASSERT_TRUE(service_.SetReply("/rtc/auth/valid", 200,
                                 "{\"ret\":0,\"random\":\"r\",\"key\":\"k\"}"));
-  RunOn(&worker_, [&] { ASSERT_EQ(0, stranger.initRestFul(service_.url(), "x", "y")); });
+  RunOn(worker_, [&] { ASSERT_EQ(0, stranger.initRestFul(service_.url(), "x", "y")); });
   ASSERT_TRUE(stranger.WaitResults(1));
   uint32_t callId = 0;
   ASSERT_EQ(0, services.cancelRoom(callId, "r1"));
   const Answer a = OnlyAnswer(&answers_);
   EXPECT_EQ(803, a.result);
-  RunOn(&worker_, [&] { stranger.uninitRestFul(); });
+  RunOn(worker_, [&] { stranger.uninitRestFul(); });
 }
 
 TEST_F(RoomServicesTest, AnswersAfterStoppingAreDroppedAndFreeTheirIds) {
@@ -499,14 +499,14 @@ TEST_F(RoomServicesTest, AnswersAfterStoppingAreDroppedAndFreeTheirIds) {
   EXPECT_TRUE(service_.HasRequest(5000));
   EXPECT_TRUE(service_.HasRequest(5000));
   // The engine stops working while the answers are on their way.
-  RunOn(&worker_, [this] { client_.markStopped(); });
+  RunOn(worker_, [this] { client_.markStopped(); });
   rtcbase::RtThread::sleepMs(600);
-  RunOn(&worker_, [] {});
+  RunOn(worker_, [] {});
   EXPECT_FALSE(callback_answers_.Wait(1, 50));
   EXPECT_FALSE(answers_.Wait(1, 50));
   EXPECT_FALSE(services_.hasUsedCallId(500));
   size_t pending = 1;
-  RunOn(&worker_, [&] { pending = client_.pendingCount(); });
+  RunOn(worker_, [&] { pending = client_.pendingCount(); });
   EXPECT_EQ(0u, pending);
 }
 
@@ -515,13 +515,13 @@ TEST_F(RoomServicesTest, UninitCancelsAndFreesTheCallIds) {
   uint32_t callId = 600;
   ASSERT_EQ(0, services_.getRoomByRoomId(callId, "r1", OnRoomCallback));
   EXPECT_TRUE(service_.HasRequest(5000));
-  RunOn(&worker_, [this] {
+  RunOn(worker_, [this] {
     client_.uninitRestFul();
     services_.clearCallbacks();
   });
   EXPECT_FALSE(services_.hasUsedCallId(600));
   rtcbase::RtThread::sleepMs(600);
-  RunOn(&worker_, [] {});
+  RunOn(worker_, [] {});
   EXPECT_FALSE(callback_answers_.Wait(1, 50));
 }
 
