@@ -7,8 +7,10 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "nyx/nyx_common.h"
+#include "nyx/nyx_video_options.h"
 #include "nyx_export.h"
 
 namespace vexo {
@@ -52,6 +54,22 @@ class NYXENGINE_API INYXEngine {
   // Usable from any thread at any time, before the engine exists and from
   // static initialisers included.
   static std::string getErrorMessage(int code);
+
+  // The SDK's version: "v3.0.2.10 os:win build:" and the build's date and
+  // time.
+  static std::string getVersion();
+  // Configures the SDK's log from |params| (severity, extra fields, log
+  // server, "stats") and the log file; the file's folder becomes the temp
+  // folder. 0, or 1001 when the log file cannot be set.
+  static int setLogParams(const std::string& params,
+                          const std::string& fileName);
+  // Not supported: 1004.
+  static int uploadLogFile(const std::string& fileName);
+  // Replaces the high, normal and low groups of supported capabilities.
+  static bool setSupportedCapabilities(
+      const std::vector<CameraCapability>& high,
+      const std::vector<CameraCapability>& normal,
+      const std::vector<CameraCapability>& low);
 
  protected:
   INYXEngine() {}
