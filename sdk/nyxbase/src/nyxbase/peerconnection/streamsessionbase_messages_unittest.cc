@@ -1,3 +1,6 @@
+#include <stdio.h>
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -5,6 +8,7 @@
 #include "room_cmd_2.1.0.pb.h"
 #include "src/nyxbase/peerconnection/streamsessionbase.h"
 #include "src/nyxbase/peerconnection/testing/session_test_base.h"
+#include "src/pdu/testing/protoc_decode.h"
 #include "webrtc/base/testing/log_capture.h"
 
 namespace rtcimp {
@@ -443,6 +447,89 @@ TEST_F(SessionMessagesTest, SetRemoteUnpubedMarksWhatThereIs) {
   EXPECT_FALSE(session_->m_resourceManager->isPubedStream(cam));
   EXPECT_TRUE(session_->setRemoteUnpubed(MediaId("bob", "x", MediaId::kAudio)));
   EXPECT_EQ(1u, video_.calls().size());
+}
+
+// The bytes protoc makes of a text message of testdata/session_messages;
+// "" on failure.
+std::string ProtocEncode(const std::string& message, const std::string& file) {
+  const char* root = getenv("NYX_SOURCE_ROOT");
+  if (!root)
+    return "";
+  const std::string command =
+      std::string(pdu_testing::Protoc()) + " --encode=room_pdu." + message +
+      " --proto_path=" ROOM_PDU_PROTO_DIR " room_cmd_2.1.0.proto < " + root +
+      "/sdk/nyxbase/src/nyxbase/peerconnection/testdata/session_messages/" +
+      file + " 2>/dev/null";
+  std::string bytes;
+  if (FILE* out = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), out)) > 0)
+      bytes.append(buffer, n);
+    if (pclose(out) != 0)
+      bytes.clear();
+  }
+  return bytes;
+}
+
+// A room's messages as an independent encoder writes them, in the order a
+// server sends them.
+TEST_F(SessionMessagesTest, MessagesEncodedByProtocPlayARoom) {
+  ASSERT_TRUE(getenv("NYX_SOURCE_ROOT"));
+  struct Fixture {
+    const char* file;
+    const char* message;
+    room_pdu::RoomPduType type;
+  };
+  const Fixture fixtures[] = {
+      {"user_info_msg.txt", "UserInfoMsg", room_pdu::USER_INFO_MSG},
+      {"join_rep.txt", "JoinRep", room_pdu::JOIN_REP},
+      {"pub_room_resource_msg.txt", "PubRoomResourceMsg",
+       room_pdu::PUB_ROOM_RESOURCE_MSG},
+      {"room_resource_infos.txt", "RoomResourceInfos",
+       room_pdu::ROOM_RESOURCE_INFOS},
+      {"unpub_room_resource_msg.txt", "UnpubRoomResourceMsg",
+       room_pdu::UNPUB_ROOM_RESOURCE_MSG},
+      {"pub_room_resource_msg_rep.txt", "PubRoomResourceMsgRep",
+       room_pdu::PUB_ROOM_RESOURCE_MSG_REP},
+      {"sub_room_resource_msg_rep.txt", "SubRoomResourceMsgRep",
+       room_pdu::SUB_ROOM_RESOURCE_MSG_REP},
+  };
+  const MediaId ownCam("self", "cam", MediaId::kVideo);
+  session_->AddPendingRequest(31, ownCam);
+  session_->AddPendingRequest(32, MediaId("ann", "ann-cam", MediaId::kVideo));
+  bool ownPublished = false;
+  for (const Fixture& f : fixtures) {
+    SCOPED_TRACE(f.file);
+    const std::string body = ProtocEncode(f.message, f.file);
+    ASSERT_FALSE(body.empty());
+    if (f.type == room_pdu::PUB_ROOM_RESOURCE_MSG_REP && !ownPublished) {
+      OwnPublished(ownCam, room_pdu::video);
+      ownPublished = true;
+    }
+    channel_->Inject(Frame(f.type, body, 0, 9));
+  }
+  EXPECT_EQ("self", session_->m_selfUserId);
+  EXPECT_EQ(9, session_->m_selfNodeId);
+  EXPECT_EQ((Lines{"onPublishVideoNotify ann ann-cam",
+                   "onPublishVideoNotify bob bob-cam",
+                   "onUnpublishVideoNotify ann ann-cam",
+                   "onPublishVideoResult 1027 self cam"}),
+            video_.calls());
+  EXPECT_EQ(Lines{"onPublishScreenNotify bob bob-screen"}, screen_.calls());
+  EXPECT_EQ((Lines{"subscribeMedia bob bob-mic 1",
+                   "UnpublishMedia_S self cam 2 notify=0"}),
+            Steps());
+  auto bobCam = session_->m_resourceManager->GetStreamResource(
+      MediaId("bob", "bob-cam", MediaId::kVideo));
+  ASSERT_TRUE(bobCam);
+  EXPECT_TRUE(bobCam->options.hasAssist1());
+  EXPECT_TRUE(bobCam->options.hasAssist2());
+  EXPECT_EQ(720u, bobCam->options.getStreamCapability(vexo::nyx::stream_main).height);
+  EXPECT_FALSE(session_->m_resourceManager->isPubedStream(
+      MediaId("ann", "ann-cam", MediaId::kVideo)));
+  EXPECT_TRUE(session_->TakePendingRequest(31).isEmpty());
+  EXPECT_TRUE(session_->TakePendingRequest(32).isEmpty());
 }
 
 }  // namespace
