@@ -345,6 +345,39 @@ TEST_F(StreamSessionBaseTest, DestructionDropsQueuedWork) {
   EXPECT_FALSE(log.Contains("RecoverAllStreams"));
 }
 
+// The peer connection reports ICE states on its signalling thread while
+// the queue hands tasks to the session on the worker and the test thread
+// queues more: the states reach the session on the worker.
+TEST_F(StreamSessionBaseTest, IceStatesFromTheSignallingThreadMeetQueuedTasks) {
+  session_->m_peerConnection = session_->CreatePeerConnection();
+  auto pc = media_.last();
+  ASSERT_TRUE(pc);
+  session_->m_taskManager->start();
+  std::thread states([&pc] {
+    for (int i = 0; i < 50; ++i) {
+      pc->FireIceConnectionChange(
+          webrtc::PeerConnectionInterface::kIceConnectionChecking);
+      pc->FireIceConnectionChange(
+          webrtc::PeerConnectionInterface::kIceConnectionDisconnected);
+    }
+    pc->FireIceConnectionChange(
+        webrtc::PeerConnectionInterface::kIceConnectionCompleted);
+  });
+  for (int i = 0; i < 50; ++i) {
+    const MediaId id("u1", "cam" + std::to_string(i), MediaId::kVideo);
+    session_->m_taskManager->AsyncDoTask(
+        CreateMediaTask(id, MediaOptType_UnPub, 7000), false, false);
+    session_->DoTask(CreateMediaTask(id, MediaOptType_UnSub, 7000));
+  }
+  states.join();
+  pc->Flush();
+  rtcbase::testing::SdkThreadBarrier();
+  EXPECT_EQ(StreamSession::kStateConnected, session_->getState());
+  for (rtc::Thread* thread : session_->threads())
+    EXPECT_EQ(GetSdkThread(), thread);
+  session_->m_taskManager->stop();
+}
+
 TEST(UserId2NodeIdTest, KeepsBothDirectionsAndOverwrites) {
   auto table = UserId2NodeId::Create();
   EXPECT_EQ("", table->GetUserId(5));
