@@ -199,14 +199,20 @@ TEST_F(ModuleInternalTest, WorkThreadGoesAwayWhileAnotherThreadPosts) {
     module.initModule(work.rt(), nullptr);
     std::atomic<bool> stop(false);
     std::atomic<int> ran(0);
+    std::atomic<int> posted(0);
     std::thread poster([&] {
       while (!stop.load()) {
-        if (RtThread* thread = module.workThread())
-          module.PostTo(thread, &ran);
-        else
+        RtThread* thread = module.workThread();
+        if (!thread)
           break;
+        module.PostTo(thread, &ran);
+        ++posted;
       }
     });
+    // The thread goes while posts are under way.
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (posted.load() < 10 && std::chrono::steady_clock::now() < end)
+      std::this_thread::yield();
     work.Leave();
     stop = true;
     poster.join();

@@ -71,7 +71,11 @@ TEST(ValueTypesTest, UpdateRoomModeSwitchesKindAndKeepsAttributes) {
   EXPECT_EQ(0x000A0006u, room.roomMode);
 }
 
+// Read while this file's statics are set up, before or after the library's.
+const std::string kAllUserAtLoad = NYX_userId_allUser;
+
 TEST(ValueTypesTest, UserIdConstants) {
+  EXPECT_EQ("userId2allUser", kAllUserAtLoad);
   EXPECT_STREQ("userId2allUser", NYX_userId_allUser);
   EXPECT_STREQ("userId2withoutMe", NYX_userId_allUserWithoutMe);
   EXPECT_STREQ("userId2None", NYX_userId_noneUser);
