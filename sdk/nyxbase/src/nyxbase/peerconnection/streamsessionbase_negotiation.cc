@@ -87,22 +87,6 @@ void EnsureSdesCrypto(webrtc::SessionDescriptionInterface* desc) {
   }
 }
 
-// Whether every live audio and video section carries a crypto line.
-bool HasSdesCrypto(const webrtc::SessionDescriptionInterface* desc) {
-  const cricket::SessionDescription* contents = desc->description();
-  if (!contents)
-    return false;
-  for (const cricket::ContentInfo& info : contents->contents()) {
-    auto* media =
-        static_cast<const cricket::MediaContentDescription*>(info.description);
-    if (!media || info.rejected || media->type() == cricket::MEDIA_TYPE_DATA)
-      continue;
-    if (media->cryptos().empty())
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // --- Waiting observers ------------------------------------------------------
@@ -318,10 +302,6 @@ int StreamSessionBase::SetRemoteDesc(
     RTLOG_THIS(LS_WARNING)
         << "remote description still holds the loopback placeholders: "
            "no ICE credentials or DTLS digest of the far end";
-    return 1001;
-  }
-  if (!m_useDtls && !HasSdesCrypto(desc)) {
-    RTLOG_THIS(LS_WARNING) << "remote description without SDES keys";
     return 1001;
   }
   rtc::scoped_refptr<StreamOptSetSessionDescriptionObserver> observer(

@@ -3,9 +3,6 @@
 // exchanges, and aiortc's SDP parser (tests/fixtures/aiortc_sdp_reader.py,
 // run with /usr/bin/python3) reads the offer as the session applied it.
 
-#include <unistd.h>
-
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +10,11 @@
 #include "gtest/gtest.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "src/nyxbase/peerconnection/sdputils.h"
+#include "src/nyxbase/peerconnection/testing/aiortc_sdp_reader.h"
 #include "src/nyxbase/peerconnection/testing/negotiation_test_base.h"
 #include "talk/app/webrtc/jsep.h"
 #include "talk/app/webrtc/testing/peerconnection_harness.h"
 #include "webrtc/base/testing/log_capture.h"
-#include "webrtc/ice/base/testing/outside_process.h"
 
 namespace rtcimp {
 namespace {
@@ -25,37 +22,10 @@ namespace {
 using testing::NegotiatingSession;
 using SDI = webrtc::SessionDescriptionInterface;
 
-const char kPython[] = "/usr/bin/python3";
 const char kUfrag[] = "srvUfragA1b2C3d4";
 const char kPwd[] = "srvPasswordE5f6G7h8I9j0K1";
 const char kDigest[] =
     "0F:1E:2D:3C:4B:5A:69:78:87:96:A5:B4:C3:D2:E1:F0:0F:1E:2D:3C";
-
-bool HaveAiortc() {
-  return system("/usr/bin/python3 -c 'import aiortc.sdp' >/dev/null 2>&1") == 0;
-}
-
-std::string SourceRoot() {
-  const char* root = getenv("NYX_SOURCE_ROOT");
-  return root ? root : ".";
-}
-
-// What the reader printed for |text|; false when it refused it.
-bool ReadWithAiortc(const std::string& text, std::string* out) {
-  const std::string base =
-      ::testing::TempDir() + "session_sdp_" + std::to_string(getpid());
-  const std::string name = base + ".sdp";
-  std::ofstream(name, std::ios::binary) << text;
-  cricket::testing::OutsideProcess reader;
-  EXPECT_TRUE(reader.Start(
-      {kPython, SourceRoot() + "/tests/fixtures/aiortc_sdp_reader.py", name},
-      base + ".out"));
-  const int status = reader.Wait(30000);
-  *out = reader.Output();
-  unlink(name.c_str());
-  unlink((base + ".out").c_str());
-  return status == 0;
-}
 
 class SessionNegotiationTest : public testing::FactoryTestBase,
                                public ::testing::WithParamInterface<bool> {
@@ -148,9 +118,9 @@ TEST_P(SessionNegotiationTest, OfferAndRewrittenLoopbackAnswerApply) {
             restarted.find(std::string("a=ice-ufrag:") + kUfrag))
       << "the restart's own ufrag replaces the server's in the offer";
 
-  if (nyx_os::test_tools::ToolForStep(HaveAiortc(), "python3-aiortc")) {
+  if (nyx_os::test_tools::ToolForStep(testing::HaveAiortcSdpReader(), "python3-aiortc")) {
     std::string out;
-    ASSERT_TRUE(ReadWithAiortc(offer, &out)) << out;
+    ASSERT_TRUE(testing::ReadSdpWithAiortc({offer}, &out)) << out;
     EXPECT_NE(std::string::npos, out.find("media audio mid=audio codecs=opus"))
         << out;
     EXPECT_NE(std::string::npos, out.find("media video mid=video codecs=VP8"))

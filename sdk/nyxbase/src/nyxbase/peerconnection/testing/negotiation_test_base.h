@@ -18,6 +18,7 @@
 #include "src/nyxbase/peerconnection/testing/fake_peerconnection_factory.h"
 #include "src/nyxbase/peerconnection/testing/fake_room.h"
 #include "src/nyxbase/peerconnection/testing/recording_sinks.h"
+#include "src/nyxbase/peerconnection/testing/settable_resources.h"
 #include "src/nyxbase/peerconnection/testing/test_stream_session.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
@@ -25,23 +26,6 @@
 
 namespace rtcimp {
 namespace testing {
-
-// Resources whose states the test sets.
-class SettableResources : public StreamResourceManager {
- public:
-  explicit SettableResources(vexo::nyx::IRoom* room)
-      : StreamResourceManager(room) {}
-  void Put(const MediaId& id, int kind, int status, int remotePubed) {
-    auto r = StreamResource::Create(id);
-    if (kind == kStreamLocal)
-      r->setLocal();
-    else
-      r->setRemote();
-    r->setStatus(status);
-    r->setRemotePubed(remotePubed);
-    StoreStreamResource(r);
-  }
-};
 
 // The test session with the negotiation and ICE steps open to the test,
 // keeping the tasks the queue gave up.
