@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +113,12 @@ struct OrderCase {
   const char* later;   // applied once 100 ms passed
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os) {
+  *os << c.preferred << (c.udpBlocked ? " udp blocked" : "")
+      << (c.udpFirst ? " udp first" : " tcp first")
+      << (c.hostName ? " by name" : " by address");
+}
+
 class IceCandidateOrderTest : public IceTest,
                               public ::testing::WithParamInterface<OrderCase> {
 };
@@ -186,8 +193,22 @@ TEST_F(IceTest, ResolvedOtherProtocolWaitsUntilConnected) {
   EXPECT_TRUE(pc_->candidates().empty());
   State(Ice::kIceConnectionConnected);
   Tick(100);
+  // A candidate of the accepted protocol would have let it through.
+  Candidate(Line(kUdpAt, "127.0.0.1"));
   Tick(1000);
-  EXPECT_TRUE(pc_->candidates().empty());
+  EXPECT_EQ("udp", Protocols(pc_->candidates()));
+}
+
+TEST_F(IceTest, ResolvedOtherProtocolIsDroppedOnceClosed) {
+  Params("udp");
+  Candidate(Line(kTcpAt, "localhost"));
+  ASSERT_TRUE(Resolved());
+  State(Ice::kIceConnectionClosed);
+  Tick(100);
+  // A candidate of the accepted protocol would have let it through.
+  Candidate(Line(kUdpAt, "127.0.0.1"));
+  Tick(1000);
+  EXPECT_EQ("udp", Protocols(pc_->candidates()));
 }
 
 TEST_F(IceTest, UnreadableCandidateIsDroppedWithAWarning) {
@@ -369,6 +390,27 @@ TEST_F(IceStateTest, FailureRestartsIceAndReportsDisconnected) {
   State(Ice::kIceConnectionDisconnected);
   EXPECT_EQ(2u, Restarts());
   EXPECT_EQ((std::vector<int32_t>{1, 2, 4, 1, 4}), States());
+}
+
+TEST_F(IceStateTest, RepeatedFailureRestartsAndReportsOnce) {
+  State(Ice::kIceConnectionConnected);
+  State(Ice::kIceConnectionFailed);
+  State(Ice::kIceConnectionFailed);
+  EXPECT_EQ(1u, Restarts());
+  EXPECT_EQ((std::vector<int32_t>{2, 4}), States());
+}
+
+// Only "connected" starts the queue; "completed" alone does not.
+TEST_F(IceStateTest, TasksRunOnceConnected) {
+  ASSERT_EQ(0, Queue(MediaId("me", "cam1", MediaId::kVideo)));
+  State(Ice::kIceConnectionChecking);
+  State(Ice::kIceConnectionCompleted);
+  Tick(1000);
+  EXPECT_TRUE(session_->steps().empty());
+  State(Ice::kIceConnectionConnected);
+  Tick(100);
+  EXPECT_EQ((std::vector<std::string>{"PublishMedia_S me cam1 2 mask=0"}),
+            session_->steps());
 }
 
 TEST_F(IceStateTest, FailureWhileRefreshingIsReportedWithoutARestart) {
