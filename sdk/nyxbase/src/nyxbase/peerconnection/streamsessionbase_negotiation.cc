@@ -92,8 +92,10 @@ void EnsureSdesCrypto(webrtc::SessionDescriptionInterface* desc) {
 // --- Waiting observers ------------------------------------------------------
 
 bool SynchronizeObserver::Wait() {
-  if (done_.load())
-    return true;
+  // Readers each wait first; once one wait has run out, the others look
+  // only, or a silent connection would hold the worker once per reader.
+  if (done_.load() || timedOut_.load())
+    return done_.load();
   // Measured on the runtime tick, so that a test's clock decides when the
   // wait is over; the event only cuts the wait short.
   const uint32_t start = rtc::TickMs();
@@ -106,6 +108,8 @@ bool SynchronizeObserver::Wait() {
     if (event_.Wait(slice))
       break;
   }
+  if (!done_.load())
+    timedOut_ = true;
   return done_.load();
 }
 

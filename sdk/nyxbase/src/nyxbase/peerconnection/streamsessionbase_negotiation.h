@@ -24,8 +24,9 @@ namespace rtcimp {
 constexpr int kDescriptionWaitMs = 5000;
 
 // A completion waited for once. Wait gives whether it came within
-// kDescriptionWaitMs, measured on the runtime tick (rtc::TickMs); Notify
-// after the first has no effect.
+// kDescriptionWaitMs, measured on the runtime tick (rtc::TickMs); after a
+// wait has run out, later ones only look. Notify after the first has no
+// effect.
 class SynchronizeObserver {
  public:
   bool Wait();
@@ -34,6 +35,7 @@ class SynchronizeObserver {
  private:
   rtc::Event event_{false, false};
   std::atomic<bool> done_{false};
+  std::atomic<bool> timedOut_{false};
 };
 
 // A created offer or answer. The readers wait first; a description that

@@ -289,6 +289,8 @@ TEST_F(NegotiationTest, FailedStepsGive1001) {
 // runtime clock, not longer; its late answer changes nothing.
 TEST_F(NegotiationTest, SilentConnectionIsWaitedFor5000Ms) {
   SetServerParams(true);
+  // With the failure logged, as in the field.
+  rtc::LogCapture log(rtc::LS_ERROR);
   for (FakePeerConnection::Step step :
        {FakePeerConnection::kCreateOffer, FakePeerConnection::kSetLocal}) {
     pc_->Script(step, StepOutcome::Silent());
