@@ -99,8 +99,7 @@ int StreamSessionBase::setRemoteICECandidate(const std::string& mid,
     const std::string resolved = LineOf(changed);
     RTLOG_THIS(LS_INFO) << "resolved addr. sdpMid = " << mid
                         << ",sdpMLineIndex = " << index
-                        << ",candidate = " << masked
-                        << ",resolvedCandidate = "
+                        << ",candidate = " << masked << ",resolvedCandidate = "
                         << SDPUtils::maskSecrets(resolved);
     onRemoteICEReady(mid, index, resolved);
   } else {
@@ -128,13 +127,14 @@ void StreamSessionBase::onRemoteICEReady(const std::string& mid,
   if (address.IsUnresolvedIP()) {
     RTLOG_THIS(LS_WARNING) << "DNS received candidate message.";
     rtc::AsyncResolver* resolver = new rtc::AsyncResolver();
-    resolver->SignalDone.connect(
-        this, &StreamSessionBase::OnResolveCandidateAddress);
+    resolver->SignalDone.connect(this,
+                                 &StreamSessionBase::OnResolveCandidateAddress);
     m_resolvingCandidates[resolver] = candidate.release();
     resolver->Start(address);
     return;
   }
-  if (m_iceConnectionState != webrtc::PeerConnectionInterface::kIceConnectionChecking) {
+  if (m_iceConnectionState !=
+      webrtc::PeerConnectionInterface::kIceConnectionChecking) {
     RTLOG_THIS(LS_INFO)
         << "don't ready for set remote candidate,save in candidate cache."
         << " state=" << m_iceConnectionState;
@@ -157,7 +157,9 @@ void StreamSessionBase::onRemoteICEReady(const std::string& mid,
     // the accepted protocol arriving just after it is tried first.
     m_invoker->AsyncInvokeDelayed<void>(
         GetSdkThread(),
-        [this, mid, index, line] { SetCandidateInternalDelay(mid, index, line); },
+        [this, mid, index, line] {
+          SetCandidateInternalDelay(mid, index, line);
+        },
         kCandidateDeferMs);
     return;
   }
@@ -177,7 +179,8 @@ int StreamSessionBase::SetCandidateInternalDelay(const std::string& mid,
     RTLOG_THIS(LS_WARNING) << "Can't parse received candidate message.";
     return -1;
   }
-  if (m_iceConnectionState != webrtc::PeerConnectionInterface::kIceConnectionChecking) {
+  if (m_iceConnectionState !=
+      webrtc::PeerConnectionInterface::kIceConnectionChecking) {
     RTLOG_THIS(LS_INFO)
         << "don't ready for set remote candidate,save in candidate cache."
         << " state=" << m_iceConnectionState;
@@ -245,7 +248,8 @@ int StreamSessionBase::AddRemoteCandidate(
     // Waits for a candidate of the accepted protocol, but not past the
     // end of the connection or its success.
     if (!m_peerConnection || m_iceConnected ||
-        m_iceConnectionState == webrtc::PeerConnectionInterface::kIceConnectionClosed) {
+        m_iceConnectionState ==
+            webrtc::PeerConnectionInterface::kIceConnectionClosed) {
       RTLOG_THIS(LS_INFO) << "deferred candidate dropped, state="
                           << m_iceConnectionState;
       delete candidate;
@@ -280,8 +284,8 @@ void StreamSessionBase::OnIceConnectionChange(
     webrtc::PeerConnectionInterface::IceConnectionState newState) {
   rtc::Thread* sdk = GetSdkThread();
   if (!sdk->IsCurrent()) {
-    m_invoker->AsyncInvoke<void>(sdk,
-                                [this, newState] { OnIceConnectionChange(newState); });
+    m_invoker->AsyncInvoke<void>(
+        sdk, [this, newState] { OnIceConnectionChange(newState); });
     return;
   }
   const int state = newState;
@@ -298,7 +302,8 @@ void StreamSessionBase::OnIceConnectionChange(
     if (recover)
       thread->PostDelayed(kRecoverResourceDelayMs, this, MSG_RECOVER_RESOURCE);
   } else if (state == webrtc::PeerConnectionInterface::kIceConnectionFailed ||
-             state == webrtc::PeerConnectionInterface::kIceConnectionDisconnected) {
+             state ==
+                 webrtc::PeerConnectionInterface::kIceConnectionDisconnected) {
     RTLOG_THIS(LS_INFO) << " new_state=" << state;
     m_taskManager->stop();
     thread->Clear(this, MSG_CONNECTION_TIMEOUT);
@@ -328,12 +333,15 @@ void StreamSessionBase::OnIceConnectionChange(
 }
 
 void StreamSessionBase::MaybeRestartICE() {
-  if (m_iceConnectionState == webrtc::PeerConnectionInterface::kIceConnectionConnected ||
-      m_iceConnectionState == webrtc::PeerConnectionInterface::kIceConnectionCompleted)
+  if (m_iceConnectionState ==
+          webrtc::PeerConnectionInterface::kIceConnectionConnected ||
+      m_iceConnectionState ==
+          webrtc::PeerConnectionInterface::kIceConnectionCompleted)
     return;
   RestartICEConnection();
   if (m_connectionSink)
-    m_connectionSink->onStateChange(m_selfUserId, StreamSession::kStateDisconnected);
+    m_connectionSink->onStateChange(m_selfUserId,
+                                    StreamSession::kStateDisconnected);
 }
 
 int StreamSessionBase::RestartICEConnection() {
@@ -394,7 +402,8 @@ void StreamSessionBase::McuConnectionTimeOut() {
     OnTaskFailed(task);
 }
 
-// --- Remote streams and audio levels ------------------------------------------
+// --- Remote streams and audio levels
+// ------------------------------------------
 
 void StreamSessionBase::OnAddStream(webrtc::MediaStreamInterface* stream) {
   RTLOG_THIS(LS_INFO) << "stream = " << static_cast<const void*>(stream);

@@ -102,7 +102,8 @@ class IceTest : public NegotiationTestBase {
   }
 };
 
-// --- Ordering --------------------------------------------------------------------
+// --- Ordering
+// --------------------------------------------------------------------
 
 struct OrderCase {
   const char* preferred;
@@ -130,8 +131,9 @@ TEST_P(IceCandidateOrderTest, AcceptedProtocolFirstOthersWaitOrDrop) {
   const std::string host = c.hostName ? "localhost" : "127.0.0.1";
   const std::string udp = Line(kUdpAt, host);
   const std::string tcp = Line(kTcpAt, host);
-  for (const std::string& line : c.udpFirst ? std::vector<std::string>{udp, tcp}
-                                            : std::vector<std::string>{tcp, udp}) {
+  for (const std::string& line : c.udpFirst
+                                     ? std::vector<std::string>{udp, tcp}
+                                     : std::vector<std::string>{tcp, udp}) {
     Candidate(line);
     ASSERT_TRUE(Resolved());
   }
@@ -163,16 +165,17 @@ std::vector<OrderCase> OrderCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ProtocolBlockedArrivalForm,
-    IceCandidateOrderTest,
-    ::testing::ValuesIn(OrderCases()),
-    [](const ::testing::TestParamInfo<OrderCase>& info) {
-      const OrderCase& c = info.param;
-      return std::string(c.preferred) + (c.udpBlocked ? "Blocked" : "Open") +
-             (c.udpFirst ? "UdpFirst" : "TcpFirst") +
-             (c.hostName ? "Name" : "Address") + std::to_string(info.index);
-    });
+INSTANTIATE_TEST_SUITE_P(ProtocolBlockedArrivalForm,
+                         IceCandidateOrderTest,
+                         ::testing::ValuesIn(OrderCases()),
+                         [](const ::testing::TestParamInfo<OrderCase>& info) {
+                           const OrderCase& c = info.param;
+                           return std::string(c.preferred) +
+                                  (c.udpBlocked ? "Blocked" : "Open") +
+                                  (c.udpFirst ? "UdpFirst" : "TcpFirst") +
+                                  (c.hostName ? "Name" : "Address") +
+                                  std::to_string(info.index);
+                         });
 
 TEST_F(IceTest, OtherProtocolAloneIsAppliedAfter100Ms) {
   Params("udp");
@@ -220,7 +223,8 @@ TEST_F(IceTest, UnreadableCandidateIsDroppedWithAWarning) {
   EXPECT_EQ(1u, log.Count("Can't parse received candidate message."));
 }
 
-// --- Host names ----------------------------------------------------------------
+// --- Host names
+// ----------------------------------------------------------------
 
 TEST_F(IceTest, HostNamesAreResolvedBeforeTheyAreApplied) {
   Params("udp");
@@ -291,8 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RewriteCase{"unchanged", "127.0.0.1", "", 0, "127.0.0.1", 5000},
         RewriteCase{"port", "127.0.0.1", "", 6000, "127.0.0.1", 6000},
-        RewriteCase{"host name", "127.0.0.1", "localhost", 0, "loopback",
-                    5000},
+        RewriteCase{"host name", "127.0.0.1", "localhost", 0, "loopback", 5000},
         RewriteCase{"host name and port", "127.0.0.1", "localhost", 6000,
                     "loopback", 6000},
         RewriteCase{"host address", "127.0.0.1", "127.0.0.2", 0, "127.0.0.2",
@@ -320,7 +323,8 @@ TEST_F(IceTest, LastCandidateIsSentAgainOnceAfterARefresh) {
   EXPECT_EQ(2u, pc_->candidates().size());
 }
 
-// --- Connection state ----------------------------------------------------------
+// --- Connection state
+// ----------------------------------------------------------
 
 class IceStateTest : public IceTest {
  protected:
@@ -352,7 +356,8 @@ TEST_F(IceStateTest, RepeatedStateIsReportedOnce) {
   State(Ice::kIceConnectionCompleted);
   State(Ice::kIceConnectionClosed);
   EXPECT_EQ((std::vector<int32_t>{1, 2, 2, 5}), States());
-  EXPECT_EQ(StreamSession::kStateClosed, OnSdk([&] { return session_->getState(); }));
+  EXPECT_EQ(StreamSession::kStateClosed,
+            OnSdk([&] { return session_->getState(); }));
 }
 
 TEST_F(IceStateTest, CheckingAppliesTheCachedCandidatesAgain) {
@@ -382,9 +387,9 @@ TEST_F(IceStateTest, FailureRestartsIceAndReportsDisconnected) {
   EXPECT_EQ(FakePeerConnection::DefaultIceUfrag(1),
             OnSdk([&] { return session_->m_iceUfrag; }));
   // The answer is taken again, with the server's ufrag.
-  EXPECT_NE(std::string::npos,
-            pc_->remote_sdp().find(std::string("a=ice-ufrag:") +
-                                   kServerUfragText));
+  EXPECT_NE(
+      std::string::npos,
+      pc_->remote_sdp().find(std::string("a=ice-ufrag:") + kServerUfragText));
 
   State(Ice::kIceConnectionChecking);
   State(Ice::kIceConnectionDisconnected);

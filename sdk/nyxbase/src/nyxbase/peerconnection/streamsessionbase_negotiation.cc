@@ -193,7 +193,8 @@ std::string StreamOptSetSessionDescriptionObserver::error() {
   return error_;
 }
 
-int CheckCreateDescSuccess(StreamOptCreateSessionDescriptionObserver* observer) {
+int CheckCreateDescSuccess(
+    StreamOptCreateSessionDescriptionObserver* observer) {
   if (observer && observer->succeeded())
     return 0;
   RTLOG_F(LS_ERROR) << "create SessionDescription  failed! error: "
@@ -257,8 +258,7 @@ int StreamSessionBase::SetRemoteSdp(const std::string& type,
   webrtc::SessionDescriptionInterface* desc =
       webrtc::CreateSessionDescription(type, sdp);
   if (!desc) {
-    RTLOG_THIS(LS_WARNING) << "CreateSessionDescription failed. type: "
-                           << type;
+    RTLOG_THIS(LS_WARNING) << "CreateSessionDescription failed. type: " << type;
     return 1001;
   }
   const int rv = SetRemoteDesc(desc);
@@ -338,11 +338,12 @@ void StreamSessionBase::updateCodec4Desc(
   int32_t max = 0;
   int32_t min = 0;
   GetVideoBitrates(start, max, min);
-  const vexo::nyx::CameraCapability cap = vexo::nyx::getDefaultPublishCapability();
+  const vexo::nyx::CameraCapability cap =
+      vexo::nyx::getDefaultPublishCapability();
   const std::string codec = getVideoPriorityCodec();
   const std::string text =
-      "rtcimp::StreamSessionBase::updateCodec4Desc:" + label + " video:" +
-      codec + " " + std::to_string(cap.width) + "x" +
+      "rtcimp::StreamSessionBase::updateCodec4Desc:" + label +
+      " video:" + codec + " " + std::to_string(cap.width) + "x" +
       std::to_string(cap.height) + "-" + std::to_string(cap.maxFPS) +
       " kbps:" + std::to_string(start) + " " + std::to_string(min) + "-" +
       std::to_string(max) + " audio:" + m_audioCodec;
@@ -470,8 +471,7 @@ void GetSdpWithStreamRemote(webrtc::SessionDescriptionInterface* desc,
   EnsureBundleGroup(desc, name);
   bool transportExisted = true;
   EnsureTransportInfo(desc, &transportExisted, name);
-  SDPUtils::addStreamsFromSsrcLines(MediaOf(content), *sdp + "\r\n",
-                                    firstSsrc);
+  SDPUtils::addStreamsFromSsrcLines(MediaOf(content), *sdp + "\r\n", firstSsrc);
   sdp->clear();
   desc->ToString(sdp);
   if (!existed)
@@ -526,8 +526,9 @@ int DeleteRemoteStreamFromSDP(const std::string& label,
                               const std::string& kind,
                               std::string* sdp) {
   std::unique_ptr<webrtc::SessionDescriptionInterface> desc(
-      webrtc::CreateSessionDescription(webrtc::SessionDescriptionInterface::kAnswer,
-                                       sdp ? *sdp : std::string()));
+      webrtc::CreateSessionDescription(
+          webrtc::SessionDescriptionInterface::kAnswer,
+          sdp ? *sdp : std::string()));
   if (!desc) {
     RTLOG_F(LS_ERROR) << " streamLabel" << label;
     return 1001;

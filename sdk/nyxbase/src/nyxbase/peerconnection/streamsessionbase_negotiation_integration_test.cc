@@ -58,8 +58,8 @@ class SessionNegotiationTest : public testing::FactoryTestBase,
   // connection made with the session's own constraints.
   void Start(bool dtls, const std::string& ufrag, const std::string& pwd) {
     OnSdk([&] {
-      session_ = new rtcbase::RefCountedObject<NegotiatingSession>(nullptr,
-                                                                   &room_);
+      session_ =
+          new rtcbase::RefCountedObject<NegotiatingSession>(nullptr, &room_);
       session_->setParams("me", 7, "token", true, dtls, "active", ufrag, pwd,
                           dtls ? kDigest : "", "udp", "opus");
       std::unique_ptr<webrtc::FakeConstraints> constraints(
@@ -84,12 +84,14 @@ TEST_P(SessionNegotiationTest, OfferAndRewrittenLoopbackAnswerApply) {
   const bool dtls = GetParam();
   Start(dtls, kUfrag, kPwd);
   rtc::LogCapture log(rtc::LS_INFO);
-  ASSERT_EQ(0, OnSdk([&] { return session_->SetLocalSdp(SDI::kOffer, false); }));
+  ASSERT_EQ(0,
+            OnSdk([&] { return session_->SetLocalSdp(SDI::kOffer, false); }));
   ASSERT_EQ(0, OnSdk([&] {
               return session_->SetRemoteSdp(SDI::kAnswer,
                                             SDPUtils::getLoopbackSdp(dtls));
             }));
-  EXPECT_EQ(webrtc::PeerConnectionInterface::kStable, pc()->GetSignalingState());
+  EXPECT_EQ(webrtc::PeerConnectionInterface::kStable,
+            pc()->GetSignalingState());
   // With SDES the keys of both texts take effect at once; with DTLS they
   // come from the handshake, which needs a far end.
   EXPECT_EQ(!dtls, log.Contains("SRTP activated with negotiated parameters:"));
@@ -97,7 +99,8 @@ TEST_P(SessionNegotiationTest, OfferAndRewrittenLoopbackAnswerApply) {
   EXPECT_FALSE(log.Contains(SDPUtils::sdesKey()));
 
   std::string offer;
-  ASSERT_TRUE(OnSdk([&] { return pc()->local_description()->ToString(&offer); }));
+  ASSERT_TRUE(
+      OnSdk([&] { return pc()->local_description()->ToString(&offer); }));
   std::string answer;
   ASSERT_TRUE(
       OnSdk([&] { return pc()->remote_description()->ToString(&answer); }));
@@ -111,14 +114,16 @@ TEST_P(SessionNegotiationTest, OfferAndRewrittenLoopbackAnswerApply) {
 
   // An ICE restart re-applies both on the same connection.
   EXPECT_EQ(0, OnSdk([&] { return session_->RestartICEConnection(); }));
-  EXPECT_EQ(webrtc::PeerConnectionInterface::kStable, pc()->GetSignalingState());
+  EXPECT_EQ(webrtc::PeerConnectionInterface::kStable,
+            pc()->GetSignalingState());
   std::string restarted;
   OnSdk([&] { return pc()->local_description()->ToString(&restarted); });
   EXPECT_EQ(std::string::npos,
             restarted.find(std::string("a=ice-ufrag:") + kUfrag))
       << "the restart's own ufrag replaces the server's in the offer";
 
-  if (nyx_os::test_tools::ToolForStep(testing::HaveAiortcSdpReader(), "python3-aiortc")) {
+  if (nyx_os::test_tools::ToolForStep(testing::HaveAiortcSdpReader(),
+                                      "python3-aiortc")) {
     std::string out;
     ASSERT_TRUE(testing::ReadSdpWithAiortc({offer}, &out)) << out;
     EXPECT_NE(std::string::npos, out.find("media audio mid=audio codecs=opus"))
@@ -136,7 +141,8 @@ TEST_P(SessionNegotiationTest, OfferAndRewrittenLoopbackAnswerApply) {
 TEST_P(SessionNegotiationTest, AnswerWithPlaceholdersIsRefused) {
   const bool dtls = GetParam();
   Start(dtls, "", "");
-  ASSERT_EQ(0, OnSdk([&] { return session_->SetLocalSdp(SDI::kOffer, false); }));
+  ASSERT_EQ(0,
+            OnSdk([&] { return session_->SetLocalSdp(SDI::kOffer, false); }));
   EXPECT_EQ(1001, OnSdk([&] {
               return session_->SetRemoteSdp(SDI::kAnswer,
                                             SDPUtils::getLoopbackSdp(dtls));

@@ -89,20 +89,24 @@ INSTANTIATE_TEST_SUITE_P(
     DtlsSdesAndDrop,
     NegotiationConstraintsTest,
     ::testing::Values(
-        ConstraintCase{true, false,
-                       With(kReceiveBoth,
-                            {"DtlsSrtpKeyAgreement=true", "useSrtp=true"}),
-                       {}},
-        ConstraintCase{false, false,
+        ConstraintCase{
+            true,
+            false,
+            With(kReceiveBoth, {"DtlsSrtpKeyAgreement=true", "useSrtp=true"}),
+            {}},
+        ConstraintCase{false,
+                       false,
                        With(kReceiveBoth,
                             {"useSrtp=true", "RtpDataChannels=true",
                              "DtlsSrtpKeyAgreement=false"}),
                        {}},
-        ConstraintCase{true, true,
-                       With(kReceiveBoth,
-                            {"DtlsSrtpKeyAgreement=true", "useSrtp=true"}),
-                       {"dropReceiveMedia=true"}},
-        ConstraintCase{false, true,
+        ConstraintCase{
+            true,
+            true,
+            With(kReceiveBoth, {"DtlsSrtpKeyAgreement=true", "useSrtp=true"}),
+            {"dropReceiveMedia=true"}},
+        ConstraintCase{false,
+                       true,
                        With(kReceiveBoth,
                             {"useSrtp=true", "RtpDataChannels=true",
                              "DtlsSrtpKeyAgreement=false"}),
@@ -111,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
 class NegotiationTest : public NegotiationTestBase {
  protected:
   int LocalOffer(bool iceRestart = false) {
-    return OnSdk([&] { return session_->SetLocalSdp(SDI::kOffer, iceRestart); });
+    return OnSdk(
+        [&] { return session_->SetLocalSdp(SDI::kOffer, iceRestart); });
   }
   int RemoteLoopback(bool dtls) {
     return OnSdk([&] {
@@ -185,8 +190,8 @@ TEST_P(NegotiationRewriteTest, LocalAndRemoteTextsCarryTheSessionsValues) {
 
   const std::string key = "inline:" + SDPUtils::sdesKey();
   if (dtls) {
-    EXPECT_TRUE(Has(remote, std::string("a=fingerprint:sha-1 ") +
-                                kServerDigestText));
+    EXPECT_TRUE(
+        Has(remote, std::string("a=fingerprint:sha-1 ") + kServerDigestText));
     EXPECT_FALSE(Has(remote, SDPUtils::kLoopbackDigest));
     EXPECT_FALSE(Has(local, "a=crypto:"));
     EXPECT_FALSE(Has(remote, "a=crypto:"));
@@ -206,11 +211,11 @@ TEST_F(NegotiationTest, SetupRoleFollowsTheServersText) {
     const char* setup;
     const char* expected;
   };
-  for (const Case& c : {Case{"active", "a=setup:active"},
-                        Case{"passive", "a=setup:passive"},
-                        Case{"actpass", "a=setup:passive"},
-                        // Untouched: the loopback text's own role.
-                        Case{"", "a=setup:active"}}) {
+  for (const Case& c :
+       {Case{"active", "a=setup:active"}, Case{"passive", "a=setup:passive"},
+        Case{"actpass", "a=setup:passive"},
+        // Untouched: the loopback text's own role.
+        Case{"", "a=setup:active"}}) {
     SetServerParams(true, c.setup);
     ASSERT_EQ(0, RemoteLoopback(true)) << c.setup;
     EXPECT_TRUE(Has(Last(false).sdp, c.expected)) << c.setup;
@@ -314,7 +319,8 @@ TEST_F(NegotiationTest, SilentConnectionIsWaitedFor5000Ms) {
   EXPECT_EQ(0, LocalOffer());
 }
 
-// --- Rates ----------------------------------------------------------------------
+// --- Rates
+// ----------------------------------------------------------------------
 
 TEST_F(NegotiationTest, VideoRatesComeFromTheFirstDeviceWithTheStartCapped) {
   struct Case {
@@ -361,12 +367,17 @@ TEST_F(NegotiationTest, RatesFromTheCaptureSize) {
     int max;
   };
   const Case cases[] = {
-      {320, 240, 362, 181, 724},     {640, 480, 646, 323, 1292},
-      {1280, 720, 1030, 515, 2060},  {1920, 1080, 1786, 893, 3572},
+      {320, 240, 362, 181, 724},
+      {640, 480, 646, 323, 1292},
+      {1280, 720, 1030, 515, 2060},
+      {1920, 1080, 1786, 893, 3572},
       // Too small for the formula (1x1 divides by zero): unchanged.
-      {0, 0, 300, 100, 8000},        {1, 1, 300, 100, 8000},
-      {15, 15, 300, 100, 8000},      {640, 0, 300, 100, 8000},
-      {-640, -480, 300, 100, 8000},  {16, 16, 42, 21, 84},
+      {0, 0, 300, 100, 8000},
+      {1, 1, 300, 100, 8000},
+      {15, 15, 300, 100, 8000},
+      {640, 0, 300, 100, 8000},
+      {-640, -480, 300, 100, 8000},
+      {16, 16, 42, 21, 84},
       {2560, 1440, 2646, 1323, 5292},
   };
   for (const Case& c : cases) {
@@ -415,8 +426,10 @@ TEST_F(NegotiationTest, ExchangeReoffersAndReappliesThePreviousAnswer) {
 TEST_F(NegotiationTest, ExchangeAsAnswererTakesTheGivenOfferFirst) {
   SetServerParams(true);
   const std::string offer = FakePeerConnection::DefaultSdp(SDI::kOffer, 0);
-  ASSERT_EQ(0, OnSdk([&] { return session_->SetRemoteSdp(SDI::kOffer, offer); }));
-  ASSERT_EQ(0, OnSdk([&] { return session_->SetLocalSdp(SDI::kAnswer, false); }));
+  ASSERT_EQ(0,
+            OnSdk([&] { return session_->SetRemoteSdp(SDI::kOffer, offer); }));
+  ASSERT_EQ(0,
+            OnSdk([&] { return session_->SetLocalSdp(SDI::kAnswer, false); }));
   EXPECT_FALSE(OnSdk([&] { return session_->IsLocalOffer(); }));
   EXPECT_EQ(0, OnSdk([&] { return session_->ExchangeSdp(offer); }));
   const auto d = pc_->descriptions();
@@ -428,7 +441,8 @@ TEST_F(NegotiationTest, ExchangeAsAnswererTakesTheGivenOfferFirst) {
   EXPECT_EQ(FakePeerConnection::kCreateAnswer, pc_->create_calls().back().step);
 }
 
-// --- Pre-checks ------------------------------------------------------------------
+// --- Pre-checks
+// ------------------------------------------------------------------
 
 struct CheckCase {
   const char* name;
@@ -486,7 +500,8 @@ const char kRemoteVideoLines[] =
 
 // The loopback answer without its video section.
 std::unique_ptr<SDI> AudioOnlyLoopback() {
-  std::unique_ptr<SDI> desc = Parse(SDI::kAnswer, SDPUtils::getLoopbackSdp(true));
+  std::unique_ptr<SDI> desc =
+      Parse(SDI::kAnswer, SDPUtils::getLoopbackSdp(true));
   desc->description()->RemoveContentByName("video");
   desc->description()->RemoveTransportInfoByName("video");
   cricket::ContentGroup bundle("BUNDLE");
@@ -523,7 +538,8 @@ TEST(SessionDescriptionEditsTest, StreamOfAMissingSectionIsWrittenButNotKept) {
 }
 
 TEST(SessionDescriptionEditsTest, StreamOfAnExistingSectionStays) {
-  std::unique_ptr<SDI> desc = Parse(SDI::kAnswer, SDPUtils::getLoopbackSdp(false));
+  std::unique_ptr<SDI> desc =
+      Parse(SDI::kAnswer, SDPUtils::getLoopbackSdp(false));
   bool existed = false;
   std::string text =
       "a=ssrc:4001 cname:c\r\na=ssrc:4001 msid:mic micaudio\r\n"
@@ -533,9 +549,10 @@ TEST(SessionDescriptionEditsTest, StreamOfAnExistingSectionStays) {
   EXPECT_TRUE(existed);
   EXPECT_EQ(4001u, first);
   EXPECT_TRUE(Has(text, "a=ssrc:4001 cname:c"));
-  EXPECT_EQ("a=ssrc:4001 cname:c\r\na=ssrc:4001 msid:mic micaudio\r\n"
-            "a=ssrc:4001 mslabel:mic\r\na=ssrc:4001 label:micaudio\r\n",
-            GetStreamInfo("audio", "mic", desc.get()));
+  EXPECT_EQ(
+      "a=ssrc:4001 cname:c\r\na=ssrc:4001 msid:mic micaudio\r\n"
+      "a=ssrc:4001 mslabel:mic\r\na=ssrc:4001 label:micaudio\r\n",
+      GetStreamInfo("audio", "mic", desc.get()));
 
   // And goes again by its label.
   std::string out;
@@ -548,7 +565,8 @@ TEST(SessionDescriptionEditsTest, StreamOfAnExistingSectionStays) {
 }
 
 TEST(SessionDescriptionEditsTest, DeletingFromAnAnswerText) {
-  std::unique_ptr<SDI> desc = Parse(SDI::kAnswer, SDPUtils::getLoopbackSdp(true));
+  std::unique_ptr<SDI> desc =
+      Parse(SDI::kAnswer, SDPUtils::getLoopbackSdp(true));
   std::string text = kRemoteVideoLines;
   uint32_t first = 0;
   bool existed = false;
@@ -568,7 +586,8 @@ TEST(SessionDescriptionEditsTest, DeletingFromAnAnswerText) {
 }
 
 TEST(SessionDescriptionEditsTest, BundleGroupAndTransports) {
-  std::unique_ptr<SDI> desc = Parse(SDI::kAnswer, SDPUtils::getLoopbackSdp(true));
+  std::unique_ptr<SDI> desc =
+      Parse(SDI::kAnswer, SDPUtils::getLoopbackSdp(true));
   desc->description()->RemoveGroupByName("BUNDLE");
   EnsureBundleGroup(desc.get(), "audio");
   const cricket::ContentGroup* bundle =
@@ -610,7 +629,8 @@ TEST(SessionDescriptionEditsTest, SmallHelpers) {
   EXPECT_EQ(nullptr, GetResourceStream(&info, -1));
 }
 
-// --- Secrets -------------------------------------------------------------------
+// --- Secrets
+// -------------------------------------------------------------------
 
 // A whole negotiation, in both key exchanges, logs and reports no ICE
 // password and no SDES key.

@@ -57,17 +57,17 @@ class NegotiatingSession : public TestStreamSession {
   using StreamSessionBase::ExchangeSdp;
   using StreamSessionBase::GetVideoBitrates;
   using StreamSessionBase::IsLocalOffer;
-  using StreamSessionBase::SetLocalDesc;
-  using StreamSessionBase::SetLocalSdp;
-  using StreamSessionBase::SetRemoteDesc;
-  using StreamSessionBase::SetRemoteSdp;
-  using StreamSessionBase::UpdateBitrateByResolution;
   using StreamSessionBase::m_candidateCache;
   using StreamSessionBase::m_iceConnected;
   using StreamSessionBase::m_iceProtocol;
   using StreamSessionBase::m_networkRefreshing;
   using StreamSessionBase::m_resolvingCandidates;
   using StreamSessionBase::m_videoBitrates;
+  using StreamSessionBase::SetLocalDesc;
+  using StreamSessionBase::SetLocalSdp;
+  using StreamSessionBase::SetRemoteDesc;
+  using StreamSessionBase::SetRemoteSdp;
+  using StreamSessionBase::UpdateBitrateByResolution;
 
  private:
   std::mutex failed_mutex_;
