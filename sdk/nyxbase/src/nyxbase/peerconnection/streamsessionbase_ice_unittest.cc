@@ -214,6 +214,21 @@ TEST_F(IceTest, ResolvedOtherProtocolIsDroppedOnceClosed) {
   EXPECT_EQ("udp", Protocols(pc_->candidates()));
 }
 
+// A candidate the connection refuses stays cached and is tried again when
+// the checks start.
+TEST_F(IceTest, RefusedCandidateIsTriedAgainAtChecking) {
+  Params("udp");
+  pc_->set_accept_candidates(false);
+  rtc::LogCapture log(rtc::LS_WARNING);
+  Candidate(Line(kUdpAt, "127.0.0.1"));
+  EXPECT_EQ(1u, log.Count("Failed to apply the received candidate"));
+  pc_->set_accept_candidates(true);
+  pc_->FireIceConnectionChange(Ice::kIceConnectionChecking);
+  rtcbase::testing::SdkThreadBarrier();
+  EXPECT_EQ("udp,udp", Protocols(pc_->candidates()));
+  EXPECT_EQ(1u, log.Count("Failed to apply the received candidate"));
+}
+
 TEST_F(IceTest, UnreadableCandidateIsDroppedWithAWarning) {
   Params("udp");
   rtc::LogCapture log(rtc::LS_WARNING);

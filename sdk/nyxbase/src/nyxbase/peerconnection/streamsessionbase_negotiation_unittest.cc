@@ -511,6 +511,21 @@ std::unique_ptr<SDI> AudioOnlyLoopback() {
   return desc;
 }
 
+TEST(SessionDescriptionEditsTest, MissingAudioSectionIsNamedInTheLog) {
+  std::unique_ptr<SDI> desc =
+      Parse(SDI::kAnswer, SDPUtils::getLoopbackSdp(true));
+  desc->description()->RemoveContentByName("audio");
+  rtc::LogCapture log(rtc::LS_WARNING);
+  bool existed = true;
+  std::string text = "a=ssrc:4001 cname:c\r\na=ssrc:4001 msid:mic micaudio";
+  uint32_t first = 0;
+  GetSdpWithStreamRemoteAudio(desc.get(), &existed, &text, &first);
+  EXPECT_FALSE(existed);
+  EXPECT_TRUE(log.Contains(" audioContent is null"));
+  EXPECT_TRUE(Has(text, "m=audio")) << SDPUtils::maskSecrets(text);
+  EXPECT_EQ(nullptr, desc->description()->GetContentByName("audio"));
+}
+
 TEST(SessionDescriptionEditsTest, StreamOfAMissingSectionIsWrittenButNotKept) {
   std::unique_ptr<SDI> desc = AudioOnlyLoopback();
   bool existed = true;
