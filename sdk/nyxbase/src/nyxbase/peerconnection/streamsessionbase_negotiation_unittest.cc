@@ -124,6 +124,13 @@ class NegotiationTest : public NegotiationTestBase {
                                     SDPUtils::getLoopbackSdp(dtls));
     });
   }
+  // "local offer", "remote answer" ... for each description applied.
+  std::vector<std::string> Applied() {
+    std::vector<std::string> out;
+    for (const auto& d : pc_->descriptions())
+      out.push_back((d.local ? "local " : "remote ") + d.type);
+    return out;
+  }
   FakePeerConnection::Description Last(bool local) {
     const auto all = pc_->descriptions();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
@@ -414,13 +421,10 @@ TEST_F(NegotiationTest, ExchangeReoffersAndReappliesThePreviousAnswer) {
   const std::string answer = pc_->remote_sdp();
   EXPECT_TRUE(OnSdk([&] { return session_->IsLocalOffer(); }));
   EXPECT_EQ(0, OnSdk([&] { return session_->ExchangeSdp(""); }));
-  const auto d = pc_->descriptions();
-  ASSERT_EQ(4u, d.size());
-  EXPECT_TRUE(d[2].local);
-  EXPECT_EQ("offer", d[2].type);
-  EXPECT_FALSE(d[3].local);
-  EXPECT_EQ("answer", d[3].type);
-  EXPECT_EQ(answer, d[3].sdp);
+  EXPECT_EQ((std::vector<std::string>{"local offer", "remote answer",
+                                      "local offer", "remote answer"}),
+            Applied());
+  EXPECT_EQ(answer, pc_->descriptions().back().sdp);
 }
 
 TEST_F(NegotiationTest, ExchangeAsAnswererTakesTheGivenOfferFirst) {
@@ -432,12 +436,9 @@ TEST_F(NegotiationTest, ExchangeAsAnswererTakesTheGivenOfferFirst) {
             OnSdk([&] { return session_->SetLocalSdp(SDI::kAnswer, false); }));
   EXPECT_FALSE(OnSdk([&] { return session_->IsLocalOffer(); }));
   EXPECT_EQ(0, OnSdk([&] { return session_->ExchangeSdp(offer); }));
-  const auto d = pc_->descriptions();
-  ASSERT_EQ(4u, d.size());
-  EXPECT_FALSE(d[2].local);
-  EXPECT_EQ("offer", d[2].type);
-  EXPECT_TRUE(d[3].local);
-  EXPECT_EQ("answer", d[3].type);
+  EXPECT_EQ((std::vector<std::string>{"remote offer", "local answer",
+                                      "remote offer", "local answer"}),
+            Applied());
   EXPECT_EQ(FakePeerConnection::kCreateAnswer, pc_->create_calls().back().step);
 }
 
