@@ -6,6 +6,7 @@
 #include "room_cmd_2.1.0.pb.h"
 #include "src/nyxbase/peerconnection/streamsessionbase.h"
 #include "src/nyxbase/peerconnection/testing/session_test_base.h"
+#include "src/nyxbase/videorender/testing/recording_video_render.h"
 #include "src/pdu/testing/protoc_decode.h"
 #include "talk/app/webrtc/mediastream.h"
 #include "webrtc/base/testing/log_capture.h"
@@ -227,6 +228,7 @@ TEST_F(SessionSignallingTest, ReconnectReplacesTheConnectionAfterTheRecovery) {
     stepsAtCreation = session_->steps().size();
   });
   session_->m_iceConnectionState = 2;
+  session_->m_taskManager->start();
   rtc::LogCapture log(rtc::LS_INFO);
   const int rv = session_->reconnect(&sink, true);
   EXPECT_NE(1001, rv);
@@ -242,6 +244,15 @@ TEST_F(SessionSignallingTest, ReconnectReplacesTheConnectionAfterTheRecovery) {
   // The recovery ran before the new connection was made.
   EXPECT_EQ(Lines{"RecoverAllStreams"}, session_->steps());
   EXPECT_EQ(1u, stepsAtCreation);
+  // The queue waits for the new connection.
+  session_->ClearSteps();
+  EXPECT_EQ(0, session_->m_taskManager->AsyncDoTask(
+                   CreateMediaTask(MediaId("u1", "cam", MediaId::kVideo),
+                                   MediaOptType_Pub, 7000),
+                   false, false));
+  Tick(1200);
+  EXPECT_TRUE(Handled().empty());
+  EXPECT_TRUE(session_->steps().empty());
 }
 
 TEST_F(SessionSignallingTest, ReconnectWithoutAConnectionFromTheFactoryFails) {
@@ -277,13 +288,28 @@ TEST_F(SessionSignallingTest, CloseConnectStopsTapsAndClosesTheConnection) {
   session_->m_peerConnection = session_->CreatePeerConnection();
   auto pc = media_.last();
   ASSERT_TRUE(pc);
+  testing::RecordingVideoRender render;
+  const MediaId cam("u2", "cam", MediaId::kVideo);
+  ASSERT_EQ(0, session_->m_renderManager->AttachRender(cam, &render));
+  ASSERT_EQ(&render, session_->m_renderManager->GetRenderByMediaId(cam));
 
   EXPECT_EQ(0, session_->closeConnect());
+  EXPECT_EQ(nullptr, session_->m_renderManager->GetRenderByMediaId(cam));
   EXPECT_FALSE(session_->m_audioDataListeners->hasProxies());
   EXPECT_EQ(Lines{"u1"}, pc->streams_removed());
   EXPECT_EQ(1, pc->closes());
   // The reference stays until the concrete session lets it go.
   EXPECT_EQ(pc.get(), session_->m_peerConnection.get());
+}
+
+TEST_F(SessionSignallingTest, CloseConnectLetsTheMixerGo) {
+  auto mixer = AudioMixer::Create();
+  mixer->createProxy("mix", vexo::nyx::AudioCodecInst(), nullptr);
+  session_->m_audioMixer = mixer;
+  session_->m_peerConnection = session_->CreatePeerConnection();
+  EXPECT_EQ(0, session_->closeConnect());
+  EXPECT_FALSE(session_->m_audioMixer);
+  EXPECT_FALSE(mixer->hasProxies());
 }
 
 TEST_F(SessionSignallingTest, CloseConnectWithoutAConnection) {
