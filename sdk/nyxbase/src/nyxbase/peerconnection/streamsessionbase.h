@@ -403,6 +403,9 @@ class StreamSessionBase : public StreamSession,
                                bool notify);
   int OnMediaUnsubscribed(const MediaId& id, bool notify);
   void MaybeRecoverResource();
+  // The four result operations' common steps; |kind| 0 publish, 1
+  // unpublish, 2 subscribe, 3 unsubscribe.
+  void ReportResult(int kind, int32_t result, const MediaId& id);
 
   // --- Requests in flight ---------------------------------------------------
 
@@ -493,6 +496,9 @@ class StreamSessionBase : public StreamSession,
   bool m_videoChannelSwitch = false;
   bool m_remoteAudioMuted = false;
   bool m_audioLevelMonitor = false;
+  // Publications the last recovery could not announce again; reported as
+  // failed when the recovery closes.
+  std::vector<MediaId> m_unannouncedMedia;
   vexo::nyx::IRoom* const m_room;
 };
 

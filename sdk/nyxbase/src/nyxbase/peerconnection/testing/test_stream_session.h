@@ -115,6 +115,23 @@ class TestStreamSession : public StreamSessionBase {
   }
 
   using StreamSessionBase::AddPendingRequest;
+  using StreamSessionBase::ClearLocalStream;
+  using StreamSessionBase::MaybeRecoverResource;
+  using StreamSessionBase::OnMediaUnsubscribed;
+  using StreamSessionBase::OnRemoteStreamSubscribed;
+  using StreamSessionBase::PublishCallback;
+  using StreamSessionBase::SubscribeCallback;
+  using StreamSessionBase::UnpublishCallback;
+  using StreamSessionBase::UnsubscribeCallback;
+  using StreamSessionBase::m_audioLevelMonitor;
+  using StreamSessionBase::m_audioMixer;
+  using StreamSessionBase::m_capturers;
+  using StreamSessionBase::m_iceConnected;
+  using StreamSessionBase::m_remoteAudioMuted;
+  using StreamSessionBase::m_videoBitrates;
+  using StreamSessionBase::m_videoChannelSwitch;
+  using StreamSessionBase::onLocalAudioLevelReport;
+  using StreamSessionBase::onRemoteAudioLevelReport;
   using StreamSessionBase::CreatePeerConnection;
   using StreamSessionBase::TakePendingRequest;
   using StreamSessionBase::m_addedStreams;

@@ -1,0 +1,211 @@
+#pragma once
+
+// A TestStreamSession ready for the session base's media operations: the
+// fake clock, a fake factory, the session's own managers over resources
+// the test fills directly, recording sinks, a FakePeerConnection in place
+// of the real one and a fake signal channel. The session's operations run
+// on the SDK worker thread (Sdk), where the room's modules call them.
+//
+//   class MyTest : public SessionTestBase {};
+//   TEST_F(MyTest, ...) {
+//     PutLocal(kCam, StreamStatus_pubed, {"cam_main"});
+//     EXPECT_EQ(0, Sdk([&] { return session_->unpublishMedia(kCam); }));
+//   }
+
+#include <stdint.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "room_cmd_2.1.0.pb.h"
+#include "src/nyxbase/peerconnection/streamresourcemanager.h"
+#include "src/nyxbase/peerconnection/testing/factory_test_base.h"
+#include "src/nyxbase/peerconnection/testing/fake_peerconnection.h"
+#include "src/nyxbase/peerconnection/testing/fake_room.h"
+#include "src/nyxbase/peerconnection/testing/fake_signal_channel.h"
+#include "src/nyxbase/peerconnection/testing/recording_sinks.h"
+#include "src/nyxbase/peerconnection/testing/session_media_factory.h"
+#include "src/nyxbase/peerconnection/testing/test_stream_session.h"
+#include "src/nyxbase/testing/rtthread_fixture.h"
+#include "src/pdu/room_pdu_envelope.h"
+#include "talk/app/webrtc/audiotrack.h"
+#include "talk/app/webrtc/mediastream.h"
+#include "talk/app/webrtc/videotrack.h"
+#include "webrtc/base/testing/fake_clock.h"
+#include "webrtc/base/thread.h"
+
+namespace rtcimp {
+namespace testing {
+
+// Resources stored as the test describes them.
+class TestResources : public StreamResourceManager {
+ public:
+  explicit TestResources(vexo::nyx::IRoom* room)
+      : StreamResourceManager(room) {}
+  using StreamResourceManager::StoreStreamResource;
+};
+
+// The announced description of a remote medium of room_pdu |type|, with
+// the stream names of its layers.
+inline room_pdu::RoomResourceInfo AnnouncedInfo(
+    int32_t type,
+    const std::string& resourceId,
+    const std::vector<std::string>& layers,
+    int32_t owner = 2) {
+  room_pdu::RoomResourceInfo info;
+  info.set_resource_id(resourceId);
+  info.set_owner_id(owner);
+  room_pdu::MediaStream* streams[] = {info.mutable_stream(),
+                                      info.mutable_stream_assist1(),
+                                      info.mutable_stream_assist2()};
+  for (size_t i = 0; i < layers.size() && i < 3; ++i) {
+    streams[i]->set_stream_name(layers[i]);
+    streams[i]->set_type(static_cast<room_pdu::MediaType>(type));
+    streams[i]->set_width(640 >> i);
+    streams[i]->set_height(360 >> i);
+    streams[i]->set_frame_rate(15);
+    streams[i]->set_payload(100);
+  }
+  return info;
+}
+
+// room_pdu's type of a media id.
+inline int32_t PduType(const MediaId& id) {
+  return id.isAudio() ? room_pdu::audio
+                      : id.isScreen() ? room_pdu::desktop : room_pdu::video;
+}
+
+class SessionTestBase : public FactoryTestBase {
+ protected:
+  static constexpr int32_t kSelfNode = 7;
+
+  void SetUp() override {
+    FactoryTestBase::SetUp();
+    scope_.reset(new FakeFactoryScope);
+    scope_->set_factory(&media_);
+    resources_ = new rtcbase::RefCountedObject<TestResources>(&room_);
+    session_ = TestStreamSession::Create(&room_, resources_.get());
+    session_->setAudioSink(&audio_);
+    session_->setVideoSink(&video_);
+    session_->setScreenSink(&screen_);
+    session_->setSelfIds("me", kSelfNode);
+    pc_ = FakePeerConnection::Create(session_.get());
+    session_->m_peerConnection = pc_;
+    channel_ = new FakeSignalChannel();
+    session_->setSignalChannel(channel_.get());
+  }
+  void TearDown() override {
+    Sdk([this] {
+      session_->m_taskManager->stop();
+      return 0;
+    });
+    session_ = nullptr;
+    pc_ = nullptr;
+    channel_ = nullptr;
+    resources_ = nullptr;
+    rtcbase::testing::SdkThreadBarrier();
+    media_.Clear();
+    scope_.reset();
+    FactoryTestBase::TearDown();
+  }
+
+  // |step| on the SDK worker thread; its result.
+  int Sdk(const std::function<int()>& step) {
+    return GetSdkThread()->Invoke<int>(step);
+  }
+  // Moves the clock and lets the SDK worker run what became due.
+  void Tick(uint32_t ms) {
+    clock_.AdvanceMs(ms);
+    rtcbase::testing::SdkThreadBarrier();
+    rtcbase::testing::SdkThreadBarrier();
+  }
+
+  // A local medium in |status| holding tracks of these ids (audio tracks
+  // for a microphone, main layer first).
+  rtcbase::scoped_refptr<StreamResource> PutLocal(
+      const MediaId& id,
+      int32_t status,
+      const std::vector<std::string>& tracks = {}) {
+    auto r = StreamResource::Create(id);
+    r->setLocal();
+    r->setStatus(status);
+    SetTracks(r.get(), tracks);
+    r->setResourceInfo(AnnouncedInfo(PduType(id), id.deviceId, tracks,
+                                     kSelfNode));
+    resources_->StoreStreamResource(r);
+    return r;
+  }
+  // A remote medium published by its owner, its layers named |layers|;
+  // subscribed when asked, at |level|.
+  rtcbase::scoped_refptr<StreamResource> PutRemote(
+      const MediaId& id,
+      const std::vector<std::string>& layers,
+      bool subscribed = false,
+      int32_t level = 4) {
+    auto r = resources_->CreateRemoteStreamResource(
+        id, AnnouncedInfo(PduType(id), "res-" + id.deviceId, layers));
+    if (subscribed) {
+      r->setSubed();
+      r->subTrackId = layers.empty() ? std::string() : layers[0];
+      r->subVideoLevel = level;
+      SetTracks(r.get(), layers);
+    }
+    return r;
+  }
+  static void SetTracks(StreamResource* r,
+                        const std::vector<std::string>& tracks) {
+    StreamResource::Track* slots[] = {&r->mainTrack, &r->assist1Track,
+                                      &r->assist2Track};
+    for (size_t i = 0; i < tracks.size() && i < 3; ++i) {
+      if (r->mediaId.isAudio())
+        *slots[i] = webrtc::AudioTrack::Create(tracks[i], nullptr);
+      else
+        *slots[i] = webrtc::VideoTrack::Create(tracks[i], nullptr);
+    }
+  }
+
+  // The waiting tasks as "user+device:Kind", taken out of the queue.
+  std::vector<std::string> TakeTasks(MediaTaskList* out = nullptr) {
+    MediaTaskList all;
+    session_->m_taskManager->TakeAllTasks(all);
+    std::vector<std::string> names;
+    for (const auto& task : all) {
+      names.push_back(task->mediaId.userId + task->mediaId.deviceId + ":" +
+                      task->typeText().substr(sizeof(", task = ") - 1));
+    }
+    if (out)
+      *out = all;
+    return names;
+  }
+
+  // The packets sent on the channel, read back.
+  std::vector<room_pdu::Packet> SentPackets() {
+    std::vector<room_pdu::Packet> packets;
+    for (const std::string& frame : channel_->Sent()) {
+      room_pdu::Packet packet;
+      EXPECT_TRUE(
+          room_pdu::ParseCleanEnvelope(frame.data(), frame.size(), &packet));
+      packets.push_back(packet);
+    }
+    return packets;
+  }
+
+  rtc::ScopedFakeClock clock_{1000};
+  FakeRoom room_;
+  SessionMediaFactory media_;
+  std::unique_ptr<FakeFactoryScope> scope_;
+  rtcbase::scoped_refptr<TestResources> resources_;
+  rtcbase::scoped_refptr<TestStreamSession> session_;
+  rtc::scoped_refptr<FakePeerConnection> pc_;
+  rtcbase::scoped_refptr<FakeSignalChannel> channel_;
+  RecordingAudioSink audio_;
+  RecordingVideoSink video_;
+  RecordingScreenSink screen_;
+};
+
+}  // namespace testing
+}  // namespace rtcimp
