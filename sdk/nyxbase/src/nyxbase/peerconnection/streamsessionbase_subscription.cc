@@ -15,6 +15,7 @@ namespace rtcimp {
 namespace {
 
 constexpr int kNotImplemented = 1004;
+constexpr int kNotFound = 1011;
 constexpr int kNetworkFailure = 1016;
 constexpr int kNoMcuConnection = 1027;
 // What the unsubscribe check answers for a medium that is not subscribed.
@@ -67,9 +68,15 @@ int StreamSessionBase::subscribeMedia(const MediaId& id,
 
 int StreamSessionBase::subscribeMedia(const MediaId& id) {
   RTLOG_THIS(LS_INFO) << toString(id);
+  // A camera's subscription carries its level from the start (the main
+  // layer at the best level), so that a level change while it waits is
+  // kept; a plain task has none to change.
   return m_taskManager->AsyncDoTask(
-      CreateMediaTask(id, MediaOptType_Sub, kMediaTaskTimeoutMs), false,
-      id.isVideo());
+      id.isVideo() ? CreateSubscribeCameraTask(id, vexo::nyx::stream_main,
+                                               vexo::nyx::quality_high,
+                                               kMediaTaskTimeoutMs)
+                   : CreateMediaTask(id, MediaOptType_Sub, kMediaTaskTimeoutMs),
+      false, id.isVideo());
 }
 
 int StreamSessionBase::unsubscribeMedia(const MediaId& id) {
@@ -290,7 +297,7 @@ int StreamSessionBase::changeSubscribedVideoQuality(
   info->set_owner_id(kept.owner_id());
   info->set_resource_id(kept.resource_id());
   const std::string& name = resource->subTrackId;
-  int index = 0;
+  int index = -1;
   if (kept.has_stream() && kept.stream().stream_name() == name)
     index = 0;
   else if (kept.has_stream_assist1() &&
@@ -299,6 +306,15 @@ int StreamSessionBase::changeSubscribedVideoQuality(
   else if (kept.has_stream_assist2() &&
            kept.stream_assist2().stream_name() == name)
     index = 2;
+  if (index < 0) {
+    // A stream without name and type is no message the server reads: the
+    // change could never take effect.
+    const std::string text = "not found the subscribed stream " + name +
+                             ". mediaId=" + toString(id);
+    RTLOG_THIS(LS_ERROR) << text;
+    Report(kMethod, text, 3);
+    return kNotFound;
+  }
   room_pdu::MediaStream stream = resource->getMediaStreamByName(name);
   if (index == 0)
     info->mutable_stream()->CopyFrom(stream);
@@ -333,7 +349,7 @@ int StreamSessionBase::changeVideoQuality(
         "Not found stream resource by mediaId, " + toString(id);
     RTLOG_THIS(LS_ERROR) << text;
     Report(kMethod, text, 3);
-    return 1011;
+    return kNotFound;
   }
   if (resource->isPubed()) {
     const std::string text =
