@@ -403,6 +403,10 @@ class StreamSessionBase : public StreamSession,
                                bool notify);
   int OnMediaUnsubscribed(const MediaId& id, bool notify);
   void MaybeRecoverResource();
+  // Announces every published local medium again with its track's ssrc
+  // lines in |offer|; null |offer| (no offer applied) announces none. The
+  // media not announced wait in m_unannouncedMedia.
+  void AnnouncePublications(const webrtc::SessionDescriptionInterface* offer);
   // The four result operations' common steps; |kind| 0 publish, 1
   // unpublish, 2 subscribe, 3 unsubscribe.
   void ReportResult(int kind, int32_t result, const MediaId& id);

@@ -80,12 +80,6 @@ int StreamSessionBase::RecoverAllPubStreams() {
   // Each run announces every publication again, so only its own misses
   // remain for the recovery's close to report.
   m_unannouncedMedia.clear();
-  std::map<MediaId, rtcbase::scoped_refptr<StreamResource>> published;
-  m_resourceManager->CopyPubedStreamResources(published);
-  std::vector<MediaId> pubed;
-  for (const auto& entry : published)
-    pubed.push_back(entry.first);
-
   std::vector<rtc::scoped_refptr<webrtc::MediaStreamInterface>> streams;
   m_resourceManager->GetPubedStreams(streams);
   RTLOG_THIS(LS_INFO) << "pubStreams:" << streams.size();
@@ -93,7 +87,7 @@ int StreamSessionBase::RecoverAllPubStreams() {
     // A reconnection that made no peer connection: nothing can be put
     // anywhere, and the publications are reported when the recovery ends.
     RTLOG_THIS(LS_ERROR) << "m_peerConnection is null";
-    m_unannouncedMedia = pubed;
+    AnnouncePublications(nullptr);
     return kWrongState;
   }
   for (const auto& stream : streams) {
@@ -106,14 +100,40 @@ int StreamSessionBase::RecoverAllPubStreams() {
   int rv = SetLocalSdp(webrtc::SessionDescriptionInterface::kOffer, false);
   if (rv != 0) {
     RTLOG_THIS(LS_ERROR) << "(RT_FAILED(rv)) " << rv;
-    m_unannouncedMedia = pubed;
+    AnnouncePublications(nullptr);
     return rv;
   }
-  const webrtc::SessionDescriptionInterface* offer =
-      m_peerConnection->local_description();
+  AnnouncePublications(m_peerConnection->local_description());
 
+  // The media server's side is unchanged: its description completes the
+  // new offer.
+  const webrtc::SessionDescriptionInterface* remote =
+      m_peerConnection->remote_description();
+  std::string remoteSdp;
+  if (!remote || !remote->ToString(&remoteSdp)) {
+    RTLOG_THIS(LS_ERROR) << "no remote description.";
+    return kWrongState;
+  }
+  rv = SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer, remoteSdp);
+  if (rv == 0) {
+    if (m_audioLevelMonitor)
+      monitorAudioLevel(true);
+    if (m_remoteAudioMuted)
+      muteRemoteAudio(true);
+  }
+  return rv;
+}
+
+void StreamSessionBase::AnnouncePublications(
+    const webrtc::SessionDescriptionInterface* offer) {
+  std::map<MediaId, rtcbase::scoped_refptr<StreamResource>> published;
+  m_resourceManager->CopyPubedStreamResources(published);
   for (const auto& entry : published) {
     const MediaId& id = entry.first;
+    if (!offer) {
+      m_unannouncedMedia.push_back(id);
+      continue;
+    }
     StreamResource* resource = entry.second.get();
     room_pdu::PubRoomResourceMsg msg;
     msg.set_id(static_cast<int32_t>(NextRequestId()));
@@ -140,24 +160,6 @@ int StreamSessionBase::RecoverAllPubStreams() {
       m_unannouncedMedia.push_back(id);
     }
   }
-
-  // The media server's side is unchanged: its description completes the
-  // new offer.
-  const webrtc::SessionDescriptionInterface* remote =
-      m_peerConnection->remote_description();
-  std::string remoteSdp;
-  if (!remote || !remote->ToString(&remoteSdp)) {
-    RTLOG_THIS(LS_ERROR) << "no remote description.";
-    return kWrongState;
-  }
-  rv = SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer, remoteSdp);
-  if (rv == 0) {
-    if (m_audioLevelMonitor)
-      monitorAudioLevel(true);
-    if (m_remoteAudioMuted)
-      muteRemoteAudio(true);
-  }
-  return rv;
 }
 
 void StreamSessionBase::MaybeRecoverResource() {

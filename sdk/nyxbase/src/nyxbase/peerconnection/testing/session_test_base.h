@@ -59,16 +59,20 @@ inline room_pdu::RoomResourceInfo AnnouncedInfo(
   room_pdu::RoomResourceInfo info;
   info.set_resource_id(resourceId);
   info.set_owner_id(owner);
-  room_pdu::MediaStream* streams[] = {info.mutable_stream(),
-                                      info.mutable_stream_assist1(),
-                                      info.mutable_stream_assist2()};
+  // The main stream is always there; an assist layer only when named.
+  info.mutable_stream()->set_type(static_cast<room_pdu::MediaType>(type));
+  info.mutable_stream()->set_stream_name("");
   for (size_t i = 0; i < layers.size() && i < 3; ++i) {
-    streams[i]->set_stream_name(layers[i]);
-    streams[i]->set_type(static_cast<room_pdu::MediaType>(type));
-    streams[i]->set_width(640 >> i);
-    streams[i]->set_height(360 >> i);
-    streams[i]->set_frame_rate(15);
-    streams[i]->set_payload(100);
+    room_pdu::MediaStream* stream =
+        i == 0 ? info.mutable_stream()
+               : i == 1 ? info.mutable_stream_assist1()
+                        : info.mutable_stream_assist2();
+    stream->set_stream_name(layers[i]);
+    stream->set_type(static_cast<room_pdu::MediaType>(type));
+    stream->set_width(640 >> i);
+    stream->set_height(360 >> i);
+    stream->set_frame_rate(15);
+    stream->set_payload(100);
   }
   return info;
 }

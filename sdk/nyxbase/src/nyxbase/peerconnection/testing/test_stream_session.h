@@ -115,6 +115,7 @@ class TestStreamSession : public StreamSessionBase {
   }
 
   using StreamSessionBase::AddPendingRequest;
+  using StreamSessionBase::AnnouncePublications;
   using StreamSessionBase::ClearLocalStream;
   using StreamSessionBase::MaybeRecoverResource;
   using StreamSessionBase::OnMediaUnsubscribed;
@@ -158,6 +159,7 @@ class TestStreamSession : public StreamSessionBase {
   using StreamSessionBase::m_screenSink;
   using StreamSessionBase::m_selfNodeId;
   using StreamSessionBase::m_selfUserId;
+  using StreamSessionBase::m_unannouncedMedia;
   using StreamSessionBase::m_setup;
   using StreamSessionBase::m_signalChannel;
   using StreamSessionBase::m_stats;
