@@ -5,7 +5,7 @@
 #include "src/nyxbase/annotation/annotationcapture.h"
 #include "src/nyxbase/capture/capturefactory.h"
 #include "src/nyxbase/peerconnection/streamsessionbase.h"
-#include "src/nyxbase/peerconnection/testing/session_test_base.h"
+#include "src/nyxbase/peerconnection/testing/media_session_test_base.h"
 #include "talk/media/base/testing/fakevideocapturer.h"
 #include "talk/session/media/audiomonitor.h"
 #include "webrtc/base/testing/log_capture.h"

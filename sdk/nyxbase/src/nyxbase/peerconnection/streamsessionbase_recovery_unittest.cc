@@ -4,7 +4,7 @@
 
 #include "gtest/gtest.h"
 #include "src/nyxbase/peerconnection/streamsessionbase.h"
-#include "src/nyxbase/peerconnection/testing/session_test_base.h"
+#include "src/nyxbase/peerconnection/testing/media_session_test_base.h"
 #include "src/nyxbase/videorender/testing/recording_video_render.h"
 #include "talk/app/webrtc/jsep.h"
 #include "webrtc/base/testing/log_capture.h"
