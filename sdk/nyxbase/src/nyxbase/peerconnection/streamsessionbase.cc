@@ -266,23 +266,22 @@ void StreamSessionBase::Report(const char* method,
 // --- Media tasks ------------------------------------------------------------
 
 void StreamSessionBase::DoTask(rtcbase::scoped_refptr<MediaTask> task) {
-  if (!task)
-    return;
-  rtc::Thread* sdk = GetSdkThread();
-  if (sdk->IsCurrent())
-    RunTask(task.get());
-  else
-    sdk->Invoke<void>([this, &task] { RunTask(task.get()); });
+  RunOnSdkThread(task.get(), &StreamSessionBase::RunTask);
 }
 
 void StreamSessionBase::OnTaskFailed(rtcbase::scoped_refptr<MediaTask> task) {
+  RunOnSdkThread(task.get(), &StreamSessionBase::RunFailedTask);
+}
+
+void StreamSessionBase::RunOnSdkThread(MediaTask* task,
+                                       void (StreamSessionBase::*step)(MediaTask*)) {
   if (!task)
     return;
   rtc::Thread* sdk = GetSdkThread();
   if (sdk->IsCurrent())
-    RunFailedTask(task.get());
+    (this->*step)(task);
   else
-    sdk->Invoke<void>([this, &task] { RunFailedTask(task.get()); });
+    sdk->Invoke<void>([this, task, step] { (this->*step)(task); });
 }
 
 void StreamSessionBase::RunTask(MediaTask* task) {

@@ -424,6 +424,9 @@ class StreamSessionBase : public StreamSession,
   // thread.
   void RunTask(MediaTask* task);
   void RunFailedTask(MediaTask* task);
+  // Runs |step| on the SDK worker thread, waiting for it from elsewhere.
+  void RunOnSdkThread(MediaTask* task,
+                      void (StreamSessionBase::*step)(MediaTask*));
 
   // "rtcimp::StreamSessionBase::<method>:<text>" to the room's log upload
   // at |level|; nothing without a room.

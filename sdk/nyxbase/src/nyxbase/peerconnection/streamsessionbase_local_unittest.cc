@@ -32,7 +32,7 @@ class RecordingMixer : public AudioMixer {
   Lines calls;
 };
 
-class StreamSessionLocalTest : public testing::SessionTestBase {};
+class StreamSessionLocalTest : public testing::MediaSessionTestBase {};
 
 TEST_F(StreamSessionLocalTest, PreviewNeedsAResourceAndEndsOnlyAPreview) {
   rtc::LogCapture log(rtc::LS_ERROR);
@@ -228,7 +228,7 @@ TEST_F(StreamSessionLocalTest, MuteRemoteAudioReachesOnlySubscribedAudio) {
 
   auto subscribed = PutRemote(kRemoteMic, {"u2mic"}, true);
   auto waiting = PutRemote(kUnsubscribedMic, {"u3mic"});
-  testing::SessionTestBase::SetTracks(waiting.get(), {"u3mic"});
+  testing::MediaSessionTestBase::SetTracks(waiting.get(), {"u3mic"});
   auto video = PutRemote(kRemoteCam, {"u2cam"}, true);
   auto local = PutLocal(kMic, StreamStatus_pubed, {"mic"});
 

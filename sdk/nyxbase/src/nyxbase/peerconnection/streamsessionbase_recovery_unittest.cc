@@ -24,10 +24,10 @@ const MediaId kRemoteCam3("u2", "cam3", MediaId::kVideo);
 const MediaId kRemoteMic("u2", "mic", MediaId::kAudio);
 const MediaId kRemoteScreen("u3", "desk", MediaId::kScreen);
 
-class StreamSessionRecoveryTest : public testing::SessionTestBase {
+class StreamSessionRecoveryTest : public testing::MediaSessionTestBase {
  protected:
   void SetUp() override {
-    SessionTestBase::SetUp();
+    MediaSessionTestBase::SetUp();
     session_->m_userId2NodeId->Add("u2", 2);
     session_->m_userId2NodeId->Add("u3", 3);
   }
@@ -161,9 +161,14 @@ TEST_F(StreamSessionRecoveryTest, AnnouncedMediaAreComparedWithTheSnapshot) {
   Announce(kRemoteMic, {"u2mic"});
   // Subscribed before: subscribed again, the camera at its old level;
   // known but not subscribed: nothing; new: reported.
+  Lines subscriptions;
+  for (const std::string& step : session_->steps()) {
+    if (step.find("subscribeMedia") == 0)
+      subscriptions.push_back(step);
+  }
   EXPECT_EQ((Lines{"subscribeMedia u2 cam 2 stream=0 level=2",
                    "subscribeMedia u3 desk 3", "subscribeMedia u2 mic 1"}),
-            session_->steps());
+            subscriptions);
   EXPECT_EQ((Lines{"onPublishVideoNotify u2 cam3"}), SinkCalls());
   EXPECT_FALSE(resources_->GetBackupStreamResource(kRemoteCam2));
   EXPECT_EQ((Lines{"u2cam:Sub", "u3desk:Sub", "u2mic:Sub"}), TakeTasks());

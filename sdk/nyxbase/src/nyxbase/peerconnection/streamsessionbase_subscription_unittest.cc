@@ -18,7 +18,7 @@ const MediaId kRemoteCam("u2", "cam", MediaId::kVideo);
 const MediaId kRemoteMic("u2", "mic", MediaId::kAudio);
 const MediaId kRemoteScreen("u3", "desk", MediaId::kScreen);
 
-class StreamSessionSubscriptionTest : public testing::SessionTestBase {
+class StreamSessionSubscriptionTest : public testing::MediaSessionTestBase {
  protected:
   // Every sink's calls, in sink order audio, video, screen.
   Lines SinkCalls() {

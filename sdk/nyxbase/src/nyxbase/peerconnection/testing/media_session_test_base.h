@@ -1,12 +1,12 @@
 #pragma once
 
-// A TestStreamSession ready for the session base's media operations: the
-// fake clock, a fake factory, the session's own managers over resources
-// the test fills directly, recording sinks, a FakePeerConnection in place
-// of the real one and a fake signal channel. The session's operations run
-// on the SDK worker thread (Sdk), where the room's modules call them.
+// The session base's fixture (session_test_base.h) for its media
+// operations: the session's resources are ones the test fills directly,
+// its peer connection a FakePeerConnection, and its own ids "me" and node
+// 7. The session's operations run on the SDK worker thread (Sdk), where
+// the room's modules call them.
 //
-//   class MyTest : public SessionTestBase {};
+//   class MyTest : public MediaSessionTestBase {};
 //   TEST_F(MyTest, ...) {
 //     PutLocal(kCam, StreamStatus_pubed, {"cam_main"});
 //     EXPECT_EQ(0, Sdk([&] { return session_->unpublishMedia(kCam); }));
@@ -23,19 +23,13 @@
 #include "gtest/gtest.h"
 #include "room_cmd_2.1.0.pb.h"
 #include "src/nyxbase/peerconnection/streamresourcemanager.h"
-#include "src/nyxbase/peerconnection/testing/factory_test_base.h"
 #include "src/nyxbase/peerconnection/testing/fake_peerconnection.h"
-#include "src/nyxbase/peerconnection/testing/fake_room.h"
-#include "src/nyxbase/peerconnection/testing/fake_signal_channel.h"
-#include "src/nyxbase/peerconnection/testing/recording_sinks.h"
-#include "src/nyxbase/peerconnection/testing/session_media_factory.h"
+#include "src/nyxbase/peerconnection/testing/session_test_base.h"
 #include "src/nyxbase/peerconnection/testing/test_stream_session.h"
-#include "src/nyxbase/testing/rtthread_fixture.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "talk/app/webrtc/audiotrack.h"
 #include "talk/app/webrtc/mediastream.h"
 #include "talk/app/webrtc/videotrack.h"
-#include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/base/thread.h"
 
 namespace rtcimp {
@@ -83,51 +77,39 @@ inline int32_t PduType(const MediaId& id) {
                       : id.isScreen() ? room_pdu::desktop : room_pdu::video;
 }
 
-class SessionTestBase : public FactoryTestBase {
+class MediaSessionTestBase : public SessionTestBase {
  protected:
   static constexpr int32_t kSelfNode = 7;
 
+  // The base's session, made again over resources the test can fill and
+  // with a FakePeerConnection as its peer connection.
   void SetUp() override {
-    FactoryTestBase::SetUp();
-    scope_.reset(new FakeFactoryScope);
-    scope_->set_factory(&media_);
+    SessionTestBase::SetUp();
+    session_->setSignalChannel(nullptr);
     resources_ = new rtcbase::RefCountedObject<TestResources>(&room_);
     session_ = TestStreamSession::Create(&room_, resources_.get());
     session_->setAudioSink(&audio_);
     session_->setVideoSink(&video_);
     session_->setScreenSink(&screen_);
+    session_->setSignalChannel(channel_.get());
     session_->setSelfIds("me", kSelfNode);
     pc_ = FakePeerConnection::Create(session_.get());
     session_->m_peerConnection = pc_;
-    channel_ = new FakeSignalChannel();
-    session_->setSignalChannel(channel_.get());
   }
   void TearDown() override {
     Sdk([this] {
       session_->m_taskManager->stop();
       return 0;
     });
-    session_ = nullptr;
+    SessionTestBase::TearDown();
     pc_ = nullptr;
-    channel_ = nullptr;
     resources_ = nullptr;
-    rtcbase::testing::SdkThreadBarrier();
-    media_.Clear();
-    scope_.reset();
-    FactoryTestBase::TearDown();
   }
 
   // |step| on the SDK worker thread; its result.
   int Sdk(const std::function<int()>& step) {
     return GetSdkThread()->Invoke<int>(step);
   }
-  // Moves the clock and lets the SDK worker run what became due.
-  void Tick(uint32_t ms) {
-    clock_.AdvanceMs(ms);
-    rtcbase::testing::SdkThreadBarrier();
-    rtcbase::testing::SdkThreadBarrier();
-  }
-
   // A local medium in |status| holding tracks of these ids (audio tracks
   // for a microphone, main layer first).
   rtcbase::scoped_refptr<StreamResource> PutLocal(
@@ -198,17 +180,8 @@ class SessionTestBase : public FactoryTestBase {
     return packets;
   }
 
-  rtc::ScopedFakeClock clock_{1000};
-  FakeRoom room_;
-  SessionMediaFactory media_;
-  std::unique_ptr<FakeFactoryScope> scope_;
   rtcbase::scoped_refptr<TestResources> resources_;
-  rtcbase::scoped_refptr<TestStreamSession> session_;
   rtc::scoped_refptr<FakePeerConnection> pc_;
-  rtcbase::scoped_refptr<FakeSignalChannel> channel_;
-  RecordingAudioSink audio_;
-  RecordingVideoSink video_;
-  RecordingScreenSink screen_;
 };
 
 }  // namespace testing

@@ -114,6 +114,46 @@ class TestStreamSession : public StreamSessionBase {
     return StreamSessionBase::unsubscribeMedia(id);
   }
 
+  // The room-message handlers, recorded with the size of what they got.
+  void HandleRoomResourceInJoinRep(const std::string& body) override {
+    Step("HandleRoomResourceInJoinRep " + std::to_string(body.size()));
+    StreamSessionBase::HandleRoomResourceInJoinRep(body);
+  }
+  void HandleUserInfo(const std::string& body) override {
+    Step("HandleUserInfo " + std::to_string(body.size()));
+    StreamSessionBase::HandleUserInfo(body);
+  }
+  void HandlePubResourceMsgRep(const std::string& body) override {
+    Step("HandlePubResourceMsgRep " + std::to_string(body.size()));
+    StreamSessionBase::HandlePubResourceMsgRep(body);
+  }
+  void HandleSubResourceMsgRep(const std::string& body) override {
+    Step("HandleSubResourceMsgRep " + std::to_string(body.size()));
+    StreamSessionBase::HandleSubResourceMsgRep(body);
+  }
+  void HandleUnPubResourceMsg(const std::string& body) override {
+    Step("HandleUnPubResourceMsg " + std::to_string(body.size()));
+    StreamSessionBase::HandleUnPubResourceMsg(body);
+  }
+  void HandlePubResourceMsgDelayed(room_pdu::RoomResourceInfo info,
+                                   int32_t delayedMs) override {
+    Step("HandlePubResourceMsgDelayed " + info.resource_id() + " " +
+         std::to_string(delayedMs));
+    StreamSessionBase::HandlePubResourceMsgDelayed(info, delayedMs);
+  }
+  void HandlePubResourceMsgBody(const std::string& body) override {
+    Step("HandlePubResourceMsgBody " + std::to_string(body.size()));
+    StreamSessionBase::HandlePubResourceMsgBody(body);
+  }
+  void HandlePubResourceMsg(const room_pdu::RoomResourceInfo& info) override {
+    Step("HandlePubResourceMsg " + info.resource_id());
+    StreamSessionBase::HandlePubResourceMsg(info);
+  }
+  void HandlePubResourceMsgs(const std::string& body) override {
+    Step("HandlePubResourceMsgs " + std::to_string(body.size()));
+    StreamSessionBase::HandlePubResourceMsgs(body);
+  }
+
   using StreamSessionBase::AddPendingRequest;
   using StreamSessionBase::AnnouncePublications;
   using StreamSessionBase::ClearLocalStream;
