@@ -32,12 +32,6 @@ class StreamSessionRecoveryTest : public testing::MediaSessionTestBase {
     session_->m_userId2NodeId->Add("u3", 3);
   }
 
-  Lines SinkCalls() {
-    Lines all;
-    for (const Lines& part : {audio_.calls(), video_.calls(), screen_.calls()})
-      all.insert(all.end(), part.begin(), part.end());
-    return all;
-  }
   // The media server announces |id| again, with these layers.
   void Announce(const MediaId& id, const std::vector<std::string>& layers) {
     const room_pdu::RoomResourceInfo info = testing::AnnouncedInfo(
@@ -120,9 +114,7 @@ TEST_F(StreamSessionRecoveryTest, ClosingReportsWhatDidNotComeBack) {
       {true, false, {}},
   };
   for (const Case& c : cases) {
-    audio_.Clear();
-    video_.Clear();
-    screen_.Clear();
+    ClearSinks();
     session_->m_autoAudioSubscribe = c.autoAudio;
     session_->setAudioSink(c.sinks ? &audio_ : nullptr);
     session_->setVideoSink(c.sinks ? &video_ : nullptr);

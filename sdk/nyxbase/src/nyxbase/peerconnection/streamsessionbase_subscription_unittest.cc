@@ -18,21 +18,7 @@ const MediaId kRemoteCam("u2", "cam", MediaId::kVideo);
 const MediaId kRemoteMic("u2", "mic", MediaId::kAudio);
 const MediaId kRemoteScreen("u3", "desk", MediaId::kScreen);
 
-class StreamSessionSubscriptionTest : public testing::MediaSessionTestBase {
- protected:
-  // Every sink's calls, in sink order audio, video, screen.
-  Lines SinkCalls() {
-    Lines all;
-    for (const Lines& part : {audio_.calls(), video_.calls(), screen_.calls()})
-      all.insert(all.end(), part.begin(), part.end());
-    return all;
-  }
-  void ClearSinks() {
-    audio_.Clear();
-    video_.Clear();
-    screen_.Clear();
-  }
-};
+class StreamSessionSubscriptionTest : public testing::MediaSessionTestBase {};
 
 TEST_F(StreamSessionSubscriptionTest, VideoSubscriptionsOvertakeTheQueue) {
   PutRemote(kRemoteCam, {"u2cam_main", "u2cam_ass1"});

@@ -168,6 +168,20 @@ class MediaSessionTestBase : public SessionTestBase {
     return names;
   }
 
+  // Every sink's calls, in sink order audio, video, screen.
+  std::vector<std::string> SinkCalls() {
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& part :
+         {audio_.calls(), video_.calls(), screen_.calls()})
+      all.insert(all.end(), part.begin(), part.end());
+    return all;
+  }
+  void ClearSinks() {
+    audio_.Clear();
+    video_.Clear();
+    screen_.Clear();
+  }
+
   // The packets sent on the channel, read back.
   std::vector<room_pdu::Packet> SentPackets() {
     std::vector<room_pdu::Packet> packets;
