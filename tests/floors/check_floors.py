@@ -14,7 +14,8 @@ are left alone.
 The face of nyxbase (sdk/nyxbase/exported_headers.txt) is checked too: every
 header of src/nyxbase and src/pdu that exports a symbol is listed, the listed
 headers include nothing of the library but each other, and the other
-deliverables include no other header of nyxbase. Prints every violation and
+deliverables include no other header of nyxbase; the engine includes
+nothing of recbox or the client either. Prints every violation and
 exits 1 when there is one.
 """
 
@@ -156,8 +157,17 @@ def check_face(root):
                     text = f.read()
                 for include in INCLUDE.findall(text):
                     target = resolve(root, rel, include)
-                    if (target is None or not target.startswith("sdk/nyxbase/")
-                            or target in face):
+                    if target is None:
+                        continue
+                    # The engine reaches the other deliverables only through
+                    # the public headers and the face of nyxbase.
+                    if (rel.startswith("sdk/nyxengine/")
+                            and target.startswith(("sdk/recbox/", "client/"))):
+                        problems.append("%s includes %s: the engine includes only "
+                                        "sdk/include, the face of nyxbase and its own "
+                                        "headers" % (rel, target))
+                        continue
+                    if not target.startswith("sdk/nyxbase/") or target in face:
                         continue
                     # recbox compiles its own hidden copy of the runtime base.
                     if rel.startswith("sdk/recbox/") and target.startswith(RECBOX_COPY):

@@ -3,6 +3,9 @@
 // The annotation module of a room as render objects see it: drawing over a
 // video, sized to the video's picture.
 
+#include "nyx/nyx_common.h"
+#include "nyx_export.h"
+
 namespace vexo {
 namespace nyx {
 
@@ -12,6 +15,10 @@ class IMAnnotation {
   virtual void stop() = 0;
   // The picture size of the video the annotation is drawn over.
   virtual void setAnnotationSize(int width, int height) = 0;
+
+  // Whether the drawing layer has the tool (of the engine: nyxengine
+  // answers it).
+  NYXENGINE_API static bool isSupported(AnnotationToolType tool);
 
   virtual ~IMAnnotation() {}
 };

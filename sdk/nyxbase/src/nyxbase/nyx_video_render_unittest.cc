@@ -62,6 +62,28 @@ TEST_F(DestroyNotifyTest, RemovedListenerIsNotCalled) {
   EXPECT_EQ((std::vector<std::string>{"a", "c"}), log_);
 }
 
+TEST_F(DestroyNotifyTest, ATwiceAddedListenerIsGoneAfterOneRemoval) {
+  DestroyNotify* notify = new DestroyNotify;
+  notify->AddDestroyNotify(&a_);
+  notify->AddDestroyNotify(&a_);
+  notify->AddDestroyNotify(&b_);
+  EXPECT_EQ(0, notify->RemoveDestroyNotify(&a_));
+  delete notify;
+  EXPECT_EQ((std::vector<std::string>{"b"}), log_);
+}
+
+TEST_F(DestroyNotifyTest, AListenerRemovingItselfLeavesTheOthersNotified) {
+  a_.action_ = [this](DestroyNotify* source) {
+    EXPECT_EQ(0, source->RemoveDestroyNotify(&a_));
+  };
+  DestroyNotify* notify = new DestroyNotify;
+  notify->AddDestroyNotify(&b_);
+  notify->AddDestroyNotify(&a_);
+  notify->AddDestroyNotify(&c_);
+  delete notify;
+  EXPECT_EQ((std::vector<std::string>{"b", "a", "c"}), log_);
+}
+
 TEST_F(DestroyNotifyTest, ListenersMayChangeTheListFromOnDestroy) {
   Listener late(&log_, "late");
   // a removes itself and c; b adds a newcomer. Everyone registered before

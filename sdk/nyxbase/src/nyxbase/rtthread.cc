@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "webrtc/base/hostloopsocketserver.h"
 #include "webrtc/base/messagequeue.h"
 #include "webrtc/base/platform_thread.h"
 #include "webrtc/base/thread.h"
@@ -206,7 +207,7 @@ void RtThreadImp::WaitForUses(rtc::Thread* thread) {
   }
 }
 
-void RtThreadImp::OnQueueDestroyed() {
+void RtThreadImp::Retire() {
   rtc::Thread* thread = thread_.load();
   if (thread) {
     // Nothing queued for the adapter may outlive the queue undelivered with
@@ -214,6 +215,10 @@ void RtThreadImp::OnQueueDestroyed() {
     thread->rtc::MessageQueue::Clear(this);
     Detach();
   }
+}
+
+void RtThreadImp::OnQueueDestroyed() {
+  Retire();
   if (owner_)
     owner_->OnDestroyedSignal();
 }
@@ -318,6 +323,20 @@ void RtThread::unwrapCurrentThread() {
   // are released by the destruction).
   if (thread && !thread->IsOwned())
     thread->size();
+  if (thread) {
+    // Other threads may be posting to the thread right now: their calls
+    // must end before its destruction starts, not inside it.
+    std::vector<RtThreadImp*> adapters;
+    {
+      std::lock_guard<std::recursive_mutex> lock(LayerLock());
+      for (const auto& entry : Registry()) {
+        if (entry.first->rtcThread() == thread)
+          adapters.push_back(entry.first->imp());
+      }
+    }
+    for (RtThreadImp* adapter : adapters)
+      adapter->Retire();
+  }
   manager->UnwrapCurrentThread();
 }
 
@@ -453,6 +472,17 @@ void RtThread::ClearInvoke(const void* key) {
 bool RtThread::isCurrent() {
   rtc::Thread* thread = rtcThread();
   return thread != nullptr && current()->rtcThread() == thread;
+}
+
+int RtThread::hostLoopFd() const {
+  rtc::HostLoopThread* loop = dynamic_cast<rtc::HostLoopThread*>(rtcThread());
+  return loop ? loop->host_loop()->fd() : -1;
+}
+
+void RtThread::pumpHostLoop() {
+  rtc::HostLoopThread* loop = dynamic_cast<rtc::HostLoopThread*>(rtcThread());
+  if (loop)
+    loop->host_loop()->Pump();
 }
 
 void RtThread::OnDestroyedSignal() {

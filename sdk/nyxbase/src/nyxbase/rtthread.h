@@ -136,6 +136,16 @@ class NYXBASE_API RtThread {
   void ClearInvoke(const void* key);
   bool isCurrent();
 
+  // An adopted thread (the main thread) runs its messages only when the
+  // application's event loop pumps it: the loop watches this descriptor for
+  // reading and calls pumpHostLoop on that thread whenever it is readable.
+  // -1 for a thread that runs a loop of its own, or none.
+  int hostLoopFd() const;
+  // Runs what waits on the host loop now (due messages, socket events)
+  // without blocking; does nothing for threads without one. Called on the
+  // adopted thread itself.
+  void pumpHostLoop();
+
   // Called when the engine thread goes away: emits SignalDestroyed.
   void OnDestroyedSignal();
 

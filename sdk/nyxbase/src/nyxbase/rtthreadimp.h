@@ -67,6 +67,12 @@ class RtThreadImp : public rtc::MessageHandler, public sigslot::has_slots<> {
   // reads that need no lifetime guarantee: calls into it go through Use.
   rtc::Thread* thread() const { return thread_.load(); }
 
+  // The engine thread is about to go: drops what the adapter queued there
+  // and waits for the calls into it in progress; later calls find no
+  // thread. Run before the thread's destruction begins, so that no call
+  // meets a thread half destroyed; the destruction then only notifies.
+  void Retire();
+
   // Holds the engine thread for a call into it: the thread's destruction
   // waits (releasing waiting sends meanwhile) until every Use has ended.
   class Use {

@@ -302,6 +302,16 @@ TEST_F(SessionSignallingTest, CloseConnectStopsTapsAndClosesTheConnection) {
   EXPECT_EQ(pc.get(), session_->m_peerConnection.get());
 }
 
+TEST_F(SessionSignallingTest, CloseConnectLetsTheMixerGo) {
+  auto mixer = AudioMixer::Create();
+  mixer->createProxy("mix", vexo::nyx::AudioCodecInst(), nullptr);
+  session_->m_audioMixer = mixer;
+  session_->m_peerConnection = session_->CreatePeerConnection();
+  EXPECT_EQ(0, session_->closeConnect());
+  EXPECT_FALSE(session_->m_audioMixer);
+  EXPECT_FALSE(mixer->hasProxies());
+}
+
 TEST_F(SessionSignallingTest, CloseConnectWithoutAConnection) {
   session_->m_audioDataListeners->createProxy(
       "all", vexo::nyx::AudioCodecInst(), nullptr);

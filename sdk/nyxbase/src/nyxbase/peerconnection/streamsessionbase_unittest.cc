@@ -316,8 +316,13 @@ TEST_F(StreamSessionBaseTest, OnMessageRunsTheSessionsMessagesAndIgnoresOthers) 
   for (uint32_t id : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 99u})
     sdk->Post(session_.get(), id);
   rtcbase::testing::SdkThreadBarrier();
+  // A refresh restarts ICE, and so does the restart decision of a session
+  // that is not connected; the connection time-out gives up the recovery
+  // task that RecoverAllStreams queued, which recovers the publications
+  // all the same.
   EXPECT_EQ((Lines{"RestartICEConnection", "RefreshNetworkInternal",
-                   "RecoverAllStreams"}),
+                   "RestartICEConnection", "RecoverAllStreams",
+                   "RestartICEConnection", "RecoverAllPubStreams"}),
             session_->steps());
 }
 

@@ -1,0 +1,34 @@
+// The static operations of the engine interface that need no engine object.
+
+#include "nyx/nyx_engine.h"
+#include "src/nyxbase/rtlogmessage.h"
+#include "src/nyxengine/logparams.h"
+#include "src/nyxengine/sdkversion.h"
+
+namespace vexo {
+namespace nyx {
+
+std::string INYXEngine::getVersion() {
+  return rtcimp::sdkVersion();
+}
+
+int INYXEngine::setLogParams(const std::string& params,
+                             const std::string& fileName) {
+  std::string tempDir;
+  return rtcimp::applyLogParams(params, fileName, &tempDir);
+}
+
+int INYXEngine::uploadLogFile(const std::string& fileName) {
+  RTLOG_F(LS_WARNING) << "fileName=" << fileName << ": function is not implemented";
+  return 1004;
+}
+
+bool INYXEngine::setSupportedCapabilities(
+    const std::vector<CameraCapability>& high,
+    const std::vector<CameraCapability>& normal,
+    const std::vector<CameraCapability>& low) {
+  return vexo::nyx::setSupportedCapabilities(high, normal, low);
+}
+
+}  // namespace nyx
+}  // namespace vexo
