@@ -175,7 +175,8 @@ class FakePeerConnection : public NullPeerConnection {
   }
 
   rtc::Thread* signaling_thread() { return thread_.get(); }
-  // Before any event is raised.
+  // Before any event is raised, or to stop events reaching an observer
+  // about to go (wait on signaling_thread() for one under way).
   void set_observer(webrtc::PeerConnectionObserver* observer) {
     std::lock_guard<std::mutex> lock(mutex_);
     observer_ = observer;

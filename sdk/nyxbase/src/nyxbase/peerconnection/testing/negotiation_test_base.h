@@ -94,6 +94,12 @@ class NegotiationTestBase : public FactoryTestBase {
     });
   }
   void TearDown() override {
+    // The connection's thread may be telling the session of a step right
+    // now: let that end and tell nothing more before the session goes.
+    if (pc_) {
+      pc_->set_observer(nullptr);
+      pc_->signaling_thread()->Invoke<void>([] {});
+    }
     OnSdk([this] {
       if (session_->m_peerConnection)
         session_->m_peerConnection->Close();
