@@ -16,6 +16,9 @@ int charBytes(const QString& text, int i, int* units) {
   }
   if (c.unicode() < 0x80)
     return 1;
+  // A lone surrogate goes out as the replacement character, 4 bytes.
+  if (c.isSurrogate())
+    return 4;
   if (!codec)
     return 2;
   return codec->fromUnicode(text.constData() + i, 1).size();
