@@ -173,5 +173,5 @@ QString SecretSeal::unseal(const QString& sealed) {
       EVP_DecryptFinal_ex(ctx.get(), out + len, &last) != 1)
     return fail();
   plain.truncate(len + last);
-  return QString::fromUtf8(plain);
+  return QString::fromUtf8(plain.constData(), plain.size());
 }

@@ -36,7 +36,7 @@ TEST_F(SecretSealTest, RoundTripsAndMakesThePrivateKeyFileOnce) {
   EXPECT_EQ(-1, modeOf(keyFile()));  // nothing until first use
   for (const QString& clear :
        {QString("pw"), QString::fromUtf8("密码 with spaces"),
-        QString(1000, 'x')}) {
+        QString(1000, 'x'), QString::fromUtf8("a\0b", 3)}) {
     const QString sealed = seal.seal(clear);
     EXPECT_TRUE(sealed.startsWith("sealed1:"));
     EXPECT_FALSE(sealed.contains(clear));
