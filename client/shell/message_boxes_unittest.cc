@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -188,5 +189,25 @@ TEST(FormatSdkErrorTest, AddsCodeAndTheEngineText) {
   ScopedEngineFace scoped(&face);
   EXPECT_EQ(QString::fromUtf8("x 错误码：5 错误信息：five"), formatSdkError("x", 5));
 }
+
+}  // namespace
+
+namespace {
+
+#ifdef CORVALA_TEST_HOOKS
+// Whole-program tests read the boxes from a file and have them confirmed.
+TEST(TestBoxesFileTest, RecordsEachBoxAndConfirmsIt) {
+  QTemporaryDir dir;
+  const QString record = dir.path() + "/boxes.txt";
+  qputenv("CORVALA_TEST_BOXES", record.toLocal8Bit());
+  showInfoBox(QString::fromUtf8("会议已结束"));
+  EXPECT_EQ(1, showQuestionBox("two\nlines"));
+  qunsetenv("CORVALA_TEST_BOXES");
+  QFile f(record);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8("info\t会议已结束\nnotify\ttwo lines\n"),
+            QString::fromUtf8(f.readAll()));
+}
+#endif
 
 }  // namespace

@@ -134,10 +134,21 @@ TEST_F(SecretSealTest, KeyFileIsMadeOnceByThreeThreads) {
             QDir(dir_.path() + "/keys").entryList(QDir::Files));
 }
 
-TEST(SecretSealInstanceTest, LivesInTheDataRoot) {
-  const QString sealed = SecretSeal::instance().seal("x");
-  EXPECT_EQ(QString("x"), SecretSeal::instance().unseal(sealed));
+// The process's seal, its folders and its key file, first used by three
+// threads at once.
+TEST(SecretSealInstanceTest, FirstUseFromThreeThreadsSharesOneKeyInTheDataRoot) {
+  std::vector<QString> sealed(3);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 3; ++i) {
+    threads.emplace_back(
+        [&, i] { sealed[i] = SecretSeal::instance().seal(QString::number(i)); });
+  }
+  for (auto& t : threads)
+    t.join();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(QString::number(i), SecretSeal::instance().unseal(sealed[i]));
   EXPECT_EQ(0600, modeOf(getDataPath() + "keys/client.key"));
+  EXPECT_EQ(0700, modeOf(getDataPath() + "keys"));
 }
 
 }  // namespace
