@@ -20,6 +20,7 @@
 #include "nyx/nyx_video_options.h"
 
 class EngineFace;
+class QSettings;
 
 class CSettingManager {
  public:
@@ -147,7 +148,7 @@ class CSettingManager {
   void initSdkLog(const QString& logFolder);
 
  private:
-  QVariant read(const class QSettings& settings, const char* key) const;
+  QVariant read(const QSettings& settings, const char* key) const;
 
   const QString file_;
   EngineFace* const engine_;
