@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QString>
 
 #include "shell/setting_manager.h"
@@ -31,6 +32,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   folder() = QString::fromLocal8Bit(dir);
   // The store's folders (the default log file, the seal's key) lie there.
   setenv("CORVALA_HOME", dir, 1);
+  // The settings class turns "@Variant(...)" values into any type Qt
+  // knows, pictures included, which need the application object the
+  // program always has.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "setting_ini_fuzzer";
+  static char* argv[] = {name, nullptr};
+  new QGuiApplication(argc, argv);
+  qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString&) {});
   return 0;
 }
 

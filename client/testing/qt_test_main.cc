@@ -4,6 +4,17 @@
 
 #include <stdlib.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define NYX_CLIENT_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NYX_CLIENT_LSAN 1
+#endif
+#endif
+#ifdef NYX_CLIENT_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -20,5 +31,12 @@ int main(int argc, char** argv) {
   installFontAlias();
   QApplication app(argc, argv);
   testing::InitGoogleMock(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+#ifdef NYX_CLIENT_LSAN
+  // Leaks are looked for while the application object still holds what
+  // Qt's platform plugin made (its screens are never freed at exit); what
+  // a test lost is unreachable either way.
+  __lsan_do_leak_check();
+#endif
+  return result;
 }
