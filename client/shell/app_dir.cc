@@ -33,7 +33,8 @@ QString getAppDir() {
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
     if (n <= 0)
       return QDir::currentPath() + '/';
-    return withSlash(QFileInfo(QString::fromLocal8Bit(buf, int(n))).absolutePath());
+    return withSlash(
+        QFileInfo(QString::fromLocal8Bit(buf, int(n))).absolutePath());
   }();
   return dir;
 }
@@ -65,8 +66,8 @@ bool seedDataRoot(const QString& appDir, const QString& dataRoot) {
 
 QString getDataPath() {
   static const QString root = [] {
-    const QString r = resolveDataRoot(env("CORVALA_HOME"), env("XDG_DATA_HOME"),
-                                      env("HOME"));
+    const QString r =
+        resolveDataRoot(env("CORVALA_HOME"), env("XDG_DATA_HOME"), env("HOME"));
     seedDataRoot(getAppDir(), r);
     return r;
   }();

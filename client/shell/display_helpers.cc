@@ -120,8 +120,8 @@ QString formatMessageTime(qint64 time, bool inSeconds) {
 }
 
 QString outsideDeviceProtocol(int type) {
-  static const char* const names[] = {"", "rtsp", "sip", "pstn", "h323",
-                                      "rtmp"};
+  static const char* const names[] = {"",     "rtsp", "sip",
+                                      "pstn", "h323", "rtmp"};
   if (type < 0 || type > 5)
     return QString();
   return names[type];

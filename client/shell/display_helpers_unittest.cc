@@ -26,12 +26,12 @@ TEST(AvatarColourTest, IndexIsTheSignedLatin1SumWithinThePalette) {
     QString key;
     int index;
   } cases[] = {
-      {"ab", 5},                              // 97 + 98 = 195
+      {"ab", 5},  // 97 + 98 = 195
       {"", 0},
-      {"a", 7},                               // 97
-      {QString::fromUtf8("张三"), 0},         // outside Latin-1
+      {"a", 7},                                // 97
+      {QString::fromUtf8("张三"), 0},          // outside Latin-1
       {QString::fromUtf8("\u00ff\u00fe"), 7},  // -1 + -2 = -3
-      {QString::fromUtf8("\u0080"), 2},       // -128
+      {QString::fromUtf8("\u0080"), 2},        // -128
       {QString::fromUtf8("张a"), 7},
   };
   for (const auto& c : cases) {
@@ -46,8 +46,8 @@ TEST(AvatarColourTest, IndexIsTheSignedLatin1SumWithinThePalette) {
 TEST(AvatarTest, FontGrowsBySixthsOfTheWidth) {
   const struct {
     int width, size;
-  } cases[] = {{8, 6}, {16, 6}, {17, 6}, {31, 6}, {32, 12},
-               {40, 12}, {47, 12}, {48, 18}};
+  } cases[] = {{8, 6},   {16, 6},  {17, 6},  {31, 6},
+               {32, 12}, {40, 12}, {47, 12}, {48, 18}};
   for (const auto& c : cases)
     EXPECT_EQ(c.size, avatarFontPixelSize(c.width)) << c.width;
 }
@@ -74,7 +74,8 @@ TEST(AvatarTest, RoundedAvatarKeepsATransparentMargin) {
   ASSERT_EQ(QSize(32, 32), round.size());
   for (const QPoint corner : {QPoint(0, 0), QPoint(31, 0), QPoint(0, 31),
                               QPoint(31, 31), QPoint(16, 0), QPoint(0, 16)})
-    EXPECT_EQ(0, qAlpha(round.pixel(corner))) << corner.x() << "," << corner.y();
+    EXPECT_EQ(0, qAlpha(round.pixel(corner)))
+        << corner.x() << "," << corner.y();
   EXPECT_EQ(QColor("#6072a5").rgb(), round.pixel(16, 16));
 }
 
@@ -91,8 +92,8 @@ TEST(RoundPixmapTest, ScalesTheSourceIgnoringItsShape) {
 TEST(DpiScaleTest, StepsOfTheLogicalDpi) {
   const struct {
     qreal dpi, scale;
-  } cases[] = {{72, 1.0},  {96, 1.0},   {105, 1.0},  {106, 1.25}, {120, 1.25},
-               {134, 1.25}, {135, 1.5}, {144, 1.5},  {153, 1.5},  {154, 1.75},
+  } cases[] = {{72, 1.0},   {96, 1.0},   {105, 1.0}, {106, 1.25}, {120, 1.25},
+               {134, 1.25}, {135, 1.5},  {144, 1.5}, {153, 1.5},  {154, 1.75},
                {168, 1.75}, {172, 1.75}, {173, 2.0}, {192, 2.0},  {288, 2.0}};
   for (const auto& c : cases)
     EXPECT_EQ(c.scale, dpiScaleForDpi(c.dpi)) << c.dpi;
@@ -136,7 +137,8 @@ TEST(MessageTimeTest, NamesNearDaysAndGivesTheYearOutsideThisOne) {
   };
   for (const auto& c : cases) {
     const qint64 ms = c.time.toMSecsSinceEpoch();
-    EXPECT_EQ(QString::fromUtf8(c.expected), formatMessageTime(ms, false, c.now))
+    EXPECT_EQ(QString::fromUtf8(c.expected),
+              formatMessageTime(ms, false, c.now))
         << c.expected;
     EXPECT_EQ(QString::fromUtf8(c.expected),
               formatMessageTime(ms / 1000, true, c.now))

@@ -17,12 +17,12 @@ TEST(GbBytesTest, CountsAndCutsAtWholeCharacters) {
       {"会议室名称八个字多", 18, 16, "会议室名称八个字"},
       {"a会b议", 6, 4, "a会b"},
       {"a会b议", 6, 2, "a"},
-      {"a😀", 5, 4, "a"},       // the 4-byte emoji is never halved
+      {"a😀", 5, 4, "a"},  // the 4-byte emoji is never halved
       {"a😀", 5, 5, "a😀"},
       {"😀😀", 8, 7, "😀"},
       {"€", 2, 2, "€"},
       {"\u00e9t\u00e9", 5, 3, "\u00e9t"},  // é is 2 bytes
-      {"\u0080", 4, 3, ""},               // outside GBK: 4 bytes
+      {"\u0080", 4, 3, ""},                // outside GBK: 4 bytes
       {"", 0, 0, ""},
       {"abc", 3, 0, ""},
   };

@@ -80,7 +80,9 @@ void setBoxPresenter(BoxPresenter* presenter) {
   g_presenter = presenter;
 }
 
-void centerWidgetPos(const QWidget* first, const QWidget* second, int& x,
+void centerWidgetPos(const QWidget* first,
+                     const QWidget* second,
+                     int& x,
                      int& y) {
   if (!first || !second)
     return;

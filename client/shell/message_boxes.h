@@ -23,7 +23,9 @@ void setBoxPresenter(BoxPresenter* presenter);
 
 // Where |second| stands centred over |first|, in |first|'s coordinates;
 // the outputs stay unchanged when either widget is missing.
-void centerWidgetPos(const QWidget* first, const QWidget* second, int& x,
+void centerWidgetPos(const QWidget* first,
+                     const QWidget* second,
+                     int& x,
                      int& y);
 
 void showInfoBox(const QString& text, QWidget* parent = nullptr);

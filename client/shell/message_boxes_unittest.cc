@@ -62,24 +62,69 @@ TEST_F(MessageBoxesTest, EachBoxShowsItsNameTitleIconButtonsAndPlace) {
     QPoint position;
     bool returnsResult;
   } cases[] = {
-      {"info", [&] { showInfoBox("t", &parent_); return -1; }, "info", kNote,
-       "warn_tips.png", {kConfirm}, {110, 145}, false},
-      {"error", [&] { showErrorBox("t", &parent_); return -1; }, "error", kNote,
-       "error_tips.png", {kConfirm}, {110, 145}, false},
-      {"question", [&] { return showQuestionBox("t", &parent_); }, "notify",
-       kNote, "warn_tips.png", {kConfirm, kCancel}, {110, 145}, true},
-      {"centred", [&] { return showQuestionBoxCentered("t"); }, "notify", kNote,
-       "warn_tips.png", {kConfirm, kCancel}, {centredX, 100}, true},
-      {"notify", [&] { return initNotifyBox(&given, "t", &parent_); }, "notify",
-       kNote, "warn_tips.png", {kConfirm, kCancel}, {110, 145}, true},
+      {"info",
+       [&] {
+         showInfoBox("t", &parent_);
+         return -1;
+       },
+       "info",
+       kNote,
+       "warn_tips.png",
+       {kConfirm},
+       {110, 145},
+       false},
+      {"error",
+       [&] {
+         showErrorBox("t", &parent_);
+         return -1;
+       },
+       "error",
+       kNote,
+       "error_tips.png",
+       {kConfirm},
+       {110, 145},
+       false},
+      {"question",
+       [&] { return showQuestionBox("t", &parent_); },
+       "notify",
+       kNote,
+       "warn_tips.png",
+       {kConfirm, kCancel},
+       {110, 145},
+       true},
+      {"centred",
+       [&] { return showQuestionBoxCentered("t"); },
+       "notify",
+       kNote,
+       "warn_tips.png",
+       {kConfirm, kCancel},
+       {centredX, 100},
+       true},
+      {"notify",
+       [&] { return initNotifyBox(&given, "t", &parent_); },
+       "notify",
+       kNote,
+       "warn_tips.png",
+       {kConfirm, kCancel},
+       {110, 145},
+       true},
       // 339x137 centred over 300x200: (100 + (-39 / 2), 100 + 63 / 2).
-      {"warn", [&] { showWarnBox("t", &parent_); return -1; }, "warn",
-       QString::fromUtf8("警告"), nullptr, {QString::fromUtf8("好的")},
-       {81, 131}, false},
+      {"warn",
+       [&] {
+         showWarnBox("t", &parent_);
+         return -1;
+       },
+       "warn",
+       QString::fromUtf8("警告"),
+       nullptr,
+       {QString::fromUtf8("好的")},
+       {81, 131},
+       false},
   };
   for (const auto& c : cases) {
     for (int answer : {0, 1}) {
-      SCOPED_TRACE(std::string(c.name) + " answering " + std::to_string(answer));
+      SCOPED_TRACE(std::string(c.name) + " answering " +
+                   std::to_string(answer));
       presenter_.boxes.clear();
       presenter_.result = answer;
       const int result = c.show();
@@ -180,14 +225,16 @@ TEST(CenterWidgetPosTest, CentresOverTheFirstAndKeepsOutputsWithoutWidgets) {
 }
 
 TEST(FormatSdkErrorTest, AddsCodeAndTheEngineText) {
-  EXPECT_EQ(QString::fromUtf8("初始化失败 错误码：1008 错误信息：illegal argument"),
-            formatSdkError(QString::fromUtf8("初始化失败"), 1008));
+  EXPECT_EQ(
+      QString::fromUtf8("初始化失败 错误码：1008 错误信息：illegal argument"),
+      formatSdkError(QString::fromUtf8("初始化失败"), 1008));
   EXPECT_EQ(QString::fromUtf8("x 错误码：999999 错误信息："),
             formatSdkError("x", 999999));
   RecordingEngineFace face;
   face.errorTexts[5] = "five";
   ScopedEngineFace scoped(&face);
-  EXPECT_EQ(QString::fromUtf8("x 错误码：5 错误信息：five"), formatSdkError("x", 5));
+  EXPECT_EQ(QString::fromUtf8("x 错误码：5 错误信息：five"),
+            formatSdkError("x", 5));
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 MsgBox::MsgBox(QWidget* parent, const QString& title, const QString& text)
-    : QDialog(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::Dialog) {
+    : QDialog(parent,
+              Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog) {
   setModal(true);
   setFixedSize(280, 110);
   setWindowTitle(title);

@@ -32,10 +32,11 @@ struct ToolRun {
   QByteArray err;
 };
 
-ToolRun run(const QString& program,
-        const QStringList& args,
-        const QByteArray& input = QByteArray(),
-        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+ToolRun run(
+    const QString& program,
+    const QStringList& args,
+    const QByteArray& input = QByteArray(),
+    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QProcess p;
   p.setProcessEnvironment(env);
   p.start(program, args);
@@ -70,14 +71,15 @@ TEST(OutsideChecksTest, ConfigparserReadsTheSettingsFile) {
     s.setRecordType(2);
     s.setRtspDevAddr("rtsp://admin:CAM-PW-9@cam/1");
   }
-  const ToolRun r = run("/usr/bin/python3",
-                    {"-c",
-                     "import configparser, sys\n"
-                     "c = configparser.ConfigParser(interpolation=None)\n"
-                     "c.optionxform = str\n"
-                     "c.read(sys.argv[1])\n"
-                     "for k, v in c['setting'].items(): print(k + '=' + v)\n",
-                     ini});
+  const ToolRun r =
+      run("/usr/bin/python3",
+          {"-c",
+           "import configparser, sys\n"
+           "c = configparser.ConfigParser(interpolation=None)\n"
+           "c.optionxform = str\n"
+           "c.read(sys.argv[1])\n"
+           "for k, v in c['setting'].items(): print(k + '=' + v)\n",
+           ini});
   ASSERT_EQ(0, r.exitCode) << r.err.constData();
   const QString out = QString::fromUtf8(r.out);
   for (const char* line :
@@ -94,19 +96,19 @@ TEST(OutsideChecksTest, AesGcmOpensASealedValueWithTheKeyFile) {
   const QString keyFile = dir.path() + "/keys/client.key";
   SecretSeal seal(keyFile);
   const QString sealed = seal.seal(QString::fromUtf8("CAM-PW-密码"));
-  const ToolRun r = run(
-      "/usr/bin/python3",
-      {"-c",
-       "import base64, sys\n"
-       "from cryptography.hazmat.primitives.ciphers.aead import AESGCM\n"
-       "key = open(sys.argv[1], 'rb').read()\n"
-       "text = sys.stdin.read()\n"
-       "assert text.startswith('sealed1:')\n"
-       "raw = base64.b64decode(text[8:], validate=True)\n"
-       "clear = AESGCM(key).decrypt(raw[:12], raw[12:], None)\n"
-       "sys.stdout.buffer.write(clear)\n",
-       keyFile},
-      sealed.toLatin1());
+  const ToolRun r =
+      run("/usr/bin/python3",
+          {"-c",
+           "import base64, sys\n"
+           "from cryptography.hazmat.primitives.ciphers.aead import AESGCM\n"
+           "key = open(sys.argv[1], 'rb').read()\n"
+           "text = sys.stdin.read()\n"
+           "assert text.startswith('sealed1:')\n"
+           "raw = base64.b64decode(text[8:], validate=True)\n"
+           "clear = AESGCM(key).decrypt(raw[:12], raw[12:], None)\n"
+           "sys.stdout.buffer.write(clear)\n",
+           keyFile},
+          sealed.toLatin1());
   ASSERT_EQ(0, r.exitCode) << r.err.constData();
   EXPECT_EQ(QString::fromUtf8("CAM-PW-密码"), QString::fromUtf8(r.out));
 }
@@ -124,19 +126,18 @@ TEST(OutsideChecksTest, FontAliasDrawsMicrosoftYaheiWithNotoSansCjk) {
 
 TEST(OutsideChecksTest, GbLengthsMatchIconv) {
   NYX_REQUIRE_TOOL(OnPath("iconv"), "iconv");
-  for (const char* text :
-       {"abcdefghijklmnop", "会议室名称八个字", "a会b议c", "a😀b", "€é\u0080",
-        "𠀀龘"}) {
-    const ToolRun r = run("iconv", {"-f", "UTF-8", "-t", "GB18030"},
-                      QByteArray(text));
+  for (const char* text : {"abcdefghijklmnop", "会议室名称八个字", "a会b议c",
+                           "a😀b", "€é\u0080", "𠀀龘"}) {
+    const ToolRun r =
+        run("iconv", {"-f", "UTF-8", "-t", "GB18030"}, QByteArray(text));
     ASSERT_EQ(0, r.exitCode) << text << r.err.constData();
     const QString s = QString::fromUtf8(text);
     EXPECT_EQ(r.out.size(), gbByteCount(s)) << text;
     // Every cut is a whole-character head that iconv counts the same.
     for (int limit = 0; limit <= gbByteCount(s); ++limit) {
       const QString head = gbTruncate(s, limit);
-      const ToolRun h = run("iconv", {"-f", "UTF-8", "-t", "GB18030"},
-                        head.toUtf8());
+      const ToolRun h =
+          run("iconv", {"-f", "UTF-8", "-t", "GB18030"}, head.toUtf8());
       EXPECT_EQ(h.out.size(), gbByteCount(head)) << text << " " << limit;
       EXPECT_LE(h.out.size(), limit);
     }
@@ -147,8 +148,7 @@ TEST(OutsideChecksTest, GbLengthsMatchIconv) {
 // within 5 % per pixel.
 TEST(OutsideChecksTest, BoxesAndAvatarsMatchTheirGoldens) {
   NYX_REQUIRE_TOOL(OnPath("compare"), "compare (imagemagick)");
-  const QString goldens =
-      QString::fromLocal8Bit(qgetenv("NYX_CLIENT_GOLDENS"));
+  const QString goldens = QString::fromLocal8Bit(qgetenv("NYX_CLIENT_GOLDENS"));
   ASSERT_FALSE(goldens.isEmpty());
   QTemporaryDir dir;
   MsgBox box(nullptr, QString::fromUtf8("提示"),
@@ -159,10 +159,11 @@ TEST(OutsideChecksTest, BoxesAndAvatarsMatchTheirGoldens) {
     QImage image;
   } cases[] = {
       {"msgbox", box.grab().toImage()},
-      {"avatar_ab", makeAvatarPixmap("ab", QString::fromUtf8("张三"), 48, 48,
-                                     false).toImage()},
-      {"avatar_round", makeAvatarPixmap(QString::fromUtf8("李"), "Li", 40, 40,
-                                        true).toImage()},
+      {"avatar_ab",
+       makeAvatarPixmap("ab", QString::fromUtf8("张三"), 48, 48, false)
+           .toImage()},
+      {"avatar_round",
+       makeAvatarPixmap(QString::fromUtf8("李"), "Li", 40, 40, true).toImage()},
   };
   const bool update = qEnvironmentVariableIsSet("NYX_UPDATE_GOLDENS");
   for (const auto& c : cases) {
@@ -171,8 +172,8 @@ TEST(OutsideChecksTest, BoxesAndAvatarsMatchTheirGoldens) {
     ASSERT_TRUE(c.image.save(update ? golden : made)) << c.name;
     if (update)
       continue;
-    const ToolRun r = run("compare", {"-metric", "AE", "-fuzz", "5%", golden, made,
-                                  "null:"});
+    const ToolRun r =
+        run("compare", {"-metric", "AE", "-fuzz", "5%", golden, made, "null:"});
     // compare prints the count of differing pixels on its error stream and
     // exits 1 when there are any.
     bool ok = false;

@@ -54,13 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray body = text.toLatin1().mid(8);
     if (!clear.startsWith("seed-") ||
         QByteArray::fromBase64(body).toBase64() != body) {
-      fprintf(stderr, "opened a forgery: %s -> %s\n", text.toLatin1().constData(), clear.toUtf8().constData());
+      fprintf(stderr, "opened a forgery: %s -> %s\n",
+              text.toLatin1().constData(), clear.toUtf8().constData());
       abort();
     }
   }
   // And the text itself seals and opens again unchanged.
-  const QString round = QString::fromUtf8(
-      reinterpret_cast<const char*>(data), int(size));
+  const QString round =
+      QString::fromUtf8(reinterpret_cast<const char*>(data), int(size));
   if (!round.isEmpty() && g_seal->unseal(g_seal->seal(round)) != round)
     abort();
   return 0;

@@ -47,11 +47,11 @@ void makeKeyFile(const QByteArray& path) {
   unsigned char key[kKeySize];
   if (RAND_bytes(key, kKeySize) != 1)
     return;
-  const QByteArray tmp = path + ".tmp." + QByteArray::number(::getpid()) +
-                         "." +
-                         QByteArray::number(quintptr(QThread::currentThreadId()));
-  int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                  0600);
+  const QByteArray tmp =
+      path + ".tmp." + QByteArray::number(::getpid()) + "." +
+      QByteArray::number(quintptr(QThread::currentThreadId()));
+  int fd =
+      ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0)
     return;
   const bool written = writeAll(fd, key, kKeySize) && ::fsync(fd) == 0;
@@ -118,12 +118,14 @@ QString SecretSeal::seal(const QString& clear) {
   Cipher ctx(EVP_CIPHER_CTX_new());
   int len = 0;
   if (!ctx ||
-      EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
-                         reinterpret_cast<const unsigned char*>(key.constData()),
-                         nonce) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), nonce + kNonceSize, &len,
-                        reinterpret_cast<const unsigned char*>(plain.constData()),
-                        plain.size()) != 1 ||
+      EVP_EncryptInit_ex(
+          ctx.get(), EVP_aes_256_gcm(), nullptr,
+          reinterpret_cast<const unsigned char*>(key.constData()),
+          nonce) != 1 ||
+      EVP_EncryptUpdate(
+          ctx.get(), nonce + kNonceSize, &len,
+          reinterpret_cast<const unsigned char*>(plain.constData()),
+          plain.size()) != 1 ||
       EVP_EncryptFinal_ex(ctx.get(), nonce + kNonceSize + len, &len) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize,
                           nonce + kNonceSize + plain.size()) != 1) {
@@ -163,11 +165,12 @@ QString SecretSeal::unseal(const QString& sealed) {
   Cipher ctx(EVP_CIPHER_CTX_new());
   int len = 0, last = 0;
   if (!ctx ||
-      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
-                         reinterpret_cast<const unsigned char*>(key.constData()),
-                         nonce) != 1 ||
-      EVP_DecryptUpdate(ctx.get(), out, &len, nonce + kNonceSize,
-                        cipherSize) != 1 ||
+      EVP_DecryptInit_ex(
+          ctx.get(), EVP_aes_256_gcm(), nullptr,
+          reinterpret_cast<const unsigned char*>(key.constData()),
+          nonce) != 1 ||
+      EVP_DecryptUpdate(ctx.get(), out, &len, nonce + kNonceSize, cipherSize) !=
+          1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize,
                           tag.data()) != 1 ||
       EVP_DecryptFinal_ex(ctx.get(), out + len, &last) != 1)

@@ -71,11 +71,11 @@ TEST_F(SecretSealTest, WhatItCannotOpenGivesEmptyTextAndOneLogLine) {
     return "sealed1:" + QString::fromLatin1(copy.toBase64());
   };
   const QString cases[] = {
-      damaged(0),                         // nonce
-      damaged(12),                        // cipher text
-      damaged(raw.size() - 1),            // tag
-      sealed.left(sealed.size() - 4),     // cut
-      sealed + "AAAA",                    // longer
+      damaged(0),                                // nonce
+      damaged(12),                               // cipher text
+      damaged(raw.size() - 1),                   // tag
+      sealed.left(sealed.size() - 4),            // cut
+      sealed + "AAAA",                           // longer
       sealed.mid(0, 20) + "*" + sealed.mid(21),  // not Base64
       QString(sealed).replace("sealed1:", "sealed2:"),
       "sealed1:",
@@ -136,12 +136,14 @@ TEST_F(SecretSealTest, KeyFileIsMadeOnceByThreeThreads) {
 
 // The process's seal, its folders and its key file, first used by three
 // threads at once.
-TEST(SecretSealInstanceTest, FirstUseFromThreeThreadsSharesOneKeyInTheDataRoot) {
+TEST(SecretSealInstanceTest,
+     FirstUseFromThreeThreadsSharesOneKeyInTheDataRoot) {
   std::vector<QString> sealed(3);
   std::vector<std::thread> threads;
   for (int i = 0; i < 3; ++i) {
-    threads.emplace_back(
-        [&, i] { sealed[i] = SecretSeal::instance().seal(QString::number(i)); });
+    threads.emplace_back([&, i] {
+      sealed[i] = SecretSeal::instance().seal(QString::number(i));
+    });
   }
   for (auto& t : threads)
     t.join();

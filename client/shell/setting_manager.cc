@@ -84,8 +84,8 @@ bool hasPassword(const QString& address) {
 
 CSettingManager* CSettingManager::instance() {
   static CSettingManager* store = [] {
-    auto* s = new CSettingManager(getDataPath() + "custom/setting.ini",
-                                  engineFace());
+    auto* s =
+        new CSettingManager(getDataPath() + "custom/setting.ini", engineFace());
     s->load();
     return s;
   }();
@@ -171,9 +171,9 @@ bool CSettingManager::load() {
         QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(escaped.mid(1, escaped.size() - 2));
   };
-  mcuParams_ = "{\"ip_tag\":" + jsonString(asText(read(s, "mcuParamsipTag"))) +
-               ",\"idc_code\":" +
-               jsonString(asText(read(s, "mcuParamsidcCode"))) + "}";
+  mcuParams_ =
+      "{\"ip_tag\":" + jsonString(asText(read(s, "mcuParamsipTag"))) +
+      ",\"idc_code\":" + jsonString(asText(read(s, "mcuParamsidcCode"))) + "}";
 
   useSelfId_ = asBoolFlag(read(s, "isUseSelfId"));
   roomParams_.min_bandwidth = asInt(read(s, "minVideoBitrate"));
@@ -252,12 +252,12 @@ void CSettingManager::setIsAutoLogin(bool on) {
   writeSetting("isAutoLogin", on ? 1 : 0);
 }
 
-#define NYX_FLAG_SETTER(name, member, key, stored)  \
-  void CSettingManager::name(bool on) {             \
-    if (on == member)                               \
-      return;                                       \
-    member = on;                                    \
-    writeSetting(key, stored);                      \
+#define NYX_FLAG_SETTER(name, member, key, stored) \
+  void CSettingManager::name(bool on) {            \
+    if (on == member)                              \
+      return;                                      \
+    member = on;                                   \
+    writeSetting(key, stored);                     \
   }
 
 // Digits for the number flags, words for the boolean ones.

@@ -165,11 +165,14 @@ TEST_F(SettingManagerTest, PushesMediaOptionsInLoadingOrder) {
   } cases[] = {
       {"subscribeQuality=3\npublishedQuality=2\nrenderusecapture=1\n"
        "videoCodec=1\npublishOption=2\n",
-       {4, 2, 29, 6, 5}, {3, 2, 1, 1, 1}},
+       {4, 2, 29, 6, 5},
+       {3, 2, 1, 1, 1}},
       {"subscribeQuality=-1\npublishedQuality=0\npublishOption=1\n",
-       {29, 6}, {0, 0}},
+       {29, 6},
+       {0, 0}},
       {"renderusecapture=true\nvideoCodec=3\npublishOption=3\n",
-       {29, 6}, {0, 3}},
+       {29, 6},
+       {0, 3}},
   };
   for (const auto& c : cases) {
     start(c.body);
@@ -203,8 +206,7 @@ TEST_F(SettingManagerTest, CaptureSizeNeedsWidthAndHeight) {
 }
 
 TEST_F(SettingManagerTest, McuParamsAreValidJsonWhateverTheValues) {
-  auto s = start(
-      "mcuParamsipTag=\"a\\\"b\\\\c\"\nmcuParamsidcCode=bj-1\n");
+  auto s = start("mcuParamsipTag=\"a\\\"b\\\\c\"\nmcuParamsidcCode=bj-1\n");
   const QString text = s->getMcuParams();
   EXPECT_TRUE(text.startsWith("{\"ip_tag\":")) << text.toStdString();
   QJsonParseError error;
@@ -342,8 +344,9 @@ TEST_F(SettingManagerTest, RecordFolderThatDoesNotExistBecomesTheDefault) {
 }
 
 TEST_F(SettingManagerTest, RoomParamsSetCodecCaptureAndQuality) {
-  auto s = start("videoWidth=800\nvideoHeight=600\nvideoFrameRate=15\n"
-                 "minVideoBitrate=100\nmaxVideoBitrate=900\n");
+  auto s = start(
+      "videoWidth=800\nvideoHeight=600\nvideoFrameRate=15\n"
+      "minVideoBitrate=100\nmaxVideoBitrate=900\n");
   QtLogCapture log;
   ParamInfo p;
   p.video_codec = "vp9";
@@ -366,7 +369,8 @@ TEST_F(SettingManagerTest, RoomParamsSetCodecCaptureAndQuality) {
   EXPECT_EQ(25, cap.maxFPS);
   EXPECT_EQ(1, log.count("UpdateParams,force use 1280,720,25"));
   EXPECT_EQ(1, log.count("setVideoCodec type = 2"));
-  EXPECT_EQ(1, log.count("UpdateParams ,minVideoBitrate= 100,maxVideoBitrate=900"));
+  EXPECT_EQ(
+      1, log.count("UpdateParams ,minVideoBitrate= 100,maxVideoBitrate=900"));
   EXPECT_EQ((std::vector<int>{6}), face_.codes());
   EXPECT_EQ(2, face_.options[0].intValue);
   EXPECT_EQ(2, s->getVideoCodec());
@@ -414,8 +418,8 @@ TEST_F(SettingManagerTest, CodecAndQualityTables) {
   const struct {
     const char* quality;
     int level;
-  } levels[] = {{"low", 1}, {"mid", 2}, {"high", 4}, {"HIGH", 1}, {"", 1},
-                {"ultra", 1}};
+  } levels[] = {{"low", 1},  {"mid", 2}, {"high", 4},
+                {"HIGH", 1}, {"", 1},    {"ultra", 1}};
   for (const auto& l : levels) {
     ParamInfo p;
     p.videoquality_center = l.quality;
@@ -452,7 +456,8 @@ TEST_F(SettingManagerTest, LogsSiteChoiceAndRoomIdButNoSecret) {
   // The camera's password lies sealed in the file; the operator's keys stay
   // as the operator wrote them.
   EXPECT_FALSE(iniText().contains("CAM-SECRET-4"));
-  EXPECT_TRUE(iniText().contains("rtspDevAddr=\"sealed1:")) << iniText().constData();
+  EXPECT_TRUE(iniText().contains("rtspDevAddr=\"sealed1:"))
+      << iniText().constData();
   EXPECT_TRUE(iniText().contains("accessKey=AK-SECRET-1"));
 }
 
@@ -468,10 +473,10 @@ TEST_F(SettingManagerTest, HandsTheSdkItsLogFile) {
   s->initSdkLog("/logs/");
   ASSERT_EQ(1u, face_.logParams.size());
   EXPECT_EQ("verbose stats", face_.logParams[0]);
-  EXPECT_TRUE(QRegularExpression(
-                  R"(^/logs/nyx_demo_\d{4}-\d\d-\d\d_\d{6}\.log$)")
-                  .match(QString::fromStdString(face_.logFiles[0]))
-                  .hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression(R"(^/logs/nyx_demo_\d{4}-\d\d-\d\d_\d{6}\.log$)")
+          .match(QString::fromStdString(face_.logFiles[0]))
+          .hasMatch())
       << face_.logFiles[0];
 }
 

@@ -27,13 +27,14 @@ struct Fixture {
   Fixture() {
     Json::Value doc(Json::objectValue);
     for (int i = 0; i < kKeys; ++i) {
-      const std::string key = "nyx3.page" + std::to_string(i % 40) + ".text" +
-                              std::to_string(i);
+      const std::string key =
+          "nyx3.page" + std::to_string(i % 40) + ".text" + std::to_string(i);
       doc[key] = "翻译文本 translated text number " + std::to_string(i);
       keys.push_back(key);
       qkeys.push_back(QString::fromStdString(key));
     }
-    const std::string text = Json::writeString(Json::StreamWriterBuilder(), doc);
+    const std::string text =
+        Json::writeString(Json::StreamWriterBuilder(), doc);
     QDir().mkpath(getDataPath() + "custom");
     QFile f(getDataPath() + getStringVarsFile());
     f.open(QIODevice::WriteOnly);

@@ -67,7 +67,8 @@ TEST_F(StringVarsTest, AFileThatAppearsLaterIsRead) {
 
 TEST_F(StringVarsTest, AMalformedFileIsReadAgainOnlyOnceItChanged) {
   const QString path = file("bad.json");
-  writeFile(path, R"({"k":"v")" "  ");  // malformed, 10 bytes
+  writeFile(path, R"({"k":"v")"
+                  "  ");  // malformed, 10 bytes
   const QDateTime stamp = QFileInfo(path).lastModified();
   EXPECT_EQ(QString(), readJsonFileValue(path, "k"));
 
@@ -83,8 +84,8 @@ TEST_F(StringVarsTest, AMalformedFileIsReadAgainOnlyOnceItChanged) {
   {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(stamp.addSecs(5),
-                              QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        f.setFileTime(stamp.addSecs(5), QFileDevice::FileModificationTime));
   }
   EXPECT_EQ(QString("vv"), readJsonFileValue(path, "k"));
 }

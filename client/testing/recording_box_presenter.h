@@ -22,11 +22,11 @@ class RecordingBoxPresenter : public BoxPresenter {
     QString objectName;
     QString title;
     QString text;
-    QString iconPath;          // MsgBox: the image it loaded
-    bool iconShown = false;    // an image was found
+    QString iconPath;        // MsgBox: the image it loaded
+    bool iconShown = false;  // an image was found
     QMessageBox::Icon standardIcon = QMessageBox::NoIcon;
     bool windowIcon = false;
-    QStringList buttons;       // the texts of the buttons not hidden
+    QStringList buttons;  // the texts of the buttons not hidden
     QPoint position;
     QSize size;
     bool modal = false;

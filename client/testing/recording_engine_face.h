@@ -15,8 +15,8 @@ class RecordingEngineFace : public EngineFace {
  public:
   struct Option {
     int code = 0;
-    int intValue = 0;    // 2, 4, 6
-    bool boolValue = false;  // 5, 29
+    int intValue = 0;                        // 2, 4, 6
+    bool boolValue = false;                  // 5, 29
     vexo::nyx::CameraCapability capability;  // 1
   };
 
