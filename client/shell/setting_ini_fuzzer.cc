@@ -24,6 +24,13 @@ QString& folder() {
 
 }  // namespace
 
+// fontconfig, which the application object starts, keeps blocks of its
+// own that it never frees; libFuzzer's leak check of each input reads the
+// same suppression as the tests (tests/sanitizers/lsan.supp).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/setting_ini_fuzzer.XXXXXX";
   const char* dir = mkdtemp(pattern);
