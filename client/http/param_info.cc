@@ -1,0 +1,5 @@
+#include "http/param_info.h"
+
+void registerParamInfoMetaType() {
+  qRegisterMetaType<ParamInfo>("ParamInfo");
+}

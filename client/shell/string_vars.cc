@@ -1,0 +1,138 @@
+#include "shell/string_vars.h"
+
+#include <json/json.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include "shell/app_dir.h"
+
+namespace {
+
+struct Cache {
+  QString path;
+  bool loaded = false;
+  QHash<QString, QString> texts;
+  // The malformed file last seen at |path|: read again once it changed.
+  bool badFile = false;
+  qint64 badSize = -1;
+  QDateTime badTime;
+};
+
+Cache& cache() {
+  static Cache c;
+  return c;
+}
+
+QString& stringVarsFile() {
+  static QString file = "custom/stringVars.json";
+  return file;
+}
+
+// The relative file last looked up and the path it resolved to.
+struct Resolved {
+  QString file;
+  QString path;
+};
+
+Resolved& resolved() {
+  static Resolved r;
+  return r;
+}
+
+}  // namespace
+
+QString getStringVarsFile() {
+  return stringVarsFile();
+}
+
+void setStringVarsFile(const QString& relativePath) {
+  if (!relativePath.isEmpty())
+    stringVarsFile() = relativePath;
+}
+
+bool parseStringVars(const QByteArray& bytes, QHash<QString, QString>* texts) {
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value doc;
+  std::string errors;
+  try {
+    if (!reader->parse(bytes.constData(), bytes.constData() + bytes.size(),
+                       &doc, &errors))
+      return false;
+  } catch (const std::exception&) {
+    // The reader's limit on nesting.
+    return false;
+  }
+  if (!doc.isObject())
+    return false;
+  texts->clear();
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    if (!it->isString())
+      continue;
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    it->getString(&begin, &end);
+    const std::string name = it.name();
+    texts->insert(QString::fromUtf8(name.data(), int(name.size())),
+                  QString::fromUtf8(begin, int(end - begin)));
+  }
+  return true;
+}
+
+QString readJsonFileValue(const QString& path, const QString& key) {
+  if (path.isEmpty())
+    return QString();
+  Cache& c = cache();
+  if (path != c.path) {
+    c = Cache();
+    c.path = path;
+  }
+  if (!c.loaded) {
+    QFile file(path);
+    if (c.badFile) {
+      const QFileInfo info(path);
+      if (info.exists() && info.size() == c.badSize &&
+          info.lastModified() == c.badTime)
+        return QString();
+    }
+    if (!file.open(QIODevice::ReadOnly))
+      return QString();
+    const QFileInfo info(file);
+    if (!parseStringVars(file.readAll(), &c.texts)) {
+      c.badFile = true;
+      c.badSize = info.size();
+      c.badTime = info.lastModified();
+      return QString();
+    }
+    c.loaded = true;
+    c.badFile = false;
+  }
+  return c.texts.value(key);
+}
+
+QString getStringVar(const QString& key) {
+  const Cache& c = cache();
+  Resolved& r = resolved();
+  // A loaded document of the current file answers without touching the
+  // disk; otherwise the site's copy may have appeared since.
+  if (c.loaded && r.file == stringVarsFile() && c.path == r.path)
+    return c.texts.value(key);
+  r.file = stringVarsFile();
+  r.path = resourcePath(r.file);
+  return readJsonFileValue(r.path, key);
+}
+
+QString loadStyleSheet(const QString& relativePath) {
+  QFile file(resourcePath(relativePath));
+  if (!file.open(QIODevice::ReadOnly))
+    return QString();
+  QString text = QString::fromUtf8(file.readAll());
+  text.replace("ABSOLUTE_PATH", getAppDir());
+  return text;
+}
