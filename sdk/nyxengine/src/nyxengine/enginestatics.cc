@@ -1,8 +1,9 @@
-// The static operations of the engine interface that need no engine object.
+// The static operations of the engine interface.
 
 #include "nyx/nyx_engine.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxengine/logparams.h"
+#include "src/nyxengine/nyxengineimp.h"
 #include "src/nyxengine/sdkversion.h"
 
 namespace vexo {
@@ -15,7 +16,12 @@ std::string INYXEngine::getVersion() {
 int INYXEngine::setLogParams(const std::string& params,
                              const std::string& fileName) {
   std::string tempDir;
-  return rtcimp::applyLogParams(params, fileName, &tempDir);
+  const int result = rtcimp::applyLogParams(params, fileName, &tempDir);
+  // The log's folder is the engine's temp folder too, the engine made for
+  // it when there is none yet.
+  if (result == 0 && !tempDir.empty())
+    rtcimp::NYXEngineImp::instance()->setTempDir(tempDir);
+  return result;
 }
 
 int INYXEngine::uploadLogFile(const std::string& fileName) {
