@@ -221,6 +221,7 @@ int NYXEngineImp::init(IListener* listener,
     initBase();
   if (!workThread() || !signalThread())
     return 1008;
+  uint64_t generation = 0;
   {
     std::lock_guard<std::recursive_mutex> lock(engineLock());
     m_listener = listener;
@@ -230,11 +231,13 @@ int NYXEngineImp::init(IListener* listener,
     m_givenToken.clear();
     m_baseInited = true;
     m_tokenRefresh = true;
+    generation = ++m_tokenTimerGeneration;
   }
   // The timer's step runs on the work thread; with the result still pending
-  // it only schedules the next step.
+  // it only schedules the next step. Each init starts one chain, which
+  // replaces the chain of an earlier init.
   onWork([&] {
-    UpdateTokenTimer();
+    UpdateTokenTimer(generation);
     return 0;
   });
   return onWork([&] {
@@ -499,11 +502,13 @@ std::string NYXEngineImp::getToken() {
   return AuthRestFulClient::getToken();
 }
 
-void NYXEngineImp::UpdateTokenTimer() {
-  RTLOG_F(LS_INFO) << "refresh";
+void NYXEngineImp::UpdateTokenTimer(uint64_t generation) {
+  RTLOG_F(LS_INFO) << "generation=" << generation;
   bool refresh;
   {
     std::lock_guard<std::recursive_mutex> lock(engineLock());
+    if (generation != m_tokenTimerGeneration)
+      return;
     refresh = m_tokenRefresh && !m_initResultPending && isWorking();
   }
   rtcbase::RtThread* work = workThread();
@@ -512,7 +517,9 @@ void NYXEngineImp::UpdateTokenTimer() {
   if (refresh)
     m_invoker->InvokeAsync(work, [this] { authenticate(); });
   m_invoker->InvokeAsyncDelay(kTokenRefreshMs, work,
-                              [this] { UpdateTokenTimer(); });
+                              [this, generation] {
+                                UpdateTokenTimer(generation);
+                              });
 }
 
 McuConfig NYXEngineImp::mcuConfig() {

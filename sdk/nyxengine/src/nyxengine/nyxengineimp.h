@@ -139,7 +139,9 @@ class NYXEngineImp : public vexo::nyx::INYXEngine,
   int beginInit(const char* form, const std::string& detail, int invalid);
   int getMcuConfigFromServer();
   void onGetMcuConfig_Response(rtcbase::RtHttpRequest* request);
-  void UpdateTokenTimer();
+  // One step of the refresh chain |generation|; a chain a later access-key
+  // init replaced stops.
+  void UpdateTokenTimer(uint64_t generation);
   // Posts onInitResult to the signal thread once per init call.
   void postInitResult(int result);
   void UninitInternal();
@@ -167,6 +169,7 @@ class NYXEngineImp : public vexo::nyx::INYXEngine,
   // authenticated one counts. m_lock.
   std::string m_givenToken;
   bool m_tokenRefresh = false;  // m_lock
+  uint64_t m_tokenTimerGeneration = 0;  // m_lock
   std::mutex m_recordsLock;
   std::deque<LogRecord> m_logRecords;  // m_recordsLock
 };

@@ -308,10 +308,14 @@ TEST_F(EngineServiceTest, TheTokenIsRefreshedEveryTenHours) {
   rtcbase::testing::SdkFakeClock clock;
   ASSERT_TRUE(service_.SetKeys("ak", "sk"));
   ASSERT_TRUE(service_.SetReply(kServerInfo, 200, kFullConfig));
-  ASSERT_EQ(0, engine_->init(&listener_, service_.url(), "ak", "sk"));
-  ASSERT_TRUE(WaitResults(1));
-  ASSERT_EQ(std::vector<int>{0}, listener_.results);
+  // A second init replaces the first one's refresh: one refresh a round.
+  for (size_t i = 1; i <= 2; ++i) {
+    ASSERT_EQ(0, engine_->init(&listener_, service_.url(), "ak", "sk"));
+    ASSERT_TRUE(WaitResults(i));
+  }
+  ASSERT_EQ((std::vector<int>{0, 0}), listener_.results);
   ServiceRequest request;
+  ASSERT_TRUE(NextRequestFor(kServerInfo, &request));
   ASSERT_TRUE(NextRequestFor(kServerInfo, &request));
   const std::string first = engine_->getToken();
 
@@ -324,9 +328,10 @@ TEST_F(EngineServiceTest, TheTokenIsRefreshedEveryTenHours) {
   WakeWorkThread();
   ASSERT_TRUE(service_.NextRequest(&request));
   EXPECT_EQ(kAuth, request.path);
+  EXPECT_FALSE(service_.HasRequest(300));
   ASSERT_TRUE(rtcbase::testing::PumpMainThreadUntil(
       [&] { return engine_->getToken() != first; }));
-  EXPECT_EQ(std::vector<int>{0}, listener_.results);
+  EXPECT_EQ((std::vector<int>{0, 0}), listener_.results);
   EXPECT_TRUE(engine_->isWorking());
 
   // The next round is ten hours later again.
