@@ -15,12 +15,13 @@ std::string INYXEngine::getVersion() {
 
 int INYXEngine::setLogParams(const std::string& params,
                              const std::string& fileName) {
+  // The log's folder becomes the engine's temp folder too: the engine is
+  // made first, so that its default does not replace the folder.
+  rtcimp::NYXEngineImp* engine = rtcimp::NYXEngineImp::instance();
   std::string tempDir;
   const int result = rtcimp::applyLogParams(params, fileName, &tempDir);
-  // The log's folder is the engine's temp folder too, the engine made for
-  // it when there is none yet.
   if (result == 0 && !tempDir.empty())
-    rtcimp::NYXEngineImp::instance()->setTempDir(tempDir);
+    engine->setTempDir(tempDir);
   return result;
 }
 

@@ -363,23 +363,27 @@ void NYXEngineImp::postInitResult(int result) {
 }
 
 void NYXEngineImp::onAuthenticate(int result) {
-  std::lock_guard<std::recursive_mutex> lock(engineLock());
-  if (result != 0) {
-    RTLOG_F(LS_WARNING) << "authentication Failed, onInitResult = " << result;
-    appendLogRecord(3, Operation("onAuthenticate") +
-                           ":authentication Failed, onInitResult = " +
-                           std::to_string(result));
-    postInitResult(result);
-    return;
+  {
+    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    if (result != 0) {
+      RTLOG_F(LS_WARNING) << "authentication Failed, onInitResult = " << result;
+      appendLogRecord(3, Operation("onAuthenticate") +
+                             ":authentication Failed, onInitResult = " +
+                             std::to_string(result));
+      postInitResult(result);
+      return;
+    }
+    // The new token is the one that counts now, over any given one.
+    m_givenToken.clear();
+    if (!m_initResultPending)
+      return;  // a refresh
+    RTLOG_F(LS_INFO) << "authentication Success, getMcuConfig from server.";
+    appendLogRecord(2, Operation("onAuthenticate") +
+                           ":authentication Success, getMcuConfig from server.");
   }
-  // The new token is the one that counts now, over any given one.
-  m_givenToken.clear();
-  if (!m_initResultPending)
-    return;  // a refresh
-  RTLOG_F(LS_INFO) << "authentication Success, getMcuConfig from server.";
-  appendLogRecord(2, Operation("onAuthenticate") +
-                         ":authentication Success, getMcuConfig from server.");
-  // A configuration request that cannot start is this init's outcome.
+  // Started without the engine lock: a request's completion holds the
+  // request's own lock while it takes the engine lock. An uninit meanwhile
+  // makes the request refuse (1015), which then reports nothing.
   const int rv = getMcuConfigFromServer();
   if (rv != 0)
     postInitResult(rv);

@@ -339,6 +339,8 @@ TEST_F(EngineServiceTest, TheTokenIsRefreshedEveryTenHours) {
   WakeWorkThread();
   ASSERT_TRUE(service_.NextRequest(&request));
   EXPECT_EQ(kAuth, request.path);
+  // The engine's threads read the clock: they stop before it goes.
+  EXPECT_EQ(0, engine_->uninit());
 }
 
 // Options are the application's to set while init runs on the SDK's
