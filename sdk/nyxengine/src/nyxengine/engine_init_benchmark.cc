@@ -27,6 +27,7 @@
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
 #include "src/nyxengine/authrestfulclient.h"
 #include "src/nyxengine/nyxengineimp.h"
+#include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/nyxengine/testing/recording_auth_client.h"
 #include "src/nyxengine/testing/rest_service_fixture.h"
 
@@ -40,32 +41,12 @@ const char kConfig[] =
     "\"is_cluster\":false,\"ice_servers\":[{\"url\":\"stun:10.0.0.3:3478\"}],"
     "\"rest_uri\":\"http://10.0.0.4\"}";
 
-class CountingListener : public vexo::nyx::INYXEngine::IListener {
+class CountingListener : public testing::NullEngineListener {
  public:
   void onInitResult(vexo::nyx::Result result) override {
     ++count;
     last = result;
   }
-  void onUninitResult(vexo::nyx::Result) override {}
-  void onGetRoomResult(vexo::nyx::uint32,
-                       vexo::nyx::Result,
-                       const vexo::nyx::RoomInfo&) override {}
-  void onFindRoomsResult(vexo::nyx::uint32,
-                         vexo::nyx::Result,
-                         const vexo::nyx::RoomInfosType&) override {}
-  void onScheduleRoomResult(vexo::nyx::uint32,
-                            vexo::nyx::Result,
-                            const vexo::RoomId&) override {}
-  void onCancelRoomResult(vexo::nyx::uint32,
-                          vexo::nyx::Result,
-                          const vexo::RoomId&) override {}
-  void onGetUsersCountResult(vexo::nyx::uint32,
-                             vexo::nyx::Result,
-                             vexo::nyx::uint32,
-                             const vexo::RoomId&) override {}
-  void onCallOutgoingDeviceResult(vexo::nyx::uint32,
-                                  vexo::nyx::Result,
-                                  const vexo::UserId&) override {}
   int count = 0;
   int last = -1;
 };

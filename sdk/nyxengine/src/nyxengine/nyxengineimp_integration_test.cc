@@ -22,6 +22,7 @@
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
 #include "src/nyxengine/authrestfulclient.h"
 #include "src/nyxengine/nyxengineimp.h"
+#include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/nyxengine/testing/recording_auth_client.h"
 #include "src/nyxengine/testing/rest_service_fixture.h"
 
@@ -49,32 +50,12 @@ bool ParseJson(const std::string& text, Json::Value* value) {
   return reader->parse(text.data(), text.data() + text.size(), value, &errors);
 }
 
-class InitListener : public INYXEngine::IListener {
+class InitListener : public testing::NullEngineListener {
  public:
   void onInitResult(vexo::nyx::Result result) override {
     results.push_back(result);
     onMainThread.push_back(rtcbase::RtThread::mainThread()->isCurrent());
   }
-  void onUninitResult(vexo::nyx::Result) override {}
-  void onGetRoomResult(vexo::nyx::uint32,
-                       vexo::nyx::Result,
-                       const vexo::nyx::RoomInfo&) override {}
-  void onFindRoomsResult(vexo::nyx::uint32,
-                         vexo::nyx::Result,
-                         const vexo::nyx::RoomInfosType&) override {}
-  void onScheduleRoomResult(vexo::nyx::uint32,
-                            vexo::nyx::Result,
-                            const vexo::RoomId&) override {}
-  void onCancelRoomResult(vexo::nyx::uint32,
-                          vexo::nyx::Result,
-                          const vexo::RoomId&) override {}
-  void onGetUsersCountResult(vexo::nyx::uint32,
-                             vexo::nyx::Result,
-                             vexo::nyx::uint32,
-                             const vexo::RoomId&) override {}
-  void onCallOutgoingDeviceResult(vexo::nyx::uint32,
-                                  vexo::nyx::Result,
-                                  const vexo::UserId&) override {}
 
   // Read and written on the main thread only.
   std::vector<int> results;
@@ -237,9 +218,13 @@ TEST_F(EngineServiceTest, AccessKeyFormAuthenticatesThenConfigures) {
   EXPECT_EQ(kAuth, request.path);
   ASSERT_TRUE(service_.NextRequest(&request));
   EXPECT_EQ(kServerInfo, request.path);
-  // The token the service handed out is the one the configuration carried;
-  // a wrong one would have been answered 803.
+  // The configuration request carries the token made from the service's
+  // answer.
+  Json::Value client;
+  ASSERT_TRUE(ParseJson(rtcbase::RtBase64::decode(request.param("client_info")),
+                        &client));
   EXPECT_FALSE(engine_->getToken().empty());
+  EXPECT_EQ(engine_->getToken(), client["access_tocken"].asString());
 }
 
 TEST_F(EngineServiceTest, ARefusedAuthenticationEndsInitWithoutConfiguration) {

@@ -4,6 +4,7 @@
 // the trace facet.
 
 #include "src/nyxengine/nyxengineimp.h"
+#include "src/nyxengine/testing/null_engine_listener.h"
 
 #include <stdlib.h>
 
@@ -23,31 +24,11 @@ namespace {
 using vexo::nyx::INYXEngine;
 using vexo::nyx::INYXTrace;
 
-class CountingListener : public INYXEngine::IListener {
+class CountingListener : public testing::NullEngineListener {
  public:
   void onInitResult(vexo::nyx::Result result) override {
     results.push_back(result);
   }
-  void onUninitResult(vexo::nyx::Result) override {}
-  void onGetRoomResult(vexo::nyx::uint32,
-                       vexo::nyx::Result,
-                       const vexo::nyx::RoomInfo&) override {}
-  void onFindRoomsResult(vexo::nyx::uint32,
-                         vexo::nyx::Result,
-                         const vexo::nyx::RoomInfosType&) override {}
-  void onScheduleRoomResult(vexo::nyx::uint32,
-                            vexo::nyx::Result,
-                            const vexo::RoomId&) override {}
-  void onCancelRoomResult(vexo::nyx::uint32,
-                          vexo::nyx::Result,
-                          const vexo::RoomId&) override {}
-  void onGetUsersCountResult(vexo::nyx::uint32,
-                             vexo::nyx::Result,
-                             vexo::nyx::uint32,
-                             const vexo::RoomId&) override {}
-  void onCallOutgoingDeviceResult(vexo::nyx::uint32,
-                                  vexo::nyx::Result,
-                                  const vexo::UserId&) override {}
 
   std::vector<int> results;
 };
