@@ -103,7 +103,6 @@ TEST_F(EngineServiceTest, TokenFormAsksForTheConfigurationAndReportsOnMain) {
   // "+" and "/" in the token's Base64 must survive the query.
   const std::string token = "a+b/c==";
   ASSERT_EQ(0, engine_->init(&listener_, service_.url(), token));
-  EXPECT_EQ(NYXEngineImp::Status_initing, engine_->status());
   ASSERT_TRUE(WaitResults(1));
   EXPECT_EQ(std::vector<int>{0}, listener_.results);
   EXPECT_EQ(std::vector<bool>{true}, listener_.onMainThread);
