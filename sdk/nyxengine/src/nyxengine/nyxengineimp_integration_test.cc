@@ -206,15 +206,18 @@ TEST_F(EngineServiceTest, AFailedInitKeepsTheAcceptedConfiguration) {
 }
 
 TEST_F(EngineServiceTest, AccessKeyFormAuthenticatesThenConfigures) {
-  ASSERT_TRUE(service_.SetKeys("ak", "sk"));
+  const std::string secret = "secret-key-9";
+  ASSERT_TRUE(service_.SetKeys("ak-1", secret));
   ASSERT_TRUE(service_.SetReply(kServerInfo, 200, kFullConfig));
-  ASSERT_EQ(0, engine_->init(&listener_, service_.url(), "ak", "sk"));
+  rtcbase::testing::SdkLogCapture log(rtcbase::LS_SENSITIVE);
+  ASSERT_EQ(0, engine_->init(&listener_, service_.url(), "ak-1", secret));
   ASSERT_TRUE(WaitResults(1));
   EXPECT_EQ(std::vector<int>{0}, listener_.results);
   EXPECT_TRUE(engine_->isWorking());
   ServiceRequest request;
   ASSERT_TRUE(service_.NextRequest(&request));
   EXPECT_EQ(kAuth, request.path);
+  const std::string digest = request.param("digest");
   ASSERT_TRUE(service_.NextRequest(&request));
   EXPECT_EQ(kServerInfo, request.path);
   // The configuration request carries the token made from the service's
@@ -222,8 +225,20 @@ TEST_F(EngineServiceTest, AccessKeyFormAuthenticatesThenConfigures) {
   Json::Value client;
   ASSERT_TRUE(ParseJson(rtcbase::RtBase64::decode(request.param("client_info")),
                         &client));
-  EXPECT_FALSE(engine_->getToken().empty());
-  EXPECT_EQ(engine_->getToken(), client["access_tocken"].asString());
+  const std::string token = engine_->getToken();
+  EXPECT_FALSE(token.empty());
+  EXPECT_EQ(token, client["access_tocken"].asString());
+  // Keys, digest and token stay out of the log; the access key may show.
+  EXPECT_TRUE(log.Contains("accessKey=ak-1"));
+  for (const std::string& hidden : {secret, digest, token})
+    EXPECT_FALSE(log.Contains(hidden)) << hidden;
+  const auto records = engine_->takeLogRecords();
+  ASSERT_FALSE(records.empty());
+  for (const auto& record : records) {
+    for (const std::string& hidden : {secret, digest, token})
+      EXPECT_EQ(std::string::npos, record.content.find(hidden));
+  }
+  EXPECT_EQ(2, records.back().level);
 }
 
 TEST_F(EngineServiceTest, ARefusedAuthenticationEndsInitWithoutConfiguration) {
@@ -286,6 +301,19 @@ TEST_F(EngineServiceTest, MediaServerQueryCarriesRoomTokenAndRegion) {
   EXPECT_EQ("east&west=1", seen.param("options"));
   ASSERT_TRUE(rtcbase::testing::PumpMainThreadUntil([&] { return done.load(); }));
   EXPECT_EQ("{\"ret\":0,\"addr\":\"10.0.0.9:7000\"}", body);
+
+  // A room's own token replaces the engine's for later requests.
+  ASSERT_EQ(0, engine_->setToken("room-token"));
+  done = false;
+  ASSERT_EQ(0, engine_->getMcuInCluster(
+                   "r2", &request,
+                   rtcbase::RtHttpRequest::Callback([&](rtcbase::RtHttpRequest* r) {
+                     engine_->removeRequest(r);
+                     done = true;
+                   })));
+  ASSERT_TRUE(NextRequestFor("/sdk/get_mcu", &seen));
+  EXPECT_EQ("room-token", seen.param("access_token"));
+  ASSERT_TRUE(rtcbase::testing::PumpMainThreadUntil([&] { return done.load(); }));
 }
 
 TEST_F(EngineServiceTest, TheTokenIsRefreshedEveryTenHours) {
