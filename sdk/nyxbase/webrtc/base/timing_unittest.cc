@@ -25,8 +25,12 @@ TEST(TimingTest, WallTimeNowHasWholeMilliseconds) {
   const time_t before = time(nullptr);
   const double now = Timing::WallTimeNow();
   const time_t after = time(nullptr);
-  EXPECT_GE(now, static_cast<double>(before));
-  EXPECT_LT(now, static_cast<double>(after) + 1);
+  // time() reads the kernel's coarse clock, which lags the precise one by
+  // up to a tick: just after a second begins |now| can already be past
+  // |after| + 1.
+  const double slack = 0.02;
+  EXPECT_GE(now, static_cast<double>(before) - slack);
+  EXPECT_LT(now, static_cast<double>(after) + 1 + slack);
   const double ms = (now - std::floor(now)) * 1000;
   EXPECT_NEAR(std::round(ms), ms, 1e-3);
 }

@@ -1,5 +1,6 @@
 #include "nyx/nyx_annotation.h"
 #include "nyx/nyx_common.h"
+#include "src/nyxbase/annotation/annotationcapture.h"
 
 namespace vexo {
 
@@ -9,9 +10,11 @@ const char NYX_userId_noneUser[] = "userId2None";
 
 namespace nyx {
 
-// The drawing layer's tool set: the fourteen tools from the mouse (1) to
-// the failure mark (8192).
-int NYX_supportedAnnotationTools = 0x3FFF;
+// The drawing layer's tool set (the fourteen tools from the mouse, 1, to
+// the failure mark, 8192), as nyxbase's drawing layer answers it when the
+// engine loads.
+int NYX_supportedAnnotationTools =
+    rtcimp::AnnotationCapture::supportAnnotationToolTypes();
 
 }  // namespace nyx
 }  // namespace vexo
@@ -20,7 +23,7 @@ namespace vexo {
 namespace nyx {
 
 bool IMAnnotation::isSupported(AnnotationToolType tool) {
-  return (tool & NYX_supportedAnnotationTools) != 0;
+  return rtcimp::AnnotationCapture::isSupported(tool);
 }
 
 }  // namespace nyx

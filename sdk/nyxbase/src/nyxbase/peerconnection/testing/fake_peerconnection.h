@@ -175,7 +175,8 @@ class FakePeerConnection : public NullPeerConnection {
   }
 
   rtc::Thread* signaling_thread() { return thread_.get(); }
-  // Before any event is raised.
+  // Before any event is raised, or to stop events reaching an observer
+  // about to go (wait on signaling_thread() for one under way).
   void set_observer(webrtc::PeerConnectionObserver* observer) {
     std::lock_guard<std::mutex> lock(mutex_);
     observer_ = observer;
@@ -284,6 +285,14 @@ class FakePeerConnection : public NullPeerConnection {
   std::vector<BitrateCall> bitrate_calls() {
     std::lock_guard<std::mutex> lock(mutex_);
     return bitrate_calls_;
+  }
+  std::vector<bool> level_switches() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return level_switches_;
+  }
+  std::vector<std::pair<bool, bool>> channel_flags() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return channel_flags_;
   }
   int stats_requests() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -521,6 +530,18 @@ class FakePeerConnection : public NullPeerConnection {
     std::lock_guard<std::mutex> lock(mutex_);
     bitrate_calls_.push_back({track_id, min_kbps, max_kbps, apply});
     return 0;
+  }
+  // Recorded; the level switch answers 0, as a connection with a voice
+  // channel does.
+  int EnableAudioLevelMonitor(bool enable) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    level_switches_.push_back(enable);
+    return 0;
+  }
+  bool SetVideoChannelFlags(bool first, bool second) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    channel_flags_.push_back({first, second});
+    return true;
   }
 
  protected:
@@ -781,6 +802,8 @@ class FakePeerConnection : public NullPeerConnection {
   std::vector<VideoSinkCall> video_sink_calls_;
   std::map<std::string, webrtc::EncodedFrameObserver*> video_sinks_;
   std::vector<BitrateCall> bitrate_calls_;
+  std::vector<bool> level_switches_;
+  std::vector<std::pair<bool, bool>> channel_flags_;
   int stats_requests_ = 0;
   int closes_ = 0;
   int transport_disconnects_ = 0;
