@@ -10,11 +10,21 @@
 #include <vector>
 
 #include "nyx/nyx_common.h"
+#include "nyx/nyx_engine_option.h"
 #include "nyx/nyx_video_options.h"
 #include "nyx_export.h"
 
 namespace vexo {
 namespace nyx {
+
+// The answers of the callback forms of the room services: called on the
+// engine's worker thread.
+typedef void (*RoomResultCallback)(uint32 callId,
+                                   Result result,
+                                   const RoomInfo& room);
+typedef void (*RoomIdResultCallback)(uint32 callId,
+                                     Result result,
+                                     const RoomId& roomId);
 
 class NYXENGINE_API INYXEngine {
  public:
@@ -50,6 +60,68 @@ class NYXENGINE_API INYXEngine {
     virtual ~IListener() {}
   };
 
+  // The engine, made on the first call (and again after release). The
+  // first call is safe from several threads at once.
+  static INYXEngine* Instance();
+
+  // Uninitialises the engine and deletes it; Instance makes a new one.
+  virtual void release() = 0;
+  // Starts initialisation with the service at |serverUrl| ("https://host:port")
+  // and an SDK token, or with an access key and secret key; the outcome
+  // arrives in onInitResult on the thread that made the first init call.
+  // 0 when started.
+  virtual int init(IListener* listener,
+                   const std::string& serverUrl,
+                   const std::string& token) = 0;
+  virtual int init(IListener* listener,
+                   const std::string& serverUrl,
+                   const std::string& accessKey,
+                   const std::string& secretKey) = 0;
+  // The partner deployment: no authentication, |serverUrl| is both the REST
+  // and the room server; working at once on 0, and no onInitResult.
+  virtual int initWithOEM(IListener* listener,
+                          const std::string& serverUrl,
+                          const std::string& oemName) = 0;
+  // Cancels what is pending and unbinds the SDK's threads. 0.
+  virtual int uninit() = 0;
+  virtual bool isWorking() = 0;
+
+  // Room services: 0 when the request started; the answer comes with the
+  // same call id (0 on entry asks for a new one).
+  virtual int getRoomByRoomId(uint32& callId,
+                              const RoomId& roomId,
+                              RoomResultCallback func) = 0;
+  virtual int getRoomByRoomId(uint32& callId, const RoomId& roomId) = 0;
+  virtual int getRoomByAppRoomId(uint32& callId,
+                                 const String& appRoomId,
+                                 RoomResultCallback func) = 0;
+  virtual int getRoomByAppRoomId(uint32& callId, const String& appRoomId) = 0;
+  virtual int findRooms(uint32& callId, const String& text) = 0;
+  virtual int scheduleRoom(uint32& callId,
+                           const RoomInfo& room,
+                           RoomIdResultCallback func) = 0;
+  virtual int scheduleRoom(uint32& callId, const RoomInfo& room) = 0;
+  virtual int cancelRoom(uint32& callId, const RoomId& roomId) = 0;
+  virtual int getUsersCount(uint32& callId, const RoomId& roomId) = 0;
+  virtual int callOutgoingDevice(uint32& callId,
+                                 const String& name,
+                                 const RoomId& roomId,
+                                 const String& uri,
+                                 const UserId& userId) = 0;
+
+  // A JSON text with "os", "net" and "endpoint", sent when joining rooms.
+  virtual void setSystemInfo(std::string systemInfo) = 0;
+  // Engine options, as text or through a pointer to a value of the
+  // option's form.
+  virtual int setOption(EngineOption option, const std::string& value) = 0;
+  virtual int setOption(EngineOption option, void* value) = 0;
+  virtual std::string getOption(EngineOption option) = 0;
+  virtual int getOption(EngineOption option, void* value) = 0;
+  // 1008 for a user without id.
+  virtual int setUserInfo(const User& user) = 0;
+  virtual const User& getUserInfo() = 0;
+  virtual const std::string& getTempDir() = 0;
+
   // The English text of a result code, "" for 0 and for codes without one.
   // Usable from any thread at any time, before the engine exists and from
   // static initialisers included.
@@ -82,6 +154,9 @@ class NYXENGINE_API INYXEngine {
 // which is kept and never called.
 class NYXENGINE_API INYXTrace {
  public:
+  // The trace facet of the engine, made as INYXEngine::Instance makes it.
+  static INYXTrace* Instance();
+
   virtual int startTrace(const std::string& params) = 0;
   virtual int stopTrace() = 0;
   virtual int setTraceListener(void* listener) = 0;

@@ -88,6 +88,7 @@ TEST_F(LogParamsTest, TheFilesFolderBecomesTheTempFolder) {
   const std::string file = folder_ + "/nyx.log";
   EXPECT_EQ(0, INYXEngine::setLogParams("info", file));
   EXPECT_EQ(folder_ + "/", RTCOption::Instance()->getTempDir());
+  EXPECT_EQ(folder_ + "/", INYXEngine::Instance()->getTempDir());
   const std::string text = ReadFile(file);
   EXPECT_NE(std::string::npos, text.find("vexa nyx sdk: ver=v3.0.2.10 os:win build:"))
       << text;

@@ -1,8 +1,9 @@
-// The static operations of the engine interface that need no engine object.
+// The static operations of the engine interface.
 
 #include "nyx/nyx_engine.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxengine/logparams.h"
+#include "src/nyxengine/nyxengineimp.h"
 #include "src/nyxengine/sdkversion.h"
 
 namespace vexo {
@@ -14,8 +15,14 @@ std::string INYXEngine::getVersion() {
 
 int INYXEngine::setLogParams(const std::string& params,
                              const std::string& fileName) {
+  // The log's folder becomes the engine's temp folder too: the engine is
+  // made first, so that its default does not replace the folder.
+  rtcimp::NYXEngineImp* engine = rtcimp::NYXEngineImp::instance();
   std::string tempDir;
-  return rtcimp::applyLogParams(params, fileName, &tempDir);
+  const int result = rtcimp::applyLogParams(params, fileName, &tempDir);
+  if (result == 0 && !tempDir.empty())
+    engine->setTempDir(tempDir);
+  return result;
 }
 
 int INYXEngine::uploadLogFile(const std::string& fileName) {

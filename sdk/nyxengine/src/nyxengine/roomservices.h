@@ -31,18 +31,6 @@ namespace rtcbase {
 class RtThread;
 }
 
-namespace vexo {
-namespace nyx {
-// The answers of the callback forms: called on the engine's worker thread.
-typedef void (*RoomResultCallback)(uint32 callId,
-                                   Result result,
-                                   const RoomInfo& room);
-typedef void (*RoomIdResultCallback)(uint32 callId,
-                                     Result result,
-                                     const RoomId& roomId);
-}  // namespace nyx
-}  // namespace vexo
-
 namespace rtcimp {
 
 class RestFulClient;
