@@ -99,6 +99,10 @@ TEST(VoiceChannelThreads, EngineErrorsRoutedWhileChannelsComeAndGo) {
     void On(uint32_t, VoiceMediaChannel::Error) { ++errors; }
     std::atomic<int> errors{0};
   } counter;
+  // The channels come and go while errors arrive: a loaded machine may
+  // start the engine's thread only after all of them were done.
+  while (reported.load() == 0)
+    std::this_thread::yield();
   for (int i = 0; i < 200; ++i) {
     std::unique_ptr<WebRtcVoiceMediaChannel> ch(
         h.engine->CreateChannel(AudioOptions()));
