@@ -1,6 +1,9 @@
 #include "src/nyxbase/peerconnection/streamsessionmanagerimp.h"
 
+#include "src/nyxbase/peerconnection/streamresourcemanager.h"
+#include "src/nyxbase/peerconnection/streamtaskmanager.h"
 #include "src/nyxbase/rtlogmessage.h"
+#include "src/nyxbase/videorender/rendermanager.h"
 
 namespace rtcimp {
 

@@ -4,12 +4,13 @@
 // three supporting managers are made with it, so that render views created
 // afterwards are bound to its room; they serve nobody else.
 
-#include "src/nyxbase/peerconnection/streamresourcemanager.h"
 #include "src/nyxbase/peerconnection/streamsessionmanager.h"
-#include "src/nyxbase/peerconnection/streamtaskmanager.h"
-#include "src/nyxbase/videorender/rendermanager.h"
 
 namespace rtcimp {
+
+class RenderManager;
+class StreamResourceManager;
+class StreamTaskManager;
 
 class NYXBASE_API StreamSessionManagerImp : public StreamSessionManager {
  public:
