@@ -303,59 +303,6 @@ int StreamSessionBase::RecoverAllStreams() {
 }
 void StreamSessionBase::MaybeRecoverResource() {}
 
-// Audio taps.
-int StreamSessionBase::startRemoteAudioFrameCallback(
-    const MediaId&,
-    const std::string&,
-    IAudioDataListener*,
-    const vexo::nyx::AudioCodecInst&) {
-  return kNotImplemented;
-}
-int StreamSessionBase::stopRemoteAudioFrameCallback(const MediaId&,
-                                                    const std::string&) {
-  return kNotImplemented;
-}
-int StreamSessionBase::startLocalAudioFrameCallback(
-    const MediaId&,
-    const std::string&,
-    IAudioDataListener*,
-    const vexo::nyx::AudioCodecInst&) {
-  return kNotImplemented;
-}
-int StreamSessionBase::stopLocalAudioFrameCallback(const std::string&) {
-  return kNotImplemented;
-}
-int StreamSessionBase::startMixerAudioFrameCallback(
-    const std::string&,
-    IAudioDataListener*,
-    const vexo::nyx::AudioCodecInst&) {
-  return kNotImplemented;
-}
-int StreamSessionBase::stopMixerAudioFrameCallback(const std::string&) {
-  return kNotImplemented;
-}
-int StreamSessionBase::enableAudioOptions() {
-  return kNotImplemented;
-}
-int StreamSessionBase::StartLocalWebrtcAudioFrameCallback(
-    webrtc::MixerParticipant*) {
-  return kNotImplemented;
-}
-int StreamSessionBase::StopLocalWebrtcAudioFrameCallback(
-    webrtc::MixerParticipant*) {
-  return kNotImplemented;
-}
-int StreamSessionBase::StartRemoteWebrtcAudioFrameCallback(
-    const MediaId&,
-    webrtc::MixerParticipant*) {
-  return kNotImplemented;
-}
-int StreamSessionBase::StopRemoteWebrtcAudioFrameCallback(
-    const MediaId&,
-    webrtc::MixerParticipant*) {
-  return kNotImplemented;
-}
-
 // Video mixer, local recorders and encoded-frame taps.
 int StreamSessionBase::setMixerDataListener(vexo::nyx::IVideoRender*) {
   return kNotImplemented;
