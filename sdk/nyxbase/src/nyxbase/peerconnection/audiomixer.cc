@@ -30,7 +30,6 @@ class AudioMixer::Input : public webrtc::MixerParticipant,
   // Under the mixer's lock.
   std::deque<std::vector<int16_t>> queue;
   bool muted = false;
-  bool feeding = false;
 
  private:
   AudioMixer* const mixer_;
@@ -98,7 +97,6 @@ void AudioMixer::Push(Input* input, const int16_t* block, size_t samples) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (stopping_ || input->muted)
     return;
-  input->feeding = true;
   input->queue.emplace_back(block, block + samples);
   // Far behind: the oldest block goes.
   if (input->queue.size() > 2 * kMaxQueuedBlocks)
@@ -112,7 +110,7 @@ bool AudioMixer::ReadyLocked() const {
   size_t most = 0;
   for (const auto& entry : inputs_) {
     const Input& input = *entry.second;
-    if (input.muted || !input.feeding)
+    if (input.muted)
       continue;
     any = any || !input.queue.empty();
     all = all && !input.queue.empty();

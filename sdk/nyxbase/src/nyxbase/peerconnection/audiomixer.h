@@ -4,9 +4,10 @@
 // microphone, and "Remote", all remote playout) are sinks the session
 // registers with the media stack; each converts what it is fed to the
 // mixer's format and queues it. The mixer's own thread sums one block of
-// every input that is feeding and hands the mix to every tap of its table
-// (the mixer is a tap table itself). An input that stays silent is not
-// waited for once another has queued several blocks.
+// every input that is not muted and hands the mix to every tap of its
+// table (the mixer is a tap table itself). An input that stays silent (no
+// remote audio yet) is not waited for once another has queued
+// kMaxQueuedBlocks blocks.
 
 #include <stddef.h>
 #include <stdint.h>

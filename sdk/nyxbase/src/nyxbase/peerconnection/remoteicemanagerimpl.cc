@@ -97,26 +97,30 @@ int RemoteICEManagerImpl::setRemoteHost(const std::string& host) {
     ICELOG(LS_WARNING, "setRemoteHost") << "invalid host=" << host << THIS_TEXT;
     return kInvalidArgument;
   }
-  rtc::CritScope hold(&lock_);
-  if (!remote_host.empty() && remote_host != host) {
-    ICELOG(LS_WARNING, "setRemoteHost")
-        << "not equ! remote_host" << remote_host << ",host=" << host
-        << THIS_TEXT;
-    return kInvalidArgument;
-  }
-  if (resolver_map.count(host))
-    return 0;
+  rtc::AsyncResolver* resolver = nullptr;
   rtc::SocketAddress addr(host, 0);
-  remote_host = host;
-  if (addr.IsUnresolvedIP()) {
+  {
+    rtc::CritScope hold(&lock_);
+    if (!remote_host.empty() && remote_host != host) {
+      ICELOG(LS_WARNING, "setRemoteHost")
+          << "not equ! remote_host" << remote_host << ",host=" << host
+          << THIS_TEXT;
+      return kInvalidArgument;
+    }
+    if (resolver_map.count(host))
+      return 0;
+    remote_host = host;
+    if (!addr.IsUnresolvedIP()) {
+      ICELOG(LS_INFO, "setRemoteHost")
+          << "is resolved host. host=" << host << THIS_TEXT;
+      return kInvalidArgument;
+    }
     ICELOG(LS_INFO, "setRemoteHost")
         << "unresolved host. now resolving... host=" << host << THIS_TEXT;
-    createResolver(host, addr);
-    return 0;
+    resolver = createResolver(host);
   }
-  ICELOG(LS_INFO, "setRemoteHost") << "is resolved host. host=" << host
-                                   << THIS_TEXT;
-  return kInvalidArgument;
+  resolver->Start(addr);
+  return 0;
 }
 
 int RemoteICEManagerImpl::setRemoteICECandidate(const std::string& mid,
@@ -126,6 +130,8 @@ int RemoteICEManagerImpl::setRemoteICECandidate(const std::string& mid,
       << "sdpMid=" << mid << ", sdpMLineIndex=" << mlineIndex
       << ", candidate=" << candidate << THIS_TEXT;
   std::string line;
+  rtc::AsyncResolver* resolver = nullptr;
+  rtc::SocketAddress lookup;
   {
     rtc::CritScope hold(&lock_);
     std::unique_ptr<webrtc::SdpIceCandidate> parsed(
@@ -150,7 +156,8 @@ int RemoteICEManagerImpl::setRemoteICECandidate(const std::string& mid,
         parsed->SetCandidate(rewritten);
         line = CandidateText(*parsed);
       } else if (!resolver_map.count(name)) {
-        createResolver(name, addr);
+        resolver = createResolver(name);
+        lookup = addr;
       }
       key = name;
     } else {
@@ -169,19 +176,21 @@ int RemoteICEManagerImpl::setRemoteICECandidate(const std::string& mid,
     // A later candidate of the same key replaces the earlier one.
     candidate_map[key] = std::move(parsed);
   }
+  if (resolver)
+    resolver->Start(lookup);
   if (!line.empty())
     Callback_onRemoteICEReady(mid, mlineIndex, line);
   return 0;
 }
 
-void RemoteICEManagerImpl::createResolver(const std::string& host,
-                                          const rtc::SocketAddress& addr) {
+rtc::AsyncResolver* RemoteICEManagerImpl::createResolver(
+    const std::string& host) {
   Resolver& slot = resolver_map[host];
   slot.resolver = new rtc::AsyncResolver();
   slot.resolver->SignalDone.connect(this,
                                     &RemoteICEManagerImpl::OnResolveAddress);
   slot.running = true;
-  slot.resolver->Start(addr);
+  return slot.resolver;
 }
 
 void RemoteICEManagerImpl::OnResolveAddress(
@@ -270,6 +279,7 @@ void RemoteICEManagerImpl::applyResolvedAddress(
 void RemoteICEManagerImpl::changeNetwork() {
   std::string hosts;
   size_t count = 0;
+  std::vector<std::pair<rtc::AsyncResolver*, rtc::SocketAddress>> restarts;
   {
     rtc::CritScope hold(&lock_);
     count = resolver_map.size();
@@ -284,9 +294,11 @@ void RemoteICEManagerImpl::changeNetwork() {
       }
       hosts += last.hostname() + ",";
       slot.running = true;
-      slot.resolver->Start(last);
+      restarts.emplace_back(slot.resolver, last);
     }
   }
+  for (auto& restart : restarts)
+    restart.first->Start(restart.second);
   ICELOG(LS_INFO, "changeNetwork") << "resolver_map size=" << count
                                    << ",hosts=" << hosts << THIS_TEXT;
 }

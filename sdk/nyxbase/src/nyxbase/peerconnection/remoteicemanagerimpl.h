@@ -50,8 +50,10 @@ class RemoteICEManagerImpl : public RemoteICEManager,
   };
 
   void OnResolveAddress(rtc::AsyncResolverInterface* resolver);
-  // A new lookup of |addr|, filed under |host|; under the lock.
-  void createResolver(const std::string& host, const rtc::SocketAddress& addr);
+  // A new resolver filed under |host|, under the lock. It is started after
+  // the lock is left: a resolver reports under its own lock, which is then
+  // always taken before the manager's.
+  rtc::AsyncResolver* createResolver(const std::string& host);
   // Gives |candidate| the resolved address with its own port and files it
   // under |host| unless a candidate is filed there; under the lock.
   void applyResolvedAddress(std::unique_ptr<webrtc::SdpIceCandidate> candidate,

@@ -204,6 +204,21 @@ TEST_F(StreamSessionTapsTest, MixerTapMixesLocalAndRemote) {
                                                       &first_, kMono16k));
 }
 
+TEST_F(StreamSessionTapsTest, MixerStopsWaitingForASilentInput) {
+  ASSERT_EQ(0, session_->startMixerAudioFrameCallback("all", &first_,
+                                                      kMono16k));
+  webrtc::MixerParticipant* local = pc_->local_audio_sink();
+  // No remote audio: the microphone is mixed alone once it is a few
+  // blocks ahead, and not before.
+  for (size_t i = 1; i < AudioMixer::kMaxQueuedBlocks; ++i)
+    Feed(local, 300);
+  session_->m_audioMixer->muteStream("nobody", true);  // unknown: nothing
+  EXPECT_EQ(0u, first_.count());
+  Feed(local, 300);
+  ASSERT_TRUE(first_.WaitFor(1));
+  EXPECT_EQ(300, first_.blocks()[0].samples[80]);
+}
+
 TEST_F(StreamSessionTapsTest, LocalTapStopLeavesTheMixerWorking) {
   ASSERT_EQ(0, session_->startMixerAudioFrameCallback("all", &first_,
                                                       kMono16k));
