@@ -109,6 +109,18 @@ class RemoteICEManagerTest : public ::testing::Test {
     for (int i = 0; i < 3; ++i)
       OnSdk([] { return 0; });
   }
+  // Until |log| shows |text|: a lookup runs on a thread of its own and
+  // reports through the SDK worker thread. False after five seconds.
+  bool SettleUntil(const rtc::LogCapture& log, const std::string& text) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!log.Contains(text)) {
+      if (std::chrono::steady_clock::now() > end)
+        return false;
+      Settle();
+    }
+    return true;
+  }
 
   rtc::testing::FakeSystemResolver names_;
   RecordingListener listener_;
@@ -148,8 +160,8 @@ TEST_F(RemoteICEManagerTest, RemoteHostServesOneNameAndRefusesOthers) {
     if (c.log) {
       EXPECT_TRUE(log.Contains(c.log)) << log.Text();
     }
-    Settle();
     if (c.results.front() == 0) {
+      ASSERT_TRUE(SettleUntil(log, "OnResolveAddress: host = media.test"));
       EXPECT_TRUE(manager_->hasHostResolver());
       EXPECT_EQ(before + 1, names_.lookups("media.test"));
     } else {
@@ -254,10 +266,7 @@ TEST_F(RemoteICEManagerTest, InvalidNameIsNeverReported) {
   rtc::LogCapture log(rtc::LS_WARNING);
   EXPECT_EQ(0, Candidate(Line("mcu.invalid", 3478)));
   EXPECT_EQ(0, Host("mcu.invalid"));
-  Settle();
-  for (int i = 0; i < 100 && !log.Contains("resolve failed."); ++i)
-    Settle();
-  EXPECT_TRUE(log.Contains("resolve failed. host=mcu.invalid, error=11001"))
+  EXPECT_TRUE(SettleUntil(log, "resolve failed. host=mcu.invalid, error=11001"))
       << log.Text();
   // Nor by a walk over what is filed: the candidate is still unusable.
   OnSdk([this] {

@@ -61,19 +61,40 @@ int StreamSessionBase::setMixerVideoSize(int32_t width, int32_t height) {
   return m_videoJoiner->setViewSize(width, height);
 }
 
+// One overlay operation of either form: 1015 (with |before| logged) while
+// there is no joiner, else the joiner's answer to |op|.
+template <class T, class Op>
+static int OnJoiner(const rtcbase::scoped_refptr<VideoJoiner>& joiner,
+                    const void* session,
+                    const char* before,
+                    const MediaId& id,
+                    int32_t zOrder,
+                    T x,
+                    T y,
+                    T w,
+                    T h,
+                    Op op) {
+  RTLOG(LS_INFO) << session << ": " << Text(id) << ", zOrder=" << zOrder
+                 << ", x=" << x << ", y=" << y << ", w=" << w << ", h=" << h;
+  if (!joiner) {
+    RTLOG(LS_ERROR) << session << ": " << before;
+    return kWrongState;
+  }
+  return op(joiner.get());
+}
+
 int StreamSessionBase::addOverlayVideo(const MediaId& id,
                                        int32_t zOrder,
                                        float x,
                                        float y,
                                        float w,
                                        float h) {
-  RTLOG_THIS(LS_INFO) << Text(id) << ", zOrder=" << zOrder << ", x=" << x
-                      << ", y=" << y << ", w=" << w << ", h=" << h;
-  if (!m_videoJoiner) {
-    RTLOG_THIS(LS_ERROR) << "Call addOverlayVideo interface before.";
-    return kWrongState;
-  }
-  return m_videoJoiner->addOverlayVideo(id, zOrder, x, y, w, h);
+  return OnJoiner(m_videoJoiner, this,
+                  "rtcimp::StreamSessionBase::addOverlayVideo: Call "
+                  "addOverlayVideo interface before.",
+                  id, zOrder, x, y, w, h, [&](VideoJoiner* joiner) {
+                    return joiner->addOverlayVideo(id, zOrder, x, y, w, h);
+                  });
 }
 
 int StreamSessionBase::addOverlayVideo(const MediaId& id,
@@ -82,13 +103,12 @@ int StreamSessionBase::addOverlayVideo(const MediaId& id,
                                        int32_t y,
                                        int32_t w,
                                        int32_t h) {
-  RTLOG_THIS(LS_INFO) << Text(id) << ", zOrder=" << zOrder << ", x=" << x
-                      << ", y=" << y << ", w=" << w << ", h=" << h;
-  if (!m_videoJoiner) {
-    RTLOG_THIS(LS_ERROR) << "Call addOverlayVideo interface before.";
-    return kWrongState;
-  }
-  return m_videoJoiner->addOverlayVideo(id, zOrder, x, y, w, h);
+  return OnJoiner(m_videoJoiner, this,
+                  "rtcimp::StreamSessionBase::addOverlayVideo: Call "
+                  "addOverlayVideo interface before.",
+                  id, zOrder, x, y, w, h, [&](VideoJoiner* joiner) {
+                    return joiner->addOverlayVideo(id, zOrder, x, y, w, h);
+                  });
 }
 
 int StreamSessionBase::updateOverlayVideo(const MediaId& id,
@@ -97,13 +117,12 @@ int StreamSessionBase::updateOverlayVideo(const MediaId& id,
                                           float y,
                                           float w,
                                           float h) {
-  RTLOG_THIS(LS_INFO) << Text(id) << ", zOrder=" << zOrder << ", x=" << x
-                      << ", y=" << y << ", w=" << w << ", h=" << h;
-  if (!m_videoJoiner) {
-    RTLOG_THIS(LS_ERROR) << "Call updateOverlayVideo interface before.";
-    return kWrongState;
-  }
-  return m_videoJoiner->updateOverlayVideo(id, zOrder, x, y, w, h);
+  return OnJoiner(m_videoJoiner, this,
+                  "rtcimp::StreamSessionBase::updateOverlayVideo: Call "
+                  "updateOverlayVideo interface before.",
+                  id, zOrder, x, y, w, h, [&](VideoJoiner* joiner) {
+                    return joiner->updateOverlayVideo(id, zOrder, x, y, w, h);
+                  });
 }
 
 int StreamSessionBase::updateOverlayVideo(const MediaId& id,
@@ -112,13 +131,12 @@ int StreamSessionBase::updateOverlayVideo(const MediaId& id,
                                           int32_t y,
                                           int32_t w,
                                           int32_t h) {
-  RTLOG_THIS(LS_INFO) << Text(id) << ", zOrder=" << zOrder << ", x=" << x
-                      << ", y=" << y << ", w=" << w << ", h=" << h;
-  if (!m_videoJoiner) {
-    RTLOG_THIS(LS_ERROR) << "Call updateOverlayVideo interface before.";
-    return kWrongState;
-  }
-  return m_videoJoiner->updateOverlayVideo(id, zOrder, x, y, w, h);
+  return OnJoiner(m_videoJoiner, this,
+                  "rtcimp::StreamSessionBase::updateOverlayVideo: Call "
+                  "updateOverlayVideo interface before.",
+                  id, zOrder, x, y, w, h, [&](VideoJoiner* joiner) {
+                    return joiner->updateOverlayVideo(id, zOrder, x, y, w, h);
+                  });
 }
 
 int StreamSessionBase::removeOverlayVideo(const MediaId& id) {

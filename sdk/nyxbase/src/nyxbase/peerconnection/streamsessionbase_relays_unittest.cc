@@ -8,7 +8,7 @@
 #include "gtest/gtest.h"
 #include "src/nyxbase/peerconnection/testing/fake_peerconnection.h"
 #include "src/nyxbase/peerconnection/testing/recording_audio_listener.h"
-#include "src/nyxbase/peerconnection/testing/session_test_base.h"
+#include "src/nyxbase/peerconnection/testing/tap_session_test_base.h"
 #include "src/nyxbase/videorender/testing/recording_video_render.h"
 #include "talk/app/webrtc/audiotrack.h"
 #include "talk/app/webrtc/videotrack.h"
@@ -27,39 +27,7 @@ const vexo::nyx::AudioCodecInst kMono16k(0, "L16", 16000, 160, 1, 256000);
 
 typedef testing::RecordingVideoRender NullRender;
 
-class StreamSessionRelaysTest : public testing::SessionTestBase {
- protected:
-  void SetUp() override {
-    SessionTestBase::SetUp();
-    session_->setSelfIds("me", 1);
-    pc_ = FakePeerConnection::Create(session_.get());
-    session_->m_peerConnection = pc_;
-  }
-  void TearDown() override {
-    session_->closeConnect();
-    session_->m_peerConnection = nullptr;
-    pc_ = nullptr;
-    SessionTestBase::TearDown();
-  }
-
-  // A subscribed remote medium whose track is |trackId|.
-  void AddRemote(const MediaId& id, const std::string& trackId) {
-    room_pdu::RoomResourceInfo info;
-    info.set_resource_id(id.deviceId);
-    info.set_owner_id(2);
-    info.mutable_stream()->set_stream_name(trackId);
-    info.mutable_stream()->set_type(id.isAudio() ? room_pdu::audio
-                                                 : room_pdu::video);
-    auto r = session_->m_resourceManager->CreateRemoteStreamResource(id, info);
-    if (id.isAudio())
-      r->setTrack(webrtc::AudioTrack::Create(trackId, nullptr).get());
-    else
-      r->setTrack(webrtc::VideoTrack::Create(trackId, nullptr).get());
-    r->setSubed();
-  }
-
-  rtc::scoped_refptr<FakePeerConnection> pc_;
-};
+class StreamSessionRelaysTest : public testing::TapSessionTestBase {};
 
 TEST_F(StreamSessionRelaysTest, JoinerIsMadeByItsThreeOperations) {
   NullRender render;

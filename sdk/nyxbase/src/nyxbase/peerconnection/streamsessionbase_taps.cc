@@ -26,6 +26,28 @@ std::string Text(const MediaId& id) {
          ", type = " + std::to_string(id.type);
 }
 
+// 1015 for a tap name in use or a session without peer connection, with
+// the error line of |method|; else 0.
+int RefuseTapStart(AudioDataListenerProxyManager* taps,
+                   bool hasPeerConnection,
+                   const void* session,
+                   const char* method,
+                   const std::string& name,
+                   const std::string& idText) {
+  if (taps->hasProxy(name)) {
+    RTLOG(LS_ERROR) << session << ": rtcimp::StreamSessionBase::" << method
+                    << ": Out Stream is already started. id = " << name
+                    << idText;
+    return kWrongState;
+  }
+  if (!hasPeerConnection) {
+    RTLOG(LS_ERROR) << session << ": rtcimp::StreamSessionBase::" << method
+                    << ": no peer connection. id = " << name;
+    return kWrongState;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int StreamSessionBase::startRemoteAudioFrameCallback(
@@ -36,14 +58,11 @@ int StreamSessionBase::startRemoteAudioFrameCallback(
   RTLOG_THIS(LS_INFO) << "name=" << name << ", " << Text(id)
                       << ", listener=" << listener << ", plfreq="
                       << format.plfreq << ", channels=" << format.channels;
-  if (m_audioDataListeners->hasProxy(name)) {
-    RTLOG_THIS(LS_ERROR) << "Out Stream is already started. id = " << name
-                         << ", " << Text(id);
-    return kWrongState;
-  }
-  if (!m_peerConnection) {
-    RTLOG_THIS(LS_ERROR) << "no peer connection. id = " << name;
-    return kWrongState;
+  if (int refused = RefuseTapStart(m_audioDataListeners.get(),
+                                   m_peerConnection != nullptr, this,
+                                   "startRemoteAudioFrameCallback", name,
+                                   ", " + Text(id))) {
+    return refused;
   }
   // A stream not (yet) subscribed falls back to all remote audio.
   std::string trackId;
@@ -96,13 +115,10 @@ int StreamSessionBase::startLocalAudioFrameCallback(
   RTLOG_THIS(LS_INFO) << "name=" << name << ", " << Text(id)
                       << ", listener=" << listener << ", plfreq="
                       << format.plfreq << ", channels=" << format.channels;
-  if (m_audioDataListeners->hasProxy(name)) {
-    RTLOG_THIS(LS_ERROR) << "Out Stream is already started. id = " << name;
-    return kWrongState;
-  }
-  if (!m_peerConnection) {
-    RTLOG_THIS(LS_ERROR) << "no peer connection. id = " << name;
-    return kWrongState;
+  if (int refused = RefuseTapStart(m_audioDataListeners.get(),
+                                   m_peerConnection != nullptr, this,
+                                   "startLocalAudioFrameCallback", name, "")) {
+    return refused;
   }
   rtcbase::scoped_refptr<AudioDataListenerProxy> tap =
       m_audioDataListeners->createProxy(name, format, listener);

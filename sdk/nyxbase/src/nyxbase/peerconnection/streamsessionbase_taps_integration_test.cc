@@ -12,7 +12,7 @@
 #include "nyx_os/testing/outside_tool.h"
 #include "src/nyxbase/peerconnection/testing/fake_peerconnection.h"
 #include "src/nyxbase/peerconnection/testing/recording_audio_listener.h"
-#include "src/nyxbase/peerconnection/testing/session_test_base.h"
+#include "src/nyxbase/peerconnection/testing/tap_session_test_base.h"
 #include "webrtc/modules/audio_coding/codecs/testing/outside_tool.h"
 #include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
 #include "webrtc/modules/include/module_common_types.h"
@@ -48,21 +48,7 @@ std::vector<int16_t> Channel(const std::vector<int16_t>& samples,
   return out;
 }
 
-class TapToneTest : public testing::SessionTestBase {
- protected:
-  void SetUp() override {
-    SessionTestBase::SetUp();
-    pc_ = FakePeerConnection::Create(session_.get());
-    session_->m_peerConnection = pc_;
-  }
-  void TearDown() override {
-    session_->closeConnect();
-    session_->m_peerConnection = nullptr;
-    pc_ = nullptr;
-    SessionTestBase::TearDown();
-  }
-  rtc::scoped_refptr<FakePeerConnection> pc_;
-};
+class TapToneTest : public testing::TapSessionTestBase {};
 
 TEST_F(TapToneTest, SoxToneKeepsItsFrequencyInEveryFormat) {
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("sox"), "sox");

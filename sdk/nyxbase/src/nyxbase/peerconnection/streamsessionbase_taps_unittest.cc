@@ -4,7 +4,7 @@
 #include "gtest/gtest.h"
 #include "src/nyxbase/peerconnection/testing/fake_peerconnection.h"
 #include "src/nyxbase/peerconnection/testing/recording_audio_listener.h"
-#include "src/nyxbase/peerconnection/testing/session_test_base.h"
+#include "src/nyxbase/peerconnection/testing/tap_session_test_base.h"
 #include "talk/app/webrtc/mediastream.h"
 #include "talk/app/webrtc/audiotrack.h"
 #include "webrtc/base/testing/log_capture.h"
@@ -37,40 +37,14 @@ void Feed(webrtc::MixerParticipant* sink, int16_t value, int rate = 16000) {
   dynamic_cast<webrtc::AudioFrameOutStream*>(sink)->Write(frame);
 }
 
-class StreamSessionTapsTest : public testing::SessionTestBase {
+class StreamSessionTapsTest : public testing::TapSessionTestBase {
  protected:
-  void SetUp() override {
-    SessionTestBase::SetUp();
-    session_->setSelfIds("me", 1);
-    pc_ = FakePeerConnection::Create(session_.get());
-    session_->m_peerConnection = pc_;
-  }
-  void TearDown() override {
-    session_->closeConnect();
-    session_->m_peerConnection = nullptr;
-    pc_ = nullptr;
-    SessionTestBase::TearDown();
-  }
-
-  // A subscribed remote microphone whose track is |trackId|.
-  void AddRemoteMic(const MediaId& id, const std::string& trackId) {
-    room_pdu::RoomResourceInfo info;
-    info.set_resource_id(id.deviceId);
-    info.set_owner_id(2);
-    info.mutable_stream()->set_stream_name(trackId);
-    info.mutable_stream()->set_type(room_pdu::audio);
-    auto r = session_->m_resourceManager->CreateRemoteStreamResource(id, info);
-    r->setTrack(webrtc::AudioTrack::Create(trackId, nullptr).get());
-    r->setSubed();
-  }
-
-  rtc::scoped_refptr<FakePeerConnection> pc_;
   RecordingAudioListener first_;
   RecordingAudioListener second_;
 };
 
 TEST_F(StreamSessionTapsTest, TapNameIsTakenUntilItsStop) {
-  AddRemoteMic(kHisMic, "u2mic");
+  AddRemote(kHisMic, "u2mic");
   ASSERT_EQ(0, session_->startRemoteAudioFrameCallback(kHisMic, "u2", &first_,
                                                        kMono16k));
   webrtc::MixerParticipant* sink = pc_->remote_audio_sink("u2mic");
@@ -121,7 +95,7 @@ TEST_F(StreamSessionTapsTest, RemoteTapWithoutSubscribedTrackTakesAllPlayout) {
 // The media stack feeds one sink per place: a second one is refused
 // rather than left silent.
 TEST_F(StreamSessionTapsTest, OccupiedPlaceIsRefused) {
-  AddRemoteMic(kHisMic, "u2mic");
+  AddRemote(kHisMic, "u2mic");
   ASSERT_EQ(0, session_->startLocalAudioFrameCallback(kMyMic, "me", &first_,
                                                       kMono16k));
   EXPECT_EQ(1009, session_->startLocalAudioFrameCallback(kMyMic, "me2",
@@ -153,7 +127,7 @@ TEST_F(StreamSessionTapsTest, OccupiedPlaceIsRefused) {
 }
 
 TEST_F(StreamSessionTapsTest, StoppingALocalTapLeavesOthersRegistered) {
-  AddRemoteMic(kHisMic, "u2mic");
+  AddRemote(kHisMic, "u2mic");
   ASSERT_EQ(0, session_->startLocalAudioFrameCallback(kMyMic, "me", &first_,
                                                       kMono16k));
   ASSERT_EQ(0, session_->startRemoteAudioFrameCallback(kHisMic, "u2", &second_,
@@ -244,7 +218,7 @@ TEST_F(StreamSessionTapsTest, WithoutPeerConnectionTapsAreRefused) {
 }
 
 TEST_F(StreamSessionTapsTest, CloseConnectStopsEveryTapAndTheMixer) {
-  AddRemoteMic(kHisMic, "u2mic");
+  AddRemote(kHisMic, "u2mic");
   session_->startRemoteAudioFrameCallback(kHisMic, "u2", &first_, kMono16k);
   session_->startMixerAudioFrameCallback("all", &second_, kMono16k);
   session_->closeConnect();
@@ -265,7 +239,7 @@ TEST_F(StreamSessionTapsTest, RecorderRelaysReturnWhatThePeerConnectionSays) {
                                                                 tap->sink()));
   EXPECT_EQ(1011, session_->StopRemoteWebrtcAudioFrameCallback(kHisMic,
                                                                tap->sink()));
-  AddRemoteMic(kHisMic, "u2mic");
+  AddRemote(kHisMic, "u2mic");
   EXPECT_EQ(0, session_->StartRemoteWebrtcAudioFrameCallback(kHisMic,
                                                              tap->sink()));
   EXPECT_EQ(tap->sink(), pc_->remote_audio_sink("u2mic"));

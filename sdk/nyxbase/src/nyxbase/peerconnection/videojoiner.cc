@@ -1,5 +1,7 @@
 #include "src/nyxbase/peerconnection/videojoiner.h"
 
+#include <type_traits>
+
 namespace rtcimp {
 
 namespace {
@@ -39,6 +41,19 @@ int VideoJoiner::setViewSize(int32_t width, int32_t height) {
   return 0;
 }
 
+// An overlay's place from either form of coordinates.
+template <class T>
+static VideoJoiner::Overlay Place(int32_t zOrder, T x, T y, T w, T h) {
+  VideoJoiner::Overlay overlay;
+  overlay.zOrder = zOrder;
+  overlay.pixels = std::is_integral<T>::value;
+  overlay.x = static_cast<float>(x);
+  overlay.y = static_cast<float>(y);
+  overlay.w = static_cast<float>(w);
+  overlay.h = static_cast<float>(h);
+  return overlay;
+}
+
 int VideoJoiner::PutOverlay(const MediaId& id,
                             const Overlay& overlay,
                             bool add) {
@@ -55,7 +70,7 @@ int VideoJoiner::addOverlayVideo(const MediaId& id,
                                  float y,
                                  float w,
                                  float h) {
-  return PutOverlay(id, {zOrder, false, x, y, w, h}, true);
+  return PutOverlay(id, Place(zOrder, x, y, w, h), true);
 }
 
 int VideoJoiner::addOverlayVideo(const MediaId& id,
@@ -64,10 +79,7 @@ int VideoJoiner::addOverlayVideo(const MediaId& id,
                                  int32_t y,
                                  int32_t w,
                                  int32_t h) {
-  return PutOverlay(id,
-                    {zOrder, true, static_cast<float>(x), static_cast<float>(y),
-                     static_cast<float>(w), static_cast<float>(h)},
-                    true);
+  return PutOverlay(id, Place(zOrder, x, y, w, h), true);
 }
 
 int VideoJoiner::updateOverlayVideo(const MediaId& id,
@@ -76,7 +88,7 @@ int VideoJoiner::updateOverlayVideo(const MediaId& id,
                                     float y,
                                     float w,
                                     float h) {
-  return PutOverlay(id, {zOrder, false, x, y, w, h}, false);
+  return PutOverlay(id, Place(zOrder, x, y, w, h), false);
 }
 
 int VideoJoiner::updateOverlayVideo(const MediaId& id,
@@ -85,10 +97,7 @@ int VideoJoiner::updateOverlayVideo(const MediaId& id,
                                     int32_t y,
                                     int32_t w,
                                     int32_t h) {
-  return PutOverlay(id,
-                    {zOrder, true, static_cast<float>(x), static_cast<float>(y),
-                     static_cast<float>(w), static_cast<float>(h)},
-                    false);
+  return PutOverlay(id, Place(zOrder, x, y, w, h), false);
 }
 
 int VideoJoiner::removeOverlayVideo(const MediaId& id) {
