@@ -82,12 +82,16 @@ void RemoteICEManagerImpl::setCallbackEnable(bool enable) {
 
 bool RemoteICEManagerImpl::callbackEnable() {
   rtc::CritScope hold(&lock_);
+  ICELOG(LS_INFO, "callbackEnable") << "callback_enable_=" << callback_enable_
+                                    << THIS_TEXT;
   return callback_enable_;
 }
 
 // Under the lock as well: the table may be growing on another thread.
 bool RemoteICEManagerImpl::hasHostResolver() {
   rtc::CritScope hold(&lock_);
+  ICELOG(LS_INFO, "hasHostResolver") << "resolver_map size=" << resolver_map.size()
+                                     << THIS_TEXT;
   return !resolver_map.empty();
 }
 
