@@ -11,7 +11,9 @@ namespace rtcimp {
 class AudioMixer::Input : public webrtc::MixerParticipant,
                           public webrtc::AudioFrameOutStream {
  public:
-  Input(AudioMixer* mixer, const std::string& name, int32_t rate,
+  Input(AudioMixer* mixer,
+        const std::string& name,
+        int32_t rate,
         int32_t channels)
       : mixer_(mixer), name_(name), converter_(rate, channels) {}
   ~Input() override {}

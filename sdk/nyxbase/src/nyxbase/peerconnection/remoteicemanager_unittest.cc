@@ -1,7 +1,7 @@
 #include "src/nyxbase/peerconnection/remoteicemanager.h"
 
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,10 +10,10 @@
 #include "gtest/gtest.h"
 #include "src/nyxbase/rtthread.h"
 #include "talk/app/webrtc/jsep.h"
-#include "webrtc/ice/base/candidate.h"
 #include "webrtc/base/testing/fake_system_resolver.h"
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/base/thread.h"
+#include "webrtc/ice/base/candidate.h"
 
 namespace rtcimp {
 namespace {
@@ -21,8 +21,8 @@ namespace {
 constexpr int kWaitMs = 5000;
 
 std::string Line(const std::string& host, int port) {
-  return "candidate:1 1 udp 2130706431 " + host + " " +
-         std::to_string(port) + " typ host generation 0";
+  return "candidate:1 1 udp 2130706431 " + host + " " + std::to_string(port) +
+         " typ host generation 0";
 }
 
 // "address:port" of a reported candidate line.
@@ -100,8 +100,7 @@ class RemoteICEManagerTest : public ::testing::Test {
     return OnSdk([&] { return manager_->setRemoteHost(host); });
   }
   int Candidate(const std::string& line, const std::string& mid = "audio") {
-    return OnSdk(
-        [&] { return manager_->setRemoteICECandidate(mid, 0, line); });
+    return OnSdk([&] { return manager_->setRemoteICECandidate(mid, 0, line); });
   }
   // Runs what the SDK worker thread has queued (a finished lookup reports
   // through it).
@@ -193,7 +192,8 @@ TEST_F(RemoteICEManagerTest, DisabledCallbacksKeepCandidatesForALaterWalk) {
   EXPECT_EQ(Texts{"10.1.2.3:5000"}, listener_.addresses());
 }
 
-TEST_F(RemoteICEManagerTest, NamedCandidateIsReportedOnceWithTheResolvedAddress) {
+TEST_F(RemoteICEManagerTest,
+       NamedCandidateIsReportedOnceWithTheResolvedAddress) {
   // The lookup reports on this thread, so not before the call returns.
   bool reported_during_call = true;
   OnSdk([&] {
@@ -278,7 +278,8 @@ TEST_F(RemoteICEManagerTest, InvalidNameIsNeverReported) {
   EXPECT_TRUE(listener_.reports().empty());
 }
 
-TEST_F(RemoteICEManagerTest, NumericCandidatesKeepTheirAddressWhenANameResolves) {
+TEST_F(RemoteICEManagerTest,
+       NumericCandidatesKeepTheirAddressWhenANameResolves) {
   Candidate(Line("10.9.9.9", 7000));
   Candidate(Line("media.test", 3478));
   Candidate(Line("other.test", 3478));  // a name without address
@@ -311,15 +312,17 @@ TEST_F(RemoteICEManagerTest, CallbackThreadRunsTheListenerAfterTheCall) {
   callbacks.Stop();
 }
 
-TEST_F(RemoteICEManagerTest, ChangeNetworkResolvesAgainAndReportsTheNewAddress) {
+TEST_F(RemoteICEManagerTest,
+       ChangeNetworkResolvesAgainAndReportsTheNewAddress) {
   {
     rtc::LogCapture log(rtc::LS_INFO);
     OnSdk([this] {
       manager_->changeNetwork();
       return 0;
     });
-    EXPECT_TRUE(log.Contains(
-        "RemoteICEManagerImpl::changeNetwork: resolver_map size=0,hosts= this="))
+    EXPECT_TRUE(
+        log.Contains("RemoteICEManagerImpl::changeNetwork: resolver_map "
+                     "size=0,hosts= this="))
         << log.Text();
   }
   Candidate(Line("media.test", 3478));

@@ -19,8 +19,7 @@ constexpr int kInvalidArgument = 1008;
 #define THIS_TEXT " this=" << static_cast<const void*>(this)
 
 std::string IpText(const rtc::SocketAddress& addr) {
-  return addr.ipaddr().family() == 0 ? std::string()
-                                     : addr.ipaddr().ToString();
+  return addr.ipaddr().family() == 0 ? std::string() : addr.ipaddr().ToString();
 }
 
 std::string CandidateText(const webrtc::SdpIceCandidate& candidate) {
@@ -82,16 +81,16 @@ void RemoteICEManagerImpl::setCallbackEnable(bool enable) {
 
 bool RemoteICEManagerImpl::callbackEnable() {
   rtc::CritScope hold(&lock_);
-  ICELOG(LS_INFO, "callbackEnable") << "callback_enable_=" << callback_enable_
-                                    << THIS_TEXT;
+  ICELOG(LS_INFO, "callbackEnable")
+      << "callback_enable_=" << callback_enable_ << THIS_TEXT;
   return callback_enable_;
 }
 
 // Under the lock as well: the table may be growing on another thread.
 bool RemoteICEManagerImpl::hasHostResolver() {
   rtc::CritScope hold(&lock_);
-  ICELOG(LS_INFO, "hasHostResolver") << "resolver_map size=" << resolver_map.size()
-                                     << THIS_TEXT;
+  ICELOG(LS_INFO, "hasHostResolver")
+      << "resolver_map size=" << resolver_map.size() << THIS_TEXT;
   return !resolver_map.empty();
 }
 
@@ -146,8 +145,8 @@ int RemoteICEManagerImpl::setRemoteICECandidate(const std::string& mid,
       return 0;
     }
     const rtc::SocketAddress& addr = parsed->candidate().address();
-    const std::string name = addr.hostname().empty() ? IpText(addr)
-                                                     : addr.hostname();
+    const std::string name =
+        addr.hostname().empty() ? IpText(addr) : addr.hostname();
     std::string key;
     if (addr.IsUnresolvedIP()) {
       if (name != remote_host)
@@ -223,9 +222,9 @@ void RemoteICEManagerImpl::OnResolveAddress(
           << ", error=" << resolver->GetError() << THIS_TEXT;
       return;
     }
-    ICELOG(LS_INFO, "OnResolveAddress") << "host = " << host << ", ip = " << ip
-                                        << ",ip_map=" << ip_map.size()
-                                        << THIS_TEXT;
+    ICELOG(LS_INFO, "OnResolveAddress")
+        << "host = " << host << ", ip = " << ip << ",ip_map=" << ip_map.size()
+        << THIS_TEXT;
     std::map<std::string, std::unique_ptr<webrtc::SdpIceCandidate>> taken;
     taken.swap(candidate_map);
     ip_map.clear();
@@ -303,8 +302,8 @@ void RemoteICEManagerImpl::changeNetwork() {
   }
   for (auto& restart : restarts)
     restart.first->Start(restart.second);
-  ICELOG(LS_INFO, "changeNetwork") << "resolver_map size=" << count
-                                   << ",hosts=" << hosts << THIS_TEXT;
+  ICELOG(LS_INFO, "changeNetwork")
+      << "resolver_map size=" << count << ",hosts=" << hosts << THIS_TEXT;
 }
 
 void RemoteICEManagerImpl::getResolvedCandidateByListener() {

@@ -24,8 +24,9 @@ class AsyncResolverInterface;
 
 namespace rtcimp {
 
-class RemoteICEManagerImpl : public RemoteICEManager,
-                             public sigslot::has_slots<sigslot::single_threaded> {
+class RemoteICEManagerImpl
+    : public RemoteICEManager,
+      public sigslot::has_slots<sigslot::single_threaded> {
  public:
   RemoteICEManagerImpl();
   ~RemoteICEManagerImpl() override;
@@ -70,8 +71,7 @@ class RemoteICEManagerImpl : public RemoteICEManager,
   std::map<std::string, std::string> ip_map;
   std::map<std::string, Resolver> resolver_map;
   // One candidate per key: the host name, or an address text.
-  std::map<std::string, std::unique_ptr<webrtc::SdpIceCandidate>>
-      candidate_map;
+  std::map<std::string, std::unique_ptr<webrtc::SdpIceCandidate>> candidate_map;
   Listener* listener_ = nullptr;
   rtcbase::RtThread* callback_thread_ = nullptr;
   rtcbase::RtAsyncInvoker invoker_;

@@ -24,7 +24,8 @@ std::string Text(const MediaId& id) {
 
 }  // namespace
 
-// --- Video mixer --------------------------------------------------------------
+// --- Video mixer
+// --------------------------------------------------------------
 
 // The joiner, made when absent; it always knows the running audio mixer.
 static void MakeJoiner(rtcbase::scoped_refptr<VideoJoiner>& joiner,
@@ -149,13 +150,14 @@ int StreamSessionBase::clearOverlayVideo() {
   return m_videoJoiner ? m_videoJoiner->clearOverlayVideo() : 0;
 }
 
-// --- Local recorders ----------------------------------------------------------
+// --- Local recorders
+// ----------------------------------------------------------
 
-#define NO_RECORDER_MANAGER(method, report)                    \
-  do {                                                         \
-    RTLOG_THIS(LS_ERROR) << kNoRecorderManager;                \
-    if (report)                                                \
-      Report(method, kNoRecorderManager, kLogFailure);         \
+#define NO_RECORDER_MANAGER(method, report)            \
+  do {                                                 \
+    RTLOG_THIS(LS_ERROR) << kNoRecorderManager;        \
+    if (report)                                        \
+      Report(method, kNoRecorderManager, kLogFailure); \
   } while (0)
 
 int StreamSessionBase::createRecorder(RecorderStreamOut* streamOut,
@@ -247,7 +249,8 @@ int StreamSessionBase::stopRecorderAll() {
 
 #undef NO_RECORDER_MANAGER
 
-// --- Camera tasks and the encoded-frame relay ---------------------------------
+// --- Camera tasks and the encoded-frame relay
+// ---------------------------------
 
 // The names are the modules': "ongoing" is a task still queued, "wait" the
 // task being run.
@@ -265,8 +268,8 @@ int StreamSessionBase::RegisterVideoEncodedCallback(
     const MediaId& id,
     webrtc::EncodedFrameObserver* observer,
     bool continueDecode) {
-  RTLOG_THIS(LS_INFO) << "mediaId = " << Text(id) << ", callback = "
-                      << observer;
+  RTLOG_THIS(LS_INFO) << "mediaId = " << Text(id)
+                      << ", callback = " << observer;
   rtcbase::scoped_refptr<StreamResource> resource =
       m_resourceManager ? m_resourceManager->GetStreamResource(id) : nullptr;
   rtc::scoped_refptr<webrtc::VideoTrackInterface> track =

@@ -35,15 +35,12 @@ TEST_F(StreamSessionRelaysTest, JoinerIsMadeByItsThreeOperations) {
     const char* name;
     std::function<int(StreamSessionBase*)> call;
   } cases[] = {
-      {"listener", [&](StreamSessionBase* s) {
-         return s->setMixerDataListener(&render);
-       }},
-      {"main video", [](StreamSessionBase* s) {
-         return s->setMixerMainVideo(kHisCam);
-       }},
-      {"view size", [](StreamSessionBase* s) {
-         return s->setMixerVideoSize(1280, 720);
-       }},
+      {"listener",
+       [&](StreamSessionBase* s) { return s->setMixerDataListener(&render); }},
+      {"main video",
+       [](StreamSessionBase* s) { return s->setMixerMainVideo(kHisCam); }},
+      {"view size",
+       [](StreamSessionBase* s) { return s->setMixerVideoSize(1280, 720); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,8 +64,7 @@ TEST_F(StreamSessionRelaysTest, OverlaysNeedTheJoiner) {
   EXPECT_EQ(1015, session_->addOverlayVideo(kHisCam, 1, 0.f, 0.f, .5f, .5f));
   EXPECT_EQ(1015, session_->addOverlayVideo(kHisCam, 1, 0, 0, 320, 180));
   EXPECT_TRUE(log.Contains("Call addOverlayVideo interface before."));
-  EXPECT_EQ(1015,
-            session_->updateOverlayVideo(kHisCam, 1, 0.f, 0.f, .5f, .5f));
+  EXPECT_EQ(1015, session_->updateOverlayVideo(kHisCam, 1, 0.f, 0.f, .5f, .5f));
   EXPECT_EQ(1015, session_->updateOverlayVideo(kHisCam, 1, 0, 0, 320, 180));
   EXPECT_TRUE(log.Contains("Call updateOverlayVideo interface before."));
   EXPECT_EQ(0, session_->removeOverlayVideo(kHisCam));
@@ -100,8 +96,8 @@ TEST_F(StreamSessionRelaysTest, NullListenerDetachesAndKeepsTheJoiner) {
 TEST_F(StreamSessionRelaysTest, JoinerAlwaysKnowsTheRunningMixer) {
   RecordingAudioListener listener;
   session_->setMixerVideoSize(640, 360);
-  ASSERT_EQ(0, session_->startMixerAudioFrameCallback("all", &listener,
-                                                      kMono16k));
+  ASSERT_EQ(0,
+            session_->startMixerAudioFrameCallback("all", &listener, kMono16k));
   EXPECT_EQ(session_->m_audioMixer.get(),
             session_->m_videoJoiner->audioMixer());
   session_->stopMixerAudioFrameCallback("all");
@@ -194,11 +190,11 @@ TEST_F(StreamSessionRelaysTest, EncodedVideoRelayNeedsAVideoTrack) {
   auto recorder = session_->m_recorderManager->getRecorder(id);
   {
     rtc::LogCapture log(rtc::LS_ERROR);
-    EXPECT_EQ(1011, session_->RegisterVideoEncodedCallback(kHisCam,
-                                                           recorder.get(),
-                                                           true));
-    EXPECT_TRUE(log.Contains("Not found a valid stream for Encoded data "
-                             "callback."));
+    EXPECT_EQ(1011, session_->RegisterVideoEncodedCallback(
+                        kHisCam, recorder.get(), true));
+    EXPECT_TRUE(
+        log.Contains("Not found a valid stream for Encoded data "
+                     "callback."));
   }
   AddRemote(kHisMic, "u2mic");
   EXPECT_EQ(1011, session_->RegisterVideoEncodedCallback(kHisMic,

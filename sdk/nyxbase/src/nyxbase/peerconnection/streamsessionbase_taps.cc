@@ -56,12 +56,12 @@ int StreamSessionBase::startRemoteAudioFrameCallback(
     IAudioDataListener* listener,
     const vexo::nyx::AudioCodecInst& format) {
   RTLOG_THIS(LS_INFO) << "name=" << name << ", " << Text(id)
-                      << ", listener=" << listener << ", plfreq="
-                      << format.plfreq << ", channels=" << format.channels;
-  if (int refused = RefuseTapStart(m_audioDataListeners.get(),
-                                   m_peerConnection != nullptr, this,
-                                   "startRemoteAudioFrameCallback", name,
-                                   ", " + Text(id))) {
+                      << ", listener=" << listener
+                      << ", plfreq=" << format.plfreq
+                      << ", channels=" << format.channels;
+  if (int refused = RefuseTapStart(
+          m_audioDataListeners.get(), m_peerConnection != nullptr, this,
+          "startRemoteAudioFrameCallback", name, ", " + Text(id))) {
     return refused;
   }
   // A stream not (yet) subscribed falls back to all remote audio.
@@ -113,8 +113,9 @@ int StreamSessionBase::startLocalAudioFrameCallback(
     IAudioDataListener* listener,
     const vexo::nyx::AudioCodecInst& format) {
   RTLOG_THIS(LS_INFO) << "name=" << name << ", " << Text(id)
-                      << ", listener=" << listener << ", plfreq="
-                      << format.plfreq << ", channels=" << format.channels;
+                      << ", listener=" << listener
+                      << ", plfreq=" << format.plfreq
+                      << ", channels=" << format.channels;
   if (int refused = RefuseTapStart(m_audioDataListeners.get(),
                                    m_peerConnection != nullptr, this,
                                    "startLocalAudioFrameCallback", name, "")) {
@@ -129,7 +130,8 @@ int StreamSessionBase::startLocalAudioFrameCallback(
     return kUnavailable;
   }
   tap->mediaId = id;
-  const int result = m_peerConnection->StartLocalAudioFrameCallback(tap->sink());
+  const int result =
+      m_peerConnection->StartLocalAudioFrameCallback(tap->sink());
   if (result == 0)
     m_audioSinkPlaces.Take(AudioSinkPlaces::Local(), tap->sink());
   return result;

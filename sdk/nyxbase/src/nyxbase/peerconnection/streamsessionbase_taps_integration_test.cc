@@ -31,8 +31,9 @@ std::vector<int16_t> SoxTone(int rate, int channels) {
   int status = 0;
   webrtc::testing::RunCommand(
       "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
-          " -b 16 -e signed-integer -t raw '" + raw.path() + "' synth 0.5 sine " +
-          std::to_string(static_cast<int>(kToneHz)) + " gain -6 2>&1",
+          " -b 16 -e signed-integer -t raw '" + raw.path() +
+          "' synth 0.5 sine " + std::to_string(static_cast<int>(kToneHz)) +
+          " gain -6 2>&1",
       &status);
   EXPECT_EQ(0, status);
   return webrtc::testing::ReadSamples(raw.path());

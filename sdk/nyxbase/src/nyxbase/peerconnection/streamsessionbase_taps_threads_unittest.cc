@@ -97,8 +97,8 @@ TEST_F(StreamSessionTapThreadsTest, TapsFedOnTheAudioThreadWhileRemoved) {
     });
     sdk->Invoke<void>([&] {
       EXPECT_EQ(0, session_->stopLocalAudioFrameCallback("me"));
-      EXPECT_EQ(0, session_->stopRemoteAudioFrameCallback(
-                       MediaId(), "userId2withoutMe"));
+      EXPECT_EQ(0, session_->stopRemoteAudioFrameCallback(MediaId(),
+                                                          "userId2withoutMe"));
       EXPECT_EQ(0, session_->startMixerAudioFrameCallback("userId2allUser",
                                                           &listener, format));
     });

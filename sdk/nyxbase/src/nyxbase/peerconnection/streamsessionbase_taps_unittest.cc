@@ -5,8 +5,8 @@
 #include "src/nyxbase/peerconnection/testing/fake_peerconnection.h"
 #include "src/nyxbase/peerconnection/testing/recording_audio_listener.h"
 #include "src/nyxbase/peerconnection/testing/tap_session_test_base.h"
-#include "talk/app/webrtc/mediastream.h"
 #include "talk/app/webrtc/audiotrack.h"
+#include "talk/app/webrtc/mediastream.h"
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/modules/include/module_common_types.h"
 
@@ -83,11 +83,11 @@ TEST_F(StreamSessionTapsTest, RemoteTapWithoutSubscribedTrackTakesAllPlayout) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(0, session_->startRemoteAudioFrameCallback(
                      c.id, "userId2withoutMe", &first_, kMono16k));
-    EXPECT_EQ(session_->m_audioDataListeners->getProxy("userId2withoutMe")
-                  ->sink(),
-              pc_->remote_audio_sink(""));
-    EXPECT_EQ(0, session_->stopRemoteAudioFrameCallback(c.id,
-                                                        "userId2withoutMe"));
+    EXPECT_EQ(
+        session_->m_audioDataListeners->getProxy("userId2withoutMe")->sink(),
+        pc_->remote_audio_sink(""));
+    EXPECT_EQ(0,
+              session_->stopRemoteAudioFrameCallback(c.id, "userId2withoutMe"));
     EXPECT_FALSE(pc_->remote_audio_sink(""));
   }
 }
@@ -101,8 +101,8 @@ TEST_F(StreamSessionTapsTest, OccupiedPlaceIsRefused) {
   EXPECT_EQ(1009, session_->startLocalAudioFrameCallback(kMyMic, "me2",
                                                          &second_, kMono16k));
   EXPECT_FALSE(session_->m_audioDataListeners->hasProxy("me2"));
-  EXPECT_EQ(1009, session_->startMixerAudioFrameCallback("all", &second_,
-                                                         kMono16k));
+  EXPECT_EQ(1009,
+            session_->startMixerAudioFrameCallback("all", &second_, kMono16k));
   EXPECT_FALSE(session_->m_audioMixer);
 
   ASSERT_EQ(0, session_->startRemoteAudioFrameCallback(kHisMic, "u2", &first_,
@@ -111,11 +111,11 @@ TEST_F(StreamSessionTapsTest, OccupiedPlaceIsRefused) {
                                                           &second_, kMono16k));
   webrtc::AudioFrame frame;
   // The recorders' relays meet the same places.
-  auto other = session_->m_audioDataListeners->createProxy("x", kMono16k,
-                                                           &second_);
+  auto other =
+      session_->m_audioDataListeners->createProxy("x", kMono16k, &second_);
   EXPECT_EQ(1009, session_->StartLocalWebrtcAudioFrameCallback(other->sink()));
-  EXPECT_EQ(1009, session_->StartRemoteWebrtcAudioFrameCallback(
-                      kHisMic, other->sink()));
+  EXPECT_EQ(1009, session_->StartRemoteWebrtcAudioFrameCallback(kHisMic,
+                                                                other->sink()));
   session_->m_audioDataListeners->removeProxy("x");
 
   // Stopped, the place is free again.
@@ -139,8 +139,8 @@ TEST_F(StreamSessionTapsTest, StoppingALocalTapLeavesOthersRegistered) {
 }
 
 TEST_F(StreamSessionTapsTest, MixerTapMixesLocalAndRemote) {
-  ASSERT_EQ(0, session_->startMixerAudioFrameCallback("userId2allUser",
-                                                      &first_, kMono16k));
+  ASSERT_EQ(0, session_->startMixerAudioFrameCallback("userId2allUser", &first_,
+                                                      kMono16k));
   rtc::LogCapture log(rtc::LS_ERROR);
   EXPECT_EQ(1015, session_->startMixerAudioFrameCallback("again", &second_,
                                                          kMono16k));
@@ -174,13 +174,13 @@ TEST_F(StreamSessionTapsTest, MixerTapMixesLocalAndRemote) {
   EXPECT_FALSE(session_->m_audioMixer);
   EXPECT_EQ(1015, session_->stopMixerAudioFrameCallback("userId2allUser"));
   EXPECT_TRUE(log.Contains("Audio Mixer not started!"));
-  EXPECT_EQ(0, session_->startMixerAudioFrameCallback("userId2allUser",
-                                                      &first_, kMono16k));
+  EXPECT_EQ(0, session_->startMixerAudioFrameCallback("userId2allUser", &first_,
+                                                      kMono16k));
 }
 
 TEST_F(StreamSessionTapsTest, MixerStopsWaitingForASilentInput) {
-  ASSERT_EQ(0, session_->startMixerAudioFrameCallback("all", &first_,
-                                                      kMono16k));
+  ASSERT_EQ(0,
+            session_->startMixerAudioFrameCallback("all", &first_, kMono16k));
   webrtc::MixerParticipant* local = pc_->local_audio_sink();
   // No remote audio: the microphone is mixed alone once it is a few
   // blocks ahead, and not before.
@@ -194,11 +194,11 @@ TEST_F(StreamSessionTapsTest, MixerStopsWaitingForASilentInput) {
 }
 
 TEST_F(StreamSessionTapsTest, LocalTapStopLeavesTheMixerWorking) {
-  ASSERT_EQ(0, session_->startMixerAudioFrameCallback("all", &first_,
-                                                      kMono16k));
+  ASSERT_EQ(0,
+            session_->startMixerAudioFrameCallback("all", &first_, kMono16k));
   // The microphone's place is the mixer's: a local tap is refused.
-  EXPECT_EQ(1009, session_->startLocalAudioFrameCallback(kMyMic, "me",
-                                                         &second_, kMono16k));
+  EXPECT_EQ(1009, session_->startLocalAudioFrameCallback(kMyMic, "me", &second_,
+                                                         kMono16k));
   EXPECT_EQ(1015, session_->stopLocalAudioFrameCallback("me"));
   Feed(pc_->local_audio_sink(), 50);
   Feed(pc_->remote_audio_sink(""), 50);
@@ -211,8 +211,8 @@ TEST_F(StreamSessionTapsTest, WithoutPeerConnectionTapsAreRefused) {
                                                          kMono16k));
   EXPECT_EQ(1015, session_->startRemoteAudioFrameCallback(kHisMic, "u2",
                                                           &first_, kMono16k));
-  EXPECT_EQ(1015, session_->startMixerAudioFrameCallback("all", &first_,
-                                                         kMono16k));
+  EXPECT_EQ(1015,
+            session_->startMixerAudioFrameCallback("all", &first_, kMono16k));
   EXPECT_FALSE(session_->m_audioDataListeners->hasProxies());
   EXPECT_FALSE(session_->m_audioMixer);
 }
@@ -228,23 +228,23 @@ TEST_F(StreamSessionTapsTest, CloseConnectStopsEveryTapAndTheMixer) {
   EXPECT_FALSE(pc_->remote_audio_sink(""));
   EXPECT_FALSE(pc_->remote_audio_sink("u2mic"));
   // The places are free for the next connection.
-  EXPECT_EQ(0, session_->startMixerAudioFrameCallback("all", &second_,
-                                                      kMono16k));
+  EXPECT_EQ(0,
+            session_->startMixerAudioFrameCallback("all", &second_, kMono16k));
 }
 
 TEST_F(StreamSessionTapsTest, RecorderRelaysReturnWhatThePeerConnectionSays) {
-  auto tap = session_->m_audioDataListeners->createProxy("rec", kMono16k,
-                                                         &first_);
+  auto tap =
+      session_->m_audioDataListeners->createProxy("rec", kMono16k, &first_);
   EXPECT_EQ(1011, session_->StartRemoteWebrtcAudioFrameCallback(kHisMic,
                                                                 tap->sink()));
-  EXPECT_EQ(1011, session_->StopRemoteWebrtcAudioFrameCallback(kHisMic,
-                                                               tap->sink()));
+  EXPECT_EQ(1011,
+            session_->StopRemoteWebrtcAudioFrameCallback(kHisMic, tap->sink()));
   AddRemote(kHisMic, "u2mic");
-  EXPECT_EQ(0, session_->StartRemoteWebrtcAudioFrameCallback(kHisMic,
-                                                             tap->sink()));
+  EXPECT_EQ(
+      0, session_->StartRemoteWebrtcAudioFrameCallback(kHisMic, tap->sink()));
   EXPECT_EQ(tap->sink(), pc_->remote_audio_sink("u2mic"));
-  EXPECT_EQ(0, session_->StopRemoteWebrtcAudioFrameCallback(kHisMic,
-                                                            tap->sink()));
+  EXPECT_EQ(0,
+            session_->StopRemoteWebrtcAudioFrameCallback(kHisMic, tap->sink()));
   EXPECT_EQ(0, session_->StartLocalWebrtcAudioFrameCallback(tap->sink()));
   EXPECT_EQ(tap->sink(), pc_->local_audio_sink());
   EXPECT_EQ(0, session_->StopLocalWebrtcAudioFrameCallback(tap->sink()));

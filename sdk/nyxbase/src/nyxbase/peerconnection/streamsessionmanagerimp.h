@@ -18,9 +18,10 @@ class NYXBASE_API StreamSessionManagerImp : public StreamSessionManager {
   typedef rtcbase::scoped_refptr<StreamSession> (*SessionFactory)(
       vexo::nyx::IRoom* room);
 
-  explicit StreamSessionManagerImp(vexo::nyx::IRoom* room,
-                                   SessionFactory mcu = &StreamSession::CreateMcu,
-                                   SessionFactory p2p = &StreamSession::CreateP2P);
+  explicit StreamSessionManagerImp(
+      vexo::nyx::IRoom* room,
+      SessionFactory mcu = &StreamSession::CreateMcu,
+      SessionFactory p2p = &StreamSession::CreateP2P);
   StreamSessionManagerImp(const StreamSessionManagerImp&) = delete;
   StreamSessionManagerImp& operator=(const StreamSessionManagerImp&) = delete;
   ~StreamSessionManagerImp() override;
