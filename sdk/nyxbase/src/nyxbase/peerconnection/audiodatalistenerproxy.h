@@ -8,12 +8,18 @@
 
 #include <stdint.h>
 
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "nyx/nyx_audio_codec.h"
 #include "src/nyxbase/capture/mediaid.h"
+#include "src/nyxbase/peerconnection/audioblockconverter.h"
 #include "src/nyxbase/peerconnection/lockedmap.h"
 #include "src/nyxbase/rtrefcount.h"
+#include "webrtc/voice/audio_conference_mixer_defines.h"
+#include "webrtc/voice/channel.h"
 
 namespace rtcimp {
 
@@ -30,6 +36,26 @@ class IAudioDataListener {
   virtual ~IAudioDataListener() {}
 };
 
+class AudioDataListenerProxy;
+
+// The sink a tap registers with the media stack (which takes it as a mixer
+// participant and feeds it as a frame sink): every frame goes to its tap.
+// It owns nothing; the tap owns it.
+class OutStreamProxy : public webrtc::MixerParticipant,
+                       public webrtc::AudioFrameOutStream {
+ public:
+  explicit OutStreamProxy(AudioDataListenerProxy* proxy) : proxy_(proxy) {}
+  ~OutStreamProxy() override {}
+
+  void Write(const webrtc::AudioFrame& frame) override;
+  // Frames are pushed, never pulled.
+  int32_t GetAudioFrame(int32_t id, webrtc::AudioFrame* frame) override;
+  int32_t NeededSampleRate(int32_t id) override;
+
+ private:
+  AudioDataListenerProxy* const proxy_;
+};
+
 class AudioDataListenerProxy : public rtcbase::RefCountInterface {
  public:
   static rtcbase::scoped_refptr<AudioDataListenerProxy> Create(
@@ -40,6 +66,12 @@ class AudioDataListenerProxy : public rtcbase::RefCountInterface {
   const std::string& name() const { return name_; }
   const vexo::nyx::AudioCodecInst& format() const { return format_; }
   IAudioDataListener* listener() const { return listener_; }
+  // What the tap registers with the media stack.
+  OutStreamProxy* sink() { return &sink_; }
+
+  // Converts |frame| to the tap's format and hands the block to the
+  // listener; -1 when the frame was refused. Any thread.
+  int WriteInternal(const webrtc::AudioFrame& frame);
 
   // The medium and the track whose audio the owner tapped.
   MediaId mediaId;
@@ -55,6 +87,10 @@ class AudioDataListenerProxy : public rtcbase::RefCountInterface {
   const std::string name_;
   const vexo::nyx::AudioCodecInst format_;
   IAudioDataListener* const listener_;
+  OutStreamProxy sink_;
+  // The media stack's threads and the mixer's feed a tap one after another.
+  std::mutex convert_mutex_;
+  AudioBlockConverter converter_;
 };
 
 class AudioDataListenerProxyManager : public rtcbase::RefCountInterface {
@@ -74,6 +110,8 @@ class AudioDataListenerProxyManager : public rtcbase::RefCountInterface {
   bool hasProxies();
   // The tap first in name order, or null.
   rtcbase::scoped_refptr<AudioDataListenerProxy> firstProxy();
+  // Every tap, in name order.
+  std::vector<rtcbase::scoped_refptr<AudioDataListenerProxy>> allProxies();
   void clearProxies();
 
  protected:

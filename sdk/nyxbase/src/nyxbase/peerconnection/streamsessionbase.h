@@ -28,6 +28,7 @@
 #include "room_cmd_2.1.0.pb.h"
 #include "src/nyxbase/peerconnection/audiodatalistenerproxy.h"
 #include "src/nyxbase/peerconnection/audiomixer.h"
+#include "src/nyxbase/peerconnection/audiosinkplaces.h"
 #include "src/nyxbase/peerconnection/connectionsinks.h"
 #include "src/nyxbase/peerconnection/lockedmap.h"
 #include "src/nyxbase/peerconnection/mediarecorder.h"
@@ -459,6 +460,8 @@ class StreamSessionBase : public StreamSession,
   rtcbase::scoped_refptr<RenderManager> m_renderManager;
   rtcbase::scoped_refptr<AudioDataListenerProxyManager> m_audioDataListeners;
   rtcbase::scoped_refptr<AudioMixer> m_audioMixer;
+  // The audio sink places the session's taps and relays hold.
+  AudioSinkPlaces m_audioSinkPlaces;
   rtcbase::scoped_refptr<VideoJoiner> m_videoJoiner;
   rtcbase::scoped_refptr<MediaRecorderManager> m_recorderManager;
   rtcbase::scoped_refptr<UserId2NodeId> m_userId2NodeId;

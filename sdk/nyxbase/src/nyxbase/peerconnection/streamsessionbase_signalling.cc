@@ -165,17 +165,10 @@ int StreamSessionBase::closeConnect() {
     if (m_audioDataListeners->getProxy(name) == tap)
       m_audioDataListeners->removeProxy(name);
   }
+  // The mixer's taps go, then the mixer as a stop would take it down.
   if (m_audioMixer) {
     m_audioMixer->clearProxies();
-    webrtc::MixerParticipant* local = m_audioMixer->OutStream("Local");
-    webrtc::MixerParticipant* remote = m_audioMixer->OutStream("Remote");
-    if (m_peerConnection && local)
-      m_peerConnection->StopLocalAudioFrameCallback(local);
-    if (m_peerConnection && remote)
-      m_peerConnection->StopRemoteAudioFrameCallback(std::string(), remote);
-    m_audioMixer = nullptr;
-    if (m_videoJoiner)
-      m_videoJoiner->setAudioMixer(nullptr);
+    stopMixerAudioFrameCallback(std::string());
   }
   if (m_recorderManager)
     m_recorderManager->StopRecorderAll();

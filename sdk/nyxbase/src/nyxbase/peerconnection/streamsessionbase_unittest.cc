@@ -74,7 +74,9 @@ TEST_F(StreamSessionBaseTest, StartsWithTheDefaults) {
   EXPECT_TRUE(fresh->m_iceServers.empty());
   EXPECT_EQ(1004, fresh->initlize(nullptr, false));
   EXPECT_EQ(1004, fresh->uninitlize());
-  EXPECT_EQ(1004, fresh->enableAudioOptions());
+  // The interface's own answer; the base re-applies the options (0).
+  EXPECT_EQ(1004, fresh->StreamSession::enableAudioOptions());
+  EXPECT_EQ(0, fresh->enableAudioOptions());
   EXPECT_EQ(-1, fresh->switchRender(nullptr, nullptr));
   EXPECT_FALSE(fresh->reservedQuery(kCam, "pub"));
 }

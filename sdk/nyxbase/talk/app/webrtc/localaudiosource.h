@@ -25,6 +25,9 @@ class LocalAudioSource : public Notifier<AudioSourceInterface> {
   void RegisterAudioObserver(AudioObserver* /*observer*/) override {}
   void UnregisterAudioObserver(AudioObserver* /*observer*/) override {}
   const cricket::AudioOptions& options() const override { return options_; }
+  void ReadOptions(const MediaConstraintsInterface* constraints) override {
+    Initialize(constraints);
+  }
 
  protected:
   LocalAudioSource() {}

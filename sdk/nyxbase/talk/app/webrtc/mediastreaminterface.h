@@ -91,6 +91,9 @@ class AudioSourceInterface : public MediaSourceInterface {
   virtual void RegisterAudioObserver(AudioObserver* observer) = 0;
   virtual void UnregisterAudioObserver(AudioObserver* observer) = 0;
   virtual const cricket::AudioOptions& options() const = 0;
+  // Reads the audio options anew from |constraints| (the mandatory ones
+  // over the optional ones). Sources that keep no options ignore it.
+  virtual void ReadOptions(const MediaConstraintsInterface* /*constraints*/) {}
 };
 
 class AudioSinkInterface {

@@ -210,6 +210,7 @@ class TestStreamSession : public StreamSessionBase {
   using StreamSessionBase::m_useDtls;
   using StreamSessionBase::m_userId2NodeId;
   using StreamSessionBase::m_videoBitrate;
+  using StreamSessionBase::m_videoJoiner;
   using StreamSessionBase::m_videoMaxBitrate;
   using StreamSessionBase::m_videoMinBitrate;
   using StreamSessionBase::m_videoSink;
