@@ -3,9 +3,6 @@
 // with /usr/bin/python3) and our own peer connection, which must take an
 // offer rewritten for the media server and the rewritten loopback answer.
 
-#include <unistd.h>
-
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +11,11 @@
 
 #include "nyx_os/testing/outside_tool.h"
 #include "src/nyxbase/peerconnection/sdputils.h"
+#include "src/nyxbase/peerconnection/testing/aiortc_sdp_reader.h"
 #include "talk/app/webrtc/fakeconstraints.h"
 #include "talk/app/webrtc/jsep.h"
 #include "talk/app/webrtc/testing/aiortc_call.h"
 #include "talk/app/webrtc/testing/peerconnection_harness.h"
-#include "webrtc/ice/base/testing/outside_process.h"
 
 namespace rtcimp {
 namespace {
@@ -27,40 +24,17 @@ using webrtc::testing::CreateResult;
 using webrtc::testing::SetResult;
 using webrtc::testing::WaitFor;
 
-const char kPython[] = "/usr/bin/python3";
 const char kUfrag[] = "srvUfragA1b2C3d4";
 const char kPwd[] = "srvPasswordE5f6G7h8I9j0K1";
 const char kDigest[] =
     "0F:1E:2D:3C:4B:5A:69:78:87:96:A5:B4:C3:D2:E1:F0:0F:1E:2D:3C";
 
 bool HaveAiortc() {
-  return system("/usr/bin/python3 -c 'import aiortc.sdp' >/dev/null 2>&1") == 0;
+  return testing::HaveAiortcSdpReader();
 }
 
-std::string SourceRoot() {
-  const char* root = getenv("NYX_SOURCE_ROOT");
-  return root ? root : ".";
-}
-
-// What the reader printed for |texts|; false when it refused one.
 bool ReadWithAiortc(const std::vector<std::string>& texts, std::string* out) {
-  const std::string base =
-      ::testing::TempDir() + "sdp_reader_" + std::to_string(getpid());
-  std::vector<std::string> argv = {
-      kPython, SourceRoot() + "/tests/fixtures/aiortc_sdp_reader.py"};
-  for (size_t i = 0; i < texts.size(); ++i) {
-    const std::string name = base + "_" + std::to_string(i) + ".sdp";
-    std::ofstream(name, std::ios::binary) << texts[i];
-    argv.push_back(name);
-  }
-  cricket::testing::OutsideProcess reader;
-  EXPECT_TRUE(reader.Start(argv, base + ".out"));
-  const int status = reader.Wait(30000);
-  *out = reader.Output();
-  for (size_t i = 2; i < argv.size(); ++i)
-    unlink(argv[i].c_str());
-  unlink((base + ".out").c_str());
-  return status == 0;
+  return testing::ReadSdpWithAiortc(texts, out);
 }
 
 std::unique_ptr<webrtc::SessionDescriptionInterface> Parse(

@@ -316,8 +316,11 @@ TEST_F(StreamSessionBaseTest, OnMessageRunsTheSessionsMessagesAndIgnoresOthers) 
   for (uint32_t id : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 99u})
     sdk->Post(session_.get(), id);
   rtcbase::testing::SdkThreadBarrier();
+  // A refresh restarts ICE, and so does the restart decision of a session
+  // that is not connected.
   EXPECT_EQ((Lines{"RestartICEConnection", "RefreshNetworkInternal",
-                   "RecoverAllStreams"}),
+                   "RestartICEConnection", "RecoverAllStreams",
+                   "RestartICEConnection"}),
             session_->steps());
 }
 

@@ -8,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "src/nyxbase/peerconnection/testing/fake_room.h"
 #include "src/nyxbase/peerconnection/testing/recording_task_session.h"
+#include "src/nyxbase/peerconnection/testing/settable_resources.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
 #include "webrtc/base/testing/fake_clock.h"
@@ -24,21 +25,7 @@ const MediaId kCam("u1", "cam", MediaId::kVideo);
 const MediaId kOther("u2", "cam", MediaId::kVideo);
 const MediaId kThird("u3", "cam", MediaId::kVideo);
 
-// Resources whose states the test sets.
-class Resources : public StreamResourceManager {
- public:
-  explicit Resources(vexo::nyx::IRoom* room) : StreamResourceManager(room) {}
-  void Put(const MediaId& id, int kind, int status, int remotePubed) {
-    auto r = StreamResource::Create(id);
-    if (kind == kStreamLocal)
-      r->setLocal();
-    else
-      r->setRemote();
-    r->setStatus(status);
-    r->setRemotePubed(remotePubed);
-    StoreStreamResource(r);
-  }
-};
+using Resources = testing::SettableResources;
 
 // Counts the periodic checks.
 class CountingQueue : public StreamTaskManager {
