@@ -13,10 +13,6 @@ constexpr int kNotImplemented = 1004;
 }  // namespace
 
 // The concrete sessions.
-rtcbase::scoped_refptr<StreamSession> StreamSession::CreateMcu(
-    vexo::nyx::IRoom*) {
-  return nullptr;
-}
 rtcbase::scoped_refptr<StreamSession> StreamSession::CreateP2P(
     vexo::nyx::IRoom*) {
   return nullptr;

@@ -178,7 +178,6 @@ class TestStreamSession : public StreamSessionBase {
   using StreamSessionBase::m_addedStreams;
   using StreamSessionBase::m_audioCodec;
   using StreamSessionBase::m_audioDataListeners;
-  using StreamSessionBase::m_audioMixer;
   using StreamSessionBase::m_audioSink;
   using StreamSessionBase::m_autoAudioSubscribe;
   using StreamSessionBase::m_connectionSink;
