@@ -120,28 +120,39 @@ TEST(HardwareProbeTest, VolumeSerialIsTheRootFileSystemId) {
   EXPECT_EQ(static_cast<uint32_t>(id >> 32), serial) << text;
 }
 
-// The descriptor of drive 0, when the machine has a disk with a serial, is
-// well formed and carries one of the disks' serials. Only the first drive
-// is known.
+// The serial of every disk, as sysfs or udev's database give it.
+std::set<std::string> DiskSerials() {
+  std::set<std::string> serials;
+  for (const std::string& disk : FolderEntries("/sys/block")) {
+    const std::string folder = "/sys/block/" + disk;
+    serials.insert(ReadFirstLine(folder + "/serial"));
+    serials.insert(ReadFirstLine(folder + "/device/serial"));
+    std::ifstream udev("/run/udev/data/b" + ReadFirstLine(folder + "/dev"));
+    std::string line;
+    while (std::getline(udev, line)) {
+      if (line.compare(0, 18, "E:ID_SERIAL_SHORT=") == 0)
+        serials.insert(line.substr(18));
+    }
+  }
+  serials.erase("");
+  return serials;
+}
+
+// The descriptor of drive 0, when the system disk has a serial, is well
+// formed and carries one of the disks' serials. Only the first drive is
+// known; nothing asks a disk for its IDENTIFY block.
 TEST(HardwareProbeTest, DescriptorCarriesADiskSerial) {
   std::vector<uint8_t> bytes;
   EXPECT_FALSE(CurrentHardwareProbe()->StorageDescriptor(1, &bytes));
-  if (!CurrentHardwareProbe()->StorageDescriptor(0, &bytes)) {
-    for (const std::string& disk : FolderEntries("/sys/block")) {
-      EXPECT_EQ("", ReadFirstLine("/sys/block/" + disk + "/serial")) << disk;
-    }
-    return;
-  }
+  std::vector<uint16_t> words;
+  EXPECT_FALSE(
+      CurrentHardwareProbe()->IdentifyDrive(IdentifyMethod::kAdminSmart, 0, &words));
+  if (!CurrentHardwareProbe()->StorageDescriptor(0, &bytes))
+    return;  // a machine (or container) whose system disk reports none
   ASSERT_GE(bytes.size(), StorageDescriptorLayout::kHeaderSize);
   EXPECT_EQ(bytes.size(), OffsetAt(bytes, 4));
-  std::set<std::string> serials;
-  for (const std::string& disk : FolderEntries("/sys/block")) {
-    serials.insert(ReadFirstLine("/sys/block/" + disk + "/serial"));
-    serials.insert(ReadFirstLine("/sys/block/" + disk + "/device/serial"));
-  }
-  EXPECT_EQ(1u, serials.count(StringAt(bytes, StorageDescriptorLayout::kSerialOffset)));
-  std::vector<uint16_t> words;
-  EXPECT_FALSE(CurrentHardwareProbe()->IdentifyDrive(IdentifyMethod::kAdminSmart, 0, &words));
+  const std::string serial = StringAt(bytes, StorageDescriptorLayout::kSerialOffset);
+  EXPECT_EQ(1u, DiskSerials().count(serial)) << serial;
 }
 
 TEST(HardwareProbeTest, BuildStorageDescriptorLeavesEmptyStringsOut) {

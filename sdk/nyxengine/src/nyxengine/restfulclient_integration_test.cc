@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         AuthReplyCase{200, "{}", 0, true}));
 
 TEST_F(RestClientTest, UninitCancelsRequestsInFlight) {
-  ASSERT_TRUE(service_.SetReply("/slow", 200, "{\"ret\":0}", 300));
+  ASSERT_TRUE(service_.SetReply("/slow", 200, "{\"ret\":0}", 0, true));
   std::atomic<int> completions{0};
   RunOn(worker_, [&] {
     ASSERT_EQ(0, other_.initRestFul(service_.url(), nullptr));
@@ -174,8 +174,10 @@ TEST_F(RestClientTest, UninitCancelsRequestsInFlight) {
     pending = other_.pendingCount();
   });
   EXPECT_EQ(0u, pending);
-  // The answers come (300 ms after the requests) and go unheard.
-  rtcbase::RtThread::sleepMs(600);
+  // The answers come and go unheard.
+  ASSERT_TRUE(service_.Release("/slow"));
+  ASSERT_TRUE(service_.WaitServed("/slow", 2));
+  rtcbase::RtThread::sleepMs(50);
   RunOn(worker_, [] {});
   EXPECT_EQ(0, completions.load());
 }

@@ -1,5 +1,7 @@
 #include "src/nyxengine/restfulclient.h"
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -22,12 +24,19 @@ class OwnedClient : public RestFulClient {
   std::string token;
 };
 
-// In a fresh process (ctest runs every test alone) the first id is 2.
+// The counter is the process's: a fresh process (the death test's child
+// runs this test alone) hands out 2 first, then counts on.
 TEST(RestFulClientTest, CallIdsStartAtTwoAndCount) {
-  const uint32_t first = RestFulClient::nextCallId();
-  EXPECT_EQ(2u, first);
-  EXPECT_EQ(first + 1, RestFulClient::nextCallId());
-  EXPECT_EQ(first + 2, RestFulClient::nextCallId());
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const uint32_t first = RestFulClient::nextCallId();
+        const uint32_t second = RestFulClient::nextCallId();
+        exit(first == 2 && second == 3 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const uint32_t id = RestFulClient::nextCallId();
+  EXPECT_EQ(id + 1, RestFulClient::nextCallId());
 }
 
 struct UrlCase {
@@ -47,8 +56,9 @@ TEST_P(RestFulClientUrlTest, ParsesTheServer) {
   const UrlCase& c = GetParam();
   RestFulClient parent;
   RestFulClient client;
-  if (c.before)
+  if (c.before) {
     ASSERT_EQ(0, client.initRestFul(c.before, nullptr));
+  }
   EXPECT_EQ(c.result, client.initRestFul(c.url, c.with_parent ? &parent : nullptr));
   EXPECT_EQ(c.host, client.server());
   EXPECT_EQ(c.port, client.port());

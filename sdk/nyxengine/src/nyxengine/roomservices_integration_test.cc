@@ -189,6 +189,19 @@ class RoomServicesTest : public ::testing::Test {
     g_worker = nullptr;
   }
 
+  // Whether |done| holds on the worker thread within ten seconds.
+  template <class F>
+  bool WaitOnWorker(const F& done) {
+    for (int i = 0; i < 2000; ++i) {
+      bool holds = false;
+      RunOn(worker_, [&] { holds = done(); });
+      if (holds)
+        return true;
+      rtcbase::RtThread::sleepMs(5);
+    }
+    return false;
+  }
+
   // The answer of the one call made, waiting for it.
   Answer OnlyAnswer(Answers* answers) {
     EXPECT_TRUE(answers->Wait(1));
@@ -325,7 +338,7 @@ TEST_F(RoomServicesTest, CallbackFormChecksItsCallIdAndFunction) {
   EXPECT_EQ(1008, services_.getRoomByRoomId(callId, "r1", nullptr));
   EXPECT_EQ(1008, services_.scheduleRoom(callId, vexo::nyx::RoomInfo(), nullptr));
   ASSERT_TRUE(service_.SetReply("/rtc/room/get", 200, "{\"ret\":0,\"room_id\":\"r1\"}",
-                                200));
+                                0, true));
   ASSERT_EQ(0, services_.getRoomByRoomId(callId, "r1", OnRoomCallback));
   EXPECT_TRUE(services_.hasUsedCallId(900));
   EXPECT_EQ(1008, services_.getRoomByAppRoomId(callId, "app", OnRoomCallback));
@@ -334,6 +347,7 @@ TEST_F(RoomServicesTest, CallbackFormChecksItsCallIdAndFunction) {
   EXPECT_EQ(1008, services_.getRoomByRoomId(other, "", OnRoomCallback));
   EXPECT_FALSE(services_.hasUsedCallId(901));
 
+  ASSERT_TRUE(service_.Release("/rtc/room/get"));
   const Answer a = OnlyAnswer(&callback_answers_);
   EXPECT_EQ("roomCallback", a.kind);
   EXPECT_EQ(900u, a.callId);
@@ -490,8 +504,9 @@ TEST_F(RoomServicesTest, AWrongTokenIsTheServicesFailure) {
 
 TEST_F(RoomServicesTest, AnswersAfterStoppingAreDroppedAndFreeTheirIds) {
   ASSERT_TRUE(service_.SetReply("/rtc/room/get", 200, "{\"ret\":0,\"room_id\":\"r1\"}",
-                                300));
-  ASSERT_TRUE(service_.SetReply("/rtc/room/get_user_number", 200, "{\"ret\":0}", 300));
+                                0, true));
+  ASSERT_TRUE(
+      service_.SetReply("/rtc/room/get_user_number", 200, "{\"ret\":0}", 0, true));
   uint32_t callId = 500;
   ASSERT_EQ(0, services_.getRoomByRoomId(callId, "r1", OnRoomCallback));
   uint32_t plainId = 0;
@@ -500,18 +515,17 @@ TEST_F(RoomServicesTest, AnswersAfterStoppingAreDroppedAndFreeTheirIds) {
   EXPECT_TRUE(service_.HasRequest(5000));
   // The engine stops working while the answers are on their way.
   RunOn(worker_, [this] { client_.markStopped(); });
-  rtcbase::RtThread::sleepMs(600);
-  RunOn(worker_, [] {});
+  ASSERT_TRUE(service_.Release("/rtc/room/get"));
+  ASSERT_TRUE(service_.Release("/rtc/room/get_user_number"));
+  // Both answers are handled (their requests go) and dropped.
+  EXPECT_TRUE(WaitOnWorker([this] { return client_.pendingCount() == 0; }));
+  EXPECT_FALSE(services_.hasUsedCallId(500));
   EXPECT_FALSE(callback_answers_.Wait(1, 50));
   EXPECT_FALSE(answers_.Wait(1, 50));
-  EXPECT_FALSE(services_.hasUsedCallId(500));
-  size_t pending = 1;
-  RunOn(worker_, [&] { pending = client_.pendingCount(); });
-  EXPECT_EQ(0u, pending);
 }
 
 TEST_F(RoomServicesTest, UninitCancelsAndFreesTheCallIds) {
-  ASSERT_TRUE(service_.SetReply("/rtc/room/get", 200, "{\"ret\":0}", 300));
+  ASSERT_TRUE(service_.SetReply("/rtc/room/get", 200, "{\"ret\":0}", 0, true));
   uint32_t callId = 600;
   ASSERT_EQ(0, services_.getRoomByRoomId(callId, "r1", OnRoomCallback));
   EXPECT_TRUE(service_.HasRequest(5000));
@@ -520,7 +534,9 @@ TEST_F(RoomServicesTest, UninitCancelsAndFreesTheCallIds) {
     services_.clearCallbacks();
   });
   EXPECT_FALSE(services_.hasUsedCallId(600));
-  rtcbase::RtThread::sleepMs(600);
+  ASSERT_TRUE(service_.Release("/rtc/room/get"));
+  ASSERT_TRUE(service_.WaitServed("/rtc/room/get", 1));
+  rtcbase::RtThread::sleepMs(50);
   RunOn(worker_, [] {});
   EXPECT_FALSE(callback_answers_.Wait(1, 50));
 }

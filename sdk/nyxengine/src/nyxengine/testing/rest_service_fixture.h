@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -101,17 +102,36 @@ class RestServiceFixture {
     command["keys"]["secret_key"] = secret_key;
     return Command(command);
   }
-  // Every later request for |path| gets this reply.
+  // Every later request for |path| gets this reply; a held one waits for
+  // Release.
   bool SetReply(const std::string& path,
                 int status,
                 const std::string& body,
-                int delay_ms = 0) {
+                int delay_ms = 0,
+                bool hold = false) {
     Json::Value command;
     command["reply"]["path"] = path;
     command["reply"]["status"] = status;
     command["reply"]["body"] = body;
     command["reply"]["delay_ms"] = delay_ms;
+    command["reply"]["hold"] = hold;
     return Command(command);
+  }
+  bool Release(const std::string& path) {
+    Json::Value command;
+    command["release"] = path;
+    return Command(command);
+  }
+  // Waits until |count| scripted answers for |path| have been written in
+  // all.
+  bool WaitServed(const std::string& path, int count, int timeout_ms = 10000) {
+    while (served_[path] < count) {
+      std::string line;
+      if (!process_.ReadLine(&line, timeout_ms))
+        return false;
+      Keep(line);
+    }
+    return true;
   }
 
   // The next request the service received, waiting |timeout_ms| at most.
@@ -163,14 +183,19 @@ class RestServiceFixture {
     return false;
   }
 
-  // A request line goes to the queue.
+  // A request line goes to the queue; an answer is counted.
   void Keep(const std::string& line) {
     Json::Value root;
     Json::CharReaderBuilder builder;
     std::istringstream in(line);
     std::string errors;
-    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject() ||
-        !root["request"].isObject())
+    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject())
+      return;
+    if (root["served"].isString()) {
+      ++served_[root["served"].asString()];
+      return;
+    }
+    if (!root["request"].isObject())
       return;
     const Json::Value& r = root["request"];
     ServiceRequest request;
@@ -185,6 +210,7 @@ class RestServiceFixture {
   const Scheme scheme_;
   rtcbase::testing::FixtureProcess process_;
   std::deque<ServiceRequest> requests_;
+  std::map<std::string, int> served_;
   int port_ = -1;
   std::string ca_;
   std::string other_ca_;
