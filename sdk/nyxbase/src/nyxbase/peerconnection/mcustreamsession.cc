@@ -94,6 +94,28 @@ void McuStreamSession::Report(const char* method,
   }
 }
 
+void McuStreamSession::NotifyMedia(const MediaId& id,
+                                   bool on,
+                                   bool isLocal,
+                                   bool renders) {
+  if (renders && m_renderManager && !id.isAudio()) {
+    if (on)
+      m_renderManager->NodifyVideoOn(id, isLocal);
+    else
+      m_renderManager->NodifyVideoOff(id, isLocal);
+  }
+  if (!m_recorderManager)
+    return;
+  if (id.isAudio() && on)
+    m_recorderManager->NodifyAudioOn(id, isLocal);
+  else if (id.isAudio())
+    m_recorderManager->NodifyAudioOff(id, isLocal);
+  else if (on)
+    m_recorderManager->NodifyVideoOn(id, isLocal);
+  else
+    m_recorderManager->NodifyVideoOff(id, isLocal);
+}
+
 void McuStreamSession::OnIceCandidate(const webrtc::IceCandidateInterface*) {}
 
 // --- Start and stop ----------------------------------------------------------
@@ -318,14 +340,7 @@ int McuStreamSession::PublishMedia_S(
   AddPendingRequest(requestId, id);
   resource->setResourceInfo(*info);
   resource->setPubed();
-  if (m_renderManager && !id.isAudio())
-    m_renderManager->NodifyVideoOn(id, true);
-  if (m_recorderManager) {
-    if (id.isAudio())
-      m_recorderManager->NodifyAudioOn(id, true);
-    else
-      m_recorderManager->NodifyVideoOn(id, true);
-  }
+  NotifyMedia(id, true, true, true);
   return 0;
 }
 
@@ -372,14 +387,7 @@ int McuStreamSession::UnpublishMedia_S(const MediaId& id, bool notify) {
 
   if (!id.isAudio())
     m_videoBitrates.erase(id.deviceId);
-  if (!resource->isPreview() && m_renderManager && !id.isAudio())
-    m_renderManager->NodifyVideoOff(id, true);
-  if (m_recorderManager) {
-    if (id.isAudio())
-      m_recorderManager->NodifyAudioOff(id, true);
-    else
-      m_recorderManager->NodifyVideoOff(id, true);
-  }
+  NotifyMedia(id, false, true, !resource->isPreview());
   m_resourceManager->UnpubStreamResource(id);
   if (webrtc::MediaStreamInterface* local =
           m_streamManager->GetStream(id.userId)) {

@@ -52,6 +52,9 @@ class McuStreamSession : public StreamSessionBase {
   int UndoPublish(const MediaId& id,
                   const rtcbase::scoped_refptr<StreamResource>& resource,
                   int result);
+  // Tells the renderers (video and screen only, when |renders|) and the
+  // local recorders that a medium starts or stops.
+  void NotifyMedia(const MediaId& id, bool on, bool isLocal, bool renders);
   // The part of a subscription after the offer step: merge, apply, send.
   int MergeAndSubscribe(const MediaId& id,
                         const rtcbase::scoped_refptr<StreamResource>& resource,

@@ -143,14 +143,7 @@ int McuStreamSession::MergeAndSubscribe(
   resource->subVideoLevel = level;
   m_resourceManager->SetSsrcMediaId(resource->subedSsrc, id);
   OnRemoteStreamSubscribed(id, wanted.stream_name(), false);
-  if (m_renderManager && !id.isAudio())
-    m_renderManager->NodifyVideoOn(id, false);
-  if (m_recorderManager) {
-    if (id.isAudio())
-      m_recorderManager->NodifyAudioOn(id, false);
-    else
-      m_recorderManager->NodifyVideoOn(id, false);
-  }
+  NotifyMedia(id, true, false, true);
   return 0;
 }
 
@@ -182,14 +175,7 @@ int McuStreamSession::UnsubscribeMedia_S(const MediaId& id, bool notify) {
       UnsubscribeCallback(kNotFound, id);
     return kWrongState;
   }
-  if (m_renderManager && !id.isAudio())
-    m_renderManager->NodifyVideoOff(id, false);
-  if (m_recorderManager) {
-    if (id.isAudio())
-      m_recorderManager->NodifyAudioOff(id, false);
-    else
-      m_recorderManager->NodifyVideoOff(id, false);
-  }
+  NotifyMedia(id, false, false, true);
 
   room_pdu::UnsubRoomResourceMsg msg;
   msg.set_sub_node_id(m_selfNodeId);

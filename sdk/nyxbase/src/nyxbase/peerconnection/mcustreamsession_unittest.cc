@@ -91,8 +91,12 @@ class McuSessionTest : public testing::MediaSessionTestBase {
     mcu_->setSignalChannel(channel_.get());
     mcu_pc_ = media_.last();
     ASSERT_TRUE(mcu_pc_);
-    Sdk([this] {
-      mcu_->m_iceConnected = true;
+    SetConnected(true);
+  }
+  // As the ICE connection to the server would set it.
+  void SetConnected(bool connected) {
+    Sdk([this, connected] {
+      mcu_->m_iceConnected = connected;
       return 0;
     });
   }
@@ -310,13 +314,7 @@ TEST_F(McuSessionTest, AFailedPublicationIsUndoneAndReportedOnce) {
     std::function<void()> arrange;
     bool kept;  // the resource stays (nothing was made for it)
   } cases[] = {
-      {"connection down", 1027,
-       [this] {
-         Sdk([this] {
-           mcu_->m_iceConnected = false;
-           return 0;
-         });
-       },
+      {"connection down", 1027, [this] { SetConnected(false); },
        true},
       {"offer not created", 1001,
        [this] {
@@ -345,10 +343,7 @@ TEST_F(McuSessionTest, AFailedPublicationIsUndoneAndReportedOnce) {
     ClearSinks();
     channel_->RefuseSends(false);
     channel_->ClearSent();
-    Sdk([this] {
-      mcu_->m_iceConnected = true;
-      return 0;
-    });
+    SetConnected(true);
     PutLocal(kMic, StreamStatus_none, {"mic_track"});
     c.arrange();
     EXPECT_EQ(c.code, Publish(kMic));
@@ -421,15 +416,9 @@ TEST_F(McuSessionTest, AFailedUnpublicationIsReportedOnceAndChangesNothing) {
   channel_->RefuseSends(false);
 
   // Down, or not published: the module hears the code.
-  Sdk([this] {
-    mcu_->m_iceConnected = false;
-    return 0;
-  });
+  SetConnected(false);
   EXPECT_EQ(1027, Sdk([this] { return mcu_->UnpublishMedia_S(kMic, true); }));
-  Sdk([this] {
-    mcu_->m_iceConnected = true;
-    return 0;
-  });
+  SetConnected(true);
   EXPECT_EQ(11051, Sdk([this] { return mcu_->UnpublishMedia_S(kCam, true); }));
   EXPECT_EQ((Lines{"onUnpublishAudio 1027 me mic",
                    "onUnpublishVideoResult 11051 me cam"}),
@@ -506,13 +495,7 @@ TEST_F(McuSessionTest, AFailedSubscriptionIsReportedOnce) {
     std::function<void()> arrange;
     bool merged;  // the stream stays in the remote description
   } cases[] = {
-      {"connection down", 1027,
-       [this] {
-         Sdk([this] {
-           mcu_->m_iceConnected = false;
-           return 0;
-         });
-       },
+      {"connection down", 1027, [this] { SetConnected(false); },
        false},
       {"offer fails", 1001,
        [this] {
@@ -535,10 +518,7 @@ TEST_F(McuSessionTest, AFailedSubscriptionIsReportedOnce) {
     ClearSinks();
     channel_->RefuseSends(false);
     channel_->ClearSent();
-    Sdk([this] {
-      mcu_->m_iceConnected = true;
-      return 0;
-    });
+    SetConnected(true);
     resources_->DeleteStreamResource(kRemoteCam);
     PutAnnounced(kRemoteCam, {"rc_l0"}, {6000});
     c.arrange();
@@ -578,10 +558,7 @@ TEST_F(McuSessionTest, UnsubscribingTellsTheServerFirstThenDropsTheStream) {
   channel_->ClearSent();
   ClearSinks();
   // The connection being down does not stop an unsubscription.
-  Sdk([this] {
-    mcu_->m_iceConnected = false;
-    return 0;
-  });
+  SetConnected(false);
 
   EXPECT_EQ(0, Sdk([this] { return mcu_->UnsubscribeMedia_S(kRemoteCam, true); }));
   auto msg = OnlySent<room_pdu::UnsubRoomResourceMsg>(
