@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,29 @@ TEST_F(StreamSessionRecoveryTest, ClosesSixtySecondsAfterItsLastStart) {
   EXPECT_EQ((Lines{"onUnSubscriptionAudio 0 u2 mic"}), SinkCalls());
   EXPECT_FALSE(resources_->hasBackupStreamResources());
   // One close per start.
+  Tick(60000);
+  EXPECT_EQ(1u, SinkCalls().size());
+}
+
+TEST_F(StreamSessionRecoveryTest, ConnectingClosesTheRecoveryFiveSecondsLater) {
+  PutRemote(kRemoteScreen, {"u3desk"}, true);
+  EXPECT_EQ(0, Recover());
+  Tick(10000);
+  pc_->FireIceConnectionChange(
+      webrtc::PeerConnectionInterface::kIceConnectionConnected);
+  pc_->Flush();
+  rtcbase::testing::SdkThreadBarrier();
+  // The queue, started at connected, runs the recovery task at its first
+  // turn.
+  Tick(100);
+  Lines steps = session_->steps();
+  EXPECT_NE(steps.end(),
+            std::find(steps.begin(), steps.end(), "RecoverAllPubStreams"));
+  Tick(4899);
+  EXPECT_TRUE(SinkCalls().empty());
+  Tick(1);
+  EXPECT_EQ((Lines{"onUnpublishScreenNotify u3 desk"}), SinkCalls());
+  // Not again at the sixty seconds of the start.
   Tick(60000);
   EXPECT_EQ(1u, SinkCalls().size());
 }
