@@ -330,16 +330,17 @@ int McuStreamSession::PublishMedia_S(
     Report("PublishMedia_S", text, kFailure);
     return UndoPublish(id, resource, rv);
   }
+  // Entered before sending: the reply may come before sendPdu returns.
+  AddPendingRequest(requestId, id);
+  resource->setResourceInfo(*info);
+  resource->setPubed();
   if (sendPdu(room_pdu::PUB_ROOM_RESOURCE_MSG, kPriority, m_selfNodeId,
               kToServer, msg.SerializePartialAsString()) != 0) {
     RTLOG_THIS(LS_ERROR) << "sendData failed.";
     Report("PublishMedia_S", "sendData failed.", kFailure);
+    TakePendingRequest(requestId);
     return UndoPublish(id, resource, kNetworkFailure);
   }
-
-  AddPendingRequest(requestId, id);
-  resource->setResourceInfo(*info);
-  resource->setPubed();
   NotifyMedia(id, true, true, true);
   return 0;
 }

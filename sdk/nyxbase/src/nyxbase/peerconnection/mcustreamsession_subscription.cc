@@ -130,18 +130,24 @@ int McuStreamSession::MergeAndSubscribe(
   info->set_owner_id(resource->resourceInfo().owner_id());
   info->set_resource_id(resource->resourceInfo().resource_id());
   GetResourceStream(info, index)->CopyFrom(wanted);
-  if (sendPdu(room_pdu::SUB_ROOM_RESOURCE_MSG, kPriority, m_selfNodeId,
-              kToServer, msg.SerializePartialAsString()) != 0) {
-    RTLOG_THIS(LS_ERROR) << "sendData failed. " << toString(id);
-    m_resourceManager->RemoveSsrc(resource);
-    return kNetworkFailure;
-  }
-
+  // Entered before sending: the reply may come before sendPdu returns.
   AddPendingRequest(requestId, id);
+  const int32_t previousLevel = resource->subVideoLevel;
+  const int32_t previousStatus = resource->getStatus();
   resource->subTrackId = wanted.stream_name();
   resource->setSubed();
   resource->subVideoLevel = level;
   m_resourceManager->SetSsrcMediaId(resource->subedSsrc, id);
+  if (sendPdu(room_pdu::SUB_ROOM_RESOURCE_MSG, kPriority, m_selfNodeId,
+              kToServer, msg.SerializePartialAsString()) != 0) {
+    RTLOG_THIS(LS_ERROR) << "sendData failed. " << toString(id);
+    TakePendingRequest(requestId);
+    resource->subTrackId.clear();
+    resource->setStatus(previousStatus);
+    resource->subVideoLevel = previousLevel;
+    m_resourceManager->RemoveSsrc(resource);
+    return kNetworkFailure;
+  }
   OnRemoteStreamSubscribed(id, wanted.stream_name(), false);
   NotifyMedia(id, true, false, true);
   return 0;

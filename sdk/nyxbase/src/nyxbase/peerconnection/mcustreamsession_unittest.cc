@@ -599,6 +599,57 @@ TEST_F(McuSessionTest, AnUnsubscriptionNotSentKeepsTheStream) {
   EXPECT_NE(std::string::npos, mcu_pc_->remote_sdp().find("a=ssrc:9000"));
 }
 
+// A server that answers before the send has returned, as a channel
+// delivering on its own thread may.
+class AnsweringChannelBase : public testing::FakeSignalChannelBase {
+ public:
+  int Send(const char* data, int len) override {
+    const int rv = FakeSignalChannelBase::Send(data, len);
+    room_pdu::Packet packet;
+    if (rv != 0 ||
+        !room_pdu::ParseCleanEnvelope(data, static_cast<size_t>(len), &packet))
+      return rv;
+    int32_t id = 0;
+    room_pdu::RoomPduType type;
+    if (packet.type() == room_pdu::PUB_ROOM_RESOURCE_MSG) {
+      room_pdu::PubRoomResourceMsg msg;
+      msg.ParsePartialFromString(packet.body());
+      id = msg.id();
+      type = room_pdu::PUB_ROOM_RESOURCE_MSG_REP;
+    } else if (packet.type() == room_pdu::SUB_ROOM_RESOURCE_MSG) {
+      room_pdu::SubRoomResourceMsg msg;
+      msg.ParsePartialFromString(packet.body());
+      id = msg.id();
+      type = room_pdu::SUB_ROOM_RESOURCE_MSG_REP;
+    } else {
+      return rv;
+    }
+    room_pdu::PubRoomResourceMsgRep rep;  // the same fields as SUB's reply
+    rep.set_id(id);
+    rep.set_result(0);
+    Inject(room_pdu::SerializeEnvelope(type, 0, 0, 7,
+                                       rep.SerializePartialAsString()));
+    return rv;
+  }
+};
+using AnsweringChannel = rtcbase::RefCountedObject<AnsweringChannelBase>;
+
+TEST_F(McuSessionTest, AReplyBeforeTheSendReturnedStillReachesTheModule) {
+  Start();
+  rtcbase::scoped_refptr<AnsweringChannel> answering = new AnsweringChannel();
+  mcu_->setSignalChannel(answering.get());
+  PutLocal(kMic, StreamStatus_none, {"mic_track"});
+  PutAnnounced(kRemoteCam, {"rc_l0"}, {9200});
+  EXPECT_EQ(0, Publish(kMic));
+  EXPECT_EQ(0, Sdk([this] { return mcu_->SubscribeMedia_S(kRemoteCam, 0, 4); }));
+  EXPECT_EQ((Lines{"onPublishAudio 0 me mic",
+                   "onSubscriptionVideoResult 0 u2 cam"}),
+            SinkCalls());
+  EXPECT_TRUE(resources_->isSubedStream(kRemoteCam));
+  EXPECT_EQ(0u, mcu_->m_pendingRequests.size());
+  mcu_->setSignalChannel(nullptr);
+}
+
 TEST_F(McuSessionTest, SecretsStayOutOfTheRoomReports) {
   rtc::LogCapture log(rtc::LS_VERBOSE);
   Start();
