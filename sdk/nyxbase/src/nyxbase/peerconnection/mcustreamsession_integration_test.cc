@@ -54,6 +54,7 @@ class ServerSession : public McuStreamSession {
     return new rtcbase::RefCountedObject<ServerSession>(room);
   }
   using StreamSessionBase::m_iceConnected;
+  using StreamSessionBase::m_peerConnection;
   using StreamSessionBase::m_resourceManager;
   using StreamSessionBase::m_userId2NodeId;
 
@@ -185,6 +186,18 @@ class McuSessionServerTest : public rtcbase::testing::RtThreadLayerTest {
         rep.set_id(msg.id());
         rep.set_result(0);
         Inject(from, room_pdu::SUB_ROOM_RESOURCE_MSG_REP, rep);
+      } else if (packet.type() == room_pdu::UNSUB_ROOM_RESOURCE_MSG) {
+        room_pdu::UnsubRoomResourceMsg msg;
+        ASSERT_TRUE(msg.ParsePartialFromString(packet.body()));
+        for (uint32_t ssrc : SsrcsOf(msg.info().stream().sdp()))
+          EXPECT_TRUE(server_->Unsubscribe(credentials.ufrag, ssrc)) << ssrc;
+        ++unsubscriptions_;
+      } else if (packet.type() == room_pdu::UNPUB_ROOM_RESOURCE_MSG) {
+        room_pdu::UnpubRoomResourceMsg msg;
+        ASSERT_TRUE(msg.ParsePartialFromString(packet.body()));
+        for (uint32_t ssrc : SsrcsOf(msg.info().stream().sdp()))
+          server_->Unpublish(ssrc);
+        Inject(other, room_pdu::UNPUB_ROOM_RESOURCE_MSG, msg);
       }
     }
   }
@@ -202,6 +215,7 @@ class McuSessionServerTest : public rtcbase::testing::RtThreadLayerTest {
   std::unique_ptr<media_server::MediaServer> server_;
   std::set<uint32_t> announced_;
   std::set<uint32_t> media_;
+  int unsubscriptions_ = 0;
 };
 
 TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
@@ -326,6 +340,41 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
         kWaitMs))
         << "no 1 kHz tone at B's speaker";
     track->RemoveRenderer(&renderer);
+
+    // B ends the camera's subscription, A its microphone's publication; both
+    // connections renegotiate on their own.
+    const MediaId remoteCam("ua", cam.deviceId, MediaId::kVideo);
+    const uint32_t camSsrc = OnSdk([&] {
+      auto r = b.session->m_resourceManager->GetStreamResource(remoteCam);
+      return r ? r->subedSsrc : 0u;
+    });
+    EXPECT_NE(0u, camSsrc);
+    EXPECT_EQ(0, OnSdk([&] { return b.session->unsubscribeMedia(remoteCam); }));
+    EXPECT_EQ(0, OnSdk([&] { return a.session->unpublishMedia(mic); }));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          Relay(&a, credsA, &b);
+          Relay(&b, credsB, &a);
+          return Has(b.video.calls(),
+                     "onUnSubscriptionVideoResult 0 ua " + cam.deviceId) &&
+                 Has(a.audio.calls(), "onUnpublishAudio 0 ua mic") &&
+                 unsubscriptions_ >= 2;
+        },
+        kWaitMs));
+    // The camera at B's request, the microphone once B heard that A
+    // stopped publishing it.
+    EXPECT_EQ(2, unsubscriptions_);
+    const std::string bRemote = OnSdk([&] {
+      std::string text;
+      b.session->m_peerConnection->remote_description()->ToString(&text);
+      return text;
+    });
+    EXPECT_EQ(std::string::npos,
+              bRemote.find("a=ssrc:" + std::to_string(camSsrc) + " "));
+    for (Participant* p : {&a, &b}) {
+      EXPECT_EQ(webrtc::PeerConnectionInterface::kStable,
+                OnSdk([&] { return p->session->m_peerConnection->GetSignalingState(); }));
+    }
 
     // No ICE password or key in the logs or the room reports.
     for (Participant* p : {&a, &b}) {
