@@ -37,11 +37,13 @@
 #include "webrtc/base/testing/openssl_tool.h"
 #include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
 #include "webrtc/modules/video_capture/testing/virtual_cameras.h"
+#include "webrtc/voice/testing/wav_tools.h"
 
 namespace rtcimp {
 namespace {
 
 using webrtc::testing::WaitFor;
+using webrtc::testing::RunTool;
 
 const char kCameraPath[] = "/dev/video-mcu-cam";
 const char kCameraName[] = "Mcu Cam";
@@ -70,19 +72,6 @@ std::set<uint32_t> SsrcsOf(const std::string& lines) {
        it != std::sregex_iterator(); ++it)
     out.insert(static_cast<uint32_t>(std::stoul((*it)[1])));
   return out;
-}
-
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe)
-    return output;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-    output.append(buffer, n);
-  pclose(pipe);
-  return output;
 }
 
 // One participant: a session, its channel, sinks and room.
@@ -405,7 +394,7 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
     return;
   const std::string tshark = "tshark -n -r " + options.pcap_path + " ";
   const std::string usernames =
-      RunCommand(tshark + "-Y stun.att.username -T fields -e stun.att.username");
+      RunTool(tshark + "-Y stun.att.username -T fields -e stun.att.username");
   EXPECT_NE(std::string::npos,
             usernames.find(credsA.ufrag + ":" + credsA.ufrag))
       << usernames;
@@ -413,7 +402,7 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
             usernames.find(credsB.ufrag + ":" + credsB.ufrag))
       << usernames;
   std::string handshake =
-      RunCommand(tshark + "-Y dtls.handshake.type -T fields -e dtls.handshake.type");
+      RunTool(tshark + "-Y dtls.handshake.type -T fields -e dtls.handshake.type");
   std::replace(handshake.begin(), handshake.end(), ',', ' ');
   std::istringstream typeList(handshake);
   const std::set<std::string> types{
@@ -424,14 +413,15 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
   // Every SSRC on the wire is one of the announced lines, and each of those
   // that carries media was seen.
   const std::string rtp =
-      RunCommand(tshark + "-d udp.port==" + std::to_string(port) +
+      RunTool(tshark + "-d udp.port==" + std::to_string(port) +
                  ",rtp -Y \"rtp && rtp.version == 2 && !rtcp && "
                  "!(rtp.p_type >= 72 && rtp.p_type <= 76)\" "
                  "-T fields -e rtp.ssrc");
   std::set<uint32_t> onWire;
   std::istringstream lines(rtp);
   for (std::string line; std::getline(lines, line);) {
-    if (!line.empty())
+    // The tool's own notes come on the same stream; the SSRCs are hex.
+    if (line.compare(0, 2, "0x") == 0)
       onWire.insert(static_cast<uint32_t>(std::stoul(line, nullptr, 16)));
   }
   ASSERT_FALSE(onWire.empty()) << rtp;
