@@ -425,13 +425,24 @@ TEST_F(McuSessionTest, AFailedUnpublicationIsReportedOnceAndChangesNothing) {
             SinkCalls());
 }
 
-TEST_F(McuSessionTest, SwitchingFromAnUnknownCameraSendsNothing) {
+TEST_F(McuSessionTest, AFailedSwitchSendsNothingAndKeepsThePublication) {
   Start();
-  EXPECT_EQ(1015, Sdk([this] {
-              return mcu_->SwitchLocalVideo_S(kCam,
-                                              MediaId("me", "cam2", 2));
-            }));
+  const MediaId other("me", "cam2", MediaId::kVideo);
+  // Nothing published from that camera.
+  EXPECT_EQ(1015, Sdk([&] { return mcu_->SwitchLocalVideo_S(kCam, other); }));
+  // The target camera does not exist, so no track can be made for it.
+  PutLocal(kCam, StreamStatus_none, {"cam_main"});
+  ASSERT_EQ(0, Publish(kCam));
+  channel_->ClearSent();
+  EXPECT_EQ(1001, Sdk([&] { return mcu_->SwitchLocalVideo_S(kCam, other); }));
   EXPECT_TRUE(channel_->Sent().empty());
+  EXPECT_TRUE(resources_->isPubedStream(kCam));
+  EXPECT_FALSE(resources_->GetStreamResource(other));
+  EXPECT_EQ(Lines{"cam_main"}, LocalTracks());
+  EXPECT_TRUE(room_.Contains(
+      "rtcimp::McuStreamSession::SwitchLocalVideo_S:"
+      "CreateSwitchVideoResource failed. to MediaId: ",
+      3));
 }
 
 // --- Subscription ------------------------------------------------------------
