@@ -233,6 +233,9 @@ bool StreamSessionBase::reservedQuery(const MediaId& id,
 
 void StreamSessionBase::AddPendingRequest(uint32_t requestId,
                                           const MediaId& id) {
+  // The reply handling reads the entry from the channel's thread: the
+  // value is written under the map's lock too, not only its slot made.
+  rtc::CritScope hold = m_pendingRequests.lock();
   m_pendingRequests[requestId] = id;
 }
 

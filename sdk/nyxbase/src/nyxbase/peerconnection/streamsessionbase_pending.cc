@@ -6,10 +6,6 @@
 namespace rtcimp {
 
 // The concrete sessions.
-rtcbase::scoped_refptr<StreamSession> StreamSession::CreateMcu(
-    vexo::nyx::IRoom*) {
-  return nullptr;
-}
 rtcbase::scoped_refptr<StreamSession> StreamSession::CreateP2P(
     vexo::nyx::IRoom*) {
   return nullptr;

@@ -21,6 +21,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx_os/testing/outside_tool.h"
+#include "nyx_os/testing/paced_devices.h"
 #include "src/nyxbase/peerconnection/streamsessionstats.h"
 #include "src/nyxbase/peerconnection/testing/fake_room.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
@@ -174,7 +175,7 @@ TEST_F(StreamSessionStatsCallTest, VideoReceiveRateMatchesTheWire) {
   webrtc::PeerConnectionFactoryInterface::Options options;
   options.network_ignore_mask = 0;
   harness.factory()->SetOptions(options);
-  webrtc::testing::SoundCardClock soundClock(harness.sound());
+  nyx_os::test_tools::SoundCardClock soundClock(harness.sound());
   webrtc::PeerConnectionFactoryInterface* factory = harness.factory();
 
   webrtc::testing::RecordingObserver callerEvents, calleeEvents;

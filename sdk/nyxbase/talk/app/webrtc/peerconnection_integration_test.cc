@@ -21,6 +21,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx_os/testing/outside_tool.h"
+#include "nyx_os/testing/paced_devices.h"
 #include "talk/app/webrtc/peerconnection.h"
 #include "talk/app/webrtc/statscollector.h"
 #include "talk/app/webrtc/testing/aiortc_call.h"
@@ -254,14 +255,14 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
     aiortc_extra = "reflexive=" + stun;
   }
 
-  std::unique_ptr<testing::SoundCardClock> sound_clock;
+  std::unique_ptr<nyx_os::test_tools::SoundCardClock> sound_clock;
   if (harness_->sound()) {
     // The microphone plays our tone; the sound card runs on wall time.
     harness_->sound()->Modify(
         "mic", [](nyx_os::VirtualAudioSystem::Endpoint* e) {
           e->source = nyx_os::VirtualAudioSystem::Sine(kOurToneHz, 8000, 48000);
         });
-    sound_clock.reset(new testing::SoundCardClock(harness_->sound()));
+    sound_clock.reset(new nyx_os::test_tools::SoundCardClock(harness_->sound()));
   }
 
   // Our camera, found and opened through the device manager as an
@@ -271,8 +272,8 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
   camera.device.friendly_name = kCameraName;
   camera.device.device_path = kCameraPath;
   camera.formats = {webrtc::test::CameraFormat(
-      nyx_os::CameraSubtype::kI420, testing::PatternCamera::kWidth,
-      testing::PatternCamera::kHeight, 30)};
+      nyx_os::CameraSubtype::kI420, nyx_os::test_tools::PatternCamera::kWidth,
+      nyx_os::test_tools::PatternCamera::kHeight, 30)};
   cameras->AddDevice(camera);
   std::unique_ptr<cricket::DeviceManagerInterface> devices(
       cricket::DeviceManagerFactory::Create());
@@ -308,7 +309,7 @@ void AiortcCallTest::RunCall(const CallOptions& options) {
   ASSERT_TRUE(stream->AddTrack(
       factory->CreateVideoTrack("ours-v", video_source.get()).get()));
   ASSERT_TRUE(pc->AddLocalStream(stream.get()));
-  testing::PatternCamera pattern(&cameras.get(), kCameraPath);
+  nyx_os::test_tools::PatternCamera pattern(&cameras.get(), kCameraPath);
 
   AiortcCallPeer aiortc;
   ASSERT_TRUE(aiortc.Start(options.our_offer ? "answer" : "offer",
@@ -640,7 +641,7 @@ TEST(PeerConnectionLoopbackTest, DtmfLevelsAndAudioFramesReachTheApplication) {
   harness.sound()->Modify("mic", [](nyx_os::VirtualAudioSystem::Endpoint* e) {
     e->source = nyx_os::VirtualAudioSystem::Constant(0);
   });
-  testing::SoundCardClock sound_clock(harness.sound());
+  nyx_os::test_tools::SoundCardClock sound_clock(harness.sound());
   PeerConnectionFactoryInterface* factory = harness.factory();
   // The sender must not play its own digits into the speaker both
   // connections share: what is heard then comes from the receiver.
