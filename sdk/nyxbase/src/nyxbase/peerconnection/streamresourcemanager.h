@@ -86,6 +86,8 @@ class StreamResourceManager : public rtcbase::RefCountInterface {
 
   StreamFactory* streamFactory() const { return factory_.get(); }
   int32_t screenFrameRate() const { return screenFrameRate_; }
+  // The frame rate of screen captures made from now on (session option 12).
+  void setScreenFrameRate(int32_t fps) { screenFrameRate_ = fps; }
 
   // A remote participant's announced medium: remote, published by its
   // owner, with the announced layers (rebuilt from the descriptions when

@@ -403,6 +403,13 @@ class StreamSessionBase : public StreamSession,
                                bool notify);
   int OnMediaUnsubscribed(const MediaId& id, bool notify);
   void MaybeRecoverResource();
+  // Announces every published local medium again with its track's ssrc
+  // lines in |offer|; null |offer| (no offer applied) announces none. The
+  // media not announced wait in m_unannouncedMedia.
+  void AnnouncePublications(const webrtc::SessionDescriptionInterface* offer);
+  // The four result operations' common steps; |kind| 0 publish, 1
+  // unpublish, 2 subscribe, 3 unsubscribe.
+  void ReportResult(int kind, int32_t result, const MediaId& id);
 
   // --- Requests in flight ---------------------------------------------------
 
@@ -496,6 +503,9 @@ class StreamSessionBase : public StreamSession,
   bool m_videoChannelSwitch = false;
   bool m_remoteAudioMuted = false;
   bool m_audioLevelMonitor = false;
+  // Publications the last recovery could not announce again; reported as
+  // failed when the recovery closes.
+  std::vector<MediaId> m_unannouncedMedia;
   vexo::nyx::IRoom* const m_room;
 };
 

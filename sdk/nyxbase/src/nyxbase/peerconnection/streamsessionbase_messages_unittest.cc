@@ -514,7 +514,8 @@ TEST_F(SessionMessagesTest, MessagesEncodedByProtocPlayARoom) {
   EXPECT_EQ((Lines{"onPublishVideoNotify ann ann-cam",
                    "onPublishVideoNotify bob bob-cam",
                    "onUnpublishVideoNotify ann ann-cam",
-                   "onPublishVideoResult 1027 self cam"}),
+                   "onPublishVideoResult 1027 self cam",
+                   "onSubscriptionVideoResult 0 ann ann-cam"}),
             video_.calls());
   EXPECT_EQ(Lines{"onPublishScreenNotify bob bob-screen"}, screen_.calls());
   EXPECT_EQ((Lines{"subscribeMedia bob bob-mic 1",

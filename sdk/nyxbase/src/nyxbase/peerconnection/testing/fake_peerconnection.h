@@ -285,6 +285,14 @@ class FakePeerConnection : public NullPeerConnection {
     std::lock_guard<std::mutex> lock(mutex_);
     return bitrate_calls_;
   }
+  std::vector<bool> level_switches() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return level_switches_;
+  }
+  std::vector<std::pair<bool, bool>> channel_flags() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return channel_flags_;
+  }
   int stats_requests() {
     std::lock_guard<std::mutex> lock(mutex_);
     return stats_requests_;
@@ -521,6 +529,18 @@ class FakePeerConnection : public NullPeerConnection {
     std::lock_guard<std::mutex> lock(mutex_);
     bitrate_calls_.push_back({track_id, min_kbps, max_kbps, apply});
     return 0;
+  }
+  // Recorded; the level switch answers 0, as a connection with a voice
+  // channel does.
+  int EnableAudioLevelMonitor(bool enable) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    level_switches_.push_back(enable);
+    return 0;
+  }
+  bool SetVideoChannelFlags(bool first, bool second) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    channel_flags_.push_back({first, second});
+    return true;
   }
 
  protected:
@@ -781,6 +801,8 @@ class FakePeerConnection : public NullPeerConnection {
   std::vector<VideoSinkCall> video_sink_calls_;
   std::map<std::string, webrtc::EncodedFrameObserver*> video_sinks_;
   std::vector<BitrateCall> bitrate_calls_;
+  std::vector<bool> level_switches_;
+  std::vector<std::pair<bool, bool>> channel_flags_;
   int stats_requests_ = 0;
   int closes_ = 0;
   int transport_disconnects_ = 0;

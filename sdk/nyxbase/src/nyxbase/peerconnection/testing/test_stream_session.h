@@ -155,12 +155,29 @@ class TestStreamSession : public StreamSessionBase {
   }
 
   using StreamSessionBase::AddPendingRequest;
+  using StreamSessionBase::AnnouncePublications;
+  using StreamSessionBase::ClearLocalStream;
+  using StreamSessionBase::MaybeRecoverResource;
+  using StreamSessionBase::OnMediaUnsubscribed;
+  using StreamSessionBase::OnRemoteStreamSubscribed;
+  using StreamSessionBase::PublishCallback;
+  using StreamSessionBase::SubscribeCallback;
+  using StreamSessionBase::UnpublishCallback;
+  using StreamSessionBase::UnsubscribeCallback;
+  using StreamSessionBase::m_audioLevelMonitor;
+  using StreamSessionBase::m_audioMixer;
+  using StreamSessionBase::m_capturers;
+  using StreamSessionBase::m_iceConnected;
+  using StreamSessionBase::m_remoteAudioMuted;
+  using StreamSessionBase::m_videoBitrates;
+  using StreamSessionBase::m_videoChannelSwitch;
+  using StreamSessionBase::onLocalAudioLevelReport;
+  using StreamSessionBase::onRemoteAudioLevelReport;
   using StreamSessionBase::CreatePeerConnection;
   using StreamSessionBase::TakePendingRequest;
   using StreamSessionBase::m_addedStreams;
   using StreamSessionBase::m_audioCodec;
   using StreamSessionBase::m_audioDataListeners;
-  using StreamSessionBase::m_audioMixer;
   using StreamSessionBase::m_audioSink;
   using StreamSessionBase::m_autoAudioSubscribe;
   using StreamSessionBase::m_connectionSink;
@@ -182,6 +199,7 @@ class TestStreamSession : public StreamSessionBase {
   using StreamSessionBase::m_screenSink;
   using StreamSessionBase::m_selfNodeId;
   using StreamSessionBase::m_selfUserId;
+  using StreamSessionBase::m_unannouncedMedia;
   using StreamSessionBase::m_setup;
   using StreamSessionBase::m_signalChannel;
   using StreamSessionBase::m_stats;
