@@ -17,10 +17,6 @@ rtcbase::scoped_refptr<StreamSession> StreamSession::CreateMcu(
     vexo::nyx::IRoom*) {
   return nullptr;
 }
-rtcbase::scoped_refptr<StreamSession> StreamSession::CreateP2P(
-    vexo::nyx::IRoom*) {
-  return nullptr;
-}
 
 // Audio taps.
 int StreamSessionBase::startRemoteAudioFrameCallback(
