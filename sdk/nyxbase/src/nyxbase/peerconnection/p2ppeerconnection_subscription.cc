@@ -47,7 +47,8 @@ int P2PPeerConnection::SubscribeMedia_S(const MediaId& id,
             ? CreateSubscribeCameraTask(id, stream, level,
                                         kDeferredTaskTimeoutMs)
             : CreateMediaTask(id, MediaOptType_Sub, kDeferredTaskTimeoutMs);
-    m_taskManager->AsyncDoTask(task, true, false);
+    // At the head: it was asked before whatever queues after it.
+    m_taskManager->AsyncDoTask(task, true, true);
     RTLOG_THIS(LS_INFO) << "Please Wait, because sub another media.mediaId: "
                         << toString(id)
                         << ", subscribing: " << toString(m_subscribeMediaId)
@@ -207,7 +208,7 @@ void P2PPeerConnection::HandleSubRoomResourceReq(const std::string& body) {
   if (IsBusy()) {
     m_taskManager->AsyncDoTask(StreamTaskManager::CreateSubscribeReqTask(
                                    id, body, kDeferredTaskTimeoutMs),
-                               true, false);
+                               true, true);
     RTLOG_THIS(LS_INFO)
         << "Please Wait, because another subscribing media. mediaId: "
         << toString(id);
