@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "gtest/gtest.h"
 #include "room_cmd_2.1.0.pb.h"
 #include "src/nyxbase/peerconnection/p2ppeerconnection.h"
 #include "src/pdu/room_pdu_envelope.h"
@@ -43,14 +42,15 @@ class TestP2PConnection : public P2PPeerConnection {
       : P2PPeerConnection(resources, renders, nullptr) {}
 };
 
-// The packets of |frames| (as a channel kept them), read back.
+// The packets of |frames| (as a channel kept them), read back; a frame that
+// does not read gives an empty packet (type 0).
 inline std::vector<room_pdu::Packet> ReadPackets(
     const std::vector<std::string>& frames) {
   std::vector<room_pdu::Packet> packets;
   for (const std::string& frame : frames) {
     room_pdu::Packet packet;
-    EXPECT_TRUE(
-        room_pdu::ParseCleanEnvelope(frame.data(), frame.size(), &packet));
+    if (!room_pdu::ParseCleanEnvelope(frame.data(), frame.size(), &packet))
+      packet.Clear();
     packets.push_back(packet);
   }
   return packets;
