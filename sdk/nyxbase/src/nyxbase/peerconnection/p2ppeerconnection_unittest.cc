@@ -19,6 +19,7 @@
 #include "src/nyxbase/peerconnection/testing/media_session_test_base.h"
 #include "src/nyxbase/peerconnection/testing/recording_sinks.h"
 #include "src/nyxbase/peerconnection/testing/session_media_factory.h"
+#include "src/nyxbase/peerconnection/testing/settable_resources.h"
 #include "src/nyxbase/peerconnection/testing/test_p2p_connection.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
@@ -44,7 +45,7 @@ class P2PConnectionTest : public FactoryTestBase {
     std::string user;
     int32_t node = 0;
     rtcbase::scoped_refptr<FakeSignalChannel> channel;
-    rtcbase::scoped_refptr<TestResources> resources;
+    rtcbase::scoped_refptr<SettableResources> resources;
     rtcbase::scoped_refptr<TestP2PConnection> conn;
     rtc::scoped_refptr<FakePeerConnection> pc;
     RecordingVideoSink video;
@@ -109,7 +110,7 @@ class P2PConnectionTest : public FactoryTestBase {
     e->audio.Clear();
     e->channel = new FakeSignalChannel();
     OnSdk([&] {
-      e->resources = new rtcbase::RefCountedObject<TestResources>(nullptr);
+      e->resources = new rtcbase::RefCountedObject<SettableResources>(nullptr);
       e->conn = TestP2PConnection::Create(e->resources.get());
       e->conn->setParams(user, node, "", false, true, "", "", "", "", "udp",
                          "opus");

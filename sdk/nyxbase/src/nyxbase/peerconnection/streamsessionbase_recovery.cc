@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "room_cmd_2.1.0.pb.h"
-#include "src/nyxbase/peerconnection/sdputils.h"
 #include "src/nyxbase/peerconnection/streamsessionbase.h"
+#include "src/nyxbase/peerconnection/streamsessionbase_negotiation.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/rtlogmessage.h"
-#include "talk/session/media/mediasession.h"
 #include "webrtc/base/thread.h"
 
 namespace rtcimp {
@@ -26,35 +25,6 @@ constexpr int32_t kPriority = 0;
 constexpr int32_t kToServer = 0;
 // How long the remote media have to come back after a recovery starts.
 constexpr int kRecoverResourceDelayMs = 60000;
-
-// The ssrc lines of the track |trackId| in the first content of |desc|
-// whose media are of |streamType| (audio for audio, video for video and
-// desktop); empty for other types or when the track is not described.
-std::string StreamLinesOf(int32_t streamType,
-                          const std::string& trackId,
-                          const webrtc::SessionDescriptionInterface* desc) {
-  cricket::MediaType wanted;
-  if (streamType == room_pdu::audio)
-    wanted = cricket::MEDIA_TYPE_AUDIO;
-  else if (streamType == room_pdu::video || streamType == room_pdu::desktop)
-    wanted = cricket::MEDIA_TYPE_VIDEO;
-  else
-    return std::string();
-  const cricket::SessionDescription* contents =
-      desc ? desc->description() : nullptr;
-  if (!contents)
-    return std::string();
-  for (const cricket::ContentInfo& info : contents->contents()) {
-    auto* media =
-        static_cast<const cricket::MediaContentDescription*>(info.description);
-    if (!media || media->type() != wanted)
-      continue;
-    std::string lines;
-    SDPUtils::buildStreamSsrcLines(media, trackId, &lines);
-    return lines;
-  }
-  return std::string();
-}
 
 }  // namespace
 
@@ -140,18 +110,18 @@ void StreamSessionBase::AnnouncePublications(
     room_pdu::RoomResourceInfo* info = msg.mutable_info();
     info->CopyFrom(resource->resourceInfo());
     info->set_owner_id(m_selfNodeId);
-    const int32_t type = info->stream().type();
+    const std::string kind = ContentNameOfMediaType(info->stream().type());
     if (resource->mainTrack) {
       info->mutable_stream()->set_sdp(
-          StreamLinesOf(type, resource->mainTrack->GetId(), offer));
+          GetStreamInfo(kind, resource->mainTrack->GetId(), offer));
     }
     if (resource->assist1Track) {
       info->mutable_stream_assist1()->set_sdp(
-          StreamLinesOf(type, resource->assist1Track->GetId(), offer));
+          GetStreamInfo(kind, resource->assist1Track->GetId(), offer));
     }
     if (resource->assist2Track) {
       info->mutable_stream_assist2()->set_sdp(
-          StreamLinesOf(type, resource->assist2Track->GetId(), offer));
+          GetStreamInfo(kind, resource->assist2Track->GetId(), offer));
     }
     resource->setResourceInfo(*info);
     if (sendPdu(kPubRoomResourceMsg, kPriority, m_selfNodeId, kToServer,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,29 @@ TEST_F(StreamSessionRecoveryTest, ClosesSixtySecondsAfterItsLastStart) {
   EXPECT_EQ((Lines{"onUnSubscriptionAudio 0 u2 mic"}), SinkCalls());
   EXPECT_FALSE(resources_->hasBackupStreamResources());
   // One close per start.
+  Tick(60000);
+  EXPECT_EQ(1u, SinkCalls().size());
+}
+
+TEST_F(StreamSessionRecoveryTest, ConnectingClosesTheRecoveryFiveSecondsLater) {
+  PutRemote(kRemoteScreen, {"u3desk"}, true);
+  EXPECT_EQ(0, Recover());
+  Tick(10000);
+  pc_->FireIceConnectionChange(
+      webrtc::PeerConnectionInterface::kIceConnectionConnected);
+  pc_->Flush();
+  rtcbase::testing::SdkThreadBarrier();
+  // The queue, started at connected, runs the recovery task at its first
+  // turn.
+  Tick(100);
+  Lines steps = session_->steps();
+  EXPECT_NE(steps.end(),
+            std::find(steps.begin(), steps.end(), "RecoverAllPubStreams"));
+  Tick(4899);
+  EXPECT_TRUE(SinkCalls().empty());
+  Tick(1);
+  EXPECT_EQ((Lines{"onUnpublishScreenNotify u3 desk"}), SinkCalls());
+  // Not again at the sixty seconds of the start.
   Tick(60000);
   EXPECT_EQ(1u, SinkCalls().size());
 }
@@ -278,6 +302,54 @@ TEST_F(StreamSessionRecoveryTest, APublicationNotAnnouncedIsReportedAtTheClose) 
   EXPECT_TRUE(session_->m_unannouncedMedia.empty());
   Close();
   EXPECT_EQ(2u, SinkCalls().size());
+}
+
+TEST_F(StreamSessionRecoveryTest, PublicationsComeBackOnTheNewConnection) {
+  auto cam = PutLocal(kCam, StreamStatus_pubed, {"c0"});
+  cam->stream = webrtc::MediaStream::Create("me");
+  cam->stream->AddTrack(webrtc::VideoTrack::Create("c0", nullptr));
+  auto mic = PutRemote(kRemoteMic, {"u2mic"}, true);
+  Sdk([&] {
+    session_->monitorAudioLevel(true);
+    return session_->muteRemoteAudio(true);
+  });
+  // The new connection, negotiated against the media server as after a
+  // reconnection; the audio subscribed since is not muted yet.
+  Sdk([&] {
+    return session_->setParams(
+        "me", kSelfNode, "token", true, true, "active", "srvUfragA1b2C3d4",
+        "srvPasswordE5f6G7h8I9j0K1",
+        "0F:1E:2D:3C:4B:5A:69:78:87:96:A5:B4:C3:D2:E1:F0:0F:1E:2D:3C", "udp",
+        "opus");
+  });
+  EXPECT_EQ(0, Sdk([&] { return session_->SetLocalSdp("offer", false); }));
+  EXPECT_EQ(0, Sdk([&] {
+              return session_->SetRemoteSdp(
+                  "answer", FakePeerConnection::DefaultSdp("answer", 0));
+            }));
+  mic->mainTrack->SetEnabled(true);
+  const size_t applied = pc_->descriptions().size();
+
+  EXPECT_EQ(0, Sdk([&] { return session_->RecoverAllPubStreams(); }));
+  EXPECT_EQ((Lines{"me"}), pc_->streams_added());
+  // A new offer applied, its stream announced, the server's side again.
+  std::vector<FakePeerConnection::Description> descriptions =
+      pc_->descriptions();
+  ASSERT_EQ(applied + 2, descriptions.size());
+  EXPECT_TRUE(descriptions[applied].local);
+  EXPECT_EQ("offer", descriptions[applied].type);
+  EXPECT_FALSE(descriptions[applied + 1].local);
+  EXPECT_EQ("answer", descriptions[applied + 1].type);
+  std::vector<room_pdu::Packet> sent = SentPackets();
+  ASSERT_EQ(1u, sent.size());
+  room_pdu::PubRoomResourceMsg msg;
+  ASSERT_TRUE(msg.ParseFromString(sent[0].body()));
+  EXPECT_NE(std::string::npos, msg.info().stream().sdp().find("a=ssrc:2001 "));
+  EXPECT_NE(std::string::npos, msg.info().stream().sdp().find(" label:c0"));
+  // The audio switches hold on the new connection.
+  EXPECT_EQ((std::vector<bool>{true, true}), pc_->level_switches());
+  EXPECT_FALSE(mic->mainTrack->IsEnabled());
+  EXPECT_TRUE(session_->m_unannouncedMedia.empty());
 }
 
 TEST_F(StreamSessionRecoveryTest, WithoutANewOfferNothingIsAnnounced) {

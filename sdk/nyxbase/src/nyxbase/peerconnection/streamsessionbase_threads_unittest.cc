@@ -27,7 +27,7 @@ class BurstSession : public testing::TestStreamSession {
     auto r = StreamResource::Create(id);
     r->setLocal();
     r->setPubed();
-    static_cast<testing::TestResources*>(m_resourceManager.get())
+    static_cast<testing::SettableResources*>(m_resourceManager.get())
         ->StoreStreamResource(r);
     PublishCallback(0, id);
     return 0;

@@ -317,9 +317,9 @@ TEST_F(StreamSessionBaseTest, OnMessageRunsTheSessionsMessagesAndIgnoresOthers) 
     sdk->Post(session_.get(), id);
   rtcbase::testing::SdkThreadBarrier();
   // A refresh restarts ICE, and so does the restart decision of a session
-  // that is not connected; the time-out of a session that is not connected
-  // gives up the recovery task that the recovery queued, which announces
-  // the publications all the same.
+  // that is not connected; the connection time-out gives up the recovery
+  // task that RecoverAllStreams queued, which recovers the publications
+  // all the same.
   EXPECT_EQ((Lines{"RestartICEConnection", "RefreshNetworkInternal",
                    "RestartICEConnection", "RecoverAllStreams",
                    "RestartICEConnection", "RecoverAllPubStreams"}),

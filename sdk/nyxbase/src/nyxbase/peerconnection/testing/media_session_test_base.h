@@ -25,6 +25,7 @@
 #include "src/nyxbase/peerconnection/streamresourcemanager.h"
 #include "src/nyxbase/peerconnection/testing/fake_peerconnection.h"
 #include "src/nyxbase/peerconnection/testing/session_test_base.h"
+#include "src/nyxbase/peerconnection/testing/settable_resources.h"
 #include "src/nyxbase/peerconnection/testing/test_stream_session.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "talk/app/webrtc/audiotrack.h"
@@ -34,14 +35,6 @@
 
 namespace rtcimp {
 namespace testing {
-
-// Resources stored as the test describes them.
-class TestResources : public StreamResourceManager {
- public:
-  explicit TestResources(vexo::nyx::IRoom* room)
-      : StreamResourceManager(room) {}
-  using StreamResourceManager::StoreStreamResource;
-};
 
 // The announced description of a remote medium of room_pdu |type|, with
 // the stream names of its layers.
@@ -86,7 +79,7 @@ class MediaSessionTestBase : public SessionTestBase {
   void SetUp() override {
     SessionTestBase::SetUp();
     session_->setSignalChannel(nullptr);
-    resources_ = new rtcbase::RefCountedObject<TestResources>(&room_);
+    resources_ = new rtcbase::RefCountedObject<SettableResources>(&room_);
     session_ = TestStreamSession::Create(&room_, resources_.get());
     session_->setAudioSink(&audio_);
     session_->setVideoSink(&video_);
@@ -194,7 +187,7 @@ class MediaSessionTestBase : public SessionTestBase {
     return packets;
   }
 
-  rtcbase::scoped_refptr<TestResources> resources_;
+  rtcbase::scoped_refptr<SettableResources> resources_;
   rtc::scoped_refptr<FakePeerConnection> pc_;
 };
 

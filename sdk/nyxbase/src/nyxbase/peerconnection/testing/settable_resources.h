@@ -28,6 +28,8 @@ class SettableResources : public StreamResourceManager {
     r->setRemotePubed(remotePubed);
     StoreStreamResource(r);
   }
+  // A resource the test made, in place of any other of its media id.
+  using StreamResourceManager::StoreStreamResource;
 };
 
 }  // namespace testing

@@ -161,6 +161,8 @@ class TestStreamSession : public StreamSessionBase {
   using StreamSessionBase::OnMediaUnsubscribed;
   using StreamSessionBase::OnRemoteStreamSubscribed;
   using StreamSessionBase::PublishCallback;
+  using StreamSessionBase::SetLocalSdp;
+  using StreamSessionBase::SetRemoteSdp;
   using StreamSessionBase::SubscribeCallback;
   using StreamSessionBase::UnpublishCallback;
   using StreamSessionBase::UnsubscribeCallback;
