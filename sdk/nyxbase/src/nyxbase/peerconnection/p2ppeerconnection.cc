@@ -33,6 +33,19 @@ bool IsUp(int32_t state) {
 
 }  // namespace
 
+bool TakesUnpublication(const room_pdu::Packet& packet) {
+  room_pdu::UnpubRoomResourceMsg msg;
+  if (!room_pdu::ReadBody(room_pdu::UNPUB_ROOM_RESOURCE_MSG, packet.body(),
+                          &msg))
+    return false;
+  if (packet.src() != 0 && packet.src() != msg.info().owner_id()) {
+    RTLOG(LS_WARNING) << "unpublication of node " << msg.info().owner_id()
+                      << " from node " << packet.src() << " ignored";
+    return false;
+  }
+  return true;
+}
+
 rtcbase::scoped_refptr<P2PPeerConnection> P2PPeerConnection::Create(
     StreamResourceManager* resources,
     RenderManager* renders,
@@ -315,20 +328,10 @@ void P2PPeerConnection::OnReceive(rtcbase::SignalChannel* channel,
   if (!room_pdu::PeerConnectionTakes(packet, m_peerNodeId))
     return;
   switch (packet.type()) {
-    case room_pdu::UNPUB_ROOM_RESOURCE_MSG: {
-      // Only the owner withdraws its medium (or the server on its behalf).
-      room_pdu::UnpubRoomResourceMsg msg;
-      if (!room_pdu::ReadBody(packet.type(), packet.body(), &msg))
-        return;
-      if (packet.src() != 0 && packet.src() != msg.info().owner_id()) {
-        RTLOG_THIS(LS_WARNING) << "unpublication of node "
-                               << msg.info().owner_id() << " from node "
-                               << packet.src() << " ignored";
-        return;
-      }
-      HandleUnPubResourceMsg(packet.body());
+    case room_pdu::UNPUB_ROOM_RESOURCE_MSG:
+      if (TakesUnpublication(packet))
+        HandleUnPubResourceMsg(packet.body());
       return;
-    }
     case room_pdu::SUB_ROOM_RESOURCE_MSG:
       HandleSubRoomResourceMsg(packet.body());
       return;

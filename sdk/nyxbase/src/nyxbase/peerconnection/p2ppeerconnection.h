@@ -27,6 +27,11 @@
 
 namespace rtcimp {
 
+// Whether an UNPUB_ROOM_RESOURCE_MSG |packet| may be taken: a participant
+// withdraws only its own media (the server, node 0, anybody's). Logs a
+// refusal; false as well for a body that does not read.
+bool TakesUnpublication(const room_pdu::Packet& packet);
+
 class P2PPeerConnection : public StreamSessionBase {
  public:
   // How long a subscription that met the connection busy may wait.

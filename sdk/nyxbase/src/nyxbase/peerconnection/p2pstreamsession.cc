@@ -59,8 +59,9 @@ rtcbase::scoped_refptr<P2PStreamSession> P2PStreamSession::Create(
   return new rtcbase::RefCountedObject<P2PStreamSession>(room);
 }
 
-P2PStreamSession::P2PStreamSession(vexo::nyx::IRoom* room)
-    : StreamSessionBase(nullptr, nullptr, nullptr, room) {}
+P2PStreamSession::P2PStreamSession(vexo::nyx::IRoom* room,
+                                   StreamResourceManager* resources)
+    : StreamSessionBase(resources, nullptr, nullptr, room) {}
 
 P2PStreamSession::~P2PStreamSession() {
   if (m_initialized)
@@ -249,19 +250,9 @@ void P2PStreamSession::OnReceive(rtcbase::SignalChannel* channel,
   room_pdu::Packet packet;
   if (!room_pdu::ParseCleanEnvelope(data, static_cast<size_t>(len), &packet))
     return;
-  if (packet.type() == room_pdu::UNPUB_ROOM_RESOURCE_MSG) {
-    // A participant withdraws only its own media; the server may withdraw
-    // anybody's.
-    room_pdu::UnpubRoomResourceMsg msg;
-    if (!room_pdu::ReadBody(packet.type(), packet.body(), &msg))
-      return;
-    if (packet.src() != 0 && packet.src() != msg.info().owner_id()) {
-      RTLOG_THIS(LS_WARNING) << "unpublication of node "
-                             << msg.info().owner_id() << " from node "
-                             << packet.src() << " ignored";
-      return;
-    }
-  }
+  if (packet.type() == room_pdu::UNPUB_ROOM_RESOURCE_MSG &&
+      !TakesUnpublication(packet))
+    return;
   StreamSessionBase::OnReceive(channel, data, len);
   switch (packet.type()) {
     case room_pdu::USER_INFO_MSG:

@@ -86,7 +86,9 @@ class P2PStreamSession : public StreamSessionBase {
   size_t connectionCount() const { return m_p2pConnections.size(); }
 
  protected:
-  explicit P2PStreamSession(vexo::nyx::IRoom* room);
+  // |resources| null: the session makes its own.
+  explicit P2PStreamSession(vexo::nyx::IRoom* room,
+                            StreamResourceManager* resources = nullptr);
   ~P2PStreamSession() override;
 
   // Every connection, dropped from the table first, then closed.

@@ -19,12 +19,14 @@
 #include "src/nyxbase/peerconnection/testing/media_session_test_base.h"
 #include "src/nyxbase/peerconnection/testing/recording_sinks.h"
 #include "src/nyxbase/peerconnection/testing/session_media_factory.h"
+#include "src/nyxbase/peerconnection/testing/settable_resources.h"
 #include "src/nyxbase/peerconnection/testing/test_p2p_connection.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "talk/app/webrtc/audiotrack.h"
 #include "talk/app/webrtc/mediastream.h"
+#include "talk/app/webrtc/videotrack.h"
 #include "webrtc/base/testing/fake_clock.h"
 
 namespace rtcimp {
@@ -36,8 +38,10 @@ using Types = std::vector<int>;
 
 class TestP2PSession : public P2PStreamSession {
  public:
-  static rtcbase::scoped_refptr<TestP2PSession> Create(vexo::nyx::IRoom* room) {
-    return new rtcbase::RefCountedObject<TestP2PSession>(room);
+  static rtcbase::scoped_refptr<TestP2PSession> Create(
+      vexo::nyx::IRoom* room,
+      SettableResources* resources) {
+    return new rtcbase::RefCountedObject<TestP2PSession>(room, resources);
   }
   using StreamSessionBase::m_initialized;
   using StreamSessionBase::m_resourceManager;
@@ -46,7 +50,8 @@ class TestP2PSession : public P2PStreamSession {
   using StreamSessionBase::m_userId2NodeId;
 
  protected:
-  explicit TestP2PSession(vexo::nyx::IRoom* room) : P2PStreamSession(room) {}
+  TestP2PSession(vexo::nyx::IRoom* room, SettableResources* resources)
+      : P2PStreamSession(room, resources) {}
 };
 
 class P2PSessionTest : public FactoryTestBase {
@@ -59,7 +64,8 @@ class P2PSessionTest : public FactoryTestBase {
     scope_->set_factory(&media_);
     channel_ = new FakeSignalChannel();
     OnSdk([this] {
-      session_ = TestP2PSession::Create(&room_);
+      resources_ = new rtcbase::RefCountedObject<SettableResources>(&room_);
+      session_ = TestP2PSession::Create(&room_, resources_.get());
       session_->setAudioSink(&audio_);
       session_->setVideoSink(&video_);
       session_->setScreenSink(&screen_);
@@ -77,6 +83,7 @@ class P2PSessionTest : public FactoryTestBase {
         session_->uninitlize();
       }
       session_ = nullptr;
+      resources_ = nullptr;
       return 0;
     });
     rtcbase::testing::SdkThreadBarrier();
@@ -154,6 +161,7 @@ class P2PSessionTest : public FactoryTestBase {
   RecordingVideoSink video_;
   RecordingAudioSink audio_;
   RecordingScreenSink screen_;
+  rtcbase::scoped_refptr<SettableResources> resources_;
   rtcbase::scoped_refptr<TestP2PSession> session_;
 };
 
@@ -288,6 +296,54 @@ TEST_F(P2PSessionTest, APublicationIsAnnouncedOrReportedAsFailed) {
   rep.set_result(0);
   Deliver(room_pdu::PUB_ROOM_RESOURCE_MSG_REP, rep);
   EXPECT_EQ(Lines{"onPublishAudio 0 me mic"}, audio_.calls());
+}
+
+TEST_F(P2PSessionTest, AScreenIsAnnouncedAs1280x720At10) {
+  const MediaId screen("me", "screen", MediaId::kScreen);
+  // Whatever the capture: here a screen resource made beforehand.
+  OnSdk([&] {
+    auto r = StreamResource::Create(screen);
+    r->setLocal();
+    r->mainTrack = webrtc::VideoTrack::Create("me_screen", nullptr);
+    resources_->StoreStreamResource(r);
+    return 0;
+  });
+  ASSERT_EQ(0, OnSdk([&] {
+              return session_->PublishMedia_S(screen,
+                                              vexo::nyx::PublishVideoOptions());
+            }));
+  const std::vector<room_pdu::Packet> sent = Sent();
+  ASSERT_EQ(1u, sent.size());
+  room_pdu::PubRoomResourceMsg msg;
+  ASSERT_TRUE(msg.ParseFromString(sent[0].body()));
+  const room_pdu::MediaStream& main = msg.info().stream();
+  EXPECT_EQ(room_pdu::desktop, main.type());
+  EXPECT_EQ(1280, main.width());
+  EXPECT_EQ(720, main.height());
+  EXPECT_EQ(10, main.frame_rate());
+  EXPECT_EQ(100, main.payload());
+}
+
+// A participant withdraws only its own media; the server anybody's.
+TEST_F(P2PSessionTest, AnUnpublicationIsTakenFromItsOwnerOnly) {
+  const MediaId cam("u2", "cam", MediaId::kVideo);
+  OnSdk([&] {
+    session_->m_userId2NodeId->Add("u2", 2);
+    session_->m_resourceManager->CreateRemoteStreamResource(
+        cam, AnnouncedInfo(room_pdu::video, "cam", {"u2_cam"}, 2));
+    return 0;
+  });
+  room_pdu::UnpubRoomResourceMsg unpub;
+  unpub.mutable_info()->set_owner_id(2);
+  unpub.mutable_info()->set_resource_id("cam");
+  unpub.mutable_info()->mutable_stream()->set_stream_name("u2_cam");
+  unpub.mutable_info()->mutable_stream()->set_type(room_pdu::video);
+  Deliver(room_pdu::UNPUB_ROOM_RESOURCE_MSG, unpub, 3);
+  EXPECT_TRUE(OnSdk([&] { return session_->m_resourceManager->isPubedStream(cam); }));
+  EXPECT_TRUE(video_.calls().empty());
+  Deliver(room_pdu::UNPUB_ROOM_RESOURCE_MSG, unpub, 2);
+  EXPECT_FALSE(OnSdk([&] { return session_->m_resourceManager->isPubedStream(cam); }));
+  EXPECT_EQ(Lines{"onUnpublishVideoNotify u2 cam"}, video_.calls());
 }
 
 // Withdrawing a medium renegotiates every connection, then tells the room.
