@@ -85,6 +85,9 @@ void Run(const std::string& frame, bool connected) {
       rtcimp::testing::FakePeerConnection::Create(conn.get());
   conn->m_iceConnected = connected;
   conn->OnReceive(nullptr, frame.data(), static_cast<int>(frame.size()));
+  // As a room does before it lets a connection go: no event of the peer
+  // connection may reach it afterwards.
+  conn->uninitlize();
 }
 
 }  // namespace
