@@ -483,10 +483,20 @@ class FakePeerConnection : public NullPeerConnection {
     return true;
   }
 
+  // As through the real connection's proxy, on the signalling thread: an
+  // event in flight has reached the observer when it returns, and none
+  // reaches it afterwards (the observer may go once it closed).
   void Close() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++closes_;
-    signaling_state_ = kClosed;
+    auto close = [this] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++closes_;
+      signaling_state_ = kClosed;
+      observer_ = nullptr;
+    };
+    if (thread_->IsCurrent())
+      close();
+    else
+      thread_->Invoke<void>(close);
   }
   void DisConnectTransportChannels() override {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -1,0 +1,457 @@
+// The peer-to-peer session of a room on a fake channel, with every peer
+// connection a fake one from the factory seam: connections made from the
+// user list, an offer and a first subscription, departures, publication
+// and its withdrawal on every connection, recovery and leaving.
+
+#include "src/nyxbase/peerconnection/p2pstreamsession.h"
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "room_cmd_2.1.0.pb.h"
+#include "src/nyxbase/peerconnection/testing/factory_test_base.h"
+#include "src/nyxbase/peerconnection/testing/fake_peerconnection.h"
+#include "src/nyxbase/peerconnection/testing/fake_room.h"
+#include "src/nyxbase/peerconnection/testing/fake_signal_channel.h"
+#include "src/nyxbase/peerconnection/testing/media_session_test_base.h"
+#include "src/nyxbase/peerconnection/testing/recording_sinks.h"
+#include "src/nyxbase/peerconnection/testing/session_media_factory.h"
+#include "src/nyxbase/peerconnection/testing/settable_resources.h"
+#include "src/nyxbase/peerconnection/testing/test_p2p_connection.h"
+#include "src/nyxbase/rtthread.h"
+#include "src/nyxbase/testing/rtthread_fixture.h"
+#include "src/pdu/room_pdu_envelope.h"
+#include "talk/app/webrtc/audiotrack.h"
+#include "talk/app/webrtc/mediastream.h"
+#include "talk/app/webrtc/videotrack.h"
+#include "webrtc/base/testing/fake_clock.h"
+
+namespace rtcimp {
+namespace testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Types = std::vector<int>;
+
+class TestP2PSession : public P2PStreamSession {
+ public:
+  static rtcbase::scoped_refptr<TestP2PSession> Create(
+      vexo::nyx::IRoom* room,
+      SettableResources* resources) {
+    return new rtcbase::RefCountedObject<TestP2PSession>(room, resources);
+  }
+  using StreamSessionBase::m_initialized;
+  using StreamSessionBase::m_resourceManager;
+  using StreamSessionBase::m_streamManager;
+  using StreamSessionBase::m_taskManager;
+  using StreamSessionBase::m_userId2NodeId;
+
+ protected:
+  TestP2PSession(vexo::nyx::IRoom* room, SettableResources* resources)
+      : P2PStreamSession(room, resources) {}
+};
+
+class P2PSessionTest : public FactoryTestBase {
+ protected:
+  static constexpr int32_t kSelfNode = 1;
+
+  void SetUp() override {
+    FactoryTestBase::SetUp();
+    scope_.reset(new FakeFactoryScope);
+    scope_->set_factory(&media_);
+    channel_ = new FakeSignalChannel();
+    OnSdk([this] {
+      resources_ = new rtcbase::RefCountedObject<SettableResources>(&room_);
+      session_ = TestP2PSession::Create(&room_, resources_.get());
+      session_->setAudioSink(&audio_);
+      session_->setVideoSink(&video_);
+      session_->setScreenSink(&screen_);
+      session_->setParams("me", kSelfNode, "token", false, true, "", "", "",
+                          "", "udp", "opus");
+      EXPECT_EQ(0, session_->initlize(&sink_, false));
+      session_->setSignalChannel(channel_.get());
+      return 0;
+    });
+  }
+  void TearDown() override {
+    OnSdk([this] {
+      if (session_->m_initialized) {
+        session_->closeConnect();
+        session_->uninitlize();
+      }
+      session_ = nullptr;
+      resources_ = nullptr;
+      return 0;
+    });
+    rtcbase::testing::SdkThreadBarrier();
+    channel_ = nullptr;
+    media_.Clear();
+    scope_.reset();
+    FactoryTestBase::TearDown();
+  }
+
+  template <class F>
+  auto OnSdk(const F& f) -> decltype(f()) {
+    return GetSdkThread()->Invoke<decltype(f())>(f);
+  }
+  void Tick(uint32_t ms) {
+    clock_.AdvanceMs(ms);
+    rtcbase::testing::SdkThreadBarrier();
+    rtcbase::testing::SdkThreadBarrier();
+  }
+  void Deliver(room_pdu::RoomPduType type,
+               const google::protobuf::MessageLite& body,
+               int32_t src = 0) {
+    const std::string frame = room_pdu::SerializeEnvelope(
+        type, 0, src, kSelfNode, room_pdu::SerializeBody(body));
+    OnSdk([&] {
+      channel_->Inject(frame);
+      return 0;
+    });
+  }
+  static room_pdu::UserInfoMsg Users(
+      const std::vector<std::pair<std::string, int32_t>>& users) {
+    room_pdu::UserInfoMsg msg;
+    for (const auto& u : users) {
+      room_pdu::UserInfo* info = msg.add_user();
+      info->set_user_id(u.first);
+      info->set_user_name(u.first);
+      info->set_role(room_pdu::attendee);
+      info->set_privileges(0);
+      info->set_status(room_pdu::online);
+      info->set_node_id(u.second);
+    }
+    return msg;
+  }
+  static room_pdu::OfferReq Offer(int32_t node) {
+    room_pdu::OfferReq req;
+    req.set_node_id(node);
+    req.set_sdp(FakePeerConnection::DefaultSdp("offer", 0));
+    return req;
+  }
+  static room_pdu::UserMsg Leave(int32_t node, room_pdu::UserMsgOpt opt) {
+    room_pdu::UserMsg msg;
+    msg.set_node_id(node);
+    msg.set_opt(opt);
+    return msg;
+  }
+  std::vector<room_pdu::Packet> Sent() {
+    return ReadPackets(channel_->Sent());
+  }
+  // The peer connections the factory made for connections (the first is
+  // the session's own).
+  std::vector<rtc::scoped_refptr<FakePeerConnection>> Peers() {
+    auto all = media_.connections();
+    if (!all.empty())
+      all.erase(all.begin());
+    return all;
+  }
+  size_t Connections() {
+    return OnSdk([this] { return session_->connectionCount(); });
+  }
+  rtc::ScopedFakeClock clock_{100000};
+  FakeRoom room_;
+  SessionMediaFactory media_;
+  std::unique_ptr<FakeFactoryScope> scope_;
+  rtcbase::scoped_refptr<FakeSignalChannel> channel_;
+  RecordingConnectionSink sink_;
+  RecordingVideoSink video_;
+  RecordingAudioSink audio_;
+  RecordingScreenSink screen_;
+  rtcbase::scoped_refptr<SettableResources> resources_;
+  rtcbase::scoped_refptr<TestP2PSession> session_;
+};
+
+TEST_F(P2PSessionTest, InitlizeNegotiatesItsOwnConnectionOnceAndRunsItsQueue) {
+  ASSERT_EQ(1u, media_.connections().size());
+  EXPECT_EQ(1003, OnSdk([this] { return session_->initlize(&sink_, false); }));
+  EXPECT_EQ(1u, media_.connections().size());
+  // The own connection offers; its candidates go nowhere.
+  auto own = media_.connections()[0];
+  own->Flush();
+  EXPECT_EQ("offer", own->descriptions().at(0).type);
+  ASSERT_TRUE(own->FireIceCandidate(
+      "audio", 0,
+      "candidate:1 1 udp 2122260223 192.168.1.5 50000 typ host generation 0"));
+  Tick(200);
+  EXPECT_TRUE(channel_->Sent().empty());
+}
+
+TEST_F(P2PSessionTest, TheUserListMakesOneConnectionPerOtherUserInOrder) {
+  Deliver(room_pdu::USER_INFO_MSG,
+          Users({{"me", 1}, {"u2", 2}, {"u3", 3}, {"u4", 4}}));
+  EXPECT_EQ(3u, Connections());
+  // "me" sorts before each of them: every connection offers at once, in
+  // the order of the list.
+  std::vector<int32_t> offeredTo;
+  for (const room_pdu::Packet& p : Sent()) {
+    EXPECT_EQ(room_pdu::OFFER_REQ, p.type());
+    EXPECT_EQ(kSelfNode, p.src());
+    offeredTo.push_back(p.dst());
+  }
+  EXPECT_EQ((std::vector<int32_t>{2, 3, 4}), offeredTo);
+  // A known user only has its node recorded; a new one gets its connection.
+  Deliver(room_pdu::USER_INFO_MSG, Users({{"u2", 2}, {"u5", 5}}));
+  EXPECT_EQ(4u, Connections());
+  EXPECT_EQ(4u, Peers().size());
+}
+
+// An offer from a known node without a connection makes the connection,
+// which hears the same packet and answers it; anything else is left alone.
+TEST_F(P2PSessionTest, AnOfferFromAKnownPeerIsAnsweredByItsNewConnection) {
+  OnSdk([this] {
+    session_->m_userId2NodeId->Add("al", 8);
+    return 0;
+  });
+  // "al" sorts before "me": only the peer offers.
+  struct Case {
+    int32_t bodyNode;
+    int32_t src;
+    size_t connections;
+  };
+  const Case cases[] = {{9, 9, 0}, {8, 9, 0}, {8, 8, 1}};
+  for (const Case& c : cases) {
+    Deliver(room_pdu::OFFER_REQ, Offer(c.bodyNode), c.src);
+    EXPECT_EQ(c.connections, Connections()) << c.bodyNode << "/" << c.src;
+  }
+  const std::vector<room_pdu::Packet> sent = Sent();
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_EQ(room_pdu::OFFER_REP, sent[0].type());
+  EXPECT_EQ(8, sent[0].dst());
+  room_pdu::OfferRep rep;
+  ASSERT_TRUE(rep.ParseFromString(sent[0].body()));
+  EXPECT_EQ(0, rep.result());
+}
+
+TEST_F(P2PSessionTest, LeaveAndKickOffDropTheConnectionOthersDoNot) {
+  struct Case {
+    room_pdu::UserMsgOpt opt;
+    int32_t src;
+    bool dropped;
+  };
+  const Case cases[] = {{room_pdu::timeout, 0, false},
+                        {room_pdu::server_kickoff, 0, false},
+                        {room_pdu::leave, 3, false},  // another node says so
+                        {room_pdu::leave, 2, true},
+                        {room_pdu::kickoff, 0, true}};
+  for (const Case& c : cases) {
+    Deliver(room_pdu::USER_INFO_MSG, Users({{"u2", 2}}));
+    ASSERT_EQ(1u, Connections());
+    auto pc = Peers().back();
+    Deliver(room_pdu::USER_MSG, Leave(2, c.opt), c.src);
+    EXPECT_EQ(c.dropped ? 0u : 1u, Connections()) << c.opt << "/" << c.src;
+    EXPECT_EQ(c.dropped, pc->closes() > 0);
+  }
+}
+
+TEST_F(P2PSessionTest, AFirstSubscriptionMakesTheConnectionAndWaitsForIce) {
+  const MediaId cam("u7", "cam", MediaId::kVideo);
+  OnSdk([&] {
+    session_->m_userId2NodeId->Add("u7", 7);
+    session_->m_resourceManager->CreateRemoteStreamResource(
+        cam, AnnouncedInfo(room_pdu::video, "cam", {"u7_cam"}, 7));
+    return 0;
+  });
+  EXPECT_EQ(1015, OnSdk([&] { return session_->SubscribeMedia_S(cam, 0, 4); }));
+  EXPECT_EQ(1u, Connections());
+  // Nothing is reported yet: the request waits in the connection.
+  EXPECT_TRUE(video_.calls().empty());
+}
+
+// Publishing announces the medium to the room; one whose announcement
+// cannot go out is not published, and the module hears why, once.
+TEST_F(P2PSessionTest, APublicationIsAnnouncedOrReportedAsFailed) {
+  const MediaId mic("me", "mic", MediaId::kAudio);
+  channel_->RefuseSends(true);
+  EXPECT_EQ(1016, OnSdk([&] {
+              return session_->PublishMedia_S(mic,
+                                              vexo::nyx::PublishVideoOptions());
+            }));
+  EXPECT_EQ(Lines{"onPublishAudio 1016 me mic"}, audio_.calls());
+  EXPECT_FALSE(OnSdk([&] { return session_->m_resourceManager->isPubedStream(mic); }));
+  channel_->RefuseSends(false);
+  audio_.Clear();
+  EXPECT_EQ(0, OnSdk([&] {
+              return session_->PublishMedia_S(mic,
+                                              vexo::nyx::PublishVideoOptions());
+            }));
+  EXPECT_TRUE(OnSdk([&] { return session_->m_resourceManager->isPubedStream(mic); }));
+  const std::vector<room_pdu::Packet> sent = Sent();
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_EQ(room_pdu::PUB_ROOM_RESOURCE_MSG, sent[0].type());
+  EXPECT_EQ(0, sent[0].dst());
+  room_pdu::PubRoomResourceMsg msg;
+  ASSERT_TRUE(msg.ParseFromString(sent[0].body()));
+  EXPECT_EQ(kSelfNode, msg.info().owner_id());
+  EXPECT_EQ("mic", msg.info().resource_id());
+  EXPECT_EQ(room_pdu::audio, msg.info().stream().type());
+  EXPECT_FALSE(msg.info().stream().stream_name().empty());
+  EXPECT_TRUE(audio_.calls().empty());
+  // The reply completes it.
+  room_pdu::PubRoomResourceMsgRep rep;
+  rep.set_id(msg.id());
+  rep.set_result(0);
+  Deliver(room_pdu::PUB_ROOM_RESOURCE_MSG_REP, rep);
+  EXPECT_EQ(Lines{"onPublishAudio 0 me mic"}, audio_.calls());
+}
+
+TEST_F(P2PSessionTest, AScreenIsAnnouncedAs1280x720At10) {
+  const MediaId screen("me", "screen", MediaId::kScreen);
+  // Whatever the capture: here a screen resource made beforehand.
+  OnSdk([&] {
+    auto r = StreamResource::Create(screen);
+    r->setLocal();
+    r->mainTrack = webrtc::VideoTrack::Create("me_screen", nullptr);
+    resources_->StoreStreamResource(r);
+    return 0;
+  });
+  ASSERT_EQ(0, OnSdk([&] {
+              return session_->PublishMedia_S(screen,
+                                              vexo::nyx::PublishVideoOptions());
+            }));
+  const std::vector<room_pdu::Packet> sent = Sent();
+  ASSERT_EQ(1u, sent.size());
+  room_pdu::PubRoomResourceMsg msg;
+  ASSERT_TRUE(msg.ParseFromString(sent[0].body()));
+  const room_pdu::MediaStream& main = msg.info().stream();
+  EXPECT_EQ(room_pdu::desktop, main.type());
+  EXPECT_EQ(1280, main.width());
+  EXPECT_EQ(720, main.height());
+  EXPECT_EQ(10, main.frame_rate());
+  EXPECT_EQ(100, main.payload());
+}
+
+// A participant withdraws only its own media; the server anybody's.
+TEST_F(P2PSessionTest, AnUnpublicationIsTakenFromItsOwnerOnly) {
+  const MediaId cam("u2", "cam", MediaId::kVideo);
+  OnSdk([&] {
+    session_->m_userId2NodeId->Add("u2", 2);
+    session_->m_resourceManager->CreateRemoteStreamResource(
+        cam, AnnouncedInfo(room_pdu::video, "cam", {"u2_cam"}, 2));
+    return 0;
+  });
+  room_pdu::UnpubRoomResourceMsg unpub;
+  unpub.mutable_info()->set_owner_id(2);
+  unpub.mutable_info()->set_resource_id("cam");
+  unpub.mutable_info()->mutable_stream()->set_stream_name("u2_cam");
+  unpub.mutable_info()->mutable_stream()->set_type(room_pdu::video);
+  Deliver(room_pdu::UNPUB_ROOM_RESOURCE_MSG, unpub, 3);
+  EXPECT_TRUE(OnSdk([&] { return session_->m_resourceManager->isPubedStream(cam); }));
+  EXPECT_TRUE(video_.calls().empty());
+  Deliver(room_pdu::UNPUB_ROOM_RESOURCE_MSG, unpub, 2);
+  EXPECT_FALSE(OnSdk([&] { return session_->m_resourceManager->isPubedStream(cam); }));
+  EXPECT_EQ(Lines{"onUnpublishVideoNotify u2 cam"}, video_.calls());
+}
+
+// Withdrawing a medium renegotiates every connection, then tells the room.
+TEST_F(P2PSessionTest, AnUnpublicationGoesToEveryConnection) {
+  const MediaId mic("me", "mic", MediaId::kAudio);
+  EXPECT_EQ(0, OnSdk([&] {
+              return session_->PublishMedia_S(mic,
+                                              vexo::nyx::PublishVideoOptions());
+            }));
+  OnSdk([this] {
+    session_->m_userId2NodeId->Add("aa", 8);
+    session_->m_userId2NodeId->Add("ab", 9);
+    return 0;
+  });
+  // Each peer offers, so each connection has a description to go back to.
+  Deliver(room_pdu::OFFER_REQ, Offer(8), 8);
+  Deliver(room_pdu::OFFER_REQ, Offer(9), 9);
+  ASSERT_EQ(2u, Connections());
+  std::vector<size_t> before;
+  for (const auto& pc : Peers()) {
+    pc->Flush();
+    before.push_back(pc->descriptions().size());
+  }
+  channel_->ClearSent();
+  EXPECT_EQ(0, OnSdk([&] { return session_->UnpublishMedia_S(mic, true); }));
+  for (size_t i = 0; i < Peers().size(); ++i) {
+    Peers()[i]->Flush();
+    EXPECT_EQ(before[i] + 2, Peers()[i]->descriptions().size()) << i;
+  }
+  EXPECT_EQ(Types{room_pdu::UNPUB_ROOM_RESOURCE_MSG}, TypesOf(Sent()));
+  EXPECT_EQ(Lines{"onUnpublishAudio 0 me mic"}, audio_.calls());
+  EXPECT_EQ(11051, OnSdk([&] { return session_->UnpublishMedia_S(mic, true); }));
+}
+
+// A recovery drops every subscribed medium of a peer whose connection is
+// down, then that connection; the close of the recovery comes 30000 ms
+// later.
+TEST_F(P2PSessionTest, ARecoveryDropsDownConnectionsAndClosesAfter30s) {
+  Deliver(room_pdu::USER_INFO_MSG, Users({{"u2", 2}}));
+  const MediaId cam("u2", "cam", MediaId::kVideo);
+  const MediaId mic("u2", "mic", MediaId::kAudio);
+  const MediaId gone("u3", "cam", MediaId::kVideo);
+  OnSdk([&] {
+    for (const MediaId& id : {cam, mic, gone}) {
+      auto r = session_->m_resourceManager->CreateRemoteStreamResource(
+          id, AnnouncedInfo(PduType(id), id.deviceId, {id.deviceId}, 2));
+      r->setSubed();
+    }
+    return session_->RecoverAllStreams();
+  });
+  EXPECT_EQ(0u, Connections());
+  EXPECT_FALSE(OnSdk([&] { return session_->m_resourceManager->isSubedStream(cam); }));
+  EXPECT_FALSE(OnSdk([&] { return session_->m_resourceManager->isSubedStream(mic); }));
+  EXPECT_TRUE(OnSdk([&] { return session_->m_resourceManager->isSubedStream(gone); }));
+  Tick(29999);
+  EXPECT_TRUE(video_.calls().empty());
+  Tick(1);
+  EXPECT_EQ((Lines{"onUnpublishVideoNotify u2 cam",
+                   "onUnpublishVideoNotify u3 cam"}),
+            video_.calls());
+}
+
+TEST_F(P2PSessionTest, LeavingClosesEveryConnection) {
+  Deliver(room_pdu::USER_INFO_MSG, Users({{"u2", 2}, {"u3", 3}}));
+  ASSERT_EQ(2u, Connections());
+  const auto peers = Peers();
+  EXPECT_EQ(0, OnSdk([this] { return session_->closeConnect(); }));
+  EXPECT_EQ(1, OnSdk([this] { return session_->uninitlize(); }));
+  EXPECT_EQ(0u, Connections());
+  for (const auto& pc : peers)
+    EXPECT_GT(pc->closes(), 0);
+  // No longer a listener: a new user list makes nothing.
+  channel_->Inject(room_pdu::SerializeEnvelope(
+      room_pdu::USER_INFO_MSG, 0, 0, kSelfNode,
+      room_pdu::SerializeBody(Users({{"u4", 4}}))));
+  EXPECT_EQ(0u, Connections());
+}
+
+// Departures and arrivals delivered on another thread while the worker
+// withdraws a medium on every connection.
+TEST_F(P2PSessionTest, FanOutDuringLeave) {
+  const MediaId mic("me", "mic", MediaId::kAudio);
+  EXPECT_EQ(0, OnSdk([&] {
+              return session_->PublishMedia_S(mic,
+                                              vexo::nyx::PublishVideoOptions());
+            }));
+  Deliver(room_pdu::USER_INFO_MSG, Users({{"u2", 2}, {"u3", 3}}));
+  std::thread room([this] {
+    for (int i = 0; i < 30; ++i) {
+      channel_->Inject(room_pdu::SerializeEnvelope(
+          room_pdu::USER_MSG, 0, 0, kSelfNode,
+          room_pdu::SerializeBody(Leave(2, room_pdu::leave))));
+      channel_->Inject(room_pdu::SerializeEnvelope(
+          room_pdu::USER_INFO_MSG, 0, 0, kSelfNode,
+          room_pdu::SerializeBody(Users({{"u2", 2}}))));
+    }
+  });
+  for (int i = 0; i < 30; ++i) {
+    OnSdk([&] {
+      if (auto r = session_->m_resourceManager->GetStreamResource(mic))
+        r->setPubed();
+      return session_->UnpublishMedia_S(mic, false);
+    });
+  }
+  room.join();
+  EXPECT_EQ(2u, Connections());
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace rtcimp
