@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "src/nyxbase/annotation/annotationcapture.h"
@@ -31,29 +32,32 @@ class HeadlessAnnotationCapture : public AnnotationCapture {
 
   // What the windows were asked to do, by operation name.
   int count(const std::string& op) const {
+    std::lock_guard<std::mutex> lock(mutex_);
     auto found = counts_.find(op);
     return found == counts_.end() ? 0 : found->second;
   }
 
   tagRect GetWindowDisplayRect() override { return window_rect; }
-  void InitializeWindow() override { ++counts_["InitializeWindow"]; }
-  void UninitializeWindow() override { ++counts_["UninitializeWindow"]; }
-  void SelectMode() override { ++counts_["SelectMode"]; }
-  void DrawMode() override { ++counts_["DrawMode"]; }
+  void InitializeWindow() override { Count("InitializeWindow"); }
+  void UninitializeWindow() override { Count("UninitializeWindow"); }
+  void SelectMode() override { Count("SelectMode"); }
+  void DrawMode() override { Count("DrawMode"); }
   void ShowHighlightText(const tagPoint& start,
                          const tagPoint&,
                          const tagColor&,
                          const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
     ++counts_["ShowHighlightText"];
     highlight_text = text;
     highlight_at = start;
   }
-  void HideHighlightText() override { ++counts_["HideHighlightText"]; }
+  void HideHighlightText() override { Count("HideHighlightText"); }
   void ShowHighlightPoint(const tagPoint& point, bool) override {
+    std::lock_guard<std::mutex> lock(mutex_);
     ++counts_["ShowHighlightPoint"];
     highlight_at = point;
   }
-  void HideHighlightPoint() override { ++counts_["HideHighlightPoint"]; }
+  void HideHighlightPoint() override { Count("HideHighlightPoint"); }
   void RepaintWindow() override {
     ++repaints;
     AnnotationCapture::RepaintWindow();
@@ -61,6 +65,7 @@ class HeadlessAnnotationCapture : public AnnotationCapture {
 
   tagRect window_rect = tagRect(0, 0, 800, 600);
   RecordingToolRenderer screen;
+  // Read once the threads are done.
   std::string highlight_text;
   tagPoint highlight_at;
   std::atomic<int> repaints{0};
@@ -72,6 +77,13 @@ class HeadlessAnnotationCapture : public AnnotationCapture {
   }
 
  private:
+  void Count(const char* op) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++counts_[op];
+  }
+
+  // The room's thread reaches the highlight windows too.
+  mutable std::mutex mutex_;
   std::map<std::string, int> counts_;
 };
 
