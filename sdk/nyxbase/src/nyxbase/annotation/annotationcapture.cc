@@ -237,68 +237,50 @@ AnnotationToolType AnnotationCapture::getCurrentType() {
   return static_cast<AnnotationToolType>(current_type_.load());
 }
 
-int AnnotationCapture::StyleChanged(const char* name, bool same) {
-  if (same) {
+// The style setters: the context's value changes only for objects drawn
+// from now on; the same value again is a warning.
+template <class T, class Get, class Set>
+int AnnotationCapture::SetStyle(const char* name, const T& value, Get get,
+                                Set set) {
+  rtc::CritScope scope(object_history_->lock());
+  if (!context_) {
+    RTLOG(LS_ERROR) << "rtcimp::AnnotationCapture::" << name << ": "
+                    << "context_" << " is null.";
+    return kNullPointer;
+  }
+  if ((context_.get()->*get)() == value) {
     RTLOG(LS_WARNING) << "DrawToolManager::" << name
                       << " as same as the old one.";
+    return kOk;
   }
+  (context_.get()->*set)(value);
   return kOk;
 }
 
 int AnnotationCapture::setLineWidth(int width) {
   RTLOG_THIS(LS_INFO) << "width=" << width;
-  rtc::CritScope scope(object_history_->lock());
-  if (!context_) {
-    RTLOG_THIS(LS_ERROR) << "context_" << " is null.";
-    return kNullPointer;
-  }
-  const bool same = context_->GetLineWidth() == width;
-  if (!same)
-    context_->SetLineWidth(width);
-  return StyleChanged("setLineWidth", same);
+  return SetStyle("setLineWidth", width, &NYXContext::GetLineWidth,
+                  &NYXContext::SetLineWidth);
 }
 
 int AnnotationCapture::setLineArrow(vexo::nyx::LineArrowType arrow) {
   RTLOG_THIS(LS_INFO) << "arrow=" << arrow;
-  rtc::CritScope scope(object_history_->lock());
-  if (!context_) {
-    RTLOG_THIS(LS_ERROR) << "context_" << " is null.";
-    return kNullPointer;
-  }
-  const bool same = context_->GetLineArrow() == arrow;
-  if (!same)
-    context_->SetLineArrow(arrow);
-  return StyleChanged("setLineArrow", same);
+  return SetStyle("setLineArrow", arrow, &NYXContext::GetLineArrow,
+                  &NYXContext::SetLineArrow);
 }
 
 int AnnotationCapture::setLineColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   RTLOG_THIS(LS_INFO) << "r=" << int{r} << ", g=" << int{g} << ", b=" << int{b}
                       << ", a=" << int{a};
-  rtc::CritScope scope(object_history_->lock());
-  if (!context_) {
-    RTLOG_THIS(LS_ERROR) << "context_" << " is null.";
-    return kNullPointer;
-  }
-  const tagColor color(r, g, b, a);
-  const bool same = context_->GetLineColor() == color;
-  if (!same)
-    context_->SetLineColor(color);
-  return StyleChanged("setLineColor", same);
+  return SetStyle("setLineColor", tagColor(r, g, b, a),
+                  &NYXContext::GetLineColor, &NYXContext::SetLineColor);
 }
 
 int AnnotationCapture::setFillColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   RTLOG_THIS(LS_INFO) << "r=" << int{r} << ", g=" << int{g} << ", b=" << int{b}
                       << ", a=" << int{a};
-  rtc::CritScope scope(object_history_->lock());
-  if (!context_) {
-    RTLOG_THIS(LS_ERROR) << "context_" << " is null.";
-    return kNullPointer;
-  }
-  const tagColor color(r, g, b, a);
-  const bool same = context_->GetFillColor() == color;
-  if (!same)
-    context_->SetFillColor(color);
-  return StyleChanged("setFillColor", same);
+  return SetStyle("setFillColor", tagColor(r, g, b, a),
+                  &NYXContext::GetFillColor, &NYXContext::SetFillColor);
 }
 
 int AnnotationCapture::save() {

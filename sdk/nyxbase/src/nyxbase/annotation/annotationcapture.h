@@ -169,7 +169,8 @@ class NYXBASE_API AnnotationCapture {
   AnnotationCapture& operator=(const AnnotationCapture&) = delete;
 
   void Record(const char* operation);
-  int StyleChanged(const char* name, bool same);
+  template <class T, class Get, class Set>
+  int SetStyle(const char* name, const T& value, Get get, Set set);
   void ConnectCapture();
   void DisconnectCapture();
   uint32_t Clock() const;

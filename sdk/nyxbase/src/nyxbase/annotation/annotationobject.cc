@@ -47,10 +47,10 @@ bool FollowDisplayRect(const tagRect& old,
   const int32_t dy = now.top - old.top;
   for (size_t i = 0; i < count; ++i)
     points[i].Offset(dx, dy);
-  if (!zoom || (now.Width() == old.Width() && now.Height() == old.Height()))
+  if (!zoom || (now.width() == old.width() && now.height() == old.height()))
     return false;
-  const double sx = static_cast<double>(now.Width()) / old.Width();
-  const double sy = static_cast<double>(now.Height()) / old.Height();
+  const double sx = static_cast<double>(now.width()) / old.width();
+  const double sy = static_cast<double>(now.height()) / old.height();
   for (size_t i = 0; i < count; ++i)
     points[i].ScaleAbout(now.left, now.top, sx, sy);
   return true;
@@ -213,9 +213,9 @@ AnnotationRhomb::AnnotationRhomb() {
 bool AnnotationRhomb::HitTest(const tagPoint& p) {
   const tagRect& r = object_rect_;
   // A flat rhomb has no slope to widen its border by: nothing to hit.
-  if (r.Width() == 0 || r.Height() == 0)
+  if (r.width() == 0 || r.height() == 0)
     return false;
-  const double k = static_cast<double>(r.Height()) / r.Width();
+  const double k = static_cast<double>(r.height()) / r.width();
   const double dy = std::sqrt(k * k + 1) * 0.5 * line_width_;
   const double dx = dy / k;
   const int32_t ix = ClampToInt32(dx);
@@ -247,7 +247,7 @@ bool AnnotationArrow::HitTest(const tagPoint& p) {
     return false;
   return PointInPolygonRegion(
       BlockArrowPoints(std::min(r.left, r.right), std::min(r.top, r.bottom),
-                       std::abs(r.Width()), std::abs(r.Height())),
+                       std::abs(r.width()), std::abs(r.height())),
       p);
 }
 
@@ -260,8 +260,8 @@ bool AnnotationSuccess::HitTest(const tagPoint& p) {
     return false;
   const int32_t l = std::min(r.left, r.right);
   const int32_t t = std::min(r.top, r.bottom);
-  const int32_t w = std::abs(r.Width());
-  const int32_t h = std::abs(r.Height());
+  const int32_t w = std::abs(r.width());
+  const int32_t h = std::abs(r.height());
   const tagPoint p0(l, t + h * 2 / 3), p1(l + w / 3, t + h), p2(l + w, t);
   return SegmentHitTest(p0, p1, p, line_width_) ||
          SegmentHitTest(p1, p2, p, line_width_);

@@ -93,8 +93,8 @@ class PointMapping {
       : active_(from != to && !from.IsEmpty() && !to.IsEmpty()),
         ox_(to.left),
         oy_(to.top),
-        sx_(active_ ? static_cast<double>(to.Width()) / from.Width() : 1),
-        sy_(active_ ? static_cast<double>(to.Height()) / from.Height() : 1) {}
+        sx_(active_ ? static_cast<double>(to.width()) / from.width() : 1),
+        sy_(active_ ? static_cast<double>(to.height()) / from.height() : 1) {}
 
   tagPoint operator()(tagPoint p) const {
     if (active_)

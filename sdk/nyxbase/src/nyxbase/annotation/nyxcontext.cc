@@ -55,13 +55,13 @@ void NYXContext::Reset() {
 
 int NYXContext::GetDisplayLineWidth() const {
   double scaled = 0;
-  if (annotation_rect_.Width() != 0) {
-    scaled = static_cast<double>(line_width_) * display_rect_.Width() /
-                 annotation_rect_.Width() +
+  if (annotation_rect_.width() != 0) {
+    scaled = static_cast<double>(line_width_) * display_rect_.width() /
+                 annotation_rect_.width() +
              0.5;
-  } else if (annotation_rect_.Height() != 0) {
-    scaled = static_cast<double>(line_width_) * display_rect_.Height() /
-                 annotation_rect_.Height() +
+  } else if (annotation_rect_.height() != 0) {
+    scaled = static_cast<double>(line_width_) * display_rect_.height() /
+                 annotation_rect_.height() +
              0.5;
   }
   const int width = ClampToInt32(scaled);
