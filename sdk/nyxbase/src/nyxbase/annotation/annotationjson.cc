@@ -38,13 +38,6 @@ Json::Value ColorValue(const tagColor& c) {
   return v;
 }
 
-Json::Value PointValue(const tagPoint& p) {
-  Json::Value v(Json::objectValue);
-  v["x"] = p.x;
-  v["y"] = p.y;
-  return v;
-}
-
 std::string Render(const Json::Value& root) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
@@ -180,6 +173,32 @@ class AnnotationJsonForm {
     return v;
   }
 
+  // The nested text: "annotationbase" rendered by jsoncpp, then the points
+  // written the way jsoncpp writes them (integers, no whitespace), without
+  // a value tree of a node per coordinate; none is null.
+  static std::string WriteNested(const AnnotationObject& o,
+                                 const tagPoint* points,
+                                 size_t count) {
+    std::string text = "{\"annotationbase\":";
+    text += Render(Write(o));
+    text += ",\"points\":";
+    if (count == 0) {
+      text += "null}";
+      return text;
+    }
+    text.reserve(text.size() + count * 24 + 2);
+    text += '[';
+    for (size_t i = 0; i < count; ++i) {
+      text += i ? ",{\"x\":" : "{\"x\":";
+      text += std::to_string(points[i].x);
+      text += ",\"y\":";
+      text += std::to_string(points[i].y);
+      text += '}';
+    }
+    text += "]}";
+    return text;
+  }
+
   // Into |o| only when every member reads.
   static bool Read(const Json::Value& v, AnnotationObject* o) {
     AnnotationObject read;
@@ -235,12 +254,8 @@ vexo::nyx::AnnotationToolType AnnotationObject::checkToolType(
 }
 
 bool Annotation2Point::CopyDataToJson(std::string& out) {
-  Json::Value root(Json::objectValue);
-  root["annotationbase"] = AnnotationJsonForm::Write(*this);
-  Json::Value& points = root["points"] = Json::Value(Json::arrayValue);
-  points.append(PointValue(start_));
-  points.append(PointValue(end_));
-  out = Render(root);
+  const tagPoint points[2] = {start_, end_};
+  out = AnnotationJsonForm::WriteNested(*this, points, 2);
   return true;
 }
 
@@ -260,18 +275,7 @@ bool Annotation2Point::CopyDataFromJson(std::string text) {
 }
 
 bool AnnotationMultiPoint::CopyDataToJson(std::string& out) {
-  Json::Value root(Json::objectValue);
-  root["annotationbase"] = AnnotationJsonForm::Write(*this);
-  Json::Value& points = root["points"];
-  if (!points_.empty()) {
-    points.resize(static_cast<Json::ArrayIndex>(points_.size()));
-    for (Json::ArrayIndex i = 0; i < points.size(); ++i) {
-      Json::Value& v = points[i];
-      v["x"] = points_[i].x;
-      v["y"] = points_[i].y;
-    }
-  }
-  out = Render(root);
+  out = AnnotationJsonForm::WriteNested(*this, points_.data(), points_.size());
   return true;
 }
 
