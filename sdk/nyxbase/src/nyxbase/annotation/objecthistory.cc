@@ -31,20 +31,25 @@ void ObjectHistory::ForEach(F f) {
   }
 }
 
-void ObjectHistory::Unbind(AnnotationObject* object) {
-  ForEach([object](AnnotationObject* o) {
-    if (o != object && IsEraser(o)) {
+void ObjectHistory::Free(Objects& objects) {
+  if (objects.empty())
+    return;
+  // Every eraser of the history, once; one freed here leaves the list
+  // before it goes.
+  std::vector<AnnotationEraser*> erasers;
+  ForEach([&erasers](AnnotationObject* o) {
+    if (IsEraser(o)) {
       if (AnnotationEraser* eraser = dynamic_cast<AnnotationEraser*>(o))
-        eraser->ForgetErased(object);
+        erasers.push_back(eraser);
     }
   });
-}
-
-void ObjectHistory::Free(Objects& objects) {
   while (!objects.empty()) {
     AnnotationObject* last = objects.back();
     objects.pop_back();
-    Unbind(last);
+    erasers.erase(std::remove(erasers.begin(), erasers.end(), last),
+                  erasers.end());
+    for (AnnotationEraser* eraser : erasers)
+      eraser->ForgetErased(last);
     delete last;
   }
 }

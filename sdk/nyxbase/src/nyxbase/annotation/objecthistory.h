@@ -78,7 +78,6 @@ class ObjectHistory {
   // Frees the objects of |objects|, newest first, after unbinding each
   // from every eraser that names it.
   void Free(Objects& objects);
-  void Unbind(AnnotationObject* object);
   template <class F>
   void ForEach(F f);
 

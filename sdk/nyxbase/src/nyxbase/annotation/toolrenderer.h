@@ -13,7 +13,9 @@
 
 namespace rtcimp {
 
-// One shape with the style it is painted in.
+// One shape with the style it is painted in. The highlight tools and the
+// eraser have no shape to paint: a renderer paints nothing for them (and a
+// drawing window then shows nothing).
 struct ToolShape {
   int32_t tool_type = 0;  // An AnnotationToolType bit.
   tagPoint start;         // Two-point shapes.
