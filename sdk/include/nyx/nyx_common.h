@@ -106,6 +106,21 @@ enum AnnotationToolType : int {
   att_failure = 8192,
 };
 
+// Arrowheads of annotation lines: at the start, the end or both.
+enum LineArrowType : int {
+  line_arrow_none = 1,
+  line_arrow_begin = 2,
+  line_arrow_end = 4,
+  line_arrow_both = 6,
+};
+
+// Whose annotation objects a clear removes.
+enum ClearType : int {
+  clear_all = 256,
+  clear_mine = 512,
+  clear_others = 1024,
+};
+
 // The annotation tools that the drawing layer supports, as a set of
 // AnnotationToolType bits.
 extern NYXENGINE_API int NYX_supportedAnnotationTools;
