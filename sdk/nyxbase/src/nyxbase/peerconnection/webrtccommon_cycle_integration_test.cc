@@ -228,7 +228,10 @@ TEST_F(EngineCycleTest, FactoryDevicesHotPlugAndCleanRelease) {
 
   FreePeerConnectFactory();
   rtcbase::UninitNyxBase();
-  EXPECT_EQ(threads_before, ThreadCount());
+  // No thread of ours outlives the release. A helper thread of the test's
+  // own (the window program's, the virtual devices') may have ended since
+  // the first count, so the count may also be lower.
+  EXPECT_GE(threads_before, ThreadCount());
 
   nyx_os::SetAudioSystem(previous_sound);
   nyx_os::SetWindowSystem(previous_windows);
