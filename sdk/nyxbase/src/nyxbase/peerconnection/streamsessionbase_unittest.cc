@@ -277,6 +277,37 @@ TEST_F(StreamSessionBaseTest, AGivenUpRecoveryRunsAgainAndOtherKindsRunNothing) 
   EXPECT_TRUE(session_->steps().empty());
 }
 
+// A task the queue gave up is the module's failure: 1014 ("time out")
+// through the result of its kind, to the sink of its medium.
+TEST_F(StreamSessionBaseTest, AGivenUpTaskReportsTimeOutToItsSink) {
+  const MediaId remote_cam("u2", "cam", MediaId::kVideo);
+  const MediaId remote_mic("u2", "mic", MediaId::kAudio);
+  struct Case {
+    MediaId id;
+    MediaOptType op;
+    std::string line;
+  } cases[] = {
+      {kCam, MediaOptType_Pub, "onPublishVideoResult 1014 u1 cam"},
+      {kMic, MediaOptType_UnPub, "onUnpublishAudio 1014 u1 mic"},
+      {kScreen, MediaOptType_Pub, "onPublishScreenResult 1014 u1 scr"},
+      {remote_cam, MediaOptType_Sub, "onSubscriptionVideoResult 1014 u2 cam"},
+      {remote_mic, MediaOptType_UnSub, "onUnSubscriptionAudio 1014 u2 mic"},
+  };
+  for (const Case& c : cases) {
+    video_.Clear();
+    audio_.Clear();
+    screen_.Clear();
+    session_->OnTaskFailed(CreateMediaTask(c.id, c.op, 7000));
+    rtcbase::testing::SdkThreadBarrier();
+    Lines all = video_.calls();
+    for (const std::string& l : audio_.calls())
+      all.push_back(l);
+    for (const std::string& l : screen_.calls())
+      all.push_back(l);
+    EXPECT_EQ(Lines{c.line}, all) << c.line;
+  }
+}
+
 // A request whose task failed gets no second answer when the server's
 // reply comes late.
 TEST_F(StreamSessionBaseTest, AFailedTaskDropsItsPendingRequests) {
