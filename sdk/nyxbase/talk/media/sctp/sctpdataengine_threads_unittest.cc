@@ -3,6 +3,7 @@
 // live channel through its thread or be dropped.
 
 #include <dirent.h>
+#include <unistd.h>
 #include <usrsctp.h>
 
 #include <fstream>
@@ -45,6 +46,19 @@ std::multiset<std::string> ThreadNames() {
   return names;
 }
 
+// Whether the process lists |count| threads of |name|, now or within |ms|
+// ms. The kernel's list lags a little: a joined thread may stay in it while
+// it finishes its exit, and a listing taken while a thread leaves it may
+// miss another.
+bool ListedWithin(const std::string& name, size_t count, int ms) {
+  for (int waited = 0; ThreadNames().count(name) != count; ++waited) {
+    if (waited >= ms)
+      return false;
+    usleep(1000);
+  }
+  return true;
+}
+
 // The stack's timers move on one driver thread of ours, which goes with the
 // last engine. The stack's own timer thread (which sleeps a whole tick
 // before it sees a stop) and, in a process allowed raw sockets, its
@@ -55,14 +69,15 @@ TEST(SctpDataThreadsTest, OneDriverThreadWhileEnginesLiveNoStackTimers) {
     {
       SctpDataEngine first;
       SctpDataEngine second;
+      EXPECT_TRUE(ListedWithin("SctpTimerDriver", 1, 1000));
       const std::multiset<std::string> names = ThreadNames();
-      EXPECT_EQ(1u, names.count("SctpTimerDriver"));
       for (const char* slow :
            {"SCTP timer", "SCTP/IP4 rcv", "SCTP/IP6 rcv"}) {
         EXPECT_EQ(0u, names.count(slow)) << slow;
       }
     }
-    EXPECT_EQ(0u, ThreadNames().count("SctpTimerDriver"));
+    // The driver is joined when the last engine goes.
+    EXPECT_TRUE(ListedWithin("SctpTimerDriver", 0, 1000));
   }
 }
 
