@@ -21,18 +21,16 @@
 #include <benchmark/benchmark.h>
 
 #include "dtls_srtp_endpoint.h"
+#include "ice_check.h"
 #include "media_server.h"
 #include "src/nyxbase/capture/capturefactory.h"
 #include "src/nyxbase/peerconnection/testing/mcu_session_pair.h"
 #include "talk/app/webrtc/testing/aiortc_call.h"
 #include "webrtc/base/asyncpacketsocket.h"
 #include "webrtc/base/asyncudpsocket.h"
-#include "webrtc/base/bytebuffer.h"
-#include "webrtc/base/helpers.h"
 #include "webrtc/base/sslidentity.h"
 #include "webrtc/base/testing/benchmark_medians.h"
 #include "webrtc/base/testing/test_thread.h"
-#include "webrtc/ice/base/stun.h"
 
 namespace rtcimp {
 namespace {
@@ -75,7 +73,11 @@ std::string g_camera;
 // A's camera published, B subscribed by the room's notice, until B's
 // renderer has its first frame. Join and connection (ICE, DTLS) come before
 // the clock starts; each iteration has a fresh server and sessions.
+// The counters: where the time went, in ms from the publish request, on
+// average over the iterations (each taken when the polling loop first sees
+// it, so to about a millisecond).
 void BM_PublishToFirstFrame(benchmark::State& state) {
+  double announced = 0, notified = 0, result = 0, attached = 0;
   for (auto _ : state) {
     media_server::MediaServer server;
     if (!server.Start()) {
@@ -117,14 +119,21 @@ void BM_PublishToFirstFrame(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         McuRoom::OnSdk([&] { return a.session->publishMedia(cam, publish); });
         bool subscribed = false;
+        Clock::time_point sent, notice, answered, rendering;
+        auto stamp = [](Clock::time_point* at, bool now) {
+          if (now && *at == Clock::time_point())
+            *at = Clock::now();
+        };
         const Clock::time_point end =
             start + std::chrono::milliseconds(kWaitMs);
         while (renderer.Frames() == 0 && Clock::now() < end) {
+          stamp(&sent, !a.channel->Sent().empty());
           room.Relay(&a, credsA, &b);
           room.Relay(&b, credsB, &a);
           if (!subscribed &&
               McuRoom::Has(b.video.calls(), "onPublishVideoNotify ua " + g_camera)) {
             subscribed = true;
+            stamp(&notice, true);
             McuRoom::OnSdk([&] {
               return b.session->subscribeMedia(cam, vexo::nyx::stream_main,
                                                vexo::nyx::quality_high);
@@ -136,14 +145,26 @@ void BM_PublishToFirstFrame(benchmark::State& state) {
                   auto r = b.session->m_resourceManager->GetStreamResource(cam);
                   return r ? r->getVideoTrack() : nullptr;
                 });
-            if (track)
+            if (track) {
+              stamp(&rendering, true);
               track->AddRenderer(&renderer);
+            }
           }
+          stamp(&answered,
+                McuRoom::Has(b.video.calls(),
+                             "onSubscriptionVideoResult 0 ua " + g_camera));
           poll(nullptr, 0, 1);
         }
         ok = renderer.Frames() > 0 && room.faults().empty();
-        if (ok)
+        if (ok) {
           state.SetIterationTime(Seconds(start, renderer.first()));
+          announced += Seconds(start, sent);
+          notified += Seconds(start, notice);
+          attached += Seconds(start, rendering);
+          // Seen only once the frame is in when it comes with it.
+          result += Seconds(start, answered == Clock::time_point() ? Clock::now()
+                                                                   : answered);
+        }
         else
           error = room.faults().empty() ? "no frame at the subscriber"
                                         : room.faults().front().c_str();
@@ -165,6 +186,11 @@ void BM_PublishToFirstFrame(benchmark::State& state) {
       return;
     }
   }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["announced_ms"] = 1000 * announced / n;
+  state.counters["notified_ms"] = 1000 * notified / n;
+  state.counters["track_ms"] = 1000 * attached / n;
+  state.counters["result_ms"] = 1000 * result / n;
 }
 BENCHMARK(BM_PublishToFirstFrame)->UseManualTime()->Iterations(3)->Unit(
     benchmark::kMillisecond);
@@ -188,19 +214,10 @@ class RoundTripClient : public sigslot::has_slots<> {
 
   // An ICE check as the session makes it, until it is answered.
   bool Check(double* seconds) {
-    cricket::StunMessage request;
-    request.SetType(cricket::STUN_BINDING_REQUEST);
-    request.SetTransactionID(rtc::CreateRandomString(12));
-    cricket::StunByteStringAttribute* username =
-        cricket::StunAttribute::CreateByteString(cricket::STUN_ATTR_USERNAME);
-    username->CopyBytes((credentials_.ufrag + ":" + credentials_.ufrag).c_str());
-    request.AddAttribute(username);
-    request.AddMessageIntegrity(credentials_.pwd);
-    request.AddFingerprint();
-    rtc::ByteBuffer out;
-    request.Write(&out);
+    const std::string check =
+        media_server::IceCheck(credentials_.ufrag, credentials_.pwd);
     const Clock::time_point start = Clock::now();
-    Send(reinterpret_cast<const uint8_t*>(out.Data()), out.Length());
+    Send(reinterpret_cast<const uint8_t*>(check.data()), check.size());
     if (!thread_->PumpUntil([this] { return checked_ != Clock::time_point(); }))
       return false;
     *seconds = Seconds(start, checked_);
@@ -232,12 +249,7 @@ class RoundTripClient : public sigslot::has_slots<> {
     if (size == 0)
       return;
     if (bytes[0] < 4) {
-      cricket::StunMessage response;
-      rtc::ByteBuffer in(data, size);
-      if (response.Read(&in) &&
-          response.type() == cricket::STUN_BINDING_RESPONSE &&
-          cricket::StunMessage::ValidateMessageIntegrity(data, size,
-                                                         credentials_.pwd) &&
+      if (media_server::IsIceCheckAnswer(data, size, credentials_.pwd) &&
           checked_ == Clock::time_point()) {
         checked_ = Clock::now();
         OnChecked();
