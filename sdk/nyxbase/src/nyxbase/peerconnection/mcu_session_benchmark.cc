@@ -104,7 +104,8 @@ void BM_PublishToFirstFrame(benchmark::State& state) {
             return server.GetCounters(credsA.ufrag, &ca) && ca.dtls_connected &&
                    server.GetCounters(credsB.ufrag, &cb) && cb.dtls_connected &&
                    McuRoom::OnSdk([&] {
-                     return a.session->m_iceConnected && b.session->m_iceConnected;
+                     return a.session->m_iceConnected &&
+                            b.session->m_iceConnected;
                    });
           },
           kWaitMs);
@@ -131,7 +132,8 @@ void BM_PublishToFirstFrame(benchmark::State& state) {
           room.Relay(&a, credsA, &b);
           room.Relay(&b, credsB, &a);
           if (!subscribed &&
-              McuRoom::Has(b.video.calls(), "onPublishVideoNotify ua " + g_camera)) {
+              McuRoom::Has(b.video.calls(),
+                           "onPublishVideoNotify ua " + g_camera)) {
             subscribed = true;
             stamp(&notice, true);
             McuRoom::OnSdk([&] {
@@ -162,10 +164,9 @@ void BM_PublishToFirstFrame(benchmark::State& state) {
           notified += Seconds(start, notice);
           attached += Seconds(start, rendering);
           // Seen only once the frame is in when it comes with it.
-          result += Seconds(start, answered == Clock::time_point() ? Clock::now()
-                                                                   : answered);
-        }
-        else
+          result += Seconds(
+              start, answered == Clock::time_point() ? Clock::now() : answered);
+        } else
           error = room.faults().empty() ? "no frame at the subscriber"
                                         : room.faults().front().c_str();
       }
@@ -192,23 +193,27 @@ void BM_PublishToFirstFrame(benchmark::State& state) {
   state.counters["track_ms"] = 1000 * attached / n;
   state.counters["result_ms"] = 1000 * result / n;
 }
-BENCHMARK(BM_PublishToFirstFrame)->UseManualTime()->Iterations(3)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_PublishToFirstFrame)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // The reference: one client of the media server made from our STUN and
 // DTLS code, on a thread of its own; each step's end is taken where its
 // answer is handled, not when a pump loop looks.
 class RoundTripClient : public sigslot::has_slots<> {
  public:
-  RoundTripClient(rtc::TestThread* thread, const media_server::MediaServer& server)
+  RoundTripClient(rtc::TestThread* thread,
+                  const media_server::MediaServer& server)
       : thread_(thread),
         credentials_(server.credentials()),
         server_address_("127.0.0.1", server.port()),
         fingerprint_(server.fingerprint()),
         role_(server.setup() == "active" ? rtc::SSL_SERVER : rtc::SSL_CLIENT),
         identity_(rtc::SSLIdentity::Generate("client")),
-        socket_(rtc::AsyncUDPSocket::Create(thread->ss(),
-                                            rtc::SocketAddress("127.0.0.1", 0))) {
+        socket_(
+            rtc::AsyncUDPSocket::Create(thread->ss(),
+                                        rtc::SocketAddress("127.0.0.1", 0))) {
     socket_->SignalReadPacket.connect(this, &RoundTripClient::OnPacket);
   }
 
@@ -229,7 +234,8 @@ class RoundTripClient : public sigslot::has_slots<> {
   bool Handshake(double* seconds) {
     if (!dtls_ || !thread_->PumpUntil([this] {
           return keyed_ != Clock::time_point() || dtls_->failed();
-        }) || dtls_->failed())
+        }) ||
+        dtls_->failed())
       return false;
     *seconds = Seconds(checked_, keyed_);
     return true;
@@ -286,8 +292,9 @@ class SignallingHop : public sigslot::has_slots<> {
  public:
   explicit SignallingHop(rtc::TestThread* thread)
       : thread_(thread),
-        session_(rtc::AsyncUDPSocket::Create(thread->ss(),
-                                             rtc::SocketAddress("127.0.0.1", 0))),
+        session_(
+            rtc::AsyncUDPSocket::Create(thread->ss(),
+                                        rtc::SocketAddress("127.0.0.1", 0))),
         room_(rtc::AsyncUDPSocket::Create(thread->ss(),
                                           rtc::SocketAddress("127.0.0.1", 0))) {
     session_->SignalReadPacket.connect(this, &SignallingHop::OnAnswer);
@@ -298,15 +305,19 @@ class SignallingHop : public sigslot::has_slots<> {
     room_pdu::PubRoomResourceMsg msg;
     msg.set_id(7);
     msg.mutable_info()->mutable_stream()->set_sdp(
-        "a=ssrc:1234567890 cname:ua\r\na=ssrc:1234567890 msid:ua-cam ua-cam-v\r\n"
-        "a=ssrc:1234567891 cname:ua\r\na=ssrc:1234567891 msid:ua-cam ua-cam-v\r\n");
-    const std::string frame = room_pdu::SerializeEnvelope(
-        room_pdu::PUB_ROOM_RESOURCE_MSG, 0, 0, 1, msg.SerializePartialAsString());
+        "a=ssrc:1234567890 cname:ua\r\na=ssrc:1234567890 msid:ua-cam "
+        "ua-cam-v\r\n"
+        "a=ssrc:1234567891 cname:ua\r\na=ssrc:1234567891 msid:ua-cam "
+        "ua-cam-v\r\n");
+    const std::string frame =
+        room_pdu::SerializeEnvelope(room_pdu::PUB_ROOM_RESOURCE_MSG, 0, 0, 1,
+                                    msg.SerializePartialAsString());
     answered_ = Clock::time_point();
     const Clock::time_point start = Clock::now();
     session_->SendTo(frame.data(), frame.size(), room_->GetLocalAddress(),
                      rtc::PacketOptions());
-    if (!thread_->PumpUntil([this] { return answered_ != Clock::time_point(); }))
+    if (!thread_->PumpUntil(
+            [this] { return answered_ != Clock::time_point(); }))
       return false;
     *seconds = Seconds(start, answered_);
     return true;
@@ -326,9 +337,9 @@ class SignallingHop : public sigslot::has_slots<> {
     room_pdu::PubRoomResourceMsgRep rep;
     rep.set_id(msg.id());
     rep.set_result(0);
-    const std::string frame = room_pdu::SerializeEnvelope(
-        room_pdu::PUB_ROOM_RESOURCE_MSG_REP, 0, 0, 1,
-        rep.SerializePartialAsString());
+    const std::string frame =
+        room_pdu::SerializeEnvelope(room_pdu::PUB_ROOM_RESOURCE_MSG_REP, 0, 0,
+                                    1, rep.SerializePartialAsString());
     room_->SendTo(frame.data(), frame.size(), from, rtc::PacketOptions());
   }
   void OnAnswer(rtc::AsyncPacketSocket*,
@@ -380,8 +391,10 @@ void BM_RoundTrips(benchmark::State& state) {
   state.counters["dtls_ms"] = 1000 * dtls / n;
   state.counters["hop_ms"] = 1000 * hop / n;
 }
-BENCHMARK(BM_RoundTrips)->UseManualTime()->Iterations(20)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_RoundTrips)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rtcimp
@@ -403,7 +416,8 @@ int main(int argc, char** argv) {
       benchmark::RunSpecifiedBenchmarks(&reporter);
       const rtc::MedianReporter::Figures* session =
           reporter.Find("BM_PublishToFirstFrame");
-      const rtc::MedianReporter::Figures* trips = reporter.Find("BM_RoundTrips");
+      const rtc::MedianReporter::Figures* trips =
+          reporter.Find("BM_RoundTrips");
       if (session && trips && trips->real_time > 0) {
         printf(
             "Publish to first frame: %.1f ms, %.1f times the round trips "

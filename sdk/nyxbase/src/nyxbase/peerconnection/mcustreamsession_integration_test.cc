@@ -102,7 +102,8 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
                              vexo::nyx::CameraCapability(320, 240, 30),
                              vexo::nyx::codec_vp8);
     EXPECT_EQ(0, McuRoom::OnSdk([&] { return a.session->publishMedia(mic); }));
-    EXPECT_EQ(0, McuRoom::OnSdk([&] { return a.session->publishMedia(cam, publish); }));
+    EXPECT_EQ(0, McuRoom::OnSdk(
+                     [&] { return a.session->publishMedia(cam, publish); }));
 
     // The room relays until both results came back and B subscribed to both.
     bool camNoticed = false;
@@ -111,7 +112,8 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
           room_->Relay(&a, credsA, &b);
           room_->Relay(&b, credsB, &a);
           if (!camNoticed &&
-              McuRoom::Has(b.video.calls(), "onPublishVideoNotify ua " + cam.deviceId)) {
+              McuRoom::Has(b.video.calls(),
+                           "onPublishVideoNotify ua " + cam.deviceId)) {
             camNoticed = true;
             McuRoom::OnSdk([&] {
               return b.session->subscribeMedia(
@@ -126,12 +128,13 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
         kWaitMs))
         << "relayed: A " << a.relayed << ", B " << b.relayed;
     EXPECT_TRUE(McuRoom::Has(a.audio.calls(), "onPublishAudio 0 ua mic"));
-    EXPECT_TRUE(McuRoom::Has(a.video.calls(), "onPublishVideoResult 0 ua " + cam.deviceId));
+    EXPECT_TRUE(McuRoom::Has(a.video.calls(),
+                             "onPublishVideoResult 0 ua " + cam.deviceId));
 
     // B's renderer on the subscribed track.
     webrtc::testing::CountingRenderer renderer;
-    rtc::scoped_refptr<webrtc::VideoTrackInterface> track =
-        McuRoom::OnSdk([&]() -> rtc::scoped_refptr<webrtc::VideoTrackInterface> {
+    rtc::scoped_refptr<webrtc::VideoTrackInterface> track = McuRoom::OnSdk(
+        [&]() -> rtc::scoped_refptr<webrtc::VideoTrackInterface> {
           auto r = b.session->m_resourceManager->GetStreamResource(
               MediaId("ua", cam.deviceId, MediaId::kVideo));
           return r ? r->getVideoTrack() : nullptr;
@@ -149,17 +152,18 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
     }
     ASSERT_TRUE(WaitFor(
         [&] {
-          const std::vector<int16_t> heard = devices.sound.system()->Rendered("spk");
+          const std::vector<int16_t> heard =
+              devices.sound.system()->Rendered("spk");
           if (heard.size() < 2 * 9600)
             return false;
           // Mono from the interleaved pair, the last 200 ms.
           std::vector<int16_t> mono;
           for (size_t i = heard.size() - 2 * 9600; i < heard.size(); i += 2)
             mono.push_back(heard[i]);
-          const double tone =
-              webrtc::test::GoertzelPower(mono.data(), mono.size(), 48000, kToneHz);
-          const double off =
-              webrtc::test::GoertzelPower(mono.data(), mono.size(), 48000, 1700);
+          const double tone = webrtc::test::GoertzelPower(
+              mono.data(), mono.size(), 48000, kToneHz);
+          const double off = webrtc::test::GoertzelPower(
+              mono.data(), mono.size(), 48000, 1700);
           return tone > 100 * (off + 1);
         },
         kWaitMs))
@@ -174,8 +178,10 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
       return r ? r->subedSsrc : 0u;
     });
     EXPECT_NE(0u, camSsrc);
-    EXPECT_EQ(0, McuRoom::OnSdk([&] { return b.session->unsubscribeMedia(remoteCam); }));
-    EXPECT_EQ(0, McuRoom::OnSdk([&] { return a.session->unpublishMedia(mic); }));
+    EXPECT_EQ(0, McuRoom::OnSdk(
+                     [&] { return b.session->unsubscribeMedia(remoteCam); }));
+    EXPECT_EQ(0,
+              McuRoom::OnSdk([&] { return a.session->unpublishMedia(mic); }));
     ASSERT_TRUE(WaitFor(
         [&] {
           room_->Relay(&a, credsA, &b);
@@ -199,15 +205,18 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
     EXPECT_EQ(std::string::npos,
               bRemote.find("a=ssrc:" + std::to_string(camSsrc) + " "));
     for (Participant* p : {&a, &b}) {
-      EXPECT_EQ(webrtc::PeerConnectionInterface::kStable,
-                McuRoom::OnSdk([&] { return p->session->m_peerConnection->GetSignalingState(); }));
+      EXPECT_EQ(webrtc::PeerConnectionInterface::kStable, McuRoom::OnSdk([&] {
+                  return p->session->m_peerConnection->GetSignalingState();
+                }));
     }
 
     // No ICE password or key in the logs or the room reports.
     for (Participant* p : {&a, &b}) {
       for (const auto& report : p->room.reports()) {
-        EXPECT_EQ(std::string::npos, report.text.find(credsA.pwd)) << report.text;
-        EXPECT_EQ(std::string::npos, report.text.find(credsB.pwd)) << report.text;
+        EXPECT_EQ(std::string::npos, report.text.find(credsA.pwd))
+            << report.text;
+        EXPECT_EQ(std::string::npos, report.text.find(credsB.pwd))
+            << report.text;
       }
     }
     EXPECT_FALSE(log.Contains(credsA.pwd));
@@ -239,8 +248,8 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
   EXPECT_NE(std::string::npos,
             usernames.find(credsB.ufrag + ":" + credsB.ufrag))
       << usernames;
-  std::string handshake =
-      RunTool(tshark + "-Y dtls.handshake.type -T fields -e dtls.handshake.type");
+  std::string handshake = RunTool(
+      tshark + "-Y dtls.handshake.type -T fields -e dtls.handshake.type");
   std::replace(handshake.begin(), handshake.end(), ',', ' ');
   std::istringstream typeList(handshake);
   const std::set<std::string> types{

@@ -12,7 +12,8 @@
 //   room.Join(&a, credsA);
 //   room.Join(&b, credsB);
 //   ... room.Relay(&a, credsA, &b); room.Relay(&b, credsB, &a); ...
-//   room.faults()                       // empty when all went as the room expects
+//   room.faults()                       // empty when all went as the room
+//   expects
 
 #include <stdint.h>
 
@@ -101,9 +102,10 @@ struct McuDevices {
   static nyx_os::VirtualAudioSystem* WithTone(
       webrtc::testing::VirtualSoundCard* sound,
       double tone_hz) {
-    sound->system()->Modify("mic", [tone_hz](nyx_os::VirtualAudioSystem::Endpoint* e) {
-      e->source = nyx_os::VirtualAudioSystem::Sine(tone_hz, 8000, 48000);
-    });
+    sound->system()->Modify(
+        "mic", [tone_hz](nyx_os::VirtualAudioSystem::Endpoint* e) {
+          e->source = nyx_os::VirtualAudioSystem::Sine(tone_hz, 8000, 48000);
+        });
     return sound->system();
   }
   static nyx_os::VirtualCameraSystem* WithCamera(
@@ -144,10 +146,10 @@ class McuRoom {
       const int result = s->initlize(&p->connection, false);
       s->setSignalChannel(p->channel.get());
       s->setRemoteICEaddr("127.0.0.1", false);
-      s->setRemoteICECandidate(
-          "audio", 0,
-          "candidate:1 1 udp 2130706431 127.0.0.1 " +
-              std::to_string(server_->port()) + " typ host generation 0");
+      s->setRemoteICECandidate("audio", 0,
+                               "candidate:1 1 udp 2130706431 127.0.0.1 " +
+                                   std::to_string(server_->port()) +
+                                   " typ host generation 0");
       return result;
     });
     if (initialized != 0)
