@@ -73,6 +73,7 @@ std::string g_camera;
 // A's camera published, B subscribed by the room's notice, until B's
 // renderer has its first frame. Join and connection (ICE, DTLS) come before
 // the clock starts; each iteration has a fresh server and sessions.
+//
 // The counters: where the time went, in ms from the publish request, on
 // average over the iterations (each taken when the polling loop first sees
 // it, so to about a millisecond).
