@@ -20,23 +20,14 @@
 #include "gtest/gtest.h"
 #include "media_server.h"
 #include "nyx_os/testing/outside_tool.h"
-#include "nyx_os/testing/paced_devices.h"
-#include "room_cmd_2.1.0.pb.h"
 #include "src/nyxbase/capture/capturefactory.h"
-#include "src/nyxbase/peerconnection/mcustreamsession.h"
-#include "src/nyxbase/peerconnection/testing/fake_room.h"
-#include "src/nyxbase/peerconnection/testing/fake_signal_channel.h"
-#include "src/nyxbase/peerconnection/testing/recording_sinks.h"
+#include "src/nyxbase/peerconnection/testing/mcu_session_pair.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
-#include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
-#include "src/pdu/room_pdu_envelope.h"
 #include "talk/app/webrtc/testing/aiortc_call.h"
-#include "talk/app/webrtc/testing/peerconnection_harness.h"
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/base/testing/openssl_tool.h"
 #include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
-#include "webrtc/modules/video_capture/testing/virtual_cameras.h"
 #include "webrtc/voice/testing/wav_tools.h"
 
 namespace rtcimp {
@@ -44,167 +35,24 @@ namespace {
 
 using webrtc::testing::WaitFor;
 using webrtc::testing::RunTool;
+using testing::McuDevices;
+using testing::McuRoom;
+using testing::Participant;
 
-const char kCameraPath[] = "/dev/video-mcu-cam";
-const char kCameraName[] = "Mcu Cam";
 constexpr double kToneHz = 1000;
 constexpr int kWaitMs = 20000;
-
-class ServerSession : public McuStreamSession {
- public:
-  static rtcbase::scoped_refptr<ServerSession> Create(vexo::nyx::IRoom* room) {
-    return new rtcbase::RefCountedObject<ServerSession>(room);
-  }
-  using StreamSessionBase::m_iceConnected;
-  using StreamSessionBase::m_peerConnection;
-  using StreamSessionBase::m_resourceManager;
-  using StreamSessionBase::m_userId2NodeId;
-
- protected:
-  explicit ServerSession(vexo::nyx::IRoom* room) : McuStreamSession(room) {}
-};
-
-// The SSRCs of a stream's a=ssrc lines, each once.
-std::set<uint32_t> SsrcsOf(const std::string& lines) {
-  std::set<uint32_t> out;
-  static const std::regex ssrc("a=ssrc:([0-9]+) ");
-  for (auto it = std::sregex_iterator(lines.begin(), lines.end(), ssrc);
-       it != std::sregex_iterator(); ++it)
-    out.insert(static_cast<uint32_t>(std::stoul((*it)[1])));
-  return out;
-}
-
-// One participant: a session, its channel, sinks and room.
-struct Participant {
-  Participant(const std::string& user, int32_t node)
-      : userId(user), nodeId(node) {
-    channel = new testing::FakeSignalChannel();
-    session = ServerSession::Create(&room);
-  }
-  std::string userId;
-  int32_t nodeId;
-  testing::FakeRoom room;
-  rtcbase::scoped_refptr<testing::FakeSignalChannel> channel;
-  testing::RecordingConnectionSink connection;
-  testing::RecordingVideoSink video;
-  testing::RecordingAudioSink audio;
-  testing::RecordingScreenSink screen;
-  rtcbase::scoped_refptr<ServerSession> session;
-  size_t relayed = 0;  // frames of |channel| the room has read
-};
 
 class McuSessionServerTest : public rtcbase::testing::RtThreadLayerTest {
  protected:
   void TearDown() override {
+    room_.reset();
     server_.reset();
     FreePeerConnectFactory();
     RtThreadLayerTest::TearDown();
   }
 
-  template <class F>
-  static auto OnSdk(const F& f) -> decltype(f()) {
-    return GetSdkThread()->Invoke<decltype(f())>(f);
-  }
-
-  // Joins |p| with the server's values for |credentials|.
-  void Join(Participant* p, const media_server::Credentials& credentials) {
-    OnSdk([&] {
-      ServerSession* s = p->session.get();
-      s->setParams(p->userId, p->nodeId, "token", true, true, server_->setup(),
-                   credentials.ufrag, credentials.pwd, server_->fingerprint(),
-                   "udp", "opus");
-      s->setVideoSink(&p->video);
-      s->setAudioSink(&p->audio);
-      s->setScreenSink(&p->screen);
-      s->m_userId2NodeId->Add("ua", 1);
-      s->m_userId2NodeId->Add("ub", 2);
-      EXPECT_EQ(0, s->initlize(&p->connection, false));
-      s->setSignalChannel(p->channel.get());
-      s->setRemoteICEaddr("127.0.0.1", false);
-      s->setRemoteICECandidate(
-          "audio", 0,
-          "candidate:1 1 udp 2130706431 127.0.0.1 " +
-              std::to_string(server_->port()) + " typ host generation 0");
-      return 0;
-    });
-  }
-
-  // The room's part: reads what |from| sent since the last look, tells the
-  // server, answers |from| and tells the others.
-  void Relay(Participant* from,
-             const media_server::Credentials& credentials,
-             Participant* other) {
-    const std::vector<std::string> sent = from->channel->Sent();
-    for (; from->relayed < sent.size(); ++from->relayed) {
-      const std::string& frame = sent[from->relayed];
-      room_pdu::Packet packet;
-      ASSERT_TRUE(
-          room_pdu::ParseCleanEnvelope(frame.data(), frame.size(), &packet));
-      if (packet.type() == room_pdu::PUB_ROOM_RESOURCE_MSG) {
-        room_pdu::PubRoomResourceMsg msg;
-        ASSERT_TRUE(msg.ParsePartialFromString(packet.body()));
-        for (const room_pdu::MediaStream* s :
-             {&msg.info().stream(), &msg.info().stream_assist1(),
-              &msg.info().stream_assist2()}) {
-          const std::set<uint32_t> ssrcs = SsrcsOf(s->sdp());
-          for (uint32_t ssrc : ssrcs) {
-            EXPECT_TRUE(server_->Publish(credentials.ufrag, ssrc)) << ssrc;
-            announced_.insert(ssrc);
-          }
-          // The first line's SSRC is the one the media go out with.
-          static const std::regex first("a=ssrc:([0-9]+) ");
-          std::smatch m;
-          if (std::regex_search(s->sdp(), m, first))
-            media_.insert(static_cast<uint32_t>(std::stoul(m[1])));
-        }
-        room_pdu::PubRoomResourceMsgRep rep;
-        rep.set_id(msg.id());
-        rep.set_result(0);
-        Inject(from, room_pdu::PUB_ROOM_RESOURCE_MSG_REP, rep);
-        Inject(other, room_pdu::PUB_ROOM_RESOURCE_MSG, msg);
-      } else if (packet.type() == room_pdu::SUB_ROOM_RESOURCE_MSG) {
-        room_pdu::SubRoomResourceMsg msg;
-        ASSERT_TRUE(msg.ParsePartialFromString(packet.body()));
-        for (const room_pdu::MediaStream* s :
-             {&msg.info().stream(), &msg.info().stream_assist1(),
-              &msg.info().stream_assist2()}) {
-          for (uint32_t ssrc : SsrcsOf(s->sdp()))
-            EXPECT_TRUE(server_->Subscribe(credentials.ufrag, ssrc)) << ssrc;
-        }
-        room_pdu::SubRoomResourceMsgRep rep;
-        rep.set_id(msg.id());
-        rep.set_result(0);
-        Inject(from, room_pdu::SUB_ROOM_RESOURCE_MSG_REP, rep);
-      } else if (packet.type() == room_pdu::UNSUB_ROOM_RESOURCE_MSG) {
-        room_pdu::UnsubRoomResourceMsg msg;
-        ASSERT_TRUE(msg.ParsePartialFromString(packet.body()));
-        for (uint32_t ssrc : SsrcsOf(msg.info().stream().sdp()))
-          EXPECT_TRUE(server_->Unsubscribe(credentials.ufrag, ssrc)) << ssrc;
-        ++unsubscriptions_;
-      } else if (packet.type() == room_pdu::UNPUB_ROOM_RESOURCE_MSG) {
-        room_pdu::UnpubRoomResourceMsg msg;
-        ASSERT_TRUE(msg.ParsePartialFromString(packet.body()));
-        for (uint32_t ssrc : SsrcsOf(msg.info().stream().sdp()))
-          server_->Unpublish(ssrc);
-        Inject(other, room_pdu::UNPUB_ROOM_RESOURCE_MSG, msg);
-      }
-    }
-  }
-  static void Inject(Participant* to,
-                     room_pdu::RoomPduType type,
-                     const google::protobuf::MessageLite& body) {
-    to->channel->Inject(room_pdu::SerializeEnvelope(
-        type, 0, 0, to->nodeId, body.SerializePartialAsString()));
-  }
-  static bool Has(const std::vector<std::string>& calls,
-                  const std::string& call) {
-    return std::find(calls.begin(), calls.end(), call) != calls.end();
-  }
-
   std::unique_ptr<media_server::MediaServer> server_;
-  std::set<uint32_t> announced_;
-  std::set<uint32_t> media_;
-  int unsubscriptions_ = 0;
+  std::unique_ptr<testing::McuRoom> room_;
 };
 
 TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
@@ -214,20 +62,7 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
 
   // The devices: a tone at the microphone, the pattern at the camera, both
   // on wall time.
-  webrtc::testing::VirtualSoundCard sound;
-  sound.system()->Modify("mic", [](nyx_os::VirtualAudioSystem::Endpoint* e) {
-    e->source = nyx_os::VirtualAudioSystem::Sine(kToneHz, 8000, 48000);
-  });
-  nyx_os::test_tools::SoundCardClock soundClock(sound.system());
-  webrtc::test::ScopedVirtualCameras cameras;
-  nyx_os::VirtualCameraSystem::Device camera;
-  camera.device.friendly_name = kCameraName;
-  camera.device.device_path = kCameraPath;
-  camera.formats = {webrtc::test::CameraFormat(
-      nyx_os::CameraSubtype::kI420, nyx_os::test_tools::PatternCamera::kWidth,
-      nyx_os::test_tools::PatternCamera::kHeight, 30)};
-  cameras->AddDevice(camera);
-  nyx_os::test_tools::PatternCamera pattern(&cameras.get(), kCameraPath);
+  McuDevices devices(kToneHz);
 
   ASSERT_TRUE(rtcbase::InitNyxBase());
   ASSERT_NE(nullptr, GetPeerConnectionFactory());
@@ -244,15 +79,16 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
   const media_server::Credentials credsB = {"serverUfragB",
                                             "serverPasswordB0123456789"};
   ASSERT_TRUE(server_->AddClient(credsB.ufrag, credsB.pwd));
+  room_.reset(new McuRoom(server_.get()));
 
   {
     Participant a("ua", 1);
     Participant b("ub", 2);
-    Join(&a, credsA);
-    Join(&b, credsB);
+    room_->Join(&a, credsA);
+    room_->Join(&b, credsB);
     ASSERT_TRUE(WaitFor(
         [&] {
-          return OnSdk([&] {
+          return McuRoom::OnSdk([&] {
             return a.session->m_iceConnected && b.session->m_iceConnected;
           });
         },
@@ -265,37 +101,40 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
     publish.setStreamOptions(vexo::nyx::stream_main,
                              vexo::nyx::CameraCapability(320, 240, 30),
                              vexo::nyx::codec_vp8);
-    EXPECT_EQ(0, OnSdk([&] { return a.session->publishMedia(mic); }));
-    EXPECT_EQ(0, OnSdk([&] { return a.session->publishMedia(cam, publish); }));
+    EXPECT_EQ(0, McuRoom::OnSdk([&] { return a.session->publishMedia(mic); }));
+    EXPECT_EQ(0, McuRoom::OnSdk(
+                     [&] { return a.session->publishMedia(cam, publish); }));
 
     // The room relays until both results came back and B subscribed to both.
     bool camNoticed = false;
     ASSERT_TRUE(WaitFor(
         [&] {
-          Relay(&a, credsA, &b);
-          Relay(&b, credsB, &a);
+          room_->Relay(&a, credsA, &b);
+          room_->Relay(&b, credsB, &a);
           if (!camNoticed &&
-              Has(b.video.calls(), "onPublishVideoNotify ua " + cam.deviceId)) {
+              McuRoom::Has(b.video.calls(),
+                           "onPublishVideoNotify ua " + cam.deviceId)) {
             camNoticed = true;
-            OnSdk([&] {
+            McuRoom::OnSdk([&] {
               return b.session->subscribeMedia(
                   MediaId("ua", cam.deviceId, MediaId::kVideo),
                   vexo::nyx::stream_main, vexo::nyx::quality_high);
             });
           }
-          return Has(b.video.calls(),
+          return McuRoom::Has(b.video.calls(),
                      "onSubscriptionVideoResult 0 ua " + cam.deviceId) &&
-                 Has(b.audio.calls(), "onSubscriptionAudio 0 ua mic");
+                 McuRoom::Has(b.audio.calls(), "onSubscriptionAudio 0 ua mic");
         },
         kWaitMs))
         << "relayed: A " << a.relayed << ", B " << b.relayed;
-    EXPECT_TRUE(Has(a.audio.calls(), "onPublishAudio 0 ua mic"));
-    EXPECT_TRUE(Has(a.video.calls(), "onPublishVideoResult 0 ua " + cam.deviceId));
+    EXPECT_TRUE(McuRoom::Has(a.audio.calls(), "onPublishAudio 0 ua mic"));
+    EXPECT_TRUE(McuRoom::Has(a.video.calls(),
+                             "onPublishVideoResult 0 ua " + cam.deviceId));
 
     // B's renderer on the subscribed track.
     webrtc::testing::CountingRenderer renderer;
-    rtc::scoped_refptr<webrtc::VideoTrackInterface> track =
-        OnSdk([&]() -> rtc::scoped_refptr<webrtc::VideoTrackInterface> {
+    rtc::scoped_refptr<webrtc::VideoTrackInterface> track = McuRoom::OnSdk(
+        [&]() -> rtc::scoped_refptr<webrtc::VideoTrackInterface> {
           auto r = b.session->m_resourceManager->GetStreamResource(
               MediaId("ua", cam.deviceId, MediaId::kVideo));
           return r ? r->getVideoTrack() : nullptr;
@@ -313,17 +152,18 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
     }
     ASSERT_TRUE(WaitFor(
         [&] {
-          const std::vector<int16_t> heard = sound.system()->Rendered("spk");
+          const std::vector<int16_t> heard =
+              devices.sound.system()->Rendered("spk");
           if (heard.size() < 2 * 9600)
             return false;
           // Mono from the interleaved pair, the last 200 ms.
           std::vector<int16_t> mono;
           for (size_t i = heard.size() - 2 * 9600; i < heard.size(); i += 2)
             mono.push_back(heard[i]);
-          const double tone =
-              webrtc::test::GoertzelPower(mono.data(), mono.size(), 48000, kToneHz);
-          const double off =
-              webrtc::test::GoertzelPower(mono.data(), mono.size(), 48000, 1700);
+          const double tone = webrtc::test::GoertzelPower(
+              mono.data(), mono.size(), 48000, kToneHz);
+          const double off = webrtc::test::GoertzelPower(
+              mono.data(), mono.size(), 48000, 1700);
           return tone > 100 * (off + 1);
         },
         kWaitMs))
@@ -333,27 +173,31 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
     // B ends the camera's subscription, A its microphone's publication; both
     // connections renegotiate on their own.
     const MediaId remoteCam("ua", cam.deviceId, MediaId::kVideo);
-    const uint32_t camSsrc = OnSdk([&] {
+    const uint32_t camSsrc = McuRoom::OnSdk([&] {
       auto r = b.session->m_resourceManager->GetStreamResource(remoteCam);
       return r ? r->subedSsrc : 0u;
     });
     EXPECT_NE(0u, camSsrc);
-    EXPECT_EQ(0, OnSdk([&] { return b.session->unsubscribeMedia(remoteCam); }));
-    EXPECT_EQ(0, OnSdk([&] { return a.session->unpublishMedia(mic); }));
+    EXPECT_EQ(0, McuRoom::OnSdk(
+                     [&] { return b.session->unsubscribeMedia(remoteCam); }));
+    EXPECT_EQ(0,
+              McuRoom::OnSdk([&] { return a.session->unpublishMedia(mic); }));
     ASSERT_TRUE(WaitFor(
         [&] {
-          Relay(&a, credsA, &b);
-          Relay(&b, credsB, &a);
-          return Has(b.video.calls(),
+          room_->Relay(&a, credsA, &b);
+          room_->Relay(&b, credsB, &a);
+          return McuRoom::Has(b.video.calls(),
                      "onUnSubscriptionVideoResult 0 ua " + cam.deviceId) &&
-                 Has(a.audio.calls(), "onUnpublishAudio 0 ua mic") &&
-                 unsubscriptions_ >= 2;
+                 McuRoom::Has(a.audio.calls(), "onUnpublishAudio 0 ua mic") &&
+                 room_->unsubscriptions() >= 2;
         },
         kWaitMs));
     // The camera at B's request, the microphone once B heard that A
     // stopped publishing it.
-    EXPECT_EQ(2, unsubscriptions_);
-    const std::string bRemote = OnSdk([&] {
+    EXPECT_EQ(2, room_->unsubscriptions());
+    for (const std::string& fault : room_->faults())
+      ADD_FAILURE() << "room: " << fault;
+    const std::string bRemote = McuRoom::OnSdk([&] {
       std::string text;
       b.session->m_peerConnection->remote_description()->ToString(&text);
       return text;
@@ -361,21 +205,24 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
     EXPECT_EQ(std::string::npos,
               bRemote.find("a=ssrc:" + std::to_string(camSsrc) + " "));
     for (Participant* p : {&a, &b}) {
-      EXPECT_EQ(webrtc::PeerConnectionInterface::kStable,
-                OnSdk([&] { return p->session->m_peerConnection->GetSignalingState(); }));
+      EXPECT_EQ(webrtc::PeerConnectionInterface::kStable, McuRoom::OnSdk([&] {
+                  return p->session->m_peerConnection->GetSignalingState();
+                }));
     }
 
     // No ICE password or key in the logs or the room reports.
     for (Participant* p : {&a, &b}) {
       for (const auto& report : p->room.reports()) {
-        EXPECT_EQ(std::string::npos, report.text.find(credsA.pwd)) << report.text;
-        EXPECT_EQ(std::string::npos, report.text.find(credsB.pwd)) << report.text;
+        EXPECT_EQ(std::string::npos, report.text.find(credsA.pwd))
+            << report.text;
+        EXPECT_EQ(std::string::npos, report.text.find(credsB.pwd))
+            << report.text;
       }
     }
     EXPECT_FALSE(log.Contains(credsA.pwd));
     EXPECT_FALSE(log.Contains(credsB.pwd));
 
-    OnSdk([&] {
+    McuRoom::OnSdk([&] {
       for (Participant* p : {&a, &b}) {
         p->session->closeConnect();
         p->session->uninitlize();
@@ -401,8 +248,8 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
   EXPECT_NE(std::string::npos,
             usernames.find(credsB.ufrag + ":" + credsB.ufrag))
       << usernames;
-  std::string handshake =
-      RunTool(tshark + "-Y dtls.handshake.type -T fields -e dtls.handshake.type");
+  std::string handshake = RunTool(
+      tshark + "-Y dtls.handshake.type -T fields -e dtls.handshake.type");
   std::replace(handshake.begin(), handshake.end(), ',', ' ');
   std::istringstream typeList(handshake);
   const std::set<std::string> types{
@@ -426,9 +273,9 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
   }
   ASSERT_FALSE(onWire.empty()) << rtp;
   for (uint32_t ssrc : onWire)
-    EXPECT_EQ(1u, announced_.count(ssrc)) << ssrc;
-  EXPECT_EQ(2u, media_.size());
-  for (uint32_t ssrc : media_)
+    EXPECT_EQ(1u, room_->announced().count(ssrc)) << ssrc;
+  EXPECT_EQ(2u, room_->media().size());
+  for (uint32_t ssrc : room_->media())
     EXPECT_EQ(1u, onWire.count(ssrc)) << ssrc << " not on the wire";
 }
 
