@@ -223,24 +223,38 @@ void AudioDeviceBuffer::SetDelayData(int play_delay_ms,
 }
 
 int32_t AudioDeviceBuffer::DeliverRecordedData() {
+  // The format may change from another thread (a fed device taking a new
+  // rate or channel count) while the device thread delivers: take the
+  // block's description as it stands under the format lock, then deliver
+  // under the callback lock alone.
+  uint32_t sample_rate, samples, bytes_per_sample, size;
+  uint8_t channels;
+  {
+    CriticalSectionScoped lock(crit_sect_.get());
+    sample_rate = rec_sample_rate_;
+    samples = rec_samples_;
+    bytes_per_sample = rec_bytes_per_sample_;
+    size = rec_size_;
+    channels = rec_channels_;
+  }
   CriticalSectionScoped lock(crit_sect_cb_.get());
-  if (rec_sample_rate_ == 0 || rec_samples_ == 0 ||
-      rec_bytes_per_sample_ == 0 || rec_channels_ == 0) {
+  if (sample_rate == 0 || samples == 0 || bytes_per_sample == 0 ||
+      channels == 0) {
     return -1;
   }
   if (!ptr_cb_audio_transport_)
     return 0;
 
-  ApplyGain(reinterpret_cast<int16_t*>(rec_buffer_), rec_size_ / 2,
+  ApplyGain(reinterpret_cast<int16_t*>(rec_buffer_), size / 2,
             g_record_scale.load());
 
   uint32_t new_mic_level = 0;
   const uint32_t total_delay_ms =
       static_cast<uint32_t>(play_delay_ms_ + rec_delay_ms_);
   const int32_t res = ptr_cb_audio_transport_->OnRecordedData(
-      rec_buffer_, rec_samples_, static_cast<uint8_t>(rec_bytes_per_sample_),
-      rec_channels_, rec_sample_rate_, total_delay_ms, clock_drift_,
-      current_mic_level_, typing_status_, new_mic_level);
+      rec_buffer_, samples, static_cast<uint8_t>(bytes_per_sample), channels,
+      sample_rate, total_delay_ms, clock_drift_, current_mic_level_,
+      typing_status_, new_mic_level);
   if (res != -1)
     new_mic_level_ = new_mic_level;
   return 0;
