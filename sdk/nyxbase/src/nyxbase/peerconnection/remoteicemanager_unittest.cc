@@ -296,18 +296,42 @@ TEST_F(RemoteICEManagerTest,
             listener_.addresses());
 }
 
+// Holds its thread until released: what is posted there after it waits.
+class ThreadGate : public rtcbase::RtMessageHandler {
+ public:
+  void OnMessage(rtcbase::RtMessage*) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    open_.wait(lock, [this] { return released_; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    open_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable open_;
+  bool released_ = false;
+};
+
 TEST_F(RemoteICEManagerTest, CallbackThreadRunsTheListenerAfterTheCall) {
   rtcbase::RtThread callbacks;
   ASSERT_TRUE(callbacks.Start());
   manager_->setCallbackThread(&callbacks);
+  // The callback thread is held, so a report can only be one the call made
+  // itself, on its own thread.
+  ThreadGate gate;
+  callbacks.Post(&gate);
   bool reported_during_call = true;
   OnSdk([&] {
     manager_->setRemoteICECandidate("audio", 0, Line("10.1.2.3", 5000));
     reported_during_call = !listener_.reports().empty();
     return 0;
   });
-  ASSERT_TRUE(listener_.WaitFor(1));
   EXPECT_FALSE(reported_during_call);
+  gate.Release();
+  ASSERT_TRUE(listener_.WaitFor(1));
   EXPECT_EQ(&callbacks, listener_.reports()[0].thread);
   callbacks.Stop();
 }

@@ -8,8 +8,10 @@
 #include "room_cmd_2.1.0.pb.h"
 #include "src/nyxbase/peerconnection/streamsessionbase.h"
 #include "src/nyxbase/peerconnection/testing/session_test_base.h"
+#include "src/nyxbase/rtthread.h"
 #include "src/pdu/testing/protoc_decode.h"
 #include "webrtc/base/testing/log_capture.h"
+#include "webrtc/base/thread.h"
 
 namespace rtcimp {
 namespace {
@@ -133,11 +135,14 @@ TEST_F(SessionMessagesTest, ARefusedJoinStillSetsTheIdsAndRecoversButAddsNothing
   *rep.mutable_user_info() = User("self", 9);
   *rep.mutable_room_info()->add_resource_infos() =
       Info(5, "cam", room_pdu::video);
-  Inject(room_pdu::JOIN_REP, rep);
-  EXPECT_EQ(9, session_->m_selfNodeId);
-  EXPECT_FALSE(session_->m_recoverOnJoin);
-  // Posted, so it runs after the handler returned.
-  EXPECT_TRUE(Count("RecoverAllStreams").empty());
+  // Posted, so it runs after the handler returned: on the SDK thread,
+  // which this check holds.
+  GetSdkThread()->Invoke<void>([&] {
+    Inject(room_pdu::JOIN_REP, rep);
+    EXPECT_EQ(9, session_->m_selfNodeId);
+    EXPECT_FALSE(session_->m_recoverOnJoin);
+    EXPECT_TRUE(Count("RecoverAllStreams").empty());
+  });
   rtcbase::testing::SdkThreadBarrier();
   EXPECT_EQ(Lines{"RecoverAllStreams"}, Count("RecoverAllStreams"));
   EXPECT_FALSE(session_->m_resourceManager->GetStreamResource(
