@@ -73,6 +73,9 @@ TEST(AnnotationThreadsTest, RoomCallerAndCapturerPaintTogether) {
   }
   room.join();
   screen.join();
+  // The screen thread may have captured only before anything was drawn:
+  // one capture now, with objects shown, paints them.
+  capturer->SignalWindowImage(nullptr, &frame);
 
   std::vector<AnnotationObject*> mine, others;
   capture.getMyAnnoObj(mine);
