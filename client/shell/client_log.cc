@@ -3,7 +3,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <QDir>
 #include <QFile>
@@ -104,10 +107,13 @@ bool ClientLog::initLocked() {
 }
 
 void ClientLog::write(const QString& text) {
+  writeUtf8(text.toUtf8());
+}
+
+void ClientLog::writeUtf8(QByteArray bytes) {
   if (tl_writing)
     return;
   WritingMark mark;
-  QByteArray bytes = text.toUtf8();
   bytes += "\r\n";
   std::lock_guard<std::mutex> lock(mutex_);
   if (state_ == State::None)
@@ -184,22 +190,58 @@ bool isIgnoredLogMessage(QtMsgType type, const QString& message) {
          message.contains("QLayout");
 }
 
-QString formatLogLine(QtMsgType type,
-                      const QString& message,
-                      const QDateTime& time,
-                      long tid) {
+QByteArray formatLogLine(QtMsgType type,
+                         const QString& message,
+                         const QTime& time,
+                         long tid) {
+  const int fields[] = {time.hour(), time.minute(), time.second()};
+  char stamp[] = "[00:00:00]: ";
+  for (int i = 0; i < 3; ++i) {
+    stamp[1 + 3 * i] = char('0' + fields[i] / 10 % 10);
+    stamp[2 + 3 * i] = char('0' + fields[i] % 10);
+  }
   // The message as the C string it travels as: an embedded zero ends it.
-  const QString text = QString::fromUtf8(message.toUtf8().constData());
-  return QString("[%1]: %2 - %3 %4")
-      .arg(time.toString("hh:mm:ss"), QString::fromLatin1(severityWord(type)),
-           QString::number(tid), text);
+  const QByteArray text = message.toUtf8();
+  const char* word = severityWord(type);
+  char id[24];
+  const int idSize = snprintf(id, sizeof(id), " - %ld ", tid);
+  QByteArray line;
+  line.reserve(int(sizeof(stamp)) + 12 + idSize + text.size() + 2);
+  line.append(stamp, int(sizeof(stamp)) - 1);
+  line.append(word);
+  line.append(id, idSize);
+  line.append(text.constData(), int(qstrnlen(text.constData(), uint(text.size()))));
+  return line;
 }
+
+namespace {
+
+// The local time of the current second, worked out once a second per thread:
+// a line costs no time-zone conversion.
+QTime lineTime() {
+  thread_local time_t second = -1;
+  thread_local QTime cached;
+  const time_t now = ::time(nullptr);
+  if (now != second) {
+    struct tm local;
+    localtime_r(&now, &local);
+    cached = QTime(local.tm_hour, local.tm_min, local.tm_sec);
+    second = now;
+  }
+  return cached;
+}
+
+long threadId() {
+  thread_local const long id = long(::gettid());
+  return id;
+}
+
+}  // namespace
 
 void logMessageHandler(QtMsgType type,
                        const QMessageLogContext&,
                        const QString& message) {
   if (isIgnoredLogMessage(type, message))
     return;
-  ClientLog& log = clientLog();
-  log.write(formatLogLine(type, message, log.now(), long(::gettid())));
+  clientLog().writeUtf8(formatLogLine(type, message, lineTime(), threadId()));
 }

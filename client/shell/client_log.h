@@ -36,6 +36,8 @@ class ClientLog {
   bool init();
   // Appends |text| and CR LF, opening the file first when there is none.
   void write(const QString& text);
+  // The same for a line already in UTF-8.
+  void writeUtf8(QByteArray line);
   // Closes the file; the next line opens a new one.
   void close();
   // Deletes every regular file in the folder last changed more than seven
@@ -76,8 +78,9 @@ void logMessageHandler(QtMsgType type,
 // Debug and warning texts from Qt's own noise (unknown properties,
 // painter and layout complaints) are dropped; other types never are.
 bool isIgnoredLogMessage(QtMsgType type, const QString& message);
-// The line the handler writes for a message at |time| from thread |tid|.
-QString formatLogLine(QtMsgType type,
-                      const QString& message,
-                      const QDateTime& time,
-                      long tid);
+// The line (UTF-8, without its CR LF) the handler writes for a message at
+// |time| from thread |tid|.
+QByteArray formatLogLine(QtMsgType type,
+                         const QString& message,
+                         const QTime& time,
+                         long tid);

@@ -57,6 +57,7 @@ class ClientLogTest : public testing::Test {
 
   QTemporaryDir dir_;
   QDateTime now_{QDate(2026, 3, 5), QTime(14, 30, 0)};
+  QTime lineTime_{14, 30, 0};
   std::vector<QString> sdkFolders_;
 };
 
@@ -85,7 +86,7 @@ TEST_F(ClientLogTest, EveryTypeWritesALineOfTheFormat) {
                {QtInfoMsg, "Info:"}};
   auto log = makeLog();
   for (const auto& c : cases)
-    log->write(formatLogLine(c.type, "text of the message", now_, 4711));
+    log->writeUtf8(formatLogLine(c.type, "text of the message", lineTime_, 4711));
   const QList<QByteArray> lines = linesOf(log->currentPath());
   ASSERT_EQ(5, lines.size());
   for (int i = 0; i < 5; ++i) {
@@ -236,11 +237,11 @@ TEST_F(ClientLogTest, TextIsUtf8WhateverTheLocaleAndEndsAtAZero) {
   QTextCodec* previous = QTextCodec::codecForLocale();
   QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
   auto log = makeLog();
-  log->write(formatLogLine(QtDebugMsg, QString::fromUtf8("会议 ü"), now_, 1));
+  log->writeUtf8(formatLogLine(QtDebugMsg, QString::fromUtf8("会议 ü"), lineTime_, 1));
   QString withZero = "before";
   withZero += QChar(0);
   withZero += "after";
-  log->write(formatLogLine(QtDebugMsg, withZero, now_, 1));
+  log->writeUtf8(formatLogLine(QtDebugMsg, withZero, lineTime_, 1));
   QTextCodec::setCodecForLocale(previous);
   const QList<QByteArray> lines = linesOf(log->currentPath());
   ASSERT_EQ(2, lines.size());
@@ -259,10 +260,10 @@ TEST_F(ClientLogTest, EightThreadsBeforeTheFileExistsMakeOneFileOfWholeLines) {
       while (!go.load())
         std::this_thread::yield();
       for (int i = 0; i < kLines; ++i)
-        log->write(formatLogLine(QtDebugMsg,
+        log->writeUtf8(formatLogLine(QtDebugMsg,
                                  QString("thread %1 line %2 ").arg(t).arg(i) +
                                      QString(40, QChar('x')),
-                                 now_, t));
+                                 lineTime_, t));
     });
   }
   go = true;
