@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QPair>
 
 #include "gtest/gtest.h"
 #include "shell/app_dir.h"
@@ -138,12 +138,12 @@ TEST_F(LogHandleTest, LinksAreNotPacked) {
 
 TEST_F(LogHandleTest, PacksOnItsThreadWhileFourThreadsLog) {
   ASSERT_TRUE(initLogFile());
-  QThread worker;
-  LogHandle* handle = new LogHandle;
-  handle->moveToThread(&worker);
-  QObject::connect(&worker, &QThread::finished, handle, &QObject::deleteLater);
-  worker.start();
-  QSignalSpy done(handle, &LogHandle::sig_compress_logs_done);
+  LogHandle handle;
+  // Delivered on the packing thread itself; only that thread touches it
+  // until the join.
+  QList<QPair<bool, QString>> done;
+  QObject::connect(&handle, &LogHandle::sig_compress_logs_done,
+                   [&](bool ok, QString path) { done.append({ok, path}); });
 
   std::atomic<bool> stop{false};
   std::vector<std::thread> loggers;
@@ -152,20 +152,19 @@ TEST_F(LogHandleTest, PacksOnItsThreadWhileFourThreadsLog) {
       for (int i = 0; !stop.load() || i < 50; ++i)
         writeLogLine(QString("logger %1 line %2").arg(t).arg(i));
     });
-  for (int id = 1; id <= 3; ++id)
-    Q_EMIT handle->sig_compress_logs(id);
-  // The packing runs on the worker; QSignalSpy queues the result here.
-  while (done.size() < 3)
-    ASSERT_TRUE(done.wait(10000));
+  std::thread packer([&] {
+    for (int id = 1; id <= 3; ++id)
+      handle.slot_compress_logs(id);
+  });
+  packer.join();
   stop = true;
   for (auto& th : loggers)
     th.join();
-  worker.quit();
-  worker.wait();
+  ASSERT_EQ(3, done.size());
   for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(done[i][0].toBool());
+    EXPECT_TRUE(done[i].first);
     EXPECT_EQ(QStringList{QFileInfo(clientLog().currentPath()).fileName()},
-              JlCompress::getFileList(done[i][1].toString()));
+              JlCompress::getFileList(done[i].second));
   }
   closeLogFile();
 }
