@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMetaType>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include "gtest/gtest.h"
@@ -18,6 +20,7 @@
 #include "shell/meta_types.h"
 #include "testing/recording_box_presenter.h"
 #include "testing/recording_engine_face.h"
+#include "updatecontroller.h"
 
 namespace {
 
@@ -131,7 +134,15 @@ TEST_F(ClientStartTest, ArgumentsGiveADirectJoinWithTheirPairs) {
 }
 
 TEST_F(ClientStartTest, MetaTypesComeBeforeTheWindowAndShutdownRunsInOrder) {
+  // An installation's program folder has its plugins; the working folder's
+  // are never looked at.
+  ASSERT_TRUE(QDir().mkpath(getAppDir() + "plugins"));
+  QTemporaryDir cwd;
+  ASSERT_TRUE(QDir().mkpath(cwd.path() + "/plugins"));
+  const QString previousCwd = QDir::currentPath();
+  QDir::setCurrent(cwd.path());
   EXPECT_EQ(0, run({}));
+  QDir::setCurrent(previousCwd);
   EXPECT_TRUE(journal_.metaTypesBeforeWindow);
   EXPECT_EQ((std::vector<std::string>{"window made", "quit", "window deleted"}),
             journal_.events);
@@ -141,6 +152,12 @@ TEST_F(ClientStartTest, MetaTypesComeBeforeTheWindowAndShutdownRunsInOrder) {
   EXPECT_EQ(QMetaType::type("vexo::nyx::MicrophoneStatus"),
             QMetaType::type("vexo::nyx::CameraStatus"));
   EXPECT_EQ(QMetaType::type("std::string"), QMetaType::type("vexo::UserId"));
+  // Plugins come from the program folder, not the working one.
+  const QStringList paths = qApp->libraryPaths();
+  EXPECT_TRUE(paths.contains(getAppDir() + "plugins"))
+      << paths.join(' ').toStdString();
+  EXPECT_FALSE(paths.contains(QDir(cwd.path()).canonicalPath() + "/plugins"));
+  EXPECT_FALSE(qApp->quitOnLastWindowClosed());
 }
 
 TEST_F(ClientStartTest, SecretValuesAreLoggedMasked) {
@@ -181,6 +198,26 @@ TEST_F(ClientStartTest, AnUnusableLockRunsAsTheFirst) {
   EXPECT_EQ(0, run({}));
   EXPECT_TRUE(journal_.shown);
   EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST(UpdaterLaunchTest, TheProgramFoldersMaintenanceToolRecordsItsCall) {
+  // The tool of an installation: "./maintenancetool.exe" beside the
+  // program, found without its suffix here.
+  const QString calls = getDataPath() + "custom/maintenancetool.calls";
+  QFile::remove(calls);
+  QtAutoUpdater::UpdateController controller("./maintenancetool.exe", qApp);
+  EXPECT_EQ(getAppDir() + "maintenancetool", controller.toolPath());
+  ASSERT_TRUE(controller.start(QtAutoUpdater::UpdateController::InfoLevel));
+  QElapsedTimer waited;
+  waited.start();
+  QByteArray text;
+  while (!text.endsWith('\n') && waited.elapsed() < 20000) {
+    QFile f(calls);
+    if (f.open(QIODevice::ReadOnly))
+      text = f.readAll();
+    QThread::msleep(10);
+  }
+  EXPECT_EQ(QByteArray("--updater\n"), text);
 }
 
 TEST(LoginFrameTest, UninstallQuitsAndOtherParametersAreKept) {
