@@ -25,6 +25,7 @@
 #include "nyx_os/testing/outside_tool.h"
 #include "room_cmd_2.1.0.pb.h"
 #include "room_pdu_test_paths.h"
+#include "src/nyxbase/peerconnection/testing/relay_server.h"
 #include "src/nyxbase/signalchannal/testing/fixture_process.h"
 #include "src/nyxbase/signalchannal/testing/recording_listener.h"
 #include "src/nyxbase/signalsession/signalsession.h"
@@ -42,14 +43,12 @@ namespace {
 using rtcbase::SignalChannel;
 using rtcbase::testing::FixtureProcess;
 using rtcbase::testing::RecordingListener;
+using testing::JsonInt;
+using testing::JsonText;
+using testing::RelayServer;
+using testing::Unhex;
 
-constexpr int kStartMs = 10000;
 constexpr int kMediaMs = 40000;
-
-std::string SourceRoot() {
-  const char* root = getenv("NYX_SOURCE_ROOT");
-  return root ? root : ".";
-}
 
 // test_peers/p2p_session_peer beside the test program.
 std::string PeerProgram() {
@@ -60,91 +59,6 @@ std::string PeerProgram() {
   const std::string path(exe, static_cast<size_t>(n));
   return path.substr(0, path.rfind('/')) + "/test_peers/p2p_session_peer";
 }
-
-std::string JsonText(const std::string& line, const std::string& key) {
-  std::smatch m;
-  const std::regex re("\"" + key + "\": \"([^\"]*)\"");
-  return std::regex_search(line, m, re) ? m[1].str() : std::string();
-}
-long JsonInt(const std::string& line, const std::string& key) {
-  std::smatch m;
-  const std::regex re("\"" + key + "\": (-?[0-9]+)");
-  return std::regex_search(line, m, re) ? std::stol(m[1]) : -9999;
-}
-
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-std::string Unhex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
-
-// The fake server, started in relay mode.
-class RelayServer {
- public:
-  bool Start() {
-    if (!process_.Start({"/usr/bin/python3",
-                         SourceRoot() + "/tests/fixtures/signal_server.py",
-                         ROOM_PDU_PROTO_DIR}))
-      return false;
-    std::string line;
-    if (!process_.ReadLine(&line, kStartMs))
-      return false;
-    port_ = static_cast<int>(JsonInt(line, "port"));
-    return port_ > 0 && Command("{\"cmd\": \"relay\", \"on\": true}");
-  }
-  int port() const { return port_; }
-
-  bool Command(const std::string& json) {
-    return process_.Write(json) && !Next("\"ev\": \"done\"", kStartMs).empty();
-  }
-  // A packet from the server itself to |node|.
-  bool Send(int node,
-            room_pdu::RoomPduType type,
-            const google::protobuf::MessageLite& body) {
-    return Command("{\"cmd\": \"send\", \"node\": " + std::to_string(node) +
-                   ", \"type\": " + std::to_string(type) + ", \"dst\": " +
-                   std::to_string(node) + ", \"body_hex\": \"" +
-                   Hex(body.SerializePartialAsString()) + "\"}");
-  }
-  // Reads events until one contains |needle| (returned) or the time is up
-  // (empty); |on_event| sees every event read.
-  std::string Next(const std::string& needle, int limit_ms) {
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(limit_ms);
-    do {
-      std::string line;
-      const int left = static_cast<int>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(
-              end - std::chrono::steady_clock::now())
-              .count());
-      while (process_.ReadLine(&line, left > 0 ? std::min(left, 20) : 0)) {
-        events_.push_back(line);
-        if (on_event)
-          on_event(line);
-        if (line.find(needle) != std::string::npos)
-          return line;
-      }
-    } while (std::chrono::steady_clock::now() < end);
-    return std::string();
-  }
-  const std::vector<std::string>& events() const { return events_; }
-  std::function<void(const std::string&)> on_event;
-
- private:
-  FixtureProcess process_;
-  int port_ = 0;
-  std::vector<std::string> events_;
-};
 
 std::vector<std::string> OfType(const std::vector<std::string>& events,
                                 const std::string& ev,
@@ -199,7 +113,7 @@ class RelayTest : public ::testing::Test {
   }
   bool Pump(const std::function<bool()>& done) {
     const auto end =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(testing::kRelayStartMs);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end)
         return false;
@@ -339,11 +253,12 @@ struct Peer {
     }
     return false;
   }
-  std::string Log() const {
+  // The process's stderr, its last 6000 bytes when |tail|.
+  std::string Log(bool tail = true) const {
     std::ifstream in(log_path);
     std::string text((std::istreambuf_iterator<char>(in)),
                      std::istreambuf_iterator<char>());
-    return text.size() > 6000 ? text.substr(text.size() - 6000) : text;
+    return tail && text.size() > 6000 ? text.substr(text.size() - 6000) : text;
   }
 };
 
@@ -375,10 +290,10 @@ class P2PSessionRelayTest : public ::testing::TestWithParam<bool> {
         std::to_string(tone), std::to_string(peer_tone)};
     argv.insert(argv.end(), extra.begin(), extra.end());
     ASSERT_TRUE(p->process.Start(argv, p->log_path));
-    const std::string open = server_.Next("\"ev\": \"open_req\"", kStartMs);
+    const std::string open = server_.Next("\"ev\": \"open_req\"", testing::kRelayStartMs);
     ASSERT_NE("", open) << p->user << " never opened";
     p->node = static_cast<int>(JsonInt(open, "node"));
-    ASSERT_TRUE(p->Expect("connected", kStartMs)) << p->user;
+    ASSERT_TRUE(p->Expect("connected", testing::kRelayStartMs)) << p->user;
   }
 
   rtc::TempFolder folder_;
@@ -430,8 +345,8 @@ TEST_P(P2PSessionRelayTest, ExchangeCameraAndToneBothWays) {
                                std::to_string(b_.node)));
   ASSERT_TRUE(b_.process.Write("start " + std::to_string(b_.node) + " " +
                                std::to_string(a_.node)));
-  ASSERT_TRUE(a_.Expect("started", kStartMs));
-  ASSERT_TRUE(b_.Expect("started", kStartMs));
+  ASSERT_TRUE(a_.Expect("started", testing::kRelayStartMs));
+  ASSERT_TRUE(b_.Expect("started", testing::kRelayStartMs));
 
   room_pdu::UserInfoMsg users;
   for (const Peer* p : {&a_, &b_}) {
@@ -443,8 +358,12 @@ TEST_P(P2PSessionRelayTest, ExchangeCameraAndToneBothWays) {
     u->set_status(room_pdu::online);
     u->set_node_id(p->node);
   }
-  ASSERT_TRUE(server_.Send(a_.node, room_pdu::USER_INFO_MSG, users));
+  // B first: a relay-only B filters its candidates before A's offer comes.
   ASSERT_TRUE(server_.Send(b_.node, room_pdu::USER_INFO_MSG, users));
+  if (relay_only) {
+    ASSERT_TRUE(b_.Expect("relay-only", testing::kRelayStartMs));
+  }
+  ASSERT_TRUE(server_.Send(a_.node, room_pdu::USER_INFO_MSG, users));
   ASSERT_TRUE(a_.process.Write("publish"));
   ASSERT_TRUE(b_.process.Write("publish"));
 
@@ -511,7 +430,15 @@ TEST_P(P2PSessionRelayTest, ExchangeCameraAndToneBothWays) {
 
   for (Peer* p : {&a_, &b_}) {
     ASSERT_TRUE(p->process.Write("quit"));
-    EXPECT_TRUE(p->Expect("bye", kStartMs)) << p->user << " did not end";
+    EXPECT_TRUE(p->Expect("bye", testing::kRelayStartMs))
+        << p->user << " did not end";
+    // To the end of its output: a sanitizer's findings are in its log.
+    std::string rest;
+    while (p->process.ReadLine(&rest, testing::kRelayStartMs))
+      p->lines.push_back(rest);
+    const std::string log = p->Log(false);
+    EXPECT_EQ(std::string::npos, log.find("ThreadSanitizer")) << log;
+    EXPECT_EQ(std::string::npos, log.find("AddressSanitizer")) << log;
   }
   if (relay_only) {
     // Its log is complete once it has ended.

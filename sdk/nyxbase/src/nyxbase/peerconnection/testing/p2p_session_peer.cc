@@ -9,14 +9,16 @@
 //   p2p_session_peer PORT USER PEER TONE_HZ PEER_TONE_HZ [TURN_URI TURN_USER
 //                    TURN_PASSWORD]
 //
-// With the TURN server given, this end gathers relay candidates only.
+// With the TURN server given, this end gathers relay candidates only: the
+// filter goes on its connection to the peer as soon as the user list made
+// it ("relay-only"), before the peer's offer makes it gather; the test
+// sends the list to the other end after that.
 // Commands on stdin, one a line:
-//   start SELF_NODE PEER_NODE   parameters, the session and (relay-only)
-//                               the connection to the peer
+//   start SELF_NODE PEER_NODE   parameters and the session
 //   publish                     the microphone and the camera
 //   quit                        leave and end
 // Reports on stdout, one a line: "connected" (signal channel open),
-// "started", "published", "ice" (the connection to the peer is up),
+// "started", "relay-only", "published", "ice" (the connection to the peer is up),
 // "video W H LUMA_RANGE", "tone RATIO", "fail WHAT", "bye".
 
 #include <poll.h>
@@ -185,7 +187,7 @@ int Run(int argc, char** argv) {
   webrtc::testing::CountingRenderer renderer;
   rtc::scoped_refptr<webrtc::VideoTrackInterface> track;
   bool said_connected = false, said_ice = false, said_video = false,
-       said_tone = false, subscribed = false;
+       said_tone = false, said_relay_only = false, subscribed = false;
   const MediaId remote_cam(peer, camera_id, MediaId::kVideo);
   const std::string notice = "onPublishVideoNotify " + peer + " " + camera_id;
   std::string pending, line;
@@ -207,28 +209,7 @@ int Run(int argc, char** argv) {
           if (session->initlize(&connection, false) != 0)
             return false;
           session->setSignalChannel(signal.get());
-          if (!relay_only)
-            return true;
-          // Relay candidates only, set before this end gathers: it
-          // answers, and gathers once the peer's offer came.
-          rtcbase::scoped_refptr<rtcimp::P2PPeerConnection> c =
-              session->CreateP2PConnection(peer);
-          webrtc::PeerConnectionInterface* pc =
-              c ? ConnectionAccess::Of(c.get()) : nullptr;
-          if (!pc)
-            return false;
-          webrtc::PeerConnectionInterface::RTCConfiguration config;
-          webrtc::IceServer server;
-          server.uri = turn.uri;
-          server.username = turn.username;
-          server.password = turn.password;
-          config.servers.push_back(server);
-          config.type = webrtc::PeerConnectionInterface::kRelay;
-          // The filter lives on the signalling thread, behind the proxy.
-          auto* proxy = static_cast<webrtc::PeerConnectionProxy*>(pc);
-          auto* target = static_cast<webrtc::PeerConnection*>(proxy->target());
-          return proxy->owner_thread()->Invoke<bool>(
-              [&] { return target->UpdateIce(config); });
+          return true;
         });
         Say(ok ? "started" : "fail start");
       } else if (line == "publish") {
@@ -248,6 +229,35 @@ int Run(int argc, char** argv) {
                                        " " + std::to_string(cam));
       } else {
         Say("fail command " + line);
+      }
+    }
+    if (relay_only && !said_relay_only) {
+      const int made = OnSdk([&] {
+        rtcbase::scoped_refptr<rtcimp::P2PPeerConnection> c =
+            session->FindP2PConnection(peer);
+        if (!c)
+          return 0;
+        webrtc::PeerConnectionInterface* pc = ConnectionAccess::Of(c.get());
+        if (!pc)
+          return -1;
+        webrtc::PeerConnectionInterface::RTCConfiguration config;
+        webrtc::IceServer server;
+        server.uri = turn.uri;
+        server.username = turn.username;
+        server.password = turn.password;
+        config.servers.push_back(server);
+        config.type = webrtc::PeerConnectionInterface::kRelay;
+        // The filter lives on the signalling thread, behind the proxy.
+        auto* proxy = static_cast<webrtc::PeerConnectionProxy*>(pc);
+        auto* target = static_cast<webrtc::PeerConnection*>(proxy->target());
+        return proxy->owner_thread()->Invoke<bool>(
+                   [&] { return target->UpdateIce(config); })
+                   ? 1
+                   : -1;
+      });
+      if (made != 0) {
+        said_relay_only = true;
+        Say(made > 0 ? "relay-only" : "fail relay-only");
       }
     }
     if (!said_connected && open.open) {
@@ -304,14 +314,14 @@ int Run(int argc, char** argv) {
     session->closeConnect();
     session->uninitlize();
     signal->RemoveListener(&open);
-    signal->DisConnect();
+    // Closed by its release on its own thread.
+    signal = nullptr;
     return 0;
   });
   // Released here, not on the SDK thread: the last stream proxy waits for
   // the signalling thread, which may itself be handing a capturer back to
   // the SDK thread.
   session = nullptr;
-  signal = nullptr;
   // The camera's capture goes before the virtual camera does.
   rtcimp::CaptureFactory::Destroy();
   rtcimp::FreePeerConnectFactory();
