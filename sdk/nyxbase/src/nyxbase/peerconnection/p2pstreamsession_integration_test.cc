@@ -8,6 +8,7 @@
 // its renderer and the peer's tone at its virtual speaker. Once more with
 // one end relay-only through coturn.
 
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -262,7 +263,7 @@ struct Peer {
   }
 };
 
-class P2PSessionRelayTest : public ::testing::TestWithParam<bool> {
+class P2PRelayFixture : public ::testing::Test {
  protected:
   void TearDown() override {
     if (HasFailure()) {
@@ -303,6 +304,11 @@ class P2PSessionRelayTest : public ::testing::TestWithParam<bool> {
   // Announcements to answer: (connection number, request id).
   std::vector<std::pair<int, int>> pending_reps_;
 };
+
+class P2PSessionRelayTest : public P2PRelayFixture,
+                            public ::testing::WithParamInterface<bool> {};
+
+using P2PAiortcRelayTest = P2PRelayFixture;
 
 TEST_P(P2PSessionRelayTest, ExchangeCameraAndToneBothWays) {
   const bool relay_only = GetParam();
@@ -448,6 +454,98 @@ TEST_P(P2PSessionRelayTest, ExchangeCameraAndToneBothWays) {
                           std::istreambuf_iterator<char>());
     EXPECT_NE(std::string::npos, log.find("ALLOCATE processed, success"))
         << log;
+  }
+}
+
+// Our session against aiortc playing the peer-to-peer protocol through the
+// relay: our end (the smaller user id) offers, aiortc answers with
+// OFFER_REP and takes our CANDIDATE_MSGs, and both ends get connected.
+TEST_F(P2PAiortcRelayTest, ConnectsToAnAiortcParticipant) {
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath(PeerProgram()),
+                   "test_peers/p2p_session_peer (build it with the tests)");
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::HasPythonModules({"aiortc"}),
+                   "aiortc");
+  ASSERT_TRUE(folder_.ok());
+  ASSERT_TRUE(server_.Start());
+  ASSERT_NO_FATAL_FAILURE(StartPeer(&a_, "ub", 1000, 660, {}));
+  FixtureProcess aiortc;
+  ASSERT_TRUE(aiortc.Start({"/usr/bin/python3",
+                            testing::SourceRoot() +
+                                "/tests/fixtures/aiortc_p2p_peer.py",
+                            std::to_string(server_.port()), ROOM_PDU_PROTO_DIR},
+                           folder_.Path("aiortc.log")));
+  const std::string open =
+      server_.Next("\"ev\": \"open_req\"", testing::kRelayStartMs);
+  ASSERT_NE("", open);
+  b_.node = static_cast<int>(JsonInt(open, "node"));
+  std::vector<std::string> said;
+  auto Said = [&](const std::string& expected, int limit_ms) {
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(limit_ms);
+    std::string line;
+    while (std::chrono::steady_clock::now() < end) {
+      if (!aiortc.ReadLine(&line, 20)) {
+        a_.Poll();
+        continue;
+      }
+      said.push_back(line);
+      if (line == expected)
+        return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(Said("node " + std::to_string(b_.node), testing::kRelayStartMs));
+  ASSERT_TRUE(aiortc.Write("peer " + std::to_string(a_.node)));
+  ASSERT_TRUE(a_.process.Write("start " + std::to_string(a_.node) + " " +
+                               std::to_string(b_.node)));
+  ASSERT_TRUE(a_.Expect("started", testing::kRelayStartMs));
+
+  room_pdu::UserInfoMsg users;
+  for (const std::pair<const char*, int>& p :
+       {std::make_pair("ua", a_.node), std::make_pair("ub", b_.node)}) {
+    room_pdu::UserInfo* u = users.add_user();
+    u->set_user_id(p.first);
+    u->set_user_name(p.first);
+    u->set_role(room_pdu::attendee);
+    u->set_privileges(0);
+    u->set_status(room_pdu::online);
+    u->set_node_id(p.second);
+  }
+  ASSERT_TRUE(server_.Send(a_.node, room_pdu::USER_INFO_MSG, users));
+  EXPECT_TRUE(Said("offer", testing::kRelayStartMs)) << "no OFFER_REQ answered";
+  EXPECT_TRUE(Said("ice completed", rtc::testing::SlowdownScaled(kMediaMs)))
+      << "aiortc's ICE";
+  const auto end =
+      std::chrono::steady_clock::now() +
+      std::chrono::milliseconds(rtc::testing::SlowdownScaled(kMediaMs));
+  while (!a_.ice && std::chrono::steady_clock::now() < end && a_.Poll())
+    poll(nullptr, 0, 10);
+  EXPECT_TRUE(a_.ice) << "our ICE";
+  EXPECT_EQ(std::string::npos,
+            std::string(::testing::PrintToString(said)).find("error"))
+      << ::testing::PrintToString(said);
+  EXPECT_EQ(std::string::npos,
+            std::string(::testing::PrintToString(said)).find("ignored"))
+      << ::testing::PrintToString(said);
+  // The offer and the answer went through the relay, each to the other's
+  // node.
+  const std::string offer = server_.Next(
+      "\"ev\": \"relayed\", \"n\": 0, \"type\": 6001", testing::kRelayStartMs);
+  EXPECT_NE(std::string::npos,
+            offer.find("\"to\": [" + std::to_string(b_.node) + "]"))
+      << offer;
+  const std::string answer = server_.Next(
+      "\"ev\": \"relayed\", \"n\": 1, \"type\": 6002", testing::kRelayStartMs);
+  EXPECT_NE(std::string::npos,
+            answer.find("\"to\": [" + std::to_string(a_.node) + "]"))
+      << answer;
+  ASSERT_TRUE(aiortc.Write("close"));
+  EXPECT_TRUE(Said("closed", testing::kRelayStartMs));
+  ASSERT_TRUE(a_.process.Write("quit"));
+  EXPECT_TRUE(a_.Expect("bye", testing::kRelayStartMs));
+  if (HasFailure()) {
+    for (const std::string& l : said)
+      printf("aiortc said: %s\n", l.c_str());
   }
 }
 
