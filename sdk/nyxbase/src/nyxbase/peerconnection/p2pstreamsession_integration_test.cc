@@ -37,6 +37,7 @@
 #include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/ice/base/testing/turnserver_launcher.h"
+#include "webrtc/voice/testing/wav_tools.h"
 
 namespace rtcimp {
 namespace {
@@ -459,8 +460,13 @@ TEST_P(P2PSessionRelayTest, ExchangeCameraAndToneBothWays) {
 
 // Our session against aiortc playing the peer-to-peer protocol through the
 // relay: our end (the smaller user id) offers, aiortc answers with
-// OFFER_REP and takes our CANDIDATE_MSGs, and both ends get connected.
-TEST_F(P2PAiortcRelayTest, ConnectsToAnAiortcParticipant) {
+// OFFER_REP, both get connected and announce their camera and microphone;
+// each subscribes to both of the other's, the grants carrying the new
+// descriptions both ways. Our speaker gets aiortc's tone; aiortc records
+// what it receives of ours, which ffprobe reads. Video frames do not flow
+// between the two yet, either way: only the exchange and the audio are
+// checked here.
+TEST_F(P2PAiortcRelayTest, ExchangesSubscriptionsAndAudioWithAiortc) {
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath(PeerProgram()),
                    "test_peers/p2p_session_peer (build it with the tests)");
   NYX_REQUIRE_TOOL(nyx_os::test_tools::HasPythonModules({"aiortc"}),
@@ -472,7 +478,8 @@ TEST_F(P2PAiortcRelayTest, ConnectsToAnAiortcParticipant) {
   ASSERT_TRUE(aiortc.Start({"/usr/bin/python3",
                             testing::SourceRoot() +
                                 "/tests/fixtures/aiortc_p2p_peer.py",
-                            std::to_string(server_.port()), ROOM_PDU_PROTO_DIR},
+                            std::to_string(server_.port()), ROOM_PDU_PROTO_DIR,
+                            "media", folder_.Path("")},
                            folder_.Path("aiortc.log")));
   const std::string open =
       server_.Next("\"ev\": \"open_req\"", testing::kRelayStartMs);
@@ -484,6 +491,8 @@ TEST_F(P2PAiortcRelayTest, ConnectsToAnAiortcParticipant) {
                      std::chrono::milliseconds(limit_ms);
     std::string line;
     while (std::chrono::steady_clock::now() < end) {
+      // The server's events are read all along: a full pipe would stop it.
+      server_.Next("\"ev\": \"none\"", 0);
       if (!aiortc.ReadLine(&line, 20)) {
         a_.Poll();
         continue;
@@ -512,6 +521,7 @@ TEST_F(P2PAiortcRelayTest, ConnectsToAnAiortcParticipant) {
     u->set_node_id(p.second);
   }
   ASSERT_TRUE(server_.Send(a_.node, room_pdu::USER_INFO_MSG, users));
+  ASSERT_TRUE(a_.process.Write("publish"));
   EXPECT_TRUE(Said("offer", testing::kRelayStartMs)) << "no OFFER_REQ answered";
   EXPECT_TRUE(Said("ice completed", rtc::testing::SlowdownScaled(kMediaMs)))
       << "aiortc's ICE";
@@ -519,8 +529,52 @@ TEST_F(P2PAiortcRelayTest, ConnectsToAnAiortcParticipant) {
       std::chrono::steady_clock::now() +
       std::chrono::milliseconds(rtc::testing::SlowdownScaled(kMediaMs));
   while (!a_.ice && std::chrono::steady_clock::now() < end && a_.Poll())
-    poll(nullptr, 0, 10);
+    server_.Next("\"ev\": \"none\"", 10);
   EXPECT_TRUE(a_.ice) << "our ICE";
+  // Both ways: aiortc's media at our renderer and speaker, ours at its
+  // recorder.
+  bool tracks = false;
+  while (std::chrono::steady_clock::now() < end &&
+         (a_.tone.empty() || !tracks)) {
+    std::string line;
+    server_.Next("\"ev\": \"none\"", 0);
+    if (aiortc.ReadLine(&line, 20)) {
+      said.push_back(line);
+      tracks = tracks || line == "recording";
+    }
+    if (!a_.Poll())
+      break;
+  }
+  EXPECT_FALSE(a_.tone.empty()) << "aiortc's tone at our speaker";
+  EXPECT_TRUE(tracks) << "aiortc got no track of ours";
+  if (HasFailure()) {
+    for (const std::string& l : said)
+      printf("aiortc said: %s\n", l.c_str());
+    std::ifstream in(folder_.Path("aiortc.log"));
+    printf("--- aiortc's log\n%s\n",
+           std::string(std::istreambuf_iterator<char>(in),
+                       std::istreambuf_iterator<char>())
+               .c_str());
+  }
+  // Two seconds of ours in aiortc's recordings.
+  const auto recorded = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(2000);
+  while (std::chrono::steady_clock::now() < recorded) {
+    std::string line;
+    server_.Next("\"ev\": \"none\"", 0);
+    if (aiortc.ReadLine(&line, 20))
+      said.push_back(line);
+  }
+  // Both of aiortc's media granted to us, both of ours to aiortc.
+  EXPECT_EQ(2, std::count_if(said.begin(), said.end(),
+                             [](const std::string& l) {
+                               return l == "granted aio-mic" ||
+                                      l == "granted aio-cam";
+                             }));
+  EXPECT_EQ(2, std::count_if(said.begin(), said.end(),
+                             [](const std::string& l) {
+                               return l.compare(0, 11, "subscribed ") == 0;
+                             }));
   EXPECT_EQ(std::string::npos,
             std::string(::testing::PrintToString(said)).find("error"))
       << ::testing::PrintToString(said);
@@ -529,24 +583,45 @@ TEST_F(P2PAiortcRelayTest, ConnectsToAnAiortcParticipant) {
       << ::testing::PrintToString(said);
   // The offer and the answer went through the relay, each to the other's
   // node.
-  const std::string offer = server_.Next(
-      "\"ev\": \"relayed\", \"n\": 0, \"type\": 6001", testing::kRelayStartMs);
+  const auto offers = OfType(server_.events(), "relayed", room_pdu::OFFER_REQ);
+  ASSERT_FALSE(offers.empty());
   EXPECT_NE(std::string::npos,
-            offer.find("\"to\": [" + std::to_string(b_.node) + "]"))
-      << offer;
-  const std::string answer = server_.Next(
-      "\"ev\": \"relayed\", \"n\": 1, \"type\": 6002", testing::kRelayStartMs);
+            offers[0].find("\"to\": [" + std::to_string(b_.node) + "]"))
+      << offers[0];
+  const auto answers =
+      OfType(server_.events(), "relayed", room_pdu::OFFER_REP);
+  ASSERT_FALSE(answers.empty());
   EXPECT_NE(std::string::npos,
-            answer.find("\"to\": [" + std::to_string(a_.node) + "]"))
-      << answer;
+            answers[0].find("\"to\": [" + std::to_string(a_.node) + "]"))
+      << answers[0];
   ASSERT_TRUE(aiortc.Write("close"));
   EXPECT_TRUE(Said("closed", testing::kRelayStartMs));
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe"), "ffprobe");
+  struct Recording {
+    const char* file;
+    const char* streams;
+    const char* codec;
+  };
+  // What aiortc's recorder writes into MP4: H.264 and AAC.
+  for (const Recording& r : {Recording{"recording.mp4", "a:0", "aac"}}) {
+    const std::string probe = webrtc::testing::RunTool(
+        std::string("ffprobe -v error -select_streams ") + r.streams +
+        " -show_entries stream=codec_name,width,height:format=duration "
+        "-of default=noprint_wrappers=1 " + folder_.Path(r.file));
+    EXPECT_NE(std::string::npos,
+              probe.find(std::string("codec_name=") + r.codec))
+        << r.file << ": " << probe;
+    if (std::string(r.streams) == "v:0") {
+      EXPECT_NE(std::string::npos, probe.find("width=320")) << probe;
+      EXPECT_NE(std::string::npos, probe.find("height=240")) << probe;
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(probe, m, std::regex("duration=([0-9.]+)")))
+        << r.file << ": " << probe;
+    EXPECT_GT(std::stod(m[1]), 1.5) << r.file;
+  }
   ASSERT_TRUE(a_.process.Write("quit"));
   EXPECT_TRUE(a_.Expect("bye", testing::kRelayStartMs));
-  if (HasFailure()) {
-    for (const std::string& l : said)
-      printf("aiortc said: %s\n", l.c_str());
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths,

@@ -44,6 +44,7 @@
 #include "talk/app/webrtc/peerconnection.h"
 #include "talk/app/webrtc/peerconnectionproxy.h"
 #include "talk/app/webrtc/testing/aiortc_call.h"
+#include "webrtc/base/logging.h"
 #include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
 
 namespace {
@@ -156,6 +157,9 @@ int Run(int argc, char** argv) {
   if (relay_only)
     turn = {argv[6], argv[7], argv[8]};
 
+  // The SDK's log on stderr, which the test keeps, when asked for.
+  if (getenv("NYX_PEER_LOG"))
+    rtc::LogMessage::LogToDebug(rtc::LS_INFO);
   rtcimp::testing::McuDevices devices(tone_hz);
   if (!rtcbase::InitNyxBase() || !rtcimp::GetPeerConnectionFactory()) {
     Say("fail factory");
@@ -188,8 +192,8 @@ int Run(int argc, char** argv) {
   rtc::scoped_refptr<webrtc::VideoTrackInterface> track;
   bool said_connected = false, said_ice = false, said_video = false,
        said_tone = false, said_relay_only = false, subscribed = false;
-  const MediaId remote_cam(peer, camera_id, MediaId::kVideo);
-  const std::string notice = "onPublishVideoNotify " + peer + " " + camera_id;
+  MediaId remote_cam(peer, "", MediaId::kVideo);
+  const std::string notice = "onPublishVideoNotify " + peer + " ";
   std::string pending, line;
   while (true) {
     if (ReadCommand(&pending, &line, 10)) {
@@ -272,8 +276,14 @@ int Run(int argc, char** argv) {
       said_ice = true;
       Say("ice");
     }
-    if (!subscribed &&
-        rtcimp::testing::McuRoom::Has(video.calls(), notice)) {
+    if (!subscribed) {
+      // The peer's camera, whatever its id.
+      for (const std::string& call : video.calls()) {
+        if (call.compare(0, notice.size(), notice) == 0)
+          remote_cam.deviceId = call.substr(notice.size());
+      }
+    }
+    if (!subscribed && !remote_cam.deviceId.empty()) {
       subscribed = true;
       const int rv = OnSdk([&] {
         return session->subscribeMedia(remote_cam, vexo::nyx::stream_main,
