@@ -114,6 +114,15 @@ bool Join(RelayServer* server, Member* m) {
   return m->node > 0 && Until([&] { return m->listener.open.load(); });
 }
 
+// The server started and A and B on it; what failed, or null.
+const char* Open(RelayServer* server, Member* a, Member* b) {
+  if (!server->Start())
+    return "relay server did not start";
+  if (!Join(server, a) || !Join(server, b))
+    return "no signal channel";
+  return nullptr;
+}
+
 void Leave(Member* m) {
   OnSdk([&] {
     m->signal->RemoveListener(&m->listener);
@@ -123,20 +132,6 @@ void Leave(Member* m) {
   m->signal = nullptr;
 }
 
-room_pdu::UserInfoMsg Users(const Member& a, const Member& b) {
-  room_pdu::UserInfoMsg users;
-  const std::pair<const char*, int> list[] = {{"ua", a.node}, {"ub", b.node}};
-  for (const auto& entry : list) {
-    room_pdu::UserInfo* u = users.add_user();
-    u->set_user_id(entry.first);
-    u->set_user_name(entry.first);
-    u->set_role(room_pdu::attendee);
-    u->set_privileges(0);
-    u->set_status(room_pdu::online);
-    u->set_node_id(entry.second);
-  }
-  return users;
-}
 
 // A learns of B and offers; the clock runs from the moment A's connection
 // exists (the task that made it sent the OFFER_REQ) to both connections
@@ -144,13 +139,9 @@ room_pdu::UserInfoMsg Users(const Member& a, const Member& b) {
 void BM_OfferToIceConnected(benchmark::State& state) {
   for (auto _ : state) {
     RelayServer server;
-    if (!server.Start()) {
-      state.SkipWithError("relay server did not start");
-      return;
-    }
     Member a, b;
-    if (!Join(&server, &a) || !Join(&server, &b)) {
-      state.SkipWithError("no signal channel");
+    if (const char* error = Open(&server, &a, &b)) {
+      state.SkipWithError(error);
       return;
     }
     testing::FakeRoom room_a, room_b;
@@ -169,7 +160,8 @@ void BM_OfferToIceConnected(benchmark::State& state) {
       sb->setSignalChannel(b.signal.get());
       return true;
     });
-    const room_pdu::UserInfoMsg users = Users(a, b);
+    const room_pdu::UserInfoMsg users =
+        testing::UserList({{"ua", a.node}, {"ub", b.node}});
     auto connected = [](P2PStreamSession* s, const char* peer) {
       rtcbase::scoped_refptr<P2PPeerConnection> c = s->FindP2PConnection(peer);
       return c && c->getState() == StreamSession::kStateConnected;
@@ -223,13 +215,9 @@ void BM_RoundTrips(benchmark::State& state) {
   double hops = 0, ice = 0, dtls = 0;
   for (auto _ : state) {
     RelayServer server;
-    if (!server.Start()) {
-      state.SkipWithError("relay server did not start");
-      return;
-    }
     Member a, b;
-    if (!Join(&server, &a) || !Join(&server, &b)) {
-      state.SkipWithError("no signal channel");
+    if (const char* error = Open(&server, &a, &b)) {
+      state.SkipWithError(error);
       return;
     }
     b.listener.echo = true;

@@ -355,16 +355,8 @@ TEST_P(P2PSessionRelayTest, ExchangeCameraAndToneBothWays) {
   ASSERT_TRUE(a_.Expect("started", testing::kRelayStartMs));
   ASSERT_TRUE(b_.Expect("started", testing::kRelayStartMs));
 
-  room_pdu::UserInfoMsg users;
-  for (const Peer* p : {&a_, &b_}) {
-    room_pdu::UserInfo* u = users.add_user();
-    u->set_user_id(p->user);
-    u->set_user_name(p->user);
-    u->set_role(room_pdu::attendee);
-    u->set_privileges(0);
-    u->set_status(room_pdu::online);
-    u->set_node_id(p->node);
-  }
+  const room_pdu::UserInfoMsg users =
+      testing::UserList({{a_.user, a_.node}, {b_.user, b_.node}});
   // B first: a relay-only B filters its candidates before A's offer comes.
   ASSERT_TRUE(server_.Send(b_.node, room_pdu::USER_INFO_MSG, users));
   if (relay_only) {
@@ -509,17 +501,8 @@ TEST_F(P2PAiortcRelayTest, ExchangesSubscriptionsAndAudioWithAiortc) {
                                std::to_string(b_.node)));
   ASSERT_TRUE(a_.Expect("started", testing::kRelayStartMs));
 
-  room_pdu::UserInfoMsg users;
-  for (const std::pair<const char*, int>& p :
-       {std::make_pair("ua", a_.node), std::make_pair("ub", b_.node)}) {
-    room_pdu::UserInfo* u = users.add_user();
-    u->set_user_id(p.first);
-    u->set_user_name(p.first);
-    u->set_role(room_pdu::attendee);
-    u->set_privileges(0);
-    u->set_status(room_pdu::online);
-    u->set_node_id(p.second);
-  }
+  const room_pdu::UserInfoMsg users =
+      testing::UserList({{"ua", a_.node}, {"ub", b_.node}});
   ASSERT_TRUE(server_.Send(a_.node, room_pdu::USER_INFO_MSG, users));
   ASSERT_TRUE(a_.process.Write("publish"));
   EXPECT_TRUE(Said("offer", testing::kRelayStartMs)) << "no OFFER_REQ answered";

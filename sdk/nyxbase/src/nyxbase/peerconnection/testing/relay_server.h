@@ -16,6 +16,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "room_cmd_2.1.0.pb.h"
@@ -60,6 +61,23 @@ inline std::string Unhex(const std::string& hex) {
   for (size_t i = 0; i + 1 < hex.size(); i += 2)
     out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return out;
+}
+
+// The room's user list naming each (user id, node) as an attendee online,
+// as the room server sends it under USER_INFO_MSG.
+inline room_pdu::UserInfoMsg UserList(
+    const std::vector<std::pair<std::string, int>>& users) {
+  room_pdu::UserInfoMsg list;
+  for (const auto& entry : users) {
+    room_pdu::UserInfo* u = list.add_user();
+    u->set_user_id(entry.first);
+    u->set_user_name(entry.first);
+    u->set_role(room_pdu::attendee);
+    u->set_privileges(0);
+    u->set_status(room_pdu::online);
+    u->set_node_id(entry.second);
+  }
+  return list;
 }
 
 // The fake server, started in relay mode.
