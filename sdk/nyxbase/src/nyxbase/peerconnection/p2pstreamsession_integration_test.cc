@@ -455,9 +455,11 @@ TEST_P(P2PSessionRelayTest, ExchangeCameraAndToneBothWays) {
 // OFFER_REP, both get connected and announce their camera and microphone;
 // each subscribes to both of the other's, the grants carrying the new
 // descriptions both ways. Our speaker gets aiortc's tone; aiortc records
-// what it receives of ours, which ffprobe reads. Video frames do not flow
-// between the two yet, either way: only the exchange and the audio are
-// checked here.
+// what it receives of ours, which ffprobe reads. Video is not checked:
+// aiortc stops a receiver's decoder for good on any RTCP BYE, and our video
+// channel sends one whenever an answer re-applies its send codec while it
+// sends (it then goes on under the same SSRC); and aiortc's video reaches no
+// track of ours. Only the exchange and the audio are checked here.
 TEST_F(P2PAiortcRelayTest, ExchangesSubscriptionsAndAudioWithAiortc) {
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath(PeerProgram()),
                    "test_peers/p2p_session_peer (build it with the tests)");
@@ -586,7 +588,7 @@ TEST_F(P2PAiortcRelayTest, ExchangesSubscriptionsAndAudioWithAiortc) {
     const char* codec;
   };
   // What aiortc's recorder writes into MP4: H.264 and AAC.
-  for (const Recording& r : {Recording{"recording.mp4", "a:0", "aac"}}) {
+  for (const Recording& r : {Recording{"recording-audio.mp4", "a:0", "aac"}}) {
     const std::string probe = webrtc::testing::RunTool(
         std::string("ffprobe -v error -select_streams ") + r.streams +
         " -show_entries stream=codec_name,width,height:format=duration "
