@@ -126,6 +126,20 @@ class McuSessionServerTest : public rtcbase::testing::RtThreadLayerTest {
                              "onPublishVideoResult 0 ua " + cam_.deviceId));
   }
 
+  // The camera at 320x240 and, with |small|, a second layer at 160x120.
+  static vexo::nyx::PublishVideoOptions CameraOptions(bool small) {
+    vexo::nyx::PublishVideoOptions publish;
+    publish.setStreamOptions(vexo::nyx::stream_main,
+                             vexo::nyx::CameraCapability(320, 240, 30),
+                             vexo::nyx::codec_vp8);
+    if (small) {
+      publish.setStreamOptions(vexo::nyx::stream_assist1,
+                               vexo::nyx::CameraCapability(160, 120, 30),
+                               vexo::nyx::codec_vp8);
+    }
+    return publish;
+  }
+
   void Relay() {
     room_->Relay(a_.get(), credsA_, b_.get());
     room_->Relay(b_.get(), credsB_, a_.get());
@@ -193,11 +207,7 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
   rtc::LogCapture log(rtc::LS_INFO);
   const std::string pcap = folder.Path("server.pcap");
   ASSERT_NO_FATAL_FAILURE(StartRoom(pcap));
-  vexo::nyx::PublishVideoOptions publish;
-  publish.setStreamOptions(vexo::nyx::stream_main,
-                           vexo::nyx::CameraCapability(320, 240, 30),
-                           vexo::nyx::codec_vp8);
-  ASSERT_NO_FATAL_FAILURE(PublishAndSubscribe(publish));
+  ASSERT_NO_FATAL_FAILURE(PublishAndSubscribe(CameraOptions(false)));
   Participant& a = *a_;
   Participant& b = *b_;
   const MediaId& cam = cam_;
@@ -343,14 +353,7 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
 // layer, and back from the main one on the next change.
 TEST_F(McuSessionServerTest, AQualityChangeSwitchesTheLayerTheServerForwards) {
   ASSERT_NO_FATAL_FAILURE(StartRoom(std::string()));
-  vexo::nyx::PublishVideoOptions publish;
-  publish.setStreamOptions(vexo::nyx::stream_main,
-                           vexo::nyx::CameraCapability(320, 240, 30),
-                           vexo::nyx::codec_vp8);
-  publish.setStreamOptions(vexo::nyx::stream_assist1,
-                           vexo::nyx::CameraCapability(160, 120, 30),
-                           vexo::nyx::codec_vp8);
-  ASSERT_NO_FATAL_FAILURE(PublishAndSubscribe(publish));
+  ASSERT_NO_FATAL_FAILURE(PublishAndSubscribe(CameraOptions(true)));
 
   webrtc::testing::CountingRenderer renderer;
   rtc::scoped_refptr<webrtc::VideoTrackInterface> track = CameraTrackAtB();
@@ -399,11 +402,7 @@ TEST_F(McuSessionServerTest, AQualityChangeSwitchesTheLayerTheServerForwards) {
 // around them does, so the test measures those 5 s on the same clock.
 TEST_F(McuSessionServerTest, AReconnectionRestoresTheSubscriptionAndReportsWhatDidNotReturn) {
   ASSERT_NO_FATAL_FAILURE(StartRoom(std::string()));
-  vexo::nyx::PublishVideoOptions publish;
-  publish.setStreamOptions(vexo::nyx::stream_main,
-                           vexo::nyx::CameraCapability(320, 240, 30),
-                           vexo::nyx::codec_vp8);
-  ASSERT_NO_FATAL_FAILURE(PublishAndSubscribe(publish));
+  ASSERT_NO_FATAL_FAILURE(PublishAndSubscribe(CameraOptions(false)));
   // The module's renderer, through the session: the recovery moves it to
   // the new track.
   testing::RecordingVideoRender render;
