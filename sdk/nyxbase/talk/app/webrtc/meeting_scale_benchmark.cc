@@ -6,13 +6,15 @@
 // (this program started with --sender), so that their encoding is not
 // counted. The reference, in the same run, does the same coding work
 // directly with our VP8 wrappers: the 720p encodes and the eight streams'
-// decodes of the same frames, at the same bit rates.
+// decodes of the same frames, at the same bit rates and encoder settings.
 //
 // The figure is CPU time of the whole receiving process (getrusage), not
 // wall time: other work on the machine moves the latter. Reported with it:
 // CPU per stream (nine streams: eight received, one sent), frames rendered
 // and composited, frames lost on the way (sent by the far end but not
-// rendered here; taken from our camera but not encoded), the ratio against
+// rendered here; taken from our camera but not encoded, most of which the
+// encoder's rate control drops as it does in the reference, so the share
+// beyond the reference's is printed apart), the ratio against
 // the direct calls for the frames the call really coded, and where the CPU
 // went by thread (on standard error).
 
@@ -22,6 +24,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -758,11 +761,17 @@ void Vp8Settings(int width, int height, int kbps, VideoCodecSettings* codec) {
   codec->targetBitrate = kbps;
   codec->maxFramerate = kFps;
   codec->numberOfSimulcastStreams = 0;
-  codec->qpMax = 56;
-  // As the engine sets a camera's stream over the defaults.
-  codec->codecSpecific.VP8.automaticResizeOn = true;
+  // As the engine sets a camera's stream over the defaults: the quantiser
+  // capped at 30 (no "x-google-max-quantization" in our offers), the
+  // denoiser on (the noise-reduction option's default), no automatic
+  // resize (the stream has an RTX SSRC) and frame dropping on. With the cap
+  // the rate control cannot meet 2500 kbit/s for these 720p frames at any
+  // quantiser it may use, so it drops about a third of them, here as in
+  // the call: the same encodes, not fewer.
+  codec->qpMax = 30;
+  codec->codecSpecific.VP8.automaticResizeOn = false;
   codec->codecSpecific.VP8.frameDroppingOn = true;
-  codec->codecSpecific.VP8.denoisingOn = false;
+  codec->codecSpecific.VP8.denoisingOn = true;
 }
 
 // Keeps a copy of every encoded frame.
@@ -936,6 +945,15 @@ int main(int argc, char** argv) {
           "%.3f\n",
           call->real_time / coded_ms);
     }
+    // The encoder drops frames for the bit rate in both; what the call
+    // loses beyond the reference's share went for lack of time.
+    const double kept = counter(direct, "encoded") / webrtc::kFrames;
+    const double taken = counter(call, "own_taken");
+    printf(
+        "Own frames encoded: %.0f of %.0f taken; the direct calls keep "
+        "%.1f%%, so %.0f dropped for the bit rate and %.0f beyond it\n",
+        counter(call, "own_encoded"), taken, 100 * kept, taken * (1 - kept),
+        std::max(0.0, taken * kept - counter(call, "own_encoded")));
   }
   return 0;
 }

@@ -14,10 +14,16 @@
 //   ... room.Relay(&a, credsA, &b); room.Relay(&b, credsB, &a); ...
 //   room.faults()                       // empty when all went as the room
 //   expects
+//
+// A quality change (MODIFY_RESOURCE_REQ) makes the server feed the
+// subscription from the camera's layer of that quality; after a
+// participant reconnects, Reannounce plays the room that takes its
+// subscriptions down and tells it the others' media again.
 
 #include <stdint.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -62,6 +68,16 @@ inline std::set<uint32_t> SsrcsOf(const std::string& lines) {
        it != std::sregex_iterator(); ++it)
     out.insert(static_cast<uint32_t>(std::stoul((*it)[1])));
   return out;
+}
+
+// The SSRC a stream's media go out with: that of its first a=ssrc line, 0
+// without one.
+inline uint32_t FirstSsrcOf(const std::string& lines) {
+  static const std::regex first("a=ssrc:([0-9]+) ");
+  std::smatch m;
+  if (!std::regex_search(lines, m, first))
+    return 0;
+  return static_cast<uint32_t>(std::stoul(m[1]));
 }
 
 // One participant: a session, its channel, sinks and room.
@@ -179,12 +195,10 @@ class McuRoom {
               Fault("publish " + std::to_string(ssrc));
             announced_.insert(ssrc);
           }
-          // The first line's SSRC is the one the media go out with.
-          static const std::regex first("a=ssrc:([0-9]+) ");
-          std::smatch m;
-          if (std::regex_search(s->sdp(), m, first))
-            media_.insert(static_cast<uint32_t>(std::stoul(m[1])));
+          if (const uint32_t first = FirstSsrcOf(s->sdp()))
+            media_.insert(first);
         }
+        publications_[msg.info().resource_id()] = msg;
         room_pdu::PubRoomResourceMsgRep rep;
         rep.set_id(msg.id());
         rep.set_result(0);
@@ -198,6 +212,7 @@ class McuRoom {
           for (uint32_t ssrc : SsrcsOf(s->sdp())) {
             if (!server_->Subscribe(credentials.ufrag, ssrc))
               Fault("subscribe " + std::to_string(ssrc));
+            subscribed_[credentials.ufrag].insert(ssrc);
           }
         }
         room_pdu::SubRoomResourceMsgRep rep;
@@ -211,6 +226,7 @@ class McuRoom {
         for (uint32_t ssrc : SsrcsOf(msg.info().stream().sdp())) {
           if (!server_->Unsubscribe(credentials.ufrag, ssrc))
             Fault("unsubscribe " + std::to_string(ssrc));
+          subscribed_[credentials.ufrag].erase(ssrc);
         }
         ++unsubscriptions_;
       } else if (packet.type() == room_pdu::UNPUB_ROOM_RESOURCE_MSG) {
@@ -219,8 +235,31 @@ class McuRoom {
           continue;
         for (uint32_t ssrc : SsrcsOf(msg.info().stream().sdp()))
           server_->Unpublish(ssrc);
+        publications_.erase(msg.info().resource_id());
         Inject(other, room_pdu::UNPUB_ROOM_RESOURCE_MSG, msg);
+      } else if (packet.type() == room_pdu::MODIFY_RESOURCE_REQ) {
+        room_pdu::ModifyResourceReq req;
+        if (Parse(&req, packet))
+          ChangeLayer(credentials, req);
       }
+    }
+  }
+
+  // The room after |to| reconnected: its subscriptions end at the server,
+  // and it hears of every publication of the others again, but for those
+  // in |forgotten| (resource ids), which the room lost meanwhile.
+  void Reannounce(Participant* to,
+                  const media_server::Credentials& credentials,
+                  const std::set<std::string>& forgotten) {
+    for (uint32_t ssrc : subscribed_[credentials.ufrag]) {
+      if (!server_->Unsubscribe(credentials.ufrag, ssrc))
+        Fault("unsubscribe on reconnection " + std::to_string(ssrc));
+    }
+    subscribed_[credentials.ufrag].clear();
+    for (const auto& entry : publications_) {
+      if (entry.second.info().owner_id() != to->nodeId &&
+          !forgotten.count(entry.first))
+        Inject(to, room_pdu::PUB_ROOM_RESOURCE_MSG, entry.second);
     }
   }
 
@@ -239,6 +278,8 @@ class McuRoom {
   const std::set<uint32_t>& announced() const { return announced_; }
   const std::set<uint32_t>& media() const { return media_; }
   int unsubscriptions() const { return unsubscriptions_; }
+  // The video levels of the quality changes, in order.
+  const std::vector<int32_t>& levels() const { return levels_; }
   // What went otherwise than the room expects, one line each.
   const std::vector<std::string>& faults() const { return faults_; }
 
@@ -256,10 +297,43 @@ class McuRoom {
   }
   void Fault(const std::string& what) { faults_.push_back(what); }
 
+  // The server feeds the subscribed stream from the publication's layer of
+  // the asked quality: the main stream for high, the smallest (the last
+  // assist stream there is) below.
+  void ChangeLayer(const media_server::Credentials& credentials,
+                   const room_pdu::ModifyResourceReq& req) {
+    levels_.push_back(req.video_level());
+    auto publication = publications_.find(req.info().resource_id());
+    if (publication == publications_.end()) {
+      Fault("quality change of an unknown resource " + req.info().resource_id());
+      return;
+    }
+    uint32_t subscribed = 0;
+    for (const room_pdu::MediaStream* s : StreamsOf(req.info())) {
+      if (!subscribed)
+        subscribed = FirstSsrcOf(s->sdp());
+    }
+    const room_pdu::RoomResourceInfo& info = publication->second.info();
+    uint32_t source = FirstSsrcOf(info.stream().sdp());
+    if (req.video_level() < vexo::nyx::quality_high) {
+      for (const room_pdu::MediaStream* s : StreamsOf(info)) {
+        if (const uint32_t ssrc = FirstSsrcOf(s->sdp()))
+          source = ssrc;
+      }
+    }
+    if (!server_->Forward(credentials.ufrag, subscribed, source))
+      Fault("forward " + std::to_string(subscribed) + " from " +
+            std::to_string(source));
+  }
+
   media_server::MediaServer* const server_;
   std::set<uint32_t> announced_;
   std::set<uint32_t> media_;
   int unsubscriptions_ = 0;
+  std::vector<int32_t> levels_;
+  // Resource id -> its last announcement; client -> SSRCs it subscribed.
+  std::map<std::string, room_pdu::PubRoomResourceMsg> publications_;
+  std::map<std::string, std::set<uint32_t>> subscribed_;
   std::vector<std::string> faults_;
 };
 
