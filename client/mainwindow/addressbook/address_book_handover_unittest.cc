@@ -9,6 +9,8 @@
 #include <QSharedPointer>
 #include <QThread>
 
+#include <thread>
+
 #include "gtest/gtest.h"
 #include "mainwindow/addressbook/address_book_department.h"
 #include "mainwindow/addressbook/address_book_person.h"
@@ -50,9 +52,7 @@ TEST(AddressBookHandoverTest, RecordsFilledOnAWorkerAreReadOnTheGuiThread) {
   qRegisterMetaType<PersonList>("PersonList");
   qRegisterMetaType<QSharedPointer<AddressBookDepartment>>(
       "QSharedPointer<AddressBookDepartment>");
-  QThread worker;
   RecordFiller filler;
-  filler.moveToThread(&worker);
   PersonList received;
   QSharedPointer<AddressBookDepartment> receivedDepartment;
   QObject gui;
@@ -64,18 +64,21 @@ TEST(AddressBookHandoverTest, RecordsFilledOnAWorkerAreReadOnTheGuiThread) {
         receivedDepartment = d;
       },
       Qt::QueuedConnection);
-  worker.start();
-  QMetaObject::invokeMethod(&filler, [&] { filler.fill(5000); });
+  // A plain thread, so that the sanitizer sees its start and its end: Qt's
+  // own locks are futexes it cannot see. The signal is delivered after the
+  // join, by the GUI thread's event loop.
+  std::thread worker([&] { filler.fill(5000); });
+  const QString colourOnGui = avatarColorList().value(5000 % 10);
+  worker.join();
+  EXPECT_TRUE(received.isEmpty());
   QElapsedTimer limit;
   limit.start();
   while (received.isEmpty() && limit.elapsed() < 30000)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  worker.quit();
-  worker.wait();
   ASSERT_EQ(5000, received.size());
   EXPECT_EQ(5000, receivedDepartment->getPersonCount());
-  const QString colourOnGui = avatarColorList().value(5000 % 10);
   EXPECT_EQ(colourOnGui, filler.colourOnWorker);
+  EXPECT_EQ(QString("#f6b565"), colourOnGui);
   int sum = 0;
   for (const auto& p : received) {
     p->setCheckState(p->getId() % 3);
