@@ -1,0 +1,81 @@
+// The chat rows' pictures against their goldens by ImageMagick's compare,
+// offscreen here and on an X server under Xvfb.
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "gtest/gtest.h"
+#include "mainwindow/widgets/testing/chat_samples.h"
+#include "nyx_os/testing/outside_tool.h"
+
+namespace {
+
+using nyx_os::test_tools::OnPath;
+
+struct ToolRun {
+  int exitCode = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+ToolRun run(const QString& program, const QStringList& args, int timeoutMs) {
+  QProcess p;
+  p.start(program, args);
+  ToolRun r;
+  if (!p.waitForStarted(10000))
+    return r;
+  p.closeWriteChannel();
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+  }
+  r.exitCode = p.exitCode();
+  r.out = p.readAllStandardOutput();
+  r.err = p.readAllStandardError();
+  return r;
+}
+
+QString goldens() {
+  return QString::fromUtf8(NYX_WIDGETS_GOLDENS);
+}
+
+// The count of pixels of |made| that differ from the golden by more than
+// 5 %, or -1 when compare could not tell.
+int differingPixels(const QString& golden, const QString& made) {
+  const ToolRun r = run(
+      "compare", {"-metric", "AE", "-fuzz", "5%", golden, made, "null:"}, 30000);
+  // compare prints the count on its error stream and exits 1 when some
+  // pixels differ.
+  bool ok = false;
+  const int n = r.err.trimmed().split(' ').first().toInt(&ok);
+  return ok ? n : -1;
+}
+
+TEST(WidgetsOutsideTest, ChatRowsMatchTheirGoldensOffscreen) {
+  NYX_REQUIRE_TOOL(OnPath("compare"), "compare (imagemagick)");
+  // The pictures are made at one density.
+  QWidget probe;
+  ASSERT_EQ(96, probe.logicalDpiX());
+  ASSERT_EQ(1, probe.devicePixelRatioF());
+  QTemporaryDir dir;
+  const bool update = qEnvironmentVariableIsSet("NYX_UPDATE_GOLDENS");
+  for (ChatSample& s : makeChatSamples()) {
+    const QImage image = s.item->grab().toImage();
+    const QString golden = goldens() + "/" + s.name + ".png";
+    const QString made = dir.path() + "/" + s.name + ".png";
+    ASSERT_TRUE(image.save(update ? golden : made)) << s.name;
+    if (update)
+      continue;
+    const int n = differingPixels(golden, made);
+    ASSERT_GE(n, 0) << s.name;
+    EXPECT_LE(n, image.width() * image.height() / 100)
+        << s.name << " differs in " << n << " pixels";
+  }
+}
+
+}  // namespace
