@@ -1,10 +1,16 @@
 // The chat rows' pictures against their goldens by ImageMagick's compare,
-// offscreen here and on an X server under Xvfb.
+// offscreen here and on an X server under Xvfb; there also the prompt's and
+// the tips dialog's window properties (xprop), a drag of the prompt
+// (xdotool) and presses of the prompt's and the picker's buttons by their
+// accessible names (dogtail), driven by testing/xvfb_widgets_check.py.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <iostream>
 
 #include "gtest/gtest.h"
 #include "mainwindow/widgets/testing/chat_samples.h"
@@ -12,6 +18,7 @@
 
 namespace {
 
+using nyx_os::test_tools::HasPythonModules;
 using nyx_os::test_tools::OnPath;
 
 struct ToolRun {
@@ -76,6 +83,26 @@ TEST(WidgetsOutsideTest, ChatRowsMatchTheirGoldensOffscreen) {
     EXPECT_LE(n, image.width() * image.height() / 100)
         << s.name << " differs in " << n << " pixels";
   }
+}
+
+TEST(WidgetsOutsideTest, WindowsOnXvfbBehaveAsAUserMeetsThem) {
+  for (const char* tool : {"Xvfb", "xprop", "xdotool", "import", "compare",
+                           "identify", "dbus-daemon",
+                           "/usr/libexec/at-spi-bus-launcher"})
+    NYX_REQUIRE_TOOL(OnPath(tool), tool);
+  NYX_REQUIRE_TOOL(HasPythonModules({"dogtail", "pyatspi"}),
+                   "python3-dogtail python3-pyatspi");
+  QTemporaryDir dir;
+  const QString demo =
+      QCoreApplication::applicationDirPath() + "/widgets_xvfb_demo";
+  const ToolRun r = run(
+      "/usr/bin/python3",
+      {QString::fromUtf8(NYX_WIDGETS_SOURCE_DIR) +
+           "/testing/xvfb_widgets_check.py",
+       demo, goldens(), dir.path()},
+      240000);
+  EXPECT_EQ(0, r.exitCode) << r.out.constData() << r.err.constData();
+  std::cout << r.out.constData();
 }
 
 }  // namespace
