@@ -101,3 +101,5 @@ void BM_ParseAndWalk(benchmark::State& state) {
 BENCHMARK(BM_ParseAndWalk)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
