@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <iostream>
@@ -15,37 +14,12 @@
 #include "gtest/gtest.h"
 #include "mainwindow/widgets/testing/chat_samples.h"
 #include "nyx_os/testing/outside_tool.h"
+#include "testing/tool_run.h"
 
 namespace {
 
 using nyx_os::test_tools::HasPythonModules;
 using nyx_os::test_tools::OnPath;
-
-struct ToolRun {
-  int exitCode = -1;
-  QByteArray out;
-  QByteArray err;
-};
-
-ToolRun run(const QString& program, const QStringList& args, int timeoutMs) {
-  QProcess p;
-  p.start(program, args);
-  ToolRun r;
-  if (!p.waitForStarted(10000))
-    return r;
-  p.closeWriteChannel();
-  if (!p.waitForFinished(timeoutMs)) {
-    p.kill();
-    p.waitForFinished();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-  }
-  r.exitCode = p.exitCode();
-  r.out = p.readAllStandardOutput();
-  r.err = p.readAllStandardError();
-  return r;
-}
 
 QString goldens() {
   return QString::fromUtf8(NYX_WIDGETS_GOLDENS);
@@ -54,8 +28,8 @@ QString goldens() {
 // The count of pixels of |made| that differ from the golden by more than
 // 5 %, or -1 when compare could not tell.
 int differingPixels(const QString& golden, const QString& made) {
-  const ToolRun r = run(
-      "compare", {"-metric", "AE", "-fuzz", "5%", golden, made, "null:"}, 30000);
+  const ToolRun r =
+      runTool("compare", {"-metric", "AE", "-fuzz", "5%", golden, made, "null:"});
   // compare prints the count on its error stream and exits 1 when some
   // pixels differ.
   bool ok = false;
@@ -95,7 +69,7 @@ TEST(WidgetsOutsideTest, WindowsOnXvfbBehaveAsAUserMeetsThem) {
   QTemporaryDir dir;
   const QString demo =
       QCoreApplication::applicationDirPath() + "/widgets_xvfb_demo";
-  const ToolRun r = run(
+  const ToolRun r = runTool(
       "/usr/bin/python3",
       {QString::fromUtf8(NYX_WIDGETS_SOURCE_DIR) +
            "/testing/xvfb_widgets_check.py",
