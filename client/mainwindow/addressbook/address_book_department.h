@@ -68,8 +68,9 @@ class AddressBookDepartment : public AddressBookBase {
 
   // Puts |person| (or |department|) under |id|, replacing an entry there.
   void addPerson(int id, const QSharedPointer<AddressBookPerson>& person);
-  void addSubDepartment(int id,
-                        const QSharedPointer<AddressBookDepartment>& department);
+  void addSubDepartment(
+      int id,
+      const QSharedPointer<AddressBookDepartment>& department);
   QMap<int, QSharedPointer<AddressBookDepartment>> getSubDepartmentMap() const {
     return subDepartments_;
   }

@@ -32,10 +32,10 @@ bool AddressBookPerson::readFromJson(const QJsonObject& json) {
     return true;
   static const IntKey<P> ints[] = {{"id", &P::id_}};
   static const TextKey<P> texts[] = {
-      {"name", &P::name_},         {"position", &P::position_},
-      {"mobile", &P::mobile_},     {"mobile", &P::tel_},
-      {"email", &P::mail_},        {"photoUrl", &P::photoUrl_},
-      {"md5", &P::photoMd5_},      {"userId", &P::account_},
+      {"name", &P::name_},     {"position", &P::position_},
+      {"mobile", &P::mobile_}, {"mobile", &P::tel_},
+      {"email", &P::mail_},    {"photoUrl", &P::photoUrl_},
+      {"md5", &P::photoMd5_},  {"userId", &P::account_},
   };
   readInts(json, this, ints);
   readTexts(json, this, texts);
@@ -87,9 +87,9 @@ bool AddressBookPerson::readFromCompactJson(const QJsonObject& json) {
 bool AddressBookPerson::readFromSeatJson(const QJsonObject& json) {
   static const IntKey<P> ints[] = {{"status", &P::type_}};
   static const TextKey<P> texts[] = {
-      {"userId", &P::account_},     {"name", &P::name_},
-      {"position", &P::position_},  {"mobile", &P::mobile_},
-      {"email", &P::mail_},         {"photoUrl", &P::photoUrl_},
+      {"userId", &P::account_},    {"name", &P::name_},
+      {"position", &P::position_}, {"mobile", &P::mobile_},
+      {"email", &P::mail_},        {"photoUrl", &P::photoUrl_},
       {"seatNumber", &P::tel_},
   };
   readInts(json, this, ints);

@@ -43,9 +43,15 @@ class AddressBookPerson : public AddressBookBase {
   AddressBookBaseMap getSubDepartments() const override { return {}; }
 
 #define NYX_PERSON_FIELD(Type, Name, member) \
-  Type get##Name() const { return member; }  \
-  void set##Name(const Type& v) { member = v; }
-  void setId(int32_t v) { id_ = v; }
+  Type get##Name() const {                   \
+    return member;                           \
+  }                                          \
+  void set##Name(const Type& v) {            \
+    member = v;                              \
+  }
+  void setId(int32_t v) {
+    id_ = v;
+  }
   NYX_PERSON_FIELD(int32_t, Sex, sex_)
   NYX_PERSON_FIELD(QString, FullName, fullName_)
   NYX_PERSON_FIELD(QString, Pinyin, pinyin_)
@@ -73,21 +79,39 @@ class AddressBookPerson : public AddressBookBase {
   NYX_PERSON_FIELD(bool, SpareFlag3, spareFlag3_)
   NYX_PERSON_FIELD(int32_t, CallStatus, callStatus_)
 #undef NYX_PERSON_FIELD
-  void setPhotoUrl(const QString& v) { photoUrl_ = v; }
-  void setMobile(const QString& v) { mobile_ = v; }
-  void setAccount(const QString& v) { account_ = v; }
-  void setUserLevel(const QString& v) { userLevel_ = v; }
-  void setPosition(const QString& v) { position_ = v; }
-  void setDepartmentName(const QString& v) { departmentName_ = v; }
-  void setUserStatus(const QString& v) { userStatus_ = v; }
-  void setCallStatusText(const QString& v) { callStatusText_ = v; }
+  void setPhotoUrl(const QString& v) {
+    photoUrl_ = v;
+  }
+  void setMobile(const QString& v) {
+    mobile_ = v;
+  }
+  void setAccount(const QString& v) {
+    account_ = v;
+  }
+  void setUserLevel(const QString& v) {
+    userLevel_ = v;
+  }
+  void setPosition(const QString& v) {
+    position_ = v;
+  }
+  void setDepartmentName(const QString& v) {
+    departmentName_ = v;
+  }
+  void setUserStatus(const QString& v) {
+    userStatus_ = v;
+  }
+  void setCallStatusText(const QString& v) {
+    callStatusText_ = v;
+  }
   // An empty path keeps the photo already downloaded.
   void setHeadFilePath(const QString& path) {
     if (!path.isEmpty())
       headFilePath_ = path;
   }
   // The compact form's "level"; read only, for the views that show it.
-  QString getLevel() const { return level_; }
+  QString getLevel() const {
+    return level_;
+  }
 
   // Refreshes the text of callStatus (0 to 5) and returns it; another
   // value keeps the text it had.

@@ -67,7 +67,7 @@ BENCHMARK(BM_ReadFromJson)->Unit(benchmark::kMillisecond);
 void BM_ParseAndWalk(benchmark::State& state) {
   static const char* const kDepartKeys[] = {"departId", "departName",
                                             "parentDepartId", "memberCount"};
-  static const char* const kUserKeys[] = {"id",     "name",     "position",
+  static const char* const kUserKeys[] = {"id",       "name",   "position",
                                           "departId", "mobile", "email",
                                           "photoUrl", "md5",    "userId"};
   for (auto _ : state) {

@@ -37,8 +37,7 @@ TEST(AddressBookDepartmentTest, ReadsTheReplyFormWithDigitStringIds) {
       // makes the department of persons without one.
       {R"({"departId":7,"departName":"A","parentDepartId":"3","memberCount":5})",
        100000, u("无部门人员"), 0, "0"},
-      {R"({"departId":"x","departName":"A"})", 100000, u("无部门人员"), 0,
-       "0"},
+      {R"({"departId":"x","departName":"A"})", 100000, u("无部门人员"), 0, "0"},
       {R"({"departId":"99999999999","departName":"A"})", 100000,
        u("无部门人员"), 0, "0"},
       // Wrong kinds read as 0 or empty.
@@ -61,9 +60,9 @@ TEST(AddressBookDepartmentTest, ReadsTheReplyFormWithDigitStringIds) {
 
 TEST(AddressBookDepartmentTest, ReadsTheCompactFormWithoutFallback) {
   AddressBookDepartment d;
-  d.readFromCompactJson(json(
-      R"({"did":12,"dnm":"N","dshortName":"S","dpid":3,"order":4,)"
-      R"("orderField":"of","deptNum":"8","type":2,"depNo":"D1"})"));
+  d.readFromCompactJson(
+      json(R"({"did":12,"dnm":"N","dshortName":"S","dpid":3,"order":4,)"
+           R"("orderField":"of","deptNum":"8","type":2,"depNo":"D1"})"));
   EXPECT_EQ(12, d.getId());
   EXPECT_EQ("N", d.getName());
   EXPECT_EQ("S", d.getShortName());
@@ -139,10 +138,10 @@ TEST(AddressBookDepartmentTest, AttachesPersonsAndSubDepartmentsByIdReplacing) {
 
 TEST(AddressBookPersonTest, ReadsTheReplyForm) {
   AddressBookPerson p;
-  p.readFromJson(json(
-      R"({"id":31,"name":"张三","position":"工程师","departId":7,)"
-      R"("mobile":"138","email":"z@x","photoUrl":"http://p/1.png",)"
-      R"("md5":"ab12","userId":"zhangsan"})"));
+  p.readFromJson(
+      json(R"({"id":31,"name":"张三","position":"工程师","departId":7,)"
+           R"("mobile":"138","email":"z@x","photoUrl":"http://p/1.png",)"
+           R"("md5":"ab12","userId":"zhangsan"})"));
   EXPECT_EQ(31, p.getId());
   EXPECT_EQ(u("张三"), p.getName());
   EXPECT_EQ(u("工程师"), p.getPosition());
@@ -198,25 +197,28 @@ TEST(AddressBookPersonTest, WrongKindsReadAsZeroOrEmpty) {
 
 TEST(AddressBookPersonTest, ReadsEveryCompactKey) {
   AddressBookPerson p;
-  p.readFromCompactJson(json(
-      R"({"uid":1,"unm":"n","sex":2,"fnm":"fn","py":"py","up":"pos",)"
-      R"("udid":"7","udpid":"3","mtel":"m","tel":"t","mail":"e","qq":"q",)"
-      R"("url":"u","sign":"s","md5":"d","voip":"v","isl":3,"order":4,)"
-      R"("orderField":5,"oltype":6,"olsubtype":7,"olnetwork":8,"type":9,)"
-      R"("isloc":10,"remark":"r","account":"a","oaAccount":"oa",)"
-      R"("level":"l","userLevel":"ul","userStatus":"us"})"));
+  p.readFromCompactJson(
+      json(R"({"uid":1,"unm":"n","sex":2,"fnm":"fn","py":"py","up":"pos",)"
+           R"("udid":"7","udpid":"3","mtel":"m","tel":"t","mail":"e","qq":"q",)"
+           R"("url":"u","sign":"s","md5":"d","voip":"v","isl":3,"order":4,)"
+           R"("orderField":5,"oltype":6,"olsubtype":7,"olnetwork":8,"type":9,)"
+           R"("isloc":10,"remark":"r","account":"a","oaAccount":"oa",)"
+           R"("level":"l","userLevel":"ul","userStatus":"us"})"));
   const struct {
     const char* key;
     int got;
     int want;
   } ints[] = {
-      {"uid", p.getId(), 1},           {"sex", p.getSex(), 2},
-      {"isl", p.getIsl(), 3},          {"order", p.getOrder(), 4},
+      {"uid", p.getId(), 1},
+      {"sex", p.getSex(), 2},
+      {"isl", p.getIsl(), 3},
+      {"order", p.getOrder(), 4},
       {"orderField", p.getOrderField(), 5},
       {"oltype", p.getOnlineType(), 6},
       {"olsubtype", p.getOnlineSubtype(), 7},
       {"olnetwork", p.getOnlineNetwork(), 8},
-      {"type", p.getType(), 9},        {"isloc", p.getIsLocal(), 10},
+      {"type", p.getType(), 9},
+      {"isloc", p.getIsLocal(), 10},
   };
   for (const auto& c : ints)
     EXPECT_EQ(c.want, c.got) << c.key;
@@ -252,10 +254,10 @@ TEST(AddressBookPersonTest, ReadsEveryCompactKey) {
 
 TEST(AddressBookPersonTest, ReadsTheSeatForm) {
   AddressBookPerson p;
-  p.readFromSeatJson(json(
-      R"({"userId":"acc","name":"N","position":"P","mobile":"M",)"
-      R"("departId":0,"status":3,"email":"E","photoUrl":"U",)"
-      R"("seatNumber":"8001"})"));
+  p.readFromSeatJson(
+      json(R"({"userId":"acc","name":"N","position":"P","mobile":"M",)"
+           R"("departId":0,"status":3,"email":"E","photoUrl":"U",)"
+           R"("seatNumber":"8001"})"));
   EXPECT_EQ("acc", p.getAccount());
   EXPECT_EQ("N", p.getName());
   EXPECT_EQ("P", p.getPosition());

@@ -111,8 +111,8 @@ void ChatMsgItem::layoutMessage() {
   const int w = itemSize_.width();
   const int h = itemSize_.height();
   const bool own = kind_ == kOwnMessage;
-  const QRect bubble = own ? QRect(w2 - w - 20, 0, w + 10, h)
-                           : QRect(5, 0, w + 10, h);
+  const QRect bubble =
+      own ? QRect(w2 - w - 20, 0, w + 10, h) : QRect(5, 0, w + 10, h);
   const QString sheet = QString::fromLatin1(own ? kOwnBubble : kOtherBubble);
   // The same sheet again would only re-polish the editor.
   if (editor_->styleSheet() != sheet)

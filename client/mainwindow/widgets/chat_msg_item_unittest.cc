@@ -163,8 +163,8 @@ TEST(ChatMsgItemTest, NameItemIsSizedByTheShownName) {
     QSignalSpy sizes(&item, &ChatMsgItem::sendItemSize);
     item.paintItem();
     const int f = textWidth(u(c.measured)) + 30;
-    const QRect want = c.kind == 2 ? QRect(302 - f + 12, 0, f, 20)
-                                   : QRect(5, 0, f + 20, 20);
+    const QRect want =
+        c.kind == 2 ? QRect(302 - f + 12, 0, f, 20) : QRect(5, 0, f + 20, 20);
     auto* label = item.findChild<QLabel*>();
     ASSERT_NE(nullptr, label);
     EXPECT_EQ(want, label->geometry()) << c.from;

@@ -59,40 +59,85 @@ TEST(CEditMeetingTest, ObjectTreeFollowsTheFormTable) {
       {"comboBox_2", "QComboBox", "groupBox", {280, 50, 87, 22}, nullptr},
       {"label_8", "QLabel", "groupBox", {370, 50, 41, 21}, "分"},
       {"label_6", "QLabel", "groupBox", {20, 80, 72, 15}, "时区"},
-      {"pushButton_2", "QPushButton", "groupBox", {140, 80, 181, 28},
+      {"pushButton_2",
+       "QPushButton",
+       "groupBox",
+       {140, 80, 181, 28},
        "(GMT+8:00)中国标准时间"},
       {"checkBox", "QCheckBox", "groupBox", {20, 110, 91, 19}, "定时会议"},
-      {"groupBox_2", "QGroupBox", "edit_meeting", {30, 220, 441, 81},
+      {"groupBox_2",
+       "QGroupBox",
+       "edit_meeting",
+       {30, 220, 441, 81},
        "视频选项"},
       {"label_2", "QLabel", "groupBox_2", {20, 20, 72, 15}, "主持人："},
       {"radioButton", "QRadioButton", "groupBox_2", {110, 20, 115, 19}, "打开"},
-      {"radioButton_2", "QRadioButton", "groupBox_2", {240, 20, 115, 19},
+      {"radioButton_2",
+       "QRadioButton",
+       "groupBox_2",
+       {240, 20, 115, 19},
        "关闭"},
       {"label_3", "QLabel", "groupBox_2", {20, 50, 72, 15}, "参会者："},
-      {"radioButton_3", "QRadioButton", "groupBox_2", {110, 50, 115, 19},
+      {"radioButton_3",
+       "QRadioButton",
+       "groupBox_2",
+       {110, 50, 115, 19},
        "打开"},
-      {"radioButton_4", "QRadioButton", "groupBox_2", {240, 50, 115, 19},
+      {"radioButton_4",
+       "QRadioButton",
+       "groupBox_2",
+       {240, 50, 115, 19},
        "关闭"},
-      {"groupBox_3", "QGroupBox", "edit_meeting", {30, 320, 441, 181},
+      {"groupBox_3",
+       "QGroupBox",
+       "edit_meeting",
+       {30, 320, 441, 181},
        "会议选项"},
-      {"checkBox_2", "QCheckBox", "groupBox_3", {30, 30, 131, 19},
+      {"checkBox_2",
+       "QCheckBox",
+       "groupBox_3",
+       {30, 30, 131, 19},
        "设置会议选项"},
-      {"checkBox_3", "QCheckBox", "groupBox_3", {30, 60, 201, 19},
+      {"checkBox_3",
+       "QCheckBox",
+       "groupBox_3",
+       {30, 60, 201, 19},
        "允许在主持人入会前加入"},
-      {"checkBox_4", "QCheckBox", "groupBox_3", {30, 90, 251, 19},
+      {"checkBox_4",
+       "QCheckBox",
+       "groupBox_3",
+       {30, 90, 251, 19},
        "使用个人会议ID:XXXXX"},
-      {"checkBox_5", "QCheckBox", "groupBox_3", {30, 120, 201, 19},
+      {"checkBox_5",
+       "QCheckBox",
+       "groupBox_3",
+       {30, 120, 201, 19},
        "自动录制并保存到本地"},
-      {"toolButton", "QToolButton", "groupBox_3", {30, 150, 101, 21},
+      {"toolButton",
+       "QToolButton",
+       "groupBox_3",
+       {30, 150, 101, 21},
        "高级设置"},
       {"groupBox_4", "QGroupBox", "edit_meeting", {30, 520, 441, 71}, "日历"},
-      {"radioButton_5", "QRadioButton", "groupBox_4", {20, 30, 115, 19},
+      {"radioButton_5",
+       "QRadioButton",
+       "groupBox_4",
+       {20, 30, 115, 19},
        "outlook"},
-      {"radioButton_6", "QRadioButton", "groupBox_4", {160, 30, 115, 19},
+      {"radioButton_6",
+       "QRadioButton",
+       "groupBox_4",
+       {160, 30, 115, 19},
        "google"},
-      {"radioButton_9", "QRadioButton", "groupBox_4", {290, 30, 115, 19},
+      {"radioButton_9",
+       "QRadioButton",
+       "groupBox_4",
+       {290, 30, 115, 19},
        "其他日历"},
-      {"pushButton_save", "QPushButton", "edit_meeting", {380, 610, 93, 28},
+      {"pushButton_save",
+       "QPushButton",
+       "edit_meeting",
+       {380, 610, 93, 28},
        "保存"},
   };
   EXPECT_EQ("edit_meeting", form.objectName());
@@ -155,9 +200,7 @@ struct Prompt {
     return w.findChild<QRadioButton*>(
         QString("radioButton_minute_%1").arg(minutes));
   }
-  void press(const char* name) {
-    w.findChild<QPushButton*>(name)->click();
-  }
+  void press(const char* name) { w.findChild<QPushButton*>(name)->click(); }
   QAbstractButton* checked() {
     return w.findChild<QButtonGroup*>("buttonGroup")->checkedButton();
   }
@@ -241,8 +284,8 @@ TEST(ExtendDurationWidgetTest, OkSendsTheCheckedChoice) {
     std::vector<int> clicks;
     const char* answer;
   } cases[] = {
-      {{}, "yes 0"},         {{30, 0}, "yes 0"}, {{15}, "yes 15"},
-      {{45, 30}, "yes 30"},  {{60}, "yes 60"},   {{0, 45}, "yes 45"},
+      {{}, "yes 0"},        {{30, 0}, "yes 0"}, {{15}, "yes 15"},
+      {{45, 30}, "yes 30"}, {{60}, "yes 60"},   {{0, 45}, "yes 45"},
   };
   for (const auto& c : cases) {
     Prompt p;
@@ -252,8 +295,8 @@ TEST(ExtendDurationWidgetTest, OkSendsTheCheckedChoice) {
     p.press("pushButton_extend_Yes");
     EXPECT_EQ(QStringList{c.answer}, p.answers);
     EXPECT_FALSE(p.w.isVisible());
-    EXPECT_EQ(1, log.count(QString("m_selectMinute2:  ") +
-                           QString(c.answer).mid(4)))
+    EXPECT_EQ(
+        1, log.count(QString("m_selectMinute2:  ") + QString(c.answer).mid(4)))
         << log.all().toStdString();
   }
 }
@@ -275,7 +318,8 @@ TEST(ExtendDurationWidgetTest, APromptShownAgainShowsNoStaleChoice) {
 }
 
 TEST(ExtendDurationWidgetTest, CloseButtonIsCancel) {
-  for (const char* button : {"pushButton_extend_No", "pushButton_extend_close"}) {
+  for (const char* button :
+       {"pushButton_extend_No", "pushButton_extend_close"}) {
     Prompt p;
     p.radio(45)->click();
     p.press(button);
@@ -287,12 +331,11 @@ TEST(ExtendDurationWidgetTest, CloseButtonIsCancel) {
 }
 
 void sendMouse(QWidget* w, QEvent::Type type, QPoint global) {
-  QMouseEvent e(type, w->mapFromGlobal(global), global,
-                type == QEvent::MouseButtonRelease ? Qt::NoButton
-                                                   : Qt::LeftButton,
-                type == QEvent::MouseButtonRelease ? Qt::NoButton
-                                                   : Qt::LeftButton,
-                Qt::NoModifier);
+  QMouseEvent e(
+      type, w->mapFromGlobal(global), global,
+      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+      Qt::NoModifier);
   QCoreApplication::sendEvent(w, &e);
 }
 

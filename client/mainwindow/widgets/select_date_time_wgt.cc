@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QStyleOption>
 #include <QTextCharFormat>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace {
 
@@ -380,7 +380,8 @@ void SelectDateTimeWgt::slot_ChangeMinute() {
 
 void SelectDateTimeWgt::slot_EditTime(QString) {
   // The validators keep both texts within their ranges; empty counts as 0.
-  chosenTime_ = QTime(hourEdit_->text().toInt(), minuteEdit_->text().toInt(), 0);
+  chosenTime_ =
+      QTime(hourEdit_->text().toInt(), minuteEdit_->text().toInt(), 0);
 }
 
 void SelectDateTimeWgt::paintEvent(QPaintEvent*) {

@@ -47,8 +47,9 @@ class PickerTest : public ::testing::Test {
       (e->accessibleName() == u("小时") ? hourEdit : minuteEdit) = e;
     QObject::connect(picker, &SelectDateTimeWgt::signal_SendDateTime, &context,
                      [this](QDateTime t) {
-              events << "SendDateTime " + t.toString("yyyy-MM-dd hh:mm:ss");
-            });
+                       events << "SendDateTime " +
+                                     t.toString("yyyy-MM-dd hh:mm:ss");
+                     });
     QObject::connect(picker, &SelectDateTimeWgt::signal_CloseWgt, &context,
                      [this] { events << "CloseWgt"; });
     QObject::connect(picker, &SelectDateTimeWgt::signal_ErrorTime, &context,

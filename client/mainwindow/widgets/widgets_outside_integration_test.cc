@@ -28,8 +28,8 @@ QString goldens() {
 // The count of pixels of |made| that differ from the golden by more than
 // 5 %, or -1 when compare could not tell.
 int differingPixels(const QString& golden, const QString& made) {
-  const ToolRun r =
-      runTool("compare", {"-metric", "AE", "-fuzz", "5%", golden, made, "null:"});
+  const ToolRun r = runTool(
+      "compare", {"-metric", "AE", "-fuzz", "5%", golden, made, "null:"});
   // compare prints the count on its error stream and exits 1 when some
   // pixels differ.
   bool ok = false;
@@ -60,21 +60,20 @@ TEST(WidgetsOutsideTest, ChatRowsMatchTheirGoldensOffscreen) {
 }
 
 TEST(WidgetsOutsideTest, WindowsOnXvfbBehaveAsAUserMeetsThem) {
-  for (const char* tool : {"Xvfb", "xprop", "xdotool", "import", "compare",
-                           "identify", "dbus-daemon",
-                           "/usr/libexec/at-spi-bus-launcher"})
+  for (const char* tool :
+       {"Xvfb", "xprop", "xdotool", "import", "compare", "identify",
+        "dbus-daemon", "/usr/libexec/at-spi-bus-launcher"})
     NYX_REQUIRE_TOOL(OnPath(tool), tool);
   NYX_REQUIRE_TOOL(HasPythonModules({"dogtail", "pyatspi"}),
                    "python3-dogtail python3-pyatspi");
   QTemporaryDir dir;
   const QString demo =
       QCoreApplication::applicationDirPath() + "/widgets_xvfb_demo";
-  const ToolRun r = runTool(
-      "/usr/bin/python3",
-      {QString::fromUtf8(NYX_WIDGETS_SOURCE_DIR) +
-           "/testing/xvfb_widgets_check.py",
-       demo, goldens(), dir.path()},
-      240000);
+  const ToolRun r = runTool("/usr/bin/python3",
+                            {QString::fromUtf8(NYX_WIDGETS_SOURCE_DIR) +
+                                 "/testing/xvfb_widgets_check.py",
+                             demo, goldens(), dir.path()},
+                            240000);
   EXPECT_EQ(0, r.exitCode) << r.out.constData() << r.err.constData();
   std::cout << r.out.constData();
 }

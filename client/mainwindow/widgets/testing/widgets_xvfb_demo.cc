@@ -50,11 +50,10 @@ int main(int argc, char** argv) {
   auto* picker = new SelectDateTimeWgt(nullptr);
   picker->setWindowTitle("picker");
   picker->move(520, 140);
-  QObject::connect(picker, &SelectDateTimeWgt::signal_SendDateTime,
-                   [](QDateTime t) {
-                     say("picker SendDateTime " +
-                         t.toString("yyyy-MM-dd hh:mm:ss"));
-                   });
+  QObject::connect(
+      picker, &SelectDateTimeWgt::signal_SendDateTime, [](QDateTime t) {
+        say("picker SendDateTime " + t.toString("yyyy-MM-dd hh:mm:ss"));
+      });
   QObject::connect(picker, &SelectDateTimeWgt::signal_ErrorTime,
                    [] { say("picker ErrorTime"); });
   QObject::connect(picker, &SelectDateTimeWgt::signal_CloseWgt, [&picker] {
