@@ -22,16 +22,11 @@ void AddressBookDepartment::addSubDepartment(
 bool AddressBookDepartment::readFromJson(const QJsonObject& json) {
   if (json.isEmpty())
     return true;
-  if (json.contains("departId"))
-    id_ = digitsToInt(json.value("departId"));
-  if (json.contains("departName")) {
-    name_ = toText(json.value("departName"));
-    shortName_ = name_;
-  }
-  if (json.contains("parentDepartId"))
-    parentId_ = digitsToInt(json.value("parentDepartId"));
-  if (json.contains("memberCount"))
-    memberCount_ = QString::number(toInt(json.value("memberCount")));
+  id_ = digitsToInt(json.value("departId"));
+  name_ = toText(json.value("departName"));
+  shortName_ = name_;
+  parentId_ = digitsToInt(json.value("parentDepartId"));
+  memberCount_ = QString::number(toInt(json.value("memberCount")));
   if (id_ == 0) {
     id_ = kNoDepartmentId;
     name_ = QString::fromUtf8("无部门人员");
@@ -43,6 +38,8 @@ bool AddressBookDepartment::readFromJson(const QJsonObject& json) {
 }
 
 bool AddressBookDepartment::readFromCompactJson(const QJsonObject& json) {
+  if (json.isEmpty())
+    return true;
   static const IntKey<AddressBookDepartment> ints[] = {
       {"did", &AddressBookDepartment::id_},
       {"dpid", &AddressBookDepartment::parentId_},

@@ -77,7 +77,9 @@ class AddressBookDepartment : public AddressBookBase {
 
   // One element of the reply's "departsInfo": ids as digit strings,
   // "memberCount" a number. A record left with id 0 becomes the department
-  // of persons without one. An empty object changes nothing. Always true.
+  // of persons without one. Every reader sets each of its fields, a missing
+  // key or a value of another kind giving 0 or an empty text, except that
+  // an empty object changes nothing. Always true.
   bool readFromJson(const QJsonObject& json);
   // The compact form: ids and counts as numbers, no fallback for id 0.
   bool readFromCompactJson(const QJsonObject& json);

@@ -39,12 +39,13 @@ bool AddressBookPerson::readFromJson(const QJsonObject& json) {
   };
   readInts(json, this, ints);
   readTexts(json, this, texts);
-  if (json.contains("departId"))
-    departIdText_ = departIdTextOf(toInt(json.value("departId")));
+  departIdText_ = departIdTextOf(toInt(json.value("departId")));
   return true;
 }
 
 bool AddressBookPerson::readFromCompactJson(const QJsonObject& json) {
+  if (json.isEmpty())
+    return true;
   static const IntKey<P> ints[] = {
       {"uid", &P::id_},
       {"sex", &P::sex_},
@@ -85,6 +86,8 @@ bool AddressBookPerson::readFromCompactJson(const QJsonObject& json) {
 }
 
 bool AddressBookPerson::readFromSeatJson(const QJsonObject& json) {
+  if (json.isEmpty())
+    return true;
   static const IntKey<P> ints[] = {{"status", &P::type_}};
   static const TextKey<P> texts[] = {
       {"userId", &P::account_},    {"name", &P::name_},
@@ -94,7 +97,6 @@ bool AddressBookPerson::readFromSeatJson(const QJsonObject& json) {
   };
   readInts(json, this, ints);
   readTexts(json, this, texts);
-  if (json.contains("departId"))
-    departIdText_ = QString::number(toInt(json.value("departId")));
+  departIdText_ = QString::number(toInt(json.value("departId")));
   return true;
 }

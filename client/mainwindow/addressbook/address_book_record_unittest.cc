@@ -74,10 +74,14 @@ TEST(AddressBookDepartmentTest, ReadsTheCompactFormWithoutFallback) {
   EXPECT_EQ("D1", d.getDepNo());
 
   AddressBookDepartment zero;
+  zero.setOrder(9);
+  zero.setDepNo("kept only by an empty object");
   zero.readFromCompactJson(json(R"({"did":"12","dnm":5,"deptNum":8})"));
   EXPECT_EQ(0, zero.getId());
   EXPECT_EQ("", zero.getName());
   EXPECT_EQ("", zero.getMemberCount());
+  EXPECT_EQ(0, zero.getOrder());
+  EXPECT_EQ("", zero.getDepNo());
 }
 
 TEST(AddressBookDepartmentTest, NewAndEmptyReadLeaveTheDefaults) {
@@ -167,6 +171,7 @@ TEST(AddressBookPersonTest, DepartIdIsANumberAndZeroIsNoDepartment) {
       {R"({"departId":false})", "100000", "0"},
       {R"({"departId":null})", "100000", "0"},
       {R"({"departId":-3})", "-3", "-3"},
+      {R"({"name":"no departId"})", "100000", "0"},
   };
   for (const auto& c : cases) {
     AddressBookPerson reply, seat;
@@ -285,6 +290,16 @@ TEST(AddressBookPersonTest, NewPersonDefaultsAndEmptyReads) {
   EXPECT_EQ(1, p.isPerson());
   EXPECT_TRUE(p.getPersons().isEmpty());
   EXPECT_TRUE(p.getSubDepartments().isEmpty());
+
+  p.setName("kept");
+  p.setDepartIdText("7");
+  p.setType(3);
+  EXPECT_TRUE(p.readFromJson(QJsonObject()));
+  EXPECT_TRUE(p.readFromCompactJson(QJsonObject()));
+  EXPECT_TRUE(p.readFromSeatJson(QJsonObject()));
+  EXPECT_EQ("kept", p.getName());
+  EXPECT_EQ("7", p.getDepartIdText());
+  EXPECT_EQ(3, p.getType());
 }
 
 TEST(AddressBookPersonTest, HeadFilePathIgnoresAnEmptyPath) {

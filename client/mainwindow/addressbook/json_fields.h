@@ -21,7 +21,7 @@ QString toText(const QJsonValue& value);
 int32_t digitsToInt(const QJsonValue& value);
 
 // Field tables of the readers: a key and the member it fills. A key that
-// is absent leaves its member as it is.
+// is absent reads like a value of another kind.
 template <typename Record>
 struct IntKey {
   const char* key;
@@ -37,22 +37,16 @@ template <typename Record, size_t N>
 void readInts(const QJsonObject& json,
               Record* record,
               const IntKey<Record> (&keys)[N]) {
-  for (const auto& k : keys) {
-    const auto it = json.constFind(QLatin1String(k.key));
-    if (it != json.constEnd())
-      record->*k.field = toInt(it.value());
-  }
+  for (const auto& k : keys)
+    record->*k.field = toInt(json.value(QLatin1String(k.key)));
 }
 
 template <typename Record, size_t N>
 void readTexts(const QJsonObject& json,
                Record* record,
                const TextKey<Record> (&keys)[N]) {
-  for (const auto& k : keys) {
-    const auto it = json.constFind(QLatin1String(k.key));
-    if (it != json.constEnd())
-      record->*k.field = toText(it.value());
-  }
+  for (const auto& k : keys)
+    record->*k.field = toText(json.value(QLatin1String(k.key)));
 }
 
 }  // namespace address_book_json
