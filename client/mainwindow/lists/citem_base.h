@@ -6,6 +6,9 @@
 
 #include <QWidget>
 
+class QListWidget;
+class QListWidgetItem;
+
 class CitemBase : public QWidget {
  public:
   explicit CitemBase(QWidget* parent = nullptr) : QWidget(parent) {}
@@ -18,6 +21,4 @@ class CitemBase : public QWidget {
 // Tells |selected| that it is selected and the other row widgets of
 // |list| that they are not. Rows whose widget is not a CitemBase are
 // passed over.
-class QListWidget;
-class QListWidgetItem;
 void selectListRow(QListWidget* list, QListWidgetItem* selected);
