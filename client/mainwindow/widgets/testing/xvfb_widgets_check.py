@@ -15,6 +15,7 @@ Every process it starts is ended by its id; every wait is bounded.
 
 import datetime
 import os
+import random
 import re
 import select
 import subprocess
@@ -100,15 +101,35 @@ class Lines:
 def main():
     runtime = tempfile.mkdtemp(prefix="xvfb-widgets-")
     os.chmod(runtime, 0o700)
-    read_fd, write_fd = os.pipe()
-    start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
-           "-nolisten", "tcp", "-noreset"], os.environ.copy(),
-          pass_fds=[write_fd], stdout=subprocess.DEVNULL,
-          stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    r, _, _ = select.select([read_fd], [], [], 10)
-    number = os.read(read_fd, 64).decode().strip() if r else ""
-    os.close(read_fd)
+    # A display number of its own, away from the low numbers that parallel
+    # runs on this machine take first; another is tried when it is taken.
+    number = ""
+    rng = random.Random(os.getpid())
+    for _ in range(5):
+        read_fd, write_fd = os.pipe()
+        xvfb = start(["Xvfb", ":%d" % rng.randint(200, 899), "-displayfd",
+                      str(write_fd), "-screen", "0", "1280x1024x24",
+                      "-nolisten", "tcp", "-noreset"], os.environ.copy(),
+                     pass_fds=[write_fd], stdout=subprocess.DEVNULL,
+                     stderr=open(os.path.join(runtime, "xvfb.log"), "ab"))
+        os.close(write_fd)
+        # The number comes whole with its newline; closing the pipe before
+        # the newline is written ends the server.
+        reported = b""
+        deadline = time.monotonic() + 10
+        while not reported.endswith(b"\n"):
+            r, _, _ = select.select([read_fd], [], [],
+                                    max(0, deadline - time.monotonic()))
+            chunk = os.read(read_fd, 64) if r else b""
+            if not chunk:
+                break
+            reported += chunk
+        os.close(read_fd)
+        number = reported.decode().strip() if reported.endswith(b"\n") else ""
+        if number:
+            break
+        xvfb.kill()
+        xvfb.wait()
     if not number:
         check(False, "Xvfb reports a display")
         return
@@ -133,11 +154,25 @@ def main():
     demo_env = dict(env, QT_QPA_PLATFORM="xcb",
                     QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_FONT_DPI="96",
                     QT_SCALE_FACTOR="1")
-    demo = start([DEMO], demo_env, stdout=subprocess.PIPE)
+    demo_log_path = os.path.join(runtime, "demo.log")
+    with open(demo_log_path, "wb") as demo_log:
+        demo = start([DEMO], demo_env, stdout=subprocess.PIPE,
+                     stderr=demo_log)
     lines = Lines(demo.stdout)
-    picker_at = lines.expect("picker at ")
-    check(picker_at is not None and lines.expect("ready") is not None,
-          "the demo shows its windows")
+    picker_at = lines.expect("picker at ", timeout=20)
+    shown = picker_at is not None and lines.expect("ready") is not None
+    demo_said = ""
+    if not shown:
+        with open(demo_log_path, errors="replace") as demo_log:
+            demo_said = ": " + " | ".join(
+                l for l in demo_log.read().splitlines()
+                if "Date :" not in l and l.strip())[-600:]
+    if not shown:
+        with open(os.path.join(runtime, "xvfb.log"), errors="replace") as x:
+            demo_said += " | Xvfb (%s): %s" % (
+                "running" if xvfb.poll() is None else "ended %s" % xvfb.poll(),
+                x.read().strip()[-400:].replace("\n", " | "))
+    check(shown, "the demo shows its windows" + demo_said)
     if picker_at is None:
         return
 
