@@ -72,7 +72,12 @@ def header():
     return "\n".join(out) + "\n"
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and sys.argv[1] == "--rows":
+    if len(sys.argv) > 2 and sys.argv[1] == "--check":
+        with open(sys.argv[2]) as f:
+            current = f.read() == header()
+        print("mxsdk_layout.h is %s" % ("current" if current else "stale: regenerate it"))
+        sys.exit(0 if current else 1)
+    elif len(sys.argv) > 1 and sys.argv[1] == "--rows":
         for rec, (size, fields) in LAYOUT.items():
             print("%s size %d" % (rec, size))
             for f, off in fields:
