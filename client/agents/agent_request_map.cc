@@ -24,7 +24,7 @@ AgentRequestMap::AgentRequestMap(Clock clock)
     : clock_(clock ? std::move(clock) : Clock(&MonotonicMs)) {}
 
 void AgentRequestMap::insert(quint32 matchKey, const QVariant& request) {
-  QMutexLocker lock(&mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   insertLocked(matchKey, request);
 }
 
@@ -46,7 +46,7 @@ void AgentRequestMap::insertLocked(quint32 matchKey, const QVariant& request) {
 }
 
 void AgentRequestMap::take(quint32 matchKey, QVariant& request) {
-  QMutexLocker lock(&mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   auto it = entries_.find(matchKey);
   if (it == entries_.end())
     return;
@@ -55,13 +55,13 @@ void AgentRequestMap::take(quint32 matchKey, QVariant& request) {
 }
 
 void AgentRequestMap::value(quint32 matchKey, QVariant& request) const {
-  QMutexLocker lock(&mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   auto it = entries_.constFind(matchKey);
   if (it != entries_.constEnd())
     request = it->request;
 }
 
 int AgentRequestMap::size() const {
-  QMutexLocker lock(&mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   return entries_.size();
 }

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 #include <QMap>
-#include <QMutex>
 #include <QVariant>
 
 class AgentRequestMap {
@@ -44,7 +44,7 @@ class AgentRequestMap {
   // the key through |matchKey| (may be null).
   template <typename MxCall>
   int call(MxCall&& mxCall, const QVariant& request, quint32* matchKey = nullptr) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     quint32 key = 0;
     const int result = std::forward<MxCall>(mxCall)(&key);
     insertLocked(key, request);
@@ -64,7 +64,9 @@ class AgentRequestMap {
   void insertLocked(quint32 matchKey, const QVariant& request);
 
   Clock clock_;
-  mutable QMutex mutex_;
+  // A pthread mutex rather than QMutex: its waits are visible to the
+  // thread checker, which the answers racing their stores need.
+  mutable std::mutex mutex_;
   QMap<quint32, Entry> entries_;
   // Store times in order, for dropping old entries without a full scan.
   std::deque<std::pair<qint64, quint32>> order_;

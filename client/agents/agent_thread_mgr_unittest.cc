@@ -1,5 +1,6 @@
 // The agents' worker thread: one thread whoever asks first.
 
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,13 @@ TEST(AgentThreadMgr, ThreeAgentsAskingAtOnceGetOneThreadThatRunsAfterTheFirstSta
   EXPECT_EQ(seen[0]->parent(), nullptr);
   EXPECT_NE(AgentThreadMgr::secondThread(), seen[0]);
   EXPECT_FALSE(AgentThreadMgr::secondThread()->isRunning());
+  // An agent moved onto the thread gets its events there.
+  QObject agent;
+  agent.moveToThread(seen[0]);
+  std::promise<QThread*> ranOn;
+  QMetaObject::invokeMethod(&agent, [&] { ranOn.set_value(QThread::currentThread()); },
+                            Qt::QueuedConnection);
+  EXPECT_EQ(ranOn.get_future().get(), seen[0]);
   // The program never ends the thread; the test does, to leave no thread
   // running at exit.
   seen[0]->quit();

@@ -160,25 +160,22 @@ TEST_F(MxsimTest, MessageIdBufferGetsAtMost127BytesCutAtACharacter) {
   EXPECT_EQ(buffer[MXSDK_MSGID_BUFFER], 0x55);  // nothing past the buffer
 }
 
-TEST_F(MxsimTest, ScriptedAnswerRunsOnAnotherThreadAfterTheCallReturned) {
+TEST_F(MxsimTest, ScriptedAnswerRunsOnAnotherThreadOnceTheKeyIsWritten) {
   SignIn();
-  std::atomic<bool> returned{false};
-  std::atomic<bool> answeredAfterReturn{false};
-  std::thread::id answerThread;
-  std::mutex mutex;
+  MXMatchKey key = 0;
+  std::atomic<MXMatchKey> keySeen{0};
+  std::atomic<bool> otherThread{false};
+  const std::thread::id caller = std::this_thread::get_id();
   mxsim::Script("GetConferenceInfo", [&](const mxsim::Row& row) {
-    std::lock_guard<std::mutex> lock(mutex);
-    answeredAfterReturn = returned.load();
-    answerThread = std::this_thread::get_id();
+    // The caller's key is written before the answer is let go.
+    keySeen = key;
+    otherThread = std::this_thread::get_id() != caller;
     EXPECT_EQ(row.key, 1u);
   });
-  MXMatchKey key = 0;
   GetConferenceInfo(&key, "c1", "");
-  returned = true;
   mxsim::WaitIdle();
-  std::lock_guard<std::mutex> lock(mutex);
-  EXPECT_TRUE(answeredAfterReturn);
-  EXPECT_NE(answerThread, std::this_thread::get_id());
+  EXPECT_EQ(keySeen.load(), 1u);
+  EXPECT_TRUE(otherThread);
 }
 
 TEST_F(MxsimTest, AnswerBeforeReturnRunsWhileTheCallIsInside) {
