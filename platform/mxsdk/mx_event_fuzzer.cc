@@ -70,6 +70,26 @@ const mxsdk::Tables& FuzzTables() {
                                                       const ParticipantData* p) {
     Touch(p, count);
   };
+  message.onReceiveGroupNoticeMessage = [](const MXGroupNotice* n) {
+    Touch(n);
+    switch (n->type) {
+      case 12: {
+        const auto* info = static_cast<const MXJoinGroupNoticeInfo*>(n->body);
+        Touch(info);
+        Touch(info->entries, info->count);
+        break;
+      }
+      case 2:
+        Touch(static_cast<const MXMemberJoinedGroupNotice*>(n->body));
+        break;
+      default:
+        Touch(static_cast<const MXDismissGroupNotice*>(n->body));
+    }
+  };
+  message.onCreateGroup = [](unsigned int, int, const MXGroupDetailInfo* d) { Touch(d); };
+  message.onQueryOwnGroup = [](unsigned int, int, int count, const MXGroupSimpleInfo* g) {
+    Touch(g, count);
+  };
   voip.onCallEvents = [](int, const MXVoIPCallMsg* m) { Touch(m); };
   static mxsdk::Tables tables;
   tables.general = &general;

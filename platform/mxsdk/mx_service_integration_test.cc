@@ -105,6 +105,8 @@ struct Seen {
   int kickReason = 0;
   int kickFailed = -1;
   int infoReason = 0;
+  std::string createdGroup;
+  std::vector<std::string> ownGroups;
 
   template <typename Pred>
   bool WaitUntil(Pred pred) {
@@ -178,7 +180,21 @@ class MxServiceTest : public ::testing::Test {
       g_seen->infoReason = reason;
       g_seen->changed.notify_all();
     };
+    static MXMessageCallBackTable messages;
+    messages.onCreateGroup = [](unsigned int, int reason, const MXGroupDetailInfo* d) {
+      std::lock_guard<std::mutex> lock(g_seen->mutex);
+      g_seen->createdGroup = reason == 200 ? std::string(d->groupId) : "failed";
+      g_seen->changed.notify_all();
+    };
+    messages.onQueryOwnGroup = [](unsigned int, int, int count, const MXGroupSimpleInfo* g) {
+      std::lock_guard<std::mutex> lock(g_seen->mutex);
+      for (int i = 0; i < count; ++i)
+        g_seen->ownGroups.push_back(std::string(g[i].groupId) + ":" + g[i].groupName);
+      g_seen->ownGroups.push_back("end");
+      g_seen->changed.notify_all();
+    };
     EXPECT_EQ(MXSDK_Initialize(), 0);
+    SetMessageCallBackFunction(&messages);
     SetGeneralCallBackFuction(&general);
     SetConfCallBackFuction(&conferences);
     SetServerEnvType(1, serverFile.c_str());
@@ -285,6 +301,19 @@ TEST_F(MxServiceTest, ReconnectsAndSignsInAgainWhenTheConnectionDrops) {
   ASSERT_EQ(GetConferenceInfo(&key, "8800123", ""), 0);
   ASSERT_TRUE(seen_->WaitUntil([&] { return seen_->infoReason != 0; }));
   EXPECT_EQ(seen_->infoReason, 200);
+}
+
+TEST_F(MxServiceTest, ACreatedGroupIsListedWithTheConferenceGroups) {
+  ASSERT_EQ(SignIn("bob", "bob-app-token", serverFile_), 0);
+  ASSERT_TRUE(Connected(1));
+  MXMatchKey key = 0;
+  ASSERT_EQ(CreateGroup(&key, "Team", 1, "", "", 0, "hello", 0, 0, "", 0), 0);
+  ASSERT_TRUE(seen_->WaitUntil([&] { return !seen_->createdGroup.empty(); }));
+  EXPECT_EQ(seen_->createdGroup, "gr1");
+  ASSERT_EQ(QueryOwnGroup(&key, "", 20, 0), 0);
+  ASSERT_TRUE(seen_->WaitUntil([&] { return !seen_->ownGroups.empty(); }));
+  EXPECT_THAT(seen_->ownGroups, ::testing::UnorderedElementsAre(
+                                    "gr1:Team", "g8800123:ConfGroup", "g8800456:ConfGroup", "end"));
 }
 
 TEST_F(MxServiceTest, OpensslClientAcceptsTheServiceWithTheTestAuthority) {

@@ -171,6 +171,162 @@ void FillPersonState(MXPersonState* s, const Json::Value& v) {
   Fill(s, v, texts, ints);
 }
 
+void FillGroupDetail(MXGroupDetailInfo* d, const Json::Value& v) {
+  static const TextField texts[] = {
+      MX_TEXT(MXGroupDetailInfo, groupId),  MX_TEXT(MXGroupDetailInfo, groupName),
+      MX_TEXT(MXGroupDetailInfo, text3),    MX_TEXT(MXGroupDetailInfo, province),
+      MX_TEXT(MXGroupDetailInfo, city),     MX_TEXT(MXGroupDetailInfo, declared),
+      MX_TEXT(MXGroupDetailInfo, text9),    MX_TEXT(MXGroupDetailInfo, groupDomain)};
+  static const IntField ints[] = {
+      MX_INT(MXGroupDetailInfo, type),    MX_INT(MXGroupDetailInfo, scope),
+      MX_INT(MXGroupDetailInfo, value10), MX_INT(MXGroupDetailInfo, value11),
+      MX_INT(MXGroupDetailInfo, value12)};
+  std::memset(d, 0, sizeof(*d));
+  Fill(d, v, texts, ints);
+  d->isDiscuss = Number(v, "isDiscuss") != 0;
+}
+
+void FillGroupSimple(MXGroupSimpleInfo* g, const Json::Value& v) {
+  static const TextField texts[] = {MX_TEXT(MXGroupSimpleInfo, groupId),
+                                    MX_TEXT(MXGroupSimpleInfo, groupName),
+                                    MX_TEXT(MXGroupSimpleInfo, text4)};
+  static const IntField ints[] = {
+      MX_INT(MXGroupSimpleInfo, value5), MX_INT(MXGroupSimpleInfo, value6),
+      MX_INT(MXGroupSimpleInfo, value7), MX_INT(MXGroupSimpleInfo, value8),
+      MX_INT(MXGroupSimpleInfo, kind)};
+  std::memset(g, 0, sizeof(*g));
+  Fill(g, v, texts, ints);
+  g->flag9 = Number(v, "flag9") != 0;
+}
+
+// A group notice's body: the shared head (4 bytes on for type 1), the
+// type's further text and int, and for type 12 its member entries.
+struct NoticeBody {
+  union {
+    MXRequestJoinGroupNotice requestJoin;
+    MXInviteJoinGroupNotice inviteJoin;
+    MXMemberJoinedGroupNotice memberJoined;
+    MXDismissGroupNotice dismiss;
+    MXGroupMemberNotice member;
+    MXReplyJoinGroupNotice reply;
+    MXChangeMemberRoleNotice role;
+    MXModifyMemberInfoNotice modifyMember;
+    MXJoinGroupNoticeInfo joinInfo;
+  } u;
+  std::vector<MXJoinGroupNoticeEntry> entries;
+};
+
+bool FillNotice(NoticeBody* b, int type, const Json::Value& v) {
+  std::memset(&b->u, 0, sizeof(b->u));
+  MXGroupNoticeHead* head = type == 1 ? &b->u.inviteJoin.head : &b->u.requestJoin.head;
+  WriteField(head->sender, Text(v, "sender"));
+  WriteField(head->groupId, Text(v, "groupId"));
+  WriteField(head->groupName, Text(v, "groupName"));
+  WriteField(head->dateCreated, Text(v, "dateCreated"));
+  WriteField(head->member, Text(v, "member"));
+  const std::string text6 = Text(v, "text6");
+  switch (type) {
+    case 0:
+      WriteField(b->u.requestJoin.text6, text6);
+      WriteField(b->u.requestJoin.text7, Text(v, "text7"));
+      b->u.requestJoin.value8 = Int(v, "value8");
+      return true;
+    case 1:
+      b->u.inviteJoin.value1 = Int(v, "value1");
+      WriteField(b->u.inviteJoin.text7, Text(v, "text7"));
+      WriteField(b->u.inviteJoin.text8, Text(v, "text8"));
+      return true;
+    case 2:
+      WriteField(b->u.memberJoined.text6, text6);
+      WriteField(b->u.memberJoined.text7, Text(v, "text7"));
+      return true;
+    case 3:
+      return true;
+    case 4:
+    case 5:
+    case 8:
+      WriteField(b->u.member.text6, text6);
+      return true;
+    case 6:
+    case 7:
+      WriteField(b->u.reply.text6, text6);
+      WriteField(b->u.reply.text7, Text(v, "text7"));
+      b->u.reply.value8 = Int(v, "value8");
+      return true;
+    case 10:
+      WriteField(b->u.role.text6, text6);
+      b->u.role.value7 = Int(v, "value7");
+      return true;
+    case 11:
+      WriteField(b->u.modifyMember.text7, Text(v, "text7"));
+      WriteField(b->u.modifyMember.modifyDic, Text(v, "modifyDic"));
+      return true;
+    case 12: {
+      WriteField(b->u.joinInfo.text6, text6);
+      const Json::Value& list = Array(v, "entries");
+      b->entries.resize(list.size());
+      for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+        std::memset(&b->entries[i], 0, sizeof(b->entries[i]));
+        WriteField(b->entries[i].member, Text(list[i], "member"));
+        WriteField(b->entries[i].text2, Text(list[i], "text2"));
+      }
+      b->u.joinInfo.count = static_cast<int32_t>(b->entries.size());
+      b->u.joinInfo.entries = b->entries.empty() ? nullptr : b->entries.data();
+      return true;
+    }
+    default:
+      return false;  // 9 and unknown types carry no body
+  }
+}
+
+bool DeliverGroupEvent(const std::string& name, const Json::Value& ev,
+                       const MXMessageCallBackTable* t) {
+  const uint32_t key = Key(ev);
+  const int reason = Int(ev, "reason");
+  if (name == "onCreateGroup" || name == "onQueryGroupDetail") {
+    MXGroupDetailInfo detail;
+    FillGroupDetail(&detail, Object(ev, "detail"));
+    auto fn = !t ? nullptr : name == "onCreateGroup" ? t->onCreateGroup : t->onQueryGroupDetail;
+    if (fn)
+      fn(key, reason, &detail);
+  } else if (name == "onQueryOwnGroup") {
+    const Json::Value& list = Array(ev, "groups");
+    std::vector<MXGroupSimpleInfo> groups(list.size());
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i)
+      FillGroupSimple(&groups[i], list[i]);
+    if (t && t->onQueryOwnGroup)
+      t->onQueryOwnGroup(key, reason, static_cast<int>(groups.size()),
+                         groups.empty() ? nullptr : groups.data());
+  } else if (name == "onQueryGroupMember") {
+    const Json::Value& list = Array(ev, "members");
+    std::vector<MXGroupMemberInfo> members(list.size());
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+      std::memset(&members[i], 0, sizeof(members[i]));
+      WriteField(members[i].member, Text(list[i], "member"));
+      WriteField(members[i].text2, Text(list[i], "text2"));
+      members[i].value3 = Int(list[i], "value3");
+    }
+    if (t && t->onQueryGroupMember)
+      t->onQueryGroupMember(key, reason, Text(ev, "groupId").c_str(),
+                            static_cast<int>(members.size()),
+                            members.empty() ? nullptr : members.data());
+  } else if (name == "onReceiveGroupNoticeMessage") {
+    const Json::Value& n = Object(ev, "notice");
+    MXGroupNotice notice;
+    std::memset(&notice, 0, sizeof(notice));
+    notice.type = Int(n, "type");
+    auto body = std::make_unique<NoticeBody>();
+    if (!FillNotice(body.get(), notice.type, n))
+      return false;
+    notice.body = &body->u;
+    if (t && t->onReceiveGroupNoticeMessage)
+      t->onReceiveGroupNoticeMessage(&notice);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool DeliverMessageEvent(const std::string& name, const Json::Value& ev,
                          const MXMessageCallBackTable* t) {
   auto message = std::make_unique<MXMessageInfo>();
@@ -240,7 +396,7 @@ bool DeliverEventLine(const std::string& line, const Tables& tables) {
     } else if (g && g->onReceiveFriendsPublishPresence) {
       g->onReceiveFriendsPublishPresence(count, p);
     }
-  } else if (DeliverMessageEvent(name, ev, m)) {
+  } else if (DeliverMessageEvent(name, ev, m) || DeliverGroupEvent(name, ev, m)) {
   } else if (name == "onWithDrawMessage" || name == "onSetTopContact" ||
              name == "onSetGroupMemberRole") {
     MXKeyReasonFn fn = !m ? nullptr

@@ -69,6 +69,26 @@ mxsdk::Tables RecordingTables() {
     g_got.reason = reason;
     g_got.texts = {confId, json};
   };
+  message.onReceiveGroupNoticeMessage = [](const MXGroupNotice* n) {
+    g_got.callback = "notice";
+    g_got.count = n->type;
+    const MXGroupNoticeHead* head =
+        n->type == 1 ? &static_cast<const MXInviteJoinGroupNotice*>(n->body)->head
+                     : static_cast<const MXGroupNoticeHead*>(n->body);
+    g_got.texts = {mxsdk::ReadField(head->sender), mxsdk::ReadField(head->groupId)};
+    if (n->type == 12) {
+      const auto* info = static_cast<const MXJoinGroupNoticeInfo*>(n->body);
+      for (int i = 0; i < info->count; ++i)
+        g_got.texts.push_back(mxsdk::ReadField(info->entries[i].member));
+    }
+  };
+  message.onCreateGroup = [](unsigned int key, int reason, const MXGroupDetailInfo* d) {
+    g_got.callback = "onCreateGroup";
+    g_got.key = key;
+    g_got.reason = reason;
+    g_got.count = d->isDiscuss;
+    g_got.texts = {mxsdk::ReadField(d->groupId), mxsdk::ReadField(d->groupDomain)};
+  };
   mxsdk::Tables tables;
   tables.general = &general;
   tables.message = &message;
@@ -97,6 +117,12 @@ TEST(NetEvents, GoodLinesReachTheirCallbackWithTheirBlocks) {
        "onGetConferenceInfoList", 3, 200, 2, {"1", "g1", "a", "b", "2", ""}},
       {R"({"event":"onLockConference","key":8,"reason":200,"confId":"c1","json":"{}"})",
        "onLockConference", 8, 200, -1, {"c1", "{}"}},
+      {R"({"event":"onCreateGroup","key":2,"reason":200,"detail":{"groupId":"g7","groupDomain":"aGVsbG8=","isDiscuss":true}})",
+       "onCreateGroup", 2, 200, 1, {"g7", "aGVsbG8="}},
+      {R"({"event":"onReceiveGroupNoticeMessage","notice":{"type":1,"sender":"bob","groupId":"g7"}})",
+       "notice", 0, 0, 1, {"bob", "g7"}},
+      {R"({"event":"onReceiveGroupNoticeMessage","notice":{"type":12,"sender":"s","groupId":"g7","entries":[{"member":"a"},{"member":"b"}]}})",
+       "notice", 0, 0, 12, {"s", "g7", "a", "b"}},
   };
   const mxsdk::Tables tables = RecordingTables();
   for (const Case& c : cases) {
@@ -114,6 +140,9 @@ TEST(NetEvents, BadLinesAreDroppedWithoutACallback) {
   const char* const lines[] = {
       "", "not json", "[1,2]", "42", R"({"event":"onNoSuchEvent"})", R"({"no":"event"})",
       R"({"event":7})", R"({"event":"onConnectState")",
+      // Notice type 9 and unknown types carry no body.
+      R"({"event":"onReceiveGroupNoticeMessage","notice":{"type":9}})",
+      R"({"event":"onReceiveGroupNoticeMessage","notice":{"type":13}})",
   };
   const mxsdk::Tables tables = RecordingTables();
   for (const char* line : lines) {
