@@ -303,6 +303,33 @@ TEST_F(MxServiceTest, ReconnectsAndSignsInAgainWhenTheConnectionDrops) {
   EXPECT_EQ(seen_->infoReason, 200);
 }
 
+TEST_F(MxServiceTest, ScriptedFaultsAnswerWithTheirReasonAndPasswordsStayOutOfTheLog) {
+  ASSERT_EQ(SignIn("alice", "alice-app-token", serverFile_), 0);
+  ASSERT_TRUE(Connected(1));
+  Command("{\"fault\": {\"op\": \"GetConferenceInfo\", \"reason\": 500}}");
+  std::string reply;
+  do {  // the request log lines come first, then the command's "ok"
+    reply = ReadLine(service_.out);
+  } while (reply != "ok" && !reply.empty());
+  ASSERT_EQ(reply, "ok");
+  MXMatchKey key = 0;
+  ASSERT_EQ(MemberJoinConference(&key, "8800456", "room-pass-4711", "Alice", "", 0, "", 0, 0,
+                                 "", 0, "", "{}"),
+            0);
+  ASSERT_EQ(GetConferenceInfo(&key, "8800123", ""), 0);
+  ASSERT_TRUE(seen_->WaitUntil([&] { return seen_->infoReason != 0; }));
+  EXPECT_EQ(seen_->infoReason, 500);
+  MXSDK_UnInitialize();
+  close(service_.in);
+  service_.in = -1;
+  const std::string log = ReadAll(service_.out);
+  Wait(service_.pid);
+  service_.pid = -1;
+  EXPECT_THAT(log, ::testing::HasSubstr("\"op\": \"MemberJoinConference\""));
+  EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("room-pass-4711")));
+  EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("alice-app-token")));
+}
+
 TEST_F(MxServiceTest, ACreatedGroupIsListedWithTheConferenceGroups) {
   ASSERT_EQ(SignIn("bob", "bob-app-token", serverFile_), 0);
   ASSERT_TRUE(Connected(1));
