@@ -343,6 +343,28 @@ TEST_F(MxServiceTest, ACreatedGroupIsListedWithTheConferenceGroups) {
                                     "gr1:Team", "g8800123:ConfGroup", "g8800456:ConfGroup", "end"));
 }
 
+TEST_F(MxServiceTest, ARefusedSignInIsNotRepeatedUntilTheNextLogin) {
+  ASSERT_EQ(SignIn("bob", "not-the-token", serverFile_), 0);  // sent; the answer comes later
+  ASSERT_TRUE(seen_->WaitUntil([&] { return !seen_->connectCodes.empty(); }));
+  EXPECT_EQ(seen_->connectCodes.front(), 2);
+  char user[MXSDK_LOGIN_TEXT] = "bob", token[MXSDK_LOGIN_TEXT] = "bob-app-token",
+       empty[MXSDK_LOGIN_TEXT] = "";
+  MXLoginInfo login = {1, user, empty, empty, token, empty, empty};
+  ASSERT_EQ(Login(&login), 0);
+  ASSERT_TRUE(Connected(1));
+  MXSDK_UnInitialize();
+  close(service_.in);
+  service_.in = -1;
+  const std::string log = ReadAll(service_.out);
+  Wait(service_.pid);
+  service_.pid = -1;
+  size_t logins = 0;
+  for (size_t at = 0; (at = log.find("\"op\": \"Login\"", at)) != std::string::npos; ++at)
+    ++logins;
+  EXPECT_EQ(logins, 2u) << log;
+  EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("not-the-token")));
+}
+
 TEST_F(MxServiceTest, OpensslClientAcceptsTheServiceWithTheTestAuthority) {
   const std::string command = "openssl s_client -connect 127.0.0.1:" + std::to_string(port_) +
                               " -CAfile " + ca_ +

@@ -18,6 +18,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -161,8 +162,14 @@ class NetBackend : public Backend {
 
  private:
   int Login(const Call& call) {
-    if (receiver_.joinable())
-      return 0;  // signed in already
+    if (receiver_.joinable()) {
+      if (running_ && !refused_)
+        return 0;  // signed in already
+      // The service refused the last sign-in: start over.
+      stop_ = true;
+      receiver_.join();
+      Close();
+    }
     ServerConfig config;
     if (!ReadServerFile(Library::Get().serverFile(), &config))
       return MXSDK_ERR_BAD_ARGUMENT;
@@ -175,6 +182,8 @@ class NetBackend : public Backend {
       return MXSDK_ERR_NETWORK;
     }
     stop_ = false;
+    refused_ = false;
+    running_ = true;
     receiver_ = std::thread([this] { Receive(); });
     return 0;
   }
@@ -279,6 +288,10 @@ class NetBackend : public Backend {
   }
 
   void Receive() {
+    struct Ended {
+      std::atomic<bool>& running;
+      ~Ended() { running = false; }
+    } ended{running_};
     std::string buffer;
     // Lines longer than any event the service sends are dropped whole.
     constexpr size_t kMaxLine = 1 << 20;
@@ -295,11 +308,23 @@ class NetBackend : public Backend {
         alive = ReadSome(&buffer);
       }
       size_t start = 0;
-      for (size_t nl; (nl = buffer.find('\n', start)) != std::string::npos; start = nl + 1)
-        DeliverEventLine(buffer.substr(start, nl - start), Library::Get().tables());
+      for (size_t nl; (nl = buffer.find('\n', start)) != std::string::npos; start = nl + 1) {
+        int code = -1;
+        DeliverEventLine(buffer.substr(start, nl - start), Library::Get().tables(), &code);
+        if (code == kConnected)
+          refused_ = false;
+        else if (code == kDisconnected)
+          refused_ = true;  // the service turned the sign-in down
+      }
       buffer.erase(0, start);
       if (buffer.size() > kMaxLine)
         buffer.clear();
+      if (!alive && refused_) {
+        // Signing in again with what the service refused would only be
+        // refused again: stay disconnected until the next Login.
+        Close();
+        return;
+      }
       if (!alive)
         Reconnect(&buffer);
     }
@@ -311,8 +336,12 @@ class NetBackend : public Backend {
     const Tables tables = Library::Get().tables();
     if (tables.general && tables.general->onConnectState)
       tables.general->onConnectState(kDisconnected, 0);
+    int waitMs = 100;
     while (!stop_) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      // Back off up to 5 s between attempts, checking for a stop meanwhile.
+      for (int slept = 0; slept < waitMs && !stop_; slept += 50)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      waitMs = std::min(waitMs * 2, 5000);
       if (tables.general && tables.general->onConnectState)
         tables.general->onConnectState(kConnecting, 0);
       if (Connect() && Send(loginLine_))
@@ -329,6 +358,8 @@ class NetBackend : public Backend {
       "-";
   std::atomic<uint32_t> nextKey_{1};
   std::atomic<bool> stop_{false};
+  std::atomic<bool> refused_{false};
+  std::atomic<bool> running_{false};
   std::mutex io_;
   SSL* ssl_ = nullptr;
   int fd_ = -1;

@@ -355,7 +355,7 @@ bool DeliverMessageEvent(const std::string& name, const Json::Value& ev,
 
 }  // namespace
 
-bool DeliverEventLine(const std::string& line, const Tables& tables) {
+bool DeliverEventLine(const std::string& line, const Tables& tables, int* connectCode) {
   Json::CharReaderBuilder builder;
   builder["collectComments"] = false;
   builder["stackLimit"] = 64;
@@ -375,6 +375,8 @@ bool DeliverEventLine(const std::string& line, const Tables& tables) {
   const MXVoIPCallBackTable* v = tables.voip;
 
   if (name == "onConnectState") {
+    if (connectCode)
+      *connectCode = Int(ev, "code");
     if (g && g->onConnectState)
       g->onConnectState(Int(ev, "code"), reason);
   } else if (name == "onLogOut") {

@@ -12,6 +12,8 @@
 namespace mxsdk {
 
 // Delivers one event line to |tables|; false when the line was dropped.
-MXSDK_API bool DeliverEventLine(const std::string& line, const Tables& tables);
+// A connection-state event also leaves its code in |*connectCode|.
+MXSDK_API bool DeliverEventLine(const std::string& line, const Tables& tables,
+                                int* connectCode = nullptr);
 
 }  // namespace mxsdk
