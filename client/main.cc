@@ -1,9 +1,29 @@
-// The client's entry point. Start-up and the windows arrive with the
-// login window; until then the program only sets up its fonts.
+// The client's entry point.
 
+#include <QApplication>
+
+#include "login/loginframe.h"
+#include "shell/client_start.h"
+#include "shell/crash_handler.h"
 #include "shell/font_alias.h"
 
-int main() {
+int main(int argc, char** argv) {
   installFontAlias();
-  return 0;
+  ClientStartParts parts;
+  parts.installCrashHandling = &installCrashHandler;
+  parts.openLoginWindow = [](bool showWindow,
+                             const QMap<QString, QString>& params) -> QObject* {
+    auto* window = new loginframe;
+    if (showWindow)
+      window->show();
+    else
+      window->directJoinMeeting(params);
+    return window;
+  };
+  int exitCode = 0;
+  {
+    QApplication app(argc, argv);
+    exitCode = runClient(app, argc, argv, parts);
+  }
+  return exitCode;
 }

@@ -51,8 +51,13 @@ QString resolveDataRoot(const QString& corvalaHome,
 }
 
 bool seedDataRoot(const QString& appDir, const QString& dataRoot) {
+  const bool fresh = !QFileInfo::exists(dataRoot + "custom");
   if (!makePrivateFolder(dataRoot) || !QDir().mkpath(dataRoot + "custom"))
     return false;
+  // Crash dumps are written only where this folder is: a new data root
+  // has it, as an installed program has; whoever removes it turns dumps off.
+  if (fresh)
+    QDir().mkpath(dataRoot + "custom/crash");
   for (const char* name :
        {"custom/setting.ini", "custom/sdk_server_config.xml"}) {
     const QString target = dataRoot + name;

@@ -22,7 +22,8 @@ QString resolveDataRoot(const QString& corvalaHome,
                         const QString& xdgDataHome,
                         const QString& home);
 
-// Makes |dataRoot| (0700) and its custom/ folder, and copies
+// Makes |dataRoot| (0700) and its custom/ folder (with custom/crash when
+// custom/ is new), and copies
 // custom/setting.ini and custom/sdk_server_config.xml from |appDir| where
 // the data root has none (0600). False when the folder cannot be made.
 bool seedDataRoot(const QString& appDir, const QString& dataRoot);

@@ -27,9 +27,11 @@ class RefCountedObject : public T {
   template <typename... Args>
   explicit RefCountedObject(Args&&... args) : T(std::forward<Args>(args)...) {}
 
-  int AddRef() const override { return ++ref_count_; }
+  // No member says override: T may or may not declare HasOneRef and
+  // RefCount, and a class that marks some of its overrides must mark all.
+  virtual int AddRef() const { return ++ref_count_; }
 
-  int Release() const override {
+  virtual int Release() const {
     const int count = --ref_count_;
     if (count == 0)
       delete this;
@@ -40,7 +42,7 @@ class RefCountedObject : public T {
   virtual int RefCount() const { return ref_count_.Value(); }
 
  protected:
-  ~RefCountedObject() override {}
+  virtual ~RefCountedObject() {}
 
   mutable Atomic32 ref_count_;
 };

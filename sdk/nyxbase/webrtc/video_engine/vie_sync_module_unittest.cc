@@ -23,8 +23,7 @@ constexpr uint32_t kNtpSecs = 3600000000u;
 class ReceivedStream {
  public:
   ReceivedStream(Clock* clock, bool audio, uint32_t ssrc)
-      : clock_(clock),
-        audio_(audio),
+      : audio_(audio),
         ssrc_(ssrc),
         registry_(RtpPayloadStrategy::Create(audio)) {
     if (audio) {
@@ -81,7 +80,6 @@ class ReceivedStream {
     return 5000 + static_cast<uint32_t>(capture_ms * rate() / 1000);
   }
 
-  Clock* const clock_;
   const bool audio_;
   const uint32_t ssrc_;
   uint16_t seq_ = 1;

@@ -25,6 +25,7 @@
 #include "media_server.h"
 #include "src/nyxbase/capture/capturefactory.h"
 #include "src/nyxbase/peerconnection/testing/mcu_session_pair.h"
+#include "src/nyxbase/peerconnection/testing/round_trip_client.h"
 #include "talk/app/webrtc/testing/aiortc_call.h"
 #include "webrtc/base/asyncpacketsocket.h"
 #include "webrtc/base/asyncudpsocket.h"
@@ -37,6 +38,7 @@ namespace {
 
 using testing::McuRoom;
 using testing::Participant;
+using testing::RoundTripClient;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWaitMs = 20000;
@@ -198,94 +200,6 @@ BENCHMARK(BM_PublishToFirstFrame)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-
-// The reference: one client of the media server made from our STUN and
-// DTLS code, on a thread of its own; each step's end is taken where its
-// answer is handled, not when a pump loop looks.
-class RoundTripClient : public sigslot::has_slots<> {
- public:
-  RoundTripClient(rtc::TestThread* thread,
-                  const media_server::MediaServer& server)
-      : thread_(thread),
-        credentials_(server.credentials()),
-        server_address_("127.0.0.1", server.port()),
-        fingerprint_(server.fingerprint()),
-        role_(server.setup() == "active" ? rtc::SSL_SERVER : rtc::SSL_CLIENT),
-        identity_(rtc::SSLIdentity::Generate("client")),
-        socket_(
-            rtc::AsyncUDPSocket::Create(thread->ss(),
-                                        rtc::SocketAddress("127.0.0.1", 0))) {
-    socket_->SignalReadPacket.connect(this, &RoundTripClient::OnPacket);
-  }
-
-  // An ICE check as the session makes it, until it is answered.
-  bool Check(double* seconds) {
-    const std::string check =
-        media_server::IceCheck(credentials_.ufrag, credentials_.pwd);
-    const Clock::time_point start = Clock::now();
-    Send(reinterpret_cast<const uint8_t*>(check.data()), check.size());
-    if (!thread_->PumpUntil([this] { return checked_ != Clock::time_point(); }))
-      return false;
-    *seconds = Seconds(start, checked_);
-    return true;
-  }
-
-  // The DTLS handshake the server's setup leaves us, from the check's
-  // answer (where the server starts it) to keyed SRTP.
-  bool Handshake(double* seconds) {
-    if (!dtls_ || !thread_->PumpUntil([this] {
-          return keyed_ != Clock::time_point() || dtls_->failed();
-        }) ||
-        dtls_->failed())
-      return false;
-    *seconds = Seconds(checked_, keyed_);
-    return true;
-  }
-
- private:
-  void Send(const uint8_t* data, size_t size) {
-    socket_->SendTo(data, size, server_address_, rtc::PacketOptions());
-  }
-
-  void OnPacket(rtc::AsyncPacketSocket*,
-                const char* data,
-                size_t size,
-                const rtc::SocketAddress&,
-                const rtc::PacketTime&) {
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
-    if (size == 0)
-      return;
-    if (bytes[0] < 4) {
-      if (media_server::IsIceCheckAnswer(data, size, credentials_.pwd) &&
-          checked_ == Clock::time_point()) {
-        checked_ = Clock::now();
-        OnChecked();
-      }
-    } else if (bytes[0] >= 20 && bytes[0] <= 63 && dtls_) {
-      dtls_->OnDtlsPacket(bytes, size);
-    }
-  }
-
-  // The endpoint is there before the server's first flight can arrive.
-  void OnChecked() {
-    dtls_.reset(new media_server::DtlsSrtpEndpoint(
-        identity_.release(), role_, fingerprint_,
-        [this](const uint8_t* data, size_t size) { Send(data, size); }));
-    dtls_->set_on_keyed([this] { keyed_ = Clock::now(); });
-    dtls_->Start();
-  }
-
-  rtc::TestThread* thread_;
-  const media_server::Credentials credentials_;
-  const rtc::SocketAddress server_address_;
-  const std::string fingerprint_;
-  const rtc::SSLRole role_;
-  std::unique_ptr<rtc::SSLIdentity> identity_;
-  std::unique_ptr<rtc::AsyncPacketSocket> socket_;
-  std::unique_ptr<media_server::DtlsSrtpEndpoint> dtls_;
-  Clock::time_point checked_;
-  Clock::time_point keyed_;
-};
 
 // One room message and its answer over loopback UDP: the publication as the
 // session announces it, read and answered as the room does.

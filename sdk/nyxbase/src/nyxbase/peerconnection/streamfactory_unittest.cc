@@ -228,8 +228,8 @@ TEST_F(StreamFactoryTest, NearestAreaIsTakenWhenNoFormatServesTheRequest) {
   const std::vector<std::string> lines = log.Messages();
   const char* const want_lines[] = {
       "Request resolution: width = 2560,height = 1440,fps = 15,rotation = 0",
-      "Conversely resolution: width = 2560,height = 1440,fps = 15,rotation = "
-      "90. get best: 640x480",
+      ("Conversely resolution: width = 2560,height = 1440,fps = 15,rotation = "
+       "90. get best: 640x480"),
       "Supported resolution: width = 320,height = 240,fps = 30,rotation = 0",
       "Supported resolution: width = 640,height = 480,fps = 30,rotation = 0",
   };

@@ -121,7 +121,8 @@ class VideoWindow : public nyx_os::WindowHandler,
   // ending so that a window still being made is not kept.
   void EndWindow(uint32_t message);
 
-  const int render_id_;
+  // Kept for the owner's bookkeeping; the window itself never reads it.
+  [[maybe_unused]] const int render_id_;
   const float left_, top_, right_, bottom_;
   const vexo::nyx::NativeWindowHandle parent_;
 

@@ -1,0 +1,247 @@
+#include "shell/client_log.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "shell/app_dir.h"
+#include "shell/setting_manager.h"
+
+namespace {
+
+// A line the log itself raises while it writes (the SDK's log set-up, a
+// failing write) is dropped instead of waiting on the log's own mutex.
+thread_local bool tl_writing = false;
+
+class WritingMark {
+ public:
+  WritingMark() { tl_writing = true; }
+  ~WritingMark() { tl_writing = false; }
+};
+
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    data += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+const char* severityWord(QtMsgType type) {
+  switch (type) {
+    case QtDebugMsg:
+      return "Debug:";
+    case QtWarningMsg:
+      return "Warning:";
+    case QtCriticalMsg:
+      return "Critical:";
+    case QtFatalMsg:
+      return "Fatal:";
+    case QtInfoMsg:
+      return "Info:";
+  }
+  return "";
+}
+
+}  // namespace
+
+ClientLog::ClientLog(QString folder, SdkLogStarter sdkLog, Clock clock)
+    : folder_(std::move(folder)),
+      sdkLog_(std::move(sdkLog)),
+      clock_(std::move(clock)) {}
+
+ClientLog::~ClientLog() {
+  close();
+}
+
+bool ClientLog::init() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (state_ == State::None)
+    initLocked();
+  return state_ == State::Open;
+}
+
+// Runs under the mutex: two threads logging their first lines at once
+// would otherwise each make a file and hand the SDK a log of its own.
+bool ClientLog::initLocked() {
+  QDir().mkpath(folder_);
+  if (sdkLog_)
+    sdkLog_(folder_);
+  const QString path =
+      folder_ + clock_().toString("yyyy-MM-dd_hhmmss") + ".txt";
+  const QByteArray name = QFile::encodeName(path);
+  // A second start in the same second continues the same file. A link in
+  // the folder is never followed.
+  fd_ = ::open(name.constData(),
+               O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd_ >= 0) {
+    state_ = State::Open;
+    path_ = path;
+    return true;
+  }
+  struct stat st;
+  if (::lstat(name.constData(), &st) == 0) {
+    // The file is there and refuses us: keep the failure, drop lines.
+    state_ = State::Failed;
+    path_ = path;
+  } else {
+    // Nothing could be made: the next line tries again under a new name.
+    state_ = State::None;
+    path_.clear();
+  }
+  return false;
+}
+
+void ClientLog::write(const QString& text) {
+  writeUtf8(text.toUtf8());
+}
+
+void ClientLog::writeUtf8(QByteArray bytes) {
+  if (tl_writing)
+    return;
+  WritingMark mark;
+  bytes += "\r\n";
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (state_ == State::None)
+    initLocked();
+  if (state_ == State::Open)
+    writeAll(fd_, bytes.constData(), size_t(bytes.size()));
+}
+
+void ClientLog::close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (fd_ >= 0)
+    ::close(fd_);
+  fd_ = -1;
+  state_ = State::None;
+  path_.clear();
+}
+
+void ClientLog::removeOld() const {
+  QDir dir(folder_);
+  if (!dir.exists())
+    return;
+  const QDateTime limit = clock_().addDays(-7);
+  const QFileInfoList files = dir.entryInfoList(
+      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+      QDir::Time);
+  for (const QFileInfo& file : files) {
+    if (file.isSymLink() || !file.isFile())
+      continue;
+    if (file.lastModified() < limit)
+      QFile::remove(file.absoluteFilePath());
+  }
+}
+
+QString ClientLog::currentPath() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return path_;
+}
+
+QString logFolderPath() {
+  return getDataPath() + "custom/logs/";
+}
+
+ClientLog& clientLog() {
+  // Never destroyed: threads may still log while the process exits.
+  static ClientLog* log = new ClientLog(
+      logFolderPath(),
+      [](const QString& folder) {
+        CSettingManager::instance()->initSdkLog(folder);
+      },
+      [] { return QDateTime::currentDateTime(); });
+  return *log;
+}
+
+bool initLogFile() {
+  return clientLog().init();
+}
+
+void closeLogFile() {
+  clientLog().close();
+}
+
+void removeOldLogs() {
+  clientLog().removeOld();
+}
+
+void writeLogLine(const QString& text) {
+  clientLog().write(text);
+}
+
+bool isIgnoredLogMessage(QtMsgType type, const QString& message) {
+  if (type != QtDebugMsg && type != QtWarningMsg)
+    return false;
+  return message.contains("Unknown property") || message.contains("QPainter") ||
+         message.contains("QLayout");
+}
+
+QByteArray formatLogLine(QtMsgType type,
+                         const QString& message,
+                         const QTime& time,
+                         long tid) {
+  const int fields[] = {time.hour(), time.minute(), time.second()};
+  char stamp[] = "[00:00:00]: ";
+  for (int i = 0; i < 3; ++i) {
+    stamp[1 + 3 * i] = char('0' + fields[i] / 10 % 10);
+    stamp[2 + 3 * i] = char('0' + fields[i] % 10);
+  }
+  // The message as the C string it travels as: an embedded zero ends it.
+  const QByteArray text = message.toUtf8();
+  const char* word = severityWord(type);
+  char id[24];
+  const int idSize = snprintf(id, sizeof(id), " - %ld ", tid);
+  QByteArray line;
+  line.reserve(int(sizeof(stamp)) + 12 + idSize + text.size() + 2);
+  line.append(stamp, int(sizeof(stamp)) - 1);
+  line.append(word);
+  line.append(id, idSize);
+  line.append(text.constData(), int(qstrnlen(text.constData(), uint(text.size()))));
+  return line;
+}
+
+namespace {
+
+// The local time of the current second, worked out once a second per thread:
+// a line costs no time-zone conversion.
+QTime lineTime() {
+  thread_local time_t second = -1;
+  thread_local QTime cached;
+  const time_t now = ::time(nullptr);
+  if (now != second) {
+    struct tm local;
+    localtime_r(&now, &local);
+    cached = QTime(local.tm_hour, local.tm_min, local.tm_sec);
+    second = now;
+  }
+  return cached;
+}
+
+long threadId() {
+  thread_local const long id = long(::gettid());
+  return id;
+}
+
+}  // namespace
+
+void logMessageHandler(QtMsgType type,
+                       const QMessageLogContext&,
+                       const QString& message) {
+  if (isIgnoredLogMessage(type, message))
+    return;
+  clientLog().writeUtf8(formatLogLine(type, message, lineTime(), threadId()));
+}

@@ -1,0 +1,232 @@
+#include "shell/crash_handler.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "gtest/gtest.h"
+#include "shell/app_dir.h"
+
+namespace {
+
+using platform::DumpCallbackInput;
+using platform::DumpCallbackOutput;
+using platform::DumpCallbackType;
+
+TEST(CrashDumpNameTest, StampsTheLocalTimeAndTheVersion) {
+  const struct {
+    QDateTime time;
+    const char* version;
+    const char* name;
+  } cases[] = {
+      {QDateTime(QDate(2026, 3, 5), QTime(14, 30, 7), Qt::UTC), "2.5.1",
+       "2026_03_05_14_30_07_v2.5.1_core.dmp"},
+      {QDateTime(QDate(2024, 2, 29), QTime(0, 0, 0), Qt::UTC), "",
+       "2024_02_29_00_00_00_v_core.dmp"},
+      {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), Qt::UTC), nullptr,
+       "1999_12_31_23_59_59_v_core.dmp"},
+      {QDateTime(QDate(2026, 1, 1), QTime(9, 5, 0), Qt::UTC), "../../x\ny",
+       "2026_01_01_09_05_00_v.._.._x_y_core.dmp"},
+  };
+  for (const auto& c : cases) {
+    char out[128];
+    const size_t n =
+        formatDumpName(out, sizeof(out), c.time.toSecsSinceEpoch(), c.version);
+    EXPECT_EQ(strlen(c.name), n);
+    EXPECT_STREQ(c.name, out);
+  }
+  char tiny[20];
+  EXPECT_EQ(0u, formatDumpName(tiny, sizeof(tiny), 0, "1"));
+}
+
+TEST(CrashFilterCallbackTest, IsNtdllComparesTheBareFileName) {
+  const struct {
+    const char* path;
+    bool ntdll;
+  } cases[] = {{nullptr, false},
+               {"", false},
+               {"ntdll", true},
+               {"NTDLL.DLL", true},
+               {"C:\\Windows\\System32\\ntdll.dll", true},
+               {"C:/Windows/System32/NtDll.Dll", true},
+               {"/usr/lib/ntdll.so", true},
+               {"ntdll32.dll", false},
+               {"C:\\ntdll\\kernel32.dll", false},
+               {"myntdll.dll", false},
+               {"ntdll.dll\\", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.ntdll, isNtdllModule(c.path)) << (c.path ? c.path : "null");
+}
+
+TEST(CrashFilterCallbackTest, KeepsDataSectionsOfNtdllOnly) {
+  const uint32_t all = platform::kModuleWriteModule |
+                       platform::kModuleWriteDataSeg |
+                       platform::kModuleWriteCodeSegs;
+  const struct {
+    DumpCallbackType type;
+    const char* path;
+    uint32_t flags;
+    bool included;
+    uint32_t flagsAfter;
+  } cases[] = {
+      {DumpCallbackType::Module, "/opt/Corvala", all, true,
+       all & ~platform::kModuleWriteDataSeg},
+      {DumpCallbackType::Module, "C:\\Windows\\ntdll.dll", all, true, all},
+      {DumpCallbackType::Module, nullptr, all, true,
+       all & ~platform::kModuleWriteDataSeg},
+      {DumpCallbackType::Module, "/opt/Corvala", platform::kModuleWriteModule,
+       true, platform::kModuleWriteModule},
+      {DumpCallbackType::Thread, nullptr, 0, true, 0},
+      {DumpCallbackType::ThreadEx, nullptr, 0, true, 0},
+      {DumpCallbackType::IncludeThread, nullptr, 0, true, 0},
+      {DumpCallbackType::IncludeModule, "/opt/Corvala", all, true, all},
+      {DumpCallbackType::Memory, nullptr, 0, false, 0},
+      {DumpCallbackType::Cancel, nullptr, 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    DumpCallbackInput in;
+    in.type = c.type;
+    in.modulePath = c.path;
+    DumpCallbackOutput out;
+    out.moduleWriteFlags = c.flags;
+    EXPECT_EQ(c.included, dumpFilterCallback(nullptr, &in, &out))
+        << int(c.type);
+    EXPECT_EQ(c.flagsAfter, out.moduleWriteFlags) << int(c.type);
+  }
+  DumpCallbackInput in;
+  DumpCallbackOutput out;
+  EXPECT_FALSE(dumpFilterCallback(nullptr, nullptr, &out));
+  EXPECT_FALSE(dumpFilterCallback(nullptr, &in, nullptr));
+  EXPECT_FALSE(dumpFilterCallback(nullptr, nullptr, nullptr));
+}
+
+long otherFilter(platform::ExceptionPointers*) {
+  return platform::kExceptionContinueSearch;
+}
+
+enum class Setup { Plain, LaterFilter, NoFolder };
+
+struct CrashCase {
+  int signal;
+  const char* version;
+  Setup setup;
+};
+
+// A child of the test program crashes with the client's handler in
+// force; the dump goes to the data root of the test program, the reporter
+// is the built crashkite beside the test program.
+class ClientCrashTest : public testing::TestWithParam<CrashCase> {
+ protected:
+  void SetUp() override {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    QDir(crash()).removeRecursively();
+    QFile::remove(calls());
+    if (GetParam().setup != Setup::NoFolder) {
+      ASSERT_TRUE(QDir().mkpath(crash()));
+    }
+  }
+  static QString crash() { return getDataPath() + "custom/crash/"; }
+  static QString calls() { return getDataPath() + "custom/crashkite.calls"; }
+
+  static void crashNow(const CrashCase& c) {
+    installCrashHandler();
+    setCrashVersion(c.version);
+    if (c.setup == Setup::LaterFilter &&
+        platform::setUnhandledExceptionFilter(&otherFilter) != nullptr)
+      _exit(3);
+    if (c.signal == SIGSEGV) {
+      volatile int* nowhere = nullptr;
+      *nowhere = 1;
+    }
+    ::raise(c.signal);
+    _exit(0);
+  }
+
+  // The reporter runs on its own; its record appears soon after.
+  static QByteArray reporterRecord() {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000) {
+      QFile f(calls());
+      if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray text = f.readAll();
+        if (text.endsWith('\n'))
+          return text;
+      }
+      QThread::msleep(10);
+    }
+    return QByteArray();
+  }
+};
+
+TEST_P(ClientCrashTest, WritesTheDumpAndStartsTheReporter) {
+  const CrashCase c = GetParam();
+  ASSERT_TRUE(QFileInfo(getAppDir() + "crashkite").isExecutable());
+  const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+  EXPECT_EXIT(crashNow(c), testing::KilledBySignal(c.signal), "");
+  const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+  EXPECT_EQ(QByteArray("Corvala\n"), reporterRecord());
+
+  const QStringList dumps = QDir(crash()).entryList(QDir::Files);
+  if (c.setup == Setup::NoFolder) {
+    EXPECT_FALSE(QFileInfo::exists(crash()));
+    return;
+  }
+  ASSERT_EQ(1, dumps.size());
+  const QRegularExpressionMatch m =
+      QRegularExpression("^(\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d)_v(.*)_core\\.dmp$")
+          .match(dumps[0]);
+  ASSERT_TRUE(m.hasMatch()) << dumps[0].toStdString();
+  EXPECT_EQ(QString(c.version), m.captured(2));
+  const QDateTime stamp =
+      QDateTime::fromString(m.captured(1), "yyyy_MM_dd_hh_mm_ss");
+  EXPECT_LE(before, stamp);
+  EXPECT_GE(after, stamp);
+
+  const QString path = crash() + dumps[0];
+  struct stat st;
+  ASSERT_EQ(0, ::stat(QFile::encodeName(path).constData(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  platform::CrashDump dump;
+  ASSERT_TRUE(platform::parseCrashDump(f.readAll().toStdString(), &dump));
+  EXPECT_EQ(c.signal, dump.signal);
+  EXPECT_FALSE(dump.frames.empty());
+  // Only ntdll would keep its data sections.
+  for (const auto& module : dump.modules)
+    EXPECT_EQ(0u, module.second & platform::kModuleWriteDataSeg);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals,
+    ClientCrashTest,
+    testing::Values(CrashCase{SIGSEGV, "2.5.1", Setup::Plain},
+                    CrashCase{SIGBUS, "2.5.1", Setup::Plain},
+                    CrashCase{SIGILL, "", Setup::Plain},
+                    CrashCase{SIGFPE, "2.5.1", Setup::Plain},
+                    CrashCase{SIGABRT, "0.0.0", Setup::Plain},
+                    CrashCase{SIGTRAP, "2.5.1", Setup::Plain},
+                    CrashCase{SIGSEGV, "2.5.1", Setup::LaterFilter},
+                    CrashCase{SIGSEGV, "2.5.1", Setup::NoFolder}));
+
+TEST(DataRootCrashFolderTest, ANewDataRootHasTheCrashFolderOnlyOnce) {
+  QTemporaryDir dir;
+  const QString root = dir.path() + "/root/";
+  ASSERT_TRUE(seedDataRoot(getAppDir(), root));
+  EXPECT_TRUE(QFileInfo(root + "custom/crash").isDir());
+  ASSERT_TRUE(QDir(root + "custom/crash").removeRecursively());
+  ASSERT_TRUE(seedDataRoot(getAppDir(), root));
+  EXPECT_FALSE(QFileInfo::exists(root + "custom/crash"));
+}
+
+}  // namespace
