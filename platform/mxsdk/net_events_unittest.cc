@@ -1,0 +1,182 @@
+// The network backend's event lines: good lines reach their callback with
+// the blocks filled, bad lines are dropped, texts are cut to their fields.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "mxsdk/mx_call.h"
+#include "mxsdk/net_events.h"
+
+namespace {
+
+// What the callbacks were given, copied out of the blocks.
+struct Got {
+  std::string callback;
+  uint32_t key = 0;
+  int reason = 0;
+  int count = -1;
+  std::vector<std::string> texts;
+  uint64_t size = 0;
+};
+Got g_got;
+
+mxsdk::Tables RecordingTables() {
+  static MXGeneralCallBackTable general = {};
+  static MXMessageCallBackTable message = {};
+  static ConferenceCallbackTable conference = {};
+  general.onConnectState = [](int code, int reason) {
+    g_got.callback = "onConnectState";
+    g_got.count = code;
+    g_got.reason = reason;
+  };
+  general.onReceiveFriendsPublishPresence = [](int count, const MXPersonState* s) {
+    g_got.callback = "presence";
+    g_got.count = count;
+    for (int i = 0; i < count; ++i)
+      g_got.texts.push_back(mxsdk::ReadField(s[i].text1));
+  };
+  message.onReceiveMessage = [](const MXMessageInfo* m) {
+    g_got.callback = "onReceiveMessage";
+    g_got.texts = {mxsdk::ReadField(m->sender), mxsdk::ReadField(m->receiver),
+                   mxsdk::ReadField(m->msgId)};
+    g_got.size = m->fileSize;
+    g_got.count = m->msgType;
+  };
+  message.onWithDrawMessage = [](unsigned int key, int reason) {
+    g_got.callback = "onWithDrawMessage";
+    g_got.key = key;
+    g_got.reason = reason;
+  };
+  conference.onGetConferenceInfoList = [](unsigned int key, int reason, int count,
+                                          const ConferenceInfoData* infos, const char*) {
+    g_got.callback = "onGetConferenceInfoList";
+    g_got.key = key;
+    g_got.reason = reason;
+    g_got.count = count;
+    for (int i = 0; i < count; ++i) {
+      g_got.texts.push_back(mxsdk::ReadField(infos[i].confId));
+      g_got.texts.push_back(mxsdk::ReadField(infos[i].text35));
+      for (int m = 0; m < infos[i].memberCount; ++m)
+        g_got.texts.push_back(mxsdk::ReadField(infos[i].members[m].memberId));
+    }
+  };
+  conference.onLockConference = [](unsigned int key, const char* confId, int reason,
+                                   const char* json) {
+    g_got.callback = "onLockConference";
+    g_got.key = key;
+    g_got.reason = reason;
+    g_got.texts = {confId, json};
+  };
+  message.onReceiveGroupNoticeMessage = [](const MXGroupNotice* n) {
+    g_got.callback = "notice";
+    g_got.count = n->type;
+    const MXGroupNoticeHead* head =
+        n->type == 1 ? &static_cast<const MXInviteJoinGroupNotice*>(n->body)->head
+                     : static_cast<const MXGroupNoticeHead*>(n->body);
+    g_got.texts = {mxsdk::ReadField(head->sender), mxsdk::ReadField(head->groupId)};
+    if (n->type == 12) {
+      const auto* info = static_cast<const MXJoinGroupNoticeInfo*>(n->body);
+      for (int i = 0; i < info->count; ++i)
+        g_got.texts.push_back(mxsdk::ReadField(info->entries[i].member));
+    }
+  };
+  message.onCreateGroup = [](unsigned int key, int reason, const MXGroupDetailInfo* d) {
+    g_got.callback = "onCreateGroup";
+    g_got.key = key;
+    g_got.reason = reason;
+    g_got.count = d->isDiscuss;
+    g_got.texts = {mxsdk::ReadField(d->groupId), mxsdk::ReadField(d->groupDomain)};
+  };
+  mxsdk::Tables tables;
+  tables.general = &general;
+  tables.message = &message;
+  tables.conference = &conference;
+  return tables;
+}
+
+TEST(NetEvents, GoodLinesReachTheirCallbackWithTheirBlocks) {
+  struct Case {
+    std::string line;
+    std::string callback;
+    uint32_t key;
+    int reason;
+    int count;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {R"({"event":"onConnectState","code":1,"reason":200})", "onConnectState", 0, 200, 1, {}},
+      {R"({"event":"onReceiveFriendsPublishPresence","states":[{"text1":"bob"},{"text1":"eve"}]})",
+       "presence", 0, 0, 2, {"bob", "eve"}},
+      {R"({"event":"onReceiveMessage","message":{"sender":"bob","receiver":"g1","msgId":"m9","msgType":50}})",
+       "onReceiveMessage", 0, 0, 50, {"bob", "g1", "m9"}},
+      {R"({"event":"onWithDrawMessage","key":4294967295,"reason":404})", "onWithDrawMessage",
+       0xFFFFFFFFu, 404, -1, {}},
+      {R"({"event":"onGetConferenceInfoList","key":3,"reason":200,"infos":[{"confId":"1","text35":"g1","members":[{"memberId":"a"},{"memberId":"b"}]},{"confId":"2"}]})",
+       "onGetConferenceInfoList", 3, 200, 2, {"1", "g1", "a", "b", "2", ""}},
+      {R"({"event":"onLockConference","key":8,"reason":200,"confId":"c1","json":"{}"})",
+       "onLockConference", 8, 200, -1, {"c1", "{}"}},
+      {R"({"event":"onCreateGroup","key":2,"reason":200,"detail":{"groupId":"g7","groupDomain":"aGVsbG8=","isDiscuss":true}})",
+       "onCreateGroup", 2, 200, 1, {"g7", "aGVsbG8="}},
+      {R"({"event":"onReceiveGroupNoticeMessage","notice":{"type":1,"sender":"bob","groupId":"g7"}})",
+       "notice", 0, 0, 1, {"bob", "g7"}},
+      {R"({"event":"onReceiveGroupNoticeMessage","notice":{"type":12,"sender":"s","groupId":"g7","entries":[{"member":"a"},{"member":"b"}]}})",
+       "notice", 0, 0, 12, {"s", "g7", "a", "b"}},
+  };
+  const mxsdk::Tables tables = RecordingTables();
+  for (const Case& c : cases) {
+    g_got = Got();
+    EXPECT_TRUE(mxsdk::DeliverEventLine(c.line, tables)) << c.line;
+    EXPECT_EQ(g_got.callback, c.callback) << c.line;
+    EXPECT_EQ(g_got.key, c.key) << c.line;
+    EXPECT_EQ(g_got.reason, c.reason) << c.line;
+    EXPECT_EQ(g_got.count, c.count) << c.line;
+    EXPECT_EQ(g_got.texts, c.texts) << c.line;
+  }
+}
+
+TEST(NetEvents, BadLinesAreDroppedWithoutACallback) {
+  const char* const lines[] = {
+      "", "not json", "[1,2]", "42", R"({"event":"onNoSuchEvent"})", R"({"no":"event"})",
+      R"({"event":7})", R"({"event":"onConnectState")",
+      // Notice type 9 and unknown types carry no body.
+      R"({"event":"onReceiveGroupNoticeMessage","notice":{"type":9}})",
+      R"({"event":"onReceiveGroupNoticeMessage","notice":{"type":13}})",
+  };
+  const mxsdk::Tables tables = RecordingTables();
+  for (const char* line : lines) {
+    g_got = Got();
+    EXPECT_FALSE(mxsdk::DeliverEventLine(line, tables)) << line;
+    EXPECT_TRUE(g_got.callback.empty()) << line;
+  }
+}
+
+TEST(NetEvents, MembersOfTheWrongKindReadAsEmptyAndLongTextsAreCut) {
+  const mxsdk::Tables tables = RecordingTables();
+  g_got = Got();
+  const std::string longSender(300, 's');
+  EXPECT_TRUE(mxsdk::DeliverEventLine(
+      R"({"event":"onReceiveMessage","message":{"sender":")" + longSender +
+          R"(","receiver":7,"msgId":["x"],"msgType":"50","fileSize":5000000000}})",
+      tables));
+  ASSERT_EQ(g_got.texts.size(), 3u);
+  EXPECT_EQ(g_got.texts[0], std::string(64, 's'));  // 65-byte field
+  EXPECT_EQ(g_got.texts[1], "");
+  EXPECT_EQ(g_got.texts[2], "");
+  EXPECT_EQ(g_got.count, 0);
+  EXPECT_EQ(g_got.size, 5000000000u);
+  // A list member that is not an object, and an array that is not an array.
+  g_got = Got();
+  EXPECT_TRUE(mxsdk::DeliverEventLine(
+      R"({"event":"onGetConferenceInfoList","key":1,"infos":[7,{"confId":"c","members":"x"}]})",
+      tables));
+  EXPECT_EQ(g_got.count, 2);
+  EXPECT_EQ(g_got.texts, (std::vector<std::string>{"", "", "c", ""}));
+}
+
+TEST(NetEvents, EventsWithoutARegisteredCallbackAreTakenAndIgnored) {
+  EXPECT_TRUE(mxsdk::DeliverEventLine(R"({"event":"onConnectState","code":1})", mxsdk::Tables()));
+}
+
+}  // namespace
