@@ -70,7 +70,7 @@ class LogFile : public rtc::LogSink,
   bool fileOpen_;
   std::string logid_;
   std::string indexHeader_;
-  bool registered_;
+  [[maybe_unused]] bool registered_;
   std::atomic<bool> traceCreated_;
 };
 
