@@ -137,7 +137,10 @@ class ClientCrashTest : public testing::TestWithParam<CrashCase> {
   static QString crash() { return getDataPath() + "custom/crash/"; }
   static QString calls() { return getDataPath() + "custom/crashkite.calls"; }
 
-  static void crashNow(const CrashCase& c) {
+  // The null store is deliberate: an undefined-behaviour checker must let
+  // it reach the processor.
+  __attribute__((no_sanitize("undefined"))) static void crashNow(
+      const CrashCase& c) {
     installCrashHandler();
     setCrashVersion(c.version);
     if (c.setup == Setup::LaterFilter &&

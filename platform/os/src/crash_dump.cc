@@ -218,6 +218,13 @@ constexpr RegisterName kRegisters[] = {
     {"r11", REG_R11}, {"r12", REG_R12}, {"r13", REG_R13}, {"r14", REG_R14},
     {"r15", REG_R15}};
 
+// Reads one word of the crashed thread's stack. The scan reads whatever the
+// stack holds, dead frames and an address checker's guard zones included,
+// so the checker must not treat it as the program's own access.
+__attribute__((no_sanitize("address"))) uint64_t readStackWord(uint64_t at) {
+  return *reinterpret_cast<const volatile uint64_t*>(at);
+}
+
 void writeThread(Out& out,
                  const ExceptionPointers& pointers,
                  DumpCallback callback,
@@ -253,7 +260,7 @@ void writeThread(Out& out,
     top = stack->end;
   int frames = 0;
   for (uint64_t at = sp; at + 8 <= top && frames < kMaxFrames; at += 8) {
-    const uint64_t word = *reinterpret_cast<const uint64_t*>(at);
+    const uint64_t word = readStackWord(at);
     const Range* code = rangeOf(word);
     if (!code || !code->executable)
       continue;

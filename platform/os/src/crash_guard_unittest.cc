@@ -47,7 +47,9 @@ std::string selfPath() {
   return n > 0 ? std::string(buf, size_t(n)) : std::string();
 }
 
-void crashWith(int signal) {
+// The faults are deliberate: an undefined-behaviour checker must let them
+// reach the processor, which raises the signal under test.
+__attribute__((no_sanitize("undefined"))) void crashWith(int signal) {
   switch (signal) {
     case SIGSEGV: {
       volatile int* nowhere = nullptr;

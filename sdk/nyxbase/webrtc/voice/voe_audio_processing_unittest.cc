@@ -75,7 +75,8 @@ TEST_F(VoEAudioProcessingTest, GainControlModesAndTheDeviceAgc) {
       {kAgcFixedDigital, 2, kAgcFixedDigital, false},
       {kAgcUnchanged, 2, kAgcFixedDigital, false},
       {kAgcDefault, 0, kAgcAdaptiveAnalog, true},
-      {9, 0, kAgcAdaptiveAnalog, true},
+      // Names no mode but lies within the type's values (three bits).
+      {7, 0, kAgcAdaptiveAnalog, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -135,8 +135,7 @@ TEST_F(VoECodecTest, VadModes) {
   } const cases[] = {{kVadAggressiveLow, kVadAggressiveLow},
                      {kVadAggressiveHigh, kVadAggressiveHigh},
                      {kVadConventional, kVadConventional},
-                     {kVadAggressiveMid, kVadAggressiveMid},
-                     {9, kVadConventional}};
+                     {kVadAggressiveMid, kVadAggressiveMid}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     ASSERT_EQ(0, codec_->SetVADStatus(channel_, true,

@@ -43,12 +43,14 @@ class VoEHardwareTest : public ::testing::Test {
 // platform default) and read back without a device module; after Init it
 // can no longer be set and reads as the device module's.
 TEST_F(VoEHardwareTest, AudioLayerOnlyBeforeInit) {
+  // 5 and 7 name no layer but lie within the type's values (three bits):
+  // a value beyond them would itself be undefined.
   struct Case {
     int layer;
     AudioLayers stored;
   } const cases[] = {{1, kAudioWindowsWave},      {2, kAudioWindowsCore},
                      {4, kAudioLinuxPulse},       {5, kAudioPlatformDefault},
-                     {-1, kAudioPlatformDefault}, {3, kAudioLinuxAlsa}};
+                     {7, kAudioPlatformDefault}, {3, kAudioLinuxAlsa}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layer);
     ASSERT_EQ(0, hw_->SetAudioDeviceLayer(static_cast<AudioLayers>(c.layer)));

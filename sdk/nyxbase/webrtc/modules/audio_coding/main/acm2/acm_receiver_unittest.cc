@@ -353,7 +353,7 @@ TEST_F(AcmReceiverTest, PlayoutModesMapToTheJitterBuffer) {
   EXPECT_CALL(*neteq_, SetPlayoutMode(kPlayoutFax));
   receiver_->SetPlayoutMode(fax);
   EXPECT_CALL(*neteq_, SetPlayoutMode(kPlayoutOn));
-  receiver_->SetPlayoutMode(static_cast<AudioPlayoutMode>(7));
+  receiver_->SetPlayoutMode(voice);
   EXPECT_CALL(*neteq_, PlayoutMode()).WillOnce(Return(kPlayoutStreaming));
   EXPECT_EQ(streaming, receiver_->PlayoutMode());
 }

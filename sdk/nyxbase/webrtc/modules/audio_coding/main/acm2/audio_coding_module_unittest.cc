@@ -382,7 +382,6 @@ TEST_F(AudioCodingModuleTest, OperationsThatAnswerMinusOne) {
   EXPECT_EQ(0, acm_->ResetEncoder());
   EXPECT_EQ(48000, acm_->SendFrequency());
   EXPECT_EQ(0, acm_->SetOpusApplication(kAudio));
-  EXPECT_EQ(-1, acm_->SetOpusApplication(static_cast<OpusApplicationMode>(2)));
   EXPECT_EQ(0, acm_->SetOpusMaxPlaybackRate(16000));
   EXPECT_EQ(0, acm_->EnableOpusDtx());
   EXPECT_EQ(0, acm_->DisableOpusDtx());
