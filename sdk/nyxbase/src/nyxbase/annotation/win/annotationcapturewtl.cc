@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include <cairo.h>
+
+#include "nyx_os/desktop_graphics.h"
 #include "nyx_os/layered_window.h"
 #include "nyx_os/window_presenter.h"
 #include "nyx_os/window_system.h"
@@ -142,15 +145,29 @@ void AnnotationCaptureWTL::setDisplayRect(const tagRect& rect) {
   AnnotationCapture::setDisplayRect(rect);
 }
 
-void AnnotationCaptureWTL::PrepareCaptureContext(void*, void* target) {
-  // The frame's picture is a cairo surface the capturer paints into.
-  static thread_local std::unique_ptr<SurfaceToolRenderer> frame;
-  frame.reset(new SurfaceToolRenderer(static_cast<cairo_surface_t*>(target)));
-  GetCaptureContext()->SetRenderer(frame.get());
+void AnnotationCaptureWTL::PrepareCaptureContext(void*, void*) {
+  GetCaptureContext()->SetRenderer(frame_renderer_.get());
 }
 
 void AnnotationCaptureWTL::OnPreCaptured(void* window, void* target) {
+  // The frame about to be captured, as the screen capturer hands it out:
+  // 32-bit B, G, R, x pixels.
+  const nyx_os::DrawingTarget* frame =
+      static_cast<const nyx_os::DrawingTarget*>(target);
+  if (!frame || !frame->data || frame->width <= 0 || frame->height <= 0 ||
+      frame->stride < frame->width * 4)
+    return;
+  rtc::CritScope scope(HistoryLock());
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      frame->data, CAIRO_FORMAT_RGB24, frame->width, frame->height,
+      frame->stride);
+  frame_renderer_.reset(new SurfaceToolRenderer(surface));
+  GetCaptureContext()->SetDisplayRect(GetContext()->GetDisplayRect());
+  GetCaptureContext()->SetAnnotationRect(GetContext()->GetAnnotationRect());
   AnnotationCapture::OnPreCaptured(window, target);
+  GetCaptureContext()->SetRenderer(nullptr);
+  frame_renderer_.reset();
+  cairo_surface_destroy(surface);
 }
 
 // Geometry.

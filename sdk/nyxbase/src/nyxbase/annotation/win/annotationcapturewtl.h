@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <time.h>
 
 #include "nyx_os/window_messages.h"
 #include "src/nyxbase/annotation/annotationcapture.h"
@@ -23,6 +24,7 @@ class HighlightPointBitmapWindowWTL;
 class HighlightTextWindowWTL;
 class ToolBar;
 class WhiteboardWindowWTL;
+class SurfaceToolRenderer;
 class WindowToolRenderer;
 
 enum : uint32_t {
@@ -53,6 +55,36 @@ class AnnotationCaptureWTL : public AnnotationCapture,
   void SelectMode() override;
   void DrawMode() override;
   tagRect GetWindowDisplayRect() override;
+
+  // Whiteboard, highlights and snapshot.
+  vexo::nyx::WindowId CreateWhiteBoardWnd(int x,
+                                          int y,
+                                          int width,
+                                          int height,
+                                          vexo::nyx::WindowId parent) override;
+  void SetWhiteBoardTitle(vexo::nyx::WindowId window,
+                          std::string title) override;
+  void SetWhiteBoardBkground(tagColor color) override;
+  void SetWhiteBoardBkgroundfilename(std::string file, bool paintNow) override;
+  void ShowHighlightText(const tagPoint& start,
+                         const tagPoint& end,
+                         const tagColor& color,
+                         const std::string& text) override;
+  void HideHighlightText() override;
+  void ShowHighlightPoint(const tagPoint& point, bool moving) override;
+  void HideHighlightPoint() override;
+  int save() override;
+  // The wall clock of snapshot names (time(nullptr) unless set).
+  void SetWallClockForTesting(time_t (*clock)()) { wall_clock_ = clock; }
+  WhiteboardWindowWTL* whiteboard_window() const {
+    return whiteboard_wnd_.get();
+  }
+  HighlightTextWindowWTL* highlight_text_window() const {
+    return highlight_text_wnd_.get();
+  }
+  HighlightPointBitmapWindowWTL* highlight_point_window() const {
+    return highlight_point_wnd_.get();
+  }
 
   tagRect GetTargetClientSize(const vexo::nyx::WindowId& window);
   tagRect GetTargetWindowSize(const vexo::nyx::WindowId& window);
@@ -89,6 +121,9 @@ class AnnotationCaptureWTL : public AnnotationCapture,
   void CheckTargetRect();
   void PlaceWindows();
   tagPoint CursorPoint();
+  // A point of the drawing window's client area on the desktop.
+  tagPoint ToScreen(const tagPoint& p);
+  bool LocalOwner();
   // Target area T and input area M by target kind, at their places on the
   // desktop.
   void TargetAreas(tagRect* t, tagRect* m);
@@ -100,10 +135,14 @@ class AnnotationCaptureWTL : public AnnotationCapture,
   std::unique_ptr<WhiteboardWindowWTL> whiteboard_wnd_;
   std::unique_ptr<ToolBar> toolbar_wnd_;
   std::unique_ptr<WindowToolRenderer> renderer_;
+  // The captured frame's, during OnPreCaptured (under the history lock).
+  std::unique_ptr<SurfaceToolRenderer> frame_renderer_;
   const bool show_toolbar_;
   const bool owner_tools_;
   tagRect target_rect_;  // the check thread's, see CheckTargetRect
   nyx_os::WindowId input_window_ = 0;
+  std::string whiteboard_title_;
+  time_t (*wall_clock_)() = nullptr;
 
   std::thread check_thread_;
   std::mutex check_mutex_;

@@ -18,6 +18,8 @@
 #include "src/nyxbase/annotation/win/drawwindow.h"
 #include "src/nyxbase/annotation/win/overlaywindows.h"
 #include "src/nyxbase/annotation/win/testing/window_fixture.h"
+#include "nyx_os/snapshot_folder.h"
+#include "nyx_os/virtual_desktop.h"
 #include "webrtc/base/testing/fake_clock.h"
 
 namespace rtcimp {
@@ -229,6 +231,116 @@ TEST_F(AnnotationCaptureWTLTest, OtherThreadsPaintWhileTheWindowsMove) {
   EXPECT_TRUE(Same(nyx_os::Rect{120, 100, 920, 700},
                    PlaceOf(capture_->display_window()->hwnd())));
   EXPECT_GT(Alpha(capture_->display_window()->hwnd(), 35, 10), 0xC0u);
+}
+
+time_t March3() {
+  return 1772546709;  // 2026-03-03 14:05:09 UTC
+}
+
+TEST_F(AnnotationCaptureWTLTest, WhiteboardSnapshotAndHighlights) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  nyx_os::VirtualDesktop pixels;
+  pixels.AddDisplay({0, 0, 1920, 1080});
+  nyx_os::SetDesktopGraphics(&pixels);
+  nyx_os::SetSnapshotFolder(::testing::TempDir());
+  capture_->SetWallClockForTesting(&March3);
+
+  const vexo::nyx::WindowId first =
+      capture_->CreateWhiteBoardWnd(0, 0, 400, 300, vexo::nyx::WindowId());
+  // A second board replaces the first.
+  const vexo::nyx::WindowId board =
+      capture_->CreateWhiteBoardWnd(100, 100, 800, 600, vexo::nyx::WindowId());
+  EXPECT_FALSE(nyx_os::IsChildWindow(first.id()));
+  ASSERT_TRUE(nyx_os::IsChildWindow(board.id()));
+  capture_->SetWhiteBoardTitle(board, "Board");
+  ASSERT_EQ(0, capture_->setApplicationWindow(board, true));
+  ASSERT_EQ(0, capture_->start());
+  Drain();
+  EXPECT_TRUE(Same(nyx_os::Rect{150, 150, 950, 750},
+                   PlaceOf(capture_->display_window()->hwnd())));
+  EXPECT_EQ(board.id(), screen_.OwnerOf(capture_->display_window()->hwnd()));
+
+  module_.Take();
+  EXPECT_EQ(0, capture_->save());
+  EXPECT_EQ(std::vector<std::string>{"OnSaveBmpResult 0 Board_03_03_140509.bmp"},
+            module_.Take());
+  const std::string path = ::testing::TempDir() + "/Board_03_03_140509.bmp";
+  FILE* f = fopen(path.c_str(), "rb");
+  ASSERT_NE(nullptr, f);
+  fseek(f, 0, SEEK_END);
+  EXPECT_EQ(1920054, ftell(f));
+  fclose(f);
+  remove(path.c_str());
+  // A hostile title stays inside the folder.
+  capture_->SetWhiteBoardTitle(board, "../../etc/x");
+  capture_->save();
+  EXPECT_EQ(std::vector<std::string>{"OnSaveBmpResult 0 ___.._etc_x_03_03_140509.bmp"},
+            module_.Take());
+  remove((::testing::TempDir() + "/___.._etc_x_03_03_140509.bmp").c_str());
+
+  // Highlight text on a board: cut, red, moved off the edges, shown to
+  // the owner only.
+  HighlightTextWindowWTL* tag = capture_->highlight_text_window();
+  capture_->ShowHighlightText(tagPoint(-10, 5), tagPoint(70, 37),
+                              tagColor(0, 0, 255, 255), "abcdefghij");
+  EXPECT_EQ("abcdefg...", tag->text());
+  EXPECT_EQ(tagRect(150 - 10 + 80, 150 + 5 + 16, 150 + 70 + 80, 150 + 37 + 16),
+            tag->position());
+  EXPECT_TRUE(tag->IsVisible());
+  EXPECT_EQ(0xFFFF0000u, screen_.GetPixel(tag->hwnd(), 2, 12));
+  capture_->ShowHighlightText(tagPoint(100, 200), tagPoint(180, 232),
+                              tagColor(0, 0, 255, 255), "abc");
+  EXPECT_EQ(tagRect(250, 350 - 16, 330, 382 - 16), tag->position());
+  capture_->HideHighlightText();
+  EXPECT_FALSE(tag->IsVisible());
+  EXPECT_FALSE(screen_.IsShown(tag->hwnd()));
+  listener_.owner = false;
+  capture_->ShowHighlightText(tagPoint(100, 200), tagPoint(180, 232),
+                              tagColor(0, 0, 255, 255), "abc");
+  EXPECT_FALSE(screen_.IsShown(tag->hwnd()));
+  capture_->stop();
+  nyx_os::SetSnapshotFolder("");
+  nyx_os::SetDesktopGraphics(nullptr);
+}
+
+TEST_F(AnnotationCaptureWTLTest, SaveOfOtherTargetsWritesNothing) {
+  nyx_os::SetSnapshotFolder(::testing::TempDir());
+  ASSERT_EQ(0, capture_->setApplicationWindow(vexo::nyx::WindowId(target_),
+                                              false));
+  ASSERT_EQ(0, capture_->start());
+  Drain();
+  module_.Take();
+  EXPECT_EQ(0, capture_->save());
+  EXPECT_TRUE(module_.Take().empty());
+  nyx_os::SetSnapshotFolder("");
+}
+
+TEST_F(AnnotationCaptureWTLTest, CapturedFramesGetEveryObject) {
+  ASSERT_EQ(0, capture_->setApplicationWindow(vexo::nyx::WindowId(target_),
+                                              false));
+  ASSERT_EQ(0, capture_->start());
+  Drain();
+  AnnotationObject* o = AnnotationObject::Create(vexo::nyx::att_rectangle);
+  static_cast<Annotation2Point*>(o)->SetPoints(tagPoint(10, 10),
+                                               tagPoint(60, 60));
+  o->SetFillColor(tagColor(0, 255, 0, 255));
+  o->SetUserId("other");
+  o->SetAnnotationId("a1");
+  capture_->addOthersAnnotationObject(o);
+  std::vector<uint32_t> pixels(800 * 600, 0xFF000000u);
+  nyx_os::DrawingTarget frame;
+  frame.data = reinterpret_cast<uint8_t*>(pixels.data());
+  frame.width = 800;
+  frame.height = 600;
+  frame.stride = 800 * 4;
+  std::thread capturer([&] {
+    capture_->OnPreCaptured(nullptr, &frame);
+    capture_->OnPreCaptured(nullptr, nullptr);  // nothing to paint into
+  });
+  capturer.join();
+  EXPECT_EQ(0x00FF00u, pixels[35 * 800 + 35] & 0xFFFFFF);
+  EXPECT_EQ(0u, pixels[100 * 800 + 100] & 0xFFFFFF);
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ bool WhiteboardWindowWTL::ProcessWindowMessage(uint32_t message,
       return true;
     case nyx_os::kMsgClose:
       // The board stays open; the controller decides.
-      if (capture_)
+      if (capture_ && close_enabled_)
         capture_->OnCloeseWitehBoard();
       *result = 0;
       return true;

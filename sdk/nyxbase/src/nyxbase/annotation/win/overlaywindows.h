@@ -59,6 +59,8 @@ class WhiteboardWindowWTL : public TransparentWindowWTL {
   void SetBackgroundFile(std::string file, bool paintNow);
   void DrawBackground();
   nyx_os::WindowId parent() const { return parent_; }
+  // Off: close requests from the window's frame are dropped.
+  void SetCloseEnabled(bool enabled) { close_enabled_ = enabled; }
   // Whether a background picture is decoded and in use.
   bool HasBackgroundPicture() const { return image_ != nullptr; }
 
@@ -76,6 +78,7 @@ class WhiteboardWindowWTL : public TransparentWindowWTL {
   tagColor background_color_;
   std::string background_file_;
   cairo_surface_t* image_ = nullptr;
+  bool close_enabled_ = true;
 };
 
 class HighlightTextWindowWTL : public TransparentWindowWTL {
