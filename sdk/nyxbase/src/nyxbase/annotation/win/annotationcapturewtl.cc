@@ -399,8 +399,10 @@ void AnnotationCaptureWTL::PlaceWindows() {
   setDisplayRect(GetWindowDisplayRect());
   RepaintWindow();
   if (!board) {
-    for (nyx_os::WindowId w : windows)
-      nyx_os::ShowWindow(w);
+    // The input window last: it lies on top and takes the pointer.
+    nyx_os::ShowWindow(display_wnd_->hwnd());
+    nyx_os::ShowWindow(draw_wnd_->hwnd());
+    nyx_os::ShowWindow(input_window_);
     return;
   }
   // A board that fills the screen keeps its overlay above everything.
