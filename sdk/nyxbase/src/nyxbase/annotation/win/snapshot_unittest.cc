@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "nyx_os/virtual_desktop.h"
 
 namespace rtcimp {
@@ -127,6 +128,33 @@ TEST(SnapshotTest, WritesA32BitBottomUpBmpAndTruncates) {
   // The area's top row is the file's last.
   EXPECT_EQ(0xFFFF0000u & 0xFFFFFFu, Le32(bmp, 54 + 599 * 3200) & 0xFFFFFFu);
   EXPECT_EQ(0x102030u, Le32(bmp, 54) & 0xFFFFFFu);
+
+  // Outside readers: ImageMagick takes the file, Python's struct reads the
+  // 54-byte header.
+  if (nyx_os::test_tools::ToolForStep(nyx_os::test_tools::OnPath("identify"),
+                                      "identify (imagemagick)")) {
+    const std::string command = "identify -format '%m %w %h' " + path;
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, p);
+    char out[64] = {};
+    fgets(out, sizeof(out), p);
+    pclose(p);
+    EXPECT_STREQ("BMP3 800 600", out);
+  }
+  {
+    const std::string command =
+        "/usr/bin/python3 -c \"import struct,sys; h=open(sys.argv[1],'rb')"
+        ".read(54); print(struct.unpack('<2sIHHIIiiHHIIiiII', h))\" " + path;
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, p);
+    char out[256] = {};
+    fgets(out, sizeof(out), p);
+    pclose(p);
+    EXPECT_STREQ(
+        "(b'BM', 1920054, 0, 0, 54, 40, 800, 600, 1, 32, 0, 1920000, 0, 0, 0, "
+        "0)\n",
+        out);
+  }
 
   // A smaller second snapshot under the same name leaves no stale tail.
   ASSERT_EQ(0, ShootScreen(path, {0, 0, 10, 10}));
