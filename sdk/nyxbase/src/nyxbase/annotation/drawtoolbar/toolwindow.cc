@@ -269,7 +269,9 @@ bool ToolWindow::ProcessWindowMessage(uint32_t message,
     case kMsgMove:
       *result = 0;
       return true;
-    case nyx_os::kMsgLButtonDown: {
+    case nyx_os::kMsgLButtonDown:
+    case nyx_os::kMsgLButtonDblClk: {
+      // A quick second click presses the item again.
       RTLOG(LS_INFO) << "rtcimp::ToolWindow::OnLButtonDown";
       nyx_os::Rect place;
       if (nyx_os::GetWindowScreenRect(hwnd(), &place) &&

@@ -503,6 +503,7 @@ bool AnnotationCaptureWTL::OnMessage(nyx_os::WindowId window,
       PlaceWindows();
       return true;
     case nyx_os::kMsgLButtonDown:
+    case nyx_os::kMsgLButtonDblClk:  // a quick second stroke starts as well
       TouchDown(CursorPoint());
       return true;
     case nyx_os::kMsgLButtonUp:
