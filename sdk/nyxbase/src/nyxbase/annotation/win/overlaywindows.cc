@@ -18,11 +18,6 @@ constexpr uint32_t kMsgPrintClient = 0x0318;
 constexpr uint32_t kMsgMoving = 0x0216;
 constexpr int kBand = 20;
 
-void SetArgb(cairo_t* cr, const tagColor& c) {
-  cairo_set_source_rgba(cr, c.r() / 255.0, c.g() / 255.0, c.b() / 255.0,
-                        c.a() / 255.0);
-}
-
 bool IsPointer(uint32_t message) {
   return message == nyx_os::kMsgLButtonDown ||
          message == nyx_os::kMsgLButtonUp ||
@@ -261,7 +256,7 @@ void HighlightTextWindowWTL::DrawInternal(cairo_t* cr) {
   }
   cairo_close_path(cr);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-  SetArgb(cr, color_);
+  SetSourceColor(cr, color_);
   cairo_fill(cr);
   const tagRect body = TextBody(w, h);
   DrawCaption(cr, text_, body.left, body.top, body.width(), body.height(), 13,

@@ -13,19 +13,14 @@ namespace rtcimp {
 
 namespace {
 
-void SetColor(cairo_t* cr, const tagColor& c) {
-  cairo_set_source_rgba(cr, c.r() / 255.0, c.g() / 255.0, c.b() / 255.0,
-                        c.a() / 255.0);
-}
-
 void Stroke(cairo_t* cr, const ToolShape& shape) {
-  SetColor(cr, shape.line_color);
+  SetSourceColor(cr, shape.line_color);
   cairo_set_line_width(cr, static_cast<double>(shape.line_width));
   cairo_stroke(cr);
 }
 
 void Fill(cairo_t* cr, const ToolShape& shape) {
-  SetColor(cr, shape.fill_color);
+  SetSourceColor(cr, shape.fill_color);
   cairo_fill(cr);
 }
 
@@ -73,7 +68,7 @@ void Arrowhead(cairo_t* cr,
       cairo_line_to(cr, x, y);
   }
   cairo_close_path(cr);
-  SetColor(cr, shape.line_color);
+  SetSourceColor(cr, shape.line_color);
   cairo_fill(cr);
 }
 
@@ -129,6 +124,11 @@ void PaintPolyline(cairo_t* cr, const ToolShape& shape) {
 }
 
 }  // namespace
+
+void SetSourceColor(cairo_t* cr, const tagColor& c) {
+  cairo_set_source_rgba(cr, c.r() / 255.0, c.g() / 255.0, c.b() / 255.0,
+                        c.a() / 255.0);
+}
 
 std::vector<tagPoint> TagPoints(int32_t x, int32_t y, int32_t w, int32_t h) {
   const int32_t q = h / 4;

@@ -18,6 +18,9 @@ namespace rtcimp {
 // colour) into |cr|.
 void PaintToolShape(cairo_t* cr, const ToolShape& shape);
 
+// |color| (red, green, blue, alpha) as the source of |cr|.
+void SetSourceColor(cairo_t* cr, const tagColor& color);
+
 // The tag pointing right behind a highlight text, in the box of x, y,
 // width, height: 7 points.
 std::vector<tagPoint> TagPoints(int32_t x, int32_t y, int32_t width,

@@ -103,11 +103,16 @@ int TransparentWindowWTL::LiveSurfaces() {
 // |surface_mutex_| is held by the callers of MakeSurface, ReleaseSurface
 // and Paint.
 void TransparentWindowWTL::Paint() {
+  PaintLocked([this](cairo_t* cr) { DrawInternal(cr); });
+}
+
+void TransparentWindowWTL::PaintLocked(
+    const std::function<void(cairo_t*)>& paint) {
   if (!surface_ || cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
     return;
   cairo_t* cr = cairo_create(surface_);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
-  DrawInternal(cr);
+  paint(cr);
   cairo_destroy(cr);
 }
 
@@ -145,12 +150,7 @@ void TransparentWindowWTL::present() {
 void TransparentWindowWTL::PaintOnSurface(
     const std::function<void(cairo_t*)>& paint) {
   std::lock_guard<std::mutex> lock(surface_mutex_);
-  if (!surface_ || cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
-    return;
-  cairo_t* cr = cairo_create(surface_);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
-  paint(cr);
-  cairo_destroy(cr);
+  PaintLocked(paint);
 }
 
 void TransparentWindowWTL::ShowPicture(cairo_surface_t* picture) {

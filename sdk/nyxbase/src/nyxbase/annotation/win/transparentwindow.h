@@ -115,6 +115,7 @@ class TransparentWindowWTL : public nyx_os::WindowHandler {
 
  private:
   void Paint();
+  void PaintLocked(const std::function<void(cairo_t*)>& paint);
   void MakeSurface(int width, int height);
   void ReleaseSurface();
 
