@@ -1,5 +1,9 @@
 #include "nyx_os/virtual_window_presenter.h"
 
+#include <algorithm>
+
+#include "nyx_os/layered_window.h"
+
 #include "compose_picture.h"
 #include "stretch.h"
 #include "window_input.h"
@@ -147,6 +151,10 @@ void VirtualWindowPresenter::InjectButton(WindowId window,
   uint32_t time_ms;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    ScreenOrigin(window, &cursor_x_, &cursor_y_);
+    cursor_x_ += x;
+    cursor_y_ += y;
+    cursor_known_ = true;
     // Presses of a test are a second apart unless the clock says otherwise.
     event_time_ms_ += 1000;
     time_ms = static_cast<uint32_t>(now_ms_) + event_time_ms_;
@@ -162,6 +170,10 @@ void VirtualWindowPresenter::InjectMotion(WindowId window,
   {
     std::lock_guard<std::mutex> lock(mutex_);
     now = now_ms_;
+    ScreenOrigin(window, &cursor_x_, &cursor_y_);
+    cursor_x_ += x;
+    cursor_y_ += y;
+    cursor_known_ = true;
   }
   internal::DeliverMotion(window, x, y, x_state, now);
 }
@@ -214,8 +226,8 @@ void VirtualWindowPresenter::DestroyChild(WindowId window) {
 bool VirtualWindowPresenter::MoveChild(WindowId window, const Rect& rect) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = windows_.find(window);
-  if (it == windows_.end() || !it->second.parent || rect.width() < 0 ||
-      rect.height() < 0)
+  if (it == windows_.end() || (!it->second.parent && !it->second.top_level) ||
+      rect.width() < 0 || rect.height() < 0)
     return false;
   Window& w = it->second;
   w.x = rect.left;
@@ -296,6 +308,137 @@ bool VirtualWindowPresenter::PostToForeignWindow(WindowId window,
   m.lparam = lparam;
   it->second.foreign.push_back(m);
   return true;
+}
+
+void VirtualWindowPresenter::ScreenOrigin(WindowId window,
+                                          int* x,
+                                          int* y) const {
+  *x = *y = 0;
+  // Children lie in their parent's client area; the parents added by a
+  // test have no place of their own.
+  for (auto it = windows_.find(window); it != windows_.end();
+       it = windows_.find(it->second.parent)) {
+    *x += it->second.x;
+    *y += it->second.y;
+    if (!it->second.parent)
+      break;
+  }
+}
+
+WindowId VirtualWindowPresenter::CreateTopLevel(WindowId owner,
+                                                const Rect& rect,
+                                                const std::string& title,
+                                                uint32_t ex_style) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (rect.width() < 0 || rect.height() < 0)
+    return 0;
+  const WindowId id = next_++;
+  Window& w = windows_[id];
+  w.top_level = true;
+  w.owner = owner;
+  w.ex_style = ex_style;
+  w.title = title;
+  w.x = rect.left;
+  w.y = rect.top;
+  w.width = rect.width();
+  w.height = rect.height();
+  return id;
+}
+
+uint32_t VirtualWindowPresenter::GetExStyle(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  return it == windows_.end() ? 0 : it->second.ex_style;
+}
+
+bool VirtualWindowPresenter::SetExStyle(WindowId window, uint32_t ex_style) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end() || !it->second.top_level)
+    return false;
+  it->second.ex_style = ex_style;
+  return true;
+}
+
+bool VirtualWindowPresenter::UpdateLayered(WindowId window,
+                                           const Rect& rect,
+                                           const uint8_t* pixels,
+                                           int stride) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end() || !it->second.top_level ||
+      (it->second.ex_style & kExInputOnly))
+    return false;
+  Window& w = it->second;
+  w.x = rect.left;
+  w.y = rect.top;
+  w.width = rect.width();
+  w.height = rect.height();
+  w.pixels.resize(static_cast<size_t>(w.width) * w.height);
+  for (int y = 0; y < w.height; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(
+        pixels + static_cast<size_t>(y) * stride);
+    std::copy(row, row + w.width,
+              w.pixels.begin() + static_cast<size_t>(y) * w.width);
+  }
+  ++w.presents;
+  ++w.layered_updates;
+  return true;
+}
+
+bool VirtualWindowPresenter::GetScreenRect(WindowId window, Rect* rect) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end())
+    return false;
+  ScreenOrigin(window, &rect->left, &rect->top);
+  rect->right = rect->left + it->second.width;
+  rect->bottom = rect->top + it->second.height;
+  return true;
+}
+
+bool VirtualWindowPresenter::HideChild(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end())
+    return false;
+  it->second.shown = false;
+  return true;
+}
+
+bool VirtualWindowPresenter::GetCursorPos(int* x, int* y) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  *x = cursor_x_;
+  *y = cursor_y_;
+  return cursor_known_;
+}
+
+std::vector<WindowId> VirtualWindowPresenter::TopLevelWindows() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<WindowId> out;
+  for (const auto& [id, w] : windows_) {
+    if (w.top_level)
+      out.push_back(id);
+  }
+  return out;
+}
+
+std::string VirtualWindowPresenter::TitleOf(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  return it == windows_.end() ? std::string() : it->second.title;
+}
+
+WindowId VirtualWindowPresenter::OwnerOf(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  return it == windows_.end() ? 0 : it->second.owner;
+}
+
+int VirtualWindowPresenter::LayeredUpdateCount(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  return it == windows_.end() ? 0 : it->second.layered_updates;
 }
 
 }  // namespace nyx_os

@@ -231,14 +231,7 @@ WindowId CreateChildWindow(WindowId parent,
   const WindowId id = presenter->CreateChild(parent, rect, title);
   if (!id)
     return 0;
-  const std::shared_ptr<ThreadQueue>& queue = CurrentQueue();
-  Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  Entry& e = r.windows[id];
-  e.owner = queue;
-  e.handler = handler;
-  e.presenter = presenter;
-  queue->windows.insert(id);
+  internal::RegisterWindow(id, presenter, handler);
   return id;
 }
 
@@ -519,6 +512,26 @@ int64_t FireDueHovers(WindowPresenter* presenter, int64_t now_ms) {
     }
   }
   return next;
+}
+
+void RegisterWindow(WindowId window,
+                    WindowPresenter* presenter,
+                    WindowHandler* handler) {
+  const std::shared_ptr<ThreadQueue>& queue = CurrentQueue();
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  Entry& e = r.windows[window];
+  e.owner = queue;
+  e.handler = handler;
+  e.presenter = presenter;
+  queue->windows.insert(window);
+}
+
+WindowPresenter* PresenterOfWindow(WindowId window) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto it = r.windows.find(window);
+  return it == r.windows.end() ? nullptr : it->second.presenter;
 }
 
 int PendingSends(WindowId window) {

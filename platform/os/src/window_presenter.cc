@@ -48,6 +48,33 @@ bool WindowPresenter::PostToForeignWindow(WindowId, uint32_t, uint64_t, int64_t)
   return false;
 }
 void WindowPresenter::WakeInput() {}
+WindowId WindowPresenter::CreateTopLevel(WindowId,
+                                         const Rect&,
+                                         const std::string&,
+                                         uint32_t) {
+  return 0;
+}
+uint32_t WindowPresenter::GetExStyle(WindowId) {
+  return 0;
+}
+bool WindowPresenter::SetExStyle(WindowId, uint32_t) {
+  return false;
+}
+bool WindowPresenter::UpdateLayered(WindowId,
+                                    const Rect&,
+                                    const uint8_t*,
+                                    int) {
+  return false;
+}
+bool WindowPresenter::GetScreenRect(WindowId, Rect*) {
+  return false;
+}
+bool WindowPresenter::HideChild(WindowId) {
+  return false;
+}
+bool WindowPresenter::GetCursorPos(int*, int*) {
+  return false;
+}
 
 WindowPresenter* CurrentWindowPresenter() {
   WindowPresenter* installed = g_installed.load();

@@ -31,6 +31,13 @@ void NotePointerLeave(WindowId window);
 // returns the next due time, or -1 when none is pending.
 int64_t FireDueHovers(WindowPresenter* presenter, int64_t now_ms);
 
+// Registers a window the presenter made with the calling thread as owner.
+void RegisterWindow(WindowId window,
+                    WindowPresenter* presenter,
+                    WindowHandler* handler);
+// The presenter of a registered window, or null.
+WindowPresenter* PresenterOfWindow(WindowId window);
+
 // Sends waiting in the queue of |window|'s thread for it; for tests.
 int PendingSends(WindowId window);
 

@@ -10,7 +10,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <time.h>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "compose_picture.h"
+#include "nyx_os/layered_window.h"
 #include "nyx_os/window_presenter.h"
 #include "stretch.h"
 #include "window_input.h"
@@ -59,6 +63,8 @@ class X11WindowPresenter : public WindowPresenter {
     if (display_) {
       if (gc_)
         XFreeGC(display_, gc_);
+      if (gc32_)
+        XFreeGC(display_, gc32_);
       if (arrow_)
         XFreeCursor(display_, arrow_);
       XCloseDisplay(display_);
@@ -154,6 +160,7 @@ class X11WindowPresenter : public WindowPresenter {
     Locked lock(this);
     if (!display_ || !children_.erase(static_cast<Window>(window)))
       return;
+    top_levels_.erase(static_cast<Window>(window));
     ErrorTrap trap(display_);
     XDestroyWindow(display_, static_cast<Window>(window));
     trap.Failed(display_);
@@ -252,7 +259,161 @@ class X11WindowPresenter : public WindowPresenter {
     }
   }
 
+  // Top-level windows: override-redirect, 32-bit ARGB (or input-only),
+  // with an empty input shape while they let the pointer through.
+  WindowId CreateTopLevel(WindowId owner,
+                          const Rect& rect,
+                          const std::string& title,
+                          uint32_t ex_style) override {
+    Locked lock(this);
+    if (!Connect() || !StartEvents())
+      return 0;
+    ErrorTrap trap(display_);
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.event_mask = ExposureMask | ButtonPressMask |
+                            ButtonReleaseMask | PointerMotionMask |
+                            EnterWindowMask | LeaveWindowMask;
+    const Window root = DefaultRootWindow(display_);
+    Window w = 0;
+    const unsigned width = std::max(1, rect.width());
+    const unsigned height = std::max(1, rect.height());
+    if (ex_style & kExInputOnly) {
+      w = XCreateWindow(display_, root, rect.left, rect.top, width, height, 0,
+                        0, InputOnly, CopyFromParent,
+                        CWOverrideRedirect | CWEventMask, &attributes);
+    } else {
+      XVisualInfo info;
+      if (!XMatchVisualInfo(display_, DefaultScreen(display_), 32, TrueColor,
+                            &info))
+        return 0;
+      attributes.colormap =
+          XCreateColormap(display_, root, info.visual, AllocNone);
+      attributes.background_pixel = 0;
+      attributes.border_pixel = 0;
+      w = XCreateWindow(display_, root, rect.left, rect.top, width, height, 0,
+                        32, InputOutput, info.visual,
+                        CWOverrideRedirect | CWEventMask | CWColormap |
+                            CWBackPixel | CWBorderPixel,
+                        &attributes);
+    }
+    if (!w || trap.Failed(display_))
+      return 0;
+    XStoreName(display_, w, title.c_str());
+    if (owner)
+      XSetTransientForHint(display_, w, static_cast<Window>(owner));
+    children_[w] = 0;
+    top_levels_[w] = ex_style;
+    ApplyStyle(w, ex_style);
+    return trap.Failed(display_) ? 0 : w;
+  }
+
+  uint32_t GetExStyle(WindowId window) override {
+    Locked lock(this);
+    auto it = top_levels_.find(static_cast<Window>(window));
+    return it == top_levels_.end() ? 0 : it->second;
+  }
+
+  bool SetExStyle(WindowId window, uint32_t ex_style) override {
+    Locked lock(this);
+    auto it = top_levels_.find(static_cast<Window>(window));
+    if (it == top_levels_.end())
+      return false;
+    // What a window is made as stays.
+    ex_style = (ex_style & ~kExInputOnly) | (it->second & kExInputOnly);
+    it->second = ex_style;
+    ErrorTrap trap(display_);
+    ApplyStyle(it->first, ex_style);
+    return !trap.Failed(display_);
+  }
+
+  bool UpdateLayered(WindowId window,
+                     const Rect& rect,
+                     const uint8_t* pixels,
+                     int stride) override {
+    Locked lock(this);
+    auto it = top_levels_.find(static_cast<Window>(window));
+    if (it == top_levels_.end() || (it->second & kExInputOnly))
+      return false;
+    ErrorTrap trap(display_);
+    const Window w = it->first;
+    XMoveResizeWindow(display_, w, rect.left, rect.top, rect.width(),
+                      rect.height());
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, w, &attributes))
+      return false;
+    if (!gc32_)
+      gc32_ = XCreateGC(display_, w, 0, nullptr);
+    XImage* image = XCreateImage(display_, attributes.visual, 32, ZPixmap, 0,
+                                 const_cast<char*>(
+                                     reinterpret_cast<const char*>(pixels)),
+                                 rect.width(), rect.height(), 32, stride);
+    if (!image)
+      return false;
+    XPutImage(display_, w, gc32_, image, 0, 0, 0, 0, rect.width(),
+              rect.height());
+    image->data = nullptr;
+    XDestroyImage(image);
+    return !trap.Failed(display_);
+  }
+
+  bool GetScreenRect(WindowId window, Rect* rect) override {
+    Locked lock(this);
+    if (!Connect())
+      return false;
+    XWindowAttributes attributes;
+    if (!Attributes(window, &attributes))
+      return false;
+    ErrorTrap trap(display_);
+    Window child;
+    int x = 0, y = 0;
+    XTranslateCoordinates(display_, static_cast<Window>(window),
+                          DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    if (trap.Failed(display_))
+      return false;
+    *rect = Rect{x, y, x + attributes.width, y + attributes.height};
+    return true;
+  }
+
+  bool HideChild(WindowId window) override {
+    return OnChild(window, [&](Window w) { XUnmapWindow(display_, w); });
+  }
+
+  bool GetCursorPos(int* x, int* y) override {
+    Locked lock(this);
+    if (!Connect())
+      return false;
+    Window root, child;
+    int wx, wy;
+    unsigned mask;
+    return XQueryPointer(display_, DefaultRootWindow(display_), &root, &child,
+                         x, y, &wx, &wy, &mask);
+  }
+
  private:
+  // Click-through as an empty input shape; topmost as the "above" state
+  // a window manager reads. |mutex_| is held.
+  void ApplyStyle(Window w, uint32_t ex_style) {
+    int event_base, error_base;
+    if (XFixesQueryExtension(display_, &event_base, &error_base)) {
+      if (ex_style & kExTransparent) {
+        XserverRegion empty = XFixesCreateRegion(display_, nullptr, 0);
+        XFixesSetWindowShapeRegion(display_, w, ShapeInput, 0, 0, empty);
+        XFixesDestroyRegion(display_, empty);
+      } else if (!(ex_style & kExInputOnly)) {
+        XFixesSetWindowShapeRegion(display_, w, ShapeInput, 0, 0, None);
+      }
+    }
+    const Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
+    if (ex_style & kExTopmost) {
+      Atom above = XInternAtom(display_, "_NET_WM_STATE_ABOVE", False);
+      XChangeProperty(display_, w, state, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&above), 1);
+    } else {
+      XDeleteProperty(display_, w, state);
+    }
+  }
+
   // Holds the connection; on release wakes the event thread, which may
   // have events waiting in Xlib's queue that the socket no longer shows.
   class Locked {
@@ -421,7 +582,11 @@ class X11WindowPresenter : public WindowPresenter {
   std::mutex mutex_;
   Display* display_ = nullptr;
   GC gc_ = nullptr;
+  // For the 32-bit windows.
+  GC gc32_ = nullptr;
   Cursor arrow_ = 0;
+  // Top-level window -> its extended style.
+  std::map<Window, uint32_t> top_levels_;
   std::vector<uint32_t> scratch_;
   // Child window -> its parent.
   std::map<Window, WindowId> children_;

@@ -3,6 +3,8 @@
 // The annotation module of a room as render objects see it: drawing over a
 // video, sized to the video's picture.
 
+#include <stdint.h>
+
 #include <string>
 
 #include "nyx/nyx_common.h"
@@ -24,6 +26,36 @@ class IMAnnotation {
     (void)result;
     (void)path;
   }
+
+  // What the drawing toolbar chooses: the tool, the pen, the colours, and
+  // the history and snapshot commands. The toolbar ignores the results.
+  virtual int setCurrentType(AnnotationToolType type) {
+    (void)type;
+    return 0;
+  }
+  virtual int setLineWidth(int width) {
+    (void)width;
+    return 0;
+  }
+  virtual int setLineArrow(LineArrowType arrow) {
+    (void)arrow;
+    return 0;
+  }
+  virtual int setLineColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    (void)r, (void)g, (void)b, (void)a;
+    return 0;
+  }
+  virtual int setFillColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    (void)r, (void)g, (void)b, (void)a;
+    return 0;
+  }
+  virtual int undo() { return 0; }
+  virtual int redo() { return 0; }
+  virtual int clear(ClearType type) {
+    (void)type;
+    return 0;
+  }
+  virtual int save() { return 0; }
 
   // Whether the drawing layer has the tool (of the engine: nyxengine
   // answers it).

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "nyx_os/window_messages.h"
@@ -73,6 +74,13 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
   // Moves the presenter's clock on, posting the hover notices now due.
   void AdvanceTime(int64_t ms);
 
+  // Top-level windows (layered_window.h), newest last.
+  std::vector<WindowId> TopLevelWindows();
+  std::string TitleOf(WindowId window);
+  WindowId OwnerOf(WindowId window);
+  // Pictures given to UpdateLayered so far.
+  int LayeredUpdateCount(WindowId window);
+
   // WindowPresenter
   bool GetClientSize(WindowId window, int* width, int* height) override;
   bool GetScreenSize(int* width, int* height) override;
@@ -100,6 +108,19 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
                            uint32_t message,
                            uint64_t wparam,
                            int64_t lparam) override;
+  WindowId CreateTopLevel(WindowId owner,
+                          const Rect& rect,
+                          const std::string& title,
+                          uint32_t ex_style) override;
+  uint32_t GetExStyle(WindowId window) override;
+  bool SetExStyle(WindowId window, uint32_t ex_style) override;
+  bool UpdateLayered(WindowId window,
+                     const Rect& rect,
+                     const uint8_t* pixels,
+                     int stride) override;
+  bool GetScreenRect(WindowId window, Rect* rect) override;
+  bool HideChild(WindowId window) override;
+  bool GetCursorPos(int* x, int* y) override;
 
  private:
   struct Window {
@@ -113,7 +134,15 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
     std::vector<uint32_t> pixels;  // width x height once presented
     int presents = 0;
     std::vector<WindowMessage> foreign;
+    bool top_level = false;
+    WindowId owner = 0;
+    uint32_t ex_style = 0;
+    std::string title;
+    int layered_updates = 0;
   };
+
+  // Desktop position of a window's client origin; |mutex_| held.
+  void ScreenOrigin(WindowId window, int* x, int* y) const;
 
   std::mutex mutex_;
   const int screen_width_;
@@ -123,6 +152,9 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
   WindowId focused_ = 0;
   int64_t now_ms_ = 0;
   uint32_t event_time_ms_ = 0;
+  bool cursor_known_ = false;
+  int cursor_x_ = 0;
+  int cursor_y_ = 0;
   std::map<WindowId, Window> windows_;
 };
 

@@ -66,6 +66,26 @@ class NYX_OS_API WindowPresenter {
   // Pointer tracking changed: a presenter that times hover notices looks
   // again at when the next one is due.
   virtual void WakeInput();
+
+  // Top-level windows, for layered_window.h. The defaults make none.
+  //
+  // A hidden window at |rect| (desktop pixels) above |owner|; 0 when it
+  // cannot be made.
+  virtual WindowId CreateTopLevel(WindowId owner,
+                                  const Rect& rect,
+                                  const std::string& title,
+                                  uint32_t ex_style);
+  virtual uint32_t GetExStyle(WindowId window);
+  virtual bool SetExStyle(WindowId window, uint32_t ex_style);
+  // Premultiplied B, G, R, A pixels of |rect|'s size; the window moves to
+  // |rect|.
+  virtual bool UpdateLayered(WindowId window,
+                             const Rect& rect,
+                             const uint8_t* pixels,
+                             int stride);
+  virtual bool GetScreenRect(WindowId window, Rect* rect);
+  virtual bool HideChild(WindowId window);
+  virtual bool GetCursorPos(int* x, int* y);
 };
 
 // The presenter in use; never null.

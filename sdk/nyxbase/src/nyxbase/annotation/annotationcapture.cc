@@ -358,6 +358,15 @@ void AnnotationCapture::OnSaveBmpResult(int result, std::string path) {
 
 void AnnotationCapture::PrepareCaptureContext(void*, void*) {}
 
+void AnnotationCapture::ClearTargets() {
+  window_id_ = vexo::nyx::WindowId();
+  desktop_id_ = vexo::nyx::DesktopId();
+}
+
+rtc::CriticalSection* AnnotationCapture::HistoryLock() {
+  return object_history_->lock();
+}
+
 void AnnotationCapture::OnPreCaptured(void* window, void* target) {
   if (!object_history_)
     return;

@@ -26,6 +26,10 @@ namespace cricket {
 class VideoCapturer;
 }  // namespace cricket
 
+namespace rtc {
+class CriticalSection;
+}  // namespace rtc
+
 namespace vexo {
 namespace nyx {
 class IToolbar;
@@ -60,6 +64,13 @@ class NYXBASE_API AnnotationCapture {
   explicit AnnotationCapture(vexo::nyx::IMAnnotation* module = nullptr,
                              vexo::nyx::IRoom* room = nullptr);
   virtual ~AnnotationCapture();
+
+  // The controller with its windows, what the engine makes. |showToolbar|
+  // gives it a toolbar, with the laser-pointer button when |ownerTools|.
+  static AnnotationCapture* create(vexo::nyx::IMAnnotation* module,
+                                   bool showToolbar,
+                                   bool ownerTools,
+                                   vexo::nyx::IRoom* room);
 
   virtual void setListener(Listener* listener);
   virtual int start();
@@ -158,6 +169,18 @@ class NYXBASE_API AnnotationCapture {
   void SetContexts(std::unique_ptr<NYXContext> context,
                    std::unique_ptr<NYXContext> captureContext);
   NYXContext* GetCaptureContext();
+  // What the windows' subclass reads of the target and the engine.
+  int32_t target_kind() const { return target_kind_; }
+  const vexo::nyx::WindowId& target_window() const { return window_id_; }
+  const vexo::nyx::DesktopId& target_desktop() const { return desktop_id_; }
+  Listener* listener() const { return listener_; }
+  vexo::nyx::IMAnnotation* annotation_module() const { return annotation_; }
+  void set_toolbar(vexo::nyx::IToolbar* toolbar) { toolbar_ = toolbar; }
+  // After the windows are torn down: no target until a new one is set.
+  void ClearTargets();
+  // The lock the painting of every object runs under.
+  rtc::CriticalSection* HistoryLock();
+
   // Points the capture context at the frame about to be captured; called
   // by OnPreCaptured before it paints, under the history's lock.
   virtual void PrepareCaptureContext(void* window, void* target);

@@ -1,0 +1,154 @@
+// Top-level layered windows on the virtual presenter: creation with style
+// bits and owner, per-pixel pictures, style changes, pointer tracking and
+// posted commands on the owner thread.
+
+#include "nyx_os/layered_window.h"
+
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "nyx_os/virtual_window_presenter.h"
+
+namespace nyx_os {
+namespace {
+
+class Recorder : public WindowHandler {
+ public:
+  bool OnMessage(WindowId, uint32_t message, uint64_t wparam,
+                 int64_t lparam) override {
+    seen.push_back({message, wparam, lparam});
+    return true;
+  }
+  void OnFinalMessage(WindowId) override { ++finals; }
+
+  struct Seen {
+    uint32_t message;
+    uint64_t wparam;
+    int64_t lparam;
+  };
+  std::vector<uint32_t> messages() const {
+    std::vector<uint32_t> out;
+    for (const Seen& s : seen)
+      out.push_back(s.message);
+    return out;
+  }
+  std::vector<Seen> seen;
+  int finals = 0;
+};
+
+// Runs what was posted to this thread's windows.
+void Drain() {
+  PostQuitWindowMessage(0);
+  WindowMessage m;
+  while (GetWindowMessage(&m))
+    DispatchWindowMessage(m);
+}
+
+class LayeredWindowTest : public ::testing::Test {
+ protected:
+  LayeredWindowTest() : screen_(1920, 1080) { SetWindowPresenter(&screen_); }
+  ~LayeredWindowTest() override { SetWindowPresenter(nullptr); }
+
+  VirtualWindowPresenter screen_;
+  Recorder handler_;
+};
+
+TEST_F(LayeredWindowTest, IsMadeHiddenWithItsStyleTitleAndOwner) {
+  const WindowId owner = screen_.AddWindow(640, 480);
+  const WindowId w = CreateTopLevelWindow(
+      owner, Rect{100, 50, 400, 250}, "Overlay", kExLayered | kExTopmost,
+      &handler_);
+  ASSERT_NE(0u, w);
+  EXPECT_FALSE(screen_.IsShown(w));
+  EXPECT_EQ(kExLayered | kExTopmost, GetWindowExStyle(w));
+  EXPECT_EQ("Overlay", screen_.TitleOf(w));
+  EXPECT_EQ(owner, screen_.OwnerOf(w));
+  Rect r;
+  ASSERT_TRUE(GetWindowScreenRect(w, &r));
+  EXPECT_EQ(100, r.left);
+  EXPECT_EQ(250, r.bottom);
+  ASSERT_TRUE(GetClientRect(w, &r));
+  EXPECT_EQ(300, r.right);
+  EXPECT_EQ(200, r.bottom);
+
+  EXPECT_TRUE(ShowWindow(w));
+  EXPECT_TRUE(screen_.IsShown(w));
+  EXPECT_TRUE(HideWindow(w));
+  EXPECT_FALSE(screen_.IsShown(w));
+
+  EXPECT_TRUE(SetWindowExStyle(w, kExLayered | kExTransparent));
+  EXPECT_EQ(kExLayered | kExTransparent, GetWindowExStyle(w));
+  EXPECT_TRUE(MoveWindow(w, Rect{0, 0, 10, 10}));
+  ASSERT_TRUE(GetWindowScreenRect(w, &r));
+  EXPECT_EQ(10, r.right);
+
+  EXPECT_TRUE(DestroyWindow(w));
+  EXPECT_EQ(1, handler_.finals);
+  EXPECT_EQ(0u, GetWindowExStyle(w));
+  EXPECT_TRUE(screen_.TopLevelWindows().empty());
+}
+
+TEST_F(LayeredWindowTest, RefusesBadArguments) {
+  EXPECT_EQ(0u, CreateTopLevelWindow(0, Rect{0, 0, 10, 10}, "x", 0, nullptr));
+  EXPECT_EQ(0u,
+            CreateTopLevelWindow(0, Rect{10, 0, 0, 10}, "x", 0, &handler_));
+  const WindowId child = screen_.AddWindow(10, 10);
+  EXPECT_FALSE(SetWindowExStyle(child, kExLayered));
+  const uint8_t pixel[4] = {1, 2, 3, 4};
+  EXPECT_FALSE(UpdateLayeredWindow(child, Rect{0, 0, 1, 1}, pixel, 4));
+}
+
+TEST_F(LayeredWindowTest, PictureReplacesTheContentAndMovesTheWindow) {
+  const WindowId w = CreateTopLevelWindow(0, Rect{0, 0, 4, 4}, "Overlay",
+                                          kExLayered, &handler_);
+  std::vector<uint32_t> picture(3 * 2, 0x80402010u);
+  picture[5] = 0;
+  ASSERT_TRUE(UpdateLayeredWindow(w, Rect{20, 30, 23, 32},
+                                  reinterpret_cast<uint8_t*>(picture.data()),
+                                  3 * 4));
+  EXPECT_EQ(0x80402010u, screen_.GetPixel(w, 0, 0));
+  EXPECT_EQ(0u, screen_.GetPixel(w, 2, 1));
+  EXPECT_EQ(1, screen_.LayeredUpdateCount(w));
+  Rect r;
+  ASSERT_TRUE(GetWindowScreenRect(w, &r));
+  EXPECT_EQ(20, r.left);
+  EXPECT_EQ(32, r.bottom);
+  // A stride shorter than a row is refused.
+  EXPECT_FALSE(UpdateLayeredWindow(w, Rect{0, 0, 3, 2},
+                                   reinterpret_cast<uint8_t*>(picture.data()),
+                                   8));
+
+  const WindowId input = CreateTopLevelWindow(
+      0, Rect{0, 0, 3, 2}, "Input", kExLayered | kExInputOnly, &handler_);
+  EXPECT_FALSE(UpdateLayeredWindow(input, Rect{0, 0, 3, 2},
+                                   reinterpret_cast<uint8_t*>(picture.data()),
+                                   12));
+  DestroyWindow(w);
+  DestroyWindow(input);
+}
+
+TEST_F(LayeredWindowTest, PointerHoverLeaveAndPostedCommandsReachTheOwner) {
+  const WindowId w = CreateTopLevelWindow(0, Rect{200, 100, 716, 164},
+                                          "Tools", kExLayered, &handler_);
+  screen_.InjectMotion(w, 30, 20);
+  int x = 0, y = 0;
+  ASSERT_TRUE(GetCursorPos(&x, &y));
+  EXPECT_EQ(230, x);
+  EXPECT_EQ(120, y);
+  ASSERT_TRUE(TrackMouseEvent(w, 300));
+  screen_.AdvanceTime(299);
+  Drain();
+  EXPECT_EQ(std::vector<uint32_t>{kMsgMouseMove}, handler_.messages());
+  screen_.AdvanceTime(1);
+  screen_.InjectLeave(w);
+  ASSERT_TRUE(PostWindowMessage(w, 0x0111, 0x04640007, 0));
+  Drain();
+  EXPECT_EQ((std::vector<uint32_t>{kMsgMouseMove, kMsgMouseHover,
+                                   kMsgMouseLeave, 0x0111}),
+            handler_.messages());
+  EXPECT_EQ(0x04640007u, handler_.seen.back().wparam);
+  DestroyWindow(w);
+}
+
+}  // namespace
+}  // namespace nyx_os
