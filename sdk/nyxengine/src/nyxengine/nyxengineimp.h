@@ -106,6 +106,10 @@ class NYXEngineImp : public vexo::nyx::INYXEngine,
   int setTraceListener(void* listener) override;
 
   // For the room core and the services.
+  // The threads the rooms work on (the SDK worker) and post their events
+  // to (the thread that initialised the engine); null while unbound.
+  rtcbase::RtThread* engineWorkThread() const { return workThread(); }
+  rtcbase::RtThread* engineSignalThread() const { return signalThread(); }
   // A copy of the accepted server configuration.
   McuConfig mcuConfig();
   // Asks which media server serves |roomId|; |request| receives the
