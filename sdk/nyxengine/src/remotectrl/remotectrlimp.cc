@@ -30,7 +30,7 @@ void CRemoteCtrlImp::Side::DispatchData(int type,
                                         int /*dstNodeId*/,
                                         const std::string& /*body*/) {
   ModuleCallLog::Record(std::string("CRemoteCtrlImp::") + m_name +
-                        " DispatchData " + std::to_string(type));
+                        "::DispatchData " + std::to_string(type));
 }
 
 }  // namespace rtcimp
