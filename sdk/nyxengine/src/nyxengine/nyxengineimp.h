@@ -112,6 +112,9 @@ class NYXEngineImp : public vexo::nyx::INYXEngine,
   rtcbase::RtThread* engineSignalThread() const { return signalThread(); }
   // A copy of the accepted server configuration.
   McuConfig mcuConfig();
+  // Replaces it while working: for deployments whose configuration comes
+  // from elsewhere than the configuration request (and their tests).
+  void setMcuConfig(const McuConfig& config);
   // Asks which media server serves |roomId|; |request| receives the
   // started request, which |callback| gets when it completes. 1008 for an
   // empty id, 1015 while not working.

@@ -12,6 +12,7 @@
 #include "src/localrecorder/streamexporterimp.h"
 #include "src/nyxbase/rtfunctor.h"
 #include "src/nyxbase/rtlogmessage.h"
+#include "src/nyxengine/nyxengineimp.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/remotectrl/remotectrlimp.h"
 #include "src/room/roommanager.h"
@@ -102,7 +103,7 @@ void RoomImp::initRoom(vexo::nyx::INYXEngine* engine,
   m_engine = engine ? engine : vexo::nyx::INYXEngine::Instance();
   m_streamSessionManager = manager;
   if (!m_streamSessionManager)
-    m_streamSessionManager = StreamSessionManager::Create(this);
+    m_streamSessionManager = createManager();
   if (m_engine && !m_options.ro_audio_codec) {
     std::string codec = m_engine->getOption(kEngineAudioCodecOption);
     if (codec.empty())
@@ -110,16 +111,6 @@ void RoomImp::initRoom(vexo::nyx::INYXEngine* engine,
     m_options.ro_audio_codec = codec;
   }
   initModule(workThread, signalThread);
-}
-
-template <class F>
-auto RoomImp::OnWorker(const F& call, decltype(call()) dropped)
-    -> decltype(call()) {
-  decltype(call()) result = dropped;
-  auto run = [&] { result = call(); };
-  rtcbase::RtFunctorMessageHandler<void, decltype(run)> handler(run);
-  workThread()->Send(&handler);
-  return result;
 }
 
 bool RoomImp::OffWorker() {
@@ -169,8 +160,25 @@ int RoomImp::leave(int reason) {
   RTLOG_F(LS_INFO) << "begin, reason=" << reason;
   const ClientState old = m_clientState;
   m_clientState = cs_leave;
+  if (m_pendingLookup) {
+    if (NYXEngineImp* engine = NYXEngineImp::existing())
+      engine->removeRequest(m_pendingLookup);
+    m_pendingLookup = nullptr;
+  }
+  const int32_t self = m_userManager ? m_userManager->getSelfNodeId() : 0;
+  room_pdu::UserMsg message;
+  message.set_node_id(self);
+  message.set_opt(room_pdu::leave);
+  message.set_reason(0);
+  message.set_opt_node_id(self);
   if (old == cs_joining || old == cs_rejoining)
     RTLOG_F(LS_WARNING) << "Leave while joining or rejoining.";
+  if (old == cs_joinComplete && m_streamSession) {
+    m_streamSession->sendPdu(room_pdu::USER_MSG, 0, self, 0,
+                             room_pdu::SerializeBody(message));
+    // Lets the message leave before the channels close.
+    rtcbase::RtThread::sleepMs(30);
+  }
   iSyncCloseSignalSession();
   UnInitAllModules();
   DiscardQueuedWork();
@@ -324,7 +332,7 @@ DeviceIdCompatibilityManager* RoomImp::getDeviceIdCompatibilityManager() {
 
 StreamSession* RoomImp::getStreamSession() {
   if (!m_streamSessionManager)
-    m_streamSessionManager = StreamSessionManager::Create(this);
+    m_streamSessionManager = createManager();
   if (!m_streamSession) {
     RTLOG_F(LS_WARNING)
         << "Create a default stream session.Please set MCU/P2P before.";
@@ -457,10 +465,6 @@ void RoomImp::DiscardQueuedWork() {
   m_invoker->Clear();
 }
 
-void RoomImp::OnStateChange(rtcbase::SignalChannel* /*channel*/,
-                            rtcbase::SignalChannel::SignalState /*state*/,
-                            int /*code*/) {}
-
 void RoomImp::OnReceive(rtcbase::SignalChannel* channel,
                         const char* data,
                         int len) {
@@ -510,12 +514,6 @@ void RoomImp::OnReceiveLogUdp(rtcbase::SignalChannel* /*channel*/,
                               const char* /*data*/,
                               int /*len*/) {}
 
-void RoomImp::onStateChange(const std::string& /*userId*/, int32_t /*state*/) {}
-
-void RoomImp::OnMessage(rtcbase::RtMessage* /*msg*/) {}
-
-void RoomImp::HandleOpenResponse(const std::string& /*body*/) {}
-void RoomImp::HandleInviteResponse(const std::string& /*body*/) {}
 void RoomImp::HandleOutgoingInviteStatusNotify(const std::string& /*body*/) {}
 void RoomImp::HandleCandidateMsg(const std::string& /*body*/) {}
 void RoomImp::HandleRoomDataInfo(const std::string& /*body*/) {}

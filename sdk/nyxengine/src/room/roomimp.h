@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,6 +24,8 @@
 #include "src/nyxbase/peerconnection/connectionsinks.h"
 #include "src/nyxbase/peerconnection/streamsession.h"
 #include "src/nyxbase/peerconnection/streamsessionmanager.h"
+#include "src/nyxbase/rtfunctor.h"
+#include "src/nyxbase/rthttprequest.h"
 #include "src/nyxbase/rtrefcount.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/signalchannal/signalchannel.h"
@@ -78,6 +81,13 @@ class RoomImp : public vexo::nyx::IRoom,
   // vexo::nyx::IRoom.
   int release() override;
   int setListener(vexo::nyx::IRoom::IListener* listener) override;
+  int join(const vexo::nyx::User& user,
+           const std::string& password,
+           vexo::nyx::JoinResultCallback callback,
+           const std::string& token) override;
+  int join(const vexo::nyx::User& user,
+           const std::string& password,
+           vexo::nyx::JoinResultCallback callback) override;
   int leave(int reason) override;
   std::string getRoomId() override;
   bool isWorking() override;
@@ -151,6 +161,32 @@ class RoomImp : public vexo::nyx::IRoom,
   // The thread that owns the room's state.
   rtcbase::RtThread* worker() const { return workThread(); }
 
+  // Re-creates the stream-session manager and the signalling sessions
+  // that are missing and binds the existing modules again.
+  void init();
+
+  // Where the room gets its signalling sessions (|tcp| for the main one)
+  // and its stream-session manager; the SDK's own when unset.
+  using SignalSessionFactory =
+      std::function<rtcbase::scoped_refptr<SignalSession>(bool tcp)>;
+  using ManagerFactory =
+      std::function<rtcbase::scoped_refptr<StreamSessionManager>()>;
+  void setSignalSessionFactory(SignalSessionFactory factory) {
+    m_signalSessionFactory = std::move(factory);
+  }
+  // Replaces the current manager too.
+  void setStreamSessionManagerFactory(ManagerFactory factory) {
+    m_managerFactory = std::move(factory);
+    m_streamSessionManager = m_managerFactory();
+  }
+
+  // The join request as it is sent now.
+  void GetInviteReq(std::string& out);
+  // The room server address as host and port ("80" when it names none).
+  static void SplitServerAddress(const std::string& address,
+                                 std::string* host,
+                                 int* port);
+
   // The signalling sessions; tests and the join put them in place.
   void setSignalSessions(rtcbase::scoped_refptr<SignalSession> main,
                          rtcbase::scoped_refptr<SignalSession> statistics,
@@ -171,10 +207,44 @@ class RoomImp : public vexo::nyx::IRoom,
   virtual void HandleCloseFromServer(const std::string& body, int src);
 
  private:
+  // The join's steps, on the worker thread.
+  int joinOnWorker(const vexo::nyx::User& user,
+                   const std::string& password,
+                   vexo::nyx::JoinResultCallback callback);
+  int startConnection();
+  int Connect2SignalServer();
+  void onMcu_Response(rtcbase::RtHttpRequest* request);
+  int SendInviteRequest();
+  void joinComplete(int result);
+  void iJoinFailed(int code);
+  void CallBack_onJoinResult(int result);
+  void CallBack_onConnectionStatus(vexo::nyx::ConnectionStatus status);
+  void iAsynCloseSignalSession();
+  void iAsynReJoin();
+  void iSycnReJoin();
+  void CheckingStreamSessionState();
+  void OnMainStateChange(rtcbase::SignalChannel* channel,
+                         rtcbase::SignalChannel::SignalState state,
+                         int rt);
+  bool isRejoinAllowed();
+  std::string joinToken();
+  rtcbase::scoped_refptr<SignalSession> createSignalSession(bool tcp);
+  rtcbase::scoped_refptr<StreamSessionManager> createManager();
+  std::string userResources();
+
   // Runs |call| on the worker thread and waits for it; its result, or
   // |dropped| when the worker dropped the call.
   template <class F>
-  auto OnWorker(const F& call, decltype(call()) dropped) -> decltype(call());
+  auto OnWorker(const F& call, decltype(call()) dropped) -> decltype(call()) {
+    decltype(call()) result = dropped;
+    rtcbase::RtThread* worker = workThread();
+    if (!worker)
+      return result;
+    auto run = [&] { result = call(); };
+    rtcbase::RtFunctorMessageHandler<void, decltype(run)> handler(run);
+    worker->Send(&handler);
+    return result;
+  }
   bool OffWorker();
 
   // A room message on the worker thread, routed by its type.
@@ -200,6 +270,7 @@ class RoomImp : public vexo::nyx::IRoom,
   std::string m_password;
   vexo::nyx::RoomInfo m_roomInfo;
   std::string m_roomServerAddr;
+  rtcbase::RtHttpRequest* m_pendingLookup = nullptr;
 
   UserManagerImp* m_userManager = nullptr;
   ChatImp* m_chat = nullptr;
@@ -242,7 +313,16 @@ class RoomImp : public vexo::nyx::IRoom,
   int32_t m_rejoinCount = 0;
   std::string m_accessToken;
   std::map<std::string, std::string> m_appData;  // m_roomLock
+  uint32_t m_joinStartTime = 0;
+  uint32_t m_mcuDoneTime = 0;
+  uint32_t m_signalConnectedTime = 0;
+  uint32_t m_inviteReceivedTime = 0;
+  uint32_t m_dataConnectedTime = 0;
+  uint32_t m_disconnectTime = 0;
   bool m_sharedUploadChannel = false;
+  bool m_defaultCameraApplied = false;
+  SignalSessionFactory m_signalSessionFactory;
+  ManagerFactory m_managerFactory;
 };
 
 }  // namespace rtcimp
