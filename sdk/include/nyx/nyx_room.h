@@ -91,6 +91,13 @@ class IRoom {
     (void)reason;
     return 1004;
   }
+  // Asks the server to close the room for everybody; the room leaves
+  // when the answer comes.
+  virtual int close() { return 1004; }
+  // Joins again after the room was left or lost.
+  virtual int reJoin() { return 1004; }
+  // Makes the live channels reconnect.
+  virtual int reConnect() { return 1004; }
   // The id the room was obtained with.
   virtual RoomId getRoomId() { return RoomId(); }
   // Joined, and the room server's channel connected.

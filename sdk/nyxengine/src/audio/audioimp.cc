@@ -47,4 +47,8 @@ void AudioImp::setAutoSubscribe(bool autoSubscribe) {
   m_autoSubscribe = autoSubscribe;
 }
 
+void AudioImp::CloseAllSubscriptionAudio(const std::string& userId) {
+  ModuleCallLog::Record("AudioImp::CloseAllSubscriptionAudio " + userId);
+}
+
 }  // namespace rtcimp

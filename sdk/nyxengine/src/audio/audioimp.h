@@ -24,6 +24,8 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IModule> {
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread);
   void UnInit();
+  // Ends every subscription of the participant's media.
+  void CloseAllSubscriptionAudio(const std::string& userId);
   void DispatchData(int type,
                     int priority,
                     int srcNodeId,

@@ -6,7 +6,9 @@
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/rttimevalue.h"
 #include "src/nyxengine/nyxengineimp.h"
+#include "src/pdu/room_pdu_envelope.h"
 #include "src/room/roomimp.h"
+#include "src/screen/screenimp.h"
 #include "src/usermanager/usermanagerimp.h"
 
 namespace rtcimp {
@@ -238,6 +240,9 @@ void RoomImp::iSycnReJoin() {
                    << ",autoRejoin="
                    << RoomOptions::flag(m_options.ro_auto_rejoin);
   ++m_rejoinCount;
+  if (m_userManager)
+    m_userManager->StartRejoinReconciliation(
+        UserManagerImp::kRejoinReconciliationMs);
   m_clientState = cs_rejoining;
   startConnection();
   workThread()->PostDelayed(kAttemptTimeoutMs, this, kRejoinTimeoutMsg);
@@ -257,6 +262,195 @@ void RoomImp::CallBack_onConnectionStatus(vexo::nyx::ConnectionStatus status) {
     }
     if (listener)
       listener->onConnectionStatus(status);
+  });
+}
+
+}  // namespace rtcimp
+
+namespace rtcimp {
+
+namespace {
+constexpr uint32_t kPublicJoinTimeoutMsg = 0;
+constexpr int kPublicJoinTimeoutMs = 10000;
+}  // namespace
+
+int RoomImp::close() {
+  RTLOG_F(LS_INFO) << "roomId=" << m_roomId << ",realRoomId=" << m_realRoomId
+                   << " , closed by user";
+  if (OffWorker())
+    return OnWorker([this] { return close(); }, 1015);
+  if (!m_streamSession)
+    return 1015;
+  const int32_t self = m_userManager ? m_userManager->getSelfNodeId() : 0;
+  room_pdu::CloseRoomReq request;
+  request.set_node_id(self);
+  request.set_room_id(m_realRoomId);
+  return m_streamSession->sendPdu(room_pdu::CLOSE_ROOM_REQ, 0, self, 0,
+                                  room_pdu::SerializeBody(request));
+}
+
+int RoomImp::reJoin() {
+  RTLOG_F(LS_INFO) << "clientState=" << static_cast<int>(m_clientState.load());
+  if (OffWorker())
+    return OnWorker([this] { return reJoin(); }, 1015);
+  if (m_clientState == cs_init) {
+    RTLOG_F(LS_ERROR) << "please call join method instead of rejoin.";
+    return 1015;
+  }
+  m_joinResultDelivered = false;
+  if (m_clientState == cs_joinComplete &&
+      m_connectionState == vexo::nyx::cs_connection_connected) {
+    RTLOG_F(LS_INFO) << "room allready joined complete, do not call rejoin.";
+    CallBack_onJoinResult(0);
+    return 0;
+  }
+  if (m_clientState == cs_leave)
+    init();
+  m_clientState = cs_joining;
+  const int rv = startConnection();
+  if (rv == 0) {
+    RTLOG_F(LS_INFO) << "re join time out";
+    workThread()->PostDelayed(kPublicJoinTimeoutMs, this,
+                              kPublicJoinTimeoutMsg);
+  } else {
+    m_clientState = cs_init;
+  }
+  return rv;
+}
+
+int RoomImp::reConnect() {
+  if (OffWorker())
+    return OnWorker([this] { return reConnect(); }, 1015);
+  RTLOG_F(LS_INFO) << "clientState=" << static_cast<int>(m_clientState.load())
+                   << ",connectionState="
+                   << static_cast<int>(m_connectionState.load());
+  int result = 1015;
+  if (m_streamSession && m_clientState == cs_joinComplete)
+    result = m_streamSession->reconnect(
+        this, RoomOptions::flag(m_options.ro_drop_recv_media));
+  rtcbase::scoped_refptr<SignalSession> main, statistics, log;
+  {
+    std::lock_guard<std::mutex> lock(m_sessionLock);
+    main = m_signalSession;
+    statistics = m_signalSessionUdp;
+    log = m_signalSessionLogUdp;
+  }
+  if (main && m_connectionState == vexo::nyx::cs_connection_connected)
+    result = main->ReConnect();
+  if (statistics && m_connetcionStateUdp == vexo::nyx::cs_connection_connected)
+    result = statistics->ReConnect();
+  if (log && log.get() != statistics.get() &&
+      m_connetcionStateLogUdp == vexo::nyx::cs_connection_connected)
+    result = log->ReConnect();
+  return result;
+}
+
+void RoomImp::HandleCloseRoomResponse(const std::string& body, int src) {
+  RTLOG_F(LS_INFO) << "src=" << src;
+  if (src != 0) {
+    RTLOG_F(LS_WARNING) << "a close reply not from the server is ignored.";
+    return;
+  }
+  room_pdu::CloseRoomRep reply;
+  reply.ParsePartialFromString(body);
+  CallBack_onLeaveIndication(808, "", true);
+}
+
+void RoomImp::HandleRejoinFromServer(const std::string& /*body*/, int src) {
+  RTLOG_F(LS_INFO) << "src=" << src;
+  if (src != 0) {
+    RTLOG_F(LS_WARNING) << "a re-join request not from the server is ignored.";
+    return;
+  }
+  iAsynCloseSignalSession();
+  m_rejoinCount = 0;
+  iAsynReJoin();
+  m_connectionState = vexo::nyx::cs_connection_connecting;
+  CallBack_onConnectionStatus(vexo::nyx::cs_connection_connecting);
+}
+
+void RoomImp::HandleCloseFromServer(const std::string& body, int src) {
+  if (src != 0) {
+    RTLOG_F(LS_WARNING) << "a close notice not from the server is ignored.";
+    return;
+  }
+  room_pdu::CloseRoomMsg message;
+  message.ParsePartialFromString(body);
+  if (message.room_id() != m_realRoomId) {
+    RTLOG_F(LS_ERROR)
+        << "Receive a closeroommsg, but it's not mine. the msg.room_id="
+        << message.room_id() << ",realRoomId=" << m_realRoomId;
+    return;
+  }
+  if (m_clientState == cs_leave) {
+    RTLOG_F(LS_WARNING) << "Receive a closeroommsg msg from server, in "
+                           "leaving/kickingout state.";
+    return;
+  }
+  CallBack_onLeaveIndication(message.reason(), "", true);
+}
+
+void RoomImp::KickoutByServer(int reason, const std::string& fromId) {
+  if (m_clientState == cs_leave) {
+    RTLOG_F(LS_INFO)
+        << "Receive a kickout msg from server, in leaving/kickingout state.";
+    return;
+  }
+  RTLOG_F(LS_INFO) << "kickout by server. result=" << reason
+                   << ",fromId=" << fromId;
+  CallBack_onLeaveIndication(reason, fromId, true);
+}
+
+void RoomImp::KickoutByOthers(int reason, const std::string& fromId) {
+  if (m_clientState == cs_leave) {
+    RTLOG_F(LS_INFO) << "Receive a kickout msg in leaving/kickingout state.";
+    return;
+  }
+  RTLOG_F(LS_INFO) << "kickout by someone. result=" << reason
+                   << ",fromId=" << fromId;
+  if (m_streamSession) {
+    const int32_t self = m_userManager ? m_userManager->getSelfNodeId() : 0;
+    room_pdu::UserMsg ack;
+    ack.set_node_id(self);
+    ack.set_opt(room_pdu::kickoff);
+    ack.set_reason(0);
+    m_streamSession->sendPdu(room_pdu::USER_MSG, 0, self, 0,
+                             room_pdu::SerializeBody(ack));
+  }
+  CallBack_onLeaveIndication(reason, fromId, true);
+}
+
+void RoomImp::CallBack_onLeaveIndication(int reason,
+                                         const std::string& fromId,
+                                         bool notify) {
+  rtcbase::RtThread* events = signalThread();
+  {
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    if (events && !events->isCurrent()) {
+      m_invoker->InvokeAsync(events, [this, reason, fromId, notify] {
+        CallBack_onLeaveIndication(reason, fromId, notify);
+      });
+      return;
+    }
+  }
+  RTLOG_F(LS_INFO) << "m_listener=" << static_cast<const void*>(m_listener)
+                   << ",reason=" << reason << ",fromId=" << fromId;
+  if (m_screen)
+    m_screen->endAnnotation();
+  leave(reason);
+  if (!notify)
+    return;
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  if (!m_listener || !events)
+    return;
+  m_invoker->InvokeAsync(events, [this, reason, fromId] {
+    vexo::nyx::IRoom::IListener* listener;
+    {
+      std::lock_guard<std::recursive_mutex> lock(*m_lock);
+      listener = m_listener;
+    }
+    if (listener)
+      listener->onLeaveIndication(reason, fromId);
   });
 }
 

@@ -519,10 +519,5 @@ void RoomImp::HandleCandidateMsg(const std::string& /*body*/) {}
 void RoomImp::HandleRoomDataInfo(const std::string& /*body*/) {}
 void RoomImp::HandlePublicData(const std::string& /*body*/, int /*src*/) {}
 void RoomImp::HandlePrivateData(const std::string& /*body*/, int /*src*/) {}
-void RoomImp::HandleCloseRoomResponse(const std::string& /*body*/,
-                                      int /*src*/) {}
-void RoomImp::HandleRejoinFromServer(const std::string& /*body*/, int /*src*/) {
-}
-void RoomImp::HandleCloseFromServer(const std::string& /*body*/, int /*src*/) {}
 
 }  // namespace rtcimp

@@ -89,6 +89,9 @@ class RoomImp : public vexo::nyx::IRoom,
            const std::string& password,
            vexo::nyx::JoinResultCallback callback) override;
   int leave(int reason) override;
+  int close() override;
+  int reJoin() override;
+  int reConnect() override;
   std::string getRoomId() override;
   bool isWorking() override;
   void createLogPduMsg(std::string text, int32_t level, int64_t time) override;
@@ -150,6 +153,17 @@ class RoomImp : public vexo::nyx::IRoom,
 
   // rtcbase::RtMessageHandler: the room's timers.
   void OnMessage(rtcbase::RtMessage* msg) override;
+
+  // Called by the user manager: the server or a host ejected this
+  // participant.
+  void KickoutByServer(int reason, const std::string& fromId);
+  void KickoutByOthers(int reason, const std::string& fromId);
+  // The name the room joins and re-joins with.
+  void setOwnUserName(const std::string& name) { m_userName = name; }
+  // The modules when they exist; never made here.
+  AudioImp* existingAudio() const { return m_audio; }
+  VideoImp* existingVideo() const { return m_video; }
+  ScreenImp* existingScreen() const { return m_screen; }
 
   ClientState clientState() const { return m_clientState; }
   vexo::nyx::ConnectionStatus connectionState() const {
@@ -219,6 +233,10 @@ class RoomImp : public vexo::nyx::IRoom,
   void iJoinFailed(int code);
   void CallBack_onJoinResult(int result);
   void CallBack_onConnectionStatus(vexo::nyx::ConnectionStatus status);
+  void CallBack_onLeaveIndication(int reason,
+                                  const std::string& fromId,
+                                  bool notify);
+  int startFreshConnection();
   void iAsynCloseSignalSession();
   void iAsynReJoin();
   void iSycnReJoin();

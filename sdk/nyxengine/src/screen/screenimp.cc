@@ -52,4 +52,8 @@ void ScreenImp::endAnnotation() {
   ModuleCallLog::Record("ScreenImp::endAnnotation");
 }
 
+void ScreenImp::CloseAllSubscriptionScreen(const std::string& userId) {
+  ModuleCallLog::Record("ScreenImp::CloseAllSubscriptionScreen " + userId);
+}
+
 }  // namespace rtcimp

@@ -43,4 +43,8 @@ void VideoImp::SetStreamSession(
   m_streamSession = streamSession;
 }
 
+void VideoImp::CloseAllSubscriptionVideo(const std::string& userId) {
+  ModuleCallLog::Record("VideoImp::CloseAllSubscriptionVideo " + userId);
+}
+
 }  // namespace rtcimp

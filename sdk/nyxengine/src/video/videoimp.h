@@ -24,6 +24,8 @@ class VideoImp : public RoomModuleInternal<vexo::nyx::IModule> {
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread);
   void UnInit();
+  // Ends every subscription of the participant's media.
+  void CloseAllSubscriptionVideo(const std::string& userId);
   void DispatchData(int type,
                     int priority,
                     int srcNodeId,
