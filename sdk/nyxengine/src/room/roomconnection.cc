@@ -125,7 +125,10 @@ void RoomImp::OnMainStateChange(rtcbase::SignalChannel* channel,
       iAsynReJoin();
     }
   }
-  if (next == vexo::nyx::cs_connection_failed && !isRejoinAllowed() &&
+  // Lost for good unless a re-join started: also when automatic re-joins
+  // are off and the window is still open, or the application would never
+  // hear of it.
+  if (next == vexo::nyx::cs_connection_failed &&
       m_connectionState != vexo::nyx::cs_connection_failed)
     CallBack_onConnectionStatus(vexo::nyx::cs_connection_failed);
   const bool joining =

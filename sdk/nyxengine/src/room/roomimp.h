@@ -206,6 +206,8 @@ class RoomImp : public vexo::nyx::IRoom,
                          rtcbase::scoped_refptr<SignalSession> statistics,
                          rtcbase::scoped_refptr<SignalSession> log);
   void setSharedUploadChannel(bool shared) { m_sharedUploadChannel = shared; }
+  // The room's options are set through setOption once that exists.
+  void setAutoRejoinForTest(bool on) { m_options.ro_auto_rejoin = on; }
 
  protected:
   // Room messages the room handles itself.

@@ -285,9 +285,13 @@ int RoomImp::startConnection() {
   workThread()->Clear(this, kRejoinTimeoutMsg);
   if (m_invoker) {
     m_invoker->Clear(workThread());
-    if (signalThread())
-      m_invoker->Clear(signalThread());
-    m_invoker->Clear();
+    // A re-join keeps the events already on their way to the application:
+    // the status that announced it among them.
+    if (m_clientState != cs_rejoining) {
+      if (signalThread())
+        m_invoker->Clear(signalThread());
+      m_invoker->Clear();
+    }
   }
   const McuConfig config = ServerConfig();
   if (config.isCluster) {

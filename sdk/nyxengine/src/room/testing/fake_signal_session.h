@@ -21,6 +21,7 @@
 #include "src/nyxbase/rtfunctor.h"
 #include "src/nyxbase/rtrefcount.h"
 #include "src/nyxbase/rtthread.h"
+#include "src/nyxbase/rttimevalue.h"
 #include "src/nyxbase/signalsession/signalsession.h"
 
 namespace rtcimp {
@@ -98,7 +99,12 @@ class FakeSignalSession : public SignalSession {
     Call("SetReconnectDelay " + std::to_string(delayMs));
   }
   int GetServerTimeout() override { return 30000; }
-  unsigned int GetLostTime() override { return 0; }
+  // When a scripted failure began (reconnecting or disconnected), 0 while
+  // connected.
+  unsigned int GetLostTime() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lost_time_;
+  }
 
   // A frame from the server, delivered on the network thread; returns
   // when every listener had it.
@@ -113,6 +119,11 @@ class FakeSignalSession : public SignalSession {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       state_ = state;
+      if (state == SS_CONNECTED)
+        lost_time_ = 0;
+      else if ((state == SS_RECONNECTING || state == SS_DISCONNECTED) &&
+               lost_time_ == 0)
+        lost_time_ = CRtTimeValue::Time();
     }
     OnNetwork([&] {
       for (Listener* listener : Listeners())
@@ -164,6 +175,7 @@ class FakeSignalSession : public SignalSession {
   SignalState state_;
   int connect_result_ = 0;
   int reconnect_result_ = 0;
+  unsigned int lost_time_ = 0;
   std::vector<std::string> sent_;
   std::vector<std::string> calls_;
   std::vector<Listener*> listeners_;

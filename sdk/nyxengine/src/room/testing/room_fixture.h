@@ -57,6 +57,11 @@ class RecordingRoomListener : public vexo::nyx::IRoom::IListener {
     std::lock_guard<std::mutex> lock(mutex_);
     return threads_;
   }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.clear();
+    threads_.clear();
+  }
 
  private:
   void Add(const std::string& event) {
