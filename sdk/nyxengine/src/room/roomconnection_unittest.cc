@@ -68,7 +68,7 @@ TEST_F(RoomConnectionTest, ALostChannelRejoinsInsideTheWindowAndFailsOutside) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    rtcbase::testing::SdkFakeClock clock(0xFFFFFF00u);  // near the wrap
+    clock_.SetTickMs(0xFFFFFF00u);  // near the wrap
     listener_.Clear();
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -92,7 +92,7 @@ TEST_F(RoomConnectionTest, ALostChannelRejoinsInsideTheWindowAndFailsOutside) {
     if (!c.autoRejoin)
       room_->setAutoRejoinForTest(false);
     State(SignalChannel::SS_RECONNECTING);  // the failure starts now
-    clock.AdvanceMs(c.awayMs);
+    clock_.AdvanceMs(c.awayMs);
     State(SignalChannel::SS_DISCONNECTED);
     EXPECT_EQ(c.events, EventsAfterQuiet());
     EXPECT_EQ(c.mains, mainCount());

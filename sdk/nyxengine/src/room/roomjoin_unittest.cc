@@ -253,13 +253,13 @@ TEST_F(RoomJoinTest, AJoinWhoseConnectionCannotStartReturnsToInit) {
 }
 
 TEST_F(RoomJoinTest, WithoutAnAnswerTheJoinTimesOutAfterTenSeconds) {
-  rtcbase::testing::SdkFakeClock clock(0xFFFFF000u);  // across the wrap
+  clock_.SetTickMs(0xFFFFF000u);  // across the wrap
   ASSERT_EQ(0, Join());
   OpenMainChannel();
-  clock.AdvanceMs(9999);
+  clock_.AdvanceMs(9999);
   SyncWorker();
   EXPECT_TRUE(EventsAfterQuiet().empty());
-  clock.AdvanceMs(1);
+  clock_.AdvanceMs(1);
   SyncWorker();
   ASSERT_TRUE(PumpUntilEvents(1));
   EXPECT_EQ((Lines{"join 1014"}), listener_.events());

@@ -654,8 +654,11 @@ void UserManagerImp::CheckRejoinUsers() {
   if (isRoomWorking() != 0)
     return;
   std::lock_guard<std::recursive_mutex> lock(m_usersLock);
-  while (!m_rejoinUsers.empty())
-    HandleUserLeave(812, m_rejoinUsers.begin()->first);
+  while (!m_rejoinUsers.empty()) {
+    // A copy: the leave erases the entry that holds the key.
+    const std::string userId = m_rejoinUsers.begin()->first;
+    HandleUserLeave(812, userId);
+  }
 }
 
 // --- listener events

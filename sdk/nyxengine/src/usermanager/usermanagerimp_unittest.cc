@@ -288,22 +288,21 @@ TEST_F(UserManagerTest, StatusUpdatesTouchOnlyTheirOwnBits) {
 }
 
 TEST_F(UserManagerTest, ParticipantsNotAnnouncedAgainWithinTheWaitAreGone) {
-  rtcbase::testing::SdkFakeClock clock;
   JoinRoom();
   AnnounceAB();
   users()->StartRejoinReconciliation(30000);
-  clock.AdvanceMs(20000);
+  clock_.AdvanceMs(20000);
   SyncWorker();
   users()->StartRejoinReconciliation(30000);  // restarts the wait
   Send(room_pdu::USER_INFO_MSG,
        UserInfoBody({{"a", 21, room_pdu::host, false}}));
-  clock.AdvanceMs(29999);
+  clock_.AdvanceMs(29999);
   SyncWorker();
   const Lines quiet = UserEventsAfterQuiet();
   EXPECT_EQ((Lines{"join a", "join b", "update a name-a"}), quiet);
   // Announced again within the wait: its earlier status is kept.
   EXPECT_EQ(0x20000000u, users()->getUser("a").status.value());
-  clock.AdvanceMs(1);
+  clock_.AdvanceMs(1);
   SyncWorker();
   EXPECT_EQ((Lines{"join a", "join b", "update a name-a", "status b 00000000",
                    "leave b", "leave 812 b"}),

@@ -25,6 +25,7 @@
 
 #include "gtest/gtest.h"
 #include "room_cmd_2.1.0.pb.h"
+#include "src/nyxbase/testing/sdk_fake_clock.h"
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/room/roomimp.h"
@@ -194,6 +195,9 @@ class RoomFixture : public ::testing::Test {
     return invites;
   }
 
+  // First, so that it outlives every thread that reads it. It moves only
+  // when a test advances it.
+  rtcbase::testing::SdkFakeClock clock_;
   WorkingEngine engine_;
   RecordingRoomListener listener_;
   rtcbase::scoped_refptr<FakeStreamSessionManager> manager_;
