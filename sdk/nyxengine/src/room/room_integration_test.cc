@@ -1,0 +1,217 @@
+// Two processes in one room of the test signalling server (the engine is
+// one per process): both join a peer-to-peer room, the first hears the
+// second join, then leave, and both leave.
+//
+// The second process is this program again: started with
+// NYX_ROOM_PEER_PORT set, it joins as u2 before main runs, prints
+// "joined <result>", leaves when it reads "leave", prints "left" and ends.
+
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "nyx/nyx_room.h"
+#include "nyx/nyx_usermanager.h"
+#include "src/nyxbase/signalchannal/testing/fixture_process.h"
+#include "src/nyxbase/testing/sdk_main_thread_pump.h"
+#include "src/nyxengine/nyxengineimp.h"
+#include "src/nyxengine/testing/null_engine_listener.h"
+
+namespace rtcimp {
+namespace {
+
+constexpr int kLimitMs = 10000;
+const char kRoom[] = "r-two";
+
+class Events : public vexo::nyx::IRoom::IListener,
+               public vexo::nyx::IMUserManager::IListener {
+ public:
+  void onJoinResult(vexo::nyx::Result result) override {
+    Add("join " + std::to_string(result));
+  }
+  void onLeaveIndication(vexo::nyx::Result reason,
+                         const vexo::UserId& fromId) override {
+    Add("leave-indication " + std::to_string(reason) + " " + fromId);
+  }
+  void onConnectionStatus(vexo::nyx::ConnectionStatus status) override {
+    Add("status " + std::to_string(status));
+  }
+  void onUserJoinNotify(const vexo::nyx::User& user) override {
+    Add("user-join " + user.userId);
+  }
+  void onUserLeaveNotify(int reason, const vexo::nyx::User& user) override {
+    Add("user-leave " + std::to_string(reason) + " " + user.userId);
+  }
+  void onUserLeaveNotify(const vexo::nyx::User& user) override {
+    Add("user-leave " + user.userId);
+  }
+  void onUserUpdateNotify(const vexo::nyx::User& user) override {
+    Add("user-update " + user.userId);
+  }
+  void onUserStatusNotify(vexo::nyx::UserStatus status,
+                          const std::string& fromUserId) override {
+    Add("user-status " + fromUserId + " " + std::to_string(status.value()));
+  }
+  void onUserDataNotify(const std::string&, const std::string&) override {}
+
+  bool Wait(const std::string& event, int limit_ms = kLimitMs) {
+    return rtcbase::testing::PumpMainThreadUntil(
+        [&] { return Has(event); }, limit_ms);
+  }
+  bool Has(const std::string& event) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& e : events_) {
+      if (e == event)
+        return true;
+    }
+    return false;
+  }
+  std::vector<std::string> All() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+
+ private:
+  void Add(const std::string& e) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(e);
+  }
+  std::mutex mutex_;
+  std::vector<std::string> events_;
+};
+
+// The engine working with the test server as its room server.
+NYXEngineImp* StartEngine(testing::NullEngineListener* listener, int port) {
+  NYXEngineImp* engine = NYXEngineImp::instance();
+  NYXEngineImp::setOemPartnerName("room-two");
+  const std::string server = "127.0.0.1:" + std::to_string(port);
+  if (engine->initWithOEM(listener, server, "room-two") != 0)
+    return nullptr;
+  McuConfig config;
+  config.isCluster = false;
+  config.roomServerUri = server;
+  engine->setMcuConfig(config);
+  return engine;
+}
+
+vexo::nyx::IRoom* JoinAs(const std::string& userId, Events* events) {
+  vexo::nyx::IRoom* room = vexo::nyx::IRoom::obtain(kRoom, userId);
+  if (!room)
+    return nullptr;
+  room->setListener(events);
+  vexo::nyx::IMUserManager::getUserManager(room)->setListener(events);
+  vexo::nyx::User user;
+  user.userId = userId;
+  user.userName = "name-" + userId;
+  return room->join(user, "", nullptr) == 0 ? room : nullptr;
+}
+
+// The second process.
+struct Peer {
+  Peer() {
+    const char* port = getenv("NYX_ROOM_PEER_PORT");
+    if (!port)
+      return;
+    testing::NullEngineListener engineListener;
+    NYXEngineImp* engine = StartEngine(&engineListener, atoi(port));
+    Events events;
+    vexo::nyx::IRoom* room = engine ? JoinAs("u2", &events) : nullptr;
+    if (!room || !events.Wait("join 0")) {
+      printf("joined failed\n");
+      fflush(stdout);
+      _exit(1);
+    }
+    printf("joined 0\n");
+    fflush(stdout);
+    std::string line;
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (line.find("leave") == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+      rtcbase::testing::PumpMainThreadPending();
+      struct pollfd in = {0, POLLIN, 0};
+      if (poll(&in, 1, 10) == 1) {
+        char buffer[64];
+        const ssize_t n = read(0, buffer, sizeof(buffer));
+        if (n <= 0)
+          break;
+        line.append(buffer, static_cast<size_t>(n));
+      }
+    }
+    room->leave(0);
+    printf("left\n");
+    fflush(stdout);
+    room->release();
+    engine->release();
+    _exit(0);
+  }
+} g_peer;
+
+std::string Field(const std::string& line, const std::string& key) {
+  std::smatch m;
+  const std::regex re("\"" + key + "\": (-?[0-9]+)");
+  return std::regex_search(line, m, re) ? m[1].str() : std::string();
+}
+
+TEST(RoomTwoProcessTest, APeerJoinsAndLeavesAndTheFirstHearsIt) {
+  const char* dir = getenv("NYX_FIXTURES_DIR");
+  ASSERT_NE(nullptr, dir);
+  const std::string fixtures = dir;
+  rtcbase::testing::FixtureProcess server;
+  ASSERT_TRUE(server.Start({"/usr/bin/python3", fixtures + "/signal_server.py",
+                            fixtures + "/../../sdk/nyxbase/src/pdu"}));
+  std::string line;
+  ASSERT_TRUE(server.ReadLine(&line, kLimitMs));
+  const int port = atoi(Field(line, "port").c_str());
+  ASSERT_GT(port, 0);
+  ASSERT_TRUE(server.Write("{\"cmd\": \"room\", \"on\": true, "
+                           "\"mode\": \"p2pfree\"}"));
+
+  testing::NullEngineListener engineListener;
+  NYXEngineImp* engine = StartEngine(&engineListener, port);
+  ASSERT_NE(nullptr, engine);
+  Events events;
+  vexo::nyx::IRoom* room = JoinAs("u1", &events);
+  ASSERT_NE(nullptr, room);
+  ASSERT_TRUE(events.Wait("join 0"));
+
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+  ASSERT_GT(n, 0);
+  exe[n] = 0;
+  setenv("NYX_ROOM_PEER_PORT", std::to_string(port).c_str(), 1);
+  rtcbase::testing::FixtureProcess peer;
+  const bool started = peer.Start({exe});
+  unsetenv("NYX_ROOM_PEER_PORT");
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(peer.ReadLine(&line, 3 * kLimitMs));
+  EXPECT_EQ("joined 0", line);
+  EXPECT_TRUE(events.Wait("user-join u2"));
+
+  ASSERT_TRUE(peer.Write("leave"));
+  ASSERT_TRUE(peer.ReadLine(&line, kLimitMs));
+  EXPECT_EQ("left", line);
+  EXPECT_TRUE(events.Wait("user-leave 0 u2"));
+  EXPECT_TRUE(events.Has("user-status u2 0"));
+  EXPECT_TRUE(events.Has("user-leave u2"));
+  for (const std::string& e : events.All())
+    printf("event: %s\n", e.c_str());
+
+  EXPECT_EQ(0, room->leave(0));
+  room->release();
+  peer.Stop();
+  engine->release();
+  NYXEngineImp::setOemPartnerName("");
+  server.Stop();
+}
+
+}  // namespace
+}  // namespace rtcimp
