@@ -63,8 +63,8 @@ class Events : public vexo::nyx::IRoom::IListener,
   void onUserDataNotify(const std::string&, const std::string&) override {}
 
   bool Wait(const std::string& event, int limit_ms = kLimitMs) {
-    return rtcbase::testing::PumpMainThreadUntil(
-        [&] { return Has(event); }, limit_ms);
+    return rtcbase::testing::PumpMainThreadUntil([&] { return Has(event); },
+                                                 limit_ms);
   }
   bool Has(const std::string& event) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -172,8 +172,9 @@ TEST(RoomTwoProcessTest, APeerJoinsAndLeavesAndTheFirstHearsIt) {
   ASSERT_TRUE(server.ReadLine(&line, kLimitMs));
   const int port = atoi(Field(line, "port").c_str());
   ASSERT_GT(port, 0);
-  ASSERT_TRUE(server.Write("{\"cmd\": \"room\", \"on\": true, "
-                           "\"mode\": \"p2pfree\"}"));
+  ASSERT_TRUE(
+      server.Write("{\"cmd\": \"room\", \"on\": true, "
+                   "\"mode\": \"p2pfree\"}"));
 
   testing::NullEngineListener engineListener;
   NYXEngineImp* engine = StartEngine(&engineListener, port);
