@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -20,10 +21,13 @@
 #include "gtest/gtest.h"
 #include "nyx/nyx_room.h"
 #include "nyx/nyx_usermanager.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "src/nyxbase/signalchannal/testing/fixture_process.h"
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/nyxengine/testing/null_engine_listener.h"
+#include "src/room/roomimp.h"
+#include "src/room/testing/socat_relay.h"
 
 namespace rtcimp {
 namespace {
@@ -212,6 +216,105 @@ TEST(RoomTwoProcessTest, APeerJoinsAndLeavesAndTheFirstHearsIt) {
   engine->release();
   NYXEngineImp::setOemPartnerName("");
   server.Stop();
+}
+
+// The test server in room mode, its events kept as they come.
+class RoomServer {
+ public:
+  bool Start() {
+    const char* dir = getenv("NYX_FIXTURES_DIR");
+    if (!dir)
+      return false;
+    const std::string fixtures = dir;
+    if (!process_.Start({"/usr/bin/python3", fixtures + "/signal_server.py",
+                         fixtures + "/../../sdk/nyxbase/src/pdu"}))
+      return false;
+    std::string line;
+    if (!process_.ReadLine(&line, kLimitMs))
+      return false;
+    port_ = atoi(Field(line, "port").c_str());
+    // The keep-alive time-out of the open reply is the room's re-join
+    // window.
+    return port_ > 0 &&
+           process_.Write(
+               "{\"cmd\": \"script\", \"replies\": "
+               "[{\"result\": 0, \"timeout\": 30000}]}") &&
+           process_.Write("{\"cmd\": \"room\", \"on\": true}");
+  }
+  // How many join requests arrived so far.
+  int Invites() {
+    std::string line;
+    while (process_.ReadLine(&line, 0)) {
+      if (line.find("\"ev\": \"invite\"") != std::string::npos)
+        ++invites_;
+    }
+    return invites_;
+  }
+  int port() const { return port_; }
+  ~RoomServer() { process_.Stop(); }
+
+ private:
+  rtcbase::testing::FixtureProcess process_;
+  int port_ = 0;
+  int invites_ = 0;
+};
+
+class RoomRelayTest : public ::testing::Test {
+ protected:
+  void JoinThroughRelay(int reconnectLimit) {
+    NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("socat"), "socat");
+    ASSERT_TRUE(server_.Start());
+    relay_.reset(new testing::SocatRelay(server_.port()));
+    ASSERT_TRUE(relay_->Start());
+    engine_ = StartEngine(&engineListener_, relay_->port());
+    ASSERT_NE(nullptr, engine_);
+    room_ = vexo::nyx::IRoom::obtain(kRoom, "u1");
+    ASSERT_NE(nullptr, room_);
+    static_cast<RoomImp*>(room_)->setSignalReconnectOptions(reconnectLimit,
+                                                            200);
+    room_->setListener(&events_);
+    vexo::nyx::User user;
+    user.userId = "u1";
+    ASSERT_EQ(0, room_->join(user, "", nullptr));
+    ASSERT_TRUE(events_.Wait("join 0"));
+    EXPECT_EQ(1, server_.Invites());
+  }
+  void TearDown() override {
+    if (room_)
+      room_->release();
+    if (engine_)
+      engine_->release();
+    NYXEngineImp::setOemPartnerName("");
+    for (const std::string& e : events_.All())
+      printf("event: %s\n", e.c_str());
+  }
+
+  RoomServer server_;
+  std::unique_ptr<testing::SocatRelay> relay_;
+  testing::NullEngineListener engineListener_;
+  NYXEngineImp* engine_ = nullptr;
+  vexo::nyx::IRoom* room_ = nullptr;
+  Events events_;
+};
+
+TEST_F(RoomRelayTest, ADroppedLinkReconnectsWithinItsLimitWithoutANewJoin) {
+  JoinThroughRelay(2);
+  relay_->Stop();
+  ASSERT_TRUE(relay_->Start());
+  EXPECT_TRUE(events_.Wait("status 1"));
+  EXPECT_TRUE(events_.Wait("status 2"));
+  EXPECT_EQ(1, server_.Invites());
+  EXPECT_TRUE(room_->isWorking());
+}
+
+TEST_F(RoomRelayTest, WithoutReconnectsADroppedLinkRejoinsWithANewJoin) {
+  JoinThroughRelay(0);
+  relay_->Stop();
+  ASSERT_TRUE(relay_->Start());
+  EXPECT_TRUE(events_.Wait("status 1"));
+  EXPECT_TRUE(events_.Wait("status 2"));
+  EXPECT_LE(2, server_.Invites());
+  EXPECT_TRUE(room_->isWorking());
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ void RoomImp::OnMainStateChange(rtcbase::SignalChannel* channel,
     return;  // a session the room closed meanwhile
 
   vexo::nyx::ConnectionStatus next = MainStatusOf(state);
-  if (next == m_connectionState)
+  const vexo::nyx::ConnectionStatus previous = m_connectionState;
+  if (next == previous)
     return;
   RTLOG_F(LS_INFO) << "status old:"
                    << static_cast<int>(m_connectionState.load())
@@ -108,17 +109,25 @@ void RoomImp::OnMainStateChange(rtcbase::SignalChannel* channel,
       next == vexo::nyx::cs_connection_connecting) {
     if (m_disconnectTime == 0)
       m_disconnectTime = main->GetLostTime();
+    // Stored before the event leaves: an application that asks isWorking
+    // on hearing it gets the new answer.
+    m_connectionState = next;
     CallBack_onConnectionStatus(vexo::nyx::cs_connection_connecting);
   }
   if (m_clientState == cs_joinComplete &&
       next == vexo::nyx::cs_connection_connected) {
     m_disconnectTime = 0;
+    m_connectionState = next;
     CallBack_onConnectionStatus(vexo::nyx::cs_connection_connected);
   }
   if (next == vexo::nyx::cs_connection_failed &&
       (m_clientState == cs_joinComplete || m_clientState == cs_rejoining) &&
       RoomOptions::flag(m_options.ro_auto_rejoin)) {
     iAsynCloseSignalSession();
+    // A channel that fails at once, without reconnecting first, opens the
+    // window now: otherwise it would be measured from the clock's origin.
+    if (m_clientState == cs_joinComplete && m_disconnectTime == 0)
+      m_disconnectTime = CRtTimeValue::Time();
     if (isRejoinAllowed()) {
       next = vexo::nyx::cs_connection_connecting;
       CallBack_onConnectionStatus(next);
@@ -129,8 +138,10 @@ void RoomImp::OnMainStateChange(rtcbase::SignalChannel* channel,
   // are off and the window is still open, or the application would never
   // hear of it.
   if (next == vexo::nyx::cs_connection_failed &&
-      m_connectionState != vexo::nyx::cs_connection_failed)
+      previous != vexo::nyx::cs_connection_failed) {
+    m_connectionState = next;
     CallBack_onConnectionStatus(vexo::nyx::cs_connection_failed);
+  }
   const bool joining =
       m_clientState == cs_joining || m_clientState == cs_rejoining;
   m_connectionState = next;

@@ -208,6 +208,10 @@ class RoomImp : public vexo::nyx::IRoom,
   void setSharedUploadChannel(bool shared) { m_sharedUploadChannel = shared; }
   // The room's options are set through setOption once that exists.
   void setAutoRejoinForTest(bool on) { m_options.ro_auto_rejoin = on; }
+  void setSignalReconnectOptions(int32_t maxTimes, int32_t intervalMs) {
+    m_options.ro_signal_reconnect_max_times = maxTimes;
+    m_options.ro_signal_reconnect_interval = intervalMs;
+  }
 
  protected:
   // Room messages the room handles itself.
