@@ -2,7 +2,10 @@
 // they make, the automatic re-join inside its window, the server's re-join
 // request, leaving in each state, closing and the notices after leave.
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -237,6 +240,40 @@ TEST_F(RoomConnectionTest, PublicReJoinAndReConnect) {
   Reply(ReplyBody(0, room_pdu::p2pfree, 11));
   ASSERT_TRUE(PumpUntilEvents(3));
   EXPECT_EQ("join 0", listener_.events().back());
+}
+
+TEST_F(RoomConnectionTest, FramesKeepArrivingWhileTheRoomJoinsAndLeaves) {
+  std::atomic<bool> stop{false};
+  room_pdu::UserInfoMsg users;
+  room_pdu::UserInfo* info = users.add_user();
+  info->set_user_id("b");
+  info->set_user_name("b");
+  info->set_role(room_pdu::attendee);
+  info->set_privileges(0);
+  info->set_status(room_pdu::online);
+  info->set_node_id(22);
+  const std::string frame = room_pdu::SerializeEnvelope(
+      room_pdu::USER_INFO_MSG, 0, 0, 0, room_pdu::SerializeBody(users));
+  // Each session the room makes gets frames from its own network thread
+  // until the end, closed or not.
+  std::thread feeder([&] {
+    while (!stop) {
+      rtcbase::scoped_refptr<testing::FakeSignalSession> session = main();
+      if (session)
+        session->Deliver(frame);
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_EQ(0, Join());
+    OpenMainChannel();
+    Reply(ReplyBody(0, room_pdu::p2pfree, 11));
+    SyncWorker();
+    EXPECT_EQ(RoomImp::cs_joinComplete, room_->clientState());
+    EXPECT_EQ(0, room_->leave(0));
+  }
+  stop = true;
+  feeder.join();
+  EXPECT_EQ(RoomImp::cs_leave, room_->clientState());
 }
 
 }  // namespace
