@@ -28,6 +28,7 @@
 #include "src/nyxbase/signalchannal/testing/fixture_process.h"
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
 #include "src/nyxengine/nyxengineimp.h"
+#include "src/nyxengine/testing/median_reporter.h"
 #include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/pdu/room_pdu_envelope.h"
 
@@ -174,24 +175,12 @@ BENCHMARK(BM_BareJoinRoundTrips)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-class MedianKeeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;
-};
-
 }  // namespace
 }  // namespace rtcimp
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  rtcimp::MedianKeeper reporter;
+  rtcimp::testing::MedianKeeper reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto ours = reporter.medians.find("BM_RoomJoin");
   const auto reference = reporter.medians.find("BM_BareJoinRoundTrips");

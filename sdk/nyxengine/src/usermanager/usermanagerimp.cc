@@ -664,44 +664,35 @@ void UserManagerImp::CheckRejoinUsers() {
 // --- listener events
 // ----------------------------------------------------------
 
-void UserManagerImp::CallBack_onUserJoinNotify(vexo::nyx::User user) {
-  RTLOG_F(LS_INFO) << "m_listener = " << static_cast<const void*>(m_listener)
-                   << Text(user);
+void UserManagerImp::PostToListener(
+    const std::function<void(IListener*)>& call) {
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
   rtcbase::RtThread* events = signalThread();
   if (!m_listener || !events)
     return;
   IListener* listener = m_listener;
-  m_invoker->InvokeAsync(
-      events, [listener, user] { listener->onUserJoinNotify(user); });
+  m_invoker->InvokeAsync(events, [listener, call] { call(listener); });
+}
+
+void UserManagerImp::CallBack_onUserJoinNotify(vexo::nyx::User user) {
+  RTLOG_F(LS_INFO) << "m_listener = " << static_cast<const void*>(m_listener)
+                   << Text(user);
+  PostToListener([user](IListener* l) { l->onUserJoinNotify(user); });
 }
 
 void UserManagerImp::CallBack_onUserLeaveNotify(int reason,
                                                 vexo::nyx::User user) {
   RTLOG_F(LS_INFO) << "m_listener = " << static_cast<const void*>(m_listener)
                    << ",user = " << Text(user) << ",reason=" << reason;
-  std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  rtcbase::RtThread* events = signalThread();
-  if (!m_listener || !events)
-    return;
-  IListener* listener = m_listener;
-  m_invoker->InvokeAsync(
-      events, [listener, user] { listener->onUserLeaveNotify(user); });
-  m_invoker->InvokeAsync(events, [listener, reason, user] {
-    listener->onUserLeaveNotify(reason, user);
-  });
+  PostToListener([user](IListener* l) { l->onUserLeaveNotify(user); });
+  PostToListener(
+      [reason, user](IListener* l) { l->onUserLeaveNotify(reason, user); });
 }
 
 void UserManagerImp::CallBack_onUserUpdateNotify(vexo::nyx::User user) {
   RTLOG_F(LS_INFO) << "m_listener = " << static_cast<const void*>(m_listener)
                    << Text(user);
-  std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  rtcbase::RtThread* events = signalThread();
-  if (!m_listener || !events)
-    return;
-  IListener* listener = m_listener;
-  m_invoker->InvokeAsync(
-      events, [listener, user] { listener->onUserUpdateNotify(user); });
+  PostToListener([user](IListener* l) { l->onUserUpdateNotify(user); });
 }
 
 void UserManagerImp::CallBack_onUserStatusNotify(vexo::nyx::UserStatus status,
@@ -709,13 +700,8 @@ void UserManagerImp::CallBack_onUserStatusNotify(vexo::nyx::UserStatus status,
   RTLOG_F(LS_INFO) << "m_listener = " << static_cast<const void*>(m_listener)
                    << ", fromUserId = " << fromUserId
                    << ",status = " << vexo::nyx::toString(status);
-  std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  rtcbase::RtThread* events = signalThread();
-  if (!m_listener || !events)
-    return;
-  IListener* listener = m_listener;
-  m_invoker->InvokeAsync(events, [listener, status, fromUserId] {
-    listener->onUserStatusNotify(status, fromUserId);
+  PostToListener([status, fromUserId](IListener* l) {
+    l->onUserStatusNotify(status, fromUserId);
   });
 }
 
@@ -724,13 +710,8 @@ void UserManagerImp::CallBack_onUserDataNotify(std::string userData,
   RTLOG_F(LS_INFO) << "m_listener = " << static_cast<const void*>(m_listener)
                    << ", fromUserId = " << fromUserId
                    << ",userData = " << userData;
-  std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  rtcbase::RtThread* events = signalThread();
-  if (!m_listener || !events)
-    return;
-  IListener* listener = m_listener;
-  m_invoker->InvokeAsync(events, [listener, userData, fromUserId] {
-    listener->onUserDataNotify(userData, fromUserId);
+  PostToListener([userData, fromUserId](IListener* l) {
+    l->onUserDataNotify(userData, fromUserId);
   });
 }
 

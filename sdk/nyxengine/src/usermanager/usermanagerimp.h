@@ -11,6 +11,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -114,6 +115,8 @@ class UserManagerImp : public rtcbase::RtMessageHandler,
                        vexo::nyx::UserStatus status,
                        uint32_t bits);
   void CheckRejoinUsers();
+  // Posts |call| with the listener to the signal thread, when both exist.
+  void PostToListener(const std::function<void(IListener*)>& call);
   // Under the users lock.
   vexo::nyx::User* findLocked(const std::string& userId);
   vexo::nyx::User* findByNodeLocked(int32_t nodeId);
