@@ -28,7 +28,7 @@ rtcimp::RoomImp* Room() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rtcimp::RoomImp* room = Room();
-  room->OnReceive(nullptr, reinterpret_cast<const char*>(data),
-                  static_cast<int>(size));
+  room->HandleRecord(nullptr, reinterpret_cast<const char*>(data),
+                     static_cast<int>(size));
   return 0;
 }

@@ -52,14 +52,18 @@ void RoomImp::OnStateChange(rtcbase::SignalChannel* channel,
     RTLOG_F(LS_WARNING) << "Drop state.";
     return;
   }
-  if (OffWorker()) {
-    rtcbase::RtThread* worker = workThread();
-    m_invoker->InvokeAsync(worker, [this, channel, state, rt] {
-      OnStateChange(channel, state, rt);
-    });
+  // Always posted, also on the worker: a session reports from inside its
+  // socket's callback, under its own locks, and the handling sends on it.
+  rtcbase::RtThread* worker = workThread();
+  if (!worker)
     return;
-  }
-  OnMainStateChange(channel, state, rt);
+  m_invoker->InvokeAsync(worker, [this, channel, state, rt] {
+    if (m_clientState == cs_leave) {
+      RTLOG_F(LS_WARNING) << "Drop state.";
+      return;
+    }
+    OnMainStateChange(channel, state, rt);
+  });
 }
 
 void RoomImp::OnMainStateChange(rtcbase::SignalChannel* channel,

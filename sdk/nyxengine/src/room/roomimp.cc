@@ -478,10 +478,29 @@ void RoomImp::OnReceive(rtcbase::SignalChannel* channel,
   if (OffWorker()) {
     OnWorker(
         [=] {
-          OnReceive(channel, data, len);
+          HandleRecord(channel, data, len);
           return 0;
         },
         0);
+    return;
+  }
+  // A session that reads on the worker calls from inside its socket's
+  // callback, under its own locks, and handlers send on it: the record is
+  // handled right after, in arrival order with the others.
+  std::string record(data, len > 0 ? static_cast<size_t>(len) : 0);
+  m_invoker->InvokeAsync(workThread(), [this, channel, record] {
+    HandleRecord(channel, record.data(), static_cast<int>(record.size()));
+  });
+}
+
+void RoomImp::HandleRecord(rtcbase::SignalChannel* channel,
+                           const char* data,
+                           int len) {
+  if (m_clientState == cs_leave) {
+    room_pdu::Packet packet;
+    room_pdu::ParseEnvelope(data, len > 0 ? static_cast<size_t>(len) : 0,
+                            &packet);
+    RTLOG_F(LS_WARNING) << "Drop receive data.type=" << packet.type();
     return;
   }
   SignalSession* statistics;

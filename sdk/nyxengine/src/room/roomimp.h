@@ -140,6 +140,10 @@ class RoomImp : public vexo::nyx::IRoom,
                  const char* data,
                  int len) override;
 
+  // One record, on the worker: the statistics or log channel's, or a room
+  // message routed by its type.
+  void HandleRecord(rtcbase::SignalChannel* channel, const char* data, int len);
+
   // Records of the statistics and the log channel.
   virtual void OnReceiveUdp(rtcbase::SignalChannel* channel,
                             const char* data,
@@ -345,6 +349,7 @@ class RoomImp : public vexo::nyx::IRoom,
   uint32_t m_disconnectTime = 0;
   bool m_sharedUploadChannel = false;
   bool m_defaultCameraApplied = false;
+
   SignalSessionFactory m_signalSessionFactory;
   ManagerFactory m_managerFactory;
 };
