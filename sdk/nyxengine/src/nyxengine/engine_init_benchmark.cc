@@ -27,6 +27,7 @@
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
 #include "src/nyxengine/authrestfulclient.h"
 #include "src/nyxengine/nyxengineimp.h"
+#include "src/nyxengine/testing/median_reporter.h"
 #include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/nyxengine/testing/recording_auth_client.h"
 #include "src/nyxengine/testing/rest_service_fixture.h"
@@ -140,9 +141,11 @@ void BM_TwoBareRoundTrips(benchmark::State& state) {
       RestFulClient::transform(AuthRestFulClient::signature("sk", "ak"));
   const std::string config =
       "/sdk/config/serverinfo?client_info=" +
-      RestFulClient::transform(RestFulClient::encodeJsonParam("access_tocken", "t")) +
+      RestFulClient::transform(
+          RestFulClient::encodeJsonParam("access_tocken", "t")) +
       "&device_info=" +
-      RestFulClient::transform(RestFulClient::encodeJsonParam("identifier", "MAC_"));
+      RestFulClient::transform(
+          RestFulClient::encodeJsonParam("identifier", "MAC_"));
   std::string reply;
   for (auto _ : state) {
     if (!BareGet(service->port(), auth, &reply) ||
@@ -173,14 +176,15 @@ void BM_TwoSdkRequests(benchmark::State& state) {
       RestFulClient::transform(AuthRestFulClient::signature("sk", "ak"));
   const std::string config =
       "/sdk/config/serverinfo?client_info=" +
-      RestFulClient::transform(RestFulClient::encodeJsonParam("access_tocken", "t"));
+      RestFulClient::transform(
+          RestFulClient::encodeJsonParam("access_tocken", "t"));
   std::mutex mutex;
   std::condition_variable changed;
   int done = 0;
   std::function<void(const std::string&)> start = [&](const std::string& path) {
     rtcbase::RtHttpRequest* request = client.createHttpRequest(path, 1);
-    request->start(rtcbase::RtHttpRequest::Callback(
-        [&, path](rtcbase::RtHttpRequest* r) {
+    request->start(
+        rtcbase::RtHttpRequest::Callback([&, path](rtcbase::RtHttpRequest* r) {
           client.removeRequest(r);
           if (path == auth) {
             start(config);
@@ -209,32 +213,20 @@ void BM_TwoSdkRequests(benchmark::State& state) {
 }
 BENCHMARK(BM_TwoSdkRequests)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the medians of the repetitions besides printing as usual.
-class MedianKeeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;
-};
-
 }  // namespace
 }  // namespace rtcimp
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  rtcimp::MedianKeeper reporter;
+  rtcimp::testing::MedianKeeper reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto ours = reporter.medians.find("BM_EngineAccessKeyInit");
   const auto reference = reporter.medians.find("BM_TwoBareRoundTrips");
   if (ours != reporter.medians.end() && reference != reporter.medians.end() &&
       reference->second > 0) {
-    printf("ratio engine init / two bare round trips (aim: at most 1.5): %.3f\n",
-           ours->second / reference->second);
+    printf(
+        "ratio engine init / two bare round trips (aim: at most 1.5): %.3f\n",
+        ours->second / reference->second);
   }
   const auto sdk = reporter.medians.find("BM_TwoSdkRequests");
   if (ours != reporter.medians.end() && sdk != reporter.medians.end() &&

@@ -531,6 +531,12 @@ McuConfig NYXEngineImp::mcuConfig() {
   return m_mcuConfig;
 }
 
+void NYXEngineImp::setMcuConfig(const McuConfig& config) {
+  std::lock_guard<std::recursive_mutex> lock(engineLock());
+  if (isWorking())
+    m_mcuConfig = config;
+}
+
 int NYXEngineImp::getRoomByRoomId(vexo::nyx::uint32& callId,
                                   const vexo::RoomId& roomId,
                                   vexo::nyx::RoomResultCallback func) {

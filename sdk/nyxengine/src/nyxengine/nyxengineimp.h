@@ -106,8 +106,15 @@ class NYXEngineImp : public vexo::nyx::INYXEngine,
   int setTraceListener(void* listener) override;
 
   // For the room core and the services.
+  // The threads the rooms work on (the SDK worker) and post their events
+  // to (the thread that initialised the engine); null while unbound.
+  rtcbase::RtThread* engineWorkThread() const { return workThread(); }
+  rtcbase::RtThread* engineSignalThread() const { return signalThread(); }
   // A copy of the accepted server configuration.
   McuConfig mcuConfig();
+  // Replaces it while working: for deployments whose configuration comes
+  // from elsewhere than the configuration request (and their tests).
+  void setMcuConfig(const McuConfig& config);
   // Asks which media server serves |roomId|; |request| receives the
   // started request, which |callback| gets when it completes. 1008 for an
   // empty id, 1015 while not working.

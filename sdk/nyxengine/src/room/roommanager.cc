@@ -1,8 +1,13 @@
 #include "src/room/roommanager.h"
 
-#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "src/nyxbase/rtlogmessage.h"
+#include "src/nyxbase/rtthread.h"
+#include "src/nyxbase/stringhelpers.h"
+#include "src/nyxengine/nyxengineimp.h"
+#include "src/room/roomimp.h"
 
 namespace rtcimp {
 
@@ -20,53 +25,148 @@ RoomManager* RoomManager::Instance() {
   return g_instance;
 }
 
+void RoomManager::destroyInstance(RoomManager* manager) {
+  {
+    std::lock_guard<std::mutex> lock(g_instanceLock);
+    if (g_instance == manager)
+      g_instance = nullptr;
+  }
+  delete manager;
+}
+
 void RoomManager::release() {
   RoomManager* manager = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_instanceLock);
-    std::swap(manager, g_instance);
+    manager = g_instance;
   }
   if (!manager)
     return;
   manager->closeAllRoom();
-  delete manager;
+  destroyInstance(manager);
 }
 
-RoomManager::RoomManager() {}
+RoomManager::RoomManager() : m_invoker(new rtcbase::RtAsyncInvoker()) {}
 
-RoomManager::~RoomManager() {}
-
-void RoomManager::addRoom(vexo::nyx::IRoom* room) {
-  if (!room)
-    return;
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (std::find(m_rooms.begin(), m_rooms.end(), room) == m_rooms.end())
-    m_rooms.push_back(room);
+RoomManager::~RoomManager() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_invoker->Clear(rtcbase::RtThread::sdkThread());
+    m_invoker->Clear();
+    delete m_invoker;
+    m_invoker = nullptr;
+  }
+  bool rooms;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    rooms = !m_id2room.empty();
+  }
+  if (rooms)
+    closeAllRoom();
 }
 
-void RoomManager::removeRoom(vexo::nyx::IRoom* room) {
+rtcbase::scoped_refptr<RoomImp> RoomManager::createRoom(
+    vexo::nyx::IRoom::IListener* listener,
+    const std::string& roomId,
+    const std::string& userId) {
+  RTLOG_F(LS_INFO) << "roomId=" << roomId << ",userId=" << userId;
+  if (roomId.empty()) {
+    RTLOG_F(LS_ERROR) << ": RoomId is empty .";
+    return nullptr;
+  }
+  rtcbase::scoped_refptr<RoomImp> room(
+      new rtcbase::RefCountedObject<RoomImp>(listener, roomId, userId));
+  NYXEngineImp* engine = NYXEngineImp::existing();
+  room->initRoom(engine, nullptr, engine ? engine->engineWorkThread() : nullptr,
+                 engine ? engine->engineSignalThread() : nullptr);
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  m_rooms.erase(std::remove(m_rooms.begin(), m_rooms.end(), room),
-                m_rooms.end());
+  m_id2room[m_nextKey++] = room;
+  return room;
 }
 
-void RoomManager::closeAllRoom() {
-  RTLOG_F(LS_INFO) << "rooms=" << roomCount();
-  m_invoker.Clear();
+RoomImp* RoomManager::findRoom(const std::string& roomId,
+                               const std::string& userId) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  m_rooms.clear();
+  for (const auto& entry : m_id2room) {
+    RoomImp* room = entry.second.get();
+    if (room->getRoomId() != roomId)
+      continue;
+    if (userId.empty() || room->userId() == userId)
+      return room;
+  }
+  return nullptr;
 }
 
-void RoomManager::walkRooms(
-    const std::function<void(vexo::nyx::IRoom*)>& visit) {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
-  for (vexo::nyx::IRoom* room : m_rooms)
-    visit(room);
+void RoomManager::closeRoom(RoomImp* room) {
+  RTLOG_F(LS_INFO) << "room=" << static_cast<const void*>(room);
+  rtcbase::scoped_refptr<RoomImp> last;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    for (auto it = m_id2room.begin(); it != m_id2room.end(); ++it) {
+      if (it->second.get() == room) {
+        last = it->second;
+        m_id2room.erase(it);
+        break;
+      }
+    }
+  }
+  // The room's destructor leaves the room, which waits on the worker
+  // thread: it runs here, outside the registry lock, so that a lookup on
+  // the worker cannot deadlock with it.
+  last = nullptr;
+}
+
+bool RoomManager::closeAllRoom() {
+  std::vector<rtcbase::scoped_refptr<RoomImp>> rooms;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    RTLOG_F(LS_INFO) << " m_id2room=" << m_id2room.size();
+    if (m_invoker)
+      m_invoker->Clear(rtcbase::RtThread::sdkThread());
+    for (auto& entry : m_id2room)
+      rooms.push_back(entry.second);
+    m_id2room.clear();
+  }
+  rooms.clear();
+  return true;
+}
+
+void RoomManager::enableStatsAll(bool /*enable*/) {
+  // Rooms gather no statistics yet.
 }
 
 size_t RoomManager::roomCount() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  return m_rooms.size();
+  return m_id2room.size();
 }
 
 }  // namespace rtcimp
+
+namespace vexo {
+namespace nyx {
+
+IRoom* IRoom::obtain(const RoomId& roomId) {
+  return obtain(roomId, UserId());
+}
+
+IRoom* IRoom::obtain(const RoomId& roomId, const UserId& userId) {
+  INYXEngine* engine = INYXEngine::Instance();
+  if (!engine || !engine->isWorking()) {
+    RTLOG(LS_INFO)
+        << "vexo::nyx::IRoom::obtain:  NYXEngine is not initialized.";
+    return nullptr;
+  }
+  std::string id = roomId;
+  rtcbase::TrimString(id);
+  rtcimp::RoomManager* manager = rtcimp::RoomManager::Instance();
+  if (rtcimp::RoomImp* room = manager->findRoom(id, userId))
+    return room;
+  rtcbase::scoped_refptr<rtcimp::RoomImp> room =
+      manager->createRoom(nullptr, id, userId);
+  RTLOG(LS_INFO) << "vexo::nyx::IRoom::obtain:  room = "
+                 << static_cast<const void*>(room.get());
+  return room.get();
+}
+
+}  // namespace nyx
+}  // namespace vexo

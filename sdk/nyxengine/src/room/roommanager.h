@@ -1,48 +1,62 @@
 #pragma once
 
-// The process-wide registry of the rooms the application holds. The engine
-// closes every room through it when it is uninitialised, and walks the
-// rooms to switch their statistics on.
+// The process-wide registry of rooms. Its entry is the reference that
+// keeps a room alive: obtain makes a room on first use, release and the
+// engine's uninit drop it again. Rooms are found by room id and, when
+// given, user id.
 
 #include <stddef.h>
 
 #include <functional>
+#include <map>
 #include <mutex>
-#include <vector>
+#include <string>
 
+#include "nyx/nyx_room.h"
 #include "src/nyxbase/rtasyncinvoker.h"
-
-namespace vexo {
-namespace nyx {
-class IRoom;
-}
-}  // namespace vexo
+#include "src/nyxbase/rtrefcount.h"
 
 namespace rtcimp {
 
+class RoomImp;
+
 class RoomManager {
  public:
-  // Made on the first call, and again after release.
+  // Made on the first call, and again after destroyInstance.
   static RoomManager* Instance();
-  // Closes every room and deletes the manager, when there is one.
+  // Forgets the process's registry and deletes |manager|, which closes its
+  // rooms.
+  static void destroyInstance(RoomManager* manager);
+  // closeAllRoom, then destroyInstance, when there is a registry.
   static void release();
 
-  void addRoom(vexo::nyx::IRoom* room);
-  void removeRoom(vexo::nyx::IRoom* room);
-  // Drops the manager's pending calls and forgets every room.
-  void closeAllRoom();
-  // Calls |visit| on each room, in the order they came, under the manager's
-  // lock: rooms are neither added nor removed meanwhile.
-  void walkRooms(const std::function<void(vexo::nyx::IRoom*)>& visit);
+  // A new registered room, bound to the engine's threads; null for an
+  // empty room id.
+  rtcbase::scoped_refptr<RoomImp> createRoom(
+      vexo::nyx::IRoom::IListener* listener,
+      const std::string& roomId,
+      const std::string& userId);
+  // The room with |roomId| whose user id is |userId|; any room with the id
+  // when |userId| is empty; null otherwise.
+  RoomImp* findRoom(const std::string& roomId, const std::string& userId);
+  // Drops the room's entry; the room goes when that was its last
+  // reference.
+  void closeRoom(RoomImp* room);
+  // Drops every entry; true.
+  bool closeAllRoom();
+  void enableStatsAll(bool enable);
   size_t roomCount();
 
  private:
   RoomManager();
   ~RoomManager();
 
+  // Keyed by creation order, so that a lookup without user id among rooms
+  // of one id finds the oldest.
   std::recursive_mutex m_lock;
-  std::vector<vexo::nyx::IRoom*> m_rooms;  // not owned
-  rtcbase::RtAsyncInvoker m_invoker;
+  std::map<uint64_t, rtcbase::scoped_refptr<RoomImp>> m_id2room;  // m_lock
+  uint64_t m_nextKey = 0;                                         // m_lock
+  rtcbase::RtAsyncInvoker* m_invoker;
 
   RoomManager(const RoomManager&) = delete;
   RoomManager& operator=(const RoomManager&) = delete;

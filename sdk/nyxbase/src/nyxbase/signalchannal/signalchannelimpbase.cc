@@ -193,22 +193,31 @@ void SignalChannelImpBase::NotifyStateChange() {
 }
 
 int SignalChannelImpBase::DisConnectSocket() {
-  rtc::CritScope scope(lock_);
   int result = 0;
-  ++generation_;
-  // A resolution still running must not bring the connection back.
-  DestroyResolver();
-  if (socket_) {
-    result = socket_->Close();
-    DisconnectSocketSignals(socket_);
-    state_.store(SS_DISCONNECTED);
-    delete socket_;
-    socket_ = nullptr;
+  rtc::AsyncSocket* closed = nullptr;
+  {
+    rtc::CritScope scope(lock_);
+    ++generation_;
+    // A resolution still running must not bring the connection back.
+    DestroyResolver();
+    if (socket_) {
+      result = socket_->Close();
+      state_.store(SS_DISCONNECTED);
+      closed = socket_;
+      socket_ = nullptr;
+    }
+    if (buffer_)
+      buffer_->Reset();
+    if (owner_thread_)
+      owner_thread_->Clear(invoker_);
   }
-  if (buffer_)
-    buffer_->Reset();
-  if (owner_thread_)
-    owner_thread_->Clear(invoker_);
+  // Outside the channel's lock: a listener that sends from inside the
+  // socket's read callback holds the socket's signal lock, then takes the
+  // channel's; taking them the other way round here could deadlock.
+  if (closed) {
+    DisconnectSocketSignals(closed);
+    delete closed;
+  }
   return result;
 }
 

@@ -1,0 +1,48 @@
+#pragma once
+
+// The room's audio: the own microphone's publication and the remote
+// microphones. So far the module's binding to its room (and the stream session,
+// where it takes one) and its message entry.
+
+#include <string>
+
+#include "src/nyxbase/peerconnection/streamsession.h"
+#include "src/room/roommoduleinternal.h"
+
+namespace rtcimp {
+
+class AudioDeviceImp;
+
+class AudioImp : public RoomModuleInternal<vexo::nyx::IModule> {
+ public:
+  AudioImp();
+  ~AudioImp() override;
+
+  void Init(RoomImp* room,
+            rtcbase::scoped_refptr<StreamSession> streamSession,
+            AudioDeviceImp* audioDeviceImp,
+            rtcbase::RtThread* workThread,
+            rtcbase::RtThread* signalThread);
+  void UnInit();
+  // Ends every subscription of the participant's media.
+  void CloseAllSubscriptionAudio(const std::string& userId);
+  void DispatchData(int type,
+                    int priority,
+                    int srcNodeId,
+                    int dstNodeId,
+                    const std::string& body) override;
+  // Takes |streamSession| (null included) in place of the one held.
+  void SetStreamSession(rtcbase::scoped_refptr<StreamSession> streamSession);
+  StreamSession* streamSession() const { return m_streamSession.get(); }
+  AudioDeviceImp* audioDeviceImp() const { return m_audioDeviceImp; }
+  // Whether the stream session subscribes remote audio by itself.
+  void setAutoSubscribe(bool autoSubscribe);
+  bool autoSubscribe() const { return m_autoSubscribe; }
+
+ private:
+  rtcbase::scoped_refptr<StreamSession> m_streamSession;
+  AudioDeviceImp* m_audioDeviceImp = nullptr;
+  bool m_autoSubscribe = true;
+};
+
+}  // namespace rtcimp

@@ -1,0 +1,321 @@
+// Two processes in one room of the test signalling server (the engine is
+// one per process): both join a peer-to-peer room, the first hears the
+// second join, then leave, and both leave.
+//
+// The second process is this program again: started with
+// NYX_ROOM_PEER_PORT set, it joins as u2 before main runs, prints
+// "joined <result>", leaves when it reads "leave", prints "left" and ends.
+
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "nyx/nyx_room.h"
+#include "nyx/nyx_usermanager.h"
+#include "nyx_os/testing/outside_tool.h"
+#include "src/nyxbase/signalchannal/testing/fixture_process.h"
+#include "src/nyxbase/testing/sdk_main_thread_pump.h"
+#include "src/nyxengine/nyxengineimp.h"
+#include "src/nyxengine/testing/null_engine_listener.h"
+#include "src/room/roomimp.h"
+#include "src/room/testing/socat_relay.h"
+
+namespace rtcimp {
+namespace {
+
+constexpr int kLimitMs = 10000;
+const char kRoom[] = "r-two";
+
+class Events : public vexo::nyx::IRoom::IListener,
+               public vexo::nyx::IMUserManager::IListener {
+ public:
+  void onJoinResult(vexo::nyx::Result result) override {
+    Add("join " + std::to_string(result));
+  }
+  void onLeaveIndication(vexo::nyx::Result reason,
+                         const vexo::UserId& fromId) override {
+    Add("leave-indication " + std::to_string(reason) + " " + fromId);
+  }
+  void onConnectionStatus(vexo::nyx::ConnectionStatus status) override {
+    Add("status " + std::to_string(status));
+  }
+  void onUserJoinNotify(const vexo::nyx::User& user) override {
+    Add("user-join " + user.userId);
+  }
+  void onUserLeaveNotify(int reason, const vexo::nyx::User& user) override {
+    Add("user-leave " + std::to_string(reason) + " " + user.userId);
+  }
+  void onUserLeaveNotify(const vexo::nyx::User& user) override {
+    Add("user-leave " + user.userId);
+  }
+  void onUserUpdateNotify(const vexo::nyx::User& user) override {
+    Add("user-update " + user.userId);
+  }
+  void onUserStatusNotify(vexo::nyx::UserStatus status,
+                          const std::string& fromUserId) override {
+    Add("user-status " + fromUserId + " " + std::to_string(status.value()));
+  }
+  void onUserDataNotify(const std::string&, const std::string&) override {}
+
+  bool Wait(const std::string& event, int limit_ms = kLimitMs) {
+    return rtcbase::testing::PumpMainThreadUntil([&] { return Has(event); },
+                                                 limit_ms);
+  }
+  bool Has(const std::string& event) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& e : events_) {
+      if (e == event)
+        return true;
+    }
+    return false;
+  }
+  std::vector<std::string> All() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+
+ private:
+  void Add(const std::string& e) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(e);
+  }
+  std::mutex mutex_;
+  std::vector<std::string> events_;
+};
+
+// The engine working with the test server as its room server.
+NYXEngineImp* StartEngine(testing::NullEngineListener* listener, int port) {
+  NYXEngineImp* engine = NYXEngineImp::instance();
+  NYXEngineImp::setOemPartnerName("room-two");
+  const std::string server = "127.0.0.1:" + std::to_string(port);
+  if (engine->initWithOEM(listener, server, "room-two") != 0)
+    return nullptr;
+  McuConfig config;
+  config.isCluster = false;
+  config.roomServerUri = server;
+  engine->setMcuConfig(config);
+  return engine;
+}
+
+vexo::nyx::IRoom* JoinAs(const std::string& userId, Events* events) {
+  vexo::nyx::IRoom* room = vexo::nyx::IRoom::obtain(kRoom, userId);
+  if (!room)
+    return nullptr;
+  room->setListener(events);
+  vexo::nyx::IMUserManager::getUserManager(room)->setListener(events);
+  vexo::nyx::User user;
+  user.userId = userId;
+  user.userName = "name-" + userId;
+  return room->join(user, "", nullptr) == 0 ? room : nullptr;
+}
+
+// The second process.
+struct Peer {
+  Peer() {
+    const char* port = getenv("NYX_ROOM_PEER_PORT");
+    if (!port)
+      return;
+    testing::NullEngineListener engineListener;
+    NYXEngineImp* engine = StartEngine(&engineListener, atoi(port));
+    Events events;
+    vexo::nyx::IRoom* room = engine ? JoinAs("u2", &events) : nullptr;
+    if (!room || !events.Wait("join 0")) {
+      printf("joined failed\n");
+      fflush(stdout);
+      _exit(1);
+    }
+    printf("joined 0\n");
+    fflush(stdout);
+    std::string line;
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (line.find("leave") == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+      rtcbase::testing::PumpMainThreadPending();
+      struct pollfd in = {0, POLLIN, 0};
+      if (poll(&in, 1, 10) == 1) {
+        char buffer[64];
+        const ssize_t n = read(0, buffer, sizeof(buffer));
+        if (n <= 0)
+          break;
+        line.append(buffer, static_cast<size_t>(n));
+      }
+    }
+    room->leave(0);
+    printf("left\n");
+    fflush(stdout);
+    room->release();
+    engine->release();
+    _exit(0);
+  }
+} g_peer;
+
+std::string Field(const std::string& line, const std::string& key) {
+  std::smatch m;
+  const std::regex re("\"" + key + "\": (-?[0-9]+)");
+  return std::regex_search(line, m, re) ? m[1].str() : std::string();
+}
+
+TEST(RoomTwoProcessTest, APeerJoinsAndLeavesAndTheFirstHearsIt) {
+  const char* dir = getenv("NYX_FIXTURES_DIR");
+  ASSERT_NE(nullptr, dir);
+  const std::string fixtures = dir;
+  rtcbase::testing::FixtureProcess server;
+  ASSERT_TRUE(server.Start({"/usr/bin/python3", fixtures + "/signal_server.py",
+                            fixtures + "/../../sdk/nyxbase/src/pdu"}));
+  std::string line;
+  ASSERT_TRUE(server.ReadLine(&line, kLimitMs));
+  const int port = atoi(Field(line, "port").c_str());
+  ASSERT_GT(port, 0);
+  ASSERT_TRUE(
+      server.Write("{\"cmd\": \"room\", \"on\": true, "
+                   "\"mode\": \"p2pfree\"}"));
+
+  testing::NullEngineListener engineListener;
+  NYXEngineImp* engine = StartEngine(&engineListener, port);
+  ASSERT_NE(nullptr, engine);
+  Events events;
+  vexo::nyx::IRoom* room = JoinAs("u1", &events);
+  ASSERT_NE(nullptr, room);
+  ASSERT_TRUE(events.Wait("join 0"));
+
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+  ASSERT_GT(n, 0);
+  exe[n] = 0;
+  setenv("NYX_ROOM_PEER_PORT", std::to_string(port).c_str(), 1);
+  rtcbase::testing::FixtureProcess peer;
+  const bool started = peer.Start({exe});
+  unsetenv("NYX_ROOM_PEER_PORT");
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(peer.ReadLine(&line, 3 * kLimitMs));
+  EXPECT_EQ("joined 0", line);
+  EXPECT_TRUE(events.Wait("user-join u2"));
+
+  ASSERT_TRUE(peer.Write("leave"));
+  ASSERT_TRUE(peer.ReadLine(&line, kLimitMs));
+  EXPECT_EQ("left", line);
+  EXPECT_TRUE(events.Wait("user-leave 0 u2"));
+  EXPECT_TRUE(events.Has("user-status u2 0"));
+  EXPECT_TRUE(events.Has("user-leave u2"));
+  for (const std::string& e : events.All())
+    printf("event: %s\n", e.c_str());
+
+  EXPECT_EQ(0, room->leave(0));
+  room->release();
+  peer.Stop();
+  engine->release();
+  NYXEngineImp::setOemPartnerName("");
+  server.Stop();
+}
+
+// The test server in room mode, its events kept as they come.
+class RoomServer {
+ public:
+  bool Start() {
+    const char* dir = getenv("NYX_FIXTURES_DIR");
+    if (!dir)
+      return false;
+    const std::string fixtures = dir;
+    if (!process_.Start({"/usr/bin/python3", fixtures + "/signal_server.py",
+                         fixtures + "/../../sdk/nyxbase/src/pdu"}))
+      return false;
+    std::string line;
+    if (!process_.ReadLine(&line, kLimitMs))
+      return false;
+    port_ = atoi(Field(line, "port").c_str());
+    // The keep-alive time-out of the open reply is the room's re-join
+    // window.
+    return port_ > 0 &&
+           process_.Write(
+               "{\"cmd\": \"script\", \"replies\": "
+               "[{\"result\": 0, \"timeout\": 30000}]}") &&
+           process_.Write("{\"cmd\": \"room\", \"on\": true}");
+  }
+  // How many join requests arrived so far.
+  int Invites() {
+    std::string line;
+    while (process_.ReadLine(&line, 0)) {
+      if (line.find("\"ev\": \"invite\"") != std::string::npos)
+        ++invites_;
+    }
+    return invites_;
+  }
+  int port() const { return port_; }
+  ~RoomServer() { process_.Stop(); }
+
+ private:
+  rtcbase::testing::FixtureProcess process_;
+  int port_ = 0;
+  int invites_ = 0;
+};
+
+class RoomRelayTest : public ::testing::Test {
+ protected:
+  void JoinThroughRelay(int reconnectLimit) {
+    NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("socat"), "socat");
+    ASSERT_TRUE(server_.Start());
+    relay_.reset(new testing::SocatRelay(server_.port()));
+    ASSERT_TRUE(relay_->Start());
+    engine_ = StartEngine(&engineListener_, relay_->port());
+    ASSERT_NE(nullptr, engine_);
+    room_ = vexo::nyx::IRoom::obtain(kRoom, "u1");
+    ASSERT_NE(nullptr, room_);
+    static_cast<RoomImp*>(room_)->setSignalReconnectOptions(reconnectLimit,
+                                                            200);
+    room_->setListener(&events_);
+    vexo::nyx::User user;
+    user.userId = "u1";
+    ASSERT_EQ(0, room_->join(user, "", nullptr));
+    ASSERT_TRUE(events_.Wait("join 0"));
+    EXPECT_EQ(1, server_.Invites());
+  }
+  void TearDown() override {
+    if (room_)
+      room_->release();
+    if (engine_)
+      engine_->release();
+    NYXEngineImp::setOemPartnerName("");
+    for (const std::string& e : events_.All())
+      printf("event: %s\n", e.c_str());
+  }
+
+  RoomServer server_;
+  std::unique_ptr<testing::SocatRelay> relay_;
+  testing::NullEngineListener engineListener_;
+  NYXEngineImp* engine_ = nullptr;
+  vexo::nyx::IRoom* room_ = nullptr;
+  Events events_;
+};
+
+TEST_F(RoomRelayTest, ADroppedLinkReconnectsWithinItsLimitWithoutANewJoin) {
+  JoinThroughRelay(2);
+  relay_->Stop();
+  ASSERT_TRUE(relay_->Start());
+  EXPECT_TRUE(events_.Wait("status 1"));
+  EXPECT_TRUE(events_.Wait("status 2"));
+  EXPECT_EQ(1, server_.Invites());
+  EXPECT_TRUE(room_->isWorking());
+}
+
+TEST_F(RoomRelayTest, WithoutReconnectsADroppedLinkRejoinsWithANewJoin) {
+  JoinThroughRelay(0);
+  relay_->Stop();
+  ASSERT_TRUE(relay_->Start());
+  EXPECT_TRUE(events_.Wait("status 1"));
+  EXPECT_TRUE(events_.Wait("status 2"));
+  EXPECT_LE(2, server_.Invites());
+  EXPECT_TRUE(room_->isWorking());
+}
+
+}  // namespace
+}  // namespace rtcimp

@@ -1,0 +1,280 @@
+// A joined room's connection: the main channel's states and the events
+// they make, the automatic re-join inside its window, the server's re-join
+// request, leaving in each state, closing and the notices after leave.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "room_cmd_2.1.0.pb.h"
+#include "src/nyxbase/testing/sdk_fake_clock.h"
+#include "src/nyxbase/testing/sdk_log_capture.h"
+#include "src/pdu/room_pdu_envelope.h"
+#include "src/room/testing/room_fixture.h"
+#include "src/usermanager/usermanagerimp.h"
+
+namespace rtcimp {
+namespace {
+
+using Lines = std::vector<std::string>;
+using rtcbase::SignalChannel;
+
+class RoomConnectionTest : public testing::RoomFixture {
+ protected:
+  void JoinRoom() {
+    ASSERT_EQ(0, Join());
+    OpenMainChannel();
+    Reply(ReplyBody(0, room_pdu::p2pfree, 11));
+    ASSERT_TRUE(PumpUntilEvents(1));
+  }
+  rtcbase::scoped_refptr<testing::FakeStreamSession> stream() {
+    return manager_->session(StreamSessionManager::SST_P2P);
+  }
+  void State(SignalChannel::SignalState state, int code = 0) {
+    main()->DeliverState(state, code);
+    SyncWorker();
+    SyncWorker();  // what the first step posted
+  }
+  void Send(room_pdu::RoomPduType type, const std::string& body, int src = 0) {
+    main()->Deliver(room_pdu::SerializeEnvelope(type, 0, src, 0, body));
+    SyncWorker();
+  }
+};
+
+TEST_F(RoomConnectionTest, AJoinedRoomReportsItsChannelComingAndGoing) {
+  JoinRoom();
+  State(SignalChannel::SS_RECONNECTING);
+  EXPECT_FALSE(room_->isWorking());
+  State(SignalChannel::SS_CONNECTED);
+  EXPECT_TRUE(room_->isWorking());
+  EXPECT_EQ((Lines{"join 0", "status 1", "status 2"}), EventsAfterQuiet());
+  // The same state again reports nothing.
+  State(SignalChannel::SS_CONNECTED);
+  EXPECT_EQ(3u, EventsAfterQuiet().size());
+}
+
+TEST_F(RoomConnectionTest, ALostChannelRejoinsInsideTheWindowAndFailsOutside) {
+  struct Case {
+    const char* name;
+    bool autoRejoin;
+    uint32_t awayMs;  // since the channel began failing
+    Lines events;
+    size_t mains;  // sessions made: a re-join makes another
+  };
+  const Case cases[] = {
+      {"inside", true, 1000, {"join 0", "status 1", "status 1"}, 2},
+      {"outside", true, 40000, {"join 0", "status 1", "status 3"}, 1},
+      {"no auto re-join", false, 1000, {"join 0", "status 1", "status 3"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock_.SetTickMs(0xFFFFFF00u);  // near the wrap
+    listener_.Clear();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      mains_.clear();
+    }
+    room_ = RoomManager::Instance()->createRoom(nullptr, c.name, "u1");
+    room_->setListener(&listener_);
+    room_->setSignalSessionFactory([this](bool tcp) {
+      auto session = testing::FakeSignalSession::Create(
+          tcp ? SignalChannel::SS_CONNECTING : SignalChannel::SS_IDLE);
+      std::lock_guard<std::mutex> lock(mutex_);
+      (tcp ? mains_ : udps_).push_back(session);
+      return rtcbase::scoped_refptr<SignalSession>(session.get());
+    });
+    room_->setStreamSessionManagerFactory([this] {
+      return rtcbase::scoped_refptr<StreamSessionManager>(manager_.get());
+    });
+    JoinRoom();
+    // The window came from the session's keep-alive time-out at the open.
+    EXPECT_EQ(30000, room_->options().ro_rejoin_timeout.value_or(-1));
+    if (!c.autoRejoin)
+      room_->setAutoRejoinForTest(false);
+    State(SignalChannel::SS_RECONNECTING);  // the failure starts now
+    clock_.AdvanceMs(c.awayMs);
+    State(SignalChannel::SS_DISCONNECTED);
+    EXPECT_EQ(c.events, EventsAfterQuiet());
+    EXPECT_EQ(c.mains, mainCount());
+    if (c.mains == 2) {
+      EXPECT_EQ(RoomImp::cs_rejoining, room_->clientState());
+    } else {
+      EXPECT_EQ(vexo::nyx::cs_connection_failed, room_->connectionState());
+    }
+    room_->leave(0);
+    RoomManager::Instance()->closeAllRoom();
+    room_ = nullptr;
+  }
+}
+
+TEST_F(RoomConnectionTest, AReJoinSendsANewRequestAndCompletesAsConnected) {
+  JoinRoom();
+  Send(room_pdu::REJOIN_ROOM_MSG, "x", 0);
+  SyncWorker();
+  EXPECT_EQ(RoomImp::cs_rejoining, room_->clientState());
+  ASSERT_EQ(2u, mainCount());
+  OpenMainChannel();
+  EXPECT_EQ(2u, Invites().size());
+  Reply(ReplyBody(0, room_pdu::p2pfree, 11));
+  SyncWorker();
+  EXPECT_EQ(RoomImp::cs_joinComplete, room_->clientState());
+  // Connected again, reported as a status, not as a second join result.
+  EXPECT_EQ((Lines{"join 0", "status 1", "status 2"}), EventsAfterQuiet());
+  const Lines calls = stream()->Calls();
+  EXPECT_NE(calls.end(),
+            std::find(calls.begin(), calls.end(), "reconnect drop=0"));
+}
+
+TEST_F(RoomConnectionTest, ServerOnlyNoticesFromAParticipantAreIgnored) {
+  JoinRoom();
+  room_pdu::CloseRoomMsg close;
+  close.set_room_id("r1");
+  close.set_reason(810);
+  Send(room_pdu::REJOIN_ROOM_MSG, "x", 5);
+  Send(room_pdu::CLOSE_ROOM_MSG, room_pdu::SerializeBody(close), 5);
+  Send(room_pdu::CLOSE_ROOM_REP, "x", 5);
+  EXPECT_EQ((Lines{"join 0"}), EventsAfterQuiet());
+  EXPECT_EQ(RoomImp::cs_joinComplete, room_->clientState());
+  EXPECT_EQ(1u, mainCount());
+}
+
+TEST_F(RoomConnectionTest, TheServersCloseNoticeLeavesTheRoomFirst) {
+  JoinRoom();
+  room_pdu::CloseRoomMsg other;
+  other.set_room_id("another");
+  other.set_reason(810);
+  Send(room_pdu::CLOSE_ROOM_MSG, room_pdu::SerializeBody(other));
+  EXPECT_EQ(RoomImp::cs_joinComplete, room_->clientState());
+  room_pdu::CloseRoomMsg mine;
+  mine.set_room_id("r1");
+  mine.set_reason(810);
+  Send(room_pdu::CLOSE_ROOM_MSG, room_pdu::SerializeBody(mine));
+  ASSERT_TRUE(PumpUntilEvents(2));
+  EXPECT_EQ((Lines{"join 0", "leave 810 "}), listener_.events());
+  EXPECT_EQ(RoomImp::cs_leave, room_->clientState());
+  // Anything after the leave is dropped at the door.
+  rtcbase::testing::SdkLogCapture log(rtcbase::LS_WARNING);
+  room_->OnReceive(nullptr, "\x08\x84\x10", 3);
+  EXPECT_TRUE(log.Contains("Drop receive data.type=2052"));
+}
+
+TEST_F(RoomConnectionTest, CloseAsksTheServerAndItsReplyLeaves) {
+  EXPECT_EQ(1015, room_->close());  // no stream session yet
+  JoinRoom();
+  EXPECT_EQ(0, room_->close());
+  const Lines calls = stream()->Calls();
+  EXPECT_EQ("sendPdu 2019 0 11 0", calls.back());
+  room_pdu::CloseRoomReq request;
+  ASSERT_TRUE(request.ParseFromString(stream()->Pdus().back()));
+  EXPECT_EQ(11, request.node_id());
+  EXPECT_EQ("r1", request.room_id());
+  Send(room_pdu::CLOSE_ROOM_REP, "");
+  Send(room_pdu::CLOSE_ROOM_REP, "x");
+  ASSERT_TRUE(PumpUntilEvents(2));
+  EXPECT_EQ((Lines{"join 0", "leave 808 "}), EventsAfterQuiet());
+}
+
+TEST_F(RoomConnectionTest, LeavingSendsTheLeaveOnlyWhenJoined) {
+  struct Case {
+    const char* name;
+    int steps;  // 0 none, 1 joining, 2 joined
+    bool sent;
+  };
+  const Case cases[] = {
+      {"never joined", 0, false},
+      {"joining", 1, false},
+      {"joined", 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stream()->ClearCalls();
+    if (c.steps >= 1) {
+      ASSERT_EQ(0, Join());
+    }
+    if (c.steps >= 2) {
+      OpenMainChannel();
+      Reply(ReplyBody(0, room_pdu::p2pfree, 11));
+      SyncWorker();
+    }
+    EXPECT_EQ(0, room_->leave(3));
+    const Lines calls = stream()->Calls();
+    EXPECT_EQ(c.sent, std::find(calls.begin(), calls.end(),
+                                "sendPdu 2052 0 11 0") != calls.end());
+    if (c.sent) {
+      room_pdu::UserMsg leave;
+      ASSERT_TRUE(leave.ParseFromString(stream()->Pdus().back()));
+      EXPECT_EQ(room_pdu::leave, leave.opt());
+      EXPECT_EQ(0, leave.reason());
+      EXPECT_EQ(11, leave.opt_node_id());
+    }
+    if (c.steps >= 1) {
+      EXPECT_EQ(RoomImp::cs_leave, room_->clientState());
+      EXPECT_EQ("DisConnect", main()->Calls().back());
+    } else {
+      EXPECT_EQ(RoomImp::cs_init, room_->clientState());
+    }
+    EXPECT_FALSE(room_->modulesCreated());
+  }
+  // A join from cs_leave starts over with new sessions.
+  const size_t made = mainCount();
+  ASSERT_EQ(0, Join());
+  EXPECT_LT(made, mainCount());
+}
+
+TEST_F(RoomConnectionTest, PublicReJoinAndReConnect) {
+  EXPECT_EQ(1015, room_->reJoin());     // never joined
+  EXPECT_EQ(1015, room_->reConnect());  // nothing connected
+  JoinRoom();
+  EXPECT_EQ(0, room_->reJoin());  // joined and connected: the result again
+  ASSERT_TRUE(PumpUntilEvents(2));
+  EXPECT_EQ((Lines{"join 0", "join 0"}), listener_.events());
+  main()->SetReconnectResult(1016);
+  EXPECT_EQ(1016, room_->reConnect());
+  room_->leave(0);
+  EXPECT_EQ(0, room_->reJoin());
+  EXPECT_EQ(RoomImp::cs_joining, room_->clientState());
+  OpenMainChannel();
+  Reply(ReplyBody(0, room_pdu::p2pfree, 11));
+  ASSERT_TRUE(PumpUntilEvents(3));
+  EXPECT_EQ("join 0", listener_.events().back());
+}
+
+TEST_F(RoomConnectionTest, FramesKeepArrivingWhileTheRoomJoinsAndLeaves) {
+  std::atomic<bool> stop{false};
+  room_pdu::UserInfoMsg users;
+  room_pdu::UserInfo* info = users.add_user();
+  info->set_user_id("b");
+  info->set_user_name("b");
+  info->set_role(room_pdu::attendee);
+  info->set_privileges(0);
+  info->set_status(room_pdu::online);
+  info->set_node_id(22);
+  const std::string frame = room_pdu::SerializeEnvelope(
+      room_pdu::USER_INFO_MSG, 0, 0, 0, room_pdu::SerializeBody(users));
+  // Each session the room makes gets frames from its own network thread
+  // until the end, closed or not.
+  std::thread feeder([&] {
+    while (!stop) {
+      rtcbase::scoped_refptr<testing::FakeSignalSession> session = main();
+      if (session)
+        session->Deliver(frame);
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_EQ(0, Join());
+    OpenMainChannel();
+    Reply(ReplyBody(0, room_pdu::p2pfree, 11));
+    SyncWorker();
+    EXPECT_EQ(RoomImp::cs_joinComplete, room_->clientState());
+    EXPECT_EQ(0, room_->leave(0));
+  }
+  stop = true;
+  feeder.join();
+  EXPECT_EQ(RoomImp::cs_leave, room_->clientState());
+}
+
+}  // namespace
+}  // namespace rtcimp

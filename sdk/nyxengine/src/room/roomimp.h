@@ -1,0 +1,357 @@
+#pragma once
+
+// One meeting room: the ids and the own user, the listener, the signalling
+// sessions to the room server, the stream-session manager and the current
+// stream session, one object per room module (made on first use), the
+// options and the join and connection state.
+//
+// Threads: the room's state belongs to the SDK worker thread; the public
+// operations that change it, and the records of the signalling sessions,
+// run there (a call from elsewhere waits for its result). Listener events
+// are posted, with copies of their arguments, to the thread that
+// initialised the engine.
+
+#include <stdint.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "nyx/nyx_engine.h"
+#include "nyx/nyx_room.h"
+#include "src/nyxbase/peerconnection/connectionsinks.h"
+#include "src/nyxbase/peerconnection/streamsession.h"
+#include "src/nyxbase/peerconnection/streamsessionmanager.h"
+#include "src/nyxbase/rtfunctor.h"
+#include "src/nyxbase/rthttprequest.h"
+#include "src/nyxbase/rtrefcount.h"
+#include "src/nyxbase/rtthread.h"
+#include "src/nyxbase/signalchannal/signalchannel.h"
+#include "src/nyxbase/signalsession/signalsession.h"
+#include "src/nyxcommon/moduleinternal.h"
+#include "src/room/roomoptions.h"
+
+namespace rtcimp {
+
+class AnnotationInternalImp;
+class AudioDeviceImp;
+class AudioImp;
+class CRemoteCtrlImp;
+class CameraDeviceImp;
+class ChatImp;
+class DeviceIdCompatibilityManager;
+class LocalRecordImp;
+class ScreenDeviceImp;
+class ScreenImp;
+class StreamExporterImp;
+class SvrLiveImp;
+class UserManagerImp;
+class VideoImp;
+class WhiteboardModuleImp;
+
+class RoomImp : public vexo::nyx::IRoom,
+                public rtcbase::RefCountInterface,
+                public rtcbase::RtMessageHandler,
+                public rtcbase::SignalChannel::Listener,
+                public ModuleInternal,
+                public ConnectionSink {
+ public:
+  enum ClientState : int32_t {
+    cs_init = 0,
+    cs_joining = 1,
+    cs_joinComplete = 2,
+    cs_leave = 3,
+    cs_rejoining = 4,
+  };
+
+  RoomImp(vexo::nyx::IRoom::IListener* listener,
+          const std::string& roomId,
+          const std::string& userId);
+  ~RoomImp() override;
+
+  // Binds a new room: the engine (the process's when null), the manager
+  // (a new one when null), the audio codec from the engine, the threads.
+  void initRoom(vexo::nyx::INYXEngine* engine,
+                StreamSessionManager* manager,
+                rtcbase::RtThread* workThread,
+                rtcbase::RtThread* signalThread);
+
+  // vexo::nyx::IRoom.
+  int release() override;
+  int setListener(vexo::nyx::IRoom::IListener* listener) override;
+  int join(const vexo::nyx::User& user,
+           const std::string& password,
+           vexo::nyx::JoinResultCallback callback,
+           const std::string& token) override;
+  int join(const vexo::nyx::User& user,
+           const std::string& password,
+           vexo::nyx::JoinResultCallback callback) override;
+  int leave(int reason) override;
+  int close() override;
+  int reJoin() override;
+  int reConnect() override;
+  std::string getRoomId() override;
+  bool isWorking() override;
+  void createLogPduMsg(std::string text, int32_t level, int64_t time) override;
+
+  // The module objects, each made and bound on the first call.
+  UserManagerImp* getUserManagerImp();
+  ChatImp* getChatImp();
+  SvrLiveImp* getSvrLiveImp();
+  AudioImp* getAudioImp();
+  WhiteboardModuleImp* getWhiteboardModuleImp();
+  AnnotationInternalImp* getAnnotationInternalImp();
+  CRemoteCtrlImp* getRemoteCtlModule();
+  VideoImp* getVideoImp();
+  ScreenImp* getScreenImp();
+  LocalRecordImp* getLocalRecordImp();
+  StreamExporterImp* getStreamExporterImp();
+  // Made on first use, binds nothing.
+  DeviceIdCompatibilityManager* getDeviceIdCompatibilityManager();
+  // The current stream session, taken from the manager when there is none;
+  // may be null.
+  StreamSession* getStreamSession();
+
+  // Unbinds the modules (not the whiteboard, annotation and remote
+  // control) and drops the stream session and its manager.
+  void UnInitAllModules();
+  // 0 while isWorking, else 1015.
+  int isRoomWorking();
+  // Joined, whatever the connection.
+  bool isJoinComplete() const { return m_clientState == cs_joinComplete; }
+  // One room message on the main signalling session: 1016 without one,
+  // 1008 for a negative node id or an empty body, else the session's
+  // result.
+  int SendData(int type,
+               int priority,
+               int srcNodeId,
+               int dstNodeId,
+               const std::string& body);
+  // Priority 0, the own node id as source, the room server as destination.
+  int SendData(int type, const std::string& body);
+
+  // rtcbase::SignalChannel::Listener, on the sessions' network threads.
+  void OnStateChange(rtcbase::SignalChannel* channel,
+                     rtcbase::SignalChannel::SignalState state,
+                     int code) override;
+  void OnReceive(rtcbase::SignalChannel* channel,
+                 const char* data,
+                 int len) override;
+
+  // One record, on the worker: the statistics or log channel's, or a room
+  // message routed by its type.
+  void HandleRecord(rtcbase::SignalChannel* channel, const char* data, int len);
+
+  // Records of the statistics and the log channel.
+  virtual void OnReceiveUdp(rtcbase::SignalChannel* channel,
+                            const char* data,
+                            int len);
+  virtual void OnReceiveLogUdp(rtcbase::SignalChannel* channel,
+                               const char* data,
+                               int len);
+
+  // ConnectionSink.
+  void onStateChange(const std::string& userId, int32_t state) override;
+
+  // rtcbase::RtMessageHandler: the room's timers.
+  void OnMessage(rtcbase::RtMessage* msg) override;
+
+  // Called by the user manager: the server or a host ejected this
+  // participant.
+  void KickoutByServer(int reason, const std::string& fromId);
+  void KickoutByOthers(int reason, const std::string& fromId);
+  // The name the room joins and re-joins with.
+  void setOwnUserName(const std::string& name) { m_userName = name; }
+  // The modules when they exist; never made here.
+  AudioImp* existingAudio() const { return m_audio; }
+  VideoImp* existingVideo() const { return m_video; }
+  ScreenImp* existingScreen() const { return m_screen; }
+
+  ClientState clientState() const { return m_clientState; }
+  vexo::nyx::ConnectionStatus connectionState() const {
+    return m_connectionState;
+  }
+  bool modulesCreated() const { return m_modulesCreated; }
+  const std::string& userId() const { return m_userId; }
+  const RoomOptions& options() const { return m_options; }
+  // The thread that owns the room's state.
+  rtcbase::RtThread* worker() const { return workThread(); }
+
+  // Re-creates the stream-session manager and the signalling sessions
+  // that are missing and binds the existing modules again.
+  void init();
+
+  // Where the room gets its signalling sessions (|tcp| for the main one)
+  // and its stream-session manager; the SDK's own when unset.
+  using SignalSessionFactory =
+      std::function<rtcbase::scoped_refptr<SignalSession>(bool tcp)>;
+  using ManagerFactory =
+      std::function<rtcbase::scoped_refptr<StreamSessionManager>()>;
+  void setSignalSessionFactory(SignalSessionFactory factory) {
+    m_signalSessionFactory = std::move(factory);
+  }
+  // Replaces the current manager too.
+  void setStreamSessionManagerFactory(ManagerFactory factory) {
+    m_managerFactory = std::move(factory);
+    m_streamSessionManager = m_managerFactory();
+  }
+
+  // The join request as it is sent now.
+  void GetInviteReq(std::string& out);
+  // The room server address as host and port ("80" when it names none).
+  static void SplitServerAddress(const std::string& address,
+                                 std::string* host,
+                                 int* port);
+
+  // The signalling sessions; tests and the join put them in place.
+  void setSignalSessions(rtcbase::scoped_refptr<SignalSession> main,
+                         rtcbase::scoped_refptr<SignalSession> statistics,
+                         rtcbase::scoped_refptr<SignalSession> log);
+  void setSharedUploadChannel(bool shared) { m_sharedUploadChannel = shared; }
+  // The room's options are set through setOption once that exists.
+  void setAutoRejoinForTest(bool on) { m_options.ro_auto_rejoin = on; }
+  void setSignalReconnectOptions(int32_t maxTimes, int32_t intervalMs) {
+    m_options.ro_signal_reconnect_max_times = maxTimes;
+    m_options.ro_signal_reconnect_interval = intervalMs;
+  }
+
+ protected:
+  // Room messages the room handles itself.
+  virtual void HandleOpenResponse(const std::string& body);
+  virtual void HandleInviteResponse(const std::string& body);
+  virtual void HandleOutgoingInviteStatusNotify(const std::string& body);
+  virtual void HandleCandidateMsg(const std::string& body);
+  virtual void HandleRoomDataInfo(const std::string& body);
+  virtual void HandlePublicData(const std::string& body, int src);
+  virtual void HandlePrivateData(const std::string& body, int src);
+  virtual void HandleCloseRoomResponse(const std::string& body, int src);
+  virtual void HandleRejoinFromServer(const std::string& body, int src);
+  virtual void HandleCloseFromServer(const std::string& body, int src);
+
+ private:
+  // The join's steps, on the worker thread.
+  int joinOnWorker(const vexo::nyx::User& user,
+                   const std::string& password,
+                   vexo::nyx::JoinResultCallback callback);
+  int startConnection();
+  int Connect2SignalServer();
+  void onMcu_Response(rtcbase::RtHttpRequest* request);
+  int SendInviteRequest();
+  void joinComplete(int result);
+  void iJoinFailed(int code);
+  void CallBack_onJoinResult(int result);
+  void CallBack_onConnectionStatus(vexo::nyx::ConnectionStatus status);
+  void CallBack_onLeaveIndication(int reason,
+                                  const std::string& fromId,
+                                  bool notify);
+  int startFreshConnection();
+  void iAsynCloseSignalSession();
+  void iAsynReJoin();
+  void iSycnReJoin();
+  void CheckingStreamSessionState();
+  void OnMainStateChange(rtcbase::SignalChannel* channel,
+                         rtcbase::SignalChannel::SignalState state,
+                         int rt);
+  bool isRejoinAllowed();
+  std::string joinToken();
+  rtcbase::scoped_refptr<SignalSession> createSignalSession(bool tcp);
+  rtcbase::scoped_refptr<StreamSessionManager> createManager();
+  std::string userResources();
+
+  // Runs |call| on the worker thread and waits for it; its result, or
+  // |dropped| when the worker dropped the call.
+  template <class F>
+  auto OnWorker(const F& call, decltype(call()) dropped) -> decltype(call()) {
+    decltype(call()) result = dropped;
+    rtcbase::RtThread* worker = workThread();
+    if (!worker)
+      return result;
+    auto run = [&] { result = call(); };
+    rtcbase::RtFunctorMessageHandler<void, decltype(run)> handler(run);
+    worker->Send(&handler);
+    return result;
+  }
+  bool OffWorker();
+
+  // A room message on the worker thread, routed by its type.
+  void DispatchPacket(const char* data, int len);
+  // Under the module lock: every pending message of the room's handler on
+  // the worker and the event thread, and every closure of its invoker.
+  void DiscardQueuedWork();
+  // Removes the room from each session, disconnects and drops them.
+  void iSyncCloseSignalSession();
+  rtcbase::scoped_refptr<SignalSession> mainSession();
+
+  vexo::nyx::INYXEngine* m_engine = nullptr;
+  vexo::nyx::IRoom::IListener* m_listener = nullptr;  // module lock
+  vexo::nyx::JoinResultCallback m_joinResultCallback = nullptr;
+  std::string m_roomId;
+  std::string m_outgoingAddr;
+  std::string m_realRoomId;
+  std::string m_userId;
+  std::string m_roomToken;
+  std::string m_userName;
+  std::string m_userData;
+  std::string m_userAgent;
+  std::string m_password;
+  vexo::nyx::RoomInfo m_roomInfo;
+  std::string m_roomServerAddr;
+  rtcbase::RtHttpRequest* m_pendingLookup = nullptr;
+
+  UserManagerImp* m_userManager = nullptr;
+  ChatImp* m_chat = nullptr;
+  AudioImp* m_audio = nullptr;
+  AudioDeviceImp* m_audioDevices = nullptr;
+  VideoImp* m_video = nullptr;
+  CameraDeviceImp* m_cameraDevices = nullptr;
+  ScreenImp* m_screen = nullptr;
+  ScreenDeviceImp* m_screenDevices = nullptr;
+  WhiteboardModuleImp* m_whiteboard = nullptr;
+  AnnotationInternalImp* m_annotation = nullptr;
+  CRemoteCtrlImp* m_remoteCtrl = nullptr;
+  DeviceIdCompatibilityManager* m_compatibility = nullptr;
+  LocalRecordImp* m_localRecord = nullptr;
+  SvrLiveImp* m_svrLive = nullptr;
+  StreamExporterImp* m_streamExporter = nullptr;
+
+  // Guards the application data.
+  std::mutex* m_roomLock;
+  // Guards the three session pointers: modules send from their callers'
+  // threads while the worker replaces the sessions.
+  std::mutex m_sessionLock;
+  rtcbase::scoped_refptr<SignalSession> m_signalSession;
+  rtcbase::scoped_refptr<SignalSession> m_signalSessionUdp;
+  rtcbase::scoped_refptr<SignalSession> m_signalSessionLogUdp;
+  rtcbase::scoped_refptr<StreamSession> m_streamSession;
+  rtcbase::scoped_refptr<StreamSessionManager> m_streamSessionManager;
+
+  // Written on the worker; read from the modules' threads.
+  std::atomic<ClientState> m_clientState{cs_init};
+  std::atomic<vexo::nyx::ConnectionStatus> m_connectionState{
+      vexo::nyx::cs_connection_init};
+  vexo::nyx::ConnectionStatus m_connetcionStateUdp =
+      vexo::nyx::cs_connection_init;
+  vexo::nyx::ConnectionStatus m_connetcionStateLogUdp =
+      vexo::nyx::cs_connection_init;
+  bool m_joinResultDelivered = false;
+  bool m_modulesCreated = false;
+  RoomOptions m_options;
+  int32_t m_rejoinCount = 0;
+  std::string m_accessToken;
+  std::map<std::string, std::string> m_appData;  // m_roomLock
+  uint32_t m_joinStartTime = 0;
+  uint32_t m_mcuDoneTime = 0;
+  uint32_t m_signalConnectedTime = 0;
+  uint32_t m_inviteReceivedTime = 0;
+  uint32_t m_dataConnectedTime = 0;
+  uint32_t m_disconnectTime = 0;
+  bool m_sharedUploadChannel = false;
+  bool m_defaultCameraApplied = false;
+
+  SignalSessionFactory m_signalSessionFactory;
+  ManagerFactory m_managerFactory;
+};
+
+}  // namespace rtcimp

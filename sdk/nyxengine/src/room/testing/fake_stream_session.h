@@ -1,0 +1,194 @@
+#pragma once
+
+// A stream session and its manager for room tests: the session records
+// the calls the room makes (as lines of text, from any thread), answers
+// initlize, reconnect and getState as scripted, and fires state changes
+// into the sink the room gave it. The manager hands out one such session
+// per type and records the type the room chose.
+//
+//   auto manager = FakeStreamSessionManager::Create();
+//   room->setStreamSessionManagerFactory([&] { return manager; });
+//   ... join ...
+//   manager->session(StreamSessionManager::SST_P2P)->FireState(2);
+
+#include <stdint.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "src/nyxbase/peerconnection/streamsessionmanager.h"
+#include "src/nyxbase/rtrefcount.h"
+#include "src/room/testing/null_stream_session.h"
+
+namespace rtcimp {
+namespace testing {
+
+class FakeStreamSession : public NullStreamSession {
+ public:
+  int initlize(ConnectionSink* sink, bool dropReceiveMedia) override {
+    Record(std::string("initlize drop=") + (dropReceiveMedia ? "1" : "0"));
+    std::lock_guard<std::mutex> lock(mutex_);
+    sink_ = sink;
+    return start_result_;
+  }
+  int reconnect(ConnectionSink* sink, bool dropReceiveMedia) override {
+    Record(std::string("reconnect drop=") + (dropReceiveMedia ? "1" : "0"));
+    std::lock_guard<std::mutex> lock(mutex_);
+    sink_ = sink;
+    return start_result_;
+  }
+  int uninitlize() override {
+    Record("uninitlize");
+    std::lock_guard<std::mutex> lock(mutex_);
+    sink_ = nullptr;
+    return 0;
+  }
+  int closeConnect() override {
+    Record("closeConnect");
+    return 0;
+  }
+  int setSignalChannel(rtcbase::SignalChannel* channel) override {
+    Record(channel ? "setSignalChannel" : "setSignalChannel null");
+    return 0;
+  }
+  int setParams(const std::string& userId,
+                int32_t nodeId,
+                const std::string& roomToken,
+                bool isMcu,
+                bool useDtls,
+                const std::string& setup,
+                const std::string& iceUfrag,
+                const std::string& icePwd,
+                const std::string& fingerPrint,
+                const std::string& icePriorityProtocol,
+                const std::string& audioCodec) override {
+    Record("setParams " + userId + " " + std::to_string(nodeId) + " " +
+           roomToken + " mcu=" + (isMcu ? "1" : "0") + " dtls=" +
+           (useDtls ? "1" : "0") + " " + setup + " " + iceUfrag + " " + icePwd +
+           " fp=" + fingerPrint + " " + icePriorityProtocol + " " + audioCodec);
+    return 0;
+  }
+  int setAutoAudioSubscrib(bool autoSubscribe) override {
+    Record(std::string("setAutoAudioSubscrib ") + (autoSubscribe ? "1" : "0"));
+    return 0;
+  }
+  int addIceServer(const IceServerInfo& server) override {
+    Record("addIceServer " + server.uri);
+    return 0;
+  }
+  int setRemoteICEaddr(const std::string& addr, bool udpBlocked) override {
+    Record("setRemoteICEaddr " + addr + (udpBlocked ? " blocked" : ""));
+    return 0;
+  }
+  int sendPdu(int32_t type,
+              int32_t priority,
+              int32_t src,
+              int32_t dst,
+              const std::string& body) override {
+    Record("sendPdu " + std::to_string(type) + " " + std::to_string(priority) +
+           " " + std::to_string(src) + " " + std::to_string(dst));
+    std::lock_guard<std::mutex> lock(mutex_);
+    pdus_.push_back(body);
+    return 0;
+  }
+  int enableStats(bool on) override {
+    Record(std::string("enableStats ") + (on ? "1" : "0"));
+    return 0;
+  }
+  State getState() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_;
+  }
+
+  // Scripts.
+  void SetStartResult(int result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    start_result_ = result;
+  }
+  // getState answers |state| from now on, and the sink hears it on the
+  // calling thread.
+  void FireState(State state) {
+    ConnectionSink* sink;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      state_ = state;
+      sink = sink_;
+    }
+    if (sink)
+      sink->onStateChange("", state);
+  }
+
+  std::vector<std::string> Calls() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+  }
+  void ClearCalls() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.clear();
+  }
+  // The bodies given to sendPdu.
+  std::vector<std::string> Pdus() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pdus_;
+  }
+
+ private:
+  void Record(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back(line);
+  }
+
+  std::mutex mutex_;
+  ConnectionSink* sink_ = nullptr;
+  int start_result_ = 0;
+  State state_ = kStateNew;
+  std::vector<std::string> calls_;
+  std::vector<std::string> pdus_;
+};
+
+class FakeStreamSessionManager : public StreamSessionManager {
+ public:
+  static rtcbase::scoped_refptr<FakeStreamSessionManager> Create() {
+    return new rtcbase::RefCountedObject<FakeStreamSessionManager>();
+  }
+
+  int SetCurrentStreamSesssionType(StreamSesssionType type) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    type_ = type;
+    return 0;
+  }
+  StreamSesssionType GetCurrentStreamSesssionType() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return type_;
+  }
+  rtcbase::scoped_refptr<StreamSession> GetCurrentStreamSession() override {
+    return GetStreamSession(GetCurrentStreamSesssionType());
+  }
+  rtcbase::scoped_refptr<StreamSession> GetStreamSession(
+      StreamSesssionType type) override {
+    return session(type);
+  }
+  int Switch2StreamSession(StreamSesssionType) override { return -1; }
+
+  // The session of |type|; null for SST_NONE.
+  rtcbase::scoped_refptr<FakeStreamSession> session(StreamSesssionType type) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (type == SST_MCU)
+      return mcu_;
+    if (type == SST_P2P)
+      return p2p_;
+    return nullptr;
+  }
+
+ private:
+  std::mutex mutex_;
+  StreamSesssionType type_ = SST_MCU;
+  rtcbase::scoped_refptr<FakeStreamSession> mcu_{
+      new rtcbase::RefCountedObject<FakeStreamSession>()};
+  rtcbase::scoped_refptr<FakeStreamSession> p2p_{
+      new rtcbase::RefCountedObject<FakeStreamSession>()};
+};
+
+}  // namespace testing
+}  // namespace rtcimp
