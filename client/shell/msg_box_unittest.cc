@@ -107,10 +107,8 @@ TEST(MsgBoxButtonsTest, HidesWhatIsAskedAndFocusesCancelAlways) {
     EXPECT_EQ(c.hideCancel, box.cancelButton()->isHidden()) << name;
     EXPECT_EQ(c.hideOk, box.confirmButton()->isHidden()) << name;
     // Focus goes to Cancel; a hidden Cancel takes none, and OK never does.
-    if (c.hideCancel)
-      EXPECT_EQ(nullptr, box.focusWidget()) << name;
-    else
-      EXPECT_EQ(box.cancelButton(), box.focusWidget()) << name;
+    QWidget* const expected = c.hideCancel ? nullptr : box.cancelButton();
+    EXPECT_EQ(expected, box.focusWidget()) << name;
   }
 }
 
