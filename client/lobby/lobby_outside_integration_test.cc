@@ -2,8 +2,11 @@
 // uic compiles it, xmllint reads it as well-formed XML, and a python
 // counter of its own tallies its classes against the page's figures.
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <iostream>
 
 #include "gtest/gtest.h"
 #include "nyx_os/testing/outside_tool.h"
@@ -11,6 +14,7 @@
 
 namespace {
 
+using nyx_os::test_tools::HasPythonModules;
 using nyx_os::test_tools::OnPath;
 
 QString form() {
@@ -72,6 +76,25 @@ TEST(LobbyFormOutsideTest, AnOutsideCounterFindsThePagesFigures) {
     EXPECT_EQ(c.exitCode, r.exitCode) << c.name << "\n"
                                       << r.out.constData() << r.err.constData();
   }
+}
+
+TEST(LobbyXvfbTest, WindowsOnXvfbBehaveAsAUserMeetsThem) {
+  for (const char* tool : {"Xvfb", "xprop", "xdotool", "import", "compare",
+                           "dbus-daemon", "/usr/libexec/at-spi-bus-launcher"})
+    NYX_REQUIRE_TOOL(OnPath(tool), tool);
+  NYX_REQUIRE_TOOL(HasPythonModules({"dogtail", "pyatspi"}),
+                   "python3-dogtail python3-pyatspi");
+  QTemporaryDir dir;
+  const QString demo =
+      QCoreApplication::applicationDirPath() + "/lobby_xvfb_demo";
+  const ToolRun r = runTool(
+      "/usr/bin/python3",
+      {QString::fromUtf8(NYX_LOBBY_SOURCE_DIR "/testing/lobby_xvfb_check.py"),
+       demo, QString::fromUtf8(NYX_LOBBY_SOURCE_DIR "/testdata/golden"),
+       dir.path()},
+      240000);
+  EXPECT_EQ(0, r.exitCode) << r.out.constData() << r.err.constData();
+  std::cout << r.out.constData();
 }
 
 }  // namespace
