@@ -12,6 +12,8 @@ import tempfile
 import time
 
 procs = []
+# The X server of the open session.
+server = None
 
 
 def start(args, env, **kw):
@@ -47,7 +49,11 @@ def wait_for(fn, timeout=10.0, step=0.05):
 
 
 def open_session(prefix):
-    """Returns the environment of a fresh display and buses, or raises."""
+    """Returns the environment of a fresh display and buses, or raises.
+
+    Its XDG_RUNTIME_DIR is a folder of the session's own, which also holds
+    the server's log, xvfb.log; the server is kept in server."""
+    global server
     runtime = tempfile.mkdtemp(prefix=prefix)
     os.chmod(runtime, 0o700)
     number = ""
@@ -59,7 +65,7 @@ def open_session(prefix):
                       str(write_fd), "-screen", "0", "1280x1024x24",
                       "-nolisten", "tcp", "-noreset"], os.environ.copy(),
                      pass_fds=[write_fd], stdout=subprocess.DEVNULL,
-                     stderr=subprocess.DEVNULL)
+                     stderr=open(os.path.join(runtime, "xvfb.log"), "ab"))
         os.close(write_fd)
         reported = b""
         deadline = time.monotonic() + 10
@@ -73,6 +79,7 @@ def open_session(prefix):
         os.close(read_fd)
         number = reported.decode().strip() if reported.endswith(b"\n") else ""
         if number:
+            server = xvfb
             break
         xvfb.kill()
         xvfb.wait()
