@@ -141,7 +141,9 @@ TEST_F(MessageBoxesTest, EachBoxShowsItsNameTitleIconButtonsAndPlace) {
         EXPECT_EQ(getAppDir() + "custom/images/" + c.image, b.iconPath);
         EXPECT_TRUE(b.iconShown);
         EXPECT_EQ(QSize(280, 110), b.size);
-        EXPECT_TRUE(b.flags & Qt::FramelessWindowHint);
+        // A title bar with only a close button.
+        EXPECT_TRUE(b.flags & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(b.flags & Qt::WindowMinMaxButtonsHint);
       } else {
         EXPECT_EQ(QMessageBox::Warning, b.standardIcon);
         EXPECT_EQ(QSize(339, 137), b.size);

@@ -15,16 +15,18 @@ Every process it starts is ended by its id; every wait is bounded.
 
 import datetime
 import os
-import random
 import re
 import select
 import subprocess
 import sys
-import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "..", "testing"))
+import xvfb_session as xs  # noqa: E402
+from xvfb_session import out, start, wait_for  # noqa: E402
+
 DEMO, GOLDENS, OUT = sys.argv[1:4]
-procs = []
 failures = []
 
 
@@ -32,38 +34,6 @@ def check(ok, what):
     print(("ok   " if ok else "FAIL ") + what, flush=True)
     if not ok:
         failures.append(what)
-
-
-def start(args, env, **kw):
-    p = subprocess.Popen(args, env=env, **kw)
-    procs.append(p)
-    return p
-
-
-def stop_all():
-    for p in reversed(procs):
-        if p.poll() is None:
-            p.terminate()
-            try:
-                p.wait(3)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
-
-
-def out(args, env, timeout=10):
-    r = subprocess.run(args, env=env, capture_output=True, text=True,
-                       timeout=timeout)
-    return r.stdout
-
-
-def wait_for(fn, timeout=10.0, step=0.05):
-    end = time.monotonic() + timeout
-    while True:
-        v = fn()
-        if v or time.monotonic() > end:
-            return v
-        time.sleep(step)
 
 
 class Lines:
@@ -99,61 +69,15 @@ class Lines:
 
 
 def main():
-    runtime = tempfile.mkdtemp(prefix="xvfb-widgets-")
-    os.chmod(runtime, 0o700)
-    # A display number of its own, away from the low numbers that parallel
-    # runs on this machine take first; another is tried when it is taken.
-    number = ""
-    rng = random.Random(os.getpid())
-    for _ in range(5):
-        read_fd, write_fd = os.pipe()
-        xvfb = start(["Xvfb", ":%d" % rng.randint(200, 899), "-displayfd",
-                      str(write_fd), "-screen", "0", "1280x1024x24",
-                      "-nolisten", "tcp", "-noreset"], os.environ.copy(),
-                     pass_fds=[write_fd], stdout=subprocess.DEVNULL,
-                     stderr=open(os.path.join(runtime, "xvfb.log"), "ab"))
-        os.close(write_fd)
-        # The number comes whole with its newline; closing the pipe before
-        # the newline is written ends the server.
-        reported = b""
-        deadline = time.monotonic() + 10
-        while not reported.endswith(b"\n"):
-            r, _, _ = select.select([read_fd], [], [],
-                                    max(0, deadline - time.monotonic()))
-            chunk = os.read(read_fd, 64) if r else b""
-            if not chunk:
-                break
-            reported += chunk
-        os.close(read_fd)
-        number = reported.decode().strip() if reported.endswith(b"\n") else ""
-        if number:
-            break
-        xvfb.kill()
-        xvfb.wait()
-    if not number:
-        check(False, "Xvfb reports a display")
+    try:
+        env = xs.open_session("xvfb-widgets-")
+    except RuntimeError as e:
+        check(False, str(e))
         return
-    env = dict(os.environ, DISPLAY=":" + number, XDG_RUNTIME_DIR=runtime)
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-    bus = start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    r, _, _ = select.select([bus.stdout], [], [], 10)
-    address = bus.stdout.readline().decode().strip() if r else ""
-    if not address:
-        check(False, "dbus-daemon gives an address")
-        return
-    env["DBUS_SESSION_BUS_ADDRESS"] = address
-    start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately",
-           "--a11y=1"], env, stdout=subprocess.DEVNULL,
-          stderr=subprocess.DEVNULL)
-    if not wait_for(lambda: "unix:" in out(["xprop", "-root", "AT_SPI_BUS"],
-                                           env)):
-        check(False, "the accessibility bus is announced on the root window")
-        return
+    runtime = env["XDG_RUNTIME_DIR"]
+    xvfb = xs.server
 
-    demo_env = dict(env, QT_QPA_PLATFORM="xcb",
-                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_FONT_DPI="96",
-                    QT_SCALE_FACTOR="1")
+    demo_env = xs.program_env(env)
     demo_log_path = os.path.join(runtime, "demo.log")
     with open(demo_log_path, "wb") as demo_log:
         demo = start([DEMO], demo_env, stdout=subprocess.PIPE,
@@ -221,7 +145,7 @@ def main():
           "point under the cursor" % (x0, y0, x1, y1))
 
     # Pressing by accessible name.
-    dogtail_env = dict(env, NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory")
+    dogtail_env = xs.client_env(env)
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                           "press_by_name.py")
 
@@ -282,5 +206,5 @@ def main():
 try:
     main()
 finally:
-    stop_all()
+    xs.stop_all()
 sys.exit(1 if failures else 0)

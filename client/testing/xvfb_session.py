@@ -1,0 +1,115 @@
+"""An X server of its own (Xvfb) with its own session bus and the
+accessibility bus announced on it, for the client's outside checks.
+
+Every process it starts is ended by its id (stop_all); every wait is bounded.
+"""
+
+import os
+import random
+import select
+import subprocess
+import tempfile
+import time
+
+procs = []
+# The X server of the open session.
+server = None
+
+
+def start(args, env, **kw):
+    p = subprocess.Popen(args, env=env, **kw)
+    procs.append(p)
+    return p
+
+
+def stop_all():
+    for p in reversed(procs):
+        if p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(3)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+
+
+def out(args, env, timeout=10):
+    r = subprocess.run(args, env=env, capture_output=True, text=True,
+                       timeout=timeout)
+    return r.stdout
+
+
+def wait_for(fn, timeout=10.0, step=0.05):
+    end = time.monotonic() + timeout
+    while True:
+        v = fn()
+        if v or time.monotonic() > end:
+            return v
+        time.sleep(step)
+
+
+def open_session(prefix):
+    """Returns the environment of a fresh display and buses, or raises.
+
+    Its XDG_RUNTIME_DIR is a folder of the session's own, which also holds
+    the server's log, xvfb.log; the server is kept in server."""
+    global server
+    runtime = tempfile.mkdtemp(prefix=prefix)
+    os.chmod(runtime, 0o700)
+    number = ""
+    rng = random.Random(os.getpid())
+    # A display number away from the low ones parallel runs take first.
+    for _ in range(5):
+        read_fd, write_fd = os.pipe()
+        xvfb = start(["Xvfb", ":%d" % rng.randint(200, 899), "-displayfd",
+                      str(write_fd), "-screen", "0", "1280x1024x24",
+                      "-nolisten", "tcp", "-noreset"], os.environ.copy(),
+                     pass_fds=[write_fd], stdout=subprocess.DEVNULL,
+                     stderr=open(os.path.join(runtime, "xvfb.log"), "ab"))
+        os.close(write_fd)
+        reported = b""
+        deadline = time.monotonic() + 10
+        while not reported.endswith(b"\n"):
+            r, _, _ = select.select([read_fd], [], [],
+                                    max(0, deadline - time.monotonic()))
+            chunk = os.read(read_fd, 64) if r else b""
+            if not chunk:
+                break
+            reported += chunk
+        os.close(read_fd)
+        number = reported.decode().strip() if reported.endswith(b"\n") else ""
+        if number:
+            server = xvfb
+            break
+        xvfb.kill()
+        xvfb.wait()
+    if not number:
+        raise RuntimeError("Xvfb reports no display")
+    env = dict(os.environ, DISPLAY=":" + number, XDG_RUNTIME_DIR=runtime)
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    bus = start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    r, _, _ = select.select([bus.stdout], [], [], 10)
+    address = bus.stdout.readline().decode().strip() if r else ""
+    if not address:
+        raise RuntimeError("dbus-daemon gives no address")
+    env["DBUS_SESSION_BUS_ADDRESS"] = address
+    start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately",
+           "--a11y=1"], env, stdout=subprocess.DEVNULL,
+          stderr=subprocess.DEVNULL)
+    if not wait_for(lambda: "unix:" in out(["xprop", "-root", "AT_SPI_BUS"],
+                                           env)):
+        raise RuntimeError("the accessibility bus is not announced")
+    return env
+
+
+def program_env(env):
+    """A Qt program's environment on that display, bridge on."""
+    return dict(env, QT_QPA_PLATFORM="xcb",
+                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_FONT_DPI="96",
+                QT_SCALE_FACTOR="1")
+
+
+def client_env(env):
+    """The environment of an accessibility client (dogtail, pyatspi)."""
+    return dict(env, NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory")
