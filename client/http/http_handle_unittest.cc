@@ -27,6 +27,14 @@ namespace {
 
 std::atomic<int> g_released{0};
 
+// Qt's network-status plugins start threads of their own (D-Bus, bearer)
+// whose hand-offs the race checker cannot see; the tests need none of them.
+// Called before the first manager is made (the platform plugin is loaded
+// by then), so that they are never loaded.
+void withoutNetworkStatusPlugins() {
+  QCoreApplication::setLibraryPaths({});
+}
+
 // A reply the test answers: its body and error are set when it finishes.
 class FakeReply : public QNetworkReply {
  public:
@@ -127,13 +135,15 @@ bool waitFor(const std::function<bool()>& done) {
 class HttpHandleTest : public ::testing::Test {
  protected:
   HttpHandleTest()
-      : handle_(HTTP_REQ_LOGIN,
+      : plugins_((withoutNetworkStatusPlugins(), 0)),
+        handle_(HTTP_REQ_LOGIN,
                 [this](QObject* parent) { return new FakeManager(&service_, parent); }) {
     registerHttpMetaTypes();
   }
 
   QUrlQuery query(int i) { return QUrlQuery(service_.url(i)); }
 
+  int plugins_;
   FakeService service_;
   CHttpHandle handle_;
 };
@@ -338,6 +348,7 @@ TEST(SetJsonFileValueTest, StoresBesideOtherMembers) {
 
 // The sender's requests cross to the handle's thread in emission order.
 TEST(HttpSenderTest, SignalsReachTheHandleOnItsThread) {
+  withoutNetworkStatusPlugins();
   registerHttpMetaTypes();
   qRegisterMetaType<uint32>("uint32");
   FakeService service;
