@@ -3,8 +3,13 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
+#include <QSettings>
 #include <QStringList>
+#include <QThread>
 
+#include "http/http_handle.h"
+#include "http/http_records.h"
+#include "http/http_sender.h"
 #include "nyx_os/single_instance.h"
 #include "shell/app_dir.h"
 #include "shell/client_log.h"
@@ -14,9 +19,30 @@
 #include "shell/meta_types.h"
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
+#include "updatecontroller.h"
 
 QString alreadyRunningText() {
   return QString::fromUtf8("客户端正在运行！");
+}
+
+CUpdaterControl::CUpdaterControl(QApplication* app) : app_(app) {}
+
+void handleUpdateReply(QtAutoUpdater::UpdateController& controller,
+                       const UpdateInfo& info) {
+  if (info.ret == 0) {
+    if (info.must_upgrade)
+      controller.start(QtAutoUpdater::UpdateController::AutomaticLevel);
+    else if (info.need_upgrade)
+      controller.start(QtAutoUpdater::UpdateController::InfoLevel);
+    return;
+  }
+  if (info.ret != -1)
+    return;
+  qDebug().noquote() << "update respond err=" + info.msg;
+  // A proxy's page instead of the service's answer leaves no text: an
+  // empty box would tell the user nothing.
+  if (!info.msg.isEmpty())
+    showErrorBox(info.msg);
 }
 
 int runClient(QApplication& app,
@@ -49,11 +75,31 @@ int runClient(QApplication& app,
   // Plugins lie in the program's folder, wherever the program is started.
   app.addLibraryPath(getAppDir() + "plugins");
 
-  // The REST client's handle is made here, on this thread, once it exists.
+  CHttpHandle* http = CHttpHandle::instance();
+  // The operator's own root certificate, trusted beside the system's.
+  http->setCaFile(
+      QSettings(getDataPath() + "custom/setting.ini", QSettings::IniFormat)
+          .value("setting/caFile")
+          .toString());
 
+  registerHttpMetaTypes();
   registerClientMetaTypes();
 
-  // Then its worker thread starts and the update check is sent.
+  QThread httpThread;
+  HttpSender::instance()->initConnect();
+  http->moveToThread(&httpThread);
+  httpThread.start();
+
+  // Neither is deleted: both live as long as the process.
+  new CUpdaterControl(&app);
+  auto* updater =
+      new QtAutoUpdater::UpdateController("./maintenancetool.exe", &app);
+  QMetaObject::Connection updateConnection = QObject::connect(
+      http, &CHttpHandle::sig_check_update_respond, updater,
+      [updater](bool, UpdateInfo info) { handleUpdateReply(*updater, info); });
+  Q_EMIT HttpSender::instance()->sig_http_check_update_request(
+      "v2.5.2", settings->getSiteId(), settings->getAppScheme(),
+      settings->getInitSite());
 
   app.setStyleSheet(loadStyleSheet("custom/qss/loginframe.qss"));
   app.setQuitOnLastWindowClosed(false);
@@ -72,6 +118,14 @@ int runClient(QApplication& app,
 
   app.exec();
 
+  // The handle comes home before its thread ends, so that it stays usable
+  // by this thread (and a later run in the same process).
+  QObject::disconnect(updateConnection);
+  QMetaObject::invokeMethod(
+      http, [http, &app] { http->moveToThread(app.thread()); },
+      Qt::BlockingQueuedConnection);
+  httpThread.quit();
+  httpThread.wait();
   delete login;
   closeLogFile();
   // Nothing after the log's end may open a new one.

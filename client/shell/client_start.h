@@ -12,6 +12,26 @@
 #include <QString>
 
 class QApplication;
+struct UpdateInfo;
+namespace QtAutoUpdater {
+class UpdateController;
+}
+
+// Keeps the application object for the updater; made once at start-up and
+// kept for the life of the process.
+class CUpdaterControl : public QObject {
+ public:
+  explicit CUpdaterControl(QApplication* app);
+  QApplication* application() const { return app_; }
+
+ private:
+  QApplication* app_;
+};
+
+// The version check's answer: a due update starts the maintenance tool
+// (silently when it is a must), a failed check shows its text.
+void handleUpdateReply(QtAutoUpdater::UpdateController& controller,
+                       const UpdateInfo& info);
 
 struct ClientStartParts {
   // Installs the crash handling (tests leave the process's own alone).

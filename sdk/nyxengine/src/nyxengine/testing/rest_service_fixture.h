@@ -103,18 +103,21 @@ class RestServiceFixture {
     return Command(command);
   }
   // Every later request for |path| gets this reply; a held one waits for
-  // Release.
+  // Release; with |reset| the connection is reset instead.
   bool SetReply(const std::string& path,
                 int status,
                 const std::string& body,
                 int delay_ms = 0,
-                bool hold = false) {
+                bool hold = false,
+                bool reset = false) {
     Json::Value command;
     command["reply"]["path"] = path;
     command["reply"]["status"] = status;
     command["reply"]["body"] = body;
     command["reply"]["delay_ms"] = delay_ms;
     command["reply"]["hold"] = hold;
+    if (reset)
+      command["reply"]["reset"] = true;
     return Command(command);
   }
   bool Release(const std::string& path) {

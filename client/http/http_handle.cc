@@ -1,0 +1,494 @@
+#include "http/http_handle.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QTextCodec>
+#include <QUrl>
+
+#include "http/meeting_parsers.h"
+
+namespace {
+
+const int kFirstTag = HTTP_REQ_LOGIN;
+const int kLastTag = HTTP_REQ_UPLOAD_LOG;
+
+}  // namespace
+
+QString md5Hex(const QString& text) {
+  return QString::fromLatin1(
+      QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+int MyNetworkAccessManager::tagOf(const QNetworkRequest& request) {
+  for (int n = kFirstTag; n <= kLastTag; ++n) {
+    const QVariant tag = request.attribute(QNetworkRequest::Attribute(n));
+    if (tag.isValid())
+      return tag.toInt();
+  }
+  return 0;
+}
+
+QNetworkReply* MyNetworkAccessManager::createRequest(
+    Operation op, const QNetworkRequest& request, QIODevice* outgoingData) {
+  // The reply keeps its request, and with it the tag the dispatch reads.
+  return QNetworkAccessManager::createRequest(op, request, outgoingData);
+}
+
+CHttpHandle* CHttpHandle::instance() {
+  static CHttpHandle* handle = new CHttpHandle(HTTP_REQ_LOGIN);
+  return handle;
+}
+
+CHttpHandle::CHttpHandle(int firstType, ManagerFactory factory)
+    : QObject(nullptr), factory_(std::move(factory)), type_(firstType) {
+  manager_ = makeManager();
+}
+
+CHttpHandle::~CHttpHandle() = default;
+
+MyNetworkAccessManager* CHttpHandle::makeManager() {
+  MyNetworkAccessManager* m =
+      factory_ ? factory_(this) : new MyNetworkAccessManager(this);
+  if (m->parent() != this)
+    m->setParent(this);
+  connect(m, &QNetworkAccessManager::finished, this,
+          &CHttpHandle::slot_finished);
+  return m;
+}
+
+void CHttpHandle::setCaFile(const QString& path) {
+  extraCa_.clear();
+  if (path.isEmpty())
+    return;
+  extraCa_ = QSslCertificate::fromPath(path, QSsl::Pem);
+  if (extraCa_.isEmpty())
+    qWarning().noquote() << "no certificate in caFile" << path;
+}
+
+void CHttpHandle::SetSslConfig(QNetworkRequest& request) {
+  QSslConfiguration conf = request.sslConfiguration();
+  conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  conf.setProtocol(QSsl::TlsV1_2OrLater);
+  if (!extraCa_.isEmpty()) {
+    QList<QSslCertificate> cas = QSslConfiguration::systemCaCertificates();
+    cas << extraCa_;
+    conf.setCaCertificates(cas);
+  }
+  request.setSslConfiguration(conf);
+}
+
+void CHttpHandle::send(int type,
+                       const QString& site,
+                       const QString& path,
+                       const QList<Field>& query) {
+  QString address = site + path;
+  for (int i = 0; i < query.size(); ++i) {
+    address += (i == 0 ? "?" : "&") + query[i].first + "=" +
+               QString::fromLatin1(QUrl::toPercentEncoding(query[i].second));
+  }
+  const QUrl url = QUrl::fromEncoded(address.toUtf8(), QUrl::StrictMode);
+  if (!url.isValid()) {
+    qWarning().noquote() << "invalid site address, type=" << type;
+    return;
+  }
+  if (url.scheme() == "http" && !plainWarned_.contains(type)) {
+    plainWarned_.insert(type);
+    qWarning().noquote() << "request" << type
+                         << "goes out unencrypted over http";
+  }
+  QNetworkRequest request(QUrl{});
+  SetSslConfig(request);
+  request.setUrl(url);
+  request.setAttribute(QNetworkRequest::Attribute(type), type);
+  request.setTransferTimeout(transferTimeoutMs_);
+  QNetworkReply* reply = manager_->get(request);
+  if (reply)
+    ++inFlight_[manager_];
+}
+
+void CHttpHandle::signIn(int type,
+                         const QString& user,
+                         const QString& pwd,
+                         QString url) {
+  type_ = type;
+  qDebug().noquote() << "login request,site=" + url + ",user=" + user;
+  if (url.isEmpty()) {
+    qDebug() << "url is empty";
+    return;
+  }
+  if (user.size() > 50) {
+    qDebug() << "invalid :user length > 50";
+    return;
+  }
+  if (pwd.size() > 50) {
+    qDebug() << "invalid :pwd length > 50";
+    return;
+  }
+  if (url.endsWith('/') || url.endsWith('\\'))
+    url.chop(1);
+  send(type, url, "/nyx2api/v1/auth/login",
+       {{"email", user}, {"password", md5Hex(pwd)}});
+}
+
+void CHttpHandle::http_login_request(QString user, QString pwd, QString url) {
+  signIn(HTTP_REQ_LOGIN, user, pwd, url);
+}
+
+void CHttpHandle::http_relogin_request(QString user, QString pwd, QString url) {
+  signIn(HTTP_REQ_RELOGIN, user, pwd, url);
+}
+
+void CHttpHandle::http_login_by_session(QString url, QString session_id) {
+  type_ = HTTP_REQ_LOGIN_BY_SESSION;
+  qDebug().noquote() << "login by session,site=" + url;
+  if (url.isEmpty()) {
+    qDebug() << "url is empty";
+    return;
+  }
+  send(type_, url, "/nyx2api/v1/auth/single_login",
+       {{"session_id", session_id}});
+}
+
+bool CHttpHandle::requestRoomToken(QString url, QString roomId, QString name) {
+  if (url.isEmpty() || roomId.isEmpty() || name.isEmpty()) {
+    qDebug() << "requestRoomToken url , roomid or name is empty";
+    return false;
+  }
+  type_ = HTTP_REQ_ROOM_TOKEN;
+  send(type_, url, "/nyx2api/v1/auth/get_room_token",
+       {{"room_id", roomId}, {"name", name}});
+  return true;
+}
+
+void CHttpHandle::http_check_update_request(QString sel_version,
+                                            QString site_id,
+                                            QString app_scheme,
+                                            QString url) {
+  type_ = HTTP_REQ_CHECK_UPDATE;
+  qDebug().noquote() << "check update request,site=" + url + ",site_id=" +
+                            site_id + "app_scheme" + app_scheme;
+  if (url.isEmpty()) {
+    qDebug() << "url is empty";
+    return;
+  }
+  send(type_, url, "/nyx2api/v1/system/get_version",
+       {{"self_version", sel_version},
+        {"client_type", "pc"},
+        {"site_id", site_id},
+        {"app_scheme", app_scheme}});
+  qDebug() << "requestUpdate end";
+}
+
+void CHttpHandle::http_define_info_request(QString url,
+                                           QString sel_version,
+                                           QString site_id,
+                                           uint32 timestamp) {
+  type_ = HTTP_REQ_USER_DEFINE_INFO;
+  qDebug().noquote() << "get user define info request,site=" + url +
+                            ",site_id=" + site_id + "timestamp:" +
+                            QString::number(timestamp);
+  if (url.isEmpty()) {
+    qDebug() << "url is empty";
+    return;
+  }
+  send(type_, url, "/nyx2api/v1/system/get_rtc_user_defined_info",
+       {{"version", sel_version}, {"client_type", "pc"}, {"site_id", site_id}});
+}
+
+void CHttpHandle::http_refresh_session(QString url,
+                                       QString session_id,
+                                       QString token) {
+  type_ = HTTP_REQ_REFRESH_SESSION;
+  qDebug().noquote() << "refresh_session,site=" + url;
+  if (url.isEmpty()) {
+    qDebug() << "url is empty";
+    return;
+  }
+  send(type_, url, "/nyx2api/v1/auth/refresh",
+       {{"session_id", session_id}, {"room_token", token}});
+}
+
+bool CHttpHandle::requestParams(QString url,
+                                QString roomId,
+                                bool check_master,
+                                QString seesion_id,
+                                bool isLgoin) {
+  if (url.isEmpty() || roomId.isEmpty()) {
+    qDebug() << "requestParams url , roomid is empty";
+    return false;
+  }
+  type_ = isLgoin ? HTTP_REQ_ROOM_PARAMS_LOGIN : HTTP_REQ_ROOM_PARAMS_JOIN;
+  QList<Field> query{{"room_id", roomId},
+                     {"check_have_host", check_master ? "true" : "false"}};
+  if (!seesion_id.isEmpty())
+    query << Field{"session_id", seesion_id};
+  send(type_, url, "/nyx2api/v1/room/get_room_params", query);
+  return true;
+}
+
+void CHttpHandle::http_room_pass_validate(QString url,
+                                          QString room_id,
+                                          QString password) {
+  type_ = HTTP_REQ_ROOM_PASS_VALIDATE;
+  qDebug().noquote() << "room_pass_validate,site=" + url + ",room_id=" + room_id;
+  if (url.isEmpty()) {
+    qDebug() << "url is empty";
+    return;
+  }
+  send(type_, url, "/nyx2api/v1/room/room_pass_validate",
+       {{"room_id", room_id}, {"password", password}});
+}
+
+void CHttpHandle::http_room_lock(QString url,
+                                 QString room_id,
+                                 QString seesion_id,
+                                 bool is_lock) {
+  type_ = HTTP_REQ_ROOM_LOCK;
+  qDebug().noquote() << "room_lock,site=" + url + ",room_id=" + room_id +
+                            ",is_lock" + (is_lock ? "true" : "false");
+  if (url.isEmpty()) {
+    qDebug() << "url is empty";
+    return;
+  }
+  send(type_, url, "/nyx2api/v1/room/room_lock",
+       {{"room_id", room_id},
+        {"session_id", seesion_id},
+        {"is_lock", is_lock ? "true" : "false"}});
+}
+
+void CHttpHandle::slot_finished(QNetworkReply* reply) {
+  if (!reply)
+    return;
+  qDebug().noquote() << "http respond code = " +
+                            QString::number(int(reply->error())) +
+                            ",errstr = " + reply->errorString();
+  const int tag = MyNetworkAccessManager::tagOf(reply->request());
+  if (tag != 0) {
+    if (tag != type_)
+      qDebug().noquote() << "vars:" << tag << "_r_type" << type_;
+    type_ = tag;
+  }
+  const int type = type_;
+
+  // The manager whose finished() brought the reply; a reply handed in
+  // directly names its own.
+  QNetworkAccessManager* owner = qobject_cast<QNetworkAccessManager*>(sender());
+  if (!owner)
+    owner = reply->manager();
+  if (inFlight_.contains(owner) && --inFlight_[owner] <= 0)
+    inFlight_.remove(owner);
+
+  const QNetworkReply::NetworkError error = reply->error();
+  if (error != QNetworkReply::NoError) {
+    qDebug().noquote() << "request" << type << "failed:" << reply->errorString();
+    networkFailure(type, int(error));
+  } else {
+    dispatch(type, reply);
+  }
+  reply->deleteLater();
+
+  if (error == QNetworkReply::UnknownNetworkError && owner == manager_) {
+    // The old manager stays until its replies in flight are answered, so
+    // none of them goes unanswered; new requests use a fresh one.
+    manager_->clearAccessCache();
+    retired_.insert(manager_);
+    manager_ = makeManager();
+  }
+  if (retired_.contains(owner) && !inFlight_.contains(owner)) {
+    retired_.remove(owner);
+    owner->deleteLater();
+  }
+}
+
+void CHttpHandle::networkFailure(int type, int error) {
+  switch (type) {
+    case HTTP_REQ_LOGIN:
+    case HTTP_REQ_LOGIN_BY_SESSION: {
+      LoginRespond r;
+      r.ret = error;
+      Q_EMIT sig_http_login_respond(false, r);
+      break;
+    }
+    case HTTP_REQ_RELOGIN: {
+      LoginRespond r;
+      r.ret = error;
+      Q_EMIT sig_relogin_token(false, r);
+      break;
+    }
+    case HTTP_REQ_ROOM_TOKEN: {
+      RoomToken r;
+      r.ret = error;
+      Q_EMIT sig_room_token_respond(false, r);
+      break;
+    }
+    case HTTP_REQ_USER_DEFINE_INFO: {
+      UserDefInfo r;
+      r.ret = error;
+      Q_EMIT sig_user_define_respond(false, r);
+      break;
+    }
+    case HTTP_REQ_REFRESH_SESSION: {
+      RefreshSession r;
+      r.ret = error;
+      Q_EMIT sig_refresh_session(false, r);
+      break;
+    }
+    case HTTP_REQ_ROOM_PARAMS_JOIN:
+    case HTTP_REQ_ROOM_PARAMS_LOGIN: {
+      ParamInfo r;
+      r.ret = error;
+      if (type == HTTP_REQ_ROOM_PARAMS_LOGIN)
+        Q_EMIT sig_get_param_respond_login(false, r);
+      else
+        Q_EMIT sig_get_param_respond(false, r);
+      break;
+    }
+    case HTTP_REQ_ROOM_PASS_VALIDATE: {
+      PassValidate r;
+      r.ret = error;
+      Q_EMIT sig_room_pass_invalidate(false, r);
+      break;
+    }
+    case HTTP_REQ_ROOM_LOCK: {
+      RoomLock r;
+      r.ret = error;
+      Q_EMIT sig_room_lock_respond(false, r);
+      break;
+    }
+    default:  // the version check and types without a case: nothing
+      break;
+  }
+}
+
+namespace {
+
+// Emits |signal| with the parser's verdict; a failed parse carries -1 and
+// the parser's text.
+template <typename Record, typename Parser, typename Emit>
+void answer(const QString& body, Parser parse, Emit emitResult) {
+  Record record;
+  QString error;
+  if (parse(body, record, error)) {
+    emitResult(true, record);
+    return;
+  }
+  record.ret = -1;
+  record.msg = error;
+  emitResult(false, record);
+}
+
+}  // namespace
+
+void CHttpHandle::dispatch(int type, QNetworkReply* reply) {
+  QTextCodec* codec = QTextCodec::codecForName("utf8");
+  const QString body = codec->toUnicode(reply->readAll());
+  switch (type) {
+    case HTTP_REQ_LOGIN:
+    case HTTP_REQ_LOGIN_BY_SESSION:
+      answer<LoginRespond>(body, parseLoginReply,
+                           [this](bool ok, const LoginRespond& r) {
+                             Q_EMIT sig_http_login_respond(ok, r);
+                           });
+      break;
+    case HTTP_REQ_ROOM_TOKEN:
+      answer<RoomToken>(body, parseRoomTokenReply,
+                        [this](bool ok, const RoomToken& r) {
+                          Q_EMIT sig_room_token_respond(ok, r);
+                        });
+      break;
+    case HTTP_REQ_CHECK_UPDATE:
+      qDebug().noquote() << "slot_finished CHECK_UPDATE" << body;
+      answer<UpdateInfo>(body, parseUpdateReply,
+                         [this](bool ok, const UpdateInfo& r) {
+                           Q_EMIT sig_check_update_respond(ok, r);
+                         });
+      break;
+    case HTTP_REQ_USER_DEFINE_INFO:
+      qDebug().noquote() << "slot_finished USER_DEFINE_INFO" << body;
+      answer<UserDefInfo>(body, parseUserDefReply,
+                          [this](bool ok, const UserDefInfo& r) {
+                            Q_EMIT sig_user_define_respond(ok, r);
+                          });
+      break;
+    case HTTP_REQ_REFRESH_SESSION:
+      qDebug().noquote() << "slot_finished REFRESH_SESSION" << body;
+      answer<RefreshSession>(body, parseRefreshReply,
+                             [this](bool ok, const RefreshSession& r) {
+                               Q_EMIT sig_refresh_session(ok, r);
+                             });
+      break;
+    case HTTP_REQ_ROOM_PARAMS_JOIN:
+    case HTTP_REQ_ROOM_PARAMS_LOGIN:
+      qDebug().noquote() << "slot_finished GET_PARAMS  " + maskRoomPassword(body) +
+                                ",type=" + QString::number(type);
+      answer<ParamInfo>(body, parseRoomParams,
+                        [this, type](bool ok, const ParamInfo& r) {
+                          if (type == HTTP_REQ_ROOM_PARAMS_LOGIN)
+                            Q_EMIT sig_get_param_respond_login(ok, r);
+                          else
+                            Q_EMIT sig_get_param_respond(ok, r);
+                        });
+      break;
+    case HTTP_REQ_ROOM_PASS_VALIDATE:
+      qDebug().noquote() << "slot_finised ROOM_PASS_VALIDATE" << body;
+      answer<PassValidate>(
+          body,
+          [](const QString& b, PassValidate& r, QString& e) {
+            return parseResultReply(b, r, e);
+          },
+          [this](bool ok, const PassValidate& r) {
+            Q_EMIT sig_room_pass_invalidate(ok, r);
+          });
+      break;
+    case HTTP_REQ_ROOM_LOCK:
+      qDebug().noquote() << "slot_finished ROOM_LOCK" << body;
+      answer<RoomLock>(
+          body,
+          [](const QString& b, RoomLock& r, QString& e) {
+            return parseResultReply(b, r, e);
+          },
+          [this](bool ok, const RoomLock& r) {
+            Q_EMIT sig_room_lock_respond(ok, r);
+          });
+      break;
+    default:
+      // The re-sign-in, and any type without a case of its own, is read as
+      // a sign-in reply.
+      answer<LoginRespond>(body, parseLoginReply,
+                           [this](bool ok, const LoginRespond& r) {
+                             Q_EMIT sig_relogin_token(ok, r);
+                           });
+      break;
+  }
+}
+
+void CHttpHandle::setJsonFileValue(const QString& path,
+                                   const QString& key,
+                                   const QString& value) {
+  if (path.isEmpty())
+    return;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) {
+    qWarning().noquote() << "cannot open" << path;
+    return;
+  }
+  const QByteArray content = file.readAll();
+  QJsonObject root;
+  // A fresh install has no file yet; that is an empty object, not a fault.
+  if (!content.trimmed().isEmpty()) {
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(content, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+      return;
+    root = doc.object();
+  }
+  root.insert(key, value);
+  file.resize(0);
+  file.seek(0);
+  file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+}

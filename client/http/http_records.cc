@@ -1,0 +1,14 @@
+#include "http/http_records.h"
+
+#include "http/param_info.h"
+
+void registerHttpMetaTypes() {
+  qRegisterMetaType<LoginRespond>("LoginRespond");
+  qRegisterMetaType<RoomToken>("RoomToken");
+  registerParamInfoMetaType();
+  qRegisterMetaType<UserDefInfo>("UserDefInfo");
+  qRegisterMetaType<PassValidate>("PassValidate");
+  qRegisterMetaType<RoomLock>("RoomLock");
+  qRegisterMetaType<RefreshSession>("RefreshSession");
+  qRegisterMetaType<UpdateInfo>("UpdateInfo");
+}

@@ -1,0 +1,39 @@
+#include "http/http_sender.h"
+
+#include <QDebug>
+
+HttpSender* HttpSender::instance() {
+  static HttpSender* sender = new HttpSender;
+  return sender;
+}
+
+void HttpSender::initConnect(CHttpHandle* handle) {
+  if (connected_) {
+    qWarning() << "initConnect called again; the requests stay connected once";
+    return;
+  }
+  connected_ = true;
+  CHttpHandle* h = handle ? handle : CHttpHandle::instance();
+  qDebug() << "initConnect b";
+  connect(this, &HttpSender::sig_http_login_request, h,
+          &CHttpHandle::http_login_request);
+  connect(this, &HttpSender::sig_http_relogin_request, h,
+          &CHttpHandle::http_relogin_request);
+  connect(this, &HttpSender::sig_http_check_update_request, h,
+          &CHttpHandle::http_check_update_request);
+  connect(this, &HttpSender::sig_http_define_info_request, h,
+          &CHttpHandle::http_define_info_request);
+  connect(this, &HttpSender::sig_http_room_pass_validate, h,
+          &CHttpHandle::http_room_pass_validate);
+  connect(this, &HttpSender::sig_http_room_lock, h,
+          &CHttpHandle::http_room_lock);
+  connect(this, &HttpSender::sig_http_refresh_session, h,
+          &CHttpHandle::http_refresh_session);
+  connect(this, &HttpSender::sig_requestRoomToken, h,
+          &CHttpHandle::requestRoomToken);
+  connect(this, &HttpSender::sig_requestParams, h,
+          &CHttpHandle::requestParams);
+  connect(this, &HttpSender::sig_loginbySessionid, h,
+          &CHttpHandle::http_login_by_session);
+  qDebug() << "initConnect e";
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// The GUI side of the REST client: code that wants a request emits one of
+// these signals; each reaches the request slot of the same name on
+// CHttpHandle, queued onto the HTTP thread in emission order. Answers come
+// back as CHttpHandle's result signals.
+
+#include <QObject>
+#include <QString>
+
+#include "http/http_handle.h"
+
+class HttpSender : public QObject {
+  Q_OBJECT
+ public:
+  static HttpSender* instance();
+  HttpSender() = default;
+
+  // Connects every request signal to |handle|'s slot (the process's handle
+  // by default). Connecting twice would send every request twice, so a
+  // second call does nothing.
+  void initConnect(CHttpHandle* handle = nullptr);
+
+ Q_SIGNALS:
+  void sig_http_login_request(QString user, QString pwd, QString url);
+  void sig_http_relogin_request(QString user, QString pwd, QString url);
+  void sig_http_check_update_request(QString sel_version,
+                                     QString site_id,
+                                     QString app_scheme,
+                                     QString url);
+  void sig_http_define_info_request(QString url,
+                                    QString sel_version,
+                                    QString site_id,
+                                    uint32 timestamp = 0);
+  void sig_http_room_pass_validate(QString url, QString room_id, QString password);
+  void sig_http_room_lock(QString url, QString room_id, QString seesion_id, bool is_lock);
+  void sig_http_refresh_session(QString url, QString session_id, QString token);
+  void sig_requestRoomToken(QString url, QString roomId, QString name);
+  void sig_requestParams(QString url,
+                         QString roomId,
+                         bool check_master,
+                         QString seesion_id,
+                         bool isLgoin);
+  void sig_loginbySessionid(QString url, QString session_id);
+
+ private:
+  bool connected_ = false;
+};

@@ -1,0 +1,382 @@
+#include "http/meeting_parsers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <QRegularExpression>
+
+#include "json/json.h"
+
+namespace {
+
+std::atomic<int> g_galleryRows{0};
+std::atomic<int> g_galleryColumns{0};
+
+bool parseJson(const QString& body, Json::Value& root) {
+  const std::string bytes = body.toUtf8().toStdString();
+  Json::CharReaderBuilder builder;
+  builder["allowComments"] = true;
+  builder["collectComments"] = false;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  return reader->parse(bytes.data(), bytes.data() + bytes.size(), &root,
+                       &errors);
+}
+
+// Reads |key| of |object| only when it holds a value of the wanted kind;
+// anything else, a missing key included, reads as absent.
+const Json::Value* member(const Json::Value& object, const char* key) {
+  if (!object.isObject())
+    return nullptr;
+  const Json::Value* v = object.find(key, key + std::char_traits<char>::length(key));
+  if (!v || v->isNull())
+    return nullptr;
+  return v;
+}
+
+// The JSON library's integer conversion: whole numbers in range, fractions
+// truncated, true and false as 1 and 0.
+bool toInt(const Json::Value& v, int& out) {
+  if (v.isBool()) {
+    out = v.asBool() ? 1 : 0;
+    return true;
+  }
+  if (v.isInt()) {
+    out = v.asInt();
+    return true;
+  }
+  if (v.isDouble() && std::isfinite(v.asDouble()) &&
+      v.asDouble() > -2147483649.0 && v.asDouble() < 2147483648.0) {
+    out = static_cast<int>(v.asDouble());
+    return true;
+  }
+  return false;
+}
+
+bool toBool(const Json::Value& v, bool& out) {
+  if (v.isBool()) {
+    out = v.asBool();
+    return true;
+  }
+  if (v.isNumeric()) {
+    out = v.asDouble() != 0.0;
+    return true;
+  }
+  return false;
+}
+
+bool toText(const Json::Value& v, QString& out) {
+  if (!v.isString())
+    return false;
+  out = QString::fromStdString(v.asString());
+  return true;
+}
+
+// A reader of one object that stops at the first required key it misses.
+class Fields {
+ public:
+  Fields(const Json::Value& object, QString& error)
+      : object_(object), error_(error) {}
+
+  bool intRequired(const char* key, int& out) {
+    const Json::Value* v = member(object_, key);
+    return (v && toInt(*v, out)) || fail(key);
+  }
+  bool boolRequired(const char* key, bool& out) {
+    const Json::Value* v = member(object_, key);
+    return (v && toBool(*v, out)) || fail(key);
+  }
+  bool textRequired(const char* key, QString& out) {
+    const Json::Value* v = member(object_, key);
+    return (v && toText(*v, out)) || fail(key);
+  }
+  // Optional values keep the record's value when absent; a value of the
+  // wrong kind reads as 0, false or empty text.
+  void intOptional(const char* key, int& out) {
+    if (const Json::Value* v = member(object_, key)) {
+      if (!toInt(*v, out))
+        out = 0;
+    }
+  }
+  void boolOptional(const char* key, bool& out) {
+    if (const Json::Value* v = member(object_, key)) {
+      if (!toBool(*v, out))
+        out = false;
+    }
+  }
+  void textOptional(const char* key, QString& out) {
+    if (const Json::Value* v = member(object_, key)) {
+      if (!toText(*v, out))
+        out.clear();
+    }
+  }
+  // A whole number as its decimal text (the service's ids).
+  bool integerTextRequired(const char* key, QString& out) {
+    const Json::Value* v = member(object_, key);
+    if (!v || !v->isIntegral())
+      return fail(key);
+    out = v->isUInt64() && !v->isInt64() ? QString::number(v->asUInt64())
+                                         : QString::number(v->asInt64());
+    return true;
+  }
+
+ private:
+  bool fail(const char* key) {
+    error_ = missingKeyText(QString::fromUtf8(key));
+    return false;
+  }
+
+  const Json::Value& object_;
+  QString& error_;
+};
+
+void readTextArray(const Json::Value& object, const char* key,
+                   QStringList& out) {
+  const Json::Value* v = member(object, key);
+  if (!v || !v->isArray())
+    return;
+  for (const Json::Value& element : *v) {
+    if (element.isString())
+      out << QString::fromStdString(element.asString());
+  }
+}
+
+template <typename Record>
+bool parseRetMsg(const QString& body, Record& record, QString& error) {
+  Json::Value root;
+  if (!parseJson(body, root))
+    return true;
+  Fields top(root, error);
+  return top.intRequired("ret", record.ret) &&
+         top.textRequired("msg", record.msg);
+}
+
+}  // namespace
+
+QString missingKeyText(const QString& key) {
+  return QString::fromUtf8("协议版本不匹配，缺少关键字%1!").arg(key);
+}
+
+bool parseLoginReply(const QString& body, LoginRespond& record,
+                     QString& error) {
+  Json::Value root;
+  if (!parseJson(body, root)) {
+    error = QString::fromUtf8("解析logindata失败");
+    return false;
+  }
+  Fields top(root, error);
+  if (!top.intRequired("ret", record.ret))
+    return false;
+  if (record.ret != 0)
+    return top.textRequired("msg", record.msg);
+  QString userId;
+  QString siteId;
+  if (!top.textRequired("name", record.name) ||
+      !top.textRequired("room_id", record.room_id) ||
+      !top.textRequired("room_token", record.room_token) ||
+      !top.textRequired("session_id", record.session_id) ||
+      !top.integerTextRequired("user_id", userId) ||
+      !top.integerTextRequired("site_id", siteId))
+    return false;
+  record.user_id = userId;
+  record.site_id = siteId;
+  readTextArray(root, "room_servers", record.room_servers);
+  return true;
+}
+
+bool parseRoomTokenReply(const QString& body, RoomToken& record,
+                         QString& error) {
+  Json::Value root;
+  if (!parseJson(body, root)) {
+    error = QString::fromUtf8("解析roomtoken失败");
+    return false;
+  }
+  Fields top(root, error);
+  if (!top.intRequired("ret", record.ret))
+    return false;
+  if (record.ret != 0)
+    return true;
+  if (!top.textRequired("name", record.name) ||
+      !top.textRequired("room_id", record.room_id) ||
+      !top.textRequired("room_token", record.room_token) ||
+      !top.textRequired("site_id", record.site_id) ||
+      !top.textRequired("user_id", record.user_id))
+    return false;
+  readTextArray(root, "room_servers", record.room_servers);
+  return true;
+}
+
+bool parseUpdateReply(const QString& body, UpdateInfo& record,
+                      QString& error) {
+  Json::Value root;
+  if (!parseJson(body, root))
+    return true;
+  Fields top(root, error);
+  if (!top.intRequired("ret", record.ret))
+    return false;
+  if (record.ret != 0)
+    return top.textRequired("msg", record.msg);
+  return top.textRequired("last_version", record.last_version) &&
+         top.boolRequired("must_upgrade", record.must_upgrade) &&
+         top.boolRequired("need_upgrade", record.need_upgrade);
+}
+
+bool parseUserDefReply(const QString& body, UserDefInfo& record,
+                       QString& error) {
+  Json::Value root;
+  if (!parseJson(body, root))
+    return true;
+  Fields top(root, error);
+  record.ret = 0;
+  top.intOptional("ret", record.ret);
+  if (record.ret != 0) {
+    error.clear();
+    return false;
+  }
+  top.textOptional("msg", record.msg);
+  static const Json::Value kNone;
+  const Json::Value* data = member(root, "data");
+  const Json::Value& d = data && data->isObject() ? *data : kNone;
+  Fields fields(d, error);
+  fields.textOptional("company_name", record.company_name);
+  fields.textOptional("company_info", record.company_info);
+  QString defined;
+  fields.textOptional("is_defined", defined);
+  int digits = 0;
+  while (digits < defined.size() && defined.at(digits).isDigit() &&
+         defined.at(digits).unicode() < 128)
+    ++digits;
+  // Any digit other than 0 makes the number non-zero; no overflow matters.
+  record.is_defined = defined.left(digits).contains(QRegularExpression("[1-9]"));
+  fields.textOptional("version", record.version);
+  QString configUrl;
+  if (const Json::Value* settings = member(d, "setting_list"))
+    Fields(*settings, error).textOptional("pc_config_file_url", configUrl);
+  record.setting_list = QStringList{configUrl};
+  if (const Json::Value* images = member(d, "image_list")) {
+    if (images->isObject()) {
+      std::vector<std::string> names = images->getMemberNames();
+      std::sort(names.begin(), names.end());
+      for (const std::string& name : names) {
+        const Json::Value& image = (*images)[name];
+        if (image.isString())
+          record.image_list << QString::fromStdString(image.asString());
+      }
+    }
+  }
+  return true;
+}
+
+bool parseRefreshReply(const QString& body, RefreshSession& record,
+                       QString& error) {
+  return parseRetMsg(body, record, error);
+}
+
+bool parseResultReply(const QString& body, PassValidate& record,
+                      QString& error) {
+  return parseRetMsg(body, record, error);
+}
+
+bool parseResultReply(const QString& body, RoomLock& record, QString& error) {
+  return parseRetMsg(body, record, error);
+}
+
+bool parseRoomParams(const QString& body, ParamInfo& record, QString& error) {
+  Json::Value root;
+  if (!parseJson(body, root))
+    return true;
+  Fields top(root, error);
+  if (!top.intRequired("ret", record.ret) ||
+      !top.textRequired("msg", record.msg))
+    return false;
+  if (record.ret != 0)
+    return true;
+  const Json::Value* data = member(root, "data");
+  if (!data) {
+    error = QString::fromUtf8("获取参数，解析字段data失败");
+    return false;
+  }
+  Fields f(*data, error);
+  ParamInfo& r = record;
+  if (!f.boolRequired("force_used", r.force_used) ||
+      !f.boolRequired("only_host_desktop_share", r.only_host_desktop_share) ||
+      !f.boolRequired("only_host_invite_device", r.only_host_invite_device) ||
+      !f.boolRequired("is_lock", r.is_lock) ||
+      !f.boolRequired("is_have_password", r.is_have_password) ||
+      !f.textRequired("room_password", r.room_password) ||
+      !f.boolRequired("is_auto_record", r.is_auto_record) ||
+      !f.boolRequired("have_dicom", r.have_dicom))
+    return false;
+  f.boolOptional("is_cloud_record", r.is_cloud_record);
+  f.boolOptional("is_white_board", r.is_white_board);
+  f.boolOptional("is_host_white_board_on", r.is_host_white_board_on);
+  f.boolOptional("is_user_white_board_on", r.is_user_white_board_on);
+  f.boolOptional("is_host_audio_on", r.is_host_audio_on);
+  f.boolOptional("is_host_video_on", r.is_host_video_on);
+  f.boolOptional("is_user_audio_on", r.is_user_audio_on);
+  f.boolOptional("is_user_video_on", r.is_user_video_on);
+  f.boolOptional("is_meeting_code_on", r.is_meeting_code_on);
+  f.boolOptional("is_host_invite_device_on", r.is_host_invite_device_on);
+  f.boolOptional("is_user_invite_device_on", r.is_user_invite_device_on);
+  f.boolOptional("is_host_desktop_share_on", r.is_host_desktop_share_on);
+  f.boolOptional("is_user_desktop_share_on", r.is_user_desktop_share_on);
+  f.boolOptional("is_have_chat", r.is_have_chat);
+  f.boolOptional("is_have_inviting", r.is_have_inviting);
+  f.boolOptional("is_host_have_liver", r.is_host_have_liver);
+  f.boolOptional("is_user_have_liver", r.is_user_have_liver);
+  f.boolOptional("is_host_phone_call_on", r.is_host_phone_call_on);
+  f.boolOptional("is_user_phone_call_on", r.is_user_phone_call_on);
+  f.boolOptional("force_use_site_params", r.force_use_site_params);
+  f.boolOptional("is_remote_control_on", r.is_remote_control_on);
+  f.boolOptional("is_auto_avc_mode", r.is_auto_avc_mode);
+  if (!f.textRequired("audio_codec", r.audio_codec) ||
+      !f.textRequired("record_kind", r.record_kind) ||
+      !f.textRequired("resolution", r.resolution) ||
+      !f.textRequired("videoquality_center", r.videoquality_center) ||
+      !f.textRequired("videoquality_gallery", r.videoquality_gallery) ||
+      !f.textRequired("videoquality_thumbnail", r.videoquality_thumbnail) ||
+      !f.textRequired("video_codec", r.video_codec) ||
+      !f.intRequired("max_bandwidth", r.max_bandwidth) ||
+      !f.intRequired("min_bandwidth", r.min_bandwidth) ||
+      !f.intRequired("singlescreen_maxuser_gallery",
+                     r.singlescreen_maxuser_gallery) ||
+      !f.intRequired("frame_rate", r.frame_rate) ||
+      !f.intRequired("room_type", r.room_type))
+    return false;
+  f.boolOptional("network_status", r.network_status);
+  f.boolOptional("is_show_text", r.is_show_text);
+  if (r.network_status) {
+    if (const Json::Value* net = member(*data, "network_data")) {
+      Fields n(*net, error);
+      n.intOptional("sampling_time", r.network_data.sampling_time);
+      n.intOptional("sampling_count", r.network_data.sampling_count);
+      n.intOptional("loss_scale", r.network_data.loss_scale);
+      n.intOptional("signal_level", r.network_data.signal_level);
+      n.intOptional("packet_loss_ratio", r.network_data.packet_loss_ratio);
+    }
+  }
+  // A negative or huge count from the service must not give a NaN or an
+  // unusable grid.
+  const int users = std::min(std::max(r.singlescreen_maxuser_gallery, 0), 25);
+  const int side = static_cast<int>(std::sqrt(static_cast<double>(users)));
+  g_galleryRows.store(side);
+  g_galleryColumns.store(side);
+  return true;
+}
+
+int galleryRows() { return g_galleryRows.load(); }
+int galleryColumns() { return g_galleryColumns.load(); }
+
+void resetGalleryGrid() {
+  g_galleryRows.store(0);
+  g_galleryColumns.store(0);
+}
+
+QString maskRoomPassword(const QString& body) {
+  static const QRegularExpression kPassword(
+      "(\"room_password\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\"");
+  return QString(body).replace(kPassword, "\\1\"***\"");
+}
