@@ -5,7 +5,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -582,25 +584,53 @@ TEST_F(ConferenceCallbackTest, AnswersBeforeTheCallReturnsStillFindTheirRequests
     EXPECT_EQ(seen[i], QString("c%1").arg(i));
 }
 
-TEST_F(ConferenceCallbackTest, ResultsFromFourThreadsAtOnceEachGetTheirOwnRequest) {
-  mxsim::SetAnswerBeforeReturn(true);
+TEST_F(ConferenceCallbackTest, ResultsFromFourThreadsWhileTheGuiThreadStoresMore) {
+  // Stored requests answered from four of the library's threads while the
+  // GUI thread goes on storing deletes that are answered before their call
+  // returns.
+  constexpr int kPerThread = 25;
   std::vector<unsigned> keys;
-  for (int i = 0; i < 4; ++i) {
-    Q_EMIT agent->sig_lockConference({QString("lock%1").arg(i), i, ""});
+  for (int i = 0; i < 4 * kPerThread; ++i) {
+    Q_EMIT agent->sig_lockConference({QString("lock%1").arg(i), 1, ""});
     keys.push_back(LastKey("LockConference"));
   }
-  std::vector<std::pair<QString, QString>> seen;
+  mxsim::SetAnswerBeforeReturn(true, 5);
+  // Qt's queue of posted events is guarded by a lock inside QtCore, which
+  // the thread checker cannot see; the answering threads take turns per
+  // answer so that only our own code runs side by side with the stores.
+  std::mutex posting;
+  mxsim::Script("DeleteConference", [this, &posting](const mxsim::Row& row) {
+    std::lock_guard<std::mutex> turn(posting);
+    table().onDeleteConference(row.key, 200, row.text(0).c_str());
+  });
+  std::vector<std::pair<QString, QString>> locks, deletes;
   QObject::connect(agent, &Conference_Agent::sig_onLockConference, &receiver,
                    [&](Agent_RequestLockConf r, QString id, int, QString) {
-                     seen.push_back({r.confId, id});
+                     locks.push_back({r.confId, id});
                    });
-  mxsim::FireFromThreads(4, [&](int i) {
-    const std::string id = "lock" + std::to_string(i);
-    table().onLockConference(keys[i], id.c_str(), 200, "");
+  QObject::connect(agent, &Conference_Agent::sig_onDeleteConference, &receiver,
+                   [&](Agent_RequestDeleteConf r, int, QString js) {
+                     deletes.push_back({r.confId, js});
+                   });
+  std::thread library([&] {
+    mxsim::FireFromThreads(4, [&](int t) {
+      for (int i = t * kPerThread; i < (t + 1) * kPerThread; ++i) {
+        const std::string id = "lock" + std::to_string(i);
+        std::lock_guard<std::mutex> turn(posting);
+        table().onLockConference(keys[i], id.c_str(), 200, "");
+      }
+    });
   });
+  for (int i = 0; i < 20; ++i)
+    Q_EMIT agent->sig_deleteConference({QString("del%1").arg(i), "", ""});
+  library.join();
+  mxsim::WaitIdle();
   QCoreApplication::processEvents();
-  ASSERT_EQ(seen.size(), 4u);
-  for (const auto& s : seen)
+  ASSERT_EQ(locks.size(), size_t(4 * kPerThread));
+  for (const auto& s : locks)
+    EXPECT_EQ(s.first, s.second);
+  ASSERT_EQ(deletes.size(), 20u);
+  for (const auto& s : deletes)
     EXPECT_EQ(s.first, s.second);
 }
 
