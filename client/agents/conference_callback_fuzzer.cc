@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -53,18 +54,21 @@ class Bytes {
     *count = static_cast<int>(storage.size());
     return storage.empty() ? nullptr : storage.data();
   }
+  // A text argument (or null); it stays valid until the input is done, as
+  // several may be taken for one call.
   const char* Text() {
     const uint8_t n = Byte();
-    text_.assign(reinterpret_cast<const char*>(data_ + pos_), std::min<size_t>(n, size_ - pos_));
-    pos_ += std::min<size_t>(n, size_ - pos_);
-    return Byte() & 1 ? nullptr : text_.c_str();
+    const size_t length = std::min<size_t>(n, size_ - pos_);
+    texts_.emplace_back(reinterpret_cast<const char*>(data_ + pos_), length);
+    pos_ += length;
+    return Byte() & 1 ? nullptr : texts_.back().c_str();
   }
 
  private:
   const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;
-  std::string text_;
+  std::deque<std::string> texts_;
 };
 
 void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
