@@ -4,6 +4,8 @@
 // test user, and a wait for everything queued to the agents' worker
 // thread so far.
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,9 @@
 #include "mxsdk/testing/mxsim.h"
 
 // Returns once the worker thread has run every event queued before the
-// call (its queue runs in order).
+// call (its queue runs in order). The wait is a std::mutex and condition
+// (not a blocking queued call), so that the thread checker sees what the
+// worker wrote as done before the test reads it.
 inline void drainAgentThread() {
   static QObject* marker = [] {
     auto* o = new QObject;
@@ -24,7 +28,16 @@ inline void drainAgentThread() {
     return o;
   }();
   AgentThreadMgr::agentThread()->start(QThread::InheritPriority);
-  QMetaObject::invokeMethod(marker, [] {}, Qt::BlockingQueuedConnection);
+  std::mutex mutex;
+  std::condition_variable ran;
+  bool done = false;
+  QMetaObject::invokeMethod(marker, [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+    ran.notify_one();
+  }, Qt::QueuedConnection);
+  std::unique_lock<std::mutex> lock(mutex);
+  ran.wait(lock, [&] { return done; });
 }
 
 // The functions in the journal, in order.

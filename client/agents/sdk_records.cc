@@ -1,6 +1,30 @@
 #include "agents/sdk_records.h"
 
+#include <cstring>
+
 #include "agents/mx_text.h"
+
+namespace {
+
+// A text field, read no further than its end (strnlen is the fast scan
+// for the user-state lists, which come by the hundred).
+template <size_t N>
+QString fieldText(const char (&field)[N]) {
+  return QString::fromUtf8(field, int(strnlen(field, N)));
+}
+
+void fillState(const MXPersonState& state, Agent_PersonState* out) {
+  out->text1 = fieldText(state.text1);
+  out->text2 = fieldText(state.text2);
+  out->text3 = fieldText(state.text3);
+  out->text4 = fieldText(state.text4);
+  out->value1 = state.value1;
+  out->value2 = state.value2;
+  out->value3 = state.value3;
+  out->value4 = state.value4;
+}
+
+}  // namespace
 
 Agent_PersonInfo personInfoFrom(const MXPersonInfo& info) {
   Agent_PersonInfo out;
@@ -15,14 +39,7 @@ Agent_PersonInfo personInfoFrom(const MXPersonInfo& info) {
 
 Agent_PersonState personStateFrom(const MXPersonState& state) {
   Agent_PersonState out;
-  out.text1 = fromMxField(state.text1);
-  out.text2 = fromMxField(state.text2);
-  out.text3 = fromMxField(state.text3);
-  out.text4 = fromMxField(state.text4);
-  out.value1 = state.value1;
-  out.value2 = state.value2;
-  out.value3 = state.value3;
-  out.value4 = state.value4;
+  fillState(state, &out);
   return out;
 }
 
@@ -31,7 +48,9 @@ QList<Agent_PersonState> personStatesFrom(int count, const MXPersonState* states
   if (!states || count < 1)
     return list;
   list.reserve(count);
-  for (int i = 0; i < count; ++i)
-    list.append(personStateFrom(states[i]));
+  for (int i = 0; i < count; ++i) {
+    list.append(Agent_PersonState());
+    fillState(states[i], &list.last());
+  }
   return list;
 }

@@ -2,6 +2,7 @@
 // thread, the camera and device queries turn the library's lists into
 // records, and the VoIP callbacks become the agent's signals.
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -10,6 +11,8 @@
 #include <QSignalSpy>
 
 #include "agents/agent_sim_test.h"
+#include "agents/sdk_agent.h"
+#include "agents/sdk_callback_proxy.h"
 #include "agents/voip_agent.h"
 #include "agents/voip_callback_proxy.h"
 #include "testing/qt_log_capture.h"
@@ -523,6 +526,50 @@ TEST_F(VoipAgentTest, RemoteVideoRatioChoosesItsSignalByType) {
       EXPECT_EQ(args[4].toString(), "m1");
     }
   }
+}
+
+TEST_F(VoipAgentTest, CallbacksFromFourLibraryThreadsWhileTheAgentsSlotsRun) {
+  const MXVoIPCallBackTable* table = mxsim::VoipTable();
+  ASSERT_NE(table, nullptr);
+  std::atomic<int> events{0};
+  std::atomic<int> states{0};
+  std::atomic<int> lists{0};
+  QObject receiver;
+  QObject::connect(agent, &Voip_Agent::sig_onCallEvents, &receiver,
+                   [&](int, Agent_VoIPCallMsg m) { events += m.callType == 1 ? 1 : 0; },
+                   Qt::DirectConnection);
+  QObject::connect(SDK_Agent::instance(), &SDK_Agent::sig_onConnectState, &receiver,
+                   [&](Agent_ConnectState) { ++states; }, Qt::DirectConnection);
+  QObject::connect(SDK_Agent::instance(), &SDK_Agent::sig_onReceiveFriendsPublishPresence,
+                   &receiver, [&](QList<Agent_PersonState> l) { lists += l.size(); },
+                   Qt::DirectConnection);
+  constexpr int kRounds = 200;
+  // Requests queued to the worker thread run while the callbacks fire.
+  for (int i = 0; i < kRounds; ++i) {
+    Q_EMIT agent->sig_getCameraInfo();
+    Q_EMIT agent->sig_makeCall(1, "bob");
+    Q_EMIT agent->sig_selectCamera(0, 0, 15, 0, true);
+  }
+  MXPersonState friends[2];
+  std::memset(friends, 0, sizeof(friends));
+  mxsdk::WriteField(friends[0].text1, "bob");
+  mxsim::FireFromThreads(4, [&](int t) {
+    MXVoIPCallMsg msg;
+    std::memset(&msg, 0, sizeof(msg));
+    msg.callType = 1;
+    mxsdk::WriteField(msg.callId, "call-" + std::to_string(t));
+    for (int i = 0; i < kRounds; ++i) {
+      table->onCallEvents(200, &msg);
+      table->onRemoteVideoRatio("c", 640, 360, i % 4, "m");
+      SDK_CallBackProxy::callback_onConnectState(i % 5, t);
+      SDK_CallBackProxy::callback_onReceiveFriendsPublishPresence(2, friends);
+    }
+  });
+  drainAgentThread();
+  EXPECT_EQ(events.load(), 4 * kRounds);
+  EXPECT_EQ(states.load(), 4 * kRounds);
+  EXPECT_EQ(lists.load(), 8 * kRounds);
+  EXPECT_EQ(mxsim::JournalOf("MakeCall").size(), size_t(kRounds));
 }
 
 }  // namespace
