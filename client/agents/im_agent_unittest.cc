@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -18,7 +20,9 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "mxsdk/mx_call.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "testing/qt_log_capture.h"
+#include "testing/tool_run.h"
 
 namespace {
 
@@ -542,6 +546,68 @@ TEST_F(ImAgentTest, VoiceSlotsReportTheirResults) {
   EXPECT_EQ(code[1][0].toInt(), 5);
   EXPECT_EQ(stopped.size(), 1);
   EXPECT_EQ(mxsim::JournalOf("StopVoiceRecording").size(), 3u);
+}
+
+// The images the library got, read by a decoder written from the records'
+// offset tables alone.
+TEST_F(ImAgentTest, AnOutsideDecoderReadsTheGroupRecordsAsSent) {
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("python3"), "python3");
+  const char* source = getenv("NYX_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const QString reader = QString(source) + "/client/agents/group_records_reader.py";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto decode = [&](const char* kind, const std::string& image) {
+    const QString path = dir.filePath(kind);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(image.data(), qint64(image.size()));
+    f.close();
+    const ToolRun run = runTool("python3", {reader, kind, path});
+    return QString::fromUtf8(run.out).trimmed() + (run.exitCode == 0 ? "" : " (failed)");
+  };
+
+  Agent_ModifyGroupInfo info;
+  info.groupId = QString(33, 'i');
+  info.groupName = QString::fromUtf8("\xe5\x9b\xa2") + QString(126, 'n');  // 129 bytes
+  info.type = 2;
+  info.province = "P";
+  info.city = QString(67, 'c');  // one over: cut to 66
+  info.scope = -1;
+  info.declared = "hello";
+  info.permission = 3;
+  info.groupDomain = QString(512, 'o');
+  info.isDiscuss = true;
+  Q_EMIT agent->sig_modifyGroup(info);
+  Agent_GroupMemberCard card;
+  card.member = QString(64, 'm');
+  card.groupId = "g1";
+  card.text6 = QString(600, 'x');  // cut to 512
+  card.value7 = 7;
+  card.value9 = -9;
+  Q_EMIT agent->sig_modifyMemberCard(card);
+  drainAgentThread();
+
+  const QStringList modify = {
+      "groupId=" + QString(33, 'i'),
+      "groupName=" + info.groupName,
+      "type=2",
+      "province=P",
+      "city=" + QString(66, 'c'),
+      "scope=-1",
+      "declared=hello",
+      "permission=3",
+      "groupDomain=" + QString(512, 'o'),
+      "isDiscuss=1"};
+  EXPECT_EQ(decode("modify", lastImage("ModifyGroup")), modify.join('\n'));
+  const QStringList cardLines = {
+      "member=" + QString(64, 'm'), "groupId=g1", "text3=", "text4=", "text5=",
+      "text6=" + QString(512, 'x'), "value7=7", "value8=0", "value9=-9"};
+  EXPECT_EQ(decode("card", lastImage("ModifyMemberCard")), cardLines.join('\n'));
+  // The decoder itself refuses what breaks the tables.
+  std::string broken = lastImage("ModifyMemberCard");
+  broken[1047] = 1;
+  EXPECT_EQ(decode("card", broken), "bad record: tail is not zero (failed)");
 }
 
 }  // namespace

@@ -153,9 +153,10 @@ class SdkAgentServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("openssl"), "openssl");
-    const char* service = getenv("NYX_MX_SERVICE");
-    ASSERT_NE(service, nullptr) << "NYX_MX_SERVICE names the fake service";
-    service_ = spawnChild({"/usr/bin/python3", service}, true);
+    const char* source = getenv("NYX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "NYX_SOURCE_DIR names the source tree";
+    service_ = spawnChild(
+        {"/usr/bin/python3", std::string(source) + "/tests/fixtures/mx_service.py"}, true);
     std::istringstream first(readLine(service_.out));
     std::string ca, otherCa;
     first >> port_ >> ca >> otherCa;
