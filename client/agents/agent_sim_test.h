@@ -48,6 +48,35 @@ inline std::vector<std::string> journalFunctions() {
   return names;
 }
 
+// An argument the journal should hold: a number, a floating-point value
+// or a text.
+struct JournalValue {
+  JournalValue(int n) : number(n) {}  // NOLINT: tables of cases read better
+  JournalValue(long long n) : number(n) {}  // NOLINT
+  JournalValue(double d) : isReal(true), real(d) {}  // NOLINT
+  JournalValue(const char* t) : isText(true), text(t) {}  // NOLINT
+  bool isText = false;
+  bool isReal = false;
+  long long number = 0;
+  double real = 0;
+  std::string text;
+};
+
+inline void expectArgs(const mxsim::Row& row, const std::vector<JournalValue>& want) {
+  ASSERT_EQ(row.args.size(), want.size()) << row.function;
+  for (size_t i = 0; i < want.size(); ++i) {
+    const mxsdk::Arg& got = row.args[i];
+    if (want[i].isText) {
+      EXPECT_EQ(got.bytes, want[i].text) << row.function << " arg " << i;
+    } else if (got.kind == mxsdk::Arg::kDouble) {
+      EXPECT_EQ(got.d, want[i].isReal ? want[i].real : double(want[i].number))
+          << row.function << " arg " << i;
+    } else {
+      EXPECT_EQ(got.i, want[i].number) << row.function << " arg " << i;
+    }
+  }
+}
+
 class AgentSimTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -250,20 +250,11 @@ TEST_F(ImAgentTest, WithdrawalStoresItsRecordUnderTheKeyAlsoWhenRefused) {
   }
 }
 
-// A journal value: a number, or a text when |isText|.
-struct Value {
-  Value(int n) : number(n) {}  // NOLINT: the table reads better
-  Value(const char* t) : isText(true), text(t) {}  // NOLINT
-  bool isText = false;
-  long long number = 0;
-  std::string text;
-};
-
 TEST_F(ImAgentTest, EachImmediateSlotMakesItsCall) {
   struct Case {
     const char* function;
     std::function<void(IM_Agent*)> emitRequest;
-    std::vector<Value> args;
+    std::vector<JournalValue> args;
     bool nullKey = false;
   };
   const std::vector<Case> cases = {
@@ -331,14 +322,7 @@ TEST_F(ImAgentTest, EachImmediateSlotMakesItsCall) {
     const auto rows = mxsim::Journal();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].function, c.function);
-    ASSERT_EQ(rows[0].args.size(), c.args.size());
-    for (size_t i = 0; i < c.args.size(); ++i) {
-      if (c.args[i].isText) {
-        EXPECT_EQ(rows[0].text(i), c.args[i].text) << i;
-      } else {
-        EXPECT_EQ(rows[0].number(i), c.args[i].number) << i;
-      }
-    }
+    expectArgs(rows[0], c.args);
     if (rows[0].keyed) {
       EXPECT_EQ(rows[0].keyPointerNull, c.nullKey);
     }

@@ -25,16 +25,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-// A journal value: a number, or a text when |isText|.
-struct Value {
-  Value(int n) : number(n) {}  // NOLINT: the table reads better
-  Value(long long n) : number(n) {}  // NOLINT
-  Value(const char* t) : isText(true), text(t) {}  // NOLINT
-  bool isText = false;
-  long long number = 0;
-  std::string text;
-};
-
 class VoipAgentTest : public AgentSimTest {
  protected:
   void SetUp() override {
@@ -51,7 +41,7 @@ void* const kLocal = reinterpret_cast<void*>(0x2000);
 TEST_F(VoipAgentTest, EachRequestSignalMakesItsLibraryCallsOnTheWorkerThread) {
   struct Call {
     std::string function;
-    std::vector<Value> args;
+    std::vector<JournalValue> args;
   };
   struct Case {
     const char* name;
@@ -180,7 +170,7 @@ TEST_F(VoipAgentTest, EachRequestSignalMakesItsLibraryCallsOnTheWorkerThread) {
        {{"GetShareWindowInfo", {}}}},
       {"selectShareDevice",
        [](Voip_Agent* a) { Q_EMIT a->sig_selectShareDevice(1, 0x123456789LL, 15, 0.5f); },
-       {{"SelectShareDevice", {1, 0x123456789LL, 15, 0}}}},
+       {{"SelectShareDevice", {1, 0x123456789LL, 15, 0.5}}}},
       {"setShareScaleMode", [](Voip_Agent* a) { Q_EMIT a->sig_setShareScaleMode(2, 640, 360); },
        {{"SetShareScaleMode", {2, 640, 360}}}},
   };
@@ -193,18 +183,7 @@ TEST_F(VoipAgentTest, EachRequestSignalMakesItsLibraryCallsOnTheWorkerThread) {
     ASSERT_EQ(rows.size(), c.calls.size());
     for (size_t i = 0; i < rows.size(); ++i) {
       EXPECT_EQ(rows[i].function, c.calls[i].function);
-      ASSERT_EQ(rows[i].args.size(), c.calls[i].args.size()) << rows[i].function;
-      for (size_t a = 0; a < rows[i].args.size(); ++a) {
-        const Value& want = c.calls[i].args[a];
-        const mxsdk::Arg& got = rows[i].args[a];
-        if (want.isText)
-          EXPECT_EQ(got.bytes, want.text) << rows[i].function << " arg " << a;
-        else if (got.kind == mxsdk::Arg::kDouble)
-          EXPECT_EQ(got.d, c.calls[i].function == "SelectShareDevice" ? 0.5 : want.number)
-              << rows[i].function << " arg " << a;
-        else
-          EXPECT_EQ(got.i, want.number) << rows[i].function << " arg " << a;
-      }
+      expectArgs(rows[i], c.calls[i].args);
     }
   }
 }
