@@ -54,15 +54,15 @@ QStringList linesWith(const QtLogCapture& log, const QString& text) {
 
 TEST_F(SdkAgentTest, SignInRunsTheLibraryCallsInOrderAndTheFirstInitOnTheCallersThread) {
   QtLogCapture log;
-  const bool firstInit = agent->thread() == QThread::currentThread();
+  // The agent was made on this (the GUI) thread, and no other test of
+  // this program initialises it before.
+  ASSERT_EQ(agent->thread(), QThread::currentThread());
   MXSDK_UnInitialize();
   Q_EMIT agent->sig_InitAgent();
-  if (firstInit) {
-    // The first initialisation ran in the emit itself, then handed the
-    // agent to the worker thread.
-    EXPECT_NE(mxsim::VoipTable(), nullptr);
-    EXPECT_EQ(agent->thread(), AgentThreadMgr::agentThread());
-  }
+  // The first initialisation ran in the emit itself, registered the VoIP
+  // table there, then handed the agent to the worker thread.
+  EXPECT_NE(mxsim::VoipTable(), nullptr);
+  EXPECT_EQ(agent->thread(), AgentThreadMgr::agentThread());
   drainAgentThread();
   EXPECT_EQ(agent->thread(), AgentThreadMgr::agentThread());
   EXPECT_EQ(Voip_Agent::instance()->thread(), AgentThreadMgr::agentThread());
