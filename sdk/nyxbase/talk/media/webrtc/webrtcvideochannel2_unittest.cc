@@ -249,6 +249,10 @@ TEST_F(WebRtcVideoChannel2Test, ChangesRecreateOrOnlyReconfigureTheCallStream) {
              kSsrc, VideoFormat(1280, 720, 33333333, FOURCC_I420)));
        },
        1},
+      // A renegotiation that re-applies the same codecs: stopping the call
+      // stream would say goodbye (RTCP BYE) for a source that goes on.
+      {"same codecs again", [&] { channel_->SetSendCodecs({Vp8(), H264()}); },
+       1},
       {"frame rate", [&] { channel_->SetFrameRate(kSsrc, 15); }, 1},
       {"bitrate", [&] { channel_->SetMinMaxBitrate(kSsrc, 200000, 1000000, true); },
        1},
