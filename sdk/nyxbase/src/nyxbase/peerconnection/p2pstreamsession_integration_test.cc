@@ -616,6 +616,13 @@ TEST_F(P2PAiortcRelayTest, ExchangesSubscriptionsAudioAndVideoWithAiortc) {
   }
   ASSERT_TRUE(a_.process.Write("quit"));
   EXPECT_TRUE(a_.Expect("bye", testing::kRelayStartMs));
+  // To the end of its output: a sanitizer's findings are in its log.
+  std::string rest;
+  while (a_.process.ReadLine(&rest, testing::kRelayStartMs))
+    a_.lines.push_back(rest);
+  const std::string log = a_.Log(false);
+  EXPECT_EQ(std::string::npos, log.find("ThreadSanitizer")) << log;
+  EXPECT_EQ(std::string::npos, log.find("AddressSanitizer")) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths,
