@@ -454,13 +454,12 @@ TEST_P(P2PSessionRelayTest, ExchangeCameraAndToneBothWays) {
 // relay: our end (the smaller user id) offers, aiortc answers with
 // OFFER_REP, both get connected and announce their camera and microphone;
 // each subscribes to both of the other's, the grants carrying the new
-// descriptions both ways. Our speaker gets aiortc's tone; aiortc records
-// what it receives of ours, which ffprobe reads. Video is not checked:
-// aiortc stops a receiver's decoder for good on any RTCP BYE, and our video
-// channel sends one whenever an answer re-applies its send codec while it
-// sends (it then goes on under the same SSRC); and aiortc's video reaches no
-// track of ours. Only the exchange and the audio are checked here.
-TEST_F(P2PAiortcRelayTest, ExchangesSubscriptionsAndAudioWithAiortc) {
+// descriptions both ways. Our renderer gets aiortc's moving bars and our
+// speaker its tone; aiortc records what it receives of ours, which ffprobe
+// reads. aiortc stops a receiver's decoder for good on any RTCP BYE, so its
+// video recording also shows that our camera's source never said goodbye
+// while it went on through the renegotiations.
+TEST_F(P2PAiortcRelayTest, ExchangesSubscriptionsAudioAndVideoWithAiortc) {
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath(PeerProgram()),
                    "test_peers/p2p_session_peer (build it with the tests)");
   NYX_REQUIRE_TOOL(nyx_os::test_tools::HasPythonModules({"aiortc"}),
@@ -520,7 +519,7 @@ TEST_F(P2PAiortcRelayTest, ExchangesSubscriptionsAndAudioWithAiortc) {
   // recorder.
   bool tracks = false;
   while (std::chrono::steady_clock::now() < end &&
-         (a_.tone.empty() || !tracks)) {
+         (a_.tone.empty() || a_.video.empty() || !tracks)) {
     std::string line;
     server_.Next("\"ev\": \"none\"", 0);
     if (aiortc.ReadLine(&line, 20)) {
@@ -532,6 +531,15 @@ TEST_F(P2PAiortcRelayTest, ExchangesSubscriptionsAndAudioWithAiortc) {
   }
   EXPECT_FALSE(a_.tone.empty()) << "aiortc's tone at our speaker";
   EXPECT_TRUE(tracks) << "aiortc got no track of ours";
+  EXPECT_FALSE(a_.video.empty()) << "aiortc's bars at our renderer";
+  if (!a_.video.empty()) {
+    int w = 0, h = 0, luma = 0;
+    ASSERT_EQ(3, sscanf(a_.video.c_str(), "%d %d %d", &w, &h, &luma));
+    EXPECT_EQ(320, w);
+    EXPECT_EQ(240, h);
+    // Eight grey bars from black to 224 in each frame.
+    EXPECT_GT(luma, 150) << a_.video;
+  }
   if (HasFailure()) {
     for (const std::string& l : said)
       printf("aiortc said: %s\n", l.c_str());
@@ -588,7 +596,8 @@ TEST_F(P2PAiortcRelayTest, ExchangesSubscriptionsAndAudioWithAiortc) {
     const char* codec;
   };
   // What aiortc's recorder writes into MP4: H.264 and AAC.
-  for (const Recording& r : {Recording{"recording-audio.mp4", "a:0", "aac"}}) {
+  for (const Recording& r : {Recording{"recording-audio.mp4", "a:0", "aac"},
+                             Recording{"recording-video.mp4", "v:0", "h264"}}) {
     const std::string probe = webrtc::testing::RunTool(
         std::string("ffprobe -v error -select_streams ") + r.streams +
         " -show_entries stream=codec_name,width,height:format=duration "
@@ -607,6 +616,13 @@ TEST_F(P2PAiortcRelayTest, ExchangesSubscriptionsAndAudioWithAiortc) {
   }
   ASSERT_TRUE(a_.process.Write("quit"));
   EXPECT_TRUE(a_.Expect("bye", testing::kRelayStartMs));
+  // To the end of its output: a sanitizer's findings are in its log.
+  std::string rest;
+  while (a_.process.ReadLine(&rest, testing::kRelayStartMs))
+    a_.lines.push_back(rest);
+  const std::string log = a_.Log(false);
+  EXPECT_EQ(std::string::npos, log.find("ThreadSanitizer")) << log;
+  EXPECT_EQ(std::string::npos, log.find("AddressSanitizer")) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths,

@@ -28,6 +28,10 @@ struct SectionState {
   std::string content_name;
   SsrcInfoVec ssrc_infos;
   std::vector<cricket::SsrcGroup> ssrc_groups;
+  // The section's own a=msid:<stream> [<track>], for the SSRCs that no
+  // a=ssrc msid line names.
+  std::string msid_stream;
+  std::string msid_track;
   std::vector<cricket::Candidate> candidates;
   std::string maxptime;
   std::string ptime;

@@ -206,6 +206,16 @@ bool ParseRtpAttribute(const std::string& line,
                        SdpErrorInfo* error) {
   if (HasAttribute(line, "rtcp-mux")) {
     media->set_rtcp_mux(true);
+  } else if (line.compare(0, 7, "a=msid:") == 0) {
+    const LineFields fields(std::string_view(line).substr(7), ' ');
+    if (fields.size() < 1 || fields.size() > 2 || fields[0].empty()) {
+      return ParseFailed(
+          line, 0, "Expected format \"msid:<stream>[ <track>]\".", error);
+    }
+    section->msid_stream.assign(fields[0].data(), fields[0].size());
+    section->msid_track.clear();
+    if (fields.size() == 2)
+      section->msid_track.assign(fields[1].data(), fields[1].size());
   } else if (HasAttribute(line, "ssrc-group")) {
     return ParseSsrcGroupAttribute(line, &section->ssrc_groups, error);
   } else if (HasAttribute(line, "ssrc")) {
@@ -268,6 +278,14 @@ void BuildStreams(const SectionState& section,
     if (info.msid_identifier == "default" && !info.mslabel.empty()) {
       sync_label = &info.mslabel;
       track_id = &info.label;
+    } else if (info.msid_identifier == "default" &&
+               info.msid_appdata_deferred && !section.msid_track.empty()) {
+      // Named by the section only: its track id must be the same in every
+      // description of the peer, or each renegotiation would swap the
+      // remote track for a new one under a random id, and whoever renders
+      // the first gets no more frames.
+      sync_label = &section.msid_stream;
+      track_id = &section.msid_track;
     } else {
       sync_label = &info.msid_identifier;
       if (info.msid_appdata_deferred) {

@@ -111,6 +111,10 @@ TEST(SdpReaderTest, RefusesWithTheFailingLineAndReason) {
        "<attribute>:<value>."},
       {s + audio + "a=ssrc:1 msid:a b c\r\n", "a=ssrc:1 msid:a b c",
        "Expected format \"msid:<identifier>[ <appdata>]\"."},
+      {s + audio + "a=msid:a b c\r\n", "a=msid:a b c",
+       "Expected format \"msid:<stream>[ <track>]\"."},
+      {s + audio + "a=msid:\r\n", "a=msid:",
+       "Expected format \"msid:<stream>[ <track>]\"."},
       {s + audio + "a=ssrc:x cname:c\r\n", "a=ssrc:x cname:c",
        "Invalid value: x."},
       {s + audio + "a=ssrc-group:FID\r\n", "a=ssrc-group:FID",
@@ -284,6 +288,15 @@ TEST(SdpReaderTest, BuildsStreamsFromSsrcRecords) {
       {"a=ssrc:1 cname:x\r\na=ssrc:1 msid:s t\r\na=ssrc:2 cname:x\r\n"
        "a=ssrc:2 msid:s t\r\na=ssrc-group:FID 1 2\r\n"
        "a=ssrc:3 cname:y\r\na=ssrc:3 mslabel:s2\r\na=ssrc:3 label:\r\n",
+       {"s/t:1,2"}},
+      // The section's a=msid names the SSRCs that name no track themselves,
+      // wherever it stands in the section; their own msid line wins.
+      {"a=msid:s t\r\na=ssrc:1 cname:x\r\n", {"s/t:1"}},
+      {"a=ssrc:1 cname:x\r\na=msid:s t\r\n", {"s/t:1"}},
+      {"a=msid:m v\r\na=ssrc:1 cname:x\r\na=ssrc:1 msid:s t\r\n",
+       {"s/t:1"}},
+      {"a=msid:s t\r\na=ssrc-group:FID 1 2\r\na=ssrc:1 cname:x\r\n"
+       "a=ssrc:2 cname:x\r\n",
        {"s/t:1,2"}},
   };
   for (const Case& c : cases) {

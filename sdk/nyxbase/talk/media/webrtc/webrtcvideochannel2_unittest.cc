@@ -53,7 +53,16 @@ class RecordingInterface : public MediaChannel::NetworkInterface {
   bool SendPacket(rtc::Buffer* /*packet*/, int /*dscp*/) override {
     return true;
   }
-  bool SendRtcp(rtc::Buffer* /*packet*/, int /*dscp*/) override { return true; }
+  // Counts the goodbyes (RTCP BYE, packet type 203) of each compound packet.
+  bool SendRtcp(rtc::Buffer* packet, int /*dscp*/) override {
+    const uint8_t* data = packet->data();
+    for (size_t at = 0; at + 4 <= packet->size();
+         at += 4 * (1 + ((data[at + 2] << 8) | data[at + 3]))) {
+      if (data[at + 1] == 203)
+        ++byes;
+    }
+    return true;
+  }
   int SetOption(SocketType type, rtc::Socket::Option opt, int value) override {
     options.push_back({type, opt, value});
     return 0;
@@ -64,6 +73,7 @@ class RecordingInterface : public MediaChannel::NetworkInterface {
     int value;
   };
   std::vector<Option> options;
+  int byes = 0;
 };
 
 class WebRtcVideoChannel2Test : public ::testing::Test {
@@ -248,6 +258,10 @@ TEST_F(WebRtcVideoChannel2Test, ChangesRecreateOrOnlyReconfigureTheCallStream) {
          EXPECT_TRUE(channel_->SetSendStreamFormat(
              kSsrc, VideoFormat(1280, 720, 33333333, FOURCC_I420)));
        },
+       1},
+      // A renegotiation that re-applies the same codecs: stopping the call
+      // stream would say goodbye (RTCP BYE) for a source that goes on.
+      {"same codecs again", [&] { channel_->SetSendCodecs({Vp8(), H264()}); },
        1},
       {"frame rate", [&] { channel_->SetFrameRate(kSsrc, 15); }, 1},
       {"bitrate", [&] { channel_->SetMinMaxBitrate(kSsrc, 200000, 1000000, true); },
@@ -700,6 +714,24 @@ TEST_F(WebRtcVideoSendStreamFrameTest, ConferenceScreencastUsesTheLayerRates) {
   ASSERT_EQ(1u, config.streams.size());
   EXPECT_EQ(300000, config.streams[0].target_bitrate_bps);
   EXPECT_TRUE(config.streams[0].temporal_layer_thresholds_bps.empty());
+}
+
+TEST_F(WebRtcVideoSendStreamFrameTest, OnlyARealCodecChangeSaysGoodbyeWhileSending) {
+  RecordingInterface iface;
+  channel_->SetInterface(&iface);
+  WebRtcVideoSendStream* stream =
+      Start(false, VideoFormat(640, 480, 33333333, FOURCC_I420));
+  ASSERT_NE(nullptr, stream->call_stream());
+  // A renegotiation hands the same codecs again: the camera goes on under
+  // its SSRC, so no BYE may tell the peer that it left.
+  ASSERT_TRUE(channel_->SetSendCodecs({Vp8()}));
+  EXPECT_EQ(0, iface.byes);
+  // Another codec makes the call stream again, which stops the old one.
+  ASSERT_TRUE(channel_->SetSendCodecs({H264(), Vp8()}));
+  EXPECT_EQ(1, iface.byes);
+  EXPECT_EQ("H264", stream->config().encoder_settings.payload_name);
+  channel_->SetSend(false);
+  channel_->SetInterface(nullptr);
 }
 
 TEST_F(WebRtcVideoSendStreamFrameTest, ThreeSsrcCameraIsSimulcastScreenIsNot) {

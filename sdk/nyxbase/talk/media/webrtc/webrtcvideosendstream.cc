@@ -517,6 +517,14 @@ void WebRtcVideoSendStream::UseKnownSize(int width,
 void WebRtcVideoSendStream::SetCodecAndOptions(
     const VideoCodecSettings& codec_settings,
     const VideoOptions& options) {
+  // An answer re-applies the negotiated codec on every renegotiation. Making
+  // the call stream again would stop it, and stopping sends an RTCP BYE for
+  // a source that goes on: receivers take that as the source having left.
+  VideoCodecSettings applied;
+  if (stream_ != nullptr && applied_codec_.Get(&applied) &&
+      applied == codec_settings && parameters_.options == options)
+    return;
+  applied_codec_.Set(codec_settings);
   parameters_.options = options;
   webrtc::VideoEncoderConfig encoder_config =
       CreateVideoEncoderConfig(last_dimensions_, codec_settings.codec);

@@ -159,6 +159,9 @@ class WebRtcVideoSendStream : public sigslot::has_slots<> {
   // from a description); an encoder set up at it costs hundreds of
   // milliseconds for nothing. So the call stream waits for a real size.
   bool size_known_ = false;
+  // The codec as last handed in, before this stream's own bitrate and frame
+  // rate changes went into parameters_.codec_settings.
+  Settable<VideoCodecSettings> applied_codec_;
   VideoCapturer* capturer_;
   bool sending_;
   bool muted_;
