@@ -261,12 +261,31 @@ void CHttpHandle::http_room_lock(QString url,
         {"is_lock", is_lock ? "true" : "false"}});
 }
 
+namespace {
+
+// The reply's error text names the whole address, whose query may carry a
+// password digest, a session id or a token: the logged text keeps the
+// address without its query.
+QString loggedErrorString(const QNetworkReply* reply) {
+  QString text = reply->errorString();
+  const QUrl url = reply->url();
+  if (!url.hasQuery())
+    return text;
+  const QString bare = url.adjusted(QUrl::RemoveQuery).toString();
+  for (const QString& form :
+       {url.toString(), url.toDisplayString(), QString::fromUtf8(url.toEncoded())})
+    text.replace(form, bare);
+  return text;
+}
+
+}  // namespace
+
 void CHttpHandle::slot_finished(QNetworkReply* reply) {
   if (!reply)
     return;
   qDebug().noquote() << "http respond code = " +
                             QString::number(int(reply->error())) +
-                            ",errstr = " + reply->errorString();
+                            ",errstr = " + loggedErrorString(reply);
   const int tag = MyNetworkAccessManager::tagOf(reply->request());
   if (tag != 0) {
     if (tag != type_)
@@ -285,7 +304,7 @@ void CHttpHandle::slot_finished(QNetworkReply* reply) {
 
   const QNetworkReply::NetworkError error = reply->error();
   if (error != QNetworkReply::NoError) {
-    qDebug().noquote() << "request" << type << "failed:" << reply->errorString();
+    qDebug().noquote() << "request" << type << "failed:" << loggedErrorString(reply);
     networkFailure(type, int(error));
   } else {
     dispatch(type, reply);

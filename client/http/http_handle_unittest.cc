@@ -49,8 +49,10 @@ class FakeReply : public QNetworkReply {
 
   void answer(const QByteArray& body, NetworkError error) {
     body_ = body;
+    // Worded as the network manager words its failures: with the whole
+    // address.
     if (error != NoError)
-      setError(error, "fake failure");
+      setError(error, "Error transferring " + url().toString() + " - fake failure");
     setFinished(true);
     Q_EMIT finished();
   }
@@ -297,6 +299,17 @@ TEST_F(HttpHandleTest, InvalidUtf8IsReplacedThenParsed) {
   service_.answer(0, QByteArray("{\"ret\":0,\"msg\":\"a\xff\"}"));
   ASSERT_TRUE(waitFor([&] { return lock.size() == 1; }));
   EXPECT_EQ(QString("a") + QChar(0xFFFD), lock.at(0).at(1).value<RoomLock>().msg);
+}
+
+TEST_F(HttpHandleTest, AFailedRequestLogsItsAddressWithoutTheQuery) {
+  QtLogCapture log;
+  QSignalSpy lock(&handle_, &CHttpHandle::sig_room_lock_respond);
+  handle_.http_room_lock("https://h", "r", "sess-secret", true);
+  service_.answer(0, "", QNetworkReply::ContentNotFoundError);
+  ASSERT_TRUE(waitFor([&] { return lock.size() == 1; }));
+  EXPECT_TRUE(log.all().contains("Error transferring https://h/nyx2api/v1/room/room_lock"))
+      << log.all().toStdString();
+  EXPECT_FALSE(log.all().contains("sess-secret"));
 }
 
 TEST_F(HttpHandleTest, RoomPasswordStaysOutOfTheLog) {

@@ -138,6 +138,9 @@ def main():
             return client
 
         def check_query():
+            # The check may reach the service after the window shows:
+            # collect what it printed since.
+            command({})
             checks = [r for r in requests if r["path"] == "/nyx2api/v1/system/get_version"]
             if not checks:
                 wp.fail("the service saw no version check")
