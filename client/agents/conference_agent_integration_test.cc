@@ -41,9 +41,12 @@ namespace {
 const char kOwnerPassword[] = "owner-pass-5521";
 const char kPassword[] = "join-pass-7734";
 
+// The source tree comes from the test's environment: a cached build
+// compiles with paths relative to the build folder, so __FILE__ does not
+// name it.
 std::string SourceDir() {
-  std::string file = __FILE__;
-  return file.substr(0, file.rfind('/'));
+  const char* root = getenv("NYX_SOURCE_DIR");
+  return std::string(root ? root : ".") + "/client/agents";
 }
 
 std::string Fixtures() {
