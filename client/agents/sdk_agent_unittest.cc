@@ -143,7 +143,10 @@ TEST_F(SdkAgentTest, TwoSignInsRewriteTheOneRecordAndRegisterTheSameTable) {
   mxsim::Reset();
   signIn("bob", "second-token");
   EXPECT_EQ(mxsim::GeneralTable(), first);
-  EXPECT_EQ(agent->loginRecord().userId, userBuffer);
+  // Copied out first: the packed record's pointer field may sit off its
+  // alignment, where no reference may bind to it.
+  const char* const secondBuffer = agent->loginRecord().userId;
+  EXPECT_EQ(secondBuffer, userBuffer);
   // No bytes of the longer first name are left behind the second.
   EXPECT_EQ(std::string(userBuffer, MXSDK_LOGIN_TEXT),
             std::string("bob") + std::string(MXSDK_LOGIN_TEXT - 3, '\0'));

@@ -25,7 +25,8 @@ QString alreadyRunningText() {
   return QString::fromUtf8("客户端正在运行！");
 }
 
-CUpdaterControl::CUpdaterControl(QApplication* app) : app_(app) {}
+// The application owns it (it lives as long as the program).
+CUpdaterControl::CUpdaterControl(QApplication* app) : QObject(app), app_(app) {}
 
 void handleUpdateReply(QtAutoUpdater::UpdateController& controller,
                        const UpdateInfo& info) {
