@@ -155,6 +155,10 @@ TEST_F(AgentRequestMapWithLibrary, AnAnswerBeforeTheCallReturnedFindsItsRecord) 
 }
 
 TEST_F(AgentRequestMapWithLibrary, StoresFromTwoThreadsAreTakenByFourCallbackThreads) {
+  // The record's type is registered once before the threads, as the program
+  // registers its types at start-up: a first registration racing on two
+  // threads runs inside Qt's registry, under locks ThreadSanitizer cannot see.
+  qRegisterMetaType<ChatMsgData>();
   AgentRequestMap map;
   constexpr int kPerThread = 200;
   // The GUI thread's and the agent thread's requests.
