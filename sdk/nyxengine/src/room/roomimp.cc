@@ -213,30 +213,15 @@ void RoomImp::createLogPduMsg(std::string /*text*/,
 }
 
 UserManagerImp* RoomImp::getUserManagerImp() {
-  if (!m_userManager) {
-    m_userManager = new UserManagerImp();
-    m_userManager->Init(this, workThread(), signalThread());
-    m_modulesCreated = true;
-  }
-  return m_userManager;
+  return LazyModule(m_userManager);
 }
 
 ChatImp* RoomImp::getChatImp() {
-  if (!m_chat) {
-    m_chat = new ChatImp();
-    m_chat->Init(this, workThread(), signalThread());
-    m_modulesCreated = true;
-  }
-  return m_chat;
+  return LazyModule(m_chat);
 }
 
 SvrLiveImp* RoomImp::getSvrLiveImp() {
-  if (!m_svrLive) {
-    m_svrLive = new SvrLiveImp();
-    m_svrLive->Init(this, workThread(), signalThread());
-    m_modulesCreated = true;
-  }
-  return m_svrLive;
+  return LazyModule(m_svrLive);
 }
 
 AudioImp* RoomImp::getAudioImp() {
@@ -254,21 +239,11 @@ AudioImp* RoomImp::getAudioImp() {
 }
 
 WhiteboardModuleImp* RoomImp::getWhiteboardModuleImp() {
-  if (!m_whiteboard) {
-    m_whiteboard = new WhiteboardModuleImp();
-    m_whiteboard->Init(this, workThread(), signalThread());
-    m_modulesCreated = true;
-  }
-  return m_whiteboard;
+  return LazyModule(m_whiteboard);
 }
 
 AnnotationInternalImp* RoomImp::getAnnotationInternalImp() {
-  if (!m_annotation) {
-    m_annotation = new AnnotationInternalImp();
-    m_annotation->Init(this, workThread(), signalThread());
-    m_modulesCreated = true;
-  }
-  return m_annotation;
+  return LazyModule(m_annotation);
 }
 
 CRemoteCtrlImp* RoomImp::getRemoteCtlModule() {

@@ -231,6 +231,18 @@ class RoomImp : public vexo::nyx::IRoom,
   virtual void HandleCloseFromServer(const std::string& body, int src);
 
  private:
+  // Makes the module in |slot| on first use, bound to this room and its
+  // threads.
+  template <class Module>
+  Module* LazyModule(Module*& slot) {
+    if (!slot) {
+      slot = new Module();
+      slot->Init(this, workThread(), signalThread());
+      m_modulesCreated = true;
+    }
+    return slot;
+  }
+
   // The join's steps, on the worker thread.
   int joinOnWorker(const vexo::nyx::User& user,
                    const std::string& password,
