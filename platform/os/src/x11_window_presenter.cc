@@ -303,6 +303,10 @@ class X11WindowPresenter : public WindowPresenter {
     if (!w || trap.Failed(display_))
       return 0;
     StoreTitle(w, title);
+    // The arrow until asked otherwise, not the root window's cursor.
+    if (!arrow_)
+      arrow_ = XCreateFontCursor(display_, XC_left_ptr);
+    XDefineCursor(display_, w, arrow_);
     if (owner)
       XSetTransientForHint(display_, w, static_cast<Window>(owner));
     children_[w] = 0;
