@@ -160,6 +160,20 @@ TEST_F(LayeredWindowTest, NewShownAndRaisedWindowsGoToTheTop) {
   EXPECT_EQ((std::vector<WindowId>{b, a}), screen_.StackingOrder());
   EXPECT_TRUE(ShowWindow(b));
   EXPECT_EQ((std::vector<WindowId>{a, b}), screen_.StackingOrder());
+  // A window it owns stays above its owner, and above that one its own.
+  const WindowId owned =
+      CreateTopLevelWindow(a, Rect{0, 0, 5, 5}, "owned", kExLayered, &handler_);
+  const WindowId owned_owned = CreateTopLevelWindow(
+      owned, Rect{0, 0, 5, 5}, "owned owned", kExLayered, &handler_);
+  EXPECT_TRUE(RaiseWindow(a));
+  EXPECT_EQ((std::vector<WindowId>{b, a, owned, owned_owned}),
+            screen_.StackingOrder());
+  EXPECT_TRUE(ShowWindow(b));
+  EXPECT_TRUE(ShowWindow(a));
+  EXPECT_EQ((std::vector<WindowId>{b, a, owned, owned_owned}),
+            screen_.StackingOrder());
+  DestroyWindow(owned_owned);
+  DestroyWindow(owned);
   // Not one of our top-level windows.
   EXPECT_FALSE(RaiseWindow(screen_.AddWindow(10, 10)));
   EXPECT_FALSE(RaiseWindow(0));

@@ -248,7 +248,7 @@ bool VirtualWindowPresenter::ShowChild(WindowId window) {
   it->second.shown = true;
   // Mapped raised, as an X window is.
   if (it->second.top_level)
-    it->second.stacking = ++next_stacking_;
+    RaiseLocked(window);
   return true;
 }
 
@@ -495,8 +495,20 @@ bool VirtualWindowPresenter::RaiseTopLevel(WindowId window) {
   auto it = windows_.find(window);
   if (it == windows_.end() || !it->second.top_level)
     return false;
-  it->second.stacking = ++next_stacking_;
+  RaiseLocked(window);
   return true;
+}
+
+void VirtualWindowPresenter::RaiseLocked(WindowId window, int depth) {
+  auto it = windows_.find(window);
+  if (it == windows_.end() || depth > 8)
+    return;
+  it->second.stacking = ++next_stacking_;
+  // The windows it owns stay above it.
+  for (const auto& [id, w] : windows_) {
+    if (w.top_level && w.owner == window)
+      RaiseLocked(id, depth + 1);
+  }
 }
 
 bool VirtualWindowPresenter::SetTitle(WindowId window,

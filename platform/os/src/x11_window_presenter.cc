@@ -164,6 +164,7 @@ class X11WindowPresenter : public WindowPresenter {
     if (!display_ || !children_.erase(static_cast<Window>(window)))
       return;
     top_levels_.erase(static_cast<Window>(window));
+    owners_.erase(static_cast<Window>(window));
     ErrorTrap trap(display_);
     XDestroyWindow(display_, static_cast<Window>(window));
     trap.Failed(display_);
@@ -177,7 +178,10 @@ class X11WindowPresenter : public WindowPresenter {
   }
 
   bool ShowChild(WindowId window) override {
-    return OnChild(window, [&](Window w) { XMapRaised(display_, w); });
+    return OnChild(window, [&](Window w) {
+      XMapRaised(display_, w);
+      RaiseOwned(w);
+    });
   }
 
   bool FocusChild(WindowId window) override {
@@ -311,6 +315,8 @@ class X11WindowPresenter : public WindowPresenter {
       XSetTransientForHint(display_, w, static_cast<Window>(owner));
     children_[w] = 0;
     top_levels_[w] = ex_style;
+    if (owner)
+      owners_[w] = static_cast<Window>(owner);
     ApplyStyle(w, ex_style);
     return trap.Failed(display_) ? 0 : w;
   }
@@ -414,6 +420,7 @@ class X11WindowPresenter : public WindowPresenter {
       return false;
     ErrorTrap trap(display_);
     XRaiseWindow(display_, static_cast<Window>(window));
+    RaiseOwned(static_cast<Window>(window));
     return !trap.Failed(display_);
   }
 
@@ -468,6 +475,20 @@ class X11WindowPresenter : public WindowPresenter {
                       reinterpret_cast<unsigned char*>(&above), 1);
     } else {
       XDeleteProperty(display_, w, state);
+    }
+  }
+
+  // Windows stay above the window that owns them, as tool palettes stay
+  // over their main window: raised after it, theirs after them. |mutex_| is
+  // held.
+  void RaiseOwned(Window owner, int depth = 0) {
+    if (depth > 8)  // owners never form a loop; a bound all the same
+      return;
+    for (const auto& [w, its_owner] : owners_) {
+      if (its_owner == owner) {
+        XRaiseWindow(display_, w);
+        RaiseOwned(w, depth + 1);
+      }
     }
   }
 
@@ -661,6 +682,8 @@ class X11WindowPresenter : public WindowPresenter {
   Cursor size_all_ = 0;
   // Top-level window -> its extended style.
   std::map<Window, uint32_t> top_levels_;
+  // Top-level window -> the window it stays above.
+  std::map<Window, Window> owners_;
   std::vector<uint32_t> scratch_;
   // Child window -> its parent.
   std::map<Window, WindowId> children_;

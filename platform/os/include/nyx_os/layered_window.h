@@ -69,7 +69,8 @@ NYX_OS_API bool GetCursorPos(int* x, int* y);
 enum class PointerShape { kArrow, kSizeAll };
 // The pointer's shape while it is over |window| (a window of ours).
 NYX_OS_API bool SetWindowCursor(WindowId window, PointerShape shape);
-// Puts |window| (a top-level window of ours) above all its siblings.
+// Puts |window| (a top-level window of ours) above all its siblings, and
+// the windows it owns above it. Showing a window raises it the same way.
 NYX_OS_API bool RaiseWindow(WindowId window);
 
 // The title a window manager shows for |window|, any window of the desktop.

@@ -81,7 +81,7 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
   // Pictures given to UpdateLayered so far.
   int LayeredUpdateCount(WindowId window);
   // The top-level windows bottom first, as they are stacked: a new, shown
-  // or raised window goes to the top.
+  // or raised window goes to the top, and the windows it owns above it.
   std::vector<WindowId> StackingOrder();
   PointerShape CursorOf(WindowId window);
   // The last icon set, 0xAARRGGBB pixels; empty when none.
@@ -159,6 +159,8 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
     std::vector<uint32_t> icon;
   };
 
+  // Puts |window| on top, then the windows it owns above it; |mutex_| held.
+  void RaiseLocked(WindowId window, int depth = 0);
   // Desktop position of a window's client origin; |mutex_| held.
   void ScreenOrigin(WindowId window, int* x, int* y) const;
 

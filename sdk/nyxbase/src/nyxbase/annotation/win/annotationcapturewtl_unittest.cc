@@ -116,6 +116,18 @@ TEST_F(AnnotationCaptureWTLTest, WindowTargetPlacesTheOverlayAndFollowsIt) {
                    PlaceOf(capture_->display_window()->hwnd())));
   EXPECT_TRUE(Same(nyx_os::Rect{110, 100, 910, 700},
                    PlaceOf(capture_->draw_window()->hwnd())));
+  // Shown again by the placement, the overlay keeps the toolbar (owned by
+  // the input window) above the input window.
+  const std::vector<nyx_os::WindowId> order = screen_.StackingOrder();
+  const auto rank = [&](nyx_os::WindowId w) {
+    return std::find(order.begin(), order.end(), w) - order.begin();
+  };
+  EXPECT_LT(rank(capture_->display_window()->hwnd()),
+            rank(capture_->draw_window()->hwnd()));
+  EXPECT_LT(rank(capture_->draw_window()->hwnd()),
+            rank(capture_->input_window()));
+  EXPECT_LT(rank(capture_->input_window()),
+            rank(capture_->toolbar_window()->hwnd()));
   // An unmoved target costs no placement.
   const int shown = screen_.LayeredUpdateCount(capture_->display_window()->hwnd());
   clock_.AdvanceMs(100);

@@ -294,7 +294,7 @@ TEST_F(AnnotationX11Test, StrokeThroughTheInputWindowMatchesTheGolden) {
 TEST_F(AnnotationX11Test, InSelectModeAClickFallsThroughTheOverlay) {
   const Window app = OtherProgramWindow(100, 100, 600, 400, ButtonPressMask);
   std::unique_ptr<AnnotationCapture> capture(
-      AnnotationCapture::create(&module_, false, false, nullptr));
+      AnnotationCapture::create(&module_, true, true, nullptr));
   auto* wtl = static_cast<AnnotationCaptureWTL*>(capture.get());
   capture->setListener(&listener_);
   ASSERT_EQ(0, capture->setApplicationWindow(vexo::nyx::WindowId(app), false));
@@ -305,11 +305,13 @@ TEST_F(AnnotationX11Test, InSelectModeAClickFallsThroughTheOverlay) {
     return nyx_os::GetWindowScreenRect(display, &r) && r.left == 100 &&
            r.top == 100;
   }));
-  // The overlay lies above the program's window.
+  // The overlay lies above the program's window, the toolbar that the
+  // input window owns over all.
   const std::vector<unsigned long> overlay = {
       app, static_cast<unsigned long>(display),
       static_cast<unsigned long>(wtl->draw_window()->hwnd()),
-      static_cast<unsigned long>(wtl->input_window())};
+      static_cast<unsigned long>(wtl->input_window()),
+      static_cast<unsigned long>(wtl->toolbar_window()->hwnd())};
   EXPECT_EQ(overlay, Stacking(overlay));
 
   const auto pressed_on_app = [&] {
