@@ -120,10 +120,15 @@ int runClient(QApplication& app,
   app.exec();
 
   // The handle comes home before its thread ends, so that it stays usable
-  // by this thread (and a later run in the same process).
+  // by this thread (and a later run in the same process). The call
+  // carries no data of this thread: the thread checker cannot follow
+  // Qt's hand-over of a queued call's captures.
   QObject::disconnect(updateConnection);
   QMetaObject::invokeMethod(
-      http, [http, &app] { http->moveToThread(app.thread()); },
+      http,
+      [] {
+        CHttpHandle::instance()->moveToThread(QCoreApplication::instance()->thread());
+      },
       Qt::BlockingQueuedConnection);
   httpThread.quit();
   httpThread.wait();
