@@ -8,11 +8,21 @@
 #include <atomic>
 
 #include <QCoreApplication>
+#include <QMetaType>
 #include <QObject>
+#include <QString>
 #include <QThread>
 
 #include "gtest/gtest.h"
 #include "testing/thread_handover.h"
+
+// A request record, copied by Qt into the queued call as the agents'
+// records are.
+struct CanaryRecord {
+  QString text;
+  int number = 0;
+};
+Q_DECLARE_METATYPE(CanaryRecord)
 
 // An agent: lives on the worker thread and answers the GUI thread's
 // requests in queued slots.
@@ -21,16 +31,18 @@ class CanaryAgent : public QObject {
  public:
   int count = 0;
   int* alsoCounts = nullptr;  // set before the worker starts
+  int lastNumber = 0;
   std::atomic<bool> ran{false};
 
  public Q_SLOTS:
-  void onRequest();
+  void onRequest(CanaryRecord record);
 
  Q_SIGNALS:
   void answered();
 };
 
-void CanaryAgent::onRequest() {
+void CanaryAgent::onRequest(CanaryRecord record) {
+  lastNumber = record.number;
   ++count;
   ran.store(true, std::memory_order_relaxed);
   Q_EMIT answered();
@@ -57,12 +69,13 @@ void CanaryWindow::onAnswered() {
 class CanaryRequests : public QObject {
   Q_OBJECT
  Q_SIGNALS:
-  void request();
+  void request(CanaryRecord record);
 };
 
 class QtTsanCanaryTest : public ::testing::Test {
  protected:
   QtTsanCanaryTest() {
+    qRegisterMetaType<CanaryRecord>();
     agent.moveToThread(&worker);
     QObject::connect(&requests, &CanaryRequests::request, &agent, &CanaryAgent::onRequest);
     QObject::connect(&agent, &CanaryAgent::answered, &window, &CanaryWindow::onAnswered);
@@ -86,7 +99,7 @@ class QtTsanCanaryTest : public ::testing::Test {
 
 TEST_F(QtTsanCanaryTest, TheWorkersSlotRacingWithTheGuiThreadIsReported) {
   worker.start();
-  Q_EMIT requests.request();
+  Q_EMIT requests.request(CanaryRecord{QStringLiteral("request"), 7});
   ++agent.count;  // while the agent's slot may be counting too
   spinUntil(agent.ran);
   spinUntil(window.ran);
@@ -96,16 +109,17 @@ TEST_F(QtTsanCanaryTest, TheGuiThreadsSlotRacingWithTheWorkerIsReported) {
   // The agent counts its answers where the window does.
   agent.alsoCounts = &window.answers;
   worker.start();
-  Q_EMIT requests.request();
+  Q_EMIT requests.request(CanaryRecord{QStringLiteral("request"), 7});
   spinUntil(window.ran);
   runOnThread(&worker, [] {});
 }
 
 TEST_F(QtTsanCanaryTest, AHandOverTheCheckerFollowsIsQuiet) {
   worker.start();
-  Q_EMIT requests.request();
+  Q_EMIT requests.request(CanaryRecord{QStringLiteral("request"), 7});
   runOnThread(&worker, [] {});
   EXPECT_EQ(agent.count, 1);
+  EXPECT_EQ(agent.lastNumber, 7);
   spinUntil(window.ran);
 }
 
