@@ -1,7 +1,7 @@
 // The conference agent against the fake service (tests/fixtures/mx_service.py)
 // with two processes: A creates a conference; B lists it and joins; both
 // hear the participants; A kicks B, who is told, and deletes it, which A
-// hears. The member array of A's kick is decoded by a reader written from
+// hears as a general notification and as the typed end notification. The member array of A's kick is decoded by a reader written from
 // the structure's table, and no password set here reaches the client log
 // or the library's trace.
 //
@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStringList>
 
 #include "agents/conference_agent.h"
 #include "gtest/gtest.h"
@@ -151,6 +152,8 @@ struct Heard {
   int joinReason = 0;
   QList<QList<Agent_ConferenceParticipantMemberInfo>> participants;
   QList<Agent_ConfNtyMsg> notifications;
+  QList<Agent_ConfEndNtyMsg> ends;
+  QStringList endJson;
   int kickReason = 0;
   int deleteReason = 0;
 
@@ -177,6 +180,11 @@ struct Heard {
                      });
     QObject::connect(agent, &Conference_Agent::sig_onReceivedConferenceNotification, ctx,
                      [this](Agent_ConfNtyMsg m, QString) { notifications.append(m); });
+    QObject::connect(agent, &Conference_Agent::sig_onReceivedConferenceEndNotification, ctx,
+                     [this](Agent_ConfEndNtyMsg m, QString json) {
+                       ends.append(m);
+                       endJson.append(json);
+                     });
     QObject::connect(agent, &Conference_Agent::sig_onConferenceKickoutMember, ctx,
                      [this](Agent_RequestConfKickoutMember, int reason, QString,
                             QList<Agent_FaildConferenceMemberInfo>, QString) {
@@ -347,8 +355,17 @@ TEST(ConferenceService, TwoProcessesCreateListJoinKickAndDelete) {
   Agent_RequestDeleteConf del;
   del.confId = heard.createdId;
   Q_EMIT agent->sig_deleteConference(del);
-  ASSERT_TRUE(Until([&] { return heard.deleteReason != 0 && heard.HasNotification(6); }));
+  ASSERT_TRUE(Until([&] {
+    return heard.deleteReason != 0 && heard.HasNotification(6) && !heard.ends.isEmpty();
+  }));
   EXPECT_EQ(heard.deleteReason, 200);
+  // The typed end notification, through the library's end block.
+  ASSERT_EQ(heard.ends.size(), 1);
+  EXPECT_EQ(heard.ends[0].field1, 1);
+  EXPECT_EQ(heard.ends[0].field2, heard.createdId);
+  EXPECT_EQ(heard.ends[0].field3, "alice");
+  EXPECT_EQ(heard.endJson[0].toStdString(),
+            "{\"confId\": \"" + confId + "\", \"endedBy\": \"alice\"}");
   Logout();
   MXSDK_UnInitialize();
 
