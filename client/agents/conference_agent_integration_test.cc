@@ -9,8 +9,6 @@
 // again as B (CONFERENCE_PEER_ROLE=B, with the server file and the
 // conference id in the environment).
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,13 +29,14 @@
 #include "agents/conference_agent.h"
 #include "gtest/gtest.h"
 #include "mxsdk/mxsdk.h"
+#include "mxsdk/testing/child_process.h"
 #include "mxsdk/testing/mxsim.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "shell/client_log.h"
 
-extern char** environ;
-
 namespace {
+
+using namespace mxsdk::test_process;
 
 const char kOwnerPassword[] = "owner-pass-5521";
 const char kPassword[] = "join-pass-7734";
@@ -52,80 +51,6 @@ std::string SourceDir() {
 
 std::string Fixtures() {
   return SourceDir() + "/../../tests/fixtures";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Child {
-  pid_t pid = -1;
-  int out = -1;
-  int in = -1;
-};
-
-Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-            bool withStdin) {
-  int outPipe[2], inPipe[2];
-  EXPECT_EQ(pipe(outPipe), 0);
-  EXPECT_EQ(pipe(inPipe), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  if (withStdin)
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-  posix_spawn_file_actions_addclose(&actions, inPipe[1]);
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    env.push_back(*e);
-  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-  std::vector<char*> envp;
-  for (std::string& e : env)
-    envp.push_back(&e[0]);
-  envp.push_back(nullptr);
-  Child child;
-  EXPECT_EQ(posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(inPipe[0]);
-  child.out = outPipe[0];
-  child.in = inPipe[1];
-  if (!withStdin) {
-    close(child.in);
-    child.in = -1;
-  }
-  return child;
-}
-
-std::string ReadLine(int fd) {
-  std::string line;
-  char c;
-  while (read(fd, &c, 1) == 1 && c != '\n')
-    line.push_back(c);
-  return line;
-}
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof(buffer))) > 0)
-    text.append(buffer, static_cast<size_t>(n));
-  return text;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Runs the event loop until |done| or ten seconds passed (the service is
@@ -284,7 +209,7 @@ std::string DecodeMembers(const std::string& format, const std::string& image) {
     snprintf(b, sizeof b, "%02x", c);
     hex += b;
   }
-  Child py = Spawn({"/usr/bin/python3", "-c", script, format, hex}, {}, false);
+  Child py = Spawn({"/usr/bin/python3", "-c", script, format, hex}, false);
   const std::string out = ReadAll(py.out);
   EXPECT_EQ(Wait(py.pid), 0);
   return out;
@@ -299,7 +224,7 @@ TEST(ConferenceService, TwoProcessesCreateListJoinKickAndDelete) {
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("python3"), "python3");
   qInstallMessageHandler(logMessageHandler);
   ASSERT_TRUE(initLogFile());
-  Child service = Spawn({"/usr/bin/python3", Fixtures() + "/mx_service.py"}, {}, true);
+  Child service = Spawn({"/usr/bin/python3", Fixtures() + "/mx_service.py"}, true);
   std::istringstream first(ReadLine(service.out));
   int port = 0;
   std::string ca, otherCa;
@@ -332,11 +257,10 @@ TEST(ConferenceService, TwoProcessesCreateListJoinKickAndDelete) {
   EXPECT_EQ(heard.createReason, 200);
   const std::string confId = heard.createdId.toStdString();
 
-  Child b = Spawn({"/proc/self/exe", "--gtest_filter=ConferenceService.*"},
+  Child b = Spawn({"/proc/self/exe", "--gtest_filter=ConferenceService.*"}, false,
                   {"CONFERENCE_PEER_ROLE=B", "CONFERENCE_PEER_ID=" + confId,
                    "CONFERENCE_PEER_SERVER=" + serverFile,
-                   "CONFERENCE_PEER_TRACE=" + dir + "/b.trace"},
-                  false);
+                   "CONFERENCE_PEER_TRACE=" + dir + "/b.trace"});
   // B's join reaches A as the participants' list.
   ASSERT_TRUE(Until([&] { return heard.HasParticipants(2); }));
 
