@@ -411,7 +411,8 @@ bool DeliverMessageEvent(const std::string& name, const Json::Value& ev,
 
 }  // namespace
 
-bool DeliverEventLine(const std::string& line, const Tables& tables, int* connectCode) {
+bool DeliverEventLine(const std::string& line, const Tables& tables,
+                      const std::function<void(int)>& onConnectCode) {
   Json::CharReaderBuilder builder;
   builder["collectComments"] = false;
   builder["stackLimit"] = 64;
@@ -431,8 +432,8 @@ bool DeliverEventLine(const std::string& line, const Tables& tables, int* connec
   const MXVoIPCallBackTable* v = tables.voip;
 
   if (name == "onConnectState") {
-    if (connectCode)
-      *connectCode = Int(ev, "code");
+    if (onConnectCode)
+      onConnectCode(Int(ev, "code"));
     if (g && g->onConnectState)
       g->onConnectState(Int(ev, "code"), reason);
   } else if (name == "onLogOut") {

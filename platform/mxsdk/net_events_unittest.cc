@@ -227,6 +227,26 @@ TEST(NetEvents, MembersOfTheWrongKindReadAsEmptyAndLongTextsAreCut) {
   EXPECT_EQ(g_got.texts, (std::vector<std::string>{"", "", "c", ""}));
 }
 
+// The backend takes a refusal as its state before the callback can answer
+// it with a new sign-in (which it would otherwise take for a duplicate).
+TEST(NetEvents, TheConnectCodeIsHeardBeforeTheCallbackRuns) {
+  const mxsdk::Tables tables = RecordingTables();
+  g_got = Got();
+  std::vector<std::string> order;
+  EXPECT_TRUE(mxsdk::DeliverEventLine(R"({"event":"onConnectState","code":2,"reason":401})",
+                                      tables, [&](int code) {
+                                        order.push_back("hook " + std::to_string(code) +
+                                                        " after [" + g_got.callback + "]");
+                                      }));
+  EXPECT_EQ(order, std::vector<std::string>{"hook 2 after []"});
+  EXPECT_EQ(g_got.callback, "onConnectState");
+  // Other events do not call it.
+  order.clear();
+  EXPECT_TRUE(mxsdk::DeliverEventLine(R"({"event":"onWithDrawMessage","key":1})", tables,
+                                      [&](int) { order.push_back("hook"); }));
+  EXPECT_TRUE(order.empty());
+}
+
 TEST(NetEvents, EventsWithoutARegisteredCallbackAreTakenAndIgnored) {
   EXPECT_TRUE(mxsdk::DeliverEventLine(R"({"event":"onConnectState","code":1})", mxsdk::Tables()));
 }
