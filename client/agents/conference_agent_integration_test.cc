@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,22 +54,13 @@ std::string Fixtures() {
   return SourceDir() + "/../../tests/fixtures";
 }
 
-// Runs the event loop until |done| or ten seconds passed (the service is
-// another process: its answers take real time).
-bool Until(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 10000)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    usleep(2000);
-  }
-  return true;
-}
-
-// What one process heard from the agent.
+// What one process heard from the agent. The signals reach it directly on
+// the library's thread, under |mutex|: ThreadSanitizer cannot see the lock
+// of Qt's posted-event queue in the uninstrumented QtCore, and a queued
+// delivery that finds the queue already woken has nothing else it could
+// see. (Queued delivery to the GUI thread is the unit tests'.)
 struct Heard {
+  std::mutex mutex;
   QString createdId;
   int createReason = 0;
   QList<Agent_ConfInfo> listed;
@@ -85,40 +77,67 @@ struct Heard {
   void Watch(Conference_Agent* agent, QObject* ctx) {
     QObject::connect(agent, &Conference_Agent::sig_onCreateConference, ctx,
                      [this](Agent_RequestCreateConf, int reason, QString id, QString) {
+                       std::lock_guard<std::mutex> lock(mutex);
                        createReason = reason;
                        createdId = id;
-                     });
+                     }, Qt::DirectConnection);
     QObject::connect(agent, &Conference_Agent::sig_onGetConferenceInfoList, ctx,
                      [this](Agent_RequestGetConfInfoList, int, QList<Agent_ConfInfo> l, QString) {
+                       std::lock_guard<std::mutex> lock(mutex);
                        listed = l;
                        gotList = true;
-                     });
+                     }, Qt::DirectConnection);
     QObject::connect(agent, &Conference_Agent::sig_onMemberJoinConference, ctx,
                      [this](Agent_RequestMemberJoinConf, int reason, Agent_ConfInfo info,
                             QString) {
+                       std::lock_guard<std::mutex> lock(mutex);
                        joinReason = reason;
                        joined = info;
-                     });
+                     }, Qt::DirectConnection);
     QObject::connect(agent, &Conference_Agent::sig_onConferenceParticipantNotification, ctx,
                      [this](QString, QList<Agent_ConferenceParticipantMemberInfo> l) {
+                       std::lock_guard<std::mutex> lock(mutex);
                        participants.append(l);
-                     });
+                     }, Qt::DirectConnection);
     QObject::connect(agent, &Conference_Agent::sig_onReceivedConferenceNotification, ctx,
-                     [this](Agent_ConfNtyMsg m, QString) { notifications.append(m); });
+                     [this](Agent_ConfNtyMsg m, QString) {
+                       std::lock_guard<std::mutex> lock(mutex);
+                       notifications.append(m);
+                     }, Qt::DirectConnection);
     QObject::connect(agent, &Conference_Agent::sig_onReceivedConferenceEndNotification, ctx,
                      [this](Agent_ConfEndNtyMsg m, QString json) {
+                       std::lock_guard<std::mutex> lock(mutex);
                        ends.append(m);
                        endJson.append(json);
-                     });
+                     }, Qt::DirectConnection);
     QObject::connect(agent, &Conference_Agent::sig_onConferenceKickoutMember, ctx,
                      [this](Agent_RequestConfKickoutMember, int reason, QString,
                             QList<Agent_FaildConferenceMemberInfo>, QString) {
+                       std::lock_guard<std::mutex> lock(mutex);
                        kickReason = reason;
-                     });
+                     }, Qt::DirectConnection);
     QObject::connect(agent, &Conference_Agent::sig_onDeleteConference, ctx,
                      [this](Agent_RequestDeleteConf, int reason, QString) {
+                       std::lock_guard<std::mutex> lock(mutex);
                        deleteReason = reason;
-                     });
+                     }, Qt::DirectConnection);
+  }
+  // Runs the event loop until |done| (asked under the lock) or ten seconds
+  // passed (the service is another process: its answers take real time).
+  bool Until(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (done())
+          return true;
+      }
+      if (timer.elapsed() > 10000)
+        return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      usleep(2000);
+    }
   }
   bool HasNotification(int type) const {
     for (const Agent_ConfNtyMsg& m : notifications)
@@ -159,7 +178,7 @@ void RunPeerB() {
   Heard heard;
   heard.Watch(agent, &ctx);
   Q_EMIT agent->sig_getConferenceInfoList(Agent_RequestGetConfInfoList());
-  ASSERT_TRUE(Until([&] { return heard.gotList; }));
+  ASSERT_TRUE(heard.Until([&] { return heard.gotList; }));
   bool listed = false;
   for (const Agent_ConfInfo& info : heard.listed)
     listed = listed || info.confId == QString::fromStdString(confId);
@@ -169,16 +188,16 @@ void RunPeerB() {
   join.password = kPassword;
   join.userName = "Bob";
   Q_EMIT agent->sig_memberJoinConference(join);
-  ASSERT_TRUE(Until([&] { return heard.joinReason != 0; }));
+  ASSERT_TRUE(heard.Until([&] { return heard.joinReason != 0; }));
   EXPECT_EQ(heard.joinReason, 200);
   EXPECT_EQ(heard.joined.confId.toStdString(), confId);
   EXPECT_EQ(heard.joined.field35.toStdString(), "g" + confId);
   printf("joined field35=%s\n", heard.joined.field35.toUtf8().constData());
   fflush(stdout);
-  ASSERT_TRUE(Until([&] { return heard.HasParticipants(2); }));
+  ASSERT_TRUE(heard.Until([&] { return heard.HasParticipants(2); }));
   printf("participants 2\n");
   fflush(stdout);
-  ASSERT_TRUE(Until([&] { return heard.HasNotification(5); }));
+  ASSERT_TRUE(heard.Until([&] { return heard.HasNotification(5); }));
   printf("kicked\n");
   fflush(stdout);
   Logout();
@@ -253,7 +272,7 @@ TEST(ConferenceService, TwoProcessesCreateListJoinKickAndDelete) {
   create.confTopic = "Budget";
   create.members = {{"bob", 1, 3, "", ""}};
   Q_EMIT agent->sig_createConference(create);
-  ASSERT_TRUE(Until([&] { return !heard.createdId.isEmpty(); }));
+  ASSERT_TRUE(heard.Until([&] { return !heard.createdId.isEmpty(); }));
   EXPECT_EQ(heard.createReason, 200);
   const std::string confId = heard.createdId.toStdString();
 
@@ -262,13 +281,13 @@ TEST(ConferenceService, TwoProcessesCreateListJoinKickAndDelete) {
                    "CONFERENCE_PEER_SERVER=" + serverFile,
                    "CONFERENCE_PEER_TRACE=" + dir + "/b.trace"});
   // B's join reaches A as the participants' list.
-  ASSERT_TRUE(Until([&] { return heard.HasParticipants(2); }));
+  ASSERT_TRUE(heard.Until([&] { return heard.HasParticipants(2); }));
 
   Agent_RequestConfKickoutMember kick;
   kick.confId = heard.createdId;
   kick.members = {{"bob", 1, 3}};
   Q_EMIT agent->sig_conferenceKickoutMember(kick);
-  ASSERT_TRUE(Until([&] { return heard.kickReason != 0; }));
+  ASSERT_TRUE(heard.Until([&] { return heard.kickReason != 0; }));
   EXPECT_EQ(heard.kickReason, 200);
   const std::string bOut = ReadAll(b.out);
   EXPECT_EQ(Wait(b.pid), 0) << bOut;
@@ -279,7 +298,7 @@ TEST(ConferenceService, TwoProcessesCreateListJoinKickAndDelete) {
   Agent_RequestDeleteConf del;
   del.confId = heard.createdId;
   Q_EMIT agent->sig_deleteConference(del);
-  ASSERT_TRUE(Until([&] {
+  ASSERT_TRUE(heard.Until([&] {
     return heard.deleteReason != 0 && heard.HasNotification(6) && !heard.ends.isEmpty();
   }));
   EXPECT_EQ(heard.deleteReason, 200);
