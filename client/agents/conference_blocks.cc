@@ -2,19 +2,7 @@
 
 #include <QtDebug>
 
-#include "agents/mx_text.h"
-
-namespace {
-
-// An empty field gives the record's default, a null text: most fields of a
-// block are empty, and a text decoded from nothing is still allocated.
-template <size_t N>
-QString text(const char (&field)[N]) {
-  const size_t length = mxsdk::FieldLength(field, N);
-  return length ? QString::fromUtf8(field, static_cast<int>(length)) : QString();
-}
-
-}  // namespace
+#include "mxsdk/mx_call.h"
 
 bool readableArray(const void* array, int count, const QString& where) {
   if (count <= 0)
@@ -30,6 +18,14 @@ bool readableArray(const void* array, int count, const QString& where) {
 }
 
 namespace {
+
+// An empty field gives the record's default, a null text: most fields of a
+// block are empty, and a text decoded from nothing is still allocated.
+template <size_t N>
+QString text(const char (&field)[N]) {
+  const size_t length = mxsdk::FieldLength(field, N);
+  return length ? QString::fromUtf8(field, static_cast<int>(length)) : QString();
+}
 
 // The list conversions fill each element where it lies in its list: a
 // record built aside and appended would be copied and then destroyed,
