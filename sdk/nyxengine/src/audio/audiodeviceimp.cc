@@ -72,6 +72,7 @@ void AudioDeviceImp::Init(RoomImp* room,
   ModuleCallLog::Record("AudioDeviceImp::Init");
   m_owner = owner;
   initRoomModule(room, workThread, signalThread);
+  m_recordRoom = room;
   // Only a device manager that is there already: making one starts the
   // whole media factory, which the first load does when it is needed.
   DeviceManagerProxy* expected = nullptr;
@@ -84,7 +85,7 @@ void AudioDeviceImp::UnInit() {
   m_owner = nullptr;
   // Detached first: once the removes return, no notification reads the
   // room binding that is dropped below.
-  Detach();
+  StopDeviceEvents();
   {
     std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
     m_localMicrophones.clear();
@@ -93,6 +94,16 @@ void AudioDeviceImp::UnInit() {
     m_recordingMicrophone = vexo::nyx::Microphone();
   }
   uninitRoomModule();
+}
+
+void AudioDeviceImp::StopDeviceEvents() {
+  m_recordRoom = nullptr;
+  Detach();
+}
+
+std::string AudioDeviceImp::OwnUserId() {
+  std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
+  return m_ownUserId;
 }
 
 void AudioDeviceImp::Detach() {
@@ -115,6 +126,10 @@ int AudioDeviceImp::LoadAudioDevice(const std::string& userId) {
   if (!manager) {
     RTLOG_F(LS_ERROR) << "GetDeviceManagerProxy is null.";
     return 0;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
+    m_ownUserId = userId;
   }
   manager->addMicrophoneListener(this, userId);
   manager->addSpeakerListener(this, userId);
@@ -348,7 +363,7 @@ int AudioDeviceImp::SetRecordingMicrophoneInternal(
     current = m_recordingMicrophone;
   }
   DeviceManagerProxy* manager = m_deviceManager.load();
-  if (manager && manager->getRecordingMicrophone(getSelfUserId(), current)) {
+  if (manager && manager->getRecordingMicrophone(OwnUserId(), current)) {
     {
       std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
       m_recordingMicrophone = current;
@@ -377,7 +392,7 @@ int AudioDeviceImp::SetPlayoutSpeakerInternal(
     current = m_playoutSpeaker;
   }
   DeviceManagerProxy* manager = m_deviceManager.load();
-  if (manager && manager->getPlayoutSpeaker(getSelfUserId(), current)) {
+  if (manager && manager->getPlayoutSpeaker(OwnUserId(), current)) {
     {
       std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
       m_playoutSpeaker = current;
@@ -474,7 +489,7 @@ void AudioDeviceImp::OnMicrophonePlugin(vexo::nyx::Microphone microphone) {
   DeviceManagerProxy* manager = m_deviceManager.load();
   if (noResource && manager) {
     vexo::nyx::Microphone resource;
-    manager->getFakeMicrophone(getSelfUserId(), resource);
+    manager->getFakeMicrophone(OwnUserId(), resource);
     std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
     if (m_localMicrophoneResource.id.empty())
       m_localMicrophoneResource = resource;
@@ -559,8 +574,8 @@ void AudioDeviceImp::PostToListener(
   text << kClass << relay << ":m_listener = "
        << static_cast<const void*>(listener) << detail;
   RTLOG(LS_INFO) << text.str();
-  if (m_room)
-    m_room->createLogPduMsg(text.str(), 2, 0);
+  if (RoomImp* room = m_recordRoom.load())
+    room->createLogPduMsg(text.str(), 2, 0);
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
   rtcbase::RtThread* events = signalThread();
   if (!m_listener || !events)
@@ -677,7 +692,9 @@ int AudioDeviceImp::GetRemoteMicrophoneStatus(const std::string& userId) {
 
 int AudioDeviceImp::AddRemoteMicrophone(const std::string& userId,
                                         vexo::nyx::Microphone& microphone) {
-  DeviceIdCompatibilityManager* ids = getDeviceIdCompatibilityManager();
+  RoomImp* room = m_recordRoom.load();
+  DeviceIdCompatibilityManager* ids =
+      room ? room->getDeviceIdCompatibilityManager() : nullptr;
   if (ids)
     microphone.id = ids->toFullDeviceId(userId, microphone.id);
   std::lock_guard<std::recursive_mutex> lock(m_deviceLock);

@@ -67,6 +67,9 @@ class AudioDeviceImp : public RoomModuleInternal<vexo::nyx::IModule>,
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread);
   void UnInit();
+  // Stops the device manager's events: once it returns, none is running
+  // or comes later. For a room that goes away without unbinding first.
+  void StopDeviceEvents();
   // Registers with the device manager under |userId| (the own user id),
   // takes its lists and picks the recording microphone and playout
   // speaker when the device layer has none. Every load gives the
@@ -134,7 +137,14 @@ class AudioDeviceImp : public RoomModuleInternal<vexo::nyx::IModule>,
                       const std::string& detail,
                       const std::function<void(IListener*)>& call);
 
+  // The own user id the devices were loaded for.
+  std::string OwnUserId();
+
   std::atomic<AudioImp*> m_owner{nullptr};
+  // The room the event records go to: cleared before the binding is, as
+  // events and the application's calls read it on their own threads.
+  std::atomic<RoomImp*> m_recordRoom{nullptr};
+  std::string m_ownUserId;
   IListener* m_listener = nullptr;
   std::atomic<DeviceManagerProxy*> m_deviceManager{nullptr};
   vexo::nyx::Microphone m_localMicrophoneResource;

@@ -396,5 +396,19 @@ TEST_F(AudioDeviceTest, HotPlugDuringDeviceReads) {
   EXPECT_EQ(0u, proxy_.microphone_listeners());
 }
 
+// The room goes while the proxy's thread still delivers: the events stop
+// before any of the room is taken down.
+TEST_F(AudioDeviceTest, ReleasingTheRoomWhileEventsArrive) {
+  ASSERT_EQ(0, devices()->LoadAudioDevice("u1"));
+  for (int i = 0; i < 20; ++i) {
+    proxy_.PlugInMicrophone("M", "{m" + std::to_string(i) + "}");
+    proxy_.PlugInSpeaker("S", "{s" + std::to_string(i) + "}");
+  }
+  room_ = nullptr;
+  RoomManager::release();
+  proxy_.Flush();
+  EXPECT_EQ(0u, proxy_.microphone_listeners());
+}
+
 }  // namespace
 }  // namespace rtcimp

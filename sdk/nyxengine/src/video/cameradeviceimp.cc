@@ -52,9 +52,9 @@ CameraDeviceImp::~CameraDeviceImp() {
 void CameraDeviceImp::Action(const char* operation,
                              const std::string& text,
                              int level) {
-  if (m_room)
-    m_room->createLogPduMsg(kClass + std::string(operation) + ":" + text,
-                            level, 0);
+  if (RoomImp* room = m_recordRoom.load())
+    room->createLogPduMsg(kClass + std::string(operation) + ":" + text, level,
+                          0);
 }
 
 // --- binding and loading
@@ -67,6 +67,7 @@ void CameraDeviceImp::Init(RoomImp* room,
   ModuleCallLog::Record("CameraDeviceImp::Init");
   m_owner = owner;
   initRoomModule(room, workThread, signalThread);
+  m_recordRoom = room;
 }
 
 void CameraDeviceImp::UnInit() {
@@ -74,7 +75,7 @@ void CameraDeviceImp::UnInit() {
   m_owner = nullptr;
   // Detached first: once the remove returns, no notification reads the
   // room binding that is dropped below.
-  Detach();
+  StopDeviceEvents();
   {
     std::lock_guard<std::recursive_mutex> lock(m_cameraLock);
     m_localLoaded = false;
@@ -84,6 +85,11 @@ void CameraDeviceImp::UnInit() {
     m_removedCameras.clear();
   }
   uninitRoomModule();
+}
+
+void CameraDeviceImp::StopDeviceEvents() {
+  m_recordRoom = nullptr;
+  Detach();
 }
 
 void CameraDeviceImp::Detach() {
@@ -288,8 +294,13 @@ std::vector<vexo::nyx::CameraCapability> CameraDeviceImp::getCameraCapability(
   Action(__func__, "deviceId = " + deviceId, 2);
   if (HasCamera(deviceId) != 0)
     return {};
+  bool own;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_cameraLock);
+    own = m_localLoaded && getOwnerId(deviceId) == m_localUserId;
+  }
   DeviceManagerProxy* manager = m_deviceManager.load();
-  if (isSelfDevice(deviceId) && manager)
+  if (own && manager)
     return manager->getCameraCapabilities(deviceId);
   RTLOG_F(LS_ERROR) << "Not implement for get remote user capabilities";
   return {};
@@ -401,7 +412,9 @@ int CameraDeviceImp::AddUserCamera(const std::string& userId, Camera& camera) {
     RTLOG_F(LS_ERROR) << "add a camera, but id is empty. userId = " << userId;
     return kIllegalArgument;
   }
-  DeviceIdCompatibilityManager* ids = getDeviceIdCompatibilityManager();
+  RoomImp* room = m_recordRoom.load();
+  DeviceIdCompatibilityManager* ids =
+      room ? room->getDeviceIdCompatibilityManager() : nullptr;
   if (ids)
     camera.id = ids->toFullDeviceId(userId, camera.id);
   if (camera.name.empty())

@@ -60,6 +60,9 @@ class CameraDeviceImp : public RoomModuleInternal<vexo::nyx::IModule>,
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread);
   void UnInit();
+  // Stops the device manager's events: once it returns, none is running
+  // or comes later. For a room that goes away without unbinding first.
+  void StopDeviceEvents();
   // Registers with the device manager under |userId| (the own user id) and
   // takes its cameras as the local ones; the first becomes the default.
   // 0.
@@ -133,6 +136,9 @@ class CameraDeviceImp : public RoomModuleInternal<vexo::nyx::IModule>,
                       const std::function<void(IListener*)>& call);
 
   std::atomic<VideoImp*> m_owner{nullptr};
+  // The room the action records go to: cleared before the binding is, as
+  // events and the application's calls read it on their own threads.
+  std::atomic<RoomImp*> m_recordRoom{nullptr};
   IListener* m_listener = nullptr;
   // The own participant's entry of m_cameras is the local camera list
   // once loaded.
