@@ -574,8 +574,10 @@ void AudioDeviceImp::PostToListener(
   text << kClass << relay << ":m_listener = "
        << static_cast<const void*>(listener) << detail;
   RTLOG(LS_INFO) << text.str();
+  // Called past the dispatch table: a room that is going changes it as its
+  // destruction begins, and stops the events only just after.
   if (RoomImp* room = m_recordRoom.load())
-    room->createLogPduMsg(text.str(), 2, 0);
+    room->RoomImp::createLogPduMsg(text.str(), 2, 0);
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
   rtcbase::RtThread* events = signalThread();
   if (!m_listener || !events)

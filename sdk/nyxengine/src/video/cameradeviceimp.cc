@@ -49,12 +49,25 @@ CameraDeviceImp::~CameraDeviceImp() {
   Detach();
 }
 
+void CameraDeviceImp::Note(const char* operation, const std::string& text) {
+  RTLOG(LS_INFO) << kClass << operation << ": " << text;
+  Action(operation, text, 2);
+}
+
+void CameraDeviceImp::NoLocalList(const char* operation) {
+  RTLOG(LS_ERROR) << kClass << operation << ": " << kNoLocalList;
+  Action(operation, kNoLocalList, 3);
+}
+
 void CameraDeviceImp::Action(const char* operation,
                              const std::string& text,
                              int level) {
-  if (RoomImp* room = m_recordRoom.load())
-    room->createLogPduMsg(kClass + std::string(operation) + ":" + text, level,
-                          0);
+  // Called past the dispatch table: a room that is going changes it as its
+  // destruction begins, and stops the events only just after.
+  if (RoomImp* room = m_recordRoom.load()) {
+    room->RoomImp::createLogPduMsg(kClass + std::string(operation) + ":" + text,
+                                   level, 0);
+  }
 }
 
 // --- binding and loading
@@ -124,8 +137,7 @@ int CameraDeviceImp::LoadCameraDevice(const std::string& userId) {
   if (!cameras.empty())
     SetDefaultCameraInternal(cameras.front());
   const std::string text = "cameras=" + std::to_string(cameras.size());
-  RTLOG_F(LS_INFO) << text;
-  Action(__func__, text, 2);
+  Note(__func__, text);
   return 0;
 }
 
@@ -152,8 +164,7 @@ Camera* CameraDeviceImp::Find(const std::string& deviceId) {
 Camera* CameraDeviceImp::FindLocal(const std::string& deviceId) {
   CameraList* local = LocalList();
   if (!local) {
-    RTLOG_F(LS_ERROR) << kNoLocalList;
-    Action("GetLocalCameraInternal", kNoLocalList, 3);
+    NoLocalList("GetLocalCameraInternal");
     return nullptr;
   }
   Camera* camera = FindIn(local, deviceId);
@@ -205,15 +216,13 @@ int CameraDeviceImp::GetLocalCameraCount() {
     std::lock_guard<std::recursive_mutex> lock(m_cameraLock);
     CameraList* local = LocalList();
     if (!local) {
-      RTLOG_F(LS_ERROR) << kNoLocalList;
-      Action(__func__, kNoLocalList, 3);
+      NoLocalList(__func__);
       return 0;
     }
     count = local->size();
   }
   const std::string text = "cout = " + std::to_string(count);
-  RTLOG_F(LS_INFO) << text;
-  Action(__func__, text, 2);
+  Note(__func__, text);
   return static_cast<int>(count);
 }
 
@@ -221,8 +230,7 @@ int CameraDeviceImp::GetLocalCamerasIntenal(std::vector<Camera>& cameras) {
   std::lock_guard<std::recursive_mutex> lock(m_cameraLock);
   CameraList* local = LocalList();
   if (!local) {
-    RTLOG_F(LS_ERROR) << kNoLocalList;
-    Action(__func__, kNoLocalList, 3);
+    NoLocalList(__func__);
     return kNullPointer;
   }
   cameras.insert(cameras.end(), local->begin(), local->end());
@@ -232,8 +240,7 @@ int CameraDeviceImp::GetLocalCamerasIntenal(std::vector<Camera>& cameras) {
 int CameraDeviceImp::GetRemoteCameraCount(const std::string& userId) {
   if (InputStringArgValid(userId) != 0)
     return 0;
-  RTLOG_F(LS_INFO) << "userId = " << userId;
-  Action(__func__, "userId = " + userId, 2);
+  Note(__func__, "userId = " + userId);
   std::lock_guard<std::recursive_mutex> lock(m_cameraLock);
   auto entry = m_cameras.find(userId);
   if (entry == m_cameras.end()) {
@@ -290,8 +297,7 @@ std::vector<vexo::nyx::CameraCapability> CameraDeviceImp::getCameraCapability(
     RTLOG_F(LS_ERROR) << "(RT_FAILED(InputStringArgValid(deviceId)))";
     return {};
   }
-  RTLOG_F(LS_INFO) << "deviceId = " << deviceId;
-  Action(__func__, "deviceId = " + deviceId, 2);
+  Note(__func__, "deviceId = " + deviceId);
   if (HasCamera(deviceId) != 0)
     return {};
   bool own;
@@ -322,8 +328,7 @@ int CameraDeviceImp::setDefaultCamera(vexo::nyx::CameraType type) {
     return kIllegalArgument;
   }
   const std::string text = "type = " + std::to_string(type);
-  RTLOG_F(LS_INFO) << text;
-  Action(__func__, text, 2);
+  Note(__func__, text);
   const Camera camera = getLocalCamera(type);
   if (camera.id.empty()) {
     RTLOG_F(LS_WARNING) << "Not found  camera by type = " << type;
@@ -338,8 +343,7 @@ int CameraDeviceImp::setDefaultCamera(const std::string& deviceId) {
     RTLOG_F(LS_ERROR) << "(RT_FAILED(InputStringArgValid(deviceId)))";
     return kIllegalArgument;
   }
-  RTLOG_F(LS_INFO) << "deviceId = " << deviceId;
-  Action(__func__, "deviceId = " + deviceId, 2);
+  Note(__func__, "deviceId = " + deviceId);
   const Camera camera = GetLocalCameraInternal(deviceId);
   if (camera.id.empty()) {
     RTLOG_F(LS_ERROR) << "Not found  camera by deviceId = " << deviceId;
@@ -398,8 +402,7 @@ int CameraDeviceImp::setCaptureCapability(
   }
   const std::string text =
       "deviceId = " + deviceId + "capability = " + toString(capability);
-  RTLOG_F(LS_INFO) << text;
-  Action(__func__, text, 2);
+  Note(__func__, text);
   return kNotImplemented;
 }
 
@@ -459,8 +462,7 @@ int CameraDeviceImp::UpdateUserCamera(const std::string& userId,
 int CameraDeviceImp::DeleteUserCamera(const std::string& userId,
                                       const std::string& deviceId) {
   const std::string text = "userId = " + userId + ", deviceId = " + deviceId;
-  RTLOG_F(LS_INFO) << text;
-  Action(__func__, text, 2);
+  Note(__func__, text);
   std::lock_guard<std::recursive_mutex> lock(m_cameraLock);
   auto entry = m_cameras.find(userId);
   if (entry != m_cameras.end()) {
@@ -479,8 +481,7 @@ int CameraDeviceImp::DeleteUserCamera(const std::string& userId,
 }
 
 int CameraDeviceImp::DeleteUserCamera(const std::string& userId) {
-  RTLOG_F(LS_INFO) << "userId = " << userId;
-  Action(__func__, "userId = " + userId, 2);
+  Note(__func__, "userId = " + userId);
   std::lock_guard<std::recursive_mutex> lock(m_cameraLock);
   auto entry = m_cameras.find(userId);
   if (entry == m_cameras.end()) {
@@ -497,13 +498,11 @@ int CameraDeviceImp::DeleteUserCamera(const std::string& userId) {
 }
 
 int CameraDeviceImp::DeleteLocalCamera(const std::string& deviceId) {
-  RTLOG_F(LS_INFO) << "deviceId = " << deviceId;
-  Action(__func__, "deviceId = " + deviceId, 2);
+  Note(__func__, "deviceId = " + deviceId);
   std::lock_guard<std::recursive_mutex> lock(m_cameraLock);
   CameraList* local = LocalList();
   if (!local) {
-    RTLOG_F(LS_ERROR) << kNoLocalList;
-    Action(__func__, kNoLocalList, 3);
+    NoLocalList(__func__);
     return kNullPointer;
   }
   for (auto it = local->begin(); it != local->end(); ++it) {
@@ -547,8 +546,7 @@ int CameraDeviceImp::UpdateRemoteCameraStatus(const std::string& userId,
                                               bool createIfMissing) {
   const std::string text = "userId = " + userId + ",id = " + deviceId +
                            ",status = " + toString(status);
-  RTLOG_F(LS_INFO) << text;
-  Action(__func__, text, 2);
+  Note(__func__, text);
   UpdateRemote(userId, deviceId, createIfMissing,
                [status](Camera* camera) { camera->status = status; });
   return 0;
@@ -561,39 +559,37 @@ int CameraDeviceImp::UpdateRemoteCameraPublishQuality(
     bool createIfMissing) {
   const std::string text = "userId = " + userId + ",id = " + deviceId +
                            ",quality = " + toString(options);
-  RTLOG_F(LS_INFO) << text;
-  Action(__func__, text, 2);
+  Note(__func__, text);
   UpdateRemote(userId, deviceId, createIfMissing,
                [&options](Camera* camera) { camera->publishOptions = options; });
   return 0;
 }
 
-int CameraDeviceImp::UpdateLocalCameraStatus(const std::string& deviceId,
-                                             vexo::nyx::DeviceStatus status) {
-  const std::string text = "id = " + deviceId + ",status = " + toString(status);
-  RTLOG_F(LS_INFO) << text;
-  Action(__func__, text, 2);
+template <typename Change>
+int CameraDeviceImp::UpdateLocal(const std::string& deviceId,
+                                 const Change& change) {
   std::lock_guard<std::recursive_mutex> lock(m_cameraLock);
   Camera* camera = FindLocal(deviceId);
   if (!camera)
     return kNotFound;
-  camera->status = status;
+  change(camera);
   return 0;
+}
+
+int CameraDeviceImp::UpdateLocalCameraStatus(const std::string& deviceId,
+                                             vexo::nyx::DeviceStatus status) {
+  Note(__func__, "id = " + deviceId + ",status = " + toString(status));
+  return UpdateLocal(deviceId,
+                     [status](Camera* camera) { camera->status = status; });
 }
 
 int CameraDeviceImp::UpdateLocalCameraPublishQuality(
     const std::string& deviceId,
     vexo::nyx::PublishVideoOptions options) {
-  const std::string text =
-      "id = " + deviceId + ",quality = " + toString(options);
-  RTLOG_F(LS_INFO) << text;
-  Action(__func__, text, 2);
-  std::lock_guard<std::recursive_mutex> lock(m_cameraLock);
-  Camera* camera = FindLocal(deviceId);
-  if (!camera)
-    return kNotFound;
-  camera->publishOptions = options;
-  return 0;
+  Note(__func__, "id = " + deviceId + ",quality = " + toString(options));
+  return UpdateLocal(deviceId, [&options](Camera* camera) {
+    camera->publishOptions = options;
+  });
 }
 
 // --- the default camera
@@ -601,8 +597,7 @@ int CameraDeviceImp::UpdateLocalCameraPublishQuality(
 
 int CameraDeviceImp::SetDefaultCameraInternal(const Camera& camera) {
   const std::string text = "camera = " + toString(camera);
-  RTLOG_F(LS_INFO) << text;
-  Action(__func__, text, 2);
+  Note(__func__, text);
   std::lock_guard<std::recursive_mutex> lock(m_cameraLock);
   if (m_defaultCameraId != camera.id)
     m_defaultCameraId = camera.id;
@@ -610,15 +605,13 @@ int CameraDeviceImp::SetDefaultCameraInternal(const Camera& camera) {
 }
 
 int CameraDeviceImp::UpdateDefaultCamera() {
-  RTLOG_F(LS_INFO);
-  Action(__func__, "", 2);
+  Note(__func__, "");
   Camera first;
   {
     std::lock_guard<std::recursive_mutex> lock(m_cameraLock);
     CameraList* local = LocalList();
     if (!local) {
-      RTLOG_F(LS_ERROR) << kNoLocalList;
-      Action(__func__, kNoLocalList, 3);
+      NoLocalList(__func__);
       return kNullPointer;
     }
     if (local->empty()) {
@@ -638,8 +631,7 @@ int CameraDeviceImp::UpdateDefaultCamera() {
 
 void CameraDeviceImp::OnCameraPlugin(Camera camera) {
   const std::string text = "camera = " + toString(camera);
-  RTLOG_F(LS_INFO) << text;
-  Action(__func__, text, 2);
+  Note(__func__, text);
   if (InputDeviceArgValid(camera) != 0) {
     RTLOG_F(LS_ERROR) << "(RT_FAILED(InputDeviceArgValid(camera)))";
     return;
@@ -676,8 +668,7 @@ void CameraDeviceImp::OnCameraPlugout(Camera camera) {
     return;
   }
   const std::string text = "camera = " + toString(camera);
-  RTLOG_F(LS_INFO) << text;
-  Action(__func__, text, 2);
+  Note(__func__, text);
   DeleteLocalCamera(camera.id);
   UpdateDefaultCamera();
   CallBack_onCameraPlugout(camera);

@@ -118,6 +118,11 @@ class CameraDeviceImp : public RoomModuleInternal<vexo::nyx::IModule>,
 
   // The room's log upload, while bound to a room.
   void Action(const char* operation, const std::string& text, int level);
+  // An info line "rtcimp::CameraDeviceImp::operation: text" and the same
+  // action record at level 2.
+  void Note(const char* operation, const std::string& text);
+  // The error line and level-3 record of a local operation before loading.
+  void NoLocalList(const char* operation);
   // Under the camera lock. The own entry once loaded, else null.
   CameraList* LocalList();
   // The listed camera, found under its owner, else null; warns as the
@@ -125,6 +130,8 @@ class CameraDeviceImp : public RoomModuleInternal<vexo::nyx::IModule>,
   vexo::nyx::Camera* Find(const std::string& deviceId);
   // The local camera, else null with the lookup's log and record.
   vexo::nyx::Camera* FindLocal(const std::string& deviceId);
+  template <typename Change>
+  int UpdateLocal(const std::string& deviceId, const Change& change);
   template <typename Change>
   void UpdateRemote(const std::string& userId,
                     const std::string& deviceId,
