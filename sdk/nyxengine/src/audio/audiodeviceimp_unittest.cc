@@ -14,6 +14,7 @@
 #include "src/audio/audioimp.h"
 #include "src/audio/testing/device_proxy_scope.h"
 #include "src/compatibility/deviceidcompatibilitymanager.h"
+#include "src/nyxbase/testing/sdk_log_capture.h"
 #include "src/room/testing/room_fixture.h"
 
 namespace rtcimp {
@@ -394,6 +395,27 @@ TEST_F(AudioDeviceTest, HotPlugDuringDeviceReads) {
   reader.join();
   proxy_.Flush();
   EXPECT_EQ(0u, proxy_.microphone_listeners());
+}
+
+TEST_F(AudioDeviceTest, EventsWithoutAListenerAreLoggedButNotKeptForALaterOne) {
+  ASSERT_EQ(0, devices()->LoadAudioDevice("u1"));
+  devices()->setListener(nullptr);
+  rtcbase::testing::SdkLogCapture capture(rtcbase::LS_INFO);
+  proxy_.PlugInMicrophone("A", "{a}");
+  proxy_.Flush();
+  const std::string id = IdOf("A");
+  EXPECT_TRUE(capture.Contains(
+      "rtcimp::AudioDeviceImp::CallBack_onMicrophonePlugin:m_listener = 0"
+      "Device: [A , " + id + "]"));
+  devices()->setListener(&listener_);
+  EXPECT_TRUE(listener_.log.AfterQuiet().empty());
+  ASSERT_EQ(0, devices()->setPlayoutVolume(55));
+  proxy_.Flush();
+  ASSERT_TRUE(listener_.log.PumpUntil(1));
+  EXPECT_EQ(Lines{"spkvol 55"}, listener_.log.AfterQuiet());
+  EXPECT_TRUE(capture.Contains(
+      "rtcimp::AudioDeviceImp::CallBack_onSpeakerVolumeChanged:m_listener = "
+      "0x"));
 }
 
 // The room goes while the proxy's thread still delivers: the events stop
