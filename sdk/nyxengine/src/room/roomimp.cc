@@ -49,6 +49,12 @@ RoomImp::RoomImp(vexo::nyx::IRoom::IListener* listener,
 RoomImp::~RoomImp() {
   RTLOG_F(LS_INFO) << "room destructor: begin roomId=" << m_roomId
                    << ",real roomi=" << m_realRoomId;
+  // Device events arrive on the device manager's thread and read the room
+  // and its user manager: they stop before any of the room goes.
+  if (m_audioDevices)
+    m_audioDevices->StopDeviceEvents();
+  if (m_cameraDevices)
+    m_cameraDevices->StopDeviceEvents();
   {
     std::lock_guard<std::recursive_mutex> lock(*m_lock);
     m_listener = nullptr;
