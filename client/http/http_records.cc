@@ -1,5 +1,6 @@
 #include "http/http_records.h"
 
+#include "http/address_book.h"
 #include "http/param_info.h"
 
 void registerHttpMetaTypes() {
@@ -11,4 +12,6 @@ void registerHttpMetaTypes() {
   qRegisterMetaType<RoomLock>("RoomLock");
   qRegisterMetaType<RefreshSession>("RefreshSession");
   qRegisterMetaType<UpdateInfo>("UpdateInfo");
+  qRegisterMetaType<PBS_UserInfo>("PBS_UserInfo");
+  registerAddressBookMetaTypes();
 }
