@@ -3,6 +3,8 @@
 #include "http/address_book.h"
 #include "http/param_info.h"
 
+#include <QMap>
+
 void registerHttpMetaTypes() {
   qRegisterMetaType<LoginRespond>("LoginRespond");
   qRegisterMetaType<RoomToken>("RoomToken");
@@ -13,5 +15,6 @@ void registerHttpMetaTypes() {
   qRegisterMetaType<RefreshSession>("RefreshSession");
   qRegisterMetaType<UpdateInfo>("UpdateInfo");
   qRegisterMetaType<PBS_UserInfo>("PBS_UserInfo");
+  qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
   registerAddressBookMetaTypes();
 }
