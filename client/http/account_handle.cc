@@ -185,7 +185,7 @@ bool CHttpHandle::startHeadDownload(const QString& url,
   QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                  QFileDevice::ExeOwner);
   const QUrl from = QUrl::fromUserInput(url.trimmed());
-  const QString name = headFileName(from);
+  const QString name = headFileName(url.trimmed());
   const QString target = dir + name;
   if (name.isEmpty() ||
       !QDir::cleanPath(target).startsWith(QDir::cleanPath(dir) + '/')) {
@@ -519,7 +519,7 @@ void CHttpHandle::accountReply(int type, const QString& body) {
       }
       QString headPath;
       if (record.PhotoUrl.startsWith(QLatin1String("http"))) {
-        const QString name = headFileName(QUrl::fromUserInput(record.PhotoUrl.trimmed()));
+        const QString name = headFileName(record.PhotoUrl.trimmed());
         if (!name.isEmpty())
           headPath = headDirectory() + name;
       }

@@ -225,12 +225,28 @@ void parseQrCodeQuery(const QString& body, QMap<QString, QString>& result) {
   qDebug() << "HttpDelFriends parseBody success!";
 }
 
-QString headFileName(const QUrl& url) {
-  // The segment is cut from the encoded path, so that an encoded separator
-  // stays inside the name and refuses it.
-  const QString encoded = url.path(QUrl::FullyEncoded);
-  const QString segment = encoded.mid(encoded.lastIndexOf('/') + 1);
-  const QString name = QUrl::fromPercentEncoding(segment.toUtf8());
+QString headFileName(const QString& address) {
+  // Read from the text as given, so that an encoded separator stays inside
+  // the name and refuses it; the query and fragment are not the name's.
+  int end = address.size();
+  for (const QChar stop : {QChar('?'), QChar('#')}) {
+    const int at = address.indexOf(stop);
+    if (at >= 0 && at < end)
+      end = at;
+  }
+  int start = 0;
+  const int scheme = address.indexOf(QLatin1String("://"));
+  if (scheme >= 0 && scheme < end) {
+    start = address.indexOf('/', scheme + 3);
+    if (start < 0 || start >= end)
+      return QString();  // no path at all
+  }
+  const int slash = end > 0 ? address.lastIndexOf('/', end - 1) : -1;
+  const int from = slash >= start ? slash + 1 : start;
+  const QString segment = address.mid(from, end - from);
+  const QString name = segment.contains('%')
+                           ? QUrl::fromPercentEncoding(segment.toUtf8())
+                           : segment;
   if (name.isEmpty() || name == QLatin1String(".") ||
       name.contains(QLatin1String("..")) || name.contains('/') ||
       name.contains('\\'))

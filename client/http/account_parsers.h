@@ -67,10 +67,10 @@ QString parseSdkToken(const QString& body);
 // Reads a QR-code reply into |result| (the caller starts it empty).
 void parseQrCodeQuery(const QString& body, QMap<QString, QString>& result);
 
-// The local name of the photo at |url|: the last segment of its path,
+// The local name of the photo at |address|: the last segment of its path,
 // decoded. Empty (refused) when it is empty, ".", or holds a separator,
 // "..", or a control character.
-QString headFileName(const QUrl& url);
+QString headFileName(const QString& address);
 
 // The address book's body with |now|'s local time as the request time.
 QByteArray addressBookBody(const QString& userId, const QDateTime& now);

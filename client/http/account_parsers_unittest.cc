@@ -266,9 +266,14 @@ TEST(HeadFileNameTest, NamesNeverLeaveTheirFolder) {
       {"http://h", ""},
       {"http://h/photos/a%01b", ""},
       {"http://h/photos/a%0Ab", ""},
+      {"http://h/photos/a%2", "a%2"},
+      {"http://h/a.png#frag/x", "a.png"},
+      {"http://h?x=/a.png", ""},
+      {"ph/a.png", "a.png"},
+      {"", ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(headFileName(QUrl(QString::fromLatin1(c.url))), QString::fromUtf8(c.name))
+    EXPECT_EQ(headFileName(QString::fromLatin1(c.url)), QString::fromUtf8(c.name))
         << c.url;
 }
 

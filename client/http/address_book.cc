@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHash>
 #include <QSet>
 #include <QUrl>
 
@@ -27,7 +28,7 @@ void readDepartments(const QJsonArray& source, AddressBookState& state) {
     if (id == 0)
       continue;
     const int parentId = digitsToInt(element.value(QLatin1String("parentDepartId")));
-    DepartmentPtr department(new AddressBookDepartment);
+    DepartmentPtr department = DepartmentPtr::create();
     department->readFromJson(element);
     if (parentId == 0)
       state.topDepartments.insert(id, department);
@@ -38,6 +39,24 @@ void readDepartments(const QJsonArray& source, AddressBookState& state) {
   linkDepartments(state.topDepartments, pending);
 }
 
+// Every department of the tree under the id findDepartment would give for
+// it, so that filing each person does not search the tree again.
+QHash<int, DepartmentPtr> treeIndex(const DepartmentMap& map) {
+  QHash<int, DepartmentPtr> index;
+  for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+    index.insert(it.key(), it.value());
+  for (const DepartmentPtr& department : map) {
+    if (department->getSubDepartmentCount() == 0)
+      continue;
+    const QHash<int, DepartmentPtr> inner = treeIndex(department->getSubDepartmentMap());
+    for (auto it = inner.constBegin(); it != inner.constEnd(); ++it) {
+      if (!index.contains(it.key()))
+        index.insert(it.key(), it.value());
+    }
+  }
+  return index;
+}
+
 void readPersons(const QJsonArray& source,
                  const QString& headDir,
                  AddressBookReading& reading) {
@@ -46,6 +65,8 @@ void readPersons(const QJsonArray& source,
   state.persons.clear();
   state.personsByAccount.clear();
   QSet<QString> photoAddresses;
+  photoAddresses.reserve(source.size());
+  QHash<int, DepartmentPtr> index = treeIndex(state.topDepartments);
   for (const QJsonValue& value : source) {
     const QJsonObject element = value.toObject();
     if (element.isEmpty())
@@ -58,21 +79,23 @@ void readPersons(const QJsonArray& source,
       // One placeholder holds every person without a department.
       departId = AddressBookDepartment::kNoDepartmentId;
       if (!state.topDepartments.contains(departId)) {
-        DepartmentPtr placeholder(new AddressBookDepartment);
+        DepartmentPtr placeholder = DepartmentPtr::create();
         placeholder->readFromJson(element);
         state.topDepartments.insert(departId, placeholder);
+        // A placeholder at the top hides a department of that id below.
+        index.insert(departId, placeholder);
       }
     }
-    PersonPtr person(new AddressBookPerson);
+    PersonPtr person = PersonPtr::create();
     person->readFromJson(element);
-    if (const DepartmentPtr department = findDepartment(state.topDepartments, departId)) {
+    if (const DepartmentPtr department = index.value(departId)) {
       person->setDepartmentName(department->getName());
       person->setDepartmentShortName(department->getName());
       department->addPerson(id, person);
     }
     const QString photo = person->getPhotoUrl();
     if (!photo.isEmpty() && photo.startsWith(QLatin1String("http"))) {
-      const QString name = headFileName(QUrl::fromUserInput(photo.trimmed()));
+      const QString name = headFileName(photo.trimmed());
       if (!name.isEmpty()) {
         person->setHeadFilePath(headDir + name);
         if (!photoAddresses.contains(photo)) {
