@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
-#include <QMutexLocker>
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QSettings>
@@ -271,7 +270,7 @@ bool CHttpHandle::parseAddressBook(const QString& text) {
 int CHttpHandle::applyAddressBook(const QString& text) {
   QJsonArray held;
   {
-    QMutexLocker lock(&bookLock_);
+    std::lock_guard<std::mutex> lock(bookLock_);
     held = book_.departsSource;
   }
   // Read outside the lock: readers wait only for the swap.
@@ -279,7 +278,7 @@ int CHttpHandle::applyAddressBook(const QString& text) {
   if (reading.outcome != AddressBookReading::kRead)
     return reading.outcome;
   {
-    QMutexLocker lock(&bookLock_);
+    std::lock_guard<std::mutex> lock(bookLock_);
     if (reading.departmentsRead || reading.personsRead) {
       book_.topDepartments.swap(reading.state.topDepartments);
       book_.departments.swap(reading.state.departments);
@@ -323,7 +322,7 @@ void CHttpHandle::emitAddressBook() {
   DepartmentList departments;
   PersonList persons;
   {
-    QMutexLocker lock(&bookLock_);
+    std::lock_guard<std::mutex> lock(bookLock_);
     departments = book_.departments;
     persons = book_.persons;
   }
@@ -333,7 +332,7 @@ void CHttpHandle::emitAddressBook() {
 QList<QSharedPointer<AddressBookPerson>> CHttpHandle::getPersonById(
     const QString& userId) const {
   PersonList out;
-  QMutexLocker lock(&bookLock_);
+  std::lock_guard<std::mutex> lock(bookLock_);
   for (const PersonPtr& p : book_.persons) {
     if (p->getAccount() == userId)
       out << p;
@@ -342,7 +341,7 @@ QList<QSharedPointer<AddressBookPerson>> CHttpHandle::getPersonById(
 }
 
 QList<QSharedPointer<AddressBookPerson>> CHttpHandle::getSelfPerson() const {
-  QMutexLocker lock(&bookLock_);
+  std::lock_guard<std::mutex> lock(bookLock_);
   for (const PersonPtr& p : book_.persons) {
     if (p->getAccount() == selfUserId_)
       return {p};
@@ -351,17 +350,17 @@ QList<QSharedPointer<AddressBookPerson>> CHttpHandle::getSelfPerson() const {
 }
 
 DepartmentMap CHttpHandle::topDepartments() const {
-  QMutexLocker lock(&bookLock_);
+  std::lock_guard<std::mutex> lock(bookLock_);
   return book_.topDepartments;
 }
 
 QMap<int, PersonPtr> CHttpHandle::personsById() const {
-  QMutexLocker lock(&bookLock_);
+  std::lock_guard<std::mutex> lock(bookLock_);
   return book_.personsById;
 }
 
 QMap<QString, PersonPtr> CHttpHandle::personsByAccount() const {
-  QMutexLocker lock(&bookLock_);
+  std::lock_guard<std::mutex> lock(bookLock_);
   return book_.personsByAccount;
 }
 
@@ -514,7 +513,7 @@ void CHttpHandle::accountReply(int type, const QString& body) {
       signedIn_ = record;
       const int signIn = ++signIns_;
       {
-        QMutexLocker lock(&bookLock_);
+        std::lock_guard<std::mutex> lock(bookLock_);
         selfUserId_ = record.UserId;
       }
       QString headPath;

@@ -9,11 +9,11 @@
 // the type's result signal.
 
 #include <functional>
+#include <mutex>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QObject>
@@ -280,8 +280,9 @@ class CHttpHandle : public QObject {
   QHash<QNetworkReply*, Download*> downloads_;
   QHash<QString, QNetworkReply*> downloadByTarget_;
 
-  // The address book: replaced on the handle's thread, read from any.
-  mutable QMutex bookLock_;
+  // The address book: replaced on the handle's thread, read from any. A
+  // standard mutex, whose hand-over the race checker sees whole.
+  mutable std::mutex bookLock_;
   AddressBookState book_;
   QString selfUserId_;
 };
