@@ -482,7 +482,9 @@ void CHttpHandle::dispatch(int type, QNetworkReply* reply) {
                           });
       break;
     case HTTP_REQ_REFRESH_SESSION:
-      qDebug().noquote() << "slot_finished REFRESH_SESSION" << body;
+      // The reply carries the new room token.
+      qDebug().noquote() << "slot_finished REFRESH_SESSION"
+                         << maskJsonText(body, QStringLiteral("room_token"));
       answer<RefreshSession>(body, parseRefreshReply,
                              [this](bool ok, const RefreshSession& r) {
                                Q_EMIT sig_refresh_session(ok, r);
