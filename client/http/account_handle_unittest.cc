@@ -1,6 +1,3 @@
-#include <stdlib.h>
-#include <time.h>
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -18,6 +15,7 @@
 #include "http/http_handle.h"
 #include "http/http_sender.h"
 #include "http/testing/fake_network.h"
+#include "http/testing/time_zone.h"
 #include "testing/qt_log_capture.h"
 
 namespace {
@@ -43,15 +41,9 @@ class AccountHandleTest : public ::testing::Test {
         handle_(HTTP_REQ_LOGIN,
                 [this](QObject* parent) { return new FakeManager(&service_, parent); }) {
     registerHttpMetaTypes();
-    setenv("TZ", "UTC", 1);
-    tzset();
     handle_.setClock([] { return kNow; });
     root_ = root_dir_.path() + "/";
     handle_.setDataRoot(root_);
-  }
-  ~AccountHandleTest() override {
-    unsetenv("TZ");
-    tzset();
   }
 
   QString heads() const { return root_ + "custom/headFiles/"; }
@@ -72,6 +64,7 @@ class AccountHandleTest : public ::testing::Test {
     return out;
   }
 
+  ScopedTimeZone zone_{"UTC"};
   int plugins_;
   const int released0_ = g_released;
   FakeService service_;
@@ -499,19 +492,43 @@ TEST_F(AccountHandleTest, FeedbackAndLogUpload) {
   EXPECT_EQ(upload[2][0].toString(), "-1");
 }
 
-TEST(HttpSenderAccountTest, RequestsReachTheHandleOnItsThread) {
-  withoutNetworkStatusPlugins();
-  registerHttpMetaTypes();
+// A handle on a thread of its own, as the program runs it.
+struct HandleOnThread {
+  HandleOnThread()
+      : plugins((withoutNetworkStatusPlugins(), registerHttpMetaTypes(), 0)),
+        handle(HTTP_REQ_LOGIN,
+               [this](QObject* parent) { return new FakeManager(&service, parent); }) {
+    handle.setDataRoot(root.path() + "/");
+  }
+  ~HandleOnThread() { stop(); }
+  void start() {
+    handle.moveToThread(&thread);
+    thread.start();
+  }
+  // Back on the test's thread, so that it is destroyed where it was made.
+  void stop() {
+    if (!thread.isRunning())
+      return;
+    QMetaObject::invokeMethod(&handle, [this] { handle.moveToThread(qApp->thread()); },
+                              Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+  }
+
+  int plugins;
   FakeService service;
-  CHttpHandle handle(HTTP_REQ_LOGIN,
-                     [&](QObject* parent) { return new FakeManager(&service, parent); });
+  CHttpHandle handle;
   QTemporaryDir root;
-  handle.setDataRoot(root.path() + "/");
+  QThread thread;
+};
+
+TEST(HttpSenderAccountTest, RequestsReachTheHandleOnItsThread) {
+  HandleOnThread h;
+  FakeService& service = h.service;
+  CHttpHandle& handle = h.handle;
   HttpSender sender;
   sender.initConnect(&handle);
-  QThread thread;
-  handle.moveToThread(&thread);
-  thread.start();
+  h.start();
   Q_EMIT sender.sig_http_check_evninfo_request("u", "https://a", true);
   Q_EMIT sender.sig_http_environmentInfo_request("u", "https://a", true);
   Q_EMIT sender.sig_http_auth_request("Email", "n", "p", "https://a");
@@ -527,25 +544,17 @@ TEST(HttpSenderAccountTest, RequestsReachTheHandleOnItsThread) {
                          "/webConfConsole/contact/getAll"};
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(service.url(i).path(), paths[i]);
-  QMetaObject::invokeMethod(&handle, [&] { handle.moveToThread(qApp->thread()); },
-                            Qt::BlockingQueuedConnection);
-  thread.quit();
-  thread.wait();
+  h.stop();
 }
 
 // The GUI thread reads the held book while the handle's thread reads new
 // replies into it and fetches their photos.
 TEST(AddressBookThreadsTest, LookupsRunWhileRepliesAreRead) {
-  withoutNetworkStatusPlugins();
-  registerHttpMetaTypes();
-  FakeService service;
-  CHttpHandle handle(HTTP_REQ_LOGIN,
-                     [&](QObject* parent) { return new FakeManager(&service, parent); });
-  QTemporaryDir root;
-  handle.setDataRoot(root.path() + "/");
-  QThread thread;
-  handle.moveToThread(&thread);
-  thread.start();
+  HandleOnThread h;
+  FakeService& service = h.service;
+  CHttpHandle& handle = h.handle;
+  QTemporaryDir& root = h.root;
+  h.start();
   const int released0_ = g_released;
   const int rounds = 20;
   int answered = 0;
@@ -584,10 +593,7 @@ TEST(AddressBookThreadsTest, LookupsRunWhileRepliesAreRead) {
   }
   ASSERT_TRUE(waitFor([&] { return g_released - released0_ >= rounds * 51; }));
   EXPECT_EQ(handle.getPersonById("u3").size(), 7);
-  QMetaObject::invokeMethod(&handle, [&] { handle.moveToThread(qApp->thread()); },
-                            Qt::BlockingQueuedConnection);
-  thread.quit();
-  thread.wait();
+  h.stop();
   EXPECT_EQ(QDir(root.path() + "/custom/headFiles").entryList(QDir::Files).size(),
             rounds * 50);
 }

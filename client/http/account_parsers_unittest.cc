@@ -1,39 +1,15 @@
 #include "http/account_parsers.h"
 
-#include <stdlib.h>
-#include <time.h>
-
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include "gtest/gtest.h"
+#include "http/testing/time_zone.h"
 
 namespace {
 
-// Sets TZ for one test and puts the old value back.
-class TimeZone {
- public:
-  explicit TimeZone(const char* zone) {
-    const char* old = getenv("TZ");
-    had_ = old != nullptr;
-    if (had_)
-      old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TimeZone() {
-    if (had_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
+using TimeZone = ScopedTimeZone;
 
 QString md5(const QByteArray& bytes) {
   return QString::fromLatin1(
