@@ -216,12 +216,15 @@ bool CHttpHandle::startHeadDownload(const QString& url,
   ++inFlight_[manager_];
   downloads_.insert(reply, download);
   downloadByTarget_.insert(target, reply);
-  connect(reply, &QIODevice::readyRead, this, [this, reply] {
-    Download* d = downloads_.value(reply);
-    if (d && d->writable)
-      d->file.write(reply->readAll());
-  });
+  connect(reply, &QIODevice::readyRead, this, &CHttpHandle::slot_readyRead);
   return true;
+}
+
+void CHttpHandle::slot_readyRead() {
+  auto* reply = qobject_cast<QNetworkReply*>(sender());
+  Download* d = downloads_.value(reply);
+  if (d && d->writable)
+    d->file.write(reply->readAll());
 }
 
 void CHttpHandle::finishHeadDownload(QNetworkReply* reply, bool failed) {

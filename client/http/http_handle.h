@@ -177,6 +177,8 @@ class CHttpHandle : public QObject {
                                     QString code,
                                     QString url);
   void http_get_DownloadUserHead_request(QString urlList, QString headMd5);
+  // Appends what a head photo's reply (the sender) has ready to its file.
+  void slot_readyRead();
   void http_get_AddressBook_request(QString userId, QString password, QString url);
   void http_dicconnect_request(QString confId,
                                QString userId,
