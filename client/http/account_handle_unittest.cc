@@ -383,6 +383,27 @@ TEST_F(AccountHandleTest, AddressBookReplyFillsTheLookupsAndTheCache) {
   next.setDataRoot(root_);
   next.loadAddressBookCache();
   EXPECT_EQ(next.getPersonById("me").size(), 1);
+
+  // One status value right: logged as read, nothing changes.
+  QCoreApplication::processEvents();  // the cache's photo goes out first
+  int at = service_.count();
+  handle_.http_get_AddressBook_request("me", "", "https://acc");
+  service_.answer(at, R"({"statusCode":"000000","statusMsg":"ok","usersInfo":[]})");
+  ASSERT_TRUE(waitFor([&] { return log.count("AddressBook ok") == 2; }));
+  EXPECT_EQ(handle_.getPersonById("other").size(), 2);
+  // Departments alone: rebuilt, and the persons kept.
+  at = service_.count();
+  handle_.http_get_AddressBook_request("me", "", "https://acc");
+  service_.answer(at, R"({"statusCode":"000000","statusMsg":"success",
+      "departsInfo":[{"departId":"8","departName":"New","parentDepartId":"0"}]})");
+  ASSERT_TRUE(waitFor([&] { return log.count("AddressBook ok") == 3; }));
+  EXPECT_EQ(handle_.topDepartments().keys(), QList<int>({8}));
+  EXPECT_EQ(handle_.topDepartments().value(8)->getPersonCount(), 0);
+  EXPECT_EQ(handle_.getPersonById("other").size(), 2);
+  cache.close();
+  ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(cache.readAll().contains("\"New\""));
+
 }
 
 TEST_F(AccountHandleTest, DisconnectAndDurationRequests) {

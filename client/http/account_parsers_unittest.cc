@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTextCodec>
 
 #include "gtest/gtest.h"
 #include "http/testing/time_zone.h"
@@ -44,9 +45,19 @@ TEST(AccountSignatureTest, IsTheDigestOfDateAndBothTexts) {
   // Texts are joined, not separated: the split point does not matter.
   EXPECT_EQ(accountSignature(date, "ab", "c"), accountSignature(date, "a", "bc"));
   EXPECT_EQ(accountSignature(date, "ab", "c").size(), 32);
-  // The locale here is UTF-8 (tests pin C.UTF-8).
-  EXPECT_EQ(accountSignature(date, QString::fromUtf8("张"), ""),
-            md5(date.toUtf8() + QString::fromUtf8("张").toUtf8()));
+  // The texts are taken in the locale's 8-bit encoding, whatever it is.
+  QTextCodec* const locale = QTextCodec::codecForLocale();
+  for (const char* name : {"UTF-8", "GB18030"}) {
+    QTextCodec* codec = QTextCodec::codecForName(name);
+    ASSERT_TRUE(codec) << name;
+    QTextCodec::setCodecForLocale(codec);
+    EXPECT_EQ(accountSignature(date, QString::fromUtf8("张"), ""),
+              md5(date.toUtf8() + codec->fromUnicode(QString::fromUtf8("张"))))
+        << name;
+  }
+  QTextCodec::setCodecForLocale(locale);
+  EXPECT_NE(md5(QString::fromUtf8("张").toUtf8()),
+            md5(QTextCodec::codecForName("GB18030")->fromUnicode(QString::fromUtf8("张"))));
 }
 
 TEST(AccountBodiesTest, SignInAndQrBodiesEscapeTheirValues) {
