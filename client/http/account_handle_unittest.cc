@@ -17,6 +17,7 @@
 #include "http/testing/fake_network.h"
 #include "http/testing/time_zone.h"
 #include "testing/qt_log_capture.h"
+#include "testing/thread_handover.h"
 
 namespace {
 
@@ -530,8 +531,7 @@ struct HandleOnThread {
   void stop() {
     if (!thread.isRunning())
       return;
-    QMetaObject::invokeMethod(&handle, [this] { handle.moveToThread(qApp->thread()); },
-                              Qt::BlockingQueuedConnection);
+    runOnThread(&thread, [this] { handle.moveToThread(qApp->thread()); });
     thread.quit();
     thread.wait();
   }

@@ -25,6 +25,7 @@
 #include "shell/client_log.h"
 #include "shell/log_handle.h"
 #include "src/nyxengine/testing/rest_service_fixture.h"
+#include "testing/thread_handover.h"
 #include "testing/tool_run.h"
 
 namespace {
@@ -49,6 +50,22 @@ QByteArray readFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The handle's signals as the windows get them: queued onto the test's
+// thread, so that reading them needs no lock.
+class GuiSpy : public QList<QVariantList> {
+ public:
+  template <typename Sender, typename Signal>
+  GuiSpy(Sender* sender, Signal signal) {
+    QObject::connect(
+        sender, signal, &receiver_,
+        [this](auto... args) { append(QVariantList{QVariant::fromValue(args)...}); },
+        Qt::QueuedConnection);
+  }
+
+ private:
+  QObject receiver_;
+};
+
 // The handle on the HTTP thread behind the sender, as the program runs it,
 // and the client log the program writes.
 class ClientOverHttps : public ::testing::Test {
@@ -69,8 +86,7 @@ class ClientOverHttps : public ::testing::Test {
   }
   void TearDown() override {
     if (thread_.isRunning()) {
-      QMetaObject::invokeMethod(&handle_, [this] { handle_.moveToThread(qApp->thread()); },
-                                Qt::BlockingQueuedConnection);
+      runOnThread(&thread_, [this] { handle_.moveToThread(qApp->thread()); });
       thread_.quit();
       thread_.wait();
     }
@@ -82,7 +98,7 @@ class ClientOverHttps : public ::testing::Test {
   template <typename T>
   T onHandleThread(const std::function<T()>& f) {
     T result{};
-    QMetaObject::invokeMethod(&handle_, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    runOnThread(&thread_, [&] { result = f(); });
     return result;
   }
   // The log file as written so far; every secret the test set is looked
@@ -117,18 +133,17 @@ TEST_F(ClientOverHttps, SignsInToTheAccountPlatformAndLoadsTheAddressBook) {
   }
   const QString qrKey = "Qr-Key9";
   ASSERT_TRUE(service_.SetAccount(qrKey.toStdString(), photos.path().toStdString(), 2000, 60));
-  QMetaObject::invokeMethod(&handle_, [&] { handle_.setQrSignKey(qrKey); },
-                            Qt::BlockingQueuedConnection);
+  runOnThread(&thread_, [&] { handle_.setQrSignKey(qrKey); });
 
-  QSignalSpy env(&handle_, &CHttpHandle::sig_get_environmentInfo_respond);
+  GuiSpy env(&handle_, &CHttpHandle::sig_get_environmentInfo_respond);
   Q_EMIT sender_.sig_http_environmentInfo_request("demo", site(), true);
   ASSERT_TRUE(waitFor([&] { return env.size() == 1; }));
   const PBS_UserInfo environment = env[0][0].value<PBS_UserInfo>();
   EXPECT_EQ(environment.AppId, "corvala-demo");
   EXPECT_EQ(environment.LoginWith, 4);
 
-  QSignalSpy auth(&handle_, &CHttpHandle::sig_get_auth_respond);
-  QSignalSpy refused(&handle_, &CHttpHandle::sig_get_auth_respond_error);
+  GuiSpy auth(&handle_, &CHttpHandle::sig_get_auth_respond);
+  GuiSpy refused(&handle_, &CHttpHandle::sig_get_auth_respond_error);
   Q_EMIT sender_.sig_http_auth_request("Email", "demo", "wrong", site());
   ASSERT_TRUE(waitFor([&] { return refused.size() == 1; }));
   EXPECT_EQ(refused[0][0].toString(), "200101");
@@ -140,14 +155,14 @@ TEST_F(ClientOverHttps, SignsInToTheAccountPlatformAndLoadsTheAddressBook) {
   EXPECT_EQ(me.HeadPath, root_.path() + "/custom/headFiles/demo.png");
   EXPECT_EQ(readFile(me.HeadPath), "PNG-demo");
 
-  QSignalSpy token(&handle_, &CHttpHandle::sig_get_roomtoken_respond);
+  GuiSpy token(&handle_, &CHttpHandle::sig_get_roomtoken_respond);
   Q_EMIT sender_.sig_http_roomtoken_request(me.VexaHubAccessKey, me.VexaHubSecretKey,
                                             QString(site()).replace("https:", "http:"));
   ASSERT_TRUE(waitFor([&] { return token.size() == 1; }));
   const QString sdkToken = token[0][0].toString();
   EXPECT_EQ(sdkToken, "sdk-token-demo-5e0b");
 
-  QSignalSpy qr(&handle_, &CHttpHandle::sig_get_HardwareCode_respond);
+  GuiSpy qr(&handle_, &CHttpHandle::sig_get_HardwareCode_respond);
   Q_EMIT sender_.sig_http_getHardwareCode_request("demo@20", "demo", "QR-8800123", site());
   ASSERT_TRUE(waitFor([&] { return qr.size() == 1; }));
   const auto qrInfo = qr[0][0].value<QMap<QString, QString>>();
@@ -172,13 +187,13 @@ TEST_F(ClientOverHttps, SignsInToTheAccountPlatformAndLoadsTheAddressBook) {
   // The platform hands the photos out in name order: demo.png, p0.png, ...
   EXPECT_EQ(handle_.getPersonById("alice")[0]->getHeadFilePath(), heads + "p0.png");
 
-  QSignalSpy disconnect(&handle_, &CHttpHandle::sig_dicconnect_respond);
+  GuiSpy disconnect(&handle_, &CHttpHandle::sig_dicconnect_respond);
   Q_EMIT sender_.sig_http_dicconnect_request("8800123", "alice", "Alice", 1, site());
   ASSERT_TRUE(waitFor([&] { return disconnect.size() == 1; }));
   EXPECT_TRUE(disconnect[0][0].toBool());
 
   // Feedback, then the logs packed and uploaded under its id.
-  QSignalSpy feedback(&handle_, &CHttpHandle::sig_feedback_respond);
+  GuiSpy feedback(&handle_, &CHttpHandle::sig_feedback_respond);
   Q_EMIT sender_.sig_http_feedback_request(2, "no sound", {}, site());
   ASSERT_TRUE(waitFor([&] { return feedback.size() == 1; }));
   const int id = feedback[0][0].toInt();
@@ -194,7 +209,7 @@ TEST_F(ClientOverHttps, SignsInToTheAccountPlatformAndLoadsTheAddressBook) {
   ASSERT_EQ(listing.exitCode, 0);
   EXPECT_TRUE(listing.out.contains(QFileInfo(clientLog().currentPath()).fileName().toUtf8()))
       << listing.out.constData();
-  QSignalSpy upload(&handle_, &CHttpHandle::sig_upload_logs_response);
+  GuiSpy upload(&handle_, &CHttpHandle::sig_upload_logs_response);
   Q_EMIT sender_.sig_http_UploadLog_request(id, archive, {}, site());
   ASSERT_TRUE(waitFor([&] { return upload.size() == 1; }));
   EXPECT_EQ(upload[0][0].toString(), "000000");
@@ -221,9 +236,9 @@ TEST_F(ClientOverHttps, MeetingServiceSecretsStayOutOfTheLog) {
           "user_id":"12","site_id":"3"})"));
   ASSERT_TRUE(service_.SetReply("/nyx2api/v1/auth/refresh", 200,
                                 R"({"ret":0,"msg":"","room_token":"RT-7c7c"})"));
-  QSignalSpy login(&handle_, &CHttpHandle::sig_http_login_respond);
-  QSignalSpy room(&handle_, &CHttpHandle::sig_room_token_respond);
-  QSignalSpy refresh(&handle_, &CHttpHandle::sig_refresh_session);
+  GuiSpy login(&handle_, &CHttpHandle::sig_http_login_respond);
+  GuiSpy room(&handle_, &CHttpHandle::sig_room_token_respond);
+  GuiSpy refresh(&handle_, &CHttpHandle::sig_refresh_session);
   Q_EMIT sender_.sig_http_login_request("user@example.com", "Mtg-Pass-31", site());
   ASSERT_TRUE(waitFor([&] { return login.size() == 1; }));
   ASSERT_TRUE(login[0][0].toBool());
