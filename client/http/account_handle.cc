@@ -244,7 +244,7 @@ void CHttpHandle::finishHeadDownload(QNetworkReply* reply, bool failed) {
     f();
 }
 
-void CHttpHandle::fetchPhotos(const QList<QPair<QString, QString>>& photos) {
+void CHttpHandle::fetchPhotos(const QVector<QPair<QString, QString>>& photos) {
   for (const auto& p : photos)
     startHeadDownload(p.first, p.second, nullptr);
 }

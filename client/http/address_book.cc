@@ -66,12 +66,16 @@ void readPersons(const QJsonArray& source,
   state.personsByAccount.clear();
   QSet<QString> photoAddresses;
   photoAddresses.reserve(source.size());
+  state.persons.reserve(source.size());
+  reading.photos.reserve(source.size());
   QHash<int, DepartmentPtr> index = treeIndex(state.topDepartments);
   for (const QJsonValue& value : source) {
     const QJsonObject element = value.toObject();
     if (element.isEmpty())
       continue;
-    const int id = toInt(element.value(QLatin1String("id")));
+    PersonPtr person = PersonPtr::create();
+    person->readFromJson(element);
+    const int id = person->getId();
     if (id == 0)
       continue;
     int departId = toInt(element.value(QLatin1String("departId")));
@@ -86,8 +90,6 @@ void readPersons(const QJsonArray& source,
         index.insert(departId, placeholder);
       }
     }
-    PersonPtr person = PersonPtr::create();
-    person->readFromJson(element);
     if (const DepartmentPtr department = index.value(departId)) {
       person->setDepartmentName(department->getName());
       person->setDepartmentShortName(department->getName());

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QMetaType>
 #include <QPair>
+#include <QVector>
 #include <QSharedPointer>
 #include <QString>
 
@@ -50,7 +51,7 @@ struct AddressBookReading {
   bool personsRead = false;
   AddressBookState state;
   // The photos to fetch: address and the given MD5, once per address.
-  QList<QPair<QString, QString>> photos;
+  QVector<QPair<QString, QString>> photos;
 };
 
 // Reads a reply or the cache text. |held| gives the departments a reply

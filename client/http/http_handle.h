@@ -254,7 +254,7 @@ class CHttpHandle : public QObject {
   bool startHeadDownload(const QString& url, const QString& md5,
                          std::function<void()> done);
   void finishHeadDownload(QNetworkReply* reply, bool failed);
-  void fetchPhotos(const QList<QPair<QString, QString>>& photos);
+  void fetchPhotos(const QVector<QPair<QString, QString>>& photos);
   MyNetworkAccessManager* makeManager();
   void dispatch(int type, QNetworkReply* reply);
   void networkFailure(int type, int error);
