@@ -219,8 +219,16 @@ TEST_F(ClientOverHttps, SignsInToTheAccountPlatformAndLoadsTheAddressBook) {
                                          .arg(zip.size())
                                          .arg(md5(zip)));
 
-  expectNoSecretInLog({"demo1234", md5("demo1234"), "demo-app-token", "acct-demo-7f3a",
-                       me.VexaHubSecretKey, me.ClientSecretKey, sdkToken, qrKey});
+  const QStringList secrets = {"demo1234",          md5("demo1234"),     "demo-app-token",
+                               "acct-demo-7f3a",    me.VexaHubSecretKey, me.ClientSecretKey,
+                               sdkToken,            qrKey};
+  expectNoSecretInLog(secrets);
+  // Nor in the archive the platform received.
+  const ToolRun content = runTool("unzip", {"-p", archive});
+  ASSERT_EQ(content.exitCode, 0);
+  EXPECT_FALSE(content.out.isEmpty());
+  for (const QString& secret : secrets)
+    EXPECT_FALSE(content.out.contains(secret.toUtf8())) << secret.toStdString();
 }
 
 // The meeting service's sign-in, room token and session refresh: the
