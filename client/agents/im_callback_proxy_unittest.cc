@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QThread>
 
 #include "agents/agent_request_map.h"
@@ -1033,6 +1034,66 @@ TEST_F(ImNoticeTest, UnknownTypesNullNoticesAndMissingBodiesEmitNothing) {
   Notify(12, nullptr);
   EXPECT_EQ(emitted, 0);
   EXPECT_EQ(log.count("without a body"), 2);
+}
+
+TEST_F(ImCallbackTest, FourLibraryThreadsAtOnceDeliverEveryEventOnceWithItsOwnRecord) {
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 50;
+  constexpr quint32 kFirstKey = 91000;
+  // The withdrawals the agent would have stored, one per result to come.
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kPerThread; ++i) {
+      ChatMsgData request;
+      request.setMsgId(QString("w-%1-%2").arg(t).arg(i));
+      request.setSender("me");
+      AgentRequestMap::instance()->insert(kFirstKey + t * kPerThread + i,
+                                          QVariant::fromValue(request));
+    }
+  }
+  auto received = Watch(&IM_Agent::sig_onReceiveMessage);
+  auto withdrawn = Watch(&IM_Agent::sig_onWithDrawMessage);
+  auto notices = Watch(&IM_Agent::sig_onReceiveOpreateNoticeMessage);
+  auto quit = Watch(&IM_Agent::sig_onQuitGroupNtyMsg);
+  mxsim::FireFromThreads(kThreads, [&](int t) {
+    auto m = Zeroed<MXMessageInfo>();
+    auto body = Zeroed<MXGroupMemberNotice>();
+    MXGroupNotice notice = {};
+    notice.type = 4;
+    notice.body = body.get();
+    for (int i = 0; i < kPerThread; ++i) {
+      const std::string id = std::to_string(t) + "-" + std::to_string(i);
+      m->msgType = 1;
+      mxsim::FillText(m->msgId, id);
+      mxsim::FillText(m->msgContent, "text " + id);
+      table().onReceiveMessage(m.get());
+      table().onWithDrawMessage(kFirstKey + t * kPerThread + i, 200);
+      mxsim::FillText(body->head.member, id);
+      table().onReceiveGroupNoticeMessage(&notice);
+    }
+  });
+  constexpr size_t kAll = kThreads * kPerThread;
+  for (int i = 0; i < 100 && quit->size() < kAll; ++i)
+    QCoreApplication::processEvents();
+  ASSERT_EQ(received->size(), kAll);
+  ASSERT_EQ(withdrawn->size(), kAll);
+  ASSERT_EQ(notices->size(), kAll);
+  ASSERT_EQ(quit->size(), kAll);
+  QSet<QString> ids, withdrawnIds, members;
+  for (const auto& call : *received) {
+    const ChatMsgData& m = std::get<0>(call);
+    EXPECT_EQ(m.msgContent(), "text " + m.msgId());
+    ids << m.msgId();
+  }
+  for (const auto& call : *notices) {
+    EXPECT_EQ(std::get<0>(call).msgType(), 25);
+    withdrawnIds << std::get<0>(call).msgId();
+  }
+  for (const auto& call : *quit)
+    members << std::get<0>(call).member;
+  EXPECT_EQ(size_t(ids.size()), kAll);
+  EXPECT_EQ(size_t(withdrawnIds.size()), kAll);
+  EXPECT_FALSE(withdrawnIds.contains(QString()));
+  EXPECT_EQ(size_t(members.size()), kAll);
 }
 
 // ---------------------------------------------------------------------------
