@@ -2,9 +2,10 @@
 // thread (queued from the library's thread), against the bare conversion
 // of the same records in the same run: 10,000 records of 47,140 bytes with
 // 1 KB texts per iteration. Run with --benchmark_repetitions=5 and compare
-// the medians.
+// the medians. Two further rows split the difference: the same callback to
+// a receiver connected directly (no queue), and queued to a receiver on the
+// producing thread itself (a queue, no second thread).
 
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -47,12 +48,13 @@ std::vector<MXMessageInfo>& Records() {
 }
 
 void BM_MessagesThroughCallback(benchmark::State& state) {
-  std::atomic<int> received{0};
+  int received = 0;
+  QEventLoop loop;
   QObject receiver;
   QObject::connect(IM_Agent::instance(), &IM_Agent::sig_onReceiveMessage, &receiver,
-                   [&received](ChatMsgData msg) {
-                     if (msg.msgContent().size() == 1024)
-                       received.fetch_add(1, std::memory_order_relaxed);
+                   [&](ChatMsgData msg) {
+                     if (msg.msgContent().size() == 1024 && ++received == kMessages)
+                       loop.quit();
                    });
   const std::vector<MXMessageInfo>& records = Records();
   for (auto _ : state) {
@@ -61,9 +63,9 @@ void BM_MessagesThroughCallback(benchmark::State& state) {
       for (int i = 0; i < kMessages; ++i)
         IM_CallBackProxy::callback_onReceiveMessage(&records[i % kRecords]);
     });
-    // The GUI thread delivers while the library produces.
-    while (received.load(std::memory_order_relaxed) < kMessages)
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // The GUI thread's own event loop delivers while the library produces,
+    // and sleeps when it has caught up.
+    loop.exec();
     library.join();
   }
 }
@@ -79,6 +81,38 @@ void BM_BareConversion(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareConversion)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+
+void BM_DirectReceiver(benchmark::State& state) {
+  int received = 0;
+  QObject receiver;
+  QObject::connect(IM_Agent::instance(), &IM_Agent::sig_onReceiveMessage, &receiver,
+                   [&](ChatMsgData msg) { if (msg.msgContent().size() == 1024) ++received; },
+                   Qt::DirectConnection);
+  const std::vector<MXMessageInfo>& records = Records();
+  for (auto _ : state) {
+    received = 0;
+    for (int i = 0; i < kMessages; ++i)
+      IM_CallBackProxy::callback_onReceiveMessage(&records[i % kRecords]);
+  }
+}
+BENCHMARK(BM_DirectReceiver)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_QueuedSameThreadProducer(benchmark::State& state) {
+  int received = 0;
+  QObject receiver;
+  QObject::connect(IM_Agent::instance(), &IM_Agent::sig_onReceiveMessage, &receiver,
+                   [&](ChatMsgData msg) { if (msg.msgContent().size() == 1024) ++received; },
+                   Qt::QueuedConnection);
+  const std::vector<MXMessageInfo>& records = Records();
+  for (auto _ : state) {
+    received = 0;
+    for (int i = 0; i < kMessages; ++i)
+      IM_CallBackProxy::callback_onReceiveMessage(&records[i % kRecords]);
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_QueuedSameThreadProducer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
