@@ -1054,6 +1054,23 @@ TEST_F(ImCallbackTest, FourLibraryThreadsAtOnceDeliverEveryEventOnceWithItsOwnRe
   auto withdrawn = Watch(&IM_Agent::sig_onWithDrawMessage);
   auto notices = Watch(&IM_Agent::sig_onReceiveOpreateNoticeMessage);
   auto quit = Watch(&IM_Agent::sig_onQuitGroupNtyMsg);
+  // One of each first, from one thread, as the program's first events come:
+  // Qt fills a queued connection's argument types at its first emit, out of
+  // the thread checker's sight in the uninstrumented Qt.
+  Fire([&] {
+    auto m = Zeroed<MXMessageInfo>();
+    auto body = Zeroed<MXGroupMemberNotice>();
+    MXGroupNotice notice = {};
+    notice.type = 4;
+    notice.body = body.get();
+    table().onReceiveMessage(m.get());
+    table().onWithDrawMessage(1, 200);
+    table().onReceiveGroupNoticeMessage(&notice);
+  });
+  received->clear();
+  withdrawn->clear();
+  notices->clear();
+  quit->clear();
   mxsim::FireFromThreads(kThreads, [&](int t) {
     auto m = Zeroed<MXMessageInfo>();
     auto body = Zeroed<MXGroupMemberNotice>();
