@@ -8,71 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <string>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QtGlobal>
 
+#include "agents/fuzz_input.h"
 #include "agents/im_agent.h"
 #include "agents/im_callback_proxy.h"
 #include "mxsdk/mxsdk.h"
 
 namespace {
-
-class Input {
- public:
-  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-  int32_t Int() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-      v |= uint32_t(Byte()) << (8 * i);
-    return static_cast<int32_t>(v);
-  }
-  // |count| records: a filler byte everywhere, then as much of the input as
-  // there is.
-  template <typename T>
-  std::vector<T> Records(size_t count) {
-    std::vector<T> out(count);
-    const uint8_t filler = Byte() | 1;
-    for (T& record : out) {
-      unsigned char* p = reinterpret_cast<unsigned char*>(&record);
-      std::memset(p, filler, sizeof(T));
-      const size_t n = std::min(sizeof(T), size_ - pos_);
-      std::memcpy(p, data_ + pos_, n);
-      pos_ += n;
-    }
-    return out;
-  }
-  // An array of up to four records with its own count, or a null array
-  // with whatever count the input gives.
-  template <typename T>
-  const T* Array(std::vector<T>& storage, int* count) {
-    const uint8_t mode = Byte();
-    if (mode & 1) {
-      *count = Int();
-      return nullptr;
-    }
-    storage = Records<T>(mode % 5);
-    *count = static_cast<int>(storage.size());
-    return storage.empty() ? nullptr : storage.data();
-  }
-  // A text argument or null, valid until the input is done.
-  const char* Text() {
-    const size_t length = std::min<size_t>(Byte(), size_ - pos_);
-    texts_.emplace_back(reinterpret_cast<const char*>(data_ + pos_), length);
-    pos_ += length;
-    return Byte() & 1 ? nullptr : texts_.back().c_str();
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-  std::deque<std::string> texts_;
-};
 
 void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -102,13 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static IM_Agent* agent = IM_Agent::instance();
   (void)app;
   (void)agent;
-  Input in(data, size);
+  FuzzInput in(data, size);
   const uint8_t which = in.Byte();
   const int reason = in.Int();
   using P = IM_CallBackProxy;
   switch (which % 8) {
     case 0: {
-      auto m = in.Records<MXMessageInfo>(1);
+      auto m = in.UnterminatedRecords<MXMessageInfo>(1);
       const MXMessageInfo* message = in.Byte() & 1 ? nullptr : &m[0];
       P::callback_onReceiveMessage(message);
       P::callback_onReceiveFile(message);
@@ -118,27 +64,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 1: {
-      auto d = in.Records<MXGroupDetailInfo>(1);
+      auto d = in.UnterminatedRecords<MXGroupDetailInfo>(1);
       const MXGroupDetailInfo* detail = in.Byte() & 1 ? nullptr : &d[0];
       P::callback_onCreateGroup(1, reason, detail);
       P::callback_onQueryGroupDetail(1, reason, detail);
-      auto mod = in.Records<MXModifyGroupInfo>(1);
+      auto mod = in.UnterminatedRecords<MXModifyGroupInfo>(1);
       P::callback_onModifyGroup(1, reason, &mod[0]);
-      auto card = in.Records<MXGroupMemberCard>(1);
+      auto card = in.UnterminatedRecords<MXGroupMemberCard>(1);
       P::callback_onQueryGroupMemberCard(1, reason, &card[0]);
       break;
     }
     case 2: {
       std::vector<MXGroupSimpleInfo> groups;
       int count = 0;
-      const MXGroupSimpleInfo* array = in.Array(groups, &count);
+      const MXGroupSimpleInfo* array = in.Array(groups, &count, true);
       P::callback_onQueryOwnGroup(1, reason, count, array);
       break;
     }
     case 3: {
       std::vector<MXGroupSearchInfo> groups;
       int count = 0;
-      const MXGroupSearchInfo* array = in.Array(groups, &count);
+      const MXGroupSearchInfo* array = in.Array(groups, &count, true);
       P::callback_onSearchPublicGroup(1, reason, in.Int(), in.Text(), count, array);
       P::callback_onSearchPublicGroupPaging(1, reason, in.Int(), in.Text(), count, array,
                                             in.Int());
@@ -147,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4: {
       std::vector<MXGroupMemberInfo> members;
       int count = 0;
-      const MXGroupMemberInfo* array = in.Array(members, &count);
+      const MXGroupMemberInfo* array = in.Array(members, &count, true);
       P::callback_onQueryGroupMember(1, reason, in.Text(), count, array);
       break;
     }
@@ -165,11 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     default: {
-      auto bodies = in.Records<NoticeBody>(1);
+      auto bodies = in.UnterminatedRecords<NoticeBody>(1);
       std::vector<MXJoinGroupNoticeEntry> entries;
       int count = 0;
       bodies[0].t12.entries = nullptr;
-      const MXJoinGroupNoticeEntry* array = in.Array(entries, &count);
+      const MXJoinGroupNoticeEntry* array = in.Array(entries, &count, true);
       MXGroupNotice notice;
       std::memset(&notice, 0, sizeof(notice));
       notice.type = in.Int() % 16;
