@@ -50,7 +50,8 @@ class FuzzInput {
   // A text argument (or null); it stays valid until the input is done, as
   // several may be taken for one call.
   const char* Text() {
-    const size_t length = std::min<size_t>(Byte(), size_ - pos_);
+    const uint8_t wanted = Byte();  // read before what remains is counted
+    const size_t length = std::min<size_t>(wanted, size_ - pos_);
     texts_.emplace_back(reinterpret_cast<const char*>(data_ + pos_), length);
     pos_ += length;
     return Byte() & 1 ? nullptr : texts_.back().c_str();
