@@ -45,12 +45,21 @@ class ImCallbackTest : public AgentSimTest {
   void SetUp() override {
     AgentSimTest::SetUp();
     agent = IM_Agent::instance();
+    // Nothing here goes to the agent's thread: the callbacks emit on the
+    // library's threads to receivers on this one, and the withdrawal
+    // request runs its slot directly. The task timer stays still so that
+    // delivering events here sends it no tick.
+    agent->taskTimer()->stop();
     signInDirect();
     ASSERT_EQ(mxsim::MessageTable(), &IM_CallBackProxy::instance()->table());
   }
   void TearDown() override {
-    AgentSimTest::TearDown();
+    mxsim::WaitIdle();
+    Logout();
+    MXSDK_UnInitialize();
+    mxsim::Reset();
     QCoreApplication::processEvents();
+    agent->taskTimer()->start();
   }
   const MXMessageCallBackTable& table() { return *mxsim::MessageTable(); }
 
@@ -414,8 +423,7 @@ TEST_F(ImCallbackTest, AWithdrawalAnnouncesItsStoredRequestOnSuccessOnly) {
   QObject::connect(agent, &IM_Agent::sig_onReceiveOpreateNoticeMessage, &receiver,
                    [&](ChatMsgData) { order.push_back(2); });
   mxsim::SetKeys("WithDrawMessage", mxsim::KeyMode::kFixed, 4294967295u);
-  Q_EMIT agent->sig_withDrawMessage("m-1", "chat-9", "me", 2);
-  drainAgentThread();
+  agent->slot_withDrawMessage("m-1", "chat-9", "me", 2);
 
   Fire([&] { table().onWithDrawMessage(4294967295u, 200); });
   EXPECT_THAT(order, ElementsAre(1, 2));
@@ -437,8 +445,7 @@ TEST_F(ImCallbackTest, AWithdrawalAnnouncesItsStoredRequestOnSuccessOnly) {
 
   // A refused withdrawal: only its result, and the record leaves the store.
   mxsim::SetKeys("WithDrawMessage", mxsim::KeyMode::kFixed, 31);
-  Q_EMIT agent->sig_withDrawMessage("m-2", "chat-9", "me", 2);
-  drainAgentThread();
+  agent->slot_withDrawMessage("m-2", "chat-9", "me", 2);
   Fire([&] { table().onWithDrawMessage(31, 404); });
   EXPECT_EQ(notices->size(), 2u);
   ASSERT_EQ(withdrawn->size(), 3u);
@@ -1054,18 +1061,21 @@ TEST_F(ImCallbackTest, FourLibraryThreadsAtOnceDeliverEveryEventOnceWithItsOwnRe
   auto withdrawn = Watch(&IM_Agent::sig_onWithDrawMessage);
   auto notices = Watch(&IM_Agent::sig_onReceiveOpreateNoticeMessage);
   auto quit = Watch(&IM_Agent::sig_onQuitGroupNtyMsg);
-  // One of each first, from one thread, as the program's first events come:
-  // Qt fills a queued connection's argument types at its first emit, out of
-  // the thread checker's sight in the uninstrumented Qt.
+  // Events from one thread first, as a running program has had them: Qt
+  // fills a queued connection's argument types at its first emit and grows
+  // this thread's queue of posted events to what it has held, both under
+  // locks of the uninstrumented Qt that the thread checker cannot see.
   Fire([&] {
     auto m = Zeroed<MXMessageInfo>();
     auto body = Zeroed<MXGroupMemberNotice>();
     MXGroupNotice notice = {};
     notice.type = 4;
     notice.body = body.get();
-    table().onReceiveMessage(m.get());
-    table().onWithDrawMessage(1, 200);
-    table().onReceiveGroupNoticeMessage(&notice);
+    for (int i = 0; i < kThreads * kPerThread * 2; ++i) {
+      table().onReceiveMessage(m.get());
+      table().onWithDrawMessage(1, 200);
+      table().onReceiveGroupNoticeMessage(&notice);
+    }
   });
   received->clear();
   withdrawn->clear();
