@@ -5,8 +5,6 @@
 // the IM callbacks. The second process is this program again, running a
 // disabled peer test below.
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,71 +29,14 @@
 #include "agents/sdk_agent.h"
 #include "agents/voip_agent.h"
 #include "gtest/gtest.h"
+#include "mxsdk/testing/child_process.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "shell/app_dir.h"
 #include "testing/qt_log_capture.h"
 
-extern char** environ;
-
 namespace {
 
-struct Child {
-  pid_t pid = -1;
-  int out = -1;
-  int in = -1;
-};
-
-Child spawnChild(const std::vector<std::string>& argv, bool withStdin) {
-  int outPipe[2], inPipe[2];
-  EXPECT_EQ(pipe(outPipe), 0);
-  EXPECT_EQ(pipe(inPipe), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  if (withStdin)
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-  posix_spawn_file_actions_addclose(&actions, inPipe[1]);
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  Child child;
-  EXPECT_EQ(posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(inPipe[0]);
-  child.out = outPipe[0];
-  child.in = inPipe[1];
-  if (!withStdin) {
-    close(child.in);
-    child.in = -1;
-  }
-  return child;
-}
-
-std::string readLine(int fd) {
-  std::string line;
-  char c;
-  while (read(fd, &c, 1) == 1 && c != '\n')
-    line.push_back(c);
-  return line;
-}
-
-std::string readAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof(buffer))) > 0)
-    text.append(buffer, size_t(n));
-  return text;
-}
-
-int waitChild(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using mxsdk::test_process::Child;
 
 // What this process's agents reported.
 struct Seen {
@@ -160,9 +101,9 @@ class SdkAgentServiceTest : public ::testing::Test {
     NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("openssl"), "openssl");
     const char* source = getenv("NYX_SOURCE_DIR");
     ASSERT_NE(source, nullptr) << "NYX_SOURCE_DIR names the source tree";
-    service_ = spawnChild(
+    service_ = mxsdk::test_process::Spawn(
         {"/usr/bin/python3", std::string(source) + "/tests/fixtures/mx_service.py"}, true);
-    std::istringstream first(readLine(service_.out));
+    std::istringstream first(mxsdk::test_process::ReadLine(service_.out));
     std::string ca, otherCa;
     first >> port_ >> ca >> otherCa;
     ASSERT_GT(port_, 0);
@@ -180,8 +121,8 @@ class SdkAgentServiceTest : public ::testing::Test {
     if (service_.in >= 0)
       close(service_.in);
     if (service_.pid > 0) {
-      serviceLog_ = readAll(service_.out);
-      waitChild(service_.pid);
+      serviceLog_ = mxsdk::test_process::ReadAll(service_.out);
+      mxsdk::test_process::Wait(service_.pid);
     }
   }
 
@@ -198,7 +139,7 @@ TEST_F(SdkAgentServiceTest, TwoProcessesSeeEachOtherAndACallReachesTheCallee) {
   const std::string home = getenv("CORVALA_HOME") ? getenv("CORVALA_HOME") : "";
   setenv("CORVALA_HOME", peerHome.path().toLocal8Bit().constData(), 1);
   setenv("AGENTS_PEER_SERVER", serverFile_.toLocal8Bit().constData(), 1);
-  Child peer = spawnChild({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+  Child peer = mxsdk::test_process::Spawn({"/proc/self/exe", "--gtest_also_run_disabled_tests",
                            "--gtest_filter=SdkAgentPeer.DISABLED_BobAnswersAlice"},
                           false);
   setenv("CORVALA_HOME", home.c_str(), 1);
@@ -220,8 +161,8 @@ TEST_F(SdkAgentServiceTest, TwoProcessesSeeEachOtherAndACallReachesTheCallee) {
   Q_EMIT Voip_Agent::instance()->sig_makeCall(1, "bob");
   EXPECT_TRUE(seen.waitUntil([&] { return seen.callers.contains("alice>bob"); }));
 
-  const std::string peerOut = readAll(peer.out);
-  EXPECT_EQ(waitChild(peer.pid), 0) << peerOut;
+  const std::string peerOut = mxsdk::test_process::ReadAll(peer.out);
+  EXPECT_EQ(mxsdk::test_process::Wait(peer.pid), 0) << peerOut;
   EXPECT_NE(peerOut.find("saw alice"), std::string::npos) << peerOut;
   EXPECT_NE(peerOut.find("call alice>bob"), std::string::npos) << peerOut;
 

@@ -22,6 +22,7 @@
 #include "http/http_sender.h"
 #include "http/meeting_parsers.h"
 #include "testing/qt_log_capture.h"
+#include "testing/thread_handover.h"
 
 namespace {
 
@@ -410,9 +411,11 @@ TEST(HttpSenderTest, SignalsReachTheHandleOnItsThread) {
   service.answer(2, R"({"ret":7})");
   ASSERT_TRUE(waitFor([&] { return receiver != nullptr; }));
   EXPECT_EQ(QThread::currentThreadId(), receiver);
+  // The spy was filled on the HTTP thread: read once that thread ran
+  // something after it, in a wait the thread checker follows.
+  runOnThread(&thread, [] {});
   EXPECT_EQ(1, token.size());
-  QMetaObject::invokeMethod(&handle, [&] { handle.moveToThread(qApp->thread()); },
-                            Qt::BlockingQueuedConnection);
+  runOnThread(&thread, [&] { handle.moveToThread(qApp->thread()); });
   thread.quit();
   thread.wait();
 }
