@@ -313,7 +313,7 @@ TEST_F(SdkAgentServiceTest, TextsAWithdrawalAndAGroupGoBetweenTwoProcesses) {
   const std::string home = getenv("CORVALA_HOME") ? getenv("CORVALA_HOME") : "";
   setenv("CORVALA_HOME", peerHome.path().toLocal8Bit().constData(), 1);
   setenv("AGENTS_PEER_SERVER", serverFile_.toLocal8Bit().constData(), 1);
-  Child peer = spawnChild({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+  Child peer = mxsdk::test_process::Spawn({"/proc/self/exe", "--gtest_also_run_disabled_tests",
                            "--gtest_filter=ImAgentPeer.DISABLED_BobChatsWithAlice"},
                           true);
   setenv("CORVALA_HOME", home.c_str(), 1);
@@ -326,7 +326,7 @@ TEST_F(SdkAgentServiceTest, TextsAWithdrawalAndAGroupGoBetweenTwoProcesses) {
   ASSERT_TRUE(signInAndSee(&seen, &context, serverFile_, "alice", "bob"));
   // gtest's own lines come first.
   std::string peerLine;
-  while ((peerLine = readLine(peer.out)) != "ready" && !peerLine.empty()) {
+  while ((peerLine = mxsdk::test_process::ReadLine(peer.out)) != "ready" && !peerLine.empty()) {
   }
   ASSERT_EQ(peerLine, "ready");
 
@@ -375,8 +375,8 @@ TEST_F(SdkAgentServiceTest, TextsAWithdrawalAndAGroupGoBetweenTwoProcesses) {
   close(peer.in);
   peer.in = -1;
 
-  const std::string peerOut = readAll(peer.out);
-  EXPECT_EQ(waitChild(peer.pid), 0) << peerOut;
+  const std::string peerOut = mxsdk::test_process::ReadAll(peer.out);
+  EXPECT_EQ(mxsdk::test_process::Wait(peer.pid), 0) << peerOut;
   for (const char* want :
        {"text from alice ok", "meeting text stamped g8800123 g8800123",
         "conference kind on its own signal", "withdrawal notice 25", "joined", "member list 2",
@@ -421,7 +421,7 @@ TEST(ImAgentPeer, DISABLED_BobChatsWithAlice) {
     std::printf("withdrawal notice %d\n", im.notices[0].msgType());
   std::fflush(stdout);
 
-  const QString groupId = QString::fromStdString(readLine(0));
+  const QString groupId = QString::fromStdString(mxsdk::test_process::ReadLine(0));
   ASSERT_FALSE(groupId.isEmpty());
   Q_EMIT IM_Agent::instance()->sig_joinGroup(groupId, "let me in");
   ASSERT_TRUE(pumpUntil([&] { return !im.joined.isEmpty() && !im.joinInfo.isEmpty(); }));
