@@ -2,6 +2,7 @@
 // they make, the automatic re-join inside its window, the server's re-join
 // request, leaving in each state, closing and the notices after leave.
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -42,6 +43,30 @@ class RoomConnectionTest : public testing::RoomFixture {
     main()->Deliver(room_pdu::SerializeEnvelope(type, 0, src, 0, body));
     SyncWorker();
   }
+  // A new room in place of the fixture's, with its own sessions and events.
+  void FreshRoom(const char* roomId) {
+    listener_.Clear();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      mains_.clear();
+    }
+    room_ = RoomManager::Instance()->createRoom(nullptr, roomId, "u1");
+    room_->setListener(&listener_);
+    room_->setSignalSessionFactory([this](bool tcp) {
+      auto session = testing::FakeSignalSession::Create(
+          tcp ? SignalChannel::SS_CONNECTING : SignalChannel::SS_IDLE);
+      std::lock_guard<std::mutex> lock(mutex_);
+      (tcp ? mains_ : udps_).push_back(session);
+      return rtcbase::scoped_refptr<SignalSession>(session.get());
+    });
+    room_->setStreamSessionManagerFactory([this] {
+      return rtcbase::scoped_refptr<StreamSessionManager>(manager_.get());
+    });
+  }
+  bool Called(const std::string& call) {
+    const Lines calls = stream()->Calls();
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+  }
 };
 
 TEST_F(RoomConnectionTest, AJoinedRoomReportsItsChannelComingAndGoing) {
@@ -77,18 +102,7 @@ TEST_F(RoomConnectionTest, ALostChannelRejoinsInsideTheWindowAndFailsOutside) {
       std::lock_guard<std::mutex> lock(mutex_);
       mains_.clear();
     }
-    room_ = RoomManager::Instance()->createRoom(nullptr, c.name, "u1");
-    room_->setListener(&listener_);
-    room_->setSignalSessionFactory([this](bool tcp) {
-      auto session = testing::FakeSignalSession::Create(
-          tcp ? SignalChannel::SS_CONNECTING : SignalChannel::SS_IDLE);
-      std::lock_guard<std::mutex> lock(mutex_);
-      (tcp ? mains_ : udps_).push_back(session);
-      return rtcbase::scoped_refptr<SignalSession>(session.get());
-    });
-    room_->setStreamSessionManagerFactory([this] {
-      return rtcbase::scoped_refptr<StreamSessionManager>(manager_.get());
-    });
+    FreshRoom(c.name);
     JoinRoom();
     // The window came from the session's keep-alive time-out at the open.
     EXPECT_EQ(30000, room_->options().ro_rejoin_timeout.value_or(-1));
@@ -108,6 +122,102 @@ TEST_F(RoomConnectionTest, ALostChannelRejoinsInsideTheWindowAndFailsOutside) {
     RoomManager::Instance()->closeAllRoom();
     room_ = nullptr;
   }
+}
+
+// The media check 10 s after the stream session began connecting.
+TEST_F(RoomConnectionTest, MediaNotUpInTenSecondsRejoinsOrFails) {
+  struct Case {
+    const char* name;
+    uint32_t lostBeforeMs;  // the channel began failing this long before
+    bool connects;          // the media comes up after 5 s
+    bool unheardJoin;       // nobody listened when the join completed
+    Lines events;
+    size_t mains;
+    bool stopped;  // the stream session closed and uninitialised
+  };
+  const Case cases[] = {
+      {"up in time", 0, true, false, {"join 0"}, 1, false},
+      // No loss before: the window opens at the failed check.
+      {"window open", 0, false, false, {"join 0"}, 2, false},
+      {"window closed",
+       25000,
+       false,
+       false,
+       {"join 0", "status 1", "status 3"},
+       1,
+       true},
+      {"window closed, no result heard yet",
+       25000,
+       false,
+       true,
+       {"status 1", "status 3", "join 1030"},
+       1,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Far from the clock's origin, as on a machine that runs for a while.
+    clock_.SetTickMs(0x70000000u);
+    FreshRoom(c.name);
+    if (c.unheardJoin) {
+      room_->setListener(nullptr);
+      ASSERT_EQ(0, Join());
+      OpenMainChannel();
+      Reply(ReplyBody(0, room_pdu::p2pfree, 11));
+      SyncWorker();
+      ASSERT_EQ(RoomImp::cs_joinComplete, room_->clientState());
+      room_->setListener(&listener_);
+    } else {
+      JoinRoom();
+    }
+    stream()->ClearCalls();
+    if (c.lostBeforeMs) {
+      State(SignalChannel::SS_RECONNECTING);
+      clock_.AdvanceMs(c.lostBeforeMs);
+    }
+    stream()->FireState(StreamSession::kStateChecking);
+    SyncWorker();
+    clock_.AdvanceMs(5000);
+    if (c.connects)
+      stream()->FireState(StreamSession::kStateConnected);
+    SyncWorker();
+    clock_.AdvanceMs(4999);
+    SyncWorker();
+    EXPECT_EQ(1u, mainCount());
+    clock_.AdvanceMs(1);
+    SyncWorker();
+    SyncWorker();  // what the check posted
+    EXPECT_EQ(c.events, EventsAfterQuiet());
+    EXPECT_EQ(c.mains, mainCount());
+    EXPECT_EQ(c.stopped, Called("closeConnect") && Called("uninitlize"));
+    if (c.mains == 2) {
+      EXPECT_EQ(RoomImp::cs_rejoining, room_->clientState());
+    }
+    stream()->FireState(StreamSession::kStateNew);
+    room_->leave(0);
+    RoomManager::Instance()->closeAllRoom();
+    room_ = nullptr;
+  }
+}
+
+// A loss after a completed re-join opens a window of its own.
+TEST_F(RoomConnectionTest, ALossAfterACompletedRejoinRejoinsAgain) {
+  clock_.SetTickMs(0x70000000u);
+  JoinRoom();
+  State(SignalChannel::SS_RECONNECTING);
+  clock_.AdvanceMs(1000);
+  State(SignalChannel::SS_DISCONNECTED);
+  ASSERT_EQ(2u, mainCount());
+  OpenMainChannel();
+  Reply(ReplyBody(0, room_pdu::p2pfree, 11));
+  SyncWorker();
+  ASSERT_EQ(RoomImp::cs_joinComplete, room_->clientState());
+  clock_.AdvanceMs(60000);  // long after the first window closed
+  State(SignalChannel::SS_RECONNECTING);
+  clock_.AdvanceMs(1000);
+  State(SignalChannel::SS_DISCONNECTED);
+  EXPECT_EQ(3u, mainCount());
+  EXPECT_EQ(RoomImp::cs_rejoining, room_->clientState());
 }
 
 TEST_F(RoomConnectionTest, AReJoinSendsANewRequestAndCompletesAsConnected) {
