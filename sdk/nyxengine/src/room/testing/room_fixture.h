@@ -78,10 +78,14 @@ class RecordingRoomListener : public vexo::nyx::IRoom::IListener {
 
 class RoomFixture : public ::testing::Test {
  protected:
-  RoomFixture() : manager_(FakeStreamSessionManager::Create()) {
+  RoomFixture() : RoomFixture("127.0.0.1:9", false) {}
+  // The engine's REST service at |server|; with |cluster| the join looks
+  // its room server up there, otherwise it connects to "h:8443/path".
+  RoomFixture(const std::string& server, bool cluster)
+      : engine_(server), manager_(FakeStreamSessionManager::Create()) {
     McuConfig config;
-    config.isCluster = false;
-    config.roomServerUri = "h:8443/path";
+    config.isCluster = cluster;
+    config.roomServerUri = cluster ? server : "h:8443/path";
     engine_.engine()->setMcuConfig(config);
     room_ = RoomManager::Instance()->createRoom(nullptr, "r1", "u1");
     room_->setListener(&listener_);
