@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,6 +14,7 @@
 
 #include "gtest/gtest.h"
 #include "room_cmd_2.1.0.pb.h"
+#include "src/nyxbase/rtfunctor.h"
 #include "src/nyxbase/testing/sdk_fake_clock.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
 #include "src/pdu/room_pdu_envelope.h"
@@ -22,6 +26,67 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using rtcbase::SignalChannel;
+
+// A session whose last reference waits for the SDK thread through another
+// thread, as the media stack's stream proxies wait for its signalling
+// thread, which may wait for the SDK thread. Dropped on the SDK thread it
+// would wait for itself: it gives up after 2 s and says so.
+struct SdkBound {
+  struct Handler : rtcbase::RtMessageHandler {
+    void OnMessage(rtcbase::RtMessage*) override {
+      std::lock_guard<std::mutex> lock(owner->mutex);
+      owner->sdkReached = true;
+      owner->changed.notify_all();
+    }
+    SdkBound* owner = nullptr;
+  };
+  SdkBound() { handler.owner = this; }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  rtcbase::RtThread* sdk = nullptr;
+  Handler handler;
+  bool sdkReached = false;
+  std::string outcome;  // "released", "stalled"; empty while it lives
+};
+
+class SdkBoundSession : public testing::FakeStreamSession {
+ public:
+  explicit SdkBoundSession(std::shared_ptr<SdkBound> bound) : bound_(bound) {}
+  ~SdkBoundSession() override {
+    std::shared_ptr<SdkBound> bound = bound_;
+    std::thread([bound] { bound->sdk->Send(&bound->handler); }).detach();
+    std::unique_lock<std::mutex> lock(bound->mutex);
+    const bool reached = bound->changed.wait_for(
+        lock, std::chrono::seconds(2), [&] { return bound->sdkReached; });
+    bound->outcome = reached ? "released" : "stalled";
+    bound->changed.notify_all();
+  }
+
+ private:
+  const std::shared_ptr<SdkBound> bound_;
+};
+
+class SdkBoundManager : public StreamSessionManager {
+ public:
+  explicit SdkBoundManager(std::shared_ptr<SdkBound> bound)
+      : session_(new rtcbase::RefCountedObject<SdkBoundSession>(bound)) {}
+  int SetCurrentStreamSesssionType(StreamSesssionType) override { return 0; }
+  StreamSesssionType GetCurrentStreamSesssionType() override {
+    return SST_P2P;
+  }
+  rtcbase::scoped_refptr<StreamSession> GetCurrentStreamSession() override {
+    return session_;
+  }
+  rtcbase::scoped_refptr<StreamSession> GetStreamSession(
+      StreamSesssionType type) override {
+    return type == SST_P2P ? session_ : nullptr;
+  }
+  int Switch2StreamSession(StreamSesssionType) override { return -1; }
+
+ private:
+  rtcbase::scoped_refptr<StreamSession> session_;
+};
 
 class RoomConnectionTest : public testing::RoomFixture {
  protected:
@@ -218,6 +283,46 @@ TEST_F(RoomConnectionTest, ALossAfterACompletedRejoinRejoinsAgain) {
   State(SignalChannel::SS_DISCONNECTED);
   EXPECT_EQ(3u, mainCount());
   EXPECT_EQ(RoomImp::cs_rejoining, room_->clientState());
+}
+
+// The room lets go of a running session on the SDK thread, where it
+// works: leaving there, or on the server's closing notice (left from the
+// event thread), the session's release still ends.
+TEST_F(RoomConnectionTest, ASessionLetGoOnTheSdkThreadIsReleasedElsewhere) {
+  for (const bool serverCloses : {false, true}) {
+    SCOPED_TRACE(serverCloses ? "the server closes" : "left on the SDK thread");
+    FreshRoom(serverCloses ? "closed" : "left");
+    auto bound = std::make_shared<SdkBound>();
+    bound->sdk = room_->worker();
+    room_->setStreamSessionManagerFactory([bound] {
+      return rtcbase::scoped_refptr<StreamSessionManager>(
+          new rtcbase::RefCountedObject<SdkBoundManager>(bound));
+    });
+    JoinRoom();
+    if (serverCloses) {
+      room_pdu::CloseRoomMsg notice;
+      notice.set_room_id("r1");  // the real id the join reply named
+      notice.set_reason(810);
+      Send(room_pdu::CLOSE_ROOM_MSG, room_pdu::SerializeBody(notice));
+      // Heard on the event thread, which leaves.
+      ASSERT_TRUE(PumpUntilEvents(2));
+    } else {
+      rtcbase::scoped_refptr<RoomImp> room = room_;
+      auto leave = [room] { room->leave(0); };
+      rtcbase::RtFunctorMessageHandler<void, decltype(leave)> handler(leave);
+      room_->worker()->Send(&handler);
+    }
+    ASSERT_EQ(RoomImp::cs_leave, room_->clientState());
+    {
+      std::unique_lock<std::mutex> lock(bound->mutex);
+      ASSERT_TRUE(bound->changed.wait_for(lock, std::chrono::seconds(10), [&] {
+        return !bound->outcome.empty();
+      }));
+      EXPECT_EQ("released", bound->outcome);
+    }
+    RoomManager::Instance()->closeAllRoom();
+    room_ = nullptr;
+  }
 }
 
 TEST_F(RoomConnectionTest, AReJoinSendsANewRequestAndCompletesAsConnected) {

@@ -1,0 +1,79 @@
+#include "src/room/streamsessionreleaser.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace rtcimp {
+
+namespace {
+
+// One thread for the whole process, started on first use. It lives as long
+// as the process: a release may come at any time before the end.
+class Releaser {
+ public:
+  static Releaser* Instance() {
+    static Releaser* releaser = new Releaser();
+    return releaser;
+  }
+
+  void Add(std::function<void()> work) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(work));
+    ++added_;
+    wake_.notify_all();
+  }
+
+  void Flush() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const uint64_t target = added_;
+    wake_.wait(lock, [&] { return done_ >= target; });
+  }
+
+ private:
+  Releaser() { std::thread([this] { Run(); }).detach(); }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return !queue_.empty(); });
+      std::function<void()> work = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      work();
+      work = nullptr;  // the references go here, outside the lock
+      lock.lock();
+      ++done_;
+      wake_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  uint64_t added_ = 0;
+  uint64_t done_ = 0;
+};
+
+}  // namespace
+
+void StreamSessionReleaser::Release(
+    rtcbase::scoped_refptr<StreamSession> session,
+    rtcbase::scoped_refptr<StreamSessionManager> manager) {
+  if (!session && !manager)
+    return;
+  Releaser::Instance()->Add(
+      [session, manager]() mutable {
+        session = nullptr;
+        manager = nullptr;
+      });
+}
+
+void StreamSessionReleaser::Flush() {
+  Releaser::Instance()->Flush();
+}
+
+}  // namespace rtcimp
