@@ -14,14 +14,9 @@
 //   room_join_benchmark --benchmark_repetitions=5
 // needs NYX_FIXTURES_DIR (tests/fixtures) and /usr/bin/python3.
 
-#include <arpa/inet.h>
 #include <dirent.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -41,6 +36,7 @@
 #include "src/nyxengine/testing/median_reporter.h"
 #include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/pdu/room_pdu_envelope.h"
+#include "src/room/testing/bare_signal_client.h"
 
 namespace rtcimp {
 namespace {
@@ -189,41 +185,13 @@ BENCHMARK(BM_RoomJoinBackToBack)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-bool SendRecord(int fd, const std::string& payload) {
-  std::string data;
-  data.push_back(static_cast<char>(payload.size() >> 8));
-  data.push_back(static_cast<char>(payload.size() & 0xff));
-  data += payload;
-  return send(fd, data.data(), data.size(), 0) ==
-         static_cast<ssize_t>(data.size());
-}
-
-// One record's payload, or empty on failure.
-std::string ReadRecord(int fd) {
-  unsigned char head[2];
-  if (recv(fd, head, 2, MSG_WAITALL) != 2)
-    return std::string();
-  std::string payload((head[0] << 8) | head[1], '\0');
-  if (!payload.empty() && recv(fd, &payload[0], payload.size(), MSG_WAITALL) !=
-                              static_cast<ssize_t>(payload.size()))
-    return std::string();
-  return payload;
-}
-
 void BM_BareJoinRoundTrips(benchmark::State& state) {
   Server* server = TheServer();
   if (!server->port) {
     state.SkipWithError("no test signalling server (NYX_FIXTURES_DIR)");
     return;
   }
-  room_pdu::OpenReq open;
-  open.set_id(7001);
-  open.set_access_tocken("t");
-  open.set_version("bench");
-  std::string openRecord =
-      std::string("Xvexanyx\x02\x01", 10) +
-      room_pdu::SerializeEnvelope(room_pdu::OPEN_REQ, 0, 0, 0,
-                                  room_pdu::SerializeBody(open));
+  const std::string openRecord = testing::BareSignalClient::OpenRecord();
   int n = 0;
   for (auto _ : state) {
     room_pdu::InviteRoomReq1 invite;
@@ -234,20 +202,12 @@ void BM_BareJoinRoundTrips(benchmark::State& state) {
     invite.set_user_name("u1");
     const std::string inviteRecord = room_pdu::SerializeEnvelope(
         room_pdu::INVITE_ROOM_REQ1, 0, 0, 0, room_pdu::SerializeBody(invite));
+    testing::BareSignalClient client;
     const auto start = std::chrono::steady_clock::now();
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(server->port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok =
-        connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    ok = ok && SendRecord(fd, openRecord) && !ReadRecord(fd).empty();
-    ok = ok && SendRecord(fd, inviteRecord) && !ReadRecord(fd).empty();
+    bool ok = client.Connect(server->port);
+    ok = ok && client.SendRecord(openRecord) && !client.ReadRecord().empty();
+    ok = ok && client.SendRecord(inviteRecord) && !client.ReadRecord().empty();
     const auto end = std::chrono::steady_clock::now();
-    close(fd);
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     if (!ok)
       state.SkipWithError("a round trip failed");
