@@ -20,6 +20,7 @@
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/room/testing/room_fixture.h"
 #include "src/usermanager/usermanagerimp.h"
+#include "webrtc/base/testing/sanitizer_slowdown.h"
 
 namespace rtcimp {
 namespace {
@@ -30,7 +31,8 @@ using rtcbase::SignalChannel;
 // A session whose last reference waits for the SDK thread through another
 // thread, as the media stack's stream proxies wait for its signalling
 // thread, which may wait for the SDK thread. Dropped on the SDK thread it
-// would wait for itself: it gives up after 2 s and says so.
+// would wait for itself: it gives up after 2 s (scaled to a sanitizer's
+// pace) and says so.
 struct SdkBound {
   struct Handler : rtcbase::RtMessageHandler {
     void OnMessage(rtcbase::RtMessage*) override {
@@ -58,7 +60,8 @@ class SdkBoundSession : public testing::FakeStreamSession {
     std::thread([bound] { bound->sdk->Send(&bound->handler); }).detach();
     std::unique_lock<std::mutex> lock(bound->mutex);
     const bool reached = bound->changed.wait_for(
-        lock, std::chrono::seconds(2), [&] { return bound->sdkReached; });
+        lock, std::chrono::milliseconds(rtc::testing::SlowdownScaled(2000)),
+        [&] { return bound->sdkReached; });
     bound->outcome = reached ? "released" : "stalled";
     bound->changed.notify_all();
   }
@@ -315,9 +318,9 @@ TEST_F(RoomConnectionTest, ASessionLetGoOnTheSdkThreadIsReleasedElsewhere) {
     ASSERT_EQ(RoomImp::cs_leave, room_->clientState());
     {
       std::unique_lock<std::mutex> lock(bound->mutex);
-      ASSERT_TRUE(bound->changed.wait_for(lock, std::chrono::seconds(10), [&] {
-        return !bound->outcome.empty();
-      }));
+      ASSERT_TRUE(bound->changed.wait_for(
+          lock, std::chrono::milliseconds(rtc::testing::SlowdownScaled(10000)),
+          [&] { return !bound->outcome.empty(); }));
       EXPECT_EQ("released", bound->outcome);
     }
     RoomManager::Instance()->closeAllRoom();

@@ -363,7 +363,8 @@ void RoomImp::UnInitAllModules() {
   if (m_screenDevices)
     m_screenDevices->UnInit();
   m_modulesCreated = false;
-  StreamSessionReleaser::Release(std::move(session), std::move(manager));
+  StreamSessionReleaser::Release(workThread(), std::move(session),
+                                 std::move(manager));
   RTLOG_F(LS_INFO) << "uninit room end.";
 }
 

@@ -7,6 +7,8 @@
 #include <thread>
 #include <utility>
 
+#include "src/nyxbase/rtfunctor.h"
+
 namespace rtcimp {
 
 namespace {
@@ -61,15 +63,23 @@ class Releaser {
 }  // namespace
 
 void StreamSessionReleaser::Release(
+    rtcbase::RtThread* sdk,
     rtcbase::scoped_refptr<StreamSession> session,
     rtcbase::scoped_refptr<StreamSessionManager> manager) {
   if (!session && !manager)
     return;
-  Releaser::Instance()->Add(
-      [session, manager]() mutable {
-        session = nullptr;
-        manager = nullptr;
-      });
+  Releaser::Instance()->Add([sdk, session, manager]() mutable {
+    if (sdk) {
+      // What the SDK thread runs for the session, queued before, is over
+      // when this returns.
+      auto nothing = [] {};
+      rtcbase::RtFunctorMessageHandler<void, decltype(nothing)> barrier(
+          nothing);
+      sdk->Send(&barrier);
+    }
+    session = nullptr;
+    manager = nullptr;
+  });
 }
 
 void StreamSessionReleaser::Flush() {
