@@ -1,5 +1,6 @@
 #include "src/room/streamsessionreleaser.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -7,7 +8,6 @@
 #include <thread>
 #include <utility>
 
-#include "src/nyxbase/rtfunctor.h"
 
 namespace rtcimp {
 
@@ -60,6 +60,35 @@ class Releaser {
   uint64_t done_ = 0;
 };
 
+// Waits until |sdk| ran what was posted to it before: posted, not sent, as
+// a send may overtake posted work. Gives up after 10 s (a thread that
+// stopped runs nothing); the marker is then left to the thread, which may
+// still be about to run it.
+void AfterQueuedWork(rtcbase::RtThread* sdk) {
+  struct Marker : rtcbase::RtMessageHandler {
+    void OnMessage(rtcbase::RtMessage*) override {
+      std::lock_guard<std::mutex> lock(mutex);
+      ran = true;
+      changed.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ran = false;
+  };
+  Marker* marker = new Marker();
+  sdk->Post(marker);
+  bool ran;
+  {
+    std::unique_lock<std::mutex> lock(marker->mutex);
+    ran = marker->changed.wait_for(lock, std::chrono::seconds(10),
+                                   [&] { return marker->ran; });
+  }
+  if (ran)
+    delete marker;
+  else
+    sdk->Clear(marker);
+}
+
 }  // namespace
 
 void StreamSessionReleaser::Release(
@@ -69,14 +98,10 @@ void StreamSessionReleaser::Release(
   if (!session && !manager)
     return;
   Releaser::Instance()->Add([sdk, session, manager]() mutable {
-    if (sdk) {
-      // What the SDK thread runs for the session, queued before, is over
-      // when this returns.
-      auto nothing = [] {};
-      rtcbase::RtFunctorMessageHandler<void, decltype(nothing)> barrier(
-          nothing);
-      sdk->Send(&barrier);
-    }
+    // The session's closures already queued on the SDK thread (its state
+    // changes while it closed, say) run before it goes.
+    if (sdk)
+      AfterQueuedWork(sdk);
     session = nullptr;
     manager = nullptr;
   });
