@@ -55,25 +55,7 @@ TEST_F(RoomLookupTest, TheLookupsAnswerEndsTheJoinOrNamesItsServer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(service_.SetReply(kLookup, c.status, c.body));
-    listener_.Clear();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      mains_.clear();
-    }
-    room_ = RoomManager::Instance()->createRoom(
-        nullptr, "cluster-" + std::to_string(round++), "u1");
-    room_->setListener(&listener_);
-    room_->setSignalSessionFactory([this](bool tcp) {
-      auto session = testing::FakeSignalSession::Create(
-          tcp ? rtcbase::SignalChannel::SS_CONNECTING
-              : rtcbase::SignalChannel::SS_IDLE);
-      std::lock_guard<std::mutex> lock(mutex_);
-      (tcp ? mains_ : udps_).push_back(session);
-      return rtcbase::scoped_refptr<SignalSession>(session.get());
-    });
-    room_->setStreamSessionManagerFactory([this] {
-      return rtcbase::scoped_refptr<StreamSessionManager>(manager_.get());
-    });
+    FreshRoom("cluster-" + std::to_string(round++));
     rtcbase::testing::SdkLogCapture log;
     ASSERT_EQ(0, Join());
     testing::ServiceRequest request;

@@ -111,26 +111,6 @@ class RoomConnectionTest : public testing::RoomFixture {
     main()->Deliver(room_pdu::SerializeEnvelope(type, 0, src, 0, body));
     SyncWorker();
   }
-  // A new room in place of the fixture's, with its own sessions and events.
-  void FreshRoom(const char* roomId) {
-    listener_.Clear();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      mains_.clear();
-    }
-    room_ = RoomManager::Instance()->createRoom(nullptr, roomId, "u1");
-    room_->setListener(&listener_);
-    room_->setSignalSessionFactory([this](bool tcp) {
-      auto session = testing::FakeSignalSession::Create(
-          tcp ? SignalChannel::SS_CONNECTING : SignalChannel::SS_IDLE);
-      std::lock_guard<std::mutex> lock(mutex_);
-      (tcp ? mains_ : udps_).push_back(session);
-      return rtcbase::scoped_refptr<SignalSession>(session.get());
-    });
-    room_->setStreamSessionManagerFactory([this] {
-      return rtcbase::scoped_refptr<StreamSessionManager>(manager_.get());
-    });
-  }
   bool Called(const std::string& call) {
     const Lines calls = stream()->Calls();
     return std::find(calls.begin(), calls.end(), call) != calls.end();
@@ -165,11 +145,6 @@ TEST_F(RoomConnectionTest, ALostChannelRejoinsInsideTheWindowAndFailsOutside) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     clock_.SetTickMs(0xFFFFFF00u);  // near the wrap
-    listener_.Clear();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      mains_.clear();
-    }
     FreshRoom(c.name);
     JoinRoom();
     // The window came from the session's keep-alive time-out at the open.
