@@ -200,13 +200,21 @@ int RoomImp::joinOnWorker(const vexo::nyx::User& given,
   m_password = password;
   m_accessToken.clear();
   getChatImp();
-  getVideoImp();
-  getAudioImp();
+  // Cameras first, then the audio devices; the own status announces what
+  // this machine has. The bits are only ever set here, never cleared.
+  VideoImp* video = getVideoImp();
+  AudioImp* audio = getAudioImp();
+  CameraDeviceImp* cameras = video ? video->cameraDeviceImp() : nullptr;
+  AudioDeviceImp* microphones = audio ? audio->audioDeviceImp() : nullptr;
+  if (cameras)
+    cameras->LoadCameraDevice(user.userId);
+  if (microphones)
+    microphones->LoadAudioDevice(user.userId);
   getDeviceIdCompatibilityManager();
-  // The least camera and audio devices list no local device yet, so the
-  // status bits kCameraBit and kMicrophoneBit are never set here.
-  (void)kCameraBit;
-  (void)kMicrophoneBit;
+  if (cameras && cameras->GetLocalCameraCount() > 0)
+    user.status.setValue(user.status.value() | kCameraBit);
+  if (microphones && microphones->GetLocalMicrophoneCount() > 0)
+    user.status.setValue(user.status.value() | kMicrophoneBit);
   getUserManagerImp()->SetSelf(user);
   getScreenImp();
   {
@@ -439,6 +447,28 @@ std::string RoomImp::userResources() {
   root["cameras"] = Json::Value();
   root["speakers"] = Json::Value();
   root["microphons"] = Json::Value();
+  auto add = [&root](const char* key, const vexo::nyx::Device& device) {
+    Json::Value entry;
+    entry["id"] = device.id;
+    entry["name"] = device.name;
+    root[key].append(entry);
+  };
+  if (m_cameraDevices) {
+    std::vector<vexo::nyx::Camera> cameras;
+    m_cameraDevices->GetLocalCamerasIntenal(cameras);
+    for (const vexo::nyx::Camera& camera : cameras)
+      add("cameras", camera);
+  }
+  if (m_audioDevices) {
+    std::vector<vexo::nyx::Speaker> speakers;
+    m_audioDevices->getSpeakers(speakers);
+    for (const vexo::nyx::Speaker& speaker : speakers)
+      add("speakers", speaker);
+    std::vector<vexo::nyx::Microphone> microphones;
+    m_audioDevices->getMicrophones(microphones);
+    for (const vexo::nyx::Microphone& microphone : microphones)
+      add("microphons", microphone);
+  }
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
   return Json::writeString(writer, root) + "\n";

@@ -15,8 +15,10 @@
 #include "src/nyxbase/testing/sdk_fake_clock.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
 #include "src/pdu/room_pdu_envelope.h"
+#include "src/audio/testing/device_proxy_scope.h"
 #include "src/room/testing/room_fixture.h"
 #include "src/usermanager/usermanagerimp.h"
+#include <json/json.h>
 
 namespace rtcimp {
 namespace {
@@ -24,7 +26,9 @@ namespace {
 using Lines = std::vector<std::string>;
 using testing::FakeStreamSession;
 
-class RoomJoinTest : public testing::RoomFixture {
+// The scripted device manager lists no device unless a test adds one, so
+// the join does not depend on this machine's cameras and microphones.
+class RoomJoinTest : public testing::DeviceProxyScope, public testing::RoomFixture {
  protected:
   rtcbase::scoped_refptr<FakeStreamSession> p2p() {
     return manager_->session(StreamSessionManager::SST_P2P);
@@ -291,6 +295,57 @@ TEST_F(RoomJoinTest, NoTokenReachesTheLog) {
   EXPECT_FALSE(log.Contains("secret-join-token"));
   EXPECT_FALSE(log.Contains("room-token"));
 }
+
+struct DeviceCase {
+  bool camera, microphone;
+  uint32_t given, announced;
+};
+
+class RoomJoinDeviceTest : public RoomJoinTest,
+                           public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(RoomJoinDeviceTest, TheDevicesFoundAtJoinAreAnnouncedInTheStatusAndTheResources) {
+  const DeviceCase& c = GetParam();
+  if (c.camera)
+    proxy_.AddCamera("Front camera", "{cam}");
+  if (c.microphone)
+    proxy_.AddMicrophone("Headset", "{mic}");
+  proxy_.AddSpeaker("Speakers", "{spk}");
+  vexo::nyx::User user;
+  user.userId = "u1";
+  user.userName = "one";
+  user.status.setValue(c.given);
+  ASSERT_EQ(0, room_->join(user, "pw", nullptr));
+  EXPECT_EQ(c.announced, room_->getUserManagerImp()->getSelfUser().status.value());
+  OpenMainChannel();
+  std::string body;
+  room_->GetInviteReq(body);
+  room_pdu::InviteRoomReq1 request;
+  ASSERT_TRUE(request.ParseFromString(body));
+  Json::Value resources;
+  ASSERT_TRUE(Json::Reader().parse(request.join_info().user_resources(), resources));
+  ASSERT_EQ(c.camera ? 1u : 0u, resources["cameras"].size());
+  ASSERT_EQ(c.microphone ? 1u : 0u, resources["microphons"].size());
+  ASSERT_EQ(1u, resources["speakers"].size());
+  EXPECT_EQ("Speakers", resources["speakers"][0]["name"].asString());
+  if (c.camera) {
+    EXPECT_EQ("Front camera", resources["cameras"][0]["name"].asString());
+    EXPECT_FALSE(resources["cameras"][0]["id"].asString().empty());
+  }
+  if (c.microphone) {
+    EXPECT_EQ("Headset", resources["microphons"][0]["name"].asString());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices,
+    RoomJoinDeviceTest,
+    ::testing::Values(DeviceCase{false, false, 0, 0},
+                      DeviceCase{true, false, 0, 0x20000000u},
+                      DeviceCase{false, true, 0, 0x80000000u},
+                      DeviceCase{true, true, 1, 0xA0000001u},
+                      // Bits already set stay: the join only ever adds them.
+                      DeviceCase{false, false, 0xA0000000u, 0xA0000000u}));
 
 }  // namespace
 }  // namespace rtcimp
