@@ -5,71 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
-#include <cstring>
-#include <deque>
-#include <string>
 #include <vector>
 
 #include <QtGlobal>
 
 #include "agents/conference_callback.h"
+#include "agents/fuzz_input.h"
 #include "mxsdk/mxsdk.h"
 
 namespace {
-
-class Bytes {
- public:
-  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-  int32_t Int() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-      v |= uint32_t(Byte()) << (8 * i);
-    return static_cast<int32_t>(v);
-  }
-  // |count| records filled from the bytes (zeros once they run out).
-  template <typename T>
-  std::vector<T> Records(size_t count) {
-    std::vector<T> out(count);
-    for (T& record : out) {
-      unsigned char* p = reinterpret_cast<unsigned char*>(&record);
-      std::memset(p, 0, sizeof(T));
-      const size_t n = std::min(sizeof(T), size_ - pos_);
-      std::memcpy(p, data_ + pos_, n);
-      pos_ += n;
-    }
-    return out;
-  }
-  // A count for an array: the array's own length, or, for a null array,
-  // whatever the bytes say.
-  template <typename T>
-  const T* Array(std::vector<T>& storage, int* count) {
-    const uint8_t mode = Byte();
-    if (mode & 1) {
-      *count = Int();
-      return nullptr;
-    }
-    storage = Records<T>(mode % 5);
-    *count = static_cast<int>(storage.size());
-    return storage.empty() ? nullptr : storage.data();
-  }
-  // A text argument (or null); it stays valid until the input is done, as
-  // several may be taken for one call.
-  const char* Text() {
-    const uint8_t n = Byte();
-    const size_t length = std::min<size_t>(n, size_ - pos_);
-    texts_.emplace_back(reinterpret_cast<const char*>(data_ + pos_), length);
-    pos_ += length;
-    return Byte() & 1 ? nullptr : texts_.back().c_str();
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-  std::deque<std::string> texts_;
-};
 
 void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -78,7 +22,7 @@ void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = (qInstallMessageHandler(Quiet), true);
   (void)once;
-  Bytes in(data, size);
+  FuzzInput in(data, size);
   const uint8_t which = in.Byte();
   const int reason = in.Int();
   using C = Conference_CallBack;
