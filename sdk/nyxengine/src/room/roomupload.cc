@@ -186,7 +186,12 @@ int RoomImp::Connect2SignalLogUdpServer() {
 void RoomImp::BringUpUploadChannels() {
   const McuConfig config = UploadConfig();
   if (m_sharedUploadChannel) {
-    if (config.openStatistic != 1 || Busy(m_connetcionStateUdp))
+    // One session carries both: it is needed while either is on (with
+    // statistics off the log would otherwise never leave its cache).
+    if (config.openStatistic != 1 && config.openLogger != 1)
+      return;
+    if (config.openStatistic == 1 ? Busy(m_connetcionStateUdp)
+                                  : Busy(m_connetcionStateLogUdp))
       return;
     Connect2SignalUdpServer();
     rtcbase::scoped_refptr<SignalSession> statistics;
