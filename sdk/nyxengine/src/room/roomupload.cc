@@ -251,10 +251,14 @@ void RoomImp::OnUploadChannelState(rtcbase::SignalChannel* channel,
 }
 
 std::string RoomImp::GetOsName() {
-  struct utsname name;
-  if (uname(&name) != 0)
-    return "Linux";
-  return std::string(name.sysname) + " " + name.release;
+  // Every record names it: asked of the system once.
+  static const std::string kName = [] {
+    struct utsname name;
+    if (uname(&name) != 0)
+      return std::string("Linux");
+    return std::string(name.sysname) + " " + name.release;
+  }();
+  return kName;
 }
 
 std::string RoomImp::UploadRecord(int kind, const std::string& message) {
@@ -509,7 +513,9 @@ int RoomImp::CombineLogStaticInfo(
     *full = true;
     return 0;
   }
-  FillLogDataInfo(batch);
+  // The common fields are the same for every record of a batch.
+  if (batch.log_infos_size() == 0)
+    FillLogDataInfo(batch);
   if (limit - batch.log_infos_size() < record.log_infos_size()) {
     *full = true;
     return 0;
