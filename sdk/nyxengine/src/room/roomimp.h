@@ -32,6 +32,7 @@
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/signalchannal/signalchannel.h"
 #include "src/nyxbase/signalsession/signalsession.h"
+#include "src/nyxcommon/mcuconfig.h"
 #include "src/nyxcommon/moduleinternal.h"
 #include "src/room/roomoptions.h"
 #include "src/room/uploadcache.h"
@@ -155,6 +156,16 @@ class RoomImp : public vexo::nyx::IRoom,
                            bool* merged);
   void sendLogData(statistic_log_pdu::StatisticLogDataInfo& record);
   void FillLogDataInfo(statistic_log_pdu::StatisticLogDataInfo& record);
+  // The same with a configuration already read (the engine's lock is not
+  // taken under the module lock).
+  void FillLogDataInfo(statistic_log_pdu::StatisticLogDataInfo& record,
+                       const McuConfig& config);
+  int CombineLogStaticInfo(statistic_log_pdu::StatisticLogDataInfo& batch,
+                           const statistic_log_pdu::StatisticLogDataInfo& record,
+                           int limit,
+                           bool* full,
+                           bool* merged,
+                           const McuConfig& config);
   // The operating system, as the uploads name it.
   static std::string GetOsName();
   // The 5-byte prefix of |kind| (2 statistics, 3 log) and |message|.

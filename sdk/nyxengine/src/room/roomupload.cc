@@ -352,6 +352,8 @@ void RoomImp::onStaticWorker() {
 
 void RoomImp::SendStatisticInfo(
     const statistic_pdu::StatisticDataInfo& record) {
+  // The engine's lock is never taken under the module lock.
+  const McuConfig config = UploadConfig();
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
   rtcbase::scoped_refptr<SignalSession> session;
   {
@@ -360,7 +362,6 @@ void RoomImp::SendStatisticInfo(
   }
   if (!session)
     return;
-  const McuConfig config = UploadConfig();
   const bool connected =
       m_connetcionStateUdp == vexo::nyx::cs_connection_connected;
   const bool atOnce = config.statisticConfig.reportMode == "0";
@@ -469,10 +470,13 @@ int RoomImp::SendMeiaDataOnce() {
 }
 
 void RoomImp::FillLogDataInfo(statistic_log_pdu::StatisticLogDataInfo& record) {
-  const McuConfig config = UploadConfig();
+  FillLogDataInfo(record, UploadConfig());
+}
+
+void RoomImp::FillLogDataInfo(statistic_log_pdu::StatisticLogDataInfo& record,
+                              const McuConfig& config) {
   record.set_app_id(config.loggerConfig.appId);
   record.set_trace_id(config.loggerConfig.traceId);
-  std::lock_guard<std::recursive_mutex> lock(*m_lock);
   FillCommon(record, m_userId, m_realRoomId, m_userName);
   record.set_client_type(statistic_log_pdu::win_pc);
 }
@@ -491,7 +495,7 @@ void RoomImp::createLogPduMsg(std::string text, int32_t level, int64_t time) {
     return;
   }
   statistic_log_pdu::StatisticLogDataInfo record;
-  FillLogDataInfo(record);
+  FillLogDataInfo(record, config);
   statistic_log_pdu::StatisticLogInfo* info = record.add_log_infos();
   info->set_timestamp(time * 1000);
   info->set_log_level(level);
@@ -505,6 +509,17 @@ int RoomImp::CombineLogStaticInfo(
     int limit,
     bool* full,
     bool* merged) {
+  return CombineLogStaticInfo(batch, record, limit, full, merged,
+                              UploadConfig());
+}
+
+int RoomImp::CombineLogStaticInfo(
+    statistic_log_pdu::StatisticLogDataInfo& batch,
+    const statistic_log_pdu::StatisticLogDataInfo& record,
+    int limit,
+    bool* full,
+    bool* merged,
+    const McuConfig& config) {
   *full = false;
   *merged = false;
   if (limit <= 0)
@@ -515,7 +530,7 @@ int RoomImp::CombineLogStaticInfo(
   }
   // The common fields are the same for every record of a batch.
   if (batch.log_infos_size() == 0)
-    FillLogDataInfo(batch);
+    FillLogDataInfo(batch, config);
   if (limit - batch.log_infos_size() < record.log_infos_size()) {
     *full = true;
     return 0;
@@ -601,7 +616,7 @@ void RoomImp::sendLogData(statistic_log_pdu::StatisticLogDataInfo& record) {
         bool full = false;
         bool merged = false;
         CombineLogStaticInfo(*m_logBatch, entry, kOnlineMergeLimit, &full,
-                             &merged);
+                             &merged, config);
         if (!full)
           continue;
         sendlogstrData(m_logBatch->SerializePartialAsString());
@@ -610,7 +625,7 @@ void RoomImp::sendLogData(statistic_log_pdu::StatisticLogDataInfo& record) {
         // A cached record that did not fit starts the next batch.
         if (!merged) {
           CombineLogStaticInfo(*m_logBatch, entry, kOnlineMergeLimit, &full,
-                               &merged);
+                               &merged, config);
           if (full) {
             sendlogstrData(m_logBatch->SerializePartialAsString());
             m_logBatch->Clear();
