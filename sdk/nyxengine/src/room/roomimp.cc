@@ -412,6 +412,10 @@ void RoomImp::iSyncCloseSignalSession() {
     statistics.swap(m_signalSessionUdp);
     log.swap(m_signalSessionLogUdp);
   }
+  // The upload channels hear nothing more of their closed sessions: the
+  // next media connection connects them afresh.
+  m_connetcionStateUdp = vexo::nyx::cs_connection_init;
+  m_connetcionStateLogUdp = vexo::nyx::cs_connection_init;
   if (log.get() == statistics.get())
     log = nullptr;
   for (SignalSession* session : {main.get(), log.get(), statistics.get()}) {

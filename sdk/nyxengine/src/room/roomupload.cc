@@ -119,6 +119,7 @@ void RoomImp::iSyncCloseSignalUdpSession() {
     std::lock_guard<std::mutex> sessions(m_sessionLock);
     session.swap(m_signalSessionUdp);
   }
+  m_connetcionStateUdp = vexo::nyx::cs_connection_init;
   if (!session)
     return;
   session->RemoveListener(this);
@@ -133,6 +134,7 @@ void RoomImp::iSyncCloseSignalLogUdpSession() {
       return;
     session.swap(m_signalSessionLogUdp);
   }
+  m_connetcionStateLogUdp = vexo::nyx::cs_connection_init;
   if (!session)
     return;
   session->RemoveListener(this);

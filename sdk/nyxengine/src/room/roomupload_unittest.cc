@@ -381,6 +381,25 @@ TEST_F(RoomUploadTest, SeparateLogChannelIsConnectedOnItsOwnAddress) {
   EXPECT_EQ(before + 2, uploads().size());
 }
 
+TEST_F(RoomUploadTest, AfterLeavingTheNextJoinConnectsTheUploadsAgain) {
+  stream()->SetStatistics(MediaInfos(1, statistic_pdu::send_audio));
+  UploadsUp(1, "0", 1, "0");
+  auto first = uploads().back();
+  ASSERT_EQ(1u, Uploads(first->Sent(), 2).size());
+  room_->leave(0);
+  JoinRoom();
+  MediaConnected();
+  auto second = uploads().back();
+  ASSERT_NE(first.get(), second.get());
+  EXPECT_EQ("Connect 127.0.0.1:9000", second->Calls().back());
+  UploadState(SignalChannel::SS_CONNECTED);
+  EXPECT_EQ(1u, Uploads(second->Sent(), 2).size());
+  room_->createLogPduMsg("again", 2, 1);
+  const Lines logs = Uploads(second->Sent(), 3);
+  ASSERT_FALSE(logs.empty());
+  EXPECT_NE(std::string::npos, logs.back().find("again"));
+}
+
 TEST_F(RoomUploadTest, LogRecordsFromFourThreadsDuringAnUploadAllArrive) {
   UploadsUp(0, "0", 1, "1");
   for (int i = 0; i < 20; ++i)
