@@ -171,9 +171,11 @@ void ChatImp::SaveMessage(const std::string& key,
   }
 }
 
-void ChatImp::HandlePublicTextMsg(const std::string& body, int srcNodeId) {
+vexo::nyx::Message ChatImp::ReceivedMessage(const std::string& body,
+                                            int srcNodeId) {
   room_pdu::TextMsg text;
   text.ParsePartialFromString(body);
+  // An unknown node gives an empty sender.
   const vexo::nyx::User sender = m_userManager
                                      ? m_userManager->getUserByNodeId(srcNodeId)
                                      : vexo::nyx::User();
@@ -182,55 +184,52 @@ void ChatImp::HandlePublicTextMsg(const std::string& body, int srcNodeId) {
   message.fromName = sender.userName;
   message.message = text.content();
   message.timestamp = text.timestamp();
+  return message;
+}
+
+void ChatImp::HandlePublicTextMsg(const std::string& body, int srcNodeId) {
+  vexo::nyx::Message message = ReceivedMessage(body, srcNodeId);
   CallBack_onPublicMessage(message);
 }
 
 void ChatImp::HandlePrivateTextMsg(const std::string& body, int srcNodeId) {
-  room_pdu::TextMsg text;
-  text.ParsePartialFromString(body);
-  const vexo::nyx::User sender = m_userManager
-                                     ? m_userManager->getUserByNodeId(srcNodeId)
-                                     : vexo::nyx::User();
-  vexo::nyx::Message message;
-  message.fromId = sender.userId;
-  message.fromName = sender.userName;
-  message.message = text.content();
-  message.timestamp = text.timestamp();
+  vexo::nyx::Message message = ReceivedMessage(body, srcNodeId);
   CallBack_onPrivateMessage(message);
 }
 
 void ChatImp::CallBack_onPublicMessage(vexo::nyx::Message& message) {
-  const std::string detail = "m_listener = " + Address(m_listener) + " " +
-                             LoggedForm(message);
-  RTLOG_F(LS_INFO) << detail;
-  OperationLog("rtcimp::ChatImp::CallBack_onPublicMessage:" + detail);
-  std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  SaveMessage(kPublicChatUserId, message);
-  rtcbase::RtThread* events = signalThread();
-  if (!events || !m_listener)
-    return;
-  const vexo::nyx::Message copy = message;
-  m_invoker->InvokeAsync(events, [this, copy] {
-    std::lock_guard<std::recursive_mutex> relay(*m_lock);
-    if (m_listener)
-      m_listener->onPublicMessage(copy);
-  });
+  Relay("rtcimp::ChatImp::CallBack_onPublicMessage", kPublicChatUserId,
+        message, true);
 }
 
 void ChatImp::CallBack_onPrivateMessage(vexo::nyx::Message& message) {
+  Relay("rtcimp::ChatImp::CallBack_onPrivateMessage", message.fromId, message,
+        false);
+}
+
+void ChatImp::Relay(const char* name,
+                    const std::string& key,
+                    vexo::nyx::Message& message,
+                    bool isPublic) {
   const std::string detail = "m_listener = " + Address(m_listener) + " " +
                              LoggedForm(message);
-  RTLOG_F(LS_INFO) << detail;
-  OperationLog("rtcimp::ChatImp::CallBack_onPrivateMessage:" + detail);
+  RTLOG_F(LS_INFO) << name << " " << detail;
+  OperationLog(std::string(name) + ":" + detail);
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  SaveMessage(message.fromId, message);
+  // Kept first: a zero time becomes the local one before the listener
+  // sees the record.
+  SaveMessage(std::string(key), message);
   rtcbase::RtThread* events = signalThread();
   if (!events || !m_listener)
     return;
   const vexo::nyx::Message copy = message;
-  m_invoker->InvokeAsync(events, [this, copy] {
+  m_invoker->InvokeAsync(events, [this, copy, isPublic] {
     std::lock_guard<std::recursive_mutex> relay(*m_lock);
-    if (m_listener)
+    if (!m_listener)
+      return;
+    if (isPublic)
+      m_listener->onPublicMessage(copy);
+    else
       m_listener->onPrivateMessage(copy);
   });
 }

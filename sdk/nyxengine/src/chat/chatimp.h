@@ -61,8 +61,14 @@ class ChatImp : public RoomModuleInternal<vexo::nyx::IMChat> {
  private:
   void HandlePublicTextMsg(const std::string& body, int srcNodeId);
   void HandlePrivateTextMsg(const std::string& body, int srcNodeId);
+  vexo::nyx::Message ReceivedMessage(const std::string& body, int srcNodeId);
   void CallBack_onPublicMessage(vexo::nyx::Message& message);
   void CallBack_onPrivateMessage(vexo::nyx::Message& message);
+  // Logs, keeps the message under |key| and posts it to the listener.
+  void Relay(const char* name,
+             const std::string& key,
+             vexo::nyx::Message& message,
+             bool isPublic);
   void SaveSentMessage(const std::string& key, const std::string& text);
   void SaveMessage(const std::string& key, vexo::nyx::Message& message);
   int SendText(int type, int dstNodeId, const std::string& text);

@@ -92,35 +92,29 @@ int RoomImp::sendPrivateData(const char* data,
 }
 
 void RoomImp::HandlePublicData(const std::string& body, int src) {
-  room_pdu::DATA message;
-  message.ParsePartialFromString(body);
-  const std::string fromId =
-      m_userManager ? m_userManager->getUserByNodeId(src).userId
-                    : std::string();
-  RTLOG_F(LS_INFO) << "fromId=" << fromId;
-  std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  if (m_listener && signalThread()) {
-    const std::string data = message.content();
-    m_invoker->InvokeAsync(signalThread(), [this, data, fromId] {
-      NotifyRoomData(data, fromId, true);
-    });
-  }
+  HandleRoomData(body, src, true);
 }
 
 void RoomImp::HandlePrivateData(const std::string& body, int src) {
+  HandleRoomData(body, src, false);
+}
+
+void RoomImp::HandleRoomData(const std::string& body, int src, bool isPublic) {
   room_pdu::DATA message;
   message.ParsePartialFromString(body);
+  // An unknown sender's data is still delivered, without a name.
   const std::string fromId =
       m_userManager ? m_userManager->getUserByNodeId(src).userId
                     : std::string();
-  RTLOG_F(LS_INFO) << "fromId=" << fromId;
+  RTLOG_F(LS_INFO) << (isPublic ? "public" : "private")
+                   << " data, fromId=" << fromId;
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  if (m_listener && signalThread()) {
-    const std::string data = message.content();
-    m_invoker->InvokeAsync(signalThread(), [this, data, fromId] {
-      NotifyRoomData(data, fromId, false);
-    });
-  }
+  if (!m_listener || !signalThread())
+    return;
+  const std::string data = message.content();
+  m_invoker->InvokeAsync(signalThread(), [this, data, fromId, isPublic] {
+    NotifyRoomData(data, fromId, isPublic);
+  });
 }
 
 void RoomImp::NotifyRoomData(std::string data,

@@ -357,6 +357,7 @@ class RoomImp : public vexo::nyx::IRoom,
   int GetUploadLogData(
       std::vector<statistic_log_pdu::StatisticLogDataInfo>* list);
   int SetUploadLogData(const statistic_log_pdu::StatisticLogDataInfo& record);
+  void HandleRoomData(const std::string& body, int src, bool isPublic);
   void NotifyRoomData(std::string data, std::string fromId, bool isPublic);
   void CallBack_onAppDataNotify(const std::string& key,
                                 const std::string& value);
