@@ -21,6 +21,7 @@
 #include "statistic.pb.h"
 #include "src/nyxbase/peerconnection/streamsessionmanager.h"
 #include "src/nyxbase/rtrefcount.h"
+#include "src/nyxbase/rttimevalue.h"
 #include "src/room/testing/null_stream_session.h"
 
 namespace rtcimp {
@@ -101,8 +102,13 @@ class FakeStreamSession : public NullStreamSession {
   int getPduStatisticInfo(statistic_pdu::StatisticDataInfo& report) override {
     std::lock_guard<std::mutex> lock(mutex_);
     statistic_pdu::StatisticDataInfo scripted;
-    if (!statistics_.empty() && scripted.ParsePartialFromString(statistics_))
+    if (!statistics_.empty() && scripted.ParsePartialFromString(statistics_)) {
+      if (stamp_statistics_) {
+        for (auto& info : *scripted.mutable_data_infos())
+          info.set_seq_num(CRtTimeValue::Time());
+      }
       report.MergeFrom(scripted);
+    }
     return 0;
   }
   int setRemoteICECandidate(const std::string& mid,
@@ -146,6 +152,11 @@ class FakeStreamSession : public NullStreamSession {
   void SetStatistics(const std::string& serialized) {
     std::lock_guard<std::mutex> lock(mutex_);
     statistics_ = serialized;
+  }
+  // Each entry handed out carries the clock's time as its seq_num.
+  void StampStatistics(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stamp_statistics_ = on;
   }
   // What sendPdu answers (after recording the PDU).
   void SetSendResult(int result) {
@@ -194,6 +205,7 @@ class FakeStreamSession : public NullStreamSession {
   int start_result_ = 0;
   int send_result_ = 0;
   std::string statistics_;
+  bool stamp_statistics_ = false;
   std::map<int32_t, int32_t> session_options_;
   State state_ = kStateNew;
   std::vector<std::string> calls_;
