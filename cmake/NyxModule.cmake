@@ -22,15 +22,37 @@
 #                                threads of ours: their tests also carry the
 #                                label "threads" (what the ThreadSanitizer
 #                                build runs in CI)
-#     DEPENDS target)            targets to build before any source of the group
+#     DEPENDS target             targets to build before any source of the group
 #                                (code generators)
+#     QT_EVENT_QUEUE)            the group's tests hand work between threads
+#                                through Qt's event queue: under ThreadSanitizer
+#                                they run with NYX_QT_TSAN_OPTIONS
 #
 # A group is compiled into every deliverable that names it (the runtime base
 # goes into both nyxbase and recbox); its tests are built once, against the
 # static twin of the first deliverable that names it.
 
+# Qt (a Debian build, not instrumented) hands queued signals, posted
+# events and its network manager's work between threads under its own
+# locks, which ThreadSanitizer cannot see: it then reports Qt's malloc,
+# free and memcpy on both sides of each hand-over. The runtime leaves the
+# calls made from uninstrumented libraries alone; every access made by our
+# own code is still checked (client/testing/qt_tsan_canary.cc proves a race
+# in a queued slot of ours is still reported with these options).
+set(NYX_QT_TSAN_OPTIONS "ignore_noninstrumented_modules=1")
+
+#   nyx_qt_tsan_environment(<test>...)
+# Gives the tests the options above, added to the TSAN_OPTIONS of the run
+# (the suppressions): nothing outside the ThreadSanitizer build.
+function(nyx_qt_tsan_environment)
+  if(NYX_TSAN)
+    set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT_MODIFICATION
+      "TSAN_OPTIONS=string_append: ${NYX_QT_TSAN_OPTIONS}")
+  endif()
+endfunction()
+
 function(nyx_sources group)
-  cmake_parse_arguments(A "" ""
+  cmake_parse_arguments(A "QT_EVENT_QUEUE" ""
     "SOURCES;TESTS;INTEGRATION_TESTS;BENCHMARKS;FUZZERS;INCLUDE_DIRS;LIBS;TEST_LIBS;BENCHMARK_LIBS;TEST_ENV;DEPENDS;THREADS" ${ARGN})
   foreach(kind IN LISTS A_THREADS)
     if(NOT kind MATCHES "^(unit|integration|fuzz)$")
@@ -38,6 +60,9 @@ function(nyx_sources group)
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY NYX_${group}_THREADS ${A_THREADS})
+  if(A_QT_EVENT_QUEUE)
+    set_property(GLOBAL PROPERTY NYX_${group}_QT_EVENT_QUEUE TRUE)
+  endif()
   foreach(kind SOURCES TESTS INTEGRATION_TESTS BENCHMARKS FUZZERS INCLUDE_DIRS)
     set(abs)
     foreach(f IN LISTS A_${kind})
@@ -88,6 +113,18 @@ function(_nyx_group_tests group static_lib kind label)
   get_property(threads GLOBAL PROPERTY NYX_${group}_THREADS)
   if(label IN_LIST threads)
     nyx_threads_label(${exe} ${label})
+  endif()
+  get_property(qt_queue GLOBAL PROPERTY NYX_${group}_QT_EVENT_QUEUE)
+  if(qt_queue AND NYX_TSAN)
+    # The discovered tests exist only once ctest has read the discovery's
+    # file, so their environment is set by a file read after it.
+    set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_tsan_env.cmake)
+    file(WRITE ${env_file}
+      "if(${exe}_TESTS)\n"
+      "  set_tests_properties(\${${exe}_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION\n"
+      "    \"TSAN_OPTIONS=string_append: ${NYX_QT_TSAN_OPTIONS}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
   endif()
 endfunction()
 

@@ -4,8 +4,6 @@
 // test user, and a wait for everything queued to the agents' worker
 // thread so far.
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,28 +14,15 @@
 #include "gtest/gtest.h"
 #include "mxsdk/mxsdk.h"
 #include "mxsdk/testing/mxsim.h"
+#include "testing/thread_handover.h"
 
 // Returns once the worker thread has run every event queued before the
-// call (its queue runs in order). The wait is a std::mutex and condition
-// (not a blocking queued call), so that the thread checker sees what the
-// worker wrote as done before the test reads it.
+// call (its queue runs in order), in a form the thread checker follows
+// (not a blocking queued call), so that it sees what the worker wrote as
+// done before the test reads it.
 inline void drainAgentThread() {
-  static QObject* marker = [] {
-    auto* o = new QObject;
-    o->moveToThread(AgentThreadMgr::agentThread());
-    return o;
-  }();
   AgentThreadMgr::agentThread()->start(QThread::InheritPriority);
-  std::mutex mutex;
-  std::condition_variable ran;
-  bool done = false;
-  QMetaObject::invokeMethod(marker, [&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    done = true;
-    ran.notify_one();
-  }, Qt::QueuedConnection);
-  std::unique_lock<std::mutex> lock(mutex);
-  ran.wait(lock, [&] { return done; });
+  runOnThread(AgentThreadMgr::agentThread(), [] {});
 }
 
 // The functions in the journal, in order.

@@ -1,7 +1,7 @@
 // The conference agent against the fake service (tests/fixtures/mx_service.py)
 // with two processes: A creates a conference; B lists it and joins; both
 // hear the participants; A kicks B, who is told, and deletes it, which A
-// hears. The member array of A's kick is decoded by a reader written from
+// hears as a general notification and as the typed end notification. The member array of A's kick is decoded by a reader written from
 // the structure's table, and no password set here reaches the client log
 // or the library's trace.
 //
@@ -9,8 +9,6 @@
 // again as B (CONFERENCE_PEER_ROLE=B, with the server file and the
 // conference id in the environment).
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,17 +25,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStringList>
 
 #include "agents/conference_agent.h"
 #include "gtest/gtest.h"
 #include "mxsdk/mxsdk.h"
+#include "mxsdk/testing/child_process.h"
 #include "mxsdk/testing/mxsim.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "shell/client_log.h"
 
-extern char** environ;
-
 namespace {
+
+using namespace mxsdk::test_process;
 
 const char kOwnerPassword[] = "owner-pass-5521";
 const char kPassword[] = "join-pass-7734";
@@ -53,96 +54,13 @@ std::string Fixtures() {
   return SourceDir() + "/../../tests/fixtures";
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Child {
-  pid_t pid = -1;
-  int out = -1;
-  int in = -1;
-};
-
-Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-            bool withStdin) {
-  int outPipe[2], inPipe[2];
-  EXPECT_EQ(pipe(outPipe), 0);
-  EXPECT_EQ(pipe(inPipe), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  if (withStdin)
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-  posix_spawn_file_actions_addclose(&actions, inPipe[1]);
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    env.push_back(*e);
-  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-  std::vector<char*> envp;
-  for (std::string& e : env)
-    envp.push_back(&e[0]);
-  envp.push_back(nullptr);
-  Child child;
-  EXPECT_EQ(posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(inPipe[0]);
-  child.out = outPipe[0];
-  child.in = inPipe[1];
-  if (!withStdin) {
-    close(child.in);
-    child.in = -1;
-  }
-  return child;
-}
-
-std::string ReadLine(int fd) {
-  std::string line;
-  char c;
-  while (read(fd, &c, 1) == 1 && c != '\n')
-    line.push_back(c);
-  return line;
-}
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof(buffer))) > 0)
-    text.append(buffer, static_cast<size_t>(n));
-  return text;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Runs the event loop until |done| or ten seconds passed (the service is
-// another process: its answers take real time).
-bool Until(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 10000)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    usleep(2000);
-  }
-  return true;
-}
-
-// What one process heard from the agent.
+// What one process heard from the agent. The signals reach it directly on
+// the library's thread, under |mutex|: ThreadSanitizer cannot see the lock
+// of Qt's posted-event queue in the uninstrumented QtCore, and a queued
+// delivery that finds the queue already woken has nothing else it could
+// see. (Queued delivery to the GUI thread is the unit tests'.)
 struct Heard {
+  std::mutex mutex;
   QString createdId;
   int createReason = 0;
   QList<Agent_ConfInfo> listed;
@@ -151,41 +69,75 @@ struct Heard {
   int joinReason = 0;
   QList<QList<Agent_ConferenceParticipantMemberInfo>> participants;
   QList<Agent_ConfNtyMsg> notifications;
+  QList<Agent_ConfEndNtyMsg> ends;
+  QStringList endJson;
   int kickReason = 0;
   int deleteReason = 0;
 
   void Watch(Conference_Agent* agent, QObject* ctx) {
     QObject::connect(agent, &Conference_Agent::sig_onCreateConference, ctx,
                      [this](Agent_RequestCreateConf, int reason, QString id, QString) {
+                       std::lock_guard<std::mutex> lock(mutex);
                        createReason = reason;
                        createdId = id;
-                     });
+                     }, Qt::DirectConnection);
     QObject::connect(agent, &Conference_Agent::sig_onGetConferenceInfoList, ctx,
                      [this](Agent_RequestGetConfInfoList, int, QList<Agent_ConfInfo> l, QString) {
+                       std::lock_guard<std::mutex> lock(mutex);
                        listed = l;
                        gotList = true;
-                     });
+                     }, Qt::DirectConnection);
     QObject::connect(agent, &Conference_Agent::sig_onMemberJoinConference, ctx,
                      [this](Agent_RequestMemberJoinConf, int reason, Agent_ConfInfo info,
                             QString) {
+                       std::lock_guard<std::mutex> lock(mutex);
                        joinReason = reason;
                        joined = info;
-                     });
+                     }, Qt::DirectConnection);
     QObject::connect(agent, &Conference_Agent::sig_onConferenceParticipantNotification, ctx,
                      [this](QString, QList<Agent_ConferenceParticipantMemberInfo> l) {
+                       std::lock_guard<std::mutex> lock(mutex);
                        participants.append(l);
-                     });
+                     }, Qt::DirectConnection);
     QObject::connect(agent, &Conference_Agent::sig_onReceivedConferenceNotification, ctx,
-                     [this](Agent_ConfNtyMsg m, QString) { notifications.append(m); });
+                     [this](Agent_ConfNtyMsg m, QString) {
+                       std::lock_guard<std::mutex> lock(mutex);
+                       notifications.append(m);
+                     }, Qt::DirectConnection);
+    QObject::connect(agent, &Conference_Agent::sig_onReceivedConferenceEndNotification, ctx,
+                     [this](Agent_ConfEndNtyMsg m, QString json) {
+                       std::lock_guard<std::mutex> lock(mutex);
+                       ends.append(m);
+                       endJson.append(json);
+                     }, Qt::DirectConnection);
     QObject::connect(agent, &Conference_Agent::sig_onConferenceKickoutMember, ctx,
                      [this](Agent_RequestConfKickoutMember, int reason, QString,
                             QList<Agent_FaildConferenceMemberInfo>, QString) {
+                       std::lock_guard<std::mutex> lock(mutex);
                        kickReason = reason;
-                     });
+                     }, Qt::DirectConnection);
     QObject::connect(agent, &Conference_Agent::sig_onDeleteConference, ctx,
                      [this](Agent_RequestDeleteConf, int reason, QString) {
+                       std::lock_guard<std::mutex> lock(mutex);
                        deleteReason = reason;
-                     });
+                     }, Qt::DirectConnection);
+  }
+  // Runs the event loop until |done| (asked under the lock) or ten seconds
+  // passed (the service is another process: its answers take real time).
+  bool Until(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (done())
+          return true;
+      }
+      if (timer.elapsed() > 10000)
+        return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      usleep(2000);
+    }
   }
   bool HasNotification(int type) const {
     for (const Agent_ConfNtyMsg& m : notifications)
@@ -226,7 +178,7 @@ void RunPeerB() {
   Heard heard;
   heard.Watch(agent, &ctx);
   Q_EMIT agent->sig_getConferenceInfoList(Agent_RequestGetConfInfoList());
-  ASSERT_TRUE(Until([&] { return heard.gotList; }));
+  ASSERT_TRUE(heard.Until([&] { return heard.gotList; }));
   bool listed = false;
   for (const Agent_ConfInfo& info : heard.listed)
     listed = listed || info.confId == QString::fromStdString(confId);
@@ -236,16 +188,16 @@ void RunPeerB() {
   join.password = kPassword;
   join.userName = "Bob";
   Q_EMIT agent->sig_memberJoinConference(join);
-  ASSERT_TRUE(Until([&] { return heard.joinReason != 0; }));
+  ASSERT_TRUE(heard.Until([&] { return heard.joinReason != 0; }));
   EXPECT_EQ(heard.joinReason, 200);
   EXPECT_EQ(heard.joined.confId.toStdString(), confId);
   EXPECT_EQ(heard.joined.field35.toStdString(), "g" + confId);
   printf("joined field35=%s\n", heard.joined.field35.toUtf8().constData());
   fflush(stdout);
-  ASSERT_TRUE(Until([&] { return heard.HasParticipants(2); }));
+  ASSERT_TRUE(heard.Until([&] { return heard.HasParticipants(2); }));
   printf("participants 2\n");
   fflush(stdout);
-  ASSERT_TRUE(Until([&] { return heard.HasNotification(5); }));
+  ASSERT_TRUE(heard.Until([&] { return heard.HasNotification(5); }));
   printf("kicked\n");
   fflush(stdout);
   Logout();
@@ -276,7 +228,7 @@ std::string DecodeMembers(const std::string& format, const std::string& image) {
     snprintf(b, sizeof b, "%02x", c);
     hex += b;
   }
-  Child py = Spawn({"/usr/bin/python3", "-c", script, format, hex}, {}, false);
+  Child py = Spawn({"/usr/bin/python3", "-c", script, format, hex}, false);
   const std::string out = ReadAll(py.out);
   EXPECT_EQ(Wait(py.pid), 0);
   return out;
@@ -291,7 +243,7 @@ TEST(ConferenceService, TwoProcessesCreateListJoinKickAndDelete) {
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("python3"), "python3");
   qInstallMessageHandler(logMessageHandler);
   ASSERT_TRUE(initLogFile());
-  Child service = Spawn({"/usr/bin/python3", Fixtures() + "/mx_service.py"}, {}, true);
+  Child service = Spawn({"/usr/bin/python3", Fixtures() + "/mx_service.py"}, true);
   std::istringstream first(ReadLine(service.out));
   int port = 0;
   std::string ca, otherCa;
@@ -320,23 +272,22 @@ TEST(ConferenceService, TwoProcessesCreateListJoinKickAndDelete) {
   create.confTopic = "Budget";
   create.members = {{"bob", 1, 3, "", ""}};
   Q_EMIT agent->sig_createConference(create);
-  ASSERT_TRUE(Until([&] { return !heard.createdId.isEmpty(); }));
+  ASSERT_TRUE(heard.Until([&] { return !heard.createdId.isEmpty(); }));
   EXPECT_EQ(heard.createReason, 200);
   const std::string confId = heard.createdId.toStdString();
 
-  Child b = Spawn({"/proc/self/exe", "--gtest_filter=ConferenceService.*"},
+  Child b = Spawn({"/proc/self/exe", "--gtest_filter=ConferenceService.*"}, false,
                   {"CONFERENCE_PEER_ROLE=B", "CONFERENCE_PEER_ID=" + confId,
                    "CONFERENCE_PEER_SERVER=" + serverFile,
-                   "CONFERENCE_PEER_TRACE=" + dir + "/b.trace"},
-                  false);
+                   "CONFERENCE_PEER_TRACE=" + dir + "/b.trace"});
   // B's join reaches A as the participants' list.
-  ASSERT_TRUE(Until([&] { return heard.HasParticipants(2); }));
+  ASSERT_TRUE(heard.Until([&] { return heard.HasParticipants(2); }));
 
   Agent_RequestConfKickoutMember kick;
   kick.confId = heard.createdId;
   kick.members = {{"bob", 1, 3}};
   Q_EMIT agent->sig_conferenceKickoutMember(kick);
-  ASSERT_TRUE(Until([&] { return heard.kickReason != 0; }));
+  ASSERT_TRUE(heard.Until([&] { return heard.kickReason != 0; }));
   EXPECT_EQ(heard.kickReason, 200);
   const std::string bOut = ReadAll(b.out);
   EXPECT_EQ(Wait(b.pid), 0) << bOut;
@@ -347,8 +298,17 @@ TEST(ConferenceService, TwoProcessesCreateListJoinKickAndDelete) {
   Agent_RequestDeleteConf del;
   del.confId = heard.createdId;
   Q_EMIT agent->sig_deleteConference(del);
-  ASSERT_TRUE(Until([&] { return heard.deleteReason != 0 && heard.HasNotification(6); }));
+  ASSERT_TRUE(heard.Until([&] {
+    return heard.deleteReason != 0 && heard.HasNotification(6) && !heard.ends.isEmpty();
+  }));
   EXPECT_EQ(heard.deleteReason, 200);
+  // The typed end notification, through the library's end block.
+  ASSERT_EQ(heard.ends.size(), 1);
+  EXPECT_EQ(heard.ends[0].field1, 1);
+  EXPECT_EQ(heard.ends[0].field2, heard.createdId);
+  EXPECT_EQ(heard.ends[0].field3, "alice");
+  EXPECT_EQ(heard.endJson[0].toStdString(),
+            "{\"confId\": \"" + confId + "\", \"endedBy\": \"alice\"}");
   Logout();
   MXSDK_UnInitialize();
 

@@ -3,10 +3,20 @@
 // records in the same run: 1,000 lists of 100 conferences of ten members
 // each per iteration. Run with --benchmark_repetitions=5 and compare the
 // medians.
+//
+// A second reference, BM_BareConversionFreedOnAnotherThread, converts the
+// same blocks the same way and hands each list to a plain thread that only
+// drops it, through a locked queue and no Qt at all: what the allocator
+// costs when the lists are freed away from the thread that allocated
+// them, as every queued receiver does.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -70,8 +80,8 @@ void BM_ListThroughCallback(benchmark::State& state) {
     Receiver* r = new Receiver;
     r->moveToThread(thread);
     QObject::connect(Conference_Agent::instance(), &Conference_Agent::sig_onGetConferenceInfoList,
-                     r, [r](Agent_RequestGetConfInfoList, int, QList<Agent_ConfInfo> list,
-                            QString) {
+                     r, [r](const Agent_RequestGetConfInfoList&, int,
+                            const QList<Agent_ConfInfo>& list, const QString&) {
                        if (list.size() == kConferences)
                          r->lists.fetch_add(1, std::memory_order_relaxed);
                      });
@@ -100,6 +110,65 @@ void BM_BareConversion(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareConversion)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Drops the lists it is given, on a thread of its own.
+class Dropper {
+ public:
+  Dropper() : thread_([this] { Run(); }) {}
+  ~Dropper() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  void Give(QList<Agent_ConfInfo>&& list) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(std::move(list));
+    }
+    wake_.notify_one();
+  }
+  std::atomic<int> dropped{0};
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (queue_.empty())
+        return;
+      QList<Agent_ConfInfo> list = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      list = QList<Agent_ConfInfo>();
+      dropped.fetch_add(1, std::memory_order_relaxed);
+      lock.lock();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<QList<Agent_ConfInfo>> queue_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+void BM_BareConversionFreedOnAnotherThread(benchmark::State& state) {
+  static Dropper* dropper = new Dropper;
+  const Data& data = TheData();
+  for (auto _ : state) {
+    const int before = dropper->dropped.load();
+    for (int i = 0; i < kLists; ++i)
+      dropper->Give(toConfInfoList(data.infos.data(), kConferences, "bench"));
+    while (dropper->dropped.load() - before < kLists)
+      std::this_thread::yield();
+  }
+}
+BENCHMARK(BM_BareConversionFreedOnAnotherThread)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -86,8 +86,7 @@ void IM_Agent::initConnect() {
   qRegisterMetaType<Agent_MsgType>("Agent_MsgType");
   qRegisterMetaType<QStringList>("QStringList");
   qRegisterMetaType<ChatMsgData>("ChatMsgData");
-  qRegisterMetaType<Agent_ModifyGroupInfo>("Agent_ModifyGroupInfo");
-  qRegisterMetaType<Agent_GroupMemberCard>("Agent_GroupMemberCard");
+  registerGroupRecordTypes();
   qRegisterMetaType<QList<QString>>("QList<QString>");
   connect(this, &IM_Agent::sig_sendTextMessage, this, &IM_Agent::slot_sendTextMessage);
   connect(this, &IM_Agent::sig_sendTextMessageEX, this, &IM_Agent::slot_sendTextMessageEX);

@@ -110,8 +110,16 @@ class IM_Agent : public QObject {
   void sig_onPreSendTextMessage(int reason, ChatMsgData msg);
   void sig_onPreSendMediaFile(int reason, ChatMsgData msg);
 
-  // Group and voice results of the IM callbacks (those with the group
-  // query records come with the records).
+  // Group and voice results of the IM callbacks.
+  void sig_onCreateGroup(int reason, Agent_GroupDetailInfo groupDetailInfo);
+  void sig_onQueryOwnGroup(int reason, QList<Agent_GroupSimpleInfo> listGroupSimpleInfo);
+  void sig_onQueryGroupDetail(int reason, Agent_GroupDetailInfo groupDetailInfo);
+  void sig_onSearchPublicGroup(int reason, int searchType, QString keyword,
+                               QList<Agent_GroupSearchInfo> listGroupSearchInfo);
+  void sig_onSearchPublicGroupPaging(int reason, int searchType, QString keyword,
+                                     QList<Agent_GroupSearchInfo> listGroupSearchInfo,
+                                     int pageNo);
+  void sig_onQueryGroupMember(int reason, QString groupid, QList<Agent_GroupMember> listMember);
   void sig_onDismissGroup(int reason, QString groupid);
   void sig_onQuitGroup(int reason, QString groupid);
   void sig_onJoinGroup(int reason, QString groupid);
@@ -129,6 +137,20 @@ class IM_Agent : public QObject {
   void sig_onFinishedPlaying(QString sessionId, int reason);
   void sig_onRecordingAmplitude(double amplitude, QString sessionId);
   void sig_returnVoiceDuration(ChatMsgData msg, int duration);
+
+  // Group notices, one signal per notice record.
+  void sig_onRequestJoinGroupNtyMsg(Agent_RequestJoinGroupNtyMsg msg);
+  void sig_onInviteJoinGroupNtyMsg(Agent_InviteJoinGroupNtyMsg msg);
+  void sig_onMemberJoinedGroupNtyMsg(Agent_MemberJoinedGroupNtyMsg msg);
+  void sig_onDismissGroupNtyMsg(Agent_DismissGroupNtyMsg msg);
+  void sig_onQuitGroupNtyMsg(Agent_QuitGroupNtyMsg msg);
+  void sig_onRemoveGroupMemberNtyMsg(Agent_RemoveGroupMemberNtyMsg msg);
+  void sig_onReplyRequestJoinGroupNtyMsg(Agent_ReplyRequestJoinGroupNtyMsg msg);
+  void sig_onReplyInviteJoinGroupNtyMsg(Agent_ReplyInviteJoinGroupNtyMsg msg);
+  void sig_onModifyGroupNtyMsg(Agent_ModifyGroupNtyMsg msg);
+  void sig_onChangeMemberRoleMsg(Agent_ChangeMemberRoleMsg msg);
+  void sig_onModifyGroupMemberInfo(Agent_ModifyGroupMemberInfo msg);
+  void sig_onJoinGroupNoticeInfo(Agent_JoinGroupNoticeInfo msg);
 
  public Q_SLOTS:
   void slot_onTaskTimerOut();

@@ -50,12 +50,10 @@ TEST_F(ImAgentTest, TimerRunsOnTheCreatingThreadEvery250Ms) {
   EXPECT_EQ(agent->taskTimer()->interval(), 250);
   EXPECT_TRUE(agent->taskTimer()->isActive());
   EXPECT_FALSE(agent->taskTimer()->isSingleShot());
-  // The IM table is registered once, empty until its callbacks are filled.
+  // The agent's construction registered the IM table (its slots are
+  // checked with the callbacks).
   EXPECT_EQ(mxsim::MessageTable(), &IM_CallBackProxy::instance()->table());
   static_assert(sizeof(MXMessageCallBackTable) == 48 * sizeof(void*), "48 slots");
-  const void* const* slots = reinterpret_cast<const void* const*>(mxsim::MessageTable());
-  for (int i = 0; i < 48; ++i)
-    EXPECT_EQ(slots[i], nullptr) << i;
 }
 
 TEST_F(ImAgentTest, SendsOfAllKindsLeaveOnePerTickInTheirOrder) {

@@ -10,14 +10,17 @@
 
 #include "mxsdk/mx_call.h"
 
-// A text argument of a callback; a null pointer is an empty text.
+// A text argument of a callback; a null pointer is an empty text. Empty
+// texts give the shared empty QString: Qt allocates even for a decoded
+// nothing, and most fields of the library's records are empty.
 inline QString fromMxText(const char* text) {
-  return text ? QString::fromUtf8(text) : QString();
+  return text && *text ? QString::fromUtf8(text) : QString();
 }
 
 template <size_t N>
 QString fromMxField(const char (&field)[N]) {
-  return QString::fromUtf8(field, static_cast<int>(mxsdk::FieldLength(field, N)));
+  const size_t length = mxsdk::FieldLength(field, N);
+  return length ? QString::fromUtf8(field, static_cast<int>(length)) : QString();
 }
 
 // False when the text had to be cut.

@@ -1,11 +1,10 @@
-// The sign-in and VoIP agents over the network backend against the fake
-// service (tests/fixtures/mx_service.py): two processes sign in, publish
-// their presence and see each other's state, and a call of one reaches the
-// other. The second process is this program again, running the disabled
-// peer test below.
+// The sign-in, VoIP and IM agents over the network backend against the
+// fake service (tests/fixtures/mx_service.py): two processes sign in,
+// publish their presence and see each other's state, a call of one reaches
+// the other, and texts, a withdrawal and a group go between them through
+// the IM callbacks. The second process is this program again, running a
+// disabled peer test below.
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,79 +17,26 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "agents/agent_sim_test.h"
+#include "agents/im_agent.h"
 #include "agents/sdk_agent.h"
 #include "agents/voip_agent.h"
 #include "gtest/gtest.h"
+#include "mxsdk/testing/child_process.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "shell/app_dir.h"
 #include "testing/qt_log_capture.h"
 
-extern char** environ;
-
 namespace {
 
-struct Child {
-  pid_t pid = -1;
-  int out = -1;
-  int in = -1;
-};
-
-Child spawnChild(const std::vector<std::string>& argv, bool withStdin) {
-  int outPipe[2], inPipe[2];
-  EXPECT_EQ(pipe(outPipe), 0);
-  EXPECT_EQ(pipe(inPipe), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  if (withStdin)
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-  posix_spawn_file_actions_addclose(&actions, inPipe[1]);
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  Child child;
-  EXPECT_EQ(posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(inPipe[0]);
-  child.out = outPipe[0];
-  child.in = inPipe[1];
-  if (!withStdin) {
-    close(child.in);
-    child.in = -1;
-  }
-  return child;
-}
-
-std::string readLine(int fd) {
-  std::string line;
-  char c;
-  while (read(fd, &c, 1) == 1 && c != '\n')
-    line.push_back(c);
-  return line;
-}
-
-std::string readAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof(buffer))) > 0)
-    text.append(buffer, size_t(n));
-  return text;
-}
-
-int waitChild(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using mxsdk::test_process::Child;
 
 // What this process's agents reported.
 struct Seen {
@@ -155,9 +101,9 @@ class SdkAgentServiceTest : public ::testing::Test {
     NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("openssl"), "openssl");
     const char* source = getenv("NYX_SOURCE_DIR");
     ASSERT_NE(source, nullptr) << "NYX_SOURCE_DIR names the source tree";
-    service_ = spawnChild(
+    service_ = mxsdk::test_process::Spawn(
         {"/usr/bin/python3", std::string(source) + "/tests/fixtures/mx_service.py"}, true);
-    std::istringstream first(readLine(service_.out));
+    std::istringstream first(mxsdk::test_process::ReadLine(service_.out));
     std::string ca, otherCa;
     first >> port_ >> ca >> otherCa;
     ASSERT_GT(port_, 0);
@@ -175,8 +121,8 @@ class SdkAgentServiceTest : public ::testing::Test {
     if (service_.in >= 0)
       close(service_.in);
     if (service_.pid > 0) {
-      serviceLog_ = readAll(service_.out);
-      waitChild(service_.pid);
+      serviceLog_ = mxsdk::test_process::ReadAll(service_.out);
+      mxsdk::test_process::Wait(service_.pid);
     }
   }
 
@@ -193,7 +139,7 @@ TEST_F(SdkAgentServiceTest, TwoProcessesSeeEachOtherAndACallReachesTheCallee) {
   const std::string home = getenv("CORVALA_HOME") ? getenv("CORVALA_HOME") : "";
   setenv("CORVALA_HOME", peerHome.path().toLocal8Bit().constData(), 1);
   setenv("AGENTS_PEER_SERVER", serverFile_.toLocal8Bit().constData(), 1);
-  Child peer = spawnChild({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+  Child peer = mxsdk::test_process::Spawn({"/proc/self/exe", "--gtest_also_run_disabled_tests",
                            "--gtest_filter=SdkAgentPeer.DISABLED_BobAnswersAlice"},
                           false);
   setenv("CORVALA_HOME", home.c_str(), 1);
@@ -215,8 +161,8 @@ TEST_F(SdkAgentServiceTest, TwoProcessesSeeEachOtherAndACallReachesTheCallee) {
   Q_EMIT Voip_Agent::instance()->sig_makeCall(1, "bob");
   EXPECT_TRUE(seen.waitUntil([&] { return seen.callers.contains("alice>bob"); }));
 
-  const std::string peerOut = readAll(peer.out);
-  EXPECT_EQ(waitChild(peer.pid), 0) << peerOut;
+  const std::string peerOut = mxsdk::test_process::ReadAll(peer.out);
+  EXPECT_EQ(mxsdk::test_process::Wait(peer.pid), 0) << peerOut;
   EXPECT_NE(peerOut.find("saw alice"), std::string::npos) << peerOut;
   EXPECT_NE(peerOut.find("call alice>bob"), std::string::npos) << peerOut;
 
@@ -259,3 +205,237 @@ TEST(SdkAgentPeer, DISABLED_BobAnswersAlice) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// IM: texts, a withdrawal and a group between two processes.
+
+// Texts only this test sends: none may reach a log or a trace.
+constexpr char kPrivateText[] = "text-91-for-bob-only";
+constexpr char kMeetingText[] = "text-91-for-the-meeting";
+constexpr char kConfKindText[] = "text-91-of-conference-kind";
+
+// Runs the GUI thread's events (the IM agent's task timer, queued signals)
+// until |pred| holds or 15 s have passed.
+template <typename Pred>
+bool pumpUntil(Pred pred) {
+  for (int i = 0; i < 750 && !pred(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!pred())
+      QThread::msleep(20);
+  }
+  return pred();
+}
+
+// What one process's IM agent delivered to its GUI thread.
+struct ImSeen {
+  QList<ChatMsgData> received;
+  QList<ChatMsgData> conference;
+  QList<ChatMsgData> notices;
+  QList<std::pair<int, ChatMsgData>> sent;
+  QList<ChatMsgData> preSent;
+  QList<int> withdrawn;
+  QList<Agent_GroupDetailInfo> created;
+  QList<Agent_GroupDetailInfo> details;
+  QList<QString> joined;
+  QList<Agent_MemberJoinedGroupNtyMsg> memberJoined;
+  QList<Agent_JoinGroupNoticeInfo> joinInfo;
+  bool offGuiThread = false;
+
+  // Receivers on |context|'s (the GUI) thread, queued from the library's.
+  void watch(QObject* context) {
+    IM_Agent* a = IM_Agent::instance();
+    QThread* gui = context->thread();
+    auto here = [this, gui] { offGuiThread = offGuiThread || QThread::currentThread() != gui; };
+    QObject::connect(a, &IM_Agent::sig_onReceiveMessage, context,
+                     [this, here](ChatMsgData m) { here(); received << m; });
+    QObject::connect(a, &IM_Agent::sig_onReceiveConfMessage, context,
+                     [this, here](ChatMsgData m) { here(); conference << m; });
+    QObject::connect(a, &IM_Agent::sig_onReceiveOpreateNoticeMessage, context,
+                     [this, here](ChatMsgData m) { here(); notices << m; });
+    QObject::connect(a, &IM_Agent::sig_onSendTextMessage, context,
+                     [this, here](int r, ChatMsgData m) { here(); sent << std::make_pair(r, m); });
+    QObject::connect(a, &IM_Agent::sig_onPreSendTextMessage, context,
+                     [this](int, ChatMsgData m) { preSent << m; });
+    QObject::connect(a, &IM_Agent::sig_onWithDrawMessage, context,
+                     [this, here](int r) { here(); withdrawn << r; });
+    QObject::connect(a, &IM_Agent::sig_onCreateGroup, context,
+                     [this](int r, Agent_GroupDetailInfo g) { if (r == 200) created << g; });
+    QObject::connect(a, &IM_Agent::sig_onQueryGroupDetail, context,
+                     [this](int r, Agent_GroupDetailInfo g) { if (r == 200) details << g; });
+    QObject::connect(a, &IM_Agent::sig_onJoinGroup, context,
+                     [this](int r, QString g) { if (r == 200) joined << g; });
+    QObject::connect(a, &IM_Agent::sig_onMemberJoinedGroupNtyMsg, context,
+                     [this](Agent_MemberJoinedGroupNtyMsg n) { memberJoined << n; });
+    QObject::connect(a, &IM_Agent::sig_onJoinGroupNoticeInfo, context,
+                     [this](Agent_JoinGroupNoticeInfo n) { joinInfo << n; });
+  }
+};
+
+// Signs in and waits until |other| is online.
+bool signInAndSee(Seen* seen, QObject* context, const QString& serverFile, const QString& user,
+                  const QString& other) {
+  signIn(seen, context, serverFile, user, user + "-app-token");
+  if (!seen->waitUntil([&] { return seen->connected; }))
+    return false;
+  Q_EMIT SDK_Agent::instance()->sig_publishPresenceQZ(1, 0, "online");
+  for (int i = 0; i < 30; ++i) {
+    Q_EMIT SDK_Agent::instance()->sig_getUserState({other});
+    if (seen->waitUntil([&] { return seen->online.contains(other); }))
+      return true;
+  }
+  return false;
+}
+
+// Whether any of |texts| is in the log or the library's trace files under
+// |root|.
+bool leaked(const QtLogCapture& log, const QString& root, const QStringList& texts) {
+  for (const QString& t : texts) {
+    if (log.all().contains(t))
+      return true;
+  }
+  QDir logs(root + "/custom/logs");
+  for (const QString& name : logs.entryList({"SdkLog_*.txt"})) {
+    QFile f(logs.filePath(name));
+    if (!f.open(QIODevice::ReadOnly))
+      return true;
+    const QByteArray text = f.readAll();
+    for (const QString& t : texts) {
+      if (text.contains(t.toUtf8()))
+        return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(SdkAgentServiceTest, TextsAWithdrawalAndAGroupGoBetweenTwoProcesses) {
+  IM_Agent::instance();  // made on this, the GUI, thread
+  QTemporaryDir peerHome;
+  const std::string home = getenv("CORVALA_HOME") ? getenv("CORVALA_HOME") : "";
+  setenv("CORVALA_HOME", peerHome.path().toLocal8Bit().constData(), 1);
+  setenv("AGENTS_PEER_SERVER", serverFile_.toLocal8Bit().constData(), 1);
+  Child peer = mxsdk::test_process::Spawn({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                           "--gtest_filter=ImAgentPeer.DISABLED_BobChatsWithAlice"},
+                          true);
+  setenv("CORVALA_HOME", home.c_str(), 1);
+
+  QtLogCapture log;
+  Seen seen;
+  ImSeen im;
+  QObject context;
+  im.watch(&context);
+  ASSERT_TRUE(signInAndSee(&seen, &context, serverFile_, "alice", "bob"));
+  // gtest's own lines come first.
+  std::string peerLine;
+  while ((peerLine = mxsdk::test_process::ReadLine(peer.out)) != "ready" && !peerLine.empty()) {
+  }
+  ASSERT_EQ(peerLine, "ready");
+
+  IM_Agent* a = IM_Agent::instance();
+  Q_EMIT a->sig_sendTextMessageEX("bob", kPrivateText, Agent_MsgType(1), "", "");
+  Q_EMIT a->sig_sendTextMessageEX("g8800123", kMeetingText, Agent_MsgType(1), "", "");
+  Q_EMIT a->sig_sendTextMessageEX("bob", kConfKindText, Agent_MsgType(50), "", "");
+  ASSERT_TRUE(pumpUntil([&] { return im.sent.size() == 3; }));
+  ASSERT_EQ(im.preSent.size(), 3);
+  // The service answered each send with the id the library wrote into the
+  // caller's buffer.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(im.sent[i].first, 200);
+    EXPECT_FALSE(im.preSent[i].msgId().isEmpty());
+    EXPECT_EQ(im.sent[i].second.msgId(), im.preSent[i].msgId());
+  }
+  const QString firstId = im.preSent[0].msgId();
+
+  // Withdrawn by its sender: the result, then the notice built from the
+  // stored request.
+  Q_EMIT a->sig_withDrawMessage(firstId, "bob", "alice", 1);
+  ASSERT_TRUE(pumpUntil([&] { return !im.notices.isEmpty(); }));
+  EXPECT_EQ(im.withdrawn, QList<int>{200});
+  EXPECT_EQ(im.notices[0].msgType(), 25);
+  EXPECT_EQ(im.notices[0].msgId(), firstId);
+  EXPECT_EQ(im.notices[0].sessionId(), "bob");
+  EXPECT_EQ(im.notices[0].sender(), "alice");
+
+  // A group created here and joined by bob: the creation's record, its
+  // domain decoded only when read back, and the join notices.
+  Q_EMIT a->sig_createGroup("team-91", 0, "p", "c", 1, "d", 0, 0, "aGVsbG8=", false);
+  ASSERT_TRUE(pumpUntil([&] { return !im.created.isEmpty(); }));
+  const QString groupId = im.created[0].groupId;
+  EXPECT_TRUE(groupId.startsWith("g")) << groupId.toStdString();
+  EXPECT_EQ(im.created[0].groupName, "team-91");
+  EXPECT_EQ(im.created[0].groupDomain, "aGVsbG8=");
+  Q_EMIT a->sig_queryGroupDetail(groupId);
+  ASSERT_TRUE(pumpUntil([&] { return !im.details.isEmpty(); }));
+  EXPECT_EQ(im.details[0].groupDomain, "hello");
+  const std::string line = groupId.toStdString() + "\n";
+  ASSERT_EQ(write(peer.in, line.data(), line.size()), ssize_t(line.size()));
+  ASSERT_TRUE(pumpUntil([&] { return !im.memberJoined.isEmpty(); }));
+  EXPECT_EQ(im.memberJoined[0].groupId, groupId);
+  EXPECT_EQ(im.memberJoined[0].member, "bob");
+  EXPECT_EQ(im.memberJoined[0].groupName, "team-91");
+  close(peer.in);
+  peer.in = -1;
+
+  const std::string peerOut = mxsdk::test_process::ReadAll(peer.out);
+  EXPECT_EQ(mxsdk::test_process::Wait(peer.pid), 0) << peerOut;
+  for (const char* want :
+       {"text from alice ok", "meeting text stamped g8800123 g8800123",
+        "conference kind on its own signal", "withdrawal notice 25", "joined", "member list 2",
+        "on the GUI thread", "log clean"})
+    EXPECT_NE(peerOut.find(want), std::string::npos) << want << "\n" << peerOut;
+  EXPECT_NE(peerOut.find("ids " + firstId.toStdString()), std::string::npos) << peerOut;
+  EXPECT_FALSE(im.offGuiThread);
+
+  EXPECT_FALSE(leaked(log, QString::fromStdString(home),
+                      {kPrivateText, kMeetingText, kConfKindText}));
+  EXPECT_EQ(serviceLog_.find("text-91"), std::string::npos);
+}
+
+// Run only by the test above, in a process of its own.
+TEST(ImAgentPeer, DISABLED_BobChatsWithAlice) {
+  IM_Agent::instance();
+  const char* server = getenv("AGENTS_PEER_SERVER");
+  ASSERT_NE(server, nullptr);
+  QtLogCapture log;
+  Seen seen;
+  ImSeen im;
+  QObject context;
+  im.watch(&context);
+  ASSERT_TRUE(signInAndSee(&seen, &context, QString::fromLocal8Bit(server), "bob", "alice"));
+  std::printf("ready\n");
+  std::fflush(stdout);
+
+  ASSERT_TRUE(pumpUntil([&] {
+    return im.received.size() == 2 && im.conference.size() == 1 && !im.notices.isEmpty();
+  }));
+  const ChatMsgData& first = im.received[0];
+  if (first.sender() == "alice" && first.receiver() == "bob" && first.msgContent() == kPrivateText)
+    std::printf("text from alice ok\n");
+  std::printf("ids %s\n", first.msgId().toUtf8().constData());
+  const ChatMsgData& meeting = im.received[1];
+  if (meeting.msgContent() == kMeetingText)
+    std::printf("meeting text stamped %s %s\n", meeting.receiver().toUtf8().constData(),
+                meeting.sessionId().toUtf8().constData());
+  if (im.conference[0].msgContent() == kConfKindText && im.conference[0].msgType() == 50)
+    std::printf("conference kind on its own signal\n");
+  if (im.notices[0].msgId() == first.msgId())
+    std::printf("withdrawal notice %d\n", im.notices[0].msgType());
+  std::fflush(stdout);
+
+  const QString groupId = QString::fromStdString(mxsdk::test_process::ReadLine(0));
+  ASSERT_FALSE(groupId.isEmpty());
+  Q_EMIT IM_Agent::instance()->sig_joinGroup(groupId, "let me in");
+  ASSERT_TRUE(pumpUntil([&] { return !im.joined.isEmpty() && !im.joinInfo.isEmpty(); }));
+  if (im.joined[0] == groupId)
+    std::printf("joined\n");
+  const Agent_JoinGroupNoticeInfo& info = im.joinInfo[0];
+  if (info.groupId == groupId && info.members.size() == info.count)
+    std::printf("member list %d\n", info.count);
+  if (!im.offGuiThread)
+    std::printf("on the GUI thread\n");
+  if (!leaked(log, QString::fromLocal8Bit(getenv("CORVALA_HOME")),
+              {kPrivateText, kMeetingText, kConfKindText}))
+    std::printf("log clean\n");
+  std::fflush(stdout);
+  Q_EMIT SDK_Agent::instance()->sig_logout();
+  drainAgentThread();
+}

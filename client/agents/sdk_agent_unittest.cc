@@ -16,6 +16,7 @@
 #include "agents/sdk_callback_proxy.h"
 #include "agents/voip_agent.h"
 #include "agents/voip_callback_proxy.h"
+#include "shell/setting_manager.h"
 #include "testing/qt_log_capture.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -75,6 +76,11 @@ TEST_F(SdkAgentTest, SignInRunsTheLibraryCallsInOrderAndTheFirstInitOnTheCallers
       R"(^After_Log_Path = \\.*\\custom\\logs\\SdkLog_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.txt$)");
   EXPECT_TRUE(name.match(after[0]).hasMatch()) << after[0].toStdString();
   EXPECT_FALSE(after[0].contains('/')) << after[0].toStdString();
+  // The library got that very path, with the configured log level.
+  const mxsim::Settings traced = mxsim::LastSettings();
+  EXPECT_EQ(QString::fromStdString(traced.traceFile),
+            after[0].mid(QString("After_Log_Path = ").size()));
+  EXPECT_EQ(traced.traceLevel, CSettingManager::instance()->getLogLevel());
   ASSERT_EQ(linesWith(log, "Before_Log_Path = ").size(), 1);
   const QString before = linesWith(log, "Before_Log_Path = ")[0];
   const QString file = before.mid(QString("Before_Log_Path = ").size());
@@ -88,6 +94,8 @@ TEST_F(SdkAgentTest, SignInRunsTheLibraryCallsInOrderAndTheFirstInitOnTheCallers
   drainAgentThread();
   EXPECT_THAT(journalFunctions(), ElementsAre("SetCodecEnabled", "SetCodecRed", "SetCodecNack",
                                               "SetInternalDNS", "Login"));
+  EXPECT_EQ(mxsim::LastSettings().serverEnvType, 1);
+  EXPECT_EQ(mxsim::LastSettings().serverFile, "/opt/app/custom/sdk_server_config.xml");
   const auto rows = mxsim::Journal();
   EXPECT_EQ(rows[0].number(0), 10);
   EXPECT_EQ(rows[0].number(1), 0);

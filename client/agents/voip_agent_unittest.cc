@@ -257,8 +257,7 @@ class CameraQueryTest : public VoipAgentTest {
   void take(CameraFixture& cameras) {
     const MXCameraInfo* data = cameras.data();
     const int count = int(cameras.entries.size());
-    QMetaObject::invokeMethod(agent, [this, data, count] { agent->takeCameraEntries(count, data); },
-                              Qt::BlockingQueuedConnection);
+    runOnThread(agent->thread(), [this, data, count] { agent->takeCameraEntries(count, data); });
   }
 };
 

@@ -49,7 +49,6 @@ CHttpHandle::CHttpHandle(int firstType, ManagerFactory factory)
   manager_ = makeManager();
 }
 
-CHttpHandle::~CHttpHandle() = default;
 
 MyNetworkAccessManager* CHttpHandle::makeManager() {
   MyNetworkAccessManager* m =
@@ -82,10 +81,10 @@ void CHttpHandle::SetSslConfig(QNetworkRequest& request) {
   request.setSslConfiguration(conf);
 }
 
-void CHttpHandle::send(int type,
-                       const QString& site,
-                       const QString& path,
-                       const QList<Field>& query) {
+QUrl CHttpHandle::address(int type,
+                          const QString& site,
+                          const QString& path,
+                          const QList<Field>& query) {
   QString address = site + path;
   for (int i = 0; i < query.size(); ++i) {
     address += (i == 0 ? "?" : "&") + query[i].first + "=" +
@@ -94,19 +93,33 @@ void CHttpHandle::send(int type,
   const QUrl url = QUrl::fromEncoded(address.toUtf8(), QUrl::StrictMode);
   if (!url.isValid()) {
     qWarning().noquote() << "invalid site address, type=" << type;
-    return;
+    return QUrl();
   }
   if (url.scheme() == "http" && !plainWarned_.contains(type)) {
     plainWarned_.insert(type);
     qWarning().noquote() << "request" << type
                          << "goes out unencrypted over http";
   }
+  return url;
+}
+
+QNetworkRequest CHttpHandle::request(int type, const QUrl& url) {
   QNetworkRequest request(QUrl{});
   SetSslConfig(request);
   request.setUrl(url);
   request.setAttribute(QNetworkRequest::Attribute(type), type);
   request.setTransferTimeout(transferTimeoutMs_);
-  QNetworkReply* reply = manager_->get(request);
+  return request;
+}
+
+void CHttpHandle::send(int type,
+                       const QString& site,
+                       const QString& path,
+                       const QList<Field>& query) {
+  const QUrl url = address(type, site, path, query);
+  if (!url.isValid())
+    return;
+  QNetworkReply* reply = manager_->get(request(type, url));
   if (reply)
     ++inFlight_[manager_];
 }
@@ -303,7 +316,9 @@ void CHttpHandle::slot_finished(QNetworkReply* reply) {
     inFlight_.remove(owner);
 
   const QNetworkReply::NetworkError error = reply->error();
-  if (error != QNetworkReply::NoError) {
+  if (downloads_.contains(reply)) {
+    finishHeadDownload(reply, error != QNetworkReply::NoError);
+  } else if (error != QNetworkReply::NoError) {
     qDebug().noquote() << "request" << type << "failed:" << loggedErrorString(reply);
     networkFailure(type, int(error));
   } else {
@@ -379,6 +394,38 @@ void CHttpHandle::networkFailure(int type, int error) {
       Q_EMIT sig_room_lock_respond(false, r);
       break;
     }
+    case HTTP_REQ_CHECK_ENV:
+      Q_EMIT sig_http_check_evninfo_respond(false);
+      break;
+    case HTTP_REQ_ENVIRONMENT:
+      qDebug() << "slot_finished GET_USER_INFO error";
+      break;
+    case HTTP_REQ_AUTH_LOGIN:
+      qDebug() << "slot_finished GET_AUTH_LOGIN error";
+      break;
+    case HTTP_REQ_SDK_TOKEN:
+      qDebug() << "slot_finished GET_ROOM_TOKEN error";
+      break;
+    case HTTP_REQ_HARDWARE_CODE:
+      qDebug() << "slot_finished WirelessSharing error";
+      break;
+    case HTTP_REQ_ADDRESS_BOOK:
+      qDebug() << "slot_finished AddressBook error";
+      qDebug() << "slot_finished AddressBook error";
+      break;
+    case HTTP_REQ_HEAD_DOWNLOAD:
+      qDebug() << "slot_finished DownloadUserHead error";
+      break;
+    case HTTP_REQ_DISCONNECT_MEMBER:
+      qDebug() << "slot_finished DisconnectMember error";
+      break;
+    case HTTP_REQ_EXTEND_DURATION:
+      qDebug() << "slot_finished ExtendDuration error";
+      break;
+    case HTTP_REQ_FEEDBACK:
+      qDebug() << "slot_finished FeedBack error";
+      qDebug() << "slot_finished FeedBack error";
+      break;
     default:  // the version check and types without a case: nothing
       break;
   }
@@ -435,7 +482,9 @@ void CHttpHandle::dispatch(int type, QNetworkReply* reply) {
                           });
       break;
     case HTTP_REQ_REFRESH_SESSION:
-      qDebug().noquote() << "slot_finished REFRESH_SESSION" << body;
+      // The reply carries the new room token.
+      qDebug().noquote() << "slot_finished REFRESH_SESSION"
+                         << maskJsonText(body, QStringLiteral("room_token"));
       answer<RefreshSession>(body, parseRefreshReply,
                              [this](bool ok, const RefreshSession& r) {
                                Q_EMIT sig_refresh_session(ok, r);
@@ -474,6 +523,19 @@ void CHttpHandle::dispatch(int type, QNetworkReply* reply) {
           [this](bool ok, const RoomLock& r) {
             Q_EMIT sig_room_lock_respond(ok, r);
           });
+      break;
+    case HTTP_REQ_CHECK_ENV:
+    case HTTP_REQ_ENVIRONMENT:
+    case HTTP_REQ_AUTH_LOGIN:
+    case HTTP_REQ_SDK_TOKEN:
+    case HTTP_REQ_HARDWARE_CODE:
+    case HTTP_REQ_ADDRESS_BOOK:
+    case HTTP_REQ_HEAD_DOWNLOAD:
+    case HTTP_REQ_DISCONNECT_MEMBER:
+    case HTTP_REQ_EXTEND_DURATION:
+    case HTTP_REQ_FEEDBACK:
+    case HTTP_REQ_UPLOAD_LOG:
+      accountReply(type, body);
       break;
     default:
       // The re-sign-in, and any type without a case of its own, is read as

@@ -9,8 +9,11 @@
 // the type's result signal.
 
 #include <functional>
+#include <mutex>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QObject>
@@ -18,6 +21,7 @@
 #include <QSslCertificate>
 #include <QString>
 
+#include "http/address_book.h"
 #include "http/http_records.h"
 #include "http/param_info.h"
 
@@ -103,6 +107,34 @@ class CHttpHandle : public QObject {
   // The manager new requests go out on.
   QNetworkAccessManager* mainManager() const { return manager_; }
 
+  // Where "now" comes from for the Date headers and request times.
+  void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+  // The data root the head photos and the address-book cache go under
+  // (with a trailing slash); the client's own by default.
+  void setDataRoot(const QString& root) { dataRoot_ = root; }
+  QString headDirectory() const;
+  QString addressBookCachePath() const;
+  // The QR query's signing text; unset, setting/qrSignKey of the settings
+  // file, else the platform's default.
+  void setQrSignKey(const QString& key) { qrSignKey_ = key; }
+  // The account platform's records, as the last replies left them (read
+  // on the handle's thread).
+  PBS_UserInfo environmentRecord() const { return environment_; }
+  PBS_UserInfo signedInRecord() const { return signedIn_; }
+  // Head photos still downloading.
+  int downloadsInFlight() const { return downloads_.size(); }
+
+  // The held address book, for any thread.
+  bool parseAddressBook(const QString& text);
+  void writeAddressBookCache(const QString& text);
+  void loadAddressBookCache();
+  void emitAddressBook();
+  QList<QSharedPointer<AddressBookPerson>> getPersonById(const QString& userId) const;
+  QList<QSharedPointer<AddressBookPerson>> getSelfPerson() const;
+  DepartmentMap topDepartments() const;
+  QMap<int, PersonPtr> personsById() const;
+  QMap<QString, PersonPtr> personsByAccount() const;
+
   // Stores |value| under |key| in the JSON object of the file at |path|.
   static void setJsonFileValue(const QString& path,
                                const QString& key,
@@ -133,6 +165,40 @@ class CHttpHandle : public QObject {
   void http_room_pass_validate(QString url, QString room_id, QString password);
   void http_room_lock(QString url, QString room_id, QString seesion_id, bool is_lock);
 
+  void http_check_evn_info_request(QString userId, QString url, bool value);
+  void http_get_environmentInfo_request(QString userId, QString url, bool value);
+  void http_get_auth_request(QString loginWith,
+                             QString userName,
+                             QString password,
+                             QString url);
+  void http_roomtoken_request(QString access, QString secret, QString url);
+  void http_getHardwareCode_request(QString userId,
+                                    QString userName,
+                                    QString code,
+                                    QString url);
+  void http_get_DownloadUserHead_request(QString urlList, QString headMd5);
+  // Appends what a head photo's reply (the sender) has ready to its file.
+  void slot_readyRead();
+  void http_get_AddressBook_request(QString userId, QString password, QString url);
+  void http_dicconnect_request(QString confId,
+                               QString userId,
+                               QString userName,
+                               int idType,
+                               QString url);
+  void http_ExtendDuration_request(QString confId,
+                                   int maxDuration,
+                                   int minDuration,
+                                   QString url);
+  void http_feedback_request(int selectType,
+                             QString content,
+                             QStringList pic,
+                             QString url);
+  void http_UploadLog_request(int selectType,
+                              QString content,
+                              QStringList pic,
+                              QString url);
+  void slot_parse_upload_logs();
+
  Q_SIGNALS:
   void sig_http_login_respond(bool result, LoginRespond respond);
   void sig_relogin_token(bool result, LoginRespond respond);
@@ -145,11 +211,50 @@ class CHttpHandle : public QObject {
   void sig_room_pass_invalidate(bool reslult, PassValidate respond);
   void sig_room_lock_respond(bool reslult, RoomLock respond);
 
+  void sig_http_check_evninfo_respond(bool res);
+  void sig_get_environmentInfo_respond(PBS_UserInfo envInfo);
+  void sig_get_environmentInfo_unLogin_respond(PBS_UserInfo envInfo);
+  void sig_get_auth_respond(PBS_UserInfo envInfo);
+  void sig_get_auth_respond_error(QString statusCode, QString statusMsg);
+  void sig_get_roomtoken_respond(QString roomtoken);
+  void sig_get_HardwareCode_respond(QMap<QString, QString> info);
+  void sig_get_AddressBook_respond(
+      QList<QSharedPointer<AddressBookDepartment>> departments,
+      QList<QSharedPointer<AddressBookPerson>> persons);
+  void sig_dicconnect_respond(bool isSuccess, QString statusCode, QString statusMsg);
+  void sig_ExtendDuration_respond(int re);
+  void sig_feedback_respond(int re);
+  void sig_upload_logs_response(QString status, QString msg);
+
  private:
   using Field = QPair<QString, QString>;
   void signIn(int type, const QString& user, const QString& pwd, QString url);
+  using Header = QPair<QByteArray, QByteArray>;
   void send(int type, const QString& site, const QString& path,
             const QList<Field>& query);
+  // |site| + |path| with |query| percent-encoded; invalid (and logged)
+  // when that is no address.
+  QUrl address(int type, const QString& site, const QString& path,
+               const QList<Field>& query);
+  QNetworkRequest request(int type, const QUrl& url);
+  void post(int type, const QUrl& url, const QByteArray& body,
+            const QList<Header>& headers);
+  QString dateNow() const;
+  QString qrSignKey() const;
+  void environmentRequest(int type, const QString& userId, const QString& url,
+                          bool value);
+  void accountReply(int type, const QString& body);
+  void addressBookReply(const QString& body);
+  // Reads |text| and swaps what it held into the address book; the
+  // reading's outcome.
+  int applyAddressBook(const QString& text);
+  // Starts fetching the photo at |url| unless its file is there (and
+  // matches |md5| when one is given); |done| runs once it has ended or
+  // failed. False when nothing was started (|done| is not kept).
+  bool startHeadDownload(const QString& url, const QString& md5,
+                         std::function<void()> done);
+  void finishHeadDownload(QNetworkReply* reply, bool failed);
+  void fetchPhotos(const QVector<QPair<QString, QString>>& photos);
   MyNetworkAccessManager* makeManager();
   void dispatch(int type, QNetworkReply* reply);
   void networkFailure(int type, int error);
@@ -164,6 +269,24 @@ class CHttpHandle : public QObject {
   QList<QSslCertificate> extraCa_;
   QSet<int> plainWarned_;
   int transferTimeoutMs_ = 60000;
+
+  std::function<QDateTime()> clock_;
+  QString dataRoot_;
+  QString qrSignKey_;
+  PBS_UserInfo environment_;
+  PBS_UserInfo signedIn_;
+  int signIns_ = 0;
+  bool environmentFlag_ = false;
+  MyNetworkAccessManager* uploadManager_ = nullptr;
+  struct Download;
+  QHash<QNetworkReply*, Download*> downloads_;
+  QHash<QString, QNetworkReply*> downloadByTarget_;
+
+  // The address book: replaced on the handle's thread, read from any. A
+  // standard mutex, whose hand-over the race checker sees whole.
+  mutable std::mutex bookLock_;
+  AddressBookState book_;
+  QString selfUserId_;
 };
 
 // The lower-case hexadecimal MD5 digest of |text|'s UTF-8 bytes.

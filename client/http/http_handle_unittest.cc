@@ -21,118 +21,13 @@
 #include "gtest/gtest.h"
 #include "http/http_sender.h"
 #include "http/meeting_parsers.h"
+#include "http/testing/fake_network.h"
 #include "testing/qt_log_capture.h"
+#include "testing/thread_handover.h"
 
 namespace {
 
-std::atomic<int> g_released{0};
-
-// Qt's network-status plugins start threads of their own (D-Bus, bearer)
-// whose hand-offs the race checker cannot see; the tests need none of them.
-// Called before the first manager is made (the platform plugin is loaded
-// by then), so that they are never loaded.
-void withoutNetworkStatusPlugins() {
-  QCoreApplication::setLibraryPaths({});
-}
-
-// A reply the test answers: its body and error are set when it finishes.
-class FakeReply : public QNetworkReply {
- public:
-  FakeReply(const QNetworkRequest& request, QObject* parent)
-      : QNetworkReply(parent) {
-    setRequest(request);
-    setUrl(request.url());
-    setOperation(QNetworkAccessManager::GetOperation);
-    open(QIODevice::ReadOnly);
-  }
-  ~FakeReply() override { ++g_released; }
-
-  void answer(const QByteArray& body, NetworkError error) {
-    body_ = body;
-    // Worded as the network manager words its failures: with the whole
-    // address.
-    if (error != NoError)
-      setError(error, "Error transferring " + url().toString() + " - fake failure");
-    setFinished(true);
-    Q_EMIT finished();
-  }
-  void abort() override {}
-  qint64 bytesAvailable() const override {
-    return body_.size() - pos_ + QIODevice::bytesAvailable();
-  }
-
- protected:
-  qint64 readData(char* data, qint64 max) override {
-    const qint64 n = qMin<qint64>(max, body_.size() - pos_);
-    memcpy(data, body_.constData() + pos_, size_t(n));
-    pos_ += n;
-    return n;
-  }
-
- private:
-  QByteArray body_;
-  qint64 pos_ = 0;
-};
-
-// Every request the handle sends, across the managers it makes.
-struct FakeService {
-  std::mutex mutex;
-  QList<QUrl> urls;
-  QList<QPointer<FakeReply>> replies;
-  QList<QNetworkAccessManager*> managers;
-
-  QUrl url(int i) {
-    std::lock_guard<std::mutex> lock(mutex);
-    return urls.value(i);
-  }
-  int count() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return urls.size();
-  }
-  // Answers request |i| on its own thread.
-  void answer(int i, const QByteArray& body,
-              QNetworkReply::NetworkError error = QNetworkReply::NoError) {
-    QPointer<FakeReply> r;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      r = replies.value(i);
-    }
-    ASSERT_TRUE(r);
-    QMetaObject::invokeMethod(r, [r, body, error] { r->answer(body, error); },
-                              Qt::QueuedConnection);
-  }
-};
-
-class FakeManager : public MyNetworkAccessManager {
- public:
-  FakeManager(FakeService* service, QObject* parent)
-      : MyNetworkAccessManager(parent), service_(service) {
-    std::lock_guard<std::mutex> lock(service_->mutex);
-    service_->managers << this;
-  }
-
- protected:
-  QNetworkReply* createRequest(Operation, const QNetworkRequest& request,
-                               QIODevice*) override {
-    auto* reply = new FakeReply(request, this);
-    std::lock_guard<std::mutex> lock(service_->mutex);
-    service_->urls << request.url();
-    service_->replies << reply;
-    return reply;
-  }
-
- private:
-  FakeService* service_;
-};
-
-// Runs the event loop until |done| holds or five seconds passed.
-bool waitFor(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 5000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+using namespace fake_network;
 
 class HttpHandleTest : public ::testing::Test {
  protected:
@@ -410,9 +305,11 @@ TEST(HttpSenderTest, SignalsReachTheHandleOnItsThread) {
   service.answer(2, R"({"ret":7})");
   ASSERT_TRUE(waitFor([&] { return receiver != nullptr; }));
   EXPECT_EQ(QThread::currentThreadId(), receiver);
+  // The spy was filled on the HTTP thread: read once that thread ran
+  // something after it, in a wait the thread checker follows.
+  runOnThread(&thread, [] {});
   EXPECT_EQ(1, token.size());
-  QMetaObject::invokeMethod(&handle, [&] { handle.moveToThread(qApp->thread()); },
-                            Qt::BlockingQueuedConnection);
+  runOnThread(&thread, [&] { handle.moveToThread(qApp->thread()); });
   thread.quit();
   thread.wait();
 }

@@ -1,6 +1,9 @@
 #include "http/http_records.h"
 
+#include "http/address_book.h"
 #include "http/param_info.h"
+
+#include <QMap>
 
 void registerHttpMetaTypes() {
   qRegisterMetaType<LoginRespond>("LoginRespond");
@@ -11,4 +14,7 @@ void registerHttpMetaTypes() {
   qRegisterMetaType<RoomLock>("RoomLock");
   qRegisterMetaType<RefreshSession>("RefreshSession");
   qRegisterMetaType<UpdateInfo>("UpdateInfo");
+  qRegisterMetaType<PBS_UserInfo>("PBS_UserInfo");
+  qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
+  registerAddressBookMetaTypes();
 }

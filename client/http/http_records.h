@@ -70,6 +70,36 @@ struct RoomLock {
   QString msg;
 };
 
+// The account platform's view of the environment and of the signed-in
+// user. Numbers of the platform's profile are kept as decimal text.
+struct PBS_UserInfo {
+  QString StatusMsg;
+  QString UserId;
+  QString AppId;
+  QString AppToken;
+  QString AccountSid;
+  QString AccountToken;
+  int LoginWith = 0;
+  QStringList ConnectorAddrs;
+  QStringList LvsAddrs;
+  QStringList FileServerAddrs;
+  QStringList WbssAddrs;
+  QString VexaHubAccessKey;
+  QString VexaHubSecretKey;
+  QString ClientSecretKey;
+  QString NickName;
+  QString PhotoUrl;
+  QString HeadPath;
+  QString HeadMd5;
+  QString Gender;
+  QString UpdatedAt;
+  QString Mobile;
+  QString FirstLogin;
+  QString Email;
+  QString UserType;
+  QString CompanyId;
+};
+
 Q_DECLARE_METATYPE(LoginRespond)
 Q_DECLARE_METATYPE(RoomToken)
 Q_DECLARE_METATYPE(UpdateInfo)
@@ -77,6 +107,7 @@ Q_DECLARE_METATYPE(UserDefInfo)
 Q_DECLARE_METATYPE(RefreshSession)
 Q_DECLARE_METATYPE(PassValidate)
 Q_DECLARE_METATYPE(RoomLock)
+Q_DECLARE_METATYPE(PBS_UserInfo)
 
 // Registers the records above and ParamInfo under their own names, in the
 // order the start-up needs; safe to call more than once.

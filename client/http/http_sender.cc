@@ -35,5 +35,25 @@ void HttpSender::initConnect(CHttpHandle* handle) {
           &CHttpHandle::requestParams);
   connect(this, &HttpSender::sig_loginbySessionid, h,
           &CHttpHandle::http_login_by_session);
+  connect(this, &HttpSender::sig_http_check_evninfo_request, h,
+          &CHttpHandle::http_check_evn_info_request);
+  connect(this, &HttpSender::sig_http_environmentInfo_request, h,
+          &CHttpHandle::http_get_environmentInfo_request);
+  connect(this, &HttpSender::sig_http_auth_request, h,
+          &CHttpHandle::http_get_auth_request);
+  connect(this, &HttpSender::sig_http_roomtoken_request, h,
+          &CHttpHandle::http_roomtoken_request);
+  connect(this, &HttpSender::sig_http_getHardwareCode_request, h,
+          &CHttpHandle::http_getHardwareCode_request);
+  connect(this, &HttpSender::sig_http_AddressBook_request, h,
+          &CHttpHandle::http_get_AddressBook_request);
+  connect(this, &HttpSender::sig_http_dicconnect_request, h,
+          &CHttpHandle::http_dicconnect_request);
+  connect(this, &HttpSender::sig_http_ExtendDuration_request, h,
+          &CHttpHandle::http_ExtendDuration_request);
+  connect(this, &HttpSender::sig_http_feedback_request, h,
+          &CHttpHandle::http_feedback_request);
+  connect(this, &HttpSender::sig_http_UploadLog_request, h,
+          &CHttpHandle::http_UploadLog_request);
   qDebug() << "initConnect e";
 }

@@ -43,6 +43,36 @@ class HttpSender : public QObject {
                          bool isLgoin);
   void sig_loginbySessionid(QString url, QString session_id);
 
+  void sig_http_check_evninfo_request(QString userId, QString url, bool value);
+  void sig_http_environmentInfo_request(QString userId, QString url, bool value);
+  void sig_http_auth_request(QString loginWith,
+                                 QString userName,
+                                 QString password,
+                                 QString url);
+  void sig_http_roomtoken_request(QString access, QString secret, QString url);
+  void sig_http_getHardwareCode_request(QString userId,
+                                        QString userName,
+                                        QString code,
+                                        QString url);
+  void sig_http_AddressBook_request(QString userId, QString password, QString url);
+  void sig_http_dicconnect_request(QString confId,
+                                   QString userId,
+                                   QString userName,
+                                   int idType,
+                                   QString url);
+  void sig_http_ExtendDuration_request(QString confId,
+                                       int maxDuration,
+                                       int minDuration,
+                                       QString url);
+  void sig_http_feedback_request(int selectType,
+                                 QString content,
+                                 QStringList pic,
+                                 QString url);
+  void sig_http_UploadLog_request(int selectType,
+                                  QString content,
+                                  QStringList pic,
+                                  QString url);
+
  private:
   bool connected_ = false;
 };

@@ -375,8 +375,13 @@ void resetGalleryGrid() {
   g_galleryColumns.store(0);
 }
 
+QString maskJsonText(const QString& body, const QString& key) {
+  const QRegularExpression value(
+      "(\"" + QRegularExpression::escape(key) +
+      "\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\"");
+  return QString(body).replace(value, "\\1\"***\"");
+}
+
 QString maskRoomPassword(const QString& body) {
-  static const QRegularExpression kPassword(
-      "(\"room_password\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\"");
-  return QString(body).replace(kPassword, "\\1\"***\"");
+  return maskJsonText(body, QStringLiteral("room_password"));
 }

@@ -31,5 +31,7 @@ int galleryColumns();
 // Test hook: back to the start values.
 void resetGalleryGrid();
 
+// |body| as it may be logged: every text value of |key| masked.
+QString maskJsonText(const QString& body, const QString& key);
 // The room-parameter body as it may be logged: the room password masked.
 QString maskRoomPassword(const QString& body);

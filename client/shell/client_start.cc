@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
+#include <QPointer>
 #include <QSettings>
 #include <QStringList>
 #include <QThread>
@@ -120,13 +121,33 @@ int runClient(QApplication& app,
   app.exec();
 
   // The handle comes home before its thread ends, so that it stays usable
-  // by this thread (and a later run in the same process).
+  // by this thread (and a later run in the same process). The call
+  // carries no data of this thread: the thread checker cannot follow
+  // Qt's hand-over of a queued call's captures.
   QObject::disconnect(updateConnection);
   QMetaObject::invokeMethod(
-      http, [http, &app] { http->moveToThread(app.thread()); },
+      http,
+      [] {
+        CHttpHandle::instance()->moveToThread(QCoreApplication::instance()->thread());
+      },
       Qt::BlockingQueuedConnection);
   httpThread.quit();
   httpThread.wait();
+  // Qt gave each of the handle's objects that had timers running (a reply
+  // in flight and its time-out) a queued call here that takes the timers
+  // over and frees Qt's list of them, and replies already answered wait
+  // for their deletion: both are done now, not in a loop that may never
+  // come again (a reply deleted before its queued call ran would leak the
+  // list).
+  QList<QPointer<QObject>> handleObjects{http};
+  for (QObject* child : http->findChildren<QObject*>())
+    handleObjects << child;
+  for (const QPointer<QObject>& object : handleObjects)
+    if (object)
+      QCoreApplication::sendPostedEvents(object, QEvent::MetaCall);
+  for (const QPointer<QObject>& object : handleObjects)
+    if (object)
+      QCoreApplication::sendPostedEvents(object, QEvent::DeferredDelete);
   delete login;
   closeLogFile();
   // Nothing after the log's end may open a new one.

@@ -1,17 +1,21 @@
 """An X server of its own (Xvfb) with its own session bus and the
 accessibility bus announced on it, for the client's outside checks.
 
-Every process it starts is ended by its id (stop_all); every wait is bounded.
+Every process it starts is ended by its id (stop_all), which also removes
+the sessions' runtime folders; every wait is bounded.
 """
 
 import os
 import random
 import select
+import shutil
 import subprocess
 import tempfile
 import time
 
 procs = []
+# The sessions' runtime folders, removed by stop_all.
+runtimes = []
 # The X server of the open session.
 server = None
 
@@ -31,6 +35,10 @@ def stop_all():
             except subprocess.TimeoutExpired:
                 p.kill()
                 p.wait()
+    del procs[:]
+    for folder in runtimes:
+        shutil.rmtree(folder, ignore_errors=True)
+    del runtimes[:]
 
 
 def out(args, env, timeout=10):
@@ -56,6 +64,7 @@ def open_session(prefix):
     global server
     runtime = tempfile.mkdtemp(prefix=prefix)
     os.chmod(runtime, 0o700)
+    runtimes.append(runtime)
     number = ""
     rng = random.Random(os.getpid())
     # A display number away from the low ones parallel runs take first.

@@ -32,6 +32,7 @@ int Library::SetTrace(int level, const char* path) {
     trace_ = nullptr;
   }
   traceLevel_ = level;
+  tracePathGiven_ = path ? path : "";
   if (file.empty())
     return 0;
   trace_ = std::fopen(file.c_str(), "a");
@@ -68,9 +69,11 @@ int Library::Uninitialize() {
   return 0;
 }
 
-int Library::SetServerEnv(int /*type*/, const char* file) {
+int Library::SetServerEnv(int type, const char* file) {
   std::lock_guard<std::mutex> lock(mutex_);
+  serverEnvType_ = type;
   serverFile_ = file ? file : "";
+  serverFileGiven_ = serverFile_;
   for (char& c : serverFile_) {
     if (c == '\\')
       c = '/';
@@ -88,6 +91,26 @@ void Library::SetTables(const Tables& update) {
     tables_.conference = update.conference;
   if (update.message)
     tables_.message = update.message;
+}
+
+int Library::traceLevel() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return traceLevel_;
+}
+
+std::string Library::tracePathGiven() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return tracePathGiven_;
+}
+
+int Library::serverEnvType() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return serverEnvType_;
+}
+
+std::string Library::serverFileGiven() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return serverFileGiven_;
 }
 
 Tables Library::tables() const {

@@ -51,6 +51,12 @@ class Library {
   void SetTables(const Tables& update);
   Tables tables() const;
   std::string serverFile() const;
+  // What the client last passed, as it passed it (for the simulation's
+  // tests).
+  int traceLevel() const;
+  std::string tracePathGiven() const;
+  int serverEnvType() const;
+  std::string serverFileGiven() const;
   int Login(const MXLoginInfo* login);
   int Logout();
   bool loggedIn() const;
@@ -65,6 +71,9 @@ class Library {
   mutable std::mutex mutex_;
   std::FILE* trace_ = nullptr;
   int traceLevel_ = 0;
+  std::string tracePathGiven_;
+  int serverEnvType_ = 0;
+  std::string serverFileGiven_;
   bool initialized_ = false;
   bool loggedIn_ = false;
   std::string serverFile_;

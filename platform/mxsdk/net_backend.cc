@@ -309,12 +309,13 @@ class NetBackend : public Backend {
       }
       size_t start = 0;
       for (size_t nl; (nl = buffer.find('\n', start)) != std::string::npos; start = nl + 1) {
-        int code = -1;
-        DeliverEventLine(buffer.substr(start, nl - start), Library::Get().tables(), &code);
-        if (code == kConnected)
-          refused_ = false;
-        else if (code == kDisconnected)
-          refused_ = true;  // the service turned the sign-in down
+        DeliverEventLine(buffer.substr(start, nl - start), Library::Get().tables(),
+                         [this](int code) {
+                           if (code == kConnected)
+                             refused_ = false;
+                           else if (code == kDisconnected)
+                             refused_ = true;  // the service turned the sign-in down
+                         });
       }
       buffer.erase(0, start);
       if (buffer.size() > kMaxLine)

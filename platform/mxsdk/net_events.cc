@@ -327,6 +327,62 @@ bool DeliverGroupEvent(const std::string& name, const Json::Value& ev,
   return true;
 }
 
+// The typed conference notifications: one block each, filled from the
+// event's "notification" object by the block's field names.
+template <typename Block, size_t NT, size_t NI>
+void DeliverTypedNotification(void (*fn)(const Block*, const char*), const Json::Value& ev,
+                              const TextField (&texts)[NT], const IntField (&ints)[NI]) {
+  auto block = std::make_unique<Block>();
+  std::memset(block.get(), 0, sizeof(*block));
+  Fill(block.get(), Object(ev, "notification"), texts, ints);
+  if (fn)
+    fn(block.get(), Text(ev, "json").c_str());
+}
+
+bool DeliverTypedConferenceNotification(const std::string& name, const Json::Value& ev,
+                                        const ConferenceCallbackTable* c) {
+  if (name == "onReceivedConferenceInviteNotification") {
+    static const TextField texts[] = {
+        MX_TEXT(InviteNotificationData, text1), MX_TEXT(InviteNotificationData, text3),
+        MX_TEXT(InviteNotificationData, text4), MX_TEXT(InviteNotificationData, text6),
+        MX_TEXT(InviteNotificationData, text7), MX_TEXT(InviteNotificationData, text9)};
+    static const IntField ints[] = {MX_INT(InviteNotificationData, value2),
+                                    MX_INT(InviteNotificationData, value8)};
+    DeliverTypedNotification(c ? c->onReceivedConferenceInviteNotification : nullptr, ev, texts,
+                             ints);
+  } else if (name == "onReceivedConferenceAppointmentNotification") {
+    static const TextField texts[] = {
+        MX_TEXT(AppointmentNotificationData, text2), MX_TEXT(AppointmentNotificationData, text3),
+        MX_TEXT(AppointmentNotificationData, text4), MX_TEXT(AppointmentNotificationData, text5),
+        MX_TEXT(AppointmentNotificationData, text6), MX_TEXT(AppointmentNotificationData, text9)};
+    static const IntField ints[] = {MX_INT(AppointmentNotificationData, value1),
+                                    MX_INT(AppointmentNotificationData, value7),
+                                    MX_INT(AppointmentNotificationData, value8)};
+    DeliverTypedNotification(c ? c->onReceivedConferenceAppointmentNotification : nullptr, ev,
+                             texts, ints);
+  } else if (name == "onReceivedConferenceBeforeStartNotification" ||
+             name == "onReceivedConferenceBeforeEndNotification") {
+    static const TextField texts[] = {MX_TEXT(ReminderNotificationData, text2),
+                                      MX_TEXT(ReminderNotificationData, text3)};
+    static const IntField ints[] = {MX_INT(ReminderNotificationData, value1),
+                                    MX_INT(ReminderNotificationData, value4)};
+    auto fn = !c ? nullptr
+              : name == "onReceivedConferenceBeforeStartNotification"
+                  ? c->onReceivedConferenceBeforeStartNotification
+                  : c->onReceivedConferenceBeforeEndNotification;
+    DeliverTypedNotification(fn, ev, texts, ints);
+  } else if (name == "onReceivedConferenceEndNotification") {
+    static const TextField texts[] = {MX_TEXT(EndNotificationData, text2),
+                                      MX_TEXT(EndNotificationData, text3)};
+    static const IntField ints[] = {MX_INT(EndNotificationData, value1)};
+    DeliverTypedNotification(c ? c->onReceivedConferenceEndNotification : nullptr, ev, texts,
+                             ints);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool DeliverMessageEvent(const std::string& name, const Json::Value& ev,
                          const MXMessageCallBackTable* t) {
   auto message = std::make_unique<MXMessageInfo>();
@@ -355,7 +411,8 @@ bool DeliverMessageEvent(const std::string& name, const Json::Value& ev,
 
 }  // namespace
 
-bool DeliverEventLine(const std::string& line, const Tables& tables, int* connectCode) {
+bool DeliverEventLine(const std::string& line, const Tables& tables,
+                      const std::function<void(int)>& onConnectCode) {
   Json::CharReaderBuilder builder;
   builder["collectComments"] = false;
   builder["stackLimit"] = 64;
@@ -375,8 +432,8 @@ bool DeliverEventLine(const std::string& line, const Tables& tables, int* connec
   const MXVoIPCallBackTable* v = tables.voip;
 
   if (name == "onConnectState") {
-    if (connectCode)
-      *connectCode = Int(ev, "code");
+    if (onConnectCode)
+      onConnectCode(Int(ev, "code"));
     if (g && g->onConnectState)
       g->onConnectState(Int(ev, "code"), reason);
   } else if (name == "onLogOut") {
@@ -398,7 +455,8 @@ bool DeliverEventLine(const std::string& line, const Tables& tables, int* connec
     } else if (g && g->onReceiveFriendsPublishPresence) {
       g->onReceiveFriendsPublishPresence(count, p);
     }
-  } else if (DeliverMessageEvent(name, ev, m) || DeliverGroupEvent(name, ev, m)) {
+  } else if (DeliverMessageEvent(name, ev, m) || DeliverGroupEvent(name, ev, m) ||
+             DeliverTypedConferenceNotification(name, ev, c)) {
   } else if (name == "onWithDrawMessage" || name == "onSetTopContact" ||
              name == "onSetGroupMemberRole") {
     MXKeyReasonFn fn = !m ? nullptr

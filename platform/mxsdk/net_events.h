@@ -5,6 +5,7 @@
 // unknown event, wrong kinds of members) are dropped; texts are cut to
 // their fields; counts follow the arrays actually sent.
 
+#include <functional>
 #include <string>
 
 #include "mxsdk/mx_library.h"
@@ -12,8 +13,10 @@
 namespace mxsdk {
 
 // Delivers one event line to |tables|; false when the line was dropped.
-// A connection-state event also leaves its code in |*connectCode|.
+// |onConnectCode| hears a connection-state event's code before its callback
+// runs, so that whatever the callback starts (a new sign-in after a refusal)
+// already finds the state it was told of.
 MXSDK_API bool DeliverEventLine(const std::string& line, const Tables& tables,
-                                int* connectCode = nullptr);
+                                const std::function<void(int)>& onConnectCode = nullptr);
 
 }  // namespace mxsdk

@@ -69,6 +69,43 @@ mxsdk::Tables RecordingTables() {
     g_got.reason = reason;
     g_got.texts = {confId, json};
   };
+  // The typed notifications: key, reason and count carry the block's ints.
+  conference.onReceivedConferenceInviteNotification = [](const InviteNotificationData* n,
+                                                         const char* json) {
+    g_got.callback = "invite";
+    g_got.count = n->value2;
+    g_got.reason = n->value8;
+    g_got.texts = {mxsdk::ReadField(n->text1), mxsdk::ReadField(n->text3),
+                   mxsdk::ReadField(n->text4), mxsdk::ReadField(n->text6),
+                   mxsdk::ReadField(n->text7), mxsdk::ReadField(n->text9), json};
+  };
+  conference.onReceivedConferenceAppointmentNotification =
+      [](const AppointmentNotificationData* n, const char* json) {
+        g_got.callback = "appointment";
+        g_got.count = n->value1;
+        g_got.key = static_cast<uint32_t>(n->value7);
+        g_got.reason = n->value8;
+        g_got.texts = {mxsdk::ReadField(n->text2), mxsdk::ReadField(n->text3),
+                       mxsdk::ReadField(n->text4), mxsdk::ReadField(n->text5),
+                       mxsdk::ReadField(n->text6), mxsdk::ReadField(n->text9), json};
+      };
+  static auto reminder = [](const char* which, const ReminderNotificationData* n,
+                            const char* json) {
+    g_got.callback = which;
+    g_got.count = n->value1;
+    g_got.reason = n->value4;
+    g_got.texts = {mxsdk::ReadField(n->text2), mxsdk::ReadField(n->text3), json};
+  };
+  conference.onReceivedConferenceBeforeStartNotification =
+      [](const ReminderNotificationData* n, const char* json) { reminder("beforeStart", n, json); };
+  conference.onReceivedConferenceBeforeEndNotification =
+      [](const ReminderNotificationData* n, const char* json) { reminder("beforeEnd", n, json); };
+  conference.onReceivedConferenceEndNotification = [](const EndNotificationData* n,
+                                                      const char* json) {
+    g_got.callback = "end";
+    g_got.count = n->value1;
+    g_got.texts = {mxsdk::ReadField(n->text2), mxsdk::ReadField(n->text3), json};
+  };
   message.onReceiveGroupNoticeMessage = [](const MXGroupNotice* n) {
     g_got.callback = "notice";
     g_got.count = n->type;
@@ -123,6 +160,21 @@ TEST(NetEvents, GoodLinesReachTheirCallbackWithTheirBlocks) {
        "notice", 0, 0, 1, {"bob", "g7"}},
       {R"({"event":"onReceiveGroupNoticeMessage","notice":{"type":12,"sender":"s","groupId":"g7","entries":[{"member":"a"},{"member":"b"}]}})",
        "notice", 0, 0, 12, {"s", "g7", "a", "b"}},
+      {R"({"event":"onReceivedConferenceInviteNotification","json":"{}","notification":{"text1":"c1","value2":3,"text3":"t3","text4":"t4","text6":"t6","text7":"t7","value8":8,"text9":"t9"}})",
+       "invite", 0, 8, 3, {"c1", "t3", "t4", "t6", "t7", "t9", "{}"}},
+      {R"({"event":"onReceivedConferenceAppointmentNotification","json":"j","notification":{"value1":1,"text2":"a2","text3":"a3","text4":"a4","text5":"a5","text6":"a6","value7":7,"value8":-8,"text9":"a9"}})",
+       "appointment", 7, -8, 1, {"a2", "a3", "a4", "a5", "a6", "a9", "j"}},
+      {R"({"event":"onReceivedConferenceBeforeStartNotification","notification":{"value1":5,"text2":"c2","text3":"soon","value4":15}})",
+       "beforeStart", 0, 15, 5, {"c2", "soon", ""}},
+      {R"({"event":"onReceivedConferenceBeforeEndNotification","notification":{"value1":5,"text2":"c2","text3":"soon","value4":15}})",
+       "beforeEnd", 0, 15, 5, {"c2", "soon", ""}},
+      // The end's conference id is cut to its 34-byte field.
+      {R"({"event":"onReceivedConferenceEndNotification","json":"{\"by\":\"alice\"}","notification":{"value1":1,"text2":")" +
+           std::string(40, 'c') + R"(","text3":"alice"}})",
+       "end", 0, 0, 1, {std::string(33, 'c'), "alice", R"({"by":"alice"})"}},
+      // A notification that is not an object gives a zeroed block.
+      {R"({"event":"onReceivedConferenceEndNotification","notification":[1]})", "end", 0, 0, 0,
+       {"", "", ""}},
   };
   const mxsdk::Tables tables = RecordingTables();
   for (const Case& c : cases) {
@@ -173,6 +225,26 @@ TEST(NetEvents, MembersOfTheWrongKindReadAsEmptyAndLongTextsAreCut) {
       tables));
   EXPECT_EQ(g_got.count, 2);
   EXPECT_EQ(g_got.texts, (std::vector<std::string>{"", "", "c", ""}));
+}
+
+// The backend takes a refusal as its state before the callback can answer
+// it with a new sign-in (which it would otherwise take for a duplicate).
+TEST(NetEvents, TheConnectCodeIsHeardBeforeTheCallbackRuns) {
+  const mxsdk::Tables tables = RecordingTables();
+  g_got = Got();
+  std::vector<std::string> order;
+  EXPECT_TRUE(mxsdk::DeliverEventLine(R"({"event":"onConnectState","code":2,"reason":401})",
+                                      tables, [&](int code) {
+                                        order.push_back("hook " + std::to_string(code) +
+                                                        " after [" + g_got.callback + "]");
+                                      }));
+  EXPECT_EQ(order, std::vector<std::string>{"hook 2 after []"});
+  EXPECT_EQ(g_got.callback, "onConnectState");
+  // Other events do not call it.
+  order.clear();
+  EXPECT_TRUE(mxsdk::DeliverEventLine(R"({"event":"onWithDrawMessage","key":1})", tables,
+                                      [&](int) { order.push_back("hook"); }));
+  EXPECT_TRUE(order.empty());
 }
 
 TEST(NetEvents, EventsWithoutARegisteredCallbackAreTakenAndIgnored) {

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The whole client's version check against the fake meeting service.
 
-Run inside its own D-Bus session (dbus-run-session), with the program
-folder as argument. The service (tests/fixtures/rest_service.py --tls) is
+It opens its own display and buses (client/testing/xvfb_session.py);
+the program folder is its argument. The service (tests/fixtures/rest_service.py --tls) is
 trusted through setting/caFile. A reply asking for an update makes the
 client start its maintenance tool, silently when the update is a must; a
 failed check shows its text in an error box on the accessibility bus; a
@@ -38,8 +38,6 @@ def main():
     for tool in ["Xvfb", "xprop", "openssl", "/usr/libexec/at-spi-bus-launcher"]:
         if not shutil.which(tool):
             wp.fail(tool + " is missing (scripts/install-deps installs it)")
-    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-        wp.fail("run inside dbus-run-session")
 
     work = tempfile.mkdtemp(prefix="corvala_update_")
     procs = []
@@ -75,10 +73,6 @@ def main():
             if "request" in obj:
                 requests.append(obj["request"])
 
-        runtime = os.path.join(work, "runtime")
-        os.mkdir(runtime, 0o700)
-        env = dict(os.environ)
-        env["XDG_RUNTIME_DIR"] = runtime
         stage = os.path.join(work, "Corvala")
         os.mkdir(stage)
         for name in ["Corvala", "crashkite", "maintenancetool", "nyx_dump_reader"]:
@@ -86,37 +80,16 @@ def main():
         for name in ["custom", "fonts"]:
             shutil.copytree(os.path.join(program_folder, name), os.path.join(stage, name))
 
-        read_fd, write_fd = os.pipe()
-        start(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-noreset",
-               "-screen", "0", "1280x800x24"], pass_fds=[write_fd], env=env)
-        os.close(write_fd)
-        display = b""
-        end = time.monotonic() + 20
-        while not display.endswith(b"\n") and time.monotonic() < end:
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                break
-            display += chunk
-        os.close(read_fd)
-        if not display.strip():
-            wp.fail("Xvfb gave no display")
-        env["DISPLAY"] = ":" + display.decode().strip()
-        start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"],
-              env=env)
-        wp.wait_for("the accessibility bus", lambda: b"not found" not in subprocess.run(
-            ["xprop", "-root", "AT_SPI_BUS"], env=env, capture_output=True).stdout)
+        env = wp.xvfb_session.open_session("corvala_update_")
 
         data = os.path.join(work, "data")
         os.makedirs(os.path.join(data, "custom"))
         with open(os.path.join(data, "custom", "setting.ini"), "w") as f:
             f.write("[setting]\ninit_site=%s\nsite_id=1\napp_scheme=jh\n"
                     "multipleClients=true\ncaFile=%s\n" % (site, ca))
-        client_env = dict(env)
-        client_env.update({"CORVALA_HOME": data, "QT_QPA_PLATFORM": "xcb",
-                           "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-                           "QT_ACCESSIBILITY": "1"})
-        a11y_env = dict(env)
-        a11y_env.update({"NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory"})
+        client_env = dict(wp.xvfb_session.program_env(env), CORVALA_HOME=data,
+                          QT_ACCESSIBILITY="1")
+        a11y_env = wp.xvfb_session.client_env(env)
         calls = os.path.join(data, "custom", "maintenancetool.calls")
 
         def a11y(*args):
@@ -192,6 +165,7 @@ def main():
                 p.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 pass
+        wp.xvfb_session.stop_all()
         shutil.rmtree(work, ignore_errors=True)
 
 

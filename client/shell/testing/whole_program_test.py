@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The whole client under Xvfb, driven through the accessibility bus.
 
-Run inside its own D-Bus session (dbus-run-session). A first Corvala
-shows its login window; a second one shows the running-client box, exits 0
+It opens its own display and buses (client/testing/xvfb_session.py). A
+first Corvala shows its login window; a second one shows the running-client box, exits 0
 once the box is confirmed and writes no log line; with multipleClients set
 another one runs beside the first, started with a password and a session
 id that no log may hold. Then the first gets SIGSEGV: its dump's addresses
@@ -19,6 +19,10 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "testing"))
+import xvfb_session  # noqa: E402
 
 SECRETS = ["hunter2-secret", "sess-secret-77", "tok-secret-99"]
 
@@ -117,8 +121,6 @@ def main():
         import pyatspi  # noqa: F401
     except ImportError:
         fail("python3-pyatspi is missing (scripts/install-deps installs it)")
-    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-        fail("run inside dbus-run-session")
 
     work = tempfile.mkdtemp(prefix="corvala_whole_")
     procs = []
@@ -131,11 +133,6 @@ def main():
         return p
 
     try:
-        runtime = os.path.join(work, "runtime")
-        os.mkdir(runtime, 0o700)
-        env = dict(os.environ)
-        env["XDG_RUNTIME_DIR"] = runtime
-
         # Stage the program folder as an installation lays it.
         stage = os.path.join(work, "Corvala")
         os.mkdir(stage)
@@ -144,35 +141,13 @@ def main():
         for name in ["custom", "fonts"]:
             shutil.copytree(os.path.join(program_folder, name), os.path.join(stage, name))
 
-        read_fd, write_fd = os.pipe()
-        start(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-noreset",
-               "-screen", "0", "1280x800x24"], pass_fds=[write_fd], env=env)
-        os.close(write_fd)
-        display = b""
-        end = time.monotonic() + 20
-        while not display.endswith(b"\n") and time.monotonic() < end:
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                break
-            display += chunk
-        os.close(read_fd)
-        if not display.strip():
-            fail("Xvfb gave no display")
-        env["DISPLAY"] = ":" + display.decode().strip()
-        start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"],
-              env=env)
-        wait_for("the accessibility bus", lambda: b"AT_SPI_BUS" in subprocess.run(
-            ["xprop", "-root", "AT_SPI_BUS"], env=env, capture_output=True).stdout
-            and b"not found" not in subprocess.run(
-            ["xprop", "-root", "AT_SPI_BUS"], env=env, capture_output=True).stdout)
+        # A display, session bus and accessibility bus of the test's own.
+        env = xvfb_session.open_session("corvala_whole_")
 
         data = os.path.join(work, "data")
-        client_env = dict(env)
-        client_env.update({"CORVALA_HOME": data, "QT_QPA_PLATFORM": "xcb",
-                           "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-                           "QT_ACCESSIBILITY": "1"})
-        a11y_env = dict(env)
-        a11y_env.update({"NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory"})
+        client_env = dict(xvfb_session.program_env(env), CORVALA_HOME=data,
+                          QT_ACCESSIBILITY="1")
+        a11y_env = xvfb_session.client_env(env)
 
         def a11y(*args):
             r = subprocess.run(["/usr/bin/python3", "-c", A11Y] + list(args),
@@ -285,6 +260,7 @@ def main():
                 p.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 pass
+        xvfb_session.stop_all()
         shutil.rmtree(work, ignore_errors=True)
 
 

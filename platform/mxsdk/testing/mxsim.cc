@@ -284,6 +284,16 @@ void FireFromThreads(int threads, const std::function<void(int)>& fire) {
 const ConferenceCallbackTable* ConferenceTable() {
   return mxsdk::Library::Get().tables().conference;
 }
+Settings LastSettings() {
+  const mxsdk::Library& library = mxsdk::Library::Get();
+  Settings s;
+  s.traceLevel = library.traceLevel();
+  s.traceFile = library.tracePathGiven();
+  s.serverEnvType = library.serverEnvType();
+  s.serverFile = library.serverFileGiven();
+  return s;
+}
+
 const MXMessageCallBackTable* MessageTable() {
   return mxsdk::Library::Get().tables().message;
 }

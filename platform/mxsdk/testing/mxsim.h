@@ -71,6 +71,16 @@ MXSDK_API const MXMessageCallBackTable* MessageTable();
 MXSDK_API const MXGeneralCallBackTable* GeneralTable();
 MXSDK_API const MXVoIPCallBackTable* VoipTable();
 
+// The log level and file last passed to SetTraceFlag, and the environment
+// type and file last passed to SetServerEnvType, as the client passed them.
+struct Settings {
+  int traceLevel = 0;
+  std::string traceFile;
+  int serverEnvType = 0;
+  std::string serverFile;
+};
+MXSDK_API Settings LastSettings();
+
 // Fields the simulation's record builders fill run to the last byte of the
 // field without a terminator when on.
 MXSDK_API void SetUnterminatedFields(bool on);

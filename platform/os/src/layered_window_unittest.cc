@@ -150,5 +150,87 @@ TEST_F(LayeredWindowTest, PointerHoverLeaveAndPostedCommandsReachTheOwner) {
   DestroyWindow(w);
 }
 
+TEST_F(LayeredWindowTest, NewShownAndRaisedWindowsGoToTheTop) {
+  const WindowId a =
+      CreateTopLevelWindow(0, Rect{0, 0, 10, 10}, "a", kExLayered, &handler_);
+  const WindowId b =
+      CreateTopLevelWindow(0, Rect{0, 0, 10, 10}, "b", kExLayered, &handler_);
+  EXPECT_EQ((std::vector<WindowId>{a, b}), screen_.StackingOrder());
+  EXPECT_TRUE(RaiseWindow(a));
+  EXPECT_EQ((std::vector<WindowId>{b, a}), screen_.StackingOrder());
+  EXPECT_TRUE(ShowWindow(b));
+  EXPECT_EQ((std::vector<WindowId>{a, b}), screen_.StackingOrder());
+  // A window it owns stays above its owner, and above that one its own.
+  const WindowId owned =
+      CreateTopLevelWindow(a, Rect{0, 0, 5, 5}, "owned", kExLayered, &handler_);
+  const WindowId owned_owned = CreateTopLevelWindow(
+      owned, Rect{0, 0, 5, 5}, "owned owned", kExLayered, &handler_);
+  EXPECT_TRUE(RaiseWindow(a));
+  EXPECT_EQ((std::vector<WindowId>{b, a, owned, owned_owned}),
+            screen_.StackingOrder());
+  EXPECT_TRUE(ShowWindow(b));
+  EXPECT_TRUE(ShowWindow(a));
+  EXPECT_EQ((std::vector<WindowId>{b, a, owned, owned_owned}),
+            screen_.StackingOrder());
+  DestroyWindow(owned_owned);
+  DestroyWindow(owned);
+  // Not one of our top-level windows.
+  EXPECT_FALSE(RaiseWindow(screen_.AddWindow(10, 10)));
+  EXPECT_FALSE(RaiseWindow(0));
+  DestroyWindow(a);
+  DestroyWindow(b);
+}
+
+TEST_F(LayeredWindowTest, CursorTitleAndIconAreKeptPerWindow) {
+  const WindowId w =
+      CreateTopLevelWindow(0, Rect{0, 0, 10, 10}, "Whiteboard", kExLayered,
+                           &handler_);
+  EXPECT_EQ(PointerShape::kArrow, screen_.CursorOf(w));
+  EXPECT_TRUE(SetWindowCursor(w, PointerShape::kSizeAll));
+  EXPECT_EQ(PointerShape::kSizeAll, screen_.CursorOf(w));
+  EXPECT_TRUE(SetWindowCursor(w, PointerShape::kArrow));
+  EXPECT_EQ(PointerShape::kArrow, screen_.CursorOf(w));
+  const WindowId foreign = screen_.AddWindow(640, 480);
+  EXPECT_FALSE(SetWindowCursor(foreign, PointerShape::kSizeAll));
+
+  // A title goes to any window, ours or the application's; bytes that are
+  // no UTF-8 show as U+FFFD.
+  EXPECT_TRUE(SetWindowTitle(w, "Board \xe4\xbc\x9a"));
+  EXPECT_EQ("Board \xe4\xbc\x9a", screen_.TitleOf(w));
+  EXPECT_TRUE(SetWindowTitle(foreign, "a\x80"));
+  EXPECT_EQ("a\xef\xbf\xbd", screen_.TitleOf(foreign));
+  EXPECT_FALSE(SetWindowTitle(0, "x"));
+
+  const uint32_t icon[2] = {0xFF112233u, 0x80FFFFFFu};
+  EXPECT_TRUE(SetWindowIcon(w, icon, 2, 1));
+  int width = 0, height = 0;
+  EXPECT_EQ((std::vector<uint32_t>{0xFF112233u, 0x80FFFFFFu}),
+            screen_.IconOf(w, &width, &height));
+  EXPECT_EQ(2, width);
+  EXPECT_EQ(1, height);
+  std::vector<uint32_t> big(static_cast<size_t>(kMaxIconSide + 1), 0);
+  const struct {
+    const uint32_t* pixels;
+    int width;
+    int height;
+  } refused[] = {{nullptr, 1, 1},
+                 {icon, 0, 1},
+                 {icon, 2, -1},
+                 {big.data(), kMaxIconSide + 1, 1}};
+  for (const auto& r : refused)
+    EXPECT_FALSE(SetWindowIcon(w, r.pixels, r.width, r.height)) << r.width;
+  EXPECT_EQ(2u, screen_.IconOf(w, &width, &height).size());
+  DestroyWindow(w);
+}
+
+TEST(ProgramIconFileTest, IsASettingOverTheFileBesideTheProgram) {
+  // No picture lies beside the test program.
+  EXPECT_EQ("", ProgramIconFile());
+  SetProgramIconFile("/opt/corvala/corvala.png");
+  EXPECT_EQ("/opt/corvala/corvala.png", ProgramIconFile());
+  SetProgramIconFile("");
+  EXPECT_EQ("", ProgramIconFile());
+}
+
 }  // namespace
 }  // namespace nyx_os

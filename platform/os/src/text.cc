@@ -75,6 +75,34 @@ std::u16string Utf8ToUtf16(const std::string& text) {
   return Utf8ToUtf16(text.data(), text.size());
 }
 
+std::string WellFormedUtf8(const std::string& text) {
+  const std::u16string wide = Utf8ToUtf16(text);
+  std::string out;
+  out.reserve(wide.size());
+  for (size_t i = 0; i < wide.size(); ++i) {
+    uint32_t c = wide[i];
+    // The decoder only makes whole surrogate pairs.
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size())
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 std::u16string Latin1ToUtf16(const char* text, size_t length) {
   std::u16string out;
   out.reserve(length);

@@ -39,6 +39,18 @@ TEST(TextTest, Utf8ToUtf16) {
   }
 }
 
+TEST(TextTest, WellFormedUtf8KeepsGoodTextAndMarksEachBadByte) {
+  for (const Utf8Case& c : kUtf8Cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = WellFormedUtf8(c.utf8);
+    EXPECT_EQ(c.utf16, Utf8ToUtf16(out));
+    if (c.utf16.find(u'\uFFFD') == std::u16string::npos) {
+      EXPECT_EQ(c.utf8, out);
+    }
+  }
+  EXPECT_EQ("a\xef\xbf\xbdz", WellFormedUtf8("a\x80z"));
+}
+
 TEST(TextTest, Latin1ToUtf16) {
   EXPECT_EQ(u"Caf\u00e9 \u00ff", Latin1ToUtf16("Caf\xe9 \xff", 6));
 }

@@ -6,6 +6,7 @@
 
 #include "compose_picture.h"
 #include "stretch.h"
+#include "text.h"
 #include "window_input.h"
 #include "window_registry.h"
 
@@ -245,6 +246,9 @@ bool VirtualWindowPresenter::ShowChild(WindowId window) {
   if (it == windows_.end())
     return false;
   it->second.shown = true;
+  // Mapped raised, as an X window is.
+  if (it->second.top_level)
+    RaiseLocked(window);
   return true;
 }
 
@@ -338,6 +342,7 @@ WindowId VirtualWindowPresenter::CreateTopLevel(WindowId owner,
   w.owner = owner;
   w.ex_style = ex_style;
   w.title = title;
+  w.stacking = ++next_stacking_;
   w.x = rect.left;
   w.y = rect.top;
   w.width = rect.width();
@@ -439,6 +444,95 @@ int VirtualWindowPresenter::LayeredUpdateCount(WindowId window) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = windows_.find(window);
   return it == windows_.end() ? 0 : it->second.layered_updates;
+}
+
+std::vector<WindowId> VirtualWindowPresenter::StackingOrder() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::pair<uint64_t, WindowId>> order;
+  for (const auto& [id, w] : windows_) {
+    if (w.top_level)
+      order.emplace_back(w.stacking, id);
+  }
+  std::sort(order.begin(), order.end());
+  std::vector<WindowId> out;
+  for (const auto& entry : order)
+    out.push_back(entry.second);
+  return out;
+}
+
+PointerShape VirtualWindowPresenter::CursorOf(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  return it == windows_.end() ? PointerShape::kArrow : it->second.cursor;
+}
+
+std::vector<uint32_t> VirtualWindowPresenter::IconOf(WindowId window,
+                                                     int* width,
+                                                     int* height) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) {
+    *width = *height = 0;
+    return {};
+  }
+  *width = it->second.icon_width;
+  *height = it->second.icon_height;
+  return it->second.icon;
+}
+
+bool VirtualWindowPresenter::SetCursorShape(WindowId window,
+                                            PointerShape shape) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end())
+    return false;
+  it->second.cursor = shape;
+  return true;
+}
+
+bool VirtualWindowPresenter::RaiseTopLevel(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end() || !it->second.top_level)
+    return false;
+  RaiseLocked(window);
+  return true;
+}
+
+void VirtualWindowPresenter::RaiseLocked(WindowId window, int depth) {
+  auto it = windows_.find(window);
+  if (it == windows_.end() || depth > 8)
+    return;
+  it->second.stacking = ++next_stacking_;
+  // The windows it owns stay above it.
+  for (const auto& [id, w] : windows_) {
+    if (w.top_level && w.owner == window)
+      RaiseLocked(id, depth + 1);
+  }
+}
+
+bool VirtualWindowPresenter::SetTitle(WindowId window,
+                                      const std::string& title) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end())
+    return false;
+  it->second.title = WellFormedUtf8(title);
+  return true;
+}
+
+bool VirtualWindowPresenter::SetIcon(WindowId window,
+                                     const uint32_t* argb,
+                                     int width,
+                                     int height) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end())
+    return false;
+  it->second.icon_width = width;
+  it->second.icon_height = height;
+  it->second.icon.assign(argb, argb + static_cast<size_t>(width) * height);
+  return true;
 }
 
 }  // namespace nyx_os

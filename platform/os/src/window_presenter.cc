@@ -75,6 +75,18 @@ bool WindowPresenter::HideChild(WindowId) {
 bool WindowPresenter::GetCursorPos(int*, int*) {
   return false;
 }
+bool WindowPresenter::SetCursorShape(WindowId, PointerShape) {
+  return false;
+}
+bool WindowPresenter::RaiseTopLevel(WindowId) {
+  return false;
+}
+bool WindowPresenter::SetTitle(WindowId, const std::string&) {
+  return false;
+}
+bool WindowPresenter::SetIcon(WindowId, const uint32_t*, int, int) {
+  return false;
+}
 
 WindowPresenter* CurrentWindowPresenter() {
   WindowPresenter* installed = g_installed.load();

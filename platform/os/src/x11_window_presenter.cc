@@ -31,6 +31,7 @@
 #include "nyx_os/layered_window.h"
 #include "nyx_os/window_presenter.h"
 #include "stretch.h"
+#include "text.h"
 #include "window_input.h"
 #include "window_registry.h"
 #include "x11_error_trap.h"
@@ -67,6 +68,8 @@ class X11WindowPresenter : public WindowPresenter {
         XFreeGC(display_, gc32_);
       if (arrow_)
         XFreeCursor(display_, arrow_);
+      if (size_all_)
+        XFreeCursor(display_, size_all_);
       XCloseDisplay(display_);
     }
   }
@@ -161,6 +164,7 @@ class X11WindowPresenter : public WindowPresenter {
     if (!display_ || !children_.erase(static_cast<Window>(window)))
       return;
     top_levels_.erase(static_cast<Window>(window));
+    owners_.erase(static_cast<Window>(window));
     ErrorTrap trap(display_);
     XDestroyWindow(display_, static_cast<Window>(window));
     trap.Failed(display_);
@@ -174,7 +178,10 @@ class X11WindowPresenter : public WindowPresenter {
   }
 
   bool ShowChild(WindowId window) override {
-    return OnChild(window, [&](Window w) { XMapRaised(display_, w); });
+    return OnChild(window, [&](Window w) {
+      XMapRaised(display_, w);
+      RaiseOwned(w);
+    });
   }
 
   bool FocusChild(WindowId window) override {
@@ -299,11 +306,17 @@ class X11WindowPresenter : public WindowPresenter {
     }
     if (!w || trap.Failed(display_))
       return 0;
-    XStoreName(display_, w, title.c_str());
+    StoreTitle(w, title);
+    // The arrow until asked otherwise, not the root window's cursor.
+    if (!arrow_)
+      arrow_ = XCreateFontCursor(display_, XC_left_ptr);
+    XDefineCursor(display_, w, arrow_);
     if (owner)
       XSetTransientForHint(display_, w, static_cast<Window>(owner));
     children_[w] = 0;
     top_levels_[w] = ex_style;
+    if (owner)
+      owners_[w] = static_cast<Window>(owner);
     ApplyStyle(w, ex_style);
     return trap.Failed(display_) ? 0 : w;
   }
@@ -390,6 +403,57 @@ class X11WindowPresenter : public WindowPresenter {
                          x, y, &wx, &wy, &mask);
   }
 
+  bool SetCursorShape(WindowId window, PointerShape shape) override {
+    return OnChild(window, [&](Window w) {
+      Cursor* cursor = shape == PointerShape::kSizeAll ? &size_all_ : &arrow_;
+      if (!*cursor) {
+        *cursor = XCreateFontCursor(
+            display_, shape == PointerShape::kSizeAll ? XC_fleur : XC_left_ptr);
+      }
+      XDefineCursor(display_, w, *cursor);
+    });
+  }
+
+  bool RaiseTopLevel(WindowId window) override {
+    Locked lock(this);
+    if (!display_ || !top_levels_.count(static_cast<Window>(window)))
+      return false;
+    ErrorTrap trap(display_);
+    XRaiseWindow(display_, static_cast<Window>(window));
+    RaiseOwned(static_cast<Window>(window));
+    return !trap.Failed(display_);
+  }
+
+  bool SetTitle(WindowId window, const std::string& title) override {
+    Locked lock(this);
+    if (!Connect())
+      return false;
+    ErrorTrap trap(display_);
+    StoreTitle(static_cast<Window>(window), title);
+    return !trap.Failed(display_);
+  }
+
+  bool SetIcon(WindowId window,
+               const uint32_t* argb,
+               int width,
+               int height) override {
+    Locked lock(this);
+    if (!Connect())
+      return false;
+    // Format-32 properties travel as longs on the client side.
+    std::vector<unsigned long> data(2 + static_cast<size_t>(width) * height);
+    data[0] = static_cast<unsigned long>(width);
+    data[1] = static_cast<unsigned long>(height);
+    std::copy(argb, argb + static_cast<size_t>(width) * height, data.begin() + 2);
+    ErrorTrap trap(display_);
+    XChangeProperty(display_, static_cast<Window>(window),
+                    XInternAtom(display_, "_NET_WM_ICON", False), XA_CARDINAL,
+                    32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data.data()),
+                    static_cast<int>(data.size()));
+    return !trap.Failed(display_);
+  }
+
  private:
   // Click-through as an empty input shape; topmost as the "above" state
   // a window manager reads. |mutex_| is held.
@@ -412,6 +476,36 @@ class X11WindowPresenter : public WindowPresenter {
     } else {
       XDeleteProperty(display_, w, state);
     }
+  }
+
+  // Windows stay above the window that owns them, as tool palettes stay
+  // over their main window: raised after it, theirs after them. |mutex_| is
+  // held.
+  void RaiseOwned(Window owner, int depth = 0) {
+    if (depth > 8)  // owners never form a loop; a bound all the same
+      return;
+    for (const auto& [w, its_owner] : owners_) {
+      if (its_owner == owner) {
+        XRaiseWindow(display_, w);
+        RaiseOwned(w, depth + 1);
+      }
+    }
+  }
+
+  // The title as the window manager's UTF-8 name and as the older name
+  // (plain STRING when it is ASCII). |mutex_| is held.
+  void StoreTitle(Window w, const std::string& title) {
+    const std::string text = WellFormedUtf8(title);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    bool ascii = true;
+    for (unsigned char c : text)
+      ascii = ascii && c < 0x80;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    XChangeProperty(display_, w, XA_WM_NAME, ascii ? XA_STRING : utf8, 8,
+                    PropModeReplace, bytes, static_cast<int>(text.size()));
+    XChangeProperty(display_, w, XInternAtom(display_, "_NET_WM_NAME", False),
+                    utf8, 8, PropModeReplace, bytes,
+                    static_cast<int>(text.size()));
   }
 
   // Holds the connection; on release wakes the event thread, which may
@@ -585,8 +679,11 @@ class X11WindowPresenter : public WindowPresenter {
   // For the 32-bit windows.
   GC gc32_ = nullptr;
   Cursor arrow_ = 0;
+  Cursor size_all_ = 0;
   // Top-level window -> its extended style.
   std::map<Window, uint32_t> top_levels_;
+  // Top-level window -> the window it stays above.
+  std::map<Window, Window> owners_;
   std::vector<uint32_t> scratch_;
   // Child window -> its parent.
   std::map<Window, WindowId> children_;

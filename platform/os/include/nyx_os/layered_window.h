@@ -66,4 +66,30 @@ NYX_OS_API bool HideWindow(WindowId window);
 // Where the pointer is, in desktop pixels; false when unknown.
 NYX_OS_API bool GetCursorPos(int* x, int* y);
 
+enum class PointerShape { kArrow, kSizeAll };
+// The pointer's shape while it is over |window| (a window of ours).
+NYX_OS_API bool SetWindowCursor(WindowId window, PointerShape shape);
+// Puts |window| (a top-level window of ours) above all its siblings, and
+// the windows it owns above it. Showing a window raises it the same way.
+NYX_OS_API bool RaiseWindow(WindowId window);
+
+// The title a window manager shows for |window|, any window of the desktop.
+// |title| is UTF-8; bytes that are not are shown as U+FFFD.
+NYX_OS_API bool SetWindowTitle(WindowId window, const std::string& title);
+// The icon a window manager shows for |window|: |width| x |height|
+// 0xAARRGGBB pixels, not premultiplied, rows packed. Sides from 1 to
+// kMaxIconSide.
+constexpr int kMaxIconSide = 1024;
+NYX_OS_API bool SetWindowIcon(WindowId window,
+                              const uint32_t* argb,
+                              int width,
+                              int height);
+
+// The program's icon, a PNG file the windows a user sees show: a setting;
+// by default "<program file>.png" beside the program when there is one,
+// else empty.
+NYX_OS_API std::string ProgramIconFile();
+// Sets the file (empty: back to the default).
+NYX_OS_API void SetProgramIconFile(const std::string& path);
+
 }  // namespace nyx_os

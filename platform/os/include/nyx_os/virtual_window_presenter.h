@@ -80,6 +80,12 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
   WindowId OwnerOf(WindowId window);
   // Pictures given to UpdateLayered so far.
   int LayeredUpdateCount(WindowId window);
+  // The top-level windows bottom first, as they are stacked: a new, shown
+  // or raised window goes to the top, and the windows it owns above it.
+  std::vector<WindowId> StackingOrder();
+  PointerShape CursorOf(WindowId window);
+  // The last icon set, 0xAARRGGBB pixels; empty when none.
+  std::vector<uint32_t> IconOf(WindowId window, int* width, int* height);
 
   // WindowPresenter
   bool GetClientSize(WindowId window, int* width, int* height) override;
@@ -121,6 +127,13 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
   bool GetScreenRect(WindowId window, Rect* rect) override;
   bool HideChild(WindowId window) override;
   bool GetCursorPos(int* x, int* y) override;
+  bool SetCursorShape(WindowId window, PointerShape shape) override;
+  bool RaiseTopLevel(WindowId window) override;
+  bool SetTitle(WindowId window, const std::string& title) override;
+  bool SetIcon(WindowId window,
+               const uint32_t* argb,
+               int width,
+               int height) override;
 
  private:
   struct Window {
@@ -139,8 +152,15 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
     uint32_t ex_style = 0;
     std::string title;
     int layered_updates = 0;
+    uint64_t stacking = 0;  // higher lies above
+    PointerShape cursor = PointerShape::kArrow;
+    int icon_width = 0;
+    int icon_height = 0;
+    std::vector<uint32_t> icon;
   };
 
+  // Puts |window| on top, then the windows it owns above it; |mutex_| held.
+  void RaiseLocked(WindowId window, int depth = 0);
   // Desktop position of a window's client origin; |mutex_| held.
   void ScreenOrigin(WindowId window, int* x, int* y) const;
 
@@ -150,6 +170,7 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
   int refresh_rate_ = 0;
   WindowId next_ = 0x30010;
   WindowId focused_ = 0;
+  uint64_t next_stacking_ = 0;
   int64_t now_ms_ = 0;
   uint32_t event_time_ms_ = 0;
   bool cursor_known_ = false;

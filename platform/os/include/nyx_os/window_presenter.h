@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "nyx_os/layered_window.h"
 #include "nyx_os/window_system.h"
 #include "nyx_os_export.h"
 
@@ -86,6 +87,14 @@ class NYX_OS_API WindowPresenter {
   virtual bool GetScreenRect(WindowId window, Rect* rect);
   virtual bool HideChild(WindowId window);
   virtual bool GetCursorPos(int* x, int* y);
+  virtual bool SetCursorShape(WindowId window, PointerShape shape);
+  virtual bool RaiseTopLevel(WindowId window);
+  // Any window the presenter can reach, ours or not.
+  virtual bool SetTitle(WindowId window, const std::string& title);
+  virtual bool SetIcon(WindowId window,
+                       const uint32_t* argb,
+                       int width,
+                       int height);
 };
 
 // The presenter in use; never null.

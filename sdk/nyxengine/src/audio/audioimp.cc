@@ -43,6 +43,15 @@ void AudioImp::SetStreamSession(
   m_streamSession = streamSession;
 }
 
+void AudioImp::OnLocalMicrophoneAdded(vexo::nyx::Microphone resource) {
+  ModuleCallLog::Record("AudioImp::OnLocalMicrophoneAdded " + resource.id);
+}
+
+void AudioImp::OnLocalMicrophoneRemoved(vexo::nyx::Microphone resource) {
+  ModuleCallLog::Record("AudioImp::OnLocalMicrophoneRemoved " + resource.id +
+                        " " + std::to_string(resource.status));
+}
+
 void AudioImp::setAutoSubscribe(bool autoSubscribe) {
   m_autoSubscribe = autoSubscribe;
 }

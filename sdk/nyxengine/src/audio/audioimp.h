@@ -37,6 +37,11 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IModule> {
   void SetStreamSession(rtcbase::scoped_refptr<StreamSession> streamSession);
   StreamSession* streamSession() const { return m_streamSession.get(); }
   AudioDeviceImp* audioDeviceImp() const { return m_audioDeviceImp; }
+  // The audio device's hand-overs of the own microphone resource: the
+  // first local microphone appeared; the last one went while published.
+  // So far they are only recorded. On the device manager's thread.
+  void OnLocalMicrophoneAdded(vexo::nyx::Microphone resource);
+  void OnLocalMicrophoneRemoved(vexo::nyx::Microphone resource);
   // Whether the stream session subscribes remote audio by itself.
   void setAutoSubscribe(bool autoSubscribe);
   bool autoSubscribe() const { return m_autoSubscribe; }

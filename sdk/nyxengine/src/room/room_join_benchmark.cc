@@ -4,23 +4,28 @@
 // and the join request with its reply. The room's own cost is the ratio's
 // excess over 1 (aim: at most 1.5).
 //
+// The stream session a join starts asks the media stack for a DTLS
+// identity (an RSA key); the stack keeps one spare and makes the next
+// after handing it out, which takes longer than a join's round trips. A
+// join of a running program finds the spare waiting, so BM_RoomJoin lets
+// the identity thread finish before each join, outside the timed part;
+// BM_RoomJoinBackToBack joins again at once and so also waits for the key.
+//
 //   room_join_benchmark --benchmark_repetitions=5
 // needs NYX_FIXTURES_DIR (tests/fixtures) and /usr/bin/python3.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "benchmark/benchmark.h"
 #include "nyx/nyx_room.h"
@@ -31,6 +36,7 @@
 #include "src/nyxengine/testing/median_reporter.h"
 #include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/pdu/room_pdu_envelope.h"
+#include "src/room/testing/bare_signal_client.h"
 
 namespace rtcimp {
 namespace {
@@ -39,6 +45,51 @@ struct Server {
   rtcbase::testing::FixtureProcess process;
   int port = 0;
 };
+
+// The server reports every packet on its stdout: read it, or a full pipe
+// stops the server.
+void Drain(Server* server) {
+  std::string line;
+  while (server->process.ReadLine(&line, 0)) {
+  }
+}
+
+// Whether a thread of this process named |name| is running (state R).
+bool ThreadRunning(const std::string& name) {
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks)
+    return false;
+  bool running = false;
+  while (dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.')
+      continue;
+    const std::string dir = std::string("/proc/self/task/") + entry->d_name;
+    std::string comm;
+    std::getline(std::ifstream(dir + "/comm"), comm);
+    if (comm != name)
+      continue;
+    std::string stat;
+    std::getline(std::ifstream(dir + "/stat"), stat);
+    // The state follows the parenthesised name.
+    const std::string::size_type close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() &&
+        stat[close + 2] == 'R')
+      running = true;
+  }
+  closedir(tasks);
+  return running;
+}
+
+// Waits (at most 10 s) until the media stack's identity thread has been
+// idle for 20 ms: the spare identity is made.
+void WaitForSpareIdentity() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int idle = 0;
+  while (idle < 4 && std::chrono::steady_clock::now() < end) {
+    idle = ThreadRunning("DtlsIdentityThr") ? 0 : idle + 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
 
 Server* TheServer() {
   static Server* server = [] {
@@ -71,7 +122,29 @@ class JoinListener : public vexo::nyx::IRoom::IListener {
   int result_ = -1;
 };
 
-void BM_RoomJoin(benchmark::State& state) {
+// One join of a new room from join to onJoinResult; its result (-1 when
+// none came within 10 s) and the time it took.
+int JoinOnce(Server* server, const std::string& roomId, bool settle,
+             double* seconds) {
+  vexo::nyx::IRoom* room = vexo::nyx::IRoom::obtain(roomId, "u1");
+  JoinListener listener;
+  room->setListener(&listener);
+  vexo::nyx::User user;
+  user.userId = "u1";
+  if (settle)
+    WaitForSpareIdentity();
+  const auto start = std::chrono::steady_clock::now();
+  room->join(user, "", nullptr);
+  rtcbase::testing::PumpMainThreadUntil(
+      [&] { return listener.result_ != -1; }, 10000);
+  const auto end = std::chrono::steady_clock::now();
+  *seconds = std::chrono::duration<double>(end - start).count();
+  room->release();
+  Drain(server);
+  return listener.result_;
+}
+
+void RunJoins(benchmark::State& state, bool settle) {
   Server* server = TheServer();
   if (!server->port) {
     state.SkipWithError("no test signalling server (NYX_FIXTURES_DIR)");
@@ -85,48 +158,32 @@ void BM_RoomJoin(benchmark::State& state) {
   McuConfig config;
   config.roomServerUri = address;
   engine->setMcuConfig(config);
-  int n = 0;
+  static int n = 0;
+  double seconds = 0;
+  // The first join of a program also makes the media stack's factory and
+  // its first identity: not timed.
+  JoinOnce(server, "bench-" + std::to_string(n++), false, &seconds);
   for (auto _ : state) {
-    vexo::nyx::IRoom* room =
-        vexo::nyx::IRoom::obtain("bench-" + std::to_string(n++), "u1");
-    JoinListener listener;
-    room->setListener(&listener);
-    vexo::nyx::User user;
-    user.userId = "u1";
-    const auto start = std::chrono::steady_clock::now();
-    room->join(user, "", nullptr);
-    rtcbase::testing::PumpMainThreadUntil(
-        [&] { return listener.result_ != -1; }, 10000);
-    const auto end = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    if (listener.result_ != 0)
+    const int result =
+        JoinOnce(server, "bench-" + std::to_string(n++), settle, &seconds);
+    state.SetIterationTime(seconds);
+    if (result != 0)
       state.SkipWithError("the join failed");
-    room->release();
   }
   engine->uninit();
 }
+
+void BM_RoomJoin(benchmark::State& state) {
+  RunJoins(state, true);
+}
 BENCHMARK(BM_RoomJoin)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-bool SendRecord(int fd, const std::string& payload) {
-  std::string data;
-  data.push_back(static_cast<char>(payload.size() >> 8));
-  data.push_back(static_cast<char>(payload.size() & 0xff));
-  data += payload;
-  return send(fd, data.data(), data.size(), 0) ==
-         static_cast<ssize_t>(data.size());
+void BM_RoomJoinBackToBack(benchmark::State& state) {
+  RunJoins(state, false);
 }
-
-// One record's payload, or empty on failure.
-std::string ReadRecord(int fd) {
-  unsigned char head[2];
-  if (recv(fd, head, 2, MSG_WAITALL) != 2)
-    return std::string();
-  std::string payload((head[0] << 8) | head[1], '\0');
-  if (!payload.empty() && recv(fd, &payload[0], payload.size(), MSG_WAITALL) !=
-                              static_cast<ssize_t>(payload.size()))
-    return std::string();
-  return payload;
-}
+BENCHMARK(BM_RoomJoinBackToBack)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 void BM_BareJoinRoundTrips(benchmark::State& state) {
   Server* server = TheServer();
@@ -134,14 +191,7 @@ void BM_BareJoinRoundTrips(benchmark::State& state) {
     state.SkipWithError("no test signalling server (NYX_FIXTURES_DIR)");
     return;
   }
-  room_pdu::OpenReq open;
-  open.set_id(7001);
-  open.set_access_tocken("t");
-  open.set_version("bench");
-  std::string openRecord =
-      std::string("Xvexanyx\x02\x01", 10) +
-      room_pdu::SerializeEnvelope(room_pdu::OPEN_REQ, 0, 0, 0,
-                                  room_pdu::SerializeBody(open));
+  const std::string openRecord = testing::BareSignalClient::OpenRecord();
   int n = 0;
   for (auto _ : state) {
     room_pdu::InviteRoomReq1 invite;
@@ -152,23 +202,16 @@ void BM_BareJoinRoundTrips(benchmark::State& state) {
     invite.set_user_name("u1");
     const std::string inviteRecord = room_pdu::SerializeEnvelope(
         room_pdu::INVITE_ROOM_REQ1, 0, 0, 0, room_pdu::SerializeBody(invite));
+    testing::BareSignalClient client;
     const auto start = std::chrono::steady_clock::now();
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(server->port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok =
-        connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    ok = ok && SendRecord(fd, openRecord) && !ReadRecord(fd).empty();
-    ok = ok && SendRecord(fd, inviteRecord) && !ReadRecord(fd).empty();
+    bool ok = client.Connect(server->port);
+    ok = ok && client.SendRecord(openRecord) && !client.ReadRecord().empty();
+    ok = ok && client.SendRecord(inviteRecord) && !client.ReadRecord().empty();
     const auto end = std::chrono::steady_clock::now();
-    close(fd);
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     if (!ok)
       state.SkipWithError("a round trip failed");
+    Drain(server);
   }
 }
 BENCHMARK(BM_BareJoinRoundTrips)
@@ -182,12 +225,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   rtcimp::testing::MedianKeeper reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ours = reporter.medians.find("BM_RoomJoin");
   const auto reference = reporter.medians.find("BM_BareJoinRoundTrips");
-  if (ours != reporter.medians.end() && reference != reporter.medians.end() &&
-      reference->second > 0) {
-    printf("ratio join / its bare round trips (aim: at most 1.5): %.3f\n",
-           ours->second / reference->second);
+  if (reference != reporter.medians.end() && reference->second > 0) {
+    for (const char* name : {"BM_RoomJoin", "BM_RoomJoinBackToBack"}) {
+      const auto ours = reporter.medians.find(name);
+      if (ours == reporter.medians.end())
+        continue;
+      printf("ratio %s / its bare round trips (aim: at most 1.5): %.3f\n",
+             name, ours->second / reference->second);
+    }
   }
   return 0;
 }

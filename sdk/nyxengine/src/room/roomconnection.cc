@@ -193,6 +193,11 @@ void RoomImp::CheckingStreamSessionState() {
   RTLOG_F(LS_WARNING)
       << "stream session connect failed. video/audio data send/receive failed.";
   iSyncCloseSignalSession();
+  // With no loss of the channel before, the window opens now: measured from
+  // the clock's origin it would be closed on any machine that has run for
+  // longer than the window.
+  if (m_disconnectTime == 0)
+    m_disconnectTime = CRtTimeValue::Time();
   if (isRejoinAllowed()) {
     RTLOG_F(LS_INFO) << "auto rejoin now.";
     iAsynReJoin();

@@ -2,7 +2,11 @@
 // they make, the automatic re-join inside its window, the server's re-join
 // request, leaving in each state, closing and the notices after leave.
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -10,17 +14,82 @@
 
 #include "gtest/gtest.h"
 #include "room_cmd_2.1.0.pb.h"
+#include "src/nyxbase/rtfunctor.h"
 #include "src/nyxbase/testing/sdk_fake_clock.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/room/testing/room_fixture.h"
 #include "src/usermanager/usermanagerimp.h"
+#include "webrtc/base/testing/sanitizer_slowdown.h"
 
 namespace rtcimp {
 namespace {
 
 using Lines = std::vector<std::string>;
 using rtcbase::SignalChannel;
+
+// A session whose last reference waits for the SDK thread through another
+// thread, as the media stack's stream proxies wait for its signalling
+// thread, which may wait for the SDK thread. Dropped on the SDK thread it
+// would wait for itself: it gives up after 2 s (scaled to a sanitizer's
+// pace) and says so.
+struct SdkBound {
+  struct Handler : rtcbase::RtMessageHandler {
+    void OnMessage(rtcbase::RtMessage*) override {
+      std::lock_guard<std::mutex> lock(owner->mutex);
+      owner->sdkReached = true;
+      owner->changed.notify_all();
+    }
+    SdkBound* owner = nullptr;
+  };
+  SdkBound() { handler.owner = this; }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  rtcbase::RtThread* sdk = nullptr;
+  Handler handler;
+  bool sdkReached = false;
+  std::string outcome;  // "released", "stalled"; empty while it lives
+};
+
+class SdkBoundSession : public testing::FakeStreamSession {
+ public:
+  explicit SdkBoundSession(std::shared_ptr<SdkBound> bound) : bound_(bound) {}
+  ~SdkBoundSession() override {
+    std::shared_ptr<SdkBound> bound = bound_;
+    std::thread([bound] { bound->sdk->Send(&bound->handler); }).detach();
+    std::unique_lock<std::mutex> lock(bound->mutex);
+    const bool reached = bound->changed.wait_for(
+        lock, std::chrono::milliseconds(rtc::testing::SlowdownScaled(2000)),
+        [&] { return bound->sdkReached; });
+    bound->outcome = reached ? "released" : "stalled";
+    bound->changed.notify_all();
+  }
+
+ private:
+  const std::shared_ptr<SdkBound> bound_;
+};
+
+class SdkBoundManager : public StreamSessionManager {
+ public:
+  explicit SdkBoundManager(std::shared_ptr<SdkBound> bound)
+      : session_(new rtcbase::RefCountedObject<SdkBoundSession>(bound)) {}
+  int SetCurrentStreamSesssionType(StreamSesssionType) override { return 0; }
+  StreamSesssionType GetCurrentStreamSesssionType() override {
+    return SST_P2P;
+  }
+  rtcbase::scoped_refptr<StreamSession> GetCurrentStreamSession() override {
+    return session_;
+  }
+  rtcbase::scoped_refptr<StreamSession> GetStreamSession(
+      StreamSesssionType type) override {
+    return type == SST_P2P ? session_ : nullptr;
+  }
+  int Switch2StreamSession(StreamSesssionType) override { return -1; }
+
+ private:
+  rtcbase::scoped_refptr<StreamSession> session_;
+};
 
 class RoomConnectionTest : public testing::RoomFixture {
  protected:
@@ -41,6 +110,10 @@ class RoomConnectionTest : public testing::RoomFixture {
   void Send(room_pdu::RoomPduType type, const std::string& body, int src = 0) {
     main()->Deliver(room_pdu::SerializeEnvelope(type, 0, src, 0, body));
     SyncWorker();
+  }
+  bool Called(const std::string& call) {
+    const Lines calls = stream()->Calls();
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
   }
 };
 
@@ -72,23 +145,7 @@ TEST_F(RoomConnectionTest, ALostChannelRejoinsInsideTheWindowAndFailsOutside) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     clock_.SetTickMs(0xFFFFFF00u);  // near the wrap
-    listener_.Clear();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      mains_.clear();
-    }
-    room_ = RoomManager::Instance()->createRoom(nullptr, c.name, "u1");
-    room_->setListener(&listener_);
-    room_->setSignalSessionFactory([this](bool tcp) {
-      auto session = testing::FakeSignalSession::Create(
-          tcp ? SignalChannel::SS_CONNECTING : SignalChannel::SS_IDLE);
-      std::lock_guard<std::mutex> lock(mutex_);
-      (tcp ? mains_ : udps_).push_back(session);
-      return rtcbase::scoped_refptr<SignalSession>(session.get());
-    });
-    room_->setStreamSessionManagerFactory([this] {
-      return rtcbase::scoped_refptr<StreamSessionManager>(manager_.get());
-    });
+    FreshRoom(c.name);
     JoinRoom();
     // The window came from the session's keep-alive time-out at the open.
     EXPECT_EQ(30000, room_->options().ro_rejoin_timeout.value_or(-1));
@@ -105,6 +162,142 @@ TEST_F(RoomConnectionTest, ALostChannelRejoinsInsideTheWindowAndFailsOutside) {
       EXPECT_EQ(vexo::nyx::cs_connection_failed, room_->connectionState());
     }
     room_->leave(0);
+    RoomManager::Instance()->closeAllRoom();
+    room_ = nullptr;
+  }
+}
+
+// The media check 10 s after the stream session began connecting.
+TEST_F(RoomConnectionTest, MediaNotUpInTenSecondsRejoinsOrFails) {
+  struct Case {
+    const char* name;
+    uint32_t lostBeforeMs;  // the channel began failing this long before
+    bool connects;          // the media comes up after 5 s
+    bool unheardJoin;       // nobody listened when the join completed
+    Lines events;
+    size_t mains;
+    bool stopped;  // the stream session closed and uninitialised
+  };
+  const Case cases[] = {
+      {"up in time", 0, true, false, {"join 0"}, 1, false},
+      // No loss before: the window opens at the failed check.
+      {"window open", 0, false, false, {"join 0"}, 2, false},
+      {"window closed",
+       25000,
+       false,
+       false,
+       {"join 0", "status 1", "status 3"},
+       1,
+       true},
+      {"window closed, no result heard yet",
+       25000,
+       false,
+       true,
+       {"status 1", "status 3", "join 1030"},
+       1,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Far from the clock's origin, as on a machine that runs for a while.
+    clock_.SetTickMs(0x70000000u);
+    FreshRoom(c.name);
+    if (c.unheardJoin) {
+      room_->setListener(nullptr);
+      ASSERT_EQ(0, Join());
+      OpenMainChannel();
+      Reply(ReplyBody(0, room_pdu::p2pfree, 11));
+      SyncWorker();
+      ASSERT_EQ(RoomImp::cs_joinComplete, room_->clientState());
+      room_->setListener(&listener_);
+    } else {
+      JoinRoom();
+    }
+    stream()->ClearCalls();
+    if (c.lostBeforeMs) {
+      State(SignalChannel::SS_RECONNECTING);
+      clock_.AdvanceMs(c.lostBeforeMs);
+    }
+    stream()->FireState(StreamSession::kStateChecking);
+    SyncWorker();
+    clock_.AdvanceMs(5000);
+    if (c.connects)
+      stream()->FireState(StreamSession::kStateConnected);
+    SyncWorker();
+    clock_.AdvanceMs(4999);
+    SyncWorker();
+    EXPECT_EQ(1u, mainCount());
+    clock_.AdvanceMs(1);
+    SyncWorker();
+    SyncWorker();  // what the check posted
+    EXPECT_EQ(c.events, EventsAfterQuiet());
+    EXPECT_EQ(c.mains, mainCount());
+    EXPECT_EQ(c.stopped, Called("closeConnect") && Called("uninitlize"));
+    if (c.mains == 2) {
+      EXPECT_EQ(RoomImp::cs_rejoining, room_->clientState());
+    }
+    stream()->FireState(StreamSession::kStateNew);
+    room_->leave(0);
+    RoomManager::Instance()->closeAllRoom();
+    room_ = nullptr;
+  }
+}
+
+// A loss after a completed re-join opens a window of its own.
+TEST_F(RoomConnectionTest, ALossAfterACompletedRejoinRejoinsAgain) {
+  clock_.SetTickMs(0x70000000u);
+  JoinRoom();
+  State(SignalChannel::SS_RECONNECTING);
+  clock_.AdvanceMs(1000);
+  State(SignalChannel::SS_DISCONNECTED);
+  ASSERT_EQ(2u, mainCount());
+  OpenMainChannel();
+  Reply(ReplyBody(0, room_pdu::p2pfree, 11));
+  SyncWorker();
+  ASSERT_EQ(RoomImp::cs_joinComplete, room_->clientState());
+  clock_.AdvanceMs(60000);  // long after the first window closed
+  State(SignalChannel::SS_RECONNECTING);
+  clock_.AdvanceMs(1000);
+  State(SignalChannel::SS_DISCONNECTED);
+  EXPECT_EQ(3u, mainCount());
+  EXPECT_EQ(RoomImp::cs_rejoining, room_->clientState());
+}
+
+// The room lets go of a running session on the SDK thread, where it
+// works: leaving there, or on the server's closing notice (left from the
+// event thread), the session's release still ends.
+TEST_F(RoomConnectionTest, ASessionLetGoOnTheSdkThreadIsReleasedElsewhere) {
+  for (const bool serverCloses : {false, true}) {
+    SCOPED_TRACE(serverCloses ? "the server closes" : "left on the SDK thread");
+    FreshRoom(serverCloses ? "closed" : "left");
+    auto bound = std::make_shared<SdkBound>();
+    bound->sdk = room_->worker();
+    room_->setStreamSessionManagerFactory([bound] {
+      return rtcbase::scoped_refptr<StreamSessionManager>(
+          new rtcbase::RefCountedObject<SdkBoundManager>(bound));
+    });
+    JoinRoom();
+    if (serverCloses) {
+      room_pdu::CloseRoomMsg notice;
+      notice.set_room_id("r1");  // the real id the join reply named
+      notice.set_reason(810);
+      Send(room_pdu::CLOSE_ROOM_MSG, room_pdu::SerializeBody(notice));
+      // Heard on the event thread, which leaves.
+      ASSERT_TRUE(PumpUntilEvents(2));
+    } else {
+      rtcbase::scoped_refptr<RoomImp> room = room_;
+      auto leave = [room] { room->leave(0); };
+      rtcbase::RtFunctorMessageHandler<void, decltype(leave)> handler(leave);
+      room_->worker()->Send(&handler);
+    }
+    ASSERT_EQ(RoomImp::cs_leave, room_->clientState());
+    {
+      std::unique_lock<std::mutex> lock(bound->mutex);
+      ASSERT_TRUE(bound->changed.wait_for(
+          lock, std::chrono::milliseconds(rtc::testing::SlowdownScaled(10000)),
+          [&] { return !bound->outcome.empty(); }));
+      EXPECT_EQ("released", bound->outcome);
+    }
     RoomManager::Instance()->closeAllRoom();
     room_ = nullptr;
   }

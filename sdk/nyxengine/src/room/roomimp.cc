@@ -18,6 +18,7 @@
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/remotectrl/remotectrlimp.h"
 #include "src/room/roommanager.h"
+#include "src/room/streamsessionreleaser.h"
 #include "src/screen/screendeviceimp.h"
 #include "src/screen/screenimp.h"
 #include "src/svrlive/svrliveimp.h"
@@ -51,6 +52,12 @@ RoomImp::RoomImp(vexo::nyx::IRoom::IListener* listener,
 RoomImp::~RoomImp() {
   RTLOG_F(LS_INFO) << "room destructor: begin roomId=" << m_roomId
                    << ",real roomi=" << m_realRoomId;
+  // Device events arrive on the device manager's thread and read the room
+  // and its user manager: they stop before any of the room goes.
+  if (m_audioDevices)
+    m_audioDevices->StopDeviceEvents();
+  if (m_cameraDevices)
+    m_cameraDevices->StopDeviceEvents();
   {
     std::lock_guard<std::recursive_mutex> lock(*m_lock);
     m_listener = nullptr;
@@ -124,6 +131,9 @@ bool RoomImp::OffWorker() {
 int RoomImp::release() {
   if (OffWorker()) {
     OnWorker([this] { return release(); }, 0);
+    // The room's stream session is gone too when the application hears
+    // the call returned.
+    StreamSessionReleaser::Flush();
     return 0;
   }
   RTLOG_F(LS_INFO) << "roomId=" << m_roomId << "realy roomid = " << m_realRoomId
@@ -147,8 +157,11 @@ int RoomImp::setListener(vexo::nyx::IRoom::IListener* listener) {
 }
 
 int RoomImp::leave(int reason) {
-  if (OffWorker())
-    return OnWorker([this, reason] { return leave(reason); }, 0);
+  if (OffWorker()) {
+    const int result = OnWorker([this, reason] { return leave(reason); }, 0);
+    StreamSessionReleaser::Flush();
+    return result;
+  }
   if (m_clientState == cs_init || m_clientState == cs_leave) {
     RTLOG_F(LS_INFO) << "room has leaved. m_clientState="
                      << static_cast<int>(m_clientState.load());
@@ -319,6 +332,11 @@ StreamSession* RoomImp::getStreamSession() {
 
 void RoomImp::UnInitAllModules() {
   RTLOG_F(LS_INFO) << "uninit room begin...";
+  // Held until the modules let go of theirs, then dropped on the
+  // releasing thread: the last reference must not go on the SDK thread.
+  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSessionManager> manager =
+      m_streamSessionManager;
   if (m_streamSession) {
     m_streamSession->closeConnect();
     m_streamSession->uninitlize();
@@ -348,6 +366,8 @@ void RoomImp::UnInitAllModules() {
   if (m_screenDevices)
     m_screenDevices->UnInit();
   m_modulesCreated = false;
+  StreamSessionReleaser::Release(workThread(), std::move(session),
+                                 std::move(manager));
   RTLOG_F(LS_INFO) << "uninit room end.";
 }
 

@@ -586,6 +586,9 @@ void RoomImp::joinComplete(int result) {
   workThread()->Clear(this, kJoinTimeoutMsg);
   workThread()->Clear(this, kRejoinTimeoutMsg);
   m_rejoinCount = 0;
+  // Connected again: a later loss opens a window of its own. The main
+  // channel of a re-join opens while re-joining, which resets nothing.
+  m_disconnectTime = 0;
   m_clientState = cs_joinComplete;
   if (!m_defaultCameraApplied &&
       EngineFlag(vexo::nyx::eo_camera_front_back, false)) {

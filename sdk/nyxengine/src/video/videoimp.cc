@@ -47,4 +47,12 @@ void VideoImp::CloseAllSubscriptionVideo(const std::string& userId) {
   ModuleCallLog::Record("VideoImp::CloseAllSubscriptionVideo " + userId);
 }
 
+void VideoImp::OnLocalCameraPlugin(vexo::nyx::Camera camera) {
+  ModuleCallLog::Record("VideoImp::OnLocalCameraPlugin " + camera.id);
+}
+
+void VideoImp::OnLocalCameraPlugout(vexo::nyx::Camera camera) {
+  ModuleCallLog::Record("VideoImp::OnLocalCameraPlugout " + camera.id);
+}
+
 }  // namespace rtcimp

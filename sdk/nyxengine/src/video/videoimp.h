@@ -31,6 +31,10 @@ class VideoImp : public RoomModuleInternal<vexo::nyx::IModule> {
                     int srcNodeId,
                     int dstNodeId,
                     const std::string& body) override;
+  // The camera device's hot-plug hand-overs of a local camera. So far they
+  // are only recorded. On the device manager's thread.
+  void OnLocalCameraPlugin(vexo::nyx::Camera camera);
+  void OnLocalCameraPlugout(vexo::nyx::Camera camera);
   // Takes |streamSession| (null included) in place of the one held.
   void SetStreamSession(rtcbase::scoped_refptr<StreamSession> streamSession);
   StreamSession* streamSession() const { return m_streamSession.get(); }

@@ -164,18 +164,40 @@ int P2PPeerConnection::ReplaceLocalStream(StreamResource* from,
   return ExchangeSdp(std::string());
 }
 
-std::string P2PPeerConnection::GetLocalSdp() {
+namespace {
+
+// The text of one of |connection|'s descriptions, written on the
+// signalling thread: the connection adds the candidates it gathers to its
+// descriptions there, so a text written elsewhere could read a list while
+// a candidate goes in. The proxy's own calls wait for that thread as well.
+std::string DescriptionText(webrtc::PeerConnectionInterface* connection,
+                            bool local) {
   std::string text;
-  if (m_peerConnection && m_peerConnection->local_description())
-    m_peerConnection->local_description()->ToString(&text);
+  if (!connection)
+    return text;
+  auto write = [&] {
+    const webrtc::SessionDescriptionInterface* desc =
+        local ? connection->local_description()
+              : connection->remote_description();
+    if (desc)
+      desc->ToString(&text);
+  };
+  rtc::Thread* signaling = GetSignalingThread();
+  if (signaling && !signaling->IsCurrent())
+    signaling->Invoke<void>(write);
+  else
+    write();
   return text;
 }
 
+}  // namespace
+
+std::string P2PPeerConnection::GetLocalSdp() {
+  return DescriptionText(m_peerConnection.get(), true);
+}
+
 std::string P2PPeerConnection::GetRemoteSdp() {
-  std::string text;
-  if (m_peerConnection && m_peerConnection->remote_description())
-    m_peerConnection->remote_description()->ToString(&text);
-  return text;
+  return DescriptionText(m_peerConnection.get(), false);
 }
 
 bool P2PPeerConnection::IsStable() {

@@ -120,6 +120,20 @@ class RestServiceFixture {
       command["reply"]["reset"] = true;
     return Command(command);
   }
+  // The account platform's settings (see rest_service.py): the QR signing
+  // text, the photo folder and the address book's size.
+  bool SetAccount(const std::string& qr_key,
+                  const std::string& photos,
+                  int persons,
+                  int departments) {
+    Json::Value command;
+    command["account"]["qr_key"] = qr_key;
+    if (!photos.empty())
+      command["account"]["photos"] = photos;
+    command["account"]["address_book"]["persons"] = persons;
+    command["account"]["address_book"]["departments"] = departments;
+    return Command(command);
+  }
   bool Release(const std::string& path) {
     Json::Value command;
     command["release"] = path;

@@ -110,12 +110,32 @@ class RecordingRoomListener : public vexo::nyx::IRoom::IListener {
 
 class RoomFixture : public ::testing::Test {
  protected:
-  RoomFixture() : manager_(FakeStreamSessionManager::Create()) {
+  RoomFixture() : RoomFixture("127.0.0.1:9", false) {}
+  // The engine's REST service at |server|; with |cluster| the join looks
+  // its room server up there, otherwise it connects to "h:8443/path".
+  RoomFixture(const std::string& server, bool cluster)
+      : engine_(server), manager_(FakeStreamSessionManager::Create()) {
     McuConfig config;
-    config.isCluster = false;
-    config.roomServerUri = "h:8443/path";
+    config.isCluster = cluster;
+    config.roomServerUri = cluster ? server : "h:8443/path";
     engine_.engine()->setMcuConfig(config);
-    room_ = RoomManager::Instance()->createRoom(nullptr, "r1", "u1");
+    FreshRoom("r1");
+  }
+  ~RoomFixture() override {
+    room_ = nullptr;
+    RoomManager::release();
+  }
+
+  // A new room |roomId| of user u1 in place of the current one, with the
+  // fake sessions and manager; the events and main sessions so far are
+  // forgotten.
+  void FreshRoom(const std::string& roomId) {
+    listener_.Clear();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      mains_.clear();
+    }
+    room_ = RoomManager::Instance()->createRoom(nullptr, roomId, "u1");
     room_->setListener(&listener_);
     room_->setSignalSessionFactory([this](bool tcp) {
       auto session =
@@ -128,10 +148,6 @@ class RoomFixture : public ::testing::Test {
     room_->setStreamSessionManagerFactory([this] {
       return rtcbase::scoped_refptr<StreamSessionManager>(manager_.get());
     });
-  }
-  ~RoomFixture() override {
-    room_ = nullptr;
-    RoomManager::release();
   }
 
   int Join(const std::string& userId = "u1",

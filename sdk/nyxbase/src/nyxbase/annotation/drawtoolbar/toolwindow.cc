@@ -123,6 +123,7 @@ bool ToolWindow::createWindow(int control_id, nyx_os::WindowId parent, int x,
     notify_window_ = parent;
   updateLayout();
   window_rect_.MoveTo(x, y);
+  cursor_ = nyx_os::PointerShape::kArrow;  // a new window starts with it
   if (!CreateWindowAt(parent,
                       {window_rect_.left, window_rect_.top, window_rect_.right,
                        window_rect_.bottom},
@@ -229,6 +230,17 @@ int ToolWindow::HitTestAt(int screen_x, int screen_y) const {
   return strip.Contains(screen_x, screen_y) ? 2 : 1;
 }
 
+void ToolWindow::SetCursorAt(int x, int y) {
+  nyx_os::Rect client;
+  nyx_os::PointerShape shape = nyx_os::PointerShape::kArrow;
+  if (dragging_ || (nyx_os::GetClientRect(hwnd(), &client) &&
+                    x >= client.left && x < kDragStrip && y >= client.top &&
+                    y < client.bottom))
+    shape = nyx_os::PointerShape::kSizeAll;
+  if (shape != cursor_ && nyx_os::SetWindowCursor(hwnd(), shape))
+    cursor_ = shape;
+}
+
 void ToolWindow::PostOwn(int code) {
   if (notify_window_) {
     nyx_os::PostWindowMessage(notify_window_, kMsgCommand,
@@ -299,6 +311,7 @@ bool ToolWindow::ProcessWindowMessage(uint32_t message,
       *result = 0;
       return true;
     case nyx_os::kMsgMouseMove: {
+      SetCursorAt(x, y);
       if (dragging_) {
         nyx_os::Rect place;
         int cx = 0, cy = 0;
@@ -326,6 +339,7 @@ bool ToolWindow::ProcessWindowMessage(uint32_t message,
       return true;
     }
     case nyx_os::kMsgMouseLeave:
+      SetCursorAt(-1, -1);
       tracking_armed_ = true;
       hoverItemAt(-1, -1);  // the pointer is outside: the item is left
       redraw();

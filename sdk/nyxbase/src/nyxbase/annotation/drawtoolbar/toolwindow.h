@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "nyx_os/layered_window.h"
 #include "src/nyxbase/annotation/drawtoolbar/toolitem.h"
 #include "src/nyxbase/annotation/drawtoolbar/toollayout.h"
 #include "src/nyxbase/annotation/win/transparentwindow.h"
@@ -64,6 +65,9 @@ class ToolWindow : public TransparentWindowWTL {
   // What a non-client hit test answers at a desktop point: 2 (caption,
   // the drag strip) or 1 (client).
   int HitTestAt(int screen_x, int screen_y) const;
+  // The pointer's shape at client (x, y): the drag strip's over the strip,
+  // the arrow elsewhere; set only when it changes.
+  void SetCursorAt(int x, int y);
 
   void DrawInternal(cairo_t* cr) override;
   int OnCreate() override;
@@ -98,6 +102,8 @@ class ToolWindow : public TransparentWindowWTL {
   bool tracking_armed_ = true;
   // A drag by the strip: the pointer's offset from the window's corner.
   bool dragging_ = false;
+  // The pointer shape last set: the drag strip's or the arrow.
+  nyx_os::PointerShape cursor_ = nyx_os::PointerShape::kArrow;
   int drag_dx_ = 0, drag_dy_ = 0;
 };
 

@@ -175,6 +175,35 @@ TEST_F(ToolWindowTest, TheStripLeftOfTwentyDragsTheWindow) {
   EXPECT_EQ(before.width(), after.width());
 }
 
+TEST_F(ToolWindowTest, TheStripShowsTheMoveCursorAndTheRestTheArrow) {
+  using nyx_os::PointerShape;
+  const struct {
+    int x, y;
+    uint32_t state;
+    PointerShape shape;
+  } moves[] = {
+      {10, 30, 0, PointerShape::kSizeAll},
+      {19, 2, 0, PointerShape::kSizeAll},  // above the grid, still the strip
+      {20, 30, 0, PointerShape::kArrow},
+      {kFirstX, kY, 0, PointerShape::kArrow},
+      {5, 30, 0, PointerShape::kSizeAll},
+  };
+  for (const auto& m : moves) {
+    screen_.InjectMotion(w_.hwnd(), m.x, m.y, m.state);
+    Run();
+    EXPECT_EQ(m.shape, screen_.CursorOf(w_.hwnd())) << m.x << "," << m.y;
+  }
+  // Dragging keeps it, wherever the moving window puts the pointer.
+  screen_.InjectButton(w_.hwnd(), 1, true, 10, 30);
+  screen_.InjectMotion(w_.hwnd(), 60, 30, 0x100);
+  Run();
+  EXPECT_EQ(PointerShape::kSizeAll, screen_.CursorOf(w_.hwnd()));
+  screen_.InjectButton(w_.hwnd(), 1, false, 60, 30);
+  screen_.InjectLeave(w_.hwnd());
+  Run();
+  EXPECT_EQ(PointerShape::kArrow, screen_.CursorOf(w_.hwnd()));
+}
+
 TEST_F(ToolWindowTest, ItemWithoutPictureIsInertAndShowsNothing) {
   ToolWindow bar;
   bar.setGrid(1, 2);

@@ -387,8 +387,8 @@ void AnnotationCaptureWTL::PlaceWindows() {
   tagRect t, m;
   TargetAreas(&t, &m);
   const bool board = target_kind() == 0;
-  const nyx_os::WindowId windows[] = {input_window_, display_wnd_->hwnd(),
-                                      draw_wnd_->hwnd()};
+  const nyx_os::WindowId windows[] = {display_wnd_->hwnd(), draw_wnd_->hwnd(),
+                                      input_window_};
   if (!board) {
     for (nyx_os::WindowId w : windows)
       nyx_os::HideWindow(w);
@@ -411,6 +411,12 @@ void AnnotationCaptureWTL::PlaceWindows() {
   uint32_t style = nyx_os::GetWindowExStyle(input_window_);
   style = fills ? (style | nyx_os::kExTopmost) : (style & ~nyx_os::kExTopmost);
   nyx_os::SetWindowExStyle(input_window_, style);
+  // Over the board, in this order from below: the pictures, the input
+  // window that takes the pointer, the toolbar over all.
+  for (nyx_os::WindowId w : windows)
+    nyx_os::RaiseWindow(w);
+  if (toolbar_wnd_ && toolbar_wnd_->IsWindow())
+    nyx_os::RaiseWindow(toolbar_wnd_->hwnd());
 }
 
 // The check thread.

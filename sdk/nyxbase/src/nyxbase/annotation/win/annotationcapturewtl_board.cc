@@ -45,9 +45,12 @@ vexo::nyx::WindowId AnnotationCaptureWTL::CreateWhiteBoardWnd(
   return vexo::nyx::WindowId(w);
 }
 
-void AnnotationCaptureWTL::SetWhiteBoardTitle(vexo::nyx::WindowId,
+void AnnotationCaptureWTL::SetWhiteBoardTitle(vexo::nyx::WindowId window,
                                               std::string title) {
   whiteboard_title_ = title;
+  // The window named may be the application's as well as the board.
+  if (window.id())
+    nyx_os::SetWindowTitle(window.id(), title);
 }
 
 void AnnotationCaptureWTL::SetWhiteBoardBkground(tagColor color) {

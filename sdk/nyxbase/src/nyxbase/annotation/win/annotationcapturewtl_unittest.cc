@@ -5,6 +5,7 @@
 
 #include "src/nyxbase/annotation/win/annotationcapturewtl.h"
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -115,6 +116,18 @@ TEST_F(AnnotationCaptureWTLTest, WindowTargetPlacesTheOverlayAndFollowsIt) {
                    PlaceOf(capture_->display_window()->hwnd())));
   EXPECT_TRUE(Same(nyx_os::Rect{110, 100, 910, 700},
                    PlaceOf(capture_->draw_window()->hwnd())));
+  // Shown again by the placement, the overlay keeps the toolbar (owned by
+  // the input window) above the input window.
+  const std::vector<nyx_os::WindowId> order = screen_.StackingOrder();
+  const auto rank = [&](nyx_os::WindowId w) {
+    return std::find(order.begin(), order.end(), w) - order.begin();
+  };
+  EXPECT_LT(rank(capture_->display_window()->hwnd()),
+            rank(capture_->draw_window()->hwnd()));
+  EXPECT_LT(rank(capture_->draw_window()->hwnd()),
+            rank(capture_->input_window()));
+  EXPECT_LT(rank(capture_->input_window()),
+            rank(capture_->toolbar_window()->hwnd()));
   // An unmoved target costs no placement.
   const int shown = screen_.LayeredUpdateCount(capture_->display_window()->hwnd());
   clock_.AdvanceMs(100);
@@ -254,6 +267,7 @@ TEST_F(AnnotationCaptureWTLTest, WhiteboardSnapshotAndHighlights) {
   EXPECT_FALSE(nyx_os::IsChildWindow(first.id()));
   ASSERT_TRUE(nyx_os::IsChildWindow(board.id()));
   capture_->SetWhiteBoardTitle(board, "Board");
+  EXPECT_EQ("Board", screen_.TitleOf(board.id()));
   ASSERT_EQ(0, capture_->setApplicationWindow(board, true));
   ASSERT_EQ(0, capture_->start());
   Drain();
@@ -302,6 +316,51 @@ TEST_F(AnnotationCaptureWTLTest, WhiteboardSnapshotAndHighlights) {
   capture_->stop();
   nyx_os::SetSnapshotFolder("");
   nyx_os::SetDesktopGraphics(nullptr);
+}
+
+TEST_F(AnnotationCaptureWTLTest, BoardOverlayStaysOnTopAndIsTopmostWhenItFills) {
+  const struct {
+    int width, height;
+    bool topmost;
+  } boards[] = {
+      {1920, 1080, true}, {1915, 1075, true},  // within 5 pixels
+      {1914, 1080, false}, {1920, 1074, false}, {800, 600, false},
+  };
+  for (const auto& b : boards) {
+    SCOPED_TRACE(testing::Message() << b.width << "x" << b.height);
+    // The board lands 50 pixels on, so at the screen's origin.
+    const vexo::nyx::WindowId board = capture_->CreateWhiteBoardWnd(
+        -50, -50, b.width, b.height, vexo::nyx::WindowId());
+    ASSERT_EQ(0, capture_->setApplicationWindow(board, true));
+    ASSERT_EQ(0, capture_->start());
+    Drain();
+    const nyx_os::WindowId input = capture_->input_window();
+    EXPECT_EQ(b.topmost,
+              (nyx_os::GetWindowExStyle(input) & nyx_os::kExTopmost) != 0);
+
+    // Another window comes above; the next placement puts the overlay
+    // back over it, the toolbar over all.
+    nyx_os::WindowHandler* none = capture_.get();
+    const nyx_os::WindowId other = nyx_os::CreateTopLevelWindow(
+        0, nyx_os::Rect{0, 0, 10, 10}, "Other", nyx_os::kExLayered, none);
+    nyx_os::ShowWindow(other);
+    nyx_os::MoveWindow(board.id(), nyx_os::Rect{1, 0, 1 + b.width, b.height});
+    clock_.AdvanceMs(100);
+    capture_->WakeTargetCheck();
+    Drain();
+    const std::vector<nyx_os::WindowId> expected = {
+        board.id(), other, capture_->display_window()->hwnd(),
+        capture_->draw_window()->hwnd(), input,
+        capture_->toolbar_window()->hwnd()};
+    std::vector<nyx_os::WindowId> seen;
+    for (nyx_os::WindowId w : screen_.StackingOrder()) {
+      if (std::find(expected.begin(), expected.end(), w) != expected.end())
+        seen.push_back(w);
+    }
+    EXPECT_EQ(expected, seen);
+    nyx_os::DestroyWindow(other);
+    capture_->stop();
+  }
 }
 
 TEST_F(AnnotationCaptureWTLTest, SaveOfOtherTargetsWritesNothing) {

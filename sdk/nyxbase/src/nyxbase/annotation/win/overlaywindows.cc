@@ -2,6 +2,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "nyx_os/layered_window.h"
 #include "src/nyxbase/annotation/annotationcapture.h"
 #include "src/nyxbase/annotation/win/backgroundimage.h"
 #include "src/nyxbase/annotation/win/caption.h"
@@ -22,6 +26,52 @@ bool IsPointer(uint32_t message) {
   return message == nyx_os::kMsgLButtonDown ||
          message == nyx_os::kMsgLButtonUp ||
          message == nyx_os::kMsgMouseMove || message == nyx_os::kMsgMouseLeave;
+}
+
+// The program's icon on |window|, when there is one and it decodes.
+void ShowProgramIcon(nyx_os::WindowId window) {
+  const std::string file = nyx_os::ProgramIconFile();
+  if (file.empty())
+    return;
+  cairo_surface_t* image = LoadBackgroundImage(file);
+  if (!image) {
+    RTLOG(LS_WARNING) << "rtcimp::WhiteboardWindowWTL, icon not readable: "
+                      << file;
+    return;
+  }
+  const int w = cairo_image_surface_get_width(image);
+  const int h = cairo_image_surface_get_height(image);
+  if (w <= nyx_os::kMaxIconSide && h <= nyx_os::kMaxIconSide) {
+    const bool alpha =
+        cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32;
+    const int stride = cairo_image_surface_get_stride(image);
+    const uint8_t* data = cairo_image_surface_get_data(image);
+    // cairo keeps premultiplied pixels; an icon's are straight.
+    std::vector<uint32_t> argb(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+      for (int x = 0; x < w; ++x) {
+        const uint32_t p = row[x];
+        const uint32_t a = alpha ? p >> 24 : 0xFF;
+        uint32_t out = 0;
+        if (a == 0xFF) {
+          out = p | 0xFF000000u;
+        } else if (a) {
+          const auto straight = [&](int shift) {
+            return std::min<uint32_t>(255, (((p >> shift) & 0xFF) * 255 + a / 2) / a)
+                   << shift;
+          };
+          out = (a << 24) | straight(16) | straight(8) | straight(0);
+        }
+        argb[static_cast<size_t>(y) * w + x] = out;
+      }
+    }
+    nyx_os::SetWindowIcon(window, argb.data(), w, h);
+  } else {
+    RTLOG(LS_WARNING) << "rtcimp::WhiteboardWindowWTL, icon too large: "
+                      << file;
+  }
+  cairo_surface_destroy(image);
 }
 
 }  // namespace
@@ -117,6 +167,7 @@ nyx_os::WindowId WhiteboardWindowWTL::CreateWhiteboard(nyx_os::WindowId parent,
                  rect.bottom + 50};
   if (!CreateWindowAt(parent, r, "Whiteboard", nyx_os::kExLayered))
     return 0;
+  ShowProgramIcon(hwnd());
   nyx_os::ShowWindow(hwnd());
   parent_ = parent;
   return hwnd();

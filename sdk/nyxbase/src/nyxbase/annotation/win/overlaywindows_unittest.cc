@@ -109,6 +109,52 @@ TEST_F(OverlayTest, WhiteboardSitsFiftyPixelsOnAndReportsCloseOnce) {
   EXPECT_EQ(std::vector<std::string>{"OnWhiteBoardClosed"}, module_.calls());
 }
 
+// A PNG of |width| x 1 pixels: an opaque green one, a half-transparent
+// red one, then clear ones.
+std::string WriteIcon(const std::string& name, int width) {
+  cairo_surface_t* s =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, 1);
+  cairo_surface_flush(s);
+  uint32_t* p = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+  p[0] = 0xFF00FF00u;
+  p[1] = 0x80800000u;  // premultiplied: straight red at alpha 0x80
+  cairo_surface_mark_dirty(s);
+  const std::string path = ::testing::TempDir() + name;
+  cairo_surface_write_to_png(s, path.c_str());
+  cairo_surface_destroy(s);
+  return path;
+}
+
+TEST_F(OverlayTest, WhiteboardShowsTheProgramIconWithStraightAlpha) {
+  const std::string good = WriteIcon("program_icon.png", 3);
+  const std::string large = WriteIcon("program_icon_large.png",
+                                      nyx_os::kMaxIconSide + 1);
+  const std::string bad = ::testing::TempDir() + "program_icon_bad.png";
+  { std::ofstream(bad) << "not a picture"; }
+  const struct {
+    std::string file;
+    std::vector<uint32_t> icon;
+  } cases[] = {
+      {good, {0xFF00FF00u, 0x80FF0000u, 0}},
+      {large, {}},
+      {bad, {}},
+      {::testing::TempDir() + "no_such_icon.png", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    nyx_os::SetProgramIconFile(c.file);
+    WhiteboardWindowWTL board(&capture_);
+    const nyx_os::WindowId w = board.CreateWhiteboard(0, tagRect(0, 0, 64, 48));
+    ASSERT_NE(0u, w);
+    int width = 0, height = 0;
+    EXPECT_EQ(c.icon, screen_.IconOf(w, &width, &height));
+    EXPECT_EQ(c.icon.empty() ? 0 : 3, width);
+  }
+  nyx_os::SetProgramIconFile("");
+  for (const std::string& f : {good, large, bad})
+    remove(f.c_str());
+}
+
 TEST_F(OverlayTest, WhiteboardBackgroundColourAndPictures) {
   WhiteboardWindowWTL board(&capture_);
   const nyx_os::WindowId w = board.CreateWhiteboard(0, tagRect(0, 0, 64, 48));

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "nyx_os/desktop_graphics.h"
@@ -107,15 +108,26 @@ int ShootScreen(const std::string& path, const nyx_os::Rect& rect) {
   const uint32_t row = static_cast<uint32_t>(w) * 4;
   const uint32_t image = row * static_cast<uint32_t>(h);
   std::vector<uint8_t> pixels(image);
-  nyx_os::DrawingTarget target;
-  target.data = pixels.data();
-  target.width = w;
-  target.height = h;
-  target.stride = static_cast<int32_t>(row);
-  // Layered windows are part of the picture: the overlay is what is saved.
-  if (!nyx_os::CurrentDesktopGraphics()->CopyScreen(rect, true, {}, target)) {
-    RTLOG(LS_WARNING) << "rtcimp::ShootScreen, screen copy failed";
-    return kCannotWrite;
+  // What lies off the screen stays black; the screen copies only its own
+  // part, into its place in the picture.
+  nyx_os::DesktopGraphics* graphics = nyx_os::CurrentDesktopGraphics();
+  const nyx_os::Rect screen = graphics->GetVirtualScreenRect();
+  nyx_os::Rect on{std::max(rect.left, screen.left), std::max(rect.top, screen.top),
+                  std::min(rect.right, screen.right),
+                  std::min(rect.bottom, screen.bottom)};
+  if (on.width() > 0 && on.height() > 0) {
+    nyx_os::DrawingTarget target;
+    target.data = pixels.data() +
+                  static_cast<size_t>(on.top - rect.top) * row +
+                  static_cast<size_t>(on.left - rect.left) * 4;
+    target.width = on.width();
+    target.height = on.height();
+    target.stride = static_cast<int32_t>(row);
+    // Layered windows are part of the picture: the overlay is what is saved.
+    if (!graphics->CopyScreen(on, true, {}, target)) {
+      RTLOG(LS_WARNING) << "rtcimp::ShootScreen, screen copy failed";
+      return kCannotWrite;
+    }
   }
   std::vector<uint8_t> header(54, 0);
   header[0] = 'B';

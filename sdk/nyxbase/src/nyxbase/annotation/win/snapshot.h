@@ -19,8 +19,8 @@ namespace rtcimp {
 std::string SnapshotFileName(const std::string& title, time_t when);
 
 // Writes |rect| of the screen as a BMP file at |path| (written over from
-// its start, truncated). 0 when written, 1000 when the file cannot be made
-// or the screen cannot be read.
+// its start, truncated); a part of |rect| off the screen is black. 0 when
+// written, 1000 when the file cannot be made or the screen cannot be read.
 int ShootScreen(const std::string& path, const nyx_os::Rect& rect);
 
 // The first |count| characters of a UTF-8 text; empty for a count of 0 or

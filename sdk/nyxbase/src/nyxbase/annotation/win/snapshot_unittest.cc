@@ -161,6 +161,22 @@ TEST(SnapshotTest, WritesA32BitBottomUpBmpAndTruncates) {
   EXPECT_EQ(454u, ReadFile(path).size());
   remove(path.c_str());
 
+  // An area partly off the screen: the rest is black, rows still bottom
+  // first.
+  ASSERT_EQ(0, ShootScreen(path, {1900, 1070, 1940, 1090}));
+  bmp = ReadFile(path);
+  ASSERT_EQ(54u + 40 * 20 * 4, bmp.size());
+  const auto at = [&](int x, int y) {
+    return Le32(bmp, 54 + ((19 - y) * 40 + x) * 4) & 0xFFFFFFu;
+  };
+  EXPECT_EQ(0x102030u, at(0, 0));
+  EXPECT_EQ(0x102030u, at(19, 9));
+  EXPECT_EQ(0u, at(20, 9));
+  EXPECT_EQ(0u, at(0, 10));
+  ASSERT_EQ(0, ShootScreen(path, {-30, -30, -10, -10}));
+  EXPECT_EQ(54u + 20 * 20 * 4, ReadFile(path).size());
+  remove(path.c_str());
+
   EXPECT_EQ(1000, ShootScreen("/nonexistent/folder/x.bmp", {0, 0, 10, 10}));
   EXPECT_EQ(1000, ShootScreen(path, {0, 0, 0, 10}));
   nyx_os::SetDesktopGraphics(nullptr);
