@@ -48,7 +48,7 @@ void BM_MergeAndFrame(benchmark::State& state) {
     bool merged = false;
     for (const auto& record : records)
       room->CombineLogStaticInfo(batch, record, kRecords, &full, &merged);
-    std::string upload = RoomImp::UploadRecord(3, batch.SerializePartialAsString());
+    std::string upload = RoomImp::UploadRecord(3, batch);
     benchmark::DoNotOptimize(upload);
     if (!full || batch.log_infos_size() != kRecords)
       state.SkipWithError("the batch did not take the 200 records");

@@ -37,6 +37,11 @@
 #include "src/room/roomoptions.h"
 #include "src/room/uploadcache.h"
 
+namespace google {
+namespace protobuf {
+class MessageLite;
+}
+}  // namespace google
 namespace statistic_pdu {
 class StatisticDataInfo;
 }
@@ -170,6 +175,8 @@ class RoomImp : public vexo::nyx::IRoom,
   static std::string GetOsName();
   // The 5-byte prefix of |kind| (2 statistics, 3 log) and |message|.
   static std::string UploadRecord(int kind, const std::string& message);
+  static std::string UploadRecord(int kind,
+                                  const google::protobuf::MessageLite& message);
   // The statistics cache file: open, and its batch written to it.
   int OpenStatisticCache();
   int SetUploadMediaData(const statistic_pdu::StatisticDataInfo& batch);
@@ -353,7 +360,10 @@ class RoomImp : public vexo::nyx::IRoom,
                             bool statistics,
                             bool sameSession);
   int ConnectUploadChannel(bool log);
-  int sendlogstrData(const std::string& bytes);
+  // Sends |batch| as one log upload record; 1000 when the log channel is
+  // not connected or the batch is empty.
+  int sendlogstrData(const statistic_log_pdu::StatisticLogDataInfo& batch);
+  static std::string UploadPrefix(int kind, size_t reserve);
   int GetUploadLogData(
       std::vector<statistic_log_pdu::StatisticLogDataInfo>* list);
   int SetUploadLogData(const statistic_log_pdu::StatisticLogDataInfo& record);

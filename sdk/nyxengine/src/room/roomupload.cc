@@ -264,15 +264,28 @@ std::string RoomImp::GetOsName() {
 }
 
 std::string RoomImp::UploadRecord(int kind, const std::string& message) {
-  std::string record;
-  record.reserve(message.size() + 5);
-  record.push_back('\x01');
-  record.push_back('\x00');
-  record.push_back('\x01');
-  record.push_back(static_cast<char>(kind));
-  record.push_back('\x00');
+  std::string record = UploadPrefix(kind, message.size());
   record += message;
   return record;
+}
+
+std::string RoomImp::UploadRecord(int kind,
+                                  const google::protobuf::MessageLite& message) {
+  // Serialized straight behind the prefix: a batch is not copied twice.
+  std::string record = UploadPrefix(kind, message.ByteSizeLong());
+  message.AppendPartialToString(&record);
+  return record;
+}
+
+std::string RoomImp::UploadPrefix(int kind, size_t reserve) {
+  std::string prefix;
+  prefix.reserve(reserve + 5);
+  prefix.push_back('\x01');
+  prefix.push_back('\x00');
+  prefix.push_back('\x01');
+  prefix.push_back(static_cast<char>(kind));
+  prefix.push_back('\x00');
+  return prefix;
 }
 
 int RoomImp::enableStats(bool enable) {
@@ -369,7 +382,7 @@ void RoomImp::SendStatisticInfo(
   const bool atOnce = config.statisticConfig.reportMode == "0";
   if (atOnce) {
     if (connected)
-      session->Send(UploadRecord(kUploadStatistics, record.SerializeAsString()));
+      session->Send(UploadRecord(kUploadStatistics, record));
     return;
   }
   if (!m_statisticsBatch)
@@ -511,8 +524,12 @@ int RoomImp::CombineLogStaticInfo(
     int limit,
     bool* full,
     bool* merged) {
-  return CombineLogStaticInfo(batch, record, limit, full, merged,
-                              UploadConfig());
+  // The configuration is needed only to start a batch.
+  if (batch.log_infos_size() == 0)
+    return CombineLogStaticInfo(batch, record, limit, full, merged,
+                                UploadConfig());
+  static const McuConfig kNotRead;
+  return CombineLogStaticInfo(batch, record, limit, full, merged, kNotRead);
 }
 
 int RoomImp::CombineLogStaticInfo(
@@ -531,8 +548,9 @@ int RoomImp::CombineLogStaticInfo(
     return 0;
   }
   // The common fields are the same for every record of a batch.
-  if (batch.log_infos_size() == 0)
+  if (batch.log_infos_size() == 0) {
     FillLogDataInfo(batch, config);
+  }
   if (limit - batch.log_infos_size() < record.log_infos_size()) {
     *full = true;
     return 0;
@@ -545,7 +563,8 @@ int RoomImp::CombineLogStaticInfo(
   return 0;
 }
 
-int RoomImp::sendlogstrData(const std::string& bytes) {
+int RoomImp::sendlogstrData(
+    const statistic_log_pdu::StatisticLogDataInfo& batch) {
   rtcbase::scoped_refptr<SignalSession> session;
   {
     std::lock_guard<std::mutex> sessions(m_sessionLock);
@@ -553,12 +572,12 @@ int RoomImp::sendlogstrData(const std::string& bytes) {
   }
   if (!session ||
       m_connetcionStateLogUdp != vexo::nyx::cs_connection_connected ||
-      bytes.empty()) {
+      batch.ByteSizeLong() == 0) {
     RTLOG_F(LS_INFO) << ", not connected.";
     return 1000;
   }
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  return session->Send(UploadRecord(kUploadLog, bytes)) == 0 ? 0 : 1000;
+  return session->Send(UploadRecord(kUploadLog, batch)) == 0 ? 0 : 1000;
 }
 
 int RoomImp::GetUploadLogData(
@@ -621,7 +640,7 @@ void RoomImp::sendLogData(statistic_log_pdu::StatisticLogDataInfo& record) {
                              &merged, config);
         if (!full)
           continue;
-        sendlogstrData(m_logBatch->SerializePartialAsString());
+        sendlogstrData(*m_logBatch);
         RTLOG_F(LS_INFO) << ",send cache ,index=" << index;
         m_logBatch->Clear();
         // A cached record that did not fit starts the next batch.
@@ -629,18 +648,18 @@ void RoomImp::sendLogData(statistic_log_pdu::StatisticLogDataInfo& record) {
           CombineLogStaticInfo(*m_logBatch, entry, kOnlineMergeLimit, &full,
                                &merged, config);
           if (full) {
-            sendlogstrData(m_logBatch->SerializePartialAsString());
+            sendlogstrData(*m_logBatch);
             m_logBatch->Clear();
           }
         }
       }
       if (m_logBatch->log_infos_size() > 0) {
         RTLOG_F(LS_INFO) << ",send cache next,index=" << cached.size();
-        sendlogstrData(m_logBatch->SerializePartialAsString());
+        sendlogstrData(*m_logBatch);
         RTLOG_F(LS_INFO) << ",send cache ,end";
       }
       m_logBatch->Clear();
-      if (sendlogstrData(record.SerializePartialAsString()) == 0)
+      if (sendlogstrData(record) == 0)
         return;
     }
   }
