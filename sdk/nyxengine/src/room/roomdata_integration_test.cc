@@ -26,6 +26,7 @@
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/room/testing/room_fixture.h"
+#include "src/room/testing/room_test_server.h"
 
 namespace rtcimp {
 namespace {
@@ -103,16 +104,7 @@ class Heard : public vexo::nyx::IRoom::IListener,
 };
 
 NYXEngineImp* StartEngine(testing::NullEngineListener* listener, int port) {
-  NYXEngineImp* engine = NYXEngineImp::instance();
-  NYXEngineImp::setOemPartnerName("room-data");
-  const std::string server = "127.0.0.1:" + std::to_string(port);
-  if (engine->initWithOEM(listener, server, "room-data") != 0)
-    return nullptr;
-  McuConfig config;
-  config.isCluster = false;
-  config.roomServerUri = server;
-  engine->setMcuConfig(config);
-  return engine;
+  return testing::StartRoomEngine(listener, port, "room-data");
 }
 
 vexo::nyx::IRoom* JoinAs(const std::string& userId, Heard* heard) {
@@ -146,25 +138,12 @@ struct Peer {
     printf("joined 0\n");
     fflush(stdout);
     size_t printed = 0;
-    std::string line;
-    const auto end =
-        std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (line.find("leave") == std::string::npos &&
-           std::chrono::steady_clock::now() < end) {
-      rtcbase::testing::PumpMainThreadPending();
+    testing::PumpUntilStdinSays("leave", std::chrono::seconds(30), [&] {
       const std::vector<std::string> all = heard.All();
       for (; printed < all.size(); ++printed)
         printf("heard %s\n", all[printed].c_str());
       fflush(stdout);
-      struct pollfd in = {0, POLLIN, 0};
-      if (poll(&in, 1, 10) == 1) {
-        char buffer[64];
-        const ssize_t n = read(0, buffer, sizeof(buffer));
-        if (n <= 0)
-          break;
-        line.append(buffer, static_cast<size_t>(n));
-      }
-    }
+    });
     room->leave(0);
     printf("left\n");
     fflush(stdout);
@@ -174,23 +153,12 @@ struct Peer {
   }
 } g_peer;
 
-std::string Field(const std::string& line, const std::string& key) {
-  std::smatch m;
-  const std::regex re("\"" + key + "\": (-?[0-9]+)");
-  return std::regex_search(line, m, re) ? m[1].str() : std::string();
-}
-
 TEST(RoomDataTwoProcessTest, ChatDataAndAppDataReachTheOtherParticipant) {
-  const char* dir = getenv("NYX_FIXTURES_DIR");
-  ASSERT_NE(nullptr, dir);
-  const std::string fixtures = dir;
   rtcbase::testing::FixtureProcess server;
-  ASSERT_TRUE(server.Start({"/usr/bin/python3", fixtures + "/signal_server.py",
-                            fixtures + "/../../sdk/nyxbase/src/pdu"}));
+  int port = 0;
+  ASSERT_TRUE(testing::StartSignalServer(&server, &port))
+      << "NYX_FIXTURES_DIR names tests/fixtures";
   std::string line;
-  ASSERT_TRUE(server.ReadLine(&line, kLimitMs));
-  const int port = atoi(Field(line, "port").c_str());
-  ASSERT_GT(port, 0);
   ASSERT_TRUE(server.Write("{\"cmd\": \"room\", \"on\": true}"));
 
   testing::NullEngineListener engineListener;
