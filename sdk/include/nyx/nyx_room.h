@@ -14,6 +14,7 @@
 #include <string>
 
 #include "nyx/nyx_common.h"
+#include "nyx/nyx_types.h"
 #include "nyx_export.h"
 
 namespace vexo {
@@ -29,6 +30,16 @@ enum ConnectionStatus : int32_t {
 
 // Called once with the room's real id and the join's result, in place of
 // the listener's onJoinResult, when given to join.
+// The kind of endpoint an outgoing invitation calls.
+enum OutgoingInviteType : int32_t {
+  oit_sip = 1,
+  oit_h323 = 2,
+  oit_rtsp = 3,
+};
+// The state of an outgoing invitation as the room server reports it; the
+// room passes the server's number through.
+enum OutgoingStatus : int32_t {};
+
 typedef void (*JoinResultCallback)(const std::string& roomId, int result);
 
 class IRoom {
@@ -41,6 +52,42 @@ class IRoom {
     // it, or is empty.
     virtual void onLeaveIndication(Result reason, const UserId& fromId) = 0;
     virtual void onConnectionStatus(ConnectionStatus status) = 0;
+    // Data another participant sent to everybody or to this participant;
+    // |data| is valid during the call only. |fromId| is empty when the
+    // sender is not known.
+    virtual void onPublicData(const char* data,
+                              unsigned int len,
+                              const UserId& fromId) {
+      (void)data;
+      (void)len;
+      (void)fromId;
+    }
+    virtual void onPrivateData(const char* data,
+                               unsigned int len,
+                               const UserId& fromId) {
+      (void)data;
+      (void)len;
+      (void)fromId;
+    }
+    // A key of the room's application data was set by another participant
+    // or the server.
+    virtual void onAppDataNotify(const String& key, const String& value) {
+      (void)key;
+      (void)value;
+    }
+    // Never raised: the room's status cannot change while joined.
+    virtual void onRoomStatusNotify(RoomStatus status) { (void)status; }
+    virtual void onOutgoingInviteStatusNotify(OutgoingInviteType type,
+                                              std::string roomId,
+                                              std::string sipAddr,
+                                              OutgoingStatus status,
+                                              std::string msg) {
+      (void)type;
+      (void)roomId;
+      (void)sipAddr;
+      (void)status;
+      (void)msg;
+    }
 
    protected:
     virtual ~IListener() {}
@@ -108,6 +155,93 @@ class IRoom {
   virtual void createLogPduMsg(std::string text,
                                int32_t level,
                                int64_t time) = 0;
+
+  // Asks the room server to remove |userId|; 1015 unless joined, 1008 for
+  // an unknown participant.
+  virtual int kickoutUser(int reason, const std::string& userId) {
+    (void)reason;
+    (void)userId;
+    return 1004;
+  }
+  // The room status cannot be changed: 1015 unless joined, else 1004.
+  virtual int updateRoomStatus(int status) {
+    (void)status;
+    return 1004;
+  }
+  virtual int getRoomStatus() { return 0; }
+  virtual const String& getAppRoomId() { return getRoomInfo().appRoomId; }
+  virtual const String& getRoomName() { return getRoomInfo().roomName; }
+  virtual const String& getRoomTopic() { return getRoomInfo().topic; }
+  virtual const RoomInfo& getRoomInfo() {
+    static const RoomInfo kNone;
+    return kNone;
+  }
+  // Opaque bytes (zero bytes included) to everybody or to one participant.
+  virtual int sendPublicData(const char* data, unsigned int len) {
+    (void)data;
+    (void)len;
+    return 1004;
+  }
+  virtual int sendPrivateData(const char* data,
+                              unsigned int len,
+                              const UserId& toId) {
+    (void)data;
+    (void)len;
+    (void)toId;
+    return 1004;
+  }
+  // The room-wide key/value store; keys and values the application sets
+  // lose their surrounding spaces.
+  virtual std::string getAppData(const std::string& key) {
+    (void)key;
+    return std::string();
+  }
+  virtual int updateAppData(const std::string& key, const std::string& value) {
+    (void)key;
+    (void)value;
+    return 1004;
+  }
+  // |deviceId| made into an own full id "userId_local".
+  virtual std::string getFullDeviceId(const std::string& deviceId) {
+    return deviceId;
+  }
+  // Room options 0 to 13, in text or through a pointer to the option's
+  // type; 1004 for an unknown code.
+  virtual int setOption(int type, const std::string& value) {
+    (void)type;
+    (void)value;
+    return 1004;
+  }
+  virtual int setOption(int type, void* value) {
+    (void)type;
+    (void)value;
+    return 1004;
+  }
+  virtual std::string getOption(int type) {
+    (void)type;
+    return std::string();
+  }
+  virtual int getOption(int type, void* value) {
+    (void)type;
+    (void)value;
+    return 1004;
+  }
+
+  // Media statistics of the room's stream session.
+  virtual int enableStats(bool enable) {
+    (void)enable;
+    return 1004;
+  }
+  virtual RoomStats getRoomStats() { return RoomStats(); }
+  virtual MediaStats getMediaStats(const std::string& id) {
+    (void)id;
+    return MediaStats();
+  }
+  virtual MediaStats getAudioStats() { return MediaStats(); }
+  virtual MediaStats getVideoStats() { return MediaStats(); }
+  // Uploads the statistics kept on disk; 0, or 1000 while statistics are
+  // off.
+  virtual int SendMeiaDataOnce() { return 1004; }
 
  protected:
   virtual ~IRoom() {}

@@ -4,9 +4,11 @@
 // microphones. So far the module's binding to its room (and the stream session,
 // where it takes one) and its message entry.
 
+#include <atomic>
 #include <string>
 
 #include "src/nyxbase/peerconnection/streamsession.h"
+#include "src/room/modulecalllog.h"
 #include "src/room/roommoduleinternal.h"
 
 namespace rtcimp {
@@ -43,11 +45,20 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IModule> {
   // Whether the stream session subscribes remote audio by itself.
   void setAutoSubscribe(bool autoSubscribe);
   bool autoSubscribe() const { return m_autoSubscribe; }
+  // The own level monitoring; so far only its switch.
+  bool ismonitorAudioLevel() const { return m_monitorAudioLevel; }
+  int monitorAudioLevel(bool on) {
+    ModuleCallLog::Record(std::string("AudioImp::monitorAudioLevel ") +
+                          (on ? "1" : "0"));
+    m_monitorAudioLevel = on;
+    return 0;
+  }
 
  private:
   rtcbase::scoped_refptr<StreamSession> m_streamSession;
   AudioDeviceImp* m_audioDeviceImp = nullptr;
   bool m_autoSubscribe = true;
+  std::atomic<bool> m_monitorAudioLevel{false};
 };
 
 }  // namespace rtcimp

@@ -27,6 +27,7 @@
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/room/roomimp.h"
+#include "src/room/testing/room_test_server.h"
 #include "src/room/testing/socat_relay.h"
 
 namespace rtcimp {
@@ -94,16 +95,7 @@ class Events : public vexo::nyx::IRoom::IListener,
 
 // The engine working with the test server as its room server.
 NYXEngineImp* StartEngine(testing::NullEngineListener* listener, int port) {
-  NYXEngineImp* engine = NYXEngineImp::instance();
-  NYXEngineImp::setOemPartnerName("room-two");
-  const std::string server = "127.0.0.1:" + std::to_string(port);
-  if (engine->initWithOEM(listener, server, "room-two") != 0)
-    return nullptr;
-  McuConfig config;
-  config.isCluster = false;
-  config.roomServerUri = server;
-  engine->setMcuConfig(config);
-  return engine;
+  return testing::StartRoomEngine(listener, port, "room-two");
 }
 
 vexo::nyx::IRoom* JoinAs(const std::string& userId, Events* events) {
@@ -135,21 +127,7 @@ struct Peer {
     }
     printf("joined 0\n");
     fflush(stdout);
-    std::string line;
-    const auto end =
-        std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (line.find("leave") == std::string::npos &&
-           std::chrono::steady_clock::now() < end) {
-      rtcbase::testing::PumpMainThreadPending();
-      struct pollfd in = {0, POLLIN, 0};
-      if (poll(&in, 1, 10) == 1) {
-        char buffer[64];
-        const ssize_t n = read(0, buffer, sizeof(buffer));
-        if (n <= 0)
-          break;
-        line.append(buffer, static_cast<size_t>(n));
-      }
-    }
+    testing::PumpUntilStdinSays("leave", std::chrono::seconds(30));
     room->leave(0);
     printf("left\n");
     fflush(stdout);
@@ -159,11 +137,7 @@ struct Peer {
   }
 } g_peer;
 
-std::string Field(const std::string& line, const std::string& key) {
-  std::smatch m;
-  const std::regex re("\"" + key + "\": (-?[0-9]+)");
-  return std::regex_search(line, m, re) ? m[1].str() : std::string();
-}
+using testing::Field;
 
 TEST(RoomTwoProcessTest, APeerJoinsAndLeavesAndTheFirstHearsIt) {
   const char* dir = getenv("NYX_FIXTURES_DIR");

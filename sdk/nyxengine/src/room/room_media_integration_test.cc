@@ -18,6 +18,7 @@
 #include "src/nyxbase/signalchannal/testing/fixture_process.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/room/testing/bare_signal_client.h"
+#include "src/room/testing/room_test_server.h"
 
 namespace rtcimp {
 namespace {
@@ -39,11 +40,7 @@ std::string MediaServerProgram() {
   return std::string();
 }
 
-std::string Field(const std::string& line, const std::string& key) {
-  std::smatch m;
-  const std::regex re("\"" + key + "\": (-?[0-9]+)");
-  return std::regex_search(line, m, re) ? m[1].str() : std::string();
-}
+using testing::Field;
 
 // The server's events: the media server's "info" words and every control
 // line it was sent, with its reply.

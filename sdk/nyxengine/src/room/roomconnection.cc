@@ -20,6 +20,7 @@ constexpr int kStreamCheckMs = 10000;
 constexpr uint32_t kJoinTimeoutMsg = 0;
 constexpr uint32_t kRejoinTimeoutMsg = 1;
 constexpr uint32_t kStreamCheckMsg = 2;
+constexpr uint32_t kStatisticsTickMsg = 102;
 
 vexo::nyx::ConnectionStatus MainStatusOf(int state) {
   switch (state) {
@@ -76,11 +77,17 @@ void RoomImp::OnMainStateChange(rtcbase::SignalChannel* channel,
     statistics = m_signalSessionUdp;
     log = m_signalSessionLogUdp;
   }
+  // The upload channels report nothing to the application.
   if (statistics &&
-      channel == static_cast<rtcbase::SignalChannel*>(statistics.get()))
-    return;  // the upload channels report nothing to the application
-  if (log && channel == static_cast<rtcbase::SignalChannel*>(log.get()))
+      channel == static_cast<rtcbase::SignalChannel*>(statistics.get())) {
+    OnUploadChannelState(channel, state, rt, true,
+                         log.get() == statistics.get());
     return;
+  }
+  if (log && channel == static_cast<rtcbase::SignalChannel*>(log.get())) {
+    OnUploadChannelState(channel, state, rt, false, false);
+    return;
+  }
   if (!main || channel != static_cast<rtcbase::SignalChannel*>(main.get()))
     return;  // a session the room closed meanwhile
 
@@ -172,6 +179,7 @@ void RoomImp::onStateChange(const std::string& userId, int32_t state) {
     RTLOG_F(LS_INFO) << "stream session connect success. stats time: dataconn="
                      << (m_dataConnectedTime - m_inviteReceivedTime);
     workThread()->Clear(this, kStreamCheckMsg);
+    BringUpUploadChannels();
   } else if (state == StreamSession::kStateFailed ||
              state == StreamSession::kStateDisconnected) {
     RTLOG_F(LS_WARNING) << "stream session connect failed.";
@@ -224,6 +232,9 @@ void RoomImp::OnMessage(rtcbase::RtMessage* msg) {
       break;
     case kStreamCheckMsg:
       CheckingStreamSessionState();
+      break;
+    case kStatisticsTickMsg:
+      onStaticWorker();
       break;
     default:
       break;

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "room_cmd_2.1.0.pb.h"
+#include "statistic.pb.h"
+#include "statistic_log.pb.h"
 #include "src/annotation/annotationinternalimp.h"
 #include "src/audio/audiodeviceimp.h"
 #include "src/audio/audioimp.h"
@@ -118,6 +120,7 @@ void RoomImp::initRoom(vexo::nyx::INYXEngine* engine,
     m_options.ro_audio_codec = codec;
   }
   initModule(workThread, signalThread);
+  UploadEngineLogRecords();
 }
 
 bool RoomImp::OffWorker() {
@@ -217,12 +220,6 @@ int RoomImp::isRoomWorking() {
     return 0;
   RTLOG_F(LS_INFO) << "Room is not join completed.";
   return 1015;
-}
-
-void RoomImp::createLogPduMsg(std::string /*text*/,
-                              int32_t /*level*/,
-                              int64_t /*time*/) {
-  // The room uploads no operation log yet.
 }
 
 UserManagerImp* RoomImp::getUserManagerImp() {
@@ -435,6 +432,10 @@ void RoomImp::iSyncCloseSignalSession() {
     statistics.swap(m_signalSessionUdp);
     log.swap(m_signalSessionLogUdp);
   }
+  // The upload channels hear nothing more of their closed sessions: the
+  // next media connection connects them afresh.
+  m_connetcionStateUdp = vexo::nyx::cs_connection_init;
+  m_connetcionStateLogUdp = vexo::nyx::cs_connection_init;
   if (log.get() == statistics.get())
     log = nullptr;
   for (SignalSession* session : {main.get(), log.get(), statistics.get()}) {
@@ -519,19 +520,5 @@ void RoomImp::HandleRecord(rtcbase::SignalChannel* channel,
   }
   DispatchPacket(data, len);
 }
-
-void RoomImp::OnReceiveUdp(rtcbase::SignalChannel* /*channel*/,
-                           const char* /*data*/,
-                           int /*len*/) {}
-
-void RoomImp::OnReceiveLogUdp(rtcbase::SignalChannel* /*channel*/,
-                              const char* /*data*/,
-                              int /*len*/) {}
-
-void RoomImp::HandleOutgoingInviteStatusNotify(const std::string& /*body*/) {}
-void RoomImp::HandleCandidateMsg(const std::string& /*body*/) {}
-void RoomImp::HandleRoomDataInfo(const std::string& /*body*/) {}
-void RoomImp::HandlePublicData(const std::string& /*body*/, int /*src*/) {}
-void RoomImp::HandlePrivateData(const std::string& /*body*/, int /*src*/) {}
 
 }  // namespace rtcimp

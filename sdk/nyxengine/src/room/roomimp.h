@@ -16,8 +16,10 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "nyx/nyx_engine.h"
 #include "nyx/nyx_room.h"
@@ -30,8 +32,22 @@
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/signalchannal/signalchannel.h"
 #include "src/nyxbase/signalsession/signalsession.h"
+#include "src/nyxcommon/mcuconfig.h"
 #include "src/nyxcommon/moduleinternal.h"
 #include "src/room/roomoptions.h"
+#include "src/room/uploadcache.h"
+
+namespace google {
+namespace protobuf {
+class MessageLite;
+}
+}  // namespace google
+namespace statistic_pdu {
+class StatisticDataInfo;
+}
+namespace statistic_log_pdu {
+class StatisticLogDataInfo;
+}
 
 namespace rtcimp {
 
@@ -96,6 +112,79 @@ class RoomImp : public vexo::nyx::IRoom,
   bool isWorking() override;
   void createLogPduMsg(std::string text, int32_t level, int64_t time) override;
 
+  // Room data, application data, status, kick-out and options
+  // (roomdata.cc).
+  int kickoutUser(int reason, const std::string& userId) override;
+  int updateRoomStatus(int status) override;
+  int getRoomStatus() override;
+  const vexo::String& getAppRoomId() override;
+  const vexo::String& getRoomName() override;
+  const vexo::String& getRoomTopic() override;
+  const vexo::nyx::RoomInfo& getRoomInfo() override;
+  int sendPublicData(const char* data, unsigned int len) override;
+  int sendPrivateData(const char* data,
+                      unsigned int len,
+                      const vexo::UserId& toId) override;
+  std::string getAppData(const std::string& key) override;
+  int updateAppData(const std::string& key, const std::string& value) override;
+  std::string getFullDeviceId(const std::string& deviceId) override;
+  int setOption(int type, const std::string& value) override;
+  int setOption(int type, void* value) override;
+  std::string getOption(int type) override;
+  int getOption(int type, void* value) override;
+
+  // Statistics and the operation log (roomupload.cc).
+  int enableStats(bool enable) override;
+  vexo::nyx::RoomStats getRoomStats() override;
+  vexo::nyx::MediaStats getMediaStats(const std::string& id) override;
+  vexo::nyx::MediaStats getAudioStats() override;
+  vexo::nyx::MediaStats getVideoStats() override;
+  int SendMeiaDataOnce() override;
+  // Reads the interval, switches statistics on and starts the tick chain
+  // afresh (a running chain is replaced) with one tick at once.
+  void startStatisticWorker();
+  // One statistics tick; schedules the next.
+  void onStaticWorker();
+  void SendStatisticInfo(const statistic_pdu::StatisticDataInfo& record);
+  // Merges |record|'s entries into |batch| when they leave one place free
+  // below |limit|; |full| tells that they did not fit.
+  static int CombineMediaInfo(statistic_pdu::StatisticDataInfo& batch,
+                              const statistic_pdu::StatisticDataInfo& record,
+                              int limit,
+                              bool* full,
+                              bool* merged);
+  // Merges when they fit |limit|; |full| when the batch is to go out.
+  int CombineLogStaticInfo(statistic_log_pdu::StatisticLogDataInfo& batch,
+                           const statistic_log_pdu::StatisticLogDataInfo& record,
+                           int limit,
+                           bool* full,
+                           bool* merged);
+  void sendLogData(statistic_log_pdu::StatisticLogDataInfo& record);
+  void FillLogDataInfo(statistic_log_pdu::StatisticLogDataInfo& record);
+  // The same with a configuration already read (the engine's lock is not
+  // taken under the module lock).
+  void FillLogDataInfo(statistic_log_pdu::StatisticLogDataInfo& record,
+                       const McuConfig& config);
+  int CombineLogStaticInfo(statistic_log_pdu::StatisticLogDataInfo& batch,
+                           const statistic_log_pdu::StatisticLogDataInfo& record,
+                           int limit,
+                           bool* full,
+                           bool* merged,
+                           const McuConfig& config);
+  // The operating system, as the uploads name it.
+  static std::string GetOsName();
+  // The 5-byte prefix of |kind| (2 statistics, 3 log) and |message|.
+  static std::string UploadRecord(int kind, const std::string& message);
+  static std::string UploadRecord(int kind,
+                                  const google::protobuf::MessageLite& message);
+  // The statistics cache file: open, and its batch written to it.
+  int OpenStatisticCache();
+  int SetUploadMediaData(const statistic_pdu::StatisticDataInfo& batch);
+  // The interval between statistics ticks, milliseconds.
+  int32_t statisticsInterval() const { return m_statisticsInterval; }
+  // The engine's log records go through the room's log upload.
+  void UploadEngineLogRecords();
+
   // The module objects, each made and bound on the first call.
   UserManagerImp* getUserManagerImp();
   ChatImp* getChatImp();
@@ -144,6 +233,13 @@ class RoomImp : public vexo::nyx::IRoom,
   // message routed by its type.
   void HandleRecord(rtcbase::SignalChannel* channel, const char* data, int len);
 
+  // State changes of the statistics and the log channel.
+  virtual void OnStateChangeUdp(rtcbase::SignalChannel* channel,
+                                rtcbase::SignalChannel::SignalState state,
+                                int rt);
+  virtual void OnStateChangeLogUdp(rtcbase::SignalChannel* channel,
+                                   rtcbase::SignalChannel::SignalState state,
+                                   int rt);
   // Records of the statistics and the log channel.
   virtual void OnReceiveUdp(rtcbase::SignalChannel* channel,
                             const char* data,
@@ -249,6 +345,35 @@ class RoomImp : public vexo::nyx::IRoom,
                    vexo::nyx::JoinResultCallback callback);
   int startConnection();
   int Connect2SignalServer();
+  int Connect2SignalUdpServer();
+  int Connect2SignalLogUdpServer();
+  void iSyncCloseSignalUdpSession();
+  void iSyncCloseSignalLogUdpSession();
+  // After the media connection: the upload channels that are switched on
+  // and not up yet are connected.
+  void BringUpUploadChannels();
+  // A state change of the statistics (or log) channel; |sameSession| when
+  // the log travels on the statistics session.
+  void OnUploadChannelState(rtcbase::SignalChannel* channel,
+                            rtcbase::SignalChannel::SignalState state,
+                            int rt,
+                            bool statistics,
+                            bool sameSession);
+  int ConnectUploadChannel(bool log);
+  // Sends |batch| as one log upload record; 1000 when the log channel is
+  // not connected or the batch is empty.
+  int sendlogstrData(const statistic_log_pdu::StatisticLogDataInfo& batch);
+  static std::string UploadPrefix(int kind, size_t reserve);
+  int GetUploadLogData(
+      std::vector<statistic_log_pdu::StatisticLogDataInfo>* list);
+  int SetUploadLogData(const statistic_log_pdu::StatisticLogDataInfo& record);
+  void HandleRoomData(const std::string& body, int src, bool isPublic);
+  void NotifyRoomData(std::string data, std::string fromId, bool isPublic);
+  void CallBack_onAppDataNotify(const std::string& key,
+                                const std::string& value);
+  void StartVoiceActived();
+  // A candidate waits for the stream session, retried every 100 ms.
+  void RetryCandidateMsg(const std::string& body, int attempt);
   void onMcu_Response(rtcbase::RtHttpRequest* request);
   int SendInviteRequest();
   void joinComplete(int result);
@@ -343,13 +468,16 @@ class RoomImp : public vexo::nyx::IRoom,
   std::atomic<ClientState> m_clientState{cs_init};
   std::atomic<vexo::nyx::ConnectionStatus> m_connectionState{
       vexo::nyx::cs_connection_init};
-  vexo::nyx::ConnectionStatus m_connetcionStateUdp =
-      vexo::nyx::cs_connection_init;
-  vexo::nyx::ConnectionStatus m_connetcionStateLogUdp =
-      vexo::nyx::cs_connection_init;
+  // Written on the worker; the uploads read them from any thread.
+  std::atomic<vexo::nyx::ConnectionStatus> m_connetcionStateUdp{
+      vexo::nyx::cs_connection_init};
+  std::atomic<vexo::nyx::ConnectionStatus> m_connetcionStateLogUdp{
+      vexo::nyx::cs_connection_init};
   bool m_joinResultDelivered = false;
   bool m_modulesCreated = false;
   RoomOptions m_options;
+  // setOption and getOption come from any thread.
+  std::mutex m_optionsLock;
   int32_t m_rejoinCount = 0;
   std::string m_accessToken;
   std::map<std::string, std::string> m_appData;  // m_roomLock
@@ -361,6 +489,14 @@ class RoomImp : public vexo::nyx::IRoom,
   uint32_t m_disconnectTime = 0;
   bool m_sharedUploadChannel = false;
   bool m_defaultCameraApplied = false;
+
+  // Statistics and log uploads; the batches and caches under the module
+  // lock.
+  int32_t m_statisticsInterval = 3000;
+  std::unique_ptr<statistic_pdu::StatisticDataInfo> m_statisticsBatch;
+  std::unique_ptr<statistic_log_pdu::StatisticLogDataInfo> m_logBatch;
+  UploadCache m_statisticsCache;
+  UploadCache m_logCache;
 
   SignalSessionFactory m_signalSessionFactory;
   ManagerFactory m_managerFactory;

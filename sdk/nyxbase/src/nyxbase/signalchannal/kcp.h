@@ -15,6 +15,8 @@
 
 #include <stdint.h>
 
+#include "nyx_export.h"
+
 namespace rtcbase {
 
 struct KcpControlBlock;
@@ -33,10 +35,13 @@ constexpr uint32_t kKcpCmdWindowAsk = 83;
 constexpr uint32_t kKcpCmdWindowTell = 84;
 constexpr uint32_t kKcpDeadLinkState = 0xFFFFFFFFu;
 
+// The functions marked for export also serve the server end that the
+// tests of other libraries run (testing/upload_acceptor.h).
+
 // Null when memory runs out.
-KcpControlBlock* kcp_create(uint32_t conversation, void* user);
-void kcp_release(KcpControlBlock* kcp);
-void kcp_set_output(KcpControlBlock* kcp, KcpOutput output);
+NYXBASE_API KcpControlBlock* kcp_create(uint32_t conversation, void* user);
+NYXBASE_API void kcp_release(KcpControlBlock* kcp);
+NYXBASE_API void kcp_set_output(KcpControlBlock* kcp, KcpOutput output);
 
 // 0; -1 when |len| < 0; -2 when the message needs more than 255 fragments
 // or memory runs out. |data| may be null (the segments then hold zeros).
@@ -44,25 +49,27 @@ int kcp_send(KcpControlBlock* kcp, const char* data, int len);
 // The length of the message taken (a negative |len| peeks with capacity
 // -len); -1 nothing waiting, -2 the first message incomplete, -3 |buffer|
 // too small.
-int kcp_recv(KcpControlBlock* kcp, char* buffer, int len);
+NYXBASE_API int kcp_recv(KcpControlBlock* kcp, char* buffer, int len);
 // The length of the next complete message, or -1.
 int kcp_peek_size(const KcpControlBlock* kcp);
 // 0; -1 null data, fewer than 24 bytes or a foreign conversation; -2 a
 // segment's length runs past the datagram; -3 an unknown command. Segments
 // before a failing one keep their effect.
-int kcp_input(KcpControlBlock* kcp, const char* data, int size);
+NYXBASE_API int kcp_input(KcpControlBlock* kcp, const char* data, int size);
 // Advances the clock to |current| ms and flushes when due.
-void kcp_update(KcpControlBlock* kcp, uint32_t current);
+NYXBASE_API void kcp_update(KcpControlBlock* kcp, uint32_t current);
 // Sends acknowledgements, window probes and due data now.
 void kcp_flush(KcpControlBlock* kcp);
 // Each negative argument leaves its setting unchanged. 0.
-int kcp_set_nodelay(KcpControlBlock* kcp,
+NYXBASE_API int kcp_set_nodelay(KcpControlBlock* kcp,
                     int nodelay,
                     int interval,
                     int resend,
                     int nc);
 // Windows in segments; values <= 0 leave a window unchanged. 0.
-int kcp_set_window(KcpControlBlock* kcp, int send_window, int receive_window);
+NYXBASE_API int kcp_set_window(KcpControlBlock* kcp,
+                               int send_window,
+                               int receive_window);
 int kcp_free_window(const KcpControlBlock* kcp);
 
 // Read-only views for the channel and for tests.

@@ -13,12 +13,15 @@
 
 #include <stdint.h>
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "statistic.pb.h"
 #include "src/nyxbase/peerconnection/streamsessionmanager.h"
 #include "src/nyxbase/rtrefcount.h"
+#include "src/nyxbase/rttimevalue.h"
 #include "src/room/testing/null_stream_session.h"
 
 namespace rtcimp {
@@ -90,10 +93,52 @@ class FakeStreamSession : public NullStreamSession {
            " " + std::to_string(src) + " " + std::to_string(dst));
     std::lock_guard<std::mutex> lock(mutex_);
     pdus_.push_back(body);
-    return 0;
+    return send_result_;
   }
   int enableStats(bool on) override {
     Record(std::string("enableStats ") + (on ? "1" : "0"));
+    return 0;
+  }
+  int getPduStatisticInfo(statistic_pdu::StatisticDataInfo& report) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    statistic_pdu::StatisticDataInfo scripted;
+    if (!statistics_.empty() && scripted.ParsePartialFromString(statistics_)) {
+      if (stamp_statistics_) {
+        for (auto& info : *scripted.mutable_data_infos())
+          info.set_seq_num(CRtTimeValue::Time());
+      }
+      report.MergeFrom(scripted);
+    }
+    return 0;
+  }
+  int setRemoteICECandidate(const std::string& mid,
+                            int32_t index,
+                            const std::string& candidate) override {
+    Record("setRemoteICECandidate " + mid + " " + std::to_string(index) + " " +
+           candidate);
+    return 0;
+  }
+  int setAudioCodec(const std::string& codec) override {
+    Record("setAudioCodec " + codec);
+    return 0;
+  }
+  int enableAudioOptions() override {
+    Record("enableAudioOptions");
+    return 0;
+  }
+  int setOption(int32_t option, const void* value) override {
+    const int32_t number = option == 13
+                               ? (*static_cast<const bool*>(value) ? 1 : 0)
+                               : *static_cast<const int32_t*>(value);
+    Record("setOption " + std::to_string(option) + " " +
+           std::to_string(number));
+    std::lock_guard<std::mutex> lock(mutex_);
+    session_options_[option] = number;
+    return 0;
+  }
+  int getOption(int32_t option, int32_t& value) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    value = session_options_[option];
     return 0;
   }
   State getState() override {
@@ -102,6 +147,22 @@ class FakeStreamSession : public NullStreamSession {
   }
 
   // Scripts.
+  // What getPduStatisticInfo merges into the room's record (serialized
+  // statistic_pdu::StatisticDataInfo; empty for nothing).
+  void SetStatistics(const std::string& serialized) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    statistics_ = serialized;
+  }
+  // Each entry handed out carries the clock's time as its seq_num.
+  void StampStatistics(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stamp_statistics_ = on;
+  }
+  // What sendPdu answers (after recording the PDU).
+  void SetSendResult(int result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    send_result_ = result;
+  }
   void SetStartResult(int result) {
     std::lock_guard<std::mutex> lock(mutex_);
     start_result_ = result;
@@ -142,6 +203,10 @@ class FakeStreamSession : public NullStreamSession {
   std::mutex mutex_;
   ConnectionSink* sink_ = nullptr;
   int start_result_ = 0;
+  int send_result_ = 0;
+  std::string statistics_;
+  bool stamp_statistics_ = false;
+  std::map<int32_t, int32_t> session_options_;
   State state_ = kStateNew;
   std::vector<std::string> calls_;
   std::vector<std::string> pdus_;

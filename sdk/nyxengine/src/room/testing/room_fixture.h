@@ -49,6 +49,38 @@ class RecordingRoomListener : public vexo::nyx::IRoom::IListener {
   void onConnectionStatus(vexo::nyx::ConnectionStatus status) override {
     Add("status " + std::to_string(status));
   }
+  // Data bytes are shown as hex, so that zero bytes are seen.
+  void onPublicData(const char* data,
+                    unsigned int len,
+                    const vexo::UserId& fromId) override {
+    Add("public " + Hex(data, len) + " from " + fromId);
+  }
+  void onPrivateData(const char* data,
+                     unsigned int len,
+                     const vexo::UserId& fromId) override {
+    Add("private " + Hex(data, len) + " from " + fromId);
+  }
+  void onAppDataNotify(const vexo::String& key,
+                       const vexo::String& value) override {
+    Add("appdata " + key + "=" + value);
+  }
+  void onOutgoingInviteStatusNotify(vexo::nyx::OutgoingInviteType type,
+                                    std::string roomId,
+                                    std::string sipAddr,
+                                    vexo::nyx::OutgoingStatus status,
+                                    std::string msg) override {
+    Add("outgoing " + std::to_string(type) + " " + roomId + " " + sipAddr +
+        " " + std::to_string(status) + " " + msg);
+  }
+  static std::string Hex(const char* data, unsigned int len) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < len; ++i) {
+      out.push_back(kDigits[(static_cast<unsigned char>(data[i]) >> 4) & 0xf]);
+      out.push_back(kDigits[static_cast<unsigned char>(data[i]) & 0xf]);
+    }
+    return out;
+  }
 
   std::vector<std::string> events() {
     std::lock_guard<std::mutex> lock(mutex_);

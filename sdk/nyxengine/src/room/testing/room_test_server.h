@@ -1,0 +1,97 @@
+#pragma once
+
+// For the room's tests against the Python signalling server
+// (tests/fixtures/signal_server.py): starting it, reading its JSON events
+// and pointing this process's engine at it.
+//
+//   rtcbase::testing::FixtureProcess server;
+//   int port = 0;
+//   ASSERT_TRUE(StartSignalServer(&server, &port));
+//   NYXEngineImp* engine = StartRoomEngine(&listener, port, "room-data");
+
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "src/nyxbase/signalchannal/testing/fixture_process.h"
+#include "src/nyxbase/testing/sdk_main_thread_pump.h"
+#include "src/nyxengine/nyxengineimp.h"
+#include "src/nyxengine/testing/null_engine_listener.h"
+
+namespace rtcimp {
+namespace testing {
+
+// The number a JSON event line gives |key|, as text; empty when none.
+inline std::string Field(const std::string& line, const std::string& key) {
+  std::smatch m;
+  const std::regex re("\"" + key + "\": (-?[0-9]+)");
+  return std::regex_search(line, m, re) ? m[1].str() : std::string();
+}
+
+// Starts the server and reads the port it listens on; false when
+// NYX_FIXTURES_DIR is unset or the server did not come up in |limitMs|.
+inline bool StartSignalServer(rtcbase::testing::FixtureProcess* server,
+                              int* port,
+                              int limitMs = 10000) {
+  const char* dir = getenv("NYX_FIXTURES_DIR");
+  if (!dir)
+    return false;
+  const std::string fixtures = dir;
+  if (!server->Start({"/usr/bin/python3", fixtures + "/signal_server.py",
+                      fixtures + "/../../sdk/nyxbase/src/pdu"}))
+    return false;
+  std::string line;
+  if (!server->ReadLine(&line, limitMs))
+    return false;
+  *port = atoi(Field(line, "port").c_str());
+  return *port > 0;
+}
+
+// This process's engine, working with the server on |port| as its room
+// server (not a cluster); null when its init fails.
+inline NYXEngineImp* StartRoomEngine(NullEngineListener* listener,
+                                     int port,
+                                     const std::string& partner) {
+  NYXEngineImp* engine = NYXEngineImp::instance();
+  NYXEngineImp::setOemPartnerName(partner);
+  const std::string server = "127.0.0.1:" + std::to_string(port);
+  if (engine->initWithOEM(listener, server, partner) != 0)
+    return nullptr;
+  McuConfig config;
+  config.isCluster = false;
+  config.roomServerUri = server;
+  engine->setMcuConfig(config);
+  return engine;
+}
+
+// For a second test process: runs the main thread's pending work (and
+// |each| after it) until |word| arrives on stdin, stdin closes or
+// |limit| passes.
+inline void PumpUntilStdinSays(const std::string& word,
+                               std::chrono::seconds limit,
+                               const std::function<void()>& each = nullptr) {
+  std::string line;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (line.find(word) == std::string::npos &&
+         std::chrono::steady_clock::now() < end) {
+    rtcbase::testing::PumpMainThreadPending();
+    if (each)
+      each();
+    struct pollfd in = {0, POLLIN, 0};
+    if (poll(&in, 1, 10) == 1) {
+      char buffer[64];
+      const ssize_t n = read(0, buffer, sizeof(buffer));
+      if (n <= 0)
+        break;
+      line.append(buffer, static_cast<size_t>(n));
+    }
+  }
+}
+
+}  // namespace testing
+}  // namespace rtcimp
