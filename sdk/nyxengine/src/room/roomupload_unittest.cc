@@ -49,6 +49,30 @@ std::string SchemaDir(const char* below) {
          below;
 }
 
+// The log records among |records| whose content this test wrote: the
+// join itself records what it found (the device loads, for one), and those
+// records travel in the same batches.
+std::vector<statistic_log_pdu::StatisticLogInfo> OwnLogEntries(
+    const statistic_log_pdu::StatisticLogDataInfo& record) {
+  std::vector<statistic_log_pdu::StatisticLogInfo> own;
+  for (const auto& entry : record.log_infos()) {
+    if (entry.log_content().rfind("rtcimp::", 0) != 0)
+      own.push_back(entry);
+  }
+  return own;
+}
+
+// How many of |records| carry an entry of this test.
+size_t OwnLogRecords(const Lines& records) {
+  size_t n = 0;
+  for (const std::string& r : records) {
+    statistic_log_pdu::StatisticLogDataInfo record;
+    if (record.ParseFromString(r) && !OwnLogEntries(record).empty())
+      ++n;
+  }
+  return n;
+}
+
 class RoomUploadTest : public testing::JoinedRoom {
  protected:
   RoomUploadTest() {
@@ -207,15 +231,19 @@ TEST_F(RoomUploadTest, LogLevelsDecideWhatIsUploaded) {
       MediaConnected();
       UploadState(SignalChannel::SS_CONNECTED);
     }
-    const size_t before = Uploads(Sent(), 3).size();
+    const size_t before = OwnLogRecords(Uploads(Sent(), 3));
     room_->createLogPduMsg("level case", c.level, 1000);
     const Lines after = Uploads(Sent(), 3);
-    ASSERT_EQ(before + (c.sent ? 1 : 0), after.size())
+    ASSERT_EQ(before + (c.sent ? 1 : 0), OwnLogRecords(after))
         << "log_level \"" << c.logLevel << "\" level " << c.level;
     if (!c.sent)
       continue;
     statistic_log_pdu::StatisticLogDataInfo record;
-    ASSERT_TRUE(record.ParseFromString(after.back()));
+    for (auto r = after.rbegin(); r != after.rend(); ++r) {
+      ASSERT_TRUE(record.ParseFromString(*r));
+      if (!OwnLogEntries(record).empty())
+        break;
+    }
     ASSERT_EQ(1, record.log_infos_size());
     EXPECT_EQ(1000000, record.log_infos(0).timestamp());
     EXPECT_EQ(c.level, record.log_infos(0).log_level());
@@ -258,9 +286,10 @@ TEST_F(RoomUploadTest, CachedLogRecordsGoOutInBatchesBeforeTheNewOne) {
   statistic_log_pdu::StatisticLogDataInfo batch, fresh;
   ASSERT_TRUE(batch.ParseFromString(records[0]));
   ASSERT_TRUE(fresh.ParseFromString(records[1]));
-  ASSERT_EQ(5, batch.log_infos_size());
+  const auto cached = OwnLogEntries(batch);
+  ASSERT_EQ(5u, cached.size());
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ("cached " + std::to_string(i), batch.log_infos(i).log_content());
+    EXPECT_EQ("cached " + std::to_string(i), cached[i].log_content());
   EXPECT_EQ("fresh", fresh.log_infos(0).log_content());
   // The cache was emptied: the next record goes out alone.
   room_->createLogPduMsg("next", 2, 3);
@@ -422,7 +451,7 @@ TEST_F(RoomUploadTest, LogRecordsFromFourThreadsDuringAnUploadAllArrive) {
   for (const std::string& r : Uploads(Sent(), 3)) {
     statistic_log_pdu::StatisticLogDataInfo record;
     ASSERT_TRUE(record.ParseFromString(r));
-    entries += record.log_infos_size();
+    entries += static_cast<int>(OwnLogEntries(record).size());
   }
   EXPECT_EQ(20 + kThreads * kEach + 1, entries);
 }

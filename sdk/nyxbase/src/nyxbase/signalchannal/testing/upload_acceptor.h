@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "src/nyxbase/signalchannal/kcp.h"
-#include "src/nyxbase/signalchannal/testing/virtual_signal_server.h"
+#include "src/nyxbase/signalchannal/testing/signal_records.h"
 
 namespace rtcbase {
 namespace testing {
