@@ -140,6 +140,32 @@ TEST_F(DepartmentUsersItemModelTest, TheCheckBoxIsOnPersonRowsOnly) {
   EXPECT_EQ("/", model.property("separator").toString());
 }
 
+// A view asking about a column the model does not have (a proxy widening
+// the model, say) gets no check box there.
+class ColumnProbe : public DepartmentUsersItemModel {
+ public:
+  QModelIndex column1(const QModelIndex& i) const {
+    return createIndex(i.row(), 1, i.internalPointer());
+  }
+};
+
+TEST(DepartmentUsersItemModelColumnTest, OnlyColumnZeroIsCheckable) {
+  AddressBookFixture book;
+  book.addPerson(1, "0", "u1", "P1");
+  ColumnProbe model;
+  model.AadapterDepartmentPersonItemsModel(book.departments, book.persons);
+  const QModelIndex row = model.index(0, 0);
+  const QModelIndex other = model.column1(row);
+  EXPECT_EQ(Qt::ItemIsEnabled | Qt::ItemIsSelectable, model.flags(other));
+  EXPECT_TRUE(model.flags(row) & Qt::ItemIsUserCheckable);
+  EXPECT_FALSE(model.data(other, Qt::CheckStateRole).isValid());
+  EXPECT_FALSE(model.data(other, Qt::DisplayRole).isValid());
+  QSignalSpy changed(&model, &DepartmentUsersItemModel::sig_checkedDataChanged);
+  EXPECT_TRUE(model.setData(other, Qt::Checked, Qt::CheckStateRole));
+  EXPECT_FALSE(model.isChecked("u1"));
+  EXPECT_EQ(0, changed.size());
+}
+
 TEST_F(DepartmentUsersItemModelTest, ARebuildIsAResetThatKeepsTheChecks) {
   model.setData(u2(), Qt::Checked, Qt::CheckStateRole);
   QSignalSpy reset(&model, &QAbstractItemModel::modelReset);

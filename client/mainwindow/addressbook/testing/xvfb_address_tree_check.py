@@ -88,18 +88,10 @@ def main():
                        capture_output=True, timeout=30)
         if UPDATE:
             continue
-        c = subprocess.run(["compare", "-metric", "AE", "-fuzz", "5%", golden,
-                            made, "null:"], capture_output=True, text=True,
-                           timeout=30)
-        size = out(["identify", "-format", "%w %h", made], env).split()
-        try:
-            differing = int(float(c.stderr.split()[0]))
-            pixels = int(size[0]) * int(size[1])
-        except (IndexError, ValueError):
-            differing, pixels = -1, 0
+        differing, pixels, said = xs.golden_difference(golden, made, env)
         check(0 <= differing <= pixels // 100,
               "%s on X matches its golden (%s differing pixels)" %
-              (name, c.stderr.strip()))
+              (name, said))
     check(demo.poll() is None, "the demo is still running")
 
 
