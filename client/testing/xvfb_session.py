@@ -122,3 +122,18 @@ def program_env(env):
 def client_env(env):
     """The environment of an accessibility client (dogtail, pyatspi)."""
     return dict(env, NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory")
+
+
+def golden_difference(golden, made, env):
+    """(differing pixels, pixels of |made|) by ImageMagick's compare with a
+    5 % fuzz, with the compare's message; (-1, 0, message) when it could
+    not tell."""
+    c = subprocess.run(["compare", "-metric", "AE", "-fuzz", "5%", golden,
+                        made, "null:"], capture_output=True, text=True,
+                       timeout=30)
+    size = out(["identify", "-format", "%w %h", made], env).split()
+    try:
+        return (int(float(c.stderr.split()[0])), int(size[0]) * int(size[1]),
+                c.stderr.strip())
+    except (IndexError, ValueError):
+        return -1, 0, c.stderr.strip()
