@@ -171,8 +171,11 @@ TEST_F(DetailModTest, EventsQueuedBeforeDestructionNeverReachThePage) {
   SUCCEED();
 }
 
-// Three engine threads call the listener while pages come and go: no call
-// reaches a page that is gone (the thread checker watches the hand-over).
+// Three engine threads call the listener while pages come and go: a page
+// is registered, takes calls and goes while the calls continue. The queued
+// events of a page that went are dropped with it; the GUI thread takes the
+// events only once the callers are joined, since Qt's own queue locks are
+// invisible to the thread checker.
 TEST_F(DetailModTest, ListenerCallsFromThreeThreadsWhilePagesComeAndGo) {
   std::atomic<bool> stop{false};
   std::atomic<int> fired{0};
@@ -191,13 +194,21 @@ TEST_F(DetailModTest, ListenerCallsFromThreeThreadsWhilePagesComeAndGo) {
   }
   for (int round = 0; round < 50; ++round) {
     auto page = std::make_unique<TestPage>(nullptr, &room, &module);
-    QCoreApplication::processEvents();
+    const int before = fired;
+    while (fired < before + 30)
+      std::this_thread::yield();
     page.reset();
   }
+  auto last = std::make_unique<TestPage>(nullptr, &room, &module);
+  const int before = fired;
+  while (fired < before + 30)
+    std::this_thread::yield();
+  last->stopListening();
   stop = true;
   for (auto& c : callers)
     c.join();
-  EXPECT_GT(fired.load(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_GT(last->slotCalls, 0);
   EXPECT_EQ(module.listener, nullptr);
 }
 
