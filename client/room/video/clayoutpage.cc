@@ -231,3 +231,23 @@ void Clayoutpage::viewCell(CVideoView* view, int& row, int& column) const {
 void Clayoutpage::slot_rightClick(CVideoView* view) {
   Q_EMIT rightClick(view);
 }
+
+void Clayoutpage::replaceView(CVideoView* outgoing,
+                              CVideoView* incoming,
+                              int row,
+                              int column) {
+  m_views.remove(outgoing);
+  m_views.append(incoming);
+  m_grid->removeWidget(outgoing);
+  disconnect(outgoing, SIGNAL(rightClick(CVideoView*)), this,
+             SLOT(slot_rightClick(CVideoView*)));
+  placeInCell(incoming, row, column);
+  incoming->show();
+  connect(incoming, SIGNAL(rightClick(CVideoView*)), this,
+          SLOT(slot_rightClick(CVideoView*)), Qt::UniqueConnection);
+}
+
+void Clayoutpage::placeInCell(CVideoView* view, int row, int column) {
+  m_grid->removeWidget(view);
+  m_grid->addWidget(view, row, column);
+}

@@ -35,6 +35,12 @@ class Clayoutpage : public QWidget {
   void reflowSingle();
   void viewCell(CVideoView* view, int& row, int& column) const;
 
+  // For swapping views between pages: |incoming| takes |outgoing|'s cell,
+  // and its place in the list is at the end.
+  void replaceView(CVideoView* outgoing, CVideoView* incoming, int row, int column);
+  // Puts a view of this page into a cell (the list stays as it is).
+  void placeInCell(CVideoView* view, int row, int column);
+
   int count() const { return m_views.count(); }
   int capacity() const { return m_columns * m_rows; }
   QList<CVideoView*> views() const { return m_views.views(); }
