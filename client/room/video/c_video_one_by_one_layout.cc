@@ -36,10 +36,10 @@ QLayout* CVideoOneByOneLayout::getLayout() {
 Clayoutpage* CVideoOneByOneLayout::newPage() {
   auto* p = new Clayoutpage(m_parent);
   m_pages->addWidget(p);
-  connect(p, SIGNAL(doubleClick(CVideoView*)), this,
-          SLOT(onVideoSelected(CVideoView*)));
-  connect(p, SIGNAL(rightClick(CVideoView*)), this,
-          SLOT(onvideoRightClick(CVideoView*)));
+  connect(p, &Clayoutpage::doubleClick, this,
+          qOverload<CVideoView*>(&CVideoOneByOneLayout::onVideoSelected));
+  connect(p, &Clayoutpage::rightClick, this,
+          &CVideoOneByOneLayout::onvideoRightClick);
   return p;
 }
 

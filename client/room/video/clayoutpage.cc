@@ -112,8 +112,8 @@ void Clayoutpage::addView(CVideoView* view) {
   }
   view->show();
   m_columnsInUse = columns;
-  connect(view, SIGNAL(rightClick(CVideoView*)), this,
-          SLOT(slot_rightClick(CVideoView*)), Qt::UniqueConnection);
+  connect(view, &CVideoView::rightClick, this, &Clayoutpage::slot_rightClick,
+          Qt::UniqueConnection);
 }
 
 void Clayoutpage::repack(int from, int to, int columns) {
@@ -138,8 +138,7 @@ void Clayoutpage::reflowFrom(int from) {
 
 void Clayoutpage::handBack(CVideoView* view) {
   m_grid->removeWidget(view);
-  disconnect(view, SIGNAL(rightClick(CVideoView*)), this,
-             SLOT(slot_rightClick(CVideoView*)));
+  disconnect(view, &CVideoView::rightClick, this, &Clayoutpage::slot_rightClick);
   view->setParent(m_parent);
   view->hide();
 }
@@ -177,8 +176,8 @@ void Clayoutpage::removeUserViews(const QString& userId,
     view->setParent(m_parent);
     m_grid->removeWidget(view);
     reflowFrom(qMax(counter, 0));
-    disconnect(view, SIGNAL(rightClick(CVideoView*)), this,
-               SLOT(slot_rightClick(CVideoView*)));
+    disconnect(view, &CVideoView::rightClick, this,
+               &Clayoutpage::slot_rightClick);
     view->hide();
   }
 }
@@ -239,12 +238,12 @@ void Clayoutpage::replaceView(CVideoView* outgoing,
   m_views.remove(outgoing);
   m_views.append(incoming);
   m_grid->removeWidget(outgoing);
-  disconnect(outgoing, SIGNAL(rightClick(CVideoView*)), this,
-             SLOT(slot_rightClick(CVideoView*)));
+  disconnect(outgoing, &CVideoView::rightClick, this,
+             &Clayoutpage::slot_rightClick);
   placeInCell(incoming, row, column);
   incoming->show();
-  connect(incoming, SIGNAL(rightClick(CVideoView*)), this,
-          SLOT(slot_rightClick(CVideoView*)), Qt::UniqueConnection);
+  connect(incoming, &CVideoView::rightClick, this,
+          &Clayoutpage::slot_rightClick, Qt::UniqueConnection);
 }
 
 void Clayoutpage::placeInCell(CVideoView* view, int row, int column) {
