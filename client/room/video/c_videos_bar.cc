@@ -335,20 +335,8 @@ void CVideosBar::releaseView(CVideoView* view) {
     return;
   const QString twoUser = two->isPlaceholder() ? QString() : two->getUserId();
   CVideoView* a = nullptr;
-  for (CVideoView* v : m_hosts[1]->candidates().views()) {
-    if (!v->isLocal() && v != m_center &&
-        (twoUser.isEmpty() || v->getUserId() != twoUser)) {
-      a = v;
-      break;
-    }
-  }
   CVideoView* b = nullptr;
-  for (CVideoView* v : m_hosts[2]->candidates().views()) {
-    if (!v->isLocal() && v != m_center && v != a) {
-      b = v;
-      break;
-    }
-  }
+  pickThumbnails(twoUser, &a, &b);
   if (a)
     showIn(one, a);
   else
@@ -357,6 +345,24 @@ void CVideosBar::releaseView(CVideoView* view) {
     showIn(two, b);
   else
     makePlaceholder(two);
+}
+
+void CVideosBar::pickThumbnails(const QString& excludedUser,
+                                CVideoView** a,
+                                CVideoView** b) const {
+  for (CVideoView* v : m_hosts[1]->candidates().views()) {
+    if (!v->isLocal() && v != m_center &&
+        (excludedUser.isEmpty() || v->getUserId() != excludedUser)) {
+      *a = v;
+      break;
+    }
+  }
+  for (CVideoView* v : m_hosts[2]->candidates().views()) {
+    if (!v->isLocal() && v != m_center && v != *a) {
+      *b = v;
+      break;
+    }
+  }
 }
 
 void CVideosBar::setFloating(bool on) {
@@ -398,19 +404,8 @@ void CVideosBar::setFloating(bool on) {
   }
   show();
   CVideoView* a = nullptr;
-  for (CVideoView* v : m_hosts[1]->candidates().views()) {
-    if (!v->isLocal() && v != m_center) {
-      a = v;
-      break;
-    }
-  }
   CVideoView* b = nullptr;
-  for (CVideoView* v : m_hosts[2]->candidates().views()) {
-    if (!v->isLocal() && v != m_center && v != a) {
-      b = v;
-      break;
-    }
-  }
+  pickThumbnails(QString(), &a, &b);
   if (a)
     showIn(m_hosts[1]->view(), a);
   if (b)

@@ -79,6 +79,11 @@ class CVideosBar : public QWidget {
   // Shows |source|'s stream in |hostView| (which takes its participant).
   void showIn(CVideoView* hostView, CVideoView* source);
   void makePlaceholder(CVideoView* hostView);
+  // The first candidates of slots 1 and 2 that are neither own views nor
+  // the centre (nor |excludedUser|'s for slot 1, nor slot 1's for slot 2).
+  void pickThumbnails(const QString& excludedUser,
+                      CVideoView** a,
+                      CVideoView** b) const;
   CVideoView* firstOwnView() const;
   static bool shows(const CVideoView* view, const QString& userId);
 

@@ -15,21 +15,11 @@
 #include "room/pages/c_tips_msg.h"
 #include "room/video/c_video_view.h"
 #include "testing/recording_render_view.h"
-#include "testing/tool_run.h"
+#include "testing/golden_compare.h"
 
 namespace {
 
 using nyx_os::test_tools::OnPath;
-
-// The count of pixels of |made| that differ from the golden by more than
-// 2 %, or -1 when compare could not tell.
-int differingPixels(const QString& golden, const QString& made) {
-  const ToolRun r = runTool(
-      "compare", {"-metric", "AE", "-fuzz", "2%", golden, made, "null:"});
-  bool ok = false;
-  const int n = r.err.trimmed().split(' ').first().toInt(&ok);
-  return ok ? n : -1;
-}
 
 TEST(RoomGoldensTest, PanelsAndTipMatchTheirGoldens) {
   NYX_REQUIRE_TOOL(OnPath("compare"), "compare (imagemagick)");
@@ -78,7 +68,7 @@ TEST(RoomGoldensTest, PanelsAndTipMatchTheirGoldens) {
     ASSERT_TRUE(image.save(update ? golden : made)) << s.name;
     if (update)
       continue;
-    const int n = differingPixels(golden, made);
+    const int n = differingPixels(golden, made, "2%");
     ASSERT_GE(n, 0) << s.name;
     EXPECT_LE(n, image.width() * image.height() / 100)
         << s.name << " differs in " << n << " pixels";
