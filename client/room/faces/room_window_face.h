@@ -1,0 +1,23 @@
+#pragma once
+
+// What the room pages and video panels ask of the room window. The room
+// window implements it; widget tests use client/testing/fake_room_window.h.
+
+#include <QRect>
+#include <QString>
+
+class RoomWindowFace {
+ public:
+  virtual ~RoomWindowFace() = default;
+
+  // True until the room window begins to leave the meeting.
+  virtual bool is_working() const = 0;
+  // Shows |text| in the room window's tip label for |ms| milliseconds.
+  virtual void showTipMsg(const QString& text, int ms) = 0;
+  // True when the room frame window is full screen.
+  virtual bool isFrameFullScreen() const = 0;
+  // Stores the flags of the gallery's page buttons; nothing shows or
+  // hides until applyPageButtons.
+  virtual void setPageButtonsVisible(bool hasPrevious, bool hasNext) = 0;
+  virtual void applyPageButtons() = 0;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+// One page of the gallery: up to columns x rows views in a grid that grows
+// from one cell to five columns as views arrive and is re-packed, row by
+// row in list order, when views leave. The page only places what it is
+// given; views that leave are handed back to the parent (the video page).
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "room/video/c_video_list.h"
+
+class CVideoView;
+class QGridLayout;
+class QVBoxLayout;
+
+class Clayoutpage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Clayoutpage(QWidget* parent);
+  ~Clayoutpage() override;
+
+  void addView(CVideoView* view);
+  bool isFull() const;
+  bool isEmpty() const { return m_views.isEmpty(); }
+  bool contains(CVideoView* view) const { return m_views.contains(view); }
+  CVideoView* findUserView(const QString& userId) const;
+  CVideoView* removeView(const QString& deviceId);
+  CVideoView* removeView(const QString& deviceId, const QString& userId);
+  void removeUserViews(const QString& userId, QList<CVideoView*>& removed);
+  void clearViews();
+  bool changeDeviceId(const QString& oldId, const QString& newId);
+  CVideoView* takeLastView();
+  void reflowSingle();
+  void viewCell(CVideoView* view, int& row, int& column) const;
+
+  // For swapping views between pages: |incoming| takes |outgoing|'s cell,
+  // and its place in the list is at the end.
+  void replaceView(CVideoView* outgoing, CVideoView* incoming, int row, int column);
+  // Puts a view of this page into a cell (the list stays as it is).
+  void placeInCell(CVideoView* view, int row, int column);
+
+  int count() const { return m_views.count(); }
+  int capacity() const { return m_columns * m_rows; }
+  QList<CVideoView*> views() const { return m_views.views(); }
+
+ Q_SIGNALS:
+  void doubleClick(CVideoView* view);
+  void rightClick(CVideoView* view);
+
+ public Q_SLOTS:
+  void slot_rightClick(CVideoView* view);
+
+ private:
+  void repack(int from, int to, int columns);
+  void reflowFrom(int from);
+  void handBack(CVideoView* view);
+
+  QVBoxLayout* m_vLayout;
+  QGridLayout* m_grid;
+  QWidget* m_bottom;
+  CVideoList m_views;
+  int m_columnsInUse = 0;
+  QWidget* m_parent;
+  int m_lastRow = -1;
+  int m_lastColumn = -1;
+  int m_columns = 3;
+  int m_rows = 3;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+// A room window for the room pages' tests: answers as scripted and records
+// every call in order ("showTipMsg(text,3000)", "applyPageButtons()" ...).
+
+#include <QStringList>
+
+#include "room/faces/room_window_face.h"
+
+class FakeRoomWindow : public RoomWindowFace {
+ public:
+  bool is_working() const override { return working; }
+  void showTipMsg(const QString& text, int ms) override {
+    calls << QString("showTipMsg(%1,%2)").arg(text).arg(ms);
+  }
+  bool isFrameFullScreen() const override { return fullScreen; }
+  void setPageButtonsVisible(bool hasPrevious, bool hasNext) override {
+    storedPrevious = hasPrevious;
+    storedNext = hasNext;
+    calls << QString("setPageButtonsVisible(%1,%2)")
+                 .arg(hasPrevious)
+                 .arg(hasNext);
+  }
+  void applyPageButtons() override {
+    previousShown = storedPrevious;
+    nextShown = storedNext;
+    calls << "applyPageButtons()";
+  }
+
+  // Scripted answers.
+  bool working = true;
+  bool fullScreen = false;
+  // State of the page buttons as the room window would show them.
+  bool storedPrevious = false;
+  bool storedNext = false;
+  bool previousShown = false;
+  bool nextShown = false;
+  QStringList calls;
+};
