@@ -122,3 +122,35 @@ def program_env(env):
 def client_env(env):
     """The environment of an accessibility client (dogtail, pyatspi)."""
     return dict(env, NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory")
+
+
+class Lines:
+    """The demo's report lines, read without blocking past a deadline."""
+
+    def __init__(self, pipe):
+        self.pipe = pipe
+        self.buf = b""
+        self.lines = []
+
+    def _pump(self, timeout):
+        r, _, _ = select.select([self.pipe], [], [], timeout)
+        if r:
+            chunk = os.read(self.pipe.fileno(), 4096)
+            if not chunk:
+                return False
+            self.buf += chunk
+            while b"\n" in self.buf:
+                line, self.buf = self.buf.split(b"\n", 1)
+                self.lines.append(line.decode())
+        return True
+
+    def expect(self, prefix, timeout=10.0):
+        end = time.monotonic() + timeout
+        while True:
+            for i, line in enumerate(self.lines):
+                if line.startswith(prefix):
+                    del self.lines[: i + 1]
+                    return line
+            left = end - time.monotonic()
+            if left <= 0 or not self._pump(left):
+                return None

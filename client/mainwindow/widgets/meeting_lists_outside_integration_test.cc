@@ -1,9 +1,14 @@
 // The meeting cards (one per state) and a full member grid against their
-// goldens by ImageMagick's compare, painted offscreen.
+// goldens by ImageMagick's compare, painted offscreen; and on an X server
+// under Xvfb the invitation pop-up and the leave dialog, driven by
+// testing/invitation_xvfb_check.py.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
 #include <QTemporaryDir>
+
+#include <iostream>
 
 #include "gtest/gtest.h"
 #include "http/testing/time_zone.h"
@@ -14,6 +19,7 @@
 
 namespace {
 
+using nyx_os::test_tools::HasPythonModules;
 using nyx_os::test_tools::OnPath;
 
 // Saves |image| as the golden |name| under NYX_UPDATE_GOLDENS, else
@@ -78,6 +84,21 @@ TEST(MeetingListsOutsideTest, SeventeenMemberGridMatchesItsGolden) {
   ASSERT_EQ(grid.height(), 222);
   grid.resize(480, grid.height());
   expectGolden(grid.grab().toImage(), "member_grid_17");
+}
+
+TEST(MeetingListsOutsideTest, InvitationAndLeaveDialogOnXvfb) {
+  for (const char* tool : {"Xvfb", "xprop", "xwininfo", "xdotool", "dbus-daemon",
+                           "/usr/libexec/at-spi-bus-launcher"})
+    NYX_REQUIRE_TOOL(OnPath(tool), tool);
+  NYX_REQUIRE_TOOL(HasPythonModules({"dogtail", "pyatspi"}), "python3-dogtail python3-pyatspi");
+  const QString demo = QCoreApplication::applicationDirPath() + "/invitation_xvfb_demo";
+  const ToolRun r = runTool("/usr/bin/python3",
+                            {QString::fromUtf8(NYX_WIDGETS_SOURCE_DIR) +
+                                 "/testing/invitation_xvfb_check.py",
+                             demo},
+                            240000);
+  EXPECT_EQ(0, r.exitCode) << r.out.constData() << r.err.constData();
+  std::cout << r.out.constData();
 }
 
 }  // namespace
