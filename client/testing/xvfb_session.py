@@ -14,10 +14,18 @@ import tempfile
 import time
 
 procs = []
+# What the checks found wrong, in order.
+failures = []
 # The sessions' runtime folders, removed by stop_all.
 runtimes = []
 # The X server of the open session.
 server = None
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
 
 
 def start(args, env, **kw):

@@ -6,18 +6,22 @@
 #include "ui_close_guest.h"
 #include "ui_close_master.h"
 
-void DialogDrag::press(QMouseEvent* event) {
+void DraggableDialog::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton)
     return;
   last_ = event->globalPos();
   dragging_ = true;
 }
 
-void DialogDrag::move(QWidget* dialog, QMouseEvent* event) {
+void DraggableDialog::mouseMoveEvent(QMouseEvent* event) {
   if (!dragging_)
     return;
-  dialog->move(dialog->pos() + (event->globalPos() - last_));
+  move(pos() + (event->globalPos() - last_));
   last_ = event->globalPos();
+}
+
+void DraggableDialog::mouseReleaseEvent(QMouseEvent*) {
+  dragging_ = false;
 }
 
 namespace {
@@ -33,7 +37,7 @@ void frameDialog(QDialog* dialog, const QString& styleSheet) {
 }  // namespace
 
 CCloseMaster::CCloseMaster(QWidget* parent, const QString& styleSheet)
-    : QDialog(parent), ui_(new Ui::close_master) {
+    : DraggableDialog(parent), ui_(new Ui::close_master) {
   ui_->setupUi(this);
   resize(440, 271);
   frameDialog(this, styleSheet);
@@ -80,20 +84,9 @@ void CCloseMaster::slot_clicked_cancel() {
   done(0);
 }
 
-void CCloseMaster::mousePressEvent(QMouseEvent* event) {
-  drag_.press(event);
-}
-
-void CCloseMaster::mouseMoveEvent(QMouseEvent* event) {
-  drag_.move(this, event);
-}
-
-void CCloseMaster::mouseReleaseEvent(QMouseEvent*) {
-  drag_.release();
-}
 
 CCloseGuest::CCloseGuest(QWidget* parent, const QString& styleSheet)
-    : QDialog(parent), ui_(new Ui::close_guest) {
+    : DraggableDialog(parent), ui_(new Ui::close_guest) {
   ui_->setupUi(this);
   resize(438, 271);
   frameDialog(this, styleSheet);
@@ -128,14 +121,3 @@ void CCloseGuest::slot_clicked_cancel() {
   done(0);
 }
 
-void CCloseGuest::mousePressEvent(QMouseEvent* event) {
-  drag_.press(event);
-}
-
-void CCloseGuest::mouseMoveEvent(QMouseEvent* event) {
-  drag_.move(this, event);
-}
-
-void CCloseGuest::mouseReleaseEvent(QMouseEvent*) {
-  drag_.release();
-}

@@ -14,19 +14,22 @@ class close_master;
 class close_guest;
 }
 
-// The left-button drag of a frameless dialog.
-class DialogDrag {
+// A frameless dialog that the left mouse button drags.
+class DraggableDialog : public QDialog {
  public:
-  void press(QMouseEvent* event);
-  void move(QWidget* dialog, QMouseEvent* event);
-  void release() { dragging_ = false; }
+  using QDialog::QDialog;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   bool dragging_ = false;
   QPoint last_;
 };
 
-class CCloseMaster : public QDialog {
+class CCloseMaster : public DraggableDialog {
   Q_OBJECT
 
  public:
@@ -48,17 +51,11 @@ class CCloseMaster : public QDialog {
   void slot_cliked_leave();
   void slot_clicked_cancel();
 
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
  private:
-  DialogDrag drag_;
   Ui::close_master* ui_;
 };
 
-class CCloseGuest : public QDialog {
+class CCloseGuest : public DraggableDialog {
   Q_OBJECT
 
  public:
@@ -77,12 +74,6 @@ class CCloseGuest : public QDialog {
   void slot_cliked_leave();
   void slot_clicked_cancel();
 
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
  private:
-  DialogDrag drag_;
   Ui::close_guest* ui_;
 };

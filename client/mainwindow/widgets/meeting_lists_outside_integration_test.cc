@@ -25,6 +25,8 @@ using nyx_os::test_tools::OnPath;
 // Saves |image| as the golden |name| under NYX_UPDATE_GOLDENS, else
 // compares it with the golden: at most 1 % of its pixels may differ.
 void expectGolden(const QImage& image, const QString& name) {
+  // The goldens are made at one density.
+  ASSERT_EQ(QWidget().logicalDpiX(), 96);
   static QTemporaryDir dir;
   const QString golden = QString::fromUtf8(NYX_WIDGETS_GOLDENS) + "/" + name + ".png";
   const QString made = dir.path() + "/" + name + ".png";

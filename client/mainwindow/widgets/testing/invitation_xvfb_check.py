@@ -21,18 +21,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "testing"))
 import xvfb_session as xs  # noqa: E402
-from xvfb_session import Lines, out, start, wait_for  # noqa: E402
+from xvfb_session import Lines, check, failures, out, start, wait_for  # noqa: E402
 
 DEMO = sys.argv[1]
-failures = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-
-
 def main():
     try:
         env = xs.open_session("xvfb-invitation-")
