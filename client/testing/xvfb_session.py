@@ -14,10 +14,18 @@ import tempfile
 import time
 
 procs = []
+# What the checks found wrong, in order.
+failures = []
 # The sessions' runtime folders, removed by stop_all.
 runtimes = []
 # The X server of the open session.
 server = None
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
 
 
 def start(args, env, **kw):
@@ -137,3 +145,35 @@ def golden_difference(golden, made, env):
                 c.stderr.strip())
     except (IndexError, ValueError):
         return -1, 0, c.stderr.strip()
+
+
+class Lines:
+    """The demo's report lines, read without blocking past a deadline."""
+
+    def __init__(self, pipe):
+        self.pipe = pipe
+        self.buf = b""
+        self.lines = []
+
+    def _pump(self, timeout):
+        r, _, _ = select.select([self.pipe], [], [], timeout)
+        if r:
+            chunk = os.read(self.pipe.fileno(), 4096)
+            if not chunk:
+                return False
+            self.buf += chunk
+            while b"\n" in self.buf:
+                line, self.buf = self.buf.split(b"\n", 1)
+                self.lines.append(line.decode())
+        return True
+
+    def expect(self, prefix, timeout=10.0):
+        end = time.monotonic() + timeout
+        while True:
+            for i, line in enumerate(self.lines):
+                if line.startswith(prefix):
+                    del self.lines[: i + 1]
+                    return line
+            left = end - time.monotonic()
+            if left <= 0 or not self._pump(left):
+                return None

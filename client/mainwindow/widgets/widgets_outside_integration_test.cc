@@ -13,6 +13,7 @@
 
 #include "gtest/gtest.h"
 #include "mainwindow/widgets/testing/chat_samples.h"
+#include "mainwindow/widgets/testing/golden_compare.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "testing/tool_run.h"
 
@@ -23,18 +24,6 @@ using nyx_os::test_tools::OnPath;
 
 QString goldens() {
   return QString::fromUtf8(NYX_WIDGETS_GOLDENS);
-}
-
-// The count of pixels of |made| that differ from the golden by more than
-// 5 %, or -1 when compare could not tell.
-int differingPixels(const QString& golden, const QString& made) {
-  const ToolRun r = runTool(
-      "compare", {"-metric", "AE", "-fuzz", "5%", golden, made, "null:"});
-  // compare prints the count on its error stream and exits 1 when some
-  // pixels differ.
-  bool ok = false;
-  const int n = r.err.trimmed().split(' ').first().toInt(&ok);
-  return ok ? n : -1;
 }
 
 TEST(WidgetsOutsideTest, ChatRowsMatchTheirGoldensOffscreen) {

@@ -2,10 +2,12 @@
 """Presses buttons of the demo through the accessibility bus.
 
 usage: press_by_name.py WINDOW/NAME ...
-Each argument names a top-level window by its accessible name and a button
+PRESS_APP names the application (widgets_xvfb_demo by default). Each
+argument names a top-level window by its accessible name and a button
 in it; they are pressed in order through the button's own action.
 """
 
+import os
 import sys
 import time
 
@@ -34,7 +36,7 @@ def press(node):
     raise RuntimeError("no press action on %s: %s" % (node.name, list(actions)))
 
 
-app = tree.root.application("widgets_xvfb_demo")
+app = tree.root.application(os.environ.get("PRESS_APP", "widgets_xvfb_demo"))
 for arg in sys.argv[1:]:
     window_name, button_name = arg.split("/", 1)
     # A plain top-level QWidget shows as a filler.

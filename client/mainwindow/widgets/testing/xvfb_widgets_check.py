@@ -16,7 +16,6 @@ Every process it starts is ended by its id; every wait is bounded.
 import datetime
 import os
 import re
-import select
 import subprocess
 import sys
 import time
@@ -24,50 +23,9 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "..", "testing"))
 import xvfb_session as xs  # noqa: E402
-from xvfb_session import out, start, wait_for  # noqa: E402
+from xvfb_session import Lines, check, failures, out, start, wait_for  # noqa: E402
 
 DEMO, GOLDENS, OUT = sys.argv[1:4]
-failures = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-
-
-class Lines:
-    """The demo's report lines, read without blocking past a deadline."""
-
-    def __init__(self, pipe):
-        self.pipe = pipe
-        self.buf = b""
-        self.lines = []
-
-    def _pump(self, timeout):
-        r, _, _ = select.select([self.pipe], [], [], timeout)
-        if r:
-            chunk = os.read(self.pipe.fileno(), 4096)
-            if not chunk:
-                return False
-            self.buf += chunk
-            while b"\n" in self.buf:
-                line, self.buf = self.buf.split(b"\n", 1)
-                self.lines.append(line.decode())
-        return True
-
-    def expect(self, prefix, timeout=10.0):
-        end = time.monotonic() + timeout
-        while True:
-            for i, line in enumerate(self.lines):
-                if line.startswith(prefix):
-                    del self.lines[: i + 1]
-                    return line
-            left = end - time.monotonic()
-            if left <= 0 or not self._pump(left):
-                return None
-
-
 def main():
     try:
         env = xs.open_session("xvfb-widgets-")
