@@ -152,6 +152,14 @@ function(_nyx_fuzzer file static_lib test_libs threads)
   add_executable(${fuzzer}_replay ${file} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cc)
   target_link_libraries(${fuzzer}_replay PRIVATE ${static_lib} ${test_libs})
   add_test(NAME fuzz.${short} COMMAND ${fuzzer}_replay ${seeds})
+  if(NYX_ASAN)
+    # The mutations reach outside libraries' own leaks (Qt's JSON reader
+    # loses a container on a repeated key). Those libraries have no frame
+    # pointers: only the full unwinder gets an allocation's stack past them
+    # to the library function the leak checker's suppressions name.
+    set_tests_properties(fuzz.${short} PROPERTIES
+      ENVIRONMENT ASAN_OPTIONS=fast_unwind_on_malloc=0)
+  endif()
   if(threads)
     set_tests_properties(fuzz.${short} PROPERTIES LABELS "unit;threads")
   else()
