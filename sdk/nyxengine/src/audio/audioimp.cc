@@ -1,6 +1,16 @@
 #include "src/audio/audioimp.h"
 
+#include <string.h>
+
+#include <algorithm>
+
+#include "room_cmd_2.1.0.pb.h"
 #include "src/audio/audiodeviceimp.h"
+#include "src/compatibility/deviceidcompatibilitymanager.h"
+#include "src/nyxbase/rttimevalue.h"
+#include "src/nyxbase/peerconnection/webrtccommon.h"
+#include "src/nyxcommon/nyxcheck.h"
+#include "src/pdu/room_pdu_envelope.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/room/modulecalllog.h"
 
@@ -13,6 +23,8 @@ using vexo::nyx::DeviceStatus;
 constexpr int kLogInfo = 2;
 constexpr int kLogRefusal = 3;
 constexpr int kNotBuilt = 1004;
+
+constexpr int kDone = 1021;
 constexpr int kNotFound = 1011;
 constexpr int kWrongStatus = 1015;
 
@@ -31,6 +43,7 @@ AudioImp::~AudioImp() {
     std::lock_guard<std::recursive_mutex> lock(*m_lock);
     m_listener = nullptr;
     ++m_listenerGeneration;
+    ReleaseMixerDataAdapter();
     session = m_streamSession;
     m_streamSession = nullptr;
   }
@@ -58,6 +71,7 @@ void AudioImp::UnInit() {
   rtcbase::scoped_refptr<StreamSession> session;
   {
     std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    ReleaseMixerDataAdapter();
     session = m_streamSession;
     m_streamSession = nullptr;
   }
@@ -297,38 +311,353 @@ vexo::nyx::IAudioDevice* AudioImp::getAudioDevice() {
   return m_audioDevice;
 }
 
-// --- not built yet: levels, raw audio, remote commands, subscription
-// ------------------------------------------------------------------------
+// --- raw audio: the ring and the adapter
+// -------------------------------------------------------
 
-int AudioImp::remotecmdOpenMicrophone(const std::string& /*userId*/) {
-  return kNotBuilt;
+PcmRingBuffer::PcmRingBuffer(unsigned capacity)
+    : m_capacity(capacity), m_storage(capacity) {}
+
+unsigned PcmRingBuffer::Write(const char* source, unsigned length) {
+  if (length == 0)
+    return 0;
+  if (length > space())
+    length = space();
+  const unsigned first = std::min(length, m_capacity - m_write);
+  memcpy(m_storage.data() + m_write, source, first);
+  memcpy(m_storage.data(), source + first, length - first);
+  m_write = (m_write + length) % m_capacity;
+  m_count += length;
+  return length;
 }
 
-int AudioImp::remotecmdCloseMicrophone(const std::string& /*userId*/) {
-  return kNotBuilt;
+unsigned PcmRingBuffer::Read(char* destination, unsigned length) {
+  if (length == 0)
+    return 0;
+  if (length > m_count)
+    length = m_count;
+  const unsigned first = std::min(length, m_capacity - m_read);
+  memcpy(destination, m_storage.data() + m_read, first);
+  memcpy(destination + first, m_storage.data(), length - first);
+  m_read = (m_read + length) % m_capacity;
+  m_count -= length;
+  return length;
 }
+
+DataCb2Listener::DataCb2Listener(vexo::nyx::IAudioRender* listener,
+                                 bool cbBuffered,
+                                 const vexo::nyx::AudioCodecInst& format)
+    : m_listener(listener),
+      m_cbBuffered(cbBuffered),
+      m_format(format),
+      m_frameSize(kFrameSamples * 2 * static_cast<unsigned>(format.channels)) {
+  if (m_cbBuffered) {
+    m_ring.reset(new PcmRingBuffer(2 * m_frameSize));
+    m_frame.resize(m_frameSize);
+  }
+}
+
+int64_t DataCb2Listener::Stamp() const {
+  // Split so that the product cannot overflow in a long meeting.
+  const uint64_t rate = static_cast<uint64_t>(m_format.plfreq);
+  const uint64_t ns = (m_samples / rate) * 1000000000ull +
+                      (m_samples % rate) * 1000000000ull / rate;
+  return m_baseNs + static_cast<int64_t>(ns);
+}
+
+int DataCb2Listener::onAudioData(const std::string& /*userId*/,
+                                 int64_t timestampNs,
+                                 const char* data,
+                                 unsigned length) {
+  if (!m_listener)
+    return 0;
+  if (!m_started) {
+    m_started = true;
+    m_baseNs = static_cast<int64_t>(CRtTimeValue::TimeNanos());
+    m_listener->onAudioFormat(m_format.plfreq, m_format.channels);
+  }
+  if (!m_cbBuffered) {
+    m_listener->onAudioData(timestampNs, data, length);
+    return 0;
+  }
+  if (m_ring->space() < length)
+    return 0;  // does not fit: dropped whole
+  const unsigned written = m_ring->Write(data, length);
+  if (written < length)
+    RTLOG_F(LS_WARNING) << "len=" << length << ",ret=" << written;
+  // One frame always stays behind.
+  if (m_ring->count() <= m_frameSize)
+    return 0;
+  m_ring->Read(m_frame.data(), m_frameSize);
+  const int64_t running = Stamp();
+  const int64_t diff = running - timestampNs;
+  if (diff <= kResetNs && diff >= -kResetNs) {
+    m_samples += kFrameSamples;
+  } else {
+    RTLOG_F(LS_INFO) << "reset audio timestamp_ns, diff=" << diff
+                     << ",timestamp_ns=" << timestampNs;
+    m_baseNs = timestampNs;
+    m_samples = 0;
+  }
+  m_listener->onAudioData(Stamp(), m_frame.data(), m_frameSize);
+  return 0;
+}
+
+bool ChoosePcmFormat(int sampleRate,
+                     int channels,
+                     vexo::nyx::AudioCodecInst* format) {
+  const bool stereo = channels == 2;
+  switch (sampleRate) {
+    case 16000:
+      *format = stereo ? vexo::nyx::AudioCodecInst(112, "L16", 16000, 320, 2,
+                                                   256000)
+                       : vexo::nyx::AudioCodecInst(108, "L16", 16000, 320, 1,
+                                                   256000);
+      return true;
+    case 44100:
+      *format = stereo ? vexo::nyx::AudioCodecInst(135, "L16", 44100, 882, 2,
+                                                   512000)
+                       : vexo::nyx::AudioCodecInst(130, "L16", 44100, 882, 1,
+                                                   512000);
+      return true;
+    case 48000:
+      *format = stereo ? vexo::nyx::AudioCodecInst(136, "L16", 48000, 960, 2,
+                                                   512000)
+                       : vexo::nyx::AudioCodecInst(131, "L16", 48000, 960, 1,
+                                                   512000);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// --- levels
+// -------------------------------------------------------------------
 
 int AudioImp::monitorAudioLevel() {
-  return kNotBuilt;
+  const int working = isRoomWorking();
+  if (working != 0)
+    return working;
+  Record("monitorAudioLevel", "", kLogInfo);
+  if (m_levelMonitor)
+    return 0;
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  if (!session) {
+    RTLOG_F(LS_ERROR) << "Stream session is null.";
+    return kWrongStatus;
+  }
+  // Only an accepted request counts: a refused one may be tried again.
+  const int result = session->monitorAudioLevel(true);
+  if (result == 0)
+    m_levelMonitor = true;
+  return result;
 }
 
 int AudioImp::unmonitorAudioLevel() {
-  return kNotBuilt;
+  const int working = isRoomWorking();
+  if (working != 0)
+    return working;
+  Record("unmonitorAudioLevel", "", kLogInfo);
+  if (!m_levelMonitor)
+    return 0;
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  if (!session) {
+    RTLOG_F(LS_ERROR) << "Stream session is null.";
+    return kWrongStatus;
+  }
+  session->monitorAudioLevel(false);
+  m_levelMonitor = false;
+  return 0;
 }
 
 bool AudioImp::ismonitorAudioLevel() {
+  if (isRoomWorking() != 0)
+    return false;
   return m_levelMonitor;
 }
 
-int AudioImp::setMixerDataListener(vexo::nyx::IAudioRender* /*listener*/,
-                                   int /*sampleRate*/,
-                                   int /*channels*/) {
-  return kNotBuilt;
+// --- raw audio: the module's side
+// ----------------------------------------------
+
+DataCb2Listener* AudioImp::mixerDataAdapter() const {
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  return m_mixerDataAdapter.get();
+}
+
+int AudioImp::setMixerDataListener(vexo::nyx::IAudioRender* listener,
+                                   int sampleRate,
+                                   int channels) {
+  bool cbBuffered = true;
+  if (RoomImp* room = m_room)
+    cbBuffered = RoomOptions::flag(room->options().ro_mixer_buffering);
+  RTLOG_F(LS_INFO) << "adapter=" << static_cast<void*>(mixerDataAdapter())
+                   << ",listener=" << static_cast<void*>(listener)
+                   << ",cbBuffered=" << cbBuffered
+                   << ",sampleRate=" << sampleRate
+                   << ",channels=" << channels;
+  vexo::nyx::AudioCodecInst format;
+  if (!ChoosePcmFormat(sampleRate, channels, &format)) {
+    RTLOG_F(LS_ERROR) << "invallid supported sampleRate. sampleRate="
+                      << sampleRate << ",channels=" << channels;
+    return kIllegalArgument;
+  }
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  if (!listener) {
+    const int result = unsubscribeAudioData(vexo::NYX_userId_allUser);
+    m_mixerDataAdapter.reset();
+    return result;
+  }
+  if (m_mixerDataAdapter)
+    ReleaseMixerDataAdapter();
+  m_mixerDataAdapter.reset(new DataCb2Listener(listener, cbBuffered, format));
+  // The adapter stays when the start fails; the next call replaces it.
+  return subscribeAudioData(vexo::NYX_userId_allUser, format);
 }
 
 int AudioImp::setMixerDataListener(vexo::nyx::IAudioRender* listener) {
   return setMixerDataListener(listener, 44100, 1);
 }
+
+void AudioImp::ReleaseMixerDataAdapter() {
+  if (!m_mixerDataAdapter)
+    return;
+  unsubscribeAudioData(vexo::NYX_userId_allUser);
+  m_mixerDataAdapter.reset();
+}
+
+MediaId AudioImp::RemoteMicrophoneId(const std::string& userId) {
+  const vexo::nyx::Microphone microphone =
+      m_audioDevice ? m_audioDevice->GetRemoteMicrophone(userId, 0)
+                    : vexo::nyx::Microphone();
+  std::string deviceId = microphone.id;
+  DeviceIdCompatibilityManager* compatibility =
+      getDeviceIdCompatibilityManager();
+  if (compatibility && !deviceId.empty())
+    deviceId = compatibility->toCompatibleId(userId, deviceId);
+  return MediaId(userId, deviceId, MediaId::kAudio);
+}
+
+int AudioImp::subscribeAudioData(const std::string& userId,
+                                 const vexo::nyx::AudioCodecInst& codec) {
+  int result = InputStringArgValid(userId);
+  if (result == 0)
+    result = InputCodecArgValid(codec);
+  if (result == 0)
+    result = isRoomWorking();
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  if (result == 0)
+    result = InputPointArgValid(m_mixerDataAdapter.get());
+  if (result != 0)
+    return result;
+  const std::string detail = "userId=" + userId + ",codec=" +
+                             std::to_string(codec.pltype) + ": " +
+                             std::to_string(codec.plfreq);
+  RTLOG_F(LS_INFO) << detail;
+  Record("subscribeAudioData", detail, kLogInfo);
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  if (!session)
+    return Refuse("subscribeAudioData", "Stream session is null.",
+                  kWrongStatus);
+  DataCb2Listener* adapter = m_mixerDataAdapter.get();
+  if (userId == vexo::NYX_userId_allUser)
+    return session->startMixerAudioFrameCallback(userId, adapter, codec);
+  if (userId == vexo::NYX_userId_allUserWithoutMe)
+    return session->startRemoteAudioFrameCallback(MediaId(), userId, adapter,
+                                                  codec);
+  if (isSelfUser(userId)) {
+    const vexo::nyx::Microphone resource =
+        m_audioDevice ? m_audioDevice->GetLocalMicrophoneResource()
+                      : vexo::nyx::Microphone();
+    return session->startLocalAudioFrameCallback(
+        OwnMicrophoneId(resource), userId, adapter, codec);
+  }
+  const MediaId id = RemoteMicrophoneId(userId);
+  if (id.deviceId.empty())
+    return Refuse("subscribeAudioData", "Not found microphone device.",
+                  kNotFound);
+  if (!session->isMediaPublished(id)) {
+    return Refuse("subscribeAudioData",
+                  "Don't recoding a unpublish audio stream,because a user "
+                  "|userid = " +
+                      userId + "| has't open his microphone.",
+                  kWrongStatus);
+  }
+  return session->startRemoteAudioFrameCallback(id, userId, adapter, codec);
+}
+
+int AudioImp::unsubscribeAudioData(const std::string& userId) {
+  const int valid = InputStringArgValid(userId);
+  if (valid != 0)
+    return valid;
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  if (!session) {
+    Record("unsubscribeAudioData", "m_streamSession is null. userId=" + userId,
+           kLogInfo);
+    return kWrongStatus;
+  }
+  RTLOG_F(LS_INFO) << "userId=" << userId;
+  Record("unsubscribeAudioData", "userId=" + userId, kLogInfo);
+  if (userId == vexo::NYX_userId_allUser)
+    return session->stopMixerAudioFrameCallback(userId);
+  if (userId == vexo::NYX_userId_allUserWithoutMe)
+    return session->stopRemoteAudioFrameCallback(MediaId(), userId);
+  if (isSelfUser(userId))
+    return session->stopLocalAudioFrameCallback(userId);
+  return session->stopRemoteAudioFrameCallback(RemoteMicrophoneId(userId),
+                                               userId);
+}
+
+// --- remote microphone commands
+// ------------------------------------------------
+
+int AudioImp::SendRemoteCommand(const char* operation,
+                                const std::string& userId,
+                                bool open) {
+  const int working = isRoomWorking();
+  if (working != 0)
+    return working;
+  Record(operation, "userId" + userId, kLogInfo);
+  if (!m_userManager || !m_userManager->hasUser(userId)) {
+    const std::string detail = "Not found user. userId = " + userId;
+    if (open)
+      return Refuse(operation, detail, kNotFound);
+    RTLOG_F(LS_ERROR) << detail;
+    return kNotFound;
+  }
+  if (!m_audioDevice || m_audioDevice->GetRemoteMicrophoneCount(userId) == 0)
+    return Refuse(operation, "Not found microphone device.", kNotFound);
+  const MediaId id = RemoteMicrophoneId(userId);
+  if (!open && id.deviceId.empty())
+    return Refuse(operation, "Microphone id is empty", kNotFound);
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  if (!session)
+    return Refuse(operation, "Stream session is null.", kWrongStatus);
+  const bool published = session->isMediaPublished(id);
+  if (open && published) {
+    RTLOG_F(LS_WARNING) << "remote microphone allready published, mediaId = "
+                        << toString(id);
+    return Refuse(operation, "audio is pubed, no need pub.", kDone);
+  }
+  if (!open && !published)
+    return Refuse(operation, "audio is unpubed, no need unpub.", kDone);
+  room_pdu::ResourceIndiction command;
+  command.set_resource_id(id.deviceId);
+  command.set_opt(open ? room_pdu::pub : room_pdu::unpub);
+  command.set_owner_id(getNodeId(userId));
+  command.set_operator_id(getSelfNodeId());
+  return SendData(room_pdu::AUDIO_INDICTION, 0, getSelfNodeId(),
+                  getNodeId(userId), room_pdu::SerializeBody(command));
+}
+
+int AudioImp::remotecmdOpenMicrophone(const std::string& userId) {
+  return SendRemoteCommand("remotecmdOpenMicrophone", userId, true);
+}
+
+int AudioImp::remotecmdCloseMicrophone(const std::string& userId) {
+  return SendRemoteCommand("remotecmdCloseMicrophone", userId, false);
+}
+
+// --- not built yet: subscription
+// ------------------------------------------------------------------------
 
 int AudioImp::subscribe(const std::string& /*userId*/) {
   return kNotBuilt;

@@ -10,9 +10,13 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "nyx/nyx_audio.h"
+#include "nyx/nyx_audio_codec.h"
+#include "src/nyxbase/peerconnection/audiodatalistenerproxy.h"
 #include "src/nyxbase/peerconnection/connectionsinks.h"
 #include "src/nyxbase/peerconnection/streamsession.h"
 #include "src/room/roommoduleinternal.h"
@@ -20,6 +24,68 @@
 namespace rtcimp {
 
 class AudioDeviceImp;
+
+// A byte ring of fixed capacity. Writes and reads are cut to the free space
+// and to what is stored; both return the bytes moved.
+class PcmRingBuffer {
+ public:
+  explicit PcmRingBuffer(unsigned capacity);
+  unsigned Write(const char* source, unsigned length);
+  unsigned Read(char* destination, unsigned length);
+  unsigned count() const { return m_count; }
+  unsigned space() const { return m_capacity - m_count; }
+
+ private:
+  unsigned m_read = 0;
+  unsigned m_write = 0;
+  unsigned m_count = 0;
+  unsigned m_capacity;
+  std::vector<char> m_storage;
+};
+
+// Feeds the application's PCM sink from a stream session's tap: the format
+// once before the first data, then either every block as it comes or, when
+// buffered, frames of 1024 samples per channel, one frame behind, each
+// stamped from the count of samples delivered since the clock was last set
+// (so the stamps never drift from the sample rate). A stamp more than
+// 200 ms away from the incoming one resets to the incoming one. Used by one
+// audio thread at a time; it allocates only when made.
+class DataCb2Listener : public IAudioDataListener {
+ public:
+  static constexpr unsigned kFrameSamples = 1024;
+  static constexpr int64_t kResetNs = 200000000;
+
+  DataCb2Listener(vexo::nyx::IAudioRender* listener,
+                  bool cbBuffered,
+                  const vexo::nyx::AudioCodecInst& format);
+  int onAudioData(const std::string& userId,
+                  int64_t timestampNs,
+                  const char* data,
+                  unsigned length) override;
+  unsigned frameSize() const { return m_frameSize; }
+  const vexo::nyx::AudioCodecInst& format() const { return m_format; }
+
+ private:
+  int64_t Stamp() const;
+
+  vexo::nyx::IAudioRender* m_listener;
+  bool m_cbBuffered;
+  vexo::nyx::AudioCodecInst m_format;
+  unsigned m_frameSize;
+  std::unique_ptr<PcmRingBuffer> m_ring;
+  std::vector<char> m_frame;
+  bool m_started = false;
+  // The running stamp is m_baseNs plus m_samples samples at the format's
+  // rate.
+  int64_t m_baseNs = 0;
+  uint64_t m_samples = 0;
+};
+
+// The L16 record of |sampleRate| (16000, 44100 or 48000) with two channels
+// when |channels| is 2, else one; false for any other rate.
+bool ChoosePcmFormat(int sampleRate,
+                     int channels,
+                     vexo::nyx::AudioCodecInst* format);
 
 class AudioImp : public RoomModuleInternal<vexo::nyx::IMAudio>,
                  public ConnectionAudioSink {
@@ -75,6 +141,15 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IMAudio>,
   void onUnpublishAudioNotify(const std::string& userId,
                               const std::string& deviceId) override;
   void onAudioLevels(const AudioLevelReport& report) override;
+
+  // Starts and stops the delivery of |userId|'s audio to the installed
+  // mixer data adapter: everything played (NYX_userId_allUser), everything
+  // received (NYX_userId_allUserWithoutMe), the own microphone or another
+  // participant's.
+  virtual int subscribeAudioData(const std::string& userId,
+                                 const vexo::nyx::AudioCodecInst& codec);
+  virtual int unsubscribeAudioData(const std::string& userId);
+  DataCb2Listener* mixerDataAdapter() const;
 
   // Stores the audio device, takes |streamSession| (null included) and
   // registers the sink with it, then binds to the room and its threads.
@@ -134,6 +209,14 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IMAudio>,
   bool HasLocalMicrophone(const vexo::nyx::Microphone& resource);
   void PostToListener(const std::function<void(IListener*)>& call);
   void RefreshOwnMicrophoneBits();
+  // The first announced microphone of |userId| as a media id, its device
+  // id in the announced form; an empty device id when there is none.
+  MediaId RemoteMicrophoneId(const std::string& userId);
+  int SendRemoteCommand(const char* operation,
+                        const std::string& userId,
+                        bool open);
+  // Stops the mixed delivery and lets the adapter go; under m_lock.
+  void ReleaseMixerDataAdapter();
 
   rtcbase::scoped_refptr<StreamSession> m_streamSession;  // under m_lock
   IListener* m_listener = nullptr;                         // under m_lock
@@ -141,6 +224,8 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IMAudio>,
   // replaced are dropped when they run.
   uint64_t m_listenerGeneration = 0;  // under m_lock
   AudioDeviceImp* m_audioDevice = nullptr;
+  // Delivery to it is stopped before it goes.
+  std::unique_ptr<DataCb2Listener> m_mixerDataAdapter;  // under m_lock
   std::atomic<bool> m_speakerMuted{false};
   std::atomic<bool> m_levelMonitor{false};
   std::atomic<bool> m_autoSubscribe{true};

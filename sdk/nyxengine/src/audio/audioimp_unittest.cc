@@ -289,6 +289,178 @@ TEST_F(AudioModuleTest, ReplacingTheListenerDropsEventsOnTheirWay) {
   EXPECT_TRUE(next.log.lines().empty());
 }
 
+TEST_F(AudioModuleTest, TheLevelMonitorIsOnOnlyOnceTheSessionAccepted) {
+  EXPECT_EQ(1015, audio()->monitorAudioLevel());
+  JoinWithSession();
+  session_->Script("monitorAudioLevel", 1015);  // no connection yet
+  EXPECT_EQ(1015, audio()->monitorAudioLevel());
+  EXPECT_FALSE(audio()->ismonitorAudioLevel());
+  session_->Script("monitorAudioLevel", 0);
+  EXPECT_EQ(0, audio()->monitorAudioLevel());
+  EXPECT_EQ(0, audio()->monitorAudioLevel());
+  EXPECT_TRUE(audio()->ismonitorAudioLevel());
+  EXPECT_EQ((Lines{"monitorAudioLevel 1", "monitorAudioLevel 1"}),
+            session_->Take());
+  EXPECT_EQ(0, audio()->unmonitorAudioLevel());
+  EXPECT_EQ(0, audio()->unmonitorAudioLevel());
+  EXPECT_FALSE(audio()->ismonitorAudioLevel());
+  EXPECT_EQ(Lines{"monitorAudioLevel 0"}, session_->Take());
+}
+
+class RenderSink : public vexo::nyx::IAudioRender {
+ public:
+  void onAudioFormat(int rate, int channels) override {
+    log.Add("format " + std::to_string(rate) + "/" + std::to_string(channels));
+  }
+  void onAudioData(int64_t, const char*, unsigned length) override {
+    log.Add("data " + std::to_string(length));
+  }
+  testing::DeviceEventLog log;
+};
+
+TEST_F(AudioModuleTest, TheMixerListenerChoosesItsFormatAndReplacesTheOldTap) {
+  RenderSink first;
+  RenderSink second;
+  // Before the join the adapter is installed, the start refused.
+  EXPECT_EQ(1015, audio()->setMixerDataListener(&first));
+  ASSERT_NE(nullptr, audio()->mixerDataAdapter());
+  JoinWithSession();
+
+  EXPECT_EQ(0, audio()->setMixerDataListener(&first, 48000, 6));
+  EXPECT_EQ(131, audio()->mixerDataAdapter()->format().pltype);
+  EXPECT_EQ((Lines{"stopMixerAudioFrameCallback userId2allUser",
+                   "startMixerAudioFrameCallback userId2allUser 131"}),
+            session_->Take());
+  IAudioDataListener* tap = session_->tap();
+  ASSERT_EQ(static_cast<IAudioDataListener*>(audio()->mixerDataAdapter()),
+            tap);
+  EXPECT_EQ(1008, audio()->setMixerDataListener(&second, 22050, 1));
+  EXPECT_EQ(tap, audio()->mixerDataAdapter());
+  EXPECT_TRUE(session_->Take().empty());
+
+  EXPECT_EQ(0, audio()->setMixerDataListener(&second, 16000, 2));
+  EXPECT_EQ((Lines{"stopMixerAudioFrameCallback userId2allUser",
+                   "startMixerAudioFrameCallback userId2allUser 112"}),
+            session_->Take());
+  const std::vector<char> block(640 * 2);
+  session_->tap()->onAudioData("", 1, block.data(), 1280);
+  EXPECT_EQ(Lines{"format 16000/2"}, second.log.lines());
+  EXPECT_TRUE(first.log.lines().empty());
+
+  EXPECT_EQ(0, audio()->setMixerDataListener(nullptr));
+  EXPECT_EQ(nullptr, audio()->mixerDataAdapter());
+  EXPECT_EQ(Lines{"stopMixerAudioFrameCallback userId2allUser"},
+            session_->Take());
+
+  // Leaving stops the delivery before the adapter goes.
+  EXPECT_EQ(0, audio()->setMixerDataListener(&first));
+  session_->Take();
+  audio()->UnInit();
+  EXPECT_EQ(nullptr, audio()->mixerDataAdapter());
+  EXPECT_EQ((Lines{"stopMixerAudioFrameCallback userId2allUser",
+                   "setAudioSink null"}),
+            session_->Take());
+}
+
+TEST_F(AudioModuleTest, AudioDataIsRoutedByWhoseAudioItIs) {
+  JoinWithSession();
+  PlugMicrophone();
+  vexo::nyx::AudioCodecInst pcm;
+  ASSERT_TRUE(ChoosePcmFormat(48000, 1, &pcm));
+  EXPECT_EQ(1008, audio()->subscribeAudioData("u2", pcm));  // no adapter
+  RenderSink sink;
+  ASSERT_EQ(0, audio()->setMixerDataListener(&sink));
+  session_->Take();
+
+  vexo::nyx::AudioCodecInst wrongRate = pcm;
+  wrongRate.rate = 256000;
+  EXPECT_EQ(1008, audio()->subscribeAudioData("", pcm));
+  EXPECT_EQ(1008, audio()->subscribeAudioData("u2", wrongRate));
+  EXPECT_EQ(1011, audio()->subscribeAudioData("u2", pcm));  // no microphone
+  vexo::nyx::Microphone mic;
+  mic.id = "u2_mic";
+  mic.name = "Mic";
+  ASSERT_EQ(0, devices()->AddRemoteMicrophone("u2", mic));
+  EXPECT_EQ(1015, audio()->subscribeAudioData("u2", pcm));  // not published
+  EXPECT_TRUE(session_->Take().empty());
+  session_->SetPublished("u2", "u2_mic");
+
+  const std::string self = "u1 " + MicrophoneId() + " 1";
+  struct Case {
+    std::string userId, start, stop;
+  } cases[] = {
+      {vexo::NYX_userId_allUser,
+       "startMixerAudioFrameCallback userId2allUser 131",
+       "stopMixerAudioFrameCallback userId2allUser"},
+      {vexo::NYX_userId_allUserWithoutMe,
+       "startRemoteAudioFrameCallback   0 userId2withoutMe 131",
+       "stopRemoteAudioFrameCallback   0 userId2withoutMe"},
+      {"u1", "startLocalAudioFrameCallback " + self + " u1 131",
+       "stopLocalAudioFrameCallback u1"},
+      {"u2", "startRemoteAudioFrameCallback u2 u2_mic 1 u2 131",
+       "stopRemoteAudioFrameCallback u2 u2_mic 1 u2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.userId);
+    EXPECT_EQ(0, audio()->subscribeAudioData(c.userId, pcm));
+    EXPECT_EQ(0, audio()->unsubscribeAudioData(c.userId));
+    EXPECT_EQ((Lines{c.start, c.stop}), session_->Take());
+  }
+  EXPECT_EQ(1008, audio()->unsubscribeAudioData(""));
+  audio()->SetStreamSession(nullptr);
+  EXPECT_EQ(1015, audio()->unsubscribeAudioData("u2"));
+  EXPECT_EQ(1015, audio()->subscribeAudioData("u2", pcm));
+}
+
+TEST_F(AudioModuleTest, RemoteCommandsGoToTheOwnersNodeUnlessAlreadyDone) {
+  EXPECT_EQ(1015, audio()->remotecmdOpenMicrophone("u2"));
+  JoinWithSession();
+  EXPECT_EQ(1011, audio()->remotecmdOpenMicrophone("u2"));  // unknown user
+  EXPECT_EQ(1011, audio()->remotecmdCloseMicrophone("u2"));
+  room_pdu::UserInfoMsg users;
+  room_pdu::UserInfo* info = users.add_user();
+  info->set_user_id("u2");
+  info->set_user_name("two");
+  info->set_role(room_pdu::attendee);
+  info->set_privileges(0);
+  info->set_status(room_pdu::online);
+  info->set_node_id(22);
+  main()->Deliver(room_pdu::SerializeEnvelope(
+      room_pdu::USER_INFO_MSG, 0, 0, 0, room_pdu::SerializeBody(users)));
+  SyncWorker();
+  ASSERT_TRUE(room_->getUserManagerImp()->hasUser("u2"));
+  EXPECT_EQ(1011, audio()->remotecmdOpenMicrophone("u2"));  // no microphone
+  vexo::nyx::Microphone mic;
+  mic.id = "u2_mic";
+  ASSERT_EQ(0, devices()->AddRemoteMicrophone("u2", mic));
+
+  const size_t before = main()->Sent().size();
+  EXPECT_EQ(1021, audio()->remotecmdCloseMicrophone("u2"));  // not published
+  ASSERT_EQ(0, audio()->remotecmdOpenMicrophone("u2"));
+  session_->SetPublished("u2", "u2_mic");
+  EXPECT_EQ(1021, audio()->remotecmdOpenMicrophone("u2"));
+  ASSERT_EQ(0, audio()->remotecmdCloseMicrophone("u2"));
+
+  const std::vector<std::string> sent = main()->Sent();
+  ASSERT_EQ(before + 2, sent.size());
+  for (size_t i = 0; i < 2; ++i) {
+    room_pdu::Packet packet;
+    ASSERT_TRUE(room_pdu::ParseEnvelope(sent[before + i].data(),
+                                        sent[before + i].size(), &packet));
+    EXPECT_EQ(room_pdu::AUDIO_INDICTION, packet.type());
+    EXPECT_EQ(0, packet.priority());
+    EXPECT_EQ(11, packet.src());
+    EXPECT_EQ(22, packet.dst());
+    room_pdu::ResourceIndiction command;
+    ASSERT_TRUE(command.ParseFromString(packet.body()));
+    EXPECT_EQ("u2_mic", command.resource_id());
+    EXPECT_EQ(i == 0 ? room_pdu::pub : room_pdu::unpub, command.opt());
+    EXPECT_EQ(22, command.owner_id());
+    EXPECT_EQ(11, command.operator_id());
+    EXPECT_FALSE(command.has_host_tocken());
+  }
+}
+
 // The session reports from its own threads while the application calls
 // the module and changes its listener.
 TEST_F(AudioModuleTest, ReportsFromSessionThreadsMeetApplicationCalls) {

@@ -2,7 +2,7 @@
 
 // A stream session for the audio module's tests: records, as lines of
 // text from any thread, the calls the module makes of it (publication,
-// mute, speaker mute, level monitor, its sink) and answers them as
+// mute, speaker mute, level monitor, audio taps, its sink) and answers them as
 // scripted; the test fires the session's reports into the registered sink.
 //
 //   auto session = RecordingAudioSession::Create();
@@ -12,9 +12,11 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "src/nyxbase/peerconnection/audiodatalistenerproxy.h"
 #include "src/nyxbase/rtrefcount.h"
 #include "src/room/testing/null_stream_session.h"
 
@@ -49,6 +51,58 @@ class RecordingAudioSession : public NullStreamSession {
     return Answer(std::string("monitorAudioLevel ") + (on ? "1" : "0"));
   }
 
+  bool isMediaPublished(const MediaId& id) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return published_.count(Text(id)) != 0;
+  }
+  int startRemoteAudioFrameCallback(
+      const MediaId& id,
+      const std::string& name,
+      IAudioDataListener* listener,
+      const vexo::nyx::AudioCodecInst& format) override {
+    return Tap("startRemoteAudioFrameCallback " + Text(id) + " " + name,
+               listener, format);
+  }
+  int stopRemoteAudioFrameCallback(const MediaId& id,
+                                   const std::string& name) override {
+    return Tap("stopRemoteAudioFrameCallback " + Text(id) + " " + name,
+               nullptr, vexo::nyx::AudioCodecInst());
+  }
+  int startLocalAudioFrameCallback(
+      const MediaId& id,
+      const std::string& name,
+      IAudioDataListener* listener,
+      const vexo::nyx::AudioCodecInst& format) override {
+    return Tap("startLocalAudioFrameCallback " + Text(id) + " " + name,
+               listener, format);
+  }
+  int stopLocalAudioFrameCallback(const std::string& name) override {
+    return Tap("stopLocalAudioFrameCallback " + name, nullptr,
+               vexo::nyx::AudioCodecInst());
+  }
+  int startMixerAudioFrameCallback(
+      const std::string& name,
+      IAudioDataListener* listener,
+      const vexo::nyx::AudioCodecInst& format) override {
+    return Tap("startMixerAudioFrameCallback " + name, listener, format);
+  }
+  int stopMixerAudioFrameCallback(const std::string& name) override {
+    return Tap("stopMixerAudioFrameCallback " + name, nullptr,
+               vexo::nyx::AudioCodecInst());
+  }
+
+  // isMediaPublished answers true for the medium (user id, device id,
+  // audio).
+  void SetPublished(const std::string& userId, const std::string& deviceId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    published_.insert(userId + " " + deviceId + " 1");
+  }
+  // The listener of the last start, null after a stop.
+  IAudioDataListener* tap() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tap_;
+  }
+
   // Calls whose line starts with |call| (such as "muteMedia") answer
   // |result| from now on; every other call answers 0.
   void Script(const std::string& call, int result) {
@@ -70,6 +124,17 @@ class RecordingAudioSession : public NullStreamSession {
   static std::string Text(const MediaId& id) {
     return id.userId + " " + id.deviceId + " " + std::to_string(id.type);
   }
+  // Start lines carry the format's payload type.
+  int Tap(std::string line,
+          IAudioDataListener* listener,
+          const vexo::nyx::AudioCodecInst& format) {
+    if (listener)
+      line += " " + std::to_string(format.pltype);
+    const int result = Answer(line);
+    std::lock_guard<std::mutex> lock(mutex_);
+    tap_ = listener;
+    return result;
+  }
   int Answer(const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back(line);
@@ -80,6 +145,8 @@ class RecordingAudioSession : public NullStreamSession {
   std::mutex mutex_;
   ConnectionAudioSink* sink_ = nullptr;
   std::map<std::string, int> results_;
+  std::set<std::string> published_;
+  IAudioDataListener* tap_ = nullptr;
   std::vector<std::string> calls_;
 };
 
