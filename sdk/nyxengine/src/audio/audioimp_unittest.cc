@@ -489,5 +489,37 @@ TEST_F(AudioModuleTest, ReportsFromSessionThreadsMeetApplicationCalls) {
   SUCCEED();
 }
 
+// The session's audio thread delivers while the application replaces and
+// clears its mixer listener: no delivery reaches a released adapter.
+TEST_F(AudioModuleTest, PcmKeepsFlowingWhileTheListenerIsReplaced) {
+  JoinWithSession();
+  RenderSink first;
+  RenderSink second;
+  ASSERT_EQ(0, audio()->setMixerDataListener(&first, 16000, 1));
+  std::atomic<bool> stop{false};
+  std::atomic<int> delivered{0};
+  std::thread audioThread([&] {
+    const std::vector<char> block(320);
+    for (int64_t t = 1; !stop; t += 10000000) {
+      if (session_->Deliver(t, block.data(), 320))
+        ++delivered;
+    }
+  });
+  for (int i = 0; i < 100; ++i) {
+    // Each listener in turn, long enough to hear something.
+    const int seen = delivered;
+    audio()->setMixerDataListener(i % 2 ? &first : &second, 16000, 1);
+    for (int spin = 0; spin < 100000 && delivered == seen; ++spin)
+      std::this_thread::yield();
+    if (i % 10 == 0)
+      audio()->setMixerDataListener(nullptr);
+  }
+  stop = true;
+  audioThread.join();
+  EXPECT_GT(delivered.load(), 0);
+  EXPECT_FALSE(first.log.lines().empty());
+  EXPECT_FALSE(second.log.lines().empty());
+}
+
 }  // namespace
 }  // namespace rtcimp

@@ -97,6 +97,20 @@ class RecordingAudioSession : public NullStreamSession {
     std::lock_guard<std::mutex> lock(mutex_);
     published_.insert(userId + " " + deviceId + " 1");
   }
+  // Hands |length| bytes to the running tap, as the session's audio thread
+  // would; a stop waits for a delivery in progress. False without a tap.
+  bool Deliver(int64_t timestampNs, const char* data, unsigned length) {
+    std::lock_guard<std::mutex> delivering(delivery_);
+    IAudioDataListener* tap;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      tap = tap_;
+    }
+    if (!tap)
+      return false;
+    tap->onAudioData("", timestampNs, data, length);
+    return true;
+  }
   // The listener of the last start, null after a stop.
   IAudioDataListener* tap() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -131,6 +145,7 @@ class RecordingAudioSession : public NullStreamSession {
     if (listener)
       line += " " + std::to_string(format.pltype);
     const int result = Answer(line);
+    std::lock_guard<std::mutex> delivering(delivery_);
     std::lock_guard<std::mutex> lock(mutex_);
     tap_ = listener;
     return result;
@@ -142,6 +157,7 @@ class RecordingAudioSession : public NullStreamSession {
     return it == results_.end() ? 0 : it->second;
   }
 
+  std::mutex delivery_;  // taken before mutex_
   std::mutex mutex_;
   ConnectionAudioSink* sink_ = nullptr;
   std::map<std::string, int> results_;
