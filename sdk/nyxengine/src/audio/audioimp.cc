@@ -22,7 +22,6 @@ using vexo::nyx::DeviceStatus;
 
 constexpr int kLogInfo = 2;
 constexpr int kLogRefusal = 3;
-constexpr int kNotBuilt = 1004;
 
 constexpr int kDone = 1021;
 constexpr int kNotFound = 1011;
@@ -656,88 +655,270 @@ int AudioImp::remotecmdCloseMicrophone(const std::string& userId) {
   return SendRemoteCommand("remotecmdCloseMicrophone", userId, false);
 }
 
-// --- not built yet: subscription
-// ------------------------------------------------------------------------
+// --- subscription
+// -------------------------------------------------------------
 
-int AudioImp::subscribe(const std::string& /*userId*/) {
-  return kNotBuilt;
+void AudioImp::AddPending(std::vector<std::string>* list,
+                          const std::string& userId) {
+  std::lock_guard<std::mutex> lock(m_pendingLock);
+  list->push_back(userId);
 }
 
-int AudioImp::unsubscribe(const std::string& /*userId*/) {
-  return kNotBuilt;
+bool AudioImp::TakePending(std::vector<std::string>* list,
+                           const std::string& userId) {
+  std::lock_guard<std::mutex> lock(m_pendingLock);
+  const auto end = std::remove(list->begin(), list->end(), userId);
+  const bool held = end != list->end();
+  list->erase(end, list->end());
+  return held;
 }
 
-int AudioImp::getPubAudioUsers(std::vector<std::string>& /*userIds*/) {
-  return kNotBuilt;
+int AudioImp::subscribe(const std::string& userId) {
+  const int working = isRoomWorking();
+  if (working != 0) {
+    RTLOG_F(LS_ERROR) << "room is not working: " << working;
+    return working;
+  }
+  RTLOG_F(LS_INFO) << "userId=" << userId;
+  Record("subscribe", "userId" + userId, kLogInfo);
+  if (!m_userManager || !m_userManager->hasUser(userId)) {
+    RTLOG_F(LS_ERROR) << "Not found user. userId = " << userId;
+    return kNotFound;
+  }
+  if (!m_audioDevice || m_audioDevice->GetRemoteMicrophoneCount(userId) == 0)
+    return Refuse("subscribe", "Not found microphone device.", kNotFound);
+  const MediaId id = RemoteMicrophoneId(userId);
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  if (!session)
+    return Refuse("subscribe", "Stream session is null.", kWrongStatus);
+  if (!session->isMediaPublished(id))
+    return Refuse("subscribe", "audio not Pubed", kNotFound);
+  const int result = session->subscribeMedia(id);
+  if (result == 0)
+    AddPending(&m_pendingSubscriptions, userId);
+  return result;
 }
 
-int AudioImp::getSubAudioUsers(std::vector<std::string>& /*userIds*/) {
-  return kNotBuilt;
+int AudioImp::unsubscribe(const std::string& userId) {
+  const int working = isRoomWorking();
+  if (working != 0) {
+    RTLOG_F(LS_ERROR) << "room is not working: " << working;
+    return working;
+  }
+  RTLOG_F(LS_INFO) << "userId=" << userId;
+  Record("unsubscribe", "userId" + userId, kLogInfo);
+  // A subscription still on its way is no longer answered.
+  TakePending(&m_pendingSubscriptions, userId);
+  if (!m_userManager || !m_userManager->hasUser(userId)) {
+    RTLOG_F(LS_ERROR) << "Not found user. userId = " << userId;
+    return kNotFound;
+  }
+  if (!m_audioDevice || m_audioDevice->GetRemoteMicrophoneCount(userId) == 0)
+    return Refuse("unsubscribe", "Not found microphone device.", kNotFound);
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  if (!session)
+    return Refuse("unsubscribe", "Stream session is null.", kWrongStatus);
+  const int result = session->unsubscribeMedia(RemoteMicrophoneId(userId));
+  if (result == 0)
+    AddPending(&m_pendingUnsubscriptions, userId);
+  return result;
 }
 
-bool AudioImp::isAudioPublished(const std::string& /*userId*/) {
-  return false;
+int AudioImp::getPubAudioUsers(std::vector<std::string>& userIds) {
+  const int working = isRoomWorking();
+  if (working != 0) {
+    RTLOG_F(LS_ERROR) << "room is not working: " << working;
+    return working;
+  }
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  if (!session)
+    return kWrongStatus;
+  std::vector<MediaId> medias;
+  session->getPublishedMedias(medias, "audio");
+  for (const MediaId& id : medias) {
+    RTLOG_F(LS_INFO) << "get pub user id " << id.userId;
+    userIds.push_back(id.userId);
+  }
+  return 0;
 }
 
-bool AudioImp::isAudioSubscribed(const std::string& /*userId*/) {
-  return false;
+int AudioImp::getSubAudioUsers(std::vector<std::string>& userIds) {
+  const int working = isRoomWorking();
+  if (working != 0) {
+    RTLOG_F(LS_ERROR) << "room is not working: " << working;
+    return 0;
+  }
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  if (!session)
+    return kWrongStatus;
+  std::vector<MediaId> medias;
+  session->getSubscribedMedias(medias, "audio");
+  for (const MediaId& id : medias) {
+    RTLOG_F(LS_INFO) << "get sub user id " << id.userId;
+    userIds.push_back(id.userId);
+  }
+  return 0;
+}
+
+bool AudioImp::isAudioPublished(const std::string& userId) {
+  if (isRoomWorking() != 0)
+    return false;
+  if (userId.empty()) {
+    RTLOG_F(LS_ERROR) << "userId is empty.";
+    return false;
+  }
+  MediaId id;
+  if (userId == getSelfUserId()) {
+    id = OwnMicrophoneId(m_audioDevice
+                             ? m_audioDevice->GetLocalMicrophoneResource()
+                             : vexo::nyx::Microphone());
+    DeviceIdCompatibilityManager* compatibility =
+        getDeviceIdCompatibilityManager();
+    if (compatibility && !id.deviceId.empty())
+      id.deviceId = compatibility->toCompatibleId(userId, id.deviceId);
+  } else {
+    id = RemoteMicrophoneId(userId);
+  }
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  if (id.deviceId.empty() || !session)
+    return false;
+  return session->isMediaPublished(id);
+}
+
+bool AudioImp::isAudioSubscribed(const std::string& userId) {
+  if (isRoomWorking() != 0)
+    return false;
+  if (userId.empty()) {
+    RTLOG_F(LS_ERROR) << "userId is empty.";
+    return false;
+  }
+  const MediaId id = RemoteMicrophoneId(userId);
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  if (id.deviceId.empty() || !session)
+    return false;
+  return session->isMediaSubscribed(id);
+}
+
+void AudioImp::CloseAllSubscriptionAudio(const std::string& userId) {
+  ModuleCallLog::Record("AudioImp::CloseAllSubscriptionAudio " + userId);
+  RTLOG_F(LS_INFO) << "userId=" << userId;
+  Record("CloseAllSubscriptionAudio", "userId=" + userId, kLogInfo);
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  std::vector<MediaId> medias;
+  if (session)
+    session->getSubscribedMedias(medias, "audio");
+  for (const MediaId& id : medias) {
+    if (getOwnerId(id.deviceId) != userId)
+      continue;
+    session->unsubscribeMedia(id);
+    CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_none, userId);
+  }
+  if (m_audioDevice)
+    m_audioDevice->RemoveRemoteMicrophones(userId);
 }
 
 // --- the stream session's reports
 // ----------------------------------------------
 
-void AudioImp::RefreshOwnMicrophoneBits() {
+void AudioImp::UpdateUserMicrophoneStatus(const std::string& userId) {
   if (!m_userManager || !m_audioDevice)
     return;
-  const std::string self = getSelfUserId();
   uint32_t bits = 0;
-  if (m_audioDevice->GetMicrophoneCount(self) != 0)
+  if (m_audioDevice->GetMicrophoneCount(userId) != 0)
     bits |= UserManagerImp::kMicrophoneBit;
-  if (m_audioDevice->GetMicrophoneStatus(self) == vexo::nyx::ds_published)
+  if (m_audioDevice->GetMicrophoneStatus(userId) == vexo::nyx::ds_published)
     bits |= UserManagerImp::kMicrophoneOnBit;
-  m_userManager->UpdateUserMicrophoneStatus(
-      self, vexo::nyx::UserStatus(bits));
+  m_userManager->UpdateUserMicrophoneStatus(userId,
+                                            vexo::nyx::UserStatus(bits));
+}
+
+void AudioImp::RecordReport(const char* operation,
+                            int32_t result,
+                            const std::string& deviceId) {
+  const std::string detail =
+      "result=" + std::to_string(result) + ",id=" + deviceId;
+  RTLOG_F(LS_INFO) << operation << " " << detail;
+  Record(operation, detail, kLogInfo);
+}
+
+std::string AudioImp::FullDeviceId(const std::string& userId,
+                                   const std::string& deviceId) {
+  DeviceIdCompatibilityManager* compatibility =
+      getDeviceIdCompatibilityManager();
+  return compatibility ? compatibility->toFullDeviceId(userId, deviceId)
+                       : deviceId;
 }
 
 void AudioImp::onPublishAudio(int32_t result,
-                              const std::string& userId,
+                              const std::string& /*userId*/,
                               const std::string& deviceId) {
-  RTLOG_F(LS_INFO) << "result=" << result << ",userId=" << userId
-                   << ",deviceId=" << deviceId;
-  if (userId != getSelfUserId())
-    return;
+  RecordReport("onPublishAudio", result, deviceId);
+  const std::string self = getSelfUserId();
   if (result == 0 && m_audioDevice) {
     m_audioDevice->SetLocalMicrophoneResourceStatus(vexo::nyx::ds_published);
-    RefreshOwnMicrophoneBits();
+    UpdateUserMicrophoneStatus(self);
   }
   CallBack_onOpenMicrophoneResult(result);
   if (result == 0)
-    CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_published, userId);
+    CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_published, self);
 }
 
 void AudioImp::onUnpublishAudio(int32_t result,
-                                const std::string& userId,
+                                const std::string& /*userId*/,
                                 const std::string& deviceId) {
-  RTLOG_F(LS_INFO) << "result=" << result << ",userId=" << userId
-                   << ",deviceId=" << deviceId;
-  if (userId != getSelfUserId())
-    return;
-  if (result == 0 && m_audioDevice) {
-    m_audioDevice->SetLocalMicrophoneResourceStatus(vexo::nyx::ds_ready);
-    RefreshOwnMicrophoneBits();
-  }
+  RecordReport("onUnpublishAudio", result, deviceId);
   CallBack_onCloseMicrophoneResult(result);
-  if (result == 0)
-    CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_ready, userId);
+  if (result != 0)
+    return;
+  const std::string self = getSelfUserId();
+  CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_ready, self);
+  if (m_audioDevice) {
+    m_audioDevice->SetLocalMicrophoneResourceStatus(vexo::nyx::ds_ready);
+    UpdateUserMicrophoneStatus(self);
+  }
 }
 
-void AudioImp::onSubscriptionAudio(int32_t /*result*/,
-                                   const std::string& /*userId*/,
-                                   const std::string& /*deviceId*/) {}
+void AudioImp::onSubscriptionAudio(int32_t result,
+                                   const std::string& userId,
+                                   const std::string& deviceId) {
+  RecordReport("onSubscriptionAudio", result, deviceId);
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  // New audio follows the muted speaker.
+  if (m_speakerMuted && session)
+    session->muteMedia(MediaId(userId, deviceId, MediaId::kAudio), true);
+  const std::string fullId = FullDeviceId(userId, deviceId);
+  if (result == 0) {
+    if (m_audioDevice) {
+      m_audioDevice->UpdateRemoteMicrophoneStatus(
+          userId, fullId, vexo::nyx::ds_published, true);
+    }
+    if (m_autoSubscribe)
+      CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_published, userId);
+    UpdateUserMicrophoneStatus(userId);
+  }
+  if (TakePending(&m_pendingSubscriptions, userId))
+    CallBack_onSubscribeMicrophoneResult(result, userId);
+}
 
-void AudioImp::onUnSubscriptionAudio(int32_t /*result*/,
-                                     const std::string& /*userId*/,
-                                     const std::string& /*deviceId*/) {}
+void AudioImp::onUnSubscriptionAudio(int32_t result,
+                                     const std::string& userId,
+                                     const std::string& deviceId) {
+  RecordReport("onUnSubscriptionAudio", result, deviceId);
+  const std::string fullId = FullDeviceId(userId, deviceId);
+  if (result == 0) {
+    if (m_userManager && m_userManager->hasUser(userId)) {
+      if (m_audioDevice) {
+        m_audioDevice->UpdateRemoteMicrophoneStatus(
+            userId, fullId, vexo::nyx::ds_ready, false);
+      }
+      if (m_autoSubscribe)
+        CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_ready, userId);
+    }
+    UpdateUserMicrophoneStatus(userId);
+  }
+  if (TakePending(&m_pendingUnsubscriptions, userId))
+    CallBack_onUnsubscribeMicrophoneResult(result, userId);
+}
 
 void AudioImp::onPublishAudioNotify(const std::string& /*userId*/,
                                     const std::string& /*deviceId*/) {}
@@ -780,6 +961,24 @@ void AudioImp::CallBack_onOpenMicrophoneResult(int result) {
   PostToListener([result](IListener* l) { l->onOpenMicrophoneResult(result); });
 }
 
+void AudioImp::CallBack_onSubscribeMicrophoneResult(
+    int result,
+    const std::string& userId) {
+  RTLOG_F(LS_INFO) << "result=" << result << ",userId=" << userId;
+  PostToListener([result, userId](IListener* l) {
+    l->onSubscribeMicrophoneResult(result, userId);
+  });
+}
+
+void AudioImp::CallBack_onUnsubscribeMicrophoneResult(
+    int result,
+    const std::string& userId) {
+  RTLOG_F(LS_INFO) << "result=" << result << ",userId=" << userId;
+  PostToListener([result, userId](IListener* l) {
+    l->onUnsubscribeMicrophoneResult(result, userId);
+  });
+}
+
 void AudioImp::CallBack_onCloseMicrophoneResult(int result) {
   RTLOG_F(LS_INFO) << "result=" << result;
   PostToListener(
@@ -804,10 +1003,6 @@ void AudioImp::OnLocalMicrophoneAdded(vexo::nyx::Microphone resource) {
 void AudioImp::OnLocalMicrophoneRemoved(vexo::nyx::Microphone resource) {
   ModuleCallLog::Record("AudioImp::OnLocalMicrophoneRemoved " + resource.id +
                         " " + std::to_string(resource.status));
-}
-
-void AudioImp::CloseAllSubscriptionAudio(const std::string& userId) {
-  ModuleCallLog::Record("AudioImp::CloseAllSubscriptionAudio " + userId);
 }
 
 }  // namespace rtcimp

@@ -188,6 +188,14 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IMAudio>,
                                                  const std::string& userId);
   virtual void CallBack_onOpenMicrophoneResult(int result);
   virtual void CallBack_onCloseMicrophoneResult(int result);
+  virtual void CallBack_onSubscribeMicrophoneResult(int result,
+                                                    const std::string& userId);
+  virtual void CallBack_onUnsubscribeMicrophoneResult(
+      int result,
+      const std::string& userId);
+  // Recomputes the participant's microphone bits (has one; one published)
+  // for the user manager.
+  void UpdateUserMicrophoneStatus(const std::string& userId);
 
  private:
   // Holds |streamSession| and registers the sink with it when not null.
@@ -208,7 +216,14 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IMAudio>,
                         vexo::nyx::DeviceStatus then);
   bool HasLocalMicrophone(const vexo::nyx::Microphone& resource);
   void PostToListener(const std::function<void(IListener*)>& call);
-  void RefreshOwnMicrophoneBits();
+  void RecordReport(const char* operation,
+                    int32_t result,
+                    const std::string& deviceId);
+  std::string FullDeviceId(const std::string& userId,
+                           const std::string& deviceId);
+  void AddPending(std::vector<std::string>* list, const std::string& userId);
+  // Removes every copy; whether there was one.
+  bool TakePending(std::vector<std::string>* list, const std::string& userId);
   // The first announced microphone of |userId| as a media id, its device
   // id in the announced form; an empty device id when there is none.
   MediaId RemoteMicrophoneId(const std::string& userId);
@@ -229,6 +244,11 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IMAudio>,
   std::atomic<bool> m_speakerMuted{false};
   std::atomic<bool> m_levelMonitor{false};
   std::atomic<bool> m_autoSubscribe{true};
+  // User ids of requests the session accepted and has not answered yet;
+  // one id may be there more than once.
+  std::mutex m_pendingLock;
+  std::vector<std::string> m_pendingSubscriptions;    // m_pendingLock
+  std::vector<std::string> m_pendingUnsubscriptions;  // m_pendingLock
 };
 
 }  // namespace rtcimp

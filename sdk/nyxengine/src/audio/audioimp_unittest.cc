@@ -79,6 +79,29 @@ class AudioModuleTest : public testing::DeviceProxyScope,
     return room_->getUserManagerImp()->getSelfUser().status.value() &
            (UserManagerImp::kMicrophoneBit | UserManagerImp::kMicrophoneOnBit);
   }
+  // Announces u2 (node 22) and u3 (node 23) with one microphone each.
+  void AnnounceOthers() {
+    room_pdu::UserInfoMsg users;
+    for (int node : {22, 23}) {
+      room_pdu::UserInfo* info = users.add_user();
+      info->set_user_id("u" + std::to_string(node - 20));
+      info->set_user_name("name");
+      info->set_role(room_pdu::attendee);
+      info->set_privileges(0);
+      info->set_status(room_pdu::online);
+      info->set_node_id(node);
+    }
+    main()->Deliver(room_pdu::SerializeEnvelope(
+        room_pdu::USER_INFO_MSG, 0, 0, 0, room_pdu::SerializeBody(users)));
+    SyncWorker();
+    ASSERT_TRUE(room_->getUserManagerImp()->hasUser("u3"));
+    for (const char* user : {"u2", "u3"}) {
+      vexo::nyx::Microphone mic;
+      mic.id = std::string(user) + "_mic";
+      mic.status = vexo::nyx::ds_ready;
+      ASSERT_EQ(0, devices()->AddRemoteMicrophone(user, mic));
+    }
+  }
   std::string MediaText() { return "u1 " + MicrophoneId() + " 1"; }
   // openMicrophone, and the session's report of success from its thread.
   void Publish() {
@@ -417,23 +440,7 @@ TEST_F(AudioModuleTest, RemoteCommandsGoToTheOwnersNodeUnlessAlreadyDone) {
   JoinWithSession();
   EXPECT_EQ(1011, audio()->remotecmdOpenMicrophone("u2"));  // unknown user
   EXPECT_EQ(1011, audio()->remotecmdCloseMicrophone("u2"));
-  room_pdu::UserInfoMsg users;
-  room_pdu::UserInfo* info = users.add_user();
-  info->set_user_id("u2");
-  info->set_user_name("two");
-  info->set_role(room_pdu::attendee);
-  info->set_privileges(0);
-  info->set_status(room_pdu::online);
-  info->set_node_id(22);
-  main()->Deliver(room_pdu::SerializeEnvelope(
-      room_pdu::USER_INFO_MSG, 0, 0, 0, room_pdu::SerializeBody(users)));
-  SyncWorker();
-  ASSERT_TRUE(room_->getUserManagerImp()->hasUser("u2"));
-  EXPECT_EQ(1011, audio()->remotecmdOpenMicrophone("u2"));  // no microphone
-  vexo::nyx::Microphone mic;
-  mic.id = "u2_mic";
-  ASSERT_EQ(0, devices()->AddRemoteMicrophone("u2", mic));
-
+  AnnounceOthers();
   const size_t before = main()->Sent().size();
   EXPECT_EQ(1021, audio()->remotecmdCloseMicrophone("u2"));  // not published
   ASSERT_EQ(0, audio()->remotecmdOpenMicrophone("u2"));
@@ -459,6 +466,106 @@ TEST_F(AudioModuleTest, RemoteCommandsGoToTheOwnersNodeUnlessAlreadyDone) {
     EXPECT_EQ(11, command.operator_id());
     EXPECT_FALSE(command.has_host_tocken());
   }
+}
+
+TEST_F(AudioModuleTest, SubscriptionsAreCheckedQueuedAndAnsweredOnce) {
+  EXPECT_EQ(1015, audio()->subscribe("u2"));
+  JoinWithSession();
+  EXPECT_EQ(1011, audio()->subscribe("u2"));  // unknown
+  AnnounceOthers();
+  EXPECT_EQ(1011, audio()->subscribe("u1"));  // no remote microphone
+  EXPECT_EQ(1011, audio()->subscribe("u2"));  // not published
+  EXPECT_TRUE(session_->Take().empty());
+  session_->SetPublished("u2", "u2_mic");
+  session_->SetPublished("u3", "u3_mic");
+
+  // Twice before the report: one answer.
+  ASSERT_EQ(0, audio()->subscribe("u2"));
+  ASSERT_EQ(0, audio()->subscribe("u2"));
+  // Withdrawn before the report: no answer for the subscription.
+  ASSERT_EQ(0, audio()->subscribe("u3"));
+  ASSERT_EQ(0, audio()->unsubscribe("u3"));
+  // A refused request is not waited for.
+  session_->Script("subscribeMedia", 1021);
+  EXPECT_EQ(1021, audio()->subscribe("u3"));
+  EXPECT_EQ((Lines{"subscribeMedia u2 u2_mic 1", "subscribeMedia u2 u2_mic 1",
+                   "subscribeMedia u3 u3_mic 1",
+                   "unsubscribeMedia u3 u3_mic 1",
+                   "subscribeMedia u3 u3_mic 1"}),
+            session_->Take());
+
+  std::thread([&] {
+    session_->sink()->onSubscriptionAudio(0, "u2", "mic");
+    session_->sink()->onSubscriptionAudio(0, "u2", "mic");
+    session_->sink()->onSubscriptionAudio(0, "u3", "mic");
+    session_->sink()->onUnSubscriptionAudio(0, "u3", "mic");
+    session_->sink()->onUnSubscriptionAudio(0, "u3", "mic");
+  }).join();
+  // Automatic subscription is on: the status events come as well.
+  ASSERT_TRUE(listener_.log.PumpUntil(6));
+  EXPECT_EQ((Lines{"status 2 u2", "sub 0 u2", "status 2 u2", "status 2 u3",
+                   "status 1 u3", "unsub 0 u3", "status 1 u3"}),
+            listener_.log.AfterQuiet());
+  EXPECT_EQ(vexo::nyx::ds_published,
+            static_cast<int>(devices()->GetRemoteMicrophoneStatus("u2")));
+  EXPECT_EQ(vexo::nyx::ds_ready,
+            static_cast<int>(devices()->GetRemoteMicrophoneStatus("u3")));
+  EXPECT_EQ(0, listener_.log.offMainThread());
+}
+
+TEST_F(AudioModuleTest, AFailedSubscriptionIsAnsweredAndAMutedSpeakerMutesNewAudio) {
+  JoinWithSession();
+  AnnounceOthers();
+  session_->SetPublished("u2", "u2_mic");
+  audio()->setAutoSubscribe(false);
+  ASSERT_EQ(0, audio()->muteSpeaker());
+  ASSERT_EQ(0, audio()->subscribe("u2"));
+  session_->Take();
+  session_->sink()->onSubscriptionAudio(1030, "u2", "mic");
+  // Whatever the result, the stream is muted; a failure changes no record.
+  EXPECT_EQ(Lines{"muteMedia u2 mic 1 1"}, session_->Take());
+  EXPECT_EQ(vexo::nyx::ds_ready,
+            static_cast<int>(devices()->GetRemoteMicrophoneStatus("u2")));
+  // Never announced: the record is made under the full id.
+  session_->sink()->onSubscriptionAudio(0, "u4", "m4");
+  EXPECT_EQ("u4_m4", devices()->GetRemoteMicrophone("u4", 0).id);
+  EXPECT_EQ(vexo::nyx::ds_published,
+            static_cast<int>(devices()->GetRemoteMicrophoneStatus("u4")));
+  ASSERT_TRUE(listener_.log.PumpUntil(1));
+  EXPECT_EQ(Lines{"sub 1030 u2"}, listener_.log.AfterQuiet());
+}
+
+TEST_F(AudioModuleTest, QueriesAppendAndALeaverLosesOnlyHisAudio) {
+  std::vector<std::string> users{"kept"};
+  EXPECT_EQ(1015, audio()->getPubAudioUsers(users));
+  EXPECT_EQ(0, audio()->getSubAudioUsers(users));
+  EXPECT_EQ(Lines{"kept"}, users);
+  JoinWithSession();
+  AnnounceOthers();
+  PlugMicrophone();
+  const MediaId u2("u2", "u2_mic", MediaId::kAudio);
+  const MediaId u3("u3", "u3_mic", MediaId::kAudio);
+  session_->SetListed({u2, u3, u2}, {u3, u2});
+  session_->SetPublished("u2", "u2_mic");
+  session_->SetPublished("u1", MicrophoneId());
+  EXPECT_EQ(0, audio()->getPubAudioUsers(users));
+  EXPECT_EQ((Lines{"kept", "u2", "u3", "u2"}), users);
+  EXPECT_EQ(0, audio()->getSubAudioUsers(users));
+  EXPECT_EQ((Lines{"kept", "u2", "u3", "u2", "u3", "u2"}), users);
+  EXPECT_TRUE(audio()->isAudioPublished("u2"));
+  EXPECT_TRUE(audio()->isAudioPublished("u1"));
+  EXPECT_FALSE(audio()->isAudioPublished("u3"));
+  EXPECT_FALSE(audio()->isAudioPublished(""));
+  EXPECT_TRUE(audio()->isAudioSubscribed("u3"));
+  EXPECT_FALSE(audio()->isAudioSubscribed("u1"));
+
+  session_->Take();
+  audio()->CloseAllSubscriptionAudio("u3");
+  EXPECT_EQ(Lines{"unsubscribeMedia u3 u3_mic 1"}, session_->Take());
+  EXPECT_EQ(0, devices()->GetRemoteMicrophoneCount("u3"));
+  EXPECT_EQ(1, devices()->GetRemoteMicrophoneCount("u2"));
+  ASSERT_TRUE(listener_.log.PumpUntil(1));
+  EXPECT_EQ(Lines{"status 0 u3"}, listener_.log.AfterQuiet());
 }
 
 // The session reports from its own threads while the application calls

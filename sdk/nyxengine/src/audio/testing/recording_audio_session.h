@@ -2,7 +2,7 @@
 
 // A stream session for the audio module's tests: records, as lines of
 // text from any thread, the calls the module makes of it (publication,
-// mute, speaker mute, level monitor, audio taps, its sink) and answers them as
+// subscription, mute, speaker mute, level monitor, audio taps, its sink) and answers them as
 // scripted; the test fires the session's reports into the registered sink.
 //
 //   auto session = RecordingAudioSession::Create();
@@ -51,6 +51,34 @@ class RecordingAudioSession : public NullStreamSession {
     return Answer(std::string("monitorAudioLevel ") + (on ? "1" : "0"));
   }
 
+  int subscribeMedia(const MediaId& id) override {
+    return Answer("subscribeMedia " + Text(id));
+  }
+  int unsubscribeMedia(const MediaId& id) override {
+    return Answer("unsubscribeMedia " + Text(id));
+  }
+  bool isMediaSubscribed(const MediaId& id) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const MediaId& held : subscribed_) {
+      if (Text(held) == Text(id))
+        return true;
+    }
+    return false;
+  }
+  bool getPublishedMedias(std::vector<MediaId>& medias,
+                          const std::string& kind) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kind == "audio")
+      medias.insert(medias.end(), listed_.begin(), listed_.end());
+    return true;
+  }
+  bool getSubscribedMedias(std::vector<MediaId>& medias,
+                           const std::string& kind) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kind == "audio")
+      medias.insert(medias.end(), subscribed_.begin(), subscribed_.end());
+    return true;
+  }
   bool isMediaPublished(const MediaId& id) override {
     std::lock_guard<std::mutex> lock(mutex_);
     return published_.count(Text(id)) != 0;
@@ -111,6 +139,13 @@ class RecordingAudioSession : public NullStreamSession {
     tap->onAudioData("", timestampNs, data, length);
     return true;
   }
+  // What getPublishedMedias and getSubscribedMedias list (audio).
+  void SetListed(const std::vector<MediaId>& published,
+                 const std::vector<MediaId>& subscribed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listed_ = published;
+    subscribed_ = subscribed;
+  }
   // The listener of the last start, null after a stop.
   IAudioDataListener* tap() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -162,6 +197,8 @@ class RecordingAudioSession : public NullStreamSession {
   ConnectionAudioSink* sink_ = nullptr;
   std::map<std::string, int> results_;
   std::set<std::string> published_;
+  std::vector<MediaId> listed_;
+  std::vector<MediaId> subscribed_;
   IAudioDataListener* tap_ = nullptr;
   std::vector<std::string> calls_;
 };
