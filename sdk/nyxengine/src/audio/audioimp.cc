@@ -10,6 +10,7 @@
 #include "src/nyxbase/rttimevalue.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxcommon/nyxcheck.h"
+#include "src/nyxcommon/nyxconvert.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/room/modulecalllog.h"
@@ -61,6 +62,8 @@ void AudioImp::Init(RoomImp* room,
                     rtcbase::RtThread* signalThread) {
   ModuleCallLog::Record("AudioImp::Init");
   m_audioDevice = audioDeviceImp;
+  // A new join contests the floor afresh (Init runs at every join's start).
+  ResetActiveSpeaker();
   HoldStreamSession(streamSession);
   initRoomModule(room, workThread, signalThread);
 }
@@ -920,13 +923,6 @@ void AudioImp::onUnSubscriptionAudio(int32_t result,
     CallBack_onUnsubscribeMicrophoneResult(result, userId);
 }
 
-void AudioImp::onPublishAudioNotify(const std::string& /*userId*/,
-                                    const std::string& /*deviceId*/) {}
-
-void AudioImp::onUnpublishAudioNotify(const std::string& /*userId*/,
-                                      const std::string& /*deviceId*/) {}
-
-void AudioImp::onAudioLevels(const AudioLevelReport& /*report*/) {}
 
 // --- listener events
 // -----------------------------------------------------------
@@ -990,19 +986,281 @@ void AudioImp::CallBack_onCloseMicrophoneResult(int result) {
 
 void AudioImp::DispatchData(int type,
                             int /*priority*/,
-                            int /*srcNodeId*/,
+                            int srcNodeId,
                             int /*dstNodeId*/,
-                            const std::string& /*body*/) {
+                            const std::string& body) {
   ModuleCallLog::Record("AudioImp::DispatchData " + std::to_string(type));
+  switch (type) {
+    case room_pdu::ADD_SPEAKER_MSG:
+      HandleAddMicphone(body);
+      break;
+    case room_pdu::REMOVE_SPEAKER_MSG:
+      HandleRemoveMicphone(body);
+      break;
+    case room_pdu::AUDIO_INDICTION:
+      HandleResourceIdc(body, srcNodeId);
+      break;
+    default:
+      break;
+  }
+}
+
+void AudioImp::HandleAddMicphone(const std::string& body) {
+  room_pdu::AddSpeakerMsg message;
+  message.ParsePartialFromString(body);
+  const std::string owner = getUserId(message.node_id());
+  vexo::nyx::Microphone microphone;
+  microphone.id = FullDeviceId(owner, message.speaker().id());
+  microphone.name = message.speaker().name();
+  microphone.status = toDeviceStatus(message.speaker().status());
+  if (m_audioDevice)
+    m_audioDevice->AddRemoteMicrophone(owner, microphone);
+  RoomImp* room = m_room;
+  // Announcements made while joining only fill the records.
+  if (room && room->isJoinComplete())
+    CallBack_onMicrophoneStatusNotify(microphone.status, owner);
+  UpdateUserMicrophoneStatus(owner);
+}
+
+void AudioImp::HandleRemoveMicphone(const std::string& body) {
+  room_pdu::RemoveSpeakerMsg message;
+  message.ParsePartialFromString(body);
+  const std::string owner = getUserId(message.node_id());
+  const std::string deviceId = FullDeviceId(owner, message.resource_id());
+  if (owner.empty() || deviceId.empty()) {
+    RTLOG_F(LS_WARNING) << "Receive a invalid remove microphone msg.";
+    return;
+  }
+  if (m_audioDevice)
+    m_audioDevice->RemoveRemoteMicrophone(owner, deviceId);
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  // A subscribed microphone is reported by the unsubscription that follows.
+  const bool subscribed =
+      session &&
+      session->isMediaSubscribed(MediaId(owner, deviceId, MediaId::kAudio));
+  if (!(m_unpublishOnRemoval && subscribed))
+    CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_none, owner);
+  UpdateUserMicrophoneStatus(owner);
+}
+
+void AudioImp::HandleResourceIdc(const std::string& body, int srcNodeId) {
+  room_pdu::ResourceIndiction command;
+  command.ParsePartialFromString(body);
+  RTLOG_F(LS_INFO) << "opt:" << command.opt()
+                   << ",operator_id:" << command.operator_id()
+                   << ",owner_id:" << command.owner_id()
+                   << ",resource_id:" << command.resource_id();
+  const int opt = command.opt();
+  if (opt < room_pdu::pub || opt > room_pdu::unforbid)
+    return;
+  // Only the server, or the host in its own name, may switch the own
+  // microphone.
+  if (!m_userManager ||
+      !m_userManager->IsCommandGranted(srcNodeId, command.operator_id())) {
+    RTLOG_F(LS_WARNING) << "a microphone command not granted to node "
+                        << srcNodeId << " is ignored.";
+    return;
+  }
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  if (!session) {
+    RTLOG_F(LS_WARNING) << "Stream session is null.";
+    return;
+  }
+  const vexo::nyx::Microphone resource =
+      m_audioDevice ? m_audioDevice->GetLocalMicrophoneResource()
+                    : vexo::nyx::Microphone();
+  const MediaId local = OwnMicrophoneId(resource);
+  const bool named = command.resource_id() == resource.id &&
+                     getUserId(command.owner_id()) == getSelfUserId();
+  if (opt == room_pdu::pub) {
+    if (resource.id.empty()) {
+      RTLOG_F(LS_WARNING) << "receive pub microphone IDC, but no device.";
+    } else if (session->isMediaPublished(local)) {
+      RTLOG_F(LS_WARNING)
+          << "receive pub microphone IDC, but  device allready published.";
+    } else if (named) {
+      session->publishMedia(local);
+    } else {
+      RTLOG_F(LS_WARNING) << ", cmd dst error," << toString(local)
+                          << "resouceIdc owerId = " << command.owner_id()
+                          << " resourceId = " << command.resource_id();
+    }
+  } else if (opt == room_pdu::unpub) {
+    const bool published = session->isMediaPublished(local);
+    if (resource.id.empty() && published) {
+      RTLOG_F(LS_WARNING) << "receive unpub microphone IDC, but no device.";
+    } else if (published && named) {
+      session->unpublishMedia(local);
+    } else if (published) {
+      RTLOG_F(LS_WARNING) << ", cmd dst error," << toString(local)
+                          << "resouceIdc owerId = " << command.owner_id()
+                          << " resourceId = " << command.resource_id();
+    } else {
+      RTLOG_F(LS_WARNING)
+          << "receive unpub microphone IDC, but  device not published.";
+    }
+  } else if (opt == room_pdu::sub) {
+    session->subscribeMedia(MediaId(getUserId(command.owner_id()),
+                                    command.resource_id(), MediaId::kAudio));
+  }
+}
+
+std::string AudioImp::BuildAddSpeakerMsg(
+    const vexo::nyx::Microphone& microphone) {
+  room_pdu::AddSpeakerMsg message;
+  message.set_node_id(getSelfNodeId());
+  room_pdu::Speaker* speaker = message.mutable_speaker();
+  speaker->set_id(microphone.id);
+  speaker->set_name(microphone.name);
+  speaker->set_status(room_pdu::ResourceStatus(1));
+  speaker->set_type(room_pdu::SessionType(2));
+  return room_pdu::SerializeBody(message);
 }
 
 void AudioImp::OnLocalMicrophoneAdded(vexo::nyx::Microphone resource) {
   ModuleCallLog::Record("AudioImp::OnLocalMicrophoneAdded " + resource.id);
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  if (session) {
+    session->sendPdu(room_pdu::ADD_SPEAKER_MSG, 0, getSelfNodeId(), 0,
+                     BuildAddSpeakerMsg(resource));
+  }
+  const std::string self = getSelfUserId();
+  CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_ready, self);
+  UpdateUserMicrophoneStatus(self);
 }
 
 void AudioImp::OnLocalMicrophoneRemoved(vexo::nyx::Microphone resource) {
   ModuleCallLog::Record("AudioImp::OnLocalMicrophoneRemoved " + resource.id +
                         " " + std::to_string(resource.status));
+  const std::string self = getSelfUserId();
+  rtcbase::scoped_refptr<StreamSession> session = streamSession();
+  if (m_unpublishOnRemoval && session &&
+      session->isMediaPublished(MediaId(self, resource.id, MediaId::kAudio))) {
+    closeMicrophone();
+  } else {
+    CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_none, self);
+    UpdateUserMicrophoneStatus(self);
+  }
+  rtcbase::RtThread* worker = workThread();
+  if (!m_invoker || !worker)
+    return;
+  const std::string id = resource.id;
+  m_invoker->InvokeAsync(worker, [this, id] {
+    room_pdu::RemoveSpeakerMsg message;
+    message.set_node_id(getSelfNodeId());
+    message.set_resource_id(id);
+    rtcbase::scoped_refptr<StreamSession> held = streamSession();
+    if (held) {
+      held->sendPdu(room_pdu::REMOVE_SPEAKER_MSG, 0, getSelfNodeId(), 0,
+                    room_pdu::SerializeBody(message));
+    }
+  });
+}
+
+void AudioImp::onPublishAudioNotify(const std::string& userId,
+                                    const std::string& deviceId) {
+  if (m_audioDevice) {
+    m_audioDevice->UpdateRemoteMicrophoneStatus(
+        userId, FullDeviceId(userId, deviceId), vexo::nyx::ds_published, true);
+  }
+  CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_published, userId);
+  UpdateUserMicrophoneStatus(userId);
+}
+
+void AudioImp::onUnpublishAudioNotify(const std::string& userId,
+                                      const std::string& deviceId) {
+  if (m_audioDevice) {
+    m_audioDevice->UpdateRemoteMicrophoneStatus(
+        userId, FullDeviceId(userId, deviceId), vexo::nyx::ds_ready, true);
+  }
+  CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_ready, userId);
+  UpdateUserMicrophoneStatus(userId);
+}
+
+// --- levels and the active speaker
+// ---------------------------------------------
+
+void AudioImp::onAudioLevels(const AudioLevelReport& report) {
+  if (!streamSession())
+    return;
+  vexo::nyx::AudioInfo info;
+  info.inputLevel = report.first;
+  info.outputLevel = report.second;
+  info.activeStreams.assign(report.levels.begin(), report.levels.end());
+  m_lastAudioLevels = info;
+  if (info.activeStreams.empty() && info.inputLevel == 0)
+    return;
+  // Highest level first; a level keeps the first user given it, the own
+  // participant before the others.
+  std::vector<std::pair<int, std::string>> table;
+  auto insert = [&table](int level, const std::string& userId) {
+    for (const auto& entry : table) {
+      if (entry.first == level)
+        return;
+    }
+    table.emplace_back(level, userId);
+  };
+  insert(info.inputLevel, getSelfUserId());
+  for (const auto& stream : info.activeStreams)
+    insert(stream.second, stream.first);
+  std::stable_sort(table.begin(), table.end(),
+                   [](const std::pair<int, std::string>& a,
+                      const std::pair<int, std::string>& b) {
+                     return a.first > b.first;
+                   });
+  NotifyAcitiveVoiceUser(table, info);
+  PostToListener(
+      [info](IListener* l) { l->onAudioLevelMonitorNotify(info); });
+}
+
+void AudioImp::NotifyAcitiveVoiceUser(
+    const std::vector<std::pair<int, std::string>>& table,
+    const vexo::nyx::AudioInfo& info) {
+  if (table.empty())
+    return;
+  const std::string& candidate = table.front().second;
+  const int candidateLevel = table.front().first;
+  // A speaker the report leaves out has fallen silent: otherwise a
+  // departed speaker above the floor level would hold it for ever.
+  bool present = m_activeSpeakerId == getSelfUserId();
+  for (const auto& stream : info.activeStreams)
+    present = present || stream.first == m_activeSpeakerId;
+  if (!present)
+    m_activeSpeakerLevel = 0;
+  for (const auto& entry : table) {
+    if (entry.second == m_activeSpeakerId)
+      m_activeSpeakerLevel = entry.first;
+  }
+  if (candidate.empty() || candidate == m_activeSpeakerId)
+    return;
+  if (!m_activeSpeakerId.empty()) {
+    if (m_activeSpeakerLevel > kFloorLevel)
+      return;
+    if (m_activeSpeakerLevel < kFloorLevel &&
+        candidateLevel - m_activeSpeakerLevel < kFloorLevel) {
+      RTLOG_F(LS_INFO) << " uid = " << candidate
+                       << ",audiovalue=" << candidateLevel
+                       << ",last uid=" << m_activeSpeakerId
+                       << ",last value=" << m_activeSpeakerLevel;
+      return;
+    }
+  }
+  RTLOG_F(LS_INFO) << "update new uer=" << candidate
+                   << ",audiovalue=" << candidateLevel;
+  m_activeSpeakerId = candidate;
+  m_activeSpeakerLevel = candidateLevel;
+  PublishActiveSpeaker(candidate);
+}
+
+void AudioImp::PublishActiveSpeaker(const std::string& userId) {
+  ModuleCallLog::Record("AudioImp::PublishActiveSpeaker " + userId);
+  // The room's application data ("meeting_lecturer") has no writer yet;
+  // the choice is kept in the module until it has.
+}
+
+void AudioImp::ResetActiveSpeaker() {
+  m_activeSpeakerId.clear();
+  m_activeSpeakerLevel = 0;
 }
 
 }  // namespace rtcimp

@@ -174,10 +174,16 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IMAudio>,
   AudioDeviceImp* audioDeviceImp() const { return m_audioDevice; }
   AudioDeviceImp* getAudioDeviceImp() const { return m_audioDevice; }
   // The audio device's hand-overs of the own microphone resource: the
-  // first local microphone appeared; the last one went while published.
-  // So far they are only recorded. On the device manager's thread.
+  // first local microphone appeared (announced in the room); the last one
+  // went (closed when published, withdrawn from the room). On the device
+  // manager's thread.
   void OnLocalMicrophoneAdded(vexo::nyx::Microphone resource);
   void OnLocalMicrophoneRemoved(vexo::nyx::Microphone resource);
+  // The announcement of |microphone| as the own node's.
+  std::string BuildAddSpeakerMsg(const vexo::nyx::Microphone& microphone);
+  // Forgets the active speaker: a new join starts the floor afresh.
+  void ResetActiveSpeaker();
+  std::string activeSpeakerId() const { return m_activeSpeakerId; }
   // Whether the stream session subscribes remote audio by itself.
   void setAutoSubscribe(bool autoSubscribe);
   bool autoSubscribe() const { return m_autoSubscribe; }
@@ -230,6 +236,16 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IMAudio>,
   int SendRemoteCommand(const char* operation,
                         const std::string& userId,
                         bool open);
+  void HandleAddMicphone(const std::string& body);
+  void HandleRemoveMicphone(const std::string& body);
+  void HandleResourceIdc(const std::string& body, int srcNodeId);
+  // The floor: the loudest in |table| (level, user id; highest first)
+  // takes it from a speaker at or below kFloorLevel who is outbid by at
+  // least kFloorLevel, or at once from one at exactly kFloorLevel.
+  void NotifyAcitiveVoiceUser(
+      const std::vector<std::pair<int, std::string>>& table,
+      const vexo::nyx::AudioInfo& info);
+  void PublishActiveSpeaker(const std::string& userId);
   // Stops the mixed delivery and lets the adapter go; under m_lock.
   void ReleaseMixerDataAdapter();
 
@@ -244,6 +260,12 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IMAudio>,
   std::atomic<bool> m_speakerMuted{false};
   std::atomic<bool> m_levelMonitor{false};
   std::atomic<bool> m_autoSubscribe{true};
+  const bool m_unpublishOnRemoval = true;
+  static constexpr int kFloorLevel = 3;
+  // Written only from the session's reporting thread.
+  vexo::nyx::AudioInfo m_lastAudioLevels;
+  std::string m_activeSpeakerId;
+  int m_activeSpeakerLevel = 0;
   // User ids of requests the session accepted and has not answered yet;
   // one id may be there more than once.
   std::mutex m_pendingLock;

@@ -71,6 +71,10 @@ class AudioModuleTest : public testing::DeviceProxyScope,
     proxy_.PlugInMicrophone("Headset", "{headset}");
     proxy_.Flush();
     ASSERT_FALSE(MicrophoneId().empty());
+    // The first microphone is announced as ready.
+    ASSERT_TRUE(listener_.log.PumpUntil(1));
+    ASSERT_EQ(Lines{"status 1 u1"}, listener_.log.lines());
+    listener_.log.Clear();
   }
   std::string MicrophoneId() {
     return devices()->GetLocalMicrophoneResource().id;
