@@ -1134,9 +1134,12 @@ void AudioImp::OnLocalMicrophoneRemoved(vexo::nyx::Microphone resource) {
                         " " + std::to_string(resource.status));
   const std::string self = getSelfUserId();
   rtcbase::scoped_refptr<StreamSession> session = streamSession();
-  if (m_unpublishOnRemoval && session &&
-      session->isMediaPublished(MediaId(self, resource.id, MediaId::kAudio))) {
-    closeMicrophone();
+  const MediaId id(self, resource.id, MediaId::kAudio);
+  if (m_unpublishOnRemoval && session && session->isMediaPublished(id)) {
+    // Not closeMicrophone: with the last microphone gone it would refuse
+    // for want of one, and the publication would stay.
+    Record("closeMicrophone", "unpublishMedia before", kLogInfo);
+    session->unpublishMedia(id);
   } else {
     CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_none, self);
     UpdateUserMicrophoneStatus(self);
@@ -1144,11 +1147,11 @@ void AudioImp::OnLocalMicrophoneRemoved(vexo::nyx::Microphone resource) {
   rtcbase::RtThread* worker = workThread();
   if (!m_invoker || !worker)
     return;
-  const std::string id = resource.id;
-  m_invoker->InvokeAsync(worker, [this, id] {
+  const std::string resourceId = resource.id;
+  m_invoker->InvokeAsync(worker, [this, resourceId] {
     room_pdu::RemoveSpeakerMsg message;
     message.set_node_id(getSelfNodeId());
-    message.set_resource_id(id);
+    message.set_resource_id(resourceId);
     rtcbase::scoped_refptr<StreamSession> held = streamSession();
     if (held) {
       held->sendPdu(room_pdu::REMOVE_SPEAKER_MSG, 0, getSelfNodeId(), 0,
@@ -1187,7 +1190,10 @@ void AudioImp::onAudioLevels(const AudioLevelReport& report) {
   info.inputLevel = report.first;
   info.outputLevel = report.second;
   info.activeStreams.assign(report.levels.begin(), report.levels.end());
-  m_lastAudioLevels = info;
+  {
+    std::lock_guard<std::mutex> lock(m_speakerLock);
+    m_lastAudioLevels = info;
+  }
   if (info.activeStreams.empty() && info.inputLevel == 0)
     return;
   // Highest level first; a level keeps the first user given it, the own
@@ -1208,7 +1214,10 @@ void AudioImp::onAudioLevels(const AudioLevelReport& report) {
                       const std::pair<int, std::string>& b) {
                      return a.first > b.first;
                    });
-  NotifyAcitiveVoiceUser(table, info);
+  {
+    std::lock_guard<std::mutex> lock(m_speakerLock);
+    NotifyAcitiveVoiceUser(table, info);
+  }
   PostToListener(
       [info](IListener* l) { l->onAudioLevelMonitorNotify(info); });
 }
@@ -1252,6 +1261,11 @@ void AudioImp::NotifyAcitiveVoiceUser(
   PublishActiveSpeaker(candidate);
 }
 
+std::string AudioImp::activeSpeakerId() {
+  std::lock_guard<std::mutex> lock(m_speakerLock);
+  return m_activeSpeakerId;
+}
+
 void AudioImp::PublishActiveSpeaker(const std::string& userId) {
   ModuleCallLog::Record("AudioImp::PublishActiveSpeaker " + userId);
   // The room's application data ("meeting_lecturer") has no writer yet;
@@ -1259,6 +1273,7 @@ void AudioImp::PublishActiveSpeaker(const std::string& userId) {
 }
 
 void AudioImp::ResetActiveSpeaker() {
+  std::lock_guard<std::mutex> lock(m_speakerLock);
   m_activeSpeakerId.clear();
   m_activeSpeakerLevel = 0;
 }

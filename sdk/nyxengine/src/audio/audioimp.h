@@ -183,7 +183,7 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IMAudio>,
   std::string BuildAddSpeakerMsg(const vexo::nyx::Microphone& microphone);
   // Forgets the active speaker: a new join starts the floor afresh.
   void ResetActiveSpeaker();
-  std::string activeSpeakerId() const { return m_activeSpeakerId; }
+  std::string activeSpeakerId();
   // Whether the stream session subscribes remote audio by itself.
   void setAutoSubscribe(bool autoSubscribe);
   bool autoSubscribe() const { return m_autoSubscribe; }
@@ -245,6 +245,7 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IMAudio>,
   void NotifyAcitiveVoiceUser(
       const std::vector<std::pair<int, std::string>>& table,
       const vexo::nyx::AudioInfo& info);
+  // Under m_speakerLock.
   void PublishActiveSpeaker(const std::string& userId);
   // Stops the mixed delivery and lets the adapter go; under m_lock.
   void ReleaseMixerDataAdapter();
@@ -262,10 +263,11 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IMAudio>,
   std::atomic<bool> m_autoSubscribe{true};
   const bool m_unpublishOnRemoval = true;
   static constexpr int kFloorLevel = 3;
-  // Written only from the session's reporting thread.
+  // Written from the session's reporting thread; a join resets the floor.
   vexo::nyx::AudioInfo m_lastAudioLevels;
-  std::string m_activeSpeakerId;
-  int m_activeSpeakerLevel = 0;
+  std::mutex m_speakerLock;
+  std::string m_activeSpeakerId;    // m_speakerLock
+  int m_activeSpeakerLevel = 0;     // m_speakerLock
   // User ids of requests the session accepted and has not answered yet;
   // one id may be there more than once.
   std::mutex m_pendingLock;

@@ -572,6 +572,194 @@ TEST_F(AudioModuleTest, QueriesAppendAndALeaverLosesOnlyHisAudio) {
   EXPECT_EQ(Lines{"status 0 u3"}, listener_.log.AfterQuiet());
 }
 
+// "host" (node 31) is the host, u2 (22) and u3 (23) attendees.
+class AudioMessageTest : public AudioModuleTest {
+ protected:
+  void JoinWithHost() {
+    JoinWithSession();
+    room_pdu::UserInfoMsg users;
+    for (int node : {21, 22, 23}) {
+      room_pdu::UserInfo* info = users.add_user();
+      info->set_user_id(node == 21 ? "host" : "u" + std::to_string(node - 20));
+      info->set_user_name("name");
+      info->set_role(node == 21 ? room_pdu::host : room_pdu::attendee);
+      info->set_privileges(0);
+      info->set_status(room_pdu::online);
+      info->set_node_id(node == 21 ? 31 : node);
+    }
+    Deliver(room_pdu::USER_INFO_MSG, SerializeBody(users), 0);
+  }
+  template <class M>
+  static std::string SerializeBody(const M& message) {
+    return room_pdu::SerializeBody(message);
+  }
+  void Deliver(room_pdu::RoomPduType type, const std::string& body, int src) {
+    main()->Deliver(room_pdu::SerializeEnvelope(type, 0, src, 0, body));
+    SyncWorker();
+  }
+  std::string Command(room_pdu::ResourceOpt opt,
+                      const std::string& resourceId,
+                      int owner,
+                      int operatorId) {
+    room_pdu::ResourceIndiction command;
+    command.set_resource_id(resourceId);
+    command.set_opt(opt);
+    command.set_owner_id(owner);
+    command.set_operator_id(operatorId);
+    return SerializeBody(command);
+  }
+  void Levels(int input, std::vector<std::pair<std::string, int32_t>> levels) {
+    AudioLevelReport report;
+    report.first = input;
+    report.levels = std::move(levels);
+    session_->sink()->onAudioLevels(report);
+  }
+};
+
+TEST_F(AudioMessageTest, MicrophoneCommandsAreHonouredOnlyFromTheServerOrTheHost) {
+  JoinWithHost();
+  PlugMicrophone();
+  const std::string mic = MicrophoneId();
+  struct Case {
+    const char* who;
+    int src, operatorId;
+    bool honoured;
+  } cases[] = {
+      {"server", 0, 0, true},
+      {"host", 31, 31, true},
+      {"host in another's name", 31, 22, false},
+      {"attendee", 22, 22, false},
+      {"attendee naming the host", 22, 31, false},
+      {"unknown node", 99, 99, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    session_->Take();
+    Deliver(room_pdu::AUDIO_INDICTION,
+            Command(room_pdu::pub, mic, 11, c.operatorId), c.src);
+    EXPECT_EQ(c.honoured ? Lines{"publishMedia " + MediaText()} : Lines{},
+              session_->Take());
+  }
+  session_->Take();
+  // Another resource or another owner is not this participant's.
+  Deliver(room_pdu::AUDIO_INDICTION, Command(room_pdu::pub, "x", 11, 0), 0);
+  Deliver(room_pdu::AUDIO_INDICTION, Command(room_pdu::pub, mic, 22, 0), 0);
+  // Commands that change nothing here.
+  for (room_pdu::ResourceOpt opt :
+       {room_pdu::unsub, room_pdu::mute, room_pdu::unmute, room_pdu::forbid,
+        room_pdu::unforbid})
+    Deliver(room_pdu::AUDIO_INDICTION, Command(opt, mic, 11, 0), 0);
+  EXPECT_TRUE(session_->Take().empty());
+
+  session_->SetPublished("u1", mic);
+  Deliver(room_pdu::AUDIO_INDICTION, Command(room_pdu::pub, mic, 11, 0), 0);
+  EXPECT_TRUE(session_->Take().empty());  // published already
+  Deliver(room_pdu::AUDIO_INDICTION, Command(room_pdu::unpub, mic, 11, 22), 22);
+  EXPECT_TRUE(session_->Take().empty());
+  Deliver(room_pdu::AUDIO_INDICTION, Command(room_pdu::unpub, mic, 11, 31), 31);
+  EXPECT_EQ(Lines{"unpublishMedia " + MediaText()}, session_->Take());
+  Deliver(room_pdu::AUDIO_INDICTION, Command(room_pdu::sub, "m2", 22, 0), 0);
+  EXPECT_EQ(Lines{"subscribeMedia u2 m2 1"}, session_->Take());
+}
+
+TEST_F(AudioMessageTest, AnnouncementsAndWithdrawalsKeepTheRecords) {
+  room_pdu::AddSpeakerMsg add;
+  add.mutable_speaker()->set_name("n");
+  add.mutable_speaker()->set_type(room_pdu::SessionType(2));
+  JoinWithHost();
+
+  struct Case {
+    int announced;
+    vexo::nyx::DeviceStatus recorded;
+  } cases[] = {{1, vexo::nyx::ds_ready},     {2, vexo::nyx::ds_published},
+               {5, vexo::nyx::ds_published}, {3, vexo::nyx::ds_muted},
+               {4, vexo::nyx::ds_muted}};
+  for (const Case& c : cases) {
+    add.set_node_id(22);
+    add.mutable_speaker()->set_id("m2");
+    add.mutable_speaker()->set_status(room_pdu::ResourceStatus(c.announced));
+    Deliver(room_pdu::ADD_SPEAKER_MSG, SerializeBody(add), 22);
+    EXPECT_EQ(c.recorded,
+              static_cast<int>(devices()->GetRemoteMicrophoneStatus("u2")));
+  }
+  EXPECT_EQ("u2_m2", devices()->GetRemoteMicrophone("u2", 0).id);
+  EXPECT_EQ(UserManagerImp::kMicrophoneBit,
+            room_->getUserManagerImp()->getUser("u2").status.value() &
+                (UserManagerImp::kMicrophoneBit |
+                 UserManagerImp::kMicrophoneOnBit));
+
+  room_pdu::RemoveSpeakerMsg remove;
+  remove.set_node_id(99);  // unknown: refused
+  remove.set_resource_id("m2");
+  Deliver(room_pdu::REMOVE_SPEAKER_MSG, SerializeBody(remove), 0);
+  EXPECT_EQ(1, devices()->GetRemoteMicrophoneCount("u2"));
+  remove.set_node_id(22);
+  Deliver(room_pdu::REMOVE_SPEAKER_MSG, SerializeBody(remove), 22);
+  EXPECT_EQ(0, devices()->GetRemoteMicrophoneCount("u2"));
+  // A subscribed one is reported by its unsubscription instead.
+  add.set_node_id(23);
+  add.mutable_speaker()->set_id("m3");
+  Deliver(room_pdu::ADD_SPEAKER_MSG, SerializeBody(add), 23);
+  session_->SetListed({}, {MediaId("u3", "u3_m3", MediaId::kAudio)});
+  remove.set_node_id(23);
+  remove.set_resource_id("m3");
+  Deliver(room_pdu::REMOVE_SPEAKER_MSG, SerializeBody(remove), 23);
+  ASSERT_TRUE(listener_.log.PumpUntil(7));
+  EXPECT_EQ((Lines{"status 1 u2", "status 2 u2", "status 2 u2", "status 3 u2",
+                   "status 3 u2", "status 0 u2", "status 3 u3"}),
+            listener_.log.AfterQuiet());
+}
+
+TEST_F(AudioMessageTest, TheOwnMicrophoneIsAnnouncedAndWithdrawn) {
+  JoinWithHost();
+  session_->Take();
+  proxy_.PlugInMicrophone("Headset", "{headset}");
+  proxy_.Flush();
+  const vexo::nyx::Microphone resource = devices()->GetLocalMicrophoneResource();
+  std::vector<std::string> sent;
+  ASSERT_TRUE(rtcbase::testing::PumpMainThreadUntil([&] {
+    return !listener_.log.lines().empty();
+  }));
+  // Unplugged while published: closed, then withdrawn from the worker.
+  ASSERT_EQ(0, devices()->SetLocalMicrophoneResourceStatus(
+                   vexo::nyx::ds_published));
+  session_->SetPublished("u1", resource.id);
+  proxy_.PlugOutMicrophone("{headset}");
+  proxy_.Flush();
+  SyncWorker();
+  EXPECT_EQ((Lines{"unpublishMedia u1 " + resource.id + " 1"}),
+            session_->Take());
+  EXPECT_EQ(Lines{"status 1 u1"}, listener_.log.AfterQuiet());
+}
+
+TEST_F(AudioMessageTest, TheFloorGoesToTheLoudestUnderItsRules) {
+  JoinWithHost();
+  ModuleCallLog::Take();
+  struct Step {
+    int input;
+    std::vector<std::pair<std::string, int32_t>> levels;
+    const char* speaker;
+  } steps[] = {
+      {0, {{"u2", 0}}, "u1"},             // the first report names one; tie
+      {0, {{"u2", 2}}, "u1"},             // outbid by 2 only
+      {0, {{"u2", 3}}, "u2"},             // outbid by 3
+      {5, {{"u2", 9}}, "u2"},             // the speaker louder still
+      {5, {{"u2", 4}, {"u3", 9}}, "u2"},  // the speaker above 3 holds
+      {5, {{"u2", 3}, {"u3", 9}}, "u3"},  // exactly 3 does not hold
+      {0, {{"u3", 2}, {"u2", 4}}, "u3"},  // at 2 against 4: not enough
+      {0, {{"u3", 2}, {"u2", 5}}, "u2"},  // at 2 against 5: taken
+      // u2 (last at 5) is not in the report: he is silent, not holding the
+      // floor; u1 and u3 tie at 4 and the own participant comes first.
+      {4, {{"u3", 4}}, "u1"},
+  };
+  int n = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(n++);
+    Levels(step.input, step.levels);
+    EXPECT_EQ(step.speaker, audio()->activeSpeakerId());
+  }
+}
+
 // The session reports from its own threads while the application calls
 // the module and changes its listener.
 TEST_F(AudioModuleTest, ReportsFromSessionThreadsMeetApplicationCalls) {
