@@ -16,7 +16,7 @@
 
 #include "nyx/nyx_audio.h"
 #include "nyx/nyx_audio_codec.h"
-#include "src/nyxbase/peerconnection/audiodatalistenerproxy.h"
+#include "src/nyxbase/peerconnection/audiodatalistener.h"
 #include "src/nyxbase/peerconnection/connectionsinks.h"
 #include "src/nyxbase/peerconnection/streamsession.h"
 #include "src/room/roommoduleinternal.h"

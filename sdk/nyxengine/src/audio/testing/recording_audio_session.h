@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "src/nyxbase/peerconnection/audiodatalistenerproxy.h"
+#include "src/nyxbase/peerconnection/audiodatalistener.h"
 #include "src/nyxbase/rtrefcount.h"
 #include "src/room/testing/null_stream_session.h"
 
