@@ -236,7 +236,7 @@ void RoomImp::CallBack_onAppDataNotify(const std::string& key,
 void RoomImp::StartVoiceActived() {
   AudioImp* audio = getAudioImp();
   if (audio && !audio->ismonitorAudioLevel())
-    audio->monitorAudioLevel(true);
+    audio->monitorAudioLevel();
 }
 
 int RoomImp::kickoutUser(int reason, const std::string& userId) {

@@ -485,23 +485,26 @@ void UserManagerImp::HandleUserIndiction(const std::string& body,
   inner.ParsePartialFromString(indiction.body());
   if (inner.opt() != room_pdu::kickoff)
     return;
-  if (srcNodeId != 0) {
-    // A participant kicks out only as the host, and only in its own name.
-    const vexo::nyx::User sender = getUserByNodeId(srcNodeId);
-    int role = 0;
-    {
-      std::lock_guard<std::recursive_mutex> lock(m_usersLock);
-      auto it = m_roles.find(sender.userId);
-      role = it == m_roles.end() ? 0 : it->second;
-    }
-    if (!sender.isValid() || role != room_pdu::host ||
-        indiction.operator_id() != srcNodeId) {
-      RTLOG_F(LS_WARNING) << "a kick-out not granted to node " << srcNodeId
-                          << " is ignored.";
-      return;
-    }
+  if (!IsCommandGranted(srcNodeId, indiction.operator_id())) {
+    RTLOG_F(LS_WARNING) << "a kick-out not granted to node " << srcNodeId
+                        << " is ignored.";
+    return;
   }
   HandleKickoffMsg(inner.reason(), indiction.operator_id());
+}
+
+bool UserManagerImp::IsCommandGranted(int srcNodeId, int operatorNodeId) {
+  if (srcNodeId == 0)
+    return true;
+  const vexo::nyx::User sender = getUserByNodeId(srcNodeId);
+  int role = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_usersLock);
+    auto it = m_roles.find(sender.userId);
+    role = it == m_roles.end() ? 0 : it->second;
+  }
+  return sender.isValid() && role == room_pdu::host &&
+         operatorNodeId == srcNodeId;
 }
 
 void UserManagerImp::HandleKickoffMsg(int reason, int operatorNodeId) {

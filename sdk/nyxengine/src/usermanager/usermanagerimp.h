@@ -81,6 +81,10 @@ class UserManagerImp : public rtcbase::RtMessageHandler,
   int32_t getNodeId(const std::string& userId);
   std::string getUserId(int32_t nodeId);
   std::string getUserName(const std::string& userId);
+  // Whether a command that node |srcNodeId| sent in the name of
+  // |operatorNodeId| may act on the own participant: the server (node 0)
+  // always; a participant only as the host, and only in its own name.
+  bool IsCommandGranted(int srcNodeId, int operatorNodeId);
   std::string GetUserData(const std::string& userId);
   int SetUserData(const std::string& userId, const std::string& userData);
   int UpdateSelfUserDataInternal(const std::string& userData);

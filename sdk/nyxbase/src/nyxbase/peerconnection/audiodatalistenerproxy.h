@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "nyx/nyx_audio_codec.h"
+#include "src/nyxbase/peerconnection/audiodatalistener.h"
 #include "src/nyxbase/capture/mediaid.h"
 #include "src/nyxbase/peerconnection/audioblockconverter.h"
 #include "src/nyxbase/peerconnection/lockedmap.h"
@@ -22,19 +23,6 @@
 #include "webrtc/voice/channel.h"
 
 namespace rtcimp {
-
-// Receives the 16-bit PCM blocks of a tap: |name| is the tap's, the time
-// stamp in nanoseconds, |length| in bytes. Its result is not used.
-class IAudioDataListener {
- public:
-  virtual int onAudioData(const std::string& name,
-                          int64_t timestampNs,
-                          const char* data,
-                          unsigned length) = 0;
-
- protected:
-  virtual ~IAudioDataListener() {}
-};
 
 class AudioDataListenerProxy;
 
