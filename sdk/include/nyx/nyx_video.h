@@ -84,7 +84,48 @@ class IMVideo : public IModule {
   virtual int publishLocalCamera() = 0;
   virtual int unpublishLocalCamera(const std::string& deviceId) = 0;
   virtual int unpublishLocalCamera() = 0;
+  // Shows a camera of the room (own or another participant's) in |render|;
+  // the binding may come before the video does.
+  virtual int attachRender(const std::string& deviceId,
+                           IVideoRender* render) = 0;
+  virtual int detachRender(IVideoRender* render) = 0;
+  virtual int detachRender(const std::string& deviceId) = 0;
   virtual ICameraDevice* getCameraDevice() = 0;
+
+  // The joined picture of the room's videos: one main video and overlays
+  // placed on it, delivered frame by frame to |listener| (null removes it).
+  // The listener, the size or the main video must come before overlays.
+  virtual int setMixerDataListener(IVideoRender* listener) = 0;
+  virtual int setMixerMainVideo(const std::string& deviceId) = 0;
+  virtual int setMixerVideoSize(int width, int height, int reserved) = 0;
+  // |zOrder| 0 to 10; x, y, width and height fractions of the picture from
+  // -1.0 to 1.0, or output pixels in the ...Pixel forms.
+  virtual int addMixerOverlayVideo(const std::string& deviceId,
+                                   int zOrder,
+                                   float x,
+                                   float y,
+                                   float width,
+                                   float height) = 0;
+  virtual int addMixerOverlayVideoPixel(const std::string& deviceId,
+                                        int zOrder,
+                                        int x,
+                                        int y,
+                                        int width,
+                                        int height) = 0;
+  virtual int updateMixerOverlayVideo(const std::string& deviceId,
+                                      int zOrder,
+                                      float x,
+                                      float y,
+                                      float width,
+                                      float height) = 0;
+  virtual int updateMixerOverlayVideoPixel(const std::string& deviceId,
+                                           int zOrder,
+                                           int x,
+                                           int y,
+                                           int width,
+                                           int height) = 0;
+  virtual int removeMixerOverlayVideo(const std::string& deviceId) = 0;
+  virtual int clearMixerVideos() = 0;
 
  protected:
   IMVideo() {}

@@ -9,6 +9,7 @@
 #include "nyx/nyx_fourcc.h"
 #include "room_cmd_2.1.0.pb.h"
 #include "src/compatibility/deviceidcompatibilitymanager.h"
+#include "src/nyxbase/rtfunctor.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/rttimevalue.h"
 #include "src/nyxcommon/nyxcheck.h"
@@ -34,6 +35,9 @@ constexpr int kPointerIsNull = 1005;
 constexpr int kNotFound = 1011;
 constexpr int kWrongStatus = 1015;
 constexpr int kNotSupportResolution = 1028;
+
+constexpr uint32_t kHasCameraBit = 0x20000000u;
+constexpr uint32_t kCameraPublishedBit = 0x10000000u;
 
 template <typename T>
 T EngineOption(vexo::nyx::EngineOption option, T fallback) {
@@ -132,9 +136,6 @@ void VideoImp::DispatchData(int type,
   ModuleCallLog::Record("VideoImp::DispatchData " + std::to_string(type));
 }
 
-void VideoImp::CloseAllSubscriptionVideo(const std::string& userId) {
-  ModuleCallLog::Record("VideoImp::CloseAllSubscriptionVideo " + userId);
-}
 
 void VideoImp::OnLocalCameraPlugin(vexo::nyx::Camera camera) {
   ModuleCallLog::Record("VideoImp::OnLocalCameraPlugin " + camera.id);
@@ -703,6 +704,7 @@ int VideoImp::PublishLocalCameraInternal(const Camera& camera) {
   const int rv = IsCameraHDQualitiySupport(options);
   if (rv != 0)
     return rv;
+  Note(__func__, "stats time pub begin... Camera:" + toString(held));
   m_publishRequestTime = CRtTimeValue::Time();
   return session->publishMedia(OwnMedia(held.id), options);
 }
@@ -793,6 +795,358 @@ int VideoImp::UnpublishLocalCameraInternal(const Camera& camera) {
   return session->unpublishMedia(OwnMedia(camera.id));
 }
 
+// --- renders
+// ----------------------------------------------------------------
+
+MediaId VideoImp::MediaOfDevice(const std::string& deviceId) {
+  const std::string owner = getOwnerId(deviceId);
+  DeviceIdCompatibilityManager* ids = getDeviceIdCompatibilityManager();
+  return MediaId(owner, ids ? ids->toCompatibleId(owner, deviceId) : deviceId,
+                 MediaId::kVideo);
+}
+
+std::string VideoImp::FullDeviceId(const std::string& userId,
+                                   const std::string& deviceId) {
+  DeviceIdCompatibilityManager* ids = getDeviceIdCompatibilityManager();
+  if (ids)
+    return ids->toFullDeviceId(userId, deviceId);
+  if (deviceId.find('_') != std::string::npos)
+    return deviceId;
+  return userId + "_" + deviceId;
+}
+
+void VideoImp::Note(const char* operation, const std::string& text) {
+  RTLOG(LS_INFO) << kClass << operation << ": " << text;
+  Action(operation, text, 2);
+}
+
+int VideoImp::attachRender(const std::string& deviceId,
+                           vexo::nyx::IVideoRender* render) {
+  int rv = isRoomWorking();
+  if (rv == 0)
+    rv = InputStringArgValid(deviceId);
+  if (rv == 0)
+    rv = InputPointArgValid(render);
+  if (rv != 0)
+    return Failed(__func__, rv);
+  rtcbase::RtThread* worker = workThread();
+  if (worker && !worker->isCurrent()) {
+    // The render manager binds renders on the work thread only.
+    int result = kWrongStatus;
+    auto run = [&] { result = attachRender(deviceId, render); };
+    rtcbase::RtFunctorMessageHandler<void, decltype(run)> handler(run);
+    worker->Send(&handler);
+    return result;
+  }
+  Note(__func__, "deviceId = " + deviceId + ",render = " + Pointer(render));
+  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  if (!session) {
+    RTLOG_F(LS_WARNING) << "m_streamSession is null";
+    return kWrongStatus;
+  }
+  return session->attachRender(MediaOfDevice(deviceId), render);
+}
+
+int VideoImp::detachRender(const std::string& deviceId) {
+  Note(__func__, "deviceId = " + deviceId);
+  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  if (!session || deviceId.empty())
+    return 0;
+  return session->detachRender(MediaOfDevice(deviceId));
+}
+
+int VideoImp::detachRender(vexo::nyx::IVideoRender* render) {
+  Note(__func__, "render = " + Pointer(render));
+  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  if (!session || !render)
+    return 0;
+  return session->detachRender(render);
+}
+
+// --- the video mixer
+// ---------------------------------------------------------
+
+int VideoImp::setMixerDataListener(vexo::nyx::IVideoRender* listener) {
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  if (!session) {
+    RTLOG_F(LS_ERROR) << "m_streamSession is null. video listener="
+                      << static_cast<void*>(listener);
+    return kWrongStatus;
+  }
+  RTLOG_F(LS_INFO) << "video listener=" << static_cast<void*>(listener);
+  return session->setMixerDataListener(listener);
+}
+
+int VideoImp::MixerDevice(const char* operation,
+                          const std::string& deviceId,
+                          int zOrder,
+                          MediaId& media) {
+  RTLOG(LS_INFO) << kClass << operation << ": deviceId=" << deviceId
+                 << ",zOrder=" << zOrder;
+  if (getOwnerId(deviceId).empty()) {
+    RTLOG(LS_ERROR) << kClass << operation
+                    << ": Device id is invalide.has no user's info.";
+    return kIllegalArgument;
+  }
+  media = MediaOfDevice(deviceId);
+  return 0;
+}
+
+int VideoImp::setMixerMainVideo(const std::string& deviceId) {
+  int rv = isRoomWorking();
+  if (rv == 0)
+    rv = InputStringArgValid(deviceId);
+  if (rv != 0)
+    return Failed(__func__, rv);
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  MediaId media;
+  rv = MixerDevice(__func__, deviceId, 0, media);
+  if (rv != 0)
+    return rv;
+  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  if (!session)
+    return kWrongStatus;
+  if (!isSelfDevice(deviceId) && !session->isMediaSubscribed(media)) {
+    RTLOG_F(LS_ERROR) << "Video has not subscribed.";
+    return kWrongStatus;
+  }
+  return session->setMixerMainVideo(media);
+}
+
+int VideoImp::setMixerVideoSize(int width, int height, int /*reserved*/) {
+  const int rv = isRoomWorking();
+  if (rv != 0)
+    return Failed(__func__, rv);
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  RTLOG_F(LS_INFO) << "width=" << width << ",height=" << height;
+  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  if (!session)
+    return kWrongStatus;
+  return session->setMixerVideoSize(width, height);
+}
+
+namespace {
+
+// The checks of an overlay's placement, in the order the arguments come.
+int OverlayArgs(int zOrder, std::initializer_list<float> relative) {
+  int rv = InputValueRange(zOrder, 0, 10);
+  for (float value : relative) {
+    if (rv == 0)
+      rv = InputValueRange(value, -1.0f, 1.0f);
+  }
+  return rv;
+}
+
+}  // namespace
+
+// Published (or a local preview), and for add also subscribed when it is
+// another participant's.
+#define NYX_MIXER_OVERLAY(op, sessionCall, needSubscribed, ...)              \
+  do {                                                                      \
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);                    \
+    MediaId media;                                                          \
+    rv = MixerDevice(op, deviceId, zOrder, media);                          \
+    if (rv != 0)                                                            \
+      return rv;                                                            \
+    rtcbase::scoped_refptr<StreamSession> session = m_streamSession;        \
+    if (!session)                                                           \
+      return kWrongStatus;                                                  \
+    if (!session->isMediaPublished(media) &&                                \
+        !session->isMediaInPreview(media)) {                                \
+      RTLOG(LS_ERROR) << kClass << op << ": Video has not published.";      \
+      return kWrongStatus;                                                  \
+    }                                                                       \
+    if (needSubscribed && !isSelfDevice(deviceId) &&                        \
+        !session->isMediaSubscribed(media)) {                               \
+      RTLOG(LS_ERROR) << kClass << op << ": Video has not subscribed.";     \
+      return kWrongStatus;                                                  \
+    }                                                                       \
+    return session->sessionCall(media, zOrder, __VA_ARGS__);                \
+  } while (0)
+
+int VideoImp::addMixerOverlayVideo(const std::string& deviceId,
+                                   int zOrder,
+                                   float x,
+                                   float y,
+                                   float width,
+                                   float height) {
+  int rv = isRoomWorking();
+  if (rv == 0)
+    rv = InputStringArgValid(deviceId);
+  if (rv == 0)
+    rv = OverlayArgs(zOrder, {x, y, width, height});
+  if (rv != 0)
+    return Failed(__func__, rv);
+  NYX_MIXER_OVERLAY(__func__, addOverlayVideo, true, x, y, width, height);
+}
+
+int VideoImp::addMixerOverlayVideoPixel(const std::string& deviceId,
+                                        int zOrder,
+                                        int x,
+                                        int y,
+                                        int width,
+                                        int height) {
+  int rv = isRoomWorking();
+  if (rv == 0)
+    rv = InputStringArgValid(deviceId);
+  if (rv == 0)
+    rv = OverlayArgs(zOrder, {});
+  if (rv != 0)
+    return Failed(__func__, rv);
+  NYX_MIXER_OVERLAY(__func__, addOverlayVideo, true, x, y, width, height);
+}
+
+int VideoImp::updateMixerOverlayVideo(const std::string& deviceId,
+                                      int zOrder,
+                                      float x,
+                                      float y,
+                                      float width,
+                                      float height) {
+  int rv = isRoomWorking();
+  if (rv == 0)
+    rv = InputStringArgValid(deviceId);
+  if (rv == 0)
+    rv = OverlayArgs(zOrder, {x, y, width, height});
+  if (rv != 0)
+    return Failed(__func__, rv);
+  NYX_MIXER_OVERLAY(__func__, updateOverlayVideo, false, x, y, width, height);
+}
+
+int VideoImp::updateMixerOverlayVideoPixel(const std::string& deviceId,
+                                           int zOrder,
+                                           int x,
+                                           int y,
+                                           int width,
+                                           int height) {
+  int rv = isRoomWorking();
+  if (rv == 0)
+    rv = InputStringArgValid(deviceId);
+  if (rv == 0)
+    rv = OverlayArgs(zOrder, {});
+  if (rv != 0)
+    return Failed(__func__, rv);
+  NYX_MIXER_OVERLAY(__func__, updateOverlayVideo, false, x, y, width, height);
+}
+
+#undef NYX_MIXER_OVERLAY
+
+int VideoImp::removeMixerOverlayVideo(const std::string& deviceId) {
+  int rv = isRoomWorking();
+  if (rv == 0)
+    rv = InputStringArgValid(deviceId);
+  if (rv != 0)
+    return Failed(__func__, rv);
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  MediaId media;
+  rv = MixerDevice(__func__, deviceId, 0, media);
+  if (rv != 0)
+    return rv;
+  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  if (!session)
+    return kWrongStatus;
+  return session->removeOverlayVideo(media);
+}
+
+int VideoImp::clearMixerVideos() {
+  const int rv = isRoomWorking();
+  if (rv != 0)
+    return Failed(__func__, rv);
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  RTLOG_F(LS_INFO) << "clear";
+  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  if (!session)
+    return kWrongStatus;
+  return session->clearOverlayVideo();
+}
+
+// --- listener events
+// ---------------------------------------------------------
+
+void VideoImp::PostToListener(const char* operation,
+                              const std::string& text,
+                              const std::function<void(IListener*)>& call) {
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  const std::string line = "m_listener = " + Pointer(m_listener) + ", " + text;
+  Note(operation, line);
+  rtcbase::RtThread* events = signalThread();
+  IListener* listener = m_listener;
+  if (listener && events)
+    m_invoker->InvokeAsync(events, [listener, call] { call(listener); });
+}
+
+void VideoImp::CallBack_onCameraStatusNotify(vexo::nyx::DeviceStatus status,
+                                             std::string deviceId) {
+  PostToListener(__func__,
+                 "deviceId = " + deviceId + ", status = " + toString(status),
+                 [status, deviceId](IListener* listener) {
+                   listener->onCameraStatusNotify(status, deviceId);
+                 });
+}
+
+void VideoImp::CallBack_onCameraDataNotify(int level,
+                                           std::string description,
+                                           std::string deviceId) {
+  PostToListener(__func__,
+                 "deviceId = " + deviceId + ", level = " + std::to_string(level),
+                 [level, description, deviceId](IListener* listener) {
+                   listener->onCameraDataNotify(level, description, deviceId);
+                 });
+}
+
+void VideoImp::CallBack_onPublishCameraNotify(Camera camera) {
+  PostToListener(__func__, "camera = " + toString(camera),
+                 [camera](IListener* listener) {
+                   listener->onPublishCameraNotify(camera);
+                 });
+}
+
+void VideoImp::CallBack_onUnpublishCameraNotify(Camera camera) {
+  PostToListener(__func__, "camera = " + toString(camera),
+                 [camera](IListener* listener) {
+                   listener->onUnpublishCameraNotify(camera);
+                 });
+}
+
+void VideoImp::CallBack_onSubscribeResult(int result, std::string deviceId) {
+  const uint32_t elapsed = CRtTimeValue::Time() - m_subscribeRequestTime;
+  PostToListener(__func__,
+                 "result = " + std::to_string(result) + ", deviceId =" +
+                     deviceId + ", stats time: " + std::to_string(elapsed),
+                 [result, deviceId](IListener* listener) {
+                   listener->onSubscribeResult(result, deviceId);
+                 });
+}
+
+void VideoImp::CallBack_onUnsubscribeResult(int result, std::string deviceId) {
+  PostToListener(__func__,
+                 "result = " + std::to_string(result) + ", deviceId =" +
+                     deviceId,
+                 [result, deviceId](IListener* listener) {
+                   listener->onUnsubscribeResult(result, deviceId);
+                 });
+}
+
+void VideoImp::CallBack_onPublishLocalResult(int result, std::string deviceId) {
+  const uint32_t elapsed = CRtTimeValue::Time() - m_publishRequestTime;
+  PostToListener(__func__,
+                 "result = " + std::to_string(result) + ", deviceId =" +
+                     deviceId + ", stats time: " + std::to_string(elapsed),
+                 [result, deviceId](IListener* listener) {
+                   listener->onPublishLocalResult(result, deviceId);
+                 });
+}
+
+void VideoImp::CallBack_onUnpublishLocalResult(int result,
+                                               std::string deviceId) {
+  PostToListener(__func__,
+                 "result = " + std::to_string(result) + ", deviceId =" +
+                     deviceId,
+                 [result, deviceId](IListener* listener) {
+                   listener->onUnpublishLocalResult(result, deviceId);
+                 });
+}
+
 // --- stream session reports
 // --------------------------------------------------
 
@@ -801,6 +1155,33 @@ void VideoImp::onPublishVideoResult(int32_t result,
                                     const std::string& deviceId) {
   RTLOG_F(LS_INFO) << "result=" << result << ",userId=" << userId
                    << ",deviceId=" << deviceId;
+  CameraDeviceImp* cameras = m_cameraDeviceImp;
+  if (result == 0 && cameras)
+    cameras->UpdateLocalCameraStatus(deviceId, vexo::nyx::ds_published);
+  CallBack_onPublishLocalResult(result, deviceId);
+  if (result != 0 || !cameras)
+    return;
+  const Camera camera = cameras->getCamera(deviceId);
+  PublishInfo info;
+  info.capability =
+      camera.publishOptions.getStreamCapability(vexo::nyx::stream_main);
+  if (rtcbase::scoped_refptr<StreamSession> session = m_streamSession)
+    session->getVideoBitrate(deviceId, info.minBitrateBps, info.maxBitrateBps);
+  info.quality = vexo::nyx::quality_high;
+  {
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    m_publishInfos[deviceId] = info;
+  }
+  char cap[64];
+  snprintf(cap, sizeof(cap), "[ %d * %d, %d]", info.capability.width,
+           info.capability.height, info.capability.maxFPS);
+  Note(__func__, "id = " + deviceId + ", pubinfo: bitrate[" +
+                     std::to_string(info.minBitrateBps) + " -" +
+                     std::to_string(info.maxBitrateBps) + "] cap-" + cap +
+                     " qua-" + std::to_string(info.quality));
+  CallBack_onPublishCameraNotify(camera);
+  CallBack_onCameraStatusNotify(vexo::nyx::ds_published, deviceId);
+  UpdateUserCameraStatus(userId);
 }
 
 void VideoImp::onUnpublishVideoResult(int32_t result,
@@ -808,31 +1189,156 @@ void VideoImp::onUnpublishVideoResult(int32_t result,
                                       const std::string& deviceId) {
   RTLOG_F(LS_INFO) << "result=" << result << ",userId=" << userId
                    << ",deviceId=" << deviceId;
+  CameraDeviceImp* cameras = m_cameraDeviceImp;
+  if (result == 0 && cameras) {
+    cameras->UpdateLocalCameraStatus(deviceId, vexo::nyx::ds_ready);
+    cameras->UpdateLocalCameraPublishQuality(deviceId, PublishVideoOptions());
+  }
+  CallBack_onUnpublishLocalResult(result, deviceId);
+  if (result == 0 && cameras) {
+    Camera camera = cameras->getCamera(deviceId);
+    if (camera.id.empty())
+      camera = cameras->GetRemovedCamera(deviceId);
+    CallBack_onUnpublishCameraNotify(camera);
+    CallBack_onCameraStatusNotify(
+        static_cast<vexo::nyx::DeviceStatus>(camera.status), deviceId);
+    UpdateUserCameraStatus(userId);
+  }
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  m_publishInfos.erase(deviceId);
 }
 
 void VideoImp::onSubscriptionVideoResult(int32_t result,
                                          const std::string& userId,
                                          const std::string& deviceId) {
+  const std::string fullId = FullDeviceId(userId, deviceId);
   RTLOG_F(LS_INFO) << "result=" << result << ",userId=" << userId
-                   << ",deviceId=" << deviceId;
+                   << ",deviceId=" << fullId;
+  if (result == 0 && !(m_userManager && m_userManager->hasUser(userId))) {
+    RTLOG_F(LS_WARNING)
+        << "no such user. change result, and unsubscribeMedia deviceId = "
+        << fullId << ",userId=" << userId;
+    if (rtcbase::scoped_refptr<StreamSession> session = m_streamSession)
+      session->unsubscribeMedia(MediaId(userId, deviceId, MediaId::kVideo));
+    result = kWrongStatus;
+  }
+  CallBack_onSubscribeResult(result, fullId);
 }
 
 void VideoImp::onUnSubscriptionVideoResult(int32_t result,
                                            const std::string& userId,
                                            const std::string& deviceId) {
-  RTLOG_F(LS_INFO) << "result=" << result << ",userId=" << userId
-                   << ",deviceId=" << deviceId;
+  const std::string fullId = FullDeviceId(userId, deviceId);
+  if (m_userManager && m_userManager->hasUser(userId)) {
+    CallBack_onUnsubscribeResult(result, fullId);
+    return;
+  }
+  RTLOG_F(LS_INFO) << "Don't call back,after user leave. deviceId = " << fullId
+                   << ",userId=" << userId;
 }
 
 void VideoImp::onPublishVideoNotify(const std::string& userId,
                                     const std::string& deviceId,
-                                    const PublishVideoOptions& /*options*/) {
-  RTLOG_F(LS_INFO) << "userId=" << userId << ",deviceId=" << deviceId;
+                                    const PublishVideoOptions& options) {
+  const std::string fullId = FullDeviceId(userId, deviceId);
+  CameraDeviceImp* cameras = m_cameraDeviceImp;
+  if (!cameras)
+    return;
+  cameras->UpdateRemoteCameraStatus(userId, fullId, vexo::nyx::ds_published,
+                                    true);
+  cameras->UpdateRemoteCameraPublishQuality(userId, fullId, options, false);
+  const Camera camera = cameras->getCamera(fullId);
+  CallBack_onPublishCameraNotify(camera);
+  CallBack_onCameraStatusNotify(
+      static_cast<vexo::nyx::DeviceStatus>(camera.status), fullId);
+  UpdateUserCameraStatus(userId);
 }
 
 void VideoImp::onUnpublishVideoNotify(const std::string& userId,
                                       const std::string& deviceId) {
-  RTLOG_F(LS_INFO) << "userId=" << userId << ",deviceId=" << deviceId;
+  const std::string fullId = FullDeviceId(userId, deviceId);
+  CameraDeviceImp* cameras = m_cameraDeviceImp;
+  if (!cameras)
+    return;
+  cameras->UpdateRemoteCameraStatus(userId, fullId, vexo::nyx::ds_ready, false);
+  cameras->UpdateRemoteCameraPublishQuality(userId, fullId,
+                                            PublishVideoOptions(), false);
+  Camera camera = cameras->getCamera(fullId);
+  if (camera.id.empty())
+    camera = cameras->GetRemovedCamera(fullId);
+  camera.publishOptions = PublishVideoOptions();
+  CallBack_onUnpublishCameraNotify(camera);
+  CallBack_onCameraStatusNotify(
+      static_cast<vexo::nyx::DeviceStatus>(camera.status), fullId);
+  UpdateUserCameraStatus(userId);
+}
+
+void VideoImp::UpdateUserCameraStatus(const std::string& userId) {
+  if (!m_userManager) {
+    RTLOG_F(LS_WARNING) << "UserManger is null.";
+    return;
+  }
+  CameraDeviceImp* cameras = m_cameraDeviceImp;
+  if (!cameras) {
+    RTLOG_F(LS_WARNING) << "CameraDevice is null.";
+    return;
+  }
+  uint32_t bits = 0;
+  if (cameras->GetRemoteCameraCount(userId) > 0)
+    bits |= kHasCameraBit;
+  std::vector<Camera> published;
+  cameras->GetPublishedCameras(published);
+  for (const Camera& camera : published) {
+    if (getOwnerId(camera.id) == userId) {
+      bits |= kCameraPublishedBit;
+      break;
+    }
+  }
+  vexo::nyx::UserStatus status;
+  status.setValue(bits);
+  m_userManager->UpdateUserCameraStatus(userId, status);
+}
+
+void VideoImp::CloseAllSubscriptionVideo(const std::string& userId) {
+  ModuleCallLog::Record("VideoImp::CloseAllSubscriptionVideo " + userId);
+  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  Note(__func__, "userId=" + userId + "m_streamSession = " +
+                     Pointer(session.get()));
+  CameraDeviceImp* cameras = m_cameraDeviceImp;
+  std::vector<Camera> remote;
+  if (cameras)
+    cameras->getRemoteCameras(userId, remote);
+  for (size_t i = 0; i < remote.size(); ++i) {
+    RTLOG_F(LS_INFO) << "remoteCameras[" << i << "]=" << remote[i].id;
+    if (session)
+      session->setRemoteUnpubed(MediaId(userId, remote[i].id, MediaId::kVideo));
+  }
+  // The participant's subscribed cameras, as the session keeps them.
+  std::vector<MediaId> subscribed;
+  if (session && isRoomWorking() == 0)
+    session->getSubscribedMedias(subscribed, "video");
+  for (const MediaId& media : subscribed) {
+    if (media.userId != userId)
+      continue;
+    const std::string id = FullDeviceId(media.userId, media.deviceId);
+    detachRender(id);
+    session->unsubscribeMedia(media);
+    removeMixerOverlayVideo(id);
+    Camera camera = cameras ? cameras->getCamera(id) : Camera();
+    camera.status = vexo::nyx::ds_none;
+    CallBack_onUnpublishCameraNotify(camera);
+    CallBack_onCameraStatusNotify(vexo::nyx::ds_none, id);
+    for (auto it = remote.begin(); it != remote.end(); ++it) {
+      if (it->id == id) {
+        remote.erase(it);
+        break;
+      }
+    }
+  }
+  for (const Camera& camera : remote)
+    CallBack_onCameraStatusNotify(vexo::nyx::ds_none, camera.id);
+  if (cameras)
+    cameras->DeleteUserCamera(userId);
 }
 
 }  // namespace rtcimp

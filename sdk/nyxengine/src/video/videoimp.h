@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -66,7 +67,40 @@ class VideoImp : public RoomModuleInternal<vexo::nyx::IMVideo>,
   int publishLocalCamera() override;
   int unpublishLocalCamera(const std::string& deviceId) override;
   int unpublishLocalCamera() override;
+  int attachRender(const std::string& deviceId,
+                   vexo::nyx::IVideoRender* render) override;
+  int detachRender(vexo::nyx::IVideoRender* render) override;
+  int detachRender(const std::string& deviceId) override;
   vexo::nyx::ICameraDevice* getCameraDevice() override;
+  int setMixerDataListener(vexo::nyx::IVideoRender* listener) override;
+  int setMixerMainVideo(const std::string& deviceId) override;
+  int setMixerVideoSize(int width, int height, int reserved) override;
+  int addMixerOverlayVideo(const std::string& deviceId,
+                           int zOrder,
+                           float x,
+                           float y,
+                           float width,
+                           float height) override;
+  int addMixerOverlayVideoPixel(const std::string& deviceId,
+                                int zOrder,
+                                int x,
+                                int y,
+                                int width,
+                                int height) override;
+  int updateMixerOverlayVideo(const std::string& deviceId,
+                              int zOrder,
+                              float x,
+                              float y,
+                              float width,
+                              float height) override;
+  int updateMixerOverlayVideoPixel(const std::string& deviceId,
+                                   int zOrder,
+                                   int x,
+                                   int y,
+                                   int width,
+                                   int height) override;
+  int removeMixerOverlayVideo(const std::string& deviceId) override;
+  int clearMixerVideos() override;
 
   void Init(RoomImp* room,
             rtcbase::scoped_refptr<StreamSession> streamSession,
@@ -123,6 +157,26 @@ class VideoImp : public RoomModuleInternal<vexo::nyx::IMVideo>,
   int IsCameraHDQualitiySupport(const vexo::nyx::PublishVideoOptions& options);
   bool BuildAddWebcamMsg(const vexo::nyx::Camera& camera, std::string& body);
 
+  // The stream session's key of any camera of the room: its owner and its
+  // id in the form the owner announced it.
+  MediaId MediaOfDevice(const std::string& deviceId);
+  // Recomputes the participant's camera bits in its status.
+  void UpdateUserCameraStatus(const std::string& userId);
+
+  // The listener events: logged and traced here, delivered on the event
+  // thread in the order raised, dropped while no listener is set.
+  void CallBack_onCameraStatusNotify(vexo::nyx::DeviceStatus status,
+                                     std::string deviceId);
+  void CallBack_onCameraDataNotify(int level,
+                                   std::string description,
+                                   std::string deviceId);
+  void CallBack_onPublishCameraNotify(vexo::nyx::Camera camera);
+  void CallBack_onUnpublishCameraNotify(vexo::nyx::Camera camera);
+  void CallBack_onSubscribeResult(int result, std::string deviceId);
+  void CallBack_onUnsubscribeResult(int result, std::string deviceId);
+  void CallBack_onPublishLocalResult(int result, std::string deviceId);
+  void CallBack_onUnpublishLocalResult(int result, std::string deviceId);
+
   // The room protocol's video level and the qualities.
   static vexo::nyx::VideoQuality toVideoQuality(int level);
   static int toVideoLevel(vexo::nyx::VideoQuality quality);
@@ -154,6 +208,20 @@ class VideoImp : public RoomModuleInternal<vexo::nyx::IMVideo>,
  private:
   // The room's log upload, while bound to a room.
   void Action(const char* operation, const std::string& text, int level);
+  // Logs "operation: text" and sends it as a level-2 trace record.
+  void Note(const char* operation, const std::string& text);
+  // Posts |call| with the listener to the event thread; under the module
+  // lock.
+  void PostToListener(const char* operation,
+                      const std::string& text,
+                      const std::function<void(IListener*)>& call);
+  // The entry checks and the mixability of a mixer operation on a device.
+  int MixerDevice(const char* operation,
+                  const std::string& deviceId,
+                  int zOrder,
+                  MediaId& media);
+  std::string FullDeviceId(const std::string& userId,
+                           const std::string& deviceId);
   // The own participant's full form of |deviceId|: unchanged when it
   // already begins with the own user id, else prefixed with it and "_".
   std::string FullOwnDeviceId(const std::string& deviceId);
@@ -168,6 +236,7 @@ class VideoImp : public RoomModuleInternal<vexo::nyx::IMVideo>,
   CameraDeviceImp* m_cameraDeviceImp = nullptr;
   const bool m_isfrontback;
   uint32_t m_publishRequestTime = 0;
+  uint32_t m_subscribeRequestTime = 0;  // Taken by subscribe.
   std::map<std::string, PublishInfo> m_publishInfos;
   std::string m_lastResourceReq;
   uint32_t m_delayHandleTime = 0;

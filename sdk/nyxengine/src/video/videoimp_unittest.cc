@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "nyx/nyx_engine_option.h"
 #include "nyx/nyx_fake_video_capturer.h"
 #include "src/audio/testing/device_proxy_scope.h"
+#include "src/compatibility/deviceidcompatibilitymanager.h"
+#include "src/nyxbase/testing/sdk_log_capture.h"
+#include "src/nyxbase/testing/sdk_main_thread_pump.h"
 #include "src/room/testing/room_fixture.h"
 #include "src/video/cameradeviceimp.h"
 
@@ -101,6 +105,100 @@ class ScriptedVideoSession : public testing::NullStreamSession {
            std::to_string(capability.height) + (changeCapture ? " 1" : " 0"));
     return 0;
   }
+  int attachRender(const MediaId& id, vexo::nyx::IVideoRender*) override {
+    Record("attachRender " + Key(id));
+    std::lock_guard<std::mutex> lock(mutex_);
+    attach_thread_ = rtcbase::RtThread::current();
+    return 0;
+  }
+  int detachRender(vexo::nyx::IVideoRender*) override {
+    Record("detachRender render");
+    return 0;
+  }
+  int detachRender(const MediaId& id) override {
+    Record("detachRender " + Key(id));
+    return 0;
+  }
+  int unsubscribeMedia(const MediaId& id) override {
+    Record("unsubscribeMedia " + Key(id));
+    return 0;
+  }
+  bool setRemoteUnpubed(const MediaId& id) override {
+    Record("setRemoteUnpubed " + Key(id));
+    return true;
+  }
+  bool getSubscribedMedias(std::vector<MediaId>& medias,
+                           const std::string& kind) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kind == "video")
+      medias = subscribed_;
+    return true;
+  }
+  bool isMediaSubscribed(const MediaId& id) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const MediaId& media : subscribed_) {
+      if (Key(media) == Key(id))
+        return true;
+    }
+    return false;
+  }
+  int setMixerDataListener(vexo::nyx::IVideoRender* listener) override {
+    Record(listener ? "setMixerDataListener" : "setMixerDataListener null");
+    return 0;
+  }
+  int setMixerMainVideo(const MediaId& id) override {
+    Record("setMixerMainVideo " + Key(id));
+    std::lock_guard<std::mutex> lock(mutex_);
+    joiner_ = true;
+    return 0;
+  }
+  int setMixerVideoSize(int32_t width, int32_t height) override {
+    Record("setMixerVideoSize " + std::to_string(width) + "x" +
+           std::to_string(height));
+    std::lock_guard<std::mutex> lock(mutex_);
+    joiner_ = true;
+    return 0;
+  }
+  int addOverlayVideo(const MediaId& id,
+                      int32_t zOrder,
+                      float,
+                      float,
+                      float,
+                      float) override {
+    return Overlay("addOverlayVideo", id, zOrder);
+  }
+  int addOverlayVideo(const MediaId& id,
+                      int32_t zOrder,
+                      int32_t,
+                      int32_t,
+                      int32_t,
+                      int32_t) override {
+    return Overlay("addOverlayVideo px", id, zOrder);
+  }
+  int updateOverlayVideo(const MediaId& id,
+                         int32_t zOrder,
+                         float,
+                         float,
+                         float,
+                         float) override {
+    return Overlay("updateOverlayVideo", id, zOrder);
+  }
+  int updateOverlayVideo(const MediaId& id,
+                         int32_t zOrder,
+                         int32_t,
+                         int32_t,
+                         int32_t,
+                         int32_t) override {
+    return Overlay("updateOverlayVideo px", id, zOrder);
+  }
+  int removeOverlayVideo(const MediaId& id) override {
+    Record("removeOverlayVideo " + Key(id));
+    return 0;
+  }
+  int clearOverlayVideo() override {
+    Record("clearOverlayVideo");
+    return 0;
+  }
   bool isMediaInPreview(const MediaId& id) override {
     std::lock_guard<std::mutex> lock(mutex_);
     return previewing_.count(Key(id)) != 0;
@@ -129,6 +227,18 @@ class ScriptedVideoSession : public testing::NullStreamSession {
     else
       unpublishing_.erase(Key(id));
   }
+  void SetSubscribed(const std::vector<MediaId>& medias) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    subscribed_ = medias;
+  }
+  void SetPreviewing(const MediaId& id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    previewing_.insert(Key(id));
+  }
+  rtcbase::RtThread* attachThread() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return attach_thread_;
+  }
   ConnectionVideoSink* sink() {
     std::lock_guard<std::mutex> lock(mutex_);
     return sink_;
@@ -146,8 +256,18 @@ class ScriptedVideoSession : public testing::NullStreamSession {
     calls_.push_back(line);
   }
 
+  // 1015 until the joiner exists, as the session answers.
+  int Overlay(const char* what, const MediaId& id, int32_t zOrder) {
+    Record(std::string(what) + " " + Key(id) + " z" + std::to_string(zOrder));
+    std::lock_guard<std::mutex> lock(mutex_);
+    return joiner_ ? 0 : 1015;
+  }
+
   std::mutex mutex_;
   ConnectionVideoSink* sink_ = nullptr;
+  rtcbase::RtThread* attach_thread_ = nullptr;
+  bool joiner_ = false;
+  std::vector<MediaId> subscribed_;
   int bitrate_answer_ = 0;
   std::map<std::string, std::pair<int32_t, int32_t>> bitrates_;
   std::set<std::string> previewing_;
@@ -186,6 +306,74 @@ class FormatOnlyCapturer : public vexo::nyx::FakeVideoCapturer {
 
  private:
   vexo::nyx::FourCC format_;
+};
+
+// Every event as one line, with the thread it ran on.
+class RecordingVideoListener : public vexo::nyx::IMVideo::IListener {
+ public:
+  void onCameraStatusNotify(vexo::nyx::DeviceStatus status,
+                            const std::string& id) override {
+    Add("status " + std::to_string(status) + " " + id);
+  }
+  void onCameraDataNotify(int level,
+                          const std::string& description,
+                          const std::string& id) override {
+    Add("data " + std::to_string(level) + " " + description + " " + id);
+  }
+  void onPublishCameraNotify(const Camera& camera) override {
+    Add("published " + camera.id + " " + std::to_string(camera.status));
+  }
+  void onUnpublishCameraNotify(const Camera& camera) override {
+    Add("unpublished " + camera.id + " " +
+        std::to_string(camera.publishOptions.getMask()));
+  }
+  void onSubscribeResult(int result, const std::string& id) override {
+    Add("subscribe " + std::to_string(result) + " " + id);
+  }
+  void onUnsubscribeResult(int result, const std::string& id) override {
+    Add("unsubscribe " + std::to_string(result) + " " + id);
+  }
+  void onPublishLocalResult(int result, const std::string& id) override {
+    Add("publishLocal " + std::to_string(result) + " " + id);
+  }
+  void onUnpublishLocalResult(int result, const std::string& id) override {
+    Add("unpublishLocal " + std::to_string(result) + " " + id);
+  }
+
+  Lines Events() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+  bool AllOn(rtcbase::RtThread* thread) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (rtcbase::RtThread* t : threads_) {
+      if (t != thread)
+        return false;
+    }
+    return true;
+  }
+  // Pumps the main thread until |count| events arrived, then a little
+  // longer to show that no more come.
+  Lines Await(size_t count) {
+    rtcbase::testing::PumpMainThreadUntil(
+        [&] { return Events().size() >= count; });
+    rtcbase::testing::PumpMainThreadUntil([] { return false; }, 30);
+    std::lock_guard<std::mutex> lock(mutex_);
+    Lines events;
+    events.swap(events_);
+    return events;
+  }
+
+ private:
+  void Add(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(line);
+    threads_.push_back(rtcbase::RtThread::current());
+  }
+
+  std::mutex mutex_;
+  Lines events_;
+  std::vector<rtcbase::RtThread*> threads_;
 };
 
 vexo::nyx::IVideoRender* const kRender =
@@ -638,6 +826,283 @@ TEST_F(FrontBackVideoTest, OtherCamerasReplaceTheDefaultOne) {
   EXPECT_EQ(1008, video()->unpublishLocalCamera("u2_cam"));
   EXPECT_EQ(1008, video()->unpublishLocalCamera("u1_none"));
   EXPECT_TRUE(session_->Take().empty());
+}
+
+TEST_F(VideoTest, RendersAreAttachedOnTheWorkThreadUnderTheOwnersMedia) {
+  EXPECT_EQ(1015, video()->attachRender("u2_cam", kRender));
+  Joined();
+  EXPECT_EQ(1008, video()->attachRender("", kRender));
+  EXPECT_EQ(1008, video()->attachRender("u2_cam", nullptr));
+  EXPECT_TRUE(session_->Take().empty());
+
+  // A short id a peer announced travels in its short form.
+  ASSERT_EQ("u3_cam9",
+            room_->getDeviceIdCompatibilityManager()->toFullDeviceId("u3",
+                                                                     "cam9"));
+  const std::pair<const char*, const char*> cases[] = {
+      {"u2_cam", "u2/u2_cam/2"},
+      {"u_2_cam", "u_2/u_2_cam/2"},
+      {"plain", "/plain/2"},
+      {"_lead", "/_lead/2"},
+      {"u3_cam9", "u3/cam9/2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(0, video()->attachRender(c.first, kRender)) << c.first;
+    EXPECT_EQ(Lines{std::string("attachRender ") + c.second},
+              session_->Take());
+    EXPECT_EQ(room_->worker(), session_->attachThread()) << c.first;
+  }
+
+  EXPECT_EQ(0, video()->detachRender("u3_cam9"));
+  EXPECT_EQ(0, video()->detachRender(kRender));
+  EXPECT_EQ(0, video()->detachRender(""));
+  EXPECT_EQ(0, video()->detachRender(
+                   static_cast<vexo::nyx::IVideoRender*>(nullptr)));
+  EXPECT_EQ((Lines{"detachRender u3/cam9/2", "detachRender render"}),
+            session_->Take());
+
+  video()->SetStreamSession(nullptr);
+  EXPECT_EQ(1015, video()->attachRender("u2_cam", kRender));
+  EXPECT_EQ(0, video()->detachRender("u2_cam"));
+  EXPECT_EQ(0, video()->detachRender(kRender));
+  EXPECT_TRUE(session_->Take().empty());
+}
+
+TEST_F(VideoTest, EventsAreLoggedAndPostedInTheOrderRaised) {
+  Joined();
+  RecordingVideoListener listener;
+  rtcbase::testing::SdkLogCapture log(rtcbase::LS_INFO);
+  // Without a listener an event is only logged.
+  video()->CallBack_onCameraStatusNotify(vexo::nyx::ds_ready, "u1_a");
+  EXPECT_TRUE(listener.Await(0).empty());
+  EXPECT_TRUE(log.Contains(
+      "rtcimp::VideoImp::CallBack_onCameraStatusNotify: m_listener = 0, "
+      "deviceId = u1_a, status = ready"));
+
+  ASSERT_EQ(0, video()->setListener(&listener));
+  Camera camera;
+  camera.id = "u1_b";
+  camera.status = vexo::nyx::ds_published;
+  video()->CallBack_onCameraStatusNotify(
+      static_cast<vexo::nyx::DeviceStatus>(7), "u1_a");
+  video()->CallBack_onCameraDataNotify(3, "desk", "u2_c");
+  video()->CallBack_onPublishCameraNotify(camera);
+  camera.status = vexo::nyx::ds_ready;  // the event holds its own copy
+  video()->CallBack_onUnpublishCameraNotify(camera);
+  video()->CallBack_onSubscribeResult(0, "u2_c");
+  video()->CallBack_onUnsubscribeResult(1011, "u2_c");
+  video()->CallBack_onPublishLocalResult(0, "u1_b");
+  video()->CallBack_onUnpublishLocalResult(1015, "u1_b");
+  EXPECT_EQ((Lines{"status 7 u1_a", "data 3 desk u2_c", "published u1_b 2",
+                   "unpublished u1_b 0", "subscribe 0 u2_c",
+                   "unsubscribe 1011 u2_c", "publishLocal 0 u1_b",
+                   "unpublishLocal 1015 u1_b"}),
+            listener.Await(8));
+  EXPECT_TRUE(listener.AllOn(rtcbase::RtThread::mainThread()));
+  const std::string self = "m_listener = " + [&] {
+    std::ostringstream text;
+    text << static_cast<void*>(&listener);
+    return text.str();
+  }();
+  const char* lines[] = {
+      "CallBack_onCameraStatusNotify: %s, deviceId = u1_a, status = err",
+      "CallBack_onCameraDataNotify: %s, deviceId = u2_c, level = 3",
+      "CallBack_onPublishCameraNotify: %s, camera = Camera: [",
+      "CallBack_onSubscribeResult: %s, result = 0, deviceId =u2_c, stats "
+      "time: ",
+      "CallBack_onUnsubscribeResult: %s, result = 1011, deviceId =u2_c",
+      "CallBack_onPublishLocalResult: %s, result = 0, deviceId =u1_b, stats "
+      "time: ",
+      "CallBack_onUnpublishLocalResult: %s, result = 1015, deviceId =u1_b",
+  };
+  for (const char* line : lines) {
+    std::string expected = std::string("rtcimp::VideoImp::") + line;
+    expected.replace(expected.find("%s"), 2, self);
+    EXPECT_TRUE(log.Contains(expected)) << expected;
+  }
+}
+
+TEST_F(VideoTest, PublishResultsUpdateTheCameraTheRecordAndTheStatusBits) {
+  Joined();
+  RecordingVideoListener listener;
+  video()->setListener(&listener);
+  const std::string front = IdOf("Front");
+  ASSERT_EQ(0, video()->publishLocalCamera());
+  ASSERT_EQ(0, video()->setVideoBitrate(front, 100000, 600000));
+  session_->Take();
+
+  ConnectionVideoSink* sink = video();
+  sink->onPublishVideoResult(1011, "u1", front);
+  EXPECT_EQ(Lines{"publishLocal 1011 " + front}, listener.Await(1));
+  EXPECT_EQ(vexo::nyx::ds_ready, cameras()->getCamera(front).status);
+
+  sink->onPublishVideoResult(0, "u1", front);
+  EXPECT_EQ((Lines{"publishLocal 0 " + front, "published " + front + " 2",
+                   "status 2 " + front}),
+            listener.Await(3));
+  EXPECT_EQ(vexo::nyx::ds_published, cameras()->getCamera(front).status);
+  VideoImp::PublishInfo info;
+  ASSERT_TRUE(video()->GetPublishInfo(front, info));
+  EXPECT_EQ(100000, info.minBitrateBps);
+  EXPECT_EQ(600000, info.maxBitrateBps);
+  EXPECT_EQ(640, info.capability.width);
+  const uint32_t bits =
+      room_->getUserManagerImp()->getSelfUser().status.value();
+  EXPECT_EQ(0x30000000u, bits & 0x30000000u);
+
+  // A failed unpublish is reported alone and still forgets the record.
+  sink->onUnpublishVideoResult(1015, "u1", front);
+  EXPECT_EQ(Lines{"unpublishLocal 1015 " + front}, listener.Await(1));
+  EXPECT_FALSE(video()->GetPublishInfo(front, info));
+  EXPECT_EQ(vexo::nyx::ds_published, cameras()->getCamera(front).status);
+
+  sink->onUnpublishVideoResult(0, "u1", front);
+  EXPECT_EQ((Lines{"unpublishLocal 0 " + front, "unpublished " + front + " 0",
+                 "status 1 " + front}),
+            listener.Await(3));
+  EXPECT_EQ(0u, room_->getUserManagerImp()->getSelfUser().status.value() &
+                    0x10000000u);
+}
+
+TEST_F(VideoTest, SubscriptionResultsOfAParticipantWhoLeftAreUndone) {
+  Joined();
+  RecordingVideoListener listener;
+  video()->setListener(&listener);
+  ConnectionVideoSink* sink = video();
+  ASSERT_TRUE(room_->getUserManagerImp()->hasUser("u1"));
+  sink->onSubscriptionVideoResult(0, "u1", "cam");
+  sink->onSubscriptionVideoResult(0, "u9", "cam");
+  sink->onSubscriptionVideoResult(1011, "u9", "cam");
+  sink->onUnSubscriptionVideoResult(0, "u1", "cam");
+  sink->onUnSubscriptionVideoResult(0, "u9", "cam");
+  EXPECT_EQ((Lines{"subscribe 0 u1_cam", "subscribe 1015 u9_cam",
+                   "subscribe 1011 u9_cam", "unsubscribe 0 u1_cam"}),
+            listener.Await(4));
+  EXPECT_EQ(Lines{"unsubscribeMedia u9/cam/2"}, session_->Take());
+}
+
+TEST_F(VideoTest, RemotePublicationsAreRecordedAndAnnounced) {
+  Joined();
+  RecordingVideoListener listener;
+  video()->setListener(&listener);
+  ConnectionVideoSink* sink = video();
+  PublishVideoOptions options;
+  options.setStreamOptions(vexo::nyx::stream_main, vexo::nyx::quality_normal,
+                           vexo::nyx::codec_vp8);
+  sink->onPublishVideoNotify("u2", "cam", options);
+  EXPECT_EQ((Lines{"published u2_cam 2", "status 2 u2_cam"}),
+            listener.Await(2));
+  const Camera added = cameras()->getCamera("u2_cam");
+  EXPECT_EQ("u2_cam", added.name);
+  EXPECT_EQ(options.getMask(), added.publishOptions.getMask());
+
+  sink->onUnpublishVideoNotify("u2", "cam");
+  EXPECT_EQ((Lines{"unpublished u2_cam 0", "status 1 u2_cam"}),
+            listener.Await(2));
+  EXPECT_EQ(0u, cameras()->getCamera("u2_cam").publishOptions.getMask());
+}
+
+TEST_F(VideoTest, ALeavingParticipantsCamerasAreClosedInOrder) {
+  Joined();
+  RecordingVideoListener listener;
+  video()->setListener(&listener);
+  for (const char* id : {"u2_a", "u2_b"}) {
+    Camera camera;
+    camera.id = id;
+    ASSERT_EQ(0, cameras()->AddUserCamera("u2", camera));
+  }
+  session_->SetSubscribed({MediaId("u2", "u2_b", MediaId::kVideo),
+                           MediaId("u3", "u3_c", MediaId::kVideo)});
+  video()->CloseAllSubscriptionVideo("u2");
+  EXPECT_EQ((Lines{"setRemoteUnpubed u2/u2_a/2", "setRemoteUnpubed u2/u2_b/2",
+                   "detachRender u2/u2_b/2", "unsubscribeMedia u2/u2_b/2",
+                   "removeOverlayVideo u2/u2_b/2"}),
+            session_->Take());
+  EXPECT_EQ((Lines{"unpublished u2_b 0", "status 0 u2_b", "status 0 u2_a"}),
+            listener.Await(3));
+  EXPECT_TRUE(cameras()->getCamera("u2_a").id.empty());
+}
+
+TEST_F(VideoTest, MixerControlsCheckAndForwardToTheJoiner) {
+  Camera remote;
+  remote.id = "u2_cam";
+  EXPECT_EQ(1015, video()->setMixerMainVideo("u2_cam"));
+  EXPECT_EQ(1015, video()->setMixerDataListener(kRender));  // no session yet
+  Joined();
+  ASSERT_EQ(0, cameras()->AddUserCamera("u2", remote));
+  const MediaId media("u2", "u2_cam", MediaId::kVideo);
+  const std::string front = IdOf("Front");
+
+  struct Case {
+    const char* name;
+    std::function<int(VideoImp*)> call;
+    int result;
+  } refused[] = {
+      {"empty id", [](VideoImp* v) { return v->setMixerMainVideo(""); }, 1008},
+      {"no owner",
+       [](VideoImp* v) { return v->addMixerOverlayVideo("cam", 0, 0, 0, 1, 1); },
+       1008},
+      {"z below",
+       [](VideoImp* v) {
+         return v->addMixerOverlayVideo("u2_cam", -1, 0, 0, 1, 1);
+       },
+       1008},
+      {"z above",
+       [](VideoImp* v) {
+         return v->addMixerOverlayVideoPixel("u2_cam", 11, 0, 0, 10, 10);
+       },
+       1008},
+      {"x", [](VideoImp* v) {
+         return v->updateMixerOverlayVideo("u2_cam", 1, 1.5f, 0, 1, 1);
+       },
+       1008},
+      {"h", [](VideoImp* v) {
+         return v->addMixerOverlayVideo("u2_cam", 1, 0, 0, 1, -1.01f);
+       },
+       1008},
+      {"not subscribed (main)",
+       [](VideoImp* v) { return v->setMixerMainVideo("u2_cam"); }, 1015},
+      {"not published (add)",
+       [](VideoImp* v) {
+         return v->addMixerOverlayVideo("u2_cam", 1, 0, 0, 1, 1);
+       },
+       1015},
+  };
+  for (const Case& c : refused)
+    EXPECT_EQ(c.result, c.call(video())) << c.name;
+  EXPECT_TRUE(session_->Take().empty());
+
+  // Published but not subscribed: add refuses, update goes on.
+  session_->SetPublished(media, true, false);
+  EXPECT_EQ(1015, video()->addMixerOverlayVideo("u2_cam", 1, 0, 0, 1, 1));
+  EXPECT_TRUE(session_->Take().empty());
+  // No joiner yet: the session refuses add and update, remove and clear
+  // pass.
+  EXPECT_EQ(1015, video()->updateMixerOverlayVideo("u2_cam", 10, -1, -1, 1, 1));
+  EXPECT_EQ(0, video()->removeMixerOverlayVideo("u2_cam"));
+  EXPECT_EQ(0, video()->clearMixerVideos());
+  EXPECT_EQ((Lines{"updateOverlayVideo u2/u2_cam/2 z10",
+                   "removeOverlayVideo u2/u2_cam/2", "clearOverlayVideo"}),
+            session_->Take());
+
+  // An own camera in preview is mixable without a subscription.
+  session_->SetPreviewing(MediaId("u1", front, MediaId::kVideo));
+  EXPECT_EQ(0, video()->setMixerDataListener(kRender));
+  EXPECT_EQ(0, video()->setMixerMainVideo(front));
+  EXPECT_EQ(0, video()->setMixerVideoSize(1280, 720, 99));
+  EXPECT_EQ(0, video()->addMixerOverlayVideoPixel(front, 0, 5, 5, 320, 180));
+  session_->SetSubscribed({media});
+  EXPECT_EQ(0, video()->addMixerOverlayVideo("u2_cam", 2, 0.5f, 0.5f, 0.25f,
+                                             0.25f));
+  EXPECT_EQ((Lines{"setMixerDataListener", "setMixerMainVideo u1/" + front +
+                   "/2", "setMixerVideoSize 1280x720",
+                   "addOverlayVideo px u1/" + front + "/2 z0",
+                   "addOverlayVideo u2/u2_cam/2 z2"}),
+            session_->Take());
+
+  rtcbase::testing::SdkLogCapture log(rtcbase::LS_ERROR);
+  EXPECT_EQ(1008, video()->setMixerMainVideo("nobody"));
+  EXPECT_TRUE(log.Contains("Device id is invalide.has no user's info."));
 }
 
 }  // namespace
