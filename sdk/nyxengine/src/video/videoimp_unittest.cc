@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,10 @@ class VideoTest : public testing::DeviceProxyScope,
                       CameraCapability(1280, 720, 30)});
     if (twoCameras)
       proxy_.AddCamera("Back", "{back}", {CameraCapability(640, 480, 30)});
+  }
+  ~VideoTest() override {
+    if (room_)
+      video()->setListener(nullptr);
   }
   VideoImp* video() { return room_->getVideoImp(); }
   CameraDeviceImp* cameras() { return video()->cameraDeviceImp(); }
@@ -1103,6 +1108,46 @@ TEST_F(VideoTest, MixerControlsCheckAndForwardToTheJoiner) {
   rtcbase::testing::SdkLogCapture log(rtcbase::LS_ERROR);
   EXPECT_EQ(1008, video()->setMixerMainVideo("nobody"));
   EXPECT_TRUE(log.Contains("Device id is invalide.has no user's info."));
+}
+
+TEST_F(VideoTest, ResultsOnSessionThreadsMeetTheApplicationsCalls) {
+  Joined();
+  RecordingVideoListener listener;
+  video()->setListener(&listener);
+  const std::string front = IdOf("Front");
+  const std::string back = IdOf("Back");
+  constexpr int kRounds = 200;
+  ConnectionVideoSink* sink = video();
+  std::thread results[] = {
+      std::thread([&] {
+        for (int i = 0; i < kRounds; ++i) {
+          sink->onPublishVideoResult(0, "u1", front);
+          sink->onUnpublishVideoResult(i % 2 ? 0 : 1015, "u1", front);
+        }
+      }),
+      std::thread([&] {
+        for (int i = 0; i < kRounds; ++i) {
+          sink->onPublishVideoResult(0, "u1", back);
+          sink->onUnpublishVideoResult(0, "u1", back);
+        }
+      }),
+  };
+  for (int i = 0; i < kRounds; ++i) {
+    EXPECT_EQ(0, video()->publishLocalCamera(cameras()->getCamera(back)));
+    EXPECT_EQ(0, video()->unpublishLocalCamera(front));
+    EXPECT_EQ(0, video()->setVideoBitrate(front, 1000, 90000));
+    VideoImp::PublishInfo info;
+    video()->GetPublishInfo(back, info);
+  }
+  for (std::thread& thread : results)
+    thread.join();
+  // Each round of the second thread ends with a successful unpublish.
+  VideoImp::PublishInfo info;
+  EXPECT_FALSE(video()->GetPublishInfo(back, info));
+  EXPECT_EQ(vexo::nyx::ds_ready, cameras()->getCamera(back).status);
+  // Front: 4 events a round, 2 more for each successful unpublish; back: 6.
+  const size_t expected = kRounds * 4 + kRounds / 2 * 2 + kRounds * 6;
+  EXPECT_EQ(expected, listener.Await(expected).size());
 }
 
 }  // namespace
