@@ -79,9 +79,12 @@ VideoImp::VideoImp()
 VideoImp::~VideoImp() {
   ModuleCallLog::Record("VideoImp::~VideoImp");
   RTLOG_F(LS_INFO) << static_cast<const void*>(this);
-  std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  m_listener = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    m_listener = nullptr;
+  }
   DropStreamSession();
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
   m_publishInfos.clear();
 }
 
@@ -106,9 +109,12 @@ void VideoImp::UnInit() {
 }
 
 void VideoImp::DropStreamSession() {
-  if (m_streamSession)
-    m_streamSession->setVideoSink(nullptr);
-  m_streamSession = nullptr;
+  HoldStreamSession(nullptr);
+}
+
+rtcbase::scoped_refptr<StreamSession> VideoImp::Session() {
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  return m_streamSession;
 }
 
 void VideoImp::SetStreamSession(
@@ -119,13 +125,19 @@ void VideoImp::SetStreamSession(
 
 void VideoImp::HoldStreamSession(
     rtcbase::scoped_refptr<StreamSession> streamSession) {
-  // The session given up must not report to this module any more: it
-  // may outlive it.
-  if (m_streamSession && m_streamSession != streamSession)
-    m_streamSession->setVideoSink(nullptr);
-  m_streamSession = streamSession;
-  if (m_streamSession)
-    m_streamSession->setVideoSink(this);
+  rtcbase::scoped_refptr<StreamSession> previous;
+  {
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    previous = m_streamSession;
+    m_streamSession = streamSession;
+  }
+  // Outside the module lock: the session reports to the sink under its
+  // own lock, and the sink takes the module lock. The session given up
+  // must not report to this module any more, as it may outlive it.
+  if (previous && previous != streamSession)
+    previous->setVideoSink(nullptr);
+  if (streamSession)
+    streamSession->setVideoSink(this);
 }
 
 void VideoImp::DispatchData(int type,
@@ -258,7 +270,7 @@ int VideoImp::setVideoBitrate(const std::string& deviceId,
     RTLOG_F(LS_ERROR) << "Not found camera by id, deviceId = " << deviceId;
     return kNotFound;
   }
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   rv = session ? session->setVideoBitrate(OwnMedia(deviceId), minBitrateBps,
                                           maxBitrateBps, true)
                : kPointerIsNull;
@@ -294,7 +306,7 @@ int VideoImp::updateCaptureCapability(const std::string& deviceId,
     RTLOG_F(LS_ERROR) << "Not found camera by id, deviceId = " << deviceId;
     return kNotFound;
   }
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session) {
     RTLOG_F(LS_ERROR) << "m_streamSession is invalid.";
     return kPointerIsNull;
@@ -380,7 +392,7 @@ int VideoImp::PreviewLocalCameraInternal(
     RTLOG_F(LS_WARNING) << "Invalid Camera." << toString(camera);
     return kNotFound;
   }
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session) {
     RTLOG_F(LS_WARNING) << "Error status: connect is null." << toString(camera);
     return kWrongStatus;
@@ -485,7 +497,7 @@ int VideoImp::previewLocalCamera(Camera& camera,
     m_cameraDeviceImp->AddUserCamera(getSelfUserId(), added);
     SendAddWebcam(camera);
   }
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session) {
     RTLOG_F(LS_WARNING) << "Error status: connect is null." << toString(camera);
     return kWrongStatus;
@@ -514,7 +526,7 @@ int VideoImp::UnpreviewLocalCameraInternal(const Camera& camera) {
     RTLOG_F(LS_WARNING) << "Not found  camera device.";
     return kNotFound;
   }
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session)
     return kPointerIsNull;
   const MediaId media = OwnMedia(camera.id);
@@ -551,7 +563,7 @@ int VideoImp::unpreviewLocalCamera() {
 }
 
 bool VideoImp::isLocalCameraInPreview(const std::string& deviceId) {
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session)
     return false;
   const std::string owner = getOwnerId(deviceId);
@@ -662,7 +674,7 @@ int VideoImp::publishLocalCamera(Camera& camera,
     m_cameraDeviceImp->AddUserCamera(getSelfUserId(), added);
     SendAddWebcam(camera);
   }
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session) {
     RTLOG_F(LS_WARNING) << "Error status: connect is null." << toString(camera);
     return kWrongStatus;
@@ -677,7 +689,7 @@ int VideoImp::PublishLocalCameraInternal(const Camera& camera) {
     RTLOG_F(LS_WARNING) << "Invalid Camera.";
     return kNotFound;
   }
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session) {
     RTLOG_F(LS_WARNING) << "Error status: connect is null.";
     return kWrongStatus;
@@ -787,7 +799,7 @@ int VideoImp::UnpublishLocalCameraInternal(const Camera& camera) {
     RTLOG_F(LS_WARNING) << "Not found  camera device.";
     return kNotFound;
   }
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session) {
     RTLOG_F(LS_WARNING) << "m_streamSession is invalid.";
     return kPointerIsNull;
@@ -839,7 +851,7 @@ int VideoImp::attachRender(const std::string& deviceId,
     return result;
   }
   Note(__func__, "deviceId = " + deviceId + ",render = " + Pointer(render));
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session) {
     RTLOG_F(LS_WARNING) << "m_streamSession is null";
     return kWrongStatus;
@@ -849,7 +861,7 @@ int VideoImp::attachRender(const std::string& deviceId,
 
 int VideoImp::detachRender(const std::string& deviceId) {
   Note(__func__, "deviceId = " + deviceId);
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session || deviceId.empty())
     return 0;
   return session->detachRender(MediaOfDevice(deviceId));
@@ -857,7 +869,7 @@ int VideoImp::detachRender(const std::string& deviceId) {
 
 int VideoImp::detachRender(vexo::nyx::IVideoRender* render) {
   Note(__func__, "render = " + Pointer(render));
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session || !render)
     return 0;
   return session->detachRender(render);
@@ -868,7 +880,7 @@ int VideoImp::detachRender(vexo::nyx::IVideoRender* render) {
 
 int VideoImp::setMixerDataListener(vexo::nyx::IVideoRender* listener) {
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session) {
     RTLOG_F(LS_ERROR) << "m_streamSession is null. video listener="
                       << static_cast<void*>(listener);
@@ -904,7 +916,7 @@ int VideoImp::setMixerMainVideo(const std::string& deviceId) {
   rv = MixerDevice(__func__, deviceId, 0, media);
   if (rv != 0)
     return rv;
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session)
     return kWrongStatus;
   if (!isSelfDevice(deviceId) && !session->isMediaSubscribed(media)) {
@@ -920,7 +932,7 @@ int VideoImp::setMixerVideoSize(int width, int height, int /*reserved*/) {
     return Failed(__func__, rv);
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
   RTLOG_F(LS_INFO) << "width=" << width << ",height=" << height;
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session)
     return kWrongStatus;
   return session->setMixerVideoSize(width, height);
@@ -949,7 +961,7 @@ int OverlayArgs(int zOrder, std::initializer_list<float> relative) {
     rv = MixerDevice(op, deviceId, zOrder, media);                          \
     if (rv != 0)                                                            \
       return rv;                                                            \
-    rtcbase::scoped_refptr<StreamSession> session = m_streamSession;        \
+    rtcbase::scoped_refptr<StreamSession> session = Session();        \
     if (!session)                                                           \
       return kWrongStatus;                                                  \
     if (!session->isMediaPublished(media) &&                                \
@@ -1042,7 +1054,7 @@ int VideoImp::removeMixerOverlayVideo(const std::string& deviceId) {
   rv = MixerDevice(__func__, deviceId, 0, media);
   if (rv != 0)
     return rv;
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session)
     return kWrongStatus;
   return session->removeOverlayVideo(media);
@@ -1054,7 +1066,7 @@ int VideoImp::clearMixerVideos() {
     return Failed(__func__, rv);
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
   RTLOG_F(LS_INFO) << "clear";
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session)
     return kWrongStatus;
   return session->clearOverlayVideo();
@@ -1165,7 +1177,7 @@ void VideoImp::onPublishVideoResult(int32_t result,
   PublishInfo info;
   info.capability =
       camera.publishOptions.getStreamCapability(vexo::nyx::stream_main);
-  if (rtcbase::scoped_refptr<StreamSession> session = m_streamSession)
+  if (rtcbase::scoped_refptr<StreamSession> session = Session())
     session->getVideoBitrate(deviceId, info.minBitrateBps, info.maxBitrateBps);
   info.quality = vexo::nyx::quality_high;
   {
@@ -1218,7 +1230,7 @@ void VideoImp::onSubscriptionVideoResult(int32_t result,
     RTLOG_F(LS_WARNING)
         << "no such user. change result, and unsubscribeMedia deviceId = "
         << fullId << ",userId=" << userId;
-    if (rtcbase::scoped_refptr<StreamSession> session = m_streamSession)
+    if (rtcbase::scoped_refptr<StreamSession> session = Session())
       session->unsubscribeMedia(MediaId(userId, deviceId, MediaId::kVideo));
     result = kWrongStatus;
   }
@@ -1301,7 +1313,7 @@ void VideoImp::UpdateUserCameraStatus(const std::string& userId) {
 
 void VideoImp::CloseAllSubscriptionVideo(const std::string& userId) {
   ModuleCallLog::Record("VideoImp::CloseAllSubscriptionVideo " + userId);
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
   Note(__func__, "userId=" + userId + "m_streamSession = " +
                      Pointer(session.get()));
   CameraDeviceImp* cameras = m_cameraDeviceImp;

@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -122,7 +123,6 @@ class VideoImp : public RoomModuleInternal<vexo::nyx::IMVideo>,
   // Takes |streamSession| (null included) in place of the one held and
   // registers the sink with it.
   void SetStreamSession(rtcbase::scoped_refptr<StreamSession> streamSession);
-  StreamSession* streamSession() const { return m_streamSession.get(); }
   CameraDeviceImp* cameraDeviceImp() const { return m_cameraDeviceImp; }
 
   int PreviewLocalCameraInternal(const vexo::nyx::Camera& camera,
@@ -230,13 +230,15 @@ class VideoImp : public RoomModuleInternal<vexo::nyx::IMVideo>,
   void SendAddWebcam(const vexo::nyx::Camera& camera);
   void HoldStreamSession(rtcbase::scoped_refptr<StreamSession> streamSession);
   void DropStreamSession();
+  // A reference to the session held; null when none.
+  rtcbase::scoped_refptr<StreamSession> Session();
 
-  rtcbase::scoped_refptr<StreamSession> m_streamSession;
+  rtcbase::scoped_refptr<StreamSession> m_streamSession;  // Module lock.
   IListener* m_listener = nullptr;
   CameraDeviceImp* m_cameraDeviceImp = nullptr;
   const bool m_isfrontback;
-  uint32_t m_publishRequestTime = 0;
-  uint32_t m_subscribeRequestTime = 0;  // Taken by subscribe.
+  std::atomic<uint32_t> m_publishRequestTime{0};
+  std::atomic<uint32_t> m_subscribeRequestTime{0};  // Taken by subscribe.
   std::map<std::string, PublishInfo> m_publishInfos;
   std::string m_lastResourceReq;
   uint32_t m_delayHandleTime = 0;
