@@ -938,19 +938,22 @@ int VideoImp::setMixerVideoSize(int width, int height, int /*reserved*/) {
   return session->setMixerVideoSize(width, height);
 }
 
-namespace {
-
-// The checks of an overlay's placement, in the order the arguments come.
-int OverlayArgs(int zOrder, std::initializer_list<float> relative) {
-  int rv = InputValueRange(zOrder, 0, 10);
+int VideoImp::OverlayEntry(const char* operation,
+                           const std::string& deviceId,
+                           int zOrder,
+                           std::initializer_list<float> relative) {
+  int rv = isRoomWorking();
+  if (rv == 0)
+    rv = InputStringArgValid(deviceId);
+  if (rv == 0)
+    rv = InputValueRange(zOrder, 0, 10);
+  // x, y, width and height, in this order.
   for (float value : relative) {
     if (rv == 0)
       rv = InputValueRange(value, -1.0f, 1.0f);
   }
-  return rv;
+  return rv != 0 ? Failed(operation, rv) : 0;
 }
-
-}  // namespace
 
 // Published (or a local preview), and for add also subscribed when it is
 // another participant's.
@@ -983,13 +986,9 @@ int VideoImp::addMixerOverlayVideo(const std::string& deviceId,
                                    float y,
                                    float width,
                                    float height) {
-  int rv = isRoomWorking();
-  if (rv == 0)
-    rv = InputStringArgValid(deviceId);
-  if (rv == 0)
-    rv = OverlayArgs(zOrder, {x, y, width, height});
+  int rv = OverlayEntry(__func__, deviceId, zOrder, {x, y, width, height});
   if (rv != 0)
-    return Failed(__func__, rv);
+    return rv;
   NYX_MIXER_OVERLAY(__func__, addOverlayVideo, true, x, y, width, height);
 }
 
@@ -999,13 +998,9 @@ int VideoImp::addMixerOverlayVideoPixel(const std::string& deviceId,
                                         int y,
                                         int width,
                                         int height) {
-  int rv = isRoomWorking();
-  if (rv == 0)
-    rv = InputStringArgValid(deviceId);
-  if (rv == 0)
-    rv = OverlayArgs(zOrder, {});
+  int rv = OverlayEntry(__func__, deviceId, zOrder, {});
   if (rv != 0)
-    return Failed(__func__, rv);
+    return rv;
   NYX_MIXER_OVERLAY(__func__, addOverlayVideo, true, x, y, width, height);
 }
 
@@ -1015,13 +1010,9 @@ int VideoImp::updateMixerOverlayVideo(const std::string& deviceId,
                                       float y,
                                       float width,
                                       float height) {
-  int rv = isRoomWorking();
-  if (rv == 0)
-    rv = InputStringArgValid(deviceId);
-  if (rv == 0)
-    rv = OverlayArgs(zOrder, {x, y, width, height});
+  int rv = OverlayEntry(__func__, deviceId, zOrder, {x, y, width, height});
   if (rv != 0)
-    return Failed(__func__, rv);
+    return rv;
   NYX_MIXER_OVERLAY(__func__, updateOverlayVideo, false, x, y, width, height);
 }
 
@@ -1031,13 +1022,9 @@ int VideoImp::updateMixerOverlayVideoPixel(const std::string& deviceId,
                                            int y,
                                            int width,
                                            int height) {
-  int rv = isRoomWorking();
-  if (rv == 0)
-    rv = InputStringArgValid(deviceId);
-  if (rv == 0)
-    rv = OverlayArgs(zOrder, {});
+  int rv = OverlayEntry(__func__, deviceId, zOrder, {});
   if (rv != 0)
-    return Failed(__func__, rv);
+    return rv;
   NYX_MIXER_OVERLAY(__func__, updateOverlayVideo, false, x, y, width, height);
 }
 

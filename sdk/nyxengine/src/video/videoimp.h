@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -215,6 +216,12 @@ class VideoImp : public RoomModuleInternal<vexo::nyx::IMVideo>,
   void PostToListener(const char* operation,
                       const std::string& text,
                       const std::function<void(IListener*)>& call);
+  // The entry and argument checks of an overlay operation; |relative| are
+  // the fractional placement values, none for the pixel forms.
+  int OverlayEntry(const char* operation,
+                   const std::string& deviceId,
+                   int zOrder,
+                   std::initializer_list<float> relative);
   // The entry checks and the mixability of a mixer operation on a device.
   int MixerDevice(const char* operation,
                   const std::string& deviceId,
