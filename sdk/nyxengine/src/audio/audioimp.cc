@@ -1268,8 +1268,16 @@ std::string AudioImp::activeSpeakerId() {
 
 void AudioImp::PublishActiveSpeaker(const std::string& userId) {
   ModuleCallLog::Record("AudioImp::PublishActiveSpeaker " + userId);
-  // The room's application data ("meeting_lecturer") has no writer yet;
-  // the choice is kept in the module until it has.
+  // The room writes its application data on its work thread; the levels
+  // come on a session thread, which must not wait for it (the work thread
+  // may itself be waiting on the session).
+  rtcbase::RtThread* worker = workThread();
+  if (!worker)
+    return;
+  m_invoker->InvokeAsync(worker, [this, userId] {
+    if (RoomImp* room = m_room)
+      room->updateAppData("meeting_lecturer", userId);
+  });
 }
 
 void AudioImp::ResetActiveSpeaker() {

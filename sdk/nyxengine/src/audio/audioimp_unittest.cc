@@ -757,6 +757,9 @@ TEST_F(AudioMessageTest, TheFloorGoesToTheLoudestUnderItsRules) {
     SCOPED_TRACE(n++);
     Levels(step.input, step.levels);
     EXPECT_EQ(step.speaker, audio()->activeSpeakerId());
+    // The room's application data names the speaker too.
+    SyncWorker();
+    EXPECT_EQ(step.speaker, room_->getAppData("meeting_lecturer"));
   }
 }
 
