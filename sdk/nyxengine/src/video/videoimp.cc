@@ -174,10 +174,9 @@ void VideoImp::Action(const char* operation,
 }
 
 std::string VideoImp::FullOwnDeviceId(const std::string& deviceId) {
-  const std::string self = getSelfUserId();
-  if (deviceId.compare(0, self.size(), self) == 0)
-    return deviceId;
-  return self + "_" + deviceId;
+  if (RoomImp* room = m_room)
+    return room->getFullDeviceId(deviceId);
+  return getSelfUserId() + "_" + deviceId;
 }
 
 MediaId VideoImp::OwnMedia(const std::string& deviceId) {

@@ -622,6 +622,12 @@ TEST_F(VideoTest, AnApplicationFedCameraIsAddedAndAnnouncedOnce) {
   Camera braced;
   braced.id = "{cam2}";
   EXPECT_EQ(1008, video()->previewLocalCamera(braced, &capturer, kRender));
+
+  // Only "u1_" marks an own id: u10's name is not u1's.
+  Camera lookalike;
+  lookalike.id = "u10_cam";
+  ASSERT_EQ(0, video()->previewLocalCamera(lookalike, &capturer, kRender));
+  EXPECT_EQ("u1_u10_cam", lookalike.id);
 }
 
 TEST_F(VideoTest, DefaultOptionsComeFromTheEngineOptions) {
