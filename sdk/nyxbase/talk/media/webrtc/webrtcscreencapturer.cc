@@ -222,15 +222,24 @@ void WebRtcScreenCapturer::LockServingDeliveries() {
 }
 
 void WebRtcScreenCapturer::DestroyCaptureThread() {
-  if (worker_) {
-    if (capture_thread_)
-      capture_thread_->Invoke<void>([this] { worker_.reset(); });
-    worker_.reset();
-  }
   if (capture_thread_) {
+    // The worker is not deleted on the capture thread by a synchronous call:
+    // a capture thread waiting to hand over a frame serves this thread's
+    // calls meanwhile, and would delete the worker under its own capture.
+    // The loop ends after the message it runs; a delivery it still starts
+    // waits for the start thread, which releases it here until the loop
+    // has ended (a join alone would wait for it for ever).
+    capture_thread_->Quit();
+    while (!capture_thread_->ended()) {
+      if (rtc::Thread* start_thread = start_thread_.load())
+        start_thread->ClearInvoke(this);
+      std::this_thread::yield();
+    }
     capture_thread_->Stop();
-    capture_thread_.reset();
   }
+  // Nothing runs the worker any more; its messages go with it.
+  worker_.reset();
+  capture_thread_.reset();
 }
 
 bool WebRtcScreenCapturer::Init(const ScreencastSource& source) {
@@ -279,7 +288,7 @@ bool WebRtcScreenCapturer::Init(const ScreencastSource& source) {
 
   // A previous worker belongs to the previous thread and goes with it.
   DestroyCaptureThread();
-  capture_thread_.reset(new rtc::Thread());
+  capture_thread_.reset(new CaptureThread());
   capture_thread_->SetName("desktopCaptureThread", nullptr);
   capture_thread_->Start();
   LOG(LS_INFO) << "WebRtcScreenCapturer::Init,create thread:"

@@ -137,7 +137,8 @@ class WebRtcScreenCapturer : public VideoCapturer {
   // On the start thread.
   void DeliverFrame(const uint8_t* pixels, size_t length,
                     const VideoFormat& format);
-  // Deletes the worker on the capture thread, then the thread.
+  // Ends the capture thread, releasing meanwhile any delivery it waits to
+  // hand the start thread, then deletes the worker and the thread.
   void DestroyCaptureThread();
   // Takes |lock_|, serving this thread's synchronous deliveries meanwhile:
   // a settings call may hold the lock while it waits for the capture
@@ -146,7 +147,20 @@ class WebRtcScreenCapturer : public VideoCapturer {
 
   // Read by the capture thread while it delivers.
   std::atomic<rtc::Thread*> start_thread_{nullptr};
-  std::unique_ptr<rtc::Thread> capture_thread_;
+  // The capture thread, which says when its loop has ended.
+  class CaptureThread : public rtc::Thread {
+   public:
+    ~CaptureThread() override { Stop(); }
+    void Run() override {
+      rtc::Thread::Run();
+      ended_.store(true, std::memory_order_release);
+    }
+    bool ended() const { return ended_.load(std::memory_order_acquire); }
+
+   private:
+    std::atomic<bool> ended_{false};
+  };
+  std::unique_ptr<CaptureThread> capture_thread_;
   std::unique_ptr<ScreenCaptureWorker> worker_;
   rtc::CriticalSection lock_;
   bool is_screen_ = true;
