@@ -11,9 +11,11 @@
 // page is going away. Every entry point tests a live flag under a small
 // mutex that stopListening clears first, so a running call ends before the
 // page goes and a later one is dropped; stopListening then unregisters the
-// page from its module. A page whose own destructor tears down members the
-// signals reach calls stopListening first; the destructor here calls it in
-// any case. releaseModule is for the room window when it releases the room
+// page from its module. The page class that implements the listener's
+// operations calls stopListening first in its own destructor: once that
+// destructor has run, a call arriving meanwhile would reach the listener's
+// abstract operations ("pure virtual method called"). The destructor here
+// calls it again, for the module's sake. releaseModule is for the room window when it releases the room
 // before the pages: the page forgets the module and stops listening.
 
 #include <mutex>

@@ -62,6 +62,9 @@ class TestPage : public CDetailMod<TestModule, TestModule::IListener> {
             SLOT(slot_onValue(const std::string&)));
     connect(this, SIGNAL(sig_onCount(int)), this, SLOT(slot_onCount(int)));
   }
+  // The listener operations are this class's: once its destructor has run,
+  // a call made meanwhile would reach the abstract base.
+  ~TestPage() override { stopListening(); }
 
   void onValue(const std::string& value) override {
     deliver([&] { Q_EMIT sig_onValue(value); });
