@@ -7,6 +7,10 @@
 // (through deliver), which reaches slot_<operation> queued on the GUI
 // thread with the arguments copied into the event.
 //
+// Registration: the engine may call the listener as soon as it is
+// registered, so the page class registers (startListening) last in its own
+// constructor, once its operations exist.
+//
 // Teardown: the engine may call the listener at any moment, also while the
 // page is going away. Every entry point tests a live flag under a small
 // mutex that stopListening clears first, so a running call ends before the
@@ -15,8 +19,9 @@
 // operations calls stopListening first in its own destructor: once that
 // destructor has run, a call arriving meanwhile would reach the listener's
 // abstract operations ("pure virtual method called"). The destructor here
-// calls it again, for the module's sake. releaseModule is for the room window when it releases the room
-// before the pages: the page forgets the module and stops listening.
+// calls it again, for the module's sake. releaseModule is for the room
+// window when it releases the room before the pages: the page forgets the
+// module and stops listening.
 
 #include <mutex>
 
@@ -25,11 +30,10 @@
 template <class Module, class Listener>
 class CDetailMod : public CModBase, public Listener {
  public:
+  // Stores the module; the page class registers with it (startListening)
+  // at the end of its own constructor.
   CDetailMod(QWidget* parent, RoomWindowFace* roomWnd, Module* module)
-      : CModBase(parent, roomWnd), _module(module) {
-    if (_module)
-      _module->setListener(static_cast<Listener*>(this));
-  }
+      : CModBase(parent, roomWnd), _module(module) {}
   ~CDetailMod() override { stopListening(); }
 
   CDetailMod(const CDetailMod&) = delete;
@@ -37,6 +41,15 @@ class CDetailMod : public CModBase, public Listener {
 
   Module* module() const { return _module; }
 
+  // Registers the page as the module's listener. Called by the page class
+  // that implements the listener's operations, last in its constructor: the
+  // engine may call the listener at once, from its own thread, and a call
+  // reaching a page still under construction would meet the listener's
+  // abstract operations.
+  void startListening() {
+    if (_module)
+      _module->setListener(static_cast<Listener*>(this));
+  }
   // Idempotent; waits for a listener call that is running.
   void stopListening() {
     {

@@ -61,6 +61,7 @@ class TestPage : public CDetailMod<TestModule, TestModule::IListener> {
     connect(this, SIGNAL(sig_onValue(const std::string&)), this,
             SLOT(slot_onValue(const std::string&)));
     connect(this, SIGNAL(sig_onCount(int)), this, SLOT(slot_onCount(int)));
+    startListening();
   }
   // The listener operations are this class's: once its destructor has run,
   // a call made meanwhile would reach the abstract base.
