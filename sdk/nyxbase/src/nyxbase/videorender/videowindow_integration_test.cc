@@ -84,10 +84,15 @@ class VideoWindowXvfbTest : public ::testing::Test {
     }
     return true;
   }
+  // Renders |frame| until the window shows |probe| down column |probe_x|
+  // (and |probe2| down |probe2_x| when given: a dump can catch a repaint
+  // half done).
   bool ShowUntil(const VideoFrameImp& frame,
                  int probe_x,
                  uint32_t probe,
-                 std::vector<uint32_t>* rgb) {
+                 std::vector<uint32_t>* rgb,
+                 int probe2_x = -1,
+                 uint32_t probe2 = 0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < end) {
       render_->SetSize(static_cast<int>(frame.GetWidth()),
@@ -97,7 +102,8 @@ class VideoWindowXvfbTest : public ::testing::Test {
       if (nyx_os::test_tools::DumpWindow(
               desktop_.display_name(), desktop_.parent(),
               ::testing::TempDir() + "video_window.xwd", &w, &h, rgb) &&
-          w == 1280 && h == 720 && Painted(*rgb, probe_x, probe))
+          w == 1280 && h == 720 && Painted(*rgb, probe_x, probe) &&
+          (probe2_x < 0 || Painted(*rgb, probe2_x, probe2)))
         return true;
     }
     return false;
@@ -110,7 +116,7 @@ class VideoWindowXvfbTest : public ::testing::Test {
 
 TEST_F(VideoWindowXvfbTest, PictureIsLetterboxedWithBlackBars) {
   std::vector<uint32_t> rgb;
-  ASSERT_TRUE(ShowUntil(*Halves(640, 480), 400, 0xFF0000, &rgb));
+  ASSERT_TRUE(ShowUntil(*Halves(640, 480), 400, 0xFF0000, &rgb, 900, 0x00FF00));
   for (int y : {0, 200, 719}) {
     const uint32_t* row = &rgb[static_cast<size_t>(y) * 1280];
     for (int x : {0, 80, 159, 1120, 1200, 1279})
