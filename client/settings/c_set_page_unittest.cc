@@ -404,7 +404,9 @@ TEST(CSetPageTest, ClosingStopsThePreviewButNotTheTests) {
   child<QPushButton>(page.get(), "pushButton_mic")->click();
   child<QPushButton>(page.get(), "pushButton_speaker")->click();
   child<QPushButton>(page.get(), "btn_video")->click();
-  r.video.deliverFrame();
+  // One render view on the shown page, and the frames reach it.
+  EXPECT_EQ(1, r.views.live.load());
+  EXPECT_EQ(1, r.video.deliverFrame());
   child<QPushButton>(page.get(), "setting_close")->click();
   EXPECT_FALSE(page->isVisible());
   EXPECT_TRUE(r.video.previewing().empty());
@@ -427,7 +429,7 @@ TEST(CSetPageTest, DestroyingThePageEndsThePreviewOfTheCameraShownNow) {
   EXPECT_EQ("detachRender", r.video.calls().back());
   EXPECT_EQ(0, r.views.live.load());
   // No frame reaches the deleted render.
-  r.video.deliverFrame();
+  EXPECT_EQ(0, r.video.deliverFrame());
 }
 
 TEST(CSetPageTest, ADragAnywhereMovesTheFramelessPage) {

@@ -109,8 +109,8 @@ class FakeVideoModule : public vexo::nyx::IMVideo {
     return ids;
   }
   // One frame into every render a preview or an attachment feeds; any
-  // thread.
-  void deliverFrame() {
+  // thread. The number of renders fed.
+  int deliverFrame() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::set<IVideoRender*> renders;
     for (const auto& p : previews_)
@@ -119,6 +119,7 @@ class FakeVideoModule : public vexo::nyx::IMVideo {
       renders.insert(a.first);
     for (IVideoRender* r : renders)
       r->RenderFrame(nullptr);
+    return int(renders.size());
   }
 
   vexo::nyx::IRoom* getRoom() override { return nullptr; }
