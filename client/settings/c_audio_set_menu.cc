@@ -1,7 +1,6 @@
 #include "settings/c_audio_set_menu.h"
 
 #include "settings/device_rows.h"
-#include "shell/string_vars.h"
 #include "ui_audioSetMenu.h"
 
 namespace {
@@ -14,11 +13,7 @@ const char kFakeMicrophoneName[] = "fake_audio_device";
 CAudioSetMenu::CAudioSetMenu(QWidget* parent)
     : QMenu(parent), ui_(new Ui::audioSetMenu) {
   ui_->setupUi(this);
-  setAttribute(Qt::WA_TranslucentBackground);
-  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-  setStyleSheet(loadStyleSheet("custom/qss/SetMenu.qss"));
-  ui_->listWidget_mic->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ui_->listWidget_mic->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  prepareDeviceMenu(this, ui_->listWidget_mic);
   connect(ui_->listWidget_mic, &QListWidget::itemClicked, this,
           &CAudioSetMenu::itemClicked_Mic);
   connect(ui_->listWidget_speaker, &QListWidget::itemClicked, this,
@@ -63,27 +58,13 @@ void CAudioSetMenu::setSpeakers(const std::vector<vexo::nyx::Speaker>& speakers,
 }
 
 void CAudioSetMenu::itemClicked_Mic(QListWidgetItem* item) {
-  if (!item)
-    return;
-  // Copied first: a receiver may refill the list, deleting |item|.
-  const vexo::DeviceId picked = deviceIdOf(item->data(Qt::UserRole));
-  if (picked == currentMicrophone_)
-    return;
-  vexo::DeviceId id = picked;
-  Q_EMIT switchMicrophone(id);
-  currentMicrophone_ = picked;
+  pickDeviceRow(item, &currentMicrophone_,
+                [this](vexo::DeviceId& id) { Q_EMIT switchMicrophone(id); });
 }
 
 void CAudioSetMenu::itemClicked_Speaker(QListWidgetItem* item) {
-  if (!item)
-    return;
-  // Copied first: a receiver may refill the list, deleting |item|.
-  const vexo::DeviceId picked = deviceIdOf(item->data(Qt::UserRole));
-  if (picked == currentSpeaker_)
-    return;
-  vexo::DeviceId id = picked;
-  Q_EMIT switchSpeaker(id);
-  currentSpeaker_ = picked;
+  pickDeviceRow(item, &currentSpeaker_,
+                [this](vexo::DeviceId& id) { Q_EMIT switchSpeaker(id); });
 }
 
 void CAudioSetMenu::setClicked() {

@@ -15,6 +15,7 @@
 #include "shell/app_dir.h"
 #include "testing/fake_audio_module.h"
 #include "testing/fake_video_module.h"
+#include "settings/testing/held_mouse.h"
 #include "testing/recording_render_view.h"
 
 namespace {
@@ -231,16 +232,6 @@ TEST(CSetPageTest, WithoutADefaultCameraThePreviewWaitsForAPick) {
             r.video.calls().mid(r.video.calls().size() - 2));
 }
 
-// A left-button mouse event at |pos| of |w|, with the button held for moves
-// (QTest's moves carry no buttons).
-void mouse(QWidget* w, QEvent::Type type, QPoint pos) {
-  const Qt::MouseButtons held =
-      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent e(type, pos, w->mapToGlobal(pos), Qt::LeftButton, held,
-                Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
-}
-
 QPoint handleCentre(QSlider* slider) {
   QStyleOptionSlider opt;
   opt.initFrom(slider);
@@ -263,25 +254,22 @@ TEST(CSetPageTest, OnlyDraggingTheHandleSetsAVolume) {
   const int start = slider->value();
   QTest::keyClick(slider, Qt::Key_Right);
   QTest::keyClick(slider, Qt::Key_PageUp);
-  QWheelEvent wheel(QPointF(5, 5), QPointF(slider->mapToGlobal(QPoint(5, 5))),
-                    QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                    Qt::NoScrollPhase, false);
-  QApplication::sendEvent(slider, &wheel);
+  sendWheel(slider, 120);
   // A click on the groove, far right of the handle.
   const QPoint groove(slider->width() - 3, slider->height() / 2);
-  mouse(slider, QEvent::MouseButtonPress, groove);
-  mouse(slider, QEvent::MouseButtonRelease, groove);
+  sendHeldMouse(slider, QEvent::MouseButtonPress, groove);
+  sendHeldMouse(slider, QEvent::MouseButtonRelease, groove);
   EXPECT_NE(start, slider->value());
   EXPECT_TRUE(r.audio.device.calls.isEmpty()) << r.audio.device.calls.join(" ").toStdString();
 
   // A drag of the handle in two steps, to the left end: each step sets
   // the volume the handle shows, the last one included.
   const QPoint handle = handleCentre(slider);
-  mouse(slider, QEvent::MouseButtonPress, handle);
-  mouse(slider, QEvent::MouseMove, handle - QPoint(10, 0));
+  sendHeldMouse(slider, QEvent::MouseButtonPress, handle);
+  sendHeldMouse(slider, QEvent::MouseMove, handle - QPoint(10, 0));
   const int firstStep = slider->value();
-  mouse(slider, QEvent::MouseMove, handle - QPoint(slider->width(), 0));
-  mouse(slider, QEvent::MouseButtonRelease, handle - QPoint(slider->width(), 0));
+  sendHeldMouse(slider, QEvent::MouseMove, handle - QPoint(slider->width(), 0));
+  sendHeldMouse(slider, QEvent::MouseButtonRelease, handle - QPoint(slider->width(), 0));
   EXPECT_EQ(0, slider->value());
   EXPECT_EQ(QStringList({QString("setRecordingVolume(%1)").arg(firstStep),
                          "setRecordingVolume(0)"}),
@@ -438,12 +426,12 @@ TEST(CSetPageTest, ADragAnywhereMovesTheFramelessPage) {
   page->move(100, 100);
   page->show();
   const QPoint at(300, 30);
-  mouse(page.get(), QEvent::MouseButtonPress, at);
-  mouse(page.get(), QEvent::MouseMove, at + QPoint(40, 25));
+  sendHeldMouse(page.get(), QEvent::MouseButtonPress, at);
+  sendHeldMouse(page.get(), QEvent::MouseMove, at + QPoint(40, 25));
   EXPECT_EQ(QPoint(140, 125), page->pos());
-  mouse(page.get(), QEvent::MouseButtonRelease, at + QPoint(40, 25));
+  sendHeldMouse(page.get(), QEvent::MouseButtonRelease, at + QPoint(40, 25));
   // A move without a press grabs where it starts.
-  mouse(page.get(), QEvent::MouseMove, at);
+  sendHeldMouse(page.get(), QEvent::MouseMove, at);
   EXPECT_EQ(QPoint(140, 125), page->pos());
 }
 

@@ -3,17 +3,12 @@
 #include <QDebug>
 
 #include "settings/device_rows.h"
-#include "shell/string_vars.h"
 #include "ui_videoSetMenu.h"
 
 CVideoSetMenu::CVideoSetMenu(QWidget* parent)
     : QMenu(parent), ui_(new Ui::videoSetMenu) {
   ui_->setupUi(this);
-  setAttribute(Qt::WA_TranslucentBackground);
-  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-  setStyleSheet(loadStyleSheet("custom/qss/SetMenu.qss"));
-  ui_->listWidget_video->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ui_->listWidget_video->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  prepareDeviceMenu(this, ui_->listWidget_video);
   connect(ui_->listWidget_video, &QListWidget::itemClicked, this,
           &CVideoSetMenu::itemClicked);
   connect(ui_->pushButton_settingVideo, &QPushButton::clicked, this,
@@ -48,15 +43,8 @@ void CVideoSetMenu::setCameras(const std::vector<vexo::nyx::Camera>& cameras,
 }
 
 void CVideoSetMenu::itemClicked(QListWidgetItem* item) {
-  if (!item)
-    return;
-  // Copied first: a receiver may refill the list, deleting |item|.
-  const vexo::DeviceId picked = deviceIdOf(item->data(Qt::UserRole));
-  if (picked == currentCamera_)
-    return;
-  vexo::DeviceId id = picked;
-  Q_EMIT switchCamera(id);
-  currentCamera_ = picked;
+  pickDeviceRow(item, &currentCamera_,
+                [this](vexo::DeviceId& id) { Q_EMIT switchCamera(id); });
 }
 
 void CVideoSetMenu::setClicked() {

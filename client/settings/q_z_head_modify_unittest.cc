@@ -16,6 +16,7 @@
 #include "gtest/gtest.h"
 #include "settings/head_crop.h"
 #include "settings/head_cut_dialog.h"
+#include "settings/testing/held_mouse.h"
 
 namespace {
 
@@ -252,30 +253,15 @@ TEST(QZHeadModifyTest, WithoutAPictureOkGivesAnEmptyResult) {
   }
 }
 
-void mouseOn(QWidget* w, QEvent::Type type, QPoint pos) {
-  const Qt::MouseButtons held =
-      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent e(type, pos, w->mapToGlobal(pos), Qt::LeftButton, held,
-                Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
-}
-
-void wheelOn(QWidget* w, int delta) {
-  QWheelEvent e(QPointF(10, 10), QPointF(w->mapToGlobal(QPoint(10, 10))),
-                QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                Qt::NoScrollPhase, false);
-  QApplication::sendEvent(w, &e);
-}
-
 TEST(QZHeadModifyTest, TheWheelOnTheMaskZooms) {
   Editor e;
   e.editor->loadPicture(writePicture(e.dir, 300, 300, "s.png"));
-  wheelOn(e.mask, 120);
-  wheelOn(e.mask, 120);
+  sendWheel(e.mask, 120);
+  sendWheel(e.mask, 120);
   EXPECT_EQ(12, e.editor->zoomLevel());
-  wheelOn(e.mask, -120);
+  sendWheel(e.mask, -120);
   EXPECT_EQ(11, e.editor->zoomLevel());
-  wheelOn(e.mask, 0);
+  sendWheel(e.mask, 0);
   EXPECT_EQ(10, e.editor->zoomLevel());
 }
 
@@ -290,14 +276,14 @@ TEST(QZHeadModifyTest, DraggingOnTheMaskMovesThePictureWithTheMouse) {
   h->setValue(50);
   v->setValue(50);
   // Without a press a move pans nothing.
-  mouseOn(e.mask, QEvent::MouseMove, QPoint(100, 100));
-  mouseOn(e.mask, QEvent::MouseButtonPress, QPoint(100, 100));
-  mouseOn(e.mask, QEvent::MouseMove, QPoint(80, 90));
-  mouseOn(e.mask, QEvent::MouseMove, QPoint(70, 110));
-  mouseOn(e.mask, QEvent::MouseButtonRelease, QPoint(70, 110));
+  sendHeldMouse(e.mask, QEvent::MouseMove, QPoint(100, 100));
+  sendHeldMouse(e.mask, QEvent::MouseButtonPress, QPoint(100, 100));
+  sendHeldMouse(e.mask, QEvent::MouseMove, QPoint(80, 90));
+  sendHeldMouse(e.mask, QEvent::MouseMove, QPoint(70, 110));
+  sendHeldMouse(e.mask, QEvent::MouseButtonRelease, QPoint(70, 110));
   EXPECT_EQ(80, h->value());
   EXPECT_EQ(40, v->value());
-  mouseOn(e.mask, QEvent::MouseMove, QPoint(0, 0));
+  sendHeldMouse(e.mask, QEvent::MouseMove, QPoint(0, 0));
   EXPECT_EQ(80, h->value());
 }
 

@@ -15,6 +15,7 @@
 
 #include "nyx/nyx_audio.h"
 #include "nyx/nyx_audio_device.h"
+#include "testing/fake_room_module.h"
 
 class FakeAudioDevice : public vexo::nyx::IAudioDevice {
  public:
@@ -132,17 +133,10 @@ class FakeAudioDevice : public vexo::nyx::IAudioDevice {
   QStringList calls;
 };
 
-class FakeAudioModule : public vexo::nyx::IMAudio {
+class FakeAudioModule : public FakeRoomModule<vexo::nyx::IMAudio> {
  public:
   FakeAudioModule() = default;
   ~FakeAudioModule() override = default;
-
-  vexo::nyx::IRoom* getRoom() override { return nullptr; }
-  vexo::nyx::IMUserManager* getUserManager() override { return nullptr; }
-  bool isSelfUser(const vexo::UserId&) override { return true; }
-  bool isSelfDevice(const vexo::DeviceId&) override { return true; }
-  vexo::UserId getOwnerId(const vexo::DeviceId&) override { return {}; }
-  vexo::String getOwnerName(const vexo::DeviceId&) override { return {}; }
 
   int setListener(IListener*) override { return 0; }
   int openMicrophone() override { return 0; }

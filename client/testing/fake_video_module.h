@@ -9,7 +9,6 @@
 // thread would. A render gets no frame once its preview and attachment
 // have ended.
 
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -22,6 +21,7 @@
 #include "nyx/nyx_camera_device.h"
 #include "nyx/nyx_video.h"
 #include "nyx/nyx_video_render.h"
+#include "testing/fake_room_module.h"
 
 class FakeCameraDevice : public vexo::nyx::ICameraDevice {
  public:
@@ -70,7 +70,7 @@ class FakeCameraDevice : public vexo::nyx::ICameraDevice {
   std::vector<std::string>* journal = nullptr;
 };
 
-class FakeVideoModule : public vexo::nyx::IMVideo {
+class FakeVideoModule : public FakeRoomModule<vexo::nyx::IMVideo> {
  public:
   using Camera = vexo::nyx::Camera;
   using IVideoRender = vexo::nyx::IVideoRender;
@@ -121,13 +121,6 @@ class FakeVideoModule : public vexo::nyx::IMVideo {
       r->RenderFrame(nullptr);
     return int(renders.size());
   }
-
-  vexo::nyx::IRoom* getRoom() override { return nullptr; }
-  vexo::nyx::IMUserManager* getUserManager() override { return nullptr; }
-  bool isSelfUser(const vexo::UserId&) override { return true; }
-  bool isSelfDevice(const vexo::DeviceId&) override { return true; }
-  vexo::UserId getOwnerId(const vexo::DeviceId&) override { return {}; }
-  vexo::String getOwnerName(const vexo::DeviceId&) override { return {}; }
 
   int setListener(IListener*) override { return 0; }
   int setVideoBitrate(const std::string&, int, int) override { return 0; }
