@@ -1,6 +1,7 @@
 #include "settings/q_z_head_modify.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "gtest/gtest.h"
@@ -296,6 +298,48 @@ TEST(QZHeadModifyTest, TheTitleBarsXAndCancelCloseWithoutAResult) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(e.editor.isNull()) << name;
     EXPECT_EQ(0, e.cuts) << name;
+  }
+}
+
+TEST(QZHeadModifyTest, TheUploadButtonLoadsTheFileTheDialogGives) {
+  const struct {
+    const char* name;
+    bool accept;
+    const char* page;
+  } cases[] = {
+      {"accepted", true, "toolPage"},
+      {"rejected", false, "infoPage"},
+  };
+  for (const auto& c : cases) {
+    Editor e;
+    const QString path = writePicture(e.dir, 800, 400, "wide.png");
+    QString title, filter;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = e.editor->findChild<QFileDialog*>();
+      ASSERT_NE(nullptr, dialog);
+      title = dialog->windowTitle();
+      filter = dialog->nameFilters().join(";");
+      EXPECT_EQ(QFileDialog::ExistingFile, dialog->fileMode());
+      if (c.accept) {
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+      } else {
+        dialog->reject();
+      }
+    });
+    e.button("uploadButton")->click();
+    EXPECT_EQ("Upload Image", title) << c.name;
+    EXPECT_EQ("Image files (*.png *.jpg)", filter) << c.name;
+    EXPECT_EQ(c.page, e.editor->findChild<QStackedWidget*>("stackedWidget")
+                          ->currentWidget()
+                          ->objectName()
+                          .toStdString())
+        << c.name;
+    EXPECT_EQ(c.accept ? QSize(520, 260) : QSize(), e.editor->baseSize())
+        << c.name;
+    // The dialog goes once the loop runs.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(nullptr, e.editor->findChild<QFileDialog*>()) << c.name;
   }
 }
 
