@@ -18,7 +18,7 @@ using nyx_os::test_tools::HasPythonModules;
 using nyx_os::test_tools::OnPath;
 
 TEST(VideoViewsXTest, NumberedFramesCaptionsAndPagesOnXvfbWithOpenbox) {
-  for (const char* tool : {"Xvfb", "openbox", "xprop", "import", "convert", "zbarimg",
+  for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool", "import", "convert", "zbarimg",
                            "dbus-daemon", "/usr/libexec/at-spi-bus-launcher"})
     NYX_REQUIRE_TOOL(OnPath(tool), tool);
   NYX_REQUIRE_TOOL(HasPythonModules({"pyatspi"}), "python3-pyatspi");

@@ -2,11 +2,14 @@
 """Checks the video views on a real X server (Xvfb) under a window manager
 (openbox), over the SDK's own render views, as video_views_xtest shows
 them: a gallery of ten participants and a centre layout of three, every
-view fed with frames that carry "view-N frame-F" as a QR code.
+view fed with frames that carry "vN fF" (participant N, frame F) as a QR
+code.
 
 - zbarimg reads, from an ImageMagick shot of the root window, each view's
   number inside the rectangle the program's journal gives for it, and no
   number the journal does not place; the frame numbers move on;
+- resized by xdotool, the views still show their numbers where the
+  journal then puts them;
 - the gallery's first page holds nine views and shows the next-page
   button only; pressed through the accessibility bus, the second page
   shows the tenth view and only the previous-page button;
@@ -26,7 +29,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "testing"))
 import xvfb_session as xs  # noqa: E402
-from xvfb_session import Lines, check, start  # noqa: E402
+from xvfb_session import Lines, check, out, start  # noqa: E402
 
 PROGRAM = sys.argv[1]
 APP = "video_views_xtest"
@@ -40,12 +43,12 @@ def decode(path):
 
 
 def parse(text):
-    """(view, frame) of "view-N frame-F", or None."""
+    """(view, frame) of "vN fF", or None."""
     parts = text.split()
     try:
-        if len(parts) == 2 and parts[0].startswith("view-") and \
-                parts[1].startswith("frame-"):
-            return int(parts[0][5:]), int(parts[1][6:])
+        if len(parts) == 2 and parts[0].startswith("v") and \
+                parts[1].startswith("f"):
+            return int(parts[0][1:]), int(parts[1][1:])
     except ValueError:
         pass
     return None
@@ -161,7 +164,9 @@ def main():
     frames, anywhere, problems = read_views(env, runtime, views)
     check(not problems, "every view reads back its number where the journal puts it%s" %
           ("" if not problems else ": " + "; ".join(problems)))
-    check(sorted(set(anywhere)) == sorted(set(v[1] for v in views)),
+    # zbarimg may miss a code or two in the whole screen: only what it
+    # does find counts here.
+    check(anywhere and not set(anywhere) - set(v[1] for v in views),
           "the screen shows no number the journal does not place (%s)" % anywhere)
     # The frames keep coming.
     time.sleep(1.0)
@@ -174,6 +179,22 @@ def main():
     shown = buttons(nodes)
     check(shown.get("下一页") is True and shown.get("上一页") is not True,
           "page one shows the next-page button only (%s)" % shown)
+
+    # The views resize under the render threads' feed and still show
+    # their own numbers where they now are.
+    found = xs.wait_for(lambda: out(["xdotool", "search", "--onlyvisible", "--name",
+                                     "^gallery$"], env).split())
+    check(bool(found), "xdotool finds the gallery window")
+    if found:
+        subprocess.run(["xdotool", "windowsize", found[0], "1200", "620"], env=env,
+                       timeout=10)
+        resized = xs.wait_for(lambda: [v for v in program.journal()
+                                       if v[0] == "gallery" and v[4] > 350], timeout=10)
+        check(len(resized) == 9, "the gallery's nine views grow with the window (%s)" % resized)
+        views = program.journal()
+        _, _, problems = read_views(env, runtime, views)
+        check(not problems, "after the resize every view reads back where the journal "
+              "puts it%s" % ("" if not problems else ": " + "; ".join(problems)))
 
     rc, said = accessible(env, "press", APP, "下一页")
     check(rc == 0, "pyatspi pressed 下一页 (%s)" % said.strip())

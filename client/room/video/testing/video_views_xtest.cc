@@ -3,7 +3,7 @@
 // with ten participants (nine on the first page) and the page buttons
 // "上一页" and "下一页" above it, and "centre", the centre layout with
 // three. A feeding thread renders into every view, ten times a second, a
-// frame that carries as a QR code "view-N frame-F": N the number of the
+// frame that carries as a QR code "vN fF": N the number of the
 // participant the view shows (user "pN", caption "成员N"), F counting up.
 //
 // Lines on standard output:
@@ -58,7 +58,9 @@ void say(const QString& line) {
 }
 
 // A grey frame with |text| as a QR code in its middle, black on white
-// with a quiet zone of four modules, as large as the height allows.
+// with a quiet zone of four modules, as large as the height allows. Short
+// texts keep to the smallest code (21 modules), which reads back even in
+// the column's thumbnails.
 std::unique_ptr<rtcimp::VideoFrameImp> qrFrame(const QByteArray& text) {
   auto frame = std::make_unique<rtcimp::VideoFrameImp>(kFrameWidth, kFrameHeight, 0, 0);
   uint8_t* y = frame->GetYPlane();
@@ -147,7 +149,7 @@ class Feeder {
       {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& target : m_targets) {
-          auto picture = qrFrame(QString("view-%1 frame-%2").arg(target.second).arg(frame).toUtf8());
+          auto picture = qrFrame(QString("v%1 f%2").arg(target.second).arg(frame).toUtf8());
           target.first->RenderFrame(picture.get());
         }
       }
