@@ -79,20 +79,18 @@ void GalleryStack::setGeometry(const QRect& rect) {
 }
 
 QSize GalleryStack::sizeHint() const {
-  QSize s(0, 0);
-  for (QLayoutItem* item : m_items) {
-    if (QWidget* w = item->widget())
-      s = s.expandedTo(w->sizeHint().expandedTo(w->minimumSize()));
-  }
-  const QMargins m = contentsMargins();
-  return s + QSize(m.left() + m.right(), m.top() + m.bottom());
+  return largest([](const QWidget* w) { return w->sizeHint(); });
 }
 
 QSize GalleryStack::minimumSize() const {
+  return largest([](const QWidget* w) { return w->minimumSizeHint(); });
+}
+
+QSize GalleryStack::largest(QSize (*hint)(const QWidget*)) const {
   QSize s(0, 0);
   for (QLayoutItem* item : m_items) {
     if (QWidget* w = item->widget())
-      s = s.expandedTo(w->minimumSizeHint().expandedTo(w->minimumSize()));
+      s = s.expandedTo(hint(w).expandedTo(w->minimumSize()));
   }
   const QMargins m = contentsMargins();
   return s + QSize(m.left() + m.right(), m.top() + m.bottom());

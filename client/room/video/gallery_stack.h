@@ -17,6 +17,7 @@ class GalleryStack : public QLayout {
 
   // Appends |w|; the first page is shown, later ones stay hidden.
   void addWidget(QWidget* w);
+  using QLayout::widget;
   QWidget* widget(int index) const;
   int currentIndex() const { return m_index; }
   QWidget* currentWidget() const { return widget(m_index); }
@@ -35,6 +36,10 @@ class GalleryStack : public QLayout {
   QSize minimumSize() const override;
 
  private:
+  // The largest |hint| (at least the minimum size) of the pages, with the
+  // margins.
+  QSize largest(QSize (*hint)(const QWidget*)) const;
+
   QList<QLayoutItem*> m_items;
   int m_index = -1;
 };
