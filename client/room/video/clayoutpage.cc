@@ -198,13 +198,12 @@ void Clayoutpage::removeUserViews(const QString& userId,
 void Clayoutpage::clearViews() {
   if (!m_grid)
     return;
+  // Every view goes, in list order: none needs a new cell on the way
+  // (re-packing after each would move every view left, again and again).
   while (CVideoView* view = m_views.first()) {
     view->clearModes();
-    if (!removeView(view->getDeviceId())) {
-      // Two views under one device id: the first is taken either way.
-      m_views.remove(view);
-      handBack(view);
-    }
+    m_views.remove(view);
+    handBack(view);
   }
 }
 
