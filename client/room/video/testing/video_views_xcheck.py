@@ -157,10 +157,13 @@ def main():
 
     views = program.journal()
     gallery = sorted(v[1] for v in views if v[0] == "gallery")
-    centre = sorted(v[1] for v in views if v[0] == "centre")
+    centre = [v[1] for v in views if v[0] == "centre"]
+    column = sorted(v[1] for v in views if v[0] == "column")
     check(gallery == list(range(1, 10)), "the gallery's first page holds views 1-9 (%s)" % gallery)
-    check(12 in centre and set(centre) <= {11, 12, 13} and len(centre) >= 3,
-          "the centre layout shows 12 in the centre and the column (%s)" % centre)
+    # The own view (11) keeps the column's first slot; the centre's
+    # participant leaves the column to the third.
+    check(centre == [12] and column == [11, 13],
+          "the centre shows 12, the column 11 and 13 (%s, %s)" % (centre, column))
     frames, anywhere, problems = read_views(env, runtime, views)
     check(not problems, "every view reads back its number where the journal puts it%s" %
           ("" if not problems else ": " + "; ".join(problems)))

@@ -9,9 +9,10 @@
 // Lines on standard output:
 //   ready                       the windows are shown and the feed runs
 //   arrows P N                  the page buttons as applied (1 shown)
-//   view WINDOW N X Y W H       in a journal, one per view shown on the
+//   view PLACE N X Y W H        in a journal, one per view shown on the
 //                               screen: where its picture is (the render
-//                               surface, root coordinates)
+//                               surface, root coordinates); PLACE is
+//                               "gallery", "centre" or "column"
 //   journal end
 // Commands on standard input: "journal", "quit".
 
@@ -253,7 +254,7 @@ int main(int argc, char** argv) {
     shown << qMakePair(QString("gallery"), v);
   shown << qMakePair(QString("centre"), centreView);
   for (int slot = 0; slot < 3; ++slot)
-    shown << qMakePair(QString("centre"), centre.bar()->host(slot)->view());
+    shown << qMakePair(QString("column"), centre.bar()->host(slot)->view());
   Feeder feeder;
   auto refeed = [&] {
     std::vector<std::pair<vexo::nyx::IVideoRender*, int>> targets;
