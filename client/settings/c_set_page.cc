@@ -240,10 +240,6 @@ void CSetPage::startPreview() {
     auto* layout = new QGridLayout;
     layout->addWidget(view_);
     ui_->widget_show->setLayout(layout);
-    // The native window first: made inside the view's first getRenderer on
-    // a shown page, it paints at once, and that paint would make a second
-    // render view under the first one's call.
-    view_->winId();
   }
   if (previewing_)
     return;
