@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -236,6 +238,36 @@ TEST(VirtualAvDevicesTest, TheSpeakerWritesAWavFileThatReadsAtEveryStep) {
     EXPECT_EQ(static_cast<int16_t>(i / 2 - 1200), sample) << i;
   }
   unlink(path.c_str());
+}
+
+// The wall-time thread and a second stepping thread meet the camera's
+// start and stop and the counter's readers.
+TEST(VirtualAvDevicesTest, StepsFromTwoThreadsMeetTheCamerasUse) {
+  VirtualAvSettings settings;
+  settings.tone_hz = 440;
+  VirtualAvDevices devices(settings);
+  SetVirtualFramePainter(&NumberingPainter);
+  std::unique_ptr<Camera> camera =
+      devices.cameras()->Open(VirtualAvDevices::kCameraPath);
+  ASSERT_TRUE(camera);
+  std::thread stepper([&devices] {
+    for (int i = 0; i < 200; ++i)
+      devices.Step(10);
+  });
+  devices.StartRealTime();
+  uint32_t seen = 0;
+  for (int i = 0; i < 20; ++i) {
+    FrameSink sink;
+    ASSERT_TRUE(camera->Start(&sink));
+    ASSERT_TRUE(camera->Stop());
+    const uint32_t now = devices.frames_delivered();
+    EXPECT_GE(now, seen);
+    seen = now;
+  }
+  stepper.join();
+  // 2 s of steps at 30 frames a second, at most, however they fell.
+  EXPECT_LE(devices.frames_delivered(), 60u + 30u);
+  SetVirtualFramePainter(nullptr);
 }
 
 // In a process of its own, as the setting is read once per process.

@@ -14,6 +14,7 @@
 #include "gtest/gtest.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "nyx_os/virtual_av.h"
+#include "talk/media/devices/win32devicemanager.h"
 
 namespace cricket {
 namespace {
@@ -109,6 +110,52 @@ TEST(VirtualCameraPatternTest, TheCamerasFramesReadBackInZbarimg) {
     EXPECT_EQ(c.read, ReadBarcode(keeper.frames[c.frame]));
   }
   nyx_os::SetVirtualFramePainter(nullptr);
+}
+
+// In a process of its own, as the setting is read once per process: the
+// device manager lists the virtual devices, and the camera shows the
+// pattern from the start.
+void ListAndReadTheVirtualCamera() {
+  setenv("NYX_VIRTUAL_AV", "pattern=7,tone=440", 1);
+  Win32DeviceManager manager;
+  if (!manager.Init()) {
+    fprintf(stderr, "no init\n");
+    _exit(1);
+  }
+  std::vector<Device> cameras, microphones;
+  manager.GetVideoCaptureDevices(&cameras);
+  manager.GetAudioInputDevices(&microphones);
+  for (const Device& camera : cameras)
+    fprintf(stderr, "camera %s\n", camera.name.c_str());
+  for (const Device& microphone : microphones)
+    fprintf(stderr, "microphone %s\n", microphone.name.c_str());
+  nyx_os::VirtualAvDevices* devices = nyx_os::EnvironmentVirtualAv();
+  std::unique_ptr<nyx_os::Camera> camera =
+      devices ? devices->cameras()->Open(nyx_os::VirtualAvDevices::kCameraPath)
+              : nullptr;
+  FrameKeeper keeper;
+  if (!camera || !camera->Start(&keeper)) {
+    fprintf(stderr, "no camera\n");
+    _exit(1);
+  }
+  // At least one frame, whatever the wall-time thread did meanwhile.
+  devices->Step(34);
+  camera->Stop();
+  fprintf(stderr, "barcode %s\n",
+          keeper.frames.empty() ? "none"
+                                : ReadBarcode(keeper.frames.back()).c_str());
+  manager.Terminate();
+  _exit(0);
+}
+
+TEST(VirtualCameraPatternTest, TheSettingGivesTheDeviceManagerTheVirtualDevices) {
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("zbarimg"), "zbarimg");
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffmpeg"), "ffmpeg");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ListAndReadTheVirtualCamera(), ::testing::ExitedWithCode(0),
+              "camera Nyx Virtual Camera 7\n(.|\n)*"
+              "microphone Nyx Virtual Microphone\n(.|\n)*"
+              "barcode 07[0-9]{6}\n");
 }
 
 }  // namespace
