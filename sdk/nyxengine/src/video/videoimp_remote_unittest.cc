@@ -703,6 +703,14 @@ TEST_F(RemoteVideoTest, ASwitchSwapsTheStatusesAndMovesDefaultAndRecord) {
   EXPECT_EQ(0, sent[0].dst());
   room_pdu::UserActionEventsReq first;
   ASSERT_TRUE(first.ParseFromString(sent[0].body()));
+  if (nyx_os::test_tools::ToolForStep(
+          nyx_os::test_tools::OnPath("/usr/bin/protoc"), "protoc")) {
+    const std::string text = Decode("UserActionEventsReq", sent[0].body());
+    for (const std::string& field :
+         {"id: " + std::to_string(first.id()), std::string("room_id: \"r1\""),
+          std::string("user_id: \"u1\""), std::string("events: \"\"")})
+      EXPECT_NE(std::string::npos, text.find(field)) << field << "\n" << text;
+  }
   EXPECT_EQ("r1", first.room_id());
   EXPECT_EQ("u1", first.user_id());
   // The fake cameras have no type: an empty events text.
@@ -1071,6 +1079,44 @@ TEST_F(QualityRequestTest, ANewListenerDropsTheWaitingRequest) {
   EXPECT_TRUE(Replies().empty());
   Advance(1);
   EXPECT_EQ(Lines{"b 0"}, Replies());
+}
+
+// With front and back cameras: the default camera is the published one.
+class FrontBackQualityRequestTest : public QualityRequestTest {
+ protected:
+  FrontBackQualityRequestTest() {
+    bool on = true;
+    engine_.engine()->setOption(vexo::nyx::eo_camera_front_back, &on);
+    FreshRoom("r2");
+  }
+  ~FrontBackQualityRequestTest() override {
+    bool off = false;
+    engine_.engine()->setOption(vexo::nyx::eo_camera_front_back, &off);
+  }
+};
+
+TEST_F(FrontBackQualityRequestTest, TheDefaultCameraTakesRequestsAndFailedSwitchesKeepIt) {
+  Published();
+  ASSERT_TRUE(video()->isFrontBack());
+  ASSERT_EQ(front_, cameras()->getDefaultCamera().id);
+  // Named by the other camera, applied to the default one.
+  Request("fb", 3, back_);
+  Advance(1000);
+  EXPECT_EQ((Lines{Bitrate(100000, 500000), Quality("640x360x24")}),
+            session_->Take());
+  EXPECT_EQ(Lines{"fb 0"}, Replies());
+
+  Camera typed = cameras()->GetCameraInternal(back_);
+  typed.type = vexo::nyx::ct_back;
+  ASSERT_EQ(0, cameras()->AddUserCamera("u1", typed));
+  session_->SetSwitchAnswer(1011);
+  EXPECT_EQ(1011, video()->switchToLocalCamera(vexo::nyx::ct_back));
+  EXPECT_EQ(front_, cameras()->getDefaultCamera().id);
+  EXPECT_TRUE(Packets(room_pdu::USER_ACTION_EVENTS_REQ).empty());
+  session_->SetSwitchAnswer(0);
+  EXPECT_EQ(0, video()->switchToLocalCamera(vexo::nyx::ct_back));
+  EXPECT_EQ(back_, cameras()->getDefaultCamera().id);
+  EXPECT_EQ(vexo::nyx::ct_back, video()->getCurrentCameraType());
 }
 
 class AloneQualityRequestTest : public QualityRequestTest {};
