@@ -19,6 +19,7 @@
 #include "room_cmd_2.1.0.pb.h"
 #include "src/compatibility/deviceidcompatibilitymanager.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
+#include "src/nyxbase/testing/sdk_log_capture.h"
 #include "src/room/testing/joined_room.h"
 #include "src/video/testing/video_test_fixture.h"
 
@@ -490,8 +491,16 @@ TEST_F(RemoteVideoTest, SubscriptionsAreCheckedInOrder) {
   for (const Case& c : cases)
     EXPECT_EQ(c.unjoined, c.call(video())) << c.name;
   JoinWithOthers();
-  for (const Case& c : cases)
-    EXPECT_EQ(c.joined, c.call(video())) << c.name;
+  {
+    rtcbase::testing::SdkLogCapture log(rtcbase::LS_INFO);
+    for (const Case& c : cases)
+      EXPECT_EQ(c.joined, c.call(video())) << c.name;
+    for (const char* line :
+         {"Not found camera device in remote camers list, it's my camera.",
+          "Not found  camera by deviceId =u2_nothing",
+          "Not found  camera device."})
+      EXPECT_TRUE(log.Contains(line)) << line;
+  }
   EXPECT_TRUE(session_->Take().empty());
 
   // A known camera without a session.
@@ -499,12 +508,14 @@ TEST_F(RemoteVideoTest, SubscriptionsAreCheckedInOrder) {
             Streams({{vexo::nyx::stream_main, vexo::nyx::codec_vp8}},
                     {vexo::nyx::quality_high}));
   video()->SetStreamSession(nullptr);
+  rtcbase::testing::SdkLogCapture log(rtcbase::LS_INFO);
   EXPECT_EQ(1005, video()->subscribe(remote));
   EXPECT_EQ(1005, video()->subscribe(remote, vexo::nyx::stream_main));
   EXPECT_EQ(1005, video()->subscribe(remote, vexo::nyx::quality_low));
   EXPECT_EQ(1005, video()->changeSubscribedVideoQuality(
                       remote, vexo::nyx::quality_low));
   EXPECT_EQ(1005, video()->unsubscribe(remote));
+  EXPECT_TRUE(log.Contains("m_streamSession is null."));
 }
 
 TEST_F(RemoteVideoTest, TheStreamIsChosenByCodecQualityAndHardware) {
