@@ -13,7 +13,6 @@
 #include "nyx/nyx_video.h"
 #include "room/video/c_video_view_qt.h"
 #include "settings/c_item_set.h"
-#include "settings/camera_switch.h"
 #include "settings/device_rows.h"
 #include "shell/app_dir.h"
 #include "ui_settingpage.h"
@@ -151,7 +150,7 @@ void CSetPage::on_comboBox_camera_activated(QString cameraName) {
   if (id == currentCamera_.id)
     return;
   if (video_)
-    moveLocalCamera(video_, cameraDevice_, currentCamera_.id, id);
+    video_->switchLocalCamera(currentCamera_.id, id);
   stopPreview();
   currentCamera_.id = id;
   startPreview();

@@ -200,8 +200,7 @@ TEST(CSetPageTest, ASwitchMovesTheCameraThenRestartsThePreviewThenSignals) {
                      atSignal << "sig_setCamera(" + id + ")";
                    });
   pick(page.get(), "comboBox_camera", "USB Cam");
-  EXPECT_EQ(QStringList({"setDefaultCamera(c3)", "unpublishLocalCamera(c1)",
-                         "publishLocalCamera(c3)",
+  EXPECT_EQ(QStringList({"switchLocalCamera(c1,c3)",
                          // every local camera, not only the one left
                          "unpreviewLocalCamera(c1)", "unpreviewLocalCamera(c2)",
                          "unpreviewLocalCamera(c3)", "detachRender",
@@ -215,8 +214,8 @@ TEST(CSetPageTest, ASwitchOnTheAudioTabStartsThePreviewOfTheNewCamera) {
   Room r;
   auto page = r.makePage();
   pick(page.get(), "comboBox_camera", "USB Cam");
-  // Not published: only the default moves; nothing was previewed to stop.
-  EXPECT_EQ(QStringList({"setDefaultCamera(c3)", "previewLocalCamera(c3)",
+  // Nothing was previewed to stop.
+  EXPECT_EQ(QStringList({"switchLocalCamera(c1,c3)", "previewLocalCamera(c3)",
                          "attachRender(c3)"}),
             r.video.calls());
 }

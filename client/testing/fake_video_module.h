@@ -3,7 +3,7 @@
 // A room's video module and its camera device for the widget tests: local
 // cameras as scripted, a journal of the calls in order
 // ("previewLocalCamera(c1)", "attachRender(c1)", "unpreviewLocalCamera(c2)",
-// "detachRender", "setDefaultCamera(c2)", "unpublishLocalCamera(c1)",
+// "detachRender", "setDefaultCamera(c2)", "switchLocalCamera(c1,c2)",
 // "publishLocalCamera(c2)" ...), and frames for the renders that a
 // preview or an attachment feeds, deliverable from any thread as a capture
 // thread would. A render gets no frame once its preview and attachment
@@ -182,6 +182,62 @@ class FakeVideoModule : public FakeRoomModule<vexo::nyx::IMVideo> {
     return 0;
   }
   int unpublishLocalCamera() override { return 1004; }
+  // As the module does: the new camera becomes the default and takes over
+  // the old one's publication.
+  int switchLocalCamera(const std::string& fromId,
+                        const std::string& toId) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    journal_.push_back("switchLocalCamera(" + fromId + "," + toId + ")");
+    if (fromId == toId)
+      return 1008;
+    Camera* from = nullptr;
+    Camera* to = nullptr;
+    for (auto& c : device.cameras) {
+      if (c.id == fromId)
+        from = &c;
+      if (c.id == toId)
+        to = &c;
+    }
+    if (!from || !to)
+      return 1011;
+    device.defaultCamera = toId;
+    if (from->status == vexo::nyx::ds_published) {
+      from->status = vexo::nyx::ds_ready;
+      to->status = vexo::nyx::ds_published;
+    }
+    return 0;
+  }
+  int switchToLocalCamera(vexo::nyx::CameraType) override { return 1004; }
+  vexo::nyx::CameraType getCurrentCameraType() override {
+    return vexo::nyx::ct_unknow;
+  }
+  vexo::nyx::CameraCapability getRealCaptureCapability(
+      const std::string&) override {
+    return {};
+  }
+  int updateCameraData(const std::string&, int, const std::string&) override {
+    return 1004;
+  }
+  int muteLocalCamera(const std::string&) override { return 1004; }
+  int unmuteLocalCamera(const std::string&) override { return 1004; }
+  int subscribe(const std::string&, vexo::nyx::VideoQuality) override {
+    return 1004;
+  }
+  int subscribe(const std::string&, vexo::nyx::StreamType) override {
+    return 1004;
+  }
+  int subscribe(const std::string&) override { return 1004; }
+  int changeSubscribedVideoQuality(const std::string&,
+                                   vexo::nyx::VideoQuality) override {
+    return 1004;
+  }
+  int unsubscribe(const std::string&) override { return 1004; }
+  int getPublishedCameras(std::vector<Camera>&) override { return 0; }
+  bool isCameraPublished(const std::string&) override { return false; }
+  int getSubscribedCameras(std::vector<Camera>&) override { return 0; }
+  bool isCameraSubscribed(const std::string&) override { return false; }
+  int remotecmdPublishCamera(const Camera&) override { return 1004; }
+  int remotecmdUnpublishCamera(const std::string&) override { return 1004; }
   int attachRender(const std::string& deviceId, IVideoRender* render) override {
     std::lock_guard<std::mutex> lock(mutex_);
     journal_.push_back("attachRender(" + deviceId + ")");
