@@ -67,7 +67,7 @@ void PPC_Info::setConfInfo(const Agent_ConfInfo& info) {
     if (has_[slot])
       showElided(edit(slot), topic_[slot]);
     else
-      edit(slot)->clear();
+      edit(slot)->setText(QString());  // which also clears its modification mark
   }
 }
 
@@ -102,7 +102,10 @@ bool PPC_Info::isModified() const {
 }
 
 void PPC_Info::removeTopic(int slot) {
-  edit(slot)->clear();
+  // Cleared as a new text, not as the user's edit: the removal itself
+  // marks the panel changed, and a later round without changes must not
+  // send again because of a row that is gone.
+  edit(slot)->setText(QString());
   has_[slot] = false;
   dirty_ = true;
   updateView();

@@ -212,6 +212,28 @@ TEST_F(ConfInfoPanelTest, TheHostsEditRoundsSendWhatChanged) {
   EXPECT_EQ(sentTopics(sent), R"({"topics":[{"haveDone":"0","topic":""}]})");
 }
 
+TEST_F(ConfInfoPanelTest, ARoundWithoutChangesSendsNothingAfterTopicsWent) {
+  QSignalSpy sent(panel.data(), &PPC_Info::sig_updateConfInfo);
+  panel->setEditable(true);
+  // A row typed into and then gone with new information from the service.
+  panel->setConfInfo(conference(writeConfTopics({"a", "b"})));
+  clickEdit();
+  QTest::keyClicks(edit(2), "x");
+  panel->setConfInfo(conference(writeConfTopics({"a"})));
+  clickEdit();
+  EXPECT_EQ(sent.count(), 0);
+  // A row removed: sent once, and not again by a round without changes.
+  clickEdit();
+  button("btn_add_conf_issue")->click();
+  QTest::keyClicks(edit(2), "y");
+  button("btn_rm_issue2")->click();
+  clickEdit();
+  EXPECT_EQ(takeSent(sent), writeConfTopics({"a"}));
+  clickEdit();
+  clickEdit();
+  EXPECT_EQ(sent.count(), 0);
+}
+
 TEST_F(ConfInfoPanelTest, TheFortyFirstCharacterIsRefused) {
   panel->setConfInfo(conference(writeConfTopics({})));
   panel->setEditable(true);
