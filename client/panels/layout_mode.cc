@@ -16,13 +16,20 @@ LayoutMode::LayoutMode(QWidget* parent) : QWidget(parent), ui_(new Ui::LayoutMod
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
   setWindowModality(Qt::WindowModal);
   setAttribute(Qt::WA_TranslucentBackground);
+  // The two choices carry pictures, no text: they are named for
+  // assistive tools by their object names.
+  ui_->btn_layout_1v1->setAccessibleName(ui_->btn_layout_1v1->objectName());
+  ui_->btn_layout_1v3->setAccessibleName(ui_->btn_layout_1v3->objectName());
   mode_ = -1;
   resetUi();
   connect(ui_->main_close, &QPushButton::clicked, this, &LayoutMode::slot_cancle);
   connect(ui_->btn_layout_No, &QPushButton::clicked, this, &LayoutMode::slot_cancle);
   connect(ui_->btn_layout_Yes, &QPushButton::clicked, this, &LayoutMode::slot_ok);
-  connect(ui_->btn_layout_1v1, &QPushButton::clicked, this, &LayoutMode::slot_layoutMode_1v1);
-  connect(ui_->btn_layout_1v3, &QPushButton::clicked, this, &LayoutMode::slot_layoutMode_1v3);
+  // Toggled rather than clicked: a choice checked without a click (by an
+  // assistive tool, or its partner in the exclusive group) moves the
+  // highlight and the mode as well.
+  connect(ui_->btn_layout_1v1, &QPushButton::toggled, this, &LayoutMode::slot_layoutMode_1v1);
+  connect(ui_->btn_layout_1v3, &QPushButton::toggled, this, &LayoutMode::slot_layoutMode_1v3);
 }
 
 LayoutMode::~LayoutMode() {

@@ -87,6 +87,11 @@ TEST(LayoutModeTest, TheHighlightFollowsTheCheckedButton) {
   dialog.setLayoutMode(true);
   EXPECT_EQ(tileStyle(&dialog, "widget_1v3"), on);
   EXPECT_EQ(tileStyle(&dialog, "widget_1v1"), off);
+  // Checked without a click, as assistive tools do it.
+  button(&dialog, "btn_layout_1v1")->toggle();
+  EXPECT_EQ(tileStyle(&dialog, "widget_1v1"), on);
+  EXPECT_EQ(tileStyle(&dialog, "widget_1v3"), off);
+  EXPECT_EQ(dialog.mode(), 0);
 }
 
 TEST(LayoutModeTest, TheFramelessWindowIsDraggedByItsBody) {

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QTextDocument>
 
 #include "panels/conf_topics.h"
@@ -25,9 +26,11 @@ PPC_Info::PPC_Info(QWidget* parent) : QWidget(parent), ui_(new Ui::ConfInfoWgt) 
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowModality(Qt::WindowModal);
   connect(ui_->main_close, &QPushButton::clicked, this, &QWidget::close);
+  // Named for assistive tools by their object names: the edit button's
+  // text changes with the mode, the fields have none of their own.
   for (int slot = 0; slot < 3; ++slot)
     edit(slot)->setAccessibleName(edit(slot)->objectName());
-  ui_->btn_conf_issue_edit->setAccessibleName("btn_conf_issue_edit");
+  ui_->btn_conf_issue_edit->setAccessibleName(ui_->btn_conf_issue_edit->objectName());
   updateView();
 }
 
@@ -73,8 +76,11 @@ void PPC_Info::setConfInfo(const Agent_ConfInfo& info) {
 
 void PPC_Info::setEditable(bool editable) {
   canEdit_ = editable;
-  if (!editable)
+  if (!editable) {
+    // Leaving with the host's rights sends nothing.
+    const QSignalBlocker quiet(ui_->btn_conf_issue_edit);
     ui_->btn_conf_issue_edit->setChecked(false);
+  }
   updateView();
 }
 
@@ -133,9 +139,10 @@ void PPC_Info::on_btn_add_conf_issue_clicked() {
   updateView();
 }
 
-void PPC_Info::on_btn_conf_issue_edit_clicked() {
+// Follows the button's checked state rather than its clicks: assistive
+// tools toggle a checkable button without clicking it.
+void PPC_Info::on_btn_conf_issue_edit_toggled(bool editing) {
   updateView();
-  const bool editing = ui_->btn_conf_issue_edit->isChecked();
   if (editing) {
     for (int slot = 0; slot < 3; ++slot) {
       if (has_[slot])

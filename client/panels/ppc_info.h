@@ -40,7 +40,7 @@ class PPC_Info : public QWidget {
   void on_btn_rm_issue2_clicked();
   void on_btn_rm_issue3_clicked();
   void on_btn_add_conf_issue_clicked();
-  void on_btn_conf_issue_edit_clicked();
+  void on_btn_conf_issue_edit_toggled(bool editing);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -234,6 +234,24 @@ TEST_F(ConfInfoPanelTest, ARoundWithoutChangesSendsNothingAfterTopicsWent) {
   EXPECT_EQ(sent.count(), 0);
 }
 
+TEST_F(ConfInfoPanelTest, AToggleWithoutAClickRunsTheEditRound) {
+  // As assistive tools do it: the checked state changes, no click.
+  QSignalSpy sent(panel.data(), &PPC_Info::sig_updateConfInfo);
+  panel->setConfInfo(conference(writeConfTopics({"a"})));
+  panel->setEditable(true);
+  button("btn_conf_issue_edit")->toggle();
+  EXPECT_FALSE(edit(1)->isReadOnly());
+  QTest::keyClicks(edit(1), "b");
+  button("btn_conf_issue_edit")->toggle();
+  EXPECT_EQ(takeSent(sent), writeConfTopics({"ab"}));
+  // Losing the host's rights while editing sends nothing.
+  button("btn_conf_issue_edit")->toggle();
+  QTest::keyClicks(edit(1), "c");
+  panel->setEditable(false);
+  EXPECT_EQ(sent.count(), 0);
+  EXPECT_TRUE(edit(1)->isReadOnly());
+}
+
 TEST_F(ConfInfoPanelTest, TheFortyFirstCharacterIsRefused) {
   panel->setConfInfo(conference(writeConfTopics({})));
   panel->setEditable(true);
