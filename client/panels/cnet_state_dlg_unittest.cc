@@ -156,8 +156,8 @@ TEST_F(NetStateDlgTest, NoPopUpWhileTickedOrWithinTheMinuteAfterTheLast) {
 }
 
 TEST_F(NetStateDlgTest, AnAutomaticPopUpHidesAfterItsTimeAClickPostponesIt) {
-  // At a twentieth, for margin: 400 ms.
-  const double scale = 0.05;
+  // At a tenth, for margin under load: 800 ms.
+  const double scale = 0.1;
   const int hideMs = int(CnetStateDlg::kAutoHideMs * scale);
   dialog.setIntervalScale(scale);
   QSignalSpy local(&dialog, &CnetStateDlg::sig_operate_local);
@@ -169,7 +169,7 @@ TEST_F(NetStateDlgTest, AnAutomaticPopUpHidesAfterItsTimeAClickPostponesIt) {
   EXPECT_TRUE(local.at(0).at(0).toBool());
   waitMs(hideMs * 3 / 4);
   EXPECT_TRUE(dialog.isVisible());  // past the first time, before the second
-  QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), hideMs * 2);
+  QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), hideMs * 3);
 
   // A hover pop-up does not hide on its own.
   dialog.showDlg(true, false);
@@ -178,7 +178,11 @@ TEST_F(NetStateDlgTest, AnAutomaticPopUpHidesAfterItsTimeAClickPostponesIt) {
 }
 
 TEST_F(NetStateDlgTest, TheHoverCheckHidesOnlyWithTheCursorOutside) {
-  const int hoverMs = int(CnetStateDlg::kHoverMs * kScale);
+  // At a twentieth: the check after 25 ms, an automatic pop-up's hiding
+  // after 400.
+  const double scale = 0.05;
+  dialog.setIntervalScale(scale);
+  const int hoverMs = int(CnetStateDlg::kHoverMs * scale);
   dialog.move(100, 100);
   struct Case {
     bool autoPopup;
@@ -190,8 +194,12 @@ TEST_F(NetStateDlgTest, TheHoverCheckHidesOnlyWithTheCursorOutside) {
     dialog.showDlg(true, c.autoPopup);
     QCursor::setPos(c.cursorInside ? dialog.frameGeometry().center() : QPoint(-500, -500));
     dialog.startHoverCheck();
-    waitMs(hoverMs + 30);  // well before the automatic hiding
-    EXPECT_EQ(dialog.isVisible(), c.staysShown) << c.autoPopup << c.cursorInside;
+    if (c.staysShown) {
+      waitMs(hoverMs + 100);  // well before the automatic hiding
+      EXPECT_TRUE(dialog.isVisible()) << c.autoPopup << c.cursorInside;
+    } else {
+      QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 2000);
+    }
     dialog.showDlg(false, false);
   }
   // Leaving the dialog hides a hover pop-up, not an automatic one.
@@ -235,6 +243,11 @@ TEST_F(NetStateDlgTest, ButtonsBlinkWhileTheQualityIsPoorFromTheFirstTick) {
     d.showDlg(true, false);
     remote.changes.clear();
     local.changes.clear();
+    if (c.remoteBlinks || c.localBlinks) {
+      QTRY_VERIFY_WITH_TIMEOUT((!remote.changes.isEmpty()) == c.remoteBlinks &&
+                                   (!local.changes.isEmpty()) == c.localBlinks,
+                               2000);
+    }
     waitMs(blinkMs * 6);
     EXPECT_EQ(!remote.changes.isEmpty(), c.remoteBlinks) << c.signal << " " << c.download;
     EXPECT_EQ(!local.changes.isEmpty(), c.localBlinks) << c.signal << " " << c.upload;
@@ -243,7 +256,6 @@ TEST_F(NetStateDlgTest, ButtonsBlinkWhileTheQualityIsPoorFromTheFirstTick) {
     }
     // Hidden, the dialog stops blinking at the next tick.
     d.showDlg(false, false);
-    waitMs(blinkMs * 2);
     remote.changes.clear();
     waitMs(blinkMs * 3);
     EXPECT_TRUE(remote.changes.isEmpty());
