@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "panels/window_drag.h"
+#include "settings/window_drag.h"
 
 class QMouseEvent;
 namespace Ui {
