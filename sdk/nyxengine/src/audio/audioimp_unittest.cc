@@ -5,6 +5,7 @@
 #include "src/audio/audioimp.h"
 
 #include <atomic>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "src/audio/audiodeviceimp.h"
 #include "src/audio/testing/device_proxy_scope.h"
 #include "src/audio/testing/recording_audio_session.h"
+#include "src/nyxbase/testing/sdk_log_capture.h"
 #include "src/room/testing/room_fixture.h"
 
 namespace rtcimp {
@@ -821,6 +823,75 @@ TEST_F(AudioModuleTest, PcmKeepsFlowingWhileTheListenerIsReplaced) {
   EXPECT_GT(delivered.load(), 0);
   EXPECT_FALSE(first.log.lines().empty());
   EXPECT_FALSE(second.log.lines().empty());
+}
+
+// --- listener relays
+// -----------------------------------------------------------
+
+TEST_F(AudioModuleTest, RelaysLogEveryEventAndPostOnlyTheListenersOwn) {
+  JoinWithSession();
+  rtcbase::testing::SdkLogCapture log(rtcbase::LS_INFO);
+  const auto pointer = [](const void* p) {
+    std::ostringstream text;
+    text << p;
+    return text.str();
+  };
+  struct Case {
+    std::function<void(AudioImp*)> raise;
+    const char* text;   // after "rtcimp::AudioImp::" and the listener
+    const char* heard;  // by the listener; "" for none
+  } cases[] = {
+      {[](AudioImp* a) {
+         a->CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_published, "u2");
+       },
+       "CallBack_onMicrophoneStatusNotify:%sstatus = published, fromId = u2",
+       "status 2 u2"},
+      {[](AudioImp* a) {
+         a->CallBack_onMicrophoneStatusNotify(
+             static_cast<vexo::nyx::DeviceStatus>(7), "u3");
+       },
+       "CallBack_onMicrophoneStatusNotify:%sstatus = err, fromId = u3",
+       "status 7 u3"},
+      {[](AudioImp* a) { a->CallBack_onOpenMicrophoneResult(1015); },
+       "CallBack_onOpenMicrophoneResult:%sresult = 1015", "open 1015"},
+      {[](AudioImp* a) { a->CallBack_onCloseMicrophoneResult(0); },
+       "CallBack_onCloseMicrophoneResult:%sresult = 0", "close 0"},
+      {[](AudioImp* a) { a->CallBack_onOpenRemoteMicrophoneResult(1021, "u3"); },
+       "CallBack_onOpenRemoteMicrophoneResult:%sresult = 1021fromId = u3", ""},
+      {[](AudioImp* a) { a->CallBack_onCloseRemoteMicrophoneResult(0, "u2"); },
+       "CallBack_onCloseRemoteMicrophoneResult:%sresult = 0fromId = u2", ""},
+      {[](AudioImp* a) { a->CallBack_onSubscribeMicrophoneResult(0, "u2"); },
+       "CallBack_onSubscribeMicrophoneResult:%sresult = 0", "sub 0 u2"},
+      {[](AudioImp* a) {
+         a->CallBack_onUnsubscribeMicrophoneResult(1011, "u2");
+       },
+       "CallBack_onUnsubscribeMicrophoneResult:%sresult = 1011",
+       "unsub 1011 u2"},
+  };
+  // Once without a listener (only logged), once with one.
+  for (vexo::nyx::IMAudio::IListener* listener :
+       {static_cast<vexo::nyx::IMAudio::IListener*>(nullptr),
+        static_cast<vexo::nyx::IMAudio::IListener*>(&listener_)}) {
+    SCOPED_TRACE(listener ? "listener" : "no listener");
+    audio()->setListener(listener);
+    log.Clear();
+    Lines heard;
+    for (const Case& c : cases) {
+      c.raise(audio());
+      if (*c.heard && listener)
+        heard.push_back(c.heard);
+      // The module's address, then the text its record carries.
+      std::string line = pointer(audio()) + ": rtcimp::AudioImp::" + c.text;
+      line.replace(line.find("%s"), 2, "m_listener = " + pointer(listener));
+      EXPECT_TRUE(log.Contains(line)) << line;
+    }
+    if (listener) {
+      ASSERT_TRUE(listener_.log.PumpUntil(heard.size()));
+    }
+    EXPECT_EQ(heard, listener_.log.AfterQuiet());
+    EXPECT_EQ(0, listener_.log.offMainThread());
+    listener_.log.Clear();
+  }
 }
 
 }  // namespace
