@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "src/audio/audiodeviceimp.h"
 #include "src/audio/testing/device_proxy_scope.h"
 #include "src/audio/testing/recording_audio_session.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
+#include "src/room/testing/joined_room.h"
 #include "src/room/testing/room_fixture.h"
 
 namespace rtcimp {
@@ -892,6 +894,67 @@ TEST_F(AudioModuleTest, RelaysLogEveryEventAndPostOnlyTheListenersOwn) {
     EXPECT_EQ(0, listener_.log.offMainThread());
     listener_.log.Clear();
   }
+}
+
+// --- the bodies the module sends, as protoc reads them
+// -----------------------------------------------------------------------
+
+// protoc's text form of |body| as room_pdu.|message|; |ok| false when it
+// does not decode.
+std::string Decoded(const std::string& message,
+                    const std::string& body,
+                    bool* ok) {
+  const char* fixtures = getenv("NYX_FIXTURES_DIR");
+  return testing::ProtocDecode(
+      std::string(fixtures ? fixtures : "tests/fixtures") +
+          "/../../sdk/nyxbase/src/pdu",
+      "room_cmd_2.1.0.proto", "room_pdu." + message, body, ok);
+}
+
+// The packets of |type| among the frames a main session sent.
+std::vector<room_pdu::Packet> SentOfType(const std::vector<std::string>& sent,
+                                         int type) {
+  std::vector<room_pdu::Packet> out;
+  for (const std::string& frame : sent) {
+    room_pdu::Packet packet;
+    if (room_pdu::ParseEnvelope(frame.data(), frame.size(), &packet) &&
+        packet.type() == type)
+      out.push_back(packet);
+  }
+  return out;
+}
+
+TEST_F(AudioModuleTest, TheJoinAnnouncesTheOwnMicrophoneOnlyWhenThereIsOne) {
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("/usr/bin/protoc"), "protoc");
+  // No microphone: nothing to announce.
+  JoinWithSession();
+  EXPECT_TRUE(SentOfType(main()->Sent(), room_pdu::ADD_SPEAKER_MSG).empty());
+  room_->leave(0);
+  SyncWorker();
+
+  // A microphone on the machine: the join loads it and announces it.
+  proxy_.AddMicrophone("Headset", "{headset}");
+  JoinWithSession();
+  const vexo::nyx::Microphone microphone =
+      devices()->GetLocalMicrophoneResource();
+  ASSERT_FALSE(microphone.id.empty());
+  const std::vector<room_pdu::Packet> sent =
+      SentOfType(main()->Sent(), room_pdu::ADD_SPEAKER_MSG);
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_EQ(0, sent[0].priority());
+  EXPECT_EQ(11, sent[0].src());
+  EXPECT_EQ(0, sent[0].dst());
+  bool ok = false;
+  const std::string text = Decoded("AddSpeakerMsg", sent[0].body(), &ok);
+  ASSERT_TRUE(ok) << text;
+  EXPECT_EQ("node_id: 11\n"
+            "speaker {\n"
+            "  id: \"" + microphone.id + "\"\n"
+            "  name: \"" + microphone.name + "\"\n"
+            "  status: init\n"
+            "  type: Audio\n"
+            "}\n",
+            text);
 }
 
 }  // namespace
