@@ -957,5 +957,64 @@ TEST_F(AudioModuleTest, TheJoinAnnouncesTheOwnMicrophoneOnlyWhenThereIsOne) {
             text);
 }
 
+TEST_F(AudioMessageTest, TheBodiesSentDecodeByTheirFieldTables) {
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("/usr/bin/protoc"), "protoc");
+  JoinWithHost();
+  AnnounceOthers();
+  session_->TakePdus();
+  // The first microphone plugged in is announced, the last one unplugged
+  // withdrawn (from the worker), both through the session.
+  proxy_.PlugInMicrophone("Headset", "{headset}");
+  proxy_.Flush();
+  const vexo::nyx::Microphone resource = devices()->GetLocalMicrophoneResource();
+  ASSERT_FALSE(resource.id.empty());
+  // The removal is announced for a published microphone.
+  ASSERT_EQ(0, devices()->SetLocalMicrophoneResourceStatus(
+                   vexo::nyx::ds_published));
+  session_->SetPublished("u1", resource.id);
+  proxy_.PlugOutMicrophone("{headset}");
+  proxy_.Flush();
+  SyncWorker();
+  // A command to another participant, on the main channel.
+  const size_t before = main()->Sent().size();
+  ASSERT_EQ(0, audio()->remotecmdOpenMicrophone("u2"));
+  const std::vector<std::string> all = main()->Sent();
+  const std::vector<room_pdu::Packet> commands = SentOfType(
+      std::vector<std::string>(all.begin() + before, all.end()),
+      room_pdu::AUDIO_INDICTION);
+  ASSERT_EQ(1u, commands.size());
+
+  using Pdu = testing::RecordingAudioSession::Pdu;
+  const std::vector<Pdu> pdus = session_->TakePdus();
+  ASSERT_EQ(2u, pdus.size());
+  const Pdu command{commands[0].type(), commands[0].priority(),
+                    commands[0].src(), commands[0].dst(), commands[0].body()};
+  struct Case {
+    const char* message;
+    int type, dst;
+    Pdu sent;
+    std::string text;
+  } cases[] = {
+      {"AddSpeakerMsg", room_pdu::ADD_SPEAKER_MSG, 0, pdus[0],
+       "node_id: 11\nspeaker {\n  id: \"" + resource.id + "\"\n  name: \"" +
+           resource.name + "\"\n  status: init\n  type: Audio\n}\n"},
+      {"RemoveSpeakerMsg", room_pdu::REMOVE_SPEAKER_MSG, 0, pdus[1],
+       "node_id: 11\nresource_id: \"" + resource.id + "\"\n"},
+      {"ResourceIndiction", room_pdu::AUDIO_INDICTION, 22, command,
+       "resource_id: \"u2_mic\"\nopt: pub\nowner_id: 22\noperator_id: 11\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(c.type, c.sent.type);
+    EXPECT_EQ(0, c.sent.priority);
+    EXPECT_EQ(11, c.sent.src);
+    EXPECT_EQ(c.dst, c.sent.dst);
+    bool ok = false;
+    const std::string text = Decoded(c.message, c.sent.body, &ok);
+    ASSERT_TRUE(ok) << text;
+    EXPECT_EQ(c.text, text);
+  }
+}
+
 }  // namespace
 }  // namespace rtcimp
