@@ -3,7 +3,7 @@
 // second join, then leave, and both leave.
 //
 // The second process is this program again in the role "room-peer": it
-// joins as u2 before main runs, prints "joined <result>", leaves when it
+// joins as u2, prints "joined <result>", leaves when it
 // reads "leave", prints "left" and ends.
 
 #include <stdio.h>
@@ -177,20 +177,16 @@ class RoomServer {
                              {"{\"cmd\": \"script\", \"replies\": "
                               "[{\"result\": 0, \"timeout\": 30000}]}"});
   }
-  // How many join requests arrived so far.
-  int Invites() {
-    std::string line;
-    while (room_.server()->ReadLine(&line, 0)) {
-      if (line.find("\"ev\": \"invite\"") != std::string::npos)
-        ++invites_;
-    }
-    return invites_;
+  // How many join requests arrived, once |atLeast| did (or a moment
+  // passed: the server's lines are read as they come).
+  int Invites(size_t atLeast) {
+    return static_cast<int>(
+        room_.WaitForEvents("\"ev\": \"invite\"", atLeast));
   }
   int port() const { return room_.port(); }
 
  private:
   testing::TwoProcessRoom room_;
-  int invites_ = 0;
 };
 
 class RoomRelayTest : public ::testing::Test {
@@ -211,7 +207,7 @@ class RoomRelayTest : public ::testing::Test {
     user.userId = "u1";
     ASSERT_EQ(0, room_->join(user, "", nullptr));
     ASSERT_TRUE(events_.Wait("join 0"));
-    EXPECT_EQ(1, server_.Invites());
+    EXPECT_EQ(1, server_.Invites(1));
   }
   void TearDown() override {
     if (room_)
@@ -237,7 +233,7 @@ TEST_F(RoomRelayTest, ADroppedLinkReconnectsWithinItsLimitWithoutANewJoin) {
   ASSERT_TRUE(relay_->Start());
   EXPECT_TRUE(events_.Wait("status 1"));
   EXPECT_TRUE(events_.Wait("status 2"));
-  EXPECT_EQ(1, server_.Invites());
+  EXPECT_EQ(1, server_.Invites(1));
   EXPECT_TRUE(room_->isWorking());
 }
 
@@ -247,7 +243,7 @@ TEST_F(RoomRelayTest, WithoutReconnectsADroppedLinkRejoinsWithANewJoin) {
   ASSERT_TRUE(relay_->Start());
   EXPECT_TRUE(events_.Wait("status 1"));
   EXPECT_TRUE(events_.Wait("status 2"));
-  EXPECT_LE(2, server_.Invites());
+  EXPECT_LE(2, server_.Invites(2));
   EXPECT_TRUE(room_->isWorking());
 }
 

@@ -1,8 +1,8 @@
 // Two processes in one room of the test signalling server: the first
 // sends chat, private data and application data, the second reports what
 // reached it. The second process is this program again in the role
-// "room-data-peer": it joins as u2 before main runs, prints "joined 0",
-// then one line per event it hears, and "left" after it reads "leave".
+// "room-data-peer": it joins as u2, prints "joined 0", then one line per
+// event it hears, and "left" after it reads "leave".
 
 #include <stdio.h>
 #include <stdlib.h>

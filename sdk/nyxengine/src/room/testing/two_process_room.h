@@ -3,9 +3,9 @@
 // Tests of several processes in one room of the Python signalling server
 // (tests/fixtures/signal_server.py in room mode): the engine is one per
 // process, so each further participant is this test program started again
-// in a role. A ChildRole object at namespace scope runs its role's body
-// before main when the program is started for that role, and ends the
-// process with the body's result. A child speaks in lines: commands come
+// in a role. A ChildRole object at namespace scope runs its role's body in
+// place of the tests when the program is started for that role, and ends
+// the process with the body's result. A child speaks in lines: commands come
 // on its stdin, its reports go to its stdout; every wait on either side is
 // bounded.
 //
@@ -28,12 +28,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "gtest/gtest.h"
 #include "src/nyxbase/signalchannal/testing/fixture_process.h"
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
 #include "src/room/testing/room_test_server.h"
@@ -108,18 +112,31 @@ class ChildSide {
 };
 
 // Registers the body of a role. In the process started for it the body
-// runs at once (before main) and the process ends with its result.
+// runs before the first test, once every static object of the program is
+// made (run during static initialisation, a body could meet the library's
+// tables still empty), and the process ends with its result.
 class ChildRole {
  public:
   ChildRole(const char* role, const std::function<int(ChildSide&)>& body) {
     const char* wanted = getenv(kChildRoleVariable);
-    if (!wanted || std::string(wanted) != role)
-      return;
-    ChildSide side;
-    const int result = body(side);
-    fflush(stdout);
-    _exit(result);
+    if (wanted && std::string(wanted) == role)
+      ::testing::AddGlobalTestEnvironment(new Run(body));
   }
+
+ private:
+  class Run : public ::testing::Environment {
+   public:
+    explicit Run(const std::function<int(ChildSide&)>& body) : body_(body) {}
+    void SetUp() override {
+      ChildSide side;
+      const int result = body_(side);
+      fflush(stdout);
+      _exit(result);
+    }
+
+   private:
+    std::function<int(ChildSide&)> body_;
+  };
 };
 
 // The parent's view of a child: its lines, read back with a bound.
@@ -158,9 +175,12 @@ class RoomChild {
   std::vector<std::string> lines_;
 };
 
-// The server in room mode and the children that join it.
+// The server in room mode and the children that join it. The server's
+// event lines are read as they come (a server whose output nobody reads
+// stops once the pipe is full) and kept.
 class TwoProcessRoom {
  public:
+  ~TwoProcessRoom() { Stop(); }
   // Starts the server and turns room mode on with |roomCommand| (a JSON
   // command line such as {"cmd": "room", "on": true, "mode": "p2pfree"}),
   // after the |before| command lines.
@@ -172,7 +192,18 @@ class TwoProcessRoom {
       if (!server_.Write(line))
         return false;
     }
-    return server_.Write(roomCommand);
+    if (!server_.Write(roomCommand))
+      return false;
+    reader_ = std::thread([this] {
+      std::string line;
+      while (!stop_) {
+        if (!server_.ReadLine(&line, 50))
+          continue;
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back(line);
+      }
+    });
+    return true;
   }
   // Starts this program again as |role|, with |environment| added to its
   // own; its stderr goes to |logPath| when one is given.
@@ -196,12 +227,46 @@ class TwoProcessRoom {
     return started;
   }
   int port() const { return port_; }
-  rtcbase::testing::FixtureProcess* server() { return &server_; }
-  void Stop() { server_.Stop(); }
+  // A command line to the server.
+  bool Write(const std::string& line) { return server_.Write(line); }
+  // The server's event lines so far that contain |needle|.
+  std::vector<std::string> Events(const std::string& needle = "") {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> found;
+    for (const std::string& e : events_) {
+      if (e.find(needle) != std::string::npos)
+        found.push_back(e);
+    }
+    return found;
+  }
+  // How many event lines contain |needle|, once there are |count| or
+  // |limitMs| has passed.
+  size_t WaitForEvents(const std::string& needle,
+                       size_t count,
+                       int limitMs = ChildLimitMs(2000)) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    size_t seen = Events(needle).size();
+    while (seen < count && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      seen = Events(needle).size();
+    }
+    return seen;
+  }
+  void Stop() {
+    stop_ = true;
+    if (reader_.joinable())
+      reader_.join();
+    server_.Stop();
+  }
 
  private:
   rtcbase::testing::FixtureProcess server_;
   int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+  std::mutex mutex_;
+  std::vector<std::string> events_;
 };
 
 }  // namespace testing
