@@ -216,15 +216,16 @@ class TwoProcessRoom {
     if (n <= 0)
       return false;
     exe[n] = 0;
+    // The child's variables go through env(1): setting them in this
+    // process would race with its threads, which read the environment.
     std::map<std::string, std::string> all = environment;
     all[kChildRoleVariable] = role;
     all[kChildPortVariable] = std::to_string(port_);
+    std::vector<std::string> argv = {"/usr/bin/env"};
     for (const auto& entry : all)
-      setenv(entry.first.c_str(), entry.second.c_str(), 1);
-    const bool started = child->process()->Start({exe}, logPath);
-    for (const auto& entry : all)
-      unsetenv(entry.first.c_str());
-    return started;
+      argv.push_back(entry.first + "=" + entry.second);
+    argv.push_back(exe);
+    return child->process()->Start(argv, logPath);
   }
   int port() const { return port_; }
   // A command line to the server.
