@@ -144,7 +144,8 @@ class Tap : public vexo::nyx::IAudioRender {
 // A participant's events, as lines in arrival order.
 class Events : public vexo::nyx::IRoom::IListener,
                public vexo::nyx::IMUserManager::IListener,
-               public vexo::nyx::IMAudio::IListener {
+               public vexo::nyx::IMAudio::IListener,
+               public testing::EventLines {
  public:
   void onJoinResult(vexo::nyx::Result result) override {
     Add("join " + std::to_string(result));
@@ -175,30 +176,6 @@ class Events : public vexo::nyx::IRoom::IListener,
   }
   void onSubscribeMicrophoneResult(int, const std::string&) override {}
   void onUnsubscribeMicrophoneResult(int, const std::string&) override {}
-
-  std::vector<std::string> All() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
-  bool Has(const std::string& event) {
-    for (const std::string& e : All()) {
-      if (e == event)
-        return true;
-    }
-    return false;
-  }
-  bool Wait(const std::string& event, int limitMs = ChildLimitMs()) {
-    return rtcbase::testing::PumpMainThreadUntil([&] { return Has(event); },
-                                                 limitMs);
-  }
-
- private:
-  void Add(const std::string& e) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(e);
-  }
-  std::mutex mutex_;
-  std::vector<std::string> events_;
 };
 
 vexo::nyx::IRoom* JoinAs(const std::string& userId, Events* events) {

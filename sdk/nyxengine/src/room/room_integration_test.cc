@@ -35,7 +35,8 @@ constexpr int kLimitMs = 10000;
 const char kRoom[] = "r-two";
 
 class Events : public vexo::nyx::IRoom::IListener,
-               public vexo::nyx::IMUserManager::IListener {
+               public vexo::nyx::IMUserManager::IListener,
+               public testing::EventLines {
  public:
   void onJoinResult(vexo::nyx::Result result) override {
     Add("join " + std::to_string(result));
@@ -64,31 +65,6 @@ class Events : public vexo::nyx::IRoom::IListener,
     Add("user-status " + fromUserId + " " + std::to_string(status.value()));
   }
   void onUserDataNotify(const std::string&, const std::string&) override {}
-
-  bool Wait(const std::string& event, int limit_ms = kLimitMs) {
-    return rtcbase::testing::PumpMainThreadUntil([&] { return Has(event); },
-                                                 limit_ms);
-  }
-  bool Has(const std::string& event) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::string& e : events_) {
-      if (e == event)
-        return true;
-    }
-    return false;
-  }
-  std::vector<std::string> All() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
-
- private:
-  void Add(const std::string& e) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(e);
-  }
-  std::mutex mutex_;
-  std::vector<std::string> events_;
 };
 
 // The engine working with the test server as its room server.

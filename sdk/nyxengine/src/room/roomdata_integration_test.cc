@@ -36,7 +36,8 @@ const char kRoom[] = "r-data";
 // order.
 class Heard : public vexo::nyx::IRoom::IListener,
               public vexo::nyx::IMChat::IListener,
-              public vexo::nyx::IMUserManager::IListener {
+              public vexo::nyx::IMUserManager::IListener,
+              public testing::EventLines {
  public:
   void onJoinResult(vexo::nyx::Result result) override {
     Add("join " + std::to_string(result));
@@ -75,30 +76,6 @@ class Heard : public vexo::nyx::IRoom::IListener,
   void onUserUpdateNotify(const vexo::nyx::User&) override {}
   void onUserStatusNotify(vexo::nyx::UserStatus, const std::string&) override {}
   void onUserDataNotify(const std::string&, const std::string&) override {}
-
-  std::vector<std::string> All() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
-  bool Wait(const std::string& event) {
-    return rtcbase::testing::PumpMainThreadUntil(
-        [&] {
-          for (const std::string& e : All()) {
-            if (e == event)
-              return true;
-          }
-          return false;
-        },
-        kLimitMs);
-  }
-
- private:
-  void Add(const std::string& e) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(e);
-  }
-  std::mutex mutex_;
-  std::vector<std::string> events_;
 };
 
 NYXEngineImp* StartEngine(testing::NullEngineListener* listener, int port) {

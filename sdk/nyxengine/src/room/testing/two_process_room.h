@@ -55,6 +55,38 @@ inline int ChildLimitMs(int ms = 10000) {
   return rtc::testing::SlowdownScaled(ms);
 }
 
+// What a participant's listeners heard, as lines in arrival order; added
+// from any thread, waited for on the main thread (whose pending work the
+// wait runs).
+class EventLines {
+ public:
+  void Add(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+  }
+  std::vector<std::string> All() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+  bool Has(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& l : lines_) {
+      if (l == line)
+        return true;
+    }
+    return false;
+  }
+  // False when |line| has not come within |limitMs|.
+  bool Wait(const std::string& line, int limitMs = ChildLimitMs()) {
+    return rtcbase::testing::PumpMainThreadUntil([&] { return Has(line); },
+                                                 limitMs);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
 // The child's side: the server's port, its own environment, and its lines.
 class ChildSide {
  public:
