@@ -8,13 +8,13 @@
 #include "room_cmd_2.1.0.pb.h"
 #include "src/audio/audiodeviceimp.h"
 #include "src/compatibility/deviceidcompatibilitymanager.h"
-#include "src/nyxbase/rttimevalue.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
+#include "src/nyxbase/rtlogmessage.h"
+#include "src/nyxbase/rttimevalue.h"
 #include "src/nyxcommon/nyxcheck.h"
 #include "src/nyxcommon/nyxconvert.h"
 #include "src/nyxcommon/nyxtostring.h"
 #include "src/pdu/room_pdu_envelope.h"
-#include "src/nyxbase/rtlogmessage.h"
 #include "src/room/modulecalllog.h"
 
 namespace rtcimp {
@@ -995,9 +995,8 @@ void AudioImp::CallBack_onCloseRemoteMicrophoneResult(
         nullptr);
 }
 
-void AudioImp::CallBack_onSubscribeMicrophoneResult(
-    int result,
-    const std::string& userId) {
+void AudioImp::CallBack_onSubscribeMicrophoneResult(int result,
+                                                    const std::string& userId) {
   Relay(__func__, "result = " + std::to_string(result),
         [result, userId](IListener* l) {
           l->onSubscribeMicrophoneResult(result, userId);

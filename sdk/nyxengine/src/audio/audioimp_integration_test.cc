@@ -153,8 +153,7 @@ class Events : public vexo::nyx::IRoom::IListener,
   void onLeaveIndication(vexo::nyx::Result, const vexo::UserId&) override {}
   void onConnectionStatus(vexo::nyx::ConnectionStatus) override {}
   void onPublicData(const char*, unsigned int, const vexo::UserId&) override {}
-  void onPrivateData(const char*, unsigned int, const vexo::UserId&) override {
-  }
+  void onPrivateData(const char*, unsigned int, const vexo::UserId&) override {}
   void onUserJoinNotify(const vexo::nyx::User& user) override {
     Add("user-join " + user.userId);
   }
@@ -227,12 +226,8 @@ int Participant(testing::ChildSide& side, const std::string& userId) {
   side.Say("joined 0");
   vexo::nyx::IMAudio* audio = vexo::nyx::IMAudio::getAudio(room);
   Tap tap;
-  const int tapped = audio->setMixerDataListener(&tap, kRate, 1);
-  if (tapped != 0) {
-    for (const std::string& l : log.Lines())
-      side.Say("LOG " + l);
-  }
-  side.Say("tap " + std::to_string(tapped));
+  side.Say("tap " +
+           std::to_string(audio->setMixerDataListener(&tap, kRate, 1)));
   size_t reported = 0;
   bool tapTone = false, speakerTone = false;
   auto nextLook = std::chrono::steady_clock::now();
@@ -377,7 +372,8 @@ class AudioTwoProcessTest : public ::testing::Test {
   testing::RoomChild host_;
 };
 
-TEST_F(AudioTwoProcessTest, TheFedToneIsHeardAndOnlyTheHostClosesTheMicrophone) {
+TEST_F(AudioTwoProcessTest,
+       TheFedToneIsHeardAndOnlyTheHostClosesTheMicrophone) {
   // A joiner's stream session listens on the channel only once the join
   // reply is handled: what the room and the peers send right behind the
   // reply (the user list, an offer) can pass it by, and the joiner would
@@ -386,8 +382,7 @@ TEST_F(AudioTwoProcessTest, TheFedToneIsHeardAndOnlyTheHostClosesTheMicrophone) 
       std::string("{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\", "
                   "\"roles\": {\"u3\": 1}, \"room_token\": \"") +
       kRoomToken + "\", \"ice_pwd\": \"" + kIcePassword +
-      "\", \"join_settle_ms\": " + std::to_string(ChildLimitMs(500)) +
-      "}"))
+      "\", \"join_settle_ms\": " + std::to_string(ChildLimitMs(500)) + "}"))
       << "NYX_FIXTURES_DIR names tests/fixtures";
   engine_ =
       testing::StartRoomEngine(&engineListener_, server_.port(), "room-audio");
@@ -451,9 +446,8 @@ TEST_F(AudioTwoProcessTest, TheFedToneIsHeardAndOnlyTheHostClosesTheMicrophone) 
   const struct {
     const char* who;
     std::string text;
-  } logs[] = {{"A", log_.Text()},
-              {"B", ReadAll(attendeeLog)},
-              {"H", ReadAll(hostLog)}};
+  } logs[] = {
+      {"A", log_.Text()}, {"B", ReadAll(attendeeLog)}, {"H", ReadAll(hostLog)}};
   for (const auto& l : logs) {
     SCOPED_TRACE(l.who);
     EXPECT_GT(l.text.size(), 1000u);

@@ -858,7 +858,9 @@ TEST_F(AudioModuleTest, RelaysLogEveryEventAndPostOnlyTheListenersOwn) {
        "CallBack_onOpenMicrophoneResult:%sresult = 1015", "open 1015"},
       {[](AudioImp* a) { a->CallBack_onCloseMicrophoneResult(0); },
        "CallBack_onCloseMicrophoneResult:%sresult = 0", "close 0"},
-      {[](AudioImp* a) { a->CallBack_onOpenRemoteMicrophoneResult(1021, "u3"); },
+      {[](AudioImp* a) {
+         a->CallBack_onOpenRemoteMicrophoneResult(1021, "u3");
+       },
        "CallBack_onOpenRemoteMicrophoneResult:%sresult = 1021fromId = u3", ""},
       {[](AudioImp* a) { a->CallBack_onCloseRemoteMicrophoneResult(0, "u2"); },
        "CallBack_onCloseRemoteMicrophoneResult:%sresult = 0fromId = u2", ""},
@@ -947,14 +949,19 @@ TEST_F(AudioModuleTest, TheJoinAnnouncesTheOwnMicrophoneOnlyWhenThereIsOne) {
   bool ok = false;
   const std::string text = Decoded("AddSpeakerMsg", sent[0].body(), &ok);
   ASSERT_TRUE(ok) << text;
-  EXPECT_EQ("node_id: 11\n"
-            "speaker {\n"
-            "  id: \"" + microphone.id + "\"\n"
-            "  name: \"" + microphone.name + "\"\n"
-            "  status: init\n"
-            "  type: Audio\n"
-            "}\n",
-            text);
+  EXPECT_EQ(
+      "node_id: 11\n"
+      "speaker {\n"
+      "  id: \"" +
+          microphone.id +
+          "\"\n"
+          "  name: \"" +
+          microphone.name +
+          "\"\n"
+          "  status: init\n"
+          "  type: Audio\n"
+          "}\n",
+      text);
 }
 
 TEST_F(AudioMessageTest, TheBodiesSentDecodeByTheirFieldTables) {
@@ -966,11 +973,12 @@ TEST_F(AudioMessageTest, TheBodiesSentDecodeByTheirFieldTables) {
   // withdrawn (from the worker), both through the session.
   proxy_.PlugInMicrophone("Headset", "{headset}");
   proxy_.Flush();
-  const vexo::nyx::Microphone resource = devices()->GetLocalMicrophoneResource();
+  const vexo::nyx::Microphone resource =
+      devices()->GetLocalMicrophoneResource();
   ASSERT_FALSE(resource.id.empty());
   // The removal is announced for a published microphone.
-  ASSERT_EQ(0, devices()->SetLocalMicrophoneResourceStatus(
-                   vexo::nyx::ds_published));
+  ASSERT_EQ(
+      0, devices()->SetLocalMicrophoneResourceStatus(vexo::nyx::ds_published));
   session_->SetPublished("u1", resource.id);
   proxy_.PlugOutMicrophone("{headset}");
   proxy_.Flush();
@@ -979,9 +987,9 @@ TEST_F(AudioMessageTest, TheBodiesSentDecodeByTheirFieldTables) {
   const size_t before = main()->Sent().size();
   ASSERT_EQ(0, audio()->remotecmdOpenMicrophone("u2"));
   const std::vector<std::string> all = main()->Sent();
-  const std::vector<room_pdu::Packet> commands = SentOfType(
-      std::vector<std::string>(all.begin() + before, all.end()),
-      room_pdu::AUDIO_INDICTION);
+  const std::vector<room_pdu::Packet> commands =
+      SentOfType(std::vector<std::string>(all.begin() + before, all.end()),
+                 room_pdu::AUDIO_INDICTION);
   ASSERT_EQ(1u, commands.size());
 
   using Pdu = testing::RecordingAudioSession::Pdu;

@@ -156,8 +156,7 @@ class RoomServer {
   // How many join requests arrived, once |atLeast| did (or a moment
   // passed: the server's lines are read as they come).
   int Invites(size_t atLeast) {
-    return static_cast<int>(
-        room_.WaitForEvents("\"ev\": \"invite\"", atLeast));
+    return static_cast<int>(room_.WaitForEvents("\"ev\": \"invite\"", atLeast));
   }
   int port() const { return room_.port(); }
 
