@@ -18,10 +18,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -357,6 +359,8 @@ class AudioTwoProcessTest : public ::testing::Test {
       engine_->release();
     NYXEngineImp::setOemPartnerName("");
     server_.Stop();
+    std::remove(attendeeLog_.c_str());
+    std::remove(hostLog_.c_str());
   }
 
   rtcbase::testing::SdkLogCapture log_;
@@ -370,6 +374,11 @@ class AudioTwoProcessTest : public ::testing::Test {
   std::unique_ptr<ToneFeeder> feeder_;
   testing::RoomChild attendee_;
   testing::RoomChild host_;
+  // Where B and H write their logs as they leave.
+  const std::string attendeeLog_ = ::testing::TempDir() + "audio_attendee_" +
+                                   std::to_string(getpid()) + ".log";
+  const std::string hostLog_ =
+      ::testing::TempDir() + "audio_host_" + std::to_string(getpid()) + ".log";
 };
 
 TEST_F(AudioTwoProcessTest,
@@ -396,14 +405,12 @@ TEST_F(AudioTwoProcessTest,
   feeder_.reset(new ToneFeeder(capturer_));
   vexo::nyx::IMAudio* audio = vexo::nyx::IMAudio::getAudio(room_);
 
-  const std::string attendeeLog = ::testing::TempDir() + "audio_attendee.log";
-  const std::string hostLog = ::testing::TempDir() + "audio_host.log";
   ASSERT_TRUE(server_.StartChild("audio-attendee", &attendee_,
-                                 {{"NYX_AUDIO_LOG", attendeeLog}}));
+                                 {{"NYX_AUDIO_LOG", attendeeLog_}}));
   ASSERT_TRUE(attendee_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
   ASSERT_TRUE(attendee_.Expect("tap 0"));
   ASSERT_TRUE(
-      server_.StartChild("audio-host", &host_, {{"NYX_AUDIO_LOG", hostLog}}));
+      server_.StartChild("audio-host", &host_, {{"NYX_AUDIO_LOG", hostLog_}}));
   ASSERT_TRUE(host_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
   ASSERT_TRUE(events_.Wait("user-join u2"));
   ASSERT_TRUE(events_.Wait("user-join u3"));
@@ -446,8 +453,9 @@ TEST_F(AudioTwoProcessTest,
   const struct {
     const char* who;
     std::string text;
-  } logs[] = {
-      {"A", log_.Text()}, {"B", ReadAll(attendeeLog)}, {"H", ReadAll(hostLog)}};
+  } logs[] = {{"A", log_.Text()},
+              {"B", ReadAll(attendeeLog_)},
+              {"H", ReadAll(hostLog_)}};
   for (const auto& l : logs) {
     SCOPED_TRACE(l.who);
     EXPECT_GT(l.text.size(), 1000u);
