@@ -3,16 +3,18 @@
 #include <string.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "room_cmd_2.1.0.pb.h"
 #include "src/audio/audiodeviceimp.h"
 #include "src/compatibility/deviceidcompatibilitymanager.h"
-#include "src/nyxbase/rttimevalue.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
+#include "src/nyxbase/rtlogmessage.h"
+#include "src/nyxbase/rttimevalue.h"
 #include "src/nyxcommon/nyxcheck.h"
 #include "src/nyxcommon/nyxconvert.h"
+#include "src/nyxcommon/nyxtostring.h"
 #include "src/pdu/room_pdu_envelope.h"
-#include "src/nyxbase/rtlogmessage.h"
 #include "src/room/modulecalllog.h"
 
 namespace rtcimp {
@@ -944,41 +946,70 @@ void AudioImp::PostToListener(const std::function<void(IListener*)>& call) {
   });
 }
 
+void AudioImp::Relay(const char* name,
+                     const std::string& pieces,
+                     const std::function<void(IListener*)>& call) {
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  std::ostringstream text;
+  text << "rtcimp::AudioImp::" << name
+       << ":m_listener = " << static_cast<void*>(m_listener) << pieces;
+  RTLOG(LS_INFO) << static_cast<const void*>(this) << ": " << text.str();
+  if (RoomImp* room = m_room)
+    room->createLogPduMsg(text.str(), kLogInfo, 0);
+  if (call)
+    PostToListener(call);
+}
+
 void AudioImp::CallBack_onMicrophoneStatusNotify(DeviceStatus status,
                                                  const std::string& userId) {
-  RTLOG_F(LS_INFO) << "status=" << status << ",userId=" << userId;
-  PostToListener([status, userId](IListener* l) {
-    l->onMicrophoneStatusNotify(status, userId);
-  });
+  Relay(__func__,
+        "status = " + vexo::nyx::toString(status) + ", fromId = " + userId,
+        [status, userId](IListener* l) {
+          l->onMicrophoneStatusNotify(status, userId);
+        });
 }
 
 void AudioImp::CallBack_onOpenMicrophoneResult(int result) {
-  RTLOG_F(LS_INFO) << "result=" << result;
-  PostToListener([result](IListener* l) { l->onOpenMicrophoneResult(result); });
+  Relay(__func__, "result = " + std::to_string(result),
+        [result](IListener* l) { l->onOpenMicrophoneResult(result); });
 }
 
-void AudioImp::CallBack_onSubscribeMicrophoneResult(
+void AudioImp::CallBack_onCloseMicrophoneResult(int result) {
+  Relay(__func__, "result = " + std::to_string(result),
+        [result](IListener* l) { l->onCloseMicrophoneResult(result); });
+}
+
+// The application's listener has no event for the outcome of a command to
+// another participant: these are logged and recorded only.
+void AudioImp::CallBack_onOpenRemoteMicrophoneResult(
     int result,
     const std::string& userId) {
-  RTLOG_F(LS_INFO) << "result=" << result << ",userId=" << userId;
-  PostToListener([result, userId](IListener* l) {
-    l->onSubscribeMicrophoneResult(result, userId);
-  });
+  Relay(__func__, "result = " + std::to_string(result) + "fromId = " + userId,
+        nullptr);
+}
+
+void AudioImp::CallBack_onCloseRemoteMicrophoneResult(
+    int result,
+    const std::string& userId) {
+  Relay(__func__, "result = " + std::to_string(result) + "fromId = " + userId,
+        nullptr);
+}
+
+void AudioImp::CallBack_onSubscribeMicrophoneResult(int result,
+                                                    const std::string& userId) {
+  Relay(__func__, "result = " + std::to_string(result),
+        [result, userId](IListener* l) {
+          l->onSubscribeMicrophoneResult(result, userId);
+        });
 }
 
 void AudioImp::CallBack_onUnsubscribeMicrophoneResult(
     int result,
     const std::string& userId) {
-  RTLOG_F(LS_INFO) << "result=" << result << ",userId=" << userId;
-  PostToListener([result, userId](IListener* l) {
-    l->onUnsubscribeMicrophoneResult(result, userId);
-  });
-}
-
-void AudioImp::CallBack_onCloseMicrophoneResult(int result) {
-  RTLOG_F(LS_INFO) << "result=" << result;
-  PostToListener(
-      [result](IListener* l) { l->onCloseMicrophoneResult(result); });
+  Relay(__func__, "result = " + std::to_string(result),
+        [result, userId](IListener* l) {
+          l->onUnsubscribeMicrophoneResult(result, userId);
+        });
 }
 
 // --- room messages and the device module's hand-overs

@@ -188,12 +188,20 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IMAudio>,
   void setAutoSubscribe(bool autoSubscribe);
   bool autoSubscribe() const { return m_autoSubscribe; }
 
-  // Listener events: each is posted to the event thread when a listener
-  // is set, and dropped when the listener is replaced before it runs.
+  // Listener events: each is logged and recorded, then posted to the event
+  // thread when a listener is set, and dropped when the listener is
+  // replaced before it runs.
   virtual void CallBack_onMicrophoneStatusNotify(vexo::nyx::DeviceStatus status,
                                                  const std::string& userId);
   virtual void CallBack_onOpenMicrophoneResult(int result);
   virtual void CallBack_onCloseMicrophoneResult(int result);
+  // The outcome of a command to another participant's microphone: logged
+  // and recorded, never posted (the listener has no such event).
+  virtual void CallBack_onOpenRemoteMicrophoneResult(int result,
+                                                     const std::string& userId);
+  virtual void CallBack_onCloseRemoteMicrophoneResult(
+      int result,
+      const std::string& userId);
   virtual void CallBack_onSubscribeMicrophoneResult(int result,
                                                     const std::string& userId);
   virtual void CallBack_onUnsubscribeMicrophoneResult(
@@ -222,6 +230,12 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IMAudio>,
                         vexo::nyx::DeviceStatus then);
   bool HasLocalMicrophone(const vexo::nyx::Microphone& resource);
   void PostToListener(const std::function<void(IListener*)>& call);
+  // A listener event: the log line and the operation-log record
+  // "rtcimp::AudioImp::<name>:m_listener = <listener><pieces>", then
+  // |call| posted to the listener (none when null).
+  void Relay(const char* name,
+             const std::string& pieces,
+             const std::function<void(IListener*)>& call);
   void RecordReport(const char* operation,
                     int32_t result,
                     const std::string& deviceId);

@@ -5,14 +5,18 @@
 #include "src/audio/audioimp.h"
 
 #include <atomic>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "src/audio/audiodeviceimp.h"
 #include "src/audio/testing/device_proxy_scope.h"
 #include "src/audio/testing/recording_audio_session.h"
+#include "src/nyxbase/testing/sdk_log_capture.h"
+#include "src/room/testing/joined_room.h"
 #include "src/room/testing/room_fixture.h"
 
 namespace rtcimp {
@@ -821,6 +825,203 @@ TEST_F(AudioModuleTest, PcmKeepsFlowingWhileTheListenerIsReplaced) {
   EXPECT_GT(delivered.load(), 0);
   EXPECT_FALSE(first.log.lines().empty());
   EXPECT_FALSE(second.log.lines().empty());
+}
+
+// --- listener relays
+// -----------------------------------------------------------
+
+TEST_F(AudioModuleTest, RelaysLogEveryEventAndPostOnlyTheListenersOwn) {
+  JoinWithSession();
+  rtcbase::testing::SdkLogCapture log(rtcbase::LS_INFO);
+  const auto pointer = [](const void* p) {
+    std::ostringstream text;
+    text << p;
+    return text.str();
+  };
+  struct Case {
+    std::function<void(AudioImp*)> raise;
+    const char* text;   // after "rtcimp::AudioImp::" and the listener
+    const char* heard;  // by the listener; "" for none
+  } cases[] = {
+      {[](AudioImp* a) {
+         a->CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_published, "u2");
+       },
+       "CallBack_onMicrophoneStatusNotify:%sstatus = published, fromId = u2",
+       "status 2 u2"},
+      {[](AudioImp* a) {
+         a->CallBack_onMicrophoneStatusNotify(
+             static_cast<vexo::nyx::DeviceStatus>(7), "u3");
+       },
+       "CallBack_onMicrophoneStatusNotify:%sstatus = err, fromId = u3",
+       "status 7 u3"},
+      {[](AudioImp* a) { a->CallBack_onOpenMicrophoneResult(1015); },
+       "CallBack_onOpenMicrophoneResult:%sresult = 1015", "open 1015"},
+      {[](AudioImp* a) { a->CallBack_onCloseMicrophoneResult(0); },
+       "CallBack_onCloseMicrophoneResult:%sresult = 0", "close 0"},
+      {[](AudioImp* a) {
+         a->CallBack_onOpenRemoteMicrophoneResult(1021, "u3");
+       },
+       "CallBack_onOpenRemoteMicrophoneResult:%sresult = 1021fromId = u3", ""},
+      {[](AudioImp* a) { a->CallBack_onCloseRemoteMicrophoneResult(0, "u2"); },
+       "CallBack_onCloseRemoteMicrophoneResult:%sresult = 0fromId = u2", ""},
+      {[](AudioImp* a) { a->CallBack_onSubscribeMicrophoneResult(0, "u2"); },
+       "CallBack_onSubscribeMicrophoneResult:%sresult = 0", "sub 0 u2"},
+      {[](AudioImp* a) {
+         a->CallBack_onUnsubscribeMicrophoneResult(1011, "u2");
+       },
+       "CallBack_onUnsubscribeMicrophoneResult:%sresult = 1011",
+       "unsub 1011 u2"},
+  };
+  // Once without a listener (only logged), once with one.
+  for (vexo::nyx::IMAudio::IListener* listener :
+       {static_cast<vexo::nyx::IMAudio::IListener*>(nullptr),
+        static_cast<vexo::nyx::IMAudio::IListener*>(&listener_)}) {
+    SCOPED_TRACE(listener ? "listener" : "no listener");
+    audio()->setListener(listener);
+    log.Clear();
+    Lines heard;
+    for (const Case& c : cases) {
+      c.raise(audio());
+      if (*c.heard && listener)
+        heard.push_back(c.heard);
+      // The module's address, then the text its record carries.
+      std::string line = pointer(audio()) + ": rtcimp::AudioImp::" + c.text;
+      line.replace(line.find("%s"), 2, "m_listener = " + pointer(listener));
+      EXPECT_TRUE(log.Contains(line)) << line;
+    }
+    if (listener) {
+      ASSERT_TRUE(listener_.log.PumpUntil(heard.size()));
+    }
+    EXPECT_EQ(heard, listener_.log.AfterQuiet());
+    EXPECT_EQ(0, listener_.log.offMainThread());
+    listener_.log.Clear();
+  }
+}
+
+// --- the bodies the module sends, as protoc reads them
+// -----------------------------------------------------------------------
+
+// protoc's text form of |body| as room_pdu.|message|; |ok| false when it
+// does not decode.
+std::string Decoded(const std::string& message,
+                    const std::string& body,
+                    bool* ok) {
+  const char* fixtures = getenv("NYX_FIXTURES_DIR");
+  return testing::ProtocDecode(
+      std::string(fixtures ? fixtures : "tests/fixtures") +
+          "/../../sdk/nyxbase/src/pdu",
+      "room_cmd_2.1.0.proto", "room_pdu." + message, body, ok);
+}
+
+// The packets of |type| among the frames a main session sent.
+std::vector<room_pdu::Packet> SentOfType(const std::vector<std::string>& sent,
+                                         int type) {
+  std::vector<room_pdu::Packet> out;
+  for (const std::string& frame : sent) {
+    room_pdu::Packet packet;
+    if (room_pdu::ParseEnvelope(frame.data(), frame.size(), &packet) &&
+        packet.type() == type)
+      out.push_back(packet);
+  }
+  return out;
+}
+
+TEST_F(AudioModuleTest, TheJoinAnnouncesTheOwnMicrophoneOnlyWhenThereIsOne) {
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("/usr/bin/protoc"), "protoc");
+  // No microphone: nothing to announce.
+  JoinWithSession();
+  EXPECT_TRUE(SentOfType(main()->Sent(), room_pdu::ADD_SPEAKER_MSG).empty());
+  room_->leave(0);
+  SyncWorker();
+
+  // A microphone on the machine: the join loads it and announces it.
+  proxy_.AddMicrophone("Headset", "{headset}");
+  JoinWithSession();
+  const vexo::nyx::Microphone microphone =
+      devices()->GetLocalMicrophoneResource();
+  ASSERT_FALSE(microphone.id.empty());
+  const std::vector<room_pdu::Packet> sent =
+      SentOfType(main()->Sent(), room_pdu::ADD_SPEAKER_MSG);
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_EQ(0, sent[0].priority());
+  EXPECT_EQ(11, sent[0].src());
+  EXPECT_EQ(0, sent[0].dst());
+  bool ok = false;
+  const std::string text = Decoded("AddSpeakerMsg", sent[0].body(), &ok);
+  ASSERT_TRUE(ok) << text;
+  EXPECT_EQ(
+      "node_id: 11\n"
+      "speaker {\n"
+      "  id: \"" +
+          microphone.id +
+          "\"\n"
+          "  name: \"" +
+          microphone.name +
+          "\"\n"
+          "  status: init\n"
+          "  type: Audio\n"
+          "}\n",
+      text);
+}
+
+TEST_F(AudioMessageTest, TheBodiesSentDecodeByTheirFieldTables) {
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("/usr/bin/protoc"), "protoc");
+  JoinWithHost();
+  AnnounceOthers();
+  session_->TakePdus();
+  // The first microphone plugged in is announced, the last one unplugged
+  // withdrawn (from the worker), both through the session.
+  proxy_.PlugInMicrophone("Headset", "{headset}");
+  proxy_.Flush();
+  const vexo::nyx::Microphone resource =
+      devices()->GetLocalMicrophoneResource();
+  ASSERT_FALSE(resource.id.empty());
+  // The removal is announced for a published microphone.
+  ASSERT_EQ(
+      0, devices()->SetLocalMicrophoneResourceStatus(vexo::nyx::ds_published));
+  session_->SetPublished("u1", resource.id);
+  proxy_.PlugOutMicrophone("{headset}");
+  proxy_.Flush();
+  SyncWorker();
+  // A command to another participant, on the main channel.
+  const size_t before = main()->Sent().size();
+  ASSERT_EQ(0, audio()->remotecmdOpenMicrophone("u2"));
+  const std::vector<std::string> all = main()->Sent();
+  const std::vector<room_pdu::Packet> commands =
+      SentOfType(std::vector<std::string>(all.begin() + before, all.end()),
+                 room_pdu::AUDIO_INDICTION);
+  ASSERT_EQ(1u, commands.size());
+
+  using Pdu = testing::RecordingAudioSession::Pdu;
+  const std::vector<Pdu> pdus = session_->TakePdus();
+  ASSERT_EQ(2u, pdus.size());
+  const Pdu command{commands[0].type(), commands[0].priority(),
+                    commands[0].src(), commands[0].dst(), commands[0].body()};
+  struct Case {
+    const char* message;
+    int type, dst;
+    Pdu sent;
+    std::string text;
+  } cases[] = {
+      {"AddSpeakerMsg", room_pdu::ADD_SPEAKER_MSG, 0, pdus[0],
+       "node_id: 11\nspeaker {\n  id: \"" + resource.id + "\"\n  name: \"" +
+           resource.name + "\"\n  status: init\n  type: Audio\n}\n"},
+      {"RemoveSpeakerMsg", room_pdu::REMOVE_SPEAKER_MSG, 0, pdus[1],
+       "node_id: 11\nresource_id: \"" + resource.id + "\"\n"},
+      {"ResourceIndiction", room_pdu::AUDIO_INDICTION, 22, command,
+       "resource_id: \"u2_mic\"\nopt: pub\nowner_id: 22\noperator_id: 11\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(c.type, c.sent.type);
+    EXPECT_EQ(0, c.sent.priority);
+    EXPECT_EQ(11, c.sent.src);
+    EXPECT_EQ(c.dst, c.sent.dst);
+    bool ok = false;
+    const std::string text = Decoded(c.message, c.sent.body, &ok);
+    ASSERT_TRUE(ok) << text;
+    EXPECT_EQ(c.text, text);
+  }
 }
 
 }  // namespace

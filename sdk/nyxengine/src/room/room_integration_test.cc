@@ -2,19 +2,16 @@
 // one per process): both join a peer-to-peer room, the first hears the
 // second join, then leave, and both leave.
 //
-// The second process is this program again: started with
-// NYX_ROOM_PEER_PORT set, it joins as u2 before main runs, prints
-// "joined <result>", leaves when it reads "leave", prints "left" and ends.
+// The second process is this program again in the role "room-peer": it
+// joins as u2, prints "joined <result>", leaves when it
+// reads "leave", prints "left" and ends.
 
-#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,6 +26,7 @@
 #include "src/room/roomimp.h"
 #include "src/room/testing/room_test_server.h"
 #include "src/room/testing/socat_relay.h"
+#include "src/room/testing/two_process_room.h"
 
 namespace rtcimp {
 namespace {
@@ -37,7 +35,8 @@ constexpr int kLimitMs = 10000;
 const char kRoom[] = "r-two";
 
 class Events : public vexo::nyx::IRoom::IListener,
-               public vexo::nyx::IMUserManager::IListener {
+               public vexo::nyx::IMUserManager::IListener,
+               public testing::EventLines {
  public:
   void onJoinResult(vexo::nyx::Result result) override {
     Add("join " + std::to_string(result));
@@ -66,31 +65,6 @@ class Events : public vexo::nyx::IRoom::IListener,
     Add("user-status " + fromUserId + " " + std::to_string(status.value()));
   }
   void onUserDataNotify(const std::string&, const std::string&) override {}
-
-  bool Wait(const std::string& event, int limit_ms = kLimitMs) {
-    return rtcbase::testing::PumpMainThreadUntil([&] { return Has(event); },
-                                                 limit_ms);
-  }
-  bool Has(const std::string& event) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::string& e : events_) {
-      if (e == event)
-        return true;
-    }
-    return false;
-  }
-  std::vector<std::string> All() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
-
- private:
-  void Add(const std::string& e) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(e);
-  }
-  std::mutex mutex_;
-  std::vector<std::string> events_;
 };
 
 // The engine working with the test server as its room server.
@@ -111,48 +85,32 @@ vexo::nyx::IRoom* JoinAs(const std::string& userId, Events* events) {
 }
 
 // The second process.
-struct Peer {
-  Peer() {
-    const char* port = getenv("NYX_ROOM_PEER_PORT");
-    if (!port)
-      return;
-    testing::NullEngineListener engineListener;
-    NYXEngineImp* engine = StartEngine(&engineListener, atoi(port));
-    Events events;
-    vexo::nyx::IRoom* room = engine ? JoinAs("u2", &events) : nullptr;
-    if (!room || !events.Wait("join 0")) {
-      printf("joined failed\n");
-      fflush(stdout);
-      _exit(1);
-    }
-    printf("joined 0\n");
-    fflush(stdout);
-    testing::PumpUntilStdinSays("leave", std::chrono::seconds(30));
-    room->leave(0);
-    printf("left\n");
-    fflush(stdout);
-    room->release();
-    engine->release();
-    _exit(0);
+testing::ChildRole g_peer("room-peer", [](testing::ChildSide& side) {
+  testing::NullEngineListener engineListener;
+  NYXEngineImp* engine = StartEngine(&engineListener, side.port());
+  Events events;
+  vexo::nyx::IRoom* room = engine ? JoinAs("u2", &events) : nullptr;
+  if (!room || !events.Wait("join 0")) {
+    side.Say("joined failed");
+    return 1;
   }
-} g_peer;
-
-using testing::Field;
+  side.Say("joined 0");
+  std::string command;
+  while (side.NextCommand(&command) && command != "leave") {
+  }
+  room->leave(0);
+  side.Say("left");
+  room->release();
+  engine->release();
+  return 0;
+});
 
 TEST(RoomTwoProcessTest, APeerJoinsAndLeavesAndTheFirstHearsIt) {
-  const char* dir = getenv("NYX_FIXTURES_DIR");
-  ASSERT_NE(nullptr, dir);
-  const std::string fixtures = dir;
-  rtcbase::testing::FixtureProcess server;
-  ASSERT_TRUE(server.Start({"/usr/bin/python3", fixtures + "/signal_server.py",
-                            fixtures + "/../../sdk/nyxbase/src/pdu"}));
-  std::string line;
-  ASSERT_TRUE(server.ReadLine(&line, kLimitMs));
-  const int port = atoi(Field(line, "port").c_str());
-  ASSERT_GT(port, 0);
-  ASSERT_TRUE(
-      server.Write("{\"cmd\": \"room\", \"on\": true, "
-                   "\"mode\": \"p2pfree\"}"));
+  testing::TwoProcessRoom server;
+  ASSERT_TRUE(server.StartServer(
+      "{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\"}"))
+      << "NYX_FIXTURES_DIR names tests/fixtures";
+  const int port = server.port();
 
   testing::NullEngineListener engineListener;
   NYXEngineImp* engine = StartEngine(&engineListener, port);
@@ -162,22 +120,15 @@ TEST(RoomTwoProcessTest, APeerJoinsAndLeavesAndTheFirstHearsIt) {
   ASSERT_NE(nullptr, room);
   ASSERT_TRUE(events.Wait("join 0"));
 
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  ASSERT_GT(n, 0);
-  exe[n] = 0;
-  setenv("NYX_ROOM_PEER_PORT", std::to_string(port).c_str(), 1);
-  rtcbase::testing::FixtureProcess peer;
-  const bool started = peer.Start({exe});
-  unsetenv("NYX_ROOM_PEER_PORT");
-  ASSERT_TRUE(started);
-  ASSERT_TRUE(peer.ReadLine(&line, 3 * kLimitMs));
+  testing::RoomChild peer;
+  ASSERT_TRUE(server.StartChild("room-peer", &peer));
+  std::string line;
+  ASSERT_TRUE(peer.Expect("joined ", &line, 3 * kLimitMs));
   EXPECT_EQ("joined 0", line);
   EXPECT_TRUE(events.Wait("user-join u2"));
 
   ASSERT_TRUE(peer.Write("leave"));
-  ASSERT_TRUE(peer.ReadLine(&line, kLimitMs));
-  EXPECT_EQ("left", line);
+  EXPECT_TRUE(peer.Expect("left"));
   EXPECT_TRUE(events.Wait("user-leave 0 u2"));
   EXPECT_TRUE(events.Has("user-status u2 0"));
   EXPECT_TRUE(events.Has("user-leave u2"));
@@ -196,41 +147,21 @@ TEST(RoomTwoProcessTest, APeerJoinsAndLeavesAndTheFirstHearsIt) {
 class RoomServer {
  public:
   bool Start() {
-    const char* dir = getenv("NYX_FIXTURES_DIR");
-    if (!dir)
-      return false;
-    const std::string fixtures = dir;
-    if (!process_.Start({"/usr/bin/python3", fixtures + "/signal_server.py",
-                         fixtures + "/../../sdk/nyxbase/src/pdu"}))
-      return false;
-    std::string line;
-    if (!process_.ReadLine(&line, kLimitMs))
-      return false;
-    port_ = atoi(Field(line, "port").c_str());
     // The keep-alive time-out of the open reply is the room's re-join
     // window.
-    return port_ > 0 &&
-           process_.Write(
-               "{\"cmd\": \"script\", \"replies\": "
-               "[{\"result\": 0, \"timeout\": 30000}]}") &&
-           process_.Write("{\"cmd\": \"room\", \"on\": true}");
+    return room_.StartServer("{\"cmd\": \"room\", \"on\": true}",
+                             {"{\"cmd\": \"script\", \"replies\": "
+                              "[{\"result\": 0, \"timeout\": 30000}]}"});
   }
-  // How many join requests arrived so far.
-  int Invites() {
-    std::string line;
-    while (process_.ReadLine(&line, 0)) {
-      if (line.find("\"ev\": \"invite\"") != std::string::npos)
-        ++invites_;
-    }
-    return invites_;
+  // How many join requests arrived, once |atLeast| did (or a moment
+  // passed: the server's lines are read as they come).
+  int Invites(size_t atLeast) {
+    return static_cast<int>(room_.WaitForEvents("\"ev\": \"invite\"", atLeast));
   }
-  int port() const { return port_; }
-  ~RoomServer() { process_.Stop(); }
+  int port() const { return room_.port(); }
 
  private:
-  rtcbase::testing::FixtureProcess process_;
-  int port_ = 0;
-  int invites_ = 0;
+  testing::TwoProcessRoom room_;
 };
 
 class RoomRelayTest : public ::testing::Test {
@@ -251,7 +182,7 @@ class RoomRelayTest : public ::testing::Test {
     user.userId = "u1";
     ASSERT_EQ(0, room_->join(user, "", nullptr));
     ASSERT_TRUE(events_.Wait("join 0"));
-    EXPECT_EQ(1, server_.Invites());
+    EXPECT_EQ(1, server_.Invites(1));
   }
   void TearDown() override {
     if (room_)
@@ -277,7 +208,7 @@ TEST_F(RoomRelayTest, ADroppedLinkReconnectsWithinItsLimitWithoutANewJoin) {
   ASSERT_TRUE(relay_->Start());
   EXPECT_TRUE(events_.Wait("status 1"));
   EXPECT_TRUE(events_.Wait("status 2"));
-  EXPECT_EQ(1, server_.Invites());
+  EXPECT_EQ(1, server_.Invites(1));
   EXPECT_TRUE(room_->isWorking());
 }
 
@@ -287,7 +218,7 @@ TEST_F(RoomRelayTest, WithoutReconnectsADroppedLinkRejoinsWithANewJoin) {
   ASSERT_TRUE(relay_->Start());
   EXPECT_TRUE(events_.Wait("status 1"));
   EXPECT_TRUE(events_.Wait("status 2"));
-  EXPECT_LE(2, server_.Invites());
+  EXPECT_LE(2, server_.Invites(2));
   EXPECT_TRUE(room_->isWorking());
 }
 

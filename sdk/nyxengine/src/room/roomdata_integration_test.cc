@@ -1,16 +1,13 @@
 // Two processes in one room of the test signalling server: the first
 // sends chat, private data and application data, the second reports what
-// reached it. The second process is this program again: started with
-// NYX_ROOM_DATA_PEER_PORT set, it joins as u2 before main runs, prints
-// "joined 0", then one line per event it hears, and "left" after it reads
-// "leave".
+// reached it. The second process is this program again in the role
+// "room-data-peer": it joins as u2, prints "joined 0", then one line per
+// event it hears, and "left" after it reads "leave".
 
-#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -27,6 +24,7 @@
 #include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/room/testing/room_fixture.h"
 #include "src/room/testing/room_test_server.h"
+#include "src/room/testing/two_process_room.h"
 
 namespace rtcimp {
 namespace {
@@ -38,7 +36,8 @@ const char kRoom[] = "r-data";
 // order.
 class Heard : public vexo::nyx::IRoom::IListener,
               public vexo::nyx::IMChat::IListener,
-              public vexo::nyx::IMUserManager::IListener {
+              public vexo::nyx::IMUserManager::IListener,
+              public testing::EventLines {
  public:
   void onJoinResult(vexo::nyx::Result result) override {
     Add("join " + std::to_string(result));
@@ -77,30 +76,6 @@ class Heard : public vexo::nyx::IRoom::IListener,
   void onUserUpdateNotify(const vexo::nyx::User&) override {}
   void onUserStatusNotify(vexo::nyx::UserStatus, const std::string&) override {}
   void onUserDataNotify(const std::string&, const std::string&) override {}
-
-  std::vector<std::string> All() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
-  bool Wait(const std::string& event) {
-    return rtcbase::testing::PumpMainThreadUntil(
-        [&] {
-          for (const std::string& e : All()) {
-            if (e == event)
-              return true;
-          }
-          return false;
-        },
-        kLimitMs);
-  }
-
- private:
-  void Add(const std::string& e) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(e);
-  }
-  std::mutex mutex_;
-  std::vector<std::string> events_;
 };
 
 NYXEngineImp* StartEngine(testing::NullEngineListener* listener, int port) {
@@ -121,45 +96,38 @@ vexo::nyx::IRoom* JoinAs(const std::string& userId, Heard* heard) {
 }
 
 // The second process.
-struct Peer {
-  Peer() {
-    const char* port = getenv("NYX_ROOM_DATA_PEER_PORT");
-    if (!port)
-      return;
-    testing::NullEngineListener engineListener;
-    NYXEngineImp* engine = StartEngine(&engineListener, atoi(port));
-    Heard heard;
-    vexo::nyx::IRoom* room = engine ? JoinAs("u2", &heard) : nullptr;
-    if (!room || !heard.Wait("join 0")) {
-      printf("joined failed\n");
-      fflush(stdout);
-      _exit(1);
-    }
-    printf("joined 0\n");
-    fflush(stdout);
-    size_t printed = 0;
-    testing::PumpUntilStdinSays("leave", std::chrono::seconds(30), [&] {
-      const std::vector<std::string> all = heard.All();
-      for (; printed < all.size(); ++printed)
-        printf("heard %s\n", all[printed].c_str());
-      fflush(stdout);
-    });
-    room->leave(0);
-    printf("left\n");
-    fflush(stdout);
-    room->release();
-    engine->release();
-    _exit(0);
+testing::ChildRole g_peer("room-data-peer", [](testing::ChildSide& side) {
+  testing::NullEngineListener engineListener;
+  NYXEngineImp* engine = StartEngine(&engineListener, side.port());
+  Heard heard;
+  vexo::nyx::IRoom* room = engine ? JoinAs("u2", &heard) : nullptr;
+  if (!room || !heard.Wait("join 0")) {
+    side.Say("joined failed");
+    return 1;
   }
-} g_peer;
+  side.Say("joined 0");
+  size_t printed = 0;
+  std::string command;
+  const auto report = [&] {
+    const std::vector<std::string> all = heard.All();
+    for (; printed < all.size(); ++printed)
+      side.Say("heard " + all[printed]);
+  };
+  while (side.NextCommand(&command, testing::ChildLimitMs(30000), report) &&
+         command != "leave") {
+  }
+  room->leave(0);
+  side.Say("left");
+  room->release();
+  engine->release();
+  return 0;
+});
 
 TEST(RoomDataTwoProcessTest, ChatDataAndAppDataReachTheOtherParticipant) {
-  rtcbase::testing::FixtureProcess server;
-  int port = 0;
-  ASSERT_TRUE(testing::StartSignalServer(&server, &port))
+  testing::TwoProcessRoom server;
+  ASSERT_TRUE(server.StartServer("{\"cmd\": \"room\", \"on\": true}"))
       << "NYX_FIXTURES_DIR names tests/fixtures";
-  std::string line;
-  ASSERT_TRUE(server.Write("{\"cmd\": \"room\", \"on\": true}"));
+  const int port = server.port();
 
   testing::NullEngineListener engineListener;
   NYXEngineImp* engine = StartEngine(&engineListener, port);
@@ -169,16 +137,10 @@ TEST(RoomDataTwoProcessTest, ChatDataAndAppDataReachTheOtherParticipant) {
   ASSERT_NE(nullptr, room);
   ASSERT_TRUE(heard.Wait("join 0"));
 
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  ASSERT_GT(n, 0);
-  exe[n] = 0;
-  setenv("NYX_ROOM_DATA_PEER_PORT", std::to_string(port).c_str(), 1);
-  rtcbase::testing::FixtureProcess peer;
-  const bool started = peer.Start({exe});
-  unsetenv("NYX_ROOM_DATA_PEER_PORT");
-  ASSERT_TRUE(started);
-  ASSERT_TRUE(peer.ReadLine(&line, 3 * kLimitMs));
+  testing::RoomChild peer;
+  ASSERT_TRUE(server.StartChild("room-data-peer", &peer));
+  std::string line;
+  ASSERT_TRUE(peer.Expect("joined ", &line, 3 * kLimitMs));
   ASSERT_EQ("joined 0", line);
   ASSERT_TRUE(heard.Wait("user-join u2"));
 
@@ -192,13 +154,8 @@ TEST(RoomDataTwoProcessTest, ChatDataAndAppDataReachTheOtherParticipant) {
   const int64_t after = CRtTimeValue::GetTimeOfDay().GetSec();
 
   std::vector<std::string> got;
-  const auto end = std::chrono::steady_clock::now() +
-                   std::chrono::milliseconds(kLimitMs);
-  while (got.size() < 4 && std::chrono::steady_clock::now() < end) {
-    if (!peer.ReadLine(&line, kLimitMs))
-      break;
-    if (line.compare(0, 6, "heard ") == 0 &&
-        line.find("user-join") == std::string::npos &&
+  while (got.size() < 4 && peer.Expect("heard ", &line, kLimitMs)) {
+    if (line.find("user-join") == std::string::npos &&
         line.find("join 0") == std::string::npos)
       got.push_back(line.substr(6));
   }
@@ -225,9 +182,7 @@ TEST(RoomDataTwoProcessTest, ChatDataAndAppDataReachTheOtherParticipant) {
   EXPECT_EQ("x", room->getAppData("topic"));
 
   ASSERT_TRUE(peer.Write("leave"));
-  while (peer.ReadLine(&line, kLimitMs) && line != "left") {
-  }
-  EXPECT_EQ("left", line);
+  EXPECT_TRUE(peer.Expect("left"));
   EXPECT_EQ(0, room->leave(0));
   room->release();
   peer.Stop();

@@ -603,6 +603,16 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
   joinComplete(0);
   if (m_whiteboard)
     m_whiteboard->DistributWhiteInfo();
+  if (m_audioDevices && main && m_audio) {
+    RTLOG_F(LS_INFO) << "Update Microphone to server.";
+    // Without a microphone there is nothing to announce: an empty id would
+    // give the others a microphone that is not there.
+    const vexo::nyx::Microphone microphone =
+        m_audioDevices->GetLocalMicrophoneResource();
+    if (!microphone.id.empty())
+      SendData(room_pdu::ADD_SPEAKER_MSG,
+               m_audio->BuildAddSpeakerMsg(microphone));
+  }
 }
 
 void RoomImp::joinComplete(int result) {

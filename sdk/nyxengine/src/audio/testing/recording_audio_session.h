@@ -162,6 +162,26 @@ class RecordingAudioSession : public NullStreamSession {
     std::lock_guard<std::mutex> lock(mutex_);
     return sink_;
   }
+  // Room messages sent through the session, kept apart from the calls.
+  struct Pdu {
+    int32_t type, priority, src, dst;
+    std::string body;
+  };
+  int sendPdu(int32_t type,
+              int32_t priority,
+              int32_t src,
+              int32_t dst,
+              const std::string& body) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pdus_.push_back({type, priority, src, dst, body});
+    return 0;
+  }
+  std::vector<Pdu> TakePdus() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Pdu> pdus;
+    pdus.swap(pdus_);
+    return pdus;
+  }
   std::vector<std::string> Take() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> calls;
@@ -201,6 +221,7 @@ class RecordingAudioSession : public NullStreamSession {
   std::vector<MediaId> subscribed_;
   IAudioDataListener* tap_ = nullptr;
   std::vector<std::string> calls_;
+  std::vector<Pdu> pdus_;
 };
 
 }  // namespace testing

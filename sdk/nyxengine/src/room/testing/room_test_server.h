@@ -9,12 +9,8 @@
 //   ASSERT_TRUE(StartSignalServer(&server, &port));
 //   NYXEngineImp* engine = StartRoomEngine(&listener, port, "room-data");
 
-#include <poll.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <functional>
 #include <regex>
 #include <string>
 
@@ -67,30 +63,6 @@ inline NYXEngineImp* StartRoomEngine(NullEngineListener* listener,
   config.roomServerUri = server;
   engine->setMcuConfig(config);
   return engine;
-}
-
-// For a second test process: runs the main thread's pending work (and
-// |each| after it) until |word| arrives on stdin, stdin closes or
-// |limit| passes.
-inline void PumpUntilStdinSays(const std::string& word,
-                               std::chrono::seconds limit,
-                               const std::function<void()>& each = nullptr) {
-  std::string line;
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (line.find(word) == std::string::npos &&
-         std::chrono::steady_clock::now() < end) {
-    rtcbase::testing::PumpMainThreadPending();
-    if (each)
-      each();
-    struct pollfd in = {0, POLLIN, 0};
-    if (poll(&in, 1, 10) == 1) {
-      char buffer[64];
-      const ssize_t n = read(0, buffer, sizeof(buffer));
-      if (n <= 0)
-        break;
-      line.append(buffer, static_cast<size_t>(n));
-    }
-  }
 }
 
 }  // namespace testing

@@ -1,0 +1,306 @@
+#pragma once
+
+// Tests of several processes in one room of the Python signalling server
+// (tests/fixtures/signal_server.py in room mode): the engine is one per
+// process, so each further participant is this test program started again
+// in a role. A ChildRole object at namespace scope runs its role's body in
+// place of the tests when the program is started for that role, and ends
+// the process with the body's result. A child speaks in lines: commands come
+// on its stdin, its reports go to its stdout; every wait on either side is
+// bounded.
+//
+//   ChildRole g_listener("audio-listener", [](ChildSide& side) {
+//     ... StartRoomEngine(&listener, side.port(), ...), join ...
+//     side.Say("joined 0");
+//     std::string command;
+//     while (side.NextCommand(&command) && command != "leave") ...
+//     return 0;
+//   });
+//
+//   TwoProcessRoom room;
+//   ASSERT_TRUE(room.StartServer("{\"cmd\": \"room\", \"on\": true}"));
+//   RoomChild peer;
+//   ASSERT_TRUE(room.StartChild("audio-listener", &peer));
+//   ASSERT_TRUE(peer.Expect("joined 0"));
+
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "src/nyxbase/signalchannal/testing/fixture_process.h"
+#include "src/nyxbase/testing/sdk_main_thread_pump.h"
+#include "src/room/testing/room_test_server.h"
+#include "webrtc/base/testing/sanitizer_slowdown.h"
+
+namespace rtcimp {
+namespace testing {
+
+// The environment that starts a child: its role and the server's port.
+constexpr char kChildRoleVariable[] = "NYX_ROOM_CHILD";
+constexpr char kChildPortVariable[] = "NYX_ROOM_CHILD_PORT";
+
+// A wait of the plain build, scaled to a sanitizer's slowdown.
+inline int ChildLimitMs(int ms = 10000) {
+  return rtc::testing::SlowdownScaled(ms);
+}
+
+// What a participant's listeners heard, as lines in arrival order; added
+// from any thread, waited for on the main thread (whose pending work the
+// wait runs).
+class EventLines {
+ public:
+  void Add(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+  }
+  std::vector<std::string> All() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+  bool Has(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& l : lines_) {
+      if (l == line)
+        return true;
+    }
+    return false;
+  }
+  // False when |line| has not come within |limitMs|.
+  bool Wait(const std::string& line, int limitMs = ChildLimitMs()) {
+    return rtcbase::testing::PumpMainThreadUntil([&] { return Has(line); },
+                                                 limitMs);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// The child's side: the server's port, its own environment, and its lines.
+class ChildSide {
+ public:
+  int port() const {
+    const char* port = getenv(kChildPortVariable);
+    return port ? atoi(port) : 0;
+  }
+  // A variable the parent handed over; empty when unset.
+  std::string Get(const std::string& name) const {
+    const char* value = getenv(name.c_str());
+    return value ? value : "";
+  }
+  void Say(const std::string& line) {
+    printf("%s\n", line.c_str());
+    fflush(stdout);
+  }
+  // Runs the main thread's pending work, and |each| after it, until a
+  // whole line arrives on stdin (false when stdin closes or |limitMs|
+  // passes first).
+  bool NextCommand(std::string* line,
+                   int limitMs = ChildLimitMs(30000),
+                   const std::function<void()>& each = nullptr) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (true) {
+      const size_t nl = pending_.find('\n');
+      if (nl != std::string::npos) {
+        *line = pending_.substr(0, nl);
+        pending_.erase(0, nl + 1);
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= end)
+        return false;
+      rtcbase::testing::PumpMainThreadPending();
+      if (each)
+        each();
+      struct pollfd in = {0, POLLIN, 0};
+      if (poll(&in, 1, 10) == 1) {
+        char buffer[256];
+        const ssize_t n = read(0, buffer, sizeof(buffer));
+        if (n <= 0)
+          return false;
+        pending_.append(buffer, static_cast<size_t>(n));
+      }
+    }
+  }
+  // Pumps as NextCommand does until |done| holds; false after |limitMs|.
+  bool PumpUntil(const std::function<bool()>& done,
+                 int limitMs = ChildLimitMs()) {
+    return rtcbase::testing::PumpMainThreadUntil(done, limitMs);
+  }
+
+ private:
+  std::string pending_;
+};
+
+// Registers the body of a role. In the process started for it the body
+// runs before the first test, once every static object of the program is
+// made (run during static initialisation, a body could meet the library's
+// tables still empty), and the process ends with its result.
+class ChildRole {
+ public:
+  ChildRole(const char* role, const std::function<int(ChildSide&)>& body) {
+    const char* wanted = getenv(kChildRoleVariable);
+    if (wanted && std::string(wanted) == role)
+      ::testing::AddGlobalTestEnvironment(new Run(body));
+  }
+
+ private:
+  class Run : public ::testing::Environment {
+   public:
+    explicit Run(const std::function<int(ChildSide&)>& body) : body_(body) {}
+    void SetUp() override {
+      ChildSide side;
+      const int result = body_(side);
+      fflush(stdout);
+      _exit(result);
+    }
+
+   private:
+    std::function<int(ChildSide&)> body_;
+  };
+};
+
+// The parent's view of a child: its lines, read back with a bound.
+class RoomChild {
+ public:
+  bool Write(const std::string& line) { return process_.Write(line); }
+  // Reads lines until one begins with |prefix|; false when none does within
+  // |limitMs|. Every line read is kept.
+  bool Expect(const std::string& prefix,
+              std::string* found = nullptr,
+              int limitMs = ChildLimitMs()) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    std::string line;
+    while (true) {
+      const int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(
+              end - std::chrono::steady_clock::now())
+              .count());
+      if (left <= 0 || !process_.ReadLine(&line, left))
+        return false;
+      lines_.push_back(line);
+      if (line.compare(0, prefix.size(), prefix) == 0) {
+        if (found)
+          *found = line;
+        return true;
+      }
+    }
+  }
+  const std::vector<std::string>& lines() const { return lines_; }
+  void Stop() { process_.Stop(); }
+  rtcbase::testing::FixtureProcess* process() { return &process_; }
+
+ private:
+  rtcbase::testing::FixtureProcess process_;
+  std::vector<std::string> lines_;
+};
+
+// The server in room mode and the children that join it. The server's
+// event lines are read as they come (a server whose output nobody reads
+// stops once the pipe is full) and kept.
+class TwoProcessRoom {
+ public:
+  ~TwoProcessRoom() { Stop(); }
+  // Starts the server and turns room mode on with |roomCommand| (a JSON
+  // command line such as {"cmd": "room", "on": true, "mode": "p2pfree"}),
+  // after the |before| command lines.
+  bool StartServer(const std::string& roomCommand,
+                   const std::vector<std::string>& before = {}) {
+    if (!StartSignalServer(&server_, &port_, ChildLimitMs()))
+      return false;
+    for (const std::string& line : before) {
+      if (!server_.Write(line))
+        return false;
+    }
+    if (!server_.Write(roomCommand))
+      return false;
+    reader_ = std::thread([this] {
+      std::string line;
+      while (!stop_) {
+        if (!server_.ReadLine(&line, 50))
+          continue;
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back(line);
+      }
+    });
+    return true;
+  }
+  // Starts this program again as |role|, with |environment| added to its
+  // own; its stderr goes to |logPath| when one is given.
+  bool StartChild(const std::string& role,
+                  RoomChild* child,
+                  const std::map<std::string, std::string>& environment = {},
+                  const std::string& logPath = "") {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (n <= 0)
+      return false;
+    exe[n] = 0;
+    // The child's variables go through env(1): setting them in this
+    // process would race with its threads, which read the environment.
+    std::map<std::string, std::string> all = environment;
+    all[kChildRoleVariable] = role;
+    all[kChildPortVariable] = std::to_string(port_);
+    std::vector<std::string> argv = {"/usr/bin/env"};
+    for (const auto& entry : all)
+      argv.push_back(entry.first + "=" + entry.second);
+    argv.push_back(exe);
+    return child->process()->Start(argv, logPath);
+  }
+  int port() const { return port_; }
+  // A command line to the server.
+  bool Write(const std::string& line) { return server_.Write(line); }
+  // The server's event lines so far that contain |needle|.
+  std::vector<std::string> Events(const std::string& needle = "") {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> found;
+    for (const std::string& e : events_) {
+      if (e.find(needle) != std::string::npos)
+        found.push_back(e);
+    }
+    return found;
+  }
+  // How many event lines contain |needle|, once there are |count| or
+  // |limitMs| has passed.
+  size_t WaitForEvents(const std::string& needle,
+                       size_t count,
+                       int limitMs = ChildLimitMs(2000)) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    size_t seen = Events(needle).size();
+    while (seen < count && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      seen = Events(needle).size();
+    }
+    return seen;
+  }
+  void Stop() {
+    stop_ = true;
+    if (reader_.joinable())
+      reader_.join();
+    server_.Stop();
+  }
+
+ private:
+  rtcbase::testing::FixtureProcess server_;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+  std::mutex mutex_;
+  std::vector<std::string> events_;
+};
+
+}  // namespace testing
+}  // namespace rtcimp
