@@ -33,15 +33,36 @@ namespace {
 
 const int kMaxRtpDataBandwidthKbps = 30;
 
-// The candidates read from one media section, handed to the description
-// once the whole text has read. Kept by section so that a growing list
-// moves vectors, not candidates (whose copies cost their texts).
-struct ReadCandidates {
+// The candidates of the whole text in one list, handed to the description
+// once the whole text has read, and the stretch of it each media section
+// read. One list, its room taken once: a candidate is large, so that room
+// for a few in every section is a block big enough to make the allocator
+// sort its free lists each time, and growing copies them.
+struct SectionCandidates {
   std::string sdp_mid;
   int sdp_mline_index;
-  std::vector<cricket::Candidate> candidates;
+  size_t begin;
+  size_t end;
 };
-typedef std::vector<ReadCandidates> Candidates;
+struct Candidates {
+  std::vector<cricket::Candidate> all;
+  std::vector<SectionCandidates> sections;
+};
+
+// Room for the candidate lines |message| appears to hold, within a bound
+// that keeps a text made of little else from taking many times its size.
+size_t CandidateRoom(const std::string& message) {
+  const std::string_view text(message);
+  const std::string_view line_start = "\na=candidate:";
+  const size_t kMaxRoom = 64;
+  size_t count = 0;
+  for (size_t at = text.find(line_start); at != std::string_view::npos;
+       at = text.find(line_start, at + line_start.size())) {
+    if (++count == kMaxRoom)
+      break;
+  }
+  return count;
+}
 
 // What each read candidate starts from; its id is replaced (see
 // DeserializeSessionDescription), so one made once serves every read.
@@ -357,6 +378,7 @@ bool ParseContent(const std::string& message,
                   size_t* pos,
                   SectionState* section,
                   cricket::MediaContentDescription* media,
+                  std::vector<cricket::Candidate>* candidates,
                   SdpErrorInfo* error) {
   // Most formats get a codec: room for them spares the list its growth.
   if (section->media_type == cricket::MEDIA_TYPE_AUDIO) {
@@ -375,9 +397,6 @@ bool ParseContent(const std::string& message,
   }
   const bool is_rtp = IsRtpProtocol(section->protocol);
   const bool is_sctp = IsDtlsSctpProtocol(section->protocol);
-  // Sections usually carry a few candidates; room for them spares copies.
-  section->candidates.reserve(4);
-
   std::string line;
   while (!IsLineType(message, 'm', *pos)) {
     if (!GetLine(message, pos, &line)) {
@@ -401,8 +420,8 @@ bool ParseContent(const std::string& message,
       if (!GetValue(line, "mid", &section->content_name, error))
         return false;
     } else if (HasAttribute(line, "candidate")) {
-      section->candidates.push_back(BlankCandidate());
-      if (!ParseCandidate(line, &section->candidates.back(), error, false))
+      candidates->push_back(BlankCandidate());
+      if (!ParseCandidate(line, &candidates->back(), error, false))
         return false;
     } else if (ParseTransportAttribute(line, false, &section->transport,
                                        &transport_ok, error)) {
@@ -530,7 +549,9 @@ bool ParseMediaDescription(const std::string& message,
 
     std::unique_ptr<cricket::MediaContentDescription> media(
         NewDescription(section.media_type));
-    if (!ParseContent(message, pos, &section, media.get(), error))
+    const size_t candidates_begin = candidates->all.size();
+    if (!ParseContent(message, pos, &section, media.get(), &candidates->all,
+                      error))
       return false;
     SortCodecs(media.get());
 
@@ -567,13 +588,14 @@ bool ParseMediaDescription(const std::string& message,
                          : cricket::NS_JINGLE_RTP,
                      rejected, media.release());
     // The section's credentials are the candidates' own.
-    for (cricket::Candidate& candidate : section.candidates) {
-      candidate.set_username(section.transport.ice_ufrag);
-      candidate.set_password(section.transport.ice_pwd);
+    const size_t candidates_end = candidates->all.size();
+    for (size_t i = candidates_begin; i < candidates_end; ++i) {
+      candidates->all[i].set_username(section.transport.ice_ufrag);
+      candidates->all[i].set_password(section.transport.ice_pwd);
     }
-    if (!section.candidates.empty()) {
-      candidates->push_back(ReadCandidates{section.content_name, mline_index,
-                                           std::move(section.candidates)});
+    if (candidates_end != candidates_begin) {
+      candidates->sections.push_back(SectionCandidates{
+          section.content_name, mline_index, candidates_begin, candidates_end});
     }
     cricket::TransportInfo transport_info;
     transport_info.content_name = section.content_name;
@@ -603,6 +625,7 @@ bool DeserializeSessionDescription(const std::string& message,
   std::unique_ptr<cricket::SessionDescription> desc(
       new cricket::SessionDescription());
   Candidates candidates;
+  candidates.all.reserve(CandidateRoom(message));
   size_t pos = 0;
 
   if (!ParseSessionDescription(message, &pos, &session_id, &session_version,
@@ -616,15 +639,14 @@ bool DeserializeSessionDescription(const std::string& message,
   // Every candidate gets its own random id, as a new candidate would, but
   // from one draw for all: a draw costs far more than its bytes, and the
   // slices of one random text are as random as separate texts.
-  size_t count = 0;
-  for (const ReadCandidates& section : candidates)
-    count += section.candidates.size();
+  const size_t count = candidates.all.size();
   const size_t id_length = BlankCandidate().id().size();
   const std::string ids =
       count == 0 ? std::string() : rtc::CreateRandomString(id_length * count);
   size_t id_pos = 0;
-  for (ReadCandidates& section : candidates) {
-    for (cricket::Candidate& read : section.candidates) {
+  for (const SectionCandidates& section : candidates.sections) {
+    for (size_t i = section.begin; i < section.end; ++i) {
+      cricket::Candidate& read = candidates.all[i];
       // A failed draw leaves the ids empty, as it would a new candidate's.
       read.set_id(id_pos < ids.size() ? ids.substr(id_pos, id_length)
                                       : std::string());
