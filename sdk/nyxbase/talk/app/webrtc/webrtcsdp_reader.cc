@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -35,9 +36,9 @@ const int kMaxRtpDataBandwidthKbps = 30;
 
 // The candidates of the whole text in one list, handed to the description
 // once the whole text has read, and the stretch of it each media section
-// read. One list, its room taken once: a candidate is large, so that room
-// for a few in every section is a block big enough to make the allocator
-// sort its free lists each time, and growing copies them.
+// read. A deque, one candidate a block: a candidate is large, so that room
+// for several in one vector is a block big enough to make the allocator
+// sort all its free lists first, and growing a vector copies them.
 struct SectionCandidates {
   std::string sdp_mid;
   int sdp_mline_index;
@@ -45,24 +46,9 @@ struct SectionCandidates {
   size_t end;
 };
 struct Candidates {
-  std::vector<cricket::Candidate> all;
+  std::deque<cricket::Candidate> all;
   std::vector<SectionCandidates> sections;
 };
-
-// Room for the candidate lines |message| appears to hold, within a bound
-// that keeps a text made of little else from taking many times its size.
-size_t CandidateRoom(const std::string& message) {
-  const std::string_view text(message);
-  const std::string_view line_start = "\na=candidate:";
-  const size_t kMaxRoom = 64;
-  size_t count = 0;
-  for (size_t at = text.find(line_start); at != std::string_view::npos;
-       at = text.find(line_start, at + line_start.size())) {
-    if (++count == kMaxRoom)
-      break;
-  }
-  return count;
-}
 
 // What each read candidate starts from; its id is replaced (see
 // DeserializeSessionDescription), so one made once serves every read.
@@ -378,7 +364,7 @@ bool ParseContent(const std::string& message,
                   size_t* pos,
                   SectionState* section,
                   cricket::MediaContentDescription* media,
-                  std::vector<cricket::Candidate>* candidates,
+                  std::deque<cricket::Candidate>* candidates,
                   SdpErrorInfo* error) {
   // Most formats get a codec: room for them spares the list its growth.
   if (section->media_type == cricket::MEDIA_TYPE_AUDIO) {
@@ -625,7 +611,6 @@ bool DeserializeSessionDescription(const std::string& message,
   std::unique_ptr<cricket::SessionDescription> desc(
       new cricket::SessionDescription());
   Candidates candidates;
-  candidates.all.reserve(CandidateRoom(message));
   size_t pos = 0;
 
   if (!ParseSessionDescription(message, &pos, &session_id, &session_version,
