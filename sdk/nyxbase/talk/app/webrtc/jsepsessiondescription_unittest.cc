@@ -113,6 +113,31 @@ TEST(SdpSessionDescriptionTest, AddsCandidatesToTheirMediaSection) {
     EXPECT_EQ(0u, jdesc->candidates(i)->count());
 }
 
+TEST(SdpSessionDescriptionTest, AddsCandidatesByContentIndexAsGiven) {
+  OfferShape shape;
+  shape.candidates = false;
+  std::unique_ptr<SdpSessionDescription> jdesc = BuildFixtureDescription(shape);
+  const cricket::Candidate c = testing::FixtureCandidate(
+      cricket::LOCAL_PORT_TYPE, "10.0.0.1", 5000, 1, "f");
+
+  cricket::Candidate first = c;
+  EXPECT_TRUE(jdesc->AddCandidateAt(2, "data", std::move(first)));
+  ASSERT_EQ(1u, jdesc->candidates(2)->count());
+  EXPECT_EQ("data", jdesc->candidates(2)->at(0)->sdp_mid());
+  EXPECT_EQ(2, jdesc->candidates(2)->at(0)->sdp_mline_index());
+  // Its credentials stay as given: the caller has set them.
+  EXPECT_EQ("", jdesc->candidates(2)->at(0)->candidate().username());
+
+  // The same candidate again is kept once; past the last content, refused.
+  cricket::Candidate again = c;
+  EXPECT_TRUE(jdesc->AddCandidateAt(2, "data", std::move(again)));
+  EXPECT_EQ(1u, jdesc->candidates(2)->count());
+  cricket::Candidate beyond = c;
+  EXPECT_FALSE(jdesc->AddCandidateAt(3, "data", std::move(beyond)));
+  for (size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(0u, jdesc->candidates(i)->count());
+}
+
 TEST(SdpIceCandidateTest, CreatesFromTrickleText) {
   SdpErrorInfo error;
   std::unique_ptr<IceCandidateInterface> candidate(CreateIceCandidate(

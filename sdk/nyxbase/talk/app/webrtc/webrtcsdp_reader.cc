@@ -42,6 +42,7 @@ const int kMaxRtpDataBandwidthKbps = 30;
 struct SectionCandidates {
   std::string sdp_mid;
   int sdp_mline_index;
+  size_t content_index;
   size_t begin;
   size_t end;
 };
@@ -581,7 +582,8 @@ bool ParseMediaDescription(const std::string& message,
     }
     if (candidates_end != candidates_begin) {
       candidates->sections.push_back(SectionCandidates{
-          section.content_name, mline_index, candidates_begin, candidates_end});
+          section.content_name, mline_index, desc->contents().size() - 1,
+          candidates_begin, candidates_end});
     }
     cricket::TransportInfo transport_info;
     transport_info.content_name = section.content_name;
@@ -636,8 +638,15 @@ bool DeserializeSessionDescription(const std::string& message,
       read.set_id(id_pos < ids.size() ? ids.substr(id_pos, id_length)
                                       : std::string());
       id_pos += id_length;
-      jdesc->AddCandidate(section.sdp_mid, section.sdp_mline_index,
-                          std::move(read));
+      // A named section is the content added with it (names are unique,
+      // as their transports are); an unnamed one goes by its m-line.
+      if (section.sdp_mid.empty()) {
+        jdesc->AddCandidate(section.sdp_mid, section.sdp_mline_index,
+                            std::move(read));
+      } else {
+        jdesc->AddCandidateAt(section.content_index, section.sdp_mid,
+                              std::move(read));
+      }
     }
   }
   return true;
