@@ -3,6 +3,7 @@
 // a failed read survives.
 
 #include <stdint.h>
+#include <string.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -214,7 +215,8 @@ bool ParseRtpAttribute(const std::string& line,
                        SdpErrorInfo* error) {
   if (HasAttribute(line, "rtcp-mux")) {
     media->set_rtcp_mux(true);
-  } else if (line.compare(0, 7, "a=msid:") == 0) {
+  } else if (line.size() >= 7 && memcmp(line.data(), "a=msid:", 7) == 0) {
+    // In place: the library's compare is a call for every RTP attribute.
     const LineFields fields(std::string_view(line).substr(7), ' ');
     if (fields.size() < 1 || fields.size() > 2 || fields[0].empty()) {
       return ParseFailed(
