@@ -57,12 +57,22 @@ TEST(SdpSessionDescriptionTest, InitializesOneCandidateListPerContent) {
   EXPECT_EQ(nullptr, jdesc.candidates(1));
 }
 
-TEST(SdpSessionDescriptionTest, AddsCandidatesToTheirMediaSection) {
+// The fixture's offer (audio, video, data) with no candidate yet, and one
+// to add.
+std::unique_ptr<SdpSessionDescription> WithoutCandidates() {
   OfferShape shape;
   shape.candidates = false;
-  std::unique_ptr<SdpSessionDescription> jdesc = BuildFixtureDescription(shape);
-  const cricket::Candidate c = testing::FixtureCandidate(
-      cricket::LOCAL_PORT_TYPE, "10.0.0.1", 5000, 1, "f");
+  return BuildFixtureDescription(shape);
+}
+
+cricket::Candidate HostCandidate() {
+  return testing::FixtureCandidate(cricket::LOCAL_PORT_TYPE, "10.0.0.1", 5000,
+                                   1, "f");
+}
+
+TEST(SdpSessionDescriptionTest, AddsCandidatesToTheirMediaSection) {
+  std::unique_ptr<SdpSessionDescription> jdesc = WithoutCandidates();
+  const cricket::Candidate c = HostCandidate();
 
   // The mid decides over the index.
   SdpIceCandidate by_mid("video", 0, c);
@@ -114,11 +124,8 @@ TEST(SdpSessionDescriptionTest, AddsCandidatesToTheirMediaSection) {
 }
 
 TEST(SdpSessionDescriptionTest, AddsCandidatesByContentIndexAsGiven) {
-  OfferShape shape;
-  shape.candidates = false;
-  std::unique_ptr<SdpSessionDescription> jdesc = BuildFixtureDescription(shape);
-  const cricket::Candidate c = testing::FixtureCandidate(
-      cricket::LOCAL_PORT_TYPE, "10.0.0.1", 5000, 1, "f");
+  std::unique_ptr<SdpSessionDescription> jdesc = WithoutCandidates();
+  const cricket::Candidate c = HostCandidate();
 
   cricket::Candidate first = c;
   EXPECT_TRUE(jdesc->AddCandidateAt(2, "data", std::move(first)));
