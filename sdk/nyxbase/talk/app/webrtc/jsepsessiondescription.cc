@@ -84,6 +84,14 @@ bool SdpSessionDescription::AddCandidate(const std::string& sdp_mid,
   if (candidate.password().empty())
     candidate.set_password(transport_info->description.ice_pwd);
 
+  return AddCandidateAt(mediasection_index, sdp_mid, std::move(candidate));
+}
+
+bool SdpSessionDescription::AddCandidateAt(size_t mediasection_index,
+                                           const std::string& sdp_mid,
+                                           cricket::Candidate&& candidate) {
+  if (mediasection_index >= candidate_collection_.size())
+    return false;
   std::unique_ptr<SdpIceCandidate> updated(new SdpIceCandidate(
       sdp_mid, static_cast<int>(mediasection_index), std::move(candidate)));
   IceCandidateList* collection =

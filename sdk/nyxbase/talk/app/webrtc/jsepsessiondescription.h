@@ -40,6 +40,12 @@ class SdpSessionDescription : public SessionDescriptionInterface {
   bool AddCandidate(const std::string& sdp_mid,
                     int sdp_mline_index,
                     cricket::Candidate&& candidate);
+  // The same for a caller that knows the content's index and has given the
+  // candidate the credentials of its transport (the SDP reader): nothing is
+  // looked up by name.
+  bool AddCandidateAt(size_t mediasection_index,
+                      const std::string& sdp_mid,
+                      cricket::Candidate&& candidate);
   void ClearCandidates() override;
   size_t number_of_mediasections() const override;
   const IceCandidateCollection* candidates(

@@ -57,12 +57,22 @@ TEST(SdpSessionDescriptionTest, InitializesOneCandidateListPerContent) {
   EXPECT_EQ(nullptr, jdesc.candidates(1));
 }
 
-TEST(SdpSessionDescriptionTest, AddsCandidatesToTheirMediaSection) {
+// The fixture's offer (audio, video, data) with no candidate yet, and one
+// to add.
+std::unique_ptr<SdpSessionDescription> WithoutCandidates() {
   OfferShape shape;
   shape.candidates = false;
-  std::unique_ptr<SdpSessionDescription> jdesc = BuildFixtureDescription(shape);
-  const cricket::Candidate c = testing::FixtureCandidate(
-      cricket::LOCAL_PORT_TYPE, "10.0.0.1", 5000, 1, "f");
+  return BuildFixtureDescription(shape);
+}
+
+cricket::Candidate HostCandidate() {
+  return testing::FixtureCandidate(cricket::LOCAL_PORT_TYPE, "10.0.0.1", 5000,
+                                   1, "f");
+}
+
+TEST(SdpSessionDescriptionTest, AddsCandidatesToTheirMediaSection) {
+  std::unique_ptr<SdpSessionDescription> jdesc = WithoutCandidates();
+  const cricket::Candidate c = HostCandidate();
 
   // The mid decides over the index.
   SdpIceCandidate by_mid("video", 0, c);
@@ -110,6 +120,28 @@ TEST(SdpSessionDescriptionTest, AddsCandidatesToTheirMediaSection) {
   EXPECT_TRUE(jdesc->candidates(1)->HasCandidate(jdesc->candidates(1)->at(1)));
   jdesc->ClearCandidates();
   for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(0u, jdesc->candidates(i)->count());
+}
+
+TEST(SdpSessionDescriptionTest, AddsCandidatesByContentIndexAsGiven) {
+  std::unique_ptr<SdpSessionDescription> jdesc = WithoutCandidates();
+  const cricket::Candidate c = HostCandidate();
+
+  cricket::Candidate first = c;
+  EXPECT_TRUE(jdesc->AddCandidateAt(2, "data", std::move(first)));
+  ASSERT_EQ(1u, jdesc->candidates(2)->count());
+  EXPECT_EQ("data", jdesc->candidates(2)->at(0)->sdp_mid());
+  EXPECT_EQ(2, jdesc->candidates(2)->at(0)->sdp_mline_index());
+  // Its credentials stay as given: the caller has set them.
+  EXPECT_EQ("", jdesc->candidates(2)->at(0)->candidate().username());
+
+  // The same candidate again is kept once; past the last content, refused.
+  cricket::Candidate again = c;
+  EXPECT_TRUE(jdesc->AddCandidateAt(2, "data", std::move(again)));
+  EXPECT_EQ(1u, jdesc->candidates(2)->count());
+  cricket::Candidate beyond = c;
+  EXPECT_FALSE(jdesc->AddCandidateAt(3, "data", std::move(beyond)));
+  for (size_t i = 0; i < 2; ++i)
     EXPECT_EQ(0u, jdesc->candidates(i)->count());
 }
 

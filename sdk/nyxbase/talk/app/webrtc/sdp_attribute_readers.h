@@ -32,7 +32,6 @@ struct SectionState {
   // a=ssrc msid line names.
   std::string msid_stream;
   std::string msid_track;
-  std::vector<cricket::Candidate> candidates;
   std::string maxptime;
   std::string ptime;
 };

@@ -184,8 +184,22 @@ void SortCodecsByPreference(D* desc) {
   };
   // Lists usually come in order already; a stable sort of those would only
   // move every codec through a buffer and back.
-  if (!std::is_sorted(codecs->begin(), codecs->end(), higher))
+  if (std::is_sorted(codecs->begin(), codecs->end(), higher))
+    return;
+  // A section's few codecs are sorted in place, each moved in front of the
+  // first that it outranks (so that equals keep their order, as a stable
+  // sort keeps them), without the buffer that a stable sort allocates.
+  const size_t kInPlaceLimit = 32;
+  if (codecs->size() > kInPlaceLimit) {
     std::stable_sort(codecs->begin(), codecs->end(), higher);
+    return;
+  }
+  for (auto next = codecs->begin() + 1; next != codecs->end(); ++next) {
+    if (!higher(*next, *(next - 1)))
+      continue;
+    const auto place = std::upper_bound(codecs->begin(), next, *next, higher);
+    std::rotate(place, next, next + 1);
+  }
 }
 
 }  // namespace webrtc

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,40 @@ TEST(SdpLineRoutinesTest, UpdatesCodecsByPayloadType) {
   AddOrReplaceCodec(&video, replacement);
   EXPECT_EQ(2u, video.codecs().size());
   EXPECT_EQ("rtx", video.codecs()[1].name);
+}
+
+TEST(SdpLineRoutinesTest, SortsCodecsByPreferenceKeepingEqualsInOrder) {
+  // Preferences as listed; a codec's id is its place in the list, so that
+  // the order of equals shows. The long list takes the library's sort.
+  std::vector<int> many;
+  for (int i = 0; i < 40; ++i)
+    many.push_back((i * 7) % 5);
+  const std::vector<std::vector<int>> cases = {
+      {},           {1},          {3, 2, 1},    {1, 2, 3},
+      {2, 2, 2},    {1, 3, 3, 2}, {0, 0, 5, 5}, {4, 1, 4, 1, 9, 0, 9},
+      {6, 5, 4, 3, 2, 1, 7, 8, 9, 10, 11, 12}, many,
+  };
+  for (const std::vector<int>& preferences : cases) {
+    SCOPED_TRACE(::testing::PrintToString(preferences));
+    cricket::AudioContentDescription audio;
+    std::vector<cricket::AudioCodec> expected;
+    for (size_t i = 0; i < preferences.size(); ++i) {
+      cricket::AudioCodec codec(static_cast<int>(i), "c" + std::to_string(i),
+                                8000, 0, 1, preferences[i]);
+      audio.AddCodec(codec);
+      expected.push_back(codec);
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const cricket::Codec& a, const cricket::Codec& b) {
+                       return a.preference > b.preference;
+                     });
+    SortCodecsByPreference(&audio);
+    ASSERT_EQ(expected.size(), audio.codecs().size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(expected[i].id, audio.codecs()[i].id) << i;
+      EXPECT_EQ(expected[i].name, audio.codecs()[i].name) << i;
+    }
+  }
 }
 
 TEST(SdpLineRoutinesTest, SpreadsTheWildcardCodecsFeedback) {

@@ -3,9 +3,11 @@
 // a failed read survives.
 
 #include <stdint.h>
+#include <string.h>
 #include <strings.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -33,15 +35,22 @@ namespace {
 
 const int kMaxRtpDataBandwidthKbps = 30;
 
-// The candidates read from one media section, handed to the description
-// once the whole text has read. Kept by section so that a growing list
-// moves vectors, not candidates (whose copies cost their texts).
-struct ReadCandidates {
+// The candidates of the whole text in one list, handed to the description
+// once the whole text has read, and the stretch of it each media section
+// read. A deque, one candidate a block: a candidate is large, so that room
+// for several in one vector is a block big enough to make the allocator
+// sort all its free lists first, and growing a vector copies them.
+struct SectionCandidates {
   std::string sdp_mid;
   int sdp_mline_index;
-  std::vector<cricket::Candidate> candidates;
+  size_t content_index;
+  size_t begin;
+  size_t end;
 };
-typedef std::vector<ReadCandidates> Candidates;
+struct Candidates {
+  std::deque<cricket::Candidate> all;
+  std::vector<SectionCandidates> sections;
+};
 
 // What each read candidate starts from; its id is replaced (see
 // DeserializeSessionDescription), so one made once serves every read.
@@ -206,7 +215,8 @@ bool ParseRtpAttribute(const std::string& line,
                        SdpErrorInfo* error) {
   if (HasAttribute(line, "rtcp-mux")) {
     media->set_rtcp_mux(true);
-  } else if (line.compare(0, 7, "a=msid:") == 0) {
+  } else if (line.size() >= 7 && memcmp(line.data(), "a=msid:", 7) == 0) {
+    // In place: the library's compare is a call for every RTP attribute.
     const LineFields fields(std::string_view(line).substr(7), ' ');
     if (fields.size() < 1 || fields.size() > 2 || fields[0].empty()) {
       return ParseFailed(
@@ -357,6 +367,7 @@ bool ParseContent(const std::string& message,
                   size_t* pos,
                   SectionState* section,
                   cricket::MediaContentDescription* media,
+                  std::deque<cricket::Candidate>* candidates,
                   SdpErrorInfo* error) {
   // Most formats get a codec: room for them spares the list its growth.
   if (section->media_type == cricket::MEDIA_TYPE_AUDIO) {
@@ -375,9 +386,6 @@ bool ParseContent(const std::string& message,
   }
   const bool is_rtp = IsRtpProtocol(section->protocol);
   const bool is_sctp = IsDtlsSctpProtocol(section->protocol);
-  // Sections usually carry a few candidates; room for them spares copies.
-  section->candidates.reserve(4);
-
   std::string line;
   while (!IsLineType(message, 'm', *pos)) {
     if (!GetLine(message, pos, &line)) {
@@ -401,8 +409,8 @@ bool ParseContent(const std::string& message,
       if (!GetValue(line, "mid", &section->content_name, error))
         return false;
     } else if (HasAttribute(line, "candidate")) {
-      section->candidates.push_back(BlankCandidate());
-      if (!ParseCandidate(line, &section->candidates.back(), error, false))
+      candidates->push_back(BlankCandidate());
+      if (!ParseCandidate(line, &candidates->back(), error, false))
         return false;
     } else if (ParseTransportAttribute(line, false, &section->transport,
                                        &transport_ok, error)) {
@@ -530,7 +538,9 @@ bool ParseMediaDescription(const std::string& message,
 
     std::unique_ptr<cricket::MediaContentDescription> media(
         NewDescription(section.media_type));
-    if (!ParseContent(message, pos, &section, media.get(), error))
+    const size_t candidates_begin = candidates->all.size();
+    if (!ParseContent(message, pos, &section, media.get(), &candidates->all,
+                      error))
       return false;
     SortCodecs(media.get());
 
@@ -567,13 +577,15 @@ bool ParseMediaDescription(const std::string& message,
                          : cricket::NS_JINGLE_RTP,
                      rejected, media.release());
     // The section's credentials are the candidates' own.
-    for (cricket::Candidate& candidate : section.candidates) {
-      candidate.set_username(section.transport.ice_ufrag);
-      candidate.set_password(section.transport.ice_pwd);
+    const size_t candidates_end = candidates->all.size();
+    for (size_t i = candidates_begin; i < candidates_end; ++i) {
+      candidates->all[i].set_username(section.transport.ice_ufrag);
+      candidates->all[i].set_password(section.transport.ice_pwd);
     }
-    if (!section.candidates.empty()) {
-      candidates->push_back(ReadCandidates{section.content_name, mline_index,
-                                           std::move(section.candidates)});
+    if (candidates_end != candidates_begin) {
+      candidates->sections.push_back(SectionCandidates{
+          section.content_name, mline_index, desc->contents().size() - 1,
+          candidates_begin, candidates_end});
     }
     cricket::TransportInfo transport_info;
     transport_info.content_name = section.content_name;
@@ -616,21 +628,27 @@ bool DeserializeSessionDescription(const std::string& message,
   // Every candidate gets its own random id, as a new candidate would, but
   // from one draw for all: a draw costs far more than its bytes, and the
   // slices of one random text are as random as separate texts.
-  size_t count = 0;
-  for (const ReadCandidates& section : candidates)
-    count += section.candidates.size();
+  const size_t count = candidates.all.size();
   const size_t id_length = BlankCandidate().id().size();
   const std::string ids =
       count == 0 ? std::string() : rtc::CreateRandomString(id_length * count);
   size_t id_pos = 0;
-  for (ReadCandidates& section : candidates) {
-    for (cricket::Candidate& read : section.candidates) {
+  for (const SectionCandidates& section : candidates.sections) {
+    for (size_t i = section.begin; i < section.end; ++i) {
+      cricket::Candidate& read = candidates.all[i];
       // A failed draw leaves the ids empty, as it would a new candidate's.
       read.set_id(id_pos < ids.size() ? ids.substr(id_pos, id_length)
                                       : std::string());
       id_pos += id_length;
-      jdesc->AddCandidate(section.sdp_mid, section.sdp_mline_index,
-                          std::move(read));
+      // A named section is the content added with it (names are unique,
+      // as their transports are); an unnamed one goes by its m-line.
+      if (section.sdp_mid.empty()) {
+        jdesc->AddCandidate(section.sdp_mid, section.sdp_mline_index,
+                            std::move(read));
+      } else {
+        jdesc->AddCandidateAt(section.content_index, section.sdp_mid,
+                              std::move(read));
+      }
     }
   }
   return true;
