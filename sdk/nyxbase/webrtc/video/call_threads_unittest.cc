@@ -3,6 +3,8 @@
 // and destroys streams and a third thread changes bitrate limits and reads
 // statistics. Run under ThreadSanitizer to check the locking.
 
+#include <dirent.h>
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -36,6 +38,20 @@ VideoReceiveStream::Config ReceiveConfig(VideoDecoder* decoder, uint32_t ssrc) {
   config.rtp.nack.rtp_history_ms = 1000;
   config.rtp.remb = true;
   return config;
+}
+
+// Threads of this process now.
+int ThreadCount() {
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir)
+    return -1;
+  int count = 0;
+  while (struct dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.')
+      ++count;
+  }
+  closedir(dir);
+  return count;
 }
 
 TEST(CallThreadsTest, DeliveryCreationAndBitrateChangesRace) {
@@ -129,6 +145,50 @@ TEST(CallThreadsTest, DeliveryCreationAndBitrateChangesRace) {
   fixed->Stop();
   call->DestroyVideoReceiveStream(fixed);
   EXPECT_EQ(-1, call->GetStats().rtt_ms);
+}
+
+// The calls of a process run their modules and pacers on one shared pair of
+// process threads, whatever thread makes or ends them, and the pair ends
+// with the last call.
+TEST(CallThreadsTest, CallsShareProcessThreadsUntilTheLastEnds) {
+  NullTransport transport;
+  Call::Config config;
+  config.send_transport = &transport;
+  testing::FakeVideoDecoder decoder;
+  const int before = ThreadCount();
+  ASSERT_GT(before, 0);
+  std::unique_ptr<Call> first(Call::Create(config));
+  const int with_one = ThreadCount();
+  EXPECT_GE(with_one, before + 2);
+
+  // Calls with receive streams made and ended on four threads at once,
+  // their modules registered on and taken off the shared threads meanwhile.
+  std::vector<std::thread> makers;
+  std::atomic<int> most(0);
+  for (int t = 0; t < 4; ++t) {
+    makers.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        std::unique_ptr<Call> call(Call::Create(config));
+        VideoReceiveStream* stream = call->CreateVideoReceiveStream(
+            ReceiveConfig(&decoder, 0x100 + 0x10 * t));
+        call->DestroyVideoReceiveStream(stream);
+        int now = ThreadCount();
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+      }
+    });
+  }
+  for (std::thread& maker : makers)
+    maker.join();
+  // Four makers and at most four more calls: no thread of a call's own.
+  EXPECT_LE(most.load(), with_one + 4);
+
+  std::unique_ptr<Call> second(Call::Create(config));
+  EXPECT_EQ(with_one, ThreadCount());
+  second.reset();
+  first.reset();
+  EXPECT_EQ(before, ThreadCount());
 }
 
 }  // namespace
