@@ -71,6 +71,16 @@ VideoFrame Solid(int width, int height, Colour c) {
   return ::testing::AssertionSuccess();
 }
 
+// A bitmap over |bits|, |bpp| bits a pixel.
+RenderBitmap Bitmap(int width, int height, int bpp, const void* bits) {
+  RenderBitmap bitmap;
+  bitmap.width = width;
+  bitmap.height = height;
+  bitmap.bits_per_pixel = bpp;
+  bitmap.bits = static_cast<const uint8_t*>(bits);
+  return bitmap;
+}
+
 void* Handle(nyx_os::WindowId id) {
   return reinterpret_cast<void*>(static_cast<uintptr_t>(id));
 }
@@ -212,11 +222,7 @@ TEST_F(VideoRenderTest, BitmapOverlayChecksItsArgumentsAndKeysOutAColour) {
   };
   std::vector<uint8_t> bits(8 * 8 * 4, 0x80);
   for (const Case& c : kCases) {
-    RenderBitmap bitmap;
-    bitmap.width = 8;
-    bitmap.height = 8;
-    bitmap.bits_per_pixel = c.bpp;
-    bitmap.bits = bits.data();
+    RenderBitmap bitmap = Bitmap(8, 8, c.bpp, bits.data());
     EXPECT_EQ(c.result, module_->SetBitmap(&bitmap, 0, nullptr, c.l, c.t, c.r, c.b))
         << c.bpp << " " << c.l << " " << c.r;
   }
@@ -229,11 +235,7 @@ TEST_F(VideoRenderTest, BitmapOverlayChecksItsArgumentsAndKeysOutAColour) {
     for (int x = 0; x < 4; ++x)
       pixels[y * 4 + x] = 0x0000FF00;
   }
-  RenderBitmap bitmap;
-  bitmap.width = 4;
-  bitmap.height = 16;
-  bitmap.bits_per_pixel = 32;
-  bitmap.bits = reinterpret_cast<const uint8_t*>(pixels.data());
+  RenderBitmap bitmap = Bitmap(4, 16, 32, pixels.data());
   ASSERT_EQ(0, module_->SetBitmap(&bitmap, 0, &kMagenta, 0, 0, 1, 1));
   Direct3D9Channel* channel = AddChannel(1, 0, 0, 0, 1, 1);
   ASSERT_EQ(0, channel->RenderFrame(1, Solid(64, 48, kRed)));
@@ -285,11 +287,7 @@ TEST_F(VideoRenderTest, DrawsNothingWhileTheDeviceIsLostAndResetsIt) {
   ASSERT_EQ(0, channel->RenderFrame(1, Solid(64, 48, kRed)));
   Draw();
   std::vector<uint8_t> bits(4 * 4 * 4, 0x80);
-  RenderBitmap bitmap;
-  bitmap.width = 4;
-  bitmap.height = 4;
-  bitmap.bits_per_pixel = 32;
-  bitmap.bits = bits.data();
+  RenderBitmap bitmap = Bitmap(4, 4, 32, bits.data());
   ASSERT_EQ(0, module_->SetBitmap(&bitmap, 0, nullptr, 0, 0, 0.5f, 0.5f));
 
   d3d_->SimulateDeviceLost(false);
@@ -390,11 +388,7 @@ TEST_F(VideoRenderTest, PartialRedrawShowsWhatAFullOneDoes) {
       std::vector<uint32_t> pixels(8 * 8, kKey);
       for (int i = 0; i < 8; ++i)
         pixels[i * 9] = 0x0000FF00;  // a green diagonal
-      RenderBitmap bitmap;
-      bitmap.width = 8;
-      bitmap.height = 8;
-      bitmap.bits_per_pixel = 32;
-      bitmap.bits = reinterpret_cast<const uint8_t*>(pixels.data());
+      RenderBitmap bitmap = Bitmap(8, 8, 32, pixels.data());
       ASSERT_EQ(0, d3d_->SetBitmap(&bitmap, 0, &kKey, 0, 0, 0.5f, 0.5f));
       ASSERT_EQ(0, full->SetBitmap(&bitmap, 0, &kKey, 0, 0, 0.5f, 0.5f));
     }
