@@ -6,7 +6,10 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,17 +43,36 @@ VideoReceiveStream::Config ReceiveConfig(VideoDecoder* decoder, uint32_t ssrc) {
   return config;
 }
 
-// Threads of this process now.
-int ThreadCount() {
+// Threads of this process now named "ProcessThread".
+int ProcessThreadCount() {
   DIR* dir = opendir("/proc/self/task");
   if (!dir)
     return -1;
   int count = 0;
   while (struct dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.')
-      ++count;
+    if (entry->d_name[0] == '.')
+      continue;
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name +
+                       "/comm");
+    std::string name;
+    std::getline(comm, name);
+    count += name == "ProcessThread";
   }
   closedir(dir);
+  return count;
+}
+
+// That count once it is |expected|, or as it stands after 5 s: a new thread
+// names itself a moment after it starts, and the kernel drops a joined one
+// from the list a moment after the join.
+int ProcessThreadCountOnceAt(int expected) {
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int count = ProcessThreadCount();
+  while (count != expected && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+    count = ProcessThreadCount();
+  }
   return count;
 }
 
@@ -155,11 +177,9 @@ TEST(CallThreadsTest, CallsShareProcessThreadsUntilTheLastEnds) {
   Call::Config config;
   config.send_transport = &transport;
   testing::FakeVideoDecoder decoder;
-  const int before = ThreadCount();
-  ASSERT_GT(before, 0);
+  ASSERT_EQ(0, ProcessThreadCountOnceAt(0));
   std::unique_ptr<Call> first(Call::Create(config));
-  const int with_one = ThreadCount();
-  EXPECT_GE(with_one, before + 2);
+  EXPECT_EQ(2, ProcessThreadCountOnceAt(2));
 
   // Calls with receive streams made and ended on four threads at once,
   // their modules registered on and taken off the shared threads meanwhile.
@@ -172,7 +192,7 @@ TEST(CallThreadsTest, CallsShareProcessThreadsUntilTheLastEnds) {
         VideoReceiveStream* stream = call->CreateVideoReceiveStream(
             ReceiveConfig(&decoder, 0x100 + 0x10 * t));
         call->DestroyVideoReceiveStream(stream);
-        int now = ThreadCount();
+        int now = ProcessThreadCount();
         int seen = most.load();
         while (now > seen && !most.compare_exchange_weak(seen, now)) {
         }
@@ -181,14 +201,14 @@ TEST(CallThreadsTest, CallsShareProcessThreadsUntilTheLastEnds) {
   }
   for (std::thread& maker : makers)
     maker.join();
-  // Four makers and at most four more calls: no thread of a call's own.
-  EXPECT_LE(most.load(), with_one + 4);
+  EXPECT_EQ(2, most.load());
 
   std::unique_ptr<Call> second(Call::Create(config));
-  EXPECT_EQ(with_one, ThreadCount());
+  EXPECT_EQ(2, ProcessThreadCountOnceAt(2));
   second.reset();
+  EXPECT_EQ(2, ProcessThreadCount());
   first.reset();
-  EXPECT_EQ(before, ThreadCount());
+  EXPECT_EQ(0, ProcessThreadCountOnceAt(0));
 }
 
 }  // namespace
