@@ -3,8 +3,13 @@
 // and destroys streams and a third thread changes bitrate limits and reads
 // statistics. Run under ThreadSanitizer to check the locking.
 
+#include <dirent.h>
+
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +41,39 @@ VideoReceiveStream::Config ReceiveConfig(VideoDecoder* decoder, uint32_t ssrc) {
   config.rtp.nack.rtp_history_ms = 1000;
   config.rtp.remb = true;
   return config;
+}
+
+// Threads of this process now named "ProcessThread".
+int ProcessThreadCount() {
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir)
+    return -1;
+  int count = 0;
+  while (struct dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.')
+      continue;
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name +
+                       "/comm");
+    std::string name;
+    std::getline(comm, name);
+    count += name == "ProcessThread";
+  }
+  closedir(dir);
+  return count;
+}
+
+// That count once it is |expected|, or as it stands after 5 s: a new thread
+// names itself a moment after it starts, and the kernel drops a joined one
+// from the list a moment after the join.
+int ProcessThreadCountOnceAt(int expected) {
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int count = ProcessThreadCount();
+  while (count != expected && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+    count = ProcessThreadCount();
+  }
+  return count;
 }
 
 TEST(CallThreadsTest, DeliveryCreationAndBitrateChangesRace) {
@@ -129,6 +167,48 @@ TEST(CallThreadsTest, DeliveryCreationAndBitrateChangesRace) {
   fixed->Stop();
   call->DestroyVideoReceiveStream(fixed);
   EXPECT_EQ(-1, call->GetStats().rtt_ms);
+}
+
+// The calls of a process run their modules and pacers on one shared pair of
+// process threads, whatever thread makes or ends them, and the pair ends
+// with the last call.
+TEST(CallThreadsTest, CallsShareProcessThreadsUntilTheLastEnds) {
+  NullTransport transport;
+  Call::Config config;
+  config.send_transport = &transport;
+  testing::FakeVideoDecoder decoder;
+  ASSERT_EQ(0, ProcessThreadCountOnceAt(0));
+  std::unique_ptr<Call> first(Call::Create(config));
+  EXPECT_EQ(2, ProcessThreadCountOnceAt(2));
+
+  // Calls with receive streams made and ended on four threads at once,
+  // their modules registered on and taken off the shared threads meanwhile.
+  std::vector<std::thread> makers;
+  std::atomic<int> most(0);
+  for (int t = 0; t < 4; ++t) {
+    makers.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        std::unique_ptr<Call> call(Call::Create(config));
+        VideoReceiveStream* stream = call->CreateVideoReceiveStream(
+            ReceiveConfig(&decoder, 0x100 + 0x10 * t));
+        call->DestroyVideoReceiveStream(stream);
+        int now = ProcessThreadCount();
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+      }
+    });
+  }
+  for (std::thread& maker : makers)
+    maker.join();
+  EXPECT_EQ(2, most.load());
+
+  std::unique_ptr<Call> second(Call::Create(config));
+  EXPECT_EQ(2, ProcessThreadCountOnceAt(2));
+  second.reset();
+  EXPECT_EQ(2, ProcessThreadCount());
+  first.reset();
+  EXPECT_EQ(0, ProcessThreadCountOnceAt(0));
 }
 
 }  // namespace

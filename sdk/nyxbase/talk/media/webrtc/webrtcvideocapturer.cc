@@ -75,6 +75,25 @@ bool FormatToCapability(const VideoFormat& format,
   return true;
 }
 
+const uint8_t* PackedI420(const webrtc::VideoFrame& frame) {
+  if (frame.native_handle() || frame.IsZeroSize())
+    return nullptr;
+  const size_t width = frame.width();
+  const size_t height = frame.height();
+  const size_t half_width = (width + 1) / 2;
+  const size_t half_height = (height + 1) / 2;
+  if (frame.stride(webrtc::kYPlane) != static_cast<int>(width) ||
+      frame.stride(webrtc::kUPlane) != static_cast<int>(half_width) ||
+      frame.stride(webrtc::kVPlane) != static_cast<int>(half_width))
+    return nullptr;
+  const uint8_t* y = frame.buffer(webrtc::kYPlane);
+  const uint8_t* u = frame.buffer(webrtc::kUPlane);
+  const uint8_t* v = frame.buffer(webrtc::kVPlane);
+  if (!y || u != y + width * height || v != u + half_width * half_height)
+    return nullptr;
+  return y;
+}
+
 WebRtcCapturedFrame::WebRtcCapturedFrame(const webrtc::VideoFrame& frame,
                                          void* buffer,
                                          size_t length) {
@@ -294,9 +313,16 @@ void WebRtcVideoCapturer::SignalFrameCapturedOnStartThread(
   }
   const size_t length =
       webrtc::CalcBufferSize(webrtc::kI420, frame.width(), frame.height());
-  capture_buffer_.resize(length, 0);
-  webrtc::ExtractBuffer(frame, length, capture_buffer_.data());
-  WebRtcCapturedFrame captured(frame, capture_buffer_.data(), length);
+  // The capture module's frames are usually packed I420 already: they are
+  // handed on as they are (the listeners only read them, before we return)
+  // rather than copied into a packed buffer of our own first.
+  uint8_t* packed = const_cast<uint8_t*>(PackedI420(frame));
+  if (!packed) {
+    capture_buffer_.resize(length, 0);
+    webrtc::ExtractBuffer(frame, length, capture_buffer_.data());
+    packed = capture_buffer_.data();
+  }
+  WebRtcCapturedFrame captured(frame, packed, length);
   SignalFrameCaptured(this, &captured);
 }
 

@@ -64,6 +64,10 @@ class WebRtcVideoCapturer : public VideoCapturer,
 };
 
 // A module frame packed into |buffer| as a captured I420 frame.
+// The frame's pixels when its planes lie one after the other without
+// padding, as packed I420 does; null otherwise (and for native frames).
+const uint8_t* PackedI420(const webrtc::VideoFrame& frame);
+
 struct WebRtcCapturedFrame : public CapturedFrame {
   WebRtcCapturedFrame(const webrtc::VideoFrame& frame,
                       void* buffer,

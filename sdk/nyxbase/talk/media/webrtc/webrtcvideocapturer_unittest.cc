@@ -9,6 +9,7 @@
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/base/testing/scoped_current_thread.h"
 #include "webrtc/base/thread.h"
+#include "webrtc/common_video/webrtc_libyuv.h"
 #include "webrtc/modules/video_capture/device_info_ds.h"
 #include "webrtc/modules/video_capture/testing/virtual_cameras.h"
 #include "webrtc/modules/video_capture/video_capture_impl.h"
@@ -46,6 +47,9 @@ class FrameRecorder : public sigslot::has_slots<> {
     ++captured;
     last_size = frame->data_size;
     last_fourcc = frame->fourcc;
+    last_data = frame->data;
+    const uint8_t* bytes = static_cast<const uint8_t*>(frame->data);
+    last_bytes.assign(bytes, bytes + frame->data_size);
     threads.push_back(rtc::Thread::Current());
   }
   void OnVideoFrame(VideoCapturer*, const VideoFrame* frame) {
@@ -56,6 +60,8 @@ class FrameRecorder : public sigslot::has_slots<> {
   int video_frames = 0;
   uint32_t last_size = 0;
   uint32_t last_fourcc = 0;
+  const void* last_data = nullptr;
+  std::vector<uint8_t> last_bytes;
   int last_width = 0;
   std::vector<rtc::Thread*> threads;
 };
@@ -273,6 +279,50 @@ TEST_F(WebRtcVideoCapturerTest, FramesOnTheStartThreadAreHandledAtOnce) {
   const std::vector<uint8_t> sample = Yuy2Sample(640, 480);
   ASSERT_TRUE(cameras_->Deliver(kCamPath, sample.data(), sample.size()));
   EXPECT_EQ(1, recorder_.captured);
+}
+
+// A frame whose planes already lie packed goes to the listeners as it is;
+// any other is packed first. Either way they read the same bytes.
+TEST_F(WebRtcVideoCapturerTest, PackedFramesAreHandedOnWithoutACopy) {
+  struct Case {
+    int width, height, stride_y, stride_uv;
+    bool packed;
+  };
+  const Case kCases[] = {
+      {640, 480, 640, 320, true},
+      {5, 3, 5, 3, true},       // odd sizes: chroma planes round up
+      {64, 48, 80, 40, false},  // padded rows
+      {64, 48, 64, 40, false},  // padded chroma rows only
+  };
+  ASSERT_TRUE(capturer_->Init(Device("Cam", "cam-id")));
+  ASSERT_EQ(CS_STARTING,
+            capturer_->Start(VideoFormat(640, 480, 33333333, FOURCC_YUY2)));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.width);
+    webrtc::VideoFrame frame;
+    ASSERT_EQ(0, frame.CreateEmptyFrame(c.width, c.height, c.stride_y,
+                                        c.stride_uv, c.stride_uv));
+    const int half_height = (c.height + 1) / 2;
+    for (webrtc::PlaneType plane :
+         {webrtc::kYPlane, webrtc::kUPlane, webrtc::kVPlane}) {
+      const int rows = plane == webrtc::kYPlane ? c.height : half_height;
+      for (int i = 0; i < frame.stride(plane) * rows; ++i)
+        frame.buffer(plane)[i] = static_cast<uint8_t>(i * 7 + plane);
+    }
+    const size_t length =
+        webrtc::CalcBufferSize(webrtc::kI420, c.width, c.height);
+    std::vector<uint8_t> expected(length);
+    ASSERT_EQ(static_cast<int>(length),
+              webrtc::ExtractBuffer(frame, length, expected.data()));
+    EXPECT_EQ(c.packed, PackedI420(frame) != nullptr);
+
+    const int before = recorder_.captured;
+    capturer_->OnIncomingCapturedFrame(0, frame);
+    ASSERT_EQ(before + 1, recorder_.captured);
+    EXPECT_EQ(c.packed, recorder_.last_data == frame.buffer(webrtc::kYPlane));
+    EXPECT_EQ(expected, recorder_.last_bytes);
+  }
+  EXPECT_EQ(nullptr, PackedI420(webrtc::VideoFrame()));
 }
 
 TEST_F(WebRtcVideoCapturerTest, AnInvalidFormatIsRefusedAndTheNextStartIsTried) {

@@ -94,6 +94,7 @@ int Direct3D9Channel::FrameSizeChange(int width, int height, int) {
   _width = width;
   _height = height;
   _texture.reset();
+  ++_textureGeneration;
   if (!_device)
     return -1;
   _texture = _device->CreateTexture(width, height);
@@ -123,6 +124,7 @@ int Direct3D9Channel::DeliverInto(const VideoFrame& videoFrame,
   if (_updated || !_device || !_texture)
     return -1;
   int result;
+  ++_textureGeneration;
   if (cropped) {
     if (width != _texture->width() || height != _texture->height())
       return -1;
@@ -145,6 +147,7 @@ int Direct3D9Channel::DeliverInto(const VideoFrame& videoFrame,
 void Direct3D9Channel::SetD3DDevice(SoftwareDevice* device) {
   CriticalSectionScoped cs(_critSect);
   _texture.reset();
+  ++_textureGeneration;
   _device = device;
   if (_device && _width > 0 && _height > 0)
     _texture = _device->CreateTexture(_width, _height);

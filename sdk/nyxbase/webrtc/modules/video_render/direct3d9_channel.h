@@ -65,6 +65,8 @@ class Direct3D9Channel : public VideoRenderCallback {
   bool IsUpdated() const { return _updated; }
   void ClearUpdated() { _updated = false; }
   const ArgbSurface* Texture() const { return _texture.get(); }
+  // Changes whenever the texture is made anew or written, drawn or not.
+  uint32_t TextureGeneration() const { return _textureGeneration; }
   int width() const { return _width; }
   int height() const { return _height; }
 
@@ -80,6 +82,7 @@ class Direct3D9Channel : public VideoRenderCallback {
   SoftwareDevice* _device;
   std::unique_ptr<ArgbSurface> _texture;
   bool _updated = false;
+  uint32_t _textureGeneration = 0;
   int _width = 0;
   int _height = 0;
   uint16_t _streamId = 0;

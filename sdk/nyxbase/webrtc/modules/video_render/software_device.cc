@@ -3,6 +3,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "libyuv.h"
 #include "nyx_os/window_presenter.h"
 
@@ -14,7 +16,7 @@ int Pitch(int width) {
   return (4 * width + 63) & ~63;
 }
 
-int ToPixels(float fraction, int size) {
+int FractionToPixels(float fraction, int size) {
   const int v = static_cast<int>(lroundf(fraction * size));
   return v < 0 ? 0 : (v > size ? size : v);
 }
@@ -50,20 +52,40 @@ void SoftwareDevice::Clear(uint32_t argb) {
                    back_buffer_.width(), back_buffer_.height(), argb);
 }
 
+void SoftwareDevice::Clear(uint32_t argb, const PixelRect& rect) {
+  const int x0 = std::max(0, rect.left);
+  const int y0 = std::max(0, rect.top);
+  const int x1 = std::min(back_buffer_.width(), rect.right);
+  const int y1 = std::min(back_buffer_.height(), rect.bottom);
+  if (x1 <= x0 || y1 <= y0)
+    return;
+  libyuv::ARGBRect(back_buffer_.bits(), back_buffer_.pitch(), x0, y0, x1 - x0,
+                   y1 - y0, argb);
+}
+
+PixelRect SoftwareDevice::ToPixels(float left,
+                                   float top,
+                                   float right,
+                                   float bottom) const {
+  PixelRect rect;
+  rect.left = FractionToPixels(left, back_buffer_.width());
+  rect.top = FractionToPixels(top, back_buffer_.height());
+  rect.right = FractionToPixels(right, back_buffer_.width());
+  rect.bottom = FractionToPixels(bottom, back_buffer_.height());
+  return rect;
+}
+
 void SoftwareDevice::DrawTexture(const ArgbSurface& texture,
                                  float left,
                                  float top,
                                  float right,
                                  float bottom,
                                  bool opaque) {
-  const int bw = back_buffer_.width();
-  const int bh = back_buffer_.height();
-  const int x0 = ToPixels(left, bw);
-  const int y0 = ToPixels(top, bh);
-  const int x1 = ToPixels(right, bw);
-  const int y1 = ToPixels(bottom, bh);
-  const int w = x1 - x0;
-  const int h = y1 - y0;
+  const PixelRect rect = ToPixels(left, top, right, bottom);
+  const int x0 = rect.left;
+  const int y0 = rect.top;
+  const int w = rect.right - rect.left;
+  const int h = rect.bottom - rect.top;
   if (w <= 0 || h <= 0)
     return;
   uint8_t* dst = back_buffer_.bits() + static_cast<size_t>(y0) * back_buffer_.pitch() +

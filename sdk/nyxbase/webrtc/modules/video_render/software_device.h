@@ -37,6 +37,25 @@ class ArgbSurface {
   std::vector<uint8_t> data_;
 };
 
+// A rectangle of the back buffer in pixels, right and bottom excluded.
+struct PixelRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+
+  bool Empty() const { return right <= left || bottom <= top; }
+  bool Intersects(const PixelRect& other) const {
+    return !Empty() && !other.Empty() && left < other.right &&
+           other.left < right && top < other.bottom && other.top < bottom;
+  }
+  bool operator==(const PixelRect& other) const {
+    return left == other.left && top == other.top && right == other.right &&
+           bottom == other.bottom;
+  }
+  bool operator!=(const PixelRect& other) const { return !(*this == other); }
+};
+
 class SoftwareDevice {
  public:
   // Results of TestCooperativeLevel.
@@ -52,6 +71,10 @@ class SoftwareDevice {
   std::unique_ptr<ArgbSurface> CreateTexture(int width, int height);
 
   void Clear(uint32_t argb);
+  // Clears only |rect| (clipped to the back buffer).
+  void Clear(uint32_t argb, const PixelRect& rect);
+  // The pixels that DrawTexture covers for that rectangle of fractions.
+  PixelRect ToPixels(float left, float top, float right, float bottom) const;
   // Draws |texture| stretched over the rectangle (fractions of the back
   // buffer: left, top, right, bottom), blended by its alpha. An opaque
   // texture replaces what is under it.

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "nyx_os/window_presenter.h"
 #include "webrtc/base/timeutils.h"
 #include "webrtc/common_video/webrtc_libyuv.h"
@@ -91,6 +93,7 @@ int Direct3D9Renderer::InitDevice() {
   // Windowed or not, the back buffer has the screen's width and height (the
   // presentation stretches it over the window).
   _pd3dDevice.reset(new SoftwareDevice(_hWnd, _screenWidth, _screenHeight));
+  _drawnValid = false;
   return 0;
 }
 
@@ -159,8 +162,6 @@ int Direct3D9Renderer::UpdateRenderSurface() {
   if (!updated)
     return -1;
 
-  _pd3dDevice->Clear(0xFF000000);
-
   const uint32_t now = rtc::Time();
   if (!_windowPolled || rtc::TimeDiff(now, _lastWindowPollMs) > kWindowPollMs) {
     _windowPolled = true;
@@ -174,25 +175,95 @@ int Direct3D9Renderer::UpdateRenderSurface() {
   }
 
   // Highest z order first: what is drawn later covers it.
+  std::vector<Direct3D9Channel*> order;
+  std::vector<DrawnStream> layout;
   for (auto it = _d3dZorder.rbegin(); it != _d3dZorder.rend(); ++it) {
     auto channel = _d3dChannels.find(it->second);
     if (channel == _d3dChannels.end())
       continue;
     Direct3D9Channel* c = channel->second.get();
     c->UpdateDisplayRect(_winWidth, _winHeight);
-    if (const ArgbSurface* texture = c->Texture()) {
+    float left, top, right, bottom;
+    c->GetDrawRect(left, top, right, bottom);
+    order.push_back(c);
+    layout.push_back(DrawnStream{it->second,
+                                 _pd3dDevice->ToPixels(left, top, right, bottom),
+                                 c->TextureGeneration()});
+  }
+
+  // A stream whose picture changed is redrawn over black, and with it every
+  // stream it overlaps, in the same order as a full drawing: each pixel of
+  // those rectangles gets the same draws as if the whole buffer were drawn,
+  // and no other pixel changes. Any other change of what is where (streams
+  // added, removed, moved, resized, the overlay) redraws everything.
+  std::vector<bool> dirty(order.size(), true);
+  bool full = !_drawnValid || layout.size() != _drawn.size();
+  for (size_t i = 0; !full && i < layout.size(); ++i)
+    full = !layout[i].SamePlace(_drawn[i]);
+  if (!full) {
+    for (size_t i = 0; i < order.size(); ++i) {
+      dirty[i] = order[i]->IsUpdated() ||
+                 layout[i].generation != _drawn[i].generation;
+    }
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (size_t i = 0; i < order.size(); ++i) {
+        for (size_t j = 0; !dirty[i] && j < order.size(); ++j) {
+          if (dirty[j] && layout[i].rect.Intersects(layout[j].rect)) {
+            dirty[i] = true;
+            grew = true;
+          }
+        }
+      }
+    }
+    if (_pTextureLogo) {
+      // The overlay is blended: drawn again over pixels that were not
+      // redrawn under it, it would darken them.
+      const PixelRect logo =
+          _pd3dDevice->ToPixels(_logoLeft, _logoTop, _logoRight, _logoBottom);
+      for (size_t i = 0; !full && i < order.size(); ++i)
+        full = dirty[i] && logo.Intersects(layout[i].rect);
+    }
+  }
+
+  if (full) {
+    std::fill(dirty.begin(), dirty.end(), true);
+    _pd3dDevice->Clear(0xFF000000);
+  } else {
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (dirty[i])
+        _pd3dDevice->Clear(0xFF000000, layout[i].rect);
+    }
+  }
+  for (size_t i = 0; i < order.size(); ++i) {
+    Direct3D9Channel* c = order[i];
+    const ArgbSurface* texture = c->Texture();
+    if (dirty[i] && texture) {
       float left, top, right, bottom;
       c->GetDrawRect(left, top, right, bottom);
       _pd3dDevice->DrawTexture(*texture, left, top, right, bottom, true);
+      ++_texturesDrawn;
     }
     c->ClearUpdated();
   }
-  if (_pTextureLogo) {
+  if (full && _pTextureLogo) {
     _pd3dDevice->DrawTexture(*_pTextureLogo, _logoLeft, _logoTop, _logoRight,
                              _logoBottom, false);
   }
+  _drawn = std::move(layout);
+  _drawnValid = true;
   _pd3dDevice->Present();
   return 0;
+}
+
+void Direct3D9Renderer::RedrawAll() {
+  CriticalSectionScoped cs(_refD3DCritsect.get());
+  _drawnValid = false;
+}
+
+uint64_t Direct3D9Renderer::TexturesDrawn() {
+  CriticalSectionScoped cs(_refD3DCritsect.get());
+  return _texturesDrawn;
 }
 
 Direct3D9Channel* Direct3D9Renderer::CreateChannel(uint32_t streamId,
@@ -304,6 +375,7 @@ int32_t Direct3D9Renderer::SetBitmap(const RenderBitmap* bitMap,
   CriticalSectionScoped cs(_refD3DCritsect.get());
   if (!bitMap) {
     _pTextureLogo.reset();
+    _drawnValid = false;
     return 0;
   }
   if (left > 1.0f || left < 0.0f || top > 1.0f || top < 0.0f ||
@@ -346,6 +418,7 @@ int32_t Direct3D9Renderer::SetBitmap(const RenderBitmap* bitMap,
     }
   }
   _pTextureLogo = std::move(texture);
+  _drawnValid = false;
   _logoLeft = left;
   _logoTop = top;
   _logoRight = right;

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "webrtc/modules/video_render/direct3d9_channel.h"
 #include "webrtc/modules/video_render/software_device.h"
@@ -94,6 +95,10 @@ class Direct3D9Renderer {
   // For tests: the back buffer of the last drawing, and its refresh period.
   const ArgbSurface* BackBuffer();
   uint32_t RefreshIntervalMs() const { return _refreshIntervalMs; }
+  // For tests: the next drawing redraws every stream, as after a reset.
+  void RedrawAll();
+  // For tests: the stream textures drawn so far.
+  uint64_t TexturesDrawn();
 
  private:
   static bool ScreenUpdateThreadProc(void* obj);
@@ -117,6 +122,20 @@ class Direct3D9Renderer {
   int _screenHeight = 0;
   std::unique_ptr<SoftwareDevice> _pd3dDevice;
   std::unique_ptr<ArgbSurface> _pTextureLogo;
+  // What the back buffer shows of each stream, in drawing order, as of the
+  // last drawing: a drawing redraws only the streams that changed (and
+  // those they overlap) while this layout holds.
+  struct DrawnStream {
+    uint16_t id;
+    PixelRect rect;
+    uint32_t generation;
+    bool SamePlace(const DrawnStream& other) const {
+      return id == other.id && rect == other.rect;
+    }
+  };
+  std::vector<DrawnStream> _drawn;
+  bool _drawnValid = false;
+  uint64_t _texturesDrawn = 0;
   std::map<uint16_t, std::unique_ptr<Direct3D9Channel>> _d3dChannels;
   std::multimap<uint32_t, uint16_t> _d3dZorder;
   float _logoLeft = 0;

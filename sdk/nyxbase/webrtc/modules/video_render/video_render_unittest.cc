@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -68,6 +69,16 @@ VideoFrame Solid(int width, int height, Colour c) {
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+// A bitmap over |bits|, |bpp| bits a pixel.
+RenderBitmap Bitmap(int width, int height, int bpp, const void* bits) {
+  RenderBitmap bitmap;
+  bitmap.width = width;
+  bitmap.height = height;
+  bitmap.bits_per_pixel = bpp;
+  bitmap.bits = static_cast<const uint8_t*>(bits);
+  return bitmap;
 }
 
 void* Handle(nyx_os::WindowId id) {
@@ -211,11 +222,7 @@ TEST_F(VideoRenderTest, BitmapOverlayChecksItsArgumentsAndKeysOutAColour) {
   };
   std::vector<uint8_t> bits(8 * 8 * 4, 0x80);
   for (const Case& c : kCases) {
-    RenderBitmap bitmap;
-    bitmap.width = 8;
-    bitmap.height = 8;
-    bitmap.bits_per_pixel = c.bpp;
-    bitmap.bits = bits.data();
+    RenderBitmap bitmap = Bitmap(8, 8, c.bpp, bits.data());
     EXPECT_EQ(c.result, module_->SetBitmap(&bitmap, 0, nullptr, c.l, c.t, c.r, c.b))
         << c.bpp << " " << c.l << " " << c.r;
   }
@@ -228,11 +235,7 @@ TEST_F(VideoRenderTest, BitmapOverlayChecksItsArgumentsAndKeysOutAColour) {
     for (int x = 0; x < 4; ++x)
       pixels[y * 4 + x] = 0x0000FF00;
   }
-  RenderBitmap bitmap;
-  bitmap.width = 4;
-  bitmap.height = 16;
-  bitmap.bits_per_pixel = 32;
-  bitmap.bits = reinterpret_cast<const uint8_t*>(pixels.data());
+  RenderBitmap bitmap = Bitmap(4, 16, 32, pixels.data());
   ASSERT_EQ(0, module_->SetBitmap(&bitmap, 0, &kMagenta, 0, 0, 1, 1));
   Direct3D9Channel* channel = AddChannel(1, 0, 0, 0, 1, 1);
   ASSERT_EQ(0, channel->RenderFrame(1, Solid(64, 48, kRed)));
@@ -284,11 +287,7 @@ TEST_F(VideoRenderTest, DrawsNothingWhileTheDeviceIsLostAndResetsIt) {
   ASSERT_EQ(0, channel->RenderFrame(1, Solid(64, 48, kRed)));
   Draw();
   std::vector<uint8_t> bits(4 * 4 * 4, 0x80);
-  RenderBitmap bitmap;
-  bitmap.width = 4;
-  bitmap.height = 4;
-  bitmap.bits_per_pixel = 32;
-  bitmap.bits = bits.data();
+  RenderBitmap bitmap = Bitmap(4, 4, 32, bits.data());
   ASSERT_EQ(0, module_->SetBitmap(&bitmap, 0, nullptr, 0, 0, 0.5f, 0.5f));
 
   d3d_->SimulateDeviceLost(false);
@@ -313,6 +312,127 @@ TEST_F(VideoRenderTest, DrawsNothingWhileTheDeviceIsLostAndResetsIt) {
   Draw();
   EXPECT_EQ(3, screen_->PresentCount(window_));
   EXPECT_TRUE(Near(kBlue.argb, Pixel(100, 100)));
+}
+
+// A drawing redraws only the streams whose pictures changed, and those they
+// overlap, yet the back buffer ends up the same, byte for byte, as that of
+// a renderer on a second window that redraws everything at every pass.
+TEST_F(VideoRenderTest, PartialRedrawShowsWhatAFullOneDoes) {
+  struct Stream {
+    uint32_t id, z;
+    float l, t, r, b;
+  };
+  struct Step {
+    std::vector<uint32_t> frames;  // streams given a new picture
+    uint32_t moved;                // moved to the right half; 0: none
+    uint32_t removed;              // 0: none
+    uint64_t drawn;                // textures the pass draws
+  };
+  struct Scene {
+    const char* name;
+    std::vector<Stream> streams;
+    bool overlay;  // a keyed bitmap over the top left quarter
+    std::vector<Step> steps;
+  };
+  const std::vector<Stream> kGrid = {{1, 0, 0, 0, 0.5f, 0.5f},
+                                     {2, 1, 0.5f, 0, 1, 0.5f},
+                                     {3, 2, 0, 0.5f, 0.5f, 1},
+                                     {4, 3, 0.5f, 0.5f, 1, 1}};
+  const Scene kScenes[] = {
+      {"grid, tiles one at a time",
+       kGrid,
+       false,
+       {{{1, 2, 3, 4}, 0, 0, 4},
+        {{1}, 0, 0, 1},
+        {{2, 3}, 0, 0, 2},
+        {{4}, 0, 0, 1}}},
+      // 1 overlaps 2, which overlaps 3: a change of 1 redraws all three.
+      {"a chain of overlapping streams",
+       {{1, 0, 0, 0, 0.4f, 0.5f},
+        {2, 1, 0.3f, 0, 0.7f, 0.5f},
+        {3, 2, 0.6f, 0, 1, 0.5f},
+        {4, 3, 0, 0.5f, 1, 1}},
+       false,
+       {{{1, 2, 3, 4}, 0, 0, 4},
+        {{3}, 0, 0, 3},
+        {{4}, 0, 0, 1},
+        {{2, 4}, 0, 0, 4}}},
+      {"overlay over one tile",
+       kGrid,
+       true,
+       {{{1, 2, 3, 4}, 0, 0, 4}, {{4}, 0, 0, 1}, {{1}, 0, 0, 4}}},
+      {"a stream moved, then one removed",
+       kGrid,
+       false,
+       {{{1, 2, 3, 4}, 0, 0, 4},
+        {{3}, 1, 0, 4},
+        {{3}, 0, 0, 1},
+        {{4}, 0, 2, 3},
+        {{4}, 0, 0, 2}}},
+  };
+
+  for (const Scene& scene : kScenes) {
+    SCOPED_TRACE(scene.name);
+    SetUpScreen(1280, 480, 1280, 480);
+    VideoRenderWindowsImpl full_impl(2, Handle(screen_->AddWindow(1280, 480)),
+                                     false);
+    ASSERT_EQ(0, full_impl.InitStepped());
+    Direct3D9Renderer* full = full_impl.renderer();
+    std::map<uint32_t, std::pair<Direct3D9Channel*, Direct3D9Channel*>> ch;
+    for (const Stream& s : scene.streams) {
+      ch[s.id] = {AddChannel(s.id, s.z, s.l, s.t, s.r, s.b),
+                  full->CreateChannel(s.id, s.z, s.l, s.t, s.r, s.b)};
+    }
+    if (scene.overlay) {
+      const uint32_t kKey = 0x00FF00FF;
+      std::vector<uint32_t> pixels(8 * 8, kKey);
+      for (int i = 0; i < 8; ++i)
+        pixels[i * 9] = 0x0000FF00;  // a green diagonal
+      RenderBitmap bitmap = Bitmap(8, 8, 32, pixels.data());
+      ASSERT_EQ(0, d3d_->SetBitmap(&bitmap, 0, &kKey, 0, 0, 0.5f, 0.5f));
+      ASSERT_EQ(0, full->SetBitmap(&bitmap, 0, &kKey, 0, 0, 0.5f, 0.5f));
+    }
+    const Colour kColours[] = {kRed, kGreen, kBlue};
+    int step_number = 0;
+    for (const Step& step : scene.steps) {
+      SCOPED_TRACE(step_number);
+      if (step.moved) {
+        ASSERT_EQ(0, d3d_->ConfigureRenderer(step.moved, 0, 0, 0.5f, 0, 1, 1));
+        ASSERT_EQ(0, full->ConfigureRenderer(step.moved, 0, 0, 0.5f, 0, 1, 1));
+      }
+      if (step.removed) {
+        ASSERT_EQ(0, d3d_->DeleteChannel(step.removed));
+        ASSERT_EQ(0, full->DeleteChannel(step.removed));
+        ch.erase(step.removed);
+      }
+      for (uint32_t id : step.frames) {
+        // Bands, so that the filter has edges to blend inside a tile.
+        const VideoFrame frame =
+            Bands(64, {{kColours[(id + step_number) % 3], 16},
+                       {kColours[(id + step_number + 1) % 3], 16},
+                       {kColours[(id + step_number + 2) % 3], 16}});
+        ASSERT_EQ(0, ch[id].first->RenderFrame(id, frame));
+        ASSERT_EQ(0, ch[id].second->RenderFrame(id, frame));
+      }
+      const uint64_t drawn_before = d3d_->TexturesDrawn();
+      Draw();
+      full->RedrawAll();
+      ASSERT_TRUE(full->ScreenUpdatePass());
+      EXPECT_EQ(step.drawn, d3d_->TexturesDrawn() - drawn_before);
+      const ArgbSurface* ours = d3d_->BackBuffer();
+      const ArgbSurface* theirs = full->BackBuffer();
+      ASSERT_TRUE(ours && theirs);
+      ASSERT_EQ(ours->size(), theirs->size());
+      int differing_rows = 0;
+      for (int y = 0; y < ours->height(); ++y) {
+        differing_rows += memcmp(ours->bits() + y * ours->pitch(),
+                                 theirs->bits() + y * theirs->pitch(),
+                                 4 * ours->width()) != 0;
+      }
+      EXPECT_EQ(0, differing_rows);
+      ++step_number;
+    }
+  }
 }
 
 TEST_F(VideoRenderTest, BackBufferHasTheScreensWidthAndHeight) {
