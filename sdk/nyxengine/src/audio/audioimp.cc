@@ -876,11 +876,13 @@ void AudioImp::onUnpublishAudio(int32_t result,
   if (result != 0)
     return;
   const std::string self = getSelfUserId();
-  CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_ready, self);
+  // The status first, as for a publication: an application asking for it
+  // on hearing the event gets the new one.
   if (m_audioDevice) {
     m_audioDevice->SetLocalMicrophoneResourceStatus(vexo::nyx::ds_ready);
     UpdateUserMicrophoneStatus(self);
   }
+  CallBack_onMicrophoneStatusNotify(vexo::nyx::ds_ready, self);
 }
 
 void AudioImp::onSubscriptionAudio(int32_t result,
