@@ -254,6 +254,7 @@ TEST_F(AnnotationImpTest, TheOwnerTakesOnlySoundObjectsOfTheStampedSender) {
   };
   auto line = [](int x0, int x1, const std::string& owner) {
     room_pdu::Annotation2Point p;
+    p.mutable_objectbase()->set_type(room_pdu::annotation_tool_line);
     p.mutable_objectbase()->set_annotationid("a-" + std::to_string(x0));
     p.mutable_objectbase()->set_owneruserid(owner);
     p.mutable_start()->set_x(x0);
@@ -272,6 +273,7 @@ TEST_F(AnnotationImpTest, TheOwnerTakesOnlySoundObjectsOfTheStampedSender) {
     size_t kept;
   } cases[] = {
       {"a line", make(2, 22, line(1, 40, "u2")), 1},
+      {"a line said to be a rectangle", make(3, 22, line(6, 40, "u2")), 0},
       {"inner sender forged", make(2, 33, line(2, 40, "u2")), 0},
       {"coinciding points", make(2, 22, line(3, 3, "u2")), 0},
       {"polygon", make(6, 22, room_pdu::SerializeBody(polygon)), 0},
@@ -463,10 +465,14 @@ TEST_F(AnnotationImpTest, ReceivedBoardChangesAreTakenFromTheirSenderOnly) {
     m.set_opernodeid(node);
     m.set_operuserid(user);
     if (type >= 2 && type <= 14 && type != 5 && type != 6) {
+      m.mutable_ann2pt()->mutable_objectbase()->set_type(
+          static_cast<room_pdu::AnnotationType>(type));
       m.mutable_ann2pt()->mutable_objectbase()->set_annotationid(id);
       m.mutable_ann2pt()->mutable_start()->set_x(1);
       m.mutable_ann2pt()->mutable_end()->set_x(type == 4 ? 1 : 50);
     } else if (type == 5 || type == 6) {
+      m.mutable_annmutlipt()->mutable_objectbase()->set_type(
+          static_cast<room_pdu::AnnotationType>(type));
       m.mutable_annmutlipt()->mutable_objectbase()->set_annotationid(id);
       m.mutable_annmutlipt()->add_points()->set_x(1);
       m.mutable_annmutlipt()->add_points()->set_x(9);
@@ -489,6 +495,14 @@ TEST_F(AnnotationImpTest, ReceivedBoardChangesAreTakenFromTheirSenderOnly) {
       {"eraser rectangle", update(1, 10, "u2", 22, "e"), 22, 1, 1},
       {"coinciding points", update(1, 4, "u2", 22, "dot"), 22, 1, 1},
       {"polyline", update(1, 5, "u2", 22, "pl"), 22, 2, 1},
+      {"a line whose shape says polyline",
+       [&] {
+         auto m = update(1, 2, "u2", 22, "mix");
+         m.mutable_ann2pt()->mutable_objectbase()->set_type(
+             room_pdu::annotation_tool_polyline);
+         return m;
+       }(),
+       22, 2, 1},
       {"delete of one", update(2, 9, "u2", 22, "l2"), 22, 1, 1},
       {"u3 clears its own", update(2, 17, "u3", 33, ""), 33, 1, 1},
       {"u2 clears its own", update(2, 17, "u2", 22, ""), 22, 0, 1},

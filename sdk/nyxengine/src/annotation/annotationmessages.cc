@@ -52,12 +52,24 @@ bool IsEraserTool(int tool) {
 }
 
 // A shape whose two points coincide, or a line of fewer than two points:
-// nothing a peer could draw.
-bool IsDegenerate(AnnotationObject* object) {
-  if (auto* two = dynamic_cast<Annotation2Point*>(object))
-    return !IsHighlight(object->ToolType()) && two->start() == two->end();
-  if (auto* multi = dynamic_cast<AnnotationMultiPoint*>(object))
-    return multi->points().size() < 2;
+// nothing a peer could draw. |tool| is the tool |object| was made for.
+bool IsDegenerate(AnnotationObject* object, int tool) {
+  if (IsTwoPointTool(tool)) {
+    auto* two = static_cast<Annotation2Point*>(object);
+    return !IsHighlight(tool) && two->start() == two->end();
+  }
+  if (tool == vexo::nyx::att_polyline)
+    return static_cast<AnnotationMultiPoint*>(object)->points().size() < 2;
+  return false;
+}
+
+// The shape's own tool field must name the tool it was made for: the
+// drawing code takes the object's kind from that field.
+bool Consistent(AnnotationObject* object, int tool) {
+  if (object->ToolType() == tool)
+    return true;
+  RTLOG_F(LS_WARNING) << "shape of tool " << object->ToolType()
+                      << " in a message of tool " << tool << ", dropped";
   return false;
 }
 
@@ -230,7 +242,8 @@ void AnnotationImp::DispatchData(int /*type*/,
                            << " has no such form, dropped";
     return;
   }
-  if (!read || IsDegenerate(object.get()))
+  if (!read || !Consistent(object.get(), tool) ||
+      IsDegenerate(object.get(), tool))
     return;
   // The object is the sender's, whatever its text says.
   object->SetUserId(sender);
@@ -313,10 +326,9 @@ void AnnotationImp::onAddAnnotationObjectEx(AnnotationObject* object) {
   if (IsEraserTool(tool)) {
     // An erase done again: each object it hides goes as its own delete,
     // so that peers drop exactly those.
-    if (auto* eraser = dynamic_cast<AnnotationEraser*>(object)) {
-      for (AnnotationObject* erased : eraser->ErasedObjects())
-        BroadcastDelete(erased->GetAnnotationId());
-    }
+    auto* eraser = static_cast<AnnotationEraser*>(object);
+    for (AnnotationObject* erased : eraser->ErasedObjects())
+      BroadcastDelete(erased->GetAnnotationId());
     return;
   }
   BroadcastAdd(object);
@@ -328,10 +340,9 @@ void AnnotationImp::onDelAnnotationObjectEx(AnnotationObject* object) {
     return;
   if (IsEraserTool(object->ToolType())) {
     // An erase undone: the objects it hid come back on every peer.
-    if (auto* eraser = dynamic_cast<AnnotationEraser*>(object)) {
-      for (AnnotationObject* erased : eraser->ErasedObjects())
-        BroadcastAdd(erased);
-    }
+    auto* eraser = static_cast<AnnotationEraser*>(object);
+    for (AnnotationObject* erased : eraser->ErasedObjects())
+      BroadcastAdd(erased);
     return;
   }
   object->SetUserId(getSelfUserId());
@@ -419,8 +430,8 @@ void AnnotationImp::HandleWhiteBoardAnnotation(
       return;
     }
     object.reset(UpdateAnnotaion(msg, tool));
-    if (!object || tool == vexo::nyx::att_mouse ||
-        IsEraserTool(tool) || IsDegenerate(object.get()))
+    if (!object || tool == vexo::nyx::att_mouse || IsEraserTool(tool) ||
+        !Consistent(object.get(), tool) || IsDegenerate(object.get(), tool))
       return;
     object->SetUserId(msg.operuserid());
     if (object->GetAnnotationId().empty())
@@ -506,7 +517,11 @@ bool AnnotationImp::rebroadcastAll(std::string /*boardId*/) {
 int AnnotationImp::addObjectFromJson(AnnotationObject* object,
                                      std::string json) {
   std::unique_ptr<AnnotationObject> owned(object);
-  if (!object || !object->CopyDataFromJson(json) || IsDegenerate(object))
+  if (!object)
+    return kFailure;
+  const int tool = object->ToolType();
+  if (!object->CopyDataFromJson(json) || !Consistent(object, tool) ||
+      IsDegenerate(object, tool))
     return kFailure;
   onAddAnnotationObjectEx(object);
   if (annotation_capture_)

@@ -39,6 +39,9 @@ class AnnotationRoom : public JoinedRoom {
     nyx_os::SetWindowSystem(&desktop_);
   }
   ~AnnotationRoom() override {
+    // The room's board layers close their windows on this desktop.
+    room_ = nullptr;
+    RoomManager::release();
     nyx_os::SetWindowSystem(nullptr);
     nyx_os::SetWindowPresenter(nullptr);
   }
