@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -243,6 +244,34 @@ TEST_F(AnnotationInternalTest, OthersChangesReachTheAppOnTheSignalThread) {
             app_.calls());
   for (rtcbase::RtThread* t : app_.threads())
     EXPECT_EQ(rtcbase::RtThread::current(), t);
+}
+
+TEST_F(AnnotationInternalTest, RoomMessagesArriveWhileTheAppDrawsAndUndoes) {
+  JoinAll();
+  auto board = Board("b1");
+  internal()->setListener(&app_);
+  constexpr int kReceived = 40;
+  std::thread network([&] {
+    for (int i = 0; i < kReceived; ++i) {
+      main()->Deliver(room_pdu::SerializeEnvelope(
+          room_pdu::UPDATE_ANNOTATION_MSG, 0, 22, 0,
+          room_pdu::SerializeBody(U2(1, 2, "r" + std::to_string(i)))));
+    }
+  });
+  for (int i = 0; i < 15; ++i) {
+    Line(board.get(), {10, 10 + i}, {300, 10 + i});
+    board->redrawAll();
+    if (i % 3 == 0) {
+      EXPECT_EQ(0, board->undo());
+    }
+  }
+  network.join();
+  SyncWorker();
+  SyncWorker();
+  EXPECT_EQ(static_cast<size_t>(kReceived), Others(board.get()).size());
+  EXPECT_EQ(10u, Mine(board.get()).size());
+  ASSERT_TRUE(rtcbase::testing::PumpMainThreadUntil(
+      [&] { return app_.calls().size() >= 2 * kReceived; }));
 }
 
 }  // namespace
