@@ -121,13 +121,13 @@ class AnnotationImp : public AnnotationCapture::Listener,
   int redrawAll();
   int clearOthers(std::string userId, vexo::nyx::ClearType type);
   int clearMy();
-  void setIsWhiteboard(bool isWhiteboard);
+  virtual void setIsWhiteboard(bool isWhiteboard);
   bool isWhiteboard() const { return whiteboard_.load(); }
-  void setDisplayRect(const tagRect& rect);
+  virtual void setDisplayRect(const tagRect& rect);
   // Binds the layer to its room and threads.
-  void bindRoom(RoomImp* room,
-                rtcbase::RtThread* workThread,
-                rtcbase::RtThread* signalThread) {
+  virtual void bindRoom(RoomImp* room,
+                        rtcbase::RtThread* workThread,
+                        rtcbase::RtThread* signalThread) {
     initRoomModule(room, workThread, signalThread);
   }
   void unbindRoom() { uninitRoomModule(); }

@@ -90,8 +90,11 @@ std::shared_ptr<AnnotationImp> AnnotationInternalImp::addAnnotationModule(
     Trace(text, 2);
     return found->second;
   }
-  std::shared_ptr<AnnotationImp> module(
-      new AnnotationImp(showToolbar, ownerTools));
+  std::shared_ptr<AnnotationImp> module =
+      layer_factory_ ? layer_factory_(showToolbar, ownerTools)
+                     : std::make_shared<AnnotationImp>(showToolbar, ownerTools);
+  if (!module)
+    return nullptr;
   module->setListener(this);
   const std::string text = name + ":" + ",boardid=" + boardId +
                            ",annotaion=" + Address(module.get());

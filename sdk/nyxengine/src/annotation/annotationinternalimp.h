@@ -5,6 +5,7 @@
 // every layer it hands the application what others change on a board,
 // posted to the module's signal thread.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,11 @@ class AnnotationInternalImp : public AnnotationImp::Listener,
                                                      bool showToolbar,
                                                      bool ownerTools);
   std::shared_ptr<AnnotationImp> boardModule(const std::string& boardId);
+  // Tests: how new layers are made (null: the real ones).
+  using LayerFactory =
+      std::function<std::shared_ptr<AnnotationImp>(bool showToolbar,
+                                                   bool ownerTools)>;
+  void setLayerFactory(LayerFactory factory) { layer_factory_ = factory; }
   vexo::nyx::IMAnnotation* getAnnotaion(const std::string& boardId);
   void closeAnnotaion(const std::string& boardId);
   void delAnnotationMoudle(const std::string& boardId);
@@ -93,6 +99,7 @@ class AnnotationInternalImp : public AnnotationImp::Listener,
 
   IListener* listener_ = nullptr;  // under m_lock
   std::mutex modules_lock_;
+  LayerFactory layer_factory_;
   std::map<std::string, std::shared_ptr<AnnotationImp>> annotation_modules_;
 };
 
