@@ -12,6 +12,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx/nyx_video_render.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "src/annotation/testing/annotation_room.h"
 #include "src/nyxbase/annotation/nyxcontext.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
@@ -539,6 +540,57 @@ TEST_F(AnnotationImpTest, WireToolTypes) {
   } back[] = {{0, 1}, {1, 1}, {2, 2}, {9, 256}, {14, 8192}, {15, 1}, {17, 1}};
   for (const auto& c : back)
     EXPECT_EQ(c.bit, AnnotationImp::ToolBitOfWire(c.wire)) << c.wire;
+}
+
+}  // namespace
+}  // namespace rtcimp
+
+namespace rtcimp {
+namespace {
+
+std::string PduSchemaDir() {
+  const char* fixtures = getenv("NYX_FIXTURES_DIR");
+  return std::string(fixtures ? fixtures : "tests/fixtures") +
+         "/../../sdk/nyxbase/src/pdu";
+}
+
+std::string Decode(const std::string& type, const std::string& bytes) {
+  bool ok = false;
+  const std::string text = testing::ProtocDecode(
+      PduSchemaDir(), "room_cmd_2.1.0.proto", "room_pdu." + type, bytes, &ok);
+  EXPECT_TRUE(ok) << type << ": " << text;
+  return text;
+}
+
+void ExpectFields(const std::string& text, const std::vector<std::string>& fields) {
+  for (const std::string& field : fields)
+    EXPECT_NE(std::string::npos, text.find(field)) << field << " in\n" << text;
+}
+
+TEST_F(AnnotationImpTest, TheMessagesDecodeWithTheSchema) {
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("/usr/bin/protoc"), "protoc");
+  JoinAll();
+  auto viewer = Layer("u2", false);
+  Line(viewer.get(), {10, 10}, {90, 90});
+  auto board = Layer("u1", true);
+  Line(board.get(), {20, 30}, {200, 40});
+  const auto toOwner = Sent(room_pdu::ANNOTATION_MSG);
+  const auto toRoom = Sent(room_pdu::UPDATE_ANNOTATION_MSG);
+  ASSERT_EQ(1u, toOwner.size());
+  ASSERT_EQ(1u, toRoom.size());
+
+  ExpectFields(Decode("AnnotationMsg", toOwner[0].body()),
+               {"msg_type: 2", "annotation: \""});
+  room_pdu::AnnotationMsg outer;
+  outer.ParseFromString(toOwner[0].body());
+  ExpectFields(Decode("AnnotationMsgInternal", outer.annotation()),
+               {"msg_type: 2", "annotationId: \"u2_screen1\"",
+                "srcNodeId: 11", "dstNodeId: 22"});
+  ExpectFields(Decode("UpdateAnnotationMsg", toRoom[0].body()),
+               {"operType: 1", "objectId: \"b1\"", "annotationType: 2",
+                "operNodeId: 11", "operUserId: \"u1\"", "ann2pt {",
+                "objectBase {", "type: annotation_tool_line", "start {",
+                "x: 20", "y: 30", "end {", "x: 200", "y: 40"});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "src/annotation/annotationinternalimp.h"
 #include "src/annotation/testing/annotation_room.h"
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
@@ -363,6 +364,38 @@ TEST_F(WhiteboardTest, EveryJoinBindsTheModuleAgainAndAnnouncesOwnBoards) {
   // The joins' own calls and the one above.
   EXPECT_EQ(3, std::count(lines.begin(), lines.end(),
                           "WhiteboardModuleImp::DistributWhiteInfo"));
+}
+
+TEST_F(WhiteboardTest, TheBoardMessageDecodesWithTheSchema) {
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("/usr/bin/protoc"), "protoc");
+  JoinAll();
+  vexo::nyx::Whiteboard b = Board("b1", "u1", 1024, 768);
+  b.description = "plan";
+  b.backgroundFile = "http://127.0.0.1/files/bg.png";
+  b.bgColor = tagColor(10, 20, 30, 40);
+  wb()->updateBoard("b1", b);  // not stored: nothing sent
+  ASSERT_EQ(0, wb()->createBoard(b));
+  const auto packets = Sent(room_pdu::UPDATE_BOARD_MSG);
+  ASSERT_EQ(1u, packets.size());
+  const char* fixtures = getenv("NYX_FIXTURES_DIR");
+  bool ok = false;
+  const std::string text = testing::ProtocDecode(
+      std::string(fixtures ? fixtures : "tests/fixtures") +
+          "/../../sdk/nyxbase/src/pdu",
+      "room_cmd_2.1.0.proto", "room_pdu.UpdateBoardMsg", packets[0].body(),
+      &ok);
+  ASSERT_TRUE(ok) << text;
+  for (const char* field :
+       {"operType: 1", "operNodeId: 11", "operUserId: \"u1\"",
+        "boardId: \"b1\"", "board {", "objectId: \"b1\"", "ownerNodeId: 11",
+        "ownerUserId: \"u1\"", "width: 1024", "height: 768", "bgColor {",
+        "a: 40", "r: 10", "g: 20", "b: 30", "title: \"T b1\"",
+        "description: \"plan\"",
+        "extendData: \"http://127.0.0.1/files/bg.png\""}) {
+    EXPECT_NE(std::string::npos, text.find(field)) << field << " in\n" << text;
+  }
+  EXPECT_EQ(std::string::npos, text.find("bgImage"));
+  EXPECT_EQ(std::string::npos, text.find("annotations"));
 }
 
 }  // namespace
