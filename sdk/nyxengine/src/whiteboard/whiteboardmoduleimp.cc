@@ -532,14 +532,21 @@ void WhiteboardModuleImp::DispatchData(int type,
   rtcbase::RtThread* work = workThread();
   if (!work)
     return;
-  if (type == room_pdu::UPDATE_ANNOTATION_MSG) {
-    m_invoker->InvokeAsync(work, [this, srcNodeId, body] {
-      HandleAnnotationData(srcNodeId, body);
-    });
-  } else if (type == room_pdu::UPDATE_BOARD_MSG) {
-    m_invoker->InvokeAsync(
-        work, [this, srcNodeId, body] { HandleBoardData(srcNodeId, body); });
-  }
+  if (type != room_pdu::UPDATE_ANNOTATION_MSG &&
+      type != room_pdu::UPDATE_BOARD_MSG)
+    return;
+  m_invoker->InvokeAsync(work, [this, type, srcNodeId, body] {
+    HandleMessage(type, srcNodeId, body);
+  });
+}
+
+void WhiteboardModuleImp::HandleMessage(int type,
+                                        int srcNodeId,
+                                        const std::string& body) {
+  if (type == room_pdu::UPDATE_ANNOTATION_MSG)
+    HandleAnnotationData(srcNodeId, body);
+  else if (type == room_pdu::UPDATE_BOARD_MSG)
+    HandleBoardData(srcNodeId, body);
 }
 
 void WhiteboardModuleImp::HandleAnnotationData(int srcNodeId,

@@ -40,6 +40,9 @@ class WhiteboardModuleImp
                     int srcNodeId,
                     int dstNodeId,
                     const std::string& body) override;
+  // Handles one received message now, on the calling thread (the work
+  // thread runs what DispatchData queued through it).
+  void HandleMessage(int type, int srcNodeId, const std::string& body);
   // After every join: announces again the boards the local user owns.
   void DistributWhiteInfo();
 
