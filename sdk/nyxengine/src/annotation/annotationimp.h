@@ -47,6 +47,9 @@ class AnnotationImp : public AnnotationCapture::Listener,
                                               const std::string& json) = 0;
     virtual void onAnnotaionClearNotfiy(std::string boardId,
                                         std::string userId) = 0;
+    // Whether anybody hears the notifications now: when not, the layer
+    // spares their copies and JSON texts (and still applies the change).
+    virtual bool relaying() { return true; }
 
    protected:
     virtual ~Listener() {}

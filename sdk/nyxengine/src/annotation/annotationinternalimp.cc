@@ -325,6 +325,11 @@ void AnnotationInternalImp::Relay(const F& call) {
   m_invoker->InvokeAsync(events, [listener, call] { call(listener); });
 }
 
+bool AnnotationInternalImp::relaying() {
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  return listener_ != nullptr;
+}
+
 void AnnotationInternalImp::onAnnotationAddNotifiy(std::string boardId,
                                                    AnnotationObject* object) {
   std::shared_ptr<AnnotationObject> copy(CopyOf(object));

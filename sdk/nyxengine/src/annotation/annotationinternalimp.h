@@ -84,6 +84,7 @@ class AnnotationInternalImp : public AnnotationImp::Listener,
                                     const std::string& objectId,
                                     const std::string& json) override;
   void onAnnotaionClearNotfiy(std::string boardId, std::string userId) override;
+  bool relaying() override;
 
   void OnDestroy(vexo::nyx::DestroyNotify*) override {}
 

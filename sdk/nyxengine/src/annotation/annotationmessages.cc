@@ -462,22 +462,28 @@ void AnnotationImp::HandleWhiteBoardAnnotation(
     RTLOG_THIS(LS_WARNING) << "_listener is null";
     return;
   }
+  const bool relaying = listener->relaying();
   if (optype == kOperAdd && object) {
-    listener->onAnnotationAddNotifiy(board, object.get());
-    std::string json;
-    object->CopyDataToJson(json);
-    listener->onAnnotationAddNotifiyStr(board, json);
+    if (relaying) {
+      listener->onAnnotationAddNotifiy(board, object.get());
+      std::string json;
+      object->CopyDataToJson(json);
+      listener->onAnnotationAddNotifiyStr(board, json);
+    }
     annotation_capture_->addOthersAnnotationObject(object.release());
   } else if (optype == kOperDelete) {
-    listener->onAnnotationDelNotifiy(board, msg.annotationid());
+    if (relaying)
+      listener->onAnnotationDelNotifiy(board, msg.annotationid());
     annotation_capture_->removeOtherAnnotation(msg.operuserid(),
                                                msg.annotationid());
   } else if (optype == kOperUpdate && object) {
-    listener->onAnnotationUpdateNotifiy(board, msg.annotationid(),
-                                        object.get());
-    std::string json;
-    object->CopyDataToJson(json);
-    listener->onAnnotationUpdateNotifiyStr(board, msg.annotationid(), json);
+    if (relaying) {
+      listener->onAnnotationUpdateNotifiy(board, msg.annotationid(),
+                                          object.get());
+      std::string json;
+      object->CopyDataToJson(json);
+      listener->onAnnotationUpdateNotifiyStr(board, msg.annotationid(), json);
+    }
     annotation_capture_->addOthersAnnotationObject(object.release());
   }
 }
