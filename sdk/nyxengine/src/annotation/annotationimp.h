@@ -169,6 +169,9 @@ class AnnotationImp : public AnnotationCapture::Listener,
   static uint32_t WireToolType(int toolBit);
   // The tool bit of a received wire type; mouse outside 2..14.
   static int ToolBitOfWire(uint32_t wire);
+  // Tools drawn from two points (the highlights among them), whose objects
+  // are Annotation2Point.
+  static bool IsTwoPointTool(int tool);
 
  private:
   AnnotationImp(const AnnotationImp&) = delete;

@@ -19,21 +19,6 @@ std::string Address(const void* p) {
   return out.str();
 }
 
-bool IsTwoPoint(int tool) {
-  switch (tool) {
-    case vexo::nyx::att_line:
-    case vexo::nyx::att_rectangle:
-    case vexo::nyx::att_ellipse:
-    case vexo::nyx::att_rhomb:
-    case vexo::nyx::att_arrow:
-    case vexo::nyx::att_success:
-    case vexo::nyx::att_failure:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 AnnotationInternalImp::AnnotationInternalImp() {
@@ -181,7 +166,9 @@ int AnnotationInternalImp::addAnnotationObj(std::string boardId,
   message.set_objectid(module->getBoardId());
   message.set_annotationtype(AnnotationImp::WireToolType(tool));
   const room_pdu::AnnotationObject* base = nullptr;
-  if (IsTwoPoint(tool)) {
+  const bool highlight = tool == vexo::nyx::att_hlight_point ||
+                         tool == vexo::nyx::att_hlight_texttag;
+  if (AnnotationImp::IsTwoPointTool(tool) && !highlight) {
     auto* shape = static_cast<Annotation2Point*>(object);
     // Nothing a peer could draw.
     if (shape->start() == shape->end())

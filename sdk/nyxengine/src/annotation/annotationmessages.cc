@@ -24,7 +24,9 @@ constexpr uint32_t kOperAdd = 1;
 constexpr uint32_t kOperDelete = 2;
 constexpr uint32_t kOperUpdate = 3;
 
-bool IsTwoPointTool(int tool) {
+}  // namespace
+
+bool AnnotationImp::IsTwoPointTool(int tool) {
   switch (tool) {
     case vexo::nyx::att_line:
     case vexo::nyx::att_rectangle:
@@ -41,6 +43,8 @@ bool IsTwoPointTool(int tool) {
   }
 }
 
+namespace {
+
 bool IsHighlight(int tool) {
   return tool == vexo::nyx::att_hlight_point ||
          tool == vexo::nyx::att_hlight_texttag;
@@ -54,7 +58,7 @@ bool IsEraserTool(int tool) {
 // A shape whose two points coincide, or a line of fewer than two points:
 // nothing a peer could draw. |tool| is the tool |object| was made for.
 bool IsDegenerate(AnnotationObject* object, int tool) {
-  if (IsTwoPointTool(tool)) {
+  if (AnnotationImp::IsTwoPointTool(tool)) {
     auto* two = static_cast<Annotation2Point*>(object);
     return !IsHighlight(tool) && two->start() == two->end();
   }

@@ -203,8 +203,18 @@ int WhiteBoardTransferFile::Upload(uint32_t callId,
       static_cast<int>(body.size()));
   if (!request)
     return kFailure;
+  return Start(request, boardId, std::string(),
+               &WhiteBoardTransferFile::onUploadRespond);
+}
+
+int WhiteBoardTransferFile::Start(rtcbase::RtHttpRequest* request,
+                                  const std::string& boardId,
+                                  const std::string& fileName,
+                                  void (WhiteBoardTransferFile::*reply)(
+                                      rtcbase::RtHttpRequest*)) {
   std::unique_ptr<TransferContext> context(new TransferContext());
   context->boardId = boardId;
+  context->urlOrFile = fileName;
   request->set_userData(context.get());
   {
     std::lock_guard<std::mutex> lock(contexts_lock_);
@@ -214,8 +224,7 @@ int WhiteBoardTransferFile::Upload(uint32_t callId,
       rtcbase::MethodFunctor11<
           WhiteBoardTransferFile,
           void (WhiteBoardTransferFile::*)(rtcbase::RtHttpRequest*), void,
-          rtcbase::RtHttpRequest*>(this,
-                                   &WhiteBoardTransferFile::onUploadRespond)));
+          rtcbase::RtHttpRequest*>(this, reply)));
   if (started != 0) {
     TakeContext(request);
     removeRequest(request);
@@ -349,24 +358,8 @@ int WhiteBoardTransferFile::Download(uint32_t callId,
   if (!request)
     return kLogicFailed;
   request->set_header("Accept-Encoding", "gzip,deflate");
-  std::unique_ptr<TransferContext> context(new TransferContext());
-  context->boardId = boardId;
-  context->urlOrFile = fileName;
-  request->set_userData(context.get());
-  {
-    std::lock_guard<std::mutex> lock(contexts_lock_);
-    contexts_[request] = std::move(context);
-  }
-  const int started = request->start(rtcbase::RtHttpRequest::Callback(
-      rtcbase::MethodFunctor11<
-          WhiteBoardTransferFile,
-          void (WhiteBoardTransferFile::*)(rtcbase::RtHttpRequest*), void,
-          rtcbase::RtHttpRequest*>(this,
-                                   &WhiteBoardTransferFile::onDownloadRespond)));
-  if (started != 0) {
-    TakeContext(request);
-    removeRequest(request);
-  }
+  // Made is enough: a start the HTTP layer refuses ends in no reply.
+  Start(request, boardId, fileName, &WhiteBoardTransferFile::onDownloadRespond);
   return 0;
 }
 

@@ -93,6 +93,12 @@ class WhiteBoardTransferFile : public RestFulClient, public ModuleInternal {
   int Download(uint32_t callId,
                const std::string& boardId,
                const std::string& url);
+  // Attaches a new record to |request| and starts it; the start's result
+  // (the record and request are let go when it fails).
+  int Start(rtcbase::RtHttpRequest* request,
+            const std::string& boardId,
+            const std::string& fileName,
+            void (WhiteBoardTransferFile::*reply)(rtcbase::RtHttpRequest*));
   std::unique_ptr<TransferContext> TakeContext(rtcbase::RtHttpRequest* request);
   void Reset(const std::string& url);
 
