@@ -108,6 +108,10 @@ class BoardProcess {
     if (!room_)
       return false;
     room_->setListener(&join_);
+    // Made before the join: the room makes its modules unguarded, and its
+    // join reads the whiteboard module's slot on the worker.
+    wb();
+    static_cast<RoomImp*>(room_)->getAnnotationInternalImp();
     vexo::nyx::User self;
     self.userId = user;
     self.userName = "name-" + user;
