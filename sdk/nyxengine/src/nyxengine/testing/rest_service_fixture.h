@@ -25,6 +25,7 @@
 
 #include <json/json.h>
 
+#include "src/nyxbase/rtbase64.h"
 #include "src/nyxbase/signalchannal/testing/fixture_process.h"
 
 namespace rtcimp {
@@ -35,6 +36,8 @@ struct ServiceRequest {
   std::string path;
   std::string target;  // as it came: path and raw query
   std::vector<std::pair<std::string, std::string>> query;
+  std::map<std::string, std::string> headers;
+  std::string body;  // the raw bytes
 
   std::vector<std::string> names() const {
     std::vector<std::string> result;
@@ -119,6 +122,29 @@ class RestServiceFixture {
     if (reset)
       command["reply"]["reset"] = true;
     return Command(command);
+  }
+  // The same with a body of any bytes (sent as image/jpeg).
+  bool SetReplyBytes(const std::string& path,
+                     int status,
+                     const std::string& bytes) {
+    Json::Value command;
+    command["reply"]["path"] = path;
+    command["reply"]["status"] = status;
+    command["reply"]["body_b64"] = rtcbase::RtBase64::encode(bytes);
+    return Command(command);
+  }
+  // What the service read of the next whiteboard upload (see
+  // rest_service.py), waiting |timeout_ms| at most.
+  bool NextUpload(Json::Value* upload, int timeout_ms = 10000) {
+    while (uploads_.empty()) {
+      std::string line;
+      if (!process_.ReadLine(&line, timeout_ms))
+        return false;
+      Keep(line);
+    }
+    *upload = uploads_.front();
+    uploads_.pop_front();
+    return true;
   }
   // The account platform's settings (see rest_service.py): the QR signing
   // text, the photo folder and the address book's size.
@@ -212,6 +238,10 @@ class RestServiceFixture {
       ++served_[root["served"].asString()];
       return;
     }
+    if (root["upload"].isObject()) {
+      uploads_.push_back(root["upload"]);
+      return;
+    }
     if (!root["request"].isObject())
       return;
     const Json::Value& r = root["request"];
@@ -221,12 +251,16 @@ class RestServiceFixture {
     request.target = r["target"].asString();
     for (const Json::Value& pair : r["query"])
       request.query.emplace_back(pair[0u].asString(), pair[1u].asString());
+    for (const std::string& name : r["headers"].getMemberNames())
+      request.headers[name] = r["headers"][name].asString();
+    request.body = rtcbase::RtBase64::decode(r["body_b64"].asString());
     requests_.push_back(request);
   }
 
   const Scheme scheme_;
   rtcbase::testing::FixtureProcess process_;
   std::deque<ServiceRequest> requests_;
+  std::deque<Json::Value> uploads_;
   std::map<std::string, int> served_;
   int port_ = -1;
   std::string ca_;
