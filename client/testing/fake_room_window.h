@@ -27,7 +27,19 @@ class FakeRoomWindow : public RoomWindowFace {
     calls << "applyPageButtons()";
   }
 
+  QString getUserId() const override { return userId; }
+  bool isHost() const override { return host; }
+  bool isHostUser(const QString& uid) const override {
+    return !hostId.isEmpty() && uid == hostId;
+  }
+  void slot_userItemMenu(QString& uid) override {
+    calls << QString("slot_userItemMenu(%1)").arg(uid);
+  }
+
   // Scripted answers.
+  QString userId;
+  bool host = false;
+  QString hostId;
   bool working = true;
   bool fullScreen = false;
   // State of the page buttons as the room window would show them.

@@ -20,4 +20,15 @@ class RoomWindowFace {
   // hides until applyPageButtons.
   virtual void setPageButtonsVisible(bool hasPrevious, bool hasNext) = 0;
   virtual void applyPageButtons() = 0;
+
+  // What the participants list asks. A window without a room (the views'
+  // demo programs) answers with no user and no host.
+  // The own user id of the room, without a device suffix.
+  virtual QString getUserId() const { return QString(); }
+  // True when the own user is the room's host.
+  virtual bool isHost() const { return false; }
+  // True when |uid| is the room's host id.
+  virtual bool isHostUser(const QString& /*uid*/) const { return false; }
+  // The participant menu of a row of the participants list.
+  virtual void slot_userItemMenu(QString& /*uid*/) {}
 };

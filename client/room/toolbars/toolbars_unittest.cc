@@ -17,16 +17,9 @@
 
 namespace {
 
-const QStringList kKeys = {
-    "nyx3.meeting.share_screen", "nyx3.more",          "nyx3.meeting.leave",
-    "nyx3.meeting.video",        "nyx3.meeting.mic",   "nyx3.meeting.record",
-    "nyx3.meeting.invite",       "nyx3.meeting.user",  "nyx3.meeting.chat",
-    "nyx3.meeting.hide_bitstream", "nyx3.meeting.show_bitstream",
-    "nyx3.meeting.gallery_mode"};
-
 class ToolbarsTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { installRoomTexts(kKeys); }
+  static void SetUpTestSuite() { installRoomTexts(); }
 };
 
 // One layout slot: a button by name, or a stretch with its factor.
