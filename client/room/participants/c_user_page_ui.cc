@@ -334,31 +334,25 @@ void CUserPageUi::refreshCount() {
   updateUserCount(list_->count() + willList_->count(), list_->count());
 }
 
-void CUserPageUi::removeUserItem(const vexo::nyx::User& user) {
-  const QString uid = idOf(user);
-  for (int row = 0; row < list_->count(); ++row) {
-    CUserItem* item = itemAt(list_, row);
+void CUserPageUi::removeFirst(QListWidget* list, const QString& uid) {
+  for (int row = 0; row < list->count(); ++row) {
+    CUserItem* item = itemAt(list, row);
     if (item && item->getUserId() == uid) {
       disconnectItem(item);
-      delete list_->takeItem(row);
+      delete list->takeItem(row);
       break;
     }
   }
   refreshCount();
 }
 
+void CUserPageUi::removeUserItem(const vexo::nyx::User& user) {
+  removeFirst(list_, idOf(user));
+}
+
 void CUserPageUi::removeWillUserItem(const vexo::nyx::User& user) {
   // The whole id: a containment test let "acc@1" remove the row "c@1".
-  const QString uid = idOf(user);
-  for (int row = 0; row < willList_->count(); ++row) {
-    CUserItem* item = itemAt(willList_, row);
-    if (item && item->getUserId() == uid) {
-      disconnectItem(item);
-      delete willList_->takeItem(row);
-      break;
-    }
-  }
-  refreshCount();
+  removeFirst(willList_, idOf(user));
 }
 
 void CUserPageUi::clearUserItems() {

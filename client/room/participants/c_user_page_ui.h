@@ -128,6 +128,8 @@ class CUserPageUi : public QWidget {
                      bool isSelf, bool isHost, const QString& flagStyle,
                      int row, bool joined);
   void disconnectItem(CUserItem* item);
+  // Removes the first row of |list| whose item has exactly |uid|.
+  void removeFirst(QListWidget* list, const QString& uid);
   void refreshCount();
   QString ownUserId() const;
   bool ownIsHost() const;

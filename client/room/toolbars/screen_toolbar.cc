@@ -11,11 +11,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleOption>
 #include <QTimerEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +21,7 @@
 #include "mainwindow/widgets/tips_dlg.h"
 #include "room/faces/room_window_face.h"
 #include "room/toolbars/c_num_tool_button.h"
+#include "room/toolbars/toolbar_base.h"
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
 
@@ -49,10 +48,7 @@ TrackingWidget::TrackingWidget(QWidget* parent, Qt::WindowFlags flags)
 }
 
 void TrackingWidget::paintEvent(QPaintEvent* /*event*/) {
-  QStyleOption option;
-  option.initFrom(this);
-  QPainter painter(this);
-  style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+  paintStyledBackground(this);
 }
 
 void TrackingWidget::mouseMoveEvent(QMouseEvent* event) {

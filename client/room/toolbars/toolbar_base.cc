@@ -33,10 +33,13 @@ CNumToolButton* ToolbarBase::addNumButton(const QString& objectName,
   return button;
 }
 
-void ToolbarBase::paintEvent(QPaintEvent* /*event*/) {
-  // Plain QWidget subclasses draw no style-sheet background by themselves.
+void paintStyledBackground(QWidget* widget) {
   QStyleOption option;
-  option.initFrom(this);
-  QPainter painter(this);
-  style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+  option.initFrom(widget);
+  QPainter painter(widget);
+  widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, widget);
+}
+
+void ToolbarBase::paintEvent(QPaintEvent* /*event*/) {
+  paintStyledBackground(this);
 }

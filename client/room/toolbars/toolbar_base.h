@@ -12,6 +12,10 @@ class QHBoxLayout;
 class QPaintEvent;
 class QToolButton;
 
+// Paints |widget|'s style-sheet background and border, which plain QWidget
+// subclasses do not draw by themselves.
+void paintStyledBackground(QWidget* widget);
+
 class ToolbarBase : public QWidget {
   Q_OBJECT
  public:
