@@ -20,4 +20,29 @@ class RoomWindowFace {
   // hides until applyPageButtons.
   virtual void setPageButtonsVisible(bool hasPrevious, bool hasNext) = 0;
   virtual void applyPageButtons() = 0;
+
+  // What the participants list asks. A window without a room (the views'
+  // demo programs) answers with no user and no host.
+  // The own user id of the room, without a device suffix.
+  virtual QString getUserId() const { return QString(); }
+  // True when the own user is the room's host.
+  virtual bool isHost() const { return false; }
+  // True when |uid| is the room's host id.
+  virtual bool isHostUser(const QString& /*uid*/) const { return false; }
+  // The participant menu of a row of the participants list.
+  virtual void slot_userItemMenu(QString& /*uid*/) {}
+
+  // What the screen toolbar asks while the local screen is shared.
+  // Invites |uid| to control the local screen: 0 when the invitation went
+  // out, else the reason it did not.
+  virtual int invateRemoteContrl(const QString& /*uid*/,
+                                 const QString& /*uname*/) {
+    return -1;
+  }
+  // Ends the remote control of the local screen.
+  virtual void termialRemoteContrl() {}
+  // True when the local user is the one sharing the screen.
+  virtual bool isSelfSharing() const { return false; }
+  // The display name of a participant of the room.
+  virtual QString getUserName(const QString& /*uid*/) const { return QString(); }
 };

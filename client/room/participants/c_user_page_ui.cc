@@ -1,0 +1,746 @@
+#include "room/participants/c_user_page_ui.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "panels/c_user_item.h"
+#include "panels/panel_icons.h"
+#include "room/faces/room_window_face.h"
+#include "shell/string_vars.h"
+
+namespace {
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+QString idOf(const vexo::nyx::User& user) {
+  return QString::fromStdString(user.userId);
+}
+
+// The account part of a user id: before the first "@".
+QString accountOf(const QString& uid) { return uid.section('@', 0, 0); }
+
+bool samePerson(const QString& a, const QString& b) {
+  return a == b || accountOf(a) == accountOf(b);
+}
+
+CUserItem* itemAt(QListWidget* list, int row) {
+  QListWidgetItem* item = list->item(row);
+  return item ? qobject_cast<CUserItem*>(list->itemWidget(item)) : nullptr;
+}
+
+QPushButton* pushButton(const char* name, const QString& text, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  return button;
+}
+
+QLabel* label(const char* name, const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  return l;
+}
+
+}  // namespace
+
+CUserPageUi::CUserPageUi(QWidget* parent) : QWidget(parent) {
+  buildForm();
+  menu_ = new QMenu(this);
+  setWindowTitle(u("参会人"));
+  muteAll_->hide();
+  unmuteAll_->hide();
+  putdown_->hide();
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  more_->setPopupMode(QToolButton::InstantPopup);
+  list_->setMouseTracking(true);
+
+  connect(muteAll_, &QPushButton::clicked, this, &CUserPageUi::slot_muteall);
+  connect(unmuteAll_, &QPushButton::clicked, this,
+          &CUserPageUi::slot_unMuteAll);
+  connect(forbiddenCams_, &QPushButton::clicked, this,
+          &CUserPageUi::slot_forbiddenCams);
+  connect(unforbiddenCams_, &QPushButton::clicked, this,
+          &CUserPageUi::slot_forbiddenCams);
+  connect(handup_, &QPushButton::clicked, this, &CUserPageUi::slot_handup);
+  connect(putdown_, &QPushButton::clicked, this, &CUserPageUi::slot_putdown);
+  connect(more_, &QToolButton::clicked, this, &CUserPageUi::slot_more);
+  connect(searchUser_, &QPushButton::clicked, this,
+          &CUserPageUi::slot_searchUser);
+  connect(search2_, &QPushButton::clicked, this, &CUserPageUi::slot_searchUser);
+  connect(quitSearch_, &QPushButton::clicked, this,
+          &CUserPageUi::slot_quitSearch);
+  connect(searchKey_, &QLineEdit::textChanged, this,
+          &CUserPageUi::slot_searchKeyChanged);
+  searchKey_->setPlaceholderText(u("请输入想要搜索的名字"));
+  quitSearch_->setText(u("取消"));
+  searchUser_->setText(u("搜索"));
+  search2_->setText(u("搜索"));
+  forbiddenCams_->setText(u("全员禁用视频"));
+  unforbiddenCams_->setText(u("取消全员禁用视频"));
+
+  search_->hide();
+  hide();
+  roomWindow_ = nullptr;
+  combined_ = false;
+
+  combine_ = addMenuAction("combin", getStringVar("nyx3.meeting.merge_window"));
+  combine_->setChecked(false);
+  putdownAll_ = addMenuAction("putdownAll", u("放下所有手"));
+  connect(combine_, &QAction::triggered, this, &CUserPageUi::slots_combinwnd);
+  connect(putdownAll_, &QAction::triggered, this,
+          [this](bool) { slot_putdwonAll(); });
+
+  for (QWidget* w : {static_cast<QWidget*>(putdown_),
+                     static_cast<QWidget*>(handup_),
+                     static_cast<QWidget*>(more_),
+                     static_cast<QWidget*>(forbiddenCams_),
+                     static_cast<QWidget*>(unforbiddenCams_),
+                     static_cast<QWidget*>(searchUser_),
+                     static_cast<QWidget*>(search2_)})
+    w->hide();
+  connect(close_, &QPushButton::clicked, this, &QWidget::close);
+
+  menuRunner_ = [](QMenu* menu, const QPoint& at) { menu->exec(at); };
+}
+
+CUserPageUi::~CUserPageUi() {
+  menu_->removeAction(combine_);
+  menu_->removeAction(putdownAll_);
+  delete combine_;
+  delete putdownAll_;
+  delete menu_;
+}
+
+void CUserPageUi::buildForm() {
+  setObjectName("userpage");
+  resize(353, 520);
+  setMinimumSize(352, 520);
+  setMaximumSize(353, 520);
+  auto* outer = new QVBoxLayout(this);
+  outer->setObjectName("verticalLayout_3");
+  outer->setSpacing(0);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* central = new QWidget(this);
+  central->setObjectName("userpageCentralWidget");
+  outer->addWidget(central);
+  auto* centralLayout = new QVBoxLayout(central);
+  centralLayout->setObjectName("verticalLayout_4");
+  centralLayout->setSpacing(0);
+  centralLayout->setContentsMargins(0, 0, 0, 22);
+
+  auto* titleBar = new QWidget(central);
+  titleBar->setObjectName("widget_member_title");
+  titleBar->setFixedHeight(52);
+  auto* titleLayout = new QHBoxLayout(titleBar);
+  titleLayout->setObjectName("horizontalLayout_2");
+  titleLayout->setSpacing(0);
+  titleLayout->setContentsMargins(33, 0, 14, 0);
+  titleLayout->addItem(
+      new QSpacerItem(142, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+  title_ = label("lab_userpage_title", u("参会人"), titleBar);
+  count_ = label("lab_userpage_count", u("（1/2）"), titleBar);
+  titleLayout->addWidget(title_);
+  titleLayout->addWidget(count_);
+  titleLayout->addItem(
+      new QSpacerItem(142, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+  close_ = pushButton("main_close", QString(), titleBar);
+  close_->setFixedSize(24, 24);
+  titleLayout->addWidget(close_);
+  centralLayout->addWidget(titleBar);
+
+  auto* joined = new QWidget(central);
+  joined->setObjectName("widget_2");
+  auto* joinedLayout = new QVBoxLayout(joined);
+  joinedLayout->setObjectName("verticalLayout");
+  QMargins m = joinedLayout->contentsMargins();
+  joinedLayout->setContentsMargins(9, 15, m.right(), m.bottom());
+  tip_ = new QWidget(joined);
+  tip_->setObjectName("widget_tip");
+  tip_->setMinimumHeight(20);
+  auto* tipLayout = new QHBoxLayout(tip_);
+  tipLayout->setObjectName("horizontalLayout");
+  tipLayout->setSpacing(30);
+  tipLayout->setContentsMargins(60, 0, 10, 0);
+  userNumber_ = label("label_userNumber", QString(), tip_);
+  userNumber_->setAlignment(Qt::AlignCenter);
+  search2_ = pushButton("pushButton_search_user2", QString(), tip_);
+  search2_->setMaximumWidth(32);
+  tipLayout->addWidget(userNumber_);
+  tipLayout->addWidget(search2_);
+  joinedLayout->addWidget(tip_);
+  search_ = new QWidget(joined);
+  search_->setObjectName("widget_search");
+  search_->setMinimumHeight(20);
+  search_->setMaximumHeight(30);
+  auto* searchLayout = new QHBoxLayout(search_);
+  searchLayout->setObjectName("hbtnlayout");
+  searchLayout->setSpacing(30);
+  searchLayout->setContentsMargins(10, 0, 10, 0);
+  searchKey_ = new QLineEdit(search_);
+  searchKey_->setObjectName("lineEdit_searchKey");
+  quitSearch_ = pushButton("pushButton_quitSearch", QString(), search_);
+  searchLayout->addWidget(searchKey_);
+  searchLayout->addWidget(quitSearch_);
+  joinedLayout->addWidget(search_);
+  joinedLayout->addWidget(label("lab_userpage_userin", u("已进入"), joined));
+  list_ = new QListWidget(joined);
+  list_->setObjectName("listWidget");
+  joinedLayout->addWidget(list_);
+  centralLayout->addWidget(joined);
+
+  auto* will = new QWidget(central);
+  will->setObjectName("widget_3");
+  auto* willLayout = new QVBoxLayout(will);
+  willLayout->setObjectName("verticalLayout_2");
+  willLayout->addWidget(label("lab_userpage_userwill", u("待进入"), will));
+  willList_ = new QListWidget(will);
+  willList_->setObjectName("listWidget_will");
+  willLayout->addWidget(willList_);
+  auto* muteRow = new QHBoxLayout;
+  muteRow->setObjectName("horizontalLayout_7");
+  m = muteRow->contentsMargins();
+  muteRow->setContentsMargins(m.left(), 0, m.right(), m.bottom());
+  muteAll_ = pushButton("pushButton_muteall", u("全体静音"), will);
+  muteAll_->setMaximumSize(100, 28);
+  muteAll_->setIconSize(QSize(100, 28));
+  unmuteAll_ = pushButton("pushButton_unmuteall", u("取消全体静音"), will);
+  unmuteAll_->setMaximumSize(100, 28);
+  unmuteAll_->setIconSize(QSize(82, 28));
+  muteRow->addWidget(muteAll_);
+  muteRow->addWidget(unmuteAll_);
+  willLayout->addLayout(muteRow);
+  centralLayout->addWidget(will);
+
+  auto* bottom = new QWidget(central);
+  bottom->setObjectName("widget");
+  bottom->setMaximumHeight(30);
+  auto* bottomLayout = new QHBoxLayout(bottom);
+  bottomLayout->setObjectName("hbtnlayout1");
+  bottomLayout->setContentsMargins(3, 0, 3, 0);
+  putdown_ = pushButton("pushButton_putdown", QString(), bottom);
+  putdown_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  handup_ = pushButton("pushButton_handup", QString(), bottom);
+  handup_->setMaximumSize(40, 28);
+  handup_->setIconSize(QSize(40, 28));
+  handup_->setShortcut(QKeySequence("Ctrl+S"));
+  more_ = new QToolButton(bottom);
+  more_->setObjectName("toolButton_more");
+  more_->setMaximumSize(63, 28);
+  more_->setIconSize(QSize(63, 28));
+  unforbiddenCams_ = pushButton("pushButton_unforbidden_cams", QString(), bottom);
+  forbiddenCams_ = pushButton("pushButton_forbidden_cams", QString(), bottom);
+  searchUser_ = pushButton("pushButton_search_user", QString(), bottom);
+  for (QWidget* w : {static_cast<QWidget*>(putdown_),
+                     static_cast<QWidget*>(handup_), static_cast<QWidget*>(more_),
+                     static_cast<QWidget*>(unforbiddenCams_),
+                     static_cast<QWidget*>(forbiddenCams_),
+                     static_cast<QWidget*>(searchUser_)})
+    bottomLayout->addWidget(w);
+  centralLayout->addWidget(bottom);
+  setWindowTitle("Form");
+}
+
+QString CUserPageUi::ownUserId() const {
+  return roomWindow_ ? roomWindow_->getUserId() : QString();
+}
+
+bool CUserPageUi::ownIsHost() const {
+  return roomWindow_ && roomWindow_->isHost();
+}
+
+void CUserPageUi::setRoomWindow(RoomWindowFace* roomWindow) {
+  if (roomWindow)
+    roomWindow_ = roomWindow;
+}
+
+CUserItem* CUserPageUi::addUserItem(const vexo::nyx::User& user, bool isSelf,
+                                    bool isHost, const QString& flagStyle,
+                                    int row) {
+  return addItem(list_, user, isSelf, isHost, flagStyle, row, true);
+}
+
+CUserItem* CUserPageUi::addWillUserItem(const vexo::nyx::User& user,
+                                        bool isSelf, bool isHost,
+                                        const QString& flagStyle, int row) {
+  return addItem(willList_, user, isSelf, isHost, flagStyle, row, false);
+}
+
+CUserItem* CUserPageUi::addItem(QListWidget* list, const vexo::nyx::User& user,
+                                bool isSelf, bool isHost,
+                                const QString& flagStyle, int row,
+                                bool joined) {
+  auto* item = new CUserItem(user, this);
+  item->setHost(isHost);
+  item->setSelf(isSelf);
+  item->updateItem();
+  item->setFlagStyle(flagStyle);
+  item->hideMediaIcons(!joined);
+  if (joined)
+    item->setPlatformText(getPlatformText(user));
+
+  auto* rowItem = new QListWidgetItem;
+  rowItem->setSizeHint(QSize(0, 42));
+  if (row == -1) {
+    if (isSelf)
+      list->insertItem(0, rowItem);
+    else if (isHost)
+      list->insertItem(1, rowItem);
+    else
+      list->addItem(rowItem);
+  } else {
+    list->insertItem(row, rowItem);
+    qDebug().noquote().nospace()
+        << "is master:" << isHost << ", is self :" << isSelf << "u, ser name"
+        << QString::fromStdString(user.userName) << ", index:" << row;
+  }
+  list->setItemWidget(rowItem, item);
+  list->setCurrentItem(rowItem);
+
+  connect(item, &CUserItem::sig_renameUser, this, &CUserPageUi::slot_rename);
+  connect(item, &CUserItem::sig_listItemEntered, this,
+          &CUserPageUi::slot_enterListItem);
+  connect(item, &CUserItem::sig_putdownUser, this,
+          &CUserPageUi::slot_putdownOther);
+  // The room window's participant menu; cut before the row goes.
+  connect(item, &CUserItem::sig_userItemMenu, this, [this](QString& uid) {
+    if (roomWindow_)
+      roomWindow_->slot_userItemMenu(uid);
+  });
+
+  if (QString::fromStdString(user.userData).contains("handup"))
+    item->showHandup(true);
+  if (!search_->isHidden() && !item->nameText().contains(searchKey_->text()))
+    rowItem->setHidden(true);
+  refreshCount();
+  return item;
+}
+
+void CUserPageUi::disconnectItem(CUserItem* item) {
+  disconnect(item, &CUserItem::sig_userItemMenu, this, nullptr);
+}
+
+void CUserPageUi::refreshCount() {
+  updateUserCount(list_->count() + willList_->count(), list_->count());
+}
+
+void CUserPageUi::removeFirst(QListWidget* list, const QString& uid) {
+  for (int row = 0; row < list->count(); ++row) {
+    CUserItem* item = itemAt(list, row);
+    if (item && item->getUserId() == uid) {
+      disconnectItem(item);
+      delete list->takeItem(row);
+      break;
+    }
+  }
+  refreshCount();
+}
+
+void CUserPageUi::removeUserItem(const vexo::nyx::User& user) {
+  removeFirst(list_, idOf(user));
+}
+
+void CUserPageUi::removeWillUserItem(const vexo::nyx::User& user) {
+  // The whole id: a containment test let "acc@1" remove the row "c@1".
+  removeFirst(willList_, idOf(user));
+}
+
+void CUserPageUi::clearUserItems() {
+  while (list_->count() > 0)
+    delete list_->takeItem(0);
+  refreshCount();
+}
+
+void CUserPageUi::setPageTitle(const QString& /*title*/) {
+  setWindowTitle(u("参会人"));
+}
+
+void CUserPageUi::moveUserItem(int from, int to) {
+  if (from == to)
+    return;
+  CUserItem* item = itemAt(list_, from);
+  if (!item)
+    return;
+  const int target = item->isSelf() ? 0 : item->isHost() ? 1 : to;
+  if (from == target)
+    return;
+  const vexo::nyx::User user = item->getUser();
+  const bool self = item->isSelf();
+  const bool host = item->isHost();
+  const QString flag = item->flagStyle();
+  const bool hand = item->isHandupShown();
+  const bool video = item->isVideoOn();
+  const bool audio = item->isAudioOn();
+  disconnectItem(item);
+  delete list_->takeItem(from);
+  CUserItem* moved = addUserItem(user, self, host, flag, target);
+  moved->showHandup(hand);
+  moved->setVideoState(video);
+  moved->setAudioState(audio);
+}
+
+void CUserPageUi::setUserHandState(const QString& uid, bool up) {
+  const int base = ownIsHost() ? 1 : 2;
+  int found = 0;
+  int count = 0;
+  for (int row = 0; row < list_->count(); ++row) {
+    CUserItem* item = itemAt(list_, row);
+    if (!item)
+      continue;
+    if (item->getUserId() == uid) {
+      found = row;
+      item->showHandup(up);
+      if (item->isSelf())
+        break;
+      continue;
+    }
+    if (item->isSelf() || item->isHost())
+      continue;
+    if (up ? (item->isHandupShown() && item->isVideoOn())
+           : (item->isHandupShown() || item->isVideoOn()))
+      ++count;
+  }
+  int target = base + count;
+  if (uid == ownUserId())
+    target = 0;
+  moveUserItem(found, target);
+}
+
+void CUserPageUi::resortHandups() {
+  QStringList raised;
+  for (CUserItem* item : getUserItems()) {
+    if (item->isHandupShown())
+      raised << item->getUserId();
+  }
+  for (const QString& uid : raised)
+    setUserHandState(uid, true);
+}
+
+void CUserPageUi::setSearchKey(const QString& key) { searchKey_->setText(key); }
+QString CUserPageUi::searchKey() const { return searchKey_->text(); }
+void CUserPageUi::setSearchVisible(bool visible) { search_->setVisible(visible); }
+bool CUserPageUi::isSearchVisible() const { return !search_->isHidden(); }
+
+void CUserPageUi::setTipVisible(bool visible) {
+  if (visible) {
+    tip_->show();
+    searchUser_->hide();
+  } else {
+    tip_->hide();
+  }
+}
+
+void CUserPageUi::setUserSharing(const QString& uid, bool sharing) {
+  if (CUserItem* item = getUserItem(uid))
+    item->setSharing(sharing);
+}
+
+QList<CUserItem*> CUserPageUi::getUserItems() const {
+  QList<CUserItem*> items;
+  for (int row = 0; row < list_->count(); ++row) {
+    if (CUserItem* item = itemAt(list_, row))
+      items << item;
+  }
+  return items;
+}
+
+QString CUserPageUi::getPlatformText(const vexo::nyx::User& user) {
+  const QString kind = QString::fromStdString(user.extraInfo);
+  if (!kind.isEmpty()) {
+    if (kind == "win")
+      return "pc";
+    if (kind == "web" || kind == "android" || kind == "ios")
+      return kind;
+    return u("其它设备");
+  }
+  const QStringList parts = idOf(user).split('@');
+  if (parts.size() < 2)
+    return QString();
+  bool ok = false;
+  const int code = parts[1].toInt(&ok, 10);
+  if (!ok)
+    return QString();
+  switch (code) {
+    case 1:
+      return "android";
+    case 2:
+      return "ios";
+    case 20:
+      return "pc";
+    case 21:
+      return "web";
+    default:
+      return QString();
+  }
+}
+
+void CUserPageUi::updateUserCount(int total, int joined) {
+  count_->setText(u("（") + QString::number(joined) + "/" +
+                  QString::number(total) + u("）"));
+}
+
+QAction* CUserPageUi::addMenuAction(const QString& objectName,
+                                    const QString& text) {
+  auto* action = new QAction(text, this);
+  action->setObjectName(objectName);
+  action->setToolTip(text);
+  action->setCheckable(true);
+  menu_->addAction(action);
+  return action;
+}
+
+void CUserPageUi::slots_combinwnd(bool checked) {
+  Q_EMIT sig_combineToMainWnd(checked);
+}
+void CUserPageUi::slot_muteall() { Q_EMIT sig_muteAllclicked(false); }
+void CUserPageUi::slot_unMuteAll() { Q_EMIT sig_muteAllclicked(true); }
+void CUserPageUi::slot_forbiddenCams() { Q_EMIT sig_forbiddenCams(); }
+
+void CUserPageUi::slot_handup() {
+  if (ownIsHost())
+    return;
+  setUserHandState(ownUserId(), true);
+  putdown_->hide();
+  handup_->hide();
+  Q_EMIT sig_handup();
+}
+
+void CUserPageUi::slot_putdown() {
+  if (ownIsHost())
+    return;
+  setUserHandState(ownUserId(), false);
+  putdown_->hide();
+  handup_->hide();
+  Q_EMIT sig_putdown();
+}
+
+void CUserPageUi::slot_rename(QString& uid) { Q_EMIT sig_renameUser(uid); }
+
+void CUserPageUi::slot_enterListItem(CUserItem* item) {
+  if (!item || !roomWindow_)
+    return;
+  if (ownIsHost())
+    item->showHoverButtons(true, true);
+  else if (item->isSelf())
+    item->showHoverButtons(true, false);
+}
+
+void CUserPageUi::slot_putdwonAll() { Q_EMIT sig_putdownAll(); }
+void CUserPageUi::slot_putdownOther(QString& uid) {
+  Q_EMIT sig_putdownOther(uid);
+}
+void CUserPageUi::slot_searchUser() { search_->show(); }
+
+void CUserPageUi::slot_quitSearch() {
+  search_->hide();
+  searchKey_->clear();
+}
+
+void CUserPageUi::slot_searchKeyChanged(const QString& text) {
+  for (int row = 0; row < list_->count(); ++row) {
+    CUserItem* item = itemAt(list_, row);
+    if (!item)
+      continue;
+    list_->item(row)->setHidden(!text.isEmpty() &&
+                                !item->nameText().contains(text));
+  }
+}
+
+void CUserPageUi::slot_more() {
+  combine_->setChecked(combined_);
+  combine_->setText(getStringVar(combined_ ? "nyx3.meeting.split_window"
+                                           : "nyx3.meeting.merge_window"));
+  combine_->setVisible(!(roomWindow_ && roomWindow_->isFrameFullScreen()));
+  putdownAll_->setVisible(ownIsHost());
+  menuRunner_(menu_, QCursor::pos());
+}
+
+void CUserPageUi::slot_releaseaudio() {}
+
+void CUserPageUi::updateMicphone(const QString& uid, bool ison) {
+  CUserItem* item = getUserItem(uid);
+  if (!item)
+    return;
+  item->setAudioState(ison);
+  setAudioIcon(item, panelIconPath(ison ? "custom/images/bt_audio_open.png"
+                                        : "custom/images/bt_audio_close.png"));
+}
+
+void CUserPageUi::updataCamera(const QString& uid, bool ison) {
+  int base;
+  if (uid == ownUserId())
+    base = 0;
+  else if (roomWindow_ && roomWindow_->isHostUser(uid))
+    base = 1;
+  else
+    base = ownIsHost() ? 1 : 2;
+  CUserItem* found = getUserItem(uid);
+  const bool handRaised = found && found->isHandupShown();
+  int foundRow = -1;
+  int count = 0;
+  for (int row = 0; row < list_->count(); ++row) {
+    CUserItem* item = itemAt(list_, row);
+    if (!item)
+      continue;
+    if (item->getUserId() == uid) {
+      item->setVideoState(ison);
+      foundRow = row;
+      if (item->isHost() || item->isSelf())
+        break;
+      continue;
+    }
+    if (item->isSelf() || item->isHost())
+      continue;
+    if (handRaised ? (item->isHandupShown() && item->isVideoOn())
+                   : (item->isHandupShown() || item->isVideoOn()))
+      ++count;
+  }
+  if (foundRow >= 0)
+    moveUserItem(foundRow, base + count);
+}
+
+void CUserPageUi::updateAllMicphone(bool ison, bool ismaster) {
+  for (CUserItem* item : getUserItems()) {
+    if (item->getUserId() != masterUid_)
+      item->setAudioState(ison);
+  }
+  const bool show = ismaster && ison;
+  muteAll_->setVisible(show);
+  unmuteAll_->setVisible(show);
+}
+
+void CUserPageUi::updateAllMicphone(bool ison) { updateAllMicphone(ison, false); }
+
+void CUserPageUi::updateForbiddenState(bool /*forbiddend*/, bool /*ismaster*/) {
+  forbiddenCams_->hide();
+  unforbiddenCams_->hide();
+}
+
+void CUserPageUi::updateItemStatus(const QString& masterId) {
+  int target = 0;
+  if (masterId == ownUserId())
+    target = 0;
+  else if (roomWindow_ && roomWindow_->isHostUser(masterId))
+    target = 1;
+  QString previousHostId;
+  bool previousHostCamera = false;
+  int hostRow = 0;
+  for (int row = 0; row < list_->count(); ++row) {
+    CUserItem* item = itemAt(list_, row);
+    if (!item)
+      continue;
+    const QString id = item->getUserId();
+    if (item->isHost() && !item->isSelf() && id != masterId) {
+      previousHostId = id;
+      previousHostCamera = item->isVideoOn();
+    }
+    if (samePerson(id, masterId)) {
+      item->setHost(true);
+      if (item->isSelf()) {
+        item->showHandup(false);
+        Q_EMIT sig_putdown();
+      }
+      hostRow = row;
+    } else {
+      item->setHost(false);
+    }
+    item->updateItem();
+  }
+  moveUserItem(hostRow, target);
+  if (!previousHostId.isEmpty())
+    updataCamera(previousHostId, previousHostCamera);
+}
+
+void CUserPageUi::updateLocalVideoStatus(bool ishow) {
+  if (CUserItem* item = getUserItem(ownUserId()))
+    item->setVideoIconVisible(ishow);
+}
+
+void CUserPageUi::updateUserName(const vexo::nyx::User& uu) {
+  const QString uid = idOf(uu);
+  for (CUserItem* item : getUserItems()) {
+    if (samePerson(item->getUserId(), uid)) {
+      item->setUser(uu);
+      item->updateItem();
+      return;
+    }
+  }
+}
+
+QString CUserPageUi::getUserItemFlagBkgroud() {
+  return "QLabel{background-color:" + colours_.nextItemColour() + ";}";
+}
+
+CUserItem* CUserPageUi::updateUserAudioLeve(const QString& uid, int value) {
+  if (value < 0 || value > 9)
+    return nullptr;
+  const QString icon =
+      QString("custom/images/audio/a%1.png").arg(value / 2);
+  CUserItem* last = nullptr;
+  for (CUserItem* item : getUserItems()) {
+    if (item->getUserId() == uid) {
+      setAudioIcon(item, panelIconPath(icon));
+      last = item;
+    }
+  }
+  return last;
+}
+
+void CUserPageUi::setAudioIcon(CUserItem* item, const QString& iconname) {
+  if (!item)
+    return;
+  // Pictures under the icon folder are read once; other files as given.
+  const QString root = panelIconRoot();
+  if (iconname.startsWith(root))
+    item->setAudioPixmap(panelIcon(iconname.mid(root.size())));
+  else
+    item->setAudioPixmap(QPixmap(iconname));
+}
+
+void CUserPageUi::updateUserVideoIsExist(CUserItem* item, bool ishow) {
+  if (item)
+    item->setVideoIconVisible(ishow);
+}
+
+void CUserPageUi::updateUserVideoIsExist(CUserItem* item) {
+  updateUserVideoIsExist(item, false);
+}
+
+CUserItem* CUserPageUi::getUserItem(const QString& uid) const {
+  for (CUserItem* item : getUserItems()) {
+    if (item->getUserId() == uid)
+      return item;
+  }
+  return nullptr;
+}
+
+void CUserPageUi::closeEvent(QCloseEvent* event) {
+  Q_EMIT sig_close_userpage();
+  qDebug() << "close";
+  QWidget::closeEvent(event);
+}
+
+void CUserPageUi::showEvent(QShowEvent* event) {
+  more_->hide();
+  QWidget::showEvent(event);
+}
+
+void CUserPageUi::mousePressEvent(QMouseEvent* event) {
+  drag_.press(this, event->globalPos());
+}
+
+void CUserPageUi::mouseMoveEvent(QMouseEvent* event) {
+  drag_.moveTo(this, event->globalPos());
+}
+
+void CUserPageUi::mouseReleaseEvent(QMouseEvent* /*event*/) { drag_.release(); }

@@ -1,0 +1,166 @@
+#pragma once
+
+// The participants list of a meeting: the joined participants ("已进入")
+// and the members still to come ("待进入"), one CUserItem per row. The
+// rows keep a fixed order: the own user first, the host second, then the
+// participants with a raised hand and camera, then those with either, then
+// the rest. The list asks the room window only for the own user, the host
+// and the full-screen state; what a button does is the participants
+// page's business, through the signals.
+
+#include <functional>
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include "nyx/nyx_common.h"
+#include "settings/window_drag.h"
+#include "shell/display_helpers.h"
+
+class CUserItem;
+class QAction;
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMouseEvent;
+class QPushButton;
+class QShowEvent;
+class QToolButton;
+class RoomWindowFace;
+
+class CUserPageUi : public QWidget {
+  Q_OBJECT
+ public:
+  // Runs a menu at a point; the default runs it modally there.
+  using MenuRunner = std::function<void(QMenu* menu, const QPoint& at)>;
+
+  explicit CUserPageUi(QWidget* parent = nullptr);
+  ~CUserPageUi() override;
+
+  CUserItem* addUserItem(const vexo::nyx::User& user, bool isSelf, bool isHost,
+                         const QString& flagStyle, int row = -1);
+  CUserItem* addWillUserItem(const vexo::nyx::User& user, bool isSelf,
+                             bool isHost, const QString& flagStyle,
+                             int row = -1);
+  void removeUserItem(const vexo::nyx::User& user);
+  void removeWillUserItem(const vexo::nyx::User& user);
+  void clearUserItems();
+  void setPageTitle(const QString& title);
+  void setCombined(bool combined) { combined_ = combined; }
+  bool isCombined() const { return combined_; }
+  void setRoomWindow(RoomWindowFace* roomWindow);
+  void moveUserItem(int from, int to);
+  void setUserHandState(const QString& uid, bool up);
+  void markHandup(const QString& uid) { setUserHandState(uid, true); }
+  void clearHandup(const QString& uid) { setUserHandState(uid, false); }
+  void resortHandups();
+  void setSearchKey(const QString& key);
+  QString searchKey() const;
+  void setSearchVisible(bool visible);
+  bool isSearchVisible() const;
+  void setTipVisible(bool visible);
+  void setUserSharing(const QString& uid, bool sharing);
+  QList<CUserItem*> getUserItems() const;
+  static QString getPlatformText(const vexo::nyx::User& user);
+  void updateUserCount(int total, int joined);
+  QAction* addMenuAction(const QString& objectName, const QString& text);
+  void setMenuRunner(MenuRunner runner) { menuRunner_ = std::move(runner); }
+  QMenu* moreMenu() const { return menu_; }
+  QListWidget* joinedList() const { return list_; }
+  QListWidget* willList() const { return willList_; }
+
+ Q_SIGNALS:
+  void sig_combineToMainWnd(bool checked);
+  void sig_muteAllclicked(bool checked);
+  void sig_forbiddenCams();
+  void sig_handup();
+  void sig_putdown();
+  void sig_close_userpage();
+  void sig_renameUser(QString& uid);
+  void sig_putdownAll();
+  void sig_putdownOther(QString& uid);
+
+ public Q_SLOTS:
+  void slots_combinwnd(bool checked);
+  void slot_muteall();
+  void slot_unMuteAll();
+  void slot_forbiddenCams();
+  void slot_handup();
+  void slot_putdown();
+  void slot_rename(QString& uid);
+  void slot_enterListItem(CUserItem* item);
+  void slot_putdwonAll();
+  void slot_putdownOther(QString& uid);
+  void slot_searchUser();
+  void slot_quitSearch();
+  void slot_searchKeyChanged(const QString& text);
+  void slot_more();
+  void slot_releaseaudio();
+  void updateMicphone(const QString& uid, bool ison);
+  void updataCamera(const QString& uid, bool ison);
+  void updateAllMicphone(bool ison, bool ismaster);
+  void updateAllMicphone(bool ison);
+  void updateForbiddenState(bool forbiddend, bool ismaster);
+  void setMasterUid(const QString& uid) { masterUid_ = uid; }
+  void updateItemStatus(const QString& masterId);
+  void updateLocalVideoStatus(bool ishow);
+  void updateUserName(const vexo::nyx::User& uu);
+  QString getUserItemFlagBkgroud();
+  CUserItem* updateUserAudioLeve(const QString& uid, int value);
+  void setAudioIcon(CUserItem* item, const QString& iconname);
+  void updateUserVideoIsExist(CUserItem* item, bool ishow);
+  void updateUserVideoIsExist(CUserItem* item);
+  CUserItem* getUserItem(const QString& uid) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void buildForm();
+  CUserItem* addItem(QListWidget* list, const vexo::nyx::User& user,
+                     bool isSelf, bool isHost, const QString& flagStyle,
+                     int row, bool joined);
+  void disconnectItem(CUserItem* item);
+  // Removes the first row of |list| whose item has exactly |uid|.
+  void removeFirst(QListWidget* list, const QString& uid);
+  void refreshCount();
+  QString ownUserId() const;
+  bool ownIsHost() const;
+
+  QString masterUid_;
+  RoomWindowFace* roomWindow_ = nullptr;
+  bool combined_ = false;
+  QMenu* menu_ = nullptr;
+  QAction* combine_ = nullptr;
+  QAction* putdownAll_ = nullptr;
+  MenuRunner menuRunner_;
+  LabelColours colours_;
+  WindowDrag drag_;
+
+  QLabel* title_ = nullptr;
+  QLabel* count_ = nullptr;
+  QPushButton* close_ = nullptr;
+  QWidget* tip_ = nullptr;
+  QLabel* userNumber_ = nullptr;
+  QPushButton* search2_ = nullptr;
+  QWidget* search_ = nullptr;
+  QLineEdit* searchKey_ = nullptr;
+  QPushButton* quitSearch_ = nullptr;
+  QListWidget* list_ = nullptr;
+  QListWidget* willList_ = nullptr;
+  QPushButton* muteAll_ = nullptr;
+  QPushButton* unmuteAll_ = nullptr;
+  QPushButton* putdown_ = nullptr;
+  QPushButton* handup_ = nullptr;
+  QToolButton* more_ = nullptr;
+  QPushButton* unforbiddenCams_ = nullptr;
+  QPushButton* forbiddenCams_ = nullptr;
+  QPushButton* searchUser_ = nullptr;
+};

@@ -1,0 +1,477 @@
+// The participants list: the row order under joins, leaves, hands, cameras
+// and host changes, the marks, search, count, levels, device labels and
+// the more menu.
+
+#include "room/participants/c_user_page_ui.h"
+
+#include <random>
+#include <set>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include "gtest/gtest.h"
+#include "panels/c_user_item.h"
+#include "panels/testing/panels_test_util.h"
+#include "room/toolbars/testing/room_texts.h"
+#include "testing/fake_room_window.h"
+#include "testing/qt_log_capture.h"
+
+namespace {
+
+vexo::nyx::User user(const QString& id, const QString& name = QString(),
+                     const QString& data = QString(),
+                     const QString& extra = QString()) {
+  vexo::nyx::User u;
+  u.userId = id.toStdString();
+  u.userName = (name.isEmpty() ? id : name).toStdString();
+  u.userData = data.toStdString();
+  u.extraInfo = extra.toStdString();
+  return u;
+}
+
+class UserPageTest : public testing::Test {
+ protected:
+  UserPageTest() {
+    installRoomTexts();
+    room.userId = "me";
+    page.setRoomWindow(&room);
+    page.setMenuRunner([this](QMenu* menu, const QPoint&) {
+      ++menuRuns;
+      shownActions.clear();
+      for (QAction* a : menu->actions()) {
+        if (a->isVisible())
+          shownActions << a->objectName() + "=" + a->text();
+      }
+    });
+  }
+
+  QStringList rowIds() const {
+    QStringList ids;
+    for (CUserItem* item : page.getUserItems())
+      ids << item->getUserId();
+    return ids;
+  }
+  QString countText() const {
+    return page.findChild<QLabel*>("lab_userpage_count")->text();
+  }
+  QWidget* child(const char* name) const {
+    return page.findChild<QWidget*>(name);
+  }
+  // The owner sets the host the way the room window learns it.
+  void makeHost(const QString& id) {
+    room.hostId = id;
+    room.host = id == room.userId;
+    page.setMasterUid(id);
+    page.updateItemStatus(id);
+  }
+
+  // The rows' debug lines stay out of the test's output.
+  QtLogCapture quiet;
+  ScopedIconFolder icons;
+  FakeRoomWindow room;
+  CUserPageUi page;
+  int menuRuns = 0;
+  QStringList shownActions;
+};
+
+// 0: raised hand and camera; 1: either; 2: neither.
+int tier(const CUserItem* item) {
+  const int marks = int(item->isHandupShown()) + int(item->isVideoOn());
+  return 2 - marks;
+}
+
+TEST_F(UserPageTest, RandomWalkKeepsTheRowOrder) {
+  for (unsigned seed : {1u, 7u, 2026u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    page.clearUserItems();
+    std::mt19937 random(seed);
+    auto pick = [&random](int n) {
+      return std::uniform_int_distribution<int>(0, n - 1)(random);
+    };
+    room.hostId = "h@20";
+    room.host = false;
+    page.addUserItem(user("me"), true, false, QString());
+    page.addUserItem(user("h@20"), false, true, QString());
+    QStringList joined = {"me", "h@20"};
+    std::set<QString> left;
+    int next = 0;
+    for (int step = 0; step < 300; ++step) {
+      SCOPED_TRACE(step);
+      const int op = pick(7);
+      const QString any = joined[pick(joined.size())];
+      QString trail;
+      if (op == 0 || joined.size() < 3) {
+        const QString id = QString("p%1@%2").arg(next++).arg(pick(2) ? 20 : 1);
+        page.addUserItem(user(id), false, false, QString());
+        joined << id;
+        left.erase(id);
+        trail = "join " + id;
+      } else if (op == 1) {
+        // Anybody but the own user and the host may leave.
+        const QString id = any;
+        if (id == "me" || id == room.hostId)
+          continue;
+        page.removeUserItem(user(id));
+        joined.removeAll(id);
+        left.insert(id);
+        trail = "leave " + id;
+      } else if (op == 2 || op == 3) {
+        page.setUserHandState(any, op == 2);
+        trail = QString("hand %1 %2").arg(any).arg(op == 2);
+      } else if (op == 4 || op == 5) {
+        page.updataCamera(any, op == 4);
+        trail = QString("camera %1 %2").arg(any).arg(op == 4);
+      } else {
+        makeHost(any);
+        trail = "host " + any;
+      }
+      SCOPED_TRACE(trail.toStdString());
+
+      const QList<CUserItem*> items = page.getUserItems();
+      ASSERT_EQ(items.size(), joined.size());
+      ASSERT_EQ(items[0]->getUserId(), "me");
+      EXPECT_TRUE(items[0]->isSelf());
+      int first = 1;
+      if (room.hostId == "me") {
+        EXPECT_TRUE(items[0]->isHost());
+      } else {
+        ASSERT_EQ(items[1]->getUserId(), room.hostId);
+        EXPECT_TRUE(items[1]->isHost());
+        first = 2;
+      }
+      for (int i = first + 1; i < items.size(); ++i) {
+        ASSERT_LE(tier(items[i - 1]), tier(items[i]))
+            << rowIds().join(",").toStdString() << " at " << i;
+        EXPECT_FALSE(items[i]->isHost());
+      }
+      EXPECT_EQ(countText(), QString::fromUtf8("（%1/%1）").arg(joined.size()));
+      for (const QString& id : joined) {
+        ASSERT_NE(page.getUserItem(id), nullptr);
+        EXPECT_EQ(page.getUserItem(id)->getUserId(), id);
+      }
+      for (const QString& id : left)
+        EXPECT_EQ(page.getUserItem(id), nullptr);
+    }
+  }
+}
+
+TEST_F(UserPageTest, AddPlacesSelfHostAndOthersAndLogsExplicitRows) {
+  const QtLogCapture log;
+  page.addUserItem(user("a@20"), false, false, QString());
+  page.addUserItem(user("me"), true, false, QString());
+  page.addUserItem(user("h@1"), false, true, QString());
+  page.addUserItem(user("b@20"), false, false, QString());
+  EXPECT_EQ(rowIds(), QStringList({"me", "h@1", "a@20", "b@20"}));
+  EXPECT_EQ(log.count("is master:"), 0);
+  page.addUserItem(user("c@21", "Cc"), false, false, QString(), 2);
+  EXPECT_EQ(rowIds(), QStringList({"me", "h@1", "c@21", "a@20", "b@20"}));
+  EXPECT_EQ(log.count("is master:false, is self :falseu, ser nameCc, index:2"), 1)
+      << log.all().toStdString();
+  EXPECT_EQ(page.joinedList()->item(0)->sizeHint(), QSize(0, 42));
+  EXPECT_EQ(page.joinedList()->currentRow(), 2);
+}
+
+TEST_F(UserPageTest, HandupInTheUserDataMarksTheRowCaseSensitively) {
+  CUserItem* up = page.addUserItem(user("a", "", "x;handup;y"), false, false, "");
+  CUserItem* capital = page.addUserItem(user("b", "", "Handup"), false, false, "");
+  EXPECT_TRUE(up->isHandupShown());
+  EXPECT_FALSE(capital->isHandupShown());
+}
+
+TEST_F(UserPageTest, OwnRowStaysFirstAndANewHostGoesSecond) {
+  page.addUserItem(user("me"), true, false, QString());
+  page.addUserItem(user("h@20"), false, true, QString());
+  page.addUserItem(user("a@20"), false, false, QString());
+  page.addUserItem(user("b@1"), false, false, QString());
+  room.hostId = "h@20";
+  for (const char* id : {"me", "a@20", "b@1"}) {
+    page.setUserHandState(id, true);
+    page.updataCamera(id, true);
+  }
+  EXPECT_EQ(rowIds()[0], "me");
+  // The same account on another device is the same person.
+  room.hostId = "b@20";
+  page.updateItemStatus("b@20");
+  EXPECT_EQ(rowIds(), QStringList({"me", "b@1", "a@20", "h@20"}));
+  EXPECT_TRUE(page.getUserItem("b@1")->isHost());
+  EXPECT_FALSE(page.getUserItem("h@20")->isHost());
+}
+
+TEST_F(UserPageTest, BecomingHostWithARaisedHandPutsItDown) {
+  page.addUserItem(user("me"), true, false, QString());
+  page.addUserItem(user("h"), false, true, QString());
+  page.setUserHandState("me", true);
+  ASSERT_TRUE(page.getUserItem("me")->isHandupShown());
+  QSignalSpy putdown(&page, &CUserPageUi::sig_putdown);
+  makeHost("me");
+  EXPECT_FALSE(page.getUserItem("me")->isHandupShown());
+  EXPECT_EQ(putdown.count(), 1);
+  EXPECT_EQ(rowIds(), QStringList({"me", "h"}));
+  EXPECT_TRUE(page.getUserItem("me")->isHost());
+}
+
+TEST_F(UserPageTest, MovesAndUnknownIdsChangeNothingOutOfPlace) {
+  page.addUserItem(user("me"), true, false, QString());
+  page.addUserItem(user("a"), false, false, QString());
+  page.addUserItem(user("b"), false, false, QString());
+  page.getUserItem("b")->setAudioState(true);
+  page.moveUserItem(1, 1);
+  page.moveUserItem(7, 0);
+  page.moveUserItem(0, 2);  // the own row does not leave row 0
+  EXPECT_EQ(rowIds(), QStringList({"me", "a", "b"}));
+  page.moveUserItem(2, 1);
+  EXPECT_EQ(rowIds(), QStringList({"me", "b", "a"}));
+  EXPECT_TRUE(page.getUserItem("b")->isAudioOn());
+  page.updataCamera("nobody", true);
+  page.updateUserName(user("nobody", "X"));
+  page.removeUserItem(user("nobody"));
+  EXPECT_EQ(rowIds(), QStringList({"me", "b", "a"}));
+  EXPECT_EQ(page.getUserItem("b@20"), nullptr);
+  page.updateUserName(user("b@20", "Bee"));
+  // The record is replaced whole, its device suffix too.
+  ASSERT_NE(page.getUserItem("b@20"), nullptr);
+  EXPECT_TRUE(page.getUserItem("b@20")->nameText().contains("Bee"));
+}
+
+TEST_F(UserPageTest, CountCoversBothListsAndRemovesMatchWholeIds) {
+  for (const char* id : {"me", "a", "b"})
+    page.addUserItem(user(id), QString(id) == "me", false, QString());
+  page.addWillUserItem(user("c@1"), false, false, QString());
+  page.addWillUserItem(user("w"), false, false, QString());
+  EXPECT_EQ(countText(), QString::fromUtf8("（3/5）"));
+  // The join of "acc@1" is not the member "c@1".
+  page.removeWillUserItem(user("acc@1"));
+  EXPECT_EQ(page.willList()->count(), 2);
+  page.removeWillUserItem(user("c@1"));
+  EXPECT_EQ(page.willList()->count(), 1);
+  EXPECT_EQ(countText(), QString::fromUtf8("（3/4）"));
+  page.clearUserItems();
+  EXPECT_EQ(countText(), QString::fromUtf8("（0/1）"));
+  page.updateUserCount(9, 4);
+  EXPECT_EQ(countText(), QString::fromUtf8("（4/9）"));
+}
+
+TEST_F(UserPageTest, SearchHidesAndShowsRows) {
+  page.addUserItem(user("me", "Mine"), true, false, QString());
+  page.addUserItem(user("a", "Alice"), false, false, QString());
+  page.addUserItem(user("b", "Bob"), false, false, QString());
+  auto hidden = [this] {
+    QStringList ids;
+    for (int row = 0; row < page.joinedList()->count(); ++row) {
+      if (page.joinedList()->item(row)->isHidden())
+        ids << page.getUserItems()[row]->getUserId();
+    }
+    return ids;
+  };
+  page.slot_searchUser();
+  EXPECT_TRUE(page.isSearchVisible());
+  page.setSearchKey("li");
+  EXPECT_EQ(hidden(), QStringList({"me", "b"}));
+  page.setSearchKey("LI");  // case-sensitive
+  EXPECT_EQ(hidden(), QStringList({"me", "a", "b"}));
+  page.setSearchKey("Bo");
+  page.addUserItem(user("c", "Carol"), false, false, QString());
+  page.addUserItem(user("d", "Bonnie"), false, false, QString());
+  EXPECT_EQ(hidden(), QStringList({"me", "a", "c"}));
+  page.slot_quitSearch();
+  EXPECT_FALSE(page.isSearchVisible());
+  EXPECT_EQ(page.searchKey(), "");
+  EXPECT_EQ(hidden(), QStringList());
+}
+
+TEST_F(UserPageTest, AudioLevelPicksTheIconOfItsStep) {
+  for (int level = 0; level < 5; ++level) {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(QColor(level * 50, 10, 10));
+    QDir().mkpath(QFileInfo(icons.path("audio/a0.png")).path());
+    ASSERT_TRUE(image.save(icons.path(QString("audio/a%1.png").arg(level))));
+  }
+  CUserItem* item = page.addUserItem(user("a"), false, false, QString());
+  auto* mic = item->findChild<QLabel*>("label_audio");
+  ASSERT_NE(mic, nullptr);
+  auto red = [mic] {
+    return qRed(mic->pixmap(Qt::ReturnByValue).toImage().pixel(0, 0));
+  };
+  struct Case {
+    int value;
+    bool changes;
+    int red;
+  };
+  const Case cases[] = {{0, true, 0},    {9, true, 200}, {-1, false, 200},
+                        {1, true, 0},    {10, false, 0}, {5, true, 100},
+                        {6, true, 150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    CUserItem* result = page.updateUserAudioLeve("a", c.value);
+    EXPECT_EQ(result != nullptr, c.changes);
+    EXPECT_EQ(red(), c.red);
+  }
+  EXPECT_EQ(page.updateUserAudioLeve("nobody", 3), nullptr);
+  page.updateMicphone("a", false);
+  EXPECT_FALSE(item->isAudioOn());
+  EXPECT_EQ(argb(mic->pixmap(Qt::ReturnByValue).toImage()),
+            argbFile(icons.path("bt_audio_close.png")));
+  page.setAudioIcon(item, icons.path("missing.png"));
+  EXPECT_TRUE(mic->pixmap(Qt::ReturnByValue).isNull());
+  page.setAudioIcon(nullptr, icons.path("bt_audio_open.png"));
+}
+
+TEST_F(UserPageTest, PlatformTextFromTheDeviceKindOrTheIdsCode) {
+  struct Case {
+    const char* id;
+    const char* extra;
+    QString label;
+  };
+  const Case cases[] = {
+      {"a@7", "win", "pc"},        {"a", "web", "web"},
+      {"a", "android", "android"}, {"a", "ios", "ios"},
+      {"a", "Win", QString::fromUtf8("其它设备")},
+      {"a", "mac", QString::fromUtf8("其它设备")},
+      {"a@1", "", "android"},      {"a@2", "", "ios"},
+      {"a@20", "", "pc"},          {"a@21", "", "web"},
+      {"a@7", "", ""},             {"a", "", ""},
+      {"a@x", "", ""},             {"a@21@3", "", "web"},
+      {"a@", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id + std::string("/") + c.extra);
+    EXPECT_EQ(CUserPageUi::getPlatformText(user(c.id, "n", "", c.extra)),
+              c.label);
+  }
+}
+
+TEST_F(UserPageTest, MoreMenuByRoleAndFullScreen) {
+  struct Case {
+    bool host, fullScreen, combined;
+    QStringList shown;
+  };
+  const QString merge = "combin=" + roomText("nyx3.meeting.merge_window");
+  const QString split = "combin=" + roomText("nyx3.meeting.split_window");
+  const QString all = QString::fromUtf8("putdownAll=放下所有手");
+  const Case cases[] = {
+      {false, false, false, {merge}},
+      {true, false, false, {merge, all}},
+      {true, false, true, {split, all}},
+      {true, true, false, {all}},
+      {false, true, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.host << c.fullScreen << c.combined);
+    room.host = c.host;
+    room.fullScreen = c.fullScreen;
+    page.setCombined(c.combined);
+    page.slot_more();
+    EXPECT_EQ(shownActions, c.shown);
+    EXPECT_EQ(page.findChild<QAction*>("combin")->isChecked(), c.combined);
+  }
+  EXPECT_EQ(menuRuns, 5);
+  QSignalSpy combine(&page, &CUserPageUi::sig_combineToMainWnd);
+  QSignalSpy putdownAll(&page, &CUserPageUi::sig_putdownAll);
+  page.findChild<QAction*>("combin")->trigger();
+  page.findChild<QAction*>("putdownAll")->trigger();
+  ASSERT_EQ(combine.count(), 1);
+  EXPECT_EQ(putdownAll.count(), 1);
+}
+
+TEST_F(UserPageTest, MuteAllPairShowsOnlyForAHostUnmuting) {
+  page.addUserItem(user("me"), true, false, QString());
+  page.addUserItem(user("h"), false, true, QString());
+  page.setMasterUid("h");
+  page.getUserItem("h")->setAudioState(true);
+  struct Case {
+    bool ison, ismaster, shown;
+  };
+  const Case cases[] = {{true, false, false}, {false, true, false},
+                        {true, true, true},   {false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ison << c.ismaster);
+    page.updateAllMicphone(c.ison, c.ismaster);
+    EXPECT_EQ(!child("pushButton_muteall")->isHidden(), c.shown);
+    EXPECT_EQ(!child("pushButton_unmuteall")->isHidden(), c.shown);
+    EXPECT_EQ(page.getUserItem("me")->isAudioOn(), c.ison);
+    EXPECT_TRUE(page.getUserItem("h")->isAudioOn());  // the host's own
+  }
+  QSignalSpy mute(&page, &CUserPageUi::sig_muteAllclicked);
+  static_cast<QPushButton*>(child("pushButton_muteall"))->click();
+  static_cast<QPushButton*>(child("pushButton_unmuteall"))->click();
+  ASSERT_EQ(mute.count(), 2);
+  EXPECT_FALSE(mute[0][0].toBool());
+  EXPECT_TRUE(mute[1][0].toBool());
+}
+
+TEST_F(UserPageTest, ForbiddenStateHidesBothCameraBanButtons) {
+  for (bool forbidden : {false, true}) {
+    for (bool master : {false, true}) {
+      child("pushButton_forbidden_cams")->show();
+      child("pushButton_unforbidden_cams")->show();
+      page.updateForbiddenState(forbidden, master);
+      EXPECT_TRUE(child("pushButton_forbidden_cams")->isHidden());
+      EXPECT_TRUE(child("pushButton_unforbidden_cams")->isHidden());
+    }
+  }
+}
+
+TEST_F(UserPageTest, OwnHandAsHostIsInert) {
+  page.addUserItem(user("me"), true, false, QString());
+  QSignalSpy handup(&page, &CUserPageUi::sig_handup);
+  QSignalSpy putdown(&page, &CUserPageUi::sig_putdown);
+  room.host = true;
+  child("pushButton_handup")->show();
+  page.slot_handup();
+  page.slot_putdown();
+  EXPECT_EQ(handup.count() + putdown.count(), 0);
+  EXPECT_FALSE(page.getUserItem("me")->isHandupShown());
+  EXPECT_FALSE(child("pushButton_handup")->isHidden());
+
+  room.host = false;
+  page.slot_handup();
+  EXPECT_EQ(handup.count(), 1);
+  EXPECT_TRUE(page.getUserItem("me")->isHandupShown());
+  EXPECT_TRUE(child("pushButton_handup")->isHidden());
+  page.slot_putdown();
+  EXPECT_EQ(putdown.count(), 1);
+  EXPECT_FALSE(page.getUserItem("me")->isHandupShown());
+}
+
+TEST_F(UserPageTest, StartStateTitleAndClose) {
+  EXPECT_TRUE(page.isHidden());
+  EXPECT_EQ(page.windowTitle(), QString::fromUtf8("参会人"));
+  page.setPageTitle("other");
+  EXPECT_EQ(page.windowTitle(), QString::fromUtf8("参会人"));
+  EXPECT_TRUE(page.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(page.maximumSize(), QSize(353, 520));
+  for (const char* name :
+       {"pushButton_muteall", "pushButton_unmuteall", "pushButton_putdown",
+        "pushButton_handup", "toolButton_more", "pushButton_forbidden_cams",
+        "pushButton_unforbidden_cams", "pushButton_search_user",
+        "pushButton_search_user2", "widget_search"})
+    EXPECT_TRUE(child(name)->isHidden()) << name;
+  EXPECT_EQ(page.findChild<QLineEdit*>("lineEdit_searchKey")->placeholderText(),
+            QString::fromUtf8("请输入想要搜索的名字"));
+  QSignalSpy closed(&page, &CUserPageUi::sig_close_userpage);
+  page.show();
+  static_cast<QPushButton*>(child("main_close"))->click();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_TRUE(page.isHidden());
+}
+
+TEST_F(UserPageTest, RowMenuReachesTheRoomWindowUntilTheRowGoes) {
+  CUserItem* item = page.addUserItem(user("a"), false, false, QString());
+  QString id = "a";
+  Q_EMIT item->sig_userItemMenu(id);
+  EXPECT_EQ(room.calls, QStringList({"slot_userItemMenu(a)"}));
+  QSignalSpy rename(&page, &CUserPageUi::sig_renameUser);
+  Q_EMIT item->sig_renameUser(id);
+  EXPECT_EQ(rename.count(), 1);
+  page.removeUserItem(user("a"));
+  EXPECT_EQ(page.getUserItems().size(), 0);
+}
+
+}  // namespace
