@@ -403,6 +403,8 @@ class VideoTest : public testing::DeviceProxyScope,
     OpenMainChannel();
     Reply(ReplyBody(0, room_pdu::p2pfree));
     ASSERT_TRUE(PumpUntilEvents(1));
+    SyncWorker();
+    joinSent_ = main()->Sent().size();
     video()->SetStreamSession(session_.get());
     ASSERT_EQ(video(), session_->sink());
   }
@@ -418,15 +420,28 @@ class VideoTest : public testing::DeviceProxyScope,
   // The types of the room messages the main session sent since the join.
   std::vector<int> SentTypes() {
     std::vector<int> types;
-    for (const std::string& packet : main()->Sent()) {
+    const std::vector<std::string> sent = main()->Sent();
+    for (size_t i = joinSent_; i < sent.size(); ++i) {
       room_pdu::Packet parsed;
-      if (room_pdu::ParseEnvelope(packet.data(), packet.size(), &parsed) &&
-          parsed.type() != room_pdu::INVITE_ROOM_REQ1)
+      if (room_pdu::ParseEnvelope(sent[i].data(), sent[i].size(), &parsed))
         types.push_back(parsed.type());
     }
     return types;
   }
+  // The room messages sent during the join, after the join request.
+  std::vector<room_pdu::Packet> SentByTheJoin() {
+    std::vector<room_pdu::Packet> packets;
+    const std::vector<std::string> sent = main()->Sent();
+    for (size_t i = 0; i < joinSent_ && i < sent.size(); ++i) {
+      room_pdu::Packet parsed;
+      if (room_pdu::ParseEnvelope(sent[i].data(), sent[i].size(), &parsed) &&
+          parsed.type() != room_pdu::INVITE_ROOM_REQ1)
+        packets.push_back(parsed);
+    }
+    return packets;
+  }
 
+  size_t joinSent_ = 0;  // what the main session sent by the join's end
   rtcbase::scoped_refptr<ScriptedVideoSession> session_{
       new rtcbase::RefCountedObject<ScriptedVideoSession>()};
 };
@@ -601,6 +616,26 @@ TEST_F(VideoTest, PreviewsFollowThePublicationAndKeepTheOptions) {
   EXPECT_EQ(1015, video()->previewLocalCamera(front, kRender));
   EXPECT_EQ(1005, video()->unpreviewLocalCamera(front));
   EXPECT_FALSE(video()->isLocalCameraInPreview(front));
+}
+
+TEST_F(VideoTest, TheJoinAnnouncesEveryLocalCamera) {
+  Joined();
+  const std::vector<room_pdu::Packet> sent = SentByTheJoin();
+  ASSERT_EQ(2u, sent.size());
+  const std::string names[] = {"Front", "Back"};
+  for (size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(room_pdu::ADD_WEBCAM_MSG, sent[i].type());
+    EXPECT_EQ(0, sent[i].dst());
+    room_pdu::AddWebcamMsg message;
+    ASSERT_TRUE(message.ParseFromString(sent[i].body()));
+    EXPECT_EQ(room_->getUserManagerImp()->getSelfNodeId(), message.node_id());
+    EXPECT_NE(0, message.node_id());
+    EXPECT_EQ(sent[i].src(), message.node_id());
+    EXPECT_EQ(IdOf(names[i]), message.webcam().id());
+    EXPECT_EQ(names[i], message.webcam().name());
+    EXPECT_EQ(room_pdu::init, message.webcam().status());
+    EXPECT_EQ(room_pdu::Video, message.webcam().type());
+  }
 }
 
 TEST_F(VideoTest, AnApplicationFedCameraIsAddedAndAnnouncedOnce) {
