@@ -44,6 +44,31 @@ const int kLimitMs = rtc::testing::SlowdownScaled(10000);
 const char kCameraPath[] = "/dev/video-pattern";
 const char kCameraName[] = "Pattern Cam";
 
+// The media server program of this build, in a folder above this
+// program's.
+std::string MediaServerProgram() {
+  char exe[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+  std::string dir = n > 0 ? std::string(exe, n) : std::string();
+  while (dir.find('/') != std::string::npos) {
+    dir.erase(dir.find_last_of('/'));
+    const std::string candidate =
+        dir + "/tests/fixtures/media_server/media_server";
+    if (access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return std::string();
+}
+
+// The number a media server reply gives |key| ("rtp_received=12"); -1
+// when it is not there.
+long long Counter(const std::string& line, const std::string& key) {
+  std::smatch m;
+  if (!std::regex_search(line, m, std::regex(key + "=([0-9]+)")))
+    return -1;
+  return std::stoll(m[1].str());
+}
+
 // What the room and the video module report, one line each.
 class Events : public vexo::nyx::IRoom::IListener,
                public vexo::nyx::IMVideo::IListener {
@@ -128,6 +153,24 @@ class ServerLines {
       seen_.push_back(line);
       if (holds(line))
         return true;
+    }
+    return false;
+  }
+  // The next line to come holding |needle|, however many lines already
+  // hold it.
+  bool WaitForNew(const std::string& needle, std::string* found) {
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(kLimitMs);
+    while (std::chrono::steady_clock::now() < end) {
+      rtcbase::testing::PumpMainThreadPending();
+      std::string line;
+      if (!server_->ReadLine(&line, 10))
+        continue;
+      seen_.push_back(line);
+      if (line.find(needle) != std::string::npos) {
+        *found = line;
+        return true;
+      }
     }
     return false;
   }
@@ -351,6 +394,65 @@ TEST_F(LiveVideoTest, APreviewShowsTheCameraAndPublishingAnnouncesIt) {
     EXPECT_NE(std::string::npos, published.find(field))
         << field << "\n" << published;
   }
+}
+
+TEST_F(LiveVideoTest, InAFreeRoomTheMediaServerGetsRtpOnTheAnnouncedSsrcs) {
+  const std::string program = MediaServerProgram();
+  ASSERT_FALSE(program.empty()) << "the media_server program is not built";
+  Joined("\"mode\": \"free\", \"media_server\": \"" + program + "\"");
+  std::string line;
+  ASSERT_TRUE(lines_.WaitFor({"\"ev\": \"media\"", "\"line\": \"client "},
+                             &line));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(line, m, std::regex("client (\\S+) ")));
+  const std::string ufrag = m[1].str();
+
+  const vexo::nyx::Camera camera = PatternCamera();
+  ASSERT_FALSE(camera.id.empty());
+  ASSERT_EQ(0, video_->publishLocalCamera(camera));
+  EXPECT_TRUE(events_.Wait("publishLocal 0 " + camera.id));
+  ASSERT_TRUE(lines_.WaitFor({"\"ev\": \"record\"", "\"type\": 2005,"}, &line));
+  const std::string published = Decoded(line);
+  std::vector<std::string> ssrcs;
+  const std::regex ssrc("a=ssrc:([0-9]+) ");
+  for (auto it = std::sregex_iterator(published.begin(), published.end(), ssrc);
+       it != std::sregex_iterator(); ++it) {
+    if (std::find(ssrcs.begin(), ssrcs.end(), (*it)[1].str()) == ssrcs.end())
+      ssrcs.push_back((*it)[1].str());
+  }
+  ASSERT_FALSE(ssrcs.empty()) << published;
+  // Every announced SSRC was published at the media server for this client.
+  for (const std::string& s : ssrcs) {
+    EXPECT_TRUE(lines_.WaitFor(
+        {"\"line\": \"publish " + ufrag + " " + s + "\"", "\"reply\": \"ok\""}))
+        << s;
+  }
+
+  // RTP arrives, all of it on those SSRCs: once they are published none is
+  // dropped as another's. (The first packets of the camera can reach the
+  // media server before the publication does, over the other path: those
+  // are dropped, as a media server does, and counted before.)
+  const std::string ask =
+      "{\"cmd\": \"media\", \"line\": \"counters " + ufrag + "\"}";
+  const std::string tag = "\"reply\": \"ok stun_requests";
+  std::string counters;
+  ASSERT_TRUE(server_.Write(ask));
+  ASSERT_TRUE(lines_.WaitForNew(tag, &counters));
+  const long long early = Counter(counters, "rtp_dropped");
+  ASSERT_GE(early, 0) << counters;
+  const auto end = std::chrono::steady_clock::now() +
+                   std::chrono::milliseconds(2 * kLimitMs);
+  while (Counter(counters, "rtp_received") < 60 &&
+         std::chrono::steady_clock::now() < end) {
+    rtcbase::testing::PumpMainThreadUntil([] { return false; }, 200);
+    ASSERT_TRUE(server_.Write(ask));
+    ASSERT_TRUE(lines_.WaitForNew(tag, &counters));
+  }
+  printf("early drops %lld, then %s\n", early, counters.c_str());
+  EXPECT_GE(Counter(counters, "rtp_received"), 60) << counters;
+  EXPECT_EQ(early, Counter(counters, "rtp_dropped")) << counters;
+  EXPECT_EQ(0, Counter(counters, "srtp_errors")) << counters;
+  EXPECT_EQ(1, Counter(counters, "dtls")) << counters;
 }
 
 }  // namespace
