@@ -29,13 +29,12 @@
 #include "nyx/nyx_room.h"
 #include "nyx/nyx_video.h"
 #include "nyx/nyx_video_render.h"
-#include "nyx_os/testing/paced_devices.h"
-#include "nyx_os/virtual_camera_system.h"
 #include "src/nyxbase/signalchannal/testing/fixture_process.h"
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/nyxengine/testing/median_reporter.h"
 #include "src/nyxengine/testing/null_engine_listener.h"
+#include "src/video/testing/pattern_camera.h"
 
 namespace rtcimp {
 namespace {
@@ -43,36 +42,12 @@ namespace {
 const char kCameraPath[] = "/dev/video-bench";
 const char kCameraName[] = "Bench Cam";
 
-nyx_os::VirtualCameraSystem::Format PatternFormat() {
-  nyx_os::VirtualCameraSystem::Format format;
-  format.type.subtype = nyx_os::CameraSubtype::kI420;
-  format.type.compression = nyx_os::CameraFourCc('I', '4', '2', '0');
-  format.type.width = nyx_os::test_tools::PatternCamera::kWidth;
-  format.type.height = nyx_os::test_tools::PatternCamera::kHeight;
-  format.type.avg_frame_time = 10000000 / 30;
-  format.durations = {10000000 / 30, 2 * (10000000 / 30)};
-  return format;
-}
-
 // The virtual camera with its pattern, installed for the whole program
 // before the engine lists the cameras.
-struct Devices {
-  Devices() {
-    nyx_os::VirtualCameraSystem::Device camera;
-    camera.device.friendly_name = kCameraName;
-    camera.device.device_path = kCameraPath;
-    camera.formats = {PatternFormat()};
-    cameras.AddDevice(camera);
-    nyx_os::SetCameraSystem(&cameras);
-    pattern.reset(new nyx_os::test_tools::PatternCamera(&cameras, kCameraPath));
-  }
-  nyx_os::VirtualCameraSystem cameras;
-  std::unique_ptr<nyx_os::test_tools::PatternCamera> pattern;
-};
-
-Devices* TheDevices() {
-  static Devices* devices = new Devices();
-  return devices;
+testing::PatternCameraScope* TheCamera() {
+  static testing::PatternCameraScope* camera =
+      new testing::PatternCameraScope(kCameraPath, kCameraName);
+  return camera;
 }
 
 // Waits, untimed, until a point of the camera's frame period drawn from
@@ -201,7 +176,7 @@ struct JoinedRoom {
 };
 
 JoinedRoom* TheRoom() {
-  TheDevices();
+  TheCamera();
   static JoinedRoom* room = new JoinedRoom();
   return room;
 }
@@ -215,17 +190,17 @@ void BM_PreviewToFirstRenderedFrame(benchmark::State& state) {
   FirstArrival arrival;
   FirstFrameRender render(&arrival);
   std::minstd_rand phases(71);
-  Devices* devices = TheDevices();
+  testing::PatternCameraScope* scope = TheCamera();
   for (auto _ : state) {
     // Each preview opens the camera itself: the last one has closed it.
     const auto closing =
         std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (devices->cameras.OpenCount(kCameraPath) != 0 &&
+    while (scope->cameras().OpenCount(kCameraPath) != 0 &&
            std::chrono::steady_clock::now() < closing) {
       rtcbase::testing::PumpMainThreadPending();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (devices->cameras.OpenCount(kCameraPath) != 0) {
+    if (scope->cameras().OpenCount(kCameraPath) != 0) {
       state.SkipWithError("the camera stays open after the preview");
       break;
     }
@@ -250,14 +225,14 @@ BENCHMARK(BM_PreviewToFirstRenderedFrame)
     ->UseManualTime();
 
 void BM_BareCameraToFirstSample(benchmark::State& state) {
-  Devices* devices = TheDevices();
+  testing::PatternCameraScope* scope = TheCamera();
   FirstArrival arrival;
   FirstSampleSink sink(&arrival);
   // Open and first sample, or false.
   auto sample = [&](std::unique_ptr<nyx_os::Camera>* camera) {
     arrival.Arm();
-    *camera = devices->cameras.Open(kCameraPath);
-    return *camera && (*camera)->SetFormat(PatternFormat().type) &&
+    *camera = scope->cameras().Open(kCameraPath);
+    return *camera && (*camera)->SetFormat(testing::PatternFormat().type) &&
            (*camera)->Start(&sink) && arrival.Wait();
   };
   // Untimed: a camera the preview left open may still be closing.

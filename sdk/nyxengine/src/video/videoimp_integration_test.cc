@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -22,14 +23,13 @@
 #include "nyx/nyx_video.h"
 #include "nyx/nyx_video_render_view.h"
 #include "nyx_os/testing/outside_tool.h"
-#include "nyx_os/testing/paced_devices.h"
 #include "nyx_os/testing/xwd_dump.h"
-#include "nyx_os/virtual_camera_system.h"
 #include "src/nyxbase/signalchannal/testing/fixture_process.h"
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/room/testing/room_test_server.h"
+#include "src/video/testing/pattern_camera.h"
 #include "webrtc/base/testing/sanitizer_slowdown.h"
 
 // Last: it brings Xlib's macros (None, Bool), which clash with other names.
@@ -43,22 +43,6 @@ using Lines = std::vector<std::string>;
 const int kLimitMs = rtc::testing::SlowdownScaled(10000);
 const char kCameraPath[] = "/dev/video-pattern";
 const char kCameraName[] = "Pattern Cam";
-
-// The media server program of this build, in a folder above this
-// program's.
-std::string MediaServerProgram() {
-  char exe[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  std::string dir = n > 0 ? std::string(exe, n) : std::string();
-  while (dir.find('/') != std::string::npos) {
-    dir.erase(dir.find_last_of('/'));
-    const std::string candidate =
-        dir + "/tests/fixtures/media_server/media_server";
-    if (access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-  }
-  return std::string();
-}
 
 // The number a media server reply gives |key| ("rtp_received=12"); -1
 // when it is not there.
@@ -135,30 +119,32 @@ class ServerLines {
         if (line.find(needle) == std::string::npos)
           return false;
       }
-      if (found)
-        *found = line;
       return true;
     };
     for (const std::string& line : seen_) {
-      if (holds(line))
+      if (holds(line)) {
+        if (found)
+          *found = line;
         return true;
+      }
     }
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(kLimitMs);
-    while (std::chrono::steady_clock::now() < end) {
-      rtcbase::testing::PumpMainThreadPending();
-      std::string line;
-      if (!server_->ReadLine(&line, 10))
-        continue;
-      seen_.push_back(line);
-      if (holds(line))
-        return true;
-    }
-    return false;
+    return ReadUntil(holds, found);
   }
   // The next line to come holding |needle|, however many lines already
   // hold it.
   bool WaitForNew(const std::string& needle, std::string* found) {
+    return ReadUntil(
+        [&](const std::string& line) {
+          return line.find(needle) != std::string::npos;
+        },
+        found);
+  }
+  const Lines& seen() const { return seen_; }
+
+ private:
+  // Reads lines (kept) until one satisfies |holds| or the limit passes.
+  bool ReadUntil(const std::function<bool(const std::string&)>& holds,
+                 std::string* found) {
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(kLimitMs);
     while (std::chrono::steady_clock::now() < end) {
@@ -167,16 +153,15 @@ class ServerLines {
       if (!server_->ReadLine(&line, 10))
         continue;
       seen_.push_back(line);
-      if (line.find(needle) != std::string::npos) {
-        *found = line;
+      if (holds(line)) {
+        if (found)
+          *found = line;
         return true;
       }
     }
     return false;
   }
-  const Lines& seen() const { return seen_; }
 
- private:
   rtcbase::testing::FixtureProcess* server_;
   Lines seen_;
 };
@@ -247,21 +232,7 @@ class LiveVideoTest : public ::testing::Test {
   void SetUp() override {
     NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("/usr/bin/protoc"), "protoc");
     ASSERT_TRUE(desktop_.Start());
-    nyx_os::VirtualCameraSystem::Device camera;
-    camera.device.friendly_name = kCameraName;
-    camera.device.device_path = kCameraPath;
-    nyx_os::VirtualCameraSystem::Format format;
-    format.type.subtype = nyx_os::CameraSubtype::kI420;
-    format.type.compression = nyx_os::CameraFourCc('I', '4', '2', '0');
-    format.type.width = nyx_os::test_tools::PatternCamera::kWidth;
-    format.type.height = nyx_os::test_tools::PatternCamera::kHeight;
-    format.type.avg_frame_time = 10000000 / 30;
-    format.durations = {10000000 / 30, 2 * (10000000 / 30)};
-    camera.formats = {format};
-    cameras_.AddDevice(camera);
-    nyx_os::SetCameraSystem(&cameras_);
-    pattern_.reset(
-        new nyx_os::test_tools::PatternCamera(&cameras_, kCameraPath));
+    camera_.reset(new testing::PatternCameraScope(kCameraPath, kCameraName));
     ASSERT_TRUE(testing::StartSignalServer(&server_, &port_));
   }
   void TearDown() override {
@@ -283,8 +254,7 @@ class LiveVideoTest : public ::testing::Test {
       NYXEngineImp::setOemPartnerName("");
     }
     server_.Stop();
-    pattern_.reset();
-    nyx_os::SetCameraSystem(nullptr);
+    camera_.reset();
   }
 
   // Room mode with |options| (JSON members), the engine, and u1 joined.
@@ -348,8 +318,7 @@ class LiveVideoTest : public ::testing::Test {
   }
 
   nyx_os::test_tools::X11TestDesktop desktop_;
-  nyx_os::VirtualCameraSystem cameras_;
-  std::unique_ptr<nyx_os::test_tools::PatternCamera> pattern_;
+  std::unique_ptr<testing::PatternCameraScope> camera_;
   rtcbase::testing::FixtureProcess server_;
   ServerLines lines_{&server_};
   int port_ = 0;
@@ -397,7 +366,7 @@ TEST_F(LiveVideoTest, APreviewShowsTheCameraAndPublishingAnnouncesIt) {
 }
 
 TEST_F(LiveVideoTest, InAFreeRoomTheMediaServerGetsRtpOnTheAnnouncedSsrcs) {
-  const std::string program = MediaServerProgram();
+  const std::string program = testing::MediaServerProgram();
   ASSERT_FALSE(program.empty()) << "the media_server program is not built";
   Joined("\"mode\": \"free\", \"media_server\": \"" + program + "\"");
   std::string line;
