@@ -2,11 +2,10 @@
 // signalling server with a virtual camera that delivers moving grey bars;
 // its preview is drawn into a child-window render on Xvfb and read back
 // with xwd, and publishing it sends the camera and publication messages,
-// which the server decodes with protoc.
+// which the server decodes with protoc. In a free room the same camera is
+// published at the test media server, which counts its RTP.
 
-#include <limits.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
