@@ -120,6 +120,22 @@ def open_session(prefix):
     return env
 
 
+def start_window_manager(env):
+    """Starts openbox on the session's display and waits until it has
+    taken the screen (it names itself on the root window); raises when it
+    does not. Its settings are its own defaults: the session's fresh
+    XDG_CONFIG_HOME hides the user's."""
+    config = os.path.join(env["XDG_RUNTIME_DIR"], "config")
+    os.makedirs(config, exist_ok=True)
+    wm_env = dict(env, XDG_CONFIG_HOME=config)
+    start(["openbox", "--sm-disable"], wm_env, stdout=subprocess.DEVNULL,
+          stderr=open(os.path.join(env["XDG_RUNTIME_DIR"], "openbox.log"),
+                      "ab"))
+    if not wait_for(lambda: "window id" in out(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env)):
+        raise RuntimeError("openbox does not take the screen")
+
+
 def program_env(env):
     """A Qt program's environment on that display, bridge on."""
     return dict(env, QT_QPA_PLATFORM="xcb",

@@ -207,6 +207,8 @@ TEST_F(GalleryTest, RandomWalkKeepsThePagesPacked) {
     }
     ASSERT_EQ(seen, placed) << "step " << step;
     const int c = gallery.currentIndex();
+    for (int i = 0; i < n; ++i)
+      ASSERT_EQ(gallery.page(i)->isHidden(), i != c) << "step " << step << " page " << i;
     if (n > 0 && room.calls.size() > 0 && action == 5) {
       ASSERT_EQ(room.previousShown, c > 0) << "step " << step;
       ASSERT_EQ(room.nextShown, c < n - 1) << "step " << step;

@@ -1,17 +1,29 @@
 #include "room/video/c_video_one_by_one_layout.h"
 
 #include <QMutexLocker>
-#include <QStackedLayout>
 
 #include "room/faces/room_window_face.h"
 #include "room/video/c_video_view.h"
 #include "room/video/clayoutpage.h"
+#include "room/video/gallery_stack.h"
+
+namespace {
+
+// Emptied pages kept for the next ones: a meeting's gallery grows and
+// shrinks by a page at a time, and a page is costly to build.
+constexpr int kSparePages = 4;
+
+}  // namespace
 
 CVideoOneByOneLayout::CVideoOneByOneLayout(QWidget* parent,
                                            RoomWindowFace* roomWnd)
     : QObject(nullptr), m_parent(parent), m_roomWnd(roomWnd) {}
 
-CVideoOneByOneLayout::~CVideoOneByOneLayout() = default;
+CVideoOneByOneLayout::~CVideoOneByOneLayout() {
+  // Spares that the video page has not taken down with itself.
+  for (const QPointer<Clayoutpage>& spare : m_spare)
+    delete spare.data();
+}
 
 int CVideoOneByOneLayout::pageCount() const {
   return m_pages ? m_pages->count() : 0;
@@ -34,17 +46,38 @@ QLayout* CVideoOneByOneLayout::getLayout() {
 }
 
 Clayoutpage* CVideoOneByOneLayout::newPage() {
-  auto* p = new Clayoutpage(m_parent);
+  Clayoutpage* p = nullptr;
+  while (!p && !m_spare.isEmpty()) {
+    // Null when the video page went and took it along.
+    p = m_spare.takeLast().data();
+    if (p && (p->parentWidget() != m_parent || !p->makeFresh())) {
+      delete p;
+      p = nullptr;
+    }
+  }
+  if (!p) {
+    p = new Clayoutpage(m_parent);
+    connect(p, &Clayoutpage::doubleClick, this,
+            qOverload<CVideoView*>(&CVideoOneByOneLayout::onVideoSelected));
+    connect(p, &Clayoutpage::rightClick, this,
+            &CVideoOneByOneLayout::onvideoRightClick);
+  }
   m_pages->addWidget(p);
-  connect(p, &Clayoutpage::doubleClick, this,
-          qOverload<CVideoView*>(&CVideoOneByOneLayout::onVideoSelected));
-  connect(p, &Clayoutpage::rightClick, this,
-          &CVideoOneByOneLayout::onvideoRightClick);
   return p;
 }
 
+void CVideoOneByOneLayout::retirePage(Clayoutpage* p) {
+  m_pages->removeWidget(p);
+  if (m_spare.size() < kSparePages && p->isEmpty()) {
+    p->hide();
+    m_spare.append(p);
+  } else {
+    delete p;
+  }
+}
+
 void CVideoOneByOneLayout::initLayout() {
-  m_pages = new QStackedLayout(m_parent);
+  m_pages = new GalleryStack(m_parent);
   m_pages->setMargin(0);
   m_pages->setSpacing(0);
   newPage();
@@ -93,8 +126,7 @@ void CVideoOneByOneLayout::refill(int pageIndex,
   Clayoutpage* here = page(pageIndex);
   for (int r = 0; r < removed; ++r) {
     if (pageIndex == pageCount() - 1 && here->isEmpty()) {
-      m_pages->removeWidget(here);
-      delete here;
+      retirePage(here);
       setArrows();
       deleted = true;
       break;
@@ -106,8 +138,7 @@ void CVideoOneByOneLayout::refill(int pageIndex,
       here->reflowSingle();
     }
     if (lastPage && lastPage->isEmpty()) {
-      m_pages->removeWidget(lastPage);
-      delete lastPage;
+      retirePage(lastPage);
       setArrows();
       deleted = true;
       lastPage = pageCount() > 1 ? page(pageCount() - 1) : nullptr;
@@ -178,12 +209,17 @@ void CVideoOneByOneLayout::clearVideos(bool) {
   if (!m_pages)
     return;
   const int n = m_pages->count();
-  for (int i = 0; i < n; ++i) {
-    Clayoutpage* first = page(0);
-    first->clearViews();
-    m_pages->removeWidget(first);
-    delete first;
+  for (int i = 0; i < n; ++i)
+    page(i)->clearViews();
+  // The pages behind the shown one first: taking out the shown page turns
+  // to another, which costs a pass over every widget of the video page.
+  Clayoutpage* shown = qobject_cast<Clayoutpage*>(currentPage());
+  for (int i = n - 1; i >= 0; --i) {
+    if (page(i) != shown)
+      retirePage(page(i));
   }
+  if (shown)
+    retirePage(shown);
   m_selected = nullptr;
   // The video page deletes the stack with its layout.
   m_pages = nullptr;

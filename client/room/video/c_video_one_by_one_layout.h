@@ -7,11 +7,12 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 
 #include "room/video/c_video_layout.h"
 
 class Clayoutpage;
-class QStackedLayout;
+class GalleryStack;
 class QWidget;
 class RoomWindowFace;
 
@@ -57,15 +58,19 @@ class CVideoOneByOneLayout : public QObject, public CVideoLayout {
   void per_page() override;
 
  private:
+  // A spare page when there is one, else a new one, added to the stack.
   Clayoutpage* newPage();
+  // Takes |p| out of the stack; kept as a spare, or deleted.
+  void retirePage(Clayoutpage* p);
   void setArrows();
   // Fills the gap that |removed| views left on |pageIndex|; |lastPage| is
   // the last page as it was before the removal (null with one page).
   void refill(int pageIndex, Clayoutpage* lastPage, int removed);
 
   CVideoView* m_selected = nullptr;
-  QStackedLayout* m_pages = nullptr;
+  GalleryStack* m_pages = nullptr;
   QWidget* m_parent;
   QMutex m_mutex;
   RoomWindowFace* m_roomWnd;
+  QList<QPointer<Clayoutpage>> m_spare;
 };

@@ -61,8 +61,13 @@ void CVideoView_qt::releaseView() {
 vexo::nyx::IVideoRender* CVideoView_qt::getRenderer() {
   if (m_render)
     return m_render;
+  // The native window first: made here on a shown widget it paints at once,
+  // and that paint comes back into this call, which must then find no view
+  // half made (it would make a second one and lose it).
+  void* window = reinterpret_cast<void*>(winId());
+  if (m_render)
+    return m_render;
   if (!m_view) {
-    void* window = reinterpret_cast<void*>(winId());
     m_view = renderViewFactory()->create(1, window, false, m_useGdi);
     if (!m_view)
       return nullptr;

@@ -62,14 +62,29 @@ Clayoutpage::Clayoutpage(QWidget* parent) : QWidget(parent), m_parent(parent) {
   m_bottom->setAttribute(Qt::WA_TranslucentBackground);
   m_bottom->setFixedHeight(1);
   setMouseTracking(true);
+  readGallerySize();
+}
 
+void Clayoutpage::readGallerySize() {
   // A gallery size from the meeting service; pages beyond 5 x 5 have no
   // column rule (and 36 or more gave a zero divisor), so they are clamped.
+  m_rows = 3;
+  m_columns = 3;
   const int side = galleryRows();
   if (side > 1) {
     m_rows = qMin(side, kMaxSide);
     m_columns = qMin(galleryColumns() > 1 ? galleryColumns() : side, kMaxSide);
   }
+}
+
+bool Clayoutpage::makeFresh() {
+  if (!m_views.isEmpty() || m_grid->count() != 0)
+    return false;
+  m_columnsInUse = 0;
+  m_lastRow = -1;
+  m_lastColumn = -1;
+  readGallerySize();
+  return true;
 }
 
 Clayoutpage::~Clayoutpage() {
@@ -122,10 +137,8 @@ void Clayoutpage::repack(int from, int to, int columns) {
     return;
   for (int i = from; i <= to; ++i) {
     CVideoView* view = m_views.at(i);
-    if (!view)
-      continue;
-    m_grid->removeWidget(view);
-    m_grid->addWidget(view, i / columns, i % columns);
+    if (view)
+      placeInCell(view, i / columns, i % columns);
   }
 }
 
@@ -185,13 +198,12 @@ void Clayoutpage::removeUserViews(const QString& userId,
 void Clayoutpage::clearViews() {
   if (!m_grid)
     return;
+  // Every view goes, in list order: none needs a new cell on the way
+  // (re-packing after each would move every view left, again and again).
   while (CVideoView* view = m_views.first()) {
     view->clearModes();
-    if (!removeView(view->getDeviceId())) {
-      // Two views under one device id: the first is taken either way.
-      m_views.remove(view);
-      handBack(view);
-    }
+    m_views.remove(view);
+    handBack(view);
   }
 }
 
@@ -247,6 +259,11 @@ void Clayoutpage::replaceView(CVideoView* outgoing,
 }
 
 void Clayoutpage::placeInCell(CVideoView* view, int row, int column) {
+  // Most views of a re-pack keep their cell; taking them out and back in
+  // would cost a full scan of the grid each.
+  QLayoutItem* item = m_grid->itemAtPosition(row, column);
+  if (item && item->widget() == view)
+    return;
   m_grid->removeWidget(view);
   m_grid->addWidget(view, row, column);
 }

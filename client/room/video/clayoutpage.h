@@ -41,6 +41,11 @@ class Clayoutpage : public QWidget {
   // Puts a view of this page into a cell (the list stays as it is).
   void placeInCell(CVideoView* view, int row, int column);
 
+  // An emptied page made as good as new, for the gallery to use again
+  // instead of building another: false (nothing changed) while it holds
+  // anything.
+  bool makeFresh();
+
   int count() const { return m_views.count(); }
   int capacity() const { return m_columns * m_rows; }
   QList<CVideoView*> views() const { return m_views.views(); }
@@ -56,6 +61,7 @@ class Clayoutpage : public QWidget {
   void repack(int from, int to, int columns);
   void reflowFrom(int from);
   void handBack(CVideoView* view);
+  void readGallerySize();
 
   QVBoxLayout* m_vLayout;
   QGridLayout* m_grid;

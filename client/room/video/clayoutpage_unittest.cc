@@ -105,6 +105,23 @@ TEST_F(LayoutPageTest, CapacityFollowsTheGallerySizeUpToFiveByFive) {
   }
 }
 
+TEST_F(LayoutPageTest, AnEmptiedPageMadeFreshTakesTheGallerySizeAnew) {
+  setGallerySize(16);
+  Clayoutpage page(&videoPage);
+  for (int i = 0; i < 5; ++i)
+    page.addView(make(i));
+  EXPECT_FALSE(page.makeFresh());
+  EXPECT_EQ(page.count(), 5);
+  EXPECT_EQ(page.capacity(), 16);
+  page.clearViews();
+  setGallerySize(4);
+  ASSERT_TRUE(page.makeFresh());
+  EXPECT_EQ(page.capacity(), 4);
+  page.addView(make(5));
+  page.addView(make(6));
+  EXPECT_EQ(cells(page).toStdString(), "u5:0,0 u6:0,1");
+}
+
 TEST_F(LayoutPageTest, AFullFiveByFivePageTakesNoMore) {
   setGallerySize(36);
   Clayoutpage page(&videoPage);

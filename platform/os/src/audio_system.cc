@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "alsa_audio_system.h"
+#include "nyx_os/virtual_av.h"
 
 namespace nyx_os {
 
@@ -21,8 +22,13 @@ AudioSystem* CurrentAudioSystem() {
   AudioSystem* installed = g_installed_audio;
   if (installed)
     return installed;
-  static AudioSystem* const alsa = CreateAlsaAudioSystem();
-  return alsa;
+  // ALSA, or the virtual sound devices NYX_VIRTUAL_AV asks for.
+  static AudioSystem* const real = [] {
+    if (VirtualAvDevices* virtual_av = EnvironmentVirtualAv())
+      return virtual_av->sound();
+    return CreateAlsaAudioSystem();
+  }();
+  return real;
 }
 
 AudioSystem* SetAudioSystem(AudioSystem* system) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "nyx_os/virtual_av.h"
 #include "v4l2_camera_system.h"
 
 namespace nyx_os {
@@ -10,9 +11,14 @@ namespace {
 
 std::atomic<CameraSystem*> g_installed{nullptr};
 
+// The machine's cameras, or the virtual one NYX_VIRTUAL_AV asks for.
 CameraSystem* RealCameraSystem() {
   // Never destroyed: other libraries may still ask during process exit.
-  static CameraSystem* real = CreateV4l2CameraSystem().release();
+  static CameraSystem* real = [] {
+    if (VirtualAvDevices* virtual_av = EnvironmentVirtualAv())
+      return virtual_av->cameras();
+    return CreateV4l2CameraSystem().release();
+  }();
   return real;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// The cameras of a room as the application sends them: bit rates, the
-// capture format of a running camera, previews (also of cameras whose
-// frames the application feeds), publishing and unpublishing, and the
+// The cameras of a room: the own ones as the application sends them (bit
+// rates, the capture format of a running camera, previews, also of cameras
+// whose frames the application feeds, publishing, switching and muting),
+// the other participants' ones it receives (subscription and the stream's
+// quality), queries, commands to another participant's camera, and the
 // listener that hears the outcome.
 //
 // The operations run on the caller's thread. A publish or unpublish that
@@ -10,6 +12,7 @@
 // Listener events arrive on the thread that initialised the engine.
 
 #include <string>
+#include <vector>
 
 #include "nyx/nyx_common.h"
 #include "nyx/nyx_module.h"
@@ -84,6 +87,40 @@ class IMVideo : public IModule {
   virtual int publishLocalCamera() = 0;
   virtual int unpublishLocalCamera(const std::string& deviceId) = 0;
   virtual int unpublishLocalCamera() = 0;
+  // Hands the publication of |fromId| over to |toId|: the stream goes on
+  // with the other camera, which becomes the default one.
+  virtual int switchLocalCamera(const std::string& fromId,
+                                const std::string& toId) = 0;
+  virtual int switchToLocalCamera(CameraType type) = 0;
+  // The default camera's type; unknown before the room works.
+  virtual CameraType getCurrentCameraType() = 0;
+  // The format the camera captures in now; all zero when unknown.
+  virtual CameraCapability getRealCaptureCapability(
+      const std::string& deviceId) = 0;
+  // Announces a new level or description of an own camera to the room.
+  virtual int updateCameraData(const std::string& deviceId,
+                               int level,
+                               const std::string& description) = 0;
+  virtual int muteLocalCamera(const std::string& deviceId) = 0;
+  virtual int unmuteLocalCamera(const std::string& deviceId) = 0;
+  // Another participant's camera: the main stream at |quality|, the given
+  // stream at the highest quality, or the stream that suits this computer
+  // best. 0 means queued: the outcome arrives as onSubscribeResult.
+  virtual int subscribe(const std::string& deviceId, VideoQuality quality) = 0;
+  virtual int subscribe(const std::string& deviceId, StreamType stream) = 0;
+  virtual int subscribe(const std::string& deviceId) = 0;
+  virtual int changeSubscribedVideoQuality(const std::string& deviceId,
+                                           VideoQuality quality) = 0;
+  virtual int unsubscribe(const std::string& deviceId) = 0;
+  // The lists are appended to.
+  virtual int getPublishedCameras(std::vector<Camera>& cameras) = 0;
+  virtual bool isCameraPublished(const std::string& deviceId) = 0;
+  virtual int getSubscribedCameras(std::vector<Camera>& cameras) = 0;
+  virtual bool isCameraSubscribed(const std::string& deviceId) = 0;
+  // Ask the camera's owner to publish or unpublish it; no answer comes but
+  // the owner's publication events.
+  virtual int remotecmdPublishCamera(const Camera& camera) = 0;
+  virtual int remotecmdUnpublishCamera(const std::string& deviceId) = 0;
   // Shows a camera of the room (own or another participant's) in |render|;
   // the binding may come before the video does.
   virtual int attachRender(const std::string& deviceId,
@@ -126,6 +163,22 @@ class IMVideo : public IModule {
                                            int height) = 0;
   virtual int removeMixerOverlayVideo(const std::string& deviceId) = 0;
   virtual int clearMixerVideos() = 0;
+
+  // Whether the stream session is carrying out (ongoing) or holds queued
+  // (wait) a task of |kind| ("pub", "unpub", "sub" or "unsub") for the
+  // camera.
+  virtual bool isCameraOngoing(const std::string& deviceId,
+                               const std::string& kind) const {
+    (void)deviceId;
+    (void)kind;
+    return false;
+  }
+  virtual bool isCameraWait(const std::string& deviceId,
+                            const std::string& kind) const {
+    (void)deviceId;
+    (void)kind;
+    return false;
+  }
 
  protected:
   IMVideo() {}

@@ -38,4 +38,8 @@ std::string clientVersionTag() {
   return tag;
 }
 
+std::string platformName() {
+  return kThisPlatform.name;
+}
+
 }  // namespace rtcimp

@@ -13,5 +13,8 @@ std::string sdkVersion();
 // "win_v3.0.2.10": the platform row servers expect, the version and its
 // build number.
 std::string clientVersionTag();
+// "win": the platform name of the row above, which a join also announces as
+// its user agent when the application set none.
+std::string platformName();
 
 }  // namespace rtcimp

@@ -39,7 +39,7 @@ vexo::nyx::ConnectionStatus MainStatusOf(int state) {
 }  // namespace
 
 bool RoomImp::isRejoinAllowed() {
-  const int32_t window = RoomOptions::number(m_options.ro_rejoin_timeout);
+  const int32_t window = RoomOptions::number(options().ro_rejoin_timeout);
   if (window < 0)
     return true;
   return CRtTimeValue::Time() - m_disconnectTime <
@@ -111,8 +111,10 @@ void RoomImp::OnMainStateChange(rtcbase::SignalChannel* channel,
       iJoinFailed(rv);
       return;
     }
+    const int32_t serverTimeout = main->GetServerTimeout();
+    std::lock_guard<std::mutex> lock(m_optionsLock);
     if (!m_options.ro_rejoin_timeout) {
-      m_options.ro_rejoin_timeout = main->GetServerTimeout();
+      m_options.ro_rejoin_timeout = serverTimeout;
       RTLOG_F(LS_INFO) << "set rejoin_timeout:" << *m_options.ro_rejoin_timeout;
     }
   }
@@ -133,7 +135,7 @@ void RoomImp::OnMainStateChange(rtcbase::SignalChannel* channel,
   }
   if (next == vexo::nyx::cs_connection_failed &&
       (m_clientState == cs_joinComplete || m_clientState == cs_rejoining) &&
-      RoomOptions::flag(m_options.ro_auto_rejoin)) {
+      RoomOptions::flag(options().ro_auto_rejoin)) {
     iAsynCloseSignalSession();
     // A channel that fails at once, without reconnecting first, opens the
     // window now: otherwise it would be measured from the clock's origin.
@@ -269,10 +271,11 @@ void RoomImp::iSycnReJoin() {
         0);
     return;
   }
+  const RoomOptions current = options();
   RTLOG_F(LS_INFO) << "rejoinCount=" << m_rejoinCount << ",rejoinTimeout="
-                   << RoomOptions::number(m_options.ro_rejoin_timeout)
+                   << RoomOptions::number(current.ro_rejoin_timeout)
                    << ",autoRejoin="
-                   << RoomOptions::flag(m_options.ro_auto_rejoin);
+                   << RoomOptions::flag(current.ro_auto_rejoin);
   ++m_rejoinCount;
   if (m_userManager)
     m_userManager->StartRejoinReconciliation(
@@ -361,7 +364,7 @@ int RoomImp::reConnect() {
   int result = 1015;
   if (m_streamSession && m_clientState == cs_joinComplete)
     result = m_streamSession->reconnect(
-        this, RoomOptions::flag(m_options.ro_drop_recv_media));
+        this, RoomOptions::flag(options().ro_drop_recv_media));
   rtcbase::scoped_refptr<SignalSession> main, statistics, log;
   {
     std::lock_guard<std::mutex> lock(m_sessionLock);

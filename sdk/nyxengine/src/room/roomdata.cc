@@ -459,6 +459,11 @@ int RoomImp::setOption(int type, void* value) {
   }
 }
 
+RoomOptions RoomImp::options() const {
+  std::lock_guard<std::mutex> lock(m_optionsLock);
+  return m_options;
+}
+
 int RoomImp::getOption(int type, void* value) {
   if (type < kDropReceivedMedia || type > kSessionFlag ||
       type == kAudioOptions)

@@ -113,11 +113,13 @@ void RoomImp::initRoom(vexo::nyx::INYXEngine* engine,
   m_streamSessionManager = manager;
   if (!m_streamSessionManager)
     m_streamSessionManager = createManager();
-  if (m_engine && !m_options.ro_audio_codec) {
+  if (m_engine && !options().ro_audio_codec) {
     std::string codec = m_engine->getOption(kEngineAudioCodecOption);
     if (codec.empty())
       codec = "ISAC";
-    m_options.ro_audio_codec = codec;
+    std::lock_guard<std::mutex> lock(m_optionsLock);
+    if (!m_options.ro_audio_codec)
+      m_options.ro_audio_codec = codec;
   }
   initModule(workThread, signalThread);
   UploadEngineLogRecords();
@@ -239,7 +241,7 @@ AudioImp* RoomImp::getAudioImp() {
     m_audio = new AudioImp();
     m_audioDevices = new AudioDeviceImp();
     m_audio->setAutoSubscribe(
-        RoomOptions::flag(m_options.ro_audio_auto_subscribe));
+        RoomOptions::flag(options().ro_audio_auto_subscribe));
     m_audio->Init(this, m_streamSession, m_audioDevices, workThread(),
                   signalThread());
     m_audioDevices->Init(this, m_audio, workThread(), signalThread());
@@ -324,7 +326,7 @@ StreamSession* RoomImp::getStreamSession() {
     m_streamSession = m_streamSessionManager->GetCurrentStreamSession();
     if (m_streamSession)
       m_streamSession->setAutoAudioSubscrib(
-          RoomOptions::flag(m_options.ro_audio_auto_subscribe));
+          RoomOptions::flag(options().ro_audio_auto_subscribe));
   }
   m_modulesCreated = true;
   return m_streamSession.get();

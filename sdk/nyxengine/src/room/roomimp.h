@@ -132,6 +132,8 @@ class RoomImp : public vexo::nyx::IRoom,
   int setOption(int type, void* value) override;
   std::string getOption(int type) override;
   int getOption(int type, void* value) override;
+  // A copy of the options taken under their lock, for the room's own reads.
+  RoomOptions options() const;
 
   // Statistics and the operation log (roomupload.cc).
   int enableStats(bool enable) override;
@@ -271,7 +273,6 @@ class RoomImp : public vexo::nyx::IRoom,
   }
   bool modulesCreated() const { return m_modulesCreated; }
   const std::string& userId() const { return m_userId; }
-  const RoomOptions& options() const { return m_options; }
   // The thread that owns the room's state.
   rtcbase::RtThread* worker() const { return workThread(); }
 
@@ -476,8 +477,9 @@ class RoomImp : public vexo::nyx::IRoom,
   bool m_joinResultDelivered = false;
   bool m_modulesCreated = false;
   RoomOptions m_options;
-  // setOption and getOption come from any thread.
-  std::mutex m_optionsLock;
+  // setOption and getOption come from any thread: everything else reads the
+  // options through options(), a copy taken under this lock.
+  mutable std::mutex m_optionsLock;
   int32_t m_rejoinCount = 0;
   std::string m_accessToken;
   std::map<std::string, std::string> m_appData;  // m_roomLock

@@ -3,7 +3,6 @@
 // the stream session, and the one delivery of the join's result.
 
 #include <stdlib.h>
-#include <sys/utsname.h>
 
 #include <json/json.h>
 
@@ -41,7 +40,6 @@ constexpr int kJoinTimeoutMs = 10000;
 constexpr uint32_t kJoinTimeoutMsg = 0;
 constexpr uint32_t kRejoinTimeoutMsg = 1;
 constexpr const char* kSdkVersion = "v3.0.2";
-constexpr const char* kPlatformName = "win";
 constexpr uint32_t kCameraBit = 0x20000000u;
 constexpr uint32_t kMicrophoneBit = 0x80000000u;
 
@@ -59,14 +57,6 @@ bool EngineFlag(vexo::nyx::EngineOption option, bool fallback) {
   if (NYXEngineImp* engine = Engine())
     engine->getOption(option, &value);
   return value;
-}
-
-// The system's name, as the join's user resources announce it.
-std::string OsName() {
-  struct utsname name;
-  if (uname(&name) != 0)
-    return "Linux";
-  return std::string(name.sysname) + " " + name.release;
 }
 
 }  // namespace
@@ -146,15 +136,16 @@ int RoomImp::joinOnWorker(const vexo::nyx::User& given,
     m_sharedUploadChannel = config.statisticConfig.udpServerAddr ==
                             config.loggerConfig.udpServerAddr;
   }
+  const RoomOptions current = options();
   RTLOG_F(LS_INFO)
       << "stats time join begin... roomId=" << m_roomId
       << ",userName=" << user.userName << ",userId=" << user.userId
       << ",userAgent=" << user.extraInfo << ",maxcon="
-      << RoomOptions::number(m_options.ro_signal_reconnect_max_times)
+      << RoomOptions::number(current.ro_signal_reconnect_max_times)
       << ",timecon="
-      << RoomOptions::number(m_options.ro_signal_reconnect_interval)
-      << ",maxrej=" << RoomOptions::number(m_options.ro_rejoin_timeout)
-      << ",autorej=" << RoomOptions::flag(m_options.ro_auto_rejoin);
+      << RoomOptions::number(current.ro_signal_reconnect_interval)
+      << ",maxrej=" << RoomOptions::number(current.ro_rejoin_timeout)
+      << ",autorej=" << RoomOptions::flag(current.ro_auto_rejoin);
   NYXEngineImp* engine = Engine();
   if (!engine || !engine->isWorking()) {
     RTLOG_F(LS_ERROR) << "nyx engine not init.";
@@ -413,10 +404,11 @@ int RoomImp::Connect2SignalServer() {
     std::lock_guard<std::mutex> lock(m_sessionLock);
     m_signalSession = session;
   }
+  const RoomOptions current = options();
   session->SetReconnectMaxTimes(
-      RoomOptions::number(m_options.ro_signal_reconnect_max_times));
+      RoomOptions::number(current.ro_signal_reconnect_max_times));
   session->SetReconnectDelay(
-      RoomOptions::number(m_options.ro_signal_reconnect_interval));
+      RoomOptions::number(current.ro_signal_reconnect_interval));
   if (m_streamSession)
     m_streamSession->setSignalChannel(session.get());
   std::string host;
@@ -435,7 +427,7 @@ std::string RoomImp::userResources() {
   if (NYXEngineImp* engine = Engine())
     engine->getSystemInfo(&os, &net, &endpoint);
   Json::Value root;
-  root["os"] = os.empty() ? OsName() : os;
+  root["os"] = os.empty() ? GetOsName() : os;
   root["endpoint"] = endpoint.empty() ? "exe" : endpoint;
   root["net"] = net.empty() ? "wire" : net;
   std::string ip;
@@ -483,12 +475,12 @@ void RoomImp::GetInviteReq(std::string& out) {
   request.set_user_id(m_userId);
   request.set_user_name(m_userName);
   room_pdu::JoinInfo* info = request.mutable_join_info();
-  info->set_user_agent(m_userAgent.empty() ? kPlatformName : m_userAgent);
+  info->set_user_agent(m_userAgent.empty() ? platformName() : m_userAgent);
   info->mutable_user_policy();
   const std::string resources = userResources();
   info->set_user_resources(resources);
   request.set_password(m_password);
-  request.set_is_dtls(RoomOptions::flag(m_options.ro_media_use_dtls));
+  request.set_is_dtls(RoomOptions::flag(options().ro_media_use_dtls));
   request.set_user_data(m_userData);
   RTLOG_F(LS_INFO) << "join set user agent = " << info->user_agent()
                    << ",suersource = " << resources;
@@ -558,7 +550,8 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
                    << ",mode=" << m_roomInfo.roomMode
                    << ",maxusers=" << m_roomInfo.maxAttendee
                    << " userinfo: nodeid=" << reply.node_id();
-  const bool dtls = RoomOptions::flag(m_options.ro_media_use_dtls);
+  const RoomOptions current = options();
+  const bool dtls = RoomOptions::flag(current.ro_media_use_dtls);
   const std::string setup = reply.has_setup() ? reply.setup() : "active";
   auto giveParams = [&] {
     m_streamSession->setParams(
@@ -566,7 +559,7 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
         reply.ice_ufrag(), reply.ice_pwd(),
         dtls ? reply.finger_print() : std::string(),
         EngineFlag(vexo::nyx::eo_media_over_tcp, false) ? "tcp" : "udp",
-        m_options.ro_audio_codec.value_or(std::string()));
+        current.ro_audio_codec.value_or(std::string()));
   };
   rtcbase::scoped_refptr<SignalSession> main = mainSession();
   if (m_streamSessionManager) {
@@ -575,7 +568,7 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
     m_streamSession = m_streamSessionManager->GetCurrentStreamSession();
     if (m_streamSession) {
       m_streamSession->setAutoAudioSubscrib(
-          RoomOptions::flag(m_options.ro_audio_auto_subscribe));
+          RoomOptions::flag(current.ro_audio_auto_subscribe));
       giveParams();
       m_streamSession->setRemoteICEaddr(main ? main->GetServerIp() : "", false);
     }
@@ -599,13 +592,13 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
       ice.password = server.credential;
       m_streamSession->addIceServer(ice);
     }
-    const bool drop = RoomOptions::flag(m_options.ro_drop_recv_media);
+    const bool drop = RoomOptions::flag(current.ro_drop_recv_media);
     if (m_clientState == cs_rejoining)
       m_streamSession->reconnect(this, drop);
     else
       m_streamSession->initlize(this, drop);
     m_streamSession->setSignalChannel(main.get());
-    m_streamSession->enableStats(RoomOptions::flag(m_options.statistics));
+    m_streamSession->enableStats(RoomOptions::flag(current.statistics));
   }
   joinComplete(0);
   if (m_whiteboard)

@@ -157,10 +157,11 @@ int RoomImp::ConnectUploadChannel(bool log) {
     return 1007;
   }
   session->AddListener(this);
+  const RoomOptions current = options();
   session->SetReconnectMaxTimes(
-      RoomOptions::number(m_options.ro_signal_reconnect_max_times));
+      RoomOptions::number(current.ro_signal_reconnect_max_times));
   session->SetReconnectDelay(
-      RoomOptions::number(m_options.ro_signal_reconnect_interval));
+      RoomOptions::number(current.ro_signal_reconnect_interval));
   {
     std::lock_guard<std::mutex> sessions(m_sessionLock);
     (log ? m_signalSessionLogUdp : m_signalSessionUdp) = session;
@@ -289,11 +290,14 @@ std::string RoomImp::UploadPrefix(int kind, size_t reserve) {
 }
 
 int RoomImp::enableStats(bool enable) {
-  if (RoomOptions::flag(m_options.statistics) == enable) {
-    RTLOG_F(LS_INFO) << "same as befor ,isenable=" << enable;
-    return 0;
+  {
+    std::lock_guard<std::mutex> lock(m_optionsLock);
+    if (RoomOptions::flag(m_options.statistics) == enable) {
+      RTLOG_F(LS_INFO) << "same as befor ,isenable=" << enable;
+      return 0;
+    }
+    m_options.statistics = enable;
   }
-  m_options.statistics = enable;
   if (m_streamSession)
     return m_streamSession->enableStats(enable);
   return 0;

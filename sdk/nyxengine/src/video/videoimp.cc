@@ -1,5 +1,6 @@
 #include "src/video/videoimp.h"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/rttimevalue.h"
 #include "src/nyxcommon/nyxcheck.h"
+#include "src/nyxcommon/nyxconvert.h"
 #include "src/nyxcommon/nyxtostring.h"
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/pdu/room_pdu_envelope.h"
@@ -35,6 +37,9 @@ constexpr int kPointerIsNull = 1005;
 constexpr int kNotFound = 1011;
 constexpr int kWrongStatus = 1015;
 constexpr int kNotSupportResolution = 1028;
+// The camera is at the asked quality step already.
+constexpr int kAlreadyAtQuality = 1003;
+constexpr int kModifyResourceDelayMs = 1000;
 
 constexpr uint32_t kHasCameraBit = 0x20000000u;
 constexpr uint32_t kCameraPublishedBit = 0x10000000u;
@@ -140,23 +145,6 @@ void VideoImp::HoldStreamSession(
     streamSession->setVideoSink(this);
 }
 
-void VideoImp::DispatchData(int type,
-                            int /*priority*/,
-                            int /*srcNodeId*/,
-                            int /*dstNodeId*/,
-                            const std::string& /*body*/) {
-  ModuleCallLog::Record("VideoImp::DispatchData " + std::to_string(type));
-}
-
-
-void VideoImp::OnLocalCameraPlugin(vexo::nyx::Camera camera) {
-  ModuleCallLog::Record("VideoImp::OnLocalCameraPlugin " + camera.id);
-}
-
-void VideoImp::OnLocalCameraPlugout(vexo::nyx::Camera camera) {
-  ModuleCallLog::Record("VideoImp::OnLocalCameraPlugout " + camera.id);
-}
-
 vexo::nyx::ICameraDevice* VideoImp::getCameraDevice() {
   return m_cameraDeviceImp;
 }
@@ -239,6 +227,7 @@ int VideoImp::setListener(IListener* listener) {
   m_listener = listener;
   m_lastResourceReq.clear();
   m_delayHandleTime = 0;
+  ++m_resourceReqGeneration;
   return 0;
 }
 
@@ -1337,6 +1326,782 @@ void VideoImp::CloseAllSubscriptionVideo(const std::string& userId) {
     CallBack_onCameraStatusNotify(vexo::nyx::ds_none, camera.id);
   if (cameras)
     cameras->DeleteUserCamera(userId);
+}
+
+// --- the room's camera messages
+// ------------------------------------------------------
+
+void VideoImp::DispatchData(int type,
+                            int /*priority*/,
+                            int srcNodeId,
+                            int /*dstNodeId*/,
+                            const std::string& body) {
+  ModuleCallLog::Record("VideoImp::DispatchData " + std::to_string(type));
+  switch (type) {
+    case room_pdu::ADD_WEBCAM_MSG:
+      HandleAddCamera(body, srcNodeId);
+      break;
+    case room_pdu::REMOVE_WEBCAM_MSG:
+      HandleDeleteCamera(body, srcNodeId);
+      break;
+    case room_pdu::UPDATE_WEBCAM_MSG:
+      HandleUpdateCamera(body, srcNodeId);
+      break;
+    case room_pdu::VIDEO_INDICTION:
+      HandleVideoIndiction(body, srcNodeId);
+      break;
+    case room_pdu::MODIFY_RESOURCE_REQ:
+      QueueModifyResourceReq(body);
+      break;
+    case room_pdu::MODIFY_RESOURCE_REP: {
+      room_pdu::ModifyResourceRep reply;
+      reply.ParsePartialFromString(body);
+      RTLOG_F(LS_INFO) << "modify resource reply id=" << reply.id()
+                       << ",result=" << reply.result();
+      break;
+    }
+    case room_pdu::PUB_VIDEO_REQ:
+    default:
+      break;
+  }
+}
+
+bool VideoImp::FromOwner(const char* operation, int nodeId, int srcNodeId) {
+  if (srcNodeId == 0 || srcNodeId == nodeId)
+    return true;
+  RTLOG(LS_WARNING) << kClass << operation << ": node " << srcNodeId
+                    << " sent cameras of node " << nodeId << "; ignored.";
+  return false;
+}
+
+Camera VideoImp::RemoteCameraRecord(const std::string& fullId,
+                                    const room_pdu::Webcam& webcam) {
+  Camera camera;
+  camera.id = fullId;
+  camera.name = webcam.name();
+  camera.level = webcam.level();
+  camera.description = webcam.description();
+  camera.type = toCameraType(webcam.ctype());
+  camera.status = toDeviceStatus(webcam.status());
+  return camera;
+}
+
+void VideoImp::HandleAddCamera(const std::string& body, int srcNodeId) {
+  room_pdu::AddWebcamMsg message;
+  message.ParsePartialFromString(body);
+  if (!FromOwner(__func__, message.node_id(), srcNodeId))
+    return;
+  const std::string userId = getUserId(message.node_id());
+  const std::string fullId = FullDeviceId(userId, message.webcam().id());
+  Camera camera = RemoteCameraRecord(fullId, message.webcam());
+  Note(__func__, " id = " + fullId);
+  // What the owner announced is not kept: the session knows whether the
+  // stream runs already, under the id the owner announced.
+  rtcbase::scoped_refptr<StreamSession> session = Session();
+  const bool published =
+      session && session->isMediaPublished(MediaOfDevice(fullId));
+  camera.status = published ? vexo::nyx::ds_published : vexo::nyx::ds_ready;
+  if (m_cameraDeviceImp)
+    m_cameraDeviceImp->AddUserCamera(userId, camera);
+  // A published camera is reported by the publication notice.
+  if (!published)
+    CallBack_onCameraStatusNotify(
+        static_cast<vexo::nyx::DeviceStatus>(camera.status), fullId);
+  UpdateUserCameraStatus(userId);
+}
+
+void VideoImp::HandleDeleteCamera(const std::string& body, int srcNodeId) {
+  room_pdu::RemoveWebcamMsg message;
+  message.ParsePartialFromString(body);
+  if (!FromOwner(__func__, message.node_id(), srcNodeId))
+    return;
+  const std::string userId = getUserId(message.node_id());
+  const std::string fullId = FullDeviceId(userId, message.resource_id());
+  Note(__func__, " id = " + fullId);
+  if (m_cameraDeviceImp)
+    m_cameraDeviceImp->DeleteUserCamera(userId, fullId);
+  // A camera still published is reported by its unpublication.
+  if (isCameraPublished(fullId))
+    return;
+  CallBack_onCameraStatusNotify(vexo::nyx::ds_none, fullId);
+  UpdateUserCameraStatus(userId);
+}
+
+void VideoImp::HandleUpdateCamera(const std::string& body, int srcNodeId) {
+  room_pdu::UpdateWebcamMsg message;
+  message.ParsePartialFromString(body);
+  if (!FromOwner(__func__, message.node_id(), srcNodeId))
+    return;
+  const std::string userId = getUserId(message.node_id());
+  const std::string fullId = FullDeviceId(userId, message.webcam().id());
+  const Camera camera = RemoteCameraRecord(fullId, message.webcam());
+  RTLOG_F(LS_INFO) << " id = " << fullId;
+  if (m_cameraDeviceImp)
+    m_cameraDeviceImp->UpdateUserCamera(userId, camera);
+  CallBack_onCameraDataNotify(camera.level, camera.description, fullId);
+}
+
+void VideoImp::HandleVideoIndiction(const std::string& body, int srcNodeId) {
+  room_pdu::ResourceIndiction command;
+  command.ParsePartialFromString(body);
+  RTLOG_F(LS_INFO) << "opt:" << command.opt()
+                   << ",operator_id:" << command.operator_id()
+                   << ",owner_id:" << command.owner_id()
+                   << ",resource_id:" << command.resource_id()
+                   << ",src:" << srcNodeId;
+  // Only the server, or the host in its own name, may switch cameras of
+  // this participant.
+  if (!m_userManager ||
+      !m_userManager->IsCommandGranted(srcNodeId, command.operator_id())) {
+    RTLOG_F(LS_WARNING) << "a camera command not granted to node "
+                        << srcNodeId << " is ignored.";
+    return;
+  }
+  const std::string userId = getUserId(command.owner_id());
+  const MediaId media(userId, command.resource_id(), MediaId::kVideo);
+  rtcbase::scoped_refptr<StreamSession> session = Session();
+  switch (command.opt()) {
+    case room_pdu::pub:
+      HandlePubResourceIdc(command.resource_id());
+      break;
+    case room_pdu::unpub:
+      unpublishLocalCamera(command.resource_id());
+      break;
+    case room_pdu::sub:
+      subscribe(FullDeviceId(userId, command.resource_id()));
+      break;
+    case room_pdu::unsub:
+      if (session)
+        session->unsubscribeMedia(media);
+      break;
+    case room_pdu::mute:
+    case room_pdu::unmute:
+      if (session)
+        session->muteMedia(media, command.opt() == room_pdu::mute);
+      break;
+    default:
+      break;
+  }
+}
+
+void VideoImp::HandlePubResourceIdc(const std::string& resourceId) {
+  // Only an own camera can be published here; another participant's
+  // record gives the empty one, which publishing refuses.
+  Camera camera = m_cameraDeviceImp
+                      ? m_cameraDeviceImp->GetLocalCameraInternal(resourceId)
+                      : Camera();
+  if (camera.id.empty())
+    RTLOG_F(LS_ERROR) << "Not found camera, when deal with pub idc.";
+  camera.publishOptions = GetDefaultPublishOptions(camera.deviceOptions);
+  publishLocalCamera(static_cast<const Camera&>(camera));
+}
+
+bool VideoImp::BuildRemoveWebcamMsg(const Camera& camera, std::string& body) {
+  room_pdu::RemoveWebcamMsg message;
+  message.set_node_id(getSelfNodeId());
+  message.set_resource_id(camera.id);
+  body = room_pdu::SerializeBody(message);
+  return true;
+}
+
+void VideoImp::OnLocalCameraPlugin(vexo::nyx::Camera camera) {
+  ModuleCallLog::Record("VideoImp::OnLocalCameraPlugin " + camera.id);
+  if (Session())
+    SendAddWebcam(camera);
+  CallBack_onCameraStatusNotify(vexo::nyx::ds_ready, camera.id);
+  UpdateUserCameraStatus(getSelfUserId());
+}
+
+void VideoImp::OnLocalCameraPlugout(vexo::nyx::Camera camera) {
+  ModuleCallLog::Record("VideoImp::OnLocalCameraPlugout " + camera.id);
+  if (isCameraPublished(camera.id)) {
+    // The unpublication result reports the status.
+    UnpublishLocalCameraInternal(camera);
+  } else {
+    CallBack_onCameraStatusNotify(vexo::nyx::ds_none, camera.id);
+    UpdateUserCameraStatus(getSelfUserId());
+  }
+  // Announced from the work thread, after the unpublication was queued.
+  rtcbase::RtThread* worker = workThread();
+  if (!worker)
+    return;
+  m_invoker->InvokeAsync(worker, [this, camera] {
+    if (!Session())
+      return;
+    std::string body;
+    BuildRemoveWebcamMsg(camera, body);
+    SendData(room_pdu::REMOVE_WEBCAM_MSG, 0, getSelfNodeId(), 0, body);
+  });
+}
+
+// --- subscription
+// ------------------------------------------------------------
+
+int VideoImp::working_getremotecamera(const std::string& deviceId) {
+  int rv = isRoomWorking();
+  if (rv != 0)
+    return rv;
+  rv = InputStringArgValid(deviceId);
+  if (rv != 0)
+    return rv;
+  if (isSelfDevice(deviceId)) {
+    RTLOG_F(LS_INFO)
+        << "Not found camera device in remote camers list, it's my camera.";
+    return kNotFound;
+  }
+  const Camera camera =
+      m_cameraDeviceImp ? m_cameraDeviceImp->getCamera(deviceId) : Camera();
+  if (!camera.id.empty())
+    return Session() ? 0 : kPointerIsNull;
+  RTLOG_F(LS_ERROR) << "Not found  camera by deviceId =" << deviceId;
+  return kNotFound;
+}
+
+vexo::nyx::StreamType VideoImp::GetDefaultSubscibeStream(
+    const std::string& deviceId,
+    bool useGiven,
+    VideoQuality given) {
+  const Camera camera =
+      m_cameraDeviceImp ? m_cameraDeviceImp->getCamera(deviceId) : Camera();
+  if (!!camera.id.empty()) {
+    RTLOG_F(LS_ERROR) << "!cam.isValid()";
+    return vexo::nyx::stream_main;
+  }
+  int32_t wanted = given;
+  if (!useGiven)
+    wanted = EngineOption<int32_t>(vexo::nyx::eo_video_subscribe_quality, 1);
+  return camera.publishOptions.getPrioritySubscribeStream(
+      static_cast<VideoQuality>(wanted), useGiven);
+}
+
+int VideoImp::subscribeInternal(const std::string& deviceId,
+                                vexo::nyx::StreamType stream,
+                                VideoQuality quality) {
+  const Camera camera =
+      m_cameraDeviceImp ? m_cameraDeviceImp->getCamera(deviceId) : Camera();
+  const PublishVideoOptions& options = camera.publishOptions;
+  const bool sent = !camera.id.empty() &&
+                    ((stream == vexo::nyx::stream_main && options.hasMainStream()) ||
+                     (stream == vexo::nyx::stream_assist1 && options.hasAssist1()) ||
+                     (stream == vexo::nyx::stream_assist2 && options.hasAssist2()));
+  if (!sent)
+    stream = GetDefaultSubscibeStream(deviceId, false, vexo::nyx::quality_low);
+  const MediaId media = MediaOfDevice(deviceId);
+  Note(__func__, "stats time sub begin... deviceId=" + deviceId + ",stream=" +
+                     std::to_string(stream) + ",quality=" +
+                     std::to_string(quality));
+  m_subscribeRequestTime = CRtTimeValue::Time();
+  rtcbase::scoped_refptr<StreamSession> session = Session();
+  if (!session)
+    return kPointerIsNull;
+  return session->subscribeMedia(
+      media, stream, static_cast<VideoQuality>(toVideoLevel(quality)));
+}
+
+int VideoImp::subscribe(const std::string& deviceId) {
+  Note(__func__, "deviceId=" + deviceId);
+  const int rv = working_getremotecamera(deviceId);
+  if (rv != 0)
+    return Failed(__func__, rv);
+  const vexo::nyx::StreamType stream =
+      GetDefaultSubscibeStream(deviceId, false, vexo::nyx::quality_low);
+  return subscribeInternal(deviceId, stream, vexo::nyx::quality_high);
+}
+
+int VideoImp::subscribe(const std::string& deviceId,
+                        vexo::nyx::StreamType stream) {
+  Note(__func__, "deviceId=" + deviceId + ",stream=" + std::to_string(stream));
+  const int rv = working_getremotecamera(deviceId);
+  if (rv != 0)
+    return Failed(__func__, rv);
+  return subscribeInternal(deviceId, stream, vexo::nyx::quality_high);
+}
+
+int VideoImp::subscribe(const std::string& deviceId, VideoQuality quality) {
+  const int rv = working_getremotecamera(deviceId);
+  if (rv != 0)
+    return Failed(__func__, rv);
+  return subscribeInternal(deviceId, vexo::nyx::stream_main, quality);
+}
+
+int VideoImp::changeSubscribedVideoQuality(const std::string& deviceId,
+                                           VideoQuality quality) {
+  if (deviceId.empty())
+    return kIllegalArgument;
+  const int rv = isRoomWorking();
+  if (rv != 0)
+    return Failed(__func__, rv);
+  if (isSelfDevice(deviceId))
+    return 0;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
+  if (!session)
+    return kPointerIsNull;
+  RTLOG_F(LS_INFO) << "deviceId=" << deviceId << ",quality=" << quality;
+  return session->changeSubscribedVideoQuality(
+      MediaOfDevice(deviceId),
+      static_cast<VideoQuality>(toVideoLevel(quality)));
+}
+
+int VideoImp::unsubscribe(const std::string& deviceId) {
+  const int rv = InputStringArgValid(deviceId);
+  if (rv != 0)
+    return Failed(__func__, rv);
+  Note(__func__, "deviceId = " + deviceId);
+  rtcbase::scoped_refptr<StreamSession> session = Session();
+  if (!m_cameraDeviceImp)
+    return Refused(__func__, "m_cameraDevice is null.", kPointerIsNull);
+  if (m_cameraDeviceImp->getCamera(deviceId).id.empty())
+    return Refused(__func__, "Not found  camera device.", kNotFound);
+  if (!session)
+    return Refused(__func__, "m_streamSession is null.", kPointerIsNull);
+  return session->unsubscribeMedia(MediaOfDevice(deviceId));
+}
+
+// --- switching, muting and queries
+// -------------------------------------------------------
+
+namespace {
+
+// Each switch report takes the next number, process-wide.
+std::atomic<int32_t> g_switchCounter{0};
+
+const char* SwitchEvents(int32_t type) {
+  if (type == vexo::nyx::ct_front)
+    return "{\"camera_switch\":\"front\"}";
+  if (type == vexo::nyx::ct_back)
+    return "{\"camera_switch\":\"back\"}";
+  return "";
+}
+
+}  // namespace
+
+int VideoImp::switchLocalCamera(const std::string& fromId,
+                                const std::string& toId) {
+  int rv = isRoomWorking();
+  if (rv == 0)
+    rv = InputStringArgValid(fromId);
+  if (rv == 0)
+    rv = InputStringArgValid(toId);
+  if (rv != 0)
+    return Failed(__func__, rv);
+  RTLOG_F(LS_INFO) << "fromId =" << fromId << ", toID =" << toId;
+  if (fromId == toId) {
+    RTLOG_F(LS_WARNING) << "The fromId must be different from toId.";
+    return kIllegalArgument;
+  }
+  CameraDeviceImp* cameras = m_cameraDeviceImp;
+  const Camera from = cameras ? cameras->getCamera(fromId) : Camera();
+  const Camera to = cameras ? cameras->getCamera(toId) : Camera();
+  for (const Camera* camera : {&from, &to}) {
+    if (!!camera->id.empty()) {
+      RTLOG_F(LS_INFO) << "Not found camera by deviceId ="
+                       << (camera == &from ? fromId : toId);
+      return kNotFound;
+    }
+  }
+  rtcbase::scoped_refptr<StreamSession> session = Session();
+  if (!session)
+    return kPointerIsNull;
+  rv = session->switchLocalMedia(OwnMedia(fromId), OwnMedia(toId));
+  if (rv != 0)
+    return rv;
+  cameras->UpdateLocalCameraStatus(
+      fromId, static_cast<vexo::nyx::DeviceStatus>(to.status));
+  cameras->UpdateLocalCameraStatus(
+      toId, static_cast<vexo::nyx::DeviceStatus>(from.status));
+  cameras->setDefaultCamera(toId);
+  {
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    auto it = m_publishInfos.find(fromId);
+    PublishInfo moved = it == m_publishInfos.end() ? PublishInfo() : it->second;
+    if (it != m_publishInfos.end())
+      m_publishInfos.erase(it);
+    m_publishInfos[toId] = moved;
+  }
+  room_pdu::UserActionEventsReq report;
+  const int32_t id = ++g_switchCounter;
+  report.set_id(id);
+  report.set_room_id(m_room ? m_room->getRoomId() : std::string());
+  report.set_user_id(getSelfUserId());
+  report.set_events(SwitchEvents(to.type));
+  RTLOG_F(LS_INFO) << "switchevent1 eventstr =" << report.events()
+                   << ",type =" << to.type << ",id=" << id;
+  SendData(room_pdu::USER_ACTION_EVENTS_REQ, 0, getNodeId(getOwnerId(toId)), 0,
+           room_pdu::SerializeBody(report));
+  return 0;
+}
+
+int VideoImp::switchToLocalCamera(vexo::nyx::CameraType type) {
+  int rv = isRoomWorking();
+  if (rv != 0)
+    return Failed(__func__, rv);
+  CameraDeviceImp* cameras = m_cameraDeviceImp;
+  const std::string fromId =
+      cameras ? cameras->getDefaultCamera().id : std::string();
+  const std::string toId =
+      cameras ? cameras->getLocalCamera(type).id : std::string();
+  rv = InputStringArgValid(fromId);
+  if (rv == 0)
+    rv = InputStringArgValid(toId);
+  if (rv != 0)
+    return Failed(__func__, rv);
+  // The default moves only with a switch that took place (the camera
+  // device keeps the old one otherwise), whatever the mode.
+  return switchLocalCamera(fromId, toId);
+}
+
+vexo::nyx::CameraType VideoImp::getCurrentCameraType() {
+  if (isRoomWorking() != 0) {
+    RTLOG_F(LS_ERROR) << "(RT_FAILED(isRoomWorking()))";
+    return vexo::nyx::ct_unknow;
+  }
+  if (!m_cameraDeviceImp)
+    return vexo::nyx::ct_unknow;
+  return static_cast<vexo::nyx::CameraType>(
+      m_cameraDeviceImp->getDefaultCamera().type);
+}
+
+CameraCapability VideoImp::getRealCaptureCapability(
+    const std::string& deviceId) {
+  CameraCapability capability;
+  if (isRoomWorking() != 0)
+    return capability;
+  const Camera camera = m_cameraDeviceImp
+                            ? m_cameraDeviceImp->GetCameraInternal(deviceId)
+                            : Camera();
+  if (camera.id.empty()) {
+    RTLOG_F(LS_ERROR) << "Not found camera device. deviceId=" << deviceId;
+    return capability;
+  }
+  if (rtcbase::scoped_refptr<StreamSession> session = Session())
+    session->getCapturedCapability(MediaOfDevice(camera.id), capability);
+  return capability;
+}
+
+int VideoImp::updateCameraData(const std::string& deviceId,
+                               int level,
+                               const std::string& description) {
+  int rv = isRoomWorking();
+  if (rv != 0)
+    return Failed(__func__, rv);
+  if (InputStringArgValid(deviceId) != 0) {
+    RTLOG_F(LS_ERROR) << "(RT_FAILED(InputStringArgValid(deviceId)))";
+    return kIllegalArgument;
+  }
+  RTLOG_F(LS_INFO) << "deviceId=" << deviceId << ",level=" << level
+                   << ",description=" << description;
+  Camera camera = m_cameraDeviceImp
+                      ? m_cameraDeviceImp->GetCameraInternal(deviceId)
+                      : Camera();
+  if (camera.id.empty()) {
+    RTLOG_F(LS_ERROR) << "Not found camera device. deviceId=" << deviceId;
+    return kNotFound;
+  }
+  UpdateCameraDataInternal(camera, level, description);
+  return 0;
+}
+
+int VideoImp::MuteOwnCamera(const char* operation,
+                            const std::string& deviceId,
+                            bool mute) {
+  const int rv = InputStringArgValid(deviceId);
+  if (rv != 0)
+    return Failed(operation, rv);
+  RTLOG(LS_INFO) << kClass << operation << ": deviceId=" << deviceId;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
+  if (!session) {
+    RTLOG(LS_ERROR) << kClass << operation
+                    << ": video stream session is null. deviceId=" << deviceId;
+    return kWrongStatus;
+  }
+  return session->muteMedia(MediaOfDevice(deviceId), mute);
+}
+
+int VideoImp::muteLocalCamera(const std::string& deviceId) {
+  return MuteOwnCamera(__func__, deviceId, true);
+}
+
+int VideoImp::unmuteLocalCamera(const std::string& deviceId) {
+  return MuteOwnCamera(__func__, deviceId, false);
+}
+
+rtcbase::scoped_refptr<StreamSession> VideoImp::QuerySession(
+    const std::string& deviceId) {
+  if (isRoomWorking() != 0)
+    return nullptr;
+  if (InputStringArgValid(deviceId) != 0) {
+    RTLOG_F(LS_ERROR) << "(RT_FAILED(InputStringArgValid(fromId)))";
+    return nullptr;
+  }
+  return Session();
+}
+
+bool VideoImp::isCameraPublished(const std::string& deviceId) {
+  rtcbase::scoped_refptr<StreamSession> session = QuerySession(deviceId);
+  return session && session->isMediaPublished(MediaOfDevice(deviceId));
+}
+
+bool VideoImp::isCameraSubscribed(const std::string& deviceId) {
+  rtcbase::scoped_refptr<StreamSession> session = QuerySession(deviceId);
+  return session && session->isMediaSubscribed(MediaOfDevice(deviceId));
+}
+
+bool VideoImp::isCameraOngoing(const std::string& deviceId,
+                               const std::string& kind) const {
+  VideoImp* self = const_cast<VideoImp*>(this);
+  rtcbase::scoped_refptr<StreamSession> session = self->Session();
+  return session && session->isCameraOngoing(self->MediaOfDevice(deviceId), kind);
+}
+
+bool VideoImp::isCameraWait(const std::string& deviceId,
+                            const std::string& kind) const {
+  VideoImp* self = const_cast<VideoImp*>(this);
+  rtcbase::scoped_refptr<StreamSession> session = self->Session();
+  return session && session->isCameraWait(self->MediaOfDevice(deviceId), kind);
+}
+
+int VideoImp::getPublishedCameras(std::vector<Camera>& cameras) {
+  const int rv = isRoomWorking();
+  if (rv != 0)
+    return Failed(__func__, rv);
+  if (m_cameraDeviceImp)
+    m_cameraDeviceImp->GetPublishedCameras(cameras);
+  return 0;
+}
+
+int VideoImp::getSubscribedCameras(std::vector<Camera>& cameras) {
+  const int rv = isRoomWorking();
+  if (rv != 0)
+    return Failed(__func__, rv);
+  rtcbase::scoped_refptr<StreamSession> session = Session();
+  std::vector<MediaId> medias;
+  if (session)
+    session->getSubscribedMedias(medias, "video");
+  for (const MediaId& media : medias) {
+    const Camera camera =
+        m_cameraDeviceImp
+            ? m_cameraDeviceImp->getCamera(
+                  FullDeviceId(media.userId, media.deviceId))
+            : Camera();
+    if (!camera.id.empty())
+      cameras.push_back(camera);
+  }
+  return 0;
+}
+
+// --- commands to another participant's camera
+// -------------------------------------------------------
+
+int VideoImp::SendCameraCommand(const std::string& deviceId, int opt) {
+  const std::string owner = getOwnerId(deviceId);
+  const int32_t ownerNode = getNodeId(owner);
+  DeviceIdCompatibilityManager* ids = getDeviceIdCompatibilityManager();
+  room_pdu::ResourceIndiction command;
+  command.set_resource_id(ids ? ids->toCompatibleId(owner, deviceId)
+                              : deviceId);
+  command.set_opt(static_cast<room_pdu::ResourceOpt>(opt));
+  command.set_owner_id(ownerNode);
+  command.set_operator_id(getSelfNodeId());
+  return SendData(room_pdu::VIDEO_INDICTION, 0, getSelfNodeId(), ownerNode,
+                  room_pdu::SerializeBody(command));
+}
+
+int VideoImp::Refused(const char* operation, const std::string& text, int code) {
+  RTLOG(LS_ERROR) << kClass << operation << ": " << text;
+  Action(operation, text, 3);
+  return code;
+}
+
+int VideoImp::remotecmdPublishCamera(const Camera& camera) {
+  int rv = isRoomWorking();
+  if (rv == 0)
+    rv = InputDeviceArgValid(camera);
+  if (rv != 0)
+    return Failed(__func__, rv);
+  if (!m_cameraDeviceImp || m_cameraDeviceImp->getCamera(camera.id).id.empty())
+    return Refused(__func__, "Not found camera device.deviceId=" + camera.id,
+                   kNotFound);
+  Note(__func__, "camera" + toString(camera));
+  return SendCameraCommand(camera.id, room_pdu::pub);
+}
+
+int VideoImp::remotecmdUnpublishCamera(const std::string& deviceId) {
+  int rv = isRoomWorking();
+  if (rv == 0)
+    rv = InputStringArgValid(deviceId);
+  if (rv != 0)
+    return Failed(__func__, rv);
+  if (!m_cameraDeviceImp || m_cameraDeviceImp->getCamera(deviceId).id.empty())
+    return Refused(__func__, "Not found camera device.deviceId=" + deviceId,
+                   kNotFound);
+  if (!Session())
+    return Refused(__func__, "streamSession is null.deviceId=" + deviceId,
+                   kWrongStatus);
+  Note(__func__, "deviceId =" + deviceId);
+  return SendCameraCommand(deviceId, room_pdu::unpub);
+}
+
+// --- quality requests of the room
+// ---------------------------------------------------------
+
+void VideoImp::QueueModifyResourceReq(const std::string& body) {
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  m_lastResourceReq = body;
+  RTLOG_F(LS_INFO) << "Delay Do HandleModifyResourceReq";
+  if (m_delayHandleTime != 0)
+    return;  // The scheduled handling takes this latest body.
+  rtcbase::RtThread* worker = workThread();
+  if (!worker)
+    return;
+  // 0 means none is pending, so a clock reading of 0 is taken as 1.
+  m_delayHandleTime = std::max<uint32_t>(CRtTimeValue::Time(), 1);
+  const uint32_t generation = m_resourceReqGeneration;
+  m_invoker->InvokeAsyncDelay(kModifyResourceDelayMs, worker,
+                              [this, generation] {
+                                DelayDoHandleModifyResourceReq(generation);
+                              });
+}
+
+void VideoImp::DelayDoHandleModifyResourceReq(uint32_t generation) {
+  std::string body;
+  {
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    // A listener set meanwhile dropped the request this was scheduled for.
+    if (generation != m_resourceReqGeneration)
+      return;
+    m_delayHandleTime = 0;
+    body.swap(m_lastResourceReq);
+  }
+  if (body.empty()) {
+    RTLOG_F(LS_WARNING) << "m_lastResourceReq is empty.";
+    return;
+  }
+  HandleModifyResourceReq(body);
+}
+
+namespace {
+
+std::string CapabilityText(const CameraCapability& cap) {
+  char text[64];
+  snprintf(text, sizeof(text), "[ %d * %d, %d]", cap.width, cap.height,
+           cap.maxFPS);
+  return text;
+}
+
+}  // namespace
+
+VideoImp::PublishInfo VideoImp::DeriveQuality(const PublishInfo& record,
+                                              VideoQuality quality) {
+  PublishInfo out = record;
+  if (quality == vexo::nyx::quality_high)
+    return out;
+  const int divisor = quality == vexo::nyx::quality_low ? 4 : 2;
+  const int rateDivisor = quality == vexo::nyx::quality_low ? 8 : 3;
+  CameraCapability smaller = record.capability;
+  smaller.width = record.capability.width / divisor;
+  smaller.height = record.capability.height / divisor;
+  out.capability = vexo::nyx::getBestCapabilityInSupported(smaller, true);
+  out.minBitrateBps = record.minBitrateBps / rateDivisor;
+  out.maxBitrateBps = record.maxBitrateBps / rateDivisor;
+  out.capability.maxFPS = static_cast<int32_t>(record.capability.maxFPS * 0.8);
+  out.quality = quality;
+  return out;
+}
+
+int VideoImp::ComputeQualityCapability(const std::string& deviceId,
+                                       VideoQuality quality,
+                                       PublishInfo& out) {
+  // A camera without a record is not given one here: an empty record
+  // would later stand for a published camera in the substitution of
+  // HandleModifyResourceReq.
+  PublishInfo record;
+  if (!GetPublishInfo(deviceId, record) || record.capability.width == 0 ||
+      record.capability.height == 0)
+    return kWrongStatus;
+  if (record.quality == quality)
+    return kAlreadyAtQuality;
+  out = DeriveQuality(record, quality);
+  return 0;
+}
+
+void VideoImp::HandleModifyResourceReq(const std::string& body) {
+  if (!m_userManager || m_userManager->getParticipantsCount() < 1) {
+    RTLOG_F(LS_WARNING) << "only one user in room. do not modify.";
+    return;
+  }
+  room_pdu::ModifyResourceReq request;
+  request.ParsePartialFromString(body);
+  std::string deviceId = request.info().resource_id();
+  const int level = request.video_level();
+  int result = 0;
+  rtcbase::scoped_refptr<StreamSession> session = Session();
+  CameraDeviceImp* cameras = m_cameraDeviceImp;
+  if (!session || !cameras)
+    result = kWrongStatus;
+  else if (deviceId.empty() || cameras->getCamera(deviceId).id.empty())
+    result = kIllegalArgument;
+  if (result == 0 && m_isfrontback)
+    deviceId = cameras->getDefaultCamera().id;
+  if (!isCameraPublished(deviceId)) {
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    if (!m_publishInfos.empty())
+      deviceId = m_publishInfos.begin()->first;
+  }
+  const std::string ids = ",id = " + request.id() + ", deviceId = " +
+                          deviceId + ", level = " + std::to_string(level);
+  if (result != 0) {
+    Note(__func__, " ret=" + std::to_string(result) + ids);
+  } else {
+    const VideoQuality quality = toVideoQuality(level);
+    PublishInfo target;
+    const int computed = ComputeQualityCapability(deviceId, quality, target);
+    if (computed == kAlreadyAtQuality) {
+      Note(__func__, "now is the requ quality. id=" + request.id() +
+                         ", deviceId = " + deviceId +
+                         ", level = " + std::to_string(level));
+    } else if (computed != 0) {
+      result = kWrongStatus;
+      PublishInfo stored;
+      GetPublishInfo(deviceId, stored);
+      Note(__func__, "no suitable cap. id=" + request.id() + ", deviceId = " +
+                         deviceId + ", level = " + std::to_string(level) +
+                         ", " + CapabilityText(stored.capability) +
+                         ",capture:" + CapabilityText(target.capability));
+    } else {
+      const MediaId media = OwnMedia(deviceId);
+      session->setVideoBitrate(media, target.minBitrateBps,
+                               target.maxBitrateBps, false);
+      result = session->changeVideoQuality(media, vexo::nyx::stream_main,
+                                           target.capability, false);
+      PublishInfo stored = target;
+      {
+        std::lock_guard<std::recursive_mutex> lock(*m_lock);
+        auto it = m_publishInfos.find(deviceId);
+        if (it != m_publishInfos.end()) {
+          if (result == 0)
+            it->second.quality = quality;
+          stored = it->second;
+        }
+      }
+      if (result != 0) {
+        // The stream stays at its step: so do its bit rates.
+        const PublishInfo current = DeriveQuality(stored, stored.quality);
+        session->setVideoBitrate(media, current.minBitrateBps,
+                                 current.maxBitrateBps, false);
+      }
+      Note(__func__, "id=" + request.id() + ", deviceId = " + deviceId +
+                         ", level = " + std::to_string(level) +
+                         ",ret=" + std::to_string(result) + ", " +
+                         CapabilityText(target.capability) + ",bps:" +
+                         std::to_string(target.minBitrateBps) + "--" +
+                         std::to_string(target.maxBitrateBps));
+    }
+  }
+  room_pdu::ModifyResourceRep reply;
+  reply.set_id(request.id());
+  reply.set_result(result);
+  SendData(room_pdu::MODIFY_RESOURCE_REP, 0, getSelfNodeId(), 0,
+           room_pdu::SerializeBody(reply));
 }
 
 }  // namespace rtcimp

@@ -17,11 +17,16 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "nyx/nyx_video.h"
 #include "src/nyxbase/peerconnection/connectionsinks.h"
 #include "src/nyxbase/peerconnection/streamsession.h"
 #include "src/room/roommoduleinternal.h"
+
+namespace room_pdu {
+class Webcam;
+}
 
 namespace rtcimp {
 
@@ -69,6 +74,35 @@ class VideoImp : public RoomModuleInternal<vexo::nyx::IMVideo>,
   int publishLocalCamera() override;
   int unpublishLocalCamera(const std::string& deviceId) override;
   int unpublishLocalCamera() override;
+  int switchLocalCamera(const std::string& fromId,
+                        const std::string& toId) override;
+  int switchToLocalCamera(vexo::nyx::CameraType type) override;
+  vexo::nyx::CameraType getCurrentCameraType() override;
+  vexo::nyx::CameraCapability getRealCaptureCapability(
+      const std::string& deviceId) override;
+  int updateCameraData(const std::string& deviceId,
+                       int level,
+                       const std::string& description) override;
+  int muteLocalCamera(const std::string& deviceId) override;
+  int unmuteLocalCamera(const std::string& deviceId) override;
+  int subscribe(const std::string& deviceId,
+                vexo::nyx::VideoQuality quality) override;
+  int subscribe(const std::string& deviceId,
+                vexo::nyx::StreamType stream) override;
+  int subscribe(const std::string& deviceId) override;
+  int changeSubscribedVideoQuality(const std::string& deviceId,
+                                   vexo::nyx::VideoQuality quality) override;
+  int unsubscribe(const std::string& deviceId) override;
+  int getPublishedCameras(std::vector<vexo::nyx::Camera>& cameras) override;
+  bool isCameraPublished(const std::string& deviceId) override;
+  int getSubscribedCameras(std::vector<vexo::nyx::Camera>& cameras) override;
+  bool isCameraSubscribed(const std::string& deviceId) override;
+  int remotecmdPublishCamera(const vexo::nyx::Camera& camera) override;
+  int remotecmdUnpublishCamera(const std::string& deviceId) override;
+  bool isCameraOngoing(const std::string& deviceId,
+                       const std::string& kind) const override;
+  bool isCameraWait(const std::string& deviceId,
+                    const std::string& kind) const override;
   int attachRender(const std::string& deviceId,
                    vexo::nyx::IVideoRender* render) override;
   int detachRender(vexo::nyx::IVideoRender* render) override;
@@ -117,8 +151,9 @@ class VideoImp : public RoomModuleInternal<vexo::nyx::IMVideo>,
                     int srcNodeId,
                     int dstNodeId,
                     const std::string& body) override;
-  // The camera device's hot-plug hand-overs of a local camera. So far they
-  // are only recorded. On the device manager's thread.
+  // The camera device's hot-plug hand-overs of a local camera: announced
+  // to the room, a published one unpublished first. On the device
+  // manager's thread.
   void OnLocalCameraPlugin(vexo::nyx::Camera camera);
   void OnLocalCameraPlugout(vexo::nyx::Camera camera);
   // Takes |streamSession| (null included) in place of the one held and
@@ -157,6 +192,39 @@ class VideoImp : public RoomModuleInternal<vexo::nyx::IMVideo>,
   // 0 when every stream of |options| has a supported capability, else 1028.
   int IsCameraHDQualitiySupport(const vexo::nyx::PublishVideoOptions& options);
   bool BuildAddWebcamMsg(const vexo::nyx::Camera& camera, std::string& body);
+  bool BuildRemoveWebcamMsg(const vexo::nyx::Camera& camera,
+                            std::string& body);
+
+  // The pre-check of a subscription: the room works, the id names another
+  // participant's known camera and a stream session is held.
+  int working_getremotecamera(const std::string& deviceId);
+  // The stream to receive of a remote camera: hardware-decoded H.264
+  // first, else the last software stream good enough for the wanted
+  // quality (engine option 4 unless |useGiven|), else the main stream.
+  vexo::nyx::StreamType GetDefaultSubscibeStream(
+      const std::string& deviceId,
+      bool useGiven,
+      vexo::nyx::VideoQuality given);
+  int subscribeInternal(const std::string& deviceId,
+                        vexo::nyx::StreamType stream,
+                        vexo::nyx::VideoQuality quality);
+
+  // The quality requests of the room (MODIFY_RESOURCE_REQ): the last of
+  // those arriving within a second is applied a second after the first,
+  // on the work thread.
+  void DelayDoHandleModifyResourceReq(uint32_t generation);
+  void HandleModifyResourceReq(const std::string& body);
+  // What the camera is sent with at quality step |quality| (4, 2 or 1),
+  // derived from what it was published with. 0; 1003 when it is at that
+  // step already (|out| untouched); 1015 without a publication record.
+  int ComputeQualityCapability(const std::string& deviceId,
+                               vexo::nyx::VideoQuality quality,
+                               PublishInfo& out);
+  // |record| scaled to |quality|: a quarter or half of the size (the
+  // nearest supported format of the same ratio), an eighth or a third of
+  // the bit rates, 80 % of the frame rate; |record| itself for step 4.
+  static PublishInfo DeriveQuality(const PublishInfo& record,
+                                   vexo::nyx::VideoQuality quality);
 
   // The stream session's key of any camera of the room: its owner and its
   // id in the form the owner announced it.
@@ -235,6 +303,30 @@ class VideoImp : public RoomModuleInternal<vexo::nyx::IMVideo>,
   MediaId OwnMedia(const std::string& deviceId);
   // Announces a newly added own camera to the room.
   void SendAddWebcam(const vexo::nyx::Camera& camera);
+  // The room's camera messages.
+  void HandleAddCamera(const std::string& body, int srcNodeId);
+  void HandleDeleteCamera(const std::string& body, int srcNodeId);
+  void HandleUpdateCamera(const std::string& body, int srcNodeId);
+  void HandleVideoIndiction(const std::string& body, int srcNodeId);
+  void HandlePubResourceIdc(const std::string& resourceId);
+  // The record of a camera another participant announced.
+  vexo::nyx::Camera RemoteCameraRecord(const std::string& fullId,
+                                       const room_pdu::Webcam& webcam);
+  // A camera message about |nodeId|'s cameras is taken from the server or
+  // from that participant only.
+  bool FromOwner(const char* operation, int nodeId, int srcNodeId);
+  // Queues the MODIFY_RESOURCE_REQ body for its delayed handling.
+  void QueueModifyResourceReq(const std::string& body);
+  // A VIDEO_INDICTION with |opt| for |deviceId| to the camera's owner.
+  int SendCameraCommand(const std::string& deviceId, int opt);
+  int MuteOwnCamera(const char* operation,
+                    const std::string& deviceId,
+                    bool mute);
+  // The session of a query's entry checks; null when one fails.
+  rtcbase::scoped_refptr<StreamSession> QuerySession(
+      const std::string& deviceId);
+  // Logs |text| as an error and a level-3 action record; |code|.
+  int Refused(const char* operation, const std::string& text, int code);
   void HoldStreamSession(rtcbase::scoped_refptr<StreamSession> streamSession);
   void DropStreamSession();
   // A reference to the session held; null when none.
@@ -247,8 +339,11 @@ class VideoImp : public RoomModuleInternal<vexo::nyx::IMVideo>,
   std::atomic<uint32_t> m_publishRequestTime{0};
   std::atomic<uint32_t> m_subscribeRequestTime{0};  // Taken by subscribe.
   std::map<std::string, PublishInfo> m_publishInfos;
-  std::string m_lastResourceReq;
-  uint32_t m_delayHandleTime = 0;
+  std::string m_lastResourceReq;  // Module lock.
+  uint32_t m_delayHandleTime = 0;  // Module lock.
+  // Module lock. Moved by setListener, so that a delayed handling
+  // scheduled before does not take over a request that came after.
+  uint32_t m_resourceReqGeneration = 0;
 };
 
 }  // namespace rtcimp

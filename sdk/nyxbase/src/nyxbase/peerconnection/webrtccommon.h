@@ -91,6 +91,9 @@ NYXBASE_API webrtc::VideoDecoder* Base_CreateVideoDecoder(
     webrtc::VideoCodecType type,
     bool use_external);
 NYXBASE_API bool IsCodecHWSupported(vexo::nyx::VideoCodec codec);
+// As a decoder factory reporting hardware H.264 sets it; for tests of the
+// stream choices that depend on it.
+NYXBASE_API void SetH264HardwareSupportedForTesting(bool supported);
 
 // These create the factory first when there is none; null without one.
 NYXBASE_API cricket::DeviceManagerInterface* GetDeviceManager();

@@ -262,6 +262,10 @@ bool IsCodecHWSupported(vexo::nyx::VideoCodec codec) {
   return codec == vexo::nyx::codec_h264 && g_h264_hwsupported.load();
 }
 
+void SetH264HardwareSupportedForTesting(bool supported) {
+  g_h264_hwsupported = supported;
+}
+
 cricket::DeviceManagerInterface* GetDeviceManager() {
   std::lock_guard<std::recursive_mutex> lock(FactoryLock());
   GetPeerConnectionFactory();

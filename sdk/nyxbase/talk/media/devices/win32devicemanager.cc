@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "nyx_os/audio_system.h"
+#include "talk/media/devices/virtualcamerapattern.h"
 #include "talk/media/devices/win32devicewatcher.h"
 #include "webrtc/modules/audio_device/include/audio_device_defines.h"
 #include "webrtc/base/logging.h"
@@ -59,6 +60,8 @@ Win32DeviceManager::~Win32DeviceManager() {
 bool Win32DeviceManager::Init() {
   if (initialized())
     return true;
+  // The virtual camera of NYX_VIRTUAL_AV shows the SDK's test pattern.
+  InstallVirtualCameraPattern();
   if (!watcher() || !watcher()->Start())
     return false;
   set_initialized(true);
