@@ -25,21 +25,6 @@ namespace {
 
 constexpr int kLimitMs = 10000;
 
-// The media server program of this build, beside this program's folder.
-std::string MediaServerProgram() {
-  char exe[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  std::string dir = n > 0 ? std::string(exe, n) : std::string();
-  while (dir.find('/') != std::string::npos) {
-    dir.erase(dir.find_last_of('/'));
-    const std::string candidate =
-        dir + "/tests/fixtures/media_server/media_server";
-    if (access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-  }
-  return std::string();
-}
-
 using testing::Field;
 
 // The server's events: the media server's "info" words and every control
@@ -99,7 +84,7 @@ room_pdu::RoomResourceInfo Camera(int owner) {
 TEST(RoomMediaServerTest, AFreeRoomGoesThroughTheMediaServer) {
   const char* dir = getenv("NYX_FIXTURES_DIR");
   ASSERT_NE(nullptr, dir) << "NYX_FIXTURES_DIR names tests/fixtures";
-  const std::string program = MediaServerProgram();
+  const std::string program = testing::MediaServerProgram();
   ASSERT_FALSE(program.empty()) << "the media_server program is not built";
   const std::string fixtures = dir;
   rtcbase::testing::FixtureProcess server;

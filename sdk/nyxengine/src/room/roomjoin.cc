@@ -603,6 +603,19 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
   joinComplete(0);
   if (m_whiteboard)
     m_whiteboard->DistributWhiteInfo();
+  // The room learns the own cameras anew with every join.
+  VideoImp* video = existingVideo();
+  CameraDeviceImp* cameras = video ? video->cameraDeviceImp() : nullptr;
+  if (main && cameras) {
+    RTLOG_F(LS_INFO) << "Update Camera to server.";
+    std::vector<vexo::nyx::Camera> local;
+    cameras->GetLocalCamerasIntenal(local);
+    for (const vexo::nyx::Camera& camera : local) {
+      std::string body;
+      video->BuildAddWebcamMsg(camera, body);
+      SendData(room_pdu::ADD_WEBCAM_MSG, body);
+    }
+  }
   if (m_audioDevices && main && m_audio) {
     RTLOG_F(LS_INFO) << "Update Microphone to server.";
     // Without a microphone there is nothing to announce: an empty id would

@@ -211,6 +211,26 @@ TEST_F(VideoTest, PreviewsFollowThePublicationAndKeepTheOptions) {
   EXPECT_FALSE(video()->isLocalCameraInPreview(front));
 }
 
+TEST_F(VideoTest, TheJoinAnnouncesEveryLocalCamera) {
+  Joined();
+  const std::vector<room_pdu::Packet> sent = SentByTheJoin();
+  ASSERT_EQ(2u, sent.size());
+  const std::string names[] = {"Front", "Back"};
+  for (size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(room_pdu::ADD_WEBCAM_MSG, sent[i].type());
+    EXPECT_EQ(0, sent[i].dst());
+    room_pdu::AddWebcamMsg message;
+    ASSERT_TRUE(message.ParseFromString(sent[i].body()));
+    EXPECT_EQ(room_->getUserManagerImp()->getSelfNodeId(), message.node_id());
+    EXPECT_NE(0, message.node_id());
+    EXPECT_EQ(sent[i].src(), message.node_id());
+    EXPECT_EQ(IdOf(names[i]), message.webcam().id());
+    EXPECT_EQ(names[i], message.webcam().name());
+    EXPECT_EQ(room_pdu::init, message.webcam().status());
+    EXPECT_EQ(room_pdu::Video, message.webcam().type());
+  }
+}
+
 TEST_F(VideoTest, AnApplicationFedCameraIsAddedAndAnnouncedOnce) {
   Joined();
   FormatOnlyCapturer capturer(vexo::nyx::FOURCC_I420);

@@ -9,7 +9,9 @@
 //   ASSERT_TRUE(StartSignalServer(&server, &port));
 //   NYXEngineImp* engine = StartRoomEngine(&listener, port, "room-data");
 
+#include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -27,6 +29,22 @@ inline std::string Field(const std::string& line, const std::string& key) {
   std::smatch m;
   const std::regex re("\"" + key + "\": (-?[0-9]+)");
   return std::regex_search(line, m, re) ? m[1].str() : std::string();
+}
+
+// The test media server program of this build (a free room's media go
+// through it), in a folder above this program's; empty when not built.
+inline std::string MediaServerProgram() {
+  char exe[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+  std::string dir = n > 0 ? std::string(exe, n) : std::string();
+  while (dir.find('/') != std::string::npos) {
+    dir.erase(dir.find_last_of('/'));
+    const std::string candidate =
+        dir + "/tests/fixtures/media_server/media_server";
+    if (access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return std::string();
 }
 
 // Starts the server and reads the port it listens on; false when

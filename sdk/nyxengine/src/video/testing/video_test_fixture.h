@@ -460,6 +460,8 @@ class VideoTest : public DeviceProxyScope, public RoomFixture {
     OpenMainChannel();
     Reply(ReplyBody(0, room_pdu::p2pfree));
     ASSERT_TRUE(PumpUntilEvents(1));
+    SyncWorker();
+    joinSent_ = main()->Sent().size();
     video()->SetStreamSession(session_.get());
     ASSERT_EQ(video(), session_->sink());
   }
@@ -475,15 +477,28 @@ class VideoTest : public DeviceProxyScope, public RoomFixture {
   // The types of the room messages the main session sent since the join.
   std::vector<int> SentTypes() {
     std::vector<int> types;
-    for (const std::string& packet : main()->Sent()) {
+    const std::vector<std::string> sent = main()->Sent();
+    for (size_t i = joinSent_; i < sent.size(); ++i) {
       room_pdu::Packet parsed;
-      if (room_pdu::ParseEnvelope(packet.data(), packet.size(), &parsed) &&
-          parsed.type() != room_pdu::INVITE_ROOM_REQ1)
+      if (room_pdu::ParseEnvelope(sent[i].data(), sent[i].size(), &parsed))
         types.push_back(parsed.type());
     }
     return types;
   }
+  // The room messages sent during the join, after the join request.
+  std::vector<room_pdu::Packet> SentByTheJoin() {
+    std::vector<room_pdu::Packet> packets;
+    const std::vector<std::string> sent = main()->Sent();
+    for (size_t i = 0; i < joinSent_ && i < sent.size(); ++i) {
+      room_pdu::Packet parsed;
+      if (room_pdu::ParseEnvelope(sent[i].data(), sent[i].size(), &parsed) &&
+          parsed.type() != room_pdu::INVITE_ROOM_REQ1)
+        packets.push_back(parsed);
+    }
+    return packets;
+  }
 
+  size_t joinSent_ = 0;  // what the main session sent by the join's end
   rtcbase::scoped_refptr<ScriptedVideoSession> session_{
       new rtcbase::RefCountedObject<ScriptedVideoSession>()};
 };
