@@ -8,13 +8,14 @@
 
 #include "nyx/nyx_common.h"
 #include "nyx/nyx_types.h"
+#include "nyx_export.h"
 #include "src/nyxbase/annotation/annotationtypes.h"
 
 namespace rtcimp {
 
 class ToolRenderer;
 
-class NYXContext {
+class NYXBASE_API NYXContext {
  public:
   NYXContext();
   virtual ~NYXContext() {}
