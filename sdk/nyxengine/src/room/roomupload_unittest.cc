@@ -62,13 +62,20 @@ std::vector<statistic_log_pdu::StatisticLogInfo> OwnLogEntries(
   return own;
 }
 
-// How many of |records| carry an entry of this test.
-size_t OwnLogRecords(const Lines& records) {
+// How many of |records| carry an entry whose text is |text|: the modules
+// of a joined room record their own lines at their own pace.
+size_t RecordsWithEntry(const Lines& records, const std::string& text) {
   size_t n = 0;
   for (const std::string& r : records) {
     statistic_log_pdu::StatisticLogDataInfo record;
-    if (record.ParseFromString(r) && !OwnLogEntries(record).empty())
-      ++n;
+    if (!record.ParseFromString(r))
+      continue;
+    for (const auto& entry : record.log_infos()) {
+      if (entry.log_content() == text) {
+        ++n;
+        break;
+      }
+    }
   }
   return n;
 }
@@ -231,22 +238,26 @@ TEST_F(RoomUploadTest, LogLevelsDecideWhatIsUploaded) {
       MediaConnected();
       UploadState(SignalChannel::SS_CONNECTED);
     }
-    const size_t before = OwnLogRecords(Uploads(Sent(), 3));
+    const size_t before = RecordsWithEntry(Uploads(Sent(), 3), "level case");
     room_->createLogPduMsg("level case", c.level, 1000);
     const Lines after = Uploads(Sent(), 3);
-    ASSERT_EQ(before + (c.sent ? 1 : 0), OwnLogRecords(after))
+    ASSERT_EQ(before + (c.sent ? 1 : 0), RecordsWithEntry(after, "level case"))
         << "log_level \"" << c.logLevel << "\" level " << c.level;
     if (!c.sent)
       continue;
     statistic_log_pdu::StatisticLogDataInfo record;
     for (auto r = after.rbegin(); r != after.rend(); ++r) {
       ASSERT_TRUE(record.ParseFromString(*r));
-      if (!OwnLogEntries(record).empty())
+      if (RecordsWithEntry({*r}, "level case"))
         break;
     }
-    ASSERT_EQ(1, record.log_infos_size());
-    EXPECT_EQ(1000000, record.log_infos(0).timestamp());
-    EXPECT_EQ(c.level, record.log_infos(0).log_level());
+    int index = 0;
+    while (index < record.log_infos_size() &&
+           record.log_infos(index).log_content() != "level case")
+      ++index;
+    ASSERT_LT(index, record.log_infos_size());
+    EXPECT_EQ(1000000, record.log_infos(index).timestamp());
+    EXPECT_EQ(c.level, record.log_infos(index).log_level());
     EXPECT_EQ("log-app", record.app_id());
     EXPECT_EQ("log-trace", record.trace_id());
     EXPECT_EQ(statistic_log_pdu::win_pc, record.client_type());

@@ -5,10 +5,13 @@
 namespace rtcbase {
 namespace testing {
 
-class SdkLogCapture::Imp : public rtc::LogCapture {
+// The capture itself is the most derived object, so that it leaves the log
+// streams before its type changes under a line being delivered.
+class SdkLogCapture::Imp {
  public:
   explicit Imp(LoggingSeverity min_sev)
-      : rtc::LogCapture(static_cast<rtc::LoggingSeverity>(min_sev)) {}
+      : capture(static_cast<rtc::LoggingSeverity>(min_sev)) {}
+  rtc::LogCapture capture;
 };
 
 SdkLogCapture::SdkLogCapture(LoggingSeverity min_sev)
@@ -19,27 +22,27 @@ SdkLogCapture::~SdkLogCapture() {
 }
 
 std::vector<std::string> SdkLogCapture::Messages() const {
-  return imp_->Messages();
+  return imp_->capture.Messages();
 }
 
 std::vector<std::string> SdkLogCapture::Lines() const {
-  return imp_->Lines();
+  return imp_->capture.Lines();
 }
 
 std::string SdkLogCapture::Text() const {
-  return imp_->Text();
+  return imp_->capture.Text();
 }
 
 bool SdkLogCapture::Contains(const std::string& needle) const {
-  return imp_->Contains(needle);
+  return imp_->capture.Contains(needle);
 }
 
 size_t SdkLogCapture::Count(const std::string& needle) const {
-  return imp_->Count(needle);
+  return imp_->capture.Count(needle);
 }
 
 void SdkLogCapture::Clear() {
-  imp_->Clear();
+  imp_->capture.Clear();
 }
 
 }  // namespace testing
