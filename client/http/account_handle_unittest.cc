@@ -593,7 +593,7 @@ TEST(AddressBookThreadsTest, LookupsRunWhileRepliesAreRead) {
         {"departsInfo", QJsonArray{QJsonObject{{"departId", "1"}, {"parentDepartId", "0"}},
                                    QJsonObject{{"departId", "2"}, {"parentDepartId", "1"}}}},
         {"usersInfo", users}};
-    QMetaObject::invokeMethod(&handle, [&handle] {
+    runOnThread(&h.thread, [&handle] {
       handle.http_get_AddressBook_request("u1", "", "https://acc");
     });
     ASSERT_TRUE(waitFor([&] { return service.count() > answered; }));
