@@ -383,15 +383,11 @@ class AudioTwoProcessTest : public ::testing::Test {
 
 TEST_F(AudioTwoProcessTest,
        TheFedToneIsHeardAndOnlyTheHostClosesTheMicrophone) {
-  // A joiner's stream session listens on the channel only once the join
-  // reply is handled: what the room and the peers send right behind the
-  // reply (the user list, an offer) can pass it by, and the joiner would
-  // then place nobody's media. The server holds it back a while.
   ASSERT_TRUE(server_.StartServer(
       std::string("{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\", "
                   "\"roles\": {\"u3\": 1}, \"room_token\": \"") +
       kRoomToken + "\", \"ice_pwd\": \"" + kIcePassword +
-      "\", \"join_settle_ms\": " + std::to_string(ChildLimitMs(500)) + "}"))
+      "\"}"))
       << "NYX_FIXTURES_DIR names tests/fixtures";
   engine_ =
       testing::StartRoomEngine(&engineListener_, server_.port(), "room-audio");

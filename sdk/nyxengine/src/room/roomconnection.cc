@@ -208,6 +208,7 @@ void RoomImp::CheckingStreamSessionState() {
   if (m_streamSession) {
     m_streamSession->closeConnect();
     m_streamSession->uninitlize();
+    m_streamChannel = nullptr;
   }
   if (m_clientState != cs_joining &&
       m_connectionState != vexo::nyx::cs_connection_failed) {

@@ -343,6 +343,7 @@ void RoomImp::UnInitAllModules() {
     m_streamSession->closeConnect();
     m_streamSession->uninitlize();
     m_streamSession = nullptr;
+    m_streamChannel = nullptr;
   }
   m_streamSessionManager = nullptr;
   if (m_localRecord)
@@ -486,9 +487,31 @@ void RoomImp::OnReceive(rtcbase::SignalChannel* channel,
   // callback, under its own locks, and handlers send on it: the record is
   // handled right after, in arrival order with the others.
   std::string record(data, len > 0 ? static_cast<size_t>(len) : 0);
-  m_invoker->InvokeAsync(workThread(), [this, channel, record] {
+  const bool streamHeard = StreamSessionListensOn(channel);
+  m_invoker->InvokeAsync(workThread(), [this, channel, record, streamHeard] {
+    const bool streamListens = StreamSessionListensOn(channel);
     HandleRecord(channel, record.data(), static_cast<int>(record.size()));
+    // Read before the stream session listened, handled after a join reply
+    // ahead of it made it listen: the server's user list, the peers' offers
+    // and candidates that follow the reply reach the session all the same,
+    // in their order.
+    if (!streamHeard && streamListens && m_clientState != cs_leave &&
+        StreamSessionListensOn(channel))
+      m_streamSession->receiveEarlyRecord(channel, record);
   });
+}
+
+void RoomImp::AttachStreamSession(rtcbase::SignalChannel* channel) {
+  if (!m_streamSession)
+    return;
+  m_streamSession->setSignalChannel(channel);
+  m_streamChannel = channel;
+  m_streamListener = m_streamSession.get();
+}
+
+bool RoomImp::StreamSessionListensOn(rtcbase::SignalChannel* channel) const {
+  return channel && m_streamSession && m_streamChannel == channel &&
+         m_streamListener == m_streamSession.get();
 }
 
 void RoomImp::HandleRecord(rtcbase::SignalChannel* channel,

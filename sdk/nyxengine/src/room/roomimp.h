@@ -234,6 +234,10 @@ class RoomImp : public vexo::nyx::IRoom,
   // One record, on the worker: the statistics or log channel's, or a room
   // message routed by its type.
   void HandleRecord(rtcbase::SignalChannel* channel, const char* data, int len);
+  // Gives the stream session |channel| to listen on and notes it; on the
+  // worker. StreamSessionListensOn answers from that note.
+  void AttachStreamSession(rtcbase::SignalChannel* channel);
+  bool StreamSessionListensOn(rtcbase::SignalChannel* channel) const;
 
   // State changes of the statistics and the log channel.
   virtual void OnStateChangeUdp(rtcbase::SignalChannel* channel,
@@ -464,6 +468,10 @@ class RoomImp : public vexo::nyx::IRoom,
   rtcbase::scoped_refptr<SignalSession> m_signalSessionLogUdp;
   rtcbase::scoped_refptr<StreamSession> m_streamSession;
   rtcbase::scoped_refptr<StreamSessionManager> m_streamSessionManager;
+  // The channel a stream session listens on and that session (compared
+  // only, never called), null for none; the worker's.
+  rtcbase::SignalChannel* m_streamChannel = nullptr;
+  const StreamSession* m_streamListener = nullptr;
 
   // Written on the worker; read from the modules' threads.
   std::atomic<ClientState> m_clientState{cs_init};

@@ -409,8 +409,7 @@ int RoomImp::Connect2SignalServer() {
       RoomOptions::number(current.ro_signal_reconnect_max_times));
   session->SetReconnectDelay(
       RoomOptions::number(current.ro_signal_reconnect_interval));
-  if (m_streamSession)
-    m_streamSession->setSignalChannel(session.get());
+  AttachStreamSession(session.get());
   std::string host;
   int port = 0;
   SplitServerAddress(m_roomServerAddr, &host, &port);
@@ -597,7 +596,7 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
       m_streamSession->reconnect(this, drop);
     else
       m_streamSession->initlize(this, drop);
-    m_streamSession->setSignalChannel(main.get());
+    AttachStreamSession(main.get());
     m_streamSession->enableStats(RoomOptions::flag(current.statistics));
   }
   joinComplete(0);
@@ -660,6 +659,7 @@ void RoomImp::iJoinFailed(int code) {
   if (m_streamSession) {
     m_streamSession->closeConnect();
     m_streamSession->uninitlize();
+    m_streamChannel = nullptr;
   }
   if (m_clientState == cs_rejoining && isRejoinAllowed()) {
     m_connectionState = vexo::nyx::cs_connection_connecting;

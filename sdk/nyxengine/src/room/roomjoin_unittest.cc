@@ -202,6 +202,51 @@ TEST_F(RoomJoinTest, ASuccessfulReplyStartsTheStreamSessionAndReportsOnce) {
   EXPECT_EQ(1u, Invites().size());
 }
 
+// The server sends the user list, the earlier participants' offers and
+// their candidates right behind the join reply, and a session reads them
+// in one go with it; the stream session starts listening only when the
+// reply is handled. Each reaches it once, in order; what came before the
+// reply is the room's alone.
+TEST_F(RoomJoinTest, WhatFollowsTheReplyReachesTheStreamSessionOnce) {
+  ASSERT_EQ(0, Join());
+  OpenMainChannel();
+  auto frame = [](room_pdu::RoomPduType type, int32_t src,
+                  const std::string& body) {
+    return room_pdu::SerializeEnvelope(type, 0, src, 11, body);
+  };
+  room_pdu::UserInfoMsg users;
+  room_pdu::UserInfo* earlier = users.add_user();
+  earlier->set_user_id("u0");
+  earlier->set_node_id(7);
+  room_pdu::OfferReq offer;
+  offer.set_node_id(7);
+  room_pdu::CandidateMsg candidate;
+  candidate.set_candidate("candidate:1 1 udp 1 127.0.0.1 5000 typ host");
+  const std::vector<std::string> batch = {
+      frame(room_pdu::ROOM_DATA_INFO, 0, "x"),
+      frame(room_pdu::INVITE_ROOM_REP1, 0, ReplyBody(0, room_pdu::p2pfree)),
+      frame(room_pdu::USER_INFO_MSG, 0, room_pdu::SerializeBody(users)),
+      frame(room_pdu::OFFER_REQ, 7, room_pdu::SerializeBody(offer)),
+      frame(room_pdu::CANDIDATE_MSG, 7, room_pdu::SerializeBody(candidate)),
+  };
+  main()->DeliverOn(room_->worker(), batch);
+  SyncWorker();
+  ASSERT_TRUE(PumpUntilEvents(1));
+  EXPECT_EQ((Lines{"join 0"}), listener_.events());
+  using Types = std::vector<int>;
+  EXPECT_EQ((Types{room_pdu::USER_INFO_MSG, room_pdu::OFFER_REQ,
+                   room_pdu::CANDIDATE_MSG}),
+            p2p()->Heard());
+  // Once listening, the session hears the channel itself, and only once.
+  main()->DeliverOn(room_->worker(),
+                    {frame(room_pdu::CANDIDATE_MSG, 7,
+                           room_pdu::SerializeBody(candidate))});
+  SyncWorker();
+  EXPECT_EQ((Types{room_pdu::USER_INFO_MSG, room_pdu::OFFER_REQ,
+                   room_pdu::CANDIDATE_MSG, room_pdu::CANDIDATE_MSG}),
+            p2p()->Heard());
+}
+
 TEST_F(RoomJoinTest, AMediaServerRoomUsesTheMediaServerSession) {
   JoinThrough(0, room_pdu::host1);
   ASSERT_TRUE(PumpUntilEvents(1));

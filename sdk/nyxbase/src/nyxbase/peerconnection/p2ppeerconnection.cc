@@ -397,7 +397,10 @@ void P2PPeerConnection::HandleIceConnectionChange(int32_t state) {
                       << ", old=" << m_iceConnectionState;
   if (state == m_iceConnectionState)
     return;
-  if (state == webrtc::PeerConnectionInterface::kIceConnectionConnected) {
+  // A transport may report completed with no connected before it, first or
+  // after a loss: either way the connection is up, and what waited in its
+  // queue for that goes out.
+  if (IsUp(state)) {
     m_iceConnected = true;
     m_taskManager->start();
   } else if (state == webrtc::PeerConnectionInterface::kIceConnectionFailed ||

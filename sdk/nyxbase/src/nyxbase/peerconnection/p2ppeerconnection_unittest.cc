@@ -536,6 +536,44 @@ TEST_F(P2PConnectionTest, ABusySubscriptionWaitsForTheConnection) {
 
 }
 
+// However ICE comes up (a transport may report completed without a
+// connected before it, or come back that way after a loss), a subscription
+// that waited for it goes out.
+TEST_F(P2PConnectionTest, AWaitingSubscriptionGoesOutOnceIceIsUp) {
+  const struct {
+    const char* name;
+    std::vector<PC::IceConnectionState> states;
+  } cases[] = {
+      {"connected", {PC::kIceConnectionChecking, PC::kIceConnectionConnected}},
+      {"completed", {PC::kIceConnectionChecking, PC::kIceConnectionCompleted}},
+      {"back completed",
+       {PC::kIceConnectionConnected, PC::kIceConnectionDisconnected,
+        PC::kIceConnectionCompleted}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Pair("a", 3, "b", 4);
+    Relay();
+    const MediaId cam = PublishLocalCamera(&b_);
+    KnowRemoteCamera(&a_, &b_);
+    // All but the last state come before the subscription.
+    for (size_t i = 0; i + 1 < c.states.size(); ++i)
+      a_.pc->FireIceConnectionChange(c.states[i]);
+    rtcbase::testing::SdkThreadBarrier();
+    const size_t before = Sent(&a_).size();
+    EXPECT_EQ(1015, Subscribe(&a_, cam));
+    Tick(1000);
+    EXPECT_EQ(before, Sent(&a_).size());
+    a_.pc->FireIceConnectionChange(c.states.back());
+    rtcbase::testing::SdkThreadBarrier();
+    Tick(1000);
+    ASSERT_EQ(before + 1, Sent(&a_).size());
+    EXPECT_EQ(room_pdu::SUB_ROOM_RESOURCE_REQ, Sent(&a_).back().type());
+  }
+}
+
 // A request that reaches the publisher while its own offer is pending is
 // kept and replayed from its queue, with the description of replay time.
 TEST_F(P2PConnectionTest, ARequestMeetingAPendingOfferIsReplayed) {

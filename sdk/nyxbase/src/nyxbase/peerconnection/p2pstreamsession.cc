@@ -146,6 +146,25 @@ int P2PStreamSession::setSignalChannel(rtcbase::SignalChannel* channel) {
   return 0;
 }
 
+void P2PStreamSession::receiveEarlyRecord(rtcbase::SignalChannel* channel,
+                                          const std::string& record) {
+  const char* data = record.data();
+  const int len = static_cast<int>(record.size());
+  OnReceive(channel, data, len);
+  // The connections listen on the channel themselves, but every one of them
+  // was made after the record was read (an early offer makes its own right
+  // here): none heard it, each takes what is addressed to its peer.
+  std::vector<rtcbase::scoped_refptr<P2PPeerConnection>> connections;
+  {
+    rtc::CritScope hold = m_p2pConnections.lock();
+    for (auto& entry : m_p2pConnections)
+      connections.push_back(entry.second);
+  }
+  for (const rtcbase::scoped_refptr<P2PPeerConnection>& connection :
+       connections)
+    connection->OnReceive(channel, data, len);
+}
+
 int P2PStreamSession::setParams(const std::string& userId,
                                 int32_t nodeId,
                                 const std::string& roomToken,

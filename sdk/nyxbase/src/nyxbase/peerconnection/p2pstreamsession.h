@@ -38,6 +38,8 @@ class P2PStreamSession : public StreamSessionBase {
   int reconnect(ConnectionSink* sink, bool dropReceiveMedia) override;
   int closeConnect() override;
   int setSignalChannel(rtcbase::SignalChannel* channel) override;
+  void receiveEarlyRecord(rtcbase::SignalChannel* channel,
+                          const std::string& record) override;
   int setParams(const std::string& userId,
                 int32_t nodeId,
                 const std::string& roomToken,

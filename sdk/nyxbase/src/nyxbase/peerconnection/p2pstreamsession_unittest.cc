@@ -226,6 +226,30 @@ TEST_F(P2PSessionTest, AnOfferFromAKnownPeerIsAnsweredByItsNewConnection) {
   EXPECT_EQ(0, rep.result());
 }
 
+// Records the room read before the session listened: the user list makes
+// the connection, the offer behind it reaches that connection, which
+// answers once, as if the channel had delivered both.
+TEST_F(P2PSessionTest, EarlyRecordsReachTheSessionAndItsNewConnections) {
+  auto early = [this](room_pdu::RoomPduType type,
+                      const google::protobuf::MessageLite& body, int32_t src) {
+    const std::string frame = room_pdu::SerializeEnvelope(
+        type, 0, src, kSelfNode, room_pdu::SerializeBody(body));
+    OnSdk([&] {
+      session_->receiveEarlyRecord(channel_.get(), frame);
+      return 0;
+    });
+  };
+  // "al" sorts before "me": only the peer offers.
+  early(room_pdu::USER_INFO_MSG, Users({{"me", 1}, {"al", 8}}), 0);
+  EXPECT_EQ(1u, Connections());
+  early(room_pdu::OFFER_REQ, Offer(8), 8);
+  EXPECT_EQ(1u, Connections());
+  const std::vector<room_pdu::Packet> sent = Sent();
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_EQ(room_pdu::OFFER_REP, sent[0].type());
+  EXPECT_EQ(8, sent[0].dst());
+}
+
 TEST_F(P2PSessionTest, LeaveAndKickOffDropTheConnectionOthersDoNot) {
   struct Case {
     room_pdu::UserMsgOpt opt;

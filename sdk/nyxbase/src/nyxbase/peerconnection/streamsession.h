@@ -78,6 +78,12 @@ class NYXBASE_API StreamSession : public rtcbase::RefCountInterface {
   virtual int closeConnect() = 0;
   // Null detaches the session from the channel it held.
   virtual int setSignalChannel(rtcbase::SignalChannel* channel) = 0;
+  // A record that the room read from |channel| before this session listened
+  // there (the room starts it only once the join reply is handled, and the
+  // server sends the user list, offers and candidates right behind the
+  // reply): handled as if the channel had delivered it.
+  virtual void receiveEarlyRecord(rtcbase::SignalChannel* channel,
+                                  const std::string& record) = 0;
   virtual int setParams(const std::string& userId,
                         int32_t nodeId,
                         const std::string& roomToken,

@@ -101,6 +101,8 @@ class StreamSessionBase : public StreamSession,
   int refreshNetwork() override;
   int closeConnect() override;
   int setSignalChannel(rtcbase::SignalChannel* channel) override;
+  void receiveEarlyRecord(rtcbase::SignalChannel* channel,
+                          const std::string& record) override;
   int setParams(const std::string& userId,
                 int32_t nodeId,
                 const std::string& roomToken,

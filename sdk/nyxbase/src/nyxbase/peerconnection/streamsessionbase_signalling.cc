@@ -34,6 +34,11 @@ int StreamSessionBase::setSignalChannel(rtcbase::SignalChannel* channel) {
   return 0;
 }
 
+void StreamSessionBase::receiveEarlyRecord(rtcbase::SignalChannel* channel,
+                                           const std::string& record) {
+  OnReceive(channel, record.data(), static_cast<int>(record.size()));
+}
+
 int StreamSessionBase::sendPdu(int32_t type,
                                int32_t priority,
                                int32_t src,

@@ -114,6 +114,22 @@ class FakeSignalSession : public SignalSession {
         listener->OnReceive(this, frame.data(), static_cast<int>(frame.size()));
     });
   }
+  // Frames read in one go on |thread| (the room's worker, where a real
+  // session reads its socket): each goes to the listeners of its time, and
+  // nothing queued on |thread| runs in between. Returns when all were
+  // delivered.
+  void DeliverOn(rtcbase::RtThread* thread,
+                 const std::vector<std::string>& frames) {
+    auto read = [&] {
+      for (const std::string& frame : frames) {
+        for (Listener* listener : Listeners())
+          listener->OnReceive(this, frame.data(),
+                              static_cast<int>(frame.size()));
+      }
+    };
+    rtcbase::RtFunctorMessageHandler<void, decltype(read)> handler(read);
+    thread->Send(&handler);
+  }
   // A state change, delivered the same way; Send follows the new state.
   void DeliverState(SignalState state, int code = 0) {
     {

@@ -22,13 +22,21 @@
 #include "src/nyxbase/peerconnection/streamsessionmanager.h"
 #include "src/nyxbase/rtrefcount.h"
 #include "src/nyxbase/rttimevalue.h"
+#include "src/nyxbase/signalchannal/signalchannel.h"
+#include "src/pdu/room_pdu_envelope.h"
 #include "src/room/testing/null_stream_session.h"
 
 namespace rtcimp {
 namespace testing {
 
-class FakeStreamSession : public NullStreamSession {
+class FakeStreamSession : public NullStreamSession,
+                          public rtcbase::SignalChannel::Listener {
  public:
+  ~FakeStreamSession() override {
+    if (channel_)
+      channel_->RemoveListener(this);
+  }
+
   int initlize(ConnectionSink* sink, bool dropReceiveMedia) override {
     Record(std::string("initlize drop=") + (dropReceiveMedia ? "1" : "0"));
     std::lock_guard<std::mutex> lock(mutex_);
@@ -41,8 +49,12 @@ class FakeStreamSession : public NullStreamSession {
     sink_ = sink;
     return start_result_;
   }
+  // Stops listening, as a real session does.
   int uninitlize() override {
     Record("uninitlize");
+    if (channel_)
+      channel_->RemoveListener(this);
+    channel_ = nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
     sink_ = nullptr;
     return 0;
@@ -51,9 +63,30 @@ class FakeStreamSession : public NullStreamSession {
     Record("closeConnect");
     return 0;
   }
+  // Listens on |channel| as a real session does: what it hears, from the
+  // channel or handed over by the room, is in Heard().
   int setSignalChannel(rtcbase::SignalChannel* channel) override {
     Record(channel ? "setSignalChannel" : "setSignalChannel null");
+    if (channel_)
+      channel_->RemoveListener(this);
+    channel_ = channel;
+    if (channel_)
+      channel_->AddListener(this);
     return 0;
+  }
+  void receiveEarlyRecord(rtcbase::SignalChannel* channel,
+                          const std::string& record) override {
+    OnReceive(channel, record.data(), static_cast<int>(record.size()));
+  }
+  void OnStateChange(rtcbase::SignalChannel*,
+                     rtcbase::SignalChannel::SignalState,
+                     int) override {}
+  void OnReceive(rtcbase::SignalChannel*, const char* data, int len) override {
+    room_pdu::Packet packet;
+    room_pdu::ParseEnvelope(data, len > 0 ? static_cast<size_t>(len) : 0,
+                            &packet);
+    std::lock_guard<std::mutex> lock(mutex_);
+    heard_.push_back(packet.type());
   }
   int setParams(const std::string& userId,
                 int32_t nodeId,
@@ -193,6 +226,11 @@ class FakeStreamSession : public NullStreamSession {
     std::lock_guard<std::mutex> lock(mutex_);
     return pdus_;
   }
+  // The types of the records the session heard, in order.
+  std::vector<int> Heard() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return heard_;
+  }
 
  private:
   void Record(const std::string& line) {
@@ -210,6 +248,8 @@ class FakeStreamSession : public NullStreamSession {
   State state_ = kStateNew;
   std::vector<std::string> calls_;
   std::vector<std::string> pdus_;
+  std::vector<int> heard_;
+  rtcbase::scoped_refptr<rtcbase::SignalChannel> channel_;
 };
 
 class FakeStreamSessionManager : public StreamSessionManager {

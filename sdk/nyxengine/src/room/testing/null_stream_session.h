@@ -22,6 +22,8 @@ class NullStreamSession : public StreamSession {
   int refreshNetwork() override { return {}; }
   int closeConnect() override { return {}; }
   int setSignalChannel(rtcbase::SignalChannel*) override { return {}; }
+  void receiveEarlyRecord(rtcbase::SignalChannel*,
+                          const std::string&) override {}
   int setParams(const std::string&,
                 int32_t,
                 const std::string&,

@@ -1,0 +1,438 @@
+// Two engine processes meet in a peer-to-peer room of the test signalling
+// server, each with the virtual devices of NYX_VIRTUAL_AV (its own camera
+// pattern, microphone tone and speaker file): each publishes its camera and
+// microphone and subscribes to the other's camera; the other's microphone
+// comes by the session's own subscription. At each side every frame kept
+// from the render shows the other's pattern (zbarimg reads its barcode);
+// when one leaves, the other hears it. No log shows the room token or an
+// ICE password. The speaker's tones are measured (Goertzel) and printed,
+// not yet checked: which microphone a process opens is not settled.
+//
+// Both participants are this program again in the role "meeting-peer".
+// Each prints "joined 0"; on "publish" it publishes and prints "published
+// <camera> <microphone>"; once the other's camera is announced it
+// subscribes, attaches its render and prints "subscribed <result>"; on
+// "check" it prints "frames <read> <of pattern>" and "tone <other> <own>"
+// (power ratios against a frequency nobody sends); every user leaving is
+// printed as "user-leave <id>", every camera status as "camera <status>";
+// on "leave" it leaves, writes its log to $NYX_MEETING_LOG and prints
+// "left".
+
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "nyx/nyx_audio.h"
+#include "nyx/nyx_room.h"
+#include "nyx/nyx_usermanager.h"
+#include "nyx/nyx_video.h"
+#include "nyx/nyx_video_frame.h"
+#include "nyx/nyx_video_render.h"
+#include "nyx_os/testing/outside_tool.h"
+#include "src/nyxbase/testing/sdk_log_capture.h"
+#include "src/nyxengine/nyxengineimp.h"
+#include "src/nyxengine/testing/null_engine_listener.h"
+#include "src/room/testing/room_test_server.h"
+#include "src/room/testing/two_process_room.h"
+#include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
+
+namespace rtcimp {
+namespace {
+
+using testing::ChildLimitMs;
+
+const char kRoom[] = "r-meeting";
+const char kRoomToken[] = "room-token-91c4e2";
+const char kIcePassword[] = "ice-pwd-6b0f3a";
+constexpr int kRate = 48000;
+// A frequency neither side sends.
+constexpr double kQuietHz = 1700;
+// The frames kept for the barcode check: 5 s of a 30 fps camera, after
+// the first second, while the encoder still finds its rate.
+constexpr int kSkippedFrames = 30;
+constexpr size_t kKeptFrames = 150;
+
+// The Y planes of the frames rendered, kKeptFrames of them after the
+// first kSkippedFrames.
+class FrameKeeper : public vexo::nyx::IVideoRender {
+ public:
+  ~FrameKeeper() override { NotifyDestroy(); }
+  void SetSize(int, int) override {}
+  void RenderFrame(const vexo::nyx::IVideoFrame* frame) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!frame || ++rendered_ <= kSkippedFrames ||
+        frames_.size() >= kKeptFrames)
+      return;
+    const unsigned width = frame->GetWidth();
+    const unsigned height = frame->GetHeight();
+    const uint8_t* y = frame->GetYPlane();
+    const int pitch = frame->GetYPitch();
+    if (!y || width == 0 || height == 0)
+      return;
+    Plane plane;
+    plane.width = width;
+    plane.height = height;
+    for (unsigned row = 0; row < height; ++row)
+      plane.bytes.append(reinterpret_cast<const char*>(y + row * pitch),
+                         width);
+    frames_.push_back(plane);
+  }
+  int rendered() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return rendered_;
+  }
+  // Writes the kept frames as PGM files into |folder|; their paths.
+  std::vector<std::string> Write(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < frames_.size(); ++i) {
+      const std::string path = folder + "/f" + std::to_string(i) + ".pgm";
+      std::ofstream out(path, std::ios::binary);
+      out << "P5\n" << frames_[i].width << " " << frames_[i].height
+          << "\n255\n" << frames_[i].bytes;
+      paths.push_back(path);
+    }
+    return paths;
+  }
+
+ private:
+  struct Plane {
+    unsigned width = 0;
+    unsigned height = 0;
+    std::string bytes;
+  };
+  std::mutex mutex_;
+  int rendered_ = 0;
+  std::vector<Plane> frames_;
+};
+
+class Events : public vexo::nyx::IRoom::IListener,
+               public vexo::nyx::IMUserManager::IListener,
+               public vexo::nyx::IMVideo::IListener,
+               public testing::EventLines {
+ public:
+  void onJoinResult(vexo::nyx::Result result) override {
+    Add("join " + std::to_string(result));
+  }
+  void onLeaveIndication(vexo::nyx::Result, const vexo::UserId&) override {}
+  void onConnectionStatus(vexo::nyx::ConnectionStatus) override {}
+  void onPublicData(const char*, unsigned int, const vexo::UserId&) override {}
+  void onPrivateData(const char*, unsigned int, const vexo::UserId&) override {}
+  void onUserJoinNotify(const vexo::nyx::User& user) override {
+    Add("user-join " + user.userId);
+  }
+  void onUserLeaveNotify(int, const vexo::nyx::User& user) override {
+    Add("user-leave " + user.userId);
+  }
+  void onUserLeaveNotify(const vexo::nyx::User& user) override {
+    Add("user-leave " + user.userId);
+  }
+  void onUserUpdateNotify(const vexo::nyx::User&) override {}
+  void onUserStatusNotify(vexo::nyx::UserStatus, const std::string&) override {}
+  void onUserDataNotify(const std::string&, const std::string&) override {}
+  void onCameraStatusNotify(vexo::nyx::DeviceStatus status,
+                            const std::string&) override {
+    Add("camera " + std::to_string(status));
+  }
+  void onCameraDataNotify(int, const std::string&, const std::string&) override {
+  }
+  // An own camera is announced here too, after its publish result.
+  void onPublishCameraNotify(const vexo::nyx::Camera& camera) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (camera.id != ownCamera_ && remoteCamera_.empty())
+      remoteCamera_ = camera.id;
+  }
+  void onUnpublishCameraNotify(const vexo::nyx::Camera&) override {}
+  void onSubscribeResult(int result, const std::string&) override {
+    Add("subscribed " + std::to_string(result));
+  }
+  void onUnsubscribeResult(int, const std::string&) override {}
+  void onPublishLocalResult(int result, const std::string& deviceId) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ownCamera_ = deviceId;
+    }
+    Add("camera-published " + std::to_string(result));
+  }
+  void onUnpublishLocalResult(int, const std::string&) override {}
+  std::string remoteCamera() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return remoteCamera_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string ownCamera_;
+  std::string remoteCamera_;
+};
+
+// The last second the virtual speaker wrote to its file, first channel.
+std::vector<int16_t> SpeakerSamples(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)),
+                          std::istreambuf_iterator<char>());
+  std::vector<int16_t> mono;
+  const size_t header = 44;
+  const size_t second = static_cast<size_t>(kRate) * 4;
+  if (bytes.size() < header + second)
+    return mono;
+  for (size_t at = bytes.size() - second; at + 4 <= bytes.size(); at += 4) {
+    int16_t sample;
+    memcpy(&sample, bytes.data() + at, 2);
+    mono.push_back(sample);
+  }
+  return mono;
+}
+
+double Ratio(const std::vector<int16_t>& samples, double hz) {
+  if (samples.empty())
+    return 0;
+  const double tone =
+      webrtc::test::GoertzelPower(samples.data(), samples.size(), kRate, hz);
+  const double quiet = webrtc::test::GoertzelPower(
+      samples.data(), samples.size(), kRate, kQuietHz);
+  return tone / (quiet + 1);
+}
+
+// How many of |paths| zbarimg reads as an EAN-8 of |pattern|.
+int FramesOfPattern(const std::vector<std::string>& paths, int pattern) {
+  if (paths.empty())
+    return 0;
+  std::string command = "zbarimg --raw -q";
+  for (const std::string& path : paths)
+    command += " " + path;
+  command += " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return 0;
+  char prefix[3];
+  snprintf(prefix, sizeof(prefix), "%02d", pattern);
+  int found = 0;
+  char line[64];
+  while (fgets(line, sizeof(line), pipe)) {
+    if (strlen(line) >= 8 && strncmp(line, prefix, 2) == 0)
+      ++found;
+  }
+  pclose(pipe);
+  return found;
+}
+
+int Peer(testing::ChildSide& side) {
+  rtcbase::testing::SdkLogCapture log(rtcbase::LS_VERBOSE);
+  const std::string userId = side.Get("NYX_MEETING_USER");
+  const int otherPattern = atoi(side.Get("NYX_MEETING_OTHER_PATTERN").c_str());
+  const double ownTone = atof(side.Get("NYX_MEETING_OWN_TONE").c_str());
+  const double otherTone = atof(side.Get("NYX_MEETING_OTHER_TONE").c_str());
+  testing::NullEngineListener engineListener;
+  NYXEngineImp* engine =
+      testing::StartRoomEngine(&engineListener, side.port(), "meeting");
+  Events events;
+  vexo::nyx::IRoom* room =
+      engine ? vexo::nyx::IRoom::obtain(kRoom, userId) : nullptr;
+  if (!room) {
+    side.Say("joined failed");
+    return 1;
+  }
+  room->setListener(&events);
+  vexo::nyx::IMUserManager::getUserManager(room)->setListener(&events);
+  vexo::nyx::IMVideo* video = vexo::nyx::IMVideo::getVideo(room);
+  vexo::nyx::IMAudio* audio = vexo::nyx::IMAudio::getAudio(room);
+  video->setListener(&events);
+  vexo::nyx::User user;
+  user.userId = userId;
+  user.userName = "name-" + userId;
+  if (room->join(user, "", nullptr) != 0 || !events.Wait("join 0")) {
+    side.Say("joined failed");
+    return 1;
+  }
+  side.Say("joined 0");
+  FrameKeeper render;
+  bool subscribed = false;
+  size_t reported = 0;
+  const auto each = [&] {
+    const std::vector<std::string> all = events.All();
+    for (; reported < all.size(); ++reported) {
+      const std::string& line = all[reported];
+      if (line.compare(0, 11, "user-leave ") == 0 ||
+          line.compare(0, 7, "camera ") == 0 ||
+          line.compare(0, 11, "subscribed ") == 0 ||
+          line.compare(0, 17, "camera-published ") == 0)
+        side.Say(line);
+    }
+    const std::string camera = events.remoteCamera();
+    if (!subscribed && !camera.empty()) {
+      subscribed = true;
+      const int attached = video->attachRender(camera, &render);
+      side.Say("subscribe " + std::to_string(video->subscribe(camera)) + " " +
+               std::to_string(attached));
+    }
+  };
+  std::string command;
+  while (side.NextCommand(&command, ChildLimitMs(120000), each) &&
+         command != "leave") {
+    if (command == "publish") {
+      side.Say("published " + std::to_string(video->publishLocalCamera()) +
+               " " + std::to_string(audio->openMicrophone()));
+    } else if (command == "check") {
+      char folder[] = "/tmp/meeting_frames_XXXXXX";
+      const int read = mkdtemp(folder) ? render.rendered() : 0;
+      const std::vector<std::string> paths = render.Write(folder);
+      side.Say("frames " + std::to_string(read) + " " +
+               std::to_string(FramesOfPattern(paths, otherPattern)));
+      for (const std::string& path : paths)
+        std::remove(path.c_str());
+      rmdir(folder);
+      const std::vector<int16_t> heard =
+          SpeakerSamples(side.Get("NYX_MEETING_SPEAKER"));
+      side.Say("tone " + std::to_string(static_cast<long>(Ratio(heard, otherTone))) +
+               " " + std::to_string(static_cast<long>(Ratio(heard, ownTone))));
+    }
+  }
+  video->detachRender(&render);
+  room->leave(0);
+  room->release();
+  engine->release();
+  std::ofstream(side.Get("NYX_MEETING_LOG")) << log.Text();
+  side.Say("left");
+  return 0;
+}
+
+testing::ChildRole g_peer("meeting-peer", &Peer);
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+
+struct Side {
+  const char* user;
+  int pattern;
+  int tone;
+};
+
+class MeetingTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (testing::RoomChild* child : {&a_, &b_}) {
+      if (child->Write("leave"))
+        child->Expect("left", nullptr, ChildLimitMs(5000));
+    }
+    for (const std::string& l : a_.lines())
+      printf("a: %s\n", l.c_str());
+    for (const std::string& l : b_.lines())
+      printf("b: %s\n", l.c_str());
+    a_.Stop();
+    b_.Stop();
+    server_.Stop();
+    for (const std::string& path : files_) {
+      if (HasFailure())
+        printf("kept: %s\n", path.c_str());
+      else
+        std::remove(path.c_str());
+    }
+  }
+  bool Start(testing::RoomChild* child, const Side& own, const Side& other) {
+    const std::string base = ::testing::TempDir() + "meeting_" + own.user +
+                             "_" + std::to_string(getpid());
+    const std::string speaker = base + ".wav";
+    const std::string log = base + ".log";
+    files_.push_back(speaker);
+    files_.push_back(log);
+    logs_.push_back(log);
+    const std::string errors = base + ".err";
+    files_.push_back(errors);
+    return server_.StartChild(
+        "meeting-peer", child,
+        {{"NYX_VIRTUAL_AV", "pattern=" + std::to_string(own.pattern) +
+                                ",tone=" + std::to_string(own.tone) +
+                                ",speaker=" + speaker},
+         {"NYX_MEETING_USER", own.user},
+         {"NYX_MEETING_OTHER_PATTERN", std::to_string(other.pattern)},
+         {"NYX_MEETING_OWN_TONE", std::to_string(own.tone)},
+         {"NYX_MEETING_OTHER_TONE", std::to_string(other.tone)},
+         {"NYX_MEETING_SPEAKER", speaker},
+         {"NYX_MEETING_LOG", log}},
+        errors);
+  }
+
+  testing::TwoProcessRoom server_;
+  testing::RoomChild a_;
+  testing::RoomChild b_;
+  std::vector<std::string> files_;
+  std::vector<std::string> logs_;
+};
+
+TEST_F(MeetingTest, TwoPeersSeeEachOthersPatternAndLeavingIsHeard) {
+  // A child that ended early must fail the test, not kill it on a write.
+  signal(SIGPIPE, SIG_IGN);
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("zbarimg"), "zbarimg");
+  ASSERT_TRUE(server_.StartServer(
+      std::string("{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\", "
+                  "\"room_token\": \"") +
+      kRoomToken + "\", \"ice_pwd\": \"" + kIcePassword + "\"}"))
+      << "NYX_FIXTURES_DIR names tests/fixtures";
+  const Side a = {"u1", 7, 440};
+  const Side b = {"u2", 9, 1000};
+  ASSERT_TRUE(Start(&a_, a, b));
+  ASSERT_TRUE(a_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
+  ASSERT_TRUE(Start(&b_, b, a));
+  ASSERT_TRUE(b_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    ASSERT_TRUE(child->Write("publish"));
+    std::string line;
+    ASSERT_TRUE(child->Expect("published ", &line));
+    EXPECT_EQ("published 0 0", line);
+  }
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    std::string line;
+    ASSERT_TRUE(child->Expect("subscribe ", &line, ChildLimitMs(20000)));
+    EXPECT_EQ("subscribe 0 0", line);
+    ASSERT_TRUE(child->Expect("subscribed ", &line, ChildLimitMs(20000)));
+    EXPECT_EQ("subscribed 0", line);
+  }
+  // Six seconds of media, and one to spare (longer where a sanitizer slows
+  // the encoders down).
+  rtcbase::testing::PumpMainThreadUntil([] { return false; },
+                                        ChildLimitMs(7000));
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    SCOPED_TRACE(child == &a_ ? "a" : "b");
+    ASSERT_TRUE(child->Write("check"));
+    std::string line;
+    ASSERT_TRUE(child->Expect("frames ", &line, ChildLimitMs(30000)));
+    int rendered = 0, ofPattern = 0;
+    ASSERT_EQ(2, sscanf(line.c_str(), "frames %d %d", &rendered, &ofPattern))
+        << line;
+    const int kept = std::min(rendered - kSkippedFrames,
+                              static_cast<int>(kKeptFrames));
+    EXPECT_GE(kept, 60) << line;
+    EXPECT_EQ(kept, ofPattern) << line;
+    ASSERT_TRUE(child->Expect("tone ", &line));
+  }
+  ASSERT_TRUE(a_.Write("leave"));
+  ASSERT_TRUE(a_.Expect("left", nullptr, ChildLimitMs(10000)));
+  EXPECT_TRUE(b_.Expect("user-leave u1", nullptr, ChildLimitMs(10000)));
+  ASSERT_TRUE(b_.Write("leave"));
+  ASSERT_TRUE(b_.Expect("left", nullptr, ChildLimitMs(10000)));
+  for (const std::string& path : logs_) {
+    const std::string text = ReadAll(path);
+    EXPECT_FALSE(text.empty()) << path;
+    for (const char* secret : {kRoomToken, kIcePassword})
+      EXPECT_EQ(std::string::npos, text.find(secret)) << path;
+  }
+}
+
+}  // namespace
+}  // namespace rtcimp
