@@ -80,3 +80,11 @@ void runOnThread(QThread* thread, std::function<void()> work) {
   std::unique_lock<std::mutex> lock(mutex);
   ran.wait(lock, [&] { return done; });
 }
+
+void postToThread(QThread* thread, std::function<void()> work) {
+  auto* runner = new WorkRunner;
+  runner->moveToThread(thread);
+  auto* event = new WorkEvent(std::move(work));
+  handedOver(event);
+  QCoreApplication::postEvent(runner, event);
+}

@@ -13,3 +13,7 @@ class QThread;
 // Returns once `work` has run on `thread` (started, with its event loop
 // running), after every event posted to that thread before the call.
 void runOnThread(QThread* thread, std::function<void()> work);
+
+// Posts `work` to run later on `thread`, in the same checked form, without
+// waiting for it (the calling thread may be `thread` itself).
+void postToThread(QThread* thread, std::function<void()> work);

@@ -19,6 +19,7 @@
 
 #include "gtest/gtest.h"
 #include "http/http_handle.h"
+#include "testing/thread_handover.h"
 
 namespace fake_network {
 
@@ -109,8 +110,12 @@ struct FakeService {
       r = replies.value(i);
     }
     ASSERT_TRUE(r);
-    QMetaObject::invokeMethod(r, [r, body, error] { r->answer(body, error); },
-                              Qt::QueuedConnection);
+    // Through the checked hand-over: the thread checker cannot follow the
+    // reply's copy of this work through Qt's own queue.
+    postToThread(r->thread(), [r, body, error] {
+      if (r)
+        r->answer(body, error);
+    });
   }
 };
 
