@@ -1,5 +1,7 @@
 #include "room/participants/c_user_page_ui.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
@@ -389,27 +391,38 @@ void CUserPageUi::moveUserItem(int from, int to) {
   moved->setAudioState(audio);
 }
 
-void CUserPageUi::setUserHandState(const QString& uid, bool up) {
-  const int base = ownIsHost() ? 1 : 2;
-  int found = 0;
-  int count = 0;
+int CUserPageUi::markRow(const QString& uid,
+                         bool both,
+                         const std::function<void(CUserItem*)>& update,
+                         const std::function<bool(CUserItem*)>& stopAt,
+                         int* count) {
+  int found = -1;
   for (int row = 0; row < list_->count(); ++row) {
     CUserItem* item = itemAt(list_, row);
     if (!item)
       continue;
     if (item->getUserId() == uid) {
       found = row;
-      item->showHandup(up);
-      if (item->isSelf())
+      update(item);
+      if (stopAt(item))
         break;
       continue;
     }
     if (item->isSelf() || item->isHost())
       continue;
-    if (up ? (item->isHandupShown() && item->isVideoOn())
-           : (item->isHandupShown() || item->isVideoOn()))
-      ++count;
+    if (both ? (item->isHandupShown() && item->isVideoOn())
+             : (item->isHandupShown() || item->isVideoOn()))
+      ++*count;
   }
+  return found;
+}
+
+void CUserPageUi::setUserHandState(const QString& uid, bool up) {
+  const int base = ownIsHost() ? 1 : 2;
+  int count = 0;
+  const int found = std::max(
+      0, markRow(uid, up, [up](CUserItem* item) { item->showHandup(up); },
+                 [](CUserItem* item) { return item->isSelf(); }, &count));
   int target = base + count;
   if (uid == ownUserId())
     target = 0;
@@ -586,25 +599,11 @@ void CUserPageUi::updataCamera(const QString& uid, bool ison) {
     base = ownIsHost() ? 1 : 2;
   CUserItem* found = getUserItem(uid);
   const bool handRaised = found && found->isHandupShown();
-  int foundRow = -1;
   int count = 0;
-  for (int row = 0; row < list_->count(); ++row) {
-    CUserItem* item = itemAt(list_, row);
-    if (!item)
-      continue;
-    if (item->getUserId() == uid) {
-      item->setVideoState(ison);
-      foundRow = row;
-      if (item->isHost() || item->isSelf())
-        break;
-      continue;
-    }
-    if (item->isSelf() || item->isHost())
-      continue;
-    if (handRaised ? (item->isHandupShown() && item->isVideoOn())
-                   : (item->isHandupShown() || item->isVideoOn()))
-      ++count;
-  }
+  const int foundRow = markRow(
+      uid, handRaised, [ison](CUserItem* item) { item->setVideoState(ison); },
+      [](CUserItem* item) { return item->isHost() || item->isSelf(); },
+      &count);
   if (foundRow >= 0)
     moveUserItem(foundRow, base + count);
 }

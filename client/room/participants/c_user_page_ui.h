@@ -123,6 +123,16 @@ class CUserPageUi : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // One walk over the rows for a participant's new mark: |update| runs on
+  // |uid|'s row, whose index is returned (-1 when absent), and the walk ends
+  // there when |stopAt| says so; the other rows passed that are neither the
+  // own nor the host's and show a raised hand and a camera (|both|) or
+  // either of them are counted: the rows the moved one goes below.
+  int markRow(const QString& uid,
+              bool both,
+              const std::function<void(CUserItem*)>& update,
+              const std::function<bool(CUserItem*)>& stopAt,
+              int* count);
   void buildForm();
   CUserItem* addItem(QListWidget* list, const vexo::nyx::User& user,
                      bool isSelf, bool isHost, const QString& flagStyle,
