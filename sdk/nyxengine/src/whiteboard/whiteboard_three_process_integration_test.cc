@@ -8,16 +8,13 @@
 // NYX_BOARD_PEER=<user id>, they join before any test runs and answer the
 // commands they read, one a line, with one line each.
 
-#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -41,6 +38,7 @@
 #include "src/nyxengine/testing/rest_service_fixture.h"
 #include "src/room/roomimp.h"
 #include "src/room/testing/room_test_server.h"
+#include "src/room/testing/two_process_room.h"
 #include "src/whiteboard/whiteboardmoduleimp.h"
 #include "src/whiteboard/whiteboardtransferfile.h"
 #include "webrtc/base/testing/sanitizer_slowdown.h"
@@ -271,19 +269,12 @@ class BoardProcess {
     return rtcbase::testing::PumpMainThreadUntil(
         [&] {
           Drain();
-          if (idle)
-            idle();
           return done();
         },
         ms);
   }
 
- public:
-  // Run while this process waits (the main one drains the server there).
-  std::function<void()> idle;
-
  private:
-
   nyx_os::WindowId parent_ = 0;
   testing::NullEngineListener engineListener_;
   NYXEngineImp* engine_ = nullptr;
@@ -292,88 +283,48 @@ class BoardProcess {
   rtcbase::testing::SdkLogCapture log_{rtcbase::LS_INFO};
 };
 
-// The other processes: run as the test environment's set-up, once every
-// static object of the libraries is made (the engine's tool set among
-// them), and end there.
-class Peer : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const char* user = getenv("NYX_BOARD_PEER");
-    if (!user)
-      return;
-    BoardProcess process;
-    if (!process.Join(atoi(getenv("NYX_BOARD_SIGNAL_PORT")), user,
-                      getenv("NYX_BOARD_REST_URL"),
-                      getenv("NYX_BOARD_DOWNLOADS"))) {
-      printf("joined failed\n");
-      fflush(stdout);
-      _exit(1);
-    }
-    printf("joined 0\n");
-    fflush(stdout);
-    std::string pending;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (std::chrono::steady_clock::now() < end) {
-      rtcbase::testing::PumpMainThreadPending();
-      struct pollfd in = {0, POLLIN, 0};
-      if (poll(&in, 1, 10) != 1)
-        continue;
-      char buffer[256];
-      const ssize_t n = read(0, buffer, sizeof(buffer));
-      if (n <= 0)
-        break;
-      pending.append(buffer, static_cast<size_t>(n));
-      size_t eol;
-      while ((eol = pending.find('\n')) != std::string::npos) {
-        const std::string line = pending.substr(0, eol);
-        pending.erase(0, eol + 1);
-        if (line == "leave") {
-          process.Leave();
-          printf("left\n");
-          fflush(stdout);
-          _exit(0);
-        }
-        printf("%s\n", process.Run(line).c_str());
-        fflush(stdout);
-      }
-    }
-    process.Leave();
-    _exit(0);
+// The other participants: this program started again as "board-peer".
+testing::ChildRole g_peer("board-peer", [](testing::ChildSide& side) {
+  BoardProcess process;
+  if (!process.Join(side.port(), side.Get("NYX_BOARD_PEER"),
+                    side.Get("NYX_BOARD_REST_URL"),
+                    side.Get("NYX_BOARD_DOWNLOADS"))) {
+    side.Say("joined failed");
+    return 1;
   }
-};
-::testing::Environment* const g_peer =
-    ::testing::AddGlobalTestEnvironment(new Peer());
+  side.Say("joined 0");
+  std::string line;
+  while (side.NextCommand(&line, testing::ChildLimitMs(120000))) {
+    if (line == "leave") {
+      process.Leave();
+      side.Say("left");
+      return 0;
+    }
+    side.Say(process.Run(line));
+  }
+  process.Leave();
+  return 0;
+});
 
 class ThreeBoardsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(rest_.ok()) << rest_.error();
-    int port = 0;
-    ASSERT_TRUE(testing::StartSignalServer(&signal_, &port));
-    ASSERT_TRUE(signal_.Write(
+    ASSERT_TRUE(room_.StartServer(
         "{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\"}"));
     root_ = ::testing::TempDir() + "three_boards_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(&root_[0]));
-    self_.idle = [this] { DrainServer(); };
-    ASSERT_TRUE(self_.Join(port, "u1", rest_.url(), root_ + "/u1"));
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    ASSERT_GT(n, 0);
-    exe[n] = 0;
+    ASSERT_TRUE(self_.Join(room_.port(), "u1", rest_.url(), root_ + "/u1"));
     for (int i = 0; i < 2; ++i) {
       const std::string user = i == 0 ? "u2" : "u3";
-      setenv("NYX_BOARD_PEER", user.c_str(), 1);
-      setenv("NYX_BOARD_SIGNAL_PORT", std::to_string(port).c_str(), 1);
-      setenv("NYX_BOARD_REST_URL", rest_.url().c_str(), 1);
-      setenv("NYX_BOARD_DOWNLOADS", (root_ + "/" + user).c_str(), 1);
-      peers_[i].reset(new rtcbase::testing::FixtureProcess());
-      const bool started = peers_[i]->Start({exe});
-      unsetenv("NYX_BOARD_PEER");
-      ASSERT_TRUE(started);
+      ASSERT_TRUE(room_.StartChild("board-peer", &peers_[i],
+                                   {{"NYX_BOARD_PEER", user},
+                                    {"NYX_BOARD_REST_URL", rest_.url()},
+                                    {"NYX_BOARD_DOWNLOADS", root_ + "/" + user}}));
       // The test program's own banner comes first.
       std::string line;
       do {
-        ASSERT_TRUE(ReadWhilePumping(peers_[i].get(), &line));
+        ASSERT_TRUE(ReadWhilePumping(&peers_[i], &line));
       } while (line.compare(0, 7, "joined ") != 0);
       ASSERT_EQ("joined 0", line) << user;
     }
@@ -384,44 +335,33 @@ class ThreeBoardsTest : public ::testing::Test {
   }
   void TearDown() override {
     for (auto& peer : peers_) {
-      if (!peer)
-        continue;
       std::string line;
-      peer->Write("leave");
-      ReadWhilePumping(peer.get(), &line);
-      peer->Stop();
+      peer.Write("leave");
+      ReadWhilePumping(&peer, &line);
+      peer.Stop();
     }
     self_.Leave();
     NYXEngineImp::setOemPartnerName("");
-    signal_.Stop();
+    room_.Stop();
   }
 
-  // The server reports every packet; a full pipe would stop it.
-  void DrainServer() {
-    std::string event;
-    while (signal_.ReadLine(&event, 0)) {
-    }
-  }
   // A peer's answer; the local engine's work runs meanwhile.
-  bool ReadWhilePumping(rtcbase::testing::FixtureProcess* peer,
-                        std::string* line) {
+  bool ReadWhilePumping(testing::RoomChild* peer, std::string* line) {
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(kLimitMs);
     while (std::chrono::steady_clock::now() < end) {
       rtcbase::testing::PumpMainThreadPending();
-      DrainServer();
-      if (peer->ReadLine(line, 10))
+      if (peer->process()->ReadLine(line, 10))
         return true;
     }
     return false;
   }
   std::string Ask(int who, const std::string& command) {
-    DrainServer();
     if (who == 0)
       return self_.Run(command);
     std::string line;
-    if (!peers_[who - 1]->Write(command) ||
-        !ReadWhilePumping(peers_[who - 1].get(), &line))
+    if (!peers_[who - 1].Write(command) ||
+        !ReadWhilePumping(&peers_[who - 1], &line))
       return "<no answer>";
     return line;
   }
@@ -444,10 +384,10 @@ class ThreeBoardsTest : public ::testing::Test {
   }
 
   testing::RestServiceFixture rest_{testing::RestServiceFixture::kHttp};
-  rtcbase::testing::FixtureProcess signal_;
+  testing::TwoProcessRoom room_;
   std::string root_;
   BoardProcess self_;
-  std::unique_ptr<rtcbase::testing::FixtureProcess> peers_[2];
+  testing::RoomChild peers_[2];
 };
 
 TEST_F(ThreeBoardsTest, DrawingsErasesUndosAndClearsLeaveTheThreeEqual) {
