@@ -144,6 +144,15 @@ def start_window_manager(env):
         raise RuntimeError("openbox does not take the screen")
 
 
+def check_ends_cleanly(proc, timeout=15):
+    """Checks that |proc|, told to quit, ends with 0 within |timeout| s."""
+    try:
+        code = proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 0, "the program ends cleanly (%s)" % code)
+
+
 def program_env(env):
     """A Qt program's environment on that display, bridge on."""
     return dict(env, QT_QPA_PLATFORM="xcb",
@@ -169,6 +178,23 @@ def golden_difference(golden, made, env, fuzz="5%"):
                 c.stderr.strip())
     except (IndexError, ValueError):
         return -1, 0, c.stderr.strip()
+
+
+class Program:
+    """A program under test on the session's display, driven through its
+    standard input (send) and read through its report lines (lines); its
+    error output goes to program.log in the session's runtime folder."""
+
+    def __init__(self, path, env):
+        log_path = os.path.join(env["XDG_RUNTIME_DIR"], "program.log")
+        with open(log_path, "wb") as log:
+            self.proc = start([path], program_env(env), stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=log)
+        self.lines = Lines(self.proc.stdout)
+
+    def send(self, command):
+        self.proc.stdin.write((command + "\n").encode())
+        self.proc.stdin.flush()
 
 
 class Lines:

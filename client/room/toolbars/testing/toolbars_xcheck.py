@@ -31,7 +31,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "testing"))
 import xvfb_session as xs  # noqa: E402
-from xvfb_session import Lines, check, out, start  # noqa: E402
+from xvfb_session import check, out  # noqa: E402
 
 PROGRAM, GOLDENS = sys.argv[1], sys.argv[2]
 APP = "toolbars_xtest"
@@ -53,17 +53,9 @@ SHOWN = {
 HIDDEN = ["设置", "暂停", "继续", "停止", "[nyx3.meeting.record]"]
 
 
-class Program:
-    def __init__(self, env, runtime):
-        with open(os.path.join(runtime, "program.log"), "wb") as log:
-            self.proc = start([PROGRAM], xs.program_env(env),
-                              stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              stderr=log)
-        self.lines = Lines(self.proc.stdout)
-
-    def send(self, command):
-        self.proc.stdin.write((command + "\n").encode())
-        self.proc.stdin.flush()
+class Program(xs.Program):
+    def __init__(self, env):
+        super().__init__(PROGRAM, env)
 
     def read_journal(self):
         """{"screens": [(x, y, w, h)], "place": {name: (x, y, w, h)},
@@ -140,7 +132,7 @@ def main():
     runtime = env["XDG_RUNTIME_DIR"]
     # The pointer away from every toolbar, so that only the idle time counts.
     subprocess.run(["xdotool", "mousemove", "20", "1000"], env=env, timeout=10)
-    program = Program(env, runtime)
+    program = Program(env)
     started = time.monotonic()
     journal = program.read_journal()
     check(journal is not None and program.lines.expect("ready", timeout=10) is not None,
@@ -210,11 +202,7 @@ def main():
               "%s does not show" % caption)
 
     program.send("quit")
-    try:
-        code = program.proc.wait(15)
-    except subprocess.TimeoutExpired:
-        code = None
-    check(code == 0, "the program ends cleanly (%s)" % code)
+    xs.check_ends_cleanly(program.proc)
 
 
 try:

@@ -19,13 +19,11 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -38,6 +36,7 @@
 #include "room/toolbars/testing/room_texts.h"
 #include "shell/font_alias.h"
 #include "testing/fake_room_window.h"
+#include "testing/stdin_commands.h"
 
 namespace {
 
@@ -121,26 +120,11 @@ int main(int argc, char** argv) {
     say("journal end");
   };
 
-  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-  QByteArray pending;
-  QObject::connect(&input, &QSocketNotifier::activated, [&] {
-    char buf[256];
-    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) {
-      input.setEnabled(false);
+  StdinCommands input([&](const QByteArray& command) {
+    if (command == "journal")
+      journal();
+    else if (command == "quit")
       app.quit();
-      return;
-    }
-    pending.append(buf, static_cast<int>(n));
-    int end;
-    while ((end = pending.indexOf('\n')) >= 0) {
-      const QByteArray command = pending.left(end).trimmed();
-      pending.remove(0, end + 1);
-      if (command == "journal")
-        journal();
-      else if (command == "quit")
-        app.quit();
-    }
   });
 
   // Once the windows are mapped and laid out.
