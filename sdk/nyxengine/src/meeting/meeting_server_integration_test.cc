@@ -19,7 +19,8 @@
 // announced it attaches its render, subscribes and prints "subscribe
 // <result> <attached>", then the "subscribed <result>" of the module. On
 // "check" it prints "frames <read> <of pattern> <last size>" and "tone
-// <other> <own>" (power ratios against a frequency nobody sends); every
+// <other> <own>" (Goertzel power ratios of its speaker's last second
+// against a frequency nobody sends); every
 // new announcement of the other's camera is subscribed to again; on
 // "fresh" it forgets the frames rendered so far; on "quality <q>" it asks
 // for the other's camera at that quality and prints "quality <result>"; on
@@ -285,6 +286,9 @@ struct Frames {
   int ofPattern = 0;
   int width = 0;
   int height = 0;
+  // The speaker's power ratios at the other's tone and at its own.
+  long otherTone = 0;
+  long ownTone = 0;
 };
 
 class MeetingServerTest : public ::testing::Test {
@@ -361,6 +365,9 @@ class MeetingServerTest : public ::testing::Test {
                         &f.ofPattern, &f.width, &f.height))
         << line;
     EXPECT_TRUE(child->Expect("tone ", &line));
+    EXPECT_EQ(2, sscanf(line.c_str(), "tone %ld %ld", &f.otherTone,
+                        &f.ownTone))
+        << line;
     return f;
   }
   // Every frame kept shows the other's pattern, and enough were kept.
@@ -369,6 +376,11 @@ class MeetingServerTest : public ::testing::Test {
                               static_cast<int>(kKeptFrames));
     EXPECT_GE(kept, atLeast) << f.rendered;
     EXPECT_EQ(kept, f.ofPattern) << f.rendered;
+  }
+  // The speaker carries the other's tone, and not its own.
+  void ExpectTones(const Frames& f) {
+    EXPECT_GT(f.otherTone, 100);
+    EXPECT_LT(f.ownTone * 20, f.otherTone);
   }
   // The SSRCs of the a=ssrc lines of every publication the server got.
   std::set<uint32_t> AnnouncedSsrcs() {
@@ -402,11 +414,8 @@ TEST_F(MeetingServerTest, ThroughTheMediaServerBothSeeEachOtherAndComeBack) {
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("zbarimg"), "zbarimg");
   const std::string program = testing::MediaServerProgram();
   ASSERT_FALSE(program.empty()) << "the media_server program is not built";
-  const bool tshark = nyx_os::test_tools::ToolForStep(
-      nyx_os::test_tools::OnPath("tshark"), "tshark");
-  if (tshark) {
-    ASSERT_TRUE(StartCapture()) << ReadAll(pcap_ + ".err");
-  }
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("tshark"), "tshark");
+  ASSERT_TRUE(StartCapture()) << ReadAll(pcap_ + ".err");
   ASSERT_TRUE(server_.StartServer(
       std::string("{\"cmd\": \"room\", \"on\": true, \"mode\": \"free\", "
                   "\"room_token\": \"") +
@@ -440,18 +449,25 @@ TEST_F(MeetingServerTest, ThroughTheMediaServerBothSeeEachOtherAndComeBack) {
     EXPECT_EQ("subscribed 0", line);
   }
 
-  // Six seconds of media, and one to spare.
-  Media(7000);
+  // Eight seconds of media, and one to spare: some 13 to 17 frames a
+  // second reach the render on a loaded machine.
+  Media(9000);
   for (testing::RoomChild* child : {&a_, &b_}) {
     SCOPED_TRACE(child == &a_ ? "a" : "b");
-    ExpectPattern(Check(child), 60);
+    const Frames f = Check(child);
+    ExpectPattern(f, 60);
+    ExpectTones(f);
   }
 
   // The loopback capture: every RTP packet of the two goes to or comes
   // from the media server's port, on an announced SSRC.
-  if (tshark) {
+  {
     capture_.Stop();
     const testing::SrtpOnWire wire = testing::ReadSrtpOnWire(pcap_, mediaPort);
+    printf("on the wire: %zu clients, %d RTP packets through the server on "
+           "%zu SSRCs, %d RTP or RTCP packets around it\n",
+           wire.clients.size(), wire.throughServer, wire.ssrcs.size(),
+           wire.bypassing);
     EXPECT_EQ(2u, wire.clients.size());
     EXPECT_EQ(0, wire.bypassing);
     EXPECT_GT(wire.throughServer, 600);
@@ -527,7 +543,9 @@ TEST_F(MeetingServerTest, ThroughTheMediaServerBothSeeEachOtherAndComeBack) {
   Media(8000);
   for (testing::RoomChild* child : {&a_, &b_}) {
     SCOPED_TRACE(child == &a_ ? "a after the re-join" : "b after the re-join");
-    ExpectPattern(Check(child), 30);
+    const Frames f = Check(child);
+    ExpectPattern(f, 30);
+    ExpectTones(f);
   }
 
   ASSERT_TRUE(a_.Write("leave"));
