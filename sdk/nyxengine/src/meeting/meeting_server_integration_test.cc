@@ -566,6 +566,8 @@ TEST_F(MeetingServerTest, ThroughTheMediaServerBothSeeEachOtherAndComeBack) {
     EXPECT_EQ(std::string::npos, text.find(kRoomToken)) << path;
     for (const std::string& secret : passwords)
       EXPECT_EQ(std::string::npos, text.find(secret)) << path;
+    // Nor a key: the media keys come from DTLS, none goes in a description.
+    EXPECT_EQ(std::string::npos, text.find("inline:")) << path;
   }
   // A sanitizer's reports go to the children's stderr.
   for (const std::string& path : errors_) {
