@@ -533,6 +533,7 @@ class MeetingTest : public ::testing::Test {
     logs_.push_back(log);
     const std::string errors = base + ".err";
     files_.push_back(errors);
+    errors_.push_back(errors);
     return server_.StartChild(
         "meeting-peer", child,
         {{"NYX_VIRTUAL_AV", "pattern=" + std::to_string(own.pattern) +
@@ -552,6 +553,7 @@ class MeetingTest : public ::testing::Test {
   testing::RoomChild b_;
   std::vector<std::string> files_;
   std::vector<std::string> logs_;
+  std::vector<std::string> errors_;
 };
 
 TEST_F(MeetingTest, TwoPeersSeeEachOthersPatternAndLeavingIsHeard) {
@@ -648,6 +650,13 @@ TEST_F(MeetingTest, TwoPeersSeeEachOthersPatternAndLeavingIsHeard) {
     EXPECT_FALSE(text.empty()) << path;
     for (const char* secret : {kRoomToken, kIcePassword})
       EXPECT_EQ(std::string::npos, text.find(secret)) << path;
+  }
+  // A sanitizer's report in a child shows only on its stderr.
+  for (const std::string& path : errors_) {
+    const std::string text = ReadAll(path);
+    for (const char* report : {"ThreadSanitizer", "AddressSanitizer",
+                               "LeakSanitizer", "runtime error:"})
+      EXPECT_EQ(std::string::npos, text.find(report)) << path << ":\n" << text;
   }
 }
 
