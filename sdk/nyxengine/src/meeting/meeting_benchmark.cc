@@ -5,9 +5,15 @@
 //   BM_MeetingJoinToFirstFrame  this process joins a p2pfree room of the
 //                               test signalling server in which a peer
 //                               (this program again, with a virtual camera)
-//                               already publishes; it subscribes to the
-//                               peer's camera as soon as it is announced
-//                               and stops at the first frame rendered
+//                               waits and publishes its camera once it
+//                               hears the join (the test server does not
+//                               tell a newcomer of earlier publications);
+//                               the joiner subscribes to the camera as
+//                               soon as it is announced and stops at the
+//                               first frame rendered. Its counters give
+//                               the stages' means in ms from the join:
+//                               joined_ms (the join's result), camera_ms
+//                               (the camera announced), frame_ms
 //   BM_BareMeetingRoundTrips    the sum of the same exchange's round trips:
 //                               TCP connect, open, join (a bare client of
 //                               the same server), the offer and the answer
@@ -78,7 +84,13 @@ class Joiner : public vexo::nyx::IRoom::IListener,
   void onUserUpdateNotify(const vexo::nyx::User&) override {}
   void onUserStatusNotify(vexo::nyx::UserStatus, const std::string&) override {}
   void onUserDataNotify(const std::string&, const std::string&) override {}
-  void onJoinResult(vexo::nyx::Result result) override { result_ = result; }
+  void onJoinResult(vexo::nyx::Result result) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      joinedAt_ = std::chrono::steady_clock::now();
+    }
+    result_ = result;
+  }
   void onLeaveIndication(vexo::nyx::Result, const vexo::UserId&) override {}
   void onConnectionStatus(vexo::nyx::ConnectionStatus) override {}
   void onCameraStatusNotify(vexo::nyx::DeviceStatus,
@@ -87,8 +99,10 @@ class Joiner : public vexo::nyx::IRoom::IListener,
   }
   void onPublishCameraNotify(const vexo::nyx::Camera& camera) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (camera_.empty())
+    if (camera_.empty()) {
       camera_ = camera.id;
+      announcedAt_ = std::chrono::steady_clock::now();
+    }
   }
   void onUnpublishCameraNotify(const vexo::nyx::Camera&) override {}
   void onSubscribeResult(int, const std::string&) override {}
@@ -99,12 +113,21 @@ class Joiner : public vexo::nyx::IRoom::IListener,
     std::lock_guard<std::mutex> lock(mutex_);
     return camera_;
   }
+  // When the join's result and the other's camera came.
+  void Times(std::chrono::steady_clock::time_point* joined,
+             std::chrono::steady_clock::time_point* announced) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    *joined = joinedAt_;
+    *announced = announcedAt_;
+  }
   std::atomic<int> result_{-1};
   std::atomic<int> others_{0};
 
  private:
   std::mutex mutex_;
   std::string camera_;
+  std::chrono::steady_clock::time_point joinedAt_;
+  std::chrono::steady_clock::time_point announcedAt_;
 };
 
 // The peer: joins the room named by NYX_MEETING_ROOM and prints "joined
@@ -181,9 +204,16 @@ testing::TwoProcessRoom* TheServer() {
 
 // One meeting start in room |roomId|; false when a step did not come
 // within its bound.
+// Where a meeting's start spends its time, in ms from the join.
+struct Stages {
+  double joined = 0;     // the join's result
+  double announced = 0;  // the other's camera announced
+  double frame = 0;      // its first frame rendered
+};
+
 bool MeetOnce(testing::TwoProcessRoom* server,
               const std::string& roomId,
-              double* seconds) {
+              Stages* stages) {
   testing::RoomChild peer;
   if (!server->StartChild(kPeerRole, &peer,
                           {{"NYX_VIRTUAL_AV", "pattern=7,tone=440"},
@@ -222,8 +252,16 @@ bool MeetOnce(testing::TwoProcessRoom* server,
             joiner.camera().c_str());
   if (!peer.Expect("published ", &line, 1000) || line != "published 0")
     fprintf(stderr, "the peer: %s\n", line.c_str());
-  if (ok)
-    *seconds = std::chrono::duration<double>(render.at() - start).count();
+  if (ok) {
+    std::chrono::steady_clock::time_point joined, announced;
+    joiner.Times(&joined, &announced);
+    const auto ms = [&](std::chrono::steady_clock::time_point t) {
+      return std::chrono::duration<double, std::milli>(t - start).count();
+    };
+    stages->joined = ms(joined);
+    stages->announced = ms(announced);
+    stages->frame = ms(render.at());
+  }
   video->detachRender(&render);
   room->leave(0);
   room->release();
@@ -247,16 +285,27 @@ void BM_MeetingJoinToFirstFrame(benchmark::State& state) {
     return;
   }
   static int n = 0;
-  double seconds = 0;
+  Stages stages;
   // Not timed: the first meeting of the program makes the media stack.
-  MeetOnce(server, "mb-" + std::to_string(n++), &seconds);
+  MeetOnce(server, "mb-" + std::to_string(n++), &stages);
+  Stages sum;
   for (auto _ : state) {
-    if (!MeetOnce(server, "mb-" + std::to_string(n++), &seconds)) {
+    if (!MeetOnce(server, "mb-" + std::to_string(n++), &stages)) {
       state.SkipWithError("no remote frame");
       break;
     }
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(stages.frame / 1000);
+    sum.joined += stages.joined;
+    sum.announced += stages.announced;
+    sum.frame += stages.frame;
   }
+  // The stages' means, in ms from the join.
+  state.counters["joined_ms"] =
+      benchmark::Counter(sum.joined, benchmark::Counter::kAvgIterations);
+  state.counters["camera_ms"] =
+      benchmark::Counter(sum.announced, benchmark::Counter::kAvgIterations);
+  state.counters["frame_ms"] =
+      benchmark::Counter(sum.frame, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MeetingJoinToFirstFrame)
     ->Unit(benchmark::kMillisecond)
