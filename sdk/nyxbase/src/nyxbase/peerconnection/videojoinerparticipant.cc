@@ -64,15 +64,20 @@ int64_t Half(int64_t v) {
 }  // namespace
 
 VideoJoinerParticipant::VideoJoinerParticipant(VideoJoiner* joiner,
+                                               const MediaId& id)
+    : id_(id), joiner_(joiner) {
+  RTLOG(LS_INFO) << "rtcimp::VideoJoinerParticipant::VideoJoinerParticipant"
+                 << ": " << "deviceId=" << id.deviceId << " this=" << this;
+}
+
+VideoJoinerParticipant::VideoJoinerParticipant(VideoJoiner* joiner,
                                                const MediaId& id,
                                                int32_t zorder,
                                                float x,
                                                float y,
                                                float w,
                                                float h)
-    : id_(id), joiner_(joiner) {
-  RTLOG(LS_INFO) << "rtcimp::VideoJoinerParticipant::VideoJoinerParticipant"
-                 << ": " << "deviceId=" << id.deviceId << " this=" << this;
+    : VideoJoinerParticipant(joiner, id) {
   layer_.setRelativeRect(zorder, x, y, w, h);
 }
 
@@ -83,9 +88,7 @@ VideoJoinerParticipant::VideoJoinerParticipant(VideoJoiner* joiner,
                                                int32_t y,
                                                int32_t w,
                                                int32_t h)
-    : id_(id), joiner_(joiner) {
-  RTLOG(LS_INFO) << "rtcimp::VideoJoinerParticipant::VideoJoinerParticipant"
-                 << ": " << "deviceId=" << id.deviceId << " this=" << this;
+    : VideoJoinerParticipant(joiner, id) {
   layer_.setPixelRect(zorder, x, y, w, h);
 }
 

@@ -95,6 +95,7 @@ class VideoJoinerParticipant : public vexo::nyx::IVideoRender {
   static constexpr uint64_t kJumpNs = 2000000000ull;
 
  private:
+  VideoJoinerParticipant(VideoJoiner* joiner, const MediaId& id);
   // Under crit_: the frame turned by the difference of the rotations; null
   // when it cannot be turned.
   const vexo::nyx::IVideoFrame* RotateFrame(const vexo::nyx::IVideoFrame* frame);
