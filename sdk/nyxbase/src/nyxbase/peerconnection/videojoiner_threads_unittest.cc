@@ -16,7 +16,10 @@
 #include "gtest/gtest.h"
 #include "src/nyxbase/peerconnection/testing/joiner_videos.h"
 #include "src/nyxbase/peerconnection/videojoiner.h"
+#include "src/nyxbase/videorender/testing/eventually.h"
 #include "src/nyxbase/videorender/testing/frame_keeping_render.h"
+#include "webrtc/base/testing/fake_clock.h"
+#include "webrtc/base/testing/log_capture.h"
 
 namespace rtcimp {
 namespace {
@@ -116,6 +119,33 @@ TEST(VideoJoinerThreadsTest, ComposesWhileRendersResize) {
       t.join();
   }  // the joiner goes, its thread with it
   EXPECT_GT(first.frames() + second.frames(), 0u);
+}
+
+TEST(VideoJoinerThreadsTest, ThreadDeliversAndReportsEveryFiveSeconds) {
+  rtc::ScopedFakeClock clock(50000);
+  rtc::LogCapture log(rtc::LS_INFO);
+  const MediaId cam("u1", "cam", MediaId::kVideo);
+  testing::JoinerVideos videos;
+  videos.Add(cam);
+  FrameKeepingRender render;
+  {
+    auto joiner = VideoJoiner::Create(videos.renders());
+    EXPECT_TRUE(testing::Eventually([&] {
+      return log.Contains("Thread: VexaVideoMixer Thread begin...");
+    }));
+    joiner->setListener(&render);
+    joiner->setMainVideo(cam);
+    videos.Deliver(cam, 640, 480, kRed);
+    ASSERT_TRUE(render.WaitForFrames(1));
+    EXPECT_EQ(testing::kRed, render.last_pixel(320, 240));
+    EXPECT_FALSE(log.Contains("mixer video CBframeCount="));
+    clock.AdvanceMs(5001);
+    EXPECT_TRUE(testing::Eventually(
+        [&] { return log.Contains("mixer video CBframeCount=1"); }));
+    joiner->setListener(nullptr);
+  }
+  EXPECT_TRUE(log.Contains("Thread: VexaVideoMixer Thread end."));
+  EXPECT_TRUE(log.Contains("rtcimp::VideoJoiner::~VideoJoiner"));
 }
 
 }  // namespace

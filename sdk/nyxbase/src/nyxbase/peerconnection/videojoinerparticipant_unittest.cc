@@ -160,6 +160,23 @@ TEST_F(ParticipantTest, WiderFrameIsCutInTheMiddleThenScaled) {
   EXPECT_EQ(kBlack, At(320, 120));
 }
 
+TEST_F(ParticipantTest, ScalingTakesNearestSamplesWithoutFiltering) {
+  // Columns alternate between two values: halved without a filter, every
+  // sample is one of them, none between.
+  auto frame = Frame(640, 480, kBlack);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x)
+      frame->GetYPlane()[y * frame->GetYPitch() + x] = x % 2 ? 200 : 50;
+  }
+  auto p = Pixel(0, 0, 320, 240);
+  p->RenderFrame(frame.get());
+  p->JoinToFrame(out_.get());
+  for (int x = 0; x < 320; ++x) {
+    const int v = At(x, 100).y;
+    EXPECT_TRUE(v == 50 || v == 200) << x << ": " << v;
+  }
+}
+
 TEST_F(ParticipantTest, FrameOfTheLayersSizeIsCopiedUnscaled) {
   auto frame = Frame(640, 480, kBlack);
   for (int y = 0; y < 480; ++y) {
