@@ -135,6 +135,10 @@ int VideoJoiner::setListener(vexo::nyx::IVideoRender* listener) {
     rtc::CritScope lock(&crit_);
     RTLOG_F(LS_INFO) << "m_listener=" << listener_.load()
                      << ",listener=" << listener << " this=" << this;
+    // A new listener of a resized picture hears its size with its first
+    // frame, as the first listener did.
+    if (listener && listener != listener_ && resized_)
+      size_changed_ = true;
     listener_ = listener;
     {
       std::lock_guard<std::mutex> mixer_lock(mixer_mutex_);
@@ -221,6 +225,7 @@ bool VideoJoiner::SetViewSizeInternal(int32_t width, int32_t height) {
     RTLOG_F(LS_INFO) << "curr: " << old_width << "x" << old_height
                      << " new:" << width << "x" << height << " this=" << this;
     size_changed_ = true;
+    resized_ = true;
     joined_ = std::make_shared<VideoFrameImp>(width, height, 0, 0);
   }
   auto scope = participants_.lock();

@@ -206,6 +206,8 @@ class VideoJoiner : public rtcbase::RefCountInterface, public rtc::Runnable {
   std::vector<VideoJoinerRect> rects_;
   std::atomic<bool> running_{true};
   bool size_changed_ = false;
+  // The picture's size changed at least once.
+  bool resized_ = false;
   bool has_ts_source_ = false;
   MediaId main_;
   int32_t saved_zorder_ = -1;

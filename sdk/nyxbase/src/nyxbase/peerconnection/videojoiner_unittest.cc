@@ -314,6 +314,16 @@ TEST_F(VideoJoinerTest, ListenerHearsTheSizeOnlyWithAFrame) {
   EXPECT_FLOAT_EQ(.5f, Layer(kB).w);
   EXPECT_EQ(640, Layer(kB).pw);
   EXPECT_EQ(360, Layer(kB).ph);
+
+  // Another listener hears the size with its first frame too.
+  FrameKeepingRender other;
+  joiner_->setListener(&other);
+  ASSERT_TRUE(Show(kA, 1280, 720, kRed));
+  events = other.events();
+  ASSERT_EQ(2u, events.size());
+  EXPECT_TRUE(events[0].is_size);
+  EXPECT_EQ(1280, events[0].width);
+  joiner_->setListener(&listener_);
 }
 
 TEST_F(VideoJoinerTest, NothingIsComposedWithoutAListener) {
