@@ -107,10 +107,12 @@ VideoJoiner::VideoJoiner(RenderManager* renders, bool threaded)
   }
 }
 
-// Started once the object is whole.
+// Started once the object is whole, and returns once Run was entered: the
+// thread's call of Run reads the object's virtual table, which destruction
+// rewrites.
 void VideoJoiner::Start() {
-  if (thread_)
-    thread_->Start(this);
+  if (thread_ && thread_->Start(this))
+    run_entered_.Wait(rtc::Event::kForever);
 }
 
 VideoJoiner::~VideoJoiner() {
@@ -687,6 +689,7 @@ bool VideoJoiner::Turn() {
 }
 
 void VideoJoiner::Run(rtc::Thread* thread) {
+  run_entered_.Set();
   RTLOG_F(LS_INFO) << "Thread: " << thread->name() << " begin..."
                    << " this=" << this;
   uint32_t last_report = rtc::Time();

@@ -40,6 +40,7 @@
 #include "src/nyxbase/rtrefcount.h"
 #include "src/nyxbase/videorender/videoframeimp.h"
 #include "webrtc/base/criticalsection.h"
+#include "webrtc/base/event.h"
 #include "webrtc/base/thread.h"
 
 namespace rtcimp {
@@ -225,6 +226,7 @@ class VideoJoiner : public rtcbase::RefCountInterface, public rtc::Runnable {
   bool mixer_waiting_ = false;
   uint32_t frames_delivered_ = 0;
   std::unique_ptr<rtc::Thread> thread_;
+  rtc::Event run_entered_{false, false};
 };
 
 }  // namespace rtcimp
