@@ -15,6 +15,7 @@
 
 #include "gtest/gtest.h"
 #include "src/nyxbase/peerconnection/testing/joiner_videos.h"
+#include "src/nyxbase/peerconnection/testing/manual_video_joiner.h"
 #include "src/nyxbase/peerconnection/videojoiner.h"
 #include "src/nyxbase/videorender/testing/eventually.h"
 #include "src/nyxbase/videorender/testing/frame_keeping_render.h"
@@ -119,6 +120,48 @@ TEST(VideoJoinerThreadsTest, ComposesWhileRendersResize) {
       t.join();
   }  // the joiner goes, its thread with it
   EXPECT_GT(first.frames() + second.frames(), 0u);
+}
+
+// A listener that, while it holds the joined frame, waits for another
+// thread to change the joiner: this can only finish when the joiner calls
+// its listener without holding its own lock.
+class WaitingListener : public vexo::nyx::IVideoRender {
+ public:
+  explicit WaitingListener(VideoJoiner* joiner) : joiner_(joiner) {}
+  void SetSize(int, int) override {}
+  void RenderFrame(const vexo::nyx::IVideoFrame*) override {
+    std::thread other([this] {
+      joiner_->setViewSize(800, 600);
+      joiner_->addOverlayVideo(MediaId("u7", "x", MediaId::kVideo), 1, 0.f,
+                               0.f, .5f, .5f);
+    });
+    other.join();
+    ++frames_;
+  }
+  int frames_ = 0;
+
+ private:
+  VideoJoiner* const joiner_;
+};
+
+TEST(VideoJoinerThreadsTest, ListenerIsCalledWithoutTheJoinerLock) {
+  Watchdog watchdog(std::chrono::seconds(60));
+  const MediaId cam("u1", "cam", MediaId::kVideo);
+  testing::JoinerVideos videos;
+  videos.Add(cam);
+  auto joiner = testing::ManualVideoJoiner::Create(videos.renders());
+  WaitingListener listener(joiner.get());
+  joiner->setListener(&listener);
+  joiner->addOverlayVideo(cam, 0, 0.f, 0.f, 1.f, 1.f);
+  videos.Deliver(cam, 320, 240, kRed);
+  std::thread composer([&] { EXPECT_TRUE(joiner->Turn()); });
+  composer.join();
+  EXPECT_EQ(1, listener.frames_);
+  int32_t w, h;
+  joiner->viewSize(&w, &h);
+  EXPECT_EQ(800, w);
+  EXPECT_EQ(2u, joiner->overlays().size());
+  joiner->setListener(nullptr);
 }
 
 TEST(VideoJoinerThreadsTest, ThreadDeliversAndReportsEveryFiveSeconds) {
