@@ -12,6 +12,16 @@ namespace rtcimp {
 
 using vexo::nyx::ScreenWindow;
 
+std::string FullScreenId(DeviceIdCompatibilityManager* ids,
+                         const std::string& userId,
+                         const std::string& deviceId) {
+  if (ids)
+    return ids->toFullDeviceId(userId, deviceId);
+  if (deviceId.find('_') != std::string::npos)
+    return deviceId;
+  return userId + "_" + deviceId;
+}
+
 ScreenDeviceImp::ScreenDeviceImp() {
   ModuleCallLog::Record("ScreenDeviceImp::ScreenDeviceImp");
 }
@@ -105,15 +115,6 @@ int ScreenDeviceImp::HasLocalScreen(const ScreenWindow& screen) {
   return 1011;
 }
 
-std::string ScreenDeviceImp::FullDeviceId(const std::string& userId,
-                                          const std::string& deviceId) {
-  if (DeviceIdCompatibilityManager* ids = getDeviceIdCompatibilityManager())
-    return ids->toFullDeviceId(userId, deviceId);
-  if (deviceId.find('_') != std::string::npos)
-    return deviceId;
-  return userId + "_" + deviceId;
-}
-
 int ScreenDeviceImp::AddScreenDevice(const std::string& userId,
                                      const ScreenWindow& screen) {
   if (screen.id.empty()) {
@@ -125,7 +126,7 @@ int ScreenDeviceImp::AddScreenDevice(const std::string& userId,
     RTLOG_F(LS_WARNING) << "add a screenWnd, but name is empty. userId = "
                         << userId;
   ScreenWindow added = screen;
-  added.id = FullDeviceId(userId, screen.id);
+  added.id = FullScreenId(getDeviceIdCompatibilityManager(), userId, screen.id);
   std::lock_guard<std::mutex> lock(m_screensLock);
   std::vector<ScreenWindow>& list = m_userScreens[userId];
   for (ScreenWindow& held : list) {

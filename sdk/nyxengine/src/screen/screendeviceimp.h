@@ -20,8 +20,15 @@
 
 namespace rtcimp {
 
+class DeviceIdCompatibilityManager;
 class DeviceManagerProxy;
 class ScreenImp;
+
+// The full device id of |userId|'s screen |deviceId| as the room's
+// compatibility manager |ids| makes it ("user_id" unless the id has a "_").
+std::string FullScreenId(DeviceIdCompatibilityManager* ids,
+                         const std::string& userId,
+                         const std::string& deviceId);
 
 class ScreenDeviceImp : public RoomModuleInternal<vexo::nyx::IModule> {
  public:
@@ -69,8 +76,6 @@ class ScreenDeviceImp : public RoomModuleInternal<vexo::nyx::IModule> {
   }
 
  private:
-  std::string FullDeviceId(const std::string& userId,
-                           const std::string& deviceId);
   // Inserts or updates under the lock; |whole| replaces a found record.
   void PutLocked(const std::string& userId,
                  const vexo::nyx::ScreenWindow& screen,

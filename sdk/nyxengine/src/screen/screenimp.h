@@ -23,6 +23,10 @@
 #include "src/nyxbase/peerconnection/streamsession.h"
 #include "src/room/roommoduleinternal.h"
 
+namespace room_pdu {
+class Desktop;
+}  // namespace room_pdu
+
 namespace rtcimp {
 
 class AnnotationImp;
@@ -154,13 +158,14 @@ class ScreenImp : public ConnectionScreenSink,
                                                  int quality);
   void HandleAddScreen(const std::string& body, int srcNodeId);
   void HandleUpdateScreen(const std::string& body, int srcNodeId);
-  // The record of a desktop a participant announced.
-  vexo::nyx::ScreenWindow RemoteScreenRecord(const std::string& userId,
-                                             const std::string& id,
-                                             int32_t status,
-                                             const std::string& name,
-                                             int32_t level,
-                                             const std::string& description);
+  // Whether |srcNodeId| may speak of node |nodeId|'s |desktop|; then its
+  // owner and the record it announces.
+  bool FromOwner(const char* operation,
+                 int32_t nodeId,
+                 int srcNodeId,
+                 const room_pdu::Desktop& desktop,
+                 vexo::nyx::ScreenWindow* screen,
+                 std::string* userId);
   // Clears and stops the local annotation, on the calling thread.
   void StopLocalAnnotationHere();
 
