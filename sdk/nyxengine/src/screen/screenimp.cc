@@ -369,6 +369,8 @@ int ScreenImp::swithToScreen(const std::string& deviceId) {
                    kIllegalArgument);
   const ScreenWindow from = sharedScreen();
   Note(__func__, "fromId = " + from.id + ", toID = " + deviceId);
+  if (from.id.empty())
+    return Refused(__func__, "Screen isn't pubed.", kWrongStatus);
   if (deviceId == from.id) {
     RTLOG_F(LS_WARNING)
         << "The deviceId must be different from m_sharedScreen.id.";

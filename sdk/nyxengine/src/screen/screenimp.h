@@ -206,6 +206,7 @@ class ScreenImp : public ConnectionScreenSink,
   // publication is asked for or running.
   vexo::nyx::ScreenWindow m_sharedScreen;
   bool m_sharing = false;
+  vexo::nyx::ScreenWindow m_previewScreen;  // Module lock; the last preview.
   ScreenDeviceImp* m_screenDevice = nullptr;
   AnnotationImp* m_annotation = nullptr;
   rtcbase::RtThread* m_annotationThread = nullptr;  // Module lock.

@@ -49,7 +49,9 @@ int ScreenImp::previewScreen(const ScreenWindow& screen,
        "screenWnd = " + toString(screen) + "render = " + Pointer(render));
   {
     std::lock_guard<std::recursive_mutex> lock(*m_lock);
-    // A running share keeps its record: the preview is of another screen.
+    // A running share keeps its record (unpublishing must name it); the
+    // preview is of another screen.
+    m_previewScreen = screen;
     if (!m_sharing)
       m_sharedScreen = screen;
   }
@@ -62,7 +64,11 @@ int ScreenImp::previewScreen(const ScreenWindow& screen,
 }
 
 int ScreenImp::unpreviewScreen() {
-  const ScreenWindow shared = sharedScreen();
+  ScreenWindow shared;
+  {
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    shared = m_previewScreen.id.empty() ? m_sharedScreen : m_previewScreen;
+  }
   int rv = isRoomWorking();
   if (rv == 0)
     rv = InputDeviceArgValid(shared);

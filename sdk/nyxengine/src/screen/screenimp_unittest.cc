@@ -210,6 +210,7 @@ TEST_F(ScreenPublishTest, SwitchingExchangesTheStatusesOfTheTwoScreens) {
   Joined();
   const ScreenWindow desktop = Local("Desktop");
   const ScreenWindow window = Local("Shared");
+  EXPECT_EQ(1015, screen()->swithToScreen(window.id));  // nothing shared
   ASSERT_EQ(0, screen()->publishScreen(desktop));
   PublicationResult(0, desktop);
   session_->Take();
@@ -305,6 +306,24 @@ TEST_F(ScreenAnnotationTest, APreviewCannotEndWhileItsScreenIsPublished) {
   EXPECT_EQ(0, screen()->unpreviewScreen());
   EXPECT_EQ(Lines{"unpreviewMedia " + OwnKey(desktop)}, session_->Take());
   EXPECT_EQ(desktop.id, screen()->sharedScreen().id);
+}
+
+TEST_F(ScreenAnnotationTest, APreviewDuringAShareLeavesTheShareAlone) {
+  Joined();
+  const ScreenWindow desktop = Local("Desktop");
+  const ScreenWindow window = Local("Shared");
+  ASSERT_EQ(0, screen()->publishScreen(desktop));
+  session_->SetPublished(MediaId("u1", desktop.id, MediaId::kScreen), true,
+                         false);
+  session_->Take();
+  ASSERT_EQ(0, screen()->previewScreen(window, testing::kRender));
+  EXPECT_EQ(desktop.id, screen()->sharedScreen().id);
+  ASSERT_EQ(0, screen()->unpreviewScreen());
+  EXPECT_EQ((Lines{"previewMedia " + OwnKey(window) + " 0 render",
+                   "unpreviewMedia " + OwnKey(window)}),
+            session_->Take());
+  ASSERT_EQ(0, screen()->unpublishScreen());
+  EXPECT_EQ(Lines{"unpublishMedia " + OwnKey(desktop)}, session_->Take());
 }
 
 TEST_F(ScreenAnnotationTest, AnOwnWindowMustBePublishedToBeAnnotated) {
