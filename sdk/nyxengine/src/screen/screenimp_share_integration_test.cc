@@ -1,7 +1,8 @@
 // Two engine processes in a peer-to-peer room of the test signalling
 // server: u2, on an Xvfb desktop painted one colour, shares that desktop;
 // u1 hears of the publication, subscribes, attaches a render and receives
-// frames of that colour.
+// frames of that colour; a rectangle the viewer draws over its render
+// reaches the sharer's desktop and comes back in the shared picture.
 //
 // Both participants are this program again, in the roles "screen-sharer"
 // and "screen-viewer". Each prints "joined 0". The sharer, on "share",
@@ -9,13 +10,17 @@
 // "publish-result <code>". The viewer subscribes to the first screen
 // published by another and prints "subscribe <result> <attach>" and
 // "subscribed <code>"; on "check" it prints "frames <count> <luma>", the
-// mean luma of the centre of the last frame. On "leave" each leaves and
-// prints "left".
+// mean luma of the centre of the last frame, and its count of red pixels.
+// On "annotate" the sharer starts the annotation of its desktop and the
+// viewer the one over its render (a window of a headless desktop), draws a
+// red rectangle and prints "drawn". On "leave" each leaves and prints
+// "left".
 
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,6 +31,10 @@
 #include "nyx/nyx_video_frame.h"
 #include "nyx/nyx_video_render.h"
 #include "nyx_os/testing/outside_tool.h"
+#include "nyx_os/virtual_window_presenter.h"
+#include "nyx_os/virtual_window_system.h"
+#include "nyx_os/window_messages.h"
+#include "src/annotation/annotationimp.h"
 #include "nyx_os/testing/xvfb_server.h"
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/nyxengine/testing/null_engine_listener.h"
@@ -42,14 +51,21 @@ using testing::ChildLimitMs;
 
 const char kRoom[] = "r-screen";
 
-// The number of frames rendered and the mean luma of the last one's
-// centre.
+// The number of frames rendered, the mean luma of the last one's centre and
+// its count of red pixels; a window of the headless desktop, and the
+// annotation drawn over it (deleted with the render, as a render does).
 class LumaKeeper : public vexo::nyx::IVideoRender {
  public:
-  ~LumaKeeper() override { NotifyDestroy(); }
+  explicit LumaKeeper(vexo::nyx::NativeWindowHandle window = 0)
+      : window_(window) {}
+  ~LumaKeeper() override {
+    vexo::nyx::IMAnnotation* annotation = annotation_;
+    NotifyDestroy();
+    delete dynamic_cast<AnnotationImp*>(annotation);
+  }
   void SetSize(int, int) override {}
   void RenderFrame(const vexo::nyx::IVideoFrame* frame) override {
-    if (!frame || !frame->GetYPlane())
+    if (!frame || !frame->GetYPlane() || !frame->GetVPlane())
       return;
     const int width = static_cast<int>(frame->GetWidth());
     const int height = static_cast<int>(frame->GetHeight());
@@ -62,20 +78,81 @@ class LumaKeeper : public vexo::nyx::IVideoRender {
         ++count;
       }
     }
+    // Red stands out of green by its chroma: V (Cr) near 240 against 34.
+    const uint8_t* v = frame->GetVPlane();
+    int red = 0;
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int row = 0; row < (height + 1) / 2; ++row) {
+      for (int col = 0; col < (width + 1) / 2; ++col) {
+        if (v[row * frame->GetVPitch() + col] <= 160)
+          continue;
+        ++red;
+        left = std::min(left, col * 2);
+        right = std::max(right, col * 2 + 1);
+        top = std::min(top, row * 2);
+        bottom = std::max(bottom, row * 2 + 1);
+      }
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     ++frames_;
     luma_ = count ? static_cast<int>(sum / count) : 0;
+    red_ = red;
+    box_ = red ? std::to_string(left) + " " + std::to_string(top) + " " +
+                     std::to_string(right) + " " + std::to_string(bottom)
+               : "-1 -1 -1 -1";
+    width_ = width;
+    height_ = height;
+  }
+  int GetWindowId(vexo::nyx::WindowId& id) const override {
+    if (!window_)
+      return 1004;
+    id = vexo::nyx::WindowId(window_);
+    return 0;
+  }
+  int GetSize(int& width, int& height) const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!width_)
+      return 1004;
+    width = width_;
+    height = height_;
+    return 0;
+  }
+  int SetAnnotation(vexo::nyx::IMAnnotation* annotation) override {
+    if (annotation)
+      annotation_ = annotation;
+    return 0;
+  }
+  int GetAnnotation(vexo::nyx::IMAnnotation** annotation) override {
+    *annotation = annotation_;
+    return 0;
   }
   std::string Report() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return "frames " + std::to_string(frames_) + " " + std::to_string(luma_);
+    return "frames " + std::to_string(frames_) + " " + std::to_string(luma_) +
+           " " + std::to_string(red_) + " " + box_ + " " +
+           std::to_string(width_) + "x" + std::to_string(height_);
   }
+  AnnotationImp* layer() { return dynamic_cast<AnnotationImp*>(annotation_); }
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   int frames_ = 0;
   int luma_ = 0;
+  int red_ = 0;
+  std::string box_ = "-1 -1 -1 -1";  // of the red samples, in pixels
+  int width_ = 0;
+  int height_ = 0;
+  vexo::nyx::NativeWindowHandle window_;
+  vexo::nyx::IMAnnotation* annotation_ = nullptr;
 };
+
+// Runs what the calling thread's windows were sent.
+void Drain() {
+  nyx_os::PostQuitWindowMessage(0);
+  nyx_os::WindowMessage m;
+  while (nyx_os::GetWindowMessage(&m))
+    nyx_os::DispatchWindowMessage(m);
+}
 
 class Events : public vexo::nyx::IRoom::IListener,
                public vexo::nyx::IMScreen::IListener,
@@ -125,6 +202,24 @@ class Events : public vexo::nyx::IRoom::IListener,
 
 int Participant(testing::ChildSide& side, bool sharer) {
   const std::string userId = sharer ? "u2" : "u1";
+  vexo::nyx::NativeWindowHandle renderWindow = 0;
+  if (!sharer) {
+    // The viewer's render is a window of a headless desktop; the sharer
+    // shares the X server of DISPLAY.
+    static nyx_os::VirtualWindowPresenter* presenter =
+        new nyx_os::VirtualWindowPresenter(1920, 1080);
+    static nyx_os::VirtualWindowSystem* desktop = [] {
+      auto* made = new nyx_os::VirtualWindowSystem();
+      made->AddMonitor({0, 0, 1920, 1080}, true);
+      return made;
+    }();
+    nyx_os::SetWindowPresenter(presenter);
+    nyx_os::SetWindowSystem(desktop);
+    nyx_os::VirtualWindowSystem::Window w;
+    w.title = u"Render";
+    w.rect = {0, 0, 800, 450};
+    renderWindow = desktop->AddWindow(w);
+  }
   testing::NullEngineListener engineListener;
   NYXEngineImp* engine =
       testing::StartRoomEngine(&engineListener, side.port(), "screen-share");
@@ -147,10 +242,12 @@ int Participant(testing::ChildSide& side, bool sharer) {
     return 1;
   }
   side.Say("joined 0");
-  LumaKeeper render;
+  LumaKeeper render(renderWindow);
+  std::string ownDesktop;
   bool subscribed = false;
   size_t reported = 0;
   const auto each = [&] {
+    Drain();
     const std::vector<std::string> all = events.All();
     for (; reported < all.size(); ++reported) {
       if (all[reported].compare(0, 5, "join ") != 0)
@@ -173,11 +270,33 @@ int Participant(testing::ChildSide& side, bool sharer) {
       int rv = 1011;
       for (const vexo::nyx::ScreenWindow& s : screens) {
         if (s.type == 1) {
+          ownDesktop = s.id;
           rv = screen->publishScreen(s);
           break;
         }
       }
       side.Say("shared " + std::to_string(rv));
+    } else if (command == "annotate" && sharer) {
+      side.Say("annotating " +
+               std::to_string(screen->startAnnotation(ownDesktop)));
+    } else if (command == "annotate") {
+      const int rv = screen->startOtherAnnotation(events.remote(), &render);
+      AnnotationImp* layer = render.layer();
+      if (rv != 0 || !layer) {
+        side.Say("annotating " + std::to_string(rv));
+        continue;
+      }
+      side.Say("annotating 0");
+      layer->setCurrentType(vexo::nyx::att_rectangle);
+      layer->setLineColor(255, 0, 0, 255);
+      layer->setLineWidth(8);
+      AnnotationCapture* capture = layer->capture();
+      capture->TouchDown({200, 110});
+      capture->MoveTo({400, 220});
+      capture->MoveTo({600, 340});
+      capture->TouchUp({600, 340});
+      Drain();
+      side.Say("drawn");
     } else if (command == "check") {
       side.Say(render.Report());
     }
@@ -227,6 +346,55 @@ class ScreenShareTest : public ::testing::Test {
     server_.Stop();
   }
 
+  // Starts the desktop, the server and both participants and shares the
+  // sharer's desktop with the viewer.
+  void Share() {
+    signal(SIGPIPE, SIG_IGN);
+    NYX_REQUIRE_TOOL(nyx_os::XvfbServer::Available(), "Xvfb");
+    std::string error;
+    ASSERT_TRUE(xvfb_.Start(&error)) << error;
+    // Green: luma about 145 in the frames, far from black's 16.
+    ASSERT_TRUE(PaintRoot(xvfb_.name(), 0x00FF00));
+    ASSERT_TRUE(server_.StartServer(
+        "{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\"}"))
+        << "NYX_FIXTURES_DIR names tests/fixtures";
+    ASSERT_TRUE(server_.StartChild("screen-viewer", &viewer_,
+                                   {{"NYX_VIRTUAL_AV", "pattern=3"}}));
+    ASSERT_TRUE(viewer_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
+    ASSERT_TRUE(server_.StartChild(
+        "screen-sharer", &sharer_,
+        {{"NYX_VIRTUAL_AV", "pattern=4"}, {"DISPLAY", xvfb_.name()}}));
+    ASSERT_TRUE(sharer_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
+    ASSERT_TRUE(sharer_.Write("share"));
+    std::string line;
+    ASSERT_TRUE(sharer_.Expect("shared ", &line));
+    EXPECT_EQ("shared 0", line);
+    ASSERT_TRUE(sharer_.Expect("publish-result ", &line, ChildLimitMs(20000)));
+    EXPECT_EQ("publish-result 0", line);
+    ASSERT_TRUE(viewer_.Expect("subscribe ", &line, ChildLimitMs(20000)));
+    EXPECT_EQ("subscribe 0 0", line);
+    ASSERT_TRUE(viewer_.Expect("subscribed ", &line, ChildLimitMs(20000)));
+    EXPECT_EQ("subscribed 0", line);
+  }
+  // What the viewer's render shows after |waitMs|: frames, luma, red.
+  struct Box {
+    int left = -1, top = -1, right = -1, bottom = -1, width = 0, height = 0;
+  };
+  void Check(int waitMs, int* frames, int* luma, int* red, Box* box = nullptr) {
+    rtcbase::testing::PumpMainThreadUntil([] { return false; },
+                                          ChildLimitMs(waitMs));
+    ASSERT_TRUE(viewer_.Write("check"));
+    std::string line;
+    ASSERT_TRUE(viewer_.Expect("frames ", &line, ChildLimitMs(10000)));
+    Box seen;
+    ASSERT_EQ(9, sscanf(line.c_str(), "frames %d %d %d %d %d %d %d %dx%d",
+                        frames, luma, red, &seen.left, &seen.top, &seen.right,
+                        &seen.bottom, &seen.width, &seen.height))
+        << line;
+    if (box)
+      *box = seen;
+  }
+
   nyx_os::XvfbServer xvfb_;
   testing::TwoProcessRoom server_;
   testing::RoomChild viewer_;
@@ -234,40 +402,41 @@ class ScreenShareTest : public ::testing::Test {
 };
 
 TEST_F(ScreenShareTest, AViewerReceivesTheSharersDesktop) {
-  signal(SIGPIPE, SIG_IGN);
-  NYX_REQUIRE_TOOL(nyx_os::XvfbServer::Available(), "Xvfb");
-  std::string error;
-  ASSERT_TRUE(xvfb_.Start(&error)) << error;
-  // Green: luma about 145 in the frames, far from black's 16.
-  ASSERT_TRUE(PaintRoot(xvfb_.name(), 0x00FF00));
-  ASSERT_TRUE(server_.StartServer(
-      "{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\"}"))
-      << "NYX_FIXTURES_DIR names tests/fixtures";
-  ASSERT_TRUE(server_.StartChild("screen-viewer", &viewer_,
-                                 {{"NYX_VIRTUAL_AV", "pattern=3"}}));
-  ASSERT_TRUE(viewer_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
-  ASSERT_TRUE(server_.StartChild(
-      "screen-sharer", &sharer_,
-      {{"NYX_VIRTUAL_AV", "pattern=4"}, {"DISPLAY", xvfb_.name()}}));
-  ASSERT_TRUE(sharer_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
-  ASSERT_TRUE(sharer_.Write("share"));
+  ASSERT_NO_FATAL_FAILURE(Share());
+  int frames = 0, luma = 0, red = 0;
+  ASSERT_NO_FATAL_FAILURE(Check(4000, &frames, &luma, &red));
+  EXPECT_GE(frames, 5);
+  EXPECT_NEAR(145, luma, 20);
+  EXPECT_EQ(0, red);
+}
+
+TEST_F(ScreenShareTest, ARectangleOverTheViewersRenderComesBackInTheShare) {
+  ASSERT_NO_FATAL_FAILURE(Share());
+  int frames = 0, luma = 0, red = 0;
+  ASSERT_NO_FATAL_FAILURE(Check(3000, &frames, &luma, &red));
+  ASSERT_EQ(0, red);
   std::string line;
-  ASSERT_TRUE(sharer_.Expect("shared ", &line));
-  EXPECT_EQ("shared 0", line);
-  ASSERT_TRUE(sharer_.Expect("publish-result ", &line, ChildLimitMs(20000)));
-  EXPECT_EQ("publish-result 0", line);
-  ASSERT_TRUE(viewer_.Expect("subscribe ", &line, ChildLimitMs(20000)));
-  EXPECT_EQ("subscribe 0 0", line);
-  ASSERT_TRUE(viewer_.Expect("subscribed ", &line, ChildLimitMs(20000)));
-  EXPECT_EQ("subscribed 0", line);
-  rtcbase::testing::PumpMainThreadUntil([] { return false; },
-                                        ChildLimitMs(4000));
-  ASSERT_TRUE(viewer_.Write("check"));
-  ASSERT_TRUE(viewer_.Expect("frames ", &line, ChildLimitMs(10000)));
-  int frames = 0, luma = 0;
-  ASSERT_EQ(2, sscanf(line.c_str(), "frames %d %d", &frames, &luma)) << line;
-  EXPECT_GE(frames, 5) << line;
-  EXPECT_NEAR(145, luma, 20) << line;
+  ASSERT_TRUE(sharer_.Write("annotate"));
+  ASSERT_TRUE(sharer_.Expect("annotating ", &line, ChildLimitMs(10000)));
+  EXPECT_EQ("annotating 0", line);
+  ASSERT_TRUE(viewer_.Write("annotate"));
+  ASSERT_TRUE(viewer_.Expect("annotating ", &line, ChildLimitMs(10000)));
+  ASSERT_EQ("annotating 0", line);
+  ASSERT_TRUE(viewer_.Expect("drawn", nullptr, ChildLimitMs(10000)));
+  Box box;
+  ASSERT_NO_FATAL_FAILURE(Check(3000, &frames, &luma, &red, &box));
+  // The rectangle's border, scaled from the 800 x 450 render onto the
+  // shared desktop and captured with it: (200, 110)-(600, 340) there, an
+  // 8-pixel pen, about (320, 176)-(960, 544) on a 1280 x 720 picture.
+  EXPECT_GT(red, 1000);
+  ASSERT_GT(box.width, 0);
+  const double sx = box.width / 800.0;
+  const double sy = box.height / 450.0;
+  const int slack = 12;
+  EXPECT_NEAR(200 * sx, box.left, slack);
+  EXPECT_NEAR(110 * sy, box.top, slack);
+  EXPECT_NEAR(600 * sx, box.right, slack);
+  EXPECT_NEAR(340 * sy, box.bottom, slack);
 }
 
 }  // namespace
