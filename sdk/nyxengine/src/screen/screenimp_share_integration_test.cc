@@ -53,15 +53,20 @@ const char kRoom[] = "r-screen";
 
 // The number of frames rendered, the mean luma of the last one's centre and
 // its count of red pixels; a window of the headless desktop, and the
-// annotation drawn over it (deleted with the render, as a render does).
+// annotation drawn over it (the render deletes it, as a render does).
 class LumaKeeper : public vexo::nyx::IVideoRender {
  public:
   explicit LumaKeeper(vexo::nyx::NativeWindowHandle window = 0)
       : window_(window) {}
   ~LumaKeeper() override {
-    vexo::nyx::IMAnnotation* annotation = annotation_;
     NotifyDestroy();
-    delete dynamic_cast<AnnotationImp*>(annotation);
+    DeleteAnnotation();
+  }
+  // Before the engine goes: the annotation is bound to its threads.
+  void DeleteAnnotation() {
+    AnnotationImp* annotation = layer();
+    annotation_ = nullptr;
+    delete annotation;
   }
   void SetSize(int, int) override {}
   void RenderFrame(const vexo::nyx::IVideoFrame* frame) override {
@@ -302,6 +307,7 @@ int Participant(testing::ChildSide& side, bool sharer) {
     }
   }
   screen->detachRender(&render);
+  render.DeleteAnnotation();
   screen->setListener(nullptr);
   room->leave(0);
   room->release();
