@@ -431,6 +431,9 @@ TEST_F(ScreenShareTest, ARectangleOverTheViewersRenderComesBackInTheShare) {
   ASSERT_TRUE(viewer_.Expect("drawn", nullptr, ChildLimitMs(10000)));
   Box box;
   ASSERT_NO_FATAL_FAILURE(Check(3000, &frames, &luma, &red, &box));
+  // Only the border is looked for: without a compositing manager the X
+  // server shows the overlay's transparent pixels as they are stored, so
+  // the desktop under the annotation window comes out black.
   // The rectangle's border, scaled from the 800 x 450 render onto the
   // shared desktop and captured with it: (200, 110)-(600, 340) there, an
   // 8-pixel pen, about (320, 176)-(960, 544) on a 1280 x 720 picture.
