@@ -19,6 +19,8 @@ rtcimp::RoomImp* Room() {
     rtcbase::scoped_refptr<rtcimp::RoomImp> made =
         rtcimp::RoomManager::Instance()->createRoom(nullptr, "fuzz", "u1");
     made->initRoom(nullptr, nullptr, self, self);
+    // The screen module, so that desktop messages reach their handlers.
+    made->getScreenImp();
     return made.get();
   }();
   return room;

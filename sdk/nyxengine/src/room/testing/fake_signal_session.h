@@ -71,6 +71,8 @@ class FakeSignalSession : public SignalSession {
     std::lock_guard<std::mutex> lock(mutex_);
     if (state_ != SS_CONNECTED)
       return 1016;
+    if (send_failure_ != 0)
+      return send_failure_;
     sent_.emplace_back(data, static_cast<size_t>(len));
     return 0;
   }
@@ -147,6 +149,11 @@ class FakeSignalSession : public SignalSession {
     });
   }
 
+  // What Send answers while connected, without sending (0: it sends).
+  void FailSends(int result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    send_failure_ = result;
+  }
   void SetConnectResult(int result) {
     std::lock_guard<std::mutex> lock(mutex_);
     connect_result_ = result;
@@ -190,6 +197,7 @@ class FakeSignalSession : public SignalSession {
   std::mutex mutex_;
   SignalState state_;
   int connect_result_ = 0;
+  int send_failure_ = 0;
   int reconnect_result_ = 0;
   unsigned int lost_time_ = 0;
   std::vector<std::string> sent_;

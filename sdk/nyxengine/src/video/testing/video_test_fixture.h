@@ -305,7 +305,7 @@ class ScriptedVideoSession : public testing::NullStreamSession {
     return calls;
   }
 
- private:
+ protected:
   void Record(const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back(line);
