@@ -1,6 +1,8 @@
 #include "src/remotectrl/remoteendimp.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -298,6 +300,47 @@ TEST_F(ControlledTest, LeavingTheRoomResetsBothSides) {
   EXPECT_EQ(0, controlled()->getStatus());
   EXPECT_EQ(0, controller()->getStatus());
   EXPECT_EQ("", controller()->getToken());
+}
+
+// Commands keep arriving on the room's thread while the application
+// decides, cancels, resets and moves the shared monitor on its own.
+TEST_F(ControlledTest, CommandsRaceTheApplicationsDecisions) {
+  const std::string token = ControlledByA();
+  std::atomic<bool> done{false};
+  std::thread commands([&] {
+    const std::string move =
+        room_pdu::SerializeBody(MouseBody(token, 0x0200, 100, 100));
+    const std::string keys =
+        room_pdu::SerializeBody(KeyBody(token, {}, {'A'}));
+    const std::string request =
+        room_pdu::SerializeBody(RequestBody("a", "u1", 1));
+    while (!done) {
+      Send(room_pdu::CMD_CTRL_MSG, move, 21);
+      Send(room_pdu::CMD_CTRL_MSG, keys, 21);
+      Send(room_pdu::REQUEST_CTRL, request, 21);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    controlled()->DoApplyCtrl("a", 1);
+    controlled()->setScreenRect(0, 0, 1920, 1080);
+    controlled()->getCtrlInfo();
+    if (i % 3 == 0)
+      controlled()->DoCancelCtrl("a", 2);
+    if (i % 5 == 0)
+      controlled()->reset();
+    if (i % 7 == 0)
+      controlled()->terminalCtrl();
+    if (i % 11 == 0)
+      controller()->CancelCtrl("a");
+  }
+  done = true;
+  commands.join();
+  // Whatever got through went where it was meant to.
+  for (const auto& event : input_.Events()) {
+    if (event.kind == nyx_os::testing::RecordingInputInjector::Event::kMove) {
+      EXPECT_EQ(3413, event.x);
+    }
+  }
 }
 
 }  // namespace
