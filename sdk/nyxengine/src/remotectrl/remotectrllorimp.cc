@@ -11,7 +11,7 @@ CRemoteCtrllorImp::~CRemoteCtrllorImp() = default;
 
 void CRemoteCtrllorImp::DispatchData(int type,
                                      int /*priority*/,
-                                     int /*srcNodeId*/,
+                                     int srcNodeId,
                                      int /*dstNodeId*/,
                                      const std::string& body) {
   RecordDispatch(false, type);
@@ -19,24 +19,38 @@ void CRemoteCtrllorImp::DispatchData(int type,
     case room_pdu::RESPOND_CTRL: {
       room_pdu::RespondCtrl response;
       response.ParsePartialFromString(body);
-      if (response.cmtype() == kCmdControl)
-        HandleApplyCtrlRsp(response);
-      else if (response.cmtype() == kCmdCancel)
-        HandleCancelCtrRsp(response);
+      if (response.cmtype() == kCmdControl) {
+        // Receipts and decisions come from the controlled user they name.
+        if (FromNodeOf(srcNodeId, response.bectrleduserid(), "RESPOND_CTRL"))
+          HandleApplyCtrlRsp(response);
+      } else if (response.cmtype() == kCmdCancel) {
+        HandleCancelCtrRsp(response, srcNodeId);
+      }
       break;
     }
     case room_pdu::REQUEST_INVITE:
-      HanleEndInvite(body);
+      HanleEndInvite(body, srcNodeId);
       break;
     case room_pdu::RESPOND_INVITE:
-      HandleInviteAccepted(body);
+      HandleInviteAccepted(body, srcNodeId);
       break;
     case room_pdu::REQUEST_TERMIAL_CTRL:
-      HandleTerminal(body);
+      HandleTerminal(body, srcNodeId);
       break;
     default:
       break;
   }
+}
+
+bool CRemoteCtrllorImp::FromNodeOf(int srcNodeId,
+                                   const std::string& userId,
+                                   const char* what) {
+  const int32_t node = userId.empty() ? 0 : getNodeId(userId);
+  if (node != 0 && node == srcNodeId)
+    return true;
+  RTLOG_F(LS_ERROR) << what << " dropped: src=" << srcNodeId
+                    << " is not the node of " << userId;
+  return false;
 }
 
 void CRemoteCtrllorImp::OnMessage(rtcbase::RtMessage* msg) {
@@ -155,7 +169,18 @@ void CRemoteCtrllorImp::HandleApplyCtrlRsp(
 }
 
 void CRemoteCtrllorImp::HandleCancelCtrRsp(
-    const room_pdu::RespondCtrl& response) {
+    const room_pdu::RespondCtrl& response,
+    int srcNodeId) {
+  // The answer names nobody: it counts from the user this side controls
+  // or asks.
+  std::string concerned;
+  {
+    std::lock_guard<std::mutex> lock(m_sideLock);
+    concerned = m_record.status == kRequesting ? m_requestedUserId
+                                               : m_record.beCtrledUserId;
+  }
+  if (!FromNodeOf(srcNodeId, concerned, "cancellation answer"))
+    return;
   {
     std::lock_guard<std::mutex> lock(m_sideLock);
     ClearRecordLocked();
@@ -165,9 +190,12 @@ void CRemoteCtrllorImp::HandleCancelCtrRsp(
                               response.result());
 }
 
-void CRemoteCtrllorImp::HanleEndInvite(const std::string& body) {
+void CRemoteCtrllorImp::HanleEndInvite(const std::string& body,
+                                       int srcNodeId) {
   room_pdu::RequestInvite invite;
   invite.ParsePartialFromString(body);
+  if (!FromNodeOf(srcNodeId, invite.bectrleduserid(), "REQUEST_INVITE"))
+    return;
   const std::string self = getSelfUserId();
   if (invite.ctruserid() == self) {
     room_pdu::RespondInvite answer;
@@ -205,9 +233,14 @@ void CRemoteCtrllorImp::HanleEndInvite(const std::string& body) {
                          kOtherUserInvited);
 }
 
-void CRemoteCtrllorImp::HandleInviteAccepted(const std::string& body) {
+void CRemoteCtrllorImp::HandleInviteAccepted(const std::string& body,
+                                             int srcNodeId) {
   room_pdu::RespondInvite response;
   response.ParsePartialFromString(body);
+  if (response.bectrleduserid() == getSelfUserId())
+    return;
+  if (!FromNodeOf(srcNodeId, response.ctruserid(), "RESPOND_INVITE"))
+    return;
   const std::string self = getSelfUserId();
   {
     std::lock_guard<std::mutex> lock(m_sideLock);
@@ -222,9 +255,13 @@ void CRemoteCtrllorImp::HandleInviteAccepted(const std::string& body) {
                          kOtherControllerAccepted);
 }
 
-void CRemoteCtrllorImp::HandleTerminal(const std::string& body) {
+void CRemoteCtrllorImp::HandleTerminal(const std::string& body,
+                                       int srcNodeId) {
   room_pdu::RequestTermialCtrl request;
   request.ParsePartialFromString(body);
+  if (!FromNodeOf(srcNodeId, request.bectrleduserid(),
+                  "REQUEST_TERMIAL_CTRL"))
+    return;
   if (request.ctruserid() == getSelfUserId()) {
     std::lock_guard<std::mutex> lock(m_sideLock);
     ClearRecordLocked();

@@ -52,10 +52,13 @@ class CRemoteCtrllorImp : public RemoteCtrlSide<vexo::nyx::IRemoteCtrllor> {
 
  private:
   void HandleApplyCtrlRsp(const room_pdu::RespondCtrl& response);
-  void HandleCancelCtrRsp(const room_pdu::RespondCtrl& response);
-  void HanleEndInvite(const std::string& body);
-  void HandleInviteAccepted(const std::string& body);
-  void HandleTerminal(const std::string& body);
+  void HandleCancelCtrRsp(const room_pdu::RespondCtrl& response, int srcNodeId);
+  void HanleEndInvite(const std::string& body, int srcNodeId);
+  void HandleInviteAccepted(const std::string& body, int srcNodeId);
+  void HandleTerminal(const std::string& body, int srcNodeId);
+  // Whether |srcNodeId| is the node of |userId|: what a message says of a
+  // control counts only from the participant who decides it.
+  bool FromNodeOf(int srcNodeId, const std::string& userId, const char* what);
   void OnRequestTimeout();
   int SendCommand(room_pdu::CmdCtrlMsg& command, const std::string& userId);
 

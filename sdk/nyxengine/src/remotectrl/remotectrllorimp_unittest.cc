@@ -82,7 +82,7 @@ TEST_F(ControllerTest, AnswersEndOrGrantTheRequestAndReportOnce) {
 
 TEST_F(ControllerTest, AnotherControllersAnswerEndsOnlyAControlOfTheSameUser) {
   ControllingA();
-  Deliver(room_pdu::RESPOND_CTRL, ResponseBody("c", "b", 1), 33);
+  Deliver(room_pdu::RESPOND_CTRL, ResponseBody("c", "b", 1), 22);
   EXPECT_EQ(Lines{"ctrl onApplyCtrlResult c b 1"}, Events(1));
   EXPECT_EQ(2003, controller()->getStatus());
   Deliver(room_pdu::RESPOND_CTRL, ResponseBody("c", "a", 1), 21);
@@ -93,6 +93,44 @@ TEST_F(ControllerTest, AnotherControllersAnswerEndsOnlyAControlOfTheSameUser) {
   Deliver(room_pdu::RESPOND_CTRL, ResponseBody("c", "b", 1), 22);
   Events(1);
   EXPECT_EQ(0, controller()->getStatus());
+}
+
+// What a message says of a control counts only from the participant who
+// decides it: the controlled user for answers and terminations, the
+// inviter for invitations.
+TEST_F(ControllerTest, ForgedAnswersInvitationsAndTerminationsAreDropped) {
+  ASSERT_EQ(0, controller()->ApplyCtrl("a"));
+  Deliver(room_pdu::RESPOND_CTRL, ResponseBody("u1", "a", 1, "forged"), 22);
+  Deliver(room_pdu::RESPOND_CTRL, ResponseBody("u1", "a", 1, "forged"), 0);
+  EXPECT_EQ(Lines{}, QuietEvents());
+  EXPECT_EQ(3, controller()->getStatus());
+  EXPECT_EQ("", controller()->getToken());
+  Deliver(room_pdu::RESPOND_CTRL, ResponseBody("u1", "a", 1, "tk"), 21);
+  Events(1);
+
+  room_pdu::RequestInvite invite;
+  invite.set_requid(0);
+  invite.set_token("forged");
+  invite.set_ctruserid("u1");
+  invite.set_bectrleduserid("b");
+  invite.set_desk_width(1);
+  invite.set_desk_height(1);
+  Deliver(room_pdu::REQUEST_INVITE, invite, 33);
+  room_pdu::RequestTermialCtrl end;
+  end.set_requid(0);
+  end.set_ctruserid("u1");
+  end.set_bectrleduserid("a");
+  Deliver(room_pdu::REQUEST_TERMIAL_CTRL, end, 22);
+  room_pdu::RespondCtrl notice;
+  notice.set_requid(3);
+  notice.set_result(1);
+  notice.set_cmtype(room_pdu::cancle_ctr);
+  Deliver(room_pdu::RESPOND_CTRL, notice, 33);
+  EXPECT_EQ(Lines{}, QuietEvents());
+  EXPECT_TRUE(SentOf(room_pdu::RESPOND_INVITE).empty());
+  EXPECT_EQ(2003, controller()->getStatus());
+  EXPECT_EQ("a", controller()->getCtrlInfo().beCtrledUserId);
+  EXPECT_EQ("tk", controller()->getToken());
 }
 
 TEST_F(ControllerTest, CancellationAnswersAndTerminationsEndTheControl) {
