@@ -128,6 +128,24 @@ int VirtualKeyFromKeysym(uint32_t keysym) {
   return 0;
 }
 
+uint32_t KeysymFromVirtualKey(int virtual_key) {
+  if (virtual_key >= 'A' && virtual_key <= 'Z')
+    return XK_a + static_cast<uint32_t>(virtual_key - 'A');
+  if (virtual_key >= '0' && virtual_key <= '9')
+    return static_cast<uint32_t>(virtual_key);
+  if (virtual_key >= 0x60 && virtual_key <= 0x69)
+    return XK_KP_0 + static_cast<uint32_t>(virtual_key - 0x60);
+  if (virtual_key >= 0x70 && virtual_key <= 0x87)
+    return XK_F1 + static_cast<uint32_t>(virtual_key - 0x70);
+  // The first KeySym of a code in the table is its usual key (the left
+  // Shift, the main Return).
+  for (const KeyPair& k : kKeys) {
+    if (k.vk == virtual_key)
+      return k.keysym;
+  }
+  return 0;
+}
+
 uint32_t ModifiersFromState(uint32_t x_state) {
   uint32_t m = 0;
   if (x_state & ShiftMask)

@@ -15,6 +15,9 @@ namespace internal {
 // The virtual-key code of an X KeySym (taken without Shift: the key, not
 // the character); 0 for keys that have none.
 int VirtualKeyFromKeysym(uint32_t keysym);
+// The X KeySym of the key a virtual-key code names (the unshifted one:
+// XK_a for 'A'); 0 for codes that name no key here.
+uint32_t KeysymFromVirtualKey(int virtual_key);
 // kModShift / kModControl / kModAlt of an X event state mask.
 uint32_t ModifiersFromState(uint32_t x_state);
 // The UTF-16 unit that the key types under |x_state| (Shift for letters,

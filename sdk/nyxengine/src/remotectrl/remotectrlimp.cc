@@ -1,5 +1,6 @@
 #include "src/remotectrl/remotectrlimp.h"
 
+#include "src/nyxbase/rtlogmessage.h"
 #include "src/room/modulecalllog.h"
 
 namespace rtcimp {
@@ -10,6 +11,11 @@ CRemoteCtrlImp::CRemoteCtrlImp() {
 
 CRemoteCtrlImp::~CRemoteCtrlImp() {
   ModuleCallLog::Record("CRemoteCtrlImp::~CRemoteCtrlImp");
+  m_controller = nullptr;
+  m_controlled = nullptr;
+  std::lock_guard<std::mutex> lock(m_sidesLock);
+  m_controllers.clear();
+  m_controlleds.clear();
 }
 
 void CRemoteCtrlImp::Init(RoomImp* room,
@@ -17,6 +23,7 @@ void CRemoteCtrlImp::Init(RoomImp* room,
                           rtcbase::RtThread* signalThread) {
   ModuleCallLog::Record("CRemoteCtrlImp::Init");
   initRoomModule(room, workThread, signalThread);
+  setRemoteMode(kModeBoth);
 }
 
 void CRemoteCtrlImp::UnInit() {
@@ -24,13 +31,70 @@ void CRemoteCtrlImp::UnInit() {
   uninitRoomModule();
 }
 
-void CRemoteCtrlImp::Side::DispatchData(int type,
-                                        int /*priority*/,
-                                        int /*srcNodeId*/,
-                                        int /*dstNodeId*/,
-                                        const std::string& /*body*/) {
-  ModuleCallLog::Record(std::string("CRemoteCtrlImp::") + m_name +
-                        "::DispatchData " + std::to_string(type));
+void CRemoteCtrlImp::setRemoteMode(int mode) {
+  std::lock_guard<std::mutex> lock(m_sidesLock);
+  const bool controller = mode == kModeController || mode == kModeBoth;
+  const bool controlled = mode == kModeControlled || mode == kModeBoth;
+  if (controller && !m_controller.load()) {
+    m_controllers.emplace_back(new CRemoteCtrllorImp());
+    m_controllers.back()->Bind(m_room, workThread(), signalThread());
+    m_controller = m_controllers.back().get();
+  }
+  if (controlled && !m_controlled.load()) {
+    m_controlleds.emplace_back(new CRemoteEndImp());
+    m_controlleds.back()->Bind(m_room, workThread(), signalThread());
+    m_controlled = m_controlleds.back().get();
+  }
+  if (!controller && !controlled) {
+    RTLOG_F(LS_ERROR) << ",invalid mode=" << mode;
+    if (CRemoteCtrllorImp* side = m_controller.exchange(nullptr))
+      side->Detach();
+    if (CRemoteEndImp* side = m_controlled.exchange(nullptr))
+      side->Detach();
+  }
+  m_mode = mode;
+}
+
+int CRemoteCtrlImp::getRemoteMode() {
+  return m_mode.load();
+}
+
+vexo::nyx::IRemoteCtrllor* CRemoteCtrlImp::getRemoteCtrllor() {
+  return m_controller.load();
+}
+
+vexo::nyx::IRemoteEnd* CRemoteCtrlImp::getRemoteEnd() {
+  return m_controlled.load();
+}
+
+int CRemoteCtrlImp::setListener(IListener* /*listener*/) {
+  return 0;
+}
+
+void CRemoteCtrlImp::OnUserLeft(const std::string& userId) {
+  if (CRemoteEndImp* side = controlledSide())
+    side->onUserLeave(userId);
+  if (CRemoteCtrllorImp* side = controllerSide())
+    side->OnUserLeft(userId);
+}
+
+void CRemoteCtrlImp::OnRoomLeft() {
+  if (CRemoteEndImp* side = controlledSide())
+    side->reset();
+  if (CRemoteCtrllorImp* side = controllerSide())
+    side->reset();
 }
 
 }  // namespace rtcimp
+
+namespace vexo {
+namespace nyx {
+
+IRemoteCtrl* IRemoteCtrl::getRemoteCtrlModule(IRoom* room) {
+  if (!room)
+    return nullptr;
+  return static_cast<rtcimp::RoomImp*>(room)->getRemoteCtlModule();
+}
+
+}  // namespace nyx
+}  // namespace vexo

@@ -1,45 +1,59 @@
 #pragma once
 
-// Remote control of a participant's desktop. So far the module's binding to its
-// room (and the stream session, where it takes one).
+// The room's remote-control module: which sides it has (the mode), and the
+// way the room's remote-control messages and departures reach them. A
+// fresh module has both sides.
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "nyx/nyx_remote_ctrl.h"
+#include "src/remotectrl/remotectrllorimp.h"
+#include "src/remotectrl/remoteendimp.h"
 #include "src/room/roommoduleinternal.h"
 
 namespace rtcimp {
 
-class CRemoteCtrlImp : public RoomModuleInternal<vexo::nyx::IModule> {
+class CRemoteCtrlImp : public RoomModuleInternal<vexo::nyx::IRemoteCtrl> {
  public:
   CRemoteCtrlImp();
   ~CRemoteCtrlImp() override;
 
+  // Binds the module and makes both sides.
   void Init(RoomImp* room,
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread);
   void UnInit();
 
-  // The two parts the module plays: the controlled desktop and the
-  // controller of another one. Each takes the remote-control messages of
-  // its part; a module without a part has no side for it.
-  class Side {
-   public:
-    explicit Side(const char* name) : m_name(name) {}
-    void DispatchData(int type,
-                      int priority,
-                      int srcNodeId,
-                      int dstNodeId,
-                      const std::string& body);
+  // vexo::nyx::IRemoteCtrl.
+  void setRemoteMode(int mode) override;
+  int getRemoteMode() override;
+  vexo::nyx::IRemoteCtrllor* getRemoteCtrllor() override;
+  vexo::nyx::IRemoteEnd* getRemoteEnd() override;
+  int setListener(IListener* listener) override;
 
-   private:
-    const char* m_name;
-  };
-  Side* controlledSide() { return &m_controlled; }
-  Side* controllerSide() { return &m_controller; }
+  // The sides as the room delivers to them; null when the mode has none.
+  // A side that a mode change let go stays alive with the module, so that
+  // a message being delivered to it meanwhile is harmless.
+  CRemoteEndImp* controlledSide() { return m_controlled.load(); }
+  CRemoteCtrllorImp* controllerSide() { return m_controller.load(); }
+
+  // A participant left the room: the controls with it end.
+  void OnUserLeft(const std::string& userId);
+  // This participant left the room: both sides are reset.
+  void OnRoomLeft();
 
  private:
-  Side m_controlled{"controlled"};
-  Side m_controller{"controller"};
+  std::mutex m_sidesLock;
+  std::atomic<CRemoteCtrllorImp*> m_controller{nullptr};
+  std::atomic<CRemoteEndImp*> m_controlled{nullptr};
+  std::atomic<int> m_mode{0};
+  // Every side made, in use or let go (sides lock).
+  std::vector<std::unique_ptr<CRemoteCtrllorImp>> m_controllers;
+  std::vector<std::unique_ptr<CRemoteEndImp>> m_controlleds;
 };
 
 }  // namespace rtcimp

@@ -190,11 +190,11 @@ void RoomImp::DispatchPacket(const char* data, int len) {
     case Route::kControlledThenController: {
       CRemoteCtrlImp* remote = getRemoteCtlModule();
       if (entry->route != Route::kController) {
-        if (CRemoteCtrlImp::Side* side = remote->controlledSide())
+        if (CRemoteEndImp* side = remote->controlledSide())
           side->DispatchData(type, priority, src, dst, body);
       }
       if (entry->route != Route::kControlled) {
-        if (CRemoteCtrlImp::Side* side = remote->controllerSide())
+        if (CRemoteCtrllorImp* side = remote->controllerSide())
           side->DispatchData(type, priority, src, dst, body);
       }
       break;

@@ -175,6 +175,8 @@ int RoomImp::leave(int reason) {
                    << ",userId=" << m_userId;
   if (m_screen)
     m_screen->endAnnotation();
+  if (m_remoteCtrl)
+    m_remoteCtrl->OnRoomLeft();
   RTLOG_F(LS_INFO) << "begin, reason=" << reason;
   const ClientState old = m_clientState;
   m_clientState = cs_leave;

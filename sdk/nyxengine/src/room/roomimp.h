@@ -270,6 +270,7 @@ class RoomImp : public vexo::nyx::IRoom,
   AudioImp* existingAudio() const { return m_audio; }
   VideoImp* existingVideo() const { return m_video; }
   ScreenImp* existingScreen() const { return m_screen; }
+  CRemoteCtrlImp* existingRemoteCtrl() const { return m_remoteCtrl; }
 
   ClientState clientState() const { return m_clientState; }
   vexo::nyx::ConnectionStatus connectionState() const {

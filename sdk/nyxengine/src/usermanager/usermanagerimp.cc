@@ -7,6 +7,7 @@
 #include "src/nyxcommon/nyxconvert.h"
 #include "src/nyxcommon/nyxtostring.h"
 #include "src/pdu/room_pdu_envelope.h"
+#include "src/remotectrl/remotectrlimp.h"
 #include "src/room/modulecalllog.h"
 #include "src/room/roomimp.h"
 #include "src/screen/screenimp.h"
@@ -538,6 +539,8 @@ void UserManagerImp::HandleUserLeave(int reason, const std::string& userId) {
         video->CloseAllSubscriptionVideo(userId);
       if (ScreenImp* screen = m_room->existingScreen())
         screen->CloseAllSubscriptionScreen(userId);
+      if (CRemoteCtrlImp* remote = m_room->existingRemoteCtrl())
+        remote->OnUserLeft(userId);
     }
     CallBack_onUserStatusNotify(vexo::nyx::UserStatus(0), userId);
     CallBack_onUserLeaveNotify(reason, user);

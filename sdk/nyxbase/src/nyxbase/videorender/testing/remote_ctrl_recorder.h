@@ -15,6 +15,22 @@
 namespace rtcimp {
 namespace testing {
 
+// The room-module operations of a double that belongs to no room.
+template <class I>
+class RoomlessModule : public I {
+ public:
+  vexo::nyx::IRoom* getRoom() override { return nullptr; }
+  vexo::nyx::IMUserManager* getUserManager() override { return nullptr; }
+  bool isSelfUser(const vexo::UserId&) override { return false; }
+  bool isSelfDevice(const vexo::DeviceId&) override { return false; }
+  vexo::UserId getOwnerId(const vexo::DeviceId&) override {
+    return vexo::UserId();
+  }
+  vexo::String getOwnerName(const vexo::DeviceId&) override {
+    return vexo::String();
+  }
+};
+
 struct MouseCmd {
   int message;
   int x;
@@ -34,10 +50,21 @@ struct KeyCmd {
   }
 };
 
-class RecordingCtrllor : public vexo::nyx::IRemoteCtrllor {
+class RecordingCtrllor : public RoomlessModule<vexo::nyx::IRemoteCtrllor> {
  public:
   RecordingCtrllor() = default;
   ~RecordingCtrllor() override = default;
+
+  int setListener(IListener*) override { return 0; }
+  int ApplyCtrl(const std::string&) override { return 0; }
+  int CancelCtrl(const std::string&) override { return 0; }
+  std::string getToken() override { return std::string(); }
+  void reset() override {}
+  vexo::nyx::RemoteCtrlInfo getCtrlInfo() override {
+    vexo::nyx::RemoteCtrlInfo info;
+    info.status = getStatus();
+    return info;
+  }
 
   void set_controlling(bool controlling) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -94,14 +121,17 @@ class RecordingCtrllor : public vexo::nyx::IRemoteCtrllor {
   std::vector<KeyCmd> keys_;
 };
 
-class FakeRemoteCtrl : public vexo::nyx::IRemoteCtrl {
+class FakeRemoteCtrl : public RoomlessModule<vexo::nyx::IRemoteCtrl> {
  public:
   explicit FakeRemoteCtrl(vexo::nyx::IRemoteCtrllor* controller)
       : controller_(controller) {}
   ~FakeRemoteCtrl() override = default;
 
+  void setRemoteMode(int) override {}
   int getRemoteMode() override { return kModeController; }
   vexo::nyx::IRemoteCtrllor* getRemoteCtrllor() override { return controller_; }
+  vexo::nyx::IRemoteEnd* getRemoteEnd() override { return nullptr; }
+  int setListener(IListener*) override { return 0; }
 
  private:
   vexo::nyx::IRemoteCtrllor* const controller_;
