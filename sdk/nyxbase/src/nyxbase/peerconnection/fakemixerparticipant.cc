@@ -14,14 +14,9 @@ namespace {
 
 std::atomic<int32_t> g_participants{0};
 
-// The pool's nominal size; it makes its frames on demand.
-constexpr uint32_t kPoolSize = 50;
-
 }  // namespace
 
 FakeMixerParticipant::FakeMixerParticipant() : m_id(++g_participants) {
-  if (FramePool::CreateMemoryPool(pool_, kPoolSize) != 0)
-    pool_ = nullptr;
   RTLOG_THIS(LS_INFO) << "m_id=" << m_id;
 }
 
@@ -32,11 +27,9 @@ FakeMixerParticipant::~FakeMixerParticipant() {
   {
     rtc::CritScope lock(&queue_crit_);
     for (webrtc::AudioFrame* frame : queue_)
-      GiveBack(frame);
+      pool_.GiveBack(frame);
     queue_.clear();
   }
-  if (pool_)
-    FramePool::DeleteMemoryPool(pool_);
 }
 
 void FakeMixerParticipant::SetCodec(const vexo::nyx::AudioCodecInst& codec) {
@@ -48,21 +41,10 @@ size_t FakeMixerParticipant::queuedForTesting() const {
   return queue_.size();
 }
 
-void FakeMixerParticipant::GiveBack(webrtc::AudioFrame* frame) {
-  if (pool_)
-    pool_->PushMemory(frame);
-  else
-    delete frame;
-}
-
 void FakeMixerParticipant::Write(const webrtc::AudioFrame& frame) {
-  webrtc::AudioFrame* copy = nullptr;
-  if (pool_) {
-    if (pool_->PopMemory(copy) != 0)
-      return;
-  } else {
-    copy = new webrtc::AudioFrame();
-  }
+  webrtc::AudioFrame* copy = pool_.Take();
+  if (!copy)
+    return;
   copy->CopyFrom(frame);
   // The copy is what the mix judges: the producer's frame stays as it came
   // for the sinks after this one.
@@ -111,7 +93,7 @@ int32_t FakeMixerParticipant::GetAudioFrame(int32_t,
     if (queue_.size() >= kBacklogFrames) {
       cut = true;
       while (queue_.size() > kKeptFrames) {
-        GiveBack(queue_.front());
+        pool_.GiveBack(queue_.front());
         queue_.pop_front();
       }
     }
@@ -177,7 +159,7 @@ int32_t FakeMixerParticipant::GetAudioFrame(int32_t,
     else
       out->samples_per_channel_ = produced / out->num_channels_;
   }
-  GiveBack(frame);
+  pool_.GiveBack(frame);
   return 0;
 }
 

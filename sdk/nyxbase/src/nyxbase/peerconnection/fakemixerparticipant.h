@@ -15,9 +15,9 @@
 #include <deque>
 
 #include "nyx/nyx_audio_codec.h"
+#include "src/nyxbase/peerconnection/audioframepool.h"
 #include "webrtc/base/criticalsection.h"
 #include "webrtc/common_audio/resampler/include/push_resampler.h"
-#include "webrtc/modules/utility/include/memory_pool.h"
 #include "webrtc/voice/audio_conference_mixer_defines.h"
 #include "webrtc/voice/channel.h"
 
@@ -59,11 +59,8 @@ class FakeMixerParticipant : public webrtc::AudioFrameOutStream,
   int64_t lostFramesForTesting() const { return lost10MsFramesCount.load(); }
 
  private:
-  typedef webrtc::MemoryPoolImpl<webrtc::AudioFrame> FramePool;
-
   // |out| as 10 ms of silence at |rate|.
   void FillSilence(int rate, webrtc::AudioFrame* out) const;
-  void GiveBack(webrtc::AudioFrame* frame);
 
   const int32_t m_id;
   // The codec's channel count: what the mix gets from this input.
@@ -82,8 +79,7 @@ class FakeMixerParticipant : public webrtc::AudioFrameOutStream,
   // The mixer thread's alone.
   webrtc::PushResampler<int16_t> resampler_;
   // Shared by the writing and the mixing thread; it has a lock of its own.
-  // Null when it could not be made: frames are then made and deleted.
-  FramePool* pool_ = nullptr;
+  AudioFramePool pool_;
 };
 
 }  // namespace rtcimp
