@@ -242,6 +242,40 @@ TEST_F(AudioMixerTest, OutStreamKeepsTheFirstInputAndItsCodec) {
   EXPECT_EQ(0u, mixer_->streamCount());
 }
 
+// The mix runs at the highest rate an input needs: a 16 kHz stereo input
+// beside a 48 kHz one is resampled with both of its channels.
+TEST_F(AudioMixerTest, AStereoInputAtAnotherRateKeepsBothChannels) {
+  const vexo::nyx::AudioCodecInst stereo48k(0, "L16", 48000, 480, 2, 0);
+  mixer_->addProxy("all", stereo48k, &listener_);
+  FakeMixerParticipant* music = mixer_->OutStream("music", kStereo16k);
+  FakeMixerParticipant* quiet = mixer_->OutStream("quiet", kMono16k);
+  pacer_.Step();
+  for (int i = 0; i < 13; ++i) {
+    webrtc::AudioFrame frame;
+    frame.sample_rate_hz_ = 16000;
+    frame.num_channels_ = 2;
+    frame.samples_per_channel_ = 160;
+    for (size_t s = 0; s < 160; ++s) {
+      frame.data_[2 * s] = 1000;
+      frame.data_[2 * s + 1] = -1000;
+    }
+    music->Write(frame);
+  }
+  webrtc::AudioFrame silence;
+  silence.sample_rate_hz_ = 48000;
+  silence.num_channels_ = 1;
+  silence.samples_per_channel_ = 480;
+  for (int i = 0; i < 13; ++i)
+    quiet->Write(silence);
+  EXPECT_EQ(48000, quiet->NeededSampleRate(0));
+  pacer_.Step(2);
+  const RecordingAudioListener::Block block = Last();
+  // 48 kHz stereo, passed on to the tap as it came.
+  ASSERT_EQ(960u, block.samples.size());
+  EXPECT_NEAR(1000, block.samples[2 * 400], 30);
+  EXPECT_NEAR(-1000, block.samples[2 * 400 + 1], 30);
+}
+
 TEST_F(AudioMixerTest, ALateCycleCatchesUpOrResynchronises) {
   struct Case {
     int lateMs;
