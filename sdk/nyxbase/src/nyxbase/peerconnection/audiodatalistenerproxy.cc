@@ -1,5 +1,8 @@
 #include "src/nyxbase/peerconnection/audiodatalistenerproxy.h"
 
+#include "src/nyxbase/rtlogmessage.h"
+#include "webrtc/modules/include/module_common_types.h"
+
 namespace rtcimp {
 
 rtcbase::scoped_refptr<AudioDataListenerProxy> AudioDataListenerProxy::Create(
@@ -20,18 +23,23 @@ AudioDataListenerProxy::AudioDataListenerProxy(
       sink_(this),
       converter_(format.plfreq, format.channels) {}
 
-int AudioDataListenerProxy::WriteInternal(const webrtc::AudioFrame& frame) {
+AudioDataListenerProxy::~AudioDataListenerProxy() {
+  listener_ = nullptr;
+  RTLOG(LS_INFO) << "rtcimp::AudioDataListenerProxy::~AudioDataListenerProxy";
+}
+
+bool AudioDataListenerProxy::WriteInternal(const webrtc::AudioFrame& frame) {
   std::lock_guard<std::mutex> lock(convert_mutex_);
-  const int16_t* block = converter_.Convert(frame);
+  size_t samples = 0;
+  const int16_t* block = converter_.Convert(frame, &samples);
   if (!block || !listener_)
-    return -1;
-  // The frame's capture time, in nanoseconds.
-  const int64_t timestampNs =
-      frame.elapsed_time_ms_ >= 0 ? frame.elapsed_time_ms_ * 1000000 : 0;
-  listener_->onAudioData(
-      name_, timestampNs, reinterpret_cast<const char*>(block),
-      static_cast<unsigned>(converter_.blockSamples() * sizeof(int16_t)));
-  return 0;
+    return false;
+  // The frame's NTP time in ms: the mixer's running time for its taps.
+  const int64_t timestampNs = frame.ntp_time_ms_ * 1000000;
+  listener_->onAudioData(name_, timestampNs,
+                         reinterpret_cast<const char*>(block),
+                         static_cast<unsigned>(samples * sizeof(int16_t)));
+  return true;
 }
 
 void OutStreamProxy::Write(const webrtc::AudioFrame& frame) {
@@ -52,10 +60,9 @@ AudioDataListenerProxyManager::Create() {
 }
 
 rtcbase::scoped_refptr<AudioDataListenerProxy>
-AudioDataListenerProxyManager::createProxy(
-    const std::string& name,
-    const vexo::nyx::AudioCodecInst& format,
-    IAudioDataListener* listener) {
+AudioDataListenerProxyManager::addProxy(const std::string& name,
+                                        const vexo::nyx::AudioCodecInst& format,
+                                        IAudioDataListener* listener) {
   rtc::CritScope hold = proxies_.lock();
   rtcbase::scoped_refptr<AudioDataListenerProxy>& slot = proxies_[name];
   if (!slot)
@@ -87,17 +94,15 @@ AudioDataListenerProxyManager::firstProxy() {
   return it == proxies_.end() ? nullptr : it->second;
 }
 
-std::vector<rtcbase::scoped_refptr<AudioDataListenerProxy>>
-AudioDataListenerProxyManager::allProxies() {
-  std::vector<rtcbase::scoped_refptr<AudioDataListenerProxy>> all;
-  rtc::CritScope hold = proxies_.lock();
-  for (auto& entry : proxies_)
-    all.push_back(entry.second);
-  return all;
-}
-
 void AudioDataListenerProxyManager::clearProxies() {
   proxies_.clear();
+}
+
+void AudioDataListenerProxyManager::deliverToProxies(
+    const webrtc::AudioFrame& frame) {
+  rtc::CritScope hold = proxies_.lock();
+  for (auto it = proxies_.begin(); it != proxies_.end(); ++it)
+    it->second->WriteInternal(frame);
 }
 
 }  // namespace rtcimp

@@ -44,6 +44,10 @@ class OutStreamProxy : public webrtc::MixerParticipant,
   AudioDataListenerProxy* const proxy_;
 };
 
+// One consumer of one producer's audio: converts each 10 ms frame to the
+// consumer's rate and channel count, in buffers of its own, and hands the
+// block to its listener with the frame's NTP time in nanoseconds (the
+// mixer's running time for a mixer's taps).
 class AudioDataListenerProxy : public rtcbase::RefCountInterface {
  public:
   static rtcbase::scoped_refptr<AudioDataListenerProxy> Create(
@@ -54,12 +58,14 @@ class AudioDataListenerProxy : public rtcbase::RefCountInterface {
   const std::string& name() const { return name_; }
   const vexo::nyx::AudioCodecInst& format() const { return format_; }
   IAudioDataListener* listener() const { return listener_; }
-  // What the tap registers with the media stack.
+  // What the tap registers with the media stack; it dies with the tap, so
+  // it is unregistered before the tap is removed.
   OutStreamProxy* sink() { return &sink_; }
 
   // Converts |frame| to the tap's format and hands the block to the
-  // listener; -1 when the frame was refused. Any thread.
-  int WriteInternal(const webrtc::AudioFrame& frame);
+  // listener; false (the listener not called) when the frame was refused.
+  // The frame stays as it came. One producer at a time.
+  bool WriteInternal(const webrtc::AudioFrame& frame);
 
   // The medium and the track whose audio the owner tapped.
   MediaId mediaId;
@@ -69,24 +75,28 @@ class AudioDataListenerProxy : public rtcbase::RefCountInterface {
   AudioDataListenerProxy(const std::string& name,
                          const vexo::nyx::AudioCodecInst& format,
                          IAudioDataListener* listener);
-  ~AudioDataListenerProxy() override = default;
+  ~AudioDataListenerProxy() override;
 
  private:
   const std::string name_;
   const vexo::nyx::AudioCodecInst format_;
-  IAudioDataListener* const listener_;
+  IAudioDataListener* listener_;
   OutStreamProxy sink_;
-  // The media stack's threads and the mixer's feed a tap one after another.
+  // A tap registered with the media stack and fed by the mixer as well
+  // (the session's relays allow it) has two producers: they take turns.
   std::mutex convert_mutex_;
   AudioBlockConverter converter_;
 };
 
+// The taps of one producer by name. The audio mixer is one: it hands every
+// mixed frame to all of its taps.
 class AudioDataListenerProxyManager : public rtcbase::RefCountInterface {
  public:
   static rtcbase::scoped_refptr<AudioDataListenerProxyManager> Create();
 
-  // The tap of |name|, made with |format| and |listener| when absent.
-  rtcbase::scoped_refptr<AudioDataListenerProxy> createProxy(
+  // The tap of |name|, made with |format| and |listener| when absent; an
+  // existing tap is returned with its own format and listener.
+  rtcbase::scoped_refptr<AudioDataListenerProxy> addProxy(
       const std::string& name,
       const vexo::nyx::AudioCodecInst& format,
       IAudioDataListener* listener);
@@ -94,17 +104,21 @@ class AudioDataListenerProxyManager : public rtcbase::RefCountInterface {
   rtcbase::scoped_refptr<AudioDataListenerProxy> getProxy(
       const std::string& name);
   bool hasProxy(const std::string& name);
+  // Nothing for an unknown name.
   void removeProxy(const std::string& name);
+  // A hint that takes no lock: it may be stale when it returns.
   bool hasProxies();
   // The tap first in name order, or null.
   rtcbase::scoped_refptr<AudioDataListenerProxy> firstProxy();
-  // Every tap, in name order.
-  std::vector<rtcbase::scoped_refptr<AudioDataListenerProxy>> allProxies();
   void clearProxies();
 
  protected:
   AudioDataListenerProxyManager() = default;
   ~AudioDataListenerProxyManager() override = default;
+
+  // Hands |frame| to every tap in name order, under the table's lock: a tap
+  // removed meanwhile on another thread is released after this delivery.
+  void deliverToProxies(const webrtc::AudioFrame& frame);
 
  private:
   LockedMap<std::string, rtcbase::scoped_refptr<AudioDataListenerProxy>>

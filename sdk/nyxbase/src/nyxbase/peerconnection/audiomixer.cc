@@ -1,163 +1,207 @@
 #include "src/nyxbase/peerconnection/audiomixer.h"
 
-#include <algorithm>
-#include <utility>
-
 #include "src/nyxbase/rtlogmessage.h"
-#include "webrtc/modules/include/module_common_types.h"
+#include "webrtc/base/timeutils.h"
+#include "webrtc/voice/audio_conference_mixer.h"
 
 namespace rtcimp {
 
-class AudioMixer::Input : public webrtc::MixerParticipant,
-                          public webrtc::AudioFrameOutStream {
- public:
-  Input(AudioMixer* mixer,
-        const std::string& name,
-        int32_t rate,
-        int32_t channels)
-      : mixer_(mixer), name_(name), converter_(rate, channels) {}
-  ~Input() override {}
+namespace {
 
-  void Write(const webrtc::AudioFrame& frame) override {
-    std::lock_guard<std::mutex> lock(convert_mutex_);
-    const int16_t* block = converter_.Convert(frame);
-    if (block)
-      mixer_->Push(this, block, converter_.blockSamples());
-  }
-  int32_t GetAudioFrame(int32_t, webrtc::AudioFrame*) override { return -1; }
-  int32_t NeededSampleRate(int32_t) override { return converter_.rateHz(); }
+std::atomic<int32_t> g_mixers{0};
 
-  const std::string& name() const { return name_; }
+// Status reports every this many cycles (not used, but the conference
+// mixer wants a period).
+constexpr uint32_t kStatusPeriod = 100;
 
-  // Under the mixer's lock.
-  std::deque<std::vector<int16_t>> queue;
-  bool muted = false;
-
- private:
-  AudioMixer* const mixer_;
-  const std::string name_;
-  std::mutex convert_mutex_;
-  AudioBlockConverter converter_;
-};
-
-rtcbase::scoped_refptr<AudioMixer> AudioMixer::Create() {
-  return new rtcbase::RefCountedObject<AudioMixer>();
+// The clock in milliseconds, extended past the 32-bit wrap of the tick: a
+// deadline taken just before the wrap must not lie 49 days ahead of the
+// clock just after it.
+int64_t NowMs() {
+  return static_cast<int64_t>(rtc::TimeNanos() / 1000000);
 }
 
-AudioMixer::AudioMixer() = default;
+}  // namespace
+
+rtcbase::scoped_refptr<AudioMixer> AudioMixer::Create() {
+  return CreateForTesting(nullptr);
+}
+
+rtcbase::scoped_refptr<AudioMixer> AudioMixer::CreateForTesting(
+    Pacer* pacer) {
+  rtcbase::scoped_refptr<AudioMixer> mixer(
+      new rtcbase::RefCountedObject<AudioMixer>(pacer));
+  mixer->Start();
+  return mixer;
+}
+
+AudioMixer::AudioMixer(Pacer* pacer) : instance_(++g_mixers), pacer_(pacer) {
+  conferenceMixer_ = webrtc::AudioConferenceMixer::Create(instance_);
+  if (conferenceMixer_) {
+    conferenceMixer_->RegisterMixedStreamCallback(*this);
+    conferenceMixer_->RegisterMixerStatusCallback(*this, kStatusPeriod);
+  } else {
+    RTLOG_THIS(LS_ERROR) << "the conference mixer could not be made";
+  }
+  thread_.reset(new rtc::Thread());
+  thread_->SetName(kThreadName, nullptr);
+  RTLOG(LS_INFO) << this << ": rtcimp::AudioMixer::AudioMixer";
+}
+
+// Out of the constructor, once the object is whole: the thread calls the
+// mixer through its virtual tables.
+void AudioMixer::Start() {
+  // Set before the start, so that the thread never sees a new mixer as
+  // stopped.
+  running_.store(true);
+  thread_->Start(this);
+}
 
 AudioMixer::~AudioMixer() {
+  RTLOG(LS_INFO) << this << ": rtcimp::AudioMixer::~AudioMixer";
   uninit();
 }
 
-webrtc::MixerParticipant* AudioMixer::OutStream(
-    const std::string& name,
-    const vexo::nyx::AudioCodecInst* format) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = inputs_.find(name);
-  if (it != inputs_.end())
-    return it->second.get();
-  if (!format)
+FakeMixerParticipant* AudioMixer::OutStream(
+    const std::string& id,
+    const vexo::nyx::AudioCodecInst& codec) {
+  rtc::CritScope hold = participants_.lock();
+  if (FakeMixerParticipant* existing = participants_.find(id))
+    return existing;
+  if (!conferenceMixer_) {
+    RTLOG_THIS(LS_ERROR) << "no conference mixer, id=" << id;
     return nullptr;
-  if (inputs_.empty()) {
-    rate_ = format->plfreq;
-    channels_ = format->channels;
   }
-  std::unique_ptr<Input> input(new Input(this, name, rate_, channels_));
-  Input* made = input.get();
-  inputs_[name] = std::move(input);
-  if (!thread_.joinable()) {
-    stopping_ = false;
-    thread_ = std::thread(&AudioMixer::Run, this);
-  }
-  return made;
+  RTLOG_THIS(LS_INFO) << "New MixerParticipant, id=" << id;
+  FakeMixerParticipant* participant = new FakeMixerParticipant();
+  participant->SetCodec(codec);
+  participants_[id] = participant;
+  conferenceMixer_->SetMixabilityStatus(*participant, true);
+  return participant;
 }
 
-void AudioMixer::muteStream(const std::string& name, bool mute) {
-  RTLOG_THIS(LS_INFO) << "name=" << name << ", mute=" << mute;
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = inputs_.find(name);
-  if (it == inputs_.end())
+FakeMixerParticipant* AudioMixer::getStream(const std::string& id) {
+  return participants_.find(id);
+}
+
+void AudioMixer::removeStream(const std::string& id) {
+  FakeMixerParticipant* participant = nullptr;
+  {
+    rtc::CritScope hold = participants_.lock();
+    participant = participants_.find(id);
+    if (!participant)
+      return;
+    participants_.erase(id);
+  }
+  // The conference mixer lets go under its own lock, against a running
+  // cycle: once it returns the participant is no longer called.
+  if (conferenceMixer_)
+    conferenceMixer_->SetMixabilityStatus(*participant, false);
+  delete participant;
+}
+
+void AudioMixer::muteStream(const std::string& id, bool mute) {
+  rtc::CritScope hold = participants_.lock();
+  FakeMixerParticipant* participant = participants_.find(id);
+  if (!participant) {
+    RTLOG_THIS(LS_WARNING) << "id=" << id << ",mute=" << (mute ? 1 : 0);
     return;
-  it->second->muted = mute;
-  if (mute)
-    it->second->queue.clear();
-  wake_.notify_all();
+  }
+  participant->setMute(mute);
+}
+
+void AudioMixer::setWaitForBaseTS(bool isWait) {
+  RTLOG_THIS(LS_INFO) << "isWait=" << isWait;
+  waitForBaseTS_.store(isWait);
+}
+
+void AudioMixer::setBaseTS(uint64_t nanoseconds) {
+  baseTimeStamp_.store(static_cast<int64_t>(nanoseconds / 1000000));
+  waitForBaseTS_.store(false);
 }
 
 void AudioMixer::uninit() {
+  RTLOG_THIS(LS_INFO) << "participants:" << participants_.size();
+  if (thread_) {
+    running_.store(false);
+    thread_->Clear(this);
+    thread_->ClearInvoke(this);
+    thread_->Stop();
+    thread_.reset();
+  }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    wake_.notify_all();
+    rtc::CritScope hold = participants_.lock();
+    for (auto it = participants_.begin(); it != participants_.end();) {
+      auto current = it++;
+      if (conferenceMixer_)
+        conferenceMixer_->SetMixabilityStatus(*current->second, false);
+      delete current->second;
+      participants_.erase(current);
+    }
   }
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
-    thread_.join();
-  std::lock_guard<std::mutex> lock(mutex_);
-  inputs_.clear();
+  if (conferenceMixer_) {
+    conferenceMixer_->UnRegisterMixedStreamCallback();
+    conferenceMixer_->UnRegisterMixerStatusCallback();
+    delete conferenceMixer_;
+    conferenceMixer_ = nullptr;
+  }
 }
 
-void AudioMixer::Push(Input* input, const int16_t* block, size_t samples) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (stopping_ || input->muted)
-    return;
-  input->queue.emplace_back(block, block + samples);
-  // Far behind: the oldest block goes.
-  if (input->queue.size() > 2 * kMaxQueuedBlocks)
-    input->queue.pop_front();
-  wake_.notify_all();
+void AudioMixer::NewMixedAudio(const int32_t,
+                               const webrtc::AudioFrame& generalAudioFrame,
+                               const webrtc::AudioFrame**,
+                               const uint32_t) {
+  mixedFrame_.CopyFrom(generalAudioFrame);
 }
 
-bool AudioMixer::ReadyLocked() const {
-  bool any = false;
-  bool all = true;
-  size_t most = 0;
-  for (const auto& entry : inputs_) {
-    const Input& input = *entry.second;
-    if (input.muted)
+bool AudioMixer::deliverFrame(webrtc::AudioFrame& frame) {
+  deliverToProxies(frame);
+  return true;
+}
+
+void AudioMixer::Sleep(int ms) {
+  if (pacer_)
+    pacer_->SleepMs(ms);
+  else
+    rtc::Thread::SleepMs(ms);
+}
+
+void AudioMixer::Run(rtc::Thread* thread) {
+  const std::string name = thread ? thread->name() : std::string();
+  RTLOG_THIS(LS_INFO) << "Thread: " << name << " begin...";
+  while (running_.load()) {
+    if (waitForBaseTS_.load()) {
+      Sleep(kWaitMs);
       continue;
-    any = any || !input.queue.empty();
-    all = all && !input.queue.empty();
-    most = std::max(most, input.queue.size());
+    }
+    Cycle();
   }
-  return any && (all || most >= kMaxQueuedBlocks);
+  RTLOG_THIS(LS_INFO) << "Thread: " << name << " end";
 }
 
-void AudioMixer::Run() {
-  std::vector<int32_t> sum;
-  webrtc::AudioFrame frame;
-  while (true) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || ReadyLocked(); });
-      if (stopping_)
-        return;
-      sum.assign(std::min(static_cast<size_t>(std::max(rate_ / 100, 0) *
-                                              std::max(channels_, 0)),
-                          webrtc::AudioFrame::kMaxDataSizeSamples),
-                 0);
-      for (auto& entry : inputs_) {
-        Input& input = *entry.second;
-        if (input.muted || input.queue.empty())
-          continue;
-        const std::vector<int16_t>& block = input.queue.front();
-        for (size_t i = 0; i < sum.size() && i < block.size(); ++i)
-          sum[i] += block[i];
-        input.queue.pop_front();
-      }
-    }
-    frame.sample_rate_hz_ = rate_;
-    frame.num_channels_ = channels_;
-    frame.samples_per_channel_ = channels_ > 0 ? sum.size() / channels_ : 0;
-    for (size_t i = 0; i < sum.size(); ++i) {
-      frame.data_[i] = static_cast<int16_t>(
-          std::min<int32_t>(32767, std::max<int32_t>(-32768, sum[i])));
-    }
-    // The taps are walked on a copy: one may be removed meanwhile.
-    const std::vector<rtcbase::scoped_refptr<AudioDataListenerProxy>> taps =
-        allProxies();
-    for (auto& tap : taps)
-      tap->WriteInternal(frame);
+void AudioMixer::Cycle() {
+  if (m_nextMixerTime == 0)
+    m_nextMixerTime = NowMs();
+  // Only an unset base takes the clock: a base set meanwhile by the joiner
+  // is kept.
+  int64_t unset = 0;
+  baseTimeStamp_.compare_exchange_strong(unset, NowMs());
+
+  // The cycle's mix replaces mixedFrame_; a cycle without one (a rate the
+  // conference mixer refuses) leaves the last mix, sent again with a new
+  // time.
+  if (conferenceMixer_)
+    conferenceMixer_->Process();
+  mixedFrame_.ntp_time_ms_ = baseTimeStamp_.fetch_add(kCycleMs) + kCycleMs;
+  deliverFrame(mixedFrame_);
+
+  m_nextMixerTime += kCycleMs;
+  const int64_t diff = m_nextMixerTime - NowMs();
+  if (diff > 0) {
+    Sleep(static_cast<int>(diff - 1));
+  } else if (diff < -kResyncMs) {
+    m_nextMixerTime = NowMs();
+    RTLOG_THIS(LS_VERBOSE) << "reset m_nextMixerTime, diff=" << diff << "MS";
   }
 }
 

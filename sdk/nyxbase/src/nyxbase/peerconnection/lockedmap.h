@@ -13,6 +13,7 @@
 
 #include <stddef.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -56,22 +57,27 @@ class LockedMap {
   // Inserts a default value for a missing key.
   Value& operator[](const Key& key) {
     rtc::CritScope scope(crit_.get());
-    return map_[key];
+    Value& value = map_[key];
+    count_.store(map_.size(), std::memory_order_release);
+    return value;
   }
 
   // A missing key is ignored.
   void erase(const Key& key) {
     rtc::CritScope scope(crit_.get());
     map_.erase(key);
+    count_.store(map_.size(), std::memory_order_release);
   }
   void erase(iterator it) {
     rtc::CritScope scope(crit_.get());
     map_.erase(it);
+    count_.store(map_.size(), std::memory_order_release);
   }
 
   void clear() {
     rtc::CritScope scope(crit_.get());
     map_.clear();
+    count_.store(0, std::memory_order_release);
   }
 
   size_t size() const {
@@ -79,17 +85,16 @@ class LockedMap {
     return map_.size();
   }
 
-  // Under the lock as well: an unlocked read of the count races with a
-  // writer on another thread.
-  bool empty() const {
-    rtc::CritScope scope(crit_.get());
-    return map_.empty();
-  }
+  // Without the lock: a hint for a thread that must not wait (the mixer's
+  // cycle asks it), which may already be stale when it returns. The count
+  // is kept apart so that reading it never races with a writer.
+  bool empty() const { return count_.load(std::memory_order_acquire) == 0; }
 
  private:
   // Declared first so that it outlives the values: destroying a value (a
   // counted reference) may call back into this map.
   std::unique_ptr<rtc::CriticalSection> crit_;
+  std::atomic<size_t> count_{0};
   Container map_;
 };
 

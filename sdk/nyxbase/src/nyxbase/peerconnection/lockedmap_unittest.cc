@@ -109,5 +109,35 @@ TEST(LockedMapTest, WalkExcludesOtherThreads) {
   EXPECT_TRUE(map.empty());
 }
 
+// empty() takes no lock, so a thread that must not wait can ask it while
+// another fills and clears the map; what it answers is only a hint.
+TEST(LockedMapTest, EmptyIsAnUnlockedHintSafeAgainstWriters) {
+  LockedMap<int, int> map;
+  std::atomic<bool> stop(false);
+  std::thread writer([&] {
+    for (int i = 0; i < 2000; ++i) {
+      map[i] = i;
+      if (i % 7 == 0)
+        map.clear();
+      else if (i % 3 == 0)
+        map.erase(i);
+    }
+    stop = true;
+  });
+  size_t seenEmpty = 0;
+  while (!stop) {
+    if (map.empty())
+      ++seenEmpty;
+  }
+  writer.join();
+  map.clear();
+  EXPECT_TRUE(map.empty());
+  map[1] = 1;
+  EXPECT_FALSE(map.empty());
+  map.erase(map.begin());
+  EXPECT_TRUE(map.empty());
+  (void)seenEmpty;
+}
+
 }  // namespace
 }  // namespace rtcimp

@@ -271,13 +271,13 @@ TEST_F(SessionSignallingTest, ReconnectWithoutAConnectionFromTheFactoryFails) {
 // closed and the first published stream taken off it.
 TEST_F(SessionSignallingTest, CloseConnectStopsTapsAndClosesTheConnection) {
   session_->setSelfIds("u1", 1);
-  auto local = session_->m_audioDataListeners->createProxy(
+  auto local = session_->m_audioDataListeners->addProxy(
       "mine", vexo::nyx::AudioCodecInst(), nullptr);
   local->mediaId = MediaId("u1", "mic", MediaId::kAudio);
-  auto remote = session_->m_audioDataListeners->createProxy(
+  auto remote = session_->m_audioDataListeners->addProxy(
       "theirs", vexo::nyx::AudioCodecInst(), nullptr);
   remote->mediaId = MediaId("u2", "mic", MediaId::kAudio);
-  session_->m_audioDataListeners->createProxy(
+  session_->m_audioDataListeners->addProxy(
       "all", vexo::nyx::AudioCodecInst(), nullptr);
 
   const MediaId mic("u1", "mic", MediaId::kAudio);
@@ -304,7 +304,7 @@ TEST_F(SessionSignallingTest, CloseConnectStopsTapsAndClosesTheConnection) {
 
 TEST_F(SessionSignallingTest, CloseConnectLetsTheMixerGo) {
   auto mixer = AudioMixer::Create();
-  mixer->createProxy("mix", vexo::nyx::AudioCodecInst(), nullptr);
+  mixer->addProxy("mix", vexo::nyx::AudioCodecInst(), nullptr);
   session_->m_audioMixer = mixer;
   session_->m_peerConnection = session_->CreatePeerConnection();
   EXPECT_EQ(0, session_->closeConnect());
@@ -313,7 +313,7 @@ TEST_F(SessionSignallingTest, CloseConnectLetsTheMixerGo) {
 }
 
 TEST_F(SessionSignallingTest, CloseConnectWithoutAConnection) {
-  session_->m_audioDataListeners->createProxy(
+  session_->m_audioDataListeners->addProxy(
       "all", vexo::nyx::AudioCodecInst(), nullptr);
   EXPECT_EQ(0, session_->closeConnect());
   EXPECT_FALSE(session_->m_audioDataListeners->hasProxies());

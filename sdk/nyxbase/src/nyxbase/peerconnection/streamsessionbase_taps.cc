@@ -74,7 +74,7 @@ int StreamSessionBase::startRemoteAudioFrameCallback(
   }
   const std::string place = AudioSinkPlaces::Remote(trackId);
   rtcbase::scoped_refptr<AudioDataListenerProxy> tap =
-      m_audioDataListeners->createProxy(name, format, listener);
+      m_audioDataListeners->addProxy(name, format, listener);
   if (m_audioSinkPlaces.HeldByOther(place, tap->sink())) {
     m_audioDataListeners->removeProxy(name);
     RTLOG_THIS(LS_ERROR) << "the audio of trackId=" << trackId
@@ -122,7 +122,7 @@ int StreamSessionBase::startLocalAudioFrameCallback(
     return refused;
   }
   rtcbase::scoped_refptr<AudioDataListenerProxy> tap =
-      m_audioDataListeners->createProxy(name, format, listener);
+      m_audioDataListeners->addProxy(name, format, listener);
   if (m_audioSinkPlaces.HeldByOther(AudioSinkPlaces::Local(), tap->sink())) {
     m_audioDataListeners->removeProxy(name);
     RTLOG_THIS(LS_ERROR) << "the microphone's audio is taken already. id = "
@@ -177,15 +177,16 @@ int StreamSessionBase::startMixerAudioFrameCallback(
     return kUnavailable;
   }
   m_audioMixer = AudioMixer::Create();
-  m_audioMixer->createProxy(name, format, listener);
+  m_audioMixer->addProxy(name, format, listener);
   if (m_videoJoiner)
     m_videoJoiner->setAudioMixer(m_audioMixer.get());
   webrtc::MixerParticipant* local = m_audioMixer->OutStream("Local", format);
   webrtc::MixerParticipant* remote = m_audioMixer->OutStream("Remote", format);
-  if (m_peerConnection->StartLocalAudioFrameCallback(local) == 0)
+  if (local && m_peerConnection->StartLocalAudioFrameCallback(local) == 0)
     m_audioSinkPlaces.Take(AudioSinkPlaces::Local(), local);
-  if (m_peerConnection->StartRemoteAudioFrameCallback(std::string(), remote) ==
-      0) {
+  if (remote &&
+      m_peerConnection->StartRemoteAudioFrameCallback(std::string(), remote) ==
+          0) {
     m_audioSinkPlaces.Take(remotePlace, remote);
   }
   return 0;
@@ -198,8 +199,8 @@ int StreamSessionBase::stopMixerAudioFrameCallback(const std::string& name) {
     return kWrongState;
   }
   m_audioMixer->removeProxy(name);
-  webrtc::MixerParticipant* local = m_audioMixer->OutStream("Local");
-  webrtc::MixerParticipant* remote = m_audioMixer->OutStream("Remote");
+  webrtc::MixerParticipant* local = m_audioMixer->getStream("Local");
+  webrtc::MixerParticipant* remote = m_audioMixer->getStream("Remote");
   if (m_peerConnection) {
     if (local)
       m_peerConnection->StopLocalAudioFrameCallback(local);

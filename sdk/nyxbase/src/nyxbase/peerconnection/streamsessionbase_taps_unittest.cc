@@ -1,3 +1,5 @@
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -35,6 +37,30 @@ void Feed(webrtc::MixerParticipant* sink, int16_t value, int rate = 16000) {
   webrtc::AudioFrame frame;
   Fill(&frame, rate, 1, value);
   dynamic_cast<webrtc::AudioFrameOutStream*>(sink)->Write(frame);
+}
+
+// |count| frames fed at once: more than an input that ran dry waits for.
+void FeedRun(webrtc::MixerParticipant* sink,
+             int16_t value,
+             int rate = 16000,
+             int count = 12) {
+  for (int i = 0; i < count; ++i)
+    Feed(sink, value, rate);
+}
+
+// Whether a block whose middle sample lies within |tolerance| of |value|
+// reaches |listener| within five seconds of the mixer's real clock.
+bool HearsNear(RecordingAudioListener* listener, int value, int tolerance) {
+  for (size_t seen = 0; listener->WaitFor(seen + 1);) {
+    const std::vector<RecordingAudioListener::Block> blocks =
+        listener->blocks();
+    for (; seen < blocks.size(); ++seen) {
+      const std::vector<int16_t>& samples = blocks[seen].samples;
+      if (samples.size() > 100 && std::abs(samples[100] - value) <= tolerance)
+        return true;
+    }
+  }
+  return false;
 }
 
 class StreamSessionTapsTest : public testing::TapSessionTestBase {
@@ -112,7 +138,7 @@ TEST_F(StreamSessionTapsTest, OccupiedPlaceIsRefused) {
   webrtc::AudioFrame frame;
   // The recorders' relays meet the same places.
   auto other =
-      session_->m_audioDataListeners->createProxy("x", kMono16k, &second_);
+      session_->m_audioDataListeners->addProxy("x", kMono16k, &second_);
   EXPECT_EQ(1009, session_->StartLocalWebrtcAudioFrameCallback(other->sink()));
   EXPECT_EQ(1009, session_->StartRemoteWebrtcAudioFrameCallback(kHisMic,
                                                                 other->sink()));
@@ -149,23 +175,21 @@ TEST_F(StreamSessionTapsTest, MixerTapMixesLocalAndRemote) {
   webrtc::MixerParticipant* remote = pc_->remote_audio_sink("");
   ASSERT_TRUE(local);
   ASSERT_TRUE(remote);
-  EXPECT_EQ(local, session_->m_audioMixer->OutStream("Local"));
-  EXPECT_EQ(remote, session_->m_audioMixer->OutStream("Remote"));
+  EXPECT_EQ(local, session_->m_audioMixer->getStream("Local"));
+  EXPECT_EQ(remote, session_->m_audioMixer->getStream("Remote"));
 
-  Feed(local, 1000);
-  Feed(remote, 234, 48000);  // converted to the tap's format first
-  ASSERT_TRUE(first_.WaitFor(1));
+  FeedRun(local, 1000);
+  FeedRun(remote, 234, 48000);  // mixed at 48 kHz, then the tap's format
+  EXPECT_TRUE(HearsNear(&first_, 1234, 3));
   RecordingAudioListener::Block block = first_.blocks()[0];
   EXPECT_EQ("userId2allUser", block.name);
   ASSERT_EQ(160u, block.samples.size());
-  EXPECT_NEAR(1234, block.samples[100], 3);
 
-  // Muted, the microphone is mixed as silence.
+  // Muted, the microphone's frames are mixed as silence.
   session_->m_audioMixer->muteStream("Local", true);
-  Feed(local, 1000);
-  Feed(remote, 234, 48000);
-  ASSERT_TRUE(first_.WaitFor(2));
-  EXPECT_NEAR(234, first_.blocks()[1].samples[100], 3);
+  FeedRun(local, 1000, 16000, 40);
+  FeedRun(remote, 234, 48000, 40);
+  EXPECT_TRUE(HearsNear(&first_, 234, 3));
 
   // Stopped under another name: the mixer still goes, a new start works.
   EXPECT_EQ(0, session_->stopMixerAudioFrameCallback("other name"));
@@ -178,19 +202,34 @@ TEST_F(StreamSessionTapsTest, MixerTapMixesLocalAndRemote) {
                                                       kMono16k));
 }
 
-TEST_F(StreamSessionTapsTest, MixerStopsWaitingForASilentInput) {
+// The mixed tap carries the mixer's running time: stamps 10 ms apart from
+// the clock's time at the start, never 0 (which made the engine's PCM
+// adapter start its own count again on every block).
+TEST_F(StreamSessionTapsTest, MixerTapStampsRunTenMillisecondsApart) {
+  ASSERT_EQ(0,
+            session_->startMixerAudioFrameCallback("all", &first_, kMono16k));
+  FeedRun(pc_->local_audio_sink(), 300);
+  ASSERT_TRUE(first_.WaitFor(5));
+  const std::vector<RecordingAudioListener::Block> blocks = first_.blocks();
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_GT(blocks[i].timestampNs, 0);
+    if (i > 0)
+      EXPECT_EQ(10000000, blocks[i].timestampNs - blocks[i - 1].timestampNs);
+  }
+  EXPECT_EQ(0, session_->stopMixerAudioFrameCallback("all"));
+}
+
+TEST_F(StreamSessionTapsTest, MixerDoesNotWaitForASilentInput) {
   ASSERT_EQ(0,
             session_->startMixerAudioFrameCallback("all", &first_, kMono16k));
   webrtc::MixerParticipant* local = pc_->local_audio_sink();
-  // No remote audio: the microphone is mixed alone once it is a few
-  // blocks ahead, and not before.
-  for (size_t i = 1; i < AudioMixer::kMaxQueuedBlocks; ++i)
-    Feed(local, 300);
-  session_->m_audioMixer->muteStream("nobody", true);  // unknown: nothing
-  EXPECT_EQ(0u, first_.count());
-  Feed(local, 300);
+  // The mix runs on its clock from the start: silence while nobody speaks.
   ASSERT_TRUE(first_.WaitFor(1));
-  EXPECT_EQ(300, first_.blocks()[0].samples[80]);
+  EXPECT_EQ(0, first_.blocks()[0].samples[80]);
+  // No remote audio: the microphone is mixed alone.
+  FeedRun(local, 300);
+  session_->m_audioMixer->muteStream("nobody", true);  // unknown: nothing
+  EXPECT_TRUE(HearsNear(&first_, 300, 0));
 }
 
 TEST_F(StreamSessionTapsTest, LocalTapStopLeavesTheMixerWorking) {
@@ -234,7 +273,7 @@ TEST_F(StreamSessionTapsTest, CloseConnectStopsEveryTapAndTheMixer) {
 
 TEST_F(StreamSessionTapsTest, RecorderRelaysReturnWhatThePeerConnectionSays) {
   auto tap =
-      session_->m_audioDataListeners->createProxy("rec", kMono16k, &first_);
+      session_->m_audioDataListeners->addProxy("rec", kMono16k, &first_);
   EXPECT_EQ(1011, session_->StartRemoteWebrtcAudioFrameCallback(kHisMic,
                                                                 tap->sink()));
   EXPECT_EQ(1011,
