@@ -313,7 +313,9 @@ void RtspClientImp::startInner(const std::string& address) {
                    << " this=" << static_cast<const void*>(this);
     current_address_ = address;
     lock.unlock();
-    CallBack_start_result(kResultOk, getLastError(), width, height);
+    // A failure of an earlier start is over: the success carries no text.
+    SetLastError(std::string());
+    CallBack_start_result(kResultOk, std::string(), width, height);
     RTLOG(LS_ERROR) << "rtcimp::RtspClientImp::startInner" << ": "
                     << "started_=" << 1
                     << " this=" << static_cast<const void*>(this);

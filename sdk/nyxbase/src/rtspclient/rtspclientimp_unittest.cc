@@ -154,6 +154,8 @@ TEST_F(RtspClientTest, AfterARefusedPlayTheSamePlayerIsUsedAgain) {
   ASSERT_EQ(0, client->start("rtsp://127.0.0.1/b"));
   ASSERT_TRUE(PumpUntil([&] { return listener.count() == 2; }));
   EXPECT_EQ(0, listener.results()[1].result);
+  EXPECT_EQ("", listener.results()[1].message);
+  EXPECT_EQ("", client->getLastError());
   EXPECT_EQ(1, Get(&FakePlayerState::created));
   vexo::nyx::RtspClient::destroy(client);
   EXPECT_EQ(1, Get(&FakePlayerState::destroyed));
