@@ -126,6 +126,7 @@ RtspClientImp::RtspClientImp()
       player_(nullptr),
       library_(nullptr),
       play_generation_(0),
+      start_reported_(true),
       main_thread_(rtcbase::RtThread::mainThread()),
       thread_(new rtcbase::RtThread()),
       invoker_(new rtcbase::RtAsyncInvoker()) {
@@ -298,11 +299,17 @@ void RtspClientImp::startInner(const std::string& address) {
   player_->videoOutput()->setFormat(kPlayerVideoFormatI420);
   player_->videoOutput()->setEnabled(true);
 
+  {
+    std::lock_guard<std::mutex> report(report_mutex_);
+    start_reported_ = false;
+    pending_result_.reset();
+  }
   // The player may end (and clear the flag) before play returns: only a
   // refusal clears it here.
-  if (!player_->play(address))
+  const bool playing = player_->play(address);
+  if (!playing)
     started_ = false;
-  if (started_) {
+  if (playing) {
     const Qvp2PlayingInfo* info = player_->getPlayingInfo();
     const int width = info ? info->width : 0;
     const int height = info ? info->height : 0;
@@ -313,15 +320,31 @@ void RtspClientImp::startInner(const std::string& address) {
                    << " this=" << static_cast<const void*>(this);
     current_address_ = address;
     lock.unlock();
-    // A failure of an earlier start is over: the success carries no text.
-    SetLastError(std::string());
-    CallBack_start_result(kResultOk, std::string(), width, height);
+    {
+      // A result that came while play ran follows the start's own report.
+      std::lock_guard<std::mutex> report(report_mutex_);
+      // A failure of an earlier start is over: the success carries no text.
+      SetLastError(std::string());
+      CallBack_start_result(kResultOk, std::string(), width, height);
+      start_reported_ = true;
+      if (pending_result_) {
+        SetLastError(pending_result_->second);
+        CallBack_start_result(pending_result_->first, pending_result_->second,
+                              0, 0);
+        pending_result_.reset();
+      }
+    }
     RTLOG(LS_ERROR) << "rtcimp::RtspClientImp::startInner" << ": "
                     << "started_=" << 1
                     << " this=" << static_cast<const void*>(this);
     return;
   }
   lock.unlock();
+  {
+    std::lock_guard<std::mutex> report(report_mutex_);
+    start_reported_ = true;
+    pending_result_.reset();
+  }
   SetLastError("play failed!");
   RTLOG(LS_INFO) << "rtcimp::RtspClientImp::startInner" << ": "
                  << "play failed!" << " this=" << static_cast<const void*>(this);
@@ -365,9 +388,14 @@ void RtspClientImp::DeliverStartResult(int result,
 
 void RtspClientImp::OnPlayResult(int code, const std::string& message) {
   RTLOG(LS_INFO) << "play result:" << code;
+  started_ = false;
+  std::lock_guard<std::mutex> report(report_mutex_);
+  if (!start_reported_) {
+    pending_result_.reset(new std::pair<int, std::string>(code, message));
+    return;
+  }
   SetLastError(message);
   CallBack_start_result(code, message, 0, 0);
-  started_ = false;
 }
 
 void RtspClientImp::OnAudioData(uint32_t timeStamp,

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "nyx/nyx_qvp2_player.h"
 #include "nyx/nyx_rtsp_client.h"
@@ -97,6 +98,12 @@ class NYXBASE_API RtspClientImp : public vexo::nyx::RtspClient {
   // Counts the plays begun, so that a stop queued by an ended play leaves a
   // later play alone.
   std::atomic<uint32_t> play_generation_;
+  // A result the player reports before its play has returned waits here
+  // until the start's own report has gone out, so that the listener hears
+  // of the start first.
+  std::mutex report_mutex_;
+  bool start_reported_;
+  std::unique_ptr<std::pair<int, std::string>> pending_result_;
   std::string last_error_;
   // The SDK main thread of the creating thread's process, where the
   // listener is called.

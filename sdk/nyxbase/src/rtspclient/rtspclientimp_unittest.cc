@@ -246,6 +246,28 @@ TEST_F(RtspClientTest, APlayerResultEndsPlayingAndKeepsThePlayer) {
   EXPECT_EQ(1, Get(&FakePlayerState::unloads));
 }
 
+TEST_F(RtspClientTest, AResultDuringPlayFollowsTheStartsReport) {
+  UseFake("scripted");
+  FakePlayerScript script;
+  script.result_in_play = true;
+  script.result_code = 2;
+  script.result_message = "read failed";
+  Script(script);
+  RecordingStatusListener listener;
+  vexo::nyx::RtspClient* client = vexo::nyx::RtspClient::create();
+  client->setListener(&listener);
+  ASSERT_EQ(0, client->start("rtsp://127.0.0.1/cam"));
+  ASSERT_TRUE(PumpUntil([&] { return listener.count() == 2; }));
+  const std::vector<RecordingStatusListener::Result> r = listener.results();
+  EXPECT_EQ(0, r[0].result);
+  EXPECT_EQ(320, r[0].width);
+  EXPECT_EQ(2, r[1].result);
+  EXPECT_EQ("read failed", r[1].message);
+  EXPECT_FALSE(client->isStarted());
+  EXPECT_EQ("read failed", client->getLastError());
+  vexo::nyx::RtspClient::destroy(client);
+}
+
 TEST_F(RtspClientTest, DestroyingAStartedClientStopsWithoutReporting) {
   UseFake("scripted");
   FakePlayerScript script;

@@ -99,6 +99,15 @@ class FakePlayer : public IQvp2Player {
     info_.width = script.width;
     info_.height = script.height;
     stopping_ = false;
+    if (script.result_in_play) {
+      // Ends at once, from the player's thread, while play still runs.
+      thread_ = std::thread([this, script]() {
+        if (result_)
+          result_(nullptr, script.result_code, script.result_message);
+      });
+      thread_.join();
+      return true;
+    }
     thread_ = std::thread([this, script]() { Run(script); });
     return true;
   }

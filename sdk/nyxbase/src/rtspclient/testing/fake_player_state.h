@@ -26,6 +26,8 @@ struct FakePlayerScript {
   uint32_t short_by = 0;
   // After the frames, a result call with this code and text.
   bool send_result = false;
+  // The result is sent before play returns.
+  bool result_in_play = false;
   int result_code = 0;
   std::string result_message;
 };
