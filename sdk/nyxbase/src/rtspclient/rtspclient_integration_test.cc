@@ -98,6 +98,26 @@ TEST_F(RtspClientPlayTest, PlaysTheTestServersStream) {
   EXPECT_EQ(frames, render_.frames());
 }
 
+TEST_F(RtspClientPlayTest, AServerThatGoesAwayEndsPlaying) {
+  NYX_REQUIRE_TOOL(
+      nyx_os::test_tools::HasPythonModules({"gi"}) &&
+          nyx_os::test_tools::HasGstElements(
+              {"x264enc", "rtph264pay", "alawenc", "rtppcmapay"}),
+      "GStreamer's RTSP server with x264enc and the A-law payloader");
+  RtspFixtureServer server(kToneHz);
+  ASSERT_TRUE(server.ok()) << server.error();
+  ASSERT_EQ(0, client_->start(server.url()));
+  ASSERT_TRUE(PumpUntil([&] { return render_.frames() >= 3; }, WaitMs(20000)));
+  server.Stop();
+  ASSERT_TRUE(PumpUntil([&] { return listener_.count() >= 2; }, WaitMs(15000)));
+  const RecordingStatusListener::Result r = listener_.results()[1];
+  EXPECT_NE(0, r.result);
+  EXPECT_FALSE(r.message.empty());
+  EXPECT_TRUE(r.on_main_thread);
+  EXPECT_FALSE(client_->isStarted());
+  EXPECT_EQ(r.message, client_->getLastError());
+}
+
 TEST_F(RtspClientPlayTest, AFileEndsPlaying) {
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffmpeg"), "ffmpeg");
   char dir[] = "/tmp/rtspclient_XXXXXX";

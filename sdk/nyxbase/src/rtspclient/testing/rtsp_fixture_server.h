@@ -38,6 +38,8 @@ class RtspFixtureServer {
       error_ = "the RTSP server printed no port";
   }
 
+  // Ends the server now, as a camera that goes away.
+  void Stop() { process_.Stop(); }
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
   std::string url() const {
