@@ -34,7 +34,10 @@ bool isIdeograph(QChar c) {
 }  // namespace
 
 CUserItem::CUserItem(const vexo::nyx::User& user, QWidget* parent)
-    : QWidget(parent), user_(user), ui_(new Ui::useritem) {
+    : QWidget(parent),
+      user_(user),
+      userId_(QString::fromStdString(user.userId)),
+      ui_(new Ui::useritem) {
   ui_->setupUi(this);
   initHoverButtons();
   setAudioState(false);
@@ -102,8 +105,13 @@ void CUserItem::updateItem() {
   ui_->label_Flag->setPixmap(avatar);
 }
 
+void CUserItem::setUser(const vexo::nyx::User& user) {
+  user_ = user;
+  userId_ = QString::fromStdString(user.userId);
+}
+
 QString CUserItem::getUserId() const {
-  return QString::fromStdString(user_.userId);
+  return userId_;
 }
 
 QByteArray CUserItem::getUserIdString() const {

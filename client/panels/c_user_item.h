@@ -32,7 +32,7 @@ class CUserItem : public QWidget {
   QString getUserId() const;
   QByteArray getUserIdString() const;
   vexo::nyx::User getUser() const { return user_; }
-  void setUser(const vexo::nyx::User& user) { user_ = user; }
+  void setUser(const vexo::nyx::User& user);
   bool isHost() const { return host_; }
   void setHost(bool host) { host_ = host; }
   bool isSelf() const { return self_; }
@@ -78,6 +78,8 @@ class CUserItem : public QWidget {
   QString account() const;
 
   vexo::nyx::User user_;
+  // The record's id as text, asked for on every walk over the list.
+  QString userId_;
   bool host_ = false;
   bool self_ = false;
   bool videoOn_ = false;

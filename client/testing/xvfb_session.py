@@ -64,11 +64,14 @@ def wait_for(fn, timeout=10.0, step=0.05):
         time.sleep(step)
 
 
-def open_session(prefix):
+def open_session(prefix, screens=("1280x1024x24",)):
     """Returns the environment of a fresh display and buses, or raises.
 
     Its XDG_RUNTIME_DIR is a folder of the session's own, which also holds
-    the server's log, xvfb.log; the server is kept in server."""
+    the server's log, xvfb.log; the server is kept in server. More than one
+    of |screens| (Xvfb's WxHxD) are joined by Xinerama, without RandR, so
+    that Qt takes Xinerama's heads for its screens; Xvfb puts every head
+    at the origin, so screens of different sizes tell them apart."""
     global server
     runtime = tempfile.mkdtemp(prefix=prefix)
     os.chmod(runtime, 0o700)
@@ -78,9 +81,14 @@ def open_session(prefix):
     # A display number away from the low ones parallel runs take first.
     for _ in range(5):
         read_fd, write_fd = os.pipe()
+        layout = []
+        for i, screen in enumerate(screens):
+            layout += ["-screen", str(i), screen]
+        if len(screens) > 1:
+            layout += ["+xinerama", "-extension", "RANDR"]
         xvfb = start(["Xvfb", ":%d" % rng.randint(200, 899), "-displayfd",
-                      str(write_fd), "-screen", "0", "1280x1024x24",
-                      "-nolisten", "tcp", "-noreset"], os.environ.copy(),
+                      str(write_fd)] + layout +
+                     ["-nolisten", "tcp", "-noreset"], os.environ.copy(),
                      pass_fds=[write_fd], stdout=subprocess.DEVNULL,
                      stderr=open(os.path.join(runtime, "xvfb.log"), "ab"))
         os.close(write_fd)
@@ -136,6 +144,15 @@ def start_window_manager(env):
         raise RuntimeError("openbox does not take the screen")
 
 
+def check_ends_cleanly(proc, timeout=15):
+    """Checks that |proc|, told to quit, ends with 0 within |timeout| s."""
+    try:
+        code = proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 0, "the program ends cleanly (%s)" % code)
+
+
 def program_env(env):
     """A Qt program's environment on that display, bridge on."""
     return dict(env, QT_QPA_PLATFORM="xcb",
@@ -148,11 +165,11 @@ def client_env(env):
     return dict(env, NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory")
 
 
-def golden_difference(golden, made, env):
+def golden_difference(golden, made, env, fuzz="5%"):
     """(differing pixels, pixels of |made|) by ImageMagick's compare with a
-    5 % fuzz, with the compare's message; (-1, 0, message) when it could
-    not tell."""
-    c = subprocess.run(["compare", "-metric", "AE", "-fuzz", "5%", golden,
+    |fuzz| of 5 % unless given, with the compare's message; (-1, 0,
+    message) when it could not tell."""
+    c = subprocess.run(["compare", "-metric", "AE", "-fuzz", fuzz, golden,
                         made, "null:"], capture_output=True, text=True,
                        timeout=30)
     size = out(["identify", "-format", "%w %h", made], env).split()
@@ -161,6 +178,23 @@ def golden_difference(golden, made, env):
                 c.stderr.strip())
     except (IndexError, ValueError):
         return -1, 0, c.stderr.strip()
+
+
+class Program:
+    """A program under test on the session's display, driven through its
+    standard input (send) and read through its report lines (lines); its
+    error output goes to program.log in the session's runtime folder."""
+
+    def __init__(self, path, env):
+        log_path = os.path.join(env["XDG_RUNTIME_DIR"], "program.log")
+        with open(log_path, "wb") as log:
+            self.proc = start([path], program_env(env), stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=log)
+        self.lines = Lines(self.proc.stdout)
+
+    def send(self, command):
+        self.proc.stdin.write((command + "\n").encode())
+        self.proc.stdin.flush()
 
 
 class Lines:

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QToolButton>
@@ -37,9 +38,14 @@ bool samePerson(const QString& a, const QString& b) {
   return a == b || accountOf(a) == accountOf(b);
 }
 
+// A row carries its participant item, so that walks over the rows need not
+// ask the view for each row's widget (which builds and drops a persistent
+// index every time). The pointer clears itself should the item go first.
+constexpr int kUserItemRole = Qt::UserRole + 1;
+
 CUserItem* itemAt(QListWidget* list, int row) {
   QListWidgetItem* item = list->item(row);
-  return item ? qobject_cast<CUserItem*>(list->itemWidget(item)) : nullptr;
+  return item ? item->data(kUserItemRole).value<QPointer<CUserItem>>().data() : nullptr;
 }
 
 QPushButton* pushButton(const char* name, const QString& text, QWidget* parent) {
@@ -281,7 +287,8 @@ CUserItem* CUserPageUi::addWillUserItem(const vexo::nyx::User& user,
 CUserItem* CUserPageUi::addItem(QListWidget* list, const vexo::nyx::User& user,
                                 bool isSelf, bool isHost,
                                 const QString& flagStyle, int row,
-                                bool joined) {
+                                bool joined,
+                                const std::function<void(CUserItem*)>& marks) {
   auto* item = new CUserItem(user, this);
   item->setHost(isHost);
   item->setSelf(isSelf);
@@ -290,9 +297,15 @@ CUserItem* CUserPageUi::addItem(QListWidget* list, const vexo::nyx::User& user,
   item->hideMediaIcons(!joined);
   if (joined)
     item->setPlatformText(getPlatformText(user));
+  if (QString::fromStdString(user.userData).contains("handup"))
+    item->showHandup(true);
+  // Before the row is in the list: one layout for the finished row.
+  if (marks)
+    marks(item);
 
   auto* rowItem = new QListWidgetItem;
   rowItem->setSizeHint(QSize(0, 42));
+  rowItem->setData(kUserItemRole, QVariant::fromValue(QPointer<CUserItem>(item)));
   if (row == -1) {
     if (isSelf)
       list->insertItem(0, rowItem);
@@ -320,8 +333,6 @@ CUserItem* CUserPageUi::addItem(QListWidget* list, const vexo::nyx::User& user,
       roomWindow_->slot_userItemMenu(uid);
   });
 
-  if (QString::fromStdString(user.userData).contains("handup"))
-    item->showHandup(true);
   if (!search_->isHidden() && !item->nameText().contains(searchKey_->text()))
     rowItem->setHidden(true);
   refreshCount();
@@ -385,10 +396,11 @@ void CUserPageUi::moveUserItem(int from, int to) {
   const bool audio = item->isAudioOn();
   disconnectItem(item);
   delete list_->takeItem(from);
-  CUserItem* moved = addUserItem(user, self, host, flag, target);
-  moved->showHandup(hand);
-  moved->setVideoState(video);
-  moved->setAudioState(audio);
+  addItem(list_, user, self, host, flag, target, true, [=](CUserItem* moved) {
+    moved->showHandup(hand);
+    moved->setVideoState(video);
+    moved->setAudioState(audio);
+  });
 }
 
 int CUserPageUi::markRow(const QString& uid,
@@ -686,8 +698,9 @@ CUserItem* CUserPageUi::updateUserAudioLeve(const QString& uid, int value) {
   const QString icon =
       QString("custom/images/audio/a%1.png").arg(value / 2);
   CUserItem* last = nullptr;
-  for (CUserItem* item : getUserItems()) {
-    if (item->getUserId() == uid) {
+  for (int row = 0; row < list_->count(); ++row) {
+    CUserItem* item = itemAt(list_, row);
+    if (item && item->getUserId() == uid) {
       setAudioIcon(item, panelIconPath(icon));
       last = item;
     }
@@ -716,8 +729,9 @@ void CUserPageUi::updateUserVideoIsExist(CUserItem* item) {
 }
 
 CUserItem* CUserPageUi::getUserItem(const QString& uid) const {
-  for (CUserItem* item : getUserItems()) {
-    if (item->getUserId() == uid)
+  for (int row = 0; row < list_->count(); ++row) {
+    CUserItem* item = itemAt(list_, row);
+    if (item && item->getUserId() == uid)
       return item;
   }
   return nullptr;

@@ -134,9 +134,12 @@ class CUserPageUi : public QWidget {
               const std::function<bool(CUserItem*)>& stopAt,
               int* count);
   void buildForm();
+  // |marks|, when given, sets the new item's marks before its row is
+  // laid out (a moved row keeps its hand, camera and microphone).
   CUserItem* addItem(QListWidget* list, const vexo::nyx::User& user,
                      bool isSelf, bool isHost, const QString& flagStyle,
-                     int row, bool joined);
+                     int row, bool joined,
+                     const std::function<void(CUserItem*)>& marks = nullptr);
   void disconnectItem(CUserItem* item);
   // Removes the first row of |list| whose item has exactly |uid|.
   void removeFirst(QListWidget* list, const QString& uid);

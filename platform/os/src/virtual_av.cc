@@ -1,9 +1,11 @@
 #include "nyx_os/virtual_av.h"
 
 #include <errno.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -17,6 +19,34 @@ namespace {
 std::atomic<VirtualFramePainter> g_painter{nullptr};
 
 constexpr int16_t kToneAmplitude = 8000;
+
+// The tone spoken in syllables: a steady tone is, to a voice engine,
+// background noise (its activity detector learns it as the noise floor
+// within two or three seconds, and the sender then sends comfort noise in
+// its place), so the microphone pauses as a talker does. Each pause lets
+// the floor fall back; each edge is a short raised-cosine ramp, so that
+// the keying spreads no energy far from the tone.
+constexpr int kSyllableMs = VirtualAvDevices::kMicrophoneSyllableMs;
+constexpr int kPauseMs = VirtualAvDevices::kMicrophonePauseMs;
+constexpr int kRampMs = 5;
+
+VirtualAudioSystem::Source Syllables(int hz, int16_t amplitude, int rate) {
+  const VirtualAudioSystem::Source tone =
+      VirtualAudioSystem::Sine(hz, amplitude, rate);
+  const int64_t syllable = static_cast<int64_t>(rate) * kSyllableMs / 1000;
+  const int64_t period =
+      syllable + static_cast<int64_t>(rate) * kPauseMs / 1000;
+  const int64_t ramp = static_cast<int64_t>(rate) * kRampMs / 1000;
+  return [=](int64_t frame, int channel) -> int16_t {
+    const int64_t at = frame % period;
+    if (at >= syllable)
+      return 0;
+    const int64_t edge = std::min(at, syllable - 1 - at);
+    const double gain =
+        edge >= ramp ? 1.0 : 0.5 - 0.5 * cos(M_PI * edge / ramp);
+    return static_cast<int16_t>(lround(gain * tone(frame, channel)));
+  };
+}
 constexpr int kWavHeaderBytes = 44;
 
 // A whole number from |min| to |max|, digits only.
@@ -151,8 +181,7 @@ VirtualAvDevices::VirtualAvDevices(const VirtualAvSettings& settings)
   microphone.formats = {{kMicrophoneRate, 1}};
   microphone.source =
       settings.tone_hz > 0
-          ? VirtualAudioSystem::Sine(settings.tone_hz, kToneAmplitude,
-                                     kMicrophoneRate)
+          ? Syllables(settings.tone_hz, kToneAmplitude, kMicrophoneRate)
           : VirtualAudioSystem::Constant(0);
   sound_->AddEndpoint(microphone);
   VirtualAudioSystem::Endpoint speaker;

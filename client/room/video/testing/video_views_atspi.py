@@ -11,54 +11,22 @@ Exits 1 when APP or the button is not found within ten seconds.
 """
 
 import json
+import os
 import sys
-import time
 
-import pyatspi
-
-pyatspi.setTimeout(2000, 2000)
-
-
-def app_named(name):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == name:
-            return app
-    return None
-
-
-def walk(node, found, depth=0):
-    if node is None or depth > 40:
-        return
-    try:
-        role = node.getRoleName()
-        name = node.name
-        count = node.childCount
-    except Exception:
-        return
-    if role in ("label", "push button"):
-        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        found.append({"role": role, "name": name, "node": node,
-                      "showing": node.getState().contains(pyatspi.STATE_SHOWING),
-                      "x": box.x, "y": box.y, "w": box.width, "h": box.height})
-    for i in range(count):
-        walk(node.getChildAtIndex(i), found, depth + 1)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "..", "testing"))
+from atspi_nodes import app_named, walk  # noqa: E402
 
 
 def main():
     mode, app_name = sys.argv[1], sys.argv[2]
-    end = time.monotonic() + 10
-    app = None
-    while app is None and time.monotonic() < end:
-        app = app_named(app_name)
-        if app is None:
-            time.sleep(0.2)
+    app = app_named(app_name)
     if app is None:
         print("no application %s" % app_name)
         return 1
     found = []
-    walk(app, found)
+    walk(app, lambda role: role in ("label", "push button"), found)
     if mode == "list":
         for f in found:
             print(json.dumps({k: v for k, v in f.items() if k != "node"},

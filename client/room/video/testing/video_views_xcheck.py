@@ -29,7 +29,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "testing"))
 import xvfb_session as xs  # noqa: E402
-from xvfb_session import Lines, check, out, start  # noqa: E402
+from xvfb_session import check, out  # noqa: E402
 
 PROGRAM = sys.argv[1]
 APP = "video_views_xtest"
@@ -54,17 +54,9 @@ def parse(text):
     return None
 
 
-class Program:
-    def __init__(self, env, runtime):
-        with open(os.path.join(runtime, "program.log"), "wb") as log:
-            self.proc = start([PROGRAM], xs.program_env(env),
-                              stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              stderr=log)
-        self.lines = Lines(self.proc.stdout)
-
-    def send(self, command):
-        self.proc.stdin.write((command + "\n").encode())
-        self.proc.stdin.flush()
+class Program(xs.Program):
+    def __init__(self, env):
+        super().__init__(PROGRAM, env)
 
     def journal(self):
         """[(window, number, x, y, w, h)] as the program places its views."""
@@ -150,7 +142,7 @@ def main():
         check(False, str(e))
         return
     runtime = env["XDG_RUNTIME_DIR"]
-    program = Program(env, runtime)
+    program = Program(env)
     check(program.lines.expect("ready", timeout=30) is not None, "the program shows its windows")
     # Let the window manager place and map the windows.
     time.sleep(1.0)
@@ -217,11 +209,7 @@ def main():
           "page two shows the previous-page button only (%s)" % shown)
 
     program.send("quit")
-    try:
-        code = program.proc.wait(15)
-    except subprocess.TimeoutExpired:
-        code = None
-    check(code == 0, "the program ends cleanly (%s)" % code)
+    xs.check_ends_cleanly(program.proc)
 
 
 try:

@@ -20,7 +20,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -32,7 +31,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -47,6 +45,7 @@
 #include "room/video/video_host_wgt.h"
 #include "shell/font_alias.h"
 #include "src/nyxbase/videorender/videoframeimp.h"
+#include "testing/stdin_commands.h"
 
 namespace {
 
@@ -286,26 +285,11 @@ int main(int argc, char** argv) {
     say("journal end");
   };
 
-  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-  QByteArray pending;
-  QObject::connect(&input, &QSocketNotifier::activated, [&] {
-    char buf[256];
-    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) {
-      input.setEnabled(false);
+  StdinCommands input([&](const QByteArray& command) {
+    if (command == "journal")
+      journal();
+    else if (command == "quit")
       app.quit();
-      return;
-    }
-    pending.append(buf, static_cast<int>(n));
-    int end;
-    while ((end = pending.indexOf('\n')) >= 0) {
-      const QByteArray command = pending.left(end).trimmed();
-      pending.remove(0, end + 1);
-      if (command == "journal")
-        journal();
-      else if (command == "quit")
-        app.quit();
-    }
   });
 
   refeed();

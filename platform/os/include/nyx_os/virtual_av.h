@@ -3,8 +3,8 @@
 // Virtual camera and sound devices for whole programs run side by side on
 // one machine (two meeting clients, each a process of its own): one camera
 // that shows a test pattern numbered by the process and counting its
-// frames, one microphone playing a tone, one speaker writing what it plays
-// to a WAV file, all paced on wall time as hardware is.
+// frames, one microphone playing a tone in syllables, one speaker writing
+// what it plays to a WAV file, all paced on wall time as hardware is.
 //
 // A process asks for them with the environment setting
 //
@@ -65,6 +65,9 @@ class NYX_OS_API VirtualAvDevices {
   static constexpr int kMicrophoneRate = 48000;
   static constexpr int kSpeakerRate = 48000;
   static constexpr int kSpeakerChannels = 2;
+  // The microphone's tone sounds for a syllable, then pauses, and again.
+  static constexpr int kMicrophoneSyllableMs = 400;
+  static constexpr int kMicrophonePauseMs = 100;
   static const char kCameraPath[];
   static const char kMicrophoneId[];
   static const char kSpeakerId[];

@@ -4,24 +4,35 @@
 // microphone and subscribes to the other's camera; the other's microphone
 // comes by the session's own subscription. At each side every frame kept
 // from the render shows the other's pattern (zbarimg reads its barcode);
-// when one leaves, the other hears it. No log shows the room token or an
-// ICE password. The speaker's tones are measured (Goertzel) and printed,
-// not yet checked: which microphone a process opens is not settled.
+// and at least 100 of them come in 5 s; each speaker carries the other's
+// tone and not its own (Goertzel); a capture of the loopback (dumpcap,
+// read by tshark) shows the media as RTP flowing straight between the two
+// processes' own UDP sockets, both ways, keyed by a DTLS handshake on the
+// same sockets. When one leaves, the other hears its camera and
+// microphone go and the leave itself. No log shows the room token or an
+// ICE password.
 //
 // Both participants are this program again in the role "meeting-peer".
-// Each prints "joined 0"; on "publish" it publishes and prints "published
-// <camera> <microphone>"; once the other's camera is announced it
-// subscribes, attaches its render and prints "subscribed <result>"; on
-// "check" it prints "frames <read> <of pattern>" and "tone <other> <own>"
-// (power ratios against a frequency nobody sends); every user leaving is
-// printed as "user-leave <id>", every camera status as "camera <status>";
-// on "leave" it leaves, writes its log to $NYX_MEETING_LOG and prints
-// "left".
+// Each asks for its camera at 30 frames a second (the engine's default
+// publishes 15) and prints "joined 0"; on "publish" it publishes and
+// prints "published <camera> <microphone>"; once the other's camera is
+// announced it subscribes, attaches its render and prints "subscribed
+// <result>"; on "check" it prints "frames <read> <kept> <of pattern>"
+// (kept: those of the first 5 s after the first second) and "tone <other>
+// <own>" (power ratios against a frequency nobody sends); on "ports" it
+// prints "ports <its UDP ports>"; every user leaving is printed as
+// "user-leave <id>", every camera status as "camera <status> <device>",
+// every microphone status as "microphone <status> <user>"; on "leave" it
+// leaves, writes its log to $NYX_MEETING_LOG and prints "left".
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,11 +41,14 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "nyx/nyx_audio.h"
+#include "nyx/nyx_engine_option.h"
 #include "nyx/nyx_room.h"
 #include "nyx/nyx_usermanager.h"
 #include "nyx/nyx_video.h"
@@ -59,13 +73,14 @@ const char kIcePassword[] = "ice-pwd-6b0f3a";
 constexpr int kRate = 48000;
 // A frequency neither side sends.
 constexpr double kQuietHz = 1700;
-// The frames kept for the barcode check: 5 s of a 30 fps camera, after
-// the first second, while the encoder still finds its rate.
+// The frames kept for the barcode check: those of 5 s of a 30 fps camera,
+// after the first second, while the encoder still finds its rate.
 constexpr int kSkippedFrames = 30;
 constexpr size_t kKeptFrames = 150;
+constexpr int kKeptMs = 5000;
 
-// The Y planes of the frames rendered, kKeptFrames of them after the
-// first kSkippedFrames.
+// The Y planes of the frames rendered within kKeptMs of the first after
+// the first kSkippedFrames, kKeptFrames of them at most.
 class FrameKeeper : public vexo::nyx::IVideoRender {
  public:
   ~FrameKeeper() override { NotifyDestroy(); }
@@ -74,6 +89,11 @@ class FrameKeeper : public vexo::nyx::IVideoRender {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!frame || ++rendered_ <= kSkippedFrames ||
         frames_.size() >= kKeptFrames)
+      return;
+    const auto now = std::chrono::steady_clock::now();
+    if (frames_.empty())
+      firstKept_ = now;
+    else if (now - firstKept_ > std::chrono::milliseconds(kKeptMs))
       return;
     const unsigned width = frame->GetWidth();
     const unsigned height = frame->GetHeight();
@@ -92,6 +112,10 @@ class FrameKeeper : public vexo::nyx::IVideoRender {
   int rendered() {
     std::lock_guard<std::mutex> lock(mutex_);
     return rendered_;
+  }
+  size_t kept() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frames_.size();
   }
   // Writes the kept frames as PGM files into |folder|; their paths.
   std::vector<std::string> Write(const std::string& folder) {
@@ -115,12 +139,14 @@ class FrameKeeper : public vexo::nyx::IVideoRender {
   };
   std::mutex mutex_;
   int rendered_ = 0;
+  std::chrono::steady_clock::time_point firstKept_;
   std::vector<Plane> frames_;
 };
 
 class Events : public vexo::nyx::IRoom::IListener,
                public vexo::nyx::IMUserManager::IListener,
                public vexo::nyx::IMVideo::IListener,
+               public vexo::nyx::IMAudio::IListener,
                public testing::EventLines {
  public:
   void onJoinResult(vexo::nyx::Result result) override {
@@ -143,9 +169,18 @@ class Events : public vexo::nyx::IRoom::IListener,
   void onUserStatusNotify(vexo::nyx::UserStatus, const std::string&) override {}
   void onUserDataNotify(const std::string&, const std::string&) override {}
   void onCameraStatusNotify(vexo::nyx::DeviceStatus status,
-                            const std::string&) override {
-    Add("camera " + std::to_string(status));
+                            const std::string& deviceId) override {
+    Add("camera " + std::to_string(status) + " " + deviceId);
   }
+  void onMicrophoneStatusNotify(vexo::nyx::DeviceStatus status,
+                                const std::string& userId) override {
+    Add("microphone " + std::to_string(status) + " " + userId);
+  }
+  void onAudioLevelMonitorNotify(const vexo::nyx::AudioInfo&) override {}
+  void onOpenMicrophoneResult(int) override {}
+  void onCloseMicrophoneResult(int) override {}
+  void onSubscribeMicrophoneResult(int, const std::string&) override {}
+  void onUnsubscribeMicrophoneResult(int, const std::string&) override {}
   void onCameraDataNotify(int, const std::string&, const std::string&) override {
   }
   // An own camera is announced here too, after its publish result.
@@ -178,17 +213,18 @@ class Events : public vexo::nyx::IRoom::IListener,
   std::string remoteCamera_;
 };
 
-// The last second the virtual speaker wrote to its file, first channel.
+// The last three seconds the virtual speaker wrote to its file, first
+// channel (long enough that a sanitizer's late playout does not decide).
 std::vector<int16_t> SpeakerSamples(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)),
                           std::istreambuf_iterator<char>());
   std::vector<int16_t> mono;
   const size_t header = 44;
-  const size_t second = static_cast<size_t>(kRate) * 4;
-  if (bytes.size() < header + second)
+  const size_t span = static_cast<size_t>(kRate) * 4 * 3;
+  if (bytes.size() < header + span)
     return mono;
-  for (size_t at = bytes.size() - second; at + 4 <= bytes.size(); at += 4) {
+  for (size_t at = bytes.size() - span; at + 4 <= bytes.size(); at += 4) {
     int16_t sample;
     memcpy(&sample, bytes.data() + at, 2);
     mono.push_back(sample);
@@ -239,8 +275,13 @@ int Peer(testing::ChildSide& side) {
   NYXEngineImp* engine =
       testing::StartRoomEngine(&engineListener, side.port(), "meeting");
   Events events;
+  // 640x480 at 30 frames a second, as the camera gives them.
+  vexo::nyx::CameraCapability capability(640, 480, 30);
   vexo::nyx::IRoom* room =
-      engine ? vexo::nyx::IRoom::obtain(kRoom, userId) : nullptr;
+      engine && engine->setOption(vexo::nyx::eo_camera_capability_default,
+                                  &capability) == 0
+          ? vexo::nyx::IRoom::obtain(kRoom, userId)
+          : nullptr;
   if (!room) {
     side.Say("joined failed");
     return 1;
@@ -250,6 +291,7 @@ int Peer(testing::ChildSide& side) {
   vexo::nyx::IMVideo* video = vexo::nyx::IMVideo::getVideo(room);
   vexo::nyx::IMAudio* audio = vexo::nyx::IMAudio::getAudio(room);
   video->setListener(&events);
+  audio->setListener(&events);
   vexo::nyx::User user;
   user.userId = userId;
   user.userName = "name-" + userId;
@@ -267,6 +309,7 @@ int Peer(testing::ChildSide& side) {
       const std::string& line = all[reported];
       if (line.compare(0, 11, "user-leave ") == 0 ||
           line.compare(0, 7, "camera ") == 0 ||
+          line.compare(0, 11, "microphone ") == 0 ||
           line.compare(0, 11, "subscribed ") == 0 ||
           line.compare(0, 17, "camera-published ") == 0)
         side.Say(line);
@@ -290,6 +333,7 @@ int Peer(testing::ChildSide& side) {
       const int read = mkdtemp(folder) ? render.rendered() : 0;
       const std::vector<std::string> paths = render.Write(folder);
       side.Say("frames " + std::to_string(read) + " " +
+               std::to_string(render.kept()) + " " +
                std::to_string(FramesOfPattern(paths, otherPattern)));
       for (const std::string& path : paths)
         std::remove(path.c_str());
@@ -298,6 +342,11 @@ int Peer(testing::ChildSide& side) {
           SpeakerSamples(side.Get("NYX_MEETING_SPEAKER"));
       side.Say("tone " + std::to_string(static_cast<long>(Ratio(heard, otherTone))) +
                " " + std::to_string(static_cast<long>(Ratio(heard, ownTone))));
+    } else if (command == "ports") {
+      std::string line = "ports";
+      for (int port : side.UdpPorts())
+        line += " " + std::to_string(port);
+      side.Say(line);
     }
   }
   video->detachRender(&render);
@@ -310,6 +359,137 @@ int Peer(testing::ChildSide& side) {
 }
 
 testing::ChildRole g_peer("meeting-peer", &Peer);
+
+// dumpcap on the loopback, UDP only, writing |path| until stopped.
+class LoopbackCapture {
+ public:
+  explicit LoopbackCapture(const std::string& path) : path_(path) {
+    // Bounded by timeout, which passes our stop on to dumpcap, so that a
+    // test that dies leaves no capture running.
+    const char* argv[] = {"timeout", "120", "dumpcap", "-q", "-i", "lo",
+                          "-f", "udp", "-w", path.c_str(), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "timeout", &quiet, nullptr,
+                     const_cast<char**>(argv), environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&quiet);
+  }
+  ~LoopbackCapture() { Stop(); }
+  // Whether the file has its header: dumpcap is capturing.
+  bool Started() {
+    struct stat st;
+    return pid_ > 0 && stat(path_.c_str(), &st) == 0 && st.st_size > 0;
+  }
+  void Stop() {
+    if (pid_ <= 0)
+      return;
+    kill(pid_, SIGINT);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  std::string path_;
+  pid_t pid_ = -1;
+};
+
+std::string Run(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), p)) > 0)
+      out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// What the capture shows of the UDP packets that touch |a| or |b| (the
+// two participants' ports).
+struct Flows {
+  int rtpAtoB = 0;  // RTP (version 2) from a port of |a| to one of |b|
+  int rtpBtoA = 0;
+  int dtlsAtoB = 0;  // DTLS handshake records, likewise
+  int dtlsBtoA = 0;
+  int elsewhere = 0;  // RTP between a participant and any other port
+};
+
+Flows ReadFlows(const std::string& pcap,
+                const std::set<int>& a,
+                const std::set<int>& b) {
+  // Every line: source and destination port, RTP version, DTLS content
+  // types (22 is a handshake).
+  const std::string text = Run(
+      "timeout 120 tshark -r " + pcap +
+      " --enable-heuristic rtp_udp -Y 'rtp or dtls' -T fields"
+      " -e udp.srcport -e udp.dstport -e rtp.version"
+      " -e dtls.record.content_type -E separator=/s -E occurrence=f"
+      " 2>/dev/null");
+  Flows flows;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    int from = 0, to = 0;
+    std::string rtp, dtls;
+    fields >> from >> to;
+    std::getline(fields, rtp, ' ');  // the separator after the port
+    std::getline(fields, rtp, ' ');
+    std::getline(fields, dtls);
+    const bool aToB = a.count(from) && b.count(to);
+    const bool bToA = b.count(from) && a.count(to);
+    if (rtp == "2") {
+      if (aToB)
+        ++flows.rtpAtoB;
+      else if (bToA)
+        ++flows.rtpBtoA;
+      else if (a.count(from) || a.count(to) || b.count(from) || b.count(to))
+        ++flows.elsewhere;
+    } else if (dtls == "22") {
+      flows.dtlsAtoB += aToB;
+      flows.dtlsBtoA += bToA;
+    }
+  }
+  return flows;
+}
+
+std::set<int> Ports(const std::string& line) {
+  std::istringstream words(line.substr(std::min(line.size(), size_t{6})));
+  std::set<int> ports;
+  int port;
+  while (words >> port)
+    ports.insert(port);
+  return ports;
+}
+
+// Reads |child|'s lines until each of |prefixes| has begun one of them;
+// false when |limitMs| passes first.
+bool ExpectEach(testing::RoomChild* child,
+                std::vector<std::string> prefixes,
+                int limitMs) {
+  const auto end =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  std::string line;
+  while (!prefixes.empty()) {
+    const int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now())
+            .count());
+    if (left <= 0 || !child->Expect("", &line, left))
+      return false;
+    prefixes.erase(std::remove_if(prefixes.begin(), prefixes.end(),
+                                  [&](const std::string& p) {
+                                    return line.compare(0, p.size(), p) == 0;
+                                  }),
+                   prefixes.end());
+  }
+  return true;
+}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path);
@@ -354,6 +534,7 @@ class MeetingTest : public ::testing::Test {
     logs_.push_back(log);
     const std::string errors = base + ".err";
     files_.push_back(errors);
+    errors_.push_back(errors);
     return server_.StartChild(
         "meeting-peer", child,
         {{"NYX_VIRTUAL_AV", "pattern=" + std::to_string(own.pattern) +
@@ -373,12 +554,23 @@ class MeetingTest : public ::testing::Test {
   testing::RoomChild b_;
   std::vector<std::string> files_;
   std::vector<std::string> logs_;
+  std::vector<std::string> errors_;
 };
 
 TEST_F(MeetingTest, TwoPeersSeeEachOthersPatternAndLeavingIsHeard) {
   // A child that ended early must fail the test, not kill it on a write.
   signal(SIGPIPE, SIG_IGN);
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("zbarimg"), "zbarimg");
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("dumpcap") &&
+                       nyx_os::test_tools::OnPath("tshark"),
+                   "tshark (dumpcap)");
+  const std::string pcap = ::testing::TempDir() + "meeting_" +
+                           std::to_string(getpid()) + ".pcapng";
+  files_.push_back(pcap);
+  LoopbackCapture capture(pcap);
+  ASSERT_TRUE(rtcbase::testing::PumpMainThreadUntil(
+      [&] { return capture.Started(); }, ChildLimitMs(10000)))
+      << "dumpcap did not start (it needs the right to capture)";
   ASSERT_TRUE(server_.StartServer(
       std::string("{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\", "
                   "\"room_token\": \"") +
@@ -412,18 +604,48 @@ TEST_F(MeetingTest, TwoPeersSeeEachOthersPatternAndLeavingIsHeard) {
     ASSERT_TRUE(child->Write("check"));
     std::string line;
     ASSERT_TRUE(child->Expect("frames ", &line, ChildLimitMs(30000)));
-    int rendered = 0, ofPattern = 0;
-    ASSERT_EQ(2, sscanf(line.c_str(), "frames %d %d", &rendered, &ofPattern))
+    int rendered = 0, kept = 0, ofPattern = 0;
+    ASSERT_EQ(3, sscanf(line.c_str(), "frames %d %d %d", &rendered, &kept,
+                        &ofPattern))
         << line;
-    const int kept = std::min(rendered - kSkippedFrames,
-                              static_cast<int>(kKeptFrames));
-    EXPECT_GE(kept, 60) << line;
+    // At least 100 in 5 s; a sanitizer's encoder is allowed its slowdown.
+    EXPECT_GE(kept * rtc::testing::kSanitizerSlowdown, 100) << line;
     EXPECT_EQ(kept, ofPattern) << line;
     ASSERT_TRUE(child->Expect("tone ", &line));
+    long other = 0, own = 0;
+    ASSERT_EQ(2, sscanf(line.c_str(), "tone %ld %ld", &other, &own)) << line;
+    // The other's tone 20 dB above a frequency nobody sends, its own 10 dB
+    // below the other's (a plain build hears some 50 dB).
+    EXPECT_GE(other, 100) << line;
+    EXPECT_LT(own * 10, other) << line;
   }
+  std::set<int> ports[2];
+  for (int i : {0, 1}) {
+    testing::RoomChild* child = i == 0 ? &a_ : &b_;
+    std::string line;
+    ASSERT_TRUE(child->Write("ports"));
+    ASSERT_TRUE(child->Expect("ports", &line));
+    ports[i] = Ports(line);
+    EXPECT_FALSE(ports[i].empty()) << line;
+  }
+  capture.Stop();
+  const Flows flows = ReadFlows(pcap, ports[0], ports[1]);
+  printf("rtp a->b %d, b->a %d; dtls handshakes a->b %d, b->a %d\n",
+         flows.rtpAtoB, flows.rtpBtoA, flows.dtlsAtoB, flows.dtlsBtoA);
+  // Six seconds of audio (50 packets a second) and video each way.
+  EXPECT_GE(flows.rtpAtoB, 300);
+  EXPECT_GE(flows.rtpBtoA, 300);
+  EXPECT_GE(flows.dtlsAtoB, 1);
+  EXPECT_GE(flows.dtlsBtoA, 1);
+  EXPECT_EQ(0, flows.elsewhere);
+  // What b hears of a's leave, from here on.
+  const size_t before = b_.lines().size();
   ASSERT_TRUE(a_.Write("leave"));
   ASSERT_TRUE(a_.Expect("left", nullptr, ChildLimitMs(10000)));
-  EXPECT_TRUE(b_.Expect("user-leave u1", nullptr, ChildLimitMs(10000)));
+  EXPECT_TRUE(ExpectEach(&b_, {"user-leave u1", "camera 0 u1_", "microphone 0 u1"},
+                         ChildLimitMs(10000)));
+  for (size_t i = before; i < b_.lines().size(); ++i)
+    printf("b after a's leave: %s\n", b_.lines()[i].c_str());
   ASSERT_TRUE(b_.Write("leave"));
   ASSERT_TRUE(b_.Expect("left", nullptr, ChildLimitMs(10000)));
   for (const std::string& path : logs_) {
@@ -431,6 +653,13 @@ TEST_F(MeetingTest, TwoPeersSeeEachOthersPatternAndLeavingIsHeard) {
     EXPECT_FALSE(text.empty()) << path;
     for (const char* secret : {kRoomToken, kIcePassword})
       EXPECT_EQ(std::string::npos, text.find(secret)) << path;
+  }
+  // A sanitizer's report in a child shows only on its stderr.
+  for (const std::string& path : errors_) {
+    const std::string text = ReadAll(path);
+    for (const char* report : {"ThreadSanitizer", "AddressSanitizer",
+                               "LeakSanitizer", "runtime error:"})
+      EXPECT_EQ(std::string::npos, text.find(report)) << path << ":\n" << text;
   }
 }
 

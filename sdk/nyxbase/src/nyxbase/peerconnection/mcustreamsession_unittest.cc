@@ -548,6 +548,45 @@ TEST_F(McuSessionTest, AFailedSubscriptionIsReportedOnce) {
   }
 }
 
+// However ICE comes up (a transport may report completed without a
+// connected before it, or come back that way after a loss), the session
+// takes the server's connection as up: a subscription goes out instead of
+// failing as a connection down.
+TEST_F(McuSessionTest, ASubscriptionGoesOutOnceIceIsUp) {
+  using PC = webrtc::PeerConnectionInterface;
+  const struct {
+    const char* name;
+    std::vector<PC::IceConnectionState> states;
+  } cases[] = {
+      {"connected", {PC::kIceConnectionChecking, PC::kIceConnectionConnected}},
+      {"completed", {PC::kIceConnectionChecking, PC::kIceConnectionCompleted}},
+      {"back completed",
+       {PC::kIceConnectionConnected, PC::kIceConnectionDisconnected,
+        PC::kIceConnectionCompleted}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Start();
+    SetConnected(false);
+    PutAnnounced(kRemoteCam, {"rc_l0"}, {6000});
+    // All but the last state come before the first try.
+    for (size_t i = 0; i + 1 < c.states.size(); ++i)
+      mcu_pc_->FireIceConnectionChange(c.states[i]);
+    rtcbase::testing::SdkThreadBarrier();
+    EXPECT_EQ(1027,
+              Sdk([this] { return mcu_->SubscribeMedia_S(kRemoteCam, 0, 4); }));
+    channel_->ClearSent();
+    mcu_pc_->FireIceConnectionChange(c.states.back());
+    rtcbase::testing::SdkThreadBarrier();
+    EXPECT_TRUE(mcu_->m_iceConnected);
+    EXPECT_EQ(0,
+              Sdk([this] { return mcu_->SubscribeMedia_S(kRemoteCam, 0, 4); }));
+    OnlySent<room_pdu::SubRoomResourceMsg>(room_pdu::SUB_ROOM_RESOURCE_MSG);
+  }
+}
+
 TEST_F(McuSessionTest, SubscriptionPreChecksReachTheModule) {
   Start();
   // Nobody published it; then already subscribed.

@@ -290,7 +290,15 @@ void StreamSessionBase::OnIceConnectionChange(
   }
   const int state = newState;
   rtc::Thread* thread = sdk;
-  if (state == webrtc::PeerConnectionInterface::kIceConnectionConnected) {
+  // A transport may report completed with no connected before it, first or
+  // after a loss: the connection is up all the same (a completed after a
+  // connected changes nothing).
+  const bool up =
+      state == webrtc::PeerConnectionInterface::kIceConnectionConnected ||
+      (state == webrtc::PeerConnectionInterface::kIceConnectionCompleted &&
+       m_iceConnectionState !=
+           webrtc::PeerConnectionInterface::kIceConnectionConnected);
+  if (up) {
     m_iceConnected = true;
     m_networkRefreshing = false;
     thread->Clear(this, MSG_CONNECTION_TIMEOUT);

@@ -420,17 +420,23 @@ TEST_F(IceStateTest, RepeatedFailureRestartsAndReportsOnce) {
   EXPECT_EQ((std::vector<int32_t>{2, 4}), States());
 }
 
-// Only "connected" starts the queue; "completed" alone does not.
-TEST_F(IceStateTest, TasksRunOnceConnected) {
+// The queue waits while ICE checks, and starts once it is up: on
+// "connected", or on a "completed" with no "connected" before it (a
+// transport may report only that). A "completed" after a "connected"
+// changes nothing.
+TEST_F(IceStateTest, TasksRunOnceIceIsUp) {
   ASSERT_EQ(0, Queue(MediaId("me", "cam1", MediaId::kVideo)));
   State(Ice::kIceConnectionChecking);
-  State(Ice::kIceConnectionCompleted);
   Tick(1000);
   EXPECT_TRUE(session_->steps().empty());
-  State(Ice::kIceConnectionConnected);
+  State(Ice::kIceConnectionCompleted);
   Tick(100);
   EXPECT_EQ((std::vector<std::string>{"PublishMedia_S me cam1 2 mask=0"}),
             session_->steps());
+  State(Ice::kIceConnectionConnected);
+  State(Ice::kIceConnectionCompleted);
+  Tick(100);
+  EXPECT_EQ(1u, session_->steps().size());
 }
 
 TEST_F(IceStateTest, FailureWhileRefreshingIsReportedWithoutARestart) {

@@ -23,6 +23,7 @@
 //   ASSERT_TRUE(room.StartChild("audio-listener", &peer));
 //   ASSERT_TRUE(peer.Expect("joined 0"));
 
+#include <dirent.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,9 +31,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,6 +136,46 @@ class ChildSide {
         pending_.append(buffer, static_cast<size_t>(n));
       }
     }
+  }
+  // The local ports of this process's UDP sockets (IPv4 and IPv6), read
+  // from /proc: what a packet capture tells this participant's media by.
+  std::set<int> UdpPorts() const {
+    std::set<std::string> inodes;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+      while (dirent* entry = readdir(fds)) {
+        char target[64];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
+        if (n <= 0)
+          continue;
+        target[n] = 0;
+        const std::string text(target);
+        if (text.compare(0, 8, "socket:[") == 0 && text.back() == ']')
+          inodes.insert(text.substr(8, text.size() - 9));
+      }
+      closedir(fds);
+    }
+    std::set<int> ports;
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+      std::ifstream in(table);
+      std::string line;
+      std::getline(in, line);  // the column names
+      while (std::getline(in, line)) {
+        // sl local_address rem_address st tx:rx tr:when retrnsmt uid
+        // timeout inode
+        std::istringstream fields(line);
+        std::string slot, local, skip, inode;
+        fields >> slot >> local;
+        for (int i = 0; i < 7; ++i)
+          fields >> skip;
+        fields >> inode;
+        const size_t colon = local.rfind(':');
+        if (colon != std::string::npos && inodes.count(inode))
+          ports.insert(static_cast<int>(
+              strtol(local.c_str() + colon + 1, nullptr, 16)));
+      }
+    }
+    return ports;
   }
   // Pumps as NextCommand does until |done| holds; false after |limitMs|.
   bool PumpUntil(const std::function<bool()>& done,

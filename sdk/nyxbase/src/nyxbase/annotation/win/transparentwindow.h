@@ -128,7 +128,6 @@ class TransparentWindowWTL : public nyx_os::WindowHandler {
   cairo_surface_t* surface_ = nullptr;
   std::mutex pending_mutex_;
   cairo_surface_t* pending_ = nullptr;
-  bool destroying_ = false;
 };
 
 // A fresh ARGB surface, fully transparent; never null (an empty size gives

@@ -1,0 +1,581 @@
+// Two engine processes meet in a free room of the test signalling server,
+// whose media go through the test media server that the signalling server
+// starts and whose credentials, digest and address it hands to each joiner.
+// Each participant has the virtual devices of NYX_VIRTUAL_AV (its own
+// camera pattern, microphone tone and speaker file), publishes its camera
+// and microphone and subscribes to the other's camera. At each side the
+// render shows the other's pattern (zbarimg); a loopback capture (tshark)
+// holds every RTP packet of the two on the media server's port, on the
+// SSRCs their publications announced. A subscriber's lower quality reaches
+// the publisher as a modify request and lowers its capture once the
+// debounce has passed. When the server drops a participant's signalling
+// link, the engine connects again; the server, which took the drop for a
+// leave, asks it to join again, and once it has the media flow both ways
+// once more. No log shows the room token or an ICE password.
+//
+// Both participants are this program again in the role
+// "meeting-server-peer". It prints "joined 0"; on "publish" it publishes
+// and prints "published <camera> <microphone>"; once the other's camera is
+// announced it attaches its render, subscribes and prints "subscribe
+// <result> <attached>", then the "subscribed <result>" of the module. On
+// "check" it prints "frames <read> <of pattern> <last size>" and "tone
+// <other> <own>" (Goertzel power ratios of its speaker's last second
+// against a frequency nobody sends); every
+// new announcement of the other's camera is subscribed to again; on
+// "fresh" it forgets the frames rendered so far; on "quality <q>" it asks
+// for the other's camera at that quality and prints "quality <result>"; on
+// "log <text>" it prints "log <line>" with its last log line holding the
+// text, or "log none"; on "modified" it prints "modified <ms>": the time
+// from a modify request's arrival to its handling, once handled. Every
+// connection status is printed as "connection <status>", every join result
+// as "join <result>", every user leaving as "user-leave <id>". On "leave"
+// it leaves, writes its log to $NYX_MEETING_LOG and prints "left".
+
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "nyx/nyx_audio.h"
+#include "nyx/nyx_room.h"
+#include "nyx/nyx_usermanager.h"
+#include "nyx/nyx_video.h"
+#include "nyx_os/testing/outside_tool.h"
+#include "src/meeting/testing/meeting_media_checks.h"
+#include "src/nyxbase/signalchannal/testing/fixture_process.h"
+#include "src/nyxbase/testing/sdk_log_capture.h"
+#include "src/nyxengine/nyxengineimp.h"
+#include "src/nyxengine/testing/null_engine_listener.h"
+#include "src/room/testing/room_test_server.h"
+#include "src/room/testing/two_process_room.h"
+
+namespace rtcimp {
+namespace {
+
+using testing::ChildLimitMs;
+
+const char kRoom[] = "r-meeting-server";
+const char kRoomToken[] = "room-token-5d27a8";
+constexpr int kSkippedFrames = 30;
+constexpr size_t kKeptFrames = 150;
+
+class Events : public vexo::nyx::IRoom::IListener,
+               public vexo::nyx::IMUserManager::IListener,
+               public vexo::nyx::IMVideo::IListener,
+               public testing::EventLines {
+ public:
+  void onJoinResult(vexo::nyx::Result result) override {
+    Add("join " + std::to_string(result));
+  }
+  void onLeaveIndication(vexo::nyx::Result, const vexo::UserId&) override {}
+  void onConnectionStatus(vexo::nyx::ConnectionStatus status) override {
+    Add("connection " + std::to_string(status));
+  }
+  void onPublicData(const char*, unsigned int, const vexo::UserId&) override {}
+  void onPrivateData(const char*, unsigned int, const vexo::UserId&) override {}
+  void onUserJoinNotify(const vexo::nyx::User&) override {}
+  void onUserLeaveNotify(int, const vexo::nyx::User& user) override {
+    Add("user-leave " + user.userId);
+  }
+  void onUserLeaveNotify(const vexo::nyx::User& user) override {
+    Add("user-leave " + user.userId);
+  }
+  void onUserUpdateNotify(const vexo::nyx::User&) override {}
+  void onUserStatusNotify(vexo::nyx::UserStatus, const std::string&) override {}
+  void onUserDataNotify(const std::string&, const std::string&) override {}
+  void onCameraStatusNotify(vexo::nyx::DeviceStatus, const std::string&) override {
+  }
+  void onCameraDataNotify(int, const std::string&, const std::string&) override {
+  }
+  // An own camera is announced here too, after its publish result. The
+  // other's camera is announced again when it comes back after it went
+  // with its owner.
+  void onPublishCameraNotify(const vexo::nyx::Camera& camera) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (camera.id != ownCamera_ && remoteCamera_.empty()) {
+      remoteCamera_ = camera.id;
+      ++announced_;
+    }
+  }
+  void onUnpublishCameraNotify(const vexo::nyx::Camera& camera) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (camera.id == remoteCamera_)
+      remoteCamera_.clear();
+  }
+  void onSubscribeResult(int result, const std::string&) override {
+    Add("subscribed " + std::to_string(result));
+  }
+  void onUnsubscribeResult(int, const std::string&) override {}
+  void onPublishLocalResult(int, const std::string& deviceId) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ownCamera_ = deviceId;
+  }
+  void onUnpublishLocalResult(int, const std::string&) override {}
+  std::string remoteCamera() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return remoteCamera_;
+  }
+  // How many times the other's camera was announced.
+  int announced() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return announced_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string ownCamera_;
+  std::string remoteCamera_;
+  int announced_ = 0;
+};
+
+std::string LastLineWith(const rtcbase::testing::SdkLogCapture& log,
+                         const std::string& needle) {
+  std::string found = "none";
+  for (const std::string& line : log.Lines()) {
+    if (line.find(needle) != std::string::npos)
+      found = line;
+  }
+  return found;
+}
+
+int Peer(testing::ChildSide& side) {
+  rtcbase::testing::SdkLogCapture log(rtcbase::LS_VERBOSE);
+  const std::string userId = side.Get("NYX_MEETING_USER");
+  const int otherPattern = atoi(side.Get("NYX_MEETING_OTHER_PATTERN").c_str());
+  const double ownTone = atof(side.Get("NYX_MEETING_OWN_TONE").c_str());
+  const double otherTone = atof(side.Get("NYX_MEETING_OTHER_TONE").c_str());
+  testing::NullEngineListener engineListener;
+  NYXEngineImp* engine =
+      testing::StartRoomEngine(&engineListener, side.port(), "meeting");
+  Events events;
+  vexo::nyx::IRoom* room =
+      engine ? vexo::nyx::IRoom::obtain(kRoom, userId) : nullptr;
+  if (!room) {
+    side.Say("joined failed");
+    return 1;
+  }
+  room->setListener(&events);
+  vexo::nyx::IMUserManager::getUserManager(room)->setListener(&events);
+  vexo::nyx::IMVideo* video = vexo::nyx::IMVideo::getVideo(room);
+  vexo::nyx::IMAudio* audio = vexo::nyx::IMAudio::getAudio(room);
+  video->setListener(&events);
+  vexo::nyx::User user;
+  user.userId = userId;
+  user.userName = "name-" + userId;
+  if (room->join(user, "", nullptr) != 0 || !events.Wait("join 0")) {
+    side.Say("joined failed");
+    return 1;
+  }
+  side.Say("joined 0");
+  testing::FrameKeeper render(kSkippedFrames, kKeptFrames);
+  int subscribed = 0;  // the announcement subscribed to
+  size_t reported = 1;  // the first join was said above
+  // When the modify request arrived and when it was handled, as this
+  // loop saw the publisher's log lines come.
+  std::chrono::steady_clock::time_point queued, handled;
+  bool queuedSeen = false, handledSeen = false;
+  const auto each = [&] {
+    const std::vector<std::string> all = events.All();
+    for (; reported < all.size(); ++reported)
+      side.Say(all[reported]);
+    const std::string camera = events.remoteCamera();
+    if (subscribed < events.announced() && !camera.empty()) {
+      subscribed = events.announced();
+      video->detachRender(&render);
+      const int attached = video->attachRender(camera, &render);
+      side.Say("subscribe " + std::to_string(video->subscribe(camera)) + " " +
+               std::to_string(attached));
+    }
+    if (!queuedSeen && log.Contains("Delay Do HandleModifyResourceReq")) {
+      queuedSeen = true;
+      queued = std::chrono::steady_clock::now();
+    }
+    if (queuedSeen && !handledSeen &&
+        log.Contains("HandleModifyResourceReq: id=")) {
+      handledSeen = true;
+      handled = std::chrono::steady_clock::now();
+    }
+  };
+  std::string command;
+  while (side.NextCommand(&command, ChildLimitMs(180000), each) &&
+         command != "leave") {
+    if (command == "publish") {
+      side.Say("published " + std::to_string(video->publishLocalCamera()) +
+               " " + std::to_string(audio->openMicrophone()));
+    } else if (command == "check") {
+      char folder[] = "/tmp/meeting_server_frames_XXXXXX";
+      const int read = mkdtemp(folder) ? render.rendered() : 0;
+      const std::vector<std::string> paths = render.Write(folder);
+      side.Say("frames " + std::to_string(read) + " " +
+               std::to_string(testing::FramesOfPattern(paths, otherPattern)) +
+               " " + render.lastSize());
+      for (const std::string& path : paths)
+        std::remove(path.c_str());
+      rmdir(folder);
+      const std::vector<int16_t> heard =
+          testing::SpeakerSamples(side.Get("NYX_MEETING_SPEAKER"));
+      side.Say("tone " +
+               std::to_string(static_cast<long>(
+                   testing::ToneRatio(heard, otherTone))) +
+               " " +
+               std::to_string(
+                   static_cast<long>(testing::ToneRatio(heard, ownTone))));
+    } else if (command == "fresh") {
+      render.Reset();
+      side.Say("fresh");
+    } else if (command.compare(0, 8, "quality ") == 0) {
+      const int quality = atoi(command.c_str() + 8);
+      side.Say("quality " +
+               std::to_string(video->changeSubscribedVideoQuality(
+                   events.remoteCamera(),
+                   static_cast<vexo::nyx::VideoQuality>(quality))));
+    } else if (command.compare(0, 4, "log ") == 0) {
+      side.Say("log " + LastLineWith(log, command.substr(4)));
+    } else if (command == "modified") {
+      side.PumpUntil([&] {
+        each();
+        return handledSeen;
+      }, ChildLimitMs(10000));
+      side.Say("modified " +
+               std::to_string(
+                   handledSeen
+                       ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                             handled - queued)
+                             .count()
+                       : -1));
+    }
+  }
+  video->detachRender(&render);
+  room->leave(0);
+  room->release();
+  engine->release();
+  std::ofstream(side.Get("NYX_MEETING_LOG")) << log.Text();
+  side.Say("left");
+  return 0;
+}
+
+testing::ChildRole g_peer("meeting-server-peer", &Peer);
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+
+struct Side {
+  const char* user;
+  int pattern;
+  int tone;
+};
+
+// What a side's "frames" line says.
+struct Frames {
+  int rendered = 0;
+  int ofPattern = 0;
+  int width = 0;
+  int height = 0;
+  // The speaker's power ratios at the other's tone and at its own.
+  long otherTone = 0;
+  long ownTone = 0;
+};
+
+class MeetingServerTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (testing::RoomChild* child : {&a_, &b_}) {
+      if (child->Write("leave"))
+        child->Expect("left", nullptr, ChildLimitMs(5000));
+    }
+    for (const std::string& l : a_.lines())
+      printf("a: %s\n", l.c_str());
+    for (const std::string& l : b_.lines())
+      printf("b: %s\n", l.c_str());
+    a_.Stop();
+    b_.Stop();
+    capture_.Stop();
+    server_.Stop();
+    for (const std::string& path : files_) {
+      if (HasFailure())
+        printf("kept: %s\n", path.c_str());
+      else
+        std::remove(path.c_str());
+    }
+  }
+  bool Start(testing::RoomChild* child, const Side& own, const Side& other) {
+    const std::string base = ::testing::TempDir() + "meeting_server_" +
+                             own.user + "_" + std::to_string(getpid());
+    const std::string speaker = base + ".wav";
+    const std::string log = base + ".log";
+    const std::string errors = base + ".err";
+    for (const std::string& path : {speaker, log, errors})
+      files_.push_back(path);
+    logs_.push_back(log);
+    errors_.push_back(errors);
+    return server_.StartChild(
+        "meeting-server-peer", child,
+        {{"NYX_VIRTUAL_AV", "pattern=" + std::to_string(own.pattern) +
+                                ",tone=" + std::to_string(own.tone) +
+                                ",speaker=" + speaker},
+         {"NYX_MEETING_USER", own.user},
+         {"NYX_MEETING_OTHER_PATTERN", std::to_string(other.pattern)},
+         {"NYX_MEETING_OWN_TONE", std::to_string(own.tone)},
+         {"NYX_MEETING_OTHER_TONE", std::to_string(other.tone)},
+         {"NYX_MEETING_SPEAKER", speaker},
+         {"NYX_MEETING_LOG", log}},
+        errors);
+  }
+  // Starts tshark on the loopback device, writing UDP to a file; false
+  // when it did not start writing within its bound.
+  bool StartCapture() {
+    pcap_ = ::testing::TempDir() + "meeting_server_" +
+            std::to_string(getpid()) + ".pcapng";
+    files_.push_back(pcap_);
+    if (!capture_.Start({"tshark", "-n", "-q", "-i", "lo", "-f", "udp", "-w",
+                         pcap_},
+                        pcap_ + ".err"))
+      return false;
+    files_.push_back(pcap_ + ".err");
+    // tshark says "Capturing on" once its capture runs.
+    return rtcbase::testing::PumpMainThreadUntil(
+        [&] {
+          return ReadAll(pcap_ + ".err").find("Capturing on") !=
+                 std::string::npos;
+        },
+        ChildLimitMs(10000));
+  }
+  // Waits for media to flow, then has |child| check what it rendered.
+  Frames Check(testing::RoomChild* child) {
+    Frames f;
+    std::string line;
+    EXPECT_TRUE(child->Write("check"));
+    EXPECT_TRUE(child->Expect("frames ", &line, ChildLimitMs(30000)));
+    EXPECT_EQ(4, sscanf(line.c_str(), "frames %d %d %dx%d", &f.rendered,
+                        &f.ofPattern, &f.width, &f.height))
+        << line;
+    EXPECT_TRUE(child->Expect("tone ", &line));
+    EXPECT_EQ(2, sscanf(line.c_str(), "tone %ld %ld", &f.otherTone,
+                        &f.ownTone))
+        << line;
+    return f;
+  }
+  // Every frame kept shows the other's pattern, and enough were kept.
+  void ExpectPattern(const Frames& f, int atLeast) {
+    const int kept = std::min(f.rendered - kSkippedFrames,
+                              static_cast<int>(kKeptFrames));
+    EXPECT_GE(kept, atLeast) << f.rendered;
+    EXPECT_EQ(kept, f.ofPattern) << f.rendered;
+  }
+  // The speaker carries the other's tone, and not its own.
+  void ExpectTones(const Frames& f) {
+    EXPECT_GT(f.otherTone, 100);
+    EXPECT_LT(f.ownTone * 20, f.otherTone);
+  }
+  // The SSRCs of the a=ssrc lines of every publication the server got.
+  std::set<uint32_t> AnnouncedSsrcs() {
+    std::set<uint32_t> ssrcs;
+    const std::regex line("a=ssrc:([0-9]+) ");
+    for (const std::string& e : server_.Events("\"type\": 2005,")) {
+      for (auto it = std::sregex_iterator(e.begin(), e.end(), line);
+           it != std::sregex_iterator(); ++it)
+        ssrcs.insert(static_cast<uint32_t>(std::stoul((*it)[1].str())));
+    }
+    return ssrcs;
+  }
+  static void Media(int ms) {
+    rtcbase::testing::PumpMainThreadUntil([] { return false; },
+                                          ChildLimitMs(ms));
+  }
+
+  testing::TwoProcessRoom server_;
+  testing::RoomChild a_;
+  testing::RoomChild b_;
+  rtcbase::testing::FixtureProcess capture_;
+  std::string pcap_;
+  std::vector<std::string> files_;
+  std::vector<std::string> logs_;
+  std::vector<std::string> errors_;
+};
+
+TEST_F(MeetingServerTest, ThroughTheMediaServerBothSeeEachOtherAndComeBack) {
+  // A child that ended early must fail the test, not kill it on a write.
+  signal(SIGPIPE, SIG_IGN);
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("zbarimg"), "zbarimg");
+  const std::string program = testing::MediaServerProgram();
+  ASSERT_FALSE(program.empty()) << "the media_server program is not built";
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("tshark"), "tshark");
+  ASSERT_TRUE(StartCapture()) << ReadAll(pcap_ + ".err");
+  ASSERT_TRUE(server_.StartServer(
+      std::string("{\"cmd\": \"room\", \"on\": true, \"mode\": \"free\", "
+                  "\"room_token\": \"") +
+      kRoomToken + "\", \"media_server\": \"" + program + "\"}"))
+      << "NYX_FIXTURES_DIR names tests/fixtures";
+  ASSERT_EQ(1u, server_.WaitForEvents("\"ev\": \"media_server\"", 1,
+                                      ChildLimitMs(10000)));
+  std::smatch m;
+  const std::string info = server_.Events("\"ev\": \"media_server\"")[0];
+  ASSERT_TRUE(std::regex_search(info, m, std::regex("port=([0-9]+)")))
+      << info;
+  const int mediaPort = std::stoi(m[1].str());
+
+  const Side a = {"u1", 7, 440};
+  const Side b = {"u2", 9, 1000};
+  ASSERT_TRUE(Start(&a_, a, b));
+  ASSERT_TRUE(a_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
+  ASSERT_TRUE(Start(&b_, b, a));
+  ASSERT_TRUE(b_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    ASSERT_TRUE(child->Write("publish"));
+    std::string line;
+    ASSERT_TRUE(child->Expect("published ", &line));
+    EXPECT_EQ("published 0 0", line);
+  }
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    std::string line;
+    ASSERT_TRUE(child->Expect("subscribe ", &line, ChildLimitMs(20000)));
+    EXPECT_EQ("subscribe 0 0", line);
+    ASSERT_TRUE(child->Expect("subscribed ", &line, ChildLimitMs(20000)));
+    EXPECT_EQ("subscribed 0", line);
+  }
+
+  // Eight seconds of media, and one to spare: some 13 to 17 frames a
+  // second reach the render on a loaded machine.
+  Media(9000);
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    SCOPED_TRACE(child == &a_ ? "a" : "b");
+    const Frames f = Check(child);
+    ExpectPattern(f, 60);
+    ExpectTones(f);
+  }
+
+  // The loopback capture: every RTP packet of the two goes to or comes
+  // from the media server's port, on an announced SSRC.
+  {
+    capture_.Stop();
+    const testing::SrtpOnWire wire = testing::ReadSrtpOnWire(pcap_, mediaPort);
+    printf("on the wire: %zu clients, %d RTP packets through the server on "
+           "%zu SSRCs, %d RTP or RTCP packets around it\n",
+           wire.clients.size(), wire.throughServer, wire.ssrcs.size(),
+           wire.bypassing);
+    EXPECT_EQ(2u, wire.clients.size());
+    EXPECT_EQ(0, wire.bypassing);
+    EXPECT_GT(wire.throughServer, 600);
+    const std::set<uint32_t> announced = AnnouncedSsrcs();
+    for (const auto& entry : wire.ssrcs)
+      EXPECT_EQ(1u, announced.count(entry.first)) << entry.first;
+    // Each camera and microphone: sent up and forwarded down.
+    size_t busy = 0;
+    for (const auto& entry : wire.ssrcs)
+      busy += entry.second >= 50;
+    EXPECT_GE(busy, 4u);
+  }
+
+  // b asks for a's camera at low quality: a gets the request and lowers
+  // its capture once the debounce has passed, and b's render shows it.
+  const Frames before = Check(&b_);
+  ASSERT_TRUE(b_.Write("quality 1"));
+  std::string line;
+  ASSERT_TRUE(b_.Expect("quality ", &line));
+  EXPECT_EQ("quality 0", line);
+  EXPECT_EQ(1u, server_.WaitForEvents("\"type\": 2023, \"priority\"", 1,
+                                      ChildLimitMs(5000)));
+  ASSERT_TRUE(a_.Write("modified"));
+  ASSERT_TRUE(a_.Expect("modified ", &line, ChildLimitMs(15000)));
+  const int waited = atoi(line.c_str() + 9);
+  EXPECT_GE(waited, 900) << line;
+  ASSERT_TRUE(a_.Write("log HandleModifyResourceReq: id="));
+  ASSERT_TRUE(a_.Expect("log ", &line));
+  EXPECT_NE(std::string::npos, line.find(",ret=0,")) << line;
+  EXPECT_EQ(std::string::npos, line.find("[ 640 * 480")) << line;
+  Media(3000);
+  const Frames after = Check(&b_);
+  EXPECT_LT(after.width * after.height, before.width * before.height)
+      << before.width << "x" << before.height << " then " << after.width
+      << "x" << after.height;
+
+  // Asked for high quality again, a restores its capture (what b renders
+  // grows back only as the send rate climbs again, which takes longer).
+  ASSERT_TRUE(b_.Write("quality 4"));
+  ASSERT_TRUE(b_.Expect("quality ", &line));
+  EXPECT_EQ("quality 0", line);
+  Media(2000);
+  ASSERT_TRUE(a_.Write("log HandleModifyResourceReq: id="));
+  ASSERT_TRUE(a_.Expect("log ", &line));
+  EXPECT_NE(std::string::npos, line.find(",ret=0, [ 640 * 480")) << line;
+
+  // The server drops a's signalling link and, once a has connected again,
+  // asks it to join again: the media flow both ways once more.
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    ASSERT_TRUE(child->Write("fresh"));
+    ASSERT_TRUE(child->Expect("fresh"));
+  }
+  std::string node;
+  for (const std::string& e : server_.Events("\"ev\": \"invite\"")) {
+    if (e.find("\"user_id\": \"u1\"") != std::string::npos)
+      node = testing::Field(e, "node");
+  }
+  ASSERT_FALSE(node.empty());
+  const size_t opened = server_.Events("\"ev\": \"open_req\"").size();
+  ASSERT_TRUE(
+      server_.Write("{\"cmd\": \"close\", \"node\": " + node + "}"));
+  EXPECT_TRUE(a_.Expect("connection 1", nullptr, ChildLimitMs(10000)));
+  ASSERT_EQ(opened + 1, server_.WaitForEvents("\"ev\": \"open_req\"",
+                                              opened + 1, ChildLimitMs(20000)));
+  const std::string again = server_.Events("\"ev\": \"open_req\"").back();
+  ASSERT_TRUE(server_.Write("{\"cmd\": \"rejoin\", \"n\": " +
+                            testing::Field(again, "n") + "}"));
+  EXPECT_TRUE(a_.Expect("connection 2", nullptr, ChildLimitMs(30000)));
+  ASSERT_TRUE(b_.Expect("subscribe ", &line, ChildLimitMs(30000)));
+  EXPECT_EQ("subscribe 0 0", line);
+  ASSERT_TRUE(b_.Expect("subscribed ", &line, ChildLimitMs(20000)));
+  EXPECT_EQ("subscribed 0", line);
+  Media(8000);
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    SCOPED_TRACE(child == &a_ ? "a after the re-join" : "b after the re-join");
+    const Frames f = Check(child);
+    ExpectPattern(f, 30);
+    ExpectTones(f);
+  }
+
+  ASSERT_TRUE(a_.Write("leave"));
+  ASSERT_TRUE(a_.Expect("left", nullptr, ChildLimitMs(10000)));
+  EXPECT_TRUE(b_.Expect("user-leave u1", nullptr, ChildLimitMs(10000)));
+  ASSERT_TRUE(b_.Write("leave"));
+  ASSERT_TRUE(b_.Expect("left", nullptr, ChildLimitMs(10000)));
+  // Every ICE password the server handed out: one a joiner.
+  std::vector<std::string> passwords;
+  for (const std::string& e : server_.Events("\"line\": \"client ")) {
+    if (std::regex_search(e, m, std::regex("client \\S+ (\\S+)\"")))
+      passwords.push_back(m[1].str());
+  }
+  EXPECT_EQ(3u, passwords.size());
+  for (const std::string& path : logs_) {
+    const std::string text = ReadAll(path);
+    EXPECT_FALSE(text.empty()) << path;
+    EXPECT_EQ(std::string::npos, text.find(kRoomToken)) << path;
+    for (const std::string& secret : passwords)
+      EXPECT_EQ(std::string::npos, text.find(secret)) << path;
+    // Nor a key: the media keys come from DTLS, none goes in a description.
+    EXPECT_EQ(std::string::npos, text.find("inline:")) << path;
+  }
+  // A sanitizer's reports go to the children's stderr.
+  for (const std::string& path : errors_) {
+    const std::string text = ReadAll(path);
+    EXPECT_EQ(std::string::npos, text.find("WARNING: ThreadSanitizer"))
+        << path << "\n" << text.substr(0, 4000);
+  }
+}
+
+}  // namespace
+}  // namespace rtcimp
