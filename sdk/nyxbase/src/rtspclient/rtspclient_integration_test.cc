@@ -1,12 +1,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "nyx/nyx_rtsp_client.h"
 #include "nyx_os/testing/outside_tool.h"
+#include "src/nyxbase/videorender/testing/frame_keeping_render.h"
 #include "src/nyxbase/videorender/testing/recording_video_render.h"
 #include "src/rtspclient/rtspclientimp.h"
 #include "src/rtspclient/testing/recording_capturers.h"
@@ -20,6 +22,14 @@ namespace testing {
 namespace {
 
 const int kToneHz = 1000;
+
+// The seven bars of the upper part of the server's SMPTE pattern, left to
+// right (grey, yellow, cyan, green, magenta, red, blue), as I420 samples.
+const FrameKeepingRender::Yuv kBars[7] = {
+    {235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {145, 54, 34},
+    {106, 202, 222}, {81, 90, 240},  {41, 240, 110}};
+// What the encoder's losses may move a sample by.
+const int kBarSlack = 16;
 // Network and decoding on wall time: generous, and longer under a sanitizer.
 int WaitMs(int ms) {
   return rtc::testing::SlowdownScaled(ms);
@@ -34,6 +44,7 @@ class RtspClientPlayTest : public RtspClientTestBase {
     client_ = vexo::nyx::RtspClient::create();
     client_->setListener(&listener_);
     client_->addRender(&render_, true);
+    client_->addRender(&pixels_, true);
     client_->setVideoCapturer(&video_);
     client_->setAudioCapturer(&audio_);
   }
@@ -44,6 +55,7 @@ class RtspClientPlayTest : public RtspClientTestBase {
 
   RecordingStatusListener listener_;
   RecordingVideoRender render_;
+  FrameKeepingRender pixels_;
   RecordingVideoCapturer video_;
   RecordingAudioCapturer audio_;
   vexo::nyx::RtspClient* client_ = nullptr;
@@ -91,6 +103,18 @@ TEST_F(RtspClientPlayTest, PlaysTheTestServersStream) {
   const double off = webrtc::test::GoertzelPower(last_second, 8000, 8000, 1400);
   EXPECT_GT(tone, 1e5);
   EXPECT_GT(tone, 100 * off);
+
+  // The pictures' planes reach the render as decoded: every bar in place,
+  // luma and chroma, a third of the way down.
+  ASSERT_TRUE(pixels_.WaitForFrames(1, std::chrono::milliseconds(1000)));
+  for (int bar = 0; bar < 7; ++bar) {
+    SCOPED_TRACE(bar);
+    const FrameKeepingRender::Yuv got =
+        pixels_.last_pixel((2 * bar + 1) * 320 / 14, 80);
+    EXPECT_NEAR(kBars[bar].y, got.y, kBarSlack);
+    EXPECT_NEAR(kBars[bar].u, got.u, kBarSlack);
+    EXPECT_NEAR(kBars[bar].v, got.v, kBarSlack);
+  }
 
   EXPECT_EQ(0, client_->stop());
   EXPECT_FALSE(client_->isStarted());
