@@ -114,6 +114,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "play failed!", 1000, false},
         StartCase{"plays", "scripted", true, "rtsp://h/s", 0, "", 0, true}));
 
+TEST_F(RtspClientTest, AMissingLibraryIsLoggedAndTriedAgainAtStart) {
+  RtspClientImp::SetPlayerLibraryForTesting(PlayerFolder() + "/none.so");
+  rtcbase::testing::SdkLogCapture log(rtcbase::LS_INFO);
+  vexo::nyx::RtspClient* client = vexo::nyx::RtspClient::create();
+  EXPECT_TRUE(log.Contains(
+      ": rtcimp::RtspClientImp::RtspClientImp: load nyx-player.dll falied!"));
+  // Installed meanwhile: the start finds it.
+  UseFake("scripted");
+  RecordingStatusListener listener;
+  client->setListener(&listener);
+  ASSERT_EQ(0, client->start("rtsp://127.0.0.1/cam"));
+  ASSERT_TRUE(PumpUntil([&] { return listener.count() == 1; }));
+  EXPECT_EQ(0, listener.results()[0].result);
+  vexo::nyx::RtspClient::destroy(client);
+}
+
 TEST_F(RtspClientTest, PlayingReportsTheSizeAndRefusesASecondStart) {
   UseFake("scripted");
   FakePlayerScript script;
