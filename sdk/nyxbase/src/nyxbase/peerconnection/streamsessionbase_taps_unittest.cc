@@ -213,8 +213,9 @@ TEST_F(StreamSessionTapsTest, MixerTapStampsRunTenMillisecondsApart) {
   const std::vector<RecordingAudioListener::Block> blocks = first_.blocks();
   for (size_t i = 0; i < blocks.size(); ++i) {
     EXPECT_GT(blocks[i].timestampNs, 0);
-    if (i > 0)
+    if (i > 0) {
       EXPECT_EQ(10000000, blocks[i].timestampNs - blocks[i - 1].timestampNs);
+    }
   }
   EXPECT_EQ(0, session_->stopMixerAudioFrameCallback("all"));
 }

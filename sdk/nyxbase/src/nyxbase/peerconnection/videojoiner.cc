@@ -19,23 +19,6 @@ constexpr uint16_t kCounterRestart = 10000;
 constexpr uint32_t kReportMs = 5000;
 constexpr int kPollMs = 10;
 
-// The mixer's base-stamp operations, called when its build has them; a
-// mixer without them runs on its own clock.
-template <class M>
-auto CallWaitForBaseTS(M* mixer, bool wait, int)
-    -> decltype(mixer->setWaitForBaseTS(wait), void()) {
-  mixer->setWaitForBaseTS(wait);
-}
-template <class M>
-void CallWaitForBaseTS(M*, bool, long) {}
-template <class M>
-auto CallSetBaseTS(M* mixer, uint64_t ts, int)
-    -> decltype(mixer->setBaseTS(ts), void()) {
-  mixer->setBaseTS(ts);
-}
-template <class M>
-void CallSetBaseTS(M*, uint64_t, long) {}
-
 // The layer of either form; true when it changed.
 bool SetLayer(VideoJoinerParticipant* p,
               int32_t z,
@@ -201,11 +184,11 @@ void VideoJoiner::updateVideoTimestamp(int64_t ts) {
 }
 
 void VideoJoiner::MixerWaitForBaseTS(AudioMixer* mixer, bool wait) {
-  CallWaitForBaseTS(mixer, wait, 0);
+  mixer->setWaitForBaseTS(wait);
 }
 
 void VideoJoiner::MixerSetBaseTS(AudioMixer* mixer, uint64_t ts) {
-  CallSetBaseTS(mixer, ts, 0);
+  mixer->setBaseTS(ts);
 }
 
 bool VideoJoiner::isIdle() const {

@@ -344,8 +344,11 @@ TEST_F(VideoJoinerTest, BaseStampsGoToTheMixerOnFrames1And514) {
   joiner_->addOverlayVideo(kMine, 1, .5f, 0.f, .5f, .5f);
   // A listener and the own video: the mixer waits for the first stamp.
   EXPECT_EQ((std::vector<bool>{true}), joiner_->waits());
+  EXPECT_TRUE(mixer->isWaitingForBaseTS());
   const int64_t kFrame = 33000000;
-  for (int n = 1; n <= 1100; ++n) {
+  videos_.Deliver(kMine, 64, 48, kBlue, kFrame);
+  EXPECT_FALSE(mixer->isWaitingForBaseTS());
+  for (int n = 2; n <= 1100; ++n) {
     videos_.Deliver(kA, 64, 48, kRed, 999);  // no source of stamps
     videos_.Deliver(kMine, 64, 48, kBlue, n * kFrame);
   }
@@ -371,9 +374,11 @@ TEST_F(VideoJoinerTest, MixerWaitsOnlyWhileTheOwnVideoIsHeld) {
   // The own video comes: its first stamp is awaited and sent at once.
   joiner_->addOverlayVideo(kMine, 1, .5f, 0.f, .5f, .5f);
   EXPECT_EQ((std::vector<bool>{true}), joiner_->waits());
+  EXPECT_TRUE(mixer->isWaitingForBaseTS());
   // It goes before any frame: the mixer is let go.
   joiner_->removeOverlayVideo(kMine);
   EXPECT_EQ((std::vector<bool>{true, false}), joiner_->waits());
+  EXPECT_FALSE(mixer->isWaitingForBaseTS());
 
   // Without a listener nothing waits (frames are dropped, no stamp could
   // come); with it the mixer waits again, and the first stamp goes out at

@@ -37,13 +37,20 @@ class ManualVideoJoiner : public VideoJoiner {
   explicit ManualVideoJoiner(RenderManager* renders)
       : VideoJoiner(renders, false) {}
 
-  void MixerWaitForBaseTS(AudioMixer*, bool wait) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    waits_.push_back(wait);
+  // Recorded, then passed on to the mixer.
+  void MixerWaitForBaseTS(AudioMixer* mixer, bool wait) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      waits_.push_back(wait);
+    }
+    VideoJoiner::MixerWaitForBaseTS(mixer, wait);
   }
-  void MixerSetBaseTS(AudioMixer*, uint64_t ts) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    base_stamps_.push_back(ts);
+  void MixerSetBaseTS(AudioMixer* mixer, uint64_t ts) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      base_stamps_.push_back(ts);
+    }
+    VideoJoiner::MixerSetBaseTS(mixer, ts);
   }
 
  private:
