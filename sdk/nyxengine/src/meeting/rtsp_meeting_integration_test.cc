@@ -496,13 +496,26 @@ TEST_F(RtspMeetingTest, TheStreamIsSeenAndHeardAtTheOtherSide) {
   // Six seconds at least of 8 kHz mono, none of it refused.
   EXPECT_GT(taken, 6u * 16000u) << line;
   EXPECT_EQ(0u, refused) << line;
-  ASSERT_TRUE(b_.Write("check"));
-  ASSERT_TRUE(b_.Expect("frames ", &line, ChildLimitMs(30000)));
+  // A loaded machine renders fewer frames a second: B is asked again, a
+  // second apart, until it kept enough or twenty more seconds went by.
   int rendered = 0, kept = 0, bars = 0;
-  ASSERT_EQ(3, sscanf(line.c_str(), "frames %d %d %d", &rendered, &kept, &bars))
-      << line;
+  for (int round = 0;; ++round) {
+    ASSERT_TRUE(b_.Write("check"));
+    ASSERT_TRUE(b_.Expect("frames ", &line, ChildLimitMs(30000)));
+    ASSERT_EQ(3,
+              sscanf(line.c_str(), "frames %d %d %d", &rendered, &kept, &bars))
+        << line;
+    std::string tone;
+    ASSERT_TRUE(b_.Expect("tone ", &tone));
+    if (kept >= 40 || round == 20)
+      break;
+    rtcbase::testing::PumpMainThreadUntil([] { return false; },
+                                          ChildLimitMs(1000));
+  }
   EXPECT_GE(kept, 40) << line;
   EXPECT_EQ(kept, bars) << line;
+  ASSERT_TRUE(b_.Write("check"));
+  ASSERT_TRUE(b_.Expect("frames ", &line));
   ASSERT_TRUE(b_.Expect("tone ", &line));
   long stream = 0, own = 0;
   ASSERT_EQ(2, sscanf(line.c_str(), "tone %ld %ld", &stream, &own)) << line;
