@@ -140,10 +140,21 @@ int P2PStreamSession::closeConnect() {
 
 int P2PStreamSession::setSignalChannel(rtcbase::SignalChannel* channel) {
   StreamSessionBase::setSignalChannel(channel);
+  // Joining a channel takes its listeners' lock, which its delivery holds
+  // while it looks connections up in the table: never with the table held.
+  for (const rtcbase::scoped_refptr<P2PPeerConnection>& connection :
+       Connections())
+    connection->setSignalChannel(channel);
+  return 0;
+}
+
+std::vector<rtcbase::scoped_refptr<P2PPeerConnection>>
+P2PStreamSession::Connections() {
+  std::vector<rtcbase::scoped_refptr<P2PPeerConnection>> connections;
   rtc::CritScope hold = m_p2pConnections.lock();
   for (auto& entry : m_p2pConnections)
-    entry.second->setSignalChannel(channel);
-  return 0;
+    connections.push_back(entry.second);
+  return connections;
 }
 
 void P2PStreamSession::receiveEarlyRecord(rtcbase::SignalChannel* channel,
@@ -154,14 +165,8 @@ void P2PStreamSession::receiveEarlyRecord(rtcbase::SignalChannel* channel,
   // The connections listen on the channel themselves, but every one of them
   // was made after the record was read (an early offer makes its own right
   // here): none heard it, each takes what is addressed to its peer.
-  std::vector<rtcbase::scoped_refptr<P2PPeerConnection>> connections;
-  {
-    rtc::CritScope hold = m_p2pConnections.lock();
-    for (auto& entry : m_p2pConnections)
-      connections.push_back(entry.second);
-  }
   for (const rtcbase::scoped_refptr<P2PPeerConnection>& connection :
-       connections)
+       Connections())
     connection->OnReceive(channel, data, len);
 }
 
@@ -192,11 +197,12 @@ rtcbase::scoped_refptr<P2PPeerConnection> P2PStreamSession::FindP2PConnection(
 
 rtcbase::scoped_refptr<P2PPeerConnection>
 P2PStreamSession::CreateP2PConnection(const std::string& userId) {
-  // Looked up and stored in one hold of the table.
-  rtc::CritScope hold = m_p2pConnections.lock();
   if (rtcbase::scoped_refptr<P2PPeerConnection> found =
           FindP2PConnection(userId))
     return found;
+  // Made without the table held: joining the signal channel takes the
+  // channel's listeners' lock, and the channel's delivery holds that one
+  // while it looks connections up in the table.
   RTLOG_THIS(LS_INFO) << "userId=" << userId;
   rtcbase::scoped_refptr<P2PPeerConnection> connection =
       P2PPeerConnection::Create(m_resourceManager, m_renderManager, nullptr);
@@ -212,8 +218,20 @@ P2PStreamSession::CreateP2PConnection(const std::string& userId) {
   // A connection whose peer connection could not be made is kept all the
   // same, as the room knows its user.
   connection->initlize(m_connectionSink, m_dropReceiveMedia);
-  m_p2pConnections[userId] = connection;
-  return connection;
+  rtcbase::scoped_refptr<P2PPeerConnection> found;
+  {
+    rtc::CritScope hold = m_p2pConnections.lock();
+    found = FindP2PConnection(userId);
+    if (!found)
+      m_p2pConnections[userId] = connection;
+  }
+  if (!found)
+    return connection;
+  // Another thread made one for this user meanwhile: that one stays.
+  connection->ReleaseRenderManager();
+  connection->closeConnect();
+  connection->uninitlize();
+  return found;
 }
 
 void P2PStreamSession::RemoveP2PConnection(const std::string& userId) {

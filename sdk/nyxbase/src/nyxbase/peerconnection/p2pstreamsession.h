@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "src/nyxbase/peerconnection/lockedmap.h"
 #include "src/nyxbase/peerconnection/p2ppeerconnection.h"
@@ -95,6 +96,8 @@ class P2PStreamSession : public StreamSessionBase {
 
   // Every connection, dropped from the table first, then closed.
   void RemoveAllP2PConnections();
+  // A copy of the table's connections, to call without the table held.
+  std::vector<rtcbase::scoped_refptr<P2PPeerConnection>> Connections();
 
  private:
   LockedMap<std::string, rtcbase::scoped_refptr<P2PPeerConnection>>

@@ -446,6 +446,42 @@ TEST_F(P2PSessionTest, LeavingClosesEveryConnection) {
   EXPECT_EQ(0u, Connections());
 }
 
+// The channel's delivery holds its listeners' lock while the session looks
+// its connections up, and a connection joins the channel under that same
+// lock: the session never holds its table while a connection joins, or a
+// delivery on one thread and a new channel or user on another wait on each
+// other (the thread checker reports the two orders even on one thread).
+TEST_F(P2PSessionTest, NewUsersAndANewChannelTakeTheLocksInOneOrder) {
+  Deliver(room_pdu::USER_INFO_MSG, Users({{"u2", 2}}));
+  rtcbase::scoped_refptr<FakeSignalChannel> next = new FakeSignalChannel();
+  OnSdk([&] { return session_->setSignalChannel(next.get()); });
+  std::thread delivery([&] {
+    for (int i = 0; i < 20; ++i) {
+      const std::string user = "v" + std::to_string(i);
+      next->Inject(room_pdu::SerializeEnvelope(
+          room_pdu::USER_INFO_MSG, 0, 0, kSelfNode,
+          room_pdu::SerializeBody(Users({{user, 10 + i}}))));
+    }
+  });
+  // Joined again meanwhile (a frame may slip past while the session is
+  // between leaving and joining: the full list below brings it).
+  for (int i = 0; i < 20; ++i)
+    OnSdk([&] { return session_->setSignalChannel(next.get()); });
+  delivery.join();
+  std::vector<std::pair<std::string, int32_t>> all = {{"u2", 2}};
+  for (int i = 0; i < 20; ++i)
+    all.push_back({"v" + std::to_string(i), 10 + i});
+  OnSdk([&] {
+    next->Inject(room_pdu::SerializeEnvelope(
+        room_pdu::USER_INFO_MSG, 0, 0, kSelfNode,
+        room_pdu::SerializeBody(Users(all))));
+    return 0;
+  });
+  // Every user has one connection, whichever thread made it.
+  EXPECT_EQ(21u, Connections());
+  OnSdk([&] { return session_->setSignalChannel(channel_.get()); });
+}
+
 // Departures and arrivals delivered on another thread while the worker
 // withdraws a medium on every connection.
 TEST_F(P2PSessionTest, FanOutDuringLeave) {
