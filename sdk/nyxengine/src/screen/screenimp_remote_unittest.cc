@@ -111,24 +111,39 @@ TEST_F(RemoteScreenTest, APublishedRemoteDesktopIsReportedAndRecorded) {
                0x2000000u);
 }
 
-TEST_F(RemoteScreenTest, ARenderOfASharedDesktopTakesTheRemoteControl) {
+TEST_F(RemoteScreenTest, ARenderOfASharedDesktopMakesThisSideItsController) {
   Joined();
   const std::string desk = RemoteDesktopPublished();
-  auto* remoteCtrl = reinterpret_cast<vexo::nyx::IRemoteCtrl*>(0x2000);
-  screen()->setRemoteCtrlModule(remoteCtrl);
   testing::WindowedRender render(target_);
   ASSERT_EQ(0, screen()->attachRender(desk, &render));
-  EXPECT_EQ((Lines{"mode 10", "controller u2 0"}), link_.Take());
-  EXPECT_EQ(remoteCtrl, render.remote_ctrl_);
+  // The render steers the room's own remote control, whose controller side
+  // now knows whose desktop it would control.
+  EXPECT_EQ(room_->getRemoteCtlModule(), render.remote_ctrl_);
   EXPECT_EQ("u2", render.controlled_user_);
+  EXPECT_EQ((Lines{"mode 10", "controller u2 3001", "controlled  0"}),
+            RemoteControl());
   EXPECT_EQ(Lines{"attachRender u2/desk/3"}, session_->Take());
 
   // A window that is no desktop leaves the remote control alone.
   AnnounceDesktop(33, "notes", "Notes", 33);
   testing::WindowedRender other(target_);
   ASSERT_EQ(0, screen()->attachRender("u3_notes", &other));
-  EXPECT_TRUE(link_.Take().empty());
   EXPECT_EQ(nullptr, other.remote_ctrl_);
+  EXPECT_EQ((Lines{"mode 10", "controller u2 3001", "controlled  0"}),
+            RemoteControl());
+}
+
+TEST_F(RemoteScreenTest, AnApplicationsRemoteControlIsWhatTheRenderIsHanded) {
+  Joined();
+  const std::string desk = RemoteDesktopPublished();
+  auto* remoteCtrl = reinterpret_cast<vexo::nyx::IRemoteCtrl*>(0x2000);
+  screen()->setRemoteCtrlModule(remoteCtrl);
+  testing::WindowedRender render(target_);
+  ASSERT_EQ(0, screen()->attachRender(desk, &render));
+  EXPECT_EQ(remoteCtrl, render.remote_ctrl_);
+  EXPECT_EQ("u2", render.controlled_user_);
+  EXPECT_EQ((Lines{"mode 10", "controller u2 3001", "controlled  0"}),
+            RemoteControl());
 }
 
 TEST_F(RemoteScreenTest, ASubscriptionOfADepartedOwnerIsUndone) {

@@ -170,7 +170,7 @@ TEST_F(ScreenPublishTest, ARefusedPublicationOnlyReportsAndFreesTheShare) {
   EXPECT_EQ(vexo::nyx::ds_ready,
             devices()->GetInternalScreen(desktop.id).status);
   EXPECT_TRUE(session_->Take().empty());
-  EXPECT_TRUE(link_.Take().empty());
+  EXPECT_EQ((Lines{"mode 12", "controller  0", "controlled  0"}), RemoteControl());
   EXPECT_EQ(0, screen()->publishScreen(Local("Shared")));
 }
 
@@ -187,8 +187,10 @@ TEST_F(ScreenPublishTest, APublishedDesktopIsLimitedReportedAndControllable) {
             events_.Await(3));
   EXPECT_EQ(vexo::nyx::ds_published,
             devices()->GetInternalScreen(desktop.id).status);
-  EXPECT_EQ((Lines{"mode 11", "controlled " + desktop.id + " 1"}),
-            link_.Take());
+  // Others may ask to control it: the controlled side knows the desktop.
+  EXPECT_EQ((Lines{"mode 11", "controller  0",
+                   "controlled " + desktop.id + " 3000"}),
+            RemoteControl());
   EXPECT_TRUE(room_->getUserManagerImp()->getUser("u1").status.value() &
               0x2000000u);
   std::vector<ScreenWindow> published;
@@ -203,7 +205,7 @@ TEST_F(ScreenPublishTest, AWindowShareLeavesTheRemoteControlAlone) {
   ASSERT_EQ(0, screen()->publishScreen(window));
   PublicationResult(0, window);
   events_.Await(3);
-  EXPECT_TRUE(link_.Take().empty());
+  EXPECT_EQ((Lines{"mode 12", "controller  0", "controlled  0"}), RemoteControl());
 }
 
 TEST_F(ScreenPublishTest, SwitchingExchangesTheStatusesOfTheTwoScreens) {
