@@ -11,7 +11,11 @@
 // Each child prints "joined 0" once in the room. The sharer answers
 // "share" with "shared <result>" and "publish-result <code>", and "accept"
 // with "accepted <result>"; the viewer subscribes to the first screen that
-// another publishes and prints "subscribe <result> <attach>", answers "ask"
+// another publishes and prints "subscribe <result> <attach>" and then
+// "first-frame" once its video window shows a frame, answers "painted"
+// with "painted <1 when the window shows green> <its colour>" and
+// "status" with "status <mode> <controller status> <controlled status>"
+// (as does the sharer), "ask"
 // with "asked <result>" and "xdotool ARGS" with "ran <exit is 0>"; the
 // forger answers "forge" with "forged <mouse result> <key result>". Both
 // sides print the remote-control events they hear as "heard <event>". On
@@ -20,6 +24,7 @@
 #include <signal.h>
 #include <stdio.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +36,7 @@
 #include "nyx/nyx_video_render_view.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "nyx_os/testing/xvfb_server.h"
+#include "nyx_os/testing/xwd_dump.h"
 #include "room_cmd_2.1.0.pb.h"
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/nyxengine/testing/null_engine_listener.h"
@@ -98,6 +104,16 @@ class Heard : public vexo::nyx::IRoom::IListener,
   std::string remote_;
 };
 
+// Whether a render showed its first frame.
+class FirstFrame : public vexo::nyx::IFirstFrameListener {
+ public:
+  void onFirstFrame(vexo::nyx::IVideoRender*) override { shown_ = true; }
+  bool shown() const { return shown_.load(); }
+
+ private:
+  std::atomic<bool> shown_{false};
+};
+
 enum class Role { kSharer, kViewer, kForger };
 
 int Participant(testing::ChildSide& side, Role role) {
@@ -119,6 +135,9 @@ int Participant(testing::ChildSide& side, Role role) {
     render = view->CreateVideoRender(0, 0, 2, 0, 0, 1, 1);
     view->StartRender(0);
   }
+  FirstFrame first;
+  if (render)
+    render->setFirstFrameListener(&first);
   testing::NullEngineListener engineListener;
   NYXEngineImp* engine =
       testing::StartRoomEngine(&engineListener, side.port(), "desk-control");
@@ -147,6 +166,7 @@ int Participant(testing::ChildSide& side, Role role) {
   side.Say("joined 0");
 
   bool subscribed = false;
+  bool firstSaid = false;
   size_t reported = 0;
   const auto each = [&] {
     for (const std::string& line : control.Take())
@@ -155,6 +175,10 @@ int Participant(testing::ChildSide& side, Role role) {
     for (; reported < all.size(); ++reported) {
       if (all[reported].compare(0, 5, "join ") != 0)
         side.Say(all[reported]);
+    }
+    if (!firstSaid && first.shown()) {
+      firstSaid = true;
+      side.Say("first-frame");
     }
     const std::string shared = heard.remote();
     if (role == Role::kViewer && !subscribed && !shared.empty()) {
@@ -184,6 +208,33 @@ int Participant(testing::ChildSide& side, Role role) {
     } else if (command == "ask") {
       side.Say("asked " +
                std::to_string(remote->getRemoteCtrllor()->ApplyCtrl("u2")));
+    } else if (command == "status") {
+      side.Say("status " + std::to_string(remote->getRemoteMode()) + " " +
+               std::to_string(remote->getRemoteCtrllor()->getStatus()) + " " +
+               std::to_string(remote->getRemoteEnd()->getStatus()));
+    } else if (command == "painted") {
+      // The shared desktop is B's green key window: wait until the video
+      // window shows it (away from the middle, where B's cursor is drawn).
+      bool green = false;
+      uint32_t seen = 0;
+      for (int i = 0; i < 100 && !green; ++i) {
+        int w = 0, h = 0;
+        std::vector<uint32_t> rgb;
+        if (nyx_os::test_tools::DumpWindow(
+                desktop.display_name(), desktop.parent(),
+                ::testing::TempDir() + "desk_control_view.xwd", &w, &h,
+                &rgb) &&
+            w == 1280 && h == 720) {
+          seen = rgb[150 * 1280 + 200];
+          green = (seen >> 16 & 0xFF) < 64 && (seen >> 8 & 0xFF) > 192 &&
+                  (seen & 0xFF) < 64;
+        }
+        if (!green)
+          side.PumpUntil([] { return false; }, 100);
+      }
+      char hex[16];
+      snprintf(hex, sizeof(hex), "%06x", seen);
+      side.Say(std::string("painted ") + (green ? "1 " : "0 ") + hex);
     } else if (command.compare(0, 8, "xdotool ") == 0) {
       side.Say(std::string("ran ") + (desktop.Run(command) ? "1" : "0"));
     } else if (command == "forge") {
@@ -212,8 +263,10 @@ int Participant(testing::ChildSide& side, Role role) {
                std::to_string(sentKey));
     }
   }
-  if (render)
+  if (render) {
     screen->detachRender(render);
+    render->setFirstFrameListener(nullptr);
+  }
   screen->setListener(nullptr);
   remote->getRemoteCtrllor()->setListener(nullptr);
   remote->getRemoteEnd()->setListener(nullptr);
@@ -252,7 +305,7 @@ class KeyClient {
     if (!x_)
       return false;
     window_ = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 1280, 720,
-                                  0, 0, 0x202020);
+                                  0, 0, 0x00FF00);
     XSelectInput(x_, window_, KeyPressMask | StructureNotifyMask);
     XMapWindow(x_, window_);
     // Focus goes only to a viewable window.
@@ -386,6 +439,18 @@ TEST_F(DesktopControlTest, TheViewersWindowSteersTheSharedDesktopAndNoOneElse) {
   EXPECT_EQ("publish-result 0", line);
   ASSERT_TRUE(viewer_.Expect("subscribe ", &line, ChildLimitMs(20000)));
   EXPECT_EQ("subscribe 0 0", line);
+  // Viewing the shared desktop made u1 a controller, sharing it made u2
+  // the controlled side.
+  ASSERT_TRUE(viewer_.Expect("first-frame", nullptr, ChildLimitMs(20000)));
+  ASSERT_TRUE(viewer_.Write("painted"));
+  ASSERT_TRUE(viewer_.Expect("painted ", &line, ChildLimitMs(30000)));
+  ASSERT_EQ(0u, line.find("painted 1")) << line;
+  ASSERT_TRUE(viewer_.Write("status"));
+  ASSERT_TRUE(viewer_.Expect("status ", &line));
+  EXPECT_EQ("status 10 0 0", line);
+  ASSERT_TRUE(sharer_.Write("status"));
+  ASSERT_TRUE(sharer_.Expect("status ", &line));
+  EXPECT_EQ("status 11 0 0", line);
 
   ASSERT_TRUE(viewer_.Write("ask"));
   ASSERT_TRUE(viewer_.Expect("asked ", &line));
@@ -395,6 +460,12 @@ TEST_F(DesktopControlTest, TheViewersWindowSteersTheSharedDesktopAndNoOneElse) {
   ASSERT_TRUE(sharer_.Expect("accepted ", &line));
   EXPECT_EQ("accepted 0", line);
   ASSERT_TRUE(viewer_.Expect("heard ctrl onApplyCtrlResult u1 u2 1"));
+  ASSERT_TRUE(viewer_.Write("status"));
+  ASSERT_TRUE(viewer_.Expect("status ", &line));
+  EXPECT_EQ("status 10 2003 0", line);
+  ASSERT_TRUE(sharer_.Write("status"));
+  ASSERT_TRUE(sharer_.Expect("status ", &line));
+  EXPECT_EQ("status 11 0 2004", line);
 
   // The window is as large as B's desktop (1280 x 720): a point maps onto
   // itself, give or take the rounding of the normalised position.
