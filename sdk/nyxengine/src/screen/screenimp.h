@@ -94,6 +94,10 @@ class ScreenImp : public ConnectionScreenSink,
   // The room's remote control: a render of a shared desktop makes this
   // side its controller, a published own desktop its controlled side.
   void setRemoteCtrl(CRemoteCtrlImp* remoteCtrl);
+  // Records the desktops that a participant's user information lists; the
+  // application learns of one when its stream is reported.
+  void AddUserDesktops(const std::string& userId,
+                       const std::vector<const room_pdu::Desktop*>& desktops);
   CRemoteCtrlImp* remoteCtrl();
   // The mode and side hooks of the room's remote control.
   // The local annotation, stopped on the thread that started it (the room

@@ -337,6 +337,26 @@ bool ScreenImp::FromOwner(const char* operation,
   return true;
 }
 
+void ScreenImp::AddUserDesktops(
+    const std::string& userId,
+    const std::vector<const room_pdu::Desktop*>& desktops) {
+  ScreenDeviceImp* screens = m_screenDevice;
+  if (!screens || userId.empty())
+    return;
+  for (const room_pdu::Desktop* desktop : desktops) {
+    ScreenWindow screen;
+    screen.id = FullDeviceId(userId, desktop->id());
+    screen.name = desktop->name();
+    screen.level = desktop->level();
+    screen.description = desktop->description();
+    screen.status = toDeviceStatus(desktop->status());
+    if (desktop->id().empty() ||
+        screens->AddScreenDevice(userId, screen) != 0)
+      RTLOG(LS_WARNING) << kClass << "AddUserDesktops: desktop of " << userId
+                        << " without id; ignored.";
+  }
+}
+
 void ScreenImp::HandleAddScreen(const std::string& body, int srcNodeId) {
   room_pdu::AddDesktopMsg message;
   message.ParsePartialFromString(body);
