@@ -203,6 +203,26 @@ bool ScreenImp::BuildAddDesktopMsg(const ScreenWindow& screen,
   return true;
 }
 
+int ScreenImp::AnnounceOwnDesktops() {
+  ScreenDeviceImp* screens = m_screenDevice;
+  if (!screens)
+    return 0;
+  std::vector<ScreenWindow> published;
+  screens->GetPublishedScreens(published);
+  const std::string self = getSelfUserId();
+  int sent = 0;
+  for (const ScreenWindow& screen : published) {
+    // The list holds others' published desktops too: theirs to announce.
+    if (getOwnerId(screen.id) != self)
+      continue;
+    std::string body;
+    if (BuildAddDesktopMsg(screen, body) && !body.empty() &&
+        SendData(room_pdu::ADD_DESKTOP_MSG, 0, getSelfNodeId(), 0, body) == 0)
+      ++sent;
+  }
+  return sent;
+}
+
 bool ScreenImp::BuildUpdateDesktopMsg(const ScreenWindow& screen,
                                       std::string& body) {
   if (screen.id.empty())

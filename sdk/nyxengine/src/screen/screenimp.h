@@ -94,6 +94,9 @@ class ScreenImp : public ConnectionScreenSink,
   // The room's remote control: a render of a shared desktop makes this
   // side its controller, a published own desktop its controlled side.
   void setRemoteCtrl(CRemoteCtrlImp* remoteCtrl);
+  // Announces again, as at a join reply, each own desktop that is
+  // published or muted; the number sent.
+  int AnnounceOwnDesktops();
   // Records the desktops that a participant's user information lists; the
   // application learns of one when its stream is reported.
   void AddUserDesktops(const std::string& userId,

@@ -199,6 +199,28 @@ TEST_F(ScreenPublishTest, APublishedDesktopIsLimitedReportedAndControllable) {
   EXPECT_EQ(desktop.id, published[0].id);
 }
 
+TEST_F(ScreenPublishTest, OnlyOwnPublishedDesktopsAreAnnouncedAgain) {
+  Joined();
+  EXPECT_EQ(0, screen()->AnnounceOwnDesktops());
+  const ScreenWindow desktop = Local("Desktop");
+  ASSERT_EQ(0, screen()->publishScreen(desktop));
+  PublicationResult(0, desktop);
+  events_.Await(3);
+  // u2's published desktop is u2's to announce.
+  AnnounceDesktop(22, "desk", "Desktop", 22, room_pdu::published);
+  const size_t before = Announcements();
+  EXPECT_EQ(1, screen()->AnnounceOwnDesktops());
+  const std::vector<room_pdu::Packet> sent = Sent(room_pdu::ADD_DESKTOP_MSG);
+  ASSERT_EQ(before + 1, sent.size());
+  EXPECT_EQ(11, sent.back().src());
+  EXPECT_EQ(0, sent.back().dst());
+  room_pdu::AddDesktopMsg message;
+  ASSERT_TRUE(message.ParseFromString(sent.back().body()));
+  EXPECT_EQ(11, message.node_id());
+  EXPECT_EQ(desktop.id, message.desktop().id());
+  EXPECT_EQ(desktop.name, message.desktop().name());
+}
+
 TEST_F(ScreenPublishTest, AWindowShareLeavesTheRemoteControlAlone) {
   Joined();
   const ScreenWindow window = Local("Shared");
