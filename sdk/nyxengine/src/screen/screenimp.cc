@@ -20,10 +20,10 @@
 #include "src/nyxcommon/nyxtostring.h"
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/pdu/room_pdu_envelope.h"
+#include "src/remotectrl/remotectrlimp.h"
 #include "src/room/modulecalllog.h"
 #include "src/screen/screendeviceimp.h"
 #include "src/screen/screenimp_internal.h"
-#include "src/screen/screenremotectrllink.h"
 
 namespace rtcimp {
 
@@ -108,17 +108,13 @@ StreamSession* ScreenImp::streamSession() {
 
 void ScreenImp::setRemoteCtrl(CRemoteCtrlImp* remoteCtrl) {
   ModuleCallLog::Record("ScreenImp::setRemoteCtrl");
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
   m_remoteCtrlImp = remoteCtrl;
 }
 
-void ScreenImp::setRemoteCtrlLink(ScreenRemoteCtrlLink* link) {
+CRemoteCtrlImp* ScreenImp::remoteCtrl() {
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  m_remoteCtrlLink = link;
-}
-
-ScreenRemoteCtrlLink* ScreenImp::RemoteCtrlLink() {
-  std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  return m_remoteCtrlLink;
+  return m_remoteCtrlImp;
 }
 
 int ScreenImp::setRemoteCtrlModule(vexo::nyx::IRemoteCtrl* remoteCtrl) {
@@ -205,6 +201,26 @@ bool ScreenImp::BuildAddDesktopMsg(const ScreenWindow& screen,
   desktop->set_description(screen.description);
   body = room_pdu::SerializeBody(message);
   return true;
+}
+
+int ScreenImp::AnnounceOwnDesktops() {
+  ScreenDeviceImp* screens = m_screenDevice;
+  if (!screens)
+    return 0;
+  std::vector<ScreenWindow> published;
+  screens->GetPublishedScreens(published);
+  const std::string self = getSelfUserId();
+  int sent = 0;
+  for (const ScreenWindow& screen : published) {
+    // The list holds others' published desktops too: theirs to announce.
+    if (getOwnerId(screen.id) != self)
+      continue;
+    std::string body;
+    if (BuildAddDesktopMsg(screen, body) && !body.empty() &&
+        SendData(room_pdu::ADD_DESKTOP_MSG, 0, getSelfNodeId(), 0, body) == 0)
+      ++sent;
+  }
+  return sent;
 }
 
 bool ScreenImp::BuildUpdateDesktopMsg(const ScreenWindow& screen,
@@ -573,25 +589,25 @@ int ScreenImp::attachRender(const std::string& deviceId,
   rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session)
     return kPointerIsNull;
-  vexo::nyx::IRemoteCtrl* remoteCtrl;
+  CRemoteCtrlImp* control;
+  vexo::nyx::IRemoteCtrl* handed;
   {
     std::lock_guard<std::recursive_mutex> lock(*m_lock);
-    remoteCtrl = m_remoteCtrl;
+    control = m_remoteCtrlImp;
+    handed = m_remoteCtrl ? m_remoteCtrl : m_remoteCtrlImp;
   }
-  ScreenRemoteCtrlLink* link = RemoteCtrlLink();
   const ScreenWindow screen = m_screenDevice
                                   ? m_screenDevice->GetInternalScreen(deviceId)
                                   : ScreenWindow();
-  if ((remoteCtrl || link) &&
-      (screen.type == kWholeScreen || NamedDesktop(screen))) {
+  if (handed && (screen.type == kWholeScreen || NamedDesktop(screen))) {
     // A view of a shared desktop carries its mouse and keys to the owner.
     const std::string owner = getOwnerId(deviceId);
-    if (link)
-      link->setRemoteMode(kModeController);
-    if (remoteCtrl)
-      render->SetRemoteCtrlModule(remoteCtrl, owner);
-    if (link)
-      link->SetControllerPubScreenUserId(owner, false);
+    if (control) {
+      control->setRemoteMode(vexo::nyx::IRemoteCtrl::kModeController);
+      if (CRemoteCtrllorImp* controller = control->controllerSide())
+        controller->SetPubScreenUserId(owner, false);
+    }
+    render->SetRemoteCtrlModule(handed, owner);
   }
   return session->attachRender(MediaOfDevice(deviceId), render);
 }

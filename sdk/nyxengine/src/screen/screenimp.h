@@ -32,7 +32,6 @@ namespace rtcimp {
 class AnnotationImp;
 class CRemoteCtrlImp;
 class ScreenDeviceImp;
-class ScreenRemoteCtrlLink;
 
 class ScreenImp : public ConnectionScreenSink,
                   public RoomModuleInternal<vexo::nyx::IMScreen> {
@@ -92,10 +91,18 @@ class ScreenImp : public ConnectionScreenSink,
   StreamSession* streamSession();
   ScreenDeviceImp* screenDeviceImp() const { return m_screenDevice; }
   ScreenDeviceImp* getScreenDevice() const { return m_screenDevice; }
+  // The room's remote control: a render of a shared desktop makes this
+  // side its controller, a published own desktop its controlled side.
   void setRemoteCtrl(CRemoteCtrlImp* remoteCtrl);
-  CRemoteCtrlImp* remoteCtrl() const { return m_remoteCtrlImp; }
+  // Announces again, as at a join reply, each own desktop that is
+  // published or muted; the number sent.
+  int AnnounceOwnDesktops();
+  // Records the desktops that a participant's user information lists; the
+  // application learns of one when its stream is reported.
+  void AddUserDesktops(const std::string& userId,
+                       const std::vector<const room_pdu::Desktop*>& desktops);
+  CRemoteCtrlImp* remoteCtrl();
   // The mode and side hooks of the room's remote control.
-  void setRemoteCtrlLink(ScreenRemoteCtrlLink* link);
   // The local annotation, stopped on the thread that started it (the room
   // calls this when the local user leaves).
   void StopLocalAnnotation();
@@ -177,7 +184,6 @@ class ScreenImp : public ConnectionScreenSink,
                            const std::string& deviceId);
   rtcbase::scoped_refptr<StreamSession> Session();
   void HoldStreamSession(rtcbase::scoped_refptr<StreamSession> streamSession);
-  ScreenRemoteCtrlLink* RemoteCtrlLink();
 
   // The room's log upload of "rtcimp::ScreenImp::operation:text".
   void Action(const char* operation, const std::string& text, int level);
@@ -210,9 +216,9 @@ class ScreenImp : public ConnectionScreenSink,
   ScreenDeviceImp* m_screenDevice = nullptr;
   AnnotationImp* m_annotation = nullptr;
   rtcbase::RtThread* m_annotationThread = nullptr;  // Module lock.
-  vexo::nyx::IRemoteCtrl* m_remoteCtrl = nullptr;
-  CRemoteCtrlImp* m_remoteCtrlImp = nullptr;
-  ScreenRemoteCtrlLink* m_remoteCtrlLink = nullptr;  // Module lock.
+  // What a render is handed; the room's module unless one was set.
+  vexo::nyx::IRemoteCtrl* m_remoteCtrl = nullptr;  // Module lock.
+  CRemoteCtrlImp* m_remoteCtrlImp = nullptr;  // Module lock.
   vexo::nyx::ScreenWindow m_remoteScreen;            // Module lock.
 };
 

@@ -23,7 +23,6 @@
 #include "src/room/modulecalllog.h"
 #include "src/screen/screendeviceimp.h"
 #include "src/screen/screenimp_internal.h"
-#include "src/screen/screenremotectrllink.h"
 
 namespace rtcimp {
 

@@ -23,7 +23,7 @@
 #include "src/room/modulecalllog.h"
 #include "src/screen/screendeviceimp.h"
 #include "src/screen/screenimp_internal.h"
-#include "src/screen/screenremotectrllink.h"
+#include "src/remotectrl/remotectrlimp.h"
 
 namespace rtcimp {
 
@@ -142,10 +142,12 @@ void ScreenImp::onPublishScreenResult(int32_t result,
   CallBack_onPublishScreenNotify(screens->GetInternalScreen(deviceId));
   CallBack_onScreenStatusNotify(vexo::nyx::ds_published, deviceId);
   UpdateUserScreenStatus(getSelfUserId());
-  ScreenRemoteCtrlLink* link = RemoteCtrlLink();
-  if (link && deviceId == shared.id && shared.type == kWholeScreen) {
-    link->setRemoteMode(kModeControlled);
-    link->SetControlledPubScreenUserId(deviceId, true);
+  CRemoteCtrlImp* control = remoteCtrl();
+  if (control && deviceId == shared.id && shared.type == kWholeScreen) {
+    // Others may now ask to control this desktop.
+    control->setRemoteMode(vexo::nyx::IRemoteCtrl::kModeControlled);
+    if (CRemoteEndImp* controlled = control->controlledSide())
+      controlled->SetPubScreenUserId(deviceId, true);
   }
 }
 
@@ -333,6 +335,26 @@ bool ScreenImp::FromOwner(const char* operation,
   screen->description = desktop.description();
   screen->status = toDeviceStatus(desktop.status());
   return true;
+}
+
+void ScreenImp::AddUserDesktops(
+    const std::string& userId,
+    const std::vector<const room_pdu::Desktop*>& desktops) {
+  ScreenDeviceImp* screens = m_screenDevice;
+  if (!screens || userId.empty())
+    return;
+  for (const room_pdu::Desktop* desktop : desktops) {
+    ScreenWindow screen;
+    screen.id = FullDeviceId(userId, desktop->id());
+    screen.name = desktop->name();
+    screen.level = desktop->level();
+    screen.description = desktop->description();
+    screen.status = toDeviceStatus(desktop->status());
+    if (desktop->id().empty() ||
+        screens->AddScreenDevice(userId, screen) != 0)
+      RTLOG(LS_WARNING) << kClass << "AddUserDesktops: desktop of " << userId
+                        << " without id; ignored.";
+  }
 }
 
 void ScreenImp::HandleAddScreen(const std::string& body, int srcNodeId) {

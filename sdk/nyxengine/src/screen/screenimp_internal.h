@@ -31,8 +31,6 @@ constexpr int kAlreadyDone = 1021;
 constexpr uint32_t kScreenBit = 0x2000000u;
 constexpr int32_t kMinScreenBitrate = 2400000;
 constexpr int32_t kMaxScreenBitrate = 3200000;
-constexpr int kModeController = 10;
-constexpr int kModeControlled = 11;
 constexpr int32_t kWholeScreen = 1;
 constexpr int32_t kApplicationWindow = 2;
 

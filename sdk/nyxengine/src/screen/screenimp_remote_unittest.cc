@@ -111,24 +111,39 @@ TEST_F(RemoteScreenTest, APublishedRemoteDesktopIsReportedAndRecorded) {
                0x2000000u);
 }
 
-TEST_F(RemoteScreenTest, ARenderOfASharedDesktopTakesTheRemoteControl) {
+TEST_F(RemoteScreenTest, ARenderOfASharedDesktopMakesThisSideItsController) {
   Joined();
   const std::string desk = RemoteDesktopPublished();
-  auto* remoteCtrl = reinterpret_cast<vexo::nyx::IRemoteCtrl*>(0x2000);
-  screen()->setRemoteCtrlModule(remoteCtrl);
   testing::WindowedRender render(target_);
   ASSERT_EQ(0, screen()->attachRender(desk, &render));
-  EXPECT_EQ((Lines{"mode 10", "controller u2 0"}), link_.Take());
-  EXPECT_EQ(remoteCtrl, render.remote_ctrl_);
+  // The render steers the room's own remote control, whose controller side
+  // now knows whose desktop it would control.
+  EXPECT_EQ(room_->getRemoteCtlModule(), render.remote_ctrl_);
   EXPECT_EQ("u2", render.controlled_user_);
+  EXPECT_EQ((Lines{"mode 10", "controller u2 3001", "controlled  0"}),
+            RemoteControl());
   EXPECT_EQ(Lines{"attachRender u2/desk/3"}, session_->Take());
 
   // A window that is no desktop leaves the remote control alone.
   AnnounceDesktop(33, "notes", "Notes", 33);
   testing::WindowedRender other(target_);
   ASSERT_EQ(0, screen()->attachRender("u3_notes", &other));
-  EXPECT_TRUE(link_.Take().empty());
   EXPECT_EQ(nullptr, other.remote_ctrl_);
+  EXPECT_EQ((Lines{"mode 10", "controller u2 3001", "controlled  0"}),
+            RemoteControl());
+}
+
+TEST_F(RemoteScreenTest, AnApplicationsRemoteControlIsWhatTheRenderIsHanded) {
+  Joined();
+  const std::string desk = RemoteDesktopPublished();
+  auto* remoteCtrl = reinterpret_cast<vexo::nyx::IRemoteCtrl*>(0x2000);
+  screen()->setRemoteCtrlModule(remoteCtrl);
+  testing::WindowedRender render(target_);
+  ASSERT_EQ(0, screen()->attachRender(desk, &render));
+  EXPECT_EQ(remoteCtrl, render.remote_ctrl_);
+  EXPECT_EQ("u2", render.controlled_user_);
+  EXPECT_EQ((Lines{"mode 10", "controller u2 3001", "controlled  0"}),
+            RemoteControl());
 }
 
 TEST_F(RemoteScreenTest, ASubscriptionOfADepartedOwnerIsUndone) {
@@ -164,6 +179,58 @@ TEST_F(RemoteScreenTest, DesktopMessagesChangeOnlyTheSendersOwnRecords) {
   Send(room_pdu::UPDATE_DESKTOP_MSG, "\xff\xff", 22);
   Send(room_pdu::ADD_DESKTOP_MSG, "\x0a", 22);
   EXPECT_EQ(Lines{}, events_.Await(0));
+}
+
+TEST_F(RemoteScreenTest, UserInformationRecordsEachParticipantsDesktops) {
+  Joined();
+  room_pdu::UserInfoMsg message;
+  const auto add = [&](const char* userId, int32_t node) {
+    room_pdu::UserInfo* info = message.add_user();
+    info->set_user_id(userId);
+    info->set_user_name(std::string("name-") + userId);
+    info->set_node_id(node);
+    return info;
+  };
+  const auto desktop = [](room_pdu::UserInfo* info, const std::string& id,
+                          const std::string& name,
+                          room_pdu::ResourceStatus status) {
+    room_pdu::Desktop* d = info->add_desktops();
+    d->set_id(id);
+    d->set_name(name);
+    d->set_status(status);
+    d->set_type(room_pdu::ShareScreen);
+    d->set_level(4);
+    d->set_description("d");
+  };
+  room_pdu::UserInfo* u4 = add("u4", 44);
+  desktop(u4, "desk", "Desktop", room_pdu::published);
+  desktop(u4, "slides", "Slides", room_pdu::muted);
+  desktop(u4, "", "Nameless id", room_pdu::published);
+  desktop(u4, "noname", "", room_pdu::init);
+  desktop(add("u2", 22), "desk", "Desktop", room_pdu::init);
+  Send(room_pdu::USER_INFO_MSG, room_pdu::SerializeBody(message));
+  // Recorded silently: the application hears of a desktop with its stream.
+  EXPECT_EQ(Lines{}, events_.Await(0));
+  struct Case {
+    const char* id;
+    const char* name;
+    int status;
+  } cases[] = {{"u4_desk", "Desktop", vexo::nyx::ds_published},
+               {"u4_slides", "Slides", vexo::nyx::ds_muted},
+               {"u2_desk", "Desktop", vexo::nyx::ds_ready},
+               {"u4_noname", "", vexo::nyx::ds_ready},
+               {"u4_", "", 0}};
+  for (const Case& c : cases) {
+    const ScreenWindow record = devices()->GetInternalScreen(c.id);
+    EXPECT_EQ(c.name, record.name) << c.id;
+    if (c.status != 0) {
+      EXPECT_EQ(c.id, record.id);
+      EXPECT_EQ(c.status, record.status) << c.id;
+      EXPECT_EQ(4, record.level) << c.id;
+    } else {
+      EXPECT_TRUE(record.id.empty()) << c.id;
+    }
+  }
 }
 
 TEST_F(RemoteScreenTest, ALeavingOwnersScreensEndAndGoBackToReady) {

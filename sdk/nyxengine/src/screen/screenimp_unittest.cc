@@ -170,7 +170,7 @@ TEST_F(ScreenPublishTest, ARefusedPublicationOnlyReportsAndFreesTheShare) {
   EXPECT_EQ(vexo::nyx::ds_ready,
             devices()->GetInternalScreen(desktop.id).status);
   EXPECT_TRUE(session_->Take().empty());
-  EXPECT_TRUE(link_.Take().empty());
+  EXPECT_EQ((Lines{"mode 12", "controller  0", "controlled  0"}), RemoteControl());
   EXPECT_EQ(0, screen()->publishScreen(Local("Shared")));
 }
 
@@ -187,8 +187,10 @@ TEST_F(ScreenPublishTest, APublishedDesktopIsLimitedReportedAndControllable) {
             events_.Await(3));
   EXPECT_EQ(vexo::nyx::ds_published,
             devices()->GetInternalScreen(desktop.id).status);
-  EXPECT_EQ((Lines{"mode 11", "controlled " + desktop.id + " 1"}),
-            link_.Take());
+  // Others may ask to control it: the controlled side knows the desktop.
+  EXPECT_EQ((Lines{"mode 11", "controller  0",
+                   "controlled " + desktop.id + " 3000"}),
+            RemoteControl());
   EXPECT_TRUE(room_->getUserManagerImp()->getUser("u1").status.value() &
               0x2000000u);
   std::vector<ScreenWindow> published;
@@ -197,13 +199,35 @@ TEST_F(ScreenPublishTest, APublishedDesktopIsLimitedReportedAndControllable) {
   EXPECT_EQ(desktop.id, published[0].id);
 }
 
+TEST_F(ScreenPublishTest, OnlyOwnPublishedDesktopsAreAnnouncedAgain) {
+  Joined();
+  EXPECT_EQ(0, screen()->AnnounceOwnDesktops());
+  const ScreenWindow desktop = Local("Desktop");
+  ASSERT_EQ(0, screen()->publishScreen(desktop));
+  PublicationResult(0, desktop);
+  events_.Await(3);
+  // u2's published desktop is u2's to announce.
+  AnnounceDesktop(22, "desk", "Desktop", 22, room_pdu::published);
+  const size_t before = Announcements();
+  EXPECT_EQ(1, screen()->AnnounceOwnDesktops());
+  const std::vector<room_pdu::Packet> sent = Sent(room_pdu::ADD_DESKTOP_MSG);
+  ASSERT_EQ(before + 1, sent.size());
+  EXPECT_EQ(11, sent.back().src());
+  EXPECT_EQ(0, sent.back().dst());
+  room_pdu::AddDesktopMsg message;
+  ASSERT_TRUE(message.ParseFromString(sent.back().body()));
+  EXPECT_EQ(11, message.node_id());
+  EXPECT_EQ(desktop.id, message.desktop().id());
+  EXPECT_EQ(desktop.name, message.desktop().name());
+}
+
 TEST_F(ScreenPublishTest, AWindowShareLeavesTheRemoteControlAlone) {
   Joined();
   const ScreenWindow window = Local("Shared");
   ASSERT_EQ(0, screen()->publishScreen(window));
   PublicationResult(0, window);
   events_.Await(3);
-  EXPECT_TRUE(link_.Take().empty());
+  EXPECT_EQ((Lines{"mode 12", "controller  0", "controlled  0"}), RemoteControl());
 }
 
 TEST_F(ScreenPublishTest, SwitchingExchangesTheStatusesOfTheTwoScreens) {

@@ -390,6 +390,14 @@ void UserManagerImp::HandleUserInfo(const std::string& body) {
       RTLOG_F(LS_WARNING) << "a participant without user id is dropped.";
       continue;
     }
+    // Desktops set no status bit; their records go to the screen list,
+    // the own entry's too.
+    if (info.desktops_size() > 0 && m_room) {
+      std::vector<const room_pdu::Desktop*> desktops;
+      for (const room_pdu::Desktop& desktop : info.desktops())
+        desktops.push_back(&desktop);
+      m_room->getScreenImp()->AddUserDesktops(user.userId, desktops);
+    }
     bool self = false;
     bool renamed = false;
     vexo::nyx::User selfCopy;

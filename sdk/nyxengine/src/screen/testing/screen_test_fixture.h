@@ -4,7 +4,7 @@
 // u3 on 33) on a headless 1920 x 1080 desktop that offers its screen and
 // three windows (shown, minimised, hidden) for sharing, over a scripted
 // stream session that records the screen calls it is given; a recording
-// listener, remote-control hooks and a render with a window.
+// listener, the room's remote control and a render with a window.
 
 #include <map>
 #include <mutex>
@@ -18,9 +18,9 @@
 #include "src/audio/testing/device_proxy_scope.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
+#include "src/remotectrl/remotectrlimp.h"
 #include "src/screen/screendeviceimp.h"
 #include "src/screen/screenimp.h"
-#include "src/screen/screenremotectrllink.h"
 #include "src/video/testing/video_test_fixture.h"
 
 namespace rtcimp {
@@ -159,37 +159,6 @@ class RecordingScreenListener : public vexo::nyx::IMScreen::IListener {
   Lines events_;
 };
 
-class RecordingRemoteCtrlLink : public ScreenRemoteCtrlLink {
- public:
-  void setRemoteMode(int mode) override {
-    Add("mode " + std::to_string(mode));
-  }
-  bool SetControllerPubScreenUserId(const std::string& userId,
-                                    bool published) override {
-    Add("controller " + userId + (published ? " 1" : " 0"));
-    return true;
-  }
-  bool SetControlledPubScreenUserId(const std::string& deviceId,
-                                    bool published) override {
-    Add("controlled " + deviceId + (published ? " 1" : " 0"));
-    return true;
-  }
-  Lines Take() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Lines lines;
-    lines.swap(lines_);
-    return lines;
-  }
-
- private:
-  void Add(const std::string& line) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back(line);
-  }
-  std::mutex mutex_;
-  Lines lines_;
-};
-
 // A render with a window that keeps the annotation drawn over it (and
 // deletes it with itself, as a render does) and records the remote
 // control it is handed.
@@ -260,7 +229,6 @@ class ScreenTest : public DeviceProxyScope, public AnnotationRoom {
   ~ScreenTest() override {
     if (room_) {
       screen()->setListener(nullptr);
-      screen()->setRemoteCtrlLink(nullptr);
     }
   }
 
@@ -279,17 +247,31 @@ class ScreenTest : public DeviceProxyScope, public AnnotationRoom {
   ScreenDeviceImp* devices() { return screen()->screenDeviceImp(); }
 
   // Joins, announces u2 and u3, gives the module the scripted session, the
-  // listener and the remote-control hooks, and lists the local screens.
+  // listener, and lists the local screens.
   void Joined() {
     JoinAll();
     screen()->SetStreamSession(session_.get());
     ASSERT_EQ(screen(), session_->screenSink());
     screen()->setListener(&events_);
-    screen()->setRemoteCtrlLink(&link_);
     local_.clear();
     ASSERT_EQ(0, screen()->getScreenWindows(local_));
     ASSERT_EQ(4u, local_.size());
     session_->Take();
+  }
+  // The room's remote control as the screen module leaves it: its mode and
+  // each side's record of the shared desktop (id and publication state).
+  Lines RemoteControl() {
+    CRemoteCtrlImp* control = room_->getRemoteCtlModule();
+    Lines lines{"mode " + std::to_string(control->getRemoteMode())};
+    if (CRemoteCtrllorImp* side = control->controllerSide())
+      lines.push_back("controller " + Screen(side->getCtrlInfo()));
+    if (CRemoteEndImp* side = control->controlledSide())
+      lines.push_back("controlled " + Screen(side->getCtrlInfo()));
+    return lines;
+  }
+  static std::string Screen(const vexo::nyx::RemoteCtrlInfo& info) {
+    return info.screen.pubScreenUserId + " " +
+           std::to_string(info.screen.pubStatus);
   }
   // The local record named |name|.
   ScreenWindow Local(const std::string& name) {
@@ -330,7 +312,6 @@ class ScreenTest : public DeviceProxyScope, public AnnotationRoom {
   rtcbase::scoped_refptr<ScriptedScreenSession> session_{
       new rtcbase::RefCountedObject<ScriptedScreenSession>()};
   RecordingScreenListener events_;
-  RecordingRemoteCtrlLink link_;
   std::vector<ScreenWindow> local_;
 };
 
