@@ -21,6 +21,13 @@ constexpr int kIllegalArgument = 1008;
 constexpr int kNetworkFailure = 1016;
 constexpr int kReconnectTimeoutMs = 7000;
 
+// One medium: the same owner, resource and kind.
+bool SameMedium(const room_pdu::RoomResourceInfo& a,
+                const room_pdu::RoomResourceInfo& b) {
+  return a.owner_id() == b.owner_id() && a.resource_id() == b.resource_id() &&
+         a.stream().type() == b.stream().type();
+}
+
 }  // namespace
 
 int StreamSessionBase::setSignalChannel(rtcbase::SignalChannel* channel) {
@@ -180,9 +187,7 @@ bool StreamSessionBase::HoldForNextConnection(
   std::vector<room_pdu::RoomResourceInfo>& infos = m_heldPublications.infos;
   // Announced again: the newer announcement stands, in the older's place.
   for (room_pdu::RoomResourceInfo& held : infos) {
-    if (held.owner_id() == info.owner_id() &&
-        held.resource_id() == info.resource_id() &&
-        held.stream().type() == info.stream().type()) {
+    if (SameMedium(held, info)) {
       held = info;
       return true;
     }
@@ -196,9 +201,7 @@ bool StreamSessionBase::DropHeldPublication(
   rtc::CritScope lock(&m_heldPublications.lock);
   std::vector<room_pdu::RoomResourceInfo>& infos = m_heldPublications.infos;
   for (auto it = infos.begin(); it != infos.end(); ++it) {
-    if (it->owner_id() == info.owner_id() &&
-        it->resource_id() == info.resource_id() &&
-        it->stream().type() == info.stream().type()) {
+    if (SameMedium(*it, info)) {
       infos.erase(it);
       return true;
     }
