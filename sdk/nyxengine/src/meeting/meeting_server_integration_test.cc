@@ -633,7 +633,7 @@ TEST_F(MeetingServerTest,
   ASSERT_NO_FATAL_FAILURE(Subscribed(&b_));
   ASSERT_NO_FATAL_FAILURE(Publish(&b_));
   ASSERT_NO_FATAL_FAILURE(Subscribed(&a_));
-  Media(6000);
+  Media(9000);
   for (testing::RoomChild* child : {&a_, &b_}) {
     SCOPED_TRACE(child == &a_ ? "a" : "b");
     const Frames f = Check(child);
