@@ -11,7 +11,10 @@
 // debounce has passed. When the server drops a participant's signalling
 // link, the engine connects again; the server, which took the drop for a
 // leave, asks it to join again, and once it has the media flow both ways
-// once more. No log shows the room token or an ICE password.
+// once more. No log shows the room token or an ICE password. A second run
+// has the server send the room's publications straight after each join
+// reply, so that they reach a re-joining engine before its media
+// connection is set up anew.
 //
 // Both participants are this program again in the role
 // "meeting-server-peer". It prints "joined 0"; on "publish" it publishes
@@ -397,6 +400,105 @@ class MeetingServerTest : public ::testing::Test {
     rtcbase::testing::PumpMainThreadUntil([] { return false; },
                                           ChildLimitMs(ms));
   }
+  // The signalling server in a free room through the media server, with
+  // these room options added; the media server's port, or 0.
+  int StartRoom(const std::string& options) {
+    const std::string program = testing::MediaServerProgram();
+    EXPECT_FALSE(program.empty()) << "the media_server program is not built";
+    if (program.empty())
+      return 0;
+    if (!server_.StartServer(
+            std::string("{\"cmd\": \"room\", \"on\": true, \"mode\": "
+                        "\"free\", \"room_token\": \"") +
+            kRoomToken + "\", \"media_server\": \"" + program + "\"" + options +
+            "}")) {
+      ADD_FAILURE() << "NYX_FIXTURES_DIR names tests/fixtures";
+      return 0;
+    }
+    if (server_.WaitForEvents("\"ev\": \"media_server\"", 1,
+                              ChildLimitMs(10000)) != 1) {
+      ADD_FAILURE() << "the media server did not start";
+      return 0;
+    }
+    std::smatch m;
+    const std::string info = server_.Events("\"ev\": \"media_server\"")[0];
+    if (!std::regex_search(info, m, std::regex("port=([0-9]+)"))) {
+      ADD_FAILURE() << info;
+      return 0;
+    }
+    return std::stoi(m[1].str());
+  }
+  bool Join(testing::RoomChild* child, const Side& own, const Side& other) {
+    return Start(child, own, other) &&
+           child->Expect("joined 0", nullptr, ChildLimitMs(30000));
+  }
+  static void Publish(testing::RoomChild* child) {
+    std::string line;
+    ASSERT_TRUE(child->Write("publish"));
+    ASSERT_TRUE(child->Expect("published ", &line));
+    EXPECT_EQ("published 0 0", line);
+  }
+  // |child| subscribed to the other's camera as it was announced.
+  static void Subscribed(testing::RoomChild* child) {
+    std::string line;
+    ASSERT_TRUE(child->Expect("subscribe ", &line, ChildLimitMs(20000)));
+    EXPECT_EQ("subscribe 0 0", line);
+    ASSERT_TRUE(child->Expect("subscribed ", &line, ChildLimitMs(20000)));
+    EXPECT_EQ("subscribed 0", line);
+  }
+  // The server drops a's signalling link and, once a has connected again,
+  // asks it to join again (the engine keeps its old node after connecting
+  // by itself, and the server has no member for it): b hears a's camera
+  // again and subscribes, a subscribes again to what it had, and the media
+  // flow both ways once more.
+  void DropAndRejoinA() {
+    for (testing::RoomChild* child : {&a_, &b_}) {
+      ASSERT_TRUE(child->Write("fresh"));
+      ASSERT_TRUE(child->Expect("fresh"));
+    }
+    std::string node;
+    for (const std::string& e : server_.Events("\"ev\": \"invite\"")) {
+      if (e.find("\"user_id\": \"u1\"") != std::string::npos)
+        node = testing::Field(e, "node");
+    }
+    ASSERT_FALSE(node.empty());
+    const size_t opened = server_.Events("\"ev\": \"open_req\"").size();
+    ASSERT_TRUE(server_.Write("{\"cmd\": \"close\", \"node\": " + node + "}"));
+    EXPECT_TRUE(a_.Expect("connection 1", nullptr, ChildLimitMs(10000)));
+    ASSERT_EQ(opened + 1,
+              server_.WaitForEvents("\"ev\": \"open_req\"", opened + 1,
+                                    ChildLimitMs(20000)));
+    const std::string again = server_.Events("\"ev\": \"open_req\"").back();
+    ASSERT_TRUE(server_.Write(
+        "{\"cmd\": \"rejoin\", \"n\": " + testing::Field(again, "n") + "}"));
+    EXPECT_TRUE(a_.Expect("connection 2", nullptr, ChildLimitMs(30000)));
+    ASSERT_NO_FATAL_FAILURE(Subscribed(&b_));
+    Media(8000);
+    for (testing::RoomChild* child : {&a_, &b_}) {
+      SCOPED_TRACE(child == &a_ ? "a after the re-join"
+                                : "b after the re-join");
+      const Frames f = Check(child);
+      ExpectPattern(f, 30);
+      ExpectTones(f);
+    }
+  }
+  // Both leave, b hearing a go.
+  void Leave() {
+    ASSERT_TRUE(a_.Write("leave"));
+    ASSERT_TRUE(a_.Expect("left", nullptr, ChildLimitMs(10000)));
+    EXPECT_TRUE(b_.Expect("user-leave u1", nullptr, ChildLimitMs(10000)));
+    ASSERT_TRUE(b_.Write("leave"));
+    ASSERT_TRUE(b_.Expect("left", nullptr, ChildLimitMs(10000)));
+  }
+  // A sanitizer's reports go to the children's stderr.
+  void ExpectNoSanitizerReports() {
+    for (const std::string& path : errors_) {
+      const std::string text = ReadAll(path);
+      EXPECT_EQ(std::string::npos, text.find("WARNING: ThreadSanitizer"))
+          << path << "\n"
+          << text.substr(0, 4000);
+    }
+  }
 
   testing::TwoProcessRoom server_;
   testing::RoomChild a_;
@@ -412,42 +514,19 @@ TEST_F(MeetingServerTest, ThroughTheMediaServerBothSeeEachOtherAndComeBack) {
   // A child that ended early must fail the test, not kill it on a write.
   signal(SIGPIPE, SIG_IGN);
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("zbarimg"), "zbarimg");
-  const std::string program = testing::MediaServerProgram();
-  ASSERT_FALSE(program.empty()) << "the media_server program is not built";
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("tshark"), "tshark");
   ASSERT_TRUE(StartCapture()) << ReadAll(pcap_ + ".err");
-  ASSERT_TRUE(server_.StartServer(
-      std::string("{\"cmd\": \"room\", \"on\": true, \"mode\": \"free\", "
-                  "\"room_token\": \"") +
-      kRoomToken + "\", \"media_server\": \"" + program + "\"}"))
-      << "NYX_FIXTURES_DIR names tests/fixtures";
-  ASSERT_EQ(1u, server_.WaitForEvents("\"ev\": \"media_server\"", 1,
-                                      ChildLimitMs(10000)));
-  std::smatch m;
-  const std::string info = server_.Events("\"ev\": \"media_server\"")[0];
-  ASSERT_TRUE(std::regex_search(info, m, std::regex("port=([0-9]+)")))
-      << info;
-  const int mediaPort = std::stoi(m[1].str());
+  const int mediaPort = StartRoom("");
+  ASSERT_NE(0, mediaPort);
 
   const Side a = {"u1", 7, 440};
   const Side b = {"u2", 9, 1000};
-  ASSERT_TRUE(Start(&a_, a, b));
-  ASSERT_TRUE(a_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
-  ASSERT_TRUE(Start(&b_, b, a));
-  ASSERT_TRUE(b_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
-  for (testing::RoomChild* child : {&a_, &b_}) {
-    ASSERT_TRUE(child->Write("publish"));
-    std::string line;
-    ASSERT_TRUE(child->Expect("published ", &line));
-    EXPECT_EQ("published 0 0", line);
-  }
-  for (testing::RoomChild* child : {&a_, &b_}) {
-    std::string line;
-    ASSERT_TRUE(child->Expect("subscribe ", &line, ChildLimitMs(20000)));
-    EXPECT_EQ("subscribe 0 0", line);
-    ASSERT_TRUE(child->Expect("subscribed ", &line, ChildLimitMs(20000)));
-    EXPECT_EQ("subscribed 0", line);
-  }
+  ASSERT_TRUE(Join(&a_, a, b));
+  ASSERT_TRUE(Join(&b_, b, a));
+  for (testing::RoomChild* child : {&a_, &b_})
+    ASSERT_NO_FATAL_FAILURE(Publish(child));
+  for (testing::RoomChild* child : {&a_, &b_})
+    ASSERT_NO_FATAL_FAILURE(Subscribed(child));
 
   // Eight seconds of media, and one to spare: some 13 to 17 frames a
   // second reach the render on a loaded machine.
@@ -514,45 +593,9 @@ TEST_F(MeetingServerTest, ThroughTheMediaServerBothSeeEachOtherAndComeBack) {
   ASSERT_TRUE(a_.Expect("log ", &line));
   EXPECT_NE(std::string::npos, line.find(",ret=0, [ 640 * 480")) << line;
 
-  // The server drops a's signalling link and, once a has connected again,
-  // asks it to join again: the media flow both ways once more.
-  for (testing::RoomChild* child : {&a_, &b_}) {
-    ASSERT_TRUE(child->Write("fresh"));
-    ASSERT_TRUE(child->Expect("fresh"));
-  }
-  std::string node;
-  for (const std::string& e : server_.Events("\"ev\": \"invite\"")) {
-    if (e.find("\"user_id\": \"u1\"") != std::string::npos)
-      node = testing::Field(e, "node");
-  }
-  ASSERT_FALSE(node.empty());
-  const size_t opened = server_.Events("\"ev\": \"open_req\"").size();
-  ASSERT_TRUE(
-      server_.Write("{\"cmd\": \"close\", \"node\": " + node + "}"));
-  EXPECT_TRUE(a_.Expect("connection 1", nullptr, ChildLimitMs(10000)));
-  ASSERT_EQ(opened + 1, server_.WaitForEvents("\"ev\": \"open_req\"",
-                                              opened + 1, ChildLimitMs(20000)));
-  const std::string again = server_.Events("\"ev\": \"open_req\"").back();
-  ASSERT_TRUE(server_.Write("{\"cmd\": \"rejoin\", \"n\": " +
-                            testing::Field(again, "n") + "}"));
-  EXPECT_TRUE(a_.Expect("connection 2", nullptr, ChildLimitMs(30000)));
-  ASSERT_TRUE(b_.Expect("subscribe ", &line, ChildLimitMs(30000)));
-  EXPECT_EQ("subscribe 0 0", line);
-  ASSERT_TRUE(b_.Expect("subscribed ", &line, ChildLimitMs(20000)));
-  EXPECT_EQ("subscribed 0", line);
-  Media(8000);
-  for (testing::RoomChild* child : {&a_, &b_}) {
-    SCOPED_TRACE(child == &a_ ? "a after the re-join" : "b after the re-join");
-    const Frames f = Check(child);
-    ExpectPattern(f, 30);
-    ExpectTones(f);
-  }
-
-  ASSERT_TRUE(a_.Write("leave"));
-  ASSERT_TRUE(a_.Expect("left", nullptr, ChildLimitMs(10000)));
-  EXPECT_TRUE(b_.Expect("user-leave u1", nullptr, ChildLimitMs(10000)));
-  ASSERT_TRUE(b_.Write("leave"));
-  ASSERT_TRUE(b_.Expect("left", nullptr, ChildLimitMs(10000)));
+  ASSERT_NO_FATAL_FAILURE(DropAndRejoinA());
+  ASSERT_NO_FATAL_FAILURE(Leave());
+  std::smatch m;
   // Every ICE password the server handed out: one a joiner.
   std::vector<std::string> passwords;
   for (const std::string& e : server_.Events("\"line\": \"client ")) {
@@ -569,12 +612,44 @@ TEST_F(MeetingServerTest, ThroughTheMediaServerBothSeeEachOtherAndComeBack) {
     // Nor a key: the media keys come from DTLS, none goes in a description.
     EXPECT_EQ(std::string::npos, text.find("inline:")) << path;
   }
-  // A sanitizer's reports go to the children's stderr.
-  for (const std::string& path : errors_) {
-    const std::string text = ReadAll(path);
-    EXPECT_EQ(std::string::npos, text.find("WARNING: ThreadSanitizer"))
-        << path << "\n" << text.substr(0, 4000);
+  ExpectNoSanitizerReports();
+}
+
+// A server that sends the room's publications straight after the join
+// reply: b hears a's on its first join before its media connection
+// exists, and a, re-joining, hears b's on the new channel before its
+// media connection is set up anew. Nothing heard then is lost, and the
+// old connection's subscriptions do not stand in the way of the new ones.
+TEST_F(MeetingServerTest,
+       PublicationsSentWithTheJoinReplyAreKeptAcrossARejoin) {
+  signal(SIGPIPE, SIG_IGN);
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("zbarimg"), "zbarimg");
+  ASSERT_NE(0, StartRoom(", \"replay\": \"invite\""));
+  const Side a = {"u1", 7, 440};
+  const Side b = {"u2", 9, 1000};
+  ASSERT_TRUE(Join(&a_, a, b));
+  ASSERT_NO_FATAL_FAILURE(Publish(&a_));
+  ASSERT_TRUE(Join(&b_, b, a));
+  ASSERT_NO_FATAL_FAILURE(Subscribed(&b_));
+  ASSERT_NO_FATAL_FAILURE(Publish(&b_));
+  ASSERT_NO_FATAL_FAILURE(Subscribed(&a_));
+  Media(9000);
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    SCOPED_TRACE(child == &a_ ? "a" : "b");
+    const Frames f = Check(child);
+    ExpectPattern(f, 30);
+    ExpectTones(f);
   }
+
+  ASSERT_NO_FATAL_FAILURE(DropAndRejoinA());
+  // Whether b's publications came before a's media connection was set up
+  // anew depends on the threads; say which way it went.
+  std::string line;
+  ASSERT_TRUE(a_.Write("log publications held for this connection"));
+  ASSERT_TRUE(a_.Expect("log ", &line));
+  printf("a's re-join: %s\n", line.c_str());
+  ASSERT_NO_FATAL_FAILURE(Leave());
+  ExpectNoSanitizerReports();
 }
 
 }  // namespace

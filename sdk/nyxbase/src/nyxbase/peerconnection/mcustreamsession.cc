@@ -122,6 +122,8 @@ void McuStreamSession::OnIceCandidate(const webrtc::IceCandidateInterface*) {}
 
 int McuStreamSession::initlize(ConnectionSink* sink, bool dropReceiveMedia) {
   RTLOG_THIS(LS_INFO) << " begin... dropRecvMedia=" << dropReceiveMedia;
+  // Made now or kept: what a new channel announced meanwhile is for it.
+  HandleHeldPublications();
   if (m_initialized)
     return kAlreadyInitialized;
   m_initialized = true;
@@ -164,6 +166,7 @@ int McuStreamSession::initlize(ConnectionSink* sink, bool dropReceiveMedia) {
 
 int McuStreamSession::uninitlize() {
   RTLOG_THIS(LS_INFO) << "m_initialized=" << m_initialized;
+  ForgetHeldPublications();
   if (m_taskManager)
     m_taskManager->stop();
   if (m_renderManager)

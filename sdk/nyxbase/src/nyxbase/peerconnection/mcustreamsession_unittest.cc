@@ -723,5 +723,45 @@ TEST_F(McuSessionTest, SecretsStayOutOfTheRoomReports) {
   EXPECT_FALSE(log.Contains(kPwd));
 }
 
+// The room's order: a first join makes the connection, then gives the
+// channel, whose announcements are the connection's own; a re-join gives
+// the new channel first, and its announcements wait for the connection
+// that reconnect() makes.
+TEST_F(McuSessionTest, ARejoinsAnnouncementsWaitForTheNewConnection) {
+  const auto announce = [&](testing::FakeSignalChannel* channel,
+                            const std::string& device) {
+    room_pdu::PubRoomResourceMsg msg;
+    msg.set_id(1);
+    *msg.mutable_info() =
+        testing::AnnouncedInfo(room_pdu::video, device, {"u2" + device}, 2);
+    channel->Inject(
+        Frame(room_pdu::PUB_ROOM_RESOURCE_MSG, room_pdu::SerializeBody(msg)));
+  };
+  const MediaId cam2("u2", "cam2", MediaId::kVideo);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  announce(channel_.get(), "cam");
+  EXPECT_EQ(Lines{"onPublishVideoNotify u2 cam"}, video_.calls());
+
+  video_.Clear();
+  rtcbase::scoped_refptr<testing::FakeSignalChannel> fresh =
+      new testing::FakeSignalChannel();
+  mcu_->setSignalChannel(fresh.get());
+  announce(fresh.get(), "cam");
+  announce(fresh.get(), "cam2");
+  EXPECT_FALSE(resources_->GetStreamResource(cam2));
+  EXPECT_EQ(0, Sdk([this] { return mcu_->reconnect(&connection_, false); }));
+  // The camera the module knew is back silently, the new one announced.
+  EXPECT_TRUE(resources_->GetStreamResource(kRemoteCam));
+  EXPECT_TRUE(resources_->GetStreamResource(cam2));
+  EXPECT_EQ(Lines{"onPublishVideoNotify u2 cam2"}, video_.calls());
+
+  // Given again after the reconnection, the channel is the connection's.
+  video_.Clear();
+  mcu_->setSignalChannel(fresh.get());
+  announce(fresh.get(), "cam3");
+  EXPECT_EQ(Lines{"onPublishVideoNotify u2 cam3"}, video_.calls());
+  mcu_->setSignalChannel(channel_.get());
+}
+
 }  // namespace
 }  // namespace rtcimp

@@ -73,6 +73,8 @@ P2PStreamSession::~P2PStreamSession() {
 
 int P2PStreamSession::initlize(ConnectionSink* sink, bool dropRecvMedia) {
   RTLOG_THIS(LS_INFO) << "sink=" << sink << ", dropRecvMedia=" << dropRecvMedia;
+  // Made now or kept: what a new channel announced meanwhile is for it.
+  HandleHeldPublications();
   if (m_initialized)
     return kAlreadyInitialized;
   m_initialized = true;

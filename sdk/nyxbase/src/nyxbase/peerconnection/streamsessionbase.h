@@ -414,6 +414,20 @@ class StreamSessionBase : public StreamSession,
   // unpublish, 2 subscribe, 3 unsubscribe.
   void ReportResult(int kind, int32_t result, const MediaId& id);
 
+  // --- Publications of the next connection ----------------------------------
+
+  // True when |info| was heard on a new signal channel before the media
+  // connection was rebuilt for it: it is kept for the new connection.
+  bool HoldForNextConnection(const room_pdu::RoomResourceInfo& info);
+  // An unpublication heard meanwhile: the held publication goes; true
+  // when one was held.
+  bool DropHeldPublication(const room_pdu::RoomResourceInfo& info);
+  // A connection was made (or kept) for the coming channel: ends the
+  // holding and handles what was held, in arrival order.
+  void HandleHeldPublications();
+  // Ends the holding and forgets what was held.
+  void ForgetHeldPublications();
+
   // --- Requests in flight ---------------------------------------------------
 
   void AddPendingRequest(uint32_t requestId, const MediaId& id);
@@ -511,6 +525,20 @@ class StreamSessionBase : public StreamSession,
   // Publications the last recovery could not announce again; reported as
   // failed when the recovery closes.
   std::vector<MediaId> m_unannouncedMedia;
+  // A re-join gives the session the new signal channel before the join
+  // reply has the media connection rebuilt (reconnect), and the server may
+  // announce the room's publications in between, on the channel's thread.
+  // Handled at once, they would meet the old connection's subscriptions
+  // and then be cleared with them; they wait here instead.
+  // A first join makes the connection before it gives the channel, which
+  // is then the connection's own (|connectionMade|).
+  struct HeldPublications {
+    rtc::CriticalSection lock;
+    bool holding = false;
+    bool connectionMade = false;
+    std::vector<room_pdu::RoomResourceInfo> infos;
+  };
+  HeldPublications m_heldPublications;
   vexo::nyx::IRoom* const m_room;
 };
 

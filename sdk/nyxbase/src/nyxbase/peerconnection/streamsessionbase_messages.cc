@@ -102,6 +102,8 @@ void StreamSessionBase::HandlePubResourceMsgBody(const std::string& body) {
 
 void StreamSessionBase::HandlePubResourceMsg(
     const room_pdu::RoomResourceInfo& info) {
+  if (HoldForNextConnection(info))
+    return;
   const std::string userId = m_userId2NodeId->GetUserId(info.owner_id());
   if (userId.empty()) {
     const std::string text = "Not found user,do delay. owner_id=" +
@@ -209,6 +211,11 @@ void StreamSessionBase::HandleUnPubResourceMsg(const std::string& body) {
   const int32_t pduType = info.stream().type();
   const MediaId id(m_userId2NodeId->GetUserId(info.owner_id()),
                    info.resource_id(), toMediaType(pduType));
+  // Withdrawn before the module heard of it: nothing to tell. A medium the
+  // old connection had goes as usual.
+  if (DropHeldPublication(info) &&
+      !(m_resourceManager && m_resourceManager->GetStreamResource(id)))
+    return;
   const std::string text = toString(id);
   RTLOG_THIS(LS_INFO) << text;
   Report("HandleUnPubResourceMsg", text, kProgress);

@@ -21,11 +21,28 @@ constexpr int kIllegalArgument = 1008;
 constexpr int kNetworkFailure = 1016;
 constexpr int kReconnectTimeoutMs = 7000;
 
+// One medium: the same owner, resource and kind.
+bool SameMedium(const room_pdu::RoomResourceInfo& a,
+                const room_pdu::RoomResourceInfo& b) {
+  return a.owner_id() == b.owner_id() && a.resource_id() == b.resource_id() &&
+         a.stream().type() == b.stream().type();
+}
+
 }  // namespace
 
 int StreamSessionBase::setSignalChannel(rtcbase::SignalChannel* channel) {
   RTLOG_THIS(LS_INFO) << "channel=" << channel
                       << ", old=" << m_signalChannel.get();
+  // A new channel while the connection of an earlier one stands: the room
+  // is joining again, and what the new channel announces before
+  // reconnect() belongs to the connection that reconnect() makes.
+  if (channel) {
+    rtc::CritScope lock(&m_heldPublications.lock);
+    if (!m_heldPublications.connectionMade &&
+        channel != m_signalChannel.get() && m_peerConnection)
+      m_heldPublications.holding = true;
+    m_heldPublications.connectionMade = false;
+  }
   if (m_signalChannel)
     m_signalChannel->RemoveListener(this);
   m_signalChannel = channel;
@@ -135,6 +152,9 @@ int StreamSessionBase::reconnect(ConnectionSink* sink, bool dropReceiveMedia) {
   m_dropReceiveMedia = dropReceiveMedia;
   m_iceConnectionState = webrtc::PeerConnectionInterface::kIceConnectionNew;
   RecoverAllStreams();
+  // The old connection's remote media are cleared: what the new channel
+  // announced meanwhile is handled now, against the new connection.
+  HandleHeldPublications();
 
   m_peerConnection = CreatePeerConnection();
   if (m_stats)
@@ -154,6 +174,60 @@ int StreamSessionBase::reconnect(ConnectionSink* sink, bool dropReceiveMedia) {
                SDPUtils::getLoopbackSdp(m_useDtls));
   RTLOG_THIS(LS_INFO) << "  end.";
   return 0;
+}
+
+bool StreamSessionBase::HoldForNextConnection(
+    const room_pdu::RoomResourceInfo& info) {
+  rtc::CritScope lock(&m_heldPublications.lock);
+  if (!m_heldPublications.holding)
+    return false;
+  RTLOG_THIS(LS_INFO) << "held for the next connection: owner_id="
+                      << info.owner_id()
+                      << ",resource_id=" << info.resource_id();
+  std::vector<room_pdu::RoomResourceInfo>& infos = m_heldPublications.infos;
+  // Announced again: the newer announcement stands, in the older's place.
+  for (room_pdu::RoomResourceInfo& held : infos) {
+    if (SameMedium(held, info)) {
+      held = info;
+      return true;
+    }
+  }
+  infos.push_back(info);
+  return true;
+}
+
+bool StreamSessionBase::DropHeldPublication(
+    const room_pdu::RoomResourceInfo& info) {
+  rtc::CritScope lock(&m_heldPublications.lock);
+  std::vector<room_pdu::RoomResourceInfo>& infos = m_heldPublications.infos;
+  for (auto it = infos.begin(); it != infos.end(); ++it) {
+    if (SameMedium(*it, info)) {
+      infos.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void StreamSessionBase::HandleHeldPublications() {
+  std::vector<room_pdu::RoomResourceInfo> infos;
+  {
+    rtc::CritScope lock(&m_heldPublications.lock);
+    m_heldPublications.holding = false;
+    m_heldPublications.connectionMade = true;
+    infos.swap(m_heldPublications.infos);
+  }
+  if (!infos.empty())
+    RTLOG_THIS(LS_INFO) << "publications held for this connection: "
+                        << infos.size();
+  for (const room_pdu::RoomResourceInfo& info : infos)
+    HandlePubResourceMsg(info);
+}
+
+void StreamSessionBase::ForgetHeldPublications() {
+  rtc::CritScope lock(&m_heldPublications.lock);
+  m_heldPublications.holding = false;
+  m_heldPublications.infos.clear();
 }
 
 int StreamSessionBase::closeConnect() {

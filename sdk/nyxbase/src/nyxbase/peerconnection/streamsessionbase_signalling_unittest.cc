@@ -267,6 +267,129 @@ TEST_F(SessionSignallingTest, ReconnectWithoutAConnectionFromTheFactoryFails) {
   EXPECT_EQ(Lines{"RecoverAllStreams"}, session_->steps());
 }
 
+// A re-join: the room hands the session the new channel first, the server
+// announces the room's publications on it (on the channel's thread), and
+// only then does the join reply have the connection rebuilt.
+class SessionRejoinTest : public SessionSignallingTest {
+ protected:
+  const MediaId kMic{"u2", "mic", MediaId::kAudio};
+  const MediaId kCam{"u2", "cam", MediaId::kVideo};
+  const MediaId kNewCam{"u2", "cam2", MediaId::kVideo};
+  const MediaId kGoneCam{"u2", "cam3", MediaId::kVideo};
+
+  static room_pdu::RoomResourceInfo Info(const MediaId& id) {
+    room_pdu::RoomResourceInfo info;
+    info.set_owner_id(2);
+    info.set_resource_id(id.deviceId);
+    info.mutable_stream()->set_type(id.isAudio() ? room_pdu::audio
+                                                 : room_pdu::video);
+    info.mutable_stream()->set_stream_name(id.deviceId + "_main");
+    return info;
+  }
+  static std::string Pub(const MediaId& id) {
+    room_pdu::PubRoomResourceMsg msg;
+    msg.set_id(1);
+    *msg.mutable_info() = Info(id);
+    return Frame(room_pdu::PUB_ROOM_RESOURCE_MSG, room_pdu::SerializeBody(msg));
+  }
+  static std::string Unpub(const MediaId& id) {
+    room_pdu::UnpubRoomResourceMsg msg;
+    *msg.mutable_info() = Info(id);
+    return Frame(room_pdu::UNPUB_ROOM_RESOURCE_MSG,
+                 room_pdu::SerializeBody(msg));
+  }
+  // The old connection, up, with u2's microphone and camera subscribed.
+  void OldConnection() {
+    session_->setSelfIds("me", 1);
+    session_->m_userId2NodeId->Add("u2", 2);
+    ASSERT_TRUE(session_->m_peerConnection = session_->CreatePeerConnection());
+    session_->m_iceConnectionState = 2;
+    for (const MediaId& id : {kMic, kCam}) {
+      auto r =
+          session_->m_resourceManager->CreateRemoteStreamResource(id, Info(id));
+      ASSERT_TRUE(r);
+      r->setSubed();
+      r->subVideoLevel = 3;
+    }
+  }
+  // The frames, delivered on a thread of the channel's own.
+  static void Deliver(FakeSignalChannel* channel,
+                      const std::vector<std::string>& frames) {
+    std::thread reader([&] {
+      for (const std::string& frame : frames)
+        channel->Inject(frame);
+    });
+    reader.join();
+  }
+  Lines Subscriptions() {
+    Lines out;
+    for (const std::string& step : session_->steps()) {
+      if (step.compare(0, 9, "subscribe") == 0)
+        out.push_back(step);
+    }
+    return out;
+  }
+};
+
+TEST_F(SessionRejoinTest,
+       WhatTheNewChannelAnnouncesBeforeTheReconnectionIsKeptForIt) {
+  OldConnection();
+  rtcbase::scoped_refptr<FakeSignalChannel> fresh = new FakeSignalChannel();
+  session_->setSignalChannel(fresh.get());
+  session_->ClearSteps();
+  Deliver(fresh.get(), {Pub(kMic), Pub(kCam), Pub(kNewCam), Pub(kGoneCam),
+                        Unpub(kGoneCam), Pub(kMic)});
+  rtcbase::testing::SdkThreadBarrier();
+  // Nothing met the old connection's subscriptions, nothing was announced.
+  EXPECT_TRUE(Subscriptions().empty());
+  EXPECT_TRUE(video_.calls().empty());
+  EXPECT_TRUE(session_->m_resourceManager->isSubedStream(kMic));
+  EXPECT_FALSE(session_->m_resourceManager->GetStreamResource(kNewCam));
+
+  testing::RecordingConnectionSink sink;
+  session_->ClearSteps();
+  EXPECT_NE(1001, session_->reconnect(&sink, false));
+  rtcbase::testing::SdkThreadBarrier();
+  // After the old media were cleared, the new connection's publications:
+  // what was subscribed is subscribed again (the microphone by the room's
+  // audio rule), the new camera is announced, the withdrawn one is not,
+  // and the microphone announced twice counts once.
+  const Lines steps = session_->steps();
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ("RecoverAllStreams", steps.front());
+  EXPECT_EQ((Lines{"subscribeMedia u2 mic 1",
+                   "subscribeMedia u2 cam 2 stream=0 level=3"}),
+            Subscriptions());
+  EXPECT_EQ(Lines{"onPublishVideoNotify u2 cam2"}, video_.calls());
+  EXPECT_FALSE(session_->m_resourceManager->GetStreamResource(kGoneCam));
+  // The stale subscriptions are gone: the new ones are not refused as
+  // repeated.
+  for (const MediaId& id : {kMic, kCam}) {
+    EXPECT_TRUE(session_->m_resourceManager->isPubedStream(id));
+    EXPECT_TRUE(session_->m_resourceManager->isRemoteStream(id));
+    EXPECT_FALSE(session_->m_resourceManager->isSubedStream(id));
+  }
+
+  // Later announcements are handled as they come.
+  session_->ClearSteps();
+  video_.Clear();
+  fresh->Inject(Pub(kGoneCam));
+  EXPECT_EQ(Lines{"onPublishVideoNotify u2 cam3"}, video_.calls());
+  session_->setSignalChannel(channel_.get());
+  session_->m_taskManager->stop();
+}
+
+TEST_F(SessionRejoinTest,
+       WithoutAConnectionANewChannelsAnnouncementsAreHandledAtOnce) {
+  session_->setSelfIds("me", 1);
+  session_->m_userId2NodeId->Add("u2", 2);
+  rtcbase::scoped_refptr<FakeSignalChannel> fresh = new FakeSignalChannel();
+  session_->setSignalChannel(fresh.get());
+  fresh->Inject(Pub(kNewCam));
+  EXPECT_EQ(Lines{"onPublishVideoNotify u2 cam2"}, video_.calls());
+  session_->setSignalChannel(channel_.get());
+}
+
 // The taps go whether or not their stops took them out; the connection is
 // closed and the first published stream taken off it.
 TEST_F(SessionSignallingTest, CloseConnectStopsTapsAndClosesTheConnection) {
