@@ -625,6 +625,12 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
       SendData(room_pdu::ADD_SPEAKER_MSG,
                m_audio->BuildAddSpeakerMsg(microphone));
   }
+  // A desktop shared before a re-join is shared still: the others hear of
+  // it again (only the own ones; the list holds the others' too).
+  if (main && m_screen) {
+    RTLOG_F(LS_INFO) << "Update Screen to server";
+    m_screen->AnnounceOwnDesktops();
+  }
 }
 
 void RoomImp::joinComplete(int result) {

@@ -221,6 +221,27 @@ TEST_F(ScreenPublishTest, OnlyOwnPublishedDesktopsAreAnnouncedAgain) {
   EXPECT_EQ(desktop.name, message.desktop().name());
 }
 
+// A re-join's reply announces the shared desktop again on the new main
+// channel; a first join with nothing shared announces none.
+TEST_F(ScreenPublishTest, ARejoinAnnouncesTheSharedDesktopAgain) {
+  Joined();
+  EXPECT_EQ(0u, Announcements());
+  const ScreenWindow desktop = Local("Desktop");
+  ASSERT_EQ(0, screen()->publishScreen(desktop));
+  PublicationResult(0, desktop);
+  events_.Await(3);
+  Send(room_pdu::REJOIN_ROOM_MSG, "x", 0);
+  OpenMainChannel();
+  Reply(ReplyBody(0, room_pdu::p2pfree, 11));
+  SyncWorker();
+  ASSERT_EQ(RoomImp::cs_joinComplete, room_->clientState());
+  const std::vector<room_pdu::Packet> sent = Sent(room_pdu::ADD_DESKTOP_MSG);
+  ASSERT_EQ(1u, sent.size());
+  room_pdu::AddDesktopMsg message;
+  ASSERT_TRUE(message.ParseFromString(sent.back().body()));
+  EXPECT_EQ(desktop.id, message.desktop().id());
+}
+
 TEST_F(ScreenPublishTest, AWindowShareLeavesTheRemoteControlAlone) {
   Joined();
   const ScreenWindow window = Local("Shared");
