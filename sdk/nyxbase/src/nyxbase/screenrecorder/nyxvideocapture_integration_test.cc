@@ -6,6 +6,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <stdlib.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,10 +43,22 @@ class CentreColour : public vexo::nyx::INYXVideoCapture::IListener {
     y_ = y[height / 4 * yPitch + width / 4];
     u_ = u[height / 8 * uPitch + width / 8];
     v_ = v[height / 8 * vPitch + width / 8];
-    if (++count_ >= 5)
-      enough_.Set();
+    arrived_.Set();
   }
-  bool Wait() { return enough_.Wait(10000); }
+  // Waits, within a bound, for a picture whose luma is |y|. A window
+  // redirected for copying shows only what is drawn after that, so
+  // |repaint| draws again meanwhile, as a program does on exposure.
+  template <class Repaint>
+  bool WaitForLuma(int y, Repaint repaint) {
+    for (int i = 0; i < 100; ++i) {
+      arrived_.Wait(100);
+      repaint();
+      std::lock_guard<std::mutex> hold(lock_);
+      if (width_ && abs(y_ - y) <= 4)
+        return true;
+    }
+    return false;
+  }
   void Get(int* w, int* h, int* y, int* u, int* v) {
     std::lock_guard<std::mutex> hold(lock_);
     *w = width_;
@@ -56,8 +70,8 @@ class CentreColour : public vexo::nyx::INYXVideoCapture::IListener {
 
  private:
   std::mutex lock_;
-  int width_ = 0, height_ = 0, y_ = 0, u_ = 0, v_ = 0, count_ = 0;
-  rtc::Event enough_{false, false};
+  int width_ = 0, height_ = 0, y_ = 0, u_ = 0, v_ = 0;
+  rtc::Event arrived_{false, false};
 };
 
 class VideoCaptureXvfbTest : public ::testing::Test {
@@ -149,7 +163,10 @@ TEST_F(VideoCaptureXvfbTest, CapturesTheRootAndAWindowByTheListedIds) {
     capture->setVideoSize(640, 360);
     capture->setDevice(*c.source);
     ASSERT_EQ(0, capture->start());
-    EXPECT_TRUE(colour.Wait());
+    EXPECT_TRUE(colour.WaitForLuma(c.red ? 81 : 41, [&] {
+      XClearWindow(display_, win);
+      XSync(display_, False);
+    }));
     EXPECT_EQ(0, capture->stop());
     vexo::nyx::INYXVideoCapture::destroy(capture);
     int w, h, y, u, v;
