@@ -384,5 +384,67 @@ TEST(VideoDecoderThreadTest, DecodesOnItsThreadAndSwitchesCodec) {
   EXPECT_EQ(3, decoder.records[2]->codec);
 }
 
+// The built-in H.264 codecs end to end: what the encoder hands out is an
+// Annex-B stream that the decoder turns back into pictures of that size.
+TEST(VideoCodecRoundTrip, EncodedAccessUnitsDecodeToTheirSize) {
+  struct Unit {
+    std::vector<uint8_t> bytes;
+    bool key;
+    int32_t width, height;
+  };
+  class Collect : public vexo::nyx::INYXVideoEncoder::IListener {
+   public:
+    void onEncodedFrame(vexo::nyx::VideoCodec codec, int64_t, int32_t width,
+                        int32_t height, bool keyFrame, const uint8_t* data,
+                        int32_t length) override {
+      std::lock_guard<std::mutex> hold(lock);
+      EXPECT_EQ(vexo::nyx::codec_h264, codec);
+      units.push_back({std::vector<uint8_t>(data, data + length), keyFrame,
+                       width, height});
+      arrived.Set();
+    }
+    std::mutex lock;
+    std::vector<Unit> units;
+    rtc::Event arrived{false, false};
+  } collect;
+
+  vexo::nyx::INYXVideoEncoder* encoder = vexo::nyx::INYXVideoEncoder::create();
+  encoder->setListener(&collect);
+  ASSERT_EQ(0, encoder->start());
+  const int kFrames = 4;
+  for (int i = 0; i < kFrames; ++i) {
+    encoder->inputFrame(Frame(320, 180, i * 66666666LL).get());
+    ASSERT_TRUE(collect.arrived.Wait(kWaitMs));
+  }
+  encoder->stop();
+  vexo::nyx::INYXVideoEncoder::destroy(encoder);
+  ASSERT_EQ(static_cast<size_t>(kFrames), collect.units.size());
+  EXPECT_TRUE(collect.units[0].key);
+  EXPECT_FALSE(collect.units[1].key);
+  for (const Unit& u : collect.units) {
+    ASSERT_GE(u.bytes.size(), 4u);
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 1}),
+              std::vector<uint8_t>(u.bytes.begin(), u.bytes.begin() + 4));
+    EXPECT_EQ(320, u.width);
+    EXPECT_EQ(180, u.height);
+  }
+
+  DecodedSink sink;
+  sink.wanted = kFrames;
+  vexo::nyx::INYXVideoDecoder* decoder = vexo::nyx::INYXVideoDecoder::create();
+  decoder->setListener(&sink);
+  ASSERT_EQ(0, decoder->start());
+  for (size_t i = 0; i < collect.units.size(); ++i) {
+    const Unit& u = collect.units[i];
+    decoder->inputFrame(u.bytes.data(), static_cast<int32_t>(u.bytes.size()),
+                        u.key, static_cast<uint32_t>(i * 6000), u.width,
+                        u.height);
+  }
+  EXPECT_TRUE(sink.done.Wait(kWaitMs));
+  decoder->stop();
+  vexo::nyx::INYXVideoDecoder::destroy(decoder);
+  EXPECT_EQ(std::vector<int>(kFrames, 320), sink.widths);
+}
+
 }  // namespace
 }  // namespace rtcimp

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "src/nyxbase/rtlogmessage.h"
-#include "src/nyxbase/screenrecorder/nyxvideoencoderimp.h"
+#include "src/nyxbase/screenrecorder/codecthread.h"
 #include "src/nyxbase/videorender/videoframeimp.h"
 #include "talk/media/webrtc/webrtcvideoframe.h"
 #include "webrtc/modules/video_coding/codecs/h264/h264.h"
@@ -18,7 +18,6 @@ namespace {
 
 const int32_t kOk = 0;
 const int32_t kWrongStatus = 1015;
-const int32_t kRawI420 = 4;
 
 }  // namespace
 
@@ -88,11 +87,7 @@ size_t NYXVideoDecoderImp::DecodedFrames::size() const {
 NYXVideoDecoderImp::NYXVideoDecoderImp() = default;
 
 NYXVideoDecoderImp::~NYXVideoDecoderImp() {
-  running.store(false);
-  if (thread) {
-    thread->Stop();
-    thread.reset();
-  }
+  StopCodecThread(&running, &thread);
   rtc::CritScope cs(&codecLock);
   releaseDecoder();
 }
@@ -128,25 +123,18 @@ int32_t NYXVideoDecoderImp::inputFrame(const uint8_t* data,
 int32_t NYXVideoDecoderImp::start() {
   {
     rtc::CritScope cs(&codecLock);
-    if (codec == kRawI420)
+    if (codec == kCodecRawI420)
       return kWrongStatus;
     if (running.load())
       return kOk;
     resetVideoCodec();
   }
-  running.store(true);
-  thread.reset(new rtc::Thread());
-  thread->SetName("VideoDecoderThread", this);
-  thread->Start(this);
+  StartCodecThread("VideoDecoderThread", this, &running, &thread);
   return kOk;
 }
 
 int32_t NYXVideoDecoderImp::stop() {
-  running.store(false);
-  if (thread) {
-    thread->Stop();
-    thread.reset();
-  }
+  StopCodecThread(&running, &thread);
   rtc::CritScope cs(&codecLock);
   releaseDecoder();
   return kOk;

@@ -20,28 +20,10 @@ const int32_t kLogicFailed = 1001;
 const int32_t kNotImplemented = 1004;
 const int32_t kCodecRefused = 1006;
 const int32_t kWrongStatus = 1015;
-const int32_t kRawI420 = 4;
 const uint32_t kKeyFrameIntervalMs = 3000;
 const size_t kMaxPayloadSize = 1440;
 
 }  // namespace
-
-webrtc::VideoCodecType MediaCodecType(int32_t codec) {
-  switch (codec) {
-    case 0:
-      return webrtc::kVideoCodecVP8;
-    case 1:
-      return webrtc::kVideoCodecH264;
-    case 2:
-      return webrtc::kVideoCodecVP9;
-    case 3:
-      return webrtc::kVideoCodecH265;
-    case 4:
-      return webrtc::kVideoCodecI420;
-    default:
-      return webrtc::kVideoCodecUnknown;
-  }
-}
 
 void NYXVideoEncoderImp::EncodedFrames::push(const cricket::VideoFrame* frame) {
   std::unique_ptr<cricket::VideoFrame> copy(frame->Copy());
@@ -86,11 +68,7 @@ NYXVideoEncoderImp::NYXVideoEncoderImp() {
 }
 
 NYXVideoEncoderImp::~NYXVideoEncoderImp() {
-  running.store(false);
-  if (thread) {
-    thread->Stop();
-    thread.reset();
-  }
+  StopCodecThread(&running, &thread);
   rtc::CritScope cs(&codecLock);
   releaseEncoder();
 }
@@ -153,26 +131,19 @@ int32_t NYXVideoEncoderImp::pause(bool flag) {
 int32_t NYXVideoEncoderImp::start() {
   {
     rtc::CritScope cs(&codecLock);
-    if (codec == kRawI420)
+    if (codec == kCodecRawI420)
       return kWrongStatus;
     if (running.load())
       return kOk;
     resetVideoCodec();
   }
-  running.store(true);
-  thread.reset(new rtc::Thread());
-  thread->SetName("EncoderThread", this);
-  thread->Start(this);
+  StartCodecThread("EncoderThread", this, &running, &thread);
   return kOk;
 }
 
 int32_t NYXVideoEncoderImp::stop() {
-  running.store(false);
   paused.store(false);
-  if (thread) {
-    thread->Stop();
-    thread.reset();
-  }
+  StopCodecThread(&running, &thread);
   rtc::CritScope cs(&codecLock);
   releaseEncoder();
   return kOk;

@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 
+#include "src/nyxbase/screenrecorder/codecthread.h"
 #include "src/nyxbase/screenrecorder/nyxvideoencoder.h"
 #include "talk/media/base/videoframe.h"
 #include "webrtc/base/criticalsection.h"
@@ -19,10 +20,6 @@
 #include "webrtc/modules/video_coding/codecs/interface/video_codec_interface.h"
 
 namespace rtcimp {
-
-// The media stack's codec type of a codec value; 8 (unknown) outside the
-// known values.
-webrtc::VideoCodecType MediaCodecType(int32_t codec);
 
 class NYXBASE_API NYXVideoEncoderImp : public vexo::nyx::INYXVideoEncoder,
                                        public webrtc::EncodedImageCallback,
