@@ -30,7 +30,7 @@ cricket::DeviceManagerInterface* GetScreenManager();
 // process one); the caller keeps ownership.
 void SetScreenManagerForTesting(cricket::DeviceManagerInterface* manager);
 
-class NYXBASE_API INYXVideoCaptureImp : public vexo::nyx::INYXVideoCapture,
+class INYXVideoCaptureImp : public vexo::nyx::INYXVideoCapture,
                                         public sigslot::has_slots<> {
  public:
   INYXVideoCaptureImp();

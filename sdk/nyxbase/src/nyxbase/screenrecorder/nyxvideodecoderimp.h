@@ -17,7 +17,7 @@
 
 namespace rtcimp {
 
-class NYXBASE_API NYXVideoDecoderImp : public vexo::nyx::INYXVideoDecoder,
+class NYXVideoDecoderImp : public vexo::nyx::INYXVideoDecoder,
                                        public webrtc::DecodedImageCallback,
                                        public rtc::Runnable {
  public:

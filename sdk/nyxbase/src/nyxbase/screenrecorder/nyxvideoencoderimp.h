@@ -21,7 +21,7 @@
 
 namespace rtcimp {
 
-class NYXBASE_API NYXVideoEncoderImp : public vexo::nyx::INYXVideoEncoder,
+class NYXVideoEncoderImp : public vexo::nyx::INYXVideoEncoder,
                                        public webrtc::EncodedImageCallback,
                                        public rtc::Runnable {
  public:
