@@ -18,8 +18,8 @@ using testing::FakeRecorderParts;
 using Calls = std::vector<std::string>;
 
 // The application's listeners, writing into the parts' log.
-class AppListener : public vexo::nyx::INYXScreenRecorder::IListener,
-                    public vexo::nyx::INYXAudioCapture::IListener {
+class AppListener final : public vexo::nyx::INYXScreenRecorder::IListener,
+                          public vexo::nyx::INYXAudioCapture::IListener {
  public:
   explicit AppListener(CallLog* log) : log_(log) {}
   void onEncodedFrame(vexo::nyx::VideoCodec, int64_t, int32_t, int32_t, bool,
