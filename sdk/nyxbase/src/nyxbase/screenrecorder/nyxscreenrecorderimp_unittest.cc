@@ -360,12 +360,24 @@ TEST(ScreenRecorderFactoryTest, MakesARecorderOverItsPartsAndListsTheirSources) 
   vexo::nyx::INYXScreenRecorder::destroy(recorder);
   vexo::nyx::INYXScreenRecorder::destroy(nullptr);
 
+  // The same lists as the capture's, appended to what the vector held.
+  std::vector<vexo::nyx::ScreenWindow> expectedWindows(1);
+  const int32_t windowsResult =
+      vexo::nyx::INYXVideoCapture::getScreenWnds(expectedWindows);
   std::vector<vexo::nyx::ScreenWindow> windows(1);
-  EXPECT_EQ(0, vexo::nyx::INYXScreenRecorder::getScreenWindows(windows));
-  EXPECT_EQ(2u, windows.size()) << "appended, not cleared";
+  EXPECT_EQ(windowsResult,
+            vexo::nyx::INYXScreenRecorder::getScreenWindows(windows));
+  ASSERT_EQ(expectedWindows.size(), windows.size());
+  for (size_t i = 0; i < windows.size(); ++i)
+    EXPECT_EQ(expectedWindows[i].id, windows[i].id);
+  std::vector<vexo::nyx::Camera> expectedCameras;
+  const int32_t camerasResult =
+      vexo::nyx::INYXVideoCapture::getCameras(expectedCameras);
   std::vector<vexo::nyx::Camera> cameras;
-  EXPECT_EQ(0, vexo::nyx::INYXScreenRecorder::getCameras(cameras));
-  EXPECT_EQ(1u, cameras.size());
+  EXPECT_EQ(camerasResult, vexo::nyx::INYXScreenRecorder::getCameras(cameras));
+  ASSERT_EQ(expectedCameras.size(), cameras.size());
+  for (size_t i = 0; i < cameras.size(); ++i)
+    EXPECT_EQ(expectedCameras[i].id, cameras[i].id);
 }
 
 }  // namespace
