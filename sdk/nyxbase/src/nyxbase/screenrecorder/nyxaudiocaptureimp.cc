@@ -63,7 +63,7 @@ int32_t NYXAudioCaptureImp::start(uint32_t sampleRate,
     return 0;
   if (!thread_) {
     thread_.reset(new rtc::Thread());
-    thread_->SetName("NYXAudioCaptureThread", this);
+    thread_->SetName("NYXAudioCaptureThread", nullptr);
     thread_->Start();
   }
   return OnThread([=] { return StartOnThread(sampleRate, channels, bitsPerSample); });

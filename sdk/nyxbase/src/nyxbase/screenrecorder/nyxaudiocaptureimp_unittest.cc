@@ -98,6 +98,7 @@ TEST_F(AudioCaptureTest, StartsOnTheDefaultDevicesAndReturnsEarlyOnceStarted) {
   ASSERT_EQ(0, capture_.start(16000, 1, 16));
   EXPECT_TRUE(capture_.isStarted());
   EXPECT_EQ(StartSteps(), device_.Steps());
+  EXPECT_EQ("NYXAudioCaptureThread", device_.InitThread());
   EXPECT_EQ(1, device_.RefCount());
 
   EXPECT_EQ(0, capture_.start(48000, 2, 16));
@@ -278,6 +279,17 @@ TEST_F(AudioCaptureTest, MuteSilencesOurBlocksOnlyAndStopEndsIt) {
   ASSERT_EQ(0, capture_.start(16000, 1, 16));
   device_.Deliver(block.data(), 160, 1, 16000);
   EXPECT_EQ(900, listener_.Blocks()[2].samples[0]);
+}
+
+TEST_F(AudioCaptureTest, MuteSilencesConvertedBlocksToo) {
+  ASSERT_EQ(0, capture_.start(16000, 1, 16));
+  ASSERT_EQ(0, capture_.muteMicrophone(true));
+  Deliver(48000, 2, 700, 900, 5);
+  ASSERT_EQ(5u, listener_.Blocks().size());
+  const std::vector<int16_t> last = listener_.Blocks().back().samples;
+  ASSERT_EQ(160u, last.size());
+  for (int16_t s : last)
+    ASSERT_EQ(0, s);
 }
 
 TEST_F(AudioCaptureTest, MuteWithTheSpeakersMixedLeavesTheMicrophoneOutOfTheMix) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "webrtc/base/thread.h"
 #include "webrtc/voice/testing/scripted_device_module.h"
 
 namespace rtcimp {
@@ -30,7 +31,20 @@ class FakeCaptureDevice : public webrtc::testing::ScriptedDeviceModule {
     return steps_;
   }
 
-  int32_t Init() override { return Step("Init"); }
+  // The runtime-base thread that initialised the device last.
+  std::string InitThread() const {
+    std::lock_guard<std::mutex> lock(stepsMutex_);
+    return initThread_;
+  }
+
+  int32_t Init() override {
+    {
+      std::lock_guard<std::mutex> lock(stepsMutex_);
+      rtc::Thread* current = rtc::Thread::Current();
+      initThread_ = current ? current->name() : std::string();
+    }
+    return Step("Init");
+  }
   int32_t Terminate() override { return Step("Terminate"); }
   bool MicrophoneIsInitialized() const override { return microphoneInitialized; }
   int32_t SetRecordingDevice(WindowsDeviceType device) override {
@@ -86,6 +100,7 @@ class FakeCaptureDevice : public webrtc::testing::ScriptedDeviceModule {
 
   mutable std::mutex stepsMutex_;
   std::vector<std::string> steps_;
+  std::string initThread_;
   std::atomic<webrtc::AudioTransport*> transport_{nullptr};
 };
 
