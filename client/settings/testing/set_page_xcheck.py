@@ -233,6 +233,14 @@ def main():
 
     program.send("quit")
     xs.check_ends_cleanly(program.proc, timeout=30)
+    # Under ThreadSanitizer the program's reports go to its error output.
+    with open(os.path.join(runtime, "program.log"), errors="replace") as log:
+        text = log.read()
+    races = text.count("WARNING: ThreadSanitizer")
+    check(races == 0, "ThreadSanitizer reports nothing (%d reports)" % races)
+    if races:
+        at = text.index("WARNING: ThreadSanitizer")
+        print(text[at:at + 20000])
 
 
 try:
