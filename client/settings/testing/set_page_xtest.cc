@@ -25,13 +25,15 @@
 //   hear SAMPLES TONE1K TONEMIC the speaker file's sound since the mark:
 //                               its samples (one channel) and the power of
 //                               1 kHz and of the microphone's tone, each
-//                               against a frequency nobody plays
+//                               against a frequency nobody plays (the
+//                               median of 20 ms blocks)
 // Commands on standard input: "journal", "volume", "mark", "hear",
 // "close", "quit".
 
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,15 +152,24 @@ QRect handleRect(QSlider* slider) {
   return QRect(slider->mapToGlobal(local.topLeft()), local.size());
 }
 
-// Power ratio of |hz| in |mono| against kQuietHz.
+// The median, over the 20 ms blocks of |mono|, of the power of |hz|
+// against that of kQuietHz: a block at a time, a gap or a glitch of the
+// playout (a loaded machine) spoils only its own blocks.
 double ratio(const std::vector<int16_t>& mono, double hz) {
-  if (mono.empty())
+  constexpr size_t kBlock = nyx_os::VirtualAvDevices::kSpeakerRate / 50;
+  std::vector<double> ratios;
+  for (size_t at = 0; at + kBlock <= mono.size(); at += kBlock) {
+    const int16_t* block = mono.data() + at;
+    const double tone = webrtc::test::GoertzelPower(
+        block, kBlock, nyx_os::VirtualAvDevices::kSpeakerRate, hz);
+    const double quiet = webrtc::test::GoertzelPower(
+        block, kBlock, nyx_os::VirtualAvDevices::kSpeakerRate, kQuietHz);
+    ratios.push_back(tone / (quiet + 1));
+  }
+  if (ratios.empty())
     return 0;
-  const double tone = webrtc::test::GoertzelPower(mono.data(), mono.size(),
-                                                  nyx_os::VirtualAvDevices::kSpeakerRate, hz);
-  const double quiet = webrtc::test::GoertzelPower(
-      mono.data(), mono.size(), nyx_os::VirtualAvDevices::kSpeakerRate, kQuietHz);
-  return tone / (quiet + 1);
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  return ratios[ratios.size() / 2];
 }
 
 }  // namespace
