@@ -53,6 +53,10 @@ CSetPage::CSetPage(vexo::nyx::IMAudio* audio,
   ui_->setupUi(this);
   setWindowTitle(QString::fromUtf8("设置"));
   initForm();
+  // The title bar and the body's minimum are taller than the window's own
+  // 420: the window grows to hold them, or the bottom of the camera
+  // preview would lie outside it.
+  resize(size().expandedTo(layout()->minimumSize()));
 
   const struct {
     const char* name;

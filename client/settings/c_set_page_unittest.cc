@@ -303,6 +303,23 @@ TEST(CSetPageTest, TheTestButtonsStartThenStop) {
   EXPECT_FALSE(r.audio.device.playingVoice);
 }
 
+TEST(CSetPageTest, TheWholeFormAndPreviewAreaLieInsideThePage) {
+  Room r;
+  auto page = r.makePage();
+  child<QPushButton>(page.get(), "btn_video")->click();
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  const QRect inside = page->rect();
+  for (const char* name : {"widget_setting_title", "widget_body", "comboBox_camera", "widget_show"}) {
+    auto* w = child<QWidget>(page.get(), name);
+    const QRect area(w->mapTo(page.get(), QPoint(0, 0)), w->size());
+    EXPECT_TRUE(inside.contains(area)) << name << " at " << area.y() << "+" << area.height()
+                                       << " in a page " << inside.height() << " high";
+  }
+  EXPECT_GE(page->width(), 600);
+  EXPECT_GE(page->height(), 420);
+}
+
 TEST(CSetPageTest, TheTabsSwitchPagesAndThePreview) {
   Room r;
   auto page = r.makePage();
