@@ -18,8 +18,6 @@ namespace rtcimp {
 namespace {
 
 constexpr int kFailed = 1001;
-constexpr int kBadArgument = 1008;
-constexpr int kNotFound = 1011;
 constexpr int kAlreadyInitialized = 1003;
 constexpr int kWrongState = 1015;
 constexpr int kNoTrack = 1020;
@@ -526,38 +524,10 @@ int P2PStreamSession::setVideoBitrate(const MediaId& id,
                                       bool flag) {
   RTLOG_THIS(LS_INFO) << toString(id) << ", minBitrate=" << minBps
                       << ", maxBitrate=" << maxBps << ", flag=" << flag;
-  if (maxBps <= 0) {
-    RTLOG_THIS(LS_ERROR) << (maxBps == 0 ? "maxBitrate is zero"
-                                         : "maxBitrate is negative");
-    return kBadArgument;
-  }
-  if (minBps >= maxBps) {
-    minBps = maxBps - 8000;
-    if (minBps < 1)
-      minBps = maxBps / 2;
-    RTLOG_THIS(LS_INFO) << "minBitramte cann't equal or bigger than "
-                           "maxBitrate, new minBitrate="
-                        << minBps;
-  }
-  rtcbase::scoped_refptr<StreamResource> resource =
-      m_resourceManager ? m_resourceManager->GetStreamResource(id) : nullptr;
-  if (!resource)
-    return kWrongState;
-  if (!resource->needEncode()) {
-    RTLOG_THIS(LS_ERROR)
-        << "device is input encoded stream , can't modify the bitrate "
-        << toString(id);
-    return kWrongState;
-  }
-  std::string trackId = TrackId(resource->mainTrack);
-  if (trackId.empty())
-    trackId = TrackId(resource->assist1Track);
-  if (trackId.empty())
-    trackId = TrackId(resource->assist2Track);
-  if (trackId.empty()) {
-    RTLOG_THIS(LS_ERROR) << "Not found a video stream by id" << toString(id);
-    return kNotFound;
-  }
+  std::string trackId;
+  const int rv = PrepareVideoBitrate(id, minBps, maxBps, &trackId);
+  if (rv != 0)
+    return rv;
   // The session's own peer connection sends nothing: the range goes to the
   // connections towards the peers.
   m_videoBitrates[id.deviceId] = std::make_pair(minBps, maxBps);
@@ -566,7 +536,8 @@ int P2PStreamSession::setVideoBitrate(const MediaId& id,
   {
     rtc::CritScope hold = m_p2pConnections.lock();
     for (auto& entry : m_p2pConnections)
-      applied += entry.second->ApplyVideoBitrate(trackId, minBps, maxBps, flag);
+      applied +=
+          entry.second->ApplyVideoBitrate(trackId, minBps, maxBps, flag);
   }
   RTLOG_THIS(LS_INFO) << toString(id) << " limited on " << applied
                       << " connection(s)";
