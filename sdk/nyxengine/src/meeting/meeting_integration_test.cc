@@ -480,6 +480,8 @@ TEST_F(MeetingTest, TwoPeersSeeEachOthersPatternAndLeavingIsHeard) {
     ASSERT_EQ(3, sscanf(line.c_str(), "frames %d %d %d", &rendered, &kept,
                         &ofPattern))
         << line;
+    // Printed for runs on a loaded machine, where the count varies most.
+    printf("peer %s: %s\n", child == &a_ ? "a" : "b", line.c_str());
     // At least 100 in 5 s; a sanitizer's encoder is allowed its slowdown.
     EXPECT_GE(kept * rtc::testing::kSanitizerSlowdown, 100) << line;
     EXPECT_EQ(kept, ofPattern) << line;
