@@ -196,12 +196,13 @@ rtcbase::scoped_refptr<P2PPeerConnection> P2PStreamSession::FindP2PConnection(
 
 rtcbase::scoped_refptr<P2PPeerConnection>
 P2PStreamSession::CreateP2PConnection(const std::string& userId) {
-  // Looked up and stored in one hold of the table.
-  rtc::CritScope hold = m_p2pConnections.lock();
   if (rtcbase::scoped_refptr<P2PPeerConnection> found =
           FindP2PConnection(userId))
     return found;
   RTLOG_THIS(LS_INFO) << "userId=" << userId;
+  // Made without the table's lock: joining the signal channel takes the
+  // channel's listener lock, which the channel holds while it hands us the
+  // packets that look the table up.
   rtcbase::scoped_refptr<P2PPeerConnection> connection =
       P2PPeerConnection::Create(m_resourceManager, m_renderManager, nullptr);
   connection->setParams(m_selfUserId, m_selfNodeId, m_roomToken, false, true,
@@ -218,8 +219,20 @@ P2PStreamSession::CreateP2PConnection(const std::string& userId) {
   // A connection whose peer connection could not be made is kept all the
   // same, as the room knows its user.
   connection->initlize(m_connectionSink, m_dropReceiveMedia);
-  m_p2pConnections[userId] = connection;
-  return connection;
+  rtcbase::scoped_refptr<P2PPeerConnection> first;
+  {
+    rtc::CritScope hold = m_p2pConnections.lock();
+    first = FindP2PConnection(userId);
+    if (!first)
+      m_p2pConnections[userId] = connection;
+  }
+  if (!first)
+    return connection;
+  // Another one came first: it stays, ours goes.
+  connection->ReleaseRenderManager();
+  connection->closeConnect();
+  connection->uninitlize();
+  return first;
 }
 
 void P2PStreamSession::RemoveP2PConnection(const std::string& userId) {
