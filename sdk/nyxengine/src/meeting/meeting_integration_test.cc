@@ -55,12 +55,12 @@
 #include "nyx/nyx_video_frame.h"
 #include "nyx/nyx_video_render.h"
 #include "nyx_os/testing/outside_tool.h"
+#include "src/meeting/testing/meeting_media_checks.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/room/testing/room_test_server.h"
 #include "src/room/testing/two_process_room.h"
-#include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
 
 namespace rtcimp {
 namespace {
@@ -70,78 +70,11 @@ using testing::ChildLimitMs;
 const char kRoom[] = "r-meeting";
 const char kRoomToken[] = "room-token-91c4e2";
 const char kIcePassword[] = "ice-pwd-6b0f3a";
-constexpr int kRate = 48000;
-// A frequency neither side sends.
-constexpr double kQuietHz = 1700;
 // The frames kept for the barcode check: those of 5 s of a 30 fps camera,
 // after the first second, while the encoder still finds its rate.
 constexpr int kSkippedFrames = 30;
 constexpr size_t kKeptFrames = 150;
 constexpr int kKeptMs = 5000;
-
-// The Y planes of the frames rendered within kKeptMs of the first after
-// the first kSkippedFrames, kKeptFrames of them at most.
-class FrameKeeper : public vexo::nyx::IVideoRender {
- public:
-  ~FrameKeeper() override { NotifyDestroy(); }
-  void SetSize(int, int) override {}
-  void RenderFrame(const vexo::nyx::IVideoFrame* frame) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!frame || ++rendered_ <= kSkippedFrames ||
-        frames_.size() >= kKeptFrames)
-      return;
-    const auto now = std::chrono::steady_clock::now();
-    if (frames_.empty())
-      firstKept_ = now;
-    else if (now - firstKept_ > std::chrono::milliseconds(kKeptMs))
-      return;
-    const unsigned width = frame->GetWidth();
-    const unsigned height = frame->GetHeight();
-    const uint8_t* y = frame->GetYPlane();
-    const int pitch = frame->GetYPitch();
-    if (!y || width == 0 || height == 0)
-      return;
-    Plane plane;
-    plane.width = width;
-    plane.height = height;
-    for (unsigned row = 0; row < height; ++row)
-      plane.bytes.append(reinterpret_cast<const char*>(y + row * pitch),
-                         width);
-    frames_.push_back(plane);
-  }
-  int rendered() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return rendered_;
-  }
-  size_t kept() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return frames_.size();
-  }
-  // Writes the kept frames as PGM files into |folder|; their paths.
-  std::vector<std::string> Write(const std::string& folder) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<std::string> paths;
-    for (size_t i = 0; i < frames_.size(); ++i) {
-      const std::string path = folder + "/f" + std::to_string(i) + ".pgm";
-      std::ofstream out(path, std::ios::binary);
-      out << "P5\n" << frames_[i].width << " " << frames_[i].height
-          << "\n255\n" << frames_[i].bytes;
-      paths.push_back(path);
-    }
-    return paths;
-  }
-
- private:
-  struct Plane {
-    unsigned width = 0;
-    unsigned height = 0;
-    std::string bytes;
-  };
-  std::mutex mutex_;
-  int rendered_ = 0;
-  std::chrono::steady_clock::time_point firstKept_;
-  std::vector<Plane> frames_;
-};
 
 class Events : public vexo::nyx::IRoom::IListener,
                public vexo::nyx::IMUserManager::IListener,
@@ -213,58 +146,6 @@ class Events : public vexo::nyx::IRoom::IListener,
   std::string remoteCamera_;
 };
 
-// The last three seconds the virtual speaker wrote to its file, first
-// channel (long enough that a sanitizer's late playout does not decide).
-std::vector<int16_t> SpeakerSamples(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)),
-                          std::istreambuf_iterator<char>());
-  std::vector<int16_t> mono;
-  const size_t header = 44;
-  const size_t span = static_cast<size_t>(kRate) * 4 * 3;
-  if (bytes.size() < header + span)
-    return mono;
-  for (size_t at = bytes.size() - span; at + 4 <= bytes.size(); at += 4) {
-    int16_t sample;
-    memcpy(&sample, bytes.data() + at, 2);
-    mono.push_back(sample);
-  }
-  return mono;
-}
-
-double Ratio(const std::vector<int16_t>& samples, double hz) {
-  if (samples.empty())
-    return 0;
-  const double tone =
-      webrtc::test::GoertzelPower(samples.data(), samples.size(), kRate, hz);
-  const double quiet = webrtc::test::GoertzelPower(
-      samples.data(), samples.size(), kRate, kQuietHz);
-  return tone / (quiet + 1);
-}
-
-// How many of |paths| zbarimg reads as an EAN-8 of |pattern|.
-int FramesOfPattern(const std::vector<std::string>& paths, int pattern) {
-  if (paths.empty())
-    return 0;
-  std::string command = "zbarimg --raw -q";
-  for (const std::string& path : paths)
-    command += " " + path;
-  command += " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return 0;
-  char prefix[3];
-  snprintf(prefix, sizeof(prefix), "%02d", pattern);
-  int found = 0;
-  char line[64];
-  while (fgets(line, sizeof(line), pipe)) {
-    if (strlen(line) >= 8 && strncmp(line, prefix, 2) == 0)
-      ++found;
-  }
-  pclose(pipe);
-  return found;
-}
-
 int Peer(testing::ChildSide& side) {
   rtcbase::testing::SdkLogCapture log(rtcbase::LS_VERBOSE);
   const std::string userId = side.Get("NYX_MEETING_USER");
@@ -300,7 +181,7 @@ int Peer(testing::ChildSide& side) {
     return 1;
   }
   side.Say("joined 0");
-  FrameKeeper render;
+  testing::FrameKeeper render(kSkippedFrames, kKeptFrames, kKeptMs);
   bool subscribed = false;
   size_t reported = 0;
   const auto each = [&] {
@@ -332,16 +213,19 @@ int Peer(testing::ChildSide& side) {
       char folder[] = "/tmp/meeting_frames_XXXXXX";
       const int read = mkdtemp(folder) ? render.rendered() : 0;
       const std::vector<std::string> paths = render.Write(folder);
+      const int ofPattern = testing::FramesOfPattern(paths, otherPattern);
       side.Say("frames " + std::to_string(read) + " " +
                std::to_string(render.kept()) + " " +
-               std::to_string(FramesOfPattern(paths, otherPattern)));
+               std::to_string(ofPattern));
       for (const std::string& path : paths)
         std::remove(path.c_str());
       rmdir(folder);
       const std::vector<int16_t> heard =
-          SpeakerSamples(side.Get("NYX_MEETING_SPEAKER"));
-      side.Say("tone " + std::to_string(static_cast<long>(Ratio(heard, otherTone))) +
-               " " + std::to_string(static_cast<long>(Ratio(heard, ownTone))));
+          testing::SpeakerSamples(side.Get("NYX_MEETING_SPEAKER"), 3);
+      const long other =
+          static_cast<long>(testing::ToneRatio(heard, otherTone));
+      const long own = static_cast<long>(testing::ToneRatio(heard, ownTone));
+      side.Say("tone " + std::to_string(other) + " " + std::to_string(own));
     } else if (command == "ports") {
       std::string line = "ports";
       for (int port : side.UdpPorts())
@@ -397,18 +281,6 @@ class LoopbackCapture {
   pid_t pid_ = -1;
 };
 
-std::string Run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), p)) > 0)
-      out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
-
 // What the capture shows of the UDP packets that touch |a| or |b| (the
 // two participants' ports).
 struct Flows {
@@ -424,7 +296,7 @@ Flows ReadFlows(const std::string& pcap,
                 const std::set<int>& b) {
   // Every line: source and destination port, RTP version, DTLS content
   // types (22 is a handshake).
-  const std::string text = Run(
+  const std::string text = testing::CommandOutput(
       "timeout 120 tshark -r " + pcap +
       " --enable-heuristic rtp_udp -Y 'rtp or dtls' -T fields"
       " -e udp.srcport -e udp.dstport -e rtp.version"
@@ -608,6 +480,8 @@ TEST_F(MeetingTest, TwoPeersSeeEachOthersPatternAndLeavingIsHeard) {
     ASSERT_EQ(3, sscanf(line.c_str(), "frames %d %d %d", &rendered, &kept,
                         &ofPattern))
         << line;
+    // Printed for runs on a loaded machine, where the count varies most.
+    printf("peer %s: %s\n", child == &a_ ? "a" : "b", line.c_str());
     // At least 100 in 5 s; a sanitizer's encoder is allowed its slowdown.
     EXPECT_GE(kept * rtc::testing::kSanitizerSlowdown, 100) << line;
     EXPECT_EQ(kept, ofPattern) << line;

@@ -164,6 +164,37 @@ int P2PPeerConnection::ReplaceLocalStream(StreamResource* from,
   return ExchangeSdp(std::string());
 }
 
+void P2PPeerConnection::SetVideoRates(
+    int32_t bitrateKbps,
+    int32_t minKbps,
+    int32_t maxKbps,
+    const std::map<std::string, std::pair<int32_t, int32_t>>& perDevice) {
+  m_videoBitrate = bitrateKbps;
+  m_videoMinBitrate = minKbps;
+  m_videoMaxBitrate = maxKbps;
+  m_videoBitrates = perDevice;
+}
+
+bool P2PPeerConnection::ApplyVideoBitrate(const std::string& trackId,
+                                          int32_t minBps,
+                                          int32_t maxBps,
+                                          bool flag) {
+  if (!m_peerConnection || trackId.empty())
+    return false;
+  // Only a track this connection sends has an SSRC to limit; the others
+  // get the range with their next description.
+  rtc::scoped_refptr<webrtc::StreamCollectionInterface> sent =
+      m_peerConnection->GetLocalStreams();
+  if (!sent || !sent->FindVideoTrackById(trackId))
+    return false;
+  RTLOG_THIS(LS_INFO) << "peer " << m_peerUserId << ", track " << trackId
+                      << ", kbps " << minBps / 1000 << "-" << maxBps / 1000;
+  // The peer connection counts in kbit/s.
+  m_peerConnection->SetVideoBitrateRange(trackId, minBps / 1000, maxBps / 1000,
+                                         flag);
+  return true;
+}
+
 namespace {
 
 // The text of one of |connection|'s descriptions, written on the

@@ -20,7 +20,9 @@
 
 #include <stdint.h>
 
+#include <map>
 #include <string>
+#include <utility>
 
 #include "room_cmd_2.1.0.pb.h"
 #include "src/nyxbase/peerconnection/streamsessionbase.h"
@@ -104,6 +106,21 @@ class P2PPeerConnection : public StreamSessionBase {
   // Puts |to|'s stream on the connection in place of |from|'s and
   // renegotiates locally.
   int ReplaceLocalStream(StreamResource* from, StreamResource* to);
+
+  // The session's video rates for every description this connection makes
+  // from now on: the range by capture size (kbit/s) and the pairs set per
+  // camera (bit/s), as the session holds them.
+  void SetVideoRates(
+      int32_t bitrateKbps,
+      int32_t minKbps,
+      int32_t maxKbps,
+      const std::map<std::string, std::pair<int32_t, int32_t>>& perDevice);
+  // Puts the range (bit/s) on the sent track |trackId| at once; false when
+  // this connection does not send it (the peer has not subscribed).
+  bool ApplyVideoBitrate(const std::string& trackId,
+                         int32_t minBps,
+                         int32_t maxBps,
+                         bool flag);
 
   // The SDP texts of the current descriptions; "" without one.
   std::string GetLocalSdp();

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/nyxbase/peerconnection/sdputils.h"
@@ -27,6 +28,9 @@ constexpr int32_t kScreenWidth = 1280;
 constexpr int32_t kScreenHeight = 720;
 constexpr int32_t kScreenFrameRate = 10;
 constexpr int32_t kScreenPayload = 100;
+// A camera whose options name no capture size is captured at this one.
+constexpr int32_t kDefaultWidth = 640;
+constexpr int32_t kDefaultHeight = 480;
 
 std::string TrackId(const StreamResource::Track& track) {
   return track ? track->GetId() : std::string();
@@ -217,6 +221,8 @@ P2PStreamSession::CreateP2PConnection(const std::string& userId) {
   connection->setAudioSink(m_audioSink);
   connection->setVideoSink(m_videoSink);
   connection->setScreenSink(m_screenSink);
+  connection->SetVideoRates(m_videoBitrate, m_videoMinBitrate,
+                            m_videoMaxBitrate, m_videoBitrates);
   // A connection whose peer connection could not be made is kept all the
   // same, as the room knows its user.
   connection->initlize(m_connectionSink, m_dropReceiveMedia);
@@ -262,6 +268,14 @@ void P2PStreamSession::RemoveAllP2PConnections() {
   }
   for (const std::string& user : users)
     RemoveP2PConnection(user);
+}
+
+void P2PStreamSession::ShareVideoRates() {
+  for (const rtcbase::scoped_refptr<P2PPeerConnection>& connection :
+       Connections()) {
+    connection->SetVideoRates(m_videoBitrate, m_videoMinBitrate,
+                              m_videoMaxBitrate, m_videoBitrates);
+  }
 }
 
 void P2PStreamSession::UpdateUserNode(const std::string& userId,
@@ -437,6 +451,15 @@ int P2PStreamSession::PublishMedia_S(
     main->set_payload(kScreenPayload);
   } else if (id.isVideo()) {
     FillVideoStream(main, TrackId(resource->mainTrack), options, 0);
+    // Each connection starts the camera at the rates of its capture size,
+    // not at the floor.
+    const vexo::nyx::CameraCapability cap =
+        options.getStreamCapability(vexo::nyx::stream_main);
+    if (cap.isValid())
+      UpdateBitrateByResolution(cap.width, cap.height);
+    else
+      UpdateBitrateByResolution(kDefaultWidth, kDefaultHeight);
+    ShareVideoRates();
     if (options.hasAssist1())
       FillVideoStream(info->mutable_stream_assist1(),
                       TrackId(resource->assist1Track), options, 1);
@@ -507,9 +530,37 @@ int P2PStreamSession::UnpublishMedia_S(const MediaId& id, bool notify) {
       UnpublishCallback(rv, id);
     return rv;
   }
+  if (!id.isAudio() && m_videoBitrates.erase(id.deviceId) != 0)
+    ShareVideoRates();
   m_resourceManager->UnpubStreamResource(id);
   if (notify)
     UnpublishCallback(0, id);
+  return 0;
+}
+
+int P2PStreamSession::setVideoBitrate(const MediaId& id,
+                                      int32_t minBps,
+                                      int32_t maxBps,
+                                      bool flag) {
+  RTLOG_THIS(LS_INFO) << toString(id) << ", minBitrate=" << minBps
+                      << ", maxBitrate=" << maxBps << ", flag=" << flag;
+  std::string trackId;
+  const int rv = PrepareVideoBitrate(id, minBps, maxBps, &trackId);
+  if (rv != 0)
+    return rv;
+  // The session's own peer connection sends nothing: the range goes to the
+  // connections towards the peers.
+  m_videoBitrates[id.deviceId] = std::make_pair(minBps, maxBps);
+  ShareVideoRates();
+  int applied = 0;
+  {
+    rtc::CritScope hold = m_p2pConnections.lock();
+    for (auto& entry : m_p2pConnections)
+      applied +=
+          entry.second->ApplyVideoBitrate(trackId, minBps, maxBps, flag);
+  }
+  RTLOG_THIS(LS_INFO) << toString(id) << " limited on " << applied
+                      << " connection(s)";
   return 0;
 }
 

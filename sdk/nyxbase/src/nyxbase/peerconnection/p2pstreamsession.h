@@ -52,6 +52,13 @@ class P2PStreamSession : public StreamSessionBase {
                 const std::string& fingerPrint,
                 const std::string& icePriorityProtocol,
                 const std::string& audioCodec) override;
+  // Kept for the camera's device and handed to every connection: those
+  // that send the camera limit it at once, the others in their next
+  // description. 0 once kept; 1008, 1015 and 1011 as the base refuses.
+  int setVideoBitrate(const MediaId& id,
+                      int32_t minBps,
+                      int32_t maxBps,
+                      bool flag) override;
 
   // --- StreamSessionBase --------------------------------------------------
 
@@ -100,6 +107,9 @@ class P2PStreamSession : public StreamSessionBase {
   std::vector<rtcbase::scoped_refptr<P2PPeerConnection>> Connections();
 
  private:
+  // The session's video rates onto every connection.
+  void ShareVideoRates();
+
   LockedMap<std::string, rtcbase::scoped_refptr<P2PPeerConnection>>
       m_p2pConnections;
 };

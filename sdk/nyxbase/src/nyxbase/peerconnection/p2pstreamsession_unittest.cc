@@ -348,6 +348,118 @@ TEST_F(P2PSessionTest, AScreenIsAnnouncedAs1280x720At10) {
   EXPECT_EQ(100, main.payload());
 }
 
+// A published camera's rates come from its capture size and reach the
+// connections towards the peers, not the session's own connection, which
+// sends nothing: a peer that has not subscribed gets the range with its
+// next description, one that has gets it on the sent track at once.
+TEST_F(P2PSessionTest, ACamerasRatesReachEveryConnectionAndItsSentTrack) {
+  const MediaId cam("me", "cam", MediaId::kVideo);
+  OnSdk([&] {
+    auto r = StreamResource::Create(cam);
+    r->setLocal();
+    r->mainTrack = webrtc::VideoTrack::Create("me_cam", nullptr);
+    resources_->StoreStreamResource(r);
+    session_->m_userId2NodeId->Add("aa", 8);
+    return 0;
+  });
+  vexo::nyx::PublishVideoOptions options;
+  options.setStreamOptions(vexo::nyx::stream_main,
+                           vexo::nyx::CameraCapability(1280, 720, 30),
+                           vexo::nyx::codec_vp8);
+  ASSERT_EQ(0, OnSdk([&] { return session_->PublishMedia_S(cam, options); }));
+  // 1280x720: 515 to 2060 kbit/s, starting at the minimum.
+  int32_t lo = 0;
+  int32_t hi = 0;
+  OnSdk([&] { return session_->getVideoBitrate("other", lo, hi); });
+  EXPECT_EQ(515000, lo);
+  EXPECT_EQ(2060000, hi);
+  Deliver(room_pdu::OFFER_REQ, Offer(8), 8);
+  ASSERT_EQ(1u, Peers().size());
+  const rtc::scoped_refptr<FakePeerConnection> peer = Peers()[0];
+  peer->Flush();
+  std::string answer = peer->local_sdp();
+  EXPECT_NE(std::string::npos, answer.find("x-google-start-bitrate=515"))
+      << answer;
+  EXPECT_NE(std::string::npos, answer.find("x-google-max-bitrate=2060"));
+
+  // Not sent to the peer yet: kept, and nothing limited anywhere.
+  EXPECT_EQ(0, OnSdk([&] {
+              return session_->setVideoBitrate(cam, 400000, 900000, true);
+            }));
+  EXPECT_TRUE(peer->bitrate_calls().empty());
+  EXPECT_TRUE(media_.connections()[0]->bitrate_calls().empty());
+
+  // The peer subscribes: the grant's description carries the range, and
+  // the next limit goes onto the sent track.
+  peer->FireIceConnectionChange(
+      webrtc::PeerConnectionInterface::kIceConnectionConnected);
+  rtcbase::testing::SdkThreadBarrier();
+  room_pdu::SubRoomResourceReq req;
+  req.set_sub_node_id(8);
+  *req.mutable_info() = AnnouncedInfo(room_pdu::video, "cam", {"me_cam"},
+                                      kSelfNode);
+  req.mutable_info()->mutable_stream()->set_sdp(
+      FakePeerConnection::DefaultSdp("offer", 1));
+  Deliver(room_pdu::SUB_ROOM_RESOURCE_REQ, req, 8);
+  peer->Flush();
+  answer = peer->local_sdp();
+  EXPECT_NE(std::string::npos, answer.find("x-google-start-bitrate=400"))
+      << answer;
+  EXPECT_NE(std::string::npos, answer.find("x-google-max-bitrate=900"));
+  EXPECT_EQ(0, OnSdk([&] {
+              return session_->setVideoBitrate(cam, 500000, 700000, true);
+            }));
+  const auto calls = peer->bitrate_calls();
+  ASSERT_EQ(1u, calls.size());
+  EXPECT_EQ("me_cam", calls[0].track_id);
+  EXPECT_EQ(500, calls[0].min_kbps);
+  EXPECT_EQ(700, calls[0].max_kbps);
+  EXPECT_TRUE(calls[0].apply);
+  EXPECT_TRUE(media_.connections()[0]->bitrate_calls().empty());
+}
+
+// The refusals of the base, before anything is kept.
+TEST_F(P2PSessionTest, AVideoBitrateIsRefusedForBadRangesAndUnknownMedia) {
+  const MediaId cam("me", "cam", MediaId::kVideo);
+  const MediaId encoded("me", "enc", MediaId::kVideo);
+  const MediaId bare("me", "bare", MediaId::kVideo);
+  OnSdk([&] {
+    auto r = StreamResource::Create(encoded);
+    r->setLocal();
+    r->setNeedEncode(false);
+    r->mainTrack = webrtc::VideoTrack::Create("me_enc", nullptr);
+    resources_->StoreStreamResource(r);
+    auto b = StreamResource::Create(bare);
+    b->setLocal();
+    resources_->StoreStreamResource(b);
+    return 0;
+  });
+  struct Case {
+    MediaId id;
+    int32_t min;
+    int32_t max;
+    int result;
+  };
+  const Case cases[] = {
+      {encoded, 100000, 0, 1008},
+      {encoded, 100000, -5, 1008},
+      {cam, 100000, 500000, 1015},
+      {encoded, 100000, 500000, 1015},
+      {bare, 100000, 500000, 1011},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toString(c.id) + " " + std::to_string(c.max));
+    EXPECT_EQ(c.result, OnSdk([&] {
+                return session_->setVideoBitrate(c.id, c.min, c.max, true);
+              }));
+    int32_t lo = 0;
+    int32_t hi = 0;
+    OnSdk([&] { return session_->getVideoBitrate(c.id.deviceId, lo, hi); });
+    EXPECT_EQ(100000, lo);
+    EXPECT_EQ(8000000, hi);
+  }
+}
+
 // A participant withdraws only its own media; the server anybody's.
 TEST_F(P2PSessionTest, AnUnpublicationIsTakenFromItsOwnerOnly) {
   const MediaId cam("u2", "cam", MediaId::kVideo);

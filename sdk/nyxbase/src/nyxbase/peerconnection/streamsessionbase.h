@@ -368,6 +368,13 @@ class StreamSessionBase : public StreamSession,
   // kbit/s.
   void GetVideoBitrates(int32_t& start, int32_t& max, int32_t& min);
   void UpdateBitrateByResolution(int32_t width, int32_t height);
+  // The refusals and the range rule of setVideoBitrate: 0 with |minBps|
+  // settled below |maxBps| and |trackId| the medium's first track, else
+  // the code to answer (nothing is kept then).
+  int PrepareVideoBitrate(const MediaId& id,
+                          int32_t& minBps,
+                          int32_t maxBps,
+                          std::string* trackId);
   bool IsLocalOffer();
   int CheckPublishMedia(const MediaId& id);
   int CheckUnPublishMedia(const MediaId& id);

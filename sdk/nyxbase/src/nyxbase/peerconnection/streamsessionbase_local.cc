@@ -48,12 +48,10 @@ int OnSdkThread(Step step) {
 
 }  // namespace
 
-int StreamSessionBase::setVideoBitrate(const MediaId& id,
-                                       int32_t minBps,
-                                       int32_t maxBps,
-                                       bool flag) {
-  RTLOG_THIS(LS_INFO) << toString(id) << ", minBitrate=" << minBps
-                      << ", maxBitrate=" << maxBps << ", flag=" << flag;
+int StreamSessionBase::PrepareVideoBitrate(const MediaId& id,
+                                           int32_t& minBps,
+                                           int32_t maxBps,
+                                           std::string* trackId) {
   if (maxBps == 0) {
     RTLOG_THIS(LS_ERROR) << "maxBitrate is zero";
     return kBadArgument;
@@ -70,8 +68,6 @@ int StreamSessionBase::setVideoBitrate(const MediaId& id,
                            "maxBitrate, new minBitrate="
                         << minBps;
   }
-  // The pair is kept only once it could be applied: a refused call leaves
-  // the rates of the descriptions as they were.
   rtcbase::scoped_refptr<StreamResource> resource =
       m_resourceManager ? m_resourceManager->GetStreamResource(id) : nullptr;
   if (!resource)
@@ -95,9 +91,25 @@ int StreamSessionBase::setVideoBitrate(const MediaId& id,
     RTLOG_THIS(LS_ERROR) << "Not found a video stream by id" << toString(id);
     return kNotFound;
   }
+  *trackId = track->GetId();
+  return 0;
+}
+
+int StreamSessionBase::setVideoBitrate(const MediaId& id,
+                                       int32_t minBps,
+                                       int32_t maxBps,
+                                       bool flag) {
+  RTLOG_THIS(LS_INFO) << toString(id) << ", minBitrate=" << minBps
+                      << ", maxBitrate=" << maxBps << ", flag=" << flag;
+  // The pair is kept only once it could be applied: a refused call leaves
+  // the rates of the descriptions as they were.
+  std::string trackId;
+  const int rv = PrepareVideoBitrate(id, minBps, maxBps, &trackId);
+  if (rv != 0)
+    return rv;
   m_videoBitrates[id.deviceId] = std::make_pair(minBps, maxBps);
   // The peer connection counts in kbit/s.
-  m_peerConnection->SetVideoBitrateRange(track->GetId(), minBps / 1000,
+  m_peerConnection->SetVideoBitrateRange(trackId, minBps / 1000,
                                          maxBps / 1000, flag);
   return 0;
 }

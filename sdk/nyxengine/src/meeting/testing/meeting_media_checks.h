@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -38,11 +39,13 @@ constexpr int kMeetingSpeakerRate = 48000;
 constexpr double kMeetingQuietHz = 1700;
 
 // The Y planes of the frames rendered: |keep| of them after the first
-// |skip| (while the encoder still finds its rate), and the size of the
-// last one.
+// |skip| (while the encoder still finds its rate), with |spanMs| set only
+// those within that many milliseconds of the first kept, and the size of
+// the last one.
 class FrameKeeper : public vexo::nyx::IVideoRender {
  public:
-  FrameKeeper(int skip, size_t keep) : skip_(skip), keep_(keep) {}
+  FrameKeeper(int skip, size_t keep, int spanMs = 0)
+      : skip_(skip), keep_(keep), spanMs_(spanMs) {}
   ~FrameKeeper() override { NotifyDestroy(); }
   void SetSize(int, int) override {}
   void RenderFrame(const vexo::nyx::IVideoFrame* frame) override {
@@ -59,6 +62,12 @@ class FrameKeeper : public vexo::nyx::IVideoRender {
     lastHeight_ = height;
     if (++rendered_ <= skip_ || frames_.size() >= keep_)
       return;
+    const auto now = std::chrono::steady_clock::now();
+    if (frames_.empty())
+      firstKept_ = now;
+    else if (spanMs_ > 0 &&
+             now - firstKept_ > std::chrono::milliseconds(spanMs_))
+      return;
     Plane plane;
     plane.width = width;
     plane.height = height;
@@ -70,6 +79,10 @@ class FrameKeeper : public vexo::nyx::IVideoRender {
   int rendered() {
     std::lock_guard<std::mutex> lock(mutex_);
     return rendered_;
+  }
+  size_t kept() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frames_.size();
   }
   // "WxH" of the last frame rendered; "0x0" before any.
   std::string lastSize() {
@@ -104,25 +117,29 @@ class FrameKeeper : public vexo::nyx::IVideoRender {
   };
   const int skip_;
   const size_t keep_;
+  const int spanMs_;
   std::mutex mutex_;
   int rendered_ = 0;
+  std::chrono::steady_clock::time_point firstKept_;
   unsigned lastWidth_ = 0;
   unsigned lastHeight_ = 0;
   std::vector<Plane> frames_;
 };
 
-// The last second the virtual speaker wrote to its WAV file, first channel
-// of two; empty when less was written.
-inline std::vector<int16_t> SpeakerSamples(const std::string& path) {
+// The last |seconds| the virtual speaker wrote to its WAV file, first
+// channel of two; empty when less was written.
+inline std::vector<int16_t> SpeakerSamples(const std::string& path,
+                                           int seconds = 1) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)),
                           std::istreambuf_iterator<char>());
   std::vector<int16_t> mono;
   const size_t header = 44;
-  const size_t second = static_cast<size_t>(kMeetingSpeakerRate) * 4;
-  if (bytes.size() < header + second)
+  const size_t span = static_cast<size_t>(kMeetingSpeakerRate) * 4 *
+                      static_cast<size_t>(seconds);
+  if (bytes.size() < header + span)
     return mono;
-  for (size_t at = bytes.size() - second; at + 4 <= bytes.size(); at += 4) {
+  for (size_t at = bytes.size() - span; at + 4 <= bytes.size(); at += 4) {
     int16_t sample;
     memcpy(&sample, bytes.data() + at, 2);
     mono.push_back(sample);

@@ -27,12 +27,14 @@
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -215,9 +217,38 @@ class ChildRole {
   };
 };
 
-// The parent's view of a child: its lines, read back with a bound.
+// What a sanitizer writes to stderr when it reports.
+constexpr const char* kSanitizerReports[] = {
+    "WARNING: ThreadSanitizer:", "ERROR: AddressSanitizer:",
+    "ERROR: LeakSanitizer:", "runtime error:"};
+
+// The parent's view of a child: its lines, read back with a bound. When
+// the child ends (Stop, or the object going) the running test fails if the
+// child exited with a code other than 0 (a sanitizer's report gives
+// ThreadSanitizer's 66 or AddressSanitizer's 1) or wrote a sanitizer's
+// report to its stderr: a child's faults are the test's own.
 class RoomChild {
  public:
+  ~RoomChild() { Stop(); }
+  // Starts |argv| with stderr into |logPath|, or into a file of its own
+  // that is copied to this program's stderr when the child ends.
+  bool Start(const std::string& role,
+             const std::vector<std::string>& argv,
+             const std::string& logPath = "") {
+    role_ = role;
+    errorPath_ = logPath;
+    ownErrors_ = logPath.empty();
+    if (ownErrors_) {
+      char path[] = "/tmp/nyx_child_stderr_XXXXXX";
+      const int fd = mkstemp(path);
+      if (fd < 0)
+        return false;
+      close(fd);
+      errorPath_ = path;
+    }
+    started_ = process_.Start(argv, errorPath_);
+    return started_;
+  }
   bool Write(const std::string& line) { return process_.Write(line); }
   // Reads lines until one begins with |prefix|; false when none does within
   // |limitMs|. Every line read is kept.
@@ -243,12 +274,49 @@ class RoomChild {
     }
   }
   const std::vector<std::string>& lines() const { return lines_; }
-  void Stop() { process_.Stop(); }
+  // Closes the child's stdin, gives it a few seconds to end by itself (a
+  // child reading commands ends on that), ends it otherwise, and checks
+  // how it ended.
+  void Stop() {
+    if (!started_)
+      return;
+    started_ = false;
+    const int status = process_.Finish(ChildLimitMs(5000));
+    process_.Stop();
+    std::ifstream in(errorPath_, std::ios::binary);
+    const std::string errors((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    if (ownErrors_) {
+      fwrite(errors.data(), 1, errors.size(), stderr);
+      unlink(errorPath_.c_str());
+    }
+    if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+      ADD_FAILURE() << "child \"" << role_ << "\" exited with "
+                    << WEXITSTATUS(status)
+                    << (WEXITSTATUS(status) == 66
+                            ? " (ThreadSanitizer's code for a report)"
+                            : "")
+                    << "; its stderr:\n"
+                    << errors;
+    }
+    for (const char* report : kSanitizerReports) {
+      if (errors.find(report) != std::string::npos) {
+        ADD_FAILURE() << "child \"" << role_ << "\" reported \"" << report
+                      << "\"; its stderr:\n"
+                      << errors;
+        break;
+      }
+    }
+  }
   rtcbase::testing::FixtureProcess* process() { return &process_; }
 
  private:
   rtcbase::testing::FixtureProcess process_;
   std::vector<std::string> lines_;
+  std::string role_;
+  std::string errorPath_;
+  bool ownErrors_ = false;
+  bool started_ = false;
 };
 
 // The server in room mode and the children that join it. The server's
@@ -282,7 +350,8 @@ class TwoProcessRoom {
     return true;
   }
   // Starts this program again as |role|, with |environment| added to its
-  // own; its stderr goes to |logPath| when one is given.
+  // own; its stderr goes to |logPath| when one is given (RoomChild checks
+  // it either way).
   bool StartChild(const std::string& role,
                   RoomChild* child,
                   const std::map<std::string, std::string>& environment = {},
@@ -301,7 +370,7 @@ class TwoProcessRoom {
     for (const auto& entry : all)
       argv.push_back(entry.first + "=" + entry.second);
     argv.push_back(exe);
-    return child->process()->Start(argv, logPath);
+    return child->Start(role, argv, logPath);
   }
   int port() const { return port_; }
   // A command line to the server.

@@ -82,6 +82,30 @@ class FixtureProcess {
     }
   }
 
+  // Closes the program's stdin and gives it |grace_ms| to end by itself:
+  // its wait status (as waitpid gives it) once it has, -1 while it still
+  // runs (Stop then ends it) or when it was never started.
+  int Finish(int grace_ms) {
+    if (to_ >= 0)
+      close(to_);
+    to_ = -1;
+    if (pid_ <= 0)
+      return -1;
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(grace_ms);
+    while (true) {
+      int status = 0;
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done != 0) {
+        pid_ = -1;
+        return done > 0 ? status : -1;
+      }
+      if (std::chrono::steady_clock::now() > end)
+        return -1;
+      usleep(5000);  // the program is still exiting
+    }
+  }
+
   void Stop() {
     if (to_ >= 0)
       close(to_);
