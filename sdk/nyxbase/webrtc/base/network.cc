@@ -436,7 +436,7 @@ void BasicNetworkManager::OnMessage(Message* msg) {
 }
 
 bool BasicNetworkManager::IsIgnoredNetwork(const Network& network) const {
-  if (network_ignore_mask_ & network.type())
+  if (network_ignore_mask_.load() & network.type())
     return true;
   // VMware's virtual adapters reach no other machine.
   if (network.description().find("VMnet") != std::string::npos)

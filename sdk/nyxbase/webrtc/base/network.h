@@ -2,6 +2,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -188,8 +189,10 @@ class BasicNetworkManager : public NetworkManagerBase, public MessageHandler {
   bool started() const { return start_count_ > 0; }
 
   // Adapter types (bits) whose networks are ignored; loopback by default.
-  int network_ignore_mask() const { return network_ignore_mask_; }
-  void set_network_ignore_mask(int mask) { network_ignore_mask_ = mask; }
+  // Set on the signalling thread, read by the enumerations on the network
+  // thread.
+  int network_ignore_mask() const { return network_ignore_mask_.load(); }
+  void set_network_ignore_mask(int mask) { network_ignore_mask_.store(mask); }
 
   // Milliseconds between two enumerations.
   static constexpr int kNetworksUpdateIntervalMs = 2000;
@@ -213,7 +216,7 @@ class BasicNetworkManager : public NetworkManagerBase, public MessageHandler {
   Thread* thread_;
   bool sent_first_update_;
   int start_count_;
-  int network_ignore_mask_;
+  std::atomic<int> network_ignore_mask_;
 
   RTC_DISALLOW_COPY_AND_ASSIGN(BasicNetworkManager);
 };

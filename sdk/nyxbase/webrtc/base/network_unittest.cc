@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -441,6 +442,40 @@ TEST_F(NetworkManagerTest, RefreshEnumeratesAtOnceWithoutASecondLoop) {
   EXPECT_EQ(3, source_->calls());
   Advance(2000);
   EXPECT_EQ(4, source_->calls());
+}
+
+// The allocator's factory sets the mask on the signalling thread while the
+// network thread enumerates: the next enumeration after a change follows it.
+TEST_F(NetworkManagerTest, TheIgnoreMaskMaySwitchWhileNetworksAreEnumerated) {
+  source_->SetAdapters({
+      MakeAdapter("Intel(R) Ethernet", {"192.168.1.5/24"}),
+      MakeAdapter("Loopback Pseudo-Interface 1", {"127.0.0.1/8"},
+                  kIfTypeSoftwareLoopback),
+  });
+  StartAndPump();
+  std::thread signalling([this] {
+    for (int i = 0; i < 50; ++i)
+      manager_->set_network_ignore_mask(i % 2 ? 0 : ADAPTER_TYPE_LOOPBACK);
+  });
+  for (int i = 0; i < 50; ++i) {
+    manager_->RefreshNetworks();
+    Pump();
+  }
+  signalling.join();
+  const auto loopbacks = [this] {
+    int count = 0;
+    for (const Network* n : Networks())
+      count += n->type() == ADAPTER_TYPE_LOOPBACK;
+    return count;
+  };
+  manager_->set_network_ignore_mask(0);
+  manager_->RefreshNetworks();
+  Pump();
+  EXPECT_EQ(1, loopbacks());
+  manager_->set_network_ignore_mask(ADAPTER_TYPE_LOOPBACK);
+  manager_->RefreshNetworks();
+  Pump();
+  EXPECT_EQ(0, loopbacks());
 }
 
 // Which edits between two enumerations count as a change.
