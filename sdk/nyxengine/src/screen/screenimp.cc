@@ -67,6 +67,10 @@ void ScreenImp::Init(RoomImp* room,
 void ScreenImp::UnInit() {
   ModuleCallLog::Record("ScreenImp::UnInit");
   HoldStreamSession(nullptr);
+  {
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    m_awaitingRecord.clear();
+  }
   if (m_annotation) {
     m_annotation->Stop();
     m_annotation->unbindRoom();
@@ -589,6 +593,24 @@ int ScreenImp::attachRender(const std::string& deviceId,
   rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session)
     return kPointerIsNull;
+  const ScreenWindow screen = m_screenDevice
+                                  ? m_screenDevice->GetInternalScreen(deviceId)
+                                  : ScreenWindow();
+  // Not a desktop by what is known now; the owner's record may still come
+  // (a record made from the publication alone bears no announced name).
+  if (!HandOverToController(deviceId, screen, render) &&
+      getOwnerId(deviceId) != getSelfUserId()) {
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    m_awaitingRecord[deviceId] = render;
+  }
+  return session->attachRender(MediaOfDevice(deviceId), render);
+}
+
+bool ScreenImp::HandOverToController(const std::string& deviceId,
+                                     const ScreenWindow& screen,
+                                     vexo::nyx::IVideoRender* render) {
+  if (screen.type != kWholeScreen && !NamedDesktop(screen))
+    return false;
   CRemoteCtrlImp* control;
   vexo::nyx::IRemoteCtrl* handed;
   {
@@ -596,25 +618,45 @@ int ScreenImp::attachRender(const std::string& deviceId,
     control = m_remoteCtrlImp;
     handed = m_remoteCtrl ? m_remoteCtrl : m_remoteCtrlImp;
   }
-  const ScreenWindow screen = m_screenDevice
-                                  ? m_screenDevice->GetInternalScreen(deviceId)
-                                  : ScreenWindow();
-  if (handed && (screen.type == kWholeScreen || NamedDesktop(screen))) {
-    // A view of a shared desktop carries its mouse and keys to the owner.
-    const std::string owner = getOwnerId(deviceId);
-    if (control) {
-      control->setRemoteMode(vexo::nyx::IRemoteCtrl::kModeController);
-      if (CRemoteCtrllorImp* controller = control->controllerSide())
-        controller->SetPubScreenUserId(owner, false);
-    }
-    render->SetRemoteCtrlModule(handed, owner);
+  if (!handed)
+    return false;
+  // A view of a shared desktop carries its mouse and keys to the owner.
+  const std::string owner = getOwnerId(deviceId);
+  if (control) {
+    control->setRemoteMode(vexo::nyx::IRemoteCtrl::kModeController);
+    if (CRemoteCtrllorImp* controller = control->controllerSide())
+      controller->SetPubScreenUserId(owner, false);
   }
-  return session->attachRender(MediaOfDevice(deviceId), render);
+  render->SetRemoteCtrlModule(handed, owner);
+  return true;
+}
+
+void ScreenImp::HandOverAwaitingRender(const ScreenWindow& announced) {
+  vexo::nyx::IVideoRender* render = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    auto it = m_awaitingRecord.find(announced.id);
+    if (it == m_awaitingRecord.end())
+      return;
+    render = it->second;
+    m_awaitingRecord.erase(it);
+  }
+  // The stored record may keep the name it was made with, none.
+  HandOverToController(announced.id, announced, render);
 }
 
 int ScreenImp::detachRender(vexo::nyx::IVideoRender* render) {
   if (!render)
     return kIllegalArgument;
+  {
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    for (auto it = m_awaitingRecord.begin(); it != m_awaitingRecord.end();) {
+      if (it->second == render)
+        it = m_awaitingRecord.erase(it);
+      else
+        ++it;
+    }
+  }
   rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session)
     return kWrongStatus;
@@ -624,6 +666,10 @@ int ScreenImp::detachRender(vexo::nyx::IVideoRender* render) {
 int ScreenImp::detachRender(const std::string& deviceId) {
   if (deviceId.empty())
     return kIllegalArgument;
+  {
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    m_awaitingRecord.erase(deviceId);
+  }
   rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session)
     return kWrongStatus;

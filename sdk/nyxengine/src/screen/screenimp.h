@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,15 @@ class ScreenImp : public ConnectionScreenSink,
                  std::string* userId);
   // Clears and stops the local annotation, on the calling thread.
   void StopLocalAnnotationHere();
+  // A render of another's shared desktop steers that desktop: makes this
+  // side the controller of |screen|'s owner and hands |render| the remote
+  // control. False when |screen| is no desktop (or none is known yet).
+  bool HandOverToController(const std::string& deviceId,
+                            const vexo::nyx::ScreenWindow& screen,
+                            vexo::nyx::IVideoRender* render);
+  // |announced|, an owner's record of one of its screens, came: a render
+  // attached to it before gets its hand-over now when it is a desktop.
+  void HandOverAwaitingRender(const vexo::nyx::ScreenWindow& announced);
 
   // The stream session's key of a screen: own screens by their id, others'
   // by their owner and the id the owner announced.
@@ -220,6 +230,10 @@ class ScreenImp : public ConnectionScreenSink,
   vexo::nyx::IRemoteCtrl* m_remoteCtrl = nullptr;  // Module lock.
   CRemoteCtrlImp* m_remoteCtrlImp = nullptr;  // Module lock.
   vexo::nyx::ScreenWindow m_remoteScreen;            // Module lock.
+  // Module lock. Renders attached to others' screens that were no desktops
+  // by what was known then (the publication and the owner's record come on
+  // different threads); until the owner's next record, or their detach.
+  std::map<std::string, vexo::nyx::IVideoRender*> m_awaitingRecord;
 };
 
 }  // namespace rtcimp

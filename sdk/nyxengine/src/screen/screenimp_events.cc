@@ -354,6 +354,8 @@ void ScreenImp::AddUserDesktops(
         screens->AddScreenDevice(userId, screen) != 0)
       RTLOG(LS_WARNING) << kClass << "AddUserDesktops: desktop of " << userId
                         << " without id; ignored.";
+    else
+      HandOverAwaitingRender(screen);
   }
 }
 
@@ -368,6 +370,7 @@ void ScreenImp::HandleAddScreen(const std::string& body, int srcNodeId) {
   Note(__func__, " id = " + screen.id);
   if (m_screenDevice)
     m_screenDevice->AddScreenDevice(userId, screen);
+  HandOverAwaitingRender(screen);
 }
 
 void ScreenImp::HandleUpdateScreen(const std::string& body, int srcNodeId) {
@@ -381,6 +384,7 @@ void ScreenImp::HandleUpdateScreen(const std::string& body, int srcNodeId) {
   RTLOG_F(LS_INFO) << " id = " << screen.id;
   if (m_screenDevice)
     m_screenDevice->UpdateScreenWindow(userId, screen);
+  HandOverAwaitingRender(screen);
   CallBack_onScreenDataNotify(screen.level, screen.description, screen.id);
 }
 

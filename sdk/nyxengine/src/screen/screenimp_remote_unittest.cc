@@ -133,6 +133,34 @@ TEST_F(RemoteScreenTest, ARenderOfASharedDesktopMakesThisSideItsController) {
             RemoteControl());
 }
 
+// The publication and the desktop's record come on different threads: a
+// render attached to the published screen before its record said it is a
+// desktop gets its hand-over when the record comes; one detached before
+// gets none.
+TEST_F(RemoteScreenTest, ARenderAttachedBeforeTheDesktopsRecordIsHandedOverByIt) {
+  Joined();
+  session_->SetPublished(MediaId("u2", "desk", MediaId::kScreen), true, false);
+  session_->screenSink()->onPublishScreenNotify(
+      "u2", "desk", vexo::nyx::PublishVideoOptions());
+  testing::WindowedRender render(target_);
+  ASSERT_EQ(0, screen()->attachRender("u2_desk", &render));
+  EXPECT_EQ(nullptr, render.remote_ctrl_);
+  EXPECT_EQ("mode 12", RemoteControl().at(0));
+  AnnounceDesktop(22, "desk", "Desktop", 22, room_pdu::published);
+  EXPECT_EQ(room_->getRemoteCtlModule(), render.remote_ctrl_);
+  EXPECT_EQ("u2", render.controlled_user_);
+  EXPECT_EQ("mode 10", RemoteControl().at(0));
+
+  session_->SetPublished(MediaId("u3", "desk", MediaId::kScreen), true, false);
+  session_->screenSink()->onPublishScreenNotify(
+      "u3", "desk", vexo::nyx::PublishVideoOptions());
+  testing::WindowedRender gone(target_);
+  ASSERT_EQ(0, screen()->attachRender("u3_desk", &gone));
+  ASSERT_EQ(0, screen()->detachRender(&gone));
+  AnnounceDesktop(33, "desk", "Desktop", 33, room_pdu::published);
+  EXPECT_EQ(nullptr, gone.remote_ctrl_);
+}
+
 TEST_F(RemoteScreenTest, AnApplicationsRemoteControlIsWhatTheRenderIsHanded) {
   Joined();
   const std::string desk = RemoteDesktopPublished();
