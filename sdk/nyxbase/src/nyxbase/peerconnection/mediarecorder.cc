@@ -58,6 +58,7 @@ MediaRecorder::MediaRecorder(const std::string& recorderId,
 MediaRecorder::~MediaRecorder() {
   MediaRecorder::StopRecorder();
   ControlScope hold(controlLock_);
+  ReleaseOwnMixer();
   recorderId_.clear();
   streamSession_ = nullptr;
 }
@@ -159,9 +160,11 @@ void MediaRecorder::DetachSelectedAudios() {
 void MediaRecorder::ReleaseOwnMixer() {
   if (!ownMixer_)
     return;
-  // No delivery runs once the taps are gone; the mixer's thread ends with
-  // its last reference.
+  // No delivery runs once the taps are gone; the thread is stopped before
+  // the last reference goes, so that it never runs into a mixer being
+  // destroyed.
   ownMixer_->clearProxies();
+  ownMixer_->uninit();
   ownMixer_ = nullptr;
 }
 

@@ -5,7 +5,8 @@
 // either single media mixed by a mixer of the recorder's own, all audio
 // through the session's mixer, or all remote audio. MediaRecorderFile
 // writes them through a recbox MediaFile; MediaRecorderStreamOut hands
-// them to an application sink.
+// them to an application sink. The owner stops a recorder before its last
+// release, so that no media thread calls into a recorder being destroyed.
 //
 // Locks: the control lock serialises the selections, the attach and detach
 // calls and stop (they come from the recording module's thread and from

@@ -74,8 +74,19 @@ class MediaRecorderTest : public testing::TapSessionTestBase {
         new rtcbase::RefCountedObject<MediaRecorderFile>("rec", true, path));
     EXPECT_EQ(0, recorder->StartRecorder());
     recorder->setStreamSession(session_.get());
+    made_.push_back(recorder);
     return recorder;
   }
+  // As the manager does, every recorder is stopped before its last
+  // release, while the mixers may still deliver.
+  void TearDown() override {
+    for (auto& recorder : made_)
+      recorder->StopRecorder();
+    made_.clear();
+    testing::TapSessionTestBase::TearDown();
+  }
+
+  std::vector<rtcbase::scoped_refptr<MediaRecorderFile>> made_;
 
   RecordingMediaFiles files_;
 };
