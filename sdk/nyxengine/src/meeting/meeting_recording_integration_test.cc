@@ -33,6 +33,7 @@
 #include "nyx/nyx_usermanager.h"
 #include "nyx/nyx_video.h"
 #include "nyx_os/testing/outside_tool.h"
+#include "src/meeting/testing/meeting_media_checks.h"
 #include "src/nyxbase/peerconnection/streamsession.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
 #include "src/nyxengine/nyxengineimp.h"
@@ -83,8 +84,9 @@ class Events : public vexo::nyx::IRoom::IListener,
   void onCloseMicrophoneResult(int) override {}
   void onSubscribeMicrophoneResult(int, const std::string&) override {}
   void onUnsubscribeMicrophoneResult(int, const std::string&) override {}
-  void onCameraDataNotify(int, const std::string&, const std::string&) override {
-  }
+  void onCameraDataNotify(int,
+                          const std::string&,
+                          const std::string&) override {}
   void onPublishCameraNotify(const vexo::nyx::Camera& camera) override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (camera.id != ownCamera_ && remoteCamera_.empty())
@@ -182,7 +184,8 @@ int Peer(testing::ChildSide& side) {
       started = std::chrono::steady_clock::now();
       const int made =
           session->createRecorder(command.substr(7), recorderId, true);
-      const int selectedVideo = session->selectVideo4Recorder(recorderId, camera);
+      const int selectedVideo =
+          session->selectVideo4Recorder(recorderId, camera);
       const int selectedAudio = session->selectAllAudio4Recorder(recorderId);
       side.Say("recording " + std::to_string(made) + " " +
                std::to_string(selectedVideo) + " " +
@@ -192,8 +195,7 @@ int Peer(testing::ChildSide& side) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - started)
                           .count();
-      side.Say("stopped " + std::to_string(stopped) + " " +
-               std::to_string(ms));
+      side.Say("stopped " + std::to_string(stopped) + " " + std::to_string(ms));
     }
   }
   room->leave(0);
@@ -205,18 +207,6 @@ int Peer(testing::ChildSide& side) {
 }
 
 testing::ChildRole g_peer("recording-peer", &Peer);
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), p)) > 0)
-      out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
 
 std::string Field(const std::string& text, const std::string& key) {
   const size_t at = text.find(key + "=");
@@ -300,8 +290,8 @@ TEST_F(MeetingRecordingTest, DISABLED_BRecordsACameraAndAllAudioIntoAnMp4) {
   rtcbase::testing::PumpMainThreadUntil([] { return false; },
                                         ChildLimitMs(2000));
 
-  const std::string path = ::testing::TempDir() + "recording_" +
-                           std::to_string(getpid()) + ".mp4";
+  const std::string path =
+      ::testing::TempDir() + "recording_" + std::to_string(getpid()) + ".mp4";
   files_.push_back(path);
   ASSERT_TRUE(b_.Write("record " + path));
   ASSERT_TRUE(b_.Expect("recording ", &line, ChildLimitMs(10000)));
@@ -314,26 +304,28 @@ TEST_F(MeetingRecordingTest, DISABLED_BRecordsACameraAndAllAudioIntoAnMp4) {
   ASSERT_EQ(2, sscanf(line.c_str(), "stopped %d %ld", &stopped, &ms)) << line;
   EXPECT_EQ(0, stopped);
 
-  const std::string streams =
-      Shell("ffprobe -v error -show_entries stream=codec_type,codec_name,width,"
-          "height,sample_rate,channels -of default=noprint_wrappers=1 '" +
-          path + "' 2>&1");
+  const std::string streams = testing::CommandOutput(
+      "ffprobe -v error -show_entries stream=codec_type,codec_name,width,"
+      "height,sample_rate,channels -of default=noprint_wrappers=1 '" +
+      path + "' 2>&1");
   EXPECT_NE(std::string::npos, streams.find("codec_name=h264")) << streams;
   EXPECT_EQ(std::to_string(kWidth), Field(streams, "width")) << streams;
   EXPECT_EQ(std::to_string(kHeight), Field(streams, "height")) << streams;
   EXPECT_NE(std::string::npos, streams.find("codec_name=aac")) << streams;
   EXPECT_EQ("16000", Field(streams, "sample_rate")) << streams;
   EXPECT_EQ("1", Field(streams, "channels")) << streams;
-  const double duration = atof(
-      Shell("ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
-          path + "'")
-          .c_str());
+  const double duration =
+      atof(testing::CommandOutput(
+               "ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
+               path + "'")
+               .c_str());
   EXPECT_NEAR(ms / 1000.0, duration, 0.5);
 
   const std::string pcm = path + ".raw";
   files_.push_back(pcm);
-  Shell("ffmpeg -nostdin -v error -y -i '" + path + "' -f s16le -ac 1 -ar " +
-      std::to_string(kRecordRate) + " '" + pcm + "'");
+  testing::CommandOutput("ffmpeg -nostdin -v error -y -i '" + path +
+                         "' -f s16le -ac 1 -ar " + std::to_string(kRecordRate) +
+                         " '" + pcm + "'");
   std::ifstream in(pcm, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)),
                           std::istreambuf_iterator<char>());

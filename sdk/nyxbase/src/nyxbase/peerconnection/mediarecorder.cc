@@ -68,23 +68,24 @@ void MediaRecorder::setStreamSession(StreamSessionBase* session) {
   streamSession_ = session;
 }
 
-bool MediaRecorder::NoSession(const char* what) {
-  if (streamSession_)
-    return false;
-  RTLOG_THIS(LS_ERROR) << what << ": " << kNoSession;
-  return true;
+int MediaRecorder::CheckSessionAndId(const char* what, const MediaId& id) {
+  if (!streamSession_) {
+    RTLOG_THIS(LS_ERROR) << what << ": " << kNoSession;
+    return kWrongState;
+  }
+  if (!id.isValid()) {
+    RTLOG_THIS(LS_ERROR) << what << ": " << kInvalidId;
+    return kInvalidArgument;
+  }
+  return 0;
 }
 
 int MediaRecorder::SelectVideo(const MediaId& id, bool isLocal) {
   ControlScope hold(controlLock_);
   RTLOG_THIS(LS_INFO) << "recorderId = " << recorderId_ << ", "
                       << Describe(id, isLocal);
-  if (NoSession("SelectVideo"))
-    return kWrongState;
-  if (!id.isValid()) {
-    RTLOG_THIS(LS_ERROR) << kInvalidId;
-    return kInvalidArgument;
-  }
+  if (int refused = CheckSessionAndId("SelectVideo", id))
+    return refused;
   if (selectedVideos_.count(id)) {
     RTLOG_THIS(LS_WARNING) << "MediaId is already selected, " << toString(id);
     return 0;
@@ -110,12 +111,8 @@ int MediaRecorder::SelectAudio(const MediaId& id, bool isLocal) {
         << "already selected all audio for this Recoder file.";
     return 0;
   }
-  if (NoSession("SelectAudio"))
-    return kWrongState;
-  if (!id.isValid()) {
-    RTLOG_THIS(LS_ERROR) << kInvalidId;
-    return kInvalidArgument;
-  }
+  if (int refused = CheckSessionAndId("SelectAudio", id))
+    return refused;
   selectedAudios_[id] = isLocal;
   const int result = AttachAudio(id, isLocal);
   return result == kNotFound ? 0 : result;
@@ -172,12 +169,8 @@ int MediaRecorder::AttachVideo(const MediaId& id, bool isLocal) {
   ControlScope hold(controlLock_);
   RTLOG_THIS(LS_INFO) << "recorderId = " << recorderId_ << ", "
                       << Describe(id, isLocal);
-  if (NoSession("AttachVideo"))
-    return kWrongState;
-  if (!id.isValid()) {
-    RTLOG_THIS(LS_ERROR) << kInvalidId;
-    return kInvalidArgument;
-  }
+  if (int refused = CheckSessionAndId("AttachVideo", id))
+    return refused;
   const int result =
       streamSession_->RegisterVideoEncodedCallback(id, this, continueDecode_);
   if (result != 0) {
@@ -211,12 +204,8 @@ int MediaRecorder::AttachAudio(const MediaId& id, bool isLocal) {
   ControlScope hold(controlLock_);
   RTLOG_THIS(LS_INFO) << "recorderId = " << recorderId_ << ", "
                       << Describe(id, isLocal);
-  if (NoSession("AttachAudio"))
-    return kWrongState;
-  if (!id.isValid()) {
-    RTLOG_THIS(LS_ERROR) << kInvalidId;
-    return kInvalidArgument;
-  }
+  if (int refused = CheckSessionAndId("AttachAudio", id))
+    return refused;
   if (!ownMixer_)
     ownMixer_ = AudioMixer::Create();
   ownMixer_->addProxy(recorderId_, AudioFormat(), this);

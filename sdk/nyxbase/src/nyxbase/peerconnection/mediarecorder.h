@@ -111,8 +111,9 @@ class MediaRecorder : public webrtc::EncodedFrameObserver,
   int SelectAllAudio(bool withMine);
   void DetachSelectedAudios();
   void ReleaseOwnMixer();
-  // Locked by the caller.
-  bool NoSession(const char* what);
+  // 1015 without a session, 1008 for an id without user or device, each
+  // logged; locked by the caller.
+  int CheckSessionAndId(const char* what, const MediaId& id);
 
   std::recursive_mutex controlLock_;
   std::mutex mediaLock_;
