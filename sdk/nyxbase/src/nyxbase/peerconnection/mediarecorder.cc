@@ -1,318 +1,497 @@
 #include "src/nyxbase/peerconnection/mediarecorder.h"
 
-#include <vector>
+#include <strings.h>
 
+#include "recbox/mediafile.h"
+#include "src/nyxbase/peerconnection/audiomixer.h"
 #include "src/nyxbase/peerconnection/streamsessionbase.h"
-#include "src/nyxbase/rtguid.h"
+#include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/rtlogmessage.h"
 
 namespace rtcimp {
 
 namespace {
 
-constexpr int kOpenFailed = 1001;
 constexpr int kInvalidArgument = 1008;
 constexpr int kNotFound = 1011;
+constexpr int kWrongState = 1015;
+constexpr char kNoSession[] = "m_streamSession is null";
+constexpr char kInvalidId[] = "MediaId is not valid";
+constexpr char kStopped[] = "Stream already stoped, m_streamSession is null";
+
+typedef std::lock_guard<std::recursive_mutex> ControlScope;
+typedef std::lock_guard<std::mutex> MediaScope;
+
+std::string Describe(const MediaId& id, bool isLocal) {
+  return toString(id) + ", isLocal = " + (isLocal ? "1" : "0");
+}
+
+bool EndsWithNoCase(const std::string& text, const char* suffix) {
+  const size_t n = strlen(suffix);
+  return text.size() >= n &&
+         strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
+}
+
+const MediaFileMaker kRecboxMaker = {&MediaFile::Create, &MediaFile::Destroy};
+const MediaFileMaker* g_maker = &kRecboxMaker;
 
 }  // namespace
 
-MediaRecorder::MediaRecorder(StreamSessionBase* session,
-                             const std::string& recorderId,
-                             bool continueDecode,
-                             FILE* file,
-                             RecorderStreamOut* streamOut)
-    : session_(session),
-      recorderId_(recorderId),
-      continueDecode_(continueDecode),
-      file_(file),
-      streamOut_(streamOut),
-      audioSink_(this) {}
+// "Session is null" and 1015 when |session| is missing.
+int SessionIsValid(const StreamSessionBase* session) {
+  if (session)
+    return 0;
+  RTLOG(LS_WARNING) << "Session is null";
+  return kWrongState;
+}
+
+const vexo::nyx::AudioCodecInst& MediaRecorder::AudioFormat() {
+  static const vexo::nyx::AudioCodecInst format(108, "L16", 16000, 320, 1,
+                                                256000);
+  return format;
+}
+
+MediaRecorder::MediaRecorder(const std::string& recorderId,
+                             bool continueDecode)
+    : recorderId_(recorderId), continueDecode_(continueDecode) {}
 
 MediaRecorder::~MediaRecorder() {
-  if (file_)
-    fclose(file_);
+  MediaRecorder::StopRecorder();
+  ControlScope hold(controlLock_);
+  ReleaseOwnMixer();
+  recorderId_.clear();
+  streamSession_ = nullptr;
 }
 
-void MediaRecorder::AudioSink::Write(const webrtc::AudioFrame&) {
-  ++owner_->audioFrames_;
+void MediaRecorder::setStreamSession(StreamSessionBase* session) {
+  ControlScope hold(controlLock_);
+  streamSession_ = session;
 }
 
-void MediaRecorder::EncodedFrameCallback(const webrtc::EncodedFrame&) {
-  ++videoFrames_;
-}
-
-void MediaRecorder::SelectVideo(const MediaId& id, bool isLocal) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (videoAttached_ && session_)
-    session_->RegisterVideoEncodedCallback(video_, nullptr, true);
-  videoAttached_ = false;
-  video_ = id;
-  (void)isLocal;
-  if (session_)
-    videoAttached_ =
-        session_->RegisterVideoEncodedCallback(id, this, continueDecode_) == 0;
-}
-
-void MediaRecorder::VideoOn(const MediaId& id, bool) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (videoAttached_ || !(id == video_) || !session_)
-    return;
-  videoAttached_ =
-      session_->RegisterVideoEncodedCallback(id, this, continueDecode_) == 0;
-}
-
-void MediaRecorder::VideoOff(const MediaId& id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!videoAttached_ || !(id == video_))
-    return;
-  if (session_)
-    session_->RegisterVideoEncodedCallback(id, nullptr, true);
-  videoAttached_ = false;
-}
-
-bool MediaRecorder::CoversAudio(const MediaId& id, bool isLocal) const {
-  switch (audioSelection_) {
-    case kOneAudio:
-      return id == audio_;
-    case kAllAudio:
-      return true;
-    case kAllAudioButMine:
-      return !isLocal;
-    default:
-      return false;
+int MediaRecorder::CheckSessionAndId(const char* what, const MediaId& id) {
+  if (!streamSession_) {
+    RTLOG_THIS(LS_ERROR) << what << ": " << kNoSession;
+    return kWrongState;
   }
+  if (!id.isValid()) {
+    RTLOG_THIS(LS_ERROR) << what << ": " << kInvalidId;
+    return kInvalidArgument;
+  }
+  return 0;
 }
 
-void MediaRecorder::AudioOn(const MediaId& id, bool isLocal) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const MediaId key = isLocal ? MediaId() : id;
-  if (!session_ || !CoversAudio(id, isLocal) || audioAttached_.count(key))
+int MediaRecorder::SelectVideo(const MediaId& id, bool isLocal) {
+  ControlScope hold(controlLock_);
+  RTLOG_THIS(LS_INFO) << "recorderId = " << recorderId_ << ", "
+                      << Describe(id, isLocal);
+  if (int refused = CheckSessionAndId("SelectVideo", id))
+    return refused;
+  if (selectedVideos_.count(id)) {
+    RTLOG_THIS(LS_WARNING) << "MediaId is already selected, " << toString(id);
+    return 0;
+  }
+  // One video a recorder.
+  const Medias previous = selectedVideos_;
+  for (const auto& entry : previous) {
+    DetachVideo(entry.first, entry.second);
+    selectedVideos_.erase(entry.first);
+  }
+  selectedVideos_[id] = isLocal;
+  const int result = AttachVideo(id, isLocal);
+  // Not received yet: the manager's notification attaches it.
+  return result == kNotFound ? 0 : result;
+}
+
+int MediaRecorder::SelectAudio(const MediaId& id, bool isLocal) {
+  ControlScope hold(controlLock_);
+  RTLOG_THIS(LS_INFO) << "recorderId = " << recorderId_ << ", "
+                      << Describe(id, isLocal);
+  if (selectAll_ || selectAllWithoutMe_) {
+    RTLOG_THIS(LS_WARNING)
+        << "already selected all audio for this Recoder file.";
+    return 0;
+  }
+  if (int refused = CheckSessionAndId("SelectAudio", id))
+    return refused;
+  selectedAudios_[id] = isLocal;
+  const int result = AttachAudio(id, isLocal);
+  return result == kNotFound ? 0 : result;
+}
+
+int MediaRecorder::SelectAllAudio() {
+  return SelectAllAudio(true);
+}
+
+int MediaRecorder::selectAllAudioWithoutMe() {
+  return SelectAllAudio(false);
+}
+
+int MediaRecorder::SelectAllAudio(bool withMine) {
+  ControlScope hold(controlLock_);
+  RTLOG_THIS(LS_INFO) << "recorderId = " << recorderId_
+                      << ", withMine = " << withMine;
+  (withMine ? selectAll_ : selectAllWithoutMe_) = true;
+  DetachSelectedAudios();
+  if (SessionIsValid(streamSession_) != 0) {
+    RTLOG_THIS(LS_ERROR) << "(RT_FAILED(rv))";
+    return kWrongState;
+  }
+  if (withMine) {
+    return streamSession_->startMixerAudioFrameCallback(recorderId_, this,
+                                                        AudioFormat());
+  }
+  return streamSession_->startRemoteAudioFrameCallback(MediaId(), recorderId_,
+                                                       this, AudioFormat());
+}
+
+void MediaRecorder::DetachSelectedAudios() {
+  if (selectedAudios_.empty())
     return;
+  const Medias attached = attachedAudios_;
+  for (const auto& entry : attached)
+    DetachAudio(entry.first, entry.second);
+  ReleaseOwnMixer();
+  selectedAudios_.clear();
+}
+
+void MediaRecorder::ReleaseOwnMixer() {
+  if (!ownMixer_)
+    return;
+  // No delivery runs once the taps are gone; the thread is stopped before
+  // the last reference goes, so that it never runs into a mixer being
+  // destroyed.
+  ownMixer_->clearProxies();
+  ownMixer_->uninit();
+  ownMixer_ = nullptr;
+}
+
+int MediaRecorder::AttachVideo(const MediaId& id, bool isLocal) {
+  ControlScope hold(controlLock_);
+  RTLOG_THIS(LS_INFO) << "recorderId = " << recorderId_ << ", "
+                      << Describe(id, isLocal);
+  if (int refused = CheckSessionAndId("AttachVideo", id))
+    return refused;
   const int result =
-      isLocal ? session_->StartLocalWebrtcAudioFrameCallback(&audioSink_)
-              : session_->StartRemoteWebrtcAudioFrameCallback(id, &audioSink_);
-  if (result == 0)
-    audioAttached_.insert(key);
+      streamSession_->RegisterVideoEncodedCallback(id, this, continueDecode_);
+  if (result != 0) {
+    RTLOG_THIS(LS_ERROR) << "RegisterVideoEncodedCallback failed. ret="
+                         << result;
+    return result;
+  }
+  attachedVideos_[id] = isLocal;
+  return 0;
 }
 
-void MediaRecorder::AudioOff(const MediaId& id, bool isLocal) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const MediaId key = isLocal ? MediaId() : id;
-  if (!session_ || !audioAttached_.erase(key))
+void MediaRecorder::DetachVideo(const MediaId& id, bool isLocal) {
+  ControlScope hold(controlLock_);
+  RTLOG_THIS(LS_INFO) << "recorderId = " << recorderId_ << ", "
+                      << Describe(id, isLocal);
+  if (!id.isValid()) {
+    RTLOG_THIS(LS_ERROR) << kInvalidId;
     return;
+  }
+  attachedVideos_.erase(id);
+  if (!streamSession_) {
+    RTLOG_THIS(LS_WARNING) << kStopped;
+    return;
+  }
+  streamSession_->RegisterVideoEncodedCallback(id, nullptr, true);
+  if (attachedVideos_.empty() && attachedAudios_.empty())
+    ReleaseOwnMixer();
+}
+
+int MediaRecorder::AttachAudio(const MediaId& id, bool isLocal) {
+  ControlScope hold(controlLock_);
+  RTLOG_THIS(LS_INFO) << "recorderId = " << recorderId_ << ", "
+                      << Describe(id, isLocal);
+  if (int refused = CheckSessionAndId("AttachAudio", id))
+    return refused;
+  if (!ownMixer_)
+    ownMixer_ = AudioMixer::Create();
+  ownMixer_->addProxy(recorderId_, AudioFormat(), this);
+  FakeMixerParticipant* participant =
+      ownMixer_->OutStream(toString(id), AudioFormat());
+  const int result =
+      isLocal ? streamSession_->StartLocalWebrtcAudioFrameCallback(participant)
+              : streamSession_->StartRemoteWebrtcAudioFrameCallback(
+                    id, participant);
+  if (result != 0) {
+    RTLOG_THIS(LS_ERROR) << "Start WebrtcAudioFrameCallback failed. ret="
+                         << result;
+    return result;
+  }
+  attachedAudios_[id] = isLocal;
+  return 0;
+}
+
+void MediaRecorder::DetachAudio(const MediaId& id, bool isLocal) {
+  ControlScope hold(controlLock_);
+  RTLOG_THIS(LS_INFO) << "recorderId = " << recorderId_ << ", "
+                      << Describe(id, isLocal);
+  if (!id.isValid()) {
+    RTLOG_THIS(LS_ERROR) << kInvalidId;
+    return;
+  }
+  if (!attachedAudios_.erase(id))
+    return;
+  if (!streamSession_) {
+    RTLOG_THIS(LS_ERROR) << kStopped;
+    return;
+  }
+  const std::string name = toString(id);
+  FakeMixerParticipant* participant =
+      ownMixer_ ? ownMixer_->getStream(name) : nullptr;
   if (isLocal)
-    session_->StopLocalWebrtcAudioFrameCallback(&audioSink_);
+    streamSession_->StopLocalWebrtcAudioFrameCallback(participant);
   else
-    session_->StopRemoteWebrtcAudioFrameCallback(id, &audioSink_);
+    streamSession_->StopRemoteWebrtcAudioFrameCallback(id, participant);
+  if (attachedAudios_.empty() && attachedVideos_.empty())
+    ReleaseOwnMixer();
+  else if (ownMixer_)
+    ownMixer_->removeStream(name);
 }
 
-void MediaRecorder::SelectAudio(const MediaId& id, bool isLocal) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    audioSelection_ = kNoAudio;
-  }
-  DetachAllMedias();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    audioSelection_ = kOneAudio;
-    audio_ = id;
-  }
-  AudioOn(id, isLocal);
-  VideoOn(video_, false);
+bool MediaRecorder::isVideoSelected(const MediaId& id) {
+  ControlScope hold(controlLock_);
+  return selectedVideos_.count(id) != 0;
 }
 
-void MediaRecorder::SelectAllAudio(bool withMine) {
+bool MediaRecorder::isAudioSelected(const MediaId& id) {
+  ControlScope hold(controlLock_);
+  if (selectAll_ || selectAllWithoutMe_)
+    return false;
+  return selectedAudios_.count(id) != 0;
+}
+
+int MediaRecorder::StartRecorder() {
+  return 0;
+}
+
+int MediaRecorder::StopRecorder() {
+  ControlScope hold(controlLock_);
+  RTLOG_THIS(LS_INFO) << "recorderId = " << recorderId_;
+  if (ownMixer_)
+    ownMixer_->clearProxies();
   DetachAllMedias();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    audioSelection_ = withMine ? kAllAudio : kAllAudioButMine;
-  }
-  // The remote media are taken as they come.
-  if (withMine)
-    AudioOn(MediaId(), true);
-  VideoOn(video_, false);
+  return 0;
 }
 
 void MediaRecorder::DetachAllMedias() {
-  RTLOG_THIS(LS_INFO) << "recorderId=" << recorderId_;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!session_)
+  ControlScope hold(controlLock_);
+  RTLOG_THIS(LS_INFO) << "recorderId = " << recorderId_;
+  const Medias audios = selectedAudios_;
+  for (const auto& entry : audios)
+    DetachAudio(entry.first, entry.second);
+  const Medias videos = selectedVideos_;
+  for (const auto& entry : videos)
+    DetachVideo(entry.first, entry.second);
+  if (!streamSession_)
     return;
-  if (videoAttached_)
-    session_->RegisterVideoEncodedCallback(video_, nullptr, true);
-  videoAttached_ = false;
-  for (const MediaId& id : audioAttached_) {
-    if (id == MediaId())
-      session_->StopLocalWebrtcAudioFrameCallback(&audioSink_);
-    else
-      session_->StopRemoteWebrtcAudioFrameCallback(id, &audioSink_);
-  }
-  audioAttached_.clear();
+  if (selectAll_)
+    streamSession_->stopMixerAudioFrameCallback(recorderId_);
+  if (selectAllWithoutMe_)
+    streamSession_->stopRemoteAudioFrameCallback(MediaId(), recorderId_);
 }
 
-void MediaRecorder::Stop() {
-  DetachAllMedias();
-  std::lock_guard<std::mutex> lock(mutex_);
-  audioSelection_ = kNoAudio;
-  if (file_)
-    fclose(file_);
-  file_ = nullptr;
+MediaRecorder::Medias MediaRecorder::selectedVideos() {
+  ControlScope hold(controlLock_);
+  return selectedVideos_;
+}
+
+MediaRecorder::Medias MediaRecorder::attachedVideos() {
+  ControlScope hold(controlLock_);
+  return attachedVideos_;
+}
+
+MediaRecorder::Medias MediaRecorder::selectedAudios() {
+  ControlScope hold(controlLock_);
+  return selectedAudios_;
+}
+
+MediaRecorder::Medias MediaRecorder::attachedAudios() {
+  ControlScope hold(controlLock_);
+  return attachedAudios_;
+}
+
+bool MediaRecorder::hasOwnMixer() {
+  ControlScope hold(controlLock_);
+  return ownMixer_ != nullptr;
+}
+
+// --- File recorder ----------------------------------------------------------
+
+void MediaRecorderFile::SetMediaFileMakerForTesting(
+    const MediaFileMaker* maker) {
+  g_maker = maker ? maker : &kRecboxMaker;
+}
+
+MediaRecorderFile::MediaRecorderFile(const std::string& recorderId,
+                                     bool continueDecode,
+                                     const std::string& filePath)
+    : MediaRecorder(recorderId, continueDecode),
+      filePath_(filePath),
+      maker_(*g_maker) {
+  // By extension; the codec of the frames may change the kind later.
+  if (EndsWithNoCase(filePath_, ".webm")) {
+    format_ = 1;
+    videoCodec_ = vexo::nyx::codec_vp8;
+  } else if (EndsWithNoCase(filePath_, ".mp4")) {
+    format_ = 2;
+    videoCodec_ = vexo::nyx::codec_h264;
+  }
+  MediaScope hold(mediaLock());
+  OpenFile();
+}
+
+MediaRecorderFile::~MediaRecorderFile() {
+  MediaRecorder::StopRecorder();
+  MediaScope hold(mediaLock());
+  CloseFile();
+}
+
+void MediaRecorderFile::OpenFile() {
+  mediaFile_ =
+      maker_.create(filePath_.c_str(), format_, videoCodec_, mediaType_);
+}
+
+void MediaRecorderFile::CloseFile() {
+  if (!mediaFile_)
+    return;
+  mediaFile_->Stop();
+  maker_.destroy(mediaFile_);
+  mediaFile_ = nullptr;
+}
+
+bool MediaRecorderFile::hasMediaFile() {
+  MediaScope hold(mediaLock());
+  return mediaFile_ != nullptr;
+}
+
+int MediaRecorderFile::StartRecorder() {
+  MediaScope hold(mediaLock());
+  return mediaFile_ ? mediaFile_->Start() : kNotFound;
+}
+
+int MediaRecorderFile::StopRecorder() {
+  MediaRecorder::StopRecorder();
+  MediaScope hold(mediaLock());
+  stopped_ = true;
+  CloseFile();
+  return 0;
+}
+
+void MediaRecorderFile::EncodedFrameCallback(
+    const webrtc::EncodedFrame& frame) {
+  if (filePath_.empty())
+    return;
+  int32_t format = format_;
+  vexo::nyx::VideoCodec codec = videoCodec_;
+  bool writable = true;
+  switch (frame.codec_type_) {
+    case webrtc::kVideoCodecVP8:
+      format = 1;
+      codec = vexo::nyx::codec_vp8;
+      break;
+    case webrtc::kVideoCodecVP9:
+      format = 1;
+      codec = vexo::nyx::codec_vp9;
+      break;
+    case webrtc::kVideoCodecH264:
+      format = 2;
+      codec = vexo::nyx::codec_h264;
+      break;
+    default:
+      // H.265, raw frames and the rest: no writer here holds them.
+      writable = false;
+      break;
+  }
+  MediaScope hold(mediaLock());
+  if (stopped_)
+    return;
+  if (!writable) {
+    if (refusedCodecType_ != frame.codec_type_) {
+      RTLOG_THIS(LS_WARNING) << "recorderId = " << recorderId()
+                             << ": frames of codec type " << frame.codec_type_
+                             << " are not recorded";
+      refusedCodecType_ = frame.codec_type_;
+    }
+    return;
+  }
+  refusedCodecType_ = -1;
+  if (format != format_) {
+    RTLOG_THIS(LS_INFO) << "recorderId = " << recorderId() << ": format "
+                        << format_ << " -> " << format;
+    format_ = format;
+    videoCodec_ = codec;
+    // The file so far is closed whole; coming back opens the next name.
+    CloseFile();
+    OpenFile();
+    if (mediaFile_)
+      mediaFile_->Start();
+  }
+  if (mediaFile_) {
+    mediaFile_->IncomingVideoData(
+        frame.data_, static_cast<uint32_t>(frame.length_),
+        static_cast<int32_t>(frame.encoded_width_),
+        static_cast<int32_t>(frame.encoded_height_),
+        frame.frame_type_ == webrtc::kVideoFrameKey ? 1 : 0);
+  }
+}
+
+int MediaRecorderFile::onAudioData(const std::string&,
+                                   int64_t,
+                                   const char* data,
+                                   unsigned length) {
+  MediaScope hold(mediaLock());
+  if (mediaFile_)
+    mediaFile_->IncomingAudioData(reinterpret_cast<const uint8_t*>(data),
+                                  length);
+  return 0;
+}
+
+// --- Stream-out recorder ----------------------------------------------------
+
+MediaRecorderStreamOut::MediaRecorderStreamOut(const std::string& recorderId,
+                                               bool continueDecode,
+                                               RecorderStreamOut* streamOut)
+    : MediaRecorder(recorderId, continueDecode), streamOut_(streamOut) {}
+
+MediaRecorderStreamOut::~MediaRecorderStreamOut() {
+  MediaRecorderStreamOut::StopRecorder();
+}
+
+int MediaRecorderStreamOut::StopRecorder() {
+  MediaRecorder::StopRecorder();
+  // Nothing reaches the sink after the stop.
+  MediaScope hold(mediaLock());
   streamOut_ = nullptr;
+  return 0;
 }
 
-rtcbase::scoped_refptr<MediaRecorderManager> MediaRecorderManager::Create(
-    StreamSessionBase* session,
-    int32_t number) {
-  return new rtcbase::RefCountedObject<MediaRecorderManager>(session, number);
+void MediaRecorderStreamOut::EncodedFrameCallback(
+    const webrtc::EncodedFrame& frame) {
+  MediaScope hold(mediaLock());
+  if (!streamOut_)
+    return;
+  streamOut_->onVideoFrame(recorderId(), frame.ntp_time_ms_ * 1000000,
+                           static_cast<int32_t>(frame.encoded_width_),
+                           static_cast<int32_t>(frame.encoded_height_),
+                           frame.frame_type_ == webrtc::kVideoFrameKey,
+                           frame.data_, static_cast<int32_t>(frame.length_));
 }
 
-MediaRecorderManager::~MediaRecorderManager() {
-  StopRecorderAll();
-}
-
-bool MediaRecorderManager::hasRecorder(const std::string& recorderId) {
-  return recorders_.contains(recorderId);
-}
-
-rtcbase::scoped_refptr<MediaRecorder> MediaRecorderManager::getRecorder(
-    const std::string& recorderId) {
-  return recorders_.find(recorderId);
-}
-
-void MediaRecorderManager::AddRecorder(
-    const rtcbase::scoped_refptr<MediaRecorder>& recorder) {
-  if (recorder)
-    recorders_[recorder->recorderId()] = recorder;
-}
-
-int MediaRecorderManager::CreateRecorder(const std::string& filePath,
-                                         std::string& recorderId,
-                                         bool continueDecode) {
-  RTLOG_THIS(LS_INFO) << "filePath=" << filePath
-                      << ", recorderId=" << recorderId;
-  if (filePath.empty())
-    return kInvalidArgument;
-  if (!recorderId.empty() && hasRecorder(recorderId))
+int MediaRecorderStreamOut::onAudioData(const std::string&,
+                                        int64_t timestampNs,
+                                        const char* data,
+                                        unsigned length) {
+  MediaScope hold(mediaLock());
+  if (!streamOut_)
     return 0;
-  FILE* file = fopen(filePath.c_str(), "wb");
-  if (!file) {
-    RTLOG_THIS(LS_ERROR) << "cannot open filePath=" << filePath;
-    return kOpenFailed;
-  }
-  return Create(recorderId, continueDecode, file, nullptr);
-}
-
-int MediaRecorderManager::CreateRecorder(RecorderStreamOut* streamOut,
-                                         std::string& recorderId,
-                                         bool continueDecode) {
-  RTLOG_THIS(LS_INFO) << "streamOut=" << streamOut
-                      << ", recorderId=" << recorderId;
-  if (!streamOut)
-    return kInvalidArgument;
-  if (!recorderId.empty() && hasRecorder(recorderId))
-    return 0;
-  return Create(recorderId, continueDecode, nullptr, streamOut);
-}
-
-int MediaRecorderManager::Create(std::string& recorderId,
-                                 bool continueDecode,
-                                 FILE* file,
-                                 RecorderStreamOut* streamOut) {
-  if (recorderId.empty())
-    recorderId = rtcbase::GenerateGUID();
-  AddRecorder(new rtcbase::RefCountedObject<MediaRecorder>(
-      session_, recorderId, continueDecode, file, streamOut));
+  streamOut_->onAudioFrame(recorderId(), timestampNs, AudioFormat().plfreq,
+                           AudioFormat().channels,
+                           reinterpret_cast<const int16_t*>(data),
+                           static_cast<int32_t>(length));
   return 0;
-}
-
-int MediaRecorderManager::SelectVideo4Recorder(const std::string& recorderId,
-                                               const MediaId& id,
-                                               bool isLocal) {
-  rtcbase::scoped_refptr<MediaRecorder> recorder = getRecorder(recorderId);
-  if (!recorder)
-    return kNotFound;
-  recorder->SelectVideo(id, isLocal);
-  return 0;
-}
-
-int MediaRecorderManager::SelectAudio4Recorder(const std::string& recorderId,
-                                               const MediaId& id,
-                                               bool isLocal) {
-  rtcbase::scoped_refptr<MediaRecorder> recorder = getRecorder(recorderId);
-  if (!recorder)
-    return kNotFound;
-  recorder->SelectAudio(id, isLocal);
-  return 0;
-}
-
-int MediaRecorderManager::SelectAllAudio4Recorder(
-    const std::string& recorderId) {
-  rtcbase::scoped_refptr<MediaRecorder> recorder = getRecorder(recorderId);
-  if (!recorder)
-    return kNotFound;
-  recorder->SelectAllAudio(true);
-  return 0;
-}
-
-int MediaRecorderManager::selectAllAudioWithoutMe4Recorder(
-    const std::string& recorderId) {
-  rtcbase::scoped_refptr<MediaRecorder> recorder = getRecorder(recorderId);
-  if (!recorder)
-    return kNotFound;
-  recorder->SelectAllAudio(false);
-  return 0;
-}
-
-int MediaRecorderManager::StopRecorder(const std::string& recorderId) {
-  rtcbase::scoped_refptr<MediaRecorder> recorder = recorders_.find(recorderId);
-  if (!recorder)
-    return 0;
-  recorders_.erase(recorderId);
-  recorder->Stop();
-  return 0;
-}
-
-std::vector<rtcbase::scoped_refptr<MediaRecorder>> MediaRecorderManager::All() {
-  std::vector<rtcbase::scoped_refptr<MediaRecorder>> all;
-  rtc::CritScope hold = recorders_.lock();
-  for (auto& entry : recorders_)
-    all.push_back(entry.second);
-  return all;
-}
-
-int MediaRecorderManager::StopRecorderAll() {
-  // Stopped outside the table's lock: a recorder detaches through the
-  // session, which may ask the table again.
-  std::vector<rtcbase::scoped_refptr<MediaRecorder>> all = All();
-  recorders_.clear();
-  for (auto& recorder : all)
-    recorder->Stop();
-  return 0;
-}
-
-void MediaRecorderManager::DetachAllRecorderMedias() {
-  for (auto& recorder : All())
-    recorder->DetachAllMedias();
-}
-
-void MediaRecorderManager::NodifyVideoOn(const MediaId& id, bool isLocal) {
-  for (auto& recorder : All())
-    recorder->VideoOn(id, isLocal);
-}
-
-void MediaRecorderManager::NodifyVideoOff(const MediaId& id, bool) {
-  for (auto& recorder : All())
-    recorder->VideoOff(id);
-}
-
-void MediaRecorderManager::NodifyAudioOn(const MediaId& id, bool isLocal) {
-  for (auto& recorder : All())
-    recorder->AudioOn(id, isLocal);
-}
-
-void MediaRecorderManager::NodifyAudioOff(const MediaId& id, bool isLocal) {
-  for (auto& recorder : All())
-    recorder->AudioOff(id, isLocal);
 }
 
 }  // namespace rtcimp

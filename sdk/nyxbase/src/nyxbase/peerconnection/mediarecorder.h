@@ -1,168 +1,209 @@
 #pragma once
 
-// The local recorders of a stream session, by recorder id. A recorder
-// writes to a file or to an application sink; it takes the media its
-// selection covers through the session's encoded-frame and audio relays
-// and lets go of them when stopped. The manager tells its recorders when a
-// medium comes or goes. Encoding the file and feeding the sink come with
-// the recording services; here a recorder keeps its target open and counts
-// what reaches it.
+// A local recorder of a room: one video, taken encoded as it arrives
+// before decoding, and the selected audio as 16-bit PCM at 16 kHz mono,
+// either single media mixed by a mixer of the recorder's own, all audio
+// through the session's mixer, or all remote audio. MediaRecorderFile
+// writes them through a recbox MediaFile; MediaRecorderStreamOut hands
+// them to an application sink. The owner stops a recorder before its last
+// release, so that no media thread calls into a recorder being destroyed.
+//
+// Locks: the control lock serialises the selections, the attach and detach
+// calls and stop (they come from the recording module's thread and from
+// the session's notifications). The media lock guards the target (the
+// MediaFile, replaced, written and closed under it, or the sink); the
+// video and audio threads take only the media lock, so a mixer that holds
+// its delivery lock while calling onAudioData never waits for a thread
+// that holds the control lock while removing that mixer's taps.
 
 #include <stdint.h>
-#include <stdio.h>
 
-#include <atomic>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 
+#include "nyx/nyx_audio_codec.h"
+#include "nyx/nyx_video_options.h"
 #include "src/nyxbase/capture/mediaid.h"
-#include "src/nyxbase/peerconnection/lockedmap.h"
+#include "src/nyxbase/peerconnection/audiodatalistener.h"
 #include "src/nyxbase/rtrefcount.h"
 #include "webrtc/video/frame_callbacks.h"
-#include "webrtc/voice/audio_conference_mixer_defines.h"
-#include "webrtc/voice/channel.h"
+
+class MediaFile;
 
 namespace rtcimp {
 
-class RecorderStreamOut;
+class AudioMixer;
 class StreamSessionBase;
 
-class MediaRecorder : public rtcbase::RefCountInterface,
-                      public webrtc::EncodedFrameObserver {
- public:
-  // Which audio a recorder takes.
-  enum AudioSelection { kNoAudio, kOneAudio, kAllAudio, kAllAudioButMine };
+// 0 when |session| is set; else logs "Session is null" and gives 1015.
+int SessionIsValid(const StreamSessionBase* session);
 
-  // |file| (owned, may be null) or |streamOut| (not owned) is the target.
-  MediaRecorder(StreamSessionBase* session,
-                const std::string& recorderId,
-                bool continueDecode,
-                FILE* file,
-                RecorderStreamOut* streamOut);
+// The application's sink of a stream-out recorder: video stamps in
+// nanoseconds, audio 16-bit PCM with its length in bytes.
+class RecorderStreamOut {
+ public:
+  virtual void onVideoFrame(const std::string& recorderId,
+                            int64_t timestampNs,
+                            int32_t width,
+                            int32_t height,
+                            bool keyFrame,
+                            const uint8_t* data,
+                            int32_t length) = 0;
+  virtual void onAudioFrame(const std::string& recorderId,
+                            int64_t timestampNs,
+                            int32_t sampleRate,
+                            int32_t channels,
+                            const int16_t* data,
+                            int32_t length) = 0;
+
+ protected:
+  virtual ~RecorderStreamOut() {}
+};
+
+class MediaRecorder : public webrtc::EncodedFrameObserver,
+                      public IAudioDataListener,
+                      public rtcbase::RefCountInterface {
+ public:
+  typedef std::map<MediaId, bool> Medias;  // id → isLocal
+
+  // L16, 16 kHz, mono, 10 ms blocks: every audio reaches the recorder so.
+  static const vexo::nyx::AudioCodecInst& AudioFormat();
+
+  MediaRecorder(const std::string& recorderId, bool continueDecode);
 
   const std::string& recorderId() const { return recorderId_; }
+  void setStreamSession(StreamSessionBase* session);
 
-  void SelectVideo(const MediaId& id, bool isLocal);
-  void SelectAudio(const MediaId& id, bool isLocal);
-  void SelectAllAudio(bool withMine);
+  int SelectVideo(const MediaId& id, bool isLocal);
+  int SelectAudio(const MediaId& id, bool isLocal);
+  int SelectAllAudio();
+  int selectAllAudioWithoutMe();
 
-  // A medium became available or went away.
-  void VideoOn(const MediaId& id, bool isLocal);
-  void VideoOff(const MediaId& id);
-  void AudioOn(const MediaId& id, bool isLocal);
-  void AudioOff(const MediaId& id, bool isLocal);
+  int AttachVideo(const MediaId& id, bool isLocal);
+  void DetachVideo(const MediaId& id, bool isLocal);
+  int AttachAudio(const MediaId& id, bool isLocal);
+  void DetachAudio(const MediaId& id, bool isLocal);
 
-  // Detaches every tap from the media the recorder selected.
-  virtual void DetachAllMedias();
-  // Detaches and closes the target.
-  virtual void Stop();
+  bool isVideoSelected(const MediaId& id);
+  // False while all audio is recorded.
+  bool isAudioSelected(const MediaId& id);
 
-  int64_t videoFrames() const { return videoFrames_; }
-  int64_t audioFrames() const { return audioFrames_; }
+  virtual int StartRecorder();
+  virtual int StopRecorder();
+  // Back to waiting for the notifications; the selections stay.
+  void DetachAllMedias();
 
-  // webrtc::EncodedFrameObserver, on the media stack's video threads.
-  void EncodedFrameCallback(const webrtc::EncodedFrame& frame) override;
+  // For tests and the manager's reports.
+  Medias selectedVideos();
+  Medias attachedVideos();
+  Medias selectedAudios();
+  Medias attachedAudios();
+  bool hasOwnMixer();
 
  protected:
   ~MediaRecorder() override;
 
+  // The media lock, held by the subclasses around their target.
+  std::mutex& mediaLock() { return mediaLock_; }
+
  private:
-  // What the recorder registers for its audio.
-  class AudioSink : public webrtc::MixerParticipant,
-                    public webrtc::AudioFrameOutStream {
-   public:
-    explicit AudioSink(MediaRecorder* owner) : owner_(owner) {}
-    ~AudioSink() override {}
-    void Write(const webrtc::AudioFrame& frame) override;
-    int32_t GetAudioFrame(int32_t, webrtc::AudioFrame*) override { return -1; }
-    int32_t NeededSampleRate(int32_t) override { return 48000; }
+  int SelectAllAudio(bool withMine);
+  void DetachSelectedAudios();
+  void ReleaseOwnMixer();
+  // 1015 without a session, 1008 for an id without user or device, each
+  // logged; locked by the caller.
+  int CheckSessionAndId(const char* what, const MediaId& id);
 
-   private:
-    MediaRecorder* const owner_;
-  };
-
-  bool CoversAudio(const MediaId& id, bool isLocal) const;
-
-  StreamSessionBase* const session_;
-  const std::string recorderId_;
+  std::recursive_mutex controlLock_;
+  std::mutex mediaLock_;
+  Medias selectedVideos_;
+  Medias attachedVideos_;
+  Medias selectedAudios_;
+  Medias attachedAudios_;
+  std::string recorderId_;
+  StreamSessionBase* streamSession_ = nullptr;
+  rtcbase::scoped_refptr<AudioMixer> ownMixer_;
+  bool selectAll_ = false;
+  bool selectAllWithoutMe_ = false;
   const bool continueDecode_;
-  std::mutex mutex_;
-  FILE* file_;
-  RecorderStreamOut* streamOut_;
-  AudioSink audioSink_;
-  MediaId video_;
-  bool videoAttached_ = false;
-  AudioSelection audioSelection_ = kNoAudio;
-  MediaId audio_;
-  // Audio media attached now, the local one as an empty media id.
-  std::set<MediaId> audioAttached_;
-  std::atomic<int64_t> videoFrames_{0};
-  std::atomic<int64_t> audioFrames_{0};
 };
 
-class MediaRecorderManager : public rtcbase::RefCountInterface {
+// recbox's sink maker, replaceable by tests.
+struct MediaFileMaker {
+  MediaFile* (*create)(const char* name,
+                       int32_t format,
+                       vexo::nyx::VideoCodec videoCodec,
+                       int32_t mediaType);
+  void (*destroy)(MediaFile* file);
+};
+
+class MediaRecorderFile : public MediaRecorder {
  public:
-  // |session| (not owned) is handed to every recorder made here, with
-  // |number|.
-  static rtcbase::scoped_refptr<MediaRecorderManager> Create(
-      StreamSessionBase* session,
-      int32_t number);
+  // recbox's by default; |maker| (null for recbox's) must outlive every
+  // file recorder made after the call.
+  static void SetMediaFileMakerForTesting(const MediaFileMaker* maker);
 
-  StreamSessionBase* session() const { return session_; }
-  int32_t number() const { return number_; }
-  bool hasRecorder(const std::string& recorderId);
-  rtcbase::scoped_refptr<MediaRecorder> getRecorder(
-      const std::string& recorderId);
+  MediaRecorderFile(const std::string& recorderId,
+                    bool continueDecode,
+                    const std::string& filePath);
 
-  // 1008 for an empty path or a null sink, 1001 for a file that does not
-  // open, 0 otherwise (also, changing nothing, for a known recorder id). An
-  // empty |recorderId| receives a generated one.
-  int CreateRecorder(const std::string& filePath,
-                     std::string& recorderId,
-                     bool continueDecode);
-  int CreateRecorder(RecorderStreamOut* streamOut,
-                     std::string& recorderId,
-                     bool continueDecode);
-  // 1011 for an unknown recorder.
-  int SelectVideo4Recorder(const std::string& recorderId,
-                           const MediaId& id,
-                           bool isLocal);
-  int SelectAudio4Recorder(const std::string& recorderId,
-                           const MediaId& id,
-                           bool isLocal);
-  int SelectAllAudio4Recorder(const std::string& recorderId);
-  int selectAllAudioWithoutMe4Recorder(const std::string& recorderId);
+  int StartRecorder() override;
+  int StopRecorder() override;
 
-  // Stops one recorder and forgets it; 0, also for an unknown id.
-  int StopRecorder(const std::string& recorderId);
-  int StopRecorderAll();
-  // Every recorder detaches from all its media (before a reconnection).
-  void DetachAllRecorderMedias();
+  // webrtc::EncodedFrameObserver, on the receiving video thread.
+  void EncodedFrameCallback(const webrtc::EncodedFrame& frame) override;
+  // IAudioDataListener, on a mixer's thread.
+  int onAudioData(const std::string& name,
+                  int64_t timestampNs,
+                  const char* data,
+                  unsigned length) override;
 
-  // A medium became available or went away.
-  void NodifyVideoOn(const MediaId& id, bool isLocal);
-  void NodifyVideoOff(const MediaId& id, bool isLocal);
-  void NodifyAudioOn(const MediaId& id, bool isLocal);
-  void NodifyAudioOff(const MediaId& id, bool isLocal);
+  int32_t format() const { return format_; }
+  vexo::nyx::VideoCodec videoCodec() const { return videoCodec_; }
+  bool hasMediaFile();
 
  protected:
-  MediaRecorderManager(StreamSessionBase* session, int32_t number)
-      : session_(session), number_(number) {}
-  ~MediaRecorderManager() override;
-
-  void AddRecorder(const rtcbase::scoped_refptr<MediaRecorder>& recorder);
+  ~MediaRecorderFile() override;
 
  private:
-  int Create(std::string& recorderId,
-             bool continueDecode,
-             FILE* file,
-             RecorderStreamOut* streamOut);
-  std::vector<rtcbase::scoped_refptr<MediaRecorder>> All();
+  // Under the media lock.
+  void CloseFile();
+  void OpenFile();
 
-  StreamSessionBase* const session_;
-  const int32_t number_;
-  LockedMap<std::string, rtcbase::scoped_refptr<MediaRecorder>> recorders_;
+  const std::string filePath_;
+  const MediaFileMaker maker_;
+  int32_t format_ = 1;
+  vexo::nyx::VideoCodec videoCodec_ = vexo::nyx::codec_vp8;
+  int32_t mediaType_ = 1;
+  MediaFile* mediaFile_ = nullptr;
+  // Once stopped, late frames open no new file.
+  bool stopped_ = false;
+  // A codec the open file cannot hold is told once until the codec
+  // changes.
+  int32_t refusedCodecType_ = -1;
+};
+
+class MediaRecorderStreamOut : public MediaRecorder {
+ public:
+  // |streamOut| (not owned) outlives the recorder.
+  MediaRecorderStreamOut(const std::string& recorderId,
+                         bool continueDecode,
+                         RecorderStreamOut* streamOut);
+
+  int StopRecorder() override;
+
+  void EncodedFrameCallback(const webrtc::EncodedFrame& frame) override;
+  int onAudioData(const std::string& name,
+                  int64_t timestampNs,
+                  const char* data,
+                  unsigned length) override;
+
+ protected:
+  ~MediaRecorderStreamOut() override;
+
+ private:
+  RecorderStreamOut* streamOut_;
 };
 
 }  // namespace rtcimp

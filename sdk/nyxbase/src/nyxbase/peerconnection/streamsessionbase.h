@@ -31,7 +31,7 @@
 #include "src/nyxbase/peerconnection/audiosinkplaces.h"
 #include "src/nyxbase/peerconnection/connectionsinks.h"
 #include "src/nyxbase/peerconnection/lockedmap.h"
-#include "src/nyxbase/peerconnection/mediarecorder.h"
+#include "src/nyxbase/peerconnection/mediarecordermanager.h"
 #include "src/nyxbase/peerconnection/mediatask.h"
 #include "src/nyxbase/peerconnection/remoteicemanager.h"
 #include "src/nyxbase/peerconnection/streammanager.h"

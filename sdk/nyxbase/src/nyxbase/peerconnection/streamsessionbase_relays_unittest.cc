@@ -1,3 +1,4 @@
+#include <stdlib.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "src/nyxbase/peerconnection/testing/fake_peerconnection.h"
 #include "src/nyxbase/peerconnection/testing/recording_audio_listener.h"
+#include "src/nyxbase/peerconnection/testing/recording_media_file.h"
 #include "src/nyxbase/peerconnection/testing/tap_session_test_base.h"
 #include "src/nyxbase/videorender/testing/recording_video_render.h"
 #include "talk/app/webrtc/audiotrack.h"
@@ -121,12 +123,14 @@ TEST_F(StreamSessionRelaysTest, RecorderCreationResults) {
             session_->createRecorder("/nonexistent-dir/rec.mp4", id, false));
   EXPECT_TRUE(id.empty());
 
-  char path[] = "/tmp/nyx-recorder-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  char dir[] = "/tmp/nyx-recorder-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  const std::string path = std::string(dir) + "/rec.mp4";
+  // Only MP4 has a writer.
+  EXPECT_EQ(1001, session_->createRecorder(std::string(dir) + "/rec.webm", id,
+                                           false));
   EXPECT_EQ(0, session_->createRecorder(path, id, true));
-  EXPECT_FALSE(id.empty());  // a generated id
+  EXPECT_EQ(32u, id.size());  // a generated id
   EXPECT_TRUE(session_->m_recorderManager->hasRecorder(id));
   auto made = session_->m_recorderManager->getRecorder(id);
   // A known id changes nothing.
@@ -137,56 +141,44 @@ TEST_F(StreamSessionRelaysTest, RecorderCreationResults) {
   EXPECT_EQ(1011, session_->selectAudio4Recorder("nobody", kHisMic));
   EXPECT_EQ(1011, session_->selectAllAudio4Recorder("nobody"));
   EXPECT_EQ(1011, session_->selectAllAudioWithoutMe4Recorder("nobody"));
-  EXPECT_EQ(0, session_->stopRecorder("nobody"));
+  EXPECT_EQ(1011, session_->stopRecorder("nobody"));
   EXPECT_EQ(0, session_->stopRecorder(id));
   EXPECT_FALSE(session_->m_recorderManager->hasRecorder(id));
   EXPECT_EQ(0, session_->stopRecorderAll());
-  unlink(path);
+  EXPECT_EQ(0, system((std::string("rm -rf ") + dir).c_str()));
 }
 
 TEST_F(StreamSessionRelaysTest, RecorderAudioIsLocalForTheOwnUser) {
+  testing::RecordingMediaFiles files;
   AddRemote(kHisMic, "u2mic");
-  char path[] = "/tmp/nyx-recorder-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
   std::string id = "rec";
-  ASSERT_EQ(0, session_->createRecorder(path, id, false));
+  ASSERT_EQ(0, session_->createRecorder("rec.mp4", id, false));
 
+  // The own user's medium goes through the local relay, another user's
+  // through the remote relay on its track.
   ASSERT_EQ(0, session_->selectAudio4Recorder(id, kMyMic));
-  webrtc::MixerParticipant* sink = pc_->local_audio_sink();
-  ASSERT_TRUE(sink);
+  EXPECT_TRUE(pc_->local_audio_sink());
   EXPECT_FALSE(pc_->remote_audio_sink("u2mic"));
-
-  // Another user's medium: the remote relay on its track.
   ASSERT_EQ(0, session_->selectAudio4Recorder(id, kHisMic));
-  EXPECT_FALSE(pc_->local_audio_sink());
-  EXPECT_EQ(sink, pc_->remote_audio_sink("u2mic"));
+  EXPECT_TRUE(pc_->local_audio_sink());
+  EXPECT_TRUE(pc_->remote_audio_sink("u2mic"));
 
-  // All but mine: remote media as they come.
+  // All but mine: the session's tap on all remote audio.
   ASSERT_EQ(0, session_->selectAllAudioWithoutMe4Recorder(id));
+  EXPECT_FALSE(pc_->local_audio_sink());
   EXPECT_FALSE(pc_->remote_audio_sink("u2mic"));
+  EXPECT_TRUE(session_->m_audioDataListeners->hasProxy(id));
+  // Single notices leave an all-audio recorder alone.
   session_->m_recorderManager->NodifyAudioOn(kHisMic, false);
-  EXPECT_EQ(sink, pc_->remote_audio_sink("u2mic"));
-  session_->m_recorderManager->NodifyAudioOn(kMyMic, true);
-  EXPECT_FALSE(pc_->local_audio_sink());
-  session_->m_recorderManager->NodifyAudioOff(kHisMic, false);
   EXPECT_FALSE(pc_->remote_audio_sink("u2mic"));
-
-  ASSERT_EQ(0, session_->selectAllAudio4Recorder(id));
-  EXPECT_EQ(sink, pc_->local_audio_sink());
   EXPECT_EQ(0, session_->stopRecorder(id));
-  EXPECT_FALSE(pc_->local_audio_sink());
-  unlink(path);
+  EXPECT_FALSE(session_->m_audioDataListeners->hasProxy(id));
 }
 
 TEST_F(StreamSessionRelaysTest, EncodedVideoRelayNeedsAVideoTrack) {
-  char path[] = "/tmp/nyx-recorder-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  testing::RecordingMediaFiles files;
   std::string id = "rec";
-  ASSERT_EQ(0, session_->createRecorder(path, id, true));
+  ASSERT_EQ(0, session_->createRecorder("rec.mp4", id, true));
   auto recorder = session_->m_recorderManager->getRecorder(id);
   {
     rtc::LogCapture log(rtc::LS_ERROR);
@@ -209,7 +201,7 @@ TEST_F(StreamSessionRelaysTest, EncodedVideoRelayNeedsAVideoTrack) {
   EXPECT_TRUE(pc_->video_sink_calls().back().continue_decoding);
   session_->m_recorderManager->NodifyVideoOff(kHisCam, false);
   EXPECT_FALSE(pc_->video_sink("u2cam"));
-  unlink(path);
+  EXPECT_EQ(0, session_->stopRecorder(id));
 }
 
 TEST_F(StreamSessionRelaysTest, CameraTaskQueries) {
