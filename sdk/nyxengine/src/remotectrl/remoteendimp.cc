@@ -1,6 +1,9 @@
 #include "src/remotectrl/remoteendimp.h"
 
+#include <stdint.h>
+
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "nyx_os/input_injector.h"
@@ -56,9 +59,15 @@ void ReadDesktop(nyx_os::Rect* primary, nyx_os::Rect* whole) {
 
 // |pixel| (desktop coordinates) normalised over the span of |size| pixels
 // from |origin|.
-int Normalised(int pixel, int origin, int size) {
-  return static_cast<int>(static_cast<double>(pixel - origin) *
-                          nyx_os::kInputCoordinateSpan / size);
+int Normalised(int64_t pixel, int origin, int size) {
+  // Saturated: a forged or far-off position must not overflow the cast.
+  const double value = (static_cast<double>(pixel) - origin) *
+                       nyx_os::kInputCoordinateSpan / size;
+  if (!(value > std::numeric_limits<int>::min()))
+    return std::numeric_limits<int>::min();
+  if (value >= std::numeric_limits<int>::max())
+    return std::numeric_limits<int>::max();
+  return static_cast<int>(value);
 }
 
 void Press(nyx_os::InputInjector* input, int key) {
@@ -477,10 +486,10 @@ void CRemoteEndImp::InjectMouse(const room_pdu::MouseMsg& mouse,
   }
   // Over the whole desktop, so that a monitor beside the primary one is
   // reached as well.
-  const int x = Normalised(screen.left + mouse.x_pos(), whole.left,
+  const int x = Normalised(int64_t{screen.left} + mouse.x_pos(), whole.left,
                            whole.width());
-  const int y =
-      Normalised(screen.top + mouse.y_pos(), whole.top, whole.height());
+  const int y = Normalised(int64_t{screen.top} + mouse.y_pos(), whole.top,
+                           whole.height());
   nyx_os::InputInjector* input = nyx_os::CurrentInputInjector();
   switch (mouse.mouset()) {
     case kMouseMove:

@@ -90,7 +90,7 @@ TEST(VideoJoinerThreadsTest, ComposesWhileRendersResize) {
     });
     media.emplace_back([&] {
       for (int n = 0; !stop; ++n)
-        videos.Deliver(b, 64, 48, kGreen, n * 33000000);
+        videos.Deliver(b, 64, 48, kGreen, int64_t{n} * 33000000);
     });
 
     for (int round = 0; round < 300; ++round) {

@@ -276,7 +276,8 @@ TEST_F(VideoCaptureTest, RefusesPauseAndStopOutsideTheStartedState) {
   EXPECT_TRUE(log.Contains("Not in start state."));
 
   ASSERT_EQ(0, StartOn("0"));
-  FakeVideoCapturer* capturer = manager_.last;
+  // Kept past the stop, which lets the capture's own reference go.
+  rtc::scoped_refptr<FakeVideoCapturer> capturer(manager_.last);
   EXPECT_EQ(0, capture_.start());  // started already: no second capturer
   EXPECT_EQ(1u, manager_.made.size());
   EXPECT_EQ(0, capture_.pause(true));
