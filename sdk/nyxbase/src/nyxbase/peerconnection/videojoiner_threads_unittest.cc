@@ -81,7 +81,7 @@ TEST(VideoJoinerThreadsTest, ComposesWhileRendersResize) {
     media.emplace_back([&] {
       for (int n = 0; !stop; ++n) {
         videos.Deliver(main, n % 20 < 10 ? 320 : 160, n % 20 < 10 ? 240 : 120,
-                       kRed, n * 1000000);
+                       kRed, int64_t{n} * 1000000);
       }
     });
     media.emplace_back([&] {
