@@ -12,11 +12,16 @@
 class QtLogCapture {
  public:
   QtLogCapture() {
-    current() = this;
+    {
+      std::lock_guard<std::mutex> lock(registry());
+      current() = this;
+    }
     previous_ = qInstallMessageHandler(&QtLogCapture::handle);
   }
   ~QtLogCapture() {
     qInstallMessageHandler(previous_);
+    // A message of another thread in flight ends before the capture goes.
+    std::lock_guard<std::mutex> lock(registry());
     current() = nullptr;
   }
   QtLogCapture(const QtLogCapture&) = delete;
@@ -34,11 +39,17 @@ class QtLogCapture {
   QString all() const { return lines().join('\n'); }
 
  private:
+  // Guards current(): messages come from any thread.
+  static std::mutex& registry() {
+    static std::mutex m;
+    return m;
+  }
   static QtLogCapture*& current() {
     static QtLogCapture* c = nullptr;
     return c;
   }
   static void handle(QtMsgType, const QMessageLogContext&, const QString& m) {
+    std::lock_guard<std::mutex> registered(registry());
     if (QtLogCapture* c = current()) {
       std::lock_guard<std::mutex> lock(c->mutex_);
       c->lines_ << m;
