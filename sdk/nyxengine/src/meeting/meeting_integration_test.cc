@@ -60,6 +60,7 @@
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/room/testing/room_test_server.h"
+#include "src/meeting/testing/meeting_run_test.h"
 #include "src/room/testing/two_process_room.h"
 
 namespace rtcimp {
@@ -375,27 +376,8 @@ struct Side {
   int tone;
 };
 
-class MeetingTest : public ::testing::Test {
+class MeetingTest : public testing::MeetingRunTest {
  protected:
-  void TearDown() override {
-    for (testing::RoomChild* child : {&a_, &b_}) {
-      if (child->Write("leave"))
-        child->Expect("left", nullptr, ChildLimitMs(5000));
-    }
-    for (const std::string& l : a_.lines())
-      printf("a: %s\n", l.c_str());
-    for (const std::string& l : b_.lines())
-      printf("b: %s\n", l.c_str());
-    a_.Stop();
-    b_.Stop();
-    server_.Stop();
-    for (const std::string& path : files_) {
-      if (HasFailure())
-        printf("kept: %s\n", path.c_str());
-      else
-        std::remove(path.c_str());
-    }
-  }
   bool Start(testing::RoomChild* child, const Side& own, const Side& other) {
     const std::string base = ::testing::TempDir() + "meeting_" + own.user +
                              "_" + std::to_string(getpid());
@@ -421,10 +403,6 @@ class MeetingTest : public ::testing::Test {
         errors);
   }
 
-  testing::TwoProcessRoom server_;
-  testing::RoomChild a_;
-  testing::RoomChild b_;
-  std::vector<std::string> files_;
   std::vector<std::string> logs_;
   std::vector<std::string> errors_;
 };

@@ -40,6 +40,7 @@
 #include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/room/roomimp.h"
 #include "src/room/testing/room_test_server.h"
+#include "src/meeting/testing/meeting_run_test.h"
 #include "src/room/testing/two_process_room.h"
 #include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
 
@@ -216,27 +217,8 @@ std::string Field(const std::string& text, const std::string& key) {
   return text.substr(at + key.size() + 1, end - at - key.size() - 1);
 }
 
-class MeetingRecordingTest : public ::testing::Test {
+class MeetingRecordingTest : public testing::MeetingRunTest {
  protected:
-  void TearDown() override {
-    for (testing::RoomChild* child : {&a_, &b_}) {
-      if (child->Write("leave"))
-        child->Expect("left", nullptr, ChildLimitMs(5000));
-    }
-    for (const std::string& l : a_.lines())
-      printf("a: %s\n", l.c_str());
-    for (const std::string& l : b_.lines())
-      printf("b: %s\n", l.c_str());
-    a_.Stop();
-    b_.Stop();
-    server_.Stop();
-    for (const std::string& path : files_) {
-      if (HasFailure())
-        printf("kept: %s\n", path.c_str());
-      else
-        std::remove(path.c_str());
-    }
-  }
   bool Start(testing::RoomChild* child,
              const std::string& own,
              const std::string& other,
@@ -256,10 +238,6 @@ class MeetingRecordingTest : public ::testing::Test {
         base + ".err");
   }
 
-  testing::TwoProcessRoom server_;
-  testing::RoomChild a_;
-  testing::RoomChild b_;
-  std::vector<std::string> files_;
 };
 
 // Off for now: the session takes the recorder's registration for A's

@@ -62,6 +62,7 @@
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/room/testing/room_test_server.h"
+#include "src/meeting/testing/meeting_run_test.h"
 #include "src/room/testing/two_process_room.h"
 
 namespace rtcimp {
@@ -294,28 +295,9 @@ struct Frames {
   long ownTone = 0;
 };
 
-class MeetingServerTest : public ::testing::Test {
+class MeetingServerTest : public testing::MeetingRunTest {
  protected:
-  void TearDown() override {
-    for (testing::RoomChild* child : {&a_, &b_}) {
-      if (child->Write("leave"))
-        child->Expect("left", nullptr, ChildLimitMs(5000));
-    }
-    for (const std::string& l : a_.lines())
-      printf("a: %s\n", l.c_str());
-    for (const std::string& l : b_.lines())
-      printf("b: %s\n", l.c_str());
-    a_.Stop();
-    b_.Stop();
-    capture_.Stop();
-    server_.Stop();
-    for (const std::string& path : files_) {
-      if (HasFailure())
-        printf("kept: %s\n", path.c_str());
-      else
-        std::remove(path.c_str());
-    }
-  }
+  void StopPeers() override { capture_.Stop(); }
   bool Start(testing::RoomChild* child, const Side& own, const Side& other) {
     const std::string base = ::testing::TempDir() + "meeting_server_" +
                              own.user + "_" + std::to_string(getpid());
@@ -500,12 +482,8 @@ class MeetingServerTest : public ::testing::Test {
     }
   }
 
-  testing::TwoProcessRoom server_;
-  testing::RoomChild a_;
-  testing::RoomChild b_;
   rtcbase::testing::FixtureProcess capture_;
   std::string pcap_;
-  std::vector<std::string> files_;
   std::vector<std::string> logs_;
   std::vector<std::string> errors_;
 };

@@ -49,6 +49,7 @@
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/room/testing/room_test_server.h"
+#include "src/meeting/testing/meeting_run_test.h"
 #include "src/room/testing/two_process_room.h"
 #include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
 
@@ -399,28 +400,9 @@ int Viewer(testing::ChildSide& side) {
 testing::ChildRole g_source("rtsp-source", &Source);
 testing::ChildRole g_viewer("rtsp-viewer", &Viewer);
 
-class RtspMeetingTest : public ::testing::Test {
+class RtspMeetingTest : public testing::MeetingRunTest {
  protected:
-  void TearDown() override {
-    for (testing::RoomChild* child : {&a_, &b_}) {
-      if (child->Write("leave"))
-        child->Expect("left", nullptr, ChildLimitMs(5000));
-    }
-    for (const std::string& l : a_.lines())
-      printf("a: %s\n", l.c_str());
-    for (const std::string& l : b_.lines())
-      printf("b: %s\n", l.c_str());
-    a_.Stop();
-    b_.Stop();
-    server_.Stop();
-    rtsp_.Stop();
-    for (const std::string& path : files_) {
-      if (HasFailure())
-        printf("kept: %s\n", path.c_str());
-      else
-        std::remove(path.c_str());
-    }
-  }
+  void StopPeers() override { rtsp_.Stop(); }
   // The RTSP server's address; empty when it did not come up.
   std::string StartRtspServer() {
     const char* dir = getenv("NYX_FIXTURES_DIR");
@@ -442,10 +424,6 @@ class RtspMeetingTest : public ::testing::Test {
   }
 
   rtcbase::testing::FixtureProcess rtsp_;
-  testing::TwoProcessRoom server_;
-  testing::RoomChild a_;
-  testing::RoomChild b_;
-  std::vector<std::string> files_;
 };
 
 TEST_F(RtspMeetingTest, TheStreamIsSeenAndHeardAtTheOtherSide) {
