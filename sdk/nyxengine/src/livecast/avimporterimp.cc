@@ -413,8 +413,7 @@ int IAVImporter::initEngine(EngineListener* listener,
                             const std::string& secretKey) {
   rtcimp::AVImporterManager* manager = rtcimp::AVImporterManager::Instance();
   manager->setEngineListener(listener);
-  return INYXEngine::Instance()->init(manager, serverUrl, accessKey,
-                                      secretKey);
+  return INYXEngine::Instance()->init(manager, serverUrl, accessKey, secretKey);
 }
 
 int IAVImporter::uninitEngine() {

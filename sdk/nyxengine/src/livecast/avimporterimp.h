@@ -37,8 +37,7 @@ class AVImporterImp : public vexo::nyx::IRoom::IListener,
                          const vexo::UserId& fromId) override;
   void onConnectionStatus(vexo::nyx::ConnectionStatus status) override;
   void onPublicData(const char*, unsigned int, const vexo::UserId&) override {}
-  void onPrivateData(const char*, unsigned int, const vexo::UserId&) override {
-  }
+  void onPrivateData(const char*, unsigned int, const vexo::UserId&) override {}
   // Leaves the room, detaching the modules and dropping the capturers.
   virtual int leave(int reason);
 
@@ -54,8 +53,9 @@ class AVImporterImp : public vexo::nyx::IRoom::IListener,
   // vexo::nyx::IMVideo::IListener
   void onCameraStatusNotify(vexo::nyx::DeviceStatus,
                             const std::string&) override {}
-  void onCameraDataNotify(int, const std::string&, const std::string&) override {
-  }
+  void onCameraDataNotify(int,
+                          const std::string&,
+                          const std::string&) override {}
   void onPublishCameraNotify(const vexo::nyx::Camera&) override {}
   void onUnpublishCameraNotify(const vexo::nyx::Camera&) override {}
   void onSubscribeResult(int, const std::string&) override {}

@@ -103,11 +103,10 @@ class AVImporterTest : public testing::DeviceProxyScope,
   void ExpectNoCapturers() {
     const uint8_t frame[16] = {0, 0, 0, 1, 0x65};
     EXPECT_EQ(1008, importer_->audio_inputPCMFrame(0, 48000, 1, frame, 4));
-    EXPECT_EQ(1008, importer_->audio_inputAACFrame(0, 48000, 1, frame, 4,
-                                                   1024));
     EXPECT_EQ(1008,
-              importer_->video_inputRAWFrame(0, vexo::nyx::FOURCC_I420, 4, 2,
-                                             frame, 12, 0, false));
+              importer_->audio_inputAACFrame(0, 48000, 1, frame, 4, 1024));
+    EXPECT_EQ(1008, importer_->video_inputRAWFrame(0, vexo::nyx::FOURCC_I420, 4,
+                                                   2, frame, 12, 0, false));
     EXPECT_EQ(1008, importer_->video_input264Frame(0, 4, 2, frame, 5));
   }
 
@@ -163,7 +162,8 @@ TEST_F(AVImporterTest, EnabledBeforeTheJoinOpensAndPublishesAtTheJoinResult) {
   EXPECT_NE(1008, importer_->video_input264Frame(0, 4, 2, frame, 6));
 }
 
-TEST_F(AVImporterTest, EnablingWhileJoinedPublishesAtOnceAndDisablingUnpublishes) {
+TEST_F(AVImporterTest,
+       EnablingWhileJoinedPublishesAtOnceAndDisablingUnpublishes) {
   JoinAsU1();
   ASSERT_EQ(0, importer_->enableVideo(true));
   Lines camera = CameraCalls();
