@@ -9,6 +9,15 @@
 namespace vexo {
 namespace nyx {
 
+// How the easy room's mixer places the cameras: one main video with up to
+// three small overlays along an edge, two halves, or rectangles the
+// application gives.
+enum VideoLayout : int32_t {
+  vl_auto_overlay = 0,
+  vl_auto_segment = 1,
+  vl_manual = 2,
+};
+
 // The audio of a simplified room (the easy room, the livecast): channels,
 // sampling rate in Hz and bit rate in bits per second.
 struct AudioParams {
