@@ -13,12 +13,10 @@ constexpr int kPublishCameraFailed = 1080;
 constexpr int kOpenMicrophoneFailed = 1081;
 constexpr int kLeftByRoom = 1082;
 
-// The registry; made on first use and deleted by the engine's uninit
-// through the importer. The static operations come from the application's
-// set-up thread, but a holder may release from any thread, so the pointer
-// itself is guarded too.
-std::mutex g_managerLock;
-AVImporterManager* g_manager = nullptr;
+// Counting holders and taking the last one's importer out of the registry
+// are one step, so that an obtain on another thread cannot hand out an
+// importer that its last holder is closing.
+std::mutex g_holdersLock;
 
 // 0 when the capturer is there, else 1008 with the failed check logged.
 int CheckCapturer(const void* capturer, const char* operation) {
@@ -44,18 +42,7 @@ AVImporterImp::~AVImporterImp() {
 }
 
 int AVImporterImp::release() {
-  AVImporterImp* self = this;
-  bool last = false;
-  {
-    std::lock_guard<std::mutex> lock(g_managerLock);
-    if (g_manager) {
-      last = g_manager->dropHolder(self);
-    } else {
-      // Closed by the engine's uninit already; only the count is kept.
-      dropHolder();
-    }
-  }
-  if (last)
+  if (AVImporterManager::dropHolder(this))
     close();
   return Release();
 }
@@ -320,69 +307,23 @@ void AVImporterImp::notifyError(int code) {
     m_sink->onErrorNotify(code);
 }
 
-AVImporterManager* AVImporterManager::Instance() {
-  std::lock_guard<std::mutex> lock(g_managerLock);
-  if (!g_manager)
-    g_manager = new AVImporterManager();
-  return g_manager;
-}
-
-AVImporterManager* AVImporterManager::Existing() {
-  std::lock_guard<std::mutex> lock(g_managerLock);
-  return g_manager;
-}
-
-void AVImporterManager::Destroy() {
-  AVImporterManager* manager = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(g_managerLock);
-    manager = g_manager;
-    g_manager = nullptr;
-  }
-  delete manager;
-}
-
-AVImporterImp* AVImporterManager::obtain(const std::string& roomId) {
-  // The registry's lock is the process-wide one, so that a release on
-  // another thread cannot drop the last holder while this one adds one.
-  std::lock_guard<std::mutex> lock(g_managerLock);
-  for (const auto& importer : m_importers) {
-    if (importer->getRoomId() == roomId) {
-      importer->addHolder();
-      importer->AddRef();
-      return importer.get();
-    }
-  }
-  rtcbase::scoped_refptr<AVImporterImp> importer(
-      new rtcbase::RefCountedObject<AVImporterImp>(roomId));
-  m_importers.push_back(importer);
+AVImporterImp* AVImporterManager::obtainHolder(const std::string& roomId) {
+  std::lock_guard<std::mutex> lock(g_holdersLock);
+  AVImporterImp* importer = Instance()->obtain(roomId);
   importer->addHolder();
   importer->AddRef();
-  return importer.get();
+  return importer;
 }
 
 bool AVImporterManager::dropHolder(AVImporterImp* importer) {
-  // Called with the process-wide lock held.
+  std::lock_guard<std::mutex> lock(g_holdersLock);
   if (importer->dropHolder() > 0)
     return false;
-  for (auto it = m_importers.begin(); it != m_importers.end(); ++it) {
-    if (it->get() == importer) {
-      // The caller still holds its own reference: this one is not the last.
-      m_importers.erase(it);
-      return true;
-    }
-  }
-  return false;
-}
-
-void AVImporterManager::closeAll() {
-  std::vector<rtcbase::scoped_refptr<AVImporterImp>> importers;
-  {
-    std::lock_guard<std::mutex> lock(g_managerLock);
-    importers.swap(m_importers);
-  }
-  for (const auto& importer : importers)
-    importer->close();
+  // Closed by the engine's uninit already when it is no longer registered;
+  // closing again does nothing then.
+  if (AVImporterManager* manager = Existing())
+    manager->detach(importer);
+  return true;
 }
 
 void AVImporterManager::setEngineListener(
@@ -419,7 +360,7 @@ int IAVImporter::initEngine(EngineListener* listener,
 int IAVImporter::uninitEngine() {
   if (rtcimp::AVImporterManager* manager =
           rtcimp::AVImporterManager::Existing()) {
-    manager->closeAll();
+    manager->clearAll();
   }
   // The engine may still hold the registry as its listener until its
   // uninit returns.
@@ -439,7 +380,7 @@ IAVImporter* IAVImporter::obtain(const std::string& roomId) {
                     << "rtcimp::InputStringArgValid(roomId)";
     return nullptr;
   }
-  return rtcimp::AVImporterManager::Instance()->obtain(roomId);
+  return rtcimp::AVImporterManager::obtainHolder(roomId);
 }
 
 }  // namespace nyx

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "nyx/nyx_audio.h"
 #include "nyx/nyx_avimporter.h"
@@ -19,6 +18,7 @@
 #include "nyx/nyx_fake_video_capturer.h"
 #include "nyx/nyx_room.h"
 #include "nyx/nyx_video.h"
+#include "src/livecast/objmanager.h"
 #include "src/nyxbase/rtrefcount.h"
 
 namespace rtcimp {
@@ -99,7 +99,7 @@ class AVImporterImp : public vexo::nyx::IRoom::IListener,
   // Leaves and gives the room back, forgets the sink and the room id. The
   // registry's closing of every importer at the engine's uninit.
   void close();
-  // Holders: one per obtain, counted by the registry under its lock.
+  // Holders: one per obtain, counted under the registry's holder lock.
   int addHolder() { return ++m_holders; }
   int dropHolder() { return --m_holders; }
 
@@ -128,20 +128,17 @@ class AVImporterImp : public vexo::nyx::IRoom::IListener,
 
 // The importers of the process, one per room id, each held by one
 // reference in the order of creation; the engine listener of initEngine.
-class AVImporterManager : public vexo::nyx::INYXEngine::IListener {
+class AVImporterManager
+    : public ObjManager<AVImporterImp, vexo::nyx::IAVImporter, AVImporterManager>,
+      public vexo::nyx::INYXEngine::IListener {
  public:
-  // Made on first use; Destroy deletes it.
-  static AVImporterManager* Instance();
-  static AVImporterManager* Existing();
-  static void Destroy();
-
-  // The room's importer, made when there is none, with a holder added.
-  AVImporterImp* obtain(const std::string& roomId);
+  // The room's importer, made when there is none, with a holder and a
+  // reference added for the caller.
+  static AVImporterImp* obtainHolder(const std::string& roomId);
   // Drops a holder of |importer|; at the last one the importer leaves the
   // registry and true is returned: the caller closes it.
-  bool dropHolder(AVImporterImp* importer);
-  // Closes every importer and empties the registry.
-  void closeAll();
+  static bool dropHolder(AVImporterImp* importer);
+
   void setEngineListener(vexo::nyx::IAVImporter::EngineListener* listener);
 
   // vexo::nyx::INYXEngine::IListener: only the init result is passed on.
@@ -168,13 +165,12 @@ class AVImporterManager : public vexo::nyx::INYXEngine::IListener {
                                   const vexo::UserId&) override {}
 
  private:
+  friend class ObjManager<AVImporterImp, vexo::nyx::IAVImporter,
+                          AVImporterManager>;
   AVImporterManager() = default;
   ~AVImporterManager() override = default;
 
-  // Guards the engine listener; the list is guarded by the process-wide
-  // lock that also guards the registry's existence.
-  std::mutex m_lock;
-  std::vector<rtcbase::scoped_refptr<AVImporterImp>> m_importers;
+  std::mutex m_lock;  // guards the engine listener
   vexo::nyx::IAVImporter::EngineListener* m_engineListener = nullptr;
 };
 

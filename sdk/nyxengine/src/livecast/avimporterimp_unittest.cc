@@ -262,6 +262,31 @@ TEST_F(AVImporterTest, AfterTheRoomLetsGoAReJoinOpensAndPublishesAgain) {
   EXPECT_EQ(0u, camera[0].find("publishMedia u1/"));
 }
 
+TEST_F(AVImporterTest, ClosingAllLeavesTheHoldersAValidClosedImporter) {
+  ASSERT_EQ(0, importer_->enableVideo(true));
+  JoinAsU1();
+  CameraCalls();
+  IAVImporter* second = IAVImporter::obtain("r1");
+  ASSERT_EQ(importer_, second);
+  // What the engine's uninit through the importer does first.
+  AVImporterManager::Existing()->clearAll();
+  EXPECT_EQ("", importer_->getRoomId());
+  EXPECT_FALSE(importer_->isWorking());
+  ExpectNoCapturers();
+  vexo::nyx::User user;
+  user.userId = "u1";
+  EXPECT_NE(0, importer_->join(user));
+  EXPECT_EQ(0, importer_->enableAudio(true));
+  // A new obtain makes a new importer; the old one lives on for its
+  // holders until both released it.
+  IAVImporter* fresh = IAVImporter::obtain("r1");
+  ASSERT_NE(nullptr, fresh);
+  EXPECT_EQ("r1", fresh->getRoomId());
+  EXPECT_EQ(1, second->release());
+  importer_->release();
+  importer_ = fresh;
+}
+
 TEST_F(AVImporterTest, TheEngineListenerHearsOnlyTheFirstInitResult) {
   AVImporterManager* manager = AVImporterManager::Instance();
   RecordingEngineListener first, second;
