@@ -8,6 +8,7 @@
 //   class MyTest : public testing::SimpleRoomTest<MyRoom> {};
 //   TEST_F(MyTest, X) { Make(); JoinSimple(); ... }
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 namespace rtcimp {
 namespace testing {
 
+// |Room|: a SimpleRoom that counts its join results (joinResults()) for
+// JoinSimple, or any class when the test joins through JoinThrough.
 template <class Room>
 class SimpleRoomTest : public VideoTest {
  protected:
@@ -47,15 +50,20 @@ class SimpleRoomTest : public VideoTest {
   // when the join result runs.
   void JoinSimple() {
     ASSERT_TRUE(simple_);
-    ASSERT_EQ(0, simple_->join(U1(), "pw"));
+    JoinThrough([&] { return simple_->join(U1(), "pw"); },
+                [&] { return simple_->joinResults() > 0; });
+    ASSERT_TRUE(simple_->isWorking());
+  }
+  // |join| starts the join; the main thread runs until |joined|.
+  void JoinThrough(const std::function<int()>& join,
+                   const std::function<bool()>& joined) {
+    ASSERT_EQ(0, join());
     OpenMainChannel();
     Reply(ReplyBody(0, room_pdu::p2pfree));
     SyncWorker();
     video()->SetStreamSession(session_.get());
     audio()->SetStreamSession(audio_session_);
-    ASSERT_TRUE(rtcbase::testing::PumpMainThreadUntil(
-        [&] { return simple_->joinResults() > 0; }));
-    ASSERT_TRUE(simple_->isWorking());
+    ASSERT_TRUE(rtcbase::testing::PumpMainThreadUntil(joined));
   }
   // u2 (node 22) joins with the published cameras |ids|.
   void AnnounceU2(const std::vector<std::string>& ids) {
