@@ -35,8 +35,8 @@ class IMediaEncListener {
                                int spsLength,
                                const uint8_t* pps,
                                int ppsLength) = 0;
-  // The picture of one frame: its NAL units, the first with its 4-byte
-  // start code, each further one after a 4-byte big-endian length.
+  // The picture of one frame: its NAL units, each after a 4-byte start
+  // code; null with length 0 when the frame had none.
   virtual void onEncodedVideo(const uint8_t* data, int length, bool keyFrame) = 0;
   // One AAC frame with its ADTS header.
   virtual void onEncodedAudio(const uint8_t* data, int length) = 0;
@@ -132,6 +132,8 @@ class MediaEncImp : public IBitrateListener {
   int m_aac_encoded_max = 0;
   vexo::nyx::AudioCodecInst m_audioCodec;
   std::vector<uint8_t> m_picture;
+  // The last AAC frame, handed on outside the lock.
+  std::vector<uint8_t> m_audioFrame;
 };
 
 }  // namespace rtcimp

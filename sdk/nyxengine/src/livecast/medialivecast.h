@@ -43,15 +43,19 @@ class MediaLivecast : public vexo::nyx::IAudioRender,
   // What the pipeline needs of the livecast that holds it.
   class Owner {
    public:
-    // The address of the running push, used again to reconnect.
+    // The address of the running push and the livecast's state (3 while
+    // it publishes). The pipeline reconnects to the address init was given
+    // and does not call these from its threads, which uninit waits for.
     virtual std::string getPushUrl() = 0;
-    // The livecast's state; 3 while it publishes.
     virtual int getLivecastStatus() = 0;
-    // About every 3 s while pushing, on the pipeline thread.
+    // About every 3 s while pushing, on the pipeline thread. uninit waits
+    // for that thread: the owner must not wait here for a lock that it
+    // holds around uninit (post the report on).
     virtual void onPublishStats(int fps, int kbps) = 0;
     // The connection was lost and could not be made again: nothing is
     // pushed any more. Called once per push, on the push thread, which
-    // the owner must not stop from inside the call (post the stop).
+    // uninit waits for as well: post the stop, take no lock held around
+    // uninit.
     virtual void onPushFailed(int result) = 0;
 
    protected:
@@ -143,6 +147,9 @@ class MediaLivecast : public vexo::nyx::IAudioRender,
   uint32_t m_window_bytes = 0;
   PusherFactory m_pusher_factory;
   bool m_manual_steps = false;
+  // The address init connected to, for the reconnect.
+  std::string m_pushUrl;
+  bool m_failReported = false;
 };
 
 }  // namespace rtcimp

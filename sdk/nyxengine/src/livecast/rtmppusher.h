@@ -8,8 +8,11 @@
 
 #include <stdint.h>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "src/nyxbase/rtthread.h"
 
@@ -49,8 +52,8 @@ class IRtmpPusher {
                              int spsLength,
                              const uint8_t* pps,
                              int ppsLength) = 0;
-  // One NAL unit (or several, each length-prefixed after the first start
-  // code; see RtmpPusher) beginning with 00 00 00 01.
+  // The NAL units of one picture, each after a start code, the first after
+  // 00 00 00 01.
   virtual bool sendVideoFrame(uint64_t pts,
                               const uint8_t* data,
                               int length,
@@ -62,6 +65,31 @@ class IRtmpPusher {
   virtual void SetBitrateListener(IBitrateListener* listener) = 0;
   virtual ~IRtmpPusher() {}
 };
+
+// The FLV tag bodies the pusher sends.
+//
+// The AVC sequence header of one SPS (at least 4 bytes) and one PPS, both
+// without start codes; false, and nothing built, for a missing set or more
+// than 1008 bytes of both.
+bool BuildAvcSequenceHeader(const uint8_t* sps,
+                            int spsLength,
+                            const uint8_t* pps,
+                            int ppsLength,
+                            std::vector<uint8_t>* body);
+// An AVC NAL-unit body of the NAL units in |data| (Annex B, beginning
+// with 00 00 00 01), each written with its 32-bit length. False when the
+// data does not begin so; an empty body when nothing follows the start
+// code.
+bool BuildAvcNalUnits(const uint8_t* data,
+                      int length,
+                      bool keyFrame,
+                      std::vector<uint8_t>* body);
+// The two AudioSpecificConfig bytes of an ADTS header; false for a frame
+// shorter than the 7-byte header.
+bool AacConfigFromAdts(const uint8_t* frame, int length, uint8_t config[2]);
+// An RTMP address for logs: scheme, host and application stay, the stream
+// name and the query become "***".
+std::string MaskRtmpUrl(const std::string& url);
 
 class RtmpPusher : public IRtmpPusher, public rtcbase::RtRunnable {
  public:
@@ -85,20 +113,53 @@ class RtmpPusher : public IRtmpPusher, public rtcbase::RtRunnable {
 
   void Run(rtcbase::RtThread* thread) override;
 
+ // Tests: the queue (null before the first connect).
+  RtmpQueue* queueForTesting() { return m_queue.load(); }
+  // Tests: the connection replaced; |connect| answers whether an address
+  // connects, |wire| takes each message (type, chunk stream, time stamp,
+  // body) and returns true when it was sent.
+  using ConnectHook = std::function<bool(const std::string& url)>;
+  using WireHook = std::function<bool(int messageType,
+                                      int chunkStream,
+                                      uint32_t timestamp,
+                                      const std::vector<uint8_t>& body)>;
+  void setConnectionForTesting(ConnectHook connect, WireHook wire);
+
  private:
-  int sendPacket(const RtmpPacket& packet);
-  void disconnectLocked(bool onPushThread);
+  bool onPushThread() const;
+  bool queuePacket(int kind,
+                   uint64_t pts,
+                   const uint8_t* data,
+                   int length,
+                   bool key);
+  int sendQueued(const RtmpPacket& packet);
+  int send264FrameEx(const RtmpPacket& packet);
+  int sendAacHeaderIfChanged(const uint8_t config[2], uint32_t timestamp);
+  int sendPacket(int messageType,
+                 uint32_t timestamp,
+                 const uint8_t* body,
+                 size_t size);
+  void closeConnection();
+  int connectLibrtmp(const std::string& url);
 
   RTMP* m_pstRtmp = nullptr;
-  bool m_spsPpsKnown = false;
-  bool m_aacHeaderSent = false;
+  std::atomic<bool> m_spsPpsKnown{false};
+  std::atomic<bool> m_aacHeaderSent{false};
   std::string m_aacConfig;
   rtcbase::RtThread* m_pushThread = nullptr;
-  bool m_running = false;
-  RtmpQueue* m_queue = nullptr;
+  std::atomic<bool> m_running{false};
+  // Set by a disconnect from outside the push thread: a reconnect that
+  // the push thread is making then fails, so that the loop ends and the
+  // thread can be joined.
+  std::atomic<bool> m_closing{false};
+  std::atomic<RtmpQueue*> m_queue{nullptr};
+  IBitrateListener* m_bitrateListener = nullptr;
   IRtmpPusher::Listener* m_listener;
   // librtmp keeps pointers into the address it parsed.
-  std::string m_url;
+  std::vector<char> m_url;
+  ConnectHook m_connectHook;
+  WireHook m_wireHook;
+  bool m_hookConnected = false;
   // One thread at a time uses the connection.
   std::recursive_mutex m_lock;
 };
