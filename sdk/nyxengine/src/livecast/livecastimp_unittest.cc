@@ -8,6 +8,7 @@
 
 #include "src/livecast/livecastimp.h"
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -367,6 +368,39 @@ TEST_F(LivecastTest, AfterUninitNothingMoreIsHeard) {
   EXPECT_EQ(0, cast_->uninit());
   // Before a room was obtained, uninit does nothing.
   EXPECT_EQ(0, cast_->uninit());
+}
+
+TEST_F(LivecastTest, DialogPicturesWhileAttachingAndDetachingAreSafe) {
+  Ready();
+  ASSERT_EQ(0, cast_->publisRTMP("rtmp://127.0.0.1/live/key"));
+  CountingRender main;
+  cast_->setMainRender(&main);
+  std::atomic<bool> stop{false};
+  // The dialog's mixer thread and the caster's video thread deliver
+  // throughout.
+  std::thread mixer([&] {
+    VideoFrameImp mixed(64, 48, 0, 0);
+    while (!stop)
+      dialog_.DeliverMixed(&mixed);
+  });
+  std::thread preview([&] {
+    VideoFrameImp frame(32, 24, 0, 0);
+    while (!stop) {
+      cast_->preview_SetSize(32, 24);
+      cast_->preview_RenderFrame(&frame);
+    }
+  });
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(0, cast_->attachRoom(&dialog_));
+    ASSERT_EQ(0, cast_->detachRoom());
+  }
+  ASSERT_EQ(0, cast_->attachRoom(&dialog_));
+  ASSERT_EQ(0, cast_->unpublish());
+  stop = true;
+  mixer.join();
+  preview.join();
+  cast_->setMainRender(nullptr);
+  EXPECT_GT(main.frames(), 0);
 }
 
 TEST_F(LivecastTest, EmptyCasterIdsAndAStoppedEngineAreRefused) {
