@@ -105,7 +105,8 @@ class LivecastTest : public testing::VideoTest {
   ~LivecastTest() override {
     ILivecast::release();
     ILivecast::setLivecastId("r2");
-    bool asCaster = false;
+    // Back to the engine's default.
+    bool asCaster = true;
     engine_.engine()->setOption(vexo::nyx::eo_livecast_room_as_caster,
                                 &asCaster);
   }
