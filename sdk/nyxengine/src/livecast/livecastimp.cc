@@ -45,10 +45,14 @@ void OnRoomQueried(vexo::nyx::uint32 callId,
   rtcbase::scoped_refptr<LivecastImp> livecast = CurrentLivecast();
   if (!livecast)
     return;
-  if (result != 0)
-    livecast->scheduleRoom(result);
-  else
-    livecast->joinInRoom(0, room.roomId);
+  const std::string roomId = room.roomId;
+  LivecastImp* cast = livecast.get();
+  cast->runStartStep([cast, result, roomId] {
+    if (result != 0)
+      cast->scheduleRoom(result);
+    else
+      cast->joinInRoom(0, roomId);
+  });
 }
 
 void OnRoomScheduled(vexo::nyx::uint32 callId,
@@ -56,8 +60,12 @@ void OnRoomScheduled(vexo::nyx::uint32 callId,
                      const vexo::RoomId& roomId) {
   RTLOG(LS_INFO) << "rtcimp::LivecastImp::OnRoomScheduled: callId=" << callId
                  << ",result=" << result << ",roomId=" << roomId;
-  if (rtcbase::scoped_refptr<LivecastImp> livecast = CurrentLivecast())
-    livecast->joinInRoom(result, roomId);
+  rtcbase::scoped_refptr<LivecastImp> livecast = CurrentLivecast();
+  if (!livecast)
+    return;
+  LivecastImp* cast = livecast.get();
+  const std::string id = roomId;
+  cast->runStartStep([cast, result, id] { cast->joinInRoom(result, id); });
 }
 
 vexo::nyx::INYXEngine* WorkingEngine() {
@@ -216,6 +224,15 @@ int LivecastImp::joinInRoom(int previousResult, const std::string& roomId) {
     failStart(rv);
   }
   return rv;
+}
+
+void LivecastImp::runStartStep(const std::function<void()>& step) {
+  rtcbase::RtThread* thread = mainThread();
+  if (!thread) {
+    step();
+    return;
+  }
+  m_invoker->InvokeAsync<void>(thread, step);
 }
 
 void LivecastImp::failStart(int code) {

@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -81,9 +82,13 @@ class LivecastImp : public SimpleRoom,
   int attachRoom(vexo::nyx::IEasyRoom* dialog) override;
   int detachRoom() override;
 
-  // The start steps the engine's REST completions run.
+  // The start steps that follow the engine's REST completions.
   int scheduleRoom(int previousResult);
   int joinInRoom(int previousResult, const std::string& roomId);
+  // Runs |step| on the engine's main thread: the completions come with
+  // the room services' lock held, which a new request from inside them
+  // would take again in the other order.
+  void runStartStep(const std::function<void()>& step);
 
   // SimpleRoom
   void onJoinResult(vexo::nyx::Result result) override;

@@ -62,13 +62,11 @@ class LivecastLookUpTest : public Service,
     engine_.engine()->setOption(vexo::nyx::eo_livecast_room_as_caster,
                                 &asCaster);
   }
-  // The next request for |path|, skipping others.
+  // The next request for |path|, skipping others; the main thread, where
+  // the start's steps run, is pumped meanwhile.
   bool NextRequestFor(const std::string& path, testing::ServiceRequest* r) {
-    while (service_.NextRequest(r, 5000)) {
-      if (r->path == path)
-        return true;
-    }
-    return false;
+    return rtcbase::testing::PumpMainThreadUntil(
+        [&] { return service_.NextRequest(r, 10) && r->path == path; }, 5000);
   }
 
   RecordingCastListener listener_;

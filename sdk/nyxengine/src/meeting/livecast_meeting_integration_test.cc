@@ -295,8 +295,9 @@ TEST_F(LivecastMeetingTest, TheAttachedEasyRoomsMixAndSoundReachNginx) {
   EXPECT_EQ("cast 0 0", line);
   ASSERT_TRUE(a_.Expect("added ", &line, ChildLimitMs(20000)));
   EXPECT_EQ("added 0", line);
-  rtcbase::testing::PumpMainThreadUntil([] { return false; },
-                                        ChildLimitMs(kCastMs));
+  // Longer under a sanitizer, which slows the media down.
+  const int castMs = ChildLimitMs(kCastMs);
+  rtcbase::testing::PumpMainThreadUntil([] { return false; }, castMs);
   ASSERT_TRUE(a_.Write("stop"));
   ASSERT_TRUE(a_.Expect("stopped ", &line, ChildLimitMs(20000)));
   EXPECT_EQ("stopped 2", line);
@@ -340,8 +341,8 @@ TEST_F(LivecastMeetingTest, TheAttachedEasyRoomsMixAndSoundReachNginx) {
   EXPECT_LT(fabs(first["video"] - first["audio"]), 0.2);
   const double seconds = std::max(last["video"], last["audio"]) -
                          std::min(first["video"], first["audio"]);
-  EXPECT_GT(seconds, kCastMs / 1000.0 - 1.5) << seconds;
-  EXPECT_LT(seconds, kCastMs / 1000.0 + 6) << seconds;
+  EXPECT_GT(seconds, castMs / 1000.0 - 1.5) << seconds;
+  EXPECT_LT(seconds, castMs / 1000.0 + 6) << seconds;
 
   // B's tone is in the cast sound, in its strongest second.
   const std::string raw = File("sound.raw");
