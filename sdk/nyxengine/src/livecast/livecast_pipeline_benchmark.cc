@@ -3,8 +3,6 @@
 // queue and a push thread that sends nowhere), against the H.264 encoder
 // alone on the same frames, in one run.
 
-#include <math.h>
-
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -12,6 +10,7 @@
 
 #include "benchmark/benchmark.h"
 #include "src/livecast/medialivecast.h"
+#include "src/livecast/testing/livecast_media.h"
 #include "src/livecast/testing/recording_livecast_owner.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/videorender/videoframeimp.h"
@@ -33,28 +32,10 @@ std::vector<std::unique_ptr<VideoFrameImp>> Frames() {
   for (int n = 0; n < kFrames; ++n) {
     std::unique_ptr<VideoFrameImp> frame(
         new VideoFrameImp(kWidth, kHeight, 0, n * 66666666LL));
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x)
-        frame->GetYPlane()[y * frame->GetYPitch() + x] =
-            static_cast<uint8_t>(32 + ((x + y + 4 * n) % 64) * 3);
-    }
-    for (int y = 0; y < kHeight / 2; ++y) {
-      for (int x = 0; x < kWidth / 2; ++x) {
-        const bool square = x >= n * 3 && x < n * 3 + 40 && y >= 30 && y < 70;
-        frame->GetUPlane()[y * frame->GetUPitch() + x] = square ? 200 : 128;
-        frame->GetVPlane()[y * frame->GetVPitch() + x] = square ? 60 : 128;
-      }
-    }
+    testing::PaintCastPattern(frame.get(), n);
     frames.push_back(std::move(frame));
   }
   return frames;
-}
-
-std::vector<int16_t> Tone(int samples) {
-  std::vector<int16_t> pcm(samples);
-  for (int i = 0; i < samples; ++i)
-    pcm[i] = static_cast<int16_t>(10000 * sin(2 * M_PI * 1000.0 * i / 44100));
-  return pcm;
 }
 
 vexo::nyx::CameraCapability Format() {
@@ -75,7 +56,8 @@ void Step(MediaLivecast* media, uint32_t id) {
 // as the difference).
 void RunPipeline(benchmark::State& state, bool withSound) {
   const auto frames = Frames();
-  const std::vector<int16_t> pcm = Tone(kSamplesPerFrame * kFrames);
+  const std::vector<int16_t> pcm =
+      testing::CastTone(0, kSamplesPerFrame * kFrames, 10000);
   testing::RecordingLivecastOwner owner;
   MediaLivecast media(&owner);
   media.setManualStepsForTesting(true);
