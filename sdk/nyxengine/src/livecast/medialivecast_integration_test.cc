@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <map>
 #include <set>
 #include <sstream>
@@ -20,7 +23,9 @@
 #include "gtest/gtest.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "src/livecast/medialivecast.h"
+#include "src/livecast/testing/livecast_media.h"
 #include "src/livecast/testing/recording_livecast_owner.h"
+#include "src/meeting/testing/meeting_media_checks.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/videorender/videoframeimp.h"
 #include "webrtc/base/testing/rtmp_servers.h"
@@ -31,26 +36,13 @@ namespace {
 
 using testing::RecordingLivecastOwner;
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-constexpr int kFps = 15;
-constexpr int kRate = 44100;
-constexpr int kChunkSamples = 1024;
+using testing::CommandOutput;
+using testing::kCastHeight;
+using testing::kCastRate;
+using testing::kCastWidth;
 
-std::string RunCommand(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-    out.append(buffer, n);
-  const int rv = pclose(pipe);
-  if (status)
-    *status = rv;
-  return out;
-}
+constexpr int kFps = 15;
+constexpr int kChunkSamples = 1024;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -79,22 +71,6 @@ std::string MakeTempDir() {
   return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
 }
 
-// Bands that move with |n|, and a square that crosses the picture.
-void Paint(VideoFrameImp* frame, int n) {
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x)
-      frame->GetYPlane()[y * frame->GetYPitch() + x] =
-          static_cast<uint8_t>(32 + ((x + y + 4 * n) % 64) * 3);
-  }
-  for (int y = 0; y < kHeight / 2; ++y) {
-    for (int x = 0; x < kWidth / 2; ++x) {
-      const bool square = x >= n % 120 && x < n % 120 + 40 && y >= 30 && y < 70;
-      frame->GetUPlane()[y * frame->GetUPitch() + x] = square ? 200 : 128;
-      frame->GetVPlane()[y * frame->GetVPitch() + x] = square ? 60 : 128;
-    }
-  }
-}
-
 // Feeds the pipeline in real time: 1024-sample chunks of a 1 kHz tone and
 // frames of the pattern, as the mixers deliver them.
 class Feeder {
@@ -111,21 +87,17 @@ class Feeder {
                            .count();
       if (t >= seconds)
         break;
-      while ((chunks_ - firstChunk) * kChunkSamples < t * kRate) {
-        int16_t pcm[kChunkSamples];
-        for (int i = 0; i < kChunkSamples; ++i) {
-          const int64_t s = chunks_ * kChunkSamples + i;
-          pcm[i] = static_cast<int16_t>(
-              10000 * sin(2 * M_PI * 1000.0 * s / kRate));
-        }
-        media_->onAudioData(0, reinterpret_cast<const char*>(pcm),
-                            sizeof(pcm));
+      while ((chunks_ - firstChunk) * kChunkSamples < t * kCastRate) {
+        const std::vector<int16_t> pcm = testing::CastTone(
+            chunks_ * kChunkSamples, kChunkSamples, 10000);
+        media_->onAudioData(0, reinterpret_cast<const char*>(pcm.data()),
+                            kChunkSamples * 2);
         ++chunks_;
       }
       while ((frames_ - firstFrame) < t * kFps) {
-        VideoFrameImp frame(kWidth, kHeight, 0,
+        VideoFrameImp frame(kCastWidth, kCastHeight, 0,
                             frames_ * 1000000000LL / kFps);
-        Paint(&frame, static_cast<int>(frames_));
+        testing::PaintCastPattern(&frame, static_cast<int>(frames_));
         media_->RenderFrame(&frame);
         ++frames_;
       }
@@ -141,8 +113,8 @@ class Feeder {
 
 vexo::nyx::CameraCapability Format() {
   vexo::nyx::CameraCapability format;
-  format.width = kWidth;
-  format.height = kHeight;
+  format.width = kCastWidth;
+  format.height = kCastHeight;
   format.maxFPS = kFps;
   return format;
 }
@@ -156,7 +128,7 @@ struct Packet {
 std::vector<Packet> Packets(const std::string& file) {
   std::vector<Packet> packets;
   for (const std::string& line :
-       Lines(RunCommand("ffprobe -v error -show_entries packet=codec_type,dts_time,"
+       Lines(CommandOutput("ffprobe -v error -show_entries packet=codec_type,dts_time,"
                  "flags -of csv=p=0 '" + file + "' 2>&1"))) {
     const std::vector<std::string> f = Split(line, ',');
     if (f.size() < 3)
@@ -166,22 +138,32 @@ std::vector<Packet> Packets(const std::string& file) {
   return packets;
 }
 
-void RequireTools() {
-  for (const char* tool : {"nginx", "ffprobe", "ffmpeg", "tshark", "rtmpdump"})
-    NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath(tool), tool);
-}
+// nginx-rtmp in a folder of its own and a pipeline started towards it.
+class MediaLivecastIntegrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool :
+         {"nginx", "ffprobe", "ffmpeg", "tshark", "rtmpdump"})
+      NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath(tool), tool);
+    dir_ = MakeTempDir();
+    ASSERT_FALSE(dir_.empty());
+    nginx_.reset(new rtc::NginxRtmp(dir_));
+    ASSERT_TRUE(nginx_->ready());
+    owner_.url_ = nginx_->url("cast");
+  }
+  void Start() { ASSERT_EQ(0, media_.init(owner_.url_, Format(), false)); }
 
-TEST(MediaLivecastIntegrationTest, TenSecondsOfPatternAndToneReachNginx) {
-  RequireTools();
-  if (::testing::Test::HasFatalFailure())
-    return;
-  const std::string dir = MakeTempDir();
-  ASSERT_FALSE(dir.empty());
-  rtc::NginxRtmp nginx(dir);
-  ASSERT_TRUE(nginx.ready());
-  const std::string pcap = dir + "/wire.pcap";
+  std::string dir_;
+  std::unique_ptr<rtc::NginxRtmp> nginx_;
+  RecordingLivecastOwner owner_;
+  MediaLivecast media_{&owner_};
+  Feeder feeder_{&media_};
+};
+
+TEST_F(MediaLivecastIntegrationTest, TenSecondsOfPatternAndToneReachNginx) {
+  const std::string pcap = dir_ + "/wire.pcap";
   rtc::Child capture({"tshark", "-q", "-i", "lo", "-f",
-                      "tcp port " + std::to_string(nginx.port()), "-w", pcap});
+                      "tcp port " + std::to_string(nginx_->port()), "-w", pcap});
   for (int i = 0; i < 250; ++i) {
     struct stat st;
     if (stat(pcap.c_str(), &st) == 0)
@@ -190,28 +172,24 @@ TEST(MediaLivecastIntegrationTest, TenSecondsOfPatternAndToneReachNginx) {
   }
   usleep(300000);
 
-  RecordingLivecastOwner owner;
-  owner.url_ = nginx.url("cast");
-  MediaLivecast media(&owner);
-  ASSERT_EQ(0, media.init(owner.url_, Format(), false));
-  Feeder feeder(&media);
-  feeder.Feed(3.0);
+  Start();
+  feeder_.Feed(3.0);
   // A player pulls the live stream for a while.
-  const std::string pulled = dir + "/pulled.flv";
+  const std::string pulled = dir_ + "/pulled.flv";
   {
-    rtc::Child rtmpdump({"rtmpdump", "-q", "-v", "-r", owner.url_, "-o",
+    rtc::Child rtmpdump({"rtmpdump", "-q", "-v", "-r", owner_.url_, "-o",
                          pulled});
-    feeder.Feed(4.0);
+    feeder_.Feed(4.0);
   }
-  feeder.Feed(3.0);
-  media.uninit();
-  EXPECT_TRUE(owner.failures().empty());
-  EXPECT_FALSE(owner.stats().empty());
+  feeder_.Feed(3.0);
+  media_.uninit();
+  EXPECT_TRUE(owner_.failures().empty());
+  EXPECT_FALSE(owner_.stats().empty());
 
-  const std::string flv = nginx.Recording("cast", 10000);
+  const std::string flv = nginx_->Recording("cast", 10000);
   ASSERT_FALSE(flv.empty());
   const std::string streams =
-      RunCommand("ffprobe -v error -show_entries stream=codec_type,codec_name,width,"
+      CommandOutput("ffprobe -v error -show_entries stream=codec_type,codec_name,width,"
           "height,sample_rate,channels -of csv=p=0 '" + flv + "' 2>&1");
   EXPECT_NE(std::string::npos, streams.find("h264,video,320,240")) << streams;
   EXPECT_NE(std::string::npos, streams.find("aac,audio,44100,1")) << streams;
@@ -240,27 +218,26 @@ TEST(MediaLivecastIntegrationTest, TenSecondsOfPatternAndToneReachNginx) {
   EXPECT_NEAR(10.0, duration, 0.5);
 
   // The tone comes back out of the AAC.
-  const std::string raw = dir + "/sound.raw";
-  int status = -1;
-  RunCommand("ffmpeg -v error -nostdin -y -i '" + flv +
-          "' -vn -f s16le -ac 1 -ar 44100 '" + raw + "' 2>&1",
-      &status);
-  ASSERT_EQ(0, status);
-  std::string pcm = RunCommand("cat '" + raw + "'");
+  const std::string raw = dir_ + "/sound.raw";
+  CommandOutput("ffmpeg -v error -nostdin -y -i '" + flv +
+                "' -vn -f s16le -ac 1 -ar 44100 '" + raw + "' 2>&1");
+  std::ifstream in(raw, std::ios::binary);
+  const std::string pcm((std::istreambuf_iterator<char>(in)),
+                        std::istreambuf_iterator<char>());
   ASSERT_GT(pcm.size(), 44100u * 2 * 8);
   const int16_t* samples =
       reinterpret_cast<const int16_t*>(pcm.data()) + 44100 * 2;
   const size_t n = 44100;
-  const double tone = webrtc::test::GoertzelPower(samples, n, kRate, 1000.0);
-  const double off = webrtc::test::GoertzelPower(samples, n, kRate, 1700.0);
+  const double tone = webrtc::test::GoertzelPower(samples, n, kCastRate, testing::kCastToneHz);
+  const double off = webrtc::test::GoertzelPower(samples, n, kCastRate, testing::kMeetingQuietHz);
   EXPECT_GT(tone, 1000.0 * std::max(off, 1.0));
 
   // Video on chunk stream 4 as type 9, audio on 5 as type 8.
   capture.Signal(SIGINT);
   capture.WaitExit(5000);
   const std::string wire =
-      RunCommand("tshark -r '" + pcap + "' -d tcp.port==" +
-          std::to_string(nginx.port()) +
+      CommandOutput("tshark -r '" + pcap + "' -d tcp.port==" +
+          std::to_string(nginx_->port()) +
           ",rtmpt -Y 'rtmpt.header.typeid==8 || rtmpt.header.typeid==9' "
           "-T fields -e rtmpt.header.typeid -e rtmpt.header.csid 2>/dev/null");
   std::set<std::string> pairs;
@@ -279,37 +256,28 @@ TEST(MediaLivecastIntegrationTest, TenSecondsOfPatternAndToneReachNginx) {
 
   // rtmpdump got a playable part of it.
   const std::string pulledStreams =
-      RunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
+      CommandOutput("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
           pulled + "' 2>&1");
   EXPECT_NE(std::string::npos, pulledStreams.find("h264")) << pulledStreams;
   EXPECT_NE(std::string::npos, pulledStreams.find("aac")) << pulledStreams;
 }
 
-TEST(MediaLivecastIntegrationTest, ARestartedServerGetsTheHeadersAgain) {
-  RequireTools();
-  if (::testing::Test::HasFatalFailure())
-    return;
-  const std::string dir = MakeTempDir();
-  ASSERT_FALSE(dir.empty());
-  rtc::NginxRtmp nginx(dir);
-  ASSERT_TRUE(nginx.ready());
-  RecordingLivecastOwner owner;
-  owner.url_ = nginx.url("cast");
-  MediaLivecast media(&owner);
-  ASSERT_EQ(0, media.init(owner.url_, Format(), false));
-  Feeder feeder(&media);
-  feeder.Feed(2.0);
+TEST_F(MediaLivecastIntegrationTest, ARestartedServerGetsTheHeadersAgain) {
+  Start();
+  feeder_.Feed(2.0);
   // Nothing is sent while the server restarts; the next send meets the
   // reset connection and the pipeline connects again.
-  const std::string second = dir + "/second";
+  // What was fed has gone out well before the restart.
+  rtcbase::RtThread::sleepMs(300);
+  const std::string second = dir_ + "/second";
   ASSERT_EQ(0, mkdir(second.c_str(), 0700));
-  ASSERT_TRUE(nginx.Restart(second));
-  feeder.Feed(4.0);
-  EXPECT_EQ(MediaLivecast::kPushing, media.status());
-  EXPECT_TRUE(owner.failures().empty());
-  media.uninit();
+  ASSERT_TRUE(nginx_->Restart(second));
+  feeder_.Feed(4.0);
+  EXPECT_EQ(MediaLivecast::kPushing, media_.status());
+  EXPECT_TRUE(owner_.failures().empty());
+  media_.uninit();
 
-  const std::string flv = nginx.Recording("cast", 10000);
+  const std::string flv = nginx_->Recording("cast", 10000);
   ASSERT_FALSE(flv.empty());
   const std::vector<Packet> packets = Packets(flv);
   ASSERT_FALSE(packets.empty());
@@ -323,37 +291,26 @@ TEST(MediaLivecastIntegrationTest, ARestartedServerGetsTheHeadersAgain) {
   }
   EXPECT_TRUE(sawVideo);
   const std::string streams =
-      RunCommand("ffprobe -v error -show_entries stream=codec_name,width,sample_rate "
+      CommandOutput("ffprobe -v error -show_entries stream=codec_name,width,sample_rate "
           "-of csv=p=0 '" + flv + "' 2>&1");
   EXPECT_NE(std::string::npos, streams.find("h264,320")) << streams;
   EXPECT_NE(std::string::npos, streams.find("aac,44100")) << streams;
 }
 
-TEST(MediaLivecastIntegrationTest, AServerLeftDownEndsThePushWithOneFailure) {
-  RequireTools();
-  if (::testing::Test::HasFatalFailure())
-    return;
-  const std::string dir = MakeTempDir();
-  ASSERT_FALSE(dir.empty());
-  rtc::NginxRtmp nginx(dir);
-  ASSERT_TRUE(nginx.ready());
-  RecordingLivecastOwner owner;
-  owner.url_ = nginx.url("cast");
-  MediaLivecast media(&owner);
-  ASSERT_EQ(0, media.init(owner.url_, Format(), false));
-  Feeder feeder(&media);
-  feeder.Feed(1.5);
+TEST_F(MediaLivecastIntegrationTest, AServerLeftDownEndsThePushWithOneFailure) {
+  Start();
+  feeder_.Feed(1.5);
   // The peer goes away under a running push: the writes meet a reset
   // connection (no SIGPIPE may end the process), the reconnect finds
   // nobody.
-  nginx.Stop();
-  feeder.Feed(2.0);
-  EXPECT_EQ(MediaLivecast::kStarting, media.status());
-  EXPECT_EQ((std::vector<int>{1001}), owner.failures());
-  feeder.Feed(0.5);
-  EXPECT_EQ(1u, owner.failures().size());
-  media.uninit();
-  EXPECT_EQ(MediaLivecast::kStopped, media.status());
+  nginx_->Stop();
+  feeder_.Feed(2.0);
+  EXPECT_EQ(MediaLivecast::kStarting, media_.status());
+  EXPECT_EQ((std::vector<int>{1001}), owner_.failures());
+  feeder_.Feed(0.5);
+  EXPECT_EQ(1u, owner_.failures().size());
+  media_.uninit();
+  EXPECT_EQ(MediaLivecast::kStopped, media_.status());
 }
 
 }  // namespace
