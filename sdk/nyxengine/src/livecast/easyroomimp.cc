@@ -15,6 +15,8 @@ constexpr int kWrongStatus = 1015;
 constexpr int kNotImplemented = 1004;
 constexpr int kWrongLayout = 1006;
 constexpr int kNoSpace = 1001;
+// The mixed picture's frame rate when the room's parameters name none.
+constexpr int kMixerFps = 15;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 using MixerLock = std::lock_guard<std::mutex>;
@@ -709,6 +711,15 @@ int EasyRoomImp::publishCamera() {
     // The module makes the id an own full device id; start from the plain
     // one, whoever joined last.
     m_mixerCamera.id = kMixerCameraId;
+    // The mix goes out at its own size: published at another shape, the
+    // encoder would cut part of the layout away.
+    m_mixerCamera.publishOptions = vexo::nyx::PublishVideoOptions();
+    m_mixerCamera.publishOptions.setStreamOptions(
+        vexo::nyx::stream_main,
+        vexo::nyx::CameraCapability(
+            m_mixerWidth, m_mixerHeight,
+            m_videoParams.maxFPS > 0 ? m_videoParams.maxFPS : kMixerFps),
+        vexo::nyx::codec_h264);
     rv = m_video && capturer
              ? m_video->publishLocalCamera(m_mixerCamera, capturer)
              : kWrongStatus;

@@ -205,8 +205,14 @@ TEST_F(EasyRoomTest, TheMixedPictureIsPublishedAsMixervidWithTheCameraAsMain) {
   EXPECT_TRUE(HasPrefix(calls, "publishMedia u1/u1_mixervid/2 "));
   EXPECT_TRUE(HasPrefix(calls, "setMixerMainVideo u1/" + front + "/2"));
   EXPECT_FALSE(HasPrefix(calls, "publishMedia u1/" + front));
-  // The own user's video is now the mixed picture.
+  // The own user's video is now the mixed picture, published at the mix's
+  // size.
   EXPECT_EQ("u1_mixervid", imp()->getPublishedVID("u1"));
+  const CameraCapability mixed =
+      cameras()->getCamera("u1_mixervid").publishOptions.getStreamCapability(
+          vexo::nyx::stream_main);
+  EXPECT_EQ(1280, mixed.width);
+  EXPECT_EQ(720, mixed.height);
 
   ASSERT_EQ(0, easy_->unpublishCamera());
   const Lines after = session_->Take();
