@@ -16,7 +16,7 @@
 #include "gtest/gtest.h"
 #include "src/livecast/testing/simple_room_fixture.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
-#include "src/nyxbase/videorender/testing/foreign_frame.h"
+#include "src/nyxbase/videorender/videoframeimp.h"
 #include "src/room/easyroommanager.h"
 
 namespace rtcimp {
@@ -375,10 +375,10 @@ class FedRoom : public EasyRoomImp {
 };
 
 // A frame whose rows are |pad| bytes longer than the picture.
-class PaddedFrame : public testing::ForeignFrame {
+class PaddedFrame : public VideoFrameImp {
  public:
   PaddedFrame(int width, int height, int pad)
-      : ForeignFrame(width, height),
+      : VideoFrameImp(width, height, 0, 0),
         width_(width),
         height_(height),
         pitch_(width + pad),
