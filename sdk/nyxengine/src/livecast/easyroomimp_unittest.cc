@@ -327,6 +327,28 @@ TEST_F(EasyRoomTest, ALayoutOfAnotherKindReplacesTheOldAndEmptiesTheMix) {
   EXPECT_EQ(0, mixer->setScaleType(2));
 }
 
+TEST_F(EasyRoomTest, LeavingLetsTheMixerOutputGoSoTheNextJoinTakesItAgain) {
+  Obtain();
+  ASSERT_EQ(0, easy_->setOption(1000, "true"));
+  JoinEasy();
+  vexo::nyx::IMVideoMixer* mixer = easy_->getVideoMixer();
+  ASSERT_EQ(0, mixer->setMixerTypeaSize(vexo::nyx::vl_auto_overlay, 640, 360));
+  ASSERT_EQ(0, easy_->publishCamera());
+  session_->Take();
+  EXPECT_EQ(0, easy_->leave(0));
+  EXPECT_TRUE(HasPrefix(session_->Take(), "setMixerDataListener null"));
+  EXPECT_FALSE(easy_->isWorking());
+  EXPECT_EQ("", imp()->getPublishedVID("u1"));
+
+  // Joined again: the layout is kept and the output attached anew.
+  listener_.Take();
+  JoinEasy();
+  ASSERT_EQ(0, mixer->setMixerTypeaSize(vexo::nyx::vl_auto_overlay, 640, 360));
+  const Lines calls = session_->Take();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ("setMixerDataListener", calls[0]);
+}
+
 // --- the mixed picture into the capturer
 
 // Keeps what each fed frame was: its size, whether it is the frame's own
