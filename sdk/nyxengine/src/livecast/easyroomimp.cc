@@ -15,6 +15,8 @@ constexpr int kWrongStatus = 1015;
 constexpr int kNotImplemented = 1004;
 constexpr int kWrongLayout = 1006;
 constexpr int kNoSpace = 1001;
+// The mixed picture's frame rate when the room's parameters name none.
+constexpr int kMixerFps = 15;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 using MixerLock = std::lock_guard<std::mutex>;
@@ -496,7 +498,12 @@ int EasyRoomImp::d_setMainVideo(const std::string& deviceId) {
     RTLOG_F(LS_INFO) << "real setMainVideo deviceId=" << deviceId;
     return static_cast<VOverlayAutoLayout*>(m_mixerlot)->setMainVideo(deviceId);
   }
-  addTask(new Task_SetMainVideo(deviceId));
+  return waitForVideo(new Task_SetMainVideo(deviceId));
+}
+
+int EasyRoomImp::waitForVideo(Task* task) {
+  const std::string deviceId = task->id;
+  addTask(task);
   if (m_video && m_video->isSelfDevice(deviceId)) {
     RTLOG_F(LS_INFO) << "wait published... deviceId=" << deviceId;
     return 0;
@@ -531,13 +538,7 @@ int EasyRoomImp::d_addSubVideo(const std::string& deviceId) {
                ? 0
                : kNoSpace;
   }
-  addTask(new Task_AddSubVideo(deviceId));
-  if (m_video && m_video->isSelfDevice(deviceId)) {
-    RTLOG_F(LS_INFO) << "wait published... deviceId=" << deviceId;
-    return 0;
-  }
-  RTLOG_F(LS_INFO) << "wait subscribed... deviceId=" << deviceId;
-  return m_video ? m_video->subscribe(deviceId) : kWrongStatus;
+  return waitForVideo(new Task_AddSubVideo(deviceId));
 }
 
 int EasyRoomImp::addSubVideo(const std::string& userId,
@@ -557,6 +558,21 @@ int EasyRoomImp::addSubVideo(const std::string& userId,
   return d_addSubVideo(getPublishedVID(userId), zorder, x, y, w, h);
 }
 
+VManualLayout* EasyRoomImp::manualLayout(const std::string& deviceId,
+                                         int* rv) {
+  if (deviceId.empty() || !m_mixerlot) {
+    NYX_CHECK_FAILED("(RT_FAILED(rv))");
+    *rv = kIllegalArgument;
+    return nullptr;
+  }
+  if (m_mixerlot->isAutoLayout()) {
+    RTLOG_F(LS_ERROR) << "only manual layout supported. this=" << this;
+    *rv = kWrongLayout;
+    return nullptr;
+  }
+  return static_cast<VManualLayout*>(m_mixerlot);
+}
+
 int EasyRoomImp::d_addSubVideo(const std::string& deviceId,
                                int zorder,
                                float x,
@@ -564,15 +580,10 @@ int EasyRoomImp::d_addSubVideo(const std::string& deviceId,
                                float w,
                                float h) {
   Lock lock(m_lock);
-  if (deviceId.empty() || !m_mixerlot) {
-    NYX_CHECK_FAILED("(RT_FAILED(rv))");
-    return kIllegalArgument;
-  }
-  if (m_mixerlot->isAutoLayout()) {
-    RTLOG_F(LS_ERROR) << "only manual layout supported. this=" << this;
-    return kWrongLayout;
-  }
-  VManualLayout* manual = static_cast<VManualLayout*>(m_mixerlot);
+  int rv = 0;
+  VManualLayout* manual = manualLayout(deviceId, &rv);
+  if (!manual)
+    return rv;
   if (m_video && (m_video->isSelfDevice(deviceId) ||
                   m_video->isCameraSubscribed(deviceId)))
     return manual->addSubVideo(deviceId, zorder, x, y, w, h);
@@ -601,16 +612,9 @@ int EasyRoomImp::d_updateSubVideo(const std::string& deviceId,
                                   float w,
                                   float h) {
   Lock lock(m_lock);
-  if (deviceId.empty() || !m_mixerlot) {
-    NYX_CHECK_FAILED("(RT_FAILED(rv))");
-    return kIllegalArgument;
-  }
-  if (m_mixerlot->isAutoLayout()) {
-    RTLOG_F(LS_ERROR) << "only manual layout supported. this=" << this;
-    return kWrongLayout;
-  }
-  return static_cast<VManualLayout*>(m_mixerlot)
-      ->updateSubVideo(deviceId, zorder, x, y, w, h);
+  int rv = 0;
+  VManualLayout* manual = manualLayout(deviceId, &rv);
+  return manual ? manual->updateSubVideo(deviceId, zorder, x, y, w, h) : rv;
 }
 
 void EasyRoomImp::removeSubVideo(const std::string& userId) {
@@ -709,6 +713,15 @@ int EasyRoomImp::publishCamera() {
     // The module makes the id an own full device id; start from the plain
     // one, whoever joined last.
     m_mixerCamera.id = kMixerCameraId;
+    // The mix goes out at its own size: published at another shape, the
+    // encoder would cut part of the layout away.
+    m_mixerCamera.publishOptions = vexo::nyx::PublishVideoOptions();
+    m_mixerCamera.publishOptions.setStreamOptions(
+        vexo::nyx::stream_main,
+        vexo::nyx::CameraCapability(
+            m_mixerWidth, m_mixerHeight,
+            m_videoParams.maxFPS > 0 ? m_videoParams.maxFPS : kMixerFps),
+        vexo::nyx::codec_h264);
     rv = m_video && capturer
              ? m_video->publishLocalCamera(m_mixerCamera, capturer)
              : kWrongStatus;

@@ -209,6 +209,12 @@ class EasyRoomImp : public vexo::nyx::IEasyRoom,
                        float w,
                        float h);
   void d_removeSubVideo(const std::string& deviceId);
+  // Queues |task| until the video is published (an own one) or subscribed
+  // (another's, whose subscription starts here).
+  int waitForVideo(Task* task);
+  // The manual layout for a rectangle of |deviceId|, or null with the
+  // refusal in |rv|.
+  VManualLayout* manualLayout(const std::string& deviceId, int* rv);
   // The application's listener, read under the room lock; called outside
   // it.
   vexo::nyx::IEasyRoom::IListener* listener();

@@ -16,7 +16,7 @@
 #include "gtest/gtest.h"
 #include "src/livecast/testing/simple_room_fixture.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
-#include "src/nyxbase/videorender/testing/foreign_frame.h"
+#include "src/nyxbase/videorender/videoframeimp.h"
 #include "src/room/easyroommanager.h"
 
 namespace rtcimp {
@@ -205,8 +205,14 @@ TEST_F(EasyRoomTest, TheMixedPictureIsPublishedAsMixervidWithTheCameraAsMain) {
   EXPECT_TRUE(HasPrefix(calls, "publishMedia u1/u1_mixervid/2 "));
   EXPECT_TRUE(HasPrefix(calls, "setMixerMainVideo u1/" + front + "/2"));
   EXPECT_FALSE(HasPrefix(calls, "publishMedia u1/" + front));
-  // The own user's video is now the mixed picture.
+  // The own user's video is now the mixed picture, published at the mix's
+  // size.
   EXPECT_EQ("u1_mixervid", imp()->getPublishedVID("u1"));
+  const CameraCapability mixed =
+      cameras()->getCamera("u1_mixervid").publishOptions.getStreamCapability(
+          vexo::nyx::stream_main);
+  EXPECT_EQ(1280, mixed.width);
+  EXPECT_EQ(720, mixed.height);
 
   ASSERT_EQ(0, easy_->unpublishCamera());
   const Lines after = session_->Take();
@@ -321,6 +327,28 @@ TEST_F(EasyRoomTest, ALayoutOfAnotherKindReplacesTheOldAndEmptiesTheMix) {
   EXPECT_EQ(0, mixer->setScaleType(2));
 }
 
+TEST_F(EasyRoomTest, LeavingLetsTheMixerOutputGoSoTheNextJoinTakesItAgain) {
+  Obtain();
+  ASSERT_EQ(0, easy_->setOption(1000, "true"));
+  JoinEasy();
+  vexo::nyx::IMVideoMixer* mixer = easy_->getVideoMixer();
+  ASSERT_EQ(0, mixer->setMixerTypeaSize(vexo::nyx::vl_auto_overlay, 640, 360));
+  ASSERT_EQ(0, easy_->publishCamera());
+  session_->Take();
+  EXPECT_EQ(0, easy_->leave(0));
+  EXPECT_TRUE(HasPrefix(session_->Take(), "setMixerDataListener null"));
+  EXPECT_FALSE(easy_->isWorking());
+  EXPECT_EQ("", imp()->getPublishedVID("u1"));
+
+  // Joined again: the layout is kept and the output attached anew.
+  listener_.Take();
+  JoinEasy();
+  ASSERT_EQ(0, mixer->setMixerTypeaSize(vexo::nyx::vl_auto_overlay, 640, 360));
+  const Lines calls = session_->Take();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ("setMixerDataListener", calls[0]);
+}
+
 // --- the mixed picture into the capturer
 
 // Keeps what each fed frame was: its size, whether it is the frame's own
@@ -369,10 +397,10 @@ class FedRoom : public EasyRoomImp {
 };
 
 // A frame whose rows are |pad| bytes longer than the picture.
-class PaddedFrame : public testing::ForeignFrame {
+class PaddedFrame : public VideoFrameImp {
  public:
   PaddedFrame(int width, int height, int pad)
-      : ForeignFrame(width, height),
+      : VideoFrameImp(width, height, 0, 0),
         width_(width),
         height_(height),
         pitch_(width + pad),

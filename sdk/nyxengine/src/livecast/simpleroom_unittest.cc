@@ -169,6 +169,48 @@ TEST_F(SimpleRoomJoinTest, AnApplicationCapturerPreviewsAsTheFakeCamera) {
   EXPECT_EQ(IdOf("Front"), simple_->getPublishCamera().id);
 }
 
+// Tells which way it was switched, in order.
+class SwitchedMicrophone : public vexo::nyx::FakeAudioCapturer {
+ public:
+  bool isRunning() override { return false; }
+  int inputCapturedFrame(uint64_t, int32_t, int32_t, const void*,
+                         uint32_t) override {
+    return 0;
+  }
+  int inputAACFrame(uint64_t, int32_t, int32_t, const void*, uint32_t,
+                    int32_t) override {
+    return 0;
+  }
+  int enable(bool on) override {
+    switched.push_back(on);
+    return 0;
+  }
+  std::vector<bool> switched;
+};
+
+TEST_F(SimpleRoomJoinTest, AnApplicationMicrophoneIsSwitchedOnAndOffByItsSource) {
+  Make();
+  SwitchedMicrophone first, second;
+  EXPECT_EQ(0, simple_->setAudioSource(nullptr));  // none set: nothing
+  EXPECT_FALSE(simple_->usedFakeAudio());
+  EXPECT_EQ(0, simple_->setAudioSource(&first));
+  EXPECT_EQ(0, simple_->setAudioSource(&second));  // the first stays on
+  EXPECT_EQ(std::vector<bool>{true}, first.switched);
+  EXPECT_EQ(std::vector<bool>{true}, second.switched);
+  EXPECT_TRUE(simple_->usedFakeAudio());
+  EXPECT_EQ(1015, simple_->publishMicrophone());
+
+  JoinSimple();
+  audio_session_->Take();
+  EXPECT_EQ(0, simple_->publishMicrophone());
+  EXPECT_EQ((std::vector<bool>{true, true}), second.switched);
+  EXPECT_TRUE(HasLine(audio_session_->Take(), "publishMedia u1"));
+  EXPECT_EQ(0, simple_->setAudioSource(nullptr));
+  EXPECT_EQ((std::vector<bool>{true, true, false}), second.switched);
+  EXPECT_FALSE(simple_->usedFakeAudio());
+  EXPECT_EQ(std::vector<bool>{true}, first.switched);
+}
+
 TEST_F(SimpleRoomJoinTest, TheMainStreamIsTheRoomsParametersOr640x360At20) {
   CameraCapability engineDefault(320, 240, 10);
   ASSERT_EQ(0, engine_.engine()->setOption(
