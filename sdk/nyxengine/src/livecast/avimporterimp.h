@@ -128,9 +128,10 @@ class AVImporterImp : public vexo::nyx::IRoom::IListener,
 
 // The importers of the process, one per room id, each held by one
 // reference in the order of creation; the engine listener of initEngine.
-class AVImporterManager
-    : public ObjManager<AVImporterImp, vexo::nyx::IAVImporter, AVImporterManager>,
-      public vexo::nyx::INYXEngine::IListener {
+class AVImporterManager : public ObjManager<AVImporterImp,
+                                            vexo::nyx::IAVImporter,
+                                            AVImporterManager>,
+                          public vexo::nyx::INYXEngine::IListener {
  public:
   // The room's importer, made when there is none, with a holder and a
   // reference added for the caller.
@@ -165,7 +166,8 @@ class AVImporterManager
                                   const vexo::UserId&) override {}
 
  private:
-  friend class ObjManager<AVImporterImp, vexo::nyx::IAVImporter,
+  friend class ObjManager<AVImporterImp,
+                          vexo::nyx::IAVImporter,
                           AVImporterManager>;
   AVImporterManager() = default;
   ~AVImporterManager() override = default;

@@ -101,7 +101,7 @@ LivecastImp::LivecastImp(const std::string& casterId)
 LivecastImp::~LivecastImp() {
   RTLOG(LS_INFO) << "rtcimp::LivecastImp::~LivecastImp";
   m_media.uninit();
-  if (m_dialogCapturer) {
+  if (m_dialogCapturer && m_ownsDialogCapturer) {
     vexo::nyx::FakeVideoCapturer::Destroy(m_dialogCapturer);
     m_dialogCapturer = nullptr;
   }

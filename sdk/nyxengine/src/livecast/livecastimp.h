@@ -112,8 +112,14 @@ class LivecastImp : public SimpleRoom,
   void onPublishStats(int fps, int kbps) override;
   void onPushFailed(int result) override;
 
-  // Tests: the pipeline, to give it a pusher of their own.
+  // Tests: the pipeline, to give it a pusher of their own, and the
+  // capturer that carries the picture into the dialog room in place of
+  // the one the first attachment makes (not owned).
   MediaLivecast* mediaForTesting() { return &m_media; }
+  void setDialogCapturerForTesting(vexo::nyx::FakeVideoCapturer* capturer) {
+    m_dialogCapturer = capturer;
+    m_ownsDialogCapturer = false;
+  }
 
  private:
   void failStart(int code);
@@ -133,6 +139,7 @@ class LivecastImp : public SimpleRoom,
   SimpleRoom::MixerVideoRender m_mixerRender;
   vexo::nyx::IEasyRoom* m_dialog = nullptr;
   vexo::nyx::FakeVideoCapturer* m_dialogCapturer = nullptr;
+  bool m_ownsDialogCapturer = true;
   int m_frameBufferSize = 0;
   std::atomic<bool> m_isPreviewing{false};
   std::atomic<bool> m_isPushing{false};

@@ -76,8 +76,8 @@ class LivecastLookUpTest : public Service,
 TEST_F(LivecastLookUpTest, ARoomNotFoundIsCreatedForTheCasterAndJoined) {
   ASSERT_TRUE(service_.ok()) << service_.error();
   ASSERT_TRUE(service_.SetReply(kLookUp, 200, "{\"ret\":404}"));
-  ASSERT_TRUE(service_.SetReply(kCreate, 200,
-                                "{\"ret\":0,\"room_id\":\"r1\"}"));
+  ASSERT_TRUE(
+      service_.SetReply(kCreate, 200, "{\"ret\":0,\"room_id\":\"r1\"}"));
   ASSERT_NE(nullptr, cast_);
   ASSERT_EQ(0, cast_->init(&listener_));
   EXPECT_EQ(1, cast_->getStatus());
@@ -108,8 +108,8 @@ TEST_F(LivecastLookUpTest, AFoundRoomIsJoinedAndOtherAnswersEndTheStart) {
   EXPECT_FALSE(service_.NextRequest(&request, 200));
   listener_.log.Clear();
 
-  ASSERT_TRUE(service_.SetReply(kLookUp, 200,
-                                "{\"ret\":0,\"room_id\":\"r1\"}"));
+  ASSERT_TRUE(
+      service_.SetReply(kLookUp, 200, "{\"ret\":0,\"room_id\":\"r1\"}"));
   ASSERT_EQ(0, cast_->init(&listener_));
   ASSERT_TRUE(rtcbase::testing::PumpMainThreadUntil([&] { return main(); }));
   OpenMainChannel();

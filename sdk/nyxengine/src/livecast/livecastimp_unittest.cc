@@ -8,6 +8,9 @@
 
 #include "src/livecast/livecastimp.h"
 
+#include <string.h>
+
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -79,6 +82,42 @@ Lines Starting(const Lines& lines, const std::string& prefix) {
   }
   return kept;
 }
+
+// Takes the picture the livecast feeds into its dialog room.
+class SizeCheckingCapturer : public testing::FormatOnlyCapturer {
+ public:
+  SizeCheckingCapturer() : FormatOnlyCapturer(vexo::nyx::FOURCC_I420) {}
+  int inputCapturedFrame(uint64_t,
+                         vexo::nyx::FourCC fourCC,
+                         int32_t width,
+                         int32_t height,
+                         const uint8_t* data,
+                         uint32_t size,
+                         int32_t,
+                         bool) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frames_.push_back(
+        std::string(fourCC == vexo::nyx::FOURCC_I420 ? "I420 " : "? ") +
+        std::to_string(width) + "x" + std::to_string(height) + " " +
+        std::to_string(size));
+    if (data && size)
+      last_.assign(data, data + size);
+    return 0;
+  }
+  Lines frames() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frames_;
+  }
+  std::vector<uint8_t> last() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_;
+  }
+
+ private:
+  std::mutex mutex_;
+  Lines frames_;
+  std::vector<uint8_t> last_;
+};
 
 class LivecastTest : public testing::VideoTest {
  protected:
@@ -285,8 +324,19 @@ TEST_F(LivecastTest, AttachedThePreviewFeedsTheDialogAndTheMixIsCast) {
   Ready();
   CountingRender main;
   cast_->setMainRender(&main);
+  SizeCheckingCapturer spy;
+  cast_->setDialogCapturerForTesting(&spy);
   VideoFrameImp frame(64, 48, 0, 0);
   VideoFrameImp odd(33, 17, 0, 0);
+  // Planes of their own values, so that the packed copy can be checked.
+  for (VideoFrameImp* f : {&frame, &odd}) {
+    memset(f->GetYPlane(), 10,
+           static_cast<size_t>(f->GetYPitch()) * f->GetHeight());
+    memset(f->GetUPlane(), 20,
+           static_cast<size_t>(f->GetUPitch()) * ((f->GetHeight() + 1) / 2));
+    memset(f->GetVPlane(), 30,
+           static_cast<size_t>(f->GetVPitch()) * ((f->GetHeight() + 1) / 2));
+  }
 
   // Alone, the preview is the cast picture.
   cast_->preview_SetSize(64, 48);
@@ -300,8 +350,15 @@ TEST_F(LivecastTest, AttachedThePreviewFeedsTheDialogAndTheMixIsCast) {
   cast_->preview_RenderFrame(&frame);
   cast_->preview_SetSize(33, 17);
   cast_->preview_RenderFrame(&odd);
-  // Not shown and not cast: it went into the dialog as the camera.
+  // Not shown and not cast: it went into the dialog as the camera, as
+  // packed I420 of w*h luma and two quarter chroma planes.
   EXPECT_EQ(1, main.frames());
+  EXPECT_EQ((Lines{"I420 64x48 4608", "I420 33x17 867"}), spy.frames());
+  const std::vector<uint8_t> packed = spy.last();
+  ASSERT_EQ(867u, packed.size());
+  EXPECT_EQ(561, std::count(packed.begin(), packed.end(), 10));
+  EXPECT_EQ(153, std::count(packed.begin(), packed.end(), 20));
+  EXPECT_EQ(153, std::count(packed.begin(), packed.end(), 30));
 
   VideoFrameImp mixed(96, 64, 0, 0);
   ASSERT_TRUE(dialog.DeliverMixed(&mixed));

@@ -156,8 +156,8 @@ int Mixer(testing::ChildSide& side) {
       vexo::nyx::ILivecast::setLivecastId(kCasterRoom);
       cast = vexo::nyx::ILivecast::Instance();
       const int init = cast ? cast->init(&events) : -1;
-      const bool ready = init == 0 && events.Wait("cast-status 2",
-                                                  ChildLimitMs(20000));
+      const bool ready =
+          init == 0 && events.Wait("cast-status 2", ChildLimitMs(20000));
       side.Say("ready " + std::to_string(ready ? init : -1));
       if (!ready)
         continue;
@@ -248,8 +248,8 @@ class LivecastMeetingTest : public testing::MeetingRunTest {
  protected:
   void StopPeers() override { nginx_.reset(); }
   std::string File(const std::string& name) {
-    const std::string path = ::testing::TempDir() + "livecast_meeting_" +
-                             name + "_" + std::to_string(getpid());
+    const std::string path = ::testing::TempDir() + "livecast_meeting_" + name +
+                             "_" + std::to_string(getpid());
     files_.push_back(path);
     return path;
   }
@@ -307,7 +307,8 @@ TEST_F(LivecastMeetingTest, TheAttachedEasyRoomsMixAndSoundReachNginx) {
   files_.push_back(flv);
   const std::string streams = testing::CommandOutput(
       "ffprobe -v error -show_entries stream=codec_type,codec_name,width,"
-      "height,sample_rate,channels -of csv=p=0 '" + flv + "' 2>&1");
+      "height,sample_rate,channels -of csv=p=0 '" +
+      flv + "' 2>&1");
   EXPECT_NE(std::string::npos,
             streams.find("h264,video," + std::to_string(kMixWidth) + "," +
                          std::to_string(kMixHeight)))
@@ -318,9 +319,12 @@ TEST_F(LivecastMeetingTest, TheAttachedEasyRoomsMixAndSoundReachNginx) {
   // the start, the push's length.
   std::map<std::string, double> first, last;
   bool keyFirst = false, sawVideo = false, ordered = true;
-  for (const std::string& packet : Split(testing::CommandOutput(
-           "ffprobe -v error -show_entries packet=codec_type,dts_time,flags "
-           "-of csv=p=0 '" + flv + "' 2>&1"), '\n')) {
+  for (const std::string& packet :
+       Split(testing::CommandOutput("ffprobe -v error -show_entries "
+                                    "packet=codec_type,dts_time,flags "
+                                    "-of csv=p=0 '" +
+                                    flv + "' 2>&1"),
+             '\n')) {
     const std::vector<std::string> f = Split(packet, ',');
     if (f.size() < 3)
       continue;
@@ -355,8 +359,8 @@ TEST_F(LivecastMeetingTest, TheAttachedEasyRoomsMixAndSoundReachNginx) {
   for (size_t at = 0; at + kCastRate <= count; at += kCastRate / 2) {
     const double tone = webrtc::test::GoertzelPower(samples + at, kCastRate,
                                                     kCastRate, kPeerToneHz);
-    const double quiet = webrtc::test::GoertzelPower(samples + at, kCastRate,
-                                                     kCastRate, 1700.0);
+    const double quiet =
+        webrtc::test::GoertzelPower(samples + at, kCastRate, kCastRate, 1700.0);
     best = std::max(best, tone / (quiet + 1));
   }
   EXPECT_GT(best, 1000) << best;
