@@ -387,6 +387,22 @@ TEST_F(LivecastTest, UnpublishingWhileAttachedDetachesAndKeepsThePreview) {
   EXPECT_TRUE(video()->isLocalCameraInPreview(cast_->getPublishCamera().id));
 }
 
+TEST_F(LivecastTest, ALostPushEndsPublishingWithOneError) {
+  Ready();
+  ASSERT_EQ(0, cast_->publisRTMP("rtmp://127.0.0.1/live/key"));
+  EXPECT_EQ(Lines{"status 3"}, Heard());
+  // What the pipeline's push thread reports when its reconnect failed.
+  std::thread([this] { cast_->onPushFailed(1001); }).join();
+  const Lines heard = Heard();
+  ASSERT_EQ(2u, heard.size());
+  EXPECT_EQ("status 2", heard[1]);
+  EXPECT_EQ(0u, heard[0].find("error 1001 "));
+  EXPECT_EQ(2, cast_->getStatus());
+  // A report that comes late finds nothing to stop.
+  std::thread([this] { cast_->onPushFailed(1001); }).join();
+  EXPECT_EQ(Lines(), Heard());
+}
+
 TEST_F(LivecastTest, MutedTheSoundIsSilence) {
   Ready();
   EXPECT_FALSE(cast_->ismuteAudio());
