@@ -69,7 +69,7 @@ class LivecastLookUpTest : public Service,
         [&] { return service_.NextRequest(r, 10) && r->path == path; }, 5000);
   }
 
-  RecordingCastListener listener_;
+  RecordingCastListener castListener_;
   ILivecast* cast_ = nullptr;
 };
 
@@ -79,7 +79,7 @@ TEST_F(LivecastLookUpTest, ARoomNotFoundIsCreatedForTheCasterAndJoined) {
   ASSERT_TRUE(
       service_.SetReply(kCreate, 200, "{\"ret\":0,\"room_id\":\"r1\"}"));
   ASSERT_NE(nullptr, cast_);
-  ASSERT_EQ(0, cast_->init(&listener_));
+  ASSERT_EQ(0, cast_->init(&castListener_));
   EXPECT_EQ(1, cast_->getStatus());
   testing::ServiceRequest request;
   ASSERT_TRUE(NextRequestFor(kLookUp, &request));
@@ -91,31 +91,31 @@ TEST_F(LivecastLookUpTest, ARoomNotFoundIsCreatedForTheCasterAndJoined) {
   ASSERT_TRUE(rtcbase::testing::PumpMainThreadUntil([&] { return main(); }));
   OpenMainChannel();
   Reply(ReplyBody(0, room_pdu::p2pfree));
-  ASSERT_TRUE(listener_.log.PumpUntil(1));
-  EXPECT_EQ(Lines{"status 2"}, listener_.log.lines());
+  ASSERT_TRUE(castListener_.log.PumpUntil(1));
+  EXPECT_EQ(Lines{"status 2"}, castListener_.log.lines());
   EXPECT_EQ(2, cast_->getStatus());
 }
 
 TEST_F(LivecastLookUpTest, AFoundRoomIsJoinedAndOtherAnswersEndTheStart) {
   ASSERT_TRUE(service_.ok()) << service_.error();
   ASSERT_TRUE(service_.SetReply(kLookUp, 200, "{\"ret\":612,\"msg\":\"no\"}"));
-  ASSERT_EQ(0, cast_->init(&listener_));
-  ASSERT_TRUE(listener_.log.PumpUntil(1));
-  EXPECT_EQ(Lines{"error 612"}, listener_.log.AfterQuiet());
+  ASSERT_EQ(0, cast_->init(&castListener_));
+  ASSERT_TRUE(castListener_.log.PumpUntil(1));
+  EXPECT_EQ(Lines{"error 612"}, castListener_.log.AfterQuiet());
   EXPECT_EQ(0, cast_->getStatus());
   testing::ServiceRequest request;
   ASSERT_TRUE(NextRequestFor(kLookUp, &request));
   EXPECT_FALSE(service_.NextRequest(&request, 200));
-  listener_.log.Clear();
+  castListener_.log.Clear();
 
   ASSERT_TRUE(
       service_.SetReply(kLookUp, 200, "{\"ret\":0,\"room_id\":\"r1\"}"));
-  ASSERT_EQ(0, cast_->init(&listener_));
+  ASSERT_EQ(0, cast_->init(&castListener_));
   ASSERT_TRUE(rtcbase::testing::PumpMainThreadUntil([&] { return main(); }));
   OpenMainChannel();
   Reply(ReplyBody(0, room_pdu::p2pfree));
-  ASSERT_TRUE(listener_.log.PumpUntil(1));
-  EXPECT_EQ(Lines{"status 2"}, listener_.log.lines());
+  ASSERT_TRUE(castListener_.log.PumpUntil(1));
+  EXPECT_EQ(Lines{"status 2"}, castListener_.log.lines());
 }
 
 }  // namespace

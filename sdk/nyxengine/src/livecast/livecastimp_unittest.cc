@@ -158,26 +158,26 @@ class LivecastTest : public testing::VideoTest {
   // init, and the caster room's join answered; the sessions are the
   // scripted ones when the join result runs.
   void Ready() {
-    ASSERT_EQ(0, cast_->init(&listener_));
+    ASSERT_EQ(0, cast_->init(&castListener_));
     EXPECT_EQ(1, cast_->getStatus());
     OpenMainChannel();
     Reply(ReplyBody(0, room_pdu::p2pfree));
     SyncWorker();
     video()->SetStreamSession(session_.get());
     audio()->SetStreamSession(audioSession_);
-    ASSERT_TRUE(listener_.log.PumpUntil(1));
-    ASSERT_EQ(Lines{"status 2"}, listener_.log.lines());
+    ASSERT_TRUE(castListener_.log.PumpUntil(1));
+    ASSERT_EQ(Lines{"status 2"}, castListener_.log.lines());
     ASSERT_EQ(2, cast_->getStatus());
-    listener_.log.Clear();
+    castListener_.log.Clear();
   }
   // The status notifications that arrive within a short while.
   Lines Heard() {
-    const Lines heard = listener_.log.AfterQuiet();
-    listener_.log.Clear();
+    const Lines heard = castListener_.log.AfterQuiet();
+    castListener_.log.Clear();
     return heard;
   }
 
-  RecordingCastListener listener_;
+  RecordingCastListener castListener_;
   // Outlives the livecast, which may still be attached to it at the end.
   testing::RecordingEasyRoom dialog_;
   rtcbase::scoped_refptr<testing::RecordingAudioSession> audioSession_{
@@ -414,16 +414,16 @@ TEST_F(LivecastTest, MutedTheSoundIsSilence) {
 
 TEST_F(LivecastTest, FailedStartsReportTheirCodeAndLeaveTheStatusIdle) {
   // A refused join result.
-  ASSERT_EQ(0, cast_->init(&listener_));
+  ASSERT_EQ(0, cast_->init(&castListener_));
   OpenMainChannel();
   Reply(ReplyBody(1011, room_pdu::p2pfree));
-  ASSERT_TRUE(listener_.log.PumpUntil(1));
+  ASSERT_TRUE(castListener_.log.PumpUntil(1));
   EXPECT_EQ(0, cast_->getStatus());
-  EXPECT_EQ(0u, listener_.log.lines()[0].find("error 1011 "));
-  listener_.log.Clear();
+  EXPECT_EQ(0u, castListener_.log.lines()[0].find("error 1011 "));
+  castListener_.log.Clear();
   // The room look-up's answers: 404 creates the room, anything else fails.
   EXPECT_EQ(500, cast_->scheduleRoom(500));
-  EXPECT_EQ(0u, listener_.log.lines().at(0).find("error 500"));
+  EXPECT_EQ(0u, castListener_.log.lines().at(0).find("error 500"));
   EXPECT_EQ(1003, cast_->joinInRoom(1003, "r1"));
   EXPECT_EQ(0, cast_->getStatus());
 }
