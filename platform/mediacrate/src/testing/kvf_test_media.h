@@ -169,6 +169,35 @@ inline double ProbeDuration(const std::string& path) {
   return atof(out.c_str());
 }
 
+// "WIDTHxHEIGHT" of the first video stream of |path|.
+inline std::string ProbeSize(const std::string& path) {
+  int status = 0;
+  std::string out = RunCommand(
+      "ffprobe -v error -select_streams v:0 -show_entries stream=width,height "
+      "-of csv=s=x:p=0 '" + path + "'",
+      &status, false);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+    out.pop_back();
+  return out;
+}
+
+// The pitch of the sound of |path| in Hz, from the zero crossings of its
+// second second (decoded by ffmpeg to 16 kHz mono); 0 without sound.
+inline double ProbeTonePitch(const std::string& path) {
+  int status = 0;
+  const std::string pcm = RunCommand(
+      "ffmpeg -nostdin -v error -i '" + path +
+          "' -vn -f s16le -ac 1 -ar 16000 -",
+      &status, false);
+  if (pcm.size() < 2 * 32000)
+    return 0;
+  const int16_t* s = reinterpret_cast<const int16_t*>(pcm.data());
+  int crossings = 0;
+  for (int i = 16001; i < 32000; ++i)
+    crossings += (s[i - 1] < 0) != (s[i] < 0);
+  return crossings / 2.0;
+}
+
 // What "ffmpeg -v error" says while decoding all of |path| (empty when the
 // file decodes cleanly).
 inline std::string DecodeErrors(const std::string& path) {
