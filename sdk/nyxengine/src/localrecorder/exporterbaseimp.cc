@@ -105,11 +105,14 @@ void ExporterBase::removeItem(const std::string& eId) {
 }
 
 void ExporterBase::stopAndDeleteAll() {
-  std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  // An item's stop may look into the registry again: take each out first.
-  while (!m_items.empty()) {
-    ExporterItem* item = m_items.front();
-    m_items.erase(m_items.begin());
+  // The items leave the registry under the lock but stop outside it: a
+  // stop waits for the session's media threads, which look the registry up.
+  std::vector<ExporterItem*> items;
+  {
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    items.swap(m_items);
+  }
+  for (ExporterItem* item : items) {
     item->stop();
     delete item;
   }
