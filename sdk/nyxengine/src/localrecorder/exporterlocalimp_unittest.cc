@@ -383,5 +383,74 @@ TEST_F(ExporterLocalTest, TheExporterStopsItsItemsWhenDestroyed) {
   EXPECT_EQ(0, kvf_.liveWriters());
 }
 
+TEST_F(ExporterLocalTest, TheFactoryMakesTheLocalKinds) {
+  struct Case {
+    int type;
+    bool made;
+  };
+  const Case cases[] = {{0, false}, {1, true}, {2, true},
+                        {3, true},  {7, false}, {-1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::string eId;
+    rtcbase::testing::SdkLogCapture capture;
+    std::unique_ptr<ExporterItem> item(
+        ExporterItem::createExporter(c.type, eId, "r/a.kvf"));
+    EXPECT_EQ(c.made, item != nullptr);
+    if (!c.made) {
+      EXPECT_EQ("", eId);
+      EXPECT_TRUE(capture.Contains("invalid params. type=" +
+                                   std::to_string(c.type) +
+                                   ", eId=, destUrl=r/a.kvf"));
+      continue;
+    }
+    EXPECT_EQ(c.type, item->type());
+    EXPECT_EQ(32u, eId.size());
+    EXPECT_EQ(std::string::npos, eId.find_first_not_of("0123456789abcdef"));
+    EXPECT_EQ(eId, item->info().exporterId);
+    EXPECT_EQ("r/a.kvf", item->info().destUrl);
+    EXPECT_FALSE(item->isValid());
+  }
+  std::string eId = "mine";
+  std::unique_ptr<ExporterItem> item(
+      ExporterItem::createExporter(1, eId, "x.kvf"));
+  EXPECT_EQ("mine", eId);
+  EXPECT_NE(nullptr, dynamic_cast<ExporterItemLocalRecorder*>(item.get()));
+}
+
+// Three media threads deliver while items on the same media are selected,
+// stopped and removed: no frame reaches a closed writer, nothing races.
+TEST_F(ExporterLocalTest, MediaThreadsPushWhileItemsStopAndGo) {
+  session_->StartMediaThreads({"u2", "u2_cam", "u3_cam"}, 3);
+  for (int round = 0; round < 30; ++round) {
+    const std::string a = "a" + std::to_string(round);
+    const std::string b = "b" + std::to_string(round);
+    ASSERT_NE(nullptr, Create(1, a + ".kvf", a));
+    ASSERT_NE(nullptr, Create(2, b + ".kvf", b));
+    EXPECT_EQ(0, exporter_->selectAudio(a, "u2"));
+    EXPECT_EQ(0, exporter_->selectAudio(b, "u2"));
+    EXPECT_EQ(0, exporter_->selectMixedVideos(
+                     a, {VideoInfo("u2_cam", 0, 0, 0.5f, 0.5f, 0),
+                         VideoInfo("u3_cam", 0.5f, 0, 0.5f, 0.5f, 1)}));
+    EXPECT_EQ(0, exporter_->selectSingleVideo(b, "u3_cam"));
+    EXPECT_EQ(0, exporter_->pauseResume(b, round % 2 == 0));
+    EXPECT_EQ(0, exporter_->stopItem(a));
+    if (round % 3 == 0)
+      EXPECT_EQ(0, exporter_->stopAll());
+    else
+      EXPECT_EQ(0, exporter_->stopItem(b));
+  }
+  session_->StopMediaThreads();
+  EXPECT_EQ(0u, exporter_->itemCount());
+  EXPECT_TRUE(exporter_->recorders().empty());
+  EXPECT_TRUE(session_->Recorders().empty());
+  EXPECT_EQ(0, kvf_.liveWriters());
+  EXPECT_EQ(0, kvf_.livePlayers());
+  EXPECT_GT(kvf_.count("writer.writeMedia"), 0);
+  // Every frame written went to a writer that was still open.
+  for (const KvfCall& call : kvf_.callsOf("writer.writeMedia"))
+    EXPECT_EQ(0, call.result);
+}
+
 }  // namespace
 }  // namespace rtcimp
