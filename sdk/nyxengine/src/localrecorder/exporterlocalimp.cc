@@ -8,8 +8,8 @@
 #include "nyx/nyx_video.h"
 #include "src/localrecorder/exporter_log.h"
 #include "src/localrecorder/exporter_owner.h"
+#include "src/localrecorder/recorder_sink_bridge.h"
 #include "src/nyxbase/capture/mediaid.h"
-#include "src/nyxbase/peerconnection/mediarecorder.h"
 #include "src/nyxbase/peerconnection/streamsession.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxcommon/nyxcheck.h"
@@ -40,38 +40,8 @@ struct Exporter4Local::LocalRecorderEntry {
   vexo::nyx::VideoCodec videoCodec = vexo::nyx::codec_h264;
 };
 
-// The session's recorders see the exporter through their own sink type.
-class Exporter4Local::SessionSink : public RecorderStreamOut {
- public:
-  explicit SessionSink(Exporter4Local* exporter) : m_exporter(exporter) {}
-  ~SessionSink() override {}
-
-  void onVideoFrame(const std::string& recorderId,
-                    int64_t timestampNs,
-                    int32_t width,
-                    int32_t height,
-                    bool keyFrame,
-                    const uint8_t* data,
-                    int32_t length) override {
-    m_exporter->onVideoData(recorderId, timestampNs, width, height, keyFrame,
-                            data, length);
-  }
-  void onAudioFrame(const std::string& recorderId,
-                    int64_t timestampNs,
-                    int32_t sampleRate,
-                    int32_t channels,
-                    const int16_t* data,
-                    int32_t length) override {
-    m_exporter->onAudioData(recorderId, timestampNs, sampleRate, channels,
-                            reinterpret_cast<const uint8_t*>(data), length);
-  }
-
- private:
-  Exporter4Local* const m_exporter;
-};
-
 Exporter4Local::Exporter4Local(ExporterOwner* owner)
-    : ExporterBase(owner), m_sessionSink(new SessionSink(this)) {
+    : ExporterBase(owner), m_sessionSink(new RecorderSinkBridge(this)) {
   RTLOG(LS_INFO) << "rtcimp::Exporter4Local::Exporter4Local this=" << this;
   vexo::setLogParams(rtcbase::RtLogMessage::currLoglevel(), &LibraryLine);
 }

@@ -30,6 +30,8 @@ class IMVideo;
 
 namespace rtcimp {
 
+class RecorderSinkBridge;
+
 class Exporter4Local : public ExporterBase,
                        public vexo::nyx::IMLocalRecord::StreamOut {
  public:
@@ -74,13 +76,13 @@ class Exporter4Local : public ExporterBase,
 
  private:
   struct LocalRecorderEntry;
-  class SessionSink;
 
   std::shared_ptr<LocalRecorderEntry> findEntry(const std::string& rId);
   int selectMedium(const std::string& rId, bool audio, LocalRecorderEntry* entry);
 
   const bool m_continueDecode = true;
-  std::unique_ptr<SessionSink> m_sessionSink;
+  // The session recorders' sink, handing their frames to this exporter.
+  std::unique_ptr<RecorderSinkBridge> m_sessionSink;
   std::vector<std::shared_ptr<LocalRecorderEntry>> m_recorders;
   vexo::nyx::IMVideo* m_video = nullptr;
   vexo::nyx::IMScreen* m_screen = nullptr;
