@@ -147,9 +147,8 @@ class IMStreamExporter : public IModule {
 
   // Once per answer of the media server to a select, mix, pause/resume or
   // destroy request, and per error notice of an exporter.
-  typedef std::function<void(const String& eId,
-                             Result result,
-                             const String& msg)>
+  typedef std::function<
+      void(const String& eId, Result result, const String& msg)>
       ResultListener;
   // Once, when the media server answers the creation of a server exporter.
   typedef std::function<void(Result result, const ExporterInfo& info)>
@@ -163,8 +162,8 @@ class IMStreamExporter : public IModule {
 // Texts for logs.
 NYXENGINE_API String toString(const IMStreamExporter::VideoInfo& video);
 NYXENGINE_API String toString(const IMStreamExporter::ViewInfo& view);
-NYXENGINE_API String toString(
-    const std::vector<IMStreamExporter::VideoInfo>& videos);
+NYXENGINE_API String
+toString(const std::vector<IMStreamExporter::VideoInfo>& videos);
 
 }  // namespace nyx
 }  // namespace vexo

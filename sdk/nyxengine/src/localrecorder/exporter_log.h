@@ -5,8 +5,8 @@
 
 #include "src/nyxbase/rtlogmessage.h"
 
-#define EXPORTER_LOG_FAILED(expression)                                  \
-  RTLOG(LS_ERROR) << __FILE__ << ":" << __LINE__ << ", "                 \
-                  << ::rtcbase::RtLogMessage::FunctionName(               \
-                         __PRETTY_FUNCTION__)                             \
+#define EXPORTER_LOG_FAILED(expression)                     \
+  RTLOG(LS_ERROR) << __FILE__ << ":" << __LINE__ << ", "    \
+                  << ::rtcbase::RtLogMessage::FunctionName( \
+                         __PRETTY_FUNCTION__)               \
                   << " Failed: " << expression

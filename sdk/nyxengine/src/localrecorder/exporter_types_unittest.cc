@@ -93,13 +93,13 @@ TEST(ExporterTypesTest, TextForms) {
             vexo::nyx::toString(ViewInfo(1280, 720, 500)));
   EXPECT_EQ("mix:[0 x 0 0 fps  0 bps]", vexo::nyx::toString(ViewInfo()));
 
-  EXPECT_EQ("videos:0 ",
-            vexo::nyx::toString(std::vector<VideoInfo>()));
+  EXPECT_EQ("videos:0 ", vexo::nyx::toString(std::vector<VideoInfo>()));
   EXPECT_EQ(
       "videos:2 vid:a (0.00 0.00 0.00 0.00 z-0) r-2 "
       "vid:b (0.50 0.50 0.50 0.50 z-1) r-2 ",
-      vexo::nyx::toString(std::vector<VideoInfo>{
-          VideoInfo("a", 0, 0, 0, 0, 0), VideoInfo("b", .5f, .5f, .5f, .5f, 1)}));
+      vexo::nyx::toString(
+          std::vector<VideoInfo>{VideoInfo("a", 0, 0, 0, 0, 0),
+                                 VideoInfo("b", .5f, .5f, .5f, .5f, 1)}));
 }
 
 TEST(ExporterTypesTest, LongTextsAreCutToTheirBuffer) {

@@ -64,8 +64,8 @@ TEST_F(ExporterBaseTest, CreateSetsTheViewFillsTheIdsAndRegisters) {
   ExporterBase exporter(&owner_);
   JournalItem* item = new JournalItem("e1");
   item->info().creatorId = "someone";
-  ASSERT_EQ(0, exporter.createExporter(
-                   item, ExporterItem::ViewInfo(640, 360, 300)));
+  ASSERT_EQ(
+      0, exporter.createExporter(item, ExporterItem::ViewInfo(640, 360, 300)));
   EXPECT_EQ(640, item->view().width);
   EXPECT_EQ(15, item->view().fps);
   EXPECT_EQ("room-1", item->info().roomId);

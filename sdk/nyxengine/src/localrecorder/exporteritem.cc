@@ -15,11 +15,11 @@ bool SameList(const ExporterItem::VideoInfos& current,
   if (current.size() != next.size())
     return false;
   for (const ExporterItem::VideoInfo& video : next) {
-    auto found = std::find_if(
-        current.begin(), current.end(),
-        [&](const ExporterItem::VideoInfo& old) {
-          return old.videoId == video.videoId && old == video;
-        });
+    auto found =
+        std::find_if(current.begin(), current.end(),
+                     [&](const ExporterItem::VideoInfo& old) {
+                       return old.videoId == video.videoId && old == video;
+                     });
     if (found == current.end())
       return false;
   }
@@ -58,8 +58,7 @@ const ExporterItem::VideoInfo* ExporterItem::findSubVideo(
 
 int ExporterItem::addMetaData(const std::string& mtag,
                               const std::string& value) {
-  RTLOG_F(LS_INFO) << "mtag=" << mtag << ",value=" << value
-                   << " this=" << this;
+  RTLOG_F(LS_INFO) << "mtag=" << mtag << ",value=" << value << " this=" << this;
   return 0;
 }
 
@@ -190,7 +189,8 @@ bool ExporterItem::setAudioUserId(const std::string& userId) {
   if (userId == m_audioUserId)
     return false;
   if (userId.empty()) {
-    RTLOG_F(LS_WARNING) << "userId is empty." << " this=" << this;
+    RTLOG_F(LS_WARNING) << "userId is empty."
+                        << " this=" << this;
     return false;
   }
   m_audioUserId = userId;
@@ -200,7 +200,8 @@ bool ExporterItem::setAudioUserId(const std::string& userId) {
 
 bool ExporterItem::setVideoSingle(const std::string& deviceId) {
   if (deviceId.empty()) {
-    RTLOG_F(LS_WARNING) << "deviceId is empty." << " this=" << this;
+    RTLOG_F(LS_WARNING) << "deviceId is empty."
+                        << " this=" << this;
     return false;
   }
   if (m_single && deviceId == m_singleVideoId)

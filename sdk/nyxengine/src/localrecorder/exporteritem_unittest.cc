@@ -64,6 +64,7 @@ void Bring(CountingItem& item, State state) {
 
 struct Expect {
   bool single;
+  std::string singleId;
   std::vector<std::string> ids;  // of the sub-videos
   bool autoLayout;
   int changes;
@@ -112,32 +113,69 @@ TEST(ExporterItemTest, OperationsInEachState) {
   };
   const std::vector<std::string> both = {"u1_cam", "u2_cam"};
   const Case cases[] = {
-      {"single other", single2, State::kFresh, true, {true, {}, true, 1}},
-      {"single other", single2, State::kSingle, true, {true, {}, true, 1}},
-      {"single other", single2, State::kMixed, true, {true, {}, true, 1}},
-      {"single same", single1, State::kSingle, false, {true, {}, true, 0}},
-      {"single same", single1, State::kMixed, true, {true, {}, true, 1}},
-      {"mixed", mixed, State::kFresh, true, {false, both, false, 1}},
-      {"mixed", mixed, State::kSingle, true, {false, both, false, 1}},
-      {"mixed", mixed, State::kMixed, false, {false, both, false, 0}},
-      {"mixed reordered", mixedReordered, State::kMixed, false,
-       {false, both, false, 0}},
-      {"mixed", mixed, State::kAuto, true, {false, both, false, 1}},
-      {"add", add, State::kFresh, true, {false, {"u3_cam"}, false, 1}},
-      {"add", add, State::kSingle, true, {false, {"u3_cam"}, true, 1}},
-      {"add", add, State::kMixed, true,
-       {false, {"u1_cam", "u2_cam", "u3_cam"}, false, 1}},
-      {"add", add, State::kAuto, true,
-       {false, {"u1_cam", "u2_cam", "u3_cam"}, true, 1}},
-      {"remove", remove, State::kFresh, false, {false, {}, false, 0}},
-      {"remove", remove, State::kSingle, false, {true, {}, true, 0}},
-      {"remove", remove, State::kMixed, true, {false, {"u2_cam"}, false, 1}},
-      {"clear", clear, State::kFresh, true, {false, {}, false, 0}},
-      {"clear", clear, State::kSingle, true, {true, {}, true, 0}},
-      {"clear", clear, State::kMixed, true, {true, {}, false, 1}},
-      {"clear", clear, State::kAuto, true, {true, {}, false, 1}},
-      {"auto on", autoOn, State::kMixed, true, {false, both, true, 1}},
-      {"auto on", autoOn, State::kAuto, true, {false, both, true, 0}},
+      {"single other",
+       single2,
+       State::kFresh,
+       true,
+       {true, "u2_cam", {}, true, 1}},
+      {"single other",
+       single2,
+       State::kSingle,
+       true,
+       {true, "u2_cam", {}, true, 1}},
+      {"single other",
+       single2,
+       State::kMixed,
+       true,
+       {true, "u2_cam", {}, true, 1}},
+      {"single same",
+       single1,
+       State::kSingle,
+       false,
+       {true, "u1_cam", {}, true, 0}},
+      {"single same",
+       single1,
+       State::kMixed,
+       true,
+       {true, "u1_cam", {}, true, 1}},
+      {"mixed", mixed, State::kFresh, true, {false, "", both, false, 1}},
+      {"mixed", mixed, State::kSingle, true, {false, "", both, false, 1}},
+      {"mixed", mixed, State::kMixed, false, {false, "", both, false, 0}},
+      {"mixed reordered",
+       mixedReordered,
+       State::kMixed,
+       false,
+       {false, "", both, false, 0}},
+      {"mixed", mixed, State::kAuto, true, {false, "", both, false, 1}},
+      {"add", add, State::kFresh, true, {false, "", {"u3_cam"}, false, 1}},
+      {"add",
+       add,
+       State::kSingle,
+       true,
+       {false, "u1_cam", {"u3_cam"}, true, 1}},
+      {"add",
+       add,
+       State::kMixed,
+       true,
+       {false, "", {"u1_cam", "u2_cam", "u3_cam"}, false, 1}},
+      {"add",
+       add,
+       State::kAuto,
+       true,
+       {false, "", {"u1_cam", "u2_cam", "u3_cam"}, true, 1}},
+      {"remove", remove, State::kFresh, false, {false, "", {}, false, 0}},
+      {"remove", remove, State::kSingle, false, {true, "u1_cam", {}, true, 0}},
+      {"remove",
+       remove,
+       State::kMixed,
+       true,
+       {false, "", {"u2_cam"}, false, 1}},
+      {"clear", clear, State::kFresh, true, {false, "", {}, false, 0}},
+      {"clear", clear, State::kSingle, true, {true, "u1_cam", {}, true, 0}},
+      {"clear", clear, State::kMixed, true, {true, "", {}, false, 1}},
+      {"clear", clear, State::kAuto, true, {true, "", {}, false, 1}},
+      {"auto on", autoOn, State::kMixed, true, {false, "", both, true, 1}},
+      {"auto on", autoOn, State::kAuto, true, {false, "", both, true, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.operation) + " in " + Name(c.state));
@@ -145,6 +183,7 @@ TEST(ExporterItemTest, OperationsInEachState) {
     Bring(item, c.state);
     EXPECT_EQ(c.result, c.run(item));
     EXPECT_EQ(c.after.single, item.single());
+    EXPECT_EQ(c.after.singleId, item.singleVideoId());
     EXPECT_EQ(c.after.ids, Ids(item));
     EXPECT_EQ(c.after.autoLayout, item.autoLayout());
     EXPECT_EQ(c.after.changes, item.changes);
@@ -201,10 +240,11 @@ TEST(ExporterItemTest, SubVideoRangesAndMoves) {
     int result;
   };
   const Range ranges[] = {
-      {0, 0, 0.03f, 1, 0},     {0, 0, 0.02f, 1, 1008},  {1.0f, 0, 0.5f, 0.5f, 0},
-      {1.01f, 0, 0.5f, 0.5f, 1008}, {0, 0, 0.5f, 0.02f, 1008},
-      {0, -0.01f, 0.5f, 0.5f, 1008}, {0, 1.0f, 1.0f, 1.0f, 0},
-      {-0.01f, 0, 0.5f, 0.5f, 1008}, {0, 0, 1.01f, 0.5f, 1008},
+      {0, 0, 0.03f, 1, 0},       {0, 0, 0.02f, 1, 1008},
+      {1.0f, 0, 0.5f, 0.5f, 0},  {1.01f, 0, 0.5f, 0.5f, 1008},
+      {0, 0, 0.5f, 0.02f, 1008}, {0, -0.01f, 0.5f, 0.5f, 1008},
+      {0, 1.0f, 1.0f, 1.0f, 0},  {-0.01f, 0, 0.5f, 0.5f, 1008},
+      {0, 0, 1.01f, 0.5f, 1008},
   };
   for (const Range& r : ranges) {
     CountingItem item;

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "../../../../platform/mediacrate/src/testing/kvf_test_media.h"
+#include "../../../../platform/mediacrate/src/testing/nginx_rtmp.h"
 #include "gtest/gtest.h"
 #include "mediacrate/testing/kvf_test_seam.h"
 #include "nyx_os/testing/outside_tool.h"
@@ -20,8 +22,6 @@
 #include "src/localrecorder/exporterlocalitem.h"
 #include "src/localrecorder/testing/fake_exporter_owner.h"
 #include "src/localrecorder/testing/recorder_stream_session.h"
-#include "../../../../platform/mediacrate/src/testing/kvf_test_media.h"
-#include "../../../../platform/mediacrate/src/testing/nginx_rtmp.h"
 
 namespace rtcimp {
 namespace {
@@ -54,9 +54,9 @@ class ExporterLocalIntegrationTest : public ::testing::Test {
 
   ExporterItemLocal* Create(int type, const std::string& dest) {
     std::string eId = "e1";
-    const int rv = exporter_->createExporter(
-        ExporterItem::createExporter(type, eId, dest),
-        ExporterItem::ViewInfo(320, 180, 500));
+    const int rv =
+        exporter_->createExporter(ExporterItem::createExporter(type, eId, dest),
+                                  ExporterItem::ViewInfo(320, 180, 500));
     EXPECT_EQ(0, rv);
     if (rv != 0)
       return nullptr;
@@ -91,7 +91,8 @@ class ExporterLocalIntegrationTest : public ::testing::Test {
   std::unique_ptr<Exporter4Local> exporter_{new Exporter4Local(&owner_)};
 };
 
-TEST_F(ExporterLocalIntegrationTest, ARealTimeRecorderWritesItsMp4WhileRecording) {
+TEST_F(ExporterLocalIntegrationTest,
+       ARealTimeRecorderWritesItsMp4WhileRecording) {
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe") &&
                        nyx_os::test_tools::OnPath("ffmpeg"),
                    "ffmpeg (ffprobe)");

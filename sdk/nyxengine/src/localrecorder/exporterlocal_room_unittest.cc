@@ -40,16 +40,16 @@ TEST_F(ExporterLocalRoomTest, VideoFramesCarryTheMainStreamsCodec) {
   ASSERT_EQ(0, h265.setStreamOptions(vexo::nyx::stream_main,
                                      vexo::nyx::quality_normal,
                                      vexo::nyx::codec_h265));
-  ASSERT_EQ(0, cameras()->UpdateRemoteCameraPublishQuality("u2", "u2_cam",
-                                                           h265, true));
+  ASSERT_EQ(0, cameras()->UpdateRemoteCameraPublishQuality("u2", "u2_cam", h265,
+                                                           true));
   Exporter4Local exporter(&owner_);
   EXPECT_EQ(vexo::nyx::codec_h265, exporter.getCameraCodec("u2_cam"));
   EXPECT_EQ(vexo::nyx::codec_h264, exporter.getCameraCodec("u3_cam"));
 
   std::string eId = "e1";
-  ASSERT_EQ(0, exporter.createExporter(
-                   ExporterItem::createExporter(1, eId, "a.kvf"),
-                   ExporterItem::ViewInfo(640, 360, 500)));
+  ASSERT_EQ(
+      0, exporter.createExporter(ExporterItem::createExporter(1, eId, "a.kvf"),
+                                 ExporterItem::ViewInfo(640, 360, 500)));
   auto* item = static_cast<ExporterItemLocal*>(exporter.findById("e1"));
   ASSERT_EQ(0, item->addSubVideo("u2_cam", 0, 0, 0, 0.5f, 0.5f));
   ASSERT_EQ(0, item->addSubVideo("u3_cam", 0, 0.5f, 0, 0.5f, 0.5f));
@@ -74,9 +74,9 @@ TEST_F(ExporterLocalRoomTest, APublishedScreenIsMarkedAsOne) {
   EXPECT_FALSE(exporter.isPublishedScreen("u2_cam"));
 
   std::string eId = "e1";
-  ASSERT_EQ(0, exporter.createExporter(
-                   ExporterItem::createExporter(1, eId, "a.kvf"),
-                   ExporterItem::ViewInfo(640, 360, 500)));
+  ASSERT_EQ(
+      0, exporter.createExporter(ExporterItem::createExporter(1, eId, "a.kvf"),
+                                 ExporterItem::ViewInfo(640, 360, 500)));
   auto* item = static_cast<ExporterItemLocal*>(exporter.findById("e1"));
   ASSERT_EQ(0, item->addSubVideo("u2_screen", 1, 0, 0, 1, 1));
   Lines commands;

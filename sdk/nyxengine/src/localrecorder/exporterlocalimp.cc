@@ -23,8 +23,7 @@ constexpr int kWrongStatus = 1015;
 
 void LibraryLine(const std::string& line) {
   if (rtcbase::RtLogMessage::Loggable(rtcbase::LS_INFO)) {
-    rtcbase::RtLogMessage("localrecorder/exporterlocalimp", 0,
-                          rtcbase::LS_INFO)
+    rtcbase::RtLogMessage("localrecorder/exporterlocalimp", 0, rtcbase::LS_INFO)
             .stream()
         << line;
   }
@@ -189,9 +188,8 @@ int Exporter4Local::local_stopRecorder(ItemSink* sink, const std::string& rId) {
   if (StreamSession* session = owner()->getStreamSession())
     session->stopRecorder(rId);
   std::lock_guard<std::recursive_mutex> lock(exporterLock());
-  m_recorders.erase(
-      std::remove(m_recorders.begin(), m_recorders.end(), entry),
-      m_recorders.end());
+  m_recorders.erase(std::remove(m_recorders.begin(), m_recorders.end(), entry),
+                    m_recorders.end());
   return 0;
 }
 

@@ -78,7 +78,9 @@ class Exporter4Local : public ExporterBase,
   struct LocalRecorderEntry;
 
   std::shared_ptr<LocalRecorderEntry> findEntry(const std::string& rId);
-  int selectMedium(const std::string& rId, bool audio, LocalRecorderEntry* entry);
+  int selectMedium(const std::string& rId,
+                   bool audio,
+                   LocalRecorderEntry* entry);
 
   const bool m_continueDecode = true;
   // The session recorders' sink, handing their frames to this exporter.

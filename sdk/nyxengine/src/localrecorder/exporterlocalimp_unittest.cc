@@ -88,24 +88,23 @@ TEST_F(ExporterLocalTest, OpensWithItsMetadataThenTheView) {
   ExporterItemLocal* item = Create(1, "rec/a.kvf", "e1");
   ASSERT_NE(nullptr, item);
   EXPECT_TRUE(item->running());
-  EXPECT_EQ((Lines{"writer.create rec/a.kvf 0",
-                   "writer.addMetaData recordid e1",
-                   "writer.addMetaData roomid r1",
-                   "writer.addMetaData creatorid me",
-                   "writer.addCommand mergeview w=640;h=360;"}),
-            Calls("writer.", 0));
+  EXPECT_EQ(
+      (Lines{"writer.create rec/a.kvf 0", "writer.addMetaData recordid e1",
+             "writer.addMetaData roomid r1", "writer.addMetaData creatorid me",
+             "writer.addCommand mergeview w=640;h=360;"}),
+      Calls("writer.", 0));
 
   exporter_->updateInfo("e1", "app");
   EXPECT_EQ(0, item->setScaleType(2));
   EXPECT_EQ(0, item->setScaleType(5));
   EXPECT_EQ(0, item->setAutoLayout(true));
   EXPECT_EQ(0, item->addMetaData("k", "v"));
-  EXPECT_EQ((Lines{"writer.addMetaData appdata app",
-                   "writer.addMetaData scaletype fit",
-                   "writer.addMetaData scaletype corp",
-                   "writer.addMetaData autolayout true",
-                   "writer.addMetaData k v"}),
-            From(Calls("writer.", 0), 5));
+  EXPECT_EQ(
+      (Lines{"writer.addMetaData appdata app",
+             "writer.addMetaData scaletype fit",
+             "writer.addMetaData scaletype corp",
+             "writer.addMetaData autolayout true", "writer.addMetaData k v"}),
+      From(Calls("writer.", 0), 5));
 }
 
 TEST_F(ExporterLocalTest, ItemsOnOneMediumShareOneSessionRecorder) {
@@ -193,7 +192,8 @@ TEST_F(ExporterLocalTest, LayoutChangesWriteVideoAddWithoutASecondRecorder) {
 
   session_->ClearRecorderCalls();
   EXPECT_TRUE(item->rmvSubVideo("u2_cam"));
-  EXPECT_EQ("writer.addCommand video-rmv id=u2_cam;", Calls("writer.", 0).back());
+  EXPECT_EQ("writer.addCommand video-rmv id=u2_cam;",
+            Calls("writer.", 0).back());
   EXPECT_EQ(Lines{}, session_->RecorderCalls());
   EXPECT_TRUE(other->rmvSubVideo("u2_cam"));
   EXPECT_EQ(Lines{"stopRecorder u2_cam"}, session_->RecorderCalls());
@@ -265,12 +265,9 @@ TEST_F(ExporterLocalTest, RealTimeRecordersNameTheirMp4) {
     const char* mp4;
   };
   const Case cases[] = {
-      {"r/a.kvf", 0, "r/a.mp4"},
-      {"r.kvf/a.kvf", 0, "r.kvf/a.mp4"},
-      {"a.kvf", 0, "a.mp4"},
-      {"r/a.mp4", 1008, nullptr},
-      {"r/a", 1008, nullptr},
-      {"r/.kvf", 1008, nullptr},
+      {"r/a.kvf", 0, "r/a.mp4"},   {"r.kvf/a.kvf", 0, "r.kvf/a.mp4"},
+      {"a.kvf", 0, "a.mp4"},       {"r/a.mp4", 1008, nullptr},
+      {"r/a", 1008, nullptr},      {"r/.kvf", 1008, nullptr},
       {"r/a.kvf/", 1008, nullptr},
   };
   for (const Case& c : cases) {
@@ -347,10 +344,10 @@ TEST_F(ExporterLocalTest, FailedSessionCallsKeepNoRecorder) {
   session_->SetResult("selectVideo4Recorder", 1011);
   session_->ClearRecorderCalls();
   EXPECT_EQ(1011, item->addSubVideo("u2_cam", 0, 0, 0, 1, 1));
-  EXPECT_EQ((Lines{"createRecorder u2_cam decode=1",
-                   "selectVideo4Recorder u2_cam u2/u2_cam/2",
-                   "stopRecorder u2_cam"}),
-            session_->RecorderCalls());
+  EXPECT_EQ(
+      (Lines{"createRecorder u2_cam decode=1",
+             "selectVideo4Recorder u2_cam u2/u2_cam/2", "stopRecorder u2_cam"}),
+      session_->RecorderCalls());
   EXPECT_TRUE(session_->Recorders().empty());
   EXPECT_TRUE(exporter_->recorders().empty());
   EXPECT_TRUE(item->recordedVideos().empty());
@@ -388,7 +385,7 @@ TEST_F(ExporterLocalTest, TheFactoryMakesTheLocalKinds) {
     int type;
     bool made;
   };
-  const Case cases[] = {{0, false}, {1, true}, {2, true},
+  const Case cases[] = {{0, false}, {1, true},  {2, true},
                         {3, true},  {7, false}, {-1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -399,9 +396,9 @@ TEST_F(ExporterLocalTest, TheFactoryMakesTheLocalKinds) {
     EXPECT_EQ(c.made, item != nullptr);
     if (!c.made) {
       EXPECT_EQ("", eId);
-      EXPECT_TRUE(capture.Contains("invalid params. type=" +
-                                   std::to_string(c.type) +
-                                   ", eId=, destUrl=r/a.kvf"));
+      EXPECT_TRUE(
+          capture.Contains("invalid params. type=" + std::to_string(c.type) +
+                           ", eId=, destUrl=r/a.kvf"));
       continue;
     }
     EXPECT_EQ(c.type, item->type());

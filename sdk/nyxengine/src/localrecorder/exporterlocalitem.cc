@@ -18,9 +18,10 @@ const char kKvfExtension[] = ".kvf";
 const char kMp4Extension[] = ".mp4";
 
 bool HasVideo(const ExporterItem::VideoInfos& videos, const std::string& vId) {
-  return std::any_of(
-      videos.begin(), videos.end(),
-      [&](const ExporterItem::VideoInfo& video) { return video.videoId == vId; });
+  return std::any_of(videos.begin(), videos.end(),
+                     [&](const ExporterItem::VideoInfo& video) {
+                       return video.videoId == vId;
+                     });
 }
 }  // namespace
 
@@ -285,8 +286,8 @@ int ExporterItemLocal::recordVideo(const VideoInfo& placed) {
   Exporter4Local* exporter = localOwner();
   IKvfWriter* kvf = writer();
   if (!exporter || !kvf) {
-    RTLOG_F(LS_WARNING) << "invalid eLocal or kvfwriter, vId="
-                        << placed.videoId << " this=" << this;
+    RTLOG_F(LS_WARNING) << "invalid eLocal or kvfwriter, vId=" << placed.videoId
+                        << " this=" << this;
     return kWrongStatus;
   }
   const VideoInfo video = placed;
@@ -305,13 +306,11 @@ int ExporterItemLocal::recordVideo(const VideoInfo& placed) {
     m_recordedVideos.push_back(video.videoId);
     kvf->addStream(video.videoId, 0, "");
   }
-  kvf->addCommand("video-add",
-                  IKvfFile::videoadd2string(video.videoId, video.zorder,
-                                            video.x, video.y, video.w,
-                                            video.h));
+  kvf->addCommand("video-add", IKvfFile::videoadd2string(
+                                   video.videoId, video.zorder, video.x,
+                                   video.y, video.w, video.h));
   if (exporter->isPublishedScreen(video.videoId)) {
-    kvf->addCommand("video-type",
-                    IKvfFile::videotype2string(video.videoId, 1));
+    kvf->addCommand("video-type", IKvfFile::videotype2string(video.videoId, 1));
   }
   return 0;
 }
@@ -347,10 +346,10 @@ void ExporterItemLocal::onVideoData(const std::string& recorderId,
   IKvfWriter* kvf = writer();
   if (!m_running || !kvf || !data || length <= 0)
     return;
-  kvf->writeMedia(recorderId, 2, data, static_cast<uint32_t>(length),
-                  IKvfFile::videoparm2string(
-                      codec, static_cast<uint16_t>(width),
-                      static_cast<uint16_t>(height), 0, keyFrame));
+  kvf->writeMedia(
+      recorderId, 2, data, static_cast<uint32_t>(length),
+      IKvfFile::videoparm2string(codec, static_cast<uint16_t>(width),
+                                 static_cast<uint16_t>(height), 0, keyFrame));
 }
 
 void ExporterItemLocal::onAudioData(const std::string& recorderId,
@@ -393,7 +392,8 @@ int ExporterItemLocalRealTime::initKvf() {
   }
   m_player = IKvf2Player::create(m_info.destUrl, m_realtime);
   if (!m_player) {
-    RTLOG_F(LS_WARNING) << "IKvf2Player create failed." << " this=" << this;
+    RTLOG_F(LS_WARNING) << "IKvf2Player create failed."
+                        << " this=" << this;
     uninitKvf();
     return kFunctionLogicFailed;
   }

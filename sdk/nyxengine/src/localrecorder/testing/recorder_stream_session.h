@@ -9,7 +9,8 @@
 //   auto session = RecorderStreamSession::Create();
 //   session->SetResult("selectVideo4Recorder", 1011);
 //   session->PushVideo("u2_cam", 640, 360, true, "frame");
-//   session->StartMediaThreads({"u2", "u2_cam"}, 3);   // until StopMediaThreads
+//   session->StartMediaThreads({"u2", "u2_cam"}, 3);   // until
+//   StopMediaThreads
 
 #include <stdint.h>
 
@@ -107,10 +108,9 @@ class RecorderStreamSession : public FakeStreamSession {
     auto found = sinks_.find(recorderId);
     if (found == sinks_.end())
       return false;
-    found->second->onVideoFrame(
-        recorderId, stampNs, width, height, keyFrame,
-        reinterpret_cast<const uint8_t*>(bytes.data()),
-        static_cast<int32_t>(bytes.size()));
+    found->second->onVideoFrame(recorderId, stampNs, width, height, keyFrame,
+                                reinterpret_cast<const uint8_t*>(bytes.data()),
+                                static_cast<int32_t>(bytes.size()));
     return true;
   }
   bool PushAudio(const std::string& recorderId,
