@@ -4,6 +4,7 @@
 
 #include "src/audio/audiodeviceimp.h"
 #include "src/audio/audioimp.h"
+#include "src/localrecorder/recorderimp.h"
 #include "src/nyxbase/capture/mediaid.h"
 #include "src/nyxbase/peerconnection/mediarecorder.h"
 #include "src/nyxbase/rtlogmessage.h"
@@ -67,18 +68,8 @@ LocalRecordImp::LocalRecordImp() {
 LocalRecordImp::~LocalRecordImp() {
   ModuleCallLog::Record("LocalRecordImp::~LocalRecordImp");
   RTLOG(LS_INFO) << "rtcimp::LocalRecordImp::~LocalRecordImp this=" << this;
-  // A recorder still handing frames to a bridge must stop before the
-  // bridge goes.
-  {
-    std::lock_guard<std::mutex> hold(m_bridgesLock);
-    if (m_streamSession) {
-      for (auto& bridge : m_bridges) {
-        std::string id = bridge.first;
-        m_streamSession->stopRecorder(id);
-      }
-    }
-    m_bridges.clear();
-  }
+  StopOwnRecorders();
+  m_mixRecorder = nullptr;
   m_streamSession = nullptr;
 }
 
@@ -93,6 +84,7 @@ void LocalRecordImp::Init(RoomImp* room,
 
 void LocalRecordImp::UnInit() {
   ModuleCallLog::Record("LocalRecordImp::UnInit");
+  StopOwnRecorders();
   m_streamSession = nullptr;
   uninitRoomModule();
 }
@@ -131,7 +123,7 @@ int LocalRecordImp::createRecorder(const std::string& filePath,
                   kIllegalArgument);
   if (int rv = CheckSession("createRecorder", __LINE__))
     return rv;
-  RTLOG(LS_INFO) << kClass << "createRecorder: filePath = " << filePath
+  RTLOG(LS_INFO) << kClass << "createRecorder:  filePath = " << filePath
                  << " ,recorderId = " << recorderId
                  << ",continueDecode=" << (continueDecode ? 1 : 0)
                  << " this=" << this;
@@ -296,8 +288,24 @@ int LocalRecordImp::stopRecorderAll() {
 }
 
 vexo::nyx::IMixRecorder* LocalRecordImp::getMixRecorder() {
-  // The mix recorder comes with the recording-file library.
-  return nullptr;
+  if (!m_mixRecorder)
+    m_mixRecorder = new rtcbase::RefCountedObject<MixRecorderImp>(this);
+  return m_mixRecorder.get();
+}
+
+void LocalRecordImp::StopOwnRecorders() {
+  // The mix recorder's file ends with the room; its recorders stop while
+  // the session is still here.
+  if (m_mixRecorder)
+    m_mixRecorder->stop();
+  // A recorder still handing frames to a bridge must stop before the
+  // bridge goes.
+  std::lock_guard<std::mutex> hold(m_bridgesLock);
+  if (m_streamSession) {
+    for (auto& bridge : m_bridges)
+      m_streamSession->stopRecorder(bridge.first);
+  }
+  m_bridges.clear();
 }
 
 void LocalRecordImp::DropBridge(const std::string& recorderId) {

@@ -22,6 +22,8 @@
 
 namespace rtcimp {
 
+class MixRecorderImp;
+
 class LocalRecordImp : public RoomModuleInternal<vexo::nyx::IMLocalRecord> {
  public:
   LocalRecordImp();
@@ -62,11 +64,15 @@ class LocalRecordImp : public RoomModuleInternal<vexo::nyx::IMLocalRecord> {
   void Report(const std::string& text, int level);
   // 0 with a session, else 1008 with the failure line.
   int CheckSession(const char* operation, int line);
+  // Stops the mix recorder and the recorders made through this module,
+  // whose sinks may go with it, and drops their bridges.
+  void StopOwnRecorders();
   // Drops the bridges of stopped recorders.
   void DropBridge(const std::string& recorderId);
   void DropBridges();
 
   rtcbase::scoped_refptr<StreamSession> m_streamSession;
+  rtcbase::scoped_refptr<MixRecorderImp> m_mixRecorder;
   std::mutex m_bridgesLock;
   std::map<std::string, std::unique_ptr<SinkBridge>> m_bridges;
 };
