@@ -12,8 +12,12 @@
 
 #include "gtest/gtest.h"
 #include "mediacrate/testing/recording_kvf.h"
+#include "src/audio/testing/device_proxy_scope.h"
 #include "src/localrecorder/localrecordimp.h"
 #include "src/localrecorder/testing/recorder_session.h"
+#include "src/room/testing/room_fixture.h"
+#include "src/video/cameradeviceimp.h"
+#include "src/video/videoimp.h"
 #include "src/nyxbase/testing/sdk_fake_clock.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
 
@@ -249,6 +253,37 @@ TEST_F(MixRecorderTest, TheRoomsTearDownStopsTheRecordersAndClosesTheFile) {
     EXPECT_EQ(0u, session->RecorderCount());
     EXPECT_EQ(0, kvf_.liveWriters());
   }
+}
+
+class MixRecorderRoomTest : public testing::DeviceProxyScope,
+                            public testing::RoomFixture {};
+
+TEST_F(MixRecorderRoomTest, VideoIsLabelledWithTheCamerasMainStreamCodec) {
+  mediacrate_testing::RecordingKvf kvf;
+  auto session = RecorderSession::Create();
+  vexo::nyx::PublishVideoOptions options;
+  options.setStreamOptions(vexo::nyx::stream_main,
+                           vexo::nyx::CameraCapability(1280, 720, 15),
+                           vexo::nyx::codec_h265);
+  ASSERT_EQ(0, room_->getVideoImp()->cameraDeviceImp()
+                   ->UpdateRemoteCameraPublishQuality("u2", "u2_cam", options,
+                                                      true));
+  LocalRecordImp* module = room_->getLocalRecordImp();
+  module->SetStreamSession(session);
+  vexo::nyx::IMixRecorder* mix = module->getMixRecorder();
+  ASSERT_EQ(0, mix->initKvfFile("codec.kvf"));
+  ASSERT_EQ(0, mix->addmodVideo("u2_cam", 1, 0, 0, 1, 1));
+  ASSERT_EQ(0, mix->addmodVideo("u3_cam", 1, 0, 0, 1, 1));  // not known
+  mix->start();
+  ASSERT_TRUE(session->PushVideo("u2_cam", 1280, 720, true, {1}));
+  ASSERT_TRUE(session->PushVideo("u3_cam", 320, 180, false, {2}));
+  const std::vector<KvfCall> media = kvf.callsOf("writer.writeMedia");
+  ASSERT_EQ(2u, media.size());
+  EXPECT_EQ(IKvfFile::videoparm2string(vexo::nyx::codec_h265, 1280, 720, 0, true),
+            media[0].args.back());
+  EXPECT_EQ(IKvfFile::videoparm2string(vexo::nyx::codec_h264, 320, 180, 0, false),
+            media[1].args.back());
+  mix->stop();
 }
 
 // Three media threads deliver while the recorder stops: no frame reaches
