@@ -6,6 +6,7 @@
 // ("mergeview", "video-add", frames, "video-rmv"); turned into an MP4 it
 // probes as H.264 at A's camera size and AAC, lasts the ten seconds within
 // half a second, decodes without an error, and its sound carries A's tone.
+// The MP4 is made by the recording library's kvf2mp4.
 //
 // Both participants are this program again in the role "mix-peer": it
 // prints "joined 0"; on "publish" it publishes camera and microphone and
@@ -248,22 +249,12 @@ Recording ReadRecording(const std::string& path) {
   return recording;
 }
 
-// The recording as an MP4, through the library's transfer; false when the
-// transfer did not complete.
+// The recording as an MP4, through the recording library's kvf2mp4;
+// false when it did not write the file whole.
 bool Kvf2Mp4(const std::string& kvf, const std::string& mp4) {
-  IKvf2Player* player = IKvf2Player::create(kvf, false);
-  if (!player)
-    return false;
-  bool done = player->setDestFile(mp4) == 0 && player->start(nullptr, 100) == 0;
-  if (done) {
-    rtcbase::testing::PumpMainThreadUntil(
-        [player] { return player->state() != IKvfTransfer::kRunning; },
-        ChildLimitMs(30000));
-    done = player->state() == IKvfTransfer::kDone;
-  }
-  player->stop();
-  IKvfTransfer::destroy(player);
-  return done;
+  return system((std::string(NYX_KVF2MP4) + " '" + kvf + "' '" + mp4 +
+                 "' 2>/dev/null")
+                    .c_str()) == 0;
 }
 
 class MeetingMixTest : public testing::MeetingRunTest {
