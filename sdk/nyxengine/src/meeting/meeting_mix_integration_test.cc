@@ -216,7 +216,8 @@ std::string Field(const std::string& text, const std::string& key) {
 
 // What a recording holds, as the reader gives it back.
 struct Recording {
-  std::vector<std::string> order;  // commands, and "media" once per run
+  std::vector<std::string> order;  // commands, and "media" once per run of
+                                   // video frames
   std::string roomId;
   int videoFrames = 0;
   int audioBlocks = 0;
@@ -237,12 +238,15 @@ Recording ReadRecording(const std::string& path) {
       recording.order.push_back(record.name);
     if (record.kind != KvfRecord::kMedia)
       continue;
+    if (record.type != 2) {
+      // The sound runs from the opening to the stop, past the video's
+      // removal.
+      ++recording.audioBlocks;
+      continue;
+    }
     if (recording.order.empty() || recording.order.back() != "media")
       recording.order.push_back("media");
-    if (record.type == 2)
-      ++recording.videoFrames;
-    else
-      ++recording.audioBlocks;
+    ++recording.videoFrames;
   }
   recording.read = result == IKvfReader::kEnd;
   IKvfReader::destroy(reader);
