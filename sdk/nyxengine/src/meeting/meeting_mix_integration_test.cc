@@ -279,10 +279,7 @@ class MeetingMixTest : public testing::MeetingRunTest {
   }
 };
 
-// Off for now: on the peer-to-peer path no encoded frame of A's camera
-// reaches B's recorders yet, and the library's MP4 transfer is still to
-// come; the sound, the metadata and the order of the records pass.
-TEST_F(MeetingMixTest, DISABLED_BMixesACameraAndAllSoundIntoOneRecording) {
+TEST_F(MeetingMixTest, BMixesACameraAndAllSoundIntoOneRecording) {
   signal(SIGPIPE, SIG_IGN);
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe") &&
                        nyx_os::test_tools::OnPath("ffmpeg"),
