@@ -4,6 +4,7 @@
 
 #include "src/audio/audiodeviceimp.h"
 #include "src/audio/audioimp.h"
+#include "src/localrecorder/recorder_sink_bridge.h"
 #include "src/localrecorder/recorderimp.h"
 #include "src/nyxbase/capture/mediaid.h"
 #include "src/nyxbase/peerconnection/mediarecorder.h"
@@ -30,35 +31,6 @@ std::string FileNameOf(const std::string& path) {
 }
 
 }  // namespace
-
-// Hands a session recorder's media to the application's sink.
-class LocalRecordImp::SinkBridge : public RecorderStreamOut {
- public:
-  explicit SinkBridge(StreamOut* sink) : m_sink(sink) {}
-
-  void onVideoFrame(const std::string& recorderId,
-                    int64_t timestampNs,
-                    int32_t width,
-                    int32_t height,
-                    bool keyFrame,
-                    const uint8_t* data,
-                    int32_t length) override {
-    m_sink->onVideoData(recorderId, timestampNs, width, height, keyFrame, data,
-                        length);
-  }
-  void onAudioFrame(const std::string& recorderId,
-                    int64_t timestampNs,
-                    int32_t sampleRate,
-                    int32_t channels,
-                    const int16_t* data,
-                    int32_t length) override {
-    m_sink->onAudioData(recorderId, timestampNs, sampleRate, channels,
-                        reinterpret_cast<const uint8_t*>(data), length);
-  }
-
- private:
-  StreamOut* const m_sink;
-};
 
 LocalRecordImp::LocalRecordImp() {
   ModuleCallLog::Record("LocalRecordImp::LocalRecordImp");
@@ -160,7 +132,8 @@ int LocalRecordImp::createRecorder(StreamOut* streamOut,
   if (found != m_bridges.end())
     return m_streamSession->createRecorder(found->second.get(), id,
                                            continueDecode);
-  std::unique_ptr<SinkBridge> bridge(new SinkBridge(streamOut));
+  std::unique_ptr<RecorderSinkBridge> bridge(
+      new RecorderSinkBridge(streamOut));
   const int rv =
       m_streamSession->createRecorder(bridge.get(), id, continueDecode);
   if (rv == 0)

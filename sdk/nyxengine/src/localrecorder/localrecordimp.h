@@ -23,6 +23,7 @@
 namespace rtcimp {
 
 class MixRecorderImp;
+class RecorderSinkBridge;
 
 class LocalRecordImp : public RoomModuleInternal<vexo::nyx::IMLocalRecord> {
  public:
@@ -56,8 +57,6 @@ class LocalRecordImp : public RoomModuleInternal<vexo::nyx::IMLocalRecord> {
   vexo::nyx::IMixRecorder* getMixRecorder() override;
 
  private:
-  class SinkBridge;
-
   // The failure line of a check, and its code.
   int Failed(const char* operation, int line, const char* check, int rv);
   // The report of an operation to the room's log upload.
@@ -74,7 +73,7 @@ class LocalRecordImp : public RoomModuleInternal<vexo::nyx::IMLocalRecord> {
   rtcbase::scoped_refptr<StreamSession> m_streamSession;
   rtcbase::scoped_refptr<MixRecorderImp> m_mixRecorder;
   std::mutex m_bridgesLock;
-  std::map<std::string, std::unique_ptr<SinkBridge>> m_bridges;
+  std::map<std::string, std::unique_ptr<RecorderSinkBridge>> m_bridges;
 };
 
 }  // namespace rtcimp
