@@ -1,3 +1,4 @@
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -195,6 +196,41 @@ TEST_F(Kvf2PlayerTest, ConvertsAFinishedRecording) {
   for (size_t i = 1; i < progress.size(); ++i)
     EXPECT_LE(progress[i - 1], progress[i]);
   ExpectPlayable(dir_.file("done.mp4"), 3.0);
+}
+
+TEST_F(Kvf2PlayerTest, Kvf2mp4ConvertsARecording) {
+  const std::string kvf = dir_.file("tool.kvf");
+  {
+    MediaPump pump(Clip(), kWidth, kHeight);
+    IKvfWriter* writer = IKvfWriter::create(kvf, false);
+    ASSERT_NE(writer, nullptr);
+    Declare(writer);
+    pump.Start(writer);
+    pump.Run(2000);
+    pump.Stop();
+    IKvfWriter::destroy(writer);
+  }
+  int status = 0;
+  mediacrate_testing::RunCommand(
+      std::string(NYX_KVF2MP4) + " '" + kvf + "' '" + dir_.file("tool.mp4") + "'",
+      &status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ExpectPlayable(dir_.file("tool.mp4"), 2.0);
+  struct Case {
+    std::string args;
+    int want;
+  } cases[] = {
+      {"", 2},
+      {"'" + kvf + "'", 2},
+      {"'" + dir_.file("none.kvf") + "' '" + dir_.file("x.mp4") + "'", 1},
+      {"'" + kvf + "' '" + kvf + "'", 1},
+      {"'" + kvf + "' '" + dir_.file("no/such/folder.mp4") + "'", 1},
+  };
+  for (const Case& c : cases) {
+    mediacrate_testing::RunCommand(std::string(NYX_KVF2MP4) + " " + c.args,
+                                   &status);
+    EXPECT_EQ(WEXITSTATUS(status), c.want) << c.args;
+  }
 }
 
 TEST_F(Kvf2PlayerTest, RefusedUses) {

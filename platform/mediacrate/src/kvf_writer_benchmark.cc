@@ -91,10 +91,14 @@ void BM_KvfWriter(benchmark::State& state) {
 }
 BENCHMARK(BM_KvfWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same bytes with the writer's file buffer (1 MiB): what is measured
+// is the writer's own cost (record heads, its lock, the stream check).
 void BM_Fwrite(benchmark::State& state) {
   const std::string name = Folder() + "/bench.raw";
+  std::vector<char> buffer(1u << 20);
   for (auto _ : state) {
     FILE* file = fopen(name.c_str(), "wb");
+    setvbuf(file, buffer.data(), _IOFBF, buffer.size());
     for (const Chunk& c : TenSeconds())
       fwrite(c.data.data(), 1, c.data.size(), file);
     fclose(file);

@@ -4,6 +4,8 @@
 
 #include "src/audio/audiodeviceimp.h"
 #include "src/audio/audioimp.h"
+#include "src/localrecorder/recorder_sink_bridge.h"
+#include "src/localrecorder/recorderimp.h"
 #include "src/nyxbase/capture/mediaid.h"
 #include "src/nyxbase/peerconnection/mediarecorder.h"
 #include "src/nyxbase/rtlogmessage.h"
@@ -30,35 +32,6 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
-// Hands a session recorder's media to the application's sink.
-class LocalRecordImp::SinkBridge : public RecorderStreamOut {
- public:
-  explicit SinkBridge(StreamOut* sink) : m_sink(sink) {}
-
-  void onVideoFrame(const std::string& recorderId,
-                    int64_t timestampNs,
-                    int32_t width,
-                    int32_t height,
-                    bool keyFrame,
-                    const uint8_t* data,
-                    int32_t length) override {
-    m_sink->onVideoData(recorderId, timestampNs, width, height, keyFrame, data,
-                        length);
-  }
-  void onAudioFrame(const std::string& recorderId,
-                    int64_t timestampNs,
-                    int32_t sampleRate,
-                    int32_t channels,
-                    const int16_t* data,
-                    int32_t length) override {
-    m_sink->onAudioData(recorderId, timestampNs, sampleRate, channels,
-                        reinterpret_cast<const uint8_t*>(data), length);
-  }
-
- private:
-  StreamOut* const m_sink;
-};
-
 LocalRecordImp::LocalRecordImp() {
   ModuleCallLog::Record("LocalRecordImp::LocalRecordImp");
   RTLOG(LS_INFO) << "rtcimp::LocalRecordImp::LocalRecordImp this=" << this;
@@ -67,18 +40,8 @@ LocalRecordImp::LocalRecordImp() {
 LocalRecordImp::~LocalRecordImp() {
   ModuleCallLog::Record("LocalRecordImp::~LocalRecordImp");
   RTLOG(LS_INFO) << "rtcimp::LocalRecordImp::~LocalRecordImp this=" << this;
-  // A recorder still handing frames to a bridge must stop before the
-  // bridge goes.
-  {
-    std::lock_guard<std::mutex> hold(m_bridgesLock);
-    if (m_streamSession) {
-      for (auto& bridge : m_bridges) {
-        std::string id = bridge.first;
-        m_streamSession->stopRecorder(id);
-      }
-    }
-    m_bridges.clear();
-  }
+  StopOwnRecorders();
+  m_mixRecorder = nullptr;
   m_streamSession = nullptr;
 }
 
@@ -93,6 +56,7 @@ void LocalRecordImp::Init(RoomImp* room,
 
 void LocalRecordImp::UnInit() {
   ModuleCallLog::Record("LocalRecordImp::UnInit");
+  StopOwnRecorders();
   m_streamSession = nullptr;
   uninitRoomModule();
 }
@@ -131,7 +95,7 @@ int LocalRecordImp::createRecorder(const std::string& filePath,
                   kIllegalArgument);
   if (int rv = CheckSession("createRecorder", __LINE__))
     return rv;
-  RTLOG(LS_INFO) << kClass << "createRecorder: filePath = " << filePath
+  RTLOG(LS_INFO) << kClass << "createRecorder:  filePath = " << filePath
                  << " ,recorderId = " << recorderId
                  << ",continueDecode=" << (continueDecode ? 1 : 0)
                  << " this=" << this;
@@ -168,7 +132,8 @@ int LocalRecordImp::createRecorder(StreamOut* streamOut,
   if (found != m_bridges.end())
     return m_streamSession->createRecorder(found->second.get(), id,
                                            continueDecode);
-  std::unique_ptr<SinkBridge> bridge(new SinkBridge(streamOut));
+  std::unique_ptr<RecorderSinkBridge> bridge(
+      new RecorderSinkBridge(streamOut));
   const int rv =
       m_streamSession->createRecorder(bridge.get(), id, continueDecode);
   if (rv == 0)
@@ -296,8 +261,24 @@ int LocalRecordImp::stopRecorderAll() {
 }
 
 vexo::nyx::IMixRecorder* LocalRecordImp::getMixRecorder() {
-  // The mix recorder comes with the recording-file library.
-  return nullptr;
+  if (!m_mixRecorder)
+    m_mixRecorder = new rtcbase::RefCountedObject<MixRecorderImp>(this);
+  return m_mixRecorder.get();
+}
+
+void LocalRecordImp::StopOwnRecorders() {
+  // The mix recorder's file ends with the room; its recorders stop while
+  // the session is still here.
+  if (m_mixRecorder)
+    m_mixRecorder->stop();
+  // A recorder still handing frames to a bridge must stop before the
+  // bridge goes.
+  std::lock_guard<std::mutex> hold(m_bridgesLock);
+  if (m_streamSession) {
+    for (auto& bridge : m_bridges)
+      m_streamSession->stopRecorder(bridge.first);
+  }
+  m_bridges.clear();
 }
 
 void LocalRecordImp::DropBridge(const std::string& recorderId) {

@@ -22,6 +22,9 @@
 
 namespace rtcimp {
 
+class MixRecorderImp;
+class RecorderSinkBridge;
+
 class LocalRecordImp : public RoomModuleInternal<vexo::nyx::IMLocalRecord> {
  public:
   LocalRecordImp();
@@ -54,21 +57,23 @@ class LocalRecordImp : public RoomModuleInternal<vexo::nyx::IMLocalRecord> {
   vexo::nyx::IMixRecorder* getMixRecorder() override;
 
  private:
-  class SinkBridge;
-
   // The failure line of a check, and its code.
   int Failed(const char* operation, int line, const char* check, int rv);
   // The report of an operation to the room's log upload.
   void Report(const std::string& text, int level);
   // 0 with a session, else 1008 with the failure line.
   int CheckSession(const char* operation, int line);
+  // Stops the mix recorder and the recorders made through this module,
+  // whose sinks may go with it, and drops their bridges.
+  void StopOwnRecorders();
   // Drops the bridges of stopped recorders.
   void DropBridge(const std::string& recorderId);
   void DropBridges();
 
   rtcbase::scoped_refptr<StreamSession> m_streamSession;
+  rtcbase::scoped_refptr<MixRecorderImp> m_mixRecorder;
   std::mutex m_bridgesLock;
-  std::map<std::string, std::unique_ptr<SinkBridge>> m_bridges;
+  std::map<std::string, std::unique_ptr<RecorderSinkBridge>> m_bridges;
 };
 
 }  // namespace rtcimp
