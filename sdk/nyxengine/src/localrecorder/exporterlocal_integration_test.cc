@@ -21,7 +21,7 @@
 #include "src/localrecorder/exporterlocalimp.h"
 #include "src/localrecorder/exporterlocalitem.h"
 #include "src/localrecorder/testing/fake_exporter_owner.h"
-#include "src/localrecorder/testing/recorder_stream_session.h"
+#include "src/localrecorder/testing/recorder_session.h"
 
 namespace rtcimp {
 namespace {
@@ -78,15 +78,16 @@ class ExporterLocalIntegrationTest : public ::testing::Test {
       const int64_t frame = t * 30 / 1000;
       if (frame != (t - 10) * 30 / 1000 || t == 0) {
         const EncodedFrame& f = clip_[frame % clip_.size()];
-        session_->PushVideo("u2_cam", 320, 180, f.key, f.data);
+        session_->PushVideo("u2_cam", 320, 180, f.key,
+                            std::vector<uint8_t>(f.data.begin(), f.data.end()));
       }
     }
   }
 
   std::atomic<int64_t> nowMs_{0};
   std::vector<EncodedFrame> clip_;
-  rtcbase::scoped_refptr<testing::RecorderStreamSession> session_ =
-      testing::RecorderStreamSession::Create();
+  rtcbase::scoped_refptr<testing::RecorderSession> session_ =
+      testing::RecorderSession::Create();
   testing::FakeExporterOwner owner_;
   std::unique_ptr<Exporter4Local> exporter_{new Exporter4Local(&owner_)};
 };

@@ -9,7 +9,7 @@
 #include "src/localrecorder/exporterlocalimp.h"
 #include "src/localrecorder/exporterlocalitem.h"
 #include "src/localrecorder/testing/fake_exporter_owner.h"
-#include "src/localrecorder/testing/recorder_stream_session.h"
+#include "src/localrecorder/testing/recorder_session.h"
 #include "src/room/testing/room_fixture.h"
 #include "src/screen/screendeviceimp.h"
 #include "src/screen/screenimp.h"
@@ -18,6 +18,10 @@
 
 namespace rtcimp {
 namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 typedef std::vector<std::string> Lines;
 
@@ -30,8 +34,8 @@ class ExporterLocalRoomTest : public testing::RoomFixture {
   CameraDeviceImp* cameras() { return room_->getVideoImp()->cameraDeviceImp(); }
 
   mediacrate_testing::RecordingKvf kvf_;
-  rtcbase::scoped_refptr<testing::RecorderStreamSession> session_ =
-      testing::RecorderStreamSession::Create();
+  rtcbase::scoped_refptr<testing::RecorderSession> session_ =
+      testing::RecorderSession::Create();
   testing::FakeExporterOwner owner_;
 };
 
@@ -53,8 +57,8 @@ TEST_F(ExporterLocalRoomTest, VideoFramesCarryTheMainStreamsCodec) {
   auto* item = static_cast<ExporterItemLocal*>(exporter.findById("e1"));
   ASSERT_EQ(0, item->addSubVideo("u2_cam", 0, 0, 0, 0.5f, 0.5f));
   ASSERT_EQ(0, item->addSubVideo("u3_cam", 0, 0.5f, 0, 0.5f, 0.5f));
-  ASSERT_TRUE(session_->PushVideo("u2_cam", 320, 180, true, "a"));
-  ASSERT_TRUE(session_->PushVideo("u3_cam", 320, 180, false, "b"));
+  ASSERT_TRUE(session_->PushVideo("u2_cam", 320, 180, true, Bytes("a")));
+  ASSERT_TRUE(session_->PushVideo("u3_cam", 320, 180, false, Bytes("b")));
   const auto media = kvf_.callsOf("writer.writeMedia");
   ASSERT_EQ(2u, media.size());
   EXPECT_EQ("codec=3;w=320;h=180;r=0;key=1;", media[0].args[3]);

@@ -1,18 +1,24 @@
 #include "src/localrecorder/exporterlocalimp.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "mediacrate/testing/recording_kvf.h"
 #include "src/localrecorder/exporterlocalitem.h"
 #include "src/localrecorder/testing/fake_exporter_owner.h"
-#include "src/localrecorder/testing/recorder_stream_session.h"
+#include "src/localrecorder/testing/recorder_session.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
 
 namespace rtcimp {
 namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 using mediacrate_testing::KvfCall;
 using mediacrate_testing::RecordingKvf;
@@ -77,8 +83,8 @@ class ExporterLocalTest : public ::testing::Test {
   }
 
   RecordingKvf kvf_;
-  rtcbase::scoped_refptr<testing::RecorderStreamSession> session_ =
-      testing::RecorderStreamSession::Create();
+  rtcbase::scoped_refptr<testing::RecorderSession> session_ =
+      testing::RecorderSession::Create();
   testing::FakeExporterOwner owner_;
   std::unique_ptr<Exporter4Local> exporter_{new Exporter4Local(&owner_)};
 };
@@ -113,7 +119,7 @@ TEST_F(ExporterLocalTest, ItemsOnOneMediumShareOneSessionRecorder) {
   ASSERT_TRUE(first && second);
   EXPECT_EQ(0, exporter_->selectAudio("e1", "u2"));
   EXPECT_EQ(0, exporter_->selectAudio("e2", "u2"));
-  EXPECT_EQ((Lines{"createRecorder u2 decode=1",
+  EXPECT_EQ((Lines{"createRecorder sink u2 1",
                    "selectAudio4Recorder u2 u2/mic-of-u2/1"}),
             session_->RecorderCalls());
   EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"u2", 2}}),
@@ -152,7 +158,7 @@ TEST_F(ExporterLocalTest, AudioIdsChooseTheSessionsSelection) {
     ASSERT_NE(nullptr, Create(1, eId + ".kvf", eId));
     session_->ClearRecorderCalls();
     EXPECT_EQ(0, exporter_->selectAudio(eId, c.userId));
-    EXPECT_EQ((Lines{"createRecorder " + c.userId + " decode=1", c.selection}),
+    EXPECT_EQ((Lines{"createRecorder sink " + c.userId + " 1", c.selection}),
               session_->RecorderCalls());
     EXPECT_EQ(Lines{"writer.addStream " + c.userId + " 0 "},
               Lines{Calls("writer.", n - 1).back()});
@@ -163,10 +169,10 @@ TEST_F(ExporterLocalTest, AVideoIsSelectedWithItsOwnerAndCarriesItsCodec) {
   ExporterItemLocal* item = Create(1, "a.kvf", "e1");
   ASSERT_NE(nullptr, item);
   ASSERT_EQ(0, item->addSubVideo("u2_cam_1", 3, 0, 0, 0.5f, 0.5f));
-  EXPECT_EQ((Lines{"createRecorder u2_cam_1 decode=1",
+  EXPECT_EQ((Lines{"createRecorder sink u2_cam_1 1",
                    "selectVideo4Recorder u2_cam_1 u2_cam/u2_cam_1/2"}),
             session_->RecorderCalls());
-  ASSERT_TRUE(session_->PushVideo("u2_cam_1", 640, 360, true, "key"));
+  ASSERT_TRUE(session_->PushVideo("u2_cam_1", 640, 360, true, Bytes("key")));
   ASSERT_TRUE(session_->PushAudio("u2_cam_1", {7}));
   EXPECT_EQ((Lines{"writer.writeMedia u2_cam_1 2 3 "
                    "codec=1;w=640;h=360;r=0;key=1; key",
@@ -208,7 +214,7 @@ TEST_F(ExporterLocalTest, ASingleVideoIsRecordedFullPicture) {
   session_->ClearRecorderCalls();
   EXPECT_EQ(0, exporter_->selectSingleVideo("e1", "u3_cam"));
   EXPECT_EQ((Lines{"stopRecorder u2_cam", "stopRecorder u3_cam",
-                   "createRecorder u3_cam decode=1",
+                   "createRecorder sink u3_cam 1",
                    "selectVideo4Recorder u3_cam u3/u3_cam/2"}),
             session_->RecorderCalls());
   EXPECT_EQ("writer.addCommand video-add id=u3_cam;z=0;x=0;y=0;w=1;h=1;",
@@ -220,7 +226,7 @@ TEST_F(ExporterLocalTest, ASingleVideoIsRecordedFullPicture) {
   session_->ClearRecorderCalls();
   EXPECT_EQ(0, exporter_->selectMixedVideos(
                    "e1", {VideoInfo("u2_cam", 0, 0, 0.5f, 0.5f, 1)}));
-  EXPECT_EQ((Lines{"stopRecorder u3_cam", "createRecorder u2_cam decode=1",
+  EXPECT_EQ((Lines{"stopRecorder u3_cam", "createRecorder sink u2_cam 1",
                    "selectVideo4Recorder u2_cam u2/u2_cam/2"}),
             session_->RecorderCalls());
 }
@@ -232,7 +238,7 @@ TEST_F(ExporterLocalTest, PauseDropsFramesAndResumeWritesAgain) {
   ASSERT_TRUE(session_->PushAudio("u2", {1}));
   EXPECT_EQ(0, exporter_->pauseResume("e1", false));
   ASSERT_TRUE(session_->PushAudio("u2", {2}));
-  EXPECT_EQ(Lines{"u2"}, session_->Recorders());
+  EXPECT_TRUE(session_->HasRecorder("u2"));
   EXPECT_EQ(0, exporter_->pauseResume("e1", true));
   ASSERT_TRUE(session_->PushAudio("u2", {3}));
   const Lines media = Media(0);
@@ -247,7 +253,7 @@ TEST_F(ExporterLocalTest, StopRemovesEveryRecorderBeforeTheFileCloses) {
   ASSERT_EQ(0, exporter_->selectAudio("e1", vexo::NYX_userId_allUser));
   ASSERT_EQ(0, item->addSubVideo("u2_cam", 0, 0, 0, 1, 1));
   EXPECT_EQ(0, exporter_->stopItem("e1"));
-  EXPECT_TRUE(session_->Recorders().empty());
+  EXPECT_EQ(0u, session_->RecorderCount());
   EXPECT_EQ(0, kvf_.liveWriters());
   EXPECT_EQ(0, kvf_.livePlayers());
   const Lines names = kvf_.callNames(false);
@@ -345,10 +351,10 @@ TEST_F(ExporterLocalTest, FailedSessionCallsKeepNoRecorder) {
   session_->ClearRecorderCalls();
   EXPECT_EQ(1011, item->addSubVideo("u2_cam", 0, 0, 0, 1, 1));
   EXPECT_EQ(
-      (Lines{"createRecorder u2_cam decode=1",
+      (Lines{"createRecorder sink u2_cam 1",
              "selectVideo4Recorder u2_cam u2/u2_cam/2", "stopRecorder u2_cam"}),
       session_->RecorderCalls());
-  EXPECT_TRUE(session_->Recorders().empty());
+  EXPECT_EQ(0u, session_->RecorderCount());
   EXPECT_TRUE(exporter_->recorders().empty());
   EXPECT_TRUE(item->recordedVideos().empty());
 
@@ -376,7 +382,7 @@ TEST_F(ExporterLocalTest, TheExporterStopsItsItemsWhenDestroyed) {
   ASSERT_NE(nullptr, item);
   ASSERT_EQ(0, exporter_->selectAudio("e1", "u2"));
   exporter_.reset();
-  EXPECT_TRUE(session_->Recorders().empty());
+  EXPECT_EQ(0u, session_->RecorderCount());
   EXPECT_EQ(0, kvf_.liveWriters());
 }
 
@@ -415,10 +421,47 @@ TEST_F(ExporterLocalTest, TheFactoryMakesTheLocalKinds) {
   EXPECT_NE(nullptr, dynamic_cast<ExporterItemLocalRecorder*>(item.get()));
 }
 
+// Threads that deliver, as the session's media threads do, a frame to each
+// recorder in turn (audio to ids without "_", video to the others) until
+// they are stopped.
+class MediaThreads {
+ public:
+  MediaThreads(testing::RecorderSession* session,
+               const std::vector<std::string>& recorderIds,
+               int count) {
+    for (int n = 0; n < count; ++n) {
+      threads_.emplace_back([this, session, recorderIds] {
+        const std::vector<int16_t> block(160, 100);
+        const std::vector<uint8_t> frame(64, 7);
+        while (running_) {
+          for (const std::string& id : recorderIds) {
+            if (id.find('_') == std::string::npos)
+              session->PushAudio(id, block);
+            else
+              session->PushVideo(id, 320, 180, false, frame);
+          }
+          std::this_thread::yield();
+        }
+      });
+    }
+  }
+  ~MediaThreads() { Stop(); }
+  void Stop() {
+    running_ = false;
+    for (std::thread& thread : threads_)
+      thread.join();
+    threads_.clear();
+  }
+
+ private:
+  std::atomic<bool> running_{true};
+  std::vector<std::thread> threads_;
+};
+
 // Three media threads deliver while items on the same media are selected,
 // stopped and removed: no frame reaches a closed writer, nothing races.
 TEST_F(ExporterLocalTest, MediaThreadsPushWhileItemsStopAndGo) {
-  session_->StartMediaThreads({"u2", "u2_cam", "u3_cam"}, 3);
+  MediaThreads media(session_.get(), {"u2", "u2_cam", "u3_cam"}, 3);
   for (int round = 0; round < 30; ++round) {
     const std::string a = "a" + std::to_string(round);
     const std::string b = "b" + std::to_string(round);
@@ -437,10 +480,10 @@ TEST_F(ExporterLocalTest, MediaThreadsPushWhileItemsStopAndGo) {
     else
       EXPECT_EQ(0, exporter_->stopItem(b));
   }
-  session_->StopMediaThreads();
+  media.Stop();
   EXPECT_EQ(0u, exporter_->itemCount());
   EXPECT_TRUE(exporter_->recorders().empty());
-  EXPECT_TRUE(session_->Recorders().empty());
+  EXPECT_EQ(0u, session_->RecorderCount());
   EXPECT_EQ(0, kvf_.liveWriters());
   EXPECT_EQ(0, kvf_.livePlayers());
   EXPECT_GT(kvf_.count("writer.writeMedia"), 0);
