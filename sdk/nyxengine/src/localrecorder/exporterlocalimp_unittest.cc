@@ -357,6 +357,10 @@ TEST_F(ExporterLocalTest, FailedSessionCallsKeepNoRecorder) {
   EXPECT_EQ(0u, session_->RecorderCount());
   EXPECT_TRUE(exporter_->recorders().empty());
   EXPECT_TRUE(item->recordedVideos().empty());
+  // A mix whose videos the session refuses is no success.
+  EXPECT_EQ(1001, exporter_->selectMixedVideos(
+                      "e1", {VideoInfo("u3_cam", 0, 0, 0.5f, 0.5f, 1)}));
+  EXPECT_EQ(0u, session_->RecorderCount());
 
   rtcbase::testing::SdkLogCapture capture;
   EXPECT_EQ(1011, exporter_->local_stopRecorder(item, "nobody"));

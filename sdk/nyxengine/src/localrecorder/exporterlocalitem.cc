@@ -263,9 +263,16 @@ bool ExporterItemLocal::setVideoMixed(const VideoInfos& videos) {
   }
   std::lock_guard<std::recursive_mutex> lock(itemLock());
   const VideoInfos current = m_subVideos;
-  for (const VideoInfo& video : current)
-    createRecorder4Video(video.videoId);
-  return true;
+  // Each video is tried; one the session refused makes the answer a
+  // failure rather than a success that records less than was asked.
+  bool recordedAll = true;
+  for (const VideoInfo& video : current) {
+    if (int ret = createRecorder4Video(video.videoId)) {
+      EXPORTER_LOG_FAILED("ret") << " ret=" << ret << " vId=" << video.videoId;
+      recordedAll = false;
+    }
+  }
+  return recordedAll;
 }
 
 int ExporterItemLocal::createRecorder4Video(const std::string& vId) {
