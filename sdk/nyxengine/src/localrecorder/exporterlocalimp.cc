@@ -115,9 +115,9 @@ int Exporter4Local::local_createRecorder(ItemSink* sink,
     RTLOG_F(LS_WARNING) << "rId=" << rId << " this=" << this;
     return kIllegalArgument;
   }
-  // The entry is looked up and, when new, appended under one hold of the
-  // exporter's lock taken by the caller's thread alone: the items' operations
-  // all come from the thread that called the module.
+  // Lookup and append are two steps: the items' operations all come from
+  // the thread that called the module, so no second creation of the same
+  // medium can come between them.
   if (std::shared_ptr<LocalRecorderEntry> entry = findEntry(rId)) {
     RTLOG_F(LS_INFO) << "add suber. rId=" << rId << " out=" << sink
                      << " this=" << this;
