@@ -185,7 +185,7 @@ int Exporter4Local::local_stopRecorder(ItemSink* sink, const std::string& rId) {
     return 0;
   }
   RTLOG_F(LS_INFO) << "del recer. rId=" << rId << " this=" << this;
-  if (StreamSession* session = owner()->getStreamSession())
+  if (StreamSession* session = owner() ? owner()->getStreamSession() : nullptr)
     session->stopRecorder(rId);
   std::lock_guard<std::recursive_mutex> lock(exporterLock());
   m_recorders.erase(std::remove(m_recorders.begin(), m_recorders.end(), entry),
