@@ -2,6 +2,7 @@
 // from its file) turned into an MP4 file or an RTMP push on a thread of
 // their own; the splitter and the file copy over the reader.
 
+#include <pthread.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
@@ -82,7 +83,10 @@ class TransferRun {
     if (state_ != IKvfTransfer::kIdle)
       return kKvfBadState;
     state_ = IKvfTransfer::kRunning;
-    thread_ = std::thread(std::move(body));
+    thread_ = std::thread([body] {
+      pthread_setname_np(pthread_self(), "kvf transfer");
+      body();
+    });
     return kKvfOk;
   }
   // |end| makes the body return; then the thread is joined.

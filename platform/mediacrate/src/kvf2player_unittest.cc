@@ -64,10 +64,38 @@ class Kvf2PlayerTest : public ::testing::Test {
     ASSERT_EQ(writer->addStream("user-a", 0, ""), 0);
     ASSERT_EQ(writer->addStream("cam-a", 0, ""), 0);
   }
+  static IKvfWriter* OpenRecording(const std::string& kvf, bool realtime) {
+    IKvfWriter* writer = IKvfWriter::create(kvf, realtime);
+    if (writer)
+      Declare(writer);
+    else
+      ADD_FAILURE() << "no writer of " << kvf;
+    return writer;
+  }
+  // A transfer of the recording being written into |mp4|, started.
+  static IKvf2Player* Follow(const std::string& kvf, const std::string& mp4) {
+    IKvf2Player* player = IKvf2Player::create(kvf, true);
+    if (!player || player->setDestFile(mp4) != 0 ||
+        player->start(nullptr, 100) != 0)
+      ADD_FAILURE() << "no transfer of " << kvf;
+    return player;
+  }
+  // A finished recording of |ms| of the clip and its sound.
+  static void WriteFinished(const std::string& kvf, int64_t ms) {
+    MediaPump pump(Clip(), kWidth, kHeight);
+    IKvfWriter* writer = OpenRecording(kvf, false);
+    ASSERT_NE(writer, nullptr);
+    pump.Start(writer);
+    pump.Run(ms);
+    pump.Stop();
+    IKvfWriter::destroy(writer);
+  }
   static void ExpectPlayable(const std::string& mp4, double seconds) {
     NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe"), "ffprobe");
     EXPECT_EQ(mediacrate_testing::ProbeCodecs(mp4), "h264\naac\n");
+    EXPECT_EQ(mediacrate_testing::ProbeSize(mp4), "320x180");
     EXPECT_NEAR(mediacrate_testing::ProbeDuration(mp4), seconds, 0.3);
+    EXPECT_NEAR(mediacrate_testing::ProbeTonePitch(mp4), 1000, 20);
     EXPECT_EQ(mediacrate_testing::DecodeErrors(mp4), "");
   }
   TempDir dir_;
@@ -79,9 +107,8 @@ TEST_F(Kvf2PlayerTest, FollowsARecordingBeingWritten) {
   MediaPump pump(Clip(), kWidth, kHeight);
   const std::string kvf = dir_.file("a.kvf");
   const std::string mp4 = dir_.file("a.mp4");
-  IKvfWriter* writer = IKvfWriter::create(kvf, true);
+  IKvfWriter* writer = OpenRecording(kvf, true);
   ASSERT_NE(writer, nullptr);
-  Declare(writer);
   IKvf2Player* player = IKvf2Player::create(kvf, true);
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->setDestFile(mp4), 0);
@@ -120,14 +147,10 @@ TEST_F(Kvf2PlayerTest, StartsAtAKeyFrameWithSound) {
   std::vector<EncodedFrame> late(Clip().begin() + 20, Clip().end());
   ASSERT_FALSE(late[0].key);
   MediaPump pump(late, kWidth, kHeight);
-  const std::string kvf = dir_.file("late.kvf");
-  IKvfWriter* writer = IKvfWriter::create(kvf, true);
+  IKvfWriter* writer = OpenRecording(dir_.file("late.kvf"), true);
   ASSERT_NE(writer, nullptr);
-  Declare(writer);
-  IKvf2Player* player = IKvf2Player::create(kvf, true);
+  IKvf2Player* player = Follow(dir_.file("late.kvf"), dir_.file("late.mp4"));
   ASSERT_NE(player, nullptr);
-  ASSERT_EQ(player->setDestFile(dir_.file("late.mp4")), 0);
-  ASSERT_EQ(player->start(nullptr, 100), 0);
   pump.Start(writer);
   pump.Run(1280);  // 39 frames: the clip once, no wrap
   pump.Stop();
@@ -151,15 +174,11 @@ TEST_F(Kvf2PlayerTest, StartsAtAKeyFrameWithSound) {
 // is still whole.
 TEST_F(Kvf2PlayerTest, TheRecordingEndingFirstEndsTheTransfer) {
   MediaPump pump(Clip(), kWidth, kHeight);
-  const std::string kvf = dir_.file("a.kvf");
   const std::string mp4 = dir_.file("a.mp4");
-  IKvfWriter* writer = IKvfWriter::create(kvf, true);
+  IKvfWriter* writer = OpenRecording(dir_.file("a.kvf"), true);
   ASSERT_NE(writer, nullptr);
-  Declare(writer);
-  IKvf2Player* player = IKvf2Player::create(kvf, true);
+  IKvf2Player* player = Follow(dir_.file("a.kvf"), mp4);
   ASSERT_NE(player, nullptr);
-  ASSERT_EQ(player->setDestFile(mp4), 0);
-  ASSERT_EQ(player->start(nullptr, 100), 0);
   pump.Start(writer);
   pump.Run(2000);
   pump.Stop();
@@ -172,16 +191,7 @@ TEST_F(Kvf2PlayerTest, TheRecordingEndingFirstEndsTheTransfer) {
 
 TEST_F(Kvf2PlayerTest, ConvertsAFinishedRecording) {
   const std::string kvf = dir_.file("done.kvf");
-  {
-    MediaPump pump(Clip(), kWidth, kHeight);
-    IKvfWriter* writer = IKvfWriter::create(kvf, false);
-    ASSERT_NE(writer, nullptr);
-    Declare(writer);
-    pump.Start(writer);
-    pump.Run(3000);
-    pump.Stop();
-    IKvfWriter::destroy(writer);
-  }
+  WriteFinished(kvf, 3000);
   IKvf2Player* player = IKvf2Player::create(kvf, false);
   ASSERT_NE(player, nullptr);
   ASSERT_EQ(player->setDestFile(dir_.file("done.mp4")), 0);
@@ -200,16 +210,7 @@ TEST_F(Kvf2PlayerTest, ConvertsAFinishedRecording) {
 
 TEST_F(Kvf2PlayerTest, Kvf2mp4ConvertsARecording) {
   const std::string kvf = dir_.file("tool.kvf");
-  {
-    MediaPump pump(Clip(), kWidth, kHeight);
-    IKvfWriter* writer = IKvfWriter::create(kvf, false);
-    ASSERT_NE(writer, nullptr);
-    Declare(writer);
-    pump.Start(writer);
-    pump.Run(2000);
-    pump.Stop();
-    IKvfWriter::destroy(writer);
-  }
+  WriteFinished(kvf, 2000);
   int status = 0;
   mediacrate_testing::RunCommand(
       std::string(NYX_KVF2MP4) + " '" + kvf + "' '" + dir_.file("tool.mp4") + "'",
@@ -260,9 +261,8 @@ TEST_F(Kvf2PlayerTest, RefusedUses) {
 
 TEST_F(Kvf2PlayerTest, SplitsARecordingIntoItsStreams) {
   const std::string kvf = dir_.file("s.kvf");
-  IKvfWriter* writer = IKvfWriter::create(kvf, false);
+  IKvfWriter* writer = OpenRecording(kvf, false);
   ASSERT_NE(writer, nullptr);
-  Declare(writer);
   const std::string pcm = mediacrate_testing::Tone(1000, 20);
   for (int i = 0; i < 3; ++i) {
     const EncodedFrame& f = Clip()[size_t(i)];

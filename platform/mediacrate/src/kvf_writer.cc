@@ -77,19 +77,14 @@ class KvfWriter : public IKvfWriter {
     std::lock_guard<std::mutex> lock(mutex_);
     const int rv = AddLocked(KvfRecord::kStream, streamId, true,
                              static_cast<uint16_t>(type), text);
-    if (rv == kKvfOk) {
+    if (rv == kKvfOk)
       streams_.insert(streamId);
-      removed_.erase(streamId);
-    }
     return rv;
   }
 
   int removeStream(const std::string& streamId) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (streams_.erase(streamId) == 0)
-      return kKvfUnknownStream;
-    removed_.insert(streamId);
-    return kKvfOk;
+    return streams_.erase(streamId) == 0 ? kKvfUnknownStream : kKvfOk;
   }
 
   int writeMedia(const std::string& streamId,
@@ -227,7 +222,6 @@ class KvfWriter : public IKvfWriter {
   int64_t bytes_ = 0;
   bool failed_ = false;
   std::set<std::string> streams_;
-  std::set<std::string> removed_;
   std::set<std::string> unknown_logged_;
   std::string head_;
 };
