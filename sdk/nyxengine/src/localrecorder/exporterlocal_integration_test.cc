@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "../../../../platform/mediacrate/src/testing/kvf_test_media.h"
-#include "../../../../platform/mediacrate/src/testing/nginx_rtmp.h"
 #include "gtest/gtest.h"
+#include "mediacrate/testing/kvf_test_media.h"
 #include "mediacrate/testing/kvf_test_seam.h"
+#include "mediacrate/testing/nginx_rtmp.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "src/localrecorder/exporterlocalimp.h"
 #include "src/localrecorder/exporterlocalitem.h"
