@@ -10,7 +10,7 @@
 #include <string>
 
 #include "nyx/nyx_local_record.h"
-#include "src/nyxbase/peerconnection/mediarecorder.h"
+#include "src/nyxbase/peerconnection/recorderstreamout.h"
 
 namespace rtcimp {
 
