@@ -7,7 +7,7 @@
 #include "src/localrecorder/recorder_sink_bridge.h"
 #include "src/localrecorder/recorderimp.h"
 #include "src/nyxbase/capture/mediaid.h"
-#include "src/nyxbase/peerconnection/mediarecorder.h"
+#include "src/nyxbase/peerconnection/recorderstreamout.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/room/modulecalllog.h"
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "src/nyxbase/capture/mediaid.h"
-#include "src/nyxbase/peerconnection/mediarecorder.h"
+#include "src/nyxbase/peerconnection/recorderstreamout.h"
 #include "src/nyxbase/rtrefcount.h"
 #include "src/room/testing/fake_stream_session.h"
 
