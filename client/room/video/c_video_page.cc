@@ -608,13 +608,16 @@ void CVideoPage::handleTimeout() {
         break;
       if (view->isLocal())
         continue;
-      const std::string id = view->getDeviceId().toStdString();
-      const bool visible = !_remoteVideosOff && shown.contains(view->getUserId());
-      if (!visible && view->isAttached())
-        drop.push_back(id);
-      else if (visible && !avc && !view->isAttached() && !id.empty() &&
-               !_pendingSubscribes.count(id))
-        take.push_back(id);
+      const bool visible =
+          !_remoteVideosOff && shown.contains(view->getUserId());
+      if (!visible && view->isAttached()) {
+        drop.push_back(view->getDeviceId().toStdString());
+      } else if (visible && !avc && !view->isAttached() &&
+                 !view->getDeviceId().isEmpty()) {
+        std::string id = view->getDeviceId().toStdString();
+        if (!_pendingSubscribes.count(id))
+          take.push_back(std::move(id));
+      }
     }
   }
   for (const std::string& id : drop)

@@ -5,11 +5,22 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <QString>
+#include <QUrl>
 
 #include "room/video/rtsp_address.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const QString& input) {
+  fprintf(stderr, "%s: \"%s\"\n", what, input.toUtf8().constData());
+  abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text =
@@ -18,20 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!a.valid) {
     if (!a.uri.isEmpty() || !a.masked.isEmpty() || !a.user.isEmpty() ||
         !a.password.isEmpty())
-      abort();
+      fail("an unusable address kept parts", text);
     return 0;
   }
   if (!a.uri.startsWith("rtsp", Qt::CaseInsensitive) ||
       !a.masked.startsWith("rtsp", Qt::CaseInsensitive))
-    abort();
+    fail("a usable address of another scheme", text);
   // The masked form has no user info left.
-  const int scheme = a.masked.indexOf("://");
-  const int slash = a.masked.indexOf('/', scheme + 3);
-  const QString authority =
-      a.masked.mid(scheme + 3, slash < 0 ? -1 : slash - scheme - 3);
-  if (authority.contains('@'))
-    abort();
+  const QUrl masked(a.masked);
+  if (!masked.userInfo().isEmpty() || masked.host() != QUrl(a.uri).host())
+    fail("user info in the masked form", text);
   if (splitRtspAddress(a.uri).password != a.password)
-    abort();
+    fail("the started address lost the password", text);
   return 0;
 }

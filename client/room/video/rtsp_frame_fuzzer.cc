@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* bytes = length ? buffer.data() : nullptr;
     FakeVideoCapturerDouble* video = capturers.video();
     const int rawBefore = video->rawFrames;
+    const int aacBefore = capturers.audioCapturer.aacFrames;
     switch (op) {
       case 0:
         source.onEncodedVideoFrame(c, 0, a, b, 0, bytes, length);
@@ -62,15 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         source.onRawVideoFrame(0, bytes, length, 0, 0, b, a, 0, 0, 0);
         if (video->rawFrames != rawBefore &&
             (video->lastSize > length ||
-             video->lastSize != MediaCaptureFromRtsp::i420Size(a, b)))
+             video->lastSize != MediaCaptureFromRtsp::i420Size(a, b))) {
+          fprintf(stderr, "a %dx%d picture went on with %u of %u bytes\n", a,
+                  b, video->lastSize, length);
           abort();
+        }
         break;
       case 2:
         source.onAacAudioFrame(0, 0, 0, a, c, bytes, length);
-        if (capturers.audioCapturer.aacFrames &&
-            capturers.audioCapturer.lastSamples !=
-                capturers.audioCapturer.lastChannels * 1024)
+        if (capturers.audioCapturer.aacFrames != aacBefore &&
+            capturers.audioCapturer.lastSamples != c * 1024) {
+          fprintf(stderr, "AAC of %d channels went on with %d samples\n", c,
+                  capturers.audioCapturer.lastSamples);
           abort();
+        }
         break;
       default:
         source.onPcmAudioFrame(0, a, c, bytes, length);
