@@ -710,6 +710,22 @@ void CVideoPage::setCenterMode(bool center) {
   _layout->initLayout();
   for (CVideoView* view : placed)
     _layout->addVideo(view);
+  // The gallery shows the views themselves: their renders take the videos
+  // the strip's views showed, and give them back.
+  if (_module) {
+    for (CVideoView* view : placed) {
+      if (!view->isAttached() || view->getDeviceId().isEmpty())
+        continue;
+      if (center) {
+        _module->detachRender(view->getRenderer());
+        view->setHasVideo(false);
+      } else {
+        view->setHasVideo(true);
+        _module->attachRender(view->getDeviceId().toStdString(),
+                              view->getRenderer());
+      }
+    }
+  }
   if (!center)
     applyGalleryQuality();
   restartCheckTimer();
