@@ -15,6 +15,8 @@
 //   view UID DEVICE ATTACHED VIDEO X Y W H
 //                             on "views": each view the strip shows
 //   views end
+//   microphone RESULT         with the RTSP device: its sound opened as the
+//                             microphone
 //   hear SAMPLES RATIO        on "hear HZ": the speaker file's samples and
 //                             the power at HZ against a frequency nobody
 //                             plays (median of 20 ms blocks)
@@ -36,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "nyx/nyx_audio.h"
 #include "nyx/nyx_engine.h"
 #include "nyx/nyx_room.h"
 #include "nyx/nyx_usermanager.h"
@@ -136,6 +139,13 @@ class HarnessRoomWindow : public QWidget,
     }
     addUser(userId_);
     page_->openLocaCamera(true);
+    // The RTSP device's sound as the microphone, as the audio page opens
+    // it.
+    if (!CSettingManager::instance()->getRtspDevAddr().isEmpty()) {
+      page_->startFakebyAudio();
+      if (auto* audio = vexo::nyx::IMAudio::getAudio(room_))
+        say(QString("microphone %1").arg(audio->openMicrophone()));
+    }
   }
   void stop() {
     if (auto* users = vexo::nyx::IMUserManager::getUserManager(room_))

@@ -79,8 +79,8 @@ def patterns_in(png, env, views):
 def shows_bars(png, env, x, y, w, h):
     """Whether the region shows SMPTE colour bars: the mean colour of the
     middle of each of the seven upper bars, a third of the way down."""
-    expected = [(192, 192, 192), (192, 192, 0), (0, 192, 192), (0, 192, 0),
-                (192, 0, 192), (192, 0, 0), (0, 0, 192)]
+    expected = [(1, 1, 1), (1, 1, 0), (0, 1, 1), (0, 1, 0), (1, 0, 1),
+                (1, 0, 0), (0, 0, 1)]
     hits = 0
     for bar, want in enumerate(expected):
         cx = x + (2 * bar + 1) * w // 14
@@ -92,7 +92,8 @@ def shows_bars(png, env, x, y, w, h):
             got = [int(v) for v in pixel.split()]
         except ValueError:
             continue
-        if len(got) == 3 and all(abs(a - b) < 60 for a, b in zip(got, want)):
+        if len(got) == 3 and all((v > 150) if on else (v < 80)
+                                 for v, on in zip(got, want)):
             hits += 1
     return hits >= 6
 
@@ -214,6 +215,15 @@ def main():
         if with_rtsp:
             xs.check(RTSP_USER not in text and RTSP_PASSWORD not in text,
                      "the RTSP user and password are in no log")
+            stored = ""
+            for root, _, files in os.walk(os.path.join(work, "home0")):
+                for name in files:
+                    if name.endswith(".ini"):
+                        with open(os.path.join(root, name),
+                                  errors="replace") as f:
+                            stored += f.read()
+            xs.check("rtspDevAddr" in stored and RTSP_PASSWORD not in stored,
+                     "the settings keep the RTSP address sealed")
     finally:
         xs.stop_all()
     failed = len(xs.failures)
