@@ -8,6 +8,9 @@
 // the own camera. The camera, microphone and speaker are the virtual ones
 // of NYX_VIRTUAL_AV. With PAGES_HARNESS_RTSP the RTSP device at that
 // address is the camera (exDevOption 1), kept sealed in the settings.
+// PAGES_HARNESS_SIZE (WxH) sizes the window; PAGES_HARNESS_QUIET=1 holds
+// every remote camera off (SubAllRemoteVideos(false)): a participant that
+// only publishes.
 //
 // Lines on standard output:
 //   ready X Y W H             the page is shown, where it lies on the root
@@ -117,7 +120,8 @@ class HarnessRoomWindow : public QWidget,
   HarnessRoomWindow(vexo::nyx::IRoom* room, const QString& userId)
       : room_(room), userId_(userId) {
     setWindowTitle("pages_harness");
-    resize(1280, 520);
+    const QStringList size = env("PAGES_HARNESS_SIZE", "1280x520").split('x');
+    resize(size.value(0).toInt(), size.value(1).toInt());
   }
 
   // Before the join, as the room window makes its pages: no event of the
@@ -139,6 +143,9 @@ class HarnessRoomWindow : public QWidget,
     }
     addUser(userId_);
     page_->openLocaCamera(true);
+    // A participant that only shows itself to the others.
+    if (env("PAGES_HARNESS_QUIET", "") == "1")
+      page_->SubAllRemoteVideos(false);
     // The RTSP device's sound as the microphone, as the audio page opens
     // it.
     if (!CSettingManager::instance()->getRtspDevAddr().isEmpty()) {

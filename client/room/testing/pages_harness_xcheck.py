@@ -10,7 +10,10 @@ shows the RTSP stream's colour bars, its speaker plays the stream's tone,
 and neither the user nor the password is in any log.
 
 Usage: pages_harness_xcheck.py HARNESS MEDIA_SERVER FIXTURES_DIR PDU_DIR
-       [--rtsp] [--gallery]
+       [--rtsp] [--gallery] [--ten]
+With --ten, eight further participants (patterns 3 to 10, offscreen, their
+remote cameras off) join; host 0 shows the gallery: every number of its
+first page sits in its own user's cell, and the next page shows the tenth.
 The room is a free room of the signalling server, its media through the
 test media server MEDIA_SERVER.
 Prints "ok ..." or "FAIL ..." per check and ends with "N passed, N failed".
@@ -98,6 +101,113 @@ def shows_bars(png, env, x, y, w, h):
     return hits >= 6
 
 
+def cell_patterns(png, env, view, n):
+    """The pattern numbers zbarimg reads in a view's cell, tried at a few
+    scales: a small cell's barcode reads at one scale and not another."""
+    x, y, w, h = (int(t) for t in view[5:9])
+    found = set()
+    for k, variant in enumerate((["-resize", "150%"], ["-resize", "200%"],
+                                 ["-resize", "300%"], ["-resize", "400%"],
+                                 ["-resize", "300%", "-colorspace", "gray",
+                                  "-normalize"])):
+        crop = png + ".cell%d.%d.png" % (n, k)
+        xs.out(["convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                "+repage"] + variant + [crop], env, timeout=30)
+        found |= {int(c[:2]) for c in ean_numbers(crop, env) if len(c) == 8}
+    return sorted(found)
+
+
+def read_views(program):
+    program.send("views")
+    views = []
+    while True:
+        line = program.lines.expect("view", 10)
+        if line is None or line == "views end":
+            return views
+        views.append(line.split())
+
+
+def gallery_of_ten(harness, port, work):
+    """Host 0 on Xvfb in the gallery; nine more participants offscreen that
+    only publish. Each cell shows its own user's number; the pages between
+    them show all ten."""
+    env0 = xs.open_session("pages-g0-", ("1280x1024x24",))
+    hosts = []
+    for i in range(10):
+        home = os.path.join(work, "home%d" % i)
+        os.makedirs(home)
+        base = env0 if i == 0 else dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        env = dict(base, PAGES_HARNESS_SIGNAL_PORT=str(port),
+                   PAGES_HARNESS_ROOM="r-gallery", PAGES_HARNESS_USER="u%d" % i,
+                   CORVALA_HOME=home,
+                   NYX_VIRTUAL_AV="pattern=%d,tone=0" % (i + 1))
+        if i == 0:
+            env["PAGES_HARNESS_SIZE"] = "1280x1000"
+            program = xs.Program(harness, env)
+        else:
+            env["PAGES_HARNESS_QUIET"] = "1"
+            with open(os.path.join(work, "quiet%d.log" % i), "wb") as log:
+                proc = xs.start([harness], env, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=log)
+            program = type("Quiet", (), {})()
+            program.proc = proc
+            program.lines = xs.Lines(proc.stdout)
+        ready = program.lines.expect("ready", 90)
+        xs.check(ready is not None, "participant %d joined (%s)" % (i, ready))
+        hosts.append(program)
+    host0 = hosts[0]
+    host0.send("gallery")
+    host0.lines.expect("gallery", 10)
+    time.sleep(15)
+    host0.send("bare")
+    host0.lines.expect("bare", 10)
+    seen = set()
+    for turn in range(2):
+        time.sleep(1 if turn == 0 else 10)
+        views = [v for v in read_views(host0) if len(v) >= 9]
+        # A few shots: each cell must read as its own user's number in one
+        # of them, and never as another's.
+        found = [set() for _ in views]
+        for k in range(3):
+            shot = os.path.join(work, "gallery%d.%d.png" % (turn, k))
+            xs.out(["import", "-window", "root", shot], env0, timeout=30)
+            for n, v in enumerate(views):
+                found[n] |= set(cell_patterns(shot, env0, v, n))
+            time.sleep(1)
+        right = 0
+        for n, v in enumerate(views):
+            want = int(v[1][1:]) + 1
+            right += found[n] == {want}
+            if found[n] != {want}:
+                print("page %d cell of %s shows %s" % (turn, v[1],
+                                                       sorted(found[n])),
+                      flush=True)
+            seen.add(v[1])
+        xs.check(views and right == len(views),
+                 "gallery page %d: every number sits in its cell (%d of %d)"
+                 % (turn, right, len(views)))
+        if turn == 0:
+            first = len(views)
+            host0.send("next")
+            host0.lines.expect("next", 10)
+            host0.send("bare")
+            host0.lines.expect("bare", 10)
+    xs.check(len(seen) == 10 and first < 10,
+             "the next page shows the rest of the ten (%d, then %s)"
+             % (first, sorted(seen)))
+    for program in hosts:
+        try:
+            program.proc.stdin.write(b"quit\n")
+            program.proc.stdin.flush()
+        except OSError:
+            pass
+    for program in hosts:
+        try:
+            program.proc.wait(20)
+        except subprocess.TimeoutExpired:
+            program.proc.kill()
+
+
 def main():
     harness, media_server, fixtures, pdu = sys.argv[1:5]
     options = sys.argv[5:]
@@ -117,6 +227,9 @@ def main():
         xs.check(xs.wait_for(lambda: any('"media_server"' in l
                                          for l in server_lines), 20),
                  "the media server is up")
+        if "--ten" in options:
+            gallery_of_ten(harness, port, work)
+            return finish()
         rtsp_address = ""
         if with_rtsp:
             rtsp_lines = []
@@ -226,6 +339,11 @@ def main():
                      "the settings keep the RTSP address sealed")
     finally:
         xs.stop_all()
+    return finish()
+
+
+def finish():
+    xs.stop_all()
     failed = len(xs.failures)
     print("%d passed, %d failed" % (CHECKS[0] - failed, failed))
     return 1 if failed else 0

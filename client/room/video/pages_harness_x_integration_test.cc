@@ -5,7 +5,9 @@
 // both numbers back from a shot of each screen with zbarimg; with the RTSP
 // device (GStreamer's test server, a user and a password) as host 0's
 // camera and microphone, host 1 shows its bars and hears its tone, and the
-// user and password are in no log.
+// user and password are in no log; with eight more participants (harness
+// processes that only publish), every number sits in its own cell of the
+// gallery and the next page shows the tenth.
 
 #include <iostream>
 
@@ -39,6 +41,10 @@ TEST(PagesHarnessXTest, TwoHostsShowTheirOwnAndThePeersNumbers) {
 
 TEST(PagesHarnessXTest, TheRtspDeviceIsHost0sCameraAndMicrophone) {
   runDriver({"--gallery", "--rtsp"});
+}
+
+TEST(PagesHarnessXTest, TheGalleryOfTenShowsEveryNumberInItsCell) {
+  runDriver({"--ten"});
 }
 
 }  // namespace
