@@ -76,12 +76,14 @@ class VideoPageTest : public testing::Test {
 
   // A settings store of |ini| (the [setting] group's lines) and |params|.
   void settingsWith(const QByteArray& ini, const ParamInfo& params = {}) {
-    QFile f(dir.filePath("setting.ini"));
+    // A file of its own each time: QSettings keeps what it read of a path
+    // and may not see a rewrite within the same second.
+    const QString path = dir.filePath(QString("setting%1.ini").arg(++files));
+    QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[setting]\n" + ini);
     f.close();
-    settings = std::make_unique<CSettingManager>(dir.filePath("setting.ini"),
-                                                 &engine);
+    settings = std::make_unique<CSettingManager>(path, &engine);
     settings->load();
     settings->updateRoomParams(params);
     // The strip reads the process's store.
@@ -134,6 +136,7 @@ class VideoPageTest : public testing::Test {
   }
 
   QTemporaryDir dir;
+  int files = 0;
   RecordingEngineFace engine;
   std::unique_ptr<CSettingManager> settings;
   RecordingRenderViews sdk;
@@ -414,6 +417,23 @@ TEST_F(VideoPageTest, TheGalleryAttachesItsViewsAndFollowsItsPage) {
   const QStringList turned = take();
   EXPECT_TRUE(turned.contains("unsubscribe(gd1)")) << turned.join(' ').toStdString();
   EXPECT_TRUE(turned.contains("subscribe(gd12,1)")) << turned.join(' ').toStdString();
+}
+
+TEST_F(VideoPageTest, SwitchingLayoutsMovesTheAttachedVideosToTheViews) {
+  CVideoPage& p = make();
+  join("u1");
+  publish("d1");
+  fire([](IMVideo::IListener* l) { l->onSubscribeResult(0, "d1"); });
+  take();
+  p.setCenterMode(false);
+  QStringList journal = take();
+  EXPECT_TRUE(journal.contains("attachRender(d1)")) << journal.join(' ').toStdString();
+  EXPECT_TRUE(journal.contains("changeSubscribedVideoQuality(d1,1)"));
+  EXPECT_TRUE(p.findUserView("u1")->hasVideo());
+  p.setCenterMode(true);
+  journal = take();
+  EXPECT_TRUE(journal.contains("detachRender")) << journal.join(' ').toStdString();
+  EXPECT_FALSE(p.findUserView("u1")->hasVideo());
 }
 
 TEST_F(VideoPageTest, SubAllRemoteVideosOffHoldsThemOffUntilOn) {
