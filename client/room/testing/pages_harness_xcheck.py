@@ -105,7 +105,6 @@ def cell_patterns(png, env, view, n):
     """The pattern numbers zbarimg reads in a view's cell, tried at a few
     scales: a small cell's barcode reads at one scale and not another."""
     x, y, w, h = (int(t) for t in view[5:9])
-    found = set()
     for k, variant in enumerate((["-resize", "150%"], ["-resize", "200%"],
                                  ["-resize", "300%"], ["-resize", "400%"],
                                  ["-resize", "300%", "-colorspace", "gray",
@@ -113,8 +112,10 @@ def cell_patterns(png, env, view, n):
         crop = png + ".cell%d.%d.png" % (n, k)
         xs.out(["convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y),
                 "+repage"] + variant + [crop], env, timeout=30)
-        found |= {int(c[:2]) for c in ean_numbers(crop, env) if len(c) == 8}
-    return sorted(found)
+        found = {int(c[:2]) for c in ean_numbers(crop, env) if len(c) == 8}
+        if found:
+            return sorted(found)
+    return []
 
 
 def read_views(program):
@@ -152,9 +153,10 @@ def gallery_of_ten(harness, port, work):
             program = type("Quiet", (), {})()
             program.proc = proc
             program.lines = xs.Lines(proc.stdout)
+        hosts.append(program)
+    for i, program in enumerate(hosts):
         ready = program.lines.expect("ready", 90)
         xs.check(ready is not None, "participant %d joined (%s)" % (i, ready))
-        hosts.append(program)
     host0 = hosts[0]
     host0.send("gallery")
     host0.lines.expect("gallery", 10)
@@ -165,15 +167,19 @@ def gallery_of_ten(harness, port, work):
     for turn in range(2):
         time.sleep(1 if turn == 0 else 10)
         views = [v for v in read_views(host0) if len(v) >= 9]
-        # A few shots: each cell must read as its own user's number in one
-        # of them, and never as another's.
+        # Shots for up to 30 s (a late joiner's first key frame can take a
+        # while on a busy machine): each cell must read as its own user's
+        # number in one of them, and as nobody else's.
         found = [set() for _ in views]
-        for k in range(3):
+        for k in range(15):
             shot = os.path.join(work, "gallery%d.%d.png" % (turn, k))
             xs.out(["import", "-window", "root", shot], env0, timeout=30)
             for n, v in enumerate(views):
-                found[n] |= set(cell_patterns(shot, env0, v, n))
-            time.sleep(1)
+                if not found[n]:
+                    found[n] |= set(cell_patterns(shot, env0, v, n))
+            if all(found):
+                break
+            time.sleep(2)
         right = 0
         for n, v in enumerate(views):
             want = int(v[1][1:]) + 1

@@ -276,8 +276,6 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
   bool _rtspForVideo = false;
   bool _rtspCameraOn = false;
   bool _rtspAudio = false;
-  bool _avcSeen = false;
-  bool _addOnJoin = true;
   bool reopenAfterSwitch = false;
   // SubAllRemoteVideos(false) holds every remote camera off.
   bool _remoteVideosOff = false;
