@@ -1,12 +1,14 @@
 #include "http/download_manager.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <QDebug>
 #include <QDir>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QSettings>
 #include <QSslConfiguration>
 
@@ -85,27 +87,26 @@ DownloadManager::~DownloadManager() {
 }
 
 void DownloadManager::setCaFile(const QString& path) {
-  extraCa_.clear();
+  // Made once: the system's certificates are read from disk on each call,
+  // some tens of milliseconds.
+  sslConfig_ = QSslConfiguration::defaultConfiguration();
+  sslConfig_.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  sslConfig_.setProtocol(QSsl::TlsV1_2OrLater);
   if (path.isEmpty())
     return;
-  extraCa_ = QSslCertificate::fromPath(path, QSsl::Pem);
-  if (extraCa_.isEmpty())
+  const QList<QSslCertificate> extra = QSslCertificate::fromPath(path, QSsl::Pem);
+  if (extra.isEmpty()) {
     qWarning().noquote() << "no certificate in caFile" << path;
+    return;
+  }
+  sslConfig_.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
 }
 
 void DownloadManager::startDownload(const QUrl& url) {
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
-  QSslConfiguration conf = request.sslConfiguration();
-  conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
-  conf.setProtocol(QSsl::TlsV1_2OrLater);
-  if (!extraCa_.isEmpty()) {
-    QList<QSslCertificate> cas = QSslConfiguration::systemCaCertificates();
-    cas << extraCa_;
-    conf.setCaCertificates(cas);
-  }
-  request.setSslConfiguration(conf);
+  request.setSslConfiguration(sslConfig_);
   QNetworkReply* reply = manager_.get(request);
   connect(reply, &QNetworkReply::sslErrors, this, &DownloadManager::sslErrors);
   watchSize(reply);
@@ -129,21 +130,21 @@ void DownloadManager::startDownloads(const QList<QUrl>& urls) {
 }
 
 void DownloadManager::watchSize(QNetworkReply* reply) {
-  // The announced length refuses a body before it arrives; the count of
-  // bytes read catches one that announced none or lied.
-  auto check = [reply](qint64 received) {
+  // The announced length refuses a body before it arrives; the bytes held
+  // catch one that announced none or lied (the manager's progress signal
+  // is throttled, so the held bytes are read instead).
+  auto check = [reply] {
     if (reply->property(kTooLarge).toBool() || reply->isFinished())
       return;
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (received > kMaxBodyBytes ||
+    if (reply->bytesAvailable() > kMaxBodyBytes ||
         (length.isValid() && length.toLongLong() > kMaxBodyBytes)) {
       reply->setProperty(kTooLarge, true);
       reply->abort();
     }
   };
-  connect(reply, &QNetworkReply::metaDataChanged, this, [check] { check(0); });
-  connect(reply, &QNetworkReply::downloadProgress, this,
-          [check](qint64 received, qint64) { check(received); });
+  connect(reply, &QNetworkReply::metaDataChanged, this, check);
+  connect(reply, &QNetworkReply::readyRead, this, check);
 }
 
 void DownloadManager::downloadFinished(QNetworkReply* reply) {
@@ -153,7 +154,7 @@ void DownloadManager::downloadFinished(QNetworkReply* reply) {
   const QUrl url = reply->url();
   const QString address = QString::fromUtf8(url.toEncoded());
   QString failure;
-  if (reply->property(kTooLarge).toBool())
+  if (reply->property(kTooLarge).toBool() || reply->bytesAvailable() > kMaxBodyBytes)
     failure = QStringLiteral("the body is larger than %1 bytes").arg(kMaxBodyBytes);
   else if (reply->error() != QNetworkReply::NoError)
     failure = reply->errorString();
@@ -186,20 +187,25 @@ void DownloadManager::save(QNetworkReply* reply, const QString& address) {
   const QString target = saveDir_ + name;
   // The body goes to a temporary file beside the target, which takes the
   // target's place only when it was written whole: a failed write leaves
-  // the earlier file as it was.
-  QSaveFile file(target);
-  if (!file.open(QIODevice::WriteOnly)) {
+  // the earlier file as it was. Site files are fetched again at the next
+  // sign-in, so the rename is not synced to the disk.
+  QTemporaryFile file(saveDir_ + "." + name + ".XXXXXX");
+  if (!file.open()) {
     fprintf(stderr, "Could not open %s for writing: %s\n", local(target).constData(),
             local(file.errorString()).constData());
     return;
   }
   const QByteArray body = reply->readAll();
-  if (file.write(body) != body.size() || !file.commit()) {
+  if (file.write(body) != body.size() || !file.flush() ||
+      ::rename(QFile::encodeName(file.fileName()).constData(),
+               QFile::encodeName(target).constData()) != 0) {
     fprintf(stderr, "Could not write %s: %s\n", local(target).constData(),
-            local(file.errorString()).constData());
-    file.cancelWriting();
+            local(file.error() != QFileDevice::NoError ? file.errorString()
+                                                       : QString::fromLocal8Bit(strerror(errno)))
+                .constData());
     return;
   }
+  file.setAutoRemove(false);
   fprintf(stdout, "Download of %s succeeded (saved to %s)\n", local(address).constData(),
           local(target).constData());
   fflush(stdout);

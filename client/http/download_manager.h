@@ -16,7 +16,7 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
-#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslError>
 #include <QString>
 #include <QUrl>
@@ -63,7 +63,7 @@ class DownloadManager : public QObject {
   QNetworkAccessManager manager_;
   QList<QNetworkReply*> currentDownloads_;
   QString saveDir_;
-  QList<QSslCertificate> extraCa_;
+  QSslConfiguration sslConfig_;
 };
 
 // The name a body of |url| is saved under: the last segment of its path,

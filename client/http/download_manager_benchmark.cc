@@ -4,6 +4,11 @@
 // the same file with a plain QFile.
 
 #include <stdio.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <string>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -116,8 +121,11 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   // The log and the success lines would measure the terminal.
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  if (!freopen("/dev/null", "w", stdout))
+  // The manager's success lines go nowhere; the figures to the terminal.
+  const int console = dup(1);
+  if (console < 0 || !freopen("/dev/null", "w", stdout))
     return 1;
+  std::ofstream figures("/proc/self/fd/" + std::to_string(console));
   rtcimp::testing::RestServiceFixture service(rtcimp::testing::RestServiceFixture::kHttps);
   if (!service.ok()) {
     fprintf(stderr, "fake service: %s\n", service.error().c_str());
@@ -126,6 +134,9 @@ int main(int argc, char** argv) {
   g_service = &service;
   g_folder = &folder;
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  benchmark::ConsoleReporter reporter;
+  reporter.SetOutputStream(&figures);
+  reporter.SetErrorStream(&std::cerr);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   return 0;
 }
