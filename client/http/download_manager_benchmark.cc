@@ -21,6 +21,7 @@
 
 #include "benchmark/benchmark.h"
 #include "http/download_manager.h"
+#include "http/testing/service_loop.h"
 #include "src/nyxengine/testing/rest_service_fixture.h"
 
 namespace {
@@ -40,19 +41,9 @@ QList<QUrl> addresses() {
   return urls;
 }
 
-// Runs the loop until |done| holds, a minute at most.
 template <typename Done>
 void runUntil(Done done) {
-  QTimer limit;
-  limit.setSingleShot(true);
-  limit.start(60000);
-  while (!done() && limit.isActive()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    // The service writes a line per request; read them, or its pipe fills
-    // and it stops answering.
-    while (g_service->HasRequest(0)) {
-    }
-  }
+  runServiceLoopUntil(g_service, done);
 }
 
 void BM_DownloadManager(benchmark::State& state) {
@@ -134,7 +125,7 @@ int main(int argc, char** argv) {
   g_service = &service;
   g_folder = &folder;
   benchmark::Initialize(&argc, argv);
-  benchmark::ConsoleReporter reporter;
+  benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
   reporter.SetOutputStream(&figures);
   reporter.SetErrorStream(&std::cerr);
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -157,9 +157,9 @@ TEST_F(DownloadManagerServiceTest, ThreeDownloadsEndWithOneSignalAfterTheThird) 
   DownloadManager manager(folder_);
   manager.setCaFile(QString::fromStdString(service_.ca()));
   QStringList seen;
-  int signals = 0;
+  int ends = 0;
   QObject::connect(&manager, &DownloadManager::sig_downloadFinished, [&] {
-    ++signals;
+    ++ends;
     seen = entries();
     EXPECT_EQ(0, manager.runningCount());
   });
@@ -168,12 +168,12 @@ TEST_F(DownloadManagerServiceTest, ThreeDownloadsEndWithOneSignalAfterTheThird) 
   manager.startDownload(url("/site/files/10/second.txt"));
   manager.startDownload(url("/held/third.txt"));
   ASSERT_TRUE(waitFor([&] { return entries().size() == 2; }));
-  EXPECT_EQ(0, signals);
+  EXPECT_EQ(0, ends);
   EXPECT_EQ(1, manager.runningCount());
   ASSERT_TRUE(service_.Release("/held/third.txt"));
-  ASSERT_TRUE(waitFor([&] { return signals > 0; }));
+  ASSERT_TRUE(waitFor([&] { return ends > 0; }));
   QCoreApplication::processEvents();
-  EXPECT_EQ(1, signals);
+  EXPECT_EQ(1, ends);
   EXPECT_EQ((QStringList{"first.txt", "second.txt", "third.txt"}), seen);
 }
 
