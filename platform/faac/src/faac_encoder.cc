@@ -86,6 +86,9 @@ struct Encoder {
       av_dict_set(&options, "aac_is", "0", 0);
     }
     av_dict_set(&options, "aac_tns", config.useTns ? "1" : "0", 0);
+    // The fast coder costs a fraction of the default search, which made
+    // sound cost more than pictures in a live push.
+    av_dict_set(&options, "aac_coder", "fast", 0);
     const int opened = avcodec_open2(context, codec, &options);
     av_dict_free(&options);
     if (opened < 0 || context->frame_size != kFrameSamplesPerChannel) {

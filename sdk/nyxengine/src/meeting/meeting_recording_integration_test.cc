@@ -240,10 +240,7 @@ class MeetingRecordingTest : public testing::MeetingRunTest {
 
 };
 
-// Off for now: the session takes the recorder's registration for A's
-// camera, yet on the peer-to-peer path no encoded frame reaches it, so the
-// MP4 holds the audio alone (its rate, channels, length and tone pass).
-TEST_F(MeetingRecordingTest, DISABLED_BRecordsACameraAndAllAudioIntoAnMp4) {
+TEST_F(MeetingRecordingTest, BRecordsACameraAndAllAudioIntoAnMp4) {
   signal(SIGPIPE, SIG_IGN);
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe") &&
                        nyx_os::test_tools::OnPath("ffmpeg"),

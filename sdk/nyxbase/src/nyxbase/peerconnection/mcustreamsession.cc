@@ -104,16 +104,7 @@ void McuStreamSession::NotifyMedia(const MediaId& id,
     else
       m_renderManager->NodifyVideoOff(id, isLocal);
   }
-  if (!m_recorderManager)
-    return;
-  if (id.isAudio() && on)
-    m_recorderManager->NodifyAudioOn(id, isLocal);
-  else if (id.isAudio())
-    m_recorderManager->NodifyAudioOff(id, isLocal);
-  else if (on)
-    m_recorderManager->NodifyVideoOn(id, isLocal);
-  else
-    m_recorderManager->NodifyVideoOff(id, isLocal);
+  NotifyRecorders(id, on, isLocal);
 }
 
 void McuStreamSession::OnIceCandidate(const webrtc::IceCandidateInterface*) {}

@@ -26,6 +26,7 @@
 #include "nyx/nyx_video_options.h"
 #include "src/nyxbase/capture/mediaid.h"
 #include "src/nyxbase/peerconnection/audiodatalistener.h"
+#include "src/nyxbase/peerconnection/recorderstreamout.h"
 #include "src/nyxbase/rtrefcount.h"
 #include "webrtc/video/frame_callbacks.h"
 
@@ -38,28 +39,6 @@ class StreamSessionBase;
 
 // 0 when |session| is set; else logs "Session is null" and gives 1015.
 int SessionIsValid(const StreamSessionBase* session);
-
-// The application's sink of a stream-out recorder: video stamps in
-// nanoseconds, audio 16-bit PCM with its length in bytes.
-class RecorderStreamOut {
- public:
-  virtual void onVideoFrame(const std::string& recorderId,
-                            int64_t timestampNs,
-                            int32_t width,
-                            int32_t height,
-                            bool keyFrame,
-                            const uint8_t* data,
-                            int32_t length) = 0;
-  virtual void onAudioFrame(const std::string& recorderId,
-                            int64_t timestampNs,
-                            int32_t sampleRate,
-                            int32_t channels,
-                            const int16_t* data,
-                            int32_t length) = 0;
-
- protected:
-  virtual ~RecorderStreamOut() {}
-};
 
 class MediaRecorder : public webrtc::EncodedFrameObserver,
                       public IAudioDataListener,

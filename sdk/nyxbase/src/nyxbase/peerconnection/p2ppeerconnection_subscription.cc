@@ -147,6 +147,7 @@ void P2PPeerConnection::HandleSubRoomResourceRep(const std::string& body) {
   OnRemoteStreamSubscribed(id, name, true);
   if (m_renderManager && !id.isAudio())
     m_renderManager->NodifyVideoOn(id, false);
+  NotifyRecorders(id, true, false);
 }
 
 int P2PPeerConnection::SendSubRoomResourceMsg(const MediaId& id,
@@ -175,6 +176,8 @@ int P2PPeerConnection::UnsubscribeMedia_S(const MediaId& id, bool notify) {
                          << toString(id);
     return kMissing;
   }
+  // Detached while the stream is still there to unregister from.
+  NotifyRecorders(id, false, false);
   const std::string name =
       id.isAudio()
           ? resource->resourceInfo().stream().stream_name()
@@ -236,6 +239,9 @@ void P2PPeerConnection::HandleSubRoomResourceReq(const std::string& body) {
   SendSubRoomResourceRep(
       id, resource->mainTrack ? resource->mainTrack->GetId() : std::string(),
       0);
+  // The camera is sent, and so encoded, on this connection from now on.
+  if (!id.isAudio())
+    NotifyRecorders(id, true, true);
 }
 
 int P2PPeerConnection::SendSubRoomResourceRep(const MediaId& id,

@@ -17,6 +17,7 @@
 #include "src/nyxbase/peerconnection/testing/fake_peerconnection.h"
 #include "src/nyxbase/peerconnection/testing/fake_signal_channel.h"
 #include "src/nyxbase/peerconnection/testing/media_session_test_base.h"
+#include "src/nyxbase/peerconnection/testing/recording_media_file.h"
 #include "src/nyxbase/peerconnection/testing/recording_sinks.h"
 #include "src/nyxbase/peerconnection/testing/session_media_factory.h"
 #include "src/nyxbase/peerconnection/testing/settable_resources.h"
@@ -674,6 +675,59 @@ TEST_F(P2PConnectionTest, UnsubscribingRenegotiatesLocallyOnly) {
                   MediaId("b", "none", MediaId::kVideo), true);
             }));
   EXPECT_EQ(1004, OnSdk([&] { return a_.conn->SwitchLocalVideo_S(cam, cam); }));
+}
+
+// Recorders selected before the media flow attach once they do: the
+// subscriber's when the grant arrives (and detach when it unsubscribes),
+// the publisher's own camera once the grant makes it send the camera.
+TEST_F(P2PConnectionTest, ASubscriptionAndItsGrantTellTheRecorders) {
+  RecordingMediaFiles files;
+  Pair("a", 3, "b", 4);
+  Relay();
+  Connect(&a_);
+  Connect(&b_);
+  const MediaId cam = PublishLocalCamera(&b_);
+  KnowRemoteCamera(&a_, &b_);
+  std::string subscriberRec;
+  std::string publisherRec;
+  EXPECT_EQ(0, OnSdk([&] {
+              return a_.conn->createRecorder("a.mp4", subscriberRec, true) +
+                     a_.conn->selectVideo4Recorder(subscriberRec, cam);
+            }));
+  b_.pc->set_accept_video_sinks(false);  // not sent to anybody yet
+  EXPECT_EQ(0, OnSdk([&] {
+              return b_.conn->createRecorder("b.mp4", publisherRec, true) +
+                     b_.conn->selectVideo4Recorder(publisherRec, cam);
+            }));
+  EXPECT_FALSE(a_.pc->video_sink("b_cam"));
+  b_.pc->set_accept_video_sinks(true);
+
+  // What the grant's description brings to the subscriber: the
+  // publisher's stream with the camera's track.
+  auto stream = webrtc::MediaStream::Create("b");
+  stream->AddTrack(webrtc::VideoTrack::Create("b_cam", nullptr));
+  a_.pc->FireAddStream(stream);
+  a_.pc->Flush();
+  EXPECT_EQ(0, Subscribe(&a_, cam));
+  Relay();
+  EXPECT_TRUE(a_.pc->video_sink("b_cam"));
+  EXPECT_TRUE(b_.pc->video_sink("b_cam"));
+  EXPECT_EQ(0, OnSdk([&] { return a_.conn->UnsubscribeMedia_S(cam, true); }));
+  EXPECT_FALSE(a_.pc->video_sink("b_cam"));
+
+  // A connection that tells nobody leaves the recorders waiting.
+  OnSdk([&] {
+    a_.conn->setRecorderNotices(nullptr);
+    return 0;
+  });
+  KnowRemoteCamera(&a_, &b_);
+  EXPECT_EQ(0, Subscribe(&a_, cam));
+  Relay();
+  EXPECT_FALSE(a_.pc->video_sink("b_cam"));
+  EXPECT_EQ(0, OnSdk([&] {
+              return a_.conn->stopRecorder(subscriberRec) +
+                     b_.conn->stopRecorder(publisherRec);
+            }));
 }
 
 // --- Threads ----------------------------------------------------------------

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kFailed = 1001;
 constexpr int kAlreadyInitialized = 1003;
+constexpr int kNotFound = 1011;
 constexpr int kWrongState = 1015;
 constexpr int kNoTrack = 1020;
 constexpr int32_t kPriority = 0;
@@ -223,6 +224,9 @@ P2PStreamSession::CreateP2PConnection(const std::string& userId) {
   connection->setScreenSink(m_screenSink);
   connection->SetVideoRates(m_videoBitrate, m_videoMinBitrate,
                             m_videoMaxBitrate, m_videoBitrates);
+  // The recorders are the session's: what the connection receives or
+  // starts sending reaches those that selected it.
+  connection->setRecorderNotices(m_recorderManager.get());
   // A connection whose peer connection could not be made is kept all the
   // same, as the room knows its user.
   connection->initlize(m_connectionSink, m_dropReceiveMedia);
@@ -237,6 +241,7 @@ P2PStreamSession::CreateP2PConnection(const std::string& userId) {
     return connection;
   // Another thread made one for this user meanwhile: that one stays.
   connection->ReleaseRenderManager();
+  connection->setRecorderNotices(nullptr);
   connection->closeConnect();
   connection->uninitlize();
   return found;
@@ -255,6 +260,7 @@ void P2PStreamSession::RemoveP2PConnection(const std::string& userId) {
   }
   RTLOG_THIS(LS_INFO) << "userId=" << userId;
   connection->ReleaseRenderManager();
+  connection->setRecorderNotices(nullptr);
   connection->closeConnect();
   connection->uninitlize();
 }
@@ -400,6 +406,59 @@ void P2PStreamSession::HandleUserInfo(const std::string& body) {
 
 void P2PStreamSession::OnIceCandidate(const webrtc::IceCandidateInterface*) {}
 
+// --- Relays for the local recorders -----------------------------------------
+
+rtcbase::scoped_refptr<P2PPeerConnection> P2PStreamSession::OwnerConnection(
+    const MediaId& id) {
+  rtcbase::scoped_refptr<P2PPeerConnection> connection =
+      FindP2PConnection(id.userId);
+  if (!connection) {
+    RTLOG_THIS(LS_ERROR) << "no connection to the owner of " << toString(id);
+  }
+  return connection;
+}
+
+int P2PStreamSession::StartRemoteWebrtcAudioFrameCallback(
+    const MediaId& id,
+    webrtc::MixerParticipant* sink) {
+  rtcbase::scoped_refptr<P2PPeerConnection> connection = OwnerConnection(id);
+  return connection ? connection->StartRemoteWebrtcAudioFrameCallback(id, sink)
+                    : kNotFound;
+}
+
+int P2PStreamSession::StopRemoteWebrtcAudioFrameCallback(
+    const MediaId& id,
+    webrtc::MixerParticipant* sink) {
+  rtcbase::scoped_refptr<P2PPeerConnection> connection = OwnerConnection(id);
+  return connection ? connection->StopRemoteWebrtcAudioFrameCallback(id, sink)
+                    : kNotFound;
+}
+
+int P2PStreamSession::RegisterVideoEncodedCallback(
+    const MediaId& id,
+    webrtc::EncodedFrameObserver* observer,
+    bool continueDecode) {
+  RTLOG_THIS(LS_INFO) << toString(id) << ", callback = " << observer;
+  if (id.userId != m_selfUserId) {
+    rtcbase::scoped_refptr<P2PPeerConnection> connection = OwnerConnection(id);
+    return connection ? connection->RegisterVideoEncodedCallback(id, observer,
+                                                                 continueDecode)
+                      : kNotFound;
+  }
+  // Each connection that sends the camera encodes it itself: one of them
+  // feeds the observer and the others none, or the recording would hold
+  // frames of several encoders.
+  int result = kNotFound;
+  for (const rtcbase::scoped_refptr<P2PPeerConnection>& connection :
+       Connections()) {
+    if (connection->RegisterVideoEncodedCallback(
+            id, result == 0 ? nullptr : observer, continueDecode) == 0) {
+      result = 0;
+    }
+  }
+  return result;
+}
+
 // --- Publishing -------------------------------------------------------------
 
 int P2PStreamSession::PublishMedia_S(
@@ -481,6 +540,7 @@ int P2PStreamSession::PublishMedia_S(
   resource->setPubed();
   if (m_renderManager && !id.isAudio())
     m_renderManager->NodifyVideoOn(id, true);
+  NotifyRecorders(id, true, true);
   return 0;
 }
 
@@ -502,6 +562,7 @@ int P2PStreamSession::UnpublishMedia_S(const MediaId& id, bool notify) {
   }
   if (m_renderManager && !id.isAudio())
     m_renderManager->NodifyVideoOff(id, true);
+  NotifyRecorders(id, false, true);
   room_pdu::UnpubRoomResourceMsg msg;
   msg.mutable_info()->CopyFrom(resource->resourceInfo());
   rtc::scoped_refptr<webrtc::MediaStreamInterface> stream =
@@ -526,6 +587,7 @@ int P2PStreamSession::UnpublishMedia_S(const MediaId& id, bool notify) {
     }
     if (m_renderManager && !id.isAudio())
       m_renderManager->NodifyVideoOn(id, true);
+    NotifyRecorders(id, true, true);
     if (notify)
       UnpublishCallback(rv, id);
     return rv;

@@ -81,6 +81,19 @@ class P2PStreamSession : public StreamSessionBase {
   // The session's own connection gathers for nobody.
   void OnIceCandidate(const webrtc::IceCandidateInterface* candidate) override;
 
+  // The session's own connection carries no media: a peer's medium is
+  // registered on the connection to its owner (1011 without one), a local
+  // one on the first connection that sends it (a removal on all of them).
+  int StartRemoteWebrtcAudioFrameCallback(
+      const MediaId& id,
+      webrtc::MixerParticipant* sink) override;
+  int StopRemoteWebrtcAudioFrameCallback(
+      const MediaId& id,
+      webrtc::MixerParticipant* sink) override;
+  int RegisterVideoEncodedCallback(const MediaId& id,
+                                   webrtc::EncodedFrameObserver* observer,
+                                   bool continueDecode) override;
+
   // --- Own ------------------------------------------------------------------
 
   rtcbase::scoped_refptr<P2PPeerConnection> CreateP2PConnection(
@@ -109,6 +122,8 @@ class P2PStreamSession : public StreamSessionBase {
  private:
   // The session's video rates onto every connection.
   void ShareVideoRates();
+  // The connection to the owner of |id|; null, logged, without one.
+  rtcbase::scoped_refptr<P2PPeerConnection> OwnerConnection(const MediaId& id);
 
   LockedMap<std::string, rtcbase::scoped_refptr<P2PPeerConnection>>
       m_p2pConnections;

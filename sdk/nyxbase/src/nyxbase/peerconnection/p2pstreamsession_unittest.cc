@@ -28,6 +28,7 @@
 #include "talk/app/webrtc/mediastream.h"
 #include "talk/app/webrtc/videotrack.h"
 #include "webrtc/base/testing/fake_clock.h"
+#include "webrtc/video/frame_callbacks.h"
 
 namespace rtcimp {
 namespace testing {
@@ -512,6 +513,61 @@ TEST_F(P2PSessionTest, AnUnpublicationGoesToEveryConnection) {
   EXPECT_EQ(Types{room_pdu::UNPUB_ROOM_RESOURCE_MSG}, TypesOf(Sent()));
   EXPECT_EQ(Lines{"onUnpublishAudio 0 me mic"}, audio_.calls());
   EXPECT_EQ(11051, OnSdk([&] { return session_->UnpublishMedia_S(mic, true); }));
+}
+
+class NullEncodedObserver : public webrtc::EncodedFrameObserver {
+ public:
+  void EncodedFrameCallback(const webrtc::EncodedFrame&) override {}
+};
+
+// The session's own connection carries no media: the recorders' video is
+// registered where it travels. A peer's camera on the connection to its
+// owner, the own camera on one of the connections that send it.
+TEST_F(P2PSessionTest, EncodedVideoIsRegisteredOnTheConnectionCarryingIt) {
+  const MediaId his("u3", "cam", MediaId::kVideo);
+  const MediaId mine("me", "cam", MediaId::kVideo);
+  const MediaId stranger("u9", "cam", MediaId::kVideo);
+  OnSdk([&] {
+    for (const MediaId& id : {his, mine, stranger}) {
+      auto r = StreamResource::Create(id);
+      r->mainTrack = webrtc::VideoTrack::Create(id.userId + "_cam", nullptr);
+      resources_->StoreStreamResource(r);
+    }
+    return 0;
+  });
+  Deliver(room_pdu::USER_INFO_MSG, Users({{"me", 1}, {"u2", 2}, {"u3", 3}}));
+  ASSERT_EQ(2u, Connections());
+  auto own = media_.connections()[0];
+  auto u2 = Peers()[0];
+  auto u3 = Peers()[1];
+  NullEncodedObserver observer;
+  auto registerOn = [&](const MediaId& id, webrtc::EncodedFrameObserver* o) {
+    return OnSdk(
+        [&] { return session_->RegisterVideoEncodedCallback(id, o, true); });
+  };
+
+  EXPECT_EQ(0, registerOn(his, &observer));
+  EXPECT_EQ(&observer, u3->video_sink("u3_cam"));
+  EXPECT_FALSE(u2->video_sink("u3_cam"));
+  EXPECT_TRUE(own->video_sink_calls().empty());
+  EXPECT_EQ(0, registerOn(his, nullptr));
+  EXPECT_FALSE(u3->video_sink("u3_cam"));
+  // Nobody to receive it from.
+  EXPECT_EQ(1011, registerOn(stranger, &observer));
+  u3->set_accept_video_sinks(false);
+  EXPECT_EQ(1011, registerOn(his, &observer));
+
+  // The own camera feeds the observer from one encoder only.
+  EXPECT_EQ(0, registerOn(mine, &observer));
+  EXPECT_EQ(&observer, u2->video_sink("me_cam"));
+  EXPECT_FALSE(u3->video_sink("me_cam"));
+  u2->set_accept_video_sinks(false);
+  u3->set_accept_video_sinks(true);
+  EXPECT_EQ(0, registerOn(mine, &observer));
+  EXPECT_EQ(&observer, u3->video_sink("me_cam"));
+  u3->set_accept_video_sinks(false);
+  EXPECT_EQ(1011, registerOn(mine, &observer));
+  EXPECT_TRUE(own->video_sink_calls().empty());
 }
 
 // A recovery drops every subscribed medium of a peer whose connection is

@@ -86,6 +86,7 @@ StreamSessionBase::StreamSessionBase(StreamResourceManager* resources,
                                              &StreamSessionBase::OnTaskFailed);
   }
   m_recorderManager = MediaRecorderManager::Create(this, 3);
+  m_recorderNotices = m_recorderManager;
   m_audioDataListeners = AudioDataListenerProxyManager::Create();
   m_userId2NodeId = UserId2NodeId::Create();
   m_stats = StreamSessionStats::Create();

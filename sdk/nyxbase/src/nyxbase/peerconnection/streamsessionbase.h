@@ -331,17 +331,29 @@ class StreamSessionBase : public StreamSession,
   void OnMessage(rtc::Message* msg) override;
 
   // --- Relays for the local recorders -------------------------------------
+  //
+  // The remote relays and the encoded-frame relay are virtual: a session
+  // whose media travel over other connections than its own hands them to
+  // the connection that carries the medium.
 
   int StartLocalWebrtcAudioFrameCallback(webrtc::MixerParticipant* sink);
   int StopLocalWebrtcAudioFrameCallback(webrtc::MixerParticipant* sink);
-  int StartRemoteWebrtcAudioFrameCallback(const MediaId& id,
-                                          webrtc::MixerParticipant* sink);
-  int StopRemoteWebrtcAudioFrameCallback(const MediaId& id,
-                                         webrtc::MixerParticipant* sink);
-  // A null observer removes the registration.
-  int RegisterVideoEncodedCallback(const MediaId& id,
-                                   webrtc::EncodedFrameObserver* observer,
-                                   bool continueDecode);
+  virtual int StartRemoteWebrtcAudioFrameCallback(
+      const MediaId& id,
+      webrtc::MixerParticipant* sink);
+  virtual int StopRemoteWebrtcAudioFrameCallback(
+      const MediaId& id,
+      webrtc::MixerParticipant* sink);
+  // A null observer removes the registration. 1011 when the medium has no
+  // track or the peer connection carries no stream of it.
+  virtual int RegisterVideoEncodedCallback(
+      const MediaId& id,
+      webrtc::EncodedFrameObserver* observer,
+      bool continueDecode);
+  // The recorders told when a medium comes or goes: the session's own
+  // first; a peer-to-peer session's connections tell the session's. Null
+  // tells nobody.
+  void setRecorderNotices(MediaRecorderManager* recorders);
 
  protected:
   // Each manager may be null: the session then makes its own. |room| is
@@ -420,6 +432,9 @@ class StreamSessionBase : public StreamSession,
   // The four result operations' common steps; |kind| 0 publish, 1
   // unpublish, 2 subscribe, 3 unsubscribe.
   void ReportResult(int kind, int32_t result, const MediaId& id);
+  // Tells the recorders that |id| became available (|on|) or went away,
+  // so that those which selected it attach or detach it.
+  void NotifyRecorders(const MediaId& id, bool on, bool isLocal);
 
   // --- Publications of the next connection ----------------------------------
 
@@ -487,6 +502,7 @@ class StreamSessionBase : public StreamSession,
   AudioSinkPlaces m_audioSinkPlaces;
   rtcbase::scoped_refptr<VideoJoiner> m_videoJoiner;
   rtcbase::scoped_refptr<MediaRecorderManager> m_recorderManager;
+  rtcbase::scoped_refptr<MediaRecorderManager> m_recorderNotices;
   rtcbase::scoped_refptr<UserId2NodeId> m_userId2NodeId;
   // Remote streams the peer connection reported, on its signalling thread.
   struct StreamList {

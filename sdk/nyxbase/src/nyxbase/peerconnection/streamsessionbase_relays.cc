@@ -249,6 +249,25 @@ int StreamSessionBase::stopRecorderAll() {
 
 #undef NO_RECORDER_MANAGER
 
+void StreamSessionBase::setRecorderNotices(MediaRecorderManager* recorders) {
+  m_recorderNotices = recorders;
+}
+
+void StreamSessionBase::NotifyRecorders(const MediaId& id,
+                                        bool on,
+                                        bool isLocal) {
+  if (!m_recorderNotices)
+    return;
+  if (id.isAudio() && on)
+    m_recorderNotices->NodifyAudioOn(id, isLocal);
+  else if (id.isAudio())
+    m_recorderNotices->NodifyAudioOff(id, isLocal);
+  else if (on)
+    m_recorderNotices->NodifyVideoOn(id, isLocal);
+  else
+    m_recorderNotices->NodifyVideoOff(id, isLocal);
+}
+
 // --- Camera tasks and the encoded-frame relay
 // ---------------------------------
 
@@ -280,9 +299,15 @@ int StreamSessionBase::RegisterVideoEncodedCallback(
                          << Text(id);
     return kNotFound;
   }
-  if (m_peerConnection) {
-    m_peerConnection->RegisterVideoEncodedCallback(track->GetId(), observer,
-                                                   continueDecode);
+  // A track the peer connection sends or receives no stream of would take
+  // the observer and never feed it.
+  if (!m_peerConnection || !m_peerConnection->RegisterVideoEncodedCallback(
+                               track->GetId(), observer, continueDecode)) {
+    RTLOG_THIS(LS_ERROR) << "No stream of trackId=" << track->GetId()
+                         << " on the peer connection for Encoded data "
+                            "callback. "
+                         << Text(id);
+    return kNotFound;
   }
   return 0;
 }

@@ -204,6 +204,32 @@ TEST_F(StreamSessionRelaysTest, EncodedVideoRelayNeedsAVideoTrack) {
   EXPECT_EQ(0, session_->stopRecorder(id));
 }
 
+// A peer connection without a stream of the track takes no observer: the
+// session says so, and a recorder waits for the camera's notice.
+TEST_F(StreamSessionRelaysTest, AnEncodedVideoRegistrationRefusedIsAFailure) {
+  testing::RecordingMediaFiles files;
+  std::string id = "rec";
+  ASSERT_EQ(0, session_->createRecorder("rec.mp4", id, true));
+  auto recorder = session_->m_recorderManager->getRecorder(id);
+  AddRemote(kHisCam, "u2cam");
+  pc_->set_accept_video_sinks(false);
+  {
+    rtc::LogCapture log(rtc::LS_ERROR);
+    EXPECT_EQ(1011, session_->RegisterVideoEncodedCallback(
+                        kHisCam, recorder.get(), true));
+    EXPECT_TRUE(log.Contains("No stream of trackId=u2cam"));
+    EXPECT_EQ(1011,
+              session_->RegisterVideoEncodedCallback(kHisCam, nullptr, true));
+  }
+  ASSERT_EQ(0, session_->selectVideo4Recorder(id, kHisCam));
+  EXPECT_TRUE(recorder->attachedVideos().empty());
+  pc_->set_accept_video_sinks(true);
+  session_->m_recorderManager->NodifyVideoOn(kHisCam, false);
+  EXPECT_EQ(1u, recorder->attachedVideos().count(kHisCam));
+  EXPECT_EQ(recorder.get(), pc_->video_sink("u2cam"));
+  EXPECT_EQ(0, session_->stopRecorder(id));
+}
+
 TEST_F(StreamSessionRelaysTest, CameraTaskQueries) {
   const MediaId cam("me", "cam", MediaId::kVideo);
   session_->m_taskManager->AsyncDoTask(

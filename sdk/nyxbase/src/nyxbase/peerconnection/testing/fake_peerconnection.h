@@ -200,6 +200,12 @@ class FakePeerConnection : public NullPeerConnection {
     std::lock_guard<std::mutex> lock(mutex_);
     accept_candidates_ = accept;
   }
+  // Whether RegisterVideoEncodedCallback takes observers (it does at
+  // first): a connection without a stream of the track refuses them.
+  void set_accept_video_sinks(bool accept) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    accept_video_sinks_ = accept;
+  }
   // What GetStats answers with.
   void set_stats(const webrtc::StatsReports& reports) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -525,7 +531,7 @@ class FakePeerConnection : public NullPeerConnection {
                                     bool continue_decoding) override {
     std::lock_guard<std::mutex> lock(mutex_);
     video_sink_calls_.push_back({track_id, observer, continue_decoding});
-    if (track_id.empty())
+    if (track_id.empty() || !accept_video_sinks_)
       return false;
     if (observer)
       video_sinks_[track_id] = observer;
@@ -811,6 +817,7 @@ class FakePeerConnection : public NullPeerConnection {
   std::map<std::string, webrtc::MixerParticipant*> remote_audio_sinks_;
   std::vector<VideoSinkCall> video_sink_calls_;
   std::map<std::string, webrtc::EncodedFrameObserver*> video_sinks_;
+  bool accept_video_sinks_ = true;
   std::vector<BitrateCall> bitrate_calls_;
   std::vector<bool> level_switches_;
   std::vector<std::pair<bool, bool>> channel_flags_;
