@@ -184,6 +184,30 @@ bool parseCallStateInto(const QString& body, Record& record) {
   return true;
 }
 
+// Which replies carry a msg: only a refusal, only a grant, or both.
+enum class MsgOf { kRefusal, kGrant, kBoth };
+// How reading a reply's head ended: more to read, understood as it
+// stands, or failed.
+enum class Head { kMore, kUnderstood, kFailed };
+
+// Reads |body| into |root| and the head of the reply, ret and msg: a body
+// that is not JSON is understood untouched when |notJsonUnderstood| (else a
+// failure without a text), and a refusal ends the reading.
+template <typename Record>
+Head readHead(const QString& body, Json::Value& root, Record& record,
+              QString& error, bool notJsonUnderstood, MsgOf msgOf) {
+  if (!parseJson(body, root))
+    return notJsonUnderstood ? Head::kUnderstood : Head::kFailed;
+  Fields top(root, error);
+  if (!top.intRequired("ret", record.ret))
+    return Head::kFailed;
+  const bool refused = record.ret != 0;
+  const bool withMsg = msgOf == MsgOf::kBoth || (msgOf == MsgOf::kRefusal) == refused;
+  if (withMsg && !top.textRequired("msg", record.msg))
+    return Head::kFailed;
+  return refused ? Head::kUnderstood : Head::kMore;
+}
+
 // The object member |key| of |object|, or null when it is missing, null or
 // of another kind.
 const Json::Value* objectMember(const Json::Value& object, const char* key) {
@@ -412,15 +436,9 @@ bool parseRoomParams(const QString& body, ParamInfo& record, QString& error) {
 bool parseOutgoingDevices(const QString& body, OutgoingDevs& record,
                           QString& error) {
   Json::Value root;
-  if (!parseJson(body, root))
-    return true;
-  Fields top(root, error);
-  if (!top.intRequired("ret", record.ret))
-    return false;
-  if (record.ret != 0)
-    return true;
-  if (!top.textRequired("msg", record.msg))
-    return false;
+  const Head head = readHead(body, root, record, error, true, MsgOf::kGrant);
+  if (head != Head::kMore)
+    return head == Head::kUnderstood;
   const Json::Value* data = arrayMember(root, "data");
   if (!data) {
     error = QString::fromUtf8("获取外部设备，无法解析data字段");
@@ -445,15 +463,9 @@ bool parseOutgoingDevices(const QString& body, OutgoingDevs& record,
 
 bool parseEnumBitData(const QString& body, EnumBitData& record, QString& error) {
   Json::Value root;
-  if (!parseJson(body, root))
-    return true;
-  Fields top(root, error);
-  if (!top.intRequired("ret", record.ret))
-    return false;
-  if (record.ret != 0)
-    return true;
-  if (!top.textRequired("msg", record.msg))
-    return false;
+  const Head head = readHead(body, root, record, error, true, MsgOf::kGrant);
+  if (head != Head::kMore)
+    return head == Head::kUnderstood;
   const Json::Value* data = objectMember(root, "enum_bit_data");
   if (!data) {
     error = QString::fromUtf8("无法解析enum_bit_data字段");
@@ -478,13 +490,9 @@ bool parseInviteOutgoingReply(const QString& body, InviteDevRespond& record,
 bool parseInvitedList(const QString& body, GetInviteListRespond& record,
                       QString& error) {
   Json::Value root;
-  if (!parseJson(body, root))
-    return false;
-  Fields top(root, error);
-  if (!top.intRequired("ret", record.ret) || !top.textRequired("msg", record.msg))
-    return false;
-  if (record.ret != 0)
-    return true;
+  const Head head = readHead(body, root, record, error, false, MsgOf::kBoth);
+  if (head != Head::kMore)
+    return head == Head::kUnderstood;
   const Json::Value* data = member(root, "data");
   if (!data)
     return false;
@@ -533,13 +541,9 @@ bool parseInviteTypes(const QString& body, InviteTypes& record, QString& error) 
 bool parseCreateLive(const QString& body, CreateLiveRespond& record,
                      QString& error) {
   Json::Value root;
-  if (!parseJson(body, root))
-    return true;
-  Fields top(root, error);
-  if (!top.intRequired("ret", record.ret))
-    return false;
-  if (record.ret != 0)
-    return top.textRequired("msg", record.msg);
+  const Head head = readHead(body, root, record, error, true, MsgOf::kRefusal);
+  if (head != Head::kMore)
+    return head == Head::kUnderstood;
   const Json::Value* data = objectMember(root, "data");
   if (!data) {
     error = QString::fromUtf8("获取直播信息，无法解析data字段");
@@ -560,13 +564,9 @@ bool parseResultReply(const QString& body, DestroyLiveRespond& record,
 bool parseRoomLives(const QString& body, GetRoomLiveRespond& record,
                     QString& error) {
   Json::Value root;
-  if (!parseJson(body, root))
-    return false;
-  Fields top(root, error);
-  if (!top.intRequired("ret", record.ret) || !top.textRequired("msg", record.msg))
-    return false;
-  if (record.ret != 0)
-    return true;
+  const Head head = readHead(body, root, record, error, false, MsgOf::kBoth);
+  if (head != Head::kMore)
+    return head == Head::kUnderstood;
   const Json::Value* data = arrayMember(root, "data");
   if (!data)
     return false;
@@ -586,13 +586,9 @@ bool parseRoomLives(const QString& body, GetRoomLiveRespond& record,
 bool parseDefaultPublishUrl(const QString& body, GetDefPubUrlRespond& record,
                             QString& error) {
   Json::Value root;
-  if (!parseJson(body, root))
-    return true;
-  Fields top(root, error);
-  if (!top.intRequired("ret", record.ret))
-    return false;
-  if (record.ret != 0)
-    return top.textRequired("msg", record.msg);
+  const Head head = readHead(body, root, record, error, true, MsgOf::kRefusal);
+  if (head != Head::kMore)
+    return head == Head::kUnderstood;
   const Json::Value* data = objectMember(root, "data");
   if (!data) {
     error = QString::fromUtf8("获取直播信息，无法解析data字段");
