@@ -220,6 +220,15 @@ const Json::Value* arrayMember(const Json::Value& object, const char* key) {
   return v && v->isArray() ? v : nullptr;
 }
 
+// The "data" object of a granted live-stream reply; without one the reply
+// fails with the live replies' text.
+const Json::Value* liveData(const Json::Value& root, QString& error) {
+  const Json::Value* data = objectMember(root, "data");
+  if (!data)
+    error = QString::fromUtf8("获取直播信息，无法解析data字段");
+  return data;
+}
+
 }  // namespace
 
 QString missingKeyText(const QString& key) {
@@ -544,11 +553,9 @@ bool parseCreateLive(const QString& body, CreateLiveRespond& record,
   const Head head = readHead(body, root, record, error, true, MsgOf::kRefusal);
   if (head != Head::kMore)
     return head == Head::kUnderstood;
-  const Json::Value* data = objectMember(root, "data");
-  if (!data) {
-    error = QString::fromUtf8("获取直播信息，无法解析data字段");
+  const Json::Value* data = liveData(root, error);
+  if (!data)
     return false;
-  }
   Fields f(*data, error);
   return f.textRequired("msg", record.msg) && f.textRequired("id", record.id) &&
          f.textRequired("rtmp_url", record.rtmp_url) &&
@@ -589,11 +596,9 @@ bool parseDefaultPublishUrl(const QString& body, GetDefPubUrlRespond& record,
   const Head head = readHead(body, root, record, error, true, MsgOf::kRefusal);
   if (head != Head::kMore)
     return head == Head::kUnderstood;
-  const Json::Value* data = objectMember(root, "data");
-  if (!data) {
-    error = QString::fromUtf8("获取直播信息，无法解析data字段");
+  const Json::Value* data = liveData(root, error);
+  if (!data)
     return false;
-  }
   // The reply's own msg is not taken here.
   Fields f(*data, error);
   return f.textRequired("rtmpurl", record.rtmpurl) &&
