@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QThread>
+#include <QUrlQuery>
 
 #include "gtest/gtest.h"
 #include "http/http_handle.h"
@@ -246,6 +247,16 @@ TEST_F(InviteLiveHandleTest, LogsNameTheRequestButNoTokenOrSessionId) {
       << all.toStdString();
   EXPECT_TRUE(all.contains("GET_INVITE_STATUS url https://h:1/nyx2api/v1/room/"
                            "get_invite_status?room_id=r1&call_id=c-1"));
+  // A camera's credentials in a called address stay out of the log too,
+  // though the service gets them.
+  handle_.http_invite_device(kSite, "t", "r1", "u", "c", "rtsp://cam7:s3cret9@10.0.0.5/s");
+  EXPECT_FALSE(log.all().contains("s3cret9")) << log.all().toStdString();
+  EXPECT_FALSE(log.all().contains("cam7"));
+  EXPECT_TRUE(log.all().contains("addr=rtsp%3A%2F%2F%2A%2A%2A%4010.0.0.5%2Fs"))
+      << log.all().toStdString();
+  EXPECT_EQ("rtsp://cam7:s3cret9@10.0.0.5/s",
+            QUrlQuery(service_.url(service_.count() - 1)).queryItemValue(
+                "addr", QUrl::FullyDecoded));
   for (const char* line :
        {"get_enum_bit_data,site=https://h:1", "get_invited_list,site=https://h:1",
         "invite_device,site=https://h:1", "get_invite_status,site=https://h:1",

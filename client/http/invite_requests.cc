@@ -5,8 +5,20 @@
 // replies are read by the dispatch in http_handle.cc.
 
 #include <QDebug>
+#include <QRegularExpression>
 
 #include "http/http_handle.h"
+
+namespace {
+
+// A called address as it may be logged: a user name and password in it
+// (a camera's "rtsp://user:password@host/...") masked.
+QString loggedCallAddress(const QString& addr) {
+  static const QRegularExpression credentials("^([A-Za-z][A-Za-z0-9+.-]*://)[^/?#]*@");
+  return QString(addr).replace(credentials, "\\1***@");
+}
+
+}  // namespace
 
 void CHttpHandle::http_search_outgoing_devs(QString url,
                                             QString site_id,
@@ -81,11 +93,14 @@ void CHttpHandle::http_invite_device(QString url,
     return;
   }
   const QString path = "/nyx2api/v1/room/invite_device";
-  const QList<Field> shown{
-      {"room_id", room_id}, {"user_id", userid}, {"call_id", call_id}, {"addr", addr}};
-  // The logged address leaves the access token out.
-  qDebug().noquote() << "INVITE_DEVICE url" << url + path + encodedQuery(shown);
-  send(type_, url, path, QList<Field>{{"access_token", token}} + shown);
+  const QList<Field> shown{{"room_id", room_id}, {"user_id", userid}, {"call_id", call_id}};
+  // The logged address leaves the access token and the called address's
+  // credentials out.
+  qDebug().noquote() << "INVITE_DEVICE url"
+                     << url + path +
+                            encodedQuery(shown + QList<Field>{{"addr", loggedCallAddress(addr)}});
+  send(type_, url, path,
+       QList<Field>{{"access_token", token}} + shown + QList<Field>{{"addr", addr}});
 }
 
 void CHttpHandle::http_get_invite_status(QString url,
