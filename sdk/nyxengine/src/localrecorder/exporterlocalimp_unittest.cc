@@ -1,6 +1,7 @@
 #include "src/localrecorder/exporterlocalimp.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -478,6 +479,16 @@ TEST_F(ExporterLocalTest, MediaThreadsPushWhileItemsStopAndGo) {
                          VideoInfo("u3_cam", 0.5f, 0, 0.5f, 0.5f, 1)}));
     EXPECT_EQ(0, exporter_->selectSingleVideo(b, "u3_cam"));
     EXPECT_EQ(0, exporter_->pauseResume(b, round % 2 == 0));
+    if (round == 0) {
+      // On a loaded machine the media threads may not have run yet: let
+      // some media reach the open writers once, so the check below means
+      // something.
+      const auto give_up =
+          std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (kvf_.count("writer.writeMedia") == 0 &&
+             std::chrono::steady_clock::now() < give_up)
+        std::this_thread::yield();
+    }
     EXPECT_EQ(0, exporter_->stopItem(a));
     if (round % 3 == 0)
       EXPECT_EQ(0, exporter_->stopAll());

@@ -64,6 +64,11 @@ void LocalRecordImp::UnInit() {
 void LocalRecordImp::SetStreamSession(
     rtcbase::scoped_refptr<StreamSession> streamSession) {
   ModuleCallLog::Record("LocalRecordImp::SetStreamSession");
+  // The recorders made through this module live in the session they were
+  // made in: they end with it, and their sinks are not handed on to the
+  // next one.
+  if (m_streamSession && m_streamSession != streamSession)
+    StopOwnRecorders();
   m_streamSession = streamSession;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "mediacrate/testing/recording_kvf.h"
 #include "nyx/nyx_local_record.h"
 #include "statistic_log.pb.h"
 #include "src/audio/audiodeviceimp.h"
@@ -327,6 +328,25 @@ TEST_F(LocalRecordTest, TheSinkGetsTheRecordersMediaUntilTheRecorderStops) {
   EXPECT_EQ(2u, sink_.lines.size());
   ASSERT_EQ(0, module()->stopRecorderAll());
   EXPECT_EQ(0u, session_->RecorderCount());
+}
+
+TEST_F(LocalRecordTest, ANewSessionEndsTheRecordersOfTheOldOne) {
+  mediacrate_testing::RecordingKvf kvf;
+  Up();
+  ASSERT_EQ(0, module()->createRecorder(&sink_, "rec", true));
+  ASSERT_EQ(0, module()->getMixRecorder()->initKvfFile("mix.kvf"));
+  auto next = RecorderSession::Create();
+  module()->SetStreamSession(session_);  // the same one: nothing changes
+  EXPECT_EQ(2u, session_->RecorderCount());
+  module()->SetStreamSession(next);
+  EXPECT_EQ(0u, session_->RecorderCount());
+  EXPECT_EQ(0, kvf.liveWriters());
+  // The recorder id is free for a new sink in the new session.
+  LinesSink other;
+  ASSERT_EQ(0, module()->createRecorder(&other, "rec", true));
+  EXPECT_TRUE(next->PushVideo("rec", 640, 360, false, {'z'}));
+  EXPECT_EQ(Lines{"video rec 0 640x360 delta z"}, other.lines);
+  EXPECT_TRUE(sink_.lines.empty());
 }
 
 TEST_F(LocalRecordTest, TheRoomHasOneCountedMixRecorder) {

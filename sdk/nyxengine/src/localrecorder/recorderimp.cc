@@ -96,6 +96,9 @@ int MixRecorderImp::initKvfFile(const std::string& fileName) {
     closeWriterLocked();
     return AssertFailed("initKvfFile", __LINE__, ret);
   }
+  if (!m_writer)  // stopped meanwhile
+    return Failed("initKvfFile", __LINE__, "(RT_FAILED(rv))",
+                  kIllegalArgument);
   return m_writer->addStream(audioId, 0, std::string());
 }
 
@@ -174,17 +177,22 @@ int MixRecorderImp::addmodVideo(const std::string& deviceId,
       return AssertFailed("addmodVideo", __LINE__, ret);
     known = Contains(m_videos, deviceId);
     m_codecs[deviceId] = codec;
+    // Listed before its recorder starts, so that its first (key) frame is
+    // written.
+    if (!known)
+      m_videos.push_back(deviceId);
   }
   if (known)
     return 0;  // a repeated call only moves the video
   const int ret = m_owner->createRecorder(this, deviceId, true);
-  if (ret != 0)
+  if (ret != 0) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_videos.erase(std::remove(m_videos.begin(), m_videos.end(), deviceId),
+                   m_videos.end());
     return AssertFailed("addmodVideo", __LINE__, ret);
-  const int selected = m_owner->selectVideo4Recorder(deviceId, deviceId);
-  std::lock_guard<std::mutex> hold(m_lock);
-  if (!Contains(m_videos, deviceId))
-    m_videos.push_back(deviceId);
-  return selected;
+  }
+  // Its answer is returned; the video stays listed whatever it is.
+  return m_owner->selectVideo4Recorder(deviceId, deviceId);
 }
 
 void MixRecorderImp::removeVideo(const std::string& deviceId) {

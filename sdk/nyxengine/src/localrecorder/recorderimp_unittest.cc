@@ -177,6 +177,20 @@ TEST_F(MixRecorderTest, EachVideoPlacementWritesItsStreamTheFirstMakesTheRecorde
             session_->RecorderCalls());
 }
 
+TEST_F(MixRecorderTest, AVideosFirstFrameIsWrittenEvenBeforeItsSelectionAnswers) {
+  Open();
+  mix_->start();
+  bool delivered = false;
+  session_->OnCall([&](const std::string& line) {
+    if (line.compare(0, 20, "selectVideo4Recorder") == 0)
+      delivered = session_->PushVideo("u2_cam", 640, 360, true, frame_);
+  });
+  ASSERT_EQ(0, mix_->addmodVideo("u2_cam", 1, 0, 0, 1, 1));
+  session_->OnCall(nullptr);
+  ASSERT_TRUE(delivered);
+  EXPECT_EQ(1, kvf_.count("writer.writeMedia"));
+}
+
 TEST_F(MixRecorderTest, FramesAreWrittenOnlyBetweenStartAndPauseOrStop) {
   Open();
   ASSERT_EQ(0, mix_->addmodVideo("u2_cam", 1, 0, 0, 1, 1));

@@ -346,8 +346,13 @@ TEST_F(MeetingMixTest, BMixesACameraAndAllSoundIntoOneRecording) {
           mp4 + "'")
           .c_str());
   EXPECT_NEAR(kRecordMs / 1000.0, duration, 0.5) << ms;
+  // Every frame decodes. The frames carry the times they reached the
+  // recorder (a variable rate, bunched when the machine is busy): the null
+  // output keeps them to the millisecond rather than on a grid of the
+  // guessed frame rate, where two frames of one burst would share a tick.
   EXPECT_EQ("", testing::CommandOutput("ffmpeg -nostdin -v error -i '" + mp4 +
-                                       "' -f null - 2>&1"));
+                                       "' -enc_time_base 1:1000 -f null - "
+                                       "2>&1"));
 
   const std::string pcm = base + ".raw";
   files_.push_back(pcm);

@@ -2,7 +2,8 @@
 
 namespace rtcimp {
 
-// No easy room can be made yet, so there is never a manager to release.
-void EasyRoomManager::release() {}
+void EasyRoomManager::release() {
+  Destroy();
+}
 
 }  // namespace rtcimp

@@ -273,6 +273,10 @@ int MediaRecorder::StopRecorder() {
   if (ownMixer_)
     ownMixer_->clearProxies();
   DetachAllMedias();
+  // A selection or a notice that reached the recorder while it stopped
+  // would attach its media again, and its mixer would go on feeding it
+  // while it is deleted: a stopped recorder takes nothing more.
+  streamSession_ = nullptr;
   return 0;
 }
 

@@ -216,6 +216,22 @@ TEST_F(MediaRecorderTest, SingleAudiosGoThroughAMixerOfTheirOwn) {
   EXPECT_TRUE(recorder->isAudioSelected(kHisMic));
 }
 
+TEST_F(MediaRecorderTest, AStoppedRecorderTakesNoMoreMedia) {
+  AddRemote(kHisMic, "u2mic");
+  AddRemote(kHisCam, "u2cam");
+  auto recorder = MakeFile();
+  ASSERT_EQ(0, recorder->SelectAudio(kHisMic, false));
+  ASSERT_EQ(0, recorder->StopRecorder());
+  EXPECT_FALSE(pc_->remote_audio_sink("u2mic"));
+  EXPECT_EQ(1015, recorder->SelectAudio(kHisMic, false));
+  EXPECT_EQ(1015, recorder->SelectVideo(kHisCam, false));
+  EXPECT_EQ(1015, recorder->AttachAudio(kHisMic, false));
+  EXPECT_EQ(1015, recorder->AttachVideo(kHisCam, false));
+  EXPECT_FALSE(recorder->hasOwnMixer());
+  EXPECT_FALSE(pc_->remote_audio_sink("u2mic"));
+  EXPECT_FALSE(pc_->video_sink("u2cam"));
+}
+
 TEST_F(MediaRecorderTest, AllAudioGoesThroughTheSessionsMixer) {
   AddRemote(kHisMic, "u2mic");
   struct Case {

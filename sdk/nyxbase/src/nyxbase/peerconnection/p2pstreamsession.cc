@@ -441,8 +441,8 @@ int P2PStreamSession::RegisterVideoEncodedCallback(
   RTLOG_THIS(LS_INFO) << toString(id) << ", callback = " << observer;
   if (id.userId != m_selfUserId) {
     rtcbase::scoped_refptr<P2PPeerConnection> connection = OwnerConnection(id);
-    return connection ? connection->RegisterVideoEncodedCallback(
-                            id, observer, continueDecode)
+    return connection ? connection->RegisterVideoEncodedCallback(id, observer,
+                                                                 continueDecode)
                       : kNotFound;
   }
   // Each connection that sends the camera encodes it itself: one of them

@@ -301,9 +301,8 @@ int StreamSessionBase::RegisterVideoEncodedCallback(
   }
   // A track the peer connection sends or receives no stream of would take
   // the observer and never feed it.
-  if (!m_peerConnection ||
-      !m_peerConnection->RegisterVideoEncodedCallback(track->GetId(), observer,
-                                                      continueDecode)) {
+  if (!m_peerConnection || !m_peerConnection->RegisterVideoEncodedCallback(
+                               track->GetId(), observer, continueDecode)) {
     RTLOG_THIS(LS_ERROR) << "No stream of trackId=" << track->GetId()
                          << " on the peer connection for Encoded data "
                             "callback. "

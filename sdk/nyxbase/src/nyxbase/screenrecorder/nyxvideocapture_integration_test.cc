@@ -1,6 +1,9 @@
 // The recorder's capture on a real X server (Xvfb): a red root and a blue
 // window, listed and captured by the ids the lists give (a window by its
-// X11 id in decimal).
+// X11 id in decimal). Then the whole screen recorder on that server, with
+// the program's virtual sound devices (NYX_VIRTUAL_AV: the microphone plays
+// 1 kHz in syllables, the speaker's loopback a sine the test sets), read
+// back with ffprobe, ffmpeg and sox.
 
 #include <signal.h>
 #include <spawn.h>
@@ -8,18 +11,26 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "comm/testing/temp_dir.h"
 #include "gtest/gtest.h"
 #include "nyx_os/desktop_graphics.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "nyx_os/testing/xvfb_server.h"
+#include "nyx_os/virtual_audio_system.h"
+#include "nyx_os/virtual_av.h"
 #include "nyx_os/window_system.h"
+#include "recbox/testing/ffprobe.h"
+#include "src/nyxbase/screenrecorder/nyxscreenrecorder.h"
 #include "src/nyxbase/screenrecorder/nyxvideocapture.h"
 #include "webrtc/base/event.h"
+#include "webrtc/base/thread.h"
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -182,6 +193,157 @@ TEST_F(VideoCaptureXvfbTest, CapturesTheRootAndAWindowByTheListedIds) {
     }
   }
 }
+
+// What sox's stat says of a 16 kHz mono PCM file after |effect| (a band
+// filter, or nothing), by the stat's line name ("RMS     amplitude:").
+double SoxStat(const std::string& pcm,
+               const std::string& effect,
+               const std::string& line) {
+  const std::string report = recbox_testing::Capture(
+      "sox -t raw -r 16000 -e signed -b 16 -c 1 '" + pcm + "' -n " + effect +
+      " stat 2>&1");
+  const size_t at = report.find(line);
+  return at == std::string::npos ? -1 : atof(report.c_str() + at + line.size());
+}
+
+// A kind of recorded sound and what the file's audio then holds.
+struct SoundCase {
+  int32_t kind;
+  bool speaker;
+  bool microphone;
+};
+
+class ScreenRecordingXvfbTest
+    : public VideoCaptureXvfbTest,
+      public ::testing::WithParamInterface<SoundCase> {};
+
+// 5 s of the red root at 1280x720 and 15 frames a second, with one kind of
+// sound: the speaker's 600 Hz where the speakers are recorded, the
+// microphone's 1 kHz where it is, silence for no sound. One recording a
+// process, as the client makes one.
+TEST_P(ScreenRecordingXvfbTest, RecordsTheScreenAndItsSoundIntoAnMp4) {
+  const SoundCase& c = GetParam();
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe") &&
+                       nyx_os::test_tools::OnPath("ffmpeg"),
+                   "ffmpeg (ffprobe)");
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("sox"), "sox");
+  constexpr double kSpeakerHz = 600;
+  constexpr int kSeconds = 5;
+  constexpr int kFps = 15;
+  nyx_os::VirtualAvDevices* devices = nyx_os::EnvironmentVirtualAv();
+  ASSERT_TRUE(devices) << "NYX_VIRTUAL_AV names the virtual devices";
+  static_cast<nyx_os::VirtualAudioSystem*>(devices->sound())
+      ->Modify(nyx_os::VirtualAvDevices::kSpeakerId,
+               [&](nyx_os::VirtualAudioSystem::Endpoint* speaker) {
+                 speaker->loopback_source = nyx_os::VirtualAudioSystem::Sine(
+                     kSpeakerHz, 8000, nyx_os::VirtualAvDevices::kSpeakerRate);
+               });
+  // As xsetroot -solid red does: the root's own background.
+  Window root = DefaultRootWindow(display_);
+  XSetWindowBackground(display_, root, 0xff0000);
+  XClearWindow(display_, root);
+  XSync(display_, False);
+
+  std::vector<vexo::nyx::ScreenWindow> list;
+  ASSERT_EQ(0, vexo::nyx::INYXScreenRecorder::getScreenWindows(list));
+  ASSERT_FALSE(list.empty());
+  ASSERT_EQ("Desktop_primary", list[0].name);
+  vexo::testing::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+
+  const std::string path = dir.file("kind" + std::to_string(c.kind) + ".mp4");
+  vexo::nyx::INYXScreenRecorder* recorder =
+      vexo::nyx::INYXScreenRecorder::create();
+  ASSERT_TRUE(recorder);
+  EXPECT_EQ(0, recorder->setRecorderFile(path.c_str()));
+  EXPECT_EQ(0, recorder->setVideoSize(1280, 720));
+  EXPECT_EQ(0, recorder->setFrameRate(kFps));
+  EXPECT_EQ(0, recorder->setRecordedAudio(c.kind));
+  EXPECT_EQ(0, recorder->setRecordedScreen(list[0]));
+  EXPECT_EQ(0, recorder->startScreenRecord());
+  // The recording's own length: the only wait of the run.
+  rtc::Thread::SleepMs(kSeconds * 1000);
+  EXPECT_EQ(0, recorder->stopScreenRecord());
+  vexo::nyx::INYXScreenRecorder::destroy(recorder);
+
+
+  auto streams = recbox_testing::ProbeStreams(path);
+  EXPECT_EQ("h264", streams["video"]["codec_name"]);
+  EXPECT_EQ("1280", streams["video"]["width"]);
+  EXPECT_EQ("720", streams["video"]["height"]);
+  EXPECT_EQ("aac", streams["audio"]["codec_name"]);
+  EXPECT_EQ("16000", streams["audio"]["sample_rate"]);
+  EXPECT_EQ("1", streams["audio"]["channels"]);
+  EXPECT_NEAR(kSeconds * kFps, recbox_testing::DecodedVideoFrames(path), 10);
+  // Decoded in the file's own time base: the frames come at the
+  // capture's pace, a few ms either way, which the null muxer's time
+  // base of the guessed frame rate would fold onto one tick now and then.
+  EXPECT_EQ("", recbox_testing::Capture("ffmpeg -nostdin -v error -i '" +
+                                        path +
+                                        "' -enc_time_base -1 -f null - 2>&1"));
+  const std::vector<std::string> flags =
+      recbox_testing::VideoPacketFlags(path);
+  const std::vector<double> times = recbox_testing::PacketTimes(path, "v");
+  ASSERT_EQ(flags.size(), times.size());
+  std::vector<double> keys;
+  for (size_t i = 0; i < flags.size(); ++i) {
+    if (flags[i].compare(0, 1, "K") == 0)
+      keys.push_back(times[i]);
+  }
+  ASSERT_FALSE(keys.empty());
+  // A key frame every 3 s; the first one comes a little late, after the
+  // encoder's set-up.
+  for (size_t i = 1; i < keys.size(); ++i)
+    EXPECT_GE(keys[i] - keys[i - 1], 3.0 - 0.1) << keys[i];
+
+  // A frame from the middle of the run: the red root.
+  const std::string rgb = recbox_testing::Capture(
+      "ffmpeg -nostdin -v error -ss 2.5 -i '" + path +
+      "' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+  ASSERT_EQ(static_cast<size_t>(1280 * 720 * 3), rgb.size());
+  const size_t at = (720 / 4 * 1280 + 1280 / 4) * 3;
+  EXPECT_GT(static_cast<uint8_t>(rgb[at]), 200);
+  EXPECT_LT(static_cast<uint8_t>(rgb[at + 1]), 50);
+  EXPECT_LT(static_cast<uint8_t>(rgb[at + 2]), 50);
+
+  const std::string pcm = path + ".pcm";
+  recbox_testing::Capture("ffmpeg -nostdin -v error -y -i '" + path +
+                          "' -f s16le -ac 1 -ar 16000 '" + pcm + "' 2>&1");
+  const double all = SoxStat(pcm, "", "RMS     amplitude:");
+  const double speaker = SoxStat(pcm, "sinc 500-700", "RMS     amplitude:");
+  const double microphone =
+      SoxStat(pcm, "sinc 900-1100", "RMS     amplitude:");
+  ASSERT_GE(all, 0) << "sox read no PCM";
+  printf("kind %d: rms %.4f, %.0f Hz band %.4f, 1 kHz band %.4f, keys",
+         c.kind, all, kSpeakerHz, speaker, microphone);
+  for (double key : keys)
+    printf(" %.2f", key);
+  printf("\n");
+  if (!c.speaker && !c.microphone) {
+    EXPECT_LT(SoxStat(pcm, "", "Maximum amplitude:"), 0.01);
+  }
+  // A band left out holds no more than the coding's spill of the other.
+  if (c.speaker) {
+    EXPECT_GT(speaker, 0.02);
+  } else {
+    EXPECT_LT(speaker, 0.005);
+  }
+  if (c.microphone) {
+    EXPECT_GT(microphone, 0.02);
+  } else {
+    EXPECT_LT(microphone, std::max(0.005, speaker / 10));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds,
+    ScreenRecordingXvfbTest,
+    ::testing::Values(
+        SoundCase{vexo::nyx::INYXScreenRecorder::kAudioNone, false, false},
+        SoundCase{vexo::nyx::INYXScreenRecorder::kAudioSpeakerAndMicrophone,
+                  true, true},
+        SoundCase{vexo::nyx::INYXScreenRecorder::kAudioSpeaker, true,
+                  false}));
 
 }  // namespace
 }  // namespace rtcimp

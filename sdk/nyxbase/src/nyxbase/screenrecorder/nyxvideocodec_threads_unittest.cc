@@ -3,6 +3,7 @@
 // a new size, and the decoder's backlog flush.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -213,6 +214,18 @@ TEST_F(VideoEncoderThreadTest, KeyFramesFollowTheClockAndResume) {
                 webrtc::kKeyFrame, webrtc::kDeltaFrame, webrtc::kKeyFrame,
                 webrtc::kDeltaFrame, webrtc::kKeyFrame}),
             requested);
+}
+
+// An idle encoder waits out 1000 / rate ms at most: a frame that comes
+// meanwhile is encoded as it comes, not at the end of the wait.
+TEST_F(VideoEncoderThreadTest, AFrameQueuedWhileIdleIsEncodedAsItComes) {
+  ASSERT_EQ(0, encoder_.setFrameRate(1));
+  ASSERT_EQ(0, encoder_.start());
+  EncodeOne(1);  // the thread now finds its queue empty and waits
+  const auto queued = std::chrono::steady_clock::now();
+  EncodeOne(2);
+  EXPECT_LT(std::chrono::steady_clock::now() - queued,
+            std::chrono::milliseconds(500));
 }
 
 TEST_F(VideoEncoderThreadTest, SeventhWaitingFrameDropsTheOldest) {

@@ -29,10 +29,13 @@ void NYXVideoEncoderImp::EncodedFrames::push(const cricket::VideoFrame* frame) {
   std::unique_ptr<cricket::VideoFrame> copy(frame->Copy());
   if (!copy)
     return;
-  rtc::CritScope cs(&lock_);
-  if (frames_.size() > kQueueLimit)
-    frames_.pop_front();
-  frames_.push_back(std::move(copy));
+  {
+    rtc::CritScope cs(&lock_);
+    if (frames_.size() > kQueueLimit)
+      frames_.pop_front();
+    frames_.push_back(std::move(copy));
+  }
+  pushed_.Set();
 }
 
 std::unique_ptr<cricket::VideoFrame> NYXVideoEncoderImp::EncodedFrames::pop() {
@@ -155,9 +158,12 @@ void NYXVideoEncoderImp::Run(rtc::Thread* current) {
   while (running.load()) {
     std::unique_ptr<cricket::VideoFrame> frame = frames.pop();
     if (!frame) {
+      // Woken by the next frame: the file stamps frames as they arrive, so
+      // a frame left waiting out a whole idle period would be stamped up to
+      // a frame interval late and the next one right behind it.
       const uint8_t rate = frameRate.load();
       const int wait = rate ? 1000 / rate : 0;
-      rtc::Thread::SleepMs(wait > 0 ? wait : 5);
+      frames.wait(wait > 0 ? wait : 5);
       continue;
     }
     rtc::CritScope cs(&codecLock);

@@ -15,6 +15,7 @@
 #include "src/nyxbase/screenrecorder/nyxvideoencoder.h"
 #include "talk/media/base/videoframe.h"
 #include "webrtc/base/criticalsection.h"
+#include "webrtc/base/event.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/common_types.h"
 #include "webrtc/modules/video_coding/codecs/interface/video_codec_interface.h"
@@ -71,10 +72,13 @@ class NYXVideoEncoderImp : public vexo::nyx::INYXVideoEncoder,
     std::unique_ptr<cricket::VideoFrame> pop();
     void clear(const void* owner);
     size_t size() const;
+    // Waits up to |ms| for a push since the last wait.
+    void wait(int ms) { pushed_.Wait(ms); }
 
    private:
     mutable rtc::CriticalSection lock_;
     std::deque<std::unique_ptr<cricket::VideoFrame>> frames_;
+    rtc::Event pushed_{false, false};
   };
 
   // Under codecLock.
