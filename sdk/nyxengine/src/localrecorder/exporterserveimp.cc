@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <mutex>
+#include <regex>
 
 #include "room_cmd_2.1.0.pb.h"
 #include "src/localrecorder/exporter_log.h"
 #include "src/localrecorder/exporter_owner.h"
+#include "src/livecast/rtmppusher.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxcommon/nyxcheck.h"
 #include "src/pdu/room_pdu_envelope.h"
@@ -49,6 +51,20 @@ bool JsonObjectMember(const std::string& text,
 }
 
 }  // namespace
+
+std::string MaskUrlsInText(const std::string& text) {
+  static const std::regex url("[A-Za-z][A-Za-z0-9+.-]*://[^\"\\s]*");
+  std::string masked;
+  auto last = text.cbegin();
+  for (std::sregex_iterator it(text.begin(), text.end(), url), end; it != end;
+       ++it) {
+    masked.append(last, text.cbegin() + it->position());
+    masked += MaskRtmpUrl(it->str());
+    last = text.cbegin() + it->position() + it->length();
+  }
+  masked.append(last, text.cend());
+  return masked;
+}
 
 ExporterItemServe::ExporterItemServe(int type) : ExporterItem(type) {}
 
@@ -330,7 +346,7 @@ void Exporter4Serve::handleCreateExporterResp(const std::string& body) {
     RTLOG(LS_INFO) << "rtcimp::Exporter4Serve::handleCreateExporterResp eId="
                    << eId << ",result=" << rep.result()
                    << ",msg=" << rep.msg()
-                   << " playurls:" << item->info().playUrls;
+                   << " playurls:" << MaskUrlsInText(item->info().playUrls);
     cb = item->createCallback();
     info = item->info();
     // The callback runs outside the lock on a copy of the description, so a

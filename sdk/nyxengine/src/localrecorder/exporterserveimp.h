@@ -23,6 +23,10 @@
 
 namespace rtcimp {
 
+// |text| for logs: every URL in it keeps scheme, host and application, its
+// stream name and query become "***".
+std::string MaskUrlsInText(const std::string& text);
+
 // What the server exporter needs of its module beyond ExporterOwner.
 class ServeExporterHost {
  public:

@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "room_cmd_2.1.0.pb.h"
 #include "src/localrecorder/testing/fake_exporter_owner.h"
+#include "src/nyxbase/testing/sdk_log_capture.h"
 #include "src/pdu/room_pdu_envelope.h"
 
 namespace rtcimp {
@@ -249,6 +250,35 @@ TEST_F(ExporterServeTest, ACreationReplyCompletesTheDescription) {
     EXPECT_EQ(c.destUrl, Item("e1")->info().destUrl);
     exporter_.stopItem("e1");
   }
+}
+
+TEST(ExporterServeLogTest, UrlsInLoggedTextsLoseStreamAndQuery) {
+  struct Case {
+    const char* text;
+    const char* masked;
+  } cases[] = {
+      {kUrls,
+       "{\"publish_url\":\"rtmp://s/app/***\",\"play_url\":\"http://s/p.flv\"}"},
+      {"rtmp://h:1935/live/stream?token=1 and http://h/a/b/c",
+       "rtmp://h:1935/live/*** and http://h/a/***"},
+      {"http://h/app?key=secret", "http://h/app?***"},
+      {"no address here", "no address here"},
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.masked, MaskUrlsInText(c.text)) << c.text;
+}
+
+TEST_F(ExporterServeTest, TheCreationReplyLogsNoStreamNames) {
+  ASSERT_EQ(0, Create(6, "e1"));
+  rtcbase::testing::SdkLogCapture capture;
+  exporter_.DispatchData(
+      9026, 0, 0, 0,
+      CreateReply("e1", 0, "{\"publish_url\":\"rtmp://s/live/secret1\"}"));
+  EXPECT_TRUE(capture.Contains("rtmp://s/live/***"));
+  EXPECT_FALSE(capture.Contains("secret1"));
+  ASSERT_EQ(1u, infos_.size());
+  EXPECT_EQ("rtmp://s/live/secret1", infos_[0].destUrl);
 }
 
 TEST_F(ExporterServeTest, AFailedCreationReplyRemovesTheExporter) {

@@ -6,6 +6,7 @@
 
 #include "src/audio/audiodeviceimp.h"
 #include "src/audio/audioimp.h"
+#include "src/livecast/rtmppusher.h"
 #include "src/localrecorder/exporter_log.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/stringhelpers.h"
@@ -236,7 +237,7 @@ int StreamExporterImp::createLocalLivecast(std::string& eId,
   RETURN_IF_FAILED(IsValidRtmpUrl(pushUrl));
   RETURN_IF_FAILED(InputPointArgValid(streamSession()));
   RTLOG(LS_INFO) << "rtcimp::StreamExporterImp::createLocalLivecast eId="
-                 << eId << " pushUrl=" << pushUrl << " this=" << this;
+                 << eId << " pushUrl=" << MaskRtmpUrl(pushUrl) << " this=" << this;
   return createLocal(vexo::nyx::et_local_livecast, eId, pushUrl, view);
 }
 
@@ -273,7 +274,7 @@ int StreamExporterImp::createServerLivecast(std::string& eId,
   RETURN_IF_FAILED(IsValidRtmpUrl(pushUrl));
   RETURN_IF_FAILED(InputPointArgValid(streamSession()));
   RTLOG(LS_INFO) << "rtcimp::StreamExporterImp::createServerLivecast eId="
-                 << eId << " pushUrl=" << pushUrl << " name=" << name
+                 << eId << " pushUrl=" << MaskRtmpUrl(pushUrl) << " name=" << name
                  << " this=" << this;
   return createServe(vexo::nyx::et_server_livecast, eId, pushUrl, view, cb);
 }
