@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "mediacrate/testing/recording_kvf.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "room_cmd_2.1.0.pb.h"
 #include "src/pdu/room_pdu_envelope.h"
@@ -309,6 +310,31 @@ TEST_F(StreamExporterTest, RepliesReachTheListenerOnTheReceiveThread) {
   Send(room_pdu::OUTGOING_EXPORTER_ERROR_NOTIFY, room_pdu::SerializeBody(notice));
   std::lock_guard<std::mutex> hold(lock);
   EXPECT_EQ(1u, results.size());
+}
+
+TEST_F(StreamExporterTest, LocalIdsGoToTheLocalExporterOthersToTheServer) {
+  mediacrate_testing::RecordingKvf kvf;
+  JoinWithUsers();
+  std::string eId;
+  ASSERT_EQ(0, module()->createLocalRecorder(eId, "/tmp\\meeting.kvf",
+                                             ViewInfo(640, 360, 500)));
+  ASSERT_EQ(32u, eId.size());
+  vexo::nyx::IVideoMixer* local = module()->getLocalVideoMixer(eId);
+  ASSERT_NE(nullptr, local);
+  EXPECT_EQ(local, module()->getVideoMixer(eId));
+  EXPECT_EQ("/tmp/meeting.kvf",
+            module()->localExporter().findById(eId)->info().destUrl);
+  EXPECT_EQ(1011, module()->updateExporterInfo(eId, "app"));
+  EXPECT_EQ(0, module()->selectAudio4Exporter(eId, "userId2allUser"));
+  EXPECT_EQ(1001, module()->selectAudio4Exporter(eId, "userId2allUser"));
+  EXPECT_EQ(1004, module()->deleteExporter(eId));
+  EXPECT_EQ(0, module()->stopExporter(eId));
+  EXPECT_TRUE(SentOf(9031).empty());
+  EXPECT_EQ(nullptr, module()->getLocalVideoMixer(eId));
+  // Gone locally: the id now goes to the server exporter.
+  EXPECT_EQ(1011, module()->selectAudio4Exporter(eId, "u2"));
+  EXPECT_EQ(0, module()->stopExporter(eId));
+  EXPECT_EQ(1u, SentOf(9031).size());
 }
 
 TEST_F(StreamExporterTest, AFailedCreateSendStillFillsTheId) {
