@@ -73,6 +73,53 @@ ExporterItemServe::~ExporterItemServe() {
                  << this;
 }
 
+#define LOCKED_ITEM_CALL(call)                           \
+  std::lock_guard<std::recursive_mutex> hold(itemLock()); \
+  return ExporterItem::call
+
+int ExporterItemServe::setScaleType(int scale) {
+  LOCKED_ITEM_CALL(setScaleType(scale));
+}
+int ExporterItemServe::setAutoLayout(bool useAuto) {
+  LOCKED_ITEM_CALL(setAutoLayout(useAuto));
+}
+int ExporterItemServe::addSubVideo(const std::string& vId,
+                                   uint16_t zorder,
+                                   float x,
+                                   float y,
+                                   float w,
+                                   float h) {
+  LOCKED_ITEM_CALL(addSubVideo(vId, zorder, x, y, w, h));
+}
+int ExporterItemServe::modSubVideo(const std::string& vId,
+                                   uint16_t zorder,
+                                   float x,
+                                   float y,
+                                   float w,
+                                   float h) {
+  LOCKED_ITEM_CALL(modSubVideo(vId, zorder, x, y, w, h));
+}
+bool ExporterItemServe::rmvSubVideo(const std::string& vId) {
+  LOCKED_ITEM_CALL(rmvSubVideo(vId));
+}
+void ExporterItemServe::clearSubVideos() {
+  LOCKED_ITEM_CALL(clearSubVideos());
+}
+void ExporterItemServe::setAppData(const std::string& appData) {
+  LOCKED_ITEM_CALL(setAppData(appData));
+}
+bool ExporterItemServe::setAudioUserId(const std::string& userId) {
+  LOCKED_ITEM_CALL(setAudioUserId(userId));
+}
+bool ExporterItemServe::setVideoSingle(const std::string& deviceId) {
+  LOCKED_ITEM_CALL(setVideoSingle(deviceId));
+}
+bool ExporterItemServe::setVideoMixed(const VideoInfos& videos) {
+  LOCKED_ITEM_CALL(setVideoMixed(videos));
+}
+
+#undef LOCKED_ITEM_CALL
+
 bool ExporterItemServe::isLivecast() const {
   return m_type == vexo::nyx::et_local_livecast ||
          m_type == vexo::nyx::et_server_livecast;
@@ -115,6 +162,8 @@ int Exporter4Serve::createExporter(ExporterItem* item,
     EXPORTER_LOG_FAILED("(RT_FAILED(rv))") << " rv=" << rv;
     return rv;
   }
+  auto* serveItem = static_cast<ExporterItemServe*>(item);
+  std::unique_lock<std::recursive_mutex> hold(serveItem->stateLock());
   const vexo::nyx::ExporterInfo& info = item->info();
   const std::string eId = info.exporterId;
   room_pdu::OutgoingCreateStreamsExporterReq req;
@@ -129,6 +178,7 @@ int Exporter4Serve::createExporter(ExporterItem* item,
   req.set_viewheight(item->view().height);
   req.set_outbitrate(item->view().bitrate);
   req.set_outfps(item->view().fps);
+  hold.unlock();
   const int sent = send(room_pdu::OUTGOING_CREATE_STREAMS_EXPORTER_REQ,
                         room_pdu::SerializeBody(req));
   if (sent != 0) {
@@ -136,7 +186,8 @@ int Exporter4Serve::createExporter(ExporterItem* item,
     removeItem(eId);
     return sent;
   }
-  static_cast<ExporterItemServe*>(item)->setCreateCallback(cb);
+  // Still under the exporter's lock: the reply cannot miss the callback.
+  serveItem->setCreateCallback(cb);
   return 0;
 }
 
@@ -179,6 +230,7 @@ int Exporter4Serve::updateMedia(const std::string& eId) {
     EXPORTER_LOG_FAILED("(RT_FAILED(rv))") << " eId=" << eId;
     return kIllegalArgument;
   }
+  std::lock_guard<std::recursive_mutex> hold(item->stateLock());
   const int rv =
       item->single()
           ? i_singleMedia(eId, item->singleVideoId(), item->audioUserId())
@@ -208,11 +260,12 @@ int Exporter4Serve::i_vmixedMedia(const std::string& eId,
                                   const ExporterItem::VideoInfos& /*videos*/,
                                   const std::string& audioUserId) {
   std::lock_guard<std::recursive_mutex> lock(exporterLock());
-  ExporterItem* item = findById(eId);
+  auto* item = static_cast<ExporterItemServe*>(findById(eId));
   if (!isVaild(item)) {
     EXPORTER_LOG_FAILED("!isVaild(item)") << " eId=" << eId;
     return kNotFound;
   }
+  std::lock_guard<std::recursive_mutex> hold(item->stateLock());
   room_pdu::OutgoingMixStreamsReq req;
   req.set_id(nextRequestId());
   req.set_exporter_id(eId);
@@ -334,6 +387,7 @@ void Exporter4Serve::handleCreateExporterResp(const std::string& body) {
           << " eId=" << eId;
       return;
     }
+    std::unique_lock<std::recursive_mutex> hold(item->stateLock());
     if (rep.result() == 0) {
       vexo::nyx::ExporterInfo& described = item->info();
       std::string url;
@@ -349,6 +403,7 @@ void Exporter4Serve::handleCreateExporterResp(const std::string& body) {
                    << " playurls:" << MaskUrlsInText(item->info().playUrls);
     cb = item->createCallback();
     info = item->info();
+    hold.unlock();
     // The callback runs outside the lock on a copy of the description, so a
     // failed exporter can leave the registry here already.
     if (rep.result() != 0)

@@ -49,7 +49,35 @@ class ExporterItemServe : public ExporterItem {
   typedef vexo::nyx::IMStreamExporter::CreateCallback CreateCallback;
 
   ~ExporterItemServe() override;
+
+  // Every change holds the item's lock: the application changes the
+  // picture on its thread while a delayed update reads it on the work
+  // thread.
+  int setScaleType(int scale) override;
+  int setAutoLayout(bool useAuto) override;
+  int addSubVideo(const std::string& vId,
+                  uint16_t zorder,
+                  float x,
+                  float y,
+                  float w,
+                  float h) override;
+  int modSubVideo(const std::string& vId,
+                  uint16_t zorder,
+                  float x,
+                  float y,
+                  float w,
+                  float h) override;
+  bool rmvSubVideo(const std::string& vId) override;
+  void clearSubVideos() override;
+  void setAppData(const std::string& appData) override;
+  bool setAudioUserId(const std::string& userId) override;
+  bool setVideoSingle(const std::string& deviceId) override;
+  bool setVideoMixed(const VideoInfos& videos) override;
   void onMediaChanged() override;
+
+  // Held while the exporter reads or completes the item (after the
+  // exporter's own lock).
+  std::recursive_mutex& stateLock() { return itemLock(); }
 
   void setCreateCallback(CreateCallback cb) { m_createCallback = cb; }
   const CreateCallback& createCallback() const { return m_createCallback; }
