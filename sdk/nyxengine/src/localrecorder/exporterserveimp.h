@@ -10,8 +10,9 @@
 //
 // Threads: the requests of the application run on its thread, the delayed
 // updates on the module's work thread, the replies on the room's receive
-// thread. Everything that reads or changes a registered item holds the
-// exporter's lock; callbacks and the listener are called outside it.
+// thread. The registry is read and changed under the exporter's lock, an
+// item's state under the item's lock (taken after the exporter's); the
+// completion callbacks and the listener are called outside both.
 
 #include <atomic>
 #include <functional>
