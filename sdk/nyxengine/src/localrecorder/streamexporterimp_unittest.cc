@@ -261,6 +261,17 @@ TEST_F(StreamExporterTest, AServerLivecastTravelsThroughTheRoom) {
   Advance(200);
   EXPECT_EQ(1u, SentOf(9029).size());
 
+  // One video instead of the picture: a select request.
+  ASSERT_EQ(0, module()->selectSingleVideo4Exporter(eId, "u2_cam"));
+  Advance(100);
+  const auto selects = SentOf(9027);
+  ASSERT_EQ(1u, selects.size());
+  const std::string select = Decode("OutgoingSelectStreamReq", selects[0]);
+  EXPECT_NE(std::string::npos, select.find("video_user_id: \"u2\"")) << select;
+  EXPECT_NE(std::string::npos, select.find("video_resource_id: \"u2_cam\""))
+      << select;
+  EXPECT_NE(std::string::npos, select.find("room_id: \"r1\"")) << select;
+
   ASSERT_EQ(0, module()->pauseResume(eId, false));
   const auto pauses = SentOf(9033);
   ASSERT_EQ(1u, pauses.size());
