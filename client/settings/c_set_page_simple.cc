@@ -154,9 +154,11 @@ CSetPageSimple::~CSetPageSimple() {
     g_page = nullptr;
   stopPreview();
   // A packing run in progress finishes first; its answer finds no page.
+  // The packer goes on its own thread, after its last run, as the thread
+  // ends.
+  packer_->deleteLater();
   zipThread_->quit();
   zipThread_->wait();
-  delete packer_;
   delete tips_;
   delete ui_;
 }
