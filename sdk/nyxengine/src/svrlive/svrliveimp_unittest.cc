@@ -17,6 +17,7 @@
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/room/testing/joined_room.h"
+#include "src/svrlive/testing/svrlive_reply_fuzz.h"
 
 namespace rtcimp {
 namespace {
@@ -477,6 +478,26 @@ TEST_F(SvrLiveTest, StrayRepliesAreDroppedWithoutACallback) {
   EXPECT_TRUE(capture.Contains("invalid pdu. type=0"));
   EXPECT_TRUE(capture.Contains("invalid pdu. type=7004"));
   EXPECT_EQ("", live()->pendingLives()[0].publishurl);
+}
+
+// The fuzz entry reads good answers, cut ones and noise without a fault.
+TEST(SvrLiveReplyFuzzTest, ReadsAnyBytes) {
+  room_pdu::OutgoingGetLiversRep lives;
+  lives.set_id(1);
+  lives.set_count(1);
+  lives.add_liverinfos()->set_liver_id("L");
+  const std::string good = lives.SerializeAsString();
+  const std::string inputs[] = {
+      std::string(),
+      std::string("\x05") + good,
+      std::string("\x00") + good.substr(0, good.size() / 2),
+      std::string("\x06\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 11),
+      std::string("\x07\x2a\x80", 3),
+      std::string(300, '\x2a'),
+  };
+  for (const std::string& input : inputs)
+    testing::FuzzSvrLiveReply(reinterpret_cast<const uint8_t*>(input.data()),
+                              input.size());
 }
 
 TEST_F(SvrLiveTest, LogsHideStreamNamesAndKeys) {
