@@ -121,6 +121,11 @@ int SvrLiveImp::SendWrapped(int32_t wrapperId,
                           room_pdu::SerializeBody(wrapper));
 }
 
+int SvrLiveImp::CheckLiveCall(const std::string& liveId) {
+  const int rv = isRoomWorking();
+  return rv != 0 ? rv : InputStringArgValid(liveId);
+}
+
 int SvrLiveImp::createLive(vexo::nyx::LiveInfo& info) {
   const int rv = isRoomWorking();
   if (rv != 0)
@@ -175,9 +180,7 @@ int SvrLiveImp::selectMedia4Live(const std::string& liveId,
 int SvrLiveImp::mixMedia4Live(const std::string& liveId,
                               const MixVideos& mix,
                               const std::string& audioUserId) {
-  int rv = isRoomWorking();
-  if (rv == 0)
-    rv = InputStringArgValid(liveId);
+  int rv = CheckLiveCall(liveId);
   if (rv != 0)
     return rv;
   const int32_t id = TakeRequestIds();
@@ -212,9 +215,7 @@ int SvrLiveImp::mixMedia4Live(const std::string& liveId,
 }
 
 int SvrLiveImp::pauseResumeLive(const std::string& liveId, bool isResume) {
-  int rv = isRoomWorking();
-  if (rv == 0)
-    rv = InputStringArgValid(liveId);
+  int rv = CheckLiveCall(liveId);
   if (rv != 0)
     return rv;
   RTLOG_F(LS_INFO) << "liveid=" << liveId << ", isResume=" << isResume;
@@ -229,9 +230,7 @@ int SvrLiveImp::pauseResumeLive(const std::string& liveId, bool isResume) {
 }
 
 int SvrLiveImp::getLiveInfo(const std::string& liveId) {
-  int rv = isRoomWorking();
-  if (rv == 0)
-    rv = InputStringArgValid(liveId);
+  int rv = CheckLiveCall(liveId);
   if (rv != 0)
     return rv;
   RTLOG_F(LS_INFO) << "liveid=" << liveId;
@@ -255,9 +254,7 @@ int SvrLiveImp::getLiveInfo(const std::string& liveId) {
 }
 
 int SvrLiveImp::deleteLive(const std::string& liveId) {
-  int rv = isRoomWorking();
-  if (rv == 0)
-    rv = InputStringArgValid(liveId);
+  int rv = CheckLiveCall(liveId);
   if (rv != 0)
     return rv;
   RTLOG_F(LS_INFO) << "liveid=" << liveId;

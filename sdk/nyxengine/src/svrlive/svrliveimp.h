@@ -62,6 +62,8 @@ class SvrLiveImp : public RoomModuleInternal<vexo::nyx::IModule>,
  private:
   // A request number n for the request and n + 1 for its wrapper.
   int32_t TakeRequestIds();
+  // The room's working state, then a non-empty live id.
+  int CheckLiveCall(const std::string& liveId);
   int SendWrapped(int32_t wrapperId, int type, const std::string& body);
   std::string RoomId();
 
