@@ -20,6 +20,7 @@
 #include "gtest/gtest.h"
 #include "http/http_handle.h"
 #include "http/http_sender.h"
+#include "http/testing/client_over_https.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "shell/app_dir.h"
 #include "shell/client_log.h"
@@ -31,92 +32,12 @@
 namespace {
 
 using rtcimp::testing::RestServiceFixture;
-
-bool waitFor(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+using namespace client_over_https;
 
 QString md5(const QByteArray& bytes) {
   return QString::fromLatin1(
       QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The handle's signals as the windows get them: queued onto the test's
-// thread, so that reading them needs no lock.
-class GuiSpy : public QList<QVariantList> {
- public:
-  template <typename Sender, typename Signal>
-  GuiSpy(Sender* sender, Signal signal) {
-    QObject::connect(
-        sender, signal, &receiver_,
-        [this](auto... args) { append(QVariantList{QVariant::fromValue(args)...}); },
-        Qt::QueuedConnection);
-  }
-
- private:
-  QObject receiver_;
-};
-
-// The handle on the HTTP thread behind the sender, as the program runs it,
-// and the client log the program writes.
-class ClientOverHttps : public ::testing::Test {
- protected:
-  ClientOverHttps() : service_(RestServiceFixture::kHttps) { registerHttpMetaTypes(); }
-
-  void SetUp() override {
-    NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("python3"), "python3");
-    NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("openssl"), "openssl");
-    ASSERT_TRUE(service_.ok()) << service_.error();
-    previous_ = qInstallMessageHandler(&logMessageHandler);
-    ASSERT_TRUE(initLogFile());
-    handle_.setCaFile(QString::fromStdString(service_.ca()));
-    handle_.setDataRoot(root_.path() + "/");
-    sender_.initConnect(&handle_);
-    handle_.moveToThread(&thread_);
-    thread_.start();
-  }
-  void TearDown() override {
-    if (thread_.isRunning()) {
-      runOnThread(&thread_, [this] { handle_.moveToThread(qApp->thread()); });
-      thread_.quit();
-      thread_.wait();
-    }
-    qInstallMessageHandler(previous_);
-  }
-
-  QString site() const { return QString::fromStdString(service_.url()); }
-  // Something the handle's thread answers, asked from the test.
-  template <typename T>
-  T onHandleThread(const std::function<T()>& f) {
-    T result{};
-    runOnThread(&thread_, [&] { result = f(); });
-    return result;
-  }
-  // The log file as written so far; every secret the test set is looked
-  // for in it.
-  void expectNoSecretInLog(const QStringList& secrets) {
-    const QByteArray log = readFile(clientLog().currentPath());
-    ASSERT_FALSE(log.isEmpty());
-    for (const QString& secret : secrets)
-      EXPECT_FALSE(log.contains(secret.toUtf8())) << secret.toStdString();
-  }
-
-  RestServiceFixture service_;
-  QTemporaryDir root_;
-  CHttpHandle handle_;
-  HttpSender sender_;
-  QThread thread_;
-  QtMessageHandler previous_ = nullptr;
-};
 
 TEST_F(ClientOverHttps, SignsInToTheAccountPlatformAndLoadsTheAddressBook) {
   // Photos the platform serves: the demo account's and twenty others.

@@ -13,6 +13,7 @@
 #include "benchmark/benchmark.h"
 #include "http/http_handle.h"
 #include "http/http_sender.h"
+#include "http/testing/service_loop.h"
 #include "src/nyxengine/testing/rest_service_fixture.h"
 
 namespace {
@@ -26,19 +27,9 @@ rtcimp::testing::RestServiceFixture* g_service = nullptr;
 
 QString site() { return QString::fromStdString(g_service->url()); }
 
-// Runs the loop until |done| holds, a minute at most.
 template <typename Done>
 void runUntil(Done done) {
-  QTimer limit;
-  limit.setSingleShot(true);
-  limit.start(60000);
-  while (!done() && limit.isActive()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    // The service writes a line per request; read them, or its pipe fills
-    // and it stops answering.
-    while (g_service->HasRequest(0)) {
-    }
-  }
+  runServiceLoopUntil(g_service, done);
 }
 
 void BM_HttpSenderSignIn(benchmark::State& state) {

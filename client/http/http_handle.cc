@@ -85,11 +85,7 @@ QUrl CHttpHandle::address(int type,
                           const QString& site,
                           const QString& path,
                           const QList<Field>& query) {
-  QString address = site + path;
-  for (int i = 0; i < query.size(); ++i) {
-    address += (i == 0 ? "?" : "&") + query[i].first + "=" +
-               QString::fromLatin1(QUrl::toPercentEncoding(query[i].second));
-  }
+  const QString address = site + path + encodedQuery(query);
   const QUrl url = QUrl::fromEncoded(address.toUtf8(), QUrl::StrictMode);
   if (!url.isValid()) {
     qWarning().noquote() << "invalid site address, type=" << type;
@@ -101,6 +97,15 @@ QUrl CHttpHandle::address(int type,
                          << "goes out unencrypted over http";
   }
   return url;
+}
+
+QString CHttpHandle::encodedQuery(const QList<Field>& query) {
+  QString text;
+  for (int i = 0; i < query.size(); ++i) {
+    text += (i == 0 ? "?" : "&") + query[i].first + "=" +
+            QString::fromLatin1(QUrl::toPercentEncoding(query[i].second));
+  }
+  return text;
 }
 
 QNetworkRequest CHttpHandle::request(int type, const QUrl& url) {
@@ -394,6 +399,58 @@ void CHttpHandle::networkFailure(int type, int error) {
       Q_EMIT sig_room_lock_respond(false, r);
       break;
     }
+    case HTTP_REQ_SEARCH_OUTGOING_DEVS:
+    case HTTP_REQ_ENUM_BIT_DATA:
+    case HTTP_REQ_INVITE_OUTGOING_DEV:
+      // Their callers watch their own time-outs.
+      break;
+    case HTTP_REQ_INVITED_LIST: {
+      GetInviteListRespond r;
+      r.ret = error;
+      Q_EMIT sig_get_invite_list(false, r);
+      break;
+    }
+    case HTTP_REQ_INVITE_DEVICE: {
+      InviteDevice r;
+      r.ret = error;
+      Q_EMIT sig_invite_device(false, r);
+      break;
+    }
+    case HTTP_REQ_INVITE_STATUS:
+      // The state query reports a failed transfer with the record as it
+      // starts (ret 0).
+      Q_EMIT sig_get_invite_status(false, InviteStatus());
+      break;
+    case HTTP_REQ_INVITE_TYPES: {
+      InviteTypes r;
+      r.ret = error;
+      Q_EMIT sig_get_invite_types(false, r);
+      break;
+    }
+    case HTTP_REQ_CREATE_LIVE: {
+      CreateLiveRespond r;
+      r.ret = error;
+      Q_EMIT sig_create_user_liver(false, r);
+      break;
+    }
+    case HTTP_REQ_DESTROY_LIVE: {
+      DestroyLiveRespond r;
+      r.ret = error;
+      Q_EMIT sig_destroy_user_liver(false, r);
+      break;
+    }
+    case HTTP_REQ_LIVE_BY_ROOM: {
+      GetRoomLiveRespond r;
+      r.ret = error;
+      Q_EMIT sig_getlive_by_roomid(false, r);
+      break;
+    }
+    case HTTP_REQ_DEFAULT_PUBLISH_URL: {
+      GetDefPubUrlRespond r;
+      r.ret = error;
+      Q_EMIT sig_get_def_pub_url(false, r);
+      break;
+    }
     case HTTP_REQ_CHECK_ENV:
       Q_EMIT sig_http_check_evninfo_respond(false);
       break;
@@ -433,18 +490,24 @@ void CHttpHandle::networkFailure(int type, int error) {
 
 namespace {
 
-// Emits |signal| with the parser's verdict; a failed parse carries -1 and
-// the parser's text.
+// What a failed parse leaves of the record: most types carry -1 and the
+// parser's text; some keep the ret they read, some the whole record.
+enum class FailedParse { kRetAndText, kText, kRecord };
+
+// Emits |signal| with the parser's verdict.
 template <typename Record, typename Parser, typename Emit>
-void answer(const QString& body, Parser parse, Emit emitResult) {
+void answer(const QString& body, Parser parse, Emit emitResult,
+            FailedParse failed = FailedParse::kRetAndText) {
   Record record;
   QString error;
   if (parse(body, record, error)) {
     emitResult(true, record);
     return;
   }
-  record.ret = -1;
-  record.msg = error;
+  if (failed == FailedParse::kRetAndText)
+    record.ret = -1;
+  if (failed != FailedParse::kRecord)
+    record.msg = error;
   emitResult(false, record);
 }
 
@@ -523,6 +586,99 @@ void CHttpHandle::dispatch(int type, QNetworkReply* reply) {
           [this](bool ok, const RoomLock& r) {
             Q_EMIT sig_room_lock_respond(ok, r);
           });
+      break;
+    case HTTP_REQ_SEARCH_OUTGOING_DEVS:
+      qDebug().noquote() << "slot_finished SEARCH_OUT_DEVS" << body;
+      answer<OutgoingDevs>(body, parseOutgoingDevices,
+                           [this](bool ok, const OutgoingDevs& r) {
+                             Q_EMIT sig_search_devs_respond(ok, r);
+                           });
+      break;
+    case HTTP_REQ_ENUM_BIT_DATA:
+      qDebug().noquote() << "slot_finished ENUM_BIT_DATA" << body;
+      answer<EnumBitData>(body, parseEnumBitData,
+                          [this](bool ok, const EnumBitData& r) {
+                            Q_EMIT sig_get_enum_data_respond(ok, r);
+                          });
+      break;
+    case HTTP_REQ_INVITE_OUTGOING_DEV:
+      qDebug().noquote() << "slot_finished INVITE_OUT_DVES" << body;
+      answer<InviteDevRespond>(
+          body, parseInviteOutgoingReply,
+          [this](bool ok, const InviteDevRespond& r) {
+            Q_EMIT sig_invite_devs_respond(ok, r);
+          },
+          FailedParse::kText);
+      break;
+    case HTTP_REQ_INVITED_LIST:
+      qDebug().noquote() << "slot_finished GET_INVITE_LIST" << body;
+      answer<GetInviteListRespond>(body, parseInvitedList,
+                                   [this](bool ok, const GetInviteListRespond& r) {
+                                     Q_EMIT sig_get_invite_list(ok, r);
+                                   });
+      break;
+    case HTTP_REQ_INVITE_DEVICE:
+      qDebug().noquote() << "slot_finished INVITE_DEVICE" << body;
+      answer<InviteDevice>(
+          body,
+          [](const QString& b, InviteDevice& r, QString& e) {
+            return parseCallState(b, r, e);
+          },
+          [this](bool ok, const InviteDevice& r) { Q_EMIT sig_invite_device(ok, r); },
+          FailedParse::kRecord);
+      break;
+    case HTTP_REQ_INVITE_STATUS:
+      qDebug().noquote() << "slot_finished GET_INVITE_STATUS" << body;
+      answer<InviteStatus>(
+          body,
+          [](const QString& b, InviteStatus& r, QString& e) {
+            return parseCallState(b, r, e);
+          },
+          [this](bool ok, const InviteStatus& r) {
+            Q_EMIT sig_get_invite_status(ok, r);
+          },
+          FailedParse::kRecord);
+      break;
+    case HTTP_REQ_INVITE_TYPES:
+      qDebug().noquote() << "slot_finished GET_INVITE_TYPES" << body;
+      answer<InviteTypes>(
+          body, parseInviteTypes,
+          [this](bool ok, const InviteTypes& r) { Q_EMIT sig_get_invite_types(ok, r); },
+          FailedParse::kText);
+      break;
+    case HTTP_REQ_CREATE_LIVE:
+      // Stream addresses carry the stream's key: logged masked.
+      qDebug().noquote() << "slot_finished CREATE_LIVE" << maskStreamAddresses(body);
+      answer<CreateLiveRespond>(body, parseCreateLive,
+                                [this](bool ok, const CreateLiveRespond& r) {
+                                  Q_EMIT sig_create_user_liver(ok, r);
+                                });
+      break;
+    case HTTP_REQ_DESTROY_LIVE:
+      qDebug().noquote() << "slot_finished DESTROY_LIVE" << body;
+      answer<DestroyLiveRespond>(
+          body,
+          [](const QString& b, DestroyLiveRespond& r, QString& e) {
+            return parseResultReply(b, r, e);
+          },
+          [this](bool ok, const DestroyLiveRespond& r) {
+            Q_EMIT sig_destroy_user_liver(ok, r);
+          });
+      break;
+    case HTTP_REQ_LIVE_BY_ROOM:
+      qDebug().noquote() << "slot_finished GETLIVE_BY_ROOMID"
+                         << maskStreamAddresses(body);
+      answer<GetRoomLiveRespond>(body, parseRoomLives,
+                                 [this](bool ok, const GetRoomLiveRespond& r) {
+                                   Q_EMIT sig_getlive_by_roomid(ok, r);
+                                 });
+      break;
+    case HTTP_REQ_DEFAULT_PUBLISH_URL:
+      qDebug().noquote() << "slot_finished SET_RTMPADDR" << maskStreamAddresses(body);
+      answer<GetDefPubUrlRespond>(body, parseDefaultPublishUrl,
+                                  [this](bool ok, const GetDefPubUrlRespond& r) {
+                                    Q_EMIT sig_get_def_pub_url(ok, r);
+                                  });
       break;
     case HTTP_REQ_CHECK_ENV:
     case HTTP_REQ_ENVIRONMENT:

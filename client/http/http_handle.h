@@ -165,6 +165,41 @@ class CHttpHandle : public QObject {
   void http_room_pass_validate(QString url, QString room_id, QString password);
   void http_room_lock(QString url, QString room_id, QString seesion_id, bool is_lock);
 
+  // The service's outgoing devices and invitations.
+  void http_search_outgoing_devs(QString url,
+                                 QString site_id,
+                                 QString proto_ty,
+                                 QString tag,
+                                 QString count);
+  void http_get_enum_bit_data(QString url);
+  void http_invite_outgoing_devs(QString url,
+                                 QString site_id,
+                                 QString dev_id,
+                                 QString room_id,
+                                 QString token);
+  void http_get_invited_list(QString url, QString user_id, QString session_id);
+  void http_invite_device(QString url,
+                          QString token,
+                          QString room_id,
+                          QString userid,
+                          QString call_id,
+                          QString addr);
+  void http_get_invite_status(QString url,
+                              QString session_id,
+                              QString room_id,
+                              QString call_id);
+  void http_get_invite_types(QString url);
+
+  // The room's live streams.
+  void http_create_user_live(QString url,
+                             QString token,
+                             QString room_id,
+                             QString creator_id,
+                             QString liver_name);
+  void http_destroy_user_live(QString url, QString room_id, QString liver_id);
+  void http_getlive_by_roomid(QString url, QString room_id);
+  void http_get_def_pub_url(QString url, QString session_id, QString room_id);
+
   void http_check_evn_info_request(QString userId, QString url, bool value);
   void http_get_environmentInfo_request(QString userId, QString url, bool value);
   void http_get_auth_request(QString loginWith,
@@ -210,6 +245,17 @@ class CHttpHandle : public QObject {
   void sig_get_param_respond_login(bool result, ParamInfo respond);
   void sig_room_pass_invalidate(bool reslult, PassValidate respond);
   void sig_room_lock_respond(bool reslult, RoomLock respond);
+  void sig_search_devs_respond(bool result, OutgoingDevs respond);
+  void sig_get_enum_data_respond(bool result, EnumBitData respond);
+  void sig_invite_devs_respond(bool result, InviteDevRespond respond);
+  void sig_get_invite_list(bool reslut, GetInviteListRespond respond);
+  void sig_invite_device(bool result, InviteDevice respond);
+  void sig_get_invite_status(bool result, InviteStatus respond);
+  void sig_get_invite_types(bool result, InviteTypes respond);
+  void sig_create_user_liver(bool result, CreateLiveRespond respond);
+  void sig_destroy_user_liver(bool result, DestroyLiveRespond respond);
+  void sig_getlive_by_roomid(bool reslut, GetRoomLiveRespond respond);
+  void sig_get_def_pub_url(bool reslut, GetDefPubUrlRespond respond);
 
   void sig_http_check_evninfo_respond(bool res);
   void sig_get_environmentInfo_respond(PBS_UserInfo envInfo);
@@ -236,6 +282,9 @@ class CHttpHandle : public QObject {
   // when that is no address.
   QUrl address(int type, const QString& site, const QString& path,
                const QList<Field>& query);
+  // "?name=value&..." with every value percent-encoded; empty without
+  // fields.
+  static QString encodedQuery(const QList<Field>& query);
   QNetworkRequest request(int type, const QUrl& url);
   void post(int type, const QUrl& url, const QByteArray& body,
             const QList<Header>& headers);

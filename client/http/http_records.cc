@@ -16,5 +16,17 @@ void registerHttpMetaTypes() {
   qRegisterMetaType<UpdateInfo>("UpdateInfo");
   qRegisterMetaType<PBS_UserInfo>("PBS_UserInfo");
   qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
+  qRegisterMetaType<OutgoingDevs>("OutgoingDevs");
+  qRegisterMetaType<EnumBitData>("EnumBitData");
+  qRegisterMetaType<InviteDevRespond>("InviteDevRespond");
+  qRegisterMetaType<InviteMeetingInfo>("InviteMeetingInfo");
+  qRegisterMetaType<GetInviteListRespond>("GetInviteListRespond");
+  qRegisterMetaType<InviteDevice>("InviteDevice");
+  qRegisterMetaType<InviteStatus>("InviteStatus");
+  qRegisterMetaType<InviteTypes>("InviteTypes");
+  qRegisterMetaType<CreateLiveRespond>("CreateLiveRespond");
+  qRegisterMetaType<DestroyLiveRespond>("DestroyLiveRespond");
+  qRegisterMetaType<GetRoomLiveRespond>("GetRoomLiveRespond");
+  qRegisterMetaType<GetDefPubUrlRespond>("GetDefPubUrlRespond");
   registerAddressBookMetaTypes();
 }

@@ -35,6 +35,28 @@ void HttpSender::initConnect(CHttpHandle* handle) {
           &CHttpHandle::requestParams);
   connect(this, &HttpSender::sig_loginbySessionid, h,
           &CHttpHandle::http_login_by_session);
+  connect(this, &HttpSender::sig_http_search_outgoing_devs, h,
+          &CHttpHandle::http_search_outgoing_devs);
+  connect(this, &HttpSender::sig_http_get_enum_bit_data, h,
+          &CHttpHandle::http_get_enum_bit_data);
+  connect(this, &HttpSender::sig_http_invite_outgoing_devs, h,
+          &CHttpHandle::http_invite_outgoing_devs);
+  connect(this, &HttpSender::sig_getInvitedList, h,
+          &CHttpHandle::http_get_invited_list);
+  connect(this, &HttpSender::sig_inviteDevice, h, &CHttpHandle::http_invite_device);
+  connect(this, &HttpSender::sig_getInviteStatus, h,
+          &CHttpHandle::http_get_invite_status);
+  connect(this, &HttpSender::sig_getInviteTypes, h,
+          &CHttpHandle::http_get_invite_types);
+  connect(this, &HttpSender::sig_createUserLive, h,
+          &CHttpHandle::http_create_user_live);
+  connect(this, &HttpSender::sig_destroyUserLive, h,
+          &CHttpHandle::http_destroy_user_live);
+  connect(this, &HttpSender::sig_getLiveByRoomid, h,
+          &CHttpHandle::http_getlive_by_roomid);
+  connect(this, &HttpSender::sig_getDefPubUrl, h, &CHttpHandle::http_get_def_pub_url);
+  // The meeting service's requests above, the account platform's below.
+  qDebug() << "initConnect e";
   connect(this, &HttpSender::sig_http_check_evninfo_request, h,
           &CHttpHandle::http_check_evn_info_request);
   connect(this, &HttpSender::sig_http_environmentInfo_request, h,
@@ -55,5 +77,4 @@ void HttpSender::initConnect(CHttpHandle* handle) {
           &CHttpHandle::http_feedback_request);
   connect(this, &HttpSender::sig_http_UploadLog_request, h,
           &CHttpHandle::http_UploadLog_request);
-  qDebug() << "initConnect e";
 }

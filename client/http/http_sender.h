@@ -42,6 +42,37 @@ class HttpSender : public QObject {
                          QString seesion_id,
                          bool isLgoin);
   void sig_loginbySessionid(QString url, QString session_id);
+  void sig_http_search_outgoing_devs(QString url,
+                                     QString site_id,
+                                     QString proto_ty,
+                                     QString tag,
+                                     QString count);
+  void sig_http_get_enum_bit_data(QString url);
+  void sig_http_invite_outgoing_devs(QString url,
+                                     QString site_id,
+                                     QString dev_id,
+                                     QString room_id,
+                                     QString token);
+  void sig_getInvitedList(QString url, QString user_id, QString session_id);
+  void sig_inviteDevice(QString url,
+                        QString token,
+                        QString room_id,
+                        QString userid,
+                        QString call_id,
+                        QString addr);
+  void sig_getInviteStatus(QString url,
+                           QString session_id,
+                           QString room_id,
+                           QString call_id);
+  void sig_getInviteTypes(QString url);
+  void sig_createUserLive(QString url,
+                          QString token,
+                          QString room_id,
+                          QString creator_id,
+                          QString liver_name);
+  void sig_destroyUserLive(QString url, QString room_id, QString liver_id);
+  void sig_getLiveByRoomid(QString url, QString room_id);
+  void sig_getDefPubUrl(QString url, QString session_id, QString room_id);
 
   void sig_http_check_evninfo_request(QString userId, QString url, bool value);
   void sig_http_environmentInfo_request(QString userId, QString url, bool value);

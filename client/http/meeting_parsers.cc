@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include "json/json.h"
@@ -152,6 +154,79 @@ bool parseRetMsg(const QString& body, Record& record, QString& error) {
   Fields top(root, error);
   return top.intRequired("ret", record.ret) &&
          top.textRequired("msg", record.msg);
+}
+
+// The whole-number members of |object| by name (a map keeps them ordered
+// by name); nulls and values of other kinds are left out.
+void readIntMap(const Json::Value& object, QMap<QString, int>& out) {
+  if (!object.isObject())
+    return;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    int value = 0;
+    if (!it->isNull() && toInt(*it, value))
+      out.insert(QString::fromStdString(it.name()), value);
+  }
+}
+
+// The state of a called address: every member optional.
+template <typename Record>
+bool parseCallStateInto(const QString& body, Record& record) {
+  Json::Value root;
+  if (!parseJson(body, root))
+    return false;
+  QString unused;
+  Fields top(root, unused);
+  top.intOptional("ret", record.ret);
+  top.textOptional("msg", record.msg);
+  top.textOptional("call_id", record.call_id);
+  top.textOptional("user_id", record.user_id);
+  top.intOptional("status", record.status);
+  return true;
+}
+
+// Which replies carry a msg: only a refusal, only a grant, or both.
+enum class MsgOf { kRefusal, kGrant, kBoth };
+// How reading a reply's head ended: more to read, understood as it
+// stands, or failed.
+enum class Head { kMore, kUnderstood, kFailed };
+
+// Reads |body| into |root| and the head of the reply, ret and msg: a body
+// that is not JSON is understood untouched when |notJsonUnderstood| (else a
+// failure without a text), and a refusal ends the reading.
+template <typename Record>
+Head readHead(const QString& body, Json::Value& root, Record& record,
+              QString& error, bool notJsonUnderstood, MsgOf msgOf) {
+  if (!parseJson(body, root))
+    return notJsonUnderstood ? Head::kUnderstood : Head::kFailed;
+  Fields top(root, error);
+  if (!top.intRequired("ret", record.ret))
+    return Head::kFailed;
+  const bool refused = record.ret != 0;
+  const bool withMsg = msgOf == MsgOf::kBoth || (msgOf == MsgOf::kRefusal) == refused;
+  if (withMsg && !top.textRequired("msg", record.msg))
+    return Head::kFailed;
+  return refused ? Head::kUnderstood : Head::kMore;
+}
+
+// The object member |key| of |object|, or null when it is missing, null or
+// of another kind.
+const Json::Value* objectMember(const Json::Value& object, const char* key) {
+  const Json::Value* v = member(object, key);
+  return v && v->isObject() ? v : nullptr;
+}
+
+const Json::Value* arrayMember(const Json::Value& object, const char* key) {
+  const Json::Value* v = member(object, key);
+  return v && v->isArray() ? v : nullptr;
+}
+
+// The "data" object of a granted live-stream reply; without one the reply
+// fails with the live replies' text.
+const Json::Value* liveData(const Json::Value& root, QString& error) {
+  const Json::Value* data = objectMember(root, "data");
+  if (!data)
+    error = QString::fromUtf8("获取直播信息，无法解析data字段");
+  return data;
 }
 
 }  // namespace
@@ -367,6 +442,170 @@ bool parseRoomParams(const QString& body, ParamInfo& record, QString& error) {
   return true;
 }
 
+bool parseOutgoingDevices(const QString& body, OutgoingDevs& record,
+                          QString& error) {
+  Json::Value root;
+  const Head head = readHead(body, root, record, error, true, MsgOf::kGrant);
+  if (head != Head::kMore)
+    return head == Head::kUnderstood;
+  const Json::Value* data = arrayMember(root, "data");
+  if (!data) {
+    error = QString::fromUtf8("获取外部设备，无法解析data字段");
+    return false;
+  }
+  for (const Json::Value& element : *data) {
+    if (element.isNull())
+      continue;
+    Fields f(element, error);
+    OutgoingDevice device;
+    // The devices read before a faulty one stay in the list.
+    if (!f.textRequired("device_type", device.device_type) ||
+        !f.integerTextRequired("id", device.id) ||
+        !f.integerTextRequired("site_id", device.site_id) ||
+        !f.textRequired("name", device.name) ||
+        !f.intRequired("protocol_type", device.protocol_type))
+      return false;
+    record.devices << device;
+  }
+  return true;
+}
+
+bool parseEnumBitData(const QString& body, EnumBitData& record, QString& error) {
+  Json::Value root;
+  const Head head = readHead(body, root, record, error, true, MsgOf::kGrant);
+  if (head != Head::kMore)
+    return head == Head::kUnderstood;
+  const Json::Value* data = objectMember(root, "enum_bit_data");
+  if (!data) {
+    error = QString::fromUtf8("无法解析enum_bit_data字段");
+    return false;
+  }
+  if (const Json::Value* types = member(*data, "proto_type"))
+    readIntMap(*types, record.proto_type);
+  return true;
+}
+
+bool parseInviteOutgoingReply(const QString& body, InviteDevRespond& record,
+                              QString& error) {
+  Json::Value root;
+  if (!parseJson(body, root))
+    return true;
+  Fields top(root, error);
+  // A refusal must still name the device.
+  return top.intRequired("ret", record.ret) &&
+         top.integerTextRequired("device_id", record.device_id);
+}
+
+bool parseInvitedList(const QString& body, GetInviteListRespond& record,
+                      QString& error) {
+  Json::Value root;
+  const Head head = readHead(body, root, record, error, false, MsgOf::kBoth);
+  if (head != Head::kMore)
+    return head == Head::kUnderstood;
+  const Json::Value* data = member(root, "data");
+  if (!data)
+    return false;
+  const Json::Value* rooms = arrayMember(*data, "room_list");
+  if (!rooms)
+    return true;
+  for (const Json::Value& element : *rooms) {
+    Fields f(element, error);
+    InviteMeetingInfo room;
+    if (!f.textRequired("room_id", room.room_id) ||
+        !f.textRequired("owner_id", room.owner_id) ||
+        !f.textRequired("start_time", room.start_time) ||
+        !f.textRequired("end_time", room.end_time) ||
+        !f.textRequired("topic", room.topic) ||
+        !f.textRequired("description", room.description) ||
+        !f.textRequired("host_id", room.host_id))
+      return false;
+    record.rooms << room;
+  }
+  return true;
+}
+
+bool parseCallState(const QString& body, InviteDevice& record, QString&) {
+  return parseCallStateInto(body, record);
+}
+
+bool parseCallState(const QString& body, InviteStatus& record, QString&) {
+  return parseCallStateInto(body, record);
+}
+
+bool parseInviteTypes(const QString& body, InviteTypes& record, QString& error) {
+  Json::Value root;
+  if (!parseJson(body, root))
+    return false;
+  Fields top(root, error);
+  // A refusal still carries the types it allows.
+  if (!top.intRequired("ret", record.ret) || !top.textRequired("msg", record.msg))
+    return false;
+  const Json::Value* data = objectMember(root, "data");
+  if (!data)
+    return false;
+  readIntMap(*data, record.types);
+  return true;
+}
+
+bool parseCreateLive(const QString& body, CreateLiveRespond& record,
+                     QString& error) {
+  Json::Value root;
+  const Head head = readHead(body, root, record, error, true, MsgOf::kRefusal);
+  if (head != Head::kMore)
+    return head == Head::kUnderstood;
+  const Json::Value* data = liveData(root, error);
+  if (!data)
+    return false;
+  Fields f(*data, error);
+  return f.textRequired("msg", record.msg) && f.textRequired("id", record.id) &&
+         f.textRequired("rtmp_url", record.rtmp_url) &&
+         f.textRequired("hls_url", record.hls_url) &&
+         f.textRequired("publish_url", record.publish_url);
+}
+
+bool parseResultReply(const QString& body, DestroyLiveRespond& record,
+                      QString& error) {
+  return parseRetMsg(body, record, error);
+}
+
+bool parseRoomLives(const QString& body, GetRoomLiveRespond& record,
+                    QString& error) {
+  Json::Value root;
+  const Head head = readHead(body, root, record, error, false, MsgOf::kBoth);
+  if (head != Head::kMore)
+    return head == Head::kUnderstood;
+  const Json::Value* data = arrayMember(root, "data");
+  if (!data)
+    return false;
+  for (const Json::Value& element : *data) {
+    Fields f(element, error);
+    LiveStreamInfo live;
+    if (!f.textRequired("id", live.id) ||
+        !f.textRequired("rtmp_url", live.rtmp_url) ||
+        !f.textRequired("hls_url", live.hls_url) ||
+        !f.textRequired("room_id", live.room_id))
+      return false;
+    record.lives << live;
+  }
+  return true;
+}
+
+bool parseDefaultPublishUrl(const QString& body, GetDefPubUrlRespond& record,
+                            QString& error) {
+  Json::Value root;
+  const Head head = readHead(body, root, record, error, true, MsgOf::kRefusal);
+  if (head != Head::kMore)
+    return head == Head::kUnderstood;
+  const Json::Value* data = liveData(root, error);
+  if (!data)
+    return false;
+  // The reply's own msg is not taken here.
+  Fields f(*data, error);
+  return f.textRequired("rtmpurl", record.rtmpurl) &&
+         f.textRequired("hlsurl", record.hlsurl) &&
+         f.textRequired("publishurl", record.publishurl);
+}
+
 int galleryRows() { return g_galleryRows.load(); }
 int galleryColumns() { return g_galleryColumns.load(); }
 
@@ -384,4 +623,62 @@ QString maskJsonText(const QString& body, const QString& key) {
 
 QString maskRoomPassword(const QString& body) {
   return maskJsonText(body, QStringLiteral("room_password"));
+}
+
+QString maskStreamAddress(const QString& address) {
+  if (address.isEmpty())
+    return address;
+  const QString kMask = QStringLiteral("***");
+  const int scheme = address.indexOf(QLatin1String("://"));
+  if (scheme <= 0)
+    return kMask;
+  // What follows the path (query and fragment) may carry a token.
+  int end = address.size();
+  for (const QChar c : {QChar('?'), QChar('#')}) {
+    const int at = address.indexOf(c, scheme + 3);
+    if (at >= 0 && at < end)
+      end = at;
+  }
+  const QString tail = end < address.size()
+                           ? address.at(end) + kMask
+                           : QString();
+  const int pathStart = address.indexOf('/', scheme + 3);
+  const int authorityEnd = pathStart >= 0 && pathStart < end ? pathStart : end;
+  QString authority = address.mid(scheme + 3, authorityEnd - scheme - 3);
+  const int at = authority.lastIndexOf('@');
+  if (at >= 0)
+    authority = kMask + authority.mid(at);
+  QString path = address.mid(authorityEnd, end - authorityEnd);
+  int last = path.size();
+  while (last > 0 && path.at(last - 1) == '/')
+    --last;
+  const int segment = path.lastIndexOf('/', last - 1);
+  if (last > 0 && segment >= 0)
+    path = path.left(segment + 1) + kMask + path.mid(last);
+  return address.left(scheme + 3) + authority + path + tail;
+}
+
+QString maskStreamAddresses(const QString& body) {
+  static const QRegularExpression value(
+      "(\"(?:publish_url|rtmp_url|hls_url|publishurl|rtmpurl|hlsurl)\"\\s*:\\s*)"
+      "(\"(?:[^\"\\\\]|\\\\.)*\")");
+  QString out;
+  int done = 0;
+  QRegularExpressionMatchIterator it = value.globalMatch(body);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    // The text is a JSON string literal: read its escapes, mask the
+    // address and write it back as a literal.
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(("[" + m.captured(2) + "]").toUtf8());
+    const QString masked =
+        doc.isArray() ? maskStreamAddress(doc.array().at(0).toString())
+                      : QStringLiteral("***");
+    const QByteArray literal =
+        QJsonDocument(QJsonArray{masked}).toJson(QJsonDocument::Compact);
+    out += body.mid(done, m.capturedStart(2) - done) +
+           QString::fromUtf8(literal.mid(1, literal.size() - 2));
+    done = m.capturedEnd(2);
+  }
+  return out + body.mid(done);
 }

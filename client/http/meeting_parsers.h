@@ -24,6 +24,31 @@ bool parseRoomParams(const QString& body, ParamInfo& record, QString& error);
 bool parseResultReply(const QString& body, PassValidate& record, QString& error);
 bool parseResultReply(const QString& body, RoomLock& record, QString& error);
 
+// The outgoing devices and invitations. A body that is not JSON reads as
+// understood and untouched for the device search, the enumeration and the
+// device invitation, and as not understood (without a text) for the
+// invited rooms, the call states and the invitation types.
+bool parseOutgoingDevices(const QString& body, OutgoingDevs& record, QString& error);
+bool parseEnumBitData(const QString& body, EnumBitData& record, QString& error);
+bool parseInviteOutgoingReply(const QString& body, InviteDevRespond& record,
+                              QString& error);
+bool parseInvitedList(const QString& body, GetInviteListRespond& record,
+                      QString& error);
+// The state of a called address, in the call's reply and in the state
+// query's: nothing is required.
+bool parseCallState(const QString& body, InviteDevice& record, QString& error);
+bool parseCallState(const QString& body, InviteStatus& record, QString& error);
+bool parseInviteTypes(const QString& body, InviteTypes& record, QString& error);
+
+// The live streams. A body that is not JSON reads as understood and
+// untouched, except for a room's list of streams.
+bool parseCreateLive(const QString& body, CreateLiveRespond& record, QString& error);
+bool parseResultReply(const QString& body, DestroyLiveRespond& record,
+                      QString& error);
+bool parseRoomLives(const QString& body, GetRoomLiveRespond& record, QString& error);
+bool parseDefaultPublishUrl(const QString& body, GetDefPubUrlRespond& record,
+                            QString& error);
+
 // The gallery page's grid, written by a complete room-parameter reply on
 // the HTTP thread and read by the page on the GUI thread; 0 until then.
 int galleryRows();
@@ -35,3 +60,10 @@ void resetGalleryGrid();
 QString maskJsonText(const QString& body, const QString& key);
 // The room-parameter body as it may be logged: the room password masked.
 QString maskRoomPassword(const QString& body);
+// A publish, RTMP or HLS address as it may be logged: the stream key
+// (the last non-empty path segment), the query, the fragment and any user
+// name and password masked; a value that is no address is masked whole.
+QString maskStreamAddress(const QString& address);
+// A live-stream body as it may be logged: every stream address in it
+// masked as maskStreamAddress does.
+QString maskStreamAddresses(const QString& body);

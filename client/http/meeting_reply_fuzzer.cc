@@ -1,11 +1,13 @@
 // Reply bodies come from the network: the first byte picks the reply kind,
 // the rest is the body. No body may crash a parser, and a failed parse must
-// say why unless the kind's failure carries no text.
+// say why unless the kind's failure carries no text. Logged stream bodies
+// must never show a stream key the masking should have hidden.
 
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <QRegularExpression>
 #include <QString>
 
 #include "http/meeting_parsers.h"
@@ -17,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                          int(size - 1));
   QString error;
   bool ok = true;
-  switch (data[0] % 8) {
+  // Kinds that fail without a text when the body is not what they expect.
+  bool silent = false;
+  switch (data[0] % 19) {
     case 0: {
       LoginRespond r;
       ok = parseLoginReply(body, r, error);
@@ -56,13 +60,91 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ok = parseResultReply(body, r, error);
       break;
     }
-    default: {
+    case 7: {
       RoomLock r;
       ok = parseResultReply(body, r, error);
       break;
     }
+    case 8: {
+      OutgoingDevs r;
+      ok = parseOutgoingDevices(body, r, error);
+      // Ids are kept as the decimal text of a whole number.
+      static const QRegularExpression decimal("^-?[0-9]+$");
+      for (const OutgoingDevice& d : r.devices) {
+        if (!decimal.match(d.id).hasMatch() || !decimal.match(d.site_id).hasMatch())
+          abort();
+      }
+      break;
+    }
+    case 9: {
+      EnumBitData r;
+      ok = parseEnumBitData(body, r, error);
+      break;
+    }
+    case 10: {
+      InviteDevRespond r;
+      ok = parseInviteOutgoingReply(body, r, error);
+      break;
+    }
+    case 11: {
+      GetInviteListRespond r;
+      ok = parseInvitedList(body, r, error);
+      silent = true;
+      break;
+    }
+    case 12: {
+      InviteDevice r;
+      ok = parseCallState(body, r, error);
+      silent = true;
+      break;
+    }
+    case 13: {
+      InviteStatus r;
+      ok = parseCallState(body, r, error);
+      silent = true;
+      break;
+    }
+    case 14: {
+      InviteTypes r;
+      ok = parseInviteTypes(body, r, error);
+      silent = true;
+      break;
+    }
+    case 15: {
+      CreateLiveRespond r;
+      ok = parseCreateLive(body, r, error);
+      break;
+    }
+    case 16: {
+      DestroyLiveRespond r;
+      ok = parseResultReply(body, r, error);
+      break;
+    }
+    case 17: {
+      GetRoomLiveRespond r;
+      ok = parseRoomLives(body, r, error);
+      silent = true;
+      break;
+    }
+    default: {
+      GetDefPubUrlRespond r;
+      ok = parseDefaultPublishUrl(body, r, error);
+      // The body read as one address: masking it twice changes nothing
+      // more, and whatever followed a query or fragment mark is gone.
+      const QString masked = maskStreamAddress(body);
+      if (maskStreamAddress(masked) != masked)
+        abort();
+      const int scheme = body.indexOf(QLatin1String("://"));
+      if (scheme > 0 && body.indexOf(QRegularExpression("[?#]"), scheme + 3) >= 0 &&
+          !masked.endsWith(QLatin1String("***")))
+        abort();
+      // A body without an address key is logged as it came.
+      if (!body.contains(QLatin1String("url\"")) && maskStreamAddresses(body) != body)
+        abort();
+      break;
+    }
   }
-  if (!ok && error.isEmpty())
+  if (!ok && error.isEmpty() && !silent)
     abort();
   return 0;
 }

@@ -3,6 +3,10 @@
 // A room window for the room pages' tests: answers as scripted and records
 // every call in order ("showTipMsg(text,3000)", "applyPageButtons()" ...).
 
+#include <map>
+#include <mutex>
+#include <string>
+
 #include <QMap>
 #include <QStringList>
 
@@ -47,7 +51,55 @@ class FakeRoomWindow : public RoomWindowFace {
     return userNames.value(uid);
   }
 
+  bool isControlMode() const override { return controlMode; }
+  bool isVideoDisabled() const override { return videoDisabled; }
+  void updateCameraState(bool on) override {
+    cameraOn = on;
+    calls << QString("updateCameraState(%1)").arg(on);
+  }
+  void updateMicrophoneState(bool on) override {
+    calls << QString("updateMicrophoneState(%1)").arg(on);
+  }
+  void handleDeviceError(int code, int kind) override {
+    if (code != 0)
+      calls << QString("handleDeviceError(%1,%2)").arg(code).arg(kind);
+  }
+  void onCameraPublishChanged(const std::string& deviceId,
+                              bool published) override {
+    calls << QString("onCameraPublishChanged(%1,%2)")
+                 .arg(QString::fromStdString(deviceId))
+                 .arg(published);
+  }
+  vexo::nyx::MediaStats getMediaStats(
+      const std::string& deviceId) const override {
+    std::lock_guard<std::mutex> lock(statsMutex);
+    auto it = stats.find(deviceId);
+    return it == stats.end() ? vexo::nyx::MediaStats() : it->second;
+  }
+  void attachToMixRecord(const std::string& deviceId) override {
+    calls << QString("attachToMixRecord(%1)")
+                 .arg(QString::fromStdString(deviceId));
+  }
+  void detachFromMixRecord(const std::string& deviceId) override {
+    calls << QString("detachFromMixRecord(%1)")
+                 .arg(QString::fromStdString(deviceId));
+  }
+  void setLocalVideoAvailable(bool available) override {
+    calls << QString("setLocalVideoAvailable(%1)").arg(available);
+  }
+  QString getAvcUserId() const override { return avcUserId; }
+  QString getAvcUserName() const override { return avcUserName; }
+  bool rtspMicOpened() const override { return rtspMic; }
+
   // Scripted answers.
+  bool controlMode = false;
+  bool videoDisabled = false;
+  bool cameraOn = false;
+  QString avcUserId;
+  QString avcUserName;
+  bool rtspMic = false;
+  mutable std::mutex statsMutex;
+  std::map<std::string, vexo::nyx::MediaStats> stats;
   int inviteResult = 0;
   bool selfSharing = true;
   QMap<QString, QString> userNames;

@@ -8,11 +8,25 @@
 // preview or an attachment feeds, deliverable from any thread as a capture
 // thread would. A render gets no frame once its preview and attachment
 // have ended.
+//
+// For the video page it also journals subscriptions ("subscribe(d1,1)",
+// "unsubscribe(d1)", "changeSubscribedVideoQuality(d1,4)"), publications
+// ("publishLocalCamera()", "publishLocalCamera(rtsp,capturer)",
+// "unpublishLocalCamera()") and bit rates ("setVideoBitrate(c1,500000,
+// 800000)"); answers with scripted results (result["subscribe"] = 1011);
+// knows the owners of devices (owners["d1"] = {"u1", "Ann"}) and the own
+// user; and calls the registered listeners from an engine-like thread of
+// its own (onEngine).
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -29,7 +43,11 @@ class FakeCameraDevice : public vexo::nyx::ICameraDevice {
   FakeCameraDevice() = default;
   ~FakeCameraDevice() override = default;
 
-  int setListener(IListener*) override { return 0; }
+  int setListener(IListener* l) override {
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    listener = l;
+    return 0;
+  }
   Camera getCamera(const std::string& deviceId) override {
     for (const auto& c : cameras)
       if (c.id == deviceId)
@@ -40,8 +58,11 @@ class FakeCameraDevice : public vexo::nyx::ICameraDevice {
     return vexo::nyx::ct_unknow;
   }
   std::vector<vexo::nyx::CameraCapability> getCameraCapability(
-      const std::string&) override {
-    return {};
+      const std::string& deviceId) override {
+    auto it = capabilities.find(deviceId);
+    return it == capabilities.end()
+               ? std::vector<vexo::nyx::CameraCapability>()
+               : it->second;
   }
   Camera getDefaultCamera() override { return getCamera(defaultCamera); }
   int setDefaultCamera(vexo::nyx::CameraType) override { return 1008; }
@@ -60,10 +81,19 @@ class FakeCameraDevice : public vexo::nyx::ICameraDevice {
     return 0;
   }
   Camera getLocalCamera(vexo::nyx::CameraType) override { return {}; }
-  int getRemoteCameras(const std::string&, std::vector<Camera>&) override {
-    return 1011;
+  int getRemoteCameras(const std::string& userId,
+                       std::vector<Camera>& out) override {
+    auto it = remoteCameras.find(userId);
+    if (it == remoteCameras.end())
+      return 1011;
+    out.insert(out.end(), it->second.begin(), it->second.end());
+    return 0;
   }
 
+  std::mutex listenerMutex;
+  IListener* listener = nullptr;
+  std::map<std::string, std::vector<vexo::nyx::CameraCapability>> capabilities;
+  std::map<std::string, std::vector<Camera>> remoteCameras;
   bool ready = true;
   std::vector<Camera> cameras;
   std::string defaultCamera;
@@ -76,7 +106,60 @@ class FakeVideoModule : public FakeRoomModule<vexo::nyx::IMVideo> {
   using IVideoRender = vexo::nyx::IVideoRender;
 
   FakeVideoModule() { device.journal = &journal_; }
-  ~FakeVideoModule() override = default;
+  ~FakeVideoModule() override {
+    {
+      std::lock_guard<std::mutex> lock(engineMutex_);
+      engineQuit_ = true;
+    }
+    engineWake_.notify_all();
+    if (engine_.joinable())
+      engine_.join();
+  }
+
+  // Runs |work| on the module's engine-like thread and waits for it.
+  void onEngine(std::function<void()> work) {
+    std::unique_lock<std::mutex> lock(engineMutex_);
+    if (!engine_.joinable())
+      engine_ = std::thread([this] { engineLoop(); });
+    bool done = false;
+    engineTasks_.push_back([&] {
+      work();
+      std::lock_guard<std::mutex> doneLock(engineMutex_);
+      done = true;
+      engineDone_.notify_all();
+    });
+    engineWake_.notify_all();
+    engineDone_.wait(lock, [&] { return done; });
+  }
+  // Calls the registered module listener (and the device's) there.
+  void fire(std::function<void(IListener*)> call) {
+    onEngine([&] {
+      std::lock_guard<std::mutex> lock(listenerMutex_);
+      if (listener_)
+        call(listener_);
+    });
+  }
+  void fireDevice(
+      std::function<void(vexo::nyx::ICameraDevice::IListener*)> call) {
+    onEngine([&] {
+      std::lock_guard<std::mutex> lock(device.listenerMutex);
+      if (device.listener)
+        call(device.listener);
+    });
+  }
+  IListener* listener() {
+    std::lock_guard<std::mutex> lock(listenerMutex_);
+    return listener_;
+  }
+
+  // Owners of devices: user id and name.
+  std::map<std::string, std::pair<std::string, std::string>> owners;
+  // The own user; empty: every user is the own one.
+  std::string selfUser;
+  // Scripted results by operation name; 0 when absent.
+  std::map<std::string, int> result;
+  // Cameras the module counts as published locally.
+  std::set<std::string> published;
 
   // Scripts a local camera.
   void addCamera(const std::string& id,
@@ -122,8 +205,27 @@ class FakeVideoModule : public FakeRoomModule<vexo::nyx::IMVideo> {
     return int(renders.size());
   }
 
-  int setListener(IListener*) override { return 0; }
-  int setVideoBitrate(const std::string&, int, int) override { return 0; }
+  int setListener(IListener* l) override {
+    std::lock_guard<std::mutex> lock(listenerMutex_);
+    listener_ = l;
+    return 0;
+  }
+  bool isSelfUser(const vexo::UserId& userId) override {
+    return selfUser.empty() || userId == selfUser;
+  }
+  vexo::UserId getOwnerId(const vexo::DeviceId& deviceId) override {
+    auto it = owners.find(deviceId);
+    return it == owners.end() ? vexo::UserId() : it->second.first;
+  }
+  vexo::String getOwnerName(const vexo::DeviceId& deviceId) override {
+    auto it = owners.find(deviceId);
+    return it == owners.end() ? vexo::String() : it->second.second;
+  }
+  int setVideoBitrate(const std::string& deviceId, int min, int max) override {
+    return record("setVideoBitrate", "setVideoBitrate(" + deviceId + "," +
+                                         std::to_string(min) + "," +
+                                         std::to_string(max) + ")");
+  }
   bool isLocalCameraInPreview(const std::string& deviceId) override {
     std::lock_guard<std::mutex> lock(mutex_);
     return previews_.count(deviceId) != 0;
@@ -161,27 +263,43 @@ class FakeVideoModule : public FakeRoomModule<vexo::nyx::IMVideo> {
     return 0;
   }
   int publishLocalCamera(vexo::nyx::CameraType) override { return 1004; }
-  int publishLocalCamera(Camera&, vexo::nyx::FakeVideoCapturer*) override {
-    return 1004;
+  int publishLocalCamera(Camera& camera,
+                         vexo::nyx::FakeVideoCapturer* capturer) override {
+    const int r = record("publishLocalCamera",
+                         "publishLocalCamera(" + camera.id +
+                             (capturer ? ",capturer)" : ",none)"));
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (r == 0)
+      published.insert(camera.id);
+    return r;
   }
   int publishLocalCamera(const Camera& camera) override {
+    const int r =
+        record("publishLocalCamera", "publishLocalCamera(" + camera.id + ")");
     std::lock_guard<std::mutex> lock(mutex_);
-    journal_.push_back("publishLocalCamera(" + camera.id + ")");
     for (auto& c : device.cameras)
-      if (c.id == camera.id)
+      if (c.id == camera.id && r == 0)
         c.status = vexo::nyx::ds_published;
-    return 0;
+    if (r == 0)
+      published.insert(camera.id);
+    return r;
   }
-  int publishLocalCamera() override { return 1004; }
+  int publishLocalCamera() override {
+    return record("publishLocalCamera", "publishLocalCamera()");
+  }
   int unpublishLocalCamera(const std::string& deviceId) override {
+    const int r = record("unpublishLocalCamera",
+                         "unpublishLocalCamera(" + deviceId + ")");
     std::lock_guard<std::mutex> lock(mutex_);
-    journal_.push_back("unpublishLocalCamera(" + deviceId + ")");
     for (auto& c : device.cameras)
       if (c.id == deviceId)
         c.status = vexo::nyx::ds_ready;
-    return 0;
+    published.erase(deviceId);
+    return r;
   }
-  int unpublishLocalCamera() override { return 1004; }
+  int unpublishLocalCamera() override {
+    return record("unpublishLocalCamera", "unpublishLocalCamera()");
+  }
   // As the module does: the new camera becomes the default and takes over
   // the old one's publication.
   int switchLocalCamera(const std::string& fromId,
@@ -220,20 +338,29 @@ class FakeVideoModule : public FakeRoomModule<vexo::nyx::IMVideo> {
   }
   int muteLocalCamera(const std::string&) override { return 1004; }
   int unmuteLocalCamera(const std::string&) override { return 1004; }
-  int subscribe(const std::string&, vexo::nyx::VideoQuality) override {
-    return 1004;
+  int subscribe(const std::string& deviceId,
+                vexo::nyx::VideoQuality quality) override {
+    return record("subscribe", "subscribe(" + deviceId + "," +
+                                   std::to_string(int(quality)) + ")");
   }
   int subscribe(const std::string&, vexo::nyx::StreamType) override {
     return 1004;
   }
   int subscribe(const std::string&) override { return 1004; }
-  int changeSubscribedVideoQuality(const std::string&,
-                                   vexo::nyx::VideoQuality) override {
-    return 1004;
+  int changeSubscribedVideoQuality(const std::string& deviceId,
+                                   vexo::nyx::VideoQuality quality) override {
+    return record("changeSubscribedVideoQuality",
+                  "changeSubscribedVideoQuality(" + deviceId + "," +
+                      std::to_string(int(quality)) + ")");
   }
-  int unsubscribe(const std::string&) override { return 1004; }
+  int unsubscribe(const std::string& deviceId) override {
+    return record("unsubscribe", "unsubscribe(" + deviceId + ")");
+  }
   int getPublishedCameras(std::vector<Camera>&) override { return 0; }
-  bool isCameraPublished(const std::string&) override { return false; }
+  bool isCameraPublished(const std::string& deviceId) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return published.count(deviceId) != 0;
+  }
   int getSubscribedCameras(std::vector<Camera>&) override { return 0; }
   bool isCameraSubscribed(const std::string&) override { return false; }
   int remotecmdPublishCamera(const Camera&) override { return 1004; }
@@ -285,6 +412,35 @@ class FakeVideoModule : public FakeRoomModule<vexo::nyx::IMVideo> {
   bool noDevice = false;
 
  private:
+  int record(const std::string& op, const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    journal_.push_back(line);
+    auto it = result.find(op);
+    return it == result.end() ? 0 : it->second;
+  }
+  void engineLoop() {
+    std::unique_lock<std::mutex> lock(engineMutex_);
+    for (;;) {
+      engineWake_.wait(lock,
+                       [&] { return engineQuit_ || !engineTasks_.empty(); });
+      if (engineTasks_.empty())
+        return;
+      std::function<void()> task = std::move(engineTasks_.front());
+      engineTasks_.pop_front();
+      lock.unlock();
+      task();
+      lock.lock();
+    }
+  }
+
+  std::mutex listenerMutex_;
+  IListener* listener_ = nullptr;
+  std::mutex engineMutex_;
+  std::condition_variable engineWake_;
+  std::condition_variable engineDone_;
+  std::deque<std::function<void()>> engineTasks_;
+  bool engineQuit_ = false;
+  std::thread engine_;
   mutable std::mutex mutex_;
   std::vector<std::string> journal_;
   std::map<std::string, IVideoRender*> previews_;

@@ -3,8 +3,14 @@
 // What the room pages and video panels ask of the room window. The room
 // window implements it; widget tests use client/testing/fake_room_window.h.
 
+#include <string>
+
 #include <QRect>
 #include <QString>
+
+#include "nyx/nyx_types.h"
+
+class CVideoView;
 
 class RoomWindowFace {
  public:
@@ -45,4 +51,42 @@ class RoomWindowFace {
   virtual bool isSelfSharing() const { return false; }
   // The display name of a participant of the room.
   virtual QString getUserName(const QString& /*uid*/) const { return QString(); }
+
+  // What the video page asks and tells.
+  // The room type's control-mode flag, read at join.
+  virtual bool isControlMode() const { return false; }
+  // The host has disabled the participants' video.
+  virtual bool isVideoDisabled() const { return false; }
+  // The checked state of the camera and microphone buttons.
+  virtual void updateCameraState(bool /*on*/) {}
+  virtual void updateMicrophoneState(bool /*on*/) {}
+  // Nothing for 0; otherwise the device's button off and a tip. |kind|:
+  // 0 microphone, 1 camera.
+  virtual void handleDeviceError(int /*code*/, int /*kind*/) {}
+  // The room window's list of published cameras.
+  virtual void onCameraPublishChanged(const std::string& /*deviceId*/,
+                                      bool /*published*/) {}
+  // The room's statistics of one device.
+  virtual vexo::nyx::MediaStats getMediaStats(
+      const std::string& /*deviceId*/) const {
+    return vexo::nyx::MediaStats();
+  }
+  // The mixed local recording.
+  virtual void attachToMixRecord(const std::string& /*deviceId*/) {}
+  virtual void detachFromMixRecord(const std::string& /*deviceId*/) {}
+  // Whether the own user has any camera (the participants page's mark).
+  virtual void setLocalVideoAvailable(bool /*available*/) {}
+  // A click on a view's status button.
+  virtual void slot_staus_selected(CVideoView* /*view*/) {}
+  // The participants page's display name: the part of the id before "@"
+  // when no name is known.
+  virtual QString getDisplayName(const QString& uid) const {
+    const QString name = getUserName(uid);
+    return name.isEmpty() ? uid.section('@', 0, 0) : name;
+  }
+  // The participant whose mixed video an AVC room shows.
+  virtual QString getAvcUserId() const { return QString(); }
+  virtual QString getAvcUserName() const { return QString(); }
+  // The audio page's RTSP microphone is open.
+  virtual bool rtspMicOpened() const { return false; }
 };

@@ -257,6 +257,8 @@ void CVideoOneByOneLayout::slot_right_page() {
   if (c + 1 <= m_pages->count() - 1)
     m_pages->setCurrentIndex(c + 1);
   setArrows();
+  if (m_pages->currentIndex() != c)
+    Q_EMIT pageTurned();
 }
 
 void CVideoOneByOneLayout::slot_left_page() {
@@ -266,6 +268,8 @@ void CVideoOneByOneLayout::slot_left_page() {
   if (c - 1 >= 0)
     m_pages->setCurrentIndex(c - 1);
   setArrows();
+  if (m_pages->currentIndex() != c)
+    Q_EMIT pageTurned();
 }
 
 void CVideoOneByOneLayout::back_to_pre_page() {

@@ -47,6 +47,8 @@ class CVideoOneByOneLayout : public QObject, public CVideoLayout {
 
  Q_SIGNALS:
   void videoRightClick(CVideoView* view);
+  // Another page became current through the page buttons.
+  void pageTurned();
 
  public Q_SLOTS:
   void slot_right_page();

@@ -154,6 +154,66 @@ class IMStreamExporter : public IModule {
   typedef std::function<void(Result result, const ExporterInfo& info)>
       CreateCallback;
 
+  // The room's stream exporter, created on first use; null for a null room.
+  static NYXENGINE_API IMStreamExporter* getExporter(IRoom* room);
+
+  // Every create operation writes the exporter's id into |eId|: a new GUID
+  // when it came empty, even when a later step fails.
+  virtual void setListener(ResultListener listener) = 0;
+  virtual Result createLocalRecorder(String& eId,
+                                     const String& filePath,
+                                     const ViewInfo& view) = 0;
+  // Not implemented: 1004.
+  virtual Result createLocalRealtimeRecorder(String& eId,
+                                             StreamOut* out,
+                                             const ViewInfo& view) = 0;
+  // |filePath|'s folder must exist.
+  virtual Result createLocalRealtimeRecorder(String& eId,
+                                             const String& filePath,
+                                             const ViewInfo& view) = 0;
+  // |pushUrl| is an "rtmp://" URL.
+  virtual Result createLocalLivecast(String& eId,
+                                     const String& pushUrl,
+                                     const ViewInfo& view) = 0;
+  // The media server records or pushes; |cb| hears its answer once.
+  virtual Result createServerRecorder(String& eId,
+                                      const String& filePath,
+                                      const ViewInfo& view,
+                                      CreateCallback cb) = 0;
+  virtual Result createServerRealtimeRecorder(String& eId,
+                                              const String& filePath,
+                                              const ViewInfo& view,
+                                              CreateCallback cb) = 0;
+  virtual Result createServerLivecast(String& eId,
+                                      const String& pushUrl,
+                                      const String& name,
+                                      const ViewInfo& view,
+                                      CreateCallback cb) = 0;
+  // A server exporter's application data; 1011 for any other id.
+  virtual Result updateExporterInfo(const String& eId,
+                                    const String& appData) = 0;
+  // |audioUserId|: a user id, "userId2allUser" or "userId2withoutMe".
+  virtual Result selectAudio4Exporter(const String& eId,
+                                      const String& audioUserId) = 0;
+  virtual Result selectSingleVideo4Exporter(const String& eId,
+                                            const String& singleVideo) = 0;
+  virtual Result selectMixedVideos4Exporter(
+      const String& eId,
+      const std::vector<VideoInfo>& mixedVideos) = 0;
+  virtual IVideoMixer* getVideoMixer(const String& eId) = 0;
+  virtual Result pauseResume(const String& eId, bool isResume) = 0;
+  virtual Result stopExporter(const String& eId) = 0;
+  virtual Result stopExporterAll() = 0;
+  // Not implemented: 1004.
+  virtual Result getExporterInfo(const String& eId) = 0;
+  virtual Result findExporterInfos(uint32_t& callId,
+                                   uint32_t begindex,
+                                   uint32_t ncount,
+                                   const String& filter) = 0;
+  virtual Result deleteExporter(const String& eId) = 0;
+  // A local exporter's item in any state, else null.
+  virtual IVideoMixer* getLocalVideoMixer(String eId) = 0;
+
  protected:
   IMStreamExporter() {}
   ~IMStreamExporter() override {}

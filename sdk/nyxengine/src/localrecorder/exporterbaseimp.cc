@@ -72,6 +72,14 @@ size_t ExporterBase::itemCount() {
   return m_items.size();
 }
 
+std::vector<std::string> ExporterBase::itemIds() {
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  std::vector<std::string> ids;
+  for (const ExporterItem* item : m_items)
+    ids.push_back(item->info().exporterId);
+  return ids;
+}
+
 ExporterItem* ExporterBase::validItem(const std::string& eId) {
   ExporterItem* item = findById(eId);
   if (!isVaild(item)) {

@@ -49,6 +49,8 @@ class ExporterBase {
   void fillDefaultInfo(ExporterItem* item);
   bool isVaild(const ExporterItem* item) const;
   size_t itemCount();
+  // The ids of the registered items, in registry order.
+  std::vector<std::string> itemIds();
 
   ExporterOwner* owner() const { return m_owner; }
 

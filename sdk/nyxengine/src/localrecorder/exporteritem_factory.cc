@@ -1,5 +1,6 @@
 #include "src/localrecorder/exporteritem.h"
 #include "src/localrecorder/exporterlocalitem.h"
+#include "src/localrecorder/exporterserveimp.h"
 #include "src/nyxbase/rtguid.h"
 #include "src/nyxbase/rtlogmessage.h"
 
@@ -19,8 +20,16 @@ ExporterItem* ExporterItem::createExporter(int type,
     case vexo::nyx::et_local_livecast:
       item = new ExporterItemLocalRealTimeLivecast();
       break;
+    case vexo::nyx::et_server_recorder:
+      item = new ExporterItemServeRecorder();
+      break;
+    case vexo::nyx::et_server_realtime_recorder:
+      item = new ExporterItemServeRealTimeRecorder();
+      break;
+    case vexo::nyx::et_server_livecast:
+      item = new ExporterItemServeRealTimeLivecast();
+      break;
     default:
-      // The server kinds come with the server exporter.
       break;
   }
   if (!item) {

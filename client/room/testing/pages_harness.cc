@@ -1,0 +1,434 @@
+// The room's pages on the real engine, in a window that stands in for the
+// room window, for the outside checks of the room pages (driven by
+// pages_harness_xcheck.py). The engine is initialised against an
+// in-process meeting service that names the test signalling server (its
+// port in PAGES_HARNESS_SIGNAL_PORT) as the room server; the program joins
+// room PAGES_HARNESS_ROOM as user PAGES_HARNESS_USER, shows the video page
+// over the room's video module, gives every participant a view and opens
+// the own camera. The camera, microphone and speaker are the virtual ones
+// of NYX_VIRTUAL_AV. With PAGES_HARNESS_RTSP the RTSP device at that
+// address is the camera (exDevOption 1), kept sealed in the settings.
+// PAGES_HARNESS_SIZE (WxH) sizes the window; PAGES_HARNESS_QUIET=1 holds
+// every remote camera off (SubAllRemoteVideos(false)): a participant that
+// only publishes.
+//
+// Lines on standard output:
+//   ready X Y W H             the page is shown, where it lies on the root
+//   failed WHAT               the service, the engine or the join failed
+//   view UID DEVICE ATTACHED VIDEO X Y W H
+//                             on "views": each view the strip shows
+//   views end
+//   microphone RESULT         with the RTSP device: its sound opened as the
+//                             microphone
+//   hear SAMPLES RATIO        on "hear HZ": the speaker file's samples and
+//                             the power at HZ against a frequency nobody
+//                             plays (median of 20 ms blocks)
+// Commands on standard input: "views", "hear HZ", "bare" (captions off for
+// a shot), "gallery", "next", "quit".
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "nyx/nyx_audio.h"
+#include "nyx/nyx_engine.h"
+#include "nyx/nyx_room.h"
+#include "nyx/nyx_usermanager.h"
+#include "nyx/nyx_video.h"
+#include "nyx_os/virtual_av.h"
+#include "room/faces/room_window_face.h"
+#include "room/video/c_video_one_by_one_layout.h"
+#include "room/video/c_video_one_center_layout.h"
+#include "room/video/c_video_page.h"
+#include "room/video/c_video_view.h"
+#include "room/video/c_videos_bar.h"
+#include "shell/app_dir.h"
+#include "shell/meta_types.h"
+#include "shell/secret_seal.h"
+#include "shell/setting_manager.h"
+#include "src/nyxbase/testing/sdk_log_capture.h"
+#include "src/nyxbase/testing/sdk_main_thread_pump.h"
+#include "src/nyxengine/testing/null_engine_listener.h"
+#include "src/nyxengine/testing/rest_service_fixture.h"
+#include "testing/stdin_commands.h"
+#include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
+
+namespace {
+
+const char kServerInfo[] = "/sdk/config/serverinfo";
+constexpr int kWavHeaderBytes = 44;
+constexpr double kQuietHz = 1700;
+
+void say(const QString& line) {
+  printf("%s\n", line.toUtf8().constData());
+  fflush(stdout);
+}
+
+QString env(const char* name, const char* fallback) {
+  const char* v = getenv(name);
+  return QString::fromLocal8Bit(v && *v ? v : fallback);
+}
+
+QString place(const QWidget* w) {
+  const QPoint at = w->mapToGlobal(QPoint(0, 0));
+  return QString("%1 %2 %3 %4")
+      .arg(at.x())
+      .arg(at.y())
+      .arg(w->width())
+      .arg(w->height());
+}
+
+class JoinListener : public vexo::nyx::IRoom::IListener {
+ public:
+  void onJoinResult(vexo::nyx::Result result) override {
+    done = true;
+    code = result;
+  }
+  void onLeaveIndication(vexo::nyx::Result, const vexo::UserId&) override {}
+  void onConnectionStatus(vexo::nyx::ConnectionStatus) override {}
+  bool done = false;
+  int code = -1;
+};
+
+class InitListener : public rtcimp::testing::NullEngineListener {
+ public:
+  void onInitResult(vexo::nyx::Result result) override {
+    done = true;
+    code = result;
+  }
+  bool done = false;
+  int code = -1;
+};
+
+// The least of a room window the pages need: who the user is, that the
+// meeting goes on, and a view for every participant as they come.
+class HarnessRoomWindow : public QWidget,
+                          public RoomWindowFace,
+                          public vexo::nyx::IMUserManager::IListener {
+ public:
+  HarnessRoomWindow(vexo::nyx::IRoom* room, const QString& userId)
+      : room_(room), userId_(userId) {
+    setWindowTitle("pages_harness");
+    const QStringList size = env("PAGES_HARNESS_SIZE", "1280x520").split('x');
+    resize(size.value(0).toInt(), size.value(1).toInt());
+  }
+
+  // Before the join, as the room window makes its pages: no event of the
+  // join is missed.
+  void create() {
+    video_ = vexo::nyx::IMVideo::getVideo(room_);
+    page_ = new CVideoPage(this, this, video_);
+    page_->setGeometry(rect());
+    page_->show();
+  }
+  void joined() {
+    if (auto* users = vexo::nyx::IMUserManager::getUserManager(room_)) {
+      users->setListener(this);
+      std::vector<vexo::nyx::User> present;
+      unsigned count = users->getParticipantsCount();
+      users->getParticipants(0, count, present);
+      for (const auto& u : present)
+        addUser(QString::fromStdString(u.userId));
+    }
+    addUser(userId_);
+    page_->openLocaCamera(true);
+    // A participant that only shows itself to the others.
+    if (env("PAGES_HARNESS_QUIET", "") == "1")
+      page_->SubAllRemoteVideos(false);
+    // The RTSP device's sound as the microphone, as the audio page opens
+    // it.
+    if (!CSettingManager::instance()->getRtspDevAddr().isEmpty()) {
+      page_->startFakebyAudio();
+      if (auto* audio = vexo::nyx::IMAudio::getAudio(room_))
+        say(QString("microphone %1").arg(audio->openMicrophone()));
+    }
+  }
+  void stop() {
+    if (auto* users = vexo::nyx::IMUserManager::getUserManager(room_))
+      users->setListener(nullptr);
+    working_ = false;
+    if (page_)
+      page_->releaseRtsp();
+  }
+  CVideoPage* page() const { return page_; }
+
+  // RoomWindowFace.
+  bool is_working() const override { return working_; }
+  void showTipMsg(const QString& text, int ms) override {
+    say(QString("tip %1 %2").arg(ms).arg(text));
+  }
+  bool isFrameFullScreen() const override { return false; }
+  void setPageButtonsVisible(bool, bool) override {}
+  void applyPageButtons() override {}
+  QString getUserId() const override { return userId_; }
+  void updateCameraState(bool on) override {
+    say(QString("camera %1").arg(on ? "on" : "off"));
+  }
+  void handleDeviceError(int code, int kind) override {
+    if (code)
+      say(QString("device-error %1 %2").arg(code).arg(kind));
+  }
+  vexo::nyx::MediaStats getMediaStats(
+      const std::string& deviceId) const override {
+    return room_->getMediaStats(deviceId);
+  }
+
+  // IMUserManager::IListener: the engine's main thread is this one.
+  void onUserJoinNotify(const vexo::nyx::User& user) override {
+    addUser(QString::fromStdString(user.userId));
+  }
+  void onUserLeaveNotify(int, const vexo::nyx::User& user) override {
+    removeUser(QString::fromStdString(user.userId));
+  }
+  void onUserLeaveNotify(const vexo::nyx::User& user) override {
+    removeUser(QString::fromStdString(user.userId));
+  }
+  void onUserUpdateNotify(const vexo::nyx::User&) override {}
+  void onUserStatusNotify(vexo::nyx::UserStatus, const vexo::UserId&) override {}
+  void onUserDataNotify(const vexo::String&, const vexo::UserId&) override {}
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (page_)
+      page_->setGeometry(rect());
+  }
+
+ private:
+  void addUser(const QString& uid) {
+    if (!page_ || uid.isEmpty() || page_->findUserView(uid))
+      return;
+    CVideoView* view = page_->findOrCreateView(uid, QString());
+    view->SetVideoText(uid);
+    // A camera announced before its owner's view waits on that view.
+    std::vector<vexo::nyx::Camera> cameras;
+    if (video_ && video_->getPublishedCameras(cameras) == 0) {
+      for (const auto& c : cameras)
+        if (QString::fromStdString(video_->getOwnerId(c.id)) == uid)
+          page_->setUserDeviceId(uid, c.id);
+    }
+    page_->currentLayout()->addVideo(view);
+    page_->restartCheckTimer();
+  }
+  void removeUser(const QString& uid) {
+    if (!page_)
+      return;
+    QList<CVideoView*> gone;
+    page_->currentLayout()->removeUserVideos(uid, gone);
+    page_->restartCheckTimer();
+  }
+
+  vexo::nyx::IRoom* room_;
+  const QString userId_;
+  vexo::nyx::IMVideo* video_ = nullptr;
+  CVideoPage* page_ = nullptr;
+  bool working_ = true;
+};
+
+double toneRatio(const QByteArray& wav, double hz) {
+  const int channels = nyx_os::VirtualAvDevices::kSpeakerChannels;
+  const int rate = nyx_os::VirtualAvDevices::kSpeakerRate;
+  std::vector<int16_t> mono;
+  for (int at = kWavHeaderBytes; at + 2 * channels <= wav.size();
+       at += 2 * channels) {
+    const auto* p = reinterpret_cast<const uint8_t*>(wav.constData() + at);
+    mono.push_back(static_cast<int16_t>(p[0] | (p[1] << 8)));
+  }
+  const size_t block = size_t(rate / 50);
+  std::vector<double> ratios;
+  for (size_t at = 0; at + block <= mono.size(); at += block) {
+    const double tone =
+        webrtc::test::GoertzelPower(mono.data() + at, block, rate, hz);
+    const double quiet =
+        webrtc::test::GoertzelPower(mono.data() + at, block, rate, kQuietHz);
+    ratios.push_back(tone / (quiet + 1));
+  }
+  if (ratios.empty())
+    return 0;
+  std::sort(ratios.begin(), ratios.end());
+  // The loudest tenth: the tone plays in syllables.
+  return ratios[ratios.size() * 9 / 10];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir dataRoot;
+  if (!getenv("CORVALA_HOME"))
+    setenv("CORVALA_HOME", dataRoot.path().toLocal8Bit().constData(), 1);
+  QApplication app(argc, argv);
+  app.setApplicationName("pages_harness");
+  registerClientMetaTypes();
+
+  const QString rtsp = env("PAGES_HARNESS_RTSP", "");
+  if (!rtsp.isEmpty()) {
+    // The settings as the settings page leaves them: the address sealed.
+    const QString ini = QDir(QString::fromLocal8Bit(getenv("CORVALA_HOME")))
+                            .filePath("custom/setting.ini");
+    QDir().mkpath(QFileInfo(ini).path());
+    QSettings s(ini, QSettings::IniFormat);
+    s.setValue("setting/exDevOption", 1);
+    s.setValue("setting/rtspDevAddr", SecretSeal::instance().seal(rtsp));
+    s.sync();
+  }
+
+  rtcbase::testing::SdkLogCapture sdkLog(rtcbase::LS_INFO);
+  QTimer pump;
+  QObject::connect(&pump, &QTimer::timeout,
+                   [] { rtcbase::testing::PumpMainThreadPending(); });
+  pump.start(5);
+
+  const int signalPort = env("PAGES_HARNESS_SIGNAL_PORT", "0").toInt();
+  const std::string roomId = env("PAGES_HARNESS_ROOM", "r-pages").toStdString();
+  const QString userId = env("PAGES_HARNESS_USER", "u-pages");
+  if (signalPort <= 0) {
+    say("failed no signalling port");
+    return 1;
+  }
+  rtcimp::testing::RestServiceFixture service(
+      rtcimp::testing::RestServiceFixture::kHttp);
+  if (!service.ok()) {
+    say("failed service " + QString::fromStdString(service.error()));
+    return 1;
+  }
+  const std::string config =
+      "{\"ret\":0,\"room_server\":{\"uri\":\"127.0.0.1:" +
+      std::to_string(signalPort) +
+      "\",\"protocol\":\"tcp\"},"
+      "\"is_cluster\":false,\"ice_servers\":[],\"rest_uri\":\"" +
+      service.url() + "\"}";
+  if (!service.SetReply(kServerInfo, 200, config)) {
+    say("failed reply");
+    return 1;
+  }
+  // Loaded now, after the sealed address was written.
+  CSettingManager::instance();
+
+  vexo::nyx::INYXEngine* engine = vexo::nyx::INYXEngine::Instance();
+  InitListener listener;
+  if (engine->init(&listener, service.url(), "pages-token") != 0) {
+    say("failed init");
+    return 1;
+  }
+  JoinListener joinListener;
+  vexo::nyx::IRoom* room = nullptr;
+  std::unique_ptr<HarnessRoomWindow> window;
+
+  QTimer waitInit;
+  QObject::connect(&waitInit, &QTimer::timeout, [&] {
+    if (!listener.done)
+      return;
+    waitInit.stop();
+    if (listener.code != 0) {
+      say(QString("failed init %1").arg(listener.code));
+      app.exit(1);
+      return;
+    }
+    room = vexo::nyx::IRoom::obtain(roomId, userId.toStdString());
+    if (!room) {
+      say("failed room");
+      app.exit(1);
+      return;
+    }
+    room->setListener(&joinListener);
+    window = std::make_unique<HarnessRoomWindow>(room, userId);
+    window->move(0, 0);
+    window->create();
+    vexo::nyx::User user;
+    user.userId = userId.toStdString();
+    user.userName = userId.toStdString();
+    if (room->join(user, "", nullptr) != 0) {
+      say("failed join");
+      app.exit(1);
+    }
+  });
+  QTimer waitJoin;
+  QObject::connect(&waitJoin, &QTimer::timeout, [&] {
+    if (!joinListener.done)
+      return;
+    waitJoin.stop();
+    if (joinListener.code != 0) {
+      say(QString("failed join %1").arg(joinListener.code));
+      app.exit(1);
+      return;
+    }
+    window->show();
+    window->joined();
+    say("ready " + place(window.get()));
+  });
+  waitInit.start(10);
+  waitJoin.start(10);
+
+  StdinCommands input([&](const QByteArray& command) {
+    if (command == "views") {
+      if (window) {
+        CVideoPage* page = window->page();
+        QList<CVideoView*> shown = page->centerLayout()->bar()->getShownViews();
+        if (!page->isCenterMode())
+          shown = page->views();
+        for (CVideoView* v : shown) {
+          if (!v->isVisible())
+            continue;
+          say(QString("view %1 %2 %3 %4 %5")
+                  .arg(v->getUserId().isEmpty() ? "-" : v->getUserId())
+                  .arg(v->getDeviceId().isEmpty() ? "-" : v->getDeviceId())
+                  .arg(v->isAttached())
+                  .arg(v->hasVideo())
+                  .arg(place(v)));
+        }
+      }
+      say("views end");
+    } else if (command.startsWith("hear ")) {
+      const nyx_os::VirtualAvDevices* devices = nyx_os::EnvironmentVirtualAv();
+      QByteArray wav;
+      if (devices && !devices->settings().speaker_path.empty()) {
+        QFile f(QString::fromStdString(devices->settings().speaker_path));
+        if (f.open(QIODevice::ReadOnly))
+          wav = f.readAll();
+      }
+      const double hz = command.mid(5).toDouble();
+      say(QString("hear %1 %2")
+              .arg(qMax(0, wav.size() - kWavHeaderBytes) /
+                   (2 * nyx_os::VirtualAvDevices::kSpeakerChannels))
+              .arg(toneRatio(wav, hz), 0, 'f', 1));
+    } else if (command == "bare") {
+      // The captions and level marks lie over the pictures' corners, where
+      // the virtual camera draws its barcode.
+      if (window)
+        for (const char* name : {"video_labname", "video_audioTip"})
+          for (QWidget* w : window->findChildren<QWidget*>(name))
+            w->setVisible(false);
+      say("bare");
+    } else if (command == "gallery") {
+      if (window)
+        window->page()->setCenterMode(false);
+      say("gallery");
+    } else if (command == "next") {
+      if (window)
+        window->page()->galleryLayout()->next_page();
+      say("next");
+    } else if (command == "quit") {
+      app.quit();
+    }
+  });
+
+  const int result = app.exec();
+  if (window)
+    window->stop();
+  window.reset();
+  if (room)
+    room->leave(0);
+  engine->release();
+  fprintf(stderr, "%s", sdkLog.Text().c_str());
+  return result;
+}

@@ -1,0 +1,359 @@
+#!/usr/bin/python3
+"""Two pages_harness processes in one room of the test signalling server,
+each on an X server of its own, their cameras the virtual ones with
+patterns 1 and 2. A shot of each root (ImageMagick's import) read by
+zbarimg must show the own pattern's number and the peer's: the peer's
+camera was subscribed and rendered in the strip, the own one published
+and shown. With --rtsp, host 0's camera is the RTSP device (GStreamer's
+test server, user and password, its address kept sealed): host 1's shot
+shows the RTSP stream's colour bars, its speaker plays the stream's tone,
+and neither the user nor the password is in any log.
+
+Usage: pages_harness_xcheck.py HARNESS MEDIA_SERVER FIXTURES_DIR PDU_DIR
+       [--rtsp] [--gallery] [--ten]
+With --ten, eight further participants (patterns 3 to 10, offscreen, their
+remote cameras off) join; host 0 shows the gallery: every number of its
+first page sits in its own user's cell, and the next page shows the tenth.
+The room is a free room of the signalling server, its media through the
+test media server MEDIA_SERVER.
+Prints "ok ..." or "FAIL ..." per check and ends with "N passed, N failed".
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "testing"))
+import xvfb_session as xs  # noqa: E402
+
+RTSP_USER = "cam7"
+RTSP_PASSWORD = "s3cret9"
+RTSP_TONE = 1000
+PEER_TONE = {0: 440, 1: 660}
+CHECKS = [0]
+_check = xs.check
+
+
+def counted_check(ok, what):
+    CHECKS[0] += 1
+    _check(ok, what)
+
+
+xs.check = counted_check
+
+
+def drain(pipe, sink):
+    for line in iter(pipe.readline, b""):
+        sink.append(line.decode(errors="replace"))
+
+
+def start_fixture(args, lines):
+    p = xs.start(args, os.environ.copy(), stdin=subprocess.PIPE,
+                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    first = p.stdout.readline().decode()
+    threading.Thread(target=drain, args=(p.stdout, lines), daemon=True).start()
+    return p, first
+
+
+def ean_numbers(png, env):
+    text = xs.out(["zbarimg", "-q", "--raw", png], env, timeout=30)
+    return [c.strip() for c in text.split() if c.strip().isdigit()]
+
+
+def patterns_in(png, env, views):
+    """The pattern numbers of the barcodes in the shown views' pictures."""
+    found = set()
+    for n, v in enumerate(views):
+        if len(v) < 9:
+            continue
+        x, y, w, h = (int(t) for t in v[5:9])
+        crop = png + ".%d.png" % n
+        xs.out(["convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                "+repage", "-resize", "300%", crop], env, timeout=30)
+        found |= {int(c[:2]) for c in ean_numbers(crop, env) if len(c) == 8}
+    return sorted(found)
+
+
+def shows_bars(png, env, x, y, w, h):
+    """Whether the region shows SMPTE colour bars: the mean colour of the
+    middle of each of the seven upper bars, a third of the way down."""
+    expected = [(1, 1, 1), (1, 1, 0), (0, 1, 1), (0, 1, 0), (1, 0, 1),
+                (1, 0, 0), (0, 0, 1)]
+    hits = 0
+    for bar, want in enumerate(expected):
+        cx = x + (2 * bar + 1) * w // 14
+        cy = y + h // 3
+        pixel = xs.out(["convert", png, "-crop", "6x6+%d+%d" % (cx - 3, cy - 3),
+                        "-resize", "1x1!", "-format", "%[fx:int(255*r)] "
+                        "%[fx:int(255*g)] %[fx:int(255*b)]", "info:"], env)
+        try:
+            got = [int(v) for v in pixel.split()]
+        except ValueError:
+            continue
+        if len(got) == 3 and all((v > 150) if on else (v < 80)
+                                 for v, on in zip(got, want)):
+            hits += 1
+    return hits >= 6
+
+
+def cell_patterns(png, env, view, n):
+    """The pattern numbers zbarimg reads in a view's cell, tried at a few
+    scales: a small cell's barcode reads at one scale and not another."""
+    x, y, w, h = (int(t) for t in view[5:9])
+    for k, variant in enumerate((["-resize", "150%"], ["-resize", "200%"],
+                                 ["-resize", "300%"], ["-resize", "400%"],
+                                 ["-resize", "300%", "-colorspace", "gray",
+                                  "-normalize"])):
+        crop = png + ".cell%d.%d.png" % (n, k)
+        xs.out(["convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                "+repage"] + variant + [crop], env, timeout=30)
+        found = {int(c[:2]) for c in ean_numbers(crop, env) if len(c) == 8}
+        if found:
+            return sorted(found)
+    return []
+
+
+def read_views(program):
+    program.send("views")
+    views = []
+    while True:
+        line = program.lines.expect("view", 10)
+        if line is None or line == "views end":
+            return views
+        views.append(line.split())
+
+
+def gallery_of_ten(harness, port, work):
+    """Host 0 on Xvfb in the gallery; nine more participants offscreen that
+    only publish. Each cell shows its own user's number; the pages between
+    them show all ten."""
+    env0 = xs.open_session("pages-g0-", ("1280x1024x24",))
+    hosts = []
+    for i in range(10):
+        home = os.path.join(work, "home%d" % i)
+        os.makedirs(home)
+        base = env0 if i == 0 else dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        env = dict(base, PAGES_HARNESS_SIGNAL_PORT=str(port),
+                   PAGES_HARNESS_ROOM="r-gallery", PAGES_HARNESS_USER="u%d" % i,
+                   CORVALA_HOME=home,
+                   NYX_VIRTUAL_AV="pattern=%d,tone=0" % (i + 1))
+        if i == 0:
+            env["PAGES_HARNESS_SIZE"] = "1280x1000"
+            program = xs.Program(harness, env)
+        else:
+            env["PAGES_HARNESS_QUIET"] = "1"
+            with open(os.path.join(work, "quiet%d.log" % i), "wb") as log:
+                proc = xs.start([harness], env, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=log)
+            program = type("Quiet", (), {})()
+            program.proc = proc
+            program.lines = xs.Lines(proc.stdout)
+        hosts.append(program)
+    for i, program in enumerate(hosts):
+        ready = program.lines.expect("ready", 90)
+        xs.check(ready is not None, "participant %d joined (%s)" % (i, ready))
+    host0 = hosts[0]
+    host0.send("gallery")
+    host0.lines.expect("gallery", 10)
+    time.sleep(15)
+    host0.send("bare")
+    host0.lines.expect("bare", 10)
+    seen = set()
+    for turn in range(2):
+        time.sleep(1 if turn == 0 else 10)
+        views = [v for v in read_views(host0) if len(v) >= 9]
+        # Shots for up to 30 s (a late joiner's first key frame can take a
+        # while on a busy machine): each cell must read as its own user's
+        # number in one of them, and as nobody else's.
+        found = [set() for _ in views]
+        for k in range(15):
+            shot = os.path.join(work, "gallery%d.%d.png" % (turn, k))
+            xs.out(["import", "-window", "root", shot], env0, timeout=30)
+            for n, v in enumerate(views):
+                if not found[n]:
+                    found[n] |= set(cell_patterns(shot, env0, v, n))
+            if all(found):
+                break
+            time.sleep(2)
+        right = 0
+        for n, v in enumerate(views):
+            want = int(v[1][1:]) + 1
+            right += found[n] == {want}
+            if found[n] != {want}:
+                print("page %d cell of %s shows %s" % (turn, v[1],
+                                                       sorted(found[n])),
+                      flush=True)
+            seen.add(v[1])
+        xs.check(views and right == len(views),
+                 "gallery page %d: every number sits in its cell (%d of %d)"
+                 % (turn, right, len(views)))
+        if turn == 0:
+            first = len(views)
+            host0.send("next")
+            host0.lines.expect("next", 10)
+            host0.send("bare")
+            host0.lines.expect("bare", 10)
+    xs.check(len(seen) == 10 and first < 10,
+             "the next page shows the rest of the ten (%d, then %s)"
+             % (first, sorted(seen)))
+    for program in hosts:
+        try:
+            program.proc.stdin.write(b"quit\n")
+            program.proc.stdin.flush()
+        except OSError:
+            pass
+    for program in hosts:
+        try:
+            program.proc.wait(20)
+        except subprocess.TimeoutExpired:
+            program.proc.kill()
+
+
+def main():
+    harness, media_server, fixtures, pdu = sys.argv[1:5]
+    options = sys.argv[5:]
+    with_rtsp = "--rtsp" in options
+    work = tempfile.mkdtemp(prefix="pages-xcheck-")
+    server_lines = []
+    try:
+        signal, first = start_fixture(
+            ["/usr/bin/python3", os.path.join(fixtures, "signal_server.py"),
+             pdu], server_lines)
+        port = json.loads(first)["port"]
+        signal.stdin.write((json.dumps({"cmd": "room", "on": True,
+                                        "mode": "free",
+                                        "media_server": media_server}) +
+                            "\n").encode())
+        signal.stdin.flush()
+        xs.check(xs.wait_for(lambda: any('"media_server"' in l
+                                         for l in server_lines), 20),
+                 "the media server is up")
+        if "--ten" in options:
+            gallery_of_ten(harness, port, work)
+            return finish()
+        rtsp_address = ""
+        if with_rtsp:
+            rtsp_lines = []
+            rtsp, first = start_fixture(
+                ["/usr/bin/python3", os.path.join(fixtures, "rtsp_server.py"),
+                 "--tone", str(RTSP_TONE), "--user", RTSP_USER,
+                 "--password", RTSP_PASSWORD, "--mount", "/t"], rtsp_lines)
+            rtsp_port = int(first.strip() or 0)
+            xs.check(rtsp_port > 0, "the RTSP server is up")
+            rtsp_address = "rtsp://%s:%s@127.0.0.1:%d/t" % (
+                RTSP_USER, RTSP_PASSWORD, rtsp_port)
+
+        hosts = []
+        for i in range(2):
+            env = xs.open_session("pages-h%d-" % i, ("1280x800x24",))
+            home = os.path.join(work, "home%d" % i)
+            os.makedirs(home)
+            speaker = os.path.join(work, "speaker%d.wav" % i)
+            env = dict(env, PAGES_HARNESS_SIGNAL_PORT=str(port),
+                       PAGES_HARNESS_ROOM="r-pages", PAGES_HARNESS_USER="u%d" % i,
+                       CORVALA_HOME=home,
+                       NYX_VIRTUAL_AV="pattern=%d,tone=%d,speaker=%s" % (
+                           i + 1, PEER_TONE[i], speaker))
+            if with_rtsp and i == 0:
+                env["PAGES_HARNESS_RTSP"] = rtsp_address
+            program = xs.Program(harness, env)
+            ready = program.lines.expect("ready", 60)
+            xs.check(ready is not None, "host %d joined and shows its page (%s)"
+                     % (i, ready))
+            hosts.append((env, program, speaker))
+
+        # The check subscribes within its interval; frames take a moment.
+        time.sleep(14)
+        if "--gallery" in options:
+            for env, program, _ in hosts:
+                program.send("gallery")
+                program.lines.expect("gallery", 10)
+            time.sleep(8)
+        for i, (env, program, _) in enumerate(hosts):
+            program.send("bare")
+            program.lines.expect("bare", 10)
+            time.sleep(0.5)
+            program.send("views")
+            views = []
+            while True:
+                line = program.lines.expect("view", 10)
+                if line is None or line == "views end":
+                    break
+                views.append(line.split())
+            print("host %d views: %s" % (i, views), flush=True)
+            shot = os.path.join(work, "host%d.png" % i)
+            xs.out(["import", "-window", "root", shot], env, timeout=30)
+            found = patterns_in(shot, env, views)
+            own, peer = i + 1, 2 - i
+            if with_rtsp and i == 1:
+                boxes = [v for v in views if len(v) >= 9 and v[1] == "u0"]
+                bars = any(shows_bars(shot, env, *[int(n) for n in v[5:9]])
+                           for v in boxes)
+                xs.check(bars, "host 1 shows host 0's RTSP camera: the bars")
+            elif with_rtsp and i == 0:
+                pass
+            else:
+                xs.check(peer in found, "host %d shows the peer's number %d (%s)"
+                         % (i, peer, found))
+            if not with_rtsp:
+                xs.check(own in found, "host %d shows its own number %d (%s)"
+                         % (i, own, found))
+        if with_rtsp:
+            env, program, _ = hosts[1]
+            program.send("hear %d" % RTSP_TONE)
+            heard = program.lines.expect("hear", 10)
+            ratio = float(heard.split()[2]) if heard else 0.0
+            xs.check(ratio > 20, "host 1 hears the RTSP tone (%s)" % heard)
+        for env, program, _ in hosts:
+            program.send("quit")
+        logs = []
+        for env, program, _ in hosts:
+            try:
+                program.proc.wait(20)
+            except subprocess.TimeoutExpired:
+                program.proc.kill()
+            with open(os.path.join(env["XDG_RUNTIME_DIR"], "program.log"),
+                      errors="replace") as f:
+                logs.append(f.read())
+            with open(os.path.join(work, "host%d.log" % (len(logs) - 1)),
+                      "w") as f:
+                f.write(logs[-1])
+        for home in ("home0", "home1"):
+            for root, _, files in os.walk(os.path.join(work, home)):
+                for name in files:
+                    if name.endswith((".log", ".txt")):
+                        with open(os.path.join(root, name),
+                                  errors="replace") as f:
+                            logs.append(f.read())
+        text = "\n".join(logs)
+        if with_rtsp:
+            xs.check(RTSP_USER not in text and RTSP_PASSWORD not in text,
+                     "the RTSP user and password are in no log")
+            stored = ""
+            for root, _, files in os.walk(os.path.join(work, "home0")):
+                for name in files:
+                    if name.endswith(".ini"):
+                        with open(os.path.join(root, name),
+                                  errors="replace") as f:
+                            stored += f.read()
+            xs.check("rtspDevAddr" in stored and RTSP_PASSWORD not in stored,
+                     "the settings keep the RTSP address sealed")
+    finally:
+        xs.stop_all()
+    return finish()
+
+
+def finish():
+    xs.stop_all()
+    failed = len(xs.failures)
+    print("%d passed, %d failed" % (CHECKS[0] - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,797 @@
+#include "room/video/c_video_page.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "gtest/gtest.h"
+#include "room/video/c_video_one_by_one_layout.h"
+#include "room/video/c_video_one_center_layout.h"
+#include "room/video/c_video_view.h"
+#include "room/video/c_videos_bar.h"
+#include "room/video/media_capture_from_rtsp.h"
+#include "shell/secret_seal.h"
+#include "shell/setting_manager.h"
+#include "shell/string_vars.h"
+#include "testing/fake_room_window.h"
+#include "testing/fake_rtsp_client.h"
+#include "testing/fake_video_module.h"
+#include "testing/qt_log_capture.h"
+#include "testing/recording_engine_face.h"
+#include "testing/recording_render_view.h"
+
+// Readable lists in the failures.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QStringList& list, std::ostream* out) {
+  *out << '[' << list.join(", ").toStdString() << ']';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+using vexo::nyx::Camera;
+using vexo::nyx::CameraCapability;
+using vexo::nyx::IMVideo;
+
+Camera camera(const std::string& id) {
+  Camera c;
+  c.id = id;
+  return c;
+}
+
+class VideoPageTest : public testing::Test {
+ protected:
+  VideoPageTest() {
+    room.userId = "me";
+    module.selfUser = "me";
+    module.addCamera("camA", "Camera A");
+    module.addCamera("camB", "Camera B");
+    module.device.defaultCamera = "camA";
+    module.owners["camA"] = {"me", "Me"};
+    module.owners["camB"] = {"me", "Me"};
+    module.owners[CVideoPage::kRtspCameraId] = {"me", "Me"};
+    module.owners["d1"] = {"u1", "Ann"};
+    module.owners["d2"] = {"u2", "Bob"};
+    module.owners["d3"] = {"u3", "Cy"};
+    rtsp = std::make_shared<FakeRtspClient::Record>();
+  }
+  ~VideoPageTest() override {
+    page.reset();
+    ParamInfo params = CSettingManager::instance()->getRoomParams();
+    params.is_auto_avc_mode = false;
+    CSettingManager::instance()->updateRoomParams(params);
+  }
+
+  // A settings store of |ini| (the [setting] group's lines) and |params|.
+  void settingsWith(const QByteArray& ini, const ParamInfo& params = {}) {
+    // A file of its own each time: QSettings keeps what it read of a path
+    // and may not see a rewrite within the same second.
+    const QString path = dir.filePath(QString("setting%1.ini").arg(++files));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[setting]\n" + ini);
+    f.close();
+    settings = std::make_unique<CSettingManager>(path, &engine);
+    settings->load();
+    settings->updateRoomParams(params);
+    // The strip reads the process's store.
+    ParamInfo shared = CSettingManager::instance()->getRoomParams();
+    shared.is_auto_avc_mode = params.is_auto_avc_mode;
+    CSettingManager::instance()->updateRoomParams(shared);
+  }
+  CVideoPage& make() {
+    if (!settings)
+      settingsWith("");
+    VideoPageParts parts;
+    parts.settings = settings.get();
+    parts.capturers = &capturers;
+    parts.createRtspClient = [this] {
+      client = new FakeRtspClient(rtsp);
+      return client;
+    };
+    // The old page goes first: its going unregisters it.
+    page.reset();
+    page = std::make_unique<CVideoPage>(nullptr, &room, &module, parts);
+    page->resize(1000, 700);
+    return *page;
+  }
+  // Delivers what the engine thread queued.
+  static void events() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+  void fire(std::function<void(IMVideo::IListener*)> call) {
+    module.fire(std::move(call));
+    events();
+  }
+  // Puts a participant's view into the current layout, as a join does.
+  void join(const QString& uid) {
+    page->currentLayout()->addVideo(page->findOrCreateView(uid, QString()));
+  }
+  void publish(const std::string& id) {
+    fire([&](IMVideo::IListener* l) { l->onPublishCameraNotify(camera(id)); });
+  }
+  // The module's journal since the last look.
+  QStringList take() {
+    QStringList out = module.calls();
+    module.clearCalls();
+    return out;
+  }
+  QStringList roomCalls() {
+    QStringList out = room.calls;
+    room.calls.clear();
+    return out;
+  }
+
+  QTemporaryDir dir;
+  int files = 0;
+  RecordingEngineFace engine;
+  std::unique_ptr<CSettingManager> settings;
+  RecordingRenderViews sdk;
+  FakeRoomWindow room;
+  FakeVideoModule module;
+  FakeRtspCapturers capturers;
+  std::shared_ptr<FakeRtspClient::Record> rtsp;
+  FakeRtspClient* client = nullptr;
+  std::unique_ptr<CVideoPage> page;
+};
+
+// ---- structure ------------------------------------------------------------
+
+TEST_F(VideoPageTest, BuildsItsPartsAndListensToTheModuleAndItsDevice) {
+  ParamInfo params;
+  params.videoquality_center = "high";
+  params.videoquality_gallery = "mid";
+  params.videoquality_thumbnail = "bogus";
+  settingsWith("", params);
+  CVideoPage& p = make();
+  EXPECT_EQ(p.objectName(), "videoPage");
+  EXPECT_EQ(module.listener(), static_cast<IMVideo::IListener*>(&p));
+  EXPECT_EQ(module.device.listener,
+            static_cast<vexo::nyx::ICameraDevice::IListener*>(&p));
+  EXPECT_TRUE(p.checkTimer()->isActive());
+  EXPECT_EQ(p.checkTimer()->interval(), 6000);
+  EXPECT_EQ(p.centerQuality(), 4);
+  EXPECT_EQ(p.galleryQuality(), 2);
+  EXPECT_EQ(p.thumbnailQuality(), 1);
+  EXPECT_EQ(p.rtspCamera().id, "xvaa306145817");
+  EXPECT_EQ(p.rtspCamera().name, "rtsp Camera");
+  ASSERT_NE(p.rtspCapture(), nullptr);
+  EXPECT_TRUE(p.rtspCapture()->isRaw());
+  EXPECT_EQ(p.getRtspClinet(), client);
+  EXPECT_TRUE(p.isCenterMode());
+  page.reset();
+  EXPECT_EQ(module.listener(), nullptr);
+  EXPECT_EQ(module.device.listener, nullptr);
+  EXPECT_TRUE(rtsp->destroyed);
+}
+
+TEST_F(VideoPageTest, ViewEventsReachThePageSignals) {
+  qRegisterMetaType<CVideoView*>("CVideoView*");
+  CVideoPage& p = make();
+  QSignalSpy activated(&p, &CVideoPage::videoPageActived);
+  QSignalSpy doubled(&p, &CVideoPage::videoPageDoubleClick);
+  QSignalSpy right(&p, &CVideoPage::sigvideoRightClickded);
+  CVideoView* centre = p.centerLayout()->getCenterVideo();
+  Q_EMIT centre->click(centre);
+  Q_EMIT centre->doubleClick(centre);
+  Q_EMIT centre->rightClick(centre);
+  CVideoView* alternate = p.centerLayout()->alternateView();
+  Q_EMIT alternate->click(alternate);
+  Q_EMIT alternate->doubleClick(alternate);
+  CVideoView* own = p.findOrCreateView("u1", QString());
+  Q_EMIT own->click(own);
+  EXPECT_EQ(activated.count(), 3);
+  EXPECT_EQ(doubled.count(), 2);
+  ASSERT_EQ(right.count(), 1);
+  EXPECT_EQ(right[0][0].value<CVideoView*>(), centre);
+
+  // The page's own background: only the gallery answers a double click.
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&p, &dbl);
+  EXPECT_EQ(doubled.count(), 2);
+  p.setCenterMode(false);
+  QCoreApplication::sendEvent(&p, &dbl);
+  EXPECT_EQ(doubled.count(), 3);
+}
+
+TEST_F(VideoPageTest, ViewsAreOnePerUserAndCameraAndTheOwnIsMarked) {
+  CVideoPage& p = make();
+  CVideoView* first = p.findOrCreateView("u1", "d1");
+  EXPECT_EQ(p.findOrCreateView("u1", "d1"), first);
+  first->setDeviceId("d1");
+  // Another camera of the same user gets a view of its own.
+  CVideoView* second = p.findOrCreateView("u1", "d9");
+  EXPECT_NE(second, first);
+  EXPECT_EQ(p.views().size(), 2);
+  EXPECT_FALSE(first->isLocal());
+  EXPECT_TRUE(p.findOrCreateView("me", QString())->isLocal());
+  EXPECT_EQ(p.findUserView("u1"), first);
+  EXPECT_EQ(p.findUserView("nobody"), nullptr);
+  p.deleteViews({second});
+  EXPECT_EQ(p.views().size(), 2);
+  EXPECT_FALSE(p.views().contains(second));
+}
+
+TEST_F(VideoPageTest, StatisticsShowKbitPerSecondAndHideWhenZero) {
+  CVideoPage& p = make();
+  struct Case {
+    const char* device;
+    bool hasVideo;
+    int recvBits, sendBits;
+    bool shown;
+    const char* rate;
+  } cases[] = {
+      {"d1", true, 96000, 480000, true, "480kbps 15fps"},
+      {"d2", true, 0, 0, false, ""},
+      {"d3", false, 96000, 0, false, ""},
+  };
+  for (const Case& c : cases) {
+    vexo::nyx::MediaStats s;
+    s.recvBitrate = c.recvBits;
+    s.sendBitrate = c.sendBits;
+    s.frameRate = 15;
+    s.frameWidth = 640;
+    s.frameHeight = 480;
+    room.stats[c.device] = s;
+    const std::string owner = module.owners[c.device].first;
+    CVideoView* v = p.findOrCreateView(QString::fromStdString(owner),
+                                       QString::fromStdString(c.device));
+    v->setDeviceId(QString::fromStdString(c.device));
+    v->setHasVideo(c.hasVideo);
+    v->showStreamInfo(true);
+  }
+  p.updateVideoStats();
+  for (const Case& c : cases) {
+    CVideoView* v = p.findUserView(
+        QString::fromStdString(module.owners[c.device].first));
+    auto* rate = v->findChild<QLabel*>("video_bitstream");
+    auto* size = v->findChild<QLabel*>("video_size_lab");
+    ASSERT_TRUE(rate && size);
+    EXPECT_EQ(!rate->isHidden(), c.shown) << c.device;
+    if (c.shown) {
+      EXPECT_EQ(rate->text(), c.rate);
+      EXPECT_EQ(size->text(), "640x480");
+    }
+  }
+  p.hideVideoStats();
+  EXPECT_TRUE(p.findUserView("u1")->findChild<QLabel*>("video_bitstream")->isHidden());
+}
+
+// The check, the statistics and the publications take the two mutexes one
+// after the other, never one inside the other: a steady mix of them ends.
+TEST_F(VideoPageTest, TheTwoMutexesNeverDeadlock) {
+  CVideoPage& p = make();
+  join("u1");
+  join("u2");
+  std::atomic<bool> finished{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 300 && !finished; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!finished) {
+      fprintf(stderr, "the video page's mutexes deadlocked\n");
+      abort();
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    publish(i % 2 ? "d1" : "d2");
+    fire([&](IMVideo::IListener* l) {
+      l->onSubscribeResult(0, i % 2 ? "d1" : "d2");
+    });
+    p.handleTimeout();
+    p.updateVideoStats();
+    p.UpdateCenterVideoQuality("d1");
+    p.applyGalleryQuality();
+    fire([&](IMVideo::IListener* l) {
+      l->onUnpublishCameraNotify(camera(i % 2 ? "d1" : "d2"));
+    });
+  }
+  finished = true;
+  watchdog.join();
+  SUCCEED();
+}
+
+// ---- remote cameras -------------------------------------------------------
+
+TEST_F(VideoPageTest, RemoteCameraLifecycleOnTheJournal) {
+  ParamInfo params;
+  params.videoquality_center = "high";
+  params.videoquality_thumbnail = "low";
+  settingsWith("", params);
+  CVideoPage& p = make();
+  join("u2");
+  take();
+  roomCalls();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    QStringList module;
+    QStringList room;
+  } steps[] = {
+      {"the own camera is ignored", [&] { publish("camA"); }, {}, {}},
+      {"an owner outside the strip is not subscribed",
+       [&] { publish("d1"); },
+       {},
+       {"onCameraPublishChanged(d1,1)"}},
+      {"an owner in the strip is subscribed low",
+       [&] { publish("d2"); },
+       {"subscribe(d2,1)"},
+       {"onCameraPublishChanged(d2,1)"}},
+      {"a failed result changes nothing",
+       [&] {
+         fire([](IMVideo::IListener* l) { l->onSubscribeResult(1011, "d1"); });
+       },
+       {},
+       {}},
+      {"success attaches the strip's views at their qualities",
+       [&] {
+         fire([](IMVideo::IListener* l) { l->onSubscribeResult(0, "d2"); });
+       },
+       {"changeSubscribedVideoQuality(d2,1)", "attachRender(d2)"},
+       {"attachToMixRecord(d2)"}},
+      {"the check keeps a shown camera", [&] { p.handleTimeout(); }, {}, {}},
+      {"the check drops a camera whose owner left the strip",
+       [&] {
+         QList<CVideoView*> gone;
+         p.currentLayout()->removeUserVideos("u2", gone);
+         p.handleTimeout();
+       },
+       {"unsubscribe(d2)"},
+       {}},
+      {"the unsubscribe result detaches it",
+       [&] {
+         fire([](IMVideo::IListener* l) { l->onUnsubscribeResult(0, "d2"); });
+       },
+       {"detachRender(d2)"},
+       {"detachFromMixRecord(d2)"}},
+      {"an unpublished camera is unsubscribed",
+       [&] {
+         fire([](IMVideo::IListener* l) {
+           l->onUnpublishCameraNotify(camera("d2"));
+         });
+       },
+       {"unsubscribe(d2)"},
+       {"onCameraPublishChanged(d2,0)"}},
+  };
+  for (Step& s : steps) {
+    s.act();
+    EXPECT_EQ(take(), s.module) << s.what;
+    EXPECT_EQ(roomCalls(), s.room) << s.what;
+  }
+  EXPECT_TRUE(p.getPublishedCamera("d2").id.empty());
+  EXPECT_EQ(p.getPublishedCamera("d1").id, "d1");
+  EXPECT_TRUE(p.getPublishedCamera("camA").id.empty());
+}
+
+TEST_F(VideoPageTest, AvcRoomsSubscribeOnlyTheAvcUserHighAndNeverDrop) {
+  ParamInfo params;
+  params.is_auto_avc_mode = true;
+  settingsWith("", params);
+  room.avcUserId = "u1";
+  room.avcUserName = "Mixer";
+  CVideoPage& p = make();
+  take();
+  publish("d1");
+  publish("d2");
+  EXPECT_EQ(take(), QStringList{"subscribe(d1,4)"});
+  fire([](IMVideo::IListener* l) { l->onSubscribeResult(0, "d1"); });
+  take();
+  p.handleTimeout();
+  EXPECT_EQ(take(), QStringList());
+}
+
+TEST_F(VideoPageTest, TheGalleryAttachesItsViewsAndFollowsItsPage) {
+  CVideoPage& p = make();
+  p.setCenterMode(false);
+  // Enough participants for a second page.
+  for (int i = 1; i <= 12; ++i)
+    join(QString("g%1").arg(i));
+  for (int i = 1; i <= 12; ++i)
+    module.owners["gd" + std::to_string(i)] = {"g" + std::to_string(i),
+                                               "G" + std::to_string(i)};
+  ASSERT_GT(p.galleryLayout()->pageCount(), 1);
+  take();
+  publish("gd1");
+  EXPECT_EQ(take(), QStringList{"subscribe(gd1,1)"});
+  fire([](IMVideo::IListener* l) { l->onSubscribeResult(0, "gd1"); });
+  EXPECT_EQ(take(), (QStringList{"changeSubscribedVideoQuality(gd1,1)",
+                                 "attachRender(gd1)"}));
+  EXPECT_TRUE(p.findUserView("g1")->hasVideo());
+  // A camera on the next page waits for that page.
+  publish("gd12");
+  EXPECT_EQ(take(), QStringList());
+  p.galleryLayout()->slot_right_page();
+  const QStringList turned = take();
+  EXPECT_TRUE(turned.contains("unsubscribe(gd1)")) << turned.join(' ').toStdString();
+  EXPECT_TRUE(turned.contains("subscribe(gd12,1)")) << turned.join(' ').toStdString();
+}
+
+TEST_F(VideoPageTest, SwitchingLayoutsMovesTheAttachedVideosToTheViews) {
+  CVideoPage& p = make();
+  join("u1");
+  publish("d1");
+  fire([](IMVideo::IListener* l) { l->onSubscribeResult(0, "d1"); });
+  take();
+  p.setCenterMode(false);
+  QStringList journal = take();
+  EXPECT_TRUE(journal.contains("attachRender(d1)")) << journal.join(' ').toStdString();
+  EXPECT_TRUE(journal.contains("changeSubscribedVideoQuality(d1,1)"));
+  EXPECT_TRUE(p.findUserView("u1")->hasVideo());
+  p.setCenterMode(true);
+  journal = take();
+  EXPECT_TRUE(journal.contains("detachRender")) << journal.join(' ').toStdString();
+  EXPECT_FALSE(p.findUserView("u1")->hasVideo());
+}
+
+TEST_F(VideoPageTest, SubAllRemoteVideosOffHoldsThemOffUntilOn) {
+  CVideoPage& p = make();
+  join("u1");
+  join("u2");
+  publish("d1");
+  fire([](IMVideo::IListener* l) { l->onSubscribeResult(0, "d1"); });
+  take();
+  p.SubAllRemoteVideos(false);
+  EXPECT_EQ(take(), QStringList{"unsubscribe(d1)"});
+  fire([](IMVideo::IListener* l) { l->onUnsubscribeResult(0, "d1"); });
+  take();
+  // Nothing comes back while they are off: not a new camera, not the check.
+  publish("d2");
+  p.handleTimeout();
+  EXPECT_EQ(take(), QStringList());
+  p.SubAllRemoteVideos(true);
+  EXPECT_EQ(take(), (QStringList{"subscribe(d1,1)", "subscribe(d2,1)"}));
+  // Answered subscriptions are not asked again.
+  p.handleTimeout();
+  EXPECT_EQ(take(), QStringList());
+}
+
+TEST_F(VideoPageTest, EventsWhileTheRoomWindowLeavesChangeNothing) {
+  CVideoPage& p = make();
+  join("u1");
+  take();
+  room.working = false;
+  QtLogCapture log;
+  publish("d1");
+  EXPECT_EQ(take(), QStringList());
+  EXPECT_TRUE(p.getPublishedCamera("d1").id.empty());
+  EXPECT_EQ(log.count("CVideoPage::slot_onPublishCameraNotify  return; "
+                      "_room_wnd.is_working()  false"),
+            1)
+      << log.all().toStdString();
+}
+
+// ---- own camera -----------------------------------------------------------
+
+TEST_F(VideoPageTest, OpenLocalCameraFollowsTheRoomsRules) {
+  const QString controlTip =
+      QString("showTipMsg(%1,3000)")
+          .arg(getStringVar("nyx3.meeting.tip.control_mode_lack_right"));
+  struct Case {
+    const char* what;
+    bool control, host, disabled, on, rtspDevice;
+    bool returns;
+    QStringList module;
+    QStringList room;
+  } cases[] = {
+      {"control mode, participant, open", true, false, false, true, false,
+       false, {},
+       {controlTip, "updateCameraState(0)"}},
+      {"control mode, participant, close", true, false, false, false, false,
+       false, {},
+       {controlTip, "updateCameraState(1)"}},
+      {"video disabled, participant, open", false, false, true, true, false,
+       false,
+       {"unpublishLocalCamera()", "unpublishLocalCamera(xvaa306145817)"},
+       {"updateCameraState(0)",
+        QString::fromUtf8("showTipMsg(主持人开启了禁用视频,3000)")}},
+      {"video disabled, participant, close", false, false, true, false, false,
+       false,
+       {"unpublishLocalCamera()", "unpublishLocalCamera(xvaa306145817)"},
+       {"updateCameraState(0)"}},
+      {"control mode and video disabled, host, open", true, true, true, true,
+       false, false, {"publishLocalCamera(camA)"}, {}},
+      {"plain, open", false, false, false, true, false, false,
+       {"publishLocalCamera(camA)"}, {}},
+      {"plain, close", false, false, false, false, false, false,
+       {"unpublishLocalCamera(camA)"}, {}},
+      {"RTSP device, close", false, false, false, false, true, false,
+       {"unpublishLocalCamera(xvaa306145817)"}, {"updateCameraState(0)"}},
+  };
+  for (const Case& c : cases) {
+    settingsWith(c.rtspDevice ? "exDevOption=1\n" : "");
+    make();
+    room.controlMode = c.control;
+    room.host = c.host;
+    room.videoDisabled = c.disabled;
+    take();
+    roomCalls();
+    EXPECT_EQ(page->openLocaCamera(c.on), c.returns) << c.what;
+    EXPECT_EQ(take(), c.module) << c.what;
+    EXPECT_EQ(roomCalls(), c.room) << c.what;
+  }
+}
+
+TEST_F(VideoPageTest, AFailedPublishReachesTheDeviceErrorAndReturnsTrue) {
+  CVideoPage& p = make();
+  module.result["publishLocalCamera"] = 1020;
+  roomCalls();
+  EXPECT_TRUE(p.openLocaCamera(true));
+  EXPECT_EQ(roomCalls(), QStringList{"handleDeviceError(1020,1)"});
+}
+
+TEST_F(VideoPageTest, SetCapOptionPicksTheWidestFormatNearestTheRatio) {
+  struct Case {
+    const char* what;
+    std::vector<CameraCapability> caps;
+    CameraCapability wanted;
+    CameraCapability applied;
+    const char* line;
+  } cases[] = {
+      {"the widest stops the walk: the wanted size as it is",
+       {{640, 480, 30}, {1280, 720, 30}, {320, 240, 30}},
+       {640, 480, 20},
+       {640, 480, 20},
+       "set option4 =640,480,20"},
+      {"two candidates: the nearer ratio at the wanted rate",
+       {{960, 360, 30}, {960, 400, 30}},
+       {640, 480, 20},
+       {960, 400, 20},
+       "set option2 =960,400,20"},
+      {"a tall entry ends the walk",
+       {{960, 360, 30}, {960, 540, 30}, {960, 400, 30}},
+       {640, 480, 20},
+       {960, 360, 20},
+       "set option2 =960,360,20"},
+  };
+  for (const Case& c : cases) {
+    CVideoPage& p = make();
+    module.device.capabilities["camA"] = c.caps;
+    engine.options.clear();
+    QtLogCapture log;
+    p.SetCapOption("camA", c.wanted);
+    ASSERT_EQ(engine.options.size(), 1u) << c.what;
+    EXPECT_EQ(engine.options[0].code, 1);
+    EXPECT_EQ(engine.options[0].capability.width, c.applied.width) << c.what;
+    EXPECT_EQ(engine.options[0].capability.height, c.applied.height) << c.what;
+    EXPECT_EQ(engine.options[0].capability.maxFPS, c.applied.maxFPS) << c.what;
+    EXPECT_EQ(log.count(c.line), 1) << c.what << log.all().toStdString();
+  }
+  // Twice for one device: the kept choice, without asking the device.
+  CVideoPage& p = make();
+  module.device.capabilities["camA"] = {{960, 360, 30}, {960, 400, 30}};
+  p.SetCapOption("camA", {640, 480, 20});
+  module.device.capabilities["camA"] = {};
+  engine.options.clear();
+  QtLogCapture log;
+  p.SetCapOption("camA", {640, 480, 20});
+  ASSERT_EQ(engine.options.size(), 1u);
+  EXPECT_EQ(engine.options[0].capability.height, 400);
+  EXPECT_EQ(log.count("set option1 =960,400,20"), 1);
+  // Nothing for a zero size or no device id; nothing without formats.
+  engine.options.clear();
+  p.SetCapOption("camA", {0, 480, 20});
+  p.SetCapOption("", {640, 480, 20});
+  p.SetCapOption("camB", {640, 480, 20});
+  EXPECT_TRUE(engine.options.empty());
+}
+
+TEST_F(VideoPageTest, TheOwnCameraGetsTheConfiguredBitRates) {
+  struct Case {
+    int min, max;
+    const char* device;
+    QStringList expected;
+  } cases[] = {
+      {0, 0, "camA", {"setVideoBitrate(camA,500000,800000)"}},
+      {300, 900, "camA", {"setVideoBitrate(camA,300000,900000)"}},
+      {900, 300, "camA", {"setVideoBitrate(camA,500000,800000)"}},
+      {900, 900, "camB", {"setVideoBitrate(camB,500000,800000)"}},
+      {300, 900, "d1", {}},
+  };
+  for (const Case& c : cases) {
+    // The settings' keys; the room parameters do not replace them.
+    ParamInfo params;
+    params.min_bandwidth = 1;
+    params.max_bandwidth = 2;
+    settingsWith(QString("minVideoBitrate=%1\nmaxVideoBitrate=%2\n")
+                     .arg(c.min)
+                     .arg(c.max)
+                     .toUtf8(),
+                 params);
+    make();
+    take();
+    const std::string device = c.device;
+    fire([&](IMVideo::IListener* l) {
+      l->onCameraStatusNotify(vexo::nyx::ds_published, device);
+      l->onCameraStatusNotify(vexo::nyx::ds_muted, device);
+    });
+    EXPECT_EQ(take(), c.expected) << c.min << "/" << c.max << " " << c.device;
+  }
+}
+
+TEST_F(VideoPageTest, SwitchingOpensTheNewCameraAfterTheOldOnesUnpublish) {
+  CVideoPage& p = make();
+  p.openLocaCamera(true);
+  fire([](IMVideo::IListener* l) { l->onPublishLocalResult(0, "camA"); });
+  EXPECT_EQ(p.publishedCamera().id, "camA");
+  take();
+  roomCalls();
+  std::string to = "camB";
+  p.switchCamera(to);
+  EXPECT_EQ(take(), (QStringList{"unpublishLocalCamera(camA)",
+                                 "setDefaultCamera(camB)"}));
+  fire([](IMVideo::IListener* l) { l->onUnpublishLocalResult(0, "camA"); });
+  const QStringList after = take();
+  EXPECT_EQ(after, (QStringList{"detachRender", "detachRender(camA)",
+                                 "switchLocalCamera(camA,camB)",
+                                 "publishLocalCamera(camB)"}));
+  EXPECT_TRUE(roomCalls().contains("updateCameraState(0)"));
+  // A camera that is already published is refused.
+  p.switchCamera(to);
+  EXPECT_EQ(roomCalls(), QStringList{"handleDeviceError(1020,1)"});
+}
+
+TEST_F(VideoPageTest, HotPlugKeepsThePublishedCameraAndRefreshesAvailability) {
+  CVideoPage& p = make();
+  p.openLocaCamera(true);
+  fire([](IMVideo::IListener* l) { l->onPublishLocalResult(0, "camA"); });
+  take();
+  roomCalls();
+  module.fireDevice([](vexo::nyx::ICameraDevice::IListener* l) {
+    l->onCameraPlugin(camera("camB"));
+  });
+  events();
+  EXPECT_EQ(take(), QStringList{"setDefaultCamera(camA)"});
+  EXPECT_EQ(roomCalls(), QStringList{"setLocalVideoAvailable(1)"});
+  module.device.cameras.clear();
+  module.fireDevice([](vexo::nyx::ICameraDevice::IListener* l) {
+    l->onCameraPlugout(camera("camA"));
+  });
+  events();
+  EXPECT_EQ(roomCalls(), QStringList{"setLocalVideoAvailable(0)"});
+}
+
+TEST_F(VideoPageTest, TheRtspCameraStartsFromASealedOrAClearAddress) {
+  const QString address = "rtsp://cam7:s3cret9@127.0.0.1:8554/t";
+  const QString forms[] = {SecretSeal::instance().seal(address), address};
+  for (const QString& stored : forms) {
+    ASSERT_FALSE(stored.isEmpty());
+    settingsWith("exDevOption=1\nrtspDevAddr=\"" + stored.toUtf8() + "\"\n");
+    QtLogCapture log;
+    CVideoPage& p = make();
+    take();
+    EXPECT_FALSE(p.openLocaCamera(true));
+    EXPECT_TRUE(p.rtspStarted());
+    EXPECT_TRUE(p.rtspCameraOn());
+    const std::vector<std::string> calls = rtsp->calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(),
+                        "start(rtsp://cam7:s3cret9@127.0.0.1:8554/t)"),
+              calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "setVideoCapturer"),
+              calls.end());
+    // Published once the stream has started.
+    EXPECT_EQ(take(), QStringList());
+    std::thread sdkMain([&] { client->reportStart(0); });
+    sdkMain.join();
+    events();
+    EXPECT_EQ(take(), QStringList{"publishLocalCamera(xvaa306145817,capturer)"});
+    EXPECT_TRUE(room.cameraOn);
+    // Its frames reach the published capturer.
+    client->deliverFrame(64, 48);
+    EXPECT_EQ(capturers.video()->rawFrames, 1);
+    EXPECT_EQ(capturers.video()->lastSize, 64u * 48u * 3 / 2);
+    EXPECT_FALSE(log.all().contains("cam7")) << log.all().toStdString();
+    EXPECT_FALSE(log.all().contains("s3cret9"));
+    EXPECT_TRUE(log.all().contains("address:rtsp://127.0.0.1:8554/t"));
+    page.reset();
+  }
+}
+
+TEST_F(VideoPageTest, AFailedRtspStartTurnsTheCameraOffWithTheClientsText) {
+  settingsWith("exDevOption=1\nrtspDevAddr=rtsp://127.0.0.1:9/t\n");
+  CVideoPage& p = make();
+  p.openLocaCamera(true);
+  roomCalls();
+  take();
+  client->reportStart(1000);
+  events();
+  EXPECT_EQ(roomCalls(),
+            (QStringList{"updateCameraState(0)", "showTipMsg(play failed!,3000)"}));
+  EXPECT_EQ(take(), QStringList());
+  EXPECT_FALSE(p.rtspStarted());
+}
+
+TEST_F(VideoPageTest, AnUnusableAddressStartsNothing) {
+  settingsWith("exDevOption=1\nrtspDevAddr=http://x/y\n");
+  CVideoPage& p = make();
+  EXPECT_TRUE(p.openLocaCamera(true));
+  EXPECT_FALSE(p.rtspStarted());
+  for (const std::string& call : rtsp->calls())
+    EXPECT_EQ(call.find("start("), std::string::npos) << call;
+}
+
+TEST_F(VideoPageTest, TheRtspClientStaysWhileTheAudioPageUsesIt) {
+  settingsWith("rtspDevAddr=rtsp://127.0.0.1:9/t\n");
+  CVideoPage& p = make();
+  EXPECT_EQ(p.startFakebyAudio(), 0);
+  EXPECT_TRUE(capturers.audioCapturer.enabled);
+  room.rtspMic = true;
+  EXPECT_EQ(p.stopFakeClient(), 0);
+  std::vector<std::string> calls = rtsp->calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "stop"), 0);
+  room.rtspMic = false;
+  p.stopFackebyAduio();
+  EXPECT_FALSE(capturers.audioCapturer.enabled);
+  p.stopFakeClient();
+  calls = rtsp->calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "stop"), 1);
+  p.releaseRtsp();
+  EXPECT_EQ(p.getRtspClinet(), nullptr);
+  EXPECT_EQ(p.rtspCapture(), nullptr);
+  EXPECT_TRUE(rtsp->destroyed);
+}
+
+TEST_F(VideoPageTest, TheHostsCommandPublishesTheCurrentCameraInItsFormat) {
+  CVideoPage& p = make();
+  module.device.capabilities["camA"] = {{960, 360, 30}, {960, 400, 30}};
+  engine.options.clear();
+  take();
+  p.controlCamera(true);
+  EXPECT_EQ(take(), QStringList{"publishLocalCamera(camA)"});
+  ASSERT_EQ(engine.options.size(), 1u);
+  EXPECT_EQ(engine.options[0].capability.height, 400);
+  p.controlCamera(false);
+  EXPECT_EQ(take(), QStringList{"unpublishLocalCamera()"});
+  room.videoDisabled = true;
+  p.controlCamera(true);
+  EXPECT_EQ(take(), (QStringList{"unpublishLocalCamera()",
+                                 "unpublishLocalCamera(xvaa306145817)"}));
+}
+
+// Engine-thread events, RTSP start results and the capturer's start notice
+// while the room window releases the RTSP device: nothing reaches a freed
+// object, and the thread checker sees no race.
+TEST_F(VideoPageTest, EventsAndNoticesWhileReleaseRtspRuns) {
+  settingsWith("exDevOption=1\nrtspDevAddr=rtsp://127.0.0.1:9/t\n");
+  for (int round = 0; round < 20; ++round) {
+    CVideoPage& p = make();
+    p.openLocaCamera(true);
+    FakeRtspClient* c = client;
+    FakeVideoCapturerDouble* video = capturers.video();
+    std::atomic<bool> stop{false};
+    std::thread engineSide([&] {
+      while (!stop)
+        module.fire([](IMVideo::IListener* l) {
+          l->onSubscribeResult(0, "d1");
+          l->onCameraStatusNotify(vexo::nyx::ds_published, "camA");
+        });
+    });
+    c->reportFromPlayer();
+    std::thread capturerSide([&] {
+      while (!stop)
+        video->notifyStart();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    p.releaseRtsp();
+    stop = true;
+    engineSide.join();
+    capturerSide.join();
+    events();
+    page.reset();
+  }
+  SUCCEED();
+}
+
+}  // namespace

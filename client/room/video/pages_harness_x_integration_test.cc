@@ -1,0 +1,50 @@
+// The video page on the real engine, on real X servers: the driver
+// (room/testing/pages_harness_xcheck.py) starts the test signalling
+// server with the test media server, two pages_harness processes on
+// Xvfb servers of their own with the virtual cameras 1 and 2, and reads
+// both numbers back from a shot of each screen with zbarimg; with the RTSP
+// device (GStreamer's test server, a user and a password) as host 0's
+// camera and microphone, host 1 shows its bars and hears its tone, and the
+// user and password are in no log; with eight more participants (harness
+// processes that only publish), every number sits in its own cell of the
+// gallery and the next page shows the tenth.
+
+#include <iostream>
+
+#include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
+#include "testing/tool_run.h"
+
+namespace {
+
+using nyx_os::test_tools::OnPath;
+
+void runDriver(const QStringList& options) {
+  for (const char* tool : {"Xvfb", "xprop", "import", "convert", "zbarimg",
+                           "dbus-daemon", "/usr/libexec/at-spi-bus-launcher"})
+    NYX_REQUIRE_TOOL(OnPath(tool), tool);
+  QStringList args{QString::fromUtf8(NYX_PAGES_SOURCE_DIR) +
+                       "/testing/pages_harness_xcheck.py",
+                   QString::fromUtf8(NYX_PAGES_HARNESS),
+                   QString::fromUtf8(NYX_MEDIA_SERVER),
+                   QString::fromUtf8(NYX_SOURCE_FIXTURES),
+                   QString::fromUtf8(NYX_PDU_DIR)};
+  args << options;
+  const ToolRun r = runTool("/usr/bin/python3", args, 240000);
+  EXPECT_EQ(0, r.exitCode) << r.out.constData() << r.err.constData();
+  std::cout << r.out.constData();
+}
+
+TEST(PagesHarnessXTest, TwoHostsShowTheirOwnAndThePeersNumbers) {
+  runDriver({"--gallery"});
+}
+
+TEST(PagesHarnessXTest, TheRtspDeviceIsHost0sCameraAndMicrophone) {
+  runDriver({"--gallery", "--rtsp"});
+}
+
+TEST(PagesHarnessXTest, TheGalleryOfTenShowsEveryNumberInItsCell) {
+  runDriver({"--ten"});
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The media server's replies about exporters reach their readers as they
+// come: whatever the bytes, a reply completes, reports or is dropped, never
+// crashes.
+//
+// The first byte chooses the reader family, the rest is that family's
+// input. Families:
+//   0  exporter replies: the next byte picks the type 9026 + (byte % 10),
+//      the rest is the body. One server exporter "e1" is registered so that
+//      creation replies find an item.
+// Further reader families (tunnelled live replies, REST reply texts) take
+// the next numbers in ReadFamily below and raise kFamilies.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+
+#include "src/localrecorder/exporterserveimp.h"
+#include "src/localrecorder/testing/fake_exporter_owner.h"
+
+namespace {
+
+class NullHost : public rtcimp::ServeExporterHost {
+ public:
+  int sendServeRequest(int, const std::string&) override { return 0; }
+  void postServeTask(int, std::function<void()>) override {}
+  void notifyResult(const std::string&, int, const std::string&) override {}
+};
+
+void ExporterReplies(const uint8_t* data, size_t size) {
+  if (size < 1)
+    return;
+  static rtcimp::testing::FakeExporterOwner owner;
+  static NullHost host;
+  rtcimp::Exporter4Serve exporter(&owner, &host);
+  for (int type : {4, 6}) {
+    std::string eId = type == 4 ? "e1" : "e2";
+    exporter.createExporter(rtcimp::ExporterItem::createExporter(type, eId, ""),
+                            rtcimp::ExporterItem::ViewInfo(640, 360, 500),
+                            [](int, const vexo::nyx::ExporterInfo&) {});
+  }
+  const int type = 9026 + data[0] % 10;
+  exporter.DispatchData(
+      type, 0, 0, 0,
+      std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+}
+
+constexpr uint8_t kFamilies = 1;
+
+void ReadFamily(uint8_t family, const uint8_t* data, size_t size) {
+  switch (family % kFamilies) {
+    case 0:
+      ExporterReplies(data, size);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1)
+    return 0;
+  ReadFamily(data[0], data + 1, size - 1);
+  return 0;
+}
