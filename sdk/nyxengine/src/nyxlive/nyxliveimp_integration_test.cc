@@ -107,6 +107,8 @@ TEST_F(LiveServiceTest, FindLivesEncodesItsQueryAndAnswersOnTheMainThread) {
   unsigned callId = 0;
   ASSERT_EQ(0, live_->findLiveInfos(callId, 0, 10, "a&b c"));
   EXPECT_NE(0u, callId);
+  // Run alone: 3, the engine's configuration request having drawn 2.
+  RecordProperty("call_id", static_cast<int>(callId));
   const ServiceRequest request = Next();
   EXPECT_EQ("GET", request.method);
   EXPECT_EQ(
@@ -367,6 +369,32 @@ TEST_F(LiveServiceTest, ReleaseCancelsWhatIsPendingAndGetLiveMakesANewOne) {
   again->setListener(&listener_);
   ASSERT_EQ(0, again->getLiveInfo(callId, "L"));
   ASSERT_TRUE(WaitCalls(1));
+}
+
+TEST_F(LiveServiceTest, RepliesRaceTheListenerChangesAndTheRelease) {
+  ASSERT_TRUE(service_.SetReply("/nyx/api/live/getLive", 200,
+                                "{\"result\":0,\"data\":{\"id\":\"L\"}}"));
+  std::thread caller([this] {
+    for (int i = 0; i < 40; ++i) {
+      unsigned callId = 0;
+      live_->getLiveInfo(callId, "L");
+    }
+  });
+  for (int i = 0; i < 40; ++i) {
+    live_->setListener(i % 2 ? &listener_ : nullptr);
+    rtcbase::testing::PumpMainThreadPending();
+  }
+  caller.join();
+  live_->setListener(&listener_);
+  unsigned callId = 0;
+  ASSERT_EQ(0, live_->getLiveInfo(callId, "L"));
+  PumpFor(20);
+  INYXLive::release();
+  const size_t delivered = listener_.calls.size();
+  PumpFor(300);
+  EXPECT_EQ(delivered, listener_.calls.size());
+  for (const LiveCall& call : listener_.calls)
+    EXPECT_TRUE(call.onMain);
 }
 
 TEST_F(LiveServiceTest, OperationsFromAnotherThreadRunOnTheWorkThread) {
