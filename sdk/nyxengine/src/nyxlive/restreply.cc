@@ -50,7 +50,8 @@ bool Items(const Json::Value& data, const Json::Value** items) {
     return true;
   if (!data.isObject())
     return false;
-  const Json::Value* member = data.find("items", "items" + 5);
+  static const char kItems[] = "items";
+  const Json::Value* member = data.find(kItems, kItems + sizeof(kItems) - 1);
   if (!member || member->isNull())
     return true;
   if (!member->isArray())

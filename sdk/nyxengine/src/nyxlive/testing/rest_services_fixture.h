@@ -33,9 +33,9 @@ class WorkingEngineTest : public ::testing::Test {
         "/sdk/config/serverinfo", 200,
         "{\"ret\":0,\"room_server\":{\"uri\":\"tcp://127.0.0.1:1\","
         "\"protocol\":\"tcp\"},\"rest_uri\":\"" + service_.url() + "\"}"));
-    ASSERT_EQ(0, engine_->init(&listener_, service_.url(), kToken));
+    ASSERT_EQ(0, engine_->init(&engine_listener_, service_.url(), kToken));
     ASSERT_TRUE(rtcbase::testing::PumpMainThreadUntil(
-        [this] { return listener_.inits > 0; }));
+        [this] { return engine_listener_.inits > 0; }));
     ASSERT_TRUE(engine_->isWorking());
     ServiceRequest config;
     ASSERT_TRUE(service_.NextRequest(&config));
@@ -69,7 +69,7 @@ class WorkingEngineTest : public ::testing::Test {
 
   RestServiceFixture service_;
   NYXEngineImp* engine_;
-  InitListener listener_;
+  InitListener engine_listener_;
 };
 
 }  // namespace testing
