@@ -342,10 +342,11 @@ TEST_F(LiveServiceTest, NoCallbackAfterTheListenerIsGone) {
   WakeWorkThread();
   PumpFor(300);
   EXPECT_TRUE(listener_.calls.empty());
-  // Without a listener the operations still go out, on the caller's
-  // thread.
-  EXPECT_EQ(0, live_->getLiveInfo(callId, "L"));
-  PumpFor(500);
+  // Without a listener the operations still go out, from any thread.
+  int result = -1;
+  std::thread caller([&] { result = live_->getLiveInfo(callId, "L"); });
+  caller.join();
+  EXPECT_EQ(0, result);
   Next();
 }
 

@@ -29,9 +29,12 @@ int RestService::initService(vexo::nyx::INYXEngine* engine) {
 }
 
 void RestService::shutdownService() {
-  // Requests belong to the work thread, and their completions run there:
+  if (m_shutDown)
+    return;
+  m_shutDown = true;
+  // Requests belong to the request thread, and their completions run there:
   // cancelled there, none is half handled meanwhile.
-  rtcbase::RtThread* work = workThread();
+  rtcbase::RtThread* work = requestThread();
   if (work && !work->isCurrent()) {
     rtcbase::RtFunctorMessageHandler<int, std::function<int()>> cancel(
         std::function<int()>([this] { return uninitRestFul(); }));

@@ -41,7 +41,8 @@ class RestService : public RestFulClient, public ModuleInternal {
   // Takes the engine's REST address and its root client as the parent.
   // 1008 for a null engine or one that is not the engine's own object.
   int initService(vexo::nyx::INYXEngine* engine);
-  // Cancels the pending requests, drops undelivered callbacks, unbinds.
+  // Cancels the pending requests, drops undelivered callbacks, unbinds;
+  // for good.
   void shutdownService();
 
   // Binds the threads for a listener, or unbinds for none.
@@ -76,11 +77,19 @@ class RestService : public RestFulClient, public ModuleInternal {
   // Posts |call| to the signal thread; dropped when unbound.
   void post(const std::function<void()>& call);
 
-  // Runs |call| on the work thread when bound and not on it already; true
-  // then, with its result in |result|.
+  // The thread requests are made, started and answered on: the work
+  // thread, and the SDK worker while unbound too (a request needs a thread
+  // that runs a message loop, which the caller's may not have).
+  rtcbase::RtThread* requestThread() const {
+    rtcbase::RtThread* work = workThread();
+    return work ? work : rtcbase::RtThread::sdkThread();
+  }
+
+  // Runs |call| on the request thread when not on it already; true then,
+  // with its result in |result|.
   template <class F>
   bool onWorkThread(const F& call, int* result) {
-    rtcbase::RtThread* work = workThread();
+    rtcbase::RtThread* work = requestThread();
     if (!work || work->isCurrent())
       return false;
     rtcbase::RtFunctorMessageHandler<int, F> handler(call);
@@ -95,6 +104,7 @@ class RestService : public RestFulClient, public ModuleInternal {
 
  private:
   vexo::nyx::INYXEngine* m_engine = nullptr;
+  bool m_shutDown = false;  // once: the derived destructor, then ours
 };
 
 // Carries a public operation over to the work thread, result and all.
