@@ -465,35 +465,48 @@ TEST_F(AudioPageTest, VolumeNoticesOnlyLog) {
 
 // Level reports from the engine's thread (at 50 a second in a meeting; as
 // fast as they come here) while the room window leaves and the page goes:
-// the notices are dropped, and nothing reaches a page that is gone.
+// the notices of a leaving window are dropped, and nothing reaches a page
+// that is gone. The GUI thread takes the queued events only while the
+// engine thread is joined, since Qt's own queue locks are invisible to the
+// thread checker.
 TEST_F(AudioPageTest, LevelReportsWhileTheRoomWindowLeaves) {
   room.host = true;
   make();
+  const AudioInfo info = levels(4, {{"u1", 8}, {"u2", 2}});
+  auto burst = [&](int n) {
+    std::thread engine([&] {
+      for (int i = 0; i < n; ++i)
+        module.fireLevels(info);
+    });
+    engine.join();
+    events();
+  };
+  burst(50);
+  EXPECT_EQ(room.calls.filter("updateAudioLevels(4)").size(), 50);
+  room.working = false;
+  room.calls.clear();
+  burst(50);
+  EXPECT_TRUE(room.calls.isEmpty());
+
   std::atomic<bool> stop{false};
   std::atomic<int> fired{0};
   std::thread engine([&] {
-    const AudioInfo info = levels(4, {{"u1", 8}, {"u2", 2}});
     while (!stop) {
       module.fireLevels(info);
       ++fired;
-      std::this_thread::yield();
     }
   });
-  while (room.calls.filter("updateAudioLevels").size() < 50)
-    events();
-  room.working = false;
-  const int delivered = room.calls.size();
-  const int firedBefore = fired;
-  while (fired < firedBefore + 50)
-    events();
-  EXPECT_EQ(room.calls.size(), delivered);
+  int before = fired;
+  while (fired < before + 50)
+    std::this_thread::yield();
   page.reset();
-  const int firedAfter = fired;
-  while (fired < firedAfter + 50)
+  before = fired;
+  while (fired < before + 50)
     std::this_thread::yield();
   stop = true;
   engine.join();
   events();
+  EXPECT_TRUE(room.calls.isEmpty());
   EXPECT_EQ(module.listener, nullptr);
   EXPECT_EQ(module.device.listener, nullptr);
 }

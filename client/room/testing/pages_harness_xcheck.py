@@ -14,6 +14,10 @@ Usage: pages_harness_xcheck.py HARNESS MEDIA_SERVER FIXTURES_DIR PDU_DIR
 With --ten, eight further participants (patterns 3 to 10, offscreen, their
 remote cameras off) join; host 0 shows the gallery: every number of its
 first page sits in its own user's cell, and the next page shows the tenth.
+With --audio, both keep the audio page: host 1, a participant, opens its
+microphone and host 0's speaker plays host 1's tone; host 0, the host,
+gets host 1 first in its large-video choice; with mute-all set, host 1's
+open closes the microphone with the host's tip, host 0's goes through.
 The room is a free room of the signalling server, its media through the
 test media server MEDIA_SERVER.
 Prints "ok ..." or "FAIL ..." per check and ends with "N passed, N failed".
@@ -236,6 +240,9 @@ def main():
         if "--ten" in options:
             gallery_of_ten(harness, port, work)
             return finish()
+        if "--audio" in options:
+            audio_run(harness, port, work)
+            return finish()
         rtsp_address = ""
         if with_rtsp:
             rtsp_lines = []
@@ -346,6 +353,74 @@ def main():
     finally:
         xs.stop_all()
     return finish()
+
+
+MUTE_ALL_TIP = "\u4e3b\u6301\u4eba\u5f00\u542f\u4e86\u5168\u5458\u9759\u97f3"
+
+
+def audio_run(harness, port, work):
+    hosts = []
+    for i in range(2):
+        env = xs.open_session("pages-a%d-" % i, ("1280x800x24",))
+        home = os.path.join(work, "home%d" % i)
+        os.makedirs(home)
+        speaker = os.path.join(work, "speaker%d.wav" % i)
+        env = dict(env, PAGES_HARNESS_SIGNAL_PORT=str(port),
+                   PAGES_HARNESS_ROOM="r-audio", PAGES_HARNESS_USER="u%d" % i,
+                   PAGES_HARNESS_AUDIO="1", PAGES_HARNESS_QUIET="1",
+                   CORVALA_HOME=home,
+                   NYX_VIRTUAL_AV="pattern=%d,tone=%d,speaker=%s" % (
+                       i + 1, PEER_TONE[i], speaker))
+        program = xs.Program(harness, env)
+        ready = program.lines.expect("ready", 60)
+        xs.check(ready is not None, "audio host %d joined (%s)" % (i, ready))
+        hosts.append(program)
+    host, member = hosts
+    host.send("host 1")
+    xs.check(host.lines.expect("flags", 10) == "flags 1 0",
+             "host 0 is the host")
+    member.send("mic on")
+    xs.check(member.lines.expect("mic ", 10) == "mic 0",
+             "host 1's open goes out")
+    xs.check(member.lines.expect("mic-state", 20) == "mic-state on",
+             "host 1's microphone opened")
+    # The level reports come every second; the first choice is due 4 s
+    # after the first report.
+    lecturer = host.lines.expect("lecturer", 20)
+    xs.check(lecturer is not None and lecturer.split()[1] == "u1",
+             "host 0's large-video choice has the speaker first (%s)"
+             % lecturer)
+    time.sleep(4)
+    host.send("hear %d" % PEER_TONE[1])
+    heard = host.lines.expect("hear", 10)
+    ratio = float(heard.split()[2]) if heard else 0.0
+    xs.check(ratio > 20, "host 0 hears host 1's tone (%s)" % heard)
+
+    host.send("muteall 1")
+    host.lines.expect("flags", 10)
+    host.send("mic on")
+    xs.check(host.lines.expect("mic ", 10) == "mic 0",
+             "with mute-all the host's open goes out")
+    xs.check(host.lines.expect("mic-state", 20) == "mic-state on",
+             "with mute-all the host's microphone opens")
+    member.send("muteall 1")
+    member.lines.expect("flags", 10)
+    member.send("mic on")
+    state = member.lines.expect("mic-state", 10)
+    tip = member.lines.expect("tip", 10)
+    xs.check(state == "mic-state off" and tip is not None and
+             MUTE_ALL_TIP in tip,
+             "with mute-all a participant's open closes it (%s, %s)"
+             % (state, tip))
+    xs.check(member.lines.expect("mic ", 10) == "mic 0",
+             "the refused open reports no start")
+    for program in hosts:
+        program.send("quit")
+    for program in hosts:
+        try:
+            program.proc.wait(20)
+        except subprocess.TimeoutExpired:
+            program.proc.kill()
 
 
 def finish():

@@ -47,4 +47,8 @@ TEST(PagesHarnessXTest, TheGalleryOfTenShowsEveryNumberInItsCell) {
   runDriver({"--ten"});
 }
 
+TEST(PagesHarnessXTest, TheAudioPageCarriesTheToneAndKeepsMuteAll) {
+  runDriver({"--audio"});
+}
+
 }  // namespace
