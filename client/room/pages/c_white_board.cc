@@ -101,15 +101,19 @@ void CWhiteBoard::openWhiteBoard(const vexo::nyx::Whiteboard& board) {
       return;
     }
   }
-  vexo::nyx::Whiteboard copy = board;
-  _module->createBoard(copy);
-  _module->shareBoard(copy.id);
   // The board is drawn over the room frame, the top-level window the
   // window manager keeps (the page itself is a hidden child); the record's
-  // own handle serves when the frame has none.
+  // own handle serves when the frame has none. The record carries the
+  // parent from the start: the module makes the board's window when the
+  // board is shared, which comes before the attach.
   vexo::nyx::WindowId parent = boardParent(_room_wnd);
   if (!parent.IsValid())
     parent = board.winId;
+  vexo::nyx::Whiteboard copy = board;
+  if (!copy.parentId.IsValid())
+    copy.parentId = parent;
+  _module->createBoard(copy);
+  _module->shareBoard(copy.id);
   _module->attachBoard(copy.id, parent);
   _boardShown = true;
 }
@@ -139,9 +143,12 @@ void CWhiteBoard::slot_onCreateBoardNotify(const Whiteboard board) {
   }
   if (!_module)
     return;
+  // The board's window, made when the owner shares the board, lies over
+  // the room frame.
   vexo::nyx::Whiteboard copy = board;
+  copy.parentId = boardParent(_room_wnd);
   _module->createBoard(copy);
-  _module->attachBoard(copy.id, boardParent(_room_wnd));
+  _module->attachBoard(copy.id, copy.parentId);
   refreshBoards();
 }
 

@@ -63,6 +63,10 @@ TEST_F(WhiteBoardTest, OpeningSharesTheOwnBoardAgainElseCreatesOne) {
   EXPECT_EQ(take(), (QStringList{"createBoard(b1)", "shareBoard(b1)",
                                  "attachBoard(b1," + frame() + ")"}));
   EXPECT_TRUE(page->boardShown());
+  // The record names the frame as the parent before the share makes the
+  // board's window.
+  ASSERT_EQ(module.boards.size(), 1u);
+  EXPECT_EQ(module.boards[0].parentId.id(), room.frameWindow);
   // A second open while shown does nothing.
   QtLogCapture log;
   page->openWhiteBoard(Board::board("b2", "me", 11));
@@ -102,6 +106,7 @@ TEST_F(WhiteBoardTest, CreateNoticesAreFollowedOnlyWhileNoBoardIsShown) {
   EXPECT_FALSE(page->boardShown());
   ASSERT_EQ(page->boards().size(), 1u);
   EXPECT_EQ(page->boards()[0].id, "b7");
+  EXPECT_EQ(page->boards()[0].parentId.id(), room.frameWindow);
 }
 
 TEST_F(WhiteBoardTest, AShareNoticeRaisesTheFrameAndRedrawsLater) {

@@ -18,6 +18,9 @@ With --audio, both keep the audio page: host 1, a participant, opens its
 microphone and host 0's speaker plays host 1's tone; host 0, the host,
 gets host 1 first in its large-video choice; with mute-all set, host 1's
 open closes the microphone with the host's tip, host 0's goes through.
+With --board, both keep the whiteboard page: host 0 opens its board, host
+1's page shares it and the board's window is mapped over host 1's frame
+(xdotool); once host 0 has left, host 1 holds no board of host 0.
 The room is a free room of the signalling server, its media through the
 test media server MEDIA_SERVER.
 Prints "ok ..." or "FAIL ..." per check and ends with "N passed, N failed".
@@ -243,6 +246,9 @@ def main():
         if "--audio" in options:
             audio_run(harness, port, work)
             return finish()
+        if "--board" in options:
+            board_run(harness, port, work)
+            return finish()
         rtsp_address = ""
         if with_rtsp:
             rtsp_lines = []
@@ -421,6 +427,83 @@ def audio_run(harness, port, work):
             program.proc.wait(20)
         except subprocess.TimeoutExpired:
             program.proc.kill()
+
+
+def board_window(env, title):
+    """The geometry (x, y, w, h) of the visible window named |title|."""
+    found = xs.out(["xdotool", "search", "--onlyvisible", "--name", title],
+                   env, timeout=10).split()
+    if not found:
+        return None
+    text = xs.out(["xdotool", "getwindowgeometry", "--shell", found[-1]],
+                  env, timeout=10)
+    values = dict(l.split("=", 1) for l in text.split() if "=" in l)
+    try:
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    except (KeyError, ValueError):
+        return None
+
+
+def board_run(harness, port, work):
+    hosts = []
+    frames = []
+    for i in range(2):
+        env = xs.open_session("pages-b%d-" % i, ("1280x800x24",))
+        home = os.path.join(work, "home%d" % i)
+        os.makedirs(home)
+        env = dict(env, PAGES_HARNESS_SIGNAL_PORT=str(port),
+                   PAGES_HARNESS_ROOM="r-board", PAGES_HARNESS_USER="u%d" % i,
+                   PAGES_HARNESS_BOARD="1", PAGES_HARNESS_QUIET="1",
+                   CORVALA_HOME=home,
+                   NYX_VIRTUAL_AV="pattern=%d,tone=%d" % (i + 1, PEER_TONE[i]))
+        program = xs.Program(harness, env)
+        ready = program.lines.expect("ready", 60)
+        xs.check(ready is not None, "board host %d joined (%s)" % (i, ready))
+        frames.append([int(n) for n in ready.split()[1:5]] if ready else None)
+        hosts.append((env, program))
+    (env0, owner), (env1, viewer) = hosts
+    owner.send("board open")
+    xs.check(owner.lines.expect("board", 10) == "board 1",
+             "host 0 shows its own board")
+    title = "board of u0"
+    geometry = None
+    end = time.monotonic() + 20
+    while geometry is None and time.monotonic() < end:
+        geometry = board_window(env1, title)
+        if geometry is None:
+            time.sleep(0.5)
+    frame = frames[1]
+    over = (geometry is not None and frame is not None and
+            geometry[0] < frame[0] + frame[2] and
+            geometry[0] + geometry[2] > frame[0] and
+            geometry[1] < frame[1] + frame[3] and
+            geometry[1] + geometry[3] > frame[1])
+    xs.check(over, "host 1's board window of host 0 is mapped over its "
+             "frame (%s, frame %s)" % (geometry, frame))
+    viewer.send("boards")
+    line = viewer.lines.expect("boards", 10)
+    xs.check(line is not None and "u0" in line.split()[2:],
+             "host 1 holds host 0's board (%s)" % line)
+    owner.send("quit")
+    try:
+        owner.proc.wait(20)
+    except subprocess.TimeoutExpired:
+        owner.proc.kill()
+    gone = False
+    end = time.monotonic() + 30
+    while not gone and time.monotonic() < end:
+        viewer.send("boards")
+        line = viewer.lines.expect("boards", 10)
+        gone = line is not None and "u0" not in line.split()[2:]
+        if not gone:
+            time.sleep(1)
+    xs.check(gone, "after host 0 left, host 1 holds no board of it (%s)"
+             % line)
+    viewer.send("quit")
+    try:
+        viewer.proc.wait(20)
+    except subprocess.TimeoutExpired:
+        viewer.proc.kill()
 
 
 def finish():

@@ -51,4 +51,9 @@ TEST(PagesHarnessXTest, TheAudioPageCarriesTheToneAndKeepsMuteAll) {
   runDriver({"--audio"});
 }
 
+TEST(PagesHarnessXTest, ABoardIsSharedOverThePeersFrameAndLeavesWithItsOwner) {
+  NYX_REQUIRE_TOOL(OnPath("xdotool"), "xdotool");
+  runDriver({"--board"});
+}
+
 }  // namespace
