@@ -364,23 +364,32 @@ def main():
 MUTE_ALL_TIP = "\u4e3b\u6301\u4eba\u5f00\u542f\u4e86\u5168\u5458\u9759\u97f3"
 
 
-def audio_run(harness, port, work):
+def start_pair(harness, port, work, kind, extra, speakers=False):
+    """Two harness processes of room r-KIND, each on an X server of its own
+    with the variables |extra|; returns [(env, program, ready)]."""
     hosts = []
     for i in range(2):
-        env = xs.open_session("pages-a%d-" % i, ("1280x800x24",))
+        env = xs.open_session("pages-%s%d-" % (kind, i), ("1280x800x24",))
         home = os.path.join(work, "home%d" % i)
         os.makedirs(home)
-        speaker = os.path.join(work, "speaker%d.wav" % i)
+        av = "pattern=%d,tone=%d" % (i + 1, PEER_TONE[i])
+        if speakers:
+            av += ",speaker=%s" % os.path.join(work, "speaker%d.wav" % i)
         env = dict(env, PAGES_HARNESS_SIGNAL_PORT=str(port),
-                   PAGES_HARNESS_ROOM="r-audio", PAGES_HARNESS_USER="u%d" % i,
-                   PAGES_HARNESS_AUDIO="1", PAGES_HARNESS_QUIET="1",
-                   CORVALA_HOME=home,
-                   NYX_VIRTUAL_AV="pattern=%d,tone=%d,speaker=%s" % (
-                       i + 1, PEER_TONE[i], speaker))
+                   PAGES_HARNESS_ROOM="r-" + kind, PAGES_HARNESS_USER="u%d" % i,
+                   PAGES_HARNESS_QUIET="1", CORVALA_HOME=home,
+                   NYX_VIRTUAL_AV=av, **extra)
         program = xs.Program(harness, env)
         ready = program.lines.expect("ready", 60)
-        xs.check(ready is not None, "audio host %d joined (%s)" % (i, ready))
-        hosts.append(program)
+        xs.check(ready is not None, "%s host %d joined (%s)" % (kind, i, ready))
+        hosts.append((env, program, ready))
+    return hosts
+
+
+def audio_run(harness, port, work):
+    hosts = [p for _, p, _ in start_pair(harness, port, work, "audio",
+                                         {"PAGES_HARNESS_AUDIO": "1"},
+                                         speakers=True)]
     host, member = hosts
     host.send("host 1")
     xs.check(host.lines.expect("flags", 10) == "flags 1 0",
@@ -445,23 +454,11 @@ def board_window(env, title):
 
 
 def board_run(harness, port, work):
-    hosts = []
-    frames = []
-    for i in range(2):
-        env = xs.open_session("pages-b%d-" % i, ("1280x800x24",))
-        home = os.path.join(work, "home%d" % i)
-        os.makedirs(home)
-        env = dict(env, PAGES_HARNESS_SIGNAL_PORT=str(port),
-                   PAGES_HARNESS_ROOM="r-board", PAGES_HARNESS_USER="u%d" % i,
-                   PAGES_HARNESS_BOARD="1", PAGES_HARNESS_QUIET="1",
-                   CORVALA_HOME=home,
-                   NYX_VIRTUAL_AV="pattern=%d,tone=%d" % (i + 1, PEER_TONE[i]))
-        program = xs.Program(harness, env)
-        ready = program.lines.expect("ready", 60)
-        xs.check(ready is not None, "board host %d joined (%s)" % (i, ready))
-        frames.append([int(n) for n in ready.split()[1:5]] if ready else None)
-        hosts.append((env, program))
-    (env0, owner), (env1, viewer) = hosts
+    pair = start_pair(harness, port, work, "board",
+                      {"PAGES_HARNESS_BOARD": "1"})
+    frames = [[int(n) for n in ready.split()[1:5]] if ready else None
+              for _, _, ready in pair]
+    (_, owner, _), (env1, viewer, _) = pair
     owner.send("board open")
     xs.check(owner.lines.expect("board", 10) == "board 1",
              "host 0 shows its own board")
