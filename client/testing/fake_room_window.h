@@ -91,7 +91,55 @@ class FakeRoomWindow : public RoomWindowFace {
   QString getAvcUserName() const override { return avcUserName; }
   bool rtspMicOpened() const override { return rtspMic; }
 
+  bool isMuteAll() const override { return muteAll; }
+  void onRemoteMicrophoneStatus(const QString& uid, bool open) override {
+    calls << QString("onRemoteMicrophoneStatus(%1,%2)").arg(uid).arg(open);
+  }
+  void clearLecturerIfMicClosed(const QString& uid) override {
+    calls << QString("clearLecturerIfMicClosed(%1)").arg(uid);
+  }
+  void chooseLecturer(const AudioLevelMap& levels) override {
+    QStringList parts;
+    for (const auto& entry : levels)
+      parts << QString("%1:%2").arg(entry.first).arg(
+                   QString::fromStdString(entry.second));
+    calls << QString("chooseLecturer(%1)").arg(parts.join(' '));
+  }
+  void updateAudioLevels(const vexo::nyx::AudioInfo& info) override {
+    calls << QString("updateAudioLevels(%1)").arg(info.inputLevel);
+  }
+  void setUserAudioLevel(const QString& uid, int level) override {
+    calls << QString("setUserAudioLevel(%1,%2)").arg(uid).arg(level);
+  }
+  bool isAvcMode() const override { return avcMode; }
+  int startFakebyAudio() override {
+    calls << "startFakebyAudio()";
+    return startFakeResult;
+  }
+  int stopFakeClient() override {
+    calls << "stopFakeClient()";
+    return 0;
+  }
+  bool hasRtspClient() const override { return rtspClient; }
+  QString rtspErrorText() const override { return rtspError; }
+
+  bool isActiveWindow() const override { return active; }
+  void raiseFrame() override {
+    active = true;
+    calls << "raiseFrame()";
+  }
+  vexo::nyx::WindowId frameWindowId() const override {
+    return vexo::nyx::WindowId(frameWindow);
+  }
+
   // Scripted answers.
+  bool muteAll = false;
+  bool avcMode = false;
+  int startFakeResult = 0;
+  bool rtspClient = false;
+  QString rtspError;
+  bool active = true;
+  vexo::nyx::NativeWindowHandle frameWindow = 0;
   bool controlMode = false;
   bool videoDisabled = false;
   bool cameraOn = false;

@@ -3,14 +3,20 @@
 // What the room pages and video panels ask of the room window. The room
 // window implements it; widget tests use client/testing/fake_room_window.h.
 
+#include <functional>
+#include <map>
 #include <string>
 
 #include <QRect>
 #include <QString>
 
+#include "nyx/nyx_audio.h"
 #include "nyx/nyx_types.h"
 
 class CVideoView;
+
+// Levels of the participants' sound, loudest first, one user a level.
+using AudioLevelMap = std::map<int, std::string, std::greater<int>>;
 
 class RoomWindowFace {
  public:
@@ -89,4 +95,39 @@ class RoomWindowFace {
   virtual QString getAvcUserName() const { return QString(); }
   // The audio page's RTSP microphone is open.
   virtual bool rtspMicOpened() const { return false; }
+
+  // What the audio page asks and tells.
+  // The host has muted every participant ("meeting_muteAudioAll").
+  virtual bool isMuteAll() const { return false; }
+  // A participant's microphone opened or closed: the participants list and
+  // the video views.
+  virtual void onRemoteMicrophoneStatus(const QString& /*uid*/, bool /*open*/) {}
+  // The host forgets the lecturer when it was |uid| (its microphone closed).
+  virtual void clearLecturerIfMicClosed(const QString& /*uid*/) {}
+  // The host picks the large video from the levels.
+  virtual void chooseLecturer(const AudioLevelMap& /*levels*/) {}
+  // The levels for the participants list and the thumbnails.
+  virtual void updateAudioLevels(const vexo::nyx::AudioInfo& /*info*/) {}
+  // The audio mark of a user's thumbnail: 0 open, -1 closed.
+  virtual void setUserAudioLevel(const QString& /*uid*/, int /*level*/) {}
+  // The room runs in AVC mode (one mixed video).
+  virtual bool isAvcMode() const { return false; }
+  // The video page's RTSP source for the RTSP microphone: start it for
+  // sound (0 when started), stop it unless something else uses it.
+  virtual int startFakebyAudio() { return -1; }
+  virtual int stopFakeClient() { return 0; }
+  // The video page has an RTSP client, and its last error text.
+  virtual bool hasRtspClient() const { return false; }
+  virtual QString rtspErrorText() const { return QString(); }
+
+  // What the whiteboard page asks and tells.
+  // The room window is the active window.
+  virtual bool isActiveWindow() const { return true; }
+  // Shows the room frame normal (not minimised) and activates it.
+  virtual void raiseFrame() {}
+  // The native id of the room frame's top-level window, which boards are
+  // drawn over.
+  virtual vexo::nyx::WindowId frameWindowId() const {
+    return vexo::nyx::WindowId();
+  }
 };
