@@ -46,6 +46,10 @@ class FakeRoomWindow : public RoomWindowFace {
     return inviteResult;
   }
   void termialRemoteContrl() override { calls << "termialRemoteContrl()"; }
+  void updateInviteUserStatus(const QString& uid, int st) override {
+    calls << QString("updateInviteUserStatus(%1,%2)").arg(uid).arg(st);
+  }
+  CRemoteTitleLab* getRemoteLabe() const override { return remoteLabel; }
   bool isSelfSharing() const override { return selfSharing; }
   QString getUserName(const QString& uid) const override {
     return userNames.value(uid);
@@ -101,6 +105,7 @@ class FakeRoomWindow : public RoomWindowFace {
   mutable std::mutex statsMutex;
   std::map<std::string, vexo::nyx::MediaStats> stats;
   int inviteResult = 0;
+  CRemoteTitleLab* remoteLabel = nullptr;
   bool selfSharing = true;
   QMap<QString, QString> userNames;
   QString userId;

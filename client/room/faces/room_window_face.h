@@ -10,6 +10,7 @@
 
 #include "nyx/nyx_types.h"
 
+class CRemoteTitleLab;
 class CVideoView;
 
 class RoomWindowFace {
@@ -49,6 +50,12 @@ class RoomWindowFace {
   virtual void termialRemoteContrl() {}
   // True when the local user is the one sharing the screen.
   virtual bool isSelfSharing() const { return false; }
+  // The screen toolbar's mark of |uid|'s control state (1 controls,
+  // 1003 ended).
+  virtual void updateInviteUserStatus(const QString& /*uid*/, int /*st*/) {}
+  // The title label over a shared screen in the centre; null when the
+  // room has no remote control.
+  virtual CRemoteTitleLab* getRemoteLabe() const { return nullptr; }
   // The display name of a participant of the room.
   virtual QString getUserName(const QString& /*uid*/) const { return QString(); }
 
