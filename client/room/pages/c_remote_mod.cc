@@ -290,9 +290,9 @@ void CRemoteMod::labelWatching() {
 }
 
 void CRemoteMod::slot_onApplyCtrlResult(QString from, QString to, int code) {
-  qDebug() << "slot_onApplyCtrlResult:" << from << to << code;
-  if (!_room_wnd)
+  if (!roomWorking("slot_onApplyCtrlResult"))
     return;
+  qDebug() << "slot_onApplyCtrlResult:" << from << to << code;
   CRemoteTitleLab* label = _room_wnd->getRemoteLabe();
   if (from == selfId()) {
     switch (code) {
@@ -330,6 +330,8 @@ void CRemoteMod::slot_onApplyCtrlResult(QString from, QString to, int code) {
 }
 
 void CRemoteMod::slot_onCancelCtrlResult(QString from, QString to, int code) {
+  if (!roomWorking("slot_onCancelCtrlResult"))
+    return;
   if (code != 1)
     tip(QString::fromUtf8("拒绝控制!"));
   // The module forgets the control whatever the answer, so the action
@@ -340,6 +342,8 @@ void CRemoteMod::slot_onCancelCtrlResult(QString from, QString to, int code) {
 
 void CRemoteMod::slot_onStopCtrlbyControlEnd(QString controluid,
                                              QString controlendId) {
+  if (!roomWorking("slot_onStopCtrlbyControlEnd"))
+    return;
   qDebug() << "slot_onStopCtrlbyControlEnd:" << controluid << controlendId;
   tip(QString::fromUtf8("已停止控制!"));
   labelWatching();
@@ -349,6 +353,8 @@ void CRemoteMod::slot_onStopCtrlbyControlEnd(QString controluid,
 void CRemoteMod::slot_onInvitNotify(QString contruid,
                                     QString conendId,
                                     int code) {
+  if (!roomWorking("slot_onInvitNotify"))
+    return;
   Q_UNUSED(contruid);
   Q_UNUSED(conendId);
   if (code == 3)
@@ -366,8 +372,10 @@ void CRemoteMod::slot_onInvitNotify(QString contruid,
 }
 
 void CRemoteMod::slot_onApplyCtrlNotify(QString from, QString to, int code) {
+  if (!roomWorking("slot_onApplyCtrlNotify"))
+    return;
   qDebug() << "onApplyCtrlNotify:" << from << code;
-  if (!_room_wnd || to != selfId())
+  if (to != selfId())
     return;
   QPointer<CRemoteMod> self(this);
   const int answer = showQuestionBoxCentered(
@@ -387,12 +395,12 @@ void CRemoteMod::slot_onApplyCtrlNotify(QString from, QString to, int code) {
 }
 
 void CRemoteMod::slot_onCancelCtrlNotify(QString from, QString to, int code) {
+  if (!roomWorking("slot_onCancelCtrlNotify"))
+    return;
   qDebug() << "onCancelCtrlNotify:" << from << code;
-  if (_room_wnd) {
-    _room_wnd->updateInviteUserStatus(from, 1003);
-    if (to == selfId())
-      tip(QString::fromUtf8("停止远程控制!"));
-  }
+  _room_wnd->updateInviteUserStatus(from, 1003);
+  if (to == selfId())
+    tip(QString::fromUtf8("停止远程控制!"));
   // The module has already ended the control of this desktop (or dropped
   // the request) before telling. Resetting the side the mode chooses here
   // would reset the controller side in mode 12 and end this user's own
@@ -400,7 +408,7 @@ void CRemoteMod::slot_onCancelCtrlNotify(QString from, QString to, int code) {
 }
 
 void CRemoteMod::slot_onInvitResult(QString from, QString to, int code) {
-  if (!_room_wnd)
+  if (!roomWorking("slot_onInvitResult"))
     return;
   const QString me = selfId();
   if (to == me) {

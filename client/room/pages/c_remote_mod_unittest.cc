@@ -1,5 +1,6 @@
 #include "room/pages/c_remote_mod.h"
 
+#include <atomic>
 #include <memory>
 #include <random>
 #include <string>
@@ -461,6 +462,56 @@ TEST_F(RemoteModTest, WithoutATitleLabelEventsStillTipAndReset) {
                                  tipCall(u8("Ann正在控制:Bob")),
                                  tipCall(u8("已停止控制!"))}));
   EXPECT_EQ(remote.calls().filter("reset").size(), 2);
+}
+
+TEST_F(RemoteModTest, EventsWhileTheRoomLeavesAreDropped) {
+  room.working = false;
+  remote.stopByControlEnd();
+  remote.notifyApply("u3", "me");
+  remote.notifyCancel("u3", "me");
+  settle();
+  EXPECT_TRUE(room.calls.isEmpty());
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(remote.calls().isEmpty());
+}
+
+// Engine-thread events keep coming while the room window leaves and the
+// page goes: each reaches the GUI thread or is dropped, and none touches
+// the page once it has gone.
+TEST_F(RemoteModTest, EngineEventsWhileTheRoomWindowLeavesAndThePageGoes) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> fired{0};
+  std::thread engine([&] {
+    while (!stop) {
+      remote.fireCtrllor([](vexo::nyx::IRemoteCtrllor::IListener* l) {
+        l->onApplyCtrlResult("u3", "u4", 1);
+        l->onInvitNotify("me", "u2", 3);
+      });
+      remote.fireEnd([](vexo::nyx::IRemoteEnd::IListener* l) {
+        l->onInvitResult("u3", "u4", 4000);
+        l->onCancelCtrlNotify("u3", "u4", 1003);
+      });
+      ++fired;
+    }
+  });
+  while (fired < 50)
+    settle();
+  room.working = false;
+  const int atLeave = fired;
+  while (fired < atLeave + 50)
+    settle();
+  room.remoteLabel = nullptr;
+  page.reset();
+  const int atGone = fired;
+  while (fired < atGone + 50)
+    QCoreApplication::processEvents();
+  stop = true;
+  engine.join();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(room.calls.isEmpty());
+  // Nothing is registered with the module any more.
+  EXPECT_EQ(remote.ctrllor.listener, nullptr);
+  EXPECT_EQ(remote.end.listener, nullptr);
 }
 
 TEST(RemoteTitleLabTest, FormActionsAndPlainText) {
