@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QMutexLocker>
+#include <QPushButton>
 #include <QTimer>
 
+#include "nyx/nyx_usermanager.h"
 #include "room/faces/room_window_face.h"
 #include "room/video/c_video_one_by_one_layout.h"
 #include "room/video/c_video_one_center_layout.h"
@@ -59,6 +61,8 @@ CVideoPage::CVideoPage(QWidget* parent,
   _centerLayout = new CVideoOneCenterLayout(this);
   CVideosBar* bar = _centerLayout->bar();
   connect(bar, &CVideosBar::rightClicked, this, &CVideoPage::videoRightClick);
+  connect(bar, &CVideosBar::videoSelected, this,
+          &CVideoPage::videoShowinCenter);
   CVideoView* centre = _centerLayout->getCenterVideo();
   connect(centre, &CVideoView::click, this, &CVideoPage::videoCenterVClick);
   connect(centre, &CVideoView::doubleClick, this,
@@ -729,6 +733,349 @@ void CVideoPage::setCenterMode(bool center) {
   if (!center)
     applyGalleryQuality();
   restartCheckTimer();
+}
+
+// ---- the centre -----------------------------------------------------------
+
+void CVideoPage::onSelcetedWnd(CVideoView* view,
+                               const QString& vid,
+                               const QString& uid,
+                               const QString& uname) {
+  qDebug().noquote() << "onSelcetedWnd wnd vid=" + vid + ",uid=" + uid +
+                            ",uname=" + uname;
+  if (_stopped) {
+    qDebug() << "onSelcetedWnd is stoped";
+    return;
+  }
+  if (!_module || !view) {
+    qDebug() << "onSelcetedWnd no working.";
+    return;
+  }
+  if (!vid.isEmpty() && view->getDeviceId() == vid && view->hasVideo()) {
+    UpdateCenterVideoQuality(vid);
+    qDebug() << "same before.";
+    return;
+  }
+  const std::string rtspId = _rtspCamera.id.empty() ? kRtspCameraId
+                                                    : _rtspCamera.id;
+  if (!view->getDeviceId().isEmpty()) {
+    if (contains(view->getDeviceId().toStdString(), rtspId) && _rtspClient)
+      _rtspClient->removeRender(view->getRenderer());
+    else
+      _module->detachRender(view->getRenderer());
+    view->setHasVideo(false);
+  }
+  const std::string id = vid.toStdString();
+  if (vid.isEmpty()) {
+    view->setHasVideo(false);
+  } else if (!contains(id, rtspId)) {
+    _module->attachRender(id, view->getRenderer());
+    view->setHasVideo(true);
+    qInfo().noquote() << "host attach: " + vid + "host: uid = " +
+                             view->getUserId();
+  } else if (_rtspClient) {
+    view->setHasVideo(true);
+    if (_rtspCameraOn)
+      _rtspClient->addRender(view->getRenderer(), true);
+    else
+      _module->attachRender(id, view->getRenderer());
+  }
+  view->setDeviceId(vid);
+  view->setDeviceIdText(id);
+  resubscribeCamera(id);
+  view->setUserId(uid);
+  view->SetVideoText(_room_wnd ? _room_wnd->getDisplayName(uid) : uname);
+  view->update();
+}
+
+bool CVideoPage::ownViewStaysOut() const {
+  if (!_module)
+    return false;
+  if (vexo::nyx::IMUserManager* users = _module->getUserManager())
+    return users->getParticipantsCount() > 0;
+  // Without a user list: the views of other participants count.
+  const QString own = ownUserId();
+  QMutexLocker lock(&_viewsMutex);
+  for (CVideoView* v : _views)
+    if (v->getUserId() != own)
+      return true;
+  return false;
+}
+
+int CVideoPage::videoShowinCenter(CVideoView* /*lastCenter*/,
+                                  CVideoView* selected,
+                                  int st) {
+  if (!_module || !selected)
+    return 0;
+  if (selected->getUserId() == ownUserId() && ownViewStaysOut())
+    return 0;
+  const QString vid = selected->getDeviceId();
+  const QString uid = selected->getUserId();
+  const QString name = selected->getUserName();
+  const bool avc = _settings->isAvcMode();
+  if (_centerMode) {
+    CVideoView* centre = _centerLayout->getCenterVideo();
+    const int curst = centre->videoStatus();
+    const bool hostOrOwn = (_room_wnd && _room_wnd->isHost()) ||
+                           uid == ownUserId();
+    if (avc && !_avcSeen) {
+      _avcSeen = true;
+      _avcFirstVideo = {vid.toStdString(), uid.toStdString(),
+                        name.toStdString(), st};
+    }
+    if (avc && name == "nyx_media_mixer") {
+      _avcVideo = {vid.toStdString(), uid.toStdString(), name.toStdString(),
+                   st};
+      if (hostOrOwn)
+        centre->setFocusButtonStatus(VIDEO_STATUS_FOCUS);
+      else
+        centre->showSetFocusButton(VIDEO_STATUS_FOCUS);
+      onSelcetedWnd(centre, vid, uid, name);
+      UpdateCenterVideoQuality(vid);
+    } else if (st == 0 || curst <= st) {
+      if (avc)
+        qDebug() << "----------------avc mode st == 0 || curst <= "
+                    "st---------------------";
+      centre->setVideoStatus(st);
+      switch (st) {
+        case VIDEO_STATUS_LECTURER: {
+          centre->setFocusButtonStatus(st);
+          int count = 0;
+          {
+            QMutexLocker lock(&_viewsMutex);
+            count = _views.size();
+          }
+          if (count == 2) {
+            // Two participants: the centre keeps the other one.
+            CVideoView* kept = findUserView(centre->getUserId());
+            if (kept && !kept->getDeviceId().isEmpty()) {
+              UpdateCenterVideoQuality(kept->getDeviceId());
+              centre->setHasVideo(true);
+            }
+          } else {
+            onSelcetedWnd(centre, vid, uid, name);
+            UpdateCenterVideoQuality(vid);
+          }
+          break;
+        }
+        case VIDEO_STATUS_FOCUS:
+          if (hostOrOwn)
+            centre->setFocusButtonStatus(VIDEO_STATUS_FOCUS);
+          else
+            centre->showSetFocusButton(VIDEO_STATUS_FOCUS);
+          onSelcetedWnd(centre, vid, uid, name);
+          UpdateCenterVideoQuality(vid);
+          break;
+        case VIDEO_STATUS_LOCKED:
+          _lockedVideo = {vid.toStdString(), uid.toStdString(),
+                          name.toStdString(), VIDEO_STATUS_LOCKED};
+          centre->setFocusButtonStatus(VIDEO_STATUS_LOCKED);
+          updateCentreButton();
+          onSelcetedWnd(centre, vid, uid, name);
+          UpdateCenterVideoQuality(vid);
+          break;
+        case VIDEO_STATUS_SCREEN:
+          centre->setFocusButtonStatus(VIDEO_STATUS_SCREEN);
+          if (!_screenVideo.empty()) {
+            onSelcetedWnd(_centerLayout->alternateView(),
+                          q(_screenVideo.deviceId), q(_screenVideo.userId),
+                          name);
+            _centerLayout->showAlternateView(true);
+          }
+          break;
+        default:
+          centre->setFocusButtonStatus(st);
+          onSelcetedWnd(centre, vid, uid, name);
+          UpdateCenterVideoQuality(vid);
+          break;
+      }
+    }
+  }
+  if (_room_wnd && !vid.isEmpty())
+    _room_wnd->attachToMixRecord(vid.toStdString());
+  return 0;
+}
+
+void CVideoPage::currentCentreChoice(QString& userId, int& status) {
+  for (const VideoRecord* r :
+       {&_screenVideo, &_focusVideo, &_lockedVideo, &_lecturerVideo}) {
+    if (!r->empty()) {
+      userId = q(r->userId);
+      status = r == &_screenVideo    ? VIDEO_STATUS_SCREEN
+               : r == &_focusVideo   ? VIDEO_STATUS_FOCUS
+               : r == &_lockedVideo  ? VIDEO_STATUS_LOCKED
+                                     : VIDEO_STATUS_LECTURER;
+      return;
+    }
+  }
+  int count = 0;
+  userId = GetOtherSideViewId(count);
+  status = 0;
+  _centerVideo.userId = userId.toStdString();
+}
+
+QString CVideoPage::GetOtherSideViewId(int& count) {
+  QString result;
+  {
+    QMutexLocker lock(&_viewsMutex);
+    count = _views.size();
+    if (count == 1) {
+      result = _views.first()->getUserId();
+    } else if (count >= 2) {
+      const QString own = ownUserId();
+      QStringList showing;
+      for (CVideoView* v : _views) {
+        if (v->getUserId() == own)
+          continue;
+        result = v->getUserId();
+        if (v->hasVideo())
+          showing << v->getUserId();
+      }
+      if (_settings->isAvcMode()) {
+        result = q(_avcVideo.userId);
+        qDebug().noquote() << "GetOtherSideViewId avc uid = " + result;
+      } else if (!showing.isEmpty()) {
+        result = showing.first();
+      }
+    }
+  }
+  qDebug().noquote() << "GetOtherSideViewId end uid = " + result;
+  return result;
+}
+
+void CVideoPage::restoreCentre() {
+  int count = 0;
+  const QString uid = GetOtherSideViewId(count);
+  if (!_lecturerVideo.empty()) {
+    if (count < 3 || _settings->isAvcMode())
+      setCentreVideo(std::string(), uid.toStdString(), std::string());
+    else
+      setLecturerVideo(std::string(), _lecturerVideo.userId, std::string());
+  } else if (!uid.isEmpty()) {
+    setCentreVideo(std::string(), uid.toStdString(), std::string());
+  }
+}
+
+CVideoView* CVideoPage::setScreenVideo(const std::string& deviceId,
+                                       const std::string& userId,
+                                       const std::string& name) {
+  _screenVideo = {deviceId, userId, name, VIDEO_STATUS_SCREEN};
+  if (_centerMode)
+    return _centerLayout->bar()->selectVideo(q(userId), VIDEO_STATUS_SCREEN);
+  return nullptr;
+}
+
+CVideoView* CVideoPage::setFocusVideo(const std::string& deviceId,
+                                      const std::string& userId,
+                                      const std::string& name) {
+  _focusVideo = {deviceId, userId, name, VIDEO_STATUS_FOCUS};
+  if (_screenVideo.empty() && _centerMode)
+    return _centerLayout->bar()->selectVideo(q(userId), VIDEO_STATUS_FOCUS);
+  return nullptr;
+}
+
+CVideoView* CVideoPage::setLockedVideo(const std::string& deviceId,
+                                       const std::string& userId,
+                                       const std::string& name) {
+  _lockedVideo = {deviceId, userId, name, VIDEO_STATUS_LOCKED};
+  if (_centerMode)
+    return _centerLayout->bar()->selectVideo(q(userId), VIDEO_STATUS_LOCKED);
+  return _galleryLayout->selectUserVideo(q(userId), VIDEO_STATUS_LOCKED);
+}
+
+CVideoView* CVideoPage::setLecturerVideo(const std::string& deviceId,
+                                         const std::string& userId,
+                                         const std::string& name) {
+  if (userId.empty())
+    return nullptr;
+  _lecturerVideo = {deviceId, userId, name, VIDEO_STATUS_LECTURER};
+  if (_centerMode)
+    return _centerLayout->bar()->selectVideo(q(userId),
+                                             VIDEO_STATUS_LECTURER);
+  CVideoView* view = findUserView(q(userId));
+  if (view) {
+    view->setVideoStatus(VIDEO_STATUS_LECTURER);
+    _galleryLayout->onVideoSelected(view, VIDEO_STATUS_LECTURER);
+  }
+  return view;
+}
+
+CVideoView* CVideoPage::setCentreVideo(const std::string& deviceId,
+                                       const std::string& userId,
+                                       const std::string& name) {
+  if (userId.empty())
+    return nullptr;
+  _centerVideo = {deviceId, userId, name, 0};
+  if (_centerMode)
+    return _centerLayout->bar()->selectVideo(q(userId), 0);
+  return nullptr;
+}
+
+namespace {
+
+void releaseCentre(CVideoView* centre) {
+  centre->setVideoStatus(0);
+  centre->setFocusButtonStatus(0);
+}
+
+}  // namespace
+
+void CVideoPage::clearFocusVideo() {
+  _focusVideo = VideoRecord();
+  if (_centerMode)
+    releaseCentre(_centerLayout->getCenterVideo());
+  restoreCentre();
+}
+
+void CVideoPage::clearLockedVideo() {
+  clearLockedRecord();
+  if (_centerMode)
+    releaseCentre(_centerLayout->getCenterVideo());
+  restoreCentre();
+}
+
+void CVideoPage::clearLockedRecord() {
+  _lockedVideo = VideoRecord();
+}
+
+void CVideoPage::clearLecturerVideo() {
+  if (!_lecturerVideo.empty()) {
+    if (CVideoView* view = findUserView(q(_lecturerVideo.userId)))
+      view->setVideoStatus(0);
+  }
+  _lecturerVideo = VideoRecord();
+}
+
+void CVideoPage::clearScreenVideo() {
+  _screenVideo = VideoRecord();
+  if (_centerMode)
+    releaseCentre(_centerLayout->getCenterVideo());
+  if (_focusVideo.empty())
+    restoreCentre();
+  else
+    setFocusVideo(std::string(), _focusVideo.userId, std::string());
+}
+
+bool CVideoPage::isCentreFree() const {
+  return _screenVideo.empty() && _focusVideo.empty() && _lockedVideo.empty();
+}
+
+void CVideoPage::updateCentreButton() {
+  int count = 0;
+  {
+    QMutexLocker lock(&_viewsMutex);
+    count = _views.size();
+  }
+  CVideoView* centre = _centerLayout->getCenterVideo();
+  auto* button = centre->findChild<QPushButton*>("center_wnd_btn");
+  if (!button)
+    return;
+  if (count <= 2) {
+    if (button->isVisible() && centre->videoStatus() != VIDEO_STATUS_FOCUS)
+      button->hide();
+  } else if (!button->text().isEmpty()) {
+    button->show();
+  }
 }
 
 // ---- own camera -----------------------------------------------------------

@@ -795,3 +795,106 @@ TEST_F(VideoPageTest, EventsAndNoticesWhileReleaseRtspRuns) {
 }
 
 }  // namespace
+
+// ---- the centre -----------------------------------------------------------
+
+class VideoCentreTest : public VideoPageTest {
+ protected:
+  void joinAll(const QStringList& uids) {
+    make();
+    for (const QString& uid : uids)
+      join(uid);
+  }
+  CVideoView* centre() { return page->centerLayout()->getCenterVideo(); }
+  void select(const QString& uid, int st) {
+    page->centerLayout()->bar()->selectVideo(uid, st);
+  }
+};
+
+TEST_F(VideoCentreTest, AHigherOrEqualReasonOrAPlainVideoReplacesTheCentre) {
+  struct Case {
+    int first;
+    int second;
+    bool replaced;
+  } cases[] = {
+      {3, 1, false}, {3, 2, false}, {3, 0, true}, {2, 1, false},
+      {1, 3, true},  {1, 1, true},  {2, 3, true}, {0, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " then " +
+                 std::to_string(c.second));
+    joinAll({"me", "u1", "u2", "u3"});
+    select("u1", c.first);
+    ASSERT_EQ(centre()->getUserId(), "u1");
+    select("u2", c.second);
+    EXPECT_EQ(centre()->getUserId(), c.replaced ? "u2" : "u1");
+    EXPECT_EQ(centre()->videoStatus(), c.replaced ? c.second : c.first);
+  }
+}
+
+TEST_F(VideoCentreTest, TheOwnVideoNeverTakesTheCentreWhileOthersAreThere) {
+  joinAll({"me", "u1", "u2"});
+  select("u1", 0);
+  select("me", 0);
+  EXPECT_EQ(centre()->getUserId(), "u1");
+  // Alone in the room, the own video may.
+  joinAll({"me"});
+  select("me", 0);
+  EXPECT_EQ(centre()->getUserId(), "me");
+}
+
+TEST_F(VideoCentreTest, RestoringPutsTheOtherOfTwoOrTheLecturerOfThreeBack) {
+  joinAll({"me", "u1"});
+  page->setLecturerVideo("", "u2", "");
+  select("me", 0);
+  page->restoreCentre();
+  EXPECT_EQ(centre()->getUserId(), "u1");
+  EXPECT_EQ(page->centreVideo().userId, "u1");
+
+  joinAll({"me", "u1", "u2"});
+  select("u1", 0);
+  page->setLecturerVideo("", "u2", "");
+  select("u1", 0);
+  ASSERT_EQ(centre()->getUserId(), "u1");
+  page->restoreCentre();
+  EXPECT_EQ(centre()->getUserId(), "u2");
+  EXPECT_EQ(centre()->videoStatus(), 1);
+}
+
+TEST_F(VideoCentreTest, AFocusDuringAScreenShareWaitsForTheShareToEnd) {
+  joinAll({"me", "u1", "u2", "u3"});
+  select("u3", 0);
+  page->setScreenVideo("s1", "u1", "");
+  page->setFocusVideo("", "u2", "");
+  EXPECT_EQ(page->focusVideo().userId, "u2");
+  EXPECT_NE(centre()->getUserId(), "u2");
+  QString uid;
+  int st = -1;
+  page->currentCentreChoice(uid, st);
+  EXPECT_EQ(uid, "u1");
+  EXPECT_EQ(st, 4);
+
+  page->clearScreenVideo();
+  EXPECT_TRUE(page->screenVideo().empty());
+  EXPECT_EQ(centre()->getUserId(), "u2");
+  EXPECT_EQ(centre()->videoStatus(), 3);
+  page->currentCentreChoice(uid, st);
+  EXPECT_EQ(uid, "u2");
+  EXPECT_EQ(st, 3);
+
+  // Clearing the focus gives the centre back to a plain choice.
+  page->clearFocusVideo();
+  EXPECT_EQ(centre()->videoStatus(), 0);
+  page->currentCentreChoice(uid, st);
+  EXPECT_EQ(st, 0);
+  EXPECT_FALSE(uid.isEmpty());
+  EXPECT_NE(uid, "me");
+}
+
+TEST_F(VideoCentreTest, AfterTheRoomLeavesTheCentreKeepsItsVideo) {
+  joinAll({"me", "u1", "u2"});
+  select("u1", 0);
+  page->setStopped(true);
+  select("u2", 0);
+  EXPECT_EQ(centre()->getUserId(), "u1");
+}
