@@ -94,6 +94,8 @@ class FakeRoomWindow : public RoomWindowFace {
   QString getAvcUserId() const override { return avcUserId; }
   QString getAvcUserName() const override { return avcUserName; }
   bool rtspMicOpened() const override { return rtspMic; }
+  bool isScreenInUse() const override { return screenInUse; }
+  void resetRecordLayout() override { calls << "resetRecordLayout()"; }
 
   // Scripted answers.
   bool controlMode = false;
@@ -102,6 +104,7 @@ class FakeRoomWindow : public RoomWindowFace {
   QString avcUserId;
   QString avcUserName;
   bool rtspMic = false;
+  bool screenInUse = false;
   mutable std::mutex statsMutex;
   std::map<std::string, vexo::nyx::MediaStats> stats;
   int inviteResult = 0;

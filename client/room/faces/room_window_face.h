@@ -94,6 +94,11 @@ class RoomWindowFace {
   // The participant whose mixed video an AVC room shows.
   virtual QString getAvcUserId() const { return QString(); }
   virtual QString getAvcUserName() const { return QString(); }
+  // The screen page's answer: the own screen is shared or some screen of
+  // the room is published.
+  virtual bool isScreenInUse() const { return false; }
+  // The mixed recording lays its videos out again after a layout switch.
+  virtual void resetRecordLayout() {}
   // The audio page's RTSP microphone is open.
   virtual bool rtspMicOpened() const { return false; }
 };

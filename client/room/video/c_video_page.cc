@@ -76,8 +76,8 @@ CVideoPage::CVideoPage(QWidget* parent,
   connect(alternate, &CVideoView::click, this, &CVideoPage::videoCenterVClick);
 
   _galleryLayout = new CVideoOneByOneLayout(this, roomWnd);
-  connect(_galleryLayout, &CVideoOneByOneLayout::videoRightClick, this,
-          &CVideoPage::videoRightClick);
+  // The gallery's right clicks are wired while it is current
+  // (switchLayout).
   // A page turn shows other participants: their cameras follow at once.
   connect(_galleryLayout, &CVideoOneByOneLayout::pageTurned, this,
           &CVideoPage::slot_galleryPageTurned);
@@ -695,12 +695,24 @@ void CVideoPage::applyGalleryQuality() {
     changeQuality(id, _galleryQuality);
 }
 
-void CVideoPage::setCenterMode(bool center) {
-  if (center == _centerMode)
-    return;
+void CVideoPage::switchLayout(bool fullScreen, bool toggle) {
+  QString uid;
+  int st = 0;
+  currentCentreChoice(uid, st);
+  CVideoView* view = findUserView(uid);
   QList<CVideoView*> placed;
   {
     QMutexLocker lock(&_viewsMutex);
+    if (_centerMode && !fullScreen) {
+      // The views keep the strip's order in the other layout.
+      const QList<CVideoView*> strip =
+          _centerLayout->bar()->views().views();
+      for (int i = 0; i < strip.size() && i < _views.size(); ++i) {
+        const int at = _views.indexOf(strip[i], i);
+        if (at > i)
+          _views.swapItemsAt(i, at);
+      }
+    }
     placed = _views;
   }
   _layout->clearVideos(true);
@@ -708,31 +720,69 @@ void CVideoPage::setCenterMode(bool center) {
   // deletes its own.
   if (!_centerMode)
     delete layout();
-  _centerMode = center;
-  _layout = center ? static_cast<CVideoLayout*>(_centerLayout)
-                   : static_cast<CVideoLayout*>(_galleryLayout);
-  _layout->initLayout();
-  for (CVideoView* view : placed)
-    _layout->addVideo(view);
+  if (toggle)
+    _centerMode = !_centerMode;
+  if (_centerMode) {
+    _layout = _centerLayout;
+    _layout->initLayout();
+    if (_room_wnd) {
+      _room_wnd->setPageButtonsVisible(false, false);
+      _room_wnd->applyPageButtons();
+    }
+    if (fullScreen) {
+      if (!isScreenSharing())
+        _centerLayout->getCenterVideo()->show();
+    } else {
+      _layout->addVideos(placed);
+    }
+  } else {
+    _centerLayout->getCenterVideo()->hide();
+    _layout = _galleryLayout;
+    _layout->initLayout();
+    _layout->addVideos(placed);
+    applyGalleryQuality();
+  }
   // The gallery shows the views themselves: their renders take the videos
   // the strip's views showed, and give them back.
-  if (_module) {
-    for (CVideoView* view : placed) {
-      if (!view->isAttached() || view->getDeviceId().isEmpty())
+  if (toggle && _module) {
+    for (CVideoView* v : placed) {
+      if (!v->isAttached() || v->getDeviceId().isEmpty())
         continue;
-      if (center) {
-        _module->detachRender(view->getRenderer());
-        view->setHasVideo(false);
+      if (_centerMode) {
+        _module->detachRender(v->getRenderer());
+        v->setHasVideo(false);
       } else {
-        view->setHasVideo(true);
-        _module->attachRender(view->getDeviceId().toStdString(),
-                              view->getRenderer());
+        v->setHasVideo(true);
+        _module->attachRender(v->getDeviceId().toStdString(),
+                              v->getRenderer());
       }
     }
   }
-  if (!center)
-    applyGalleryQuality();
-  restartCheckTimer();
+  if (view) {
+    if (_centerMode)
+      _centerLayout->bar()->selectVideo(uid, st);
+    else
+      _galleryLayout->onVideoSelected(view, st);
+  }
+  if (st != VIDEO_STATUS_LECTURER && !_lecturerVideo.empty()) {
+    if (CVideoView* lecturer = findUserView(q(_lecturerVideo.userId)))
+      lecturer->setVideoStatus(VIDEO_STATUS_LECTURER);
+  }
+  if (_centerMode) {
+    disconnect(_galleryLayout, &CVideoOneByOneLayout::videoRightClick, this,
+               &CVideoPage::videoRightClick);
+  } else {
+    restartCheckTimer();
+    connect(_galleryLayout, &CVideoOneByOneLayout::videoRightClick, this,
+            &CVideoPage::videoRightClick, Qt::UniqueConnection);
+  }
+  updateGeometry();
+  if (_room_wnd)
+    _room_wnd->resetRecordLayout();
+}
+
+bool CVideoPage::isScreenSharing() const {
+  return _room_wnd && _room_wnd->isScreenInUse();
 }
 
 // ---- the centre -----------------------------------------------------------

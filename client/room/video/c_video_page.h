@@ -154,7 +154,9 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
   bool isCenterMode() const { return _centerMode; }
   // Makes the gallery (false) or the centre layout current, as the layout
   // switch does, and checks the subscriptions.
-  void setCenterMode(bool center);
+  // Lays the views out again, switching between the centre layout and
+  // the gallery when |toggle|; |fullScreen| keeps the strip empty.
+  void switchLayout(bool fullScreen, bool toggle);
 
   // The centre: a shared screen (4) before the host's focus video (3),
   // the own locked video (2), the lecturer (1) and the plain centre video
@@ -289,6 +291,7 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
                      const QString& uname);
   void updateCentreButton();
   bool isCentreFree() const;
+  bool isScreenSharing() const;
   bool ownViewStaysOut() const;
   vexo::nyx::CameraCapability settingsCapability() const;
   int subscribeAt(const std::string& deviceId, int quality);

@@ -203,7 +203,7 @@ TEST_F(VideoPageTest, ViewEventsReachThePageSignals) {
                   Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&p, &dbl);
   EXPECT_EQ(doubled.count(), 2);
-  p.setCenterMode(false);
+  p.switchLayout(false, true);
   QCoreApplication::sendEvent(&p, &dbl);
   EXPECT_EQ(doubled.count(), 3);
 }
@@ -395,7 +395,7 @@ TEST_F(VideoPageTest, AvcRoomsSubscribeOnlyTheAvcUserHighAndNeverDrop) {
 
 TEST_F(VideoPageTest, TheGalleryAttachesItsViewsAndFollowsItsPage) {
   CVideoPage& p = make();
-  p.setCenterMode(false);
+  p.switchLayout(false, true);
   // Enough participants for a second page.
   for (int i = 1; i <= 12; ++i)
     join(QString("g%1").arg(i));
@@ -425,12 +425,12 @@ TEST_F(VideoPageTest, SwitchingLayoutsMovesTheAttachedVideosToTheViews) {
   publish("d1");
   fire([](IMVideo::IListener* l) { l->onSubscribeResult(0, "d1"); });
   take();
-  p.setCenterMode(false);
+  p.switchLayout(false, true);
   QStringList journal = take();
   EXPECT_TRUE(journal.contains("attachRender(d1)")) << journal.join(' ').toStdString();
   EXPECT_TRUE(journal.contains("changeSubscribedVideoQuality(d1,1)"));
   EXPECT_TRUE(p.findUserView("u1")->hasVideo());
-  p.setCenterMode(true);
+  p.switchLayout(false, true);
   journal = take();
   EXPECT_TRUE(journal.contains("detachRender")) << journal.join(' ').toStdString();
   EXPECT_FALSE(p.findUserView("u1")->hasVideo());
@@ -897,4 +897,41 @@ TEST_F(VideoCentreTest, AfterTheRoomLeavesTheCentreKeepsItsVideo) {
   page->setStopped(true);
   select("u2", 0);
   EXPECT_EQ(centre()->getUserId(), "u1");
+}
+
+TEST_F(VideoCentreTest, SwitchingLayoutsKeepsTheStripsOrderAndTheCentreChoice) {
+  joinAll({"me", "u1", "u2", "u3"});
+  page->setFocusVideo("", "u2", "");
+  ASSERT_EQ(centre()->getUserId(), "u2");
+  const QList<CVideoView*> strip =
+      page->centerLayout()->bar()->views().views();
+  QSignalSpy right(page.get(), &CVideoPage::sigvideoRightClickded);
+  room.calls.clear();
+  take();
+  Q_EMIT page->galleryLayout()->videoRightClick(page->findUserView("u1"));
+  EXPECT_EQ(right.count(), 0);
+
+  page->switchLayout(false, true);
+  EXPECT_FALSE(page->isCenterMode());
+  EXPECT_EQ(page->currentLayout(), page->galleryLayout());
+  EXPECT_EQ(page->views().mid(0, strip.size()), strip);
+  EXPECT_TRUE(room.calls.contains("resetRecordLayout()"));
+  EXPECT_EQ(page->findUserView("u2")->videoStatus(), 3);
+  // The gallery's right clicks reach the page, once.
+  Q_EMIT page->galleryLayout()->videoRightClick(page->findUserView("u1"));
+  EXPECT_EQ(right.count(), 1);
+
+  page->switchLayout(false, true);
+  EXPECT_TRUE(page->isCenterMode());
+  EXPECT_EQ(page->currentLayout(), page->centerLayout());
+  EXPECT_TRUE(room.calls.contains("setPageButtonsVisible(0,0)"));
+  EXPECT_EQ(centre()->getUserId(), "u2");
+  EXPECT_EQ(centre()->videoStatus(), 3);
+  Q_EMIT page->galleryLayout()->videoRightClick(page->findUserView("u1"));
+  EXPECT_EQ(right.count(), 1);
+
+  // A re-layout without a toggle stays in its mode.
+  page->switchLayout(false, false);
+  EXPECT_TRUE(page->isCenterMode());
+  EXPECT_EQ(page->centerLayout()->bar()->views().views().size(), 4);
 }
