@@ -96,6 +96,10 @@ class FakeRoomWindow : public RoomWindowFace {
   bool rtspMicOpened() const override { return rtspMic; }
   bool isScreenInUse() const override { return screenInUse; }
   void resetRecordLayout() override { calls << "resetRecordLayout()"; }
+  void clearScreenShown() override { calls << "clearScreenShown()"; }
+  void clearRoomFocusVideo() override { calls << "clearRoomFocusVideo()"; }
+  void clearRoomLecturer() override { calls << "clearRoomLecturer()"; }
+  void showVideoLayout() override { calls << "showVideoLayout()"; }
 
   // Scripted answers.
   bool controlMode = false;

@@ -99,6 +99,14 @@ class RoomWindowFace {
   virtual bool isScreenInUse() const { return false; }
   // The mixed recording lays its videos out again after a layout switch.
   virtual void resetRecordLayout() {}
+  // A participant left: the screen page forgets the shown remote screen,
+  // the room its focus video ("meeting_focusVideo") or its lecturer
+  // ("conference_lecturer").
+  virtual void clearScreenShown() {}
+  virtual void clearRoomFocusVideo() {}
+  virtual void clearRoomLecturer() {}
+  // Toggles between the gallery and the orator layout.
+  virtual void showVideoLayout() {}
   // The audio page's RTSP microphone is open.
   virtual bool rtspMicOpened() const { return false; }
 };

@@ -1106,6 +1106,92 @@ void CVideoPage::clearScreenVideo() {
     setFocusVideo(std::string(), _focusVideo.userId, std::string());
 }
 
+void CVideoPage::onUserJoined(const std::string& userId) {
+  const QString uid = q(userId);
+  CVideoView* view = findOrCreateView(uid, QString());
+  view->setHasVideo(false);
+  view->SetVideoText(_room_wnd ? _room_wnd->getDisplayName(uid) : uid);
+  view->setUserId(uid);
+  _centerVideo.userId = userId;
+  _centerVideo.status = 0;
+  _centerLayout->bar()->setSelfUserId(ownUserId());
+  _layout->addVideo(view);
+  if (isScreenSharing())
+    return;
+  int count = 0;
+  {
+    QMutexLocker lock(&_viewsMutex);
+    count = _views.size();
+  }
+  if (_centerMode && count == 1)
+    _centerLayout->bar()->selectVideo(uid, 0);
+  if (isCentreFree() && _centerMode) {
+    _centerLayout->bar()->selectPeerOfTwo();
+    if (!_lecturerVideo.empty()) {
+      const VideoRecord lecturer = _lecturerVideo;
+      setLecturerVideo(lecturer.deviceId, lecturer.userId, lecturer.name);
+    }
+  }
+  updateCentreButton();
+  restartCheckTimer();
+}
+
+void CVideoPage::clearRoomMarksOf(const std::string& userId) {
+  if (!_room_wnd || userId.empty())
+    return;
+  if (userId == _screenVideo.userId)
+    _room_wnd->clearScreenShown();
+  if (userId == _focusVideo.userId)
+    _room_wnd->clearRoomFocusVideo();
+  if (userId == _lecturerVideo.userId)
+    _room_wnd->clearRoomLecturer();
+}
+
+void CVideoPage::onUserLeft(const std::string& userId) {
+  clearRoomMarksOf(userId);
+  for (VideoRecord* r :
+       {&_lecturerVideo, &_lockedVideo, &_focusVideo, &_screenVideo}) {
+    if (r->userId == userId)
+      *r = VideoRecord();
+  }
+  const QString uid = q(userId);
+  QList<CVideoView*> gone;
+  _layout->removeUserVideos(uid, gone);
+  {
+    // Views the layout did not hold go too.
+    QMutexLocker lock(&_viewsMutex);
+    for (CVideoView* v : _views)
+      if (v->getUserId() == uid && !gone.contains(v))
+        gone << v;
+  }
+  for (CVideoView* v : gone) {
+    if (_module && v->isAttached())
+      _module->detachRender(v->getRenderer());
+    v->setDeviceId(QString());
+    v->setUserId(QString());
+    v->SetVideoText(QString());
+  }
+  deleteViews(gone);
+  // Restored once the leaver's views are gone, so that the centre cannot
+  // pick the leaver again.
+  if (_screenVideo.empty() && _focusVideo.empty() && _lockedVideo.empty())
+    restoreCentre();
+  QList<CVideoView*> left;
+  {
+    QMutexLocker lock(&_viewsMutex);
+    left = _views;
+  }
+  if (!_centerMode && left.size() < 2 && _room_wnd)
+    _room_wnd->showVideoLayout();
+  if (_centerMode && left.size() == 1) {
+    CVideoView* only = left.first();
+    onSelcetedWnd(_centerLayout->getCenterVideo(), only->getDeviceId(),
+                  only->getUserId(), only->getUserName());
+  }
+  updateCentreButton();
+  restartCheckTimer();
+}
+
 bool CVideoPage::isCentreFree() const {
   return _screenVideo.empty() && _focusVideo.empty() && _lockedVideo.empty();
 }

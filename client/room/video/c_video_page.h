@@ -182,6 +182,11 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
   void clearLockedRecord();
   void clearLecturerVideo();
   void clearScreenVideo();
+  // A participant joined or left the room.
+  void onUserJoined(const std::string& userId);
+  void onUserLeft(const std::string& userId);
+  // The room window forgets the screen, focus or lecturer of |userId|.
+  void clearRoomMarksOf(const std::string& userId);
   // Puts the other participant (two views) or the lecturer back.
   void restoreCentre();
   // The first record that holds a user, by precedence; with none, the

@@ -935,3 +935,44 @@ TEST_F(VideoCentreTest, SwitchingLayoutsKeepsTheStripsOrderAndTheCentreChoice) {
   EXPECT_TRUE(page->isCenterMode());
   EXPECT_EQ(page->centerLayout()->bar()->views().views().size(), 4);
 }
+
+TEST_F(VideoCentreTest, JoinsFillTheStripAndALeaverTakesItsMarksAlong) {
+  make();
+  page->onUserJoined("me");
+  EXPECT_EQ(centre()->getUserId(), "me");  // alone
+  page->onUserJoined("u1");
+  // Two participants: the strip selects the other one.
+  EXPECT_EQ(centre()->getUserId(), "u1");
+  page->onUserJoined("u2");
+  page->setFocusVideo("", "u2", "");
+  page->setLecturerVideo("", "u1", "");
+  ASSERT_EQ(centre()->getUserId(), "u2");
+  room.calls.clear();
+
+  page->onUserLeft("u2");
+  EXPECT_EQ(room.calls.filter("clearRoom"),
+            QStringList{"clearRoomFocusVideo()"});
+  EXPECT_TRUE(page->focusVideo().empty());
+  EXPECT_EQ(page->findUserView("u2"), nullptr);
+  EXPECT_EQ(page->views().size(), 2);
+  EXPECT_EQ(centre()->getUserId(), "u1");
+
+  room.calls.clear();
+  page->onUserLeft("u1");
+  EXPECT_EQ(room.calls.filter("clearRoom"),
+            QStringList{"clearRoomLecturer()"});
+  EXPECT_TRUE(page->lecturerVideo().empty());
+  EXPECT_EQ(page->views().size(), 1);
+  // The one view left, the own, is put in the centre.
+  EXPECT_EQ(centre()->getUserId(), "me");
+}
+
+TEST_F(VideoCentreTest, BelowTwoViewsTheGalleryAsksForTheOtherLayout) {
+  make();
+  page->onUserJoined("me");
+  page->onUserJoined("u1");
+  page->switchLayout(false, true);
+  room.calls.clear();
+  page->onUserLeft("u1");
+  EXPECT_TRUE(room.calls.contains("showVideoLayout()"));
+}
