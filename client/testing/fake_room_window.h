@@ -100,6 +100,16 @@ class FakeRoomWindow : public RoomWindowFace {
   void clearRoomFocusVideo() override { calls << "clearRoomFocusVideo()"; }
   void clearRoomLecturer() override { calls << "clearRoomLecturer()"; }
   void showVideoLayout() override { calls << "showVideoLayout()"; }
+  void setRemoteLabelShow(bool show) override {
+    calls << QString("setRemoteLabelShow(%1)").arg(show);
+  }
+  void showRemoteBtn(bool show) override {
+    calls << QString("showRemoteBtn(%1)").arg(show);
+  }
+  CRemoteMod* getRemotePage() const override { return remotePage; }
+  QString getUserPlatform(const QString& uid) const override {
+    return platforms.value(uid);
+  }
 
   // Scripted answers.
   bool controlMode = false;
@@ -113,6 +123,8 @@ class FakeRoomWindow : public RoomWindowFace {
   std::map<std::string, vexo::nyx::MediaStats> stats;
   int inviteResult = 0;
   CRemoteTitleLab* remoteLabel = nullptr;
+  CRemoteMod* remotePage = nullptr;
+  QMap<QString, QString> platforms;
   bool selfSharing = true;
   QMap<QString, QString> userNames;
   QString userId;

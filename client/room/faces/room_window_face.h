@@ -10,6 +10,7 @@
 
 #include "nyx/nyx_types.h"
 
+class CRemoteMod;
 class CRemoteTitleLab;
 class CVideoView;
 
@@ -107,6 +108,16 @@ class RoomWindowFace {
   virtual void clearRoomLecturer() {}
   // Toggles between the gallery and the orator layout.
   virtual void showVideoLayout() {}
+  // The remote-control title label shown (only while its desktop flag is
+  // set) or hidden, and the room window's remote-control button.
+  virtual void setRemoteLabelShow(bool /*show*/) {}
+  virtual void showRemoteBtn(bool /*show*/) {}
+  // The remote-control page; null without one.
+  virtual CRemoteMod* getRemotePage() const { return nullptr; }
+  // The platform a participant joined from ("android", "windows" ...).
+  virtual QString getUserPlatform(const QString& /*uid*/) const {
+    return QString();
+  }
   // The audio page's RTSP microphone is open.
   virtual bool rtspMicOpened() const { return false; }
 };

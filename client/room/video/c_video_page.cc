@@ -13,7 +13,10 @@
 #include <QTimer>
 
 #include "nyx/nyx_usermanager.h"
+#include "nyx/nyx_screen.h"
 #include "room/faces/room_window_face.h"
+#include "room/pages/c_remote_mod.h"
+#include "room/pages/c_remote_title_lab.h"
 #include "room/video/c_video_one_by_one_layout.h"
 #include "room/video/c_video_one_center_layout.h"
 #include "room/video/c_video_view.h"
@@ -1134,6 +1137,87 @@ void CVideoPage::onUserJoined(const std::string& userId) {
   }
   updateCentreButton();
   restartCheckTimer();
+}
+
+void CVideoPage::addScreenRender(vexo::nyx::IMScreen* screen,
+                                 const std::string& did) {
+  qDebug().noquote() << "add render deviceId = " + q(did);
+  if (!screen)
+    return;
+  const QString owner = q(screen->getOwnerId(did));
+  const QString ownerName = q(screen->getOwnerName(did));
+  CVideoView* view = findUserView(owner);
+  if (CRemoteTitleLab* label =
+          _room_wnd ? _room_wnd->getRemoteLabe() : nullptr) {
+    label->setPeer(owner, view ? view->getUserId() : QString());
+    if (screen->isSharedDesktop(did)) {
+      label->setDesktop(true);
+      label->setPeerName(ownerName);
+      label->updateTitle(false);
+      _room_wnd->setRemoteLabelShow(true);
+      _room_wnd->showRemoteBtn(true);
+    }
+  }
+  const QString display = _room_wnd ? _room_wnd->getDisplayName(owner)
+                                    : ownerName;
+  QString tip = display + getStringVar("nyx3.meeting.tip.is_sharing_screen");
+  if (!_centerMode) {
+    switchLayout(_room_wnd && _room_wnd->isFrameFullScreen(), true);
+    tip += getStringVar("nyx3.meeting.tip.auto_switch_mode");
+  }
+  CVideoView* alt = _centerLayout->alternateView();
+  if (_room_wnd && _room_wnd->getUserPlatform(owner) == "android")
+    alt->switchRender(true);
+  qDebug() << "add render 1";
+  screen->attachRender(did, alt->getRenderer());
+  qDebug() << "add render 2";
+  alt->setScalingType(2);
+  alt->setDeviceId(q(did));
+  alt->setHasVideo(true);
+  alt->setUserId(owner);
+  setScreenVideo(did, owner.toStdString(), std::string());
+  alt->show();
+  _centerLayout->getCenterVideo()->hide();
+  alt->SetVideoText(display + QString::fromUtf8("的屏幕"));
+  if (_room_wnd) {
+    _room_wnd->showTipMsg(tip, 3000);
+    _room_wnd->attachToMixRecord(did);
+  }
+  qDebug().noquote() << "add render deviceId end = " + q(did);
+}
+
+void CVideoPage::removeScreenRender(vexo::nyx::IMScreen* screen,
+                                    const std::string& did) {
+  const QString owner = screen ? q(screen->getOwnerId(did)) : QString();
+  CVideoView* alt = _centerLayout->alternateView();
+  if (CRemoteTitleLab* label =
+          _room_wnd ? _room_wnd->getRemoteLabe() : nullptr) {
+    label->setPeer(QString(), QString());
+    label->setDesktop(false);
+    label->setApplied(false);
+    label->setControlling(false);
+    _room_wnd->setRemoteLabelShow(false);
+  }
+  if (CRemoteMod* remote = _room_wnd ? _room_wnd->getRemotePage() : nullptr) {
+    if (remote->getControlState() ==
+            vexo::nyx::IRemoteCtrllor::kRoleController &&
+        remote->getControlledUserId() == owner)
+      remote->reset();
+  }
+  if (_centerMode) {
+    if (screen)
+      screen->detachRender(alt->getRenderer());
+    alt->setDeviceId(QString());
+    alt->setHasVideo(false);
+    _centerLayout->showAlternateView(false);
+    const QString centreId = _centerLayout->getCenterVideo()->getDeviceId();
+    if (!centreId.isEmpty())
+      changeQuality(centreId.toStdString(), _centerQuality);
+  }
+  alt->setHasVideo(false);
+  clearScreenVideo();
+  if (_room_wnd)
+    _room_wnd->detachFromMixRecord(did);
 }
 
 void CVideoPage::clearRoomMarksOf(const std::string& userId) {

@@ -40,6 +40,11 @@ using CameraStatus = DeviceStatus;
 using Result = vexo::nyx::Result;
 
 class CSettingManager;
+namespace vexo {
+namespace nyx {
+class IMScreen;
+}  // namespace nyx
+}  // namespace vexo
 class CVideoLayout;
 class CVideoOneByOneLayout;
 class CVideoOneCenterLayout;
@@ -182,6 +187,11 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
   void clearLockedRecord();
   void clearLecturerVideo();
   void clearScreenVideo();
+  // The screen page hands a subscribed screen over to the alternate centre
+  // view, and takes it back.
+  void addScreenRender(vexo::nyx::IMScreen* screen, const std::string& did);
+  void removeScreenRender(vexo::nyx::IMScreen* screen,
+                          const std::string& did);
   // A participant joined or left the room.
   void onUserJoined(const std::string& userId);
   void onUserLeft(const std::string& userId);

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +27,10 @@
 #include "shell/secret_seal.h"
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
+#include "nyx/nyx_screen.h"
+#include "room/pages/c_remote_mod.h"
+#include "room/pages/c_remote_title_lab.h"
+#include "testing/fake_remote_ctrl.h"
 #include "testing/fake_room_window.h"
 #include "testing/fake_rtsp_client.h"
 #include "testing/fake_video_module.h"
@@ -975,4 +981,126 @@ TEST_F(VideoCentreTest, BelowTwoViewsTheGalleryAsksForTheOtherLayout) {
   room.calls.clear();
   page->onUserLeft("u1");
   EXPECT_TRUE(room.calls.contains("showVideoLayout()"));
+}
+
+// A screen module that knows its screens' owners and journals renders.
+class CentreScreen : public FakeRoomModule<vexo::nyx::IMScreen> {
+ public:
+  using ScreenWindow = vexo::nyx::ScreenWindow;
+  using IVideoRender = vexo::nyx::IVideoRender;
+  vexo::UserId getOwnerId(const vexo::DeviceId& id) override {
+    return owners[id];
+  }
+  vexo::String getOwnerName(const vexo::DeviceId& id) override {
+    return names[id];
+  }
+  int setListener(IListener*) override { return 0; }
+  int previewScreen(const ScreenWindow&, IVideoRender*) override { return 0; }
+  int unpreviewScreen() override { return 0; }
+  int publishScreen(const ScreenWindow&,
+                    vexo::nyx::FakeVideoCapturer*) override {
+    return 0;
+  }
+  int publishScreen(const ScreenWindow&) override { return 0; }
+  int setExcludedWindows(const std::vector<vexo::nyx::WindowId>&) override {
+    return 0;
+  }
+  int unpublishScreen() override { return 0; }
+  int swithToScreen(const std::string&) override { return 0; }
+  int updateScreenData(const std::string&, int, const std::string&) override {
+    return 0;
+  }
+  int subscribe(const std::string&, vexo::nyx::StreamType) override {
+    return 0;
+  }
+  int subscribe(const std::string&) override { return 0; }
+  int unsubscribe(const std::string&) override { return 0; }
+  int getPublishedScreens(std::vector<ScreenWindow>&) override { return 0; }
+  int getSubscribedScreens(std::vector<ScreenWindow>&) override { return 0; }
+  bool isScreenSubscribed(const std::string&) override { return true; }
+  int attachRender(const std::string& id, IVideoRender* render) override {
+    calls << QString("attachRender(%1)").arg(QString::fromStdString(id));
+    attached = render;
+    return 0;
+  }
+  int detachRender(IVideoRender* render) override {
+    calls << "detachRender";
+    if (render == attached)
+      attached = nullptr;
+    return 0;
+  }
+  int detachRender(const std::string&) override { return 0; }
+  int getScreenWindows(std::vector<ScreenWindow>&) override { return 0; }
+  int startAnnotation(const std::string&) override { return 0; }
+  int stopAnnotation(const std::string&) override { return 0; }
+  int startOtherAnnotation(const std::string&, IVideoRender*) override {
+    return 0;
+  }
+  std::string getRealScreenId(const ScreenWindow&) override { return {}; }
+  int setAnnotationBarPosition(int, int) override { return 0; }
+  int setRemoteCtrlModule(vexo::nyx::IRemoteCtrl*) override { return 0; }
+  bool isSharedDesktop(const std::string& id) override {
+    return desktops.count(id) > 0;
+  }
+
+  std::map<std::string, std::string> owners, names;
+  std::set<std::string> desktops;
+  IVideoRender* attached = nullptr;
+  QStringList calls;
+};
+
+TEST_F(VideoCentreTest, AScreenTakesTheAlternateViewWithTheLabelAndGivesItBack) {
+  joinAll({"me", "u1", "u2"});
+  FakeRemoteCtrl remote;
+  remote.selfUser = "me";
+  CRemoteMod remotePage(nullptr, &room, &remote);
+  CRemoteTitleLab label(&remotePage, nullptr);
+  room.remoteLabel = &label;
+  room.remotePage = &remotePage;
+  room.platforms["u1"] = "android";
+  room.userNames["u1"] = "Ann";
+  CentreScreen screen;
+  screen.owners["s1"] = "u1";
+  screen.names["s1"] = "Ann";
+  screen.desktops.insert("s1");
+  room.calls.clear();
+
+  page->centerLayout()->alternateView()->show();  // a native surface
+  page->addScreenRender(&screen, "s1");
+  CVideoView* alt = page->centerLayout()->alternateView();
+  EXPECT_EQ(screen.calls, QStringList{"attachRender(s1)"});
+  EXPECT_EQ(screen.attached, alt->getRenderer());
+  EXPECT_TRUE(alt->hasVideo());
+  EXPECT_EQ(alt->getDeviceId(), "s1");
+  EXPECT_EQ(alt->getUserName(), QString::fromUtf8("Ann的屏幕"));
+  EXPECT_EQ(page->screenVideo().userId, "u1");
+  EXPECT_EQ(label.peerId(), "u1");
+  EXPECT_TRUE(label.isDesktop());
+  EXPECT_EQ(label.label()->text(), QString::fromUtf8("正在观看Ann屏幕"));
+  EXPECT_TRUE(room.calls.contains("setRemoteLabelShow(1)"));
+  EXPECT_TRUE(room.calls.contains("showRemoteBtn(1)"));
+  EXPECT_TRUE(room.calls.contains("attachToMixRecord(s1)"));
+  EXPECT_EQ(room.calls.filter("showTipMsg").size(), 1);
+  EXPECT_FALSE(sdk.journal().filter("gdi=1").isEmpty())
+      << "an Android screen renders with GDI";
+
+  // This user controls Ann's desktop when she stops sharing.
+  remote.ctrllor.status = 2003;
+  remote.ctrllor.peer = "u1";
+  label.setApplied(true);
+  label.setControlling(true);
+  room.calls.clear();
+  page->removeScreenRender(&screen, "s1");
+  EXPECT_EQ(screen.attached, nullptr);
+  EXPECT_FALSE(alt->hasVideo());
+  EXPECT_TRUE(alt->getDeviceId().isEmpty());
+  EXPECT_TRUE(page->screenVideo().empty());
+  EXPECT_TRUE(label.peerId().isEmpty());
+  EXPECT_FALSE(label.isDesktop());
+  EXPECT_FALSE(label.isControlling());
+  EXPECT_EQ(remote.ctrllorStatus(), 0);
+  EXPECT_TRUE(room.calls.contains("setRemoteLabelShow(0)"));
+  EXPECT_TRUE(room.calls.contains("detachFromMixRecord(s1)"));
+  room.remoteLabel = nullptr;
+  room.remotePage = nullptr;
 }
