@@ -11,20 +11,18 @@
 // module does. Listener calls run on an engine-like thread of the fake's
 // own (fireCtrllor, fireEnd, and the time-outs), each waited for.
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QString>
 #include <QStringList>
 
 #include "nyx/nyx_remote_ctrl.h"
+#include "testing/engine_thread.h"
 #include "testing/fake_room_module.h"
 
 class FakeRemoteCtrl : public FakeRoomModule<vexo::nyx::IRemoteCtrl> {
@@ -222,15 +220,7 @@ class FakeRemoteCtrl : public FakeRoomModule<vexo::nyx::IRemoteCtrl> {
   };
 
   FakeRemoteCtrl() : ctrllor(this), end(this) {}
-  ~FakeRemoteCtrl() override {
-    {
-      std::lock_guard<std::mutex> lock(engineMutex_);
-      engineQuit_ = true;
-    }
-    engineWake_.notify_all();
-    if (engine_.joinable())
-      engine_.join();
-  }
+  ~FakeRemoteCtrl() override = default;
   FakeRemoteCtrl(const FakeRemoteCtrl&) = delete;
   FakeRemoteCtrl& operator=(const FakeRemoteCtrl&) = delete;
 
@@ -253,20 +243,7 @@ class FakeRemoteCtrl : public FakeRoomModule<vexo::nyx::IRemoteCtrl> {
   int setListener(IListener*) override { return 0; }
 
   // Runs |work| on the engine-like thread and waits for it.
-  void onEngine(std::function<void()> work) {
-    std::unique_lock<std::mutex> lock(engineMutex_);
-    if (!engine_.joinable())
-      engine_ = std::thread([this] { engineLoop(); });
-    bool done = false;
-    engineTasks_.push_back([&] {
-      work();
-      std::lock_guard<std::mutex> doneLock(engineMutex_);
-      done = true;
-      engineDone_.notify_all();
-    });
-    engineWake_.notify_all();
-    engineDone_.wait(lock, [&] { return done; });
-  }
+  void onEngine(std::function<void()> work) { engine_.run(std::move(work)); }
   // Calls the registered listener of a side there, if any.
   void fireCtrllor(
       std::function<void(vexo::nyx::IRemoteCtrllor::IListener*)> call) {
@@ -428,29 +405,10 @@ class FakeRemoteCtrl : public FakeRoomModule<vexo::nyx::IRemoteCtrl> {
     return it == result.end() ? 0 : it->second;
   }
 
-  void engineLoop() {
-    std::unique_lock<std::mutex> lock(engineMutex_);
-    for (;;) {
-      engineWake_.wait(lock,
-                       [&] { return engineQuit_ || !engineTasks_.empty(); });
-      if (engineTasks_.empty())
-        return;
-      std::function<void()> task = std::move(engineTasks_.front());
-      engineTasks_.pop_front();
-      lock.unlock();
-      task();
-      lock.lock();
-    }
-  }
-
   mutable std::mutex mutex_;
   std::vector<std::string> journal_;
   uint32_t now_ = 0;
   std::mutex listenerMutex_;
-  std::mutex engineMutex_;
-  std::condition_variable engineWake_;
-  std::condition_variable engineDone_;
-  std::deque<std::function<void()>> engineTasks_;
-  bool engineQuit_ = false;
-  std::thread engine_;
+  // Last: its thread ends first.
+  EngineThread engine_;
 };
