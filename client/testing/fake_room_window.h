@@ -46,6 +46,10 @@ class FakeRoomWindow : public RoomWindowFace {
     return inviteResult;
   }
   void termialRemoteContrl() override { calls << "termialRemoteContrl()"; }
+  void updateInviteUserStatus(const QString& uid, int st) override {
+    calls << QString("updateInviteUserStatus(%1,%2)").arg(uid).arg(st);
+  }
+  CRemoteTitleLab* getRemoteLabe() const override { return remoteLabel; }
   bool isSelfSharing() const override { return selfSharing; }
   QString getUserName(const QString& uid) const override {
     return userNames.value(uid);
@@ -90,6 +94,22 @@ class FakeRoomWindow : public RoomWindowFace {
   QString getAvcUserId() const override { return avcUserId; }
   QString getAvcUserName() const override { return avcUserName; }
   bool rtspMicOpened() const override { return rtspMic; }
+  bool isScreenInUse() const override { return screenInUse; }
+  void resetRecordLayout() override { calls << "resetRecordLayout()"; }
+  void clearScreenShown() override { calls << "clearScreenShown()"; }
+  void clearRoomFocusVideo() override { calls << "clearRoomFocusVideo()"; }
+  void clearRoomLecturer() override { calls << "clearRoomLecturer()"; }
+  void showVideoLayout() override { calls << "showVideoLayout()"; }
+  void setRemoteLabelShow(bool show) override {
+    calls << QString("setRemoteLabelShow(%1)").arg(show);
+  }
+  void showRemoteBtn(bool show) override {
+    calls << QString("showRemoteBtn(%1)").arg(show);
+  }
+  CRemoteMod* getRemotePage() const override { return remotePage; }
+  QString getUserPlatform(const QString& uid) const override {
+    return platforms.value(uid);
+  }
 
   bool isMuteAll() const override { return muteAll; }
   void onRemoteMicrophoneStatus(const QString& uid, bool open) override {
@@ -146,9 +166,13 @@ class FakeRoomWindow : public RoomWindowFace {
   QString avcUserId;
   QString avcUserName;
   bool rtspMic = false;
+  bool screenInUse = false;
   mutable std::mutex statsMutex;
   std::map<std::string, vexo::nyx::MediaStats> stats;
   int inviteResult = 0;
+  CRemoteTitleLab* remoteLabel = nullptr;
+  CRemoteMod* remotePage = nullptr;
+  QMap<QString, QString> platforms;
   bool selfSharing = true;
   QMap<QString, QString> userNames;
   QString userId;

@@ -13,6 +13,8 @@
 #include "nyx/nyx_audio.h"
 #include "nyx/nyx_types.h"
 
+class CRemoteMod;
+class CRemoteTitleLab;
 class CVideoView;
 
 // Levels of the participants' sound, loudest first, one user a level.
@@ -55,6 +57,12 @@ class RoomWindowFace {
   virtual void termialRemoteContrl() {}
   // True when the local user is the one sharing the screen.
   virtual bool isSelfSharing() const { return false; }
+  // The screen toolbar's mark of |uid|'s control state (1 controls,
+  // 1003 ended).
+  virtual void updateInviteUserStatus(const QString& /*uid*/, int /*st*/) {}
+  // The title label over a shared screen in the centre; null when the
+  // room has no remote control.
+  virtual CRemoteTitleLab* getRemoteLabe() const { return nullptr; }
   // The display name of a participant of the room.
   virtual QString getUserName(const QString& /*uid*/) const { return QString(); }
 
@@ -93,6 +101,29 @@ class RoomWindowFace {
   // The participant whose mixed video an AVC room shows.
   virtual QString getAvcUserId() const { return QString(); }
   virtual QString getAvcUserName() const { return QString(); }
+  // The screen page's answer: the own screen is shared or some screen of
+  // the room is published.
+  virtual bool isScreenInUse() const { return false; }
+  // The mixed recording lays its videos out again after a layout switch.
+  virtual void resetRecordLayout() {}
+  // A participant left: the screen page forgets the shown remote screen,
+  // the room its focus video ("meeting_focusVideo") or its lecturer
+  // ("conference_lecturer").
+  virtual void clearScreenShown() {}
+  virtual void clearRoomFocusVideo() {}
+  virtual void clearRoomLecturer() {}
+  // Toggles between the gallery and the orator layout.
+  virtual void showVideoLayout() {}
+  // The remote-control title label shown (only while its desktop flag is
+  // set) or hidden, and the room window's remote-control button.
+  virtual void setRemoteLabelShow(bool /*show*/) {}
+  virtual void showRemoteBtn(bool /*show*/) {}
+  // The remote-control page; null without one.
+  virtual CRemoteMod* getRemotePage() const { return nullptr; }
+  // The platform a participant joined from ("android", "windows" ...).
+  virtual QString getUserPlatform(const QString& /*uid*/) const {
+    return QString();
+  }
   // The audio page's RTSP microphone is open.
   virtual bool rtspMicOpened() const { return false; }
 

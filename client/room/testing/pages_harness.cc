@@ -475,8 +475,8 @@ int main(int argc, char** argv) {
             w->setVisible(false);
       say("bare");
     } else if (command == "gallery") {
-      if (window)
-        window->page()->setCenterMode(false);
+      if (window && window->page()->isCenterMode())
+        window->page()->switchLayout(false, true);
       say("gallery");
     } else if (command == "next") {
       if (window)
