@@ -530,6 +530,7 @@ void CVideoPage::attachVideo(const std::string& deviceId) {
     }
   } else {
     changeQuality(deviceId, _galleryQuality);
+    AdjustItemIndex(view);
     // The gallery shows the view itself: it draws the video directly.
     view->setHasVideo(true);
     _module->attachRender(deviceId, view->getRenderer());
@@ -1229,6 +1230,41 @@ void CVideoPage::clearRoomMarksOf(const std::string& userId) {
     _room_wnd->clearRoomFocusVideo();
   if (userId == _lecturerVideo.userId)
     _room_wnd->clearRoomLecturer();
+}
+
+void CVideoPage::stop() {
+  _stopped = true;
+  if (_room_wnd)
+    clearRoomMarksOf(ownUserId().toStdString());
+}
+
+QString CVideoPage::getUserDeviceId(const QString& userId) const {
+  QMutexLocker lock(&_viewsMutex);
+  for (auto it = _views.crbegin(); it != _views.crend(); ++it)
+    if ((*it)->getUserId() == userId)
+      return (*it)->getDeviceId();
+  return QString();
+}
+
+void CVideoPage::AdjustItemIndex(CVideoView* view) {
+  if (!view || view->hasVideo())
+    return;
+  const QString own = ownUserId();
+  CVideoView* displaced = nullptr;
+  {
+    QMutexLocker lock(&_viewsMutex);
+    qDebug() << "CVideoPage::AdjustItemIndex" << "start";
+    const int target = view->getUserId() == own ? 0 : 1;
+    const int at = _views.indexOf(view);
+    if (at >= 0 && target < _views.size() && at != target) {
+      displaced = _views[target];
+      _views.swapItemsAt(at, target);
+    }
+    qDebug() << "CVideoPage::AdjustItemIndex" << "end";
+  }
+  // The gallery takes its own lock: never under the views' one.
+  if (displaced && _layout == _galleryLayout)
+    _galleryLayout->swapVideos(view, displaced);
 }
 
 void CVideoPage::onUserLeft(const std::string& userId) {

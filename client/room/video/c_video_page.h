@@ -211,6 +211,14 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
   const VideoRecord& lecturerVideo() const { return _lecturerVideo; }
   const VideoRecord& centreVideo() const { return _centerVideo; }
   void setStopped(bool stopped) { _stopped = stopped; }
+  // The room window starts to leave: views are no longer assigned, and the
+  // room forgets the own user's screen, focus and lecturer marks.
+  void stop();
+  // The device id of the last view of |userId|, or empty.
+  QString getUserDeviceId(const QString& userId) const;
+  // In the gallery a view without video yet moves to the front: the own
+  // view to the first cell, any other to the second.
+  void AdjustItemIndex(CVideoView* view);
   bool isFloating() const { return _floating; }
   void setFloating(bool on) { _floating = on; }
   QString lecturerUid() const { return _lecturerUid; }

@@ -20,6 +20,7 @@
 
 #include "gtest/gtest.h"
 #include "room/video/c_video_one_by_one_layout.h"
+#include "room/video/clayoutpage.h"
 #include "room/video/c_video_one_center_layout.h"
 #include "room/video/c_video_view.h"
 #include "room/video/c_videos_bar.h"
@@ -1103,4 +1104,114 @@ TEST_F(VideoCentreTest, AScreenTakesTheAlternateViewWithTheLabelAndGivesItBack) 
   EXPECT_TRUE(room.calls.contains("detachFromMixRecord(s1)"));
   room.remoteLabel = nullptr;
   room.remotePage = nullptr;
+}
+
+TEST_F(VideoCentreTest, InAvcRoomsTheMixedVideoTakesTheCentreOverAnyReason) {
+  ParamInfo params;
+  params.is_auto_avc_mode = true;
+  settingsWith("", params);
+  joinAll({"me", "u1", "u2", "u3"});
+  page->findUserView("u2")->SetVideoText("nyx_media_mixer");
+  select("u1", 3);
+  ASSERT_EQ(centre()->getUserId(), "u1");
+  // A lecturer below the focus waits, the mixer does not.
+  select("u3", 1);
+  EXPECT_EQ(centre()->getUserId(), "u1");
+  select("u2", 1);
+  EXPECT_EQ(centre()->getUserId(), "u2");
+  // The other side is the mixer, whoever else shows video.
+  int count = 0;
+  EXPECT_EQ(page->GetOtherSideViewId(count), "u2");
+  EXPECT_EQ(count, 4);
+}
+
+TEST_F(VideoCentreTest, TheDeviceIdOfAUserIsThatOfItsLastView) {
+  make();
+  page->findOrCreateView("me", "camA")->setDeviceId("camA");
+  page->findOrCreateView("u1", QString());
+  page->findOrCreateView("me", "camB")->setDeviceId("camB");
+  ASSERT_EQ(page->views().size(), 3);
+  const struct {
+    const char* uid;
+    const char* deviceId;
+  } cases[] = {{"me", "camB"}, {"u1", ""}, {"nobody", ""}, {"", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uid);
+    EXPECT_EQ(page->getUserDeviceId(c.uid), QString(c.deviceId));
+  }
+}
+
+TEST_F(VideoCentreTest, StoppingFreezesTheCentreAndClearsTheOwnMarksOnly) {
+  joinAll({"me", "u1", "u2"});
+  select("u1", 0);
+  page->setLecturerVideo("", "me", "");
+  page->setFocusVideo("", "u2", "");
+  select("u1", 0);
+  const QString before = centre()->getUserId();
+  room.calls.clear();
+  page->stop();
+  EXPECT_EQ(room.calls.filter("clearRoom"),
+            QStringList{"clearRoomLecturer()"});
+  EXPECT_FALSE(room.calls.contains("clearScreenShown()"));
+  select("u2", 4);
+  EXPECT_EQ(centre()->getUserId(), before);
+}
+
+TEST_F(VideoCentreTest, AViewWithoutVideoMovesToTheFrontOfTheGallery) {
+  make();
+  page->switchLayout(false, true);
+  for (const QString& uid : QStringList{"u1", "u2", "u3", "me"})
+    join(uid);
+  auto order = [this] {
+    QStringList out;
+    for (CVideoView* v : page->views())
+      out << v->getUserId();
+    return out;
+  };
+  auto cell = [this](const QString& uid) {
+    int row = -1, column = -1;
+    page->galleryLayout()->page(0)->viewCell(page->findUserView(uid), row,
+                                             column);
+    return std::make_pair(row, column);
+  };
+  ASSERT_EQ(order(), (QStringList{"u1", "u2", "u3", "me"}));
+  const auto second = cell("u2");
+  const auto third = cell("u3");
+
+  // A participant's camera comes second, the two views' cells swap too.
+  publish("d3");
+  fire([](IMVideo::IListener* l) { l->onSubscribeResult(0, "d3"); });
+  EXPECT_EQ(order(), (QStringList{"u1", "u3", "u2", "me"}));
+  EXPECT_EQ(cell("u3"), second);
+  EXPECT_EQ(cell("u2"), third);
+  EXPECT_TRUE(page->findUserView("u3")->hasVideo());
+
+  // A view that already shows video stays where it is; one without takes
+  // the second place once.
+  page->AdjustItemIndex(page->findUserView("u3"));
+  EXPECT_EQ(order(), (QStringList{"u1", "u3", "u2", "me"}));
+  page->AdjustItemIndex(page->findUserView("u2"));
+  EXPECT_EQ(order(), (QStringList{"u1", "u2", "u3", "me"}));
+  page->AdjustItemIndex(page->findUserView("u2"));
+  EXPECT_EQ(order(), (QStringList{"u1", "u2", "u3", "me"}));
+
+  // The own view goes first.
+  page->AdjustItemIndex(page->findUserView("me"));
+  EXPECT_EQ(order(), (QStringList{"me", "u2", "u3", "u1"}));
+  page->AdjustItemIndex(nullptr);
+}
+
+TEST_F(VideoCentreTest, AFirstJoinDuringAScreenShareLeavesTheCentreAlone) {
+  for (bool sharing : {false, true}) {
+    SCOPED_TRACE(sharing ? "sharing" : "not sharing");
+    room.screenInUse = sharing;
+    make();
+    page->stopCheckTimer();
+    page->onUserJoined("me");
+    EXPECT_EQ(page->centreVideo().userId, "me");
+    EXPECT_NE(page->findUserView("me"), nullptr);
+    EXPECT_EQ(page->centerLayout()->bar()->views().views().size(), 1);
+    EXPECT_EQ(centre()->getUserId(), sharing ? QString() : QString("me"));
+    EXPECT_EQ(page->checkTimer()->isActive(), !sharing);
+  }
 }
