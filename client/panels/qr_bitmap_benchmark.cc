@@ -26,6 +26,14 @@ void BM_WriteQrCodeBitmap(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteQrCodeBitmap);
 
+// The picture built in memory, as the invite page shows it.
+void BM_QrCodeBitmapBytes(benchmark::State& state) {
+  const std::string text = link100();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(qrCodeBitmapBytes(text));
+}
+BENCHMARK(BM_QrCodeBitmapBytes);
+
 void BM_EncodeOnly(benchmark::State& state) {
   const std::string text = link100();
   for (auto _ : state) {

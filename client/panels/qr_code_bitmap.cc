@@ -3,6 +3,7 @@
 #include <qrencode.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <memory>
@@ -55,17 +56,16 @@ std::string qrCodeBitmapBytes(const std::string& text) {
   for (size_t at = 30; at < kHeadersSize; at += 4)
     put32(&out, at, 0);
 
+  // One pixel row a module row, then copied to the three rows under it.
   const unsigned char* module = code->data;
   for (int i = 0; i < w; ++i) {
+    char* row = &out[kHeadersSize + rowSize * size_t(kPixelsPerModule * i)];
     for (int j = 0; j < w; ++j, ++module) {
-      if (!(*module & 1))
-        continue;
-      for (int y = 0; y < kPixelsPerModule; ++y) {
-        const size_t at = kHeadersSize + rowSize * size_t(kPixelsPerModule * i + y) +
-                          size_t(3 * kPixelsPerModule * j);
-        out.replace(at, 3 * kPixelsPerModule, 3 * kPixelsPerModule, '\0');
-      }
+      if (*module & 1)
+        memset(row + 3 * kPixelsPerModule * j, 0, 3 * kPixelsPerModule);
     }
+    for (int y = 1; y < kPixelsPerModule; ++y)
+      memcpy(row + rowSize * size_t(y), row, rowSize);
   }
   return out;
 }
