@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QCryptographicHash>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -11,12 +12,20 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimerEvent>
+#include <QUuid>
+#include <QtDebug>
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "http/http_handle.h"
+#include "http/http_records.h"
+#include "http/http_sender.h"
+#include "panels/cinvite_rep_item.h"
 #include "panels/invite_history.h"
 #include "panels/qr_code_bitmap.h"
 #include "room/faces/room_window_face.h"
@@ -29,6 +38,7 @@ constexpr int kQrSide = 210;
 constexpr int kQuietModules = 4;
 constexpr int kPixelsPerModule = 4;
 constexpr int kTipMs = 3000;
+constexpr int kCallLimitMs = 60000;
 
 QString u8(const char* text) {
   return QString::fromUtf8(text);
@@ -79,11 +89,22 @@ CinvitePage::CinvitePage(QString inviteSite, QString roomId, RoomWindowFace* roo
   listInviteResult_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   listWidgetInviteHistory_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   lineEditInviteAddr_->setPlaceholderText(u8("邀请地址"));
+  connect(btnCall_, &QPushButton::clicked, this, &CinvitePage::slot_call);
   QWidget::hide();
+  CHttpHandle* http = CHttpHandle::instance();
+  connect(http, &CHttpHandle::sig_get_invite_types, this,
+          qOverload<bool, InviteTypes>(&CinvitePage::slot_update_types));
+  connect(http, &CHttpHandle::sig_invite_device, this,
+          qOverload<bool, InviteDevice>(&CinvitePage::slot_handle_invite_respond));
+  connect(http, &CHttpHandle::sig_get_invite_status, this,
+          &CinvitePage::slot_handle_invite_status_respond);
   copyRow_ = verticalLayout_->itemAt(3);
 }
 
-CinvitePage::~CinvitePage() = default;
+CinvitePage::~CinvitePage() {
+  for (auto it = timers_.cbegin(); it != timers_.cend(); ++it)
+    killTimer(it.key());
+}
 
 void CinvitePage::buildForm() {
   setWindowModality(Qt::WindowModal);
@@ -342,6 +363,7 @@ void CinvitePage::showOutboundPage(bool bShow) {
     return;
   }
   if (firstOpen_) {
+    Q_EMIT HttpSender::instance()->sig_getInviteTypes(CSettingManager::instance()->getInitSite());
     QVector<InviteHistoryEntry> entries;
     if (loadInviteHistory(inviteHistoryPath(), &entries))
       for (const InviteHistoryEntry& e : entries)
@@ -368,7 +390,105 @@ void CinvitePage::slot_cp_invate() {
 }
 
 void CinvitePage::slot_clear_result() {
+  // The items go: nothing may reach them afterwards. Their timers stay and
+  // fire without effect.
+  pending_.clear();
   listInviteResult_->clear();
+}
+
+void CinvitePage::slot_update_types(bool, InviteTypes respond) {
+  comboBoxInviteType_->clear();
+  const ParamInfo& p = CSettingManager::instance()->getRoomParams();
+  const bool phone = room_ && room_->isHost() ? p.is_host_phone_call_on : p.is_user_phone_call_on;
+  for (auto it = respond.types.cbegin(); it != respond.types.cend(); ++it) {
+    if (it.value() == 3) {
+      if (phone)
+        comboBoxInviteType_->addItem(u8("电话"), 3);
+      continue;
+    }
+    comboBoxInviteType_->addItem(it.key(), it.value());
+  }
+  comboBoxInviteType_->setCurrentIndex(-1);
+}
+
+void CinvitePage::slot_call() {
+  qInfo().noquote() << "CinvitePage::slot_call" << "start";
+  labelErrorTip_->clear();
+  const QString wrongFormat = u8("请输入正确的邀请格式！");
+  const int index = comboBoxInviteType_->currentIndex();
+  const int type = index >= 0 ? comboBoxInviteType_->itemData(index).toInt() : 0;
+  const QString address = lineEditInviteAddr_->text();
+  static const QRegularExpression phone("^[1][3,4,5,7,8][0-9]{9}$");
+  static const QRegularExpression rtmp(
+      "^((([a-z0-9]{1,20}.){1,3})([a-z0-9]{1,3}([:]?)([0-9]{1,5})?).*)");
+  static const QRegularExpression user(
+      "^(([a-z0-9:]{1,25})@(([a-z0-9]{1,20}.){1,3})([a-z0-9]{1,3}([:]?)([0-9]{1,5})?).*)");
+  const QRegularExpression& pattern = type == 3 ? phone : type == 5 ? rtmp : user;
+  const QRegularExpressionMatch match = pattern.match(address);
+  // White space or control characters would break the history's line.
+  static const QRegularExpression unsafe("[\\s\\x00-\\x1f\\x7f]");
+  // The scheme is the name of an offered type: an edited combo text that
+  // names none is no address the service knows.
+  const QString typed = comboBoxInviteType_->currentText();
+  const bool offered = type == 3 || (index >= 0 && comboBoxInviteType_->itemText(index) == typed);
+  if (!match.hasMatch() || match.capturedLength() != address.size() ||
+      address.contains(unsafe) || !offered) {
+    labelErrorTip_->setText(wrongFormat);
+    return;
+  }
+  const QString scheme = type == 3 ? QString("pstn") : typed;
+  const QString target = scheme + (type == 1 || type == 5 ? "://" : ":") + address;
+  for (const CInviteRepItem* item : qAsConst(pending_)) {
+    if (item->target() == target) {
+      labelErrorTip_->setText(u8("正在邀请！"));
+      return;
+    }
+  }
+  const QString callKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  pending_.insert(callKey, new CInviteRepItem(listInviteResult_, callKey, target));
+  CSettingManager* settings = CSettingManager::instance();
+  Q_EMIT HttpSender::instance()->sig_inviteDevice(settings->getInitSite(), settings->getRoomToken(),
+                                                  settings->getRoomId(), callKey, callKey, target);
+  timers_.insert(startTimer(int(kCallLimitMs * scale_)), callKey);
+  addInviteHistoryItem(listWidgetInviteHistory_,
+                       {type, address, QDateTime::currentSecsSinceEpoch()});
+  saveHistory();
+  btnResultPage_->setChecked(true);
+  slot_result_page();
+  qInfo().noquote() << "CinvitePage::slot_call" << "end";
+}
+
+void CinvitePage::finishCall(const QString& callKey, int status, int ret) {
+  if (status == 0 || !pending_.contains(callKey))
+    return;
+  updateInviteInfo(callKey, status == 1, ret);
+}
+
+void CinvitePage::slot_handle_invite_respond(bool, InviteDevice respond) {
+  finishCall(respond.call_id, respond.status, respond.ret);
+}
+
+void CinvitePage::slot_handle_invite_status_respond(bool, InviteStatus respond) {
+  finishCall(respond.call_id, respond.status, respond.ret);
+}
+
+void CinvitePage::updateInviteInfo(QString userId, bool bsuc, int error) {
+  CInviteRepItem* item = pending_.take(userId);
+  if (item)
+    item->setResult(bsuc ? CInviteRepItem::kSucceeded : CInviteRepItem::kFailed, error);
+}
+
+void CinvitePage::timerEvent(QTimerEvent* event) {
+  const auto it = timers_.find(event->timerId());
+  if (it == timers_.end()) {
+    QWidget::timerEvent(event);
+    return;
+  }
+  const QString callKey = it.value();
+  killTimer(it.key());
+  timers_.erase(it);
+  if (pending_.contains(callKey))
+    updateInviteInfo(callKey, false, CInviteRepItem::kTimedOut);
 }
 
 void CinvitePage::saveHistory() {

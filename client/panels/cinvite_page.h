@@ -5,9 +5,11 @@
 // Hidden until show() is called; GUI thread only.
 
 #include <QImage>
+#include <QMap>
 #include <QString>
 #include <QWidget>
 
+class CInviteRepItem;
 class QComboBox;
 class QFrame;
 class QHBoxLayout;
@@ -21,6 +23,9 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class RoomWindowFace;
+struct InviteDevice;
+struct InviteStatus;
+struct InviteTypes;
 
 class CinvitePage : public QWidget {
   Q_OBJECT
@@ -35,6 +40,9 @@ class CinvitePage : public QWidget {
 
   // The QR picture the label shows (the symbol with its quiet zone).
   const QImage& qrImage() const { return qrImage_; }
+
+  // Every invitation's time limit times |scale| (tests run it faster).
+  void setIntervalScale(double scale) { scale_ = scale; }
 
   // Whether the own user may call outside endpoints into the meeting.
   bool mayInviteDevices() const;
@@ -52,9 +60,15 @@ class CinvitePage : public QWidget {
   void slot_clear_invite_history();
   void slot_historyItem_clicked(QListWidgetItem* item);
   void updateRoomId(QString roomid);
+  void slot_update_types(bool result, InviteTypes respond);
+  void slot_call();
+  void slot_handle_invite_respond(bool result, InviteDevice respond);
+  void slot_handle_invite_status_respond(bool result, InviteStatus respond);
+  void updateInviteInfo(QString userId, bool bsuc = true, int error = 0);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
 
  private:
   void buildForm();
@@ -62,6 +76,7 @@ class CinvitePage : public QWidget {
   void fixWidth(int width);
   bool narrow() const;
   void saveHistory();
+  void finishCall(const QString& callKey, int status, int ret);
 
   QString inviteSite_;
   QString roomId_;
@@ -69,6 +84,11 @@ class CinvitePage : public QWidget {
   bool firstOpen_ = true;
   bool joinedAsHost_ = false;
   QImage qrImage_;
+  double scale_ = 1.0;
+  // Invitations not yet finished, by call key, and the one-shot time
+  // limit of every invitation started, by timer id.
+  QMap<QString, CInviteRepItem*> pending_;
+  QMap<int, QString> timers_;
 
   QVBoxLayout* verticalLayout_ = nullptr;
   QLayoutItem* copyRow_ = nullptr;
