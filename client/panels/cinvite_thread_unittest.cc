@@ -18,6 +18,7 @@
 #include "panels/cinvite_page.h"
 #include "shell/setting_manager.h"
 #include "testing/fake_room_window.h"
+#include "testing/thread_handover.h"
 
 namespace {
 
@@ -44,12 +45,10 @@ TEST(CinvitePageThreadTest, RepliesFromTheHttpThreadMeetTimersAndClearing) {
 
   // The HTTP side answers every call key it is handed, from its thread.
   QThread http;
-  QObject replier;
-  replier.moveToThread(&http);
   http.start();
   std::atomic<int> answered{0};
   auto answer = [&](const QString& key, int status) {
-    QMetaObject::invokeMethod(&replier, [key, status, &answered] {
+    postToThread(&http, [key, status, &answered] {
       InviteDevice reply;
       reply.call_id = key;
       reply.status = status;
