@@ -1,0 +1,87 @@
+#include "panels/qr_code_bitmap.h"
+
+#include <qrencode.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kPixelsPerModule = 4;
+constexpr int kHeadersSize = 14 + 40;
+
+void put16(std::string* out, size_t at, uint16_t v) {
+  (*out)[at] = char(v & 0xff);
+  (*out)[at + 1] = char(v >> 8);
+}
+
+void put32(std::string* out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i)
+    (*out)[at + i] = char((v >> (8 * i)) & 0xff);
+}
+
+struct QrFree {
+  void operator()(QRcode* code) const { QRcode_free(code); }
+};
+
+}  // namespace
+
+std::string qrCodeBitmapBytes(const std::string& text) {
+  if (text.empty())
+    return {};
+  std::unique_ptr<QRcode, QrFree> code(
+      QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_H, QR_MODE_8, 1));
+  if (!code || code->width <= 0)
+    return {};
+  const int w = code->width;
+  const int side = kPixelsPerModule * w;
+  // 12 bytes a module: every row is already a multiple of 4.
+  const size_t rowSize = (size_t(3) * side + 3) / 4 * 4;
+  const size_t pixelSize = rowSize * side;
+
+  std::string out(kHeadersSize + pixelSize, char(0xff));
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(&out, 2, uint32_t(pixelSize + kHeadersSize));
+  put32(&out, 6, 0);
+  put32(&out, 10, kHeadersSize);
+  put32(&out, 14, 40);
+  put32(&out, 18, uint32_t(side));
+  put32(&out, 22, uint32_t(-side));
+  put16(&out, 26, 1);
+  put16(&out, 28, 24);
+  for (size_t at = 30; at < kHeadersSize; at += 4)
+    put32(&out, at, 0);
+
+  // One pixel row a module row, then copied to the three rows under it.
+  const unsigned char* module = code->data;
+  for (int i = 0; i < w; ++i) {
+    char* row = &out[kHeadersSize + rowSize * size_t(kPixelsPerModule * i)];
+    for (int j = 0; j < w; ++j, ++module) {
+      if (*module & 1)
+        memset(row + 3 * kPixelsPerModule * j, 0, 3 * kPixelsPerModule);
+    }
+    for (int y = 1; y < kPixelsPerModule; ++y)
+      memcpy(row + rowSize * size_t(y), row, rowSize);
+  }
+  return out;
+}
+
+void writeQrCodeBitmap(const std::string& text, const std::string& fileName) {
+  const std::string bytes = qrCodeBitmapBytes(text);
+  if (bytes.empty() || fileName.empty())
+    return;
+  // A half-written picture would replace a good one: write beside it and
+  // move it over only once it is whole.
+  const std::string temp = fileName + ".part";
+  FILE* f = fopen(temp.c_str(), "wb");
+  if (!f)
+    return;
+  const bool whole = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool closed = fclose(f) == 0;
+  if (!whole || !closed || rename(temp.c_str(), fileName.c_str()) != 0)
+    unlink(temp.c_str());
+}
