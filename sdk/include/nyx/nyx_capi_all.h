@@ -3,5 +3,9 @@
 #define NYX_CAPI_ALL_H_
 
 #include "nyx/nyx_capi.h"
+#include "nyx/nyx_capi_chat.h"
+#include "nyx/nyx_capi_engine.h"
+#include "nyx/nyx_capi_records.h"
+#include "nyx/nyx_capi_room.h"
 
 #endif /* NYX_CAPI_ALL_H_ */
