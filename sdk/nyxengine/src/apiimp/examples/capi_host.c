@@ -2,9 +2,13 @@
  * token, pumps the main thread's host loop until onInitResult, obtains a
  * room with its chat, ends them and shuts the engine down.
  *
- *   capi_host SERVER_URL ROOM_ID
+ *   capi_host SERVER_URL ROOM_ID [USER_ID ping|pong]
  *
- * Prints one line per step and exits 0 when every step went as expected. */
+ * With a user id it also joins the room through the room server that the
+ * service names and exchanges a chat message with a second host: "ping"
+ * sends until it hears the other's answer, "pong" answers the first
+ * message it hears. Prints one line per step and exits 0 when every step
+ * went as expected. */
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
@@ -20,9 +24,32 @@ static void on_init(int result) {
   g_init_on_main = pthread_equal(pthread_self(), g_main);
 }
 
+static int g_join_result = -1;
+static int g_joined_once = 0;
+static int g_heard = 0;
+
+static void on_joined(const char* roomId, int result) {
+  printf("joined %s: %d\n", roomId, result);
+  g_joined_once = 1;
+}
+
+static void on_join_result(NYXHandle room, int result) {
+  (void)room;
+  g_join_result = result;
+}
+
 static void on_public_message(NYXHandle chat, const NYXMessage* message) {
   (void)chat;
-  printf("message %s: %s\n", message->fromId, message->message);
+  printf("message from %s: %s\n", message->fromId, message->message);
+  fflush(stdout);
+  g_heard = 1;
+}
+
+/* Pumps until *flag is set or about |ms| passed. */
+static void pump_until(const int* flag, int ms) {
+  int i;
+  for (i = 0; i < ms / 10 && !*flag; ++i)
+    nyx_hostloop_pump(10);
 }
 
 #define CHECK(what, expr)                                   \
@@ -36,14 +63,16 @@ static void on_public_message(NYXHandle chat, const NYXMessage* message) {
 int main(int argc, char** argv) {
   NYXEngineCallback engine;
   NYXChatCallback chatTable;
+  NYXRoomCallback roomTable;
+  NYXUser user;
   NYXHandle room = NULL;
   NYXHandle chat = NULL;
   char text[64];
   unsigned int size = sizeof(text);
   int i;
 
-  if (argc != 3) {
-    fprintf(stderr, "usage: capi_host SERVER_URL ROOM_ID\n");
+  if (argc != 3 && argc != 5) {
+    fprintf(stderr, "usage: capi_host SERVER_URL ROOM_ID [USER_ID ping|pong]\n");
     return 2;
   }
   g_main = pthread_self();
@@ -56,13 +85,47 @@ int main(int argc, char** argv) {
   if (g_init_result != 0 || !g_init_on_main)
     return 1;
 
-  CHECK("room", nyx_room_init(argv[2], NULL, &room));
+  memset(&roomTable, 0, sizeof(roomTable));
+  roomTable.onJoinResult = on_join_result;
+  CHECK("room", nyx_room_init(argv[2], &roomTable, &room));
   size = sizeof(text);
   CHECK("room id", nyx_room_getRoomId(room, text, &size));
   printf("room id text: %s\n", text);
   memset(&chatTable, 0, sizeof(chatTable));
   chatTable.onPublicMessage = on_public_message;
   CHECK("chat", nyx_chat_init(room, &chatTable, &chat));
+  if (argc == 5) {
+    const int ping = strcmp(argv[4], "ping") == 0;
+    const char* word = ping ? "ping" : "pong";
+    memset(&user, 0, sizeof(user));
+    strncpy(user.userId, argv[3], sizeof(user.userId) - 1);
+    strncpy(user.userName, argv[3], sizeof(user.userName) - 1);
+    CHECK("join", nyx_room_join(room, &user, NULL, on_joined));
+    pump_until(&g_joined_once, 10000);
+    printf("onJoinResult: %d once: %d\n", g_join_result, g_joined_once);
+    fflush(stdout);
+    if (g_join_result != 0 || !g_joined_once)
+      return 1;
+    if (ping) {
+      for (i = 0; i < 40 && !g_heard; ++i) {
+        nyx_chat_sendPublicMessage(chat, word, 4);
+        pump_until(&g_heard, 500);
+      }
+    } else {
+      pump_until(&g_heard, 20000);
+      if (g_heard)
+        CHECK("answer", nyx_chat_sendPublicMessage(chat, word, 4));
+      /* Stay a moment so that the answer leaves before the leave. */
+      {
+        int never = 0;
+        pump_until(&never, 1000);
+      }
+    }
+    printf("heard: %d\n", g_heard);
+    if (!g_heard)
+      return 1;
+    CHECK("leave", nyx_room_leave(room, 0));
+  }
   size = sizeof(text);
   CHECK("error text", nyx_engine_getErrorMessage(1008, text, &size));
   printf("1008: %s\n", text);

@@ -9,14 +9,44 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 
-CONFIG = ('{"ret":0,"room_server":{"uri":"tcp://127.0.0.1:9","protocol":'
+CONFIG = ('{"ret":0,"room_server":{"uri":"127.0.0.1:%d","protocol":'
           '"tcp"},"is_cluster":false,"ice_servers":[],"rest_uri":""}')
+
+
+def start_room_server(fixtures):
+    server = subprocess.Popen(
+        ["/usr/bin/python3", os.path.join(fixtures, "signal_server.py"),
+         os.path.join(fixtures, "..", "..", "sdk", "nyxbase", "src", "pdu")],
+        stdin=subprocess.PIPE, stdout=subprocess.DEVNULL if False else
+        subprocess.PIPE, text=True)
+    port = json.loads(server.stdout.readline())["port"]
+    server.stdin.write(json.dumps({"cmd": "room", "on": True}) + "\n")
+    server.stdin.flush()
+    # Its event lines are not needed; keep the pipe from filling.
+    threading.Thread(target=lambda: [None for _ in server.stdout],
+                     daemon=True).start()
+    return server, port
+
+
+def chat_pair(c_host, url, valgrind):
+    """Two C hosts in one room exchange a chat message."""
+    prefix = []
+    if valgrind:
+        prefix = [valgrind, "--tool=memcheck", "--error-exitcode=97",
+                  "--errors-for-leak-kinds=definite", "--leak-check=full",
+                  "-q"]
+    pong = subprocess.Popen([c_host, url, "room-chat", "c-pong", "pong"])
+    ping = subprocess.Popen(prefix + [c_host, url, "room-chat", "c-ping",
+                                      "ping"])
+    return [ping.wait(timeout=300), pong.wait(timeout=300)]
 
 
 def main():
     c_host, library, fixtures = sys.argv[1:4]
     here = os.path.dirname(os.path.abspath(__file__))
+    room_server, room_port = start_room_server(fixtures)
     service = subprocess.Popen(
         [sys.executable, os.path.join(fixtures, "rest_service.py")],
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
@@ -24,7 +54,7 @@ def main():
         port = service.stdout.readline().split()[0]
         service.stdin.write(json.dumps({"reply": {
             "path": "/sdk/config/serverinfo", "status": 200,
-            "body": CONFIG}}) + "\n")
+            "body": CONFIG % room_port}}) + "\n")
         service.stdin.flush()
         service.stdout.readline()
         url = "http://127.0.0.1:%s" % port
@@ -51,11 +81,18 @@ def main():
                 rv = subprocess.call(run, timeout=240, env=env)
                 print("exit", rv, flush=True)
                 failed += rv != 0
-        print("%d passed, %d failed" % (2 * len(hosts) - failed, failed))
+        print("$ chat between two C hosts", flush=True)
+        results = chat_pair(c_host, url, valgrind)
+        print("exit", results, flush=True)
+        failed += sum(1 for rv in results if rv != 0)
+        total = 2 * len(hosts) + 2
+        print("%d passed, %d failed" % (total - failed, failed))
         return 1 if failed else 0
     finally:
         service.stdin.close()
         service.wait(timeout=10)
+        room_server.stdin.close()
+        room_server.wait(timeout=10)
 
 
 if __name__ == "__main__":
