@@ -30,14 +30,14 @@ def start_room_server(fixtures):
     return server, port
 
 
-def chat_pair(c_host, url, valgrind):
-    """Two C hosts in one room exchange a chat message."""
+def chat_pair(c_host, py_host, url, valgrind):
+    """A C host and a ctypes host in one room exchange a chat message."""
     prefix = []
     if valgrind:
         prefix = [valgrind, "--tool=memcheck", "--error-exitcode=97",
                   "--errors-for-leak-kinds=definite", "--leak-check=full",
                   "-q"]
-    pong = subprocess.Popen([c_host, url, "room-chat", "c-pong", "pong"])
+    pong = subprocess.Popen(py_host + [url, "room-chat", "py-pong", "pong"])
     ping = subprocess.Popen(prefix + [c_host, url, "room-chat", "c-ping",
                                       "ping"])
     return [ping.wait(timeout=300), pong.wait(timeout=300)]
@@ -81,8 +81,10 @@ def main():
                 rv = subprocess.call(run, timeout=240, env=env)
                 print("exit", rv, flush=True)
                 failed += rv != 0
-        print("$ chat between two C hosts", flush=True)
-        results = chat_pair(c_host, url, valgrind)
+        print("$ chat between a C host and a ctypes host", flush=True)
+        results = chat_pair(c_host, ["/usr/bin/python3",
+                                     os.path.join(here, "capi_host.py"),
+                                     library], url, valgrind)
         print("exit", results, flush=True)
         failed += sum(1 for rv in results if rv != 0)
         total = 2 * len(hosts) + 2
