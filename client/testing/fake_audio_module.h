@@ -4,9 +4,15 @@
 // lists as scripted, volumes kept on the device's 0 to 255 scale (percent
 // times 2.55 and back, halves up), and a journal of the calls that change
 // something ("setRecordingMicrophone(m2)", "setPlayoutVolume(40)",
-// "recordPlayStart()", "playVoice(/path/Ring.wav,1,1)" ...). GUI thread.
+// "recordPlayStart()", "playVoice(/path/Ring.wav,1,1)" ...). The module
+// keeps its own journal ("openMicrophone()", "remotecmdCloseMicrophone(u2)"
+// ...), answers with scripted codes and statuses, and its fire* helpers
+// call the registered listeners as the engine's thread does (from any
+// thread; the listener pointers are guarded).
 
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,7 +35,14 @@ class FakeAudioDevice : public vexo::nyx::IAudioDevice {
     return unsigned(std::floor(raw / 2.55 + 0.5));
   }
 
-  int setListener(IListener*) override { return 0; }
+  // The application-fed microphone's list name.
+  static constexpr const char* kFakeMicrophoneName = "fake_audio_device";
+
+  int setListener(IListener* l) override {
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    listener = l;
+    return 0;
+  }
   int getMicrophones(std::vector<vexo::nyx::Microphone>& out) override {
     if (!ready)
       return 1005;
@@ -60,7 +73,12 @@ class FakeAudioDevice : public vexo::nyx::IAudioDevice {
     return 0;
   }
   unsigned getRecordingVolume() override { return toPercent(recordingRaw); }
-  std::string getFakeMicrophoneId() override { return {}; }
+  std::string getFakeMicrophoneId() override {
+    for (const auto& m : microphones)
+      if (m.name == kFakeMicrophoneName)
+        return m.id;
+    return {};
+  }
   int getSpeakers(std::vector<vexo::nyx::Speaker>& out) override {
     if (!ready)
       return 1005;
@@ -120,6 +138,37 @@ class FakeAudioDevice : public vexo::nyx::IAudioDevice {
 
   void record(const std::string& call) { calls << QString::fromStdString(call); }
 
+  void addMicrophone(const std::string& id, const std::string& name) {
+    vexo::nyx::Microphone m;
+    m.id = id;
+    m.name = name;
+    microphones.push_back(m);
+  }
+  void addSpeaker(const std::string& id, const std::string& name) {
+    vexo::nyx::Speaker sp;
+    sp.id = id;
+    sp.name = name;
+    speakers.push_back(sp);
+  }
+  // Plug events as the engine's thread reports them.
+  void firePlug(bool microphone, bool in, const std::string& id) {
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    if (!listener)
+      return;
+    if (microphone) {
+      vexo::nyx::Microphone m;
+      m.id = id;
+      in ? listener->onMicrophonePlugin(m) : listener->onMicrophonePlugout(m);
+    } else {
+      vexo::nyx::Speaker sp;
+      sp.id = id;
+      in ? listener->onSpeakerPlugin(sp) : listener->onSpeakerPlugout(sp);
+    }
+  }
+
+  std::mutex listenerMutex;
+  IListener* listener = nullptr;
+
   // Scripted state.
   bool ready = true;
   std::vector<vexo::nyx::Microphone> microphones;
@@ -138,11 +187,21 @@ class FakeAudioModule : public FakeRoomModule<vexo::nyx::IMAudio> {
   FakeAudioModule() = default;
   ~FakeAudioModule() override = default;
 
-  int setListener(IListener*) override { return 0; }
-  int openMicrophone() override { return 0; }
-  int closeMicrophone() override { return 0; }
+  int setListener(IListener* l) override {
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    listener = l;
+    return 0;
+  }
+  int openMicrophone() override {
+    calls << "openMicrophone()";
+    return openResult;
+  }
+  int closeMicrophone() override {
+    calls << "closeMicrophone()";
+    return closeResult;
+  }
   vexo::nyx::DeviceStatus getMicrophoneStatus() override {
-    return vexo::nyx::ds_ready;
+    return microphoneStatus;
   }
   int muteMicrophone() override { return 0; }
   int unmuteMicrophone() override { return 0; }
@@ -150,17 +209,33 @@ class FakeAudioModule : public FakeRoomModule<vexo::nyx::IMAudio> {
   int muteSpeaker() override { return 0; }
   int unmuteSpeaker() override { return 0; }
   bool ismuteSpeaker() override { return false; }
-  vexo::nyx::DeviceStatus getRemoteMicrophoneStatus(const std::string&) override {
-    return vexo::nyx::ds_none;
+  vexo::nyx::DeviceStatus getRemoteMicrophoneStatus(
+      const std::string& userId) override {
+    auto it = remoteStatus.find(userId);
+    return it == remoteStatus.end() ? vexo::nyx::ds_none : it->second;
   }
-  int remotecmdOpenMicrophone(const std::string&) override { return 0; }
-  int remotecmdCloseMicrophone(const std::string&) override { return 0; }
+  int remotecmdOpenMicrophone(const std::string& userId) override {
+    calls << QString("remotecmdOpenMicrophone(%1)")
+                 .arg(QString::fromStdString(userId));
+    return 0;
+  }
+  int remotecmdCloseMicrophone(const std::string& userId) override {
+    calls << QString("remotecmdCloseMicrophone(%1)")
+                 .arg(QString::fromStdString(userId));
+    return 0;
+  }
   vexo::nyx::IAudioDevice* getAudioDevice() override {
     return noDevice ? nullptr : &device;
   }
-  int monitorAudioLevel() override { return 0; }
-  int unmonitorAudioLevel() override { return 0; }
-  bool ismonitorAudioLevel() override { return false; }
+  int monitorAudioLevel() override {
+    monitoring = true;
+    return 0;
+  }
+  int unmonitorAudioLevel() override {
+    monitoring = false;
+    return 0;
+  }
+  bool ismonitorAudioLevel() override { return monitoring; }
   int setMixerDataListener(vexo::nyx::IAudioRender*, int, int) override {
     return 0;
   }
@@ -172,6 +247,41 @@ class FakeAudioModule : public FakeRoomModule<vexo::nyx::IMAudio> {
   bool isAudioPublished(const std::string&) override { return false; }
   bool isAudioSubscribed(const std::string&) override { return false; }
 
+  bool isSelfUser(const vexo::UserId& userId) override {
+    return selfId.empty() || userId == selfId;
+  }
+
+  // The engine thread's notices.
+  void fireStatus(vexo::nyx::DeviceStatus status, const std::string& userId) {
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    if (listener)
+      listener->onMicrophoneStatusNotify(status, userId);
+  }
+  void fireLevels(const vexo::nyx::AudioInfo& info) {
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    if (listener)
+      listener->onAudioLevelMonitorNotify(info);
+  }
+  void fireOpenResult(int result) {
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    if (listener)
+      listener->onOpenMicrophoneResult(result);
+  }
+  void fireCloseResult(int result) {
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    if (listener)
+      listener->onCloseMicrophoneResult(result);
+  }
+
   FakeAudioDevice device;
   bool noDevice = false;
+  int openResult = 0;
+  int closeResult = 0;
+  vexo::nyx::DeviceStatus microphoneStatus = vexo::nyx::ds_ready;
+  std::map<std::string, vexo::nyx::DeviceStatus> remoteStatus;
+  std::string selfId;  // empty: every id is the own user's
+  bool monitoring = false;
+  std::mutex listenerMutex;
+  IListener* listener = nullptr;
+  QStringList calls;
 };

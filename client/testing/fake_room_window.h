@@ -46,6 +46,10 @@ class FakeRoomWindow : public RoomWindowFace {
     return inviteResult;
   }
   void termialRemoteContrl() override { calls << "termialRemoteContrl()"; }
+  void updateInviteUserStatus(const QString& uid, int st) override {
+    calls << QString("updateInviteUserStatus(%1,%2)").arg(uid).arg(st);
+  }
+  CRemoteTitleLab* getRemoteLabe() const override { return remoteLabel; }
   bool isSelfSharing() const override { return selfSharing; }
   QString getUserName(const QString& uid) const override {
     return userNames.value(uid);
@@ -90,17 +94,85 @@ class FakeRoomWindow : public RoomWindowFace {
   QString getAvcUserId() const override { return avcUserId; }
   QString getAvcUserName() const override { return avcUserName; }
   bool rtspMicOpened() const override { return rtspMic; }
+  bool isScreenInUse() const override { return screenInUse; }
+  void resetRecordLayout() override { calls << "resetRecordLayout()"; }
+  void clearScreenShown() override { calls << "clearScreenShown()"; }
+  void clearRoomFocusVideo() override { calls << "clearRoomFocusVideo()"; }
+  void clearRoomLecturer() override { calls << "clearRoomLecturer()"; }
+  void showVideoLayout() override { calls << "showVideoLayout()"; }
+  void setRemoteLabelShow(bool show) override {
+    calls << QString("setRemoteLabelShow(%1)").arg(show);
+  }
+  void showRemoteBtn(bool show) override {
+    calls << QString("showRemoteBtn(%1)").arg(show);
+  }
+  CRemoteMod* getRemotePage() const override { return remotePage; }
+  QString getUserPlatform(const QString& uid) const override {
+    return platforms.value(uid);
+  }
+
+  bool isMuteAll() const override { return muteAll; }
+  void onRemoteMicrophoneStatus(const QString& uid, bool open) override {
+    calls << QString("onRemoteMicrophoneStatus(%1,%2)").arg(uid).arg(open);
+  }
+  void clearLecturerIfMicClosed(const QString& uid) override {
+    calls << QString("clearLecturerIfMicClosed(%1)").arg(uid);
+  }
+  void chooseLecturer(const AudioLevelMap& levels) override {
+    QStringList parts;
+    for (const auto& entry : levels)
+      parts << QString("%1:%2").arg(entry.first).arg(
+                   QString::fromStdString(entry.second));
+    calls << QString("chooseLecturer(%1)").arg(parts.join(' '));
+  }
+  void updateAudioLevels(const vexo::nyx::AudioInfo& info) override {
+    calls << QString("updateAudioLevels(%1)").arg(info.inputLevel);
+  }
+  void setUserAudioLevel(const QString& uid, int level) override {
+    calls << QString("setUserAudioLevel(%1,%2)").arg(uid).arg(level);
+  }
+  bool isAvcMode() const override { return avcMode; }
+  int startFakebyAudio() override {
+    calls << "startFakebyAudio()";
+    return startFakeResult;
+  }
+  int stopFakeClient() override {
+    calls << "stopFakeClient()";
+    return 0;
+  }
+  bool hasRtspClient() const override { return rtspClient; }
+  QString rtspErrorText() const override { return rtspError; }
+
+  bool isActiveWindow() const override { return active; }
+  void raiseFrame() override {
+    active = true;
+    calls << "raiseFrame()";
+  }
+  vexo::nyx::WindowId frameWindowId() const override {
+    return vexo::nyx::WindowId(frameWindow);
+  }
 
   // Scripted answers.
+  bool muteAll = false;
+  bool avcMode = false;
+  int startFakeResult = 0;
+  bool rtspClient = false;
+  QString rtspError;
+  bool active = true;
+  vexo::nyx::NativeWindowHandle frameWindow = 0;
   bool controlMode = false;
   bool videoDisabled = false;
   bool cameraOn = false;
   QString avcUserId;
   QString avcUserName;
   bool rtspMic = false;
+  bool screenInUse = false;
   mutable std::mutex statsMutex;
   std::map<std::string, vexo::nyx::MediaStats> stats;
   int inviteResult = 0;
+  CRemoteTitleLab* remoteLabel = nullptr;
+  CRemoteMod* remotePage = nullptr;
+  QMap<QString, QString> platforms;
   bool selfSharing = true;
   QMap<QString, QString> userNames;
   QString userId;

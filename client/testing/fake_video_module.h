@@ -35,6 +35,7 @@
 #include "nyx/nyx_camera_device.h"
 #include "nyx/nyx_video.h"
 #include "nyx/nyx_video_render.h"
+#include "testing/engine_thread.h"
 #include "testing/fake_room_module.h"
 
 class FakeCameraDevice : public vexo::nyx::ICameraDevice {
@@ -106,31 +107,10 @@ class FakeVideoModule : public FakeRoomModule<vexo::nyx::IMVideo> {
   using IVideoRender = vexo::nyx::IVideoRender;
 
   FakeVideoModule() { device.journal = &journal_; }
-  ~FakeVideoModule() override {
-    {
-      std::lock_guard<std::mutex> lock(engineMutex_);
-      engineQuit_ = true;
-    }
-    engineWake_.notify_all();
-    if (engine_.joinable())
-      engine_.join();
-  }
+  ~FakeVideoModule() override = default;
 
   // Runs |work| on the module's engine-like thread and waits for it.
-  void onEngine(std::function<void()> work) {
-    std::unique_lock<std::mutex> lock(engineMutex_);
-    if (!engine_.joinable())
-      engine_ = std::thread([this] { engineLoop(); });
-    bool done = false;
-    engineTasks_.push_back([&] {
-      work();
-      std::lock_guard<std::mutex> doneLock(engineMutex_);
-      done = true;
-      engineDone_.notify_all();
-    });
-    engineWake_.notify_all();
-    engineDone_.wait(lock, [&] { return done; });
-  }
+  void onEngine(std::function<void()> work) { engine_.run(std::move(work)); }
   // Calls the registered module listener (and the device's) there.
   void fire(std::function<void(IListener*)> call) {
     onEngine([&] {
@@ -418,31 +398,12 @@ class FakeVideoModule : public FakeRoomModule<vexo::nyx::IMVideo> {
     auto it = result.find(op);
     return it == result.end() ? 0 : it->second;
   }
-  void engineLoop() {
-    std::unique_lock<std::mutex> lock(engineMutex_);
-    for (;;) {
-      engineWake_.wait(lock,
-                       [&] { return engineQuit_ || !engineTasks_.empty(); });
-      if (engineTasks_.empty())
-        return;
-      std::function<void()> task = std::move(engineTasks_.front());
-      engineTasks_.pop_front();
-      lock.unlock();
-      task();
-      lock.lock();
-    }
-  }
-
   std::mutex listenerMutex_;
   IListener* listener_ = nullptr;
-  std::mutex engineMutex_;
-  std::condition_variable engineWake_;
-  std::condition_variable engineDone_;
-  std::deque<std::function<void()>> engineTasks_;
-  bool engineQuit_ = false;
-  std::thread engine_;
   mutable std::mutex mutex_;
   std::vector<std::string> journal_;
   std::map<std::string, IVideoRender*> previews_;
   std::map<IVideoRender*, std::string> attached_;
+  // Last: its thread ends first.
+  EngineThread engine_;
 };

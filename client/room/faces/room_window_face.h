@@ -3,14 +3,22 @@
 // What the room pages and video panels ask of the room window. The room
 // window implements it; widget tests use client/testing/fake_room_window.h.
 
+#include <functional>
+#include <map>
 #include <string>
 
 #include <QRect>
 #include <QString>
 
+#include "nyx/nyx_audio.h"
 #include "nyx/nyx_types.h"
 
+class CRemoteMod;
+class CRemoteTitleLab;
 class CVideoView;
+
+// Levels of the participants' sound, loudest first, one user a level.
+using AudioLevelMap = std::map<int, std::string, std::greater<int>>;
 
 class RoomWindowFace {
  public:
@@ -49,6 +57,12 @@ class RoomWindowFace {
   virtual void termialRemoteContrl() {}
   // True when the local user is the one sharing the screen.
   virtual bool isSelfSharing() const { return false; }
+  // The screen toolbar's mark of |uid|'s control state (1 controls,
+  // 1003 ended).
+  virtual void updateInviteUserStatus(const QString& /*uid*/, int /*st*/) {}
+  // The title label over a shared screen in the centre; null when the
+  // room has no remote control.
+  virtual CRemoteTitleLab* getRemoteLabe() const { return nullptr; }
   // The display name of a participant of the room.
   virtual QString getUserName(const QString& /*uid*/) const { return QString(); }
 
@@ -87,6 +101,64 @@ class RoomWindowFace {
   // The participant whose mixed video an AVC room shows.
   virtual QString getAvcUserId() const { return QString(); }
   virtual QString getAvcUserName() const { return QString(); }
+  // The screen page's answer: the own screen is shared or some screen of
+  // the room is published.
+  virtual bool isScreenInUse() const { return false; }
+  // The mixed recording lays its videos out again after a layout switch.
+  virtual void resetRecordLayout() {}
+  // A participant left: the screen page forgets the shown remote screen,
+  // the room its focus video ("meeting_focusVideo") or its lecturer
+  // ("conference_lecturer").
+  virtual void clearScreenShown() {}
+  virtual void clearRoomFocusVideo() {}
+  virtual void clearRoomLecturer() {}
+  // Toggles between the gallery and the orator layout.
+  virtual void showVideoLayout() {}
+  // The remote-control title label shown (only while its desktop flag is
+  // set) or hidden, and the room window's remote-control button.
+  virtual void setRemoteLabelShow(bool /*show*/) {}
+  virtual void showRemoteBtn(bool /*show*/) {}
+  // The remote-control page; null without one.
+  virtual CRemoteMod* getRemotePage() const { return nullptr; }
+  // The platform a participant joined from ("android", "windows" ...).
+  virtual QString getUserPlatform(const QString& /*uid*/) const {
+    return QString();
+  }
   // The audio page's RTSP microphone is open.
   virtual bool rtspMicOpened() const { return false; }
+
+  // What the audio page asks and tells.
+  // The host has muted every participant ("meeting_muteAudioAll").
+  virtual bool isMuteAll() const { return false; }
+  // A participant's microphone opened or closed: the participants list and
+  // the video views.
+  virtual void onRemoteMicrophoneStatus(const QString& /*uid*/, bool /*open*/) {}
+  // The host forgets the lecturer when it was |uid| (its microphone closed).
+  virtual void clearLecturerIfMicClosed(const QString& /*uid*/) {}
+  // The host picks the large video from the levels.
+  virtual void chooseLecturer(const AudioLevelMap& /*levels*/) {}
+  // The levels for the participants list and the thumbnails.
+  virtual void updateAudioLevels(const vexo::nyx::AudioInfo& /*info*/) {}
+  // The audio mark of a user's thumbnail: 0 open, -1 closed.
+  virtual void setUserAudioLevel(const QString& /*uid*/, int /*level*/) {}
+  // The room runs in AVC mode (one mixed video).
+  virtual bool isAvcMode() const { return false; }
+  // The video page's RTSP source for the RTSP microphone: start it for
+  // sound (0 when started), stop it unless something else uses it.
+  virtual int startFakebyAudio() { return -1; }
+  virtual int stopFakeClient() { return 0; }
+  // The video page has an RTSP client, and its last error text.
+  virtual bool hasRtspClient() const { return false; }
+  virtual QString rtspErrorText() const { return QString(); }
+
+  // What the whiteboard page asks and tells.
+  // The room window is the active window.
+  virtual bool isActiveWindow() const { return true; }
+  // Shows the room frame normal (not minimised) and activates it.
+  virtual void raiseFrame() {}
+  // The native id of the room frame's top-level window, which boards are
+  // drawn over.
+  virtual vexo::nyx::WindowId frameWindowId() const {
+    return vexo::nyx::WindowId();
+  }
 };

@@ -23,8 +23,19 @@
 //   hear SAMPLES RATIO        on "hear HZ": the speaker file's samples and
 //                             the power at HZ against a frequency nobody
 //                             plays (median of 20 ms blocks)
+// With PAGES_HARNESS_AUDIO=1 the window also keeps the audio page over the
+// room's audio module, with the level reports on:
+//   mic-state on|off          the microphone button's state
+//   mic RESULT                on "mic on|off": openMicrophone's answer
+//   lecturer UID LEVEL        the loudest entry of a large-video choice
+//   flags HOST MUTEALL        on "host 0|1" and "muteall 0|1"
+// With PAGES_HARNESS_BOARD=1 it keeps the whiteboard page over the room's
+// whiteboard module; a participant who leaves takes their boards along:
+//   board OPENED              on "board open": the own board shown
+//   boards N OWNER...         on "boards": the boards the module holds
 // Commands on standard input: "views", "hear HZ", "bare" (captions off for
-// a shot), "gallery", "next", "quit".
+// a shot), "gallery", "next", "mic on|off", "host 0|1", "muteall 0|1",
+// "board open", "boards", "quit".
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -46,8 +57,11 @@
 #include "nyx/nyx_room.h"
 #include "nyx/nyx_usermanager.h"
 #include "nyx/nyx_video.h"
+#include "nyx/nyx_whiteboard.h"
 #include "nyx_os/virtual_av.h"
 #include "room/faces/room_window_face.h"
+#include "room/pages/c_audio_page.h"
+#include "room/pages/c_white_board.h"
 #include "room/video/c_video_one_by_one_layout.h"
 #include "room/video/c_video_one_center_layout.h"
 #include "room/video/c_video_page.h"
@@ -131,6 +145,11 @@ class HarnessRoomWindow : public QWidget,
     page_ = new CVideoPage(this, this, video_);
     page_->setGeometry(rect());
     page_->show();
+    if (env("PAGES_HARNESS_AUDIO", "") == "1")
+      audio_ = new CAudioPage(this, this, vexo::nyx::IMAudio::getAudio(room_));
+    if (env("PAGES_HARNESS_BOARD", "") == "1")
+      board_ = new CWhiteBoard(
+          this, this, vexo::nyx::IMWhiteboardModule::getWhiteboard(room_));
   }
   void joined() {
     if (auto* users = vexo::nyx::IMUserManager::getUserManager(room_)) {
@@ -143,6 +162,8 @@ class HarnessRoomWindow : public QWidget,
     }
     addUser(userId_);
     page_->openLocaCamera(true);
+    if (audio_ && !audio_->isMonitoringAudioLevel())
+      audio_->monitorAudioLevel();
     // A participant that only shows itself to the others.
     if (env("PAGES_HARNESS_QUIET", "") == "1")
       page_->SubAllRemoteVideos(false);
@@ -162,6 +183,25 @@ class HarnessRoomWindow : public QWidget,
       page_->releaseRtsp();
   }
   CVideoPage* page() const { return page_; }
+  CAudioPage* audio() const { return audio_; }
+  CWhiteBoard* board() const { return board_; }
+  // The own board, as the room window's whiteboard button makes it.
+  vexo::nyx::Whiteboard ownBoard() const {
+    vexo::nyx::Whiteboard b;
+    b.id = userId_.toStdString() + "-board";
+    b.ownerId = userId_.toStdString();
+    b.title = "board of " + userId_.toStdString();
+    b.width = 800;
+    b.height = 600;
+    b.displayWidth = 640;
+    b.displayHeight = 400;
+    return b;
+  }
+  void setHost(bool on) { host_ = on; }
+  void setMuteAll(bool on) { muteAll_ = on; }
+  QString flags() const {
+    return QString("flags %1 %2").arg(host_).arg(muteAll_);
+  }
 
   // RoomWindowFace.
   bool is_working() const override { return working_; }
@@ -182,6 +222,25 @@ class HarnessRoomWindow : public QWidget,
   vexo::nyx::MediaStats getMediaStats(
       const std::string& deviceId) const override {
     return room_->getMediaStats(deviceId);
+  }
+  bool isHost() const override { return host_; }
+  bool isMuteAll() const override { return muteAll_; }
+  void updateMicrophoneState(bool on) override {
+    say(QString("mic-state %1").arg(on ? "on" : "off"));
+  }
+  bool isActiveWindow() const override { return QWidget::isActiveWindow(); }
+  void raiseFrame() override {
+    showNormal();
+    activateWindow();
+  }
+  vexo::nyx::WindowId frameWindowId() const override {
+    return vexo::nyx::WindowId(window()->winId());
+  }
+  void chooseLecturer(const AudioLevelMap& levels) override {
+    if (!levels.empty())
+      say(QString("lecturer %1 %2")
+              .arg(QString::fromStdString(levels.begin()->second))
+              .arg(levels.begin()->first));
   }
 
   // IMUserManager::IListener: the engine's main thread is this one.
@@ -226,12 +285,18 @@ class HarnessRoomWindow : public QWidget,
     QList<CVideoView*> gone;
     page_->currentLayout()->removeUserVideos(uid, gone);
     page_->restartCheckTimer();
+    if (board_)
+      board_->removeUserBoards(uid.toStdString());
   }
 
   vexo::nyx::IRoom* room_;
   const QString userId_;
   vexo::nyx::IMVideo* video_ = nullptr;
   CVideoPage* page_ = nullptr;
+  CAudioPage* audio_ = nullptr;
+  CWhiteBoard* board_ = nullptr;
+  bool host_ = false;
+  bool muteAll_ = false;
   bool working_ = true;
 };
 
@@ -410,13 +475,42 @@ int main(int argc, char** argv) {
             w->setVisible(false);
       say("bare");
     } else if (command == "gallery") {
-      if (window)
-        window->page()->setCenterMode(false);
+      if (window && window->page()->isCenterMode())
+        window->page()->switchLayout(false, true);
       say("gallery");
     } else if (command == "next") {
       if (window)
         window->page()->galleryLayout()->next_page();
       say("next");
+    } else if (command == "mic on" || command == "mic off") {
+      if (window && window->audio())
+        say(QString("mic %1").arg(
+            window->audio()->openMicrophone(command == "mic on", false)));
+      else
+        say("mic none");
+    } else if (command.startsWith("host ") || command.startsWith("muteall ")) {
+      if (window) {
+        const bool on = command.endsWith(" 1");
+        if (command.startsWith("host "))
+          window->setHost(on);
+        else
+          window->setMuteAll(on);
+        say(window->flags());
+      }
+    } else if (command == "board open") {
+      if (window && window->board()) {
+        window->board()->openWhiteBoard(window->ownBoard());
+        say(QString("board %1").arg(window->board()->boardShown()));
+      }
+    } else if (command == "boards") {
+      QStringList owners;
+      if (window && window->board() && window->board()->module()) {
+        std::vector<vexo::nyx::Whiteboard> boards;
+        window->board()->module()->getWhiteBoards(boards);
+        for (const auto& b : boards)
+          owners << QString::fromStdString(b.ownerId);
+      }
+      say(QString("boards %1 %2").arg(owners.size()).arg(owners.join(' ')));
     } else if (command == "quit") {
       app.quit();
     }

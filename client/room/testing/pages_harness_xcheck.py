@@ -14,6 +14,13 @@ Usage: pages_harness_xcheck.py HARNESS MEDIA_SERVER FIXTURES_DIR PDU_DIR
 With --ten, eight further participants (patterns 3 to 10, offscreen, their
 remote cameras off) join; host 0 shows the gallery: every number of its
 first page sits in its own user's cell, and the next page shows the tenth.
+With --audio, both keep the audio page: host 1, a participant, opens its
+microphone and host 0's speaker plays host 1's tone; host 0, the host,
+gets host 1 first in its large-video choice; with mute-all set, host 1's
+open closes the microphone with the host's tip, host 0's goes through.
+With --board, both keep the whiteboard page: host 0 opens its board, host
+1's page shares it and the board's window is mapped over host 1's frame
+(xdotool); once host 0 has left, host 1 holds no board of host 0.
 The room is a free room of the signalling server, its media through the
 test media server MEDIA_SERVER.
 Prints "ok ..." or "FAIL ..." per check and ends with "N passed, N failed".
@@ -236,6 +243,12 @@ def main():
         if "--ten" in options:
             gallery_of_ten(harness, port, work)
             return finish()
+        if "--audio" in options:
+            audio_run(harness, port, work)
+            return finish()
+        if "--board" in options:
+            board_run(harness, port, work)
+            return finish()
         rtsp_address = ""
         if with_rtsp:
             rtsp_lines = []
@@ -346,6 +359,148 @@ def main():
     finally:
         xs.stop_all()
     return finish()
+
+
+MUTE_ALL_TIP = "\u4e3b\u6301\u4eba\u5f00\u542f\u4e86\u5168\u5458\u9759\u97f3"
+
+
+def start_pair(harness, port, work, kind, extra, speakers=False):
+    """Two harness processes of room r-KIND, each on an X server of its own
+    with the variables |extra|; returns [(env, program, ready)]."""
+    hosts = []
+    for i in range(2):
+        env = xs.open_session("pages-%s%d-" % (kind, i), ("1280x800x24",))
+        home = os.path.join(work, "home%d" % i)
+        os.makedirs(home)
+        av = "pattern=%d,tone=%d" % (i + 1, PEER_TONE[i])
+        if speakers:
+            av += ",speaker=%s" % os.path.join(work, "speaker%d.wav" % i)
+        env = dict(env, PAGES_HARNESS_SIGNAL_PORT=str(port),
+                   PAGES_HARNESS_ROOM="r-" + kind, PAGES_HARNESS_USER="u%d" % i,
+                   PAGES_HARNESS_QUIET="1", CORVALA_HOME=home,
+                   NYX_VIRTUAL_AV=av, **extra)
+        program = xs.Program(harness, env)
+        ready = program.lines.expect("ready", 60)
+        xs.check(ready is not None, "%s host %d joined (%s)" % (kind, i, ready))
+        hosts.append((env, program, ready))
+    return hosts
+
+
+def audio_run(harness, port, work):
+    hosts = [p for _, p, _ in start_pair(harness, port, work, "audio",
+                                         {"PAGES_HARNESS_AUDIO": "1"},
+                                         speakers=True)]
+    host, member = hosts
+    host.send("host 1")
+    xs.check(host.lines.expect("flags", 10) == "flags 1 0",
+             "host 0 is the host")
+    member.send("mic on")
+    xs.check(member.lines.expect("mic ", 10) == "mic 0",
+             "host 1's open goes out")
+    xs.check(member.lines.expect("mic-state", 20) == "mic-state on",
+             "host 1's microphone opened")
+    # The level reports come every second; the first choice is due 4 s
+    # after the first report.
+    lecturer = host.lines.expect("lecturer", 20)
+    xs.check(lecturer is not None and lecturer.split()[1] == "u1",
+             "host 0's large-video choice has the speaker first (%s)"
+             % lecturer)
+    time.sleep(4)
+    host.send("hear %d" % PEER_TONE[1])
+    heard = host.lines.expect("hear", 10)
+    ratio = float(heard.split()[2]) if heard else 0.0
+    xs.check(ratio > 20, "host 0 hears host 1's tone (%s)" % heard)
+
+    host.send("muteall 1")
+    host.lines.expect("flags", 10)
+    host.send("mic on")
+    xs.check(host.lines.expect("mic ", 10) == "mic 0",
+             "with mute-all the host's open goes out")
+    xs.check(host.lines.expect("mic-state", 20) == "mic-state on",
+             "with mute-all the host's microphone opens")
+    member.send("muteall 1")
+    member.lines.expect("flags", 10)
+    member.send("mic on")
+    state = member.lines.expect("mic-state", 10)
+    tip = member.lines.expect("tip", 10)
+    xs.check(state == "mic-state off" and tip is not None and
+             MUTE_ALL_TIP in tip,
+             "with mute-all a participant's open closes it (%s, %s)"
+             % (state, tip))
+    xs.check(member.lines.expect("mic ", 10) == "mic 0",
+             "the refused open reports no start")
+    for program in hosts:
+        program.send("quit")
+    for program in hosts:
+        try:
+            program.proc.wait(20)
+        except subprocess.TimeoutExpired:
+            program.proc.kill()
+
+
+def board_window(env, title):
+    """The geometry (x, y, w, h) of the visible window named |title|."""
+    found = xs.out(["xdotool", "search", "--onlyvisible", "--name", title],
+                   env, timeout=10).split()
+    if not found:
+        return None
+    text = xs.out(["xdotool", "getwindowgeometry", "--shell", found[-1]],
+                  env, timeout=10)
+    values = dict(l.split("=", 1) for l in text.split() if "=" in l)
+    try:
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    except (KeyError, ValueError):
+        return None
+
+
+def board_run(harness, port, work):
+    pair = start_pair(harness, port, work, "board",
+                      {"PAGES_HARNESS_BOARD": "1"})
+    frames = [[int(n) for n in ready.split()[1:5]] if ready else None
+              for _, _, ready in pair]
+    (_, owner, _), (env1, viewer, _) = pair
+    owner.send("board open")
+    xs.check(owner.lines.expect("board", 10) == "board 1",
+             "host 0 shows its own board")
+    title = "board of u0"
+    geometry = None
+    end = time.monotonic() + 20
+    while geometry is None and time.monotonic() < end:
+        geometry = board_window(env1, title)
+        if geometry is None:
+            time.sleep(0.5)
+    frame = frames[1]
+    over = (geometry is not None and frame is not None and
+            geometry[0] < frame[0] + frame[2] and
+            geometry[0] + geometry[2] > frame[0] and
+            geometry[1] < frame[1] + frame[3] and
+            geometry[1] + geometry[3] > frame[1])
+    xs.check(over, "host 1's board window of host 0 is mapped over its "
+             "frame (%s, frame %s)" % (geometry, frame))
+    viewer.send("boards")
+    line = viewer.lines.expect("boards", 10)
+    xs.check(line is not None and "u0" in line.split()[2:],
+             "host 1 holds host 0's board (%s)" % line)
+    owner.send("quit")
+    try:
+        owner.proc.wait(20)
+    except subprocess.TimeoutExpired:
+        owner.proc.kill()
+    gone = False
+    end = time.monotonic() + 30
+    while not gone and time.monotonic() < end:
+        viewer.send("boards")
+        line = viewer.lines.expect("boards", 10)
+        gone = line is not None and "u0" not in line.split()[2:]
+        if not gone:
+            time.sleep(1)
+    xs.check(gone, "after host 0 left, host 1 holds no board of it (%s)"
+             % line)
+    viewer.send("quit")
+    try:
+        viewer.proc.wait(20)
+    except subprocess.TimeoutExpired:
+        viewer.proc.kill()
 
 
 def finish():

@@ -9,9 +9,14 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QMutexLocker>
+#include <QPushButton>
 #include <QTimer>
 
+#include "nyx/nyx_usermanager.h"
+#include "nyx/nyx_screen.h"
 #include "room/faces/room_window_face.h"
+#include "room/pages/c_remote_mod.h"
+#include "room/pages/c_remote_title_lab.h"
 #include "room/video/c_video_one_by_one_layout.h"
 #include "room/video/c_video_one_center_layout.h"
 #include "room/video/c_video_view.h"
@@ -59,6 +64,8 @@ CVideoPage::CVideoPage(QWidget* parent,
   _centerLayout = new CVideoOneCenterLayout(this);
   CVideosBar* bar = _centerLayout->bar();
   connect(bar, &CVideosBar::rightClicked, this, &CVideoPage::videoRightClick);
+  connect(bar, &CVideosBar::videoSelected, this,
+          &CVideoPage::videoShowinCenter);
   CVideoView* centre = _centerLayout->getCenterVideo();
   connect(centre, &CVideoView::click, this, &CVideoPage::videoCenterVClick);
   connect(centre, &CVideoView::doubleClick, this,
@@ -72,8 +79,8 @@ CVideoPage::CVideoPage(QWidget* parent,
   connect(alternate, &CVideoView::click, this, &CVideoPage::videoCenterVClick);
 
   _galleryLayout = new CVideoOneByOneLayout(this, roomWnd);
-  connect(_galleryLayout, &CVideoOneByOneLayout::videoRightClick, this,
-          &CVideoPage::videoRightClick);
+  // The gallery's right clicks are wired while it is current
+  // (switchLayout).
   // A page turn shows other participants: their cameras follow at once.
   connect(_galleryLayout, &CVideoOneByOneLayout::pageTurned, this,
           &CVideoPage::slot_galleryPageTurned);
@@ -691,12 +698,24 @@ void CVideoPage::applyGalleryQuality() {
     changeQuality(id, _galleryQuality);
 }
 
-void CVideoPage::setCenterMode(bool center) {
-  if (center == _centerMode)
-    return;
+void CVideoPage::switchLayout(bool fullScreen, bool toggle) {
+  QString uid;
+  int st = 0;
+  currentCentreChoice(uid, st);
+  CVideoView* view = findUserView(uid);
   QList<CVideoView*> placed;
   {
     QMutexLocker lock(&_viewsMutex);
+    if (_centerMode && !fullScreen) {
+      // The views keep the strip's order in the other layout.
+      const QList<CVideoView*> strip =
+          _centerLayout->bar()->views().views();
+      for (int i = 0; i < strip.size() && i < _views.size(); ++i) {
+        const int at = _views.indexOf(strip[i], i);
+        if (at > i)
+          _views.swapItemsAt(i, at);
+      }
+    }
     placed = _views;
   }
   _layout->clearVideos(true);
@@ -704,31 +723,579 @@ void CVideoPage::setCenterMode(bool center) {
   // deletes its own.
   if (!_centerMode)
     delete layout();
-  _centerMode = center;
-  _layout = center ? static_cast<CVideoLayout*>(_centerLayout)
-                   : static_cast<CVideoLayout*>(_galleryLayout);
-  _layout->initLayout();
-  for (CVideoView* view : placed)
-    _layout->addVideo(view);
+  if (toggle)
+    _centerMode = !_centerMode;
+  if (_centerMode) {
+    _layout = _centerLayout;
+    _layout->initLayout();
+    if (_room_wnd) {
+      _room_wnd->setPageButtonsVisible(false, false);
+      _room_wnd->applyPageButtons();
+    }
+    if (fullScreen) {
+      if (!isScreenSharing())
+        _centerLayout->getCenterVideo()->show();
+    } else {
+      _layout->addVideos(placed);
+    }
+  } else {
+    _centerLayout->getCenterVideo()->hide();
+    _layout = _galleryLayout;
+    _layout->initLayout();
+    _layout->addVideos(placed);
+    applyGalleryQuality();
+  }
   // The gallery shows the views themselves: their renders take the videos
   // the strip's views showed, and give them back.
-  if (_module) {
-    for (CVideoView* view : placed) {
-      if (!view->isAttached() || view->getDeviceId().isEmpty())
+  if (toggle && _module) {
+    for (CVideoView* v : placed) {
+      if (!v->isAttached() || v->getDeviceId().isEmpty())
         continue;
-      if (center) {
-        _module->detachRender(view->getRenderer());
-        view->setHasVideo(false);
+      if (_centerMode) {
+        _module->detachRender(v->getRenderer());
+        v->setHasVideo(false);
       } else {
-        view->setHasVideo(true);
-        _module->attachRender(view->getDeviceId().toStdString(),
-                              view->getRenderer());
+        v->setHasVideo(true);
+        _module->attachRender(v->getDeviceId().toStdString(),
+                              v->getRenderer());
       }
     }
   }
-  if (!center)
-    applyGalleryQuality();
+  if (view) {
+    if (_centerMode)
+      _centerLayout->bar()->selectVideo(uid, st);
+    else
+      _galleryLayout->onVideoSelected(view, st);
+  }
+  if (st != VIDEO_STATUS_LECTURER && !_lecturerVideo.empty()) {
+    if (CVideoView* lecturer = findUserView(q(_lecturerVideo.userId)))
+      lecturer->setVideoStatus(VIDEO_STATUS_LECTURER);
+  }
+  if (_centerMode) {
+    disconnect(_galleryLayout, &CVideoOneByOneLayout::videoRightClick, this,
+               &CVideoPage::videoRightClick);
+  } else {
+    restartCheckTimer();
+    connect(_galleryLayout, &CVideoOneByOneLayout::videoRightClick, this,
+            &CVideoPage::videoRightClick, Qt::UniqueConnection);
+  }
+  updateGeometry();
+  if (_room_wnd)
+    _room_wnd->resetRecordLayout();
+}
+
+bool CVideoPage::isScreenSharing() const {
+  return _room_wnd && _room_wnd->isScreenInUse();
+}
+
+// ---- the centre -----------------------------------------------------------
+
+void CVideoPage::onSelcetedWnd(CVideoView* view,
+                               const QString& vid,
+                               const QString& uid,
+                               const QString& uname) {
+  qDebug().noquote() << "onSelcetedWnd wnd vid=" + vid + ",uid=" + uid +
+                            ",uname=" + uname;
+  if (_stopped) {
+    qDebug() << "onSelcetedWnd is stoped";
+    return;
+  }
+  if (!_module || !view) {
+    qDebug() << "onSelcetedWnd no working.";
+    return;
+  }
+  if (!vid.isEmpty() && view->getDeviceId() == vid && view->hasVideo()) {
+    UpdateCenterVideoQuality(vid);
+    qDebug() << "same before.";
+    return;
+  }
+  const std::string rtspId = _rtspCamera.id.empty() ? kRtspCameraId
+                                                    : _rtspCamera.id;
+  if (!view->getDeviceId().isEmpty()) {
+    if (contains(view->getDeviceId().toStdString(), rtspId) && _rtspClient)
+      _rtspClient->removeRender(view->getRenderer());
+    else
+      _module->detachRender(view->getRenderer());
+    view->setHasVideo(false);
+  }
+  const std::string id = vid.toStdString();
+  if (vid.isEmpty()) {
+    view->setHasVideo(false);
+  } else if (!contains(id, rtspId)) {
+    _module->attachRender(id, view->getRenderer());
+    view->setHasVideo(true);
+    qInfo().noquote() << "host attach: " + vid + "host: uid = " +
+                             view->getUserId();
+  } else if (_rtspClient) {
+    view->setHasVideo(true);
+    if (_rtspCameraOn)
+      _rtspClient->addRender(view->getRenderer(), true);
+    else
+      _module->attachRender(id, view->getRenderer());
+  }
+  view->setDeviceId(vid);
+  view->setDeviceIdText(id);
+  resubscribeCamera(id);
+  view->setUserId(uid);
+  view->SetVideoText(_room_wnd ? _room_wnd->getDisplayName(uid) : uname);
+  view->update();
+}
+
+bool CVideoPage::ownViewStaysOut() const {
+  if (!_module)
+    return false;
+  if (vexo::nyx::IMUserManager* users = _module->getUserManager())
+    return users->getParticipantsCount() > 0;
+  // Without a user list: the views of other participants count.
+  const QString own = ownUserId();
+  QMutexLocker lock(&_viewsMutex);
+  for (CVideoView* v : _views)
+    if (v->getUserId() != own)
+      return true;
+  return false;
+}
+
+int CVideoPage::videoShowinCenter(CVideoView* /*lastCenter*/,
+                                  CVideoView* selected,
+                                  int st) {
+  if (!_module || !selected)
+    return 0;
+  if (selected->getUserId() == ownUserId() && ownViewStaysOut())
+    return 0;
+  const QString vid = selected->getDeviceId();
+  const QString uid = selected->getUserId();
+  const QString name = selected->getUserName();
+  const bool avc = _settings->isAvcMode();
+  if (_centerMode) {
+    CVideoView* centre = _centerLayout->getCenterVideo();
+    const int curst = centre->videoStatus();
+    const bool hostOrOwn = (_room_wnd && _room_wnd->isHost()) ||
+                           uid == ownUserId();
+    if (avc && !_avcSeen) {
+      _avcSeen = true;
+      _avcFirstVideo = {vid.toStdString(), uid.toStdString(),
+                        name.toStdString(), st};
+    }
+    if (avc && name == "nyx_media_mixer") {
+      _avcVideo = {vid.toStdString(), uid.toStdString(), name.toStdString(),
+                   st};
+      if (hostOrOwn)
+        centre->setFocusButtonStatus(VIDEO_STATUS_FOCUS);
+      else
+        centre->showSetFocusButton(VIDEO_STATUS_FOCUS);
+      onSelcetedWnd(centre, vid, uid, name);
+      UpdateCenterVideoQuality(vid);
+    } else if (st == 0 || curst <= st) {
+      if (avc)
+        qDebug() << "----------------avc mode st == 0 || curst <= "
+                    "st---------------------";
+      centre->setVideoStatus(st);
+      switch (st) {
+        case VIDEO_STATUS_LECTURER: {
+          centre->setFocusButtonStatus(st);
+          int count = 0;
+          {
+            QMutexLocker lock(&_viewsMutex);
+            count = _views.size();
+          }
+          if (count == 2) {
+            // Two participants: the centre keeps the other one.
+            CVideoView* kept = findUserView(centre->getUserId());
+            if (kept && !kept->getDeviceId().isEmpty()) {
+              UpdateCenterVideoQuality(kept->getDeviceId());
+              centre->setHasVideo(true);
+            }
+          } else {
+            onSelcetedWnd(centre, vid, uid, name);
+            UpdateCenterVideoQuality(vid);
+          }
+          break;
+        }
+        case VIDEO_STATUS_FOCUS:
+          if (hostOrOwn)
+            centre->setFocusButtonStatus(VIDEO_STATUS_FOCUS);
+          else
+            centre->showSetFocusButton(VIDEO_STATUS_FOCUS);
+          onSelcetedWnd(centre, vid, uid, name);
+          UpdateCenterVideoQuality(vid);
+          break;
+        case VIDEO_STATUS_LOCKED:
+          _lockedVideo = {vid.toStdString(), uid.toStdString(),
+                          name.toStdString(), VIDEO_STATUS_LOCKED};
+          centre->setFocusButtonStatus(VIDEO_STATUS_LOCKED);
+          updateCentreButton();
+          onSelcetedWnd(centre, vid, uid, name);
+          UpdateCenterVideoQuality(vid);
+          break;
+        case VIDEO_STATUS_SCREEN:
+          centre->setFocusButtonStatus(VIDEO_STATUS_SCREEN);
+          if (!_screenVideo.empty()) {
+            onSelcetedWnd(_centerLayout->alternateView(),
+                          q(_screenVideo.deviceId), q(_screenVideo.userId),
+                          name);
+            _centerLayout->showAlternateView(true);
+          }
+          break;
+        default:
+          centre->setFocusButtonStatus(st);
+          onSelcetedWnd(centre, vid, uid, name);
+          UpdateCenterVideoQuality(vid);
+          break;
+      }
+    }
+  }
+  if (_room_wnd && !vid.isEmpty())
+    _room_wnd->attachToMixRecord(vid.toStdString());
+  return 0;
+}
+
+void CVideoPage::currentCentreChoice(QString& userId, int& status) {
+  for (const VideoRecord* r :
+       {&_screenVideo, &_focusVideo, &_lockedVideo, &_lecturerVideo}) {
+    if (!r->empty()) {
+      userId = q(r->userId);
+      status = r == &_screenVideo    ? VIDEO_STATUS_SCREEN
+               : r == &_focusVideo   ? VIDEO_STATUS_FOCUS
+               : r == &_lockedVideo  ? VIDEO_STATUS_LOCKED
+                                     : VIDEO_STATUS_LECTURER;
+      return;
+    }
+  }
+  int count = 0;
+  userId = GetOtherSideViewId(count);
+  status = 0;
+  _centerVideo.userId = userId.toStdString();
+}
+
+QString CVideoPage::GetOtherSideViewId(int& count) {
+  QString result;
+  {
+    QMutexLocker lock(&_viewsMutex);
+    count = _views.size();
+    if (count == 1) {
+      result = _views.first()->getUserId();
+    } else if (count >= 2) {
+      const QString own = ownUserId();
+      QStringList showing;
+      for (CVideoView* v : _views) {
+        if (v->getUserId() == own)
+          continue;
+        result = v->getUserId();
+        if (v->hasVideo())
+          showing << v->getUserId();
+      }
+      if (_settings->isAvcMode()) {
+        result = q(_avcVideo.userId);
+        qDebug().noquote() << "GetOtherSideViewId avc uid = " + result;
+      } else if (!showing.isEmpty()) {
+        result = showing.first();
+      }
+    }
+  }
+  qDebug().noquote() << "GetOtherSideViewId end uid = " + result;
+  return result;
+}
+
+void CVideoPage::restoreCentre() {
+  int count = 0;
+  const QString uid = GetOtherSideViewId(count);
+  if (!_lecturerVideo.empty()) {
+    if (count < 3 || _settings->isAvcMode())
+      setCentreVideo(std::string(), uid.toStdString(), std::string());
+    else
+      setLecturerVideo(std::string(), _lecturerVideo.userId, std::string());
+  } else if (!uid.isEmpty()) {
+    setCentreVideo(std::string(), uid.toStdString(), std::string());
+  }
+}
+
+CVideoView* CVideoPage::setScreenVideo(const std::string& deviceId,
+                                       const std::string& userId,
+                                       const std::string& name) {
+  _screenVideo = {deviceId, userId, name, VIDEO_STATUS_SCREEN};
+  if (_centerMode)
+    return _centerLayout->bar()->selectVideo(q(userId), VIDEO_STATUS_SCREEN);
+  return nullptr;
+}
+
+CVideoView* CVideoPage::setFocusVideo(const std::string& deviceId,
+                                      const std::string& userId,
+                                      const std::string& name) {
+  _focusVideo = {deviceId, userId, name, VIDEO_STATUS_FOCUS};
+  if (_screenVideo.empty() && _centerMode)
+    return _centerLayout->bar()->selectVideo(q(userId), VIDEO_STATUS_FOCUS);
+  return nullptr;
+}
+
+CVideoView* CVideoPage::setLockedVideo(const std::string& deviceId,
+                                       const std::string& userId,
+                                       const std::string& name) {
+  _lockedVideo = {deviceId, userId, name, VIDEO_STATUS_LOCKED};
+  if (_centerMode)
+    return _centerLayout->bar()->selectVideo(q(userId), VIDEO_STATUS_LOCKED);
+  return _galleryLayout->selectUserVideo(q(userId), VIDEO_STATUS_LOCKED);
+}
+
+CVideoView* CVideoPage::setLecturerVideo(const std::string& deviceId,
+                                         const std::string& userId,
+                                         const std::string& name) {
+  if (userId.empty())
+    return nullptr;
+  _lecturerVideo = {deviceId, userId, name, VIDEO_STATUS_LECTURER};
+  if (_centerMode)
+    return _centerLayout->bar()->selectVideo(q(userId),
+                                             VIDEO_STATUS_LECTURER);
+  CVideoView* view = findUserView(q(userId));
+  if (view) {
+    view->setVideoStatus(VIDEO_STATUS_LECTURER);
+    _galleryLayout->onVideoSelected(view, VIDEO_STATUS_LECTURER);
+  }
+  return view;
+}
+
+CVideoView* CVideoPage::setCentreVideo(const std::string& deviceId,
+                                       const std::string& userId,
+                                       const std::string& name) {
+  if (userId.empty())
+    return nullptr;
+  _centerVideo = {deviceId, userId, name, 0};
+  if (_centerMode)
+    return _centerLayout->bar()->selectVideo(q(userId), 0);
+  return nullptr;
+}
+
+namespace {
+
+void releaseCentre(CVideoView* centre) {
+  centre->setVideoStatus(0);
+  centre->setFocusButtonStatus(0);
+}
+
+}  // namespace
+
+void CVideoPage::clearFocusVideo() {
+  _focusVideo = VideoRecord();
+  if (_centerMode)
+    releaseCentre(_centerLayout->getCenterVideo());
+  restoreCentre();
+}
+
+void CVideoPage::clearLockedVideo() {
+  clearLockedRecord();
+  if (_centerMode)
+    releaseCentre(_centerLayout->getCenterVideo());
+  restoreCentre();
+}
+
+void CVideoPage::clearLockedRecord() {
+  _lockedVideo = VideoRecord();
+}
+
+void CVideoPage::clearLecturerVideo() {
+  if (!_lecturerVideo.empty()) {
+    if (CVideoView* view = findUserView(q(_lecturerVideo.userId)))
+      view->setVideoStatus(0);
+  }
+  _lecturerVideo = VideoRecord();
+}
+
+void CVideoPage::clearScreenVideo() {
+  _screenVideo = VideoRecord();
+  if (_centerMode)
+    releaseCentre(_centerLayout->getCenterVideo());
+  if (_focusVideo.empty())
+    restoreCentre();
+  else
+    setFocusVideo(std::string(), _focusVideo.userId, std::string());
+}
+
+void CVideoPage::onUserJoined(const std::string& userId) {
+  const QString uid = q(userId);
+  CVideoView* view = findOrCreateView(uid, QString());
+  view->setHasVideo(false);
+  view->SetVideoText(_room_wnd ? _room_wnd->getDisplayName(uid) : uid);
+  view->setUserId(uid);
+  _centerVideo.userId = userId;
+  _centerVideo.status = 0;
+  _centerLayout->bar()->setSelfUserId(ownUserId());
+  _layout->addVideo(view);
+  if (isScreenSharing())
+    return;
+  int count = 0;
+  {
+    QMutexLocker lock(&_viewsMutex);
+    count = _views.size();
+  }
+  if (_centerMode && count == 1)
+    _centerLayout->bar()->selectVideo(uid, 0);
+  if (isCentreFree() && _centerMode) {
+    _centerLayout->bar()->selectPeerOfTwo();
+    if (!_lecturerVideo.empty()) {
+      const VideoRecord lecturer = _lecturerVideo;
+      setLecturerVideo(lecturer.deviceId, lecturer.userId, lecturer.name);
+    }
+  }
+  updateCentreButton();
   restartCheckTimer();
+}
+
+void CVideoPage::addScreenRender(vexo::nyx::IMScreen* screen,
+                                 const std::string& did) {
+  qDebug().noquote() << "add render deviceId = " + q(did);
+  if (!screen)
+    return;
+  const QString owner = q(screen->getOwnerId(did));
+  const QString ownerName = q(screen->getOwnerName(did));
+  CVideoView* view = findUserView(owner);
+  if (CRemoteTitleLab* label =
+          _room_wnd ? _room_wnd->getRemoteLabe() : nullptr) {
+    label->setPeer(owner, view ? view->getUserId() : QString());
+    if (screen->isSharedDesktop(did)) {
+      label->setDesktop(true);
+      label->setPeerName(ownerName);
+      label->updateTitle(false);
+      _room_wnd->setRemoteLabelShow(true);
+      _room_wnd->showRemoteBtn(true);
+    }
+  }
+  const QString display = _room_wnd ? _room_wnd->getDisplayName(owner)
+                                    : ownerName;
+  QString tip = display + getStringVar("nyx3.meeting.tip.is_sharing_screen");
+  if (!_centerMode) {
+    switchLayout(_room_wnd && _room_wnd->isFrameFullScreen(), true);
+    tip += getStringVar("nyx3.meeting.tip.auto_switch_mode");
+  }
+  CVideoView* alt = _centerLayout->alternateView();
+  if (_room_wnd && _room_wnd->getUserPlatform(owner) == "android")
+    alt->switchRender(true);
+  qDebug() << "add render 1";
+  screen->attachRender(did, alt->getRenderer());
+  qDebug() << "add render 2";
+  alt->setScalingType(2);
+  alt->setDeviceId(q(did));
+  alt->setHasVideo(true);
+  alt->setUserId(owner);
+  setScreenVideo(did, owner.toStdString(), std::string());
+  alt->show();
+  _centerLayout->getCenterVideo()->hide();
+  alt->SetVideoText(display + QString::fromUtf8("的屏幕"));
+  if (_room_wnd) {
+    _room_wnd->showTipMsg(tip, 3000);
+    _room_wnd->attachToMixRecord(did);
+  }
+  qDebug().noquote() << "add render deviceId end = " + q(did);
+}
+
+void CVideoPage::removeScreenRender(vexo::nyx::IMScreen* screen,
+                                    const std::string& did) {
+  const QString owner = screen ? q(screen->getOwnerId(did)) : QString();
+  CVideoView* alt = _centerLayout->alternateView();
+  if (CRemoteTitleLab* label =
+          _room_wnd ? _room_wnd->getRemoteLabe() : nullptr) {
+    label->setPeer(QString(), QString());
+    label->setDesktop(false);
+    label->setApplied(false);
+    label->setControlling(false);
+    _room_wnd->setRemoteLabelShow(false);
+  }
+  if (CRemoteMod* remote = _room_wnd ? _room_wnd->getRemotePage() : nullptr) {
+    if (remote->getControlState() ==
+            vexo::nyx::IRemoteCtrllor::kRoleController &&
+        remote->getControlledUserId() == owner)
+      remote->reset();
+  }
+  if (_centerMode) {
+    if (screen)
+      screen->detachRender(alt->getRenderer());
+    alt->setDeviceId(QString());
+    alt->setHasVideo(false);
+    _centerLayout->showAlternateView(false);
+    const QString centreId = _centerLayout->getCenterVideo()->getDeviceId();
+    if (!centreId.isEmpty())
+      changeQuality(centreId.toStdString(), _centerQuality);
+  }
+  alt->setHasVideo(false);
+  clearScreenVideo();
+  if (_room_wnd)
+    _room_wnd->detachFromMixRecord(did);
+}
+
+void CVideoPage::clearRoomMarksOf(const std::string& userId) {
+  if (!_room_wnd || userId.empty())
+    return;
+  if (userId == _screenVideo.userId)
+    _room_wnd->clearScreenShown();
+  if (userId == _focusVideo.userId)
+    _room_wnd->clearRoomFocusVideo();
+  if (userId == _lecturerVideo.userId)
+    _room_wnd->clearRoomLecturer();
+}
+
+void CVideoPage::onUserLeft(const std::string& userId) {
+  clearRoomMarksOf(userId);
+  for (VideoRecord* r :
+       {&_lecturerVideo, &_lockedVideo, &_focusVideo, &_screenVideo}) {
+    if (r->userId == userId)
+      *r = VideoRecord();
+  }
+  const QString uid = q(userId);
+  QList<CVideoView*> gone;
+  _layout->removeUserVideos(uid, gone);
+  {
+    // Views the layout did not hold go too.
+    QMutexLocker lock(&_viewsMutex);
+    for (CVideoView* v : _views)
+      if (v->getUserId() == uid && !gone.contains(v))
+        gone << v;
+  }
+  for (CVideoView* v : gone) {
+    if (_module && v->isAttached())
+      _module->detachRender(v->getRenderer());
+    v->setDeviceId(QString());
+    v->setUserId(QString());
+    v->SetVideoText(QString());
+  }
+  deleteViews(gone);
+  // Restored once the leaver's views are gone, so that the centre cannot
+  // pick the leaver again.
+  if (_screenVideo.empty() && _focusVideo.empty() && _lockedVideo.empty())
+    restoreCentre();
+  QList<CVideoView*> left;
+  {
+    QMutexLocker lock(&_viewsMutex);
+    left = _views;
+  }
+  if (!_centerMode && left.size() < 2 && _room_wnd)
+    _room_wnd->showVideoLayout();
+  if (_centerMode && left.size() == 1) {
+    CVideoView* only = left.first();
+    onSelcetedWnd(_centerLayout->getCenterVideo(), only->getDeviceId(),
+                  only->getUserId(), only->getUserName());
+  }
+  updateCentreButton();
+  restartCheckTimer();
+}
+
+bool CVideoPage::isCentreFree() const {
+  return _screenVideo.empty() && _focusVideo.empty() && _lockedVideo.empty();
+}
+
+void CVideoPage::updateCentreButton() {
+  int count = 0;
+  {
+    QMutexLocker lock(&_viewsMutex);
+    count = _views.size();
+  }
+  CVideoView* centre = _centerLayout->getCenterVideo();
+  auto* button = centre->findChild<QPushButton*>("center_wnd_btn");
+  if (!button)
+    return;
+  if (count <= 2) {
+    if (button->isVisible() && centre->videoStatus() != VIDEO_STATUS_FOCUS)
+      button->hide();
+  } else if (!button->text().isEmpty()) {
+    button->show();
+  }
 }
 
 // ---- own camera -----------------------------------------------------------

@@ -40,6 +40,11 @@ using CameraStatus = DeviceStatus;
 using Result = vexo::nyx::Result;
 
 class CSettingManager;
+namespace vexo {
+namespace nyx {
+class IMScreen;
+}  // namespace nyx
+}  // namespace vexo
 class CVideoLayout;
 class CVideoOneByOneLayout;
 class CVideoOneCenterLayout;
@@ -154,7 +159,57 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
   bool isCenterMode() const { return _centerMode; }
   // Makes the gallery (false) or the centre layout current, as the layout
   // switch does, and checks the subscriptions.
-  void setCenterMode(bool center);
+  // Lays the views out again, switching between the centre layout and
+  // the gallery when |toggle|; |fullScreen| keeps the strip empty.
+  void switchLayout(bool fullScreen, bool toggle);
+
+  // The centre: a shared screen (4) before the host's focus video (3),
+  // the own locked video (2), the lecturer (1) and the plain centre video
+  // (0). Each setter stores its record and has the strip select the user
+  // with that status; the view the strip selected, or null.
+  CVideoView* setFocusVideo(const std::string& deviceId,
+                            const std::string& userId,
+                            const std::string& name);
+  CVideoView* setLockedVideo(const std::string& deviceId,
+                             const std::string& userId,
+                             const std::string& name);
+  CVideoView* setLecturerVideo(const std::string& deviceId,
+                               const std::string& userId,
+                               const std::string& name);
+  CVideoView* setCentreVideo(const std::string& deviceId,
+                             const std::string& userId,
+                             const std::string& name);
+  CVideoView* setScreenVideo(const std::string& deviceId,
+                             const std::string& userId,
+                             const std::string& name);
+  void clearFocusVideo();
+  void clearLockedVideo();
+  void clearLockedRecord();
+  void clearLecturerVideo();
+  void clearScreenVideo();
+  // The screen page hands a subscribed screen over to the alternate centre
+  // view, and takes it back.
+  void addScreenRender(vexo::nyx::IMScreen* screen, const std::string& did);
+  void removeScreenRender(vexo::nyx::IMScreen* screen,
+                          const std::string& did);
+  // A participant joined or left the room.
+  void onUserJoined(const std::string& userId);
+  void onUserLeft(const std::string& userId);
+  // The room window forgets the screen, focus or lecturer of |userId|.
+  void clearRoomMarksOf(const std::string& userId);
+  // Puts the other participant (two views) or the lecturer back.
+  void restoreCentre();
+  // The first record that holds a user, by precedence; with none, the
+  // other side's user and 0.
+  void currentCentreChoice(QString& userId, int& status);
+  // The other participant's user id (a showing one first); |count| gets
+  // the number of views.
+  QString GetOtherSideViewId(int& count);
+  const VideoRecord& screenVideo() const { return _screenVideo; }
+  const VideoRecord& focusVideo() const { return _focusVideo; }
+  const VideoRecord& lockedVideo() const { return _lockedVideo; }
+  const VideoRecord& lecturerVideo() const { return _lecturerVideo; }
+  const VideoRecord& centreVideo() const { return _centerVideo; }
   void setStopped(bool stopped) { _stopped = stopped; }
   bool isFloating() const { return _floating; }
   void setFloating(bool on) { _floating = on; }
@@ -185,6 +240,12 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
   void videoCenterDoubleClick(CVideoView* view);
   void videoRightClick(CVideoView* view);
   void slot_status_selected_videopage(CVideoView* view);
+  // The strip selected |selectCenter| with status |st|: the centre takes
+  // it unless it shows a reason of higher precedence.
+  int videoShowinCenter(CVideoView* lastCenter,
+                        CVideoView* selectCenter,
+                        int st);
+  void setRecordItem(int) {}
 
  Q_SIGNALS:
   void videoPageActived();
@@ -238,6 +299,15 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
   // Sends a camera switch unless from and to are the same camera.
   int switchLocal(const std::string& fromId, const std::string& toId);
   QString ownUserId() const;
+  // Gives |view| the video |vid| of |uid|.
+  void onSelcetedWnd(CVideoView* view,
+                     const QString& vid,
+                     const QString& uid,
+                     const QString& uname);
+  void updateCentreButton();
+  bool isCentreFree() const;
+  bool isScreenSharing() const;
+  bool ownViewStaysOut() const;
   vexo::nyx::CameraCapability settingsCapability() const;
   int subscribeAt(const std::string& deviceId, int quality);
   void changeQuality(const std::string& deviceId, int quality);
@@ -257,6 +327,7 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
   VideoRecord _screenVideo, _focusVideo, _lockedVideo, _lecturerVideo,
       _centerVideo;
   VideoRecord _avcVideo, _avcFirstVideo;
+  bool _avcSeen = false;
   vexo::nyx::RtspClient* _rtspClient = nullptr;
   MediaCaptureFromRtsp* _rtspCapture = nullptr;
   vexo::nyx::Camera _rtspCamera;

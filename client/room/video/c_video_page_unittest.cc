@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +27,10 @@
 #include "shell/secret_seal.h"
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
+#include "nyx/nyx_screen.h"
+#include "room/pages/c_remote_mod.h"
+#include "room/pages/c_remote_title_lab.h"
+#include "testing/fake_remote_ctrl.h"
 #include "testing/fake_room_window.h"
 #include "testing/fake_rtsp_client.h"
 #include "testing/fake_video_module.h"
@@ -203,7 +209,7 @@ TEST_F(VideoPageTest, ViewEventsReachThePageSignals) {
                   Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&p, &dbl);
   EXPECT_EQ(doubled.count(), 2);
-  p.setCenterMode(false);
+  p.switchLayout(false, true);
   QCoreApplication::sendEvent(&p, &dbl);
   EXPECT_EQ(doubled.count(), 3);
 }
@@ -395,7 +401,7 @@ TEST_F(VideoPageTest, AvcRoomsSubscribeOnlyTheAvcUserHighAndNeverDrop) {
 
 TEST_F(VideoPageTest, TheGalleryAttachesItsViewsAndFollowsItsPage) {
   CVideoPage& p = make();
-  p.setCenterMode(false);
+  p.switchLayout(false, true);
   // Enough participants for a second page.
   for (int i = 1; i <= 12; ++i)
     join(QString("g%1").arg(i));
@@ -425,12 +431,12 @@ TEST_F(VideoPageTest, SwitchingLayoutsMovesTheAttachedVideosToTheViews) {
   publish("d1");
   fire([](IMVideo::IListener* l) { l->onSubscribeResult(0, "d1"); });
   take();
-  p.setCenterMode(false);
+  p.switchLayout(false, true);
   QStringList journal = take();
   EXPECT_TRUE(journal.contains("attachRender(d1)")) << journal.join(' ').toStdString();
   EXPECT_TRUE(journal.contains("changeSubscribedVideoQuality(d1,1)"));
   EXPECT_TRUE(p.findUserView("u1")->hasVideo());
-  p.setCenterMode(true);
+  p.switchLayout(false, true);
   journal = take();
   EXPECT_TRUE(journal.contains("detachRender")) << journal.join(' ').toStdString();
   EXPECT_FALSE(p.findUserView("u1")->hasVideo());
@@ -795,3 +801,306 @@ TEST_F(VideoPageTest, EventsAndNoticesWhileReleaseRtspRuns) {
 }
 
 }  // namespace
+
+// ---- the centre -----------------------------------------------------------
+
+class VideoCentreTest : public VideoPageTest {
+ protected:
+  void joinAll(const QStringList& uids) {
+    make();
+    for (const QString& uid : uids)
+      join(uid);
+  }
+  CVideoView* centre() { return page->centerLayout()->getCenterVideo(); }
+  void select(const QString& uid, int st) {
+    page->centerLayout()->bar()->selectVideo(uid, st);
+  }
+};
+
+TEST_F(VideoCentreTest, AHigherOrEqualReasonOrAPlainVideoReplacesTheCentre) {
+  struct Case {
+    int first;
+    int second;
+    bool replaced;
+  } cases[] = {
+      {3, 1, false}, {3, 2, false}, {3, 0, true}, {2, 1, false},
+      {1, 3, true},  {1, 1, true},  {2, 3, true}, {0, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " then " +
+                 std::to_string(c.second));
+    joinAll({"me", "u1", "u2", "u3"});
+    select("u1", c.first);
+    ASSERT_EQ(centre()->getUserId(), "u1");
+    select("u2", c.second);
+    EXPECT_EQ(centre()->getUserId(), c.replaced ? "u2" : "u1");
+    EXPECT_EQ(centre()->videoStatus(), c.replaced ? c.second : c.first);
+  }
+}
+
+TEST_F(VideoCentreTest, TheOwnVideoNeverTakesTheCentreWhileOthersAreThere) {
+  joinAll({"me", "u1", "u2"});
+  select("u1", 0);
+  select("me", 0);
+  EXPECT_EQ(centre()->getUserId(), "u1");
+  // Alone in the room, the own video may.
+  joinAll({"me"});
+  select("me", 0);
+  EXPECT_EQ(centre()->getUserId(), "me");
+}
+
+TEST_F(VideoCentreTest, RestoringPutsTheOtherOfTwoOrTheLecturerOfThreeBack) {
+  joinAll({"me", "u1"});
+  page->setLecturerVideo("", "u2", "");
+  select("me", 0);
+  page->restoreCentre();
+  EXPECT_EQ(centre()->getUserId(), "u1");
+  EXPECT_EQ(page->centreVideo().userId, "u1");
+
+  joinAll({"me", "u1", "u2"});
+  select("u1", 0);
+  page->setLecturerVideo("", "u2", "");
+  select("u1", 0);
+  ASSERT_EQ(centre()->getUserId(), "u1");
+  page->restoreCentre();
+  EXPECT_EQ(centre()->getUserId(), "u2");
+  EXPECT_EQ(centre()->videoStatus(), 1);
+}
+
+TEST_F(VideoCentreTest, AFocusDuringAScreenShareWaitsForTheShareToEnd) {
+  joinAll({"me", "u1", "u2", "u3"});
+  select("u3", 0);
+  page->setScreenVideo("s1", "u1", "");
+  page->setFocusVideo("", "u2", "");
+  EXPECT_EQ(page->focusVideo().userId, "u2");
+  EXPECT_NE(centre()->getUserId(), "u2");
+  QString uid;
+  int st = -1;
+  page->currentCentreChoice(uid, st);
+  EXPECT_EQ(uid, "u1");
+  EXPECT_EQ(st, 4);
+
+  page->clearScreenVideo();
+  EXPECT_TRUE(page->screenVideo().empty());
+  EXPECT_EQ(centre()->getUserId(), "u2");
+  EXPECT_EQ(centre()->videoStatus(), 3);
+  page->currentCentreChoice(uid, st);
+  EXPECT_EQ(uid, "u2");
+  EXPECT_EQ(st, 3);
+
+  // Clearing the focus gives the centre back to a plain choice.
+  page->clearFocusVideo();
+  EXPECT_EQ(centre()->videoStatus(), 0);
+  page->currentCentreChoice(uid, st);
+  EXPECT_EQ(st, 0);
+  EXPECT_FALSE(uid.isEmpty());
+  EXPECT_NE(uid, "me");
+}
+
+TEST_F(VideoCentreTest, AfterTheRoomLeavesTheCentreKeepsItsVideo) {
+  joinAll({"me", "u1", "u2"});
+  select("u1", 0);
+  page->setStopped(true);
+  select("u2", 0);
+  EXPECT_EQ(centre()->getUserId(), "u1");
+}
+
+TEST_F(VideoCentreTest, SwitchingLayoutsKeepsTheStripsOrderAndTheCentreChoice) {
+  joinAll({"me", "u1", "u2", "u3"});
+  page->setFocusVideo("", "u2", "");
+  ASSERT_EQ(centre()->getUserId(), "u2");
+  const QList<CVideoView*> strip =
+      page->centerLayout()->bar()->views().views();
+  QSignalSpy right(page.get(), &CVideoPage::sigvideoRightClickded);
+  room.calls.clear();
+  take();
+  Q_EMIT page->galleryLayout()->videoRightClick(page->findUserView("u1"));
+  EXPECT_EQ(right.count(), 0);
+
+  page->switchLayout(false, true);
+  EXPECT_FALSE(page->isCenterMode());
+  EXPECT_EQ(page->currentLayout(), page->galleryLayout());
+  EXPECT_EQ(page->views().mid(0, strip.size()), strip);
+  EXPECT_TRUE(room.calls.contains("resetRecordLayout()"));
+  EXPECT_EQ(page->findUserView("u2")->videoStatus(), 3);
+  // The gallery's right clicks reach the page, once.
+  Q_EMIT page->galleryLayout()->videoRightClick(page->findUserView("u1"));
+  EXPECT_EQ(right.count(), 1);
+
+  page->switchLayout(false, true);
+  EXPECT_TRUE(page->isCenterMode());
+  EXPECT_EQ(page->currentLayout(), page->centerLayout());
+  EXPECT_TRUE(room.calls.contains("setPageButtonsVisible(0,0)"));
+  EXPECT_EQ(centre()->getUserId(), "u2");
+  EXPECT_EQ(centre()->videoStatus(), 3);
+  Q_EMIT page->galleryLayout()->videoRightClick(page->findUserView("u1"));
+  EXPECT_EQ(right.count(), 1);
+
+  // A re-layout without a toggle stays in its mode.
+  page->switchLayout(false, false);
+  EXPECT_TRUE(page->isCenterMode());
+  EXPECT_EQ(page->centerLayout()->bar()->views().views().size(), 4);
+}
+
+TEST_F(VideoCentreTest, JoinsFillTheStripAndALeaverTakesItsMarksAlong) {
+  make();
+  page->onUserJoined("me");
+  EXPECT_EQ(centre()->getUserId(), "me");  // alone
+  page->onUserJoined("u1");
+  // Two participants: the strip selects the other one.
+  EXPECT_EQ(centre()->getUserId(), "u1");
+  page->onUserJoined("u2");
+  page->setFocusVideo("", "u2", "");
+  page->setLecturerVideo("", "u1", "");
+  ASSERT_EQ(centre()->getUserId(), "u2");
+  room.calls.clear();
+
+  page->onUserLeft("u2");
+  EXPECT_EQ(room.calls.filter("clearRoom"),
+            QStringList{"clearRoomFocusVideo()"});
+  EXPECT_TRUE(page->focusVideo().empty());
+  EXPECT_EQ(page->findUserView("u2"), nullptr);
+  EXPECT_EQ(page->views().size(), 2);
+  EXPECT_EQ(centre()->getUserId(), "u1");
+
+  room.calls.clear();
+  page->onUserLeft("u1");
+  EXPECT_EQ(room.calls.filter("clearRoom"),
+            QStringList{"clearRoomLecturer()"});
+  EXPECT_TRUE(page->lecturerVideo().empty());
+  EXPECT_EQ(page->views().size(), 1);
+  // The one view left, the own, is put in the centre.
+  EXPECT_EQ(centre()->getUserId(), "me");
+}
+
+TEST_F(VideoCentreTest, BelowTwoViewsTheGalleryAsksForTheOtherLayout) {
+  make();
+  page->onUserJoined("me");
+  page->onUserJoined("u1");
+  page->switchLayout(false, true);
+  room.calls.clear();
+  page->onUserLeft("u1");
+  EXPECT_TRUE(room.calls.contains("showVideoLayout()"));
+}
+
+// A screen module that knows its screens' owners and journals renders.
+class CentreScreen : public FakeRoomModule<vexo::nyx::IMScreen> {
+ public:
+  using ScreenWindow = vexo::nyx::ScreenWindow;
+  using IVideoRender = vexo::nyx::IVideoRender;
+  vexo::UserId getOwnerId(const vexo::DeviceId& id) override {
+    return owners[id];
+  }
+  vexo::String getOwnerName(const vexo::DeviceId& id) override {
+    return names[id];
+  }
+  int setListener(IListener*) override { return 0; }
+  int previewScreen(const ScreenWindow&, IVideoRender*) override { return 0; }
+  int unpreviewScreen() override { return 0; }
+  int publishScreen(const ScreenWindow&,
+                    vexo::nyx::FakeVideoCapturer*) override {
+    return 0;
+  }
+  int publishScreen(const ScreenWindow&) override { return 0; }
+  int setExcludedWindows(const std::vector<vexo::nyx::WindowId>&) override {
+    return 0;
+  }
+  int unpublishScreen() override { return 0; }
+  int swithToScreen(const std::string&) override { return 0; }
+  int updateScreenData(const std::string&, int, const std::string&) override {
+    return 0;
+  }
+  int subscribe(const std::string&, vexo::nyx::StreamType) override {
+    return 0;
+  }
+  int subscribe(const std::string&) override { return 0; }
+  int unsubscribe(const std::string&) override { return 0; }
+  int getPublishedScreens(std::vector<ScreenWindow>&) override { return 0; }
+  int getSubscribedScreens(std::vector<ScreenWindow>&) override { return 0; }
+  bool isScreenSubscribed(const std::string&) override { return true; }
+  int attachRender(const std::string& id, IVideoRender* render) override {
+    calls << QString("attachRender(%1)").arg(QString::fromStdString(id));
+    attached = render;
+    return 0;
+  }
+  int detachRender(IVideoRender* render) override {
+    calls << "detachRender";
+    if (render == attached)
+      attached = nullptr;
+    return 0;
+  }
+  int detachRender(const std::string&) override { return 0; }
+  int getScreenWindows(std::vector<ScreenWindow>&) override { return 0; }
+  int startAnnotation(const std::string&) override { return 0; }
+  int stopAnnotation(const std::string&) override { return 0; }
+  int startOtherAnnotation(const std::string&, IVideoRender*) override {
+    return 0;
+  }
+  std::string getRealScreenId(const ScreenWindow&) override { return {}; }
+  int setAnnotationBarPosition(int, int) override { return 0; }
+  int setRemoteCtrlModule(vexo::nyx::IRemoteCtrl*) override { return 0; }
+  bool isSharedDesktop(const std::string& id) override {
+    return desktops.count(id) > 0;
+  }
+
+  std::map<std::string, std::string> owners, names;
+  std::set<std::string> desktops;
+  IVideoRender* attached = nullptr;
+  QStringList calls;
+};
+
+TEST_F(VideoCentreTest, AScreenTakesTheAlternateViewWithTheLabelAndGivesItBack) {
+  joinAll({"me", "u1", "u2"});
+  FakeRemoteCtrl remote;
+  remote.selfUser = "me";
+  CRemoteMod remotePage(nullptr, &room, &remote);
+  CRemoteTitleLab label(&remotePage, nullptr);
+  room.remoteLabel = &label;
+  room.remotePage = &remotePage;
+  room.platforms["u1"] = "android";
+  room.userNames["u1"] = "Ann";
+  CentreScreen screen;
+  screen.owners["s1"] = "u1";
+  screen.names["s1"] = "Ann";
+  screen.desktops.insert("s1");
+  room.calls.clear();
+
+  page->centerLayout()->alternateView()->show();  // a native surface
+  page->addScreenRender(&screen, "s1");
+  CVideoView* alt = page->centerLayout()->alternateView();
+  EXPECT_EQ(screen.calls, QStringList{"attachRender(s1)"});
+  EXPECT_EQ(screen.attached, alt->getRenderer());
+  EXPECT_TRUE(alt->hasVideo());
+  EXPECT_EQ(alt->getDeviceId(), "s1");
+  EXPECT_EQ(alt->getUserName(), QString::fromUtf8("Ann的屏幕"));
+  EXPECT_EQ(page->screenVideo().userId, "u1");
+  EXPECT_EQ(label.peerId(), "u1");
+  EXPECT_TRUE(label.isDesktop());
+  EXPECT_EQ(label.label()->text(), QString::fromUtf8("正在观看Ann屏幕"));
+  EXPECT_TRUE(room.calls.contains("setRemoteLabelShow(1)"));
+  EXPECT_TRUE(room.calls.contains("showRemoteBtn(1)"));
+  EXPECT_TRUE(room.calls.contains("attachToMixRecord(s1)"));
+  EXPECT_EQ(room.calls.filter("showTipMsg").size(), 1);
+  EXPECT_FALSE(sdk.journal().filter("gdi=1").isEmpty())
+      << "an Android screen renders with GDI";
+
+  // This user controls Ann's desktop when she stops sharing.
+  remote.ctrllor.status = 2003;
+  remote.ctrllor.peer = "u1";
+  label.setApplied(true);
+  label.setControlling(true);
+  room.calls.clear();
+  page->removeScreenRender(&screen, "s1");
+  EXPECT_EQ(screen.attached, nullptr);
+  EXPECT_FALSE(alt->hasVideo());
+  EXPECT_TRUE(alt->getDeviceId().isEmpty());
+  EXPECT_TRUE(page->screenVideo().empty());
+  EXPECT_TRUE(label.peerId().isEmpty());
+  EXPECT_FALSE(label.isDesktop());
+  EXPECT_FALSE(label.isControlling());
+  EXPECT_EQ(remote.ctrllorStatus(), 0);
+  EXPECT_TRUE(room.calls.contains("setRemoteLabelShow(0)"));
+  EXPECT_TRUE(room.calls.contains("detachFromMixRecord(s1)"));
+  room.remoteLabel = nullptr;
+  room.remotePage = nullptr;
+}

@@ -47,4 +47,13 @@ TEST(PagesHarnessXTest, TheGalleryOfTenShowsEveryNumberInItsCell) {
   runDriver({"--ten"});
 }
 
+TEST(PagesHarnessXTest, TheAudioPageCarriesTheToneAndKeepsMuteAll) {
+  runDriver({"--audio"});
+}
+
+TEST(PagesHarnessXTest, ABoardIsSharedOverThePeersFrameAndLeavesWithItsOwner) {
+  NYX_REQUIRE_TOOL(OnPath("xdotool"), "xdotool");
+  runDriver({"--board"});
+}
+
 }  // namespace

@@ -7,5 +7,6 @@
 #include "nyx/nyx_capi_engine.h"
 #include "nyx/nyx_capi_records.h"
 #include "nyx/nyx_capi_room.h"
+#include "nyx/nyx_capi_usermanager.h"
 
 #endif /* NYX_CAPI_ALL_H_ */

@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine's plain records: participants, rooms and live streams, the
+// The engine's plain records: participants and rooms, the
 // type names of every signature, and the exported constants. All records
 // are copyable values that own their texts.
 
@@ -48,22 +48,6 @@ enum RoomStatus : int32_t {
   rs_opening = 1,
   rs_locked = 2,
   rs_closed = 3,
-};
-
-// The streams a live service takes (LiveInfo::videoType). Not the
-// StreamType of publishing, which counts the main stream as 0.
-enum LiveStreamType : uint32_t {
-  lst_none = 0,
-  lst_main = 1,
-  lst_ass1 = 2,
-  lst_ass2 = 3,
-};
-
-// LiveInfo::audioType.
-enum LiveAudioType : uint32_t {
-  lat_none = 0,
-  lat_user_single = 1,
-  lat_user_all = 2,
 };
 
 // LiveInfo::status.
@@ -189,28 +173,6 @@ struct RoomInfo {
 };
 
 typedef std::vector<RoomInfo> RoomInfosType;
-
-// A live stream of the live service; the JSON members have the same names
-// ("tags" goes out as "tag" when a live is created).
-struct LiveInfo {
-  String id;
-  String name;
-  String description;
-  String tags;
-  String userId;
-  String reserved1;
-  uint32 audioType = lat_user_single;
-  uint32 videoType = lst_main;
-  String createTime;
-  uint32 duration = 0;
-  String reserved2;
-  String roomId;
-  uint32 status = ls_created;
-  String publishurl;
-  String rtmpurl;
-  String hlsurl;
-  String reserved3;
-};
 
 }  // namespace nyx
 }  // namespace vexo

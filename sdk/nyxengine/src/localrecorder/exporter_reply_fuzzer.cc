@@ -7,6 +7,7 @@
 //   0  exporter replies: the next byte picks the type 9026 + (byte % 10),
 //      the rest is the body. One server exporter "e1" is registered so that
 //      creation replies find an item.
+//   1  tunnelled live replies: rtcimp::testing::FuzzSvrLiveReply.
 // Further reader families (tunnelled live replies, REST reply texts) take
 // the next numbers in ReadFamily below and raise kFamilies.
 
@@ -18,6 +19,7 @@
 
 #include "src/localrecorder/exporterserveimp.h"
 #include "src/localrecorder/testing/fake_exporter_owner.h"
+#include "src/svrlive/testing/svrlive_reply_fuzz.h"
 
 namespace {
 
@@ -46,12 +48,15 @@ void ExporterReplies(const uint8_t* data, size_t size) {
       std::string(reinterpret_cast<const char*>(data + 1), size - 1));
 }
 
-constexpr uint8_t kFamilies = 1;
+constexpr uint8_t kFamilies = 2;
 
 void ReadFamily(uint8_t family, const uint8_t* data, size_t size) {
   switch (family % kFamilies) {
     case 0:
       ExporterReplies(data, size);
+      break;
+    case 1:
+      rtcimp::testing::FuzzSvrLiveReply(data, size);
       break;
     default:
       break;

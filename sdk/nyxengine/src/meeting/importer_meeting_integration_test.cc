@@ -359,9 +359,12 @@ class ImporterMeetingTest : public testing::MeetingRunTest {
   static bool Run(const std::string& command) {
     return system(command.c_str()) == 0;
   }
+
+  // The whole run in a room that the server opens with |room|.
+  void FeedAndCheck(const std::string& room);
 };
 
-TEST_F(ImporterMeetingTest, FedPicturesAndSoundAreSeenAndHeardAtTheOtherSide) {
+void ImporterMeetingTest::FeedAndCheck(const std::string& room) {
   // A child that ended early must fail the test, not kill it on a write.
   signal(SIGPIPE, SIG_IGN);
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffmpeg"), "ffmpeg with libx264");
@@ -389,14 +392,7 @@ TEST_F(ImporterMeetingTest, FedPicturesAndSoundAreSeenAndHeardAtTheOtherSide) {
   ASSERT_NE(nullptr, mkdtemp(folder));
   const std::string frames = folder;
 
-  // Through the media server: pictures encoded elsewhere are sent with
-  // the stream's own payload type there.
-  const std::string program = testing::MediaServerProgram();
-  ASSERT_FALSE(program.empty()) << "the media_server program is not built";
-  ASSERT_TRUE(server_.StartServer(
-      "{\"cmd\": \"room\", \"on\": true, \"mode\": \"free\", "
-      "\"room_token\": \"importer-token\", \"media_server\": \"" +
-      program + "\"}"));
+  ASSERT_TRUE(server_.StartServer(room));
   const std::string speaker = File("b.wav");
   ASSERT_TRUE(server_.StartChild(
       "importer-source", &a_,
@@ -490,6 +486,25 @@ TEST_F(ImporterMeetingTest, FedPicturesAndSoundAreSeenAndHeardAtTheOtherSide) {
   }
   EXPECT_GT(fed, 1000) << fed << " " << own;
   EXPECT_GT(fed, 100 * (own + 1)) << fed << " " << own;
+}
+
+// Through the media server: pictures encoded elsewhere are sent with the
+// stream's own payload type there.
+TEST_F(ImporterMeetingTest, FedPicturesAndSoundAreSeenAndHeardAtTheOtherSide) {
+  const std::string program = testing::MediaServerProgram();
+  ASSERT_FALSE(program.empty()) << "the media_server program is not built";
+  FeedAndCheck(
+      "{\"cmd\": \"room\", \"on\": true, \"mode\": \"free\", "
+      "\"room_token\": \"importer-token\", \"media_server\": \"" +
+      program + "\"}");
+}
+
+// Peer to peer: the connection to the viewer negotiates the clip's H.264
+// and sends it as it was encoded.
+TEST_F(ImporterMeetingTest, FedPicturesAndSoundReachAPeerDirectly) {
+  FeedAndCheck(
+      "{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\", "
+      "\"room_token\": \"importer-token\"}");
 }
 
 }  // namespace

@@ -15,9 +15,9 @@
 // On "cast <url>" A starts its livecast, attaches the easy room and pushes
 // to <url>, printing "ready <init>" when the caster room is joined, then
 // "cast <attach> <publish>"; it adds B's camera to the mix once it is
-// announced ("added <result>"). On "end" A prints "ended <status> <errors
-// heard>" and ends at once, which ends its push. On "leave" each leaves and
-// prints "left".
+// announced ("added <result>"). On "stop" A unpublishes and prints
+// "stopped <status> <errors heard>". On "leave" each leaves and prints
+// "left".
 
 #include <math.h>
 #include <signal.h>
@@ -167,18 +167,13 @@ int Mixer(testing::ChildSide& side) {
       side.Say("cast " + std::to_string(attached) + " " +
                std::to_string(published));
     }
-    if (command == "end" && cast) {
-      // The push ends with the process: releasing the dialog's published
-      // camera can leave the SDK thread and the signalling thread waiting
-      // for each other (each sends the other the destruction of its part),
-      // which is not what this run is about.
+    if (command == "stop" && cast) {
+      cast->unpublish();
       int errors = 0;
       for (const std::string& line : events.All())
         errors += line.compare(0, 11, "cast-error ") == 0 ? 1 : 0;
-      side.Say("ended " + std::to_string(cast->getStatus()) + " " +
+      side.Say("stopped " + std::to_string(cast->getStatus()) + " " +
                std::to_string(errors));
-      fflush(stdout);
-      _exit(0);
     }
   }
   for (const std::string& line : events.All()) {
@@ -308,10 +303,13 @@ TEST_F(LivecastMeetingTest, TheAttachedEasyRoomsMixAndSoundReachNginx) {
   // Longer under a sanitizer, which slows the media down.
   const int castMs = ChildLimitMs(kCastMs);
   rtcbase::testing::PumpMainThreadUntil([] { return false; }, castMs);
-  ASSERT_TRUE(a_.Write("end"));
-  ASSERT_TRUE(a_.Expect("ended ", &line, ChildLimitMs(20000)));
-  // Still publishing, and no error on the way.
-  EXPECT_EQ("ended 3 0", line);
+  ASSERT_TRUE(a_.Write("stop"));
+  ASSERT_TRUE(a_.Expect("stopped ", &line, ChildLimitMs(20000)));
+  // Published until the stop, and no error on the way.
+  EXPECT_EQ("stopped 2 0", line);
+  // The caster leaves with its camera released, its process whole.
+  ASSERT_TRUE(a_.Write("leave"));
+  ASSERT_TRUE(a_.Expect("left", nullptr, ChildLimitMs(20000)));
 
   const std::string flv = nginx_->Recording("mix", 10000);
   ASSERT_FALSE(flv.empty()) << "no recording in " << dir;

@@ -67,12 +67,12 @@ std::string toString(RecordFileType type) {
   return Named(type, kNames, "err");
 }
 
-std::string toString(LiveAudioType type) {
+std::string toString(RecordAudioType type) {
   static const char* const kNames[] = {"none", "user_single", "user_all"};
   return Named(type, kNames, "err");
 }
 
-std::string toString(LiveStreamType type) {
+std::string toString(RecordVideoType type) {
   static const char* const kNames[] = {"none", "main", "ass1", "ass2"};
   return Named(type, kNames, "err");
 }
@@ -147,8 +147,8 @@ std::string toString(const PublishVideoOptions& options) {
 std::string toString(const LiveInfo& live) {
   return "Live: [" + live.id + ", " + live.name + ", " +
          toString(static_cast<LiveStatus>(live.status)) + ", " +
-         toString(static_cast<LiveAudioType>(live.audioType)) + ", " +
-         toString(static_cast<LiveStreamType>(live.videoType)) + ", " +
+         toString(static_cast<RecordAudioType>(live.audioType)) + ", " +
+         toString(static_cast<RecordVideoType>(live.videoType)) + ", " +
          live.createTime + ", " + live.publishurl + " , " + live.rtmpurl +
          " , " + live.hlsurl + ", from: " + live.roomId + ", " + live.userId +
          "]";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "nyx/nyx_common.h"
+#include "nyx/nyx_live.h"
 #include "nyx/nyx_types.h"
 #include "nyx/nyx_video_options.h"
 
@@ -20,8 +21,8 @@ std::string toString(RoomStatus status);
 std::string toString(LiveStatus status);
 std::string toString(RecordStatus status);
 std::string toString(RecordFileType type);
-std::string toString(LiveAudioType type);
-std::string toString(LiveStreamType type);
+std::string toString(RecordAudioType type);
+std::string toString(RecordVideoType type);
 // "[ w * h, fps]", at most 18 characters.
 std::string toString(const CameraCapability& capability);
 std::string toString(const UserStatus& status);

@@ -121,13 +121,13 @@ TEST(TextFormTest, EnumerationsAndTheirOutOfRangeValues) {
       {toString(rft_mp4), "mp4"},
       {toString(rft_webm), "webm"},
       {toString(static_cast<RecordFileType>(2)), "err"},
-      {toString(lat_none), "none"},
-      {toString(lat_user_all), "user_all"},
-      {toString(static_cast<LiveAudioType>(3)), "err"},
-      {toString(lst_none), "none"},
-      {toString(lst_ass2), "ass2"},
-      {toString(static_cast<LiveStreamType>(4)), "err"},
-      {toString(static_cast<LiveStreamType>(0xFFFFFFFFu)), "err"},
+      {toString(ra_none), "none"},
+      {toString(ra_user_all), "user_all"},
+      {toString(static_cast<RecordAudioType>(3)), "err"},
+      {toString(rv_none), "none"},
+      {toString(rv_ass2), "ass2"},
+      {toString(static_cast<RecordVideoType>(4)), "err"},
+      {toString(static_cast<RecordVideoType>(0xFFFFFFFFu)), "err"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.expected, c.text);
@@ -206,8 +206,8 @@ TEST(TextFormTest, LiveNamesItsStatesAndAddresses) {
   live.id = "L1";
   live.name = "Talk";
   live.status = ls_living;
-  live.audioType = lat_user_all;
-  live.videoType = lst_ass1;
+  live.audioType = ra_user_all;
+  live.videoType = rv_ass1;
   live.createTime = "2026-12-19";
   live.publishurl = "rtmp://p";
   live.rtmpurl = "rtmp://r";

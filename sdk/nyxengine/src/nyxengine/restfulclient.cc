@@ -24,9 +24,11 @@ const char kMask[] = "***";
 std::atomic<uint32_t> g_callId{1};
 
 bool IsSecretParameter(const std::string& name) {
-  static const char* const kSecrets[] = {"token", "access_tocken",
-                                         "access_token", "client_info",
-                                         "digest"};
+  // "options" of the outgoing-device service carries a login password.
+  static const char* const kSecrets[] = {"token",       "access_tocken",
+                                         "access_token", "accessToken",
+                                         "client_info", "digest",
+                                         "options"};
   for (const char* secret : kSecrets) {
     if (name == secret)
       return true;

@@ -58,6 +58,10 @@ class P2PPeerConnection : public StreamSessionBase {
 
   // --- StreamSessionBase --------------------------------------------------
 
+  // Every offer and answer to the peer sends each local camera layer with
+  // the payload its publication asks (a pre-encoded H.264 camera as H.264).
+  void PrepareLocalDesc(webrtc::SessionDescriptionInterface* desc) override;
+
   void DoTask(rtcbase::scoped_refptr<MediaTask> task) override;
   int PublishMedia_S(const MediaId& id,
                      const vexo::nyx::PublishVideoOptions& options) override;

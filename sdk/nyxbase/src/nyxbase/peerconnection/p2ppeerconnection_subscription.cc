@@ -9,6 +9,7 @@
 #include <string>
 
 #include "src/nyxbase/peerconnection/p2ppeerconnection.h"
+#include "src/nyxbase/peerconnection/sdputils.h"
 #include "src/nyxbase/peerconnection/streamsessionbase_negotiation.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/rtlogmessage.h"
@@ -307,6 +308,30 @@ int P2PPeerConnection::PublishMedia_S(
       m_resourceManager->CreateVideoStreamResource(id, options);
   }
   return 0;
+}
+
+void P2PPeerConnection::PrepareLocalDesc(
+    webrtc::SessionDescriptionInterface* desc) {
+  SDPUtils::setStreamPayloads(desc, [this](const std::string& trackId) {
+    const MediaId id = m_resourceManager->GetMediaIdByTrackId(trackId);
+    if (!id.isValid() || !m_resourceManager->isLocalStream(id))
+      return 0;
+    rtcbase::scoped_refptr<StreamResource> resource =
+        m_resourceManager->GetStreamResource(id);
+    if (!resource)
+      return 0;
+    const struct {
+      const StreamResource::Track& track;
+      vexo::nyx::StreamType type;
+    } layers[] = {{resource->mainTrack, vexo::nyx::stream_main},
+                  {resource->assist1Track, vexo::nyx::stream_assist1},
+                  {resource->assist2Track, vexo::nyx::stream_assist2}};
+    for (const auto& layer : layers) {
+      if (layer.track && layer.track->GetId() == trackId)
+        return static_cast<int>(resource->options.getStreamPayload(layer.type));
+    }
+    return 0;
+  });
 }
 
 void P2PPeerConnection::HandleUnPubResourceMsg(const std::string& body) {

@@ -26,6 +26,7 @@
 #include "src/nyxbase/testing/rtthread_fixture.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "talk/app/webrtc/mediastream.h"
+#include "talk/session/media/mediasession.h"
 #include "talk/app/webrtc/videotrack.h"
 #include "webrtc/base/testing/fake_clock.h"
 
@@ -168,10 +169,14 @@ class P2PConnectionTest : public FactoryTestBase {
     });
   }
   // |e|'s own published camera "cam" with one track, in its stream.
-  MediaId PublishLocalCamera(End* e) {
+  MediaId PublishLocalCamera(
+      End* e,
+      const vexo::nyx::PublishVideoOptions& options =
+          vexo::nyx::PublishVideoOptions()) {
     const MediaId cam(e->user, "cam", MediaId::kVideo);
     OnSdk([&] {
       auto r = StreamResource::Create(cam);
+      r->options = options;
       r->setLocal();
       r->setPubed();
       r->mainTrack = webrtc::VideoTrack::Create(e->user + "_cam", nullptr);
@@ -473,6 +478,55 @@ TEST_F(P2PConnectionTest, ASubscriptionIsGrantedInEitherRole) {
     }));
     EXPECT_EQ(Lines{"onSubscriptionVideoResult 0 " + publisher->user + " cam"},
               subscriber->video.calls());
+    TearDown();
+    SetUp();
+  }
+}
+
+// The send stream of a local camera is made for the codec its publication
+// asks: the peer receives a pre-encoded H.264 camera as H.264.
+TEST_F(P2PConnectionTest, ALocalCameraIsSentWithThePayloadOfItsCodec) {
+  for (vexo::nyx::VideoCodec codec :
+       {vexo::nyx::codec_h264, vexo::nyx::codec_vp8}) {
+    SCOPED_TRACE(codec);
+    Pair("a", 3, "b", 4);
+    Relay();
+    Connect(&a_);
+    Connect(&b_);
+    vexo::nyx::PublishVideoOptions options;
+    ASSERT_EQ(0, options.setStreamOptions(vexo::nyx::stream_main,
+                                          vexo::nyx::CameraCapability(
+                                              320, 240, 15),
+                                          codec));
+    const MediaId cam = PublishLocalCamera(&b_, options);
+    OnSdk([&] {
+      b_.resources->idFactory()->SetMediaId(cam, "b_cam");
+      return 0;
+    });
+    KnowRemoteCamera(&a_, &b_);
+    EXPECT_EQ(0, Subscribe(&a_, cam));
+    Relay();
+    a_.pc->Flush();
+    b_.pc->Flush();
+    ASSERT_TRUE(Stable(&b_));
+    const int payload = OnSdk([this] {
+      const webrtc::SessionDescriptionInterface* local =
+          b_.pc->local_description();
+      const cricket::ContentInfo* video =
+          local ? cricket::GetFirstVideoContent(local->description())
+                : nullptr;
+      if (!video)
+        return -1;
+      for (const cricket::StreamParams& sp :
+           static_cast<const cricket::VideoContentDescription*>(
+               video->description)
+               ->streams()) {
+        if (sp.id == "b_cam")
+          return sp.payload;
+      }
+      return -2;
+    });
+    EXPECT_EQ(options.getStreamPayload(vexo::nyx::stream_main), payload);
     TearDown();
     SetUp();
   }

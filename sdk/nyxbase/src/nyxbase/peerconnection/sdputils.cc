@@ -280,6 +280,20 @@ void SDPUtils::setStreamPayload(webrtc::SessionDescriptionInterface* desc,
   }
 }
 
+void SDPUtils::setStreamPayloads(
+    webrtc::SessionDescriptionInterface* desc,
+    const std::function<int(const std::string& streamId)>& payloadOf) {
+  auto* video = MediaContent<cricket::VideoContentDescription>(
+      desc, "video", cricket::MEDIA_TYPE_VIDEO);
+  if (!video)
+    return;
+  for (cricket::StreamParams& stream : video->mutable_streams()) {
+    const int payload = payloadOf(stream.id);
+    if (payload > 0)
+      stream.payload = payload;
+  }
+}
+
 void SDPUtils::setCryptoKey(webrtc::SessionDescriptionInterface* desc) {
   cricket::SessionDescription* contents = Contents(desc);
   if (!contents)

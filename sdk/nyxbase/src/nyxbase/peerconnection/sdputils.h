@@ -10,6 +10,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ class SDPUtils {
   static void setStreamPayload(webrtc::SessionDescriptionInterface* desc,
                                const std::string& streamId,
                                int payload);
+  // Sets each video stream's send payload to |payloadOf| its id; a stream
+  // for which it gives 0 or less keeps its own.
+  static void setStreamPayloads(
+      webrtc::SessionDescriptionInterface* desc,
+      const std::function<int(const std::string& streamId)>& payloadOf);
 
   // Writes the configured SDES key into every crypto line.
   static void setCryptoKey(webrtc::SessionDescriptionInterface* desc);

@@ -374,6 +374,8 @@ class StreamSessionBase : public StreamSession,
   int ExchangeSdp(const std::string& sdp);
   // Ownership of |desc| passes to the peer connection.
   int SetLocalDesc(webrtc::SessionDescriptionInterface* desc);
+  // Last changes of a local description before it is applied.
+  virtual void PrepareLocalDesc(webrtc::SessionDescriptionInterface*) {}
   int SetRemoteDesc(webrtc::SessionDescriptionInterface* desc);
   void updateCodec4Desc(const std::string& label,
                         webrtc::SessionDescriptionInterface* desc);

@@ -277,6 +277,7 @@ int StreamSessionBase::SetLocalDesc(webrtc::SessionDescriptionInterface* desc) {
     EnsureSdesCrypto(desc);
     SDPUtils::setCryptoKey(desc);
   }
+  PrepareLocalDesc(desc);
   rtc::scoped_refptr<StreamOptSetSessionDescriptionObserver> observer(
       new rtc::RefCountedObject<StreamOptSetSessionDescriptionObserver>());
   m_peerConnection->SetLocalDescription(observer.get(), desc);

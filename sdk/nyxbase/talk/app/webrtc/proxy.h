@@ -52,9 +52,13 @@ class ReturnType<void> {
 };
 
 // Runs a handler on the owner thread and returns when it has run: directly
-// on the owner thread, else posted there while the caller waits on an event.
-class SynchronousMethodCall : public rtc::MessageData,
-                              public rtc::MessageHandler {
+// on the owner thread, else sent there. While the caller waits, its own
+// thread serves what the owner thread sends back to it: the owner may, in
+// the middle of the call, wait on the caller's thread (a target whose
+// destructor releases an object that is deleted on the caller's thread), and
+// a plain wait on an event would deadlock both. A call to an owner thread
+// that is quitting does not run.
+class SynchronousMethodCall : public rtc::MessageHandler {
  public:
   explicit SynchronousMethodCall(rtc::MessageHandler* proxy) : proxy_(proxy) {}
   // The base destructor removes any message still queued for this handler.
@@ -65,18 +69,12 @@ class SynchronousMethodCall : public rtc::MessageData,
       proxy_->OnMessage(nullptr);
       return;
     }
-    e_.reset(new rtc::Event(false, false));
-    t->Post(this, 0);
-    e_->Wait(rtc::Event::kForever);
+    t->Send(this, 0, nullptr);
   }
 
  private:
-  void OnMessage(rtc::Message*) override {
-    proxy_->OnMessage(nullptr);
-    e_->Set();
-  }
+  void OnMessage(rtc::Message*) override { proxy_->OnMessage(nullptr); }
 
-  std::unique_ptr<rtc::Event> e_;
   rtc::MessageHandler* const proxy_;
 };
 

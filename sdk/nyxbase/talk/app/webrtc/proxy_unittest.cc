@@ -1,11 +1,15 @@
 #include "talk/app/webrtc/proxy.h"
 
+#include <stdio.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "webrtc/base/event.h"
 #include "webrtc/base/testing/test_thread.h"
 #include "webrtc/base/thread.h"
 
@@ -239,6 +243,50 @@ TEST_F(ProxyTest, ConcurrentCallersAreSerialisedOnTheOwner) {
   for (auto& c : callers)
     c.join();
   EXPECT_EQ(static_cast<size_t>(kThreads * kCalls), proxy_->items().size());
+}
+
+// An item whose destructor waits on another thread, as a capturer that is
+// deleted on its own thread does.
+class DeletedOnThread : public Item {
+ public:
+  explicit DeletedOnThread(rtc::Thread* home) : Item(0), home_(home) {}
+  ~DeletedOnThread() { home_->Invoke<void>([] {}); }
+
+ private:
+  rtc::Thread* const home_;
+};
+
+// The last proxy reference goes on thread H while the target holds an item
+// whose destructor sends to H: the owner waits on H inside the caller's
+// wait on the owner. The caller serves its owner's sends meanwhile.
+TEST_F(ProxyTest, LastReleaseServesTheOwnersSendBackToTheReleasingThread) {
+  rtc::Thread home;
+  home.SetName("home", nullptr);
+  ASSERT_TRUE(home.Start());
+  ASSERT_TRUE(proxy_->AddItem(new rtc::RefCountedObject<DeletedOnThread>(&home)));
+  widget_ = nullptr;
+  rtc::Event released(false, false);
+  rtc::scoped_refptr<WidgetInterface> last = proxy_;
+  proxy_ = nullptr;
+  struct Releaser : public rtc::MessageHandler {
+    void OnMessage(rtc::Message*) override {
+      last = nullptr;
+      done->Set();
+    }
+    rtc::scoped_refptr<WidgetInterface> last;
+    rtc::Event* done = nullptr;
+  } releaser;
+  releaser.last = std::move(last);
+  releaser.done = &released;
+  home.Post(&releaser, 0, nullptr);
+  if (!released.Wait(10000)) {
+    // Both threads wait on each other for good and cannot be joined.
+    fprintf(stderr, "the release deadlocked the two threads\n");
+    fflush(stderr);
+    _exit(1);
+  }
+  EXPECT_TRUE(destroyed_on_owner_);
+  home.Stop();
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+// The settings page's eleven keys are the user's to edit in the file:
+// whatever values they hold, showing and closing the page gives no crash,
+// and every key the close writes is written in its own kind.
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QSettings>
+#include <QString>
+
+#include "settings/c_set_page_simple.h"
+#include "shell/setting_manager.h"
+#include "testing/recording_box_presenter.h"
+#include "testing/recording_engine_face.h"
+
+namespace {
+
+enum Kind { kOneZero, kBool, kInt, kText };
+
+const struct {
+  const char* key;
+  Kind kind;
+} kKeys[] = {
+    {"isOpenAudio", kOneZero},        {"isOpenVideo", kOneZero},
+    {"audioAecDAEcho", kBool},        {"rtspDevAddr", kText},
+    {"exDevOption", kInt},            {"scRecordedFilesPath", kText},
+    {"recordType", kInt},             {"audioRecordType", kInt},
+    {"onlyRecordAudio", kBool},       {"attachThumbnailToRecord", kBool},
+    {"attachTimestampToRecord", kBool},
+};
+
+QString& folder() {
+  static QString f;
+  return f;
+}
+
+bool ofKind(const QString& value, Kind kind) {
+  bool ok = false;
+  switch (kind) {
+    case kOneZero:
+      return value == "0" || value == "1";
+    case kBool:
+      return value == "true" || value == "false";
+    case kInt:
+      value.toInt(&ok);
+      return ok;
+    case kText:
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char pattern[] = "/tmp/settings_ini_fuzzer.XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  if (!dir)
+    abort();
+  folder() = QString::fromLocal8Bit(dir);
+  setenv("CORVALA_HOME", dir, 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "settings_ini_fuzzer";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+  qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString&) {});
+  return 0;
+}
+
+// One value a line, in the order of the keys above.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (folder().isEmpty())
+    LLVMFuzzerInitialize(nullptr, nullptr);
+  static RecordingBoxPresenter boxes;
+  static int n = 0;
+  const QString path = folder() + "/setting" + QString::number(n++) + ".ini";
+  const QList<QByteArray> values =
+      QByteArray(reinterpret_cast<const char*>(data), int(size)).split('\n');
+  QByteArray ini = "[setting]\n";
+  for (size_t i = 0; i < sizeof(kKeys) / sizeof(kKeys[0]); ++i) {
+    if (int(i) < values.size())
+      ini += QByteArray(kKeys[i].key) + "=" + values[int(i)] + "\n";
+  }
+  {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+      abort();
+    file.write(ini);
+  }
+  QSettings before(path, QSettings::IniFormat);
+  RecordingEngineFace face;
+  CSettingManager store(path, &face);
+  store.load();
+  {
+    CSetPageSimple page(&store);
+    page.showSettings();
+    page.close();
+  }
+  QSettings after(path, QSettings::IniFormat);
+  for (const auto& k : kKeys) {
+    const QString key = QString("setting/") + k.key;
+    const QString was = before.value(key).toString();
+    const QString now = after.value(key).toString();
+    // Unchanged values are not written again; written ones are of kind.
+    if (now != was && !ofKind(now, k.kind))
+      abort();
+  }
+  QFile::remove(path);
+  return 0;
+}
