@@ -107,12 +107,12 @@ int main(int argc, char** argv) {
     if (g_join_result != 0 || !g_joined_once)
       return 1;
     if (ping) {
-      for (i = 0; i < 40 && !g_heard; ++i) {
+      for (i = 0; i < 120 && !g_heard; ++i) {
         nyx_chat_sendPublicMessage(chat, word, 4);
         pump_until(&g_heard, 500);
       }
     } else {
-      pump_until(&g_heard, 20000);
+      pump_until(&g_heard, 90000);
       if (g_heard)
         CHECK("answer", nyx_chat_sendPublicMessage(chat, word, 4));
       /* Stay a moment so that the answer leaves before the leave. */
@@ -122,8 +122,27 @@ int main(int argc, char** argv) {
       }
     }
     printf("heard: %d\n", g_heard);
+    fflush(stdout);
     if (!g_heard)
       return 1;
+    if (ping) {
+      /* The participants: the other host is among them. */
+      NYXHandle users = NULL;
+      NYXUser participant;
+      int count;
+      int other = 0;
+      CHECK("user manager", nyx_usermanager_init(room, NULL, &users));
+      count = nyx_usermanager_getParticipantsCount(users);
+      for (i = 0; i < count; ++i) {
+        if (nyx_usermanager_getParticipant(users, (unsigned int)i,
+                                           &participant) != 0)
+          return 1;
+        printf("participant %d: %s\n", i, participant.userId);
+        other |= strcmp(participant.userId, argv[3]) != 0;
+      }
+      if (!other)
+        return 1;
+    }
     CHECK("leave", nyx_room_leave(room, 0));
   }
   size = sizeof(text);

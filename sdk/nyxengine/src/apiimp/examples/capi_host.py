@@ -121,13 +121,13 @@ def main():
         if joins != [("once", room_id.decode(), 0), ("entry", 0, True)]:
             sys.exit(1)
         if role == "ping":
-            for _ in range(40):
+            for _ in range(120):
                 if messages:
                     break
                 lib.nyx_chat_sendPublicMessage(chat, b"ping", 4)
                 pump_until(lib, lambda: messages, 500)
         else:
-            pump_until(lib, lambda: messages, 20000)
+            pump_until(lib, lambda: messages, 90000)
             if messages:
                 check("answer", lib.nyx_chat_sendPublicMessage(chat, b"pong",
                                                                4))
