@@ -1,6 +1,9 @@
 #include "src/apiimp/capi_records.h"
 
 #include <stddef.h>
+#include <stdlib.h>
+
+#include <algorithm>
 
 #include "src/apiimp/capi_frame.h"
 
@@ -142,6 +145,101 @@ void UserC2Cpp(const _NYXUser& from, vexo::nyx::User& to) {
   to.status.setValue(from.status);
   to.userName = TextOfField(from.userName);
   to.userData = TextOfField(from.userData);
+}
+
+void RecordCpp2C(const vexo::nyx::RecordInfo& from, NYXRecordInfo& to) {
+  NYXRecordInfoRelease(&to);
+  CopyTextField(from.id, to.id);
+  CopyTextField(from.name, to.name);
+  CopyTextField(from.description, to.description);
+  CopyTextField(from.tags, to.tags);
+  CopyTextField(from.userId, to.userId);
+  to.fileType = static_cast<int32_t>(from.fileType);
+  to.audioType = static_cast<int32_t>(from.audioType);
+  to.videoType = static_cast<int32_t>(from.videoType);
+  to.size = from.size;
+  CopyTextField(from.createTime, to.createTime);
+  to.duration = from.duration;
+  to.status = static_cast<int32_t>(from.status);
+  CopyTextField(from.roomId, to.roomId);
+  CopyTextField(from.url, to.url);
+  if (from.urls.empty())
+    return;
+  char** urls = static_cast<char**>(calloc(from.urls.size(), sizeof(char*)));
+  if (!urls)
+    return;
+  for (size_t i = 0; i < from.urls.size(); ++i) {
+    urls[i] = static_cast<char*>(calloc(256, 1));
+    if (!urls[i]) {
+      to.urls = urls;
+      to.urlCount = static_cast<uint32_t>(i);
+      NYXRecordInfoRelease(&to);
+      return;
+    }
+    memcpy(urls[i], from.urls[i].data(), std::min<size_t>(255, from.urls[i].size()));
+  }
+  to.urls = urls;
+  to.urlCount = static_cast<uint32_t>(from.urls.size());
+}
+
+void RecordC2Cpp(const NYXRecordInfo& from, vexo::nyx::RecordInfo& to) {
+  to.id = TextOfField(from.id);
+  to.name = TextOfField(from.name);
+  to.description = TextOfField(from.description);
+  to.tags = TextOfField(from.tags);
+  to.userId = TextOfField(from.userId);
+  to.fileType = static_cast<vexo::nyx::uint32>(from.fileType);
+  to.audioType = static_cast<vexo::nyx::RecordAudioType>(from.audioType);
+  to.videoType = static_cast<vexo::nyx::RecordVideoType>(from.videoType);
+  to.size = from.size;
+  to.createTime = TextOfField(from.createTime);
+  to.duration = from.duration;
+  to.status = static_cast<vexo::nyx::uint32>(from.status);
+  to.roomId = TextOfField(from.roomId);
+  to.url = TextOfField(from.url);
+  to.urls.clear();
+  if (!from.urls)
+    return;
+  for (uint32_t i = 0; i < from.urlCount; ++i)
+    to.urls.push_back(from.urls[i] ? std::string(from.urls[i], strnlen(from.urls[i], 256))
+                                   : std::string());
+}
+
+void VideoCpp2C(const vexo::nyx::VideoDevice& from, NYXVideoDevice& to) {
+  DeviceCpp2C(from, to.device);
+  to.level = from.level;
+  CopyTextField(from.description, to.description);
+  to.deviceOptions = from.deviceOptions.getMask();
+  to.publishOptions = from.publishOptions.getMask();
+}
+
+void VideoC2Cpp(const NYXVideoDevice& from, vexo::nyx::VideoDevice& to) {
+  DeviceC2Cpp(from.device, to);
+  to.description = TextOfField(from.description);
+  to.level = from.level;
+  to.deviceOptions = vexo::nyx::VideoDeviceOptions(from.deviceOptions);
+  to.publishOptions = vexo::nyx::PublishVideoOptions(from.publishOptions);
+}
+
+void CameraCpp2C(const vexo::nyx::Camera& from, NYXCamera& to) {
+  memset(&to, 0, sizeof(to));
+  VideoCpp2C(from, to.device);
+  to.type = from.type;
+}
+
+void CameraC2Cpp(const NYXCamera& from, vexo::nyx::Camera& to) {
+  VideoC2Cpp(from.device, to);
+  to.type = from.type;
+}
+
+void ScreenCpp2C(const vexo::nyx::ScreenWindow& from, NYXScreenWindow& to) {
+  VideoCpp2C(from, to.device);
+  to.type = from.type;
+}
+
+void ScreenC2Cpp(const NYXScreenWindow& from, vexo::nyx::ScreenWindow& to) {
+  VideoC2Cpp(from.device, to);
+  to.type = from.type;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -246,6 +247,91 @@ TEST(RecordInfoTest, ReleaseFreesTheAddressesOnce) {
   EXPECT_EQ(nullptr, c.urls);
   EXPECT_EQ(0u, c.urlCount);
   NYXRecordInfoRelease(&c);
+}
+
+TEST(RecordConvertTest, AddressesAreOwnedAndReplaced) {
+  vexo::nyx::RecordInfo record;
+  record.id = "rec-1";
+  record.size = 1ll << 40;
+  record.duration = 61;
+  record.status = vexo::nyx::rec_available;
+  record.url = "https://host/rec-1.mp4";
+  record.urls = {"https://host/a", std::string(300, 'u'), "https://host/c"};
+  NYXRecordInfo c;
+  NYXRecordInfoInit(&c);
+  RecordCpp2C(record, c);
+  ASSERT_EQ(3u, c.urlCount);
+  EXPECT_STREQ("https://host/a", c.urls[0]);
+  EXPECT_EQ(255u, strlen(c.urls[1]));
+  EXPECT_STREQ("https://host/c", c.urls[2]);
+  EXPECT_EQ(1ll << 40, c.size);
+
+  vexo::nyx::RecordInfo back;
+  back.urls = {"old"};
+  RecordC2Cpp(c, back);
+  EXPECT_EQ("rec-1", back.id);
+  EXPECT_EQ(61, back.duration);
+  EXPECT_EQ(static_cast<vexo::nyx::uint32>(vexo::nyx::rec_available),
+            back.status);
+  EXPECT_EQ((std::vector<std::string>{"https://host/a", std::string(255, 'u'),
+                                      "https://host/c"}),
+            back.urls);
+
+  // A second conversion releases the first one's buffers (the leak and
+  // double-free checkers see it) and an empty list leaves none.
+  vexo::nyx::RecordInfo other;
+  other.urls = {"https://host/z"};
+  RecordCpp2C(other, c);
+  ASSERT_EQ(1u, c.urlCount);
+  EXPECT_STREQ("https://host/z", c.urls[0]);
+  RecordCpp2C(vexo::nyx::RecordInfo(), c);
+  EXPECT_EQ(nullptr, c.urls);
+  EXPECT_EQ(0u, c.urlCount);
+  NYXRecordInfoRelease(&c);
+}
+
+TEST(CameraConvertTest, RoundTripKeepsTheMasksButNotTheCapabilities) {
+  vexo::nyx::Camera camera;
+  camera.id = "cam-1";
+  camera.name = "Front";
+  camera.level = 2;
+  camera.description = "USB camera";
+  camera.type = vexo::nyx::ct_front;
+  camera.deviceOptions = vexo::nyx::VideoDeviceOptions(0x5u);
+  ASSERT_EQ(0, camera.publishOptions.setStreamOptions(
+                   vexo::nyx::stream_main,
+                   vexo::nyx::CameraCapability(1280, 720, 30),
+                   vexo::nyx::codec_h264));
+  ASSERT_TRUE(camera.publishOptions.hasMainStream());
+  NYXCamera c;
+  memset(&c, 'x', sizeof(c));
+  CameraCpp2C(camera, c);
+  EXPECT_STREQ("cam-1", c.device.device.id);
+  EXPECT_STREQ("USB camera", c.device.description);
+  EXPECT_EQ(0x5u, c.device.deviceOptions);
+  EXPECT_EQ(camera.publishOptions.getMask(), c.device.publishOptions);
+  EXPECT_EQ(1, c.type);
+  vexo::nyx::Camera back;
+  CameraC2Cpp(c, back);
+  EXPECT_EQ("cam-1", back.id);
+  EXPECT_EQ("Front", back.name);
+  EXPECT_EQ(2, back.level);
+  EXPECT_EQ(vexo::nyx::ct_front, back.type);
+  EXPECT_EQ(0x5u, back.deviceOptions.getMask());
+  EXPECT_EQ(camera.publishOptions.getMask(), back.publishOptions.getMask());
+  EXPECT_FALSE(back.publishOptions.hasMainStream());
+
+  NYXScreenWindow screen;
+  NYXScreenWindowInit(&screen);
+  EXPECT_EQ(1, screen.type);
+  vexo::nyx::ScreenWindow window;
+  window.id = "win-3";
+  window.type = 2;
+  ScreenCpp2C(window, screen);
+  vexo::nyx::ScreenWindow windowBack;
+  ScreenC2Cpp(screen, windowBack);
+  EXPECT_EQ("win-3", windowBack.id);
+  EXPECT_EQ(2, windowBack.type);
 }
 
 }  // namespace
