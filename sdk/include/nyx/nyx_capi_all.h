@@ -1,0 +1,12 @@
+/* Every family of the flat C interface of the engine. */
+#ifndef NYX_CAPI_ALL_H_
+#define NYX_CAPI_ALL_H_
+
+#include "nyx/nyx_capi.h"
+#include "nyx/nyx_capi_chat.h"
+#include "nyx/nyx_capi_engine.h"
+#include "nyx/nyx_capi_records.h"
+#include "nyx/nyx_capi_room.h"
+#include "nyx/nyx_capi_usermanager.h"
+
+#endif /* NYX_CAPI_ALL_H_ */

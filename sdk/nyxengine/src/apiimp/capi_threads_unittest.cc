@@ -1,0 +1,75 @@
+// Callbacks delivered on the main thread while another thread inits and
+// uninits rooms and chats: the registries are shared between them.
+
+#include <string.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "gtest/gtest.h"
+#include "nyx/nyx_capi_chat.h"
+#include "nyx/nyx_capi_room.h"
+#include "src/apiimp/testing/fake_engine.h"
+#include "src/apiimp/testing/fake_room.h"
+
+namespace {
+
+using rtcimp::testing::FakeChat;
+using rtcimp::testing::FakeEngine;
+using rtcimp::testing::FakeRoom;
+
+int g_messages = 0;  // main thread only
+int g_joins = 0;     // main thread only
+
+TEST(CapiThreadsTest, EventsOnMainWhileAnotherThreadInitsAndUninits) {
+  FakeEngine::Current()->working = true;
+  NYXRoomCallback roomTable;
+  memset(&roomTable, 0, sizeof(roomTable));
+  roomTable.onJoinResult = [](NYXHandle, int) { ++g_joins; };
+  NYXHandle room = nullptr;
+  ASSERT_EQ(0, nyx_room_init("main-room", &roomTable, &room));
+  const NYXChatCallback chatTable = {
+      [](NYXHandle, const NYXMessage*) { ++g_messages; }, nullptr};
+  NYXHandle chat = nullptr;
+  ASSERT_EQ(0, nyx_chat_init(room, &chatTable, &chat));
+  FakeRoom* fakeRoom = static_cast<FakeRoom*>(room);
+  FakeChat* fakeChat = static_cast<FakeChat*>(chat);
+
+  std::atomic<bool> stop(false);
+  std::atomic<int> cycles(0);
+  std::thread other([&] {
+    for (int i = 0; i < 200 && !stop; ++i) {
+      const std::string id = "other-" + std::to_string(i % 4);
+      NYXHandle r = nullptr;
+      NYXHandle c = nullptr;
+      EXPECT_EQ(0, nyx_room_init(id.c_str(), nullptr, &r));
+      EXPECT_EQ(0, nyx_chat_init(r, nullptr, &c));
+      _NYXUser user;
+      memset(&user, 0, sizeof(user));
+      nyx_room_join(r, &user, nullptr, nullptr);
+      EXPECT_EQ(0, nyx_chat_uninit(c));
+      EXPECT_EQ(0, nyx_room_uninit(r));
+      ++cycles;
+    }
+  });
+  vexo::nyx::Message message;
+  message.message = "hi";
+  _NYXUser user;
+  memset(&user, 0, sizeof(user));
+  for (int i = 0; i < 2000; ++i) {
+    fakeChat->listener->onPublicMessage(message);
+    if (i % 100 == 0) {
+      nyx_room_join(room, &user, nullptr, nullptr);
+      fakeRoom->listener->onJoinResult(0);
+    }
+  }
+  other.join();
+  EXPECT_EQ(2000, g_messages);
+  EXPECT_EQ(20, g_joins);
+  EXPECT_EQ(200, cycles.load());
+  EXPECT_EQ(0, nyx_room_uninit(room));
+  FakeEngine::Current()->working = false;
+}
+
+}  // namespace
