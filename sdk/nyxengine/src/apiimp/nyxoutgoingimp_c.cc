@@ -7,13 +7,13 @@
 
 #include <string.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "nyx/nyx_engine.h"
 #include "nyx/nyx_outgoing.h"
 #include "src/apiimp/capi_frame.h"
+#include "src/apiimp/capi_services.h"
 #include "src/apiimp/capi_records.h"
 
 namespace rtcimp {
@@ -88,22 +88,13 @@ extern "C" {
 int nyx_outgoing_init(const NYXOutgoingCallback* cb) {
   RTLOG(LS_INFO) << "nyx_outgoing_init" << ": " << "cb:"
                  << static_cast<const void*>(cb);
-  NYX_OUTGOING_SERVICE(service);
-  std::unique_ptr<rtcimp::NYXOutgoingListener> next(
-      new rtcimp::NYXOutgoingListener(cb));
-  // The service lets go of the previous adapter before it is deleted.
-  const int rv = service->setListener(next.get());
-  rtcimp::OutgoingSlot().exchange(std::move(next));
-  return rv;
+  return rtcimp::InitServiceAdapter(rtcimp::OutgoingSlot(), rtcimp::Service(),
+                                    cb);
 }
 
 int nyx_outgoing_uninit(void) {
-  if (!rtcimp::OutgoingSlot().get())
-    return rtcimp::kCapiOk;
-  if (vexo::nyx::INYXOutgoing* service = rtcimp::Service())
-    service->setListener(nullptr);
-  rtcimp::OutgoingSlot().exchange(nullptr);
-  return rtcimp::kCapiOk;
+  return rtcimp::UninitServiceAdapter(rtcimp::OutgoingSlot(),
+                                      rtcimp::Service());
 }
 
 int nyx_outgoing_createOutgoingUser(unsigned int* callId,

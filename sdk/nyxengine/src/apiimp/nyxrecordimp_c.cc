@@ -4,13 +4,13 @@
 
 #include "nyx/nyx_capi_record.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "nyx/nyx_engine.h"
 #include "nyx/nyx_record.h"
 #include "src/apiimp/capi_frame.h"
+#include "src/apiimp/capi_services.h"
 #include "src/apiimp/capi_recordinfo.h"
 
 namespace rtcimp {
@@ -130,24 +130,12 @@ extern "C" {
 int nyx_record_init(const NYXRecordCallback* cb) {
   RTLOG(LS_INFO) << "nyx_record_init" << ": " << "cb:"
                  << static_cast<const void*>(cb);
-  NYX_RECORD_SERVICE(service);
-  std::unique_ptr<rtcimp::NYXRecordListener> next(
-      new rtcimp::NYXRecordListener(cb));
-  // The service lets go of the previous adapter before it is deleted.
-  const int rv = service->setListener(next.get());
-  rtcimp::RecordSlot().exchange(std::move(next));
-  return rv;
+  return rtcimp::InitServiceAdapter(rtcimp::RecordSlot(), rtcimp::Service(),
+                                    cb);
 }
 
 int nyx_record_uninit(void) {
-  if (!rtcimp::RecordSlot().get())
-    return rtcimp::kCapiOk;
-  // Without a working engine the service is gone, and with it its
-  // reference to the adapter.
-  if (vexo::nyx::INYXRecord* service = rtcimp::Service())
-    service->setListener(nullptr);
-  rtcimp::RecordSlot().exchange(nullptr);
-  return rtcimp::kCapiOk;
+  return rtcimp::UninitServiceAdapter(rtcimp::RecordSlot(), rtcimp::Service());
 }
 
 int nyx_record_createRecord(unsigned int* callId, const NYXRecordInfo* info) {

@@ -155,6 +155,10 @@ TEST_F(ServicesCapiTest, InitReplacesAndUninitDetaches) {
   EXPECT_EQ(std::vector<std::string>{"stop 2 heard"}, g_heard);
   EXPECT_EQ(0, nyx_record_uninit());
   EXPECT_EQ(nullptr, record_->listener);
+  // A delivery queued before the replacement still finds its adapter
+  // (AddressSanitizer would see a deleted one).
+  first->onStopRecord(3, 0, "late");
+  EXPECT_EQ(1u, g_heard.size());
   EXPECT_EQ(0, nyx_record_uninit());
 
   EXPECT_EQ(0, nyx_outgoing_uninit()) << "without init";
