@@ -5,6 +5,8 @@
 #include "nyx/nyx_capi.h"
 #include "nyx/nyx_capi_chat.h"
 #include "nyx/nyx_capi_engine.h"
+#include "nyx/nyx_capi_outgoing.h"
+#include "nyx/nyx_capi_record.h"
 #include "nyx/nyx_capi_records.h"
 #include "nyx/nyx_capi_room.h"
 #include "nyx/nyx_capi_usermanager.h"
