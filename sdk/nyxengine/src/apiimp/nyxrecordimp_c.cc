@@ -11,7 +11,7 @@
 #include "nyx/nyx_record.h"
 #include "src/apiimp/capi_frame.h"
 #include "src/apiimp/capi_services.h"
-#include "src/apiimp/capi_recordinfo.h"
+#include "src/apiimp/capi_records.h"
 
 namespace rtcimp {
 
