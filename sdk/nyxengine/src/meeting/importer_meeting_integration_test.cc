@@ -22,7 +22,6 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -349,30 +348,6 @@ double BestPsnr(const std::vector<uint8_t>& plane,
   return best;
 }
 
-// The fed tone's ratio in the second of all that |speaker| played where
-// it is strongest, and A's own tone's ratio in that same second.
-void StrongestTone(const std::string& speaker, double* fed, double* own) {
-  const std::vector<uint8_t> bytes = ReadFile(speaker);
-  std::vector<int16_t> heard;
-  for (size_t at = 44; at + 4 <= bytes.size(); at += 4) {
-    int16_t sample;
-    memcpy(&sample, bytes.data() + at, 2);
-    heard.push_back(sample);
-  }
-  *fed = 0;
-  *own = 0;
-  const size_t second = testing::kMeetingSpeakerRate;
-  for (size_t at = 0; at + second <= heard.size(); at += second / 2) {
-    const std::vector<int16_t> window(heard.begin() + at,
-                                      heard.begin() + at + second);
-    const double ratio = testing::ToneRatio(window, kToneHz);
-    if (ratio > *fed) {
-      *fed = ratio;
-      *own = testing::ToneRatio(window, kOwnToneHz);
-    }
-  }
-}
-
 class ImporterMeetingTest : public testing::MeetingRunTest {
  protected:
   std::string File(const std::string& name) {
@@ -495,14 +470,12 @@ void ImporterMeetingTest::FeedAndCheck(const std::string& room) {
   EXPECT_LE(refusedSounds, 10u) << line;
 
   // The fed tone is heard, A's own microphone is not: in the second of
-  // everything B's speaker played where the fed tone is strongest (the
-  // sender's voice processing wears a steady tone down a few seconds after
-  // it starts, so the last seconds may hold little). B's sound may start
+  // everything B's speaker played where the fed tone is strongest. B's sound may start
   // later than its pictures on a loaded machine: its speaker is read again,
   // a second apart, until the tone is there or twenty seconds went by.
   double fed = 0, own = 0;
   for (int round = 0;; ++round) {
-    StrongestTone(speaker, &fed, &own);
+    testing::StrongestTone(speaker, kToneHz, kOwnToneHz, &fed, &own);
     if ((fed > 1000 && fed > 100 * (own + 1)) || round == 20)
       break;
     rtcbase::testing::PumpMainThreadUntil([] { return false; },
