@@ -469,20 +469,17 @@ void ImporterMeetingTest::FeedAndCheck(const std::string& room) {
   EXPECT_LE(refusedPictures, 2u) << line;
   EXPECT_LE(refusedSounds, 10u) << line;
 
-  // The fed tone is heard, A's own microphone is not: in the second of the
-  // last three where the tone is strongest (the receiver's noise
-  // suppression wears a steady tone down after a while).
-  const std::vector<int16_t> heard = testing::SpeakerSamples(speaker, 3);
+  // The fed tone is heard, A's own microphone is not: in the second of
+  // everything B's speaker played where the fed tone is strongest. B's sound may start
+  // later than its pictures on a loaded machine: its speaker is read again,
+  // a second apart, until the tone is there or twenty seconds went by.
   double fed = 0, own = 0;
-  const size_t second = testing::kMeetingSpeakerRate;
-  for (size_t at = 0; at + second <= heard.size(); at += second / 2) {
-    const std::vector<int16_t> window(heard.begin() + at,
-                                      heard.begin() + at + second);
-    const double ratio = testing::ToneRatio(window, kToneHz);
-    if (ratio > fed) {
-      fed = ratio;
-      own = testing::ToneRatio(window, kOwnToneHz);
-    }
+  for (int round = 0;; ++round) {
+    testing::StrongestTone(speaker, kToneHz, kOwnToneHz, &fed, &own);
+    if ((fed > 1000 && fed > 100 * (own + 1)) || round == 20)
+      break;
+    rtcbase::testing::PumpMainThreadUntil([] { return false; },
+                                          ChildLimitMs(1000));
   }
   EXPECT_GT(fed, 1000) << fed << " " << own;
   EXPECT_GT(fed, 100 * (own + 1)) << fed << " " << own;

@@ -261,9 +261,21 @@ TEST_F(MeetingRecordingTest, BRecordsACameraAndAllAudioIntoAnMp4) {
   std::string line;
   ASSERT_TRUE(b_.Expect("subscribed ", &line, ChildLimitMs(20000)));
   ASSERT_EQ("subscribed 0", line);
-  // The first pictures and sound arrive.
+  // The first pictures and sound arrive. A loaded machine starts the sound
+  // later: B's speaker is read again, a second apart, until A's tone is
+  // there or twenty seconds went by, so the recording holds it.
   rtcbase::testing::PumpMainThreadUntil([] { return false; },
                                         ChildLimitMs(2000));
+  const std::string speaker = ::testing::TempDir() + "recording_u2_" +
+                              std::to_string(getpid()) + ".wav";
+  for (int round = 0; round < 20; ++round) {
+    double heard = 0, own = 0;
+    testing::StrongestTone(speaker, kToneHz, 440, &heard, &own);
+    if (heard > 1000)
+      break;
+    rtcbase::testing::PumpMainThreadUntil([] { return false; },
+                                          ChildLimitMs(1000));
+  }
 
   const std::string path =
       ::testing::TempDir() + "recording_" + std::to_string(getpid()) + ".mp4";

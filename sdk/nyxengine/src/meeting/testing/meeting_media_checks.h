@@ -158,6 +158,38 @@ inline double ToneRatio(const std::vector<int16_t>& samples, double hz) {
   return tone / (quiet + 1);
 }
 
+// The ratio of |hz| in the second of everything |path|'s virtual speaker
+// played where |hz| is strongest, and the ratio of |otherHz| in that same
+// second: a steady tone is worn down by voice processing a few seconds
+// after it starts, so the last seconds may hold little of it.
+inline void StrongestTone(const std::string& path,
+                          double hz,
+                          double otherHz,
+                          double* tone,
+                          double* other) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)),
+                          std::istreambuf_iterator<char>());
+  std::vector<int16_t> heard;
+  for (size_t at = 44; at + 4 <= bytes.size(); at += 4) {
+    int16_t sample;
+    memcpy(&sample, bytes.data() + at, 2);
+    heard.push_back(sample);
+  }
+  *tone = 0;
+  *other = 0;
+  const size_t second = kMeetingSpeakerRate;
+  for (size_t at = 0; at + second <= heard.size(); at += second / 2) {
+    const std::vector<int16_t> window(heard.begin() + at,
+                                      heard.begin() + at + second);
+    const double ratio = ToneRatio(window, hz);
+    if (ratio > *tone) {
+      *tone = ratio;
+      *other = ToneRatio(window, otherHz);
+    }
+  }
+}
+
 // How many of |paths| zbarimg reads as an EAN-8 of |pattern| (its first
 // two digits).
 inline int FramesOfPattern(const std::vector<std::string>& paths,
