@@ -8,17 +8,20 @@
 //      the rest is the body. One server exporter "e1" is registered so that
 //      creation replies find an item.
 //   1  tunnelled live replies: rtcimp::testing::FuzzSvrLiveReply.
-// Further reader families (tunnelled live replies, REST reply texts) take
-// the next numbers in ReadFamily below and raise kFamilies.
+//   2  REST reply texts of the live, record and outgoing-device services:
+//      the next byte picks the reader, the rest is the body. A reply read
+//      as 0 must hold only what its list says it holds.
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "src/localrecorder/exporterserveimp.h"
 #include "src/localrecorder/testing/fake_exporter_owner.h"
+#include "src/nyxlive/restreply.h"
 #include "src/svrlive/testing/svrlive_reply_fuzz.h"
 
 namespace {
@@ -48,7 +51,39 @@ void ExporterReplies(const uint8_t* data, size_t size) {
       std::string(reinterpret_cast<const char*>(data + 1), size - 1));
 }
 
-constexpr uint8_t kFamilies = 2;
+void RestReplies(const uint8_t* data, size_t size) {
+  if (size < 1)
+    return;
+  const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
+  unsigned total = 0;
+  unsigned begin = 0;
+  switch (data[0] % 3) {
+    case 0: {
+      std::vector<vexo::nyx::LiveInfo> infos;
+      if (rtcimp::readLiveInfosReply(body, &total, &begin, &infos) != 0 &&
+          !infos.empty())
+        __builtin_trap();
+      break;
+    }
+    case 1: {
+      std::vector<vexo::nyx::RecordInfo> infos;
+      if (rtcimp::readRecordInfosReply(body, &total, &begin, &infos) != 0 &&
+          !infos.empty())
+        __builtin_trap();
+      break;
+    }
+    default: {
+      std::string roomId;
+      std::vector<vexo::nyx::User> users;
+      if (rtcimp::readOutgoingUsersReply(body, &roomId, &users) != 0 &&
+          !users.empty())
+        __builtin_trap();
+      break;
+    }
+  }
+}
+
+constexpr uint8_t kFamilies = 3;
 
 void ReadFamily(uint8_t family, const uint8_t* data, size_t size) {
   switch (family % kFamilies) {
@@ -57,6 +92,9 @@ void ReadFamily(uint8_t family, const uint8_t* data, size_t size) {
       break;
     case 1:
       rtcimp::testing::FuzzSvrLiveReply(data, size);
+      break;
+    case 2:
+      RestReplies(data, size);
       break;
     default:
       break;
