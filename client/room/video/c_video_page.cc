@@ -530,7 +530,10 @@ void CVideoPage::attachVideo(const std::string& deviceId) {
     }
   } else {
     changeQuality(deviceId, _galleryQuality);
-    AdjustItemIndex(view);
+    // AdjustItemIndex is not run here: with the visibility check it moved
+    // each newly attached view into the second cell and pushed a shown
+    // camera onto a hidden page, whose check then dropped it (in a gallery
+    // of ten a cell stayed empty).
     // The gallery shows the view itself: it draws the video directly.
     view->setHasVideo(true);
     _module->attachRender(deviceId, view->getRenderer());

@@ -1178,13 +1178,23 @@ TEST_F(VideoCentreTest, AViewWithoutVideoMovesToTheFrontOfTheGallery) {
   const auto second = cell("u2");
   const auto third = cell("u3");
 
-  // A participant's camera comes second, the two views' cells swap too.
+  // A participant's camera keeps its view's place when it is attached (a
+  // move there pushed shown cameras onto hidden pages).
   publish("d3");
   fire([](IMVideo::IListener* l) { l->onSubscribeResult(0, "d3"); });
+  EXPECT_EQ(order(), (QStringList{"u1", "u2", "u3", "me"}));
+  EXPECT_EQ(cell("u2"), second);
+  EXPECT_EQ(cell("u3"), third);
+  EXPECT_TRUE(page->findUserView("u3")->hasVideo());
+
+  // Asked for, a view without video takes the second place, its cell with
+  // it.
+  page->findUserView("u3")->setHasVideo(false);
+  page->AdjustItemIndex(page->findUserView("u3"));
   EXPECT_EQ(order(), (QStringList{"u1", "u3", "u2", "me"}));
   EXPECT_EQ(cell("u3"), second);
   EXPECT_EQ(cell("u2"), third);
-  EXPECT_TRUE(page->findUserView("u3")->hasVideo());
+  page->findUserView("u3")->setHasVideo(true);
 
   // A view that already shows video stays where it is; one without takes
   // the second place once.
