@@ -5,6 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QByteArray>
@@ -68,6 +69,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     abort();
   folder() = QString::fromLocal8Bit(dir);
   setenv("CORVALA_HOME", dir, 1);
+  // Relative recording folders among the values are made where the
+  // process runs: let that be the fuzzer's own folder.
+  if (chdir(dir) != 0)
+    abort();
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;
   static char name[] = "settings_ini_fuzzer";
