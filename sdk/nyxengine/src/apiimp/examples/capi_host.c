@@ -142,6 +142,12 @@ int main(int argc, char** argv) {
       }
       if (!other)
         return 1;
+      /* The other host stays in the room until it hears this. */
+      CHECK("bye", nyx_chat_sendPublicMessage(chat, "bye", 3));
+      {
+        int never = 0;
+        pump_until(&never, 1000);
+      }
     }
     CHECK("leave", nyx_room_leave(room, 0));
   }

@@ -131,7 +131,10 @@ def main():
             if messages:
                 check("answer", lib.nyx_chat_sendPublicMessage(chat, b"pong",
                                                                4))
-            pump_until(lib, lambda: False, 1000)
+            # The other host reads the participants (slowly under
+            # valgrind) and says bye: stay in the room until then.
+            pump_until(lib, lambda: any(text == "bye" for _, text in messages),
+                       120000)
         if not messages:
             sys.exit(1)
         check("leave", lib.nyx_room_leave(room, 0))
