@@ -12,7 +12,7 @@ import sys
 import threading
 
 CONFIG = ('{"ret":0,"room_server":{"uri":"127.0.0.1:%d","protocol":'
-          '"tcp"},"is_cluster":false,"ice_servers":[],"rest_uri":""}')
+          '"tcp"},"is_cluster":false,"ice_servers":[],"rest_uri":"%s"}')
 
 
 def start_room_server(fixtures):
@@ -55,12 +55,13 @@ def main():
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     try:
         port = service.stdout.readline().split()[0]
+        url = "http://127.0.0.1:%s" % port
+        # The record service's requests go to the same fake service.
         service.stdin.write(json.dumps({"reply": {
             "path": "/sdk/config/serverinfo", "status": 200,
-            "body": CONFIG % room_port}}) + "\n")
+            "body": CONFIG % (room_port, url)}}) + "\n")
         service.stdin.flush()
         service.stdout.readline()
-        url = "http://127.0.0.1:%s" % port
         # The interpreter frees little at exit and glibc keeps what its
         # dlopen of the library took: the Python host is checked for memory
         # errors, the C host for leaks too.
