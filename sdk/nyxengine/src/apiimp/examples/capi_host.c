@@ -148,7 +148,7 @@ static int record_round_trip(const char* roomId) {
       return 1;                                             \
   } while (0)
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   NYXEngineCallback engine;
   NYXChatCallback chatTable;
   NYXRoomCallback roomTable;
@@ -182,10 +182,8 @@ int main(int argc, char** argv) {
   memset(&chatTable, 0, sizeof(chatTable));
   chatTable.onPublicMessage = on_public_message;
   CHECK("chat", nyx_chat_init(room, &chatTable, &chat));
-  if (argc == 3 && !record_round_trip(argv[2])) {
-    nyx_engine_uninit();
+  if (argc == 3 && !record_round_trip(argv[2]))
     return 1;
-  }
   if (argc == 5) {
     const int ping = strcmp(argv[4], "ping") == 0;
     const char* word = ping ? "ping" : "pong";
@@ -250,4 +248,13 @@ int main(int argc, char** argv) {
   CHECK("uninit", nyx_engine_uninit());
   printf("working after uninit: %d\n", nyx_engine_isWorking());
   return 0;
+}
+
+int main(int argc, char** argv) {
+  const int rv = run(argc, argv);
+  /* A failed step still shuts the engine down: its threads must not be
+   * running while the process exits. */
+  if (rv != 0 && nyx_engine_isWorking())
+    nyx_engine_uninit();
+  return rv;
 }

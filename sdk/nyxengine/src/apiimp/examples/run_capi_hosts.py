@@ -33,10 +33,8 @@ def start_room_server(fixtures):
 def chat_pair(c_host, py_host, url, valgrind):
     """A C host and a ctypes host in one room exchange a chat message."""
     prefix = []
-    # Under valgrind the engine's DTLS identity thread, started by the join,
-    # can still run when the process exits and crashes in OpenSSL's exit
-    # clean-up: the pair runs plain unless asked (NYX_CAPI_CHAT_VALGRIND=1).
-    if valgrind and os.environ.get("NYX_CAPI_CHAT_VALGRIND") == "1":
+    # NYX_CAPI_CHAT_VALGRIND=0 runs the pair plain.
+    if valgrind and os.environ.get("NYX_CAPI_CHAT_VALGRIND") != "0":
         prefix = [valgrind, "--tool=memcheck", "--error-exitcode=97",
                   "--errors-for-leak-kinds=definite", "--leak-check=full",
                   "-q"]
