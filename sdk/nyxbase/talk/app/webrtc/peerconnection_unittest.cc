@@ -1,6 +1,9 @@
 #include "talk/app/webrtc/peerconnection.h"
 
+#include <dirent.h>
+
 #include <atomic>
+#include <fstream>
 #include <thread>
 #include <memory>
 #include <string>
@@ -298,6 +301,43 @@ TEST_F(PeerConnectionTest, ConnectionsShareTheFactorysIdentityStore) {
   RecordingObserver plain_observer;
   ASSERT_TRUE(plain.Create(&plain_observer));
   EXPECT_EQ(nullptr, plain.target()->dtls_identity_store());
+}
+
+// The threads of this process whose system name starts with |prefix|.
+int ThreadsNamed(const std::string& prefix) {
+  int count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks)
+    return -1;
+  while (dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.')
+      continue;
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name +
+                       "/comm");
+    std::string name;
+    std::getline(comm, name);
+    count += name.compare(0, prefix.size(), prefix) == 0;
+  }
+  closedir(tasks);
+  return count;
+}
+
+TEST(PeerConnectionFactoryRelease, LeavesNoIdentityThreadBehind) {
+  const std::string kName = "DtlsIdentity";
+  ASSERT_EQ(0, ThreadsNamed(kName));
+  {
+    FactoryHarness harness;
+    RecordingObserver observer;
+    rtc::scoped_refptr<PeerConnectionInterface> pc = harness.Create(&observer);
+    ASSERT_TRUE(pc);
+    // The store's spare identity is being made right now.
+    EXPECT_EQ(1, ThreadsNamed(kName));
+    pc->Close();
+    pc = nullptr;
+  }
+  // Released with a generation under way: the thread was joined, nothing
+  // of it runs on into the process's exit.
+  EXPECT_EQ(0, ThreadsNamed(kName));
 }
 
 // Counts the answers and tells when two have come.
