@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <thread>
 #include <memory>
@@ -322,22 +323,36 @@ int ThreadsNamed(const std::string& prefix) {
   return count;
 }
 
+// That count once it is |expected|, or as it stands after 5 s: a new thread
+// names itself a moment after it starts, and the kernel drops a joined one
+// from its list a moment after the join.
+int ThreadsNamedOnceAt(const std::string& prefix, int expected) {
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int count = ThreadsNamed(prefix);
+  while (count != expected && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+    count = ThreadsNamed(prefix);
+  }
+  return count;
+}
+
 TEST(PeerConnectionFactoryRelease, LeavesNoIdentityThreadBehind) {
   const std::string kName = "DtlsIdentity";
-  ASSERT_EQ(0, ThreadsNamed(kName));
+  ASSERT_EQ(0, ThreadsNamedOnceAt(kName, 0));
   {
     FactoryHarness harness;
     RecordingObserver observer;
     rtc::scoped_refptr<PeerConnectionInterface> pc = harness.Create(&observer);
     ASSERT_TRUE(pc);
     // The store's spare identity is being made right now.
-    EXPECT_EQ(1, ThreadsNamed(kName));
+    EXPECT_EQ(1, ThreadsNamedOnceAt(kName, 1));
     pc->Close();
     pc = nullptr;
   }
   // Released with a generation under way: the thread was joined, nothing
   // of it runs on into the process's exit.
-  EXPECT_EQ(0, ThreadsNamed(kName));
+  EXPECT_EQ(0, ThreadsNamedOnceAt(kName, 0));
 }
 
 // Counts the answers and tells when two have come.
