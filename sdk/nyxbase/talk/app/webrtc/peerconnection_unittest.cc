@@ -1,6 +1,10 @@
 #include "talk/app/webrtc/peerconnection.h"
 
+#include <dirent.h>
+
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <thread>
 #include <memory>
 #include <string>
@@ -298,6 +302,57 @@ TEST_F(PeerConnectionTest, ConnectionsShareTheFactorysIdentityStore) {
   RecordingObserver plain_observer;
   ASSERT_TRUE(plain.Create(&plain_observer));
   EXPECT_EQ(nullptr, plain.target()->dtls_identity_store());
+}
+
+// The threads of this process whose system name starts with |prefix|.
+int ThreadsNamed(const std::string& prefix) {
+  int count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks)
+    return -1;
+  while (dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.')
+      continue;
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name +
+                       "/comm");
+    std::string name;
+    std::getline(comm, name);
+    count += name.compare(0, prefix.size(), prefix) == 0;
+  }
+  closedir(tasks);
+  return count;
+}
+
+// That count once it is |expected|, or as it stands after 5 s: a new thread
+// names itself a moment after it starts, and the kernel drops a joined one
+// from its list a moment after the join.
+int ThreadsNamedOnceAt(const std::string& prefix, int expected) {
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int count = ThreadsNamed(prefix);
+  while (count != expected && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+    count = ThreadsNamed(prefix);
+  }
+  return count;
+}
+
+TEST(PeerConnectionFactoryRelease, LeavesNoIdentityThreadBehind) {
+  const std::string kName = "DtlsIdentity";
+  ASSERT_EQ(0, ThreadsNamedOnceAt(kName, 0));
+  {
+    FactoryHarness harness;
+    RecordingObserver observer;
+    rtc::scoped_refptr<PeerConnectionInterface> pc = harness.Create(&observer);
+    ASSERT_TRUE(pc);
+    // The store's spare identity is being made right now.
+    EXPECT_EQ(1, ThreadsNamedOnceAt(kName, 1));
+    pc->Close();
+    pc = nullptr;
+  }
+  // Released with a generation under way: the thread was joined, nothing
+  // of it runs on into the process's exit.
+  EXPECT_EQ(0, ThreadsNamedOnceAt(kName, 0));
 }
 
 // Counts the answers and tells when two have come.

@@ -7,10 +7,12 @@
  * With a user id it also joins the room through the room server that the
  * service names and exchanges a chat message with a second host: "ping"
  * sends until it hears the other's answer, "pong" answers the first
- * message it hears. Prints one line per step and exits 0 when every step
- * went as expected. */
+ * message it hears. Without one it makes a user record through the record
+ * service and reads it back with its urls. Prints one line per step and
+ * exits 0 when every step went as expected. */
 #include <pthread.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "nyx/nyx_capi_all.h"
@@ -52,6 +54,92 @@ static void pump_until(const int* flag, int ms) {
     nyx_hostloop_pump(10);
 }
 
+/* The record service's answers. Records given to a callback live only
+ * during it: the one read back is copied with its urls, which the host
+ * then owns and releases. */
+static int g_created = 0;
+static int g_created_result = -1;
+static unsigned int g_created_call = 0;
+static char g_created_id[256];
+static int g_read = 0;
+static int g_read_result = -1;
+static NYXRecordInfo g_record;
+
+static void on_create_user_record(unsigned int callId, int result,
+                                  const NYXRecordInfo* info) {
+  g_created_call = callId;
+  g_created_result = result;
+  if (info)
+    memcpy(g_created_id, info->id, sizeof(g_created_id));
+  g_created = 1;
+}
+
+static void on_record_info(unsigned int callId, int result,
+                           const NYXRecordInfo* info) {
+  uint32_t i;
+  (void)callId;
+  g_read_result = result;
+  g_read = 1;
+  if (!info)
+    return;
+  g_record = *info;
+  g_record.urls = NULL;
+  g_record.urlCount = 0;
+  if (!info->urlCount)
+    return;
+  g_record.urls = (char**)calloc(info->urlCount, sizeof(char*));
+  if (!g_record.urls)
+    return;
+  for (i = 0; i < info->urlCount; ++i) {
+    g_record.urls[i] = (char*)calloc(1, 256);
+    if (!g_record.urls[i])
+      break;
+    strncpy(g_record.urls[i], info->urls[i], 255);
+  }
+  g_record.urlCount = i;
+}
+
+/* Creates a user record of |roomId| and reads it back. */
+static int record_round_trip(const char* roomId) {
+  NYXRecordCallback table;
+  NYXRecordInfo info;
+  unsigned int callId = 0;
+  uint32_t i;
+  int ok;
+  memset(&table, 0, sizeof(table));
+  table.onCreateUserRecord = on_create_user_record;
+  table.onRecordInfo = on_record_info;
+  if (nyx_record_init(&table) != 0)
+    return 0;
+  NYXRecordInfoInit(&info);
+  strncpy(info.name, "c-host-record", sizeof(info.name) - 1);
+  strncpy(info.roomId, roomId, sizeof(info.roomId) - 1);
+  strncpy(info.userId, "c-host", sizeof(info.userId) - 1);
+  printf("create user record: %d\n", nyx_record_createUserRecord(&callId, &info));
+  NYXRecordInfoRelease(&info);
+  pump_until(&g_created, 5000);
+  printf("onCreateUserRecord: %d %s same call: %d\n", g_created_result,
+         g_created_id, callId != 0 && callId == g_created_call);
+  ok = g_created_result == 0 && g_created_id[0] && callId == g_created_call;
+  callId = 0;
+  if (ok && nyx_record_getRecordInfo(&callId, g_created_id) == 0) {
+    pump_until(&g_read, 5000);
+    printf("onRecordInfo: %d %s %s urls: %u\n", g_read_result, g_record.id,
+           g_record.name, g_record.urlCount);
+    ok = g_read_result == 0 && strcmp(g_record.id, g_created_id) == 0 &&
+         strcmp(g_record.name, "c-host-record") == 0 && g_record.urlCount > 0;
+    for (i = 0; ok && i < g_record.urlCount; ++i) {
+      printf("url %u: %s\n", i, g_record.urls[i]);
+      ok = strstr(g_record.urls[i], g_created_id) != NULL;
+    }
+  } else {
+    ok = 0;
+  }
+  NYXRecordInfoRelease(&g_record);
+  printf("record uninit: %d\n", nyx_record_uninit());
+  return ok;
+}
+
 #define CHECK(what, expr)                                   \
   do {                                                      \
     int rv_ = (expr);                                       \
@@ -60,7 +148,7 @@ static void pump_until(const int* flag, int ms) {
       return 1;                                             \
   } while (0)
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   NYXEngineCallback engine;
   NYXChatCallback chatTable;
   NYXRoomCallback roomTable;
@@ -94,6 +182,8 @@ int main(int argc, char** argv) {
   memset(&chatTable, 0, sizeof(chatTable));
   chatTable.onPublicMessage = on_public_message;
   CHECK("chat", nyx_chat_init(room, &chatTable, &chat));
+  if (argc == 3 && !record_round_trip(argv[2]))
+    return 1;
   if (argc == 5) {
     const int ping = strcmp(argv[4], "ping") == 0;
     const char* word = ping ? "ping" : "pong";
@@ -142,6 +232,12 @@ int main(int argc, char** argv) {
       }
       if (!other)
         return 1;
+      /* The other host stays in the room until it hears this. */
+      CHECK("bye", nyx_chat_sendPublicMessage(chat, "bye", 3));
+      {
+        int never = 0;
+        pump_until(&never, 1000);
+      }
     }
     CHECK("leave", nyx_room_leave(room, 0));
   }
@@ -152,4 +248,13 @@ int main(int argc, char** argv) {
   CHECK("uninit", nyx_engine_uninit());
   printf("working after uninit: %d\n", nyx_engine_isWorking());
   return 0;
+}
+
+int main(int argc, char** argv) {
+  const int rv = run(argc, argv);
+  /* A failed step still shuts the engine down: its threads must not be
+   * running while the process exits. */
+  if (rv != 0 && nyx_engine_isWorking())
+    nyx_engine_uninit();
+  return rv;
 }

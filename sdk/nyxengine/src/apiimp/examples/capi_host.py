@@ -5,7 +5,8 @@ onInitResult on the initialising thread, a room with its chat, uninit.
   capi_host.py LIBRARY SERVER_URL ROOM_ID [USER_ID ping|pong]
 
 With a user id it also joins the room and exchanges a chat message with a
-second host, as the C host does.
+second host, as the C host does; without one it makes a user record through
+the record service and reads it back with its urls.
 """
 import ctypes
 import sys
@@ -38,6 +39,30 @@ JOIN_ENTRY = ctypes.CFUNCTYPE(None, VOIDP, ctypes.c_int)
 JOINED = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_int)
 
 
+class RecordInfo(ctypes.Structure):
+    _fields_ = [("id", ctypes.c_char * 256), ("name", ctypes.c_char * 64),
+                ("description", ctypes.c_char * 128),
+                ("tags", ctypes.c_char * 128), ("userId", ctypes.c_char * 40),
+                ("fileType", ctypes.c_int32), ("audioType", ctypes.c_int32),
+                ("videoType", ctypes.c_int32), ("size", ctypes.c_int64),
+                ("createTime", ctypes.c_char * 64),
+                ("duration", ctypes.c_int64), ("status", ctypes.c_int32),
+                ("roomId", ctypes.c_char * 64), ("url", ctypes.c_char * 256),
+                ("urls", ctypes.POINTER(ctypes.c_char_p)),
+                ("urlCount", ctypes.c_uint32)]
+
+
+RECORD = ctypes.CFUNCTYPE(None, ctypes.c_uint, ctypes.c_int,
+                          ctypes.POINTER(RecordInfo))
+
+
+class RecordCallback(ctypes.Structure):
+    _fields_ = [("onCreateRecord", VOIDP), ("onSelectMedia", VOIDP),
+                ("onCreateUserRecord", RECORD), ("onStopRecord", VOIDP),
+                ("onRecordInfo", RECORD), ("onRecordInfos", VOIDP),
+                ("onDeleteRecord", VOIDP)]
+
+
 class ChatCallback(ctypes.Structure):
     _fields_ = [("onPublicMessage", MESSAGE), ("onPrivateMessage", VOIDP)]
 
@@ -60,6 +85,56 @@ def check(what, rv):
         sys.exit(1)
 
 
+def record_round_trip(lib, room_id):
+    """Creates a user record of |room_id| and reads it back; the records
+    given to the callbacks live only during them, so their texts are
+    copied."""
+    answers = []
+
+    def copy(kind, call_id, result, info):
+        record = None
+        if info:
+            record = {"id": info.contents.id.decode(),
+                      "name": info.contents.name.decode(),
+                      "urls": [info.contents.urls[i].decode()
+                               for i in range(info.contents.urlCount)]}
+        answers.append((kind, call_id, result, record))
+        print("%s:" % kind, answers[-1], flush=True)
+
+    @RECORD
+    def on_created(call_id, result, info):
+        copy("onCreateUserRecord", call_id, result, info)
+
+    @RECORD
+    def on_info(call_id, result, info):
+        copy("onRecordInfo", call_id, result, info)
+
+    table = RecordCallback(onCreateUserRecord=on_created, onRecordInfo=on_info)
+    check("record init", lib.nyx_record_init(ctypes.byref(table)))
+    info = RecordInfo(name=b"py-host-record", roomId=room_id,
+                      userId=b"py-host", audioType=1, videoType=1)
+    call_id = ctypes.c_uint(0)
+    check("create user record", lib.nyx_record_createUserRecord(
+        ctypes.byref(call_id), ctypes.byref(info)))
+    pump_until(lib, lambda: answers, 5000)
+    if (len(answers) != 1 or answers[0][1:3] != (call_id.value, 0) or
+            call_id.value == 0 or not answers[0][3]["id"]):
+        sys.exit(1)
+    record_id = answers[0][3]["id"]
+    call_id = ctypes.c_uint(0)
+    check("get record", lib.nyx_record_getRecordInfo(ctypes.byref(call_id),
+                                                     record_id.encode()))
+    pump_until(lib, lambda: len(answers) > 1, 5000)
+    if len(answers) != 2 or answers[1][2] != 0:
+        sys.exit(1)
+    record = answers[1][3]
+    if (record["id"] != record_id or record["name"] != "py-host-record" or
+            not record["urls"] or
+            not all(record_id in url for url in record["urls"])):
+        sys.exit(1)
+    check("record uninit", lib.nyx_record_uninit())
+
+
 def main():
     lib = ctypes.CDLL(sys.argv[1])
     url, room_id = sys.argv[2].encode(), sys.argv[3].encode()
@@ -80,6 +155,8 @@ def main():
     print("onInitResult:", heard, flush=True)
     if heard != [(0, True)]:
         sys.exit(1)
+    if len(sys.argv) == 4:
+        record_round_trip(lib, room_id)
     joins = []
 
     @JOIN_ENTRY
@@ -131,7 +208,10 @@ def main():
             if messages:
                 check("answer", lib.nyx_chat_sendPublicMessage(chat, b"pong",
                                                                4))
-            pump_until(lib, lambda: False, 1000)
+            # The other host reads the participants (slowly under
+            # valgrind) and says bye: stay in the room until then.
+            pump_until(lib, lambda: any(text == "bye" for _, text in messages),
+                       120000)
         if not messages:
             sys.exit(1)
         check("leave", lib.nyx_room_leave(room, 0))

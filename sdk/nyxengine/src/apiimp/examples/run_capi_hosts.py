@@ -12,7 +12,7 @@ import sys
 import threading
 
 CONFIG = ('{"ret":0,"room_server":{"uri":"127.0.0.1:%d","protocol":'
-          '"tcp"},"is_cluster":false,"ice_servers":[],"rest_uri":""}')
+          '"tcp"},"is_cluster":false,"ice_servers":[],"rest_uri":"%s"}')
 
 
 def start_room_server(fixtures):
@@ -33,10 +33,8 @@ def start_room_server(fixtures):
 def chat_pair(c_host, py_host, url, valgrind):
     """A C host and a ctypes host in one room exchange a chat message."""
     prefix = []
-    # Under valgrind the engine's DTLS identity thread, started by the join,
-    # can still run when the process exits and crashes in OpenSSL's exit
-    # clean-up: the pair runs plain unless asked (NYX_CAPI_CHAT_VALGRIND=1).
-    if valgrind and os.environ.get("NYX_CAPI_CHAT_VALGRIND") == "1":
+    # NYX_CAPI_CHAT_VALGRIND=0 runs the pair plain.
+    if valgrind and os.environ.get("NYX_CAPI_CHAT_VALGRIND") != "0":
         prefix = [valgrind, "--tool=memcheck", "--error-exitcode=97",
                   "--errors-for-leak-kinds=definite", "--leak-check=full",
                   "-q"]
@@ -55,12 +53,13 @@ def main():
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     try:
         port = service.stdout.readline().split()[0]
+        url = "http://127.0.0.1:%s" % port
+        # The record service's requests go to the same fake service.
         service.stdin.write(json.dumps({"reply": {
             "path": "/sdk/config/serverinfo", "status": 200,
-            "body": CONFIG % room_port}}) + "\n")
+            "body": CONFIG % (room_port, url)}}) + "\n")
         service.stdin.flush()
         service.stdout.readline()
-        url = "http://127.0.0.1:%s" % port
         # The interpreter frees little at exit and glibc keeps what its
         # dlopen of the library took: the Python host is checked for memory
         # errors, the C host for leaks too.
