@@ -299,14 +299,30 @@ def main():
                     break
                 views.append(line.split())
             print("host %d views: %s" % (i, views), flush=True)
-            shot = os.path.join(work, "host%d.png" % i)
-            xs.out(["import", "-window", "root", shot], env, timeout=30)
-            found = patterns_in(shot, env, views)
-            own, peer = i + 1, 2 - i
+            # A loaded machine renders later: shoot again, a second apart,
+            # until the view shows what it should or the bound runs out.
+            deadline = time.monotonic() + 20
+            attempt = 0
+            while True:
+                shot = os.path.join(work, "host%d.%d.png" % (i, attempt))
+                xs.out(["import", "-window", "root", shot], env, timeout=30)
+                found = patterns_in(shot, env, views)
+                own, peer = i + 1, 2 - i
+                bars = False
+                if with_rtsp and i == 1:
+                    boxes = [v for v in views if len(v) >= 9 and v[1] == "u0"]
+                    bars = any(shows_bars(shot, env, *[int(n) for n in v[5:9]])
+                               for v in boxes)
+                    seen = bars
+                elif with_rtsp:
+                    seen = True
+                else:
+                    seen = peer in found and own in found
+                if seen or time.monotonic() > deadline:
+                    break
+                attempt += 1
+                time.sleep(1)
             if with_rtsp and i == 1:
-                boxes = [v for v in views if len(v) >= 9 and v[1] == "u0"]
-                bars = any(shows_bars(shot, env, *[int(n) for n in v[5:9]])
-                           for v in boxes)
                 xs.check(bars, "host 1 shows host 0's RTSP camera: the bars")
             elif with_rtsp and i == 0:
                 pass
