@@ -432,6 +432,27 @@ TEST_F(SetPageSimpleTest, PreviewRefusedLaterShowsTheErrorToo) {
   EXPECT_EQ("play failed!", boxes.boxes[0].text);
 }
 
+// A refusal still queued when the preview stops (its listener gone with
+// it) is dropped: no box, and nothing of the listener is touched.
+TEST_F(SetPageSimpleTest, PreviewRefusedAfterItStoppedIsDropped) {
+  stage("rtspDevAddr=rtsp://127.0.0.1:9/t\n");
+  page->showSettings();
+  auto* button = w<QToolButton>("btn_videoPreview");
+  for (bool byClose : {false, true}) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(client);
+    client->reportStart(401);
+    if (byClose)
+      page->close();
+    else
+      QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_FALSE(client);
+    events();
+    EXPECT_TRUE(boxes.boxes.empty()) << byClose;
+    page->showSettings();
+  }
+}
+
 TEST_F(SetPageSimpleTest, ClosingStopsThePreview) {
   stage("rtspDevAddr=rtsp://127.0.0.1:9/t\n");
   page->showSettings();
