@@ -239,6 +239,10 @@ void CSetPageSimple::showSettings() {
   QString folder = settings_->getScRecordedFilesPath();
   if (folder.isEmpty())
     folder = defaultRecordFolder();
+  // A relative folder (a hand-edited file) lies under the data root, never
+  // wherever the program was started.
+  if (QDir::isRelativePath(folder))
+    folder = QDir::cleanPath(QDir(getDataPath()).absoluteFilePath(folder));
   if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
     folder = defaultRecordFolder();
     QDir().mkdir(folder);

@@ -323,10 +323,14 @@ TEST_F(SetPageSimpleTest, RecordFolderDefaultCreationAndFallback) {
       QDir::cleanPath(QDir(getDataPath() + "custom/Recboxs").absolutePath());
   const QString oneLevel = dir.filePath("new");
   const QString twoLevels = dir.filePath("no/such");
+  // A relative folder lies under the data root, never where the program
+  // runs.
+  const QString relative = "RecsOfPrev";
+  const QString underRoot = QDir::cleanPath(getDataPath() + relative);
   const struct {
     QString stored;
     QString shown;
-  } cases[] = {{"", def}, {oneLevel, oneLevel}, {twoLevels, def}};
+  } cases[] = {{"", def}, {oneLevel, oneLevel}, {twoLevels, def}, {relative, underRoot}};
   for (const auto& c : cases) {
     stage("scRecordedFilesPath=" + c.stored.toUtf8() + "\n");
     page->showSettings();
@@ -335,6 +339,7 @@ TEST_F(SetPageSimpleTest, RecordFolderDefaultCreationAndFallback) {
     page->hide();
   }
   EXPECT_FALSE(QFileInfo(twoLevels).exists());
+  EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(relative)));
 }
 
 TEST_F(SetPageSimpleTest, FolderChooserStartsInTheFolderAndTakesTheChoice) {
