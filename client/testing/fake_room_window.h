@@ -152,7 +152,25 @@ class FakeRoomWindow : public RoomWindowFace {
     return vexo::nyx::WindowId(frameWindow);
   }
 
+  QString imReceiver() const override { return receiver; }
+  CNumToolButton* frameChatButton() const override { return frameChat; }
+  CNumToolButton* screenChatButton() const override { return screenChat; }
+  bool frameToolbarVisible() const override { return frameToolbarShown; }
+  int frameToolbarHeight() const override { return frameToolbarH; }
+  bool screenToolbarVisible() const override { return screenToolbarShown; }
+  void moveScreenToolbar(bool show) override {
+    calls << QString("moveScreenToolbar(%1)").arg(show);
+  }
+  QWidget* roomFrame() const override { return frame; }
+
   // Scripted answers.
+  QString receiver;
+  CNumToolButton* frameChat = nullptr;
+  CNumToolButton* screenChat = nullptr;
+  bool frameToolbarShown = false;
+  int frameToolbarH = 0;
+  bool screenToolbarShown = false;
+  QWidget* frame = nullptr;
   bool muteAll = false;
   bool avcMode = false;
   int startFakeResult = 0;

@@ -13,9 +13,11 @@
 #include "nyx/nyx_audio.h"
 #include "nyx/nyx_types.h"
 
+class CNumToolButton;
 class CRemoteMod;
 class CRemoteTitleLab;
 class CVideoView;
+class QWidget;
 
 // Levels of the participants' sound, loudest first, one user a level.
 using AudioLevelMap = std::map<int, std::string, std::greater<int>>;
@@ -161,4 +163,21 @@ class RoomWindowFace {
   virtual vexo::nyx::WindowId frameWindowId() const {
     return vexo::nyx::WindowId();
   }
+
+  // What the chat page asks and tells.
+  // The meeting's IM receiver: the last text of the conference
+  // information; empty while the meeting has none.
+  virtual QString imReceiver() const { return QString(); }
+  // The chat buttons of the frame toolbar and of the screen-share toolbar;
+  // null without the toolbar.
+  virtual CNumToolButton* frameChatButton() const { return nullptr; }
+  virtual CNumToolButton* screenChatButton() const { return nullptr; }
+  // The frame toolbar is shown, and its height.
+  virtual bool frameToolbarVisible() const { return false; }
+  virtual int frameToolbarHeight() const { return 0; }
+  // The screen-share toolbar is shown; slides it in (true) or out.
+  virtual bool screenToolbarVisible() const { return false; }
+  virtual void moveScreenToolbar(bool /*show*/) {}
+  // The room frame window that holds the room window; null when none.
+  virtual QWidget* roomFrame() const { return nullptr; }
 };
