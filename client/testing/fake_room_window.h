@@ -162,8 +162,37 @@ class FakeRoomWindow : public RoomWindowFace {
     calls << QString("moveScreenToolbar(%1)").arg(show);
   }
   QWidget* roomFrame() const override { return frame; }
+  bool roomIsWorking() const override { return roomWorking; }
+  void updateScreenShareState(const QString& uid, bool sharing) override {
+    calls << QString("updateScreenShareState(%1,%2)").arg(uid).arg(sharing);
+  }
+  void setScreenSharing(bool sharing) override {
+    calls << QString("setScreenSharing(%1)").arg(sharing);
+  }
+  void updateLocascreenState(bool sharing,
+                             const std::string& deviceId) override {
+    calls << QString("updateLocascreenState(%1,%2)")
+                 .arg(sharing)
+                 .arg(QString::fromStdString(deviceId));
+  }
+  void showInviteRemoteBtn(bool show) override {
+    calls << QString("showInviteRemoteBtn(%1)").arg(show);
+  }
+  void clearInviteUserStatus() override { calls << "clearInviteUserStatus()"; }
+  QRect screenToolbarGeometry() const override { return screenToolbarRect; }
+  void addScreenRender(vexo::nyx::IMScreen*,
+                       const std::string& deviceId) override {
+    calls << QString("addScreenRender(%1)").arg(QString::fromStdString(deviceId));
+  }
+  void removeScreenRender(vexo::nyx::IMScreen*,
+                          const std::string& deviceId) override {
+    calls << QString("removeScreenRender(%1)")
+                 .arg(QString::fromStdString(deviceId));
+  }
 
   // Scripted answers.
+  bool roomWorking = true;
+  QRect screenToolbarRect;
   QString receiver;
   CNumToolButton* frameChat = nullptr;
   CNumToolButton* screenChat = nullptr;

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "nyx/nyx_audio.h"
+#include "nyx/nyx_screen.h"
 #include "nyx/nyx_types.h"
 
 class CNumToolButton;
@@ -180,4 +181,27 @@ class RoomWindowFace {
   virtual void moveScreenToolbar(bool /*show*/) {}
   // The room frame window that holds the room window; null when none.
   virtual QWidget* roomFrame() const { return nullptr; }
+
+  // What the screen-share page asks and tells.
+  // The room is joined and working (the room's own state).
+  virtual bool roomIsWorking() const { return false; }
+  // A participant's sharing mark in the participants lists.
+  virtual void updateScreenShareState(const QString& /*uid*/,
+                                      bool /*sharing*/) {}
+  // The room window's flag that a screen share is in progress.
+  virtual void setScreenSharing(bool /*sharing*/) {}
+  // The own sharing started (the published screen's id) or stopped ("").
+  virtual void updateLocascreenState(bool /*sharing*/,
+                                     const std::string& /*deviceId*/) {}
+  // The screen toolbar's invite-to-control button and its marks.
+  virtual void showInviteRemoteBtn(bool /*show*/) {}
+  virtual void clearInviteUserStatus() {}
+  // The screen toolbar's geometry.
+  virtual QRect screenToolbarGeometry() const { return QRect(); }
+  // The video page shows a subscribed screen in the centre, or takes it
+  // off.
+  virtual void addScreenRender(vexo::nyx::IMScreen* /*screen*/,
+                               const std::string& /*deviceId*/) {}
+  virtual void removeScreenRender(vexo::nyx::IMScreen* /*screen*/,
+                                  const std::string& /*deviceId*/) {}
 };
