@@ -220,8 +220,11 @@ int captureWindowImage(vexo::nyx::IMScreen* module,
   target.width = picture.width();
   target.height = picture.height();
   target.stride = picture.bytesPerLine();
-  if (!nyx_os::CurrentDesktopGraphics()->CopyWindow(window, 0, 0, true,
-                                                      target))
+  // The window's own image; where the system cannot hand it over whole
+  // (a frame the window manager added around it), its area of the screen.
+  nyx_os::DesktopGraphics* g = nyx_os::CurrentDesktopGraphics();
+  if (!g->CopyWindow(window, 0, 0, true, target) &&
+      !g->CopyWindow(window, 0, 0, false, target))
     return kFailed;
   return saveThumbnail(picture, path);
 }
