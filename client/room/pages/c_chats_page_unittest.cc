@@ -174,8 +174,11 @@ TEST_F(ChatPageTest, ReceivedMessagesCarryTheArrivalTimeAndTheAddressBookName) {
   ASSERT_TRUE(CHttpHandle::instance()->parseAddressBook(
       R"({"statusCode":"000000","statusMsg":"success","departsInfo":[],
           "usersInfo":[{"id":5,"departId":0,"userId":"ann@x","name":"Ann Lee"}]})"));
-  receive(imRecord(1, "ann@x", kMeeting, kMeeting, "hello"));
-  receive(imRecord(1, "zed@x", kMeeting, kMeeting, "hey"));
+  QtLogCapture log;
+  receive(imRecord(1, "ann@x", kMeeting, kMeeting, "zq-hello"));
+  receive(imRecord(1, "zed@x", kMeeting, kMeeting, "zq-hey"));
+  // What others wrote stays out of the log.
+  EXPECT_TRUE(log.lines().filter("zq-").isEmpty());
   EXPECT_EQ(page->getChatBubble()->titleLabel()->text(),
             QString::fromUtf8("Nick对所有人说："));
   QListWidget* list = page->getChatPageUI()->chatList();
