@@ -30,14 +30,32 @@ std::vector<uint8_t>& Picture() {
   return *picture;
 }
 
-// One running capturer of the engine, made through C.
+// Takes the converted frames, as a publishing stream would.
+class Sink : public sigslot::has_slots<> {
+ public:
+  void OnFrame(cricket::VideoCapturer*, const cricket::VideoFrame* frame) {
+    benchmark::DoNotOptimize(frame->GetYPlane()[0]);
+    ++frames;
+  }
+  int64_t frames = 0;
+};
+
+Sink& TheSink() {
+  static Sink* sink = new Sink;
+  return *sink;
+}
+
+// One running capturer of the engine, made through C, with a sink.
 vexo::nyx::FakeVideoCapturer* Capturer() {
   static vexo::nyx::FakeVideoCapturer* capturer = [] {
     NYXHandle handle = nullptr;
     nyx_fakeVideoCapturer_create(&handle, vexo::nyx::FOURCC_I420, 0, nullptr);
     auto* c = static_cast<vexo::nyx::FakeVideoCapturer*>(handle);
-    if (c)
-      rtcimp::AsVideoCapturer(c)->Start(cricket::VideoFormat(
+    if (!c)
+      return c;
+    cricket::VideoCapturer* engine = rtcimp::AsVideoCapturer(c);
+    engine->SignalVideoFrame.connect(&TheSink(), &Sink::OnFrame);
+    engine->Start(cricket::VideoFormat(
           kWidth, kHeight, cricket::VideoFormat::FpsToInterval(30),
           cricket::FOURCC_I420));
     return c;
@@ -55,7 +73,7 @@ void BM_CInputCapturedFrame(benchmark::State& state) {
         static_cast<unsigned int>(picture.size()), 0, false);
     benchmark::ClobberMemory();
   }
-  if (rv)
+  if (rv || !TheSink().frames)
     state.SkipWithError("a frame was refused");
 }
 BENCHMARK(BM_CInputCapturedFrame);
@@ -70,7 +88,7 @@ void BM_CppInputCapturedFrame(benchmark::State& state) {
         static_cast<uint32_t>(picture.size()), 0, false);
     benchmark::ClobberMemory();
   }
-  if (rv)
+  if (rv || !TheSink().frames)
     state.SkipWithError("a frame was refused");
 }
 BENCHMARK(BM_CppInputCapturedFrame);
