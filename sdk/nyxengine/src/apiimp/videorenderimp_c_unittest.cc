@@ -9,7 +9,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -222,6 +224,37 @@ TEST_F(RenderCapiTest, DeviceIdsAreNotedInTheRecordItself) {
   EXPECT_FALSE(rtcimp::SetRenderDeviceId(nullptr, "cam"));
 }
 
+// A first frame arrives on the engine's main thread and another family
+// walks the registry while the application makes and destroys renders on
+// other windows.
+TEST_F(RenderCapiTest, NoticesAndWalksWhileRendersComeAndGo) {
+  g_firsts.clear();
+  NYXHandle kept = create(0xB00);
+  auto* keptRender = static_cast<vexo::nyx::IVideoRender*>(kept);
+  std::atomic<bool> done(false);
+  std::atomic<int> walks(0);
+  std::thread main([&] {
+    while (!done || walks < 100) {
+      rtcimp::SetRenderDeviceId(keptRender, "cam");
+      EXPECT_EQ(keptRender, rtcimp::findRenderViewByDeviceId("cam").render);
+      rtcimp::SetRenderDeviceId(keptRender, "");
+      rtcimp::findRenderViewByDeviceId("other");
+      ++walks;
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    NYXHandle r = nullptr;
+    ASSERT_EQ(0, nyx_render_create(&r, Window(0xC00 + i % 3), 0, i % 2));
+    EXPECT_EQ(0, nyx_render_setFirstFrameListener(r, FirstA));
+    std::thread frames([r] { static_cast<FakeRender*>(r)->RenderFrame(nullptr); });
+    frames.join();
+    EXPECT_EQ(0, nyx_render_destory(r));
+  }
+  done = true;
+  main.join();
+  EXPECT_EQ(200u, g_firsts.size());
+}
+
 // The engine's own views on windows of the virtual presenter.
 class RenderImageTest : public ::testing::TestWithParam<int> {
  protected:
@@ -287,10 +320,11 @@ TEST_P(RenderImageTest, BmpBySuffixElseJpegAtTheAskedQuality) {
     EXPECT_NE(std::string::npos, Run("file -b '" + path + "'").find(c.type))
         << c.name;
     EXPECT_EQ("64x48", Run("identify -format %wx%h '" + path + "'")) << c.name;
-    if (strcmp(c.type, "JPEG image data") == 0)
+    if (strcmp(c.type, "JPEG image data") == 0) {
       EXPECT_EQ(std::to_string(c.quality),
                 Run("identify -format %Q '" + path + "'"))
           << c.name;
+    }
   }
   EXPECT_EQ(0, nyx_render_destory(r));
 }
