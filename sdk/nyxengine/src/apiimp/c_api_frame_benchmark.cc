@@ -1,7 +1,8 @@
 // The cost of a frame through C: nyx_fakeVideoCapturer_inputCapturedFrame
 // with a 1280x720 I420 picture against the C++ inputCapturedFrame it wraps,
-// on the engine's own capturer, running, in the same run. The ratio line
-// gives C / C++ (medians with --benchmark_repetitions).
+// on one of the engine's own capturers, running and converting every frame
+// for a sink, in the same run. The ratio line gives C / C++ (medians with
+// --benchmark_repetitions).
 
 #include <stdint.h>
 #include <stdio.h>
@@ -11,8 +12,7 @@
 #include "benchmark/benchmark.h"
 #include "nyx/nyx_capi_fakevideo.h"
 #include "nyx/nyx_fake_video_capturer.h"
-#include "src/nyxbase/capture/videocaptureproxy.h"
-#include "talk/media/base/videocapturer.h"
+#include "src/nyxbase/capture/testing/running_fed_capturer.h"
 #include "webrtc/base/testing/benchmark_medians.h"
 
 namespace {
@@ -30,41 +30,31 @@ std::vector<uint8_t>& Picture() {
   return *picture;
 }
 
-// Takes the converted frames, as a publishing stream would.
-class Sink : public sigslot::has_slots<> {
- public:
-  void OnFrame(cricket::VideoCapturer*, const cricket::VideoFrame* frame) {
-    benchmark::DoNotOptimize(frame->GetYPlane()[0]);
-    ++frames;
-  }
-  int64_t frames = 0;
+struct Fixture {
+  vexo::nyx::FakeVideoCapturer* capturer = nullptr;
+  rtcimp::testing::RunningFedCapturer* run = nullptr;
 };
 
-Sink& TheSink() {
-  static Sink* sink = new Sink;
-  return *sink;
-}
-
-// One running capturer of the engine, made through C, with a sink.
-vexo::nyx::FakeVideoCapturer* Capturer() {
-  static vexo::nyx::FakeVideoCapturer* capturer = [] {
+// One capturer of the engine, made through C and running.
+const Fixture& TheFixture() {
+  static Fixture* fixture = [] {
+    auto* f = new Fixture;
     NYXHandle handle = nullptr;
     nyx_fakeVideoCapturer_create(&handle, vexo::nyx::FOURCC_I420, 0, nullptr);
-    auto* c = static_cast<vexo::nyx::FakeVideoCapturer*>(handle);
-    if (!c)
-      return c;
-    cricket::VideoCapturer* engine = rtcimp::AsVideoCapturer(c);
-    engine->SignalVideoFrame.connect(&TheSink(), &Sink::OnFrame);
-    engine->Start(cricket::VideoFormat(
-          kWidth, kHeight, cricket::VideoFormat::FpsToInterval(30),
-          cricket::FOURCC_I420));
-    return c;
+    f->capturer = static_cast<vexo::nyx::FakeVideoCapturer*>(handle);
+    f->run = new rtcimp::testing::RunningFedCapturer(f->capturer, kWidth,
+                                                     kHeight);
+    return f;
   }();
-  return capturer;
+  return *fixture;
+}
+
+bool AllTaken(int rv) {
+  return rv == 0 && TheFixture().run->frames() > 0;
 }
 
 void BM_CInputCapturedFrame(benchmark::State& state) {
-  NYXHandle capturer = Capturer();
+  NYXHandle capturer = TheFixture().capturer;
   const std::vector<uint8_t>& picture = Picture();
   int rv = 0;
   for (auto _ : state) {
@@ -73,13 +63,13 @@ void BM_CInputCapturedFrame(benchmark::State& state) {
         static_cast<unsigned int>(picture.size()), 0, false);
     benchmark::ClobberMemory();
   }
-  if (rv || !TheSink().frames)
+  if (!AllTaken(rv))
     state.SkipWithError("a frame was refused");
 }
 BENCHMARK(BM_CInputCapturedFrame);
 
 void BM_CppInputCapturedFrame(benchmark::State& state) {
-  vexo::nyx::FakeVideoCapturer* capturer = Capturer();
+  vexo::nyx::FakeVideoCapturer* capturer = TheFixture().capturer;
   const std::vector<uint8_t>& picture = Picture();
   int rv = 0;
   for (auto _ : state) {
@@ -88,7 +78,7 @@ void BM_CppInputCapturedFrame(benchmark::State& state) {
         static_cast<uint32_t>(picture.size()), 0, false);
     benchmark::ClobberMemory();
   }
-  if (rv || !TheSink().frames)
+  if (!AllTaken(rv))
     state.SkipWithError("a frame was refused");
 }
 BENCHMARK(BM_CppInputCapturedFrame);
