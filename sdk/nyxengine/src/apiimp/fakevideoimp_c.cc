@@ -110,24 +110,27 @@ int nyx_fakeVideoCapturer_create(NYXHandle* out,
                                  const NYXFakeVideoCallback* cb) {
   NYX_CAPI_CHECK_POINT(out);
   rtcimp::FakeVideos& v = rtcimp::TheFakeVideos();
-  // Held over the creation, so that two creates with one table make one
-  // capturer.
-  std::unique_lock<std::mutex> lock(v.mutex);
-  if (cb) {
-    auto found = v.byTable.find(cb);
-    if (found != v.byTable.end()) {
-      *out = found->second;
-      RTLOG(LS_INFO) << __func__ << ": ,find handle="
-                     << static_cast<void*>(found->second);
-      return rtcimp::kCapiOk;
+  rtcimp::FakeVideoCapturerMaker maker;
+  {
+    std::lock_guard<std::mutex> lock(v.mutex);
+    if (cb) {
+      auto found = v.byTable.find(cb);
+      if (found != v.byTable.end()) {
+        *out = found->second;
+        RTLOG(LS_INFO) << __func__ << ": ,find handle="
+                       << static_cast<void*>(found->second);
+        return rtcimp::kCapiOk;
+      }
     }
+    maker = v.maker;
   }
+  // Made without the lock: the engine makes capturers on its SDK thread
+  // and waits for it, and a notice there may call into this family.
   std::unique_ptr<rtcimp::FakeVideoListener> adapter;
   if (cb)
     adapter.reset(new rtcimp::FakeVideoListener(cb));
-  vexo::nyx::FakeVideoCapturer* capturer =
-      v.maker.create(adapter.get(), static_cast<vexo::nyx::FourCC>(fourcc),
-                     isScreen != 0);
+  vexo::nyx::FakeVideoCapturer* capturer = maker.create(
+      adapter.get(), static_cast<vexo::nyx::FourCC>(fourcc), isScreen != 0);
   if (!capturer) {
     // Nothing is recorded: a later create with this table tries again.
     RTLOG(LS_ERROR) << __func__
@@ -137,6 +140,17 @@ int nyx_fakeVideoCapturer_create(NYXHandle* out,
     return rtcimp::kLogicFailed;
   }
   if (adapter) {
+    std::unique_lock<std::mutex> lock(v.mutex);
+    auto found = v.byTable.find(cb);
+    if (found != v.byTable.end()) {
+      // Another thread made one for this table meanwhile: that one stays.
+      vexo::nyx::FakeVideoCapturer* kept = found->second;
+      v.adapters.push_back(std::move(adapter));
+      lock.unlock();
+      maker.destroy(capturer);
+      *out = kept;
+      return rtcimp::kCapiOk;
+    }
     adapter->capturer = capturer;
     v.byTable[cb] = capturer;
     v.adapters.push_back(std::move(adapter));
@@ -157,15 +171,19 @@ int nyx_fakeVideoCapturer_destory(NYXHandle capturer) {
   RTLOG(LS_INFO) << __func__ << ": destory FakeVideoCapturer handle="
                  << capturer;
   rtcimp::FakeVideos& v = rtcimp::TheFakeVideos();
-  std::lock_guard<std::mutex> lock(v.mutex);
-  if (capturer)
-    v.maker.destroy(rtcimp::CapturerOf(capturer));
-  for (auto it = v.byTable.begin(); it != v.byTable.end();) {
-    if (it->second == capturer || !it->second)
-      it = v.byTable.erase(it);
-    else
-      ++it;
+  rtcimp::FakeVideoCapturerMaker maker;
+  {
+    std::lock_guard<std::mutex> lock(v.mutex);
+    for (auto it = v.byTable.begin(); it != v.byTable.end();) {
+      if (it->second == capturer || !it->second)
+        it = v.byTable.erase(it);
+      else
+        ++it;
+    }
+    maker = v.maker;
   }
+  if (capturer)
+    maker.destroy(rtcimp::CapturerOf(capturer));
   return rtcimp::kCapiOk;
 }
 

@@ -182,6 +182,23 @@ TEST_F(FakeVideoCapiTest, NoticesRunOnTheCapturersThread) {
   EXPECT_EQ(2, g_stops.load());
 }
 
+TEST_F(FakeVideoCapiTest, CreatesWithOneTableOnTwoThreadsShareACapturer) {
+  const NYXFakeVideoCallback table = {OnStart, OnStop};
+  for (int round = 0; round < 20; ++round) {
+    NYXHandle a = nullptr;
+    NYXHandle b = nullptr;
+    std::thread other([&] {
+      EXPECT_EQ(0, nyx_fakeVideoCapturer_create(&b, 0, 0, &table));
+    });
+    EXPECT_EQ(0, nyx_fakeVideoCapturer_create(&a, 0, 0, &table));
+    other.join();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(1, FakeCapturer::script().alive.load());
+    EXPECT_EQ(0, nyx_fakeVideoCapturer_destory(a));
+  }
+}
+
 // The engine's capture thread starts and stops a capturer over and over
 // while the application makes and destroys other capturers, with and
 // without tables.
