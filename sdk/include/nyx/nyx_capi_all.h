@@ -3,6 +3,7 @@
 #define NYX_CAPI_ALL_H_
 
 #include "nyx/nyx_capi.h"
+#include "nyx/nyx_capi_audio.h"
 #include "nyx/nyx_capi_chat.h"
 #include "nyx/nyx_capi_engine.h"
 #include "nyx/nyx_capi_outgoing.h"
@@ -10,5 +11,6 @@
 #include "nyx/nyx_capi_records.h"
 #include "nyx/nyx_capi_room.h"
 #include "nyx/nyx_capi_usermanager.h"
+#include "nyx/nyx_capi_video.h"
 
 #endif /* NYX_CAPI_ALL_H_ */
