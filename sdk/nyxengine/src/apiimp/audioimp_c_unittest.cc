@@ -1,7 +1,9 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -544,6 +546,65 @@ TEST_F(AudioCapiTest, DeviceEventsGoToTheFirstTable) {
       "mic in {usb} USB", "speaker out {hdmi}",
       "mic volume " + Hex(device) + " 55"};
   EXPECT_EQ(heard, g_heard);
+}
+
+// Level reports and device events of one room on the thread that delivers
+// them while another thread inits, walks and uninits the audio families of
+// other rooms: the registries are shared between the two.
+TEST_F(AudioCapiTest, EventsWhileAnotherThreadWalksAndUninits) {
+  static std::atomic<int> reports(0);
+  static std::atomic<int> plugs(0);
+  reports = 0;
+  plugs = 0;
+  NYXAudioCallback cb;
+  memset(&cb, 0, sizeof(cb));
+  cb.onAudioLevelMonitorNotify = [](NYXHandle, const NYXAudioInfo* info) {
+    if (info->count == 3 && info->userIds[2][4] == '2')
+      ++reports;
+  };
+  NYXAudioDeviceCallback dcb;
+  memset(&dcb, 0, sizeof(dcb));
+  dcb.onMicrophonePlugin = [](NYXHandle, const NYXDevice*) { ++plugs; };
+  NYXHandle audio = initAudio(&cb);
+  NYXHandle device = nullptr;
+  ASSERT_EQ(0, nyx_audiodevice_init(audio, &dcb, &device));
+  // The other rooms' fakes are made before the thread starts.
+  std::vector<NYXHandle> rooms;
+  for (int i = 0; i < 4; ++i) {
+    NYXHandle r = nullptr;
+    const std::string id = std::string(RoomName()) + "-" + std::to_string(i);
+    ASSERT_EQ(0, nyx_room_init(id.c_str(), nullptr, &r));
+    FakeAudio* other = FakeAudio::Of(static_cast<vexo::nyx::IRoom*>(r));
+    other->published = {"a", "b"};
+    other->device.microphones.resize(2);
+    rooms.push_back(r);
+  }
+  std::atomic<int> cycles(0);
+  std::thread other([&] {
+    for (int i = 0; i < 200; ++i) {
+      NYXHandle a = nullptr;
+      NYXHandle d = nullptr;
+      EXPECT_EQ(0, nyx_audio_init(rooms[i % 4], nullptr, &a));
+      EXPECT_EQ(0, nyx_audiodevice_init(a, nullptr, &d));
+      EXPECT_EQ(2, nyx_audio_getPubAudioUsersCount(a));
+      EXPECT_EQ(2, nyx_audiodevice_getMicrophoneCount(d));
+      EXPECT_EQ(0, nyx_audiodevice_uninit(d));
+      EXPECT_EQ(0, nyx_audio_uninit(a));
+      ++cycles;
+    }
+  });
+  const vexo::nyx::AudioInfo info = Report(3);
+  for (int i = 0; i < 2000; ++i) {
+    fake_->listener->onAudioLevelMonitorNotify(info);
+    if (i % 10 == 0)
+      fake_->device.listener->onMicrophonePlugin(vexo::nyx::Microphone());
+  }
+  other.join();
+  EXPECT_EQ(2000, reports.load());
+  EXPECT_EQ(200, plugs.load());
+  EXPECT_EQ(200, cycles.load());
+  for (NYXHandle r : rooms)
+    EXPECT_EQ(0, nyx_room_uninit(r));
 }
 
 // The application's own audio: enabled over a device manager that offers

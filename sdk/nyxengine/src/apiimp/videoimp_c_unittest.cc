@@ -1,6 +1,8 @@
 #include <string.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -541,6 +543,63 @@ TEST_F(VideoCapiTest, UninitNeedsAWorkingEngineAndRoomUninitEndsBoth) {
   EXPECT_EQ(nullptr, fake_->device.listener);
   EXPECT_EQ(0, nyx_video_getPublishedCameraCount(video));
   EXPECT_EQ(0, nyx_room_init(RoomName(), nullptr, &room_));
+}
+
+// Camera events of one room while another thread inits the video families
+// of other rooms, walks their snapshots, attaches and detaches renders and
+// uninits: the registries are shared between the two.
+TEST_F(VideoCapiTest, EventsWhileAnotherThreadWalksAttachesAndUninits) {
+  static std::atomic<int> published(0);
+  published = 0;
+  NYXVideoCallback cb;
+  memset(&cb, 0, sizeof(cb));
+  cb.onPublishCameraNotify = [](NYXHandle, const NYXCamera* c) {
+    if (strcmp(c->device.device.id, "bob_1") == 0)
+      ++published;
+  };
+  initVideo(&cb);
+  AddRender(RenderA(), 21);
+  AddRender(RenderB(), 22);
+  std::vector<NYXHandle> rooms;
+  for (int i = 0; i < 4; ++i) {
+    NYXHandle r = nullptr;
+    const std::string id = std::string(RoomName()) + "-" + std::to_string(i);
+    ASSERT_EQ(0, nyx_room_init(id.c_str(), nullptr, &r));
+    FakeVideo* other = FakeVideo::Of(static_cast<vexo::nyx::IRoom*>(r));
+    other->published = {Cam("x_1")};
+    other->device.local = {Cam("me_1"), Cam("me_2")};
+    rooms.push_back(r);
+  }
+  std::atomic<int> cycles(0);
+  std::thread other([&] {
+    for (int i = 0; i < 200; ++i) {
+      NYXHandle v = nullptr;
+      NYXHandle d = nullptr;
+      EXPECT_EQ(0, nyx_video_init(rooms[i % 4], nullptr, &v));
+      EXPECT_EQ(0, nyx_videodevice_init(v, nullptr, &d));
+      EXPECT_EQ(1, nyx_video_getPublishedCameraCount(v));
+      EXPECT_EQ(2, nyx_videodevice_getLocalCameraCount(d));
+      // Each other room's module is touched by this thread only.
+      EXPECT_EQ(0, nyx_video_attachRender(v, "x_1", i % 2 ? RenderA()
+                                                          : RenderB()));
+      EXPECT_EQ(0, nyx_video_detachRenderWithDeviceId(v, "x_1"));
+      EXPECT_EQ(0, nyx_videodevice_uninit(d));
+      EXPECT_EQ(0, nyx_video_uninit(v));
+      ++cycles;
+    }
+  });
+  const vexo::nyx::Camera camera = Cam("bob_1");
+  for (int i = 0; i < 2000; ++i) {
+    fake_->listener->onPublishCameraNotify(camera);
+    if (i % 10 == 0)
+      DeviceOfRender(RenderA());
+  }
+  other.join();
+  EXPECT_EQ(2000, published.load());
+  EXPECT_EQ(200, cycles.load());
+  EXPECT_EQ("", DeviceOfRender(RenderA()));
+  for (NYXHandle r : rooms)
+    EXPECT_EQ(0, nyx_room_uninit(r));
 }
 
 // The option masks need no engine.
