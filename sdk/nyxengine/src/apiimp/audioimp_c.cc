@@ -7,6 +7,8 @@
 
 #include <string.h>
 
+#include <map>
+#include <mutex>
 #include <array>
 #include <string>
 #include <vector>
@@ -192,20 +194,51 @@ int DevicesOut(const List* snapshot, unsigned int* count, NYXDevice* array) {
   return CopyArrayOut(*snapshot, count, array, DeviceCpp2C);
 }
 
+// The audio modules the C layer was given, by room: a room's end ends
+// only what its application began (asking the room for its module would
+// make one).
+class RoomAudios {
+ public:
+  void note(NYXHandle room, vexo::nyx::IMAudio* module) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    modules_[room] = module;
+  }
+  vexo::nyx::IMAudio* find(NYXHandle room) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = modules_.find(room);
+    return it == modules_.end() ? nullptr : it->second;
+  }
+  vexo::nyx::IMAudio* take(NYXHandle room) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = modules_.find(room);
+    if (it == modules_.end())
+      return nullptr;
+    vexo::nyx::IMAudio* module = it->second;
+    modules_.erase(it);
+    return module;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<NYXHandle, vexo::nyx::IMAudio*> modules_;
+};
+
+RoomAudios& AudioOfRooms() {
+  static auto* rooms = new RoomAudios;
+  return *rooms;
+}
+
 // The ends of the room's audio layers, when its room ends: the devices
 // first, then the audio.
 void EndRoomAudioDevice(NYXHandle room) {
-  vexo::nyx::IMAudio* audio =
-      vexo::nyx::IMAudio::getAudio(static_cast<vexo::nyx::IRoom*>(room));
-  if (audio && audio->getAudioDevice())
-    nyx_audiodevice_uninit(audio->getAudioDevice());
+  vexo::nyx::IMAudio* module = AudioOfRooms().find(room);
+  if (module && module->getAudioDevice())
+    nyx_audiodevice_uninit(module->getAudioDevice());
 }
 
 void EndRoomAudio(NYXHandle room) {
-  vexo::nyx::IMAudio* audio =
-      vexo::nyx::IMAudio::getAudio(static_cast<vexo::nyx::IRoom*>(room));
-  if (audio)
-    nyx_audio_uninit(audio);
+  if (vexo::nyx::IMAudio* module = AudioOfRooms().take(room))
+    nyx_audio_uninit(module);
 }
 
 }  // namespace
@@ -236,6 +269,7 @@ int nyx_audio_init(NYXHandle room, const NYXAudioCallback* cb,
   vexo::nyx::IMAudio* module =
       vexo::nyx::IMAudio::getAudio(static_cast<vexo::nyx::IRoom*>(room));
   NYX_CAPI_CHECK_HANDLE(module);
+  rtcimp::AudioOfRooms().note(room, module);
   return rtcimp::InitModuleAdapter(rtcimp::Audios(), module, cb, audio);
 }
 

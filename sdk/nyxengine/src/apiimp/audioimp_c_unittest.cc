@@ -386,6 +386,13 @@ TEST_F(AudioCapiTest, UninitNeedsAWorkingEngineAndRoomUninitEndsBoth) {
   EXPECT_EQ(0, nyx_room_init(RoomName(), nullptr, &room_));
 }
 
+TEST_F(AudioCapiTest, RoomUninitMakesNoAudioForARoomThatHadNone) {
+  NYXHandle room = nullptr;
+  ASSERT_EQ(0, nyx_room_init("never-heard", nullptr, &room));
+  EXPECT_EQ(0, nyx_room_uninit(room));
+  EXPECT_FALSE(FakeAudio::Made("never-heard"));
+}
+
 // Microphones and speakers behave alike.
 struct DeviceListCase {
   const char* name;

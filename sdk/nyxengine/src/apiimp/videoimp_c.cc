@@ -7,6 +7,8 @@
 
 #include <string.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -191,25 +193,56 @@ VideoListener* LocalCamerasOf(NYXHandle cameraDevice) {
   return Videos().find(device->video);
 }
 
-// The ends of the room's video layers, when its room ends: the camera
-// device first, then the video.
-void EndRoomCameraDevice(NYXHandle room) {
-  vexo::nyx::IMVideo* video =
-      vexo::nyx::IMVideo::getVideo(static_cast<vexo::nyx::IRoom*>(room));
-  if (video && video->getCameraDevice())
-    nyx_videodevice_uninit(video->getCameraDevice());
+// The video modules the C layer was given, by room: a room's end ends
+// only what its application began (asking the room for its module would
+// make one).
+class RoomVideos {
+ public:
+  void note(NYXHandle room, vexo::nyx::IMVideo* module) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    modules_[room] = module;
+  }
+  vexo::nyx::IMVideo* find(NYXHandle room) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = modules_.find(room);
+    return it == modules_.end() ? nullptr : it->second;
+  }
+  vexo::nyx::IMVideo* take(NYXHandle room) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = modules_.find(room);
+    if (it == modules_.end())
+      return nullptr;
+    vexo::nyx::IMVideo* module = it->second;
+    modules_.erase(it);
+    return module;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<NYXHandle, vexo::nyx::IMVideo*> modules_;
+};
+
+RoomVideos& VideoOfRooms() {
+  static auto* rooms = new RoomVideos;
+  return *rooms;
+}
+
+// The ends of the room's video layers, when its room ends: the camera device
+// first, then the video.
+void EndRoomVideoDevice(NYXHandle room) {
+  vexo::nyx::IMVideo* module = VideoOfRooms().find(room);
+  if (module && module->getCameraDevice())
+    nyx_videodevice_uninit(module->getCameraDevice());
 }
 
 void EndRoomVideo(NYXHandle room) {
-  vexo::nyx::IMVideo* video =
-      vexo::nyx::IMVideo::getVideo(static_cast<vexo::nyx::IRoom*>(room));
-  if (video)
-    nyx_video_uninit(video);
+  if (vexo::nyx::IMVideo* module = VideoOfRooms().take(room))
+    nyx_video_uninit(module);
 }
 
 }  // namespace
 
-NYX_CAPI_ROOM_MODULE_ENDER(3, EndRoomCameraDevice);
+NYX_CAPI_ROOM_MODULE_ENDER(3, EndRoomVideoDevice);
 NYX_CAPI_ROOM_MODULE_ENDER(4, EndRoomVideo);
 
 }  // namespace rtcimp
@@ -235,6 +268,7 @@ int nyx_video_init(NYXHandle room, const NYXVideoCallback* cb,
   vexo::nyx::IMVideo* module =
       vexo::nyx::IMVideo::getVideo(static_cast<vexo::nyx::IRoom*>(room));
   NYX_CAPI_CHECK_HANDLE(module);
+  rtcimp::VideoOfRooms().note(room, module);
   return rtcimp::InitModuleAdapter(rtcimp::Videos(), module, cb, video);
 }
 

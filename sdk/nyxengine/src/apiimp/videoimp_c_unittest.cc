@@ -602,6 +602,13 @@ TEST_F(VideoCapiTest, EventsWhileAnotherThreadWalksAttachesAndUninits) {
     EXPECT_EQ(0, nyx_room_uninit(r));
 }
 
+TEST_F(VideoCapiTest, RoomUninitMakesNoVideoForARoomThatHadNone) {
+  NYXHandle room = nullptr;
+  ASSERT_EQ(0, nyx_room_init("never-seen", nullptr, &room));
+  EXPECT_EQ(0, nyx_room_uninit(room));
+  EXPECT_FALSE(FakeVideo::Made("never-seen"));
+}
+
 // The option masks need no engine.
 TEST(VideoOptionCapiTest, AMaskCarriesNoStreamCapabilities) {
   for (unsigned int mask : {0u, 0x25u, 0x7FFFFFFFu}) {

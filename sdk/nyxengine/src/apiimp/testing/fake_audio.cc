@@ -2,18 +2,35 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "src/apiimp/testing/fake_room.h"
 
 namespace rtcimp {
 namespace testing {
 
-FakeAudio* FakeAudio::Of(vexo::nyx::IRoom* room) {
-  static auto* modules = new std::map<vexo::nyx::IRoom*, FakeAudio*>;
+namespace {
+
+std::map<std::string, FakeAudio*>& Modules() {
+  static auto* modules = new std::map<std::string, FakeAudio*>;
+  return *modules;
+}
+
+}  // namespace
+
+bool FakeAudio::Made(const std::string& roomId) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  FakeAudio*& module = (*modules)[room];
+  return Modules().count(roomId) != 0;
+}
+
+FakeAudio* FakeAudio::Of(vexo::nyx::IRoom* room) {
+  std::map<std::string, FakeAudio*>* modules = &Modules();
+  const std::string id = static_cast<FakeRoom*>(room)->roomId;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  FakeAudio*& module = (*modules)[id];
   if (!module)
     module = new FakeAudio(room);
+  module->room_ = room;
   return module;
 }
 

@@ -88,8 +88,11 @@ class FakeAudioDevice : public vexo::nyx::IAudioDevice {
 
 class FakeAudio : public vexo::nyx::IMAudio {
  public:
-  // The audio module of |room|, made on first use.
+  // The audio module of |room| (a FakeRoom), made on first use and kept by
+  // the room's id: a room made again finds its module.
   static FakeAudio* Of(vexo::nyx::IRoom* room);
+  // Whether the module of the room with that id was ever asked for.
+  static bool Made(const std::string& roomId);
 
   explicit FakeAudio(vexo::nyx::IRoom* room) : room_(room) {}
 

@@ -77,8 +77,11 @@ class FakeVideo : public vexo::nyx::IMVideo {
   using Camera = vexo::nyx::Camera;
   using IVideoRender = vexo::nyx::IVideoRender;
 
-  // The video module of |room|, made on first use.
+  // The video module of |room| (a FakeRoom), made on first use and kept by
+  // the room's id: a room made again finds its module.
   static FakeVideo* Of(vexo::nyx::IRoom* room);
+  // Whether the module of the room with that id was ever asked for.
+  static bool Made(const std::string& roomId);
 
   explicit FakeVideo(vexo::nyx::IRoom* room) : room_(room) {}
 
