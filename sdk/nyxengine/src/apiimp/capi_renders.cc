@@ -1,89 +1,93 @@
+// The render records' searches for the families that attach renders to
+// devices, over a list of its own. The render family (nyx_render_create)
+// keeps the list and defines these functions itself: once it is built into
+// the library, this file goes.
+
 #include "src/apiimp/capi_renders.h"
+
+#include <list>
+#include <mutex>
+
+#include "src/nyxbase/rtlogmessage.h"
 
 namespace rtcimp {
 
-void RenderRegistry::add(const RenderRecord& record) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  records_.push_back(record);
+namespace {
+
+struct Records {
+  std::mutex mutex;
+  std::list<RenderRecord> list;
+};
+
+Records& TheRecords() {
+  static Records* records = new Records;
+  return *records;
 }
 
-bool RenderRegistry::remove(const vexo::nyx::IVideoRender* render,
-                            RenderRecord* removed) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto it = records_.begin(); it != records_.end(); ++it) {
-    if (it->render == render) {
-      if (removed)
-        *removed = *it;
-      records_.erase(it);
-      return true;
-    }
+}  // namespace
+
+RenderRecord findRenderViewByRender(vexo::nyx::IVideoRender* render) {
+  if (!render)
+    return RenderRecord();
+  Records& r = TheRecords();
+  size_t count;
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (const RenderRecord& record : r.list)
+      if (record.render == render)
+        return record;
+    count = r.list.size();
   }
-  return false;
-}
-
-bool RenderRegistry::hasWindow(const void* window) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (const RenderRecord& r : records_)
-    if (r.window == window)
-      return true;
-  return false;
-}
-
-RenderRecord RenderRegistry::findByRender(
-    const vexo::nyx::IVideoRender* render) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (render) {
-    for (const RenderRecord& r : records_)
-      if (r.render == render)
-        return r;
-  }
+  RTLOG(LS_WARNING) << "findRenderViewByRender: render="
+                    << static_cast<void*>(render)
+                    << ", cann't find render. g_renders=" << count;
   return RenderRecord();
 }
 
-RenderRecord RenderRegistry::findByDeviceId(const std::string& deviceId) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!deviceId.empty()) {
-    for (const RenderRecord& r : records_)
-      if (r.deviceId == deviceId)
-        return r;
-  }
-  return RenderRecord();
-}
-
-bool RenderRegistry::setDeviceId(const vexo::nyx::IVideoRender* render,
-                                 const std::string& deviceId) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (RenderRecord& r : records_) {
-    if (r.render == render) {
-      r.deviceId = deviceId;
-      return true;
-    }
-  }
-  return false;
-}
-
-vexo::nyx::IVideoRender* RenderRegistry::takeDeviceId(
-    const std::string& deviceId) {
-  std::lock_guard<std::mutex> lock(mutex_);
+RenderRecord findRenderViewByDeviceId(const std::string& deviceId) {
   if (deviceId.empty())
-    return nullptr;
-  for (RenderRecord& r : records_) {
-    if (r.deviceId == deviceId) {
-      r.deviceId.clear();
-      return r.render;
+    return RenderRecord();
+  Records& r = TheRecords();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  for (const RenderRecord& record : r.list)
+    if (record.deviceId == deviceId)
+      return record;
+  return RenderRecord();
+}
+
+bool SetRenderDeviceId(vexo::nyx::IVideoRender* render,
+                       const std::string& deviceId) {
+  if (!render)
+    return false;
+  Records& r = TheRecords();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  for (RenderRecord& record : r.list) {
+    if (record.render == render) {
+      record.deviceId = deviceId;
+      return true;
     }
   }
-  return nullptr;
+  return false;
 }
 
-size_t RenderRegistry::size() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return records_.size();
+size_t RenderCount() {
+  Records& r = TheRecords();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  return r.list.size();
 }
 
-RenderRegistry& Renders() {
-  static RenderRegistry* registry = new RenderRegistry;
-  return *registry;
+// Tests put records of their own in place of made renders.
+void AddRenderRecordForTesting(const RenderRecord& record) {
+  Records& r = TheRecords();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.list.push_back(record);
+}
+
+void RemoveRenderRecordForTesting(vexo::nyx::IVideoRender* render) {
+  Records& r = TheRecords();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.list.remove_if(
+      [render](const RenderRecord& record) { return record.render == render; });
 }
 
 }  // namespace rtcimp

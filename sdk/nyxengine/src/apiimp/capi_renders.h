@@ -1,22 +1,14 @@
 #pragma once
 
-// The renders the C interface made on the application's windows, with the
-// camera or screen a module family attached each one to. The render family
-// fills the registry; the video and screen families set and clear the
-// device ids of its records.
+// The renders that nyx_render_create made, one record per window, shared
+// with the families that attach renders to devices (video, screen): they
+// note which device a render shows and find the renders of a device again
+// when they detach it.
 
-#include <stddef.h>
-
-#include <mutex>
 #include <string>
-#include <vector>
 
-namespace vexo {
-namespace nyx {
-class IVideoRender;
-class IVideoRenderView;
-}  // namespace nyx
-}  // namespace vexo
+#include "nyx/nyx_video_render.h"
+#include "nyx/nyx_video_render_view.h"
 
 namespace rtcimp {
 
@@ -27,33 +19,34 @@ struct RenderRecord {
   int renderId = 0;
   vexo::nyx::IVideoRender* render = nullptr;
   std::string deviceId;
+
+  // A search that found nothing yields the empty record.
+  bool found() const { return window != nullptr; }
 };
 
-class RenderRegistry {
- public:
-  void add(const RenderRecord& record);
-  // Takes the record of |render| out into |removed|; false when none.
-  bool remove(const vexo::nyx::IVideoRender* render, RenderRecord* removed);
-  bool hasWindow(const void* window) const;
-  // Copies of the first record of |render| or of |deviceId|; an empty
-  // record when none (an empty id finds none).
-  RenderRecord findByRender(const vexo::nyx::IVideoRender* render) const;
-  RenderRecord findByDeviceId(const std::string& deviceId) const;
-  // Sets (or, with an empty id, clears) the device id of |render|'s record;
-  // false when no record has the render.
-  bool setDeviceId(const vexo::nyx::IVideoRender* render,
-                   const std::string& deviceId);
-  // Clears the device id of the first record showing |deviceId| and hands
-  // back its render; null when none shows it.
-  vexo::nyx::IVideoRender* takeDeviceId(const std::string& deviceId);
-  size_t size() const;
+// Copies of the first record of the render (a warning for a handle made
+// elsewhere; none for null) or of the device (none for an empty id).
+RenderRecord findRenderViewByRender(vexo::nyx::IVideoRender* render);
+RenderRecord findRenderViewByDeviceId(const std::string& deviceId);
 
- private:
-  mutable std::mutex mutex_;
-  std::vector<RenderRecord> records_;
+// Notes |deviceId| in the record of |render| itself (an empty id clears
+// it); false when no record has the render.
+bool SetRenderDeviceId(vexo::nyx::IVideoRender* render,
+                       const std::string& deviceId);
+
+// How views are made and deleted; null restores the engine's own. Tests
+// put views of their own in place.
+struct RenderViewMaker {
+  vexo::nyx::IVideoRenderView* (*create)(int viewId,
+                                          void* window,
+                                          bool fullscreen,
+                                          bool gdi);
+  void (*destroy)(vexo::nyx::IVideoRenderView* view);
 };
+void SetRenderViewMaker(const RenderViewMaker* maker);
 
-// The process-wide registry.
-RenderRegistry& Renders();
+// The number of records and of first-frame adapters (tests).
+size_t RenderCount();
+size_t FirstFrameListenerCount();
 
 }  // namespace rtcimp

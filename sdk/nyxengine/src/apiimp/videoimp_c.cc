@@ -521,7 +521,7 @@ int nyx_video_attachRender(NYXHandle video,
   const int rv =
       rtcimp::VideoOf(video)->attachRender(deviceId, rtcimp::RenderOf(render));
   if (rv == rtcimp::kCapiOk)
-    rtcimp::Renders().setDeviceId(rtcimp::RenderOf(render), deviceId);
+    rtcimp::SetRenderDeviceId(rtcimp::RenderOf(render), deviceId);
   return rv;
 }
 
@@ -529,16 +529,22 @@ int nyx_video_detachRender(NYXHandle video, NYXHandle render) {
   NYX_CAPI_CHECK_HANDLE(video);
   NYX_CAPI_CHECK_HANDLE(render);
   const int rv = rtcimp::VideoOf(video)->detachRender(rtcimp::RenderOf(render));
-  rtcimp::Renders().setDeviceId(rtcimp::RenderOf(render), std::string());
+  rtcimp::SetRenderDeviceId(rtcimp::RenderOf(render), std::string());
   return rv;
 }
 
 int nyx_video_detachRenderWithDeviceId(NYXHandle video, const char* deviceId) {
   NYX_CAPI_CHECK_HANDLE(video);
   NYX_CAPI_CHECK_POINT(deviceId);
-  while (vexo::nyx::IVideoRender* render =
-             rtcimp::Renders().takeDeviceId(deviceId)) {
-    rtcimp::VideoOf(video)->detachRender(render);
+  // Each pass clears the id of the record it found, so the walk ends.
+  for (;;) {
+    const rtcimp::RenderRecord record =
+        rtcimp::findRenderViewByDeviceId(deviceId);
+    if (!record.found())
+      break;
+    rtcimp::VideoOf(video)->detachRender(record.render);
+    if (!rtcimp::SetRenderDeviceId(record.render, std::string()))
+      break;
   }
   return rtcimp::kCapiOk;
 }

@@ -13,6 +13,11 @@
 #include "src/apiimp/testing/fake_video.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
 
+namespace rtcimp {
+void AddRenderRecordForTesting(const RenderRecord& record);
+void RemoveRenderRecordForTesting(vexo::nyx::IVideoRender* render);
+}  // namespace rtcimp
+
 namespace {
 
 using rtcbase::testing::SdkLogCapture;
@@ -57,7 +62,7 @@ class VideoCapiTest : public ::testing::Test {
   }
   ~VideoCapiTest() override {
     for (NYXHandle r : {RenderA(), RenderB(), RenderC()})
-      rtcimp::Renders().remove(R(r), nullptr);
+      rtcimp::RemoveRenderRecordForTesting(R(r));
     FakeEngine::Current()->working = true;
     nyx_room_uninit(room_);
     FakeEngine::Current()->working = false;
@@ -80,10 +85,10 @@ class VideoCapiTest : public ::testing::Test {
     record.window = reinterpret_cast<void*>(static_cast<intptr_t>(window));
     record.renderId = 1;
     record.render = R(render);
-    rtcimp::Renders().add(record);
+    rtcimp::AddRenderRecordForTesting(record);
   }
   static std::string DeviceOfRender(NYXHandle render) {
-    return rtcimp::Renders().findByRender(R(render)).deviceId;
+    return rtcimp::findRenderViewByRender(R(render)).deviceId;
   }
 
   NYXHandle room_ = nullptr;
