@@ -41,11 +41,32 @@ vexo::nyx::Camera Cam(const std::string& id, int type = 0) {
   return c;
 }
 
-// Stand-ins for renders of the render family: only their addresses count.
-int g_renderA, g_renderB, g_renderC;
-NYXHandle RenderA() { return &g_renderA; }
-NYXHandle RenderB() { return &g_renderB; }
-NYXHandle RenderC() { return &g_renderC; }
+// Three renders with records of their own for each test: only their
+// addresses count.
+NYXHandle g_renders[3];
+NYXHandle RenderA() { return g_renders[0]; }
+NYXHandle RenderB() { return g_renders[1]; }
+NYXHandle RenderC() { return g_renders[2]; }
+
+void MakeRenders() {
+  static int objects[3];
+  for (uintptr_t i = 0; i < 3; ++i) {
+    g_renders[i] = &objects[i];
+    rtcimp::RenderRecord record;
+    record.window = reinterpret_cast<void*>(0x5100 + i);
+    record.renderId = 1;
+    record.render = static_cast<vexo::nyx::IVideoRender*>(g_renders[i]);
+    rtcimp::AddRenderRecordForTesting(record);
+  }
+}
+
+void DropRenders() {
+  for (NYXHandle& r : g_renders) {
+    rtcimp::RemoveRenderRecordForTesting(
+        static_cast<vexo::nyx::IVideoRender*>(r));
+    r = nullptr;
+  }
+}
 
 vexo::nyx::IVideoRender* R(NYXHandle h) {
   return static_cast<vexo::nyx::IVideoRender*>(h);
@@ -59,10 +80,10 @@ class VideoCapiTest : public ::testing::Test {
     EXPECT_EQ(0, nyx_room_init(RoomName(), nullptr, &room_));
     fake_ = FakeVideo::Of(static_cast<vexo::nyx::IRoom*>(room_));
     *fake_ = FakeVideo(static_cast<vexo::nyx::IRoom*>(room_));
+    MakeRenders();
   }
   ~VideoCapiTest() override {
-    for (NYXHandle r : {RenderA(), RenderB(), RenderC()})
-      rtcimp::RemoveRenderRecordForTesting(R(r));
+    DropRenders();
     FakeEngine::Current()->working = true;
     nyx_room_uninit(room_);
     FakeEngine::Current()->working = false;
@@ -79,13 +100,6 @@ class VideoCapiTest : public ::testing::Test {
     NYXHandle device = nullptr;
     EXPECT_EQ(0, nyx_videodevice_init(fake_, cb, &device));
     return device;
-  }
-  static void AddRender(NYXHandle render, int window) {
-    rtcimp::RenderRecord record;
-    record.window = reinterpret_cast<void*>(static_cast<intptr_t>(window));
-    record.renderId = 1;
-    record.render = R(render);
-    rtcimp::AddRenderRecordForTesting(record);
   }
   static std::string DeviceOfRender(NYXHandle render) {
     return rtcimp::findRenderViewByRender(R(render)).deviceId;
@@ -375,9 +389,6 @@ TEST_F(VideoCapiTest, WrappersPassArgumentsAndResultsThrough) {
 
 TEST_F(VideoCapiTest, AttachAndDetachKeepTheRenderRecordsDeviceId) {
   NYXHandle video = initVideo();
-  AddRender(RenderA(), 11);
-  AddRender(RenderB(), 12);
-  AddRender(RenderC(), 13);
   fake_->result = 1011;
   EXPECT_EQ(1011, nyx_video_attachRender(video, "bob_1", RenderA()));
   EXPECT_EQ("", DeviceOfRender(RenderA()));
@@ -563,8 +574,6 @@ TEST_F(VideoCapiTest, EventsWhileAnotherThreadWalksAttachesAndUninits) {
       ++published;
   };
   initVideo(&cb);
-  AddRender(RenderA(), 21);
-  AddRender(RenderB(), 22);
   std::vector<NYXHandle> rooms;
   for (int i = 0; i < 4; ++i) {
     NYXHandle r = nullptr;
