@@ -3,6 +3,7 @@
 #define NYX_CAPI_ALL_H_
 
 #include "nyx/nyx_capi.h"
+#include "nyx/nyx_capi_audio.h"
 #include "nyx/nyx_capi_chat.h"
 #include "nyx/nyx_capi_engine.h"
 #include "nyx/nyx_capi_fakevideo.h"
@@ -13,6 +14,7 @@
 #include "nyx/nyx_capi_room.h"
 #include "nyx/nyx_capi_screen.h"
 #include "nyx/nyx_capi_usermanager.h"
+#include "nyx/nyx_capi_video.h"
 #include "nyx/nyx_capi_whiteboard.h"
 
 #endif /* NYX_CAPI_ALL_H_ */
