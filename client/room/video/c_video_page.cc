@@ -171,6 +171,9 @@ CVideoPage::~CVideoPage() {
     _views.clear();
   }
   _cameraDevice = nullptr;
+  // The gallery is an object of no parent: the page owns it.
+  delete _galleryLayout;
+  _galleryLayout = nullptr;
   delete _centerLayout;
   _centerLayout = nullptr;
 }
