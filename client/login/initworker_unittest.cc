@@ -1,6 +1,7 @@
 #include "login/initworker.h"
 
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <QElapsedTimer>
@@ -84,9 +85,15 @@ TEST_F(InitWorkerTest, ARefusedInitGivesExactlyOneResultOnTheGuiThread) {
 }
 
 TEST_F(InitWorkerTest, AStartedInitAnswersLaterThroughTheThreadsHostLoop) {
+  // Written on the worker, read here after a hand-over through Qt's queue,
+  // which the thread checker does not see: under a lock.
+  std::mutex mutex;
   std::thread::id workerThread;
   QObject::connect(worker_, &initworker::sig_onInitResult, worker_,
-                   [&] { workerThread = std::this_thread::get_id(); },
+                   [&] {
+                     std::lock_guard<std::mutex> lock(mutex);
+                     workerThread = std::this_thread::get_id();
+                   },
                    Qt::DirectConnection);
   engine_.script(0, 0);
   thread_.start();
@@ -103,7 +110,10 @@ TEST_F(InitWorkerTest, AStartedInitAnswersLaterThroughTheThreadsHostLoop) {
   EXPECT_EQ(u8"令牌-1", calls[1].token);
   // The engine was called on the worker's thread, and answered there.
   EXPECT_NE(std::this_thread::get_id(), calls[1].thread);
-  EXPECT_EQ(calls[1].thread, workerThread);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(calls[1].thread, workerThread);
+  }
 
   // A failed initialisation comes the same way.
   engine_.script(0, 1005);
