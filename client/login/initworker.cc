@@ -22,13 +22,16 @@ initworker::initworker(EngineSource engine) : engineSource_(std::move(engine)) {
 initworker::~initworker() {
   delete hostLoop_;
   hostLoop_ = nullptr;
-  engine()->release();
+  // An engine this worker never asked for is not made only to go again.
+  if (engineUsed_)
+    engine()->release();
   // The thread goes away with the worker: its adoption must not outlive it.
   if (wrapped_)
     rtcbase::RtThread::unwrapCurrentThread();
 }
 
 vexo::nyx::INYXEngine* initworker::engine() {
+  engineUsed_ = true;
   return engineSource_ ? engineSource_() : vexo::nyx::INYXEngine::Instance();
 }
 
@@ -67,7 +70,8 @@ void initworker::slot_initSdkWithToken(QString token,
 }
 
 void initworker::slot_uinitEngin() {
-  engine()->uninit();
+  if (engineUsed_)
+    engine()->uninit();
 }
 
 void initworker::onInitResult(Result result) {

@@ -82,4 +82,5 @@ class initworker : public QObject, public vexo::nyx::INYXEngine::IListener {
   EngineSource engineSource_;
   QSocketNotifier* hostLoop_ = nullptr;
   bool wrapped_ = false;
+  bool engineUsed_ = false;
 };
