@@ -20,8 +20,7 @@ void registerInitWorkerMetaTypes() {
 initworker::initworker(EngineSource engine) : engineSource_(std::move(engine)) {}
 
 initworker::~initworker() {
-  delete hostLoop_;
-  hostLoop_ = nullptr;
+  unwatchHostLoop();
   // An engine this worker never asked for is not made only to go again.
   if (engineUsed_)
     engine()->release();
@@ -35,11 +34,16 @@ vexo::nyx::INYXEngine* initworker::engine() {
   return engineSource_ ? engineSource_() : vexo::nyx::INYXEngine::Instance();
 }
 
+void initworker::unwatchHostLoop() {
+  delete hostLoop_;
+  hostLoop_ = nullptr;
+}
+
 void initworker::watchHostLoop() {
-  if (hostLoop_)
-    return;
-  // The first thread to ask becomes the SDK's main thread, as init makes
-  // it; whatever the engine posts to it waits in the host loop.
+  // The engine's calls may end the thread layer and adopt the thread anew
+  // (another host loop, another descriptor): the watch is made again after
+  // each of them, and the thread's adoption looked up at every pump. The
+  // first thread to ask becomes the SDK's main thread, as init makes it.
   rtcbase::RtThread* self = rtcbase::RtThread::wrapCurrentThread();
   wrapped_ = true;
   const int fd = self ? self->hostLoopFd() : -1;
@@ -48,8 +52,8 @@ void initworker::watchHostLoop() {
     return;
   }
   hostLoop_ = new QSocketNotifier(fd, QSocketNotifier::Read);
-  connect(hostLoop_, &QSocketNotifier::activated, this, [self] {
-    self->pumpHostLoop();
+  connect(hostLoop_, &QSocketNotifier::activated, this, [] {
+    rtcbase::RtThread::current()->pumpHostLoop();
   });
 }
 
@@ -57,7 +61,7 @@ void initworker::slot_initSdkWithToken(QString token,
                                        QString serverUrl,
                                        bool join_tag) {
   Q_UNUSED(join_tag);
-  watchHostLoop();
+  unwatchHostLoop();
   engine()->uninit();
   // The token is a secret: only whether there is one is logged.
   qInfo() << "initworker: init" << serverUrl << "token"
@@ -65,13 +69,17 @@ void initworker::slot_initSdkWithToken(QString token,
   const int result =
       engine()->init(this, serverUrl.toUtf8().toStdString(),
                      token.toUtf8().toStdString());
+  watchHostLoop();
   if (result != 0)
     Q_EMIT sig_onInitResult(result);
 }
 
 void initworker::slot_uinitEngin() {
-  if (engineUsed_)
-    engine()->uninit();
+  if (!engineUsed_)
+    return;
+  unwatchHostLoop();
+  engine()->uninit();
+  watchHostLoop();
 }
 
 void initworker::onInitResult(Result result) {

@@ -76,8 +76,9 @@ class initworker : public QObject, public vexo::nyx::INYXEngine::IListener {
 
  private:
   vexo::nyx::INYXEngine* engine();
-  // Watches this thread's host loop, once.
+  // Watches this thread's host loop as it is now; drops the watch.
   void watchHostLoop();
+  void unwatchHostLoop();
 
   EngineSource engineSource_;
   QSocketNotifier* hostLoop_ = nullptr;
