@@ -14,6 +14,7 @@
 #include "agents/sdk_agent.h"
 #include "login/keep_data.h"
 #include "room/pages/c_tips_msg.h"
+#include "settings/c_set_page_simple.h"
 #include "shell/app_dir.h"
 #include "shell/message_boxes.h"
 #include "shell/sdk_error.h"
@@ -136,6 +137,8 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
   imLogout_.setInterval(kImLogoutDelayMs);
   connect(&imLogout_, &QTimer::timeout, this, &loginframe::slot_unInit_IM_SDK);
 
+  connect(CSetPageSimple::instance(), &CSetPageSimple::sig_changeUser, this,
+          &loginframe::slot_changeuser);
   connect(ui_->pushButton_echoMode, &QPushButton::clicked, this,
           &loginframe::slot_echoMode_pwd);
   ui_->pushButton_echoMode->setCursor(Qt::PointingHandCursor);

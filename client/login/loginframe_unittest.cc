@@ -17,6 +17,7 @@
 #include "gtest/gtest.h"
 #include "login/keep_data.h"
 #include "room/pages/c_tips_msg.h"
+#include "settings/c_set_page_simple.h"
 #include "shell/setting_manager.h"
 #include "testing/fake_init_engine.h"
 #include "testing/recording_box_presenter.h"
@@ -329,7 +330,10 @@ TEST_F(LoginFrameTest, AChangeOfUserFillsThePasswordAndLogsImOutASecondLater) {
     EXPECT_EQ(1, logout.count());
   }
   CSettingManager::instance()->setIsAutoLogin(false);
-  window_.slot_changeuser();
+  // The main settings page's change of user comes here too.
+  window_.hide();
+  Q_EMIT CSetPageSimple::instance()->sig_changeUser();
+  EXPECT_TRUE(window_.isVisible());
   EXPECT_TRUE(ui()->lineEdit_pwd->text().isEmpty());
 
   // A sign-in within the second keeps the new session signed in.
