@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMetaObject>
@@ -12,6 +14,8 @@
 #include <QtDebug>
 
 #include "agents/sdk_agent.h"
+#include "lobby/loginjoin.h"
+#include "mainwindow/hubclient.h"
 #include "login/keep_data.h"
 #include "room/pages/c_tips_msg.h"
 #include "settings/c_set_page_simple.h"
@@ -73,7 +77,46 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
   ui_->label_version1->setText(CSettingManager::instance()->getInitVersion());
 
   worker_ = new initworker(std::move(engine));
+  joinPage_ = new loginjoin;
+  joinPage_->hide();
+  mainWindow_ = new hubclient;
+  mainWindow_->hide();
   setStackedPages(0);
+
+  connect(mainWindow_, &hubclient::sig_update_status, this,
+          &loginframe::slot_update_action_status);
+  connect(mainWindow_, &hubclient::sig_change_usr, this,
+          &loginframe::slot_changeuser);
+  connect(mainWindow_, &hubclient::sig_session_expired, this,
+          &loginframe::slot_changeuser);
+  connect(mainWindow_, &hubclient::sig_log_off, this,
+          &loginframe::slot_action_log_off);
+  connect(mainWindow_, &hubclient::sig_quit, this, &loginframe::slot_action_quit);
+  connect(joinPage_, &loginjoin::sig_update_status, this,
+          &loginframe::slot_update_action_status);
+  connect(joinPage_, &loginjoin::sig_close_wnd, this,
+          &loginframe::slot_close_loginpage);
+  connect(mainWindow_, &hubclient::sig_emit_join_bymainpage, joinPage_,
+          &loginjoin::slot_join_room_bymainpage);
+  connect(mainWindow_, &hubclient::sig_emit_create_bymainpage, joinPage_,
+          &loginjoin::slot_create_room_bymainpage);
+  connect(mainWindow_, &hubclient::sig_confDetailJoinBtn_bymainpage, joinPage_,
+          &loginjoin::slot_confDetailJoinBtn_bymainpage);
+  connect(mainWindow_, &hubclient::sig_confDetailCelBtn_bymainpage, joinPage_,
+          &loginjoin::slot_confDetailCelBtn_bymainpage);
+  connect(mainWindow_, &hubclient::sig_WirelessSharingBtn_bymainpage, joinPage_,
+          &loginjoin::slot_WirelessSharingBtn_bymainpage);
+  connect(mainWindow_, &hubclient::sig_WirelessSharingBtn_close, joinPage_,
+          &loginjoin::slot_WirelessSharingBtn_close);
+  connect(mainWindow_, &hubclient::sig_Invite_onConference, joinPage_,
+          &loginjoin::slot_Invite_onConference);
+  connect(mainWindow_, &hubclient::sig_reserveConfBtn_bymainpage, joinPage_,
+          &loginjoin::slot_reserveConfBtn_bymainpage);
+  connect(mainWindow_, &hubclient::sig_confDetailBack_bymainpage, joinPage_,
+          &loginjoin::slot_confDetailBack_bymainpage);
+  qRegisterMetaType<QList<ConferenceMemberInfo>>("QList<ConferenceMemberInfo>");
+  connect(mainWindow_, &hubclient::sig_conferenceMemberInfoList, joinPage_,
+          &loginjoin::slot_conferenceMemberInfoList);
 
   connect(ui_->pushButton_loginPage, &QPushButton::clicked, this,
           &loginframe::slot_enter_loginpage);
@@ -192,6 +235,8 @@ void loginframe::setLastSignIn(const QString& user, const QString& password) {
 
 void loginframe::setLobbyFree(bool free) {
   inMeeting_ = !free;
+  if (joinPage_)
+    joinPage_->setInMeeting(!free);
   ui_->pushButton_joinPage->setEnabled(free);
   ui_->pushButton_loginPage->setEnabled(free);
 }
@@ -243,19 +288,41 @@ void loginframe::slot_enter_joinpage() {
     return;
   }
   qInfo("enter join page");
-  // The join page is not part of this window yet.
+  showJoinPage(0);
 }
 
 void loginframe::slot_enter_WirelessSharing() {
-  // The join page is not part of this window yet.
+  showJoinPage(3);
+}
+
+void loginframe::showJoinPage(int page) {
+  if (!joinPage_)
+    return;
+  hide();
+  joinPage_->setFixedSize(440, 300);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    joinPage_->move(area.x() + (area.width() - 440) / 2,
+                    area.y() + (area.height() - 300) / 2);
+  }
+  joinPage_->setPage(page);
+  joinPage_->setWindowFlags(joinPage_->windowFlags() &
+                            ~(Qt::WindowMinimizeButtonHint |
+                              Qt::WindowMaximizeButtonHint));
+  joinPage_->show();
+  joinPage_->activateWindow();
 }
 
 void loginframe::slot_close_loginpage(bool ismain) {
-  if (ismain) {
+  if (ismain || (mainWindow_ && mainWindow_->isVisible())) {
+    if (joinPage_)
+      joinPage_->hide();
     setUserStatus(kConOn, kSignedIn);
     return;
   }
   showNormalAndActivate(this);
+  if (joinPage_)
+    joinPage_->hide();
 }
 
 void loginframe::slot_password_changed(QString text) {
@@ -353,8 +420,12 @@ void loginframe::slot_onInitResult(vexo::nyx::Result result) {
                                  result),
                   this);
     setStackedPages(1);
+    if (joinPage_)
+      joinPage_->onEngineReady(false);
     return;
   }
+  if (mainWindow_)
+    mainWindow_->switchPage(0);
   qInfo("init engine success!");
   const qint64 since = initTime_.isValid() ? initTime_.restart() : 0;
   if (!initTime_.isValid())
@@ -362,11 +433,18 @@ void loginframe::slot_onInitResult(vexo::nyx::Result result) {
   qInfo() << "init sdk satrt rtime = " << since;
   engineReady_ = true;
   if (joinTag_) {
+    if (joinPage_)
+      joinPage_->onEngineReady(true);
     joinTag_ = false;
     return;
   }
-  if (reloginPending_)
-    reloginPending_ = false;
+  if (!reloginPending_) {
+    // Entering the main window belongs to the sign-in roads.
+    return;
+  }
+  if (mainWindow_)
+    mainWindow_->continuePendingAction();
+  reloginPending_ = false;
 }
 
 // --- user status and the tray ----------------------------------------------
@@ -400,12 +478,17 @@ void loginframe::iconIsActived(QSystemTrayIcon::ActivationReason reason) {
 void loginframe::slot_action_open_page() {
   switch (userStatus_) {
     case kSignedIn:
+      if (mainWindow_)
+        showNormalAndActivate(mainWindow_);
+      return;
     case kJoinPage:
+      if (joinPage_)
+        showNormalAndActivate(joinPage_);
+      return;
     case kMeetingFromMain:
     case kMeetingOtherId:
     case kMeetingGuest:
-      // Their windows (main window, join page, room frames) are not part of
-      // this window yet: nothing to bring up.
+      // The room frames are not made yet: nothing to bring up.
       return;
     default:
       showNormalAndActivate(this);
@@ -413,10 +496,14 @@ void loginframe::slot_action_open_page() {
 }
 
 void loginframe::slot_action_join_meeting() {
+  if (userStatus_ == kSignedIn && mainWindow_)
+    mainWindow_->slot_join_metting();
   slot_enter_joinpage();
 }
 
 void loginframe::slot_action_login() {
+  if (joinPage_)
+    joinPage_->hide();
   slot_enter_loginpage();
   showNormalAndActivate(this);
 }
@@ -424,6 +511,12 @@ void loginframe::slot_action_login() {
 void loginframe::slot_action_log_off() {
   qInfo("slot_action_log_off");
   uninitEngine();
+  if (joinPage_)
+    joinPage_->setLoginState(false);
+  if (mainWindow_) {
+    mainWindow_->resetState();
+    mainWindow_->hide();
+  }
   setStackedPages(1);
   showNormal();
   // The IM service stays signed in.
@@ -446,6 +539,12 @@ void loginframe::slot_changeuser() {
   ui_->pushButton_echoMode->setChecked(true);
   uninitEngine();
   imLogout_.start();
+  if (joinPage_)
+    joinPage_->setLoginState(false);
+  if (mainWindow_) {
+    mainWindow_->hide();
+    mainWindow_->resetState();
+  }
   setStackedPages(1);
   showNormalAndActivate(this);
   ui_->lineEdit_user->setText(userName_);
@@ -468,6 +567,8 @@ void loginframe::logoutImSdk() {
 
 void loginframe::slot_action_quit() {
   Q_EMIT sig_uinitEngin();
+  if (joinPage_)
+    joinPage_->setLoginState(false);
   teardown();
   logoutImSdk();
   QCoreApplication::exit(0);
@@ -480,8 +581,12 @@ void loginframe::teardown() {
     workerThread_.wait();
     worker_ = nullptr;
   }
+  delete joinPage_;
+  joinPage_ = nullptr;
   delete tray_;
   tray_ = nullptr;
+  delete mainWindow_;
+  mainWindow_ = nullptr;
   if (keepData_) {
     keepData_->save();
     delete keepData_;

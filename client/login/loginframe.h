@@ -22,6 +22,8 @@
 #include "login/initworker.h"
 
 class CKeepData;
+class hubclient;
+class loginjoin;
 class CTipsMsg;
 class QAction;
 class QMenu;
@@ -83,6 +85,8 @@ class loginframe : public QMainWindow {
   // The user name and password of the last sign-in attempt.
   void setLastSignIn(const QString& user, const QString& password);
   initworker* worker() const { return worker_; }
+  loginjoin* joinPage() const { return joinPage_; }
+  hubclient* mainWindow() const { return mainWindow_; }
 
   // The join page's in-meeting switch: while not |free| the quick join
   // does nothing.
@@ -157,6 +161,8 @@ class loginframe : public QMainWindow {
   void clearLoginRespond();
   void stopRefreshTimer();
   void quitApplication();
+  // Shows the join page as the quick-join window on |page|.
+  void showJoinPage(int page);
 
   Ui::loginframeClass* ui_;
   // Dragging.
@@ -168,6 +174,8 @@ class loginframe : public QMainWindow {
   initworker* worker_ = nullptr;
   bool inMeeting_ = false;
   bool paramsArrived_ = false;
+  loginjoin* joinPage_ = nullptr;
+  hubclient* mainWindow_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   QMovie* movie_ = nullptr;
   QMenu* trayMenu_ = nullptr;

@@ -15,7 +15,9 @@
 
 #include "agents/sdk_agent.h"
 #include "gtest/gtest.h"
+#include "lobby/loginjoin.h"
 #include "login/keep_data.h"
+#include "mainwindow/hubclient.h"
 #include "room/pages/c_tips_msg.h"
 #include "settings/c_set_page_simple.h"
 #include "shell/setting_manager.h"
@@ -376,6 +378,126 @@ TEST_F(LoginFrameTest, ClosingEndsTheEventLoopWithZero) {
   QTimer::singleShot(0, [&] { ui()->login_close->click(); });
   code = qApp->exec();
   EXPECT_EQ(0, code);
+}
+
+TEST_F(LoginFrameTest, TheMainWindowAndJoinPageSignalsReachTheirSlots) {
+  hubclient* main = window_.mainWindow();
+  loginjoin* join = window_.joinPage();
+  ASSERT_NE(nullptr, main);
+  ASSERT_NE(nullptr, join);
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_FALSE(join->isVisible());
+  Q_EMIT main->sig_update_status(513, 258);
+  EXPECT_EQ(513, window_.userStatus());
+  Q_EMIT join->sig_update_status(516, 257);
+  EXPECT_EQ(516, window_.userStatus());
+  EXPECT_EQ(257, window_.connectionStatus());
+  for (int i = 0; i < 2; ++i) {
+    window_.hide();
+    if (i == 0)
+      Q_EMIT main->sig_change_usr();
+    else
+      Q_EMIT main->sig_session_expired();
+    EXPECT_TRUE(window_.imLogoutTimer().isActive());
+    EXPECT_TRUE(window_.isVisible());
+  }
+  ui()->checkBox->setChecked(true);
+  Q_EMIT main->sig_log_off();
+  EXPECT_FALSE(ui()->checkBox->isChecked());
+  // The main window's requests reach the join page (each connection is
+  // there once: disconnecting it succeeds).
+  EXPECT_TRUE(QObject::disconnect(main, &hubclient::sig_emit_join_bymainpage,
+                                  join, &loginjoin::slot_join_room_bymainpage));
+  EXPECT_TRUE(QObject::disconnect(main, &hubclient::sig_emit_create_bymainpage,
+                                  join, &loginjoin::slot_create_room_bymainpage));
+  EXPECT_TRUE(QObject::disconnect(main, &hubclient::sig_confDetailJoinBtn_bymainpage,
+                                  join, &loginjoin::slot_confDetailJoinBtn_bymainpage));
+  EXPECT_TRUE(QObject::disconnect(main, &hubclient::sig_confDetailCelBtn_bymainpage,
+                                  join, &loginjoin::slot_confDetailCelBtn_bymainpage));
+  EXPECT_TRUE(QObject::disconnect(main, &hubclient::sig_WirelessSharingBtn_bymainpage,
+                                  join, &loginjoin::slot_WirelessSharingBtn_bymainpage));
+  EXPECT_TRUE(QObject::disconnect(main, &hubclient::sig_WirelessSharingBtn_close,
+                                  join, &loginjoin::slot_WirelessSharingBtn_close));
+  EXPECT_TRUE(QObject::disconnect(main, &hubclient::sig_Invite_onConference,
+                                  join, &loginjoin::slot_Invite_onConference));
+  EXPECT_TRUE(QObject::disconnect(main, &hubclient::sig_reserveConfBtn_bymainpage,
+                                  join, &loginjoin::slot_reserveConfBtn_bymainpage));
+  EXPECT_TRUE(QObject::disconnect(main, &hubclient::sig_confDetailBack_bymainpage,
+                                  join, &loginjoin::slot_confDetailBack_bymainpage));
+  EXPECT_TRUE(QObject::disconnect(main, &hubclient::sig_conferenceMemberInfoList,
+                                  join, &loginjoin::slot_conferenceMemberInfoList));
+  EXPECT_TRUE(QObject::disconnect(main, &hubclient::sig_quit, &window_,
+                                  &loginframe::slot_action_quit));
+}
+
+TEST_F(LoginFrameTest, QuickJoinWaitsForTheMeetingWirelessSharingDoesNot) {
+  loginjoin* join = window_.joinPage();
+  window_.show();
+  window_.setLobbyFree(false);
+  EXPECT_TRUE(join->inMeeting());
+  EXPECT_FALSE(ui()->pushButton_loginPage->isEnabled());
+  window_.slot_enter_joinpage();
+  EXPECT_FALSE(join->isVisible());
+  EXPECT_TRUE(window_.isVisible());
+  ui()->pushButton_WirelessSharing->click();
+  EXPECT_TRUE(join->isVisible());
+  EXPECT_FALSE(window_.isVisible());
+  EXPECT_EQ(3, join->page());
+  EXPECT_EQ(QSize(440, 300), join->size());
+  join->hide();
+  window_.setLobbyFree(true);
+  window_.slot_enter_joinpage();
+  EXPECT_TRUE(join->isVisible());
+  EXPECT_EQ(0, join->page());
+}
+
+TEST_F(LoginFrameTest, ClosingTheJoinPageGoesBackWhereTheUserCameFrom) {
+  loginjoin* join = window_.joinPage();
+  window_.slot_enter_joinpage();
+  ASSERT_TRUE(join->isVisible());
+  Q_EMIT join->sig_close_wnd(false);  // main window hidden: the login window
+  EXPECT_FALSE(join->isVisible());
+  EXPECT_TRUE(window_.isVisible());
+  window_.slot_enter_joinpage();
+  Q_EMIT join->sig_close_wnd(true);
+  EXPECT_FALSE(join->isVisible());
+  EXPECT_FALSE(window_.isVisible());
+  EXPECT_EQ(513, window_.userStatus());
+  EXPECT_EQ(258, window_.connectionStatus());
+  // A visible main window counts as true.
+  window_.setUserStatus(256, 514);
+  window_.mainWindow()->show();
+  window_.slot_enter_joinpage();
+  Q_EMIT join->sig_close_wnd(false);
+  EXPECT_FALSE(window_.isVisible());
+  EXPECT_EQ(513, window_.userStatus());
+}
+
+TEST_F(LoginFrameTest, ADoubleClickBringsUpTheUsersWindow) {
+  window_.setUserStatus(258, 513);
+  window_.iconIsActived(QSystemTrayIcon::DoubleClick);
+  EXPECT_TRUE(window_.mainWindow()->isVisible());
+  window_.setUserStatus(258, 516);
+  window_.iconIsActived(QSystemTrayIcon::DoubleClick);
+  EXPECT_TRUE(window_.joinPage()->isVisible());
+  EXPECT_FALSE(window_.isVisible());
+}
+
+TEST_F(LoginFrameTest, TheJoinPageHearsTheEngineForItsJoinOnly) {
+  loginjoin* join = window_.joinPage();
+  engine_.script(0, 0);
+  window_.requestSdkInit("t", true);
+  ASSERT_TRUE(waitFor([&] { return join->engineAnswers() == 1; }));
+  EXPECT_TRUE(join->lastEngineReady());
+  EXPECT_FALSE(window_.mainWindow()->isVisible());
+  window_.uninitEngine();
+  window_.requestSdkInit("t", false);  // a sign-in's: not the join page's
+  ASSERT_TRUE(waitFor([&] { return window_.isEngineReady(); }));
+  EXPECT_EQ(1, join->engineAnswers());
+  engine_.script(1001, 0);
+  window_.requestSdkInit("t", false);
+  ASSERT_TRUE(waitFor([&] { return join->engineAnswers() == 2; }));
+  EXPECT_FALSE(join->lastEngineReady());
 }
 
 }  // namespace
