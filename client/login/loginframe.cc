@@ -164,6 +164,11 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
   worker_->moveToThread(&workerThread_);
   connect(&workerThread_, &QThread::finished, worker_, &QObject::deleteLater);
   workerThread_.start(QThread::InheritPriority);
+  qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
+  pipeListener_.setReceiver(this);
+  connect(&pipeListener_, &CRecvParamThread::sig_joinMeetingParams, this,
+          &loginframe::directJoinMeeting);
+  pipeListener_.start();
   connect(ui_->login_close, &QPushButton::clicked, this, &QWidget::close);
   connect(ui_->login_title_bar_close, &QPushButton::clicked, this,
           &QWidget::close);
@@ -581,6 +586,7 @@ void loginframe::teardown() {
     workerThread_.wait();
     worker_ = nullptr;
   }
+  pipeListener_.stop();
   delete joinPage_;
   joinPage_ = nullptr;
   delete tray_;

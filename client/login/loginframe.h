@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "http/http_records.h"
+#include "login/c_recv_param_thread.h"
 #include "login/initworker.h"
 
 class CKeepData;
@@ -87,6 +88,7 @@ class loginframe : public QMainWindow {
   initworker* worker() const { return worker_; }
   loginjoin* joinPage() const { return joinPage_; }
   hubclient* mainWindow() const { return mainWindow_; }
+  CRecvParamThread* pipeListener() { return &pipeListener_; }
 
   // The join page's in-meeting switch: while not |free| the quick join
   // does nothing.
@@ -171,6 +173,7 @@ class loginframe : public QMainWindow {
   bool dragEnabled_ = true;
 
   QThread workerThread_;
+  CRecvParamThread pipeListener_;
   initworker* worker_ = nullptr;
   bool inMeeting_ = false;
   bool paramsArrived_ = false;

@@ -62,6 +62,8 @@ class LoginFrameTest : public testing::Test {
 
 TEST_F(LoginFrameTest, FivePagesWithTheirTitleBar) {
   EXPECT_EQ(&window_, loginframe::instance());
+  EXPECT_TRUE(window_.pipeListener()->isRunning());
+  EXPECT_EQ(&window_, window_.pipeListener()->receiver());
   EXPECT_EQ(5, ui()->loginStackedWidget->count());
   EXPECT_EQ(0, ui()->loginStackedWidget->currentIndex());
   struct Case {
@@ -361,6 +363,9 @@ TEST_F(LoginFrameTest, QuitThenTeardownAgain) {
   EXPECT_GE(engineOff.count(), 1);
   EXPECT_EQ(1, logout.count());
   EXPECT_EQ(nullptr, window_.trayIcon());
+  EXPECT_TRUE(window_.pipeListener()->isFinished());
+  EXPECT_EQ(nullptr, window_.joinPage());
+  EXPECT_EQ(nullptr, window_.mainWindow());
   EXPECT_EQ(nullptr, window_.keepData());
   ASSERT_FALSE(engine_.calls().empty());
   EXPECT_EQ("release", engine_.calls().back().name);
