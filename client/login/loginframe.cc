@@ -1,25 +1,619 @@
 #include "login/loginframe.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QLabel>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QDesktopServices>
+#include <QMenu>
 #include <QMetaObject>
-#include <QVBoxLayout>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QUrl>
+#include <QtDebug>
 
-loginframe::loginframe(QWidget* parent) : QWidget(parent) {
+#include "agents/sdk_agent.h"
+#include "lobby/loginjoin.h"
+#include "mainwindow/hubclient.h"
+#include "login/keep_data.h"
+#include "room/pages/c_tips_msg.h"
+#include "settings/c_set_page_simple.h"
+#include "shell/app_dir.h"
+#include "shell/message_boxes.h"
+#include "shell/sdk_error.h"
+#include "shell/setting_manager.h"
+#include "shell/string_vars.h"
+#include "ui_loginframe.h"
+
+namespace {
+
+loginframe* g_loginframe = nullptr;
+
+bool isKnownStatus(int status) {
+  switch (status) {
+    case loginframe::kSignedIn:
+    case loginframe::kSignedOut:
+    case loginframe::kJoinPage:
+    case loginframe::kMeetingFromMain:
+    case loginframe::kMeetingOtherId:
+    case loginframe::kMeetingGuest:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void showNormalAndActivate(QWidget* window) {
+  window->showNormal();
+  window->activateWindow();
+}
+
+}  // namespace
+
+loginframe* loginframe::instance() {
+  return g_loginframe;
+}
+
+loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
+    : QMainWindow(parent), ui_(new Ui::loginframeClass) {
+  registerInitWorkerMetaTypes();
+  g_loginframe = this;
+  keepData_ = new CKeepData;
+  keepData_->load();
+
+  ui_->setupUi(this);
   setObjectName("loginframe");
-  setWindowTitle("Corvala");
   setAccessibleName("loginframe");
-  resize(380, 520);
-  auto* layout = new QVBoxLayout(this);
-  title_ = new QLabel(QString::fromUtf8("登录"), this);
-  title_->setObjectName("loginTitle");
-  title_->setAccessibleName(QString::fromUtf8("登录"));
-  layout->addWidget(title_);
+  tray_ = new QSystemTrayIcon(this);
+  tray_->setObjectName("systemtray");
+  movie_ = new QMovie(getAppDir() + "custom/images/loading.gif", QByteArray(), this);
+  ui_->label_load->setMovie(movie_);
+  movie_->start();
+  setWindowTitle(getStringVar("nyx3.name"));
+  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_TranslucentBackground);
+  serviceAddress_ = CSettingManager::instance()->getInitSite();
+  ui_->label_version1->setText(CSettingManager::instance()->getInitVersion());
+
+  worker_ = new initworker(std::move(engine));
+  joinPage_ = new loginjoin;
+  joinPage_->hide();
+  mainWindow_ = new hubclient;
+  mainWindow_->hide();
+  setStackedPages(0);
+
+  connect(mainWindow_, &hubclient::sig_update_status, this,
+          &loginframe::slot_update_action_status);
+  connect(mainWindow_, &hubclient::sig_change_usr, this,
+          &loginframe::slot_changeuser);
+  connect(mainWindow_, &hubclient::sig_session_expired, this,
+          &loginframe::slot_changeuser);
+  connect(mainWindow_, &hubclient::sig_log_off, this,
+          &loginframe::slot_action_log_off);
+  connect(mainWindow_, &hubclient::sig_quit, this, &loginframe::slot_action_quit);
+  connect(joinPage_, &loginjoin::sig_update_status, this,
+          &loginframe::slot_update_action_status);
+  connect(joinPage_, &loginjoin::sig_close_wnd, this,
+          &loginframe::slot_close_loginpage);
+  connect(mainWindow_, &hubclient::sig_emit_join_bymainpage, joinPage_,
+          &loginjoin::slot_join_room_bymainpage);
+  connect(mainWindow_, &hubclient::sig_emit_create_bymainpage, joinPage_,
+          &loginjoin::slot_create_room_bymainpage);
+  connect(mainWindow_, &hubclient::sig_confDetailJoinBtn_bymainpage, joinPage_,
+          &loginjoin::slot_confDetailJoinBtn_bymainpage);
+  connect(mainWindow_, &hubclient::sig_confDetailCelBtn_bymainpage, joinPage_,
+          &loginjoin::slot_confDetailCelBtn_bymainpage);
+  connect(mainWindow_, &hubclient::sig_WirelessSharingBtn_bymainpage, joinPage_,
+          &loginjoin::slot_WirelessSharingBtn_bymainpage);
+  connect(mainWindow_, &hubclient::sig_WirelessSharingBtn_close, joinPage_,
+          &loginjoin::slot_WirelessSharingBtn_close);
+  connect(mainWindow_, &hubclient::sig_Invite_onConference, joinPage_,
+          &loginjoin::slot_Invite_onConference);
+  connect(mainWindow_, &hubclient::sig_reserveConfBtn_bymainpage, joinPage_,
+          &loginjoin::slot_reserveConfBtn_bymainpage);
+  connect(mainWindow_, &hubclient::sig_confDetailBack_bymainpage, joinPage_,
+          &loginjoin::slot_confDetailBack_bymainpage);
+  qRegisterMetaType<QList<ConferenceMemberInfo>>("QList<ConferenceMemberInfo>");
+  connect(mainWindow_, &hubclient::sig_conferenceMemberInfoList, joinPage_,
+          &loginjoin::slot_conferenceMemberInfoList);
+
+  connect(ui_->pushButton_loginPage, &QPushButton::clicked, this,
+          &loginframe::slot_enter_loginpage);
+  for (QPushButton* back :
+       {ui_->pushButton_back, ui_->pushButton_cancel, ui_->pushButton_cancelNet})
+    connect(back, &QPushButton::clicked, this, &loginframe::slot_enter_frontpage);
+  connect(ui_->pushButton_joinPage, &QPushButton::clicked, this,
+          &loginframe::slot_enter_joinpage);
+  connect(ui_->pushButton_netSetting, &QPushButton::clicked, this,
+          &loginframe::slot_netSetting);
+  connect(ui_->btn_env_config, &QPushButton::clicked, this,
+          &loginframe::slot_env_config);
+  connect(ui_->btn_reset_pwd, &QPushButton::clicked, this,
+          &loginframe::slot_reset_pwd);
+  connect(ui_->pushButton_WirelessSharing, &QPushButton::clicked, this,
+          &loginframe::slot_enter_WirelessSharing);
+  connect(ui_->pushButton_login, &QPushButton::clicked, this,
+          &loginframe::slot_login_hub);
+  connect(ui_->lineEdit_pwd, &QLineEdit::returnPressed, this,
+          &loginframe::slot_return_lgoin);
+  connect(ui_->lineEdit_user, &QLineEdit::returnPressed, this,
+          &loginframe::slot_return_lgoin);
+  connect(ui_->lineEdit_pwd, &QLineEdit::textChanged, this,
+          &loginframe::slot_password_changed);
+  connect(this, &loginframe::sig_initSdkWithToken, worker_,
+          &initworker::slot_initSdkWithToken);
+  connect(this, &loginframe::sig_uinitEngin, worker_,
+          &initworker::slot_uinitEngin);
+  connect(worker_, &initworker::sig_onInitResult, this,
+          &loginframe::slot_onInitResult);
+  connect(worker_, &initworker::sig_onUninitResult, this,
+          &loginframe::slot_onUninitResult);
+  connect(worker_, &initworker::sig_onGetRoomResult, this,
+          &loginframe::slot_onGetRoomResult);
+  connect(worker_, &initworker::sig_onFindRoomsResult, this,
+          &loginframe::slot_onFindRoomsResult);
+  connect(worker_, &initworker::sig_onScheduleRoomResult, this,
+          &loginframe::slot_onScheduleRoomResult);
+  connect(worker_, &initworker::sig_onCancelRoomResult, this,
+          &loginframe::slot_onCancelRoomResult);
+  connect(worker_, &initworker::sig_onGetUsersCountResult, this,
+          &loginframe::slot_onGetUsersCountResult);
+  ui_->pushButton_login->setEnabled(false);
+
+  worker_->moveToThread(&workerThread_);
+  connect(&workerThread_, &QThread::finished, worker_, &QObject::deleteLater);
+  workerThread_.start(QThread::InheritPriority);
+  qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
+  pipeListener_.setReceiver(this);
+  connect(&pipeListener_, &CRecvParamThread::sig_joinMeetingParams, this,
+          &loginframe::directJoinMeeting);
+  pipeListener_.start();
+  connect(ui_->login_close, &QPushButton::clicked, this, &QWidget::close);
+  connect(ui_->login_title_bar_close, &QPushButton::clicked, this,
+          &QWidget::close);
+
+  setUpTray();
+
+  inMeeting_ = false;
+  reloginPending_ = false;
+  userStatus_ = kSignedOut;
+  tips_ = new CTipsMsg(this, 3000);
+  tips_->hide();
+
+  imLogout_.setSingleShot(true);
+  imLogout_.setInterval(kImLogoutDelayMs);
+  connect(&imLogout_, &QTimer::timeout, this, &loginframe::slot_unInit_IM_SDK);
+
+  connect(CSetPageSimple::instance(), &CSetPageSimple::sig_changeUser, this,
+          &loginframe::slot_changeuser);
+  connect(ui_->pushButton_echoMode, &QPushButton::clicked, this,
+          &loginframe::slot_echoMode_pwd);
+  ui_->pushButton_echoMode->setCursor(Qt::PointingHandCursor);
+  ui_->lineEdit_pwd->setEchoMode(QLineEdit::Password);
+  ui_->pushButton_joinPage->hide();
+  ui_->lineEdit_user->installEventFilter(this);
+}
+
+loginframe::~loginframe() {
+  teardown();
+  delete ui_;
+  if (g_loginframe == this)
+    g_loginframe = nullptr;
+}
+
+void loginframe::setUpTray() {
+  tray_->setIcon(QIcon(getAppDir() + "custom/images/tray_icon.png"));
+  tray_->setToolTip(getStringVar("nyx3.un_login"));
+  tray_->show();
+  trayMenu_ = new QMenu(this);
+  actionJoin_ = new QAction(getStringVar("nyx3.join"), this);
+  actionOpen_ = new QAction(getStringVar("nyx3.open"), this);
+  actionLogOff_ = new QAction(getStringVar("nyx3.logoff"), this);
+  actionQuit_ = new QAction(getStringVar("nyx3.logout"), this);
+  actionLogin_ = new QAction(getStringVar("nyx3.login"), this);
+  trayMenu_->addAction(actionQuit_);
+  tray_->setContextMenu(trayMenu_);
+  connect(actionJoin_, &QAction::triggered, this,
+          &loginframe::slot_action_join_meeting);
+  connect(actionOpen_, &QAction::triggered, this,
+          &loginframe::slot_action_open_page);
+  connect(actionLogOff_, &QAction::triggered, this,
+          &loginframe::slot_action_log_off);
+  connect(actionQuit_, &QAction::triggered, this, &loginframe::slot_action_quit);
+  connect(actionLogin_, &QAction::triggered, this, &loginframe::slot_action_login);
+  connect(tray_, &QSystemTrayIcon::activated, this, &loginframe::iconIsActived);
+}
+
+CTipsMsg* loginframe::tipWidget() const {
+  return tips_.data();
 }
 
 void loginframe::show() {
-  QWidget::show();
+  QMainWindow::show();
 }
+
+void loginframe::setLastSignIn(const QString& user, const QString& password) {
+  userName_ = user;
+  password_ = password;
+}
+
+void loginframe::setLobbyFree(bool free) {
+  inMeeting_ = !free;
+  if (joinPage_)
+    joinPage_->setInMeeting(!free);
+  ui_->pushButton_joinPage->setEnabled(free);
+  ui_->pushButton_loginPage->setEnabled(free);
+}
+
+// --- pages and the form ----------------------------------------------------
+
+void loginframe::setStackedPages(int idx) {
+  switch (idx) {
+    case 0:
+    case 2:
+      ui_->login_title_bar->hide();
+      break;
+    case 1:
+      ui_->login_title_bar_title->setText(QString::fromUtf8("登录"));
+      ui_->login_title_bar->show();
+      break;
+    case 3:
+      ui_->login_title_bar->show();
+      break;
+    case 4:
+      ui_->login_title_bar_title->setText(QString::fromUtf8("环境配置"));
+      ui_->login_title_bar->show();
+      break;
+    default:
+      break;
+  }
+  ui_->loginStackedWidget->setCurrentIndex(idx);
+}
+
+void loginframe::slot_enter_frontpage() {
+  setStackedPages(0);
+}
+
+void loginframe::slot_enter_loginpage() {
+  setStackedPages(1);
+  const CKeepData kept = keepData_ ? *keepData_ : CKeepData(QString(), nullptr);
+  ui_->lineEdit_user->setText(kept.account);
+  if (CSettingManager::instance()->isAutoLogin()) {
+    ui_->lineEdit_pwd->setText(kept.password);
+    ui_->checkBox->setChecked(true);
+    ui_->pushButton_login->setEnabled(true);
+  }
+  setUserStatus(kConOn, kSignedOut);
+}
+
+void loginframe::slot_enter_joinpage() {
+  if (inMeeting_) {
+    qInfo("bjoin is true ,not join");
+    return;
+  }
+  qInfo("enter join page");
+  showJoinPage(0);
+}
+
+void loginframe::slot_enter_WirelessSharing() {
+  showJoinPage(3);
+}
+
+void loginframe::showJoinPage(int page) {
+  if (!joinPage_)
+    return;
+  hide();
+  joinPage_->setFixedSize(440, 300);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    joinPage_->move(area.x() + (area.width() - 440) / 2,
+                    area.y() + (area.height() - 300) / 2);
+  }
+  joinPage_->setPage(page);
+  joinPage_->setWindowFlags(joinPage_->windowFlags() &
+                            ~(Qt::WindowMinimizeButtonHint |
+                              Qt::WindowMaximizeButtonHint));
+  joinPage_->show();
+  joinPage_->activateWindow();
+}
+
+void loginframe::slot_close_loginpage(bool ismain) {
+  if (ismain || (mainWindow_ && mainWindow_->isVisible())) {
+    if (joinPage_)
+      joinPage_->hide();
+    setUserStatus(kConOn, kSignedIn);
+    return;
+  }
+  showNormalAndActivate(this);
+  if (joinPage_)
+    joinPage_->hide();
+}
+
+void loginframe::slot_password_changed(QString text) {
+  qInfo() << "password length" << text.length();
+  ui_->pushButton_login->setEnabled(text.length() >= 6);
+}
+
+void loginframe::slot_echoMode_pwd(bool value) {
+  ui_->lineEdit_pwd->setEchoMode(value ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void loginframe::slot_return_lgoin() {
+  slot_login_hub();
+}
+
+void loginframe::slot_login_hub() {
+  // A sign-in within a change of user's second keeps the new session.
+  imLogout_.stop();
+}
+
+void loginframe::slot_reset_pwd() {
+  QString address = CSettingManager::instance()->getConfApp();
+  address.remove(":4010");
+  QDesktopServices::openUrl(QUrl(address + "/find"));
+}
+
+void loginframe::showTipMsg(const QString& text, uint32_t secs) {
+  if (!tips_)
+    return;
+  tips_->setFixedSize(218, 43);
+  tips_->setMsg(text, int(secs));
+  tips_->move((width() - tips_->width()) / 2, (height() - tips_->height()) / 2);
+}
+
+void loginframe::login_timeou() {
+  if (conStatus_ <= kConOn)
+    setStackedPages(1);
+}
+
+bool loginframe::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->lineEdit_user && event->type() == QEvent::MouseButtonPress)
+    ui_->label_err_tips->clear();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void loginframe::closeEvent(QCloseEvent* event) {
+  event->accept();
+  QCoreApplication::exit(0);
+}
+
+void loginframe::mousePressEvent(QMouseEvent* event) {
+  windowPos_ = pos();
+  mousePos_ = event->globalPos();
+  dragOffset_ = mousePos_ - windowPos_;
+  dragStartPending_ = false;
+}
+
+void loginframe::mouseMoveEvent(QMouseEvent* event) {
+  if (dragStartPending_) {
+    windowPos_ = pos();
+    mousePos_ = event->globalPos();
+    dragOffset_ = mousePos_ - windowPos_;
+    dragStartPending_ = false;
+  }
+  if (dragEnabled_)
+    move(event->globalPos() - dragOffset_);
+}
+
+void loginframe::mouseReleaseEvent(QMouseEvent*) {
+  dragStartPending_ = true;
+}
+
+// --- the engine ------------------------------------------------------------
+
+void loginframe::requestSdkInit(const QString& token, bool join_tag) {
+  joinTag_ = join_tag;
+  Q_EMIT sig_initSdkWithToken(token, CSettingManager::instance()->getInitSite(),
+                              join_tag);
+}
+
+void loginframe::uninitEngine() {
+  qInfo("uinitEngin b");
+  engineReady_ = false;
+  Q_EMIT sig_uinitEngin();
+  qInfo("uinitEngin e,rt=");
+}
+
+void loginframe::slot_onInitResult(vexo::nyx::Result result) {
+  if (result != 0) {
+    qInfo() << "init failed =" << result;
+    if (result == 1014 || result == 1016)
+      showErrorBox(getStringVar("nyx3.join.fail.connect_net"), this);
+    else
+      showInfoBox(formatSdkError(getStringVar("nyx3.login.fail.init_engine"),
+                                 result),
+                  this);
+    setStackedPages(1);
+    if (joinPage_)
+      joinPage_->onEngineReady(false);
+    return;
+  }
+  if (mainWindow_)
+    mainWindow_->switchPage(0);
+  qInfo("init engine success!");
+  const qint64 since = initTime_.isValid() ? initTime_.restart() : 0;
+  if (!initTime_.isValid())
+    initTime_.start();
+  qInfo() << "init sdk satrt rtime = " << since;
+  engineReady_ = true;
+  if (joinTag_) {
+    if (joinPage_)
+      joinPage_->onEngineReady(true);
+    joinTag_ = false;
+    return;
+  }
+  if (!reloginPending_) {
+    // Entering the main window belongs to the sign-in roads.
+    return;
+  }
+  if (mainWindow_)
+    mainWindow_->continuePendingAction();
+  reloginPending_ = false;
+}
+
+// --- user status and the tray ----------------------------------------------
+
+void loginframe::setUserStatus(int constatus, int userstatus) {
+  prevUserStatus_ = userStatus_;
+  userStatus_ = userstatus;
+  conStatus_ = constatus;
+  if (isKnownStatus(userstatus)) {
+    trayMenu_->clear();
+    trayMenu_->addAction(actionQuit_);
+  }
+  if (tray_)
+    tray_->setToolTip(getStringVar("nyx3.name"));
+}
+
+void loginframe::slot_update_action_status(int userstatus, int constatus) {
+  setUserStatus(constatus, userstatus);
+}
+
+void loginframe::slot_update_action_status_joinpage(int userstatus,
+                                                    int constatus) {
+  setUserStatus(constatus, userstatus);
+}
+
+void loginframe::iconIsActived(QSystemTrayIcon::ActivationReason reason) {
+  if (reason == QSystemTrayIcon::DoubleClick)
+    slot_action_open_page();
+}
+
+void loginframe::slot_action_open_page() {
+  switch (userStatus_) {
+    case kSignedIn:
+      if (mainWindow_)
+        showNormalAndActivate(mainWindow_);
+      return;
+    case kJoinPage:
+      if (joinPage_)
+        showNormalAndActivate(joinPage_);
+      return;
+    case kMeetingFromMain:
+    case kMeetingOtherId:
+    case kMeetingGuest:
+      // The room frames are not made yet: nothing to bring up.
+      return;
+    default:
+      showNormalAndActivate(this);
+  }
+}
+
+void loginframe::slot_action_join_meeting() {
+  if (userStatus_ == kSignedIn && mainWindow_)
+    mainWindow_->slot_join_metting();
+  slot_enter_joinpage();
+}
+
+void loginframe::slot_action_login() {
+  if (joinPage_)
+    joinPage_->hide();
+  slot_enter_loginpage();
+  showNormalAndActivate(this);
+}
+
+void loginframe::slot_action_log_off() {
+  qInfo("slot_action_log_off");
+  uninitEngine();
+  if (joinPage_)
+    joinPage_->setLoginState(false);
+  if (mainWindow_) {
+    mainWindow_->resetState();
+    mainWindow_->hide();
+  }
+  setStackedPages(1);
+  showNormal();
+  // The IM service stays signed in.
+  if (keepData_)
+    keepData_->password.clear();
+  activateWindow();
+  ui_->lineEdit_user->setText(userName_);
+  ui_->lineEdit_pwd->clear();
+  ui_->pushButton_login->setEnabled(false);
+  setUserStatus(kConOff, kSignedOut);
+  clearLoginRespond();
+  CSettingManager::instance()->setIsAutoLogin(false);
+  ui_->checkBox->setChecked(false);
+  stopRefreshTimer();
+}
+
+void loginframe::slot_changeuser() {
+  qInfo("slot_changeuser");
+  ui_->lineEdit_pwd->setEchoMode(QLineEdit::Password);
+  ui_->pushButton_echoMode->setChecked(true);
+  uninitEngine();
+  imLogout_.start();
+  if (joinPage_)
+    joinPage_->setLoginState(false);
+  if (mainWindow_) {
+    mainWindow_->hide();
+    mainWindow_->resetState();
+  }
+  setStackedPages(1);
+  showNormalAndActivate(this);
+  ui_->lineEdit_user->setText(userName_);
+  ui_->lineEdit_pwd->setText(
+      CSettingManager::instance()->isAutoLogin() ? password_ : QString());
+  ui_->pushButton_login->setEnabled(password_.length() > 5);
+  setUserStatus(kConOff, kSignedOut);
+  clearLoginRespond();
+  stopRefreshTimer();
+}
+
+void loginframe::slot_unInit_IM_SDK() {
+  logoutImSdk();
+}
+
+void loginframe::logoutImSdk() {
+  Q_EMIT SDK_Agent::instance()->sig_logout();
+  Q_EMIT SDK_Agent::instance()->sig_uninitSDK();
+}
+
+void loginframe::slot_action_quit() {
+  Q_EMIT sig_uinitEngin();
+  if (joinPage_)
+    joinPage_->setLoginState(false);
+  teardown();
+  logoutImSdk();
+  QCoreApplication::exit(0);
+}
+
+void loginframe::teardown() {
+  if (workerThread_.isRunning()) {
+    Q_EMIT sig_uinitEngin();
+    workerThread_.quit();
+    workerThread_.wait();
+    worker_ = nullptr;
+  }
+  pipeListener_.stop();
+  delete joinPage_;
+  joinPage_ = nullptr;
+  delete tray_;
+  tray_ = nullptr;
+  delete mainWindow_;
+  mainWindow_ = nullptr;
+  if (keepData_) {
+    keepData_->save();
+    delete keepData_;
+    keepData_ = nullptr;
+  }
+  stopRefreshTimer();
+  imLogout_.stop();
+}
+
+void loginframe::clearLoginRespond() {
+  loginRespond_ = LoginRespond();
+}
+
+void loginframe::stopRefreshTimer() {
+  if (refreshTimerId_ != 0) {
+    killTimer(refreshTimerId_);
+    refreshTimerId_ = 0;
+  }
+}
+
+// --- launch parameters -----------------------------------------------------
 
 void loginframe::directJoinMeeting(QMap<QString, QString> params) {
   if (params.value("uninstall") == "true") {

@@ -1,32 +1,207 @@
 #pragma once
 
-// The login window: the first window of the client. It is shown at start,
-// or handed the launch parameters of a meeting link to join directly.
+// The login window: the first window of the client and the owner of its
+// front end. A frameless 360 x 430 window with five pages (front page,
+// login page, connecting page, an unused page and the environment page);
+// it starts the SDK start-up worker on its thread, keeps the user status
+// that the tray icon's double-click follows, and runs log-off, change of
+// user, quitting and the teardown of the front end. Shown at start, or
+// handed the launch parameters of a meeting link to join directly.
 
+#include <QElapsedTimer>
+#include <QMainWindow>
 #include <QMap>
+#include <QPoint>
+#include <QPointer>
 #include <QString>
-#include <QWidget>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QTimer>
 
-class QLabel;
+#include "http/http_records.h"
+#include "login/c_recv_param_thread.h"
+#include "login/initworker.h"
 
-class loginframe : public QWidget {
+class CKeepData;
+class hubclient;
+class loginjoin;
+class CTipsMsg;
+class QAction;
+class QMenu;
+class QMovie;
+
+namespace Ui {
+class loginframeClass;
+}
+
+class loginframe : public QMainWindow {
   Q_OBJECT
  public:
-  explicit loginframe(QWidget* parent = nullptr);
+  using Result = vexo::nyx::Result;
+  using uint32 = vexo::nyx::uint32;
+  // User status values.
+  enum {
+    kSignedIn = 513,
+    kSignedOut = 514,
+    kJoinPage = 516,
+    kMeetingFromMain = 517,
+    kMeetingOtherId = 519,
+    kMeetingGuest = 520,
+  };
+  // Connection status values.
+  enum { kConOff = 256, kConRunning = 257, kConOn = 258 };
+  // The delay before a change of user logs the IM service out.
+  static constexpr int kImLogoutDelayMs = 1000;
+
+  // |engine| for tests; by default the SDK's engine.
+  explicit loginframe(QWidget* parent = nullptr,
+                      initworker::EngineSource engine = {});
+  ~loginframe() override;
+
+  // The one login window, null before it is made and after it is gone.
+  static loginframe* instance();
 
   void show();
 
   // The parameters of the last direct join.
   QMap<QString, QString> pendingLaunchParams() const { return launchParams_; }
 
+  Ui::loginframeClass* form() const { return ui_; }
+  CKeepData* keepData() const { return keepData_; }
+  QSystemTrayIcon* trayIcon() const { return tray_; }
+  QMenu* trayMenu() const { return trayMenu_; }
+  CTipsMsg* tipWidget() const;
+  int userStatus() const { return userStatus_; }
+  int previousUserStatus() const { return prevUserStatus_; }
+  int connectionStatus() const { return conStatus_; }
+  bool isEngineReady() const { return engineReady_; }
+  bool joinTag() const { return joinTag_; }
+  bool inMeeting() const { return inMeeting_; }
+  bool& paramsArrived() { return paramsArrived_; }
+  void setReloginPending(bool pending) { reloginPending_ = pending; }
+  bool reloginPending() const { return reloginPending_; }
+  const LoginRespond& loginRespond() const { return loginRespond_; }
+  // The change of user's delayed IM logout.
+  const QTimer& imLogoutTimer() const { return imLogout_; }
+  // The user name and password of the last sign-in attempt.
+  void setLastSignIn(const QString& user, const QString& password);
+  initworker* worker() const { return worker_; }
+  loginjoin* joinPage() const { return joinPage_; }
+  hubclient* mainWindow() const { return mainWindow_; }
+  CRecvParamThread* pipeListener() { return &pipeListener_; }
+
+  // The join page's in-meeting switch: while not |free| the quick join
+  // does nothing.
+  void setLobbyFree(bool free);
+
+  // Asks the worker for an initialisation with |token|; the service
+  // address is read here, on the GUI thread.
+  void requestSdkInit(const QString& token, bool join_tag);
+  void uninitEngine();
+  void setUserStatus(int constatus, int userstatus);
+  void showTipMsg(const QString& text, uint32_t secs = 2000);
+  // Stops the worker and the front end's threads and saves the remembered
+  // data; every step can run again.
+  void teardown();
+
+ Q_SIGNALS:
+  void sig_initSdkWithToken(QString token, QString serverUrl, bool join_tag);
+  void sig_uinitEngin();
+
  public Q_SLOTS:
   // "uninstall"="true" quits the application; otherwise the parameters
   // are kept for the join the window's page makes of them.
   void directJoinMeeting(QMap<QString, QString> params);
 
- private:
-  void quitApplication();
+  void setStackedPages(int idx);
+  void slot_enter_frontpage();
+  void slot_enter_loginpage();
+  void slot_enter_joinpage();
+  void slot_enter_WirelessSharing();
+  void slot_close_loginpage(bool ismain);
+  void slot_password_changed(QString text);
+  void slot_echoMode_pwd(bool value);
+  void slot_return_lgoin();
+  // The sign-in: cancels a change of user's IM logout still waiting.
+  void slot_login_hub();
+  void slot_reset_pwd();
+  void login_timeou();
+  void slot_action_setting() {}
+  void slot_action_change_language() {}
+  void slot_netSetting() {}
+  void slot_env_config() {}
 
-  QLabel* title_ = nullptr;
+  void slot_onInitResult(Result result);
+  void slot_onUninitResult(Result) {}
+  void slot_onGetRoomResult(uint32, Result, vexo::nyx::RoomInfo) {}
+  void slot_onFindRoomsResult(uint32, Result, vexo::nyx::RoomInfosType) {}
+  void slot_onScheduleRoomResult(uint32, Result, vexo::RoomId) {}
+  void slot_onCancelRoomResult(uint32, Result, vexo::RoomId) {}
+  void slot_onGetUsersCountResult(uint32, Result, uint32, vexo::RoomId) {}
+
+  void slot_update_action_status(int userstatus, int constatus);
+  void slot_update_action_status_joinpage(int userstatus, int constatus);
+  void iconIsActived(QSystemTrayIcon::ActivationReason reason);
+  void slot_action_open_page();
+  void slot_action_join_meeting();
+  void slot_action_login();
+  void slot_action_log_off();
+  void slot_changeuser();
+  void slot_unInit_IM_SDK();
+  void slot_action_quit();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void setUpTray();
+  void logoutImSdk();
+  void clearLoginRespond();
+  void stopRefreshTimer();
+  void quitApplication();
+  // Shows the join page as the quick-join window on |page|.
+  void showJoinPage(int page);
+
+  Ui::loginframeClass* ui_;
+  // Dragging.
+  QPoint windowPos_, mousePos_, dragOffset_;
+  bool dragStartPending_ = true;
+  bool dragEnabled_ = true;
+
+  QThread workerThread_;
+  CRecvParamThread pipeListener_;
+  initworker* worker_ = nullptr;
+  bool inMeeting_ = false;
+  bool paramsArrived_ = false;
+  loginjoin* joinPage_ = nullptr;
+  hubclient* mainWindow_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
+  QMovie* movie_ = nullptr;
+  QMenu* trayMenu_ = nullptr;
+  QAction* actionJoin_ = nullptr;
+  QAction* actionOpen_ = nullptr;
+  QAction* actionLogOff_ = nullptr;
+  QAction* actionQuit_ = nullptr;
+  QAction* actionLogin_ = nullptr;
+  QString serviceAddress_;
+  QString userName_;
+  QString password_;
+  int conStatus_ = kConOff;
+  int userStatus_ = kSignedOut;
+  int prevUserStatus_ = kSignedOut;
+  bool engineReady_ = false;
+  bool joinTag_ = false;
+  bool reloginPending_ = false;
+  LoginRespond loginRespond_;
+  QElapsedTimer initTime_;
+  int refreshTimerId_ = 0;
   QMap<QString, QString> launchParams_;
+  CKeepData* keepData_ = nullptr;
+  QPointer<CTipsMsg> tips_;
+  QTimer imLogout_;
+  bool tornDown_ = false;
 };

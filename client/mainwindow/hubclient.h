@@ -1,0 +1,49 @@
+#pragma once
+
+// The main window of a signed-in user. Made hidden by the login window,
+// which wires its signals to the join page and to itself. Only what the
+// login window uses is here so far: the signals it connects, the page
+// switch and the reset.
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "mainwindow/lists/conference_member_info.h"
+
+class hubclient : public QWidget {
+  Q_OBJECT
+ public:
+  explicit hubclient(QWidget* parent = nullptr);
+
+  // Back to the first page.
+  void resetState();
+  void switchPage(int page);
+  int currentPage() const { return page_; }
+  // Continues the action that waited for a re-login or room parameters.
+  void continuePendingAction() {}
+
+ Q_SIGNALS:
+  void sig_update_status(int userstatus, int constatus);
+  void sig_change_usr();
+  void sig_session_expired();
+  void sig_log_off();
+  void sig_quit();
+  void sig_emit_join_bymainpage(QString, QString, QString);
+  void sig_emit_create_bymainpage(QString, QString, QString);
+  void sig_confDetailJoinBtn_bymainpage(QString, QString, QString);
+  void sig_confDetailCelBtn_bymainpage(QString);
+  void sig_WirelessSharingBtn_bymainpage(QString, QString);
+  void sig_WirelessSharingBtn_close(bool);
+  void sig_Invite_onConference();
+  void sig_reserveConfBtn_bymainpage(QString, QString);
+  void sig_confDetailBack_bymainpage();
+  void sig_conferenceMemberInfoList(QList<ConferenceMemberInfo>);
+
+ public Q_SLOTS:
+  // Opens the join-meeting page.
+  void slot_join_metting() {}
+
+ private:
+  int page_ = 0;
+};
