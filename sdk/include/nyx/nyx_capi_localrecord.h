@@ -33,7 +33,8 @@ typedef struct NYXLocalRecordCallback {
 NYX_C_API int nyx_localrecord_init(NYXHandle room, NYXHandle* localRecord);
 /* Stops the handle's stream-out recorders, waits for frame deliveries in
  * progress and forgets their tables (file recorders go on). 1015 while the
- * engine does not work. */
+ * engine does not work. The room's uninit does not end this family: call
+ * this before nyx_room_uninit of its room. */
 NYX_C_API int nyx_localrecord_uninit(NYXHandle localRecord);
 /* The recorder id is in and out: |recorderId| holds the wanted id (up to
  * *size bytes; empty: a new one is made) and receives the recorder's id,
