@@ -79,7 +79,7 @@ TEST_F(ClientOverHttps, InvitesDevicesAndAddressesAndListsTheInvitedRooms) {
   Q_EMIT sender_.sig_getInviteTypes(site());
   ASSERT_TRUE(waitFor([&] { return types.size() == 1; }));
   const InviteTypes kinds = types[0][1].value<InviteTypes>();
-  EXPECT_EQ((QStringList{"h323", "pstn", "rtmp", "rtsp"}), QStringList(kinds.types.keys()));
+  EXPECT_EQ((QStringList{"h323", "pstn", "rtmp", "rtsp", "sip"}), QStringList(kinds.types.keys()));
   EXPECT_EQ(3, kinds.types.value("pstn"));
   expectRequest(service_, "/nyx2api/v1/room/get_invite_types");
 

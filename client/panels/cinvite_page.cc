@@ -1,6 +1,11 @@
 #include "panels/cinvite_page.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QMutexLocker>
+#include <QTableWidget>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
@@ -27,6 +32,7 @@
 #include "http/http_sender.h"
 #include "panels/cinvite_rep_item.h"
 #include "panels/invite_history.h"
+#include "panels/qcheckbox_ex.h"
 #include "panels/qr_code_bitmap.h"
 #include "room/faces/room_window_face.h"
 #include "shell/setting_manager.h"
@@ -39,6 +45,7 @@ constexpr int kQuietModules = 4;
 constexpr int kPixelsPerModule = 4;
 constexpr int kTipMs = 3000;
 constexpr int kCallLimitMs = 60000;
+const char kDeviceKeyPrefix[] = "device-id-";
 
 QString u8(const char* text) {
   return QString::fromUtf8(text);
@@ -88,10 +95,25 @@ CinvitePage::CinvitePage(QString inviteSite, QString roomId, RoomWindowFace* roo
   btnResultPage_->hide();
   listInviteResult_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   listWidgetInviteHistory_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tableWidget_->horizontalHeader()->hide();
+  tableWidget_->verticalHeader()->hide();
+  tableWidget_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tableWidget_->setShowGrid(false);
+  tableWidget_->setStyleSheet("border:none");
+  lineEditEnquireKey_->setPlaceholderText(u8("请输入检索关键字"));
   lineEditInviteAddr_->setPlaceholderText(u8("邀请地址"));
   connect(btnCall_, &QPushButton::clicked, this, &CinvitePage::slot_call);
+  connect(btnEnquire_, &QPushButton::clicked, this, &CinvitePage::slot_enquire);
+  connect(btnInviteDevices_, &QPushButton::clicked, this, &CinvitePage::slot_invite_devs);
+  connect(checkBoxSelAllDevs_, &QCheckBox::stateChanged, this, &CinvitePage::slot_selall_devs);
+  connect(checkBoxSelAllTypes_, &QCheckBox::stateChanged, this, &CinvitePage::slot_selall_types);
   QWidget::hide();
   CHttpHandle* http = CHttpHandle::instance();
+  connect(http, &CHttpHandle::sig_get_enum_data_respond, this,
+          qOverload<bool, EnumBitData>(&CinvitePage::slot_update_types));
+  connect(http, &CHttpHandle::sig_search_devs_respond, this, &CinvitePage::slot_update_devs);
+  connect(http, &CHttpHandle::sig_invite_devs_respond, this,
+          qOverload<bool, InviteDevRespond>(&CinvitePage::slot_handle_invite_respond));
   connect(http, &CHttpHandle::sig_get_invite_types, this,
           qOverload<bool, InviteTypes>(&CinvitePage::slot_update_types));
   connect(http, &CHttpHandle::sig_invite_device, this,
@@ -193,6 +215,37 @@ void CinvitePage::buildForm() {
 
   auto* page3 = new QWidget;
   page3->setObjectName("page_3");
+  auto* typesRow = new QWidget(page3);
+  typesRow->setObjectName("layoutWidget_7");
+  typesRow->setGeometry(0, 10, 431, 51);
+  auto* typesLayout = new QHBoxLayout(typesRow);
+  typesLayout->setObjectName("horizontalLayout_11");
+  typesLayout->setContentsMargins(20, 0, 10, 0);
+  gridLayoutTypes_ = new QGridLayout;
+  gridLayoutTypes_->setObjectName("gridLayout_types");
+  typesLayout->addLayout(gridLayoutTypes_);
+  typesLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+  checkBoxSelAllTypes_ = new QCheckBox(u8("全选类型"), typesRow);
+  checkBoxSelAllTypes_->setObjectName("checkBox_selAll_types");
+  typesLayout->addWidget(checkBoxSelAllTypes_);
+  lineEditEnquireKey_ = new QLineEdit(page3);
+  lineEditEnquireKey_->setObjectName("lineEdit_enquire_key");
+  lineEditEnquireKey_->setGeometry(20, 70, 311, 41);
+  lineEditEnquireKey_->setToolTip("g");
+  btnEnquire_ = button(page3, "btn_enquire", "查询");
+  btnEnquire_->setGeometry(370, 70, 60, 23);
+  tableWidget_ = new QTableWidget(page3);
+  tableWidget_->setObjectName("tableWidget");
+  tableWidget_->setGeometry(20, 120, 391, 191);
+  tableWidget_->setColumnCount(2);
+  tableWidget_->setHorizontalHeaderItem(0, new QTableWidgetItem(u8("新建列")));
+  tableWidget_->setHorizontalHeaderItem(1, new QTableWidgetItem(u8("新建列")));
+  tableWidget_->setSortingEnabled(false);
+  checkBoxSelAllDevs_ = new QCheckBox(u8("全选设备"), page3);
+  checkBoxSelAllDevs_->setObjectName("checkBox_selAll_devs");
+  checkBoxSelAllDevs_->setGeometry(20, 330, 71, 16);
+  btnInviteDevices_ = button(page3, "btn_invite_devices", "邀请设备");
+  btnInviteDevices_->setGeometry(340, 315, 90, 40);
   stackedWidget_->addWidget(page3);
   stackedWidget_->setCurrentIndex(0);
   verticalLayout_->addWidget(stackedWidget_);
@@ -451,7 +504,7 @@ void CinvitePage::slot_call() {
                                                   settings->getRoomId(), callKey, callKey, target);
   timers_.insert(startTimer(int(kCallLimitMs * scale_)), callKey);
   addInviteHistoryItem(listWidgetInviteHistory_,
-                       {type, address, QDateTime::currentSecsSinceEpoch()});
+                       {type, address, clock_ ? clock_() : QDateTime::currentSecsSinceEpoch()});
   saveHistory();
   btnResultPage_->setChecked(true);
   slot_result_page();
@@ -489,6 +542,115 @@ void CinvitePage::timerEvent(QTimerEvent* event) {
   timers_.erase(it);
   if (pending_.contains(callKey))
     updateInviteInfo(callKey, false, CInviteRepItem::kTimedOut);
+}
+
+void CinvitePage::slot_update_types(bool, EnumBitData respond) {
+  QWidget* page = stackedWidget_->widget(2);
+  int i = 0;
+  for (auto it = respond.proto_type.cbegin(); it != respond.proto_type.cend(); ++it, ++i) {
+    auto* box = new QCheckBoxEx(it.key(), page);
+    box->setValue(it.value());
+    box->setFixedSize(80, 20);
+    typeBoxes_.append(box);
+    gridLayoutTypes_->addWidget(box, i / 4, i % 4);
+  }
+}
+
+void CinvitePage::slot_selall_types() {
+  const bool on = checkBoxSelAllTypes_->isChecked();
+  for (int i = 0; i < gridLayoutTypes_->count(); ++i)
+    if (auto* box = qobject_cast<QCheckBox*>(gridLayoutTypes_->itemAt(i)->widget()))
+      box->setChecked(on);
+}
+
+void CinvitePage::slot_selall_devs() {
+  const bool on = checkBoxSelAllDevs_->isChecked();
+  for (int r = 0; r < tableWidget_->rowCount(); ++r)
+    for (int c = 0; c < tableWidget_->columnCount(); ++c)
+      if (auto* box = qobject_cast<QCheckBox*>(tableWidget_->cellWidget(r, c)))
+        box->setChecked(on);
+}
+
+void CinvitePage::slot_enquire() {
+  searchCount_ = 0;
+  foundDevs_.clear();
+  CSettingManager* settings = CSettingManager::instance();
+  for (QCheckBoxEx* box : qAsConst(typeBoxes_)) {
+    if (!box->isChecked())
+      continue;
+    ++searchCount_;
+    Q_EMIT HttpSender::instance()->sig_http_search_outgoing_devs(
+        settings->getInitSite(), settings->getSiteId(), QString::number(box->value()), QString(),
+        QString());
+  }
+  tableWidget_->clear();
+}
+
+void CinvitePage::slot_update_devs(bool, OutgoingDevs respond) {
+  for (const OutgoingDevice& d : qAsConst(respond.devices))
+    if (!foundDevs_.contains(d))
+      foundDevs_.append(d);
+  if (--searchCount_ < 1) {
+    searchCount_ = 0;
+    showDevsinfo(foundDevs_, false);
+  }
+}
+
+void CinvitePage::showDevsinfo(QVector<OutgoingDevice> devsInfo, bool bAppend) {
+  QMutexLocker lock(&devTableLock_);
+  if (devsInfo.isEmpty())
+    return;
+  if (!bAppend) {
+    // Rows go with their boxes: the table holds only this list's devices.
+    tableWidget_->clear();
+    tableWidget_->setRowCount(0);
+    shownCount_ = 0;
+  }
+  const int half = tableWidget_->width() / 2;
+  tableWidget_->setColumnWidth(0, half);
+  tableWidget_->setColumnWidth(1, half);
+  tableWidget_->setRowCount((shownCount_ + devsInfo.size() + 1) / 2);
+  tableWidget_->setColumnCount(2);
+  qDebug().noquote() << "devs num:" << devsInfo.size();
+  QWidget* page = stackedWidget_->widget(2);
+  for (int k = 0; k < devsInfo.size(); ++k) {
+    const int at = shownCount_ + k;
+    const int row = at / 2;
+    const int column = at % 2;
+    auto* box = new QCheckBoxEx(devsInfo[k].name, page);
+    box->setDeviceId(devsInfo[k].id);
+    qDebug().noquote() << "outboundpage lastindex:" << shownCount_ << "pos:" << row << ","
+                       << column;
+    tableWidget_->setCellWidget(row, column, box);
+  }
+  shownCount_ += devsInfo.size();
+}
+
+void CinvitePage::slot_invite_devs() {
+  CSettingManager* settings = CSettingManager::instance();
+  for (int c = 0; c < tableWidget_->columnCount(); ++c) {
+    for (int r = 0; r < tableWidget_->rowCount(); ++r) {
+      auto* box = dynamic_cast<QCheckBoxEx*>(tableWidget_->cellWidget(r, c));
+      if (!box || !box->isChecked())
+        continue;
+      const QString key = kDeviceKeyPrefix + box->deviceId();
+      if (pending_.contains(key))
+        continue;
+      pending_.insert(key, new CInviteRepItem(listInviteResult_, box->deviceId(), box->text()));
+      Q_EMIT HttpSender::instance()->sig_http_invite_outgoing_devs(
+          settings->getInitSite(), settings->getSiteId(), box->deviceId(), roomId_,
+          settings->getRoomToken());
+      timers_.insert(startTimer(int(kCallLimitMs * scale_)), key);
+    }
+  }
+  btnResultPage_->setChecked(true);
+  slot_result_page();
+}
+
+void CinvitePage::slot_handle_invite_respond(bool, InviteDevRespond respond) {
+  const QString key = kDeviceKeyPrefix + respond.device_id;
+  if (pending_.contains(key))
+    updateInviteInfo(key, false, respond.ret);
 }
 
 void CinvitePage::saveHistory() {

@@ -6,11 +6,20 @@
 
 #include <QImage>
 #include <QMap>
+#include <QMutex>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
+#include <functional>
+
+#include "http/http_records.h"
+
 class CInviteRepItem;
+class QCheckBox;
+class QCheckBoxEx;
 class QComboBox;
+class QGridLayout;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -20,12 +29,10 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QStackedWidget;
+class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
 class RoomWindowFace;
-struct InviteDevice;
-struct InviteStatus;
-struct InviteTypes;
 
 class CinvitePage : public QWidget {
   Q_OBJECT
@@ -47,6 +54,10 @@ class CinvitePage : public QWidget {
   // Whether the own user may call outside endpoints into the meeting.
   bool mayInviteDevices() const;
 
+  // Where a call's history time comes from (seconds since the epoch);
+  // unset, the system clock.
+  void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+
  public Q_SLOTS:
   void slot_cp_url();
   void slot_cp_invate();
@@ -65,6 +76,16 @@ class CinvitePage : public QWidget {
   void slot_handle_invite_respond(bool result, InviteDevice respond);
   void slot_handle_invite_status_respond(bool result, InviteStatus respond);
   void updateInviteInfo(QString userId, bool bsuc = true, int error = 0);
+  // The device search view (stack page 2): built and wired, never brought
+  // to the front by the page's tabs.
+  void slot_update_types(bool result, EnumBitData respond);
+  void slot_selall_types();
+  void slot_selall_devs();
+  void slot_enquire();
+  void slot_update_devs(bool result, OutgoingDevs respond);
+  void showDevsinfo(QVector<OutgoingDevice> devsInfo, bool bAppend = true);
+  void slot_invite_devs();
+  void slot_handle_invite_respond(bool result, InviteDevRespond respond);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -89,6 +110,14 @@ class CinvitePage : public QWidget {
   // limit of every invitation started, by timer id.
   QMap<QString, CInviteRepItem*> pending_;
   QMap<int, QString> timers_;
+  std::function<qint64()> clock_;
+  // The device search view: replies still awaited, devices shown, the
+  // devices found by this search, the protocol type boxes.
+  int searchCount_ = 0;
+  int shownCount_ = 0;
+  QVector<OutgoingDevice> foundDevs_;
+  QVector<QCheckBoxEx*> typeBoxes_;
+  QMutex devTableLock_;
 
   QVBoxLayout* verticalLayout_ = nullptr;
   QLayoutItem* copyRow_ = nullptr;
@@ -110,4 +139,11 @@ class CinvitePage : public QWidget {
   QPushButton* pushButtonCpInvite_ = nullptr;
   QLabel* labelPwdTip_ = nullptr;
   QLabel* labelInvitePwd_ = nullptr;
+  QGridLayout* gridLayoutTypes_ = nullptr;
+  QCheckBox* checkBoxSelAllTypes_ = nullptr;
+  QLineEdit* lineEditEnquireKey_ = nullptr;
+  QPushButton* btnEnquire_ = nullptr;
+  QTableWidget* tableWidget_ = nullptr;
+  QCheckBox* checkBoxSelAllDevs_ = nullptr;
+  QPushButton* btnInviteDevices_ = nullptr;
 };

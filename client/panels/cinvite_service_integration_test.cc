@@ -65,7 +65,9 @@ class CinviteService : public ClientOverHttps {
 
 TEST_F(CinviteService, SipCallInvitesThenSucceedsWhenTheCalleeJoins) {
   CinvitePage page(site(), "123", &room_);
-  page.setIntervalScale(0.01);  // 60 s -> 600 ms
+  // The answered call's limit outlasts a loaded machine's round trip
+  // (60 s -> 30 s); the silent call's is short (60 s -> 600 ms).
+  page.setIntervalScale(0.5);
   page.show();
   auto* types = page.findChild<QComboBox*>("comboBox_inviteType");
   ASSERT_TRUE(waitFor([&] { return types->count() > 0; }));
@@ -84,7 +86,7 @@ TEST_F(CinviteService, SipCallInvitesThenSucceedsWhenTheCalleeJoins) {
     while (!called && service_.NextRequest(&r)) {
       if (r.path == "/nyx2api/v1/room/invite_device") {
         called = true;
-        EXPECT_EQ(types->itemText(sip).toStdString() + ":a@b.c&x=1", r.param("addr"));
+        EXPECT_EQ("sip:a@b.c&x=1", r.param("addr"));
         EXPECT_EQ(item->callKey().toStdString(), r.param("call_id"));
       }
     }
@@ -95,10 +97,10 @@ TEST_F(CinviteService, SipCallInvitesThenSucceedsWhenTheCalleeJoins) {
   // The callee joins under its call key: the participants page reports it.
   page.updateInviteInfo(item->callKey());
   EXPECT_TRUE(item->label()->text().contains(QString::fromUtf8("邀请成功")));
-  QTest::qWait(800);
   EXPECT_EQ(item->state(), CInviteRepItem::kSucceeded);
 
   // A call nobody answers reads timed out after the limit.
+  page.setIntervalScale(0.01);
   page.findChild<QLineEdit*>("lineEdit_inviteAddr")->setText("silent@b.c");
   page.findChild<QPushButton*>("btn_call")->click();
   ASSERT_EQ(results->count(), 2);

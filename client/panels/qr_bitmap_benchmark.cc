@@ -1,5 +1,6 @@
 // The picture of a 100-byte join link written to a file, against the
-// encoder alone on the same text.
+// encoder alone on the same text: the same link again (the invite page
+// shows it each time it opens), and two links in turn.
 
 #include <benchmark/benchmark.h>
 #include <qrencode.h>
@@ -25,6 +26,17 @@ void BM_WriteQrCodeBitmap(benchmark::State& state) {
   unlink(path.c_str());
 }
 BENCHMARK(BM_WriteQrCodeBitmap);
+
+// Two links in turn: every call replaces the file.
+void BM_WriteQrCodeBitmapChanging(benchmark::State& state) {
+  const std::string texts[2] = {link100(), link100().replace(40, 1, "y")};
+  const std::string path = "/tmp/qr_bitmap_benchmark." + std::to_string(getpid()) + ".c.bmp";
+  int i = 0;
+  for (auto _ : state)
+    writeQrCodeBitmap(texts[i++ & 1], path);
+  unlink(path.c_str());
+}
+BENCHMARK(BM_WriteQrCodeBitmapChanging);
 
 // The picture built in memory, as the invite page shows it.
 void BM_QrCodeBitmapBytes(benchmark::State& state) {

@@ -1,11 +1,14 @@
 #include "panels/qr_code_bitmap.h"
 
+#include <fcntl.h>
 #include <qrencode.h>
+#include <sys/stat.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -70,9 +73,36 @@ std::string qrCodeBitmapBytes(const std::string& text) {
   return out;
 }
 
+namespace {
+
+// Whether |path| is a file holding exactly |bytes|: its size first, then
+// its contents a piece at a time.
+bool fileHolds(const std::string& path, const std::string& bytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  struct stat st;
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) == bytes.size();
+  char piece[16384];
+  for (size_t at = 0; same && at < bytes.size();) {
+    const ssize_t n = read(fd, piece, std::min(sizeof(piece), bytes.size() - at));
+    same = n > 0 && memcmp(piece, bytes.data() + at, size_t(n)) == 0;
+    at += n > 0 ? size_t(n) : 0;
+  }
+  close(fd);
+  return same;
+}
+
+}  // namespace
+
 void writeQrCodeBitmap(const std::string& text, const std::string& fileName) {
   const std::string bytes = qrCodeBitmapBytes(text);
   if (bytes.empty() || fileName.empty())
+    return;
+  // Replacing a file costs the file system far more than encoding the
+  // symbol (a new file, its blocks, the old one's release): a file that
+  // already holds these bytes is left as it is.
+  if (fileHolds(fileName, bytes))
     return;
   // A half-written picture would replace a good one: write beside it and
   // move it over only once it is whole.

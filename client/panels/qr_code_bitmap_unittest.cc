@@ -148,6 +148,26 @@ TEST(QrCodeBitmapTest, TextTheEncoderRefusesKeepsTheOlderFile) {
   EXPECT_EQ(le32(qrCodeBitmapBytes(std::string(1273, 'z')), 18), 4u * 177);
 }
 
+// A file already holding the picture is kept; one that differs anywhere,
+// also by being longer or shorter, is replaced by the picture.
+TEST(QrCodeBitmapTest, OnlyAFileHoldingThePictureIsKept) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("invite.bmp");
+  const std::string picture = qrCodeBitmapBytes("hello");
+  const std::string stale[] = {picture + "x", picture.substr(0, picture.size() - 1),
+                               std::string(picture).replace(picture.size() / 2, 1, "\x01"),
+                               std::string()};
+  for (const std::string& before : stale) {
+    SCOPED_TRACE(before.size());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(before.data(), qint64(before.size()));
+    f.close();
+    writeQrCodeBitmap("hello", path.toStdString());
+    EXPECT_EQ(readFile(path), picture);
+  }
+}
+
 TEST(QrCodeBitmapTest, UnwritableFolderWritesNothing) {
   QTemporaryDir dir;
   const QString path = dir.filePath("missing/invite.bmp");

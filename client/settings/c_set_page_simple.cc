@@ -48,11 +48,14 @@ class PreviewListener final : public vexo::nyx::RtspClient::IListenerStatus {
       return;
     QPointer<CSetPageSimple> page = page_;
     const QString text = QString::fromStdString(message);
+    // A copy: the listener goes with its preview, which may stop before
+    // the page's loop runs this; the handler then drops the stale result.
+    const auto handler = failed;
     QMetaObject::invokeMethod(
         page_,
-        [page, text, this] {
+        [page, text, handler] {
           if (page)
-            failed(page, text);
+            handler(page, text);
         },
         Qt::QueuedConnection);
   }
@@ -236,6 +239,10 @@ void CSetPageSimple::showSettings() {
   QString folder = settings_->getScRecordedFilesPath();
   if (folder.isEmpty())
     folder = defaultRecordFolder();
+  // A relative folder (a hand-edited file) lies under the data root, never
+  // wherever the program was started.
+  if (QDir::isRelativePath(folder))
+    folder = QDir::cleanPath(QDir(getDataPath()).absoluteFilePath(folder));
   if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
     folder = defaultRecordFolder();
     QDir().mkdir(folder);

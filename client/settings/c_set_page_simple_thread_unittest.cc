@@ -1,7 +1,8 @@
 // The page's other threads at work while it closes: the log packer zips on
 // the zip thread and the web-service replies come from the HTTP side while
-// the page resets and goes; the RTSP player reports from its own thread
-// while the preview stops. Nothing reaches a page or preview that is gone.
+// the page resets and goes; the RTSP player reports and draws pictures
+// into the preview's render from its own thread while the preview stops.
+// Nothing reaches a page or preview that is gone.
 
 #include <atomic>
 #include <memory>
@@ -120,7 +121,13 @@ TEST_F(SetPageSimpleThreadTest, PlayerReportsWhileThePreviewStops) {
   for (int round = 0; round < 20; ++round) {
     button->click();
     ASSERT_TRUE(client) << round;
+    const int before = views.frames;
     client->reportFromPlayer();
+    // Pictures reach the preview's render on the player's thread.
+    QDeadlineTimer bound(10000);
+    while (views.frames == before && !bound.hasExpired())
+      QThread::yieldCurrentThread();
+    EXPECT_LT(before, views.frames) << round;
     QCoreApplication::processEvents();
     if (round % 2)
       button->click();

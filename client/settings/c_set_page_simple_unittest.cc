@@ -323,10 +323,14 @@ TEST_F(SetPageSimpleTest, RecordFolderDefaultCreationAndFallback) {
       QDir::cleanPath(QDir(getDataPath() + "custom/Recboxs").absolutePath());
   const QString oneLevel = dir.filePath("new");
   const QString twoLevels = dir.filePath("no/such");
+  // A relative folder lies under the data root, never where the program
+  // runs.
+  const QString relative = "RecsOfPrev";
+  const QString underRoot = QDir::cleanPath(getDataPath() + relative);
   const struct {
     QString stored;
     QString shown;
-  } cases[] = {{"", def}, {oneLevel, oneLevel}, {twoLevels, def}};
+  } cases[] = {{"", def}, {oneLevel, oneLevel}, {twoLevels, def}, {relative, underRoot}};
   for (const auto& c : cases) {
     stage("scRecordedFilesPath=" + c.stored.toUtf8() + "\n");
     page->showSettings();
@@ -335,6 +339,7 @@ TEST_F(SetPageSimpleTest, RecordFolderDefaultCreationAndFallback) {
     page->hide();
   }
   EXPECT_FALSE(QFileInfo(twoLevels).exists());
+  EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(relative)));
 }
 
 TEST_F(SetPageSimpleTest, FolderChooserStartsInTheFolderAndTakesTheChoice) {
@@ -430,6 +435,27 @@ TEST_F(SetPageSimpleTest, PreviewRefusedLaterShowsTheErrorToo) {
   EXPECT_FALSE(w<QToolButton>("btn_videoPreview")->isChecked());
   ASSERT_EQ(1u, boxes.boxes.size());
   EXPECT_EQ("play failed!", boxes.boxes[0].text);
+}
+
+// A refusal still queued when the preview stops (its listener gone with
+// it) is dropped: no box, and nothing of the listener is touched.
+TEST_F(SetPageSimpleTest, PreviewRefusedAfterItStoppedIsDropped) {
+  stage("rtspDevAddr=rtsp://127.0.0.1:9/t\n");
+  page->showSettings();
+  auto* button = w<QToolButton>("btn_videoPreview");
+  for (bool byClose : {false, true}) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(client);
+    client->reportStart(401);
+    if (byClose)
+      page->close();
+    else
+      QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_FALSE(client);
+    events();
+    EXPECT_TRUE(boxes.boxes.empty()) << byClose;
+    page->showSettings();
+  }
 }
 
 TEST_F(SetPageSimpleTest, ClosingStopsThePreview) {

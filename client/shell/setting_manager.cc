@@ -189,6 +189,8 @@ bool CSettingManager::load() {
   attachThumbnail_ = asBoolFlag(read(s, "attachThumbnailToRecord"));
   attachTimestamp_ = asBoolFlag(read(s, "attachTimestampToRecord"));
   rtspDevAddr_ = asText(read(s, "rtspDevAddr"));
+  rtspDevAddrInClear_ =
+      !SecretSeal::isSealed(rtspDevAddr_) && hasPassword(rtspDevAddr_);
   if (SecretSeal::isSealed(rtspDevAddr_))
     rtspDevAddr_ = SecretSeal::instance().unseal(rtspDevAddr_);
   exDevOption_ = asInt(read(s, "exDevOption"));
@@ -300,9 +302,12 @@ void CSettingManager::setScRecordedFilesPath(const QString& path) {
 }
 
 void CSettingManager::setRtspDevAddr(const QString& address) {
-  if (address == rtspDevAddr_)
+  // A password an older program wrote in the clear is sealed now, even
+  // when the address stays the same.
+  if (address == rtspDevAddr_ && !rtspDevAddrInClear_)
     return;
   rtspDevAddr_ = address;
+  rtspDevAddrInClear_ = false;
   // The camera's password never lies in the file in the clear.
   writeSetting("rtspDevAddr", hasPassword(address)
                                   ? SecretSeal::instance().seal(address)

@@ -176,6 +176,8 @@ class CSettingManager {
   int audioRecordType_ = 0, recordType_ = 0;
   bool attachThumbnail_ = false, attachTimestamp_ = false;
   QString rtspDevAddr_;
+  // The file holds the address's password in the clear.
+  bool rtspDevAddrInClear_ = false;
   int exDevOption_ = 0;
   QString siteId_;
   bool rtspPubEncd_ = false;

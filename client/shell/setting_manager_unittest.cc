@@ -461,6 +461,27 @@ TEST_F(SettingManagerTest, LogsSiteChoiceAndRoomIdButNoSecret) {
   EXPECT_TRUE(iniText().contains("accessKey=AK-SECRET-1"));
 }
 
+// A clear address with a password, as an older program wrote it, is sealed
+// by the first setter call, even with the same address (a page closed
+// without an edit); a clear one without a password is left alone.
+TEST_F(SettingManagerTest, AClearPasswordReadFromTheFileIsSealedWhenSetAgain) {
+  const QString withPassword = "rtsp://admin:OLD-PW-5@10.0.0.9:554/live";
+  auto s = start("rtspDevAddr=" + withPassword.toUtf8() + "\n");
+  EXPECT_EQ(withPassword, s->getRtspDevAddr());
+  s->setRtspDevAddr(withPassword);
+  EXPECT_FALSE(iniText().contains("OLD-PW-5")) << iniText().constData();
+  EXPECT_TRUE(iniText().contains("rtspDevAddr=\"sealed1:"));
+  const QByteArray sealed = iniText();
+  s->setRtspDevAddr(withPassword);
+  EXPECT_EQ(sealed, iniText());  // sealed once, not again
+  EXPECT_EQ(withPassword, start()->getRtspDevAddr());
+
+  s = start("rtspDevAddr=rtsp://10.0.0.9/live\n");
+  const QByteArray clear = iniText();
+  s->setRtspDevAddr("rtsp://10.0.0.9/live");
+  EXPECT_EQ(clear, iniText());
+}
+
 TEST_F(SettingManagerTest, ASealThatCannotBeOpenedReadsEmpty) {
   QtLogCapture log;
   auto s = start("rtspDevAddr=sealed1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n");

@@ -152,7 +152,54 @@ class FakeRoomWindow : public RoomWindowFace {
     return vexo::nyx::WindowId(frameWindow);
   }
 
+  QString imReceiver() const override { return receiver; }
+  CNumToolButton* frameChatButton() const override { return frameChat; }
+  CNumToolButton* screenChatButton() const override { return screenChat; }
+  bool frameToolbarVisible() const override { return frameToolbarShown; }
+  int frameToolbarHeight() const override { return frameToolbarH; }
+  bool screenToolbarVisible() const override { return screenToolbarShown; }
+  void moveScreenToolbar(bool show) override {
+    calls << QString("moveScreenToolbar(%1)").arg(show);
+  }
+  QWidget* roomFrame() const override { return frame; }
+  bool roomIsWorking() const override { return roomWorking; }
+  void updateScreenShareState(const QString& uid, bool sharing) override {
+    calls << QString("updateScreenShareState(%1,%2)").arg(uid).arg(sharing);
+  }
+  void setScreenSharing(bool sharing) override {
+    calls << QString("setScreenSharing(%1)").arg(sharing);
+  }
+  void updateLocascreenState(bool sharing,
+                             const std::string& deviceId) override {
+    calls << QString("updateLocascreenState(%1,%2)")
+                 .arg(sharing)
+                 .arg(QString::fromStdString(deviceId));
+  }
+  void showInviteRemoteBtn(bool show) override {
+    calls << QString("showInviteRemoteBtn(%1)").arg(show);
+  }
+  void clearInviteUserStatus() override { calls << "clearInviteUserStatus()"; }
+  QRect screenToolbarGeometry() const override { return screenToolbarRect; }
+  void addScreenRender(vexo::nyx::IMScreen*,
+                       const std::string& deviceId) override {
+    calls << QString("addScreenRender(%1)").arg(QString::fromStdString(deviceId));
+  }
+  void removeScreenRender(vexo::nyx::IMScreen*,
+                          const std::string& deviceId) override {
+    calls << QString("removeScreenRender(%1)")
+                 .arg(QString::fromStdString(deviceId));
+  }
+
   // Scripted answers.
+  bool roomWorking = true;
+  QRect screenToolbarRect;
+  QString receiver;
+  CNumToolButton* frameChat = nullptr;
+  CNumToolButton* screenChat = nullptr;
+  bool frameToolbarShown = false;
+  int frameToolbarH = 0;
+  bool screenToolbarShown = false;
+  QWidget* frame = nullptr;
   bool muteAll = false;
   bool avcMode = false;
   int startFakeResult = 0;

@@ -13,13 +13,15 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "nyx/nyx_fake_audio_capturer.h"
 #include "nyx/nyx_fake_video_capturer.h"
 #include "nyx/nyx_rtsp_client.h"
+#include "nyx/nyx_video_render.h"
 #include "room/video/media_capture_from_rtsp.h"
 
 class FakeVideoCapturerDouble : public vexo::nyx::FakeVideoCapturer {
@@ -228,12 +230,18 @@ class FakeRtspClient : public vexo::nyx::RtspClient {
     if (listener_)
       listener_->onStartResult(code, code ? "play failed!" : "", 320, 240);
   }
-  // Start results from the client's own player thread, until the client
-  // goes (its destruction ends the thread first, as the SDK's does).
+  // Start results and pictures to the renders added, from the client's
+  // own player thread, until the client stops or goes (both end the thread
+  // first, as the SDK's do). The renders of the tests count pictures: they
+  // are handed none.
   void reportFromPlayer() {
     player_ = std::thread([this] {
-      while (!quit_)
+      while (!quit_) {
         reportStart(0);
+        std::lock_guard<std::mutex> lock(listenerMutex_);
+        for (vexo::nyx::IVideoRender* render : renders_)
+          render->RenderFrame(nullptr);
+      }
     });
   }
   void reportStop(int code) {
@@ -271,6 +279,11 @@ class FakeRtspClient : public vexo::nyx::RtspClient {
     return record_->startResult;
   }
   int stop() override {
+    endPlayer();
+    {
+      std::lock_guard<std::mutex> lock(listenerMutex_);
+      renders_.clear();
+    }
     std::lock_guard<std::mutex> lock(record_->mutex);
     record_->journal.push_back("stop");
     record_->started = false;
@@ -286,13 +299,23 @@ class FakeRtspClient : public vexo::nyx::RtspClient {
   }
   int addRender(vexo::nyx::IVideoRender* render, bool) override {
     log("addRender");
-    return render ? 0 : 1000;
-  }
-  int removeRender(vexo::nyx::IVideoRender*) override {
-    log("removeRender");
+    if (!render)
+      return 1000;
+    std::lock_guard<std::mutex> lock(listenerMutex_);
+    renders_.insert(render);
     return 0;
   }
-  int removeAllRenders() override { return 0; }
+  int removeRender(vexo::nyx::IVideoRender* render) override {
+    log("removeRender");
+    std::lock_guard<std::mutex> lock(listenerMutex_);
+    renders_.erase(render);
+    return 0;
+  }
+  int removeAllRenders() override {
+    std::lock_guard<std::mutex> lock(listenerMutex_);
+    renders_.clear();
+    return 0;
+  }
   int setVideoCapturer(vexo::nyx::FakeVideoCapturer* capturer) override {
     {
       std::lock_guard<std::mutex> lock(listenerMutex_);
@@ -321,9 +344,7 @@ class FakeRtspClient : public vexo::nyx::RtspClient {
  protected:
   ~FakeRtspClient() override {
     // As the SDK's: the player ends first, no listener call follows.
-    quit_ = true;
-    if (player_.joinable())
-      player_.join();
+    endPlayer();
     std::lock_guard<std::mutex> lock(listenerMutex_);
     listener_ = nullptr;
     std::lock_guard<std::mutex> rlock(record_->mutex);
@@ -332,6 +353,11 @@ class FakeRtspClient : public vexo::nyx::RtspClient {
   }
 
  private:
+  void endPlayer() {
+    quit_ = true;
+    if (player_.joinable())
+      player_.join();
+  }
   void log(const std::string& line) {
     std::lock_guard<std::mutex> lock(record_->mutex);
     record_->journal.push_back(line);
@@ -342,6 +368,7 @@ class FakeRtspClient : public vexo::nyx::RtspClient {
   std::thread player_;
   std::mutex listenerMutex_;
   IListenerStatus* listener_ = nullptr;
+  std::set<vexo::nyx::IVideoRender*> renders_;
   vexo::nyx::FakeVideoCapturer* video_ = nullptr;
   vexo::nyx::FakeAudioCapturer* audio_ = nullptr;
 };

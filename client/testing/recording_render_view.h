@@ -25,7 +25,7 @@ class RecordingRender : public vexo::nyx::IVideoRender {
   explicit RecordingRender(RecordingRenderViews* owner) : owner_(owner) {}
   ~RecordingRender() override = default;
   void SetSize(int, int) override {}
-  void RenderFrame(const vexo::nyx::IVideoFrame*) override { ++frames; }
+  void RenderFrame(const vexo::nyx::IVideoFrame*) override;
   int EnableCapture(bool enable) override;
 
   std::atomic<int> frames{0};
@@ -119,11 +119,18 @@ class RecordingRenderViews : public RenderViewFactory {
   bool failCreate = false;
   bool failRender = false;
   std::atomic<int> live{0};
+  // Pictures that reached any render of these views.
+  std::atomic<int> frames{0};
 
  private:
   mutable std::mutex mutex_;
   QStringList journal_;
 };
+
+inline void RecordingRender::RenderFrame(const vexo::nyx::IVideoFrame*) {
+  ++frames;
+  ++owner_->frames;
+}
 
 inline int RecordingRender::EnableCapture(bool enable) {
   owner_->record(QString("EnableCapture(%1)").arg(enable));

@@ -10,12 +10,15 @@ action; "extents" prints its screen rectangle "X Y W H", "text" its
 text.
 """
 
+import os
 import sys
 
 import pyatspi
 
 pyatspi.setTimeout(2000, 2000)
-APP = "panels_xtest"
+# The program's name on the bus; the panels demo unless NYX_ATSPI_APP names
+# another.
+APP = os.environ.get("NYX_ATSPI_APP", "panels_xtest")
 
 
 def find(node, name, depth=0):

@@ -11,11 +11,14 @@
 #include <QString>
 
 #include "nyx/nyx_audio.h"
+#include "nyx/nyx_screen.h"
 #include "nyx/nyx_types.h"
 
+class CNumToolButton;
 class CRemoteMod;
 class CRemoteTitleLab;
 class CVideoView;
+class QWidget;
 
 // Levels of the participants' sound, loudest first, one user a level.
 using AudioLevelMap = std::map<int, std::string, std::greater<int>>;
@@ -161,4 +164,44 @@ class RoomWindowFace {
   virtual vexo::nyx::WindowId frameWindowId() const {
     return vexo::nyx::WindowId();
   }
+
+  // What the chat page asks and tells.
+  // The meeting's IM receiver: the last text of the conference
+  // information; empty while the meeting has none.
+  virtual QString imReceiver() const { return QString(); }
+  // The chat buttons of the frame toolbar and of the screen-share toolbar;
+  // null without the toolbar.
+  virtual CNumToolButton* frameChatButton() const { return nullptr; }
+  virtual CNumToolButton* screenChatButton() const { return nullptr; }
+  // The frame toolbar is shown, and its height.
+  virtual bool frameToolbarVisible() const { return false; }
+  virtual int frameToolbarHeight() const { return 0; }
+  // The screen-share toolbar is shown; slides it in (true) or out.
+  virtual bool screenToolbarVisible() const { return false; }
+  virtual void moveScreenToolbar(bool /*show*/) {}
+  // The room frame window that holds the room window; null when none.
+  virtual QWidget* roomFrame() const { return nullptr; }
+
+  // What the screen-share page asks and tells.
+  // The room is joined and working (the room's own state).
+  virtual bool roomIsWorking() const { return false; }
+  // A participant's sharing mark in the participants lists.
+  virtual void updateScreenShareState(const QString& /*uid*/,
+                                      bool /*sharing*/) {}
+  // The room window's flag that a screen share is in progress.
+  virtual void setScreenSharing(bool /*sharing*/) {}
+  // The own sharing started (the published screen's id) or stopped ("").
+  virtual void updateLocascreenState(bool /*sharing*/,
+                                     const std::string& /*deviceId*/) {}
+  // The screen toolbar's invite-to-control button and its marks.
+  virtual void showInviteRemoteBtn(bool /*show*/) {}
+  virtual void clearInviteUserStatus() {}
+  // The screen toolbar's geometry.
+  virtual QRect screenToolbarGeometry() const { return QRect(); }
+  // The video page shows a subscribed screen in the centre, or takes it
+  // off.
+  virtual void addScreenRender(vexo::nyx::IMScreen* /*screen*/,
+                               const std::string& /*deviceId*/) {}
+  virtual void removeScreenRender(vexo::nyx::IMScreen* /*screen*/,
+                                  const std::string& /*deviceId*/) {}
 };

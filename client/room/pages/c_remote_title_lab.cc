@@ -45,6 +45,8 @@ CRemoteTitleLab::CRemoteTitleLab(CRemoteMod* mod, QWidget* parent)
   button_ = new QToolButton(this);
   button_->setObjectName("remote_btn");
   button_->setFixedSize(86, 25);
+  // The button shows only an image: named for assistive tools.
+  button_->setAccessibleName(QString::fromUtf8("远程控制"));
   layout_->addWidget(label_, 5);
   layout_->addWidget(button_, 2);
 

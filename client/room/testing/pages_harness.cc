@@ -33,14 +33,26 @@
 // whiteboard module; a participant who leaves takes their boards along:
 //   board OPENED              on "board open": the own board shown
 //   boards N OWNER...         on "boards": the boards the module holds
+// With PAGES_HARNESS_REMOTE=1 it keeps the remote-control page and the
+// title label over the room's remote-control module; a desktop another
+// participant shares is subscribed and handed to the video page's centre:
+//   screen DEVICE             a shared desktop handed to the centre
+//   label SHOWN CONTROLLING X Y W H TEXT
+//                             on "label": the title label, where it lies
+//   centre X Y W H            on "centre": the view showing the screen
+//   shared RESULT             on "share": the own desktop published
+//   remote MODE STATUS STATE  on "remote": the page's view of the module
+//   invited UID STATUS        the page marked a controller
 // Commands on standard input: "views", "hear HZ", "bare" (captions off for
 // a shot), "gallery", "next", "mic on|off", "host 0|1", "muteall 0|1",
-// "board open", "boards", "quit".
+// "board open", "boards", "share", "rect TOP LEFT WIDTH HEIGHT" (the
+// shared monitor), "label", "centre", "remote", "quit".
 
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,19 +60,25 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "nyx/nyx_audio.h"
 #include "nyx/nyx_engine.h"
+#include "nyx/nyx_remote_ctrl.h"
 #include "nyx/nyx_room.h"
+#include "nyx/nyx_screen.h"
 #include "nyx/nyx_usermanager.h"
 #include "nyx/nyx_video.h"
 #include "nyx/nyx_whiteboard.h"
 #include "nyx_os/virtual_av.h"
 #include "room/faces/room_window_face.h"
 #include "room/pages/c_audio_page.h"
+#include "room/pages/c_remote_mod.h"
+#include "room/pages/c_remote_title_lab.h"
 #include "room/pages/c_white_board.h"
 #include "room/video/c_video_one_by_one_layout.h"
 #include "room/video/c_video_one_center_layout.h"
@@ -125,6 +143,29 @@ class InitListener : public rtcimp::testing::NullEngineListener {
   int code = -1;
 };
 
+// A desktop another participant publishes, handed to the GUI thread.
+class ScreenListener : public vexo::nyx::IMScreen::IListener {
+ public:
+  explicit ScreenListener(std::function<void(std::string)> published)
+      : published_(std::move(published)) {}
+  void onScreenStatusNotify(vexo::nyx::DeviceStatus,
+                            const std::string&) override {}
+  void onScreenDataNotify(int, const std::string&, const std::string&) override {}
+  void onPublishScreenNotify(const vexo::nyx::ScreenWindow& screen) override {
+    published_(screen.id);
+  }
+  void onUnpublishScreenNotify(const vexo::nyx::ScreenWindow&) override {}
+  void onSubscribeResult(int, const std::string&) override {}
+  void onUnsubscribeResult(int, const std::string&) override {}
+  void onPublishScreenResult(int result, const std::string&) override {
+    say(QString("publish-result %1").arg(result));
+  }
+  void onUnpublishScreenResult(int, const std::string&) override {}
+
+ private:
+  std::function<void(std::string)> published_;
+};
+
 // The least of a room window the pages need: who the user is, that the
 // meeting goes on, and a view for every participant as they come.
 class HarnessRoomWindow : public QWidget,
@@ -150,6 +191,24 @@ class HarnessRoomWindow : public QWidget,
     if (env("PAGES_HARNESS_BOARD", "") == "1")
       board_ = new CWhiteBoard(
           this, this, vexo::nyx::IMWhiteboardModule::getWhiteboard(room_));
+    if (env("PAGES_HARNESS_REMOTE", "") == "1") {
+      remote_ = new CRemoteMod(
+          this, this, vexo::nyx::IRemoteCtrl::getRemoteCtrlModule(room_));
+      label_ = new CRemoteTitleLab(remote_, this);
+      screen_ = vexo::nyx::IMScreen::getScreen(room_);
+      QPointer<QWidget> self(this);
+      screenListener_ = std::make_unique<ScreenListener>([this,
+                                                          self](std::string id) {
+        QMetaObject::invokeMethod(
+            this, [this, self, id] {
+              if (self && working_)
+                showScreen(id);
+            },
+            Qt::QueuedConnection);
+      });
+      if (screen_)
+        screen_->setListener(screenListener_.get());
+    }
   }
   void joined() {
     if (auto* users = vexo::nyx::IMUserManager::getUserManager(room_)) {
@@ -179,12 +238,41 @@ class HarnessRoomWindow : public QWidget,
     if (auto* users = vexo::nyx::IMUserManager::getUserManager(room_))
       users->setListener(nullptr);
     working_ = false;
+    if (screen_) {
+      screen_->setListener(nullptr);
+      if (page_)
+        screen_->detachRender(
+            page_->centerLayout()->alternateView()->getRenderer());
+      if (sharing_)
+        screen_->unpublishScreen();
+    }
+    if (remote_)
+      remote_->releaseModule();
     if (page_)
       page_->releaseRtsp();
   }
   CVideoPage* page() const { return page_; }
   CAudioPage* audio() const { return audio_; }
   CWhiteBoard* board() const { return board_; }
+  CRemoteMod* remote() const { return remote_; }
+  CRemoteTitleLab* label() const { return label_; }
+  vexo::nyx::IMScreen* screen() const { return screen_; }
+  // The own desktop (the first whole screen) published, as the screen
+  // page shares it.
+  int shareDesktop() {
+    if (!screen_)
+      return -1;
+    std::vector<vexo::nyx::ScreenWindow> screens;
+    screen_->getScreenWindows(screens);
+    for (const vexo::nyx::ScreenWindow& s : screens) {
+      if (s.type == 1) {
+        const int rv = screen_->publishScreen(s);
+        sharing_ = rv == 0;
+        return rv;
+      }
+    }
+    return 1011;
+  }
   // The own board, as the room window's whiteboard button makes it.
   vexo::nyx::Whiteboard ownBoard() const {
     vexo::nyx::Whiteboard b;
@@ -236,6 +324,43 @@ class HarnessRoomWindow : public QWidget,
   vexo::nyx::WindowId frameWindowId() const override {
     return vexo::nyx::WindowId(window()->winId());
   }
+  CRemoteTitleLab* getRemoteLabe() const override { return label_; }
+  CRemoteMod* getRemotePage() const override { return remote_; }
+  QString getUserName(const QString& uid) const override { return uid; }
+  void setRemoteLabelShow(bool show) override {
+    if (!label_)
+      return;
+    if (!show || !label_->isDesktop()) {
+      label_->hide();
+      return;
+    }
+    label_->show();
+    placeLabel();
+    // The centre takes its place once the page has laid it out.
+    QPointer<CRemoteTitleLab> label(label_);
+    QTimer::singleShot(100, label_, [this, label] {
+      if (label)
+        placeLabel();
+    });
+  }
+  // Over the top middle of the centre, as the room window keeps it.
+  void placeLabel() {
+    if (!label_ || !label_->isVisible())
+      return;
+    const QWidget* centre = page_->centerLayout()->alternateView();
+    label_->move(centre->mapToGlobal(
+        QPoint((centre->width() - label_->width()) / 2, 0)));
+    label_->raise();
+  }
+  void showRemoteBtn(bool show) override {
+    if (!label_)
+      return;
+    label_->showMenuButton(show);
+    label_->setApplyEnabled(show);
+  }
+  void updateInviteUserStatus(const QString& uid, int status) override {
+    say(QString("invited %1 %2").arg(uid).arg(status));
+  }
   void chooseLecturer(const AudioLevelMap& levels) override {
     if (!levels.empty())
       say(QString("lecturer %1 %2")
@@ -264,6 +389,14 @@ class HarnessRoomWindow : public QWidget,
   }
 
  private:
+  void showScreen(const std::string& id) {
+    if (!screen_ || !page_ ||
+        QString::fromStdString(screen_->getOwnerId(id)) == userId_)
+      return;
+    screen_->subscribe(id);
+    page_->addScreenRender(screen_, id);
+    say(QString("screen %1").arg(QString::fromStdString(id)));
+  }
   void addUser(const QString& uid) {
     if (!page_ || uid.isEmpty() || page_->findUserView(uid))
       return;
@@ -295,6 +428,11 @@ class HarnessRoomWindow : public QWidget,
   CVideoPage* page_ = nullptr;
   CAudioPage* audio_ = nullptr;
   CWhiteBoard* board_ = nullptr;
+  CRemoteMod* remote_ = nullptr;
+  CRemoteTitleLab* label_ = nullptr;
+  vexo::nyx::IMScreen* screen_ = nullptr;
+  std::unique_ptr<ScreenListener> screenListener_;
+  bool sharing_ = false;
   bool host_ = false;
   bool muteAll_ = false;
   bool working_ = true;
@@ -511,6 +649,39 @@ int main(int argc, char** argv) {
           owners << QString::fromStdString(b.ownerId);
       }
       say(QString("boards %1 %2").arg(owners.size()).arg(owners.join(' ')));
+    } else if (command == "share") {
+      say(QString("shared %1").arg(window ? window->shareDesktop() : -1));
+    } else if (command.startsWith("rect ")) {
+      const QList<QByteArray> v = command.mid(5).split(' ');
+      if (window && window->remote() && v.size() == 4)
+        window->remote()->setShareScreenRect(v[0].toInt(), v[1].toInt(),
+                                             v[2].toInt(), v[3].toInt());
+      say("rect");
+    } else if (command == "label") {
+      if (window && window->label()) {
+        window->placeLabel();
+        CRemoteTitleLab* label = window->label();
+        say(QString("label %1 %2 %3 %4")
+                .arg(label->isVisible())
+                .arg(label->isControlling())
+                .arg(place(label->label()))
+                .arg(label->label()->text()));
+      } else {
+        say("label none");
+      }
+    } else if (command == "centre") {
+      if (window)
+        say("centre " + place(window->page()->centerLayout()->alternateView()));
+    } else if (command == "remote") {
+      if (window && window->remote()) {
+        CRemoteMod* remote = window->remote();
+        say(QString("remote %1 %2 %3")
+                .arg(remote->module() ? remote->module()->getRemoteMode() : -1)
+                .arg(remote->getStatus())
+                .arg(remote->getControlState()));
+      } else {
+        say("remote none");
+      }
     } else if (command == "quit") {
       app.quit();
     }

@@ -21,6 +21,14 @@ open closes the microphone with the host's tip, host 0's goes through.
 With --board, both keep the whiteboard page: host 0 opens its board, host
 1's page shares it and the board's window is mapped over host 1's frame
 (xdotool); once host 0 has left, host 1 holds no board of host 0.
+With --remote, both keep the remote-control page under openbox: host 1
+(B) shares its desktop, host 0 (A) applies from the title label's menu
+through the accessibility bus, B's consent box is answered OK there, A's
+label turns orange, and xdotool moves over A's centre move B's pointer,
+on B's first monitor and on its second at x = 1920 (B's screen is 3840
+wide, its right half standing for the second monitor); A gives the
+control up from the menu, its label turns green and B's pointer stays. The programs'
+logs are kept on failure.
 The room is a free room of the signalling server, its media through the
 test media server MEDIA_SERVER.
 Prints "ok ..." or "FAIL ..." per check and ends with "N passed, N failed".
@@ -28,6 +36,7 @@ Prints "ok ..." or "FAIL ..." per check and ends with "N passed, N failed".
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -249,6 +258,23 @@ def main():
         if "--board" in options:
             board_run(harness, port, work)
             return finish()
+        if "--remote" in options:
+            try:
+                remote_run(harness, port, work)
+            finally:
+                keep_logs(work)
+                if xs.failures:
+                    print("the programs' logs are kept in %s" % work,
+                          flush=True)
+                    for name in sorted(os.listdir(work)):
+                        if name.endswith("program.log"):
+                            with open(os.path.join(work, name),
+                                      errors="replace") as f:
+                                print("--- %s (end)\n%s" % (
+                                    name, f.read()[-3000:]), flush=True)
+                else:
+                    shutil.rmtree(work, ignore_errors=True)
+            return finish()
         rtsp_address = ""
         if with_rtsp:
             rtsp_lines = []
@@ -299,14 +325,30 @@ def main():
                     break
                 views.append(line.split())
             print("host %d views: %s" % (i, views), flush=True)
-            shot = os.path.join(work, "host%d.png" % i)
-            xs.out(["import", "-window", "root", shot], env, timeout=30)
-            found = patterns_in(shot, env, views)
-            own, peer = i + 1, 2 - i
+            # A loaded machine renders later: shoot again, a second apart,
+            # until the view shows what it should or the bound runs out.
+            deadline = time.monotonic() + 20
+            attempt = 0
+            while True:
+                shot = os.path.join(work, "host%d.%d.png" % (i, attempt))
+                xs.out(["import", "-window", "root", shot], env, timeout=30)
+                found = patterns_in(shot, env, views)
+                own, peer = i + 1, 2 - i
+                bars = False
+                if with_rtsp and i == 1:
+                    boxes = [v for v in views if len(v) >= 9 and v[1] == "u0"]
+                    bars = any(shows_bars(shot, env, *[int(n) for n in v[5:9]])
+                               for v in boxes)
+                    seen = bars
+                elif with_rtsp:
+                    seen = True
+                else:
+                    seen = peer in found and own in found
+                if seen or time.monotonic() > deadline:
+                    break
+                attempt += 1
+                time.sleep(1)
             if with_rtsp and i == 1:
-                boxes = [v for v in views if len(v) >= 9 and v[1] == "u0"]
-                bars = any(shows_bars(shot, env, *[int(n) for n in v[5:9]])
-                           for v in boxes)
                 xs.check(bars, "host 1 shows host 0's RTSP camera: the bars")
             elif with_rtsp and i == 0:
                 pass
@@ -501,6 +543,185 @@ def board_run(harness, port, work):
         viewer.proc.wait(20)
     except subprocess.TimeoutExpired:
         viewer.proc.kill()
+
+
+REMOTE_BUTTON = "\u8fdc\u7a0b\u63a7\u5236"
+APPLY_ITEM = "\u8bf7\u6c42\u8fdc\u7a0b\u63a7\u5236"
+CANCEL_ITEM = "\u53d6\u6d88\u8fdc\u7a0b\u63a7\u5236"
+CONSENT_OK = "\u786e\u8ba4"
+CONSENT_TEXT = "\u662f\u5426\u63a5\u53d7\u7528\u6237\uff1a%s \u7684\u63a7\u5236"
+# B's screen: two monitors side by side in one wide Xvfb screen (Xvfb
+# offers no RandR monitors of its own to split it), the right half the
+# second monitor.
+REMOTE_SCREEN = "3840x1080x24"
+MONITOR = (1920, 1080)
+
+
+def pointer(env):
+    """B's pointer (x, y) as xdotool reads it; None when it cannot."""
+    text = xs.out(["xdotool", "getmouselocation"], env, timeout=10)
+    values = dict(t.split(":", 1) for t in text.split() if ":" in t)
+    try:
+        return int(values["x"]), int(values["y"])
+    except (KeyError, ValueError):
+        return None
+
+
+def atspi(env, *args):
+    helper = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                          "remote_atspi.py")
+    try:
+        return xs.out(["/usr/bin/python3", helper] + list(args),
+                      xs.client_env(env), timeout=40).strip()
+    except subprocess.TimeoutExpired:
+        return "timed out"
+
+
+def read_label(program):
+    program.send("label")
+    line = program.lines.expect("label", 10) or ""
+    return line.split(" ", 7)
+
+
+def share_of_colour(png, env, box, colour, slack=24):
+    """The share of the pixels of |box| (x, y, w, h) within |slack| of
+    |colour| in each channel."""
+    x, y, w, h = box
+    text = xs.out(["convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                   "+repage", "-depth", "8", "txt:-"], env, timeout=30)
+    hits = total = 0
+    for line in text.splitlines()[1:]:
+        try:
+            rgb = line.split("(", 1)[1].split(")", 1)[0].split(",")[:3]
+            rgb = [int(float(v)) for v in rgb]
+        except (IndexError, ValueError):
+            continue
+        total += 1
+        hits += all(abs(a - b) <= slack for a, b in zip(rgb, colour))
+    return hits / total if total else 0.0
+
+
+def remote_run(harness, port, work):
+    """B shares its desktop, A applies for control from the title label's
+    menu, B's consent box is answered; A's label turns orange and pointer
+    moves over A's centre move B's pointer on either monitor."""
+    sessions = []
+    for i, screen in enumerate(("1280x800x24", REMOTE_SCREEN)):
+        env = xs.open_session("pages-remote%d-" % i, (screen,))
+        xs.start_window_manager(env)
+        home = os.path.join(work, "home%d" % i)
+        os.makedirs(home)
+        env = dict(env, PAGES_HARNESS_SIGNAL_PORT=str(port),
+                   PAGES_HARNESS_ROOM="r-remote", PAGES_HARNESS_USER="u%d" % i,
+                   PAGES_HARNESS_QUIET="1", PAGES_HARNESS_REMOTE="1",
+                   PAGES_HARNESS_SIZE="1200x700", CORVALA_HOME=home,
+                   NYX_VIRTUAL_AV="pattern=%d,tone=0" % (i + 1))
+        sessions.append(env)
+    programs = [xs.Program(harness, env) for env in sessions]
+    for i, program in enumerate(programs):
+        ready = program.lines.expect("ready", 60)
+        xs.check(ready is not None, "remote host %d joined (%s)" % (i, ready))
+    (env_a, env_b), (a, b) = sessions, programs
+    b.send("rect 0 0 %d %d" % MONITOR)
+    b.lines.expect("rect", 10)
+    b.send("share")
+    shared = b.lines.expect("shared", 10)
+    xs.check(shared == "shared 0", "B shares its desktop (%s)" % shared)
+    screen = a.lines.expect("screen", 30)
+    xs.check(screen is not None, "A hands B's desktop to its centre (%s)"
+             % screen)
+    label = xs.wait_for(lambda: (lambda l: l if l[1:2] == ["1"] else None)(
+        read_label(a)), 20, 0.5)
+    xs.check(bool(label), "A shows the title label over the desktop (%s)"
+             % label)
+    # The first frames before the user acts.
+    time.sleep(3)
+    chose = atspi(env_a, "menu", "pages_harness", REMOTE_BUTTON, APPLY_ITEM)
+    xs.check(chose.startswith("chose"), "A applies from the label's menu (%s)"
+             % chose)
+    pressed = atspi(env_b, "press", "pages_harness", CONSENT_OK,
+                    CONSENT_TEXT % "u0")
+    xs.check(pressed == "pressed", "B's consent box is answered OK (%s)"
+             % pressed)
+    invited = b.lines.expect("invited", 15)
+    xs.check(invited == "invited u0 1", "B marks A as its controller (%s)"
+             % invited)
+    label = xs.wait_for(lambda: (lambda l: l if l[2:3] == ["1"] else None)(
+        read_label(a)), 15, 0.5)
+    xs.check(bool(label), "A's label says it controls (%s)" % label)
+    orange = 0.0
+    if label:
+        shot = os.path.join(work, "label.png")
+        xs.out(["import", "-window", "root", shot], env_a, timeout=30)
+        # The text's glyphs cover a part of it.
+        orange = share_of_colour(shot, env_a,
+                                 [int(v) for v in label[3:7]], (255, 128, 0))
+    xs.check(orange > 0.5, "A's label is orange (%.2f of it)" % orange)
+    a.send("remote")
+    xs.check(a.lines.expect("remote", 10) == "remote 10 2003 1000",
+             "A's module controls")
+    a.send("centre")
+    centre = a.lines.expect("centre", 10)
+    xs.check(centre is not None, "A's centre view (%s)" % centre)
+    if centre is None:
+        return
+    cx, cy, cw, ch = (int(v) for v in centre.split()[1:5])
+
+    def moves(left, what):
+        for fx, fy in ((0.25, 0.3), (0.7, 0.6)):
+            xs.out(["xdotool", "mousemove", str(cx + int(fx * cw)),
+                    str(cy + int(fy * ch))], env_a)
+            want = (left + fx * MONITOR[0], fy * MONITOR[1])
+            # The view's picture may keep a margin: a tenth either way.
+            near = xs.wait_for(lambda: (lambda p: p if p and
+                                        abs(p[0] - want[0]) < 0.1 * MONITOR[0]
+                                        and abs(p[1] - want[1]) <
+                                        0.1 * MONITOR[1] else None)(
+                pointer(env_b)), 10, 0.2)
+            xs.check(bool(near) and left <= near[0] < left + MONITOR[0],
+                     "a move over A's centre moves B's pointer on the %s "
+                     "(%s, want about %d,%d, last %s)"
+                     % (what, near, want[0], want[1], pointer(env_b)))
+
+    moves(0, "first monitor")
+    b.send("rect 0 %d %d %d" % ((MONITOR[0],) + MONITOR))
+    b.lines.expect("rect", 10)
+    moves(MONITOR[0], "second monitor at x = %d" % MONITOR[0])
+
+    # A gives the control up from the same menu: the label is green again
+    # and B's pointer stays where it was.
+    chose = atspi(env_a, "menu", "pages_harness", REMOTE_BUTTON, CANCEL_ITEM)
+    xs.check(chose.startswith("chose"), "A gives up from the label's menu (%s)"
+             % chose)
+    label = xs.wait_for(lambda: (lambda l: l if l[2:3] == ["0"] else None)(
+        read_label(a)), 15, 0.5)
+    xs.check(bool(label), "A's label says it watches again (%s)" % label)
+    green = 0.0
+    if label:
+        shot = os.path.join(work, "watching.png")
+        xs.out(["import", "-window", "root", shot], env_a, timeout=30)
+        green = share_of_colour(shot, env_a, [int(v) for v in label[3:7]],
+                                (75, 200, 0))
+    xs.check(green > 0.5, "A's label is green again (%.2f of it)" % green)
+    before = pointer(env_b)
+    xs.out(["xdotool", "mousemove", str(cx + cw // 2), str(cy + ch // 2)],
+           env_a)
+    moved = xs.wait_for(lambda: pointer(env_b) != before, 2, 0.2)
+    xs.check(not moved, "after that A's moves leave B's pointer (%s, %s)"
+             % (before, pointer(env_b)))
+    for program in programs:
+        program.send("quit")
+    for program in programs:
+        xs.check_ends_cleanly(program.proc, 20)
+
+
+def keep_logs(work):
+    """The programs' logs into |work|, which outlives the sessions."""
+    for n, runtime in enumerate(xs.runtimes):
+        for name in ("program.log", "xvfb.log", "openbox.log"):
+            path = os.path.join(runtime, name)
+            if os.path.exists(path):
+                shutil.copy(path, os.path.join(work, "%d-%s" % (n, name)))
 
 
 def finish():

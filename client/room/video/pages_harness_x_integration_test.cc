@@ -7,7 +7,11 @@
 // camera and microphone, host 1 shows its bars and hears its tone, and the
 // user and password are in no log; with eight more participants (harness
 // processes that only publish), every number sits in its own cell of the
-// gallery and the next page shows the tenth.
+// gallery and the next page shows the tenth; under openbox, a participant
+// applies for control of a shared desktop from the title label's menu
+// through the accessibility bus, the sharer's box grants it, the label
+// turns orange and pointer moves over the centre move the sharer's
+// pointer, on either half of a screen twice a monitor wide.
 
 #include <iostream>
 
@@ -54,6 +58,14 @@ TEST(PagesHarnessXTest, TheAudioPageCarriesTheToneAndKeepsMuteAll) {
 TEST(PagesHarnessXTest, ABoardIsSharedOverThePeersFrameAndLeavesWithItsOwner) {
   NYX_REQUIRE_TOOL(OnPath("xdotool"), "xdotool");
   runDriver({"--board"});
+}
+
+TEST(PagesHarnessXTest, ARemoteControlGrantedInTheBoxMovesTheSharersPointer) {
+  for (const char* tool : {"xdotool", "openbox"})
+    NYX_REQUIRE_TOOL(OnPath(tool), tool);
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::HasPythonModules({"pyatspi"}),
+                   "python3-pyatspi");
+  runDriver({"--remote"});
 }
 
 }  // namespace

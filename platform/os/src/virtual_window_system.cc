@@ -169,6 +169,27 @@ bool VirtualWindowSystem::SetForegroundWindow(WindowId window) {
   return true;
 }
 
+bool VirtualWindowSystem::GetWindowIcon(WindowId window, WindowIcon* icon) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Window* w = Find(window);
+  if (!w || w->icon.argb.empty())
+    return false;
+  *icon = w->icon;
+  return true;
+}
+
+bool VirtualWindowSystem::RestoreWindow(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end() || !it->second.exists)
+    return false;
+  it->second.iconic = false;
+  it->second.visible = true;
+  if (allow_foreground_)
+    foreground_ = window;
+  return true;
+}
+
 bool VirtualWindowSystem::EnumerateMonitors(std::vector<MonitorId>* monitors) {
   std::lock_guard<std::mutex> lock(mutex_);
   monitors->clear();

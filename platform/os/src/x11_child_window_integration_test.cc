@@ -1,5 +1,6 @@
 // Child windows on a real X server (Xvfb): a letterboxed paint read back
-// with xwd, and clicks and keys made by xdotool arriving as the messages,
+// with xwd, a picture presented on windows of 24 and 32 bits (those inside
+// a translucent top-level window have the latter), and clicks and keys made by xdotool arriving as the messages,
 // positions and virtual keys that remote-control peers expect.
 
 #include <stdio.h>
@@ -22,6 +23,8 @@
 
 // Last: it brings Xlib's macros (None, Bool), which clash with other names.
 #include "nyx_os/testing/x11_test_desktop.h"
+
+#include <X11/Xutil.h>
 
 namespace nyx_os {
 namespace {
@@ -146,6 +149,56 @@ TEST_F(X11ChildWindowTest, LetterboxedPictureHasBlackBarsInTheXwdDump) {
     for (int y : {0, 360, 719})
       EXPECT_EQ(p.rgb, rgb[static_cast<size_t>(y) * width + p.x])
           << "at " << p.x << "," << y;
+  }
+}
+
+// A picture presented on a window of each depth, read back from the
+// server: the 32-bit window (an ARGB visual, as every native child of a
+// translucent Qt window has) shows the picture, opaque, like the 24-bit
+// one.
+TEST_F(X11ChildWindowTest, PresentPaintsWindowsOfEveryDepth) {
+  Display* display = desktop_.display();
+  constexpr int kWidth = 64;
+  constexpr int kHeight = 32;
+  // Left half blue, right half yellow; the alpha byte as a render leaves it
+  // after scaling, not quite opaque.
+  std::vector<uint32_t> picture(kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      picture[y * kWidth + x] = x < kWidth / 2 ? 0xFD0000E0 : 0xFDE0E000;
+  for (int depth : {24, 32}) {
+    SCOPED_TRACE(depth);
+    XVisualInfo info;
+    ASSERT_TRUE(XMatchVisualInfo(display, DefaultScreen(display), depth,
+                                 TrueColor, &info));
+    XSetWindowAttributes attributes;
+    attributes.colormap = XCreateColormap(
+        display, static_cast<Window>(desktop_.parent()), info.visual, AllocNone);
+    attributes.border_pixel = 0;
+    attributes.background_pixel = 0;
+    const Window window = XCreateWindow(
+        display, static_cast<Window>(desktop_.parent()), 0, 0, 200, 100, 0,
+        depth, InputOutput, info.visual,
+        CWColormap | CWBorderPixel | CWBackPixel, &attributes);
+    XMapWindow(display, window);
+    XSync(display, False);
+    EXPECT_TRUE(CurrentWindowPresenter()->Present(
+        window, reinterpret_cast<const uint8_t*>(picture.data()), kWidth,
+        kHeight, kWidth * 4));
+    XImage* image =
+        XGetImage(display, window, 0, 0, 200, 100, AllPlanes, ZPixmap);
+    ASSERT_NE(nullptr, image);
+    const uint32_t mask = depth == 32 ? 0xFFFFFFFF : 0x00FFFFFF;
+    const uint32_t opaque = depth == 32 ? 0xFF000000 : 0;
+    for (int y : {0, 50, 99}) {
+      EXPECT_EQ(opaque | 0x0000E0,
+                static_cast<uint32_t>(XGetPixel(image, 10, y)) & mask);
+      EXPECT_EQ(opaque | 0xE0E000,
+                static_cast<uint32_t>(XGetPixel(image, 190, y)) & mask);
+    }
+    XDestroyImage(image);
+    XDestroyWindow(display, window);
+    XFreeColormap(display, attributes.colormap);
   }
 }
 

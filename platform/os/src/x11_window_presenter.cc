@@ -555,14 +555,25 @@ class X11WindowPresenter : public WindowPresenter {
 
   bool PutScratch(Window window, const XWindowAttributes& attributes) {
     // 32 bits per pixel, B, G, R, x in memory: a TrueColor ZPixmap on a
-    // little-endian client.
+    // little-endian client. A 32-bit window (every native child of a
+    // translucent top-level one) takes the x byte for alpha: the picture is
+    // opaque. A GC serves drawables of its own depth only: the root's is
+    // the 24-bit one.
+    GC gc = gc_;
+    if (attributes.depth == 32) {
+      for (uint32_t& pixel : scratch_)
+        pixel |= 0xFF000000u;
+      if (!gc32_)
+        gc32_ = XCreateGC(display_, window, 0, nullptr);
+      gc = gc32_;
+    }
     XImage* image = XCreateImage(
         display_, attributes.visual, attributes.depth, ZPixmap, 0,
         reinterpret_cast<char*>(scratch_.data()), attributes.width,
         attributes.height, 32, attributes.width * 4);
     if (!image)
       return false;
-    XPutImage(display_, window, gc_, image, 0, 0, 0, 0, attributes.width,
+    XPutImage(display_, window, gc, image, 0, 0, 0, 0, attributes.width,
               attributes.height);
     // The pixels belong to |scratch_|, not to the image.
     image->data = nullptr;

@@ -121,6 +121,7 @@ enum AtomIndex {
   kTypeNotification,
   kTypeCombo,
   kTypeDnd,
+  kNetWmIcon,
   kAtomCount
 };
 
@@ -153,6 +154,7 @@ const char* const kAtomNames[kAtomCount] = {
     "_NET_WM_WINDOW_TYPE_NOTIFICATION",
     "_NET_WM_WINDOW_TYPE_COMBO",
     "_NET_WM_WINDOW_TYPE_DND",
+    "_NET_WM_ICON",
 };
 
 class X11WindowSystem : public WindowSystem {
@@ -365,6 +367,34 @@ class X11WindowSystem : public WindowSystem {
     return trap.Sync();
   }
 
+  bool GetWindowIcon(WindowId window, WindowIcon* icon) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    XWindowAttributes attributes;
+    if (!Attributes(window, &attributes))
+      return false;
+    // Icons carry several sizes; up to 4 MiB of them are read.
+    std::vector<unsigned long> items;
+    if (!ReadLongs(window, atoms_[kNetWmIcon], XA_CARDINAL, &items,
+                   1 << 20))
+      return false;
+    return PickWindowIcon(items.data(), items.size(), 32, icon);
+  }
+
+  bool RestoreWindow(WindowId window) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      XWindowAttributes attributes;
+      if (!Attributes(window, &attributes))
+        return false;
+      ErrorTrap trap(display_);
+      // Mapping a minimised (or withdrawn) window shows it again.
+      XMapWindow(display_, window);
+      if (!trap.Sync())
+        return false;
+    }
+    return SetForegroundWindow(window);
+  }
+
   bool EnumerateMonitors(std::vector<MonitorId>* monitors) override {
     std::lock_guard<std::mutex> lock(mutex_);
     monitors->clear();
@@ -451,15 +481,16 @@ class X11WindowSystem : public WindowSystem {
   bool ReadLongs(Window window,
                  Atom property,
                  Atom type,
-                 std::vector<unsigned long>* values) {
+                 std::vector<unsigned long>* values,
+                 long max_length = kMaxPropertyLength) {
     values->clear();
     ErrorTrap trap(display_);
     Atom actual_type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, window, property, 0, kMaxPropertyLength,
-                           False, type, &actual_type, &format, &count, &after,
+    if (XGetWindowProperty(display_, window, property, 0, max_length, False,
+                           type, &actual_type, &format, &count, &after,
                            &data) != Success)
       return false;
     bool ok = data && actual_type == type && format == 32;

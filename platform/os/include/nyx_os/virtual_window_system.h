@@ -37,6 +37,8 @@ class NYX_OS_API VirtualWindowSystem : public WindowSystem {
     // False for a handle that is still listed but no longer a window (it
     // was closed while the list was being read).
     bool exists = true;
+    // The icon it names for itself; none when empty.
+    WindowIcon icon;
   };
 
   struct Monitor {
@@ -80,6 +82,9 @@ class NYX_OS_API VirtualWindowSystem : public WindowSystem {
   std::u16string GetWindowClass(WindowId window) override;
   bool GetWindowRect(WindowId window, Rect* rect) override;
   bool SetForegroundWindow(WindowId window) override;
+  bool GetWindowIcon(WindowId window, WindowIcon* icon) override;
+  // Shows the window (visible, not minimised) and brings it to the front.
+  bool RestoreWindow(WindowId window) override;
   bool EnumerateMonitors(std::vector<MonitorId>* monitors) override;
   bool GetMonitorInfo(MonitorId monitor, MonitorInfo* info) override;
 

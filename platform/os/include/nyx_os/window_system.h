@@ -34,6 +34,14 @@ struct Rect {
   int32_t height() const { return bottom - top; }
 };
 
+// A window's own icon: |height| top-down rows of |width| pixels, each
+// 0xAARRGGBB (not premultiplied).
+struct WindowIcon {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> argb;
+};
+
 struct MonitorInfo {
   Rect rect;
   bool primary = false;
@@ -70,12 +78,29 @@ class NYX_OS_API WindowSystem {
   // refused or the window does not exist.
   virtual bool SetForegroundWindow(WindowId window) = 0;
 
+  // The icon the window names for itself, of the size nearest 32 pixels
+  // wide; false when it names none. Systems without window icons answer
+  // false.
+  virtual bool GetWindowIcon(WindowId window, WindowIcon* icon);
+  // Shows a minimised or unmapped window again and asks for it to become
+  // the active window; false when it does not exist or the system refused.
+  virtual bool RestoreWindow(WindowId window);
+
   // Replaces |monitors| with the monitors of the desktop. False when they
   // cannot be read.
   virtual bool EnumerateMonitors(std::vector<MonitorId>* monitors) = 0;
   // False when |monitor| names no monitor.
   virtual bool GetMonitorInfo(MonitorId monitor, MonitorInfo* info) = 0;
 };
+
+// Picks from an icon property of 32-bit items (width, height, then
+// width x height ARGB pixels, repeated for each size) the image whose width
+// is nearest |wanted| (the larger one on a tie). Images that do not fit the
+// items left, or have no pixels, end the list. False when none is whole.
+NYX_OS_API bool PickWindowIcon(const unsigned long* items,
+                               size_t count,
+                               int32_t wanted,
+                               WindowIcon* icon);
 
 // The window system in use; never null.
 NYX_OS_API WindowSystem* CurrentWindowSystem();

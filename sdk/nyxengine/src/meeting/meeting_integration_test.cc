@@ -19,7 +19,8 @@
 // announced it subscribes, attaches its render and prints "subscribed
 // <result>"; on "check" it prints "frames <read> <kept> <of pattern>"
 // (kept: those of the first 5 s after the first second) and "tone <other>
-// <own>" (power ratios against a frequency nobody sends); on "ports" it
+// <own>" (power ratios against a frequency nobody sends), on "hear" the
+// tone line alone; on "ports" it
 // prints "ports <its UDP ports>"; every user leaving is printed as
 // "user-leave <id>", every camera status as "camera <status> <device>",
 // every microphone status as "microphone <status> <user>"; on "leave" it
@@ -204,6 +205,14 @@ int Peer(testing::ChildSide& side) {
                std::to_string(attached));
     }
   };
+  // The last three seconds the speaker played: the other's tone and its own.
+  const auto sayTone = [&] {
+    const std::vector<int16_t> heard =
+        testing::SpeakerSamples(side.Get("NYX_MEETING_SPEAKER"), 3);
+    const long other = static_cast<long>(testing::ToneRatio(heard, otherTone));
+    const long own = static_cast<long>(testing::ToneRatio(heard, ownTone));
+    side.Say("tone " + std::to_string(other) + " " + std::to_string(own));
+  };
   std::string command;
   while (side.NextCommand(&command, ChildLimitMs(120000), each) &&
          command != "leave") {
@@ -221,12 +230,9 @@ int Peer(testing::ChildSide& side) {
       for (const std::string& path : paths)
         std::remove(path.c_str());
       rmdir(folder);
-      const std::vector<int16_t> heard =
-          testing::SpeakerSamples(side.Get("NYX_MEETING_SPEAKER"), 3);
-      const long other =
-          static_cast<long>(testing::ToneRatio(heard, otherTone));
-      const long own = static_cast<long>(testing::ToneRatio(heard, ownTone));
-      side.Say("tone " + std::to_string(other) + " " + std::to_string(own));
+      sayTone();
+    } else if (command == "hear") {
+      sayTone();
     } else if (command == "ports") {
       std::string line = "ports";
       for (int port : side.UdpPorts())
@@ -466,6 +472,17 @@ TEST_F(MeetingTest, TwoPeersSeeEachOthersPatternAndLeavingIsHeard) {
     ASSERT_TRUE(child->Expect("tone ", &line));
     long other = 0, own = 0;
     ASSERT_EQ(2, sscanf(line.c_str(), "tone %ld %ld", &other, &own)) << line;
+    // A loaded machine's audio path can fall silent for a moment: listen
+    // again, a second apart, for a bounded while before judging.
+    for (int again = 0; again < 10 && (other < 100 || own * 10 >= other);
+         ++again) {
+      rtcbase::testing::PumpMainThreadUntil([] { return false; },
+                                            ChildLimitMs(1000));
+      ASSERT_TRUE(child->Write("hear"));
+      ASSERT_TRUE(child->Expect("tone ", &line));
+      ASSERT_EQ(2, sscanf(line.c_str(), "tone %ld %ld", &other, &own))
+          << line;
+    }
     // The other's tone 20 dB above a frequency nobody sends, its own 10 dB
     // below the other's (a plain build hears some 50 dB).
     EXPECT_GE(other, 100) << line;

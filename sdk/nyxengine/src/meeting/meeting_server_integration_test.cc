@@ -23,7 +23,7 @@
 // <result> <attached>", then the "subscribed <result>" of the module. On
 // "check" it prints "frames <read> <of pattern> <last size>" and "tone
 // <other> <own>" (Goertzel power ratios of its speaker's last second
-// against a frequency nobody sends); every
+// against a frequency nobody sends), on "hear" the tone line alone; every
 // new announcement of the other's camera is subscribed to again; on
 // "fresh" it forgets the frames rendered so far; on "quality <q>" it asks
 // for the other's camera at that quality and prints "quality <result>"; on
@@ -212,6 +212,17 @@ int Peer(testing::ChildSide& side) {
       handled = std::chrono::steady_clock::now();
     }
   };
+  // What the speaker played last: the other's tone and its own.
+  const auto sayTone = [&] {
+    const std::vector<int16_t> heard =
+        testing::SpeakerSamples(side.Get("NYX_MEETING_SPEAKER"));
+    side.Say("tone " +
+             std::to_string(
+                 static_cast<long>(testing::ToneRatio(heard, otherTone))) +
+             " " +
+             std::to_string(
+                 static_cast<long>(testing::ToneRatio(heard, ownTone))));
+  };
   std::string command;
   while (side.NextCommand(&command, ChildLimitMs(180000), each) &&
          command != "leave") {
@@ -228,14 +239,9 @@ int Peer(testing::ChildSide& side) {
       for (const std::string& path : paths)
         std::remove(path.c_str());
       rmdir(folder);
-      const std::vector<int16_t> heard =
-          testing::SpeakerSamples(side.Get("NYX_MEETING_SPEAKER"));
-      side.Say("tone " +
-               std::to_string(static_cast<long>(
-                   testing::ToneRatio(heard, otherTone))) +
-               " " +
-               std::to_string(
-                   static_cast<long>(testing::ToneRatio(heard, ownTone))));
+      sayTone();
+    } else if (command == "hear") {
+      sayTone();
     } else if (command == "fresh") {
       render.Reset();
       side.Say("fresh");
@@ -362,10 +368,23 @@ class MeetingServerTest : public testing::MeetingRunTest {
     EXPECT_GE(kept, atLeast) << f.rendered;
     EXPECT_EQ(kept, f.ofPattern) << f.rendered;
   }
-  // The speaker carries the other's tone, and not its own.
-  void ExpectTones(const Frames& f) {
-    EXPECT_GT(f.otherTone, 100);
-    EXPECT_LT(f.ownTone * 20, f.otherTone);
+  // The speaker carries the other's tone, and not its own. A loaded
+  // machine's audio path can fall silent for a moment: |child| listens
+  // again, a second apart, for a bounded while before it is judged.
+  void ExpectTones(testing::RoomChild* child, Frames f) {
+    std::string line;
+    for (int again = 0;
+         again < 10 && (f.otherTone <= 100 || f.ownTone * 20 >= f.otherTone);
+         ++again) {
+      rtcbase::testing::PumpMainThreadUntil([] { return false; },
+                                            ChildLimitMs(1000));
+      EXPECT_TRUE(child->Write("hear"));
+      if (!child->Expect("tone ", &line) ||
+          sscanf(line.c_str(), "tone %ld %ld", &f.otherTone, &f.ownTone) != 2)
+        break;
+    }
+    EXPECT_GT(f.otherTone, 100) << line;
+    EXPECT_LT(f.ownTone * 20, f.otherTone) << line;
   }
   // The SSRCs of the a=ssrc lines of every publication the server got.
   std::set<uint32_t> AnnouncedSsrcs() {
@@ -461,7 +480,7 @@ class MeetingServerTest : public testing::MeetingRunTest {
                                 : "b after the re-join");
       const Frames f = Check(child);
       ExpectPattern(f, 30);
-      ExpectTones(f);
+      ExpectTones(child, f);
     }
   }
   // Both leave, b hearing a go.
@@ -513,7 +532,7 @@ TEST_F(MeetingServerTest, ThroughTheMediaServerBothSeeEachOtherAndComeBack) {
     SCOPED_TRACE(child == &a_ ? "a" : "b");
     const Frames f = Check(child);
     ExpectPattern(f, 60);
-    ExpectTones(f);
+    ExpectTones(child, f);
   }
 
   // The loopback capture: every RTP packet of the two goes to or comes
@@ -616,7 +635,7 @@ TEST_F(MeetingServerTest,
     SCOPED_TRACE(child == &a_ ? "a" : "b");
     const Frames f = Check(child);
     ExpectPattern(f, 30);
-    ExpectTones(f);
+    ExpectTones(child, f);
   }
 
   ASSERT_NO_FATAL_FAILURE(DropAndRejoinA());

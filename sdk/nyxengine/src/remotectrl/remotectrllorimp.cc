@@ -97,6 +97,7 @@ int CRemoteCtrllorImp::CancelCtrl(const std::string& userId) {
     std::lock_guard<std::mutex> lock(m_sideLock);
     ClearRecordLocked();
     m_requestedUserId.clear();
+    m_cancelledUserId = userId;
   }
   RTLOG_F(LS_INFO) << "bectrluserId=" << userId;
   return Send(room_pdu::REQUEST_CTRL, 0, request);
@@ -172,12 +173,15 @@ void CRemoteCtrllorImp::HandleCancelCtrRsp(
     const room_pdu::RespondCtrl& response,
     int srcNodeId) {
   // The answer names nobody: it counts from the user this side controls
-  // or asks.
+  // or asks, or else from the one this side's own cancellation went to
+  // (which forgot the control before its answer came).
   std::string concerned;
   {
     std::lock_guard<std::mutex> lock(m_sideLock);
     concerned = m_record.status == kRequesting ? m_requestedUserId
                                                : m_record.beCtrledUserId;
+    if (concerned.empty() && m_record.status != kRequesting)
+      concerned = m_cancelledUserId;
   }
   if (!FromNodeOf(srcNodeId, concerned, "cancellation answer"))
     return;
@@ -185,6 +189,7 @@ void CRemoteCtrllorImp::HandleCancelCtrRsp(
     std::lock_guard<std::mutex> lock(m_sideLock);
     ClearRecordLocked();
     m_requestedUserId.clear();
+    m_cancelledUserId.clear();
   }
   Callback_onCancelCtrlResult(response.ctruserid(), response.bectrleduserid(),
                               response.result());

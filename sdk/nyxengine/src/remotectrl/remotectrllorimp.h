@@ -76,6 +76,9 @@ class CRemoteCtrllorImp : public RemoteCtrlSide<vexo::nyx::IRemoteCtrllor> {
 
   // Whom the pending request asks (side lock).
   std::string m_requestedUserId;
+  // Whom the last cancellation went to, until its answer (side lock): the
+  // cancel forgets the control at once, the answer still counts from them.
+  std::string m_cancelledUserId;
 };
 
 }  // namespace rtcimp

@@ -159,6 +159,27 @@ TEST_F(ControllerTest, CancellationAnswersAndTerminationsEndTheControl) {
   EXPECT_TRUE(controller()->getCtrlInfo().beCtrledUserId.empty());
 }
 
+// Giving the control up forgets it at once; the controlled user's answer
+// still ends in the listener, once, and only from that user's node.
+TEST_F(ControllerTest, TheAnswerToTheOwnCancellationIsReported) {
+  ControllingA();
+  ASSERT_EQ(0, controller()->CancelCtrl("a"));
+  EXPECT_EQ(0, controller()->getStatus());
+  room_pdu::RespondCtrl answer;
+  answer.set_requid(3);
+  answer.set_result(1);
+  answer.set_cmtype(room_pdu::cancle_ctr);
+  answer.set_ctruserid("u1");
+  answer.set_bectrleduserid("a");
+  Deliver(room_pdu::RESPOND_CTRL, answer, 22);
+  EXPECT_EQ(Lines{}, QuietEvents());
+  Deliver(room_pdu::RESPOND_CTRL, answer, 21);
+  EXPECT_EQ(Lines{"ctrl onCancelCtrlResult u1 a 1"}, Events(1));
+  Deliver(room_pdu::RESPOND_CTRL, answer, 21);
+  EXPECT_EQ(Lines{}, QuietEvents());
+  EXPECT_EQ(0, controller()->getStatus());
+}
+
 TEST_F(ControllerTest, InvitationsAreAcceptedAndOthersAreReported) {
   // Even while a request of its own waits.
   ASSERT_EQ(0, controller()->ApplyCtrl("b"));

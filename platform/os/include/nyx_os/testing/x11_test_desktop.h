@@ -68,6 +68,8 @@ class X11TestDesktop {
 
   const std::string& display_name() const { return server_.name(); }
   WindowId parent() const { return parent_; }
+  // The test's own connection to the server.
+  Display* display() const { return display_; }
 
   // Runs a shell command against this display (at most 30 s); true when it
   // exits 0.
