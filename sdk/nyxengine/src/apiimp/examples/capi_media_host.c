@@ -14,14 +14,16 @@
  *
  * "record" inits the engine with the same keys, joins the room, makes a
  * stream-out recorder of all sound (and of the camera named by the
- * environment's NYX_RECORD_VIDEO, when set) and writes the frames it is
- * handed to OUT_PREFIX.h264 and OUT_PREFIX.pcm until SECONDS of sound
+ * environment's NYX_RECORD_VIDEO, when set, or of the camera it shows) and
+ * writes the frames it is handed to OUT_PREFIX.h264 and OUT_PREFIX.pcm until SECONDS of sound
  * arrived (or three times as long passed); it prints "recording <create>
  * <audio> <video>" and "recorded <video frames> <key frames> <audio bytes>
  * <sample rate> <channels> <bad id>". Both exit 0 when every step went as
  * expected. */
+#include <X11/Xlib.h>
 #include <poll.h>
 #include <pthread.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -224,6 +226,74 @@ static long audio_bytes(void) {
   return n;
 }
 
+/* With NYX_RECORD_VIEW set, "record" also shows the first camera of
+ * NYX_RECORD_VIEW_USER in a render on a window of its own on $DISPLAY and
+ * at the end saves the render's last frame to the file NYX_RECORD_VIEW. */
+typedef struct View {
+  Display* display;
+  Window window;
+  NYXHandle video;
+  NYXHandle render;
+  int attached;
+  char camera[256];
+} View;
+
+static int start_view(NYXHandle room, View* view) {
+  memset(view, 0, sizeof(*view));
+  view->display = XOpenDisplay(NULL);
+  if (!view->display)
+    return 1;
+  view->window = XCreateSimpleWindow(view->display,
+                                     DefaultRootWindow(view->display), 0, 0,
+                                     320, 240, 0, 0, 0);
+  XMapWindow(view->display, view->window);
+  XSync(view->display, False);
+  if (nyx_video_init(room, NULL, &view->video) != 0 ||
+      nyx_render_create(&view->render, (void*)(uintptr_t)view->window, 0,
+                        0) != 0 ||
+      nyx_render_enableCapture(view->render, 1) != 0)
+    return 1;
+  return 0;
+}
+
+/* Attaches the camera of |user| once it is published. */
+static void attach_view(View* view, const char* user) {
+  NYXCamera camera;
+  const size_t n = strlen(user);
+  int count, i;
+  if (view->attached)
+    return;
+  count = nyx_video_getPublishedCameraCount(view->video);
+  for (i = 0; i < count; ++i) {
+    const char* id = camera.device.device.id;
+    if (nyx_video_getPublishedCamera(view->video, (unsigned int)i, &camera) ||
+        strncmp(id, user, n) != 0 || (id[n] != '\0' && id[n] != '_'))
+      continue;
+    printf("view %s: subscribe %d attach %d\n", id,
+           nyx_video_subscribe(view->video, id),
+           nyx_video_attachRender(view->video, id, view->render));
+    fflush(stdout);
+    snprintf(view->camera, sizeof(view->camera), "%s", id);
+    view->attached = 1;
+    return;
+  }
+}
+
+static int end_view(View* view, const char* path) {
+  int captured = -1;
+  if (view->render) {
+    captured = nyx_render_captureImage(view->render, path, 90);
+    nyx_video_detachRender(view->video, view->render);
+    nyx_render_destory(view->render);
+  }
+  if (view->display) {
+    XDestroyWindow(view->display, view->window);
+    XCloseDisplay(view->display);
+  }
+  printf("captured %d\n", captured);
+  return captured;
+}
+
 static int run_record(char** argv) {
   NYXEngineCallback engine;
   NYXLocalRecordCallback sink = {on_video, on_audio};
@@ -231,6 +301,9 @@ static int run_record(char** argv) {
   NYXUser user;
   char path[512];
   const char* camera = getenv("NYX_RECORD_VIDEO");
+  const char* viewPath = getenv("NYX_RECORD_VIEW");
+  const char* viewUser = getenv("NYX_RECORD_VIEW_USER");
+  View view;
   const double seconds = atof(argv[6]);
   int size = sizeof(g_recorder) - 1, made, audio, video = -1, rv = 1;
   double start;
@@ -269,10 +342,29 @@ static int run_record(char** argv) {
     video = nyx_localrecord_selectVideo4Recorder(record, g_recorder, camera);
   printf("recording %d %d %d\n", made, audio, video);
   fflush(stdout);
+  if (viewPath && start_view(room, &view) != 0) {
+    printf("no view\n");
+    end_view(&view, viewPath);
+    viewPath = NULL;
+    made = -1;
+  }
   start = now_ms();
   while (audio_bytes() < (long)(seconds * 32000) &&
-         now_ms() - start < seconds * 3000)
+         now_ms() - start < seconds * 3000) {
     nyx_hostloop_pump(10);
+    if (viewPath && !view.attached) {
+      attach_view(&view, viewUser ? viewUser : "");
+      /* The shown camera is recorded too. */
+      if (view.attached && !camera) {
+        video = nyx_localrecord_selectVideo4Recorder(record, g_recorder,
+                                                     view.camera);
+        printf("recording video %d\n", video);
+        fflush(stdout);
+      }
+    }
+  }
+  if (viewPath && (!view.attached || end_view(&view, viewPath) != 0))
+    made = -1;
   nyx_localrecord_stopRecorder(record, g_recorder);
   nyx_localrecord_uninit(record);
   pthread_mutex_lock(&g_lock);

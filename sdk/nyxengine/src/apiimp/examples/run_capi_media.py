@@ -2,8 +2,9 @@
 """Media through the C functions of two C hosts in one room of the test
 room server: an importer fed an H.264 clip and an AAC tone that ffmpeg
 made, and a stream-out recorder of everybody's sound on the other side.
-The recorder's PCM must read in sox as 16 kHz mono carrying the tone;
-video frames it got (with NYX_RECORD_VIDEO) must pass ffprobe -f h264.
+The recorder's PCM must read in sox as 16 kHz mono carrying the tone, and
+its render of the importer's camera on an Xvfb window must show the clip;
+and the recorded frames of that camera must pass ffprobe -f h264.
 
   run_capi_media.py MEDIA_HOST FIXTURES_DIR
 """
@@ -17,6 +18,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run_capi_hosts import CONFIG, start_room_server  # noqa: E402
+from run_capi_meeting import start_xvfb  # noqa: E402
 
 TONE_HZ = 1000
 # The importer's own microphone, which the fed sound replaces.
@@ -38,7 +40,8 @@ def virtual_av(pattern, tone, speaker):
 
 
 def tools_missing():
-    missing = [t for t in ("ffmpeg", "ffprobe", "sox") if not shutil.which(t)]
+    missing = [t for t in ("ffmpeg", "ffprobe", "sox", "Xvfb", "identify")
+               if not shutil.which(t)]
     return missing
 
 
@@ -92,6 +95,7 @@ def main():
         print("missing tools: %s" % " ".join(missing), file=sys.stderr)
         return 1
     folder = tempfile.mkdtemp(prefix="capi_media_")
+    xvfb, display = start_xvfb()
     room_server, room_port = start_room_server(fixtures)
     service = subprocess.Popen(
         [sys.executable, os.path.join(fixtures, "rest_service.py")],
@@ -114,11 +118,14 @@ def main():
         # The recorder is in the room first: the importer's sound and
         # pictures are announced to it when they are published.
         prefix = os.path.join(folder, "out")
+        view = os.path.join(folder, "view.bmp")
         recorder = subprocess.Popen(
             [media_host, "record", url, ROOM, "c-recorder", prefix,
              str(RECORD_SECONDS)],
             stdout=subprocess.PIPE, text=True,
-            env=virtual_av(9, 0, os.path.join(folder, "b.wav")))
+            env=dict(virtual_av(9, 0, os.path.join(folder, "b.wav")),
+                     DISPLAY=display, NYX_RECORD_VIEW=view,
+                     NYX_RECORD_VIEW_USER="c-importer"))
         if not wait_for(recorder, "recorder", "recording"):
             return 1
         importer = subprocess.Popen(
@@ -148,6 +155,15 @@ def main():
         if seconds < 1.0 or abs(hz - TONE_HZ) > 60:
             print(text)
             failed += 1
+        # The recorder's render of the importer's camera: the clip's
+        # colourful test pattern, not an empty picture.
+        shown = subprocess.run(
+            ["identify", "-format", "%m %w %h %[fx:standard_deviation]",
+             view], stdout=subprocess.PIPE, text=True).stdout.split()
+        print("render of the importer's camera:", shown, flush=True)
+        if (len(shown) != 4 or not shown[0].startswith("BMP") or
+                float(shown[3]) < 0.1):
+            failed += 1
         if os.path.getsize(prefix + ".h264") > 0:
             probe = subprocess.run(
                 ["ffprobe", "-v", "error", "-f", "h264", "-show_entries",
@@ -156,7 +172,7 @@ def main():
             print("ffprobe:", probe.stdout.strip(), flush=True)
             if probe.returncode != 0 or "h264" not in probe.stdout:
                 failed += 1
-        elif os.environ.get("NYX_RECORD_VIDEO"):
+        else:
             print("no video frames were recorded")
             failed += 1
         print("%s" % ("failed" if failed else "passed"))
@@ -170,6 +186,8 @@ def main():
         service.wait(timeout=10)
         room_server.stdin.close()
         room_server.wait(timeout=10)
+        xvfb.terminate()
+        xvfb.wait()
         if not os.environ.get("NYX_CAPI_MEDIA_KEEP"):
             shutil.rmtree(folder, ignore_errors=True)
         else:
