@@ -4,9 +4,11 @@
 
 #include "nyx/nyx_capi.h"
 #include "nyx/nyx_capi_audio.h"
+#include "nyx/nyx_capi_avimporter.h"
 #include "nyx/nyx_capi_chat.h"
 #include "nyx/nyx_capi_engine.h"
 #include "nyx/nyx_capi_fakevideo.h"
+#include "nyx/nyx_capi_localrecord.h"
 #include "nyx/nyx_capi_outgoing.h"
 #include "nyx/nyx_capi_record.h"
 #include "nyx/nyx_capi_records.h"

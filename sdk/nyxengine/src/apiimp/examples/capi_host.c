@@ -8,9 +8,19 @@
  * service names and exchanges a chat message with a second host: "ping"
  * sends until it hears the other's answer, "pong" answers the first
  * message it hears. Without one it makes a user record through the record
- * service and reads it back with its urls. Prints one line per step and
- * exits 0 when every step went as expected. */
+ * service and reads it back with its urls.
+ *
+ *   capi_host SERVER_URL ROOM_ID USER_ID meet OTHER_ID
+ *
+ * "meet" sends H.264, joins, opens the microphone, publishes the camera
+ * (the process's virtual devices), shows OTHER_ID's camera in a render on
+ * a window of its own on $DISPLAY and stays until a line or the end of its
+ * input arrives. Prints one line per step and exits 0 when every step went
+ * as expected. */
+#include <X11/Xlib.h>
+#include <poll.h>
 #include <pthread.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -148,6 +158,163 @@ static int record_round_trip(const char* roomId) {
       return 1;                                             \
   } while (0)
 
+/* With NYX_MEET_RECORD set, "meet" also records the other's camera and
+ * sound through a stream-out recorder into <NYX_MEET_RECORD>.h264 and
+ * <NYX_MEET_RECORD>.pcm; the frames come on the recorder's threads. */
+static pthread_mutex_t g_record_lock = PTHREAD_MUTEX_INITIALIZER;
+static FILE* g_record_video;
+static FILE* g_record_audio;
+static long g_record_frames, g_record_keys, g_record_bytes;
+static int g_record_rate, g_record_channels;
+
+static void on_record_video(const char* id, long long timestamp, int width,
+                            int height, bool keyFrame,
+                            const unsigned char* data, int length) {
+  (void)id;
+  (void)timestamp;
+  (void)width;
+  (void)height;
+  pthread_mutex_lock(&g_record_lock);
+  fwrite(data, 1, (size_t)length, g_record_video);
+  ++g_record_frames;
+  g_record_keys += keyFrame ? 1 : 0;
+  pthread_mutex_unlock(&g_record_lock);
+}
+
+static void on_record_audio(const char* id, long long timestamp,
+                            int sampleRate, int channels, const short* data,
+                            int length) {
+  (void)id;
+  (void)timestamp;
+  pthread_mutex_lock(&g_record_lock);
+  fwrite(data, 1, (size_t)length, g_record_audio);
+  g_record_bytes += length;
+  g_record_rate = sampleRate;
+  g_record_channels = channels;
+  pthread_mutex_unlock(&g_record_lock);
+}
+
+/* Starts the recorder of |camera| and the others' sound; 0 or a code. */
+static int start_recording(NYXHandle room, const char* camera,
+                           NYXHandle* record, char* id, int size) {
+  static const NYXLocalRecordCallback sink = {on_record_video,
+                                              on_record_audio};
+  const char* prefix = getenv("NYX_MEET_RECORD");
+  char path[512];
+  int rv;
+  snprintf(path, sizeof(path), "%s.h264", prefix);
+  g_record_video = fopen(path, "wb");
+  snprintf(path, sizeof(path), "%s.pcm", prefix);
+  g_record_audio = fopen(path, "wb");
+  if (!g_record_video || !g_record_audio)
+    return 1;
+  if ((rv = nyx_localrecord_init(room, record)) != 0 ||
+      (rv = nyx_localrecord_createRecorderWithStreamOut(*record, &sink, id,
+                                                        &size, true)) != 0 ||
+      (rv = nyx_localrecord_selectVideo4Recorder(*record, id, camera)) != 0)
+    return rv;
+  return nyx_localrecord_selectAllAudioWithoutMe4Recorder(*record, id);
+}
+
+static void stop_recording(NYXHandle record, const char* id) {
+  nyx_localrecord_stopRecorder(record, id);
+  nyx_localrecord_uninit(record);
+  pthread_mutex_lock(&g_record_lock);
+  printf("recorded %ld %ld %ld %d %d\n", g_record_frames, g_record_keys,
+         g_record_bytes, g_record_rate, g_record_channels);
+  fclose(g_record_video);
+  fclose(g_record_audio);
+  pthread_mutex_unlock(&g_record_lock);
+}
+
+/* The meeting of "meet": microphone and camera of the process's virtual
+ * devices, a render on a window of its own showing the other's camera,
+ * until a line or the end of the input arrives. Prints "window <id>
+ * <camera>" once the other's camera is attached. */
+static int find_camera(NYXHandle video, const char* other, char* camera,
+                       size_t size) {
+  const size_t n = strlen(other);
+  NYXCamera found;
+  int count = nyx_video_getPublishedCameraCount(video);
+  int i;
+  for (i = 0; i < count; ++i) {
+    if (nyx_video_getPublishedCamera(video, (unsigned int)i, &found) != 0)
+      continue;
+    if (strncmp(found.device.device.id, other, n) == 0 &&
+        found.device.device.id[n] == '_') {
+      snprintf(camera, size, "%s", found.device.device.id);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+static int meet(NYXHandle room, const char* other) {
+  NYXHandle audio = NULL, video = NULL, render = NULL, record = NULL;
+  char recorder[64] = "";
+  Display* display = XOpenDisplay(NULL);
+  Window window;
+  char camera[256] = "";
+  int i, rv = 1;
+  if (!display) {
+    printf("no display\n");
+    return 1;
+  }
+  window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
+                               320, 240, 0, 0, 0);
+  XMapWindow(display, window);
+  XSync(display, False);
+  if (nyx_audio_init(room, NULL, &audio) != 0 ||
+      nyx_audio_openMicrophone(audio) != 0 ||
+      nyx_video_init(room, NULL, &video) != 0 ||
+      nyx_video_publishLocalCamera(video) != 0 ||
+      nyx_render_create(&render, (void*)(uintptr_t)window, 0, 0) != 0) {
+    printf("media failed\n");
+    goto done;
+  }
+  for (i = 0; i < 300 && !find_camera(video, other, camera, sizeof(camera));
+       ++i) {
+    int never = 0;
+    pump_until(&never, 100);
+  }
+  if (!camera[0] || nyx_video_subscribe(video, camera) != 0 ||
+      nyx_video_attachRender(video, camera, render) != 0) {
+    printf("no camera of %s\n", other);
+    goto done;
+  }
+  if (getenv("NYX_MEET_RECORD")) {
+    const int recording = start_recording(room, camera, &record, recorder,
+                                          (int)sizeof(recorder) - 1);
+    printf("recording %d\n", recording);
+    if (recording != 0)
+      goto done;
+  }
+  printf("window %lu %s\n", (unsigned long)window, camera);
+  fflush(stdout);
+  for (;;) {
+    struct pollfd in = {0, POLLIN, 0};
+    nyx_hostloop_pump(10);
+    if (poll(&in, 1, 0) > 0)
+      break;
+  }
+  rv = 0;
+done:
+  if (record)
+    stop_recording(record, recorder);
+  if (render) {
+    nyx_video_detachRender(video, render);
+    nyx_render_destory(render);
+  }
+  if (video)
+    nyx_video_unpublishLocalCamera(video);
+  if (audio)
+    nyx_audio_closeMicrophone(audio);
+  XDestroyWindow(display, window);
+  XCloseDisplay(display);
+  fflush(stdout);
+  return rv;
+}
+
 static int run(int argc, char** argv) {
   NYXEngineCallback engine;
   NYXChatCallback chatTable;
@@ -159,8 +326,9 @@ static int run(int argc, char** argv) {
   unsigned int size = sizeof(text);
   int i;
 
-  if (argc != 3 && argc != 5) {
-    fprintf(stderr, "usage: capi_host SERVER_URL ROOM_ID [USER_ID ping|pong]\n");
+  if (argc != 3 && argc != 5 && !(argc == 6 && strcmp(argv[4], "meet") == 0)) {
+    fprintf(stderr, "usage: capi_host SERVER_URL ROOM_ID [USER_ID ping|pong]\n"
+                    "       capi_host SERVER_URL ROOM_ID USER_ID meet OTHER_ID\n");
     return 2;
   }
   g_main = pthread_self();
@@ -172,6 +340,9 @@ static int run(int argc, char** argv) {
   printf("onInitResult: %d on main: %d\n", g_init_result, g_init_on_main);
   if (g_init_result != 0 || !g_init_on_main)
     return 1;
+  /* The meeting sends H.264, which its recording checks. */
+  if (argc == 6)
+    CHECK("h264", nyx_engine_setOption2(6, "h264"));
 
   memset(&roomTable, 0, sizeof(roomTable));
   roomTable.onJoinResult = on_join_result;
@@ -184,7 +355,7 @@ static int run(int argc, char** argv) {
   CHECK("chat", nyx_chat_init(room, &chatTable, &chat));
   if (argc == 3 && !record_round_trip(argv[2]))
     return 1;
-  if (argc == 5) {
+  if (argc >= 5) {
     const int ping = strcmp(argv[4], "ping") == 0;
     const char* word = ping ? "ping" : "pong";
     memset(&user, 0, sizeof(user));
@@ -196,7 +367,11 @@ static int run(int argc, char** argv) {
     fflush(stdout);
     if (g_join_result != 0 || !g_joined_once)
       return 1;
-    if (ping) {
+    if (argc == 6) {
+      if (meet(room, argv[5]) != 0)
+        return 1;
+      g_heard = 1;
+    } else if (ping) {
       for (i = 0; i < 120 && !g_heard; ++i) {
         nyx_chat_sendPublicMessage(chat, word, 4);
         pump_until(&g_heard, 500);
@@ -215,7 +390,7 @@ static int run(int argc, char** argv) {
     fflush(stdout);
     if (!g_heard)
       return 1;
-    if (ping) {
+    if (ping && argc == 5) {
       /* The participants: the other host is among them. */
       NYXHandle users = NULL;
       NYXUser participant;

@@ -3,12 +3,14 @@
 onInitResult on the initialising thread, a room with its chat, uninit.
 
   capi_host.py LIBRARY SERVER_URL ROOM_ID [USER_ID ping|pong]
+  capi_host.py LIBRARY SERVER_URL ROOM_ID USER_ID meet OTHER_ID
 
 With a user id it also joins the room and exchanges a chat message with a
 second host, as the C host does; without one it makes a user record through
 the record service and reads it back with its urls.
 """
 import ctypes
+import select
 import sys
 import threading
 
@@ -135,6 +137,81 @@ def record_round_trip(lib, room_id):
     check("record uninit", lib.nyx_record_uninit())
 
 
+class Device(ctypes.Structure):
+    _fields_ = [("id", ctypes.c_char * 256), ("name", ctypes.c_char * 64),
+                ("status", ctypes.c_int32)]
+
+
+class Camera(ctypes.Structure):
+    _fields_ = [("device", Device), ("level", ctypes.c_int32),
+                ("description", ctypes.c_char * 128),
+                ("deviceOptions", ctypes.c_uint32),
+                ("publishOptions", ctypes.c_uint32), ("type", ctypes.c_int32)]
+
+
+def other_camera(lib, video, other):
+    """The id of the camera |other| publishes, or None."""
+    camera = Camera()
+    for i in range(lib.nyx_video_getPublishedCameraCount(video)):
+        if lib.nyx_video_getPublishedCamera(video, i,
+                                            ctypes.byref(camera)) == 0:
+            if camera.device.id.startswith(other + b"_"):
+                return camera.device.id
+    return None
+
+
+def meet(lib, room, other):
+    """Microphone and camera of the virtual devices, a render on a window
+    of our own showing |other|'s camera, until a line or the end of the
+    input arrives."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = VOIDP
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [VOIDP]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [
+        VOIDP, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    x11.XMapWindow.argtypes = [VOIDP, ctypes.c_ulong]
+    x11.XSync.argtypes = [VOIDP, ctypes.c_int]
+    x11.XDestroyWindow.argtypes = [VOIDP, ctypes.c_ulong]
+    x11.XCloseDisplay.argtypes = [VOIDP]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        sys.exit(1)
+    # Beside the C host's window, which lies at the left.
+    window = x11.XCreateSimpleWindow(display, x11.XDefaultRootWindow(display),
+                                     400, 0, 320, 240, 0, 0, 0)
+    x11.XMapWindow(display, window)
+    x11.XSync(display, 0)
+    audio, video, render = VOIDP(), VOIDP(), VOIDP()
+    check("audio", lib.nyx_audio_init(room, None, ctypes.byref(audio)))
+    check("microphone", lib.nyx_audio_openMicrophone(audio))
+    check("video", lib.nyx_video_init(room, None, ctypes.byref(video)))
+    check("camera", lib.nyx_video_publishLocalCamera(video))
+    check("render", lib.nyx_render_create(ctypes.byref(render),
+                                          VOIDP(window), 0, 0))
+    camera = None
+    for _ in range(300):
+        camera = other_camera(lib, video, other)
+        if camera:
+            break
+        pump_until(lib, lambda: False, 100)
+    if not camera:
+        sys.exit(1)
+    check("subscribe", lib.nyx_video_subscribe(video, camera))
+    check("attach", lib.nyx_video_attachRender(video, camera, render))
+    print("window %d %s" % (window, camera.decode()), flush=True)
+    while not select.select([sys.stdin], [], [], 0)[0]:
+        lib.nyx_hostloop_pump(10)
+    lib.nyx_video_detachRender(video, render)
+    lib.nyx_render_destory(render)
+    lib.nyx_video_unpublishLocalCamera(video)
+    lib.nyx_audio_closeMicrophone(audio)
+    x11.XDestroyWindow(display, window)
+    x11.XCloseDisplay(display)
+
+
 def main():
     lib = ctypes.CDLL(sys.argv[1])
     url, room_id = sys.argv[2].encode(), sys.argv[3].encode()
@@ -155,6 +232,9 @@ def main():
     print("onInitResult:", heard, flush=True)
     if heard != [(0, True)]:
         sys.exit(1)
+    if len(sys.argv) == 7:
+        # The meeting sends H.264, which the C host's recording checks.
+        check("h264", lib.nyx_engine_setOption2(6, b"h264"))
     if len(sys.argv) == 4:
         record_round_trip(lib, room_id)
     joins = []
@@ -188,7 +268,7 @@ def main():
     chat_table = ChatCallback(onPublicMessage=on_message)
     check("chat", lib.nyx_chat_init(room, ctypes.byref(chat_table),
                                     ctypes.byref(chat)))
-    if len(sys.argv) == 6:
+    if len(sys.argv) in (6, 7):
         user_id, role = sys.argv[4].encode(), sys.argv[5]
         user = User(userId=user_id, userName=user_id)
         check("join", lib.nyx_room_join(room, ctypes.byref(user), None,
@@ -197,7 +277,10 @@ def main():
         print("joins:", joins, flush=True)
         if joins != [("once", room_id.decode(), 0), ("entry", 0, True)]:
             sys.exit(1)
-        if role == "ping":
+        if role == "meet":
+            meet(lib, room, sys.argv[6].encode())
+            messages.append(("", ""))
+        elif role == "ping":
             for _ in range(120):
                 if messages:
                     break
