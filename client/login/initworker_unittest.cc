@@ -186,8 +186,9 @@ TEST_F(InitWorkerTest, ATeardownWithAnInitInFlightEndsCleanly) {
   thread_.start();
   for (int i = 0; i < 20; ++i) {
     request(QString("t%1").arg(i));
-    if (i % 4 == 0)
+    if (i % 4 == 0) {
       ASSERT_TRUE(waitResults(results_.size() + 1));
+    }
   }
   // The thread may end before or after the worker took these.
   request("last");

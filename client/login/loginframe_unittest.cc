@@ -78,8 +78,9 @@ TEST_F(LoginFrameTest, FivePagesWithTheirTitleBar) {
     window_.setStackedPages(c.page);
     EXPECT_EQ(c.page, ui()->loginStackedWidget->currentIndex());
     EXPECT_EQ(c.bar, ui()->login_title_bar->isVisible());
-    if (c.title)
+    if (c.title) {
       EXPECT_EQ(QString::fromUtf8(c.title), ui()->login_title_bar_title->text());
+    }
   }
   // The back and cancel buttons go to the front page.
   for (QPushButton* back : {ui()->pushButton_back, ui()->pushButton_cancel,
@@ -219,9 +220,10 @@ TEST_F(LoginFrameTest, InitResultsReachTheGuiThreadAndItsBoxes) {
       EXPECT_EQ(c.box, boxes_.boxes[0].objectName.toStdString());
       EXPECT_EQ(1, ui()->loginStackedWidget->currentIndex());
       EXPECT_FALSE(window_.isEngineReady());
-      if (code == 1001)
+      if (code == 1001) {
         EXPECT_TRUE(boxes_.boxes[0].text.endsWith(
             QString::fromUtf8(" 错误码：1001 错误信息：engine error text")));
+      }
     } else {
       EXPECT_TRUE(boxes_.boxes.empty());
     }
