@@ -130,7 +130,8 @@ void AudioImp::Record(const char* operation,
     RTLOG_F(LS_INFO) << detail;
   RoomImp* room = m_room;
   if (room) {
-    room->createLogPduMsg(
+    // Not through the virtual table: see Relay.
+    room->RoomImp::createLogPduMsg(
         std::string("rtcimp::AudioImp::") + operation + ":" + detail, level, 0);
   }
 }
@@ -956,8 +957,11 @@ void AudioImp::Relay(const char* name,
   text << "rtcimp::AudioImp::" << name
        << ":m_listener = " << static_cast<void*>(m_listener) << pieces;
   RTLOG(LS_INFO) << static_cast<const void*>(this) << ": " << text.str();
+  // Device events may still arrive while the room's destructor runs (it
+  // stops them first thing): the call is made without reading the room's
+  // virtual table, which the destructor rewrites.
   if (RoomImp* room = m_room)
-    room->createLogPduMsg(text.str(), kLogInfo, 0);
+    room->RoomImp::createLogPduMsg(text.str(), kLogInfo, 0);
   if (call)
     PostToListener(call);
 }
