@@ -43,6 +43,16 @@
 //   shared RESULT             on "share": the own desktop published
 //   remote MODE STATUS STATE  on "remote": the page's view of the module
 //   invited UID STATUS        the page marked a controller
+// With PAGES_HARNESS_SCREEN=1 it keeps the screen-share page over the
+// room's screen module and a participants list (not shown) whose rows the
+// page marks while their owner shares; a screen another participant
+// publishes goes to the video page's centre:
+//   screen DEVICE             a shared screen handed to the centre
+//   shared-window RESULT      on "share window TITLE": the page's item
+//                             whose name holds TITLE shared ("none
+//                             TYPE:NAME|..." when no item's name holds
+//                             it: the items offered)
+//   sharers UID...            on "sharers": the rows marked as sharing
 // Commands on standard input: "views", "hear HZ", "bare" (captions off for
 // a shot), "gallery", "next", "mic on|off", "host 0|1", "muteall 0|1",
 // "board open", "boards", "share", "rect TOP LEFT WIDTH HEIGHT" (the
@@ -61,6 +71,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -75,11 +86,14 @@
 #include "nyx/nyx_video.h"
 #include "nyx/nyx_whiteboard.h"
 #include "nyx_os/virtual_av.h"
+#include "panels/c_user_item.h"
 #include "room/faces/room_window_face.h"
 #include "room/pages/c_audio_page.h"
 #include "room/pages/c_remote_mod.h"
 #include "room/pages/c_remote_title_lab.h"
+#include "room/pages/c_screen_page.h"
 #include "room/pages/c_white_board.h"
+#include "room/participants/c_user_page_ui.h"
 #include "room/video/c_video_one_by_one_layout.h"
 #include "room/video/c_video_one_center_layout.h"
 #include "room/video/c_video_page.h"
@@ -208,6 +222,13 @@ class HarnessRoomWindow : public QWidget,
       });
       if (screen_)
         screen_->setListener(screenListener_.get());
+    } else if (env("PAGES_HARNESS_SCREEN", "") == "1") {
+      screen_ = vexo::nyx::IMScreen::getScreen(room_);
+      screenPage_ = new CScreenPage(this, this, screen_);
+      screenPage_->hide();
+      users_ = new CUserPageUi(this);
+      users_->setRoomWindow(this);
+      users_->hide();
     }
   }
   void joined() {
@@ -238,6 +259,17 @@ class HarnessRoomWindow : public QWidget,
     if (auto* users = vexo::nyx::IMUserManager::getUserManager(room_))
       users->setListener(nullptr);
     working_ = false;
+    if (screenPage_) {
+      // As the room window leaves: the page stops listening first.
+      delete screenPage_;
+      screenPage_ = nullptr;
+      if (page_)
+        screen_->detachRender(
+            page_->centerLayout()->alternateView()->getRenderer());
+      if (sharing_)
+        screen_->unpublishScreen();
+      screen_ = nullptr;
+    }
     if (screen_) {
       screen_->setListener(nullptr);
       if (page_)
@@ -256,6 +288,44 @@ class HarnessRoomWindow : public QWidget,
   CWhiteBoard* board() const { return board_; }
   CRemoteMod* remote() const { return remote_; }
   CRemoteTitleLab* label() const { return label_; }
+  // The screen page's item whose name holds |title| shared as the user
+  // picks it in the share selector; -1 when there is none.
+  int shareWindow(const QString& title) {
+    if (!screenPage_)
+      return -1;
+    QMap<QString, vexo::nyx::ScreenWindow> items;
+    screenPage_->GetAllItems(items);
+    for (const vexo::nyx::ScreenWindow& item : items) {
+      if (item.type == 2 &&
+          QString::fromStdString(item.name).contains(title)) {
+        const bool opened = screenPage_->openLocaScreen(true, item);
+        sharing_ = sharing_ || opened;
+        return opened ? 0 : 1;
+      }
+    }
+    for (const vexo::nyx::ScreenWindow& item : items)
+      offered_ << QString("%1:%2").arg(item.type).arg(
+          QString::fromStdString(item.name));
+    return -1;
+  }
+  // The items the last shareWindow found none in.
+  QStringList takeOffered() {
+    QStringList names;
+    names.swap(offered_);
+    return names;
+  }
+  // The participants list's rows that read as sharing.
+  QStringList sharers() const {
+    QStringList uids;
+    if (!users_)
+      return uids;
+    for (CUserItem* item : users_->getUserItems()) {
+      const QLabel* line = item->findChild<QLabel*>("label_share");
+      if (line && line->text() == QString::fromUtf8("正在共享屏幕"))
+        uids << item->getUserId();
+    }
+    return uids;
+  }
   vexo::nyx::IMScreen* screen() const { return screen_; }
   // The own desktop (the first whole screen) published, as the screen
   // page shares it.
@@ -293,6 +363,23 @@ class HarnessRoomWindow : public QWidget,
 
   // RoomWindowFace.
   bool is_working() const override { return working_; }
+  bool roomIsWorking() const override { return working_; }
+  void updateScreenShareState(const QString& uid, bool sharing) override {
+    if (users_)
+      users_->setUserSharing(uid, sharing);
+  }
+  void addScreenRender(vexo::nyx::IMScreen* screen,
+                       const std::string& id) override {
+    if (!page_ || !screenPage_)
+      return;
+    page_->addScreenRender(screen, id);
+    say(QString("screen %1").arg(QString::fromStdString(id)));
+  }
+  void removeScreenRender(vexo::nyx::IMScreen* screen,
+                          const std::string& id) override {
+    if (page_ && screenPage_)
+      page_->removeScreenRender(screen, id);
+  }
   void showTipMsg(const QString& text, int ms) override {
     say(QString("tip %1 %2").arg(ms).arg(text));
   }
@@ -400,6 +487,12 @@ class HarnessRoomWindow : public QWidget,
   void addUser(const QString& uid) {
     if (!page_ || uid.isEmpty() || page_->findUserView(uid))
       return;
+    if (users_) {
+      vexo::nyx::User row;
+      row.userId = uid.toStdString();
+      row.userName = row.userId;
+      users_->addUserItem(row, uid == userId_, false, QString());
+    }
     CVideoView* view = page_->findOrCreateView(uid, QString());
     view->SetVideoText(uid);
     // A camera announced before its owner's view waits on that view.
@@ -420,6 +513,11 @@ class HarnessRoomWindow : public QWidget,
     page_->restartCheckTimer();
     if (board_)
       board_->removeUserBoards(uid.toStdString());
+    if (users_) {
+      vexo::nyx::User row;
+      row.userId = uid.toStdString();
+      users_->removeUserItem(row);
+    }
   }
 
   vexo::nyx::IRoom* room_;
@@ -432,6 +530,9 @@ class HarnessRoomWindow : public QWidget,
   CRemoteTitleLab* label_ = nullptr;
   vexo::nyx::IMScreen* screen_ = nullptr;
   std::unique_ptr<ScreenListener> screenListener_;
+  CScreenPage* screenPage_ = nullptr;
+  CUserPageUi* users_ = nullptr;
+  QStringList offered_;
   bool sharing_ = false;
   bool host_ = false;
   bool muteAll_ = false;
@@ -682,6 +783,17 @@ int main(int argc, char** argv) {
       } else {
         say("remote none");
       }
+    } else if (command.startsWith("share window ")) {
+      const int rv = window ? window->shareWindow(QString::fromUtf8(
+                                  command.mid(13)))
+                            : -1;
+      say(rv < 0 ? QString("shared-window none %1")
+                       .arg(window ? window->takeOffered().join('|')
+                                   : QString())
+                 : QString("shared-window %1").arg(rv));
+    } else if (command == "sharers") {
+      say(QString("sharers %1").arg(
+          window ? window->sharers().join(' ') : QString()));
     } else if (command == "quit") {
       app.quit();
     }

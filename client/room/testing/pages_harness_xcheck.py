@@ -27,7 +27,12 @@ through the accessibility bus, B's consent box is answered OK there, A's
 label turns orange, and xdotool moves over A's centre move B's pointer,
 on B's first monitor and on its second at x = 1920 (B's screen is 3840
 wide, its right half standing for the second monitor); A gives the
-control up from the menu, its label turns green and B's pointer stays. The programs'
+control up from the menu, its label turns green and B's pointer stays.
+With --share, both keep the screen-share page and a participants list:
+A (under openbox) shows a QR code made by qrencode in an ImageMagick
+display window and shares that window from the page's items; B hands it
+to its centre, zbarimg reads the code's text from B's shot of the centre
+view, and B's list marks A's row as sharing. The programs'
 logs are kept on failure.
 The room is a free room of the signalling server, its media through the
 test media server MEDIA_SERVER.
@@ -258,9 +263,12 @@ def main():
         if "--board" in options:
             board_run(harness, port, work)
             return finish()
-        if "--remote" in options:
+        if "--remote" in options or "--share" in options:
             try:
-                remote_run(harness, port, work)
+                if "--share" in options:
+                    share_run(harness, port, work)
+                else:
+                    remote_run(harness, port, work)
             finally:
                 keep_logs(work)
                 if xs.failures:
@@ -709,6 +717,95 @@ def remote_run(harness, port, work):
     moved = xs.wait_for(lambda: pointer(env_b) != before, 2, 0.2)
     xs.check(not moved, "after that A's moves leave B's pointer (%s, %s)"
              % (before, pointer(env_b)))
+    for program in programs:
+        program.send("quit")
+    for program in programs:
+        xs.check_ends_cleanly(program.proc, 20)
+
+
+SHARE_TEXT = "corvala share check 7351"
+SHARE_TITLE = "qr-share-7351"
+
+
+def share_run(harness, port, work):
+    """A shares a window showing a QR code; B's centre shows it readable
+    and B's participants list marks A as sharing."""
+    code = os.path.join(work, "code.png")
+    subprocess.run(["qrencode", "-s", "8", "-m", "4", "-o", code, SHARE_TEXT],
+                   check=True, timeout=20)
+    sessions = []
+    for i in range(2):
+        env = xs.open_session("pages-share%d-" % i, ("1920x1080x24",))
+        home = os.path.join(work, "home%d" % i)
+        os.makedirs(home)
+        env = dict(env, PAGES_HARNESS_SIGNAL_PORT=str(port),
+                   PAGES_HARNESS_ROOM="r-share", PAGES_HARNESS_USER="u%d" % i,
+                   PAGES_HARNESS_QUIET="1", PAGES_HARNESS_SCREEN="1",
+                   PAGES_HARNESS_SIZE="1200x700", CORVALA_HOME=home,
+                   NYX_VIRTUAL_AV="pattern=%d,tone=0" % (i + 1))
+        sessions.append(env)
+    env_a, env_b = sessions
+    # openbox gives the code's window an icon, so that the share selector
+    # offers it.
+    xs.start_window_manager(env_a)
+    viewer = xs.start(["display", "-title", SHARE_TITLE, "-geometry",
+                       "+1300+200", code], env_a, stdout=subprocess.DEVNULL,
+                      stderr=open(os.path.join(work, "display.log"), "ab"))
+    shown = xs.wait_for(lambda: xs.out(
+        ["xdotool", "search", "--onlyvisible", "--name", SHARE_TITLE],
+        env_a).split(), 20, 0.3)
+    xs.check(bool(shown), "A shows the code in a window of its own")
+    # display names no process on its window; the selector offers only
+    # windows whose program it can read, as toolkits name theirs.
+    for window in shown or []:
+        xs.out(["xprop", "-id", window, "-f", "_NET_WM_PID", "32c", "-set",
+                "_NET_WM_PID", str(viewer.pid)], env_a)
+    programs = [xs.Program(harness, env) for env in sessions]
+    for i, program in enumerate(programs):
+        ready = program.lines.expect("ready", 60)
+        xs.check(ready is not None, "share host %d joined (%s)" % (i, ready))
+    a, b = programs
+    a.send("share window " + SHARE_TITLE)
+    shared = a.lines.expect("shared-window", 20)
+    xs.check(shared == "shared-window 0",
+             "A shares the code's window from its page's items (%s)" % shared)
+    screen = b.lines.expect("screen", 30)
+    xs.check(screen is not None, "B hands A's window to its centre (%s)"
+             % screen)
+    b.send("centre")
+    centre = b.lines.expect("centre", 10)
+    xs.check(centre is not None, "B's centre view (%s)" % centre)
+    text = ""
+    if centre is not None:
+        x, y, w, h = (int(v) for v in centre.split()[1:5])
+        # A loaded machine renders later: shoot again until the code reads.
+        end = time.monotonic() + 30
+        attempt = 0
+        while time.monotonic() < end:
+            shot = os.path.join(work, "centre%d.png" % attempt)
+            xs.out(["import", "-window", "root", shot], env_b, timeout=30)
+            crop = shot + ".crop.png"
+            xs.out(["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                    "+repage", crop], env_b, timeout=30)
+            text = xs.out(["zbarimg", "-q", "--raw", "-Sdisable",
+                           "-Sqrcode.enable", crop], env_b, timeout=30).strip()
+            if text == SHARE_TEXT:
+                break
+            attempt += 1
+            time.sleep(1)
+    xs.check(text == SHARE_TEXT, "zbarimg reads the code's text in B's "
+             "centre (%r)" % text)
+    marked = xs.wait_for(lambda: (lambda l: l if l and "u0" in l.split()[1:]
+                                  else None)(
+        (b.send("sharers") or True) and b.lines.expect("sharers", 10)), 15,
+        0.5)
+    xs.check(bool(marked) and "u1" not in (marked or "").split()[1:],
+             "B's participants list marks A, and only A, as sharing (%s)"
+             % marked)
+    a.send("sharers")
+    own = a.lines.expect("sharers", 10)
+    xs.check(own is not None and "u0" in own.split()[1:],
+             "A's own list marks A as sharing (%s)" % own)
     for program in programs:
         program.send("quit")
     for program in programs:

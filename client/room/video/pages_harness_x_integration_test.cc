@@ -11,7 +11,10 @@
 // applies for control of a shared desktop from the title label's menu
 // through the accessibility bus, the sharer's box grants it, the label
 // turns orange and pointer moves over the centre move the sharer's
-// pointer, on either half of a screen twice a monitor wide.
+// pointer, on either half of a screen twice a monitor wide; a window
+// showing a QR code, shared from the screen-share page's items, reads as
+// the code's text in the peer's centre view and marks its sharer in the
+// peer's participants list.
 
 #include <iostream>
 
@@ -66,6 +69,12 @@ TEST(PagesHarnessXTest, ARemoteControlGrantedInTheBoxMovesTheSharersPointer) {
   NYX_REQUIRE_TOOL(nyx_os::test_tools::HasPythonModules({"pyatspi"}),
                    "python3-pyatspi");
   runDriver({"--remote"});
+}
+
+TEST(PagesHarnessXTest, ASharedWindowsCodeReadsInThePeersCentre) {
+  for (const char* tool : {"xdotool", "openbox", "qrencode", "display"})
+    NYX_REQUIRE_TOOL(OnPath(tool), tool);
+  runDriver({"--share"});
 }
 
 }  // namespace
