@@ -32,8 +32,14 @@ With --share, both keep the screen-share page and a participants list:
 A (under openbox) shows a QR code made by qrencode in an ImageMagick
 display window and shares that window from the page's items; B hands it
 to its centre, zbarimg reads the code's text from B's shot of the centre
-view, and B's list marks A's row as sharing. The programs'
-logs are kept on failure.
+view, and B's list marks A's row as sharing.
+With --chat, three keep the chat page, signed in to the IM service
+(mx_service.py in FIXTURES_DIR): A (alice) and B (bob) of the meeting's
+IM receiver on X servers of their own, C (carol, offscreen) outside it.
+A types a message into its chat window through the accessibility bus and
+presses Enter; it shows in B's list and bubble. C's private message to B
+reaches B's IM agent but not B's chat; neither text is in any log. The
+programs' logs are kept on failure.
 The room is a free room of the signalling server, its media through the
 test media server MEDIA_SERVER.
 Prints "ok ..." or "FAIL ..." per check and ends with "N passed, N failed".
@@ -263,9 +269,12 @@ def main():
         if "--board" in options:
             board_run(harness, port, work)
             return finish()
-        if "--remote" in options or "--share" in options:
+        if ("--remote" in options or "--share" in options or
+                "--chat" in options):
             try:
-                if "--share" in options:
+                if "--chat" in options:
+                    chat_run(harness, port, work, fixtures)
+                elif "--share" in options:
                     share_run(harness, port, work)
                 else:
                     remote_run(harness, port, work)
@@ -810,6 +819,138 @@ def share_run(harness, port, work):
         program.send("quit")
     for program in programs:
         xs.check_ends_cleanly(program.proc, 20)
+
+
+MEETING_TEXT = "zq-harness-meeting-5183"
+PRIVATE_TEXT = "zq-harness-private-6620"
+CHAT_RECEIVER = "g8800456"
+
+
+def chat_atspi(env, *args):
+    helper = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                          "chat_atspi.py")
+    try:
+        return xs.out(["/usr/bin/python3", helper] + list(args),
+                      xs.client_env(env), timeout=40).strip()
+    except subprocess.TimeoutExpired:
+        return "timed out"
+
+
+def chat_rows(program):
+    program.send("chat rows")
+    rows = []
+    while True:
+        line = program.lines.expect("chat", 10)
+        if line is None or line == "chat end":
+            return rows
+        rows.append(line[len("chat-row "):])
+
+
+def chat_run(harness, port, work, fixtures):
+    service_lines = []
+    service, first = start_fixture(
+        ["/usr/bin/python3", os.path.join(fixtures, "mx_service.py")],
+        service_lines)
+    fields = first.split()
+    xs.check(len(fields) >= 2 and fields[0].isdigit(),
+             "the IM service is up (%s)" % first.strip())
+    if len(fields) < 2:
+        return
+    server = os.path.join(work, "server.xml")
+    with open(server, "w") as f:
+        f.write('<?xml version="1.0"?>\n<ServerAddr>\n  <Connector>\n'
+                '    <server>\n      <host>127.0.0.1</host>\n'
+                '      <port>%s</port>\n    </server>\n  </Connector>\n'
+                '  <ca>%s</ca>\n</ServerAddr>\n' % (fields[0], fields[1]))
+    programs = []
+    envs = []
+    for i, (user, room) in enumerate((("alice", "r-chat"), ("bob", "r-chat"),
+                                      ("carol", "r-carol"))):
+        if i < 2:
+            env = xs.open_session("pages-chat%d-" % i, ("1280x800x24",))
+        else:
+            env = dict(os.environ, QT_QPA_PLATFORM="offscreen",
+                       XDG_RUNTIME_DIR=os.path.join(work, "run%d" % i))
+            os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        home = os.path.join(work, "home%d" % i)
+        os.makedirs(home)
+        env = dict(env, PAGES_HARNESS_SIGNAL_PORT=str(port),
+                   PAGES_HARNESS_ROOM=room, PAGES_HARNESS_USER=user,
+                   PAGES_HARNESS_QUIET="1", PAGES_HARNESS_CHAT="1",
+                   PAGES_HARNESS_MX_SERVER=server,
+                   PAGES_HARNESS_IM_RECEIVER=CHAT_RECEIVER,
+                   PAGES_HARNESS_SIZE="900x600", CORVALA_HOME=home,
+                   NYX_VIRTUAL_AV="pattern=%d,tone=0" % (i + 1))
+        envs.append(env)
+        if i < 2:
+            programs.append(xs.Program(harness, env))
+            continue
+        # Offscreen: not through the sessions' xcb environment.
+        with open(os.path.join(env["XDG_RUNTIME_DIR"], "program.log"),
+                  "wb") as log:
+            proc = xs.start([harness], env, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=log)
+        program = xs.Program.__new__(xs.Program)
+        program.proc = proc
+        program.lines = xs.Lines(proc.stdout)
+        programs.append(program)
+    for i, program in enumerate(programs):
+        signed = program.lines.expect("im ", 30)
+        xs.check(signed == "im 0", "chat host %d signs in (%s)" % (i, signed))
+        ready = program.lines.expect("ready", 60)
+        xs.check(ready is not None, "chat host %d joined (%s)" % (i, ready))
+    a, b, c = programs
+    a.send("chat open")
+    opened = a.lines.expect("chat-window", 10)
+    xs.check(opened is not None and opened != "chat-window none",
+             "A opens its chat window (%s)" % opened)
+    sent = chat_atspi(envs[0], "send", "pages_harness", MEETING_TEXT)
+    xs.check(sent == "sent", "A types the message and presses Enter (%s)"
+             % sent)
+    arrived = b.lines.expect("im-received " + MEETING_TEXT, 20)
+    xs.check(arrived is not None, "B's IM agent receives it")
+    rows = xs.wait_for(lambda: (lambda r: r if MEETING_TEXT in r else None)(
+        chat_rows(b)), 10, 0.3)
+    xs.check(bool(rows), "B's chat list shows it (%s)" % rows)
+    b.send("bubble")
+    bubble = b.lines.expect("bubble", 10)
+    xs.check(bubble == "bubble " + MEETING_TEXT,
+             "B's bubble shows it (%s)" % bubble)
+    c.send("im send bob " + PRIVATE_TEXT)
+    answer = c.lines.expect("im-sent", 20)
+    xs.check(answer == "im-sent 200", "C's private message goes out (%s)"
+             % answer)
+    private = b.lines.expect("im-received " + PRIVATE_TEXT, 20)
+    xs.check(private is not None, "B's IM agent receives C's message")
+    rows = chat_rows(b)
+    xs.check(MEETING_TEXT in rows and PRIVATE_TEXT not in rows,
+             "B's chat list keeps C's private message out (%s)" % rows)
+    for program in programs:
+        try:
+            program.send("quit")
+        except OSError:
+            pass
+    for program in programs:
+        xs.check_ends_cleanly(program.proc, 20)
+    texts = []
+    for i, env in enumerate(envs):
+        path = os.path.join(env["XDG_RUNTIME_DIR"], "program.log")
+        if os.path.exists(path):
+            shutil.copy(path, os.path.join(work, "chat%d-program.log" % i))
+    for root, _, files in os.walk(work):
+        for name in files:
+            if name.endswith((".log", ".txt", ".trace")):
+                with open(os.path.join(root, name), errors="replace") as f:
+                    texts.append((os.path.join(root, name), f.read()))
+    logged = [p for p, t in texts if MEETING_TEXT in t or PRIVATE_TEXT in t]
+    client_logs = [p for p, t in texts if "/custom/" in p and t]
+    xs.check(bool(client_logs) and not logged,
+             "neither text is in any log (%d logs, %s)" % (len(texts),
+                                                             logged))
+    try:
+        service.stdin.close()
+    except OSError:
+        pass
 
 
 def keep_logs(work):
