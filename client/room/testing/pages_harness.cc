@@ -43,6 +43,30 @@
 //   shared RESULT             on "share": the own desktop published
 //   remote MODE STATUS STATE  on "remote": the page's view of the module
 //   invited UID STATUS        the page marked a controller
+// With PAGES_HARNESS_SCREEN=1 it keeps the screen-share page over the
+// room's screen module and a participants list (not shown) whose rows the
+// page marks while their owner shares; a screen another participant
+// publishes goes to the video page's centre:
+//   screen DEVICE             a shared screen handed to the centre
+//   shared-window RESULT      on "share window TITLE": the page's item
+//                             whose name holds TITLE shared ("none
+//                             TYPE:NAME|..." when no item's name holds
+//                             it: the items offered)
+//   sharers UID...            on "sharers": the rows marked as sharing
+// With PAGES_HARNESS_CHAT=1 the program first signs in to the IM service
+// of the server file PAGES_HARNESS_MX_SERVER as PAGES_HARNESS_MX_USER
+// (default the user id; its app token USER-app-token), writes the client
+// log of the data root, and keeps the chat page over the IM agent, the
+// meeting's IM receiver PAGES_HARNESS_IM_RECEIVER:
+//   im RESULT                 the sign-in's answer, before "ready"
+//   chat-window X Y W H       on "chat open": the chat window shown
+//   chat-row TEXT             on "chat rows": each message of the list
+//   chat end
+//   bubble TEXT               on "bubble": the bubble's text
+//   im-received TEXT          each text the IM agent hands over, the
+//                             page's or not
+//   im-sent REASON            on "im send UID TEXT": a private message
+//                             sent through the agent, its answer
 // Commands on standard input: "views", "hear HZ", "bare" (captions off for
 // a shot), "gallery", "next", "mic on|off", "host 0|1", "muteall 0|1",
 // "board open", "boards", "share", "rect TOP LEFT WIDTH HEIGHT" (the
@@ -61,6 +85,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QMap>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -74,18 +101,28 @@
 #include "nyx/nyx_usermanager.h"
 #include "nyx/nyx_video.h"
 #include "nyx/nyx_whiteboard.h"
+#include "agents/im_agent.h"
+#include "mxsdk/mxsdk.h"
+#include "nyx/nyx_chat.h"
 #include "nyx_os/virtual_av.h"
+#include "panels/c_user_item.h"
 #include "room/faces/room_window_face.h"
 #include "room/pages/c_audio_page.h"
+#include "room/pages/c_chat_bubble.h"
+#include "room/pages/c_chat_page_ui.h"
+#include "room/pages/c_chats_page.h"
 #include "room/pages/c_remote_mod.h"
 #include "room/pages/c_remote_title_lab.h"
+#include "room/pages/c_screen_page.h"
 #include "room/pages/c_white_board.h"
+#include "room/participants/c_user_page_ui.h"
 #include "room/video/c_video_one_by_one_layout.h"
 #include "room/video/c_video_one_center_layout.h"
 #include "room/video/c_video_page.h"
 #include "room/video/c_video_view.h"
 #include "room/video/c_videos_bar.h"
 #include "shell/app_dir.h"
+#include "shell/client_log.h"
 #include "shell/meta_types.h"
 #include "shell/secret_seal.h"
 #include "shell/setting_manager.h"
@@ -209,6 +246,19 @@ class HarnessRoomWindow : public QWidget,
       if (screen_)
         screen_->setListener(screenListener_.get());
     }
+    if (env("PAGES_HARNESS_CHAT", "") == "1") {
+      chat_ = new CChatsPage(this, this, vexo::nyx::IMChat::getChat(room_));
+      chat_->setSelfInfo(userId_, env("PAGES_HARNESS_MX_USER",
+                                      userId_.toUtf8().constData()));
+    }
+    if (env("PAGES_HARNESS_SCREEN", "") == "1" && !remote_) {
+      screen_ = vexo::nyx::IMScreen::getScreen(room_);
+      screenPage_ = new CScreenPage(this, this, screen_);
+      screenPage_->hide();
+      users_ = new CUserPageUi(this);
+      users_->setRoomWindow(this);
+      users_->hide();
+    }
   }
   void joined() {
     if (auto* users = vexo::nyx::IMUserManager::getUserManager(room_)) {
@@ -238,6 +288,17 @@ class HarnessRoomWindow : public QWidget,
     if (auto* users = vexo::nyx::IMUserManager::getUserManager(room_))
       users->setListener(nullptr);
     working_ = false;
+    if (screenPage_) {
+      // As the room window leaves: the page stops listening first.
+      delete screenPage_;
+      screenPage_ = nullptr;
+      if (page_)
+        screen_->detachRender(
+            page_->centerLayout()->alternateView()->getRenderer());
+      if (sharing_)
+        screen_->unpublishScreen();
+      screen_ = nullptr;
+    }
     if (screen_) {
       screen_->setListener(nullptr);
       if (page_)
@@ -256,6 +317,45 @@ class HarnessRoomWindow : public QWidget,
   CWhiteBoard* board() const { return board_; }
   CRemoteMod* remote() const { return remote_; }
   CRemoteTitleLab* label() const { return label_; }
+  CChatsPage* chat() const { return chat_; }
+  // The screen page's item whose name holds |title| shared as the user
+  // picks it in the share selector; -1 when there is none.
+  int shareWindow(const QString& title) {
+    if (!screenPage_)
+      return -1;
+    QMap<QString, vexo::nyx::ScreenWindow> items;
+    screenPage_->GetAllItems(items);
+    for (const vexo::nyx::ScreenWindow& item : items) {
+      if (item.type == 2 &&
+          QString::fromStdString(item.name).contains(title)) {
+        const bool opened = screenPage_->openLocaScreen(true, item);
+        sharing_ = sharing_ || opened;
+        return opened ? 0 : 1;
+      }
+    }
+    for (const vexo::nyx::ScreenWindow& item : items)
+      offered_ << QString("%1:%2").arg(item.type).arg(
+          QString::fromStdString(item.name));
+    return -1;
+  }
+  // The items the last shareWindow found none in.
+  QStringList takeOffered() {
+    QStringList names;
+    names.swap(offered_);
+    return names;
+  }
+  // The participants list's rows that read as sharing.
+  QStringList sharers() const {
+    QStringList uids;
+    if (!users_)
+      return uids;
+    for (CUserItem* item : users_->getUserItems()) {
+      const QLabel* line = item->findChild<QLabel*>("label_share");
+      if (line && line->text() == QString::fromUtf8("正在共享屏幕"))
+        uids << item->getUserId();
+    }
+    return uids;
+  }
   vexo::nyx::IMScreen* screen() const { return screen_; }
   // The own desktop (the first whole screen) published, as the screen
   // page shares it.
@@ -293,6 +393,26 @@ class HarnessRoomWindow : public QWidget,
 
   // RoomWindowFace.
   bool is_working() const override { return working_; }
+  bool roomIsWorking() const override { return working_; }
+  QString imReceiver() const override {
+    return env("PAGES_HARNESS_IM_RECEIVER", "");
+  }
+  void updateScreenShareState(const QString& uid, bool sharing) override {
+    if (users_)
+      users_->setUserSharing(uid, sharing);
+  }
+  void addScreenRender(vexo::nyx::IMScreen* screen,
+                       const std::string& id) override {
+    if (!page_ || !screenPage_)
+      return;
+    page_->addScreenRender(screen, id);
+    say(QString("screen %1").arg(QString::fromStdString(id)));
+  }
+  void removeScreenRender(vexo::nyx::IMScreen* screen,
+                          const std::string& id) override {
+    if (page_ && screenPage_)
+      page_->removeScreenRender(screen, id);
+  }
   void showTipMsg(const QString& text, int ms) override {
     say(QString("tip %1 %2").arg(ms).arg(text));
   }
@@ -400,6 +520,12 @@ class HarnessRoomWindow : public QWidget,
   void addUser(const QString& uid) {
     if (!page_ || uid.isEmpty() || page_->findUserView(uid))
       return;
+    if (users_) {
+      vexo::nyx::User row;
+      row.userId = uid.toStdString();
+      row.userName = row.userId;
+      users_->addUserItem(row, uid == userId_, false, QString());
+    }
     CVideoView* view = page_->findOrCreateView(uid, QString());
     view->SetVideoText(uid);
     // A camera announced before its owner's view waits on that view.
@@ -420,6 +546,11 @@ class HarnessRoomWindow : public QWidget,
     page_->restartCheckTimer();
     if (board_)
       board_->removeUserBoards(uid.toStdString());
+    if (users_) {
+      vexo::nyx::User row;
+      row.userId = uid.toStdString();
+      users_->removeUserItem(row);
+    }
   }
 
   vexo::nyx::IRoom* room_;
@@ -432,11 +563,40 @@ class HarnessRoomWindow : public QWidget,
   CRemoteTitleLab* label_ = nullptr;
   vexo::nyx::IMScreen* screen_ = nullptr;
   std::unique_ptr<ScreenListener> screenListener_;
+  CScreenPage* screenPage_ = nullptr;
+  CUserPageUi* users_ = nullptr;
+  CChatsPage* chat_ = nullptr;
+  QStringList offered_;
   bool sharing_ = false;
   bool host_ = false;
   bool muteAll_ = false;
   bool working_ = true;
 };
+
+// Signs in to the IM service as the chat's user, as the login page does;
+// the answer of Login, or -1 when the library does not start.
+int signInToIm() {
+  const QString user =
+      env("PAGES_HARNESS_MX_USER", env("PAGES_HARNESS_USER", "u-pages")
+                                       .toUtf8()
+                                       .constData());
+  const QString trace = QDir(QString::fromLocal8Bit(getenv("CORVALA_HOME")))
+                            .filePath("custom/log/mx.trace");
+  QDir().mkpath(QFileInfo(trace).path());
+  if (SetTraceFlag(1, trace.toLocal8Bit().constData()) != 0 ||
+      MXSDK_Initialize() != 0)
+    return -1;
+  IM_Agent::instance();  // registers the message table
+  static MXGeneralCallBackTable general;
+  SetGeneralCallBackFuction(&general);
+  SetServerEnvType(
+      1, env("PAGES_HARNESS_MX_SERVER", "").toLocal8Bit().constData());
+  char u[MXSDK_LOGIN_TEXT], t[MXSDK_LOGIN_TEXT], empty[MXSDK_LOGIN_TEXT] = "";
+  snprintf(u, sizeof(u), "%s", user.toUtf8().constData());
+  snprintf(t, sizeof(t), "%s-app-token", user.toUtf8().constData());
+  MXLoginInfo login = {1, u, empty, empty, t, empty, empty};
+  return Login(&login);
+}
 
 double toneRatio(const QByteArray& wav, double hz) {
   const int channels = nyx_os::VirtualAvDevices::kSpeakerChannels;
@@ -483,6 +643,24 @@ int main(int argc, char** argv) {
     s.setValue("setting/exDevOption", 1);
     s.setValue("setting/rtspDevAddr", SecretSeal::instance().seal(rtsp));
     s.sync();
+  }
+
+  const bool chat = env("PAGES_HARNESS_CHAT", "") == "1";
+  QObject imContext;
+  if (chat) {
+    qInstallMessageHandler(logMessageHandler);
+    if (!initLogFile()) {
+      say("failed client log");
+      return 1;
+    }
+    const int signedIn = signInToIm();
+    say(QString("im %1").arg(signedIn));
+    if (signedIn != 0)
+      return 1;
+    QObject::connect(IM_Agent::instance(), &IM_Agent::sig_onReceiveMessage,
+                     &imContext, [](ChatMsgData m) {
+                       say("im-received " + m.msgContent());
+                     });
   }
 
   rtcbase::testing::SdkLogCapture sdkLog(rtcbase::LS_INFO);
@@ -682,6 +860,55 @@ int main(int argc, char** argv) {
       } else {
         say("remote none");
       }
+    } else if (command.startsWith("share window ")) {
+      const int rv = window ? window->shareWindow(QString::fromUtf8(
+                                  command.mid(13)))
+                            : -1;
+      say(rv < 0 ? QString("shared-window none %1")
+                       .arg(window ? window->takeOffered().join('|')
+                                   : QString())
+                 : QString("shared-window %1").arg(rv));
+    } else if (command == "sharers") {
+      say(QString("sharers %1").arg(
+          window ? window->sharers().join(' ') : QString()));
+    } else if (command == "chat open") {
+      if (window && window->chat()) {
+        window->chat()->showChatsList(true);
+        say("chat-window " + place(window->chat()->getChatPageUI()));
+      } else {
+        say("chat-window none");
+      }
+    } else if (command == "chat rows") {
+      if (window && window->chat()) {
+        QListWidget* list = window->chat()->getChatPageUI()->chatList();
+        for (int i = 0; i < list->count(); ++i)
+          if (QWidget* w = list->itemWidget(list->item(i)))
+            if (auto* e = w->findChild<QPlainTextEdit*>())
+              say("chat-row " + e->toPlainText());
+      }
+      say("chat end");
+    } else if (command == "bubble") {
+      say("bubble " + (window && window->chat()
+                           ? window->chat()->getChatBubble()->messageLabel()
+                                 ->text()
+                           : QString()));
+    } else if (command.startsWith("im send ")) {
+      const QList<QByteArray> v = command.mid(8).split(' ');
+      if (chat && v.size() >= 2) {
+        auto* context = new QObject(&app);
+        QObject::connect(IM_Agent::instance(),
+                         &IM_Agent::sig_onSendTextMessage, context,
+                         [context](int reason, ChatMsgData) {
+                           say(QString("im-sent %1").arg(reason));
+                           context->deleteLater();
+                         });
+        Q_EMIT IM_Agent::instance()->sig_sendTextMessageEX(
+            QString::fromUtf8(v[0]),
+            QString::fromUtf8(command.mid(8 + v[0].size() + 1)),
+            Agent_MsgType(1), QString(), QString());
+      } else {
+        say("im-sent none");
+      }
     } else if (command == "quit") {
       app.quit();
     }
@@ -694,6 +921,11 @@ int main(int argc, char** argv) {
   if (room)
     room->leave(0);
   engine->release();
+  if (chat) {
+    Logout();
+    MXSDK_UnInitialize();
+    closeLogFile();
+  }
   fprintf(stderr, "%s", sdkLog.Text().c_str());
   return result;
 }

@@ -27,8 +27,19 @@ through the accessibility bus, B's consent box is answered OK there, A's
 label turns orange, and xdotool moves over A's centre move B's pointer,
 on B's first monitor and on its second at x = 1920 (B's screen is 3840
 wide, its right half standing for the second monitor); A gives the
-control up from the menu, its label turns green and B's pointer stays. The programs'
-logs are kept on failure.
+control up from the menu, its label turns green and B's pointer stays.
+With --share, both keep the screen-share page and a participants list:
+A (under openbox) shows a QR code made by qrencode in an ImageMagick
+display window and shares that window from the page's items; B hands it
+to its centre, zbarimg reads the code's text from B's shot of the centre
+view, and B's list marks A's row as sharing.
+With --chat, three keep the chat page, signed in to the IM service
+(mx_service.py in FIXTURES_DIR): A (alice) and B (bob) of the meeting's
+IM receiver on X servers of their own, C (carol, offscreen) outside it.
+A types a message into its chat window through the accessibility bus and
+presses Enter; it shows in B's list and bubble. C's private message to B
+reaches B's IM agent but not B's chat; neither text is in any log. The
+programs' logs are kept on failure.
 The room is a free room of the signalling server, its media through the
 test media server MEDIA_SERVER.
 Prints "ok ..." or "FAIL ..." per check and ends with "N passed, N failed".
@@ -258,9 +269,15 @@ def main():
         if "--board" in options:
             board_run(harness, port, work)
             return finish()
-        if "--remote" in options:
+        if ("--remote" in options or "--share" in options or
+                "--chat" in options):
             try:
-                remote_run(harness, port, work)
+                if "--chat" in options:
+                    chat_run(harness, port, work, fixtures)
+                elif "--share" in options:
+                    share_run(harness, port, work)
+                else:
+                    remote_run(harness, port, work)
             finally:
                 keep_logs(work)
                 if xs.failures:
@@ -713,6 +730,227 @@ def remote_run(harness, port, work):
         program.send("quit")
     for program in programs:
         xs.check_ends_cleanly(program.proc, 20)
+
+
+SHARE_TEXT = "corvala share check 7351"
+SHARE_TITLE = "qr-share-7351"
+
+
+def share_run(harness, port, work):
+    """A shares a window showing a QR code; B's centre shows it readable
+    and B's participants list marks A as sharing."""
+    code = os.path.join(work, "code.png")
+    subprocess.run(["qrencode", "-s", "8", "-m", "4", "-o", code, SHARE_TEXT],
+                   check=True, timeout=20)
+    sessions = []
+    for i in range(2):
+        env = xs.open_session("pages-share%d-" % i, ("1920x1080x24",))
+        home = os.path.join(work, "home%d" % i)
+        os.makedirs(home)
+        env = dict(env, PAGES_HARNESS_SIGNAL_PORT=str(port),
+                   PAGES_HARNESS_ROOM="r-share", PAGES_HARNESS_USER="u%d" % i,
+                   PAGES_HARNESS_QUIET="1", PAGES_HARNESS_SCREEN="1",
+                   PAGES_HARNESS_SIZE="1200x700", CORVALA_HOME=home,
+                   NYX_VIRTUAL_AV="pattern=%d,tone=0" % (i + 1))
+        sessions.append(env)
+    env_a, env_b = sessions
+    # openbox gives the code's window an icon, so that the share selector
+    # offers it.
+    xs.start_window_manager(env_a)
+    viewer = xs.start(["display", "-title", SHARE_TITLE, "-geometry",
+                       "+1300+200", code], env_a, stdout=subprocess.DEVNULL,
+                      stderr=open(os.path.join(work, "display.log"), "ab"))
+    shown = xs.wait_for(lambda: xs.out(
+        ["xdotool", "search", "--onlyvisible", "--name", SHARE_TITLE],
+        env_a).split(), 20, 0.3)
+    xs.check(bool(shown), "A shows the code in a window of its own")
+    # display names no process on its window; the selector offers only
+    # windows whose program it can read, as toolkits name theirs.
+    for window in shown or []:
+        xs.out(["xprop", "-id", window, "-f", "_NET_WM_PID", "32c", "-set",
+                "_NET_WM_PID", str(viewer.pid)], env_a)
+    programs = [xs.Program(harness, env) for env in sessions]
+    for i, program in enumerate(programs):
+        ready = program.lines.expect("ready", 60)
+        xs.check(ready is not None, "share host %d joined (%s)" % (i, ready))
+    a, b = programs
+    a.send("share window " + SHARE_TITLE)
+    shared = a.lines.expect("shared-window", 20)
+    xs.check(shared == "shared-window 0",
+             "A shares the code's window from its page's items (%s)" % shared)
+    screen = b.lines.expect("screen", 30)
+    xs.check(screen is not None, "B hands A's window to its centre (%s)"
+             % screen)
+    b.send("centre")
+    centre = b.lines.expect("centre", 10)
+    xs.check(centre is not None, "B's centre view (%s)" % centre)
+    text = ""
+    if centre is not None:
+        x, y, w, h = (int(v) for v in centre.split()[1:5])
+        # A loaded machine renders later: shoot again until the code reads.
+        end = time.monotonic() + 30
+        attempt = 0
+        while time.monotonic() < end:
+            shot = os.path.join(work, "centre%d.png" % attempt)
+            xs.out(["import", "-window", "root", shot], env_b, timeout=30)
+            crop = shot + ".crop.png"
+            xs.out(["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                    "+repage", crop], env_b, timeout=30)
+            text = xs.out(["zbarimg", "-q", "--raw", "-Sdisable",
+                           "-Sqrcode.enable", crop], env_b, timeout=30).strip()
+            if text == SHARE_TEXT:
+                break
+            attempt += 1
+            time.sleep(1)
+    xs.check(text == SHARE_TEXT, "zbarimg reads the code's text in B's "
+             "centre (%r)" % text)
+    marked = xs.wait_for(lambda: (lambda l: l if l and "u0" in l.split()[1:]
+                                  else None)(
+        (b.send("sharers") or True) and b.lines.expect("sharers", 10)), 15,
+        0.5)
+    xs.check(bool(marked) and "u1" not in (marked or "").split()[1:],
+             "B's participants list marks A, and only A, as sharing (%s)"
+             % marked)
+    a.send("sharers")
+    own = a.lines.expect("sharers", 10)
+    xs.check(own is not None and "u0" in own.split()[1:],
+             "A's own list marks A as sharing (%s)" % own)
+    for program in programs:
+        program.send("quit")
+    for program in programs:
+        xs.check_ends_cleanly(program.proc, 20)
+
+
+MEETING_TEXT = "zq-harness-meeting-5183"
+PRIVATE_TEXT = "zq-harness-private-6620"
+CHAT_RECEIVER = "g8800456"
+
+
+def chat_atspi(env, *args):
+    helper = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                          "chat_atspi.py")
+    try:
+        return xs.out(["/usr/bin/python3", helper] + list(args),
+                      xs.client_env(env), timeout=40).strip()
+    except subprocess.TimeoutExpired:
+        return "timed out"
+
+
+def chat_rows(program):
+    program.send("chat rows")
+    rows = []
+    while True:
+        line = program.lines.expect("chat", 10)
+        if line is None or line == "chat end":
+            return rows
+        rows.append(line[len("chat-row "):])
+
+
+def chat_run(harness, port, work, fixtures):
+    service_lines = []
+    service, first = start_fixture(
+        ["/usr/bin/python3", os.path.join(fixtures, "mx_service.py")],
+        service_lines)
+    fields = first.split()
+    xs.check(len(fields) >= 2 and fields[0].isdigit(),
+             "the IM service is up (%s)" % first.strip())
+    if len(fields) < 2:
+        return
+    server = os.path.join(work, "server.xml")
+    with open(server, "w") as f:
+        f.write('<?xml version="1.0"?>\n<ServerAddr>\n  <Connector>\n'
+                '    <server>\n      <host>127.0.0.1</host>\n'
+                '      <port>%s</port>\n    </server>\n  </Connector>\n'
+                '  <ca>%s</ca>\n</ServerAddr>\n' % (fields[0], fields[1]))
+    programs = []
+    envs = []
+    for i, (user, room) in enumerate((("alice", "r-chat"), ("bob", "r-chat"),
+                                      ("carol", "r-carol"))):
+        if i < 2:
+            env = xs.open_session("pages-chat%d-" % i, ("1280x800x24",))
+        else:
+            env = dict(os.environ, QT_QPA_PLATFORM="offscreen",
+                       XDG_RUNTIME_DIR=os.path.join(work, "run%d" % i))
+            os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        home = os.path.join(work, "home%d" % i)
+        os.makedirs(home)
+        env = dict(env, PAGES_HARNESS_SIGNAL_PORT=str(port),
+                   PAGES_HARNESS_ROOM=room, PAGES_HARNESS_USER=user,
+                   PAGES_HARNESS_QUIET="1", PAGES_HARNESS_CHAT="1",
+                   PAGES_HARNESS_MX_SERVER=server,
+                   PAGES_HARNESS_IM_RECEIVER=CHAT_RECEIVER,
+                   PAGES_HARNESS_SIZE="900x600", CORVALA_HOME=home,
+                   NYX_VIRTUAL_AV="pattern=%d,tone=0" % (i + 1))
+        envs.append(env)
+        if i < 2:
+            programs.append(xs.Program(harness, env))
+            continue
+        # Offscreen: not through the sessions' xcb environment.
+        with open(os.path.join(env["XDG_RUNTIME_DIR"], "program.log"),
+                  "wb") as log:
+            proc = xs.start([harness], env, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=log)
+        program = xs.Program.__new__(xs.Program)
+        program.proc = proc
+        program.lines = xs.Lines(proc.stdout)
+        programs.append(program)
+    for i, program in enumerate(programs):
+        signed = program.lines.expect("im ", 30)
+        xs.check(signed == "im 0", "chat host %d signs in (%s)" % (i, signed))
+        ready = program.lines.expect("ready", 60)
+        xs.check(ready is not None, "chat host %d joined (%s)" % (i, ready))
+    a, b, c = programs
+    a.send("chat open")
+    opened = a.lines.expect("chat-window", 10)
+    xs.check(opened is not None and opened != "chat-window none",
+             "A opens its chat window (%s)" % opened)
+    sent = chat_atspi(envs[0], "send", "pages_harness", MEETING_TEXT)
+    xs.check(sent == "sent", "A types the message and presses Enter (%s)"
+             % sent)
+    arrived = b.lines.expect("im-received " + MEETING_TEXT, 20)
+    xs.check(arrived is not None, "B's IM agent receives it")
+    rows = xs.wait_for(lambda: (lambda r: r if MEETING_TEXT in r else None)(
+        chat_rows(b)), 10, 0.3)
+    xs.check(bool(rows), "B's chat list shows it (%s)" % rows)
+    b.send("bubble")
+    bubble = b.lines.expect("bubble", 10)
+    xs.check(bubble == "bubble " + MEETING_TEXT,
+             "B's bubble shows it (%s)" % bubble)
+    c.send("im send bob " + PRIVATE_TEXT)
+    answer = c.lines.expect("im-sent", 20)
+    xs.check(answer == "im-sent 200", "C's private message goes out (%s)"
+             % answer)
+    private = b.lines.expect("im-received " + PRIVATE_TEXT, 20)
+    xs.check(private is not None, "B's IM agent receives C's message")
+    rows = chat_rows(b)
+    xs.check(MEETING_TEXT in rows and PRIVATE_TEXT not in rows,
+             "B's chat list keeps C's private message out (%s)" % rows)
+    for program in programs:
+        try:
+            program.send("quit")
+        except OSError:
+            pass
+    for program in programs:
+        xs.check_ends_cleanly(program.proc, 20)
+    texts = []
+    for i, env in enumerate(envs):
+        path = os.path.join(env["XDG_RUNTIME_DIR"], "program.log")
+        if os.path.exists(path):
+            shutil.copy(path, os.path.join(work, "chat%d-program.log" % i))
+    for root, _, files in os.walk(work):
+        for name in files:
+            if name.endswith((".log", ".txt", ".trace")):
+                with open(os.path.join(root, name), errors="replace") as f:
+                    texts.append((os.path.join(root, name), f.read()))
+    logged = [p for p, t in texts if MEETING_TEXT in t or PRIVATE_TEXT in t]
+    client_logs = [p for p, t in texts if "/custom/" in p and t]
+    xs.check(bool(client_logs) and not logged,
+             "neither text is in any log (%d logs, %s)" % (len(texts),
+                                                             logged))
+    try:
+        service.stdin.close()
+    except OSError:
+        pass
 
 
 def keep_logs(work):

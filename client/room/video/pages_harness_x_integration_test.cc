@@ -11,7 +11,13 @@
 // applies for control of a shared desktop from the title label's menu
 // through the accessibility bus, the sharer's box grants it, the label
 // turns orange and pointer moves over the centre move the sharer's
-// pointer, on either half of a screen twice a monitor wide.
+// pointer, on either half of a screen twice a monitor wide; a window
+// showing a QR code, shared from the screen-share page's items, reads as
+// the code's text in the peer's centre view and marks its sharer in the
+// peer's participants list; signed in to the IM service, a message typed
+// into the chat page through the accessibility bus shows in the peer's
+// list and bubble, a third account's private message does not, and
+// neither text is in any log.
 
 #include <iostream>
 
@@ -66,6 +72,20 @@ TEST(PagesHarnessXTest, ARemoteControlGrantedInTheBoxMovesTheSharersPointer) {
   NYX_REQUIRE_TOOL(nyx_os::test_tools::HasPythonModules({"pyatspi"}),
                    "python3-pyatspi");
   runDriver({"--remote"});
+}
+
+TEST(PagesHarnessXTest, ASharedWindowsCodeReadsInThePeersCentre) {
+  for (const char* tool : {"xdotool", "openbox", "qrencode", "display"})
+    NYX_REQUIRE_TOOL(OnPath(tool), tool);
+  runDriver({"--share"});
+}
+
+TEST(PagesHarnessXTest, AMessageTypedInTheChatPageReachesThePeersListAndBubble) {
+  for (const char* tool : {"xdotool", "openssl"})
+    NYX_REQUIRE_TOOL(OnPath(tool), tool);
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::HasPythonModules({"pyatspi"}),
+                   "python3-pyatspi");
+  runDriver({"--chat"});
 }
 
 }  // namespace
