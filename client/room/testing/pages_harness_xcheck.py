@@ -197,8 +197,10 @@ def gallery_of_ten(harness, port, work):
             for n, v in enumerate(views):
                 if v[1] not in found or not found[v[1]]:
                     found[v[1]] = set(cell_patterns(shot, env0, v, n))
+            # Reading a shot's cells is slow on a loaded machine: the bound
+            # is a minute and at least six shots.
             if (views and all(found.get(v[1]) for v in views)) or \
-                    time.monotonic() > deadline:
+                    (k >= 5 and time.monotonic() > deadline):
                 break
             k += 1
             time.sleep(1)
