@@ -3,6 +3,7 @@
 // a live render, and none once the page is gone.
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <QComboBox>
@@ -41,6 +42,18 @@ TEST(CSetPageThreadTest, FramesFromTheCaptureThreadMeetOnlyLiveRenders) {
                                 Q_ARG(QString, camera));
     page->findChild<QPushButton*>("btn_voice")->click();
     page->findChild<QPushButton*>("btn_video")->click();
+    // The capture thread runs at the scheduler's pace: on a loaded machine
+    // it may not run at all while a page lives. Each round waits (bounded)
+    // until one of its frames met this page's preview, so the close below
+    // races with frames that are really arriving.
+    const int before = delivered.load();
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (delivered.load() == before &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(delivered.load(), before)
+        << "no frame met the preview in round " << round;
     if (round % 2)
       page->close();
     page.reset();

@@ -187,34 +187,42 @@ def gallery_of_ten(harness, port, work):
     host0 = hosts[0]
     host0.send("gallery")
     host0.lines.expect("gallery", 10)
-    time.sleep(15)
-    host0.send("bare")
-    host0.lines.expect("bare", 10)
     seen = set()
+    first = 0
     for turn in range(2):
-        time.sleep(1 if turn == 0 else 10)
-        views = [v for v in read_views(host0) if len(v) >= 9]
-        # Shots for up to 30 s (a late joiner's first key frame can take a
-        # while on a busy machine): each cell must read as its own user's
-        # number in one of them, and as nobody else's.
-        found = [set() for _ in views]
-        for k in range(15):
+        # Shots until every cell has read as its own user's number, bounded
+        # (a late joiner's first key frame can take a while on a busy
+        # machine, and the page subscribes within its check interval). The
+        # views are read again before each shot, the captions hidden again,
+        # so a cell is judged where it lies in that shot.
+        found = {}
+        views = []
+        deadline = time.monotonic() + 60
+        k = 0
+        while True:
+            host0.send("bare")
+            host0.lines.expect("bare", 10)
+            views = [v for v in read_views(host0) if len(v) >= 9]
             shot = os.path.join(work, "gallery%d.%d.png" % (turn, k))
             xs.out(["import", "-window", "root", shot], env0, timeout=30)
             for n, v in enumerate(views):
-                if not found[n]:
-                    found[n] |= set(cell_patterns(shot, env0, v, n))
-            if all(found):
+                if v[1] not in found or not found[v[1]]:
+                    found[v[1]] = set(cell_patterns(shot, env0, v, n))
+            # Reading a shot's cells is slow on a loaded machine: the bound
+            # is a minute and at least six shots.
+            if (views and all(found.get(v[1]) for v in views)) or \
+                    (k >= 5 and time.monotonic() > deadline):
                 break
-            time.sleep(2)
+            k += 1
+            time.sleep(1)
         right = 0
-        for n, v in enumerate(views):
+        for v in views:
             want = int(v[1][1:]) + 1
-            right += found[n] == {want}
-            if found[n] != {want}:
-                print("page %d cell of %s shows %s" % (turn, v[1],
-                                                       sorted(found[n])),
-                      flush=True)
+            got = found.get(v[1], set())
+            right += got == {want}
+            if got != {want}:
+                print("page %d cell of %s shows %s after %d shots" % (
+                    turn, v[1], sorted(got), k + 1), flush=True)
             seen.add(v[1])
         xs.check(views and right == len(views),
                  "gallery page %d: every number sits in its cell (%d of %d)"
@@ -223,8 +231,6 @@ def gallery_of_ten(harness, port, work):
             first = len(views)
             host0.send("next")
             host0.lines.expect("next", 10)
-            host0.send("bare")
-            host0.lines.expect("bare", 10)
     xs.check(len(seen) == 10 and first < 10,
              "the next page shows the rest of the ten (%d, then %s)"
              % (first, sorted(seen)))

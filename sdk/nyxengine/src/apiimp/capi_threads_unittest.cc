@@ -19,10 +19,14 @@ using rtcimp::testing::FakeChat;
 using rtcimp::testing::FakeEngine;
 using rtcimp::testing::FakeRoom;
 
+// The callbacks take no context: what they count lives here, and each run
+// of the test (--gtest_repeat) starts from zero.
 int g_messages = 0;  // main thread only
 int g_joins = 0;     // main thread only
 
 TEST(CapiThreadsTest, EventsOnMainWhileAnotherThreadInitsAndUninits) {
+  g_messages = 0;
+  g_joins = 0;
   FakeEngine::Current()->working = true;
   NYXRoomCallback roomTable;
   memset(&roomTable, 0, sizeof(roomTable));

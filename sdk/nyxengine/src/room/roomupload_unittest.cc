@@ -80,10 +80,56 @@ size_t RecordsWithEntry(const Lines& records, const std::string& text) {
   return n;
 }
 
+// The contents of the entries this test wrote, per log record of
+// |records| that carries any, in the order the records went out: the
+// modules' own "rtcimp::" lines may travel in batches of their own, in
+// these batches or between them.
+std::vector<Lines> OwnContents(const Lines& records) {
+  std::vector<Lines> own;
+  for (const std::string& r : records) {
+    statistic_log_pdu::StatisticLogDataInfo record;
+    if (!record.ParseFromString(r))
+      continue;
+    Lines texts;
+    for (const auto& entry : OwnLogEntries(record))
+      texts.push_back(entry.log_content());
+    if (!texts.empty())
+      own.push_back(texts);
+  }
+  return own;
+}
+
+// Every entry of every log record of |records|, for a failure's message.
+std::string Describe(const Lines& records) {
+  std::string text;
+  for (const std::string& r : records) {
+    statistic_log_pdu::StatisticLogDataInfo record;
+    text += "record:";
+    if (record.ParseFromString(r)) {
+      for (const auto& entry : record.log_infos())
+        text += " [" + entry.log_content() + "]";
+    } else {
+      text += " (does not decode)";
+    }
+    text += "\n";
+  }
+  return text;
+}
+
 class RoomUploadTest : public testing::JoinedRoom {
  protected:
+  // The caches lie under the engine's temporary folder, named by room and
+  // user: in the shared one, the test processes that CI runs at once took
+  // and emptied each other's caches. Each test has a folder of its own.
   RoomUploadTest() {
-    engine_.engine()->setTempDir(::testing::TempDir());
+    std::string templ = ::testing::TempDir() + "room_upload_XXXXXX";
+    if (mkdtemp(&templ[0]))
+      tempDir_ = templ;
+    engine_.engine()->setTempDir(tempDir_);
+  }
+  ~RoomUploadTest() override {
+    if (!tempDir_.empty())
+      (void)system(("rm -rf '" + tempDir_ + "'").c_str());
   }
   // Joined with both channels on one session, connected.
   void UploadsUp(int openStatistic,
@@ -98,6 +144,8 @@ class RoomUploadTest : public testing::JoinedRoom {
     UploadState(SignalChannel::SS_CONNECTED);
   }
   Lines Sent() { return uploads().back()->Sent(); }
+
+  std::string tempDir_;
 };
 
 TEST_F(RoomUploadTest, AStatisticsRecordDecodesWithTheSchemaAfterItsPrefix) {
@@ -292,19 +340,21 @@ TEST_F(RoomUploadTest, CachedLogRecordsGoOutInBatchesBeforeTheNewOne) {
   EXPECT_TRUE(Uploads(Sent(), 3).empty());
   ConfigureUploads(0, "0", 1, "0");
   room_->createLogPduMsg("fresh", 2, 2);
+  // The first record sent after the switch takes the cache along, in one
+  // batch, and the new record follows alone; a module's own line sent
+  // after the switch may do the taking, so which record carries the batch
+  // is not fixed, only that it comes before the new one.
   const Lines records = Uploads(Sent(), 3);
-  ASSERT_EQ(2u, records.size());
-  statistic_log_pdu::StatisticLogDataInfo batch, fresh;
-  ASSERT_TRUE(batch.ParseFromString(records[0]));
-  ASSERT_TRUE(fresh.ParseFromString(records[1]));
-  const auto cached = OwnLogEntries(batch);
-  ASSERT_EQ(5u, cached.size());
-  for (int i = 0; i < 5; ++i)
-    EXPECT_EQ("cached " + std::to_string(i), cached[i].log_content());
-  EXPECT_EQ("fresh", fresh.log_infos(0).log_content());
+  const Lines expected = {"cached 0", "cached 1", "cached 2", "cached 3",
+                          "cached 4"};
+  EXPECT_EQ((std::vector<Lines>{expected, {"fresh"}}), OwnContents(records))
+      << Describe(records);
   // The cache was emptied: the next record goes out alone.
   room_->createLogPduMsg("next", 2, 3);
-  EXPECT_EQ(3u, Uploads(Sent(), 3).size());
+  const Lines after = Uploads(Sent(), 3);
+  EXPECT_EQ((std::vector<Lines>{expected, {"fresh"}, {"next"}}),
+            OwnContents(after))
+      << Describe(after);
 }
 
 TEST_F(RoomUploadTest, BatchedStatisticsReachTheCacheAndLeaveOnRequest) {

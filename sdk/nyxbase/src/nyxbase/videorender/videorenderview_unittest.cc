@@ -4,7 +4,10 @@
 
 #include "nyx/nyx_video_render_view.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -153,6 +156,59 @@ TEST(VideoRenderViewImpTest, UpdateSizeAndDeletionReachTheModule) {
     EXPECT_EQ(0, view.DeleteVideoRender(4));
     EXPECT_FALSE(view.module()->HasIncomingRenderStream(4));
   }
+  nyx_os::SetWindowPresenter(nullptr);
+}
+
+// A frame thread feeds a render through a holder that lets go of it when
+// the render tells its destruction (as the render proxies do) while the
+// view deletes renders: a frame that is inside the render when its
+// deletion starts must not reach a stream that is already gone.
+TEST(VideoRenderViewImpTest, DeletionWhileFramesArriveFromAnotherThread) {
+  nyx_os::VirtualWindowPresenter screen(1280, 720);
+  const nyx_os::WindowId window = screen.AddWindow(320, 180);
+  nyx_os::SetWindowPresenter(&screen);
+  struct Holder : vexo::nyx::DestroyNotify::IListener {
+    void OnDestroy(vexo::nyx::DestroyNotify*) override {
+      std::lock_guard<std::mutex> hold(lock);
+      render = nullptr;
+    }
+    std::mutex lock;
+    IVideoRender* render = nullptr;
+  } holder;
+  std::atomic<bool> stop{false};
+  std::atomic<int> delivered{0};
+  {
+    VideoRenderViewImp view(1, reinterpret_cast<void*>(window), false);
+    std::thread frames([&] {
+      VideoFrameImp frame(64, 48, 0, 0);
+      while (!stop) {
+        std::lock_guard<std::mutex> hold(holder.lock);
+        if (holder.render) {
+          holder.render->RenderFrame(&frame);
+          ++delivered;
+        }
+      }
+    });
+    for (int round = 0; round < 300; ++round) {
+      IVideoRender* render = view.CreateVideoRender(4, 0, 0, 0, 1, 1);
+      ASSERT_TRUE(render);
+      EXPECT_EQ(0, view.StartRender(4));
+      render->AddDestroyNotify(&holder);
+      {
+        std::lock_guard<std::mutex> hold(holder.lock);
+        holder.render = render;
+      }
+      // Bounded: the frame thread may be slow to run on a loaded machine.
+      const int before = delivered.load();
+      for (int spin = 0; spin < 100000 && delivered.load() == before; ++spin)
+        std::this_thread::yield();
+      EXPECT_EQ(0, view.DeleteVideoRender(4));
+      EXPECT_FALSE(view.module()->HasIncomingRenderStream(4));
+    }
+    stop = true;
+    frames.join();
+  }
+  EXPECT_GT(delivered.load(), 0);
   nyx_os::SetWindowPresenter(nullptr);
 }
 

@@ -74,8 +74,11 @@ void VideoRenderViewImp::DropRender(unsigned renderId, VideoRenderImp* render) {
     module_->DeleteIncomingRenderStream(renderId);
     return;
   }
-  module_->DeleteIncomingRenderStream(renderId);
+  // The render's stream is its callback: a frame that a capture or decode
+  // thread is handing to the stream holds the render's lock, so the render
+  // lets go of the stream (waiting for that frame) before the stream goes.
   render->SetRenderCallback(nullptr);
+  module_->DeleteIncomingRenderStream(renderId);
   delete render;
 }
 
@@ -129,11 +132,11 @@ int VideoRenderViewImp::DeleteVideoRender(unsigned renderId) {
   LOG(LS_INFO) << "VideoRenderViewImp::DeleteVideoRender, renderId = "
                << renderId;
   rtc::CritScope scope(&lock_);
-  module_->DeleteIncomingRenderStream(renderId);
   auto it = renders_.find(renderId);
   if (it == renders_.end()) {
     LOG(LS_ERROR) << "VideoRenderViewImp::DeleteVideoRender," << renderId
                   << ":Render isn't exists";
+    module_->DeleteIncomingRenderStream(renderId);
     return kNotFound;
   }
   VideoRenderImp* render = it->second;

@@ -724,8 +724,12 @@ int PeerConnection::SetVideoBitrateRange(const std::string& track_id,
   if (!video)
     return -1;
   session_->SetVideoBitrateParams(min_bitrate_kbps, max_bitrate_kbps);
-  return video->SetMinMaxBitrate(track_id, min_bitrate_kbps, max_bitrate_kbps,
-                                 apply) == 0
+  // The descriptions' codec parameters count in kbit/s, the media
+  // channel's send streams and the pacer in bit/s: handed on in kbit/s, a
+  // range of 500-800 kbit/s became 500-800 bit/s, the pacer's target 0
+  // kbit/s, and a camera's packets could stay in its queue for good.
+  return video->SetMinMaxBitrate(track_id, min_bitrate_kbps * 1000,
+                                 max_bitrate_kbps * 1000, apply) == 0
              ? 0
              : -1;
 }

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "talk/app/webrtc/fakeconstraints.h"
 #include "talk/app/webrtc/dtlsidentitystore.h"
+#include "talk/app/webrtc/fakeconstraints.h"
 #include "talk/app/webrtc/testing/fakedtlsidentityobserver.h"
 #include "talk/app/webrtc/testing/peerconnection_harness.h"
+#include "talk/media/base/testing/fakevideocapturer.h"
 #include "talk/session/media/mediasession.h"
 #include "webrtc/base/event.h"
 #include "webrtc/base/testing/log_capture.h"
@@ -103,6 +104,21 @@ class PeerConnectionTest : public ::testing::Test {
     EXPECT_TRUE(result->done);
     EXPECT_EQ("", result->error);
     return std::move(result->description);
+  }
+
+  // The answers of a description's setting: the channels it brings are
+  // made on the worker thread first, which takes a while on a loaded
+  // machine. Read on the signalling thread, where they are written;
+  // bounded.
+  std::vector<std::string> AwaitSet(SetResult* set) {
+    std::vector<std::string> calls;
+    for (int i = 0; i < 1000 && calls.empty(); ++i) {
+      calls = harness_.signaling()->Invoke<std::vector<std::string>>(
+          [set] { return set->calls; });
+      if (calls.empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return calls;
   }
 
   FactoryHarness harness_;
@@ -490,11 +506,40 @@ TEST_F(PeerConnectionTest, VideoChannelFlagsReachTheVideoMediaChannel) {
   ASSERT_TRUE(desc);
   rtc::scoped_refptr<SetResult> set = Make<SetResult>();
   pc_->SetLocalDescription(set.get(), desc.release());
-  Flush();
-  ASSERT_EQ(std::vector<std::string>{"success"}, set->calls);
+  ASSERT_EQ(std::vector<std::string>{"success"}, AwaitSet(set.get()));
   rtc::LogCapture log;
   EXPECT_TRUE(pc_->SetVideoChannelFlags(false, true));
   EXPECT_TRUE(log.Contains("SetVideoChannelFlags: 0, 1"));
+}
+
+// The SDK's range comes in kbit/s, as the descriptions carry it; the send
+// stream and the pacer count in bit/s. A range left in kbit/s gave a pacer
+// target of 0 kbit/s, and a camera's packets could stay in the queue.
+TEST_F(PeerConnectionTest,
+       AVideoTracksBitrateRangeReachesTheMediaChannelInBps) {
+  rtc::scoped_refptr<cricket::FakeVideoCapturer> camera =
+      harness_.worker()->Invoke<rtc::scoped_refptr<cricket::FakeVideoCapturer>>(
+          [] {
+            return new rtc::RefCountedObject<cricket::FakeVideoCapturer>();
+          });
+  rtc::scoped_refptr<MediaStreamInterface> stream = Stream("s1");
+  rtc::scoped_refptr<VideoSourceInterface> source =
+      harness_.factory()->CreateVideoSource(camera.get(), nullptr);
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(stream->AddTrack(
+      harness_.factory()->CreateVideoTrack("s1-video", source.get()).get()));
+  ASSERT_TRUE(pc_->AddLocalStream(stream.get()));
+  rtc::scoped_refptr<OfferResult> offer = Make<OfferResult>();
+  pc_->CreateOffer(offer.get(), nullptr);
+  std::unique_ptr<SessionDescriptionInterface> desc = Await(offer.get());
+  ASSERT_TRUE(desc);
+  rtc::scoped_refptr<SetResult> set = Make<SetResult>();
+  pc_->SetLocalDescription(set.get(), desc.release());
+  ASSERT_EQ(std::vector<std::string>{"success"}, AwaitSet(set.get()));
+  rtc::LogCapture log;
+  EXPECT_EQ(0, pc_->SetVideoBitrateRange("s1-video", 500, 800, true));
+  EXPECT_TRUE(log.Contains("SetMinMaxBitrate: 500000bps, 800000bps."))
+      << log.Text();
 }
 
 TEST_F(PeerConnectionTest, DtmfSendersOnlyForLocalAudioTracks) {

@@ -219,9 +219,10 @@ class VideoMediaChannel : public MediaChannel {
   virtual bool GetOptions(VideoOptions* options) const = 0;
   // The video channel does nothing with these two values.
   virtual void UpdateAspectRatio(int ratio_w, int ratio_h) = 0;
+  // Bits per second.
   virtual bool SetMinMaxBitrate(uint32_t ssrc,
-                                int min_bitrate_kbps,
-                                int max_bitrate_kbps,
+                                int min_bitrate_bps,
+                                int max_bitrate_bps,
                                 bool apply) = 0;
   virtual bool SetFrameRate(uint32_t ssrc, int frame_rate) = 0;
   // The two switches the SDK's stream sessions throw on the video channel

@@ -396,8 +396,8 @@ class VideoChannel : public BaseChannel {
   // 0 or -1. An unknown track label answers -1 without reaching the media
   // channel.
   int SetMinMaxBitrate(const std::string& track_label,
-                       int min_bitrate_kbps,
-                       int max_bitrate_kbps,
+                       int min_bitrate_bps,
+                       int max_bitrate_bps,
                        bool apply);
   // The media channel's answer, from the worker thread.
   bool SetVideoChannelFlags(bool first, bool second);

@@ -91,16 +91,16 @@ bool VideoChannel::RegisterVideoEncodedCallback(
 }
 
 int VideoChannel::SetMinMaxBitrate(const std::string& track_label,
-                                   int min_bitrate_kbps,
-                                   int max_bitrate_kbps,
+                                   int min_bitrate_bps,
+                                   int max_bitrate_bps,
                                    bool apply) {
   const uint32_t ssrc = SsrcByTrackId(track_label);
   // SSRC 0 would address whatever stream the media channel defaults to.
   if (ssrc == 0)
     return -1;
   const bool ok = worker_thread()->Invoke<bool>([&]() {
-    return media_channel()->SetMinMaxBitrate(ssrc, min_bitrate_kbps,
-                                             max_bitrate_kbps, apply);
+    return media_channel()->SetMinMaxBitrate(ssrc, min_bitrate_bps,
+                                             max_bitrate_bps, apply);
   });
   return ok ? 0 : -1;
 }
