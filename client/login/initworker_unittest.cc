@@ -58,6 +58,10 @@ class InitWorkerTest : public testing::Test {
     if (thread_.isRunning()) {
       thread_.quit();
       thread_.wait();
+    } else if (!thread_.isFinished()) {
+      // A thread never started never finishes: the worker is deleted here.
+      delete worker_;
+      worker_ = nullptr;
     }
   }
 

@@ -90,6 +90,9 @@ class LiveServiceTest : public testing::WorkingEngineTest {
     ASSERT_NE(nullptr, live_);
     live_->setListener(&listener_);
   }
+  // The service goes before the test's listener (a reply still on its way
+  // must not reach it) and the engine; a second release does nothing.
+  void TearDown() override { INYXLive::release(); }
   bool WaitCalls(size_t count) {
     return Pump([&] { return listener_.calls.size() >= count; });
   }

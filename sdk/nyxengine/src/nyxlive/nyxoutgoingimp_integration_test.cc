@@ -64,6 +64,9 @@ class OutgoingServiceTest : public testing::WorkingEngineTest {
     ASSERT_NE(nullptr, outgoing_);
     outgoing_->setListener(&listener_);
   }
+  // The service goes before the test's listener (a reply still on its way
+  // must not reach it) and the engine; a second release does nothing.
+  void TearDown() override { INYXOutgoing::release(); }
   bool WaitCalls(size_t count) {
     return Pump([&] { return listener_.calls.size() >= count; });
   }

@@ -64,6 +64,9 @@ class RecordServiceTest : public testing::WorkingEngineTest {
     ASSERT_NE(nullptr, record_);
     record_->setListener(&listener_);
   }
+  // The service goes before the test's listener (a reply still on its way
+  // must not reach it) and the engine; a second release does nothing.
+  void TearDown() override { INYXRecord::release(); }
   bool WaitCalls(size_t count) {
     return Pump([&] { return listener_.calls.size() >= count; });
   }
@@ -141,6 +144,7 @@ TEST_F(RecordServiceTest, ChecksComeBeforeAnyIdOrRequest) {
   audioOnly.videoType = vexo::nyx::rv_none;
   EXPECT_EQ(0, record_->createUserRecord(callId, audioOnly));
   EXPECT_NE(0u, callId);
+  EXPECT_TRUE(WaitCalls(1));
 }
 
 TEST_F(RecordServiceTest, FailedRepliesReportWhatWasAskedFor) {
