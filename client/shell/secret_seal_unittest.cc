@@ -39,7 +39,10 @@ TEST_F(SecretSealTest, RoundTripsAndMakesThePrivateKeyFileOnce) {
         QString(1000, 'x'), QString::fromUtf8("a\0b", 3)}) {
     const QString sealed = seal.seal(clear);
     EXPECT_TRUE(sealed.startsWith("sealed1:"));
-    EXPECT_FALSE(sealed.contains(clear));
+    // A text of a few letters can stand in any random text by chance.
+    if (clear.size() >= 8) {
+      EXPECT_FALSE(sealed.contains(clear));
+    }
     EXPECT_EQ(clear, seal.unseal(sealed));
     EXPECT_NE(sealed, seal.seal(clear));  // a fresh nonce each time
   }
