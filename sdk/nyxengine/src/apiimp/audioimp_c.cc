@@ -194,37 +194,9 @@ int DevicesOut(const List* snapshot, unsigned int* count, NYXDevice* array) {
   return CopyArrayOut(*snapshot, count, array, DeviceCpp2C);
 }
 
-// The audio modules the C layer was given, by room: a room's end ends
-// only what its application began (asking the room for its module would
-// make one).
-class RoomAudios {
- public:
-  void note(NYXHandle room, vexo::nyx::IMAudio* module) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    modules_[room] = module;
-  }
-  vexo::nyx::IMAudio* find(NYXHandle room) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = modules_.find(room);
-    return it == modules_.end() ? nullptr : it->second;
-  }
-  vexo::nyx::IMAudio* take(NYXHandle room) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = modules_.find(room);
-    if (it == modules_.end())
-      return nullptr;
-    vexo::nyx::IMAudio* module = it->second;
-    modules_.erase(it);
-    return module;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::map<NYXHandle, vexo::nyx::IMAudio*> modules_;
-};
-
-RoomAudios& AudioOfRooms() {
-  static auto* rooms = new RoomAudios;
+// The audio modules the C layer was given, by room.
+RoomModules<vexo::nyx::IMAudio>& AudioOfRooms() {
+  static auto* rooms = new RoomModules<vexo::nyx::IMAudio>;
   return *rooms;
 }
 
@@ -247,16 +219,6 @@ NYX_CAPI_ROOM_MODULE_ENDER(1, EndRoomAudioDevice);
 NYX_CAPI_ROOM_MODULE_ENDER(2, EndRoomAudio);
 
 }  // namespace rtcimp
-
-// A value-returning wrapper's test of a pointer: logs |text| and answers 0.
-#define NYX_CAPI_NULL_VALUE(pointer, text)                          \
-  do {                                                              \
-    if (!(pointer)) {                                               \
-      RTLOG(LS_ERROR) << NYX_CAPI_SOURCE << ":" << __LINE__ << ", " \
-                      << __func__ << " Failed: " << text;           \
-      return 0;                                                     \
-    }                                                               \
-  } while (0)
 
 extern "C" {
 

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -113,6 +114,16 @@ NYX_VISIBLE void LogCapiFailure(const char* path, int line, const char* function
                       << __func__ << " Failed: " << "0 == handle";   \
       return value;                                                  \
     }                                                                \
+  } while (0)
+
+// A value-returning wrapper's test of a pointer: logs |text| and answers 0.
+#define NYX_CAPI_NULL_VALUE(pointer, text)                          \
+  do {                                                              \
+    if (!(pointer)) {                                               \
+      RTLOG(LS_ERROR) << NYX_CAPI_SOURCE << ":" << __LINE__ << ", " \
+                      << __func__ << " Failed: " << text;           \
+      return 0;                                                     \
+    }                                                               \
   } while (0)
 
 namespace rtcimp {
@@ -238,6 +249,36 @@ using RoomModuleEnder = void (*)(NYXHandle room);
 NYX_VISIBLE void RegisterRoomModuleEnder(int order, RoomModuleEnder ender);
 // Runs the registered enders for |room|.
 void EndRoomModules(NYXHandle room);
+
+// The modules of one family the C layer was given, by room: a room's end
+// ends only what its application began (asking the room for its module
+// would make one).
+template <typename Module>
+class RoomModules {
+ public:
+  void note(NYXHandle room, Module* module) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    modules_[room] = module;
+  }
+  Module* find(NYXHandle room) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = modules_.find(room);
+    return it == modules_.end() ? nullptr : it->second;
+  }
+  Module* take(NYXHandle room) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = modules_.find(room);
+    if (it == modules_.end())
+      return nullptr;
+    Module* module = it->second;
+    modules_.erase(it);
+    return module;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<NYXHandle, Module*> modules_;
+};
 
 }  // namespace rtcimp
 

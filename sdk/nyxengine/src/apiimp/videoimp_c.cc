@@ -193,37 +193,9 @@ VideoListener* LocalCamerasOf(NYXHandle cameraDevice) {
   return Videos().find(device->video);
 }
 
-// The video modules the C layer was given, by room: a room's end ends
-// only what its application began (asking the room for its module would
-// make one).
-class RoomVideos {
- public:
-  void note(NYXHandle room, vexo::nyx::IMVideo* module) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    modules_[room] = module;
-  }
-  vexo::nyx::IMVideo* find(NYXHandle room) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = modules_.find(room);
-    return it == modules_.end() ? nullptr : it->second;
-  }
-  vexo::nyx::IMVideo* take(NYXHandle room) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = modules_.find(room);
-    if (it == modules_.end())
-      return nullptr;
-    vexo::nyx::IMVideo* module = it->second;
-    modules_.erase(it);
-    return module;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::map<NYXHandle, vexo::nyx::IMVideo*> modules_;
-};
-
-RoomVideos& VideoOfRooms() {
-  static auto* rooms = new RoomVideos;
+// The video modules the C layer was given, by room.
+RoomModules<vexo::nyx::IMVideo>& VideoOfRooms() {
+  static auto* rooms = new RoomModules<vexo::nyx::IMVideo>;
   return *rooms;
 }
 
@@ -246,16 +218,6 @@ NYX_CAPI_ROOM_MODULE_ENDER(3, EndRoomVideoDevice);
 NYX_CAPI_ROOM_MODULE_ENDER(4, EndRoomVideo);
 
 }  // namespace rtcimp
-
-// A value-returning wrapper's test of a pointer: logs |text| and answers 0.
-#define NYX_CAPI_NULL_VALUE(pointer, text)                          \
-  do {                                                              \
-    if (!(pointer)) {                                               \
-      RTLOG(LS_ERROR) << NYX_CAPI_SOURCE << ":" << __LINE__ << ", " \
-                      << __func__ << " Failed: " << text;           \
-      return 0;                                                     \
-    }                                                               \
-  } while (0)
 
 extern "C" {
 
