@@ -120,6 +120,18 @@ class PeerConnectionTest : public ::testing::Test {
     }
     return calls;
   }
+  // How often a stats request completed, once it did: the report is
+  // gathered off the signalling thread first. Bounded.
+  int AwaitStats(StatsResult* stats) {
+    int completions = 0;
+    for (int i = 0; i < 1000 && completions == 0; ++i) {
+      completions = harness_.signaling()->Invoke<int>(
+          [stats] { return stats->completions; });
+      if (completions == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return completions;
+  }
 
   FactoryHarness harness_;
   RecordingObserver observer_;
@@ -241,8 +253,8 @@ TEST_F(PeerConnectionTest, DescriptionAndStatsResultsArePosted) {
   EXPECT_EQ(0, completions_inside);
   EXPECT_TRUE(stats_accepted);
   EXPECT_EQ(std::vector<std::string>{"failure SessionDescription is NULL."},
-            set->calls);
-  ASSERT_EQ(1, stats->completions);
+            AwaitSet(set.get()));
+  ASSERT_EQ(1, AwaitStats(stats.get()));
   ASSERT_FALSE(stats->reports.empty());
   EXPECT_EQ(StatsReport::kStatsReportTypeSession, stats->reports[0]->type());
 
