@@ -70,6 +70,12 @@ class SessionNegotiationTest : public testing::FactoryTestBase,
     });
     ASSERT_TRUE(session_->m_peerConnection);
   }
+  // The descriptions are read where the connection writes them: local
+  // candidates join the local one on the signalling thread.
+  template <class F>
+  auto OnSignaling(const F& f) -> decltype(f()) {
+    return harness_->signaling()->Invoke<decltype(f())>(f);
+  }
   webrtc::PeerConnectionInterface* pc() {
     return session_->m_peerConnection.get();
   }
@@ -100,10 +106,10 @@ TEST_P(SessionNegotiationTest, OfferAndRewrittenLoopbackAnswerApply) {
 
   std::string offer;
   ASSERT_TRUE(
-      OnSdk([&] { return pc()->local_description()->ToString(&offer); }));
+      OnSignaling([&] { return pc()->local_description()->ToString(&offer); }));
   std::string answer;
   ASSERT_TRUE(
-      OnSdk([&] { return pc()->remote_description()->ToString(&answer); }));
+      OnSignaling([&] { return pc()->remote_description()->ToString(&answer); }));
   EXPECT_NE(std::string::npos, offer.find(std::string("a=ice-ufrag:") + kUfrag))
       << SDPUtils::maskSecrets(offer);
   EXPECT_EQ(std::string::npos, answer.find(SDPUtils::kLoopbackIceUfrag));
@@ -117,7 +123,7 @@ TEST_P(SessionNegotiationTest, OfferAndRewrittenLoopbackAnswerApply) {
   EXPECT_EQ(webrtc::PeerConnectionInterface::kStable,
             pc()->GetSignalingState());
   std::string restarted;
-  OnSdk([&] { return pc()->local_description()->ToString(&restarted); });
+  OnSignaling([&] { return pc()->local_description()->ToString(&restarted); });
   EXPECT_EQ(std::string::npos,
             restarted.find(std::string("a=ice-ufrag:") + kUfrag))
       << "the restart's own ufrag replaces the server's in the offer";
