@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "nyx/nyx_capi_render.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "nyx_os/virtual_window_presenter.h"
 #include "src/apiimp/capi_renders.h"
 #include "src/apiimp/testing/fake_render.h"
@@ -259,13 +261,6 @@ TEST_F(RenderCapiTest, NoticesAndWalksWhileRendersComeAndGo) {
 class RenderImageTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    for (const char* tool : {"/usr/bin/file", "/usr/bin/identify"}) {
-      if (access(tool, X_OK) != 0) {
-        if (getenv("CI"))
-          FAIL() << tool << " is missing";
-        GTEST_SKIP() << tool << " is missing";
-      }
-    }
     char dir[] = "/tmp/nyxcapi_render_XXXXXX";
     ASSERT_TRUE(mkdtemp(dir));
     dir_ = dir;
@@ -274,8 +269,10 @@ class RenderImageTest : public ::testing::TestWithParam<int> {
   }
   void TearDown() override {
     nyx_os::SetWindowPresenter(nullptr);
-    if (!dir_.empty())
-      (void)!system(("rm -rf " + dir_).c_str());
+    if (!dir_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir_, ignored);
+    }
   }
   static std::string Run(const std::string& command) {
     std::string out;
@@ -314,9 +311,25 @@ TEST_P(RenderImageTest, BmpBySuffixElseJpegAtTheAskedQuality) {
   } cases[] = {{"a.BMP", 90, "PC bitmap"},
                {"b.jpg", 90, "JPEG image data"},
                {"c", 30, "JPEG image data"}};
+  // The outside readers check what the file is; without them its first
+  // bytes still say which format was written.
+  const bool readers = nyx_os::test_tools::ToolForStep(
+      nyx_os::test_tools::OnPath("file") && nyx_os::test_tools::OnPath("identify"),
+      "file and ImageMagick's identify");
   for (const Case& c : cases) {
     const std::string path = dir_ + "/" + c.name;
     ASSERT_EQ(0, nyx_render_captureImage(r, path.c_str(), c.quality)) << c.name;
+    std::string head(2, '\0');
+    FILE* f = fopen(path.c_str(), "rb");
+    ASSERT_TRUE(f) << c.name;
+    EXPECT_EQ(2u, fread(&head[0], 1, 2, f)) << c.name;
+    fclose(f);
+    EXPECT_EQ(strcmp(c.type, "PC bitmap") == 0 ? std::string("BM")
+                                               : std::string("\xFF\xD8"),
+              head)
+        << c.name;
+    if (!readers)
+      continue;
     EXPECT_NE(std::string::npos, Run("file -b '" + path + "'").find(c.type))
         << c.name;
     EXPECT_EQ("64x48", Run("identify -format %wx%h '" + path + "'")) << c.name;
