@@ -194,6 +194,15 @@ int DevicesOut(const List* snapshot, unsigned int* count, NYXDevice* array) {
   return CopyArrayOut(*snapshot, count, array, DeviceCpp2C);
 }
 
+// Entry |index| of a snapshot counted before (null: no adapter).
+template <typename List>
+int DeviceAt(const List* snapshot, unsigned int index, NYXDevice* device) {
+  if (!snapshot || index >= snapshot->size())
+    return kCapiIllegalArgument;
+  DeviceCpp2C((*snapshot)[index], *device);
+  return kCapiOk;
+}
+
 // The audio modules the C layer was given, by room.
 RoomModules<vexo::nyx::IMAudio>& AudioOfRooms() {
   static auto* rooms = new RoomModules<vexo::nyx::IMAudio>;
@@ -477,11 +486,7 @@ int nyx_audiodevice_getMicrophone(NYXHandle audioDevice,
   NYX_CAPI_CHECK_POINT(device);
   rtcimp::AudioDeviceListener* adapter =
       rtcimp::AudioDevices().find(audioDevice);
-  if (!adapter || index >= adapter->microphones.size())
-    return rtcimp::kCapiIllegalArgument;
-  const vexo::nyx::Device microphone = adapter->microphones[index];
-  rtcimp::DeviceCpp2C(microphone, *device);
-  return rtcimp::kCapiOk;
+  return rtcimp::DeviceAt(adapter ? &adapter->microphones : nullptr, index, device);
 }
 
 int nyx_audiodevice_getMicrophones(NYXHandle audioDevice,
@@ -513,11 +518,7 @@ int nyx_audiodevice_getSpeaker(NYXHandle audioDevice,
   NYX_CAPI_CHECK_POINT(device);
   rtcimp::AudioDeviceListener* adapter =
       rtcimp::AudioDevices().find(audioDevice);
-  if (!adapter || index >= adapter->speakers.size())
-    return rtcimp::kCapiIllegalArgument;
-  const vexo::nyx::Device speaker = adapter->speakers[index];
-  rtcimp::DeviceCpp2C(speaker, *device);
-  return rtcimp::kCapiOk;
+  return rtcimp::DeviceAt(adapter ? &adapter->speakers : nullptr, index, device);
 }
 
 int nyx_audiodevice_getSpeakers(NYXHandle audioDevice,
