@@ -30,5 +30,7 @@ QString meetingClockText(const QString& startText, qint64 nowMs) {
     return QString();
   if (elapsed < 0 || elapsed >= kDayMs)
     return QString();
-  return QTime(0, 0).addMSecs(int(elapsed)).toString(QStringLiteral("HH:mm:ss"));
+  return QTime(0, 0)
+      .addMSecs(int(elapsed))
+      .toString(QStringLiteral("HH:mm:ss"));
 }

@@ -11,7 +11,8 @@ namespace {
 const char kStart[] = "2026-03-02 08:30:00";
 
 qint64 startMs() {
-  return QDateTime::fromString(kStart, "yyyy-MM-dd hh:mm:ss").toMSecsSinceEpoch();
+  return QDateTime::fromString(kStart, "yyyy-MM-dd hh:mm:ss")
+      .toMSecsSinceEpoch();
 }
 
 TEST(MeetingClockTest, ShowsTheElapsedTimeWithinTheFirstDayOnly) {

@@ -21,7 +21,8 @@ class RoomFrameRegistryTest : public ::testing::Test {
   }
 };
 
-TEST_F(RoomFrameRegistryTest, ALaterFrameReplacesAndKeepsItsEntryWhenTheFirstLeaves) {
+TEST_F(RoomFrameRegistryTest,
+       ALaterFrameReplacesAndKeepsItsEntryWhenTheFirstLeaves) {
   registerRoomFrame("100", frame(0));
   registerRoomFrame("100", frame(1));
   EXPECT_EQ(findRoomFrame("100"), frame(1));
