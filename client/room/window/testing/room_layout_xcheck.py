@@ -9,9 +9,12 @@ frame that room_layout_xtest shows:
 - the pointer back over the window shows it again at once;
 - resting in the middle of the window, the pointer hides it about three
   seconds after its last move (the mouse-idle timer);
-- resting on the bottom toolbar, the pointer keeps it shown.
+- resting on the bottom toolbar, the pointer keeps it shown;
+- ImageMagick shots of the window with its toolbars and without them match
+  their goldens (compare -metric AE -fuzz 2%; NYX_UPDATE_GOLDENS=1
+  rewrites them).
 
-usage: room_layout_xcheck.py PROGRAM
+usage: room_layout_xcheck.py PROGRAM GOLDEN_FOLDER
 Every process it starts is ended by its id; every wait is bounded.
 """
 
@@ -25,10 +28,12 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "testing"))
 import xvfb_session as xs  # noqa: E402
 from xvfb_session import check  # noqa: E402
 
-PROGRAM = sys.argv[1]
+PROGRAM, GOLDENS = sys.argv[1], sys.argv[2]
 SCREEN = (1800, 1100)
-# The timers' intervals and how far a tick may come late on a busy machine.
+# The timers' intervals, how far a tick may come late on a busy machine,
+# and how early: Qt's coarse timers may fire up to 5 % before their time.
 HIDE_MS, IDLE_MS, LATE_MS = 1000, 3000, 700
+EARLY = 0.94
 
 
 def pointer(env, x, y):
@@ -58,6 +63,25 @@ def last_move(lines):
     return moves[-1] if moves else None
 
 
+def shot(env, place, name):
+    """Compares the screen's |place| (x, y, w, h) with the golden |name|."""
+    update = os.environ.get("NYX_UPDATE_GOLDENS")
+    runtime = env["XDG_RUNTIME_DIR"]
+    screen = os.path.join(runtime, "screen.png")
+    subprocess.run(["import", "-window", "root", screen], env=env, timeout=30)
+    golden = os.path.join(GOLDENS, name + ".png")
+    made = golden if update else os.path.join(runtime, name + ".png")
+    x, y, w, h = place
+    subprocess.run(["convert", screen, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                    made], timeout=30)
+    if update:
+        return
+    n, total, message = xs.golden_difference(golden, made, env, fuzz="2%")
+    check(0 <= n <= total // 50,
+          "the shot %s matches its golden (%d of %d pixels differ; %s)" %
+          (name, n, total, message))
+
+
 def main():
     try:
         env = xs.open_session("xvfb-room-layout-",
@@ -84,6 +108,7 @@ def main():
           "the window (%s) and its toolbar (%s) lie on the screen, away from the "
           "pointer's rest" % (window, toolbar))
     centre = (wx + ww // 2, wy + wh // 3)
+    shot(env, (wx, wy, ww, wh), "room_window_toolbars")
 
     # In, then out again.
     pointer(env, *centre)
@@ -92,10 +117,11 @@ def main():
     left = until(program, "leave ", 5)
     hidden = until(program, "hidden ", 5) if left else None
     delay = at(hidden[-1]) - at(left[-1]) if hidden else None
-    check(delay is not None and HIDE_MS - 50 <= delay <= HIDE_MS + LATE_MS,
+    check(delay is not None and HIDE_MS * EARLY <= delay <= HIDE_MS + LATE_MS,
           "the toolbar hides about a second after the pointer left (%s ms)" % delay)
     check(until(program, "shown ", 2.5) is None,
           "it stays hidden while the pointer stays away")
+    shot(env, (wx, wy, ww, wh), "room_window_hidden")
 
     # Back in: shown at once.
     pointer(env, *centre)
@@ -107,7 +133,7 @@ def main():
     idle = until(program, "hidden ", IDLE_MS / 1000.0 + 5)
     moved = last_move((back or []) + (idle or []))
     delay = at(idle[-1]) - moved if idle and moved is not None else None
-    check(delay is not None and IDLE_MS - 50 <= delay <= IDLE_MS + LATE_MS,
+    check(delay is not None and IDLE_MS * EARLY <= delay <= IDLE_MS + LATE_MS,
           "resting in the middle, the pointer hides it about three seconds after its "
           "last move (%s ms)" % delay)
 
