@@ -3,15 +3,20 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QMessageBox>
 #include <QToolButton>
 
+#include "room/pages/c_tips_msg.h"
 #include "room/toolbars/c_num_tool_button.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/toolbars/screen_toolbar.h"
+#include "room/toolbars/switch_toolbar.h"
 #include "room/window/room_window.h"
+#include "shell/message_boxes.h"
 
 void RoomWindow::showTipMsg(const QString& text, int ms) {
-  qDebug() << "RoomWindow::showTipMsg" << text << ms;
+  if (_tipsMsg)
+    _tipsMsg->setMsg(text, ms);
 }
 
 void RoomWindow::showStatusMsg(const QString& text, bool show) {
@@ -23,7 +28,20 @@ void RoomWindow::showNotice(const QString& text) {
 }
 
 void RoomWindow::showMessageBox(const QString& type, const QString& text) {
-  qDebug() << "RoomWindow::showMessageBox" << type << text;
+  QMessageBox::Icon icon = QMessageBox::Critical;
+  QString title = "critical";
+  QMessageBox::StandardButton button = QMessageBox::Abort;
+  if (type == "information") {
+    icon = QMessageBox::Information;
+    title = "information";
+    button = QMessageBox::Ok;
+  } else if (type == "warning") {
+    icon = QMessageBox::Warning;
+    title = "warning";
+    button = QMessageBox::Ok;
+  }
+  QMessageBox box(icon, title, text, button, this);
+  presentBox(&box);
 }
 
 int RoomWindow::askInformation(const QString& type, const QString& text) {
@@ -112,15 +130,19 @@ void RoomWindow::onRoomdoleave() {
 }
 
 void RoomWindow::showToolbar(bool show) {
-  qDebug() << "RoomWindow::showToolbar" << show;
+  if (_frameToolbar)
+    _frameToolbar->setVisible(show);
+  if (_switchToolbar)
+    _switchToolbar->setVisible(show);
 }
 
 void RoomWindow::showVideoLayout() {
-  qDebug() << "RoomWindow::showVideoLayout";
+  if (_videoPage)
+    _videoPage->switchLayout(_fullScreen, true);
 }
 
 void RoomWindow::showFrameScreen() {
-  qDebug() << "RoomWindow::showFrameScreen";
+  qDebug().nospace().noquote() << "find mgr =NULL,roomid=" << _roomId;
 }
 
 void RoomWindow::slot_fullScreen(bool) {
@@ -132,7 +154,7 @@ void RoomWindow::onCenterDoubleClicked() {
 }
 
 void RoomWindow::onVideoPageActived() {
-  qDebug() << "RoomWindow::onVideoPageActived";
+  showToolbar(true);
 }
 
 void RoomWindow::raiseFrame() {
