@@ -581,4 +581,38 @@ class RoomWindow : public QWidget,
   QTime _leaveTime;
 
   // ---- Members the layout and window events add below this line. ----
+ public:
+  // Tests' hooks: the clock of the leave time (milliseconds), the global
+  // cursor position the idle check reads, and a factor on the intervals
+  // of the toolbar-hide and mouse-idle timers.
+  void setLayoutClock(std::function<qint64()> now);
+  void setCursorSource(std::function<QPoint()> globalCursor);
+  void setIntervalScale(double scale);
+  // When the mouse last left the window (or the video page was
+  // activated), on the layout clock.
+  qint64 leaveStart() const { return _leaveStart; }
+
+ private:
+  qint64 layoutNow() const;
+  QPoint globalCursor() const;
+  void restartLayoutTimer(int* id, int ms);
+  // The view whose caption the bottom toolbar would cover.
+  CVideoView* toolbarCoveredView() const;
+  void placeRecordToolbar();
+  void placeSwitchToolbar();
+  void placeShareSelector();
+  void hideShareSelector();
+  void placePageButtons();
+  void placeTip();
+  // The frame of this room; logs when there is none.
+  CWndManger* findFrameLogged() const;
+  void leaveFullScreenOnEscape();
+  // The floating widgets a press over a shared screen may activate, in
+  // the order they are tried.
+  QList<QWidget*> floatingWidgets() const;
+
+  std::function<qint64()> _layoutNow;
+  std::function<QPoint()> _globalCursor;
+  double _intervalScale = 1.0;
+  qint64 _leaveStart = 0;
 };

@@ -1,56 +1,294 @@
-// The room window's layout, toolbars, short messages, tear-down and window
-// events.
+// The room window while a meeting runs: where its toolbars and floating
+// widgets sit, when the bottom toolbar hides itself, full screen and the
+// two video layouts, tips, notices, status lines and boxes, the bit-rate
+// read-out in the frame title, and the tear-down of its panels.
 
-#include <QDebug>
+#include "room/window/room_window.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDateTime>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QToolButton>
+#include <QtDebug>
 
+#include "mainwindow/widgets/tips_dlg.h"
+#include "panels/cinvite_page.h"
+#include "panels/cnet_state_dlg.h"
+#include "room/pages/c_chat_bubble.h"
+#include "room/pages/c_remote_title_lab.h"
 #include "room/pages/c_tips_msg.h"
+#include "room/pages/c_white_board.h"
 #include "room/toolbars/c_num_tool_button.h"
 #include "room/toolbars/frame_toolbar.h"
+#include "room/toolbars/record_toolbar.h"
 #include "room/toolbars/screen_toolbar.h"
 #include "room/toolbars/switch_toolbar.h"
-#include "room/window/room_window.h"
+#include "room/toolbars/toolbar_base.h"
+#include "room/video/c_video_one_center_layout.h"
+#include "room/video/c_video_view.h"
+#include "room/video/c_videos_bar.h"
+#include "room/window/c_wnd_manger.h"
+#include "room/window/room_frame_registry.h"
+#include "room/window/room_window_placement.h"
 #include "shell/message_boxes.h"
+#include "shell/msg_box.h"
+#include "shell/setting_manager.h"
+#include "shell/string_vars.h"
 
-void RoomWindow::showTipMsg(const QString& text, int ms) {
-  if (_tipsMsg)
-    _tipsMsg->setMsg(text, ms);
+namespace rp = room_placement;
+
+namespace {
+
+constexpr int kToolbarHideMs = 1000;
+constexpr int kMouseIdleMs = 3000;
+
+void stopTimer(QObject* owner, int* id) {
+  if (*id > 0)
+    owner->killTimer(*id);
+  *id = 0;
 }
 
-void RoomWindow::showStatusMsg(const QString& text, bool show) {
-  qDebug() << "RoomWindow::showStatusMsg" << text << show;
+QToolButton* switchButton(SwitchToolbar* bar, const char* name) {
+  return bar ? bar->findChild<QToolButton*>(name) : nullptr;
 }
 
-void RoomWindow::showNotice(const QString& text) {
-  qDebug() << "RoomWindow::showNotice" << text;
+}  // namespace
+
+// ---- Tests' hooks --------------------------------------------------------
+
+void RoomWindow::setLayoutClock(std::function<qint64()> now) {
+  _layoutNow = std::move(now);
 }
 
-void RoomWindow::showMessageBox(const QString& type, const QString& text) {
-  QMessageBox::Icon icon = QMessageBox::Critical;
-  QString title = "critical";
-  QMessageBox::StandardButton button = QMessageBox::Abort;
-  if (type == "information") {
-    icon = QMessageBox::Information;
-    title = "information";
-    button = QMessageBox::Ok;
-  } else if (type == "warning") {
-    icon = QMessageBox::Warning;
-    title = "warning";
-    button = QMessageBox::Ok;
+void RoomWindow::setCursorSource(std::function<QPoint()> globalCursor) {
+  _globalCursor = std::move(globalCursor);
+}
+
+void RoomWindow::setIntervalScale(double scale) {
+  _intervalScale = scale;
+}
+
+qint64 RoomWindow::layoutNow() const {
+  return _layoutNow ? _layoutNow() : QDateTime::currentMSecsSinceEpoch();
+}
+
+QPoint RoomWindow::globalCursor() const {
+  return _globalCursor ? _globalCursor() : QCursor::pos();
+}
+
+void RoomWindow::restartLayoutTimer(int* id, int ms) {
+  stopTimer(this, id);
+  *id = startTimer(rp::scaledInterval(ms, _intervalScale), Qt::CoarseTimer);
+}
+
+// ---- Toolbars ------------------------------------------------------------
+
+CVideoView* RoomWindow::toolbarCoveredView() const {
+  if (!_videoPage || !_videoPage->centerLayout())
+    return nullptr;
+  CVideoOneCenterLayout* centre = _videoPage->centerLayout();
+  if (isScreenInUse()) {
+    // A shared screen fills the centre; the toolbar covers the foot of the
+    // thumbnail column instead.
+    const QList<CVideoView*> shown =
+        centre->bar() ? centre->bar()->getShownViews() : QList<CVideoView*>();
+    return shown.isEmpty() ? nullptr : shown.last();
   }
-  QMessageBox box(icon, title, text, button, this);
-  presentBox(&box);
+  return centre->getCenterVideo();
 }
 
-int RoomWindow::askInformation(const QString& type, const QString& text) {
-  qDebug() << "RoomWindow::askInformation" << type << text;
-  return 0;
+void RoomWindow::showToolbar(bool show) {
+  if (_roomInfoBar)
+    _roomInfoBar->setLockState(settings()->getRoomParams().is_lock);
+  placeRecordToolbar();
+  int height = 0;
+  if (_frameToolbar) {
+    height = _frameToolbar->height();
+    CVideoView* covered = toolbarCoveredView();
+    if (show) {
+      if (covered)
+        covered->setCaptionBottom(height);
+      _frameToolbar->show();
+    } else {
+      _frameToolbar->hide();
+      if (covered)
+        covered->setCaptionBottom(0);
+      hideShareSelector();
+    }
+  }
+  if (_switchToolbar)
+    _switchToolbar->setVisible(show);
+  // The chat bubble rides above the bottom toolbar while that shows.
+  if (CChatBubble* bubble = findChild<CChatBubble*>())
+    bubble->adjustPos(show ? height : 0);
 }
 
-bool RoomWindow::isFrameFullScreen() const {
-  return _fullScreen;
+void RoomWindow::placeRecordToolbar() {
+  const bool infoBar = _roomInfoBar && _roomInfoBar->isVisible();
+  if (_recordToolbar)
+    _recordToolbar->setGeometry(
+        rp::recordToolbarRect(infoBar, _recordToolbar->height()));
+  bool recording = false;
+  if (_recordToolbar)
+    recording = _recordToolbar->isVisible();
+  if (_videoPage && _videoPage->centerLayout()) {
+    if (CVideoView* centre = _videoPage->centerLayout()->getCenterVideo())
+      centre->setFocusButtonTop(
+          rp::centreTopOffset(infoBar, _fullScreen, recording));
+  }
+}
+
+void RoomWindow::placeSwitchToolbar() {
+  if (!_switchToolbar)
+    return;
+  _switchToolbar->setGeometry(rp::switchToolbarRect(
+      size(), _switchToolbar->buttonsWidth(), _switchToolbar->height()));
+}
+
+void RoomWindow::hideLayoutButton() {
+  if (QToolButton* layout = switchButton(_switchToolbar, "videlayout"))
+    layout->hide();
+  placeSwitchToolbar();
+}
+
+void RoomWindow::onVideoPageActived() {
+  showToolbar(true);
+  _leaveStart = layoutNow();
+}
+
+void RoomWindow::enterEvent(QEvent* e) {
+  stopTimer(this, &_toolbarHideTimer);
+  showToolbar(true);
+  QWidget::enterEvent(e);
+}
+
+void RoomWindow::leaveEvent(QEvent* e) {
+  if (_toolbarHideTimer == 0) {
+    restartLayoutTimer(&_toolbarHideTimer, kToolbarHideMs);
+    _leaveStart = layoutNow();
+  }
+  QWidget::leaveEvent(e);
+}
+
+void RoomWindow::mouseMoveEvent(QMouseEvent* e) {
+  if (_frameToolbar && _frameToolbar->isHidden())
+    showToolbar(true);
+  restartLayoutTimer(&_mouseIdleTimer, kMouseIdleMs);
+  if (isScreenInUse() && _screenToolbar && _screenToolbar->isVisible()) {
+    QCoreApplication::sendEvent(_screenToolbar, e);
+    return;
+  }
+  QWidget::mouseMoveEvent(e);
+}
+
+void RoomWindow::timerEvent(QTimerEvent* e) {
+  // Once the panels are torn down no tick may touch them.
+  if (_leaving)
+    return;
+  const int id = e->timerId();
+  if (id == _toolbarHideTimer) {
+    if (_frameToolbar && _frameToolbar->isVisible())
+      showToolbar(false);
+  } else if (id == _statsTimer) {
+    updateStatsTitle();
+  } else if (id == _mouseIdleTimer) {
+    const QPoint cursor = mapFromGlobal(globalCursor());
+    const QRect bottom = _frameToolbar ? _frameToolbar->geometry() : QRect();
+    const QRect top = _switchToolbar ? _switchToolbar->geometry() : QRect();
+    if (!rp::cursorOnToolbars(cursor, bottom, top))
+      showToolbar(false);
+  } else {
+    QWidget::timerEvent(e);
+  }
+}
+
+bool RoomWindow::event(QEvent* e) {
+  // The handlers are idempotent: the base class runs them once more.
+  if (e->type() == QEvent::Enter)
+    enterEvent(e);
+  else if (e->type() == QEvent::Leave)
+    leaveEvent(e);
+  return QWidget::event(e);
+}
+
+// ---- Geometry ------------------------------------------------------------
+
+void RoomWindow::resizeEvent(QResizeEvent* e) {
+  const QSize window = size();
+  if (_frameToolbar) {
+    _frameToolbar->setGeometry(
+        rp::frameToolbarRect(window, _frameToolbar->height()));
+    if (_frameToolbar->isVisible())
+      placeShareSelector();
+  }
+  placeSwitchToolbar();
+  if (_roomInfoBar)
+    _roomInfoBar->setGeometry(rp::kInfoBar);
+  if (_videoPage)
+    _videoPage->setGeometry(0, 0, window.width(), window.height());
+  if (_netStateDlg) {
+    _netStateDlg->move(mapToGlobal(QPoint(0, 0)) +
+                       rp::kNetStateOffsetOnResize);
+    _netStateDlg->resize(rp::kNetStateSize);
+    _netStateDlg->placeTips();
+  }
+  placeTip();
+  placePageButtons();
+  placeRecordToolbar();
+  QWidget::resizeEvent(e);
+}
+
+void RoomWindow::moveEvent(QMoveEvent* e) {
+  // The frame hands its own moves on: their position is the frame's.
+  if (_netStateDlg)
+    _netStateDlg->move(e->pos() + rp::kNetStateOffsetOnMove);
+  placePageButtons();
+  QWidget::moveEvent(e);
+}
+
+void RoomWindow::placeShareSelector() {
+  // The share page's selector opens above the share button; the window
+  // has no share page yet.
+}
+
+void RoomWindow::hideShareSelector() {
+  // As placeShareSelector: nothing to hide until the share page exists.
+}
+
+void RoomWindow::paintEvent(QPaintEvent* e) {
+  paintStyledBackground(this);
+  QWidget::paintEvent(e);
+}
+
+void RoomWindow::focusOutEvent(QFocusEvent* e) {
+  QWidget::focusOutEvent(e);
+}
+
+// ---- Page buttons --------------------------------------------------------
+
+void RoomWindow::createPageButtons() {
+  _leftPageFlag = false;
+  _rightPageFlag = false;
+  const Qt::WindowFlags flags =
+      (windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) &
+      ~Qt::WindowMinimizeButtonHint;
+  for (QToolButton** button : {&_leftPageBtn, &_rightPageBtn}) {
+    *button = new QToolButton(this);
+    (*button)->setObjectName(button == &_leftPageBtn ? "left_page_btn"
+                                                     : "right_page_btn");
+    (*button)->setAccessibleName((*button)->objectName());
+    (*button)->setAttribute(Qt::WA_TranslucentBackground);
+    (*button)->setWindowFlags(flags);
+    (*button)->setFixedSize(rp::kPageButtonSide, rp::kPageButtonSide);
+    (*button)->hide();
+  }
 }
 
 void RoomWindow::setPageButtonsVisible(bool hasPrevious, bool hasNext) {
@@ -65,31 +303,257 @@ void RoomWindow::applyPageButtons() {
     _rightPageBtn->setVisible(_rightPageFlag);
 }
 
-void RoomWindow::createPageButtons() {
-  _leftPageFlag = _rightPageFlag = false;
-  const Qt::WindowFlags flags =
-      (windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) &
-      ~Qt::WindowMinimizeButtonHint;
-  auto make = [this, flags](const char* name) {
-    auto* button = new QToolButton(this);
-    button->setObjectName(name);
-    button->setAccessibleName(name);
-    button->setAttribute(Qt::WA_TranslucentBackground);
-    button->setWindowFlags(flags);
-    button->setFixedSize(50, 50);
-    button->hide();
-    return button;
-  };
-  _leftPageBtn = make("left_page_btn");
-  _rightPageBtn = make("right_page_btn");
+void RoomWindow::placePageButtons() {
+  const QRect window(mapToGlobal(QPoint(0, 0)), size());
+  if (_leftPageBtn)
+    _leftPageBtn->move(rp::leftPageButtonPos(window, _leftPageBtn->size()));
+  if (_rightPageBtn)
+    _rightPageBtn->move(rp::rightPageButtonPos(window, _rightPageBtn->size()));
 }
 
+void RoomWindow::showEvent(QShowEvent* e) {
+  applyPageButtons();
+  QWidget::showEvent(e);
+}
+
+void RoomWindow::hideEvent(QHideEvent* e) {
+  if (_leftPageBtn)
+    _leftPageBtn->hide();
+  if (_rightPageBtn)
+    _rightPageBtn->hide();
+  if (_remoteTitle)
+    _remoteTitle->hide();
+  QWidget::hideEvent(e);
+}
+
+// ---- Full screen and layouts ---------------------------------------------
+
+CWndManger* RoomWindow::findFrameLogged() const {
+  CWndManger* frame = findRoomFrame(_roomId);
+  if (!frame)
+    qDebug().noquote() << "find mgr =NULL,roomid=" + _roomId;
+  return frame;
+}
+
+bool RoomWindow::isFrameFullScreen() const {
+  CWndManger* frame = findFrameLogged();
+  return frame && frame->isFullScreen();
+}
+
+void RoomWindow::showFrameScreen() {
+  CWndManger* frame = findFrameLogged();
+  if (!frame)
+    return;
+  frame->HideTitle();
+  QToolButton* button = switchButton(_switchToolbar, "fullscreen");
+  // The button shows the state (the style sheet draws it checked).
+  if (button)
+    button->setCheckable(true);
+  if (frame->isFullScreen()) {
+    frame->showNormal();
+    _fullScreen = false;
+    if (button) {
+      button->setChecked(false);
+      button->setToolTip(getStringVar(rp::fullScreenToolTipKey(false)));
+    }
+    if (_tipsMsg && _tipsMsg->isVisible())
+      placeTip();
+  } else {
+    frame->showFullScreen();
+    _fullScreen = true;
+    if (button) {
+      button->setChecked(true);
+      button->setToolTip(getStringVar(rp::fullScreenToolTipKey(true)));
+    }
+  }
+  showToolbar(true);
+}
+
+void RoomWindow::slot_fullScreen(bool) {
+  showFrameScreen();
+}
+
+void RoomWindow::onCenterDoubleClicked() {
+  showFrameScreen();
+}
+
+void RoomWindow::leaveFullScreenOnEscape() {
+  if (QToolButton* button = switchButton(_switchToolbar, "fullscreen"))
+    Q_EMIT button->clicked(false);
+}
+
+void RoomWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() != Qt::Key_Escape) {
+    e->accept();
+    return;
+  }
+  if (isFrameFullScreen())
+    leaveFullScreenOnEscape();
+  // Escape travels on to the frame, which ignores it as well.
+  e->ignore();
+}
+
+void RoomWindow::showVideoLayout() {
+  if (!_videoPage)
+    return;
+  if (isScreenInUse()) {
+    const bool centre = _videoPage->isCenterMode();
+    if (_remoteTitle)
+      _remoteTitle->setVisible(!centre);
+    if (CVideoOneCenterLayout* layout = _videoPage->centerLayout()) {
+      if (layout->bar())
+        layout->bar()->setVisible(!centre);
+    }
+  }
+  _videoPage->switchLayout(_fullScreen, true);
+  if (_frameToolbar)
+    _frameToolbar->hide();
+  // As if the mouse moved: the toolbars show again and the idle time
+  // starts over.
+  QMouseEvent move(QEvent::MouseMove, QPointF(0, 0), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  mouseMoveEvent(&move);
+  if (QToolButton* layout = switchButton(_switchToolbar, "videlayout")) {
+    const QString text =
+        getStringVar(rp::layoutButtonKey(_videoPage->isCenterMode()));
+    layout->setToolTip(text);
+    layout->setText(text);
+  }
+}
+
+// ---- Tips, notices and boxes ---------------------------------------------
+
+void RoomWindow::placeTip() {
+  if (!_tipsMsg)
+    return;
+  CWndManger* frame = findRoomFrame(_roomId);
+  const QPoint framePos = frame ? frame->pos() : QPoint(0, 0);
+  _tipsMsg->move(rp::tipPos(geometry(), framePos, _tipsMsg->width()));
+}
+
+void RoomWindow::showTipMsg(const QString& text, int ms) {
+  if (!_tipsMsg)
+    return;
+  placeTip();
+  _tipsMsg->setBigMsg(text, ms);
+  setFocus();
+}
+
+void RoomWindow::showStatusMsg(const QString& text, bool show) {
+  if (!_tipsMsg)
+    return;
+  placeTip();
+  _tipsMsg->setStickyMsg(text, show);
+}
+
+void RoomWindow::showNotice(const QString& text) {
+  CWndManger* frame = findRoomFrame(_roomId);
+  if (!frame || !frame->getTipsDlg())
+    return;
+  CTipsDlg* tips = frame->getTipsDlg();
+  tips->move(rp::noticePos(geometry(), tips->width()));
+  tips->showTips(text, true);
+  if (isScreenInUse() && isHidden() && _screenToolbar)
+    _screenToolbar->showTips(text);
+}
+
+void RoomWindow::showMessageBox(const QString& type, const QString& text) {
+  const rp::BoxKind kind = rp::messageBoxKind(type);
+  QMessageBox box(kind.icon, kind.title, text, kind.button, this);
+  box.setObjectName(kind.title);
+  box.setModal(true);
+  presentBox(&box);
+}
+
+int RoomWindow::askInformation(const QString& type, const QString& text) {
+  if (type != QLatin1String("information"))
+    return 0;
+  QMessageBox box(QMessageBox::Information, QStringLiteral("information"),
+                  text, QMessageBox::Yes | QMessageBox::Cancel, this);
+  box.setObjectName("information");
+  box.setModal(true);
+  return presentBox(&box);
+}
+
+// ---- Event filter and presses --------------------------------------------
+
+bool RoomWindow::eventFilter(QObject* watched, QEvent* e) {
+  QLabel* netState = _roomInfoBar ? _roomInfoBar->netStateLabel() : nullptr;
+  const bool isNetState = netState && watched == netState;
+  const bool isTip = _tipsMsg && watched == _tipsMsg;
+  if (!isNetState && !isTip)
+    return QWidget::eventFilter(watched, e);
+  switch (e->type()) {
+    case QEvent::Enter:
+      enterEvent(e);
+      if (isNetState && _netStateDlg)
+        _netStateDlg->showDlg(true, false);
+      break;
+    case QEvent::MouseMove:
+      if (isNetState && _netStateDlg)
+        _netStateDlg->showDlg(true, false);
+      break;
+    case QEvent::Leave:
+      leaveEvent(e);
+      if (isNetState && _netStateDlg)
+        _netStateDlg->startHoverCheck();
+      break;
+    case QEvent::KeyRelease:
+      if (isTip && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+          isFrameFullScreen())
+        leaveFullScreenOnEscape();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void RoomWindow::mousePressEvent(QMouseEvent* e) {
+  if (!isScreenInUse()) {
+    QWidget::mousePressEvent(e);
+    return;
+  }
+  if (_screenToolbar)
+    QCoreApplication::sendEvent(_screenToolbar, e);
+  const QPoint cursor = globalCursor();
+  QList<QWidget*> floating = floatingWidgets();
+  for (QWidget* widget : floating) {
+    if (widget && widget->isVisible() &&
+        widget->frameGeometry().contains(cursor)) {
+      widget->setFocus();
+      widget->activateWindow();
+      break;
+    }
+  }
+}
+
+QList<QWidget*> RoomWindow::floatingWidgets() const {
+  // The participants page's floating list and the chat window come first
+  // once they exist as windows of their own.
+  QList<QWidget*> widgets;
+  widgets << _invitePage << _tipsMsg;
+  return widgets;
+}
+
+// ---- Bit-rate title ------------------------------------------------------
+
 void RoomWindow::updateStatsTitle() {
-  qDebug() << "RoomWindow::updateStatsTitle";
+  if (!_room)
+    return;
+  const vexo::nyx::RoomStats stats = _room->getRoomStats();
+  if (CWndManger* frame = findRoomFrame(_roomId))
+    frame->updateWndTitle(
+        rp::bitRateTitle(stats.recvBitrate, stats.sendBitrate, stats.lostRate));
+  if (_videoPage)
+    _videoPage->updateVideoStats();
 }
 
 void RoomWindow::clearStatsTitle() {
-  qDebug() << "RoomWindow::clearStatsTitle";
+  if (CWndManger* frame = findRoomFrame(_roomId))
+    frame->updateWndTitle(QString());
+  if (_videoPage)
+    _videoPage->hideVideoStats();
 }
 
 vexo::nyx::MediaStats RoomWindow::getMediaStats(
@@ -97,24 +561,35 @@ vexo::nyx::MediaStats RoomWindow::getMediaStats(
   return _room ? _room->getMediaStats(deviceId) : vexo::nyx::MediaStats();
 }
 
+// ---- Tear-down -----------------------------------------------------------
+
 void RoomWindow::closeRoom() {
-  qDebug() << "RoomWindow::closeRoom";
+  if (_whiteBoard)
+    _whiteBoard->removeAllBoards();
+  if (_videoPage)
+    _videoPage->setStopped(true);
   releaseRoomPanels();
   if (_room)
     _room->close();
 }
 
 void RoomWindow::releaseRoomPanels() {
-  qDebug() << "RoomWindow::releaseRoomPanels";
   _leaving = true;
+  if (_whiteBoard)
+    _whiteBoard->removeAllBoards();
+  if (_videoPage) {
+    _videoPage->hide();
+    _videoPage->stopFakeClient();
+  }
+  if (_invitePage)
+    _invitePage->close();
 }
 
 void RoomWindow::hidePopups() {
-  qDebug() << "RoomWindow::hidePopups";
-}
-
-void RoomWindow::hideLayoutButton() {
-  qDebug() << "RoomWindow::hideLayoutButton";
+  if (_msgBox)
+    _msgBox->hide();
+  if (_tipsMsg)
+    _tipsMsg->hide();
 }
 
 void RoomWindow::emitLeaveRoom() {
@@ -129,33 +604,7 @@ void RoomWindow::onRoomdoleave() {
   Q_EMIT sig_room_levae(0);
 }
 
-void RoomWindow::showToolbar(bool show) {
-  if (_frameToolbar)
-    _frameToolbar->setVisible(show);
-  if (_switchToolbar)
-    _switchToolbar->setVisible(show);
-}
-
-void RoomWindow::showVideoLayout() {
-  if (_videoPage)
-    _videoPage->switchLayout(_fullScreen, true);
-}
-
-void RoomWindow::showFrameScreen() {
-  qDebug().nospace().noquote() << "find mgr =NULL,roomid=" << _roomId;
-}
-
-void RoomWindow::slot_fullScreen(bool) {
-  showFrameScreen();
-}
-
-void RoomWindow::onCenterDoubleClicked() {
-  showFrameScreen();
-}
-
-void RoomWindow::onVideoPageActived() {
-  showToolbar(true);
-}
+// ---- What the pages ask of the frame and the toolbars --------------------
 
 void RoomWindow::raiseFrame() {
   if (QWidget* top = window()) {
@@ -195,66 +644,9 @@ void RoomWindow::moveScreenToolbar(bool show) {
 }
 
 QWidget* RoomWindow::roomFrame() const {
-  return nullptr;
+  return findRoomFrame(_roomId);
 }
 
 QRect RoomWindow::screenToolbarGeometry() const {
   return _screenToolbar ? _screenToolbar->geometry() : QRect();
-}
-
-bool RoomWindow::event(QEvent* e) {
-  return QWidget::event(e);
-}
-
-bool RoomWindow::eventFilter(QObject* watched, QEvent* e) {
-  return QWidget::eventFilter(watched, e);
-}
-
-void RoomWindow::timerEvent(QTimerEvent* e) {
-  QWidget::timerEvent(e);
-}
-
-void RoomWindow::mousePressEvent(QMouseEvent* e) {
-  QWidget::mousePressEvent(e);
-}
-
-void RoomWindow::mouseMoveEvent(QMouseEvent* e) {
-  QWidget::mouseMoveEvent(e);
-}
-
-void RoomWindow::keyPressEvent(QKeyEvent* e) {
-  QWidget::keyPressEvent(e);
-}
-
-void RoomWindow::focusOutEvent(QFocusEvent* e) {
-  QWidget::focusOutEvent(e);
-}
-
-void RoomWindow::enterEvent(QEvent* e) {
-  QWidget::enterEvent(e);
-}
-
-void RoomWindow::leaveEvent(QEvent* e) {
-  QWidget::leaveEvent(e);
-}
-
-void RoomWindow::paintEvent(QPaintEvent* e) {
-  QWidget::paintEvent(e);
-}
-
-void RoomWindow::moveEvent(QMoveEvent* e) {
-  QWidget::moveEvent(e);
-}
-
-void RoomWindow::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-}
-
-void RoomWindow::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  applyPageButtons();
-}
-
-void RoomWindow::hideEvent(QHideEvent* e) {
-  QWidget::hideEvent(e);
 }
