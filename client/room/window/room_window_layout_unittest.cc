@@ -606,4 +606,32 @@ TEST_F(RoomWindowLayoutTest, NoticesReachTheScreenToolbarWhileTheWindowIsHiddenD
   EXPECT_EQ(w.getScreenToolbar()->tipsDialog()->message(), "two");
 }
 
+TEST_F(RoomWindowLayoutTest, APressDuringAShareActivatesTheFloatingWidgetUnderTheCursor) {
+  RoomWindow& w = alone();
+  QWidget* invite = w.getInvitePage();
+  ASSERT_TRUE(invite->isWindow());
+  invite->setGeometry(100, 100, 300, 200);
+  invite->show();
+  w.activateWindow();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), &w);
+  auto press = [this, &w](const QPoint& globalAt) {
+    cursor = globalAt;
+    QMouseEvent event(QEvent::MouseButtonPress, w.mapFromGlobal(globalAt), globalAt,
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &event);
+    QApplication::processEvents();
+  };
+  const QPoint onInvite = invite->frameGeometry().center();
+  // Without a share a press activates nothing.
+  press(onInvite);
+  EXPECT_EQ(QApplication::activeWindow(), &w);
+  w.setScreenSharing(true);
+  // Outside every floating widget, nothing either.
+  press(invite->frameGeometry().bottomRight() + QPoint(20, 20));
+  EXPECT_EQ(QApplication::activeWindow(), &w);
+  press(onInvite);
+  EXPECT_EQ(QApplication::activeWindow(), invite);
+}
+
 }  // namespace
