@@ -234,8 +234,7 @@ void RoomWindow::resizeEvent(QResizeEvent* e) {
   if (_videoPage)
     _videoPage->setGeometry(0, 0, window.width(), window.height());
   if (_netStateDlg) {
-    _netStateDlg->move(mapToGlobal(QPoint(0, 0)) +
-                       rp::kNetStateOffsetOnResize);
+    _netStateDlg->move(mapToGlobal(QPoint(0, 0)) + rp::kNetStateOffsetOnResize);
     _netStateDlg->resize(rp::kNetStateSize);
     _netStateDlg->placeTips();
   }
@@ -410,8 +409,8 @@ void RoomWindow::showVideoLayout() {
     _frameToolbar->hide();
   // As if the mouse moved: the toolbars show again and the idle time
   // starts over.
-  QMouseEvent move(QEvent::MouseMove, QPointF(0, 0), Qt::NoButton,
-                   Qt::NoButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(0, 0), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
   mouseMoveEvent(&move);
   if (QToolButton* layout = switchButton(_switchToolbar, "videlayout")) {
     const QString text =
@@ -468,8 +467,8 @@ void RoomWindow::showMessageBox(const QString& type, const QString& text) {
 int RoomWindow::askInformation(const QString& type, const QString& text) {
   if (type != QLatin1String("information"))
     return 0;
-  QMessageBox box(QMessageBox::Information, QStringLiteral("information"),
-                  text, QMessageBox::Yes | QMessageBox::Cancel, this);
+  QMessageBox box(QMessageBox::Information, QStringLiteral("information"), text,
+                  QMessageBox::Yes | QMessageBox::Cancel, this);
   box.setObjectName("information");
   box.setModal(true);
   return presentBox(&box);

@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QResizeEvent>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QTimerEvent>
 #include <QToolButton>
@@ -26,10 +26,8 @@
 #include "room/pages/c_remote_mod.h"
 #include "room/pages/c_remote_title_lab.h"
 #include "room/pages/c_screen_page.h"
-#include "room/pages/c_white_board.h"
-#include "settings/c_audio_set_menu.h"
-#include "settings/c_video_set_menu.h"
 #include "room/pages/c_tips_msg.h"
+#include "room/pages/c_white_board.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/toolbars/record_toolbar.h"
 #include "room/toolbars/screen_toolbar.h"
@@ -40,6 +38,8 @@
 #include "room/video/c_videos_bar.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window_placement.h"
+#include "settings/c_audio_set_menu.h"
+#include "settings/c_video_set_menu.h"
 #include "shell/msg_box.h"
 #include "shell/setting_manager.h"
 #include "testing/fake_room.h"
@@ -84,8 +84,8 @@ class RoomWindowLayoutTest : public testing::Test {
   }
   // A room window without frame, shown at 1024 x 650.
   RoomWindow& alone() {
-    bare = std::make_unique<RoomWindow>("r1", nullptr,
-                                        room.parts(settings.get()));
+    bare =
+        std::make_unique<RoomWindow>("r1", nullptr, room.parts(settings.get()));
     bare->resize(1024, 650);
     bare->show();
     QApplication::processEvents();
@@ -196,17 +196,20 @@ TEST_F(RoomWindowLayoutTest, ToolbarsAndPanelsTakeTheirPlacesInFullScreen) {
   expectPlaces(w);
 }
 
-TEST_F(RoomWindowLayoutTest, ResizeAndMovePlaceTheNetworkStateDialogFromTheirOwnOrigins) {
+TEST_F(RoomWindowLayoutTest,
+       ResizeAndMovePlaceTheNetworkStateDialogFromTheirOwnOrigins) {
   RoomWindow& w = alone();
   w.resize(900, 600);
-  EXPECT_EQ(w.getNetStateDlg()->pos(), w.mapToGlobal(QPoint(0, 0)) + QPoint(115, 60));
+  EXPECT_EQ(w.getNetStateDlg()->pos(),
+            w.mapToGlobal(QPoint(0, 0)) + QPoint(115, 60));
   // The frame hands its moves on: the dialog follows the frame's position.
   QMoveEvent move(QPoint(300, 40), QPoint(0, 0));
   QCoreApplication::sendEvent(&w, &move);
   EXPECT_EQ(w.getNetStateDlg()->pos(), QPoint(400, 100));
 }
 
-TEST_F(RoomWindowLayoutTest, PageButtonsAreFramelessOnTopAndShowOnlyWhenApplied) {
+TEST_F(RoomWindowLayoutTest,
+       PageButtonsAreFramelessOnTopAndShowOnlyWhenApplied) {
   RoomWindow& w = alone();
   for (QToolButton* b : {w.leftPageButton(), w.rightPageButton()}) {
     EXPECT_EQ(b->size(), QSize(50, 50));
@@ -229,7 +232,8 @@ TEST_F(RoomWindowLayoutTest, PageButtonsAreFramelessOnTopAndShowOnlyWhenApplied)
 
 // ---- Hiding the toolbars -------------------------------------------------
 
-TEST_F(RoomWindowLayoutTest, AfterALeaveTheToolbarsHideEachSecondUntilTheMouseComesBack) {
+TEST_F(RoomWindowLayoutTest,
+       AfterALeaveTheToolbarsHideEachSecondUntilTheMouseComesBack) {
   RoomWindow& w = alone();
   w.showToolbar(true);
   now = 5000;
@@ -276,7 +280,8 @@ TEST_F(RoomWindowLayoutTest, AnIdleMouseHidesTheToolbarsUnlessItRestsOnOne) {
   const Case cases[] = {
       {"on the bottom toolbar", bottom.center(), true},
       {"on the top-right toolbar", top.center(), true},
-      {"just above the bottom toolbar", QPoint(bottom.center().x(), bottom.top() - 1), false},
+      {"just above the bottom toolbar",
+       QPoint(bottom.center().x(), bottom.top() - 1), false},
       {"in the middle", QPoint(512, 300), false},
   };
   for (const Case& c : cases) {
@@ -317,7 +322,8 @@ TEST_F(RoomWindowLayoutTest, OnceThePanelsAreReleasedNoTickChangesTheToolbars) {
 
 // ---- Full screen and layouts ---------------------------------------------
 
-TEST_F(RoomWindowLayoutTest, FullScreenTogglesAndEscapeLeavesItButStillTravelsOn) {
+TEST_F(RoomWindowLayoutTest,
+       FullScreenTogglesAndEscapeLeavesItButStillTravelsOn) {
   RoomWindow& w = framed();
   QToolButton* full = button(w.getSwitchToolbar(), "fullscreen");
   ASSERT_TRUE(full);
@@ -468,7 +474,8 @@ TEST_F(RoomWindowLayoutTest, EachMessageBoxCallShowsOneBoxOfItsType) {
 
 // ---- Bit-rate title ------------------------------------------------------
 
-TEST_F(RoomWindowLayoutTest, TheFrameTitleCarriesTheRatesAndTheThirdOnlyWhenPositive) {
+TEST_F(RoomWindowLayoutTest,
+       TheFrameTitleCarriesTheRatesAndTheThirdOnlyWhenPositive) {
   RoomWindow& w = framed();
   vexo::nyx::RoomStats stats;
   stats.recvBitrate = 512 * 1024;
@@ -512,7 +519,8 @@ TEST_F(RoomWindowLayoutTest, TheLeaveSignalsCarryTheirCodes) {
   QList<int> codes;
   QList<bool> leaves;
   QObject::connect(&w, &RoomWindow::sig_room_levae, [&](int c) { codes << c; });
-  QObject::connect(&w, &RoomWindow::sig_onLeaveRoom, [&](bool l) { leaves << l; });
+  QObject::connect(&w, &RoomWindow::sig_onLeaveRoom,
+                   [&](bool l) { leaves << l; });
   w.onRoomdoleave();
   w.emitRoomLeaveCode();
   w.emitLeaveRoom();
@@ -535,7 +543,8 @@ TEST_F(RoomWindowLayoutTest, TheWindowDeletesWhatItOwnsInItsOrder) {
   QStringList order;
   auto watch = [&order](QObject* object, const char* name) {
     ASSERT_TRUE(object) << name;
-    QObject::connect(object, &QObject::destroyed, [&order, name] { order << name; });
+    QObject::connect(object, &QObject::destroyed,
+                     [&order, name] { order << name; });
   };
   watch(static_cast<QObject*>(w.getMsgBox()), "message box");
   watch(w.getTipsMsg(), "tip");
@@ -553,15 +562,16 @@ TEST_F(RoomWindowLayoutTest, TheWindowDeletesWhatItOwnsInItsOrder) {
   watch(w.getNetStateDlg(), "network state");
   watch(static_cast<QObject*>(w.getInvitePage()), "invite page");
   bare.reset();
-  EXPECT_EQ(order, QStringList({"message box", "tip", "whiteboard", "remote control",
-                                "screen toolbar", "video page", "audio page",
-                                "chat page", "screen page", "audio menu",
-                                "video menu", "left page button",
-                                "right page button", "network state",
-                                "invite page"}));
+  EXPECT_EQ(order,
+            QStringList({"message box", "tip", "whiteboard", "remote control",
+                         "screen toolbar", "video page", "audio page",
+                         "chat page", "screen page", "audio menu", "video menu",
+                         "left page button", "right page button",
+                         "network state", "invite page"}));
 }
 
-TEST_F(RoomWindowLayoutTest, TheNetworkStateLabelOpensItsDialogAndCountsAsTheWindow) {
+TEST_F(RoomWindowLayoutTest,
+       TheNetworkStateLabelOpensItsDialogAndCountsAsTheWindow) {
   RoomWindow& w = alone();
   QLabel* label = w.getRoomInfoToolBar()->netStateLabel();
   ASSERT_TRUE(label);
@@ -573,7 +583,8 @@ TEST_F(RoomWindowLayoutTest, TheNetworkStateLabelOpensItsDialogAndCountsAsTheWin
   EXPECT_TRUE(w.getNetStateDlg()->isVisible());
 }
 
-TEST_F(RoomWindowLayoutTest, WhileAScreenIsSharedTheLayoutSwitchHidesTheStripAndTitleForTheGallery) {
+TEST_F(RoomWindowLayoutTest,
+       WhileAScreenIsSharedTheLayoutSwitchHidesTheStripAndTitleForTheGallery) {
   ParamInfo params = settings->getRoomParams();
   params.is_remote_control_on = true;
   settings->updateRoomParams(params);
@@ -594,7 +605,8 @@ TEST_F(RoomWindowLayoutTest, WhileAScreenIsSharedTheLayoutSwitchHidesTheStripAnd
   EXPECT_FALSE(title->isHidden());
 }
 
-TEST_F(RoomWindowLayoutTest, NoticesReachTheScreenToolbarWhileTheWindowIsHiddenDuringAShare) {
+TEST_F(RoomWindowLayoutTest,
+       NoticesReachTheScreenToolbarWhileTheWindowIsHiddenDuringAShare) {
   RoomWindow& w = framed();
   w.setScreenSharing(true);
   w.showNotice("one");
@@ -606,7 +618,8 @@ TEST_F(RoomWindowLayoutTest, NoticesReachTheScreenToolbarWhileTheWindowIsHiddenD
   EXPECT_EQ(w.getScreenToolbar()->tipsDialog()->message(), "two");
 }
 
-TEST_F(RoomWindowLayoutTest, APressDuringAShareActivatesTheFloatingWidgetUnderTheCursor) {
+TEST_F(RoomWindowLayoutTest,
+       APressDuringAShareActivatesTheFloatingWidgetUnderTheCursor) {
   RoomWindow& w = alone();
   QWidget* invite = w.getInvitePage();
   ASSERT_TRUE(invite->isWindow());
@@ -617,8 +630,8 @@ TEST_F(RoomWindowLayoutTest, APressDuringAShareActivatesTheFloatingWidgetUnderTh
   ASSERT_EQ(QApplication::activeWindow(), &w);
   auto press = [this, &w](const QPoint& globalAt) {
     cursor = globalAt;
-    QMouseEvent event(QEvent::MouseButtonPress, w.mapFromGlobal(globalAt), globalAt,
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseButtonPress, w.mapFromGlobal(globalAt),
+                      globalAt, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&w, &event);
     QApplication::processEvents();
   };
