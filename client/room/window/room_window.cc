@@ -34,6 +34,7 @@
 #include "room/toolbars/screen_toolbar.h"
 #include "room/toolbars/switch_toolbar.h"
 #include "room/video/c_video_view.h"
+#include "room/window/room_frame_registry.h"
 #include "settings/c_audio_set_menu.h"
 #include "settings/c_video_set_menu.h"
 #include "shell/engine_face.h"
@@ -852,7 +853,9 @@ void RoomWindow::slot_stopMixRecord() { notYet("slot_stopMixRecord"); }
 void RoomWindow::slot_pauseMixRecord() { notYet("slot_pauseMixRecord"); }
 void RoomWindow::setRemoteLabelPos(QPoint) { notYet("setRemoteLabelPos"); }
 void RoomWindow::setRemoteLabelShow(bool) { notYet("setRemoteLabelShow"); }
-CWndManger* RoomWindow::GetSelfMgr() { return nullptr; }
+CWndManger* RoomWindow::GetSelfMgr() {
+  return findRoomFrame(_roomId);
+}
 int RoomWindow::getCurrentScreenNum() {
   return QApplication::desktop()->screenNumber(this);
 }
