@@ -10,13 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include "nyx/nyx_types.h"
+#include "panels/c_share_selector.h"
 #include "settings/window_drag.h"
 
-class CShareSelector;
 class MyToolButton;
 class QCloseEvent;
 class QGridLayout;
@@ -52,7 +53,7 @@ class CSharedPage : public QWidget {
   bool isUsePlayMode() const;
   bool isSharePcAudio() const;
 
-  CShareSelector* selector() const { return selector_; }
+  CShareSelector* selector() const { return selector_.data(); }
 
  Q_SIGNALS:
   void closeSharePage();
@@ -78,5 +79,6 @@ class CSharedPage : public QWidget {
   RoomWindowFace* owner_;
   // In the order the sources were added: the first one is preselected.
   std::vector<std::pair<MyToolButton*, QString>> items_;
-  CShareSelector* selector_ = nullptr;
+  // Owned by the room window, which may delete it first.
+  QPointer<CShareSelector> selector_;
 };
