@@ -85,8 +85,10 @@ class SharedPageTest : public testing::Test {
     QTest::mouseRelease(b, button, Qt::NoModifier, at);
     QMouseEvent dbl(QEvent::MouseButtonDblClick, at, b->mapToGlobal(at), button, button,
                     Qt::NoModifier);
+    QPointer<MyToolButton> alive = b;
     QCoreApplication::sendEvent(b, &dbl);
-    QTest::mouseRelease(b, button, Qt::NoModifier, at);
+    if (alive)
+      QTest::mouseRelease(b, button, Qt::NoModifier, at);
   }
   QStringList shares() const { return owner.calls.filter("applyScreenShare"); }
 
