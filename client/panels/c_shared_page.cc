@@ -143,7 +143,7 @@ bool CSharedPage::isSharePcAudio() const {
   return ui_->checkBox_sharePcAudio->isChecked();
 }
 
-void CSharedPage::share(const QString& name) {
+void CSharedPage::share(QString name) {
   if (owner_)
     owner_->applyScreenShare(name.toUtf8().toStdString());
   close();

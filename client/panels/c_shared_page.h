@@ -70,7 +70,8 @@ class CSharedPage : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void share(const QString& name);
+  // By value: the close that follows clears the items.
+  void share(QString name);
 
   WindowDrag drag_;
   std::unique_ptr<Ui::SharePage> ui_;
