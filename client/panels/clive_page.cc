@@ -69,21 +69,30 @@ QLineEdit* addressRow(QWidget* panel,
 
 CLivePage::CLivePage(RoomWindowFace* owner) : QWidget(nullptr), owner_(owner) {
   buildForm();
-  setWindowFlags((windowFlags() & ~Qt::WindowMinimizeButtonHint) | Qt::WindowStaysOnTopHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
+  setWindowFlags((windowFlags() & ~Qt::WindowMinimizeButtonHint) |
+                 Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
 
-  connect(btnCopyLiveAddr_, &QPushButton::clicked, this, &CLivePage::slot_copyLiveAddr);
-  connect(btnWatchLive_, &QPushButton::clicked, this, &CLivePage::slot_wathcLive);
+  connect(btnCopyLiveAddr_, &QPushButton::clicked, this,
+          &CLivePage::slot_copyLiveAddr);
+  connect(btnWatchLive_, &QPushButton::clicked, this,
+          &CLivePage::slot_wathcLive);
   // One click runs both: start first, which stops at once while live.
-  connect(btnLiveContrl_, &QToolButton::clicked, this, &CLivePage::slot_startLive);
-  connect(btnLiveContrl_, &QToolButton::clicked, this, &CLivePage::slot_stopLive);
-  connect(btnConfirm_, &QPushButton::clicked, this, &CLivePage::slot_setLiveAddr);
+  connect(btnLiveContrl_, &QToolButton::clicked, this,
+          &CLivePage::slot_startLive);
+  connect(btnLiveContrl_, &QToolButton::clicked, this,
+          &CLivePage::slot_stopLive);
+  connect(btnConfirm_, &QPushButton::clicked, this,
+          &CLivePage::slot_setLiveAddr);
 
   CHttpHandle* http = CHttpHandle::instance();
-  connect(http, &CHttpHandle::sig_create_user_liver, this, &CLivePage::slot_startLive_respond);
-  connect(http, &CHttpHandle::sig_destroy_user_liver, this, &CLivePage::slot_stopLive_respond);
-  connect(http, &CHttpHandle::sig_getlive_by_roomid, this, &CLivePage::slot_getroomLive_respond);
-  connect(http, &CHttpHandle::sig_get_def_pub_url, this, &CLivePage::slot_getDefPubUrl_respond);
+  connect(http, &CHttpHandle::sig_create_user_liver, this,
+          &CLivePage::slot_startLive_respond);
+  connect(http, &CHttpHandle::sig_destroy_user_liver, this,
+          &CLivePage::slot_stopLive_respond);
+  connect(http, &CHttpHandle::sig_getlive_by_roomid, this,
+          &CLivePage::slot_getroomLive_respond);
+  connect(http, &CHttpHandle::sig_get_def_pub_url, this,
+          &CLivePage::slot_getDefPubUrl_respond);
 
   setWindowTitle(u8("直播"));
   comboBox_->setObjectName("live_combox");
@@ -139,10 +148,12 @@ void CLivePage::buildForm() {
   comboBox_->addItem("rtmp");
   comboBox_->addItem("hls");
   bar->addWidget(comboBox_);
-  bar->addItem(new QSpacerItem(59, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+  bar->addItem(
+      new QSpacerItem(59, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
   btnCopyLiveAddr_ = button(addressBar_, "btn_copyLiveAddr", "拷贝直播地址");
   bar->addWidget(btnCopyLiveAddr_);
-  bar->addItem(new QSpacerItem(59, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+  bar->addItem(
+      new QSpacerItem(59, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
   btnWatchLive_ = button(addressBar_, "btn_watchLive", "直播预览");
   bar->addWidget(btnWatchLive_);
 
@@ -159,15 +170,17 @@ void CLivePage::buildForm() {
   title->setMaximumHeight(20);
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
-  lineEditPubAddr_ = addressRow(settingsPanel_, column, "horizontalLayout_4", "label_5",
-                                "lineEdit_pubAddr", "推流地址:");
-  lineEditRtmpAddr_ = addressRow(settingsPanel_, column, "horizontalLayout_3", "label_6",
-                                 "lineEdit_rtmpAddr", "RTMP播放地址:");
-  lineEditHlsAddr_ = addressRow(settingsPanel_, column, "horizontalLayout_2", "label_7",
-                                "lineEdit_hlsAddr", "HLS播放地址:");
+  lineEditPubAddr_ = addressRow(settingsPanel_, column, "horizontalLayout_4",
+                                "label_5", "lineEdit_pubAddr", "推流地址:");
+  lineEditRtmpAddr_ =
+      addressRow(settingsPanel_, column, "horizontalLayout_3", "label_6",
+                 "lineEdit_rtmpAddr", "RTMP播放地址:");
+  lineEditHlsAddr_ = addressRow(settingsPanel_, column, "horizontalLayout_2",
+                                "label_7", "lineEdit_hlsAddr", "HLS播放地址:");
   auto* confirmRow = new QHBoxLayout;
   confirmRow->setObjectName("horizontalLayout_5");
-  confirmRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+  confirmRow->addItem(
+      new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
   btnConfirm_ = button(settingsPanel_, "btn_confirm", "确认");
   confirmRow->addWidget(btnConfirm_);
   column->addLayout(confirmRow);
@@ -178,14 +191,16 @@ void CLivePage::showPage() {
     CSettingManager* settings = CSettingManager::instance();
     queriedRoom_ = settings->getRoomId();
     ++roomAsked_;
-    Q_EMIT HttpSender::instance()->sig_getLiveByRoomid(settings->getInitSite(), queriedRoom_);
+    Q_EMIT HttpSender::instance()->sig_getLiveByRoomid(settings->getInitSite(),
+                                                       queriedRoom_);
   }
   show();
 }
 
 bool CLivePage::mayBroadcast() {
   const ParamInfo& params = CSettingManager::instance()->getRoomParams();
-  const bool allowed = owner_->isHost() ? params.is_host_have_liver : params.is_user_have_liver;
+  const bool allowed =
+      owner_->isHost() ? params.is_host_have_liver : params.is_user_have_liver;
   if (!allowed) {
     tip(u8("权限不足！"));
     hide();
@@ -195,7 +210,7 @@ bool CLivePage::mayBroadcast() {
 
 std::string CLivePage::focusVideoId() const {
   return CSettingManager::instance()->isAvcMode() ? owner_->getAvcFocusVideoId()
-                                                   : owner_->getFocusVideoId();
+                                                  : owner_->getFocusVideoId();
 }
 
 void CLivePage::tip(const QString& text) {
@@ -204,7 +219,8 @@ void CLivePage::tip(const QString& text) {
 
 bool CLivePage::takeAnswer(int* outstanding, const char* what) {
   if (*outstanding <= 0) {
-    qDebug().noquote() << QString("CLivePage: %1 result not asked for, ignored").arg(what);
+    qDebug().noquote()
+        << QString("CLivePage: %1 result not asked for, ignored").arg(what);
     return false;
   }
   --*outstanding;
@@ -224,12 +240,15 @@ void CLivePage::slot_startLive() {
   const QString site = settings->getInitSite();
   const QString room = settings->getRoomId();
   // The session id signs the user in: it stays out of the log.
-  qDebug().noquote() << ",slot_startLive url= " + site + ",sessinid=***" + ",roomid=" + room;
+  qDebug().noquote() << ",slot_startLive url= " + site + ",sessinid=***" +
+                            ",roomid=" + room;
   ++defPubAsked_;
-  Q_EMIT HttpSender::instance()->sig_getDefPubUrl(site, settings->getSessionId(), room);
+  Q_EMIT HttpSender::instance()->sig_getDefPubUrl(
+      site, settings->getSessionId(), room);
 }
 
-void CLivePage::slot_getDefPubUrl_respond(bool /*result*/, GetDefPubUrlRespond respond) {
+void CLivePage::slot_getDefPubUrl_respond(bool /*result*/,
+                                          GetDefPubUrlRespond respond) {
   if (!takeAnswer(&defPubAsked_, "default publish address"))
     return;
   if (respond.ret != 0) {
@@ -249,12 +268,13 @@ void CLivePage::slot_setLiveAddr() {
   CSettingManager* settings = CSettingManager::instance();
   const QString room = settings->getRoomId();
   ++createAsked_;
-  Q_EMIT HttpSender::instance()->sig_createUserLive(settings->getInitSite(),
-                                                    settings->getRoomToken(), room,
-                                                    owner_->getUserId(), room);
+  Q_EMIT HttpSender::instance()->sig_createUserLive(
+      settings->getInitSite(), settings->getRoomToken(), room,
+      owner_->getUserId(), room);
 }
 
-void CLivePage::slot_startLive_respond(bool /*result*/, CreateLiveRespond respond) {
+void CLivePage::slot_startLive_respond(bool /*result*/,
+                                       CreateLiveRespond respond) {
   if (!takeAnswer(&createAsked_, "create"))
     return;
   qDebug() << "CLivePage::slot_startLive_respond";
@@ -265,7 +285,8 @@ void CLivePage::slot_startLive_respond(bool /*result*/, CreateLiveRespond respon
   }
   setLiveState(true);
   const std::string focus = focusVideoId();
-  qDebug().noquote() << "slot_startLive_respond: focusid=" + QString::fromStdString(focus);
+  qDebug().noquote() << "slot_startLive_respond: focusid=" +
+                            QString::fromStdString(focus);
   if (!focus.empty())
     owner_->updateRoomAppData(kFocusVideoKey, focus);
 }
@@ -277,11 +298,12 @@ void CLivePage::slot_stopLive() {
     return;
   CSettingManager* settings = CSettingManager::instance();
   ++destroyAsked_;
-  Q_EMIT HttpSender::instance()->sig_destroyUserLive(settings->getInitSite(),
-                                                     settings->getRoomId(), record_.id);
+  Q_EMIT HttpSender::instance()->sig_destroyUserLive(
+      settings->getInitSite(), settings->getRoomId(), record_.id);
 }
 
-void CLivePage::slot_stopLive_respond(bool /*result*/, DestroyLiveRespond respond) {
+void CLivePage::slot_stopLive_respond(bool /*result*/,
+                                      DestroyLiveRespond respond) {
   if (!takeAnswer(&destroyAsked_, "destroy"))
     return;
   // The service answers 1 for a broadcast that had ended already.
@@ -290,11 +312,12 @@ void CLivePage::slot_stopLive_respond(bool /*result*/, DestroyLiveRespond respon
   setLiveState(false);
 }
 
-void CLivePage::slot_getroomLive_respond(bool /*result*/, GetRoomLiveRespond respond) {
+void CLivePage::slot_getroomLive_respond(bool /*result*/,
+                                         GetRoomLiveRespond respond) {
   if (roomAsked_ > 0 && !respond.lives.isEmpty() &&
       respond.lives.first().room_id != queriedRoom_) {
-    qDebug().noquote() << "CLivePage: live list of room " + respond.lives.first().room_id +
-                              " ignored";
+    qDebug().noquote() << "CLivePage: live list of room " +
+                              respond.lives.first().room_id + " ignored";
     return;  // another requester's room; the page's own answer is still to come
   }
   if (!takeAnswer(&roomAsked_, "room live list"))
@@ -351,7 +374,8 @@ void CLivePage::adjustHeight() {
 }
 
 QString CLivePage::watchLink() const {
-  const QString& chosen = comboBox_->currentIndex() == 0 ? record_.rtmp_url : record_.hls_url;
+  const QString& chosen =
+      comboBox_->currentIndex() == 0 ? record_.rtmp_url : record_.hls_url;
   // The address goes into the player's query: encoded, so that its own
   // "?", "&" and "#" stay part of it.
   return CSettingManager::instance()->getInitSite() + kPlayerPath +
@@ -367,8 +391,9 @@ void CLivePage::slot_wathcLive() {
   const QUrl url(watchLink());
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != "http" && scheme != "https")) {
-    qWarning().noquote() << "CLivePage: watch link not opened, not an http(s) address: " +
-                                url.scheme();
+    qWarning().noquote()
+        << "CLivePage: watch link not opened, not an http(s) address: " +
+               url.scheme();
     return;
   }
   QDesktopServices::openUrl(url);

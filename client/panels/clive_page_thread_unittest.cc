@@ -22,7 +22,8 @@
 
 namespace {
 
-TEST(CLivePageThreadTest, ResultsFromTheHttpThreadMeetShowingAndTheControlButton) {
+TEST(CLivePageThreadTest,
+     ResultsFromTheHttpThreadMeetShowingAndTheControlButton) {
   CSettingManager* settings = CSettingManager::instance();
   settings->SetRoomID("8800123");
   ParamInfo p;
@@ -36,7 +37,8 @@ TEST(CLivePageThreadTest, ResultsFromTheHttpThreadMeetShowingAndTheControlButton
   ScriptedHttpHandle scripted;
   GetRoomLiveRespond running;
   running.ret = 0;
-  running.lives << LiveStreamInfo{"live-3", "", "rtmp://play/live-3", "http://play/live-3.m3u8"};
+  running.lives << LiveStreamInfo{"live-3", "", "rtmp://play/live-3",
+                                  "http://play/live-3.m3u8"};
   scripted.answerLiveByRoom(running);
   scripted.answerDestroyLive(0);
   GetDefPubUrlRespond defaults;
@@ -104,7 +106,8 @@ TEST(CLivePageThreadTest, ResultsFromTheHttpThreadMeetShowingAndTheControlButton
   EXPECT_EQ(queries, scripted.journal("live_by_room").size());
   // The page shows what it holds.
   EXPECT_EQ(page.isLive(), control->text() == u8("停止直播"));
-  EXPECT_EQ(page.isLive() ? 1 : 0, page.findChild<QStackedWidget*>("stackedWidget")->currentIndex());
+  EXPECT_EQ(page.isLive() ? 1 : 0,
+            page.findChild<QStackedWidget*>("stackedWidget")->currentIndex());
   EXPECT_EQ(page.isLive(), !page.liveRecord().id.isEmpty());
   EXPECT_NE("live-x", page.liveRecord().id);
   settings->updateRoomParams(ParamInfo());

@@ -173,7 +173,8 @@ TEST_F(CLivePageTest, OnlyThoseTheRoomAllowsMayStartOrStop) {
     EXPECT_EQ(c.allowed ? 1 : 0, scripted_.journal().size() - before);
     EXPECT_EQ(c.allowed, page_->isVisible());
     // Start and stop each ask on one click: a refused click tips twice.
-    EXPECT_EQ(c.allowed ? 0 : 2, room_.calls.count(u8("showTipMsg(权限不足！") + kTipMs));
+    EXPECT_EQ(c.allowed ? 0 : 2,
+              room_.calls.count(u8("showTipMsg(权限不足！") + kTipMs));
   }
 }
 
@@ -198,7 +199,8 @@ TEST_F(CLivePageTest, AStartNeedsTheFocusVideoOfTheRoomsMode) {
     const int before = scripted_.journal("def_pub_url").size();
     click();
     EXPECT_EQ(c.asks ? 1 : 0, scripted_.journal("def_pub_url").size() - before);
-    EXPECT_EQ(c.asks ? 0 : 1, room_.calls.count(u8("showTipMsg(请设置焦点视频！") + kTipMs));
+    EXPECT_EQ(c.asks ? 0 : 1,
+              room_.calls.count(u8("showTipMsg(请设置焦点视频！") + kTipMs));
   }
 }
 
@@ -212,18 +214,21 @@ TEST_F(CLivePageTest, StartSettingsConfirmAndCreateMakeTheBroadcastLive) {
   EXPECT_FALSE(settingsPanel()->isHidden());
   EXPECT_TRUE(addressBar()->isHidden());
   EXPECT_EQ(QPoint(10, 59), settingsPanel()->pos());
-  EXPECT_EQ(defaults(0).publishurl, child<QLineEdit>("lineEdit_pubAddr")->text());
+  EXPECT_EQ(defaults(0).publishurl,
+            child<QLineEdit>("lineEdit_pubAddr")->text());
   EXPECT_EQ(defaults(0).rtmpurl, child<QLineEdit>("lineEdit_rtmpAddr")->text());
   EXPECT_EQ(defaults(0).hlsurl, child<QLineEdit>("lineEdit_hlsAddr")->text());
   EXPECT_FALSE(page_->isLive());
 
   // What the user types is shown only: the request carries the room.
   child<QLineEdit>("lineEdit_pubAddr")->setText("rtmp://typed");
-  scripted_.answerCreateLive(created(0, "rtmp://play/live-7", "http://play/live-7.m3u8"));
+  scripted_.answerCreateLive(
+      created(0, "rtmp://play/live-7", "http://play/live-7.m3u8"));
   child<QPushButton>("btn_confirm")->click();
   settle();
   ASSERT_EQ((QStringList{"def_pub_url", "create_live"}), kinds());
-  EXPECT_EQ((QStringList{kSite, kToken, kRoom, "alice", kRoom}), scripted_.journal()[1].args);
+  EXPECT_EQ((QStringList{kSite, kToken, kRoom, "alice", kRoom}),
+            scripted_.journal()[1].args);
   EXPECT_TRUE(page_->isLive());
   EXPECT_EQ("live-7", page_->liveRecord().id);
   EXPECT_EQ(u8("停止直播"), child<QToolButton>("btn_liveContrl")->text());
@@ -234,11 +239,13 @@ TEST_F(CLivePageTest, StartSettingsConfirmAndCreateMakeTheBroadcastLive) {
   EXPECT_EQ(QPoint(10, 59), addressBar()->pos());
   EXPECT_EQ("rtmp://pub.example.com/live/k?token=pub",
             child<QLineEdit>("lineEdit_pubAddr")->text());
-  EXPECT_TRUE(room_.calls.contains("updateRoomAppData(meeting_focusVideo,alice@20_cam0)"));
+  EXPECT_TRUE(room_.calls.contains(
+      "updateRoomAppData(meeting_focusVideo,alice@20_cam0)"));
 
   // While live the same button sends only the end.
   click();
-  EXPECT_EQ((QStringList{"def_pub_url", "create_live", "destroy_live"}), kinds());
+  EXPECT_EQ((QStringList{"def_pub_url", "create_live", "destroy_live"}),
+            kinds());
   EXPECT_EQ((QStringList{kSite, kRoom, "live-7"}), scripted_.journal()[2].args);
 }
 
@@ -331,7 +338,8 @@ TEST_F(CLivePageTest, TheAddressesAtHandSetHeightAndChoice) {
 
 TEST_F(CLivePageTest, TheWatchLinkCarriesTheChosenAddressEncoded) {
   LinkRecorder recorder;
-  goLive("rtmp://play.example.com/live/k?a=1&b=2#x", "http://play.example.com/hls/k.m3u8");
+  goLive("rtmp://play.example.com/live/k?a=1&b=2#x",
+         "http://play.example.com/hls/k.m3u8");
   auto* combo = child<QComboBox>("live_combox");
   const QString player = kSite + "/ckplayer/rtmpPlayer.html?src=";
   const QString links[] = {
@@ -343,14 +351,18 @@ TEST_F(CLivePageTest, TheWatchLinkCarriesTheChosenAddressEncoded) {
     room_.calls.clear();
     child<QPushButton>("btn_copyLiveAddr")->click();
     EXPECT_EQ(links[index], QApplication::clipboard()->text());
-    EXPECT_EQ(QStringList{u8("showTipMsg(复制成功，请粘贴到浏览器地址栏") + kTipMs}, room_.calls);
+    EXPECT_EQ(
+        QStringList{u8("showTipMsg(复制成功，请粘贴到浏览器地址栏") + kTipMs},
+        room_.calls);
     child<QPushButton>("btn_watchLive")->click();
     ASSERT_EQ(index + 1, recorder.links.size());
     // The opened link is the copied one, and its query gives the address
     // back whole.
     EXPECT_EQ(links[index], recorder.links.last());
-    EXPECT_EQ(index == 0 ? page_->liveRecord().rtmp_url : page_->liveRecord().hls_url,
-              QUrlQuery(QUrl(recorder.links.last())).queryItemValue("src", QUrl::FullyDecoded));
+    EXPECT_EQ(
+        index == 0 ? page_->liveRecord().rtmp_url : page_->liveRecord().hls_url,
+        QUrlQuery(QUrl(recorder.links.last()))
+            .queryItemValue("src", QUrl::FullyDecoded));
   }
 }
 
@@ -394,7 +406,8 @@ TEST_F(CLivePageTest, ResultsThePageDidNotAskForChangeNothing) {
 TEST_F(CLivePageTest, TheSessionIdStaysOutOfTheLog) {
   QtLogCapture log;
   goLive("rtmp://a", "http://a");
-  EXPECT_EQ(1, log.count(",slot_startLive url= " + kSite + ",sessinid=***,roomid=" + kRoom));
+  EXPECT_EQ(1, log.count(",slot_startLive url= " + kSite +
+                         ",sessinid=***,roomid=" + kRoom));
   EXPECT_EQ(1, log.count("slot_startLive_respond: focusid=alice@20_cam0"));
   EXPECT_FALSE(log.all().contains(kSession));
   EXPECT_EQ(kSession, scripted_.journal("def_pub_url")[0].args[1]);

@@ -46,7 +46,9 @@ void report(const QString& line) {
 class LinkReporter : public QObject {
   Q_OBJECT
  public Q_SLOTS:
-  void open(const QUrl& url) { report("opened " + url.toString(QUrl::FullyEncoded)); }
+  void open(const QUrl& url) {
+    report("opened " + url.toString(QUrl::FullyEncoded));
+  }
 };
 
 }  // namespace
@@ -90,13 +92,21 @@ int main(int argc, char** argv) {
   // Connected after the page's own: each runs once the page has handled
   // the result.
   QObject::connect(http, &CHttpHandle::sig_get_def_pub_url, page,
-                   [](bool, GetDefPubUrlRespond r) { report(QString("answered def_pub_url %1").arg(r.ret)); });
+                   [](bool, GetDefPubUrlRespond r) {
+                     report(QString("answered def_pub_url %1").arg(r.ret));
+                   });
   QObject::connect(http, &CHttpHandle::sig_create_user_liver, page,
-                   [](bool, CreateLiveRespond r) { report(QString("answered create %1").arg(r.ret)); });
+                   [](bool, CreateLiveRespond r) {
+                     report(QString("answered create %1").arg(r.ret));
+                   });
   QObject::connect(http, &CHttpHandle::sig_destroy_user_liver, page,
-                   [](bool, DestroyLiveRespond r) { report(QString("answered destroy %1").arg(r.ret)); });
+                   [](bool, DestroyLiveRespond r) {
+                     report(QString("answered destroy %1").arg(r.ret));
+                   });
   QObject::connect(http, &CHttpHandle::sig_getlive_by_roomid, page,
-                   [](bool, GetRoomLiveRespond r) { report(QString("answered live_by_room %1").arg(r.ret)); });
+                   [](bool, GetRoomLiveRespond r) {
+                     report(QString("answered live_by_room %1").arg(r.ret));
+                   });
 
   StdinCommands commands([&](const QByteArray& line) {
     if (line == "show") {
@@ -114,8 +124,11 @@ int main(int argc, char** argv) {
       report(QString("state %1 %2 %3 %4")
                  .arg(page->isLive())
                  .arg(page->height())
-                 .arg(page->liveRecord().id.isEmpty() ? "-" : page->liveRecord().id)
-                 .arg(page->liveRecord().rtmp_url.isEmpty() ? "-" : page->liveRecord().rtmp_url));
+                 .arg(page->liveRecord().id.isEmpty() ? "-"
+                                                      : page->liveRecord().id)
+                 .arg(page->liveRecord().rtmp_url.isEmpty()
+                          ? "-"
+                          : page->liveRecord().rtmp_url));
     }
   });
 
