@@ -5,7 +5,8 @@
 //   live_xtest SERVICE_HOST CA_FILE ROOM_ID SESSION_ID
 //
 // SERVICE_HOST is the meeting service's host and port, reached over HTTPS
-// (the settings add the scheme), CA_FILE the certificate of its CA.
+// (the settings add the scheme), or "-" for the site of the data root's
+// settings file as it stands; CA_FILE the certificate of its CA.
 //
 // Reports on standard output: "ready" once the page shows; "answered KIND
 // RET" once the page has handled a result of the service (KIND one of
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
   httpThread.start();
 
   CSettingManager* settings = CSettingManager::instance();
-  settings->setInitSite(QString::fromUtf8(argv[1]));
+  if (QByteArray(argv[1]) != "-")
+    settings->setInitSite(QString::fromUtf8(argv[1]));
   settings->SetRoomID(QString::fromUtf8(argv[3]));
   settings->setSessionId(QString::fromUtf8(argv[4]));
   settings->setRoomToken("AT-live-xtest");
@@ -83,6 +85,8 @@ int main(int argc, char** argv) {
   LinkReporter browser;
   QDesktopServices::setUrlHandler("http", &browser, "open");
   QDesktopServices::setUrlHandler("https", &browser, "open");
+  QDesktopServices::setUrlHandler("ftp", &browser, "open");
+  QDesktopServices::setUrlHandler("file", &browser, "open");
 
   FakeRoomWindow room;
   room.host = true;
@@ -137,6 +141,8 @@ int main(int argc, char** argv) {
   delete page;
   QDesktopServices::unsetUrlHandler("http");
   QDesktopServices::unsetUrlHandler("https");
+  QDesktopServices::unsetUrlHandler("ftp");
+  QDesktopServices::unsetUrlHandler("file");
   httpThread.quit();
   httpThread.wait();
   qInstallMessageHandler(nullptr);

@@ -15,7 +15,9 @@ service over HTTPS:
   it, and the service no longer lists it;
 - the service received exactly those requests, in that order, each with
   the query keys and values the page gave;
-- the session id is in neither program's log nor error output.
+- a program whose settings file names an ftp:// site opens no watch
+  link (its handler of ftp links hears nothing);
+- the session id is in no program's log nor error output.
 
 usage: live_xtest_check.py DEMO_PROGRAM FIXTURES_DIR
 Every process it starts is ended by its id; every wait is bounded. A
@@ -73,8 +75,12 @@ class Requests:
 
 
 class Demo:
-    def __init__(self, env, host, ca, name):
+    def __init__(self, env, host, ca, name, settings=None):
         self.home = tempfile.mkdtemp(prefix="live-home-", dir=env["XDG_RUNTIME_DIR"])
+        if settings is not None:
+            os.makedirs(os.path.join(self.home, "custom"))
+            with open(os.path.join(self.home, "custom", "setting.ini"), "w") as f:
+                f.write(settings)
         self.errors = os.path.join(env["XDG_RUNTIME_DIR"], name + ".err")
         with open(self.errors, "wb") as log:
             self.proc = start([DEMO, host, ca, ROOM, SESSION],
@@ -187,7 +193,16 @@ def main():
     for i, (q, w) in enumerate(zip(queries, wanted)):
         check(q == w, "request %d carries %s (%s)" % (i, w, q))
 
-    for d, name in ((demo, "the first program"), (other, "the second program")):
+    # A site of another scheme from the settings file: nothing is opened.
+    ftp = Demo(env, "-", ca, "ftp", "[setting]\ninit_site=ftp://127.0.0.1:1/x\n")
+    check(ftp.lines.expect("ready", timeout=20) is not None, "the ftp program starts")
+    ftp.send("watch")
+    ftp.send("state")
+    check(ftp.lines.expect("opened ", timeout=2) is None, "an ftp watch link is not opened")
+    check(ftp.lines.expect("state ", timeout=10) is not None, "the ftp program took the click")
+
+    for d, name in ((demo, "the first program"), (other, "the second program"),
+                    (ftp, "the ftp program")):
         d.proc.stdin.close()
         xs.check_ends_cleanly(d.proc)
         secrets_absent(d, name)
