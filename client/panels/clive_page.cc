@@ -306,7 +306,7 @@ void CLivePage::slot_stopLive_respond(bool /*result*/,
                                       DestroyLiveRespond respond) {
   if (!takeAnswer(&destroyAsked_, "destroy"))
     return;
-  // The service answers 1 for a broadcast that had ended already.
+  // 0 and 1 both mean the broadcast is over.
   if (respond.ret != 0 && respond.ret != 1)
     return;
   setLiveState(false);
