@@ -189,6 +189,13 @@ class FakeRoomWindow : public RoomWindowFace {
     calls << QString("removeScreenRender(%1)")
                  .arg(QString::fromStdString(deviceId));
   }
+  std::string getFocusVideoId() const override { return focusVideoId; }
+  std::string getAvcFocusVideoId() const override { return avcFocusVideoId; }
+  void updateRoomAppData(const std::string& key,
+                         const std::string& value) override {
+    calls << QString("updateRoomAppData(%1,%2)")
+                 .arg(QString::fromStdString(key), QString::fromStdString(value));
+  }
 
   // The share page, its selector and the whiteboard dialog.
   void shareScreenMode(bool value) override {
@@ -208,6 +215,8 @@ class FakeRoomWindow : public RoomWindowFace {
   CWhiteBoard* whiteBoardPage = nullptr;
 
   // Scripted answers.
+  std::string focusVideoId;
+  std::string avcFocusVideoId;
   bool roomWorking = true;
   QRect screenToolbarRect;
   QString receiver;

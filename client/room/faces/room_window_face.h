@@ -206,6 +206,15 @@ class RoomWindowFace {
   virtual void removeScreenRender(vexo::nyx::IMScreen* /*screen*/,
                                   const std::string& /*deviceId*/) {}
 
+  // What the live page asks and tells.
+  // The video page's focus video id, and the main video's id of an AVC
+  // room; empty while none is set.
+  virtual std::string getFocusVideoId() const { return std::string(); }
+  virtual std::string getAvcFocusVideoId() const { return std::string(); }
+  // Writes |value| under |key| of the room's application data.
+  virtual void updateRoomAppData(const std::string& /*key*/,
+                                 const std::string& /*value*/) {}
+
   // What the share page, its selector and the whiteboard dialog ask.
   // Starts the share mode, or ends it while the own screen is shared (the
   // argument is not used).
