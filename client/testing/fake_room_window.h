@@ -197,6 +197,23 @@ class FakeRoomWindow : public RoomWindowFace {
                  .arg(QString::fromStdString(key), QString::fromStdString(value));
   }
 
+  // The share page, its selector and the whiteboard dialog.
+  void shareScreenMode(bool value) override {
+    calls << QString("shareScreenMode(%1)").arg(value);
+  }
+  void createWhiteBoard(bool value) override {
+    calls << QString("createWhiteBoard(%1)").arg(value);
+  }
+  bool applyScreenShare(const std::string& name) override {
+    calls << QString("applyScreenShare(%1)").arg(QString::fromStdString(name));
+    return shareResult;
+  }
+  QString getSelfUserId() const override { return selfUserId; }
+  CWhiteBoard* getWhiteBoardPage() const override { return whiteBoardPage; }
+  bool shareResult = true;
+  QString selfUserId;
+  CWhiteBoard* whiteBoardPage = nullptr;
+
   // Scripted answers.
   std::string focusVideoId;
   std::string avcFocusVideoId;

@@ -18,6 +18,7 @@ class CNumToolButton;
 class CRemoteMod;
 class CRemoteTitleLab;
 class CVideoView;
+class CWhiteBoard;
 class QWidget;
 
 // Levels of the participants' sound, loudest first, one user a level.
@@ -213,4 +214,18 @@ class RoomWindowFace {
   // Writes |value| under |key| of the room's application data.
   virtual void updateRoomAppData(const std::string& /*key*/,
                                  const std::string& /*value*/) {}
+
+  // What the share page, its selector and the whiteboard dialog ask.
+  // Starts the share mode, or ends it while the own screen is shared (the
+  // argument is not used).
+  virtual void shareScreenMode(bool /*value*/) {}
+  // Creates and opens a shared whiteboard of the room window's own size.
+  virtual void createWhiteBoard(bool /*value*/) {}
+  // Shares the own screen or window named |name| (UTF-8) with the share
+  // page's options; whether the share started.
+  virtual bool applyScreenShare(const std::string& /*name*/) { return false; }
+  // The own user id as the participants page reports it.
+  virtual QString getSelfUserId() const { return getUserId(); }
+  // The whiteboard page; null without one.
+  virtual CWhiteBoard* getWhiteBoardPage() const { return nullptr; }
 };
