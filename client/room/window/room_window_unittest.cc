@@ -22,6 +22,10 @@
 
 #include "agents/conference_agent.h"
 #include "http/http_handle.h"
+#include "panels/c_set_whiteboard.h"
+#include "panels/c_shared_page.h"
+#include "panels/cinvite_page.h"
+#include "panels/clive_page.h"
 #include "panels/cnet_state_dlg.h"
 #include "room/pages/c_audio_page.h"
 #include "room/pages/c_tips_msg.h"
@@ -154,6 +158,11 @@ TEST_F(RoomWindowTest, WithARoomTheWindowListensAndBuildsItsParts) {
   EXPECT_EQ(w->getScreenToolbar()->parentWidget(), nullptr);
   EXPECT_TRUE(w->getScreenToolbar()->isHidden());
   EXPECT_EQ(w->getTipsMsg()->parentWidget(), nullptr);
+  ASSERT_NE(w->getSetWhiteboard(), nullptr);
+  EXPECT_EQ(w->getSetWhiteboard()->parentWidget(), nullptr);
+  EXPECT_NE(w->getSharedPage(), nullptr);
+  EXPECT_NE(w->getLivePage(), nullptr);
+  EXPECT_NE(w->getInvitePage(), nullptr);
   EXPECT_TRUE(w->getRoomInfoToolBar()->isHidden());
   EXPECT_EQ(w->getRoomInfoToolBar()->height(), 30);
   // The remote module reaches the screen module.
@@ -324,11 +333,13 @@ TEST_F(RoomWindowTest, TheOtherSendersReachTheirSlots) {
     Q_EMIT w->getVideoPage()->sigvideoRightClickded(nullptr);
     Q_EMIT w->getVideoPage()->videoPageDoubleClick();
     Q_EMIT CHttpHandle::instance()->sig_room_lock_respond(true, RoomLock());
+    Q_EMIT w->getSharedPage()->closeSharePage();
     EXPECT_EQ(log.count("showAudioSetPage"), 1);
     EXPECT_EQ(log.count("showVideoSetPage"), 1);
     EXPECT_EQ(log.count("slot_rightclicked"), 1);
     EXPECT_EQ(log.count("find mgr =NULL,roomid="), 1);
     EXPECT_EQ(log.count("slots_lockmeetingRespond"), 1);
+    EXPECT_EQ(log.count("slot_close_sharepage"), 1);
   }
   // The layout switch toggles the video page.
   const bool centre = w->getVideoPage()->isCenterMode();
