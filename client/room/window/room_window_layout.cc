@@ -19,7 +19,9 @@
 #include <QtDebug>
 
 #include "mainwindow/widgets/tips_dlg.h"
+#include "panels/c_shared_page.h"
 #include "panels/cinvite_page.h"
+#include "panels/clive_page.h"
 #include "panels/cnet_state_dlg.h"
 #include "room/pages/c_chat_bubble.h"
 #include "room/pages/c_remote_title_lab.h"
@@ -253,12 +255,19 @@ void RoomWindow::moveEvent(QMoveEvent* e) {
 }
 
 void RoomWindow::placeShareSelector() {
-  // The share page's selector opens above the share button; the window
-  // has no share page yet.
+  QToolButton* share =
+      _frameToolbar ? _frameToolbar->findChild<QToolButton*>("screenshare")
+                    : nullptr;
+  if (!_sharedPage || !share)
+    return;
+  const QRect button(share->mapTo(this, QPoint(0, 0)), share->size());
+  const QPoint corner = rp::shareSelectorBottomLeft(size(), button);
+  _sharedPage->moveSelector(corner.x(), corner.y());
 }
 
 void RoomWindow::hideShareSelector() {
-  // As placeShareSelector: nothing to hide until the share page exists.
+  if (_sharedPage)
+    _sharedPage->showSelector(false, 0, 0);
 }
 
 void RoomWindow::paintEvent(QPaintEvent* e) {
@@ -583,6 +592,10 @@ void RoomWindow::releaseRoomPanels() {
   }
   if (_invitePage)
     _invitePage->close();
+  if (_sharedPage)
+    _sharedPage->close();
+  if (_livePage)
+    _livePage->close();
 }
 
 void RoomWindow::hidePopups() {

@@ -19,7 +19,9 @@
 
 #include "gtest/gtest.h"
 #include "mainwindow/widgets/tips_dlg.h"
+#include "panels/c_shared_page.h"
 #include "panels/cinvite_page.h"
+#include "panels/clive_page.h"
 #include "panels/cnet_state_dlg.h"
 #include "room/pages/c_audio_page.h"
 #include "room/pages/c_chats_page.h"
@@ -530,12 +532,32 @@ TEST_F(RoomWindowLayoutTest, TheLeaveSignalsCarryTheirCodes) {
 
 TEST_F(RoomWindowLayoutTest, ReleasingThePanelsClosesTheOpenOnes) {
   RoomWindow& w = alone();
-  QWidget* invite = w.getInvitePage();
-  ASSERT_TRUE(invite);
-  invite->show();
+  QWidget* panels[] = {w.getInvitePage(), w.getSharedPage(), w.getLivePage()};
+  for (QWidget* panel : panels) {
+    ASSERT_TRUE(panel);
+    panel->show();
+  }
   w.releaseRoomPanels();
-  EXPECT_FALSE(invite->isVisible());
+  for (QWidget* panel : panels)
+    EXPECT_FALSE(panel->isVisible()) << panel->metaObject()->className();
   EXPECT_FALSE(w.getVideoPage()->isVisible());
+}
+
+TEST_F(RoomWindowLayoutTest,
+       TheShareSelectorStandsOverTheShareButtonAndGoesWithTheToolbar) {
+  RoomWindow& w = alone();
+  w.showToolbar(true);
+  QToolButton* share = button(w.getFrameToolbar(), "screenshare");
+  ASSERT_TRUE(share);
+  w.getSharedPage()->showSelector(true, 1, 1);
+  QWidget* selector = w.getSharedPage()->selector();
+  ASSERT_TRUE(selector && selector->isVisible());
+  w.resize(900, 600);
+  const QPoint at = share->mapTo(&w, QPoint(0, 0));
+  EXPECT_EQ(selector->geometry().bottomLeft() + QPoint(0, 1),
+            QPoint(at.x() - 20, 600 - share->height()));
+  w.showToolbar(false);
+  EXPECT_FALSE(selector->isVisible());
 }
 
 TEST_F(RoomWindowLayoutTest, TheWindowDeletesWhatItOwnsInItsOrder) {
