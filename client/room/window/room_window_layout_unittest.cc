@@ -669,4 +669,30 @@ TEST_F(RoomWindowLayoutTest,
   EXPECT_EQ(QApplication::activeWindow(), invite);
 }
 
+TEST_F(RoomWindowLayoutTest,
+       AWindowWithoutARoomTakesEveryLayoutCallWithoutPages) {
+  RoomWindow w("r1", nullptr, room.parts(settings.get(), false));
+  prepare(&w);
+  ASSERT_FALSE(w.getFrameToolbar());
+  w.resize(800, 500);
+  w.show();
+  send(&w, QEvent::Enter);
+  send(&w, QEvent::Leave);
+  moveMouse(&w);
+  key(&w, Qt::Key_Escape);
+  w.showToolbar(false);
+  w.showVideoLayout();
+  w.showFrameScreen();
+  w.showTipMsg("tip", 0);
+  w.showStatusMsg("status", true);
+  w.showNotice("notice");
+  w.updateStatsTitle();
+  w.clearStatsTitle();
+  w.hideLayoutButton();
+  w.hidePopups();
+  w.closeRoom();
+  EXPECT_FALSE(w.is_working());
+  EXPECT_FALSE(room.calls().contains("close()"));
+}
+
 }  // namespace
