@@ -37,6 +37,7 @@
 #include "room/toolbars/screen_toolbar.h"
 #include "room/toolbars/switch_toolbar.h"
 #include "room/video/c_video_view.h"
+#include "room/window/c_users_page.h"
 #include "room/window/room_frame_registry.h"
 #include "settings/c_audio_set_menu.h"
 #include "settings/c_video_set_menu.h"
@@ -184,6 +185,7 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
 
 void RoomWindow::buildModulePages(const RoomModules& modules) {
   _tipsMsg = new CTipsMsg(nullptr, kTipMs);
+  _usersPage = new CUsersPage(this, this, modules.users);
 
   AudioPageParts audioParts;
   audioParts.settings = _settings;
@@ -201,10 +203,8 @@ void RoomWindow::buildModulePages(const RoomModules& modules) {
   if (modules.screen)
     modules.screen->setRemoteCtrlModule(modules.remote);
 
-  _modPages << _audioPage << _videoPage << _screenPage;
-  if (_usersPage)
-    _modPages << reinterpret_cast<CModBase*>(_usersPage);
-  _modPages << _chatsPage << _remoteMod;
+  _modPages << _audioPage << _videoPage << _screenPage << _usersPage
+            << _chatsPage << _remoteMod;
 }
 
 void RoomWindow::connectVideoPage() {

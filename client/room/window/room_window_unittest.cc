@@ -28,6 +28,7 @@
 #include "panels/clive_page.h"
 #include "panels/cnet_state_dlg.h"
 #include "room/pages/c_audio_page.h"
+#include "room/pages/c_chats_page.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/pages/c_remote_mod.h"
 #include "room/pages/c_screen_page.h"
@@ -37,6 +38,8 @@
 #include "room/toolbars/switch_toolbar.h"
 #include "room/video/c_video_page.h"
 #include "room/video/c_video_view.h"
+#include "room/window/c_users_page.h"
+#include "room/participants/c_user_page_ui.h"
 #include "settings/c_audio_set_menu.h"
 #include "settings/c_video_set_menu.h"
 #include "shell/app_dir.h"
@@ -147,12 +150,17 @@ TEST_F(RoomWindowTest, WithARoomTheWindowListensAndBuildsItsParts) {
   EXPECT_EQ(w->getFrameToolbar()->objectName(), "roomToolbarinFrame");
   EXPECT_FALSE(w->getFrameToolbar()->showBitstream());
   // The page list: audio, video, screen, (participants,) chat, remote.
-  const QList<CModBase*>& pages = w->modulePages();
-  ASSERT_GE(pages.size(), 5);
-  EXPECT_EQ(pages.first(), static_cast<CModBase*>(w->getAudioPage()));
-  EXPECT_EQ(pages.at(1), static_cast<CModBase*>(w->getVideoPage()));
-  EXPECT_EQ(pages.at(2), static_cast<CModBase*>(w->getScreenPage()));
-  EXPECT_EQ(pages.last(), static_cast<CModBase*>(w->getRemoteModPage()));
+  const QList<CModBase*> pages = w->modulePages();
+  QList<CModBase*> expected;
+  expected << w->getAudioPage() << w->getVideoPage() << w->getScreenPage()
+           << w->getUsersPage() << w->getChatsPage() << w->getRemoteModPage();
+  EXPECT_EQ(pages, expected);
+  EXPECT_FALSE(pages.contains(nullptr));
+  // The participants page listens to the user manager and stays hidden.
+  EXPECT_TRUE(room.users.hasListener());
+  EXPECT_TRUE(w->getUsersPage()->isHidden());
+  EXPECT_EQ(w->getUsersPage()->floatingList()->parentWidget(), nullptr);
+  EXPECT_EQ(w->getUsersPage()->dockedList()->parentWidget(), w);
   EXPECT_FALSE(pages.contains(reinterpret_cast<CModBase*>(w->getWhiteBoardPage())));
   // Top-level panels, the screen toolbar hidden, the info bar invisible.
   EXPECT_EQ(w->getScreenToolbar()->parentWidget(), nullptr);
@@ -169,6 +177,27 @@ TEST_F(RoomWindowTest, WithARoomTheWindowListensAndBuildsItsParts) {
   EXPECT_EQ(room.screen.remoteCtrlSet, &room.remote);
   EXPECT_EQ(w->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
   EXPECT_EQ(w->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+}
+
+TEST_F(RoomWindowTest, TheParticipantsPageEmptiesAndHidesBothLists) {
+  RoomWindow* w = build();
+  CUsersPage* page = w->getUsersPage();
+  vexo::nyx::User user;
+  user.userId = "u2@20";
+  user.userName = "U2";
+  for (CUserPageUi* list : {page->dockedList(), page->floatingList()}) {
+    list->addUserItem(user, false, false, QString());
+    list->show();
+  }
+  page->clearUsers();
+  page->hideLists();
+  for (CUserPageUi* list : {page->dockedList(), page->floatingList()}) {
+    EXPECT_TRUE(list->getUserItems().isEmpty());
+    EXPECT_TRUE(list->isHidden());
+  }
+  // Gone with the window: the user manager no longer calls it.
+  window.reset();
+  EXPECT_FALSE(room.users.hasListener());
 }
 
 TEST_F(RoomWindowTest, TheLockStateLabelsTheInfoBarAndTheLockAction) {
@@ -375,6 +404,16 @@ TEST_F(RoomWindowTest, ListenerCallsFromTheRoomsThreadReachTheSlotsQueued) {
     l->onOutgoingInviteStatusNotify(vexo::nyx::oit_sip, "r9", "sip:1",
                                     vexo::nyx::OutgoingStatus(3), "ok");
   });
+  room.fire([this](vexo::nyx::IRoom::IListener*) {
+    vexo::nyx::User user;
+    user.userId = "u3@20";
+    room.users.fire([&](vexo::nyx::IMUserManager::IListener* l) {
+      l->onUserJoinNotify(user);
+      l->onUserLeaveNotify(5, user);
+      l->onUserLeaveNotify(user);
+      l->onUserDataNotify("{}", "u3@20");
+    });
+  });
   room.drain();
   // Nothing runs on the room's thread but the re-emission.
   EXPECT_EQ(log.count("RoomWindow::slot_"), 0);
@@ -389,6 +428,9 @@ TEST_F(RoomWindowTest, ListenerCallsFromTheRoomsThreadReachTheSlotsQueued) {
   EXPECT_EQ(log.count("slot_onPrivateData"), 1);
   EXPECT_EQ(log.count("onOutgoingInviteStatusNotify,roomid="), 1);
   EXPECT_EQ(log.count("slot_onOutgoingInviteStatusNotify"), 1);
+  EXPECT_EQ(log.count("CUsersPage::slot_onUserJoinNotify"), 1);
+  EXPECT_EQ(log.count("CUsersPage::slot_onUserLeaveNotify"), 1);
+  EXPECT_EQ(log.count("CUsersPage::slot_onUserDataNotify"), 1);
   w->emitLeaveRoom();
   EXPECT_EQ(log.count("RoomWindow::slot_onLeaveRoom"), 1);
   ASSERT_EQ(leaveRoom.count(), 1);
@@ -567,10 +609,13 @@ TEST_F(RoomWindowTest, RoomAndAgentCallsRacingTheDestructorNeverReachTheGoneWind
     build();
     // The room's thread calls the listener all through the destruction.
     for (int i = 0; i < 100; ++i) {
-      room.fire([](vexo::nyx::IRoom::IListener* l) {
+      room.fire([this](vexo::nyx::IRoom::IListener* l) {
         l->onConnectionStatus(vexo::nyx::cs_connection_connected);
         l->onAppDataNotify("k", "v");
         l->onPublicData("x", 1, "u2@20");
+        room.users.fire([](vexo::nyx::IMUserManager::IListener* u) {
+          u->onUserDataNotify("{}", "u2@20");
+        });
       });
     }
     // The conference agent's results come from its own thread; they are
@@ -594,13 +639,14 @@ TEST_F(RoomWindowTest, RoomAndAgentCallsRacingTheDestructorNeverReachTheGoneWind
     // The window goes while the room's thread still calls it.
     window.reset();
     const int reached = room.delivered();
-    const int handled = log.count("RoomWindow::slot_");
+    const int handled = log.count("::slot_");
     room.drain();
     QCoreApplication::processEvents();
     EXPECT_EQ(agentHandled, 20);
     EXPECT_EQ(room.delivered(), reached);
-    EXPECT_EQ(log.count("RoomWindow::slot_"), handled);
+    EXPECT_EQ(log.count("::slot_"), handled);
     EXPECT_FALSE(room.hasListener());
+    EXPECT_FALSE(room.users.hasListener());
   }
 }
 
