@@ -198,6 +198,8 @@ TEST_F(CWndMangerTest, TheFormHoldsTheTitleBarAndTheRoomWindow) {
   EXPECT_TRUE(ui->lab_signal->isHidden());
   EXPECT_TRUE(ui->btn_stop_conf->isHidden());
   EXPECT_EQ(ui->main_max->property("maximizeProperty").toString(), "maximize");
+  for (QPushButton* button : {ui->main_min, ui->main_max, ui->main_close})
+    EXPECT_EQ(button->accessibleName(), button->objectName());
   EXPECT_TRUE(f->windowFlags() & Qt::FramelessWindowHint);
   EXPECT_FALSE(f->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(f->pos(), QPoint(400, 200));
