@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -589,6 +590,40 @@ TEST(CombineUserListsTest, MergeAndSplitHandTheSearchOver) {
   // A missing list changes nothing.
   combineUserLists(nullptr, &l.floating, false, false);
   EXPECT_TRUE(l.docked.isVisible());
+}
+
+// The room calls its listener from its own thread while the meeting ends
+// and the lobby's delete-on-close takes the frame: calls queued for the
+// window before it went are dropped with it, and later ones find no
+// listener.
+TEST_F(CWndMangerTest, RoomEventsWhileTheFrameClosesReachNoDestroyedWindow) {
+  LeavePresenter presenter;
+  QPointer<CWndManger> f = new CWndManger("900100");
+  f->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<RoomWindow> w = f->getRoomWindow();
+  f->show();
+  auto burst = [this](int n) {
+    for (int i = 0; i < n; ++i) {
+      room.fire([i](vexo::nyx::IRoom::IListener* l) {
+        l->onAppDataNotify("key" + std::to_string(i), "value");
+        l->onConnectionStatus(vexo::nyx::ConnectionStatus(2));
+      });
+    }
+  };
+  burst(200);
+  QCoreApplication::processEvents();
+  f->slot_close_room(810);
+  burst(200);
+  // The frame goes at the next turn of the event loop, with the calls
+  // queued for its window.
+  QTRY_VERIFY(f.isNull());
+  EXPECT_TRUE(w.isNull());
+  burst(200);
+  room.drain();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(room.hasListener());
+  EXPECT_GT(room.delivered(), 0);
+  EXPECT_EQ(presenter.shown.size(), 1u);
 }
 
 TEST_F(CWndMangerTest, AFrameWithoutARoomIsBuiltAndLeavesAtClose) {
