@@ -59,10 +59,12 @@ class FakeRoom : public vexo::nyx::IRoom {
 
   // The room's operations.
   int setListener(IListener* l) override {
-    std::lock_guard<std::mutex> call(callMutex_);
-    std::lock_guard<std::mutex> lock(mutex_);
-    listener_ = l;
-    calls_ << (l ? "setListener(set)" : "setListener(null)");
+    {
+      std::lock_guard<std::mutex> call(callMutex_);
+      std::lock_guard<std::mutex> lock(mutex_);
+      listener_ = l;
+    }
+    record(l ? "setListener(set)" : "setListener(null)");
     return 0;
   }
   int join(const vexo::nyx::User& user, const std::string& password,
@@ -201,6 +203,9 @@ class FakeRoom : public vexo::nyx::IRoom {
 
   int joinResult = 0;
   bool working = true;
+  // Told of setListener, leave, close, release and enableStats as they
+  // happen, on the caller's thread.
+  std::function<void(const QString& call)> observer;
   FakeAudioModule audio;
   FakeVideoModule video;
   FakeChatModule chat;
@@ -210,8 +215,12 @@ class FakeRoom : public vexo::nyx::IRoom {
 
  private:
   void record(const QString& call) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    calls_ << call;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      calls_ << call;
+    }
+    if (observer)
+      observer(call);
   }
   void run() {
     std::unique_lock<std::mutex> lock(queueMutex_);

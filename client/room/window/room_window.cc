@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QToolButton>
 
+#include "agents/conference_agent.h"
 #include "http/http_handle.h"
 #include "nyx/nyx_audio.h"
 #include "nyx/nyx_chat.h"
@@ -258,6 +259,11 @@ void RoomWindow::buildFrameToolbar() {
   FrameToolbar* bar = _frameToolbar;
   CAudioPage* audio = _audioPage;
   CVideoPage* video = _videoPage;
+  // The device buttons show the device's state: a click turns it over.
+  for (const char* name : {"microphone", "locacamera"}) {
+    if (QToolButton* button = buttonOf(bar, name))
+      button->setCheckable(true);
+  }
   if (QToolButton* mic = buttonOf(bar, "microphone")) {
     connect(mic, &QToolButton::clicked, audio,
             [audio](bool on) { audio->openMicrophone(on); });
@@ -369,7 +375,7 @@ void RoomWindow::logAvcMode() {
   if (QToolButton* full = buttonOf(_switchToolbar, "fullscreen"))
     full->hide();
   qDebug() << "-----------------start----------------------";
-  qDebug() << "avc uid = " << getAvcUserId();
+  qDebug().nospace().noquote() << "avc uid = " << getAvcUserId();
   qDebug() << "-----------------start----------------------";
 }
 
@@ -459,7 +465,8 @@ int RoomWindow::joinRoom(const QString& userName, const QString& userId,
   _room->setOption(2, &dtls);
 
   const std::string codec = settings()->getAudioCodec();
-  qDebug() << "setAudioCodec type = " << QString::fromStdString(codec);
+  qDebug().nospace().noquote() << "setAudioCodec type = "
+                               << QString::fromStdString(codec);
   _room->setOption(6, codec);
 
   bool aec = settings()->isAudioAecDAEcho();
@@ -497,7 +504,7 @@ void RoomWindow::setConfInfo(const Agent_ConfInfo& info) {
 
 void RoomWindow::onJoinResult(Result result) {
   ROOM_WINDOW_LISTENING();
-  qDebug() << "onJoinResult " << result;
+  qDebug().nospace() << "onJoinResult " << result;
   Q_EMIT sig_onJoinResult(result);
 }
 
@@ -540,8 +547,8 @@ void RoomWindow::onOutgoingInviteStatusNotify(
     vexo::nyx::OutgoingInviteType type, std::string roomId, std::string addr,
     vexo::nyx::OutgoingStatus status, std::string msg) {
   ROOM_WINDOW_LISTENING();
-  qDebug() << "onOutgoingInviteStatusNotify,roomid="
-           << QString::fromStdString(roomId);
+  qDebug().nospace().noquote() << "onOutgoingInviteStatusNotify,roomid="
+                               << QString::fromStdString(roomId);
   Q_EMIT sig_onOutgoingInviteStatusNotify(type, roomId, addr, status, msg);
 }
 
@@ -598,7 +605,7 @@ void RoomWindow::updateCameraState(bool on) {
   if (_netStateDlg)
     _netStateDlg->setLocalVideoState(on);
   showToolbar(true);
-  qDebug() << "update camera state = " << on;
+  qDebug().nospace() << "update camera state = " << on;
 }
 
 void RoomWindow::updateMicrophoneState(bool on) {
@@ -611,7 +618,7 @@ void RoomWindow::updateMicrophoneState(bool on) {
       b->setChecked(on);
   }
   showToolbar(true);
-  qDebug() << "update micphone state = " << on;
+  qDebug().nospace() << "update micphone state = " << on;
   if (_videoPage)
     _videoPage->setUserMicState(_userId, on);
 }
@@ -695,7 +702,7 @@ void RoomWindow::showVideoSetMenu() {
 void RoomWindow::onMicrophoneOnOff() {
   QToolButton* mic = _frameToolbar ? buttonOf(_frameToolbar, "microphone")
                                    : nullptr;
-  qDebug() << "onMicrophoneOnOff, checked:" << (mic && mic->isChecked());
+  qDebug().nospace() << "onMicrophoneOnOff, checked:" << (mic && mic->isChecked());
   vexo::nyx::IMAudio* audio = _audioPage ? _audioPage->module() : nullptr;
   if (!audio) {
     showMessageBox("warning",
@@ -714,7 +721,7 @@ void RoomWindow::onMicrophoneOnOff() {
 void RoomWindow::onLocacameraOnOff() {
   QToolButton* cam = _frameToolbar ? buttonOf(_frameToolbar, "locacamera")
                                    : nullptr;
-  qDebug() << "onLoclcameraOnOff, checked:" << (cam && cam->isChecked());
+  qDebug().nospace() << "onLoclcameraOnOff, checked:" << (cam && cam->isChecked());
   vexo::nyx::IMVideo* video = _videoPage ? _videoPage->module() : nullptr;
   if (!video) {
     showMessageBox("warning",
@@ -773,7 +780,22 @@ void RoomWindow::lockConference(int) { notYet("lockConference"); }
 void RoomWindow::forwardMemberName(const QString&, const QString&) {
   notYet("forwardMemberName");
 }
-void RoomWindow::connectConference() { notYet("connectConference"); }
+void RoomWindow::connectConference() {
+  Conference_Agent* agent = Conference_Agent::instance();
+  connect(agent, &Conference_Agent::sig_onReceivedConferenceNotification, this,
+          &RoomWindow::slot_onReceivedConferenceNotification);
+  connect(agent, &Conference_Agent::sig_onUpdateConference, this,
+          &RoomWindow::slot_onUpdateConference);
+  connect(agent, &Conference_Agent::sig_onGetConferenceMemberInfoList, this,
+          &RoomWindow::slot_onGetConferenceMemberInfoList);
+  connect(agent, &Conference_Agent::sig_onConferenceInviteMember, this,
+          &RoomWindow::slot_onConferenceInviteMember);
+  CHttpHandle* http = CHttpHandle::instance();
+  connect(http, &CHttpHandle::sig_dicconnect_respond, this,
+          &RoomWindow::slot_dicconnect_respond);
+  connect(http, &CHttpHandle::sig_ExtendDuration_respond, this,
+          &RoomWindow::slot_ExtendDuration_respond);
+}
 void RoomWindow::requestMemberList() { notYet("requestMemberList"); }
 void RoomWindow::notifyScreenShareStart() { notYet("notifyScreenShareStart"); }
 void RoomWindow::notifyScreenShareStop() { notYet("notifyScreenShareStop"); }

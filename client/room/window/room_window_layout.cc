@@ -574,6 +574,7 @@ void RoomWindow::closeRoom() {
 }
 
 void RoomWindow::releaseRoomPanels() {
+  qDebug() << "RoomWindow::releaseRoomPanels";
   _leaving = true;
   if (_whiteBoard)
     _whiteBoard->removeAllBoards();

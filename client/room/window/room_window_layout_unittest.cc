@@ -55,7 +55,7 @@ QString u(const char* text) {
 
 class RoomWindowLayoutTest : public testing::Test {
  protected:
-  RoomWindowLayoutTest() {
+  RoomWindowLayoutTest() : texts(getStringVarsFile()) {
     installRoomTexts();
     const QString path = dir.filePath("setting.ini");
     QFile f(path);
@@ -70,6 +70,8 @@ class RoomWindowLayoutTest : public testing::Test {
     frame.reset();
     bare.reset();
     setRoomWindowParts(RoomWindowParts());
+    // The other tests of the program read their own translations.
+    setStringVarsFile(texts);
   }
 
   // A room window inside its frame (registered under "r1"), shown.
@@ -133,6 +135,7 @@ class RoomWindowLayoutTest : public testing::Test {
     QCoreApplication::sendEvent(&w, &resize);
   }
 
+  const QString texts;
   QTemporaryDir dir;
   RecordingEngineFace engine;
   std::unique_ptr<CSettingManager> settings;
