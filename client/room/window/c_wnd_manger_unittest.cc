@@ -5,8 +5,10 @@
 
 #include "room/window/c_wnd_manger.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <QApplication>
 #include <QDateTime>
@@ -28,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include "agents/conference_agent.h"
+#include "agents/conference_results.h"
 #include "mainwindow/widgets/close_dialogs.h"
 #include "mainwindow/widgets/tips_dlg.h"
 #include "room/participants/c_user_page_ui.h"
@@ -592,12 +596,21 @@ TEST(CombineUserListsTest, MergeAndSplitHandTheSearchOver) {
   EXPECT_TRUE(l.docked.isVisible());
 }
 
-// The room calls its listener from its own thread while the meeting ends
-// and the lobby's delete-on-close takes the frame: calls queued for the
-// window before it went are dropped with it, and later ones find no
-// listener.
+// The room calls its listener from its own thread, and the conference
+// agent sends notices from another, while the meeting ends and the lobby's
+// delete-on-close takes the frame: calls queued for the window before it
+// went are dropped with it, and later ones find no listener.
 TEST_F(CWndMangerTest, RoomEventsWhileTheFrameClosesReachNoDestroyedWindow) {
+  registerConferenceResultTypes();
   LeavePresenter presenter;
+  std::atomic<bool> stop{false};
+  std::thread agentThread([&stop] {
+    Agent_ConfNtyMsg notice;
+    notice.confId = "900100";
+    while (!stop.load())
+      Q_EMIT Conference_Agent::instance()->sig_onReceivedConferenceNotification(
+          notice, "{}");
+  });
   QPointer<CWndManger> f = new CWndManger("900100");
   f->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<RoomWindow> w = f->getRoomWindow();
@@ -620,6 +633,8 @@ TEST_F(CWndMangerTest, RoomEventsWhileTheFrameClosesReachNoDestroyedWindow) {
   EXPECT_TRUE(w.isNull());
   burst(200);
   room.drain();
+  stop = true;
+  agentThread.join();
   QCoreApplication::processEvents();
   EXPECT_FALSE(room.hasListener());
   EXPECT_GT(room.delivered(), 0);
