@@ -2,6 +2,8 @@
 """Checks a meeting's frame on a real X server (Xvfb) under a window
 manager (openbox), as room_window_xtest shows it on a FakeRoom:
 
+- a shot of the title bar matches its golden (compare -metric AE -fuzz
+  2%; NYX_UPDATE_GOLDENS=1 rewrites it);
 - a double click on the title bar (xdotool: raw input is the point)
   maximises the frame, as xprop's _NET_WM_STATE shows, and a second one
   restores it;
@@ -14,7 +16,7 @@ manager (openbox), as room_window_xtest shows it on a FakeRoom:
   button ("离开会议") closes it for one with them: each time the frame
   says sig_close_hide(0), is destroyed, and its window is gone.
 
-usage: room_window_xcheck.py PROGRAM
+usage: room_window_xcheck.py PROGRAM GOLDEN_FOLDER
 Every process it starts is ended by its id; every wait is bounded.
 """
 
@@ -28,7 +30,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "testing"))
 import xvfb_session as xs  # noqa: E402
 from xvfb_session import check, out  # noqa: E402
 
-PROGRAM = sys.argv[1]
+PROGRAM, GOLDENS = sys.argv[1], sys.argv[2]
 APP = "room_window_xtest"
 LEAVE = "[nyx3.meeting.leave]"
 
@@ -103,6 +105,23 @@ def ends_with_close_hide(env, program, window, what):
         "%s: its window is gone" % what)
 
 
+def title_shot(env, title):
+    update = os.environ.get("NYX_UPDATE_GOLDENS")
+    runtime = env["XDG_RUNTIME_DIR"]
+    shot = os.path.join(runtime, "screen.png")
+    subprocess.run(["import", "-window", "root", shot], env=env, timeout=30)
+    golden = os.path.join(GOLDENS, "frame_title_bar.png")
+    made = golden if update else os.path.join(runtime, "frame_title_bar.png")
+    x, y, w, h = title
+    subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", made],
+                   timeout=30)
+    if update:
+        return
+    n, total, message = xs.golden_difference(golden, made, env, fuzz="2%")
+    check(0 <= n <= total // 50,
+          "the title bar matches its golden (%d of %d pixels differ; %s)" % (n, total, message))
+
+
 def main():
     try:
         env = xs.open_session("xvfb-frame-")
@@ -117,6 +136,9 @@ def main():
     check(window is not None, "the frame is shown")
     if window is None:
         return
+    # The pointer off the title bar's buttons for the shot.
+    xdotool(env, "mousemove", 5, 1015)
+    title_shot(env, title)
     tx, ty = title_point(title)
     xdotool(env, "mousemove", tx, ty, "click", "--repeat", 2, "--delay", 80, 1)
     maximised = xs.wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_HORZ" in wm_state(env, window) and
