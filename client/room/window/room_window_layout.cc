@@ -24,9 +24,12 @@
 #include "panels/clive_page.h"
 #include "panels/cnet_state_dlg.h"
 #include "room/pages/c_chat_bubble.h"
+#include "room/pages/c_chat_page_ui.h"
+#include "room/pages/c_chats_page.h"
 #include "room/pages/c_remote_title_lab.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/pages/c_white_board.h"
+#include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/c_num_tool_button.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/toolbars/record_toolbar.h"
@@ -36,6 +39,7 @@
 #include "room/video/c_video_one_center_layout.h"
 #include "room/video/c_video_view.h"
 #include "room/video/c_videos_bar.h"
+#include "room/window/c_users_page.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_frame_registry.h"
 #include "room/window/room_window_placement.h"
@@ -537,9 +541,11 @@ void RoomWindow::mousePressEvent(QMouseEvent* e) {
 }
 
 QList<QWidget*> RoomWindow::floatingWidgets() const {
-  // The participants page's floating list and the chat window come first
-  // once they exist as windows of their own.
   QList<QWidget*> widgets;
+  if (_usersPage)
+    widgets << _usersPage->floatingList();
+  if (_chatsPage)
+    widgets << _chatsPage->getChatPageUI();
   widgets << _invitePage << _tipsMsg;
   return widgets;
 }
@@ -586,6 +592,8 @@ void RoomWindow::releaseRoomPanels() {
   _leaving = true;
   if (_whiteBoard)
     _whiteBoard->removeAllBoards();
+  if (_usersPage)
+    _usersPage->clearUsers();
   if (_videoPage) {
     _videoPage->hide();
     _videoPage->stopFakeClient();
@@ -601,6 +609,8 @@ void RoomWindow::releaseRoomPanels() {
 void RoomWindow::hidePopups() {
   if (_msgBox)
     _msgBox->hide();
+  if (_usersPage)
+    _usersPage->hideLists();
   if (_tipsMsg)
     _tipsMsg->hide();
 }

@@ -30,6 +30,7 @@
 #include "room/pages/c_screen_page.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/pages/c_white_board.h"
+#include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/toolbars/record_toolbar.h"
 #include "room/toolbars/screen_toolbar.h"
@@ -38,6 +39,7 @@
 #include "room/video/c_video_one_center_layout.h"
 #include "room/video/c_video_page.h"
 #include "room/video/c_videos_bar.h"
+#include "room/window/c_users_page.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window_placement.h"
 #include "settings/c_audio_set_menu.h"
@@ -511,9 +513,16 @@ TEST_F(RoomWindowLayoutTest, HidingThePopupsHidesTheTipAndTheMessageBox) {
   MsgBox* box = w.getMsgBox();
   ASSERT_TRUE(box);
   box->show();
+  CUsersPage* users = w.getUsersPage();
+  ASSERT_TRUE(users);
+  QWidget* lists[] = {users->dockedList(), users->floatingList()};
+  for (QWidget* list : lists)
+    list->show();
   w.hidePopups();
   EXPECT_FALSE(w.getTipsMsg()->isVisible());
   EXPECT_FALSE(box->isVisible());
+  for (QWidget* list : lists)
+    EXPECT_FALSE(list->isVisible());
 }
 
 TEST_F(RoomWindowLayoutTest, TheLeaveSignalsCarryTheirCodes) {
@@ -530,16 +539,28 @@ TEST_F(RoomWindowLayoutTest, TheLeaveSignalsCarryTheirCodes) {
   EXPECT_EQ(leaves, QList<bool>({true}));
 }
 
-TEST_F(RoomWindowLayoutTest, ReleasingThePanelsClosesTheOpenOnes) {
+TEST_F(RoomWindowLayoutTest,
+       ReleasingThePanelsClosesTheOpenOnesAndEmptiesTheParticipantsLists) {
   RoomWindow& w = alone();
   QWidget* panels[] = {w.getInvitePage(), w.getSharedPage(), w.getLivePage()};
   for (QWidget* panel : panels) {
     ASSERT_TRUE(panel);
     panel->show();
   }
+  vexo::nyx::User ann;
+  ann.userId = "ann@20";
+  ann.userName = "Ann";
+  CUserPageUi* lists[] = {w.getUsersPage()->dockedList(),
+                          w.getUsersPage()->floatingList()};
+  for (CUserPageUi* list : lists) {
+    list->addUserItem(ann, false, false, QString());
+    ASSERT_EQ(list->getUserItems().size(), 1);
+  }
   w.releaseRoomPanels();
   for (QWidget* panel : panels)
     EXPECT_FALSE(panel->isVisible()) << panel->metaObject()->className();
+  for (CUserPageUi* list : lists)
+    EXPECT_TRUE(list->getUserItems().isEmpty());
   EXPECT_FALSE(w.getVideoPage()->isVisible());
 }
 
