@@ -80,6 +80,10 @@ void setBoxPresenter(BoxPresenter* presenter) {
   g_presenter = presenter;
 }
 
+int presentBox(QDialog* box) {
+  return box ? runBox(box) : 0;
+}
+
 void centerWidgetPos(const QWidget* first,
                      const QWidget* second,
                      int& x,

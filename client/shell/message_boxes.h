@@ -20,6 +20,8 @@ class BoxPresenter {
 // Installs |presenter| (not owned); null restores the one that raises,
 // activates, shows and runs the box.
 void setBoxPresenter(BoxPresenter* presenter);
+// Runs a box the caller prepared through the presenter; its dialog result.
+int presentBox(QDialog* box);
 
 // Where |second| stands centred over |first|, in |first|'s coordinates;
 // the outputs stay unchanged when either widget is missing.

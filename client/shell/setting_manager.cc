@@ -114,6 +114,7 @@ bool CSettingManager::load() {
   url_ = asText(read(s, "url"));
   inviteSite_ = asText(read(s, "invitesite"));
   mediaUseDtls_ = asNumberFlag(read(s, "mediausedtls"));
+  mediaUseDtlsGiven_ = read(s, "mediausedtls").isValid();
   defaultMode_ = asText(read(s, "default_mode"));
   roomId_ = asText(read(s, "roomid"));
   userId_ = asText(read(s, "userid"));

@@ -45,6 +45,8 @@ class CSettingManager {
   QString getUrl() const { return url_; }
   QString getInviteSite() const;
   bool isMediaUseDtls() const { return mediaUseDtls_; }
+  // The file names "mediausedtls" at all (else the default applies).
+  bool hasMediaUseDtls() const { return mediaUseDtlsGiven_; }
   QString getDefaultMode() const { return defaultMode_; }
   QString getRoomId() const { return roomId_; }
   QString getUserId() const { return userId_; }
@@ -157,6 +159,7 @@ class CSettingManager {
       url_, inviteSite_, defaultMode_, roomId_, userId_, outgoingAddress_,
       outgoingUser_, outgoingPass_, appScheme_, defVersion_;
   bool mediaUseDtls_ = false;
+  bool mediaUseDtlsGiven_ = false;
   int videoWidth_ = 640, videoHeight_ = 480, videoFrameRate_ = 20;
   int subscribeQuality_ = 0, publishedQuality_ = 0;
   bool renderUseCapture_ = false;

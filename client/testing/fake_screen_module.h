@@ -113,7 +113,12 @@ class FakeScreenModule : public FakeRoomModule<vexo::nyx::IMScreen> {
         std::to_string(y) + ")");
     return 0;
   }
-  int setRemoteCtrlModule(vexo::nyx::IRemoteCtrl*) override { return 0; }
+  int setRemoteCtrlModule(vexo::nyx::IRemoteCtrl* remote) override {
+    remoteCtrlSet = remote;
+    return 0;
+  }
+  // The remote-control module handed in last.
+  vexo::nyx::IRemoteCtrl* remoteCtrlSet = nullptr;
   bool isSharedDesktop(const std::string& id) override {
     return desktops.count(id) > 0;
   }

@@ -16,7 +16,7 @@ class RecordingEngineFace : public EngineFace {
   struct Option {
     int code = 0;
     int intValue = 0;                        // 2, 4, 6
-    bool boolValue = false;                  // 5, 29
+    bool boolValue = false;                  // 5, 19, 20, 23, 29
     vexo::nyx::CameraCapability capability;  // 1
   };
 
@@ -28,6 +28,9 @@ class RecordingEngineFace : public EngineFace {
         o.capability = *static_cast<const vexo::nyx::CameraCapability*>(value);
         break;
       case 5:
+      case 19:
+      case 20:
+      case 23:
       case 29:
         o.boolValue = *static_cast<const bool*>(value);
         break;

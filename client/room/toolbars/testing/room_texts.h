@@ -25,7 +25,9 @@ inline void installRoomTexts() {
       "nyx3.meeting.invite",         "nyx3.meeting.user",
       "nyx3.meeting.chat",           "nyx3.meeting.hide_bitstream",
       "nyx3.meeting.show_bitstream", "nyx3.meeting.gallery_mode",
-      "nyx3.meeting.merge_window",   "nyx3.meeting.split_window"};
+      "nyx3.meeting.merge_window",   "nyx3.meeting.split_window",
+      "nyx3.meeting.orator_mode",    "nyx3.meeting.enter_full_screen",
+      "nyx3.meeting.exit_full_screen"};
   QJsonObject texts;
   for (const char* key : keys)
     texts.insert(key, roomText(key));

@@ -1,0 +1,1027 @@
+#include "room/window/room_window.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QDebug>
+#include <QDesktopWidget>
+#include <QLabel>
+#include <QMetaType>
+#include <QMutexLocker>
+#include <QToolButton>
+
+#include "agents/conference_agent.h"
+#include "http/http_handle.h"
+#include "nyx/nyx_audio.h"
+#include "nyx/nyx_chat.h"
+#include "nyx/nyx_remote_ctrl.h"
+#include "nyx/nyx_screen.h"
+#include "nyx/nyx_usermanager.h"
+#include "nyx/nyx_video.h"
+#include "nyx/nyx_whiteboard.h"
+#include "panels/c_set_whiteboard.h"
+#include "panels/c_shared_page.h"
+#include "panels/cinvite_page.h"
+#include "panels/clive_page.h"
+#include "panels/cnet_state_dlg.h"
+#include "room/pages/c_audio_page.h"
+#include "room/pages/c_chats_page.h"
+#include "room/pages/c_remote_mod.h"
+#include "room/pages/c_remote_title_lab.h"
+#include "room/pages/c_screen_page.h"
+#include "room/pages/c_tips_msg.h"
+#include "room/pages/c_white_board.h"
+#include "room/toolbars/frame_toolbar.h"
+#include "room/toolbars/record_toolbar.h"
+#include "room/toolbars/screen_toolbar.h"
+#include "room/toolbars/switch_toolbar.h"
+#include "room/video/c_video_view.h"
+#include "room/window/c_users_page.h"
+#include "room/window/room_frame_registry.h"
+#include "settings/c_audio_set_menu.h"
+#include "settings/c_video_set_menu.h"
+#include "shell/engine_face.h"
+#include "shell/meta_types.h"
+#include "shell/msg_box.h"
+#include "shell/setting_manager.h"
+#include "shell/string_vars.h"
+#include "src/nyxbase/screenrecorder/nyxscreenrecorder.h"
+
+namespace {
+
+RoomWindowParts& currentParts() {
+  static RoomWindowParts parts;
+  return parts;
+}
+
+// The engine's room of |roomId| and its modules.
+RoomModules engineRoom(const std::string& roomId) {
+  RoomModules m;
+  m.room = vexo::nyx::IRoom::obtain(roomId);
+  if (!m.room)
+    return m;
+  m.users = vexo::nyx::IMUserManager::getUserManager(m.room);
+  m.audio = vexo::nyx::IMAudio::getAudio(m.room);
+  m.video = vexo::nyx::IMVideo::getVideo(m.room);
+  m.chat = vexo::nyx::IMChat::getChat(m.room);
+  m.screen = vexo::nyx::IMScreen::getScreen(m.room);
+  m.whiteboard = vexo::nyx::IMWhiteboardModule::getWhiteboard(m.room);
+  m.remote = vexo::nyx::IRemoteCtrl::getRemoteCtrlModule(m.room);
+  return m;
+}
+
+QString fromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+// Slots of the meeting's later steps: they only say that they ran.
+void notYet(const char* name) {
+  qDebug() << "RoomWindow::" << name << "not handled yet";
+}
+
+}  // namespace
+
+RoomWindowParts roomWindowParts() {
+  return currentParts();
+}
+
+void setRoomWindowParts(const RoomWindowParts& parts) {
+  currentParts() = parts;
+}
+
+namespace {
+
+// Registers |name| for T unless another part of the client already did.
+template <typename T>
+void registerOnce(const char* name) {
+  if (QMetaType::type(name) == QMetaType::UnknownType)
+    qRegisterMetaType<T>(name);
+}
+
+}  // namespace
+
+void registerRoomWindowMetaTypes() {
+  static const bool once = [] {
+    registerClientMetaTypes();
+    QMetaType::registerNormalizedTypedef("vexo::nyx::uint32",
+                                         QMetaType::type("uint32"));
+    registerOnce<vexo::nyx::ConnectionStatus>("vexo::nyx::ConnectionStatus");
+    registerOnce<vexo::nyx::OutgoingInviteType>(
+        "vexo::nyx::OutgoingInviteType");
+    registerOnce<vexo::nyx::OutgoingStatus>("vexo::nyx::OutgoingStatus");
+    registerOnce<RoomLock>("RoomLock");
+    registerOnce<CVideoView*>("CVideoView*");
+    return true;
+  }();
+  (void)once;
+}
+
+RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
+                       const RoomWindowParts& parts)
+    : QWidget(parent), _parts(parts), _roomId(roomId) {
+  registerRoomWindowMetaTypes();
+  _settings = parts.settings ? parts.settings : CSettingManager::instance();
+  setFocusPolicy(Qt::ClickFocus);
+
+  const std::string id = roomId.toUtf8().toStdString();
+  const RoomModules modules =
+      parts.obtainRoom ? parts.obtainRoom(id) : engineRoom(id);
+  _room = modules.room;
+  if (!_room) {
+    qWarning() << "error ,room null.";
+    return;
+  }
+  {
+    QMutexLocker lock(&_listenerLock);
+    _listening = true;
+  }
+  _room->setListener(this);
+  setObjectName("roomwindow");
+
+  buildModulePages(modules);
+  connectVideoPage();
+  buildFrameToolbar();
+  buildScreenToolbar();
+  _switchToolbar->raise();
+  _frameToolbar->raise();
+  _recordToolbar->raise();
+  buildRoomInfoBar();
+
+  setMouseTracking(true);
+  _focusView = _currentView = _lecturerView = nullptr;
+  _leaveTips = true;
+  _netStats[0] = vexo::nyx::RoomStats();
+  _netStats[1] = vexo::nyx::RoomStats();
+  _room->enableStats(true);
+  _statsTimer = 0;
+  _netSampleTimer = 0;
+
+  _invitePage =
+      new CinvitePage(settings()->getInviteSite(), _roomId, this);
+  _sharedPage = new CSharedPage(this, this);
+  connect(_sharedPage, &CSharedPage::closeSharePage, this,
+          &RoomWindow::slot_close_sharepage);
+  _setWhiteboard = new CSetWhiteboard(nullptr, this);
+  _tipsMsg->installEventFilter(this);
+  createPageButtons();
+
+  _screenRecorder = vexo::nyx::INYXScreenRecorder::create();
+  setMouseTracking(true);
+  _msgBox = new MsgBox(nullptr);
+  if (settings()->getRoomParams().is_remote_control_on && _remoteMod)
+    _remoteTitle = new CRemoteTitleLab(_remoteMod, this);
+
+  connect(CHttpHandle::instance(), &CHttpHandle::sig_room_lock_respond, this,
+          &RoomWindow::slots_lockmeetingRespond);
+  connectListenerSignals();
+
+  if (_avcMode)
+    logAvcMode();
+
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  connectConference();
+}
+
+void RoomWindow::buildModulePages(const RoomModules& modules) {
+  _tipsMsg = new CTipsMsg(nullptr, kTipMs);
+  _usersPage = new CUsersPage(this, this, modules.users);
+
+  AudioPageParts audioParts;
+  audioParts.settings = _settings;
+  VideoPageParts videoParts;
+  videoParts.settings = _settings;
+  _audioPage = new CAudioPage(this, this, modules.audio, audioParts);
+  _videoPage = new CVideoPage(this, this, modules.video, videoParts);
+  _chatsPage = new CChatsPage(this, this, modules.chat);
+  _screenPage = new CScreenPage(this, this, modules.screen);
+  _whiteBoard = new CWhiteBoard(this, this, modules.whiteboard);
+  _remoteMod = new CRemoteMod(this, this, modules.remote);
+  _netStateDlg = new CnetStateDlg(this);
+  _livePage = new CLivePage(this);
+
+  if (modules.screen)
+    modules.screen->setRemoteCtrlModule(modules.remote);
+
+  _modPages << _audioPage << _videoPage << _screenPage << _usersPage
+            << _chatsPage << _remoteMod;
+}
+
+void RoomWindow::connectVideoPage() {
+  _avcMode = settings()->getRoomParams().is_auto_avc_mode;
+  if (!_avcMode) {
+    connect(_videoPage, &CVideoPage::videoPageActived, this,
+            &RoomWindow::onVideoPageActived);
+  }
+  connect(_videoPage, &CVideoPage::videoPageDoubleClick, this,
+          &RoomWindow::onCenterDoubleClicked);
+  connect(_videoPage, &CVideoPage::sigvideoRightClickded, this,
+          &RoomWindow::slot_rightclicked);
+  connect(_netStateDlg, &CnetStateDlg::sig_operate_local, _videoPage,
+          &CVideoPage::openLocaCamera);
+  connect(_netStateDlg, &CnetStateDlg::sig_operate_remote, _videoPage,
+          &CVideoPage::SubAllRemoteVideos);
+}
+
+namespace {
+
+QToolButton* buttonOf(QWidget* bar, const char* name) {
+  return bar->findChild<QToolButton*>(name);
+}
+
+QAction* actionOf(QWidget* bar, const char* name) {
+  return bar->findChild<QAction*>(name);
+}
+
+// The frame toolbar's layout entries have no object names: found by text.
+QAction* actionByText(QWidget* bar, const QString& text) {
+  for (QAction* action : bar->findChildren<QAction*>()) {
+    if (action->text() == text)
+      return action;
+  }
+  return nullptr;
+}
+
+template <typename Receiver, typename Slot>
+void connectButton(QWidget* bar, const char* name, Receiver* receiver,
+                   Slot slot) {
+  if (QToolButton* button = buttonOf(bar, name))
+    QObject::connect(button, &QToolButton::clicked, receiver, slot);
+  else
+    qWarning() << "RoomWindow: no button" << name;
+}
+
+template <typename Receiver, typename Slot>
+void connectAction(QAction* action, const char* name, Receiver* receiver,
+                   Slot slot) {
+  if (action)
+    QObject::connect(action, &QAction::triggered, receiver, slot);
+  else
+    qWarning() << "RoomWindow: no action" << name;
+}
+
+}  // namespace
+
+void RoomWindow::buildFrameToolbar() {
+  _frameToolbar = new FrameToolbar(this, false);
+  _frameToolbar->setObjectName("roomToolbarinFrame");
+  FrameToolbar* bar = _frameToolbar;
+  CAudioPage* audio = _audioPage;
+  CVideoPage* video = _videoPage;
+  // The device buttons show the device's state: a click turns it over.
+  for (const char* name : {"microphone", "locacamera"}) {
+    if (QToolButton* button = buttonOf(bar, name))
+      button->setCheckable(true);
+  }
+  if (QToolButton* mic = buttonOf(bar, "microphone")) {
+    connect(mic, &QToolButton::clicked, audio,
+            [audio](bool on) { audio->openMicrophone(on); });
+  }
+  connectButton(bar, "locacamera", video, &CVideoPage::openLocaCamera);
+  connectButton(bar, "userslist", this, &RoomWindow::showUsersList);
+  connectButton(bar, "screenshare", this, &RoomWindow::showShareSelectPage);
+  connectButton(bar, "microphoneSelect", this, &RoomWindow::showAudioSetMenu);
+  connectButton(bar, "locacameraSelect", this, &RoomWindow::showVideoSetMenu);
+  connectButton(bar, "inviteing", this, &RoomWindow::showInviteing);
+  connectButton(bar, "morelist", this, &RoomWindow::showMoreItem);
+  connectButton(bar, "layoutMode", this, &RoomWindow::selectMode);
+  connectButton(bar, "settingMedia", this, &RoomWindow::settingMedia);
+  connectAction(actionOf(bar, "settingMenu"), "settingMenu", this,
+                &RoomWindow::settingMedia);
+  connectAction(actionOf(bar, "confInfo"), "confInfo", this,
+                &RoomWindow::slot_confInfoMenu);
+  connectAction(actionOf(bar, "switchbitstream"), "switchbitstream", this,
+                &RoomWindow::slot_switchBitStream);
+  connectAction(actionByText(bar, QString::fromUtf8("1V3模式")), "1V3", this,
+                &RoomWindow::slot_switchOneToThree);
+  connectAction(actionByText(bar, QString::fromUtf8("1V1模式")), "1V1", this,
+                &RoomWindow::slot_switchOneToOne);
+  connectAction(actionOf(bar, "outboundcall"), "outboundcall", this,
+                [this] { slots_lockmeeting(); });
+  connectAction(actionOf(bar, "liveFunciton"), "liveFunciton", this,
+                [this] { slot_liveFunction(); });
+  connectButton(bar, "chatslist", this, &RoomWindow::showChatsList);
+  connectButton(bar, "fullScreen", this, &RoomWindow::slot_fullScreen);
+  if (QToolButton* exit = buttonOf(bar, "room_exit"))
+    connect(exit, &QToolButton::clicked, this, [this] { onRoomdoleave(); });
+
+  _audioSetMenu = new CAudioSetMenu(this);
+  connect(_audioSetMenu, &CAudioSetMenu::clickAudioSet, this,
+          &RoomWindow::showAudioSetPage);
+  _videoSetMenu = new CVideoSetMenu(this);
+  connect(_videoSetMenu, &CVideoSetMenu::clickVideoSet, this,
+          &RoomWindow::showVideoSetPage);
+
+  _switchToolbar = new SwitchToolbar(this);
+  connectButton(_switchToolbar, "videlayout", this,
+                [this] { showVideoLayout(); });
+  connectButton(_switchToolbar, "fullscreen", this,
+                [this] { showFrameScreen(); });
+  _recordToolbar = new RecordToolbar(this);
+}
+
+void RoomWindow::buildScreenToolbar() {
+  _screenShareMode = false;
+  _screenToolbar = new ScreenToolbar(nullptr, this);
+  ScreenToolbar* bar = _screenToolbar;
+  CAudioPage* audio = _audioPage;
+  if (QToolButton* mic = buttonOf(bar, "sc_microphone")) {
+    connect(mic, &QToolButton::clicked, audio,
+            [audio](bool on) { audio->openMicrophone(on); });
+  }
+  connectButton(bar, "sc_locacamera", _videoPage, &CVideoPage::openLocaCamera);
+  connectButton(bar, "sc_userslist", this, &RoomWindow::showUsersList);
+  connectButton(bar, "sc_annotation", this,
+                &RoomWindow::slots_open_Annotation);
+  connectButton(bar, "sharestop", this, &RoomWindow::shareScreenMode);
+  connectAction(actionOf(bar, "chatslist"), "chatslist", this,
+                &RoomWindow::showChatsList);
+  connectAction(actionOf(bar, "inviteing"), "inviteing", this,
+                &RoomWindow::showInviteing);
+  connectButton(bar, "sc_allothers", this, &RoomWindow::slot_up_screen_menu);
+  connectAction(actionOf(bar, "room_exit"), "room_exit", this,
+                [this] { onRoomdoleave(); });
+  _screenToolbar->setRoomId(fromUtf8(_room->getRoomId()));
+  _screenToolbar->hide();
+}
+
+void RoomWindow::buildRoomInfoBar() {
+  const bool locked = settings()->getRoomParams().is_lock;
+  _roomInfoBar = new RoomInfoToolBar(this);
+  _roomInfoBar->setRoomId(_roomId);
+  _roomInfoBar->setFixedHeight(30);
+  _roomInfoBar->raise();
+  _roomInfoBar->setLockState(locked);
+  if (QLabel* net = _roomInfoBar->netStateLabel())
+    net->installEventFilter(this);
+  _roomInfoBar->setVisible(false);
+  _frameToolbar->setMenuState(locked, 1);
+}
+
+void RoomWindow::connectListenerSignals() {
+  connect(this, &RoomWindow::sig_onJoinResult, this,
+          &RoomWindow::slot_onJoinResult);
+  connect(this, &RoomWindow::sig_onLeaveIndication, this,
+          &RoomWindow::slot_onLeaveIndication);
+  connect(this, &RoomWindow::sig_onPublicData, this,
+          &RoomWindow::slot_onPublicData);
+  connect(this, &RoomWindow::sig_onPrivateData, this,
+          &RoomWindow::slot_onPrivateData);
+  connect(this, &RoomWindow::sig_onAppDataNotify, this,
+          &RoomWindow::slot_onAppDataNotify);
+  connect(this, &RoomWindow::sig_onConnectionStatus, this,
+          &RoomWindow::slot_onConnectionStatus);
+  connect(this, &RoomWindow::sig_onOutgoingInviteStatusNotify, this,
+          &RoomWindow::slot_onOutgoingInviteStatusNotify);
+  connect(this, &RoomWindow::sig_onLeaveRoom, this,
+          &RoomWindow::slot_onLeaveRoom);
+}
+
+void RoomWindow::logAvcMode() {
+  qDebug() << "------------AVC MODE-----------------";
+  if (QToolButton* layout = buttonOf(_switchToolbar, "videlayout"))
+    layout->hide();
+  if (QToolButton* full = buttonOf(_switchToolbar, "fullscreen"))
+    full->hide();
+  qDebug() << "-----------------start----------------------";
+  qDebug().nospace().noquote()
+      << "avc uid = " << QString::fromStdString(getAvcFocusVideoId());
+  qDebug() << "-----------------start----------------------";
+}
+
+RoomWindow::~RoomWindow() {
+  // The room may still call its listener from its own thread: take the
+  // window off the room first, then wait out a call already running.
+  if (_room)
+    _room->setListener(nullptr);
+  {
+    QMutexLocker lock(&_listenerLock);
+    _listening = false;
+  }
+  for (int* timer :
+       {&_mouseIdleTimer, &_toolbarHideTimer, &_statsTimer, &_netSampleTimer}) {
+    if (*timer > 0) {
+      killTimer(*timer);
+      *timer = 0;
+    }
+  }
+  if (_screenRecorder) {
+    vexo::nyx::INYXScreenRecorder::destroy(_screenRecorder);
+    _screenRecorder = nullptr;
+  }
+  auto drop = [](auto*& object) {
+    delete object;
+    object = nullptr;
+  };
+  drop(_msgBox);
+  drop(_usersPage);
+  drop(_tipsMsg);
+  drop(_remoteTitle);
+  drop(_whiteBoard);
+  drop(_remoteMod);
+  drop(_screenToolbar);
+  drop(_videoPage);
+  drop(_audioPage);
+  drop(_chatsPage);
+  drop(_screenPage);
+  drop(_audioSetMenu);
+  drop(_videoSetMenu);
+  drop(_leftPageBtn);
+  drop(_rightPageBtn);
+  drop(_setWhiteboard);
+  drop(_sharedPage);
+  drop(_netStateDlg);
+  drop(_livePage);
+  drop(_invitePage);
+  drop(_recordManager);
+  drop(_extendDuration);
+  _modPages.clear();
+}
+
+int RoomWindow::joinRoom(const QString& userName, const QString& userId,
+                         const QString& password, bool isHost) {
+  if (!_room) {
+    qWarning() << "RoomWindow::joinRoom without a room, roomid=" << _roomId;
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT sig_joinresult_notifypage(kNoRoomResult); },
+        Qt::QueuedConnection);
+    return kNoRoomResult;
+  }
+  _userName = userName;
+  _password = password;
+  QString uid = userId.isEmpty() ? settings()->getUserId() : userId;
+  _userId = uid;
+  if (isHost) {
+    setInitialHost(uid, true);
+    _hostAtJoin = true;
+  } else {
+    if (QToolButton* record = buttonOf(_frameToolbar, "startRecord"))
+      record->hide();
+    _hostAtJoin = false;
+  }
+  if (!uid.endsWith(kDeviceSuffix))
+    uid += kDeviceSuffix;
+
+  vexo::nyx::User user;
+  user.userId = uid.toUtf8().toStdString();
+  user.userName = _userName.toUtf8().toStdString();
+
+  // Media goes over DTLS unless the settings turn it off explicitly.
+  bool dtls = true;
+  if (settings()->hasMediaUseDtls()) {
+    dtls = settings()->isMediaUseDtls();
+    if (!dtls)
+      qWarning() << "setting/mediausedtls is 0: media keys without DTLS";
+  }
+  _room->setOption(2, &dtls);
+
+  const std::string codec = settings()->getAudioCodec();
+  qDebug().nospace().noquote() << "setAudioCodec type = "
+                               << QString::fromStdString(codec);
+  _room->setOption(6, codec);
+
+  bool aec = settings()->isAudioAecDAEcho();
+  EngineFace* engine = engineFace();
+  for (int option : {19, 20, 23})
+    engine->setOption(option, &aec);
+
+  return _room->join(user, _password.toUtf8().toStdString(), nullptr);
+}
+
+void RoomWindow::LeavRoom() {
+  qDebug() << "RoomWindow::LeavRoom" << "begin";
+  releaseOwnRoles();
+  releaseRoomPanels();
+  if (_room)
+    _room->leave(0);
+  qDebug() << "RoomWindow::LeavRoom" << "end";
+}
+
+QString RoomWindow::getRecordInfo() const {
+  return QString();
+}
+
+void RoomWindow::setConfInfo(const Agent_ConfInfo& info) {
+  _confInfo = info;
+  Q_EMIT sig_conf_info_changed();
+}
+
+// ---- The room's listener: the SDK's thread. ----
+
+#define ROOM_WINDOW_LISTENING()          \
+  QMutexLocker listenerLock(&_listenerLock); \
+  if (!_listening)                       \
+  return
+
+void RoomWindow::onJoinResult(Result result) {
+  ROOM_WINDOW_LISTENING();
+  qDebug().nospace() << "onJoinResult " << result;
+  Q_EMIT sig_onJoinResult(result);
+}
+
+void RoomWindow::onLeaveIndication(Result reason, const vexo::UserId& fromId) {
+  ROOM_WINDOW_LISTENING();
+  Q_EMIT sig_onLeaveIndication(reason, fromId);
+}
+
+void RoomWindow::onPublicData(const char* data, unsigned int len,
+                              const vexo::UserId& fromId) {
+  ROOM_WINDOW_LISTENING();
+  const int n = data ? static_cast<int>(qstrnlen(data, len)) : 0;
+  Q_EMIT sig_onPublicData(QString::fromLatin1(data, n), len, fromId);
+}
+
+void RoomWindow::onPrivateData(const char* data, unsigned int len,
+                               const vexo::UserId& fromId) {
+  ROOM_WINDOW_LISTENING();
+  const int n = data ? static_cast<int>(qstrnlen(data, len)) : 0;
+  Q_EMIT sig_onPrivateData(QString::fromUtf8(data, n), len, fromId);
+}
+
+void RoomWindow::onAppDataNotify(const vexo::String& key,
+                                 const vexo::String& value) {
+  ROOM_WINDOW_LISTENING();
+  Q_EMIT sig_onAppDataNotify(key, value);
+}
+
+void RoomWindow::onRoomStatusNotify(vexo::nyx::RoomStatus status) {
+  ROOM_WINDOW_LISTENING();
+  Q_EMIT sig_onRoomStatusNotify(status);
+}
+
+void RoomWindow::onConnectionStatus(vexo::nyx::ConnectionStatus status) {
+  ROOM_WINDOW_LISTENING();
+  Q_EMIT sig_onConnectionStatus(status);
+}
+
+void RoomWindow::onOutgoingInviteStatusNotify(
+    vexo::nyx::OutgoingInviteType type, std::string roomId, std::string addr,
+    vexo::nyx::OutgoingStatus status, std::string msg) {
+  ROOM_WINDOW_LISTENING();
+  qDebug().nospace().noquote() << "onOutgoingInviteStatusNotify,roomid="
+                               << QString::fromStdString(roomId);
+  Q_EMIT sig_onOutgoingInviteStatusNotify(type, roomId, addr, status, msg);
+}
+
+#undef ROOM_WINDOW_LISTENING
+
+// ---- Room events (handled by the meeting's event steps). ----
+
+void RoomWindow::slot_onJoinResult(Result result) {
+  qDebug() << "RoomWindow::slot_onJoinResult" << result;
+}
+void RoomWindow::slot_onLeaveIndication(Result reason,
+                                        const vexo::UserId& fromId) {
+  qDebug() << "RoomWindow::slot_onLeaveIndication" << reason
+           << QString::fromStdString(fromId);
+}
+void RoomWindow::slot_onPublicData(QString, vexo::nyx::uint32, const vexo::UserId&) {
+  notYet("slot_onPublicData");
+}
+void RoomWindow::slot_onPrivateData(QString, vexo::nyx::uint32,
+                                    const vexo::UserId&) {
+  notYet("slot_onPrivateData");
+}
+void RoomWindow::slot_onAppDataNotify(const vexo::String& key,
+                                      const vexo::String&) {
+  qDebug() << "RoomWindow::slot_onAppDataNotify" << QString::fromStdString(key);
+}
+void RoomWindow::slot_onRoomStatusNotify(vexo::nyx::RoomStatus) {
+  notYet("slot_onRoomStatusNotify");
+}
+void RoomWindow::slot_onConnectionStatus(vexo::nyx::ConnectionStatus status) {
+  qDebug() << "RoomWindow::slot_onConnectionStatus" << int(status);
+}
+void RoomWindow::slot_onOutgoingInviteStatusNotify(vexo::nyx::OutgoingInviteType,
+                                                   std::string, std::string,
+                                                   vexo::nyx::OutgoingStatus,
+                                                   std::string) {
+  notYet("slot_onOutgoingInviteStatusNotify");
+}
+void RoomWindow::slot_onLeaveRoom(bool leave) {
+  qDebug() << "RoomWindow::slot_onLeaveRoom" << leave;
+}
+
+// ---- Local microphone and camera. ----
+
+void RoomWindow::updateCameraState(bool on) {
+  if (_frameToolbar) {
+    if (QToolButton* b = buttonOf(_frameToolbar, "locacamera"))
+      b->setChecked(on);
+  }
+  if (_screenToolbar) {
+    if (QToolButton* b = buttonOf(_screenToolbar, "sc_locacamera"))
+      b->setChecked(on);
+  }
+  if (_netStateDlg)
+    _netStateDlg->setLocalVideoState(on);
+  showToolbar(true);
+  qDebug().nospace() << "update camera state = " << on;
+}
+
+void RoomWindow::updateMicrophoneState(bool on) {
+  if (_frameToolbar) {
+    if (QToolButton* b = buttonOf(_frameToolbar, "microphone"))
+      b->setChecked(on);
+  }
+  if (_screenToolbar) {
+    if (QToolButton* b = buttonOf(_screenToolbar, "sc_microphone"))
+      b->setChecked(on);
+  }
+  showToolbar(true);
+  qDebug().nospace() << "update micphone state = " << on;
+  if (_videoPage)
+    _videoPage->setUserMicState(_userId, on);
+}
+
+void RoomWindow::handleDeviceError(int code, int kind) {
+  if (code == 0)
+    return;
+  const bool camera = kind == 1;
+  if (camera)
+    updateCameraState(false);
+  else
+    updateMicrophoneState(false);
+  QString text = QString::fromStdString(engineFace()->getErrorMessage(code));
+  if (code == 802 || code == 1021)
+    return;
+  if (code == 1011) {
+    text = getStringVar(camera ? "nyx3.meeting.tip.lack_video_device"
+                               : "nyx3.meeting.tip.lack_audio_device");
+  } else if (code == 1020) {
+    text = getStringVar("nyx3.meeting.tip.local_camera_occupied");
+  }
+  showTipMsg(text, kTipMs);
+}
+
+void RoomWindow::onRemoteMicrophoneStatus(const QString& uid, bool open) {
+  if (_videoPage)
+    _videoPage->setUserMicState(uid, open);
+}
+
+void RoomWindow::onCameraPublishChanged(const std::string& deviceId,
+                                        bool published) {
+  auto& list = _publishedCameras;
+  if (published) {
+    if (std::find(list.begin(), list.end(), deviceId) == list.end())
+      list.push_back(deviceId);
+  } else {
+    list.erase(std::remove(list.begin(), list.end(), deviceId), list.end());
+  }
+}
+
+void RoomWindow::updateLocalVideoStatus(bool on) {
+  qDebug() << "RoomWindow::updateLocalVideoStatus" << on;
+}
+
+void RoomWindow::setLocalVideoAvailable(bool available) {
+  qDebug() << "RoomWindow::setLocalVideoAvailable" << available;
+}
+
+bool RoomWindow::isUserMicrophoneOn(CVideoView* view) const {
+  if (!view || !_audioPage)
+    return false;
+  return _audioPage->isMicrophoneOpened(view->getUserId().toStdString());
+}
+
+bool RoomWindow::isUserCameraPublished(CVideoView* view) const {
+  if (!view || !_videoPage)
+    return false;
+  vexo::nyx::IMVideo* video = _videoPage->module();
+  if (!video)
+    return false;
+  const std::string uid = view->getUserId().toStdString();
+  for (const std::string& id : _publishedCameras) {
+    if (video->getOwnerId(id) == uid)
+      return true;
+  }
+  return false;
+}
+
+void RoomWindow::showAudioSetMenu() {
+  if (_audioPage && _audioSetMenu && _frameToolbar)
+    _audioPage->showAudioSetMenu(_audioSetMenu,
+                                 buttonOf(_frameToolbar, "microphoneSelect"));
+}
+
+void RoomWindow::showVideoSetMenu() {
+  if (_videoPage && _videoSetMenu && _frameToolbar)
+    _videoPage->showCameraMenu(_videoSetMenu,
+                               buttonOf(_frameToolbar, "locacameraSelect"));
+}
+
+void RoomWindow::onMicrophoneOnOff() {
+  QToolButton* mic = _frameToolbar ? buttonOf(_frameToolbar, "microphone")
+                                   : nullptr;
+  qDebug().nospace() << "onMicrophoneOnOff, checked:" << (mic && mic->isChecked());
+  vexo::nyx::IMAudio* audio = _audioPage ? _audioPage->module() : nullptr;
+  if (!audio) {
+    showMessageBox("warning",
+                   QString::fromUtf8("房间状态异常，无法获取音频操作接口！"));
+    return;
+  }
+  const int result = audio->openMicrophone();
+  if (result != 0) {
+    showMessageBox("warning",
+                   QString::fromUtf8("麦克风开启失败，错误信息：") +
+                       QString::fromStdString(
+                           engineFace()->getErrorMessage(result)));
+  }
+}
+
+void RoomWindow::onLocacameraOnOff() {
+  QToolButton* cam = _frameToolbar ? buttonOf(_frameToolbar, "locacamera")
+                                   : nullptr;
+  qDebug().nospace() << "onLoclcameraOnOff, checked:" << (cam && cam->isChecked());
+  vexo::nyx::IMVideo* video = _videoPage ? _videoPage->module() : nullptr;
+  if (!video) {
+    showMessageBox("warning",
+                   QString::fromUtf8("房间状态异常，无法获取视频操作接口！"));
+    return;
+  }
+  const int result = video->publishLocalCamera();
+  if (result != 0) {
+    showMessageBox("warning",
+                   QString::fromUtf8("摄像头开启失败，错误信息：") +
+                       QString::fromStdString(
+                           engineFace()->getErrorMessage(result)));
+  }
+}
+
+// ---- Host, focus video and lecturer. ----
+
+void RoomWindow::setInitialHost(const QString& ownId, bool isHost) {
+  _userId = ownId;
+  _isHost = isHost;
+  _hostId = ownId;
+}
+void RoomWindow::setHost(const QString& uid) {
+  _hostId = uid;
+  _isHost = !uid.isEmpty() && uid.section('@', 0, 0) == _userId.section('@', 0, 0);
+}
+bool RoomWindow::isHostUser(const QString& uid) const {
+  return !uid.isEmpty() && uid == _hostId;
+}
+void RoomWindow::updateHostDisplay() { notYet("updateHostDisplay"); }
+void RoomWindow::updateFocusView() { notYet("updateFocusView"); }
+void RoomWindow::clearFocusVideo() { notYet("clearFocusVideo"); }
+void RoomWindow::clearLecturer() { notYet("clearLecturer"); }
+void RoomWindow::releaseOwnRoles() {
+  qDebug() << "RoomWindow::releaseOwnRoles";
+}
+void RoomWindow::removeBoardOfUser(const QString&) { notYet("removeBoardOfUser"); }
+void RoomWindow::refreshInvitePage() { notYet("refreshInvitePage"); }
+void RoomWindow::combineUserPage(bool checked) {
+  _combineUserPage = checked;
+  Q_EMIT sig_combine_userpage(checked);
+}
+void RoomWindow::clearLecturerIfMicClosed(const QString&) {
+  notYet("clearLecturerIfMicClosed");
+}
+void RoomWindow::chooseLecturer(const AudioLevelMap&) {}
+void RoomWindow::updateAudioLevels(const vexo::nyx::AudioInfo&) {}
+void RoomWindow::setUserAudioLevel(const QString&, int) {}
+void RoomWindow::clearRoomFocusVideo() { notYet("clearRoomFocusVideo"); }
+void RoomWindow::clearRoomLecturer() { notYet("clearRoomLecturer"); }
+
+// ---- Host controls and the conference. ----
+
+void RoomWindow::muteAllThroughConference(bool) { notYet("muteAllThroughConference"); }
+void RoomWindow::lockConference(int) { notYet("lockConference"); }
+void RoomWindow::forwardMemberName(const QString&, const QString&) {
+  notYet("forwardMemberName");
+}
+void RoomWindow::connectConference() {
+  Conference_Agent* agent = Conference_Agent::instance();
+  connect(agent, &Conference_Agent::sig_onReceivedConferenceNotification, this,
+          &RoomWindow::slot_onReceivedConferenceNotification);
+  connect(agent, &Conference_Agent::sig_onUpdateConference, this,
+          &RoomWindow::slot_onUpdateConference);
+  connect(agent, &Conference_Agent::sig_onGetConferenceMemberInfoList, this,
+          &RoomWindow::slot_onGetConferenceMemberInfoList);
+  connect(agent, &Conference_Agent::sig_onConferenceInviteMember, this,
+          &RoomWindow::slot_onConferenceInviteMember);
+  CHttpHandle* http = CHttpHandle::instance();
+  connect(http, &CHttpHandle::sig_dicconnect_respond, this,
+          &RoomWindow::slot_dicconnect_respond);
+  connect(http, &CHttpHandle::sig_ExtendDuration_respond, this,
+          &RoomWindow::slot_ExtendDuration_respond);
+}
+void RoomWindow::requestMemberList() { notYet("requestMemberList"); }
+void RoomWindow::notifyScreenShareStart() { notYet("notifyScreenShareStart"); }
+void RoomWindow::notifyScreenShareStop() { notYet("notifyScreenShareStop"); }
+void RoomWindow::deleteConference() { notYet("deleteConference"); }
+void RoomWindow::quitConferenceAndLeave() { notYet("quitConferenceAndLeave"); }
+void RoomWindow::deleteConferenceAndLeave() { notYet("deleteConferenceAndLeave"); }
+void RoomWindow::sendHardwareNotice(const QString&) { notYet("sendHardwareNotice"); }
+void RoomWindow::sendCameraRefusal(int, int) { notYet("sendCameraRefusal"); }
+QString RoomWindow::platformName(int) { return QString(); }
+void RoomWindow::setParticipantCount(const QString&) { notYet("setParticipantCount"); }
+
+void RoomWindow::slot_rightclicked(CVideoView*) { notYet("slot_rightclicked"); }
+void RoomWindow::slot_userItemMenu(QString&) { notYet("slot_userItemMenu"); }
+void RoomWindow::slots_open_self_audio() { notYet("slots_open_self_audio"); }
+void RoomWindow::slots_open_self_video() { notYet("slots_open_self_video"); }
+void RoomWindow::slots_open_other_audio(bool) { notYet("slots_open_other_audio"); }
+void RoomWindow::slots_open_other_video(bool) { notYet("slots_open_other_video"); }
+void RoomWindow::slots_rename_self() { notYet("slots_rename_self"); }
+void RoomWindow::slots_rename_other() { notYet("slots_rename_other"); }
+void RoomWindow::slots_lockview() { notYet("slots_lockview"); }
+void RoomWindow::slots_focusview() { notYet("slots_focusview"); }
+void RoomWindow::slot_staus_selected(CVideoView*) { notYet("slot_staus_selected"); }
+void RoomWindow::slots_kickUse() { notYet("slots_kickUse"); }
+void RoomWindow::slots_kickUseEx() { notYet("slots_kickUseEx"); }
+void RoomWindow::slots_kick_will() { notYet("slots_kick_will"); }
+void RoomWindow::slots_invite_will() { notYet("slots_invite_will"); }
+void RoomWindow::slots_closeOtherScreenShare() { notYet("slots_closeOtherScreenShare"); }
+void RoomWindow::slots_sethost() { notYet("slots_sethost"); }
+void RoomWindow::slots_muteaudio_all() { notYet("slots_muteaudio_all"); }
+void RoomWindow::slots_forbiddenCams_all() { notYet("slots_forbiddenCams_all"); }
+void RoomWindow::slots_lockmeeting() { notYet("slots_lockmeeting"); }
+void RoomWindow::slots_lockmeetingRespond(bool, RoomLock) {
+  notYet("slots_lockmeetingRespond");
+}
+void RoomWindow::slot_switchBitStream(bool) { notYet("slot_switchBitStream"); }
+void RoomWindow::slots_switchLayout(bool) { notYet("slots_switchLayout"); }
+void RoomWindow::slot_switchOneToOne(bool) { notYet("slot_switchOneToOne"); }
+void RoomWindow::slot_switchOneToThree(bool) { notYet("slot_switchOneToThree"); }
+void RoomWindow::slot_layoutMode(int) { notYet("slot_layoutMode"); }
+void RoomWindow::slot_liveFunction() { notYet("slot_liveFunction"); }
+void RoomWindow::slots_closemeeting() { notYet("slots_closemeeting"); }
+void RoomWindow::slots_open_Annotation(bool) { notYet("slots_open_Annotation"); }
+void RoomWindow::slot_hide_toolbar() { notYet("slot_hide_toolbar"); }
+void RoomWindow::slot_close_sharepage() { notYet("slot_close_sharepage"); }
+void RoomWindow::slot_startRecord() { notYet("slot_startRecord"); }
+void RoomWindow::slot_pauseRecord() { notYet("slot_pauseRecord"); }
+void RoomWindow::slot_restoreRecord() { notYet("slot_restoreRecord"); }
+void RoomWindow::slot_stopRecord() { notYet("slot_stopRecord"); }
+void RoomWindow::attachToMixRecord(const std::string&) { notYet("attachToMixRecord"); }
+void RoomWindow::detachFromMixRecord(const std::string&) { notYet("detachFromMixRecord"); }
+void RoomWindow::resetRecordLayout() { notYet("resetRecordLayout"); }
+void RoomWindow::slot_startMixRecord() { notYet("slot_startMixRecord"); }
+void RoomWindow::slot_stopMixRecord() { notYet("slot_stopMixRecord"); }
+void RoomWindow::slot_pauseMixRecord() { notYet("slot_pauseMixRecord"); }
+void RoomWindow::setRemoteLabelPos(QPoint) { notYet("setRemoteLabelPos"); }
+void RoomWindow::setRemoteLabelShow(bool) { notYet("setRemoteLabelShow"); }
+CWndManger* RoomWindow::GetSelfMgr() {
+  return findRoomFrame(_roomId);
+}
+int RoomWindow::getCurrentScreenNum() {
+  return QApplication::desktop()->screenNumber(this);
+}
+QString RoomWindow::makeScreenRecboxName() { return QString(); }
+void RoomWindow::slots_chat() {}
+void RoomWindow::slot_change_mic_Record(bool) {}
+
+void RoomWindow::slot_onReceivedConferenceNotification(Agent_ConfNtyMsg, QString) {
+  notYet("slot_onReceivedConferenceNotification");
+}
+void RoomWindow::slot_onUpdateConference(Agent_RequestUpdateConf, int reason,
+                                         QString) {
+  qDebug() << "RoomWindow::slot_onUpdateConference" << reason;
+}
+void RoomWindow::slot_onGetConferenceMemberInfoList(
+    Agent_RequestGetConfMemberInfoList, int, QString,
+    QList<Agent_ConferenceMemberInfo>, QString) {
+  notYet("slot_onGetConferenceMemberInfoList");
+}
+void RoomWindow::slot_onConferenceInviteMember(
+    Agent_RequestConfInviteMember, int, QString,
+    QList<Agent_FaildConferenceMemberInfo>, QString) {
+  notYet("slot_onConferenceInviteMember");
+}
+void RoomWindow::slot_dicconnect_respond(bool, QString, QString) {
+  notYet("slot_dicconnect_respond");
+}
+void RoomWindow::slot_ExtendDuration_respond(int) { notYet("slot_ExtendDuration_respond"); }
+void RoomWindow::slot_selectMinute(int) { notYet("slot_selectMinute"); }
+void RoomWindow::slot_selectMinute_close() { notYet("slot_selectMinute_close"); }
+void RoomWindow::slot_getConferenceMemberInfoList() {
+  notYet("slot_getConferenceMemberInfoList");
+}
+void RoomWindow::slot_updateConfInfo(UpdateReserveConfInfo) {
+  notYet("slot_updateConfInfo");
+}
+
+// ---- Screen and whiteboard sharing. ----
+
+bool RoomWindow::applyScreenShare(const std::string&) {
+  notYet("applyScreenShare");
+  return false;
+}
+bool RoomWindow::CheckIsShareWhiteBoard() {
+  notYet("CheckIsShareWhiteBoard");
+  return false;
+}
+bool RoomWindow::isDesktopShareAllowed() const { return false; }
+void RoomWindow::updateShareButton() { notYet("updateShareButton"); }
+void RoomWindow::shareScreenMode(bool) { notYet("shareScreenMode"); }
+void RoomWindow::showShareSelectPage(bool) { notYet("showShareSelectPage"); }
+void RoomWindow::createWhiteBoard(bool) { notYet("createWhiteBoard"); }
+bool RoomWindow::isSelfSharing() const { return false; }
+bool RoomWindow::isScreenInUse() const { return _screenSharing; }
+void RoomWindow::clearScreenShown() { notYet("clearScreenShown"); }
+void RoomWindow::updateScreenShareState(const QString&, bool) {
+  notYet("updateScreenShareState");
+}
+void RoomWindow::updateLocascreenState(bool, const std::string&) {
+  notYet("updateLocascreenState");
+}
+void RoomWindow::addScreenRender(vexo::nyx::IMScreen* screen,
+                                 const std::string& deviceId) {
+  if (_videoPage)
+    _videoPage->addScreenRender(screen, deviceId);
+}
+void RoomWindow::removeScreenRender(vexo::nyx::IMScreen* screen,
+                                    const std::string& deviceId) {
+  if (_videoPage)
+    _videoPage->removeScreenRender(screen, deviceId);
+}
+
+// ---- Remote control. ----
+
+int RoomWindow::invateRemoteContrl(const QString&, const QString&) {
+  notYet("invateRemoteContrl");
+  return -1;
+}
+void RoomWindow::termialRemoteContrl() { notYet("termialRemoteContrl"); }
+void RoomWindow::updateInviteUserStatus(const QString& uid, int st) {
+  if (_screenToolbar)
+    _screenToolbar->updateInviteUserStatus(uid, st);
+}
+void RoomWindow::showInviteRemoteBtn(bool show) {
+  if (_screenToolbar)
+    _screenToolbar->showInviteRemoteBtn(show);
+}
+void RoomWindow::clearInviteUserStatus() {
+  if (_screenToolbar)
+    _screenToolbar->clearInviteUserStatus();
+}
+
+// ---- Questions of the pages. ----
+
+QString RoomWindow::getUserName(const QString& uid) const {
+  return uid == _userId ? _userName : QString();
+}
+QString RoomWindow::getAvcUserId() const {
+  return _videoPage ? QString::fromStdString(_videoPage->centreVideo().userId)
+                    : QString();
+}
+QString RoomWindow::getAvcUserName() const {
+  return _videoPage ? QString::fromStdString(_videoPage->centreVideo().name)
+                    : QString();
+}
+std::string RoomWindow::getFocusVideoId() const {
+  return _videoPage ? _videoPage->focusVideo().deviceId : std::string();
+}
+std::string RoomWindow::getAvcFocusVideoId() const {
+  return _avcMode && _videoPage ? _videoPage->centreVideo().deviceId
+                                : std::string();
+}
+void RoomWindow::updateRoomAppData(const std::string& key,
+                                   const std::string& value) {
+  if (_room)
+    _room->updateAppData(key, value);
+}
+QString RoomWindow::getUserPlatform(const QString&) const { return QString(); }
+bool RoomWindow::rtspMicOpened() const {
+  return _audioPage && _audioPage->rtspMicOpened();
+}
+int RoomWindow::startFakebyAudio() {
+  return _videoPage ? _videoPage->startFakebyAudio() : -1;
+}
+int RoomWindow::stopFakeClient() {
+  return _videoPage ? _videoPage->stopFakeClient() : 0;
+}
+bool RoomWindow::hasRtspClient() const {
+  return _videoPage && _videoPage->getRtspClinet();
+}
+QString RoomWindow::rtspErrorText() const { return QString(); }
+QString RoomWindow::imReceiver() const {
+  return _confInfo.confId;
+}
+bool RoomWindow::roomIsWorking() const { return _room && _room->isWorking(); }
+
+// ---- Menus and panels. ----
+
+void RoomWindow::showMoreItem(bool) { notYet("showMoreItem"); }
+void RoomWindow::slot_up_screen_menu(bool) { notYet("slot_up_screen_menu"); }
+void RoomWindow::on_menuAction_trigger(QAction*) { notYet("on_menuAction_trigger"); }
+void RoomWindow::on_menuAction_up_screen_trigger(QAction*) {
+  notYet("on_menuAction_up_screen_trigger");
+}
+void RoomWindow::selectMode(bool) { notYet("selectMode"); }
+void RoomWindow::settingMedia(bool) { notYet("settingMedia"); }
+void RoomWindow::slot_confInfoMenu(bool) { notYet("slot_confInfoMenu"); }
+void RoomWindow::showInviteing(bool) { notYet("showInviteing"); }
+void RoomWindow::showUsersList(bool) { notYet("showUsersList"); }
+void RoomWindow::showChatsList(bool) { notYet("showChatsList"); }
+void RoomWindow::showAudioSetPage() { notYet("showAudioSetPage"); }
+void RoomWindow::showVideoSetPage() { notYet("showVideoSetPage"); }
+void RoomWindow::showRemoteBtn(bool) { notYet("showRemoteBtn"); }
+void RoomWindow::setRemoteLabTxt(QString) { notYet("setRemoteLabTxt"); }
+void RoomWindow::showRecording(bool) { notYet("showRecording"); }
+void RoomWindow::onBlockanno(bool) { notYet("onBlockanno"); }
+void RoomWindow::onHidevideo(bool) { notYet("onHidevideo"); }
+void RoomWindow::onSettinga(bool) { notYet("onSettinga"); }
+void RoomWindow::onSettingv(bool) { notYet("onSettingv"); }

@@ -1,0 +1,625 @@
+#pragma once
+
+// The in-meeting window: one per joined room, on the GUI thread. It takes
+// the room and its modules, builds the module pages, toolbars and panels,
+// connects them to its slots, listens to the room, joins and leaves it.
+// The room's listener calls arrive on the SDK's thread; they only emit the
+// window's signals, which the automatic connections queue to the GUI
+// thread. room_window.cc holds creation, join and leave and the local
+// devices; room_window_layout.cc the layout, toolbars and window events.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QList>
+#include <QMutex>
+#include <QPoint>
+#include <QString>
+#include <QTime>
+#include <QWidget>
+
+#include "agents/conference_records.h"
+#include "agents/conference_results.h"
+#include "http/http_records.h"
+#include "nyx/nyx_common.h"
+#include "nyx/nyx_room.h"
+#include "panels/update_reserve_conf_info.h"
+#include "room/faces/room_window_face.h"
+#include "room/video/c_video_page.h"
+
+class CAudioPage;
+class CAudioSetMenu;
+class CChatsPage;
+class CModBase;
+class CRemoteMod;
+class CRemoteTitleLab;
+class CScreenPage;
+class CSettingManager;
+class CTipsMsg;
+class CUsersPage;
+class CVideoSetMenu;
+class CVideoView;
+class CWhiteBoard;
+class CWndManger;
+class CinvitePage;
+class CnetStateDlg;
+class CLivePage;
+class CRecordManager;
+class CSharedPage;
+class CSetWhiteboard;
+class EngineFace;
+class FrameToolbar;
+class MsgBox;
+class QToolButton;
+class RecordToolbar;
+class RoomInfoToolBar;
+class ScreenToolbar;
+class SwitchToolbar;
+namespace vexo {
+namespace nyx {
+class INYXScreenRecorder;
+class IMAudio;
+class IMChat;
+class IMScreen;
+class IMUserManager;
+class IMVideo;
+class IMWhiteboardModule;
+class IRemoteCtrl;
+}  // namespace nyx
+}  // namespace vexo
+
+// The room of a room id and its modules. The engine's rooms by default;
+// tests hand in their doubles (client/testing/fake_room.h).
+struct RoomModules {
+  vexo::nyx::IRoom* room = nullptr;
+  vexo::nyx::IMUserManager* users = nullptr;
+  vexo::nyx::IMAudio* audio = nullptr;
+  vexo::nyx::IMVideo* video = nullptr;
+  vexo::nyx::IMChat* chat = nullptr;
+  vexo::nyx::IMScreen* screen = nullptr;
+  vexo::nyx::IMWhiteboardModule* whiteboard = nullptr;
+  vexo::nyx::IRemoteCtrl* remote = nullptr;
+};
+
+// What a room window is built from: where it finds its room (the engine's
+// IRoom::obtain and module getters when empty) and the settings store
+// (CSettingManager::instance() when null). The engine is reached through
+// engineFace() (client/shell/engine_face.h).
+struct RoomWindowParts {
+  std::function<RoomModules(const std::string& roomId)> obtainRoom;
+  CSettingManager* settings = nullptr;
+};
+
+// The parts every room window of the process is built from until changed;
+// the frame dialog builds its window with them. Tests install theirs.
+RoomWindowParts roomWindowParts();
+void setRoomWindowParts(const RoomWindowParts& parts);
+
+// The room's value types as the queued signals name them; once a process.
+void registerRoomWindowMetaTypes();
+
+class RoomWindow : public QWidget,
+                   public RoomWindowFace,
+                   public vexo::nyx::IRoom::IListener {
+  Q_OBJECT
+ public:
+  // The result of joinRoom when the window has no room.
+  static constexpr int kNoRoomResult = 1005;
+  // The device code the desktop client joins with.
+  static constexpr const char* kDeviceSuffix = "@20";
+  static constexpr int kTipMs = 3000;
+
+  explicit RoomWindow(const QString& roomId, QWidget* parent = nullptr,
+                      const RoomWindowParts& parts = roomWindowParts());
+  ~RoomWindow() override;
+
+  // Joins as |userId| (the settings' user id when empty); the result of the
+  // room's join, or kNoRoomResult without a room.
+  int joinRoom(const QString& userName, const QString& userId,
+               const QString& password, bool isHost);
+  // Leaves the room without closing it; the room stays held.
+  void LeavRoom();
+
+  // Accessors.
+  vexo::nyx::IRoom* getRoom() const { return _room; }
+  QString getRoomId() const { return _roomId; }
+  CVideoPage* getVideoPage() const { return _videoPage; }
+  CAudioPage* getAudioPage() const { return _audioPage; }
+  CScreenPage* getScreenPage() const { return _screenPage; }
+  CUsersPage* getUsersPage() const { return _usersPage; }
+  CChatsPage* getChatsPage() const { return _chatsPage; }
+  CWhiteBoard* getWhiteBoardPage() const override { return _whiteBoard; }
+  CRemoteMod* getRemoteModPage() const { return _remoteMod; }
+  FrameToolbar* getFrameToolbar() const { return _frameToolbar; }
+  ScreenToolbar* getScreenToolbar() const { return _screenToolbar; }
+  SwitchToolbar* getSwitchToolbar() const { return _switchToolbar; }
+  RecordToolbar* getRecordToolbar() const { return _recordToolbar; }
+  RoomInfoToolBar* getRoomInfoToolBar() const { return _roomInfoBar; }
+  CnetStateDlg* getNetStateDlg() const { return _netStateDlg; }
+  CinvitePage* getInvitePage() const { return _invitePage; }
+  CSharedPage* getSharedPage() const { return _sharedPage; }
+  CSetWhiteboard* getSetWhiteboard() const { return _setWhiteboard; }
+  CLivePage* getLivePage() const { return _livePage; }
+  CTipsMsg* getTipsMsg() const { return _tipsMsg; }
+  MsgBox* getMsgBox() const { return _msgBox; }
+  CAudioSetMenu* getAudioSetMenu() const { return _audioSetMenu; }
+  CVideoSetMenu* getVideoSetMenu() const { return _videoSetMenu; }
+  QToolButton* leftPageButton() const { return _leftPageBtn; }
+  QToolButton* rightPageButton() const { return _rightPageBtn; }
+  const QList<CModBase*>& modulePages() const { return _modPages; }
+  QString getRecordInfo() const;
+  QString getPassword() const { return _password; }
+  QString userName() const { return _userName; }
+  bool isHostAtJoin() const { return _hostAtJoin; }
+  int closeReason() const { return _closeReason; }
+  void setCloseReason(int reason) { _closeReason = reason; }
+  const Agent_ConfInfo& confInfo() const { return _confInfo; }
+  bool leaveTipsFlag() const { return _leaveTips; }
+  bool openAudioAfterJoin() const { return _openAudioAfterJoin; }
+  bool openVideoAfterJoin() const { return _openVideoAfterJoin; }
+  const std::vector<std::string>& publishedCameras() const {
+    return _publishedCameras;
+  }
+  int toolbarHideTimerId() const { return _toolbarHideTimer; }
+  int mouseIdleTimerId() const { return _mouseIdleTimer; }
+  int statsTimerId() const { return _statsTimer; }
+  int netSampleTimerId() const { return _netSampleTimer; }
+  bool isLeaving() const { return _leaving; }
+
+  // Flags the lobby sets before the join.
+  void setOpenAudio(bool on) { _openAudioAfterJoin = on; }
+  void setOpenVideo(bool on) { _openVideoAfterJoin = on; }
+  void setLeaveTipsFlag(bool on) { _leaveTips = on; }
+  void setWirelessSharing(bool on) { _shareOnJoin = on; }
+  bool isWirelessSharing() const { return _shareOnJoin; }
+  void setExtraText(const QString& text) { _extraText = text; }
+  void setHardwareReply(const QString& reply) { _hardwareReply = reply; }
+  void setConfInfo(const Agent_ConfInfo& info);
+
+  // Local microphone and camera.
+  void updateLocalVideoStatus(bool on);
+  bool isUserMicrophoneOn(CVideoView* view) const;
+  bool isUserCameraPublished(CVideoView* view) const;
+
+  // Host, focus video and lecturer.
+  void setInitialHost(const QString& ownId, bool isHost);
+  void setHost(const QString& uid);
+  void setHostId(const QString& uid) { _hostId = uid; }
+  QString getHostId() const { return _hostId; }
+  void updateHostDisplay();
+  void updateFocusView();
+  bool hasFocusView() const { return _focusView != nullptr; }
+  void clearFocusVideo();
+  void clearLecturer();
+  void releaseOwnRoles();
+  void removeBoardOfUser(const QString& uid);
+  void refreshInvitePage();
+  void combineUserPage(bool checked);
+
+  // Host controls and the conference.
+  void muteAllThroughConference(bool unmute);
+  void lockConference(int value);
+  void forwardMemberName(const QString& uid, const QString& name);
+  void connectConference();
+  void requestMemberList();
+  void notifyScreenShareStart();
+  void notifyScreenShareStop();
+  void deleteConference();
+  void quitConferenceAndLeave();
+  void deleteConferenceAndLeave();
+  void sendHardwareNotice(const QString& meetingNo);
+  void sendCameraRefusal(int deviceCode, int action);
+  static QString platformName(int deviceCode);
+  void setParticipantCount(const QString& text);
+
+  // Screen and whiteboard sharing.
+  bool applyScreenShare(const std::string& windowName) override;
+  bool CheckIsShareWhiteBoard();
+  bool isDesktopShareAllowed() const;
+  void updateShareButton();
+  bool isScreenSharing() const { return _screenSharing; }
+  void clearScreenSharingFlag() { _screenSharing = false; }
+  bool isScreenShareMode() const { return _screenShareMode; }
+
+  // Layout, tips and tear-down.
+  void showStatusMsg(const QString& text, bool show);
+  void showNotice(const QString& text);
+  void showMessageBox(const QString& type, const QString& text);
+  int askInformation(const QString& type, const QString& text);
+  void createPageButtons();
+  void updateStatsTitle();
+  void clearStatsTitle();
+  void closeRoom();
+  void releaseRoomPanels();
+  void hidePopups();
+  void hideLayoutButton();
+  void emitLeaveRoom();
+  void emitRoomLeaveCode();
+  bool isFullScreenFlag() const { return _fullScreen; }
+
+  // RoomWindowFace.
+  bool is_working() const override { return !_leaving; }
+  void showTipMsg(const QString& text, int ms) override;
+  bool isFrameFullScreen() const override;
+  void setPageButtonsVisible(bool hasPrevious, bool hasNext) override;
+  void applyPageButtons() override;
+  QString getUserId() const override { return _userId; }
+  bool isHost() const override { return _isHost; }
+  bool isHostUser(const QString& uid) const override;
+  int invateRemoteContrl(const QString& uid, const QString& uname) override;
+  void termialRemoteContrl() override;
+  bool isSelfSharing() const override;
+  void updateInviteUserStatus(const QString& uid, int st) override;
+  CRemoteTitleLab* getRemoteLabe() const override { return _remoteTitle; }
+  QString getUserName(const QString& uid) const override;
+  bool isControlMode() const override { return _controlMode; }
+  bool isVideoDisabled() const override { return _cameraBan; }
+  void updateCameraState(bool on) override;
+  void updateMicrophoneState(bool on) override;
+  void handleDeviceError(int code, int kind) override;
+  void onCameraPublishChanged(const std::string& deviceId,
+                              bool published) override;
+  vexo::nyx::MediaStats getMediaStats(
+      const std::string& deviceId) const override;
+  void setLocalVideoAvailable(bool available) override;
+  QString getAvcUserId() const override;
+  QString getAvcUserName() const override;
+  std::string getFocusVideoId() const override;
+  std::string getAvcFocusVideoId() const override;
+  void updateRoomAppData(const std::string& key,
+                         const std::string& value) override;
+  bool isScreenInUse() const override;
+  void clearScreenShown() override;
+  void clearRoomFocusVideo() override;
+  void clearRoomLecturer() override;
+  CRemoteMod* getRemotePage() const override { return _remoteMod; }
+  QString getUserPlatform(const QString& uid) const override;
+  bool rtspMicOpened() const override;
+  bool isMuteAll() const override { return _muteAll; }
+  void onRemoteMicrophoneStatus(const QString& uid, bool open) override;
+  void clearLecturerIfMicClosed(const QString& uid) override;
+  void chooseLecturer(const AudioLevelMap& levels) override;
+  void updateAudioLevels(const vexo::nyx::AudioInfo& info) override;
+  void setUserAudioLevel(const QString& uid, int level) override;
+  bool isAvcMode() const override { return _avcMode; }
+  int startFakebyAudio() override;
+  int stopFakeClient() override;
+  bool hasRtspClient() const override;
+  QString rtspErrorText() const override;
+  bool isActiveWindow() const override { return QWidget::isActiveWindow(); }
+  void raiseFrame() override;
+  vexo::nyx::WindowId frameWindowId() const override;
+  QString imReceiver() const override;
+  CNumToolButton* frameChatButton() const override;
+  CNumToolButton* screenChatButton() const override;
+  bool frameToolbarVisible() const override;
+  int frameToolbarHeight() const override;
+  bool screenToolbarVisible() const override;
+  void moveScreenToolbar(bool show) override;
+  QWidget* roomFrame() const override;
+  bool roomIsWorking() const override;
+  void updateScreenShareState(const QString& uid, bool sharing) override;
+  void setScreenSharing(bool sharing) override { _screenSharing = sharing; }
+  void updateLocascreenState(bool sharing,
+                             const std::string& deviceId) override;
+  void showInviteRemoteBtn(bool show) override;
+  void clearInviteUserStatus() override;
+  QRect screenToolbarGeometry() const override;
+  void addScreenRender(vexo::nyx::IMScreen* screen,
+                       const std::string& deviceId) override;
+  void removeScreenRender(vexo::nyx::IMScreen* screen,
+                          const std::string& deviceId) override;
+
+  // IRoom::IListener; the SDK's thread.
+  void onJoinResult(Result result) override;
+  void onLeaveIndication(Result reason, const vexo::UserId& fromId) override;
+  void onPublicData(const char* data, unsigned int len,
+                    const vexo::UserId& fromId) override;
+  void onPrivateData(const char* data, unsigned int len,
+                     const vexo::UserId& fromId) override;
+  void onAppDataNotify(const vexo::String& key,
+                       const vexo::String& value) override;
+  void onRoomStatusNotify(vexo::nyx::RoomStatus status) override;
+  void onConnectionStatus(vexo::nyx::ConnectionStatus status) override;
+  void onOutgoingInviteStatusNotify(vexo::nyx::OutgoingInviteType type,
+                                    std::string roomId, std::string addr,
+                                    vexo::nyx::OutgoingStatus status,
+                                    std::string msg) override;
+
+ public Q_SLOTS:
+  // Creation, join and leave; room events.
+  void slot_onJoinResult(Result result);
+  void slot_onLeaveIndication(Result reason, const vexo::UserId& fromId);
+  void slot_onPublicData(QString data, vexo::nyx::uint32 len,
+                         const vexo::UserId& fromId);
+  void slot_onPrivateData(QString data, vexo::nyx::uint32 len,
+                          const vexo::UserId& fromId);
+  void slot_onAppDataNotify(const vexo::String& key, const vexo::String& value);
+  void slot_onRoomStatusNotify(vexo::nyx::RoomStatus status);
+  void slot_onConnectionStatus(vexo::nyx::ConnectionStatus status);
+  void slot_onOutgoingInviteStatusNotify(vexo::nyx::OutgoingInviteType type,
+                                         std::string roomId, std::string addr,
+                                         vexo::nyx::OutgoingStatus status,
+                                         std::string msg);
+  void slot_onLeaveRoom(bool leave);
+
+  // Layout and window events.
+  void showToolbar(bool show);
+  void showVideoLayout() override;
+  void showFrameScreen();
+  void slot_fullScreen(bool checked);
+  void onCenterDoubleClicked();
+  void onVideoPageActived();
+  void onRoomdoleave();
+
+  // Local microphone and camera.
+  void showAudioSetMenu();
+  void showVideoSetMenu();
+  void onMicrophoneOnOff();
+  void onLocacameraOnOff();
+
+  // Video view menu and host controls.
+  void slot_rightclicked(CVideoView* view);
+  void slot_userItemMenu(QString& uid) override;
+  void slots_open_self_audio();
+  void slots_open_self_video();
+  void slots_open_other_audio(bool bOn);
+  void slots_open_other_video(bool bOn);
+  void slots_rename_self();
+  void slots_rename_other();
+  void slots_lockview();
+  void slots_focusview();
+  void slot_staus_selected(CVideoView* view) override;
+  void slots_kickUse();
+  void slots_kickUseEx();
+  void slots_kick_will();
+  void slots_invite_will();
+  void slots_closeOtherScreenShare();
+  void slots_sethost();
+  void slots_muteaudio_all();
+  void slots_forbiddenCams_all();
+  void slots_lockmeeting();
+  void slots_lockmeetingRespond(bool result, RoomLock respond);
+  void slot_switchBitStream(bool on);
+  void slots_switchLayout(bool floating);
+  void slot_switchOneToOne(bool checked);
+  void slot_switchOneToThree(bool checked);
+  void slot_layoutMode(int modeType);
+  void slot_liveFunction();
+  void slots_closemeeting();
+  void slots_open_Annotation(bool on);
+  void slot_hide_toolbar();
+  void slot_close_sharepage();
+  void slot_startRecord();
+  void slot_pauseRecord();
+  void slot_restoreRecord();
+  void slot_stopRecord();
+  void attachToMixRecord(const std::string& deviceId) override;
+  void detachFromMixRecord(const std::string& deviceId) override;
+  void resetRecordLayout() override;
+  void slot_startMixRecord();
+  void slot_stopMixRecord();
+  void slot_pauseMixRecord();
+  void setRemoteLabelPos(QPoint pt);
+  void setRemoteLabelShow(bool show) override;
+  CWndManger* GetSelfMgr();
+  CRecordManager* getRecordManager() { return _recordManager; }
+  int getCurrentScreenNum();
+  QString makeScreenRecboxName();
+  void slots_chat();
+  void slot_change_mic_Record(bool on);
+
+  // The conference.
+  void slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg,
+                                             QString jsonString);
+  void slot_onUpdateConference(Agent_RequestUpdateConf request, int reason,
+                               QString jsonString);
+  void slot_onGetConferenceMemberInfoList(
+      Agent_RequestGetConfMemberInfoList request, int reason, QString confId,
+      QList<Agent_ConferenceMemberInfo> listConfMemberInfo,
+      QString jsonString);
+  void slot_onConferenceInviteMember(
+      Agent_RequestConfInviteMember request, int reason, QString confId,
+      QList<Agent_FaildConferenceMemberInfo> listFaildMemberInfo,
+      QString jsonString);
+  void slot_dicconnect_respond(bool isSuccess, QString statusCode,
+                               QString statusMsg);
+  void slot_ExtendDuration_respond(int re);
+  void slot_selectMinute(int minute);
+  void slot_selectMinute_close();
+  void slot_getConferenceMemberInfoList();
+  void slot_updateConfInfo(UpdateReserveConfInfo confInfo);
+
+  // Screen and whiteboard sharing.
+  void shareScreenMode(bool checked) override;
+  void showShareSelectPage(bool checked);
+  void createWhiteBoard(bool checked) override;
+
+  // Menus and panels.
+  void showMoreItem(bool checked);
+  void slot_up_screen_menu(bool checked);
+  void on_menuAction_trigger(QAction* action);
+  void on_menuAction_up_screen_trigger(QAction* action);
+  void selectMode(bool checked);
+  void settingMedia(bool checked);
+  void slot_confInfoMenu(bool checked);
+  void showInviteing(bool checked);
+  void showUsersList(bool checked);
+  void showChatsList(bool checked);
+  void showAudioSetPage();
+  void showVideoSetPage();
+  void showRemoteBtn(bool ishowBtn) override;
+  void setRemoteLabTxt(QString txt);
+  void showRecording(bool on);
+  void onBlockanno(bool on);
+  void onHidevideo(bool on);
+  void onSettinga(bool on);
+  void onSettingv(bool on);
+
+ Q_SIGNALS:
+  void sig_onJoinResult(Result result);
+  void sig_onLeaveIndication(Result reason, const vexo::UserId& fromId);
+  void sig_onPublicData(QString data, vexo::nyx::uint32 len,
+                        const vexo::UserId& fromId);
+  void sig_onPrivateData(QString data, vexo::nyx::uint32 len,
+                         const vexo::UserId& fromId);
+  void sig_onAppDataNotify(const vexo::String& key, const vexo::String& value);
+  void sig_onRoomStatusNotify(vexo::nyx::RoomStatus status);
+  void sig_onConnectionStatus(vexo::nyx::ConnectionStatus status);
+  void sig_onOutgoingInviteStatusNotify(vexo::nyx::OutgoingInviteType type,
+                                        std::string roomId, std::string addr,
+                                        vexo::nyx::OutgoingStatus status,
+                                        std::string msg);
+  void sig_onLeaveRoom(bool leave);
+  void sig_joinresult_notifypage(Result result);
+  void sig_room_levae(int reason);
+  void sig_hideMainWidget();
+  void sig_combine_userpage(bool checked);
+  void sig_conf_info_changed();
+
+ protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void enterEvent(QEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+
+ private:
+  void buildModulePages(const RoomModules& modules);
+  void connectVideoPage();
+  void buildFrameToolbar();
+  void buildScreenToolbar();
+  void buildRoomInfoBar();
+  void connectListenerSignals();
+  void logAvcMode();
+  CSettingManager* settings() const { return _settings; }
+
+  RoomWindowParts _parts;
+  CSettingManager* _settings = nullptr;
+
+  // The room. The listener lock keeps the SDK's thread off a window that
+  // is being destroyed: the listener calls take it, and the destructor
+  // clears _listening under it after taking the window off the room.
+  vexo::nyx::IRoom* _room = nullptr;
+  mutable QMutex _listenerLock;
+  bool _listening = false;
+
+  QString _roomId;
+  QString _userName;
+  QString _password;
+  QString _userId;
+  QString _hostId;
+  bool _isHost = false;
+  bool _hostAtJoin = false;
+  bool _controlMode = false;
+  bool _openAudioAfterJoin = false;
+  bool _openVideoAfterJoin = false;
+  bool _leaveTips = true;
+  bool _shareOnJoin = false;
+  bool _screenShareMode = false;
+  bool _screenSharing = false;
+  bool _muteAll = false;
+  bool _cameraBan = false;
+  bool _avcMode = false;
+  bool _combineUserPage = false;
+  int _closeReason = 0;
+  QString _extraText;
+  QString _hardwareReply;
+  Agent_ConfInfo _confInfo;
+  vexo::nyx::RoomStats _netStats[2];
+  std::vector<std::string> _publishedCameras;
+  QList<CModBase*> _modPages;
+
+  // Timers (0: not running).
+  int _mouseIdleTimer = 0;
+  int _toolbarHideTimer = 0;
+  int _statsTimer = 0;
+  int _netSampleTimer = 0;
+
+  // Views the host controls work on.
+  CVideoView* _focusView = nullptr;
+  CVideoView* _currentView = nullptr;
+  CVideoView* _lecturerView = nullptr;
+
+  // Pages, toolbars and panels.
+  CTipsMsg* _tipsMsg = nullptr;
+  CUsersPage* _usersPage = nullptr;
+  CAudioPage* _audioPage = nullptr;
+  CVideoPage* _videoPage = nullptr;
+  CChatsPage* _chatsPage = nullptr;
+  CScreenPage* _screenPage = nullptr;
+  CWhiteBoard* _whiteBoard = nullptr;
+  CRemoteMod* _remoteMod = nullptr;
+  CnetStateDlg* _netStateDlg = nullptr;
+  CLivePage* _livePage = nullptr;
+  CRecordManager* _recordManager = nullptr;
+  FrameToolbar* _frameToolbar = nullptr;
+  CAudioSetMenu* _audioSetMenu = nullptr;
+  CVideoSetMenu* _videoSetMenu = nullptr;
+  SwitchToolbar* _switchToolbar = nullptr;
+  RecordToolbar* _recordToolbar = nullptr;
+  ScreenToolbar* _screenToolbar = nullptr;
+  RoomInfoToolBar* _roomInfoBar = nullptr;
+  CinvitePage* _invitePage = nullptr;
+  CSharedPage* _sharedPage = nullptr;
+  CSetWhiteboard* _setWhiteboard = nullptr;
+  QToolButton* _leftPageBtn = nullptr;
+  QToolButton* _rightPageBtn = nullptr;
+  vexo::nyx::INYXScreenRecorder* _screenRecorder = nullptr;
+  MsgBox* _msgBox = nullptr;
+  CRemoteTitleLab* _remoteTitle = nullptr;
+  QWidget* _extendDuration = nullptr;
+
+  // Layout state.
+  bool _leftPageFlag = false;
+  bool _rightPageFlag = false;
+  bool _fullScreen = false;
+  bool _leaving = false;
+  QTime _leaveTime;
+
+  // ---- Members the layout and window events add below this line. ----
+ public:
+  // Tests' hooks: the clock of the leave time (milliseconds), the global
+  // cursor position the idle check reads, and a factor on the intervals
+  // of the toolbar-hide and mouse-idle timers.
+  void setLayoutClock(std::function<qint64()> now);
+  void setCursorSource(std::function<QPoint()> globalCursor);
+  void setIntervalScale(double scale);
+  // When the mouse last left the window (or the video page was
+  // activated), on the layout clock.
+  qint64 leaveStart() const { return _leaveStart; }
+
+ private:
+  qint64 layoutNow() const;
+  QPoint globalCursor() const;
+  void restartLayoutTimer(int* id, int ms);
+  // The view whose caption the bottom toolbar would cover.
+  CVideoView* toolbarCoveredView() const;
+  void placeRecordToolbar();
+  void placeSwitchToolbar();
+  void placeShareSelector();
+  void hideShareSelector();
+  void placePageButtons();
+  void placeTip();
+  // The frame of this room; logs when there is none.
+  CWndManger* findFrameLogged() const;
+  void leaveFullScreenOnEscape();
+  // The floating widgets a press over a shared screen may activate, in
+  // the order they are tried.
+  QList<QWidget*> floatingWidgets() const;
+
+  std::function<qint64()> _layoutNow;
+  std::function<QPoint()> _globalCursor;
+  double _intervalScale = 1.0;
+  qint64 _leaveStart = 0;
+};
