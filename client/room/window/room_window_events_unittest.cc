@@ -22,6 +22,7 @@
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
 #include "testing/fake_room.h"
+#include "testing/fake_room_bus.h"
 #include "testing/qt_log_capture.h"
 #include "testing/recording_box_presenter.h"
 #include "testing/recording_engine_face.h"
@@ -534,6 +535,65 @@ TEST_F(RoomEventsTest, AnInviteNoticeRenamesTheMeetingOnlyToAPlainRoomId) {
     EXPECT_EQ(frame->realRoomId() == id, r.kept);
     EXPECT_EQ(settings->getRoomId() == id, r.kept);
     frame.reset();
+  }
+}
+
+// ---- Two windows of one meeting ----
+
+TEST_F(RoomEventsTest, TwoWindowsOnTheRoomBusFollowEachOthersHostAndCommands) {
+  for (FakeRoomBus::Relay relay :
+       {FakeRoomBus::Relay::Others, FakeRoomBus::Relay::All}) {
+    SCOPED_TRACE(relay == FakeRoomBus::Relay::All ? "echo" : "no echo");
+    build();
+    frame.reset();
+    FakeRoomBus bus("ann@20", "bob@20", relay);
+    auto ann = std::make_unique<RoomWindow>("r1", nullptr,
+                                            bus.a.parts(settings.get()));
+    auto bob = std::make_unique<RoomWindow>("r1", nullptr,
+                                            bus.b.parts(settings.get()));
+    ann->joinRoom("Ann", "ann", "", true);
+    bob->joinRoom("Bob", "bob", "", false);
+    bus.a.fire([](vexo::nyx::IRoom::IListener* l) { l->onJoinResult(0); });
+    bus.b.fire([](vexo::nyx::IRoom::IListener* l) { l->onJoinResult(0); });
+    auto settle = [&] {
+      for (int i = 0; i < 3; ++i) {
+        bus.drain();
+        QCoreApplication::processEvents();
+      }
+    };
+    settle();
+    EXPECT_TRUE(ann->isHost());
+    EXPECT_FALSE(bob->isHost());
+    EXPECT_EQ(bob->getHostId(), QString("ann"));
+    // An echoing server returned the write, which was swallowed once.
+    EXPECT_EQ(ann->ownHostEcho(), relay == FakeRoomBus::Relay::Others);
+
+    // The host puts all hands down; the host keeps its own.
+    const QByteArray all =
+        "eyJjbWQiOjEwMSwiY29udGVudCI6e30sImZyb21Vc2VySWQiOiJhbm4ifQ==";
+    bus.a.sendPublicData(all.constData(), unsigned(all.size()));
+    const QByteArray one =
+        "eyJjbWQiOjEwMCwiZnJvbVVzZXJJZCI6ImFubiIsImNvbnRlbnQiOnsidXNlcklkIjoiYm9iIn19";
+    bus.a.sendPrivateData(one.constData(), unsigned(one.size()), "bob@20");
+    settle();
+    EXPECT_EQ(bob->handsPutDown(), 2);
+    EXPECT_EQ(ann->handsPutDown(), 0);
+
+    // Another participant named host while the first still waits for an
+    // echo: the notice is handled, not taken for the echo.
+    bus.b.updateAppData("meeting_host", "bob");
+    settle();
+    EXPECT_FALSE(ann->isHost());
+    EXPECT_EQ(ann->getHostId(), QString("bob"));
+    EXPECT_EQ(bob->isHost(), relay == FakeRoomBus::Relay::All);
+
+    // The lock reaches the participant with its tip, the host without.
+    ann->updateRoomAppData("meeting_lock", "true");
+    settle();
+    EXPECT_EQ(bob->getTipsMsg()->text(),
+              relay == FakeRoomBus::Relay::All ? QString() : u8("会议锁定"));
+    ann.reset();
+    bob.reset();
   }
 }
 
