@@ -527,15 +527,13 @@ void RoomWindow::onLeaveIndication(Result reason, const vexo::UserId& fromId) {
 void RoomWindow::onPublicData(const char* data, unsigned int len,
                               const vexo::UserId& fromId) {
   ROOM_WINDOW_LISTENING();
-  const int n = data ? static_cast<int>(qstrnlen(data, len)) : 0;
-  Q_EMIT sig_onPublicData(QString::fromLatin1(data, n), len, fromId);
+  Q_EMIT sig_onPublicData(roomDataText(data, len, false), len, fromId);
 }
 
 void RoomWindow::onPrivateData(const char* data, unsigned int len,
                                const vexo::UserId& fromId) {
   ROOM_WINDOW_LISTENING();
-  const int n = data ? static_cast<int>(qstrnlen(data, len)) : 0;
-  Q_EMIT sig_onPrivateData(QString::fromUtf8(data, n), len, fromId);
+  Q_EMIT sig_onPrivateData(roomDataText(data, len, true), len, fromId);
 }
 
 void RoomWindow::onAppDataNotify(const vexo::String& key,

@@ -633,6 +633,10 @@ class RoomWindow : public QWidget,
   static constexpr int kPutDownOne = 100;
   static constexpr int kPutDownAll = 101;
   static int roomDataCommand(const QByteArray& latin1);
+  // The text of room data as the listener hands it on: |len| bytes of
+  // |data| up to the first zero byte among them, read as Latin-1 (public
+  // data) or UTF-8 (private data).
+  static QString roomDataText(const char* data, unsigned int len, bool utf8);
   // Whether an invite notice's room id may name this meeting.
   static bool isValidRoomId(const QString& roomId);
   bool ownHostEcho() const { return _ownHostEcho; }

@@ -2,6 +2,9 @@
 // join result, the own leave, data commands of the other participants, the
 // room's application data, the connection status and the invite notices.
 
+#include <algorithm>
+#include <climits>
+
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,6 +50,15 @@ void hideFrameButton(QWidget* bar, const char* name) {
 }  // namespace
 
 // ---- Data commands. ----
+
+QString RoomWindow::roomDataText(const char* data, unsigned int len,
+                                 bool utf8) {
+  if (!data)
+    return QString();
+  const unsigned int cap = std::min<unsigned int>(len, INT_MAX);
+  const int n = static_cast<int>(qstrnlen(data, cap));
+  return utf8 ? QString::fromUtf8(data, n) : QString::fromLatin1(data, n);
+}
 
 int RoomWindow::roomDataCommand(const QByteArray& latin1) {
   const QByteArray json = QByteArray::fromBase64(
