@@ -267,12 +267,8 @@ void RoomWindow::slot_onLeaveIndication(Result reason,
   _confInfo.confId.clear();
   if (_videoPage)
     _videoPage->clearRoomMarksOf(fromId);
-  if (_usersPage) {
+  if (_usersPage)
     _usersPage->clearUsers();
-    vexo::nyx::IMUserManager* users = _usersPage->module();
-    if (users && users->getParticipantsCount() == 1)
-      qDebug() << "RoomWindow: one participant left, layout button stays";
-  }
   Q_EMIT sig_onLeaveRoom(false);
   hidePopups();
   Q_EMIT sig_room_levae(reason == 0 ? 808 : reason);
