@@ -1,8 +1,9 @@
 // The record manager's screen recordings through the SDK's own screen
 // recorder on a real X server (Xvfb, 1280x720) with the virtual sound
 // devices: each MP4 holds one H.264 stream of the screen's size at 15
-// frames a second, and the two of one day lie in one SCR_ folder. Read
-// back with ffprobe.
+// frames a second and the sound, the audio-only ".mp3" the sound alone,
+// and the recordings of one day lie in one SCR_ folder. Read back with
+// ffprobe.
 
 #include <stdlib.h>
 
@@ -47,7 +48,7 @@ double duration(const QString& path) {
   return r.out.trimmed().toDouble();
 }
 
-TEST(RecordManagerXTest, RecordsTheScreenTwiceIntoTheDaysFolder) {
+TEST(RecordManagerXTest, RecordsTheScreenAndTheSoundIntoTheDaysFolder) {
   NYX_REQUIRE_TOOL(nyx_os::XvfbServer::Available(), "Xvfb");
   NYX_REQUIRE_TOOL(OnPath("ffprobe"), "ffprobe");
   // The program's virtual microphone and speaker, as a whole-program run
@@ -86,8 +87,9 @@ TEST(RecordManagerXTest, RecordsTheScreenTwiceIntoTheDaysFolder) {
   QStringList files;
   {
     CRecordManager manager(&room, parts);
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
       SCOPED_TRACE(run);
+      settings.setOnlyRecordAudio(run == 2);
       room.calls.clear();
       manager.slot_startRecord();
       ASSERT_TRUE(manager.isRecording()) << room.calls.join('\n').toStdString();
@@ -104,10 +106,13 @@ TEST(RecordManagerXTest, RecordsTheScreenTwiceIntoTheDaysFolder) {
   nyx_os::SetDesktopGraphics(nullptr);
 
   const QString folder = base + "/SCR_123_2021-03-02";
-  EXPECT_EQ(files, QStringList({folder + "/14_05_09_all.mp4", folder + "/14_06_09_all.mp4"}));
+  EXPECT_EQ(files, QStringList({folder + "/14_05_09_all.mp4", folder + "/14_06_09_all.mp4",
+                                folder + "/14_07_09_all.mp3"}));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+            QStringList({"14_05_09_all.mp4", "14_06_09_all.mp4", "14_07_09_all.mp3"}));
   EXPECT_EQ(QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"SCR_123_2021-03-02"});
 
-  for (const QString& file : files) {
+  for (const QString& file : files.mid(0, 2)) {
     SCOPED_TRACE(file.toStdString());
     const QStringList streams = probeStreams(file);
     const QStringList video = streams.filter("video");
@@ -122,6 +127,10 @@ TEST(RecordManagerXTest, RecordsTheScreenTwiceIntoTheDaysFolder) {
     EXPECT_NEAR(f[5].toDouble() / seconds, 15.0, 2.0) << video[0].toStdString();
     EXPECT_EQ(streams.filter("audio").size(), 1) << streams.join('\n').toStdString();
   }
+  const QStringList sound = probeStreams(files[2]);
+  EXPECT_EQ(sound.filter("video").size(), 0) << sound.join('\n').toStdString();
+  EXPECT_EQ(sound.filter("audio").size(), 1) << sound.join('\n').toStdString();
+  EXPECT_GT(duration(files[2]), 1.0);
 }
 
 }  // namespace
