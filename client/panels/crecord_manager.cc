@@ -203,11 +203,17 @@ void CRecordManager::startScreenRecord() {
       return;
     }
     screen = screens.front();
-    if (screens.size() > 1) {
+    // The list gives the desktop's screens (type 1) before its windows:
+    // with several screens, the one of the room window's monitor, looked
+    // for among the screens only.
+    size_t desktops = 0;
+    while (desktops < screens.size() && screens[desktops].type == 1)
+      ++desktops;
+    if (desktops > 1) {
       const std::string monitor = room_->roomMonitorId().toStdString();
-      for (const auto& s : screens) {
-        if (!monitor.empty() && s.id == monitor) {
-          screen = s;
+      for (size_t i = 0; i < desktops && !monitor.empty(); ++i) {
+        if (screens[i].id == monitor) {
+          screen = screens[i];
           break;
         }
       }

@@ -309,18 +309,32 @@ TEST_F(RecordManagerTest, TheRecordedAudio) {
   EXPECT_EQ(recorder.audio, -1);
 }
 
-// The screen among several: the one of the room window's monitor.
+// The screen among several: the one of the room window's monitor, looked
+// for among the desktop's screens only (a window's id may be the same
+// number); a single screen is taken whatever the monitor.
 TEST_F(RecordManagerTest, TheScreenOfTheRoomWindowsMonitor) {
-  recorder.screens = {FakeScreenRecorder::screen("11", "a"), FakeScreenRecorder::screen("22", "b")};
-  room.monitorId = "22";
+  struct Case {
+    std::vector<vexo::nyx::ScreenWindow> list;
+    QString monitor;
+    std::string chosen;
+  } cases[] = {
+      {{FakeScreenRecorder::screen("11", "a"), FakeScreenRecorder::screen("22", "b")}, "22", "22"},
+      {{FakeScreenRecorder::screen("11", "a"), FakeScreenRecorder::screen("22", "b")}, "99", "11"},
+      {{FakeScreenRecorder::screen("11", "a"), FakeScreenRecorder::screen("22", "b")}, "", "11"},
+      {{FakeScreenRecorder::screen("11", "a"), FakeScreenRecorder::screen("22", "b"),
+        FakeScreenRecorder::screen("33", "w", 2)}, "33", "11"},
+      {{FakeScreenRecorder::screen("11", "a"), FakeScreenRecorder::screen("22", "w", 2)}, "22", "11"},
+  };
   settingsWith("recordType=0\n");
-  make().slot_startRecord();
-  EXPECT_EQ(recorder.takeCalls().at(0), "setRecordedScreen(22)");
-  manager.reset();
-  room.monitorId = "99";
-  recorder.takeCalls();
-  make().slot_startRecord();
-  EXPECT_EQ(recorder.takeCalls().at(0), "setRecordedScreen(11)");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.monitor.toStdString() + " of " + std::to_string(c.list.size()));
+    recorder.screens = c.list;
+    room.monitorId = c.monitor;
+    make().slot_startRecord();
+    EXPECT_EQ(recorder.takeCalls().at(0), "setRecordedScreen(" + c.chosen + ")");
+    manager.reset();
+    recorder.takeCalls();
+  }
 }
 
 RecordLayoutView view(const char* id, bool visible = true) {

@@ -18,10 +18,13 @@ class FakeScreenRecorder : public ScreenRecorderFace {
   FakeScreenRecorder() = default;
   ~FakeScreenRecorder() override = default;
 
-  static vexo::nyx::ScreenWindow screen(const char* id, const char* name) {
+  // A screen of the desktop (type 1), or a window (type 2).
+  static vexo::nyx::ScreenWindow screen(const char* id, const char* name,
+                                        int type = 1) {
     vexo::nyx::ScreenWindow s;
     s.id = id;
     s.name = name;
+    s.type = type;
     return s;
   }
 
