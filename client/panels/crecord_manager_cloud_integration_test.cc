@@ -129,9 +129,9 @@ ChildRole g_peer("record-peer", [](ChildSide& side) {
 // data.
 class RoomOverSdk : public FakeRoomWindow {
  public:
-  int updateRoomAppData(const std::string& key, const std::string& value) override {
+  void updateRoomAppData(const std::string& key, const std::string& value) override {
     FakeRoomWindow::updateRoomAppData(key, value);
-    return sdkRoom->updateAppData(key, value);
+    sdkRoom->updateAppData(key, value);
   }
   vexo::nyx::IRoom* sdkRoom = nullptr;
 };

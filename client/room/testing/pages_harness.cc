@@ -411,9 +411,9 @@ class HarnessRoomWindow : public QWidget,
   vexo::nyx::IMStreamExporter* streamExporter() const override {
     return vexo::nyx::IMStreamExporter::getExporter(room_);
   }
-  int updateRoomAppData(const std::string& key,
-                        const std::string& value) override {
-    return room_->updateAppData(key, value);
+  void updateRoomAppData(const std::string& key,
+                         const std::string& value) override {
+    room_->updateAppData(key, value);
   }
   // The gallery's views in a grid of the smallest square that holds them.
   RecordLayoutSource recordLayoutSource() const override {
