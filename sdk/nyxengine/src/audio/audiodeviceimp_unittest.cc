@@ -445,14 +445,14 @@ TEST_F(AudioDeviceTest, ReleasingTheRoomWaitsForTheEventUnderWayFirst) {
     if (!room_)
       FreshRoom("r1");
     ASSERT_EQ(0, devices()->LoadAudioDevice("u1"));
-    const Lines lines = LinesWhenTheReleaseWaits(
-        [&] { proxy_.PlugInMicrophone("M", "{m}"); },
-        [&] {
-          if (!c.byRegistry)
-            room_->release();
-          room_ = nullptr;
-          RoomManager::release();
-        });
+    const Lines lines =
+        LinesWhenTheReleaseWaits([&] { proxy_.PlugInMicrophone("M", "{m}"); },
+                                 [&] {
+                                   if (!c.byRegistry)
+                                     room_->release();
+                                   room_ = nullptr;
+                                   RoomManager::release();
+                                 });
     EXPECT_FALSE(AnyContains(lines, "room destructor: begin"));
     EXPECT_FALSE(AnyUnbinding(lines));
     proxy_.Flush();

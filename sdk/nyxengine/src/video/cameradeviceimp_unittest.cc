@@ -361,14 +361,14 @@ TEST_F(CameraDeviceTest, ReleasingTheRoomWaitsForTheEventUnderWayFirst) {
     if (!room_)
       FreshRoom("r1");
     ASSERT_EQ(0, cameras()->LoadCameraDevice("u1"));
-    const Lines lines = LinesWhenTheReleaseWaits(
-        [&] { proxy_.PlugInCamera("C", "{c}"); },
-        [&] {
-          if (!c.byRegistry)
-            room_->release();
-          room_ = nullptr;
-          RoomManager::release();
-        });
+    const Lines lines =
+        LinesWhenTheReleaseWaits([&] { proxy_.PlugInCamera("C", "{c}"); },
+                                 [&] {
+                                   if (!c.byRegistry)
+                                     room_->release();
+                                   room_ = nullptr;
+                                   RoomManager::release();
+                                 });
     EXPECT_FALSE(AnyContains(lines, "room destructor: begin"));
     EXPECT_FALSE(AnyUnbinding(lines));
     proxy_.Flush();

@@ -339,7 +339,8 @@ TEST(StreamResourceLocalTest, PublishedListsAndQuality) {
 // A session attaches and detaches a published stream on the SDK thread
 // while a connection that closes on a delivery thread lists the published
 // streams: each list holds the stream or nothing, never a torn pointer.
-TEST(StreamResourceLocalTest, PublishedStreamsAreListedWhileTheStreamIsSwapped) {
+TEST(StreamResourceLocalTest,
+     PublishedStreamsAreListedWhileTheStreamIsSwapped) {
   rtcbase::scoped_refptr<LocalResources> rm(
       new rtcbase::RefCountedObject<LocalResources>());
   auto mic = rm->Put(MediaId("me", "mic", 1), room_pdu::audio, true);

@@ -73,8 +73,8 @@ class DeviceProxyScope {
     static const std::string kUnInit = "::UnInit";
     for (const std::string& line : lines) {
       if (line.size() > kUnInit.size() &&
-          line.compare(line.size() - kUnInit.size(), kUnInit.size(),
-                       kUnInit) == 0) {
+          line.compare(line.size() - kUnInit.size(), kUnInit.size(), kUnInit) ==
+              0) {
         return true;
       }
     }
