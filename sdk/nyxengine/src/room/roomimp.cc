@@ -54,7 +54,9 @@ RoomImp::~RoomImp() {
                    << ",real roomi=" << m_realRoomId;
   // Device events stopped when the registry let the room go (or its
   // modules unbound), before its last reference went: one still running
-  // here would run on a room in destruction.
+  // here would run on a room in destruction. A room let go on another
+  // road stops them here at the latest (a second stop does nothing).
+  StopDeviceEvents();
   {
     std::lock_guard<std::recursive_mutex> lock(*m_lock);
     m_listener = nullptr;
