@@ -14,6 +14,7 @@
 
 #include "nyx/nyx_usermanager.h"
 #include "panels/cinvite_page.h"
+#include "panels/crecord_manager.h"
 #include "room/pages/c_audio_page.h"
 #include "room/pages/c_chats_page.h"
 #include "room/pages/c_remote_mod.h"
@@ -488,6 +489,8 @@ void RoomWindow::slot_onConnectionStatus(vexo::nyx::ConnectionStatus status) {
       break;
     case 1:
       showStatusMsg(getStringVar("nyx3.meeting.tip.is_connecting"), true);
+      if (_recordManager)
+        _recordManager->markInterrupted();
       break;
     case 2:
       showStatusMsg(QString(), false);
@@ -502,6 +505,8 @@ void RoomWindow::slot_onConnectionStatus(vexo::nyx::ConnectionStatus status) {
         _remoteTitle->updateTitle(false);
       if (_remoteMod)
         _remoteMod->reset();
+      if (_recordManager)
+        _recordManager->stopRecordIfActive();
       break;
     case 3:
       if (CWndManger* frame = findRoomFrame(_roomId))
