@@ -434,6 +434,45 @@ TEST_F(RoomEventsTest, TheApplicationDataKeysMoveTheMeetingsState) {
   }
 }
 
+TEST_F(RoomEventsTest, FocusAndLecturerNoticesSetTheVideoPagesRecords) {
+  struct Row {
+    const char* name;
+    std::vector<Notice> notices;
+    bool micPublished;
+    const char* focus;
+    const char* lecturer;
+    int micClosedLogs;
+  };
+  const std::vector<Row> rows = {
+      {"focus", {{"meeting_focusVideo", "bob"}}, false, "bob", "", 0},
+      {"focus cleared",
+       {{"meeting_focusVideo", "bob"}, {"meeting_focusVideo", ""}}, false, "",
+       "", 0},
+      {"lecturer", {{"conference_lecturer", "bob"}}, true, "", "bob", 0},
+      {"lecturer without microphone", {{"conference_lecturer", "bob"}}, false,
+       "", "", 1},
+      {"own lecturer ignored", {{"conference_lecturer", "ann"}}, true, "", "",
+       0},
+      {"lecturer cleared",
+       {{"conference_lecturer", "bob"}, {"conference_lecturer", ""}}, true, "",
+       "", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    room.audio.selfId = "ann@20";
+    room.audio.remoteStatus["bob"] =
+        vexo::nyx::DeviceStatus(r.micPublished ? 2 : 0);
+    RoomWindow* w = joined(false);
+    const int closed = log.count("microphone is closed");
+    for (const Notice& n : r.notices)
+      w->slot_onAppDataNotify(n.key, n.value);
+    EXPECT_EQ(w->getVideoPage()->focusVideo().userId, r.focus);
+    EXPECT_EQ(w->getVideoPage()->lecturerVideo().userId, r.lecturer);
+    EXPECT_EQ(log.count("microphone is closed") - closed, r.micClosedLogs);
+    frame.reset();
+  }
+}
+
 TEST_F(RoomEventsTest, AHostNoticeForTheOwnIdOnlyCountsAsEchoOnce) {
   RoomWindow* w = joined(true);
   ASSERT_TRUE(w->ownHostEcho());
