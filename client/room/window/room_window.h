@@ -16,7 +16,6 @@
 #include <QMutex>
 #include <QPoint>
 #include <QString>
-#include <QTime>
 #include <QWidget>
 
 #include "agents/conference_records.h"
@@ -585,7 +584,6 @@ class RoomWindow : public QWidget,
   bool _rightPageFlag = false;
   bool _fullScreen = false;
   bool _leaving = false;
-  QTime _leaveTime;
 
   // ---- Members the layout and window events add below this line. ----
  public:

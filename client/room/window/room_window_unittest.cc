@@ -675,7 +675,9 @@ TEST_F(RoomWindowTest, DeviceErrorsTurnTheDeviceOffAndExplainThemselves) {
     bool off;        // the device's buttons go off
     QString tip;     // empty: no tip at all
   };
-  // The tips' translations, in the data root's translations file.
+  // The tips' translations, in a translations file of the data root.
+  const QString defaultVars = getStringVarsFile();
+  setStringVarsFile("custom/room_window_tips.json");
   const QString vars = getDataPath() + getStringVarsFile();
   QDir().mkpath(QFileInfo(vars).path());
   {
@@ -712,6 +714,7 @@ TEST_F(RoomWindowTest, DeviceErrorsTurnTheDeviceOffAndExplainThemselves) {
               !(row.off && !camera));
     EXPECT_EQ(tipText(), row.tip.isNull() ? QString("none") : row.tip);
   }
+  setStringVarsFile(defaultVars);
   QFile::remove(vars);
 }
 
