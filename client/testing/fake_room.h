@@ -25,6 +25,7 @@
 #include "testing/fake_chat_module.h"
 #include "testing/fake_remote_ctrl.h"
 #include "testing/fake_screen_module.h"
+#include "testing/fake_user_manager.h"
 #include "testing/fake_video_module.h"
 #include "testing/fake_whiteboard_module.h"
 
@@ -37,6 +38,7 @@ class FakeRoom : public vexo::nyx::IRoom {
   RoomModules modules() {
     RoomModules m;
     m.room = this;
+    m.users = &users;
     m.audio = &audio;
     m.video = &video;
     m.chat = &chat;
@@ -206,6 +208,7 @@ class FakeRoom : public vexo::nyx::IRoom {
   // Told of setListener, leave, close, release and enableStats as they
   // happen, on the caller's thread.
   std::function<void(const QString& call)> observer;
+  FakeUserManager users;
   FakeAudioModule audio;
   FakeVideoModule video;
   FakeChatModule chat;

@@ -189,8 +189,34 @@ class FakeRoomWindow : public RoomWindowFace {
     calls << QString("removeScreenRender(%1)")
                  .arg(QString::fromStdString(deviceId));
   }
+  std::string getFocusVideoId() const override { return focusVideoId; }
+  std::string getAvcFocusVideoId() const override { return avcFocusVideoId; }
+  void updateRoomAppData(const std::string& key,
+                         const std::string& value) override {
+    calls << QString("updateRoomAppData(%1,%2)")
+                 .arg(QString::fromStdString(key), QString::fromStdString(value));
+  }
+
+  // The share page, its selector and the whiteboard dialog.
+  void shareScreenMode(bool value) override {
+    calls << QString("shareScreenMode(%1)").arg(value);
+  }
+  void createWhiteBoard(bool value) override {
+    calls << QString("createWhiteBoard(%1)").arg(value);
+  }
+  bool applyScreenShare(const std::string& name) override {
+    calls << QString("applyScreenShare(%1)").arg(QString::fromStdString(name));
+    return shareResult;
+  }
+  QString getSelfUserId() const override { return selfUserId; }
+  CWhiteBoard* getWhiteBoardPage() const override { return whiteBoardPage; }
+  bool shareResult = true;
+  QString selfUserId;
+  CWhiteBoard* whiteBoardPage = nullptr;
 
   // Scripted answers.
+  std::string focusVideoId;
+  std::string avcFocusVideoId;
   bool roomWorking = true;
   QRect screenToolbarRect;
   QString receiver;

@@ -1,7 +1,7 @@
 #pragma once
 
 // A stand-in for the web-service client behind the request front end, for
-// widget tests: it takes the invitation and device requests that leave as
+// widget tests: it takes the invitation, device and live requests that leave as
 // HttpSender signals, keeps a journal of them, and answers each with the
 // reply scripted for its kind, emitted as CHttpHandle::instance()'s reply
 // signal from a thread of its own, so that the widgets get it queued as
@@ -50,6 +50,20 @@ class ScriptedHttpHandle : public QObject {
             [this](QString url, QString site, QString dev, QString room, QString token) {
               take("invite_devs", {url, site, dev, room, token});
             });
+    connect(s, &HttpSender::sig_getDefPubUrl, this,
+            [this](QString url, QString session, QString room) {
+              take("def_pub_url", {url, session, room});
+            });
+    connect(s, &HttpSender::sig_createUserLive, this,
+            [this](QString url, QString token, QString room, QString creator, QString name) {
+              take("create_live", {url, token, room, creator, name});
+            });
+    connect(s, &HttpSender::sig_destroyUserLive, this,
+            [this](QString url, QString room, QString liver) {
+              take("destroy_live", {url, room, liver});
+            });
+    connect(s, &HttpSender::sig_getLiveByRoomid, this,
+            [this](QString url, QString room) { take("live_by_room", {url, room}); });
   }
   ~ScriptedHttpHandle() override {
     disconnect(HttpSender::instance(), nullptr, this, nullptr);
@@ -84,6 +98,35 @@ class ScriptedHttpHandle : public QObject {
       reply.ret = ret;
       reply.device_id = args[2];
       Q_EMIT CHttpHandle::instance()->sig_invite_devs_respond(ret == 0, reply);
+    });
+  }
+
+  // Scripts for the kinds the live page sends: each reply as given.
+  void answerDefPubUrl(GetDefPubUrlRespond reply) {
+    script("def_pub_url", [reply](const QStringList&) {
+      Q_EMIT CHttpHandle::instance()->sig_get_def_pub_url(reply.ret == 0, reply);
+    });
+  }
+  void answerCreateLive(CreateLiveRespond reply) {
+    script("create_live", [reply](const QStringList&) {
+      Q_EMIT CHttpHandle::instance()->sig_create_user_liver(reply.ret == 0, reply);
+    });
+  }
+  void answerDestroyLive(int ret) {
+    script("destroy_live", [ret](const QStringList&) {
+      DestroyLiveRespond reply;
+      reply.ret = ret;
+      Q_EMIT CHttpHandle::instance()->sig_destroy_user_liver(ret == 0, reply);
+    });
+  }
+  // The room's list; an entry's empty room id becomes the asked room's.
+  void answerLiveByRoom(GetRoomLiveRespond reply) {
+    script("live_by_room", [reply](const QStringList& args) {
+      GetRoomLiveRespond r = reply;
+      for (LiveStreamInfo& live : r.lives)
+        if (live.room_id.isEmpty())
+          live.room_id = args[1];
+      Q_EMIT CHttpHandle::instance()->sig_getlive_by_roomid(r.ret == 0, r);
     });
   }
 

@@ -18,6 +18,7 @@ class CNumToolButton;
 class CRemoteMod;
 class CRemoteTitleLab;
 class CVideoView;
+class CWhiteBoard;
 class QWidget;
 
 // Levels of the participants' sound, loudest first, one user a level.
@@ -204,4 +205,27 @@ class RoomWindowFace {
                                const std::string& /*deviceId*/) {}
   virtual void removeScreenRender(vexo::nyx::IMScreen* /*screen*/,
                                   const std::string& /*deviceId*/) {}
+
+  // What the live page asks and tells.
+  // The video page's focus video id, and the main video's id of an AVC
+  // room; empty while none is set.
+  virtual std::string getFocusVideoId() const { return std::string(); }
+  virtual std::string getAvcFocusVideoId() const { return std::string(); }
+  // Writes |value| under |key| of the room's application data.
+  virtual void updateRoomAppData(const std::string& /*key*/,
+                                 const std::string& /*value*/) {}
+
+  // What the share page, its selector and the whiteboard dialog ask.
+  // Starts the share mode, or ends it while the own screen is shared (the
+  // argument is not used).
+  virtual void shareScreenMode(bool /*value*/) {}
+  // Creates and opens a shared whiteboard of the room window's own size.
+  virtual void createWhiteBoard(bool /*value*/) {}
+  // Shares the own screen or window named |name| (UTF-8) with the share
+  // page's options; whether the share started.
+  virtual bool applyScreenShare(const std::string& /*name*/) { return false; }
+  // The own user id as the participants page reports it.
+  virtual QString getSelfUserId() const { return getUserId(); }
+  // The whiteboard page; null without one.
+  virtual CWhiteBoard* getWhiteBoardPage() const { return nullptr; }
 };

@@ -20,7 +20,10 @@
 #include "nyx/nyx_usermanager.h"
 #include "nyx/nyx_video.h"
 #include "nyx/nyx_whiteboard.h"
+#include "panels/c_set_whiteboard.h"
+#include "panels/c_shared_page.h"
 #include "panels/cinvite_page.h"
+#include "panels/clive_page.h"
 #include "panels/cnet_state_dlg.h"
 #include "room/pages/c_audio_page.h"
 #include "room/pages/c_chats_page.h"
@@ -34,6 +37,8 @@
 #include "room/toolbars/screen_toolbar.h"
 #include "room/toolbars/switch_toolbar.h"
 #include "room/video/c_video_view.h"
+#include "room/window/c_users_page.h"
+#include "room/window/room_frame_registry.h"
 #include "settings/c_audio_set_menu.h"
 #include "settings/c_video_set_menu.h"
 #include "shell/engine_face.h"
@@ -154,6 +159,10 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
 
   _invitePage =
       new CinvitePage(settings()->getInviteSite(), _roomId, this);
+  _sharedPage = new CSharedPage(this, this);
+  connect(_sharedPage, &CSharedPage::closeSharePage, this,
+          &RoomWindow::slot_close_sharepage);
+  _setWhiteboard = new CSetWhiteboard(nullptr, this);
   _tipsMsg->installEventFilter(this);
   createPageButtons();
 
@@ -176,6 +185,7 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
 
 void RoomWindow::buildModulePages(const RoomModules& modules) {
   _tipsMsg = new CTipsMsg(nullptr, kTipMs);
+  _usersPage = new CUsersPage(this, this, modules.users);
 
   AudioPageParts audioParts;
   audioParts.settings = _settings;
@@ -188,14 +198,13 @@ void RoomWindow::buildModulePages(const RoomModules& modules) {
   _whiteBoard = new CWhiteBoard(this, this, modules.whiteboard);
   _remoteMod = new CRemoteMod(this, this, modules.remote);
   _netStateDlg = new CnetStateDlg(this);
+  _livePage = new CLivePage(this);
 
   if (modules.screen)
     modules.screen->setRemoteCtrlModule(modules.remote);
 
-  _modPages << _audioPage << _videoPage << _screenPage;
-  if (_usersPage)
-    _modPages << reinterpret_cast<CModBase*>(_usersPage);
-  _modPages << _chatsPage << _remoteMod;
+  _modPages << _audioPage << _videoPage << _screenPage << _usersPage
+            << _chatsPage << _remoteMod;
 }
 
 void RoomWindow::connectVideoPage() {
@@ -375,7 +384,8 @@ void RoomWindow::logAvcMode() {
   if (QToolButton* full = buttonOf(_switchToolbar, "fullscreen"))
     full->hide();
   qDebug() << "-----------------start----------------------";
-  qDebug().nospace().noquote() << "avc uid = " << getAvcUserId();
+  qDebug().nospace().noquote()
+      << "avc uid = " << QString::fromStdString(getAvcFocusVideoId());
   qDebug() << "-----------------start----------------------";
 }
 
@@ -419,6 +429,7 @@ RoomWindow::~RoomWindow() {
   drop(_leftPageBtn);
   drop(_rightPageBtn);
   drop(_setWhiteboard);
+  drop(_sharedPage);
   drop(_netStateDlg);
   drop(_livePage);
   drop(_invitePage);
@@ -852,7 +863,9 @@ void RoomWindow::slot_stopMixRecord() { notYet("slot_stopMixRecord"); }
 void RoomWindow::slot_pauseMixRecord() { notYet("slot_pauseMixRecord"); }
 void RoomWindow::setRemoteLabelPos(QPoint) { notYet("setRemoteLabelPos"); }
 void RoomWindow::setRemoteLabelShow(bool) { notYet("setRemoteLabelShow"); }
-CWndManger* RoomWindow::GetSelfMgr() { return nullptr; }
+CWndManger* RoomWindow::GetSelfMgr() {
+  return findRoomFrame(_roomId);
+}
 int RoomWindow::getCurrentScreenNum() {
   return QApplication::desktop()->screenNumber(this);
 }
@@ -892,7 +905,7 @@ void RoomWindow::slot_updateConfInfo(UpdateReserveConfInfo) {
 
 // ---- Screen and whiteboard sharing. ----
 
-bool RoomWindow::applyScreenShare(const QString&) {
+bool RoomWindow::applyScreenShare(const std::string&) {
   notYet("applyScreenShare");
   return false;
 }
@@ -957,6 +970,18 @@ QString RoomWindow::getAvcUserId() const {
 QString RoomWindow::getAvcUserName() const {
   return _videoPage ? QString::fromStdString(_videoPage->centreVideo().name)
                     : QString();
+}
+std::string RoomWindow::getFocusVideoId() const {
+  return _videoPage ? _videoPage->focusVideo().deviceId : std::string();
+}
+std::string RoomWindow::getAvcFocusVideoId() const {
+  return _avcMode && _videoPage ? _videoPage->centreVideo().deviceId
+                                : std::string();
+}
+void RoomWindow::updateRoomAppData(const std::string& key,
+                                   const std::string& value) {
+  if (_room)
+    _room->updateAppData(key, value);
 }
 QString RoomWindow::getUserPlatform(const QString&) const { return QString(); }
 bool RoomWindow::rtspMicOpened() const {

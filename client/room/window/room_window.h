@@ -16,7 +16,6 @@
 #include <QMutex>
 #include <QPoint>
 #include <QString>
-#include <QTime>
 #include <QWidget>
 
 #include "agents/conference_records.h"
@@ -129,7 +128,7 @@ class RoomWindow : public QWidget,
   CScreenPage* getScreenPage() const { return _screenPage; }
   CUsersPage* getUsersPage() const { return _usersPage; }
   CChatsPage* getChatsPage() const { return _chatsPage; }
-  CWhiteBoard* getWhiteBoardPage() const { return _whiteBoard; }
+  CWhiteBoard* getWhiteBoardPage() const override { return _whiteBoard; }
   CRemoteMod* getRemoteModPage() const { return _remoteMod; }
   FrameToolbar* getFrameToolbar() const { return _frameToolbar; }
   ScreenToolbar* getScreenToolbar() const { return _screenToolbar; }
@@ -138,6 +137,9 @@ class RoomWindow : public QWidget,
   RoomInfoToolBar* getRoomInfoToolBar() const { return _roomInfoBar; }
   CnetStateDlg* getNetStateDlg() const { return _netStateDlg; }
   CinvitePage* getInvitePage() const { return _invitePage; }
+  CSharedPage* getSharedPage() const { return _sharedPage; }
+  CSetWhiteboard* getSetWhiteboard() const { return _setWhiteboard; }
+  CLivePage* getLivePage() const { return _livePage; }
   CTipsMsg* getTipsMsg() const { return _tipsMsg; }
   MsgBox* getMsgBox() const { return _msgBox; }
   CAudioSetMenu* getAudioSetMenu() const { return _audioSetMenu; }
@@ -211,7 +213,7 @@ class RoomWindow : public QWidget,
   void setParticipantCount(const QString& text);
 
   // Screen and whiteboard sharing.
-  bool applyScreenShare(const QString& windowName);
+  bool applyScreenShare(const std::string& windowName) override;
   bool CheckIsShareWhiteBoard();
   bool isDesktopShareAllowed() const;
   void updateShareButton();
@@ -262,6 +264,10 @@ class RoomWindow : public QWidget,
   void setLocalVideoAvailable(bool available) override;
   QString getAvcUserId() const override;
   QString getAvcUserName() const override;
+  std::string getFocusVideoId() const override;
+  std::string getAvcFocusVideoId() const override;
+  void updateRoomAppData(const std::string& key,
+                         const std::string& value) override;
   bool isScreenInUse() const override;
   void clearScreenShown() override;
   void clearRoomFocusVideo() override;
@@ -425,9 +431,9 @@ class RoomWindow : public QWidget,
   void slot_updateConfInfo(UpdateReserveConfInfo confInfo);
 
   // Screen and whiteboard sharing.
-  void shareScreenMode(bool checked);
+  void shareScreenMode(bool checked) override;
   void showShareSelectPage(bool checked);
-  void createWhiteBoard(bool checked);
+  void createWhiteBoard(bool checked) override;
 
   // Menus and panels.
   void showMoreItem(bool checked);
@@ -578,7 +584,6 @@ class RoomWindow : public QWidget,
   bool _rightPageFlag = false;
   bool _fullScreen = false;
   bool _leaving = false;
-  QTime _leaveTime;
 
   // ---- Members the layout and window events add below this line. ----
  public:

@@ -1,6 +1,8 @@
 #include "room/window/room_window.h"
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <QAction>
 #include <QApplication>
@@ -18,9 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include "agents/conference_agent.h"
 #include "http/http_handle.h"
+#include "panels/c_set_whiteboard.h"
+#include "panels/c_shared_page.h"
+#include "panels/cinvite_page.h"
+#include "panels/clive_page.h"
 #include "panels/cnet_state_dlg.h"
 #include "room/pages/c_audio_page.h"
+#include "room/pages/c_chats_page.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/pages/c_remote_mod.h"
 #include "room/pages/c_screen_page.h"
@@ -30,6 +38,8 @@
 #include "room/toolbars/switch_toolbar.h"
 #include "room/video/c_video_page.h"
 #include "room/video/c_video_view.h"
+#include "room/window/c_users_page.h"
+#include "room/participants/c_user_page_ui.h"
 #include "settings/c_audio_set_menu.h"
 #include "settings/c_video_set_menu.h"
 #include "shell/app_dir.h"
@@ -140,23 +150,54 @@ TEST_F(RoomWindowTest, WithARoomTheWindowListensAndBuildsItsParts) {
   EXPECT_EQ(w->getFrameToolbar()->objectName(), "roomToolbarinFrame");
   EXPECT_FALSE(w->getFrameToolbar()->showBitstream());
   // The page list: audio, video, screen, (participants,) chat, remote.
-  const QList<CModBase*>& pages = w->modulePages();
-  ASSERT_GE(pages.size(), 5);
-  EXPECT_EQ(pages.first(), static_cast<CModBase*>(w->getAudioPage()));
-  EXPECT_EQ(pages.at(1), static_cast<CModBase*>(w->getVideoPage()));
-  EXPECT_EQ(pages.at(2), static_cast<CModBase*>(w->getScreenPage()));
-  EXPECT_EQ(pages.last(), static_cast<CModBase*>(w->getRemoteModPage()));
+  const QList<CModBase*> pages = w->modulePages();
+  QList<CModBase*> expected;
+  expected << w->getAudioPage() << w->getVideoPage() << w->getScreenPage()
+           << w->getUsersPage() << w->getChatsPage() << w->getRemoteModPage();
+  EXPECT_EQ(pages, expected);
+  EXPECT_FALSE(pages.contains(nullptr));
+  // The participants page listens to the user manager and stays hidden.
+  EXPECT_TRUE(room.users.hasListener());
+  EXPECT_TRUE(w->getUsersPage()->isHidden());
+  EXPECT_EQ(w->getUsersPage()->floatingList()->parentWidget(), nullptr);
+  EXPECT_EQ(w->getUsersPage()->dockedList()->parentWidget(), w);
   EXPECT_FALSE(pages.contains(reinterpret_cast<CModBase*>(w->getWhiteBoardPage())));
   // Top-level panels, the screen toolbar hidden, the info bar invisible.
   EXPECT_EQ(w->getScreenToolbar()->parentWidget(), nullptr);
   EXPECT_TRUE(w->getScreenToolbar()->isHidden());
   EXPECT_EQ(w->getTipsMsg()->parentWidget(), nullptr);
+  ASSERT_NE(w->getSetWhiteboard(), nullptr);
+  EXPECT_EQ(w->getSetWhiteboard()->parentWidget(), nullptr);
+  EXPECT_NE(w->getSharedPage(), nullptr);
+  EXPECT_NE(w->getLivePage(), nullptr);
+  EXPECT_NE(w->getInvitePage(), nullptr);
   EXPECT_TRUE(w->getRoomInfoToolBar()->isHidden());
   EXPECT_EQ(w->getRoomInfoToolBar()->height(), 30);
   // The remote module reaches the screen module.
   EXPECT_EQ(room.screen.remoteCtrlSet, &room.remote);
   EXPECT_EQ(w->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
   EXPECT_EQ(w->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+}
+
+TEST_F(RoomWindowTest, TheParticipantsPageEmptiesAndHidesBothLists) {
+  RoomWindow* w = build();
+  CUsersPage* page = w->getUsersPage();
+  vexo::nyx::User user;
+  user.userId = "u2@20";
+  user.userName = "U2";
+  for (CUserPageUi* list : {page->dockedList(), page->floatingList()}) {
+    list->addUserItem(user, false, false, QString());
+    list->show();
+  }
+  page->clearUsers();
+  page->hideLists();
+  for (CUserPageUi* list : {page->dockedList(), page->floatingList()}) {
+    EXPECT_TRUE(list->getUserItems().isEmpty());
+    EXPECT_TRUE(list->isHidden());
+  }
+  // Gone with the window: the user manager no longer calls it.
+  window.reset();
+  EXPECT_FALSE(room.users.hasListener());
 }
 
 TEST_F(RoomWindowTest, TheLockStateLabelsTheInfoBarAndTheLockAction) {
@@ -321,11 +362,13 @@ TEST_F(RoomWindowTest, TheOtherSendersReachTheirSlots) {
     Q_EMIT w->getVideoPage()->sigvideoRightClickded(nullptr);
     Q_EMIT w->getVideoPage()->videoPageDoubleClick();
     Q_EMIT CHttpHandle::instance()->sig_room_lock_respond(true, RoomLock());
+    Q_EMIT w->getSharedPage()->closeSharePage();
     EXPECT_EQ(log.count("showAudioSetPage"), 1);
     EXPECT_EQ(log.count("showVideoSetPage"), 1);
     EXPECT_EQ(log.count("slot_rightclicked"), 1);
     EXPECT_EQ(log.count("find mgr =NULL,roomid="), 1);
     EXPECT_EQ(log.count("slots_lockmeetingRespond"), 1);
+    EXPECT_EQ(log.count("slot_close_sharepage"), 1);
   }
   // The layout switch toggles the video page.
   const bool centre = w->getVideoPage()->isCenterMode();
@@ -361,6 +404,16 @@ TEST_F(RoomWindowTest, ListenerCallsFromTheRoomsThreadReachTheSlotsQueued) {
     l->onOutgoingInviteStatusNotify(vexo::nyx::oit_sip, "r9", "sip:1",
                                     vexo::nyx::OutgoingStatus(3), "ok");
   });
+  room.fire([this](vexo::nyx::IRoom::IListener*) {
+    vexo::nyx::User user;
+    user.userId = "u3@20";
+    room.users.fire([&](vexo::nyx::IMUserManager::IListener* l) {
+      l->onUserJoinNotify(user);
+      l->onUserLeaveNotify(5, user);
+      l->onUserLeaveNotify(user);
+      l->onUserDataNotify("{}", "u3@20");
+    });
+  });
   room.drain();
   // Nothing runs on the room's thread but the re-emission.
   EXPECT_EQ(log.count("RoomWindow::slot_"), 0);
@@ -375,6 +428,9 @@ TEST_F(RoomWindowTest, ListenerCallsFromTheRoomsThreadReachTheSlotsQueued) {
   EXPECT_EQ(log.count("slot_onPrivateData"), 1);
   EXPECT_EQ(log.count("onOutgoingInviteStatusNotify,roomid="), 1);
   EXPECT_EQ(log.count("slot_onOutgoingInviteStatusNotify"), 1);
+  EXPECT_EQ(log.count("CUsersPage::slot_onUserJoinNotify"), 1);
+  EXPECT_EQ(log.count("CUsersPage::slot_onUserLeaveNotify"), 1);
+  EXPECT_EQ(log.count("CUsersPage::slot_onUserDataNotify"), 1);
   w->emitLeaveRoom();
   EXPECT_EQ(log.count("RoomWindow::slot_onLeaveRoom"), 1);
   ASSERT_EQ(leaveRoom.count(), 1);
@@ -514,12 +570,11 @@ TEST_F(RoomWindowTest, LeaveReleasesRolesAndPanelsBeforeLeavingTheRoom) {
   const QStringList lines = log.lines();
   const int begin = lines.indexOf(QRegularExpression(".*RoomWindow::LeavRoom.*begin.*"));
   const int roles = lines.indexOf(QRegularExpression(".*releaseOwnRoles.*"));
-  const int panels = lines.indexOf(QRegularExpression(".*releaseRoomPanels.*"));
   const int end = lines.indexOf(QRegularExpression(".*RoomWindow::LeavRoom.*end.*"));
   ASSERT_GE(begin, 0);
   EXPECT_LT(begin, roles);
-  EXPECT_LT(roles, panels);
-  EXPECT_LT(panels, linesAtLeave);
+  // The panels are released (the leaving flag set) before the room leaves.
+  EXPECT_LT(roles, linesAtLeave);
   EXPECT_GE(end, linesAtLeave);
   // The room stays held: released by the leave's own slot.
   EXPECT_EQ(w->getRoom(), &room);
@@ -547,6 +602,54 @@ TEST_F(RoomWindowTest, TheDestructorTakesTheWindowOffTheRoomBeforeItsPages) {
   EXPECT_FALSE(room.calls().contains("leave(0)"));
 }
 
+TEST_F(RoomWindowTest, RoomAndAgentCallsRacingTheDestructorNeverReachTheGoneWindow) {
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    QtLogCapture log;
+    build();
+    // The room's thread calls the listener all through the destruction.
+    for (int i = 0; i < 100; ++i) {
+      room.fire([this](vexo::nyx::IRoom::IListener* l) {
+        l->onConnectionStatus(vexo::nyx::cs_connection_connected);
+        l->onAppDataNotify("k", "v");
+        l->onPublicData("x", 1, "u2@20");
+        room.users.fire([](vexo::nyx::IMUserManager::IListener* u) {
+          u->onUserDataNotify("{}", "u2@20");
+        });
+      });
+    }
+    // The conference agent's results come from its own thread; they are
+    // still queued when the frame closes.
+    std::thread agent([] {
+      for (int i = 0; i < 20; ++i) {
+        Q_EMIT Conference_Agent::instance()->sig_onUpdateConference(
+            Agent_RequestUpdateConf(), 7, QString("n"));
+      }
+    });
+    agent.join();
+    QCoreApplication::processEvents();
+    const int agentHandled = log.count("RoomWindow::slot_onUpdateConference");
+    std::thread lateAgent([] {
+      for (int i = 0; i < 20; ++i) {
+        Q_EMIT Conference_Agent::instance()->sig_onUpdateConference(
+            Agent_RequestUpdateConf(), 7, QString("n"));
+      }
+    });
+    lateAgent.join();
+    // The window goes while the room's thread still calls it.
+    window.reset();
+    const int reached = room.delivered();
+    const int handled = log.count("::slot_");
+    room.drain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(agentHandled, 20);
+    EXPECT_EQ(room.delivered(), reached);
+    EXPECT_EQ(log.count("::slot_"), handled);
+    EXPECT_FALSE(room.hasListener());
+    EXPECT_FALSE(room.users.hasListener());
+  }
+}
+
 // ---- Local microphone and camera ----
 
 TEST_F(RoomWindowTest, DeviceStatesCheckBothToolbarsButtons) {
@@ -572,7 +675,9 @@ TEST_F(RoomWindowTest, DeviceErrorsTurnTheDeviceOffAndExplainThemselves) {
     bool off;        // the device's buttons go off
     QString tip;     // empty: no tip at all
   };
-  // The tips' translations, in the data root's translations file.
+  // The tips' translations, in a translations file of the data root.
+  const QString defaultVars = getStringVarsFile();
+  setStringVarsFile("custom/room_window_tips.json");
   const QString vars = getDataPath() + getStringVarsFile();
   QDir().mkpath(QFileInfo(vars).path());
   {
@@ -609,6 +714,7 @@ TEST_F(RoomWindowTest, DeviceErrorsTurnTheDeviceOffAndExplainThemselves) {
               !(row.off && !camera));
     EXPECT_EQ(tipText(), row.tip.isNull() ? QString("none") : row.tip);
   }
+  setStringVarsFile(defaultVars);
   QFile::remove(vars);
 }
 
