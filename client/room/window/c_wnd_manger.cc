@@ -14,6 +14,7 @@
 #include "mainwindow/widgets/tips_dlg.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/record_toolbar.h"
+#include "room/window/c_users_page.h"
 #include "room/window/meeting_clock.h"
 #include "room/window/room_frame_registry.h"
 #include "room/window/room_window.h"
@@ -383,13 +384,16 @@ void CWndManger::handleCloseReason(QString text, int reason, bool shotTip) {
 }
 
 void CWndManger::hideParticipantsPage() {
-  // The participants page comes with its lists; a window without a room
-  // has none.
+  // A window without a room has no participants page.
+  if (CUsersPage* users = m_roomWindow->getUsersPage())
+    users->hide();
 }
 
 void CWndManger::slot_combinUserPage(bool checked) {
   qDebug() << "combinUserPage b.." << checked;
-  combineUserLists(nullptr, nullptr, checked, isFullScreen());
+  if (CUsersPage* users = m_roomWindow ? m_roomWindow->getUsersPage() : nullptr)
+    combineUserLists(users->dockedList(), users->floatingList(), checked,
+                     isFullScreen());
   qDebug() << "slot_combinUserPage e..";
 }
 

@@ -36,6 +36,7 @@
 #include "mainwindow/widgets/tips_dlg.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/record_toolbar.h"
+#include "room/window/c_users_page.h"
 #include "room/window/room_frame_registry.h"
 #include "room/window/room_window.h"
 #include "shell/app_dir.h"
@@ -639,6 +640,32 @@ TEST_F(CWndMangerTest, RoomEventsWhileTheFrameClosesReachNoDestroyedWindow) {
   EXPECT_FALSE(room.hasListener());
   EXPECT_GT(room.delivered(), 0);
   EXPECT_EQ(presenter.shown.size(), 1u);
+}
+
+TEST_F(CWndMangerTest, TheRoomWindowsMergeAndSplitMoveItsParticipantsLists) {
+  CWndManger* f = make();
+  CUsersPage* users = f->getRoomWindow()->getUsersPage();
+  ASSERT_NE(users, nullptr);
+  EXPECT_TRUE(users->isHidden());
+  f->show();
+  CUserPageUi* docked = users->dockedList();
+  CUserPageUi* floating = users->floatingList();
+  docked->show();
+  docked->setSearchKey("ali");
+  docked->setSearchVisible(true);
+  Q_EMIT f->getRoomWindow()->sig_combine_userpage(false);
+  EXPECT_FALSE(docked->isVisible());
+  EXPECT_TRUE(floating->isVisible());
+  EXPECT_EQ(floating->searchKey(), "ali");
+  EXPECT_TRUE(floating->isSearchVisible());
+  floating->setSearchKey("bob");
+  f->showFullScreen();
+  Q_EMIT f->getRoomWindow()->sig_combine_userpage(true);
+  EXPECT_TRUE(docked->isVisible());
+  EXPECT_FALSE(floating->isVisible());
+  EXPECT_EQ(docked->searchKey(), "bob");
+  EXPECT_TRUE(docked->isCombined());
+  EXPECT_TRUE(floating->isCombined());
 }
 
 TEST_F(CWndMangerTest, AFrameWithoutARoomIsBuiltAndLeavesAtClose) {
