@@ -17,16 +17,19 @@ namespace {
 
 using nyx_os::test_tools::OnPath;
 
-TEST(RoomLayoutXTest, TheToolbarHidesAfterThePointerLeavesAndAfterItRestsOnXvfbWithOpenbox) {
-  for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool", "import", "convert",
-                           "compare", "identify", "dbus-daemon",
-                           "/usr/libexec/at-spi-bus-launcher"})
+TEST(RoomLayoutXTest,
+     TheToolbarHidesAfterThePointerLeavesAndAfterItRestsOnXvfbWithOpenbox) {
+  for (const char* tool :
+       {"Xvfb", "openbox", "xprop", "xdotool", "import", "convert", "compare",
+        "identify", "dbus-daemon", "/usr/libexec/at-spi-bus-launcher"})
     NYX_REQUIRE_TOOL(OnPath(tool), tool);
-  const QString program = QCoreApplication::applicationDirPath() + "/room_layout_xtest";
+  const QString program =
+      QCoreApplication::applicationDirPath() + "/room_layout_xtest";
   const QString source = QString::fromUtf8(NYX_ROOMWINDOW_SOURCE_DIR);
   const ToolRun r = runTool("/usr/bin/python3",
                             {source + "/testing/room_layout_xcheck.py", program,
-                             source + "/testdata/golden"}, 120000);
+                             source + "/testdata/golden"},
+                            120000);
   EXPECT_EQ(0, r.exitCode) << r.out.constData() << r.err.constData();
   std::cout << r.out.constData();
 }

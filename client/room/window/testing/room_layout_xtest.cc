@@ -42,7 +42,11 @@ void say(const QString& line) {
 }
 
 QString rect(const QRect& r) {
-  return QString("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+  return QString("%1 %2 %3 %4")
+      .arg(r.x())
+      .arg(r.y())
+      .arg(r.width())
+      .arg(r.height());
 }
 
 // Plain colours in place of the client's style sheet.
@@ -56,7 +60,8 @@ const char kStyle[] =
 // toolbar does in turn.
 class Watcher : public QObject {
  public:
-  Watcher(QWidget* window, QWidget* toolbar) : window_(window), toolbar_(toolbar) {
+  Watcher(QWidget* window, QWidget* toolbar)
+      : window_(window), toolbar_(toolbar) {
     clock_.start();
     window->installEventFilter(this);
     toolbar->installEventFilter(this);
