@@ -12,6 +12,7 @@
 
 #include "mainwindow/widgets/close_dialogs.h"
 #include "mainwindow/widgets/tips_dlg.h"
+#include "panels/crecord_manager.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/record_toolbar.h"
 #include "room/window/c_users_page.h"
@@ -192,8 +193,11 @@ void CWndManger::slot_showMax() {
 }
 
 void CWndManger::stopLocalRecording() {
-  // The record manager stops a running local recording here once the room
-  // window builds one.
+  // Only a running recording stops; the window has no record manager
+  // without a room.
+  if (CRecordManager* records =
+          m_roomWindow ? m_roomWindow->getRecordManager() : nullptr)
+    records->slot_stopRecord();
 }
 
 void CWndManger::slot_close_room(int reason) {
