@@ -5,8 +5,10 @@
 
 #include "room/window/c_wnd_manger.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <QApplication>
 #include <QDateTime>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -27,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include "agents/conference_agent.h"
+#include "agents/conference_results.h"
 #include "mainwindow/widgets/close_dialogs.h"
 #include "mainwindow/widgets/tips_dlg.h"
 #include "room/participants/c_user_page_ui.h"
@@ -198,6 +203,8 @@ TEST_F(CWndMangerTest, TheFormHoldsTheTitleBarAndTheRoomWindow) {
   EXPECT_TRUE(ui->lab_signal->isHidden());
   EXPECT_TRUE(ui->btn_stop_conf->isHidden());
   EXPECT_EQ(ui->main_max->property("maximizeProperty").toString(), "maximize");
+  for (QPushButton* button : {ui->main_min, ui->main_max, ui->main_close})
+    EXPECT_EQ(button->accessibleName(), button->objectName());
   EXPECT_TRUE(f->windowFlags() & Qt::FramelessWindowHint);
   EXPECT_FALSE(f->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(f->pos(), QPoint(400, 200));
@@ -587,6 +594,51 @@ TEST(CombineUserListsTest, MergeAndSplitHandTheSearchOver) {
   // A missing list changes nothing.
   combineUserLists(nullptr, &l.floating, false, false);
   EXPECT_TRUE(l.docked.isVisible());
+}
+
+// The room calls its listener from its own thread, and the conference
+// agent sends notices from another, while the meeting ends and the lobby's
+// delete-on-close takes the frame: calls queued for the window before it
+// went are dropped with it, and later ones find no listener.
+TEST_F(CWndMangerTest, RoomEventsWhileTheFrameClosesReachNoDestroyedWindow) {
+  registerConferenceResultTypes();
+  LeavePresenter presenter;
+  std::atomic<bool> stop{false};
+  std::thread agentThread([&stop] {
+    Agent_ConfNtyMsg notice;
+    notice.confId = "900100";
+    while (!stop.load())
+      Q_EMIT Conference_Agent::instance()->sig_onReceivedConferenceNotification(
+          notice, "{}");
+  });
+  QPointer<CWndManger> f = new CWndManger("900100");
+  f->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<RoomWindow> w = f->getRoomWindow();
+  f->show();
+  auto burst = [this](int n) {
+    for (int i = 0; i < n; ++i) {
+      room.fire([i](vexo::nyx::IRoom::IListener* l) {
+        l->onAppDataNotify("key" + std::to_string(i), "value");
+        l->onConnectionStatus(vexo::nyx::ConnectionStatus(2));
+      });
+    }
+  };
+  burst(200);
+  QCoreApplication::processEvents();
+  f->slot_close_room(810);
+  burst(200);
+  // The frame goes at the next turn of the event loop, with the calls
+  // queued for its window.
+  QTRY_VERIFY(f.isNull());
+  EXPECT_TRUE(w.isNull());
+  burst(200);
+  room.drain();
+  stop = true;
+  agentThread.join();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(room.hasListener());
+  EXPECT_GT(room.delivered(), 0);
+  EXPECT_EQ(presenter.shown.size(), 1u);
 }
 
 TEST_F(CWndMangerTest, AFrameWithoutARoomIsBuiltAndLeavesAtClose) {

@@ -19,12 +19,17 @@
 #include <QtDebug>
 
 #include "mainwindow/widgets/tips_dlg.h"
+#include "panels/c_shared_page.h"
 #include "panels/cinvite_page.h"
+#include "panels/clive_page.h"
 #include "panels/cnet_state_dlg.h"
 #include "room/pages/c_chat_bubble.h"
+#include "room/pages/c_chat_page_ui.h"
+#include "room/pages/c_chats_page.h"
 #include "room/pages/c_remote_title_lab.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/pages/c_white_board.h"
+#include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/c_num_tool_button.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/toolbars/record_toolbar.h"
@@ -34,6 +39,7 @@
 #include "room/video/c_video_one_center_layout.h"
 #include "room/video/c_video_view.h"
 #include "room/video/c_videos_bar.h"
+#include "room/window/c_users_page.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_frame_registry.h"
 #include "room/window/room_window_placement.h"
@@ -234,8 +240,7 @@ void RoomWindow::resizeEvent(QResizeEvent* e) {
   if (_videoPage)
     _videoPage->setGeometry(0, 0, window.width(), window.height());
   if (_netStateDlg) {
-    _netStateDlg->move(mapToGlobal(QPoint(0, 0)) +
-                       rp::kNetStateOffsetOnResize);
+    _netStateDlg->move(mapToGlobal(QPoint(0, 0)) + rp::kNetStateOffsetOnResize);
     _netStateDlg->resize(rp::kNetStateSize);
     _netStateDlg->placeTips();
   }
@@ -254,12 +259,19 @@ void RoomWindow::moveEvent(QMoveEvent* e) {
 }
 
 void RoomWindow::placeShareSelector() {
-  // The share page's selector opens above the share button; the window
-  // has no share page yet.
+  QToolButton* share =
+      _frameToolbar ? _frameToolbar->findChild<QToolButton*>("screenshare")
+                    : nullptr;
+  if (!_sharedPage || !share)
+    return;
+  const QRect button(share->mapTo(this, QPoint(0, 0)), share->size());
+  const QPoint corner = rp::shareSelectorBottomLeft(size(), button);
+  _sharedPage->moveSelector(corner.x(), corner.y());
 }
 
 void RoomWindow::hideShareSelector() {
-  // As placeShareSelector: nothing to hide until the share page exists.
+  if (_sharedPage)
+    _sharedPage->showSelector(false, 0, 0);
 }
 
 void RoomWindow::paintEvent(QPaintEvent* e) {
@@ -410,8 +422,8 @@ void RoomWindow::showVideoLayout() {
     _frameToolbar->hide();
   // As if the mouse moved: the toolbars show again and the idle time
   // starts over.
-  QMouseEvent move(QEvent::MouseMove, QPointF(0, 0), Qt::NoButton,
-                   Qt::NoButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(0, 0), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
   mouseMoveEvent(&move);
   if (QToolButton* layout = switchButton(_switchToolbar, "videlayout")) {
     const QString text =
@@ -468,8 +480,8 @@ void RoomWindow::showMessageBox(const QString& type, const QString& text) {
 int RoomWindow::askInformation(const QString& type, const QString& text) {
   if (type != QLatin1String("information"))
     return 0;
-  QMessageBox box(QMessageBox::Information, QStringLiteral("information"),
-                  text, QMessageBox::Yes | QMessageBox::Cancel, this);
+  QMessageBox box(QMessageBox::Information, QStringLiteral("information"), text,
+                  QMessageBox::Yes | QMessageBox::Cancel, this);
   box.setObjectName("information");
   box.setModal(true);
   return presentBox(&box);
@@ -529,9 +541,11 @@ void RoomWindow::mousePressEvent(QMouseEvent* e) {
 }
 
 QList<QWidget*> RoomWindow::floatingWidgets() const {
-  // The participants page's floating list and the chat window come first
-  // once they exist as windows of their own.
   QList<QWidget*> widgets;
+  if (_usersPage)
+    widgets << _usersPage->floatingList();
+  if (_chatsPage)
+    widgets << _chatsPage->getChatPageUI();
   widgets << _invitePage << _tipsMsg;
   return widgets;
 }
@@ -574,20 +588,29 @@ void RoomWindow::closeRoom() {
 }
 
 void RoomWindow::releaseRoomPanels() {
+  qDebug() << "RoomWindow::releaseRoomPanels";
   _leaving = true;
   if (_whiteBoard)
     _whiteBoard->removeAllBoards();
+  if (_usersPage)
+    _usersPage->clearUsers();
   if (_videoPage) {
     _videoPage->hide();
     _videoPage->stopFakeClient();
   }
   if (_invitePage)
     _invitePage->close();
+  if (_sharedPage)
+    _sharedPage->close();
+  if (_livePage)
+    _livePage->close();
 }
 
 void RoomWindow::hidePopups() {
   if (_msgBox)
     _msgBox->hide();
+  if (_usersPage)
+    _usersPage->hideLists();
   if (_tipsMsg)
     _tipsMsg->hide();
 }

@@ -11,25 +11,26 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QResizeEvent>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QTimerEvent>
 #include <QToolButton>
 
 #include "gtest/gtest.h"
 #include "mainwindow/widgets/tips_dlg.h"
+#include "panels/c_shared_page.h"
 #include "panels/cinvite_page.h"
+#include "panels/clive_page.h"
 #include "panels/cnet_state_dlg.h"
 #include "room/pages/c_audio_page.h"
 #include "room/pages/c_chats_page.h"
 #include "room/pages/c_remote_mod.h"
 #include "room/pages/c_remote_title_lab.h"
 #include "room/pages/c_screen_page.h"
-#include "room/pages/c_white_board.h"
-#include "settings/c_audio_set_menu.h"
-#include "settings/c_video_set_menu.h"
 #include "room/pages/c_tips_msg.h"
+#include "room/pages/c_white_board.h"
+#include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/toolbars/record_toolbar.h"
 #include "room/toolbars/screen_toolbar.h"
@@ -38,8 +39,11 @@
 #include "room/video/c_video_one_center_layout.h"
 #include "room/video/c_video_page.h"
 #include "room/video/c_videos_bar.h"
+#include "room/window/c_users_page.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window_placement.h"
+#include "settings/c_audio_set_menu.h"
+#include "settings/c_video_set_menu.h"
 #include "shell/msg_box.h"
 #include "shell/setting_manager.h"
 #include "testing/fake_room.h"
@@ -55,7 +59,7 @@ QString u(const char* text) {
 
 class RoomWindowLayoutTest : public testing::Test {
  protected:
-  RoomWindowLayoutTest() {
+  RoomWindowLayoutTest() : texts(getStringVarsFile()) {
     installRoomTexts();
     const QString path = dir.filePath("setting.ini");
     QFile f(path);
@@ -70,6 +74,8 @@ class RoomWindowLayoutTest : public testing::Test {
     frame.reset();
     bare.reset();
     setRoomWindowParts(RoomWindowParts());
+    // The other tests of the program read their own translations.
+    setStringVarsFile(texts);
   }
 
   // A room window inside its frame (registered under "r1"), shown.
@@ -82,8 +88,8 @@ class RoomWindowLayoutTest : public testing::Test {
   }
   // A room window without frame, shown at 1024 x 650.
   RoomWindow& alone() {
-    bare = std::make_unique<RoomWindow>("r1", nullptr,
-                                        room.parts(settings.get()));
+    bare =
+        std::make_unique<RoomWindow>("r1", nullptr, room.parts(settings.get()));
     bare->resize(1024, 650);
     bare->show();
     QApplication::processEvents();
@@ -133,6 +139,7 @@ class RoomWindowLayoutTest : public testing::Test {
     QCoreApplication::sendEvent(&w, &resize);
   }
 
+  const QString texts;
   QTemporaryDir dir;
   RecordingEngineFace engine;
   std::unique_ptr<CSettingManager> settings;
@@ -193,17 +200,20 @@ TEST_F(RoomWindowLayoutTest, ToolbarsAndPanelsTakeTheirPlacesInFullScreen) {
   expectPlaces(w);
 }
 
-TEST_F(RoomWindowLayoutTest, ResizeAndMovePlaceTheNetworkStateDialogFromTheirOwnOrigins) {
+TEST_F(RoomWindowLayoutTest,
+       ResizeAndMovePlaceTheNetworkStateDialogFromTheirOwnOrigins) {
   RoomWindow& w = alone();
   w.resize(900, 600);
-  EXPECT_EQ(w.getNetStateDlg()->pos(), w.mapToGlobal(QPoint(0, 0)) + QPoint(115, 60));
+  EXPECT_EQ(w.getNetStateDlg()->pos(),
+            w.mapToGlobal(QPoint(0, 0)) + QPoint(115, 60));
   // The frame hands its moves on: the dialog follows the frame's position.
   QMoveEvent move(QPoint(300, 40), QPoint(0, 0));
   QCoreApplication::sendEvent(&w, &move);
   EXPECT_EQ(w.getNetStateDlg()->pos(), QPoint(400, 100));
 }
 
-TEST_F(RoomWindowLayoutTest, PageButtonsAreFramelessOnTopAndShowOnlyWhenApplied) {
+TEST_F(RoomWindowLayoutTest,
+       PageButtonsAreFramelessOnTopAndShowOnlyWhenApplied) {
   RoomWindow& w = alone();
   for (QToolButton* b : {w.leftPageButton(), w.rightPageButton()}) {
     EXPECT_EQ(b->size(), QSize(50, 50));
@@ -226,7 +236,8 @@ TEST_F(RoomWindowLayoutTest, PageButtonsAreFramelessOnTopAndShowOnlyWhenApplied)
 
 // ---- Hiding the toolbars -------------------------------------------------
 
-TEST_F(RoomWindowLayoutTest, AfterALeaveTheToolbarsHideEachSecondUntilTheMouseComesBack) {
+TEST_F(RoomWindowLayoutTest,
+       AfterALeaveTheToolbarsHideEachSecondUntilTheMouseComesBack) {
   RoomWindow& w = alone();
   w.showToolbar(true);
   now = 5000;
@@ -273,7 +284,8 @@ TEST_F(RoomWindowLayoutTest, AnIdleMouseHidesTheToolbarsUnlessItRestsOnOne) {
   const Case cases[] = {
       {"on the bottom toolbar", bottom.center(), true},
       {"on the top-right toolbar", top.center(), true},
-      {"just above the bottom toolbar", QPoint(bottom.center().x(), bottom.top() - 1), false},
+      {"just above the bottom toolbar",
+       QPoint(bottom.center().x(), bottom.top() - 1), false},
       {"in the middle", QPoint(512, 300), false},
   };
   for (const Case& c : cases) {
@@ -314,7 +326,8 @@ TEST_F(RoomWindowLayoutTest, OnceThePanelsAreReleasedNoTickChangesTheToolbars) {
 
 // ---- Full screen and layouts ---------------------------------------------
 
-TEST_F(RoomWindowLayoutTest, FullScreenTogglesAndEscapeLeavesItButStillTravelsOn) {
+TEST_F(RoomWindowLayoutTest,
+       FullScreenTogglesAndEscapeLeavesItButStillTravelsOn) {
   RoomWindow& w = framed();
   QToolButton* full = button(w.getSwitchToolbar(), "fullscreen");
   ASSERT_TRUE(full);
@@ -465,7 +478,8 @@ TEST_F(RoomWindowLayoutTest, EachMessageBoxCallShowsOneBoxOfItsType) {
 
 // ---- Bit-rate title ------------------------------------------------------
 
-TEST_F(RoomWindowLayoutTest, TheFrameTitleCarriesTheRatesAndTheThirdOnlyWhenPositive) {
+TEST_F(RoomWindowLayoutTest,
+       TheFrameTitleCarriesTheRatesAndTheThirdOnlyWhenPositive) {
   RoomWindow& w = framed();
   vexo::nyx::RoomStats stats;
   stats.recvBitrate = 512 * 1024;
@@ -499,9 +513,16 @@ TEST_F(RoomWindowLayoutTest, HidingThePopupsHidesTheTipAndTheMessageBox) {
   MsgBox* box = w.getMsgBox();
   ASSERT_TRUE(box);
   box->show();
+  CUsersPage* users = w.getUsersPage();
+  ASSERT_TRUE(users);
+  QWidget* lists[] = {users->dockedList(), users->floatingList()};
+  for (QWidget* list : lists)
+    list->show();
   w.hidePopups();
   EXPECT_FALSE(w.getTipsMsg()->isVisible());
   EXPECT_FALSE(box->isVisible());
+  for (QWidget* list : lists)
+    EXPECT_FALSE(list->isVisible());
 }
 
 TEST_F(RoomWindowLayoutTest, TheLeaveSignalsCarryTheirCodes) {
@@ -509,7 +530,8 @@ TEST_F(RoomWindowLayoutTest, TheLeaveSignalsCarryTheirCodes) {
   QList<int> codes;
   QList<bool> leaves;
   QObject::connect(&w, &RoomWindow::sig_room_levae, [&](int c) { codes << c; });
-  QObject::connect(&w, &RoomWindow::sig_onLeaveRoom, [&](bool l) { leaves << l; });
+  QObject::connect(&w, &RoomWindow::sig_onLeaveRoom,
+                   [&](bool l) { leaves << l; });
   w.onRoomdoleave();
   w.emitRoomLeaveCode();
   w.emitLeaveRoom();
@@ -517,14 +539,46 @@ TEST_F(RoomWindowLayoutTest, TheLeaveSignalsCarryTheirCodes) {
   EXPECT_EQ(leaves, QList<bool>({true}));
 }
 
-TEST_F(RoomWindowLayoutTest, ReleasingThePanelsClosesTheOpenOnes) {
+TEST_F(RoomWindowLayoutTest,
+       ReleasingThePanelsClosesTheOpenOnesAndEmptiesTheParticipantsLists) {
   RoomWindow& w = alone();
-  QWidget* invite = w.getInvitePage();
-  ASSERT_TRUE(invite);
-  invite->show();
+  QWidget* panels[] = {w.getInvitePage(), w.getSharedPage(), w.getLivePage()};
+  for (QWidget* panel : panels) {
+    ASSERT_TRUE(panel);
+    panel->show();
+  }
+  vexo::nyx::User ann;
+  ann.userId = "ann@20";
+  ann.userName = "Ann";
+  CUserPageUi* lists[] = {w.getUsersPage()->dockedList(),
+                          w.getUsersPage()->floatingList()};
+  for (CUserPageUi* list : lists) {
+    list->addUserItem(ann, false, false, QString());
+    ASSERT_EQ(list->getUserItems().size(), 1);
+  }
   w.releaseRoomPanels();
-  EXPECT_FALSE(invite->isVisible());
+  for (QWidget* panel : panels)
+    EXPECT_FALSE(panel->isVisible()) << panel->metaObject()->className();
+  for (CUserPageUi* list : lists)
+    EXPECT_TRUE(list->getUserItems().isEmpty());
   EXPECT_FALSE(w.getVideoPage()->isVisible());
+}
+
+TEST_F(RoomWindowLayoutTest,
+       TheShareSelectorStandsOverTheShareButtonAndGoesWithTheToolbar) {
+  RoomWindow& w = alone();
+  w.showToolbar(true);
+  QToolButton* share = button(w.getFrameToolbar(), "screenshare");
+  ASSERT_TRUE(share);
+  w.getSharedPage()->showSelector(true, 1, 1);
+  QWidget* selector = w.getSharedPage()->selector();
+  ASSERT_TRUE(selector && selector->isVisible());
+  w.resize(900, 600);
+  const QPoint at = share->mapTo(&w, QPoint(0, 0));
+  EXPECT_EQ(selector->geometry().bottomLeft() + QPoint(0, 1),
+            QPoint(at.x() - 20, 600 - share->height()));
+  w.showToolbar(false);
+  EXPECT_FALSE(selector->isVisible());
 }
 
 TEST_F(RoomWindowLayoutTest, TheWindowDeletesWhatItOwnsInItsOrder) {
@@ -532,7 +586,8 @@ TEST_F(RoomWindowLayoutTest, TheWindowDeletesWhatItOwnsInItsOrder) {
   QStringList order;
   auto watch = [&order](QObject* object, const char* name) {
     ASSERT_TRUE(object) << name;
-    QObject::connect(object, &QObject::destroyed, [&order, name] { order << name; });
+    QObject::connect(object, &QObject::destroyed,
+                     [&order, name] { order << name; });
   };
   watch(static_cast<QObject*>(w.getMsgBox()), "message box");
   watch(w.getTipsMsg(), "tip");
@@ -550,15 +605,16 @@ TEST_F(RoomWindowLayoutTest, TheWindowDeletesWhatItOwnsInItsOrder) {
   watch(w.getNetStateDlg(), "network state");
   watch(static_cast<QObject*>(w.getInvitePage()), "invite page");
   bare.reset();
-  EXPECT_EQ(order, QStringList({"message box", "tip", "whiteboard", "remote control",
-                                "screen toolbar", "video page", "audio page",
-                                "chat page", "screen page", "audio menu",
-                                "video menu", "left page button",
-                                "right page button", "network state",
-                                "invite page"}));
+  EXPECT_EQ(order,
+            QStringList({"message box", "tip", "whiteboard", "remote control",
+                         "screen toolbar", "video page", "audio page",
+                         "chat page", "screen page", "audio menu", "video menu",
+                         "left page button", "right page button",
+                         "network state", "invite page"}));
 }
 
-TEST_F(RoomWindowLayoutTest, TheNetworkStateLabelOpensItsDialogAndCountsAsTheWindow) {
+TEST_F(RoomWindowLayoutTest,
+       TheNetworkStateLabelOpensItsDialogAndCountsAsTheWindow) {
   RoomWindow& w = alone();
   QLabel* label = w.getRoomInfoToolBar()->netStateLabel();
   ASSERT_TRUE(label);
@@ -570,7 +626,8 @@ TEST_F(RoomWindowLayoutTest, TheNetworkStateLabelOpensItsDialogAndCountsAsTheWin
   EXPECT_TRUE(w.getNetStateDlg()->isVisible());
 }
 
-TEST_F(RoomWindowLayoutTest, WhileAScreenIsSharedTheLayoutSwitchHidesTheStripAndTitleForTheGallery) {
+TEST_F(RoomWindowLayoutTest,
+       WhileAScreenIsSharedTheLayoutSwitchHidesTheStripAndTitleForTheGallery) {
   ParamInfo params = settings->getRoomParams();
   params.is_remote_control_on = true;
   settings->updateRoomParams(params);
@@ -591,7 +648,8 @@ TEST_F(RoomWindowLayoutTest, WhileAScreenIsSharedTheLayoutSwitchHidesTheStripAnd
   EXPECT_FALSE(title->isHidden());
 }
 
-TEST_F(RoomWindowLayoutTest, NoticesReachTheScreenToolbarWhileTheWindowIsHiddenDuringAShare) {
+TEST_F(RoomWindowLayoutTest,
+       NoticesReachTheScreenToolbarWhileTheWindowIsHiddenDuringAShare) {
   RoomWindow& w = framed();
   w.setScreenSharing(true);
   w.showNotice("one");
@@ -601,6 +659,61 @@ TEST_F(RoomWindowLayoutTest, NoticesReachTheScreenToolbarWhileTheWindowIsHiddenD
   EXPECT_EQ(frame->getTipsDlg()->message(), "two");
   ASSERT_TRUE(w.getScreenToolbar()->tipsDialog());
   EXPECT_EQ(w.getScreenToolbar()->tipsDialog()->message(), "two");
+}
+
+TEST_F(RoomWindowLayoutTest,
+       APressDuringAShareActivatesTheFloatingWidgetUnderTheCursor) {
+  RoomWindow& w = alone();
+  QWidget* invite = w.getInvitePage();
+  ASSERT_TRUE(invite->isWindow());
+  invite->setGeometry(100, 100, 300, 200);
+  invite->show();
+  w.activateWindow();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), &w);
+  auto press = [this, &w](const QPoint& globalAt) {
+    cursor = globalAt;
+    QMouseEvent event(QEvent::MouseButtonPress, w.mapFromGlobal(globalAt),
+                      globalAt, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &event);
+    QApplication::processEvents();
+  };
+  const QPoint onInvite = invite->frameGeometry().center();
+  // Without a share a press activates nothing.
+  press(onInvite);
+  EXPECT_EQ(QApplication::activeWindow(), &w);
+  w.setScreenSharing(true);
+  // Outside every floating widget, nothing either.
+  press(invite->frameGeometry().bottomRight() + QPoint(20, 20));
+  EXPECT_EQ(QApplication::activeWindow(), &w);
+  press(onInvite);
+  EXPECT_EQ(QApplication::activeWindow(), invite);
+}
+
+TEST_F(RoomWindowLayoutTest,
+       AWindowWithoutARoomTakesEveryLayoutCallWithoutPages) {
+  RoomWindow w("r1", nullptr, room.parts(settings.get(), false));
+  prepare(&w);
+  ASSERT_FALSE(w.getFrameToolbar());
+  w.resize(800, 500);
+  w.show();
+  send(&w, QEvent::Enter);
+  send(&w, QEvent::Leave);
+  moveMouse(&w);
+  key(&w, Qt::Key_Escape);
+  w.showToolbar(false);
+  w.showVideoLayout();
+  w.showFrameScreen();
+  w.showTipMsg("tip", 0);
+  w.showStatusMsg("status", true);
+  w.showNotice("notice");
+  w.updateStatsTitle();
+  w.clearStatsTitle();
+  w.hideLayoutButton();
+  w.hidePopups();
+  w.closeRoom();
+  EXPECT_FALSE(w.is_working());
+  EXPECT_FALSE(room.calls().contains("close()"));
 }
 
 }  // namespace

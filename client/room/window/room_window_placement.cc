@@ -42,9 +42,9 @@ QPoint leftPageButtonPos(const QRect& window, const QSize& button) {
 }
 
 QPoint rightPageButtonPos(const QRect& window, const QSize& button) {
-  return QPoint(window.x() + window.width() - button.width() -
-                    kPageButtonMargin,
-                pageButtonY(window, button));
+  return QPoint(
+      window.x() + window.width() - button.width() - kPageButtonMargin,
+      pageButtonY(window, button));
 }
 
 QPoint tipPos(const QRect& window, const QPoint& frame, int tipWidth) {
@@ -81,9 +81,8 @@ QString fullScreenToolTipKey(bool fullScreen) {
 QString bitRateTitle(qint64 receiveBits, qint64 sendBits, qint64 third) {
   // Built with arg(): a printf "%ld" into a byte buffer would read 32 bits
   // on one platform and 64 on another.
-  const QString rates = QString::fromUtf8("↑%1 ↓%2")
-                            .arg(sendBits / 1024)
-                            .arg(receiveBits / 1024);
+  const QString rates =
+      QString::fromUtf8("↑%1 ↓%2").arg(sendBits / 1024).arg(receiveBits / 1024);
   if (third > 0)
     return QString("%1 %2").arg(rates).arg(third);
   return rates;

@@ -13,12 +13,12 @@
 namespace room_placement {
 
 // Fixed sizes and margins of the room window's widgets.
-constexpr int kSwitchMargin = 20;        // from the right edge
-constexpr int kTopMargin = 5;            // switch toolbar, info bar, record bar
+constexpr int kSwitchMargin = 20;  // from the right edge
+constexpr int kTopMargin = 5;      // switch toolbar, info bar, record bar
 constexpr QRect kInfoBar{15, 5, 140, 20};
 constexpr int kRecordBarX = 15;
 constexpr int kRecordBarWidth = 160;
-constexpr int kInfoBarRowHeight = 30;    // what the visible info bar takes
+constexpr int kInfoBarRowHeight = 30;  // what the visible info bar takes
 constexpr QPoint kNetStateOffsetOnResize{115, 60};
 constexpr QPoint kNetStateOffsetOnMove{100, 60};
 constexpr QSize kNetStateSize{200, 100};

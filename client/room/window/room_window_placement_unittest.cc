@@ -5,7 +5,8 @@
 namespace room_placement {
 namespace {
 
-TEST(RoomWindowPlacementTest, RecordToolbarAndCentreOffsetFollowInfoBarAndFullScreen) {
+TEST(RoomWindowPlacementTest,
+     RecordToolbarAndCentreOffsetFollowInfoBarAndFullScreen) {
   struct Case {
     bool infoBar, fullScreen, recording;
     int recordTop, centreTop;
@@ -13,14 +14,17 @@ TEST(RoomWindowPlacementTest, RecordToolbarAndCentreOffsetFollowInfoBarAndFullSc
   const Case cases[] = {
       // The info bar shows only in full screen; outside it the centre keeps
       // its margin whatever the flags say.
-      {true, true, true, 35, 62},   {true, true, false, 35, 35},
-      {false, true, true, 5, 32},   {false, true, false, 5, 5},
-      {true, false, true, 35, 5},   {false, false, true, 5, 5},
+      {true, true, true, 35, 62}, {true, true, false, 35, 35},
+      {false, true, true, 5, 32}, {false, true, false, 5, 5},
+      {true, false, true, 35, 5}, {false, false, true, 5, 5},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.infoBar << c.fullScreen << c.recording);
-    EXPECT_EQ(recordToolbarRect(c.infoBar, 24), QRect(15, c.recordTop, 160, 24));
-    EXPECT_EQ(centreTopOffset(c.infoBar, c.fullScreen, c.recording), c.centreTop);
+    SCOPED_TRACE(testing::Message()
+                 << c.infoBar << c.fullScreen << c.recording);
+    EXPECT_EQ(recordToolbarRect(c.infoBar, 24),
+              QRect(15, c.recordTop, 160, 24));
+    EXPECT_EQ(centreTopOffset(c.infoBar, c.fullScreen, c.recording),
+              c.centreTop);
   }
 }
 
@@ -38,7 +42,8 @@ TEST(RoomWindowPlacementTest, BitRateTitleShowsTheThirdRateOnlyWhenPositive) {
       {2147483647, 2147483647, 2147483647, "↑2097151 ↓2097151 2147483647"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(bitRateTitle(c.receive, c.send, c.third), QString::fromUtf8(c.title));
+    EXPECT_EQ(bitRateTitle(c.receive, c.send, c.third),
+              QString::fromUtf8(c.title));
 }
 
 TEST(RoomWindowPlacementTest, UnknownBoxTypesAreCritical) {
