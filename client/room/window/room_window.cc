@@ -963,20 +963,19 @@ void RoomWindow::clearInviteUserStatus() {
 QString RoomWindow::getUserName(const QString& uid) const {
   return uid == _userId ? _userName : QString();
 }
+// The media mixer's participant of an AVC room: unknown until the
+// participants page follows the mixer.
 QString RoomWindow::getAvcUserId() const {
-  return _videoPage ? QString::fromStdString(_videoPage->centreVideo().userId)
-                    : QString();
+  return QString();
 }
 QString RoomWindow::getAvcUserName() const {
-  return _videoPage ? QString::fromStdString(_videoPage->centreVideo().name)
-                    : QString();
+  return QString();
 }
 std::string RoomWindow::getFocusVideoId() const {
   return _videoPage ? _videoPage->focusVideo().deviceId : std::string();
 }
 std::string RoomWindow::getAvcFocusVideoId() const {
-  return _avcMode && _videoPage ? _videoPage->centreVideo().deviceId
-                                : std::string();
+  return _videoPage ? _videoPage->getAvcFocusVideoId() : std::string();
 }
 void RoomWindow::updateRoomAppData(const std::string& key,
                                    const std::string& value) {
