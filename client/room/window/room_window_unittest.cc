@@ -23,6 +23,7 @@
 
 #include "agents/conference_agent.h"
 #include "http/http_handle.h"
+#include "nyx_os/virtual_window_system.h"
 #include "panels/c_set_whiteboard.h"
 #include "panels/c_shared_page.h"
 #include "panels/cinvite_page.h"
@@ -398,6 +399,33 @@ TEST_F(RoomWindowTest, TheRecordButtonsOfBothToolbarsReachTheRecordManager) {
   child(frame, "stopRecord")->click();
   EXPECT_TRUE(ran("stopScreenRecord()"));
   EXPECT_FALSE(w->getRecordManager()->isRecording());
+}
+
+TEST_F(RoomWindowTest, TheRecordedMonitorIsTheOneUnderMostOfTheWindowElseTheNearest) {
+  RoomWindow* w = build();
+  nyx_os::VirtualWindowSystem desktop;
+  nyx_os::SetWindowSystem(&desktop);
+  EXPECT_EQ(w->roomMonitorId(), QString());
+  const nyx_os::MonitorId left = desktop.AddMonitor({0, 0, 1920, 1080}, true);
+  const nyx_os::MonitorId right =
+      desktop.AddMonitor({1920, 0, 3840, 1080}, false);
+  struct MonitorRow {
+    QRect window;
+    nyx_os::MonitorId monitor;
+  };
+  const MonitorRow rows[] = {
+      {{100, 100, 400, 300}, left},    // inside the left one
+      {{1800, 100, 400, 300}, right},  // mostly on the right one
+      {{1600, 100, 400, 300}, left},   // mostly on the left one
+      {{5000, 100, 400, 300}, right},  // on none: the nearest
+      {{-900, 100, 400, 300}, left},
+  };
+  for (const MonitorRow& row : rows) {
+    w->setGeometry(row.window);
+    EXPECT_EQ(w->roomMonitorId(), QString::number(row.monitor))
+        << row.window.x();
+  }
+  nyx_os::SetWindowSystem(nullptr);
 }
 
 TEST_F(RoomWindowTest, TheOtherSendersReachTheirSlots) {
