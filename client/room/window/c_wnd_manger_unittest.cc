@@ -34,6 +34,7 @@
 #include "agents/conference_results.h"
 #include "mainwindow/widgets/close_dialogs.h"
 #include "mainwindow/widgets/tips_dlg.h"
+#include "panels/crecord_manager.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/record_toolbar.h"
 #include "room/window/c_users_page.h"
@@ -666,6 +667,28 @@ TEST_F(CWndMangerTest, TheRoomWindowsMergeAndSplitMoveItsParticipantsLists) {
   EXPECT_EQ(docked->searchKey(), "bob");
   EXPECT_TRUE(docked->isCombined());
   EXPECT_TRUE(floating->isCombined());
+}
+
+// A running local recording is stopped before a close reason's tip and
+// before the leave confirmation.
+TEST_F(CWndMangerTest, ARunningRecordingStopsBeforeTheTipOrTheConfirmation) {
+  room.screenRecorder.screens = {FakeScreenRecorder::screen("1", "screen 1")};
+  for (int reason : {810, 0}) {
+    SCOPED_TRACE(reason);
+    LeavePresenter presenter;
+    CWndManger* f = makeMeeting(true, true);
+    f->show();
+    f->getRoomWindow()->getRecordManager()->slot_startRecord();
+    ASSERT_TRUE(room.screenRecorder.recording);
+    bool stoppedFirst = false;
+    presenter.during = {[&] { stoppedFirst = !room.screenRecorder.recording; }};
+    presenter.answers = {1};
+    f->slot_close_room(reason);
+    EXPECT_TRUE(stoppedFirst);
+    EXPECT_EQ(presenter.shown.size(), 1u);
+    EXPECT_TRUE(f->hasLeft());
+    frames.clear();
+  }
 }
 
 TEST_F(CWndMangerTest, AFrameWithoutARoomIsBuiltAndLeavesAtClose) {
