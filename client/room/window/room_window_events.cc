@@ -245,6 +245,9 @@ void RoomWindow::setHost(const QString& uid) {
     if (_audioPage && (_avcMode || _audioPage->isMonitoringAudioLevel()))
       _audioPage->unmonitorAudioLevel();
     updateFocusView();
+    // A recording is the host's: it ends with the role.
+    if (_recordManager && _recordManager->isRecording())
+      _recordManager->slot_stopRecord();
   } else {
     _isHost = true;
     _hostId = _userId;
