@@ -520,6 +520,7 @@ void loginframe::slot_login_respond(bool ret, LoginRespond rep) {
 }
 
 void loginframe::slot_sessionReplyDue() {
+  sessionReplyTimer_.stop();
   if (sessionReplies_.empty())
     return;
   const std::pair<bool, LoginRespond> reply = sessionReplies_.front();
