@@ -22,6 +22,7 @@
 #include "lobby/loginjoin.h"
 #include "login/keep_data.h"
 #include "login/loginframe.h"
+#include "ui_hubclient.h"  // before the window that holds it
 #include "mainwindow/hubclient.h"
 #include "room/pages/c_tips_msg.h"
 #include "shell/setting_manager.h"
@@ -243,7 +244,7 @@ TEST_F(SignInRoadsTest, TheEngineOpensTheMainWindowAndKeepsThePasswordOnlyWhenAs
     SCOPED_TRACE(remember);
     window_.show();
     loginframe::setStartPageFlag(remember);
-    const int opened = window_.mainWindow()->startPageOpened();
+    QSignalSpy opened(window_.mainWindow(), &hubclient::sig_emit_create_bymainpage);
     signInToEngine(remember);
     hubclient* main = window_.mainWindow();
     EXPECT_TRUE(main->isVisible());
@@ -253,7 +254,8 @@ TEST_F(SignInRoadsTest, TheEngineOpensTheMainWindowAndKeepsThePasswordOnlyWhenAs
     EXPECT_EQ("sdk-token-1", main->loginRespond().room_token);
     EXPECT_NE(0, window_.refreshTimerId());
     EXPECT_EQ(1, page());
-    EXPECT_EQ(remember ? opened + 1 : opened, main->startPageOpened());
+    EXPECT_EQ(remember ? 1 : 0, opened.count());
+    EXPECT_EQ(remember ? 4 : 0, main->currentPage());
     EXPECT_FALSE(loginframe::startPageFlag());
     EXPECT_EQ(remember, CSettingManager::instance()->isAutoLogin());
 
