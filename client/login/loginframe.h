@@ -107,6 +107,9 @@ class loginframe : public QMainWindow {
   // The join page's in-meeting switch: while not |free| the quick join
   // does nothing.
   void setLobbyFree(bool free);
+  // The join page's busy flag, from the room frame's close reason.
+  void setJoinPageLeaveFlag(bool leaving) { joinPageLeave_ = leaving; }
+  bool joinPageLeaveFlag() const { return joinPageLeave_; }
 
   // Asks the worker for an initialisation with |token|; the service
   // address is read here, on the GUI thread.
@@ -262,6 +265,7 @@ class loginframe : public QMainWindow {
   QPointer<CTipsMsg> tips_;
   QTimer imLogout_;
   bool tornDown_ = false;
+  bool joinPageLeave_ = false;
 
   // Road A: which reply it waits for.
   enum class RoadA { kIdle, kEnvironment, kAuth, kToken };

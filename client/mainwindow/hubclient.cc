@@ -25,6 +25,7 @@
 #include "shell/app_dir.h"
 #include "shell/display_helpers.h"
 #include "shell/gb_bytes.h"
+#include "shell/kvf_convert.h"
 #include "shell/message_boxes.h"
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
@@ -62,6 +63,7 @@ hubclient::hubclient(QWidget* parent) : QMainWindow(parent) {
 }
 
 hubclient::~hubclient() {
+  delete roomFrame_;
   delete selfEdit_;
   delete editMeeting_;
   // The join page may sit on page 4; it is the login window's.
@@ -199,6 +201,8 @@ void hubclient::resetState() {
   inMeeting_ = false;
   setIdleButtons(true);
   ui_.stackedWidget_info->setCurrentIndex(0);
+  delete roomFrame_;
+  roomFrame_ = nullptr;
   delete waitTip_;
   waitTip_ = nullptr;
   ui_.listWidget_meeting->clear();
@@ -340,8 +344,15 @@ void hubclient::slot_hideShadowwgt() {
 }
 
 void hubclient::slot_open_audiometting() {
-  if (!inMeeting_)
+  if (!inMeeting_) {
     openMeetingRoom(true, kModeAudio);
+    if (roomFrame_) {
+      roomFrame_->activateWindow();
+      roomFrame_->showNormal();
+    }
+  } else if (roomFrame_) {
+    roomFrame_->activateWindow();
+  }
 }
 
 void hubclient::slot_arrange() {
@@ -404,8 +415,11 @@ void hubclient::slot_join_arranged_meeting(InviteMeetingInfo info) {
 }
 
 void hubclient::openConferenceRoom(const QString& roomId) {
-  if (inMeeting_)
+  if (inMeeting_) {
+    if (roomFrame_)
+      roomFrame_->activateWindow();
     return;
+  }
   loginframe* login = loginframe::instance();
   if (login && login->isSessionOlderThan(480)) {
     reloginForRoom_ = true;
@@ -447,11 +461,84 @@ void hubclient::openMeetingRoom(bool asHost, int mode) {
     roomId = loginRespond_.room_id;
   else if (mode == kModeStartArranged || mode == kModeJoinArranged)
     roomId = arrangedMeeting_.room_id;
-  if (roomOpener_) {
-    roomOpener_(roomId, asHost, mode);
+  QWidget* frame = roomOpener_ ? roomOpener_(roomId, asHost, mode) : nullptr;
+  if (!frame) {
+    qInfo().noquote() << "no room frame for room" << roomId << "mode" << mode;
     return;
   }
-  qInfo().noquote() << "no room frame to open room" << roomId << "mode" << mode;
+  delete roomFrame_;
+  roomFrame_ = frame;
+  connect(frame, &QObject::destroyed, this, &hubclient::slot_destroyed_meeting);
+}
+
+void hubclient::slot_destroyed_meeting() {
+  qDebug("destroyed");
+  roomFrame_ = nullptr;
+}
+
+void hubclient::slot_join_meeting_result(int result) {
+  meetingMode_ = kModeNone;
+  // The waiting ends first: it enables the meeting buttons, which stay off
+  // while the meeting runs.
+  setWaiting(false);
+  if (result != 0) {
+    qDebug("slot_join_meeting_result setroomid null");
+    CSettingManager::instance()->SetRoomID(QString());
+    showNormal();
+    activateWindow();
+  } else {
+    if (roomFrame_) {
+      roomFrame_->showNormal();
+      roomFrame_->activateWindow();
+      QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+      if (screen) {
+        const QRect area = screen->geometry();
+        roomFrame_->move(area.center() - QPoint(roomFrame_->width() / 2,
+                                                roomFrame_->height() / 2));
+      }
+    }
+    showMinimized();
+    switchPage(0);
+    inMeeting_ = true;
+    for (QWidget* w : {static_cast<QWidget*>(ui_.toolButton_video),
+                       static_cast<QWidget*>(ui_.toolButton_join_meeting),
+                       static_cast<QWidget*>(ui_.toolButton_WirelessSharing),
+                       static_cast<QWidget*>(ui_.confDetailJoinBtn)})
+      w->setEnabled(false);
+    Q_EMIT sig_update_status(517, 258);
+    ui_.toolButton_main->setChecked(true);
+  }
+}
+
+void hubclient::slot_close_meetingroom(int reason) {
+  loginframe* login = loginframe::instance();
+  if (reason == 200 || reason == 404) {
+    // The frame stays: the room window goes on with its own leave.
+    if (login)
+      login->setJoinPageLeaveFlag(reason == 200);
+    return;
+  }
+  if (login) {
+    login->setJoinPageLeaveFlag(false);
+    login->setLobbyFree(true);
+  }
+  setWaiting(false);
+  inMeeting_ = false;
+  activateWindow();
+  showNormal();
+  if (roomFrame_) {
+    const QString records = recordReader_ ? recordReader_(roomFrame_) : QString();
+    if (recordConverter_)
+      recordConverter_(records);
+    else
+      convertKvfToMp4(records);
+    QWidget* frame = roomFrame_;
+    roomFrame_ = nullptr;
+    delete frame;
+  }
+  if (reason == 10004)
+    Q_EMIT sig_session_expired();
+  Q_EMIT sig_update_status(513, 258);
 }
 
 // --- the lists loaded on show -------------------------------------------------

@@ -35,7 +35,11 @@ class hubclient : public QMainWindow {
          kModeJoinArranged = 5 };
   // Opens a room frame for |roomId|, host or not, for |mode|; until the
   // room frame is part of the client the window hands the opening on.
-  using RoomOpener = std::function<void(const QString& roomId, bool asHost, int mode)>;
+  // It gives the frame (owned by the window from then on), or null.
+  using RoomOpener = std::function<QWidget*(const QString& roomId, bool asHost, int mode)>;
+  // The record text of a frame's room window, and the converter it goes to.
+  using RecordReader = std::function<QString(QWidget* frame)>;
+  using RecordConverter = std::function<void(const QString& records)>;
   // The wall clock the clock labels read.
   using Clock = std::function<QDateTime()>;
 
@@ -48,6 +52,11 @@ class hubclient : public QMainWindow {
   Ui_hubclientClass* form() { return &ui_; }
   void setRoomOpener(RoomOpener opener) { roomOpener_ = std::move(opener); }
   void setClock(Clock clock) { clock_ = std::move(clock); }
+  void setRecordSeam(RecordReader reader, RecordConverter converter) {
+    recordReader_ = std::move(reader);
+    recordConverter_ = std::move(converter);
+  }
+  QWidget* getRoomFrame() const { return roomFrame_; }
 
   // Back to the first page; deletes the open sub-windows and clears the
   // lists.
@@ -144,6 +153,11 @@ class hubclient : public QMainWindow {
   void slot_confDetailJoinBtn_clicked() {}
   void slot_confDetailCelBtn_clicked() {}
   void slot_updateTimeShow();
+  // The room window's join result: 0 is in the meeting.
+  void slot_join_meeting_result(int result);
+  // The room frame's close reason.
+  void slot_close_meetingroom(int reason);
+  void slot_destroyed_meeting();
 
  private Q_SLOTS:
   void slot_show_max();
@@ -186,6 +200,9 @@ class hubclient : public QMainWindow {
   QTimer* listRefreshTimer_ = nullptr;
   QWidget* shadow_ = nullptr;
   RoomOpener roomOpener_;
+  RecordReader recordReader_;
+  RecordConverter recordConverter_;
+  QWidget* roomFrame_ = nullptr;
   Clock clock_;
   int pendingContinued_ = 0;
   // A re-login runs; the room parameters of |pendingRoom_| follow it.

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -37,9 +38,18 @@ class UrlCatcher : public QObject {
 class HubclientTest : public testing::Test {
  protected:
   HubclientTest() {
-    window_.setRoomOpener([this](const QString& room, bool host, int mode) {
+    window_.setRoomOpener([this](const QString& room, bool host, int mode) -> QWidget* {
       opened_.push_back({room, host, mode});
+      if (!giveFrames_)
+        return nullptr;
+      auto* frame = new QWidget;
+      frame->resize(400, 300);
+      frame->setProperty("records", "/rec/" + room);
+      return frame;
     });
+    window_.setRecordSeam(
+        [](QWidget* frame) { return frame->property("records").toString(); },
+        [this](const QString& records) { converted_ << records; });
   }
   struct Opening {
     QString room;
@@ -50,6 +60,8 @@ class HubclientTest : public testing::Test {
   RecordingBoxPresenter boxes_;
   hubclient window_;
   std::vector<Opening> opened_;
+  bool giveFrames_ = false;
+  QStringList converted_;
 };
 
 TEST_F(HubclientTest, TheFormsTreeNamesClassesAndTexts) {
@@ -382,6 +394,103 @@ TEST_F(HubclientTest, WaitingResetAndTheRoomWindowsSignals) {
   EXPECT_TRUE(ui()->label_login_status->text().isEmpty());
   window_.slot_hideMainWidget();
   EXPECT_FALSE(ui()->toolButton_join_meeting->isEnabled());
+}
+
+TEST_F(HubclientTest, AJoinResultMinimisesTheWindowOrClearsTheRoom) {
+  giveFrames_ = true;
+  LoginRespond rep;
+  rep.room_id = "990001";
+  window_.setLoginRespond(rep);
+  window_.show();
+  QSignalSpy status(&window_, &hubclient::sig_update_status);
+  struct Case {
+    int result;
+    bool inMeeting;
+  } cases[] = {{7, false}, {0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    window_.showNormal();
+    CSettingManager::instance()->SetRoomID("990001");
+    window_.slot_open_videometting();
+    window_.setWaiting(true);
+    window_.openMeetingByMode();
+    ASSERT_TRUE(window_.getRoomFrame());
+    window_.slot_join_meeting_result(c.result);
+    EXPECT_EQ(0, window_.meetingMode());
+    EXPECT_EQ(c.inMeeting, window_.inMeeting());
+    EXPECT_TRUE(window_.waitTip()->isHidden());
+    if (c.result != 0) {
+      EXPECT_TRUE(CSettingManager::instance()->getRoomId().isEmpty());
+      EXPECT_FALSE(window_.isMinimized());
+      EXPECT_EQ(0, status.count());
+      EXPECT_TRUE(window_.getRoomFrame());  // until the frame closes
+    } else {
+      EXPECT_TRUE(window_.isMinimized());
+      EXPECT_EQ(0, window_.currentPage());
+      EXPECT_FALSE(ui()->toolButton_video->isEnabled());
+      EXPECT_FALSE(ui()->toolButton_join_meeting->isEnabled());
+      EXPECT_FALSE(ui()->toolButton_WirelessSharing->isEnabled());
+      EXPECT_FALSE(ui()->confDetailJoinBtn->isEnabled());
+      EXPECT_TRUE(window_.getRoomFrame()->isVisible());
+      ASSERT_EQ(1, status.count());
+      EXPECT_EQ((QVariantList{517, 258}), status[0]);
+      EXPECT_TRUE(ui()->toolButton_main->isChecked());
+    }
+  }
+  // In the meeting, the audio button only brings the frame up.
+  const size_t openings = opened_.size();
+  window_.slot_open_audiometting();
+  EXPECT_EQ(openings, opened_.size());
+}
+
+TEST_F(HubclientTest, ClosingTheRoomConvertsItsRecordsAndDeletesTheFrame) {
+  giveFrames_ = true;
+  LoginRespond rep;
+  rep.room_id = "990001";
+  window_.setLoginRespond(rep);
+  window_.show();
+  struct Case {
+    int reason;
+    bool closes;
+    bool expired;
+  } cases[] = {{200, false, false}, {404, false, false}, {10004, true, true},
+               {0, true, false}, {3, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    converted_.clear();
+    QSignalSpy status(&window_, &hubclient::sig_update_status);
+    QSignalSpy expired(&window_, &hubclient::sig_session_expired);
+    if (!window_.getRoomFrame()) {
+      window_.slot_open_videometting();
+      window_.openMeetingByMode();
+      window_.slot_join_meeting_result(0);
+    }
+    QPointer<QWidget> frame = window_.getRoomFrame();
+    ASSERT_TRUE(frame);
+    status.clear();
+    window_.slot_close_meetingroom(c.reason);
+    if (!c.closes) {
+      EXPECT_EQ(frame.data(), window_.getRoomFrame());
+      EXPECT_TRUE(window_.inMeeting());
+      EXPECT_TRUE(window_.isMinimized());
+      EXPECT_TRUE(converted_.isEmpty());
+      EXPECT_EQ(0, status.count());
+      continue;
+    }
+    EXPECT_FALSE(frame);
+    EXPECT_FALSE(window_.getRoomFrame());
+    EXPECT_FALSE(window_.inMeeting());
+    EXPECT_FALSE(window_.isMinimized());
+    EXPECT_EQ(QStringList{"/rec/990001"}, converted_);
+    EXPECT_EQ(c.expired ? 1 : 0, expired.count());
+    ASSERT_EQ(1, status.count());
+    EXPECT_EQ((QVariantList{513, 258}), status[0]);
+  }
+  // A frame that goes by other means is forgotten.
+  window_.slot_open_videometting();
+  window_.openMeetingByMode();
+  delete window_.getRoomFrame();
+  EXPECT_FALSE(window_.getRoomFrame());
 }
 
 }  // namespace
