@@ -483,6 +483,7 @@ void loginframe::slot_get_roomtoken_respond(QString roomtoken) {
   rep.name = authInfo_.NickName;
   loginRespond_ = rep;
   CSettingManager::instance()->setUserId(rep.user_id);
+  enterOnInit_ = true;
   requestSdkInit(roomtoken, false);
   // The address book needs no password: it never leaves the client.
   const QString account = authInfo_.UserId.section('@', 0, 0);
@@ -536,6 +537,7 @@ void loginframe::handleSessionReply(bool ret, const LoginRespond& rep) {
   CSettingManager* settings = CSettingManager::instance();
   if (ret && rep.ret == 0) {
     loginRespond_ = rep;
+    enterOnInit_ = true;
     requestSdkInit(rep.room_token, false);
     settings->setSiteId(rep.site_id);
     settings->setRoomToken(rep.room_token);
@@ -817,6 +819,7 @@ void loginframe::slot_onInitResult(vexo::nyx::Result result) {
                                  result),
                   this);
     setStackedPages(1);
+    enterOnInit_ = false;
     if (joinPage_)
       joinPage_->onEngineReady(false);
     return;
@@ -835,7 +838,10 @@ void loginframe::slot_onInitResult(vexo::nyx::Result result) {
     return;
   }
   if (!reloginPending_) {
-    enterMainWindow();
+    if (enterOnInit_) {
+      enterOnInit_ = false;
+      enterMainWindow();
+    }
     return;
   }
   if (mainWindow_)
@@ -907,6 +913,7 @@ void loginframe::slot_action_login() {
 void loginframe::slot_action_log_off() {
   qInfo("slot_action_log_off");
   endSignInRoad();
+  enterOnInit_ = false;
   sessionReplies_.clear();
   sessionReplyTimer_.stop();
   uninitEngine();
@@ -935,6 +942,7 @@ void loginframe::slot_action_log_off() {
 void loginframe::slot_changeuser() {
   qInfo("slot_changeuser");
   endSignInRoad();
+  enterOnInit_ = false;
   sessionReplies_.clear();
   sessionReplyTimer_.stop();
   ui_->lineEdit_pwd->setEchoMode(QLineEdit::Password);
@@ -998,6 +1006,7 @@ void loginframe::teardown() {
   stopRefreshTimer();
   imLogout_.stop();
   endSignInRoad();
+  enterOnInit_ = false;
   sessionReplies_.clear();
   sessionReplyTimer_.stop();
 }

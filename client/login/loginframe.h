@@ -266,6 +266,9 @@ class loginframe : public QMainWindow {
   QTimer imLogout_;
   bool tornDown_ = false;
   bool joinPageLeave_ = false;
+  // A sign-in road handed its token to the engine: its success opens the
+  // main window (a change of user or log-off meanwhile cancels it).
+  bool enterOnInit_ = false;
 
   // Road A: which reply it waits for.
   enum class RoadA { kIdle, kEnvironment, kAuth, kToken };
