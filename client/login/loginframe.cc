@@ -182,6 +182,9 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
 
   worker_->moveToThread(&workerThread_);
   connect(&workerThread_, &QThread::finished, worker_, &QObject::deleteLater);
+  connect(worker_, &QObject::destroyed, [gone = workerGone_] {
+    gone->store(true, std::memory_order_release);
+  });
   workerThread_.start(QThread::InheritPriority);
   qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
   pipeListener_.setReceiver(this);
@@ -989,6 +992,8 @@ void loginframe::teardown() {
     Q_EMIT sig_uinitEngin();
     workerThread_.quit();
     workerThread_.wait();
+    if (!workerGone_->load(std::memory_order_acquire))
+      qWarning("the start-up worker outlived its thread");
     worker_ = nullptr;
   }
   pipeListener_.stop();

@@ -18,7 +18,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <deque>
+#include <memory>
 #include <functional>
 #include <utility>
 
@@ -269,6 +271,10 @@ class loginframe : public QMainWindow {
   // A sign-in road handed its token to the engine: its success opens the
   // main window (a change of user or log-off meanwhile cancels it).
   bool enterOnInit_ = false;
+  // Set on the worker's thread as the worker goes; read after the thread
+  // is joined, so that everything the worker did is ordered before what
+  // this thread does next (the engine may be released then).
+  std::shared_ptr<std::atomic<bool>> workerGone_ = std::make_shared<std::atomic<bool>>(false);
 
   // Road A: which reply it waits for.
   enum class RoadA { kIdle, kEnvironment, kAuth, kToken };

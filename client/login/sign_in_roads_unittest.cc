@@ -22,6 +22,7 @@
 #include "lobby/loginjoin.h"
 #include "login/keep_data.h"
 #include "login/loginframe.h"
+#include "login/testing/held_sdk_agent.h"
 #include "ui_hubclient.h"  // before the window that holds it
 #include "mainwindow/hubclient.h"
 #include "room/pages/c_tips_msg.h"
@@ -108,6 +109,7 @@ class SignInRoadsTest : public testing::Test {
 
   QString confApp_, site_;
   qint64 nowMs_ = 1000;
+  HeldSdkAgent agent_;
   FakeInitEngine engine_;
   RecordingBoxPresenter boxes_;
   loginframe window_;

@@ -18,6 +18,7 @@
 #include "http/http_handle.h"
 #include "http/http_sender.h"
 #include "login/loginframe.h"
+#include "login/testing/held_sdk_agent.h"
 #include "ui_hubclient.h"  // before the window that holds it
 #include "mainwindow/hubclient.h"
 #include "testing/fake_init_engine.h"
@@ -60,8 +61,13 @@ class ThreadedServices : public QObject {
             });
     connect(s, &HttpSender::sig_http_AddressBook_request, &httpSide_,
             [this](QString, QString, QString) { ++books; });
+    // The agent thread takes each IM sign-in (the request's record stays
+    // on this side).
     connect(SDK_Agent::instance(), &SDK_Agent::sig_login, &agentSide_,
-            [this](Agent_LoginRequest) { ++imLogins; });
+            [this](Agent_LoginRequest) {
+              QMetaObject::invokeMethod(&agentSide_, [this] { ++imLogins; });
+            },
+            Qt::DirectConnection);
   }
   ~ThreadedServices() override {
     disconnect(HttpSender::instance(), nullptr, &httpSide_, nullptr);
@@ -91,6 +97,7 @@ bool waitFor(F done) {
 }
 
 TEST(SignInThreadsTest, RepliesFromTheServiceThreadsReachTheMainWindow) {
+  HeldSdkAgent held;
   FakeInitEngine engine;
   RecordingBoxPresenter boxes;
   loginframe window(nullptr, [&engine] { return &engine; });
@@ -112,6 +119,7 @@ TEST(SignInThreadsTest, RepliesFromTheServiceThreadsReachTheMainWindow) {
 }
 
 TEST(SignInThreadsTest, AChangeOfUserWhileTheEngineStartsKeepsTheMainWindowClosed) {
+  HeldSdkAgent held;
   FakeInitEngine engine;
   RecordingBoxPresenter boxes;
   loginframe window(nullptr, [&engine] { return &engine; });
