@@ -414,6 +414,7 @@ void loginframe::slot_login_hub() {
   }
   setLastSignIn(user, pwd);
   CSettingManager* settings = CSettingManager::instance();
+  warnOfPlainSites();
   settings->setIsAutoLogin(ui_->checkBox->isChecked());
   setStackedPages(2);
   const QString visitor =
@@ -422,6 +423,18 @@ void loginframe::slot_login_hub() {
   signInGuard_.start();
   Q_EMIT HttpSender::instance()->sig_http_environmentInfo_request(
       visitor, settings->getConfApp(), true);
+}
+
+void loginframe::warnOfPlainSites() {
+  // The operator's choice is kept; it is said once per address.
+  static QStringList warned;
+  CSettingManager* settings = CSettingManager::instance();
+  for (const QString& site : {settings->getConfApp(), settings->getInitSite()}) {
+    if (site.startsWith("http://") && !warned.contains(site)) {
+      warned << site;
+      qWarning().noquote() << "the service address is not encrypted:" << site;
+    }
+  }
 }
 
 void loginframe::slot_get_environmentInfo_respond(PBS_UserInfo envInfo) {

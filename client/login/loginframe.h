@@ -224,6 +224,7 @@ class loginframe : public QMainWindow {
   void stopRefreshTimer();
   // Ends road A where it stands: later replies of it are dropped.
   void endSignInRoad();
+  void warnOfPlainSites();
   void handleSessionReply(bool ret, const LoginRespond& rep);
   qint64 now() const;
   void quitApplication();

@@ -29,6 +29,7 @@
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
 #include "testing/fake_init_engine.h"
+#include "testing/qt_log_capture.h"
 #include "testing/recording_box_presenter.h"
 #include "ui_loginframe.h"
 
@@ -296,6 +297,22 @@ TEST_F(SignInRoadsTest, TheGuardReturnsToTheLoginPageWhenNoReplyAdvancesTheRoad)
   startRoadA();
   window_.slot_get_environmentInfo_respond(envReply(1));
   EXPECT_EQ(2, auth_.count());
+}
+
+TEST_F(SignInRoadsTest, AnUnencryptedServiceIsUsedAsSetWithOneWarning) {
+  CSettingManager* s = CSettingManager::instance();
+  const QString confApp = s->getConfApp();
+  s->writeSetting("confApp", "http://plain.example:4010");
+  ASSERT_TRUE(s->load());
+  QtLogCapture log;
+  startRoadA();
+  startRoadA();
+  ASSERT_EQ(2, env_.count());
+  EXPECT_EQ("http://plain.example:4010", env_[1][1].toString());
+  EXPECT_EQ(1, log.count("not encrypted: http://plain.example:4010"));
+  EXPECT_FALSE(log.all().contains("secret-pw"));
+  s->writeSetting("confApp", confApp);
+  s->load();
 }
 
 TEST_F(SignInRoadsTest, AChangeOfUserEndsARoadHalfWay) {
