@@ -22,6 +22,7 @@ import xvfb_session as xs  # noqa: E402
 PROGRAM = os.path.join(sys.argv[1], "Corvala")
 REST = sys.argv[2]
 OUT = sys.argv[3]
+GOLDEN = os.path.join(HERE, "..", "testdata", "golden")
 PASSWORD = "demo1234"
 WRONG = "wrong-pw-77"
 
@@ -72,6 +73,15 @@ elif what == "find":
                          pattern.fullmatch(n.name or "") is not None and
                          (anywhere or showing(n)))
     print("found", node.name)
+elif what == "extents":
+    node = app.findChild(lambda n: n.name == sys.argv[2] and showing(n) and
+                         n.roleName in ("push button", "toggle button", "check box"))
+    top = node
+    while top.parent is not None and top.roleName != "frame":
+        top = top.parent
+    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    w = top.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    print("extents", e.x - w.x, e.y - w.y, e.width, e.height)
 '''
 
 
@@ -129,9 +139,28 @@ def main():
     xs.check(code == 0 and "found" in out, "the main window shows the clock: %s" % out)
     shots = xs.out(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
                    env).split()
+    whole = os.path.join(OUT, "main_window.png")
     if shots:
-        subprocess.run(["import", "-window", shots[-1], os.path.join(OUT, "main_window.png")],
+        subprocess.run(["import", "-window", shots[-1], whole],
                        env=env, capture_output=True, timeout=30)
+    # The side bar, and the state tabs from the first to the last shown.
+    boxes = {"sidebar": (0, 0, 70, 600)}
+    first = access(env, "extents", "未开始")[1].split()
+    last = access(env, "extents", "已结束")[1].split()
+    if len(first) == 5 and len(last) == 5:
+        x, y = int(first[1]), int(first[2])
+        boxes["tabs"] = (x, y, int(last[1]) + int(last[3]) - x, int(first[4]))
+    xs.check("tabs" in boxes, "the state tabs are found: %s %s" % (first, last))
+    for name, (x, y, w, h) in boxes.items():
+        made = os.path.join(OUT, name + ".png")
+        subprocess.run(["convert", whole, "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                        "+repage", made], capture_output=True, timeout=30)
+        golden = os.path.join(GOLDEN, name + ".png")
+        if os.environ.get("NYX_UPDATE_GOLDENS") == "1":
+            subprocess.run(["cp", made, golden], check=True)
+        differ, pixels, message = xs.golden_difference(golden, made, env)
+        xs.check(0 <= differ <= pixels // 50,
+                 "%s matches its golden (%s of %s differ; %s)" % (name, differ, pixels, message))
 
     program.terminate()
     try:
