@@ -34,7 +34,8 @@ TEST(LoginXvfbTest, AUserTypesIntoTheLoginPageOfTheStagedClient) {
 }
 
 TEST(LoginXvfbTest, TheDemoAccountSignsInAndAWrongPasswordShowsThePlatformsMessage) {
-  for (const char* tool : {"Xvfb", "xprop", "xdotool", "import", "openssl",
+  for (const char* tool : {"Xvfb", "xprop", "xdotool", "import", "convert", "compare",
+                           "identify", "openssl",
                            "dbus-daemon", "dbus-run-session",
                            "/usr/libexec/at-spi-bus-launcher"})
     NYX_REQUIRE_TOOL(OnPath(tool), tool);
