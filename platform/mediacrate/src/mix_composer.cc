@@ -87,6 +87,7 @@ bool MixComposer::OpenEncoder() {
   // the first one.
   av_opt_set(encoder_->priv_data, "preset", "veryfast", 0);
   av_opt_set(encoder_->priv_data, "tune", "zerolatency", 0);
+  av_opt_set(encoder_->priv_data, "crf", "18", 0);
   const int rv = avcodec_open2(encoder_, codec, nullptr);
   if (rv < 0) {
     LogError("mix picture: the H.264 encoder refused " +
@@ -261,7 +262,7 @@ void MixComposer::Compose() {
     scaler_ = sws_getCachedContext(
         scaler_, picture->width, picture->height,
         static_cast<AVPixelFormat>(picture->format), w, h, AV_PIX_FMT_YUV420P,
-        SWS_BILINEAR, nullptr, nullptr, nullptr);
+        SWS_LANCZOS, nullptr, nullptr, nullptr);
     if (!scaler_ || av_frame_make_writable(scaled_) < 0)
       continue;
     if (sws_scale(scaler_, picture->data, picture->linesize, 0,
