@@ -36,6 +36,15 @@ double Number(const std::map<std::string, std::string>& params,
   return (end && *end == 0 && std::isfinite(v)) ? v : fallback;
 }
 
+// A whole number of |params| within 0..65535 (the range of the texts'
+// builders), or |fallback|.
+int Whole(const std::map<std::string, std::string>& params,
+          const char* key,
+          int fallback) {
+  const double v = Number(params, key, fallback);
+  return static_cast<int>(std::min(std::max(v, 0.0), 65535.0));
+}
+
 // A fraction of |size| as an even pixel position inside 0..size.
 int Edge(double fraction, int size) {
   const double px = std::min(std::max(fraction, 0.0), 1.0) * size;
@@ -142,8 +151,8 @@ void MixComposer::Layout(const KvfRecord& record) {
   const std::map<std::string, std::string> params = Params(record.text);
   auto id = params.find("id");
   if (record.name == "mergeview") {
-    const int w = static_cast<int>(Number(params, "w", 0)) & ~1;
-    const int h = static_cast<int>(Number(params, "h", 0)) & ~1;
+    const int w = Whole(params, "w", 0) & ~1;
+    const int h = Whole(params, "h", 0) & ~1;
     if (w != width_ || h != height_)
       LogWarning("mix picture: a later mergeview (" + record.text +
                  ") is not followed; the picture stays " +
@@ -167,7 +176,7 @@ void MixComposer::Layout(const KvfRecord& record) {
     place = existing->second;
   else
     place.order = next_order_++;
-  place.z = static_cast<int>(Number(params, "z", place.z));
+  place.z = Whole(params, "z", place.z);
   place.x = Number(params, "x", place.x);
   place.y = Number(params, "y", place.y);
   place.w = Number(params, "w", place.w);
@@ -182,7 +191,8 @@ void MixComposer::Decode(const KvfRecord& record) {
   if (source.failed)
     return;
   if (!source.decoder) {
-    const int codec = static_cast<int>(Number(Params(record.text), "codec", -1));
+    const double given = Number(Params(record.text), "codec", -1);
+    const int codec = given == 0 ? 0 : given == 1 ? 1 : -1;
     const AVCodecID id = codec == 0   ? AV_CODEC_ID_VP8
                          : codec == 1 ? AV_CODEC_ID_H264
                                       : AV_CODEC_ID_NONE;
