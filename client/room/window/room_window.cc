@@ -549,15 +549,13 @@ void RoomWindow::onLeaveIndication(Result reason, const vexo::UserId& fromId) {
 void RoomWindow::onPublicData(const char* data, unsigned int len,
                               const vexo::UserId& fromId) {
   ROOM_WINDOW_LISTENING();
-  const int n = data ? static_cast<int>(qstrnlen(data, len)) : 0;
-  Q_EMIT sig_onPublicData(QString::fromLatin1(data, n), len, fromId);
+  Q_EMIT sig_onPublicData(roomDataText(data, len, false), len, fromId);
 }
 
 void RoomWindow::onPrivateData(const char* data, unsigned int len,
                                const vexo::UserId& fromId) {
   ROOM_WINDOW_LISTENING();
-  const int n = data ? static_cast<int>(qstrnlen(data, len)) : 0;
-  Q_EMIT sig_onPrivateData(QString::fromUtf8(data, n), len, fromId);
+  Q_EMIT sig_onPrivateData(roomDataText(data, len, true), len, fromId);
 }
 
 void RoomWindow::onAppDataNotify(const vexo::String& key,
@@ -586,43 +584,6 @@ void RoomWindow::onOutgoingInviteStatusNotify(
 }
 
 #undef ROOM_WINDOW_LISTENING
-
-// ---- Room events (handled by the meeting's event steps). ----
-
-void RoomWindow::slot_onJoinResult(Result result) {
-  qDebug() << "RoomWindow::slot_onJoinResult" << result;
-}
-void RoomWindow::slot_onLeaveIndication(Result reason,
-                                        const vexo::UserId& fromId) {
-  qDebug() << "RoomWindow::slot_onLeaveIndication" << reason
-           << QString::fromStdString(fromId);
-}
-void RoomWindow::slot_onPublicData(QString, vexo::nyx::uint32, const vexo::UserId&) {
-  notYet("slot_onPublicData");
-}
-void RoomWindow::slot_onPrivateData(QString, vexo::nyx::uint32,
-                                    const vexo::UserId&) {
-  notYet("slot_onPrivateData");
-}
-void RoomWindow::slot_onAppDataNotify(const vexo::String& key,
-                                      const vexo::String&) {
-  qDebug() << "RoomWindow::slot_onAppDataNotify" << QString::fromStdString(key);
-}
-void RoomWindow::slot_onRoomStatusNotify(vexo::nyx::RoomStatus) {
-  notYet("slot_onRoomStatusNotify");
-}
-void RoomWindow::slot_onConnectionStatus(vexo::nyx::ConnectionStatus status) {
-  qDebug() << "RoomWindow::slot_onConnectionStatus" << int(status);
-}
-void RoomWindow::slot_onOutgoingInviteStatusNotify(vexo::nyx::OutgoingInviteType,
-                                                   std::string, std::string,
-                                                   vexo::nyx::OutgoingStatus,
-                                                   std::string) {
-  notYet("slot_onOutgoingInviteStatusNotify");
-}
-void RoomWindow::slot_onLeaveRoom(bool leave) {
-  qDebug() << "RoomWindow::slot_onLeaveRoom" << leave;
-}
 
 // ---- Local microphone and camera. ----
 
@@ -778,10 +739,6 @@ void RoomWindow::setInitialHost(const QString& ownId, bool isHost) {
   _userId = ownId;
   _isHost = isHost;
   _hostId = ownId;
-}
-void RoomWindow::setHost(const QString& uid) {
-  _hostId = uid;
-  _isHost = !uid.isEmpty() && uid.section('@', 0, 0) == _userId.section('@', 0, 0);
 }
 bool RoomWindow::isHostUser(const QString& uid) const {
   return !uid.isEmpty() && uid == _hostId;

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QPoint>
 #include <QString>
@@ -642,4 +644,42 @@ class RoomWindow : public QWidget,
   std::function<QPoint()> _globalCursor;
   double _intervalScale = 1.0;
   qint64 _leaveStart = 0;
+
+  // ---- Members the room events add below this line. ----
+ public:
+  // A data command's code; kNoCommand when the text is not Base64 of a
+  // JSON object with an integer "cmd".
+  static constexpr int kNoCommand = -1;
+  static constexpr int kPutDownOne = 100;
+  static constexpr int kPutDownAll = 101;
+  static int roomDataCommand(const QByteArray& latin1);
+  // The text of room data as the listener hands it on: |len| bytes of
+  // |data| up to the first zero byte among them, read as Latin-1 (public
+  // data) or UTF-8 (private data).
+  static QString roomDataText(const char* data, unsigned int len, bool utf8);
+  // Whether an invite notice's room id may name this meeting.
+  static bool isValidRoomId(const QString& roomId);
+  bool ownHostEcho() const { return _ownHostEcho; }
+  bool serverRecordAnnounced() const { return _serverRecordAnnounced; }
+  // How often a host's command put the own hand down.
+  int handsPutDown() const { return _handsPutDown; }
+
+ private:
+  void handleRoomData(const QString& data, bool isPublic);
+  void startLevelMonitor();
+  void followHostLevelMonitor();
+  void addSelfToUsersPage();
+  QString nameOf(const QString& uid) const;
+  void onHostNotice(const QString& value);
+  void onFocusNotice(const QString& value);
+  void onLecturerNotice(const QString& value);
+  void onMuteAllNotice(const QString& value);
+  void onLockNotice(const QString& value);
+  void onCameraBanNotice(const QString& value);
+  void onServerRecordNotice(const QString& value);
+
+  bool _ownHostEcho = false;
+  bool _serverRecordAnnounced = false;
+  int _handsPutDown = 0;
+  QMap<QString, vexo::nyx::ScreenWindow> _shareSources;
 };
