@@ -124,6 +124,8 @@ class RoomWindow : public QWidget,
   // Accessors.
   vexo::nyx::IRoom* getRoom() const { return _room; }
   QString getRoomId() const { return _roomId; }
+  // The settings store the window was built with.
+  CSettingManager* roomSettings() const { return _settings; }
   CVideoPage* getVideoPage() const { return _videoPage; }
   CAudioPage* getAudioPage() const { return _audioPage; }
   CScreenPage* getScreenPage() const { return _screenPage; }
