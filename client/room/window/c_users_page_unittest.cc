@@ -24,6 +24,7 @@
 #include "room/window/room_window.h"
 #include "settings/c_set_name_dlg.h"
 #include "shell/setting_manager.h"
+#include "shell/string_vars.h"
 #include "testing/fake_room.h"
 #include "testing/qt_log_capture.h"
 #include "testing/recording_box_presenter.h"
@@ -406,6 +407,33 @@ TEST_F(UsersPageTest, TheMemberRecordMovesTheHostForItsHostStates) {
   answer("r1", "cy@20", 5);
   EXPECT_EQ(window->getHostId(), "cy@20");
   EXPECT_EQ(page->pendingMemberInfo(), 0);
+}
+
+TEST_F(UsersPageTest, TheWindowAnswersThePagesWithTheParticipantsPage) {
+  CUsersPage* page = build();
+  room.users.users = {user("me@20", "Me"), user("boss@1", "Boss"),
+                      user("ann@20", "Ann")};
+  const QString mark = "(" + getStringVar("nyx3.meeting.host") + ")";
+  struct Case {
+    const char* host;
+    const char* uid;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"boss@20", "boss@1", "Boss" + mark},  // the host's other device
+      {"boss@20", "ann@20", "Ann"},
+      {"me@1", "me@20", "Me"},               // the own user elsewhere
+      {"me@20", "me@20", "Me" + mark},
+  };
+  for (const Case& c : cases) {
+    window->setHostId(c.host);
+    EXPECT_EQ(page->getDisplayName(c.uid), c.shown) << c.host << c.uid;
+    // The pages ask the window, which asks the participants page.
+    const RoomWindowFace* face = window.get();
+    EXPECT_EQ(face->getDisplayName(c.uid), c.shown) << c.host << c.uid;
+  }
+  EXPECT_EQ(static_cast<RoomWindowFace*>(window.get())->getSelfUserId(),
+            "me@20");
 }
 
 // The user manager calls from its own thread and the conference agent

@@ -676,6 +676,8 @@ void RoomWindow::updateLocalVideoStatus(bool on) {
 
 void RoomWindow::setLocalVideoAvailable(bool available) {
   qDebug() << "RoomWindow::setLocalVideoAvailable" << available;
+  if (_usersPage)
+    _usersPage->updateLocalVideoStatus(available);
 }
 
 bool RoomWindow::isUserMicrophoneOn(CVideoView* view) const {
@@ -779,7 +781,10 @@ void RoomWindow::clearLecturerIfMicClosed(const QString&) {
   notYet("clearLecturerIfMicClosed");
 }
 void RoomWindow::chooseLecturer(const AudioLevelMap&) {}
-void RoomWindow::updateAudioLevels(const vexo::nyx::AudioInfo&) {}
+void RoomWindow::updateAudioLevels(const vexo::nyx::AudioInfo& info) {
+  if (_usersPage)
+    _usersPage->updateAudioLevels(info);
+}
 void RoomWindow::setUserAudioLevel(const QString&, int) {}
 void RoomWindow::clearRoomFocusVideo() { notYet("clearRoomFocusVideo"); }
 void RoomWindow::clearRoomLecturer() { notYet("clearRoomLecturer"); }
@@ -921,8 +926,9 @@ void RoomWindow::createWhiteBoard(bool) { notYet("createWhiteBoard"); }
 bool RoomWindow::isSelfSharing() const { return false; }
 bool RoomWindow::isScreenInUse() const { return _screenSharing; }
 void RoomWindow::clearScreenShown() { notYet("clearScreenShown"); }
-void RoomWindow::updateScreenShareState(const QString&, bool) {
-  notYet("updateScreenShareState");
+void RoomWindow::updateScreenShareState(const QString& uid, bool sharing) {
+  if (_usersPage)
+    _usersPage->updateScreenShareState(uid, sharing);
 }
 void RoomWindow::updateLocascreenState(bool, const std::string&) {
   notYet("updateLocascreenState");
@@ -961,7 +967,16 @@ void RoomWindow::clearInviteUserStatus() {
 // ---- Questions of the pages. ----
 
 QString RoomWindow::getUserName(const QString& uid) const {
-  return uid == _userId ? _userName : QString();
+  if (uid == _userId && !_userName.isEmpty())
+    return _userName;
+  return _usersPage ? _usersPage->getUserName(uid) : QString();
+}
+QString RoomWindow::getDisplayName(const QString& uid) const {
+  return _usersPage ? _usersPage->getDisplayName(uid)
+                    : RoomWindowFace::getDisplayName(uid);
+}
+QString RoomWindow::getSelfUserId() const {
+  return _usersPage ? _usersPage->getSelfUserId() : getUserId();
 }
 QString RoomWindow::getAvcUserId() const {
   return _videoPage ? QString::fromStdString(_videoPage->centreVideo().userId)

@@ -255,6 +255,8 @@ class RoomWindow : public QWidget,
   void updateInviteUserStatus(const QString& uid, int st) override;
   CRemoteTitleLab* getRemoteLabe() const override { return _remoteTitle; }
   QString getUserName(const QString& uid) const override;
+  QString getDisplayName(const QString& uid) const override;
+  QString getSelfUserId() const override;
   bool isControlMode() const override { return _controlMode; }
   bool isVideoDisabled() const override { return _cameraBan; }
   void updateCameraState(bool on) override;
