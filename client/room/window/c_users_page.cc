@@ -1,5 +1,7 @@
 #include "room/window/c_users_page.h"
 
+#include <limits>
+
 #include <QByteArray>
 #include <QDebug>
 #include <QAction>
@@ -64,6 +66,20 @@ bool CUsersPage::isMasterState(int state) {
     default:
       return false;
   }
+}
+
+bool CUsersPage::readHandText(const std::string& userData, bool& up) {
+  up = false;
+  if (userData.size() > size_t(std::numeric_limits<int>::max()))
+    return false;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(
+      QByteArray(userData.data(), int(userData.size())), &error);
+  if (error.error != QJsonParseError::NoError)
+    return false;
+  // A text that is JSON but no object has no hand.
+  up = doc.isObject() && doc.object().contains("handup");
+  return true;
 }
 
 CUsersPage::CUsersPage(QWidget* parent, RoomWindowFace* roomWnd,
@@ -535,15 +551,10 @@ void CUsersPage::slot_onUserDataNotify(const vexo::String& userData,
   if (!roomWorking("CUsersPage::slot_onUserDataNotify"))
     return;
   qDebug() << "CUsersPage::slot_onUserDataNotify" << qs(fromId);
-  QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(
-      QByteArray(userData.data(), int(userData.size())), &error);
-  if (error.error != QJsonParseError::NoError)
+  bool up = false;
+  if (!readHandText(userData, up))
     return;
   const QString uid = qs(fromId);
-  // Any "handup" member counts as a raised hand, whatever its value; a
-  // text that is JSON but no object has none.
-  const bool up = doc.isObject() && doc.object().contains("handup");
   if (up) {
     _floating->markHandup(uid);
     _docked->markHandup(uid);

@@ -43,6 +43,10 @@ class CUsersPage : public CDetailMod<vexo::nyx::IMUserManager,
   // The tip when the own user has no name and the address book has not
   // arrived yet.
   static const char* const kBookPendingTip;
+  // Reads a participant's user data: false when it is not JSON (the hand
+  // stays as it was); otherwise |up| tells whether it carries a raised hand
+  // (a top-level "handup" member, whatever its value).
+  static bool readHandText(const std::string& userData, bool& up);
   // The member states of a conference member that make it the host.
   static bool isMasterState(int state);
   // Runs the rename dialog modally: its result (1 when accepted).
