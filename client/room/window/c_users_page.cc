@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDebug>
+#include <QHash>
 #include <QAction>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +18,7 @@
 #include "nyx/nyx_room.h"
 #include "panels/c_user_item.h"
 #include "panels/cinvite_page.h"
+#include "panels/panel_icons.h"
 #include "room/faces/room_window_face.h"
 #include "room/pages/c_audio_page.h"
 #include "room/pages/c_chats_page.h"
@@ -452,13 +454,31 @@ void CUsersPage::updateUserAudioLevel(const QString& uid, int level) {
 }
 
 void CUsersPage::updateAudioLevels(const vexo::nyx::AudioInfo& info) {
+  // A report names up to every participant: one walk over each list's
+  // rows sets each named row's last level in the lists' range (1 to 9;
+  // others are ignored, as the lists do).
+  QHash<QString, int> levels;
+  auto take = [&levels](const QString& uid, int level) {
+    if (level > 0 && level <= 9)
+      levels[uid] = level;
+  };
   const QString self = getSelfUserId();
-  if (info.inputLevel > 0 && !self.isEmpty())
-    updateUserAudioLevel(self, info.inputLevel);
-  for (const auto& entry : info.activeStreams) {
-    if (entry.second > 0)
-      updateUserAudioLevel(qs(entry.first), entry.second);
-  }
+  if (!self.isEmpty())
+    take(self, info.inputLevel);
+  for (const auto& entry : info.activeStreams)
+    take(qs(entry.first), entry.second);
+  if (levels.isEmpty())
+    return;
+  QString icons[5];
+  for (int k = 0; k < 5; ++k)
+    icons[k] = panelIconPath(QString("custom/images/audio/a%1.png").arg(k));
+  bothLists([&](CUserPageUi* l) {
+    for (CUserItem* item : l->getUserItems()) {
+      auto it = levels.constFind(item->getUserId());
+      if (it != levels.constEnd())
+        l->setAudioIcon(item, icons[it.value() / 2]);
+    }
+  });
 }
 
 void CUsersPage::startAudioLevelMonitor() {

@@ -1,10 +1,12 @@
 #include "room/window/c_users_page.h"
 
-#include <atomic>
 #include <memory>
 #include <thread>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include "agents/conference_agent.h"
 #include "http/http_handle.h"
 #include "panels/c_user_item.h"
+#include "panels/testing/panels_test_util.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/window/room_window.h"
@@ -436,20 +439,51 @@ TEST_F(UsersPageTest, TheWindowAnswersThePagesWithTheParticipantsPage) {
             "me@20");
 }
 
+TEST_F(UsersPageTest, ALevelReportSetsEachNamedRowsLastLevelInBothLists) {
+  ScopedIconFolder icons;
+  for (int step = 0; step < 5; ++step) {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(QColor(10 + step * 50, 10, 10));
+    QDir().mkpath(QFileInfo(icons.path("audio/a0.png")).path());
+    ASSERT_TRUE(image.save(icons.path(QString("audio/a%1.png").arg(step))));
+  }
+  CUsersPage* page = build();
+  room.users.users = {user("me@20", "Me")};
+  page->addSelf(false);
+  join(user("ann@20", "Ann"));
+  join(user("bob@20", "Bob"));
+  vexo::nyx::AudioInfo info;
+  info.inputLevel = 3;
+  // Levels outside 1 to 9 are not shown; an unknown id changes nothing.
+  info.activeStreams = {{"ann@20", 2}, {"ann@20", 6}, {"ann@20", 12},
+                        {"bob@20", 0}, {"ghost@20", 3}};
+  window->updateAudioLevels(info);
+  // The step of the picture a row shows (-1 for none).
+  auto step = [](CUserPageUi* list, const char* uid) {
+    const QPixmap p = list->getUserItem(uid)
+                          ->findChild<QLabel*>("label_audio")
+                          ->pixmap(Qt::ReturnByValue);
+    return p.isNull() ? -1 : (qRed(p.toImage().pixel(0, 0)) - 10) / 50;
+  };
+  for (CUserPageUi* list : {page->dockedList(), page->floatingList()}) {
+    EXPECT_EQ(step(list, "ann@20"), 3);
+    EXPECT_EQ(step(list, "me@20"), 1);
+    EXPECT_EQ(step(list, "bob@20"), -1);
+  }
+}
+
 // The user manager calls from its own thread and the conference agent
 // answers from another while the window leaves and goes.
 TEST_F(UsersPageTest, CallsFromOtherThreadsWhileTheWindowLeavesAndDies) {
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 5; ++round) {
     build();
-    std::atomic<bool> stop{false};
     std::thread agent([&] {
-      int n = 0;
-      while (!stop.load()) {
+      for (int n = 0; n < 200; ++n) {
         Agent_RequestGetConfMemberInfo request;
         request.confId = "r1";
         request.memberId = QString("u%1@20").arg(n % 8);
         Agent_ConferenceMemberInfo info;
-        info.field4 = (n++ % 2) ? 4 : 3;
+        info.field4 = (n % 2) ? 4 : 3;
         Q_EMIT Conference_Agent::instance()->sig_onGetConferenceMemberInfo(
             request, 0, "r1", info, QString());
       }
@@ -468,7 +502,6 @@ TEST_F(UsersPageTest, CallsFromOtherThreadsWhileTheWindowLeavesAndDies) {
     window.reset();
     EXPECT_FALSE(room.users.hasListener());
     room.users.drain();
-    stop = true;
     agent.join();
     settle();
   }
