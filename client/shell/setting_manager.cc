@@ -158,6 +158,7 @@ bool CSettingManager::load() {
   renderScalingType_ = asInt(read(s, "renderScalingType"));
   rtmpSite_ = asText(read(s, "rtmp_site"));
   hlsSite_ = asText(read(s, "hls_site"));
+  cloudRecordUrl_ = asText(read(s, "cloudRecordUrl"));
   videoRenderGdi_ =
       orDefault(asText(read(s, "videorender")), "false").toLower() == "gdi";
   audioDelayOffset_ = asInt(read(s, "audioDelayOffset"));

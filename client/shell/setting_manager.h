@@ -66,6 +66,9 @@ class CSettingManager {
   int getPublishOption() const { return publishOption_; }
   int getRenderScalingType() const { return renderScalingType_; }
   QString getRtmpSite() const { return rtmpSite_; }
+  // The live service's address that cloud recordings are pushed to
+  // ("setting/cloudRecordUrl").
+  QString getCloudRecordUrl() const { return cloudRecordUrl_; }
   QString getHlsSite() const { return hlsSite_; }
   bool isVideoRenderGdi() const { return videoRenderGdi_; }
   int getAudioDelayOffset() const { return audioDelayOffset_; }
@@ -167,7 +170,7 @@ class CSettingManager {
   std::string audioCodec_;
   int publishOption_ = 0;
   int renderScalingType_ = 3;
-  QString rtmpSite_, hlsSite_;
+  QString rtmpSite_, hlsSite_, cloudRecordUrl_;
   bool videoRenderGdi_ = false;
   int audioDelayOffset_ = 0;
   bool audioAecDAEcho_ = false, audioNoiseSuppression_ = false,

@@ -3,6 +3,7 @@
 // A room window for the room pages' tests: answers as scripted and records
 // every call in order ("showTipMsg(text,3000)", "applyPageButtons()" ...).
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -214,7 +215,46 @@ class FakeRoomWindow : public RoomWindowFace {
   QString selfUserId;
   CWhiteBoard* whiteBoardPage = nullptr;
 
+  QString recordRoomId() const override { return roomId; }
+  vexo::nyx::IMStreamExporter* streamExporter() const override {
+    return exporter;
+  }
+  bool isOwnMicrophoneOpen() const override { return microphoneOpen; }
+  QString roomMonitorId() const override { return monitorId; }
+  bool isScreenSharing() const override { return screenSharing; }
+  void showRecordTime(bool show) override {
+    calls << QString("showRecordTime(%1)").arg(show);
+  }
+  void setRecordPauseState(bool paused) override {
+    calls << QString("setRecordPauseState(%1)").arg(paused);
+  }
+  void placeRecordToolbar() override { calls << "placeRecordToolbar()"; }
+  void clickStopRecordButton() override {
+    calls << "clickStopRecordButton()";
+    if (onStopRecordClicked)
+      onStopRecordClicked();
+  }
+  void showRecordStarted() override { calls << "showRecordStarted()"; }
+  void showRecordStopped() override { calls << "showRecordStopped()"; }
+  void showScreenRecordingTip(bool show) override {
+    calls << QString("showScreenRecordingTip(%1)").arg(show);
+  }
+  void showNotice(const QString& text) override {
+    calls << QString("showNotice(%1)").arg(text);
+  }
+  RecordLayoutSource recordLayoutSource() const override { return layout; }
+
   // Scripted answers.
+  // The record manager's room.
+  QString roomId;
+  vexo::nyx::IMStreamExporter* exporter = nullptr;
+  bool microphoneOpen = false;
+  QString monitorId;
+  bool screenSharing = false;
+  RecordLayoutSource layout;
+  // Runs on a click of the frame toolbar's "stopRecord" button, as the
+  // room window's connection to the record manager's stop does.
+  std::function<void()> onStopRecordClicked;
   std::string focusVideoId;
   std::string avcFocusVideoId;
   bool roomWorking = true;

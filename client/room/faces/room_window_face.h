@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <QRect>
 #include <QString>
@@ -13,6 +14,12 @@
 #include "nyx/nyx_audio.h"
 #include "nyx/nyx_screen.h"
 #include "nyx/nyx_types.h"
+
+namespace vexo {
+namespace nyx {
+class IMStreamExporter;
+}  // namespace nyx
+}  // namespace vexo
 
 class CNumToolButton;
 class CRemoteMod;
@@ -23,6 +30,24 @@ class QWidget;
 
 // Levels of the participants' sound, loudest first, one user a level.
 using AudioLevelMap = std::map<int, std::string, std::greater<int>>;
+
+// What the mixed recording lays out: the video page's views and layout as
+// the room window sees them at one moment.
+struct RecordLayoutView {
+  std::string deviceId;  // the camera the view shows; empty when none
+  bool visible = false;
+};
+struct RecordLayoutSource {
+  bool centreLayout = false;    // the centre (orator) layout is shown
+  bool screenViewInUse = false;  // the centre shows a screen
+  std::string sharedScreenId;    // the screen page's subscribed screen
+  std::string centreViewId;      // the centre view's device id
+  bool hasSmallViews = false;    // the page has its list of small views
+  std::vector<RecordLayoutView> smallViews;
+  int galleryRows = 0;  // the current gallery grid; 0 when there is none
+  int galleryCols = 0;
+  std::vector<RecordLayoutView> views;  // every view of the page, in order
+};
 
 class RoomWindowFace {
  public:
@@ -205,6 +230,40 @@ class RoomWindowFace {
                                const std::string& /*deviceId*/) {}
   virtual void removeScreenRender(vexo::nyx::IMScreen* /*screen*/,
                                   const std::string& /*deviceId*/) {}
+
+  // What the record manager asks and tells.
+  // The room window's room id, and the room's stream exporter (null
+  // without a room).
+  virtual QString recordRoomId() const { return QString(); }
+  virtual vexo::nyx::IMStreamExporter* streamExporter() const {
+    return nullptr;
+  }
+  // The room's application data is written with updateRoomAppData
+  // (below, with the live page's).
+  // The own microphone is open (the audio page asked with the own user id).
+  virtual bool isOwnMicrophoneOpen() const { return false; }
+  // The decimal id of the monitor that holds most of the room window, else
+  // of the nearest one; empty when unknown.
+  virtual QString roomMonitorId() const { return QString(); }
+  // A screen is shared in the room.
+  virtual bool isScreenSharing() const { return false; }
+  // The record toolbar's running time and pause mark, and its placement.
+  virtual void showRecordTime(bool /*show*/) {}
+  virtual void setRecordPauseState(bool /*paused*/) {}
+  virtual void placeRecordToolbar() {}
+  // The frame toolbar: a click on its "stopRecord" button, and its record
+  // buttons' started and stopped looks.
+  virtual void clickStopRecordButton() {}
+  virtual void showRecordStarted() {}
+  virtual void showRecordStopped() {}
+  // The screen toolbar's recording mark.
+  virtual void showScreenRecordingTip(bool /*show*/) {}
+  // A notice of the room window.
+  virtual void showNotice(const QString& /*text*/) {}
+  // The video page as the mixed recording lays it out.
+  virtual RecordLayoutSource recordLayoutSource() const {
+    return RecordLayoutSource();
+  }
 
   // What the live page asks and tells.
   // The video page's focus video id, and the main video's id of an AVC

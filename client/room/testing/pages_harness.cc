@@ -67,6 +67,12 @@
 //                             page's or not
 //   im-sent REASON            on "im send UID TEXT": a private message
 //                             sent through the agent, its answer
+// With PAGES_HARNESS_RECORD=1 it keeps a record manager over the room's
+// stream exporter, making mix recordings (recordType 1) of the gallery
+// into custom/Recboxs of the data root:
+//   record ID FOLDER          on "record start": the exporter's id ("-"
+//                             when none runs) and the mix folder
+//   record-stopped RUNNING    on "record stop": whether one still runs
 // Commands on standard input: "views", "hear HZ", "bare" (captions off for
 // a shot), "gallery", "next", "mic on|off", "host 0|1", "muteall 0|1",
 // "board open", "boards", "share", "rect TOP LEFT WIDTH HEIGHT" (the
@@ -105,7 +111,9 @@
 #include "mxsdk/mxsdk.h"
 #include "nyx/nyx_chat.h"
 #include "nyx_os/virtual_av.h"
+#include "nyx/nyx_stream_exporter.h"
 #include "panels/c_user_item.h"
+#include "panels/crecord_manager.h"
 #include "room/faces/room_window_face.h"
 #include "room/pages/c_audio_page.h"
 #include "room/pages/c_chat_bubble.h"
@@ -251,6 +259,8 @@ class HarnessRoomWindow : public QWidget,
       chat_->setSelfInfo(userId_, env("PAGES_HARNESS_MX_USER",
                                       userId_.toUtf8().constData()));
     }
+    if (env("PAGES_HARNESS_RECORD", "") == "1")
+      recorder_ = std::make_unique<CRecordManager>(this);
     if (env("PAGES_HARNESS_SCREEN", "") == "1" && !remote_) {
       screen_ = vexo::nyx::IMScreen::getScreen(room_);
       screenPage_ = new CScreenPage(this, this, screen_);
@@ -287,6 +297,8 @@ class HarnessRoomWindow : public QWidget,
   void stop() {
     if (auto* users = vexo::nyx::IMUserManager::getUserManager(room_))
       users->setListener(nullptr);
+    // As the room window goes: a running recording is stopped.
+    recorder_.reset();
     working_ = false;
     if (screenPage_) {
       // As the room window leaves: the page stops listening first.
@@ -318,6 +330,7 @@ class HarnessRoomWindow : public QWidget,
   CRemoteMod* remote() const { return remote_; }
   CRemoteTitleLab* label() const { return label_; }
   CChatsPage* chat() const { return chat_; }
+  CRecordManager* recorder() const { return recorder_.get(); }
   // The screen page's item whose name holds |title| shared as the user
   // picks it in the share selector; -1 when there is none.
   int shareWindow(const QString& title) {
@@ -392,6 +405,34 @@ class HarnessRoomWindow : public QWidget,
   }
 
   // RoomWindowFace.
+  QString recordRoomId() const override {
+    return QString::fromStdString(room_->getRoomId());
+  }
+  vexo::nyx::IMStreamExporter* streamExporter() const override {
+    return vexo::nyx::IMStreamExporter::getExporter(room_);
+  }
+  void updateRoomAppData(const std::string& key,
+                         const std::string& value) override {
+    room_->updateAppData(key, value);
+  }
+  // The gallery's views in a grid of the smallest square that holds them.
+  RecordLayoutSource recordLayoutSource() const override {
+    RecordLayoutSource src;
+    src.centreLayout = page_->isCenterMode();
+    int shown = 0;
+    for (CVideoView* v : page_->views()) {
+      RecordLayoutView view;
+      view.deviceId = v->getDeviceId().toStdString();
+      view.visible = v->isVisible();
+      shown += view.visible;
+      src.views.push_back(view);
+    }
+    src.galleryCols = 1;
+    while (src.galleryCols * src.galleryCols < shown)
+      ++src.galleryCols;
+    src.galleryRows = qMax(1, (shown + src.galleryCols - 1) / src.galleryCols);
+    return src;
+  }
   bool is_working() const override { return working_; }
   bool roomIsWorking() const override { return working_; }
   QString imReceiver() const override {
@@ -566,6 +607,7 @@ class HarnessRoomWindow : public QWidget,
   CScreenPage* screenPage_ = nullptr;
   CUserPageUi* users_ = nullptr;
   CChatsPage* chat_ = nullptr;
+  std::unique_ptr<CRecordManager> recorder_;
   QStringList offered_;
   bool sharing_ = false;
   bool host_ = false;
@@ -633,6 +675,14 @@ int main(int argc, char** argv) {
   app.setApplicationName("pages_harness");
   registerClientMetaTypes();
 
+  if (env("PAGES_HARNESS_RECORD", "") == "1") {
+    const QString ini = QDir(QString::fromLocal8Bit(getenv("CORVALA_HOME")))
+                            .filePath("custom/setting.ini");
+    QDir().mkpath(QFileInfo(ini).path());
+    QSettings s(ini, QSettings::IniFormat);
+    s.setValue("setting/recordType", 1);
+    s.sync();
+  }
   const QString rtsp = env("PAGES_HARNESS_RTSP", "");
   if (!rtsp.isEmpty()) {
     // The settings as the settings page leaves them: the address sealed.
@@ -908,6 +958,20 @@ int main(int argc, char** argv) {
             Agent_MsgType(1), QString(), QString());
       } else {
         say("im-sent none");
+      }
+    } else if (command == "record start" || command == "record stop") {
+      CRecordManager* recorder = window ? window->recorder() : nullptr;
+      if (!recorder) {
+        say("record - none");
+      } else if (command == "record start") {
+        recorder->slot_startRecord();
+        const std::string id = recorder->exporterId();
+        say(QString("record %1 %2")
+                .arg(id.empty() ? QString("-") : QString::fromStdString(id))
+                .arg(recorder->getMixRecordFolder()));
+      } else {
+        recorder->slot_stopRecord();
+        say(QString("record-stopped %1").arg(recorder->isRecording()));
       }
     } else if (command == "quit") {
       app.quit();

@@ -10,7 +10,7 @@ shows the RTSP stream's colour bars, its speaker plays the stream's tone,
 and neither the user nor the password is in any log.
 
 Usage: pages_harness_xcheck.py HARNESS MEDIA_SERVER FIXTURES_DIR PDU_DIR
-       [--rtsp] [--gallery] [--ten]
+       [--rtsp] [--gallery] [--ten] [--record]
 With --ten, eight further participants (patterns 3 to 10, offscreen, their
 remote cameras off) join; host 0 shows the gallery: every number of its
 first page sits in its own user's cell, and the next page shows the tenth.
@@ -40,6 +40,10 @@ A types a message into its chat window through the accessibility bus and
 presses Enter; it shows in B's list and bubble. C's private message to B
 reaches B's IM agent but not B's chat; neither text is in any log. The
 programs' logs are kept on failure.
+With --record, host 0 keeps a record manager and makes a mix recording
+of its gallery of both cameras; the one ".kvf" file of its MIX_ folder is
+converted by kvf2mp4 (NYX_KVF2MP4) and ffprobe reads the room's sound
+from the MP4.
 The room is a free room of the signalling server, its media through the
 test media server MEDIA_SERVER.
 Prints "ok ..." or "FAIL ..." per check and ends with "N passed, N failed".
@@ -275,6 +279,17 @@ def main():
         if "--board" in options:
             board_run(harness, port, work)
             return finish()
+        if "--record" in options:
+            try:
+                record_run(harness, port, work)
+            finally:
+                keep_logs(work)
+                if xs.failures:
+                    print("the programs' logs are kept in %s" % work,
+                          flush=True)
+                else:
+                    shutil.rmtree(work, ignore_errors=True)
+            return finish()
         if ("--remote" in options or "--share" in options or
                 "--chat" in options):
             try:
@@ -501,6 +516,78 @@ def audio_run(harness, port, work):
             program.proc.wait(20)
         except subprocess.TimeoutExpired:
             program.proc.kill()
+
+
+def record_run(harness, port, work):
+    kvf2mp4 = os.environ.get("NYX_KVF2MP4", "")
+    xs.check(os.path.isfile(kvf2mp4), "kvf2mp4 is built (%s)" % kvf2mp4)
+    hosts = []
+    for i in range(2):
+        env = xs.open_session("pages-rec%d-" % i, ("1280x800x24",))
+        home = os.path.join(work, "home%d" % i)
+        os.makedirs(home)
+        env = dict(env, PAGES_HARNESS_SIGNAL_PORT=str(port),
+                   PAGES_HARNESS_ROOM="r-record", PAGES_HARNESS_USER="u%d" % i,
+                   CORVALA_HOME=home,
+                   NYX_VIRTUAL_AV="pattern=%d,tone=%d" % (i + 1, PEER_TONE[i]))
+        if i == 0:
+            env["PAGES_HARNESS_RECORD"] = "1"
+        program = xs.Program(harness, env)
+        ready = program.lines.expect("ready", 60)
+        xs.check(ready is not None, "record host %d joined (%s)" % (i, ready))
+        hosts.append((env, program))
+    env, host = hosts[0]
+    # The check subscribes within its interval; frames take a moment.
+    time.sleep(14)
+    host.send("gallery")
+    host.lines.expect("gallery", 10)
+    time.sleep(2)
+    views = read_views(host)
+    print("host 0 views: %s" % views, flush=True)
+    host.send("record start")
+    started = host.lines.expect("record ", 10)
+    fields = started.split() if started else []
+    xs.check(len(fields) == 3 and fields[1] != "-",
+             "host 0's mix recording runs (%s)" % started)
+    # The recording's own length.
+    time.sleep(8)
+    host.send("record stop")
+    stopped = host.lines.expect("record-stopped", 10)
+    xs.check(stopped == "record-stopped 0",
+             "host 0's mix recording stopped (%s)" % stopped)
+    for _, program in hosts:
+        program.send("quit")
+    for _, program in hosts:
+        try:
+            program.proc.wait(20)
+        except subprocess.TimeoutExpired:
+            program.proc.kill()
+    if len(fields) != 3:
+        return
+    folder = fields[2]
+    kvfs = sorted(f for f in os.listdir(folder) if f.endswith(".kvf")) \
+        if os.path.isdir(folder) else []
+    xs.check(len(kvfs) == 1 and os.path.basename(folder).startswith(
+        "MIX_r-record_"), "one .kvf in the MIX_ folder (%s: %s)"
+        % (folder, kvfs))
+    if len(kvfs) != 1:
+        return
+    mp4 = os.path.join(work, "mix.mp4")
+    r = subprocess.run([kvf2mp4, os.path.join(folder, kvfs[0]), mp4],
+                       capture_output=True, timeout=120)
+    xs.check(r.returncode == 0 and os.path.isfile(mp4),
+             "kvf2mp4 converted it (%d %s)" % (r.returncode,
+                                              r.stderr[-300:]))
+    if not os.path.isfile(mp4):
+        return
+    # The file holds each camera's own stream (VP8 as the room sends it)
+    # and the layout; kvf2mp4 carries H.264 video only, so the MP4 holds
+    # the room's sound.
+    streams = xs.out(["ffprobe", "-v", "error", "-show_entries",
+                      "stream=codec_type,codec_name", "-of", "csv=p=0", mp4],
+                     env, timeout=60).split()
+    xs.check("aac,audio" in streams,
+             "ffprobe reads the room's sound from the MP4 (%s)" % streams)
 
 
 def board_window(env, title):

@@ -17,7 +17,8 @@
 // peer's participants list; signed in to the IM service, a message typed
 // into the chat page through the accessibility bus shows in the peer's
 // list and bubble, a third account's private message does not, and
-// neither text is in any log.
+// neither text is in any log; a mix recording of the gallery through the
+// record manager converts with kvf2mp4 into an MP4 that ffprobe reads.
 
 #include <iostream>
 
@@ -64,6 +65,12 @@ TEST(PagesHarnessXTest, TheAudioPageCarriesTheToneAndKeepsMuteAll) {
 TEST(PagesHarnessXTest, ABoardIsSharedOverThePeersFrameAndLeavesWithItsOwner) {
   NYX_REQUIRE_TOOL(OnPath("xdotool"), "xdotool");
   runDriver({"--board"});
+}
+
+TEST(PagesHarnessXTest, AMixRecordingOfTheGalleryConvertsToAnMp4) {
+  NYX_REQUIRE_TOOL(OnPath("ffprobe"), "ffprobe");
+  qputenv("NYX_KVF2MP4", NYX_KVF2MP4);
+  runDriver({"--record"});
 }
 
 TEST(PagesHarnessXTest, ARemoteControlGrantedInTheBoxMovesTheSharersPointer) {

@@ -9,6 +9,7 @@
 // devices; room_window_layout.cc the layout, toolbars and window events.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,6 @@
 #include <QMutex>
 #include <QPoint>
 #include <QString>
-#include <QTime>
 #include <QWidget>
 
 #include "agents/conference_records.h"
@@ -49,6 +49,7 @@ class CRecordManager;
 class CSharedPage;
 class CSetWhiteboard;
 class EngineFace;
+class ScreenRecorderFace;
 class FrameToolbar;
 class MsgBox;
 class QToolButton;
@@ -58,7 +59,7 @@ class ScreenToolbar;
 class SwitchToolbar;
 namespace vexo {
 namespace nyx {
-class INYXScreenRecorder;
+class IMStreamExporter;
 class IMAudio;
 class IMChat;
 class IMScreen;
@@ -80,6 +81,7 @@ struct RoomModules {
   vexo::nyx::IMScreen* screen = nullptr;
   vexo::nyx::IMWhiteboardModule* whiteboard = nullptr;
   vexo::nyx::IRemoteCtrl* remote = nullptr;
+  vexo::nyx::IMStreamExporter* exporter = nullptr;
 };
 
 // What a room window is built from: where it finds its room (the engine's
@@ -89,6 +91,9 @@ struct RoomModules {
 struct RoomWindowParts {
   std::function<RoomModules(const std::string& roomId)> obtainRoom;
   CSettingManager* settings = nullptr;
+  // The screen recorders of the window and of its record manager (not
+  // owned); the SDK's when null.
+  ScreenRecorderFace* screenRecorder = nullptr;
 };
 
 // The parts every room window of the process is built from until changed;
@@ -220,13 +225,13 @@ class RoomWindow : public QWidget,
   bool CheckIsShareWhiteBoard();
   bool isDesktopShareAllowed() const;
   void updateShareButton();
-  bool isScreenSharing() const { return _screenSharing; }
+  bool isScreenSharing() const override { return _screenSharing; }
   void clearScreenSharingFlag() { _screenSharing = false; }
   bool isScreenShareMode() const { return _screenShareMode; }
 
   // Layout, tips and tear-down.
   void showStatusMsg(const QString& text, bool show);
-  void showNotice(const QString& text);
+  void showNotice(const QString& text) override;
   void showMessageBox(const QString& type, const QString& text);
   int askInformation(const QString& type, const QString& text);
   void createPageButtons();
@@ -314,6 +319,20 @@ class RoomWindow : public QWidget,
                        const std::string& deviceId) override;
   void removeScreenRender(vexo::nyx::IMScreen* screen,
                           const std::string& deviceId) override;
+  // What the record manager asks and tells.
+  QString recordRoomId() const override { return _roomId; }
+  vexo::nyx::IMStreamExporter* streamExporter() const override {
+    return _exporter;
+  }
+  bool isOwnMicrophoneOpen() const override;
+  QString roomMonitorId() const override;
+  void showRecordTime(bool show) override;
+  void setRecordPauseState(bool paused) override;
+  void clickStopRecordButton() override;
+  void showRecordStarted() override;
+  void showRecordStopped() override;
+  void showScreenRecordingTip(bool show) override;
+  RecordLayoutSource recordLayoutSource() const override;
 
   // IRoom::IListener; the SDK's thread.
   void onJoinResult(Result result) override;
@@ -579,7 +598,9 @@ class RoomWindow : public QWidget,
   CSetWhiteboard* _setWhiteboard = nullptr;
   QToolButton* _leftPageBtn = nullptr;
   QToolButton* _rightPageBtn = nullptr;
-  vexo::nyx::INYXScreenRecorder* _screenRecorder = nullptr;
+  std::unique_ptr<ScreenRecorderFace> _ownScreenRecorder;
+  ScreenRecorderFace* _screenRecorder = nullptr;
+  vexo::nyx::IMStreamExporter* _exporter = nullptr;
   MsgBox* _msgBox = nullptr;
   CRemoteTitleLab* _remoteTitle = nullptr;
   QWidget* _extendDuration = nullptr;
@@ -589,7 +610,6 @@ class RoomWindow : public QWidget,
   bool _rightPageFlag = false;
   bool _fullScreen = false;
   bool _leaving = false;
-  QTime _leaveTime;
 
   // ---- Members the layout and window events add below this line. ----
  public:

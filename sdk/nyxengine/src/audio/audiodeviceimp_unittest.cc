@@ -432,5 +432,33 @@ TEST_F(AudioDeviceTest, ReleasingTheRoomWhileEventsArrive) {
   EXPECT_EQ(0u, proxy_.microphone_listeners());
 }
 
+// A device event under way when the room is released, by the registry or
+// by the room itself, is waited for before any of the room is unbound or
+// destroyed; none comes after.
+TEST_F(AudioDeviceTest, ReleasingTheRoomWaitsForTheEventUnderWayFirst) {
+  const struct {
+    const char* name;
+    bool byRegistry;
+  } kCases[] = {{"registry", true}, {"room", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (!room_)
+      FreshRoom("r1");
+    ASSERT_EQ(0, devices()->LoadAudioDevice("u1"));
+    const Lines lines =
+        LinesWhenTheReleaseWaits([&] { proxy_.PlugInMicrophone("M", "{m}"); },
+                                 [&] {
+                                   if (!c.byRegistry)
+                                     room_->release();
+                                   room_ = nullptr;
+                                   RoomManager::release();
+                                 });
+    EXPECT_FALSE(AnyContains(lines, "room destructor: begin"));
+    EXPECT_FALSE(AnyUnbinding(lines));
+    proxy_.Flush();
+    EXPECT_EQ(0u, proxy_.microphone_listeners());
+  }
+}
+
 }  // namespace
 }  // namespace rtcimp

@@ -52,12 +52,11 @@ RoomImp::RoomImp(vexo::nyx::IRoom::IListener* listener,
 RoomImp::~RoomImp() {
   RTLOG_F(LS_INFO) << "room destructor: begin roomId=" << m_roomId
                    << ",real roomi=" << m_realRoomId;
-  // Device events arrive on the device manager's thread and read the room
-  // and its user manager: they stop before any of the room goes.
-  if (m_audioDevices)
-    m_audioDevices->StopDeviceEvents();
-  if (m_cameraDevices)
-    m_cameraDevices->StopDeviceEvents();
+  // Device events stopped when the registry let the room go (or its
+  // modules unbound), before its last reference went: one still running
+  // here would run on a room in destruction. A room let go on another
+  // road stops them here at the latest (a second stop does nothing).
+  StopDeviceEvents();
   {
     std::lock_guard<std::recursive_mutex> lock(*m_lock);
     m_listener = nullptr;
@@ -334,8 +333,17 @@ StreamSession* RoomImp::getStreamSession() {
   return m_streamSession.get();
 }
 
+void RoomImp::StopDeviceEvents() {
+  if (m_audioDevices)
+    m_audioDevices->StopDeviceEvents();
+  if (m_cameraDevices)
+    m_cameraDevices->StopDeviceEvents();
+}
+
 void RoomImp::UnInitAllModules() {
   RTLOG_F(LS_INFO) << "uninit room begin...";
+  // An event under way would reach the modules unbound below.
+  StopDeviceEvents();
   // Held until the modules let go of theirs, then dropped on the
   // releasing thread: the last reference must not go on the SDK thread.
   rtcbase::scoped_refptr<StreamSession> session = m_streamSession;

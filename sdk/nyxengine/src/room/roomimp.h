@@ -208,6 +208,11 @@ class RoomImp : public vexo::nyx::IRoom,
   // Unbinds the modules (not the whiteboard, annotation and remote
   // control) and drops the stream session and its manager.
   void UnInitAllModules();
+  // Stops the device manager's events to the audio and camera modules:
+  // once it returns, none is running or comes later. They arrive on the
+  // device manager's thread and read the room, so this comes before the
+  // modules unbind and before the room's last reference goes.
+  void StopDeviceEvents();
   // 0 while isWorking, else 1015.
   int isRoomWorking();
   // Joined, whatever the connection.

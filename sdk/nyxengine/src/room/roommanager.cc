@@ -111,8 +111,12 @@ void RoomManager::closeRoom(RoomImp* room) {
     }
   }
   // The room's destructor leaves the room, which waits on the worker
-  // thread: it runs here, outside the registry lock, so that a lookup on
-  // the worker cannot deadlock with it.
+  // thread, and the device events' stop waits for an event under way: both
+  // run here, outside the registry lock, so that a lookup on the worker or
+  // in an event cannot deadlock with them. The events stop while the room
+  // is still whole.
+  if (last)
+    last->StopDeviceEvents();
   last = nullptr;
 }
 
@@ -127,6 +131,9 @@ bool RoomManager::closeAllRoom() {
       rooms.push_back(entry.second);
     m_id2room.clear();
   }
+  // As in closeRoom.
+  for (auto& room : rooms)
+    room->StopDeviceEvents();
   rooms.clear();
   return true;
 }

@@ -348,5 +348,33 @@ TEST_F(CameraDeviceTest, HotPlugDuringDeviceReads) {
   proxy_.Flush();
 }
 
+// A camera event under way when the room is released, by the registry or
+// by the room itself, is waited for before any of the room is unbound or
+// destroyed; none comes after.
+TEST_F(CameraDeviceTest, ReleasingTheRoomWaitsForTheEventUnderWayFirst) {
+  const struct {
+    const char* name;
+    bool byRegistry;
+  } kCases[] = {{"registry", true}, {"room", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (!room_)
+      FreshRoom("r1");
+    ASSERT_EQ(0, cameras()->LoadCameraDevice("u1"));
+    const Lines lines =
+        LinesWhenTheReleaseWaits([&] { proxy_.PlugInCamera("C", "{c}"); },
+                                 [&] {
+                                   if (!c.byRegistry)
+                                     room_->release();
+                                   room_ = nullptr;
+                                   RoomManager::release();
+                                 });
+    EXPECT_FALSE(AnyContains(lines, "room destructor: begin"));
+    EXPECT_FALSE(AnyUnbinding(lines));
+    proxy_.Flush();
+    EXPECT_EQ(0u, proxy_.camera_listeners());
+  }
+}
+
 }  // namespace
 }  // namespace rtcimp

@@ -243,7 +243,7 @@ int McuStreamSession::PublishMedia_S(
   main->set_stream_name(mainId);
   main->set_type(room_pdu::audio);
   main->set_sdp_version(kSdpVersion);
-  m_peerConnection->AddLocalStream(resource->stream.get());
+  m_peerConnection->AddLocalStream(resource->getStream().get());
 
   // The offer step, keeping the offer: the announcement is cut from it.
   rtc::scoped_refptr<StreamOptCreateSessionDescriptionObserver> observer(
@@ -407,7 +407,7 @@ int McuStreamSession::SwitchLocalVideo_S(const MediaId& from,
     Report("SwitchLocalVideo_S", text, kFailure);
     return kWrongState;
   }
-  rtc::scoped_refptr<webrtc::MediaStreamInterface> stream = old->stream;
+  rtc::scoped_refptr<webrtc::MediaStreamInterface> stream = old->getStream();
   rtcbase::scoped_refptr<StreamResource> next =
       m_resourceManager->CreateSwitchVideoResource(from, to);
   if (!next || !next->hasTrack()) {
@@ -424,8 +424,9 @@ int McuStreamSession::SwitchLocalVideo_S(const MediaId& from,
     old->detachFromStream(stream.get());
   }
   // The new resource took the old one's stream over.
-  rtc::scoped_refptr<webrtc::MediaStreamInterface> target =
-      next->stream ? next->stream : stream;
+  rtc::scoped_refptr<webrtc::MediaStreamInterface> target = next->getStream();
+  if (!target)
+    target = stream;
   next->attachToStream(target.get());
   if (target)
     m_peerConnection->AddLocalStream(target.get());

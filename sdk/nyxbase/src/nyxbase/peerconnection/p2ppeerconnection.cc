@@ -157,10 +157,14 @@ int P2PPeerConnection::ReplaceLocalStream(StreamResource* from,
                                           StreamResource* to) {
   if (!m_peerConnection)
     return 1015;
-  if (from && from->stream)
-    m_peerConnection->RemoveLocalStream(from->stream.get());
-  if (to && to->stream)
-    m_peerConnection->AddLocalStream(to->stream.get());
+  const rtc::scoped_refptr<webrtc::MediaStreamInterface> fromStream =
+      from ? from->getStream() : nullptr;
+  const rtc::scoped_refptr<webrtc::MediaStreamInterface> toStream =
+      to ? to->getStream() : nullptr;
+  if (fromStream)
+    m_peerConnection->RemoveLocalStream(fromStream.get());
+  if (toStream)
+    m_peerConnection->AddLocalStream(toStream.get());
   return ExchangeSdp(std::string());
 }
 

@@ -221,15 +221,17 @@ void P2PPeerConnection::HandleSubRoomResourceReq(const std::string& body) {
   // Only what this participant publishes is handed out.
   rtcbase::scoped_refptr<StreamResource> resource =
       m_resourceManager->GetStreamResource(id);
-  if (!resource || !resource->isLocal() || !resource->isPubed() ||
-      !resource->stream || id.userId != m_selfUserId) {
+  const rtc::scoped_refptr<webrtc::MediaStreamInterface> stream =
+      resource ? resource->getStream() : nullptr;
+  if (!resource || !resource->isLocal() || !resource->isPubed() || !stream ||
+      id.userId != m_selfUserId) {
     RTLOG_THIS(LS_ERROR) << "not found a pubed stream resource. "
                          << toString(id);
     SendSubRoomResourceRep(id, info.stream().stream_name(),
                            resource ? kNotPublished : kMissing);
     return;
   }
-  m_peerConnection->AddLocalStream(resource->stream.get());
+  m_peerConnection->AddLocalStream(stream.get());
   if (IsLocalOffer()) {
     SetLocalSdp(webrtc::SessionDescriptionInterface::kOffer, false);
   } else {

@@ -635,7 +635,7 @@ int P2PStreamSession::SwitchLocalVideo_S(const MediaId& from,
                          << " is not published.";
     return kWrongState;
   }
-  rtc::scoped_refptr<webrtc::MediaStreamInterface> stream = old->stream;
+  rtc::scoped_refptr<webrtc::MediaStreamInterface> stream = old->getStream();
   rtcbase::scoped_refptr<StreamResource> switched =
       m_resourceManager->CreateSwitchVideoResource(from, to);
   if (!switched || !switched->hasTrack())

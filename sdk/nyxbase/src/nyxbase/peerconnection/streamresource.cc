@@ -65,7 +65,8 @@ void StreamResource::attachToStream(webrtc::MediaStreamInterface* target) {
         target->AddTrack(video);
     }
   }
-  stream = target;
+  rtc::CritScope cs(&lock_);
+  stream_ = target;
 }
 
 void StreamResource::detachFromStream(webrtc::MediaStreamInterface* target) {
@@ -79,7 +80,20 @@ void StreamResource::detachFromStream(webrtc::MediaStreamInterface* target) {
         target->RemoveTrack(video);
     }
   }
-  stream = nullptr;
+  rtc::CritScope cs(&lock_);
+  stream_ = nullptr;
+}
+
+rtc::scoped_refptr<webrtc::MediaStreamInterface> StreamResource::getStream()
+    const {
+  rtc::CritScope cs(&lock_);
+  return stream_;
+}
+
+void StreamResource::setStream(
+    rtc::scoped_refptr<webrtc::MediaStreamInterface> stream) {
+  rtc::CritScope cs(&lock_);
+  stream_ = stream;
 }
 
 int StreamResource::getStreamIndex(const std::string& id) const {

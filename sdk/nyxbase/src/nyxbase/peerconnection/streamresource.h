@@ -72,6 +72,13 @@ class StreamResource : public rtcbase::RefCountInterface {
   // medium; the resource keeps (drops) the stream.
   void attachToStream(webrtc::MediaStreamInterface* stream);
   void detachFromStream(webrtc::MediaStreamInterface* stream);
+  // The stream it was attached to; null while detached. The sessions
+  // attach and detach on the SDK thread while connections read it on
+  // their delivery threads.
+  rtc::scoped_refptr<webrtc::MediaStreamInterface> getStream() const;
+  // Keeps |stream| without touching its tracks, as a switched camera takes
+  // over the stream of the one it replaces.
+  void setStream(rtc::scoped_refptr<webrtc::MediaStreamInterface> stream);
   // The layer whose announced stream name, else whose track, has |id|; 0.
   int getStreamIndex(const std::string& id) const;
   void setTrack(webrtc::MediaStreamTrackInterface* track);
@@ -82,7 +89,6 @@ class StreamResource : public rtcbase::RefCountInterface {
   void LogState() const;
 
   MediaId mediaId;
-  rtc::scoped_refptr<webrtc::MediaStreamInterface> stream;
   Track mainTrack;
   Track assist1Track;
   Track assist2Track;
@@ -105,6 +111,7 @@ class StreamResource : public rtcbase::RefCountInterface {
   int32_t pending_ = 0;
   int32_t remotePubed_ = 0;
   mutable rtc::CriticalSection lock_;
+  rtc::scoped_refptr<webrtc::MediaStreamInterface> stream_;  // lock_
 };
 
 }  // namespace rtcimp

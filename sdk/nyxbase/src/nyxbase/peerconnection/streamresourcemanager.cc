@@ -302,7 +302,7 @@ void StreamResourceManager::GetPubedStreams(
   rtc::CritScope cs(&lock_);
   for (const auto& entry : resources_) {
     if (entry.second->isLocal() && entry.second->isPubed())
-      out.push_back(entry.second->stream);
+      out.push_back(entry.second->getStream());
   }
 }
 

@@ -244,11 +244,12 @@ StreamResourceManager::CreateSwitchVideoResource(const MediaId& from,
   r->setRemotePubed(old->getRemotePubed());
   r->options = old->options;
   r->setResourceInfo(old->resourceInfo());
-  r->stream = old->stream;
+  const rtc::scoped_refptr<webrtc::MediaStreamInterface> stream =
+      old->getStream();
+  r->setStream(stream);
   StoreStreamResource(r);
 
-  const vexo::nyx::CameraCapability prior =
-      RunningCapability(old->stream.get());
+  const vexo::nyx::CameraCapability prior = RunningCapability(stream.get());
   // The new tracks keep the ids the room knows. An old resource whose main
   // layer could not be made names them after its first track; one without
   // any track after itself.

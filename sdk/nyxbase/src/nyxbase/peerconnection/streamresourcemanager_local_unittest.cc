@@ -329,7 +329,7 @@ TEST_F(LocalResourceTest, SwitchKeepsStateStreamAndTrackIds) {
   EXPECT_EQ(kOtherCam, moved->mediaId);
   EXPECT_TRUE(moved->isLocal());
   EXPECT_TRUE(moved->isPubed());
-  EXPECT_EQ(stream.get(), moved->stream.get());
+  EXPECT_EQ(stream.get(), moved->getStream().get());
   EXPECT_EQ(TrackId(old->mainTrack), TrackId(moved->mainTrack));
   EXPECT_EQ(TrackId(old->assist1Track), TrackId(moved->assist1Track));
   EXPECT_NE(old->mainTrack.get(), moved->mainTrack.get());

@@ -1,6 +1,7 @@
 #include "src/nyxbase/peerconnection/streamresourcemanager.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -246,7 +247,7 @@ TEST_F(StreamResourceManagerTest, TracksFindTheirLayersByName) {
   EXPECT_EQ(2u, stream->GetVideoTracks().size());
   r->detachFromStream(stream.get());
   EXPECT_TRUE(stream->GetVideoTracks().empty());
-  EXPECT_FALSE(r->stream);
+  EXPECT_FALSE(r->getStream());
 
   r->removeTrack("u2cam_ass1");
   EXPECT_FALSE(r->assist1Track);
@@ -297,7 +298,7 @@ class LocalResources : public StreamResourceManager {
     r->setResourceInfo(info);
     if (pubed)
       r->setPubed();
-    r->stream = webrtc::MediaStream::Create(id.deviceId);
+    r->setStream(webrtc::MediaStream::Create(id.deviceId));
     StoreStreamResource(r);
     return r;
   }
@@ -333,6 +334,35 @@ TEST(StreamResourceLocalTest, PublishedListsAndQuality) {
   EXPECT_EQ(0, rm->GetVideoQuality(cam->mediaId, out));
   EXPECT_EQ(640, out.width);
   EXPECT_EQ(1011, rm->GetVideoQuality(MediaId("x", "y", 2), out));
+}
+
+// A session attaches and detaches a published stream on the SDK thread
+// while a connection that closes on a delivery thread lists the published
+// streams: each list holds the stream or nothing, never a torn pointer.
+TEST(StreamResourceLocalTest,
+     PublishedStreamsAreListedWhileTheStreamIsSwapped) {
+  rtcbase::scoped_refptr<LocalResources> rm(
+      new rtcbase::RefCountedObject<LocalResources>());
+  auto mic = rm->Put(MediaId("me", "mic", 1), room_pdu::audio, true);
+  auto next = webrtc::MediaStream::Create("next");
+  std::thread lister([&] {
+    for (int i = 0; i < 100; ++i) {
+      std::vector<rtc::scoped_refptr<webrtc::MediaStreamInterface>> streams;
+      rm->GetPubedStreams(streams);
+      ASSERT_EQ(1u, streams.size());
+      EXPECT_TRUE(!streams[0] || streams[0]->label() == "mic" ||
+                  streams[0] == next);
+    }
+  });
+  for (int i = 0; i < 100; ++i) {
+    mic->detachFromStream(next.get());
+    mic->attachToStream(next.get());
+  }
+  lister.join();
+  std::vector<rtc::scoped_refptr<webrtc::MediaStreamInterface>> streams;
+  rm->GetPubedStreams(streams);
+  ASSERT_EQ(1u, streams.size());
+  EXPECT_EQ(next.get(), streams[0].get());
 }
 
 }  // namespace

@@ -306,8 +306,8 @@ TEST_F(StreamSessionRecoveryTest, APublicationNotAnnouncedIsReportedAtTheClose) 
 
 TEST_F(StreamSessionRecoveryTest, PublicationsComeBackOnTheNewConnection) {
   auto cam = PutLocal(kCam, StreamStatus_pubed, {"c0"});
-  cam->stream = webrtc::MediaStream::Create("me");
-  cam->stream->AddTrack(webrtc::VideoTrack::Create("c0", nullptr));
+  cam->setStream(webrtc::MediaStream::Create("me"));
+  cam->getStream()->AddTrack(webrtc::VideoTrack::Create("c0", nullptr));
   auto mic = PutRemote(kRemoteMic, {"u2mic"}, true);
   Sdk([&] {
     session_->monitorAudioLevel(true);
@@ -354,7 +354,7 @@ TEST_F(StreamSessionRecoveryTest, PublicationsComeBackOnTheNewConnection) {
 
 TEST_F(StreamSessionRecoveryTest, WithoutANewOfferNothingIsAnnounced) {
   auto cam = PutLocal(kCam, StreamStatus_pubed, {"c0"});
-  cam->stream = webrtc::MediaStream::Create("me");
+  cam->setStream(webrtc::MediaStream::Create("me"));
   pc_->Script(FakePeerConnection::kCreateOffer, StepOutcome::Fail("no offer"));
   EXPECT_NE(0, Sdk([&] { return session_->RecoverAllPubStreams(); }));
   EXPECT_EQ((Lines{"me"}), pc_->streams_added());

@@ -407,7 +407,7 @@ TEST_F(SessionSignallingTest, CloseConnectStopsTapsAndClosesTheConnection) {
   auto resource = session_->m_resourceManager->CreateAudioStreamResource(mic);
   ASSERT_TRUE(resource);
   resource->setPubed();
-  resource->stream = webrtc::MediaStream::Create("u1");
+  resource->setStream(webrtc::MediaStream::Create("u1"));
   session_->m_peerConnection = session_->CreatePeerConnection();
   auto pc = media_.last();
   ASSERT_TRUE(pc);

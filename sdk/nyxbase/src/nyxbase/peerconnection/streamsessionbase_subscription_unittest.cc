@@ -139,7 +139,7 @@ TEST_F(StreamSessionSubscriptionTest, ASubscribedStreamIsBoundByLabelThenTrack) 
                                                         "u2cam_main", true);
             }));
   EXPECT_TRUE(cam->isSubed());
-  EXPECT_EQ(camStream.get(), cam->stream.get());
+  EXPECT_EQ(camStream.get(), cam->getStream().get());
   EXPECT_EQ((Lines{"onSubscriptionVideoResult 0 u2 cam"}), SinkCalls());
 
   ClearSinks();
@@ -149,7 +149,7 @@ TEST_F(StreamSessionSubscriptionTest, ASubscribedStreamIsBoundByLabelThenTrack) 
             }));
   EXPECT_TRUE(mic->isSubed());
   EXPECT_EQ(micTrack.get(), mic->mainTrack.get());
-  EXPECT_FALSE(mic->stream);
+  EXPECT_FALSE(mic->getStream());
   EXPECT_TRUE(SinkCalls().empty());
 
   // An audio id is never bound to a video track of that name.

@@ -317,7 +317,7 @@ TEST_F(StreamSessionTapsTest, AudioOptionsTurnEnabledLocalTracksOffAndOn) {
       kMyMic, room_pdu::RoomResourceInfo());
   r->setLocal();
   r->setPubed();
-  r->stream = stream;
+  r->setStream(stream);
   ChangeCounter on_changes, off_changes;
   on->RegisterObserver(&on_changes);
   off->RegisterObserver(&off_changes);

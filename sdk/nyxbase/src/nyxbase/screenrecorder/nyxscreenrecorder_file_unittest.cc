@@ -88,5 +88,31 @@ TEST(ScreenRecorderFileTest, WritesAnMp4AndNeverOverwritesTheLastOne) {
     EXPECT_EQ("h264", recbox_testing::ProbeStreams(dir.file(file))["video"]["codec_name"]) << file;
 }
 
+// A ".mp3" name with no screen: the sound alone, under that name.
+TEST(ScreenRecorderFileTest, WritesTheSoundAloneUnderAnMp3Name) {
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe"), "ffprobe");
+  vexo::testing::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  testing::FakeRecorderParts fake;
+  NYXScreenRecorderParts parts = fake.Parts();
+  parts.createFile = nullptr;
+  parts.destroyFile = nullptr;
+  std::unique_ptr<NYXScreenRecorderImp> recorder(new NYXScreenRecorderImp(parts));
+  const std::string name = dir.file("sound.mp3");
+  ASSERT_EQ(0, recorder->setRecorderFile(name.c_str()));
+  ASSERT_EQ(0, recorder->startScreenRecord());
+  std::vector<int16_t> block(160);
+  for (int i = 0; i < 100; ++i) {
+    for (int n = 0; n < 160; ++n)
+      block[n] = static_cast<int16_t>(8000 * sin(2 * M_PI * 1000 * (i * 160 + n) / 16000.0));
+    fake.audio->listener.load()->onCapturedAudio(0, 16000, 1, block.data(), 320);
+  }
+  ASSERT_EQ(0, recorder->stopScreenRecord());
+  ASSERT_EQ(std::set<std::string>{"sound.mp3"}, FilesIn(dir.path()));
+  auto streams = recbox_testing::ProbeStreams(name);
+  EXPECT_EQ("aac", streams["audio"]["codec_name"]);
+  EXPECT_EQ(0u, streams.count("video"));
+}
+
 }  // namespace
 }  // namespace rtcimp

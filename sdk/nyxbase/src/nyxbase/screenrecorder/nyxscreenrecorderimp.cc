@@ -1,5 +1,7 @@
 #include "src/nyxbase/screenrecorder/nyxscreenrecorderimp.h"
 
+#include <string>
+
 #include "recbox/mediafile.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "webrtc/base/thread.h"
@@ -16,8 +18,13 @@ constexpr int32_t kWrongStatus = 1015;
 #define THIS_TEXT " this=" << static_cast<const void*>(this)
 
 MediaFile* NYXScreenRecorderParts::CreateMp4File(const char* name) {
+  // A ".mp3" name asks for the sound alone: the file keeps that name (a
+  // file of both kinds takes ".mp4") and waits for no picture.
+  const std::string file = name ? name : "";
+  const bool soundOnly =
+      file.size() >= 4 && file.compare(file.size() - 4, 4, ".mp3") == 0;
   return MediaFile::Create(name, kMediaFormatMp4Pcm, vexo::nyx::codec_h264,
-                           kMediaTypeAudioVideo);
+                           soundOnly ? kMediaTypeAudio : kMediaTypeAudioVideo);
 }
 
 void NYXScreenRecorderParts::DestroyFile(MediaFile* file) {

@@ -8,6 +8,7 @@
 //   class MyTest : public testing::DeviceProxyScope,
 //                  public testing::RoomFixture {};
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "src/nyxbase/capture/testing/fake_device_manager_proxy.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
+#include "src/nyxbase/testing/sdk_log_capture.h"
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
 #include "src/room/modulecalllog.h"
 
@@ -34,6 +36,49 @@ class DeviceProxyScope {
         kept.push_back(line);
     }
     return kept;
+  }
+
+  // What had been done to a room by the time its release came to wait for
+  // a device event under way: |plug| queues the event and its delivery is
+  // held; |release| runs on a thread of its own, and the event goes on
+  // once a remove made by the release waits for it. The log lines and
+  // module calls written until then.
+  std::vector<std::string> LinesWhenTheReleaseWaits(
+      const std::function<void()>& plug,
+      const std::function<void()>& release) {
+    rtcbase::testing::SdkLogCapture capture(rtcbase::LS_INFO);
+    ModuleCallLog::Take();
+    proxy_.HoldDeliveries(true);
+    plug();
+    proxy_.WaitUntilHeld();
+    std::thread releaser(release);
+    proxy_.WaitUntilARemoveWaits();
+    std::vector<std::string> lines = capture.Lines();
+    for (const std::string& call : ModuleCallLog::Take())
+      lines.push_back(call);
+    proxy_.HoldDeliveries(false);
+    releaser.join();
+    return lines;
+  }
+  static bool AnyContains(const std::vector<std::string>& lines,
+                          const std::string& part) {
+    for (const std::string& line : lines) {
+      if (line.find(part) != std::string::npos)
+        return true;
+    }
+    return false;
+  }
+  // Whether a module call among |lines| unbinds a module ("X::UnInit").
+  static bool AnyUnbinding(const std::vector<std::string>& lines) {
+    static const std::string kUnInit = "::UnInit";
+    for (const std::string& line : lines) {
+      if (line.size() > kUnInit.size() &&
+          line.compare(line.size() - kUnInit.size(), kUnInit.size(), kUnInit) ==
+              0) {
+        return true;
+      }
+    }
+    return false;
   }
 
   FakeDeviceManagerProxy proxy_;

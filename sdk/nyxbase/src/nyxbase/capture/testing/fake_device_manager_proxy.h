@@ -12,7 +12,9 @@
 // device in or out, an accepted selection and a volume change each queue
 // one delivery. Flush() waits until all queued deliveries are done. A
 // listener may call the proxy back; once a remove returns, the listener
-// is not called again.
+// is not called again. HoldDeliveries() stops the notifier at the start of
+// its next delivery, so that a test can show what happens while one is
+// under way.
 //
 //   FakeDeviceManagerProxy proxy;
 //   proxy.AddMicrophone("Headset", "{headset}");
@@ -113,9 +115,33 @@ class FakeDeviceManagerProxy : public DeviceManagerProxy {
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [this] { return queue_.empty() && !delivering_; });
   }
+  // While held, a delivery stops before its first listener (with the
+  // delivery lock taken, as a device manager's thread would hold it) until
+  // the hold is lifted.
+  void HoldDeliveries(bool hold) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      hold_ = hold;
+    }
+    gate_.notify_all();
+  }
+  // Waits until a delivery stopped at the hold.
+  void WaitUntilHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    gate_.wait(lock, [this] { return held_; });
+  }
+  // Waits until a remove waits for the delivery under way.
+  void WaitUntilARemoveWaits() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    gate_.wait(lock, [this] { return waiting_removes_ > 0; });
+  }
   size_t microphone_listeners() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return microphone_listeners_.size();
+  }
+  size_t camera_listeners() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return camera_listeners_.size();
   }
   bool OnNotifierThread() const {
     return std::this_thread::get_id() == notifier_.get_id();
@@ -373,8 +399,14 @@ class FakeDeviceManagerProxy : public DeviceManagerProxy {
   }
   template <typename Listener>
   void RemoveListener(Listeners<Listener>* listeners, Listener* listener) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++waiting_removes_;
+    }
+    gate_.notify_all();
     std::lock_guard<std::recursive_mutex> delivery(delivery_lock_);
     std::lock_guard<std::mutex> lock(mutex_);
+    --waiting_removes_;
     listeners->erase(listener);
   }
 
@@ -407,7 +439,13 @@ class FakeDeviceManagerProxy : public DeviceManagerProxy {
     std::lock_guard<std::recursive_mutex> delivery(delivery_lock_);
     std::vector<Listener*> order;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (hold_) {
+        held_ = true;
+        gate_.notify_all();
+        gate_.wait(lock, [this] { return !hold_; });
+        held_ = false;
+      }
       for (const auto& entry : *listeners)
         order.push_back(entry.first);
     }
@@ -452,6 +490,10 @@ class FakeDeviceManagerProxy : public DeviceManagerProxy {
   std::recursive_mutex delivery_lock_;
   std::condition_variable wake_;
   std::condition_variable idle_;
+  std::condition_variable gate_;
+  bool hold_ = false;
+  bool held_ = false;
+  int waiting_removes_ = 0;
   std::deque<std::function<void()>> queue_;
   bool delivering_ = false;
   bool stopping_ = false;
