@@ -1,7 +1,7 @@
 // 200 joins and 1,000 audio-level reports of 50 entries each, through the
 // user manager's and the audio module's listeners to the participants
 // page and its two lists, against bare labels taking the same cached
-// level pictures for the same entries.
+// level pictures for the same entries; the whole run and each phase.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -50,7 +50,8 @@ const std::vector<vexo::nyx::AudioInfo>& reports() {
 
 CSettingManager* gSettings = nullptr;
 
-void BM_ParticipantsPage(benchmark::State& state) {
+// The page's side: the joins, then the reports, each timed when asked.
+void runPage(benchmark::State& state, bool timeJoins, bool timeLevels) {
   for (auto _ : state) {
     state.PauseTiming();
     auto room = std::make_unique<FakeRoom>("900100");
@@ -59,7 +60,8 @@ void BM_ParticipantsPage(benchmark::State& state) {
         std::make_unique<RoomWindow>("900100", nullptr, room->parts(gSettings));
     window->setInitialHost("user0@20", false);
     QCoreApplication::processEvents();
-    state.ResumeTiming();
+    if (timeJoins)
+      state.ResumeTiming();
     for (int i = 0; i < kJoins; ++i) {
       vexo::nyx::User u;
       u.userId = id(i);
@@ -69,31 +71,45 @@ void BM_ParticipantsPage(benchmark::State& state) {
       });
       QCoreApplication::processEvents();
     }
-    for (const vexo::nyx::AudioInfo& info : reports()) {
-      {
-        std::lock_guard<std::mutex> lock(room->audio.listenerMutex);
-        if (room->audio.listener)
-          room->audio.listener->onAudioLevelMonitorNotify(info);
+    if (timeJoins && !timeLevels)
+      state.PauseTiming();
+    if (!timeJoins && timeLevels)
+      state.ResumeTiming();
+    if (timeLevels) {
+      for (const vexo::nyx::AudioInfo& info : reports()) {
+        {
+          std::lock_guard<std::mutex> lock(room->audio.listenerMutex);
+          if (room->audio.listener)
+            room->audio.listener->onAudioLevelMonitorNotify(info);
+        }
+        QCoreApplication::processEvents();
       }
-      QCoreApplication::processEvents();
+      state.PauseTiming();
     }
     benchmark::DoNotOptimize(window->getUsersPage()->participantCount());
-    state.PauseTiming();
     window.reset();
     room.reset();
     QCoreApplication::processEvents();
     state.ResumeTiming();
   }
 }
+void BM_ParticipantsPage(benchmark::State& s) { runPage(s, true, true); }
+void BM_PageJoins(benchmark::State& s) { runPage(s, true, false); }
+void BM_PageLevels(benchmark::State& s) { runPage(s, false, true); }
 BENCHMARK(BM_ParticipantsPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageJoins)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageLevels)->Unit(benchmark::kMillisecond);
 
-void BM_BareLabels(benchmark::State& state) {
+// The reference: two columns of bare rows (a name and a level label), and
+// the same cached level pictures set on them for the same entries.
+void runBare(benchmark::State& state, bool timeRows, bool timeLevels) {
   QPixmap levels[5];
   for (int k = 0; k < 5; ++k)
     levels[k] = panelIcon(QString("custom/images/audio/a%1.png").arg(k));
   for (auto _ : state) {
-    // Two lists, as the page keeps: a name and a level label a row.
-    QWidget lists[2];
+    if (!timeRows)
+      state.PauseTiming();
+    auto lists = std::make_unique<QWidget[]>(2);
     std::vector<QLabel*> level[2];
     for (int side = 0; side < 2; ++side) {
       auto* column = new QVBoxLayout(&lists[side]);
@@ -105,21 +121,35 @@ void BM_BareLabels(benchmark::State& state) {
         line->addWidget(mark);
         level[side].push_back(mark);
         column->addWidget(row);
+        QCoreApplication::processEvents();
       }
-      QCoreApplication::processEvents();
     }
-    for (const vexo::nyx::AudioInfo& info : reports()) {
-      for (const auto& entry : info.activeStreams) {
-        const int who = std::stoi(entry.first.substr(4));
-        for (int side = 0; side < 2; ++side)
-          level[side][who]->setPixmap(levels[entry.second / 2]);
+    if (timeRows && !timeLevels)
+      state.PauseTiming();
+    if (!timeRows && timeLevels)
+      state.ResumeTiming();
+    if (timeLevels) {
+      for (const vexo::nyx::AudioInfo& info : reports()) {
+        for (const auto& entry : info.activeStreams) {
+          const int who = std::stoi(entry.first.substr(4));
+          for (int side = 0; side < 2; ++side)
+            level[side][who]->setPixmap(levels[entry.second / 2]);
+        }
+        QCoreApplication::processEvents();
       }
-      QCoreApplication::processEvents();
+      state.PauseTiming();
     }
     benchmark::DoNotOptimize(level[0].size());
+    lists.reset();
+    state.ResumeTiming();
   }
 }
+void BM_BareLabels(benchmark::State& s) { runBare(s, true, true); }
+void BM_BareRows(benchmark::State& s) { runBare(s, true, false); }
+void BM_BareLevels(benchmark::State& s) { runBare(s, false, true); }
 BENCHMARK(BM_BareLabels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLevels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
