@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -457,7 +458,6 @@ TEST_F(UsersPageTest, ALevelReportSetsEachNamedRowsLastLevelInBothLists) {
   // Levels outside 1 to 9 are not shown; an unknown id changes nothing.
   info.activeStreams = {{"ann@20", 2}, {"ann@20", 6}, {"ann@20", 12},
                         {"bob@20", 0}, {"ghost@20", 3}};
-  window->updateAudioLevels(info);
   // The step of the picture a row shows (-1 for none).
   auto step = [](CUserPageUi* list, const char* uid) {
     const QPixmap p = list->getUserItem(uid)
@@ -465,11 +465,46 @@ TEST_F(UsersPageTest, ALevelReportSetsEachNamedRowsLastLevelInBothLists) {
                           ->pixmap(Qt::ReturnByValue);
     return p.isNull() ? -1 : (qRed(p.toImage().pixel(0, 0)) - 10) / 50;
   };
+  const int bobBefore = step(page->dockedList(), "bob@20");
+  window->updateAudioLevels(info);
   for (CUserPageUi* list : {page->dockedList(), page->floatingList()}) {
     EXPECT_EQ(step(list, "ann@20"), 3);
     EXPECT_EQ(step(list, "me@20"), 1);
-    EXPECT_EQ(step(list, "bob@20"), -1);
+    EXPECT_EQ(step(list, "bob@20"), bobBefore);
   }
+}
+
+TEST_F(UsersPageTest, ClosingAListStopsTheLevelsOnlyForAParticipant) {
+  for (bool host : {true, false}) {
+    CUsersPage* page = build();
+    window->setInitialHost("me@20", host);
+    room.audio.monitoring = true;
+    Q_EMIT page->floatingList()->sig_close_userpage();
+    EXPECT_EQ(room.audio.monitoring, host) << host;
+    window.reset();
+  }
+}
+
+TEST_F(UsersPageTest, TheFloatingListMergesWhileTheDockedOneShows) {
+  CUsersPage* page = build();
+  QSignalSpy combined(window.get(), &RoomWindow::sig_combine_userpage);
+  page->dockedList()->show();
+  page->showUsersList(true);
+  EXPECT_TRUE(page->floatingList()->isHidden());
+  ASSERT_EQ(combined.count(), 1);
+  EXPECT_TRUE(combined.at(0).at(0).toBool());
+  EXPECT_TRUE(page->dockedList()->isCombined());
+  EXPECT_TRUE(page->floatingList()->isCombined());
+
+  // With the docked list away the floating one shows and the levels run.
+  page->dockedList()->hide();
+  room.audio.monitoring = false;
+  page->showUsersList(true);
+  EXPECT_FALSE(page->floatingList()->isHidden());
+  EXPECT_TRUE(room.audio.monitoring);
+  page->showUsersList(false);
+  EXPECT_TRUE(page->floatingList()->isHidden());
+  EXPECT_EQ(combined.count(), 1);
 }
 
 // The user manager calls from its own thread and the conference agent
