@@ -821,15 +821,33 @@ void RoomWindow::forwardMemberName(const QString&, const QString&) {
   notYet("forwardMemberName");
 }
 void RoomWindow::connectConference() {
+  // By name: the agent emits from its own thread, and a connection of
+  // this form leaves nothing behind when the window goes during an
+  // emission.
   Conference_Agent* agent = Conference_Agent::instance();
-  connect(agent, &Conference_Agent::sig_onReceivedConferenceNotification, this,
-          &RoomWindow::slot_onReceivedConferenceNotification);
-  connect(agent, &Conference_Agent::sig_onUpdateConference, this,
-          &RoomWindow::slot_onUpdateConference);
-  connect(agent, &Conference_Agent::sig_onGetConferenceMemberInfoList, this,
-          &RoomWindow::slot_onGetConferenceMemberInfoList);
-  connect(agent, &Conference_Agent::sig_onConferenceInviteMember, this,
-          &RoomWindow::slot_onConferenceInviteMember);
+  connect(agent,
+          SIGNAL(sig_onReceivedConferenceNotification(Agent_ConfNtyMsg, QString)),
+          this,
+          SLOT(slot_onReceivedConferenceNotification(Agent_ConfNtyMsg, QString)));
+  connect(agent,
+          SIGNAL(sig_onUpdateConference(Agent_RequestUpdateConf, int, QString)),
+          this, SLOT(slot_onUpdateConference(Agent_RequestUpdateConf, int, QString)));
+  connect(agent,
+          SIGNAL(sig_onGetConferenceMemberInfoList(
+              Agent_RequestGetConfMemberInfoList, int, QString,
+              QList<Agent_ConferenceMemberInfo>, QString)),
+          this,
+          SLOT(slot_onGetConferenceMemberInfoList(
+              Agent_RequestGetConfMemberInfoList, int, QString,
+              QList<Agent_ConferenceMemberInfo>, QString)));
+  connect(agent,
+          SIGNAL(sig_onConferenceInviteMember(
+              Agent_RequestConfInviteMember, int, QString,
+              QList<Agent_FaildConferenceMemberInfo>, QString)),
+          this,
+          SLOT(slot_onConferenceInviteMember(
+              Agent_RequestConfInviteMember, int, QString,
+              QList<Agent_FaildConferenceMemberInfo>, QString)));
   CHttpHandle* http = CHttpHandle::instance();
   connect(http, &CHttpHandle::sig_dicconnect_respond, this,
           &RoomWindow::slot_dicconnect_respond);
