@@ -661,6 +661,8 @@ void RoomWindow::updateLocalVideoStatus(bool on) {
 
 void RoomWindow::setLocalVideoAvailable(bool available) {
   qDebug() << "RoomWindow::setLocalVideoAvailable" << available;
+  if (_usersPage)
+    _usersPage->updateLocalVideoStatus(available);
 }
 
 bool RoomWindow::isUserMicrophoneOn(CVideoView* view) const {
@@ -760,7 +762,10 @@ void RoomWindow::clearLecturerIfMicClosed(const QString&) {
   notYet("clearLecturerIfMicClosed");
 }
 void RoomWindow::chooseLecturer(const AudioLevelMap&) {}
-void RoomWindow::updateAudioLevels(const vexo::nyx::AudioInfo&) {}
+void RoomWindow::updateAudioLevels(const vexo::nyx::AudioInfo& info) {
+  if (_usersPage)
+    _usersPage->updateAudioLevels(info);
+}
 void RoomWindow::setUserAudioLevel(const QString&, int) {}
 void RoomWindow::clearRoomFocusVideo() { notYet("clearRoomFocusVideo"); }
 void RoomWindow::clearRoomLecturer() { notYet("clearRoomLecturer"); }
@@ -941,8 +946,9 @@ void RoomWindow::createWhiteBoard(bool) { notYet("createWhiteBoard"); }
 bool RoomWindow::isSelfSharing() const { return false; }
 bool RoomWindow::isScreenInUse() const { return _screenSharing; }
 void RoomWindow::clearScreenShown() { notYet("clearScreenShown"); }
-void RoomWindow::updateScreenShareState(const QString&, bool) {
-  notYet("updateScreenShareState");
+void RoomWindow::updateScreenShareState(const QString& uid, bool sharing) {
+  if (_usersPage)
+    _usersPage->updateScreenShareState(uid, sharing);
 }
 void RoomWindow::updateLocascreenState(bool, const std::string&) {
   notYet("updateLocascreenState");
@@ -981,7 +987,16 @@ void RoomWindow::clearInviteUserStatus() {
 // ---- Questions of the pages. ----
 
 QString RoomWindow::getUserName(const QString& uid) const {
-  return uid == _userId ? _userName : QString();
+  if (uid == _userId && !_userName.isEmpty())
+    return _userName;
+  return _usersPage ? _usersPage->getUserName(uid) : QString();
+}
+QString RoomWindow::getDisplayName(const QString& uid) const {
+  return _usersPage ? _usersPage->getDisplayName(uid)
+                    : RoomWindowFace::getDisplayName(uid);
+}
+QString RoomWindow::getSelfUserId() const {
+  return _usersPage ? _usersPage->getSelfUserId() : getUserId();
 }
 // The media mixer's participant of an AVC room: unknown until the
 // participants page follows the mixer.

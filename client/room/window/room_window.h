@@ -131,6 +131,8 @@ class RoomWindow : public QWidget,
   // Accessors.
   vexo::nyx::IRoom* getRoom() const { return _room; }
   QString getRoomId() const { return _roomId; }
+  // The settings store the window was built with.
+  CSettingManager* roomSettings() const { return _settings; }
   CVideoPage* getVideoPage() const { return _videoPage; }
   CAudioPage* getAudioPage() const { return _audioPage; }
   CScreenPage* getScreenPage() const { return _screenPage; }
@@ -260,6 +262,8 @@ class RoomWindow : public QWidget,
   void updateInviteUserStatus(const QString& uid, int st) override;
   CRemoteTitleLab* getRemoteLabe() const override { return _remoteTitle; }
   QString getUserName(const QString& uid) const override;
+  QString getDisplayName(const QString& uid) const override;
+  QString getSelfUserId() const override;
   bool isControlMode() const override { return _controlMode; }
   bool isVideoDisabled() const override { return _cameraBan; }
   void updateCameraState(bool on) override;
