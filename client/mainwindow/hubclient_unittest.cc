@@ -602,6 +602,23 @@ TEST_F(HubclientRoomFrameTest, TheFrameStaysOn200And404AndGoesOnOtherReasons) {
   }
 }
 
+TEST_F(HubclientRoomFrameTest, AFrameClosedByItsRoomIsDeletedAfterItsClose) {
+  QPointer<CWndManger> frame = open();
+  ASSERT_TRUE(frame);
+  Q_EMIT frame->getRoomWindow()->sig_joinresult_notifypage(0);
+  QSignalSpy expired(window_.get(), &hubclient::sig_session_expired);
+  // The frame leaves and reports from inside its close event; the window
+  // must not delete it under that close.
+  frame->slot_close_room(10004);
+  EXPECT_TRUE(frame);
+  EXPECT_TRUE(frame->hasLeft());
+  QCoreApplication::sendPostedEvents(window_.get());
+  EXPECT_FALSE(frame);
+  EXPECT_FALSE(window_->getRoomFrame());
+  EXPECT_EQ(1, expired.count());
+  EXPECT_EQ(1, converted_.size());
+}
+
 }  // namespace
 
 #include "hubclient_unittest.moc"
