@@ -81,6 +81,8 @@ class loginframe : public QMainWindow {
 
   // The parameters of the last direct join.
   QMap<QString, QString> pendingLaunchParams() const { return launchParams_; }
+  // A room opened from the lobby ends the pending direct join.
+  void clearDirectJoin() { launchParams_.clear(); }
 
   Ui::loginframeClass* form() const { return ui_; }
   CKeepData* keepData() const { return keepData_; }

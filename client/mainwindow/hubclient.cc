@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -20,6 +22,8 @@
 #include "login/loginframe.h"
 #include "mainwindow/c_wait_tip_widget.h"
 #include "mainwindow/widgets/edit_meeting.h"
+#include "room/window/c_wnd_manger.h"
+#include "room/window/room_window.h"
 #include "settings/c_self_edit.h"
 #include "settings/c_set_page_simple.h"
 #include "shell/app_dir.h"
@@ -461,7 +465,12 @@ void hubclient::openMeetingRoom(bool asHost, int mode) {
     roomId = loginRespond_.room_id;
   else if (mode == kModeStartArranged || mode == kModeJoinArranged)
     roomId = arrangedMeeting_.room_id;
-  QWidget* frame = roomOpener_ ? roomOpener_(roomId, asHost, mode) : nullptr;
+  if (!roomOpener_) {
+    delete roomFrame_;
+    openRoomFrame(roomId, asHost);
+    return;
+  }
+  QWidget* frame = roomOpener_(roomId, asHost, mode);
   if (!frame) {
     qInfo().noquote() << "no room frame for room" << roomId << "mode" << mode;
     return;
@@ -469,6 +478,37 @@ void hubclient::openMeetingRoom(bool asHost, int mode) {
   delete roomFrame_;
   roomFrame_ = frame;
   connect(frame, &QObject::destroyed, this, &hubclient::slot_destroyed_meeting);
+}
+
+void hubclient::openRoomFrame(const QString& roomId, bool asHost) {
+  auto* frame = new CWndManger(roomId, nullptr);
+  // Set before the join: its result may name the frame.
+  roomFrame_ = frame;
+  if (loginframe* login = loginframe::instance())
+    login->clearDirectJoin();
+  RoomWindow* room = frame->getRoomWindow();
+  CSetPageSimple* page = CSetPageSimple::instance();
+  room->setOpenVideo(page->isOpenVideoChecked());
+  room->setOpenAudio(page->isOpenAudioChecked());
+  room->setLeaveTipsFlag(page->isLeaveConfirmChecked());
+  connect(frame, &QObject::destroyed, this, &hubclient::slot_destroyed_meeting);
+  // Queued: the frame reports its close from inside its own close, and
+  // the window deletes it on most reasons.
+  connect(frame, &CWndManger::sig_close_hide, this, &hubclient::slot_close_meetingroom,
+          Qt::QueuedConnection);
+  connect(room, &RoomWindow::sig_joinresult_notifypage, this,
+          &hubclient::slot_join_meeting_result);
+  room->joinRoom(userName_, loginRespond_.user_id, QString(), asHost);
+  room->setConfInfo(currentConference_);
+  if (wirelessSharing_) {
+    QJsonObject params;
+    for (auto it = roomAppParams_.cbegin(); it != roomAppParams_.cend(); ++it)
+      params.insert(it.key(), it.value());
+    room->setHardwareReply(
+        QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact)));
+  }
+  room->setWirelessSharing(wirelessSharing_);
+  connect(room, &RoomWindow::sig_hideMainWidget, this, &hubclient::slot_hideMainWidget);
 }
 
 void hubclient::slot_destroyed_meeting() {
@@ -488,6 +528,8 @@ void hubclient::slot_join_meeting_result(int result) {
     activateWindow();
   } else {
     if (roomFrame_) {
+      if (auto* manager = qobject_cast<CWndManger*>(roomFrame_))
+        manager->getRoomWindow()->show();
       roomFrame_->showNormal();
       roomFrame_->activateWindow();
       QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
@@ -527,7 +569,11 @@ void hubclient::slot_close_meetingroom(int reason) {
   activateWindow();
   showNormal();
   if (roomFrame_) {
-    const QString records = recordReader_ ? recordReader_(roomFrame_) : QString();
+    QString records;
+    if (recordReader_)
+      records = recordReader_(roomFrame_);
+    else if (auto* manager = qobject_cast<CWndManger*>(roomFrame_))
+      records = manager->getRoomWindow()->getRecordInfo();
     if (recordConverter_)
       recordConverter_(records);
     else

@@ -33,11 +33,12 @@ class hubclient : public QMainWindow {
   // Which meeting the next room opening is for.
   enum { kModeNone = 0, kModeOwn = 2, kModeAudio = 3, kModeStartArranged = 4,
          kModeJoinArranged = 5 };
-  // Opens a room frame for |roomId|, host or not, for |mode|; until the
-  // room frame is part of the client the window hands the opening on.
-  // It gives the frame (owned by the window from then on), or null.
+  // Opens a room frame for |roomId|, host or not, for |mode|. It gives the
+  // frame (owned by the window from then on), or null. Without one set the
+  // window opens a room frame dialog and joins its room.
   using RoomOpener = std::function<QWidget*(const QString& roomId, bool asHost, int mode)>;
-  // The record text of a frame's room window, and the converter it goes to.
+  // The record text of a frame's room window (a room frame dialog's by
+  // default), and the converter it goes to.
   using RecordReader = std::function<QString(QWidget* frame)>;
   using RecordConverter = std::function<void(const QString& records)>;
   // The wall clock the clock labels read.
@@ -176,6 +177,8 @@ class hubclient : public QMainWindow {
   void initUi();
   void initLists();
   void openMeetingRoom(bool asHost, int mode);
+  // The default opening: a room frame dialog joined as the signed-in user.
+  void openRoomFrame(const QString& roomId, bool asHost);
   void setIdleButtons(bool idle);
 
   Ui_hubclientClass ui_;

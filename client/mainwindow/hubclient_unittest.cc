@@ -17,13 +17,22 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QTemporaryDir>
+
+#include <memory>
+
 #include "gtest/gtest.h"
 #include "mainwindow/c_wait_tip_widget.h"
+#include "room/window/c_wnd_manger.h"
+#include "room/window/room_frame_registry.h"
+#include "room/window/room_window.h"
 #include "shell/app_dir.h"
 #include "shell/gb_bytes.h"
 #include "shell/setting_manager.h"
+#include "testing/fake_room.h"
 #include "testing/qt_log_capture.h"
 #include "testing/recording_box_presenter.h"
+#include "testing/recording_engine_face.h"
 
 namespace {
 
@@ -491,6 +500,123 @@ TEST_F(HubclientTest, ClosingTheRoomConvertsItsRecordsAndDeletesTheFrame) {
   window_.openMeetingByMode();
   delete window_.getRoomFrame();
   EXPECT_FALSE(window_.getRoomFrame());
+}
+
+// Without a room seam the window opens its own meetings in a room frame
+// dialog on a fake room.
+class HubclientRoomFrameTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    settings_ = std::make_unique<CSettingManager>(dir_.filePath("setting.ini"), &engine_);
+    settings_->load();
+    setRoomWindowParts(room_.parts(settings_.get()));
+    window_ = std::make_unique<hubclient>();
+    window_->setRecordSeam(nullptr, [this](const QString& records) { converted_ << records; });
+    LoginRespond rep;
+    rep.room_id = "900100";
+    rep.user_id = "alice";
+    rep.name = "Alice";  // the name the window shows and joins with
+    window_->setLoginRespond(rep);
+    window_->show();
+  }
+  void TearDown() override {
+    window_.reset();
+    setRoomWindowParts(RoomWindowParts());
+    EXPECT_EQ(0, roomFrameCount());
+  }
+  CWndManger* open() {
+    window_->slot_open_videometting();
+    window_->setWaiting(true);
+    window_->openMeetingByMode();
+    return qobject_cast<CWndManger*>(window_->getRoomFrame());
+  }
+
+  QTemporaryDir dir_;
+  RecordingEngineFace engine_;
+  ScopedEngineFace face_{&engine_};
+  std::unique_ptr<CSettingManager> settings_;
+  FakeRoom room_{"900100"};
+  RecordingBoxPresenter boxes_;
+  std::unique_ptr<hubclient> window_;
+  QStringList converted_;
+};
+
+TEST_F(HubclientRoomFrameTest, AnOwnMeetingJoinsItsFrameAndAFailureClearsTheRoom) {
+  CWndManger* frame = open();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame, findRoomFrame("900100"));
+  EXPECT_EQ(1, room_.calls().filter("join(alice@20,Alice").size()) << room_.calls().join("; ").toStdString();
+  EXPECT_FALSE(frame->getRoomWindow()->isVisible());
+  // A failed join clears the room id and keeps the frame for its tip.
+  CSettingManager::instance()->SetRoomID("900100");
+  Q_EMIT frame->getRoomWindow()->sig_joinresult_notifypage(1005);
+  EXPECT_TRUE(CSettingManager::instance()->getRoomId().isEmpty());
+  EXPECT_FALSE(window_->inMeeting());
+  EXPECT_TRUE(window_->waitTip()->isHidden());
+  EXPECT_FALSE(frame->getRoomWindow()->isVisible());
+  EXPECT_EQ(frame, window_->getRoomFrame());
+  // Join 0 shows the room window inside its frame.
+  Q_EMIT frame->getRoomWindow()->sig_joinresult_notifypage(0);
+  EXPECT_TRUE(window_->inMeeting());
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(frame->getRoomWindow()->isVisible());
+}
+
+TEST_F(HubclientRoomFrameTest, TheFrameStaysOn200And404AndGoesOnOtherReasons) {
+  struct Case {
+    int reason;
+    bool kept;
+  } cases[] = {{200, true}, {404, true}, {0, false}, {10004, false}, {3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    if (!window_->getRoomFrame()) {
+      ASSERT_TRUE(open());
+      Q_EMIT qobject_cast<CWndManger*>(window_->getRoomFrame())
+          ->getRoomWindow()
+          ->sig_joinresult_notifypage(0);
+    }
+    QPointer<CWndManger> frame = qobject_cast<CWndManger*>(window_->getRoomFrame());
+    ASSERT_TRUE(frame);
+    converted_.clear();
+    QSignalSpy status(window_.get(), &hubclient::sig_update_status);
+    Q_EMIT frame->sig_close_hide(c.reason);
+    // The frame reports from inside its own close: handled after it.
+    EXPECT_EQ(0, status.count());
+    QCoreApplication::sendPostedEvents(window_.get());
+    if (c.kept) {
+      EXPECT_EQ(frame.data(), window_->getRoomFrame());
+      EXPECT_EQ(frame.data(), findRoomFrame("900100"));
+      EXPECT_TRUE(window_->inMeeting());
+      EXPECT_TRUE(converted_.isEmpty());
+      EXPECT_EQ(0, status.count());
+      continue;
+    }
+    EXPECT_FALSE(frame);
+    EXPECT_FALSE(window_->getRoomFrame());
+    EXPECT_FALSE(findRoomFrame("900100"));
+    EXPECT_FALSE(window_->inMeeting());
+    EXPECT_EQ(1, converted_.size());  // the room window's record text
+    ASSERT_EQ(1, status.count());
+    EXPECT_EQ((QVariantList{513, 258}), status[0]);
+  }
+}
+
+TEST_F(HubclientRoomFrameTest, AFrameClosedByItsRoomIsDeletedAfterItsClose) {
+  QPointer<CWndManger> frame = open();
+  ASSERT_TRUE(frame);
+  Q_EMIT frame->getRoomWindow()->sig_joinresult_notifypage(0);
+  QSignalSpy expired(window_.get(), &hubclient::sig_session_expired);
+  // The frame leaves and reports from inside its close event; the window
+  // must not delete it under that close.
+  frame->slot_close_room(10004);
+  EXPECT_TRUE(frame);
+  EXPECT_TRUE(frame->hasLeft());
+  QCoreApplication::sendPostedEvents(window_.get());
+  EXPECT_FALSE(frame);
+  EXPECT_FALSE(window_->getRoomFrame());
+  EXPECT_EQ(1, expired.count());
+  EXPECT_EQ(1, converted_.size());
 }
 
 }  // namespace
