@@ -15,6 +15,7 @@
 #include "nyx/nyx_usermanager.h"
 #include "panels/layout_mode.h"
 #include "panels/ppc_info.h"
+#include "room/pages/c_audio_page.h"
 #include "room/pages/c_chats_page.h"
 #include "room/pages/c_remote_mod.h"
 #include "room/pages/c_remote_title_lab.h"
@@ -234,8 +235,11 @@ void RoomWindow::selectMode(bool) {
 
 void RoomWindow::settingMedia(bool) {
   if (!_mediaSettings) {
-    _mediaSettings = Owned<CSetPage>(new CSetPage(_room, nullptr),
-                                     &deleteWidget<CSetPage>);
+    // Over the modules the window took for its room.
+    _mediaSettings = Owned<CSetPage>(
+        new CSetPage(_audioPage ? _audioPage->module() : nullptr,
+                     _videoPage ? _videoPage->module() : nullptr, nullptr),
+        &deleteWidget<CSetPage>);
     if (_videoPage) {
       connect(_mediaSettings.get(), &CSetPage::sig_setCamera, _videoPage,
               &CVideoPage::slot_set_cam_dev);
