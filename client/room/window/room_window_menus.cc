@@ -138,12 +138,14 @@ void RoomWindow::runMenuAt(QMenu* menu, QWidget* anchor, bool below) {
 }
 
 void RoomWindow::showMoreItem(bool) {
+  qDebug() << "showMoreItem";
   QMenu* menu = moreMenu();
   fillMenu(menu, false);
   runMenuAt(menu, qobject_cast<QWidget*>(sender()), false);
 }
 
 void RoomWindow::slot_up_screen_menu(bool) {
+  qDebug() << "slot_up_screen_menu";
   QMenu* menu = screenMenu();
   fillMenu(menu, true);
   runMenuAt(menu, qobject_cast<QWidget*>(sender()), true);
@@ -213,6 +215,7 @@ void RoomWindow::placeOverFrame(QWidget* panel) {
 }
 
 void RoomWindow::selectMode(bool) {
+  qDebug() << "selectMode";
   vexo::nyx::IMUserManager* users =
       _usersPage ? _usersPage->module() : nullptr;
   if (!users || users->getParticipantsCount() < 1) {
@@ -234,6 +237,7 @@ void RoomWindow::selectMode(bool) {
 }
 
 void RoomWindow::settingMedia(bool) {
+  qDebug() << "settingMedia";
   if (!_mediaSettings) {
     // Over the modules the window took for its room.
     _mediaSettings = Owned<CSetPage>(
@@ -251,6 +255,7 @@ void RoomWindow::settingMedia(bool) {
 }
 
 void RoomWindow::slot_confInfoMenu(bool) {
+  qDebug() << "slot_confInfoMenu";
   PPC_Info* panel = confInfoPanel();
   if (!panel) {
     panel = new PPC_Info(this);
@@ -268,6 +273,7 @@ void RoomWindow::slot_confInfoMenu(bool) {
 }
 
 void RoomWindow::showInviteing(bool) {
+  qDebug() << "showInviteing";
   Q_EMIT sig_Invite_onConference();
 }
 
@@ -298,9 +304,14 @@ void RoomWindow::showChatsList(bool checked) {
     _chatsPage->showChatsList(true);
 }
 
-void RoomWindow::showAudioSetPage() {}
+// The device menus' settings entries open nothing of their own.
+void RoomWindow::showAudioSetPage() {
+  qDebug() << "showAudioSetPage";
+}
 
-void RoomWindow::showVideoSetPage() {}
+void RoomWindow::showVideoSetPage() {
+  qDebug() << "showVideoSetPage";
+}
 
 void RoomWindow::setParticipantCount(const QString& text) {
   if (!_frameToolbar)

@@ -150,6 +150,7 @@ void RoomWindow::clearLecturerIfMicClosed(const QString& uid) {
 }
 
 void RoomWindow::releaseOwnRoles() {
+  qDebug() << "RoomWindow::releaseOwnRoles";
   // The video page marks itself as leaving and hands the own user's
   // screen, focus and lecturer marks back through clearScreenShown,
   // clearRoomFocusVideo and clearRoomLecturer.
