@@ -1,5 +1,10 @@
 #include "login/initworker.h"
 
+#include <errno.h>
+#include <string.h>
+#include <sys/epoll.h>
+#include <unistd.h>
+
 #include <string>
 
 #include <QMetaType>
@@ -20,7 +25,9 @@ void registerInitWorkerMetaTypes() {
 initworker::initworker(EngineSource engine) : engineSource_(std::move(engine)) {}
 
 initworker::~initworker() {
-  unwatchHostLoop();
+  delete watch_;
+  if (watchSet_ >= 0)
+    ::close(watchSet_);
   // An engine this worker never asked for is not made only to go again.
   if (engineUsed_)
     engine()->release();
@@ -34,38 +41,56 @@ vexo::nyx::INYXEngine* initworker::engine() {
   return engineSource_ ? engineSource_() : vexo::nyx::INYXEngine::Instance();
 }
 
-void initworker::unwatchHostLoop() {
-  delete hostLoop_;
-  hostLoop_ = nullptr;
+bool initworker::makeWatchSet() {
+  watchSet_ = epoll_create1(EPOLL_CLOEXEC);
+  if (watchSet_ < 0) {
+    qWarning("initworker: no epoll set for the host loop: %s", strerror(errno));
+    return false;
+  }
+  watch_ = new QSocketNotifier(watchSet_, QSocketNotifier::Read);
+  connect(watch_, &QSocketNotifier::activated, this, [] {
+    rtcbase::RtThread::current()->pumpHostLoop();
+  });
+  return true;
 }
 
 void initworker::watchHostLoop() {
   // The engine's calls may end the thread layer and adopt the thread anew
-  // (another host loop, another descriptor): the watch is made again after
-  // each of them, and the thread's adoption looked up at every pump. The
-  // first thread to ask becomes the SDK's main thread, as init makes it.
+  // (another host loop, another descriptor): the watch follows the thread
+  // after each of them, and the thread's adoption is looked up at every
+  // pump. The first thread to ask becomes the SDK's main thread, as init
+  // makes it. Following another loop changes the worker's set only: every
+  // change of the Qt loop's own notifiers would wake that loop again.
+  if (watchSet_ < 0 && !makeWatchSet())
+    return;
   rtcbase::RtThread* self = rtcbase::RtThread::wrapCurrentThread();
   wrapped_ = true;
   const int fd = self ? self->hostLoopFd() : -1;
+  // A loop that was closed left the set by itself; one still open goes.
+  if (watchedFd_ >= 0 && watchedFd_ != fd)
+    epoll_ctl(watchSet_, EPOLL_CTL_DEL, watchedFd_, nullptr);
+  watchedFd_ = -1;
   if (fd < 0) {
     qWarning("initworker: the thread has no host loop to watch");
     return;
   }
-  hostLoop_ = new QSocketNotifier(fd, QSocketNotifier::Read);
-  connect(hostLoop_, &QSocketNotifier::activated, this, [] {
-    rtcbase::RtThread::current()->pumpHostLoop();
-  });
+  epoll_event event = {};
+  event.events = EPOLLIN;
+  // Already held when the thread kept its loop.
+  if (epoll_ctl(watchSet_, EPOLL_CTL_ADD, fd, &event) != 0 && errno != EEXIST) {
+    qWarning("initworker: cannot watch the host loop: %s", strerror(errno));
+    return;
+  }
+  watchedFd_ = fd;
 }
 
 void initworker::slot_initSdkWithToken(QString token,
                                        QString serverUrl,
                                        bool join_tag) {
   Q_UNUSED(join_tag);
-  unwatchHostLoop();
+  // The engine logs the call and its server address itself; the token is
+  // not logged.
   engine()->uninit();
-  // The token is a secret: only whether there is one is logged.
-  qInfo() << "initworker: init" << serverUrl << "token"
-          << (token.isEmpty() ? "empty" : "given");
   const int result =
       engine()->init(this, serverUrl.toUtf8().toStdString(),
                      token.toUtf8().toStdString());
@@ -77,7 +102,6 @@ void initworker::slot_initSdkWithToken(QString token,
 void initworker::slot_uinitEngin() {
   if (!engineUsed_)
     return;
-  unwatchHostLoop();
   engine()->uninit();
   watchHostLoop();
 }

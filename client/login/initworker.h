@@ -3,9 +3,11 @@
 // The SDK start-up worker: lives on a thread of its own, which becomes the
 // engine's main thread when it calls init. The engine posts its listener
 // events to that thread's host loop; the worker watches the loop's
-// descriptor with a socket notifier made on its thread and pumps it, so
-// the thread's Qt event loop never blocks and the results reach the login
-// window as queued signals.
+// descriptor and pumps it, so the thread's Qt event loop never blocks and
+// the results reach the login window as queued signals. The descriptor is
+// watched through an epoll set of the worker's own, which one socket
+// notifier made on the worker's thread reads for the worker's life: after
+// each engine call the set follows the thread's host loop as it is then.
 
 #include <functional>
 
@@ -76,12 +78,16 @@ class initworker : public QObject, public vexo::nyx::INYXEngine::IListener {
 
  private:
   vexo::nyx::INYXEngine* engine();
-  // Watches this thread's host loop as it is now; drops the watch.
+  // Points the watch at this thread's host loop as it is now.
   void watchHostLoop();
-  void unwatchHostLoop();
+  bool makeWatchSet();
 
   EngineSource engineSource_;
-  QSocketNotifier* hostLoop_ = nullptr;
+  // The epoll set holding the host loop's descriptor, its notifier and the
+  // descriptor it holds (-1: none).
+  int watchSet_ = -1;
+  QSocketNotifier* watch_ = nullptr;
+  int watchedFd_ = -1;
   bool wrapped_ = false;
   bool engineUsed_ = false;
 };

@@ -126,6 +126,40 @@ TEST_F(InitWorkerTest, AStartedInitAnswersLaterThroughTheThreadsHostLoop) {
   EXPECT_EQ(1005, results_[1]);
 }
 
+TEST_F(InitWorkerTest, TheWatchFollowsTheLoopAnInitAdoptedTheThreadWith) {
+  // An init that restarts the thread layer leaves the thread another host
+  // loop; its answer comes only if the worker watches that one.
+  using Adoption = FakeInitEngine::Adoption;
+  const struct {
+    Adoption adoption;
+    bool sameDescriptor;
+  } cases[] = {
+      {Adoption::kKeep, true},
+      {Adoption::kAnew, true},
+      {Adoption::kAnewElsewhere, false},
+      {Adoption::kKeep, true},
+  };
+  engine_.script(0, 0);
+  thread_.start();
+  int previousLoop = -1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(&c - cases));
+    engine_.adopt(c.adoption);
+    request("t");
+    ASSERT_TRUE(waitResults(results_.size() + 1));
+    EXPECT_EQ(0, results_.back());
+    const int loop = engine_.calls().back().hostLoop;
+    ASSERT_GE(loop, 0);
+    if (previousLoop >= 0) {
+      // What the case stands for: the descriptor's number kept or not.
+      EXPECT_EQ(c.sameDescriptor, loop == previousLoop);
+    }
+    previousLoop = loop;
+  }
+  settle();
+  EXPECT_EQ(std::vector<int>(4, 0), results_);
+}
+
 TEST_F(InitWorkerTest, ASecondInitEndsTheFirstSessionSoOnlyOneAnswers) {
   // Both requests wait in the worker's queue before its loop starts: the
   // second runs before the host loop could deliver the first answer.

@@ -13,7 +13,13 @@
 #include <QUrl>
 #include <QtDebug>
 
+#include <QDateTime>
+#include <QTimerEvent>
+
+#include "agents/im_agent.h"
 #include "agents/sdk_agent.h"
+#include "http/http_handle.h"
+#include "http/http_sender.h"
 #include "lobby/loginjoin.h"
 #include "mainwindow/hubclient.h"
 #include "login/keep_data.h"
@@ -29,6 +35,19 @@
 namespace {
 
 loginframe* g_loginframe = nullptr;
+bool g_openStartPage = false;
+
+struct AccountType {
+  int loginType;
+  const char* word;
+  const char* placeholder;
+};
+const AccountType kAccountTypes[] = {
+    {1, "AutoDetectId", "请输入用户名/邮箱/手机号"},
+    {2, "Mobile", "请输入手机号"},
+    {3, "NickId", "请输入用户名"},
+    {4, "Email", "请输入邮箱"},
+};
 
 bool isKnownStatus(int status) {
   switch (status) {
@@ -163,6 +182,9 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
 
   worker_->moveToThread(&workerThread_);
   connect(&workerThread_, &QThread::finished, worker_, &QObject::deleteLater);
+  connect(worker_, &QObject::destroyed, [gone = workerGone_] {
+    gone->store(true, std::memory_order_release);
+  });
   workerThread_.start(QThread::InheritPriority);
   qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
   pipeListener_.setReceiver(this);
@@ -193,6 +215,35 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
   ui_->lineEdit_pwd->setEchoMode(QLineEdit::Password);
   ui_->pushButton_joinPage->hide();
   ui_->lineEdit_user->installEventFilter(this);
+
+  signInGuard_.setSingleShot(true);
+  signInGuard_.setInterval(kSignInGuardMs);
+  connect(&signInGuard_, &QTimer::timeout, this,
+          &loginframe::slot_signInGuardExpired);
+  sessionReplyTimer_.setSingleShot(true);
+  sessionReplyTimer_.setInterval(kSessionReplyDelayMs);
+  connect(&sessionReplyTimer_, &QTimer::timeout, this,
+          &loginframe::slot_sessionReplyDue);
+
+  registerHttpMetaTypes();
+  registerParamInfoMetaType();
+  CHttpHandle* http = CHttpHandle::instance();
+  connect(http, &CHttpHandle::sig_get_environmentInfo_respond, this,
+          &loginframe::slot_get_environmentInfo_respond);
+  connect(http, &CHttpHandle::sig_get_auth_respond, this,
+          &loginframe::slot_get_auth_respond);
+  connect(http, &CHttpHandle::sig_get_auth_respond_error, this,
+          &loginframe::slot_get_auth_respond_error);
+  connect(http, &CHttpHandle::sig_get_roomtoken_respond, this,
+          &loginframe::slot_get_roomtoken_respond);
+  connect(http, &CHttpHandle::sig_http_login_respond, this,
+          &loginframe::slot_login_respond);
+  connect(http, &CHttpHandle::sig_relogin_token, this,
+          &loginframe::slot_reloin_token);
+  connect(http, &CHttpHandle::sig_get_param_respond_login, this,
+          &loginframe::slot_get_master_param_respond);
+  connect(http, &CHttpHandle::sig_refresh_session, this,
+          &loginframe::slot_refresh_respond);
 }
 
 loginframe::~loginframe() {
@@ -346,6 +397,365 @@ void loginframe::slot_return_lgoin() {
 void loginframe::slot_login_hub() {
   // A sign-in within a change of user's second keeps the new session.
   imLogout_.stop();
+  if (joinPage_)
+    joinPage_->hide();
+  conStatus_ = kConRunning;
+  const QString user = ui_->lineEdit_user->text();
+  const QString pwd = ui_->lineEdit_pwd->text();
+  if (user.isEmpty()) {
+    ui_->label_err_tips->setText(getStringVar("nyx3.login.fail.mail_account"));
+    qInfo("user err null");
+    return;
+  }
+  if (pwd.isEmpty()) {
+    ui_->label_err_tips->setText(getStringVar("nyx3.login.fail.pwd_is_empty"));
+    qInfo("pwd is null");
+    return;
+  }
+  setLastSignIn(user, pwd);
+  CSettingManager* settings = CSettingManager::instance();
+  warnOfPlainSites();
+  settings->setIsAutoLogin(ui_->checkBox->isChecked());
+  setStackedPages(2);
+  const QString visitor =
+      "vistor" + QString::number(QDateTime::currentSecsSinceEpoch());
+  roadA_ = RoadA::kEnvironment;
+  signInGuard_.start();
+  Q_EMIT HttpSender::instance()->sig_http_environmentInfo_request(
+      visitor, settings->getConfApp(), true);
+}
+
+void loginframe::warnOfPlainSites() {
+  // The operator's choice is kept; it is said once per address.
+  static QStringList warned;
+  CSettingManager* settings = CSettingManager::instance();
+  for (const QString& site : {settings->getConfApp(), settings->getInitSite()}) {
+    if (site.startsWith("http://") && !warned.contains(site)) {
+      warned << site;
+      qWarning().noquote() << "the service address is not encrypted:" << site;
+    }
+  }
+}
+
+void loginframe::slot_get_environmentInfo_respond(PBS_UserInfo envInfo) {
+  if (roadA_ != RoadA::kEnvironment) {
+    qInfo("environment reply without a sign-in waiting for it");
+    return;
+  }
+  envInfo_ = envInfo;
+  for (const AccountType& type : kAccountTypes) {
+    if (type.loginType == envInfo.LoginWith) {
+      accountType_ = QString::fromLatin1(type.word);
+      ui_->lineEdit_user->setPlaceholderText(QString::fromUtf8(type.placeholder));
+    }
+  }
+  roadA_ = RoadA::kAuth;
+  signInGuard_.start();
+  Q_EMIT HttpSender::instance()->sig_http_auth_request(
+      accountType_, userName_, password_, CSettingManager::instance()->getConfApp());
+}
+
+void loginframe::slot_get_auth_respond_error(QString statusCode, QString statusMsg) {
+  if (roadA_ != RoadA::kAuth) {
+    qInfo() << "authentication error without a sign-in waiting for it"
+            << statusCode;
+    return;
+  }
+  endSignInRoad();
+  setStackedPages(1);
+  showTipMsg(statusMsg, 2000);
+}
+
+void loginframe::slot_get_auth_respond(PBS_UserInfo envInfo) {
+  if (roadA_ != RoadA::kAuth) {
+    qInfo("authentication reply without a sign-in waiting for it");
+    return;
+  }
+  authInfo_ = envInfo;
+  CHttpHandle::instance()->loadAddressBookCache();
+  initImSdk();
+  loginImSdk(authInfo_);
+  roadA_ = RoadA::kToken;
+  signInGuard_.start();
+  Q_EMIT HttpSender::instance()->sig_http_roomtoken_request(
+      authInfo_.VexaHubAccessKey, authInfo_.VexaHubSecretKey,
+      CSettingManager::instance()->getInitSite());
+  if (joinPage_)
+    joinPage_->setLoginState(true);
+  CSetPageSimple::instance()->setUserInfo(authInfo_);
+}
+
+void loginframe::slot_get_roomtoken_respond(QString roomtoken) {
+  if (roadA_ != RoadA::kToken) {
+    qInfo("room token without a sign-in waiting for it");
+    return;
+  }
+  endSignInRoad();
+  LoginRespond rep;
+  rep.ret = 0;
+  rep.room_token = roomtoken;
+  rep.site_id = "1";
+  rep.user_id = authInfo_.UserId + "@20";
+  rep.name = authInfo_.NickName;
+  loginRespond_ = rep;
+  CSettingManager::instance()->setUserId(rep.user_id);
+  enterOnInit_ = true;
+  requestSdkInit(roomtoken, false);
+  // The address book needs no password: it never leaves the client.
+  const QString account = authInfo_.UserId.section('@', 0, 0);
+  Q_EMIT HttpSender::instance()->sig_http_AddressBook_request(
+      account, QString(), CSettingManager::instance()->getConfApp());
+}
+
+void loginframe::slot_signInGuardExpired() {
+  if (roadA_ == RoadA::kIdle)
+    return;
+  qInfo("sign-in: no reply from the account platform");
+  endSignInRoad();
+  conStatus_ = kConOff;
+  setStackedPages(1);
+  ui_->label_err_tips->setText(getStringVar("nyx3.login.fail.connect_net"));
+}
+
+void loginframe::endSignInRoad() {
+  roadA_ = RoadA::kIdle;
+  signInGuard_.stop();
+}
+
+void loginframe::slot_login_by_session(QString sessionid) {
+  setStackedPages(2);
+  Q_EMIT HttpSender::instance()->sig_loginbySessionid(
+      CSettingManager::instance()->getInitSite(), sessionid);
+}
+
+void loginframe::slot_login_respond(bool ret, LoginRespond rep) {
+  // Each reply waits its turn; one that comes during another's wait is
+  // handled after it.
+  sessionReplies_.emplace_back(ret, rep);
+  if (!sessionReplyTimer_.isActive())
+    sessionReplyTimer_.start();
+}
+
+void loginframe::slot_sessionReplyDue() {
+  sessionReplyTimer_.stop();
+  if (sessionReplies_.empty())
+    return;
+  const std::pair<bool, LoginRespond> reply = sessionReplies_.front();
+  sessionReplies_.pop_front();
+  if (!sessionReplies_.empty())
+    sessionReplyTimer_.start();
+  handleSessionReply(reply.first, reply.second);
+}
+
+void loginframe::handleSessionReply(bool ret, const LoginRespond& rep) {
+  qInfo().noquote() << "login respond=" << rep.ret << ",uid=" << rep.user_id
+                    << ",roomid=" << rep.room_id << "respond msg:" << rep.msg;
+  CSettingManager* settings = CSettingManager::instance();
+  if (ret && rep.ret == 0) {
+    loginRespond_ = rep;
+    enterOnInit_ = true;
+    requestSdkInit(rep.room_token, false);
+    settings->setSiteId(rep.site_id);
+    settings->setRoomToken(rep.room_token);
+    settings->setSessionId(rep.session_id);
+    settings->SetRoomID(rep.room_id);
+    return;
+  }
+  if (rep.ret == -1) {
+    qInfo().noquote() << "resp.msg=" << rep.msg;
+    showErrorBox(rep.msg, this);
+  } else if (rep.msg.isEmpty()) {
+    showErrorBox(getStringVar("nyx3.login.fail.connect_net"), this);
+  } else {
+    ui_->label_err_tips->setText(getStringVar("nyx3.login.fail.pwd_account"));
+  }
+  ui_->lineEdit_pwd->clear();
+  conStatus_ = kConOff;
+  login_timeou();
+}
+
+void loginframe::relogin() {
+  Q_EMIT HttpSender::instance()->sig_http_relogin_request(
+      userName_, password_, CSettingManager::instance()->getInitSite());
+}
+
+void loginframe::requestRoomParams(QString roomId) {
+  if (roomId.isEmpty())
+    roomId = loginRespond_.room_id;
+  CSettingManager* settings = CSettingManager::instance();
+  Q_EMIT HttpSender::instance()->sig_requestParams(
+      settings->getInitSite(), roomId, false, settings->getSessionId(), true);
+}
+
+qint64 loginframe::now() const {
+  if (clock_)
+    return clock_();
+  static QElapsedTimer monotonic = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return monotonic.elapsed();
+}
+
+bool loginframe::isSessionOlderThan(qint64 minutes) const {
+  if (minutes <= 0 || lastInitMs_ < 0)
+    return false;
+  const qint64 elapsed = (now() - lastInitMs_) / 60000;
+  if (minutes > elapsed)
+    return false;
+  qInfo() << "time elapse = " << elapsed << "(s) > " << minutes;
+  return true;
+}
+
+void loginframe::initImSdk() {
+  SDK_Agent* agent = SDK_Agent::instance();
+  Q_EMIT agent->sig_InitAgent();
+  Q_EMIT agent->sig_setInternalDNS(false, QString(), -1);
+  Q_EMIT agent->sig_setServerEnvType(
+      CSettingManager::instance()->getSdkServerConfigPath(), 1);
+  Q_EMIT IM_Agent::instance()->sig_setConfirmMsgVersionFrequency(1);
+}
+
+void loginframe::loginImSdk(const PBS_UserInfo& info) {
+  Agent_LoginRequest request;
+  request.loginType = 1;
+  request.userId = info.UserId;
+  request.appId = info.AppId;
+  request.appToken = info.AppToken;
+  Q_EMIT SDK_Agent::instance()->sig_login(request);
+}
+
+void loginframe::applyJoinPageLogin(const PBS_UserInfo& info, const QString& value) {
+  LoginRespond rep;
+  rep.ret = 0;
+  rep.room_token = value;
+  rep.site_id = "1";
+  rep.user_id = info.UserId + "@20";
+  rep.name = info.NickName;
+  loginRespond_ = rep;
+  CSettingManager::instance()->setUserId(rep.user_id);
+}
+
+void loginframe::setConferenceInfo(const Agent_ConfInfo& info) {
+  confInfo_ = info;
+  if (mainWindow_)
+    mainWindow_->setConferenceInfo(info);
+}
+
+void loginframe::joinRoomByMainWindow(const QString& roomId) {
+  if (mainWindow_)
+    mainWindow_->joinRoomById(roomId);
+}
+
+void loginframe::setMainWindowJoinState(int state, bool value) {
+  if (mainWindow_)
+    mainWindow_->setJoinState(state, value);
+}
+
+void loginframe::slot_reloin_token(bool ret, LoginRespond rep) {
+  qInfo().noquote() << "relgoin ret = " << ret << ",roomid=" << rep.room_id;
+  if (ret && rep.ret == 0) {
+    loginRespond_ = rep;
+    requestSdkInit(rep.room_token, false);
+    reloginPending_ = true;
+    return;
+  }
+  if (rep.ret == -1) {
+    qInfo().noquote() << "relogin resp.msg" << rep.msg;
+    showErrorBox(rep.msg, this);
+  } else {
+    showErrorBox(getStringVar(rep.msg.isEmpty() ? "nyx3.login.fail.connect_net"
+                                                : "nyx3.login.fail.get_token"),
+                 this);
+  }
+  conStatus_ = kConOff;
+  if (mainWindow_)
+    mainWindow_->setControlsBusy(false);
+}
+
+void loginframe::slot_get_master_param_respond(bool result, ParamInfo respond) {
+  if (result && respond.ret == 0) {
+    roomParams_ = respond;
+    CSettingManager::instance()->updateRoomParams(respond);
+    if (mainWindow_)
+      mainWindow_->continuePendingAction();
+    return;
+  }
+  if (mainWindow_) {
+    showNormalAndActivate(mainWindow_);
+    mainWindow_->setControlsBusy(false);
+  }
+  switch (respond.ret) {
+    case 10501:
+      showErrorBox(getStringVar("nyx3.join.fail.meeting_is_closed"), mainWindow_);
+      break;
+    case 10502:
+      showErrorBox(getStringVar("nyx3.join.fail.roomid_wrong"), mainWindow_);
+      break;
+    case 10004:
+      showErrorBox(QString::fromUtf8("登录已失效，请重新登录！"), nullptr);
+      slot_changeuser();
+      break;
+    case -1:
+      qInfo().noquote() << "param respond.msg=" << respond.msg;
+      showErrorBox(respond.msg, mainWindow_);
+      break;
+    default:
+      qInfo() << "isRoom.ret = " << respond.ret;
+      showErrorBox(getStringVar("nyx3.join.fail.net_error"), mainWindow_);
+      break;
+  }
+}
+
+void loginframe::slot_refresh_respond(bool, RefreshSession respond) {
+  if (respond.ret != -1)
+    return;
+  qInfo().noquote() << "refresh respond err=" << respond.msg;
+  showErrorBox(respond.msg, mainWindow_ ? static_cast<QWidget*>(mainWindow_) : this);
+}
+
+void loginframe::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != refreshTimerId_ || refreshTimerId_ == 0) {
+    QMainWindow::timerEvent(event);
+    return;
+  }
+  CSettingManager* settings = CSettingManager::instance();
+  Q_EMIT HttpSender::instance()->sig_http_refresh_session(
+      settings->getInitSite(), settings->getSessionId(), settings->getRoomToken());
+}
+
+void loginframe::setStartPageFlag(bool on) {
+  g_openStartPage = on;
+}
+
+bool loginframe::startPageFlag() {
+  return g_openStartPage;
+}
+
+void loginframe::enterMainWindow() {
+  if (keepData_) {
+    keepData_->account = ui_->lineEdit_user->text();
+    // The password is kept only when the user asked for it.
+    keepData_->password =
+        ui_->checkBox->isChecked() ? ui_->lineEdit_pwd->text() : QString();
+    keepData_->save();
+  }
+  hide();
+  if (mainWindow_) {
+    setUserStatus(kConOn, kSignedIn);
+    mainWindow_->setLoginRespond(loginRespond_);
+    mainWindow_->show();
+    ui_->label_err_tips->clear();
+    login_timeou();
+    stopRefreshTimer();
+    refreshTimerId_ = startTimer(kRefreshIntervalMs, Qt::CoarseTimer);
+    if (g_openStartPage) {
+      g_openStartPage = false;
+      mainWindow_->slot_open_videometting();
+    }
+  }
+  conStatus_ = kConOn;
 }
 
 void loginframe::slot_reset_pwd() {
@@ -425,6 +835,7 @@ void loginframe::slot_onInitResult(vexo::nyx::Result result) {
                                  result),
                   this);
     setStackedPages(1);
+    enterOnInit_ = false;
     if (joinPage_)
       joinPage_->onEngineReady(false);
     return;
@@ -432,10 +843,9 @@ void loginframe::slot_onInitResult(vexo::nyx::Result result) {
   if (mainWindow_)
     mainWindow_->switchPage(0);
   qInfo("init engine success!");
-  const qint64 since = initTime_.isValid() ? initTime_.restart() : 0;
-  if (!initTime_.isValid())
-    initTime_.start();
-  qInfo() << "init sdk satrt rtime = " << since;
+  const qint64 at = now();
+  qInfo() << "init sdk satrt rtime = " << (lastInitMs_ < 0 ? 0 : at - lastInitMs_);
+  lastInitMs_ = at;
   engineReady_ = true;
   if (joinTag_) {
     if (joinPage_)
@@ -444,7 +854,10 @@ void loginframe::slot_onInitResult(vexo::nyx::Result result) {
     return;
   }
   if (!reloginPending_) {
-    // Entering the main window belongs to the sign-in roads.
+    if (enterOnInit_) {
+      enterOnInit_ = false;
+      enterMainWindow();
+    }
     return;
   }
   if (mainWindow_)
@@ -515,6 +928,10 @@ void loginframe::slot_action_login() {
 
 void loginframe::slot_action_log_off() {
   qInfo("slot_action_log_off");
+  endSignInRoad();
+  enterOnInit_ = false;
+  sessionReplies_.clear();
+  sessionReplyTimer_.stop();
   uninitEngine();
   if (joinPage_)
     joinPage_->setLoginState(false);
@@ -540,6 +957,10 @@ void loginframe::slot_action_log_off() {
 
 void loginframe::slot_changeuser() {
   qInfo("slot_changeuser");
+  endSignInRoad();
+  enterOnInit_ = false;
+  sessionReplies_.clear();
+  sessionReplyTimer_.stop();
   ui_->lineEdit_pwd->setEchoMode(QLineEdit::Password);
   ui_->pushButton_echoMode->setChecked(true);
   uninitEngine();
@@ -584,6 +1005,8 @@ void loginframe::teardown() {
     Q_EMIT sig_uinitEngin();
     workerThread_.quit();
     workerThread_.wait();
+    if (!workerGone_->load(std::memory_order_acquire))
+      qWarning("the start-up worker outlived its thread");
     worker_ = nullptr;
   }
   pipeListener_.stop();
@@ -600,6 +1023,10 @@ void loginframe::teardown() {
   }
   stopRefreshTimer();
   imLogout_.stop();
+  endSignInRoad();
+  enterOnInit_ = false;
+  sessionReplies_.clear();
+  sessionReplyTimer_.stop();
 }
 
 void loginframe::clearLoginRespond() {

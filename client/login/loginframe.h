@@ -18,7 +18,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <functional>
+#include <utility>
+
+#include "agents/conference_results.h"
 #include "http/http_records.h"
+#include "http/param_info.h"
 #include "login/c_recv_param_thread.h"
 #include "login/initworker.h"
 
@@ -52,6 +60,14 @@ class loginframe : public QMainWindow {
   enum { kConOff = 256, kConRunning = 257, kConOn = 258 };
   // The delay before a change of user logs the IM service out.
   static constexpr int kImLogoutDelayMs = 1000;
+  // The account platform's road gives up when no reply advanced it for
+  // this long (the platform's own clients wait 60 s).
+  static constexpr int kSignInGuardMs = 65000;
+  // A session-id login reply is handled this long after it came.
+  static constexpr int kSessionReplyDelayMs = 500;
+  static constexpr int kRefreshIntervalMs = 3600000;
+  // Milliseconds of a monotonic clock; tests hand in their own.
+  using Clock = std::function<qint64()>;
 
   // |engine| for tests; by default the SDK's engine.
   explicit loginframe(QWidget* parent = nullptr,
@@ -93,12 +109,40 @@ class loginframe : public QMainWindow {
   // The join page's in-meeting switch: while not |free| the quick join
   // does nothing.
   void setLobbyFree(bool free);
+  // The join page's busy flag, from the room frame's close reason.
+  void setJoinPageLeaveFlag(bool leaving) { joinPageLeave_ = leaving; }
+  bool joinPageLeaveFlag() const { return joinPageLeave_; }
 
   // Asks the worker for an initialisation with |token|; the service
   // address is read here, on the GUI thread.
   void requestSdkInit(const QString& token, bool join_tag);
   void uninitEngine();
   void setUserStatus(int constatus, int userstatus);
+
+  // The sign-in roads' services for the main window and the join page.
+  void enterMainWindow();
+  void relogin();
+  void requestRoomParams(QString roomId);
+  bool isSessionOlderThan(qint64 minutes) const;
+  void initImSdk();
+  void loginImSdk(const PBS_UserInfo& info);
+  void applyJoinPageLogin(const PBS_UserInfo& info, const QString& value);
+  void setConferenceInfo(const Agent_ConfInfo& info);
+  void joinRoomByMainWindow(const QString& roomId);
+  void setMainWindowJoinState(int state, bool value);
+  const Agent_ConfInfo& conferenceInfo() const { return confInfo_; }
+  // Open the start-meeting page once the main window opens.
+  static void setStartPageFlag(bool on);
+  static bool startPageFlag();
+
+  void setClock(Clock clock) { clock_ = std::move(clock); }
+  const QTimer& signInGuard() const { return signInGuard_; }
+  const QTimer& sessionReplyTimer() const { return sessionReplyTimer_; }
+  int refreshTimerId() const { return refreshTimerId_; }
+  QString accountTypeWord() const { return accountType_; }
+  const PBS_UserInfo& authRecord() const { return authInfo_; }
+  const ParamInfo& roomParams() const { return roomParams_; }
+
   void showTipMsg(const QString& text, uint32_t secs = 2000);
   // Stops the worker and the front end's threads and saves the remembered
   // data; every step can run again.
@@ -131,6 +175,21 @@ class loginframe : public QMainWindow {
   void slot_netSetting() {}
   void slot_env_config() {}
 
+  // Road A, the account platform.
+  void slot_get_environmentInfo_respond(PBS_UserInfo envInfo);
+  void slot_get_auth_respond(PBS_UserInfo envInfo);
+  void slot_get_auth_respond_error(QString statusCode, QString statusMsg);
+  void slot_get_roomtoken_respond(QString roomtoken);
+  void slot_signInGuardExpired();
+  // Road B, a session id.
+  void slot_login_by_session(QString sessionid);
+  void slot_login_respond(bool ret, LoginRespond rep);
+  void slot_sessionReplyDue();
+  // Road C, re-login and room parameters.
+  void slot_reloin_token(bool ret, LoginRespond rep);
+  void slot_get_master_param_respond(bool result, ParamInfo respond);
+  void slot_refresh_respond(bool result, RefreshSession respond);
+
   void slot_onInitResult(Result result);
   void slot_onUninitResult(Result) {}
   void slot_onGetRoomResult(uint32, Result, vexo::nyx::RoomInfo) {}
@@ -153,6 +212,7 @@ class loginframe : public QMainWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -162,6 +222,11 @@ class loginframe : public QMainWindow {
   void logoutImSdk();
   void clearLoginRespond();
   void stopRefreshTimer();
+  // Ends road A where it stands: later replies of it are dropped.
+  void endSignInRoad();
+  void warnOfPlainSites();
+  void handleSessionReply(bool ret, const LoginRespond& rep);
+  qint64 now() const;
   void quitApplication();
   // Shows the join page as the quick-join window on |page|.
   void showJoinPage(int page);
@@ -197,11 +262,33 @@ class loginframe : public QMainWindow {
   bool joinTag_ = false;
   bool reloginPending_ = false;
   LoginRespond loginRespond_;
-  QElapsedTimer initTime_;
   int refreshTimerId_ = 0;
   QMap<QString, QString> launchParams_;
   CKeepData* keepData_ = nullptr;
   QPointer<CTipsMsg> tips_;
   QTimer imLogout_;
   bool tornDown_ = false;
+  bool joinPageLeave_ = false;
+  // A sign-in road handed its token to the engine: its success opens the
+  // main window (a change of user or log-off meanwhile cancels it).
+  bool enterOnInit_ = false;
+  // Set on the worker's thread as the worker goes; read after the thread
+  // is joined, so that everything the worker did is ordered before what
+  // this thread does next (the engine may be released then).
+  std::shared_ptr<std::atomic<bool>> workerGone_ = std::make_shared<std::atomic<bool>>(false);
+
+  // Road A: which reply it waits for.
+  enum class RoadA { kIdle, kEnvironment, kAuth, kToken };
+  RoadA roadA_ = RoadA::kIdle;
+  QTimer signInGuard_;
+  QString accountType_;
+  PBS_UserInfo envInfo_;
+  PBS_UserInfo authInfo_;
+  ParamInfo roomParams_;
+  Agent_ConfInfo confInfo_;
+  // Road B's replies waiting for their turn, oldest first.
+  std::deque<std::pair<bool, LoginRespond>> sessionReplies_;
+  QTimer sessionReplyTimer_;
+  Clock clock_;
+  qint64 lastInitMs_ = -1;
 };

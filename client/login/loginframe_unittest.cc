@@ -17,6 +17,7 @@
 #include "gtest/gtest.h"
 #include "lobby/loginjoin.h"
 #include "login/keep_data.h"
+#include "ui_hubclient.h"  // before the window that holds it
 #include "mainwindow/hubclient.h"
 #include "room/pages/c_tips_msg.h"
 #include "settings/c_set_page_simple.h"

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "shell/app_dir.h"
 
@@ -126,6 +127,35 @@ QString getStringVar(const QString& key) {
   r.file = stringVarsFile();
   r.path = resourcePath(r.file);
   return readJsonFileValue(r.path, key);
+}
+
+bool setJsonFileValue(const QString& path, const QString& key, const QString& value) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray bytes = file.readAll();
+  file.close();
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value doc;
+  std::string errors;
+  if (!reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &doc, &errors) ||
+      !doc.isObject())
+    return false;
+  doc[key.toStdString()] = value.toStdString();
+  Json::StreamWriterBuilder writer;
+  const std::string text = Json::writeString(writer, doc);
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) ||
+      out.write(text.data(), qint64(text.size())) != qint64(text.size()) || !out.flush()) {
+    out.cancelWriting();
+    return false;
+  }
+  if (!out.commit())
+    return false;
+  if (cache().path == path)
+    cache() = Cache();
+  return true;
 }
 
 QString loadStyleSheet(const QString& relativePath) {

@@ -22,6 +22,11 @@ QString getStringVar(const QString& key);
 // the next lookup, a malformed one only once its size or time changed.
 QString readJsonFileValue(const QString& path, const QString& key);
 
+// Adds or replaces the string member |key| of the top-level object of the
+// JSON file at |path|. A file that is missing, unreadable or not a JSON
+// object is left as it is (false).
+bool setJsonFileValue(const QString& path, const QString& key, const QString& value);
+
 // Reads a translations document: its string members by key. False when the
 // bytes are not JSON or not an object.
 bool parseStringVars(const QByteArray& bytes, QHash<QString, QString>* texts);

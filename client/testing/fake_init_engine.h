@@ -3,8 +3,13 @@
 // An engine that only initialises: init answers with a scripted return
 // code, or (on 0) posts the scripted result to the calling thread's host
 // loop, as the engine posts to its main thread. An uninit or a release
-// drops the posted result of the session it ends. Calls come from the SDK
-// start-up thread; the journal is read from the test's thread.
+// drops the posted result of the session it ends. Init may adopt the
+// calling thread anew first, as the engine does when it restarts the thread
+// layer. Calls come from the SDK start-up thread; the journal is read from
+// the test's thread.
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <string>
@@ -21,6 +26,15 @@ class FakeInitEngine : public vexo::nyx::INYXEngine {
     std::string serverUrl;
     std::string token;
     std::thread::id thread;
+    int hostLoop = -1;  // init: the descriptor of the loop it posted to
+  };
+  enum class Adoption {
+    kKeep,
+    // The thread's loop goes and another is made, which takes the old
+    // descriptor's number.
+    kAnew,
+    // The same while that number is held, so the new loop has another.
+    kAnewElsewhere,
   };
 
   ~FakeInitEngine() override { delete pending_; }
@@ -31,6 +45,10 @@ class FakeInitEngine : public vexo::nyx::INYXEngine {
     std::lock_guard<std::mutex> lock(mutex_);
     returned_ = returned;
     result_ = result;
+  }
+  void adopt(Adoption adoption) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    adoption_ = adoption;
   }
   std::vector<Call> calls() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -50,15 +68,26 @@ class FakeInitEngine : public vexo::nyx::INYXEngine {
   int init(IListener* listener,
            const std::string& serverUrl,
            const std::string& token) override {
-    record("init", serverUrl, token);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (returned_ != 0)
+    if (returned_ != 0) {
+      calls_.push_back({"init", serverUrl, token, std::this_thread::get_id()});
       return returned_;
+    }
+    if (adoption_ != Adoption::kKeep) {
+      rtcbase::RtThread::unwrapCurrentThread();
+      const int held =
+          adoption_ == Adoption::kAnewElsewhere ? eventfd(0, EFD_CLOEXEC) : -1;
+      rtcbase::RtThread::wrapCurrentThread();
+      if (held >= 0)
+        close(held);
+    }
     rtcbase::RtThread* self = rtcbase::RtThread::wrapCurrentThread();
     delete pending_;
     pending_ = new Answer(listener, result_);
     self->Post(pending_);
     thread_ = self;
+    calls_.push_back({"init", serverUrl, token, std::this_thread::get_id(),
+                      self->hostLoopFd()});
     return 0;
   }
   int init(IListener*, const std::string&, const std::string&,
@@ -141,6 +170,7 @@ class FakeInitEngine : public vexo::nyx::INYXEngine {
   std::vector<Call> calls_;
   int returned_ = 0;
   int result_ = 0;
+  Adoption adoption_ = Adoption::kKeep;
   Answer* pending_ = nullptr;
   rtcbase::RtThread* thread_ = nullptr;
   vexo::nyx::User user_;

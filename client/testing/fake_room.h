@@ -25,6 +25,8 @@
 #include "testing/fake_chat_module.h"
 #include "testing/fake_remote_ctrl.h"
 #include "testing/fake_screen_module.h"
+#include "testing/fake_screen_recorder.h"
+#include "testing/fake_stream_exporter.h"
 #include "testing/fake_user_manager.h"
 #include "testing/fake_video_module.h"
 #include "testing/fake_whiteboard_module.h"
@@ -45,12 +47,14 @@ class FakeRoom : public vexo::nyx::IRoom {
     m.screen = &screen;
     m.whiteboard = &whiteboard;
     m.remote = &remote;
+    m.exporter = &exporter;
     return m;
   }
   // Parts that build a room window on this room (or none for "missing").
   RoomWindowParts parts(CSettingManager* settings, bool present = true) {
     RoomWindowParts p;
     p.settings = settings;
+    p.screenRecorder = &screenRecorder;
     p.obtainRoom = [this, present](const std::string& id) {
       std::lock_guard<std::mutex> lock(mutex_);
       obtained_.push_back(id);
@@ -215,6 +219,9 @@ class FakeRoom : public vexo::nyx::IRoom {
   FakeScreenModule screen;
   FakeWhiteboardModule whiteboard;
   FakeRemoteCtrl remote;
+  FakeStreamExporter exporter;
+  // The window's and its record manager's screen recorder.
+  FakeScreenRecorder screenRecorder;
 
  private:
   void record(const QString& call) {

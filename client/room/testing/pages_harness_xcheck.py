@@ -42,8 +42,9 @@ reaches B's IM agent but not B's chat; neither text is in any log. The
 programs' logs are kept on failure.
 With --record, host 0 keeps a record manager and makes a mix recording
 of its gallery of both cameras; the one ".kvf" file of its MIX_ folder is
-converted by kvf2mp4 (NYX_KVF2MP4) and ffprobe reads the room's sound
-from the MP4.
+converted by kvf2mp4 (NYX_KVF2MP4); ffprobe reads the room's sound and
+the mix's H.264 picture from the MP4, and zbarimg finds both numbers in a
+frame of it extracted by ffmpeg.
 The room is a free room of the signalling server, its media through the
 test media server MEDIA_SERVER.
 Prints "ok ..." or "FAIL ..." per check and ends with "N passed, N failed".
@@ -581,13 +582,41 @@ def record_run(harness, port, work):
     if not os.path.isfile(mp4):
         return
     # The file holds each camera's own stream (VP8 as the room sends it)
-    # and the layout; kvf2mp4 carries H.264 video only, so the MP4 holds
-    # the room's sound.
+    # and the layout; kvf2mp4 composes them into one H.264 picture of the
+    # mix's size, with the room's sound beside it.
     streams = xs.out(["ffprobe", "-v", "error", "-show_entries",
-                      "stream=codec_type,codec_name", "-of", "csv=p=0", mp4],
-                     env, timeout=60).split()
+                      "stream=codec_type,codec_name,width,height", "-of",
+                      "csv=p=0", mp4], env, timeout=60).split()
     xs.check("aac,audio" in streams,
              "ffprobe reads the room's sound from the MP4 (%s)" % streams)
+    video = [v.split(",") for v in streams if v.startswith("h264,video,")]
+    xs.check(len(video) == 1 and all(int(n) > 0 for n in video[0][2:4]),
+             "ffprobe reads the mix's H.264 picture from the MP4 (%s)"
+             % streams)
+    # The gallery of both cameras: a frame of the MP4 shows both numbers.
+    found = set()
+    for k, second in enumerate((3, 5, 6.5)):
+        png = os.path.join(work, "mix%d.png" % k)
+        xs.out(["ffmpeg", "-nostdin", "-v", "error", "-y", "-ss",
+                str(second), "-i", mp4, "-frames:v", "1", png], env,
+               timeout=60)
+        if not os.path.isfile(png):
+            continue
+        # Each cell squeezes its camera to half its width, so a bar of the
+        # barcode is about a pixel: stretched back and made black and
+        # white, it reads.
+        for n, variant in enumerate([["-resize", "300%"]] + [
+                ["-colorspace", "gray", "-resize", "400%x100%",
+                 "-threshold", "%d%%" % t] for t in (45, 50, 55)]):
+            scaled = png + ".%d.png" % n
+            xs.out(["convert", png] + variant + [scaled], env, timeout=30)
+            found |= {int(c[:2]) for c in ean_numbers(scaled, env)
+                      if len(c) == 8}
+        if {1, 2} <= found:
+            break
+    xs.check({1, 2} <= found,
+             "zbarimg finds both numbers in a frame of the mix (%s)"
+             % sorted(found))
 
 
 def board_window(env, title):

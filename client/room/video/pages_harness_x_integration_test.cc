@@ -18,7 +18,8 @@
 // into the chat page through the accessibility bus shows in the peer's
 // list and bubble, a third account's private message does not, and
 // neither text is in any log; a mix recording of the gallery through the
-// record manager converts with kvf2mp4 into an MP4 that ffprobe reads.
+// record manager converts with kvf2mp4 into an MP4 whose H.264 picture
+// shows both numbers to zbarimg in a frame that ffmpeg extracts.
 
 #include <iostream>
 
@@ -68,7 +69,8 @@ TEST(PagesHarnessXTest, ABoardIsSharedOverThePeersFrameAndLeavesWithItsOwner) {
 }
 
 TEST(PagesHarnessXTest, AMixRecordingOfTheGalleryConvertsToAnMp4) {
-  NYX_REQUIRE_TOOL(OnPath("ffprobe"), "ffprobe");
+  for (const char* tool : {"ffprobe", "ffmpeg"})
+    NYX_REQUIRE_TOOL(OnPath(tool), tool);
   qputenv("NYX_KVF2MP4", NYX_KVF2MP4);
   runDriver({"--record"});
 }

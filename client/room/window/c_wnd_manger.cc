@@ -12,8 +12,10 @@
 
 #include "mainwindow/widgets/close_dialogs.h"
 #include "mainwindow/widgets/tips_dlg.h"
+#include "panels/crecord_manager.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/record_toolbar.h"
+#include "room/window/c_users_page.h"
 #include "room/window/meeting_clock.h"
 #include "room/window/room_frame_registry.h"
 #include "room/window/room_window.h"
@@ -191,8 +193,11 @@ void CWndManger::slot_showMax() {
 }
 
 void CWndManger::stopLocalRecording() {
-  // The record manager stops a running local recording here once the room
-  // window builds one.
+  // Only a running recording stops; the window has no record manager
+  // without a room.
+  if (CRecordManager* records =
+          m_roomWindow ? m_roomWindow->getRecordManager() : nullptr)
+    records->slot_stopRecord();
 }
 
 void CWndManger::slot_close_room(int reason) {
@@ -383,13 +388,16 @@ void CWndManger::handleCloseReason(QString text, int reason, bool shotTip) {
 }
 
 void CWndManger::hideParticipantsPage() {
-  // The participants page comes with its lists; a window without a room
-  // has none.
+  // A window without a room has no participants page.
+  if (CUsersPage* users = m_roomWindow->getUsersPage())
+    users->hide();
 }
 
 void CWndManger::slot_combinUserPage(bool checked) {
   qDebug() << "combinUserPage b.." << checked;
-  combineUserLists(nullptr, nullptr, checked, isFullScreen());
+  if (CUsersPage* users = m_roomWindow ? m_roomWindow->getUsersPage() : nullptr)
+    combineUserLists(users->dockedList(), users->floatingList(), checked,
+                     isFullScreen());
   qDebug() << "slot_combinUserPage e..";
 }
 

@@ -34,8 +34,10 @@
 #include "agents/conference_results.h"
 #include "mainwindow/widgets/close_dialogs.h"
 #include "mainwindow/widgets/tips_dlg.h"
+#include "panels/crecord_manager.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/record_toolbar.h"
+#include "room/window/c_users_page.h"
 #include "room/window/room_frame_registry.h"
 #include "room/window/room_window.h"
 #include "shell/app_dir.h"
@@ -639,6 +641,54 @@ TEST_F(CWndMangerTest, RoomEventsWhileTheFrameClosesReachNoDestroyedWindow) {
   EXPECT_FALSE(room.hasListener());
   EXPECT_GT(room.delivered(), 0);
   EXPECT_EQ(presenter.shown.size(), 1u);
+}
+
+TEST_F(CWndMangerTest, TheRoomWindowsMergeAndSplitMoveItsParticipantsLists) {
+  CWndManger* f = make();
+  CUsersPage* users = f->getRoomWindow()->getUsersPage();
+  ASSERT_NE(users, nullptr);
+  EXPECT_TRUE(users->isHidden());
+  f->show();
+  CUserPageUi* docked = users->dockedList();
+  CUserPageUi* floating = users->floatingList();
+  docked->show();
+  docked->setSearchKey("ali");
+  docked->setSearchVisible(true);
+  Q_EMIT f->getRoomWindow()->sig_combine_userpage(false);
+  EXPECT_FALSE(docked->isVisible());
+  EXPECT_TRUE(floating->isVisible());
+  EXPECT_EQ(floating->searchKey(), "ali");
+  EXPECT_TRUE(floating->isSearchVisible());
+  floating->setSearchKey("bob");
+  f->showFullScreen();
+  Q_EMIT f->getRoomWindow()->sig_combine_userpage(true);
+  EXPECT_TRUE(docked->isVisible());
+  EXPECT_FALSE(floating->isVisible());
+  EXPECT_EQ(docked->searchKey(), "bob");
+  EXPECT_TRUE(docked->isCombined());
+  EXPECT_TRUE(floating->isCombined());
+}
+
+// A running local recording is stopped before a close reason's tip and
+// before the leave confirmation.
+TEST_F(CWndMangerTest, ARunningRecordingStopsBeforeTheTipOrTheConfirmation) {
+  room.screenRecorder.screens = {FakeScreenRecorder::screen("1", "screen 1")};
+  for (int reason : {810, 0}) {
+    SCOPED_TRACE(reason);
+    LeavePresenter presenter;
+    CWndManger* f = makeMeeting(true, true);
+    f->show();
+    f->getRoomWindow()->getRecordManager()->slot_startRecord();
+    ASSERT_TRUE(room.screenRecorder.recording);
+    bool stoppedFirst = false;
+    presenter.during = {[&] { stoppedFirst = !room.screenRecorder.recording; }};
+    presenter.answers = {1};
+    f->slot_close_room(reason);
+    EXPECT_TRUE(stoppedFirst);
+    EXPECT_EQ(presenter.shown.size(), 1u);
+    EXPECT_TRUE(f->hasLeft());
+    frames.clear();
+  }
 }
 
 TEST_F(CWndMangerTest, AFrameWithoutARoomIsBuiltAndLeavesAtClose) {

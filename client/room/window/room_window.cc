@@ -24,6 +24,8 @@
 #include "panels/c_shared_page.h"
 #include "panels/cinvite_page.h"
 #include "panels/clive_page.h"
+#include "panels/crecord_manager.h"
+#include "panels/screen_recorder_face.h"
 #include "panels/cnet_state_dlg.h"
 #include "room/pages/c_audio_page.h"
 #include "room/pages/c_chats_page.h"
@@ -46,7 +48,6 @@
 #include "shell/msg_box.h"
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
-#include "src/nyxbase/screenrecorder/nyxscreenrecorder.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ RoomModules engineRoom(const std::string& roomId) {
   m.screen = vexo::nyx::IMScreen::getScreen(m.room);
   m.whiteboard = vexo::nyx::IMWhiteboardModule::getWhiteboard(m.room);
   m.remote = vexo::nyx::IRemoteCtrl::getRemoteCtrlModule(m.room);
+  m.exporter = vexo::nyx::IMStreamExporter::getExporter(m.room);
   return m;
 }
 
@@ -166,7 +168,12 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
   _tipsMsg->installEventFilter(this);
   createPageButtons();
 
-  _screenRecorder = vexo::nyx::INYXScreenRecorder::create();
+  if (_parts.screenRecorder) {
+    _screenRecorder = _parts.screenRecorder;
+  } else {
+    _ownScreenRecorder = makeSdkScreenRecorder();
+    _screenRecorder = _ownScreenRecorder.get();
+  }
   setMouseTracking(true);
   _msgBox = new MsgBox(nullptr);
   if (settings()->getRoomParams().is_remote_control_on && _remoteMod)
@@ -199,6 +206,11 @@ void RoomWindow::buildModulePages(const RoomModules& modules) {
   _remoteMod = new CRemoteMod(this, this, modules.remote);
   _netStateDlg = new CnetStateDlg(this);
   _livePage = new CLivePage(this);
+  _exporter = modules.exporter;
+  RecordManagerParts recordParts;
+  recordParts.settings = _settings;
+  recordParts.screenRecorder = _parts.screenRecorder;
+  _recordManager = new CRecordManager(this, recordParts);
 
   if (modules.screen)
     modules.screen->setRemoteCtrlModule(modules.remote);
@@ -300,6 +312,12 @@ void RoomWindow::buildFrameToolbar() {
                 [this] { slots_lockmeeting(); });
   connectAction(actionOf(bar, "liveFunciton"), "liveFunciton", this,
                 [this] { slot_liveFunction(); });
+  CRecordManager* record = _recordManager;
+  connectButton(bar, "startRecord", record, &CRecordManager::slot_startRecord);
+  connectButton(bar, "pauseRecord", record, &CRecordManager::slot_pauseRecord);
+  connectButton(bar, "restoreRecord", record,
+                &CRecordManager::slot_restoreRecord);
+  connectButton(bar, "stopRecord", record, &CRecordManager::slot_stopRecord);
   connectButton(bar, "chatslist", this, &RoomWindow::showChatsList);
   connectButton(bar, "fullScreen", this, &RoomWindow::slot_fullScreen);
   if (QToolButton* exit = buttonOf(bar, "room_exit"))
@@ -318,6 +336,12 @@ void RoomWindow::buildFrameToolbar() {
   connectButton(_switchToolbar, "fullscreen", this,
                 [this] { showFrameScreen(); });
   _recordToolbar = new RecordToolbar(this);
+  connectButton(_recordToolbar, "pauseRecord_min", record,
+                &CRecordManager::slot_pauseRecord);
+  connectButton(_recordToolbar, "restoreRecord_min", record,
+                &CRecordManager::slot_restoreRecord);
+  connectButton(_recordToolbar, "stopRecord_min", record,
+                &CRecordManager::slot_stopRecord);
 }
 
 void RoomWindow::buildScreenToolbar() {
@@ -405,10 +429,8 @@ RoomWindow::~RoomWindow() {
       *timer = 0;
     }
   }
-  if (_screenRecorder) {
-    vexo::nyx::INYXScreenRecorder::destroy(_screenRecorder);
-    _screenRecorder = nullptr;
-  }
+  _screenRecorder = nullptr;
+  _ownScreenRecorder.reset();
   auto drop = [](auto*& object) {
     delete object;
     object = nullptr;
@@ -498,7 +520,7 @@ void RoomWindow::LeavRoom() {
 }
 
 QString RoomWindow::getRecordInfo() const {
-  return QString();
+  return _recordManager ? _recordManager->getMixRecordFolder() : QString();
 }
 
 void RoomWindow::setConfInfo(const Agent_ConfInfo& info) {
@@ -632,6 +654,8 @@ void RoomWindow::updateMicrophoneState(bool on) {
   qDebug().nospace() << "update micphone state = " << on;
   if (_videoPage)
     _videoPage->setUserMicState(_userId, on);
+  if (_recordManager)
+    _recordManager->updateRecordedAudio(on);
 }
 
 void RoomWindow::handleDeviceError(int code, int kind) {
@@ -760,15 +784,33 @@ void RoomWindow::forwardMemberName(const QString&, const QString&) {
   notYet("forwardMemberName");
 }
 void RoomWindow::connectConference() {
+  // By name: the agent emits from its own thread, and a connection of
+  // this form leaves nothing behind when the window goes during an
+  // emission.
   Conference_Agent* agent = Conference_Agent::instance();
-  connect(agent, &Conference_Agent::sig_onReceivedConferenceNotification, this,
-          &RoomWindow::slot_onReceivedConferenceNotification);
-  connect(agent, &Conference_Agent::sig_onUpdateConference, this,
-          &RoomWindow::slot_onUpdateConference);
-  connect(agent, &Conference_Agent::sig_onGetConferenceMemberInfoList, this,
-          &RoomWindow::slot_onGetConferenceMemberInfoList);
-  connect(agent, &Conference_Agent::sig_onConferenceInviteMember, this,
-          &RoomWindow::slot_onConferenceInviteMember);
+  connect(agent,
+          SIGNAL(sig_onReceivedConferenceNotification(Agent_ConfNtyMsg, QString)),
+          this,
+          SLOT(slot_onReceivedConferenceNotification(Agent_ConfNtyMsg, QString)));
+  connect(agent,
+          SIGNAL(sig_onUpdateConference(Agent_RequestUpdateConf, int, QString)),
+          this, SLOT(slot_onUpdateConference(Agent_RequestUpdateConf, int, QString)));
+  connect(agent,
+          SIGNAL(sig_onGetConferenceMemberInfoList(
+              Agent_RequestGetConfMemberInfoList, int, QString,
+              QList<Agent_ConferenceMemberInfo>, QString)),
+          this,
+          SLOT(slot_onGetConferenceMemberInfoList(
+              Agent_RequestGetConfMemberInfoList, int, QString,
+              QList<Agent_ConferenceMemberInfo>, QString)));
+  connect(agent,
+          SIGNAL(sig_onConferenceInviteMember(
+              Agent_RequestConfInviteMember, int, QString,
+              QList<Agent_FaildConferenceMemberInfo>, QString)),
+          this,
+          SLOT(slot_onConferenceInviteMember(
+              Agent_RequestConfInviteMember, int, QString,
+              QList<Agent_FaildConferenceMemberInfo>, QString)));
   CHttpHandle* http = CHttpHandle::instance();
   connect(http, &CHttpHandle::sig_dicconnect_respond, this,
           &RoomWindow::slot_dicconnect_respond);
@@ -818,13 +860,34 @@ void RoomWindow::slots_closemeeting() { notYet("slots_closemeeting"); }
 void RoomWindow::slots_open_Annotation(bool) { notYet("slots_open_Annotation"); }
 void RoomWindow::slot_hide_toolbar() { notYet("slot_hide_toolbar"); }
 void RoomWindow::slot_close_sharepage() { notYet("slot_close_sharepage"); }
-void RoomWindow::slot_startRecord() { notYet("slot_startRecord"); }
-void RoomWindow::slot_pauseRecord() { notYet("slot_pauseRecord"); }
-void RoomWindow::slot_restoreRecord() { notYet("slot_restoreRecord"); }
-void RoomWindow::slot_stopRecord() { notYet("slot_stopRecord"); }
-void RoomWindow::attachToMixRecord(const std::string&) { notYet("attachToMixRecord"); }
-void RoomWindow::detachFromMixRecord(const std::string&) { notYet("detachFromMixRecord"); }
-void RoomWindow::resetRecordLayout() { notYet("resetRecordLayout"); }
+void RoomWindow::slot_startRecord() {
+  if (_recordManager)
+    _recordManager->slot_startRecord();
+}
+void RoomWindow::slot_pauseRecord() {
+  if (_recordManager)
+    _recordManager->slot_pauseRecord();
+}
+void RoomWindow::slot_restoreRecord() {
+  if (_recordManager)
+    _recordManager->slot_restoreRecord();
+}
+void RoomWindow::slot_stopRecord() {
+  if (_recordManager)
+    _recordManager->slot_stopRecord();
+}
+void RoomWindow::attachToMixRecord(const std::string& deviceId) {
+  if (_recordManager)
+    _recordManager->attachToMixRecord(deviceId);
+}
+void RoomWindow::detachFromMixRecord(const std::string& deviceId) {
+  if (_recordManager)
+    _recordManager->detachFromMixRecord(deviceId);
+}
+void RoomWindow::resetRecordLayout() {
+  if (_recordManager)
+    _recordManager->resetRecordLayout();
+}
 void RoomWindow::slot_startMixRecord() { notYet("slot_startMixRecord"); }
 void RoomWindow::slot_stopMixRecord() { notYet("slot_stopMixRecord"); }
 void RoomWindow::slot_pauseMixRecord() { notYet("slot_pauseMixRecord"); }
@@ -925,20 +988,19 @@ void RoomWindow::clearInviteUserStatus() {
 QString RoomWindow::getUserName(const QString& uid) const {
   return uid == _userId ? _userName : QString();
 }
+// The media mixer's participant of an AVC room: unknown until the
+// participants page follows the mixer.
 QString RoomWindow::getAvcUserId() const {
-  return _videoPage ? QString::fromStdString(_videoPage->centreVideo().userId)
-                    : QString();
+  return QString();
 }
 QString RoomWindow::getAvcUserName() const {
-  return _videoPage ? QString::fromStdString(_videoPage->centreVideo().name)
-                    : QString();
+  return QString();
 }
 std::string RoomWindow::getFocusVideoId() const {
   return _videoPage ? _videoPage->focusVideo().deviceId : std::string();
 }
 std::string RoomWindow::getAvcFocusVideoId() const {
-  return _avcMode && _videoPage ? _videoPage->centreVideo().deviceId
-                                : std::string();
+  return _videoPage ? _videoPage->getAvcFocusVideoId() : std::string();
 }
 void RoomWindow::updateRoomAppData(const std::string& key,
                                    const std::string& value) {

@@ -18,7 +18,6 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
-#include <QTime>
 #include <QWidget>
 
 #include "agents/conference_records.h"
@@ -55,6 +54,7 @@ class CRecordManager;
 class CSharedPage;
 class CSetWhiteboard;
 class EngineFace;
+class ScreenRecorderFace;
 class FrameToolbar;
 class MsgBox;
 class QToolButton;
@@ -64,7 +64,7 @@ class ScreenToolbar;
 class SwitchToolbar;
 namespace vexo {
 namespace nyx {
-class INYXScreenRecorder;
+class IMStreamExporter;
 class IMAudio;
 class IMChat;
 class IMScreen;
@@ -86,6 +86,7 @@ struct RoomModules {
   vexo::nyx::IMScreen* screen = nullptr;
   vexo::nyx::IMWhiteboardModule* whiteboard = nullptr;
   vexo::nyx::IRemoteCtrl* remote = nullptr;
+  vexo::nyx::IMStreamExporter* exporter = nullptr;
 };
 
 // What a room window is built from: where it finds its room (the engine's
@@ -95,6 +96,9 @@ struct RoomModules {
 struct RoomWindowParts {
   std::function<RoomModules(const std::string& roomId)> obtainRoom;
   CSettingManager* settings = nullptr;
+  // The screen recorders of the window and of its record manager (not
+  // owned); the SDK's when null.
+  ScreenRecorderFace* screenRecorder = nullptr;
 };
 
 // The parts every room window of the process is built from until changed;
@@ -224,13 +228,13 @@ class RoomWindow : public QWidget,
   bool CheckIsShareWhiteBoard();
   bool isDesktopShareAllowed() const;
   void updateShareButton();
-  bool isScreenSharing() const { return _screenSharing; }
+  bool isScreenSharing() const override { return _screenSharing; }
   void clearScreenSharingFlag() { _screenSharing = false; }
   bool isScreenShareMode() const { return _screenShareMode; }
 
   // Layout, tips and tear-down.
   void showStatusMsg(const QString& text, bool show);
-  void showNotice(const QString& text);
+  void showNotice(const QString& text) override;
   void showMessageBox(const QString& type, const QString& text);
   int askInformation(const QString& type, const QString& text);
   void createPageButtons();
@@ -316,6 +320,20 @@ class RoomWindow : public QWidget,
                        const std::string& deviceId) override;
   void removeScreenRender(vexo::nyx::IMScreen* screen,
                           const std::string& deviceId) override;
+  // What the record manager asks and tells.
+  QString recordRoomId() const override { return _roomId; }
+  vexo::nyx::IMStreamExporter* streamExporter() const override {
+    return _exporter;
+  }
+  bool isOwnMicrophoneOpen() const override;
+  QString roomMonitorId() const override;
+  void showRecordTime(bool show) override;
+  void setRecordPauseState(bool paused) override;
+  void clickStopRecordButton() override;
+  void showRecordStarted() override;
+  void showRecordStopped() override;
+  void showScreenRecordingTip(bool show) override;
+  RecordLayoutSource recordLayoutSource() const override;
 
   // IRoom::IListener; the SDK's thread.
   void onJoinResult(Result result) override;
@@ -581,7 +599,9 @@ class RoomWindow : public QWidget,
   CSetWhiteboard* _setWhiteboard = nullptr;
   QToolButton* _leftPageBtn = nullptr;
   QToolButton* _rightPageBtn = nullptr;
-  vexo::nyx::INYXScreenRecorder* _screenRecorder = nullptr;
+  std::unique_ptr<ScreenRecorderFace> _ownScreenRecorder;
+  ScreenRecorderFace* _screenRecorder = nullptr;
+  vexo::nyx::IMStreamExporter* _exporter = nullptr;
   MsgBox* _msgBox = nullptr;
   CRemoteTitleLab* _remoteTitle = nullptr;
   QWidget* _extendDuration = nullptr;
@@ -591,7 +611,6 @@ class RoomWindow : public QWidget,
   bool _rightPageFlag = false;
   bool _fullScreen = false;
   bool _leaving = false;
-  QTime _leaveTime;
 
   // ---- Members the layout and window events add below this line. ----
  public:

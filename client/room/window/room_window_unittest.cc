@@ -1,5 +1,6 @@
 #include "room/window/room_window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -22,10 +23,12 @@
 
 #include "agents/conference_agent.h"
 #include "http/http_handle.h"
+#include "nyx_os/virtual_window_system.h"
 #include "panels/c_set_whiteboard.h"
 #include "panels/c_shared_page.h"
 #include "panels/cinvite_page.h"
 #include "panels/clive_page.h"
+#include "panels/crecord_manager.h"
 #include "panels/cnet_state_dlg.h"
 #include "room/pages/c_audio_page.h"
 #include "room/pages/c_chats_page.h"
@@ -354,6 +357,78 @@ TEST_F(RoomWindowTest, TheDeviceButtonsReachTheAudioAndVideoPages) {
   }
 }
 
+TEST_F(RoomWindowTest, TheRecordButtonsOfBothToolbarsReachTheRecordManager) {
+  room.screenRecorder.screens.push_back(FakeScreenRecorder::screen("1", "Desktop"));
+  RoomWindow* w = build();
+  ASSERT_NE(w->getRecordManager(), nullptr);
+  room.screenRecorder.takeCalls();
+  auto ran = [this](const std::string& call) {
+    const std::vector<std::string> calls = room.screenRecorder.takeCalls();
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+  };
+  FrameToolbar* frame = w->getFrameToolbar();
+  RecordToolbar* small = w->getRecordToolbar();
+  child(frame, "startRecord")->click();
+  EXPECT_TRUE(ran("startScreenRecord()"));
+  EXPECT_TRUE(w->getRecordManager()->isRecording());
+  // The started look: start hidden, stop offered.
+  EXPECT_FALSE(child(frame, "startRecord")->isVisibleTo(w));
+  EXPECT_TRUE(child(frame, "stopRecord")->isVisibleTo(w));
+  child(frame, "pauseRecord")->click();
+  EXPECT_TRUE(ran("pauseScreenRecord()"));
+  EXPECT_TRUE(small->paused());
+  child(frame, "restoreRecord")->click();
+  EXPECT_TRUE(ran("restoreScreenRecord()"));
+  child(small, "pauseRecord_min")->click();
+  EXPECT_TRUE(ran("pauseScreenRecord()"));
+  child(small, "restoreRecord_min")->click();
+  EXPECT_TRUE(ran("restoreScreenRecord()"));
+  // The microphone's state reaches the running recording's sound.
+  w->updateMicrophoneState(true);
+  const std::vector<std::string> audio = room.screenRecorder.takeCalls();
+  EXPECT_EQ(std::count_if(audio.begin(), audio.end(),
+                          [](const std::string& c) {
+                            return c.rfind("setRecordedAudio(", 0) == 0;
+                          }),
+            1);
+  child(small, "stopRecord_min")->click();
+  EXPECT_TRUE(ran("stopScreenRecord()"));
+  EXPECT_FALSE(w->getRecordManager()->isRecording());
+  child(frame, "startRecord")->show();
+  child(frame, "startRecord")->click();
+  EXPECT_TRUE(ran("startScreenRecord()"));
+  child(frame, "stopRecord")->click();
+  EXPECT_TRUE(ran("stopScreenRecord()"));
+  EXPECT_FALSE(w->getRecordManager()->isRecording());
+}
+
+TEST_F(RoomWindowTest, TheRecordedMonitorIsTheOneUnderMostOfTheWindowElseTheNearest) {
+  RoomWindow* w = build();
+  nyx_os::VirtualWindowSystem desktop;
+  nyx_os::SetWindowSystem(&desktop);
+  EXPECT_EQ(w->roomMonitorId(), QString());
+  const nyx_os::MonitorId left = desktop.AddMonitor({0, 0, 1920, 1080}, true);
+  const nyx_os::MonitorId right =
+      desktop.AddMonitor({1920, 0, 3840, 1080}, false);
+  struct MonitorRow {
+    QRect window;
+    nyx_os::MonitorId monitor;
+  };
+  const MonitorRow rows[] = {
+      {{100, 100, 400, 300}, left},    // inside the left one
+      {{1800, 100, 400, 300}, right},  // mostly on the right one
+      {{1600, 100, 400, 300}, left},   // mostly on the left one
+      {{5000, 100, 400, 300}, right},  // on none: the nearest
+      {{-900, 100, 400, 300}, left},
+  };
+  for (const MonitorRow& row : rows) {
+    w->setGeometry(row.window);
+    EXPECT_EQ(w->roomMonitorId(), QString::number(row.monitor))
+        << row.window.x();
+  }
+  nyx_os::SetWindowSystem(nullptr);
+}
+
 TEST_F(RoomWindowTest, TheOtherSendersReachTheirSlots) {
   RoomWindow* w = build();
   {
@@ -676,7 +751,9 @@ TEST_F(RoomWindowTest, DeviceErrorsTurnTheDeviceOffAndExplainThemselves) {
     bool off;        // the device's buttons go off
     QString tip;     // empty: no tip at all
   };
-  // The tips' translations, in the data root's translations file.
+  // The tips' translations, in a translations file of the data root.
+  const QString defaultVars = getStringVarsFile();
+  setStringVarsFile("custom/room_window_tips.json");
   const QString vars = getDataPath() + getStringVarsFile();
   QDir().mkpath(QFileInfo(vars).path());
   {
@@ -713,6 +790,7 @@ TEST_F(RoomWindowTest, DeviceErrorsTurnTheDeviceOffAndExplainThemselves) {
               !(row.off && !camera));
     EXPECT_EQ(tipText(), row.tip.isNull() ? QString("none") : row.tip);
   }
+  setStringVarsFile(defaultVars);
   QFile::remove(vars);
 }
 

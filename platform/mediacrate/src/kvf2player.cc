@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -13,12 +14,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "av_output.h"
 #include "kvf_format.h"
 #include "kvf_log.h"
 #include "kvf_seam.h"
 #include "live_feed.h"
+#include "mix_composer.h"
 #include "mediacrate/kvf.h"
 
 namespace mediacrate {
@@ -136,8 +139,16 @@ void ReportProgress(const IKvfTransfer::ProgressCallback& progress,
 
 class Kvf2Player : public IKvf2Player {
  public:
-  Kvf2Player(const std::string& name, std::unique_ptr<RecordSource> source)
-      : name_(name), source_(std::move(source)) {}
+  // |mix|: the "mergeview" size of a mix recording, whose pictures are
+  // composed into one; 0 x 0 copies the first H.264 stream.
+  Kvf2Player(const std::string& name,
+             std::unique_ptr<RecordSource> source,
+             int mixWidth = 0,
+             int mixHeight = 0)
+      : name_(name),
+        source_(std::move(source)),
+        mix_width_(mixWidth),
+        mix_height_(mixHeight) {}
   ~Kvf2Player() override { stop(); }
 
   int setDestFile(const std::string& fileName) override {
@@ -189,16 +200,42 @@ class Kvf2Player : public IKvf2Player {
            const ProgressCallback& progress,
            int interval_ms) {
     AvOutput output(dest, url);
+    std::unique_ptr<MixComposer> mix;
+    if (mix_width_ > 0 && mix_height_ > 0) {
+      mix.reset(new MixComposer(mix_width_, mix_height_));
+      if (mix->ok())
+        LogInfo("transfer of " + name_ + ": composing the mix at " +
+                std::to_string(mix->width()) + "x" +
+                std::to_string(mix->height()));
+      else
+        mix.reset();
+    }
+    std::vector<KvfRecord> composed;
     KvfRecord record;
     auto last = std::chrono::steady_clock::now();
     while (source_->Next(&record)) {
-      output.Add(record);
+      if (mix) {
+        mix->Add(record, &composed);
+        for (const KvfRecord& frame : composed)
+          output.Add(frame);
+        composed.clear();
+        // The cameras' own pictures are in the composed one.
+        if (record.kind != KvfRecord::kMedia || record.type != 2)
+          output.Add(record);
+      } else {
+        output.Add(record);
+      }
       ReportProgress(progress, interval_ms, *source_, &last, false);
       if (output.failed())
         break;
     }
     // Nothing more is wanted from a live recording once this one ends.
     source_->End();
+    if (mix && !output.failed()) {
+      mix->Finish(&composed);
+      for (const KvfRecord& frame : composed)
+        output.Add(frame);
+    }
     const bool ok = output.Finish();
     ReportProgress(progress, interval_ms, *source_, &last, true);
     LogInfo("transfer of " + name_ + " to " + dest +
@@ -208,6 +245,8 @@ class Kvf2Player : public IKvf2Player {
 
   const std::string name_;
   const std::unique_ptr<RecordSource> source_;
+  const int mix_width_;
+  const int mix_height_;
   std::mutex mutex_;
   std::string dest_;
   bool url_ = false;
@@ -217,6 +256,28 @@ class Kvf2Player : public IKvf2Player {
 bool WriteAll(FILE* file, const std::string& bytes) {
   return bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), file) ==
                               bytes.size();
+}
+
+// The size of the first "mergeview" of the recording |name| (a mix, whose
+// cameras are composed into one picture); false when it has none.
+bool FindMergeView(const std::string& name, int* width, int* height) {
+  IKvfReader* reader = IKvfReader::open(name);
+  if (!reader)
+    return false;
+  KvfRecord record;
+  bool found = false;
+  while (reader->next(&record) == IKvfReader::kRecord) {
+    if (record.kind == KvfRecord::kCommand && record.name == "mergeview") {
+      std::map<std::string, std::string> params;
+      IKvfFile::string2params(record.text, &params);
+      *width = atoi(params["w"].c_str());
+      *height = atoi(params["h"].c_str());
+      found = true;
+      break;
+    }
+  }
+  IKvfReader::destroy(reader);
+  return found;
 }
 
 std::string SafeFileName(const std::string& id) {
@@ -366,6 +427,16 @@ IKvf2Player* IKvf2Player::create(const std::string& name, bool realtime) {
     if (!reader)
       return nullptr;
     source.reset(new FileSource(reader));
+    int width = 0;
+    int height = 0;
+    if (FindMergeView(name, &width, &height)) {
+      if (width < 2 || height < 2)
+        LogWarning("IKvf2Player::create: " + name + " has a mergeview of " +
+                   std::to_string(width) + "x" + std::to_string(height) +
+                   "; its first H.264 stream is copied");
+      else
+        return new Kvf2Player(name, std::move(source), width, height);
+    }
   }
   return new Kvf2Player(name, std::move(source));
 }

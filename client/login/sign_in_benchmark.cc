@@ -1,0 +1,257 @@
+// The account platform's sign-in from the click to the main window: the
+// login window asks the environment, the authentication and the SDK token
+// of services answering from a thread of their own (as the web-service
+// client's thread answers), logs the IM service in on an agent thread and
+// starts the engine through its start-up worker. The reference does the
+// same work with bare clients: three round trips to a service thread and
+// one to an agent thread through condition variables, and the engine's
+// init on a bare host-loop thread. Both use the same fake engine.
+
+#include <poll.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "agents/sdk_agent.h"
+#include "benchmark/benchmark.h"
+#include "http/http_handle.h"
+#include "http/http_sender.h"
+#include "login/loginframe.h"
+#include "src/nyxbase/rtthread.h"
+#include "testing/fake_init_engine.h"
+#include "testing/recording_box_presenter.h"
+#include "ui_hubclient.h"  // before the window that holds it
+#include "mainwindow/hubclient.h"
+#include "ui_loginframe.h"
+
+namespace {
+
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// The services of the road, answering on their own threads.
+class ServiceThreads {
+ public:
+  ServiceThreads() {
+    http_.start();
+    agent_.start();
+    httpSide_.moveToThread(&http_);
+    agentSide_.moveToThread(&agent_);
+    HttpSender* s = HttpSender::instance();
+    QObject::connect(s, &HttpSender::sig_http_environmentInfo_request, &httpSide_,
+                     [](QString, QString, bool) {
+                       PBS_UserInfo env;
+                       env.LoginWith = 1;
+                       Q_EMIT CHttpHandle::instance()->sig_get_environmentInfo_respond(env);
+                     });
+    QObject::connect(s, &HttpSender::sig_http_auth_request, &httpSide_,
+                     [](QString, QString, QString, QString) {
+                       PBS_UserInfo auth;
+                       auth.UserId = "demo@corp";
+                       auth.VexaHubAccessKey = "a";
+                       auth.VexaHubSecretKey = "s";
+                       Q_EMIT CHttpHandle::instance()->sig_get_auth_respond(auth);
+                     });
+    QObject::connect(s, &HttpSender::sig_http_roomtoken_request, &httpSide_,
+                     [](QString, QString, QString) {
+                       Q_EMIT CHttpHandle::instance()->sig_get_roomtoken_respond("token");
+                     });
+    QObject::connect(SDK_Agent::instance(), &SDK_Agent::sig_login, &agentSide_,
+                     [](Agent_LoginRequest) {});
+  }
+  ~ServiceThreads() {
+    QObject::disconnect(HttpSender::instance(), nullptr, &httpSide_, nullptr);
+    QObject::disconnect(SDK_Agent::instance(), nullptr, &agentSide_, nullptr);
+    http_.quit();
+    agent_.quit();
+    http_.wait();
+    agent_.wait();
+  }
+
+ private:
+  QThread http_, agent_;
+  QObject httpSide_, agentSide_;
+};
+
+void BM_SignInRoadA(benchmark::State& state) {
+  FakeInitEngine engine;
+  engine.script(0, 0);
+  RecordingBoxPresenter boxes;
+  loginframe window(nullptr, [&] { return &engine; });
+  ServiceThreads services;
+  for (auto _ : state) {
+    window.setStackedPages(1);
+    window.form()->lineEdit_user->setText("demo");
+    window.form()->lineEdit_pwd->setText("demo-password");
+    window.slot_login_hub();
+    while (!window.mainWindow()->isVisible())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    state.PauseTiming();
+    window.slot_changeuser();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SignInRoadA)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A thread that runs one piece of work per request, asked and answered
+// through a condition variable.
+class BareService {
+ public:
+  BareService() : thread_([this] { run(); }) {}
+  ~BareService() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void roundTrip(std::function<void()> work) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    work_ = std::move(work);
+    done_ = false;
+    wake_.notify_all();
+    wake_.wait(lock, [&] { return done_; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return quit_ || work_; });
+      if (quit_)
+        return;
+      work_();
+      work_ = nullptr;
+      done_ = true;
+      wake_.notify_all();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::function<void()> work_;
+  bool done_ = false;
+  bool quit_ = false;
+  std::thread thread_;
+};
+
+// The bare thread: waits for a request, calls init, polls its host loop
+// and pumps it until the listener has the answer.
+class BareHost : public vexo::nyx::INYXEngine::IListener {
+ public:
+  explicit BareHost(FakeInitEngine* engine) : engine_(engine) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~BareHost() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void initOnce() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    requested_ = true;
+    answered_ = false;
+    wake_.notify_all();
+    wake_.wait(lock, [&] { return answered_; });
+  }
+
+  void onInitResult(vexo::nyx::Result) override { got_ = true; }
+  void onUninitResult(vexo::nyx::Result) override {}
+  void onGetRoomResult(vexo::nyx::uint32, vexo::nyx::Result,
+                       const vexo::nyx::RoomInfo&) override {}
+  void onFindRoomsResult(vexo::nyx::uint32, vexo::nyx::Result,
+                         const vexo::nyx::RoomInfosType&) override {}
+  void onScheduleRoomResult(vexo::nyx::uint32, vexo::nyx::Result,
+                            const vexo::RoomId&) override {}
+  void onCancelRoomResult(vexo::nyx::uint32, vexo::nyx::Result,
+                          const vexo::RoomId&) override {}
+  void onGetUsersCountResult(vexo::nyx::uint32, vexo::nyx::Result,
+                             vexo::nyx::uint32, const vexo::RoomId&) override {}
+  void onCallOutgoingDeviceResult(vexo::nyx::uint32, vexo::nyx::Result,
+                                  const vexo::UserId&) override {}
+
+ private:
+  void run() {
+    rtcbase::RtThread* self = rtcbase::RtThread::wrapCurrentThread();
+    const int fd = self->hostLoopFd();
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return quit_ || requested_; });
+        if (quit_)
+          break;
+        requested_ = false;
+      }
+      got_ = false;
+      engine_->uninit();
+      engine_->init(this, "https://127.0.0.1:1", "token");
+      while (!got_) {
+        pollfd p = {fd, POLLIN, 0};
+        ::poll(&p, 1, 1000);
+        self->pumpHostLoop();
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      answered_ = true;
+      wake_.notify_all();
+    }
+    engine_->release();
+    rtcbase::RtThread::unwrapCurrentThread();
+  }
+
+  FakeInitEngine* engine_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool requested_ = false;
+  bool answered_ = false;
+  bool quit_ = false;
+  bool got_ = false;  // on the bare thread only
+};
+
+void BM_BareClients(benchmark::State& state) {
+  FakeInitEngine engine;
+  engine.script(0, 0);
+  BareHost host(&engine);
+  BareService http, agent;
+  for (auto _ : state) {
+    PBS_UserInfo env, auth;
+    QString token;
+    http.roundTrip([&] { env.LoginWith = 1; });
+    http.roundTrip([&] {
+      auth.UserId = "demo@corp";
+      auth.VexaHubAccessKey = "a";
+    });
+    agent.roundTrip([&] { Agent_LoginRequest request; request.userId = auth.UserId; });
+    http.roundTrip([&] { token = "token"; });
+    host.initOnce();
+    benchmark::DoNotOptimize(token);
+  }
+}
+BENCHMARK(BM_BareClients)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  qputenv("CORVALA_HOME", QFile::encodeName(home.path()));
+  qInstallMessageHandler(quiet);
+  QApplication app(argc, argv);
+  registerHttpMetaTypes();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}
