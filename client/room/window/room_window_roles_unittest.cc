@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "panels/crecord_manager.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/video/c_video_page.h"
 #include "room/window/room_window.h"
@@ -111,6 +112,22 @@ TEST_F(RoomRolesTest, SetHostMovesTheRoleAndWritesIt) {
     EXPECT_EQ(w->ownHostEcho(), c.echo);
     EXPECT_EQ(room.audio.monitoring, c.monitoringAfter);
     EXPECT_EQ(writesOf("meeting_host"), QStringList{c.target});
+    window.reset();
+  }
+}
+
+TEST_F(RoomRolesTest, HandingTheHostAwayStopsTheOwnRecording) {
+  room.screenRecorder.screens.push_back(
+      FakeScreenRecorder::screen("1", "Desktop"));
+  for (const bool toOther : {false, true}) {
+    SCOPED_TRACE(toOther ? "to another" : "to the own user");
+    RoomWindow* w = build(!toOther);
+    CRecordManager* record = w->getRecordManager();
+    ASSERT_NE(record, nullptr);
+    record->slot_startRecord();
+    ASSERT_TRUE(record->isRecording());
+    w->setHost(toOther ? "u2@20" : kOwn);
+    EXPECT_EQ(record->isRecording(), !toOther);
     window.reset();
   }
 }
