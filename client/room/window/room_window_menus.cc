@@ -216,8 +216,7 @@ void RoomWindow::placeOverFrame(QWidget* panel) {
 
 void RoomWindow::selectMode(bool) {
   qDebug() << "selectMode";
-  vexo::nyx::IMUserManager* users =
-      _usersPage ? _usersPage->module() : nullptr;
+  vexo::nyx::IMUserManager* users = _usersPage ? _usersPage->module() : nullptr;
   if (!users || users->getParticipantsCount() < 1) {
     showTipMsg(u8("会中不足2人时，不可更改窗口布局！"), kTipMs);
     return;

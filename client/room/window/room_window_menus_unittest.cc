@@ -55,8 +55,8 @@ class RoomMenusTest : public ::testing::Test {
     { QSettings s(path, QSettings::IniFormat); }
     settings = std::make_unique<CSettingManager>(path, &settingsEngine);
     settings->load();
-    window = std::make_unique<RoomWindow>("r1", nullptr,
-                                          room.parts(settings.get()));
+    window =
+        std::make_unique<RoomWindow>("r1", nullptr, room.parts(settings.get()));
     window->setInitialHost("me@20", host);
     Agent_ConfInfo info;
     info.confId = "conf-7";
@@ -159,7 +159,8 @@ TEST_F(RoomMenusTest, TheMenusListTheirEntriesByRoleAndLock) {
   }
 }
 
-TEST_F(RoomMenusTest, TheLockEntriesTurnTheStateOverAndTheShareLockTextsAreUnderstood) {
+TEST_F(RoomMenusTest,
+       TheLockEntriesTurnTheStateOverAndTheShareLockTextsAreUnderstood) {
   build(true);
   struct Case {
     QString text;
@@ -216,7 +217,8 @@ TEST_F(RoomMenusTest, TheSettingsPageIsMadeOnceWithoutParent) {
   EXPECT_EQ(w->mediaSettingsPage(), page);
 }
 
-TEST_F(RoomMenusTest, TheLayoutChooserNeedsAnotherParticipantAndIsConnectedOnce) {
+TEST_F(RoomMenusTest,
+       TheLayoutChooserNeedsAnotherParticipantAndIsConnectedOnce) {
   RoomWindow* w = build(true);
   QToolButton* layout = child<QToolButton>(w->getFrameToolbar(), "layoutMode");
   layout->click();
@@ -279,10 +281,9 @@ TEST_F(RoomMenusTest, ThePlaceholderSlotsSayTheyAreNotThereYet) {
   QStringList texts;
   for (const auto& b : boxes.boxes)
     texts << b.text;
-  EXPECT_EQ(texts, (QStringList{u8("showRecording 暂无实现"),
-                                u8("onBlockanno 暂无实现"),
-                                u8("onSettinga 暂无实现"),
-                                u8("onSettingv 暂无实现")}));
+  EXPECT_EQ(texts, (QStringList{
+                       u8("showRecording 暂无实现"), u8("onBlockanno 暂无实现"),
+                       u8("onSettinga 暂无实现"), u8("onSettingv 暂无实现")}));
 }
 
 }  // namespace

@@ -15,9 +15,9 @@
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/video/c_video_one_center_layout.h"
-#include "room/video/c_videos_bar.h"
 #include "room/video/c_video_page.h"
 #include "room/video/c_video_view.h"
+#include "room/video/c_videos_bar.h"
 #include "room/window/c_users_page.h"
 #include "room/window/room_window.h"
 

@@ -45,14 +45,15 @@ class RoomRolesTest : public ::testing::Test {
     params.is_auto_avc_mode = avc;
     settings->updateRoomParams(params);
     room.audio.selfId = kOwn.toStdString();
-    window = std::make_unique<RoomWindow>("r1", nullptr,
-                                          room.parts(settings.get()));
+    window =
+        std::make_unique<RoomWindow>("r1", nullptr, room.parts(settings.get()));
     window->setInitialHost(kOwn, host);
     room.clearCalls();
     return window.get();
   }
   void setOwnMicrophone(bool on) {
-    window->getFrameToolbar()->findChild<QToolButton*>("microphone")
+    window->getFrameToolbar()
+        ->findChild<QToolButton*>("microphone")
         ->setChecked(on);
   }
   void openMicrophone(const char* uid) {
@@ -144,28 +145,50 @@ TEST_F(RoomRolesTest, TheHostPicksTheLecturerFromTheLevels) {
     QString expected;  // the lecturer after; written when it changed
   };
   const std::vector<Case> cases = {
-      {"a tie goes to the own user", {}, {{5, "me@20"}, {5, "u2@20"}}, true,
+      {"a tie goes to the own user",
+       {},
+       {{5, "me@20"}, {5, "u2@20"}},
+       true,
        kOwn},
-      {"a tie with the own microphone closed changes nothing", {},
-       {{5, "me@20"}, {5, "u2@20"}}, false, ""},
-      {"a tie among others goes to the first reported", {},
-       {{0, "me@20"}, {6, "u2@20"}, {6, "u3@20"}}, true, "u2@20"},
-      {"a closed microphone is never chosen", {},
-       {{0, "me@20"}, {8, "u4@20"}}, true, ""},
+      {"a tie with the own microphone closed changes nothing",
+       {},
+       {{5, "me@20"}, {5, "u2@20"}},
+       false,
+       ""},
+      {"a tie among others goes to the first reported",
+       {},
+       {{0, "me@20"}, {6, "u2@20"}, {6, "u3@20"}},
+       true,
+       "u2@20"},
+      {"a closed microphone is never chosen",
+       {},
+       {{0, "me@20"}, {8, "u4@20"}},
+       true,
+       ""},
       {"at 3 the lecturer gives way to any louder speaker",
        {{0, "me@20"}, {7, "u2@20"}},
-       {{0, "me@20"}, {4, "u3@20"}, {3, "u2@20"}}, true, "u3@20"},
+       {{0, "me@20"}, {4, "u3@20"}, {3, "u2@20"}},
+       true,
+       "u3@20"},
       {"at 2 only to one at least 3 louder",
        {{0, "me@20"}, {7, "u2@20"}},
-       {{0, "me@20"}, {4, "u3@20"}, {2, "u2@20"}}, true, "u2@20"},
+       {{0, "me@20"}, {4, "u3@20"}, {2, "u2@20"}},
+       true,
+       "u2@20"},
       {"at 2 one 3 louder takes over",
        {{0, "me@20"}, {7, "u2@20"}},
-       {{0, "me@20"}, {5, "u3@20"}, {2, "u2@20"}}, true, "u3@20"},
+       {{0, "me@20"}, {5, "u3@20"}, {2, "u2@20"}},
+       true,
+       "u3@20"},
       {"at 4 nobody takes over",
        {{0, "me@20"}, {7, "u2@20"}},
-       {{0, "me@20"}, {9, "u3@20"}, {4, "u2@20"}}, true, "u2@20"},
+       {{0, "me@20"}, {9, "u3@20"}, {4, "u2@20"}},
+       true,
+       "u2@20"},
       {"an absent lecturer keeps the level it was chosen at",
-       {{0, "me@20"}, {2, "u2@20"}}, {{0, "me@20"}, {4, "u3@20"}}, true,
+       {{0, "me@20"}, {2, "u2@20"}},
+       {{0, "me@20"}, {4, "u3@20"}},
+       true,
        "u2@20"},
   };
   for (const Case& c : cases) {
@@ -235,8 +258,7 @@ TEST_F(RoomRolesTest, FocusIsClearedByTheHostOrByTheFocusedUser) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     build(c.host);
-    window->getVideoPage()->setFocusVideo("cam", c.focused.toStdString(),
-                                          "n");
+    window->getVideoPage()->setFocusVideo("cam", c.focused.toStdString(), "n");
     window->clearFocusVideo();
     EXPECT_EQ(writesOf("meeting_focusVideo"),
               c.writes ? QStringList{""} : QStringList());
