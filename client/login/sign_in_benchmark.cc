@@ -27,6 +27,7 @@
 #include "http/http_handle.h"
 #include "http/http_sender.h"
 #include "login/loginframe.h"
+#include "login/testing/bare_host_loop.h"
 #include "src/nyxbase/rtthread.h"
 #include "testing/fake_init_engine.h"
 #include "testing/recording_box_presenter.h"
@@ -145,81 +146,7 @@ class BareService {
   std::thread thread_;
 };
 
-// The bare thread: waits for a request, calls init, polls its host loop
-// and pumps it until the listener has the answer.
-class BareHost : public vexo::nyx::INYXEngine::IListener {
- public:
-  explicit BareHost(FakeInitEngine* engine) : engine_(engine) {
-    thread_ = std::thread([this] { run(); });
-  }
-  ~BareHost() override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-  void initOnce() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    requested_ = true;
-    answered_ = false;
-    wake_.notify_all();
-    wake_.wait(lock, [&] { return answered_; });
-  }
-
-  void onInitResult(vexo::nyx::Result) override { got_ = true; }
-  void onUninitResult(vexo::nyx::Result) override {}
-  void onGetRoomResult(vexo::nyx::uint32, vexo::nyx::Result,
-                       const vexo::nyx::RoomInfo&) override {}
-  void onFindRoomsResult(vexo::nyx::uint32, vexo::nyx::Result,
-                         const vexo::nyx::RoomInfosType&) override {}
-  void onScheduleRoomResult(vexo::nyx::uint32, vexo::nyx::Result,
-                            const vexo::RoomId&) override {}
-  void onCancelRoomResult(vexo::nyx::uint32, vexo::nyx::Result,
-                          const vexo::RoomId&) override {}
-  void onGetUsersCountResult(vexo::nyx::uint32, vexo::nyx::Result,
-                             vexo::nyx::uint32, const vexo::RoomId&) override {}
-  void onCallOutgoingDeviceResult(vexo::nyx::uint32, vexo::nyx::Result,
-                                  const vexo::UserId&) override {}
-
- private:
-  void run() {
-    rtcbase::RtThread* self = rtcbase::RtThread::wrapCurrentThread();
-    const int fd = self->hostLoopFd();
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return quit_ || requested_; });
-        if (quit_)
-          break;
-        requested_ = false;
-      }
-      got_ = false;
-      engine_->uninit();
-      engine_->init(this, "https://127.0.0.1:1", "token");
-      while (!got_) {
-        pollfd p = {fd, POLLIN, 0};
-        ::poll(&p, 1, 1000);
-        self->pumpHostLoop();
-      }
-      std::lock_guard<std::mutex> lock(mutex_);
-      answered_ = true;
-      wake_.notify_all();
-    }
-    engine_->release();
-    rtcbase::RtThread::unwrapCurrentThread();
-  }
-
-  FakeInitEngine* engine_;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool requested_ = false;
-  bool answered_ = false;
-  bool quit_ = false;
-  bool got_ = false;  // on the bare thread only
-};
+using login_testing::BareHost;
 
 void BM_BareClients(benchmark::State& state) {
   FakeInitEngine engine;

@@ -1,17 +1,95 @@
 #include "room/window/c_users_page.h"
 
-#include <QDebug>
+#include <limits>
 
+#include <QByteArray>
+#include <QDebug>
+#include <QHash>
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include "agents/conference_agent.h"
+#include "http/http_handle.h"
+#include "mainwindow/addressbook/address_book_person.h"
+#include "nyx/nyx_audio.h"
+#include "nyx/nyx_room.h"
+#include "panels/c_user_item.h"
+#include "panels/cinvite_page.h"
+#include "panels/panel_icons.h"
 #include "room/faces/room_window_face.h"
+#include "room/pages/c_audio_page.h"
+#include "room/pages/c_chats_page.h"
+#include "room/pages/c_remote_mod.h"
 #include "room/participants/c_user_page_ui.h"
+#include "room/toolbars/screen_toolbar.h"
+#include "room/video/c_video_page.h"
+#include "room/window/c_wnd_manger.h"
+#include "room/window/room_window.h"
+#include "settings/c_set_name_dlg.h"
+#include "shell/message_boxes.h"
 #include "shell/meta_types.h"
+#include "shell/setting_manager.h"
+#include "shell/string_vars.h"
+
+namespace {
+
+constexpr int kTipMs = 3000;
+constexpr int kJoinTipMs = 1500;
+const char kMixerName[] = "nyx_media_mixer";
+
+QString account(const QString& uid) { return uid.section('@', 0, 0); }
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// |text| as a JSON string, quotes included: an id with quotes or
+// backslashes stays one value of the command.
+QString jsonText(const QString& text) {
+  const QByteArray array =
+      QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+}  // namespace
+
+const char* const CUsersPage::kBookPendingTip =
+    "正在获取通讯录，请稍后重试";
+
+bool CUsersPage::isMasterState(int state) {
+  switch (state) {
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 8:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CUsersPage::readHandText(const std::string& userData, bool& up) {
+  up = false;
+  if (userData.size() > size_t(std::numeric_limits<int>::max()))
+    return false;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(
+      QByteArray(userData.data(), int(userData.size())), &error);
+  if (error.error != QJsonParseError::NoError)
+    return false;
+  // A text that is JSON but no object has no hand.
+  up = doc.isObject() && doc.object().contains("handup");
+  return true;
+}
 
 CUsersPage::CUsersPage(QWidget* parent, RoomWindowFace* roomWnd,
                        vexo::nyx::IMUserManager* module)
     : CDetailMod(parent, roomWnd, module) {
   registerClientMetaTypes();
   setObjectName("usersPage");
-  hide();
+  setWindowModality(Qt::WindowModal);
   // The docked list lives in the room window and shows its tip row; the
   // floating one is a window of its own.
   _docked = new CUserPageUi(parent);
@@ -22,6 +100,27 @@ CUsersPage::CUsersPage(QWidget* parent, RoomWindowFace* roomWnd,
   _floating->setRoomWindow(roomWnd);
   _floating->setTipVisible(false);
   _floating->hide();
+  for (CUserPageUi* list : {_docked, _floating}) {
+    connect(list, &CUserPageUi::sig_close_userpage, this,
+            &CUsersPage::slot_close_userpage);
+    connect(list, &CUserPageUi::sig_combineToMainWnd, this,
+            &CUsersPage::slot_combinetownd);
+    connect(list, &CUserPageUi::sig_muteAllclicked, this,
+            &CUsersPage::slot_muteAllClicked);
+    connect(list, &CUserPageUi::sig_forbiddenCams, this,
+            &CUsersPage::slot_forbiddenCamsClicked);
+    connect(list, &CUserPageUi::sig_handup, this,
+            &CUsersPage::slot_self_handup);
+    connect(list, &CUserPageUi::sig_putdown, this,
+            &CUsersPage::slot_self_putdown);
+    connect(list, &CUserPageUi::sig_putdownOther, this,
+            &CUsersPage::slot_putdownOhterUser);
+    connect(list, &CUserPageUi::sig_putdownAll, this,
+            &CUsersPage::slot_putdownAllUsers);
+    connect(list, &CUserPageUi::sig_renameUser, this,
+            &CUsersPage::slot_rename);
+  }
+  hide();
 
   connect(this, &CUsersPage::sig_onUserJoinNotify, this,
           &CUsersPage::slot_onUserJoinNotify);
@@ -33,10 +132,17 @@ CUsersPage::CUsersPage(QWidget* parent, RoomWindowFace* roomWnd,
           &CUsersPage::slot_onUserStatusNotify);
   connect(this, &CUsersPage::sig_onUserDataNotify, this,
           &CUsersPage::slot_onUserDataNotify);
+  // One lasting connection: the answers are matched to the open requests
+  // by room and member id. The agent answers from its own thread, so the
+  // call is queued here.
+  connect(Conference_Agent::instance(),
+          &Conference_Agent::sig_onGetConferenceMemberInfo, this,
+          &CUsersPage::slot_OnGetMemberInfo);
   startListening();
 }
 
 CUsersPage::~CUsersPage() {
+  // No listener call may reach the page once its destruction began.
   stopListening();
   delete _floating;
   _floating = nullptr;
@@ -68,51 +174,594 @@ void CUsersPage::onUserDataNotify(const vexo::String& userData,
   deliver([&] { Q_EMIT sig_onUserDataNotify(userData, fromId); });
 }
 
+// ---- The room window behind the face. ----
+
+RoomWindow* CUsersPage::roomWindow() const {
+  return dynamic_cast<RoomWindow*>(_room_wnd);
+}
+
+QString CUsersPage::roomId() const {
+  RoomWindow* w = roomWindow();
+  return w ? w->getRoomId() : QString();
+}
+
+// ---- Questions. ----
+
+int CUsersPage::getParticipantsCount() const {
+  return _module ? int(_module->getParticipantsCount()) : 0;
+}
+
+void CUsersPage::getParticipants(std::vector<vexo::nyx::User>& out) const {
+  if (!_module)
+    return;
+  unsigned count = _module->getParticipantsCount();
+  _module->getParticipants(0, count, out);
+}
+
+QString CUsersPage::getSelfUserId() const {
+  if (!_module || !_room_wnd || !_room_wnd->is_working())
+    return QString();
+  return qs(_module->getSelfUserId());
+}
+
+bool CUsersPage::isSelfUser(const QString& uid) const {
+  return uid == getSelfUserId();
+}
+
+vexo::nyx::User CUsersPage::getUser(const std::string& uid) const {
+  return _module ? _module->getUser(uid) : vexo::nyx::User();
+}
+
+QString CUsersPage::getUserName(const QString& uid) const {
+  const vexo::nyx::User user = getUser(uid.toStdString());
+  if (!user.userName.empty())
+    return QString::fromUtf8(user.userName.c_str());
+  const auto persons = CHttpHandle::instance()->getPersonById(account(uid));
+  return persons.isEmpty() ? QString() : persons.last()->getName();
+}
+
+bool CUsersPage::hostAccount(const QString& uid) const {
+  RoomWindow* w = roomWindow();
+  const QString host = w ? w->getHostId() : QString();
+  return !host.isEmpty() && account(uid) == account(host);
+}
+
+QString CUsersPage::getDisplayName(const QString& uid) const {
+  const bool self = isSelfUser(uid);
+  bool host = _room_wnd && _room_wnd->isHostUser(uid);
+  if (!self && !host)
+    host = hostAccount(uid);
+  QString name = getUserName(uid);
+  if (host)
+    name += "(" + getStringVar("nyx3.meeting.host") + ")";
+  return name;
+}
+
+QList<CUserItem*> CUsersPage::getFloatingUserItems() const {
+  return _floating ? _floating->getUserItems() : QList<CUserItem*>();
+}
+
+// ---- Rows. ----
+
+void CUsersPage::fillName(vexo::nyx::User& user) const {
+  if (!user.userName.empty())
+    return;
+  const QString uid = qs(user.userId);
+  const auto persons = CHttpHandle::instance()->getPersonById(account(uid));
+  if (!persons.isEmpty() && !persons.last()->getName().isEmpty())
+    user.userName = persons.last()->getName().toUtf8().toStdString();
+  else
+    user.userName = user.userId;
+}
+
+bool CUsersPage::takeMixer(const vexo::nyx::User& user) {
+  if (!_room_wnd || !_room_wnd->isAvcMode() || user.userName != kMixerName)
+    return false;
+  _mixer.userId = user.userId;
+  _mixer.userName = user.userName;
+  _mixer.nodeId = user.nodeId;
+  qDebug() << "avc_video.userId = " + qs(user.userId);
+  qDebug() << "avc_video.userName = " + qs(user.userName);
+  qDebug() << "avc_video.nodeId = " + QString::number(user.nodeId);
+  return true;
+}
+
+void CUsersPage::updateTitle() {
+  const QString title =
+      QString::fromUtf8("参会者(") + QString::number(_count) + ")";
+  bothLists([&](CUserPageUi* l) { l->setPageTitle(title); });
+  RoomWindow* w = roomWindow();
+  if (_count != 0 && w)
+    w->setParticipantCount(QString::number(_count));
+}
+
+void CUsersPage::addUser(vexo::nyx::User user) {
+  fillName(user);
+  if (takeMixer(user))
+    return;
+  const QString style = _docked->getUserItemFlagBkgroud();
+  const bool host = hostAccount(qs(user.userId));
+  bothLists([&](CUserPageUi* l) {
+    l->addUserItem(user, false, host, style, -1);
+  });
+  ++_count;
+  updateTitle();
+}
+
+void CUsersPage::addSelf(bool isHost) {
+  if (_module) {
+    vexo::nyx::User self = _module->getSelfUser();
+    if (self.userName.empty()) {
+      const auto persons = CHttpHandle::instance()->getSelfPerson();
+      if (persons.isEmpty()) {
+        if (_room_wnd)
+          _room_wnd->showTipMsg(QString::fromUtf8(kBookPendingTip), kTipMs);
+        return;
+      }
+      self.userName = persons.first()->getName().toUtf8().toStdString();
+    }
+    const QString style = _docked->getUserItemFlagBkgroud();
+    bothLists([&](CUserPageUi* l) {
+      l->addUserItem(self, true, isHost, style, -1);
+    });
+    ++_count;
+  }
+  updateTitle();
+}
+
+void CUsersPage::removeSelf() {
+  if (_module) {
+    const vexo::nyx::User self = _module->getSelfUser();
+    bothLists([&](CUserPageUi* l) { l->removeUserItem(self); });
+    --_count;
+  }
+  updateTitle();
+}
+
+void CUsersPage::removeUser(const vexo::nyx::User& user) {
+  bothLists([&](CUserPageUi* l) { l->removeUserItem(user); });
+  --_count;
+  updateTitle();
+}
+
+void CUsersPage::addAbsentMember(vexo::nyx::User user) {
+  fillName(user);
+  if (takeMixer(user))
+    return;
+  const QString style = _docked->getUserItemFlagBkgroud();
+  bothLists([&](CUserPageUi* l) {
+    l->addWillUserItem(user, false, false, style, -1);
+  });
+}
+
+void CUsersPage::removeAbsentMember(const vexo::nyx::User& user) {
+  bothLists([&](CUserPageUi* l) { l->removeWillUserItem(user); });
+  vexo::nyx::User absent = user;
+  absent.userId = (account(qs(user.userId)) + "@0").toStdString();
+  bothLists([&](CUserPageUi* l) { l->removeWillUserItem(absent); });
+}
+
 void CUsersPage::clearUsers() {
-  _docked->clearUserItems();
-  _floating->clearUserItems();
+  bothLists([](CUserPageUi* l) { l->clearUserItems(); });
   _count = 0;
 }
 
 void CUsersPage::hideLists() {
-  _docked->hide();
-  _floating->hide();
+  bothLists([](CUserPageUi* l) { l->hide(); });
 }
 
-// The participants' events: the lists follow them in a later step.
-void CUsersPage::slot_onUserJoinNotify(const vexo::nyx::User& user) {
-  if (!roomWorking("slot_onUserJoinNotify"))
+void CUsersPage::showUsersList(bool show) {
+  RoomWindow* w = roomWindow();
+  const bool sharing = w && w->isScreenSharing();
+  if (!_docked->isHidden() && !sharing) {
+    _floating->hide();
+    slot_combinetownd(true);
     return;
-  qDebug() << "CUsersPage::slot_onUserJoinNotify"
-           << QString::fromStdString(user.userId);
+  }
+  if (!show) {
+    _floating->hide();
+    return;
+  }
+  int x = _floating->x();
+  int y = _floating->y();
+  QWidget* frame = _room_wnd ? _room_wnd->roomFrame() : nullptr;
+  if (frame) {
+    centerWidgetPos(frame, _floating, x, y);
+    _floating->move(frame->mapToGlobal(QPoint(x, y)));
+  }
+  _floating->show();
+  _floating->resortHandups();
+  _docked->resortHandups();
+  _floating->showNormal();
+  _floating->raise();
+  startAudioLevelMonitor();
+}
+
+// ---- Marks. ----
+
+void CUsersPage::updateMaster(const QString& uid) {
+  updateItemStatus(uid);
+  const bool self = uid == getSelfUserId();
+  bothLists([&](CUserPageUi* l) {
+    for (const char* name : {"pushButton_muteall", "pushButton_unmuteall"}) {
+      if (QWidget* b = l->findChild<QWidget*>(name))
+        b->setVisible(self);
+    }
+    for (const char* name :
+         {"pushButton_handup", "pushButton_putdown",
+          "pushButton_forbidden_cams", "pushButton_unforbidden_cams"}) {
+      if (QWidget* b = l->findChild<QWidget*>(name))
+        b->hide();
+    }
+  });
+}
+
+void CUsersPage::setMasterUid(const QString& uid) {
+  _masterUid = uid;
+  bothLists([&](CUserPageUi* l) { l->setMasterUid(uid); });
+}
+
+void CUsersPage::updateItemStatus(const QString& masterId) {
+  bothLists([&](CUserPageUi* l) { l->updateItemStatus(masterId); });
+}
+
+void CUsersPage::updateLocalVideoStatus(bool ishow) {
+  bothLists([&](CUserPageUi* l) { l->updateLocalVideoStatus(ishow); });
+}
+
+void CUsersPage::updateSelfMicphone(bool on) {
+  const QString self = getSelfUserId();
+  bothLists([&](CUserPageUi* l) { l->updateMicphone(self, on); });
+}
+
+void CUsersPage::updateSelfCamera(bool on) {
+  const QString self = getSelfUserId();
+  bothLists([&](CUserPageUi* l) { l->updataCamera(self, on); });
+}
+
+void CUsersPage::updateMicphone(const std::string& uid, bool on) {
+  bothLists([&](CUserPageUi* l) { l->updateMicphone(qs(uid), on); });
+}
+
+void CUsersPage::updataCamera(const std::string& uid, bool on) {
+  bothLists([&](CUserPageUi* l) { l->updataCamera(qs(uid), on); });
+}
+
+void CUsersPage::updateAllMicphone(bool ison) {
+  const bool host = _room_wnd && _room_wnd->isHost();
+  bothLists([&](CUserPageUi* l) { l->updateAllMicphone(ison, host); });
+}
+
+void CUsersPage::updateForbiddenState(bool forbidden) {
+  const bool host = _room_wnd && _room_wnd->isHost();
+  bothLists([&](CUserPageUi* l) { l->updateForbiddenState(forbidden, host); });
+}
+
+void CUsersPage::updateScreenShareState(const QString& uid, bool on) {
+  bothLists([&](CUserPageUi* l) { l->setUserSharing(uid, on); });
+}
+
+void CUsersPage::setCombineActionVisible(bool visible) {
+  bothLists([&](CUserPageUi* l) {
+    if (QAction* a = l->findChild<QAction*>("combin"))
+      a->setVisible(visible);
+  });
+}
+
+void CUsersPage::updateUserAudioLevel(const QString& uid, int level) {
+  _docked->updateUserAudioLeve(uid, level);
+  _floating->updateUserAudioLeve(uid, level);
+}
+
+void CUsersPage::updateAudioLevels(const vexo::nyx::AudioInfo& info) {
+  // A report names up to every participant: one walk over each list's
+  // rows sets each named row's last level in the lists' range (1 to 9;
+  // others are ignored, as the lists do).
+  QHash<QString, int> levels;
+  auto take = [&levels](const QString& uid, int level) {
+    if (level > 0 && level <= 9)
+      levels[uid] = level;
+  };
+  const QString self = getSelfUserId();
+  if (!self.isEmpty())
+    take(self, info.inputLevel);
+  for (const auto& entry : info.activeStreams)
+    take(qs(entry.first), entry.second);
+  if (levels.isEmpty())
+    return;
+  QString icons[5];
+  for (int k = 0; k < 5; ++k)
+    icons[k] = panelIconPath(QString("custom/images/audio/a%1.png").arg(k));
+  bothLists([&](CUserPageUi* l) {
+    for (CUserItem* item : l->getUserItems()) {
+      auto it = levels.constFind(item->getUserId());
+      if (it != levels.constEnd())
+        l->setAudioIcon(item, icons[it.value() / 2]);
+    }
+  });
+}
+
+void CUsersPage::startAudioLevelMonitor() {
+  RoomWindow* w = roomWindow();
+  CAudioPage* audio = w ? w->getAudioPage() : nullptr;
+  if (audio && !audio->isMonitoringAudioLevel())
+    audio->monitorAudioLevel();
+}
+
+// ---- Events. ----
+
+void CUsersPage::slot_onUserJoinNotify(const vexo::nyx::User& user) {
+  if (!roomWorking("CUsersPage::slot_onUserJoinNotify"))
+    return;
+  qDebug() << "CUsersPage::slot_onUserJoinNotify" << qs(user.userId);
+  RoomWindow* w = roomWindow();
+  const QString uid = qs(user.userId);
+  // The name as it arrived: empty stays empty in the tips.
+  const QString name = QString::fromUtf8(user.userName.c_str());
+  if (w && w->getVideoPage())
+    w->getVideoPage()->onUserJoined(user.userId);
+  if (w && w->getInvitePage())
+    w->getInvitePage()->updateInviteInfo(uid);
+  if (w && w->getChatsPage())
+    w->getChatsPage()->addUser(user);
+  addUser(user);
+  if (w && user.extraInfo == "win" && w->getScreenToolbar())
+    w->getScreenToolbar()->updateUserList(uid, name, true);
+  CSettingManager* settings = w ? w->roomSettings() : nullptr;
+  if (settings && settings->getRoomParams().is_show_text)
+    _room_wnd->showTipMsg(name + QString::fromUtf8("加入会议"), kJoinTipMs);
+  removeAbsentMember(user);
+  requestMemberInfo(uid);
 }
 
 void CUsersPage::slot_onUserLeaveNotify(const vexo::nyx::User& user) {
-  if (!roomWorking("slot_onUserLeaveNotify"))
+  if (!roomWorking("CUsersPage::slot_onUserLeaveNotify"))
     return;
-  qDebug() << "CUsersPage::slot_onUserLeaveNotify"
-           << QString::fromStdString(user.userId);
+  qDebug() << "CUsersPage::slot_onUserLeaveNotify" << qs(user.userId);
+  const QString uid = qs(user.userId);
+  if (uid.endsWith("@0")) {
+    removeAbsentMember(user);
+    return;
+  }
+  RoomWindow* w = roomWindow();
+  const QString name = QString::fromUtf8(user.userName.c_str());
+  if (w && w->getVideoPage())
+    w->getVideoPage()->onUserLeft(user.userId);
+  if (w && w->getChatsPage())
+    w->getChatsPage()->removeUser(user.userId);
+  removeUser(user);
+  CRemoteMod* remote = w ? w->getRemoteModPage() : nullptr;
+  if (remote)
+    remote->onUserLeave(uid);
+  if (w && w->getScreenToolbar())
+    w->getScreenToolbar()->updateUserList(uid, name, false);
+  if (remote && remote->getStatus() == 1000 &&
+      (remote->getControlledUserId() == uid ||
+       remote->getControllerUserId() == uid))
+    remote->reset();
+  if (w)
+    w->removeBoardOfUser(uid);
+  CSettingManager* settings = w ? w->roomSettings() : nullptr;
+  if (settings && settings->getRoomParams().is_show_text)
+    _room_wnd->showTipMsg(name + QString::fromUtf8("已退出会议"), kJoinTipMs);
 }
 
 void CUsersPage::slot_onUserUpdateNotify(const vexo::nyx::User& user) {
-  if (!roomWorking("slot_onUserUpdateNotify"))
+  if (!roomWorking("CUsersPage::slot_onUserUpdateNotify"))
     return;
-  qDebug() << "CUsersPage::slot_onUserUpdateNotify"
-           << QString::fromStdString(user.userId);
+  qDebug() << "CUsersPage::slot_onUserUpdateNotify" << qs(user.userId);
+  bothLists([&](CUserPageUi* l) { l->updateUserName(user); });
+  RoomWindow* w = roomWindow();
+  if (w && w->getVideoPage())
+    w->getVideoPage()->updateViewName(qs(user.userId),
+                                      QString::fromUtf8(user.userName.c_str()));
+  if (w && w->getChatsPage())
+    w->getChatsPage()->updateUser(user);
 }
 
 void CUsersPage::slot_onUserStatusNotify(vexo::nyx::UserStatus,
                                          const vexo::UserId& fromId) {
-  if (!roomWorking("slot_onUserStatusNotify"))
+  if (!roomWorking("CUsersPage::slot_onUserStatusNotify"))
     return;
-  qDebug() << "CUsersPage::slot_onUserStatusNotify"
-           << QString::fromStdString(fromId);
+  qDebug() << "CUsersPage::slot_onUserStatusNotify" << qs(fromId);
 }
 
-void CUsersPage::slot_onUserDataNotify(const vexo::String&,
+void CUsersPage::slot_onUserDataNotify(const vexo::String& userData,
                                        const vexo::UserId& fromId) {
-  if (!roomWorking("slot_onUserDataNotify"))
+  if (!roomWorking("CUsersPage::slot_onUserDataNotify"))
     return;
-  qDebug() << "CUsersPage::slot_onUserDataNotify"
-           << QString::fromStdString(fromId);
+  qDebug() << "CUsersPage::slot_onUserDataNotify" << qs(fromId);
+  bool up = false;
+  if (!readHandText(userData, up))
+    return;
+  const QString uid = qs(fromId);
+  if (up) {
+    _floating->markHandup(uid);
+    _docked->markHandup(uid);
+  } else {
+    _floating->clearHandup(uid);
+    _docked->clearHandup(uid);
+  }
+  if (up && _room_wnd && _room_wnd->isHost() && roomWindow())
+    roomWindow()->showNotice(
+        QString::fromUtf8("%1正在举手").arg(getUserName(uid)));
+}
+
+// ---- What the lists ask. ----
+
+void CUsersPage::showHandButtons(bool handup, bool putdown) {
+  bothLists([&](CUserPageUi* l) {
+    if (QWidget* b = l->findChild<QWidget*>("pushButton_handup"))
+      b->setVisible(handup);
+    if (QWidget* b = l->findChild<QWidget*>("pushButton_putdown"))
+      b->setVisible(putdown);
+  });
+}
+
+void CUsersPage::slot_self_handup() {
+  if (_module)
+    _module->updateSelfUserData("{\"handup\":true}");
+  const QString self = _room_wnd ? _room_wnd->getUserId() : QString();
+  for (CUserPageUi* l : {_docked, _floating}) {
+    if (CUserItem* item = l->getUserItem(self))
+      item->showHandup(true);
+  }
+  showHandButtons(false, false);
+}
+
+void CUsersPage::slot_self_putdown() {
+  if (_module)
+    _module->updateSelfUserData("{}");
+  const QString self = _room_wnd ? _room_wnd->getUserId() : QString();
+  for (CUserPageUi* l : {_docked, _floating}) {
+    if (CUserItem* item = l->getUserItem(self))
+      item->showHandup(false);
+  }
+  showHandButtons(false, false);
+}
+
+void CUsersPage::sendHandCommand(const QString& json, const QString& uid) {
+  RoomWindow* w = roomWindow();
+  vexo::nyx::IRoom* room = w ? w->getRoom() : nullptr;
+  if (!room)
+    return;
+  const QByteArray data = json.toUtf8().toBase64();
+  if (uid.isEmpty())
+    room->sendPublicData(data.constData(), unsigned(data.size()));
+  else
+    room->sendPrivateData(data.constData(), unsigned(data.size()),
+                          uid.toStdString());
+}
+
+void CUsersPage::slot_putdownOhterUser(QString& uid) {
+  // A command without a participant would go to the whole room.
+  if (uid.isEmpty())
+    return;
+  const QString self = _room_wnd ? _room_wnd->getUserId() : QString();
+  sendHandCommand(QString::fromUtf8(
+                      "{\"cmd\":100,\"fromUserId\":%1,"
+                      "\"content\":{\"userId\":%2}}")
+                      .arg(jsonText(self), jsonText(uid)),
+                  uid);
+}
+
+void CUsersPage::slot_putdownAllUsers() {
+  const QString self = _room_wnd ? _room_wnd->getUserId() : QString();
+  sendHandCommand(
+      QString::fromUtf8("{\"cmd\":101,\"content\":{},\"fromUserId\":%1}")
+          .arg(jsonText(self)),
+      QString());
+}
+
+void CUsersPage::slot_muteAllClicked(bool checked) {
+  if (RoomWindow* w = roomWindow())
+    w->muteAllThroughConference(checked);
+}
+
+void CUsersPage::slot_forbiddenCamsClicked() {
+  if (RoomWindow* w = roomWindow())
+    w->slots_forbiddenCams_all();
+  bothLists([&](CUserPageUi* l) {
+    for (const char* name :
+         {"pushButton_forbidden_cams", "pushButton_unforbidden_cams"}) {
+      if (QWidget* b = l->findChild<QWidget*>(name))
+        b->hide();
+    }
+  });
+}
+
+void CUsersPage::slot_close_userpage() {
+  RoomWindow* w = roomWindow();
+  CAudioPage* audio = w ? w->getAudioPage() : nullptr;
+  if (audio && audio->isMonitoringAudioLevel() && !_room_wnd->isHost())
+    audio->unmonitorAudioLevel();
+}
+
+void CUsersPage::slot_rename(QString& uid) { renameUser(uid); }
+
+void CUsersPage::slot_combinetownd(bool checked) {
+  bothLists([&](CUserPageUi* l) { l->setCombined(checked); });
+  CUserPageUi* source = _docked->isVisible() ? _docked : _floating;
+  CUserPageUi* target = source == _docked ? _floating : _docked;
+  target->setSearchKey(source->searchKey());
+  target->setSearchVisible(source->isSearchVisible());
+  if (RoomWindow* w = roomWindow())
+    w->combineUserPage(checked);
+}
+
+// ---- Renames. ----
+
+void CUsersPage::setUserName(const QString& uid, const QString& name) {
+  if (_module)
+    _module->updateUserName(uid.toStdString(), name.toUtf8().toStdString());
+}
+
+void CUsersPage::rename(const QString& givenUid, bool self) {
+  if (!_module)
+    return;
+  const QString uid = self ? qs(_module->getSelfUserId()) : givenUid;
+  vexo::nyx::User record = _module->getUser(uid.toStdString());
+  CSetNameDlg* dialog =
+      new CSetNameDlg(nullptr, QString::fromUtf8(record.userName.c_str()));
+  RoomWindow* w = roomWindow();
+  if (QWidget* frame = w ? static_cast<QWidget*>(w->GetSelfMgr()) : nullptr) {
+    int x = 0;
+    int y = 0;
+    centerWidgetPos(frame, dialog, x, y);
+    dialog->move(frame->mapToGlobal(QPoint(x, y)));
+  }
+  const int result =
+      _nameDialogRunner ? _nameDialogRunner(dialog) : dialog->exec();
+  const QString name = dialog->newName();
+  if (result == 1) {
+    setUserName(uid, name);
+    if (self && w)
+      w->forwardMemberName(uid, name);
+    record.userName = name.toUtf8().toStdString();
+    bothLists([&](CUserPageUi* l) { l->updateUserName(record); });
+    if (w && w->getVideoPage())
+      w->getVideoPage()->updateViewName(uid, name);
+    if (w && w->getChatsPage())
+      w->getChatsPage()->updateUser(record);
+  }
+  delete dialog;
+}
+
+void CUsersPage::renameSelf() { rename(QString(), true); }
+
+void CUsersPage::renameUser(const QString& uid) { rename(uid, false); }
+
+// ---- The conference's member record. ----
+
+void CUsersPage::requestMemberInfo(const QString& uid) {
+  Agent_RequestGetConfMemberInfo request;
+  request.confId = roomId();
+  request.memberId = uid;
+  request.idType = 2;
+  _pendingMembers.insert(uid);
+  Q_EMIT Conference_Agent::instance()->sig_getConferenceMemberInfo(request);
+}
+
+void CUsersPage::slot_OnGetMemberInfo(Agent_RequestGetConfMemberInfo request,
+                                      int, QString,
+                                      Agent_ConferenceMemberInfo info,
+                                      QString) {
+  // Only the answers to this page's own requests, in this room.
+  if (request.confId != roomId())
+    return;
+  auto it = _pendingMembers.find(request.memberId);
+  if (it == _pendingMembers.end())
+    return;
+  _pendingMembers.erase(it);
+  if (!isMasterState(info.field4))
+    return;
+  const QString uid = request.memberId;
+  updateMaster(uid);
+  setMasterUid(uid);
+  RoomWindow* w = roomWindow();
+  if (w) {
+    w->setHostId(uid);
+    if (w->getVideoPage())
+      w->getVideoPage()->updateViewName(uid, QString());
+  }
 }

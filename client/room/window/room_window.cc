@@ -549,15 +549,13 @@ void RoomWindow::onLeaveIndication(Result reason, const vexo::UserId& fromId) {
 void RoomWindow::onPublicData(const char* data, unsigned int len,
                               const vexo::UserId& fromId) {
   ROOM_WINDOW_LISTENING();
-  const int n = data ? static_cast<int>(qstrnlen(data, len)) : 0;
-  Q_EMIT sig_onPublicData(QString::fromLatin1(data, n), len, fromId);
+  Q_EMIT sig_onPublicData(roomDataText(data, len, false), len, fromId);
 }
 
 void RoomWindow::onPrivateData(const char* data, unsigned int len,
                                const vexo::UserId& fromId) {
   ROOM_WINDOW_LISTENING();
-  const int n = data ? static_cast<int>(qstrnlen(data, len)) : 0;
-  Q_EMIT sig_onPrivateData(QString::fromUtf8(data, n), len, fromId);
+  Q_EMIT sig_onPrivateData(roomDataText(data, len, true), len, fromId);
 }
 
 void RoomWindow::onAppDataNotify(const vexo::String& key,
@@ -586,43 +584,6 @@ void RoomWindow::onOutgoingInviteStatusNotify(
 }
 
 #undef ROOM_WINDOW_LISTENING
-
-// ---- Room events (handled by the meeting's event steps). ----
-
-void RoomWindow::slot_onJoinResult(Result result) {
-  qDebug() << "RoomWindow::slot_onJoinResult" << result;
-}
-void RoomWindow::slot_onLeaveIndication(Result reason,
-                                        const vexo::UserId& fromId) {
-  qDebug() << "RoomWindow::slot_onLeaveIndication" << reason
-           << QString::fromStdString(fromId);
-}
-void RoomWindow::slot_onPublicData(QString, vexo::nyx::uint32, const vexo::UserId&) {
-  notYet("slot_onPublicData");
-}
-void RoomWindow::slot_onPrivateData(QString, vexo::nyx::uint32,
-                                    const vexo::UserId&) {
-  notYet("slot_onPrivateData");
-}
-void RoomWindow::slot_onAppDataNotify(const vexo::String& key,
-                                      const vexo::String&) {
-  qDebug() << "RoomWindow::slot_onAppDataNotify" << QString::fromStdString(key);
-}
-void RoomWindow::slot_onRoomStatusNotify(vexo::nyx::RoomStatus) {
-  notYet("slot_onRoomStatusNotify");
-}
-void RoomWindow::slot_onConnectionStatus(vexo::nyx::ConnectionStatus status) {
-  qDebug() << "RoomWindow::slot_onConnectionStatus" << int(status);
-}
-void RoomWindow::slot_onOutgoingInviteStatusNotify(vexo::nyx::OutgoingInviteType,
-                                                   std::string, std::string,
-                                                   vexo::nyx::OutgoingStatus,
-                                                   std::string) {
-  notYet("slot_onOutgoingInviteStatusNotify");
-}
-void RoomWindow::slot_onLeaveRoom(bool leave) {
-  qDebug() << "RoomWindow::slot_onLeaveRoom" << leave;
-}
 
 // ---- Local microphone and camera. ----
 
@@ -700,6 +661,8 @@ void RoomWindow::updateLocalVideoStatus(bool on) {
 
 void RoomWindow::setLocalVideoAvailable(bool available) {
   qDebug() << "RoomWindow::setLocalVideoAvailable" << available;
+  if (_usersPage)
+    _usersPage->updateLocalVideoStatus(available);
 }
 
 bool RoomWindow::isUserMicrophoneOn(CVideoView* view) const {
@@ -774,7 +737,10 @@ void RoomWindow::onLocacameraOnOff() {
 
 // ---- Levels (the participants page). ----
 
-void RoomWindow::updateAudioLevels(const vexo::nyx::AudioInfo&) {}
+void RoomWindow::updateAudioLevels(const vexo::nyx::AudioInfo& info) {
+  if (_usersPage)
+    _usersPage->updateAudioLevels(info);
+}
 void RoomWindow::setUserAudioLevel(const QString&, int) {}
 
 // ---- Host controls and the conference. ----
@@ -951,8 +917,9 @@ void RoomWindow::createWhiteBoard(bool) { notYet("createWhiteBoard"); }
 bool RoomWindow::isSelfSharing() const { return false; }
 bool RoomWindow::isScreenInUse() const { return _screenSharing; }
 void RoomWindow::clearScreenShown() { notYet("clearScreenShown"); }
-void RoomWindow::updateScreenShareState(const QString&, bool) {
-  notYet("updateScreenShareState");
+void RoomWindow::updateScreenShareState(const QString& uid, bool sharing) {
+  if (_usersPage)
+    _usersPage->updateScreenShareState(uid, sharing);
 }
 void RoomWindow::updateLocascreenState(bool, const std::string&) {
   notYet("updateLocascreenState");
@@ -986,7 +953,16 @@ void RoomWindow::clearInviteUserStatus() {
 // ---- Questions of the pages. ----
 
 QString RoomWindow::getUserName(const QString& uid) const {
-  return uid == _userId ? _userName : QString();
+  if (uid == _userId && !_userName.isEmpty())
+    return _userName;
+  return _usersPage ? _usersPage->getUserName(uid) : QString();
+}
+QString RoomWindow::getDisplayName(const QString& uid) const {
+  return _usersPage ? _usersPage->getDisplayName(uid)
+                    : RoomWindowFace::getDisplayName(uid);
+}
+QString RoomWindow::getSelfUserId() const {
+  return _usersPage ? _usersPage->getSelfUserId() : getUserId();
 }
 // The media mixer's participant of an AVC room: unknown until the
 // participants page follows the mixer.

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QPoint>
 #include <QPointer>
@@ -134,6 +136,8 @@ class RoomWindow : public QWidget,
   // Accessors.
   vexo::nyx::IRoom* getRoom() const { return _room; }
   QString getRoomId() const { return _roomId; }
+  // The settings store the window was built with.
+  CSettingManager* roomSettings() const { return _settings; }
   CVideoPage* getVideoPage() const { return _videoPage; }
   CAudioPage* getAudioPage() const { return _audioPage; }
   CScreenPage* getScreenPage() const { return _screenPage; }
@@ -263,6 +267,8 @@ class RoomWindow : public QWidget,
   void updateInviteUserStatus(const QString& uid, int st) override;
   CRemoteTitleLab* getRemoteLabe() const override { return _remoteTitle; }
   QString getUserName(const QString& uid) const override;
+  QString getDisplayName(const QString& uid) const override;
+  QString getSelfUserId() const override;
   bool isControlMode() const override { return _controlMode; }
   bool isVideoDisabled() const override { return _cameraBan; }
   void updateCameraState(bool on) override;
@@ -648,6 +654,44 @@ class RoomWindow : public QWidget,
   double _intervalScale = 1.0;
   qint64 _leaveStart = 0;
 
+  // ---- Members the room events add below this line. ----
+ public:
+  // A data command's code; kNoCommand when the text is not Base64 of a
+  // JSON object with an integer "cmd".
+  static constexpr int kNoCommand = -1;
+  static constexpr int kPutDownOne = 100;
+  static constexpr int kPutDownAll = 101;
+  static int roomDataCommand(const QByteArray& latin1);
+  // The text of room data as the listener hands it on: |len| bytes of
+  // |data| up to the first zero byte among them, read as Latin-1 (public
+  // data) or UTF-8 (private data).
+  static QString roomDataText(const char* data, unsigned int len, bool utf8);
+  // Whether an invite notice's room id may name this meeting.
+  static bool isValidRoomId(const QString& roomId);
+  bool ownHostEcho() const { return _ownHostEcho; }
+  bool serverRecordAnnounced() const { return _serverRecordAnnounced; }
+  // How often a host's command put the own hand down.
+  int handsPutDown() const { return _handsPutDown; }
+
+ private:
+  void handleRoomData(const QString& data, bool isPublic);
+  void startLevelMonitor();
+  void followHostLevelMonitor();
+  void addSelfToUsersPage();
+  QString nameOf(const QString& uid) const;
+  void onHostNotice(const QString& value);
+  void onFocusNotice(const QString& value);
+  void onLecturerNotice(const QString& value);
+  void onMuteAllNotice(const QString& value);
+  void onLockNotice(const QString& value);
+  void onCameraBanNotice(const QString& value);
+  void onServerRecordNotice(const QString& value);
+
+  bool _ownHostEcho = false;
+  bool _serverRecordAnnounced = false;
+  int _handsPutDown = 0;
+  QMap<QString, vexo::nyx::ScreenWindow> _shareSources;
+
   // ---- Members the roles and the room menus add below this line. ----
  public:
   // Runs a pop-up menu modally at a global point; tests install theirs.
@@ -661,7 +705,6 @@ class RoomWindow : public QWidget,
   // Bit value 2: the meeting is locked.
   int lockFlags() const { return _lockFlags; }
   void setLockFlags(int flags) { _lockFlags = flags; }
-  bool ownHostEcho() const { return _ownHostEcho; }
   void setOwnHostEcho(bool on) { _ownHostEcho = on; }
   void setMuteAll(bool on) { _muteAll = on; }
   // The level at which the current lecturer was chosen.
@@ -687,6 +730,5 @@ class RoomWindow : public QWidget,
   QPointer<QWidget> _layoutChooser;
   QPointer<QWidget> _confInfoPanel;
   int _lockFlags = 0;
-  bool _ownHostEcho = false;
   int _lecturerLevel = 0;
 };

@@ -278,21 +278,10 @@ void RoomWindow::showInviteing(bool) {
 
 void RoomWindow::showUsersList(bool checked) {
   qDebug() << "showUsersList:" << checked;
-  if (_usersPage) {
-    CUserPageUi* docked = _usersPage->dockedList();
-    CUserPageUi* floating = _usersPage->floatingList();
-    if (docked && floating) {
-      if (!docked->isHidden() && !_screenSharing) {
-        // The docked list is in sight: the floating one joins it.
-        floating->hide();
-        combineUserPage(true);
-      } else {
-        placeOverFrame(floating);
-        floating->show();
-        floating->raise();
-      }
-    }
-  }
+  // The page floats its list over the frame, or merges it into the
+  // docked one when that is in sight and no screen is shared.
+  if (_usersPage)
+    _usersPage->showUsersList(true);
   requestMemberList();
 }
 

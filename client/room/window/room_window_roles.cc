@@ -86,15 +86,10 @@ bool RoomWindow::isHostUser(const QString& uid) const {
 void RoomWindow::updateHostDisplay() {
   if (!_usersPage)
     return;
-  for (CUserPageUi* list :
-       {_usersPage->dockedList(), _usersPage->floatingList()}) {
-    if (!list)
-      continue;
-    list->setMasterUid(_hostId);
-    if (_muteAll)
-      list->updateAllMicphone(false, _isHost);
-    list->updateItemStatus(_hostId);
-  }
+  _usersPage->setMasterUid(_hostId);
+  if (_muteAll)
+    _usersPage->updateAllMicphone(false);
+  _usersPage->updateItemStatus(_hostId);
 }
 
 void RoomWindow::updateFocusView() {

@@ -496,21 +496,24 @@ TEST_F(RoomWindowTest, ListenerCallsFromTheRoomsThreadReachTheSlotsQueued) {
   QSignalSpy data(w, &RoomWindow::sig_onPublicData);
   QCoreApplication::processEvents();
   EXPECT_EQ(log.lines().filter(QRegularExpression("^onJoinResult 0$")).size(), 1);
-  EXPECT_EQ(log.count("RoomWindow::slot_onJoinResult"), 1);
+  EXPECT_EQ(log.count("onJoinResult,success"), 1);
   EXPECT_EQ(log.count("RoomWindow::slot_onLeaveIndication"), 1);
-  EXPECT_EQ(log.count("RoomWindow::slot_onAppDataNotify"), 1);
-  EXPECT_EQ(log.count("RoomWindow::slot_onConnectionStatus"), 1);
-  EXPECT_EQ(log.count("slot_onPublicData"), 1);
-  EXPECT_EQ(log.count("slot_onPrivateData"), 1);
+  EXPECT_EQ(log.count("onAppDataNotify, key:meeting_host"), 1);
+  EXPECT_EQ(log.count("onConnectionStatus, status:"), 1);
+  EXPECT_EQ(log.count("onPublicData, len:"), 1);
+  EXPECT_EQ(log.count("onPrivateData, len:"), 1);
   EXPECT_EQ(log.count("onOutgoingInviteStatusNotify,roomid="), 1);
-  EXPECT_EQ(log.count("slot_onOutgoingInviteStatusNotify"), 1);
+  EXPECT_EQ(log.count("slot_onOutgoingInviteStatusNotify,roomId = r9"), 1);
   EXPECT_EQ(log.count("CUsersPage::slot_onUserJoinNotify"), 1);
   EXPECT_EQ(log.count("CUsersPage::slot_onUserLeaveNotify"), 1);
   EXPECT_EQ(log.count("CUsersPage::slot_onUserDataNotify"), 1);
-  w->emitLeaveRoom();
-  EXPECT_EQ(log.count("RoomWindow::slot_onLeaveRoom"), 1);
+  // The room's leave indication leaves the room without releasing it.
   ASSERT_EQ(leaveRoom.count(), 1);
-  EXPECT_TRUE(leaveRoom.at(0).at(0).toBool());
+  EXPECT_FALSE(leaveRoom.at(0).at(0).toBool());
+  w->emitLeaveRoom();
+  EXPECT_EQ(log.count("RoomWindow::slot_onLeaveRoom"), 2);
+  ASSERT_EQ(leaveRoom.count(), 2);
+  EXPECT_TRUE(leaveRoom.at(1).at(0).toBool());
 }
 
 TEST_F(RoomWindowTest, RoomDataStopsAtItsFirstZeroByte) {

@@ -1,0 +1,534 @@
+// The room window's handling of its room's events on the GUI thread: the
+// join result, the own leave, data commands of the other participants, the
+// room's application data, the connection status and the invite notices.
+
+#include <algorithm>
+#include <climits>
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QToolButton>
+
+#include "nyx/nyx_usermanager.h"
+#include "panels/cinvite_page.h"
+#include "panels/crecord_manager.h"
+#include "room/pages/c_audio_page.h"
+#include "room/pages/c_chats_page.h"
+#include "room/pages/c_remote_mod.h"
+#include "room/pages/c_remote_title_lab.h"
+#include "room/pages/c_screen_page.h"
+#include "room/participants/c_user_page_ui.h"
+#include "room/toolbars/frame_toolbar.h"
+#include "room/toolbars/record_toolbar.h"
+#include "room/toolbars/screen_toolbar.h"
+#include "room/video/c_video_page.h"
+#include "room/window/c_users_page.h"
+#include "room/window/c_wnd_manger.h"
+#include "room/window/room_frame_registry.h"
+#include "room/window/room_window.h"
+#include "shell/message_boxes.h"
+#include "shell/setting_manager.h"
+#include "shell/string_vars.h"
+
+namespace {
+
+QString fromStd(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+QToolButton* frameButton(QWidget* bar, const char* name) {
+  return bar ? bar->findChild<QToolButton*>(name) : nullptr;
+}
+
+void hideFrameButton(QWidget* bar, const char* name) {
+  if (QToolButton* button = frameButton(bar, name))
+    button->hide();
+}
+
+}  // namespace
+
+// ---- Data commands. ----
+
+QString RoomWindow::roomDataText(const char* data, unsigned int len,
+                                 bool utf8) {
+  if (!data)
+    return QString();
+  const unsigned int cap = std::min<unsigned int>(len, INT_MAX);
+  const int n = static_cast<int>(qstrnlen(data, cap));
+  return utf8 ? QString::fromUtf8(data, n) : QString::fromLatin1(data, n);
+}
+
+int RoomWindow::roomDataCommand(const QByteArray& latin1) {
+  const QByteArray json = QByteArray::fromBase64(
+      latin1, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+  if (json.isEmpty())
+    return kNoCommand;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject())
+    return kNoCommand;
+  const QJsonValue cmd = doc.object().value("cmd");
+  if (!cmd.isDouble())
+    return kNoCommand;
+  const double code = cmd.toDouble();
+  if (code != static_cast<double>(static_cast<int>(code)))
+    return kNoCommand;
+  return static_cast<int>(code);
+}
+
+bool RoomWindow::isValidRoomId(const QString& roomId) {
+  static const QRegularExpression pattern("^[A-Za-z0-9_-]{1,64}$");
+  return pattern.match(roomId).hasMatch();
+}
+
+void RoomWindow::handleRoomData(const QString& data, bool isPublic) {
+  const int cmd = roomDataCommand(data.toLatin1());
+  const bool putDown = isPublic ? cmd == kPutDownAll : cmd == kPutDownOne;
+  if (!putDown)
+    return;
+  // A host keeps its hand: the host's own commands never lower it.
+  if (_isHost || !_usersPage)
+    return;
+  for (CUserPageUi* list : {_usersPage->dockedList(), _usersPage->floatingList()}) {
+    if (list)
+      list->clearHandup(_userId);
+  }
+  if (vexo::nyx::IMUserManager* users = _usersPage->module())
+    users->updateSelfUserData("{}");
+  ++_handsPutDown;
+}
+
+void RoomWindow::slot_onPublicData(QString data, vexo::nyx::uint32 len,
+                                   const vexo::UserId& fromId) {
+  qDebug().nospace().noquote() << "onPublicData, len:" << len
+                               << ",fromId:" << fromStd(fromId);
+  handleRoomData(data, true);
+}
+
+void RoomWindow::slot_onPrivateData(QString data, vexo::nyx::uint32 len,
+                                    const vexo::UserId& fromId) {
+  qDebug().nospace().noquote() << "onPrivateData, len:" << len
+                               << ",fromId:" << fromStd(fromId);
+  handleRoomData(data, false);
+}
+
+// ---- Join result. ----
+
+void RoomWindow::slot_onJoinResult(Result result) {
+  // The announcement of a server recording belongs to one meeting.
+  _serverRecordAnnounced = false;
+  CWndManger* frame = findRoomFrame(_roomId);
+  if (result != 0) {
+    if (frame)
+      Q_EMIT frame->sig_close_hide(404);
+    const char* key = "nyx3.join.fail.connect_net";
+    if (result == 445)
+      key = "nyx3.join.fail.meeting_is_closed";
+    else if (result == 1016)
+      key = "nyx3.join.fail.net_error";
+    showErrorBox(getStringVar(key), frame);
+    Q_EMIT sig_joinresult_notifypage(result);
+    qDebug().nospace() << "onJoinResult, failed. back to login. result:"
+                       << result;
+    return;
+  }
+
+  if (frame)
+    Q_EMIT frame->sig_close_hide(200);
+  const ParamInfo& params = settings()->getRoomParams();
+  _controlMode = (params.room_type & 8) == 8;
+  qDebug().nospace() << "room type:" << params.room_type;
+
+  for (CModBase* page : _modPages)
+    page->onRoomJoined();
+  startLevelMonitor();
+  if (_isHost) {
+    setHost(_userId);
+    startLevelMonitor();
+  }
+  vexo::nyx::IMUserManager* users =
+      _usersPage ? _usersPage->module() : nullptr;
+  if (_videoPage)
+    _videoPage->applyJoinCapability(settings()->getCameraCapability());
+  if (users && users->getParticipantsCount() > 1)
+    hideLayoutButton();
+  if (!_controlMode || _isHost) {
+    if (_videoPage)
+      _videoPage->openLocaCamera(_openVideoAfterJoin);
+    if (_audioPage)
+      _audioPage->openMicrophone(_openAudioAfterJoin, false);
+  }
+  Q_EMIT sig_joinresult_notifypage(0);
+  addSelfToUsersPage();
+  if (_chatsPage)
+    _chatsPage->setSelfInfo(_userName, _userId);
+
+  if (params.network_status) {
+    const int t = params.network_data.sampling_time;
+    if (t == 0)
+      return;
+    if (_netSampleTimer > 0)
+      killTimer(_netSampleTimer);
+    _netSampleTimer = startTimer(t * 1000, Qt::CoarseTimer);
+  }
+
+  switch (settings()->getExDevOption()) {
+    case 1:
+      hideFrameButton(_frameToolbar, "locacameraSelect");
+      hideFrameButton(_frameToolbar, "microphoneSelect");
+      break;
+    case 2:
+      hideFrameButton(_frameToolbar, "microphoneSelect");
+      break;
+    case 3:
+      hideFrameButton(_frameToolbar, "locacameraSelect");
+      break;
+    default:
+      break;
+  }
+  if (!params.is_have_chat)
+    hideFrameButton(_frameToolbar, "chatslist");
+  if (!params.is_have_inviting)
+    hideFrameButton(_frameToolbar, "inviteing");
+  qDebug() << "onJoinResult,success";
+
+  if (_shareOnJoin) {
+    _shareSources.clear();
+    if (_screenPage)
+      _screenPage->GetAllItems(_shareSources);
+    _screenShareMode = true;
+    if (!applyScreenShare("Desktop")) {
+      Q_EMIT sig_room_levae(223);
+      return;
+    }
+    if (CWndManger* f = findRoomFrame(_roomId))
+      f->hide();
+    sendHardwareNotice(_roomId);
+    return;
+  }
+  _screenShareMode = false;
+  Q_EMIT sig_hideMainWidget();
+}
+
+void RoomWindow::startLevelMonitor() {
+  if (_audioPage && !_audioPage->isMonitoringAudioLevel())
+    _audioPage->monitorAudioLevel();
+}
+
+void RoomWindow::followHostLevelMonitor() {
+  if (!_audioPage)
+    return;
+  if (_avcMode) {
+    _audioPage->unmonitorAudioLevel();
+    qDebug().nospace().noquote() << "onAppDN avc uid = " << getAvcUserId();
+  } else {
+    if (!_audioPage->isMonitoringAudioLevel())
+      _audioPage->monitorAudioLevel();
+    qDebug() << "no avc mode";
+  }
+}
+
+void RoomWindow::addSelfToUsersPage() {
+  // The participants page lists the own user once it is joined.
+  qDebug() << "RoomWindow::addSelfToUsersPage" << _isHost;
+}
+
+// ---- The own leave. ----
+
+void RoomWindow::slot_onLeaveIndication(Result reason,
+                                        const vexo::UserId& fromId) {
+  qDebug().nospace().noquote() << "onLeaveIndication, reason:" << reason
+                               << ",fromId:" << fromStd(fromId);
+  _confInfo.confId.clear();
+  if (_videoPage)
+    _videoPage->clearRoomMarksOf(fromId);
+  if (_usersPage)
+    _usersPage->clearUsers();
+  Q_EMIT sig_onLeaveRoom(false);
+  hidePopups();
+  Q_EMIT sig_room_levae(reason == 0 ? 808 : reason);
+  qDebug() << "RoomWindow::slot_onLeaveIndication" << "end";
+}
+
+void RoomWindow::slot_onLeaveRoom(bool leave) {
+  qDebug() << "RoomWindow::slot_onLeaveRoom" << leave;
+  _confInfo.confId.clear();
+  if (!leave)
+    return;
+  for (CModBase* page : _modPages)
+    page->onRoomLeft();
+  _modPages.clear();
+  if (_room) {
+    _room->setListener(nullptr);
+    _room->release();
+    _room = nullptr;
+  }
+}
+
+void RoomWindow::slot_onRoomStatusNotify(vexo::nyx::RoomStatus) {}
+
+// ---- Application data. ----
+
+void RoomWindow::slot_onAppDataNotify(const vexo::String& key,
+                                      const vexo::String& value) {
+  const QString k = fromStd(key);
+  const QString v = fromStd(value);
+  qDebug().nospace().noquote() << "onAppDataNotify, key:" << k
+                               << ",value:" << v;
+  if (k == "meeting_host")
+    onHostNotice(v);
+  else if (k == "meeting_focusVideo")
+    onFocusNotice(v);
+  else if (k == "conference_lecturer")
+    onLecturerNotice(v);
+  else if (k == "meeting_muteAudioAll")
+    onMuteAllNotice(v);
+  else if (k == "meeting_lock")
+    onLockNotice(v);
+  else if (k == "meeting_forbiddenCameraAll")
+    onCameraBanNotice(v);
+  else if (k == "meeting_serverRecord")
+    onServerRecordNotice(v);
+}
+
+QString RoomWindow::nameOf(const QString& uid) const {
+  const QString name = getUserName(uid);
+  return name.isEmpty() ? uid : name;
+}
+
+void RoomWindow::onHostNotice(const QString& value) {
+  // Only the echo of the window's own write names the own id; any other
+  // host notice is a real change and ends the wait for the echo.
+  if (_ownHostEcho && _isHost && value == _userId) {
+    _ownHostEcho = false;
+    return;
+  }
+  _ownHostEcho = false;
+  const QString old = _hostId;
+  _hostId = value;
+  if (value == _userId) {
+    if (!_isHost) {
+      showNotice(nameOf(value) + getStringVar("nyx3.meeting.you") +
+                 getStringVar("nyx3.meeting.tip.set_host_notify"));
+    }
+    _isHost = true;
+    hideFrameButton(_frameToolbar, "startRecord");
+    followHostLevelMonitor();
+    updateFocusView();
+    updateHostDisplay();
+  } else {
+    if (_hostId != old)
+      showNotice(nameOf(value) +
+                 getStringVar("nyx3.meeting.tip.set_host_notify"));
+    if (_audioPage && _audioPage->isMonitoringAudioLevel())
+      _audioPage->unmonitorAudioLevel();
+    _isHost = false;
+    updateHostDisplay();
+  }
+  if (_videoPage) {
+    _videoPage->updateViewName(value, nameOf(value));
+    if (!old.isEmpty() && old != value)
+      _videoPage->updateViewName(old, nameOf(old));
+    _videoPage->clearFocusVideo();
+  }
+  if (_avcMode && _videoPage) {
+    const QString avc = getAvcUserId();
+    if (!avc.isEmpty()) {
+      const std::string uid = avc.toUtf8().toStdString();
+      _videoPage->setLecturerVideo(
+          _videoPage->getUserDeviceId(avc).toStdString(), uid,
+          nameOf(avc).toUtf8().toStdString());
+    }
+  }
+  updateShareButton();
+  refreshInvitePage();
+}
+
+void RoomWindow::onFocusNotice(const QString& value) {
+  if (!_videoPage)
+    return;
+  if (_avcMode) {
+    _videoPage->clearFocusVideo();
+    return;
+  }
+  if (value.isEmpty()) {
+    _videoPage->clearFocusVideo();
+    _focusView = nullptr;
+    return;
+  }
+  _focusView = _videoPage->setFocusVideo(std::string(),
+                                         value.toUtf8().toStdString(),
+                                         std::string());
+  _currentView = nullptr;
+  _videoPage->clearLockedRecord();
+  showNotice(nameOf(value) +
+             getStringVar("nyx3.meeting.tip.set_focus_video_notify"));
+}
+
+void RoomWindow::onLecturerNotice(const QString& value) {
+  if (!_videoPage)
+    return;
+  if (value == _userId)
+    return;
+  const QString uid =
+      _avcMode ? QString::fromStdString(_videoPage->centreVideo().userId)
+               : value;
+  const QString name = nameOf(uid);
+  const std::string deviceId = _videoPage->getUserDeviceId(uid).toStdString();
+  const std::string id = uid.toUtf8().toStdString();
+  if (_avcMode) {
+    _videoPage->setLecturerVideo(deviceId, id, name.toUtf8().toStdString());
+    return;
+  }
+  if (uid.isEmpty()) {
+    _videoPage->clearLecturerVideo();
+  } else if (_audioPage && _audioPage->isMicrophoneOpened(id)) {
+    _videoPage->setLecturerVideo(deviceId, id, name.toUtf8().toStdString());
+  } else {
+    qDebug() << "microphone is closed";
+  }
+  qDebug().nospace().noquote() << "lecture uid" << uid
+                               << ",lecture name =" << name;
+}
+
+void RoomWindow::onMuteAllNotice(const QString& value) {
+  const bool allowed = value == "false";
+  if (_isHost) {
+    _muteAll = !allowed;
+    updateHostDisplay();
+    return;
+  }
+  if (value != "true") {
+    if (_muteAll)
+      showTipMsg(getStringVar("nyx3.meeting.cancel_mute"), kTipMs);
+    _muteAll = false;
+    updateHostDisplay();
+    return;
+  }
+  if (!_muteAll)
+    showTipMsg(getStringVar("nyx3.meeting.mute"), kTipMs);
+  if (_audioPage)
+    _audioPage->openMicrophone(false, true);
+  updateMicrophoneState(false);
+  _muteAll = true;
+  updateHostDisplay();
+}
+
+void RoomWindow::onLockNotice(const QString& value) {
+  const bool locked = value.compare("true", Qt::CaseInsensitive) == 0;
+  if (_roomInfoBar)
+    _roomInfoBar->setLockState(locked);
+  if (!_isHost) {
+    showTipMsg(locked ? QString::fromUtf8("会议锁定")
+                      : QString::fromUtf8("会议解除锁定"),
+               kTipMs);
+  }
+  settings()->setRoomLocked(locked);
+}
+
+void RoomWindow::onCameraBanNotice(const QString& value) {
+  const bool banned = value == "true";
+  if (!_isHost) {
+    if (banned && _videoPage)
+      _videoPage->openLocaCamera(false);
+    if (_cameraBan != banned) {
+      showTipMsg(banned ? QString::fromUtf8("全体禁用视频")
+                        : QString::fromUtf8("解除禁用视频"),
+                 kTipMs);
+    }
+  }
+  _cameraBan = banned;
+}
+
+void RoomWindow::onServerRecordNotice(const QString& value) {
+  if (_isHost)
+    return;
+  if (value == "true") {
+    showTipMsg(QString::fromUtf8("主持人开启了云端录制"), kTipMs);
+    _serverRecordAnnounced = true;
+    return;
+  }
+  if (_serverRecordAnnounced)
+    showTipMsg(QString::fromUtf8("主持人关闭了云端录制"), kTipMs);
+  _serverRecordAnnounced = false;
+}
+
+// ---- Connection status. ----
+
+void RoomWindow::slot_onConnectionStatus(vexo::nyx::ConnectionStatus status) {
+  const int s = static_cast<int>(status);
+  qDebug().nospace() << "onConnectionStatus, status:" << s;
+  switch (s) {
+    case 0:
+      break;
+    case 1:
+      showStatusMsg(getStringVar("nyx3.meeting.tip.is_connecting"), true);
+      if (_recordManager)
+        _recordManager->markInterrupted();
+      break;
+    case 2:
+      showStatusMsg(QString(), false);
+      showTipMsg(getStringVar("nyx3.meeting.tip.reconnect_succeed"), 2000);
+      if (_isHost) {
+        setHost(_userId);
+        followHostLevelMonitor();
+      }
+      if (_screenToolbar)
+        _screenToolbar->clearInviteUserStatus();
+      if (_remoteTitle)
+        _remoteTitle->updateTitle(false);
+      if (_remoteMod)
+        _remoteMod->reset();
+      if (_recordManager)
+        _recordManager->stopRecordIfActive();
+      break;
+    case 3:
+      if (CWndManger* frame = findRoomFrame(_roomId))
+        frame->showMinimized();
+      showStatusMsg(getStringVar("nyx3.join.fail.connect_server"), true);
+      Q_EMIT sig_room_levae(-1);
+      showStatusMsg(QString(), false);
+      break;
+    default:
+      showStatusMsg(QString(), false);
+      break;
+  }
+  update();
+}
+
+// ---- The real room id after an outgoing invitation. ----
+
+void RoomWindow::slot_onOutgoingInviteStatusNotify(
+    vexo::nyx::OutgoingInviteType, std::string roomId, std::string,
+    vexo::nyx::OutgoingStatus, std::string) {
+  const QString id = fromStd(roomId);
+  qDebug().nospace().noquote()
+      << "RoomWindow::slot_onOutgoingInviteStatusNotify" << ",roomId = " << id;
+  // The id names the frame and folders of this meeting: nothing else.
+  if (!isValidRoomId(id)) {
+    qWarning() << "RoomWindow::slot_onOutgoingInviteStatusNotify"
+               << "refused room id of" << id.size() << "characters";
+    return;
+  }
+  CWndManger* frame = findRoomFrame(_roomId);
+  settings()->SetRoomID(id);
+  if (_invitePage)
+    _invitePage->updateRoomId(id);
+  if (!frame) {
+    qDebug() << "RoomWindow::slot_onOutgoingInviteStatusNotify"
+             << "mgr is null 1";
+    return;
+  }
+  frame->updateRealyRoomId(id);
+  _roomId = id;
+  if (_roomInfoBar)
+    _roomInfoBar->setRoomId(id);
+  if (CWndManger* again = findRoomFrame(id))
+    again->updateWndTitle(QString());
+  else
+    qDebug() << "RoomWindow::slot_onOutgoingInviteStatusNotify"
+             << "mgr is null 2";
+}
