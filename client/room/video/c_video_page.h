@@ -210,6 +210,8 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
   const VideoRecord& lockedVideo() const { return _lockedVideo; }
   const VideoRecord& lecturerVideo() const { return _lecturerVideo; }
   const VideoRecord& centreVideo() const { return _centerVideo; }
+  // The main AVC video: the mixer's camera and the user it stands for.
+  const VideoRecord& avcVideo() const { return _avcVideo; }
   // The device id of an AVC room's mixed main video; empty while none.
   std::string getAvcFocusVideoId() const { return _avcVideo.deviceId; }
   void setStopped(bool stopped) { _stopped = stopped; }

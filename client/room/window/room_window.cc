@@ -735,45 +735,17 @@ void RoomWindow::onLocacameraOnOff() {
   }
 }
 
-// ---- Host, focus video and lecturer. ----
+// ---- Levels (the participants page). ----
 
-void RoomWindow::setInitialHost(const QString& ownId, bool isHost) {
-  _userId = ownId;
-  _isHost = isHost;
-  _hostId = ownId;
-}
-bool RoomWindow::isHostUser(const QString& uid) const {
-  return !uid.isEmpty() && uid == _hostId;
-}
-void RoomWindow::updateHostDisplay() { notYet("updateHostDisplay"); }
-void RoomWindow::updateFocusView() { notYet("updateFocusView"); }
-void RoomWindow::clearFocusVideo() { notYet("clearFocusVideo"); }
-void RoomWindow::clearLecturer() { notYet("clearLecturer"); }
-void RoomWindow::releaseOwnRoles() {
-  qDebug() << "RoomWindow::releaseOwnRoles";
-}
-void RoomWindow::removeBoardOfUser(const QString&) { notYet("removeBoardOfUser"); }
-void RoomWindow::refreshInvitePage() { notYet("refreshInvitePage"); }
-void RoomWindow::combineUserPage(bool checked) {
-  _combineUserPage = checked;
-  Q_EMIT sig_combine_userpage(checked);
-}
-void RoomWindow::clearLecturerIfMicClosed(const QString&) {
-  notYet("clearLecturerIfMicClosed");
-}
-void RoomWindow::chooseLecturer(const AudioLevelMap&) {}
 void RoomWindow::updateAudioLevels(const vexo::nyx::AudioInfo& info) {
   if (_usersPage)
     _usersPage->updateAudioLevels(info);
 }
 void RoomWindow::setUserAudioLevel(const QString&, int) {}
-void RoomWindow::clearRoomFocusVideo() { notYet("clearRoomFocusVideo"); }
-void RoomWindow::clearRoomLecturer() { notYet("clearRoomLecturer"); }
 
 // ---- Host controls and the conference. ----
 
 void RoomWindow::muteAllThroughConference(bool) { notYet("muteAllThroughConference"); }
-void RoomWindow::lockConference(int) { notYet("lockConference"); }
 void RoomWindow::forwardMemberName(const QString&, const QString&) {
   notYet("forwardMemberName");
 }
@@ -820,7 +792,6 @@ void RoomWindow::deleteConferenceAndLeave() { notYet("deleteConferenceAndLeave")
 void RoomWindow::sendHardwareNotice(const QString&) { notYet("sendHardwareNotice"); }
 void RoomWindow::sendCameraRefusal(int, int) { notYet("sendCameraRefusal"); }
 QString RoomWindow::platformName(int) { return QString(); }
-void RoomWindow::setParticipantCount(const QString&) { notYet("setParticipantCount"); }
 
 void RoomWindow::slot_rightclicked(CVideoView*) { notYet("slot_rightclicked"); }
 void RoomWindow::slot_userItemMenu(QString&) { notYet("slot_userItemMenu"); }
@@ -966,11 +937,6 @@ void RoomWindow::removeScreenRender(vexo::nyx::IMScreen* screen,
 
 // ---- Remote control. ----
 
-int RoomWindow::invateRemoteContrl(const QString&, const QString&) {
-  notYet("invateRemoteContrl");
-  return -1;
-}
-void RoomWindow::termialRemoteContrl() { notYet("termialRemoteContrl"); }
 void RoomWindow::updateInviteUserStatus(const QString& uid, int st) {
   if (_screenToolbar)
     _screenToolbar->updateInviteUserStatus(uid, st);
@@ -1035,27 +1001,3 @@ QString RoomWindow::imReceiver() const {
   return _confInfo.confId;
 }
 bool RoomWindow::roomIsWorking() const { return _room && _room->isWorking(); }
-
-// ---- Menus and panels. ----
-
-void RoomWindow::showMoreItem(bool) { notYet("showMoreItem"); }
-void RoomWindow::slot_up_screen_menu(bool) { notYet("slot_up_screen_menu"); }
-void RoomWindow::on_menuAction_trigger(QAction*) { notYet("on_menuAction_trigger"); }
-void RoomWindow::on_menuAction_up_screen_trigger(QAction*) {
-  notYet("on_menuAction_up_screen_trigger");
-}
-void RoomWindow::selectMode(bool) { notYet("selectMode"); }
-void RoomWindow::settingMedia(bool) { notYet("settingMedia"); }
-void RoomWindow::slot_confInfoMenu(bool) { notYet("slot_confInfoMenu"); }
-void RoomWindow::showInviteing(bool) { notYet("showInviteing"); }
-void RoomWindow::showUsersList(bool) { notYet("showUsersList"); }
-void RoomWindow::showChatsList(bool) { notYet("showChatsList"); }
-void RoomWindow::showAudioSetPage() { notYet("showAudioSetPage"); }
-void RoomWindow::showVideoSetPage() { notYet("showVideoSetPage"); }
-void RoomWindow::showRemoteBtn(bool) { notYet("showRemoteBtn"); }
-void RoomWindow::setRemoteLabTxt(QString) { notYet("setRemoteLabTxt"); }
-void RoomWindow::showRecording(bool) { notYet("showRecording"); }
-void RoomWindow::onBlockanno(bool) { notYet("onBlockanno"); }
-void RoomWindow::onHidevideo(bool) { notYet("onHidevideo"); }
-void RoomWindow::onSettinga(bool) { notYet("onSettinga"); }
-void RoomWindow::onSettingv(bool) { notYet("onSettingv"); }

@@ -18,6 +18,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -45,6 +46,10 @@ class CVideoView;
 class CWhiteBoard;
 class CWndManger;
 class CinvitePage;
+class CSetPage;
+class LayoutMode;
+class PPC_Info;
+class QMenu;
 class CnetStateDlg;
 class CLivePage;
 class CRecordManager;
@@ -686,4 +691,44 @@ class RoomWindow : public QWidget,
   bool _serverRecordAnnounced = false;
   int _handsPutDown = 0;
   QMap<QString, vexo::nyx::ScreenWindow> _shareSources;
+
+  // ---- Members the roles and the room menus add below this line. ----
+ public:
+  // Runs a pop-up menu modally at a global point; tests install theirs.
+  using MenuRunner = std::function<void(QMenu* menu, const QPoint& at)>;
+  void setMenuRunner(MenuRunner runner);
+  QMenu* moreMenu();
+  QMenu* screenMenu();
+  LayoutMode* layoutChooser() const;
+  CSetPage* mediaSettingsPage() const { return _mediaSettings.get(); }
+  PPC_Info* confInfoPanel() const;
+  // Bit value 2: the meeting is locked.
+  int lockFlags() const { return _lockFlags; }
+  void setLockFlags(int flags) { _lockFlags = flags; }
+  void setOwnHostEcho(bool on) { _ownHostEcho = on; }
+  void setMuteAll(bool on) { _muteAll = on; }
+  // The level at which the current lecturer was chosen.
+  int lecturerLevel() const { return _lecturerLevel; }
+
+ Q_SIGNALS:
+  void sig_Invite_onConference();
+
+ private:
+  void fillMenu(QMenu* menu, bool screen);
+  void runMenuAt(QMenu* menu, QWidget* anchor, bool below);
+  void sendLockRequest(int value);
+  void placeOverFrame(QWidget* panel);
+
+  MenuRunner _menuRunner;
+  // Top-level widgets of the window's own, deleted with it.
+  template <typename T>
+  using Owned = std::unique_ptr<T, void (*)(T*)>;
+  Owned<QMenu> _moreMenu{nullptr, nullptr};
+  Owned<QMenu> _screenMenu{nullptr, nullptr};
+  Owned<CSetPage> _mediaSettings{nullptr, nullptr};
+  // Children of the window.
+  QPointer<QWidget> _layoutChooser;
+  QPointer<QWidget> _confInfoPanel;
+  int _lockFlags = 0;
+  int _lecturerLevel = 0;
 };

@@ -236,32 +236,6 @@ void RoomWindow::addSelfToUsersPage() {
   qDebug() << "RoomWindow::addSelfToUsersPage" << _isHost;
 }
 
-// ---- The host. ----
-
-void RoomWindow::setHost(const QString& uid) {
-  if (uid != _userId) {
-    _isHost = false;
-    _hostId = uid;
-    if (_audioPage && (_avcMode || _audioPage->isMonitoringAudioLevel()))
-      _audioPage->unmonitorAudioLevel();
-    updateFocusView();
-    // A recording is the host's: it ends with the role.
-    if (_recordManager && _recordManager->isRecording())
-      _recordManager->slot_stopRecord();
-  } else {
-    _isHost = true;
-    _hostId = _userId;
-    _ownHostEcho = true;
-    if (_avcMode && _audioPage)
-      _audioPage->unmonitorAudioLevel();
-  }
-  updateHostDisplay();
-  if (_room)
-    _room->updateAppData("meeting_host", uid.toUtf8().toStdString());
-  updateShareButton();
-  refreshInvitePage();
-}
-
 // ---- The own leave. ----
 
 void RoomWindow::slot_onLeaveIndication(Result reason,

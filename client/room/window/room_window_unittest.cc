@@ -289,6 +289,7 @@ TEST_F(RoomWindowTest, EachToolbarEntryReachesItsSlot) {
   };
   RoomWindow* w = build();
   w->getScreenToolbar()->setMenuRunner([](QMenu*, const QPoint&) {});
+  w->setMenuRunner([](QMenu*, const QPoint&) {});
   for (const Row& row : rows) {
     QtLogCapture log;
     switch (row.sender) {
