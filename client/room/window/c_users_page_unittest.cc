@@ -376,6 +376,30 @@ TEST_F(UsersPageTest, ARenameTakesTheDialogsAnswer) {
             (std::vector<std::string>{"ann@20=Anna"}));
 }
 
+// The room window's own join and leave put the own row on and off the page.
+TEST_F(UsersPageTest, TheJoinListsTheOwnUserAndTheOwnLeaveTakesItOff) {
+  for (bool host : {false, true}) {
+    SCOPED_TRACE(host);
+    CUsersPage* page = build();
+    window->setInitialHost("me@20", host);
+    room.users.users = {user("me@20", "Me")};
+    window->slot_onJoinResult(0);
+    for (CUserPageUi* list : {page->dockedList(), page->floatingList()}) {
+      CUserItem* self = list->getUserItem("me@20");
+      ASSERT_NE(self, nullptr);
+      EXPECT_TRUE(self->isSelf());
+      EXPECT_EQ(self->isHost(), host);
+    }
+    EXPECT_EQ(page->participantCount(), 1);
+    window->slot_onLeaveRoom(false);  // only the conference id goes
+    EXPECT_EQ(page->participantCount(), 1);
+    window->slot_onLeaveRoom(true);
+    EXPECT_EQ(page->participantCount(), 0);
+    for (CUserPageUi* list : {page->dockedList(), page->floatingList()})
+      EXPECT_EQ(list->getUserItem("me@20"), nullptr);
+  }
+}
+
 TEST_F(UsersPageTest, TheMemberRecordMovesTheHostForItsHostStates) {
   CUsersPage* page = build();
   join(user("ann@20", "Ann"));

@@ -234,6 +234,8 @@ void RoomWindow::followHostLevelMonitor() {
 void RoomWindow::addSelfToUsersPage() {
   // The participants page lists the own user once it is joined.
   qDebug() << "RoomWindow::addSelfToUsersPage" << _isHost;
+  if (_usersPage)
+    _usersPage->addSelf(_isHost);
 }
 
 // ---- The own leave. ----
@@ -258,6 +260,8 @@ void RoomWindow::slot_onLeaveRoom(bool leave) {
   _confInfo.confId.clear();
   if (!leave)
     return;
+  if (_usersPage)
+    _usersPage->removeSelf();
   for (CModBase* page : _modPages)
     page->onRoomLeft();
   _modPages.clear();
