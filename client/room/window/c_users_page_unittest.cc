@@ -400,6 +400,55 @@ TEST_F(UsersPageTest, TheJoinListsTheOwnUserAndTheOwnLeaveTakesItOff) {
   }
 }
 
+// A joined window on the page, "ann@20" listed beside the own user.
+class UsersPageNoticeTest : public UsersPageTest {
+ protected:
+  CUsersPage* joinedWithAnn() {
+    CUsersPage* page = build();
+    room.users.users = {user("me@20", "Me"), user("ann@20", "Ann")};
+    window->slot_onJoinResult(0);
+    join(user("ann@20", "Ann"));
+    return page;
+  }
+  // In how many of the two lists the button shows.
+  int shown(CUsersPage* page, const char* name) {
+    int n = 0;
+    for (CUserPageUi* list : {page->dockedList(), page->floatingList()}) {
+      QWidget* b = list->findChild<QWidget*>(name);
+      EXPECT_NE(b, nullptr) << name;
+      n += b && !b->isHidden();
+    }
+    return n;
+  }
+  void showAll(CUsersPage* page, std::initializer_list<const char*> names) {
+    for (CUserPageUi* list : {page->dockedList(), page->floatingList()}) {
+      for (const char* name : names)
+        list->findChild<QWidget*>(name)->show();
+    }
+  }
+  void notice(const char* key, const char* value) {
+    window->slot_onAppDataNotify(key, value);
+  }
+};
+
+TEST_F(UsersPageNoticeTest, HostNoticesMoveTheHostMarkAndTheHostsButtons) {
+  CUsersPage* page = joinedWithAnn();
+  notice("meeting_host", "me@20");
+  EXPECT_EQ(page->masterUid(), "me@20");
+  showAll(page, {"pushButton_muteall", "pushButton_unmuteall",
+                 "pushButton_handup"});
+  // Another host takes the host's buttons away and gets the mark.
+  notice("meeting_host", "ann@20");
+  EXPECT_EQ(page->masterUid(), "ann@20");
+  for (const char* name :
+       {"pushButton_muteall", "pushButton_unmuteall", "pushButton_handup"})
+    EXPECT_EQ(shown(page, name), 0) << name;
+  for (CUserPageUi* list : {page->dockedList(), page->floatingList()}) {
+    EXPECT_TRUE(list->getUserItem("ann@20")->isHost());
+    EXPECT_FALSE(list->getUserItem("me@20")->isHost());
+  }
+}
+
 TEST_F(UsersPageTest, TheMemberRecordMovesTheHostForItsHostStates) {
   CUsersPage* page = build();
   join(user("ann@20", "Ann"));

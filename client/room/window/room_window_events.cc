@@ -329,6 +329,8 @@ void RoomWindow::onHostNotice(const QString& value) {
                  getStringVar("nyx3.meeting.tip.set_host_notify"));
     if (_audioPage && _audioPage->isMonitoringAudioLevel())
       _audioPage->unmonitorAudioLevel();
+    if (_usersPage)
+      _usersPage->updateMaster(value);
     _isHost = false;
     updateHostDisplay();
   }
