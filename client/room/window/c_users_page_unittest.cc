@@ -449,6 +449,35 @@ TEST_F(UsersPageNoticeTest, HostNoticesMoveTheHostMarkAndTheHostsButtons) {
   }
 }
 
+TEST_F(UsersPageNoticeTest, MuteAllAndCameraBanNoticesSetTheListsButtons) {
+  CUsersPage* page = joinedWithAnn();
+  notice("meeting_host", "me@20");
+  struct Step {
+    const char* value;
+    int pair;  // lists showing the mute-all pair to the host
+  };
+  const Step steps[] = {{"false", 2}, {"true", 0}, {"other", 0}, {"false", 2}};
+  for (const Step& s : steps) {
+    notice("meeting_muteAudioAll", s.value);
+    EXPECT_EQ(shown(page, "pushButton_muteall"), s.pair) << s.value;
+    EXPECT_EQ(shown(page, "pushButton_unmuteall"), s.pair) << s.value;
+    EXPECT_EQ(page->masterUid(), "me@20");
+  }
+  // A participant never gets the pair, whatever the host allows.
+  notice("meeting_host", "ann@20");
+  for (const char* value : {"false", "true", "false"}) {
+    notice("meeting_muteAudioAll", value);
+    EXPECT_EQ(shown(page, "pushButton_muteall"), 0) << value;
+    EXPECT_EQ(page->masterUid(), "ann@20");
+  }
+  for (const char* value : {"true", "false"}) {
+    showAll(page, {"pushButton_forbidden_cams", "pushButton_unforbidden_cams"});
+    notice("meeting_forbiddenCameraAll", value);
+    EXPECT_EQ(shown(page, "pushButton_forbidden_cams"), 0) << value;
+    EXPECT_EQ(shown(page, "pushButton_unforbidden_cams"), 0) << value;
+  }
+}
+
 TEST_F(UsersPageTest, TheMemberRecordMovesTheHostForItsHostStates) {
   CUsersPage* page = build();
   join(user("ann@20", "Ann"));

@@ -404,6 +404,9 @@ void RoomWindow::onMuteAllNotice(const QString& value) {
   const bool allowed = value == "false";
   if (_isHost) {
     _muteAll = !allowed;
+    // The host's page offers the mute-all pair while speaking is allowed.
+    if (_usersPage)
+      _usersPage->updateAllMicphone(allowed);
     updateHostDisplay();
     return;
   }
@@ -447,6 +450,8 @@ void RoomWindow::onCameraBanNotice(const QString& value) {
     }
   }
   _cameraBan = banned;
+  if (_usersPage)
+    _usersPage->updateForbiddenState(banned);
 }
 
 void RoomWindow::onServerRecordNotice(const QString& value) {
