@@ -478,6 +478,29 @@ TEST_F(UsersPageNoticeTest, MuteAllAndCameraBanNoticesSetTheListsButtons) {
   }
 }
 
+TEST_F(UsersPageTest, TheWindowsRenameSlotsOpenThePagesDialog) {
+  CUsersPage* page = build();
+  room.users.users = {user("me@20", "Me")};
+  window->slot_onJoinResult(0);
+  int dialogs = 0;
+  page->setNameDialogRunner([&](CSetNameDlg* dialog) {
+    ++dialogs;
+    EXPECT_TRUE(
+        dialog->findChild<QLabel*>("label")->text().contains("\"Me\""));
+    dialog->findChild<QLineEdit*>("lineEdit")->setText("Mia");
+    dialog->slot_clickOk();
+    return dialog->result();
+  });
+  // Without a view under the menu there is no one else to rename.
+  window->slots_rename_other();
+  EXPECT_EQ(dialogs, 0);
+  window->slots_rename_self();
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(room.users.renameCalls(), (std::vector<std::string>{"me@20=Mia"}));
+  for (CUserPageUi* list : {page->dockedList(), page->floatingList()})
+    EXPECT_EQ(list->getUserItem("me@20")->getUser().userName, "Mia");
+}
+
 TEST_F(UsersPageTest, TheMemberRecordMovesTheHostForItsHostStates) {
   CUsersPage* page = build();
   join(user("ann@20", "Ann"));
