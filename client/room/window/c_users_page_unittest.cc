@@ -376,6 +376,131 @@ TEST_F(UsersPageTest, ARenameTakesTheDialogsAnswer) {
             (std::vector<std::string>{"ann@20=Anna"}));
 }
 
+// The room window's own join and leave put the own row on and off the page.
+TEST_F(UsersPageTest, TheJoinListsTheOwnUserAndTheOwnLeaveTakesItOff) {
+  for (bool host : {false, true}) {
+    SCOPED_TRACE(host);
+    CUsersPage* page = build();
+    window->setInitialHost("me@20", host);
+    room.users.users = {user("me@20", "Me")};
+    window->slot_onJoinResult(0);
+    for (CUserPageUi* list : {page->dockedList(), page->floatingList()}) {
+      CUserItem* self = list->getUserItem("me@20");
+      ASSERT_NE(self, nullptr);
+      EXPECT_TRUE(self->isSelf());
+      EXPECT_EQ(self->isHost(), host);
+    }
+    EXPECT_EQ(page->participantCount(), 1);
+    window->slot_onLeaveRoom(false);  // only the conference id goes
+    EXPECT_EQ(page->participantCount(), 1);
+    window->slot_onLeaveRoom(true);
+    EXPECT_EQ(page->participantCount(), 0);
+    for (CUserPageUi* list : {page->dockedList(), page->floatingList()})
+      EXPECT_EQ(list->getUserItem("me@20"), nullptr);
+  }
+}
+
+// A joined window on the page, "ann@20" listed beside the own user.
+class UsersPageNoticeTest : public UsersPageTest {
+ protected:
+  CUsersPage* joinedWithAnn() {
+    CUsersPage* page = build();
+    room.users.users = {user("me@20", "Me"), user("ann@20", "Ann")};
+    window->slot_onJoinResult(0);
+    join(user("ann@20", "Ann"));
+    return page;
+  }
+  // In how many of the two lists the button shows.
+  int shown(CUsersPage* page, const char* name) {
+    int n = 0;
+    for (CUserPageUi* list : {page->dockedList(), page->floatingList()}) {
+      QWidget* b = list->findChild<QWidget*>(name);
+      EXPECT_NE(b, nullptr) << name;
+      n += b && !b->isHidden();
+    }
+    return n;
+  }
+  void showAll(CUsersPage* page, std::initializer_list<const char*> names) {
+    for (CUserPageUi* list : {page->dockedList(), page->floatingList()}) {
+      for (const char* name : names)
+        list->findChild<QWidget*>(name)->show();
+    }
+  }
+  void notice(const char* key, const char* value) {
+    window->slot_onAppDataNotify(key, value);
+  }
+};
+
+TEST_F(UsersPageNoticeTest, HostNoticesMoveTheHostMarkAndTheHostsButtons) {
+  CUsersPage* page = joinedWithAnn();
+  notice("meeting_host", "me@20");
+  EXPECT_EQ(page->masterUid(), "me@20");
+  showAll(page, {"pushButton_muteall", "pushButton_unmuteall",
+                 "pushButton_handup"});
+  // Another host takes the host's buttons away and gets the mark.
+  notice("meeting_host", "ann@20");
+  EXPECT_EQ(page->masterUid(), "ann@20");
+  for (const char* name :
+       {"pushButton_muteall", "pushButton_unmuteall", "pushButton_handup"})
+    EXPECT_EQ(shown(page, name), 0) << name;
+  for (CUserPageUi* list : {page->dockedList(), page->floatingList()}) {
+    EXPECT_TRUE(list->getUserItem("ann@20")->isHost());
+    EXPECT_FALSE(list->getUserItem("me@20")->isHost());
+  }
+}
+
+TEST_F(UsersPageNoticeTest, MuteAllAndCameraBanNoticesSetTheListsButtons) {
+  CUsersPage* page = joinedWithAnn();
+  notice("meeting_host", "me@20");
+  struct Step {
+    const char* value;
+    int pair;  // lists showing the mute-all pair to the host
+  };
+  const Step steps[] = {{"false", 2}, {"true", 0}, {"other", 0}, {"false", 2}};
+  for (const Step& s : steps) {
+    notice("meeting_muteAudioAll", s.value);
+    EXPECT_EQ(shown(page, "pushButton_muteall"), s.pair) << s.value;
+    EXPECT_EQ(shown(page, "pushButton_unmuteall"), s.pair) << s.value;
+    EXPECT_EQ(page->masterUid(), "me@20");
+  }
+  // A participant never gets the pair, whatever the host allows.
+  notice("meeting_host", "ann@20");
+  for (const char* value : {"false", "true", "false"}) {
+    notice("meeting_muteAudioAll", value);
+    EXPECT_EQ(shown(page, "pushButton_muteall"), 0) << value;
+    EXPECT_EQ(page->masterUid(), "ann@20");
+  }
+  for (const char* value : {"true", "false"}) {
+    showAll(page, {"pushButton_forbidden_cams", "pushButton_unforbidden_cams"});
+    notice("meeting_forbiddenCameraAll", value);
+    EXPECT_EQ(shown(page, "pushButton_forbidden_cams"), 0) << value;
+    EXPECT_EQ(shown(page, "pushButton_unforbidden_cams"), 0) << value;
+  }
+}
+
+TEST_F(UsersPageTest, TheWindowsRenameSlotsOpenThePagesDialog) {
+  CUsersPage* page = build();
+  room.users.users = {user("me@20", "Me")};
+  window->slot_onJoinResult(0);
+  int dialogs = 0;
+  page->setNameDialogRunner([&](CSetNameDlg* dialog) {
+    ++dialogs;
+    EXPECT_TRUE(
+        dialog->findChild<QLabel*>("label")->text().contains("\"Me\""));
+    dialog->findChild<QLineEdit*>("lineEdit")->setText("Mia");
+    dialog->slot_clickOk();
+    return dialog->result();
+  });
+  // Without a view under the menu there is no one else to rename.
+  window->slots_rename_other();
+  EXPECT_EQ(dialogs, 0);
+  window->slots_rename_self();
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(room.users.renameCalls(), (std::vector<std::string>{"me@20=Mia"}));
+  for (CUserPageUi* list : {page->dockedList(), page->floatingList()})
+    EXPECT_EQ(list->getUserItem("me@20")->getUser().userName, "Mia");
+}
+
 TEST_F(UsersPageTest, TheMemberRecordMovesTheHostForItsHostStates) {
   CUsersPage* page = build();
   join(user("ann@20", "Ann"));

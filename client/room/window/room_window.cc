@@ -799,8 +799,15 @@ void RoomWindow::slots_open_self_audio() { notYet("slots_open_self_audio"); }
 void RoomWindow::slots_open_self_video() { notYet("slots_open_self_video"); }
 void RoomWindow::slots_open_other_audio(bool) { notYet("slots_open_other_audio"); }
 void RoomWindow::slots_open_other_video(bool) { notYet("slots_open_other_video"); }
-void RoomWindow::slots_rename_self() { notYet("slots_rename_self"); }
-void RoomWindow::slots_rename_other() { notYet("slots_rename_other"); }
+void RoomWindow::slots_rename_self() {
+  if (_usersPage)
+    _usersPage->renameSelf();
+}
+
+void RoomWindow::slots_rename_other() {
+  if (_currentView && _usersPage)
+    _usersPage->renameUser(_currentView->getUserId());
+}
 void RoomWindow::slots_lockview() { notYet("slots_lockview"); }
 void RoomWindow::slots_focusview() { notYet("slots_focusview"); }
 void RoomWindow::slot_staus_selected(CVideoView*) { notYet("slot_staus_selected"); }

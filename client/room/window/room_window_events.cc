@@ -234,6 +234,8 @@ void RoomWindow::followHostLevelMonitor() {
 void RoomWindow::addSelfToUsersPage() {
   // The participants page lists the own user once it is joined.
   qDebug() << "RoomWindow::addSelfToUsersPage" << _isHost;
+  if (_usersPage)
+    _usersPage->addSelf(_isHost);
 }
 
 // ---- The own leave. ----
@@ -258,6 +260,8 @@ void RoomWindow::slot_onLeaveRoom(bool leave) {
   _confInfo.confId.clear();
   if (!leave)
     return;
+  if (_usersPage)
+    _usersPage->removeSelf();
   for (CModBase* page : _modPages)
     page->onRoomLeft();
   _modPages.clear();
@@ -325,6 +329,8 @@ void RoomWindow::onHostNotice(const QString& value) {
                  getStringVar("nyx3.meeting.tip.set_host_notify"));
     if (_audioPage && _audioPage->isMonitoringAudioLevel())
       _audioPage->unmonitorAudioLevel();
+    if (_usersPage)
+      _usersPage->updateMaster(value);
     _isHost = false;
     updateHostDisplay();
   }
@@ -398,6 +404,9 @@ void RoomWindow::onMuteAllNotice(const QString& value) {
   const bool allowed = value == "false";
   if (_isHost) {
     _muteAll = !allowed;
+    // The host's page offers the mute-all pair while speaking is allowed.
+    if (_usersPage)
+      _usersPage->updateAllMicphone(allowed);
     updateHostDisplay();
     return;
   }
@@ -441,6 +450,8 @@ void RoomWindow::onCameraBanNotice(const QString& value) {
     }
   }
   _cameraBan = banned;
+  if (_usersPage)
+    _usersPage->updateForbiddenState(banned);
 }
 
 void RoomWindow::onServerRecordNotice(const QString& value) {

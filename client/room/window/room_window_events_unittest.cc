@@ -48,6 +48,16 @@ QString u8(const char* text) {
   return QString::fromUtf8(text);
 }
 
+// The own user of |room| with a name, so the join lists it without waiting
+// for the address book.
+void nameSelf(FakeRoom& room, const std::string& id, const std::string& name) {
+  vexo::nyx::User self;
+  self.userId = id;
+  self.userName = name;
+  room.users.selfId = id;
+  room.users.users = {self};
+}
+
 // A room frame on a FakeRoom with its own settings and translations; the
 // room window is the frame's.
 class RoomEventsTest : public ::testing::Test {
@@ -84,6 +94,7 @@ class RoomEventsTest : public ::testing::Test {
   }
   RoomWindow* joined(bool host, const ParamInfo& params = ParamInfo()) {
     RoomWindow* w = build(params);
+    nameSelf(room, room.users.selfId, "Ann");
     w->joinRoom("Ann", "ann", "", host);
     w->slot_onJoinResult(0);
     room.clearCalls();
@@ -586,6 +597,8 @@ TEST_F(RoomEventsTest, TwoWindowsOnTheRoomBusFollowEachOthersHostAndCommands) {
     build();
     frame.reset();
     FakeRoomBus bus("ann@20", "bob@20", relay);
+    nameSelf(bus.a, "ann@20", "Ann");
+    nameSelf(bus.b, "bob@20", "Bob");
     auto ann = std::make_unique<RoomWindow>("r1", nullptr,
                                             bus.a.parts(settings.get()));
     auto bob = std::make_unique<RoomWindow>("r1", nullptr,
