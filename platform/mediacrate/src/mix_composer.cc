@@ -62,6 +62,14 @@ MixComposer::MixComposer(int width, int height)
                std::to_string(height) + ")");
     return;
   }
+  // The size comes from the file: a damaged one must not ask for frames of
+  // gigabytes.
+  if (width_ > kMaxSide || height_ > kMaxSide) {
+    LogWarning("mix picture: " + std::to_string(width) + "x" +
+               std::to_string(height) + " is above " +
+               std::to_string(kMaxSide) + " a side");
+    return;
+  }
   ok_ = OpenEncoder();
 }
 
@@ -231,6 +239,12 @@ void MixComposer::Decode(const KvfRecord& record) {
 }
 
 void MixComposer::EmitUntil(int64_t stamp, std::vector<KvfRecord>* out) {
+  // A gap longer than kMaxFillMs (a long pause, or a damaged stamp) is not
+  // filled picture by picture: the pictures' times jump over it, and a
+  // player holds the last one meanwhile.
+  const int64_t due = start_ + next_frame_ * 1000 / kFramesPerSecond;
+  if (stamp - due > kMaxFillMs)
+    next_frame_ = (stamp - start_) * kFramesPerSecond / 1000;
   while (start_ + next_frame_ * 1000 / kFramesPerSecond <= stamp) {
     Compose();
     Encode(canvas_, out);

@@ -27,6 +27,10 @@ namespace mediacrate {
 class MixComposer {
  public:
   static constexpr int kFramesPerSecond = 15;
+  // Larger pictures are not composed (the copy path takes the recording).
+  static constexpr int kMaxSide = 4096;
+  // Longer gaps between records are jumped over, not filled.
+  static constexpr int64_t kMaxFillMs = 10000;
   // The id of the composed stream in the records handed out.
   static const char kStreamId[];
 

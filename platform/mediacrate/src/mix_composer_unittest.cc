@@ -18,12 +18,14 @@ extern "C" {
 }
 
 #include "mediacrate/kvf.h"
+#include "mix_composer.h"
 #include "mediacrate/testing/kvf_test_seam.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "testing/kvf_test_media.h"
 
 namespace {
 
+using mediacrate::MixComposer;
 using mediacrate_testing::EncodedFrame;
 using mediacrate_testing::RunCommand;
 using mediacrate_testing::TempDir;
@@ -287,6 +289,67 @@ TEST_F(MixConversionTest, ARecordingWithoutMergeviewCopiesItsCamera) {
   EXPECT_EQ(Probe(mp4, "width,height"), "160x120");
   EXPECT_NEAR(atoi(Probe(mp4, "nb_read_frames").c_str()), 45, 1);
   EXPECT_TRUE(IsRed(At(FrameAt(mp4, 1.0), kCamWidth, 80, 60)));
+}
+
+// Sizes a file can claim: none, too small or too large gives no composer
+// (the copy path takes the recording), never frames of gigabytes.
+TEST(MixComposerTest, AMergeviewSizeOutsideTheBoundsComposesNothing) {
+  const struct {
+    int width, height;
+  } refused[] = {{0, 0}, {1, 1}, {1, 720}, {4098, 100}, {100, 4098},
+                 {65535, 65535}};
+  for (const auto& size : refused)
+    EXPECT_FALSE(MixComposer(size.width, size.height).ok())
+        << size.width << "x" << size.height;
+  EXPECT_TRUE(MixComposer(320, 180).ok());
+}
+
+KvfRecord Command(uint32_t stamp, const char* name, const char* text) {
+  KvfRecord record;
+  record.kind = KvfRecord::kCommand;
+  record.stampMs = stamp;
+  record.name = name;
+  record.text = text;
+  return record;
+}
+
+KvfRecord Sound(uint32_t stamp) {
+  KvfRecord record;
+  record.kind = KvfRecord::kMedia;
+  record.type = 1;
+  record.stampMs = stamp;
+  record.name = "a";
+  return record;
+}
+
+// Layout texts a damaged file can hold, and a stamp that jumps by days:
+// each picture still covers the canvas, and the jump gives a few frames,
+// not one per fifteenth of a second over the gap.
+TEST(MixComposerTest, BadLayoutsAndAStampJumpStayBounded) {
+  MixComposer mix(320, 180);
+  ASSERT_TRUE(mix.ok());
+  std::vector<KvfRecord> out;
+  mix.Add(Sound(1000), &out);
+  const char* texts[] = {"id=a;x=nan;y=inf;w=-5;h=1e308;z=-3;",
+                         "id=b;x=2;y=-1;w=0;h=0;z=99999999;",
+                         "id=c;x=;y=x;w=0.5;h=0.5;",
+                         "x=0;y=0;w=1;h=1;",  // no id
+                         "id=;x=0;y=0;w=1;h=1;",
+                         ";;==;id=d"};
+  for (const char* text : texts)
+    mix.Add(Command(1000, "video-add", text), &out);
+  mix.Add(Command(1000, "video-mod", "id=zz;w=0.3;"), &out);
+  mix.Add(Command(1000, "video-rmv", "id=unknown;"), &out);
+  mix.Add(Command(1000, "mergeview", "w=99999;h=-1;"), &out);
+  mix.Add(Sound(1500), &out);
+  const size_t beforeJump = out.size();
+  mix.Add(Sound(1500 + 4000000000u), &out);  // some 46 days on
+  mix.Finish(&out);
+  EXPECT_LT(out.size() - beforeJump, 20u);
+  ASSERT_FALSE(out.empty());
+  for (size_t i = 1; i < out.size(); ++i)
+    EXPECT_LE(out[i - 1].stampMs, out[i].stampMs) << i;
+  EXPECT_EQ(MixComposer::kStreamId, out.back().name);
 }
 
 }  // namespace
