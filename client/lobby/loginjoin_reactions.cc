@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include "agents/conference_agent.h"
 #include "agents/sdk_agent.h"
@@ -17,6 +18,7 @@
 #include "shell/message_boxes.h"
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
+#include "ui_joinpage.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ constexpr int kTipMs = 2000;
 
 }  // namespace
 
-void loginjoin::connectAgentResults() {
+void loginjoin::connectAgents() {
   registerConferenceResultTypes();
   qRegisterMetaType<Agent_ConnectState>("Agent_ConnectState");
   Conference_Agent* agent = Conference_Agent::instance();
@@ -51,16 +53,6 @@ void loginjoin::connectAgentResults() {
           &loginjoin::slot_onConnectState, unique);
 }
 
-void loginjoin::setMediaFlags(int mediaFlags) {
-  if (m_isConfHost) {
-    m_openVideo = true;
-    m_openAudio = true;
-    return;
-  }
-  m_openVideo = (mediaFlags & 0x04) != 0;
-  m_openAudio = (mediaFlags & 0x40) != 0;
-}
-
 void loginjoin::resetMemberCounts() {
   m_createLimit = 0;
   m_reserveLimit = 0;
@@ -76,15 +68,15 @@ void loginjoin::slot_showTips(bool value, int count) {
   int limit = 0;
   switch (m_pickMode) {
     case 0:
-      label = ui.lab_conf_mem_count_1;
+      label = ui_->lab_conf_mem_count_1;
       limit = m_createLimit;
       break;
     case 1:
-      label = ui.lab_conf_mem_count_2;
+      label = ui_->lab_conf_mem_count_2;
       limit = m_reserveLimit;
       break;
     case 2:
-      label = ui.lab_conf_mem_count_3;
+      label = ui_->lab_conf_mem_count_3;
       limit = m_createLimit;
       break;
     default:
@@ -266,8 +258,8 @@ void loginjoin::slot_onConnectState(Agent_ConnectState state) {
           m_pendingOp = 1;
           requestConfInfo(_joinRoomId);
         } else if (!m_wirelessGuestId.isEmpty() && m_guestId.isEmpty()) {
-          const QString code = ui.connectCodeLet->text();
-          ui.tipLbl->clear();
+          const QString code = ui_->connectCodeLet->text();
+          ui_->tipLbl->clear();
           if (code.size() == 4) {
             Q_EMIT HttpSender::instance()->sig_http_getHardwareCode_request(
                 m_wirelessGuestId, m_wirelessGuestId, code,
@@ -275,7 +267,7 @@ void loginjoin::slot_onConnectState(Agent_ConnectState state) {
           } else {
             showErrorBox(u8("游客只有无线投屏权限"), this);
           }
-          ui.connectCodeLet->clear();
+          ui_->connectCodeLet->clear();
           m_pendingOp = 5;
         }
       }
@@ -332,4 +324,31 @@ void loginjoin::slot_onDeleteConference(Agent_RequestDeleteConf request, int rea
   if (!request.appData.contains("cancel"))
     return;
   showTip(reason == 200 ? u8("取消会议成功！") : u8("取消会议失败！"), kTipMs);
+}
+
+void loginjoin::startDrag(const QPoint& globalPos) {
+  m_firstMove = false;
+  m_dragWindowPos = pos();
+  m_dragMousePos = globalPos;
+  m_dragOffset = globalPos - pos();
+}
+
+void loginjoin::mousePressEvent(QMouseEvent* event) {
+  startDrag(event->globalPos());
+  QWidget::mousePressEvent(event);
+}
+
+void loginjoin::mouseMoveEvent(QMouseEvent* event) {
+  // A move without a press of ours (the press went to a child) starts
+  // the drag where the mouse is, instead of jumping.
+  if (m_firstMove)
+    startDrag(event->globalPos());
+  if (m_dragEnabled)
+    move(event->globalPos() - m_dragOffset);
+  QWidget::mouseMoveEvent(event);
+}
+
+void loginjoin::mouseReleaseEvent(QMouseEvent* event) {
+  m_firstMove = true;
+  QWidget::mouseReleaseEvent(event);
 }

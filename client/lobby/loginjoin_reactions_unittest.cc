@@ -486,7 +486,7 @@ TEST_F(ReactionsTest, NoticesNameTheReservedConferenceUntilAnInvitationIsShown) 
 TEST_F(ReactionsTest, ThePickerCountShowsAgainstItsLimit) {
   access().createLimit() = 8;
   access().reserveLimit() = 10;
-  Ui_joinpage& ui = access().ui();
+  Ui::joinpage& ui = access().ui();
   const struct {
     int pickMode;
     QLabel* label;

@@ -10,6 +10,7 @@
 #include "lobby/loginjoin.h"
 #include "login/loginframe.h"
 #include "mainwindow/hubclient.h"
+#include "ui_joinpage.h"
 
 namespace {
 
@@ -29,13 +30,13 @@ hubclient* mainWindow() {
 
 }  // namespace
 
-void loginjoin::requestConfInfo(const QString& confId) {
+void loginjoin::requestConfInfo(QString confId) {
   Agent_RequestGetConfInfo request;
   request.confId = confId;
   Q_EMIT Conference_Agent::instance()->sig_getConferenceInfo(request);
 }
 
-void loginjoin::joinConference(const QString& confId, const QString& userName, int mediaFlags,
+void loginjoin::joinConference(QString confId, QString userName, int mediaFlags,
                                bool openDirectly) {
   m_joinCreatedMeeting = openDirectly;
   Agent_RequestMemberJoinConf request;
@@ -48,13 +49,13 @@ void loginjoin::joinConference(const QString& confId, const QString& userName, i
   Q_EMIT Conference_Agent::instance()->sig_memberJoinConference(request);
 }
 
-void loginjoin::memberQuit(const QString& confId) {
+void loginjoin::memberQuit(QString confId) {
   Agent_RequestMemberQuitConf request;
   request.confId = confId;
   Q_EMIT Conference_Agent::instance()->sig_memberQuitConference(request);
 }
 
-void loginjoin::rejectInvitation(const QString& confId, const QString& inviter, int code) {
+void loginjoin::rejectInvitation(QString confId, QString inviter, int code) {
   Agent_RequestConfMemberRejectInvitation request;
   request.confId = confId;
   const int at = inviter.indexOf('@');

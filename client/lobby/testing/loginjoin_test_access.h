@@ -4,10 +4,11 @@
 
 #include "lobby/loginjoin.h"
 #include "room/pages/c_tips_msg.h"
+#include "ui_joinpage.h"
 
 struct LoginJoinTestAccess {
   explicit LoginJoinTestAccess(loginjoin* page) : p(page) {}
-  Ui_joinpage& ui() { return p->ui; }
+  Ui::joinpage& ui() { return *p->form(); }
   bool& isLogin() { return p->m_isLogin; }
   int& pendingOp() { return p->m_pendingOp; }
   QString& pendingConfId() { return p->m_pendingConfId; }
@@ -31,6 +32,6 @@ struct LoginJoinTestAccess {
   int& createLimit() { return p->m_createLimit; }
   int& reserveLimit() { return p->m_reserveLimit; }
   // The text of the page's last tip.
-  QString tip() const { return p->m_tips->text(); }
+  QString tip() const { return p->tips()->text(); }
   loginjoin* p;
 };
