@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -557,6 +558,34 @@ TEST(ReactionsAloneTest, ADirectJoinWithoutLoginWindowDoesNothingMore) {
   EXPECT_EQ(LoginJoinTestAccess(&page).tip(), u8("加入会议成功"));
   EXPECT_EQ(params.size(), 0);
   EXPECT_TRUE(page.isVisible());
+}
+
+// Drags of the frameless page by global mouse positions.
+TEST(LoginJoinDragTest, MovesFollowTheGrabUnlessTheTitleBarIsHidden) {
+  loginjoin page;
+  page.move(100, 100);
+  auto send = [&](QEvent::Type type, QPoint global) {
+    QMouseEvent e(type, QPointF(global - page.pos()), QPointF(global), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(&page, &e);
+  };
+  send(QEvent::MouseButtonPress, {110, 120});
+  send(QEvent::MouseMove, {150, 130});
+  EXPECT_EQ(page.pos(), QPoint(140, 110));
+  send(QEvent::MouseButtonRelease, {150, 130});
+
+  // The press went to a child: the first move grabs where the mouse is.
+  send(QEvent::MouseMove, {300, 300});
+  EXPECT_EQ(page.pos(), QPoint(140, 110));
+  send(QEvent::MouseMove, {310, 305});
+  EXPECT_EQ(page.pos(), QPoint(150, 115));
+  send(QEvent::MouseButtonRelease, {310, 305});
+
+  page.m_dragEnabled = false;
+  send(QEvent::MouseButtonPress, {160, 120});
+  send(QEvent::MouseMove, {200, 200});
+  EXPECT_EQ(page.pos(), QPoint(150, 115));
 }
 
 }  // namespace
