@@ -3,7 +3,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <memory>
@@ -18,9 +20,14 @@
 #include "login/loginframe.h"
 #include "ui_hubclient.h"  // before the window that holds it
 #include "mainwindow/hubclient.h"
+#include "room/window/c_wnd_manger.h"
+#include "room/window/room_window.h"
+#include "shell/engine_face.h"
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
 #include "testing/fake_init_engine.h"
+#include "testing/fake_room.h"
+#include "testing/recording_engine_face.h"
 #include "testing/recording_box_presenter.h"
 #include "ui_loginframe.h"
 
@@ -443,6 +450,42 @@ TEST_F(ReactionsTest, SignedInElsewhereReturnsToTheLoginPage) {
   EXPECT_EQ(window_.form()->loginStackedWidget->currentIndex(), 1);
   EXPECT_EQ(window_.userStatus(), loginframe::kSignedOut);
   EXPECT_FALSE(main()->isVisible());
+}
+
+TEST_F(ReactionsTest, SignedInElsewhereLeavesTheOpenRoomWith809) {
+  // The main window's own meeting, in a room frame on a fake room.
+  QTemporaryDir dir;
+  RecordingEngineFace face;
+  setEngineFace(&face);
+  CSettingManager roomSettings(dir.filePath("setting.ini"), &face);
+  roomSettings.load();
+  FakeRoom room{"900100"};
+  setRoomWindowParts(room.parts(&roomSettings));
+  QPointer<CWndManger> frame;
+  main()->setRoomOpener([&](const QString& id, bool, int) -> QWidget* {
+    frame = new CWndManger(id);
+    return frame;
+  });
+  main()->setRecordSeam([](QWidget*) { return QString(); }, [](const QString&) {});
+  CSettingManager::instance()->SetRoomID("900100");
+  main()->slot_open_videometting();
+  main()->setWaiting(true);
+  main()->openMeetingByMode();
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(main()->getRoomFrame(), frame.data());
+  QSignalSpy closed(frame.data(), &CWndManger::sig_close_hide);
+
+  agent.deliverConnectState(3);
+  ASSERT_EQ(closed.count(), 1);
+  EXPECT_EQ(closed[0][0].toInt(), 809);
+  EXPECT_EQ(room.calls().filter("leave(").size(), 1);
+  ASSERT_FALSE(boxes_.boxes.empty());
+  EXPECT_EQ(boxes_.boxes.back().text, getStringVar("nyx3.meeting.tip.relogin_notify"));
+  EXPECT_EQ(window_.userStatus(), loginframe::kSignedOut);
+
+  delete frame.data();
+  setRoomWindowParts(RoomWindowParts());
+  setEngineFace(nullptr);
 }
 
 TEST_F(ReactionsTest, OnlyCancelledConferencesGiveDeleteFeedback) {
