@@ -9,6 +9,7 @@
 
 #include "agents/conference_agent.h"
 #include "agents/sdk_agent.h"
+#include "http/http_handle.h"
 #include "http/http_sender.h"
 #include "lobby/conf_info_fields.h"
 #include "lobby/loginjoin.h"
@@ -32,6 +33,7 @@ constexpr int kTipMs = 2000;
 
 void loginjoin::connectAgents() {
   registerConferenceResultTypes();
+  registerHttpMetaTypes();
   qRegisterMetaType<Agent_ConnectState>("Agent_ConnectState");
   Conference_Agent* agent = Conference_Agent::instance();
   const auto unique = Qt::UniqueConnection;
@@ -51,6 +53,9 @@ void loginjoin::connectAgents() {
           &loginjoin::slot_onDeleteConference, unique);
   connect(SDK_Agent::instance(), &SDK_Agent::sig_onConnectState, this,
           &loginjoin::slot_onConnectState, unique);
+  // A guest's road goes on with the account platform's environment reply.
+  connect(CHttpHandle::instance(), &CHttpHandle::sig_get_environmentInfo_unLogin_respond, this,
+          &loginjoin::slot_get_environmentInfo_unLogin_respond, unique);
 }
 
 void loginjoin::resetMemberCounts() {
