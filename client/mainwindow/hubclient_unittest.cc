@@ -619,6 +619,28 @@ TEST_F(HubclientRoomFrameTest, AFrameClosedByItsRoomIsDeletedAfterItsClose) {
   EXPECT_EQ(1, converted_.size());
 }
 
+TEST_F(HubclientRoomFrameTest, TheRoomWindowsWirelessEndAndInviteReachTheJoinPagesSignals) {
+  window_->setWirelessSharing(true);
+  CWndManger* frame = open();
+  ASSERT_TRUE(frame);
+  RoomWindow* room = frame->getRoomWindow();
+  QSignalSpy wirelessClosed(window_.get(), &hubclient::sig_WirelessSharingBtn_close);
+  QSignalSpy invite(window_.get(), &hubclient::sig_Invite_onConference);
+  QSignalSpy hidden(room, &RoomWindow::sig_hideMainWidget);
+  Q_EMIT room->sig_WirelessSharing_close();
+  ASSERT_EQ(1, wirelessClosed.count());
+  EXPECT_EQ(true, wirelessClosed[0][0].toBool());
+  room->showInviteing(true);
+  EXPECT_EQ(1, invite.count());
+  Q_EMIT room->sig_hideMainWidget();
+  EXPECT_TRUE(window_->isMinimized());
+  // A second meeting starts without the ended wireless sharing.
+  delete frame;
+  frame = open();
+  ASSERT_TRUE(frame);
+  EXPECT_FALSE(frame->getRoomWindow()->isWirelessSharing());
+}
+
 }  // namespace
 
 #include "hubclient_unittest.moc"
