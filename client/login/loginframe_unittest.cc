@@ -535,6 +535,11 @@ class LoginFrameRoomFrameTest : public testing::Test {
   void TearDown() override {
     window_.reset();
     setRoomWindowParts(RoomWindowParts());
+    // Quitting, and the frame as the last window closing, asked the
+    // application to end: one pass of its loop takes that back, or the
+    // next tests' event loops return at once.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
   }
   // Opens the own meeting and reports its join: the login window hears 517.
   CWndManger* enterMeeting() {
