@@ -23,6 +23,7 @@
 #include "lobby/loginjoin.h"
 #include "mainwindow/hubclient.h"
 #include "login/keep_data.h"
+#include "login/worker_event_dispatcher.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
@@ -187,6 +188,9 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
   connect(worker_, &QObject::destroyed, [gone = workerGone_] {
     gone->store(true, std::memory_order_release);
   });
+  // The worker sleeps between engine calls: its own small dispatcher wakes
+  // it with one write per request, where glib's costs a loop of its own.
+  workerThread_.setEventDispatcher(new WorkerEventDispatcher);
   workerThread_.start(QThread::InheritPriority);
   qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
   pipeListener_.setReceiver(this);
