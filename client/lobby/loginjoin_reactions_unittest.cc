@@ -4,8 +4,10 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <atomic>
 #include <memory>
@@ -573,9 +575,14 @@ TEST_F(ReactionsTest, ResultsFromAnotherThreadWhileTheUserJoins) {
     }
     done = true;
   });
+  Ui::joinpage& ui = access().ui();
+  ui.lineEdit_roomId->setText("936");
+  ui.comboBox_userName->setEditText(u8("会员"));
   int asked = 0;
   while (!done || agent.joinRequests.size() < kResults) {
-    page->requestConfInfo("936");  // what the join button sends
+    // The user presses join again (each entry enables the button anew).
+    ui.pushButton_join->setEnabled(true);
+    QTest::mouseClick(ui.pushButton_join, Qt::LeftButton);
     ++asked;
     QCoreApplication::processEvents();
     if (asked > 100000)
