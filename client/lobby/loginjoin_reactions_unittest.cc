@@ -560,7 +560,7 @@ TEST_F(ReactionsTest, ThePickerCountShowsAgainstItsLimit) {
 }
 
 // Results reach the page from the library's threads while the user keeps
-// asking: each is handled once, on the GUI thread.
+// pressing join: each is handled once, on the GUI thread.
 TEST_F(ReactionsTest, ResultsFromAnotherThreadWhileTheUserJoins) {
   constexpr int kResults = 200;
   access().isLogin() = true;
