@@ -317,9 +317,12 @@ void RoomWindow::muteAllThroughConference(bool unmute) {
     qDebug() << "user count = 0";
     return;
   }
+  // The own id as the lobby gave it may lack the device code the room
+  // lists it with.
+  const QString self = _usersPage->getSelfUserId();
   for (CUserItem* item : items) {
     const QString uid = item->getUserId();
-    if (uid != _userId)
+    if (uid != _userId && uid != _userId + kDeviceSuffix && uid != self)
       members << mediaMember(uid);
   }
   qDebug().nospace().noquote() << "Before mute all type: "
@@ -349,11 +352,12 @@ void RoomWindow::slots_lockview() {
   const std::string uid = utf8(_currentView->getUserId());
   const std::string name = utf8(_currentView->getUserName());
   if (_lockedView) {
+    // The page's lock goes in either case: the member follows it.
     _videoPage->clearLockedVideo();
-    if (_lockedView == _currentView) {
-      _lockedView = nullptr;
+    const bool same = _lockedView == _currentView;
+    _lockedView = nullptr;
+    if (same)
       return;
-    }
   }
   if (_screenPage && _screenPage->isScreenInUse()) {
     showInfoBox(getStringVar("nyx3.meeting.tip.sharing.select_video_fail"));

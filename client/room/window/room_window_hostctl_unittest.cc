@@ -543,21 +543,25 @@ TEST_F(HostControlsTest, MuteAllNamesEveryListedParticipantButTheOwnUser) {
   struct Case {
     const char* name;
     std::vector<const char*> listed;
+    QString ownId;  // as the lobby gave it
     bool unmute;
     int requests;
     std::vector<Member> members;
   };
   const std::vector<Case> cases = {
-      {"mute others", {"me@20", "bob@20", "carol@1"}, false, 1,
+      {"mute others", {"me@20", "bob@20", "carol@1"}, kOwn, false, 1,
        {{"bob", 2, 20}, {"carol", 2, 1}}},
-      {"unmute", {"bob@20"}, true, 1, {{"bob", 2, 20}}},
+      {"unmute", {"bob@20"}, kOwn, true, 1, {{"bob", 2, 20}}},
+      {"own id without the device code", {"me@20", "bob@20"}, "me", false, 1,
+       {{"bob", 2, 20}}},
       // A request without a member: the agent sends nothing.
-      {"only the own user", {"me@20"}, false, 1, {}},
-      {"nobody listed", {}, false, 0, {}},
+      {"only the own user", {"me@20"}, kOwn, false, 1, {}},
+      {"nobody listed", {}, kOwn, false, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RoomWindow* w = build(true);
+    w->setInitialHost(c.ownId, true);
     for (const char* uid : c.listed) {
       vexo::nyx::User u;
       u.userId = uid;
@@ -810,6 +814,9 @@ TEST_F(HostControlsTest, LockingAViewFollowsShareAndFocus) {
        ""},
       {"a focus video is set", false, true, false, "bob@20",
        "focused, no lock", ""},
+      // The old lock goes even when the new one is refused.
+      {"a screen is shared over a lock", true, false, true, "carol@20",
+       "sharing, no lock", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
