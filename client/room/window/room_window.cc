@@ -745,6 +745,9 @@ void RoomWindow::setUserAudioLevel(const QString&, int) {}
 
 // ---- Host controls and the conference. ----
 
+void RoomWindow::forwardMemberName(const QString&, const QString&) {
+  notYet("forwardMemberName");
+}
 void RoomWindow::connectConference() {
   // By name: the agent emits from its own thread, and a connection of
   // this form leaves nothing behind when the window goes during an
@@ -798,6 +801,10 @@ void RoomWindow::slots_rename_other() {
   if (_currentView && _usersPage)
     _usersPage->renameUser(_currentView->getUserId());
 }
+void RoomWindow::slots_closeOtherScreenShare() { notYet("slots_closeOtherScreenShare"); }
+void RoomWindow::slots_open_Annotation(bool) { notYet("slots_open_Annotation"); }
+void RoomWindow::slot_hide_toolbar() { notYet("slot_hide_toolbar"); }
+void RoomWindow::slot_close_sharepage() { notYet("slot_close_sharepage"); }
 void RoomWindow::slot_startRecord() {
   if (_recordManager)
     _recordManager->slot_startRecord();

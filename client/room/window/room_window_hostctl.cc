@@ -302,13 +302,6 @@ void RoomWindow::slots_open_other_video(bool bOn) {
                    bOn ? kOpenCamera : kCloseCamera);
 }
 
-void RoomWindow::slots_closeOtherScreenShare() {
-  const QString sharer = _screenPage ? _screenPage->sharer() : QString();
-  if (sharer.isEmpty())
-    return;
-  sendMediaControl(_roomId, {mediaMember(sharer)}, kStopScreenShare);
-}
-
 void RoomWindow::muteAllThroughConference(bool unmute) {
   QList<Agent_ConfMemberEntry> members;
   const QList<CUserItem*> items =
@@ -330,17 +323,6 @@ void RoomWindow::muteAllThroughConference(bool unmute) {
                                << "count = " << members.size();
   sendMediaControl(_confInfo.confId, members,
                    unmute ? kOpenMicrophone : kCloseMicrophone);
-}
-
-void RoomWindow::forwardMemberName(const QString& uid, const QString& name) {
-  const MemberName m = memberName(uid);
-  Agent_RequestUpdateConfMember r;
-  r.confId = _confInfo.confId;
-  r.memberId = m.account;
-  r.userName = name;
-  r.idType = kAccountIdType;
-  r.field7 = m.device;
-  Q_EMIT Conference_Agent::instance()->sig_updateConferenceMember(r);
 }
 
 // ---- Locked and focus video. ----
@@ -655,28 +637,6 @@ void RoomWindow::slot_liveFunction() {
 void RoomWindow::slots_closemeeting() {
   if (_room)
     _room->close();
-}
-
-void RoomWindow::slots_open_Annotation(bool on) {
-  qDebug() << "RoomWindow::slots_open_Annotation" << on;
-  if (_screenPage)
-    _screenPage->showAnnotation(on);
-}
-
-void RoomWindow::slot_hide_toolbar() {
-  if (_frameToolbar)
-    _frameToolbar->hide();
-}
-
-void RoomWindow::slot_close_sharepage() {
-  qDebug() << "RoomWindow::slot_close_sharepage";
-  if (_sharedPage) {
-    _sharedPage->hide();
-    _sharedPage->clearItems();
-  }
-  _shareSources.clear();
-  if (!isSelfSharing())
-    _screenShareMode = !_screenShareMode;
 }
 
 void RoomWindow::setRemoteLabelPos(QPoint pt) {

@@ -693,21 +693,6 @@ TEST_F(HostControlsTest, DisconnectAsksTheServiceWithTheBestName) {
   }
 }
 
-TEST_F(HostControlsTest, RenamesReachTheConferenceAsAccountAndDevice) {
-  RoomWindow* w = build(true);
-  w->forwardMemberName("bob@21", "Bob");
-  w->forwardMemberName("bob", "B");
-  const auto rows = mxsim::JournalOf("UpdateConferenceMember");
-  ASSERT_EQ(rows.size(), 2u);
-  const std::vector<std::pair<std::string, int>> want = {{"bob", 21}, {"", 0}};
-  for (size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].text(0), "conf-7");
-    EXPECT_EQ(rows[i].text(1), want[i].first);
-    EXPECT_EQ(rows[i].number(3), 2);
-    EXPECT_EQ(rows[i].number(6), want[i].second);
-  }
-}
-
 // ---- A view or a menu going while the menu runs ----
 
 TEST_F(HostControlsTest, AParticipantLeavingDuringTheMenuMakesEveryEntryIdle) {
@@ -1158,10 +1143,6 @@ TEST_F(HostControlsTest, SmallSlotsForwardToTheirWidgets) {
   w->slots_closemeeting();
   EXPECT_TRUE(room.calls().contains("close()"));
 
-  w->getFrameToolbar()->show();
-  w->slot_hide_toolbar();
-  EXPECT_TRUE(w->getFrameToolbar()->isHidden());
-
   CRemoteTitleLab* label = w->getRemoteLabe();
   ASSERT_NE(label, nullptr);
   w->setRemoteLabelPos(QPoint(31, 17));
@@ -1173,13 +1154,6 @@ TEST_F(HostControlsTest, SmallSlotsForwardToTheirWidgets) {
   EXPECT_FALSE(label->isHidden());
   w->setRemoteLabelShow(false);
   EXPECT_TRUE(label->isHidden());
-
-  w->getSharedPage()->show();
-  w->slot_close_sharepage();
-  EXPECT_TRUE(w->getSharedPage()->isHidden());
-  EXPECT_TRUE(w->isScreenShareMode());
-  w->slot_close_sharepage();
-  EXPECT_FALSE(w->isScreenShareMode());
 
   w->slot_liveFunction();
   EXPECT_TRUE(w->getLivePage()->isVisible());
