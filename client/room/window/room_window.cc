@@ -784,8 +784,6 @@ void RoomWindow::connectConference() {
           &RoomWindow::slot_ExtendDuration_respond);
 }
 void RoomWindow::requestMemberList() { notYet("requestMemberList"); }
-void RoomWindow::notifyScreenShareStart() { notYet("notifyScreenShareStart"); }
-void RoomWindow::notifyScreenShareStop() { notYet("notifyScreenShareStop"); }
 void RoomWindow::deleteConference() { notYet("deleteConference"); }
 void RoomWindow::quitConferenceAndLeave() { notYet("quitConferenceAndLeave"); }
 void RoomWindow::deleteConferenceAndLeave() { notYet("deleteConferenceAndLeave"); }
@@ -815,7 +813,6 @@ void RoomWindow::slots_kickUse() { notYet("slots_kickUse"); }
 void RoomWindow::slots_kickUseEx() { notYet("slots_kickUseEx"); }
 void RoomWindow::slots_kick_will() { notYet("slots_kick_will"); }
 void RoomWindow::slots_invite_will() { notYet("slots_invite_will"); }
-void RoomWindow::slots_closeOtherScreenShare() { notYet("slots_closeOtherScreenShare"); }
 void RoomWindow::slots_sethost() { notYet("slots_sethost"); }
 void RoomWindow::slots_muteaudio_all() { notYet("slots_muteaudio_all"); }
 void RoomWindow::slots_forbiddenCams_all() { notYet("slots_forbiddenCams_all"); }
@@ -830,9 +827,6 @@ void RoomWindow::slot_switchOneToThree(bool) { notYet("slot_switchOneToThree"); 
 void RoomWindow::slot_layoutMode(int) { notYet("slot_layoutMode"); }
 void RoomWindow::slot_liveFunction() { notYet("slot_liveFunction"); }
 void RoomWindow::slots_closemeeting() { notYet("slots_closemeeting"); }
-void RoomWindow::slots_open_Annotation(bool) { notYet("slots_open_Annotation"); }
-void RoomWindow::slot_hide_toolbar() { notYet("slot_hide_toolbar"); }
-void RoomWindow::slot_close_sharepage() { notYet("slot_close_sharepage"); }
 void RoomWindow::slot_startRecord() {
   if (_recordManager)
     _recordManager->slot_startRecord();
@@ -908,28 +902,9 @@ void RoomWindow::slot_updateConfInfo(UpdateReserveConfInfo) {
 
 // ---- Screen and whiteboard sharing. ----
 
-bool RoomWindow::applyScreenShare(const std::string&) {
-  notYet("applyScreenShare");
-  return false;
-}
-bool RoomWindow::CheckIsShareWhiteBoard() {
-  notYet("CheckIsShareWhiteBoard");
-  return false;
-}
-bool RoomWindow::isDesktopShareAllowed() const { return false; }
-void RoomWindow::updateShareButton() { notYet("updateShareButton"); }
-void RoomWindow::shareScreenMode(bool) { notYet("shareScreenMode"); }
-void RoomWindow::showShareSelectPage(bool) { notYet("showShareSelectPage"); }
-void RoomWindow::createWhiteBoard(bool) { notYet("createWhiteBoard"); }
-bool RoomWindow::isSelfSharing() const { return false; }
-bool RoomWindow::isScreenInUse() const { return _screenSharing; }
-void RoomWindow::clearScreenShown() { notYet("clearScreenShown"); }
 void RoomWindow::updateScreenShareState(const QString& uid, bool sharing) {
   if (_usersPage)
     _usersPage->updateScreenShareState(uid, sharing);
-}
-void RoomWindow::updateLocascreenState(bool, const std::string&) {
-  notYet("updateLocascreenState");
 }
 void RoomWindow::addScreenRender(vexo::nyx::IMScreen* screen,
                                  const std::string& deviceId) {
