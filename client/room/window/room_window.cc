@@ -783,8 +783,6 @@ void RoomWindow::connectConference() {
           &RoomWindow::slot_ExtendDuration_respond);
 }
 void RoomWindow::requestMemberList() { notYet("requestMemberList"); }
-void RoomWindow::notifyScreenShareStart() { notYet("notifyScreenShareStart"); }
-void RoomWindow::notifyScreenShareStop() { notYet("notifyScreenShareStop"); }
 void RoomWindow::deleteConference() { notYet("deleteConference"); }
 void RoomWindow::quitConferenceAndLeave() { notYet("quitConferenceAndLeave"); }
 void RoomWindow::deleteConferenceAndLeave() { notYet("deleteConferenceAndLeave"); }
@@ -801,10 +799,6 @@ void RoomWindow::slots_rename_other() {
   if (_currentView && _usersPage)
     _usersPage->renameUser(_currentView->getUserId());
 }
-void RoomWindow::slots_closeOtherScreenShare() { notYet("slots_closeOtherScreenShare"); }
-void RoomWindow::slots_open_Annotation(bool) { notYet("slots_open_Annotation"); }
-void RoomWindow::slot_hide_toolbar() { notYet("slot_hide_toolbar"); }
-void RoomWindow::slot_close_sharepage() { notYet("slot_close_sharepage"); }
 void RoomWindow::slot_startRecord() {
   if (_recordManager)
     _recordManager->slot_startRecord();
@@ -875,28 +869,9 @@ void RoomWindow::slot_updateConfInfo(UpdateReserveConfInfo) {
 
 // ---- Screen and whiteboard sharing. ----
 
-bool RoomWindow::applyScreenShare(const std::string&) {
-  notYet("applyScreenShare");
-  return false;
-}
-bool RoomWindow::CheckIsShareWhiteBoard() {
-  notYet("CheckIsShareWhiteBoard");
-  return false;
-}
-bool RoomWindow::isDesktopShareAllowed() const { return false; }
-void RoomWindow::updateShareButton() { notYet("updateShareButton"); }
-void RoomWindow::shareScreenMode(bool) { notYet("shareScreenMode"); }
-void RoomWindow::showShareSelectPage(bool) { notYet("showShareSelectPage"); }
-void RoomWindow::createWhiteBoard(bool) { notYet("createWhiteBoard"); }
-bool RoomWindow::isSelfSharing() const { return false; }
-bool RoomWindow::isScreenInUse() const { return _screenSharing; }
-void RoomWindow::clearScreenShown() { notYet("clearScreenShown"); }
 void RoomWindow::updateScreenShareState(const QString& uid, bool sharing) {
   if (_usersPage)
     _usersPage->updateScreenShareState(uid, sharing);
-}
-void RoomWindow::updateLocascreenState(bool, const std::string&) {
-  notYet("updateLocascreenState");
 }
 void RoomWindow::addScreenRender(vexo::nyx::IMScreen* screen,
                                  const std::string& deviceId) {

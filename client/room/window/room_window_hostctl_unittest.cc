@@ -703,8 +703,10 @@ TEST_F(HostControlsTest, AParticipantLeavingDuringTheMenuMakesEveryEntryIdle) {
                          &HttpSender::sig_http_dicconnect_request);
   during = [w, bob](QMenu* menu) {
     w->getVideoPage()->deleteViews({bob});
-    for (QAction* a : menu->actions())
-      a->trigger();
+    for (QAction* a : menu->actions()) {
+      if (a->isVisible())
+        a->trigger();
+    }
     w->slots_lockview();
     w->slots_focusview();
     w->slots_sethost();
