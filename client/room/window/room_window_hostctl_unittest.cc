@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -457,6 +458,28 @@ TEST_F(HostControlsTest, EntriesFollowHostSelfMemberAvcShareModeAndSharer) {
     EXPECT_TRUE(w->findChildren<QMenu*>("WndMenu").isEmpty());
     window.reset();
   }
+}
+
+TEST_F(HostControlsTest, TheMenuOpensAtTheCursorUnlessItWouldPassTheRightEdge) {
+  RoomWindow* w = build(true);
+  w->setGeometry(100, 50, 800, 600);
+  CVideoView* bob = view("bob@20");
+  QPoint at;
+  int width = 0;
+  w->setMenuRunner([&](QMenu* menu, const QPoint& p) {
+    at = p;
+    width = menu->sizeHint().width();
+  });
+  const int right = w->mapToGlobal(QPoint(0, 0)).x() + w->width();
+  QCursor::setPos(right - 400, 300);
+  ASSERT_EQ(QCursor::pos(), QPoint(right - 400, 300));
+  w->slot_rightclicked(bob);
+  ASSERT_GT(width, 0);
+  ASSERT_LT(width, 400);
+  EXPECT_EQ(at, QPoint(right - 400, 300));
+  QCursor::setPos(right - width / 2, 300);
+  w->slot_rightclicked(bob);
+  EXPECT_EQ(at, QPoint(right - width / 2 - width - 20, 300));
 }
 
 TEST_F(HostControlsTest, OwnEntriesActExceptForAParticipantInAvc) {
