@@ -1219,9 +1219,13 @@ TEST_F(HostControlsTest, NoticesAndRepliesWhileTheMenuRunsAndTheWindowLeaves) {
       }
     });
     const bool leave = round % 2 == 1;
+    bool replied = false;
     during = [&](QMenu* menu) {
-      for (int i = 0; i < 50; ++i)
+      // The menu's loop delivers what the other threads sent.
+      for (int i = 0; i < 20000 && !replied; ++i) {
         QCoreApplication::processEvents();
+        replied = !writesOf("meeting_lock").isEmpty();
+      }
       entry(menu, "mic on")->trigger();
       if (leave) {
         window->releaseRoomPanels();
@@ -1238,6 +1242,7 @@ TEST_F(HostControlsTest, NoticesAndRepliesWhileTheMenuRunsAndTheWindowLeaves) {
     web.join();
     mxsim::WaitIdle();
     QCoreApplication::processEvents();
+    EXPECT_TRUE(replied);
     EXPECT_EQ(window == nullptr, leave);
     EXPECT_EQ(controls().size(), 1u);
     window.reset();
