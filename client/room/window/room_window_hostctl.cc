@@ -22,7 +22,6 @@
 #include "nyx/nyx_local_record.h"
 #include "nyx/nyx_room.h"
 #include "nyx/nyx_video.h"
-#include "panels/c_shared_page.h"
 #include "panels/c_user_item.h"
 #include "panels/clive_page.h"
 #include "panels/crecord_manager.h"
@@ -63,7 +62,6 @@ constexpr int kCloseMicrophone = 2;
 constexpr int kOpenMicrophone = 3;
 constexpr int kCloseCamera = 12;
 constexpr int kOpenCamera = 13;
-constexpr int kStopScreenShare = 22;
 // Members are named to the conference service by account.
 constexpr int kAccountIdType = 2;
 // The device code an invitee is called on.
