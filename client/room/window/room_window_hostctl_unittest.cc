@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -1037,14 +1038,19 @@ TEST_F(HostControlsTest, TheLockReplyStoresShowsAndWritesTheState) {
   EXPECT_FALSE(settings->isRoomLocked());
   QAction* lockEntry = w->getFrameToolbar()->findChild<QAction*>("outboundcall");
   ASSERT_NE(lockEntry, nullptr);
+  QPushButton* indicator =
+      w->getRoomInfoToolBar()->findChild<QPushButton*>("roomlockTip");
+  ASSERT_NE(indicator, nullptr);
   w->slots_lockmeetingRespond(true, ok);
   EXPECT_TRUE(settings->isRoomLocked());
   EXPECT_EQ(tipText(), u8("会议锁定"));
   EXPECT_EQ(lockEntry->text(), u8("解除锁定"));
+  EXPECT_TRUE(indicator->isChecked());
   w->slots_lockmeetingRespond(true, ok);
   EXPECT_FALSE(settings->isRoomLocked());
   EXPECT_EQ(tipText(), u8("会议解除锁定"));
   EXPECT_EQ(lockEntry->text(), u8("锁定会议"));
+  EXPECT_FALSE(indicator->isChecked());
   EXPECT_EQ(writesOf("meeting_lock"), (QStringList{"true", "false"}));
 }
 
