@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -147,6 +150,74 @@ TEST_F(RecboxItemTest, OpenHandsTheFolderToTheDesktop) {
   EXPECT_EQ(path, catcher.urls[0].toLocalFile());
 }
 
+// Under X the desktop's opener is xdg-open, found on PATH: the test runs
+// itself again on an Xvfb display with a fake one that logs its arguments.
+TEST_F(RecboxItemTest, OpenRunsTheDesktopOpenerOnItsPath) {
+  const QByteArray log = qgetenv("RECBOX_OPEN_LOG");
+  if (!log.isEmpty()) {
+    // The child, on the display.
+    const QString path = QString::fromLocal8Bit(qgetenv("RECBOX_OPEN_PATH"));
+    CRecboxItem row("r", "", path, nullptr);
+    row.slot_openDir();
+    for (int i = 0; i < 400 && !QFileInfo::exists(QString::fromLocal8Bit(log)); ++i)
+      QTest::qWait(25);
+    ASSERT_TRUE(QFileInfo::exists(QString::fromLocal8Bit(log)));
+    return;
+  }
+  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+  if (xvfb.isEmpty()) {
+    if (qEnvironmentVariableIsSet("CI"))
+      FAIL() << "Xvfb is missing";
+    GTEST_SKIP() << "Xvfb is missing";
+  }
+  QProcess server;
+  server.setProcessChannelMode(QProcess::SeparateChannels);
+  server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
+                      "640x480x24"});
+  ASSERT_TRUE(server.waitForStarted(10000));
+  QByteArray display;
+  while (!display.contains('\n') && server.waitForReadyRead(10000))
+    display += server.readAllStandardOutput();
+  ASSERT_FALSE(display.trimmed().isEmpty());
+
+  const QString bin = home_.path() + "/bin";
+  QDir().mkpath(bin);
+  const QString logPath = home_.path() + "/xdg-open.log";
+  writeFile(bin + "/xdg-open",
+            ("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + logPath + ".part'\nmv '" + logPath +
+             ".part' '" + logPath + "'\n")
+                .toUtf8());
+  QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString path = folder(QString::fromUtf8("会议 1"), {});
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
+  env.insert("PATH", bin + ":" + env.value("PATH"));
+  env.remove("XDG_CURRENT_DESKTOP");
+  env.remove("DESKTOP_SESSION");
+  env.remove("KDE_FULL_SESSION");
+  env.remove("GNOME_DESKTOP_SESSION_ID");
+  env.insert("RECBOX_OPEN_LOG", logPath);
+  env.insert("RECBOX_OPEN_PATH", path);
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=RecboxItemTest.OpenRunsTheDesktopOpenerOnItsPath"});
+  const bool ended = child.waitForFinished(30000);
+  if (!ended)
+    child.kill();
+  child.waitForFinished();
+  server.terminate();
+  server.waitForFinished(5000);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(0, child.exitCode()) << child.readAllStandardOutput().toStdString();
+  QFile f(logPath);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString logged = QString::fromUtf8(f.readAll()).trimmed();
+  EXPECT_EQ(QUrl::fromLocalFile(path), QUrl(logged)) << logged.toStdString();
+}
+
 TEST_F(RecboxItemTest, DeleteAsksThenTrashesOrKeeps) {
   const QByteArray oldData = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", (home_.path() + "/share").toLocal8Bit());
@@ -172,6 +243,15 @@ TEST_F(RecboxItemTest, DeleteAsksThenTrashesOrKeeps) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(c.trashed, row.isNull());
   }
+  // The trash's record of where the folder was, which the desktop's trash
+  // tools list.
+  QFile info(home_.path() + "/share/Trash/info/del_yes.trashinfo");
+  ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+  const QString record = QString::fromUtf8(info.readAll());
+  EXPECT_TRUE(record.startsWith("[Trash Info]")) << record.toStdString();
+  EXPECT_TRUE(record.contains("Path=" + root_ + "/del_yes") ||
+              record.contains("Path=" + QUrl::toPercentEncoding(root_ + "/del_yes", "/")))
+      << record.toStdString();
   qputenv("XDG_DATA_HOME", oldData);
 }
 
