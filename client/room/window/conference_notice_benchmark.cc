@@ -68,7 +68,10 @@ const std::vector<Agent_ConfNtyMsg>& notices() {
 
 CSettingManager* gSettings = nullptr;
 
+// Argument 0: all the records; else only those of that type (where the
+// time goes).
 void BM_NoticeSlot(benchmark::State& state) {
+  const int only = int(state.range(0));
   FakeRoom room(kConf);
   room.users.selfId = "me@20";
   RoomWindow window(kConf, nullptr, room.parts(gSettings));
@@ -78,12 +81,16 @@ void BM_NoticeSlot(benchmark::State& state) {
   info.confId = kConf;
   window.setConfInfo(info);
   for (auto _ : state) {
-    for (const Agent_ConfNtyMsg& n : notices())
-      window.slot_onReceivedConferenceNotification(n, "{}");
+    for (const Agent_ConfNtyMsg& n : notices()) {
+      if (!only || n.type == only)
+        window.slot_onReceivedConferenceNotification(n, "{}");
+    }
     benchmark::DoNotOptimize(window.lockFlags());
   }
 }
-BENCHMARK(BM_NoticeSlot)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_NoticeSlot)
+    ->Arg(0)->Arg(2)->Arg(4)->Arg(17)->Arg(22)
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The reference: the conference check and a switch on the type reading
 // the fields each case reads, with nothing done to the room.

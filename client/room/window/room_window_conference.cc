@@ -264,18 +264,20 @@ void RoomWindow::slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg,
       slot_onLeaveIndication(810, _userId.toStdString());
       break;
     }
-    case 2:
-      for (const Agent_ConfNtyMemberDetail& entry : msg.memberDetails) {
-        if (entry.memberId == _hostId)
-          break;
-        if (_videoPage) {
+    case 2: {
+      // The host's view and rows are refreshed when an entry comes before
+      // the host's; refreshing again for each further entry would only
+      // repeat the same work.
+      const bool before = !msg.memberDetails.isEmpty() &&
+                          msg.memberDetails.first().memberId != _hostId;
+      if (before) {
+        if (_videoPage)
           _videoPage->updateViewName(_hostId, QString());
-          _videoPage->updateViewName(_hostId, QString());
-        }
         if (_usersPage)
           _usersPage->updateMaster(_hostId);
       }
       break;
+    }
     case 4:
       onMembersRemoved(msg);
       break;
