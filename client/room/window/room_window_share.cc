@@ -289,6 +289,12 @@ bool RoomWindow::applyScreenShare(const std::string& windowName) {
       }
     }
   } else if (_videoPage) {
+    // The strip left the desktop in either layout: a gallery's strip
+    // would otherwise go on floating there.
+    if (CVideosBar* bar = thumbnailBar(_videoPage)) {
+      bar->setFloatOnDesktop(false);
+      bar->setFloating(_barFloatingBeforeShare);
+    }
     _videoPage->switchLayout(_fullScreen, false);
   }
   if (_fullScreen)

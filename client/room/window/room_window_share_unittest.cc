@@ -232,6 +232,42 @@ TEST_F(RoomShareTest, AShareRunsFromThePageToItsEndAndBringsTheFrameBack) {
   EXPECT_FALSE(annotation->isEnabled());
 }
 
+TEST_F(RoomShareTest, TheEndOfAShareGivesTheVideosTheirArrangementBack) {
+  struct Case {
+    const char* name;
+    bool avc;
+    bool gallery;
+    bool floatingBefore;
+  };
+  const Case cases[] = {
+      {"centre, docked strip", false, false, false},
+      {"centre, floating strip", false, false, true},
+      {"centre, AVC", true, false, false},
+      {"gallery", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setParams([&](ParamInfo& p) { p.is_auto_avc_mode = c.avc; });
+    RoomWindow& w = framed();
+    CVideoPage* page = w.getVideoPage();
+    if (c.gallery)
+      page->switchLayout(false, true);
+    bar(w)->setFloating(c.floatingBefore);
+    w.shareScreenMode(true);
+    ASSERT_TRUE(w.applyScreenShare("Desktop"));
+    reportPublished(w, "s1");
+    w.shareScreenMode(false);
+    EXPECT_EQ(page->isCenterMode(), !c.gallery);
+    EXPECT_NE(bar(w)->floatingHost()->parentWidget(), nullptr);
+    if (c.avc) {
+      EXPECT_FALSE(bar(w)->isFloatingMode());
+      EXPECT_TRUE(bar(w)->isHidden());
+    } else {
+      EXPECT_EQ(bar(w)->isFloatingMode(), c.floatingBefore);
+    }
+  }
+}
+
 TEST_F(RoomShareTest, ANameThatMatchesNoSourcePublishesAnEmptyRecord) {
   RoomWindow& w = framed();
   w.shareScreenMode(true);
