@@ -47,7 +47,9 @@ class FloatVideosTest : public ::testing::Test {
     return window->findChild<QToolButton*>(name);
   }
   int videos() { return window->videosBar()->views().count(); }
-  static void mouse(QWidget* w, QEvent::Type type, QPoint local,
+  static void mouse(QWidget* w,
+                    QEvent::Type type,
+                    QPoint local,
                     QPoint global) {
     QMouseEvent event(type, local, global, Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
@@ -110,7 +112,8 @@ TEST_F(FloatVideosTest, EachPageButtonSizesTheWindowAndChecksOnlyItself) {
   EXPECT_EQ(window->currentPage(), CFloatVideos::kHidePage);
 }
 
-TEST_F(FloatVideosTest, TheStripIsThreeVideosTallAndSizesTheWindowOnlyOnItsPage) {
+TEST_F(FloatVideosTest,
+       TheStripIsThreeVideosTallAndSizesTheWindowOnlyOnItsPage) {
   window->addView(view(QString(), "d9"));  // no user: not taken
   EXPECT_EQ(videos(), 0);
   EXPECT_EQ(window->multiSize(), QSize(0, 0));
@@ -151,7 +154,7 @@ TEST_F(FloatVideosTest, AScreenBeyondTheCountChoosesTheFirst) {
     int previous;
   };
   // Each step starts where the previous one left.
-  const Case steps[] = {{1, 1, 0}, {2, 0, 0}, {1, 1, 0},
+  const Case steps[] = {{1, 1, 0}, {2, 0, 0},  {1, 1, 0},
                         {0, 0, 1}, {-1, 0, 1}, {7, 0, 1}};
   for (const Case& s : steps) {
     SCOPED_TRACE(s.index);
