@@ -780,8 +780,6 @@ void RoomWindow::connectConference() {
   connect(http, &CHttpHandle::sig_ExtendDuration_respond, this,
           &RoomWindow::slot_ExtendDuration_respond);
 }
-void RoomWindow::notifyScreenShareStart() { notYet("notifyScreenShareStart"); }
-void RoomWindow::notifyScreenShareStop() { notYet("notifyScreenShareStop"); }
 
 void RoomWindow::slot_rightclicked(CVideoView*) { notYet("slot_rightclicked"); }
 void RoomWindow::slot_userItemMenu(QString&) { notYet("slot_userItemMenu"); }
@@ -805,7 +803,6 @@ void RoomWindow::slots_kickUse() { notYet("slots_kickUse"); }
 void RoomWindow::slots_kickUseEx() { notYet("slots_kickUseEx"); }
 void RoomWindow::slots_kick_will() { notYet("slots_kick_will"); }
 void RoomWindow::slots_invite_will() { notYet("slots_invite_will"); }
-void RoomWindow::slots_closeOtherScreenShare() { notYet("slots_closeOtherScreenShare"); }
 void RoomWindow::slots_sethost() { notYet("slots_sethost"); }
 void RoomWindow::slots_muteaudio_all() { notYet("slots_muteaudio_all"); }
 void RoomWindow::slots_forbiddenCams_all() { notYet("slots_forbiddenCams_all"); }
@@ -820,9 +817,6 @@ void RoomWindow::slot_switchOneToThree(bool) { notYet("slot_switchOneToThree"); 
 void RoomWindow::slot_layoutMode(int) { notYet("slot_layoutMode"); }
 void RoomWindow::slot_liveFunction() { notYet("slot_liveFunction"); }
 void RoomWindow::slots_closemeeting() { notYet("slots_closemeeting"); }
-void RoomWindow::slots_open_Annotation(bool) { notYet("slots_open_Annotation"); }
-void RoomWindow::slot_hide_toolbar() { notYet("slot_hide_toolbar"); }
-void RoomWindow::slot_close_sharepage() { notYet("slot_close_sharepage"); }
 void RoomWindow::slot_startRecord() {
   if (_recordManager)
     _recordManager->slot_startRecord();
@@ -873,28 +867,9 @@ void RoomWindow::slot_onUpdateConference(Agent_RequestUpdateConf, int reason,
 
 // ---- Screen and whiteboard sharing. ----
 
-bool RoomWindow::applyScreenShare(const std::string&) {
-  notYet("applyScreenShare");
-  return false;
-}
-bool RoomWindow::CheckIsShareWhiteBoard() {
-  notYet("CheckIsShareWhiteBoard");
-  return false;
-}
-bool RoomWindow::isDesktopShareAllowed() const { return false; }
-void RoomWindow::updateShareButton() { notYet("updateShareButton"); }
-void RoomWindow::shareScreenMode(bool) { notYet("shareScreenMode"); }
-void RoomWindow::showShareSelectPage(bool) { notYet("showShareSelectPage"); }
-void RoomWindow::createWhiteBoard(bool) { notYet("createWhiteBoard"); }
-bool RoomWindow::isSelfSharing() const { return false; }
-bool RoomWindow::isScreenInUse() const { return _screenSharing; }
-void RoomWindow::clearScreenShown() { notYet("clearScreenShown"); }
 void RoomWindow::updateScreenShareState(const QString& uid, bool sharing) {
   if (_usersPage)
     _usersPage->updateScreenShareState(uid, sharing);
-}
-void RoomWindow::updateLocascreenState(bool, const std::string&) {
-  notYet("updateLocascreenState");
 }
 void RoomWindow::addScreenRender(vexo::nyx::IMScreen* screen,
                                  const std::string& deviceId) {

@@ -235,7 +235,7 @@ class RoomWindow : public QWidget,
   bool CheckIsShareWhiteBoard();
   bool isDesktopShareAllowed() const;
   void updateShareButton();
-  bool isScreenSharing() const override { return _screenSharing; }
+  bool isScreenSharing() const override;
   void clearScreenSharingFlag() { _screenSharing = false; }
   bool isScreenShareMode() const { return _screenShareMode; }
 
@@ -786,12 +786,35 @@ class RoomWindow : public QWidget,
 
   SelfPersonSource _selfPersonSource;
 
-  // ---- The wireless-sharing closing flag, until the sharing's own block
-  // (which declares it) is merged: delete this block then. ----
+  // ---- Members screen and whiteboard sharing add below this line. ----
  public:
-  bool isWirelessSharingClosing() const { return _wirelessClosingFlag; }
-  void setWirelessSharingClosing(bool on) { _wirelessClosingFlag = on; }
+  // Bit value 4 of the lock flags: the host has locked sharing.
+  static constexpr int kShareLockBit = 4;
+  // The capture frame rates of room option 12: fluency first, and not.
+  static constexpr int kPlayModeFrameRate = 30;
+  static constexpr int kDefaultFrameRate = 20;
+  // A wireless share has ended; the member list that follows ends the
+  // conference or leaves it.
+  bool isWirelessSharingClosing() const { return _wirelessClosing; }
+  void setWirelessSharingClosing(bool on) { _wirelessClosing = on; }
+  // The screen page reported the own screen published.
+  bool isOwnScreenShared() const { return _ownScreenShared; }
+  const QMap<QString, vexo::nyx::ScreenWindow>& shareSources() const {
+    return _shareSources;
+  }
+  // The size of a new whiteboard for a primary screen of |screen|.
+  static QSize whiteboardSize(const QSize& screen);
+  // Tests' hook: the primary screen's size (QScreen's when unset).
+  void setScreenSizeSource(std::function<QSize()> source);
 
  private:
-  bool _wirelessClosingFlag = false;
+  QSize primaryScreenSize() const;
+  void notifyShareLimit();
+  QToolButton* annotationButton() const;
+
+  std::function<QSize()> _screenSize;
+  bool _wirelessClosing = false;
+  bool _ownScreenShared = false;
+  // The thumbnail bar's floating mode before the own share began.
+  bool _barFloatingBeforeShare = false;
 };

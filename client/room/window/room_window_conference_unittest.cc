@@ -30,6 +30,7 @@
 #include "panels/c_user_item.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/pages/c_tips_msg.h"
+#include "room/toolbars/screen_toolbar.h"
 #include "room/window/c_users_page.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
@@ -509,15 +510,18 @@ TEST_F(ConferenceTest, ARefusalWithoutTheSignedInPersonOnlyTips) {
 
 TEST_F(ConferenceTest, TheHostStoppingTheOwnShareTipsWithTheSharersName) {
   RoomWindow* w = join("12", false);
+  // The own screen is being shared: its toolbar is up.
+  w->getScreenToolbar()->show();
   for (const auto& [memberId, text] :
        {std::pair<const char*, const char*>{"bob", "主持人关闭了Bob B的桌面共享"},
         {"zed", "主持人关闭了zed的桌面共享"}}) {
     Agent_ConfNtyMsg n = notice(22, 22);
     n.memberId = memberId;
+    w->getScreenToolbar()->show();
     deliver(n);
     EXPECT_EQ(tip(), u8(text));
+    EXPECT_FALSE(w->isScreenShareMode());
   }
-  EXPECT_FALSE(w->isScreenShareMode());
 }
 
 // A box presenter that ends the meeting while the question is open, as a
