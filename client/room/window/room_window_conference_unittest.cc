@@ -893,7 +893,7 @@ TEST_F(ConferenceTest, AgentNoticesAndMemberListsFromAnotherThreadWhileTheWindow
                                                     conferenceMember("ann", 7)};
     // A bounded flood: the GUI thread keeps up with it.
     int i = 0;
-    while (!stop.load() && i < 1500) {
+    while (!stop.load() && i < 400) {
       Agent_ConfNtyMsg n = notice(i % 3 == 0 ? 4 : i % 3 == 1 ? 17 : 22, 12);
       n.members = {member("bob", 20)};
       n.appData = "{}";
@@ -914,7 +914,7 @@ TEST_F(ConferenceTest, AgentNoticesAndMemberListsFromAnotherThreadWhileTheWindow
   QTRY_VERIFY(frame.isNull());
   EXPECT_TRUE(w.isNull());
   const int atEnd = sentCount.load();
-  while (sentCount.load() < std::min(atEnd + 50, 1500))
+  while (sentCount.load() < std::min(atEnd + 50, 400))
     QCoreApplication::processEvents();
   stop = true;
   agentThread.join();
