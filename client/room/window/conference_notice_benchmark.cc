@@ -46,7 +46,8 @@ const std::vector<Agent_ConfNtyMsg>& notices() {
         case 1:
           n.type = 4;
           n.field17 = 20;
-          n.members << Agent_ConfNtyMember{QString("m%1").arg(random() % 50), 2, 20};
+          n.members << Agent_ConfNtyMember{QString("m%1").arg(random() % 50), 2,
+                                           20};
           break;
         case 2:
           n.type = 17;
@@ -89,8 +90,14 @@ void BM_NoticeSlot(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NoticeSlot)
-    ->Arg(0)->Arg(2)->Arg(4)->Arg(17)->Arg(22)
-    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(17)
+    ->Arg(22)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The reference: the conference check and a switch on the type reading
 // the fields each case reads, with nothing done to the room.
@@ -126,7 +133,10 @@ void BM_BareSwitch(benchmark::State& state) {
     benchmark::DoNotOptimize(topics);
   }
 }
-BENCHMARK(BM_BareSwitch)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareSwitch)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -137,7 +147,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The window's debug lines go to the client log in the program; here
   // they would measure the terminal.
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString&) {});
   RecordingEngineFace engine;
   setEngineFace(&engine);
   CSettingManager settings(dataRoot.filePath("setting.ini"), &engine);

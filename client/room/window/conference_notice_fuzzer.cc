@@ -44,22 +44,23 @@ class Reader {
   bool done() const { return at_ >= size_; }
   int byte() { return at_ < size_ ? data_[at_++] : 0; }
   int number() {
-    static const int pool[] = {0, 1, 2, 3, 4, 5, 7, 12, 13, 17, 19, 20,
-                               21, 22, 26, 53, 58, 121, 200, 814014};
+    static const int pool[] = {0,  1,  2,  3,  4,  5,  7,  12,  13,  17,
+                               19, 20, 21, 22, 26, 53, 58, 121, 200, 814014};
     const int b = byte();
     return b < 200 ? pool[b % 20] : (b << 24) | (byte() << 16) | byte();
   }
   QString text() {
     const int n = byte() % 40;
     const size_t end = std::min(size_, at_ + size_t(n));
-    const QString t = QString::fromUtf8(reinterpret_cast<const char*>(data_ + at_),
-                                        int(end - at_));
+    const QString t = QString::fromUtf8(
+        reinterpret_cast<const char*>(data_ + at_), int(end - at_));
     at_ = end;
     return t;
   }
   // Mostly ids that meet the own account and each other.
   QString id() {
-    static const char* const pool[] = {"12", "112", "1", "bob", "", "12@20", "carl"};
+    static const char* const pool[] = {"12", "112",   "1",   "bob",
+                                       "",   "12@20", "carl"};
     const int b = byte();
     return b < 220 ? pool[b % 7] : text();
   }
@@ -67,7 +68,8 @@ class Reader {
   QString command() {
     if (byte() % 3 == 0)
       return text();
-    return RoomWindow::conferenceCommand(number(), byte() % 2 ? kConf : text(), id());
+    return RoomWindow::conferenceCommand(number(), byte() % 2 ? kConf : text(),
+                                         id());
   }
 
  private:
@@ -108,7 +110,9 @@ Agent_ConfNtyMsg readNotice(Reader& r) {
   const int t = r.byte();
   n.type = t < 240 ? types[t % 8] : r.number();
   const int c = r.byte();
-  n.confId = c % 8 == 0 ? QString("c2") : c % 8 == 1 ? QString() : QString(kConf);
+  n.confId = c % 8 == 0   ? QString("c2")
+             : c % 8 == 1 ? QString()
+                          : QString(kConf);
   n.action = r.number();
   n.state = r.number();
   n.memberId = r.id();
@@ -149,7 +153,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static char name[] = "conference_notice_fuzzer";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString&) {});
   world();
   return 0;
 }
@@ -166,7 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int flags = r.byte();
   FakeRoom room("r1");
   room.users.selfId = std::string(kOwn) + "@20";
-  auto window = std::make_unique<RoomWindow>("r1", nullptr, room.parts(w->settings.get()));
+  auto window = std::make_unique<RoomWindow>("r1", nullptr,
+                                             room.parts(w->settings.get()));
   window->joinRoom("Me", kOwn, "", flags & 1);
   Agent_ConfInfo info;
   info.confId = kConf;
@@ -213,11 +219,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 2:
-        window->slot_onGetConferenceMemberInfoList({}, r.byte() % 2 ? 200 : r.number(), kConf,
-                                                   readMembers(r), r.text());
+        window->slot_onGetConferenceMemberInfoList(
+            {}, r.byte() % 2 ? 200 : r.number(), kConf, readMembers(r),
+            r.text());
         break;
       case 3:
-        window->slot_onConferenceInviteMember({}, r.number(), kConf, {}, r.text());
+        window->slot_onConferenceInviteMember({}, r.number(), kConf, {},
+                                              r.text());
         window->slot_ExtendDuration_respond(r.number());
         window->slot_selectMinute(r.number());
         break;

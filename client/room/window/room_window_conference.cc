@@ -120,7 +120,8 @@ QString RoomWindow::hardwareNotice(const QString& meetingNo) {
       QJsonDocument(notice).toJson(QJsonDocument::Compact));
 }
 
-QString RoomWindow::conferenceCommand(int action, const QString& confId,
+QString RoomWindow::conferenceCommand(int action,
+                                      const QString& confId,
                                       const QString& memberId) {
   const QJsonArray members{
       QJsonObject{{"memberId", memberId}, {"idType", kMemberIdType}}};
@@ -168,8 +169,8 @@ QString RoomWindow::bookName(const QString& memberId) const {
 
 QString RoomWindow::hardwareNoticeReceiver() const {
   const QJsonDocument doc = QJsonDocument::fromJson(_hardwareReply.toUtf8());
-  const QJsonValue id = doc.isObject() ? doc.object().value("userId")
-                                       : QJsonValue();
+  const QJsonValue id =
+      doc.isObject() ? doc.object().value("userId") : QJsonValue();
   return id.isString() ? id.toString() : QString();
 }
 
@@ -233,8 +234,8 @@ void RoomWindow::sendCameraRefusal(int deviceCode, int action) {
     showTipMsg(u8(kBookLoading), kTipMs);
     return;
   }
-  const QString cmdData = conferenceCommand(
-      action, _confInfo.confId, self->getAccount() + kDeviceSuffix);
+  const QString cmdData = conferenceCommand(action, _confInfo.confId,
+                                            self->getAccount() + kDeviceSuffix);
   qDebug().noquote() << "cmdType JsonString:" << cmdData;
   Agent_RequestConfSendCmd request;
   request.confId = _confInfo.confId;
@@ -457,8 +458,11 @@ void RoomWindow::forcedLeave(const QString& message) {
 // ---- Results. ----
 
 void RoomWindow::slot_onGetConferenceMemberInfoList(
-    Agent_RequestGetConfMemberInfoList, int reason, QString,
-    QList<Agent_ConferenceMemberInfo> listConfMemberInfo, QString) {
+    Agent_RequestGetConfMemberInfoList,
+    int reason,
+    QString,
+    QList<Agent_ConferenceMemberInfo> listConfMemberInfo,
+    QString) {
   if (reason != 200)
     return;
   if (_shareOnJoin && isWirelessSharingClosing()) {
@@ -472,7 +476,8 @@ void RoomWindow::slot_onGetConferenceMemberInfoList(
     return;
   }
   qDebug().noquote()
-      << "__FUNCTION__:  " + QString("RoomWindow::slot_onGetConferenceMemberInfoList");
+      << "__FUNCTION__:  " +
+             QString("RoomWindow::slot_onGetConferenceMemberInfoList");
   if (!_usersPage)
     return;
   for (const Agent_ConferenceMemberInfo& member : listConfMemberInfo) {
@@ -498,8 +503,11 @@ void RoomWindow::slot_onGetConferenceMemberInfoList(
 }
 
 void RoomWindow::slot_onConferenceInviteMember(
-    Agent_RequestConfInviteMember, int reason, QString,
-    QList<Agent_FaildConferenceMemberInfo>, QString) {
+    Agent_RequestConfInviteMember,
+    int reason,
+    QString,
+    QList<Agent_FaildConferenceMemberInfo>,
+    QString) {
   if (reason == 200)
     return;
   if (reason == 814014)
@@ -508,7 +516,8 @@ void RoomWindow::slot_onConferenceInviteMember(
     showTipMsg(u8("邀请错误：") + QString::number(reason), kTipMs);
 }
 
-void RoomWindow::slot_dicconnect_respond(bool isSuccess, QString,
+void RoomWindow::slot_dicconnect_respond(bool isSuccess,
+                                         QString,
                                          QString statusMsg) {
   if (!isSuccess) {
     showErrorBox(statusMsg, this);

@@ -25,11 +25,11 @@
 #include "http/http_handle.h"
 #include "mainwindow/addressbook/address_book_person.h"
 #include "mainwindow/widgets/extend_duration_widget.h"
+#include "panels/c_user_item.h"
 #include "panels/conf_topics.h"
 #include "panels/ppc_info.h"
-#include "panels/c_user_item.h"
-#include "room/participants/c_user_page_ui.h"
 #include "room/pages/c_tips_msg.h"
+#include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/screen_toolbar.h"
 #include "room/window/c_users_page.h"
 #include "room/window/c_wnd_manger.h"
@@ -51,7 +51,8 @@ const char kBookLoading[] = "正在获取通讯录，请稍后重试";
 
 // The address book: Bob is known by name, "12" and "112" are the two
 // accounts that one is inside the other.
-const char kBook[] = R"({"statusCode":"000000","statusMsg":"success","departsInfo":[],
+const char kBook[] =
+    R"({"statusCode":"000000","statusMsg":"success","departsInfo":[],
   "usersInfo":[{"id":5,"departId":0,"userId":"bob","name":"Bob B"},
                {"id":6,"departId":0,"userId":"12","name":"Twelve"},
                {"id":7,"departId":0,"userId":"112","name":"Hundred"}]})";
@@ -131,7 +132,9 @@ class ConferenceTest : public ::testing::Test {
     room.audio.calls.clear();
     return w;
   }
-  RoomWindow* window() const { return frame ? frame->getRoomWindow() : nullptr; }
+  RoomWindow* window() const {
+    return frame ? frame->getRoomWindow() : nullptr;
+  }
   void deliver(const Agent_ConfNtyMsg& msg) {
     window()->slot_onReceivedConferenceNotification(msg, "{}");
   }
@@ -248,12 +251,14 @@ TEST_F(ConferenceTest, HostNoticesRefreshTheHostForTheEntriesBeforeTheHost) {
       n.memberDetails.append(detail(e));
     deliver(n);
     // updateMaster hides the hand buttons of a participant.
-    EXPECT_EQ(handup->isVisibleTo(list), !c.refreshed) << c.entries.join(",").toStdString();
+    EXPECT_EQ(handup->isVisibleTo(list), !c.refreshed)
+        << c.entries.join(",").toStdString();
     delete frame.data();
   }
 }
 
-TEST_F(ConferenceTest, RemovedMembersLeaveTheListAndOnlyTheOwnAccountExactlyLeavesTheMeeting) {
+TEST_F(ConferenceTest,
+       RemovedMembersLeaveTheListAndOnlyTheOwnAccountExactlyLeavesTheMeeting) {
   struct Case {
     const char* own;
     std::vector<Agent_ConfNtyMember> entries;
@@ -269,8 +274,12 @@ TEST_F(ConferenceTest, RemovedMembersLeaveTheListAndOnlyTheOwnAccountExactlyLeav
       {"12", {member("12", 1)}, 1, false, {"12@1"}},
       // Several entries: the others go from the list, the own client
       // leaves once.
-      {"12", {member("bob", 21), member("12", 20), member("carl", 1), member("12", 20)}, 20,
-       true, {"bob@21", "carl@1"}},
+      {"12",
+       {member("bob", 21), member("12", 20), member("carl", 1),
+        member("12", 20)},
+       20,
+       true,
+       {"bob@21", "carl@1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.own);
@@ -287,10 +296,10 @@ TEST_F(ConferenceTest, RemovedMembersLeaveTheListAndOnlyTheOwnAccountExactlyLeav
     n.members = QList<Agent_ConfNtyMember>(c.entries.begin(), c.entries.end());
     n.memberCount = 1;  // a count below the entries present
     n.field17 = c.deviceCode;
-    leave.quits = int(sent<Agent_RequestMemberQuitConf>(
-                          &Conference_Agent::sig_memberQuitConference,
-                          [&] { deliver(n); })
-                          .size());
+    leave.quits = int(
+        sent<Agent_RequestMemberQuitConf>(
+            &Conference_Agent::sig_memberQuitConference, [&] { deliver(n); })
+            .size());
     leave.roomLeft = room.calls().contains("leave(0)");
     if (!c.leaves) {
       for (const QString& id : c.droppedFromList)
@@ -341,7 +350,7 @@ TEST_F(ConferenceTest, MediaDisconnectCutsOffOnlyTheOwnAccountOnAction121) {
     bool leaves;
   } cases[] = {
       {121, "12", true},
-      {121, "1", false},   // inside "12"
+      {121, "1", false},  // inside "12"
       {121, "112", false},
       {120, "12", false},
   };
@@ -357,8 +366,9 @@ TEST_F(ConferenceTest, MediaDisconnectCutsOffOnlyTheOwnAccountOnAction121) {
     deliver(n);
     EXPECT_EQ(room.calls().contains("leave(0)"), c.leaves);
     EXPECT_EQ(codes, c.leaves ? std::vector<int>{808} : std::vector<int>{});
-    EXPECT_EQ(boxTexts(), c.leaves ? QStringList{u8("您的媒体状态被主持人断开！")}
-                                   : QStringList{});
+    EXPECT_EQ(boxTexts(), c.leaves
+                              ? QStringList{u8("您的媒体状态被主持人断开！")}
+                              : QStringList{});
     runDeferredDeletes();
     EXPECT_EQ(frame.isNull(), c.leaves);
     delete frame.data();
@@ -420,7 +430,8 @@ TEST_F(ConferenceTest, ACameraRefusalCommandTipsWithTheRefusersName) {
     const char* cmdData;
     const char* tip;
   } cases[] = {
-      {"bob", R"({"action":12,"confId":"conf-7","members":[{"memberId":"bob@20","idType":2}]})",
+      {"bob",
+       R"({"action":12,"confId":"conf-7","members":[{"memberId":"bob@20","idType":2}]})",
        "Bob B拒绝开启摄像头"},
       {"zed", R"({"action":12})", "zed拒绝开启摄像头"},
       {"bob", R"({"action":13})", ""},
@@ -487,9 +498,11 @@ TEST_F(ConferenceTest, TheHostsMediaControlWorksTheOwnDevices) {
       EXPECT_EQ(r.members[0].memberId, "hostacct");
       EXPECT_EQ(r.members[0].memberIdType, 2);
       EXPECT_EQ(r.members[0].deviceType, 21);
-      EXPECT_EQ(r.cmdData,
-                R"({"action":12,"confId":"conf-7","members":[{"idType":2,"memberId":"12@20"}]})");
-      const RoomWindow::ConfCommand back = RoomWindow::parseConferenceCommand(r.cmdData);
+      EXPECT_EQ(
+          r.cmdData,
+          R"({"action":12,"confId":"conf-7","members":[{"idType":2,"memberId":"12@20"}]})");
+      const RoomWindow::ConfCommand back =
+          RoomWindow::parseConferenceCommand(r.cmdData);
       EXPECT_EQ(back.action, 12);
       ASSERT_EQ(back.members.size(), 1);
       EXPECT_EQ(back.members[0].first, "12@20");
@@ -502,8 +515,9 @@ TEST_F(ConferenceTest, ARefusalWithoutTheSignedInPersonOnlyTips) {
   selfKnown = false;
   boxes.result = 0;
   join("12", false);
-  const auto commands = sent<Agent_RequestConfSendCmd>(
-      &Conference_Agent::sig_conferenceSendCmd, [&] { deliver(notice(22, 13)); });
+  const auto commands =
+      sent<Agent_RequestConfSendCmd>(&Conference_Agent::sig_conferenceSendCmd,
+                                     [&] { deliver(notice(22, 13)); });
   EXPECT_TRUE(commands.empty());
   EXPECT_EQ(tip(), u8(kBookLoading));
 }
@@ -513,7 +527,8 @@ TEST_F(ConferenceTest, TheHostStoppingTheOwnShareTipsWithTheSharersName) {
   // The own screen is being shared: its toolbar is up.
   w->getScreenToolbar()->show();
   for (const auto& [memberId, text] :
-       {std::pair<const char*, const char*>{"bob", "主持人关闭了Bob B的桌面共享"},
+       {std::pair<const char*, const char*>{"bob",
+                                            "主持人关闭了Bob B的桌面共享"},
         {"zed", "主持人关闭了zed的桌面共享"}}) {
     Agent_ConfNtyMsg n = notice(22, 22);
     n.memberId = memberId;
@@ -528,7 +543,8 @@ TEST_F(ConferenceTest, TheHostStoppingTheOwnShareTipsWithTheSharersName) {
 // notice delivered during it would.
 class ClosingPresenter : public BoxPresenter {
  public:
-  explicit ClosingPresenter(std::function<void()> during) : during_(std::move(during)) {
+  explicit ClosingPresenter(std::function<void()> during)
+      : during_(std::move(during)) {
     setBoxPresenter(this);
   }
   ~ClosingPresenter() override { setBoxPresenter(nullptr); }
@@ -544,8 +560,9 @@ class ClosingPresenter : public BoxPresenter {
 TEST_F(ConferenceTest, AWindowGoneWhileTheCameraQuestionIsOpenIsLeftAlone) {
   join("12", false);
   ClosingPresenter presenter([this] { delete frame.data(); });
-  const auto commands = sent<Agent_RequestConfSendCmd>(
-      &Conference_Agent::sig_conferenceSendCmd, [&] { deliver(notice(22, 13)); });
+  const auto commands =
+      sent<Agent_RequestConfSendCmd>(&Conference_Agent::sig_conferenceSendCmd,
+                                     [&] { deliver(notice(22, 13)); });
   EXPECT_TRUE(frame.isNull());
   EXPECT_TRUE(commands.empty());
 }
@@ -593,16 +610,20 @@ TEST_F(ConferenceTest, TheEndingMeetingAsksTheHostOnceWithOnePrompt) {
 
 TEST_F(ConferenceTest, ExtensionResultsTip) {
   RoomWindow* w = join("12", true);
-  for (const auto& [re, text] : {std::pair<int, const char*>{0, "延长会议成功！"},
-                                 {1, "延长会议失败！"},
-                                 {-1, "延长会议失败！"}}) {
+  for (const auto& [re, text] :
+       {std::pair<int, const char*>{0, "延长会议成功！"},
+        {1, "延长会议失败！"},
+        {-1, "延长会议失败！"}}) {
     w->slot_ExtendDuration_respond(re);
     EXPECT_EQ(tip(), u8(text));
   }
 }
 
-Agent_ConferenceMemberInfo conferenceMember(const QString& id, int state, int deviceType = 0,
-                                            int terminal = 20, const QString& name = "") {
+Agent_ConferenceMemberInfo conferenceMember(const QString& id,
+                                            int state,
+                                            int deviceType = 0,
+                                            int terminal = 20,
+                                            const QString& name = "") {
   Agent_ConferenceMemberInfo m;
   m.memberId = id;
   m.field2 = name;
@@ -618,13 +639,16 @@ TEST_F(ConferenceTest, MemberListsShowTheAbsentMembersByStateAndDevice) {
   page->addUser(user("dan@20", "Dan"));
   const int joined = page->participantCount();
   const QList<Agent_ConferenceMemberInfo> list = {
-      conferenceMember("bob", 0, 0, 21),           // named by the book
-      conferenceMember("zed", 1, 0, 2, "Zed Z"),   // by the record
-      conferenceMember("yan", 10, 0, 7),           // by its id
-      conferenceMember("dan", 0, 0, 20, "Dan"),    // joined before: taken off
-      conferenceMember("p7", 7), conferenceMember("p8", 8), conferenceMember("p9", 9),
-      conferenceMember("p22", 22), conferenceMember("p23", 23),
-      conferenceMember("dev", 0, 1),                // not a plain member
+      conferenceMember("bob", 0, 0, 21),          // named by the book
+      conferenceMember("zed", 1, 0, 2, "Zed Z"),  // by the record
+      conferenceMember("yan", 10, 0, 7),          // by its id
+      conferenceMember("dan", 0, 0, 20, "Dan"),   // joined before: taken off
+      conferenceMember("p7", 7),
+      conferenceMember("p8", 8),
+      conferenceMember("p9", 9),
+      conferenceMember("p22", 22),
+      conferenceMember("p23", 23),
+      conferenceMember("dev", 0, 1),  // not a plain member
   };
   w->slot_onGetConferenceMemberInfoList({}, 404, kConf, list, "{}");
   EXPECT_FALSE(absent("bob@21"));
@@ -637,8 +661,9 @@ TEST_F(ConferenceTest, MemberListsShowTheAbsentMembersByStateAndDevice) {
   } rows[] = {
       {"bob@21", true, "Bob B", "web"}, {"zed@2", true, "Zed Z", "ios"},
       {"yan@7", true, "yan@7", ""},     {"dan@20", true, "Dan", "win"},
-      {"p7@20", false, "", ""}, {"p8@20", false, "", ""}, {"p9@20", false, "", ""},
-      {"p22@20", false, "", ""}, {"p23@20", false, "", ""}, {"dev@20", false, "", ""},
+      {"p7@20", false, "", ""},         {"p8@20", false, "", ""},
+      {"p9@20", false, "", ""},         {"p22@20", false, "", ""},
+      {"p23@20", false, "", ""},        {"dev@20", false, "", ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.uid);
@@ -656,12 +681,16 @@ TEST_F(ConferenceTest, MemberListsShowTheAbsentMembersByStateAndDevice) {
   w->slot_onGetConferenceMemberInfoList({}, 200, kConf, list, "{}");
   EXPECT_EQ(page->dockedList()->willList()->count(), 4);
   EXPECT_EQ(page->participantCount(), joined - 1);
-  EXPECT_EQ(log.count("__FUNCTION__:  RoomWindow::slot_onGetConferenceMemberInfoList"), 2);
+  EXPECT_EQ(
+      log.count(
+          "__FUNCTION__:  RoomWindow::slot_onGetConferenceMemberInfoList"),
+      2);
 }
 
 TEST_F(ConferenceTest, TheMemberRecordsNamesAndPlatformsFollowTheDeviceCodes) {
   const std::pair<int, const char*> names[] = {
-      {1, "android"}, {2, "ios"}, {20, "win"}, {21, "web"}, {0, ""}, {3, ""}, {-1, ""}};
+      {1, "android"}, {2, "ios"}, {20, "win"}, {21, "web"},
+      {0, ""},        {3, ""},    {-1, ""}};
   for (const auto& [code, name] : names)
     EXPECT_EQ(RoomWindow::platformName(code), name) << code;
   for (int state : {7, 8, 9, 22, 23})
@@ -670,7 +699,8 @@ TEST_F(ConferenceTest, TheMemberRecordsNamesAndPlatformsFollowTheDeviceCodes) {
     EXPECT_FALSE(RoomWindow::isPresentMemberState(state)) << state;
 }
 
-TEST_F(ConferenceTest, TheEndOfAWirelessShareEndsOrLeavesTheConferenceByItsSize) {
+TEST_F(ConferenceTest,
+       TheEndOfAWirelessShareEndsOrLeavesTheConferenceByItsSize) {
   struct Case {
     int members;
     int deletes;
@@ -688,8 +718,9 @@ TEST_F(ConferenceTest, TheEndOfAWirelessShareEndsOrLeavesTheConferenceByItsSize)
     QSignalSpy quits(Conference_Agent::instance(),
                      &Conference_Agent::sig_memberQuitConference);
     const auto deletes = sent<Agent_RequestDeleteConf>(
-        &Conference_Agent::sig_deleteConference,
-        [&] { w->slot_onGetConferenceMemberInfoList({}, 200, kConf, list, "{}"); });
+        &Conference_Agent::sig_deleteConference, [&] {
+          w->slot_onGetConferenceMemberInfoList({}, 200, kConf, list, "{}");
+        });
     EXPECT_EQ(int(deletes.size()), c.deletes);
     if (!deletes.empty()) {
       EXPECT_EQ(deletes[0].confId, kConf);
@@ -719,7 +750,8 @@ TEST_F(ConferenceTest, InviteResultsTipUnlessTheyWorked) {
   }
 }
 
-TEST_F(ConferenceTest, ADisconnectTipsAndAsksForTheMembersASecondLaterOrShowsTheError) {
+TEST_F(ConferenceTest,
+       ADisconnectTipsAndAsksForTheMembersASecondLaterOrShowsTheError) {
   RoomWindow* w = join("12", true);
   w->slot_dicconnect_respond(false, "1", "no such member");
   ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -748,11 +780,13 @@ TEST_F(ConferenceTest, ATopicsEditUpdatesTheConferenceWithItsModesMediaFlags) {
     SCOPED_TRACE(c.mode);
     UpdateReserveConfInfo edit;
     edit.confId = kConf;
-    edit.confTopic = QString(R"({"topics":[{"haveDone":"0","topic":"t%1"}]})").arg(c.mode);
+    edit.confTopic =
+        QString(R"({"topics":[{"haveDone":"0","topic":"t%1"}]})").arg(c.mode);
     edit.mode = c.mode;
     QSignalSpy changed(w, &RoomWindow::sig_conf_info_changed);
-    const auto updates = sent<Agent_RequestUpdateConf>(
-        &Conference_Agent::sig_updateConference, [&] { w->slot_updateConfInfo(edit); });
+    const auto updates =
+        sent<Agent_RequestUpdateConf>(&Conference_Agent::sig_updateConference,
+                                      [&] { w->slot_updateConfInfo(edit); });
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(confTopicsText(w->confInfo()), edit.confTopic);
     ASSERT_EQ(updates.size(), 1u);
@@ -762,8 +796,9 @@ TEST_F(ConferenceTest, ATopicsEditUpdatesTheConferenceWithItsModesMediaFlags) {
     EXPECT_EQ(r.confTopic, edit.confTopic);
     EXPECT_EQ(r.joinState, 3);
     EXPECT_TRUE(r.startTime.isEmpty());
-    for (int unchanged : {r.confType, r.maxMember, r.voiceMode, r.autoClose, r.duration,
-                          r.sendInvitation, r.remindBeforeStart, r.remindBeforeEnd})
+    for (int unchanged :
+         {r.confType, r.maxMember, r.voiceMode, r.autoClose, r.duration,
+          r.sendInvitation, r.remindBeforeStart, r.remindBeforeEnd})
       EXPECT_EQ(unchanged, -1);
     EXPECT_EQ(r.field17, c.media);
     EXPECT_EQ(r.field18, c.mode);
@@ -773,7 +808,8 @@ TEST_F(ConferenceTest, ATopicsEditUpdatesTheConferenceWithItsModesMediaFlags) {
 TEST_F(ConferenceTest, TheMeetingsRequestsNameItsConference) {
   RoomWindow* w = join("12", true);
   const auto lists = sent<Agent_RequestGetConfMemberInfoList>(
-      &Conference_Agent::sig_getConferenceMemberInfoList, [&] { w->requestMemberList(); });
+      &Conference_Agent::sig_getConferenceMemberInfoList,
+      [&] { w->requestMemberList(); });
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_EQ(lists[0].confId, kConf);
   EXPECT_EQ(lists[0].pageNo, -1);
@@ -783,7 +819,10 @@ TEST_F(ConferenceTest, TheMeetingsRequestsNameItsConference) {
     const char* uid;
     const char* memberId;
     int device;
-  } names[] = {{"bob@21", "bob", 21}, {"12@20", "12", 20}, {"bob", "", 0}, {"a@x", "a", 0}};
+  } names[] = {{"bob@21", "bob", 21},
+               {"12@20", "12", 20},
+               {"bob", "", 0},
+               {"a@x", "a", 0}};
   for (const Name& n : names) {
     const auto updates = sent<Agent_RequestUpdateConfMember>(
         &Conference_Agent::sig_updateConferenceMember,
@@ -794,12 +833,14 @@ TEST_F(ConferenceTest, TheMeetingsRequestsNameItsConference) {
     EXPECT_EQ(updates[0].userName, "New Name");
     EXPECT_EQ(updates[0].idType, 2);
     EXPECT_EQ(updates[0].field7, n.device) << n.uid;
-    EXPECT_TRUE(updates[0].appData.isEmpty() && updates[0].jsonString.isEmpty());
+    EXPECT_TRUE(updates[0].appData.isEmpty() &&
+                updates[0].jsonString.isEmpty());
   }
 
   QSignalSpy levae(w, &RoomWindow::sig_room_levae);
   const auto quits = sent<Agent_RequestMemberQuitConf>(
-      &Conference_Agent::sig_memberQuitConference, [&] { w->quitConferenceAndLeave(); });
+      &Conference_Agent::sig_memberQuitConference,
+      [&] { w->quitConferenceAndLeave(); });
   ASSERT_EQ(quits.size(), 1u);
   EXPECT_EQ(quits[0].confId, kConf);
   ASSERT_EQ(levae.size(), 1);
@@ -850,9 +891,10 @@ TEST_F(ConferenceTest, TheHardwareNoticeReportsTheMeetingToTheSharingDevice) {
     std::vector<Sent> sentMessages;
     QMetaObject::Connection link = QObject::connect(
         IM_Agent::instance(), &IM_Agent::sig_sendTextMessageEX,
-        [&](QString receiver, QString message, Agent_MsgType type, QString userdata,
-            QString json) {
-          sentMessages.push_back({receiver, message, userdata, json, int(type)});
+        [&](QString receiver, QString message, Agent_MsgType type,
+            QString userdata, QString json) {
+          sentMessages.push_back(
+              {receiver, message, userdata, json, int(type)});
         });
     const int logged = log.count("Notice_Hardware = ");
     w->sendHardwareNotice("12345");
@@ -864,13 +906,15 @@ TEST_F(ConferenceTest, TheHardwareNoticeReportsTheMeetingToTheSharingDevice) {
     EXPECT_EQ(s.type, 26);
     EXPECT_EQ(s.userdata, s.json);
     // Compact, and the fields as the device reads them.
-    EXPECT_FALSE(s.json.contains(' ') || s.json.contains('\n')) << s.json.toStdString();
+    EXPECT_FALSE(s.json.contains(' ') || s.json.contains('\n'))
+        << s.json.toStdString();
     QString error;
-    EXPECT_TRUE(jqAccepts(s.json,
-                          R"(.cmd == 50331650 and .msgId == "52583205" and)"
-                          R"( .data.mMeetingNo == "12345" and .data.isShareScreen == 1 and)"
-                          R"( (keys | length) == 3 and (.data | keys | length) == 2)",
-                          &error))
+    EXPECT_TRUE(jqAccepts(
+        s.json,
+        R"(.cmd == 50331650 and .msgId == "52583205" and)"
+        R"( .data.mMeetingNo == "12345" and .data.isShareScreen == 1 and)"
+        R"( (keys | length) == 3 and (.data | keys | length) == 2)",
+        &error))
         << s.json.toStdString() << " " << error.toStdString();
     EXPECT_EQ(log.count("Notice_Hardware = " + s.json), logged + 1);
     delete frame.data();
@@ -880,7 +924,8 @@ TEST_F(ConferenceTest, TheHardwareNoticeReportsTheMeetingToTheSharingDevice) {
 // The agent's results come from its own thread while the meeting ends:
 // what was queued for the window before it went is dropped with it, and
 // nothing reaches a destroyed window.
-TEST_F(ConferenceTest, AgentNoticesAndMemberListsFromAnotherThreadWhileTheWindowLeaves) {
+TEST_F(ConferenceTest,
+       AgentNoticesAndMemberListsFromAnotherThreadWhileTheWindowLeaves) {
   registerConferenceResultTypes();
   join("12", false);
   frame->setAttribute(Qt::WA_DeleteOnClose);
@@ -898,7 +943,8 @@ TEST_F(ConferenceTest, AgentNoticesAndMemberListsFromAnotherThreadWhileTheWindow
       n.members = {member("bob", 20)};
       n.appData = "{}";
       Q_EMIT agent->sig_onReceivedConferenceNotification(n, "{}");
-      Q_EMIT agent->sig_onGetConferenceMemberInfoList({}, 200, kConf, list, "{}");
+      Q_EMIT agent->sig_onGetConferenceMemberInfoList({}, 200, kConf, list,
+                                                      "{}");
       ++i;
       sentCount = i;
     }
