@@ -42,12 +42,12 @@ constexpr int kMemberIdType = 2;
 constexpr int kOwnDeviceCode = 20;
 
 // The fields of the conference information and of a notice that have no
-// name of their own in the agent's records: the join state follows the
-// second long text of the information, and a notice carries the new
-// topics in its application data and the device code of its member after
-// the member's id, id type and two texts.
+// name of their own in the agent's records: the join state is the
+// information's media flags (the join page reads the same field), and a
+// notice carries the new topics in its application data and the device
+// code of its member after the member's id, id type and two texts.
 int joinStateOf(const Agent_ConfInfo& info) {
-  return info.field30;
+  return info.field28;
 }
 QString noticeTopics(const Agent_ConfNtyMsg& msg) {
   return msg.appData;

@@ -120,7 +120,7 @@ class ConferenceTest : public ::testing::Test {
     info.confId = kConf;
     info.ownerId = "hostacct";
     info.field2 = "Weekly";
-    info.field30 = 3;  // the join state
+    info.field28 = 3;  // the join state
     w->setConfInfo(info);
     // The signed-in person is the own account's entry of the book.
     w->setSelfPersonSource([this, account] {
