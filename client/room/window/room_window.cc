@@ -525,6 +525,8 @@ QString RoomWindow::getRecordInfo() const {
 
 void RoomWindow::setConfInfo(const Agent_ConfInfo& info) {
   _confInfo = info;
+  // The conference's state word carries the meeting's lock bits.
+  _lockFlags = info.statusFlags;
   Q_EMIT sig_conf_info_changed();
 }
 

@@ -390,6 +390,17 @@ TEST_F(ConferenceTest, ForcedLeaveEmptiesTheConferenceSoLaterNoticesFindNone) {
   EXPECT_EQ(boxes.boxes.size(), 1u);
 }
 
+TEST_F(ConferenceTest, TheConferenceInformationBringsTheLockFlags) {
+  RoomWindow* w = join("12", false);
+  EXPECT_EQ(w->lockFlags(), 0);
+  Agent_ConfInfo info = w->confInfo();
+  info.statusFlags = 2 | 4;
+  QSignalSpy changed(w, &RoomWindow::sig_conf_info_changed);
+  w->setConfInfo(info);
+  EXPECT_EQ(w->lockFlags(), 6);
+  EXPECT_EQ(changed.size(), 1);
+}
+
 TEST_F(ConferenceTest, ConferenceUpdatesTakeTheTopicsLockAndExtension) {
   struct Case {
     int action;
