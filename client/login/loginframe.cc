@@ -1006,8 +1006,7 @@ QWidget* loginframe::mainWindowRoomFrame() const {
 }
 
 QWidget* loginframe::joinPageRoomFrame() const {
-  // The join page does not hold a room frame yet.
-  return nullptr;
+  return joinPage_ ? loginjoin::roomFrame() : nullptr;
 }
 
 void loginframe::applyActionStatus() {
