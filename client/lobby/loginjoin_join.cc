@@ -290,6 +290,8 @@ void loginjoin::enterRoom() {
   connect(frame, &CWndManger::sig_mgr_wnd_joinresult, this, &loginjoin::slot_join_result);
   loginframe* login = loginframe::instance();
   if (hubclient* main = login ? login->mainWindow() : nullptr) {
+    connect(room, &RoomWindow::sig_WirelessSharing_close, main,
+            &hubclient::slot_WirelessSharingBtn_close);
     connect(room, &RoomWindow::sig_Invite_onConference, main,
             &hubclient::slot_Invite_onConference);
     connect(room, &RoomWindow::sig_hideMainWidget, main, &hubclient::slot_hideMainWidget);

@@ -35,6 +35,8 @@
 #include "login/keep_data.h"
 #include "login/loginframe.h"
 #include "login/testing/held_sdk_agent.h"
+#include "ui_hubclient.h"  // before the window that holds it
+#include "mainwindow/hubclient.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
 #include "shell/app_dir.h"
@@ -464,6 +466,27 @@ TEST_F(JoinRoadTest, TheTokenStartsTheEngineWithTheJoinTagAndTheRoomOpens) {
   replyParams(goodParams());
   EXPECT_TRUE(sent_.empty());
   EXPECT_NE(loginjoin::roomFrame(), nullptr);
+}
+
+TEST_F(JoinRoadTest, OnlyTheEngineOfThisPagesTokenOpensARoom) {
+  // A join-tagged initialisation the page did not ask for opens nothing.
+  engine_.script(0, 0);
+  window_.requestSdkInit("other", true);
+  ASSERT_TRUE(waitFor([&] { return join_->engineAnswers() == 1; }));
+  EXPECT_EQ(loginjoin::roomFrame(), nullptr);
+  EXPECT_TRUE(room_.calls().filter("join(").isEmpty());
+}
+
+TEST_F(JoinRoadTest, TheRoomWindowsRequestsReachTheMainWindowAndThePage) {
+  CWndManger* frame = enterAs(true);
+  ASSERT_NE(frame, nullptr);
+  QSignalSpy sharingEnd(window_.mainWindow(), &hubclient::sig_WirelessSharingBtn_close);
+  Q_EMIT frame->getRoomWindow()->sig_WirelessSharing_close();
+  EXPECT_EQ(sharingEnd.size(), 1);
+  // The invitation request comes back to the page through the main window.
+  Q_EMIT frame->getRoomWindow()->sig_Invite_onConference();
+  EXPECT_TRUE(join_->isVisible());
+  EXPECT_EQ(join_->page(), loginjoin::kPageInvite);
 }
 
 TEST_F(JoinRoadTest, TheHostJoinNeedsTheExactCreatorOrTheOwnRoom) {
