@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -648,6 +649,46 @@ TEST_F(JoinRoadTest, AGuestsDestroyedFrameReleasesTheEngine) {
       EXPECT_EQ(engine_.calls().back().name, "uninit");
     }
   }
+}
+
+TEST_F(JoinRoadTest, OtherThreadsRepliesMeetTheUsersClicksAndTheWorkersStart) {
+  // The conference agent's answers come from the library's thread, the
+  // meeting service's from the HTTP thread, the engine's from the worker,
+  // while the user presses join again and again.
+  std::atomic<int> infos{0};
+  QObject::connect(Conference_Agent::instance(), &Conference_Agent::sig_onGetConferenceInfo,
+                   &catcher_, [&](Agent_RequestGetConfInfo, int, Agent_ConfInfo, QString) {
+                     ++infos;
+                   });
+  mxsim::Script("GetConferenceInfo", [](const mxsim::Row& call) {
+    mxsim::ConferenceTable()->onGetConferenceInfo(call.key, 200, nullptr, "");
+  });
+  join_->setLoginState(true);
+  const int rounds = 12;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    join_->m_ownRoomId = "900100";
+    join_->m_userId = "ann@20";
+    window_.uninitEngine();
+    engine_.script(0, 0);
+    window_.requestSdkInit("t", false);
+    const ParamInfo params = goodParams(true, true);
+    RoomToken token;
+    token.ret = 0;
+    token.room_token = "tok";
+    postToThread(&helper_, [params, token] {
+      Q_EMIT CHttpHandle::instance()->sig_get_param_respond(true, params);
+      Q_EMIT CHttpHandle::instance()->sig_room_token_respond(true, token);
+    });
+    join_->form()->pushButton_join->setEnabled(true);
+    type("900100", "Ann");
+    join_->form()->pushButton_join->click();
+    ASSERT_TRUE(waitFor([&] { return infos.load() == round + 1 && loginjoin::roomFrame(); }));
+    EXPECT_EQ(join_->_joinRoomId, "900100");
+    delete loginjoin::roomFrame();
+    settle();
+  }
+  EXPECT_EQ(mxsim::JournalOf("GetConferenceInfo").size(), size_t(rounds));
 }
 
 TEST_F(JoinRoadTest, LaunchParametersJoinAsAGuestButNotDuringAMeeting) {
