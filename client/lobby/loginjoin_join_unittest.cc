@@ -433,6 +433,7 @@ TEST_F(JoinRoadTest, ThePasswordTravelsAsItsDigestAndNoSecretIsLogged) {
 }
 
 TEST_F(JoinRoadTest, TheTokenStartsTheEngineWithTheJoinTagAndTheRoomOpens) {
+  QtLogCapture log;
   CSettingManager::instance()->setInitSite("meet.example");
   CSettingManager::instance()->setSiteId("old");
   join_->setLoginState(true);
@@ -458,6 +459,9 @@ TEST_F(JoinRoadTest, TheTokenStartsTheEngineWithTheJoinTagAndTheRoomOpens) {
   EXPECT_EQ(join_->engineAnswers(), 1);
   EXPECT_EQ(CSettingManager::instance()->getRoomId(), "900100");
   EXPECT_EQ(room_.calls().filter("join(").size(), 1);
+  // The parameters' room password went to the settings store, not the log.
+  EXPECT_EQ(CSettingManager::instance()->getRoomParams().room_password, "roompw-77");
+  EXPECT_FALSE(log.all().contains("roompw-77"));
 
   // With the engine ready (a member's frame leaves it so) the next join
   // enters at once.
