@@ -59,12 +59,17 @@ qint64 loginjoin::nowSeconds() const {
   return m_clock ? m_clock() : QDateTime::currentSecsSinceEpoch();
 }
 
-void loginjoin::joinWithParams(QString id, QString name, QString, bool openVideo,
-                               bool openAudio) {
+void loginjoin::fillJoinForm(const QString& id, const QString& name, bool openVideo,
+                             bool openAudio) {
   ui_->lineEdit_roomId->setText(id);
   ui_->comboBox_userName->setEditText(name);
   ui_->checkBox_con_audio->setChecked(openAudio);
   ui_->checkBox_con_video->setChecked(openVideo);
+}
+
+void loginjoin::joinWithParams(QString id, QString name, QString, bool openVideo,
+                               bool openAudio) {
+  fillJoinForm(id, name, openVideo, openAudio);
   slot_join_room_meeting();
 }
 

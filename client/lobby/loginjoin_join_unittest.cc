@@ -697,6 +697,15 @@ TEST_F(JoinRoadTest, OtherThreadsRepliesMeetTheUsersClicksAndTheWorkersStart) {
 
 TEST_F(JoinRoadTest, LaunchParametersJoinAsAGuestButNotDuringAMeeting) {
   QtLogCapture log;
+  // Without a name (none given, none remembered) the page waits for one.
+  CSettingManager::instance()->setIsUserNext(false);
+  window_.directJoinMeeting({{"id", "700700"}});
+  EXPECT_TRUE(join_->isVisible());
+  EXPECT_EQ(join_->form()->lineEdit_roomId->text(), "700700");
+  EXPECT_TRUE(sent_.empty());
+  EXPECT_TRUE(boxes_.boxes.empty());
+  join_->hide();
+
   window_.directJoinMeeting({{"id", "900-100"}, {"name", "guest"}, {"isOpenVideo", "TRUE"}});
   EXPECT_TRUE(join_->isVisible());
   EXPECT_EQ(join_->form()->lineEdit_roomId->text(), "900-100");
