@@ -376,17 +376,3 @@ void loginjoin::closeEvent(QCloseEvent* event) {
     main->slot_hideShadowwgt();
 }
 
-// --- stubs until the conference requests and reactions land ---------------
-void loginjoin::connectAgents() {}
-void loginjoin::requestConfInfo(QString confId) {
-  Agent_RequestGetConfInfo request;
-  request.confId = confId;
-  Q_EMIT Conference_Agent::instance()->sig_getConferenceInfo(request);
-}
-void loginjoin::memberQuit(QString confId) {
-  Agent_RequestMemberQuitConf request;
-  request.confId = confId;
-  Q_EMIT Conference_Agent::instance()->sig_memberQuitConference(request);
-}
-// --- end of stubs -----------------------------------------------------------
-
