@@ -22,11 +22,13 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "agents/agent_sim_test.h"
 #include "agents/conference_agent.h"
+#include "agents/sdk_agent.h"
 #include "gtest/gtest.h"
 #include "http/http_handle.h"
 #include "http/http_sender.h"
@@ -693,6 +695,61 @@ TEST_F(JoinRoadTest, OtherThreadsRepliesMeetTheUsersClicksAndTheWorkersStart) {
     settle();
   }
   EXPECT_EQ(mxsim::JournalOf("GetConferenceInfo").size(), size_t(rounds));
+}
+
+TEST_F(JoinRoadTest, LaunchParametersTakeAGuestAllTheWayIntoTheRoom) {
+  // The conference service answers from the library's thread: the
+  // conference of the number, then the member join.
+  auto block = std::make_unique<ConferenceInfoData>();
+  std::memset(block.get(), 0, sizeof(ConferenceInfoData));
+  mxsim::FillText(block->confId, "900100");
+  ConferenceInfoData* info = block.get();
+  mxsim::Script("GetConferenceInfo", [info](const mxsim::Row& call) {
+    mxsim::ConferenceTable()->onGetConferenceInfo(call.key, 200, info, "");
+  });
+  mxsim::Script("MemberJoinConference", [info](const mxsim::Row& call) {
+    mxsim::ConferenceTable()->onMemberJoinConference(call.key, 200, info, "");
+  });
+  std::vector<QStringList> paramRequests;
+  QObject::connect(HttpSender::instance(), &HttpSender::sig_requestParams, &catcher_,
+                   [&](QString url, QString room, bool host, QString session, bool login) {
+                     paramRequests.push_back({url, room, host ? "1" : "0", session,
+                                              login ? "1" : "0"});
+                   });
+  engine_.script(0, 0);
+  QSignalSpy status(join_, &loginjoin::sig_update_status);
+
+  window_.directJoinMeeting({{"id", "900100"}, {"name", "guest"}});
+  ASSERT_EQ(sentOf("environment").size(), 1u);
+  PBS_UserInfo env;
+  env.UserId = "platform-id";
+  fromHttpThread([env] {
+    Q_EMIT CHttpHandle::instance()->sig_get_environmentInfo_unLogin_respond(env);
+  });
+  // The IM service reports the visitor connected.
+  fromHttpThread([] { Q_EMIT SDK_Agent::instance()->sig_onConnectState(Agent_ConnectState()); });
+  ASSERT_TRUE(waitFor([&] { return !paramRequests.empty(); }));
+  EXPECT_EQ(paramRequests[0][1], "900100");
+  EXPECT_EQ(paramRequests[0][3], "");  // a guest has no session
+  EXPECT_EQ(join_->m_pendingOp, loginjoin::kOpGuestJoin);
+  const auto joins = mxsim::JournalOf("MemberJoinConference");
+  ASSERT_EQ(joins.size(), 1u);
+
+  replyParams(goodParams());
+  ASSERT_EQ(sentOf("token").size(), 1u);
+  EXPECT_EQ(sentOf("token")[0].args[2], "guest");
+  RoomToken t;
+  t.ret = 0;
+  t.room_token = "guest-token";
+  fromHttpThread([t] { Q_EMIT CHttpHandle::instance()->sig_room_token_respond(true, t); });
+  ASSERT_TRUE(waitFor([&] { return loginjoin::roomFrame() != nullptr; }));
+  EXPECT_EQ(room_.calls().filter("join(vistor1700000000@20,guest,").size(), 1)
+      << room_.calls().join(" ").toStdString();
+  roomAnswers(0);
+  ASSERT_FALSE(status.isEmpty());
+  EXPECT_EQ(status.last().at(0).toInt(), 520);
+  EXPECT_TRUE(loginjoin::roomFrame()->isVisible());
+  EXPECT_TRUE(window_.pendingLaunchParams().isEmpty());
 }
 
 TEST_F(JoinRoadTest, LaunchParametersJoinAsAGuestButNotDuringAMeeting) {
