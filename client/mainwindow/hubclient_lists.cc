@@ -434,8 +434,8 @@ void hubclient::updateInfoPage() {
 void hubclient::loadRecordingList() {
   clearConferenceLists();
   ui_.listWidget_record->clear();
-  const QDir root(CSettingManager::instance()->getScRecordedFilesPath());
-  if (!root.path().isEmpty() && root.exists()) {
+  const QDir root(recordingRoot());
+  if (root.exists()) {
     const QFileInfoList entries =
         root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time);
     for (const QFileInfo& entry : entries) {
