@@ -745,7 +745,6 @@ void RoomWindow::setUserAudioLevel(const QString&, int) {}
 
 // ---- Host controls and the conference. ----
 
-void RoomWindow::muteAllThroughConference(bool) { notYet("muteAllThroughConference"); }
 void RoomWindow::forwardMemberName(const QString&, const QString&) {
   notYet("forwardMemberName");
 }
@@ -791,12 +790,6 @@ void RoomWindow::sendHardwareNotice(const QString&) { notYet("sendHardwareNotice
 void RoomWindow::sendCameraRefusal(int, int) { notYet("sendCameraRefusal"); }
 QString RoomWindow::platformName(int) { return QString(); }
 
-void RoomWindow::slot_rightclicked(CVideoView*) { notYet("slot_rightclicked"); }
-void RoomWindow::slot_userItemMenu(QString&) { notYet("slot_userItemMenu"); }
-void RoomWindow::slots_open_self_audio() { notYet("slots_open_self_audio"); }
-void RoomWindow::slots_open_self_video() { notYet("slots_open_self_video"); }
-void RoomWindow::slots_open_other_audio(bool) { notYet("slots_open_other_audio"); }
-void RoomWindow::slots_open_other_video(bool) { notYet("slots_open_other_video"); }
 void RoomWindow::slots_rename_self() {
   if (_usersPage)
     _usersPage->renameSelf();
@@ -806,27 +799,6 @@ void RoomWindow::slots_rename_other() {
   if (_currentView && _usersPage)
     _usersPage->renameUser(_currentView->getUserId());
 }
-void RoomWindow::slots_lockview() { notYet("slots_lockview"); }
-void RoomWindow::slots_focusview() { notYet("slots_focusview"); }
-void RoomWindow::slot_staus_selected(CVideoView*) { notYet("slot_staus_selected"); }
-void RoomWindow::slots_kickUse() { notYet("slots_kickUse"); }
-void RoomWindow::slots_kickUseEx() { notYet("slots_kickUseEx"); }
-void RoomWindow::slots_kick_will() { notYet("slots_kick_will"); }
-void RoomWindow::slots_invite_will() { notYet("slots_invite_will"); }
-void RoomWindow::slots_sethost() { notYet("slots_sethost"); }
-void RoomWindow::slots_muteaudio_all() { notYet("slots_muteaudio_all"); }
-void RoomWindow::slots_forbiddenCams_all() { notYet("slots_forbiddenCams_all"); }
-void RoomWindow::slots_lockmeeting() { notYet("slots_lockmeeting"); }
-void RoomWindow::slots_lockmeetingRespond(bool, RoomLock) {
-  notYet("slots_lockmeetingRespond");
-}
-void RoomWindow::slot_switchBitStream(bool) { notYet("slot_switchBitStream"); }
-void RoomWindow::slots_switchLayout(bool) { notYet("slots_switchLayout"); }
-void RoomWindow::slot_switchOneToOne(bool) { notYet("slot_switchOneToOne"); }
-void RoomWindow::slot_switchOneToThree(bool) { notYet("slot_switchOneToThree"); }
-void RoomWindow::slot_layoutMode(int) { notYet("slot_layoutMode"); }
-void RoomWindow::slot_liveFunction() { notYet("slot_liveFunction"); }
-void RoomWindow::slots_closemeeting() { notYet("slots_closemeeting"); }
 void RoomWindow::slot_startRecord() {
   if (_recordManager)
     _recordManager->slot_startRecord();
@@ -855,11 +827,6 @@ void RoomWindow::resetRecordLayout() {
   if (_recordManager)
     _recordManager->resetRecordLayout();
 }
-void RoomWindow::slot_startMixRecord() { notYet("slot_startMixRecord"); }
-void RoomWindow::slot_stopMixRecord() { notYet("slot_stopMixRecord"); }
-void RoomWindow::slot_pauseMixRecord() { notYet("slot_pauseMixRecord"); }
-void RoomWindow::setRemoteLabelPos(QPoint) { notYet("setRemoteLabelPos"); }
-void RoomWindow::setRemoteLabelShow(bool) { notYet("setRemoteLabelShow"); }
 CWndManger* RoomWindow::GetSelfMgr() {
   return findRoomFrame(_roomId);
 }

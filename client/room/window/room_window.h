@@ -66,6 +66,8 @@ class ScreenToolbar;
 class SwitchToolbar;
 namespace vexo {
 namespace nyx {
+class IMLocalRecord;
+class IMixRecorder;
 class IMStreamExporter;
 class IMAudio;
 class IMChat;
@@ -580,7 +582,8 @@ class RoomWindow : public QWidget,
 
   // Views the host controls work on.
   CVideoView* _focusView = nullptr;
-  CVideoView* _currentView = nullptr;
+  // Guarded: the view of a running context menu may go while it runs.
+  QPointer<CVideoView> _currentView;
   CVideoView* _lecturerView = nullptr;
 
   // Pages, toolbars and panels.
@@ -733,6 +736,27 @@ class RoomWindow : public QWidget,
   QPointer<QWidget> _confInfoPanel;
   int _lockFlags = 0;
   int _lecturerLevel = 0;
+
+  // ---- Members the view menu and the host controls add below this line. ----
+ public:
+  // Where the mixed recording takes the room's local-record module; the
+  // engine's IMLocalRecord::getRecord when unset. Tests install theirs.
+  void setLocalRecordSource(
+      std::function<vexo::nyx::IMLocalRecord*(vexo::nyx::IRoom*)> source);
+  CVideoView* currentView() const;
+  CVideoView* lockedView() const;
+  CVideoView* focusView() const { return _focusView; }
+  bool statsShown() const { return _statsShown; }
+  QString mixRecordPath() const { return _mixRecordPath; }
+
+ private:
+  QPointer<QMenu> _contextMenu;
+  QPointer<CVideoView> _lockedView;
+  bool _statsShown = false;
+  std::function<vexo::nyx::IMLocalRecord*(vexo::nyx::IRoom*)>
+      _localRecordSource;
+  vexo::nyx::IMixRecorder* _mixRecorder = nullptr;
+  QString _mixRecordPath;
 
   // ---- Members screen and whiteboard sharing add below this line. ----
  public:
