@@ -83,6 +83,12 @@ class loginframe : public QMainWindow {
   QMap<QString, QString> pendingLaunchParams() const { return launchParams_; }
   // A room opened from the lobby ends the pending direct join.
   void clearDirectJoin() { launchParams_.clear(); }
+  // --- Launch parameters' join by number ---
+  // Handles the pending launch parameters by the user status: signed out
+  // or in the lobby, parameters without a session join by number through
+  // the join page. The parameters stay pending until a room opens.
+  void processLaunchParams();
+  // --- end of launch parameters' join by number ---
 
   Ui::loginframeClass* form() const { return ui_; }
   CKeepData* keepData() const { return keepData_; }
@@ -146,6 +152,16 @@ class loginframe : public QMainWindow {
   const ParamInfo& roomParams() const { return roomParams_; }
 
   void showTipMsg(const QString& text, uint32_t secs = 2000);
+
+  // ---- The meetings' room frames as the tray and quitting reach them. ----
+  // The main window's room frame, or null.
+  QWidget* mainWindowRoomFrame() const;
+  // The join page's room frame, or null without the page or a frame.
+  QWidget* joinPageRoomFrame() const;
+  // The main window's ask after its room closed: acts on the status pair
+  // the windows reported last.
+  void applyActionStatus();
+  // ---- End of the room frames' block. ----
   // Stops the worker and the front end's threads and saves the remembered
   // data; every step can run again.
   void teardown();
@@ -221,6 +237,8 @@ class loginframe : public QMainWindow {
 
  private:
   void setUpTray();
+  // The tray menu and tool tip of |userstatus|.
+  void applyStatusToTray(int userstatus);
   void logoutImSdk();
   void clearLoginRespond();
   void stopRefreshTimer();

@@ -38,6 +38,13 @@ bool samePerson(const QString& a, const QString& b) {
   return a == b || accountOf(a) == accountOf(b);
 }
 
+// Assistive tools read a row of the lists, not the widget set on it: the
+// row carries the name its widget shows (with the host mark).
+void nameRowForAssistiveTools(QListWidgetItem* row, const CUserItem* item) {
+  if (row && item)
+    row->setData(Qt::AccessibleTextRole, item->nameText());
+}
+
 // A row carries its participant item, so that walks over the rows need not
 // ask the view for each row's widget (which builds and drops a persistent
 // index every time). The pointer clears itself should the item go first.
@@ -306,6 +313,7 @@ CUserItem* CUserPageUi::addItem(QListWidget* list, const vexo::nyx::User& user,
   auto* rowItem = new QListWidgetItem;
   rowItem->setSizeHint(QSize(0, 42));
   rowItem->setData(kUserItemRole, QVariant::fromValue(QPointer<CUserItem>(item)));
+  nameRowForAssistiveTools(rowItem, item);
   if (row == -1) {
     if (isSelf)
       list->insertItem(0, rowItem);
@@ -714,6 +722,7 @@ void CUserPageUi::updateItemStatus(const QString& masterId) {
       item->setHost(false);
     }
     item->updateItem();
+    nameRowForAssistiveTools(list_->item(row), item);
   }
   moveUserItem(hostRow, target);
   if (!previousHostId.isEmpty())
@@ -727,12 +736,14 @@ void CUserPageUi::updateLocalVideoStatus(bool ishow) {
 
 void CUserPageUi::updateUserName(const vexo::nyx::User& uu) {
   const QString uid = idOf(uu);
-  for (CUserItem* item : getUserItems()) {
-    if (samePerson(item->getUserId(), uid)) {
+  for (int row = 0; row < list_->count(); ++row) {
+    CUserItem* item = itemAt(list_, row);
+    if (item && samePerson(item->getUserId(), uid)) {
       unindexItem(item, item->getUserId());
       item->setUser(uu);
       indexItem(item);
       item->updateItem();
+      nameRowForAssistiveTools(list_->item(row), item);
       return;
     }
   }

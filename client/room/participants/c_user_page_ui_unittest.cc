@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -238,6 +239,47 @@ TEST_F(UserPageTest, MovesAndUnknownIdsChangeNothingOutOfPlace) {
   // The record is replaced whole, its device suffix too.
   ASSERT_NE(page.getUserItem("b@20"), nullptr);
   EXPECT_TRUE(page.getUserItem("b@20")->nameText().contains("Bee"));
+}
+
+// What a screen reader (and the accessibility bus) reads of each row of
+// the joined list: the row's widget is not among the list's children.
+TEST_F(UserPageTest, AssistiveToolsReadEachRowsNameWithItsHostMark) {
+  page.addUserItem(user("me", "Me"), true, false, QString());
+  page.addUserItem(user("h@20", "Hal"), false, true, QString());
+  page.addUserItem(user("a@20", "Ann"), false, false, QString());
+  // The rows' texts, as the list's cells hand them to the bridge.
+  const auto read = [this] {
+    QStringList names;
+    for (int i = 0; i < page.joinedList()->count(); ++i)
+      names << page.joinedList()->item(i)->data(Qt::AccessibleTextRole).toString();
+    return names;
+  };
+  const auto shown = [this] {
+    QStringList names;
+    for (CUserItem* item : page.getUserItems())
+      names << item->nameText();
+    return names;
+  };
+  EXPECT_EQ(read(), shown());
+  EXPECT_EQ(read().size(), 3);
+  // The cells' names are those texts (before any change: without an
+  // active bridge the list's interface does not follow the rows).
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page.joinedList());
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->childCount(), 3);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(list->child(i)->text(QAccessible::Name), read()[i]);
+  EXPECT_NE(read()[1], "Hal");  // the host mark
+  EXPECT_EQ(read()[2], "Ann");
+
+  makeHost("a@20");
+  EXPECT_EQ(read(), shown());
+  EXPECT_EQ(read().filter("Hal"), QStringList{"Hal"});
+  EXPECT_NE(read().filter("Ann"), QStringList{"Ann"});
+
+  page.updateUserName(user("a@20", "Anna"));
+  EXPECT_EQ(read(), shown());
+  EXPECT_EQ(read().filter("Anna").size(), 1);
 }
 
 TEST_F(UserPageTest, CountCoversBothListsAndRemovesMatchWholeIds) {

@@ -20,11 +20,13 @@
 #include "room/pages/c_remote_mod.h"
 #include "room/pages/c_remote_title_lab.h"
 #include "room/pages/c_screen_page.h"
+#include "room/pages/c_white_board.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/toolbars/record_toolbar.h"
 #include "room/toolbars/screen_toolbar.h"
 #include "room/video/c_video_page.h"
+#include "room/video/c_video_view.h"
 #include "room/window/c_users_page.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_frame_registry.h"
@@ -266,6 +268,24 @@ void RoomWindow::slot_onLeaveRoom(bool leave) {
     page->onRoomLeft();
   _modPages.clear();
   if (_room) {
+    // The room's modules go with it: each page lets go of its module while
+    // that still exists, or the page's destruction would reach a module
+    // already freed.
+    if (_usersPage)
+      _usersPage->releaseModule();
+    if (_audioPage)
+      _audioPage->releaseModule();
+    if (_videoPage)
+      _videoPage->releaseModule();
+    if (_chatsPage)
+      _chatsPage->releaseModule();
+    if (_screenPage)
+      _screenPage->releaseModule();
+    if (_whiteBoard)
+      _whiteBoard->releaseModule();
+    if (_remoteMod)
+      _remoteMod->releaseModule();
+    _exporter = nullptr;
     _room->setListener(nullptr);
     _room->release();
     _room = nullptr;

@@ -264,6 +264,8 @@ TEST_F(RoomEventsTest, ANetworkWatchWithoutIntervalEndsTheJoinStepsAfterTheSelfE
 TEST_F(RoomEventsTest, AShareOnJoinThatFailsClosesTheMeetingWith223) {
   RoomWindow* w = build();
   w->setWirelessSharing(true);
+  // The screen module refuses the desktop's publication.
+  room.screen.publishResults = {1001};
   w->joinRoom("Ann", "ann", "", false);
   QSignalSpy leave(w, &RoomWindow::sig_room_levae);
   QSignalSpy hide(w, &RoomWindow::sig_hideMainWidget);
@@ -313,6 +315,47 @@ TEST_F(RoomEventsTest, LeavingTheRoomTellsThePagesAndReleasesItOnce) {
   EXPECT_EQ(room.calls().filter("release()").size(), 1);
   w->slot_onLeaveRoom(true);
   EXPECT_EQ(room.calls().filter("release()").size(), 1);
+}
+
+// The engine frees a room's modules with the room: nothing of the window
+// may touch one after the release, its destruction included.
+TEST_F(RoomEventsTest, NoModuleIsTouchedAfterTheRoomsRelease) {
+  RoomWindow* w = joined(false);
+  // Each module's listener as the fake holds it.
+  const auto listeners = [this] {
+    return std::vector<const void*>{
+        room.users.listener, room.audio.listener, room.video.listener(),
+        room.chat.listener,  room.screen.listener, room.whiteboard.listener};
+  };
+  ASSERT_NE(room.users.listener, nullptr);
+  ASSERT_NE(room.video.listener(), nullptr);
+  w->slot_onLeaveRoom(true);
+  ASSERT_EQ(room.calls().filter("release()").size(), 1);
+  for (const void* l : listeners())
+    EXPECT_EQ(l, nullptr);
+  EXPECT_EQ(w->streamExporter(), nullptr);
+  // Marks no page would set: a module touched from here on loses its mark.
+  const auto mark = [](auto& module) {
+    module.setListener(reinterpret_cast<
+        typename std::remove_reference<decltype(module)>::type::IListener*>(
+        &module));
+  };
+  mark(room.users);
+  mark(room.audio);
+  mark(room.video);
+  mark(room.chat);
+  mark(room.screen);
+  mark(room.whiteboard);
+  frame.reset();
+  for (const void* l : listeners())
+    EXPECT_NE(l, nullptr);
+  // The marks are no listeners: gone before the fakes are.
+  room.users.setListener(nullptr);
+  room.audio.setListener(nullptr);
+  room.video.setListener(nullptr);
+  room.chat.setListener(nullptr);
+  room.screen.setListener(nullptr);
+  room.whiteboard.setListener(nullptr);
 }
 
 // ---- Data commands ----

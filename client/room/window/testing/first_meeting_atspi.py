@@ -1,0 +1,58 @@
+#!/usr/bin/python3
+"""The accessibility side of the first meeting's check, run in a process of
+its own (the client environment of xvfb_session), through dogtail:
+
+  first_meeting_atspi.py press NAME      presses the first showing button
+                                         of Corvala named NAME; "pressed"
+  first_meeting_atspi.py labels          the texts of Corvala's showing
+                                         labels, one "label TEXT" a line,
+                                         then "labels end"
+  first_meeting_atspi.py answer BUTTON   presses BUTTON of the first
+                                         message box (role alert) shown;
+                                         "answered"
+
+Exits 1 when the node is not found within its search.
+"""
+
+import sys
+
+from dogtail.config import config
+
+config.checkForA11y = False
+config.defaultDelay = 0
+config.actionDelay = 0
+config.searchBackoffDuration = 0.1
+config.searchCutoffCount = 50
+import pyatspi  # noqa: E402
+from dogtail import tree  # noqa: E402
+
+pyatspi.setTimeout(2000, 2000)
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def main():
+    app = tree.root.application("Corvala")
+    verb, arg = sys.argv[1], (sys.argv[2] if len(sys.argv) > 2 else "")
+    if verb == "press":
+        node = app.findChild(lambda n: (n.name or "").strip() == arg and
+                             n.roleName in ("push button", "toggle button")
+                             and showing(n))
+        node.doActionNamed("Press")
+        print("pressed", flush=True)
+    elif verb == "labels":
+        for n in app.findChildren(lambda n: n.roleName == "label" and
+                                  showing(n) and bool(n.name)):
+            print("label", n.name, flush=True)
+        print("labels end", flush=True)
+    elif verb == "answer":
+        box = app.findChild(lambda n: n.roleName == "alert" and showing(n))
+        box.findChild(lambda n: n.roleName == "push button" and
+                      (n.name or "").strip() == arg).doActionNamed("Press")
+        print("answered", flush=True)
+    return 0
+
+
+sys.exit(main())
