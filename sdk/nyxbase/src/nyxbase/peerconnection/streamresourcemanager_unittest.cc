@@ -374,12 +374,14 @@ TEST(StreamResourceLocalTest, StatusAndDescriptionChangeWhileTheListsAreAsked) {
   auto cam = rm->Put(MediaId("me", "cam", 2), room_pdu::video, true);
   room_pdu::RoomResourceInfo video = Info(room_pdu::video, "cam-main");
   room_pdu::RoomResourceInfo screen = Info(room_pdu::desktop, "cam-main");
+  cam->setResourceInfo(video);
   std::thread asker([&] {
     for (int i = 0; i < 200; ++i) {
-      std::vector<MediaId> ids;
-      rm->GetPubedMediaIds(room_pdu::video, ids);
-      rm->GetPubedMediaIds(room_pdu::desktop, ids);
-      EXPECT_LE(ids.size(), 1u);
+      for (room_pdu::MediaType type : {room_pdu::video, room_pdu::desktop}) {
+        std::vector<MediaId> ids;
+        rm->GetPubedMediaIds(type, ids);
+        EXPECT_LE(ids.size(), 1u);
+      }
       std::map<MediaId, rtcbase::scoped_refptr<StreamResource>> copy;
       rm->CopyPubedStreamResources(copy);
       EXPECT_LE(copy.size(), 1u);
