@@ -8,9 +8,9 @@ through the test media server) on 127.0.0.1.
 
 The host is meeting_participant.py over the C library LIBRARY (the room's
 owner; camera pattern 7, tone 440 Hz); `Corvala id=ROOM name=guest` joins
-with its own virtual devices (pattern 3, tone 1000 Hz). Checked, in order:
-zbarimg reads the host's number from an import of the client's room
-window; the participants list (dogtail) shows both, the host mark on the
+with its own virtual devices (pattern 3, tone 1000 Hz); the user maximises
+its meeting window (openbox). Checked, in order: zbarimg reads the host's
+number from an import of the client's room window; the participants list (dogtail) shows both, the host mark on the
 host; a second participant's forged "meeting_host" is dropped by the room
 server and changes nothing; the host names the client host and the mark
 moves; each speaker file holds the other's tone; the host leaves and its
@@ -50,7 +50,7 @@ GUEST = (3, 1000)
 ROOM_TOKEN = "rt-108-secret-token"
 # The client's texts the check reads; the site's translation file of the
 # data root holds them.
-TEXTS = {"nyx3.meeting.host": "主持人", "nyx3.meeting.leave": "离开会议",
+TEXTS = {"nyx3.meeting.host": "主持人", "nyx3.meeting.leave": "离开",
          "nyx3.meeting.user": "参会者", "nyx3.meeting.video": "视频",
          "nyx3.meeting.mic": "静音", "nyx3.meeting.you": "你",
          "nyx3.meeting.tip.set_host_notify": "成为主持人",
@@ -114,9 +114,10 @@ def access(env, *args, timeout=60):
 
 
 def labels(env):
-    code, out, _ = access(env, "labels")
-    return [l[len("label "):] for l in out.splitlines()
-            if l.startswith("label ")] if code == 0 else []
+    """The rows of the participants list shown, as the bridge reads them."""
+    code, out, _ = access(env, "rows")
+    return [l[len("row "):] for l in out.splitlines()
+            if l.startswith("row ")] if code == 0 else []
 
 
 def room_window(env, pid):
@@ -211,6 +212,11 @@ def host_row(rows, name):
     return [r for r in rows if r.startswith(name)]
 
 
+def once_each(rows, *names):
+    """Whether the list shows exactly one row of each of |names|."""
+    return all(len(host_row(rows, n)) == 1 for n in names)
+
+
 def marked(rows, name):
     mark = "(%s)" % TEXTS["nyx3.meeting.host"]
     return any(r.startswith(name) and mark in r for r in rows)
@@ -223,7 +229,10 @@ def meeting(work):
              "the headless participant opens the room")
     host.send("appdata meeting_host " + HOST[0])
 
-    env = xs.open_session("first-meeting-")
+    env = xs.open_session("first-meeting-", ("1920x900x24",))
+    # The user maximises the meeting: the centre view then has about its
+    # pictures' shape, where a small frame's view crops their sides.
+    xs.start_window_manager(env)
     home = client_home(work, url)
     speaker = os.path.join(work, "client.wav")
     penv = dict(xs.program_env(env), CORVALA_HOME=home,
@@ -244,6 +253,9 @@ def meeting(work):
 
     window = xs.wait_for(lambda: room_window(env, program.pid), 30)
     xs.check(window is not None, "the client shows its room window")
+    code, out, err = access(env, "press", "main_max")
+    xs.check(code == 0, "the frame's maximise button is pressed: %s"
+             % err[-300:])
     seen = set()
     deadline = time.monotonic() + 60
     shot = 0
@@ -258,12 +270,11 @@ def meeting(work):
     code, out, err = access(env, "press", TEXTS["nyx3.meeting.user"])
     xs.check(code == 0, "the participants button opens the list: %s"
              % err[-300:])
-    rows = xs.wait_for(lambda: (lambda r: r if host_row(r, HOST[1]) and
-                                host_row(r, GUEST_NAME) and
+    rows = xs.wait_for(lambda: (lambda r: r if once_each(r, HOST[1],
+                                                         GUEST_NAME) and
                                 marked(r, HOST[1]) else None)(labels(env)),
                        20) or labels(env)
-    xs.check(bool(host_row(rows, HOST[1])) and bool(host_row(rows,
-                                                             GUEST_NAME)),
+    xs.check(once_each(rows, HOST[1], GUEST_NAME) and len(rows) == 2,
              "the participants list shows both (%s)" % rows)
     xs.check(marked(rows, HOST[1]) and not marked(rows, GUEST_NAME),
              "the host mark is on the participant")
@@ -284,14 +295,18 @@ def meeting(work):
     xs.check(not [l for l in host.heard("appdata meeting_host")
                   if FORGER[0] in l],
              "the host never hears the forged meeting_host")
-    rows = labels(env)
-    xs.check(marked(rows, HOST[1]) and not marked(rows, FORGER[1]),
+    rows = xs.wait_for(lambda: (lambda r: r if once_each(r, FORGER[1])
+                                else None)(labels(env)), 20) or labels(env)
+    xs.check(once_each(rows, HOST[1], GUEST_NAME, FORGER[1]) and
+             marked(rows, HOST[1]) and not marked(rows, FORGER[1]) and
+             not marked(rows, GUEST_NAME),
              "the mark stays on the host after the forgery (%s)" % rows)
 
     host.send("appdata meeting_host " + guest_account)
     rows = xs.wait_for(lambda: (lambda r: r if marked(r, GUEST_NAME)
                                 else None)(labels(env)), 20) or labels(env)
-    xs.check(marked(rows, GUEST_NAME) and not marked(rows, HOST[1]),
+    xs.check(marked(rows, GUEST_NAME) and not marked(rows, HOST[1]) and
+             not marked(rows, FORGER[1]),
              "the host names the client host and the mark moves (%s)" % rows)
 
     # Each hears the other: a few seconds of sound in both speaker files.
@@ -321,14 +336,15 @@ def meeting(work):
              "the participant's view goes (%s)" % sorted(gone or []))
     rows = xs.wait_for(lambda: (lambda r: r if not host_row(r, HOST[1])
                                 else None)(labels(env)), 20)
-    xs.check(rows is not None, "the participant's row goes")
+    xs.check(rows is not None and once_each(rows, GUEST_NAME),
+             "the participant's row goes (%s)" % rows)
 
     code, out, err = access(env, "press", TEXTS["nyx3.meeting.leave"])
     xs.check(code == 0, "room_exit is pressed: %s" % err[-300:])
-    # A leave confirmation, if the client asks one, is answered.
-    if program.poll() is None and not xs.wait_for(
-            lambda: program.poll() is not None, 3):
-        access(env, "answer", TEXTS["nyx3.confirm"], timeout=20)
+    # The host is asked whether it leaves or ends the meeting: it leaves.
+    code, out, err = access(env, "answer", "离开会议")
+    xs.check(code == 0, "the leave dialog's leave is pressed: %s"
+             % err[-300:])
     xs.check_ends_cleanly(program, 30)
     return program, home, log_path
 
