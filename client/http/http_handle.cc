@@ -64,20 +64,22 @@ void CHttpHandle::setCaFile(const QString& path) {
   extraCa_.clear();
   if (path.isEmpty())
     return;
-  extraCa_ = QSslCertificate::fromPath(path, QSsl::Pem);
-  if (extraCa_.isEmpty())
+  const QList<QSslCertificate> extra = QSslCertificate::fromPath(path, QSsl::Pem);
+  if (extra.isEmpty()) {
     qWarning().noquote() << "no certificate in caFile" << path;
+    return;
+  }
+  // The system store is read once here: reading it for every request cost
+  // a scan of the certificate folder each time.
+  extraCa_ = QSslConfiguration::systemCaCertificates() + extra;
 }
 
 void CHttpHandle::SetSslConfig(QNetworkRequest& request) {
   QSslConfiguration conf = request.sslConfiguration();
   conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
   conf.setProtocol(QSsl::TlsV1_2OrLater);
-  if (!extraCa_.isEmpty()) {
-    QList<QSslCertificate> cas = QSslConfiguration::systemCaCertificates();
-    cas << extraCa_;
-    conf.setCaCertificates(cas);
-  }
+  if (!extraCa_.isEmpty())
+    conf.setCaCertificates(extraCa_);
   request.setSslConfiguration(conf);
 }
 

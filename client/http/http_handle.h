@@ -315,6 +315,7 @@ class CHttpHandle : public QObject {
   // last one has been answered.
   QHash<QNetworkAccessManager*, int> inFlight_;
   QSet<QNetworkAccessManager*> retired_;
+  // The system certificates and those of the CA file, empty without one.
   QList<QSslCertificate> extraCa_;
   QSet<int> plainWarned_;
   int transferTimeoutMs_ = 60000;

@@ -119,13 +119,16 @@ TEST_F(ClientOverHttps, InvitesDevicesAndAddressesAndListsTheInvitedRooms) {
   Q_EMIT sender_.sig_getInvitedList(site(), "alice", kSession);
   Q_EMIT sender_.sig_getInvitedList(site(), "alice", "");
   ASSERT_TRUE(waitFor([&] { return rooms.size() == 2; }));
-  const GetInviteListRespond list = rooms[0][1].value<GetInviteListRespond>();
+  // The two requests run on parallel connections: their answers come in
+  // either order.
+  const bool refusalFirst = rooms[0][1].value<GetInviteListRespond>().ret == 401;
+  const GetInviteListRespond list = rooms[refusalFirst ? 1 : 0][1].value<GetInviteListRespond>();
   ASSERT_EQ(2, list.rooms.size());
   EXPECT_EQ(kRoom, list.rooms[0].room_id);
   EXPECT_EQ("demo", list.rooms[0].owner_id);
   EXPECT_EQ("alice", list.rooms[1].owner_id);
   EXPECT_EQ("Weekly review", list.rooms[1].topic);
-  EXPECT_EQ(401, rooms[1][1].value<GetInviteListRespond>().ret);
+  EXPECT_EQ(401, rooms[refusalFirst ? 0 : 1][1].value<GetInviteListRespond>().ret);
   for (int i = 0; i < 2; ++i) {
     const ServiceRequest r = expectRequest(service_, "/nyx2api/v1/room/get_invited_list");
     EXPECT_EQ((Names{"user_id", "session_id"}), r.names());

@@ -1,54 +1,241 @@
 #pragma once
 
-// The join page: joins meetings by number, as a signed-in user or as a
-// guest, and hosts the wireless-sharing entry. Made hidden by the login
-// window, which wires the main window's requests to it. Only what the
-// login window uses is here so far: the signals it connects, the slots the
-// main window's signals reach, the sign-in state and the engine's answer.
+// The join page: the one window in which the lobby does its meeting work.
+// It joins meetings by number (as a signed-in user or as a guest), starts
+// and reserves meetings, answers invitations, joins wireless sharing and
+// invites people into the running meeting. Made once and hidden by the
+// login window, which wires the main window's requests to its entry slots;
+// shown and hidden, never made again. GUI thread only: requests leave as
+// queued signals of the web-service client and of the conference agent,
+// and their answers come back to the page's slots queued.
+//
+// The road of a join by number: the form's checks, the conference agent
+// (conference information, member join), the meeting service (room
+// parameters, password check, room token), the engine's initialisation
+// through the login window, then the room frame with its room window; the
+// join result and the frame's close reasons come back here and set the
+// user status.
 
+#include <QDateTime>
 #include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QSharedPointer>
 #include <QString>
 #include <QWidget>
 
+#include "agents/conference_results.h"
+#include "http/http_records.h"
+#include "http/param_info.h"
 #include "mainwindow/lists/conference_member_info.h"
+#include "nyx/nyx_common.h"
+
+class AddressBookDepartment;
+class AddressBookPerson;
+class CPassValidateDlg;
+class CTipsMsg;
+class CWndManger;
+class QListWidgetItem;
+class QMovie;
+class SelectDateTimeWgt;
+class TreeDelegate;
+class TreeDelegateSearch;
+class TreeItem;
+class TreeModel;
+class TreeModelSearch;
+namespace Ui {
+class joinpage;
+}
 
 class loginjoin : public QWidget {
   Q_OBJECT
  public:
-  explicit loginjoin(QWidget* parent = nullptr);
+  using Result = vexo::nyx::Result;
 
-  void setLoginState(bool signedIn) { signedIn_ = signedIn; }
-  bool loginState() const { return signedIn_; }
-  // The engine's initialisation for the join this page prepared.
+  // What the next conference-information result belongs to.
+  enum PendingOp {
+    kOpNone = -1,
+    kOpGuestJoin = 1,
+    kOpMemberJoin = 2,
+    kOpQuickMeeting = 3,
+    kOpDetailJoin = 4,
+    kOpWirelessSharing = 5,
+    kOpInvitation = 6,
+  };
+  // The stacked widget's pages.
+  enum Page {
+    kPageJoin = 0,
+    kPageLoad = 1,
+    kPageCreate = 2,
+    kPageWirelessSharing = 3,
+    kPageReserve = 4,
+    kPageDiscarded = 5,
+    kPageInvite = 6,
+  };
+  // Which picker is on screen.
+  enum PickMode { kPickNone = -1, kPickCreate = 0, kPickReserve = 1, kPickInvite = 2 };
+  // Media flags of a conference.
+  static constexpr int kFlagOpenAudio = 0x40;
+  static constexpr int kFlagOpenVideo = 0x04;
+  // The name field's limit in GB18030 bytes.
+  static constexpr int kNameBytes = 16;
+  // The room-number field's limits.
+  static constexpr int kSipNumberLength = 50;
+  static constexpr int kNumberLength = 13;
+  // The request type the meeting service's token reply is read as.
+  static constexpr int kTokenRequestType = 1005;
+
+  explicit loginjoin(QWidget* parent = nullptr);
+  ~loginjoin() override;
+
+  // The process's room frame of the meeting joined here (null when no
+  // meeting window exists); cleared when the frame is destroyed.
+  static CWndManger* roomFrame();
+
+  Ui::joinpage* form() const { return ui_; }
+  CPassValidateDlg* passValidateDlg() const { return m_passValidateDlg; }
+  CTipsMsg* tips() const { return m_tips; }
+
+  // Called by the login window.
+  void setLoginState(bool signedIn);
+  bool loginState() const { return m_isLogin; }
+  void setPage(int page);
+  int page() const;
+  void setBusy(bool busy) { m_isBusy = busy; }
+  bool isBusy() const { return m_isBusy; }
+  void setInMeeting(bool inMeeting) { m_isInMeeting = inMeeting; }
+  bool inMeeting() const { return m_isInMeeting; }
+  // The engine's initialisation for the join this page asked for.
   void onEngineReady(bool ready);
-  // How many answers came, and the last (for the login window's tests).
+  // How many answers came, and the last.
   int engineAnswers() const { return engineAnswers_; }
   bool lastEngineReady() const { return lastReady_; }
-  void setPage(int page) { page_ = page; }
-  int page() const { return page_; }
-  void setInMeeting(bool inMeeting) { inMeeting_ = inMeeting; }
-  bool inMeeting() const { return inMeeting_; }
+  // A join from launch parameters: fills the form and joins. |pwd| is not
+  // used (the service asks for a password through the dialog).
+  void joinWithParams(QString id, QString name, QString pwd, bool openVideo, bool openAudio);
+
+  // Shared by the page's operations.
+  void showTip(const QString& text, int msecs);
+  void clearPickers();
+  void switchMainHome();
+  // The open flags from a conference's media flags; the host opens both.
+  void setMediaFlags(int mediaFlags);
+  // Hides (true) or shows the own title bar; dragging follows it.
+  void setTitleHidden(bool hidden);
+  bool dragEnabled() const { return m_dragEnabled; }
+
+  // Opens the room frame of _joinRoomId and joins its room.
+  void enterRoom();
+
+  // --- The page's state (Parts of the page, the login window and tests
+  // read and write it) ---
+  bool m_isLogin = false;
+  bool m_isInMeeting = false;
+  QString m_ownRoomId;
+  QString _joinRoomId;
+  QString m_userName;
+  QString m_userId;
+  ParamInfo m_roomParams;
+  QString m_guestId;
+  QString m_wirelessGuestId;
+  bool m_joinCreatedMeeting = false;
+  QString m_confExtraText;
+  Agent_ConfInfo m_confInfo;
+  int m_pendingOp = kOpNone;
+  bool m_openVideo = false;
+  bool m_openAudio = false;
+  QMap<QString, QString> m_hardwareReply;
+  QDateTime m_StartTime;
+  QPointer<SelectDateTimeWgt> m_dateTimePicker;
+  int m_nContinueMin = 30;
+  QString m_pendingConfId;
+  Agent_ConfInfo m_inviteConfInfo;
+  QMap<QString, QListWidgetItem*> m_pickedCreate;
+  QMap<QString, QListWidgetItem*> m_pickedReserve;
+  int m_pickMode = kPickNone;
+  int m_pickedCount = 0;
+  bool m_isBusy = false;
+  bool m_isConfHost = false;
+  QList<QSharedPointer<AddressBookDepartment>> m_departments;
+  QList<QSharedPointer<AddressBookPerson>> m_persons;
+  QMap<int, TreeItem*> m_itemsByDepartment;
+  // Per picker (create, reserve, invite): its tree and search models and
+  // delegates; null until built.
+  struct Picker {
+    TreeModel* model = nullptr;
+    TreeDelegate* delegate = nullptr;
+    TreeModelSearch* searchModel = nullptr;
+    TreeDelegateSearch* searchDelegate = nullptr;
+  };
+  Picker m_createPicker, m_reservePicker, m_invitePicker;
+  bool m_dragEnabled = true;
+
+  // --- Conference requests, invitations and reactions (built with the
+  // conference agent's results; the join road calls these two) ---
+  void requestConfInfo(QString confId);
+  void memberQuit(QString confId);
+  // --- end of conference requests, invitations and reactions ---
 
  Q_SIGNALS:
   void sig_update_status(int userstatus, int constatus);
   void sig_close_wnd(bool ismain);
 
  public Q_SLOTS:
-  void slot_join_room_bymainpage(QString, QString, QString) {}
-  void slot_create_room_bymainpage(QString, QString, QString) {}
-  void slot_confDetailJoinBtn_bymainpage(QString, QString, QString) {}
-  void slot_confDetailCelBtn_bymainpage(QString) {}
-  void slot_WirelessSharingBtn_bymainpage(QString, QString) {}
+  // Entries of the main window.
+  void slot_join_room_bymainpage(QString username, QString room_id, QString userid);
+  void slot_create_room_bymainpage(QString username, QString room_id, QString userid);
+  void slot_reserveConfBtn_bymainpage(QString username, QString userid);
+  void slot_WirelessSharingBtn_bymainpage(QString username, QString userid);
+  void slot_Invite_onConference();
+  void slot_confDetailJoinBtn_bymainpage(QString username, QString room_id, QString userid);
+  void slot_confDetailCelBtn_bymainpage(QString roomId);
+  void slot_confDetailBack_bymainpage();
   void slot_WirelessSharingBtn_close(bool) {}
-  void slot_Invite_onConference() {}
-  void slot_reserveConfBtn_bymainpage(QString, QString) {}
-  void slot_confDetailBack_bymainpage() {}
   void slot_conferenceMemberInfoList(QList<ConferenceMemberInfo>) {}
+  void slot_hideMainWidget();
+  void slot_close();
+
+  // The form.
+  void slot_join_room_meeting();
+  void slot_return_join();
+  void slot_combox_roomid_changed(const QString& text);
+  void slot_name_changed(const QString& text);
+
+  // The join road's replies.
+  void slot_get_environmentInfo_unLogin_respond(PBS_UserInfo envInfoAuth);
+  void slot_get_param_info(bool ok, ParamInfo info);
+  void slot_pass_validate(QString password);
+  void slot_pass_validate_result(bool ok, PassValidate reply);
+  void slot_room_token(bool ok, RoomToken reply);
+
+  // The room frame's signals.
+  void slot_join_result(Result re);
+  void slot_close_meetingroom(int reason);
+  void slot_destroy_meeting();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
-  bool signedIn_ = false;
-  bool inMeeting_ = false;
-  int page_ = 0;
+  // Construction step by step.
+  void setUpForm();
+  void setUpState();
+  // The agents' result signals to the reaction slots (conference reactions).
+  void connectAgents();
+  // Shows the page with the entry's title, size and placement; |anchor|
+  // is the window it is centred on (the screen when null).
+  void showEntry(int page, const QString& title, const QSize& size, bool ownTitleBar,
+                 bool centre, QWidget* anchor);
+  // Step 6 of the room-parameter reply: enter now or fetch a token first.
+  void enterOrRequestToken();
+  // Resets every known person's check and the picked count.
+  void resetPersonChecks();
+  void updateHistory();
+
+  Ui::joinpage* ui_ = nullptr;
+  QMovie* m_loadingMovie = nullptr;
+  CPassValidateDlg* m_passValidateDlg = nullptr;
+  CTipsMsg* m_tips = nullptr;
   int engineAnswers_ = 0;
   bool lastReady_ = false;
 };

@@ -23,7 +23,10 @@
 #include "lobby/loginjoin.h"
 #include "mainwindow/hubclient.h"
 #include "login/keep_data.h"
+#include "login/worker_event_dispatcher.h"
 #include "room/pages/c_tips_msg.h"
+#include "room/window/c_wnd_manger.h"
+#include "room/window/room_window.h"
 #include "settings/c_set_page_simple.h"
 #include "shell/app_dir.h"
 #include "shell/message_boxes.h"
@@ -185,6 +188,9 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
   connect(worker_, &QObject::destroyed, [gone = workerGone_] {
     gone->store(true, std::memory_order_release);
   });
+  // The worker sleeps between engine calls: its own small dispatcher wakes
+  // it with one write per request, where glib's costs a loop of its own.
+  workerThread_.setEventDispatcher(new WorkerEventDispatcher);
   workerThread_.start(QThread::InheritPriority);
   qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
   pipeListener_.setReceiver(this);
@@ -871,6 +877,10 @@ void loginframe::setUserStatus(int constatus, int userstatus) {
   prevUserStatus_ = userStatus_;
   userStatus_ = userstatus;
   conStatus_ = constatus;
+  applyStatusToTray(userstatus);
+}
+
+void loginframe::applyStatusToTray(int userstatus) {
   if (isKnownStatus(userstatus)) {
     trayMenu_->clear();
     trayMenu_->addAction(actionQuit_);
@@ -904,9 +914,13 @@ void loginframe::slot_action_open_page() {
         showNormalAndActivate(joinPage_);
       return;
     case kMeetingFromMain:
+      if (QWidget* frame = mainWindowRoomFrame())
+        showNormalAndActivate(frame);
+      return;
     case kMeetingOtherId:
     case kMeetingGuest:
-      // The room frames are not made yet: nothing to bring up.
+      if (QWidget* frame = joinPageRoomFrame())
+        showNormalAndActivate(frame);
       return;
     default:
       showNormalAndActivate(this);
@@ -982,6 +996,27 @@ void loginframe::slot_changeuser() {
   stopRefreshTimer();
 }
 
+// --- the meetings' room frames ------------------------------------------------
+
+QWidget* loginframe::mainWindowRoomFrame() const {
+  return mainWindow_ ? mainWindow_->getRoomFrame() : nullptr;
+}
+
+QWidget* loginframe::joinPageRoomFrame() const {
+  // The join page does not hold a room frame yet.
+  return nullptr;
+}
+
+void loginframe::applyActionStatus() {
+  // The pair came through slot_update_action_status; a room that closed
+  // may have left the tray and the windows behind it.
+  // The status stays as reported, and so does the previous one, which
+  // tells the launch parameters that a meeting was left.
+  applyStatusToTray(userStatus_);
+  if (!launchParams_.isEmpty())
+    qInfo("launch parameters wait in user status %d", userStatus_);
+}
+
 void loginframe::slot_unInit_IM_SDK() {
   logoutImSdk();
 }
@@ -992,6 +1027,15 @@ void loginframe::logoutImSdk() {
 }
 
 void loginframe::slot_action_quit() {
+  // The meeting's own recordings end before the engine goes: the join
+  // page's frame when it has one, else the main window's.
+  QWidget* frame = joinPageRoomFrame();
+  if (!frame)
+    frame = mainWindowRoomFrame();
+  if (auto* manager = qobject_cast<CWndManger*>(frame)) {
+    qInfo("stopping the meeting's recordings before quitting");
+    manager->getRoomWindow()->slot_stopRecord();
+  }
   Q_EMIT sig_uinitEngin();
   if (joinPage_)
     joinPage_->setLoginState(false);

@@ -146,6 +146,16 @@ class loginframe : public QMainWindow {
   const ParamInfo& roomParams() const { return roomParams_; }
 
   void showTipMsg(const QString& text, uint32_t secs = 2000);
+
+  // ---- The meetings' room frames as the tray and quitting reach them. ----
+  // The main window's room frame, or null.
+  QWidget* mainWindowRoomFrame() const;
+  // The join page's room frame, or null without the page or a frame.
+  QWidget* joinPageRoomFrame() const;
+  // The main window's ask after its room closed: acts on the status pair
+  // the windows reported last.
+  void applyActionStatus();
+  // ---- End of the room frames' block. ----
   // Stops the worker and the front end's threads and saves the remembered
   // data; every step can run again.
   void teardown();
@@ -221,6 +231,8 @@ class loginframe : public QMainWindow {
 
  private:
   void setUpTray();
+  // The tray menu and tool tip of |userstatus|.
+  void applyStatusToTray(int userstatus);
   void logoutImSdk();
   void clearLoginRespond();
   void stopRefreshTimer();

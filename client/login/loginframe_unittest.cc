@@ -10,8 +10,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 #include "agents/sdk_agent.h"
 #include "gtest/gtest.h"
@@ -20,9 +24,12 @@
 #include "ui_hubclient.h"  // before the window that holds it
 #include "mainwindow/hubclient.h"
 #include "room/pages/c_tips_msg.h"
+#include "room/window/c_wnd_manger.h"
+#include "room/window/room_window.h"
 #include "settings/c_set_page_simple.h"
 #include "shell/setting_manager.h"
 #include "testing/fake_init_engine.h"
+#include "testing/fake_room.h"
 #include "testing/recording_box_presenter.h"
 #include "testing/recording_engine_face.h"
 #include "ui_loginframe.h"
@@ -506,6 +513,110 @@ TEST_F(LoginFrameTest, TheJoinPageHearsTheEngineForItsJoinOnly) {
   window_.requestSdkInit("t", false);
   ASSERT_TRUE(waitFor([&] { return join->engineAnswers() == 2; }));
   EXPECT_FALSE(join->lastEngineReady());
+}
+
+// The main window's own meeting in a room frame on a fake room, reached
+// through the login window's tray and quit.
+class LoginFrameRoomFrameTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    settings_ = std::make_unique<CSettingManager>(dir_.filePath("setting.ini"), &face_);
+    settings_->load();
+    setRoomWindowParts(room_.parts(settings_.get()));
+    window_ = std::make_unique<loginframe>(nullptr, [this] { return &engine_; });
+    main_ = window_->mainWindow();
+    LoginRespond rep;
+    rep.room_id = "900100";
+    rep.user_id = "alice";
+    rep.name = "Alice";
+    main_->setLoginRespond(rep);
+  }
+  void TearDown() override {
+    window_.reset();
+    setRoomWindowParts(RoomWindowParts());
+    // Quitting, and the frame as the last window closing, asked the
+    // application to end: one pass of its loop takes that back, or the
+    // next tests' event loops return at once.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+  }
+  // Opens the own meeting and reports its join: the login window hears 517.
+  CWndManger* enterMeeting() {
+    main_->slot_open_videometting();
+    main_->setWaiting(true);
+    main_->openMeetingByMode();
+    auto* frame = qobject_cast<CWndManger*>(main_->getRoomFrame());
+    if (frame)
+      Q_EMIT frame->getRoomWindow()->sig_joinresult_notifypage(0);
+    return frame;
+  }
+
+  QTemporaryDir dir_;
+  RecordingEngineFace face_;
+  ScopedEngineFace scopedFace_{&face_};
+  std::unique_ptr<CSettingManager> settings_;
+  FakeRoom room_{"900100"};
+  FakeInitEngine engine_;
+  RecordingBoxPresenter boxes_;
+  std::unique_ptr<loginframe> window_;
+  hubclient* main_ = nullptr;
+};
+
+TEST_F(LoginFrameRoomFrameTest, ADoubleClickIn517BringsUpTheMainWindowsFrame) {
+  QPointer<CWndManger> frame = enterMeeting();
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(517, window_->userStatus());
+  EXPECT_EQ(frame.data(), window_->mainWindowRoomFrame());
+  frame->hide();
+  window_->iconIsActived(QSystemTrayIcon::DoubleClick);
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_FALSE(frame->isMinimized());
+  EXPECT_FALSE(window_->isVisible());
+
+  // The meeting ends: the frame goes, the status is 513 again and the
+  // tray keeps its one entry.
+  Q_EMIT frame->sig_close_hide(0);
+  QCoreApplication::sendPostedEvents(main_);
+  EXPECT_FALSE(frame);
+  EXPECT_EQ(513, window_->userStatus());
+  EXPECT_EQ(517, window_->previousUserStatus());
+  ASSERT_EQ(1, window_->trayMenu()->actions().size());
+
+  // 517 without a frame, and 519 or 520 without the join page's frame,
+  // bring nothing up.
+  for (int status : {517, 519, 520}) {
+    SCOPED_TRACE(status);
+    main_->hide();
+    window_->setUserStatus(258, status);
+    window_->iconIsActived(QSystemTrayIcon::DoubleClick);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_FALSE(main_->isVisible());
+  }
+}
+
+TEST_F(LoginFrameRoomFrameTest, QuittingStopsTheMeetingsRecordingBeforeTheTeardown) {
+  settings_->setRecordType(0);  // the local screen recording
+  room_.screenRecorder.screens = {FakeScreenRecorder::screen("1", "screen")};
+  QPointer<CWndManger> frame = enterMeeting();
+  ASSERT_TRUE(frame);
+  frame->getRoomWindow()->slot_startRecord();
+  ASSERT_TRUE(room_.screenRecorder.recording);
+  // The recording stops while the frame is still there: the engine goes
+  // only after it.
+  bool stoppedBeforeEngine = false;
+  QObject::connect(window_.get(), &loginframe::sig_uinitEngin, [&] {
+    if (!stoppedBeforeEngine)
+      stoppedBeforeEngine = !room_.screenRecorder.recording && frame;
+  });
+  window_->slot_action_quit();
+  EXPECT_TRUE(stoppedBeforeEngine);
+  EXPECT_FALSE(room_.screenRecorder.recording);
+  EXPECT_FALSE(frame);
+  int stops = 0;
+  for (const std::string& call : room_.screenRecorder.takeCalls())
+    stops += call == "stopScreenRecord()";
+  EXPECT_EQ(1, stops);
 }
 
 }  // namespace

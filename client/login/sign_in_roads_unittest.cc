@@ -176,6 +176,13 @@ TEST_F(SignInRoadsTest, ARefusedAuthenticationShowsThePlatformsMessageAndEndsThe
   EXPECT_TRUE(window_.tipWidget()->isVisible());
   EXPECT_EQ(QSize(218, 43), window_.tipWidget()->size());
   EXPECT_FALSE(window_.signInGuard().isActive());
+  // The tip's own timer hides it after 2000 ms: driven here, not waited.
+  QTimer* hide = window_.tipWidget()->findChild<QTimer*>();
+  ASSERT_TRUE(hide);
+  EXPECT_TRUE(hide->isActive());
+  EXPECT_EQ(2000, hide->interval());
+  QMetaObject::invokeMethod(hide, "timeout", Qt::DirectConnection);
+  EXPECT_FALSE(window_.tipWidget()->isVisible());
   // The road is over: a late token signs nobody in.
   window_.slot_get_auth_respond(authReply());
   window_.slot_get_roomtoken_respond("late");

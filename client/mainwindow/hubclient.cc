@@ -508,6 +508,10 @@ void hubclient::openRoomFrame(const QString& roomId, bool asHost) {
         QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact)));
   }
   room->setWirelessSharing(wirelessSharing_);
+  connect(room, &RoomWindow::sig_WirelessSharing_close, this,
+          &hubclient::slot_WirelessSharingBtn_close);
+  connect(room, &RoomWindow::sig_Invite_onConference, this,
+          &hubclient::slot_Invite_onConference);
   connect(room, &RoomWindow::sig_hideMainWidget, this, &hubclient::slot_hideMainWidget);
 }
 
@@ -585,6 +589,8 @@ void hubclient::slot_close_meetingroom(int reason) {
   if (reason == 10004)
     Q_EMIT sig_session_expired();
   Q_EMIT sig_update_status(513, 258);
+  if (login)
+    login->applyActionStatus();
 }
 
 // --- the lists loaded on show -------------------------------------------------

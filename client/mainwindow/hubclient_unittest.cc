@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 
 #include <QTemporaryDir>
 
@@ -28,6 +29,7 @@
 #include "room/window/room_window.h"
 #include "shell/app_dir.h"
 #include "shell/gb_bytes.h"
+#include "settings/c_set_page_simple.h"
 #include "shell/setting_manager.h"
 #include "testing/fake_room.h"
 #include "testing/qt_log_capture.h"
@@ -405,6 +407,62 @@ TEST_F(HubclientTest, WaitingResetAndTheRoomWindowsSignals) {
   EXPECT_FALSE(ui()->toolButton_join_meeting->isEnabled());
 }
 
+TEST_F(HubclientTest, TheSettingsPageOpensCentredOverTheWindowBehindTheShadow) {
+  CSetPageSimple* page = CSetPageSimple::instance();
+  // Odd sizes: the halves are integer divisions, the page's fixed size
+  // included.
+  const QRect windows[] = {{100, 50, 1000, 660}, {0, 0, 1001, 661}, {-300, 20, 1203, 705}};
+  for (const QRect& r : windows) {
+    SCOPED_TRACE(r.x());
+    window_.setGeometry(r);
+    window_.show();
+    window_.slot_setting_page(true);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(QPoint(window_.x() + window_.width() / 2 - page->width() / 2,
+                     window_.y() + window_.height() / 2 - page->height() / 2),
+              page->pos());
+    EXPECT_TRUE(window_.shadow()->isVisible());
+    Q_EMIT page->sig_closed();
+    EXPECT_FALSE(window_.shadow()->isVisible());
+    page->hide();
+  }
+}
+
+// Counts the style changes a widget receives.
+class StyleChanges : public QObject {
+ public:
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    count += event->type() == QEvent::StyleChange;
+    return false;
+  }
+};
+
+TEST_F(HubclientTest, ChangeEventsReachTheBaseAndAMinimisedWindowStaysMinimised) {
+  window_.resize(1000, 660);
+  window_.show();
+  // The base restyles the window on a theme change: a window that keeps
+  // change events from its base misses new themes, fonts and languages.
+  StyleChanges styles;
+  window_.installEventFilter(&styles);
+  QEvent themeChange(QEvent::ThemeChange);
+  QCoreApplication::sendEvent(&window_, &themeChange);
+  EXPECT_EQ(1, styles.count);
+  window_.removeEventFilter(&styles);
+
+  // A state change while minimised keeps the window minimised and is
+  // ignored; one while normal passes.
+  QWindowStateChangeEvent normal(Qt::WindowMinimized);
+  QCoreApplication::sendEvent(&window_, &normal);
+  EXPECT_TRUE(normal.isAccepted());
+  EXPECT_FALSE(window_.isMinimized());
+  window_.showMinimized();
+  QWindowStateChangeEvent whileMinimised(Qt::WindowNoState);
+  QCoreApplication::sendEvent(&window_, &whileMinimised);
+  EXPECT_FALSE(whileMinimised.isAccepted());
+  EXPECT_TRUE(window_.isMinimized());
+}
+
 TEST_F(HubclientTest, AJoinResultMinimisesTheWindowOrClearsTheRoom) {
   giveFrames_ = true;
   LoginRespond rep;
@@ -617,6 +675,28 @@ TEST_F(HubclientRoomFrameTest, AFrameClosedByItsRoomIsDeletedAfterItsClose) {
   EXPECT_FALSE(window_->getRoomFrame());
   EXPECT_EQ(1, expired.count());
   EXPECT_EQ(1, converted_.size());
+}
+
+TEST_F(HubclientRoomFrameTest, TheRoomWindowsWirelessEndAndInviteReachTheJoinPagesSignals) {
+  window_->setWirelessSharing(true);
+  CWndManger* frame = open();
+  ASSERT_TRUE(frame);
+  RoomWindow* room = frame->getRoomWindow();
+  QSignalSpy wirelessClosed(window_.get(), &hubclient::sig_WirelessSharingBtn_close);
+  QSignalSpy invite(window_.get(), &hubclient::sig_Invite_onConference);
+  QSignalSpy hidden(room, &RoomWindow::sig_hideMainWidget);
+  Q_EMIT room->sig_WirelessSharing_close();
+  ASSERT_EQ(1, wirelessClosed.count());
+  EXPECT_EQ(true, wirelessClosed[0][0].toBool());
+  room->showInviteing(true);
+  EXPECT_EQ(1, invite.count());
+  Q_EMIT room->sig_hideMainWidget();
+  EXPECT_TRUE(window_->isMinimized());
+  // A second meeting starts without the ended wireless sharing.
+  delete frame;
+  frame = open();
+  ASSERT_TRUE(frame);
+  EXPECT_FALSE(frame->getRoomWindow()->isWirelessSharing());
 }
 
 }  // namespace

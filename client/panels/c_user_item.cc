@@ -2,14 +2,20 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QtDebug>
 
 #include "mainwindow/addressbook/address_book_person.h"
 #include "mainwindow/lists/list_avatars.h"
 #include "panels/panel_icons.h"
 #include "shell/string_vars.h"
-#include "ui_useritem.h"
 
 namespace {
 
@@ -31,22 +37,151 @@ bool isIdeograph(QChar c) {
   return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FA5;
 }
 
+template <class W>
+W* child(QWidget* parent, const char* name) {
+  auto* w = new W(parent);
+  w->setObjectName(QLatin1String(name));
+  return w;
+}
+
+QLabel* label(QWidget* parent, const char* name, QSize maximum) {
+  auto* l = child<QLabel>(parent, name);
+  l->setMaximumSize(maximum);
+  l->setAlignment(Qt::AlignCenter);
+  return l;
+}
+
 }  // namespace
+
+// The form "useritem". Every widget is made as a child of its final parent:
+// a widget given to a layout or a stacked widget without one is moved
+// under it, which costs more than making it.
+struct CUserItem::Form {
+  // The whole tree but the stacked widget's pages, which stackPages adds.
+  explicit Form(QWidget* item);
+  void stackPages();
+  // The second page (rename and audio buttons) is never shown and only
+  // slot_audioControl reads it: made on that first call.
+  void makeSecondPage();
+
+  QLabel* label_Flag;
+  QWidget* widget;
+  QLabel* label_name;
+  QLabel* label_share;
+  QStackedWidget* stackedWidget;
+  QWidget* page;
+  QLabel* label_handup;
+  QLabel* label_audio;
+  QLabel* label_video;
+  QPushButton* btn_more;
+  QWidget* page_2 = nullptr;
+  QPushButton* btn_rename = nullptr;
+  QToolButton* btn_audio = nullptr;
+};
+
+CUserItem::Form::Form(QWidget* item) {
+  item->setObjectName("useritem");
+  item->resize(399, 42);
+  item->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  item->setMaximumSize(QWIDGETSIZE_MAX, 42);
+  item->setWindowTitle("Form");
+  auto* horizontalLayout = new QHBoxLayout(item);
+  horizontalLayout->setObjectName("horizontalLayout");
+  horizontalLayout->setSpacing(1);
+  horizontalLayout->setContentsMargins(0, 0, 0, 0);
+
+  label_Flag = label(item, "label_Flag", QSize(40, 40));
+  label_Flag->setMinimumSize(40, 40);
+  horizontalLayout->addWidget(label_Flag);
+
+  widget = child<QWidget>(item, "widget");
+  auto* verticalLayout = new QVBoxLayout(widget);
+  verticalLayout->setObjectName("verticalLayout");
+  verticalLayout->setSpacing(0);
+  verticalLayout->setContentsMargins(0, 0, 0, 0);
+  label_name = child<QLabel>(widget, "label_name");
+  label_name->setMaximumSize(QWIDGETSIZE_MAX, 40);
+  label_share = child<QLabel>(widget, "label_share");
+  // Grey through the palette: a style sheet of its own gives every row's
+  // line a style object of its own, which costs more than the rest of the
+  // row together.
+  QPalette grey = label_share->palette();
+  grey.setColor(QPalette::WindowText, QColor(0x99, 0x99, 0x99));
+  label_share->setPalette(grey);
+  for (QLabel* l : {label_name, label_share}) {
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
+    verticalLayout->addWidget(l);
+  }
+  horizontalLayout->addWidget(widget);
+
+  stackedWidget = child<QStackedWidget>(item, "stackedWidget");
+  stackedWidget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  stackedWidget->setMinimumSize(100, 30);
+  QPalette palette;
+  palette.setBrush(QPalette::Active, QPalette::Midlight, QColor(85, 255, 255));
+  palette.setBrush(QPalette::Inactive, QPalette::Midlight,
+                   QColor(227, 227, 227));
+  palette.setBrush(QPalette::Disabled, QPalette::Midlight,
+                   QColor(247, 247, 247));
+  stackedWidget->setPalette(palette);
+
+  // The page's style sheet is empty: nothing to set.
+  page = child<QWidget>(stackedWidget, "page");
+  auto* horizontalLayout_2 = new QHBoxLayout(page);
+  horizontalLayout_2->setObjectName("horizontalLayout_2");
+  label_handup = label(page, "label_handup", QSize(30, 30));
+  label_audio = label(page, "label_audio", QSize(14, 20));
+  label_audio->setText("s");
+  label_video = label(page, "label_video", QSize(20, 11));
+  label_video->setText("3");
+  btn_more = child<QPushButton>(page, "btn_more");
+  for (QWidget* w : {static_cast<QWidget*>(label_handup),
+                     static_cast<QWidget*>(label_audio),
+                     static_cast<QWidget*>(label_video),
+                     static_cast<QWidget*>(btn_more)})
+    horizontalLayout_2->addWidget(w);
+  horizontalLayout->addWidget(stackedWidget);
+}
+
+void CUserItem::Form::stackPages() {
+  // The first page is shown as it goes in, and its layout worked out: its
+  // icons are set by then so that this happens once.
+  stackedWidget->addWidget(page);
+}
+
+void CUserItem::Form::makeSecondPage() {
+  if (page_2)
+    return;
+  page_2 = child<QWidget>(stackedWidget, "page_2");
+  btn_rename = child<QPushButton>(page_2, "btn_rename");
+  btn_rename->setText("rename");
+  btn_rename->setGeometry(70, 0, 30, 30);
+  btn_audio = child<QToolButton>(page_2, "btn_audio");
+  btn_audio->setText("...");
+  btn_audio->setGeometry(35, 0, 30, 30);
+  for (QWidget* w : {static_cast<QWidget*>(btn_rename),
+                     static_cast<QWidget*>(btn_audio)})
+    w->setFixedSize(30, 30);
+  stackedWidget->addWidget(page_2);
+}
 
 CUserItem::CUserItem(const vexo::nyx::User& user, QWidget* parent)
     : QWidget(parent),
       user_(user),
       userId_(QString::fromStdString(user.userId)),
-      ui_(new Ui::useritem) {
-  ui_->setupUi(this);
-  initHoverButtons();
+      ui_(new Form(this)) {
+  // The form's more button; the hover buttons come with the first hover.
+  connect(ui_->btn_more, &QPushButton::clicked, this, &CUserItem::slot_more);
+  ui_->btn_more->hide();
   setAudioState(false);
   setVideoState(false);
-  ui_->stackedWidget->setCurrentIndex(0);
   const QPixmap hand = panelIcon(kHandup);
   if (!hand.isNull())
     ui_->label_handup->setPixmap(hand);
   ui_->label_handup->hide();
+  ui_->stackPages();
+  ui_->stackedWidget->setCurrentIndex(0);
   setAttribute(Qt::WA_TranslucentBackground);
   ui_->label_share->clear();
   ui_->label_share->hide();
@@ -57,6 +192,8 @@ CUserItem::~CUserItem() {
 }
 
 void CUserItem::initHoverButtons() {
+  if (putdownButton_)
+    return;
   putdownButton_ = hoverButton(this, "btn_useritem_putdown", QString::fromUtf8("放下手"));
   releaseAudioButton_ = hoverButton(this, "btn_useritem_relaseaudio",
                                     getStringVar("nyx3.meeting.cancel_mute"));
@@ -65,14 +202,12 @@ void CUserItem::initHoverButtons() {
   moreButton_ = hoverButton(this, "btn_useritem_more", QString());
   connect(putdownButton_, &QPushButton::clicked, this, &CUserItem::slot_putdownUser);
   connect(renameButton_, &QPushButton::clicked, this, &CUserItem::slot_renameUser);
-  connect(ui_->btn_more, &QPushButton::clicked, this, &CUserItem::slot_more);
   const QPixmap more = panelIcon(kMore);
   if (!more.isNull()) {
     ui_->btn_more->setIcon(more);
     ui_->btn_more->setIconSize(more.size());
   }
   ui_->btn_more->setAccessibleName("btn_more");
-  ui_->btn_more->hide();
 }
 
 QString CUserItem::account() const {
@@ -182,12 +317,15 @@ void CUserItem::setSharing(bool sharing) {
 
 void CUserItem::showHoverButtons(bool show, bool asHost) {
   if (!show) {
+    ui_->btn_more->hide();
+    if (!putdownButton_)
+      return;
     releaseAudioButton_->hide();
     renameButton_->hide();
     putdownButton_->hide();
-    ui_->btn_more->hide();
     return;
   }
+  initHoverButtons();
   const int w = width();
   // Renaming goes through the participant menu; its button keeps its
   // place but stays hidden, as does the menu's own hover button.
@@ -217,6 +355,7 @@ void CUserItem::slot_renameUser() {
 }
 
 void CUserItem::slot_audioControl() {
+  ui_->makeSecondPage();
   ui_->btn_audio->setText(QString::fromUtf8(ui_->btn_audio->isChecked() ? "静音" : "解除静音"));
 }
 
@@ -231,8 +370,10 @@ void CUserItem::slot_more() {
 }
 
 bool CUserItem::event(QEvent* e) {
-  if (e->type() == QEvent::Enter)
+  if (e->type() == QEvent::Enter) {
+    initHoverButtons();
     Q_EMIT sig_listItemEntered(this);
+  }
   else if (e->type() == QEvent::Leave)
     showHoverButtons(false, false);
   return QWidget::event(e);

@@ -5,6 +5,13 @@
 // and camera states. The list decides the flags and the order; the row
 // only draws them, and tells the list when the mouse enters it so that
 // the list may offer the hover buttons.
+//
+// A meeting makes two rows per participant (the docked and the floating
+// list) and makes a row anew whenever it moves, while few rows are ever
+// hovered: the form is built in code, the hover buttons are made when the
+// mouse first enters the row (or the list first asks for them), and the
+// stacked widget's second page, never shown, with slot_audioControl's
+// first call.
 
 #include <QByteArray>
 #include <QString>
@@ -15,9 +22,6 @@
 class QEvent;
 class QPixmap;
 class QPushButton;
-namespace Ui {
-class useritem;
-}
 
 class CUserItem : public QWidget {
   Q_OBJECT
@@ -74,6 +78,9 @@ class CUserItem : public QWidget {
   bool event(QEvent* e) override;
 
  private:
+  struct Form;
+
+  // Makes the four hover buttons once; later calls do nothing.
   void initHoverButtons();
   QString account() const;
 
@@ -86,7 +93,7 @@ class CUserItem : public QWidget {
   bool audioOn_ = false;
   QString flagStyle_;
   QString deviceText_;
-  Ui::useritem* ui_;
+  Form* ui_;
   QPushButton* putdownButton_ = nullptr;
   QPushButton* releaseAudioButton_ = nullptr;
   QPushButton* renameButton_ = nullptr;

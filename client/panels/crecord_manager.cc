@@ -157,6 +157,10 @@ QString CRecordManager::recordFolder() {
   QString base = settings_->getScRecordedFilesPath();
   if (base.isEmpty())
     base = fallback;
+  // A relative folder (a hand-edited file) lies under the data root, never
+  // wherever the program was started.
+  if (QDir::isRelativePath(base))
+    base = QDir::cleanPath(QDir(getDataPath()).absoluteFilePath(base));
   if (!QFileInfo(base).isDir()) {
     if (!QDir().mkdir(base))
       base = fallback;

@@ -262,6 +262,15 @@ TEST_F(RecordManagerTest, TheRecordFolder) {
   EXPECT_EQ(manager->recordFolder(), base);
   EXPECT_TRUE(QFileInfo(base).isDir());
 
+  // A relative folder is made under the data root, not the working folder.
+  base = "relative_records";
+  settingsWith("");
+  make();
+  const QString underRoot = QDir::cleanPath(QDir(getDataPath()).absoluteFilePath(base));
+  EXPECT_EQ(manager->recordFolder(), underRoot);
+  EXPECT_TRUE(QFileInfo(underRoot).isDir());
+  EXPECT_FALSE(QFileInfo(QDir::current().absoluteFilePath(base)).exists());
+
   QFile blocker(dir.path() + "/file");
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();

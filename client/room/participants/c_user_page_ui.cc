@@ -329,6 +329,8 @@ CUserItem* CUserPageUi::addItem(QListWidget* list, const vexo::nyx::User& user,
   }
   list->setItemWidget(rowItem, item);
   list->setCurrentItem(rowItem);
+  if (list == list_)
+    indexItem(item);
 
   connect(item, &CUserItem::sig_renameUser, this, &CUserPageUi::slot_rename);
   connect(item, &CUserItem::sig_listItemEntered, this,
@@ -351,6 +353,51 @@ void CUserPageUi::disconnectItem(CUserItem* item) {
   disconnect(item, &CUserItem::sig_userItemMenu, this, nullptr);
 }
 
+void CUserPageUi::takeRow(QListWidget* list, int row) {
+  if (list == list_) {
+    if (CUserItem* item = itemAt(list, row))
+      unindexItem(item, item->getUserId());
+  }
+  delete list->takeItem(row);
+}
+
+void CUserPageUi::indexItem(CUserItem* item) {
+  joinedById_[item->getUserId()].append(item);
+}
+
+void CUserPageUi::unindexItem(CUserItem* item, const QString& uid) {
+  auto it = joinedById_.find(uid);
+  if (it == joinedById_.end())
+    return;
+  it->removeAll(item);
+  if (it->isEmpty())
+    joinedById_.erase(it);
+}
+
+void CUserPageUi::rebuildIndex() const {
+  joinedById_.clear();
+  for (int row = 0; row < list_->count(); ++row) {
+    if (CUserItem* item = itemAt(list_, row))
+      joinedById_[item->getUserId()].append(item);
+  }
+}
+
+const QVector<QPointer<CUserItem>>* CUserPageUi::indexedItems(
+    const QString& uid) const {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto it = joinedById_.constFind(uid);
+    if (it == joinedById_.constEnd())
+      return nullptr;
+    bool fresh = true;
+    for (const QPointer<CUserItem>& item : *it)
+      fresh = fresh && item && item->getUserId() == uid;
+    if (fresh)
+      return &*it;
+    rebuildIndex();
+  }
+  return nullptr;
+}
+
 void CUserPageUi::refreshCount() {
   updateUserCount(list_->count() + willList_->count(), list_->count());
 }
@@ -360,7 +407,7 @@ void CUserPageUi::removeFirst(QListWidget* list, const QString& uid) {
     CUserItem* item = itemAt(list, row);
     if (item && item->getUserId() == uid) {
       disconnectItem(item);
-      delete list->takeItem(row);
+      takeRow(list, row);
       break;
     }
   }
@@ -377,6 +424,7 @@ void CUserPageUi::removeWillUserItem(const vexo::nyx::User& user) {
 }
 
 void CUserPageUi::clearUserItems() {
+  joinedById_.clear();
   while (list_->count() > 0)
     delete list_->takeItem(0);
   refreshCount();
@@ -403,7 +451,7 @@ void CUserPageUi::moveUserItem(int from, int to) {
   const bool video = item->isVideoOn();
   const bool audio = item->isAudioOn();
   disconnectItem(item);
-  delete list_->takeItem(from);
+  takeRow(list_, from);
   addItem(list_, user, self, host, flag, target, true, [=](CUserItem* moved) {
     moved->showHandup(hand);
     moved->setVideoState(video);
@@ -691,7 +739,9 @@ void CUserPageUi::updateUserName(const vexo::nyx::User& uu) {
   for (int row = 0; row < list_->count(); ++row) {
     CUserItem* item = itemAt(list_, row);
     if (item && samePerson(item->getUserId(), uid)) {
+      unindexItem(item, item->getUserId());
       item->setUser(uu);
+      indexItem(item);
       item->updateItem();
       nameRowForAssistiveTools(list_->item(row), item);
       return;
@@ -708,15 +758,41 @@ CUserItem* CUserPageUi::updateUserAudioLeve(const QString& uid, int value) {
     return nullptr;
   const QString icon =
       QString("custom/images/audio/a%1.png").arg(value / 2);
+  const QVector<QPointer<CUserItem>>* items = indexedItems(uid);
+  if (!items)
+    return nullptr;
+  for (const QPointer<CUserItem>& item : *items)
+    setAudioIcon(item, panelIconPath(icon));
+  if (items->size() == 1)
+    return items->first();
+  // An id that joined twice: the last of its rows.
   CUserItem* last = nullptr;
   for (int row = 0; row < list_->count(); ++row) {
     CUserItem* item = itemAt(list_, row);
-    if (item && item->getUserId() == uid) {
-      setAudioIcon(item, panelIconPath(icon));
+    if (item && item->getUserId() == uid)
       last = item;
-    }
   }
   return last;
+}
+
+void CUserPageUi::setAudioLevels(const QHash<QString, int>& levels) {
+  QPixmap pictures[5];
+  bool read[5] = {};
+  for (auto level = levels.cbegin(); level != levels.cend(); ++level) {
+    const int value = level.value();
+    if (value < 1 || value > 9)
+      continue;
+    const QVector<QPointer<CUserItem>>* items = indexedItems(level.key());
+    if (!items)
+      continue;
+    const int k = value / 2;
+    if (!read[k]) {
+      pictures[k] = panelIcon(QString("custom/images/audio/a%1.png").arg(k));
+      read[k] = true;
+    }
+    for (const QPointer<CUserItem>& item : *items)
+      item->setAudioPixmap(pictures[k]);
+  }
 }
 
 void CUserPageUi::setAudioIcon(CUserItem* item, const QString& iconname) {
@@ -740,6 +816,12 @@ void CUserPageUi::updateUserVideoIsExist(CUserItem* item) {
 }
 
 CUserItem* CUserPageUi::getUserItem(const QString& uid) const {
+  const QVector<QPointer<CUserItem>>* items = indexedItems(uid);
+  if (!items)
+    return nullptr;
+  if (items->size() == 1)
+    return items->first();
+  // An id that joined twice: the first of its rows.
   for (int row = 0; row < list_->count(); ++row) {
     CUserItem* item = itemAt(list_, row);
     if (item && item->getUserId() == uid)

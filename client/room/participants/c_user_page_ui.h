@@ -10,8 +10,11 @@
 
 #include <functional>
 
+#include <QHash>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 #include "nyx/nyx_common.h"
@@ -110,6 +113,9 @@ class CUserPageUi : public QWidget {
   void updateUserName(const vexo::nyx::User& uu);
   QString getUserItemFlagBkgroud();
   CUserItem* updateUserAudioLeve(const QString& uid, int value);
+  // One audio-level report: each joined row of a listed id takes the
+  // picture of its level (1 to 9; other values are left out).
+  void setAudioLevels(const QHash<QString, int>& levels);
   void setAudioIcon(CUserItem* item, const QString& iconname);
   void updateUserVideoIsExist(CUserItem* item, bool ishow);
   void updateUserVideoIsExist(CUserItem* item);
@@ -141,6 +147,16 @@ class CUserPageUi : public QWidget {
                      int row, bool joined,
                      const std::function<void(CUserItem*)>& marks = nullptr);
   void disconnectItem(CUserItem* item);
+  // Takes |row| out of |list| and deletes it: the only way rows leave the
+  // joined list, so that the index below follows.
+  void takeRow(QListWidget* list, int row);
+  // The joined items of |uid| as the index has them; the index is built
+  // anew from the rows when an entry is stale (an item gone or renamed
+  // behind the list's back).
+  const QVector<QPointer<CUserItem>>* indexedItems(const QString& uid) const;
+  void indexItem(CUserItem* item);
+  void unindexItem(CUserItem* item, const QString& uid);
+  void rebuildIndex() const;
   // Removes the first row of |list| whose item has exactly |uid|.
   void removeFirst(QListWidget* list, const QString& uid);
   void refreshCount();
@@ -148,6 +164,10 @@ class CUserPageUi : public QWidget {
   bool ownIsHost() const;
 
   QString masterUid_;
+  // The joined list's items by user id (more than one only when an id
+  // joined twice): the reports and marks of one participant find its row
+  // without walking the list. Kept by addItem, takeRow and updateUserName.
+  mutable QHash<QString, QVector<QPointer<CUserItem>>> joinedById_;
   RoomWindowFace* roomWindow_ = nullptr;
   bool combined_ = false;
   QMenu* menu_ = nullptr;

@@ -365,6 +365,79 @@ TEST_F(UserPageTest, AudioLevelPicksTheIconOfItsStep) {
   page.setAudioIcon(nullptr, icons.path("bt_audio_open.png"));
 }
 
+// The rows are found through an index by id: after renames, an id that
+// joined twice, leaves and a clear it must answer as a walk over the rows
+// would (the first row of an id; a level report reaches every row of it).
+TEST_F(UserPageTest, LookupsByIdAgreeWithTheRowsThroughRenamesTwinsAndClears) {
+  for (int level = 0; level < 5; ++level) {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(QColor(level * 50, 10, 10));
+    QDir().mkpath(QFileInfo(icons.path("audio/a0.png")).path());
+    ASSERT_TRUE(image.save(icons.path(QString("audio/a%1.png").arg(level))));
+  }
+  auto red = [](CUserItem* item) {
+    return qRed(item->findChild<QLabel*>("label_audio")
+                    ->pixmap(Qt::ReturnByValue)
+                    .toImage()
+                    .pixel(0, 0));
+  };
+  auto rowsOf = [this](const QString& id) {
+    QList<CUserItem*> rows;
+    for (CUserItem* item : page.getUserItems()) {
+      if (item->getUserId() == id)
+        rows << item;
+    }
+    return rows;
+  };
+  const QStringList ids = {"a@20", "b@20", "b@1", "c@20", "gone"};
+  auto agree = [&](const char* after) {
+    SCOPED_TRACE(after);
+    for (const QString& id : ids) {
+      const QList<CUserItem*> rows = rowsOf(id);
+      EXPECT_EQ(page.getUserItem(id), rows.value(0)) << id.toStdString();
+      EXPECT_EQ(page.updateUserAudioLeve(id, 1),
+                rows.isEmpty() ? nullptr : rows.last())
+          << id.toStdString();
+    }
+  };
+
+  page.addUserItem(user("a@20"), false, false, QString());
+  page.addUserItem(user("b@20"), false, false, QString());
+  page.addUserItem(user("a@20"), false, false, QString());
+  page.addUserItem(user("c@20"), false, false, QString());
+  agree("joins, a@20 twice");
+  ASSERT_EQ(rowsOf("a@20").size(), 2);
+
+  // One report: every row of a listed id, levels outside 1-9 and unknown
+  // ids left out.
+  page.setAudioLevels({{"a@20", 9}, {"b@20", 0}, {"c@20", 10}, {"x@20", 5}});
+  for (CUserItem* twin : rowsOf("a@20"))
+    EXPECT_EQ(red(twin), 200);
+  EXPECT_EQ(red(rowsOf("b@20")[0]), 0);
+  EXPECT_EQ(red(rowsOf("c@20")[0]), 0);
+  page.setAudioLevels({{"b@20", 5}, {"c@20", 3}});
+  EXPECT_EQ(red(rowsOf("b@20")[0]), 100);
+  EXPECT_EQ(red(rowsOf("c@20")[0]), 50);
+
+  page.removeUserItem(user("a@20"));
+  agree("the first a@20 left");
+  ASSERT_EQ(rowsOf("a@20").size(), 1);
+
+  // A rename matched by account gives the row the record's id.
+  page.updateUserName(user("b@1", "Bee"));
+  agree("b@20 renamed as b@1");
+  ASSERT_EQ(rowsOf("b@1").size(), 1);
+
+  page.setUserHandState("c@20", true);
+  page.updataCamera("b@1", true);
+  agree("rows moved");
+
+  page.clearUserItems();
+  agree("cleared");
+  page.addUserItem(user("c@20"), false, false, QString());
+  agree("c@20 back");
+}
+
 TEST_F(UserPageTest, PlatformTextFromTheDeviceKindOrTheIdsCode) {
   struct Case {
     const char* id;

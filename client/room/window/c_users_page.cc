@@ -454,9 +454,9 @@ void CUsersPage::updateUserAudioLevel(const QString& uid, int level) {
 }
 
 void CUsersPage::updateAudioLevels(const vexo::nyx::AudioInfo& info) {
-  // A report names up to every participant: one walk over each list's
-  // rows sets each named row's last level in the lists' range (1 to 9;
-  // others are ignored, as the lists do).
+  // A report names up to every participant: each named row takes its last
+  // level in the lists' range (1 to 9; others are ignored, as the lists
+  // do), found through the lists' index rather than a walk over the rows.
   QHash<QString, int> levels;
   auto take = [&levels](const QString& uid, int level) {
     if (level > 0 && level <= 9)
@@ -469,16 +469,7 @@ void CUsersPage::updateAudioLevels(const vexo::nyx::AudioInfo& info) {
     take(qs(entry.first), entry.second);
   if (levels.isEmpty())
     return;
-  QString icons[5];
-  for (int k = 0; k < 5; ++k)
-    icons[k] = panelIconPath(QString("custom/images/audio/a%1.png").arg(k));
-  bothLists([&](CUserPageUi* l) {
-    for (CUserItem* item : l->getUserItems()) {
-      auto it = levels.constFind(item->getUserId());
-      if (it != levels.constEnd())
-        l->setAudioIcon(item, icons[it.value() / 2]);
-    }
-  });
+  bothLists([&](CUserPageUi* l) { l->setAudioLevels(levels); });
 }
 
 void CUsersPage::startAudioLevelMonitor() {

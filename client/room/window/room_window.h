@@ -505,6 +505,8 @@ class RoomWindow : public QWidget,
   void sig_joinresult_notifypage(Result result);
   void sig_room_levae(int reason);
   void sig_hideMainWidget();
+  // Lobby: the wireless sharing the lobby asked for has ended here.
+  void sig_WirelessSharing_close();
   void sig_combine_userpage(bool checked);
   void sig_conf_info_changed();
 

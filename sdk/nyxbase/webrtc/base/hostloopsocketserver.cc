@@ -332,6 +332,10 @@ bool HostLoopSocketServer::SocketsReady() {
 void HostLoopSocketServer::ArmTimer(int delay_ms) {
   if (timer_fd_ < 0)
     return;
+  // Disarming cleared any expiry, and a disarmed timer has none since:
+  // once disarmed, a pump without delayed messages leaves it alone.
+  if (delay_ms == kForever && timer_delay_ms_.load() == kForever)
+    return;
   itimerspec timer = {};
   if (delay_ms != kForever) {
     timer.it_value.tv_sec = delay_ms / 1000;
