@@ -1,8 +1,13 @@
 #include "lobby/loginjoin.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtDebug>
 
+#include "agents/conference_agent.h"
+#include "http/http_handle.h"
 #include "lobby/c_pass_validate_dlg.h"
 #include "room/pages/c_tips_msg.h"
 #include "ui_joinpage.h"
@@ -21,7 +26,19 @@ loginjoin::~loginjoin() {
 }
 
 void loginjoin::setUpForm() {
+  registerHttpMetaTypes();
+  registerParamInfoMetaType();
+  CHttpHandle* http = CHttpHandle::instance();
+  connect(http, &CHttpHandle::sig_room_token_respond, this, &loginjoin::slot_room_token);
+  connect(http, &CHttpHandle::sig_get_param_respond, this, &loginjoin::slot_get_param_info);
+  connect(http, &CHttpHandle::sig_room_pass_invalidate, this,
+          &loginjoin::slot_pass_validate_result);
+  connect(ui_->pushButton_join, &QPushButton::clicked, this, &loginjoin::slot_join_room_meeting);
   m_passValidateDlg = new CPassValidateDlg;
+  connect(m_passValidateDlg, &CPassValidateDlg::sig_confirm_click, this,
+          &loginjoin::slot_pass_validate);
+  connect(http, &CHttpHandle::sig_get_environmentInfo_unLogin_respond, this,
+          &loginjoin::slot_get_environmentInfo_unLogin_respond);
 }
 
 void loginjoin::setUpState() {
@@ -77,9 +94,24 @@ void loginjoin::closeEvent(QCloseEvent* event) {
 // --- stubs until the conference requests and reactions land ---------------
 void loginjoin::connectAgents() {}
 void loginjoin::requestConfInfo(QString confId) {
-  qDebug() << "requestConfInfo" << confId;
+  Agent_RequestGetConfInfo request;
+  request.confId = confId;
+  Q_EMIT Conference_Agent::instance()->sig_getConferenceInfo(request);
 }
 void loginjoin::memberQuit(QString confId) {
-  qDebug() << "memberQuit" << confId;
+  Agent_RequestMemberQuitConf request;
+  request.confId = confId;
+  Q_EMIT Conference_Agent::instance()->sig_memberQuitConference(request);
 }
 // --- end of stubs -----------------------------------------------------------
+
+void loginjoin::fillRoomHistory(const QStringList& rooms) {
+  QComboBox* box = ui_->comboBox_roomId;
+  box->clear();
+  bool sip = false;
+  for (int i = rooms.size() - 1; i >= 0; --i) {
+    box->addItem(rooms[i]);
+    sip = sip || rooms[i].contains("sip");
+  }
+  box->lineEdit()->setMaxLength(sip ? kSipNumberLength : kNumberLength);
+}

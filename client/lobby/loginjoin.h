@@ -16,12 +16,15 @@
 // join result and the frame's close reasons come back here and set the
 // user status.
 
+#include <functional>
+
 #include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "agents/conference_results.h"
@@ -126,6 +129,11 @@ class loginjoin : public QWidget {
 
   // Opens the room frame of _joinRoomId and joins its room.
   void enterRoom();
+  // Whether enterRoom joins as the meeting's host: the room is the own
+  // room, or the user id (without the device suffix) is the creator's.
+  bool joinsAsHost() const;
+  // Seconds since 1970 for the visitor ids; the system's by default.
+  void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
   // --- The page's state (Parts of the page, the login window and tests
   // read and write it) ---
@@ -230,12 +238,21 @@ class loginjoin : public QWidget {
   void enterOrRequestToken();
   // Resets every known person's check and the picked count.
   void resetPersonChecks();
+  // After a successful join: the join name and the room-number history.
   void updateHistory();
+  // Fills comboBox_roomId with |rooms| (oldest first), newest on top.
+  void fillRoomHistory(const QStringList& rooms);
+  // A failed reply: back to the form, whose join button works again.
+  void failBackToForm();
+  qint64 nowSeconds() const;
 
   Ui::joinpage* ui_ = nullptr;
   QMovie* m_loadingMovie = nullptr;
   CPassValidateDlg* m_passValidateDlg = nullptr;
   CTipsMsg* m_tips = nullptr;
+  std::function<qint64()> m_clock;
+  // A token of this page's join went to the engine's initialisation.
+  bool m_awaitingEngine = false;
   int engineAnswers_ = 0;
   bool lastReady_ = false;
 };

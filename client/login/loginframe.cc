@@ -1092,7 +1092,42 @@ void loginframe::directJoinMeeting(QMap<QString, QString> params) {
     return;
   }
   launchParams_ = params;
+  // --- Launch parameters' join by number ---
+  prevUserStatus_ = userStatus_;
+  paramsArrived_ = true;
+  processLaunchParams();
+  // --- end of launch parameters' join by number ---
 }
+
+// --- Launch parameters' join by number --------------------------------------
+
+void loginframe::processLaunchParams() {
+  if (launchParams_.isEmpty() || !joinPage_)
+    return;
+  // A session's sign-in and the questions of a running meeting are not
+  // handled here: those parameters stay pending.
+  if (!launchParams_.value("sessionId").isEmpty())
+    return;
+  switch (userStatus_) {
+    case kSignedIn:
+    case kJoinPage:
+      if (mainWindow_)
+        mainWindow_->slot_join_metting();
+      break;
+    case kSignedOut:
+      slot_enter_joinpage();
+      break;
+    default:
+      return;
+  }
+  const auto isTrue = [](const QString& v) { return v.compare("true", Qt::CaseInsensitive) == 0; };
+  joinPage_->joinWithParams(launchParams_.value("id"), launchParams_.value("name"),
+                            launchParams_.value("pwd"),
+                            isTrue(launchParams_.value("isOpenVideo")),
+                            isTrue(launchParams_.value("isOpenAudio")));
+}
+
+// --- end of launch parameters' join by number -------------------------------
 
 void loginframe::quitApplication() {
   // Queued: the event loop may not run yet, and a quit before it is lost.

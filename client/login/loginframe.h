@@ -83,6 +83,12 @@ class loginframe : public QMainWindow {
   QMap<QString, QString> pendingLaunchParams() const { return launchParams_; }
   // A room opened from the lobby ends the pending direct join.
   void clearDirectJoin() { launchParams_.clear(); }
+  // --- Launch parameters' join by number ---
+  // Handles the pending launch parameters by the user status: signed out
+  // or in the lobby, parameters without a session join by number through
+  // the join page. The parameters stay pending until a room opens.
+  void processLaunchParams();
+  // --- end of launch parameters' join by number ---
 
   Ui::loginframeClass* form() const { return ui_; }
   CKeepData* keepData() const { return keepData_; }
