@@ -42,8 +42,10 @@ LIBRARY, MEDIA_SERVER, FIXTURES, PDU = sys.argv[2:6]
 PARTICIPANT = os.path.join(HERE, "meeting_participant.py")
 ATSPI = os.path.join(HERE, "first_meeting_atspi.py")
 
-ROOM = "8801080"
-HOST = ("phost", "Host Pat", 7, 440)
+# The demo meeting of demo_data.json (conference id = room id), whose host
+# account the headless participant joins as.
+ROOM = "8800123"
+HOST = ("demo", "Host Pat", 7, 440)
 FORGER = ("pforge", "Forger", 9, 0)
 GUEST_NAME = "guest"
 GUEST = (3, 1000)
@@ -55,6 +57,17 @@ TEXTS = {"nyx3.meeting.host": "主持人", "nyx3.meeting.leave": "离开",
          "nyx3.meeting.mic": "静音", "nyx3.meeting.you": "你",
          "nyx3.meeting.tip.set_host_notify": "成为主持人",
          "nyx3.note": "提示", "nyx3.confirm": "确认", "nyx3.cancel": "取消"}
+# The meeting service's room parameters of the meeting.
+ROOM_PARAMS = {
+    "force_used": False, "only_host_desktop_share": False,
+    "only_host_invite_device": False, "is_lock": False,
+    "is_have_password": False, "room_password": "", "is_auto_record": False,
+    "have_dicom": False, "is_have_chat": True, "is_have_inviting": True,
+    "audio_codec": "opus", "record_kind": "", "resolution": "640x480",
+    "videoquality_center": "high", "videoquality_gallery": "medium",
+    "videoquality_thumbnail": "low", "video_codec": "h264",
+    "max_bandwidth": 2000, "min_bandwidth": 100,
+    "singlescreen_maxuser_gallery": 9, "frame_rate": 15, "room_type": 0}
 SERVERINFO = ('{"ret":0,"room_server":{"uri":"127.0.0.1:%d","protocol":'
               '"tcp"},"is_cluster":false,"ice_servers":[],"rest_uri":"%s"}')
 
@@ -124,8 +137,20 @@ def room_window(env, pid):
     """The X window of the client's room frame (its title holds the room
     number), or None."""
     ids = xs.out(["xdotool", "search", "--onlyvisible", "--pid", str(pid),
-                  "--name", ROOM], env).split()
-    return ids[0] if ids else None
+                  "--name", "会议号.*" + ROOM], env).split()
+    # The largest: the frame's small pop-ups carry its title too.
+    best, area = None, 0
+    for i in ids:
+        geometry = xs.out(["xdotool", "getwindowgeometry", i], env)
+        size = [l.split()[-1] for l in geometry.splitlines()
+                if "Geometry:" in l]
+        try:
+            w, h = (int(v) for v in size[0].split("x"))
+        except (IndexError, ValueError):
+            continue
+        if w * h > area:
+            best, area = i, w * h
+    return best
 
 
 def numbers_in_window(env, window, png):
@@ -182,10 +207,14 @@ def start_services(work):
                     os.environ.copy(), stdin=subprocess.PIPE,
                     stdout=subprocess.PIPE, text=True)
     url = "http://127.0.0.1:" + rest.stdout.readline().split()[0]
+    params = dict(ROOM_PARAMS, room_id=ROOM)
     replies = [("/sdk/config/serverinfo", SERVERINFO % (port, url)),
+               ("/nyx2api/v1/room/get_room_params", json.dumps(
+                   {"ret": 0, "msg": "ok", "data": params})),
                ("/nyx2api/v1/auth/get_room_token", json.dumps(
                    {"ret": 0, "msg": "ok", "room_token": ROOM_TOKEN,
-                    "token": ROOM_TOKEN}))]
+                    "name": GUEST_NAME, "room_id": ROOM, "site_id": "1",
+                    "user_id": "guest", "room_servers": []}))]
     for path, body in replies:
         rest.stdin.write(json.dumps({"reply": {"path": path, "status": 200,
                                                "body": body}}) + "\n")
@@ -194,12 +223,26 @@ def start_services(work):
     rest_lines = []
     threading.Thread(target=drain, args=(rest.stdout, rest_lines),
                      daemon=True).start()
-    return url, server_lines, rest_lines
+    # The IM service the client signs in to (the join road asks it about
+    # the conference).
+    im_lines = []
+    im = xs.start(["/usr/bin/python3", os.path.join(FIXTURES, "mx_service.py")],
+                  os.environ.copy(), stdin=subprocess.PIPE,
+                  stdout=subprocess.PIPE, text=True)
+    im_port, im_ca = im.stdout.readline().split()[:2]
+    threading.Thread(target=drain, args=(im.stdout, im_lines),
+                     daemon=True).start()
+    return url, server_lines, rest_lines, (im_port, im_ca)
 
 
-def client_home(work, url):
+def client_home(work, url, im):
     home = os.path.join(work, "home")
     os.makedirs(os.path.join(home, "custom"))
+    with open(os.path.join(home, "custom", "sdk_server_config.xml"), "w") as f:
+        f.write('<?xml version="1.0"?>\n<ServerAddr>\n  <Connector>\n'
+                '    <server>\n      <host>127.0.0.1</host>\n'
+                '      <port>%s</port>\n    </server>\n  </Connector>\n'
+                '  <ca>%s</ca>\n</ServerAddr>\n' % im)
     with open(os.path.join(home, "custom", "setting.ini"), "w") as ini:
         ini.write("[setting]\nconfApp=%s\ninit_site=%s\nsite_id=1\n"
                   "isMultipleClients=1\n" % (url, url))
@@ -223,7 +266,7 @@ def marked(rows, name):
 
 
 def meeting(work):
-    url, server_lines, rest_lines = start_services(work)
+    url, server_lines, rest_lines, im = start_services(work)
     host = Participant(HOST, url, work)
     xs.check(host.expect("joined", 40) == "joined 0",
              "the headless participant opens the room")
@@ -233,14 +276,15 @@ def meeting(work):
     # The user maximises the meeting: the centre view then has about its
     # pictures' shape, where a small frame's view crops their sides.
     xs.start_window_manager(env)
-    home = client_home(work, url)
+    home = client_home(work, url, im)
     speaker = os.path.join(work, "client.wav")
     penv = dict(xs.program_env(env), CORVALA_HOME=home,
                 NYX_VIRTUAL_AV="pattern=%d,tone=%d,speaker=%s" % (
                     GUEST[0], GUEST[1], speaker))
     log_path = os.path.join(work, "program.log")
     with open(log_path, "wb") as log:
-        program = xs.start([PROGRAM, "id=" + ROOM, "name=" + GUEST_NAME],
+        program = xs.start([PROGRAM, "id=" + ROOM, "name=" + GUEST_NAME,
+                            "isOpenVideo=true", "isOpenAudio=true"],
                            penv, stdout=log, stderr=log)
     joined = host.expect("user-join", 60)
     xs.check(joined is not None, "the client joins the room (%s)" % joined)
@@ -260,6 +304,7 @@ def meeting(work):
     deadline = time.monotonic() + 60
     shot = 0
     while window and HOST[2] not in seen and time.monotonic() < deadline:
+        window = room_window(env, program.pid) or window
         seen = numbers_in_window(env, window,
                                  os.path.join(work, "room%d.png" % shot))
         shot += 1
@@ -345,7 +390,15 @@ def meeting(work):
     code, out, err = access(env, "answer", "离开会议")
     xs.check(code == 0, "the leave dialog's leave is pressed: %s"
              % err[-300:])
-    xs.check_ends_cleanly(program, 30)
+    xs.check(bool(xs.wait_for(lambda: room_window(env, program.pid) is None,
+                              30)), "the meeting window goes")
+    log = os.path.join(home, "custom", "logs")
+    xs.check(bool(xs.wait_for(lambda: any(
+        b"uinitEngin e" in open(os.path.join(log, f), "rb").read()
+        for f in os.listdir(log) if f.endswith(".txt")), 30)),
+             "the guest's engine is released")
+    xs.check(program.poll() is None, "the program lives on after the "
+             "meeting (%s)" % program.poll())
     return program, home, log_path
 
 
@@ -375,6 +428,9 @@ def main():
         if program.poll() is None:
             program.terminate()
             program.wait(15)
+        # Ended by the terminate above, not by a fault of its own.
+        xs.check(program.returncode in (0, -15),
+                 "the program ends without a crash (%s)" % program.returncode)
         found = leaks(home, log_path, work)
         xs.check(not found, "no token is in what the client wrote: %s"
                  % found)
