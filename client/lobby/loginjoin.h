@@ -21,16 +21,23 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QPoint>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
+#include "agents/conference_records.h"
 #include "agents/conference_results.h"
+#include "agents/sdk_records.h"
 #include "http/http_records.h"
 #include "http/param_info.h"
+#include "mainwindow/lists/conference_brief_info.h"
 #include "mainwindow/lists/conference_member_info.h"
+#include "mainwindow/widgets/bottom_tip_widget.h"
 #include "nyx/nyx_common.h"
 
 class AddressBookDepartment;
@@ -182,6 +189,76 @@ class loginjoin : public QWidget {
   // conference agent's results; the join road calls these two) ---
   void requestConfInfo(QString confId);
   void memberQuit(QString confId);
+  // Invitation refused by the user (or by the pop-up's time-out).
+  static constexpr int kRejectCode = 107603;
+  // Media flags of a join by the conference's owner: camera, microphone
+  // and the always-set bit.
+  static constexpr int kOwnerMediaFlags = 196;
+  // A member join; |openDirectly|: the meeting was just made by this page,
+  // so the room opens once the join succeeded.
+  void joinConference(QString confId, QString userName, int mediaFlags, bool openDirectly);
+  // The invitation id is |inviter|'s account up to its first "@".
+  void rejectInvitation(QString confId, QString inviter, int code);
+  // A conference notice of type 6: an invitation when it is one.
+  void handleInviteNotice(const Agent_ConfNtyMsg& msg, const QString& jsonString);
+  // Puts the invitation of |info| on the pop-up and waits for the answer.
+  void showInvitation(const Agent_ConfInfo& info);
+  // The meeting as the pop-up shows it.
+  static ConferenceBriefInfo invitationRecord(const Agent_ConfInfo& info);
+  // Both participant limits and the selection count to 0.
+  void resetMemberCounts();
+  // Where the signed-in user's own address-book person comes from; the
+  // web-service client's by default.
+  using PersonList = QList<QSharedPointer<AddressBookPerson>>;
+  void setSelfPersonSource(std::function<PersonList()> source) {
+    selfPerson_ = std::move(source);
+  }
+
+  // A parameter request without a session went out for the current join.
+  bool m_paramsRequested = false;
+  // Media flags per reserved (or invited-to) conference id.
+  QMap<QString, int> m_reservedMedia;
+  // Participant limits of the create and invite pickers, and of the
+  // reserve picker.
+  int m_createLimit = 0;
+  int m_reserveLimit = 0;
+
+ public Q_SLOTS:
+  void slot_Accept(BottomTipWidget::BottomTipType type);
+  void slot_Reject(BottomTipWidget::BottomTipType type);
+  void slot_showTips(bool value, int count);
+  void slot_onMemberJoinConference(Agent_RequestMemberJoinConf request, int reason,
+                                   Agent_ConfInfo confInfo, QString jsonString);
+  void slot_onMemberQuitConference(Agent_RequestMemberQuitConf request, int reason,
+                                   QString jsonString);
+  void slot_onConnectState(Agent_ConnectState state);
+  void slot_onCreateConference(Agent_RequestCreateConf request, int reason, QString confId,
+                               QString jsonString);
+  void slot_onGetConferenceInfo(Agent_RequestGetConfInfo request, int reason,
+                                Agent_ConfInfo confInfo, QString jsonString);
+  void slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg, QString jsonString);
+  void slot_onConferenceMemberRejectInvitation(Agent_RequestConfMemberRejectInvitation request,
+                                               QString confId, int reason, QString jsonString);
+  void slot_onDeleteConference(Agent_RequestDeleteConf request, int reason, QString jsonString);
+
+ protected:
+  // Dragging the frameless page (while the own title bar allows it).
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  PersonList selfPerson() const;
+  // The tip for a failed join or look-up.
+  static QString joinFailureText(int reason);
+  void requestParamsAfterJoin(bool withSession);
+  void startDrag(const QPoint& globalPos);
+
+  std::function<PersonList()> selfPerson_;
+  QPoint m_dragWindowPos;
+  QPoint m_dragMousePos;
+  QPoint m_dragOffset;
+  bool m_firstMove = true;
   // --- end of conference requests, invitations and reactions ---
 
  Q_SIGNALS:

@@ -31,6 +31,7 @@
 #include "http/http_sender.h"
 #include "lobby/c_pass_validate_dlg.h"
 #include "lobby/loginjoin.h"
+#include "lobby/testing/recording_face_once.h"
 #include "login/keep_data.h"
 #include "login/loginframe.h"
 #include "login/testing/held_sdk_agent.h"
@@ -53,17 +54,6 @@ QString u8(const char* text) {
   return QString::fromUtf8(text);
 }
 
-// The engine face of every settings store of this program: installed
-// before the first store is made, never removed.
-EngineFace* recordingFace() {
-  static RecordingEngineFace* face = [] {
-    auto* f = new RecordingEngineFace;
-    setEngineFace(f);
-    return f;
-  }();
-  return face;
-}
-
 // Each message key of the road translates to itself.
 const char* const kKeys[] = {
     "nyx3.join.fail.roomid_contain_space", "nyx3.join.fail.roomid_is_empty",
@@ -81,7 +71,7 @@ struct Sent {
 class JoinRoadTest : public ::testing::Test {
  protected:
   JoinRoadTest()
-      : face_(recordingFace()), window_(nullptr, [this] { return &engine_; }) {}
+      : face_(recordingFaceOnce()), window_(nullptr, [this] { return &engine_; }) {}
 
   void SetUp() override {
     mxsim::Use();

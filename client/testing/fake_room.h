@@ -33,6 +33,8 @@
 
 class FakeRoom : public vexo::nyx::IRoom {
  public:
+  // The one pointer option that takes an int.
+  static constexpr int kFrameRateOption = 12;
   explicit FakeRoom(std::string roomId = "r1") : roomId_(std::move(roomId)) {}
   ~FakeRoom() override { stopThread(); }
 
@@ -108,7 +110,12 @@ class FakeRoom : public vexo::nyx::IRoom {
   }
   int setOption(int type, void* value) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    // Every pointer option of the room window is a boolean.
+    if (type == kFrameRateOption) {
+      intOptions_[type] = value ? *static_cast<int*>(value) : 0;
+      calls_ << QString("setOption(%1,%2)").arg(type).arg(intOptions_[type]);
+      return 0;
+    }
+    // Every other pointer option of the room window is a boolean.
     boolOptions_[type] = value && *static_cast<bool*>(value);
     calls_ << QString("setOption(%1,%2)").arg(type).arg(boolOptions_[type]);
     return 0;
@@ -168,6 +175,12 @@ class FakeRoom : public vexo::nyx::IRoom {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = boolOptions_.find(type);
     return it != boolOptions_.end() && it->second;
+  }
+  // The int option (12, the screen capture's frame rate); -1 when unset.
+  int intOption(int type) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = intOptions_.find(type);
+    return it == intOptions_.end() ? -1 : it->second;
   }
   std::string textOption(int type) const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -276,6 +289,7 @@ class FakeRoom : public vexo::nyx::IRoom {
   QStringList calls_;
   std::vector<std::string> obtained_;
   std::map<int, bool> boolOptions_;
+  std::map<int, int> intOptions_;
   std::map<int, std::string> textOptions_;
   std::map<std::string, std::string> appData_;
   std::map<std::string, vexo::nyx::MediaStats> mediaStats_;

@@ -745,7 +745,6 @@ void RoomWindow::setUserAudioLevel(const QString&, int) {}
 
 // ---- Host controls and the conference. ----
 
-void RoomWindow::muteAllThroughConference(bool) { notYet("muteAllThroughConference"); }
 void RoomWindow::forwardMemberName(const QString&, const QString&) {
   notYet("forwardMemberName");
 }
@@ -784,8 +783,6 @@ void RoomWindow::connectConference() {
           &RoomWindow::slot_ExtendDuration_respond);
 }
 void RoomWindow::requestMemberList() { notYet("requestMemberList"); }
-void RoomWindow::notifyScreenShareStart() { notYet("notifyScreenShareStart"); }
-void RoomWindow::notifyScreenShareStop() { notYet("notifyScreenShareStop"); }
 void RoomWindow::deleteConference() { notYet("deleteConference"); }
 void RoomWindow::quitConferenceAndLeave() { notYet("quitConferenceAndLeave"); }
 void RoomWindow::deleteConferenceAndLeave() { notYet("deleteConferenceAndLeave"); }
@@ -793,12 +790,6 @@ void RoomWindow::sendHardwareNotice(const QString&) { notYet("sendHardwareNotice
 void RoomWindow::sendCameraRefusal(int, int) { notYet("sendCameraRefusal"); }
 QString RoomWindow::platformName(int) { return QString(); }
 
-void RoomWindow::slot_rightclicked(CVideoView*) { notYet("slot_rightclicked"); }
-void RoomWindow::slot_userItemMenu(QString&) { notYet("slot_userItemMenu"); }
-void RoomWindow::slots_open_self_audio() { notYet("slots_open_self_audio"); }
-void RoomWindow::slots_open_self_video() { notYet("slots_open_self_video"); }
-void RoomWindow::slots_open_other_audio(bool) { notYet("slots_open_other_audio"); }
-void RoomWindow::slots_open_other_video(bool) { notYet("slots_open_other_video"); }
 void RoomWindow::slots_rename_self() {
   if (_usersPage)
     _usersPage->renameSelf();
@@ -808,31 +799,6 @@ void RoomWindow::slots_rename_other() {
   if (_currentView && _usersPage)
     _usersPage->renameUser(_currentView->getUserId());
 }
-void RoomWindow::slots_lockview() { notYet("slots_lockview"); }
-void RoomWindow::slots_focusview() { notYet("slots_focusview"); }
-void RoomWindow::slot_staus_selected(CVideoView*) { notYet("slot_staus_selected"); }
-void RoomWindow::slots_kickUse() { notYet("slots_kickUse"); }
-void RoomWindow::slots_kickUseEx() { notYet("slots_kickUseEx"); }
-void RoomWindow::slots_kick_will() { notYet("slots_kick_will"); }
-void RoomWindow::slots_invite_will() { notYet("slots_invite_will"); }
-void RoomWindow::slots_closeOtherScreenShare() { notYet("slots_closeOtherScreenShare"); }
-void RoomWindow::slots_sethost() { notYet("slots_sethost"); }
-void RoomWindow::slots_muteaudio_all() { notYet("slots_muteaudio_all"); }
-void RoomWindow::slots_forbiddenCams_all() { notYet("slots_forbiddenCams_all"); }
-void RoomWindow::slots_lockmeeting() { notYet("slots_lockmeeting"); }
-void RoomWindow::slots_lockmeetingRespond(bool, RoomLock) {
-  notYet("slots_lockmeetingRespond");
-}
-void RoomWindow::slot_switchBitStream(bool) { notYet("slot_switchBitStream"); }
-void RoomWindow::slots_switchLayout(bool) { notYet("slots_switchLayout"); }
-void RoomWindow::slot_switchOneToOne(bool) { notYet("slot_switchOneToOne"); }
-void RoomWindow::slot_switchOneToThree(bool) { notYet("slot_switchOneToThree"); }
-void RoomWindow::slot_layoutMode(int) { notYet("slot_layoutMode"); }
-void RoomWindow::slot_liveFunction() { notYet("slot_liveFunction"); }
-void RoomWindow::slots_closemeeting() { notYet("slots_closemeeting"); }
-void RoomWindow::slots_open_Annotation(bool) { notYet("slots_open_Annotation"); }
-void RoomWindow::slot_hide_toolbar() { notYet("slot_hide_toolbar"); }
-void RoomWindow::slot_close_sharepage() { notYet("slot_close_sharepage"); }
 void RoomWindow::slot_startRecord() {
   if (_recordManager)
     _recordManager->slot_startRecord();
@@ -861,11 +827,6 @@ void RoomWindow::resetRecordLayout() {
   if (_recordManager)
     _recordManager->resetRecordLayout();
 }
-void RoomWindow::slot_startMixRecord() { notYet("slot_startMixRecord"); }
-void RoomWindow::slot_stopMixRecord() { notYet("slot_stopMixRecord"); }
-void RoomWindow::slot_pauseMixRecord() { notYet("slot_pauseMixRecord"); }
-void RoomWindow::setRemoteLabelPos(QPoint) { notYet("setRemoteLabelPos"); }
-void RoomWindow::setRemoteLabelShow(bool) { notYet("setRemoteLabelShow"); }
 CWndManger* RoomWindow::GetSelfMgr() {
   return findRoomFrame(_roomId);
 }
@@ -908,28 +869,9 @@ void RoomWindow::slot_updateConfInfo(UpdateReserveConfInfo) {
 
 // ---- Screen and whiteboard sharing. ----
 
-bool RoomWindow::applyScreenShare(const std::string&) {
-  notYet("applyScreenShare");
-  return false;
-}
-bool RoomWindow::CheckIsShareWhiteBoard() {
-  notYet("CheckIsShareWhiteBoard");
-  return false;
-}
-bool RoomWindow::isDesktopShareAllowed() const { return false; }
-void RoomWindow::updateShareButton() { notYet("updateShareButton"); }
-void RoomWindow::shareScreenMode(bool) { notYet("shareScreenMode"); }
-void RoomWindow::showShareSelectPage(bool) { notYet("showShareSelectPage"); }
-void RoomWindow::createWhiteBoard(bool) { notYet("createWhiteBoard"); }
-bool RoomWindow::isSelfSharing() const { return false; }
-bool RoomWindow::isScreenInUse() const { return _screenSharing; }
-void RoomWindow::clearScreenShown() { notYet("clearScreenShown"); }
 void RoomWindow::updateScreenShareState(const QString& uid, bool sharing) {
   if (_usersPage)
     _usersPage->updateScreenShareState(uid, sharing);
-}
-void RoomWindow::updateLocascreenState(bool, const std::string&) {
-  notYet("updateLocascreenState");
 }
 void RoomWindow::addScreenRender(vexo::nyx::IMScreen* screen,
                                  const std::string& deviceId) {

@@ -66,6 +66,8 @@ class ScreenToolbar;
 class SwitchToolbar;
 namespace vexo {
 namespace nyx {
+class IMLocalRecord;
+class IMixRecorder;
 class IMStreamExporter;
 class IMAudio;
 class IMChat;
@@ -232,7 +234,7 @@ class RoomWindow : public QWidget,
   bool CheckIsShareWhiteBoard();
   bool isDesktopShareAllowed() const;
   void updateShareButton();
-  bool isScreenSharing() const override { return _screenSharing; }
+  bool isScreenSharing() const override;
   void clearScreenSharingFlag() { _screenSharing = false; }
   bool isScreenShareMode() const { return _screenShareMode; }
 
@@ -580,7 +582,8 @@ class RoomWindow : public QWidget,
 
   // Views the host controls work on.
   CVideoView* _focusView = nullptr;
-  CVideoView* _currentView = nullptr;
+  // Guarded: the view of a running context menu may go while it runs.
+  QPointer<CVideoView> _currentView;
   CVideoView* _lecturerView = nullptr;
 
   // Pages, toolbars and panels.
@@ -733,4 +736,57 @@ class RoomWindow : public QWidget,
   QPointer<QWidget> _confInfoPanel;
   int _lockFlags = 0;
   int _lecturerLevel = 0;
+
+  // ---- Members the view menu and the host controls add below this line. ----
+ public:
+  // Where the mixed recording takes the room's local-record module; the
+  // engine's IMLocalRecord::getRecord when unset. Tests install theirs.
+  void setLocalRecordSource(
+      std::function<vexo::nyx::IMLocalRecord*(vexo::nyx::IRoom*)> source);
+  CVideoView* currentView() const;
+  CVideoView* lockedView() const;
+  CVideoView* focusView() const { return _focusView; }
+  bool statsShown() const { return _statsShown; }
+  QString mixRecordPath() const { return _mixRecordPath; }
+
+ private:
+  QPointer<QMenu> _contextMenu;
+  QPointer<CVideoView> _lockedView;
+  bool _statsShown = false;
+  std::function<vexo::nyx::IMLocalRecord*(vexo::nyx::IRoom*)>
+      _localRecordSource;
+  vexo::nyx::IMixRecorder* _mixRecorder = nullptr;
+  QString _mixRecordPath;
+
+  // ---- Members screen and whiteboard sharing add below this line. ----
+ public:
+  // Bit value 4 of the lock flags: the host has locked sharing.
+  static constexpr int kShareLockBit = 4;
+  // The capture frame rates of room option 12: fluency first, and not.
+  static constexpr int kPlayModeFrameRate = 30;
+  static constexpr int kDefaultFrameRate = 20;
+  // A wireless share has ended; the member list that follows ends the
+  // conference or leaves it.
+  bool isWirelessSharingClosing() const { return _wirelessClosing; }
+  void setWirelessSharingClosing(bool on) { _wirelessClosing = on; }
+  // The screen page reported the own screen published.
+  bool isOwnScreenShared() const { return _ownScreenShared; }
+  const QMap<QString, vexo::nyx::ScreenWindow>& shareSources() const {
+    return _shareSources;
+  }
+  // The size of a new whiteboard for a primary screen of |screen|.
+  static QSize whiteboardSize(const QSize& screen);
+  // Tests' hook: the primary screen's size (QScreen's when unset).
+  void setScreenSizeSource(std::function<QSize()> source);
+
+ private:
+  QSize primaryScreenSize() const;
+  void notifyShareLimit();
+  QToolButton* annotationButton() const;
+
+  std::function<QSize()> _screenSize;
+  bool _wirelessClosing = false;
+  bool _ownScreenShared = false;
+  // The thumbnail bar's floating mode before the own share began.
+  bool _barFloatingBeforeShare = false;
 };

@@ -26,6 +26,7 @@
 #include "room/toolbars/record_toolbar.h"
 #include "room/toolbars/screen_toolbar.h"
 #include "room/video/c_video_page.h"
+#include "room/video/c_video_view.h"
 #include "room/window/c_users_page.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_frame_registry.h"

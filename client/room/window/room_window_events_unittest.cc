@@ -264,6 +264,8 @@ TEST_F(RoomEventsTest, ANetworkWatchWithoutIntervalEndsTheJoinStepsAfterTheSelfE
 TEST_F(RoomEventsTest, AShareOnJoinThatFailsClosesTheMeetingWith223) {
   RoomWindow* w = build();
   w->setWirelessSharing(true);
+  // The screen module refuses the desktop's publication.
+  room.screen.publishResults = {1001};
   w->joinRoom("Ann", "ann", "", false);
   QSignalSpy leave(w, &RoomWindow::sig_room_levae);
   QSignalSpy hide(w, &RoomWindow::sig_hideMainWidget);

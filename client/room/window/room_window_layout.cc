@@ -636,10 +636,6 @@ void RoomWindow::raiseFrame() {
   }
 }
 
-vexo::nyx::WindowId RoomWindow::frameWindowId() const {
-  return vexo::nyx::WindowId();
-}
-
 CNumToolButton* RoomWindow::frameChatButton() const {
   return _frameToolbar ? _frameToolbar->findChild<CNumToolButton*>("chatslist")
                        : nullptr;
