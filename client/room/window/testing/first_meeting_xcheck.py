@@ -138,8 +138,9 @@ def room_window(env, pid):
     number), or None."""
     ids = xs.out(["xdotool", "search", "--onlyvisible", "--pid", str(pid),
                   "--name", "会议号.*" + ROOM], env).split()
-    # The largest: the frame's small pop-ups carry its title too.
-    best, area = None, 0
+    # The largest, and no pop-up: the frame's small ones (a tip, 172x30)
+    # carry its title too.
+    best, area = None, 400 * 300
     for i in ids:
         geometry = xs.out(["xdotool", "getwindowgeometry", i], env)
         size = [l.split()[-1] for l in geometry.splitlines()
