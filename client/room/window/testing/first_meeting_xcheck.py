@@ -1,21 +1,28 @@
 #!/usr/bin/python3
 """The first real meeting: the staged client joins a headless participant's
 room as a guest, on Xvfb with its own buses, against the fake meeting
-service (rest_service.py), the room server (signal_server.py, a free room
-through the test media server) on 127.0.0.1.
+service and account platform (rest_service.py), the IM service
+(mx_service.py) and the room server (signal_server.py, a free room through
+the test media server), all on 127.0.0.1.
 
   first_meeting_xcheck.py PROGRAM_FOLDER LIBRARY MEDIA_SERVER FIXTURES PDU
 
-The host is meeting_participant.py over the C library LIBRARY (the room's
-owner; camera pattern 7, tone 440 Hz); `Corvala id=ROOM name=guest` joins
-with its own virtual devices (pattern 3, tone 1000 Hz); the user maximises
-its meeting window (openbox). Checked, in order: zbarimg reads the host's
-number from an import of the client's room window; the participants list (dogtail) shows both, the host mark on the
-host; a second participant's forged "meeting_host" is dropped by the room
-server and changes nothing; the host names the client host and the mark
-moves; each speaker file holds the other's tone; the host leaves and its
-view goes; the client's "room_exit" ends the program; neither the room
-token nor an app token is in anything the client wrote.
+The host is meeting_participant.py over the C library LIBRARY (the demo
+meeting's host account, the room's owner; camera pattern 7, tone 440 Hz).
+`Corvala id=ROOM name=guest isOpenVideo=true isOpenAudio=true` takes the
+client's own join road (guest sign-in to the IM service, the conference,
+the room parameters, the room token, the engine) with its own virtual
+devices (pattern 3, tone 1000 Hz); the user maximises its meeting window
+(openbox). Checked, in order: zbarimg reads the host's number from an
+import of the client's room window; the participants list (dogtail) shows
+both once, the host mark on the host; a second participant's forged
+"meeting_host" is dropped by the room server and changes nothing; the host
+names the client host and the mark moves; each speaker file holds the
+other's tone; the host leaves, its view and row go; the client's leave
+button and its leave dialog end the meeting: the frame goes and the guest's
+engine is released (the program stays, on its join page); nothing crashed
+and neither the room token nor an app token is in anything the client
+wrote.
 
 Prints "ok ..." or "FAIL ..." per check; the programs' logs are kept in
 a folder named at the end when a check failed.
