@@ -421,7 +421,10 @@ void loginframe::slot_login_hub() {
   setLastSignIn(user, pwd);
   CSettingManager* settings = CSettingManager::instance();
   warnOfPlainSites();
-  settings->setIsAutoLogin(ui_->checkBox->isChecked());
+  // The store writes its file on every call, and the write waits for the
+  // disk: a choice the store already holds is left as it is.
+  if (settings->isAutoLogin() != ui_->checkBox->isChecked())
+    settings->setIsAutoLogin(ui_->checkBox->isChecked());
   setStackedPages(2);
   const QString visitor =
       "vistor" + QString::number(QDateTime::currentSecsSinceEpoch());
@@ -1003,8 +1006,7 @@ QWidget* loginframe::mainWindowRoomFrame() const {
 }
 
 QWidget* loginframe::joinPageRoomFrame() const {
-  // The join page does not hold a room frame yet.
-  return nullptr;
+  return joinPage_ ? loginjoin::roomFrame() : nullptr;
 }
 
 void loginframe::applyActionStatus() {
