@@ -392,14 +392,17 @@ def meeting(work):
     xs.check(rows is not None and once_each(rows, GUEST_NAME),
              "the participant's row goes (%s)" % rows)
 
+    # The frame's own window: what stays mapped after it is not it.
+    frame = room_window(env, program.pid) or window
     code, out, err = access(env, "press", TEXTS["nyx3.meeting.leave"])
     xs.check(code == 0, "room_exit is pressed: %s" % err[-300:])
     # The host is asked whether it leaves or ends the meeting: it leaves.
     code, out, err = access(env, "answer", "离开会议")
     xs.check(code == 0, "the leave dialog's leave is pressed: %s"
              % err[-300:])
-    xs.check(bool(xs.wait_for(lambda: room_window(env, program.pid) is None,
-                              30)), "the meeting window goes")
+    xs.check(bool(xs.wait_for(lambda: frame not in xs.out(
+        ["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
+        env).split(), 30)), "the meeting window goes")
     log = os.path.join(home, "custom", "logs")
     xs.check(bool(xs.wait_for(lambda: any(
         b"uinitEngin e" in open(os.path.join(log, f), "rb").read()
