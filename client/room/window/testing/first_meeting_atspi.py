@@ -5,9 +5,9 @@ its own (the client environment of xvfb_session), through dogtail:
   first_meeting_atspi.py press NAME      presses the first showing button
                                          of Corvala named NAME; "pressed"
   first_meeting_atspi.py rows            the names of the showing rows of
-                                         Corvala's lists (the participants
-                                         lists' names and host marks), one
-                                         "row NAME" a line, then "rows end"
+                                         the participants' joined list
+                                         (names and host marks), one "row
+                                         NAME" a line, then "rows end"
   first_meeting_atspi.py answer BUTTON   presses BUTTON of the first
                                          showing message box or dialog that
                                          has one; "answered"
@@ -44,6 +44,21 @@ def shown(node):
     return True
 
 
+def under_heading(node, heading):
+    """Whether the nearest label before |node| among its siblings reads
+    |heading|."""
+    parent = node.parent if node is not None else None
+    if parent is None:
+        return False
+    label = None
+    for c in parent.children:
+        if c == node:
+            break
+        if c.roleName == "label":
+            label = c.name
+    return label == heading
+
+
 def main():
     app = tree.root.application("Corvala")
     verb, arg = sys.argv[1], (sys.argv[2] if len(sys.argv) > 2 else "")
@@ -54,8 +69,11 @@ def main():
         node.doActionNamed("Press")
         print("pressed", flush=True)
     elif verb == "rows":
+        # The joined list, the one under its heading "已进入" (the members
+        # not yet in the room have a list of their own).
         for n in app.findChildren(lambda n: n.roleName == "list item" and
-                                  bool(n.name) and shown(n)):
+                                  bool(n.name) and shown(n) and
+                                  under_heading(n.parent, "已进入")):
             print("row", n.name, flush=True)
         print("rows end", flush=True)
     elif verb == "answer":
