@@ -319,12 +319,13 @@ void loginjoin::fillRoomHistory(const QStringList& rooms) {
 void loginjoin::showTip(const QString& text, int msecs) {
   m_tips->setFixedSize(218, 43);
   m_tips->setMsg(text, msecs);
-  const QWidget* anchor = this;
+  // The tip is the page's child: the main window's centre is taken into
+  // the page's coordinates.
+  QPoint centre = rect().center();
   if (m_pickMode != kPickInvite) {
     if (hubclient* main = mainWindow())
-      anchor = main;
+      centre = mapFromGlobal(main->geometry().center());
   }
-  const QPoint centre = anchor->geometry().center();
   m_tips->move(centre.x() - m_tips->width() / 2, centre.y() - m_tips->height() / 2);
 }
 

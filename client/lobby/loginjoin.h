@@ -127,6 +127,8 @@ class loginjoin : public QWidget {
   // A join from launch parameters: fills the form and joins. |pwd| is not
   // used (the service asks for a password through the dialog).
   void joinWithParams(QString id, QString name, QString pwd, bool openVideo, bool openAudio);
+  // Fills the form as joinWithParams does, without joining.
+  void fillJoinForm(const QString& id, const QString& name, bool openVideo, bool openAudio);
 
   // Shared by the page's operations.
   void showTip(const QString& text, int msecs);

@@ -1,5 +1,6 @@
 #include "login/initworker.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -25,6 +26,13 @@ class InitWorkerTest : public testing::Test {
     worker_->moveToThread(&thread_);
     QObject::connect(&thread_, &QThread::finished, worker_,
                      &QObject::deleteLater);
+    // Set on the worker's thread as the worker goes (it releases the
+    // engine then); read after the wait, so the thread checker sees the
+    // release ordered before the engine's destruction here (Qt's wait is
+    // under locks it does not see).
+    QObject::connect(worker_, &QObject::destroyed, [this] {
+      workerGone_.store(true, std::memory_order_release);
+    });
     QObject::connect(worker_, &initworker::sig_onInitResult, &receiver_,
                      [this](int result) {
                        results_.push_back(result);
@@ -58,6 +66,7 @@ class InitWorkerTest : public testing::Test {
     if (thread_.isRunning()) {
       thread_.quit();
       thread_.wait();
+      EXPECT_TRUE(workerGone_.load(std::memory_order_acquire));
     } else if (!thread_.isFinished()) {
       // A thread never started never finishes: the worker is deleted here.
       delete worker_;
@@ -66,6 +75,7 @@ class InitWorkerTest : public testing::Test {
   }
 
   FakeInitEngine engine_;
+  std::atomic<bool> workerGone_{false};
   QThread thread_;
   initworker* worker_;
   QObject receiver_;

@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QtDebug>
 
@@ -120,6 +121,16 @@ void CKeepData::readFrom(QDataStream& in) {
 }
 
 bool CKeepData::save() {
+  // Every sign-in saves: the same fields over the file this object wrote
+  // last are not written again (each write waits for the disk).
+  const Fields now{account, password, joinName, recentRooms};
+  if (written_ && *written_ == now) {
+    const QFileInfo info(path_);
+    if (info.exists() && info.size() == writtenSize_ &&
+        info.lastModified() == writtenTime_)
+      return true;
+  }
+  written_.reset();
   QSaveFile file(path_);
   if (!file.open(QIODevice::WriteOnly)) {
     qDebug("save date failed.");
@@ -148,6 +159,10 @@ bool CKeepData::save() {
     qDebug("save date failed.");
     return false;
   }
+  const QFileInfo info(path_);
+  written_ = now;
+  writtenSize_ = info.size();
+  writtenTime_ = info.lastModified();
   return true;
 }
 

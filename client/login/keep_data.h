@@ -12,8 +12,11 @@
 // A scrambled text carries its UTF-8 bytes, each XORed with one key byte,
 // one byte per character.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class QDataStream;
 class SecretSeal;
@@ -55,6 +58,19 @@ class CKeepData {
 
  private:
   void readFrom(QDataStream& in);
+
+  struct Fields {
+    QString account, password, joinName;
+    QStringList recentRooms;
+    bool operator==(const Fields& o) const {
+      return account == o.account && password == o.password &&
+             joinName == o.joinName && recentRooms == o.recentRooms;
+    }
+  };
+  // What the last save wrote, and the file it left (size, time).
+  std::optional<Fields> written_;
+  qint64 writtenSize_ = -1;
+  QDateTime writtenTime_;
 
   QString path_;
   SecretSeal* seal_;

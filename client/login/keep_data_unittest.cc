@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDataStream>
 #include <QDir>
@@ -211,6 +212,57 @@ TEST_F(KeepDataTest, AFailedSaveKeepsTheOldFile) {
   // And no temporary file is left behind.
   EXPECT_EQ(QStringList({"ikeep.data"}),
             QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot));
+}
+
+// The file's inode: a save that wrote put a new file in place.
+ino_t inodeOf(const QString& path) {
+  struct stat st = {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(KeepDataTest, ASaveOfUnchangedFieldsLeavesItsFileAlone) {
+  struct Case {
+    const char* what;
+    void (*change)(CKeepData&);
+    bool writes;
+  } cases[] = {
+      {"nothing", [](CKeepData&) {}, false},
+      {"account", [](CKeepData& d) { d.account = "other@example.com"; }, true},
+      {"password", [](CKeepData& d) { d.password = "another-secret"; }, true},
+      {"join name", [](CKeepData& d) { d.joinName = QString::fromUtf8("李四"); }, true},
+      {"rooms", [](CKeepData& d) { d.rememberRoom("900200"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKeepData data = keep();
+    data.account = "me@example.com";
+    data.password = "secret1";
+    data.joinName = "me";
+    data.recentRooms = QStringList{"900100"};
+    ASSERT_TRUE(data.save());
+    const ino_t first = inodeOf(file());
+    ASSERT_NE(ino_t(0), first);
+    c.change(data);
+    ASSERT_TRUE(data.save());
+    EXPECT_EQ(c.writes, inodeOf(file()) != first);
+    CKeepData back = keep();
+    ASSERT_TRUE(back.load());
+    EXPECT_EQ(data.account, back.account);
+    EXPECT_EQ(data.password, back.password);
+    EXPECT_EQ(data.recentRooms, back.recentRooms);
+  }
+  // A file replaced or removed since is written again.
+  CKeepData data = keep();
+  data.account = "me@example.com";
+  ASSERT_TRUE(data.save());
+  writeBytes(record("x"));
+  ASSERT_TRUE(data.save());
+  CKeepData back = keep();
+  ASSERT_TRUE(back.load());
+  EXPECT_EQ("me@example.com", back.account);
+  ASSERT_TRUE(QFile::remove(file()));
+  ASSERT_TRUE(data.save());
+  EXPECT_TRUE(QFile::exists(file()));
 }
 
 TEST_F(KeepDataTest, NoKeyKeepsNoPassword) {

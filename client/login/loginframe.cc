@@ -421,7 +421,10 @@ void loginframe::slot_login_hub() {
   setLastSignIn(user, pwd);
   CSettingManager* settings = CSettingManager::instance();
   warnOfPlainSites();
-  settings->setIsAutoLogin(ui_->checkBox->isChecked());
+  // The store writes its file on every call, and the write waits for the
+  // disk: a choice the store already holds is left as it is.
+  if (settings->isAutoLogin() != ui_->checkBox->isChecked())
+    settings->setIsAutoLogin(ui_->checkBox->isChecked());
   setStackedPages(2);
   const QString visitor =
       "vistor" + QString::number(QDateTime::currentSecsSinceEpoch());
@@ -1003,8 +1006,7 @@ QWidget* loginframe::mainWindowRoomFrame() const {
 }
 
 QWidget* loginframe::joinPageRoomFrame() const {
-  // The join page does not hold a room frame yet.
-  return nullptr;
+  return joinPage_ ? loginjoin::roomFrame() : nullptr;
 }
 
 void loginframe::applyActionStatus() {
@@ -1121,10 +1123,19 @@ void loginframe::processLaunchParams() {
       return;
   }
   const auto isTrue = [](const QString& v) { return v.compare("true", Qt::CaseInsensitive) == 0; };
-  joinPage_->joinWithParams(launchParams_.value("id"), launchParams_.value("name"),
-                            launchParams_.value("pwd"),
-                            isTrue(launchParams_.value("isOpenVideo")),
-                            isTrue(launchParams_.value("isOpenAudio")));
+  const bool video = isTrue(launchParams_.value("isOpenVideo"));
+  const bool audio = isTrue(launchParams_.value("isOpenAudio"));
+  QString name = launchParams_.value("name");
+  if (name.isEmpty() && keepData_ && CSettingManager::instance()->isUserNext())
+    name = keepData_->joinName;
+  if (name.isEmpty()) {
+    // Without a name the join could only fail with a box before anyone
+    // looked: the page waits with the number for the user's name.
+    joinPage_->fillJoinForm(launchParams_.value("id"), name, video, audio);
+    return;
+  }
+  joinPage_->joinWithParams(launchParams_.value("id"), name, launchParams_.value("pwd"), video,
+                            audio);
 }
 
 // --- end of launch parameters' join by number -------------------------------

@@ -619,6 +619,38 @@ TEST_F(LoginFrameRoomFrameTest, QuittingStopsTheMeetingsRecordingBeforeTheTeardo
   EXPECT_EQ(1, stops);
 }
 
+TEST_F(LoginFrameRoomFrameTest, TheJoinPagesFrameComesUpIn519And520AndIsStoppedFirst) {
+  settings_->setRecordType(0);
+  room_.screenRecorder.screens = {FakeScreenRecorder::screen("1", "screen")};
+  QPointer<CWndManger> mainFrame = enterMeeting();
+  ASSERT_TRUE(mainFrame);
+  // A second meeting through the join page, as a guest.
+  loginjoin* join = window_->joinPage();
+  join->_joinRoomId = "900100";
+  join->m_isLogin = false;
+  join->enterRoom();
+  QPointer<CWndManger> joinFrame = loginjoin::roomFrame();
+  ASSERT_TRUE(joinFrame);
+  ASSERT_NE(mainFrame.data(), joinFrame.data());
+  EXPECT_EQ(joinFrame.data(), window_->joinPageRoomFrame());
+  for (int status : {519, 520}) {
+    SCOPED_TRACE(status);
+    joinFrame->hide();
+    mainFrame->hide();
+    window_->setUserStatus(258, status);
+    window_->iconIsActived(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(joinFrame->isVisible());
+    EXPECT_FALSE(mainFrame->isVisible());
+  }
+  // Only the join page's meeting records: quitting stops it, not the
+  // main window's.
+  joinFrame->getRoomWindow()->slot_startRecord();
+  ASSERT_TRUE(room_.screenRecorder.recording);
+  window_->slot_action_quit();
+  EXPECT_FALSE(room_.screenRecorder.recording);
+  delete joinFrame.data();
+}
+
 }  // namespace
 
 #include "loginframe_unittest.moc"

@@ -49,8 +49,10 @@ void WorkerEventDispatcher::drainWake() {
   uint64_t count;
   while (::read(wakeFd_, &count, sizeof count) < 0 && errno == EINTR) {
   }
-  // After the read: a post from now on writes again.
-  wakePending_.store(0);
+  // After the read: a post from now on writes again. An exchange, so that
+  // what the posters did before their wake-ups is ordered before the
+  // events this thread now runs.
+  wakePending_.exchange(0);
 }
 
 bool WorkerEventDispatcher::hasPendingEvents() {

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "gtest/gtest.h"
+#include "testing/thread_handover.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ class WorkerEventDispatcherTest : public testing::Test {
   void SetUp() override {
     dispatcher_ = new WorkerEventDispatcher;
     thread_.setEventDispatcher(dispatcher_);
-    context_.moveToThread(&thread_);
     thread_.start();
   }
   void TearDown() override {
@@ -38,17 +38,7 @@ class WorkerEventDispatcherTest : public testing::Test {
   // Runs |f| on the worker thread and waits for it.
   template <typename F>
   void onWorker(F f) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    QMetaObject::invokeMethod(&context_, [&] {
-      f();
-      std::lock_guard<std::mutex> lock(m);
-      done = true;
-      cv.notify_all();
-    }, Qt::QueuedConnection);
-    std::unique_lock<std::mutex> lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return done; }));
+    runOnThread(&thread_, f);
   }
   // Waits (bounded) until |pred| holds, |pred| read under the lock.
   template <typename P>
@@ -64,7 +54,6 @@ class WorkerEventDispatcherTest : public testing::Test {
 
   WorkerEventDispatcher* dispatcher_ = nullptr;
   QThread thread_;
-  QObject context_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<int> seen_;
@@ -74,8 +63,7 @@ TEST_F(WorkerEventDispatcherTest, PostsFromOtherThreadsArriveInOrderWithFewerWak
   constexpr int kPerThread = 500;
   auto post = [this](int base) {
     for (int i = 0; i < kPerThread; ++i)
-      QMetaObject::invokeMethod(&context_, [this, v = base + i] { note(v); },
-                                Qt::QueuedConnection);
+      postToThread(&thread_, [this, v = base + i] { note(v); });
   };
   std::thread a(post, 0), b(post, 100000);
   a.join();
@@ -98,7 +86,7 @@ TEST_F(WorkerEventDispatcherTest, ASleepingThreadWakesForEachLonePost) {
   // One post at a time, each after the thread went back to sleep: none is
   // lost between its drain and its next wait.
   for (int i = 0; i < 200; ++i) {
-    QMetaObject::invokeMethod(&context_, [this, i] { note(i); }, Qt::QueuedConnection);
+    postToThread(&thread_, [this, i] { note(i); });
     ASSERT_TRUE(waitUntil([&] { return seen_.size() == size_t(i + 1); })) << i;
   }
 }
@@ -109,13 +97,8 @@ TEST(WorkerEventDispatcherEndTest, QuitFromAnotherThreadEndsTheLoopWhileItSleeps
     SCOPED_TRACE(round);
     QThread thread;
     thread.setEventDispatcher(new WorkerEventDispatcher);
-    QObject context;
-    context.moveToThread(&thread);
-    std::atomic<bool> ran{false};
     thread.start();
-    QMetaObject::invokeMethod(&context, [&] { ran = true; }, Qt::QueuedConnection);
-    while (!ran)
-      std::this_thread::yield();
+    runOnThread(&thread, [] {});
     thread.quit();
     ASSERT_TRUE(thread.wait(5000));
   }
