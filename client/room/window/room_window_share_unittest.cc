@@ -567,9 +567,19 @@ TEST_F(RoomShareTest, TheEndOfAWirelessShareAsksForTheMembers) {
     ASSERT_TRUE(w.applyScreenShare("Desktop"));
     reportPublished(w, "s1");
     QSignalSpy closed(&w, &RoomWindow::sig_WirelessSharing_close);
+    QSignalSpy members(Conference_Agent::instance(),
+                       &Conference_Agent::sig_getConferenceMemberInfoList);
     w.shareScreenMode(false);
     EXPECT_EQ(closed.size(), wireless ? 1 : 0);
     EXPECT_EQ(w.isWirelessSharingClosing(), wireless);
+    ASSERT_EQ(members.size(), wireless ? 1 : 0);
+    if (wireless) {
+      EXPECT_EQ(members.at(0)
+                    .at(0)
+                    .value<Agent_RequestGetConfMemberInfoList>()
+                    .confId,
+                "conf-7");
+    }
   }
 }
 
