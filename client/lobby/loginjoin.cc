@@ -75,6 +75,8 @@ loginjoin::loginjoin(QWidget* parent) : QWidget(parent), ui_(new Ui::joinpage) {
   setUpForm();
   setUpState();
   connectAgents();
+  // Invitee pickers, quick and reserved meetings.
+  setUpPickers();
 }
 
 loginjoin::~loginjoin() {
@@ -223,6 +225,7 @@ void loginjoin::slot_create_room_bymainpage(QString username, QString, QString u
   m_userId = userid;
   m_pickMode = kPickCreate;
   showEntry(kPageCreate, QString::fromUtf8("开始会议"), QSize(910, 578), false, false, nullptr);
+  prepareQuickMeetingPage();  // invitee pickers, quick and reserved meetings
   CHttpHandle::instance()->emitAddressBook();
 }
 
@@ -232,6 +235,7 @@ void loginjoin::slot_reserveConfBtn_bymainpage(QString username, QString userid)
   m_userId = userid;
   m_pickMode = kPickReserve;
   showEntry(kPageReserve, QString::fromUtf8("预约会议"), QSize(910, 578), false, false, nullptr);
+  prepareReservePage();  // invitee pickers, quick and reserved meetings
   CHttpHandle::instance()->emitAddressBook();
 }
 
@@ -259,10 +263,7 @@ void loginjoin::slot_confDetailJoinBtn_bymainpage(QString username, QString room
 }
 
 void loginjoin::slot_confDetailCelBtn_bymainpage(QString roomId) {
-  Agent_RequestDeleteConf request;
-  request.confId = roomId;
-  request.appData = "cancel";
-  Q_EMIT Conference_Agent::instance()->sig_deleteConference(request);
+  deleteMeeting(roomId, "cancel");
   switchMainHome();
 }
 
@@ -318,12 +319,13 @@ void loginjoin::fillRoomHistory(const QStringList& rooms) {
 void loginjoin::showTip(const QString& text, int msecs) {
   m_tips->setFixedSize(218, 43);
   m_tips->setMsg(text, msecs);
-  const QWidget* anchor = this;
+  // The tip is the page's child: the main window's centre is taken into
+  // the page's coordinates.
+  QPoint centre = rect().center();
   if (m_pickMode != kPickInvite) {
     if (hubclient* main = mainWindow())
-      anchor = main;
+      centre = mapFromGlobal(main->geometry().center());
   }
-  const QPoint centre = anchor->geometry().center();
   m_tips->move(centre.x() - m_tips->width() / 2, centre.y() - m_tips->height() / 2);
 }
 
@@ -343,6 +345,9 @@ void loginjoin::clearPickers() {
   ui_->listWidgetUsers->clear();
   ui_->listWidget_reserve->clear();
   ui_->listWidget_invite->clear();
+  // The maps point at the rows just freed (invitee pickers).
+  m_pickedCreate.clear();
+  m_pickedReserve.clear();
   resetPersonChecks();
 }
 
@@ -367,6 +372,10 @@ void loginjoin::closeEvent(QCloseEvent* event) {
   ui_->listWidget_reserve->clear();
   ui_->treeViewUsers->reset();
   ui_->treeView_reserve->reset();
+  // The maps' rows are gone; the picked accounts stay for the invitation
+  // of a meeting just made (invitee pickers).
+  keepAccounts(m_pickedCreate, m_pickedCreate.keys());
+  keepAccounts(m_pickedReserve, m_pickedReserve.keys());
   m_pickMode = kPickNone;
   resetPersonChecks();
   Q_EMIT sig_close_wnd(m_isLogin);

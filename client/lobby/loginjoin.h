@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QModelIndex>
 #include <QPoint>
 #include <QPointer>
 #include <QSharedPointer>
@@ -45,6 +46,8 @@ class AddressBookPerson;
 class CPassValidateDlg;
 class CTipsMsg;
 class CWndManger;
+class QLineEdit;
+class QListWidget;
 class QListWidgetItem;
 class QMovie;
 class SelectDateTimeWgt;
@@ -53,6 +56,7 @@ class TreeDelegateSearch;
 class TreeItem;
 class TreeModel;
 class TreeModelSearch;
+class QTreeView;
 namespace Ui {
 class joinpage;
 }
@@ -123,6 +127,8 @@ class loginjoin : public QWidget {
   // A join from launch parameters: fills the form and joins. |pwd| is not
   // used (the service asks for a password through the dialog).
   void joinWithParams(QString id, QString name, QString pwd, bool openVideo, bool openAudio);
+  // Fills the form as joinWithParams does, without joining.
+  void fillJoinForm(const QString& id, const QString& name, bool openVideo, bool openAudio);
 
   // Shared by the page's operations.
   void showTip(const QString& text, int msecs);
@@ -261,6 +267,90 @@ class loginjoin : public QWidget {
   bool m_firstMove = true;
   // --- end of conference requests, invitations and reactions ---
 
+  // --- invitee pickers, quick and reserved meetings ---
+ public:
+  // What the participant-count boxes offer.
+  static const QList<int>& memberCountChoices();
+  // Minutes of a duration text of the duration boxes; 120 for any other.
+  static int minutesOfDuration(const QString& text);
+  // The media flags of a new meeting from its two boxes.
+  static int meetingMediaFlags(bool muteOthers, bool othersVideoOff);
+  // The agenda's compact JSON text of the three items.
+  static QString agendaText(const QString& item1, const QString& item2, const QString& item3);
+  // The first start a reservation offers at |now|: the next minute.
+  static QDateTime defaultStartTime(const QDateTime& now);
+  // The duration table applied to the quick meeting's box (0) or the
+  // reserve page's (1).
+  int durationMinutes(int selector) const;
+  void createQuickMeeting(QString confName, QString confTopic, int joinState, int maxMemberCount,
+                          int duration);
+  void createReservedMeeting(QString confName, QString confTopic, QString startTime,
+                             int duration, int joinState);
+  void deleteMeeting(QString confId, QString appData);
+  // Invites the persons of m_pickedCreate into m_confInfo's conference.
+  void inviteMembers();
+  // Invites the persons picked for the reservation m_pendingConfId.
+  void inviteAfterReserve();
+  // The widgets of one picker.
+  struct PickerViews {
+    QTreeView* tree;
+    QLineEdit* search;
+    QTreeView* searchView;
+    QListWidget* list;
+    QMap<QString, QListWidgetItem*>* picked;
+    Picker* models;
+  };
+  PickerViews pickerViews(int mode);
+  // Runs a search rebuild asked for in this event-loop turn now.
+  void flushSearch();
+
+ public Q_SLOTS:
+  void slot_get_AddressBook_respond(QList<QSharedPointer<AddressBookDepartment>> departmentList,
+                                    QList<QSharedPointer<AddressBookPerson>> personList);
+  void slot_ItemCheck(QModelIndex index);
+  void slot_ItemChecked(QModelIndex index, int checked);
+  void slot_ItemCheckedDelete(QString account);
+  void slot_textChangedSearch(QString text);
+  void slot_textChangedSearchReserve(QString text);
+  void slot_textChangedSearchInvite(QString text);
+  void slot_invite_meeting();
+  void slot_conferenceMemberInfoList(QList<ConferenceMemberInfo> listMemberInfo);
+  void slot_create_room_meeting();
+  void slot_join_reserveConf(bool checked = false);
+  void slot_confStartTimef_btn(bool checked = false);
+  void slot_setDateTime(QDateTime dateTime);
+  void slot_closeDateTimeWgt();
+  void slot_ErrorTime();
+  void slot_continueTime_changed(QString text);
+
+ private:
+  // Construction: the pickers' and the meeting pages' wiring and defaults.
+  void setUpPickers();
+  // The quick-meeting and reserve pages' fields on their entries.
+  void prepareQuickMeetingPage();
+  void prepareReservePage();
+  void buildTree(int mode);
+  void rebuildSearch(int mode);
+  void searchChanged(int mode, const QString& text);
+  QListWidgetItem* addPickedRow(int mode, const QString& account, const QString& name,
+                                bool deletable);
+  // Takes the account's row out of the picker's list and frees it.
+  void removePickedRow(int mode, const QString& account);
+  // The participant limit of the current picker on its tree model.
+  void applyPickLimit();
+  void sendInvitation(const QString& confId, const QStringList& accounts, int callImmediately);
+  // The picked accounts stay for the invitation after clearPickers
+  // emptied the lists (their rows are gone).
+  static void keepAccounts(QMap<QString, QListWidgetItem*>& picked,
+                           const QStringList& accounts);
+
+  // Search text per picker waiting for its rebuild in the next turn.
+  QString m_searchText[3];
+  bool m_searchQueued[3] = {false, false, false};
+  // Members of the running meeting counted against the invite limit.
+  int m_meetingMembers = 0;
+  // --- end of invitee pickers, quick and reserved meetings ---
+
  Q_SIGNALS:
   void sig_update_status(int userstatus, int constatus);
   void sig_close_wnd(bool ismain);
@@ -276,7 +366,6 @@ class loginjoin : public QWidget {
   void slot_confDetailCelBtn_bymainpage(QString roomId);
   void slot_confDetailBack_bymainpage();
   void slot_WirelessSharingBtn_close(bool) {}
-  void slot_conferenceMemberInfoList(QList<ConferenceMemberInfo>) {}
   void slot_hideMainWidget();
   void slot_close();
 

@@ -59,12 +59,17 @@ qint64 loginjoin::nowSeconds() const {
   return m_clock ? m_clock() : QDateTime::currentSecsSinceEpoch();
 }
 
-void loginjoin::joinWithParams(QString id, QString name, QString, bool openVideo,
-                               bool openAudio) {
+void loginjoin::fillJoinForm(const QString& id, const QString& name, bool openVideo,
+                             bool openAudio) {
   ui_->lineEdit_roomId->setText(id);
   ui_->comboBox_userName->setEditText(name);
   ui_->checkBox_con_audio->setChecked(openAudio);
   ui_->checkBox_con_video->setChecked(openVideo);
+}
+
+void loginjoin::joinWithParams(QString id, QString name, QString, bool openVideo,
+                               bool openAudio) {
+  fillJoinForm(id, name, openVideo, openAudio);
   slot_join_room_meeting();
 }
 
@@ -290,6 +295,8 @@ void loginjoin::enterRoom() {
   connect(frame, &CWndManger::sig_mgr_wnd_joinresult, this, &loginjoin::slot_join_result);
   loginframe* login = loginframe::instance();
   if (hubclient* main = login ? login->mainWindow() : nullptr) {
+    connect(room, &RoomWindow::sig_WirelessSharing_close, main,
+            &hubclient::slot_WirelessSharingBtn_close);
     connect(room, &RoomWindow::sig_Invite_onConference, main,
             &hubclient::slot_Invite_onConference);
     connect(room, &RoomWindow::sig_hideMainWidget, main, &hubclient::slot_hideMainWidget);

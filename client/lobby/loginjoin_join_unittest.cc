@@ -21,11 +21,14 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "agents/agent_sim_test.h"
 #include "agents/conference_agent.h"
+#include "agents/sdk_agent.h"
 #include "gtest/gtest.h"
 #include "http/http_handle.h"
 #include "http/http_sender.h"
@@ -35,6 +38,8 @@
 #include "login/keep_data.h"
 #include "login/loginframe.h"
 #include "login/testing/held_sdk_agent.h"
+#include "ui_hubclient.h"  // before the window that holds it
+#include "mainwindow/hubclient.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
 #include "shell/app_dir.h"
@@ -430,6 +435,7 @@ TEST_F(JoinRoadTest, ThePasswordTravelsAsItsDigestAndNoSecretIsLogged) {
 }
 
 TEST_F(JoinRoadTest, TheTokenStartsTheEngineWithTheJoinTagAndTheRoomOpens) {
+  QtLogCapture log;
   CSettingManager::instance()->setInitSite("meet.example");
   CSettingManager::instance()->setSiteId("old");
   join_->setLoginState(true);
@@ -455,6 +461,9 @@ TEST_F(JoinRoadTest, TheTokenStartsTheEngineWithTheJoinTagAndTheRoomOpens) {
   EXPECT_EQ(join_->engineAnswers(), 1);
   EXPECT_EQ(CSettingManager::instance()->getRoomId(), "900100");
   EXPECT_EQ(room_.calls().filter("join(").size(), 1);
+  // The parameters' room password went to the settings store, not the log.
+  EXPECT_EQ(CSettingManager::instance()->getRoomParams().room_password, "roompw-77");
+  EXPECT_FALSE(log.all().contains("roompw-77"));
 
   // With the engine ready (a member's frame leaves it so) the next join
   // enters at once.
@@ -464,6 +473,27 @@ TEST_F(JoinRoadTest, TheTokenStartsTheEngineWithTheJoinTagAndTheRoomOpens) {
   replyParams(goodParams());
   EXPECT_TRUE(sent_.empty());
   EXPECT_NE(loginjoin::roomFrame(), nullptr);
+}
+
+TEST_F(JoinRoadTest, OnlyTheEngineOfThisPagesTokenOpensARoom) {
+  // A join-tagged initialisation the page did not ask for opens nothing.
+  engine_.script(0, 0);
+  window_.requestSdkInit("other", true);
+  ASSERT_TRUE(waitFor([&] { return join_->engineAnswers() == 1; }));
+  EXPECT_EQ(loginjoin::roomFrame(), nullptr);
+  EXPECT_TRUE(room_.calls().filter("join(").isEmpty());
+}
+
+TEST_F(JoinRoadTest, TheRoomWindowsRequestsReachTheMainWindowAndThePage) {
+  CWndManger* frame = enterAs(true);
+  ASSERT_NE(frame, nullptr);
+  QSignalSpy sharingEnd(window_.mainWindow(), &hubclient::sig_WirelessSharingBtn_close);
+  Q_EMIT frame->getRoomWindow()->sig_WirelessSharing_close();
+  EXPECT_EQ(sharingEnd.size(), 1);
+  // The invitation request comes back to the page through the main window.
+  Q_EMIT frame->getRoomWindow()->sig_Invite_onConference();
+  EXPECT_TRUE(join_->isVisible());
+  EXPECT_EQ(join_->page(), loginjoin::kPageInvite);
 }
 
 TEST_F(JoinRoadTest, TheHostJoinNeedsTheExactCreatorOrTheOwnRoom) {
@@ -627,8 +657,112 @@ TEST_F(JoinRoadTest, AGuestsDestroyedFrameReleasesTheEngine) {
   }
 }
 
+TEST_F(JoinRoadTest, OtherThreadsRepliesMeetTheUsersClicksAndTheWorkersStart) {
+  // The conference agent's answers come from the library's thread, the
+  // meeting service's from the HTTP thread, the engine's from the worker,
+  // while the user presses join again and again.
+  std::atomic<int> infos{0};
+  QObject::connect(Conference_Agent::instance(), &Conference_Agent::sig_onGetConferenceInfo,
+                   &catcher_, [&](Agent_RequestGetConfInfo, int, Agent_ConfInfo, QString) {
+                     ++infos;
+                   });
+  mxsim::Script("GetConferenceInfo", [](const mxsim::Row& call) {
+    mxsim::ConferenceTable()->onGetConferenceInfo(call.key, 200, nullptr, "");
+  });
+  join_->setLoginState(true);
+  const int rounds = 12;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    join_->m_ownRoomId = "900100";
+    join_->m_userId = "ann@20";
+    window_.uninitEngine();
+    engine_.script(0, 0);
+    window_.requestSdkInit("t", false);
+    const ParamInfo params = goodParams(true, true);
+    RoomToken token;
+    token.ret = 0;
+    token.room_token = "tok";
+    postToThread(&helper_, [params, token] {
+      Q_EMIT CHttpHandle::instance()->sig_get_param_respond(true, params);
+      Q_EMIT CHttpHandle::instance()->sig_room_token_respond(true, token);
+    });
+    join_->form()->pushButton_join->setEnabled(true);
+    type("900100", "Ann");
+    join_->form()->pushButton_join->click();
+    ASSERT_TRUE(waitFor([&] { return infos.load() == round + 1 && loginjoin::roomFrame(); }));
+    EXPECT_EQ(join_->_joinRoomId, "900100");
+    delete loginjoin::roomFrame();
+    settle();
+  }
+  EXPECT_EQ(mxsim::JournalOf("GetConferenceInfo").size(), size_t(rounds));
+}
+
+TEST_F(JoinRoadTest, LaunchParametersTakeAGuestAllTheWayIntoTheRoom) {
+  // The conference service answers from the library's thread: the
+  // conference of the number, then the member join.
+  auto block = std::make_unique<ConferenceInfoData>();
+  std::memset(block.get(), 0, sizeof(ConferenceInfoData));
+  mxsim::FillText(block->confId, "900100");
+  ConferenceInfoData* info = block.get();
+  mxsim::Script("GetConferenceInfo", [info](const mxsim::Row& call) {
+    mxsim::ConferenceTable()->onGetConferenceInfo(call.key, 200, info, "");
+  });
+  mxsim::Script("MemberJoinConference", [info](const mxsim::Row& call) {
+    mxsim::ConferenceTable()->onMemberJoinConference(call.key, 200, info, "");
+  });
+  std::vector<QStringList> paramRequests;
+  QObject::connect(HttpSender::instance(), &HttpSender::sig_requestParams, &catcher_,
+                   [&](QString url, QString room, bool host, QString session, bool login) {
+                     paramRequests.push_back({url, room, host ? "1" : "0", session,
+                                              login ? "1" : "0"});
+                   });
+  engine_.script(0, 0);
+  QSignalSpy status(join_, &loginjoin::sig_update_status);
+
+  window_.directJoinMeeting({{"id", "900100"}, {"name", "guest"}});
+  ASSERT_EQ(sentOf("environment").size(), 1u);
+  PBS_UserInfo env;
+  env.UserId = "platform-id";
+  fromHttpThread([env] {
+    Q_EMIT CHttpHandle::instance()->sig_get_environmentInfo_unLogin_respond(env);
+  });
+  // The IM service reports the visitor connected.
+  fromHttpThread([] { Q_EMIT SDK_Agent::instance()->sig_onConnectState(Agent_ConnectState()); });
+  ASSERT_TRUE(waitFor([&] { return !paramRequests.empty(); }));
+  EXPECT_EQ(paramRequests[0][1], "900100");
+  EXPECT_EQ(paramRequests[0][3], "");  // a guest has no session
+  EXPECT_EQ(join_->m_pendingOp, loginjoin::kOpGuestJoin);
+  const auto joins = mxsim::JournalOf("MemberJoinConference");
+  ASSERT_EQ(joins.size(), 1u);
+
+  replyParams(goodParams());
+  ASSERT_EQ(sentOf("token").size(), 1u);
+  EXPECT_EQ(sentOf("token")[0].args[2], "guest");
+  RoomToken t;
+  t.ret = 0;
+  t.room_token = "guest-token";
+  fromHttpThread([t] { Q_EMIT CHttpHandle::instance()->sig_room_token_respond(true, t); });
+  ASSERT_TRUE(waitFor([&] { return loginjoin::roomFrame() != nullptr; }));
+  EXPECT_EQ(room_.calls().filter("join(vistor1700000000@20,guest,").size(), 1)
+      << room_.calls().join(" ").toStdString();
+  roomAnswers(0);
+  ASSERT_FALSE(status.isEmpty());
+  EXPECT_EQ(status.last().at(0).toInt(), 520);
+  EXPECT_TRUE(loginjoin::roomFrame()->isVisible());
+  EXPECT_TRUE(window_.pendingLaunchParams().isEmpty());
+}
+
 TEST_F(JoinRoadTest, LaunchParametersJoinAsAGuestButNotDuringAMeeting) {
   QtLogCapture log;
+  // Without a name (none given, none remembered) the page waits for one.
+  CSettingManager::instance()->setIsUserNext(false);
+  window_.directJoinMeeting({{"id", "700700"}});
+  EXPECT_TRUE(join_->isVisible());
+  EXPECT_EQ(join_->form()->lineEdit_roomId->text(), "700700");
+  EXPECT_TRUE(sent_.empty());
+  EXPECT_TRUE(boxes_.boxes.empty());
+  join_->hide();
+
   window_.directJoinMeeting({{"id", "900-100"}, {"name", "guest"}, {"isOpenVideo", "TRUE"}});
   EXPECT_TRUE(join_->isVisible());
   EXPECT_EQ(join_->form()->lineEdit_roomId->text(), "900-100");

@@ -27,6 +27,7 @@
 #include "login/testing/held_sdk_agent.h"
 #include "ui_hubclient.h"  // before the window that holds it
 #include "mainwindow/hubclient.h"
+#include "room/pages/c_tips_msg.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
 #include "shell/gb_bytes.h"
@@ -287,6 +288,31 @@ TEST_F(JoinPageTest, ClosingResetsThePickersAndTellsTheSignInState) {
     EXPECT_EQ(ui()->listWidget_invite->count(), 0);
     EXPECT_TRUE(ui()->lineEdit_Search->text().isEmpty());
     EXPECT_TRUE(ui()->lineEdit_invite_search->text().isEmpty());
+  }
+}
+
+TEST_F(JoinPageTest, ATipSitsOnTheMainWindowOrOnTheInvitePage) {
+  // The main window's centre (599, 389) is (299, 189) on the page; the
+  // page's own centre is (219, 149).
+  window_.mainWindow()->setGeometry(100, 60, 1000, 660);
+  join_->setFixedSize(440, 300);
+  join_->move(300, 200);
+  join_->show();
+  struct Case {
+    int pickMode;
+    QPoint topLeft;
+  } cases[] = {{loginjoin::kPickNone, {190, 168}},
+               {loginjoin::kPickCreate, {190, 168}},
+               {loginjoin::kPickReserve, {190, 168}},
+               {loginjoin::kPickInvite, {110, 128}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pickMode);
+    join_->m_pickMode = c.pickMode;
+    join_->showTip(u8("提示"), 2000);
+    CTipsMsg* tip = join_->tips();
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->size(), QSize(218, 43));
+    EXPECT_EQ(tip->pos(), c.topLeft);
   }
 }
 

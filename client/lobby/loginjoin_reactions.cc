@@ -139,6 +139,9 @@ void loginjoin::slot_onMemberJoinConference(Agent_RequestMemberJoinConf, int rea
     }
     if (main)
       main->openConferenceRoom(confInfo.confId);
+    // Invitee pickers: the persons picked on the quick-meeting page.
+    if (m_pendingOp == kOpQuickMeeting)
+      inviteMembers();
     slot_close();
     return;
   }
@@ -232,6 +235,7 @@ void loginjoin::slot_onCreateConference(Agent_RequestCreateConf request, int rea
   if (request.field18 == 1) {
     m_pendingConfId = confId;
     showTip(u8("预约会议成功"), kTipMs);
+    inviteAfterReserve();  // invitee pickers: the persons picked for it
     return;
   }
   _joinRoomId = confId;

@@ -188,6 +188,36 @@ TEST_F(ReactionsTest, AMeetingJustMadeOpensItsRoomThroughTheMainWindow) {
   EXPECT_TRUE(page->isVisible());
 }
 
+// Invitee pickers: the persons picked for a quick meeting are invited
+// once its creator has joined it; other joins invite nobody.
+TEST_F(ReactionsTest, AQuickMeetingInvitesItsPickedPersonsAfterTheJoin) {
+  Conference_Agent* a = Conference_Agent::instance();
+  QObject::disconnect(a, &Conference_Agent::sig_conferenceInviteMember, a, nullptr);
+  QList<Agent_RequestConfInviteMember> invites;
+  QObject context;
+  QObject::connect(a, &Conference_Agent::sig_conferenceInviteMember, &context,
+                   [&](Agent_RequestConfInviteMember r) { invites << r; });
+  for (int op : {loginjoin::kOpQuickMeeting, loginjoin::kOpWirelessSharing}) {
+    SCOPED_TRACE(op);
+    invites.clear();
+    page->show();
+    access().isLogin() = true;
+    access().joinCreatedMeeting() = true;
+    access().pendingOp() = op;
+    page->m_pickedCreate.insert("bob", nullptr);
+    deliverJoin(200, conference("924", "me", 1));
+    if (op == loginjoin::kOpQuickMeeting) {
+      ASSERT_EQ(invites.size(), 1);
+      EXPECT_EQ(invites[0].confId, "924");
+      ASSERT_EQ(invites[0].inviteMembers.size(), 1);
+      EXPECT_EQ(invites[0].inviteMembers[0].memberId, "bob");
+    } else {
+      EXPECT_TRUE(invites.isEmpty());
+    }
+    EXPECT_TRUE(page->m_pickedCreate.isEmpty());  // the page closed
+  }
+}
+
 TEST_F(ReactionsTest, ConferenceInformationJoinsByMode) {
   const struct {
     int mode;

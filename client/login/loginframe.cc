@@ -1125,10 +1125,19 @@ void loginframe::processLaunchParams() {
       return;
   }
   const auto isTrue = [](const QString& v) { return v.compare("true", Qt::CaseInsensitive) == 0; };
-  joinPage_->joinWithParams(launchParams_.value("id"), launchParams_.value("name"),
-                            launchParams_.value("pwd"),
-                            isTrue(launchParams_.value("isOpenVideo")),
-                            isTrue(launchParams_.value("isOpenAudio")));
+  const bool video = isTrue(launchParams_.value("isOpenVideo"));
+  const bool audio = isTrue(launchParams_.value("isOpenAudio"));
+  QString name = launchParams_.value("name");
+  if (name.isEmpty() && keepData_ && CSettingManager::instance()->isUserNext())
+    name = keepData_->joinName;
+  if (name.isEmpty()) {
+    // Without a name the join could only fail with a box before anyone
+    // looked: the page waits with the number for the user's name.
+    joinPage_->fillJoinForm(launchParams_.value("id"), name, video, audio);
+    return;
+  }
+  joinPage_->joinWithParams(launchParams_.value("id"), name, launchParams_.value("pwd"), video,
+                            audio);
 }
 
 // --- end of launch parameters' join by number -------------------------------

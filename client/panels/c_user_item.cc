@@ -276,6 +276,13 @@ void CUserItem::setVideoState(bool on) {
 }
 
 void CUserItem::setAudioPixmap(const QPixmap& picture) {
+  // Level reports come several times a second and mostly repeat a row's
+  // picture: the label is left alone then (setting it lays the row out
+  // again).
+  if (!picture.isNull() &&
+      ui_->label_audio->pixmap(Qt::ReturnByValue).cacheKey() ==
+          picture.cacheKey())
+    return;
   ui_->label_audio->setPixmap(picture);
 }
 

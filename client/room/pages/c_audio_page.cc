@@ -69,6 +69,13 @@ CAudioPage::CAudioPage(QWidget* parent,
   startListening();
 }
 
+void CAudioPage::releaseModule() {
+  CDetailMod::releaseModule();
+  if (_device)
+    _device->setListener(nullptr);
+  _device = nullptr;
+}
+
 CAudioPage::~CAudioPage() {
   // Waits for a running call and drops later ones, then unregisters.
   stopListening();

@@ -56,6 +56,9 @@ class CAudioPage : public CDetailMod<vexo::nyx::IMAudio,
              vexo::nyx::IMAudio* module,
              AudioPageParts parts = AudioPageParts());
   ~CAudioPage() override;
+  // The room is about to go with its modules: the audio module's device
+  // interface is let go too.
+  void releaseModule();
 
   // IMAudio::IListener; engine thread.
   void onMicrophoneStatusNotify(vexo::nyx::DeviceStatus status,

@@ -50,6 +50,13 @@ CWhiteBoard::CWhiteBoard(QWidget* parent,
   startListening();
 }
 
+void CWhiteBoard::releaseModule() {
+  if (_annotation)
+    _annotation->setListener(nullptr);
+  _annotation = nullptr;
+  CDetailMod::releaseModule();
+}
+
 CWhiteBoard::~CWhiteBoard() {
   stopListening();
   if (_annotation)

@@ -35,6 +35,9 @@ class CWhiteBoard : public CDetailMod<vexo::nyx::IMWhiteboardModule,
               vexo::nyx::IMWhiteboardModule* module,
               Delay delay = Delay());
   ~CWhiteBoard() override;
+  // The room is about to go with its modules: the annotation interface of
+  // the whiteboard module is let go too.
+  void releaseModule();
 
   // IMWhiteboardModule::IListener; engine thread.
   void onCreateBoardNotify(vexo::nyx::Whiteboard board) override;

@@ -150,6 +150,13 @@ CVideoPage::CVideoPage(QWidget* parent,
   startListening();
 }
 
+void CVideoPage::releaseModule() {
+  if (_cameraDevice)
+    _cameraDevice->setListener(nullptr);
+  _cameraDevice = nullptr;
+  CDetailMod::releaseModule();
+}
+
 CVideoPage::~CVideoPage() {
   if (_cameraDevice)
     _cameraDevice->setListener(nullptr);

@@ -87,6 +87,9 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
              vexo::nyx::IMVideo* module,
              VideoPageParts parts = VideoPageParts());
   ~CVideoPage() override;
+  // The room is about to go with its modules: the video module's camera
+  // device is let go too.
+  void releaseModule();
 
   // IMVideo::IListener; engine thread.
   void onCameraStatusNotify(vexo::nyx::DeviceStatus status,

@@ -525,6 +525,8 @@ QString RoomWindow::getRecordInfo() const {
 
 void RoomWindow::setConfInfo(const Agent_ConfInfo& info) {
   _confInfo = info;
+  // The conference's state word carries the meeting's lock bits.
+  _lockFlags = info.statusFlags;
   Q_EMIT sig_conf_info_changed();
 }
 
@@ -745,9 +747,6 @@ void RoomWindow::setUserAudioLevel(const QString&, int) {}
 
 // ---- Host controls and the conference. ----
 
-void RoomWindow::forwardMemberName(const QString&, const QString&) {
-  notYet("forwardMemberName");
-}
 void RoomWindow::connectConference() {
   // By name: the agent emits from its own thread, and a connection of
   // this form leaves nothing behind when the window goes during an
@@ -782,13 +781,6 @@ void RoomWindow::connectConference() {
   connect(http, &CHttpHandle::sig_ExtendDuration_respond, this,
           &RoomWindow::slot_ExtendDuration_respond);
 }
-void RoomWindow::requestMemberList() { notYet("requestMemberList"); }
-void RoomWindow::deleteConference() { notYet("deleteConference"); }
-void RoomWindow::quitConferenceAndLeave() { notYet("quitConferenceAndLeave"); }
-void RoomWindow::deleteConferenceAndLeave() { notYet("deleteConferenceAndLeave"); }
-void RoomWindow::sendHardwareNotice(const QString&) { notYet("sendHardwareNotice"); }
-void RoomWindow::sendCameraRefusal(int, int) { notYet("sendCameraRefusal"); }
-QString RoomWindow::platformName(int) { return QString(); }
 
 void RoomWindow::slots_rename_self() {
   if (_usersPage)
@@ -837,34 +829,9 @@ QString RoomWindow::makeScreenRecboxName() { return QString(); }
 void RoomWindow::slots_chat() {}
 void RoomWindow::slot_change_mic_Record(bool) {}
 
-void RoomWindow::slot_onReceivedConferenceNotification(Agent_ConfNtyMsg, QString) {
-  notYet("slot_onReceivedConferenceNotification");
-}
 void RoomWindow::slot_onUpdateConference(Agent_RequestUpdateConf, int reason,
                                          QString) {
   qDebug() << "RoomWindow::slot_onUpdateConference" << reason;
-}
-void RoomWindow::slot_onGetConferenceMemberInfoList(
-    Agent_RequestGetConfMemberInfoList, int, QString,
-    QList<Agent_ConferenceMemberInfo>, QString) {
-  notYet("slot_onGetConferenceMemberInfoList");
-}
-void RoomWindow::slot_onConferenceInviteMember(
-    Agent_RequestConfInviteMember, int, QString,
-    QList<Agent_FaildConferenceMemberInfo>, QString) {
-  notYet("slot_onConferenceInviteMember");
-}
-void RoomWindow::slot_dicconnect_respond(bool, QString, QString) {
-  notYet("slot_dicconnect_respond");
-}
-void RoomWindow::slot_ExtendDuration_respond(int) { notYet("slot_ExtendDuration_respond"); }
-void RoomWindow::slot_selectMinute(int) { notYet("slot_selectMinute"); }
-void RoomWindow::slot_selectMinute_close() { notYet("slot_selectMinute_close"); }
-void RoomWindow::slot_getConferenceMemberInfoList() {
-  notYet("slot_getConferenceMemberInfoList");
-}
-void RoomWindow::slot_updateConfInfo(UpdateReserveConfInfo) {
-  notYet("slot_updateConfInfo");
 }
 
 // ---- Screen and whiteboard sharing. ----

@@ -18,7 +18,9 @@
 #include <QMap>
 #include <QMutex>
 #include <QPoint>
+#include <QPair>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QString>
 #include <QWidget>
 
@@ -31,6 +33,7 @@
 #include "room/faces/room_window_face.h"
 #include "room/video/c_video_page.h"
 
+class AddressBookPerson;
 class CAudioPage;
 class CAudioSetMenu;
 class CChatsPage;
@@ -757,6 +760,55 @@ class RoomWindow : public QWidget,
       _localRecordSource;
   vexo::nyx::IMixRecorder* _mixRecorder = nullptr;
   QString _mixRecordPath;
+
+  // ---- Members the conference service adds below this line. ----
+ public:
+  // A command of the conference (cmdData): an action, its conference
+  // and the members it names (member id, id type).
+  struct ConfCommand {
+    int action = 0;
+    QString confId;
+    QList<QPair<QString, int>> members;
+  };
+  // The part of a room user id before its first "@" (the whole id
+  // without one).
+  static QString accountOf(const QString& uid);
+  // Member states of those who are in the meeting (not shown as absent).
+  static bool isPresentMemberState(int state);
+  // The media flags of a topics edit's mode: -1 (unchanged) for 0 and
+  // any mode not known, 4 for 1, 64 for 2, 0 for 3.
+  static int topicsMediaField(int mode);
+  // The IM notice a wireless share sends its device (compact JSON).
+  static QString hardwareNotice(const QString& meetingNo);
+  static QString conferenceCommand(int action, const QString& confId,
+                                   const QString& memberId);
+  // A text that is not a JSON object gives action 0 and nothing else.
+  static ConfCommand parseConferenceCommand(const QString& cmdData);
+  // The receiver of the hardware notice: "userId" of the parameters the
+  // lobby handed over, empty when absent.
+  QString hardwareNoticeReceiver() const;
+  QWidget* extendDurationWidget() const { return _extendDuration; }
+  // Where the signed-in person comes from: the address book of
+  // CHttpHandle unless a test installs its own.
+  using SelfPersonSource =
+      std::function<QList<QSharedPointer<AddressBookPerson>>()>;
+  void setSelfPersonSource(SelfPersonSource source);
+
+ private:
+  QSharedPointer<AddressBookPerson> selfPerson() const;
+  // The address book's name of |memberId|, empty when none.
+  QString bookName(const QString& memberId) const;
+  void onMembersRemoved(const Agent_ConfNtyMsg& msg);
+  void onMediaDisconnected(const Agent_ConfNtyMsg& msg);
+  void onConferenceUpdated(const Agent_ConfNtyMsg& msg);
+  void onConferenceCommand(const Agent_ConfNtyMsg& msg);
+  void onMediaControl(const Agent_ConfNtyMsg& msg);
+  void onMeetingEnding();
+  // The host took the own client out: the room is left and the frame
+  // goes; |message| is shown last.
+  void forcedLeave(const QString& message);
+
+  SelfPersonSource _selfPersonSource;
 
   // ---- Members screen and whiteboard sharing add below this line. ----
  public:

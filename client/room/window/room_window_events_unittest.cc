@@ -325,7 +325,9 @@ TEST_F(RoomEventsTest, NoModuleIsTouchedAfterTheRoomsRelease) {
   const auto listeners = [this] {
     return std::vector<const void*>{
         room.users.listener, room.audio.listener, room.video.listener(),
-        room.chat.listener,  room.screen.listener, room.whiteboard.listener};
+        room.chat.listener,  room.screen.listener, room.whiteboard.listener,
+        room.whiteboard.annotation.listener, room.video.device.listener,
+        room.audio.device.listener};
   };
   ASSERT_NE(room.users.listener, nullptr);
   ASSERT_NE(room.video.listener(), nullptr);
@@ -346,6 +348,9 @@ TEST_F(RoomEventsTest, NoModuleIsTouchedAfterTheRoomsRelease) {
   mark(room.chat);
   mark(room.screen);
   mark(room.whiteboard);
+  mark(room.whiteboard.annotation);
+  mark(room.video.device);
+  mark(room.audio.device);
   frame.reset();
   for (const void* l : listeners())
     EXPECT_NE(l, nullptr);
@@ -356,6 +361,9 @@ TEST_F(RoomEventsTest, NoModuleIsTouchedAfterTheRoomsRelease) {
   room.chat.setListener(nullptr);
   room.screen.setListener(nullptr);
   room.whiteboard.setListener(nullptr);
+  room.whiteboard.annotation.setListener(nullptr);
+  room.video.device.setListener(nullptr);
+  room.audio.device.setListener(nullptr);
 }
 
 // ---- Data commands ----

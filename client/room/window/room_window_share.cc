@@ -113,8 +113,7 @@ void RoomWindow::notifyScreenShareStart() {
 void RoomWindow::notifyScreenShareStop() {
   Agent_RequestConfStopScreenSharing request;
   request.confId = _confInfo.confId;
-  Q_EMIT Conference_Agent::instance()->sig_conferenceStopScreenSharing(
-      request);
+  Q_EMIT Conference_Agent::instance()->sig_conferenceStopScreenSharing(request);
 }
 
 // ---- Permissions and the share button. ----
@@ -132,8 +131,8 @@ void RoomWindow::updateShareButton() {
   if (!share)
     return;
   const ParamInfo& params = settings()->getRoomParams();
-  const bool board = _isHost ? params.is_host_white_board_on
-                             : params.is_user_white_board_on;
+  const bool board =
+      _isHost ? params.is_host_white_board_on : params.is_user_white_board_on;
   const bool desktop = isDesktopShareAllowed();
   share->setVisible(true);
   if (board && !desktop) {
@@ -289,6 +288,12 @@ bool RoomWindow::applyScreenShare(const std::string& windowName) {
       }
     }
   } else if (_videoPage) {
+    // The strip left the desktop in either layout: a gallery's strip
+    // would otherwise go on floating there.
+    if (CVideosBar* bar = thumbnailBar(_videoPage)) {
+      bar->setFloatOnDesktop(false);
+      bar->setFloating(_barFloatingBeforeShare);
+    }
     _videoPage->switchLayout(_fullScreen, false);
   }
   if (_fullScreen)

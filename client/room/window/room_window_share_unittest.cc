@@ -83,8 +83,8 @@ class RoomShareTest : public ::testing::Test {
     file.close();
     setStringVarsFile(relative);
     EXPECT_TRUE(dir.isValid());
-    settings = std::make_unique<CSettingManager>(dir.filePath("setting.ini"),
-                                                 &engine);
+    settings =
+        std::make_unique<CSettingManager>(dir.filePath("setting.ini"), &engine);
     settings->load();
     setRoomWindowParts(room.parts(settings.get()));
     room.screen.self = "me@20";
@@ -220,8 +220,7 @@ TEST_F(RoomShareTest, AShareRunsFromThePageToItsEndAndBringsTheFrameBack) {
   button(toolbar, "sharestop")->click();
   EXPECT_FALSE(w.isScreenShareMode());
   EXPECT_EQ(published(), QStringList{"unpublishScreen()"});
-  EXPECT_EQ(conference.heard(),
-            (QStringList{"start conf-7", "stop conf-7"}));
+  EXPECT_EQ(conference.heard(), (QStringList{"start conf-7", "stop conf-7"}));
   EXPECT_FALSE(toolbar->isVisible());
   EXPECT_FALSE(w.isOwnScreenShared());
   EXPECT_TRUE(frame->isVisible());
@@ -230,6 +229,42 @@ TEST_F(RoomShareTest, AShareRunsFromThePageToItsEndAndBringsTheFrameBack) {
 
   reportUnpublished(w);
   EXPECT_FALSE(annotation->isEnabled());
+}
+
+TEST_F(RoomShareTest, TheEndOfAShareGivesTheVideosTheirArrangementBack) {
+  struct Case {
+    const char* name;
+    bool avc;
+    bool gallery;
+    bool floatingBefore;
+  };
+  const Case cases[] = {
+      {"centre, docked strip", false, false, false},
+      {"centre, floating strip", false, false, true},
+      {"centre, AVC", true, false, false},
+      {"gallery", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setParams([&](ParamInfo& p) { p.is_auto_avc_mode = c.avc; });
+    RoomWindow& w = framed();
+    CVideoPage* page = w.getVideoPage();
+    if (c.gallery)
+      page->switchLayout(false, true);
+    bar(w)->setFloating(c.floatingBefore);
+    w.shareScreenMode(true);
+    ASSERT_TRUE(w.applyScreenShare("Desktop"));
+    reportPublished(w, "s1");
+    w.shareScreenMode(false);
+    EXPECT_EQ(page->isCenterMode(), !c.gallery);
+    EXPECT_NE(bar(w)->floatingHost()->parentWidget(), nullptr);
+    if (c.avc) {
+      EXPECT_FALSE(bar(w)->isFloatingMode());
+      EXPECT_TRUE(bar(w)->isHidden());
+    } else {
+      EXPECT_EQ(bar(w)->isFloatingMode(), c.floatingBefore);
+    }
+  }
 }
 
 TEST_F(RoomShareTest, ANameThatMatchesNoSourcePublishesAnEmptyRecord) {
@@ -255,8 +290,7 @@ TEST_F(RoomShareTest, OneShareARoom) {
        },
        true, false},
       {"the screen page reported a share",
-       [](FakeRoom&, RoomWindow& w) { w.setScreenSharing(true); }, true,
-       false},
+       [](FakeRoom&, RoomWindow& w) { w.setScreenSharing(true); }, true, false},
       {"the sharer left (the video page cleared the mark)",
        [](FakeRoom&, RoomWindow& w) {
          w.setScreenSharing(true);
@@ -313,7 +347,8 @@ TEST_F(RoomShareTest, WithoutAFrameNothingIsPublished) {
   EXPECT_FALSE(w.isOwnScreenShared());
 }
 
-TEST_F(RoomShareTest, AFailedPublicationReturnsFalseAndTheConferenceHearsTheEnd) {
+TEST_F(RoomShareTest,
+       AFailedPublicationReturnsFalseAndTheConferenceHearsTheEnd) {
   RoomWindow& w = framed();
   ConferenceSpy conference;
   const bool floatingBefore = bar(w)->isFloatingMode();
@@ -344,15 +379,19 @@ TEST_F(RoomShareTest, TheFrameRateAndTheComputersSoundFollowTheCheckBoxes) {
     bool pcAudio;
     int frameRate;
   };
-  const Case cases[] = {
-      {false, false, 20}, {true, false, 30}, {false, true, 20}, {true, true, 30}};
+  const Case cases[] = {{false, false, 20},
+                        {true, false, 30},
+                        {false, true, 20},
+                        {true, true, 30}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "play mode " << c.playMode
                                     << ", computer's sound " << c.pcAudio);
     RoomWindow& w = framed();
-    w.getSharedPage()->findChild<QCheckBox*>("checkBox_usePlayMode")
+    w.getSharedPage()
+        ->findChild<QCheckBox*>("checkBox_usePlayMode")
         ->setChecked(c.playMode);
-    w.getSharedPage()->findChild<QCheckBox*>("checkBox_sharePcAudio")
+    w.getSharedPage()
+        ->findChild<QCheckBox*>("checkBox_sharePcAudio")
         ->setChecked(c.pcAudio);
     w.shareScreenMode(true);
     ASSERT_TRUE(w.applyScreenShare("Desktop"));
@@ -369,20 +408,20 @@ TEST_F(RoomShareTest, TheShareLockStopsParticipantsButNotTheHost) {
     bool selector;
   };
   const Case cases[] = {
-      {false, 0, true},  {false, 4, false}, {false, 4 | 2, false},
-      {false, 2 | 1, true}, {true, 4, true}, {true, 4 | 2, true},
+      {false, 0, true},     {false, 4, false}, {false, 4 | 2, false},
+      {false, 2 | 1, true}, {true, 4, true},   {true, 4 | 2, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << (c.host ? "host" : "participant") << ", lock flags "
-                 << c.lockFlags);
+    SCOPED_TRACE(testing::Message() << (c.host ? "host" : "participant")
+                                    << ", lock flags " << c.lockFlags);
     RoomWindow& w = alone(c.host);
     w.resize(1024, 650);
     w.show();
     w.setLockFlags(c.lockFlags);
     w.showShareSelectPage(true);
     EXPECT_EQ(w.getSharedPage()->selector()->isVisible(), c.selector);
-    EXPECT_EQ(tip(w), c.selector ? QString() : u8("主持人已开启共享加锁，请稍后！"));
+    EXPECT_EQ(tip(w),
+              c.selector ? QString() : u8("主持人已开启共享加锁，请稍后！"));
   }
 }
 
@@ -456,8 +495,8 @@ TEST_F(RoomShareTest, ANewWhiteboardFitsThePrimaryScreen) {
   self.userName = "Mia";
   room.users.users = {self};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.screen.width() << "x"
-                                    << c.screen.height());
+    SCOPED_TRACE(testing::Message()
+                 << c.screen.width() << "x" << c.screen.height());
     room.whiteboard.boards.clear();
     RoomWindow& w = framed();
     w.setScreenSizeSource([&] { return c.screen; });
@@ -471,15 +510,17 @@ TEST_F(RoomShareTest, ANewWhiteboardFitsThePrimaryScreen) {
     // Drawn over the frame's top-level window.
     EXPECT_EQ(b.winId.id(), frame->window()->winId());
     const QString id = QString::fromStdString(b.id);
-    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$")
-                    .match(id)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$")
+            .match(id)
+            .hasMatch())
         << id.toStdString();
     EXPECT_FALSE(QUuid::fromString(id).isNull());
   }
 }
 
-TEST_F(RoomShareTest, ClosingTheSharePageEndsTheShareModeUnlessTheScreenIsShared) {
+TEST_F(RoomShareTest,
+       ClosingTheSharePageEndsTheShareModeUnlessTheScreenIsShared) {
   for (bool shared : {false, true}) {
     SCOPED_TRACE(shared ? "own screen shared" : "nothing published");
     RoomWindow& w = framed();
@@ -526,9 +567,19 @@ TEST_F(RoomShareTest, TheEndOfAWirelessShareAsksForTheMembers) {
     ASSERT_TRUE(w.applyScreenShare("Desktop"));
     reportPublished(w, "s1");
     QSignalSpy closed(&w, &RoomWindow::sig_WirelessSharing_close);
+    QSignalSpy members(Conference_Agent::instance(),
+                       &Conference_Agent::sig_getConferenceMemberInfoList);
     w.shareScreenMode(false);
     EXPECT_EQ(closed.size(), wireless ? 1 : 0);
     EXPECT_EQ(w.isWirelessSharingClosing(), wireless);
+    ASSERT_EQ(members.size(), wireless ? 1 : 0);
+    if (wireless) {
+      EXPECT_EQ(members.at(0)
+                    .at(0)
+                    .value<Agent_RequestGetConfMemberInfoList>()
+                    .confId,
+                "conf-7");
+    }
   }
 }
 

@@ -1,21 +1,28 @@
 #!/usr/bin/python3
 """The first real meeting: the staged client joins a headless participant's
 room as a guest, on Xvfb with its own buses, against the fake meeting
-service (rest_service.py), the room server (signal_server.py, a free room
-through the test media server) on 127.0.0.1.
+service and account platform (rest_service.py), the IM service
+(mx_service.py) and the room server (signal_server.py, a free room through
+the test media server), all on 127.0.0.1.
 
   first_meeting_xcheck.py PROGRAM_FOLDER LIBRARY MEDIA_SERVER FIXTURES PDU
 
-The host is meeting_participant.py over the C library LIBRARY (the room's
-owner; camera pattern 7, tone 440 Hz); `Corvala id=ROOM name=guest` joins
-with its own virtual devices (pattern 3, tone 1000 Hz). Checked, in order:
-zbarimg reads the host's number from an import of the client's room
-window; the participants list (dogtail) shows both, the host mark on the
-host; a second participant's forged "meeting_host" is dropped by the room
-server and changes nothing; the host names the client host and the mark
-moves; each speaker file holds the other's tone; the host leaves and its
-view goes; the client's "room_exit" ends the program; neither the room
-token nor an app token is in anything the client wrote.
+The host is meeting_participant.py over the C library LIBRARY (the demo
+meeting's host account, the room's owner; camera pattern 7, tone 440 Hz).
+`Corvala id=ROOM name=guest isOpenVideo=true isOpenAudio=true` takes the
+client's own join road (guest sign-in to the IM service, the conference,
+the room parameters, the room token, the engine) with its own virtual
+devices (pattern 3, tone 1000 Hz); the user maximises its meeting window
+(openbox). Checked, in order: zbarimg reads the host's number from an
+import of the client's room window; the participants list (dogtail) shows
+both once, the host mark on the host; a second participant's forged
+"meeting_host" is dropped by the room server and changes nothing; the host
+names the client host and the mark moves; each speaker file holds the
+other's tone; the host leaves, its view and row go; the client's leave
+button and its leave dialog end the meeting: the frame goes and the guest's
+engine is released (the program stays, on its join page); nothing crashed
+and neither the room token nor an app token is in anything the client
+wrote.
 
 Prints "ok ..." or "FAIL ..." per check; the programs' logs are kept in
 a folder named at the end when a check failed.
@@ -42,19 +49,32 @@ LIBRARY, MEDIA_SERVER, FIXTURES, PDU = sys.argv[2:6]
 PARTICIPANT = os.path.join(HERE, "meeting_participant.py")
 ATSPI = os.path.join(HERE, "first_meeting_atspi.py")
 
-ROOM = "8801080"
-HOST = ("phost", "Host Pat", 7, 440)
+# The demo meeting of demo_data.json (conference id = room id), whose host
+# account the headless participant joins as.
+ROOM = "8800123"
+HOST = ("demo", "Host Pat", 7, 440)
 FORGER = ("pforge", "Forger", 9, 0)
 GUEST_NAME = "guest"
 GUEST = (3, 1000)
 ROOM_TOKEN = "rt-108-secret-token"
 # The client's texts the check reads; the site's translation file of the
 # data root holds them.
-TEXTS = {"nyx3.meeting.host": "主持人", "nyx3.meeting.leave": "离开会议",
+TEXTS = {"nyx3.meeting.host": "主持人", "nyx3.meeting.leave": "离开",
          "nyx3.meeting.user": "参会者", "nyx3.meeting.video": "视频",
          "nyx3.meeting.mic": "静音", "nyx3.meeting.you": "你",
          "nyx3.meeting.tip.set_host_notify": "成为主持人",
          "nyx3.note": "提示", "nyx3.confirm": "确认", "nyx3.cancel": "取消"}
+# The meeting service's room parameters of the meeting.
+ROOM_PARAMS = {
+    "force_used": False, "only_host_desktop_share": False,
+    "only_host_invite_device": False, "is_lock": False,
+    "is_have_password": False, "room_password": "", "is_auto_record": False,
+    "have_dicom": False, "is_have_chat": True, "is_have_inviting": True,
+    "audio_codec": "opus", "record_kind": "", "resolution": "640x480",
+    "videoquality_center": "high", "videoquality_gallery": "medium",
+    "videoquality_thumbnail": "low", "video_codec": "h264",
+    "max_bandwidth": 2000, "min_bandwidth": 100,
+    "singlescreen_maxuser_gallery": 9, "frame_rate": 15, "room_type": 0}
 SERVERINFO = ('{"ret":0,"room_server":{"uri":"127.0.0.1:%d","protocol":'
               '"tcp"},"is_cluster":false,"ice_servers":[],"rest_uri":"%s"}')
 
@@ -114,17 +134,31 @@ def access(env, *args, timeout=60):
 
 
 def labels(env):
-    code, out, _ = access(env, "labels")
-    return [l[len("label "):] for l in out.splitlines()
-            if l.startswith("label ")] if code == 0 else []
+    """The rows of the participants list shown, as the bridge reads them."""
+    code, out, _ = access(env, "rows")
+    return [l[len("row "):] for l in out.splitlines()
+            if l.startswith("row ")] if code == 0 else []
 
 
 def room_window(env, pid):
     """The X window of the client's room frame (its title holds the room
     number), or None."""
     ids = xs.out(["xdotool", "search", "--onlyvisible", "--pid", str(pid),
-                  "--name", ROOM], env).split()
-    return ids[0] if ids else None
+                  "--name", "会议号.*" + ROOM], env).split()
+    # The largest, and no pop-up: the frame's small ones (a tip, 172x30)
+    # carry its title too.
+    best, area = None, 400 * 300
+    for i in ids:
+        geometry = xs.out(["xdotool", "getwindowgeometry", i], env)
+        size = [l.split()[-1] for l in geometry.splitlines()
+                if "Geometry:" in l]
+        try:
+            w, h = (int(v) for v in size[0].split("x"))
+        except (IndexError, ValueError):
+            continue
+        if w * h > area:
+            best, area = i, w * h
+    return best
 
 
 def numbers_in_window(env, window, png):
@@ -181,10 +215,14 @@ def start_services(work):
                     os.environ.copy(), stdin=subprocess.PIPE,
                     stdout=subprocess.PIPE, text=True)
     url = "http://127.0.0.1:" + rest.stdout.readline().split()[0]
+    params = dict(ROOM_PARAMS, room_id=ROOM)
     replies = [("/sdk/config/serverinfo", SERVERINFO % (port, url)),
+               ("/nyx2api/v1/room/get_room_params", json.dumps(
+                   {"ret": 0, "msg": "ok", "data": params})),
                ("/nyx2api/v1/auth/get_room_token", json.dumps(
                    {"ret": 0, "msg": "ok", "room_token": ROOM_TOKEN,
-                    "token": ROOM_TOKEN}))]
+                    "name": GUEST_NAME, "room_id": ROOM, "site_id": "1",
+                    "user_id": "guest", "room_servers": []}))]
     for path, body in replies:
         rest.stdin.write(json.dumps({"reply": {"path": path, "status": 200,
                                                "body": body}}) + "\n")
@@ -193,12 +231,26 @@ def start_services(work):
     rest_lines = []
     threading.Thread(target=drain, args=(rest.stdout, rest_lines),
                      daemon=True).start()
-    return url, server_lines, rest_lines
+    # The IM service the client signs in to (the join road asks it about
+    # the conference).
+    im_lines = []
+    im = xs.start(["/usr/bin/python3", os.path.join(FIXTURES, "mx_service.py")],
+                  os.environ.copy(), stdin=subprocess.PIPE,
+                  stdout=subprocess.PIPE, text=True)
+    im_port, im_ca = im.stdout.readline().split()[:2]
+    threading.Thread(target=drain, args=(im.stdout, im_lines),
+                     daemon=True).start()
+    return url, server_lines, rest_lines, (im_port, im_ca)
 
 
-def client_home(work, url):
+def client_home(work, url, im):
     home = os.path.join(work, "home")
     os.makedirs(os.path.join(home, "custom"))
+    with open(os.path.join(home, "custom", "sdk_server_config.xml"), "w") as f:
+        f.write('<?xml version="1.0"?>\n<ServerAddr>\n  <Connector>\n'
+                '    <server>\n      <host>127.0.0.1</host>\n'
+                '      <port>%s</port>\n    </server>\n  </Connector>\n'
+                '  <ca>%s</ca>\n</ServerAddr>\n' % im)
     with open(os.path.join(home, "custom", "setting.ini"), "w") as ini:
         ini.write("[setting]\nconfApp=%s\ninit_site=%s\nsite_id=1\n"
                   "isMultipleClients=1\n" % (url, url))
@@ -211,27 +263,36 @@ def host_row(rows, name):
     return [r for r in rows if r.startswith(name)]
 
 
+def once_each(rows, *names):
+    """Whether the list shows exactly one row of each of |names|."""
+    return all(len(host_row(rows, n)) == 1 for n in names)
+
+
 def marked(rows, name):
     mark = "(%s)" % TEXTS["nyx3.meeting.host"]
     return any(r.startswith(name) and mark in r for r in rows)
 
 
 def meeting(work):
-    url, server_lines, rest_lines = start_services(work)
+    url, server_lines, rest_lines, im = start_services(work)
     host = Participant(HOST, url, work)
     xs.check(host.expect("joined", 40) == "joined 0",
              "the headless participant opens the room")
     host.send("appdata meeting_host " + HOST[0])
 
-    env = xs.open_session("first-meeting-")
-    home = client_home(work, url)
+    env = xs.open_session("first-meeting-", ("1920x900x24",))
+    # The user maximises the meeting: the centre view then has about its
+    # pictures' shape, where a small frame's view crops their sides.
+    xs.start_window_manager(env)
+    home = client_home(work, url, im)
     speaker = os.path.join(work, "client.wav")
     penv = dict(xs.program_env(env), CORVALA_HOME=home,
                 NYX_VIRTUAL_AV="pattern=%d,tone=%d,speaker=%s" % (
                     GUEST[0], GUEST[1], speaker))
     log_path = os.path.join(work, "program.log")
     with open(log_path, "wb") as log:
-        program = xs.start([PROGRAM, "id=" + ROOM, "name=" + GUEST_NAME],
+        program = xs.start([PROGRAM, "id=" + ROOM, "name=" + GUEST_NAME,
+                            "isOpenVideo=true", "isOpenAudio=true"],
                            penv, stdout=log, stderr=log)
     joined = host.expect("user-join", 60)
     xs.check(joined is not None, "the client joins the room (%s)" % joined)
@@ -244,10 +305,14 @@ def meeting(work):
 
     window = xs.wait_for(lambda: room_window(env, program.pid), 30)
     xs.check(window is not None, "the client shows its room window")
+    code, out, err = access(env, "press", "main_max")
+    xs.check(code == 0, "the frame's maximise button is pressed: %s"
+             % err[-300:])
     seen = set()
     deadline = time.monotonic() + 60
     shot = 0
     while window and HOST[2] not in seen and time.monotonic() < deadline:
+        window = room_window(env, program.pid) or window
         seen = numbers_in_window(env, window,
                                  os.path.join(work, "room%d.png" % shot))
         shot += 1
@@ -258,12 +323,11 @@ def meeting(work):
     code, out, err = access(env, "press", TEXTS["nyx3.meeting.user"])
     xs.check(code == 0, "the participants button opens the list: %s"
              % err[-300:])
-    rows = xs.wait_for(lambda: (lambda r: r if host_row(r, HOST[1]) and
-                                host_row(r, GUEST_NAME) and
+    rows = xs.wait_for(lambda: (lambda r: r if once_each(r, HOST[1],
+                                                         GUEST_NAME) and
                                 marked(r, HOST[1]) else None)(labels(env)),
                        20) or labels(env)
-    xs.check(bool(host_row(rows, HOST[1])) and bool(host_row(rows,
-                                                             GUEST_NAME)),
+    xs.check(once_each(rows, HOST[1], GUEST_NAME) and len(rows) == 2,
              "the participants list shows both (%s)" % rows)
     xs.check(marked(rows, HOST[1]) and not marked(rows, GUEST_NAME),
              "the host mark is on the participant")
@@ -284,14 +348,18 @@ def meeting(work):
     xs.check(not [l for l in host.heard("appdata meeting_host")
                   if FORGER[0] in l],
              "the host never hears the forged meeting_host")
-    rows = labels(env)
-    xs.check(marked(rows, HOST[1]) and not marked(rows, FORGER[1]),
+    rows = xs.wait_for(lambda: (lambda r: r if once_each(r, FORGER[1])
+                                else None)(labels(env)), 20) or labels(env)
+    xs.check(once_each(rows, HOST[1], GUEST_NAME, FORGER[1]) and
+             marked(rows, HOST[1]) and not marked(rows, FORGER[1]) and
+             not marked(rows, GUEST_NAME),
              "the mark stays on the host after the forgery (%s)" % rows)
 
     host.send("appdata meeting_host " + guest_account)
     rows = xs.wait_for(lambda: (lambda r: r if marked(r, GUEST_NAME)
                                 else None)(labels(env)), 20) or labels(env)
-    xs.check(marked(rows, GUEST_NAME) and not marked(rows, HOST[1]),
+    xs.check(marked(rows, GUEST_NAME) and not marked(rows, HOST[1]) and
+             not marked(rows, FORGER[1]),
              "the host names the client host and the mark moves (%s)" % rows)
 
     # Each hears the other: a few seconds of sound in both speaker files.
@@ -321,15 +389,27 @@ def meeting(work):
              "the participant's view goes (%s)" % sorted(gone or []))
     rows = xs.wait_for(lambda: (lambda r: r if not host_row(r, HOST[1])
                                 else None)(labels(env)), 20)
-    xs.check(rows is not None, "the participant's row goes")
+    xs.check(rows is not None and once_each(rows, GUEST_NAME),
+             "the participant's row goes (%s)" % rows)
 
+    # The frame's own window: what stays mapped after it is not it.
+    frame = room_window(env, program.pid) or window
     code, out, err = access(env, "press", TEXTS["nyx3.meeting.leave"])
     xs.check(code == 0, "room_exit is pressed: %s" % err[-300:])
-    # A leave confirmation, if the client asks one, is answered.
-    if program.poll() is None and not xs.wait_for(
-            lambda: program.poll() is not None, 3):
-        access(env, "answer", TEXTS["nyx3.confirm"], timeout=20)
-    xs.check_ends_cleanly(program, 30)
+    # The host is asked whether it leaves or ends the meeting: it leaves.
+    code, out, err = access(env, "answer", "离开会议")
+    xs.check(code == 0, "the leave dialog's leave is pressed: %s"
+             % err[-300:])
+    xs.check(bool(xs.wait_for(lambda: frame not in xs.out(
+        ["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
+        env).split(), 30)), "the meeting window goes")
+    log = os.path.join(home, "custom", "logs")
+    xs.check(bool(xs.wait_for(lambda: any(
+        b"uinitEngin e" in open(os.path.join(log, f), "rb").read()
+        for f in os.listdir(log) if f.endswith(".txt")), 30)),
+             "the guest's engine is released")
+    xs.check(program.poll() is None, "the program lives on after the "
+             "meeting (%s)" % program.poll())
     return program, home, log_path
 
 
@@ -359,6 +439,9 @@ def main():
         if program.poll() is None:
             program.terminate()
             program.wait(15)
+        # Ended by the terminate above, not by a fault of its own.
+        xs.check(program.returncode in (0, -15),
+                 "the program ends without a crash (%s)" % program.returncode)
         found = leaks(home, log_path, work)
         xs.check(not found, "no token is in what the client wrote: %s"
                  % found)

@@ -1,6 +1,63 @@
 #include "webrtc/base/signalthread.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace rtc {
+
+// Joins the workers of signal threads left without a main thread. Its own
+// thread starts with the first orphan and is joined at exit, after the
+// orphans handed to it; one handed later (during exit) is left alone.
+class SignalThreadReaper {
+ public:
+  static void Add(SignalThread* orphan) {
+    static SignalThreadReaper reaper;
+    reaper.Push(orphan);
+  }
+
+  ~SignalThreadReaper() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable())
+      thread_.join();
+  }
+
+ private:
+  void Push(SignalThread* orphan) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closing_)
+      return;
+    orphans_.push_back(orphan);
+    if (!thread_.joinable())
+      thread_ = std::thread([this] { Loop(); });
+    wake_.notify_one();
+  }
+
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return closing_ || !orphans_.empty(); });
+      if (orphans_.empty())
+        return;
+      SignalThread* orphan = orphans_.front();
+      orphans_.pop_front();
+      lock.unlock();
+      orphan->Reap();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<SignalThread*> orphans_;
+  bool closing_ = false;
+  std::thread thread_;
+};
 
 SignalThread::SignalThread()
     : main_(Thread::Current()), worker_(this), state_(kInit), refcount_(1) {
@@ -31,7 +88,10 @@ void SignalThread::Destroy(bool wait) {
     // loop quits.
     worker_.Quit();
     OnWorkStop();
+    if (!wait)
+      ReapIfOrphaned();
     if (wait) {
+      ended_ = true;
       // The worker's end takes the lock: leave it while joining.
       cs_.Leave();
       worker_.Stop();
@@ -48,6 +108,7 @@ void SignalThread::Release() {
     refcount_--;
   } else if (state_ == kRunning) {
     state_ = kReleasing;
+    ReapIfOrphaned();
   }
 }
 
@@ -74,14 +135,37 @@ void SignalThread::Run() {
   DoWork();
   {
     EnterExit ee(this);
+    finished_ = true;
+    // Not through the vtable: the main thread's object may be in its
+    // destructors here, which rewrite it, while the queue's part lives on
+    // until it tells us it goes (OnMainThreadDestroyed, under our lock).
     if (main_)
-      main_->Post(this, ST_MSG_WORKER_DONE);
+      main_->MessageQueue::Post(this, ST_MSG_WORKER_DONE);
+    else
+      ReapIfOrphaned();
   }
 }
 
 void SignalThread::OnMainThreadDestroyed() {
   EnterExit ee(this);
   main_ = nullptr;
+  // A completion already posted goes with the queue.
+  ReapIfOrphaned();
+}
+
+void SignalThread::ReapIfOrphaned() {
+  if (main_ || !finished_ || ended_ ||
+      (state_ != kReleasing && state_ != kStopping))
+    return;
+  ended_ = true;
+  SignalThreadReaper::Add(this);
+}
+
+void SignalThread::Reap() {
+  // The worker is past its work and only leaving: this does not wait long.
+  worker_.Stop();
+  EnterExit ee(this);
+  refcount_--;
 }
 
 SignalThread::Worker::~Worker() {

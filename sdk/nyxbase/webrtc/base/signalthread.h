@@ -14,6 +14,11 @@ namespace rtc {
 // the object deletes itself when the last of the owner, the worker and the
 // pending completion is done with it. Use one signal thread from one thread
 // only, and let that thread run a message loop.
+//
+// When the main thread goes away first, no completion can reach it: once
+// the owner has let go and the work is over, a process-wide reaper thread
+// joins the worker and deletes the object (a worker still on the network
+// is not waited for by anyone).
 class SignalThread : public sigslot::has_slots<>, public MessageHandler {
  public:
   SignalThread();
@@ -94,8 +99,16 @@ class SignalThread : public sigslot::has_slots<>, public MessageHandler {
     RTC_DISALLOW_IMPLICIT_CONSTRUCTORS(EnterExit);
   };
 
+  friend class SignalThreadReaper;
+
   // Worker thread.
   void Run();
+  // Under the lock: hands the object to the reaper when its main thread is
+  // gone, its work is over and its owner let go (Release or Destroy
+  // without waiting).
+  void ReapIfOrphaned();
+  // The reaper's thread: joins the worker and drops the work's reference.
+  void Reap();
   // The main thread's queue goes away: no completion can be posted there.
   void OnMainThreadDestroyed();
 
@@ -104,6 +117,11 @@ class SignalThread : public sigslot::has_slots<>, public MessageHandler {
   CriticalSection cs_;
   State state_;
   int refcount_;
+  // The worker's Run is over (its completion posted, or no main thread to
+  // post to).
+  bool finished_ = false;
+  // Destroy(true) or the reaper ends the object: nobody else may.
+  bool ended_ = false;
 
   RTC_DISALLOW_COPY_AND_ASSIGN(SignalThread);
 };

@@ -36,6 +36,7 @@ struct Record {
   std::atomic<bool> deleted{false};
   std::atomic<bool> deleted_before_signal{false};
   Event work_entered{false, false};
+  Event work_left{true, false};
   Event gate{true, false};
   Event signalled{false, false};
   Event gone{true, false};
@@ -69,6 +70,7 @@ class TestSignalThread : public SignalThread {
       record_->gate.Wait(kTimeoutMs);
     else if (record_->work == Record::kLoop)
       worker()->ProcessMessages(Thread::kForever);  // Until told to quit.
+    record_->work_left.Set();
   }
   void OnWorkStop() override {
     CheckMain();
@@ -223,6 +225,51 @@ TEST(SignalThreadMainTest, NoSignalAfterTheOwnerQueueIsDestroyed) {
   EXPECT_TRUE(record.deleted.load());
   EXPECT_EQ(0, record.signals.load());
   EXPECT_EQ(0, record.dones.load());
+}
+
+// The owner lets go and then its thread goes away, before or after the
+// work ends (its completion then still queued): nobody is left to take the
+// completion, and the worker must still be joined and the object deleted.
+TEST(SignalThreadMainTest, AnOrphanIsJoinedAndDeletedWithoutItsOwnerThread) {
+  struct Case {
+    bool release;  // else Destroy(false)
+    bool workEndsFirst;
+  };
+  for (const Case& c : {Case{true, false}, Case{true, true}, Case{false, false},
+                        Case{false, true}}) {
+    SCOPED_TRACE(testing::Message() << "release " << c.release
+                                    << ", work ends first " << c.workEndsFirst);
+    Record record;
+    record.work = Record::kGate;
+    auto owner = std::make_unique<TestThread>();
+    ASSERT_TRUE(owner->Start());
+    TestSignalThread* st = owner->Invoke<TestSignalThread*>(
+        [&record] { return new TestSignalThread(&record); });
+    owner->Invoke<void>([st] { st->Start(); });
+    ASSERT_TRUE(record.work_entered.Wait(kTimeoutMs));
+    const bool release = c.release;
+    owner->Invoke<void>([st, release] {
+      if (release)
+        st->Release();
+      else
+        st->Destroy(false);
+    });
+    // The owner's loop ends (a completion posted now is dropped); the
+    // queue goes with the thread object.
+    owner->Stop();
+    if (c.workEndsFirst) {
+      record.gate.Set();
+      ASSERT_TRUE(record.work_left.Wait(kTimeoutMs));
+      EXPECT_FALSE(record.deleted.load());
+      owner.reset();
+    } else {
+      owner.reset();
+      EXPECT_FALSE(record.deleted.load());
+      record.gate.Set();
+    }
+    ASSERT_TRUE(record.gone.Wait(kTimeoutMs));
+    EXPECT_EQ(0, record.signals.load());
+  }
 }
 
 }  // namespace

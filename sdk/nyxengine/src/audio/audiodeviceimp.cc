@@ -107,6 +107,7 @@ std::string AudioDeviceImp::OwnUserId() {
 }
 
 void AudioDeviceImp::Detach() {
+  std::lock_guard<std::mutex> lock(m_detachLock);
   DeviceManagerProxy* manager = m_deviceManager.exchange(nullptr);
   if (!manager)
     return;

@@ -147,6 +147,10 @@ class AudioDeviceImp : public RoomModuleInternal<vexo::nyx::IModule>,
   std::string m_ownUserId;
   IListener* m_listener = nullptr;
   std::atomic<DeviceManagerProxy*> m_deviceManager{nullptr};
+  // Held over a whole detach: a second stop waits for the first one's
+  // removes (which wait for an event under way) instead of returning at
+  // once on the manager already taken.
+  std::mutex m_detachLock;
   vexo::nyx::Microphone m_localMicrophoneResource;
   vexo::nyx::Microphone m_recordingMicrophone;
   std::vector<vexo::nyx::Microphone> m_localMicrophones;

@@ -460,5 +460,15 @@ TEST_F(AudioDeviceTest, ReleasingTheRoomWaitsForTheEventUnderWayFirst) {
   }
 }
 
+// Two stops at once (the registry's and the room's own): the one that
+// finds the manager already taken must still wait for the event under way.
+TEST_F(AudioDeviceTest, ASecondStopWaitsForTheEventTheFirstWaitsFor) {
+  ASSERT_EQ(0, devices()->LoadAudioDevice("u1"));
+  EXPECT_FALSE(ASecondStopReturnedDuringTheEvent(
+      [&] { proxy_.PlugInMicrophone("M", "{m}"); }, [&] { devices()->StopDeviceEvents(); }));
+  proxy_.Flush();
+  EXPECT_EQ(0u, proxy_.microphone_listeners());
+}
+
 }  // namespace
 }  // namespace rtcimp

@@ -106,6 +106,7 @@ void CameraDeviceImp::StopDeviceEvents() {
 }
 
 void CameraDeviceImp::Detach() {
+  std::lock_guard<std::mutex> lock(m_detachLock);
   DeviceManagerProxy* manager = m_deviceManager.exchange(nullptr);
   if (manager)
     manager->removeCameraListener(this);

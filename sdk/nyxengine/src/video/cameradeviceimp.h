@@ -156,6 +156,10 @@ class CameraDeviceImp : public RoomModuleInternal<vexo::nyx::IModule>,
   std::map<std::string, CameraList> m_cameras;
   std::recursive_mutex m_cameraLock;
   std::atomic<DeviceManagerProxy*> m_deviceManager{nullptr};
+  // Held over a whole detach: a second stop waits for the first one's
+  // removes (which wait for an event under way) instead of returning at
+  // once on the manager already taken.
+  std::mutex m_detachLock;
 };
 
 }  // namespace rtcimp

@@ -376,5 +376,15 @@ TEST_F(CameraDeviceTest, ReleasingTheRoomWaitsForTheEventUnderWayFirst) {
   }
 }
 
+// Two stops at once (the registry's and the room's own): the one that
+// finds the manager already taken must still wait for the event under way.
+TEST_F(CameraDeviceTest, ASecondStopWaitsForTheEventTheFirstWaitsFor) {
+  ASSERT_EQ(0, cameras()->LoadCameraDevice("u1"));
+  EXPECT_FALSE(ASecondStopReturnedDuringTheEvent(
+      [&] { proxy_.PlugInCamera("C", "{c}"); }, [&] { cameras()->StopDeviceEvents(); }));
+  proxy_.Flush();
+  EXPECT_EQ(0u, proxy_.camera_listeners());
+}
+
 }  // namespace
 }  // namespace rtcimp

@@ -25,14 +25,103 @@ StreamResource::StreamResource(const MediaId& id) : mediaId(id) {}
 
 StreamResource::~StreamResource() {}
 
+bool StreamResource::isLocal() const {
+  rtc::CritScope cs(&lock_);
+  return kind_ == kStreamLocal;
+}
+
+bool StreamResource::isRemote() const {
+  rtc::CritScope cs(&lock_);
+  return kind_ == kStreamRemote;
+}
+
 bool StreamResource::isPreview() const {
   rtc::CritScope cs(&lock_);
   return status_ == StreamStatus_preview;
 }
 
-void StreamResource::setPreview() {
+bool StreamResource::isPubed() const {
   rtc::CritScope cs(&lock_);
-  status_ = StreamStatus_preview;
+  return status_ == StreamStatus_pubed || remotePubed_ == 1;
+}
+
+bool StreamResource::isSubed() const {
+  rtc::CritScope cs(&lock_);
+  return status_ == StreamStatus_subed;
+}
+
+bool StreamResource::isUnpublishing() const {
+  rtc::CritScope cs(&lock_);
+  return pending_ == kUnpublishing;
+}
+
+void StreamResource::setLocal() {
+  rtc::CritScope cs(&lock_);
+  kind_ = kStreamLocal;
+}
+
+void StreamResource::setRemote() {
+  rtc::CritScope cs(&lock_);
+  kind_ = kStreamRemote;
+}
+
+void StreamResource::setPreview() {
+  setStatus(StreamStatus_preview);
+}
+
+int32_t StreamResource::getStatus() const {
+  rtc::CritScope cs(&lock_);
+  return status_;
+}
+
+void StreamResource::setStatus(int32_t status) {
+  rtc::CritScope cs(&lock_);
+  status_ = status;
+}
+
+int32_t StreamResource::getPending() const {
+  rtc::CritScope cs(&lock_);
+  return pending_;
+}
+
+void StreamResource::setPending(int32_t pending) {
+  rtc::CritScope cs(&lock_);
+  pending_ = pending;
+}
+
+int32_t StreamResource::getRemotePubed() const {
+  rtc::CritScope cs(&lock_);
+  return remotePubed_;
+}
+
+void StreamResource::setRemotePubed(int32_t pubed) {
+  rtc::CritScope cs(&lock_);
+  remotePubed_ = pubed;
+}
+
+bool StreamResource::needEncode() const {
+  rtc::CritScope cs(&lock_);
+  return needEncode_;
+}
+
+void StreamResource::setNeedEncode(bool need) {
+  rtc::CritScope cs(&lock_);
+  needEncode_ = need;
+}
+
+void StreamResource::setResourceInfo(const room_pdu::RoomResourceInfo& info) {
+  rtc::CritScope cs(&lock_);
+  info_ = info;
+}
+
+room_pdu::RoomResourceInfo StreamResource::resourceInfo() const {
+  rtc::CritScope cs(&lock_);
+  return info_;
+}
+
+int32_t StreamResource::streamType() const {
+  rtc::CritScope cs(&lock_);
+  return info_.stream().type();
 }
 
 int StreamResource::firstTrackIndex() const {
@@ -97,6 +186,7 @@ void StreamResource::setStream(
 }
 
 int StreamResource::getStreamIndex(const std::string& id) const {
+  rtc::CritScope cs(&lock_);
   if (info_.has_stream() && info_.stream().stream_name() == id)
     return 0;
   if (info_.has_stream_assist1() && info_.stream_assist1().stream_name() == id)
@@ -127,6 +217,7 @@ void StreamResource::removeTrack(const std::string& id) {
 
 room_pdu::MediaStream StreamResource::getMediaStream(int layer) const {
   room_pdu::MediaStream copy;
+  rtc::CritScope cs(&lock_);
   if (layer == 0)
     copy = info_.stream();
   else if (layer == 1)
@@ -140,6 +231,7 @@ room_pdu::MediaStream StreamResource::getMediaStream(int layer) const {
 room_pdu::MediaStream StreamResource::getMediaStreamByName(
     const std::string& name) const {
   room_pdu::MediaStream copy;
+  rtc::CritScope cs(&lock_);
   for (const room_pdu::MediaStream* s :
        {&info_.stream(), &info_.stream_assist1(), &info_.stream_assist2()}) {
     if (s->stream_name() == name) {

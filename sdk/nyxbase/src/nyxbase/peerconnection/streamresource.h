@@ -33,40 +33,44 @@ class StreamResource : public rtcbase::RefCountInterface {
 
   static rtcbase::scoped_refptr<StreamResource> Create(const MediaId& id);
 
-  bool isLocal() const { return kind_ == kStreamLocal; }
-  bool isRemote() const { return kind_ == kStreamRemote; }
+  // The kind, status, pending and encode flags and the description are
+  // set on the SDK thread and read by connections and lists on delivery
+  // threads: each is read and written under the lock.
+  bool isLocal() const;
+  bool isRemote() const;
   bool isPreview() const;
-  bool isPubed() const {
-    return status_ == StreamStatus_pubed || remotePubed_ == 1;
-  }
-  bool isSubed() const { return status_ == StreamStatus_subed; }
-  bool isUnpublishing() const { return pending_ == kUnpublishing; }
+  bool isPubed() const;
+  bool isSubed() const;
+  bool isUnpublishing() const;
   bool hasTrack() const { return mainTrack || assist1Track || assist2Track; }
   // 0, 1 or 2: the first layer with a track; 0 without any.
   int firstTrackIndex() const;
   // The first set track of main, assist1, assist2; null when none.
   rtc::scoped_refptr<webrtc::VideoTrackInterface> getVideoTrack() const;
 
-  void setLocal() { kind_ = kStreamLocal; }
-  void setRemote() { kind_ = kStreamRemote; }
+  void setLocal();
+  void setRemote();
   void setPreview();
-  void setPubed() { status_ = StreamStatus_pubed; }
-  void setSubed() { status_ = StreamStatus_subed; }
-  void clearStatus() { status_ = StreamStatus_none; }
-  int32_t getStatus() const { return status_; }
-  void setStatus(int32_t status) { status_ = status; }
-  void markUnpublishing() { pending_ = kUnpublishing; }
-  void clearUnpublishing() { pending_ = 0; }
-  int32_t getPending() const { return pending_; }
-  void setPending(int32_t pending) { pending_ = pending; }
-  void markRemotePubed() { remotePubed_ = 1; }
-  void clearRemotePubed() { remotePubed_ = 0; }
-  int32_t getRemotePubed() const { return remotePubed_; }
-  void setRemotePubed(int32_t pubed) { remotePubed_ = pubed; }
-  bool needEncode() const { return needEncode_; }
-  void setNeedEncode(bool need) { needEncode_ = need; }
-  void setResourceInfo(const room_pdu::RoomResourceInfo& info) { info_ = info; }
-  const room_pdu::RoomResourceInfo& resourceInfo() const { return info_; }
+  void setPubed() { setStatus(StreamStatus_pubed); }
+  void setSubed() { setStatus(StreamStatus_subed); }
+  void clearStatus() { setStatus(StreamStatus_none); }
+  int32_t getStatus() const;
+  void setStatus(int32_t status);
+  void markUnpublishing() { setPending(kUnpublishing); }
+  void clearUnpublishing() { setPending(0); }
+  int32_t getPending() const;
+  void setPending(int32_t pending);
+  void markRemotePubed() { setRemotePubed(1); }
+  void clearRemotePubed() { setRemotePubed(0); }
+  int32_t getRemotePubed() const;
+  void setRemotePubed(int32_t pubed);
+  bool needEncode() const;
+  void setNeedEncode(bool need);
+  void setResourceInfo(const room_pdu::RoomResourceInfo& info);
+  // A copy: the description may be replaced meanwhile.
+  room_pdu::RoomResourceInfo resourceInfo() const;
+  // The main description's media type.
+  int32_t streamType() const;
 
   // Adds (removes) every set track to (from) |stream|, as audio for an audio
   // medium; the resource keeps (drops) the stream.
@@ -104,13 +108,13 @@ class StreamResource : public rtcbase::RefCountInterface {
  private:
   static constexpr int32_t kUnpublishing = 4;
 
-  bool needEncode_ = true;
-  room_pdu::RoomResourceInfo info_;
-  int32_t kind_ = kStreamKindNone;
-  int32_t status_ = StreamStatus_none;
-  int32_t pending_ = 0;
-  int32_t remotePubed_ = 0;
   mutable rtc::CriticalSection lock_;
+  bool needEncode_ = true;                                   // lock_
+  room_pdu::RoomResourceInfo info_;                          // lock_
+  int32_t kind_ = kStreamKindNone;                           // lock_
+  int32_t status_ = StreamStatus_none;                       // lock_
+  int32_t pending_ = 0;                                      // lock_
+  int32_t remotePubed_ = 0;                                  // lock_
   rtc::scoped_refptr<webrtc::MediaStreamInterface> stream_;  // lock_
 };
 

@@ -253,7 +253,7 @@ void StreamResourceManager::TakeBackupRemoteMediaIds(
     const StreamResource& r = *entry.second;
     if (!r.isRemote())
       continue;
-    switch (r.resourceInfo().stream().type()) {
+    switch (r.streamType()) {
       case room_pdu::video:
         video.push_back(r.mediaId);
         break;
@@ -292,7 +292,7 @@ void StreamResourceManager::GetPubedMediaIds(int32_t type,
   rtc::CritScope cs(&lock_);
   for (const auto& entry : resources_) {
     const StreamResource& r = *entry.second;
-    if (r.isLocal() && r.isPubed() && r.resourceInfo().stream().type() == type)
+    if (r.isLocal() && r.isPubed() && r.streamType() == type)
       out.push_back(r.mediaId);
   }
 }
@@ -320,8 +320,7 @@ void StreamResourceManager::GetSubedMediaIds(int32_t type,
   rtc::CritScope cs(&lock_);
   for (const auto& entry : resources_) {
     const StreamResource& r = *entry.second;
-    if (r.isRemote() && r.isSubed() &&
-        r.resourceInfo().stream().type() == type)
+    if (r.isRemote() && r.isSubed() && r.streamType() == type)
       out.push_back(r.mediaId);
   }
 }

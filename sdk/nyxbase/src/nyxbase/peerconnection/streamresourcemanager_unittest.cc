@@ -365,5 +365,50 @@ TEST(StreamResourceLocalTest,
   EXPECT_EQ(next.get(), streams[0].get());
 }
 
+// The SDK thread publishes, unpublishes and re-describes a camera while a
+// delivery thread asks the lists and the status questions: each answer is
+// one of the states set, and the last state is what the lists give after.
+TEST(StreamResourceLocalTest, StatusAndDescriptionChangeWhileTheListsAreAsked) {
+  rtcbase::scoped_refptr<LocalResources> rm(
+      new rtcbase::RefCountedObject<LocalResources>());
+  auto cam = rm->Put(MediaId("me", "cam", 2), room_pdu::video, true);
+  room_pdu::RoomResourceInfo video = Info(room_pdu::video, "cam-main");
+  room_pdu::RoomResourceInfo screen = Info(room_pdu::desktop, "cam-main");
+  cam->setResourceInfo(video);
+  std::thread asker([&] {
+    for (int i = 0; i < 200; ++i) {
+      for (room_pdu::MediaType type : {room_pdu::video, room_pdu::desktop}) {
+        std::vector<MediaId> ids;
+        rm->GetPubedMediaIds(type, ids);
+        EXPECT_LE(ids.size(), 1u);
+      }
+      std::map<MediaId, rtcbase::scoped_refptr<StreamResource>> copy;
+      rm->CopyPubedStreamResources(copy);
+      EXPECT_LE(copy.size(), 1u);
+      rm->isPubedStream(cam->mediaId);
+      rm->isUnpublishingStream(cam->mediaId);
+      rm->isPreviewStream(cam->mediaId);
+      EXPECT_EQ("cam-main", cam->getMediaStream(0).stream_name().substr(0, 8));
+      cam->needEncode();
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    cam->setResourceInfo(i % 2 ? screen : video);
+    cam->markUnpublishing();
+    cam->clearStatus();
+    cam->setNeedEncode(i % 2 == 0);
+    cam->setPubed();
+    cam->clearUnpublishing();
+  }
+  asker.join();
+  cam->setResourceInfo(screen);
+  std::vector<MediaId> ids;
+  rm->GetPubedMediaIds(room_pdu::desktop, ids);
+  ASSERT_EQ(1u, ids.size());
+  EXPECT_EQ("cam", ids[0].deviceId);
+  EXPECT_TRUE(rm->isPubedStream(cam->mediaId));
+  EXPECT_FALSE(rm->isUnpublishingStream(cam->mediaId));
+}
+
 }  // namespace
 }  // namespace rtcimp

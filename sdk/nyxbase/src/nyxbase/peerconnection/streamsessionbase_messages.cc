@@ -262,7 +262,7 @@ void StreamSessionBase::HandlePubResourceMsgRep(const std::string& body) {
     // publication, so it must not stay on our side either.
     UnpublishMedia_S(id, false);
   }
-  switch (resource->resourceInfo().stream().type()) {
+  switch (resource->streamType()) {
     case kPduVideo:
       if (m_videoSink)
         m_videoSink->onPublishVideoResult(rep.result(), m_selfUserId,

@@ -8,7 +8,10 @@
 //   class MyTest : public testing::DeviceProxyScope,
 //                  public testing::RoomFixture {};
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -59,6 +62,31 @@ class DeviceProxyScope {
     proxy_.HoldDeliveries(false);
     releaser.join();
     return lines;
+  }
+  // Whether a second stop of the device events, made while a first one
+  // waits for a held event, returned before that event went on. The fault
+  // shows within a moment; a sound second stop stays until the event ends,
+  // which the bounded wait below then only delays.
+  bool ASecondStopReturnedDuringTheEvent(const std::function<void()>& plug,
+                                         const std::function<void()>& stop) {
+    proxy_.HoldDeliveries(true);
+    plug();
+    proxy_.WaitUntilHeld();
+    std::thread first(stop);
+    proxy_.WaitUntilARemoveWaits();
+    std::atomic<bool> eventGoesOn{false};
+    std::promise<bool> early;
+    std::future<bool> returned = early.get_future();
+    std::thread second([&] {
+      stop();
+      early.set_value(!eventGoesOn.load());
+    });
+    returned.wait_for(std::chrono::milliseconds(500));
+    eventGoesOn = true;
+    proxy_.HoldDeliveries(false);
+    first.join();
+    second.join();
+    return returned.get();
   }
   static bool AnyContains(const std::vector<std::string>& lines,
                           const std::string& part) {
