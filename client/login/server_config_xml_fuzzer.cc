@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QString>
@@ -16,6 +17,7 @@
 
 namespace {
 
+QString g_dir;
 QString g_file;
 
 void messages(QtMsgType, const QMessageLogContext&, const QString&) {}
@@ -32,7 +34,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* dir = mkdtemp(pattern);
   if (!dir)
     abort();
-  g_file = QString::fromLocal8Bit(dir) + "/sdk_server_config.xml";
+  g_dir = QString::fromLocal8Bit(dir);
+  g_file = g_dir + "/sdk_server_config.xml";
+  atexit([] { QDir(g_dir).removeRecursively(); });
   qInstallMessageHandler(messages);
   return 0;
 }
