@@ -77,6 +77,8 @@ loginjoin::loginjoin(QWidget* parent) : QWidget(parent), ui_(new Ui::joinpage) {
   connectAgents();
   // Invitee pickers, quick and reserved meetings.
   setUpPickers();
+  // Wireless sharing.
+  setUpWirelessSharing();
 }
 
 loginjoin::~loginjoin() {
@@ -237,13 +239,6 @@ void loginjoin::slot_reserveConfBtn_bymainpage(QString username, QString userid)
   showEntry(kPageReserve, QString::fromUtf8("预约会议"), QSize(910, 578), false, false, nullptr);
   prepareReservePage();  // invitee pickers, quick and reserved meetings
   CHttpHandle::instance()->emitAddressBook();
-}
-
-void loginjoin::slot_WirelessSharingBtn_bymainpage(QString username, QString userid) {
-  m_userName = username;
-  m_userId = userid;
-  showEntry(kPageWirelessSharing, QString::fromUtf8("无线投屏"), QSize(440, 300), true, true,
-            mainWindow());
 }
 
 void loginjoin::slot_Invite_onConference() {

@@ -351,6 +351,26 @@ class loginjoin : public QWidget {
   int m_meetingMembers = 0;
   // --- end of invitee pickers, quick and reserved meetings ---
 
+  // --- wireless sharing ---
+ public:
+  // The code length the meeting service resolves as a hardware's
+  // connect code; other texts are meeting numbers.
+  static constexpr int kConnectCodeLength = 4;
+  // The meeting made for a hardware that is in none: its size.
+  static constexpr int kWirelessMembers = 5;
+
+ public Q_SLOTS:
+  // The main window's entry: the code page, cleared, for this user.
+  void slot_WirelessSharingBtn_bymainpage(QString username, QString userid);
+  void slot_join_WirelessSharing(bool checked = false);
+  void slot_get_HardwareCode_respond(QMap<QString, QString> reply);
+  // The main window reports that the sharing has ended.
+  void slot_WirelessSharingBtn_close(bool value = false);
+
+ private:
+  void setUpWirelessSharing();
+  // --- end of wireless sharing ---
+
  Q_SIGNALS:
   void sig_update_status(int userstatus, int constatus);
   void sig_close_wnd(bool ismain);
@@ -360,12 +380,10 @@ class loginjoin : public QWidget {
   void slot_join_room_bymainpage(QString username, QString room_id, QString userid);
   void slot_create_room_bymainpage(QString username, QString room_id, QString userid);
   void slot_reserveConfBtn_bymainpage(QString username, QString userid);
-  void slot_WirelessSharingBtn_bymainpage(QString username, QString userid);
   void slot_Invite_onConference();
   void slot_confDetailJoinBtn_bymainpage(QString username, QString room_id, QString userid);
   void slot_confDetailCelBtn_bymainpage(QString roomId);
   void slot_confDetailBack_bymainpage();
-  void slot_WirelessSharingBtn_close(bool) {}
   void slot_hideMainWidget();
   void slot_close();
 

@@ -201,7 +201,10 @@ void loginjoin::slot_onGetConferenceInfo(Agent_RequestGetConfInfo, int reason,
       }
       if (m_userName.isEmpty() && !m_wirelessGuestId.isEmpty())
         m_userName = m_wirelessGuestId;
-      joinConference(confInfo.confId, m_userName, flags, !m_hardwareReply.contains("confId"));
+      // A meeting made for the hardware (its reply named none, or an
+      // empty one) opens once joined.
+      joinConference(confInfo.confId, m_userName, flags,
+                     m_hardwareReply.value("confId").isEmpty());
       break;
     case 6:
       m_inviteConfInfo = confInfo;
