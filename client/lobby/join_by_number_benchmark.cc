@@ -36,6 +36,7 @@
 #include "login/loginframe.h"
 #include "login/testing/bare_host_loop.h"
 #include "room/window/c_wnd_manger.h"
+#include "room/window/room_window.h"
 #include "shell/setting_manager.h"
 #include "testing/fake_init_engine.h"
 #include "testing/fake_room.h"
@@ -263,6 +264,38 @@ void BM_BareClients(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareClients)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same bare clients, then the room frame the road ends with, made and
+// joined directly: what is left of the road's time over this is the page's
+// and the login window's own.
+void BM_BareClientsAndRoomFrame(benchmark::State& state) {
+  recordingFaceOnce();
+  FakeInitEngine engine;
+  engine.script(0, 0);
+  BareHost host(&engine);
+  BareService agent, http;
+  FakeRoom room{kRoom};
+  setRoomWindowParts(room.parts(CSettingManager::instance()));
+  for (auto _ : state) {
+    ParamInfo params;
+    RoomToken token;
+    agent.roundTrip([&] { benchmark::DoNotOptimize(startedConference()); });
+    agent.roundTrip([&] { benchmark::DoNotOptimize(startedConference()); });
+    http.roundTrip([&] { params.ret = 0; });
+    http.roundTrip([&] { token.room_token = "room-token"; });
+    host.initOnce();
+    auto* frame = new CWndManger(kRoom);
+    frame->getRoomWindow()->joinRoom("Me", QString(), QString(), false);
+    state.PauseTiming();
+    delete frame;
+    room.drain();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  room.drain();
+  setRoomWindowParts(RoomWindowParts());
+}
+BENCHMARK(BM_BareClientsAndRoomFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
