@@ -162,6 +162,7 @@ void BM_JoinByNumber(benchmark::State& state) {
   QObject::connect(window.worker(), &initworker::sig_onInitResult, window.worker(),
                    [&](vexo::nyx::Result) { readyAt = clock.nsecsElapsed(); },
                    Qt::DirectConnection);
+  int joins = 0;
   for (auto _ : state) {
     clock.start();
     page->form()->pushButton_join->setEnabled(true);
@@ -173,7 +174,8 @@ void BM_JoinByNumber(benchmark::State& state) {
     atRoom += clock.nsecsElapsed();
     atReady += readyAt;
     state.PauseTiming();
-    if (room.calls().filter("join(").isEmpty())
+    const int joined = room.calls().filter("join(").size();
+    if (joined != ++joins)
       state.SkipWithError("the room window did not join");
     delete loginjoin::roomFrame();
     room.drain();
