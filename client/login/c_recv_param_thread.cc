@@ -103,12 +103,24 @@ int CRecvParamThread::openSocket(const QString& path) {
     qWarning("Create Pipe Error: %d", errno);
     return -1;
   }
-  // A socket file left by an earlier run that ended without cleaning.
-  ::unlink(file.constData());
   sockaddr_un addr;
   std::memset(&addr, 0, sizeof(addr));
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, file.constData(), size_t(file.size()));
+  // A socket that still answers belongs to a client that runs: it keeps
+  // serving. One that does not was left by a run that ended uncleanly.
+  const int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (probe >= 0) {
+    const bool live =
+        ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::close(probe);
+    if (live) {
+      qWarning("Create Pipe Error: another client serves the named pipe");
+      ::close(fd);
+      return -1;
+    }
+  }
+  ::unlink(file.constData());
   const mode_t old = ::umask(0177);
   const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
   ::umask(old);
@@ -117,6 +129,8 @@ int CRecvParamThread::openSocket(const QString& path) {
     ::close(fd);
     return -1;
   }
+  if (::stat(file.constData(), &st) == 0)
+    socketInode_ = st.st_ino;
   return fd;
 }
 
@@ -200,6 +214,10 @@ void CRecvParamThread::run() {
   listening_.store(false, std::memory_order_release);
   if (listenFd >= 0) {
     ::close(listenFd);
-    ::unlink(QFile::encodeName(path).constData());
+    // Only our own socket goes: a later client may have taken the name.
+    const QByteArray file = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(file.constData(), &st) == 0 && st.st_ino == socketInode_)
+      ::unlink(file.constData());
   }
 }

@@ -69,5 +69,7 @@ class CRecvParamThread : public QThread {
   QObject* receiver_ = nullptr;
   PeerCheck peerCheck_;
   int wakeFd_ = -1;
+  // The socket file's inode, for the clean-up at the end.
+  ino_t socketInode_ = 0;
   std::atomic<bool> listening_{false};
 };

@@ -209,6 +209,37 @@ TEST_F(PipeServiceTest, StopRemovesTheSocketAndARestartServesAgain) {
   ASSERT_TRUE(waitFor(1));
 }
 
+// A second client of the same user leaves the running one's socket alone;
+// a socket file nobody serves is replaced.
+TEST_F(PipeServiceTest, ARunningClientKeepsItsSocket) {
+  start();
+  {
+    QtLogCapture log;
+    CRecvParamThread second;
+    second.start();
+    second.stop();
+    EXPECT_EQ(log.count("another client serves"), 1);
+  }
+  send("id=4");
+  ASSERT_TRUE(waitFor(1));
+  EXPECT_EQ(got().back(), (Params{{"id", "4"}}));
+}
+
+TEST_F(PipeServiceTest, AStaleSocketFileIsReplaced) {
+  ASSERT_EQ(::mkdir(QFile::encodeName(runtime_.path() + "/corvala").constData(), 0700), 0);
+  const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  sockaddr_un addr;
+  std::memset(&addr, 0, sizeof(addr));
+  addr.sun_family = AF_UNIX;
+  const QByteArray path = QFile::encodeName(CRecvParamThread::socketPath());
+  std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  ::close(fd);  // bound, never listened: nobody answers
+  start();
+  send("id=5");
+  ASSERT_TRUE(waitFor(1));
+}
+
 TEST(PipeServiceNoRuntime, WithoutRuntimeFolderStopStillEnds) {
   const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
   qunsetenv("XDG_RUNTIME_DIR");
