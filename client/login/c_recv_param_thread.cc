@@ -80,7 +80,7 @@ bool CRecvParamThread::woken() const {
   return ::poll(&p, 1, 0) > 0;
 }
 
-int CRecvParamThread::openSocket(const QString& path) {
+int CRecvParamThread::openSocket(const QString& path, ino_t* inode) {
   const QByteArray file = QFile::encodeName(path);
   const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
   if (file.size() >= int(sizeof(sockaddr_un::sun_path))) {
@@ -130,7 +130,7 @@ int CRecvParamThread::openSocket(const QString& path) {
     return -1;
   }
   if (::stat(file.constData(), &st) == 0)
-    socketInode_ = st.st_ino;
+    *inode = st.st_ino;
   return fd;
 }
 
@@ -183,10 +183,12 @@ void CRecvParamThread::run() {
     return;
   const QString path = socketPath();
   int listenFd = -1;
+  // The socket file's inode, for the clean-up at the end.
+  ino_t inode = 0;
   if (path.isEmpty())
     qWarning("Create Pipe Error: no XDG_RUNTIME_DIR");
   else
-    listenFd = openSocket(path);
+    listenFd = openSocket(path, &inode);
   listening_.store(listenFd >= 0, std::memory_order_release);
   for (;;) {
     pollfd p[2] = {{wakeFd_, POLLIN, 0}, {listenFd, POLLIN, 0}};
@@ -217,7 +219,7 @@ void CRecvParamThread::run() {
     // Only our own socket goes: a later client may have taken the name.
     const QByteArray file = QFile::encodeName(path);
     struct stat st;
-    if (::lstat(file.constData(), &st) == 0 && st.st_ino == socketInode_)
+    if (::lstat(file.constData(), &st) == 0 && st.st_ino == inode)
       ::unlink(file.constData());
   }
 }

@@ -60,7 +60,8 @@ class CRecvParamThread : public QThread {
   void run() override;
 
  private:
-  int openSocket(const QString& path);
+  // The listening socket, or -1; |inode| gets its file's inode.
+  int openSocket(const QString& path, ino_t* inode);
   // Serves one accepted writer; closes nothing.
   void serveWriter(int fd);
   // True when the wake-up descriptor was written.
@@ -69,7 +70,5 @@ class CRecvParamThread : public QThread {
   QObject* receiver_ = nullptr;
   PeerCheck peerCheck_;
   int wakeFd_ = -1;
-  // The socket file's inode, for the clean-up at the end.
-  ino_t socketInode_ = 0;
   std::atomic<bool> listening_{false};
 };
