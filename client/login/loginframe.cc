@@ -208,6 +208,8 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
   userStatus_ = kSignedOut;
   tips_ = new CTipsMsg(this, 3000);
   tips_->hide();
+  // Environment configuration and site customisation.
+  setUpEnvironmentAndSite();
 
   imLogout_.setSingleShot(true);
   imLogout_.setInterval(kImLogoutDelayMs);

@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "agents/conference_results.h"
+#include "http/download_manager.h"
 #include "http/http_records.h"
 #include "http/param_info.h"
 #include "login/c_recv_param_thread.h"
@@ -221,8 +222,6 @@ class loginframe : public QMainWindow {
   void login_timeou();
   void slot_action_setting() {}
   void slot_action_change_language() {}
-  void slot_netSetting() {}
-  void slot_env_config() {}
 
   // Road A, the account platform.
   void slot_get_environmentInfo_respond(PBS_UserInfo envInfo);
@@ -342,4 +341,48 @@ class loginframe : public QMainWindow {
   QTimer sessionReplyTimer_;
   Clock clock_;
   qint64 lastInitMs_ = -1;
+  // ---- Environment configuration and site customisation. ----
+ public:
+  // The checking address must name a host: a host name or an IPv4
+  // address, without scheme, port or path.
+  static bool isHostText(const QString& text);
+  // A site id names folders only when it is 1 to 32 of [A-Za-z0-9_-].
+  static bool isSiteIdText(const QString& site);
+  // The data root's folders of |site| (with a trailing "/"), empty for a
+  // site id that may not name a folder.
+  static QString siteImagesPath(const QString& site);
+  static QString siteFilesPath(const QString& site);
+  // Fills the environment page's fields from setting/confApp.
+  void fillNetSettingPage();
+  // Stores a checked address: the server file and the two settings.
+  void applyServerAddress(const QString& ip, const QString& port);
+  // Rewrites the first server entries of the SDK's server file.
+  static bool updateSdkServerConfig(const QString& file, const QString& connector,
+                                    const QString& lvs, const QString& fileServer);
+  // The tips the environment checks have shown so far.
+  int environmentTipCount() const { return envTips_; }
+  // The site's downloaders of the last definition, null when none runs.
+  DownloadManager* siteImageDownloader() const { return siteImages_; }
+  DownloadManager* siteFileDownloader() const { return siteFiles_; }
+  QString serviceAddress() const { return serviceAddress_; }
+
+ public Q_SLOTS:
+  void slot_env_config();
+  void slot_netSetting();
+  void slot_check_evninfo_respond(bool res);
+  void slot_download_user_define(bool ret, UserDefInfo respond);
+  void slot_apply_user_define();
+
+ private:
+  void setUpEnvironmentAndSite();
+  void showEnvironmentTip(const QString& text);
+  void siteDownloadEnded();
+  int envTips_ = 0;
+  // The address of the check waiting for its answer; empty host when none.
+  QString checkIp_, checkPort_;
+  bool checkPending_ = false;
+  QPointer<DownloadManager> siteImages_, siteFiles_;
+  int siteDownloadsRunning_ = 0;
+  // ---- End of environment configuration and site customisation. ----
 };
+
