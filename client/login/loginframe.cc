@@ -1019,6 +1019,9 @@ void loginframe::applyActionStatus() {
   applyStatusToTray(userStatus_);
   if (!launchParams_.isEmpty())
     qInfo("launch parameters wait in user status %d", userStatus_);
+  // --- launch parameters after a meeting ---
+  resumeLaunchAfterMeeting();
+  // --- end of launch parameters after a meeting ---
 }
 
 void loginframe::slot_unInit_IM_SDK() {
@@ -1088,59 +1091,7 @@ void loginframe::stopRefreshTimer() {
   }
 }
 
-// --- launch parameters -----------------------------------------------------
-
-void loginframe::directJoinMeeting(QMap<QString, QString> params) {
-  if (params.value("uninstall") == "true") {
-    quitApplication();
-    return;
-  }
-  launchParams_ = params;
-  // --- Launch parameters' join by number ---
-  prevUserStatus_ = userStatus_;
-  paramsArrived_ = true;
-  processLaunchParams();
-  // --- end of launch parameters' join by number ---
-}
-
-// --- Launch parameters' join by number --------------------------------------
-
-void loginframe::processLaunchParams() {
-  if (launchParams_.isEmpty() || !joinPage_)
-    return;
-  // A session's sign-in and the questions of a running meeting are not
-  // handled here: those parameters stay pending.
-  if (!launchParams_.value("sessionId").isEmpty())
-    return;
-  switch (userStatus_) {
-    case kSignedIn:
-    case kJoinPage:
-      if (mainWindow_)
-        mainWindow_->slot_join_metting();
-      break;
-    case kSignedOut:
-      slot_enter_joinpage();
-      break;
-    default:
-      return;
-  }
-  const auto isTrue = [](const QString& v) { return v.compare("true", Qt::CaseInsensitive) == 0; };
-  const bool video = isTrue(launchParams_.value("isOpenVideo"));
-  const bool audio = isTrue(launchParams_.value("isOpenAudio"));
-  QString name = launchParams_.value("name");
-  if (name.isEmpty() && keepData_ && CSettingManager::instance()->isUserNext())
-    name = keepData_->joinName;
-  if (name.isEmpty()) {
-    // Without a name the join could only fail with a box before anyone
-    // looked: the page waits with the number for the user's name.
-    joinPage_->fillJoinForm(launchParams_.value("id"), name, video, audio);
-    return;
-  }
-  joinPage_->joinWithParams(launchParams_.value("id"), name, launchParams_.value("pwd"), video,
-                            audio);
-}
-
-// --- end of launch parameters' join by number -------------------------------
+// The launch parameters' handling is in loginframe_launch.cc.
 
 void loginframe::quitApplication() {
   // Queued: the event loop may not run yet, and a quit before it is lost.

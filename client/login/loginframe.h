@@ -84,12 +84,39 @@ class loginframe : public QMainWindow {
   QMap<QString, QString> pendingLaunchParams() const { return launchParams_; }
   // A room opened from the lobby ends the pending direct join.
   void clearDirectJoin() { launchParams_.clear(); }
-  // --- Launch parameters' join by number ---
-  // Handles the pending launch parameters by the user status: signed out
-  // or in the lobby, parameters without a session join by number through
-  // the join page. The parameters stay pending until a room opens.
+  // --- launch parameters (loginframe_launch.cc) ---
+  // Handles the pending launch parameters by the user status: join by
+  // number, sign in with the session, or ask before leaving the meeting
+  // or changing the user. Parameters that wait for a meeting's end or a
+  // change of user stay pending; the others are cleared.
   void processLaunchParams();
-  // --- end of launch parameters' join by number ---
+  // What the pending parameters lead to.
+  enum class LaunchStep {
+    kWait,            // a status that handles nothing: kept
+    kJoinFromMain,    // the main window's join page, then join by number
+    kJoinFromFront,   // the quick-join page, then join by number
+    kOpenStartPage,   // the session's own room: the start-meeting page
+    kChangeUser,      // left a meeting for a session: change of user
+    kAskChangeUser,   // ask, then change of user
+    kSignInBySession, // signed out with a session
+    kAlreadyInRoom,   // the tip in the room window
+    kAskLeaveToJoin,  // ask, then leave 457 (another room)
+    kAskLeaveToSwitch,
+    kAskLeaveToSignIn,
+  };
+  // |sameLoginRoom|: "id" is the stored login reply's room; |sameRoom|:
+  // "id" is the current room window's room.
+  static LaunchStep launchStep(int status, int prevStatus, bool session,
+                               bool sameLoginRoom, bool sameRoom);
+  // Whether the parameters stay pending after |step| (for the asking
+  // steps: after a yes).
+  static bool launchStepKeeps(LaunchStep step);
+  // The room window the launch parameters speak to in a meeting, or null.
+  class RoomWindow* launchRoomWindow() const;
+  // The text of a question, a tip, and the leave reason.
+  static constexpr int kLaunchLeaveReason = 457;
+  static constexpr int kAlreadyInRoomTipMs = 3000;
+  // --- end of launch parameters ---
 
   Ui::loginframeClass* form() const { return ui_; }
   CKeepData* keepData() const { return keepData_; }
@@ -162,6 +189,10 @@ class loginframe : public QMainWindow {
   // The main window's ask after its room closed: acts on the status pair
   // the windows reported last.
   void applyActionStatus();
+  // --- launch parameters after a meeting ---
+  // A meeting that ended for the pending parameters hands them on.
+  void resumeLaunchAfterMeeting();
+  // --- end of launch parameters after a meeting ---
   // ---- End of the room frames' block. ----
   // Stops the worker and the front end's threads and saves the remembered
   // data; every step can run again.
