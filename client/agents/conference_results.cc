@@ -9,13 +9,25 @@ void Agent_ConferenceMemberInfo::setFlags(int value) {
 }
 
 QString Agent_ConfNtyMsg::toString() const {
-  return QString(
-             "type=%1,confId=%2,memberId=%3,memberIdType=%4,inviter=%5,action=%6,"
-             "invitationId=%7,invitee=%8,inviteeIdType=%9,inviterIdType=%10,cause=%11,"
-             "appData=%12,state=%13,cmdData=%14")
-      .arg(type).arg(confId).arg(memberId).arg(memberIdType).arg(inviter).arg(action)
-      .arg(invitationId).arg(invitee).arg(inviteeIdType).arg(inviterIdType).arg(cause)
-      .arg(appData).arg(state).arg(cmdData);
+  // One pass over the parts: a notice is logged as it arrives, and a chain
+  // of arg() calls rescans the whole text for each of its fourteen fields.
+  const auto n = [](int v) { return QString::number(v); };
+  QString text;
+  text.reserve(160 + confId.size() + memberId.size() + inviter.size() +
+               invitationId.size() + invitee.size() + cause.size() +
+               appData.size() + cmdData.size());
+  text += QLatin1String("type=") + n(type) + QLatin1String(",confId=") + confId +
+          QLatin1String(",memberId=") + memberId +
+          QLatin1String(",memberIdType=") + n(memberIdType) +
+          QLatin1String(",inviter=") + inviter + QLatin1String(",action=") +
+          n(action) + QLatin1String(",invitationId=") + invitationId +
+          QLatin1String(",invitee=") + invitee +
+          QLatin1String(",inviteeIdType=") + n(inviteeIdType) +
+          QLatin1String(",inviterIdType=") + n(inviterIdType) +
+          QLatin1String(",cause=") + cause + QLatin1String(",appData=") +
+          appData + QLatin1String(",state=") + n(state) +
+          QLatin1String(",cmdData=") + cmdData;
+  return text;
 }
 
 void registerConferenceResultTypes() {
