@@ -1,5 +1,7 @@
 #include "agents/conference_results.h"
 
+#include <cstdio>
+
 void Agent_ConferenceMemberInfo::setFlags(int value) {
   field5 = value;
   bool* flags[] = {&field14, &field15, &field16, &field17, &field18, &field19,
@@ -9,24 +11,37 @@ void Agent_ConferenceMemberInfo::setFlags(int value) {
 }
 
 QString Agent_ConfNtyMsg::toString() const {
-  // One pass over the parts: a notice is logged as it arrives, and a chain
-  // of arg() calls rescans the whole text for each of its fourteen fields.
-  const auto n = [](int v) { return QString::number(v); };
+  // One pass over the parts into one buffer: a notice is logged as it
+  // arrives, and a chain of arg() calls rescans the whole text for each
+  // of its fourteen fields.
   QString text;
-  text.reserve(160 + confId.size() + memberId.size() + inviter.size() +
+  text.reserve(192 + confId.size() + memberId.size() + inviter.size() +
                invitationId.size() + invitee.size() + cause.size() +
                appData.size() + cmdData.size());
-  text += QLatin1String("type=") + n(type) + QLatin1String(",confId=") + confId +
-          QLatin1String(",memberId=") + memberId +
-          QLatin1String(",memberIdType=") + n(memberIdType) +
-          QLatin1String(",inviter=") + inviter + QLatin1String(",action=") +
-          n(action) + QLatin1String(",invitationId=") + invitationId +
-          QLatin1String(",invitee=") + invitee +
-          QLatin1String(",inviteeIdType=") + n(inviteeIdType) +
-          QLatin1String(",inviterIdType=") + n(inviterIdType) +
-          QLatin1String(",cause=") + cause + QLatin1String(",appData=") +
-          appData + QLatin1String(",state=") + n(state) +
-          QLatin1String(",cmdData=") + cmdData;
+  const auto field = [&text](const char* name, const QString& value) {
+    text += QLatin1String(name);
+    text += value;
+  };
+  const auto number = [&text](const char* name, int value) {
+    text += QLatin1String(name);
+    char digits[16];
+    const int n = std::snprintf(digits, sizeof digits, "%d", value);
+    text += QLatin1String(digits, n);
+  };
+  number("type=", type);
+  field(",confId=", confId);
+  field(",memberId=", memberId);
+  number(",memberIdType=", memberIdType);
+  field(",inviter=", inviter);
+  number(",action=", action);
+  field(",invitationId=", invitationId);
+  field(",invitee=", invitee);
+  number(",inviteeIdType=", inviteeIdType);
+  number(",inviterIdType=", inviterIdType);
+  field(",cause=", cause);
+  field(",appData=", appData);
+  number(",state=", state);
+  field(",cmdData=", cmdData);
   return text;
 }
 
