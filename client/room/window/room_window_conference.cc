@@ -256,7 +256,7 @@ void RoomWindow::slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg,
                                                        QString) {
   // The text form is built only when debug lines are written.
   if (QLoggingCategory::defaultCategory()->isDebugEnabled())
-    qDebug().noquote() << "msg: " + msg.toString();
+    qDebug().noquote() << "msg:" << msg.toString();
   // A window whose conference is gone (or never came) has none to hear.
   if (_confInfo.confId.isEmpty() || msg.confId != _confInfo.confId)
     return;
