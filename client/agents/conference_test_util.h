@@ -18,15 +18,7 @@
 class ConferenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mxsim::Use();
-    mxsim::Reset();
-    ASSERT_EQ(MXSDK_Initialize(), 0);
-    char user[MXSDK_LOGIN_TEXT] = "alice";
-    char empty[MXSDK_LOGIN_TEXT] = "";
-    char app[MXSDK_LOGIN_TEXT] = "app-1";
-    char token[MXSDK_LOGIN_TEXT] = "tok";
-    MXLoginInfo login = {1, user, empty, app, token, empty, empty};
-    ASSERT_EQ(Login(&login), 0);
+    ASSERT_EQ(mxsim::SignIn("alice"), 0);
     agent = Conference_Agent::instance();
     ASSERT_NE(mxsim::ConferenceTable(), nullptr);
   }

@@ -219,24 +219,36 @@ void loginjoin::slot_create_room_meeting() {
   close();
 }
 
-void loginjoin::createQuickMeeting(QString confName, QString confTopic, int joinState,
-                                   int maxMemberCount, int duration) {
+namespace {
+
+// The fields the quick and the reserved meeting's create requests share.
+Agent_RequestCreateConf createRequest(const QString& confName, const QString& confTopic,
+                                      int maxMemberCount, int duration, int joinState) {
   Agent_RequestCreateConf request;
   request.confName = confName;
   request.confType = 0;
   request.maxMemberCount = maxMemberCount;
   request.voiceMode = 3;
   request.appData = "Normal";
-  request.autoClose = 1;
   request.duration = duration;
   request.sendInvitation = 1;
   request.field14 = 0;
   request.remindBeforeStart = 1;
   request.remindBeforeEnd = 10;
   request.mediaType = 1;
-  request.field18 = 2;
   request.confTopic = confTopic;
   request.joinState = joinState;
+  return request;
+}
+
+}  // namespace
+
+void loginjoin::createQuickMeeting(QString confName, QString confTopic, int joinState,
+                                   int maxMemberCount, int duration) {
+  Agent_RequestCreateConf request =
+      createRequest(confName, confTopic, maxMemberCount, duration, joinState);
+  request.autoClose = 1;
+  request.field18 = 2;
   Q_EMIT Conference_Agent::instance()->sig_createConference(request);
 }
 
@@ -267,12 +279,8 @@ void loginjoin::slot_join_reserveConf(bool) {
 
 void loginjoin::createReservedMeeting(QString confName, QString confTopic, QString startTime,
                                       int duration, int joinState) {
-  Agent_RequestCreateConf request;
-  request.confName = confName;
-  request.confType = 0;
-  request.maxMemberCount = kReserveMembers;
-  request.voiceMode = 3;
-  request.appData = "Normal";
+  Agent_RequestCreateConf request =
+      createRequest(confName, confTopic, kReserveMembers, duration, joinState);
   request.autoClose = 0;
   request.startTime = startTime;
   Agent_ConfMemberParam self;
@@ -281,15 +289,7 @@ void loginjoin::createReservedMeeting(QString confName, QString confTopic, QStri
   self.deviceType = -1;
   self.field4 = m_userId;
   request.members.append(self);
-  request.duration = duration;
-  request.sendInvitation = 1;
-  request.field14 = 0;
-  request.remindBeforeStart = 1;
-  request.remindBeforeEnd = 10;
-  request.mediaType = 1;
   request.field18 = 1;
-  request.confTopic = confTopic;
-  request.joinState = joinState;
   Q_EMIT Conference_Agent::instance()->sig_createConference(request);
 }
 

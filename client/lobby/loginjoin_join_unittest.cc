@@ -79,15 +79,7 @@ class JoinRoadTest : public ::testing::Test {
       : face_(recordingFaceOnce()), window_(nullptr, [this] { return &engine_; }) {}
 
   void SetUp() override {
-    mxsim::Use();
-    mxsim::Reset();
-    ASSERT_EQ(MXSDK_Initialize(), 0);
-    char user[MXSDK_LOGIN_TEXT] = "alice";
-    char empty[MXSDK_LOGIN_TEXT] = "";
-    char app[MXSDK_LOGIN_TEXT] = "app-1";
-    char token[MXSDK_LOGIN_TEXT] = "tok";
-    MXLoginInfo login = {1, user, empty, app, token, empty, empty};
-    ASSERT_EQ(Login(&login), 0);
+    ASSERT_EQ(mxsim::SignIn("alice"), 0);
     mxsim::Reset();
     Conference_Agent::instance();
 

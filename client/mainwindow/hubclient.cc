@@ -167,6 +167,8 @@ void hubclient::initLists() {
   listRefreshTimer_ = new QTimer(this);
   connect(listRefreshTimer_, &QTimer::timeout, this, &hubclient::slot_timed_up_conf_list);
   listRefreshTimer_->start(10000);
+  // The meeting lists' own connections and timers.
+  initMeetingLists();
 }
 
 void hubclient::switchPage(int page) {
@@ -404,7 +406,6 @@ void hubclient::slot_switch_mettingpage(bool checked) {
     slot_refresh_listitems(false);
 }
 
-void hubclient::slot_refresh_listitems(bool) {}
 
 void hubclient::slot_start_arranged_meeting(InviteMeetingInfo info) {
   arrangedMeeting_ = info;
@@ -595,14 +596,7 @@ void hubclient::slot_close_meetingroom(int reason) {
 
 // --- the lists loaded on show -------------------------------------------------
 
-void hubclient::loadRecordingList() {
-  ui_.listWidget_record->clear();
-  clearConferenceLists();
-}
-
-void hubclient::clearConferenceLists() {
-  ui_.listWidget_meeting->clear();
-}
+// Built in hubclient_lists.cc.
 
 // --- name and clock ----------------------------------------------------------
 

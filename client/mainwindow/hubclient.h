@@ -19,9 +19,11 @@
 #include "http/http_records.h"
 #include "mainwindow/lists/conference_member_info.h"
 #include "mainwindow/lists/invite_meeting_info.h"
+#include "mainwindow/lists/conference_brief_info.h"
 #include "ui_hubclient.h"
 
 class CEditMeeting;
+class QAbstractButton;
 class CSelfEdit;
 class CWaitTipWidget;
 class QMenu;
@@ -149,10 +151,6 @@ class hubclient : public QMainWindow {
   void slot_join_arranged_meeting(InviteMeetingInfo info);
   void slot_refresh_listitems(bool showTip);
   void slot_refresh_listitems() { slot_refresh_listitems(true); }
-  void slot_timed_up_conf_list() {}
-  void slot_confDetailBack_clicked() {}
-  void slot_confDetailJoinBtn_clicked() {}
-  void slot_confDetailCelBtn_clicked() {}
   void slot_updateTimeShow();
   // The room window's join result: 0 is in the meeting.
   void slot_join_meeting_result(int result);
@@ -214,4 +212,69 @@ class hubclient : public QMainWindow {
   bool controlsBusy_ = false;
   int joinState_ = 0;
   bool joinValue_ = false;
+
+  // --- meeting lists: the conference tabs, the detail page, the invited
+  // meetings and the local recordings (hubclient_lists.cc) ---------------
+ public:
+  using RecboxConverter = std::function<void(const QString& folder)>;
+  // The converter of a recording folder (convertKvfToMp4 without one).
+  void setRecboxConverter(RecboxConverter converter) { recboxConverter_ = std::move(converter); }
+  void requestConferenceList(int pageNo, int pageSize, int selector);
+  void requestHistoryConferenceList(int pageNo, int pageSize, int selector, const QString& text);
+  void showUnstartedConferences(const QList<ConferenceBriefInfo>& list);
+  void showStartedConferences(const QList<ConferenceBriefInfo>& list);
+  void showEndedConferences(const QList<ConferenceBriefInfo>& list);
+  void showCanceledConferences(const QList<ConferenceBriefInfo>& list);
+  void requestConferenceDetail(const ConferenceBriefInfo& info);
+  void requestConferenceMembers(const QString& confId);
+  void requestHistoryConferenceMembers(const QString& confId);
+  void showConferenceDetail(const ConferenceBriefInfo& info,
+                            const QList<ConferenceMemberInfo>& members);
+  void updateInfoPage();
+  static bool inviteStartTimeLess(const InviteMeetingInfo& a, const InviteMeetingInfo& b);
+  int conferenceTab() const { return conferenceTab_; }
+  const QMap<QString, ConferenceBriefInfo>& pendingDetails() const { return pendingDetails_; }
+  QTimer* inviteTimer() const { return inviteTimer_; }
+  QTimer* delayedListTimer() const { return delayedListTimer_; }
+  bool inviteRequestPending() const { return inviteRequestPending_; }
+
+ public Q_SLOTS:
+  void slot_confBtnGrp_clicked(QAbstractButton* button);
+  void slot_getConferenceInfoListUnstart(bool = false);
+  void slot_getConferenceInfoListStarted(bool = false);
+  void slot_getHistoryConferenceInfoListEnd(bool = false);
+  void slot_getHistoryConferenceInfoListCancle(bool = false);
+  void slot_timed_up_conf_list();
+  void slot_onGetConferenceInfoList(Agent_RequestGetConfInfoList request, int reason,
+                                    QList<Agent_ConfInfo> listConfInfo, QString jsonString);
+  void slot_onGetHistoryConferenceInfoList(Agent_RequestGetHistoryConfInfoList request, int reason,
+                                           QList<Agent_ConfInfo> listHistoryConfInfo,
+                                           QString jsonString);
+  void slot_getConferenceDetail(ConferenceBriefInfo confBriefInfo);
+  void slot_onGetConferenceMemberInfoList(Agent_RequestGetConfMemberInfoList request, int reason,
+                                          QString confId,
+                                          QList<Agent_ConferenceMemberInfo> listConfMemberInfo,
+                                          QString jsonString);
+  void slot_onGetHistoryConferenceMemberInfoList(
+      Agent_RequestGetHistoryConferenceMemberInfoList request, int reason, QString confId,
+      QList<Agent_ConferenceMemberInfo> listConfMemberInfo, QString jsonString);
+  void slot_confDetailBack_clicked();
+  void slot_confDetailJoinBtn_clicked();
+  void slot_confDetailCelBtn_clicked();
+  void slot_handle_getInviteListRespond(bool ok, GetInviteListRespond respond);
+  void slot_invite_timed_out();
+  void slot_convert_recboxs(QString path);
+
+ private:
+  // Connects the lists to the form, the conference agent and the web
+  // service; from the constructor.
+  void initMeetingLists();
+  void showConferences(const QList<ConferenceBriefInfo>& list, int state, int page);
+  QMap<QString, ConferenceBriefInfo> pendingDetails_;
+  QTimer* inviteTimer_ = nullptr;
+  QTimer* delayedListTimer_ = nullptr;
+  bool inviteRequestPending_ = false;
+  bool inviteRequestQuiet_ = false;
+  RecboxConverter recboxConverter_;
+  // --- end of meeting lists ---------------------------------------------
 };

@@ -206,15 +206,7 @@ class HostControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    mxsim::Use();
-    mxsim::Reset();
-    ASSERT_EQ(MXSDK_Initialize(), 0);
-    char user[MXSDK_LOGIN_TEXT] = "me";
-    char empty[MXSDK_LOGIN_TEXT] = "";
-    char app[MXSDK_LOGIN_TEXT] = "app-1";
-    char token[MXSDK_LOGIN_TEXT] = "tok";
-    MXLoginInfo login = {1, user, empty, app, token, empty, empty};
-    ASSERT_EQ(Login(&login), 0);
+    ASSERT_EQ(mxsim::SignIn("me"), 0);
     mxsim::Reset();
     setEngineFace(&engine);
     registerRoomWindowMetaTypes();

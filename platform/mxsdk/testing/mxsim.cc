@@ -198,6 +198,21 @@ void Use() {
   mxsdk::SetBackendFactory(&MakeSim);
 }
 
+int SignIn(const std::string& user, const std::string& token) {
+  Use();
+  Reset();
+  if (int result = MXSDK_Initialize())
+    return result;
+  char userText[MXSDK_LOGIN_TEXT] = "";
+  char tokenText[MXSDK_LOGIN_TEXT] = "";
+  char empty[MXSDK_LOGIN_TEXT] = "";
+  char app[MXSDK_LOGIN_TEXT] = "app-1";
+  std::strncpy(userText, user.c_str(), sizeof userText - 1);
+  std::strncpy(tokenText, token.c_str(), sizeof tokenText - 1);
+  MXLoginInfo login = {1, userText, empty, app, tokenText, empty, empty};
+  return Login(&login);
+}
+
 void Reset() {
   Callbacks().WaitIdle();
   State& s = S();

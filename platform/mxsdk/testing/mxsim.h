@@ -41,6 +41,9 @@ MXSDK_API void Use();
 // Empty journal, results 0, counter keys from 1, no scripts, answers after
 // return, terminated fields; waits for answers still running.
 MXSDK_API void Reset();
+// Use, Reset, MXSDK_Initialize and a login of |user| with |token|: the
+// start of most fixtures. Returns 0, or the failing call's result.
+MXSDK_API int SignIn(const std::string& user, const std::string& token = "tok");
 
 MXSDK_API std::vector<Row> Journal();
 MXSDK_API std::vector<Row> JournalOf(const std::string& function);

@@ -34,9 +34,13 @@ class SignalThreadReaper {
       return;
     orphans_.push_back(orphan);
     if (!thread_.joinable())
-      thread_ = std::thread([this] { Loop(); });
+      // A plain function and pointer: a lambda here would make the
+      // thread's state a type named after this class, exported with it.
+      thread_ = std::thread(&SignalThreadReaper::Run, static_cast<void*>(this));
     wake_.notify_one();
   }
+
+  static void Run(void* reaper) { static_cast<SignalThreadReaper*>(reaper)->Loop(); }
 
   void Loop() {
     std::unique_lock<std::mutex> lock(mutex_);
