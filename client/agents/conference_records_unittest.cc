@@ -129,6 +129,30 @@ TEST(ConferenceRecords, TextFormsPutEveryValueAfterItsOwnLabel) {
        },
        "type=3,confId=c1,memberId=,memberIdType=0,inviter=,action=53,invitationId=,invitee=,"
        "inviteeIdType=0,inviterIdType=0,cause=,appData=,state=2,cmdData="},
+      // Every field in its place, and text that looks like a place marker
+      // kept as it came.
+      {"notification with every field set",
+       [] {
+         Agent_ConfNtyMsg n;
+         n.type = 17;
+         n.confId = "%2";
+         n.memberId = "m%14";
+         n.memberIdType = 2;
+         n.inviter = "inv";
+         n.action = -5;
+         n.invitationId = "%1%1";
+         n.invitee = "who";
+         n.inviteeIdType = 3;
+         n.inviterIdType = 4;
+         n.cause = "%L9";
+         n.appData = R"({"topics":[]})";
+         n.state = 1234567;
+         n.cmdData = "c%";
+         return n.toString();
+       },
+       "type=17,confId=%2,memberId=m%14,memberIdType=2,inviter=inv,action=-5,"
+       "invitationId=%1%1,invitee=who,inviteeIdType=3,inviterIdType=4,cause=%L9,"
+       "appData={\"topics\":[]},state=1234567,cmdData=c%"},
   };
   for (const TextCase& c : cases)
     EXPECT_EQ(c.text(), QString(c.expected)) << c.name;

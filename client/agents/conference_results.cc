@@ -1,5 +1,7 @@
 #include "agents/conference_results.h"
 
+#include <cstdio>
+
 void Agent_ConferenceMemberInfo::setFlags(int value) {
   field5 = value;
   bool* flags[] = {&field14, &field15, &field16, &field17, &field18, &field19,
@@ -9,13 +11,38 @@ void Agent_ConferenceMemberInfo::setFlags(int value) {
 }
 
 QString Agent_ConfNtyMsg::toString() const {
-  return QString(
-             "type=%1,confId=%2,memberId=%3,memberIdType=%4,inviter=%5,action=%6,"
-             "invitationId=%7,invitee=%8,inviteeIdType=%9,inviterIdType=%10,cause=%11,"
-             "appData=%12,state=%13,cmdData=%14")
-      .arg(type).arg(confId).arg(memberId).arg(memberIdType).arg(inviter).arg(action)
-      .arg(invitationId).arg(invitee).arg(inviteeIdType).arg(inviterIdType).arg(cause)
-      .arg(appData).arg(state).arg(cmdData);
+  // One pass over the parts into one buffer: a notice is logged as it
+  // arrives, and a chain of arg() calls rescans the whole text for each
+  // of its fourteen fields.
+  QString text;
+  text.reserve(192 + confId.size() + memberId.size() + inviter.size() +
+               invitationId.size() + invitee.size() + cause.size() +
+               appData.size() + cmdData.size());
+  const auto field = [&text](const char* name, const QString& value) {
+    text += QLatin1String(name);
+    text += value;
+  };
+  const auto number = [&text](const char* name, int value) {
+    text += QLatin1String(name);
+    char digits[16];
+    const int n = std::snprintf(digits, sizeof digits, "%d", value);
+    text += QLatin1String(digits, n);
+  };
+  number("type=", type);
+  field(",confId=", confId);
+  field(",memberId=", memberId);
+  number(",memberIdType=", memberIdType);
+  field(",inviter=", inviter);
+  number(",action=", action);
+  field(",invitationId=", invitationId);
+  field(",invitee=", invitee);
+  number(",inviteeIdType=", inviteeIdType);
+  number(",inviterIdType=", inviterIdType);
+  field(",cause=", cause);
+  field(",appData=", appData);
+  number(",state=", state);
+  field(",cmdData=", cmdData);
+  return text;
 }
 
 void registerConferenceResultTypes() {

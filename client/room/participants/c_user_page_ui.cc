@@ -815,6 +815,14 @@ void CUserPageUi::updateUserVideoIsExist(CUserItem* item) {
   updateUserVideoIsExist(item, false);
 }
 
+// The host's buttons after a host change.
+void CUserPageUi::showHostButtons(bool ownIsHost) {
+  muteAll_->setVisible(ownIsHost);
+  unmuteAll_->setVisible(ownIsHost);
+  for (QWidget* b : {putdown_, handup_, forbiddenCams_, unforbiddenCams_})
+    b->hide();
+}
+
 CUserItem* CUserPageUi::getUserItem(const QString& uid) const {
   const QVector<QPointer<CUserItem>>* items = indexedItems(uid);
   if (!items)

@@ -120,6 +120,9 @@ class CUserPageUi : public QWidget {
   void updateUserVideoIsExist(CUserItem* item, bool ishow);
   void updateUserVideoIsExist(CUserItem* item);
   CUserItem* getUserItem(const QString& uid) const;
+  // The host's buttons after a host change: mute all and unmute all shown
+  // only when the own user is the host; hands and camera ban hidden.
+  void showHostButtons(bool ownIsHost);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -382,18 +382,7 @@ void CUsersPage::showUsersList(bool show) {
 void CUsersPage::updateMaster(const QString& uid) {
   updateItemStatus(uid);
   const bool self = uid == getSelfUserId();
-  bothLists([&](CUserPageUi* l) {
-    for (const char* name : {"pushButton_muteall", "pushButton_unmuteall"}) {
-      if (QWidget* b = l->findChild<QWidget*>(name))
-        b->setVisible(self);
-    }
-    for (const char* name :
-         {"pushButton_handup", "pushButton_putdown",
-          "pushButton_forbidden_cams", "pushButton_unforbidden_cams"}) {
-      if (QWidget* b = l->findChild<QWidget*>(name))
-        b->hide();
-    }
-  });
+  bothLists([&](CUserPageUi* l) { l->showHostButtons(self); });
 }
 
 void CUsersPage::setMasterUid(const QString& uid) {

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
 
@@ -253,7 +254,9 @@ void RoomWindow::sendCameraRefusal(int deviceCode, int action) {
 
 void RoomWindow::slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg,
                                                        QString) {
-  qDebug().noquote() << "msg: " + msg.toString();
+  // The text form is built only when debug lines are written.
+  if (QLoggingCategory::defaultCategory()->isDebugEnabled())
+    qDebug().noquote() << "msg:" << msg.toString();
   // A window whose conference is gone (or never came) has none to hear.
   if (_confInfo.confId.isEmpty() || msg.confId != _confInfo.confId)
     return;
@@ -324,9 +327,18 @@ void RoomWindow::onMembersRemoved(const Agent_ConfNtyMsg& msg) {
     }
     if (isOwn)
       continue;
-    if (_usersPage)
-      _usersPage->slot_onUserLeaveNotify(
-          participant(entry.memberId, entry.deviceType));
+    if (_usersPage) {
+      const vexo::nyx::User user =
+          participant(entry.memberId, entry.deviceType);
+      // A member without a row has nothing to take away: the page would
+      // count one more leave (its count went below the rows) and tip it.
+      // The room's own leave of the same member arrives after this one.
+      // Members listed as absent ("@0") are looked up by the page itself.
+      if (entry.deviceType == 0 ||
+          _usersPage->dockedList()->getUserItem(QString::fromStdString(
+              user.userId)))
+        _usersPage->slot_onUserLeaveNotify(user);
+    }
   }
   if (removed)
     forcedLeave(u8("您被主持人踢出会议！"));

@@ -321,6 +321,40 @@ TEST_F(ConferenceTest,
   }
 }
 
+TEST_F(ConferenceTest, RemovingAMemberWithoutARowChangesNeitherCountNorTips) {
+  RoomWindow* w = join("12", false);
+  ParamInfo params = settings->getRoomParams();
+  params.is_show_text = true;
+  settings->updateRoomParams(params);
+  CUsersPage* page = w->getUsersPage();
+  page->addUser(user("bob@21", "Bob"));
+  const int before = page->participantCount();
+  struct Case {
+    const char* member;
+    int deviceCode;
+    int countChange;
+    bool tipped;
+  } cases[] = {
+      {"ghost", 20, 0, false},
+      // Bob's account from a device he did not join with.
+      {"bob", 1, 0, false},
+      {"bob", 21, -1, true},
+      // Gone already: a second notice for him counts nothing more.
+      {"bob", 21, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.member) + "@" + std::to_string(c.deviceCode));
+    w->getTipsMsg()->setMsg("-", 1000);
+    Agent_ConfNtyMsg n = notice(4);
+    n.members = {member(c.member, c.deviceCode)};
+    n.field17 = c.deviceCode;
+    deliver(n);
+    EXPECT_EQ(page->participantCount(), before + c.countChange);
+    EXPECT_EQ(tip().contains(u8("已退出会议")), c.tipped) << tip().toStdString();
+  }
+  EXPECT_FALSE(listed("bob@21"));
+}
+
 TEST_F(ConferenceTest, WithoutTheSignedInPersonTheOwnRemovalOnlyTipsAndStops) {
   selfKnown = false;
   RoomWindow* w = join("12", false);
