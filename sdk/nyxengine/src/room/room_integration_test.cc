@@ -203,7 +203,9 @@ class RoomRelayTest : public ::testing::Test {
 };
 
 TEST_F(RoomRelayTest, ADroppedLinkReconnectsWithinItsLimitWithoutANewJoin) {
-  JoinThroughRelay(2);
+  // Attempts 200 ms apart: 25 leave a loaded machine 5 s to bring the relay
+  // back (two failed at times, and the room then joined anew).
+  JoinThroughRelay(25);
   relay_->Stop();
   ASSERT_TRUE(relay_->Start());
   EXPECT_TRUE(events_.Wait("status 1"));
