@@ -77,11 +77,6 @@ QString fromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
-// Slots of the meeting's later steps: they only say that they ran.
-void notYet(const char* name) {
-  qDebug() << "RoomWindow::" << name << "not handled yet";
-}
-
 }  // namespace
 
 RoomWindowParts roomWindowParts() {
