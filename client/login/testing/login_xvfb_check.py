@@ -2,12 +2,16 @@
 accessibility bus as a user drives it: dogtail finds "登录" on the front
 page and presses it, types into the account and password fields and sees
 the sign-in button disabled at five password characters and enabled at
-six; ImageMagick's import shoots the front page and the login page.
+six; ImageMagick's import shoots the front page, the environment page
+(reached through "环境配置" and left through "取消"), the login page and the
+connecting page a sign-in shows while the service (a listener that never
+answers) keeps it waiting.
 
     login_xvfb_check.py PROGRAM_FOLDER OUT_FOLDER
 """
 
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -45,6 +49,14 @@ if what == "front":
     button = login_button()
     button.doActionNamed("Press")
     print("pressed")
+elif what == "press":
+    app.findChild(lambda n: n.name == sys.argv[2] and
+                  n.roleName == "push button" and
+                  showing(n)).doActionNamed("Press")
+    print("pressed")
+elif what == "showing":
+    app.findChild(lambda n: n.name == sys.argv[2] and showing(n))
+    print("showing")
 elif what == "account":
     field = app.findChild(lambda n: n.roleName == "text" and showing(n))
     field.click()
@@ -73,6 +85,15 @@ def main():
     env = xs.open_session("xvfb-login-")
     home = tempfile.mkdtemp(prefix="login-home-")
     xs.runtimes.append(home)
+    # The service the sign-in asks: it takes connections and never answers,
+    # so the connecting page stays up while it is shot.
+    silent = socket.socket()
+    silent.bind(("127.0.0.1", 0))
+    silent.listen(16)
+    site = "http://127.0.0.1:%d" % silent.getsockname()[1]
+    os.makedirs(os.path.join(home, "custom"), exist_ok=True)
+    with open(os.path.join(home, "custom", "setting.ini"), "w") as ini:
+        ini.write("[setting]\nconfApp=%s\ninit_site=%s\n" % (site, site))
     penv = dict(xs.program_env(env), CORVALA_HOME=home)
     with open(os.path.join(env["XDG_RUNTIME_DIR"], "program.log"), "wb") as log:
         program = xs.start([PROGRAM], penv, stdout=log, stderr=log)
@@ -94,6 +115,16 @@ def main():
     wid = window()
     xs.check(wid is not None, "the client shows its window")
     shoot("login_page0.png")
+    code, out, err = access(env, "press", "环境配置")
+    xs.check(code == 0 and "pressed" in out, "dogtail presses 环境配置: %s" % err[-300:])
+    code, out, err = access(env, "showing", "确定")
+    xs.check(code == 0 and "showing" in out,
+             "the environment page shows 确定: %s" % err[-300:])
+    shoot("login_page4.png")
+    code, out, err = access(env, "press", "取消")
+    code2, out2, err2 = access(env, "showing", "环境配置")
+    xs.check(code == 0 and code2 == 0 and "showing" in out2,
+             "取消 goes back to the front page: %s %s" % (err[-300:], err2[-300:]))
     code, out, err = access(env, "front")
     xs.check(code == 0 and "pressed" in out, "dogtail presses 登录: %s" % err[-300:])
     code, out, err = access(env, "account", "user@example.com")
@@ -106,6 +137,12 @@ def main():
     xs.check(code == 0 and "length 6" in out and "enabled True" in out,
              "the sixth enables it: %s %s" % (out, err[-300:]))
     shoot("login_page1.png")
+    code, out, err = access(env, "front")
+    xs.check(code == 0 and "pressed" in out, "dogtail presses 登录 to sign in: %s" % err[-300:])
+    code, out, err = access(env, "showing", "连接中...")
+    xs.check(code == 0 and "showing" in out,
+             "the connecting page shows while the service is silent: %s" % err[-300:])
+    shoot("login_page2.png")
     program.terminate()
     try:
         program.wait(15)
@@ -115,6 +152,7 @@ def main():
     log = open(os.path.join(env["XDG_RUNTIME_DIR"], "program.log"),
                errors="replace").read()
     xs.check("abcdef" not in log, "the password is not logged")
+    silent.close()
 
 
 if __name__ == "__main__":
