@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "testing/qt_log_capture.h"
 #include "testing/tool_run.h"
 
@@ -185,12 +186,7 @@ TEST_F(PipeServiceTest, WriterOfAnotherUserIsDropped) {
 }
 
 TEST_F(PipeServiceTest, OutsideWriterThroughSocat) {
-  const bool ci = qgetenv("CI") == "1";
-  if (QStandardPaths::findExecutable("socat").isEmpty()) {
-    if (ci)
-      FAIL() << "socat is missing";
-    GTEST_SKIP() << "socat is missing";
-  }
+  NYX_REQUIRE_TOOL(!QStandardPaths::findExecutable("socat").isEmpty(), "socat");
   start();
   const ToolRun r = runTool("socat", {"-", "UNIX-CONNECT:" + CRecvParamThread::socketPath() +
                                                ",type=5"},

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
 #include "mainwindow/lists/c_recbox_item.h"
 #include "shell/setting_manager.h"
 #include "testing/recording_box_presenter.h"
@@ -165,11 +166,7 @@ TEST_F(RecboxItemTest, OpenRunsTheDesktopOpenerOnItsPath) {
     return;
   }
   const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-  if (xvfb.isEmpty()) {
-    if (qEnvironmentVariableIsSet("CI"))
-      FAIL() << "Xvfb is missing";
-    GTEST_SKIP() << "Xvfb is missing";
-  }
+  NYX_REQUIRE_TOOL(!xvfb.isEmpty(), "Xvfb");
   QProcess server;
   server.setProcessChannelMode(QProcess::SeparateChannels);
   server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",

@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "nyx_os/testing/outside_tool.h"
 
 #include "agents/conference_agent.h"
 #include "agents/im_agent.h"
@@ -911,11 +912,7 @@ bool jqAccepts(const QString& json, const QString& filter, QString* error) {
 }
 
 TEST_F(ConferenceTest, TheHardwareNoticeReportsTheMeetingToTheSharingDevice) {
-  if (QStandardPaths::findExecutable("jq").isEmpty()) {
-    if (qEnvironmentVariableIntValue("CI") == 1)
-      FAIL() << "jq is missing (apt-get install jq)";
-    GTEST_SKIP() << "jq is missing";
-  }
+  NYX_REQUIRE_TOOL(!QStandardPaths::findExecutable("jq").isEmpty(), "jq");
   struct Case {
     const char* reply;  // the parameters the lobby handed over
     const char* receiver;
