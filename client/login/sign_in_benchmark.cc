@@ -104,49 +104,8 @@ void BM_SignInRoadA(benchmark::State& state) {
 }
 BENCHMARK(BM_SignInRoadA)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// A thread that runs one piece of work per request, asked and answered
-// through a condition variable.
-class BareService {
- public:
-  BareService() : thread_([this] { run(); }) {}
-  ~BareService() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-  void roundTrip(std::function<void()> work) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    work_ = std::move(work);
-    done_ = false;
-    wake_.notify_all();
-    wake_.wait(lock, [&] { return done_; });
-  }
-
- private:
-  void run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [&] { return quit_ || work_; });
-      if (quit_)
-        return;
-      work_();
-      work_ = nullptr;
-      done_ = true;
-      wake_.notify_all();
-    }
-  }
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::function<void()> work_;
-  bool done_ = false;
-  bool quit_ = false;
-  std::thread thread_;
-};
-
 using login_testing::BareHost;
+using login_testing::BareService;
 
 void BM_BareClients(benchmark::State& state) {
   FakeInitEngine engine;

@@ -1,5 +1,6 @@
-// A bare host-loop thread for the start-up benchmarks' reference: the
-// engine's own start without the login window's worker.
+// Bare threads for the start-up benchmarks' references: the
+// engine's own start without the login window's worker, and services
+// answering one request at a time.
 
 #ifndef CLIENT_LOGIN_TESTING_BARE_HOST_LOOP_H_
 #define CLIENT_LOGIN_TESTING_BARE_HOST_LOOP_H_
@@ -7,6 +8,7 @@
 #include <poll.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -89,6 +91,48 @@ class BareHost : public vexo::nyx::INYXEngine::IListener {
   bool answered_ = false;
   bool quit_ = false;
   bool got_ = false;  // on the bare thread only
+};
+
+// A thread that runs one piece of work per request, asked and answered
+// through a condition variable.
+class BareService {
+ public:
+  BareService() : thread_([this] { run(); }) {}
+  ~BareService() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void roundTrip(std::function<void()> work) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    work_ = std::move(work);
+    done_ = false;
+    wake_.notify_all();
+    wake_.wait(lock, [&] { return done_; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return quit_ || work_; });
+      if (quit_)
+        return;
+      work_();
+      work_ = nullptr;
+      done_ = true;
+      wake_.notify_all();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::function<void()> work_;
+  bool done_ = false;
+  bool quit_ = false;
+  std::thread thread_;
 };
 
 }  // namespace login_testing
