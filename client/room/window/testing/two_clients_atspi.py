@@ -13,9 +13,15 @@ environment of xvfb_session), through dogtail and pyatspi:
                         on its "btn_more") and triggers its ENTRY; the
                         entries shown, one "entry TEXT" a line, then
                         "triggered ENTRY"
+  shows NAME            whether a node named NAME (any role) shows, at
+                        once; "shows"
+  rows HEADING          the showing rows of the participants' list under
+                        the label HEADING ("已进入", "待进入"), one "row
+                        NAME" a line, then "rows end"
   dump                  the showing tree, one "ROLE NAME" a line, indented
 
-Exits 1 when a node is not found within its search.
+Exits 1 when a node is not found within its search. CORVALA_PID names
+the program's process (its X windows tell when a menu opened).
 """
 
 import os
@@ -41,6 +47,16 @@ def showing(node):
     return node.getState().contains(pyatspi.STATE_SHOWING)
 
 
+def shown(node):
+    """Showing with every ancestor: the bridge reports a row of a hidden
+    list's page as showing."""
+    while node is not None and node.roleName != "application":
+        if not showing(node):
+            return False
+        node = node.parent
+    return True
+
+
 def named(name, roles):
     return lambda n: (n.name or "").strip() == name and \
         n.roleName in roles and showing(n)
@@ -56,12 +72,23 @@ def xdotool(*args):
                    timeout=20)
 
 
-def catch_popup(trigger, timeout):
-    """The menu that shows within |timeout| s after |trigger()| runs, or
-    None: a popup is no child of the application; it is caught by its
-    showing event."""
+def x_windows():
+    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                        os.environ["CORVALA_PID"]], capture_output=True,
+                       text=True, timeout=20)
+    return set(r.stdout.split())
+
+
+def catch_popup(trigger, timeout, patience=15):
+    """The menu that shows after |trigger()| runs, or None: a popup is no
+    child of the application; it is caught by its showing event. When no
+    new X window shows within |timeout| s nothing opened; one that shows
+    is waited for on the bus up to |patience| s (its event can lag under
+    load)."""
     from gi.repository import GLib
     menus = []
+    before = x_windows()
+    start = time.monotonic()
 
     def on_event(event):
         source = event.source
@@ -70,9 +97,13 @@ def catch_popup(trigger, timeout):
             menus.append(source)
             pyatspi.Registry.stop()
 
-    def stop():
-        pyatspi.Registry.stop()
-        return False
+    def check():
+        waited = time.monotonic() - start
+        opened = bool(x_windows() - before)
+        if waited > patience or waited > timeout and not opened:
+            pyatspi.Registry.stop()
+            return False
+        return True
 
     def run():
         trigger()
@@ -81,7 +112,7 @@ def catch_popup(trigger, timeout):
     kind = "object:state-changed:showing"
     pyatspi.Registry.registerEventListener(on_event, kind)
     GLib.timeout_add(100, run)
-    GLib.timeout_add(int(timeout * 1000), stop)
+    GLib.timeout_add(500, check)
     pyatspi.Registry.start()
     pyatspi.Registry.deregisterEventListener(on_event, kind)
     return menus[0] if menus else None
@@ -124,7 +155,7 @@ def main():
     elif verb == "rowmenu":
         row = app.findChild(lambda n: n.roleName == "list item" and
                             (n.name or "").startswith(args[0]) and
-                            showing(n))
+                            shown(n))
         e = row.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         y = e.y + e.height // 2
         # The row's menu button shows at its right end while the pointer
@@ -132,7 +163,7 @@ def main():
         # so the button is clicked where it stands.
         xdotool("mousemove", e.x + e.width // 2, y)
         menu = None
-        for offset in (16, 10, 22, 28, 34, 6, 40):
+        for offset in (42, 36, 48, 30, 54, 24):
             x = e.x + e.width - offset
             menu = catch_popup(lambda: xdotool("mousemove", x, y, "click",
                                                1), 1.5)
@@ -153,6 +184,23 @@ def main():
         x, y = centre(chosen[0])
         xdotool("mousemove", x, y, "click", 1)
         print("triggered", args[1], flush=True)
+    elif verb == "shows":
+        node = app.findChild(lambda n: (n.name or "").strip() == args[0] and
+                             showing(n), retry=False, requireResult=False)
+        if node is None:
+            return 1
+        print("shows", flush=True)
+    elif verb == "rows":
+        # The list that follows its heading among the page's children.
+        for heading in app.findChildren(lambda n: n.roleName == "label" and
+                                        n.name == args[0] and shown(n)):
+            siblings = list(heading.parent.children)
+            after = siblings[siblings.index(heading) + 1:]
+            lists = [n for n in after if n.roleName == "list"][:1]
+            for n in (lists[0].children if lists else []):
+                if n.roleName == "list item" and n.name and showing(n):
+                    print("row", n.name, flush=True)
+        print("rows end", flush=True)
     elif verb == "dump":
         dump(app, 0)
     else:
