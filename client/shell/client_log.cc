@@ -183,6 +183,13 @@ void writeLogLine(const QString& text) {
   clientLog().write(text);
 }
 
+void logDebugText(const QString& text) {
+  // The context qDebug() gives in a release build: no file, line or
+  // function, the default category.
+  static const QMessageLogContext context(nullptr, 0, nullptr, "default");
+  qt_message_output(QtDebugMsg, context, text);
+}
+
 bool isIgnoredLogMessage(QtMsgType type, const QString& message) {
   if (type != QtDebugMsg && type != QtWarningMsg)
     return false;
