@@ -18,6 +18,7 @@
 
 #include "agents/conference_results.h"
 #include "room/window/room_window.h"
+#include "shell/client_log.h"
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
 #include "testing/fake_room.h"
@@ -101,6 +102,21 @@ BENCHMARK(BM_NoticeSlot)
     ->Arg(4)
     ->Arg(17)
     ->Arg(22)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// All the records again with the window's debug lines written to the
+// client log as the program writes them (each line reaches the system
+// before the call returns): what a notice costs in the program.
+void BM_NoticeSlotIntoTheClientLog(benchmark::State& state) {
+  const QtMessageHandler previous = qInstallMessageHandler(logMessageHandler);
+  BM_NoticeSlot(state);
+  qInstallMessageHandler(previous);
+  closeLogFile();
+}
+BENCHMARK(BM_NoticeSlotIntoTheClientLog)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
