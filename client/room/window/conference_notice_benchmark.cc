@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include "agents/conference_results.h"
+#include "room/pages/c_tips_msg.h"
 #include "room/window/room_window.h"
 #include "shell/client_log.h"
 #include "shell/setting_manager.h"
@@ -95,6 +96,12 @@ void BM_NoticeSlot(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(window.lockFlags());
   }
+  // The figures are those of notices that show no tip.
+  if (window.getTipsMsg() && !window.getTipsMsg()->text().isEmpty())
+    state.SkipWithError(
+        ("a notice showed a tip: " + window.getTipsMsg()->text())
+            .toUtf8()
+            .constData());
 }
 BENCHMARK(BM_NoticeSlot)
     ->Arg(0)
