@@ -40,9 +40,11 @@ QString& stringVarsFile() {
   return file;
 }
 
-// The relative file last looked up and the path it resolved to.
+// The relative file last looked up, its site copy's path and the path it
+// resolved to.
 struct Resolved {
   QString file;
+  QString site;
   QString path;
 };
 
@@ -58,10 +60,10 @@ Resolved& resolved() {
 // that cannot be watched (missing, out of watches) keeps nothing.
 class Absence {
  public:
-  // True while |path| is known to be missing and nothing changed in its
-  // folder since.
-  bool known(const QString& path) {
-    if (!paths_.contains(path))
+  // True while |path| (and |other|, when given) is known to be missing
+  // and nothing changed in its folder since.
+  bool known(const QString& path, const QString& other = QString()) {
+    if (!paths_.contains(path) || (!other.isEmpty() && !paths_.contains(other)))
       return false;
     if (!changed())
       return true;
@@ -206,18 +208,19 @@ QString getStringVar(const QString& key) {
   Resolved& r = resolved();
   // A loaded document of the current file answers without touching the
   // disk; otherwise the site's copy may have appeared since.
-  if (c.loaded && r.file == stringVarsFile() && c.path == r.path)
-    return c.texts.value(key);
-  const QString site = getDataPath() + stringVarsFile();
-  // Neither the site's copy nor the program's, and nothing new in their
-  // folders: the answer is the empty text without a look at the disk.
-  if (r.file == stringVarsFile() && r.path != site &&
-      absence().known(site) && absence().known(r.path))
-    return QString();
+  if (r.file == stringVarsFile()) {
+    if (c.loaded && c.path == r.path)
+      return c.texts.value(key);
+    // Neither the site's copy nor the program's, and nothing new in their
+    // folders: the answer is the empty text without a look at the disk.
+    if (r.path != r.site && absence().known(r.site, r.path))
+      return QString();
+  }
   r.file = stringVarsFile();
+  r.site = getDataPath() + r.file;
   r.path = resourcePath(r.file);
-  if (r.path != site)
-    absence().remember(site);
+  if (r.path != r.site)
+    absence().remember(r.site);
   return readJsonFileValue(r.path, key);
 }
 
