@@ -71,6 +71,8 @@ hubclient::~hubclient() {
   delete roomFrame_;
   delete selfEdit_;
   delete editMeeting_;
+  // The tool button shows the menu but does not own it.
+  delete accountMenu_;
   // The join page may sit on page 4; it is the login window's.
   if (loginframe* login = loginframe::instance()) {
     if (QWidget* join = login->joinPage()) {
