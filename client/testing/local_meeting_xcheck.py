@@ -1,0 +1,239 @@
+#!/usr/bin/python3
+"""scripts/run's local meeting under Xvfb: local_meeting.py --no-build on
+a display and buses of its own, checked from outside.
+
+  local_meeting_xcheck.py BUILD_FOLDER
+
+Checked: the banner names the demo account, a drawn password (not the
+data set's) and the demo meeting; Corvala maps its window; a second
+headless participant in the meeting sees the run's participant; the
+account platform the run started signs the demo account in with the
+printed password and refuses the data set's one; SIGINT ends the run
+with status 0 and every process it started (none left behind); the
+password and its MD5 appear in nothing the run wrote, nor anywhere in its
+output but the banner's line.
+
+Prints "ok ..." or "FAIL ..." per check (never the password); the run's
+folder is kept and named when a check failed.
+"""
+
+import datetime
+import hashlib
+import json
+import os
+import shutil
+import signal
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.abspath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, HERE)
+import meeting_run as mr  # noqa: E402
+import xvfb_session as xs  # noqa: E402
+
+BUILD = os.path.abspath(sys.argv[1])
+LOCAL_MEETING = os.path.join(HERE, "local_meeting.py")
+PARTICIPANT = os.path.join(HERE, "..", "room", "window", "testing",
+                           "meeting_participant.py")
+LIBRARY = os.path.join(BUILD, "sdk", "nyxengine", "src", "apiimp",
+                       "libnyxengine_c.so")
+DATA_PASSWORD = "demo1234"
+
+
+def md5(text):
+    return hashlib.md5(text.encode()).hexdigest()
+
+
+def sign_in(url, ca, user, password):
+    """The account platform's StatusCode for |user| and |password|, signed
+    as the client signs it."""
+    date = datetime.datetime.now(datetime.timezone.utc).strftime(
+        "%Y-%m-%dT%H:%M:%SZ")
+    request = urllib.request.Request(
+        url + "/auth/login", method="POST",
+        data=json.dumps({"AutoDetectId": user,
+                         "Password": md5(password)}).encode(),
+        headers={"Date": date, "Content-Type": "application/json",
+                 "Authorization": md5(date + user + password)})
+    context = ssl.create_default_context(cafile=ca)
+    try:
+        with urllib.request.urlopen(request, context=context,
+                                    timeout=10) as reply:
+            return json.loads(reply.read().decode()).get("StatusCode")
+    except (OSError, ValueError) as e:
+        return "error %s" % type(e).__name__
+
+
+def descendants(root):
+    """{pid: start time} of every living process below |root|."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        children.setdefault(int(fields[1]), []).append((int(entry),
+                                                        fields[19]))
+    found, todo = {}, [root]
+    while todo:
+        for pid, start in children.get(todo.pop(), []):
+            found[pid] = start
+            todo.append(pid)
+    return found
+
+
+def alive(pid, start):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return False
+    return fields[19] == start and fields[0] != "Z"
+
+
+def main():
+    missing = mr.missing_tools()
+    xs.check(not missing, "the tools are there: %s missing" % missing)
+    if missing:
+        return 1
+    env = xs.open_session("local-meeting-")
+    speaker = os.path.join(env["XDG_RUNTIME_DIR"], "speaker.wav")
+    run = subprocess.Popen(
+        ["/usr/bin/python3", LOCAL_MEETING, "--no-build", "--build", BUILD,
+         "--keep", "--virtual-av",
+         "pattern=3,tone=1000,speaker=%s" % speaker],
+        env=xs.program_env(env), stdin=subprocess.DEVNULL,
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+        start_new_session=True)
+    lines = []
+    reader = threading.Thread(target=mr.drain, args=(run.stdout, lines),
+                              daemon=True)
+    reader.start()
+    ready = xs.wait_for(lambda: any(l.startswith("local meeting ready")
+                                    for l in lines) or run.poll() is not None,
+                        120, 0.1)
+    banner = {}
+    for l in lines:
+        for key in ("account", "password", "meeting number", "meeting service",
+                    "service CA", "Corvala", "run folder"):
+            if l.strip().startswith(key + " "):
+                banner.setdefault(key, l.strip()[len(key):].split())
+    value = lambda key: (banner.get(key) or [""])[-1]  # noqa: E731
+    folder, password = value("run folder"), value("password")
+    url, ca = value("meeting service"), value("service CA")
+    xs.check(ready and run.poll() is None,
+             "the run reports the local meeting ready")
+    xs.check(value("account") == "demo", "the banner names the demo account")
+    xs.check(len(password) >= 10 and password != DATA_PASSWORD,
+             "the banner gives a drawn password (%d characters)"
+             % len(password))
+    xs.check(value("meeting number") == "8800123",
+             "the banner names the demo meeting")
+    words = banner.get("Corvala") or []
+    corvala = int(words[1].rstrip(",")) if len(words) > 1 and \
+        words[0] == "pid" else 0
+    windows = xs.wait_for(lambda: xs.out(
+        ["xdotool", "search", "--onlyvisible", "--pid", str(corvala)],
+        env).split() if corvala else [], 30)
+    xs.check(bool(windows), "Corvala maps its window on the display")
+
+    # A second participant in the meeting sees the run's one.
+    seen = False
+    if url:
+        log = open(os.path.join(env["XDG_RUNTIME_DIR"], "observer.log"), "w")
+        observer = xs.start(
+            ["/usr/bin/python3", PARTICIPANT, LIBRARY, url, "8800123",
+             "bob", "Bob"],
+            dict(os.environ, SSL_CERT_FILE=ca,
+                 NYX_VIRTUAL_AV="pattern=9,tone=0,speaker=%s.obs.wav"
+                 % speaker), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=log, text=True)
+        out = mr.Stream(observer.stdout)
+        joined = out.expect("joined", 40)
+        if joined == "joined 0":
+            for _ in range(20):
+                observer.stdin.write("users\n")
+                observer.stdin.flush()
+                users = []
+                while True:
+                    line = out.expect(lambda l: l.startswith("user"), 10)
+                    if line is None or line == "users end":
+                        break
+                    users.append(line)
+                if any(u.startswith("user carol ") for u in users):
+                    seen = True
+                    break
+                time.sleep(0.5)
+        observer.stdin.write("leave\n")
+        observer.stdin.flush()
+        try:
+            observer.wait(15)
+        except subprocess.TimeoutExpired:
+            observer.kill()
+    xs.check(seen, "a second participant sees the headless one in the "
+             "meeting")
+
+    xs.check(sign_in(url, ca, "demo", password) == "000000",
+             "the account platform signs the demo account in with the "
+             "printed password")
+    xs.check(sign_in(url, ca, "demo", DATA_PASSWORD) == "200101",
+             "the data set's password is refused")
+
+    started = descendants(run.pid)
+    xs.check(len(started) >= 5, "the run started its programs (%d)"
+             % len(started))
+    run.send_signal(signal.SIGINT)
+    try:
+        code = run.wait(60)
+    except subprocess.TimeoutExpired:
+        code = None
+    reader.join(5)
+    xs.wait_for(lambda: not any(alive(p, s) for p, s in started.items()), 10)
+    left = [p for p, s in started.items() if alive(p, s)]
+    xs.check(code == 0, "SIGINT ends the run with status 0 (%s)" % code)
+    xs.check(any(l.startswith("stopped") for l in lines),
+             "the run says it stopped")
+    xs.check(not left, "no process of the run is left (%s)" % left)
+    for pid in left:
+        os.kill(pid, signal.SIGKILL)
+
+    # The password once in the output (the banner), in no file of the run.
+    said = [l for l in lines if password and password in l]
+    xs.check(len(said) == 1 and said[0].split()[0] == "password",
+             "the password is printed once, in the banner")
+    leaks = []
+    if password and os.path.isdir(folder):
+        for where, _, files in os.walk(folder):
+            for f in files:
+                path = os.path.join(where, f)
+                try:
+                    data = open(path, "rb").read()
+                except OSError:
+                    continue
+                for secret in (password, md5(password)):
+                    if secret.encode() in data:
+                        leaks.append(os.path.relpath(path, folder))
+    xs.check(os.path.isdir(folder) and not leaks,
+             "no file of the run holds the password or its MD5 %s" % leaks)
+
+    xs.stop_all()
+    if xs.failures:
+        print("the run's folder is kept in %s" % folder, flush=True)
+        print("the run said:\n" + "".join(
+            l.replace(password, "<password>") if password else l
+            for l in lines), flush=True)
+    elif os.path.isdir(folder):
+        shutil.rmtree(folder, ignore_errors=True)
+    return 1 if xs.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
