@@ -156,11 +156,17 @@ def main():
         services.rest_command({"password": {"user": DEMO_USER,
                                             "password": password}})
         user, name, pattern, tone = PARTICIPANT
+        # The participant's engine trusts the meeting service's CA (its TLS
+        # takes OpenSSL's default paths); the participant copies this
+        # environment.
+        if services.ca:
+            os.environ["SSL_CERT_FILE"] = services.ca
         participant = run.participant(user, name, pattern, tone, MEETING)
         joined = participant.expect("joined", 40)
         if joined != "joined 0":
             say("the headless participant did not join: %s (see %s)"
-                % (joined, participant.log.name))
+                % (" / ".join(l.strip() for l in participant.out.lines) or
+                   joined, participant.log.name))
             return 1
 
         home = os.path.join(run.work, "home")

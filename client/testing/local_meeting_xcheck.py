@@ -52,6 +52,8 @@ def md5(text):
 def sign_in(url, ca, user, password):
     """The account platform's StatusCode for |user| and |password|, signed
     as the client signs it."""
+    if not url:
+        return "no service"
     date = datetime.datetime.now(datetime.timezone.utc).strftime(
         "%Y-%m-%dT%H:%M:%SZ")
     request = urllib.request.Request(
@@ -60,8 +62,8 @@ def sign_in(url, ca, user, password):
                          "Password": md5(password)}).encode(),
         headers={"Date": date, "Content-Type": "application/json",
                  "Authorization": md5(date + user + password)})
-    context = ssl.create_default_context(cafile=ca)
     try:
+        context = ssl.create_default_context(cafile=ca or None)
         with urllib.request.urlopen(request, context=context,
                                     timeout=10) as reply:
             return json.loads(reply.read().decode()).get("StatusCode")
@@ -99,47 +101,91 @@ def alive(pid, start):
     return fields[19] == start and fields[0] != "Z"
 
 
+class LocalMeeting:
+    """local_meeting.py --no-build in its own session (so that what it
+    starts can be told from the check's own programs), its output read in
+    memory and its banner parsed."""
+
+    def __init__(self, env, tag):
+        speaker = os.path.join(env["XDG_RUNTIME_DIR"], tag + ".wav")
+        self.proc = subprocess.Popen(
+            ["/usr/bin/python3", LOCAL_MEETING, "--no-build", "--build",
+             BUILD, "--keep", "--virtual-av",
+             "pattern=3,tone=1000,speaker=%s" % speaker],
+            env=xs.program_env(env), stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+            start_new_session=True)
+        self.lines = []
+        self.reader = threading.Thread(
+            target=mr.drain, args=(self.proc.stdout, self.lines), daemon=True)
+        self.reader.start()
+        self.ready = xs.wait_for(
+            lambda: any(l.startswith("local meeting ready")
+                        for l in self.lines) or self.proc.poll() is not None,
+            120, 0.1) and self.proc.poll() is None
+        self.banner = {}
+        for l in self.lines:
+            for key in ("account", "password", "meeting number",
+                        "meeting service", "service CA", "Corvala",
+                        "run folder"):
+                if l.strip().startswith(key + " "):
+                    self.banner.setdefault(key, l.strip()[len(key):].split())
+        words = self.banner.get("Corvala") or []
+        self.corvala = int(words[1].rstrip(",")) if len(words) > 1 and \
+            words[0] == "pid" else 0
+        self.started = descendants(self.proc.pid) if self.ready else {}
+
+    def value(self, key):
+        return (self.banner.get(key) or [""])[-1]
+
+    def output(self):
+        """What the run said, its password hidden."""
+        password = self.value("password")
+        return "".join(l.replace(password, "<password>") if password else l
+                       for l in self.lines)
+
+    def check_ends(self, how, stop):
+        """Checks that |stop|() ends the run with status 0 and every
+        process it started."""
+        xs.check(len(self.started) >= 5, "%s: the run started its programs "
+                 "(%d)" % (how, len(self.started)))
+        stop()
+        try:
+            code = self.proc.wait(60)
+        except subprocess.TimeoutExpired:
+            code = None
+        self.reader.join(5)
+        xs.wait_for(lambda: not any(alive(p, s)
+                                    for p, s in self.started.items()), 10)
+        left = [p for p, s in self.started.items() if alive(p, s)]
+        xs.check(code == 0, "%s ends the run with status 0 (%s)" % (how, code))
+        xs.check(any(l.startswith("stopped") for l in self.lines),
+                 "%s: the run says it stopped" % how)
+        xs.check(not left, "%s: no process of the run is left (%s)"
+                 % (how, left))
+        for pid in left:
+            os.kill(pid, signal.SIGKILL)
+
+
 def main():
     missing = mr.missing_tools()
     xs.check(not missing, "the tools are there: %s missing" % missing)
     if missing:
         return 1
     env = xs.open_session("local-meeting-")
-    speaker = os.path.join(env["XDG_RUNTIME_DIR"], "speaker.wav")
-    run = subprocess.Popen(
-        ["/usr/bin/python3", LOCAL_MEETING, "--no-build", "--build", BUILD,
-         "--keep", "--virtual-av",
-         "pattern=3,tone=1000,speaker=%s" % speaker],
-        env=xs.program_env(env), stdin=subprocess.DEVNULL,
-        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-        start_new_session=True)
-    lines = []
-    reader = threading.Thread(target=mr.drain, args=(run.stdout, lines),
-                              daemon=True)
-    reader.start()
-    ready = xs.wait_for(lambda: any(l.startswith("local meeting ready")
-                                    for l in lines) or run.poll() is not None,
-                        120, 0.1)
-    banner = {}
-    for l in lines:
-        for key in ("account", "password", "meeting number", "meeting service",
-                    "service CA", "Corvala", "run folder"):
-            if l.strip().startswith(key + " "):
-                banner.setdefault(key, l.strip()[len(key):].split())
-    value = lambda key: (banner.get(key) or [""])[-1]  # noqa: E731
+    meeting = LocalMeeting(env, "first")
+    run, lines = meeting.proc, meeting.lines
+    value = meeting.value
     folder, password = value("run folder"), value("password")
     url, ca = value("meeting service"), value("service CA")
-    xs.check(ready and run.poll() is None,
-             "the run reports the local meeting ready")
+    corvala = meeting.corvala
+    xs.check(meeting.ready, "the run reports the local meeting ready")
     xs.check(value("account") == "demo", "the banner names the demo account")
     xs.check(len(password) >= 10 and password != DATA_PASSWORD,
              "the banner gives a drawn password (%d characters)"
              % len(password))
     xs.check(value("meeting number") == "8800123",
              "the banner names the demo meeting")
-    words = banner.get("Corvala") or []
-    corvala = int(words[1].rstrip(",")) if len(words) > 1 and \
-        words[0] == "pid" else 0
     windows = xs.wait_for(lambda: xs.out(
         ["xdotool", "search", "--onlyvisible", "--pid", str(corvala)],
         env).split() if corvala else [], 30)
@@ -153,8 +199,8 @@ def main():
             ["/usr/bin/python3", PARTICIPANT, LIBRARY, url, "8800123",
              "bob", "Bob"],
             dict(os.environ, SSL_CERT_FILE=ca,
-                 NYX_VIRTUAL_AV="pattern=9,tone=0,speaker=%s.obs.wav"
-                 % speaker), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                 NYX_VIRTUAL_AV="pattern=9,tone=0,speaker=%s/observer.wav"
+                 % env["XDG_RUNTIME_DIR"]), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=log, text=True)
         out = mr.Stream(observer.stdout)
         joined = out.expect("joined", 40)
@@ -187,23 +233,7 @@ def main():
     xs.check(sign_in(url, ca, "demo", DATA_PASSWORD) == "200101",
              "the data set's password is refused")
 
-    started = descendants(run.pid)
-    xs.check(len(started) >= 5, "the run started its programs (%d)"
-             % len(started))
-    run.send_signal(signal.SIGINT)
-    try:
-        code = run.wait(60)
-    except subprocess.TimeoutExpired:
-        code = None
-    reader.join(5)
-    xs.wait_for(lambda: not any(alive(p, s) for p, s in started.items()), 10)
-    left = [p for p, s in started.items() if alive(p, s)]
-    xs.check(code == 0, "SIGINT ends the run with status 0 (%s)" % code)
-    xs.check(any(l.startswith("stopped") for l in lines),
-             "the run says it stopped")
-    xs.check(not left, "no process of the run is left (%s)" % left)
-    for pid in left:
-        os.kill(pid, signal.SIGKILL)
+    meeting.check_ends("SIGINT", lambda: run.send_signal(signal.SIGINT))
 
     # The password once in the output (the banner), in no file of the run.
     said = [l for l in lines if password and password in l]
@@ -224,14 +254,23 @@ def main():
     xs.check(os.path.isdir(folder) and not leaks,
              "no file of the run holds the password or its MD5 %s" % leaks)
 
+    # The user quitting Corvala ends the run as well (a second run).
+    second = LocalMeeting(env, "second")
+    xs.check(second.ready, "a second run reports its meeting ready")
+    second.check_ends("Corvala's end", lambda: second.corvala and
+                      os.kill(second.corvala, signal.SIGTERM))
+    second_folder = second.value("run folder")
+
     xs.stop_all()
     if xs.failures:
-        print("the run's folder is kept in %s" % folder, flush=True)
-        print("the run said:\n" + "".join(
-            l.replace(password, "<password>") if password else l
-            for l in lines), flush=True)
-    elif os.path.isdir(folder):
-        shutil.rmtree(folder, ignore_errors=True)
+        print("the runs' folders are kept in %s and %s"
+              % (folder, second_folder), flush=True)
+        print("the first run said:\n" + meeting.output(), flush=True)
+        print("the second run said:\n" + second.output(), flush=True)
+    else:
+        for f in (folder, second_folder):
+            if f and os.path.isdir(f):
+                shutil.rmtree(f, ignore_errors=True)
     return 1 if xs.failures else 0
 
 
