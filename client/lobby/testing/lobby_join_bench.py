@@ -1,0 +1,289 @@
+#!/usr/bin/python3
+"""The run of lobby_join_benchmark (which starts it): the services of a
+meeting on 127.0.0.1 (meeting_run), a headless participant "carol" in the
+demo meeting with camera pattern 7, and a staged Corvala under Xvfb.
+
+  lobby_join_bench.py PROGRAM_FOLDER LIBRARY MEDIA_SERVER FIXTURES PDU
+                      BENCHMARK REPETITIONS
+
+Each repetition, in the same run and on the same display:
+  reference  BENCHMARK --reference: the engine alone through its C library
+             (init, join, subscribe to carol's camera, first frame drawn in
+             a render on a window of the display), as user "bob";
+  start-up   Corvala started to its first window mapped (polled with
+             xdotool search every few ms; the time `xdotool search --sync`
+             took is reported beside it);
+  join       signed in as "alice" (dogtail), the join page's number typed,
+             from the click on its join button (lobby_join_atspi.py, one
+             long-lived process) to the first screen grab in which the
+             meeting's main view shows the remote camera's pattern: the
+             root window is grabbed with XGetImage as fast as it goes and
+             the grabs are read afterwards.
+Prints each repetition and the medians: join against the reference's
+init-to-frame span (target 1.3 times) and start-up (target 1.5 s).
+"""
+
+import ctypes
+import os
+import statistics
+import subprocess
+import sys
+import threading
+import time
+import zlib
+
+import numpy
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "testing"))
+import meeting_run as mr  # noqa: E402
+import xvfb_session as xs  # noqa: E402
+
+(PROGRAM_FOLDER, LIBRARY, MEDIA_SERVER, FIXTURES, PDU, BENCHMARK,
+ REPETITIONS) = sys.argv[1:8]
+ATSPI = os.path.join(HERE, "lobby_join_atspi.py")
+MEETING = "8800123"
+HOST = ("carol", "Carol", 7, 440)
+CLIENT = ("alice", "alice1234", "Alice")
+SCREEN = (1280, 1024)
+STEP = 4
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+X11 = ctypes.CDLL("libX11.so.6")
+X11.XOpenDisplay.restype = ctypes.c_void_p
+X11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+X11.XDefaultRootWindow.restype = ctypes.c_ulong
+X11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+X11.XGetImage.restype = ctypes.POINTER(XImage)
+X11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                          ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                          ctypes.c_ulong, ctypes.c_int]
+X11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+X11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+
+class Grabber:
+    """Grabs the root window of |display| in a thread of its own until
+    stopped, keeping every fourth pixel of every fourth row of each grab
+    that differs from the one before: [(monotonic time, RGB array)]."""
+
+    def __init__(self, display):
+        self.display = X11.XOpenDisplay(display.encode())
+        self.root = X11.XDefaultRootWindow(self.display)
+        self.frames = []
+        self.grabs = 0
+        self.started = time.monotonic()
+        self.stopping = False
+        self.thread = threading.Thread(target=self.loop, daemon=True)
+        self.thread.start()
+
+    def loop(self):
+        last = None
+        while not self.stopping and len(self.frames) < 3000:
+            t = time.monotonic()
+            image = X11.XGetImage(self.display, self.root, 0, 0, SCREEN[0],
+                                  SCREEN[1], 0xffffffff, 2)
+            if not image:
+                continue
+            data = ctypes.string_at(image.contents.data,
+                                    image.contents.bytes_per_line *
+                                    image.contents.height)
+            X11.XDestroyImage(image)
+            self.grabs += 1
+            small = numpy.frombuffer(data, numpy.uint8).reshape(
+                SCREEN[1], SCREEN[0], 4)[::STEP, ::STEP, :3].copy()
+            crc = zlib.crc32(small.tobytes())
+            if crc != last:
+                last = crc
+                self.frames.append((t, small))
+
+    def stop(self):
+        self.stopping = True
+        self.thread.join(10)
+        self.ended = time.monotonic()
+        X11.XCloseDisplay(self.display)
+
+    def interval_ms(self):
+        return (self.ended - self.started) * 1000 / max(1, self.grabs)
+
+
+def shows_remote_video(small):
+    """Whether a block of 256 x 192 screen pixels is (90 %) the camera
+    pattern's saturated colours: the meeting's main view showing the
+    remote camera. The own camera's preview, the only other picture of the
+    pattern, is a smaller thumbnail; the lobby and the room's placeholders
+    are greys."""
+    a = small.astype(numpy.int16)
+    saturated = (a.max(axis=2) - a.min(axis=2)) > 90
+    c = numpy.pad(numpy.cumsum(numpy.cumsum(saturated, axis=0), axis=1),
+                  ((1, 0), (1, 0)))
+    bh, bw = 192 // STEP, 256 // STEP
+    sums = c[bh:, bw:] - c[:-bh, bw:] - c[bh:, :-bw] + c[:-bh, :-bw]
+    return sums.size > 0 and sums.max() >= 0.9 * bh * bw
+
+
+def first_frame(grabber, timeout):
+    """Waits until the newest grab shows the remote camera, stops the
+    grabber and gives the time of the first grab that shows it, or
+    None."""
+    end = time.monotonic() + timeout
+    found = False
+    while time.monotonic() < end and not found:
+        time.sleep(0.1)
+        if grabber.frames:
+            found = shows_remote_video(grabber.frames[-1][1])
+    grabber.stop()
+    if not found:
+        return None
+    for t, small in grabber.frames:
+        if shows_remote_video(small):
+            return t
+    return None
+
+
+def reference(env, url, folder):
+    """The engine-only join: [init, join, subscribe, frame] in ms."""
+    r = subprocess.run([BENCHMARK, "--reference", url, MEETING, "bob",
+                        HOST[0]],
+                       env=dict(env, NYX_VIRTUAL_AV="pattern=9,tone=0,"
+                                "speaker=%s/reference.wav" % folder),
+                       capture_output=True, text=True, timeout=90)
+    for line in r.stdout.splitlines():
+        if line.startswith("reference "):
+            return [float(v) for v in line.split()[1:5]]
+    print("reference: %s %s" % (r.stdout.strip(), r.stderr[-400:]),
+          flush=True)
+    return None
+
+
+def start_up(client):
+    """Starts Corvala; (ms to its first window by polling, ms `xdotool
+    search --sync` took, the window's name)."""
+    log = open(client.log_path, "ab")
+    t0 = time.monotonic()
+    client.proc = xs.start([client.run.program], client.penv, stdout=log,
+                           stderr=log)
+    sync = subprocess.Popen(["xdotool", "search", "--sync", "--onlyvisible",
+                             "--pid", str(client.proc.pid)], env=client.env,
+                            stdout=subprocess.PIPE, text=True)
+    polled = None
+    while time.monotonic() - t0 < 30:
+        if client.windows():
+            polled = (time.monotonic() - t0) * 1000
+            break
+        time.sleep(0.002)
+    try:
+        window = sync.communicate(timeout=30)[0].split()
+    except subprocess.TimeoutExpired:
+        sync.kill()
+        window = []
+    synced = (time.monotonic() - t0) * 1000
+    name = xs.out(["xdotool", "getwindowname", window[0]],
+                  client.env).strip() if window else ""
+    return polled, synced, name
+
+
+def join(client):
+    """Signed in, from the join button's click to the first grab holding
+    the host's number: ms, or None."""
+    hands = subprocess.Popen(["/usr/bin/python3", ATSPI],
+                             env=xs.client_env(client.env),
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True)
+    out = mr.Stream(hands.stdout)
+    try:
+        hands.stdin.write("open\n")
+        hands.stdin.flush()
+        if out.expect(lambda l: l.startswith(("opened", "error")),
+                      30) != "opened":
+            print("the join page does not open", flush=True)
+            return None
+        grabber = Grabber(client.env["DISPLAY"])
+        time.sleep(0.2)
+        hands.stdin.write("join %s\n" % MEETING)
+        hands.stdin.flush()
+        click = out.expect(lambda l: l.startswith(("click", "error")), 30)
+        if not click or not click.startswith("click"):
+            grabber.stop()
+            print("no click: %s" % click, flush=True)
+            return None
+        t = first_frame(grabber, 40)
+        if t is None:
+            print("no remote picture within 40 s", flush=True)
+            return None
+        return (t - float(click.split()[1])) * 1000, grabber.interval_ms()
+    finally:
+        hands.stdin.write("quit\n")
+        hands.stdin.flush()
+        try:
+            hands.wait(10)
+        except subprocess.TimeoutExpired:
+            hands.kill()
+
+
+def main():
+    run = mr.Run(PROGRAM_FOLDER, LIBRARY, MEDIA_SERVER, FIXTURES, PDU,
+                 prefix="lobby-join-bench-")
+    try:
+        services = run.services(owner="demo")
+        os.environ["SSL_CERT_FILE"] = services.ca
+        host = run.participant(HOST[0], HOST[1], HOST[2], HOST[3], MEETING)
+        xs.check(host.expect("joined", 40) == "joined 0",
+                 "the headless participant joins the meeting")
+        client = run.client("a", 3, 1000)
+        refs, joins, starts, syncs = [], [], [], []
+        for i in range(int(REPETITIONS)):
+            ref = reference(client.penv, services.url, run.work)
+            polled, synced, name = start_up(client)
+            signed = polled is not None and client.sign_in(*CLIENT)
+            joined = join(client) if signed else None
+            client.quit()
+            print("run %d: reference init %s join %s subscribe %s frame %s |"
+                  " start-up %s ms (--sync %.0f, %r) | join click to frame"
+                  " %s" % (i, *(ref or ["-"] * 4), polled and round(polled),
+                           synced, name,
+                           joined and "%.0f ms (a grab every %.1f ms)" % joined),
+                  flush=True)
+            if ref:
+                refs.append(ref)
+            if polled is not None:
+                starts.append(polled)
+                syncs.append(synced)
+            if joined:
+                joins.append(joined[0])
+            time.sleep(1)
+        if refs and joins:
+            ref_frame = statistics.median(r[3] for r in refs)
+            ref_join = statistics.median(r[3] - r[0] for r in refs)
+            median = statistics.median(joins)
+            print("reference (engine through the C API, init to first frame):"
+                  " median %.0f ms (join to first frame %.0f ms, init %.0f)"
+                  % (ref_frame, ref_join,
+                     statistics.median(r[0] for r in refs)))
+            print("join click to first remote frame: median %.0f ms over %d;"
+                  " %.2f times the reference (target 1.3)"
+                  % (median, len(joins), median / ref_frame))
+        if starts:
+            print("start-up to the login window mapped: median %.0f ms"
+                  " (xdotool search --sync: %.0f ms) over %d (target 1500)"
+                  % (statistics.median(starts), statistics.median(syncs),
+                     len(starts)), flush=True)
+        xs.check(bool(refs and joins and starts), "the run measured")
+    finally:
+        code = run.finish()
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())
