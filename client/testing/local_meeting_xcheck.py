@@ -35,6 +35,8 @@ SOURCE = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, HERE)
 import meeting_run as mr  # noqa: E402
 import xvfb_session as xs  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "lobby", "testing"))
+import remote_view  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 LOCAL_MEETING = os.path.join(HERE, "local_meeting.py")
@@ -43,6 +45,7 @@ PARTICIPANT = os.path.join(HERE, "..", "room", "window", "testing",
 LIBRARY = os.path.join(BUILD, "sdk", "nyxengine", "src", "apiimp",
                        "libnyxengine_c.so")
 DATA_PASSWORD = "demo1234"
+JOIN_HANDS = os.path.join(HERE, "..", "lobby", "testing", "lobby_join_atspi.py")
 
 
 def md5(text):
@@ -101,6 +104,10 @@ def alive(pid, start):
     return fields[19] == start and fields[0] != "Z"
 
 
+# Every run started, ended at the check's end whatever happened.
+RUNS = []
+
+
 class LocalMeeting:
     """local_meeting.py --no-build in its own session (so that what it
     starts can be told from the check's own programs), its output read in
@@ -115,6 +122,7 @@ class LocalMeeting:
             env=xs.program_env(env), stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
             start_new_session=True)
+        RUNS.append(self.proc)
         self.lines = []
         self.reader = threading.Thread(
             target=mr.drain, args=(self.proc.stdout, self.lines), daemon=True)
@@ -167,10 +175,30 @@ class LocalMeeting:
             os.kill(pid, signal.SIGKILL)
 
 
+def end_runs():
+    """Ends the runs still going: SIGINT, then their whole session."""
+    for proc in RUNS:
+        if proc.poll() is None:
+            proc.send_signal(signal.SIGINT)
+            try:
+                proc.wait(30)
+            except subprocess.TimeoutExpired:
+                pass
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
 def main():
     missing = mr.missing_tools()
-    xs.check(not missing, "the tools are there: %s missing" % missing)
-    if missing:
+    modules = subprocess.run(["/usr/bin/python3", "-c",
+                              "import dogtail, pyatspi, numpy"],
+                             capture_output=True).returncode == 0
+    xs.check(not missing and modules, "the tools are there: %s missing%s"
+             % (missing, "" if modules else ", python3-dogtail, "
+                "python3-pyatspi or python3-numpy missing"))
+    if missing or not modules:
         return 1
     env = xs.open_session("local-meeting-")
     meeting = LocalMeeting(env, "first")
@@ -233,6 +261,32 @@ def main():
     xs.check(sign_in(url, ca, "demo", DATA_PASSWORD) == "200101",
              "the data set's password is refused")
 
+    # The newcomer's road: Corvala signs in with the printed account and
+    # password and joins the printed meeting, where the participant's
+    # camera shows.
+    def access(script, *args):
+        r = subprocess.run(["/usr/bin/python3", script] + list(args),
+                           env=xs.client_env(env), capture_output=True,
+                           text=True, timeout=60)
+        return r.returncode == 0
+    signed = access(mr.ATSPI, "front") and \
+        access(mr.ATSPI, "signin", "demo", password) and \
+        bool(xs.wait_for(lambda: access(mr.ATSPI, "find", "Demo User", "any"),
+                         40))
+    xs.check(signed, "Corvala signs in with the printed account and password")
+    hands = subprocess.Popen(["/usr/bin/python3", JOIN_HANDS],
+                             env=xs.client_env(env), stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, text=True)
+    said, _ = hands.communicate("open\njoin 8800123\nquit\n", timeout=90)
+    said = [l for l in said.split("\n")
+            if l.startswith(("opened", "joining", "error"))]
+    xs.check(signed and "joining" in said,
+             "Corvala joins the printed meeting by its number (%s)"
+             % " / ".join(said))
+    xs.check(bool(xs.wait_for(lambda: remote_view.shows_remote_video_now(
+        env["DISPLAY"]), 30, 0.2)),
+        "its room window shows the participant's camera in the main view")
+
     meeting.check_ends("SIGINT", lambda: run.send_signal(signal.SIGINT))
 
     # The password once in the output (the banner), in no file of the run.
@@ -274,5 +328,14 @@ def main():
     return 1 if xs.failures else 0
 
 
+def checked():
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    try:
+        return main()
+    finally:
+        end_runs()
+        xs.stop_all()
+
+
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(checked())

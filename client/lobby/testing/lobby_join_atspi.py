@@ -21,6 +21,8 @@ import time
 from dogtail.config import config
 
 config.checkForA11y = False
+config.logDebugToFile = False
+config.logDebugToStdOut = False
 config.defaultDelay = 0
 config.actionDelay = 0
 config.typingDelay = 0.01

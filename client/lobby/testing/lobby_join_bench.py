@@ -23,21 +23,18 @@ Prints each repetition and the medians: join against the reference's
 init-to-frame span (target 1.3 times) and start-up (target 1.5 s).
 """
 
-import ctypes
 import os
 import statistics
 import subprocess
 import sys
 import threading
 import time
-import zlib
-
-import numpy
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "testing"))
 import meeting_run as mr  # noqa: E402
 import xvfb_session as xs  # noqa: E402
+from remote_view import Grabber, shows_remote_video  # noqa: E402
 
 (PROGRAM_FOLDER, LIBRARY, MEDIA_SERVER, FIXTURES, PDU, BENCHMARK,
  REPETITIONS) = sys.argv[1:8]
@@ -45,92 +42,6 @@ ATSPI = os.path.join(HERE, "lobby_join_atspi.py")
 MEETING = "8800123"
 HOST = ("carol", "Carol", 7, 440)
 CLIENT = ("alice", "alice1234", "Alice")
-SCREEN = (1280, 1024)
-STEP = 4
-
-
-class XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
-                ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
-                ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-                ("bitmap_unit", ctypes.c_int),
-                ("bitmap_bit_order", ctypes.c_int),
-                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
-                ("bytes_per_line", ctypes.c_int),
-                ("bits_per_pixel", ctypes.c_int)]
-
-
-X11 = ctypes.CDLL("libX11.so.6")
-X11.XOpenDisplay.restype = ctypes.c_void_p
-X11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-X11.XDefaultRootWindow.restype = ctypes.c_ulong
-X11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-X11.XGetImage.restype = ctypes.POINTER(XImage)
-X11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                          ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
-                          ctypes.c_ulong, ctypes.c_int]
-X11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
-X11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-
-class Grabber:
-    """Grabs the root window of |display| in a thread of its own until
-    stopped, keeping every fourth pixel of every fourth row of each grab
-    that differs from the one before: [(monotonic time, RGB array)]."""
-
-    def __init__(self, display):
-        self.display = X11.XOpenDisplay(display.encode())
-        self.root = X11.XDefaultRootWindow(self.display)
-        self.frames = []
-        self.grabs = 0
-        self.started = time.monotonic()
-        self.stopping = False
-        self.thread = threading.Thread(target=self.loop, daemon=True)
-        self.thread.start()
-
-    def loop(self):
-        last = None
-        while not self.stopping and len(self.frames) < 3000:
-            t = time.monotonic()
-            image = X11.XGetImage(self.display, self.root, 0, 0, SCREEN[0],
-                                  SCREEN[1], 0xffffffff, 2)
-            if not image:
-                continue
-            data = ctypes.string_at(image.contents.data,
-                                    image.contents.bytes_per_line *
-                                    image.contents.height)
-            X11.XDestroyImage(image)
-            self.grabs += 1
-            small = numpy.frombuffer(data, numpy.uint8).reshape(
-                SCREEN[1], SCREEN[0], 4)[::STEP, ::STEP, :3].copy()
-            crc = zlib.crc32(small.tobytes())
-            if crc != last:
-                last = crc
-                self.frames.append((t, small))
-
-    def stop(self):
-        self.stopping = True
-        self.thread.join(10)
-        self.ended = time.monotonic()
-        X11.XCloseDisplay(self.display)
-
-    def interval_ms(self):
-        return (self.ended - self.started) * 1000 / max(1, self.grabs)
-
-
-def shows_remote_video(small):
-    """Whether a block of 256 x 192 screen pixels is (90 %) the camera
-    pattern's saturated colours: the meeting's main view showing the
-    remote camera. The own camera's preview, the only other picture of the
-    pattern, is a smaller thumbnail; the lobby and the room's placeholders
-    are greys."""
-    a = small.astype(numpy.int16)
-    saturated = (a.max(axis=2) - a.min(axis=2)) > 90
-    c = numpy.pad(numpy.cumsum(numpy.cumsum(saturated, axis=0), axis=1),
-                  ((1, 0), (1, 0)))
-    bh, bw = 192 // STEP, 256 // STEP
-    sums = c[bh:, bw:] - c[:-bh, bw:] - c[bh:, :-bw] + c[:-bh, :-bw]
-    return sums.size > 0 and sums.max() >= 0.9 * bh * bw
 
 
 def first_frame(grabber, timeout):
