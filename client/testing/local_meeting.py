@@ -23,14 +23,12 @@ memory, never written to the run's logs.
 """
 
 import argparse
-import json
 import os
 import secrets
 import signal
 import string
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.abspath(os.path.join(HERE, "..", ".."))
