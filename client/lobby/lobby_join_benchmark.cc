@@ -10,8 +10,9 @@
 //
 //   lobby_join_benchmark [REPETITIONS]        the run; prints the medians
 //   lobby_join_benchmark --reference SERVICE_URL ROOM USER PUBLISHER
-//       inits the engine, joins ROOM as USER, shows PUBLISHER's camera in
-//       a render on a window of $DISPLAY and prints
+//       inits the engine, joins ROOM as USER, opens its microphone and
+//       publishes its camera, shows PUBLISHER's camera in a render on a
+//       window of $DISPLAY and prints
 //       "reference INIT JOIN SUBSCRIBE FRAME" (ms since the init call,
 //       each step's end), or "reference-failed STEP RESULT".
 
@@ -49,6 +50,9 @@ struct CApi {
   int (*roomLeave)(NYXHandle, int);
   int (*roomUninit)(NYXHandle);
   int (*videoInit)(NYXHandle, const NYXVideoCallback*, NYXHandle*);
+  int (*audioInit)(NYXHandle, const NYXAudioCallback*, NYXHandle*);
+  int (*openMicrophone)(NYXHandle);
+  int (*publishCamera)(NYXHandle);
   int (*publishedCount)(NYXHandle);
   int (*publishedCamera)(NYXHandle, unsigned int, NYXCamera*);
   int (*subscribe)(NYXHandle, const char*);
@@ -76,6 +80,9 @@ struct CApi {
     take(roomLeave, "nyx_room_leave");
     take(roomUninit, "nyx_room_uninit");
     take(videoInit, "nyx_video_init");
+    take(audioInit, "nyx_audio_init");
+    take(openMicrophone, "nyx_audio_openMicrophone");
+    take(publishCamera, "nyx_video_publishLocalCamera");
     take(publishedCount, "nyx_video_getPublishedCameraCount");
     take(publishedCamera, "nyx_video_getPublishedCamera");
     take(subscribe, "nyx_video_subscribe");
@@ -152,7 +159,8 @@ int reference(const char* library, char** argv) {
     return failed("init", rv ? rv : g_init);
   const double inited = nowMs() - start;
 
-  NYXHandle room = nullptr, video = nullptr, render = nullptr;
+  NYXHandle room = nullptr, video = nullptr, audio = nullptr,
+            render = nullptr;
   if (api.roomInit(room_id, nullptr, &room) != 0)
     return failed("room", 0);
   NYXUser user;
@@ -164,8 +172,13 @@ int reference(const char* library, char** argv) {
     return failed("join", rv ? rv : g_join);
   const double joined = nowMs() - start;
 
-  if (api.videoInit(room, nullptr, &video) != 0)
+  // As the client's join does: the own microphone and camera (the
+  // process's virtual ones) go out too.
+  if (api.videoInit(room, nullptr, &video) != 0 ||
+      api.audioInit(room, nullptr, &audio) != 0)
     return failed("video", 0);
+  api.openMicrophone(audio);
+  api.publishCamera(video);
   if ((rv = api.renderCreate(&render, reinterpret_cast<void*>(
                                  static_cast<uintptr_t>(window)), 0, 0)))
     return failed("render", rv);

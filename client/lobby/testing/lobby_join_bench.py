@@ -66,7 +66,7 @@ def reference(env, url, folder):
     """The engine-only join: [init, join, subscribe, frame] in ms."""
     r = subprocess.run([BENCHMARK, "--reference", url, MEETING, "bob",
                         HOST[0]],
-                       env=dict(env, NYX_VIRTUAL_AV="pattern=9,tone=0,"
+                       env=dict(env, NYX_VIRTUAL_AV="pattern=9,tone=660,"
                                 "speaker=%s/reference.wav" % folder),
                        capture_output=True, text=True, timeout=90)
     for line in r.stdout.splitlines():
