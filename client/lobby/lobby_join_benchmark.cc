@@ -2,9 +2,10 @@
 // joins the demo meeting by its number, from the click on the join page's
 // join button to the first frame of the meeting's headless participant on
 // the screen, against the engine alone doing the same through its C
-// library in the same run (init, join, subscribe, the first frame drawn
-// in a render on a window of the same display); and Corvala's start-up to
-// its login window mapped. The run (services on 127.0.0.1, the
+// library in the same run (join, subscribe, the first frame drawn in a
+// render on a window of the same display; its init, which the client does
+// at sign-in, is timed apart); and Corvala's start-up to its login window
+// mapped. The run (services on 127.0.0.1, the
 // participant, the client, the readers) is testing/lobby_join_bench.py;
 // this program starts it and is also its reference:
 //

@@ -20,13 +20,16 @@ Each repetition, in the same run and on the same display:
              root window is grabbed with XGetImage as fast as it goes and
              the grabs are read afterwards.
 Prints each repetition and the medians: join against the reference's
-init-to-frame span (target 1.3 times) and start-up (target 1.5 s).
+span from its join call to the first frame (the client's engine starts
+at sign-in, before the click; target 1.3 times), the time the room window
+maps, and start-up (target 1.5 s).
 """
 
 import os
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -120,19 +123,34 @@ def join(client):
             print("the join page does not open", flush=True)
             return None
         grabber = Grabber(client.env["DISPLAY"])
+        # When the room window maps: the split of the join's time.
+        mapped = []
+
+        def watch():
+            end = time.monotonic() + 40
+            while not mapped and time.monotonic() < end:
+                if xs.out(["xdotool", "search", "--onlyvisible", "--name",
+                           "会议号.*" + MEETING], client.env).split():
+                    mapped.append(time.monotonic())
+                time.sleep(0.002)
+        watcher = threading.Thread(target=watch, daemon=True)
         time.sleep(0.2)
         hands.stdin.write("join %s\n" % MEETING)
         hands.stdin.flush()
+        watcher.start()
         click = out.expect(lambda l: l.startswith(("click", "error")), 30)
         if not click or not click.startswith("click"):
             grabber.stop()
             print("no click: %s" % click, flush=True)
             return None
         t = first_frame(grabber, 40)
+        watcher.join(5)
         if t is None:
             print("no remote picture within 40 s", flush=True)
             return None
-        return (t - float(click.split()[1])) * 1000, grabber.interval_ms()
+        clicked = float(click.split()[1])
+        return ((t - clicked) * 1000, grabber.interval_ms(),
+                (mapped[0] - clicked) * 1000 if mapped else float("nan"))
     finally:
         hands.stdin.write("quit\n")
         hands.stdin.flush()
@@ -152,7 +170,7 @@ def main():
         xs.check(host.expect("joined", 40) == "joined 0",
                  "the headless participant joins the meeting")
         client = run.client("a", 3, 1000)
-        refs, joins, starts, syncs = [], [], [], []
+        refs, joins, starts, syncs, maps = [], [], [], [], []
         for i in range(int(REPETITIONS)):
             ref = reference(client.penv, services.url, run.work)
             polled, synced, name = start_up(client)
@@ -163,7 +181,7 @@ def main():
                   " start-up %s ms (--sync %.0f, %r) | join click to frame"
                   " %s" % (i, *(ref or ["-"] * 4), polled and round(polled),
                            synced, name,
-                           joined and "%.0f ms (a grab every %.1f ms)" % joined),
+                           joined and "%.0f ms (room window mapped at %.0f; a grab every %.1f ms)" % (joined[0], joined[2], joined[1])),
                   flush=True)
             if ref:
                 refs.append(ref)
@@ -172,18 +190,24 @@ def main():
                 syncs.append(synced)
             if joined:
                 joins.append(joined[0])
+                maps.append(joined[2])
             time.sleep(1)
         if refs and joins:
             ref_frame = statistics.median(r[3] for r in refs)
             ref_join = statistics.median(r[3] - r[0] for r in refs)
             median = statistics.median(joins)
-            print("reference (engine through the C API, init to first frame):"
-                  " median %.0f ms (join to first frame %.0f ms, init %.0f)"
-                  % (ref_frame, ref_join,
-                     statistics.median(r[0] for r in refs)))
-            print("join click to first remote frame: median %.0f ms over %d;"
-                  " %.2f times the reference (target 1.3)"
-                  % (median, len(joins), median / ref_frame))
+            print("reference (engine through the C API): join call to first"
+                  " frame median %.0f ms (joined after %.0f, subscribe to"
+                  " frame %.0f; init %.0f before, init to frame %.0f)"
+                  % (ref_join, statistics.median(r[1] - r[0] for r in refs),
+                     statistics.median(r[3] - r[2] for r in refs),
+                     statistics.median(r[0] for r in refs), ref_frame))
+            print("join click to first remote frame: median %.0f ms over %d"
+                  " (room window mapped at %.0f); %.2f times the reference's"
+                  " join to first frame (target 1.3; %.2f times its init to"
+                  " first frame)"
+                  % (median, len(joins), statistics.median(maps),
+                     median / ref_join, median / ref_frame))
         if starts:
             print("start-up to the login window mapped: median %.0f ms"
                   " (xdotool search --sync: %.0f ms) over %d (target 1500)"
