@@ -10,13 +10,14 @@ dogtail on the application "Corvala" of the session's bus:
                       presses its "确认"; "confirmed"
   popup BUTTON        presses BUTTON of the showing invitation pop-up
                       (titled "会议邀请"); "answered"
-  pick NAME           checks the row of NAME in the showing invitee
-                      picker and presses "确定"; "picked"
+  pick NAME           searches the showing invitee picker for NAME and
+                      picks its row; "picked"
 
 Exits 1 when the node is not found within its search.
 """
 
 import sys
+import time
 
 from dogtail.config import config
 
@@ -96,6 +97,18 @@ def main():
             top = top.parent
         button(top, args[0]).doActionNamed("Press")
         print("answered", flush=True)
+    elif verb == "pick":
+        replace_text(field(app, "搜索"), args[0])
+        cell = app.findChild(lambda n: n.roleName == "table cell" and
+                             n.name == args[0] and shown(n))
+        if cell.description != "picked":
+            cell.click()
+        for _ in range(50):
+            if cell.description == "picked":
+                break
+            time.sleep(0.1)
+        print(cell.description, flush=True)
+        return 0 if cell.description == "picked" else 1
     else:
         print("unknown verb", verb, file=sys.stderr)
         return 2

@@ -17,11 +17,14 @@ pattern 7, tone 440 Hz). Checked, in order:
   - a guest (launch parameters, no session: the quick-join page) joins the
     password room: the password dialog asks, a wrong password is refused
     by the service (the query's MD5 checked with hashlib.md5) and answered
-    "密码错误", the right one lets it into the room;
-  - bob, signed in, is invited twice to the demo meeting (the conference
-    service's notice, as an inviter's client makes it): the pop-up shows,
-    its "取消" reaches mx_service.py as a refusal of the meeting with
-    107603, its "确定" joins and bob's room frame shows;
+    "密码错误", the right one lets it into the room; it leaves, and on the
+    quick-join page shown again types the demo meeting's number and its
+    name, and its room frame shows;
+  - carol starts a meeting with bob picked on the quick-meeting page: the
+    invitation pops up on bob's client and its "取消" reaches mx_service.py
+    as a refusal of the meeting with 107603; carol invites him again from
+    her room's invitation page, his "确定" joins the conference and his
+    room frame of it shows;
   - no password, MD5, token or session id is in anything a client wrote.
 
 Prints "ok ..." or "FAIL ..." per check; the programs' logs are kept in a
@@ -42,11 +45,22 @@ import xvfb_session as xs  # noqa: E402
 JOIN_ATSPI = os.path.join(HERE, "join_atspi.py")
 ROOM = "8800123"           # the demo meeting (host "demo")
 PASSWORD_ROOM = "8800456"  # the weekly review, given a password here
-PASSWORD = "密码7"
-WRONG = "密码8"
+# Typed through XTest, which maps CJK characters to spare keycodes on the
+# fly and now and then loses one: the typed passwords are ASCII (the
+# digest of CJK text is the unit tests' case).
+PASSWORD = "Room-pw7"
+WRONG = "Room-pw8"
 HOST = ("demo", "Host Pat", 7, 440)
+# (account, password, pattern, tone, name)
+INVITER = ("carol", "carol1234", 6, 2500, "Carol")
+INVITEE = ("bob", "bob1234", 4, 2000, "Bob")
+INVITE = "邀请"
 REFUSAL_CODE = "107603"
 TEXTS = mr.TEXTS
+GUEST_NAME = "Guest Bea"
+# The leave question's answers: a member leaves, a host leaves rather than
+# ending the meeting.
+LEAVE_ANSWERS = ("离开会议", TEXTS["nyx3.confirm"])
 
 
 def md5(text):
@@ -114,7 +128,7 @@ def guest_joins_with_password(run, services):
     services.room_settings(PASSWORD_ROOM, is_have_password=True,
                            room_password=PASSWORD)
     g = run.client("guest", 5, 1500)
-    g.start("id=" + PASSWORD_ROOM, "name=Guest Bea")
+    g.start("id=" + PASSWORD_ROOM, "name=" + GUEST_NAME)
     xs.check(xs.wait_for(lambda: join_verb(g, "password", WRONG)[0] == 0, 40)
              is not None, "the guest's password dialog asks; a wrong "
              "password is typed")
@@ -136,48 +150,92 @@ def guest_joins_with_password(run, services):
     window = xs.wait_for(lambda: g.room_window(PASSWORD_ROOM), 40)
     xs.check(window is not None, "the guest's room frame of %s shows"
              % PASSWORD_ROOM)
+    if window is None:
+        return g
+
+    # Leaving shows the quick-join page again, where the guest types a
+    # number and its name.
+    g.press(TEXTS["nyx3.meeting.leave"], "the guest presses leave")
+    left = xs.wait_for(lambda: any(g.access("answer", b)[0] == 0
+                                   for b in LEAVE_ANSWERS), 20)
+    xs.check(bool(left), "the guest answers the leave question")
+    xs.check(bool(xs.wait_for(lambda: window not in g.windows(), 30)),
+             "the guest's room frame goes")
+    do(g, "the guest types the number and its name on the quick-join page "
+       "and presses 加入会议", "join", ROOM, GUEST_NAME)
+    xs.check(xs.wait_for(lambda: g.room_window(ROOM), 60) is not None,
+             "the guest's room frame of %s shows" % ROOM)
     return g
 
 
-def invite(services, user):
-    services.mx_command({"notify": {
-        "user": user, "notification": {"type": 6, "confId": ROOM,
-                                       "inviter": "alice"}}})
+def created_conference(services):
+    """The conference the conference service was asked to invite to."""
+    found = services.mx.objects('"invited"')
+    return found[-1]["confId"] if found else None
+
+
+def refusals(services):
+    services.mx_command({"requests": True,
+                         "op": "ConferenceMemberRejectInvitation"})
+    found = services.mx.json("requests")
+    return found[-1] if found and found[-1] else None
+
+
+def joined(services, user, conf):
+    services.mx_command({"requests": True, "op": "MemberJoinConference"})
+    found = services.mx.json("requests")
+    return [r for r in (found[-1] if found else [])
+            if r["user"] == user and r["args"][:1] == [conf]]
 
 
 def invitations(run, services):
-    b = run.client("bob", 4, 2000)
-    b.start()
-    b.sign_in("bob", "bob1234", "Bob")
-    services.mx_command({"clear_requests": True})
-    invite(services, "bob")
+    """carol starts a meeting with bob picked, then invites him again from
+    her room; bob refuses the first and accepts the second."""
+    c = run.client("carol", INVITER[2], INVITER[3],
+                   texts={"nyx3.meeting.invite": INVITE})
+    b = run.client("bob", INVITEE[2], INVITEE[3])
+    for client, who in ((c, INVITER), (b, INVITEE)):
+        client.start()
+        client.sign_in(who[0], who[1], who[4])
+    c.press("创建会议", "carol opens the quick-meeting page")
+    do(c, "carol picks bob", "pick", INVITEE[4])
+    c.press("开始会议", "carol starts the meeting")
+    conf = xs.wait_for(lambda: created_conference(services), 30)
+    xs.check(conf is not None, "carol's meeting invites bob (%s)" % conf)
+    if conf is None:
+        return [c, b]
+    xs.check(xs.wait_for(lambda: c.room_window(conf), 40) is not None,
+             "carol's room frame of %s shows" % conf)
     xs.check(b.find("会议邀请", 20), "bob's invitation pop-up shows")
     do(b, "bob refuses the invitation", "popup", "取消")
-
-    def refusals():
-        services.mx_command({"requests": True,
-                             "op": "ConferenceMemberRejectInvitation"})
-        found = services.mx.json("requests")
-        return found[-1] if found and found[-1] else None
-    found = xs.wait_for(refusals, 20) or []
+    found = xs.wait_for(lambda: refusals(services), 20) or []
     args = found[-1]["args"] if found else []
     # The conference agent passes the conference, an empty text, its
     # record's third text and the code: the page's inviter id stays behind.
-    xs.check(bool(found) and found[-1]["user"] == "bob" and
-             args[:1] == [ROOM] and args[-1:] == [REFUSAL_CODE],
+    xs.check(bool(found) and found[-1]["user"] == INVITEE[0] and
+             args[:1] == [conf] and args[-1:] == [REFUSAL_CODE],
              "the refusal reaches mx_service.py with %s (%s)"
              % (REFUSAL_CODE, found))
-    invite(services, "bob")
+
+    c.press(INVITE, "carol opens the invitation page from her room")
+    do(c, "carol picks bob again", "pick", INVITEE[4])
+    c.press("确定", "carol sends the invitation")
     xs.check(b.find("会议邀请", 20), "bob's second invitation shows")
     if do(b, "bob accepts the second invitation", "popup", "确定"):
-        window = xs.wait_for(lambda: b.room_window(ROOM), 60)
-        xs.check(window is not None, "bob's room frame of %s shows" % ROOM)
-    return b
+        joins = xs.wait_for(lambda: joined(services, INVITEE[0], conf), 20)
+        xs.check(bool(joins), "bob's acceptance joins the conference %s "
+                 "at mx_service.py" % conf)
+        # The room server keeps one room for every meeting of the run: the
+        # frame, not whom it shows, is bob's.
+        xs.check(xs.wait_for(lambda: b.room_window(conf), 40) is not None,
+                 "bob's room frame of %s shows" % conf)
+    return [c, b]
 
 
 def secrets(services):
     found = services.secrets() + [PASSWORD, WRONG, md5(PASSWORD), md5(WRONG)]
-    for user, password in (("alice", "alice1234"), ("bob", "bob1234")):
+    for user, password in (("alice", "alice1234"), INVITER[:2],
+                           INVITEE[:2]):
         # The sign-in's MD5, the session key, the account and SDK tokens.
         found += [md5(password), "cs-" + user, "acct-" + user + "-7f3a",
                   "sk-" + user + "-91c2", "sdk-token-" + user + "-5e0b"]
@@ -198,8 +256,8 @@ def main():
         xs.check(host.expect("joined", 40) == "joined 0",
                  "the headless participant opens the demo meeting")
         clients = [member_joins(run, services, host),
-                   guest_joins_with_password(run, services),
-                   invitations(run, services)]
+                   guest_joins_with_password(run, services)]
+        clients += invitations(run, services)
         for c in clients:
             xs.check(c.proc.poll() is None, "%s runs on (%s)"
                      % (c.name, c.proc.poll()))
