@@ -35,7 +35,6 @@ import hashlib
 import os
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "testing"))
@@ -111,6 +110,15 @@ def pass_queries(services):
     return found
 
 
+def joined(services, user, conf):
+    """The conference service's records of |user|'s (anyone's for None)
+    joins of |conf|."""
+    services.mx_command({"requests": True, "op": "MemberJoinConference"})
+    found = services.mx.json("requests")
+    return [r for r in (found[-1] if found else [])
+            if user in (None, r["user"]) and r["args"][:1] == [conf]]
+
+
 def member_joins(run, services, host):
     a = run.client("alice", 3, 1000, screen="1920x900x24",
                    window_manager=True)
@@ -163,6 +171,11 @@ def guest_joins_with_password(run, services):
              "the guest's room frame goes")
     do(g, "the guest types the number and its name on the quick-join page "
        "and presses 加入会议", "join", ROOM, GUEST_NAME)
+    # Signed in to the conference service under a new guest id.
+    joins = xs.wait_for(lambda: [r for r in joined(services, None, ROOM)
+                                 if r["user"].startswith("vistor")], 30)
+    xs.check(bool(joins), "the guest's join reaches the conference %s at "
+             "mx_service.py (%s)" % (ROOM, joins))
     xs.check(xs.wait_for(lambda: g.room_window(ROOM), 60) is not None,
              "the guest's room frame of %s shows" % ROOM)
     return g
@@ -181,11 +194,6 @@ def refusals(services):
     return found[-1] if found and found[-1] else None
 
 
-def joined(services, user, conf):
-    services.mx_command({"requests": True, "op": "MemberJoinConference"})
-    found = services.mx.json("requests")
-    return [r for r in (found[-1] if found else [])
-            if r["user"] == user and r["args"][:1] == [conf]]
 
 
 def invitations(run, services):
