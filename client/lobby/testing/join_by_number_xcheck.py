@@ -128,6 +128,9 @@ def member_joins(run, services, host):
     if do(a, "alice types the number and presses 加入会议", "join", ROOM):
         xs.check(host.expect("user-join alice", 60) is not None,
                  "the host sees alice join")
+        # The room keeps no application data: said again for the newcomer,
+        # whose centre view then shows the host.
+        host.send("appdata meeting_host " + HOST[0])
         frame_numbers(a, ROOM, HOST[2], "alice")
     return a
 
@@ -263,6 +266,7 @@ def main():
         host = run.participant(HOST[0], HOST[1], HOST[2], HOST[3], ROOM)
         xs.check(host.expect("joined", 40) == "joined 0",
                  "the headless participant opens the demo meeting")
+        host.send("appdata meeting_host " + HOST[0])
         clients = [member_joins(run, services, host),
                    guest_joins_with_password(run, services)]
         clients += invitations(run, services)
