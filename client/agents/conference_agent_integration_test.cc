@@ -145,6 +145,16 @@ struct Heard {
         return true;
     return false;
   }
+  // A members-removed notice (type 4) that names |member|: how a kick
+  // reaches the conference's members, the kicked one included.
+  bool HasRemoval(const QString& member) const {
+    for (const Agent_ConfNtyMsg& m : notifications)
+      if (m.type == 4)
+        for (const Agent_ConfNtyMember& removed : m.members)
+          if (removed.memberId == member)
+            return true;
+    return false;
+  }
   bool HasParticipants(int count) const {
     for (const auto& l : participants)
       if (l.size() == count)
@@ -197,7 +207,7 @@ void RunPeerB() {
   ASSERT_TRUE(heard.Until([&] { return heard.HasParticipants(2); }));
   printf("participants 2\n");
   fflush(stdout);
-  ASSERT_TRUE(heard.Until([&] { return heard.HasNotification(5); }));
+  ASSERT_TRUE(heard.Until([&] { return heard.HasRemoval("bob"); }));
   printf("kicked\n");
   fflush(stdout);
   Logout();
