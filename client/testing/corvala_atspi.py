@@ -1,0 +1,140 @@
+#!/usr/bin/python3
+"""The accessibility side of the whole-program runs, in a process of its
+own (the client environment of xvfb_session), through dogtail; each verb
+acts on the application "Corvala" of the session's bus:
+
+  press NAME          presses the first showing button named NAME
+                      (push, toggle); "pressed"
+  answer BUTTON       presses BUTTON of the first showing message box or
+                      dialog that has one; "answered"
+  rows                the showing rows of the participants' joined list
+                      (under its heading "已进入"), one "row NAME" a line,
+                      then "rows end"
+  front               presses the front page's "登录"; "pressed"
+  signin USER PASS    fills the login page (the user only when empty, the
+                      password always) and presses "登录"; "signed USER"
+  find REGEX [any]    a label whose whole text matches REGEX, showing
+                      (or anywhere); "found TEXT"
+  fill INDEX TEXT     replaces the text of the INDEX-th (from 0) showing
+                      text field by TEXT; "filled"
+  checked NAME        "checked 1" or "checked 0" for the first showing
+                      check box or toggle button named NAME
+
+Exits 1 when the node is not found within its search.
+"""
+
+import re
+import sys
+
+from dogtail.config import config
+
+config.checkForA11y = False
+config.defaultDelay = 0
+config.actionDelay = 0
+config.typingDelay = 0.01
+config.searchBackoffDuration = 0.1
+config.searchCutoffCount = 50
+import pyatspi  # noqa: E402
+from dogtail import rawinput, tree  # noqa: E402
+
+pyatspi.setTimeout(2000, 2000)
+BUTTONS = ("push button", "toggle button")
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def shown(node):
+    """Showing with every ancestor: the bridge reports a row of a hidden
+    list's page as showing."""
+    while node is not None and node.roleName != "application":
+        if not showing(node):
+            return False
+        node = node.parent
+    return True
+
+
+def under_heading(node, heading):
+    """Whether the nearest label before |node| among its siblings reads
+    |heading|."""
+    parent = node.parent if node is not None else None
+    if parent is None:
+        return False
+    label = None
+    for c in parent.children:
+        if c == node:
+            break
+        if c.roleName == "label":
+            label = c.name
+    return label == heading
+
+
+def named(name, roles):
+    return lambda n: (n.name or "").strip() == name and \
+        n.roleName in roles and showing(n)
+
+
+def replace_text(field, text):
+    field.click()
+    rawinput.pressKey("End")
+    for _ in range(field.queryText().characterCount):
+        rawinput.pressKey("BackSpace")
+    if text:
+        field.typeText(text)
+
+
+def main():
+    app = tree.root.application("Corvala")
+    verb, args = sys.argv[1], sys.argv[2:]
+    if verb == "press":
+        app.findChild(named(args[0], BUTTONS)).doActionNamed("Press")
+        print("pressed", flush=True)
+    elif verb == "answer":
+        box = app.findChild(lambda n: n.roleName in ("alert", "dialog") and
+                            showing(n) and n.findChild(
+                                named(args[0], ("push button",)),
+                                retry=False, requireResult=False) is not None)
+        box.findChild(named(args[0], ("push button",))).doActionNamed("Press")
+        print("answered", flush=True)
+    elif verb == "rows":
+        for n in app.findChildren(lambda n: n.roleName == "list item" and
+                                  bool(n.name) and shown(n) and
+                                  under_heading(n.parent, "已进入")):
+            print("row", n.name, flush=True)
+        print("rows end", flush=True)
+    elif verb == "front":
+        app.findChild(named("登录", ("push button",))).doActionNamed("Press")
+        print("pressed", flush=True)
+    elif verb == "signin":
+        user = app.findChild(lambda n: n.roleName == "text" and showing(n))
+        if not user.queryText().getText(0, -1):
+            replace_text(user, args[0])
+        pwd = app.findChild(lambda n: n.roleName == "password text" and
+                            showing(n))
+        replace_text(pwd, args[1])
+        app.findChild(named("登录", ("push button",))).doActionNamed("Press")
+        print("signed", user.queryText().getText(0, -1), flush=True)
+    elif verb == "find":
+        pattern = re.compile(args[0])
+        anywhere = len(args) > 1
+        node = app.findChild(lambda n: n.roleName == "label" and
+                             pattern.fullmatch(n.name or "") is not None and
+                             (anywhere or showing(n)))
+        print("found", node.name, flush=True)
+    elif verb == "fill":
+        fields = [n for n in app.findChildren(
+            lambda n: n.roleName in ("text", "password text") and shown(n))]
+        replace_text(fields[int(args[0])], args[1])
+        print("filled", flush=True)
+    elif verb == "checked":
+        node = app.findChild(named(args[0], ("check box", "toggle button")))
+        print("checked", 1 if node.getState().contains(
+            pyatspi.STATE_CHECKED) else 0, flush=True)
+    else:
+        print("unknown verb", verb, file=sys.stderr)
+        return 2
+    return 0
+
+
+sys.exit(main())
