@@ -53,6 +53,7 @@ TEXTS = {"nyx3.meeting.share_screen": "共享屏幕",
 SCREEN = "1920x900x24"
 CHAT = "hello-from-alice-" + os.urandom(3).hex()
 MARKER = "corvala-marker-" + os.urandom(4).hex()
+SESSION = "sess-" + os.urandom(8).hex()
 
 
 def room_of(client):
@@ -244,10 +245,23 @@ def guests(run, services):
     d.start()
     xs.check(bool(xs.wait_for(lambda: os.path.exists(pipe_path(d)), 20)),
              "the running client serves its named pipe")
+    # A guest's id is the second of its sign-in ("vistor" + seconds): two
+    # guests of one second would be one account to the IM service.
+    m = re.search(r"vistor(\d+)", joined or "")
+    if m:
+        xs.wait_for(lambda: time.time() >= int(m.group(1)) + 1, 3)
     pipe_send(d, "id=%s&name=piped" % GUEST_ROOM)
     joined = host.expect("user-join", 60)
     xs.check(joined is not None and joined.split()[2:] == ["piped"],
              "a pipe message brings a guest in (%s)" % joined)
+    # A session for the guest in its meeting: the client asks before it
+    # leaves to sign in; the user declines. Only the keys are logged.
+    # (The guest's status follows its join result, which the room window
+    # shows.)
+    xs.check(xs.wait_for(lambda: room_of(d) == GUEST_ROOM, 30) is not None,
+             "the piped guest's meeting window opens")
+    pipe_send(d, "sessionId=%s&id=%s" % (SESSION, GUEST_ROOM))
+    act(d, "is asked first, and declines", "answer", mr.TEXTS["nyx3.cancel"])
     for g in (c, d):
         quits(g)
     if host.proc.poll() is None:
@@ -304,7 +318,7 @@ def main():
         for c in (a, b):
             quits(c)
         guests(run, services)
-        texts = secrets() + services.secrets() + [services.room_token]
+        texts = secrets() + services.secrets() + [SESSION]
         found = []
         for c in run.clients:
             found += c.leaks(texts)
