@@ -106,6 +106,9 @@ def meeting(run, services, a, b):
     # the user turns them on in the room.
     for name in ("视频", "静音"):
         act(a, "clicks %s" % name, "click", name)
+        xs.check(xs.wait_for(lambda: a.access("checked", name)[1].strip() ==
+                             "checked 1", 10),
+                 "A's %s is on" % name)
     b.press("加入会议")
     act(b, "types the meeting number", "type", "请输入会议号", room)
     act(b, "presses the join page's 加入会议", "press_last", "加入会议")
@@ -118,8 +121,9 @@ def meeting(run, services, a, b):
         xs.check(ok, "%s's room window shows %s's camera %d, its frames "
                  "rising %s" % (viewer.name, other.name, other.pattern,
                                 frames))
-    time.sleep(3)
     for listener, other in ((a, b), (b, a)):
+        xs.wait_for(lambda: mr.hears(listener.speaker, other.tone,
+                                     listener.tone)[0], 20, step=0.5)
         ok, want, mine = mr.hears(listener.speaker, other.tone,
                                   listener.tone)
         xs.check(ok, "%s's speaker plays %s's %d Hz (power %.3g, own %.3g)"
