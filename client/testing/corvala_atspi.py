@@ -35,9 +35,6 @@ Verbs of the client's milestone run (milestone_xcheck.py):
                       replaces the text of the showing field whose
                       description (or name) is DESC by TEXT, then presses
                       Return when asked; "typed"
-  texts REGEX         every showing text field or label whose name or
-                      text matches REGEX somewhere, one "text TEXT" a
-                      line, then "texts end"
 
 Exits 1 when the node is not found within its search.
 """
@@ -48,6 +45,8 @@ import sys
 from dogtail.config import config
 
 config.checkForA11y = False
+# dogtail logs what it types (passwords too) to a file of its own.
+config.logDebugToFile = False
 config.defaultDelay = 0
 config.actionDelay = 0
 config.typingDelay = 0.01
@@ -179,18 +178,6 @@ def main():
         if len(args) > 2 and args[2] == "enter":
             rawinput.pressKey("Return")
         print("typed", flush=True)
-    elif verb == "texts":
-        pattern = re.compile(args[0])
-
-        def text_of(n):
-            if n.roleName == "label":
-                return n.name or ""
-            return n.queryText().getText(0, -1)
-        for n in app.findChildren(lambda n: n.roleName in ("label", "text")
-                                  and shown(n) and
-                                  pattern.search(text_of(n)) is not None):
-            print("text", text_of(n), flush=True)
-        print("texts end", flush=True)
     # --- end of the milestone run's verbs
     else:
         print("unknown verb", verb, file=sys.stderr)

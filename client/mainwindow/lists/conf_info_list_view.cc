@@ -233,7 +233,10 @@ ConferenceBriefInfo ConfInfoListView::conferenceInfo(const QString& confId) cons
 }
 
 void ConfInfoListView::clearConferences() {
-  model_->clear();
+  // Every show of the main window clears the lists: an empty model's reset
+  // would only lay the view out again.
+  if (model_->rowCount() > 0)
+    model_->clear();
   index_.clear();
   recalculateHeight();
 }
