@@ -29,7 +29,7 @@ import hashlib
 import json
 import os
 import re
-import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -54,6 +54,8 @@ SCREEN = "1920x900x24"
 CHAT = "hello-from-alice-" + os.urandom(3).hex()
 MARKER = "corvala-marker-" + os.urandom(4).hex()
 SESSION = "sess-" + os.urandom(8).hex()
+# The run's own limit, below its test's (three minutes).
+RUN_LIMIT_S = int(os.environ.get("MILESTONE_LIMIT_S", "165"))
 
 
 def room_of(client):
@@ -299,12 +301,25 @@ def archive_leaks(path, secret_texts):
     return found
 
 
+class Overdue(Exception):
+    pass
+
+
+def overdue(*_):
+    xs.check(False, "the run ends within %d s" % RUN_LIMIT_S)
+    raise Overdue()
+
+
 def main():
     missing = mr.missing_tools(("socat", "qrencode", "display", "openbox"))
     if missing:
         print("FAIL the tools %s are missing" % " ".join(missing))
         return 1
     run = mr.Run(*sys.argv[1:6], prefix="milestone-")
+    # Ends the run itself before its test's limit, every program stopped
+    # and the logs kept.
+    signal.signal(signal.SIGALRM, overdue)
+    signal.alarm(RUN_LIMIT_S)
     try:
         services = run.services(owner=HOST[0])
         a = run.client("a", A[3], A[4], screen=SCREEN, window_manager=True,
@@ -331,7 +346,10 @@ def main():
         xs.check(not found, "no password, token or digest in what the "
                  "clients wrote, ikeep.data or the feedback archive: %s"
                  % found)
+    except Overdue:
+        pass
     finally:
+        signal.alarm(0)
         status = run.finish()
     return status
 
