@@ -300,16 +300,20 @@ void CVideoPage::deleteViews(const QList<CVideoView*>& views) {
 }
 
 void CVideoPage::updateViewName(const QString& userId, const QString&) {
+  CVideoView* view = findUserView(userId);
+  CVideoView* centre = _centerMode ? _centerLayout->getCenterVideo() : nullptr;
+  if (centre && centre->getUserId() != userId)
+    centre = nullptr;
+  // The name (the host's mark with it) is worked out only for a view that
+  // shows it, and set and repainted only when it changed: the room's host
+  // notices come again and again with the same host.
+  if (!view && !centre)
+    return;
   const QString name = _room_wnd ? _room_wnd->getDisplayName(userId) : userId;
-  if (CVideoView* view = findUserView(userId)) {
-    view->SetVideoText(name);
-    view->update();
-  }
-  if (_centerMode) {
-    CVideoView* centre = _centerLayout->getCenterVideo();
-    if (centre && centre->getUserId() == userId) {
-      centre->SetVideoText(name);
-      centre->update();
+  for (CVideoView* v : {view, centre}) {
+    if (v && v->getUserName() != name) {
+      v->SetVideoText(name);
+      v->update();
     }
   }
 }

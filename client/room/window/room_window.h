@@ -451,8 +451,10 @@ class RoomWindow : public QWidget,
   void slot_change_mic_Record(bool on);
 
   // The conference.
-  void slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg,
-                                             QString jsonString);
+  // Taken by reference (the meta-object name is the same): the notice is
+  // read, never kept, and a queued call's copy lives until it returns.
+  void slot_onReceivedConferenceNotification(const Agent_ConfNtyMsg& msg,
+                                             const QString& jsonString);
   void slot_onUpdateConference(Agent_RequestUpdateConf request, int reason,
                                QString jsonString);
   void slot_onGetConferenceMemberInfoList(
