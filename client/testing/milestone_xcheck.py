@@ -227,17 +227,7 @@ def guests(run, services):
     """A headless participant holds GUEST_ROOM; a client started with
     launch parameters and a running client told through its pipe each
     join it as guests."""
-    # The participant's engine trusts the service's CA as the clients do.
-    before = os.environ.get("SSL_CERT_FILE")
-    os.environ["SSL_CERT_FILE"] = services.ca
-    try:
-        host = run.participant(HOST[0], HOST[1], HOST[2], HOST[3],
-                               GUEST_ROOM)
-    finally:
-        if before is None:
-            del os.environ["SSL_CERT_FILE"]
-        else:
-            os.environ["SSL_CERT_FILE"] = before
+    host = run.participant(HOST[0], HOST[1], HOST[2], HOST[3], GUEST_ROOM)
     joined = host.expect("joined", 40)
     xs.check(joined == "joined 0", "the headless participant holds meeting "
              "%s (%s; %s)" % (GUEST_ROOM, joined, host.out.lines[-3:]))
