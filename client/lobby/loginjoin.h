@@ -158,6 +158,11 @@ class loginjoin : public QWidget {
   QString m_userId;
   ParamInfo m_roomParams;
   QString m_guestId;
+  // --- the guest's one conference lookup (whole-program meeting): the
+  // guest id whose connection asked for the conference information; the
+  // IM service's later reconnections must not join the meeting again.
+  QString m_guestAskedFor;
+  // --- end of the guest's one conference lookup
   QString m_wirelessGuestId;
   bool m_joinCreatedMeeting = false;
   QString m_confExtraText;

@@ -267,8 +267,16 @@ void loginjoin::slot_onConnectState(Agent_ConnectState state) {
     case 0:
       if (!m_isLogin) {
         if (m_wirelessGuestId.isEmpty() && !m_guestId.isEmpty()) {
-          m_pendingOp = 1;
-          requestConfInfo(_joinRoomId);
+          // --- the guest's one conference lookup: once per guest
+          // sign-in, and never from inside its meeting (each of the IM
+          // service's reconnections joined the conference and the room
+          // once more, without end when two guests shared an id).
+          if (!m_isInMeeting && m_guestAskedFor != m_guestId) {
+            m_guestAskedFor = m_guestId;
+            m_pendingOp = 1;
+            requestConfInfo(_joinRoomId);
+          }
+          // --- end of the guest's one conference lookup
         } else if (!m_wirelessGuestId.isEmpty() && m_guestId.isEmpty()) {
           const QString code = ui_->connectCodeLet->text();
           ui_->tipLbl->clear();

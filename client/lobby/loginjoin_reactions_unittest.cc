@@ -668,4 +668,37 @@ TEST(LoginJoinDragTest, MovesFollowTheGrabUnlessTheTitleBarIsHidden) {
   EXPECT_EQ(page.pos(), QPoint(150, 115));
 }
 
+// --- the guest's one conference lookup (whole-program meeting) ---
+// The IM service's connection report starts a guest's join once: its
+// reconnections, during the join or in the meeting, join nothing again
+// (they once joined the conference and the room anew each time, without
+// end while two guests of one id took the account from each other); the
+// next guest sign-in asks again.
+TEST_F(ReactionsTest, AGuestsReconnectionsDoNotJoinAgain) {
+  const struct {
+    const char* guest;
+    bool inMeeting;
+    int lookUps;
+  } steps[] = {
+      {"vistor10", false, 1},  // signed in: the join starts
+      {"vistor10", false, 0},  // reconnected during the join
+      {"vistor10", true, 0},   // reconnected in the meeting
+      {"vistor11", true, 0},   // a new sign-in, still in a meeting
+      {"vistor11", false, 1},  // the next guest sign-in
+  };
+  access().isLogin() = false;
+  access().wirelessGuestId().clear();
+  access().joinRoomId() = "931";
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.guest << " " << step.inMeeting);
+    agent.infoRequests.clear();
+    access().guestId() = step.guest;
+    access().isInMeeting() = step.inMeeting;
+    agent.deliverConnectState(0);
+    EXPECT_EQ(int(agent.infoRequests.size()), step.lookUps);
+  }
+  access().isInMeeting() = false;
+}
+// --- end of the guest's one conference lookup
+
 }  // namespace

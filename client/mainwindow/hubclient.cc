@@ -126,6 +126,9 @@ void hubclient::initUi() {
   connect(ui_.toolButton_refresh, &QToolButton::clicked, this,
           qOverload<>(&hubclient::slot_refresh_listitems));
   connect(ui_.toolButton_setting, &QToolButton::clicked, this, &hubclient::slot_setting_page);
+  // The settings button shows only an icon: screen readers (and the
+  // whole-program runs) know it by this name.
+  ui_.toolButton_setting->setAccessibleName(QString::fromUtf8("设置"));
   ui_.toolButton_audio->setEnabled(false);
   ui_.toolButton_share->setEnabled(false);
   ui_.main_max->setProperty("maximizeProperty", "maximize");

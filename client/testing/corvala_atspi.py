@@ -20,6 +20,22 @@ acts on the application "Corvala" of the session's bus:
   checked NAME        "checked 1" or "checked 0" for the first showing
                       check box or toggle button named NAME
 
+Verbs of the client's milestone run (milestone_xcheck.py):
+
+  click NAME          clicks (mouse) the last showing node named NAME (a
+                      check box the user clicks; the bridge's toggle
+                      does not click it); "clicked"
+  press_last NAME     presses the last showing button named NAME (the
+                      topmost page's, where two pages have one); "pressed"
+  press_any NAME      presses the last button named NAME, shown or not
+                      (a toolbar hidden while the pointer rests); "pressed"
+  press_desc DESC     presses the last showing button described DESC;
+                      "pressed"
+  type DESC TEXT [enter]
+                      replaces the text of the showing field whose
+                      description (or name) is DESC by TEXT, then presses
+                      Return when asked; "typed"
+
 Exits 1 when the node is not found within its search.
 """
 
@@ -133,6 +149,36 @@ def main():
         node = app.findChild(named(args[0], ("check box", "toggle button")))
         print("checked", 1 if node.getState().contains(
             pyatspi.STATE_CHECKED) else 0, flush=True)
+    # --- verbs of the client's milestone run
+    elif verb == "click":
+        nodes = app.findChildren(lambda n: (n.name or "").strip() == args[0]
+                                 and shown(n))
+        nodes[-1].click()
+        print("clicked", flush=True)
+    elif verb == "press_last":
+        nodes = app.findChildren(named(args[0], BUTTONS))
+        nodes[-1].doActionNamed("Press")
+        print("pressed", flush=True)
+    elif verb == "press_any":
+        nodes = app.findChildren(lambda n: (n.name or "").strip() == args[0]
+                                 and n.roleName in BUTTONS)
+        nodes[-1].doActionNamed("Press")
+        print("pressed", flush=True)
+    elif verb == "press_desc":
+        nodes = app.findChildren(lambda n: (n.description or "") == args[0]
+                                 and n.roleName in BUTTONS and shown(n))
+        nodes[-1].doActionNamed("Press")
+        print("pressed", flush=True)
+    elif verb == "type":
+        field = app.findChild(lambda n: n.roleName in ("text",
+                                                       "password text") and
+                              args[0] in (n.description, n.name) and
+                              shown(n))
+        replace_text(field, args[1])
+        if len(args) > 2 and args[2] == "enter":
+            rawinput.pressKey("Return")
+        print("typed", flush=True)
+    # --- end of the milestone run's verbs
     else:
         print("unknown verb", verb, file=sys.stderr)
         return 2

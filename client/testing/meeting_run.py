@@ -463,3 +463,32 @@ def hears(wav, other, own):
     with the powers, for the check's text."""
     want, mine = tone_power(wav, other), tone_power(wav, own)
     return want > 1e6 and want > 100 * mine, want, mine
+
+
+# --- the client's milestone run (milestone_xcheck.py): what a window
+# shows, whole
+def symbols_in_window(client, window):
+    """Every text zbarimg reads in a shot of |window| of |client| (the
+    cameras' 8-digit codes, QR texts), tried at two scales; the set."""
+    client.shots += 1
+    png = os.path.join(client.run.work, client.name,
+                       "shot%d.png" % client.shots)
+    if xs.out(["import", "-window", window, png], client.env,
+              timeout=30) is None:
+        return set()
+    found = set()
+    for scale in ("100%", "200%"):
+        scaled = png + "." + scale.rstrip("%") + ".png"
+        subprocess.run(["convert", png, "-resize", scale, scaled],
+                       capture_output=True, timeout=30)
+        found |= set(xs.out(["zbarimg", "-q", "--raw", scaled], client.env,
+                            timeout=30).split())
+    return found
+
+
+def camera_frames(symbols, pattern):
+    """The frame counters of camera |pattern| among |symbols| (its code is
+    the pattern's two digits, the counter's five and a check digit)."""
+    return sorted(int(c[2:7]) for c in symbols
+                  if len(c) == 8 and c.isdigit() and int(c[:2]) == pattern)
+# --- end of the milestone run's readers

@@ -16,6 +16,7 @@ struct LoginJoinTestAccess {
   bool& joinCreatedMeeting() { return p->m_joinCreatedMeeting; }
   bool& isBusy() { return p->m_isBusy; }
   QString& guestId() { return p->m_guestId; }
+  bool& isInMeeting() { return p->m_isInMeeting; }  // the guest's one lookup
   QString& wirelessGuestId() { return p->m_wirelessGuestId; }
   QString& joinRoomId() { return p->_joinRoomId; }
   QString& userName() { return p->m_userName; }

@@ -959,7 +959,13 @@ bool RoomWindow::hasRtspClient() const {
   return _videoPage && _videoPage->getRtspClinet();
 }
 QString RoomWindow::rtspErrorText() const { return QString(); }
+// --- the meeting's IM receiver (whole-program meeting) ---
+// The chat's receiver is the conference information's last text, which
+// the member-join result carries ("g" + the conference id on our IM
+// service), never the conference id itself: the IM service refuses that
+// one and the meeting's chat never reached the others.
 QString RoomWindow::imReceiver() const {
-  return _confInfo.confId;
+  return _confInfo.field35;
 }
+// --- end of the meeting's IM receiver ---
 bool RoomWindow::roomIsWorking() const { return _room && _room->isWorking(); }

@@ -29,6 +29,8 @@
 #include "panels/c_user_item.h"
 #include "panels/conf_topics.h"
 #include "panels/ppc_info.h"
+#include "room/pages/c_chats_page.h"
+#include "room/pages/c_chat_page_ui.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/screen_toolbar.h"
@@ -1010,5 +1012,49 @@ TEST_F(ConferenceTest,
   EXPECT_EQ(boxes.boxes.size(), 1u);
   EXPECT_FALSE(room.hasListener());
 }
+
+// --- the meeting chat's receiver (whole-program meeting) ---
+// An own chat text goes to the conference information's last text, the
+// meeting's IM receiver (never the bare conference id, which the IM
+// service refuses); without one it is not sent. Of the texts received,
+// those to that receiver are the meeting's.
+TEST_F(ConferenceTest, TheChatTalksToTheConferencesImReceiver) {
+  struct Case {
+    const char* receiver;  // the conference information's last text
+    QStringList sentTo;
+    int unreadAfter;  // a text to "g-conf-7", then one to the conference id
+  } cases[] = {{"g-conf-7", {"g-conf-7"}, 1}, {"", {}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.receiver);
+    join("12", false);
+    Agent_ConfInfo info;
+    info.confId = kConf;
+    info.field35 = c.receiver;
+    window()->setConfInfo(info);
+    QStringList sentTo;
+    QMetaObject::Connection link = QObject::connect(
+        IM_Agent::instance(), &IM_Agent::sig_sendTextMessageEX,
+        [&](QString receiver, QString, Agent_MsgType, QString, QString) {
+          sentTo << receiver;
+        });
+    CChatsPage* chats = window()->getChatsPage();
+    Q_EMIT chats->getChatPageUI()->sig_sendMssage("hello", QString(), nullptr);
+    QObject::disconnect(link);
+    EXPECT_EQ(sentTo.join(","), c.sentTo.join(","));
+    for (const char* to : {"g-conf-7", kConf}) {
+      ChatMsgData text;
+      text.setMsgType(CChatsPage::kChatText);
+      text.setSender("bob");
+      text.setReceiver(to);
+      text.setSessionId(to);
+      text.setMsgContent("hi");
+      Q_EMIT IM_Agent::instance()->sig_onReceiveMessage(text);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chats->unreadCount(), c.unreadAfter);
+    delete frame.data();
+  }
+}
+// --- end of the meeting chat's receiver ---
 
 }  // namespace
