@@ -186,6 +186,7 @@ void ConfInfoListView::addConference(const ConferenceBriefInfo& info) {
   model_->appendRow(item);
   item->setSizeHint(QSize(0, kRowHeight));
   item->setData(QVariant::fromValue(info), kInfoRole);
+  setAccessibleTexts(item, info);
   sortFor(info.State);
   recalculateHeight();
 }
@@ -197,7 +198,14 @@ void ConfInfoListView::updateConference(const ConferenceBriefInfo& info) {
   qDebug() << "--------------------Update_Item--------------------";
   logFields(info);
   item->setData(QVariant::fromValue(info), kInfoRole);
+  setAccessibleTexts(item, info);
   sortFor(info.State);
+}
+
+void ConfInfoListView::setAccessibleTexts(QStandardItem* item, const ConferenceBriefInfo& info) {
+  // The card is painted: a screen reader reads the topic and the number.
+  item->setData(info.Topic, Qt::AccessibleTextRole);
+  item->setData(info.ConfID, Qt::AccessibleDescriptionRole);
 }
 
 void ConfInfoListView::addConferences(const QList<ConferenceBriefInfo>& infos) {

@@ -2,6 +2,8 @@
 // four kinds of list, the card's parts and the clicks that ask for details.
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QMap>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -86,6 +88,31 @@ TEST(ConfInfoListViewTest, TheSameIdUpdatesItsRow) {
   EXPECT_EQ(view.conferenceInfo("a").Topic, "new topic");
   // The update re-sorts: "a" now starts last.
   EXPECT_EQ(shownOrder(view), QStringList({"b", "a"}));
+}
+
+TEST(ConfInfoListViewTest, AScreenReaderReadsEachRowsTopicAndNumber) {
+  ConfInfoListView view;
+  view.setMaxVisibleRows(99);
+  view.addConference(meeting("a", 2, 10));
+  view.addConference(meeting("b", 2, 20));
+  ConferenceBriefInfo renamed = meeting("a", 2, 30);
+  renamed.Topic = u("新的主题");
+  view.addConference(renamed);
+  view.show();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+  ASSERT_NE(list, nullptr);
+  QAccessibleTableInterface* table = list->tableInterface();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->rowCount(), 2);
+  // Each number with its row's topic, the updated one changed.
+  QMap<QString, QString> read;
+  for (int row = 0; row < 2; ++row) {
+    QAccessibleInterface* cell = table->cellAt(row, 0);
+    ASSERT_NE(cell, nullptr);
+    read.insert(cell->text(QAccessible::Description), cell->text(QAccessible::Name));
+  }
+  const QMap<QString, QString> want{{"a", u("新的主题")}, {"b", "topic b"}};
+  EXPECT_EQ(read, want);
 }
 
 TEST(ConfInfoListViewTest, UnknownIdsChangeNothing) {
