@@ -519,6 +519,8 @@ TEST_F(HubclientListsTest, DetailButtonsEmitAndGoBack) {
   QSignalSpy back(window_.get(), &hubclient::sig_confDetailBack_bymainpage);
   QSignalSpy join(window_.get(), &hubclient::sig_confDetailJoinBtn_bymainpage);
   QSignalSpy cancel(window_.get(), &hubclient::sig_confDetailCelBtn_bymainpage);
+  // The arrow-only back button reads aloud as what it does.
+  EXPECT_EQ(u8("返回"), ui()->confDetailBackBtn->accessibleName());
   window_->setUserName("Ab");
   ui()->confIdLabText->setText("555");
   window_->switchPage(2);
