@@ -116,10 +116,24 @@ def tab(client, name):
              % (client.name, name, err[-300:]))
 
 
+def detail_shows(client):
+    return verb(client, "button", "返回")[1].strip() == "button 1"
+
+
 def open_detail(client, conf_id):
-    code, _, err = verb(client, "click", TOPIC, conf_id)
-    xs.check(code == 0, "%s opens meeting %s: %s"
-             % (client.name, conf_id, err[-300:]))
+    """Clicks the meeting's row until its detail page shows: the lists'
+    10 s refresh rebuilds the rows, and a click on a row being replaced
+    goes nowhere."""
+    opened, err = False, ""
+    for _ in range(3):
+        code, out, err = verb(client, "click", TOPIC, conf_id)
+        opened = xs.wait_for(lambda: detail_shows(client), 5)
+        if opened:
+            break
+        err = (out + err)[-300:]
+    xs.check(bool(opened), "%s opens meeting %s's detail page: %s"
+             % (client.name, conf_id, "" if opened else err))
+    return bool(opened)
 
 
 def reserve(run, services, a, b):
@@ -155,7 +169,8 @@ def reserve(run, services, a, b):
     if not rows:
         return None
     conf_id = rows[0]
-    open_detail(b, conf_id)
+    if not open_detail(b, conf_id):
+        return None
     code, out, err = verb(b, "described", "(%s\n%s|%s\n%s)" % (
         A[2], B[2], B[2], A[2]))
     xs.check(code == 0, "B's detail page lists both members: %r"
@@ -172,7 +187,8 @@ def cancel(services, a, b, conf_id):
     xs.check(bool(xs.wait_for(lambda: meeting_rows(a, conf_id),
                               REFRESH_S + 5)),
              "A's not-started list shows the meeting (%s)" % items(a))
-    open_detail(a, conf_id)
+    if not open_detail(a, conf_id):
+        return
     code, out, err = verb(a, "hear", "取消会议", "取消会议成功！", "15")
     xs.check(code == 0, "A presses 取消会议 on the detail page and its page "
              "says 取消会议成功！: %s" % (last_line(out) or err[-300:]))
