@@ -58,18 +58,25 @@ def verb(client, *args, timeout=60):
 
 
 def items(client):
-    """(name, description) of every showing list and tree row."""
+    """(name, description) of every showing list and tree row; None when
+    the client could not be asked (it is gone)."""
+    if client.proc.poll() is not None:
+        return None
     code, out, _ = verb(client, "items")
-    if code != 0:
-        return []
+    if code != 0 or "items end" not in out:
+        return None
     return [tuple((l[len("item "):].split("\t") + [""])[:2])
             for l in out.splitlines() if l.startswith("item ")]
 
 
 def meeting_rows(client, conf_id=None):
     """The showing meeting rows of |client| (topic TOPIC), as their
-    conference ids; of |conf_id| only when given."""
-    return [d for n, d in items(client) if n == TOPIC and d and
+    conference ids; of |conf_id| only when given. None when the client
+    could not be asked."""
+    found = items(client)
+    if found is None:
+        return None
+    return [d for n, d in found if n == TOPIC and d and
             (conf_id is None or d == conf_id)]
 
 
@@ -104,7 +111,8 @@ def pick(client, person):
     code, _, err = verb(client, "click", person)
     xs.check(code == 0, "%s clicks %s's row: %s"
              % (client.name, person, err[-300:]))
-    picked = xs.wait_for(lambda: (person, "picked") in items(client), 10)
+    picked = xs.wait_for(lambda: (person, "picked") in (items(client) or []),
+                         10)
     xs.check(bool(picked), "%s's row reads picked on %s's picker (%s)"
              % (person, client.name, items(client)))
 
@@ -196,7 +204,7 @@ def cancel(services, a, b, conf_id):
     xs.check([d["args"][:2] for d in deletes] == [[conf_id, "cancel"]],
              "mx_service records A's delete of the meeting (%s)"
              % [d["args"] for d in deletes])
-    gone = xs.wait_for(lambda: not meeting_rows(b, conf_id),
+    gone = xs.wait_for(lambda: meeting_rows(b, conf_id) == [],
                        REFRESH_S + 5)
     xs.check(bool(gone), "B's not-started list empties (%s)" % items(b))
 
