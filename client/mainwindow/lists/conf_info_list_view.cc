@@ -147,6 +147,10 @@ ConfInfoListView::ConfInfoListView(QWidget* parent)
       model_(new QStandardItemModel(this)),
       proxy_(new ConfInfoSortFilter(this)),
       delegate_(new ConfInfoDelegate(this)) {
+  // The one column stays, rows or none: the accessibility bridge divides
+  // a row's number by the column count (a list without columns crashed a
+  // screen reader's read of a cleared list).
+  model_->setColumnCount(1);
   proxy_->setSourceModel(model_);
   proxy_->setDynamicSortFilter(true);
   setItemDelegateForColumn(0, delegate_);
@@ -241,7 +245,7 @@ ConferenceBriefInfo ConfInfoListView::conferenceInfo(const QString& confId) cons
 }
 
 void ConfInfoListView::clearConferences() {
-  model_->clear();
+  model_->removeRows(0, model_->rowCount());
   index_.clear();
   recalculateHeight();
 }

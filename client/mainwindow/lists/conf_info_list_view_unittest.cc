@@ -115,6 +115,31 @@ TEST(ConfInfoListViewTest, AScreenReaderReadsEachRowsTopicAndNumber) {
   EXPECT_EQ(read, want);
 }
 
+TEST(ConfInfoListViewTest, AScreenReaderAskingForARowOfAClearedListGetsNone) {
+  // A screen reader asks for rows it counted before the list changed: a
+  // list never filled answers without a row, a cleared one without a
+  // crash (a list without columns divided by zero).
+  ConfInfoListView view;
+  view.setMaxVisibleRows(99);
+  view.show();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->child(0), nullptr);
+  view.addConference(meeting("a", 2, 10));
+  view.addConference(meeting("b", 2, 20));
+  ASSERT_NE(list->child(1), nullptr);
+  view.clearConferences();
+  EXPECT_EQ(list->childCount(), 0);
+  // The rows counted before: answered (the bridge may still hold their
+  // cells), not a crash.
+  list->child(0);
+  list->child(1);
+  // Filled again, it reads as before.
+  view.addConference(meeting("c", 2, 30));
+  ASSERT_NE(list->child(0), nullptr);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Description), "c");
+}
+
 TEST(ConfInfoListViewTest, UnknownIdsChangeNothing) {
   ConfInfoListView view;
   view.addConference(meeting("a", 1, 10));
