@@ -2,6 +2,7 @@
 // structures built for the library, the member flags and the result
 // conversions of the library's blocks.
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -153,6 +154,20 @@ TEST(ConferenceRecords, TextFormsPutEveryValueAfterItsOwnLabel) {
        "type=17,confId=%2,memberId=m%14,memberIdType=2,inviter=inv,action=-5,"
        "invitationId=%1%1,invitee=who,inviteeIdType=3,inviterIdType=4,cause=%L9,"
        "appData={\"topics\":[]},state=1234567,cmdData=c%"},
+      // The ends of the number range, non-Latin text, and the log's prefix.
+      {"notification with extreme numbers after a prefix",
+       [] {
+         Agent_ConfNtyMsg n;
+         n.type = INT_MIN;
+         n.memberIdType = INT_MAX;
+         n.action = -1;
+         n.memberId = QString::fromUtf8("张三");
+         n.state = 10;
+         return n.toString(QLatin1String("msg: "));
+       },
+       "msg: type=-2147483648,confId=,memberId=张三,memberIdType=2147483647,"
+       "inviter=,action=-1,invitationId=,invitee=,inviteeIdType=0,"
+       "inviterIdType=0,cause=,appData=,state=10,cmdData="},
   };
   for (const TextCase& c : cases)
     EXPECT_EQ(c.text(), QString(c.expected)) << c.name;

@@ -1,6 +1,6 @@
 #include "agents/conference_results.h"
 
-#include <cstdio>
+#include <algorithm>
 
 void Agent_ConferenceMemberInfo::setFlags(int value) {
   field5 = value;
@@ -10,38 +10,83 @@ void Agent_ConferenceMemberInfo::setFlags(int value) {
     *flags[bit] = (value >> bit) & 1;
 }
 
+namespace {
+
+// Writes the digits of |value| in decimal, with its sign, so that they
+// end just before |end| (12 characters hold any int); returns their start.
+char* decimal(int value, char* end) {
+  // Negated in unsigned arithmetic, so the smallest int has a value too.
+  unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+  char* at = end;
+  do {
+    *--at = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0)
+    *--at = '-';
+  return at;
+}
+
+}  // namespace
+
 QString Agent_ConfNtyMsg::toString() const {
-  // One pass over the parts into one buffer: a notice is logged as it
-  // arrives, and a chain of arg() calls rescans the whole text for each
-  // of its fourteen fields.
-  QString text;
-  text.reserve(192 + confId.size() + memberId.size() + inviter.size() +
-               invitationId.size() + invitee.size() + cause.size() +
-               appData.size() + cmdData.size());
-  const auto field = [&text](const char* name, const QString& value) {
-    text += QLatin1String(name);
-    text += value;
+  return toString(QLatin1String());
+}
+
+QString Agent_ConfNtyMsg::toString(QLatin1String prefix) const {
+  // The exact length first, then one pass over the parts into the one
+  // buffer: a chain of arg() calls rescans the whole text for each of the
+  // fourteen fields (and takes a value holding "%2" for a place marker).
+  // The labels are UTF-16 already, made when the program was built.
+  struct Part {
+    QString label;
+    const QString* text;  // else the number
+    int number;
+    char digits[12];
+    const char* begin;
   };
-  const auto number = [&text](const char* name, int value) {
-    text += QLatin1String(name);
-    char digits[16];
-    const int n = std::snprintf(digits, sizeof digits, "%d", value);
-    text += QLatin1String(digits, n);
+  Part parts[] = {{QStringLiteral("type="), nullptr, type, {}, nullptr},
+                  {QStringLiteral(",confId="), &confId, 0, {}, nullptr},
+                  {QStringLiteral(",memberId="), &memberId, 0, {}, nullptr},
+                  {QStringLiteral(",memberIdType="), nullptr, memberIdType, {}, nullptr},
+                  {QStringLiteral(",inviter="), &inviter, 0, {}, nullptr},
+                  {QStringLiteral(",action="), nullptr, action, {}, nullptr},
+                  {QStringLiteral(",invitationId="), &invitationId, 0, {}, nullptr},
+                  {QStringLiteral(",invitee="), &invitee, 0, {}, nullptr},
+                  {QStringLiteral(",inviteeIdType="), nullptr, inviteeIdType, {}, nullptr},
+                  {QStringLiteral(",inviterIdType="), nullptr, inviterIdType, {}, nullptr},
+                  {QStringLiteral(",cause="), &cause, 0, {}, nullptr},
+                  {QStringLiteral(",appData="), &appData, 0, {}, nullptr},
+                  {QStringLiteral(",state="), nullptr, state, {}, nullptr},
+                  {QStringLiteral(",cmdData="), &cmdData, 0, {}, nullptr}};
+  int length = prefix.size();
+  for (Part& p : parts) {
+    length += p.label.size();
+    if (p.text) {
+      length += p.text->size();
+    } else {
+      p.begin = decimal(p.number, p.digits + sizeof p.digits);
+      length += int(p.digits + sizeof p.digits - p.begin);
+    }
+  }
+
+  QString text(length, Qt::Uninitialized);
+  QChar* out = text.data();
+  const auto copy = [&out](const QString& part) {
+    out = std::copy(part.constData(), part.constData() + part.size(), out);
   };
-  number("type=", type);
-  field(",confId=", confId);
-  field(",memberId=", memberId);
-  number(",memberIdType=", memberIdType);
-  field(",inviter=", inviter);
-  number(",action=", action);
-  field(",invitationId=", invitationId);
-  field(",invitee=", invitee);
-  number(",inviteeIdType=", inviteeIdType);
-  number(",inviterIdType=", inviterIdType);
-  field(",cause=", cause);
-  field(",appData=", appData);
-  number(",state=", state);
-  field(",cmdData=", cmdData);
+  const auto latin1 = [&out](const char* begin, const char* end) {
+    while (begin != end)
+      *out++ = QLatin1Char(*begin++);
+  };
+  latin1(prefix.data(), prefix.data() + prefix.size());
+  for (const Part& p : parts) {
+    copy(p.label);
+    if (p.text)
+      copy(*p.text);
+    else
+      latin1(p.begin, p.digits + sizeof p.digits);
+  }
   return text;
 }
 

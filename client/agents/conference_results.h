@@ -119,6 +119,9 @@ struct Agent_ConfNtyMsg {
   int field32 = 0, field33 = 0, field34 = 0, field35 = 0;
 
   QString toString() const;
+  // |prefix| (Latin-1) followed by the text form, built in one allocation:
+  // the room logs every notice it hears.
+  QString toString(QLatin1String prefix) const;
 };
 
 struct Agent_ConfInviteNtyMsg {

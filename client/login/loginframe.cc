@@ -886,7 +886,10 @@ void loginframe::setUserStatus(int constatus, int userstatus) {
 }
 
 void loginframe::applyStatusToTray(int userstatus) {
-  if (isKnownStatus(userstatus)) {
+  // Each sign-in and change of user comes here: a menu that holds quit
+  // alone already is what this would build.
+  const QList<QAction*> held = trayMenu_->actions();
+  if (isKnownStatus(userstatus) && !(held.size() == 1 && held.front() == actionQuit_)) {
     trayMenu_->clear();
     trayMenu_->addAction(actionQuit_);
   }

@@ -5,7 +5,10 @@
 // starts the engine through its start-up worker. The reference does the
 // same work with bare clients: three round trips to a service thread and
 // one to an agent thread through condition variables, and the engine's
-// init on a bare host-loop thread. Both use the same fake engine.
+// init on a bare host-loop thread. Both use the same fake engine. A third
+// run is the floor of the windows alone: the login window's connecting
+// page, then the main window shown in its place, with the same paints as
+// the road (each run counts its paints per round).
 
 #include <poll.h>
 
@@ -38,6 +41,22 @@
 namespace {
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// Counts the paint events of every widget while it lives.
+class PaintCounter : public QObject {
+ public:
+  PaintCounter() { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      ++paints_;
+    return false;
+  }
+  int64_t paints() const { return paints_; }
+
+ private:
+  int64_t paints_ = 0;
+};
 
 // The services of the road, answering on their own threads.
 class ServiceThreads {
@@ -89,20 +108,57 @@ void BM_SignInRoadA(benchmark::State& state) {
   RecordingBoxPresenter boxes;
   loginframe window(nullptr, [&] { return &engine; });
   ServiceThreads services;
+  PaintCounter painted;
+  int64_t timedPaints = 0;
   for (auto _ : state) {
+    const int64_t before = painted.paints();
     window.setStackedPages(1);
     window.form()->lineEdit_user->setText("demo");
     window.form()->lineEdit_pwd->setText("demo-password");
     window.slot_login_hub();
     while (!window.mainWindow()->isVisible())
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    timedPaints += painted.paints() - before;
     state.PauseTiming();
     window.slot_changeuser();
     QCoreApplication::processEvents();
     state.ResumeTiming();
   }
+  state.counters["paints"] =
+      benchmark::Counter(double(timedPaints), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SignInRoadA)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The windows' own work on the road, without the road: the connecting page
+// painted, the login window hidden and the main window shown and painted.
+void BM_WindowsAlone(benchmark::State& state) {
+  FakeInitEngine engine;
+  loginframe window(nullptr, [&] { return &engine; });
+  hubclient* main = window.mainWindow();
+  window.setStackedPages(1);
+  window.show();
+  QCoreApplication::processEvents();
+  PaintCounter painted;
+  int64_t timedPaints = 0;
+  for (auto _ : state) {
+    const int64_t before = painted.paints();
+    window.setStackedPages(2);
+    QCoreApplication::processEvents();
+    window.hide();
+    window.setStackedPages(1);
+    main->show();
+    QCoreApplication::processEvents();
+    timedPaints += painted.paints() - before;
+    state.PauseTiming();
+    main->hide();
+    window.show();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["paints"] =
+      benchmark::Counter(double(timedPaints), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WindowsAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 using login_testing::BareHost;
 using login_testing::BareService;

@@ -21,6 +21,7 @@
 #include "lobby/loginjoin.h"
 #include "login/loginframe.h"
 #include "mainwindow/c_wait_tip_widget.h"
+#include "mainwindow/lists/list_avatars.h"
 #include "mainwindow/widgets/edit_meeting.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
@@ -70,6 +71,8 @@ hubclient::~hubclient() {
   delete roomFrame_;
   delete selfEdit_;
   delete editMeeting_;
+  // The tool button shows the menu but does not own it.
+  delete accountMenu_;
   // The join page may sit on page 4; it is the login window's.
   if (loginframe* login = loginframe::instance()) {
     if (QWidget* join = login->joinPage()) {
@@ -629,8 +632,9 @@ void hubclient::showEvent(QShowEvent* event) {
     const PBS_UserInfo& account = login->authRecord();
     QLabel* flag = ui_.label_flag;
     if (account.HeadPath.isEmpty()) {
-      flag->setPixmap(makeAvatarPixmap(account.UserId, account.NickName, flag->width(),
-                                       flag->height(), true));
+      // Every show asks again for the same account's picture.
+      flag->setPixmap(cachedAvatar(account.UserId, account.NickName, flag->width(),
+                                   flag->height(), true));
     } else {
       flag->setPixmap(QPixmap(account.HeadPath)
                           .scaled(flag->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));

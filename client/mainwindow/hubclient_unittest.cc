@@ -5,6 +5,7 @@
 #include "mainwindow/hubclient.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDesktopServices>
 #include <QDir>
@@ -697,6 +698,22 @@ TEST_F(HubclientRoomFrameTest, TheRoomWindowsWirelessEndAndInviteReachTheJoinPag
   frame = open();
   ASSERT_TRUE(frame);
   EXPECT_FALSE(frame->getRoomWindow()->isWirelessSharing());
+}
+
+// The login window builds the main window once, but every window that
+// goes takes what it made with it: its menus and pages.
+TEST(HubclientLifetimeTest, AWindowThatGoesLeavesNoWidgetBehind) {
+  RecordingBoxPresenter boxes;
+  const auto settle = [] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return QApplication::allWidgets().size();
+  };
+  // The shared pages stay once made.
+  delete new hubclient;
+  const int before = settle();
+  for (int i = 0; i < 3; ++i)
+    delete new hubclient;
+  EXPECT_EQ(settle(), before);
 }
 
 }  // namespace

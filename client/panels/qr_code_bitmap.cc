@@ -112,6 +112,21 @@ void writeQrCodeBitmap(const std::string& text, const std::string& fileName) {
     return;
   const bool whole = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   const bool closed = fclose(f) == 0;
-  if (!whole || !closed || rename(temp.c_str(), fileName.c_str()) != 0)
+  if (!whole || !closed) {
+    unlink(temp.c_str());
+    return;
+  }
+  // A rename over an older picture makes ext4 start writing the new one's
+  // blocks out at once, and it waits for the queue: swapping the two names
+  // is as atomic and leaves the old picture under the temporary name,
+  // removed after. (A crash soon after may leave an empty picture, which
+  // the next show writes again: it is made from the link each time.) A
+  // file system without the swap, or no older picture, takes the plain
+  // rename.
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, fileName.c_str(), RENAME_EXCHANGE) == 0) {
+    unlink(temp.c_str());
+    return;
+  }
+  if (rename(temp.c_str(), fileName.c_str()) != 0)
     unlink(temp.c_str());
 }

@@ -165,6 +165,8 @@ TEST(QrCodeBitmapTest, OnlyAFileHoldingThePictureIsKept) {
     f.close();
     writeQrCodeBitmap("hello", path.toStdString());
     EXPECT_EQ(readFile(path), picture);
+    // The older picture leaves with its temporary name.
+    EXPECT_FALSE(QFile::exists(path + ".part"));
   }
 }
 

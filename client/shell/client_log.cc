@@ -6,11 +6,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringMatcher>
 
 #include "shell/app_dir.h"
 #include "shell/setting_manager.h"
@@ -183,11 +184,27 @@ void writeLogLine(const QString& text) {
   clientLog().write(text);
 }
 
+void logDebugText(const QString& text) {
+  // The context qDebug() gives in a release build: no file, line or
+  // function, the default category.
+  static const QMessageLogContext context(nullptr, 0, nullptr, "default");
+  qt_message_output(QtDebugMsg, context, text);
+}
+
 bool isIgnoredLogMessage(QtMsgType type, const QString& message) {
   if (type != QtDebugMsg && type != QtWarningMsg)
     return false;
-  return message.contains("Unknown property") || message.contains("QPainter") ||
-         message.contains("QLayout");
+  // Every debug line is searched for the three words: matchers made once
+  // skip ahead by their word's length instead of trying every position.
+  static const QStringMatcher noise[] = {
+      QStringMatcher(QStringLiteral("Unknown property")),
+      QStringMatcher(QStringLiteral("QPainter")),
+      QStringMatcher(QStringLiteral("QLayout"))};
+  for (const QStringMatcher& word : noise) {
+    if (word.indexIn(message) >= 0)
+      return true;
+  }
+  return false;
 }
 
 QByteArray formatLogLine(QtMsgType type,
@@ -203,13 +220,25 @@ QByteArray formatLogLine(QtMsgType type,
   // The message as the C string it travels as: an embedded zero ends it.
   const QByteArray text = message.toUtf8();
   const char* word = severityWord(type);
+  // " - " tid " ", the digits written from the end.
   char id[24];
-  const int idSize = snprintf(id, sizeof(id), " - %ld ", tid);
+  char* at = id + sizeof(id);
+  *--at = ' ';
+  unsigned long magnitude = tid < 0 ? 0ul - (unsigned long)tid : (unsigned long)tid;
+  do {
+    *--at = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (tid < 0)
+    *--at = '-';
+  at -= 3;
+  std::memcpy(at, " - ", 3);
+  const int idSize = int(id + sizeof(id) - at);
   QByteArray line;
   line.reserve(int(sizeof(stamp)) + 12 + idSize + text.size() + 2);
   line.append(stamp, int(sizeof(stamp)) - 1);
   line.append(word);
-  line.append(id, idSize);
+  line.append(at, idSize);
   line.append(text.constData(), int(qstrnlen(text.constData(), uint(text.size()))));
   return line;
 }

@@ -75,6 +75,11 @@ void writeLogLine(const QString& text);
 void logMessageHandler(QtMsgType type,
                        const QMessageLogContext& context,
                        const QString& message);
+// Sends |text| as a debug message of the default category, the message
+// qDebug().noquote() << text sends, without a debug stream to build and
+// copy it into. Callers whose text costs something to make ask the default
+// category whether debug messages are on first.
+void logDebugText(const QString& text);
 // Debug and warning texts from Qt's own noise (unknown properties,
 // painter and layout complaints) are dropped; other types never are.
 bool isIgnoredLogMessage(QtMsgType type, const QString& message);

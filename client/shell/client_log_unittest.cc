@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <thread>
 #include <vector>
 
@@ -125,6 +126,14 @@ TEST_F(ClientLogTest, HandlerWritesQtMessagesWithTheThreadId) {
     EXPECT_TRUE(kLine.match(l).hasMatch()) << l.toStdString();
 }
 
+TEST(ClientLogFormatTest, TheThreadIdIsWrittenInDecimalWhateverItsSize) {
+  const long ids[] = {0, 7, 4194304, LONG_MAX};
+  for (long id : ids)
+    EXPECT_EQ("[09:05:01]: Debug: - " + QByteArray::number(qlonglong(id)) + " m",
+              formatLogLine(QtDebugMsg, "m", QTime(9, 5, 1), id))
+        << id;
+}
+
 TEST(ClientLogFilterTest, DropsQtNoiseOnlyAtDebugAndWarning) {
   const struct {
     QtMsgType type;
@@ -140,10 +149,20 @@ TEST(ClientLogFilterTest, DropsQtNoiseOnlyAtDebugAndWarning) {
       {QtWarningMsg, "qpainter in lower case", false},
       {QtDebugMsg, "an ordinary line", false},
       {QtWarningMsg, "", false},
+      // The word anywhere in the line, at its very end too; parts of the
+      // words are not the words.
+      {QtDebugMsg, "setGeometry of a child: QLayout", true},
+      {QtDebugMsg, "x Unknown property", true},
+      {QtWarningMsg, "QPainte QLayou Unknown propert", false},
+      {QtDebugMsg, "QQPainter", true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.ignored, isIgnoredLogMessage(c.type, c.text))
         << c.type << " " << c.text;
+  // A long line, the word after the first five hundred characters.
+  const QString filler(600, QLatin1Char('a'));
+  EXPECT_TRUE(isIgnoredLogMessage(QtDebugMsg, filler + "QPainter"));
+  EXPECT_FALSE(isIgnoredLogMessage(QtDebugMsg, filler + "QPainte"));
 }
 
 TEST_F(ClientLogTest, TwoRunsInOneSecondShareTheFile) {

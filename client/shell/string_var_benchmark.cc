@@ -1,5 +1,6 @@
 // 100,000 translation lookups in a 2,000-key file through getStringVar,
-// against the same lookups in the parsed jsoncpp document.
+// and as many without any file, against the same lookups in the parsed
+// jsoncpp document.
 
 #include <stdlib.h>
 
@@ -71,6 +72,22 @@ void BM_GetStringVar(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GetStringVar)->Unit(benchmark::kMillisecond);
+
+// The same lookups while the translations file is missing in both of its
+// folders (a site that never had one): each gives the empty text.
+void BM_GetStringVarWithoutAFile(benchmark::State& state) {
+  Fixture& f = fixture();
+  const QString file = getStringVarsFile();
+  setStringVarsFile("custom/none_here.json");
+  for (auto _ : state) {
+    for (int i = 0; i < kLookups; ++i) {
+      QString text = getStringVar(f.qkeys[i % kKeys]);
+      benchmark::DoNotOptimize(text);
+    }
+  }
+  setStringVarsFile(file);
+}
+BENCHMARK(BM_GetStringVarWithoutAFile)->Unit(benchmark::kMillisecond);
 
 void BM_JsoncppLookup(benchmark::State& state) {
   Fixture& f = fixture();

@@ -1,5 +1,9 @@
 #include "shell/string_vars.h"
 
+#include <errno.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <json/json.h>
 
 #include <exception>
@@ -10,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 #include "shell/app_dir.h"
 
@@ -35,15 +40,92 @@ QString& stringVarsFile() {
   return file;
 }
 
-// The relative file last looked up and the path it resolved to.
+// The relative file last looked up, its site copy's path and the path it
+// resolved to.
 struct Resolved {
   QString file;
+  QString site;
   QString path;
 };
 
 Resolved& resolved() {
   static Resolved r;
   return r;
+}
+
+// Files found missing or unreadable, and a watch on their folders: until
+// something is made, moved in, written or changed there, asking the disk
+// again would give the same answer. The watch's queue is read at each
+// look, so a file that appears is seen at the very next lookup; a folder
+// that cannot be watched (missing, out of watches) keeps nothing.
+class Absence {
+ public:
+  // True while |path| (and |other|, when given) is known to be missing
+  // and nothing changed in its folder since.
+  bool known(const QString& path, const QString& other = QString()) {
+    if (!paths_.contains(path) || (!other.isEmpty() && !paths_.contains(other)))
+      return false;
+    if (!changed())
+      return true;
+    reset();
+    return false;
+  }
+
+  // |path| was just found missing or unreadable.
+  void remember(const QString& path) {
+    if (paths_.contains(path))
+      return;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!folders_.contains(folder)) {
+      if (fd_ < 0)
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      if (fd_ < 0)
+        return;
+      const QByteArray name = QFile::encodeName(folder);
+      if (inotify_add_watch(fd_, name.constData(),
+                            IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE |
+                                IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
+                                IN_ONLYDIR) < 0)
+        return;
+      folders_.insert(folder);
+    }
+    // Made between the failed look and the watch: not missing after all.
+    if (::access(QFile::encodeName(path).constData(), R_OK) == 0)
+      return;
+    paths_.insert(path);
+  }
+
+ private:
+  bool changed() const {
+    alignas(struct inotify_event) char events[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, events, sizeof events);
+      if (n > 0)
+        return true;
+      if (n < 0 && errno == EINTR)
+        continue;
+      // Nothing queued (or a watch that broke: asked again below).
+      return n < 0 && errno != EAGAIN;
+    }
+  }
+  // Forgets everything, watches included (a folder moved or deleted takes
+  // its watch with it).
+  void reset() {
+    if (fd_ >= 0)
+      ::close(fd_);
+    fd_ = -1;
+    paths_.clear();
+    folders_.clear();
+  }
+
+  int fd_ = -1;
+  QSet<QString> paths_;
+  QSet<QString> folders_;
+};
+
+Absence& absence() {
+  static Absence a;
+  return a;
 }
 
 }  // namespace
@@ -102,8 +184,12 @@ QString readJsonFileValue(const QString& path, const QString& key) {
           info.lastModified() == c.badTime)
         return QString();
     }
-    if (!file.open(QIODevice::ReadOnly))
+    if (absence().known(path))
       return QString();
+    if (!file.open(QIODevice::ReadOnly)) {
+      absence().remember(path);
+      return QString();
+    }
     const QFileInfo info(file);
     if (!parseStringVars(file.readAll(), &c.texts)) {
       c.badFile = true;
@@ -122,10 +208,19 @@ QString getStringVar(const QString& key) {
   Resolved& r = resolved();
   // A loaded document of the current file answers without touching the
   // disk; otherwise the site's copy may have appeared since.
-  if (c.loaded && r.file == stringVarsFile() && c.path == r.path)
-    return c.texts.value(key);
+  if (r.file == stringVarsFile()) {
+    if (c.loaded && c.path == r.path)
+      return c.texts.value(key);
+    // Neither the site's copy nor the program's, and nothing new in their
+    // folders: the answer is the empty text without a look at the disk.
+    if (r.path != r.site && absence().known(r.site, r.path))
+      return QString();
+  }
   r.file = stringVarsFile();
+  r.site = getDataPath() + r.file;
   r.path = resourcePath(r.file);
+  if (r.path != r.site)
+    absence().remember(r.site);
   return readJsonFileValue(r.path, key);
 }
 

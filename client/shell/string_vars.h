@@ -19,7 +19,10 @@ QString getStringVar(const QString& key);
 
 // The text of |key| in the JSON file at |path|, or empty text. One document
 // is cached with its path; a file that cannot be opened is tried again at
-// the next lookup, a malformed one only once its size or time changed.
+// the next lookup after anything was made, moved in, written or changed in
+// its folder (a watch on the folder tells, so a missing file costs no look
+// at the disk; an unwatchable folder is looked at each time), a malformed
+// one only once its size or time changed.
 QString readJsonFileValue(const QString& path, const QString& key);
 
 // Adds or replaces the string member |key| of the top-level object of the

@@ -1,9 +1,13 @@
 #include "shell/string_vars.h"
 
+#include <functional>
+#include <string>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include "gtest/gtest.h"
@@ -63,6 +67,57 @@ TEST_F(StringVarsTest, AFileThatAppearsLaterIsRead) {
   EXPECT_EQ(QString(), readJsonFileValue(path, "k"));
   writeFile(path, R"({"k":"v"})");
   EXPECT_EQ(QString("v"), readJsonFileValue(path, "k"));
+}
+
+// A missing file is remembered as missing until its folder changes: each
+// way a file can arrive must end that at the very next lookup.
+TEST_F(StringVarsTest, AMissingFileIsSeenAtTheNextLookupHoweverItArrives) {
+  const QByteArray doc = R"({"k":"v"})";
+  const struct {
+    const char* name;
+    std::function<void(const QString& path, const QString& elsewhere)> arrive;
+  } cases[] = {
+      {"written in place",
+       [&](const QString& path, const QString&) { writeFile(path, doc); }},
+      {"moved in from another folder",
+       [&](const QString& path, const QString& elsewhere) {
+         writeFile(elsewhere, doc);
+         ASSERT_TRUE(QFile::rename(elsewhere, path));
+       }},
+      {"saved through a temporary file",
+       [&](const QString& path, const QString&) {
+         QSaveFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write(doc);
+         ASSERT_TRUE(f.commit());
+       }},
+      {"in a folder made later",
+       [&](const QString& path, const QString&) { writeFile(path, doc); }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const QString folder = file(QByteArray::number(n++).constData());
+    if (std::string(c.name) != "in a folder made later") {
+      ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    const QString path = folder + "/late.json";
+    for (int look = 0; look < 2; ++look)
+      EXPECT_EQ(QString(), readJsonFileValue(path, "k")) << c.name;
+    c.arrive(path, file("elsewhere.json"));
+    EXPECT_EQ(QString("v"), readJsonFileValue(path, "k")) << c.name;
+  }
+}
+
+TEST_F(StringVarsTest, ASiteFileThatAppearsLaterIsRead) {
+  const QString defaultFile = getStringVarsFile();
+  setStringVarsFile("custom/late_strings.json");
+  const QString site = getDataPath() + getStringVarsFile();
+  for (int look = 0; look < 2; ++look)
+    EXPECT_EQ(QString(), getStringVar("nyx3.note"));
+  writeFile(site, R"({"nyx3.note":"N"})");
+  EXPECT_EQ(QString("N"), getStringVar("nyx3.note"));
+  setStringVarsFile(defaultFile);
+  QFile::remove(site);
 }
 
 TEST_F(StringVarsTest, AMalformedFileIsReadAgainOnlyOnceItChanged) {

@@ -30,6 +30,8 @@ ACCESS = r'''
 import re, sys, time
 from dogtail.config import config
 config.checkForA11y = False
+# dogtail logs what it types (passwords too) to a file of its own.
+config.logDebugToFile = False
 config.defaultDelay = 0
 config.actionDelay = 0
 config.typingDelay = 0.01

@@ -245,7 +245,11 @@ ConferenceBriefInfo ConfInfoListView::conferenceInfo(const QString& confId) cons
 }
 
 void ConfInfoListView::clearConferences() {
-  model_->removeRows(0, model_->rowCount());
+  // Every show of the main window clears the lists: an empty model's
+  // change would only lay the view out again. The rows go, the column
+  // stays (see the constructor).
+  if (model_->rowCount() > 0)
+    model_->removeRows(0, model_->rowCount());
   index_.clear();
   recalculateHeight();
 }

@@ -23,9 +23,7 @@ CChatsPage::CChatsPage(QWidget* parent,
   chatWnd_ = new CChatPageUI(this, clock_);
   connect(chatWnd_.data(), &CChatPageUI::sig_sendMssage, this,
           &CChatsPage::slot_sendMessage);
-  bubble_ = new CChatBubble(parent);
-  connect(bubble_.data(), &CChatBubble::sig_clcik_bubbleMsg, this,
-          &CChatsPage::slot_clickBubbleMsg);
+  // The bubble comes with the first unread message (getChatBubble).
   hide();
   qRegisterMetaType<Message>("Message");
   connect(this, &CChatsPage::sig_onPrivateMessage, this,
@@ -42,6 +40,29 @@ CChatsPage::CChatsPage(QWidget* parent,
   connect(agent, &IM_Agent::sig_onSendTextMessage, this,
           &CChatsPage::slot_onSendTextMessage, Qt::AutoConnection);
   startListening();
+}
+
+CChatBubble* CChatsPage::getChatBubble() const {
+  if (bubbleMade_)
+    return bubble_;
+  auto* self = const_cast<CChatsPage*>(this);
+  self->bubbleMade_ = true;
+  QWidget* parent = parentWidget();
+  self->bubble_ = new CChatBubble(parent);
+  connect(bubble_.data(), &CChatBubble::sig_clcik_bubbleMsg, self,
+          &CChatsPage::slot_clickBubbleMsg);
+  if (parent) {
+    // Stacked right above the page, under the siblings made after it.
+    const QObjectList& siblings = parent->children();
+    for (int i = siblings.indexOf(self) + 1; i > 0 && i < siblings.size(); ++i) {
+      QWidget* next = qobject_cast<QWidget*>(siblings.at(i));
+      if (next && next != bubble_ && !next->isWindow()) {
+        bubble_->stackUnder(next);
+        break;
+      }
+    }
+  }
+  return bubble_;
 }
 
 CChatsPage::~CChatsPage() {
@@ -105,17 +126,18 @@ void CChatsPage::showMessage(const Message& message, bool isPublic) {
     ++unread_;
     const QString badge =
         unread_ > kMaxBadge ? QStringLiteral("99+") : QString::number(unread_);
-    if (bubble_)
-      bubble_->show();
+    CChatBubble* bubble = getChatBubble();
+    if (bubble)
+      bubble->show();
     setBadges(badge);
     if (_room_wnd && _room_wnd->screenToolbarVisible())
       _room_wnd->moveScreenToolbar(true);
     int h = 0;
     if (_room_wnd && _room_wnd->frameToolbarVisible())
       h = isPublic ? _room_wnd->frameToolbarHeight() : 70;
-    if (bubble_) {
-      bubble_->adjustPos(h);
-      bubble_->setBubbleMsg(
+    if (bubble) {
+      bubble->adjustPos(h);
+      bubble->setBubbleMsg(
           name, QString::fromUtf8(isPublic ? "所有人" : "我"), text, isPublic);
     }
   }

@@ -55,7 +55,10 @@ class CChatsPage : public CDetailMod<vexo::nyx::IMChat,
                           QString jsonString);
 
   CChatPageUI* getChatPageUI() const { return chatWnd_; }
-  CChatBubble* getChatBubble() const { return bubble_; }
+  // The bubble of unread messages, made with the first one (it sits in
+  // the page's parent right above the page, where it would have been made
+  // with the page).
+  CChatBubble* getChatBubble() const;
   int unreadCount() const { return unread_; }
   // Whether the IM record belongs to this meeting's chat.
   static bool isMeetingChat(const ChatMsgData& msg, const QString& receiver);
@@ -95,6 +98,7 @@ class CChatsPage : public CDetailMod<vexo::nyx::IMChat,
   int unread_ = 0;
   QPointer<CChatPageUI> chatWnd_;
   QPointer<CChatBubble> bubble_;
+  bool bubbleMade_ = false;
   // Own texts handed to the IM agent, waiting for its pre-send result, in
   // send order; then by message id, waiting for the service's answer.
   QList<PendingSend> pending_;

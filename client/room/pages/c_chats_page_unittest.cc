@@ -191,6 +191,25 @@ TEST_F(ChatPageTest, ReceivedMessagesCarryTheArrivalTimeAndTheAddressBookName) {
   EXPECT_TRUE(nameRow->findChild<QLabel*>()->text().contains("Ann Lee"));
 }
 
+// The bubble is made with the first unread message, and stacks where it
+// would have been made with the page: above the page, under the widgets
+// the window made after the page (its toolbars).
+TEST_F(ChatPageTest, TheBubbleComesWithTheFirstUnreadMessageUnderLaterSiblings) {
+  auto* later = new QWidget(&host);
+  later->show();
+  EXPECT_TRUE(host.findChildren<CChatBubble*>().isEmpty());
+  receive(imRecord(1, "ann@x", kMeeting, kMeeting, "m"));
+  const QList<CChatBubble*> bubbles = host.findChildren<CChatBubble*>();
+  ASSERT_EQ(bubbles.size(), 1);
+  EXPECT_EQ(page->getChatBubble(), bubbles[0]);
+  EXPECT_TRUE(bubbles[0]->isVisible());
+  const QObjectList& order = host.children();
+  EXPECT_EQ(order.indexOf(bubbles[0]), order.indexOf(page.get()) + 1);
+  EXPECT_LT(order.indexOf(bubbles[0]), order.indexOf(later));
+  receive(imRecord(1, "ann@x", kMeeting, kMeeting, "m2"));
+  EXPECT_EQ(host.findChildren<CChatBubble*>().size(), 1);
+}
+
 TEST_F(ChatPageTest, UnreadBadgesCountToNinetyNineThenShowNinetyNinePlus) {
   for (int i = 1; i <= 100; ++i) {
     receive(imRecord(1, "ann@x", kMeeting, kMeeting, "m"));

@@ -711,18 +711,23 @@ void CUserPageUi::updateItemStatus(const QString& masterId) {
       previousHostId = id;
       previousHostCamera = item->isVideoOn();
     }
-    if (samePerson(id, masterId)) {
-      item->setHost(true);
+    const bool wasHost = item->isHost();
+    const bool host = samePerson(id, masterId);
+    item->setHost(host);
+    if (host) {
       if (item->isSelf()) {
         item->showHandup(false);
         Q_EMIT sig_putdown();
       }
       hostRow = row;
-    } else {
-      item->setHost(false);
     }
-    item->updateItem();
-    nameRowForAssistiveTools(list_->item(row), item);
+    // A row is drawn again (its name, its photo from the disk) only when
+    // its host mark changed: the conference repeats the host in its
+    // notices, and the mark is all this changes.
+    if (host != wasHost) {
+      item->updateItem();
+      nameRowForAssistiveTools(list_->item(row), item);
+    }
   }
   moveUserItem(hostRow, target);
   if (!previousHostId.isEmpty())

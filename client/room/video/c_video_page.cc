@@ -139,8 +139,8 @@ CVideoPage::CVideoPage(QWidget* parent,
     qWarning() << "rtspPubEncd is set, but the RTSP camera is published from "
                   "decoded pictures";
   _rtspCapture = new MediaCaptureFromRtsp(true, _capturers);
-  _rtspClient = parts.createRtspClient ? parts.createRtspClient()
-                                       : vexo::nyx::RtspClient::create();
+  // The RTSP client comes with the first use of the RTSP device.
+  _createRtspClient = parts.createRtspClient;
   _rtspCamera.id = kRtspCameraId;
   _rtspCamera.name = "rtsp Camera";
 
@@ -300,16 +300,20 @@ void CVideoPage::deleteViews(const QList<CVideoView*>& views) {
 }
 
 void CVideoPage::updateViewName(const QString& userId, const QString&) {
+  CVideoView* view = findUserView(userId);
+  CVideoView* centre = _centerMode ? _centerLayout->getCenterVideo() : nullptr;
+  if (centre && centre->getUserId() != userId)
+    centre = nullptr;
+  // The name (the host's mark with it) is worked out only for a view that
+  // shows it, and set and repainted only when it changed: the room's host
+  // notices come again and again with the same host.
+  if (!view && !centre)
+    return;
   const QString name = _room_wnd ? _room_wnd->getDisplayName(userId) : userId;
-  if (CVideoView* view = findUserView(userId)) {
-    view->SetVideoText(name);
-    view->update();
-  }
-  if (_centerMode) {
-    CVideoView* centre = _centerLayout->getCenterVideo();
-    if (centre && centre->getUserId() == userId) {
-      centre->SetVideoText(name);
-      centre->update();
+  for (CVideoView* v : {view, centre}) {
+    if (v && v->getUserName() != name) {
+      v->SetVideoText(name);
+      v->update();
     }
   }
 }
@@ -840,7 +844,7 @@ void CVideoPage::onSelcetedWnd(CVideoView* view,
     view->setHasVideo(true);
     qInfo().noquote() << "host attach: " + vid + "host: uid = " +
                              view->getUserId();
-  } else if (_rtspClient) {
+  } else if (getRtspClinet()) {
     view->setHasVideo(true);
     if (_rtspCameraOn)
       _rtspClient->addRender(view->getRenderer(), true);
@@ -1719,7 +1723,7 @@ int CVideoPage::openRtspCamera(bool isOn) {
   const int r = startFakeClient(true);
   // Published here only when the stream already runs (for the microphone);
   // otherwise its start result publishes it.
-  if (_rtspAudio && r == 0 && _rtspClient && _rtspClient->isStarted() &&
+  if (_rtspAudio && r == 0 && getRtspClinet() && _rtspClient->isStarted() &&
       _module && _rtspCapture) {
     _module->publishLocalCamera(_rtspCamera, _rtspCapture->getVideoCapturer());
     qDebug() << "openRtspCamera publish";
@@ -1728,7 +1732,7 @@ int CVideoPage::openRtspCamera(bool isOn) {
 }
 
 int CVideoPage::startFakeClient(bool) {
-  if (!_rtspClient)
+  if (!getRtspClinet())
     return 1000;
   _rtspClient->setListener(this);
   QString setting = _settings->getRtspDevAddr();
@@ -1754,6 +1758,7 @@ int CVideoPage::startFakeClient(bool) {
 }
 
 int CVideoPage::stopFakeClient() {
+  // A client not made yet has not started.
   if (!_rtspClient || isRtspCameraPublished() ||
       (_room_wnd && _room_wnd->rtspMicOpened()))
     return 0;
@@ -1786,18 +1791,31 @@ bool CVideoPage::isRtspCameraPublished() {
          _module->isCameraPublished(_rtspCamera.id);
 }
 
+vexo::nyx::RtspClient* CVideoPage::getRtspClinet() const {
+  if (!_rtspClient && !_rtspReleased) {
+    auto* self = const_cast<CVideoPage*>(this);
+    self->_rtspClient = _createRtspClient ? _createRtspClient()
+                                          : vexo::nyx::RtspClient::create();
+  }
+  return _rtspClient;
+}
+
 void CVideoPage::releaseRtsp() {
-  if (!_rtspClient)
+  if (_rtspReleased)
     return;
+  _rtspReleased = true;
   openRtspCamera(false);
   if (_rtspCapture) {
     _rtspCapture->setActive(false);
     _rtspCapture->setRtspClient(nullptr);
   }
-  // No status notice may reach the page once the client is gone.
-  _rtspClient->setListener(nullptr);
-  _rtspClient->stop();
-  vexo::nyx::RtspClient::destroy(_rtspClient);
+  // No status notice may reach the page once the client is gone (a
+  // client never made has nothing to stop).
+  if (_rtspClient) {
+    _rtspClient->setListener(nullptr);
+    _rtspClient->stop();
+    vexo::nyx::RtspClient::destroy(_rtspClient);
+  }
   delete _rtspCapture;
   _rtspClient = nullptr;
   _rtspCapture = nullptr;

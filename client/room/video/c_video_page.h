@@ -245,7 +245,9 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
   int stopFakeClient();
   int startFakebyAudio();
   int stopFackebyAduio();
-  vexo::nyx::RtspClient* getRtspClinet() const { return _rtspClient; }
+  // The RTSP client, made on first use (making one loads the player);
+  // null once released.
+  vexo::nyx::RtspClient* getRtspClinet() const;
 
   void handleTimeout();
   void SubAllRemoteVideos(bool bSub);
@@ -344,6 +346,8 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
   VideoRecord _avcVideo, _avcFirstVideo;
   bool _avcSeen = false;
   vexo::nyx::RtspClient* _rtspClient = nullptr;
+  std::function<vexo::nyx::RtspClient*()> _createRtspClient;
+  bool _rtspReleased = false;
   MediaCaptureFromRtsp* _rtspCapture = nullptr;
   vexo::nyx::Camera _rtspCamera;
   CVideoSetMenu* _cameraMenu = nullptr;

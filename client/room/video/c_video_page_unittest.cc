@@ -105,6 +105,7 @@ class VideoPageTest : public testing::Test {
     parts.settings = settings.get();
     parts.capturers = &capturers;
     parts.createRtspClient = [this] {
+      ++clientsMade;
       client = new FakeRtspClient(rtsp);
       return client;
     };
@@ -152,6 +153,7 @@ class VideoPageTest : public testing::Test {
   FakeRtspCapturers capturers;
   std::shared_ptr<FakeRtspClient::Record> rtsp;
   FakeRtspClient* client = nullptr;
+  int clientsMade = 0;
   std::unique_ptr<CVideoPage> page;
 };
 
@@ -177,7 +179,9 @@ TEST_F(VideoPageTest, BuildsItsPartsAndListensToTheModuleAndItsDevice) {
   EXPECT_EQ(p.rtspCamera().name, "rtsp Camera");
   ASSERT_NE(p.rtspCapture(), nullptr);
   EXPECT_TRUE(p.rtspCapture()->isRaw());
-  EXPECT_EQ(p.getRtspClinet(), client);
+  // The client is made when first asked for.
+  vexo::nyx::RtspClient* const made = p.getRtspClinet();
+  EXPECT_EQ(made, client);
   EXPECT_TRUE(p.isCenterMode());
   page.reset();
   EXPECT_EQ(module.listener(), nullptr);
@@ -748,6 +752,40 @@ TEST_F(VideoPageTest, TheRtspClientStaysWhileTheAudioPageUsesIt) {
   EXPECT_EQ(p.getRtspClinet(), nullptr);
   EXPECT_EQ(p.rtspCapture(), nullptr);
   EXPECT_TRUE(rtsp->destroyed);
+}
+
+// Making the RTSP client loads the player: a page makes it with the first
+// use of the RTSP device, once, and never again after the release; a page
+// that never used it releases the RTSP camera all the same.
+TEST_F(VideoPageTest, TheRtspClientIsMadeAtItsFirstUseOnlyAndNotAfterTheRelease) {
+  settingsWith("rtspDevAddr=rtsp://127.0.0.1:9/t\n");
+  for (const bool used : {true, false}) {
+    SCOPED_TRACE(used ? "used" : "never used");
+    CVideoPage& p = make();
+    EXPECT_EQ(clientsMade, 0);
+    if (used) {
+      EXPECT_EQ(p.startFakebyAudio(), 0);
+      EXPECT_EQ(p.startFakeClient(false), 0);
+      EXPECT_EQ(clientsMade, 1);
+      EXPECT_EQ(p.getRtspClinet(), client);
+      EXPECT_EQ(p.stopFakeClient(), 0);
+    } else {
+      // Nothing was started: nothing to stop, nothing made.
+      EXPECT_EQ(p.stopFakeClient(), 0);
+      EXPECT_EQ(clientsMade, 0);
+    }
+    take();
+    p.releaseRtsp();
+    EXPECT_EQ(take(), QStringList{"unpublishLocalCamera(xvaa306145817)"});
+    EXPECT_EQ(p.rtspCapture(), nullptr);
+    EXPECT_EQ(rtsp->destroyed, used);
+    EXPECT_EQ(p.getRtspClinet(), nullptr);
+    EXPECT_EQ(p.startFakeClient(false), 1000);
+    EXPECT_EQ(clientsMade, used ? 1 : 0);
+    page.reset();
+    clientsMade = 0;
+    rtsp = std::make_shared<FakeRtspClient::Record>();
+  }
 }
 
 TEST_F(VideoPageTest, TheHostsCommandPublishesTheCurrentCameraInItsFormat) {

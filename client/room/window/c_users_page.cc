@@ -480,7 +480,8 @@ void CUsersPage::slot_onUserJoinNotify(const vexo::nyx::User& user) {
   const QString name = QString::fromUtf8(user.userName.c_str());
   if (w && w->getVideoPage())
     w->getVideoPage()->onUserJoined(user.userId);
-  if (w && w->getInvitePage())
+  // An invite page not yet built has no invitation waiting for anyone.
+  if (w && w->hasInvitePage())
     w->getInvitePage()->updateInviteInfo(uid);
   if (w && w->getChatsPage())
     w->getChatsPage()->addUser(user);

@@ -99,8 +99,6 @@ CWndManger::CWndManger(const QString& roomId, QWidget* parent)
   registerRoomFrame(roomId, this);
 
   m_tipsDlg = new CTipsDlg(m_roomWindow);
-  m_closeMaster = new CCloseMaster;
-  m_closeGuest = new CCloseGuest;
 
   ui->lab_signal->hide();
   m_timer = new QTimer(this);
@@ -114,6 +112,18 @@ CWndManger::~CWndManger() {
   m_timer->stop();
   uinit();
   delete ui;
+}
+
+CCloseMaster* CWndManger::getCloseMaster() const {
+  if (!m_closeMaster)
+    const_cast<CWndManger*>(this)->m_closeMaster = new CCloseMaster;
+  return m_closeMaster;
+}
+
+CCloseGuest* CWndManger::getCloseGuest() const {
+  if (!m_closeGuest)
+    const_cast<CWndManger*>(this)->m_closeGuest = new CCloseGuest;
+  return m_closeGuest;
 }
 
 void CWndManger::setIntervalScale(double scale) {
@@ -206,7 +216,8 @@ void CWndManger::slot_close_room(int reason) {
   if (m_roomWindow)
     m_roomWindow->setCloseReason(reason);
   if (reason != 0) {
-    // An open confirmation or tip gives way to the new reason.
+    // An open confirmation or tip gives way to the new reason (a dialog
+    // not yet built is not open).
     if (m_closeMaster)
       m_closeMaster->done(reason);
     if (m_closeGuest)
@@ -295,6 +306,7 @@ void CWndManger::dispatchClose(QCloseEvent* event) {
 int CWndManger::runLeaveDialog(bool hostMode,
                                const QString& tip1,
                                const QString& tip2) {
+  getCloseMaster();
   int x = m_closeMaster->x(), y = m_closeMaster->y();
   centerWidgetPos(this, m_closeMaster, x, y);
   m_closeMaster->move(x, y);
@@ -372,6 +384,7 @@ void CWndManger::handleCloseReason(QString text, int reason, bool shotTip) {
   hide();
   if (shotTip) {
     QPointer<CWndManger> self(this);
+    getCloseMaster();
     int x = m_closeMaster->x(), y = m_closeMaster->y();
     centerWidgetPos(this, m_closeMaster, x, y);
     m_closeMaster->move(x, y);

@@ -47,8 +47,9 @@ class CWndManger : public QDialog {
 
   RoomWindow* getRoomWindow() const { return m_roomWindow; }
   CTipsDlg* getTipsDlg() const { return m_tipsDlg; }
-  CCloseMaster* getCloseMaster() const { return m_closeMaster; }
-  CCloseGuest* getCloseGuest() const { return m_closeGuest; }
+  // The leave dialogs are built when first needed.
+  CCloseMaster* getCloseMaster() const;
+  CCloseGuest* getCloseGuest() const;
   Ui::WndManger* form() const { return ui; }
   // The id the frame is registered under: the room id, then each real id.
   QString registryKey() const { return m_registryKey; }

@@ -1,7 +1,8 @@
 // 10,000 conference notices of types 2, 4, 17 and 22 (none of them
-// showing a tip) through the room window's notice slot, against a bare
-// switch over the same records that reads the same fields; medians of
-// repeated runs, in the same program.
+// showing a tip: the room has a microphone and the translations file is
+// there, as in the program) through the room window's notice slot, against
+// a bare switch over the same records that reads the same fields; medians
+// of repeated runs, in the same program.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -11,11 +12,16 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "agents/conference_results.h"
+#include "room/pages/c_tips_msg.h"
 #include "room/window/room_window.h"
+#include "shell/client_log.h"
 #include "shell/setting_manager.h"
+#include "shell/string_vars.h"
 #include "testing/fake_room.h"
 #include "testing/recording_engine_face.h"
 
@@ -75,6 +81,8 @@ void BM_NoticeSlot(benchmark::State& state) {
   const int only = int(state.range(0));
   FakeRoom room(kConf);
   room.users.selfId = "me@20";
+  // The host's orders to open the microphone find one to open.
+  room.audio.device.addMicrophone("mic1", "Microphone");
   RoomWindow window(kConf, nullptr, room.parts(gSettings));
   window.joinRoom("Me", "me", "", false);
   window.setHostId("m7");
@@ -88,6 +96,12 @@ void BM_NoticeSlot(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(window.lockFlags());
   }
+  // The figures are those of notices that show no tip.
+  if (window.getTipsMsg() && !window.getTipsMsg()->text().isEmpty())
+    state.SkipWithError(
+        ("a notice showed a tip: " + window.getTipsMsg()->text())
+            .toUtf8()
+            .constData());
 }
 BENCHMARK(BM_NoticeSlot)
     ->Arg(0)
@@ -95,6 +109,21 @@ BENCHMARK(BM_NoticeSlot)
     ->Arg(4)
     ->Arg(17)
     ->Arg(22)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// All the records again with the window's debug lines written to the
+// client log as the program writes them (each line reaches the system
+// before the call returns): what a notice costs in the program.
+void BM_NoticeSlotIntoTheClientLog(benchmark::State& state) {
+  const QtMessageHandler previous = qInstallMessageHandler(logMessageHandler);
+  BM_NoticeSlot(state);
+  qInstallMessageHandler(previous);
+  closeLogFile();
+}
+BENCHMARK(BM_NoticeSlotIntoTheClientLog)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
@@ -145,6 +174,15 @@ int main(int argc, char** argv) {
   QTemporaryDir dataRoot;
   setenv("CORVALA_HOME", dataRoot.path().toLocal8Bit().constData(), 0);
   QApplication app(argc, argv);
+  // The site's translations, with the texts these notices may look up.
+  QDir().mkpath(dataRoot.filePath("custom"));
+  QFile strings(dataRoot.filePath(getStringVarsFile()));
+  if (!strings.open(QIODevice::WriteOnly) ||
+      strings.write(u8R"({"nyx3.note":"提示","nyx3.meeting.host":"主持人",)"
+                    u8R"("nyx3.meeting.tip.lack_audio_device":"没有麦克风"})") <
+          0)
+    return 1;
+  strings.close();
   // The window's debug lines go to the client log in the program; here
   // they would measure the terminal.
   qInstallMessageHandler(

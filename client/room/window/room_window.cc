@@ -154,12 +154,10 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
   _statsTimer = 0;
   _netSampleTimer = 0;
 
-  _invitePage =
-      new CinvitePage(settings()->getInviteSite(), _roomId, this);
-  _sharedPage = new CSharedPage(this, this);
-  connect(_sharedPage, &CSharedPage::closeSharePage, this,
-          &RoomWindow::slot_close_sharepage);
-  _setWhiteboard = new CSetWhiteboard(nullptr, this);
+  // The invite, share, whiteboard-settings and live panels come when
+  // first asked for (the getters below).
+  _inviteSite = settings()->getInviteSite();
+  _inviteRoomId = _roomId;
   _tipsMsg->installEventFilter(this);
   createPageButtons();
 
@@ -200,7 +198,6 @@ void RoomWindow::buildModulePages(const RoomModules& modules) {
   _whiteBoard = new CWhiteBoard(this, this, modules.whiteboard);
   _remoteMod = new CRemoteMod(this, this, modules.remote);
   _netStateDlg = new CnetStateDlg(this);
-  _livePage = new CLivePage(this);
   _exporter = modules.exporter;
   RecordManagerParts recordParts;
   recordParts.settings = _settings;
@@ -318,12 +315,8 @@ void RoomWindow::buildFrameToolbar() {
   if (QToolButton* exit = buttonOf(bar, "room_exit"))
     connect(exit, &QToolButton::clicked, this, [this] { onRoomdoleave(); });
 
-  _audioSetMenu = new CAudioSetMenu(this);
-  connect(_audioSetMenu, &CAudioSetMenu::clickAudioSet, this,
-          &RoomWindow::showAudioSetPage);
-  _videoSetMenu = new CVideoSetMenu(this);
-  connect(_videoSetMenu, &CVideoSetMenu::clickVideoSet, this,
-          &RoomWindow::showVideoSetPage);
+  // The device menus come with their first opening (getAudioSetMenu,
+  // getVideoSetMenu).
 
   _switchToolbar = new SwitchToolbar(this);
   connectButton(_switchToolbar, "videlayout", this,
@@ -375,6 +368,64 @@ void RoomWindow::buildRoomInfoBar() {
     net->installEventFilter(this);
   _roomInfoBar->setVisible(false);
   _frameToolbar->setMenuState(locked, 1);
+}
+
+// ---- Panels built when first asked for. ----
+
+CinvitePage* RoomWindow::getInvitePage() const {
+  if (!_invitePage && _room) {
+    auto* self = const_cast<RoomWindow*>(this);
+    self->_invitePage = new CinvitePage(_inviteSite, _roomId, self);
+    if (_inviteRoomId != _roomId)
+      _invitePage->updateRoomId(_inviteRoomId);
+  }
+  return _invitePage;
+}
+
+CSharedPage* RoomWindow::getSharedPage() const {
+  if (!_sharedPage && _room) {
+    auto* self = const_cast<RoomWindow*>(this);
+    self->_sharedPage = new CSharedPage(self, self);
+    connect(_sharedPage, &CSharedPage::closeSharePage, self,
+            &RoomWindow::slot_close_sharepage);
+  }
+  return _sharedPage;
+}
+
+CSetWhiteboard* RoomWindow::getSetWhiteboard() const {
+  if (!_setWhiteboard && _room) {
+    auto* self = const_cast<RoomWindow*>(this);
+    self->_setWhiteboard = new CSetWhiteboard(nullptr, self);
+  }
+  return _setWhiteboard;
+}
+
+CLivePage* RoomWindow::getLivePage() const {
+  if (!_livePage && _room) {
+    auto* self = const_cast<RoomWindow*>(this);
+    self->_livePage = new CLivePage(self);
+  }
+  return _livePage;
+}
+
+CAudioSetMenu* RoomWindow::getAudioSetMenu() const {
+  if (!_audioSetMenu && _frameToolbar) {
+    auto* self = const_cast<RoomWindow*>(this);
+    self->_audioSetMenu = new CAudioSetMenu(self);
+    connect(_audioSetMenu, &CAudioSetMenu::clickAudioSet, self,
+            &RoomWindow::showAudioSetPage);
+  }
+  return _audioSetMenu;
+}
+
+CVideoSetMenu* RoomWindow::getVideoSetMenu() const {
+  if (!_videoSetMenu && _frameToolbar) {
+    auto* self = const_cast<RoomWindow*>(this);
+    self->_videoSetMenu = new CVideoSetMenu(self);
+    connect(_videoSetMenu, &CVideoSetMenu::clickVideoSet, self,
+            &RoomWindow::showVideoSetPage);
+  }
+  return _videoSetMenu;
 }
 
 void RoomWindow::connectListenerSignals() {
@@ -683,14 +734,14 @@ bool RoomWindow::isUserCameraPublished(CVideoView* view) const {
 }
 
 void RoomWindow::showAudioSetMenu() {
-  if (_audioPage && _audioSetMenu && _frameToolbar)
-    _audioPage->showAudioSetMenu(_audioSetMenu,
+  if (_audioPage && _frameToolbar)
+    _audioPage->showAudioSetMenu(getAudioSetMenu(),
                                  buttonOf(_frameToolbar, "microphoneSelect"));
 }
 
 void RoomWindow::showVideoSetMenu() {
-  if (_videoPage && _videoSetMenu && _frameToolbar)
-    _videoPage->showCameraMenu(_videoSetMenu,
+  if (_videoPage && _frameToolbar)
+    _videoPage->showCameraMenu(getVideoSetMenu(),
                                buttonOf(_frameToolbar, "locacameraSelect"));
 }
 

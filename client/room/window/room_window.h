@@ -156,14 +156,19 @@ class RoomWindow : public QWidget,
   RecordToolbar* getRecordToolbar() const { return _recordToolbar; }
   RoomInfoToolBar* getRoomInfoToolBar() const { return _roomInfoBar; }
   CnetStateDlg* getNetStateDlg() const { return _netStateDlg; }
-  CinvitePage* getInvitePage() const { return _invitePage; }
-  CSharedPage* getSharedPage() const { return _sharedPage; }
-  CSetWhiteboard* getSetWhiteboard() const { return _setWhiteboard; }
-  CLivePage* getLivePage() const { return _livePage; }
+  // The panels and device menus below are built when first asked for (a
+  // meeting seldom opens them; building them all would slow every join);
+  // none without a room.
+  CinvitePage* getInvitePage() const;
+  CSharedPage* getSharedPage() const;
+  CSetWhiteboard* getSetWhiteboard() const;
+  CLivePage* getLivePage() const;
+  // True once the invite page was built.
+  bool hasInvitePage() const { return _invitePage; }
   CTipsMsg* getTipsMsg() const { return _tipsMsg; }
   MsgBox* getMsgBox() const { return _msgBox; }
-  CAudioSetMenu* getAudioSetMenu() const { return _audioSetMenu; }
-  CVideoSetMenu* getVideoSetMenu() const { return _videoSetMenu; }
+  CAudioSetMenu* getAudioSetMenu() const;
+  CVideoSetMenu* getVideoSetMenu() const;
   QToolButton* leftPageButton() const { return _leftPageBtn; }
   QToolButton* rightPageButton() const { return _rightPageBtn; }
   const QList<CModBase*>& modulePages() const { return _modPages; }
@@ -446,8 +451,10 @@ class RoomWindow : public QWidget,
   void slot_change_mic_Record(bool on);
 
   // The conference.
-  void slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg,
-                                             QString jsonString);
+  // Taken by reference (the meta-object name is the same): the notice is
+  // read, never kept, and a queued call's copy lives until it returns.
+  void slot_onReceivedConferenceNotification(const Agent_ConfNtyMsg& msg,
+                                             const QString& jsonString);
   void slot_onUpdateConference(Agent_RequestUpdateConf request, int reason,
                                QString jsonString);
   void slot_onGetConferenceMemberInfoList(
@@ -611,6 +618,10 @@ class RoomWindow : public QWidget,
   CinvitePage* _invitePage = nullptr;
   CSharedPage* _sharedPage = nullptr;
   CSetWhiteboard* _setWhiteboard = nullptr;
+  // What the invite page is built with: the invite site as the window
+  // started, and the room id it was last told.
+  QString _inviteSite;
+  QString _inviteRoomId;
   QToolButton* _leftPageBtn = nullptr;
   QToolButton* _rightPageBtn = nullptr;
   std::unique_ptr<ScreenRecorderFace> _ownScreenRecorder;

@@ -25,6 +25,7 @@
 #include "room/window/c_users_page.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
+#include "shell/client_log.h"
 #include "shell/message_boxes.h"
 
 namespace {
@@ -84,7 +85,8 @@ QString RoomWindow::platformName(int deviceCode) {
 }
 
 QString RoomWindow::accountOf(const QString& uid) {
-  return uid.section('@', 0, 0);
+  const int at = uid.indexOf(QLatin1Char('@'));
+  return at < 0 ? uid : uid.left(at);
 }
 
 bool RoomWindow::isPresentMemberState(int state) {
@@ -252,11 +254,12 @@ void RoomWindow::sendCameraRefusal(int deviceCode, int action) {
 
 // ---- Notices. ----
 
-void RoomWindow::slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg,
-                                                       QString) {
+void RoomWindow::slot_onReceivedConferenceNotification(
+    const Agent_ConfNtyMsg& msg,
+    const QString&) {
   // The text form is built only when debug lines are written.
   if (QLoggingCategory::defaultCategory()->isDebugEnabled())
-    qDebug().noquote() << "msg:" << msg.toString();
+    logDebugText(msg.toString(QLatin1String("msg: ")));
   // A window whose conference is gone (or never came) has none to hear.
   if (_confInfo.confId.isEmpty() || msg.confId != _confInfo.confId)
     return;
@@ -273,7 +276,7 @@ void RoomWindow::slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg,
       // the host's; refreshing again for each further entry would only
       // repeat the same work.
       const bool before = !msg.memberDetails.isEmpty() &&
-                          msg.memberDetails.first().memberId != _hostId;
+                          msg.memberDetails.constFirst().memberId != _hostId;
       if (before) {
         if (_videoPage)
           _videoPage->updateViewName(_hostId, QString());
@@ -327,18 +330,19 @@ void RoomWindow::onMembersRemoved(const Agent_ConfNtyMsg& msg) {
     }
     if (isOwn)
       continue;
-    if (_usersPage) {
-      const vexo::nyx::User user =
-          participant(entry.memberId, entry.deviceType);
-      // A member without a row has nothing to take away: the page would
-      // count one more leave (its count went below the rows) and tip it.
-      // The room's own leave of the same member arrives after this one.
-      // Members listed as absent ("@0") are looked up by the page itself.
-      if (entry.deviceType == 0 ||
-          _usersPage->dockedList()->getUserItem(QString::fromStdString(
-              user.userId)))
-        _usersPage->slot_onUserLeaveNotify(user);
-    }
+    if (!_usersPage)
+      continue;
+    // A member without a row has nothing to take away: the page would
+    // count one more leave (its count went below the rows) and tip it.
+    // The room's own leave of the same member arrives after this one.
+    // Members listed as absent ("@0") are looked up by the page itself.
+    if (entry.deviceType != 0 &&
+        !_usersPage->dockedList()->getUserItem(
+            entry.memberId + QLatin1Char('@') +
+            QString::number(entry.deviceType)))
+      continue;
+    _usersPage->slot_onUserLeaveNotify(
+        participant(entry.memberId, entry.deviceType));
   }
   if (removed)
     forcedLeave(u8("您被主持人踢出会议！"));

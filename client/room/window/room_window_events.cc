@@ -546,6 +546,7 @@ void RoomWindow::slot_onOutgoingInviteStatusNotify(
   }
   CWndManger* frame = findRoomFrame(_roomId);
   settings()->SetRoomID(id);
+  _inviteRoomId = id;
   if (_invitePage)
     _invitePage->updateRoomId(id);
   if (!frame) {

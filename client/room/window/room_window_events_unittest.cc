@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "panels/cinvite_page.h"
 #include "room/pages/c_audio_page.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/toolbars/frame_toolbar.h"
@@ -625,9 +626,15 @@ TEST_F(RoomEventsTest, AnInviteNoticeRenamesTheMeetingOnlyToAPlainRoomId) {
       {std::string("r2\0x", 4), false},
       {"r 2", false},
   };
+  int n = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
     RoomWindow* w = joined(false);
+    // The invite page comes when first asked for: before the notice or
+    // after it, it invites to the id the notice left.
+    const bool pageFirst = n++ % 2;
+    if (pageFirst)
+      ASSERT_NE(w->getInvitePage(), nullptr);
     w->slot_onOutgoingInviteStatusNotify(vexo::nyx::OutgoingInviteType(0),
                                          r.id, "sip:1",
                                          vexo::nyx::OutgoingStatus(3), "ok");
@@ -635,6 +642,12 @@ TEST_F(RoomEventsTest, AnInviteNoticeRenamesTheMeetingOnlyToAPlainRoomId) {
     EXPECT_EQ(w->getRoomId(), r.kept ? id : QString("r1"));
     EXPECT_EQ(frame->realRoomId() == id, r.kept);
     EXPECT_EQ(settings->getRoomId() == id, r.kept);
+    EXPECT_EQ(w->hasInvitePage(), pageFirst);
+    ASSERT_NE(w->getInvitePage(), nullptr);
+    const QString url = w->getInvitePage()->genJoinUrl();
+    EXPECT_EQ(url.section("/j?id=", 1).section('&', 0, 0),
+              r.kept ? id : QString("r1"))
+        << url.toStdString();
     frame.reset();
   }
 }

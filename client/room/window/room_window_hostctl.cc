@@ -622,7 +622,7 @@ void RoomWindow::slot_layoutMode(int modeType) {
 
 void RoomWindow::slot_liveFunction() {
   qDebug() << "RoomWindow::slot_liveFunction";
-  if (!_livePage)
+  if (!getLivePage())
     return;
   int x = 0;
   int y = 0;

@@ -158,7 +158,7 @@ void RoomWindow::showShareSelectPage(bool) {
     return;
   }
   QToolButton* share = frameButton(_frameToolbar, "screenshare");
-  if (!_sharedPage || !share)
+  if (!share || !getSharedPage())
     return;
   const QRect button(share->mapTo(this, QPoint(0, 0)), share->size());
   const QPoint corner = room_placement::shareSelectorBottomLeft(size(), button);
@@ -174,7 +174,7 @@ void RoomWindow::shareScreenMode(bool) {
       return;
     }
     qDebug() << "shared b";
-    if (_sharedPage) {
+    if (getSharedPage()) {
       placeOverFrame(_sharedPage);
       _sharedPage->show();
     }

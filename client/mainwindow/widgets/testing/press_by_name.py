@@ -14,6 +14,8 @@ import time
 from dogtail.config import config
 
 config.checkForA11y = False
+# dogtail logs what it types (passwords too) to a file of its own.
+config.logDebugToFile = False
 config.defaultDelay = 0
 config.actionDelay = 0
 config.searchBackoffDuration = 0.1
