@@ -299,7 +299,10 @@ void loginjoin::enterRoom() {
             &hubclient::slot_WirelessSharingBtn_close);
     connect(room, &RoomWindow::sig_Invite_onConference, main,
             &hubclient::slot_Invite_onConference);
-    connect(room, &RoomWindow::sig_hideMainWidget, main, &hubclient::slot_hideMainWidget);
+    // A guest has no lobby: minimising its never shown main window
+    // would map it, and hand the guest the signed-in lobby.
+    if (m_isLogin)
+      connect(room, &RoomWindow::sig_hideMainWidget, main, &hubclient::slot_hideMainWidget);
   }
 
   if (m_isLogin) {
@@ -401,6 +404,10 @@ void loginjoin::slot_close_meetingroom(int reason) {
     if (hubclient* main = login ? login->mainWindow() : nullptr)
       main->slot_close_meetingroom(reason);
   } else {
+    // The guest's page comes back for the next join: its button was
+    // disabled by the click that led to this meeting.
+    setPage(kPageJoin);
+    ui_->pushButton_join->setEnabled(true);
     show();
     Q_EMIT sig_update_status(loginframe::kSignedOut, loginframe::kConOn);
     if (login)

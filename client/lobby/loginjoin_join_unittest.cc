@@ -488,6 +488,27 @@ TEST_F(JoinRoadTest, TheRoomWindowsRequestsReachTheMainWindowAndThePage) {
   EXPECT_EQ(join_->page(), loginjoin::kPageInvite);
 }
 
+// The room hides the lobby as it joins: a member's shown main window is
+// minimised, a guest's never shown one stays unmapped.
+TEST_F(JoinRoadTest, TheRoomMinimisesTheMembersLobbyAndLeavesAGuestWithout) {
+  for (bool member : {true, false}) {
+    SCOPED_TRACE(member);
+    hubclient* main = window_.mainWindow();
+    main->hide();
+    if (member)
+      main->show();
+    CWndManger* frame = enterAs(member);
+    ASSERT_NE(frame, nullptr);
+    Q_EMIT frame->getRoomWindow()->sig_hideMainWidget();
+    EXPECT_EQ(main->isVisible(), member);
+    EXPECT_EQ(main->isMinimized(), member);
+    main->showNormal();
+    main->hide();
+    delete frame;
+    settle();
+  }
+}
+
 TEST_F(JoinRoadTest, TheHostJoinNeedsTheExactCreatorOrTheOwnRoom) {
   struct Case {
     bool member;
@@ -625,6 +646,24 @@ TEST_F(JoinRoadTest, CloseReasonsForMembersAndGuests) {
     delete frame;
     settle();
   }
+}
+
+// After the meeting the guest's page is its only window: it comes back on
+// the join form with the button the join disabled enabled again.
+TEST_F(JoinRoadTest, AGuestsPageComesBackReadyForTheNextJoin) {
+  CWndManger* frame = enterAs(false);
+  ASSERT_NE(frame, nullptr);
+  roomAnswers(0);
+  join_->form()->pushButton_join->setEnabled(false);
+  join_->setPage(loginjoin::kPageLoad);
+  Q_EMIT frame->sig_close_hide(457);
+  settle();
+  EXPECT_TRUE(join_->isVisible());
+  EXPECT_EQ(join_->page(), loginjoin::kPageJoin);
+  EXPECT_TRUE(join_->form()->pushButton_join->isEnabled());
+  join_->hide();
+  delete frame;
+  settle();
 }
 
 TEST_F(JoinRoadTest, AGuestsDestroyedFrameReleasesTheEngine) {

@@ -236,6 +236,36 @@ TEST_F(MxServiceTest, ReconnectsAndSignsInAgainWhenTheConnectionDrops) {
   EXPECT_EQ(seen_->infoReason, 200);
 }
 
+// A guest signs in under a new id at each join: a sign-in as another user
+// while signed in is sent and answered, a repeat of the same one is not.
+TEST_F(MxServiceTest, ASignInAsAnotherUserWhileSignedInIsSentAndAnswered) {
+  ASSERT_EQ(SignIn("vistor1700000001", "demo-app-token", serverFile_), 0);
+  ASSERT_TRUE(Connected(1));
+  char user[MXSDK_LOGIN_TEXT] = "vistor1700000001", token[MXSDK_LOGIN_TEXT] = "demo-app-token",
+       empty[MXSDK_LOGIN_TEXT] = "";
+  MXLoginInfo login = {1, user, empty, empty, token, empty, empty};
+  ASSERT_EQ(Login(&login), 0);  // the same again: kept as it is
+  snprintf(user, sizeof(user), "%s", "vistor1700000042");
+  ASSERT_EQ(Login(&login), 0);
+  ASSERT_TRUE(Connected(2));
+  MXMatchKey key = 0;
+  ASSERT_EQ(GetConferenceInfo(&key, "8800123", ""), 0);
+  ASSERT_TRUE(seen_->WaitUntil([&] { return seen_->infoReason != 0; }));
+  EXPECT_EQ(seen_->infoReason, 200);
+  MXSDK_UnInitialize();
+  close(service_.in);
+  service_.in = -1;
+  const std::string log = ReadAll(service_.out);
+  Wait(service_.pid);
+  service_.pid = -1;
+  size_t logins = 0;
+  for (size_t at = 0; (at = log.find("\"op\": \"Login\"", at)) != std::string::npos; ++at)
+    ++logins;
+  EXPECT_EQ(logins, 2u) << log;
+  EXPECT_THAT(log,
+              ::testing::HasSubstr("\"op\": \"GetConferenceInfo\", \"user\": \"vistor1700000042\""));
+}
+
 TEST_F(MxServiceTest, ScriptedFaultsAnswerWithTheirReasonAndPasswordsStayOutOfTheLog) {
   ASSERT_EQ(SignIn("alice", "alice-app-token", serverFile_), 0);
   ASSERT_TRUE(Connected(1));

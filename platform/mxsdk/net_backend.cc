@@ -163,9 +163,12 @@ class NetBackend : public Backend {
  private:
   int Login(const Call& call) {
     if (receiver_.joinable()) {
-      if (running_ && !refused_)
-        return 0;  // signed in already
-      // The service refused the last sign-in: start over.
+      // Signed in already with these texts: nothing to do. Another user
+      // (a guest's next join signs in under a new id) starts over, so
+      // that the service answers it and the caller hears its state.
+      if (running_ && !refused_ && ToJsonLine(call, 0) == loginLine_)
+        return 0;
+      // Or the service refused the last sign-in: start over.
       stop_ = true;
       receiver_.join();
       Close();
