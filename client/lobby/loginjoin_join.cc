@@ -404,9 +404,11 @@ void loginjoin::slot_close_meetingroom(int reason) {
     if (hubclient* main = login ? login->mainWindow() : nullptr)
       main->slot_close_meetingroom(reason);
   } else {
-    // The guest's page comes back for the next join: its button was
-    // disabled by the click that led to this meeting.
+    // The guest's page comes back for the next join, as the quick join
+    // (one who came by launch parameters still has the form's own title):
+    // its button was disabled by the click that led to this meeting.
     setPage(kPageJoin);
+    ui_->joinpage_title_lab->setText(QString::fromUtf8("快速入会"));
     ui_->pushButton_join->setEnabled(true);
     show();
     Q_EMIT sig_update_status(loginframe::kSignedOut, loginframe::kConOn);

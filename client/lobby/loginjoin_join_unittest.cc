@@ -649,7 +649,9 @@ TEST_F(JoinRoadTest, CloseReasonsForMembersAndGuests) {
 }
 
 // After the meeting the guest's page is its only window: it comes back on
-// the join form with the button the join disabled enabled again.
+// the join form, titled as the quick join (a guest who came by launch
+// parameters never saw that entry: the form's own title is the wireless
+// sharing's), with the button the join disabled enabled again.
 TEST_F(JoinRoadTest, AGuestsPageComesBackReadyForTheNextJoin) {
   CWndManger* frame = enterAs(false);
   ASSERT_NE(frame, nullptr);
@@ -660,6 +662,7 @@ TEST_F(JoinRoadTest, AGuestsPageComesBackReadyForTheNextJoin) {
   settle();
   EXPECT_TRUE(join_->isVisible());
   EXPECT_EQ(join_->page(), loginjoin::kPageJoin);
+  EXPECT_EQ(join_->form()->joinpage_title_lab->text(), QString::fromUtf8("快速入会"));
   EXPECT_TRUE(join_->form()->pushButton_join->isEnabled());
   join_->hide();
   delete frame;

@@ -194,6 +194,9 @@ class Participant:
         env = dict(os.environ, NYX_VIRTUAL_AV="pattern=%d,tone=%d,speaker=%s"
                    % (pattern, tone, self.speaker))
         env.pop("DISPLAY", None)
+        # The engine's HTTP client trusts the services' own CA over TLS.
+        if run.running_services is not None and run.running_services.ca:
+            env["SSL_CERT_FILE"] = run.running_services.ca
         self.log = open(os.path.join(run.work, user + ".log"), "w")
         self.proc = xs.start(["/usr/bin/python3", PARTICIPANT, run.library,
                               url, room, user, name], env,
