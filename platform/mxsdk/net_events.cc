@@ -523,6 +523,11 @@ bool DeliverEventLine(const std::string& line, const Tables& tables,
       c->onGetConferenceMemberInfoList(key, reason, confId.c_str(),
                                        static_cast<int>(members.size()),
                                        members.empty() ? nullptr : members.data(), json.c_str());
+  } else if (name == "onGetConferenceMemberInfo") {
+    ConferenceMemberData member;
+    FillMember(&member, Object(ev, "member"));
+    if (c && c->onGetConferenceMemberInfo)
+      c->onGetConferenceMemberInfo(key, reason, confId.c_str(), &member, json.c_str());
   } else if (name == "onConferenceKickoutMember" || name == "onConferenceInviteMember") {
     const Json::Value& list = Array(ev, "failed");
     std::vector<FailedMemberData> failed(list.size());
@@ -551,6 +556,53 @@ bool DeliverEventLine(const std::string& line, const Tables& tables,
         MX_INT(ConferenceNotificationData, action),
         MX_INT(ConferenceNotificationData, memberIdType)};
     Fill(block.get(), n, texts, ints);
+    // The further fields, the member lists the block points into (the
+    // entries the service sent, whatever it counts) and the notice's own
+    // device code (value17), by the block's field names.
+    static const TextField moreTexts[] = {
+        MX_TEXT(ConferenceNotificationData, text3), MX_TEXT(ConferenceNotificationData, text4),
+        MX_TEXT(ConferenceNotificationData, text5), MX_TEXT(ConferenceNotificationData, text6),
+        MX_TEXT(ConferenceNotificationData, text7), MX_TEXT(ConferenceNotificationData, text15),
+        MX_TEXT(ConferenceNotificationData, text16), MX_TEXT(ConferenceNotificationData, text20),
+        MX_TEXT(ConferenceNotificationData, invitationId),
+        MX_TEXT(ConferenceNotificationData, invitee)};
+    static const IntField moreInts[] = {
+        MX_INT(ConferenceNotificationData, value9),  MX_INT(ConferenceNotificationData, value10),
+        MX_INT(ConferenceNotificationData, value11), MX_INT(ConferenceNotificationData, value17),
+        MX_INT(ConferenceNotificationData, inviterIdType),
+        MX_INT(ConferenceNotificationData, inviteeIdType),
+        MX_INT(ConferenceNotificationData, value28), MX_INT(ConferenceNotificationData, value32),
+        MX_INT(ConferenceNotificationData, value33), MX_INT(ConferenceNotificationData, value34),
+        MX_INT(ConferenceNotificationData, value35)};
+    Fill(block.get(), n, moreTexts, moreInts);
+    const Json::Value& list = Array(n, "members");
+    std::vector<NotificationMemberData> members(list.size());
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+      std::memset(&members[i], 0, sizeof(members[i]));
+      WriteField(members[i].memberId, Text(list[i], "memberId"));
+      members[i].memberIdType = Int(list[i], "memberIdType");
+      members[i].deviceType = Int(list[i], "deviceType");
+    }
+    const Json::Value& detailList = Array(n, "memberDetails");
+    std::vector<NotificationMemberDetailData> details(detailList.size());
+    for (Json::ArrayIndex i = 0; i < detailList.size(); ++i) {
+      static const TextField detailTexts[] = {
+          MX_TEXT(NotificationMemberDetailData, memberId),
+          MX_TEXT(NotificationMemberDetailData, text4),
+          MX_TEXT(NotificationMemberDetailData, text5),
+          MX_TEXT(NotificationMemberDetailData, text7)};
+      static const IntField detailInts[] = {
+          MX_INT(NotificationMemberDetailData, memberIdType),
+          MX_INT(NotificationMemberDetailData, deviceType),
+          MX_INT(NotificationMemberDetailData, value6),
+          MX_INT(NotificationMemberDetailData, value8)};
+      std::memset(&details[i], 0, sizeof(details[i]));
+      Fill(&details[i], detailList[i], detailTexts, detailInts);
+    }
+    block->memberCount = static_cast<int32_t>(members.size());
+    block->members = members.empty() ? nullptr : members.data();
+    block->memberDetailCount = static_cast<int32_t>(details.size());
+    block->memberDetails = details.empty() ? nullptr : details.data();
     if (c && c->onReceivedConferenceNotification)
       c->onReceivedConferenceNotification(block.get(), json.c_str());
   } else if (name == "onConferenceParticipantNotification") {

@@ -106,6 +106,30 @@ mxsdk::Tables RecordingTables() {
     g_got.count = n->value1;
     g_got.texts = {mxsdk::ReadField(n->text2), mxsdk::ReadField(n->text3), json};
   };
+  // A conference notice: its type, its own device code, its members (id
+  // and device code) and its detailed members, by the counts it carries.
+  conference.onReceivedConferenceNotification = [](const ConferenceNotificationData* n,
+                                                   const char*) {
+    g_got.callback = "conference";
+    g_got.count = n->type;
+    g_got.reason = n->value17;
+    g_got.key = static_cast<uint32_t>(n->memberCount * 10 + n->memberDetailCount);
+    g_got.texts = {mxsdk::ReadField(n->confId), mxsdk::ReadField(n->memberId)};
+    for (int i = 0; i < n->memberCount; ++i)
+      g_got.texts.push_back(mxsdk::ReadField(n->members[i].memberId) + "@" +
+                            std::to_string(n->members[i].deviceType));
+    for (int i = 0; i < n->memberDetailCount; ++i)
+      g_got.texts.push_back(mxsdk::ReadField(n->memberDetails[i].memberId) + "/" +
+                            std::to_string(n->memberDetails[i].memberIdType));
+  };
+  conference.onGetConferenceMemberInfo = [](unsigned int key, int reason, const char* confId,
+                                            const ConferenceMemberData* m, const char*) {
+    g_got.callback = "onGetConferenceMemberInfo";
+    g_got.key = key;
+    g_got.reason = reason;
+    g_got.count = m->value4;
+    g_got.texts = {confId, mxsdk::ReadField(m->memberId), std::to_string(m->value17)};
+  };
   message.onReceiveGroupNoticeMessage = [](const MXGroupNotice* n) {
     g_got.callback = "notice";
     g_got.count = n->type;
@@ -172,6 +196,20 @@ TEST(NetEvents, GoodLinesReachTheirCallbackWithTheirBlocks) {
       {R"({"event":"onReceivedConferenceEndNotification","json":"{\"by\":\"alice\"}","notification":{"value1":1,"text2":")" +
            std::string(40, 'c') + R"(","text3":"alice"}})",
        "end", 0, 0, 1, {std::string(33, 'c'), "alice", R"({"by":"alice"})"}},
+      // A kick as the service sends it between processes: the removed
+      // member in the member list with its device code, the notice's own
+      // device code; the list's entries are read whatever else it holds.
+      {R"({"event":"onReceivedConferenceNotification","json":"{}","notification":{"type":4,"confId":"99","value17":20,"members":[{"memberId":"bob","memberIdType":2,"deviceType":20},{"memberId":"eve","deviceType":1},7]}})",
+       "conference", 30, 20, 4, {"99", "", "bob@20", "eve@1", "@0"}},
+      {R"({"event":"onReceivedConferenceNotification","notification":{"type":5,"confId":"99","action":121,"memberDetails":[{"memberId":"bob","memberIdType":2}]}})",
+       "conference", 1, 0, 5, {"99", "", "bob/2"}},
+      // Lists of the wrong kind give none.
+      {R"({"event":"onReceivedConferenceNotification","notification":{"type":22,"confId":"99","memberId":"bob","members":{"memberId":"x"},"memberDetails":"y"}})",
+       "conference", 0, 0, 22, {"99", "bob"}},
+      {R"({"event":"onGetConferenceMemberInfo","key":6,"reason":200,"confId":"99","member":{"memberId":"alice","value4":8,"value17":20}})",
+       "onGetConferenceMemberInfo", 6, 200, 8, {"99", "alice", "20"}},
+      {R"({"event":"onGetConferenceMemberInfo","key":7,"reason":404,"confId":"99"})",
+       "onGetConferenceMemberInfo", 7, 404, 0, {"99", "", "0"}},
       // A notification that is not an object gives a zeroed block.
       {R"({"event":"onReceivedConferenceEndNotification","notification":[1]})", "end", 0, 0, 0,
        {"", "", ""}},

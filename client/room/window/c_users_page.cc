@@ -309,20 +309,30 @@ void CUsersPage::addSelf(bool isHost) {
   updateTitle();
 }
 
+// ---- Rows taken away: only a listed participant is counted out (the room
+// and the conference both report leaves, of ids the page may not list, and
+// after clearUsers it lists none). ----
 void CUsersPage::removeSelf() {
   if (_module) {
     const vexo::nyx::User self = _module->getSelfUser();
+    const bool listed =
+        _docked->getUserItem(QString::fromStdString(self.userId)) != nullptr;
     bothLists([&](CUserPageUi* l) { l->removeUserItem(self); });
-    --_count;
+    if (listed)
+      --_count;
   }
   updateTitle();
 }
 
 void CUsersPage::removeUser(const vexo::nyx::User& user) {
+  const bool listed =
+      _docked->getUserItem(QString::fromStdString(user.userId)) != nullptr;
   bothLists([&](CUserPageUi* l) { l->removeUserItem(user); });
-  --_count;
+  if (listed)
+    --_count;
   updateTitle();
 }
+// ---- End of the rows taken away. ----
 
 void CUsersPage::addAbsentMember(vexo::nyx::User user) {
   fillName(user);

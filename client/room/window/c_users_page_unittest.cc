@@ -253,6 +253,27 @@ TEST_F(UsersPageTest, AbsentMembersGoWhenTheyJoinAndTheirLeavesCountNothing) {
   EXPECT_NE(page->dockedList()->getUserItem("kim@1"), nullptr);
 }
 
+TEST_F(UsersPageTest, OnlyListedParticipantsAreCountedOut) {
+  CUsersPage* page = build();
+  room.users.users = {user("me@20", "Me")};
+  window->slot_onJoinResult(0);
+  join(user("ann@20", "Ann"));
+  ASSERT_EQ(page->participantCount(), 2);
+  // Ids the page never listed, as the conference's kick and member lists
+  // name them beside the room's own leave.
+  page->removeUser(user("zed@20", "Zed"));
+  page->removeUser(user("ann@0", "Ann"));
+  EXPECT_EQ(page->participantCount(), 2);
+  page->removeUser(user("ann@20", "Ann"));
+  page->removeUser(user("ann@20", "Ann"));
+  EXPECT_EQ(page->participantCount(), 1);
+  // A forced leave clears the lists first; the own leave then lists none.
+  page->clearUsers();
+  page->removeSelf();
+  page->removeUser(user("me@20", "Me"));
+  EXPECT_EQ(page->participantCount(), 0);
+}
+
 TEST_F(UsersPageTest, HandsFollowTheUserDataOfEachParticipant) {
   CUsersPage* page = build();
   join(user("ann@20", "Ann"));
