@@ -191,8 +191,10 @@ void loginjoin::applyPickLimit() {
     default:
       return;
   }
+  // 0 leaves the picker open; a limit the fixed rows already fill (a
+  // meeting at or over its participant limit) takes no one more.
   if (TreeModel* model = pickerViews(m_pickMode).models->model)
-    model->setLimit(limit > 0 ? qMax(1, limit - fixed) : 0);
+    model->setLimit(limit <= 0 ? 0 : limit > fixed ? limit - fixed : TreeModel::kNoPlaces);
   // The invite picker's count holds the meeting's members already.
   slot_showTips(false, m_pickMode == kPickInvite ? m_pickedCount : m_pickedCount + 1);
 }

@@ -255,6 +255,36 @@ TEST_F(PickersTest, MeetingMembersAreFixedInTheInvitePicker) {
   EXPECT_EQ(ui().lab_conf_mem_count_3->text(), u8("（4/4）"));
 }
 
+TEST_F(PickersTest, TheInviteLimitCountsTheMeetingsMembersAndZeroIsNoLimit) {
+  struct Case {
+    int limit;  // the meeting's participant limit
+    QStringList picked;
+  } cases[] = {
+      {0, {"alice", "dan", "fay"}},  // no limit
+      {1, {}},                       // over it already
+      {2, {}},                       // at it: full
+      {3, {"alice"}},
+      {5, {"alice", "dan", "fay"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    page->m_confInfo.field8 = c.limit;
+    open(2);
+    ConferenceMemberInfo me, bob;
+    me.memberId = "me";
+    bob.memberId = "bob";
+    page->slot_conferenceMemberInfoList({me, bob});
+    page->tips()->setMsg(QString(), 0);  // what an earlier case showed
+    for (const char* account : {"alice", "dan", "fay"})
+      click(2, account);
+    EXPECT_EQ(page->m_pickedCreate.keys(), c.picked);
+    EXPECT_EQ(rows(2).size(), c.picked.size());
+    // A refusal says why; a pick that fits says nothing.
+    EXPECT_EQ(tip(), c.picked.size() < 3 ? u8("会议方数超限！") : QString());
+    page->clearPickers();
+  }
+}
+
 TEST_F(PickersTest, InviteSendsThePickedInKeyOrderWithoutTheOwnAccount) {
   page->m_confInfo.confId = "900100";
   open(2);

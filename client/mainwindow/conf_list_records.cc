@@ -55,8 +55,10 @@ ConferenceBriefInfo briefOf(const Agent_ConfInfo& c, bool topics, const QString&
   b.Duration = conf_info::duration(c);
   b.Members = c.members;
   b.MemNum = c.memberCount;
+  // The topics travel in the conference's topic text, where the lobby's
+  // create requests put them (their confTopic); the name stays the name.
   if (topics)
-    b.TopicText = subjectFromName(b.Topic, b.TopicText, meeting);
+    b.TopicText = subjectFromName(b.TopicText, b.TopicText, meeting);
   return b;
 }
 

@@ -16,7 +16,7 @@ namespace conf_list {
 // "@" of a user id that ends with "@20" (case-sensitive), else the id.
 QString accountOf(const QString& userId);
 
-// The subject a conference name gives: a JSON object's "topics" array
+// The subject a conference's topic text gives: a JSON object's "topics" array
 // gives its last element's "topic" text (an element that is no object or
 // has no text "topic" gives an empty text), an empty array |meeting|;
 // anything else (no JSON, an array, no "topics" array) keeps |subject|.
@@ -27,8 +27,9 @@ QString subjectFromName(const QString& name, const QString& subject, const QStri
 qint64 secondsOf(const QString& text);
 
 // A conference as a list row, without its state. |topics| reads the
-// name's topics into the subject (current list only), |meeting| is the
-// subject of an empty topics array. The creator's name is the address
+// topics of its topic text (where the create requests write them) into
+// the subject (current list only), |meeting| is the subject of an empty
+// topics array; the name is kept as the row's topic either way. The creator's name is the address
 // book's newest entry for the creator, else the creator id.
 ConferenceBriefInfo briefOf(const Agent_ConfInfo& c, bool topics, const QString& meeting);
 

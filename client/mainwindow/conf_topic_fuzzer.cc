@@ -1,6 +1,7 @@
-// Conference names come from the conference service: whatever a name
-// holds, the topics reader gives the record's subject, the empty-array
-// text or one topic's text, and the whole row conversion stands.
+// Conference names and topic texts come from the conference service:
+// whatever one holds, the topics reader gives the record's subject, the
+// empty-array text or one topic's text, and the whole row conversion
+// stands.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -38,15 +39,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // it) unless it is one of the two given texts.
   if (got != subject && got != meeting && got.size() > name.size())
     abort();
+  // In a row, the text is the conference's topic text (where the topics
+  // travel) or its name (which stays as it is).
   Agent_ConfInfo info;
   info.confId = "c1";
   info.field2 = name;
   info.field13 = subject;
-  const ConferenceBriefInfo b = conf_list::briefOf(info, true, meeting);
-  if (b.TopicText != got || b.Topic != name || b.ConfID != "c1")
+  ConferenceBriefInfo b = conf_list::briefOf(info, true, meeting);
+  if (b.TopicText != subject || b.Topic != name || b.ConfID != "c1")
+    abort();
+  info.field13 = name;
+  b = conf_list::briefOf(info, true, meeting);
+  if (b.TopicText != conf_list::subjectFromName(name, name, meeting) || b.Topic != name)
     abort();
   const ConferenceBriefInfo plain = conf_list::briefOf(info, false, meeting);
-  if (plain.TopicText != subject)
+  if (plain.TopicText != name)
     abort();
   return 0;
 }

@@ -56,6 +56,9 @@ void hubclient::initMeetingLists() {
                                  ui_.canceledListView})
     connect(view, &ConfInfoListView::sig_showConferenceDetail, this,
             &hubclient::slot_getConferenceDetail);
+  // The detail page's back button shows only its arrow: a screen reader
+  // reads what it does.
+  ui_.confDetailBackBtn->setAccessibleName(u8("返回"));
 
   // The agent answers from its own thread: queued to this one.
   Conference_Agent* agent = Conference_Agent::instance();

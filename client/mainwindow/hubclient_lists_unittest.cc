@@ -111,12 +111,14 @@ TEST(ConfListRecordsTest, BriefCarriesTimesCreatorAndTopicsOnlyWhenAsked) {
       R"({"statusCode":"000000","statusMsg":"success","departsInfo":[],
           "usersInfo":[{"id":1,"departId":0,"userId":"bob","name":"Bob B"}]})")));
   Agent_ConfInfo c = conf("906", 1, 0);
-  c.field2 = R"({"topics":[{"topic":"x"}]})";
+  // The topics come in the topic text, as the lobby's create request sent
+  // them; the name stays the row's topic.
+  c.field13 = R"({"topics":[{"topic":"x"}]})";
   c.field16 = "not a time";
   c.field17 = 90;
   const ConferenceBriefInfo b = conf_list::briefOf(c, true, "meeting");
   EXPECT_EQ("906", b.ConfID);
-  EXPECT_EQ(c.field2, b.Topic);
+  EXPECT_EQ("name 906", b.Topic);
   EXPECT_EQ("x", b.TopicText);
   EXPECT_EQ("Bob B", b.CreaterName);
   EXPECT_EQ(1777885200, b.StartTime);
@@ -124,7 +126,12 @@ TEST(ConfListRecordsTest, BriefCarriesTimesCreatorAndTopicsOnlyWhenAsked) {
   EXPECT_EQ(0, b.EndTime);
   EXPECT_EQ(90, b.Duration);
   EXPECT_EQ(3, b.MemNum);
-  EXPECT_EQ("subject 906", conf_list::briefOf(c, false, "meeting").TopicText);
+  EXPECT_EQ(c.field13, conf_list::briefOf(c, false, "meeting").TopicText);
+  // Topics in the name are only a name.
+  c.field2 = R"({"topics":[{"topic":"y"}]})";
+  c.field13 = "subject 906";
+  EXPECT_EQ(c.field2, conf_list::briefOf(c, true, "meeting").Topic);
+  EXPECT_EQ("subject 906", conf_list::briefOf(c, true, "meeting").TopicText);
   c.ownerId = "nobody";
   EXPECT_EQ("nobody", conf_list::briefOf(c, false, "").CreaterName);
 }
@@ -512,6 +519,8 @@ TEST_F(HubclientListsTest, DetailButtonsEmitAndGoBack) {
   QSignalSpy back(window_.get(), &hubclient::sig_confDetailBack_bymainpage);
   QSignalSpy join(window_.get(), &hubclient::sig_confDetailJoinBtn_bymainpage);
   QSignalSpy cancel(window_.get(), &hubclient::sig_confDetailCelBtn_bymainpage);
+  // The arrow-only back button reads aloud as what it does.
+  EXPECT_EQ(u8("返回"), ui()->confDetailBackBtn->accessibleName());
   window_->setUserName("Ab");
   ui()->confIdLabText->setText("555");
   window_->switchPage(2);

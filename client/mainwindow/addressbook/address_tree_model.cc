@@ -116,7 +116,7 @@ bool AddressTreeModel::setData(const QModelIndex& index,
     const QString account = record->getAccount();
     if (state == 0) {
       const int attempted = checkedCount() + 1;
-      if (limit_ > 0 && attempted > limit_) {
+      if (limit_ != 0 && attempted > limit_) {
         Q_EMIT signal_showTips(true, attempted);
         return false;
       }

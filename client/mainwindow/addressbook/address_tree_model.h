@@ -36,7 +36,9 @@ class AddressTreeModel : public QAbstractItemModel {
   TreeItem* rootItem() const { return rootItem_.get(); }
 
   // At most |count| persons picked through this model at once; 0 (the
-  // default) means no limit.
+  // default) means no limit, kNoPlaces that none may be picked (a meeting
+  // already full).
+  static constexpr int kNoPlaces = -1;
   void setLimit(int count) { limit_ = count; }
   int limit() const { return limit_; }
 

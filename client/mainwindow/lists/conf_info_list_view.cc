@@ -147,6 +147,10 @@ ConfInfoListView::ConfInfoListView(QWidget* parent)
       model_(new QStandardItemModel(this)),
       proxy_(new ConfInfoSortFilter(this)),
       delegate_(new ConfInfoDelegate(this)) {
+  // The one column stays, rows or none: the accessibility bridge divides
+  // a row's number by the column count (a list without columns crashed a
+  // screen reader's read of a cleared list).
+  model_->setColumnCount(1);
   proxy_->setSourceModel(model_);
   proxy_->setDynamicSortFilter(true);
   setItemDelegateForColumn(0, delegate_);
@@ -186,6 +190,7 @@ void ConfInfoListView::addConference(const ConferenceBriefInfo& info) {
   model_->appendRow(item);
   item->setSizeHint(QSize(0, kRowHeight));
   item->setData(QVariant::fromValue(info), kInfoRole);
+  setAccessibleTexts(item, info);
   sortFor(info.State);
   recalculateHeight();
 }
@@ -197,7 +202,14 @@ void ConfInfoListView::updateConference(const ConferenceBriefInfo& info) {
   qDebug() << "--------------------Update_Item--------------------";
   logFields(info);
   item->setData(QVariant::fromValue(info), kInfoRole);
+  setAccessibleTexts(item, info);
   sortFor(info.State);
+}
+
+void ConfInfoListView::setAccessibleTexts(QStandardItem* item, const ConferenceBriefInfo& info) {
+  // The card is painted: a screen reader reads the topic and the number.
+  item->setData(info.Topic, Qt::AccessibleTextRole);
+  item->setData(info.ConfID, Qt::AccessibleDescriptionRole);
 }
 
 void ConfInfoListView::addConferences(const QList<ConferenceBriefInfo>& infos) {
@@ -233,10 +245,11 @@ ConferenceBriefInfo ConfInfoListView::conferenceInfo(const QString& confId) cons
 }
 
 void ConfInfoListView::clearConferences() {
-  // Every show of the main window clears the lists: an empty model's reset
-  // would only lay the view out again.
+  // Every show of the main window clears the lists: an empty model's
+  // change would only lay the view out again. The rows go, the column
+  // stays (see the constructor).
   if (model_->rowCount() > 0)
-    model_->clear();
+    model_->removeRows(0, model_->rowCount());
   index_.clear();
   recalculateHeight();
 }

@@ -106,6 +106,7 @@ class ConfInfoListView : public QListView {
  private:
   void recalculateHeight();
   void sortFor(int state);
+  static void setAccessibleTexts(QStandardItem* item, const ConferenceBriefInfo& info);
 
   QStandardItemModel* model_;
   ConfInfoSortFilter* proxy_;

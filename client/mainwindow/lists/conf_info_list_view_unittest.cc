@@ -2,6 +2,8 @@
 // four kinds of list, the card's parts and the clicks that ask for details.
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QMap>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -86,6 +88,56 @@ TEST(ConfInfoListViewTest, TheSameIdUpdatesItsRow) {
   EXPECT_EQ(view.conferenceInfo("a").Topic, "new topic");
   // The update re-sorts: "a" now starts last.
   EXPECT_EQ(shownOrder(view), QStringList({"b", "a"}));
+}
+
+TEST(ConfInfoListViewTest, AScreenReaderReadsEachRowsTopicAndNumber) {
+  ConfInfoListView view;
+  view.setMaxVisibleRows(99);
+  view.addConference(meeting("a", 2, 10));
+  view.addConference(meeting("b", 2, 20));
+  ConferenceBriefInfo renamed = meeting("a", 2, 30);
+  renamed.Topic = u("新的主题");
+  view.addConference(renamed);
+  view.show();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+  ASSERT_NE(list, nullptr);
+  QAccessibleTableInterface* table = list->tableInterface();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->rowCount(), 2);
+  // Each number with its row's topic, the updated one changed.
+  QMap<QString, QString> read;
+  for (int row = 0; row < 2; ++row) {
+    QAccessibleInterface* cell = table->cellAt(row, 0);
+    ASSERT_NE(cell, nullptr);
+    read.insert(cell->text(QAccessible::Description), cell->text(QAccessible::Name));
+  }
+  const QMap<QString, QString> want{{"a", u("新的主题")}, {"b", "topic b"}};
+  EXPECT_EQ(read, want);
+}
+
+TEST(ConfInfoListViewTest, AScreenReaderAskingForARowOfAClearedListGetsNone) {
+  // A screen reader asks for rows it counted before the list changed: a
+  // list never filled answers without a row, a cleared one without a
+  // crash (a list without columns divided by zero).
+  ConfInfoListView view;
+  view.setMaxVisibleRows(99);
+  view.show();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->child(0), nullptr);
+  view.addConference(meeting("a", 2, 10));
+  view.addConference(meeting("b", 2, 20));
+  ASSERT_NE(list->child(1), nullptr);
+  view.clearConferences();
+  EXPECT_EQ(list->childCount(), 0);
+  // The rows counted before: answered (the bridge may still hold their
+  // cells), not a crash.
+  list->child(0);
+  list->child(1);
+  // Filled again, it reads as before.
+  view.addConference(meeting("c", 2, 30));
+  ASSERT_NE(list->child(0), nullptr);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Description), "c");
 }
 
 TEST(ConfInfoListViewTest, UnknownIdsChangeNothing) {

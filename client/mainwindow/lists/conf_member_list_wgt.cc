@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSet>
+#include <QStringList>
 #include <QVector>
 
 #include "mainwindow/addressbook/address_book_person.h"
@@ -19,6 +20,13 @@ static void initListImages() {
 namespace {
 
 const char kStateIcon[] = ":/Conference/Resource/Conference/icon_land_state.png";
+
+// A member's name as the grid shows it: the address book's, else the
+// member record's.
+QString shownName(const ConferenceMemberInfo& m) {
+  const QSharedPointer<AddressBookPerson> person = findPerson(m.memberId);
+  return person ? person->getName() : m.memberName;
+}
 
 }  // namespace
 
@@ -95,6 +103,12 @@ void ConfMemberListWgt::clearMembers() {
 
 void ConfMemberListWgt::updateHeight() {
   setFixedHeight(memberGridHeight(members_.size(), scale_));
+  // The grid is painted: a screen reader reads its names, one a line,
+  // whole and as the grid names them.
+  QStringList names;
+  for (const ConferenceMemberInfo& m : members_)
+    names << shownName(m);
+  setAccessibleDescription(names.join('\n'));
   update();
   Q_EMIT sig_updateCount(members_.size());
 }
@@ -107,9 +121,7 @@ void ConfMemberListWgt::paintEvent(QPaintEvent*) {
   for (int i = 0; i < members_.size(); ++i) {
     const ConferenceMemberInfo& m = members_[i];
     const MemberCell cell = memberCell(i, scale_);
-    const QSharedPointer<AddressBookPerson> person = findPerson(m.memberId);
-    const QString name = person ? person->getName() : m.memberName;
-    painter.drawText(cell.name, Qt::AlignCenter, shortMemberName(name));
+    painter.drawText(cell.name, Qt::AlignCenter, shortMemberName(shownName(m)));
     painter.drawPixmap(cell.avatar,
                        memberAvatar(m.memberId, m.memberId, m.memberName, cell.avatar.width()));
     if (m.state == 1) {

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "gtest/gtest.h"
+#include "http/http_handle.h"
 #include "mainwindow/lists/conf_member_list_wgt.h"
 
 namespace {
@@ -112,6 +113,21 @@ TEST(ConfMemberListWgtTest, NamesAreCutAfterFourCharacters) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(shortMemberName(u(c.name)), u(c.shown)) << c.name;
+}
+
+TEST(ConfMemberListWgtTest, AScreenReaderReadsTheWholeNamesInGridOrder) {
+  ASSERT_TRUE(CHttpHandle::instance()->parseAddressBook(u(
+      R"({"statusCode":"000000","statusMsg":"success","departsInfo":[],
+          "usersInfo":[{"id":1,"departId":0,"userId":"bob","name":"Bob Book"}]})")));
+  ConfMemberListWgt grid;
+  EXPECT_EQ(grid.accessibleDescription(), "");
+  // The address book's name before the record's; long names whole.
+  grid.addMembers({member("ann", u("张三李四五")), member("bob", "record bob")});
+  EXPECT_EQ(grid.accessibleDescription(), u("张三李四五\nBob Book"));
+  grid.removeMember("ann");
+  EXPECT_EQ(grid.accessibleDescription(), "Bob Book");
+  grid.clearMembers();
+  EXPECT_EQ(grid.accessibleDescription(), "");
 }
 
 TEST(ConfMemberListWgtTest, OnlyStateOneCarriesTheStateIcon) {
