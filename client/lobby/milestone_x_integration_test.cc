@@ -13,37 +13,15 @@
 // into a headless participant's meeting. No password, token or digest is
 // in anything a client wrote or in the feedback archive.
 
-#include <QCoreApplication>
-
-#include <iostream>
-
 #include "gtest/gtest.h"
-#include "nyx_os/testing/outside_tool.h"
-#include "testing/tool_run.h"
+#include "testing/meeting_run_test.h"
 
 namespace {
 
-using nyx_os::test_tools::HasPythonModules;
-using nyx_os::test_tools::OnPath;
-
 TEST(MilestoneXTest, TwoSignedInClientsMeetAndGuestsComeByLaunchAndPipe) {
-  for (const char* tool :
-       {"Xvfb", "xprop", "xdotool", "import", "convert", "display", "zbarimg",
-        "qrencode", "socat", "openbox", "protoc", "dbus-daemon",
-        "/usr/libexec/at-spi-bus-launcher"})
-    NYX_REQUIRE_TOOL(OnPath(tool), tool);
-  NYX_REQUIRE_TOOL(HasPythonModules({"dogtail", "pyatspi", "google.protobuf"}),
-                   "python3-dogtail python3-pyatspi python3-protobuf");
-  const ToolRun r = runTool(
-      "/usr/bin/python3",
-      {QString::fromUtf8(NYX_CLIENT_TESTING_DIR) + "/milestone_xcheck.py",
-       QCoreApplication::applicationDirPath(),
-       QString::fromUtf8(NYX_ENGINE_C_LIBRARY),
-       QString::fromUtf8(NYX_MEDIA_SERVER), QString::fromUtf8(NYX_SOURCE_FIXTURES),
-       QString::fromUtf8(NYX_PDU_DIR)},
-      175000);
-  EXPECT_EQ(0, r.exitCode) << r.out.constData() << r.err.constData();
-  std::cout << r.out.constData();
+  RunMeetingCheck(
+      QString::fromUtf8(NYX_CLIENT_TESTING_DIR) + "/milestone_xcheck.py",
+      {"display", "qrencode", "socat", "openbox"}, 175000);
 }
 
 }  // namespace

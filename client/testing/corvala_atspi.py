@@ -37,6 +37,9 @@ Verbs of the client's milestone run (milestone_xcheck.py):
                       Return when asked; "typed"
 
 Exits 1 when the node is not found within its search.
+
+The runs' own drivers import its settings and node tests (showing, shown,
+named, replace_text) from here.
 """
 
 import re
@@ -47,6 +50,7 @@ from dogtail.config import config
 config.checkForA11y = False
 # dogtail logs what it types (passwords too) to a file of its own.
 config.logDebugToFile = False
+config.logDebugToStdOut = False
 config.defaultDelay = 0
 config.actionDelay = 0
 config.typingDelay = 0.01
@@ -185,4 +189,5 @@ def main():
     return 0
 
 
-sys.exit(main())
+if __name__ == "__main__":
+    sys.exit(main())

@@ -16,48 +16,18 @@ dogtail on the application "Corvala" of the session's bus:
 Exits 1 when the node is not found within its search.
 """
 
+import os
 import sys
 import time
 
-from dogtail.config import config
-
-config.checkForA11y = False
-# dogtail logs what it types (passwords too) to a file of its own.
-config.logDebugToFile = False
-config.defaultDelay = 0
-config.actionDelay = 0
-config.typingDelay = 0.01
-config.searchBackoffDuration = 0.1
-config.searchCutoffCount = 50
-import pyatspi  # noqa: E402
-from dogtail import rawinput, tree  # noqa: E402
-
-pyatspi.setTimeout(2000, 2000)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "testing"))
+from corvala_atspi import pyatspi, rawinput, replace_text, showing, shown, tree  # noqa: E402
 NUMBER_HINT = "请输入会议号"
 NAME_HINT = "请输入您的参会名(姓名或昵称)"
 
 
-def showing(node):
-    return node.getState().contains(pyatspi.STATE_SHOWING)
 
-
-def shown(node):
-    """Showing with every ancestor (the bridge reports children of hidden
-    pages as showing)."""
-    while node is not None and node.roleName != "application":
-        if not showing(node):
-            return False
-        node = node.parent
-    return True
-
-
-def replace_text(field, text):
-    field.click()
-    rawinput.pressKey("End")
-    for _ in range(field.queryText().characterCount):
-        rawinput.pressKey("BackSpace")
-    if text:
-        field.typeText(text)
 
 
 def field(app, hint, roles=("text",)):

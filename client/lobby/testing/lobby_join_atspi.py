@@ -15,33 +15,16 @@ Reads commands on standard input, one a line, and answers each:
 A failed command answers "error TEXT" and the process goes on.
 """
 
+import os
 import sys
 import time
 
-from dogtail.config import config
-
-config.checkForA11y = False
-config.logDebugToFile = False
-config.logDebugToStdOut = False
-config.defaultDelay = 0
-config.actionDelay = 0
-config.typingDelay = 0.01
-config.searchBackoffDuration = 0.1
-config.searchCutoffCount = 50
-import pyatspi  # noqa: E402
-from dogtail import rawinput, tree  # noqa: E402
-
-pyatspi.setTimeout(2000, 2000)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "testing"))
+from corvala_atspi import pyatspi, rawinput, shown, tree  # noqa: E402
 NUMBER_HINT = "请输入会议号"
 JOIN = "加入会议"
 
-
-def shown(node):
-    while node is not None and node.roleName != "application":
-        if not node.getState().contains(pyatspi.STATE_SHOWING):
-            return False
-        node = node.parent
-    return True
 
 
 def say(*words):

@@ -12,37 +12,15 @@
 // kick text and its main window; nothing crashes and no secret reaches the
 // clients' files.
 
-#include <QCoreApplication>
-
-#include <iostream>
-
 #include "gtest/gtest.h"
-#include "nyx_os/testing/outside_tool.h"
-#include "testing/tool_run.h"
+#include "testing/meeting_run_test.h"
 
 namespace {
 
-using nyx_os::test_tools::HasPythonModules;
-using nyx_os::test_tools::OnPath;
-
 TEST(TwoClientsXTest, AHostsBJoinsAndTheHostsControlsReachB) {
-  for (const char* tool :
-       {"Xvfb", "xprop", "xdotool", "import", "convert", "display", "zbarimg",
-        "qrencode", "protoc", "dbus-daemon", "/usr/libexec/at-spi-bus-launcher"})
-    NYX_REQUIRE_TOOL(OnPath(tool), tool);
-  NYX_REQUIRE_TOOL(HasPythonModules({"dogtail", "pyatspi", "google.protobuf"}),
-                   "python3-dogtail python3-pyatspi python3-protobuf");
-  const QString source = QString::fromUtf8(NYX_ROOMWINDOW_SOURCE_DIR);
-  const ToolRun r = runTool(
-      "/usr/bin/python3",
-      {source + "/testing/two_clients_xcheck.py",
-       QCoreApplication::applicationDirPath(),
-       QString::fromUtf8(NYX_ENGINE_C_LIBRARY),
-       QString::fromUtf8(NYX_MEDIA_SERVER), QString::fromUtf8(NYX_SOURCE_FIXTURES),
-       QString::fromUtf8(NYX_PDU_DIR)},
-      170000);
-  EXPECT_EQ(0, r.exitCode) << r.out.constData() << r.err.constData();
-  std::cout << r.out.constData();
+  RunMeetingCheck(QString::fromUtf8(NYX_ROOMWINDOW_SOURCE_DIR) +
+                      "/testing/two_clients_xcheck.py",
+                  {"display", "qrencode"}, 170000);
 }
 
 }  // namespace

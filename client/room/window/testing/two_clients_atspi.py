@@ -29,37 +29,12 @@ import subprocess
 import sys
 import time
 
-from dogtail.config import config
-
-config.checkForA11y = False
-config.defaultDelay = 0
-config.actionDelay = 0
-config.searchBackoffDuration = 0.1
-config.searchCutoffCount = 50
-import pyatspi  # noqa: E402
-from dogtail import tree  # noqa: E402
-
-pyatspi.setTimeout(2000, 2000)
-BUTTONS = ("push button", "toggle button")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "..", "testing"))
+from corvala_atspi import BUTTONS, named, pyatspi, showing, shown, tree  # noqa: E402
 
 
-def showing(node):
-    return node.getState().contains(pyatspi.STATE_SHOWING)
 
-
-def shown(node):
-    """Showing with every ancestor: the bridge reports a row of a hidden
-    list's page as showing."""
-    while node is not None and node.roleName != "application":
-        if not showing(node):
-            return False
-        node = node.parent
-    return True
-
-
-def named(name, roles):
-    return lambda n: (n.name or "").strip() == name and \
-        n.roleName in roles and showing(n)
 
 
 def centre(node):
