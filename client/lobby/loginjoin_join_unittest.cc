@@ -48,6 +48,7 @@
 #include "testing/fake_init_engine.h"
 #include "testing/fake_room.h"
 #include "testing/qt_log_capture.h"
+#include "testing/qt_wait.h"
 #include "testing/recording_box_presenter.h"
 #include "testing/recording_engine_face.h"
 #include "testing/thread_handover.h"
@@ -143,18 +144,6 @@ class JoinRoadTest : public ::testing::Test {
     for (int i = 0; i < 5; ++i)
       QCoreApplication::processEvents();
   }
-  template <typename F>
-  bool waitFor(F done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000) {
-      QEventLoop loop;
-      QTimer::singleShot(5, &loop, &QEventLoop::quit);
-      loop.exec();
-    }
-    return done();
-  }
-
   void type(const QString& number, const QString& name) {
     join_->form()->lineEdit_roomId->setText(number);
     join_->form()->comboBox_userName->setEditText(name);

@@ -24,6 +24,7 @@
 #include "ui_hubclient.h"  // before the window that holds it
 #include "mainwindow/hubclient.h"
 #include "mainwindow/lists/conf_info_list_view.h"
+#include "testing/qt_wait.h"
 
 namespace {
 
@@ -103,17 +104,6 @@ class PageLibraryTest : public PickerFixture {
     mxsim::Reset();
     PickerFixture::TearDown();
     QTextCodec::setCodecForLocale(oldCodec_);
-  }
-  template <typename F>
-  bool waitFor(F done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000) {
-      QEventLoop loop;
-      QTimer::singleShot(5, &loop, &QEventLoop::quit);
-      loop.exec();
-    }
-    return done();
   }
   static std::string local(const QString& text) {
     return QTextCodec::codecForLocale()->fromUnicode(text).toStdString();

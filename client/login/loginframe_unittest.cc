@@ -30,6 +30,7 @@
 #include "shell/setting_manager.h"
 #include "testing/fake_init_engine.h"
 #include "testing/fake_room.h"
+#include "testing/qt_wait.h"
 #include "testing/recording_box_presenter.h"
 #include "testing/recording_engine_face.h"
 #include "ui_loginframe.h"
@@ -49,20 +50,6 @@ class LoginFrameTest : public testing::Test {
   LoginFrameTest() : window_(nullptr, [this] { return &engine_; }) {}
 
   Ui::loginframeClass* ui() { return window_.form(); }
-  // Runs the GUI thread's events until |done|, within five seconds of
-  // waiting for the worker.
-  template <typename F>
-  bool waitFor(F done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000) {
-      QEventLoop loop;
-      QTimer::singleShot(10, &loop, &QEventLoop::quit);
-      loop.exec();
-    }
-    return done();
-  }
-
   FakeInitEngine engine_;
   RecordingBoxPresenter boxes_;
   loginframe window_;

@@ -22,6 +22,7 @@
 #include "ui_hubclient.h"  // before the window that holds it
 #include "mainwindow/hubclient.h"
 #include "testing/fake_init_engine.h"
+#include "testing/qt_wait.h"
 #include "testing/recording_box_presenter.h"
 #include "testing/thread_handover.h"
 #include "ui_loginframe.h"
@@ -83,18 +84,6 @@ class ThreadedServices : public QObject {
   QThread http_, agent_;
   QObject httpSide_, agentSide_;
 };
-
-template <typename F>
-bool waitFor(F done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < 5000) {
-    QEventLoop loop;
-    QTimer::singleShot(5, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return done();
-}
 
 TEST(SignInThreadsTest, RepliesFromTheServiceThreadsReachTheMainWindow) {
   HeldSdkAgent held;

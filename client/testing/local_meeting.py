@@ -10,7 +10,7 @@ $DISPLAY with a data root of its own; prints the account, the password and
 the meeting number; and stops everything on Ctrl-C (SIGINT), on SIGTERM
 and when Corvala quits.
 
-  local_meeting.py [--no-build] [--build DIR] [--keep] [--virtual-av SPEC]
+  local_meeting.py [--no-build] [--build DIR] [--keep] [--virtual-av DEVICES]
 
 --build     the build folder (default: build/ of the source tree, or
             $BUILD_DIR)
