@@ -78,6 +78,22 @@ class MxServiceTest : public ::testing::Test {
     std::system(command.c_str());
   }
 
+  // Ends the service (it ends when its stdin closes) and returns its log.
+  std::string EndService() {
+    close(service_.in);
+    service_.in = -1;
+    const std::string log = ReadAll(service_.out);
+    Wait(service_.pid);
+    service_.pid = -1;
+    return log;
+  }
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at)
+      ++n;
+    return n;
+  }
+
   std::string WriteServerFile(const std::string& name, const std::string& ca) {
     const std::string path = dir_ + "/" + name;
     std::ofstream out(path);
@@ -174,11 +190,7 @@ TEST_F(MxServiceTest, TwoSessionsSeeEachOtherChatAndListAConference) {
                           "conf-received sender=alice receiver=g8800123 sessionId=g8800123"));
   // Nothing the sessions set in secret reaches the service's log or the
   // library's traces.
-  close(service_.in);
-  service_.in = -1;
-  const std::string log = ReadAll(service_.out);
-  Wait(service_.pid);
-  service_.pid = -1;
+  const std::string log = EndService();
   EXPECT_THAT(log, ::testing::HasSubstr("\"op\": \"SendTextMessageEX\""));
   const std::string traces = ReadFile(dir_ + "/alice.trace") + ReadFile(dir_ + "/bob.trace");
   EXPECT_THAT(traces, ::testing::HasSubstr("SendTextMessageEX"));
@@ -253,15 +265,8 @@ TEST_F(MxServiceTest, ASignInAsAnotherUserWhileSignedInIsSentAndAnswered) {
   ASSERT_TRUE(seen_->WaitUntil([&] { return seen_->infoReason != 0; }));
   EXPECT_EQ(seen_->infoReason, 200);
   MXSDK_UnInitialize();
-  close(service_.in);
-  service_.in = -1;
-  const std::string log = ReadAll(service_.out);
-  Wait(service_.pid);
-  service_.pid = -1;
-  size_t logins = 0;
-  for (size_t at = 0; (at = log.find("\"op\": \"Login\"", at)) != std::string::npos; ++at)
-    ++logins;
-  EXPECT_EQ(logins, 2u) << log;
+  const std::string log = EndService();
+  EXPECT_EQ(Count(log, "\"op\": \"Login\""), 2u) << log;
   EXPECT_THAT(log,
               ::testing::HasSubstr("\"op\": \"GetConferenceInfo\", \"user\": \"vistor1700000042\""));
 }
@@ -283,11 +288,7 @@ TEST_F(MxServiceTest, ScriptedFaultsAnswerWithTheirReasonAndPasswordsStayOutOfTh
   ASSERT_TRUE(seen_->WaitUntil([&] { return seen_->infoReason != 0; }));
   EXPECT_EQ(seen_->infoReason, 500);
   MXSDK_UnInitialize();
-  close(service_.in);
-  service_.in = -1;
-  const std::string log = ReadAll(service_.out);
-  Wait(service_.pid);
-  service_.pid = -1;
+  const std::string log = EndService();
   EXPECT_THAT(log, ::testing::HasSubstr("\"op\": \"MemberJoinConference\""));
   EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("room-pass-4711")));
   EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("alice-app-token")));
@@ -316,15 +317,8 @@ TEST_F(MxServiceTest, ARefusedSignInIsNotRepeatedUntilTheNextLogin) {
   ASSERT_EQ(Login(&login), 0);
   ASSERT_TRUE(Connected(1));
   MXSDK_UnInitialize();
-  close(service_.in);
-  service_.in = -1;
-  const std::string log = ReadAll(service_.out);
-  Wait(service_.pid);
-  service_.pid = -1;
-  size_t logins = 0;
-  for (size_t at = 0; (at = log.find("\"op\": \"Login\"", at)) != std::string::npos; ++at)
-    ++logins;
-  EXPECT_EQ(logins, 2u) << log;
+  const std::string log = EndService();
+  EXPECT_EQ(Count(log, "\"op\": \"Login\""), 2u) << log;
   EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("not-the-token")));
 }
 
