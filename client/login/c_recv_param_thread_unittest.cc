@@ -83,8 +83,10 @@ class PipeServiceTest : public testing::Test {
       QThread::msleep(1);
     ASSERT_TRUE(listener_.isListening());
   }
-  // Connects, sends |data| (nothing when null) and closes.
-  void send(const QByteArray* data) {
+  // Connects, sends |data| (nothing when null) and closes. A writer the
+  // listener refuses may find its connection closed before it sends
+  // (|refusable|): that send may fail.
+  void send(const QByteArray* data, bool refusable = false) {
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un addr;
@@ -93,11 +95,14 @@ class PipeServiceTest : public testing::Test {
     const QByteArray path = QFile::encodeName(CRecvParamThread::socketPath());
     std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0) << errno;
-    if (data)
-      ASSERT_EQ(::send(fd, data->constData(), size_t(data->size()), 0), data->size());
+    if (data) {
+      const ssize_t sent = ::send(fd, data->constData(), size_t(data->size()), MSG_NOSIGNAL);
+      if (!refusable)
+        ASSERT_EQ(sent, data->size()) << errno;
+    }
     ::close(fd);
   }
-  void send(const QByteArray& data) { send(&data); }
+  void send(const QByteArray& data, bool refusable = false) { send(&data, refusable); }
   // Waits for the |n|-th message.
   bool waitFor(size_t n) {
     QElapsedTimer t;
@@ -176,7 +181,7 @@ TEST_F(PipeServiceTest, WriterOfAnotherUserIsDropped) {
     return calls++ != 0;  // the first writer counts as a stranger
   });
   start();
-  send("id=1");
+  send("id=1", true);
   send("id=2");
   ASSERT_TRUE(waitFor(1));
   EXPECT_EQ(seen.load(), ::geteuid());
