@@ -451,10 +451,11 @@ class RoomWindow : public QWidget,
   void slot_change_mic_Record(bool on);
 
   // The conference.
-  // Taken by reference (the meta-object name is the same): the notice is
-  // read, never kept, and a queued call's copy lives until it returns.
-  void slot_onReceivedConferenceNotification(const Agent_ConfNtyMsg& msg,
-                                             const QString& jsonString);
+  // Taken by value: a notice queued from the agent's thread is copied here
+  // on the window's thread, and the copy's reference counts order what
+  // that thread wrote before it (a reference would read Qt's queued copy
+  // with nothing the thread checker sees between the two threads).
+  void slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg, QString jsonString);
   void slot_onUpdateConference(Agent_RequestUpdateConf request, int reason,
                                QString jsonString);
   void slot_onGetConferenceMemberInfoList(
