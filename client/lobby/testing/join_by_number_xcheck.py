@@ -261,8 +261,6 @@ def main():
     run = mr.Run(*sys.argv[1:6], prefix="join-by-number-")
     try:
         services = run.services(owner=HOST[0])
-        # The headless participant reaches the service over TLS too.
-        os.environ["SSL_CERT_FILE"] = services.ca
         host = run.participant(HOST[0], HOST[1], HOST[2], HOST[3], ROOM)
         xs.check(host.expect("joined", 40) == "joined 0",
                  "the headless participant opens the demo meeting")

@@ -25,35 +25,15 @@ environment; each acts on the application "Corvala":
 Exits 1 when a node it needs is not found within its search.
 """
 
+import os
 import re
 import sys
 
-from dogtail.config import config
-
-config.checkForA11y = False
-# dogtail logs what it types to a file of its own.
-config.logDebugToFile = False
-config.defaultDelay = 0
-config.actionDelay = 0
-config.typingDelay = 0.01
-config.searchBackoffDuration = 0.1
-config.searchCutoffCount = 50
-import pyatspi  # noqa: E402
-from dogtail import rawinput, tree  # noqa: E402
-
-pyatspi.setTimeout(2000, 2000)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "testing"))
+from corvala_atspi import pyatspi, rawinput, shown, tree  # noqa: E402
 ROWS = ("list item", "tree item", "table cell")
 BUTTONS = ("push button", "toggle button", "check box")
-
-
-def shown(node):
-    """Showing with every ancestor: the bridge reports a row of a hidden
-    page's list as showing."""
-    while node is not None and node.roleName != "application":
-        if not node.getState().contains(pyatspi.STATE_SHOWING):
-            return False
-        node = node.parent
-    return True
 
 
 def hear(app, button, text, seconds):
