@@ -21,7 +21,9 @@
 #                                the group's test programs of these kinds start
 #                                threads of ours: their tests also carry the
 #                                label "threads" (what the ThreadSanitizer
-#                                build runs in CI)
+#                                build runs in CI), but for those that
+#                                tests/threads/<program>.txt names as
+#                                threadless (see nyx_test_program)
 #     DEPENDS target             targets to build before any source of the group
 #                                (code generators)
 #     QT_EVENT_QUEUE)            the group's tests hand work between threads
@@ -50,6 +52,25 @@ function(nyx_qt_tsan_environment)
       "TSAN_OPTIONS=string_append: ${NYX_QT_TSAN_OPTIONS}")
   endif()
 endfunction()
+
+# ctest reads the lists of threadless tests through this function (see
+# nyx_test_program): each line names a test or, as "Suite.*", a suite.
+set(NYX_THREADLESS_READER ${CMAKE_BINARY_DIR}/nyx_threadless_reader.cmake)
+file(WRITE ${NYX_THREADLESS_READER} [=[
+function(nyx_read_threadless file prefix)
+  if(NOT EXISTS "${file}")
+    return()
+  endif()
+  file(STRINGS "${file}" lines)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line)
+      set("${prefix}_${line}" 1 PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+]=])
 
 function(nyx_sources group)
   cmake_parse_arguments(A "QT_EVENT_QUEUE" ""
@@ -112,7 +133,9 @@ function(_nyx_group_tests group static_lib kind label)
     PROPERTIES LABELS ${label} ENVIRONMENT "${test_env}")
   get_property(threads GLOBAL PROPERTY NYX_${group}_THREADS)
   if(label IN_LIST threads)
-    nyx_threads_label(${exe} ${label})
+    nyx_test_program(${exe} ${label} THREADS NEEDS ${test_env})
+  else()
+    nyx_test_program(${exe} ${label} NEEDS ${test_env})
   endif()
   get_property(qt_queue GLOBAL PROPERTY NYX_${group}_QT_EVENT_QUEUE)
   if(qt_queue AND NYX_TSAN)
@@ -128,18 +151,117 @@ function(_nyx_group_tests group static_lib kind label)
   endif()
 endfunction()
 
-#   nyx_threads_label(<exe> <label>)
-# Gives the tests that gtest_discover_tests found in <exe> (in the current
-# folder) the labels <label> and "threads". A second label is a list, which
-# the discovery's PROPERTIES would lose: the labels are set by a file that
-# ctest reads after the discovered tests.
-function(nyx_threads_label exe label)
+#   nyx_test_program(<exe> <label> [THREADS] [NEEDS text...])
+# Declares a GoogleTest program whose discovered tests (in the current
+# folder) carry <label>. With THREADS its tests start threads of ours and
+# also carry the label "threads", but for those that tests/threads/<exe>.txt
+# names (a test "Suite.Name" or a whole suite "Suite.*" a line, # comments),
+# which start none. In the plain build the program links the thread watch
+# (tests/threads/thread_watch.cc) and every test without the label
+# "threads" runs with NYX_THREADLESS=1: it fails if it starts a thread or
+# a program of this build, so the label cannot drift from what the tests do.
+# tests/threads/audit writes the lists from a run that records what every
+# test started. The program joins the build target of each label it
+# carries (tests_<label>, see nyx_label_targets), with the programs NEEDS
+# names as $<TARGET_FILE:...> (its tests' environment, say).
+function(nyx_test_program exe label)
+  cmake_parse_arguments(A "THREADS" "" "NEEDS" ${ARGN})
+  target_compile_options(${exe} PRIVATE ${NYX_TEST_COMPILE_OPTIONS})
+  target_link_options(${exe} PRIVATE ${NYX_TEST_LINK_OPTIONS})
+  if(TARGET nyx_thread_watch_gtest)
+    target_link_libraries(${exe} PRIVATE nyx_thread_watch_gtest)
+  endif()
+  set(labels ${label})
+  if(A_THREADS)
+    list(APPEND labels threads)
+  endif()
+  nyx_label_needs("${labels}" ${exe} ${A_NEEDS})
+  # tests/threads/audit reads which programs carry THREADS from here.
+  set_property(GLOBAL APPEND PROPERTY NYX_TEST_PROGRAMS "${exe} ${label} ${A_THREADS}")
+  set(list_file ${PROJECT_SOURCE_DIR}/tests/threads/${exe}.txt)
+  if(NOT A_THREADS AND EXISTS ${list_file})
+    message(FATAL_ERROR "${exe}: tests/threads/${exe}.txt lists threadless "
+      "tests of a program whose tests carry no label \"threads\"")
+  endif()
+  # The discovered tests exist only once ctest has read the discovery's
+  # file, so their labels are set by a file read after it. It reads the
+  # list each time, so an edited list needs no new configure.
   set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
-  file(WRITE ${labels_file}
-    "if(${exe}_TESTS)\n"
-    "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${label};threads\")\n"
-    "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  set(text "if(${exe}_TESTS)\n  set(nyx_threaded)\n  set(nyx_threadless)\n")
+  if(A_THREADS)
+    string(APPEND text
+      "  nyx_read_threadless(\"${list_file}\" nyx_tl_${exe})\n"
+      "  foreach(t IN LISTS ${exe}_TESTS)\n"
+      "    string(REGEX REPLACE \"\\\\..*\" \"\" suite \"\${t}\")\n"
+      "    if(DEFINED \"nyx_tl_${exe}_\${t}\" OR DEFINED \"nyx_tl_${exe}_\${suite}.*\")\n"
+      "      list(APPEND nyx_threadless \"\${t}\")\n"
+      "    else()\n"
+      "      list(APPEND nyx_threaded \"\${t}\")\n"
+      "    endif()\n"
+      "  endforeach()\n"
+      "  if(nyx_threaded)\n"
+      "    set_tests_properties(\${nyx_threaded} PROPERTIES LABELS \"${label};threads\")\n"
+      "  endif()\n")
+  else()
+    string(APPEND text "  set(nyx_threadless \${${exe}_TESTS})\n")
+  endif()
+  if(TARGET nyx_thread_watch_gtest)
+    string(APPEND text
+      "  if(nyx_threadless)\n"
+      "    set_tests_properties(\${nyx_threadless} PROPERTIES ENVIRONMENT_MODIFICATION\n"
+      "      \"NYX_THREADLESS=set:1\")\n"
+      "  endif()\n")
+  endif()
+  string(APPEND text "endif()\n")
+  file(WRITE ${labels_file} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+    ${NYX_THREADLESS_READER} ${labels_file})
+endfunction()
+
+#   nyx_label_needs(<labels> <target>... [texts...])
+# The build target of each label (tests_unit, tests_threads) builds the
+# targets named, and every target a text names as $<TARGET_FILE:name>: what
+# the tests of that label run or start.
+function(nyx_label_needs labels)
+  set(targets)
+  foreach(item IN LISTS ARGN)
+    string(REGEX MATCHALL "\\$<TARGET_FILE:[^>]+>" refs "${item}")
+    if(refs)
+      foreach(ref IN LISTS refs)
+        string(REGEX REPLACE "^\\$<TARGET_FILE:([^>]+)>$" "\\1" t "${ref}")
+        list(APPEND targets ${t})
+      endforeach()
+    elseif(TARGET ${item} OR NOT item MATCHES "[=/ ]")
+      list(APPEND targets ${item})
+    endif()
+  endforeach()
+  foreach(l IN LISTS labels)
+    set_property(GLOBAL APPEND PROPERTY NYX_LABEL_NEEDS_${l} ${targets})
+  endforeach()
+endfunction()
+
+#   nyx_label_targets()
+# Called once, after every folder: makes the targets tests_unit and
+# tests_threads, which build what the tests of that label need and nothing
+# else (the sanitizer stages of CI build only these; scripts/test builds
+# one when its ctest arguments select that label alone).
+function(nyx_label_targets)
+  foreach(l unit threads)
+    get_property(needs GLOBAL PROPERTY NYX_LABEL_NEEDS_${l})
+    list(REMOVE_DUPLICATES needs)
+    foreach(t IN LISTS needs)
+      if(NOT TARGET ${t})
+        message(FATAL_ERROR "tests labelled ${l} need ${t}, which is no target")
+      endif()
+    endforeach()
+    add_custom_target(tests_${l})
+    if(needs)
+      add_dependencies(tests_${l} ${needs})
+    endif()
+  endforeach()
+  get_property(programs GLOBAL PROPERTY NYX_TEST_PROGRAMS)
+  string(REPLACE ";" "\n" programs "${programs}")
+  file(WRITE ${CMAKE_BINARY_DIR}/nyx_test_programs.txt "${programs}\n")
 endfunction()
 
 # One fuzz target: its replay test always, its libFuzzer program under
@@ -151,7 +273,29 @@ function(_nyx_fuzzer file static_lib test_libs threads)
   set(seeds ${dir}/testdata/fuzz/${short})
   add_executable(${fuzzer}_replay ${file} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cc)
   target_link_libraries(${fuzzer}_replay PRIVATE ${static_lib} ${test_libs})
+  target_compile_options(${fuzzer}_replay PRIVATE ${NYX_TEST_COMPILE_OPTIONS})
+  target_link_options(${fuzzer}_replay PRIVATE ${NYX_TEST_LINK_OPTIONS})
   add_test(NAME fuzz.${short} COMMAND ${fuzzer}_replay ${seeds})
+  # A fuzz target of a group whose fuzz kind starts threads is threaded
+  # unless tests/threads/fuzz.txt names it; the watch checks the others.
+  if(threads)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/tests/threads/fuzz.txt threadless REGEX "^fuzz\\.")
+    if("fuzz.${short}" IN_LIST threadless)
+      set(threads FALSE)
+    endif()
+  endif()
+  if(TARGET nyx_thread_watch)
+    target_link_libraries(${fuzzer}_replay PRIVATE nyx_thread_watch)
+    target_compile_definitions(${fuzzer}_replay PRIVATE NYX_THREAD_WATCH=1)
+    if(NOT threads)
+      set_tests_properties(fuzz.${short} PROPERTIES ENVIRONMENT NYX_THREADLESS=1)
+    endif()
+  endif()
+  if(threads)
+    nyx_label_needs("unit;threads" ${fuzzer}_replay)
+  else()
+    nyx_label_needs(unit ${fuzzer}_replay)
+  endif()
   if(NYX_ASAN)
     # The mutations reach outside libraries' own leaks (Qt's JSON reader
     # loses a container on a repeated key). Those libraries have no frame

@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+#if defined(NYX_THREAD_WATCH)
+#include "tests/threads/thread_watch.h"
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc,
                                                            char*** argv);
@@ -176,5 +180,17 @@ int main(int argc, char** argv) {
   }
   printf("%zu seeds replayed, %ld of %ld mutations run%s\n", seeds.size(), done,
          iterations, done < iterations ? " (time cap reached)" : "");
+#if defined(NYX_THREAD_WATCH)
+  // The test's name, fuzz.<target>, from the program's, <target>_fuzzer_replay.
+  std::string name = argv[0];
+  name = name.substr(name.find_last_of('/') + 1);
+  name = "fuzz." + name.substr(0, name.rfind("_fuzzer_replay"));
+  nyx_thread_watch::Record(name);
+  const std::string verdict = nyx_thread_watch::Verdict(name);
+  if (!verdict.empty()) {
+    fprintf(stderr, "%s\n", verdict.c_str());
+    return 1;
+  }
+#endif
   return 0;
 }
