@@ -17,6 +17,7 @@
 
 #include "gtest/gtest.h"
 #include "shell/app_dir.h"
+#include "testing/engine_option_readback.h"
 #include "testing/qt_log_capture.h"
 #include "testing/recording_engine_face.h"
 
@@ -182,6 +183,46 @@ TEST_F(SettingManagerTest, PushesMediaOptionsInLoadingOrder) {
       values.push_back(o.code == 5 || o.code == 29 ? o.boolValue : o.intValue);
     EXPECT_EQ(c.values, values) << c.body;
   }
+}
+
+// The store on the engine's own face: what loading, the room parameters and
+// the capture format push is what the engine then holds.
+TEST_F(SettingManagerTest, TheEngineHoldsWhatTheStorePushes) {
+  const struct {
+    const char* body;
+    int subscribe, publish;
+    bool renderUseCapture;
+    int codec;
+    bool dualStream;
+  } cases[] = {
+      {"subscribeQuality=1\npublishedQuality=4\nrenderusecapture=1\n"
+       "videoCodec=1\npublishOption=2\n",
+       1, 4, true, 1, true},
+      {"renderusecapture=0\nvideoCodec=3\npublishOption=1\n",
+       2, 2, false, 3, false},
+  };
+  for (const auto& c : cases) {
+    releaseEngine();
+    writeIni(c.body);
+    auto s = std::make_unique<CSettingManager>(ini(), engineFace());
+    s->load();
+    EXPECT_EQ(c.subscribe, engineOption(4).intValue) << c.body;
+    EXPECT_EQ(c.publish, engineOption(2).intValue) << c.body;
+    EXPECT_EQ(c.renderUseCapture, engineOption(29).boolValue) << c.body;
+    EXPECT_EQ(c.codec, engineOption(6).intValue) << c.body;
+    EXPECT_EQ(c.dualStream, engineOption(5).boolValue) << c.body;
+
+    ParamInfo p;
+    p.video_codec = "vp9";
+    s->updateRoomParams(p);
+    EXPECT_EQ(2, engineOption(6).intValue) << c.body;
+    s->setCaptureCapability(vexo::nyx::CameraCapability(320, 240, 10));
+    const vexo::nyx::CameraCapability cap = engineOption(1).capability;
+    EXPECT_EQ(320, cap.width);
+    EXPECT_EQ(240, cap.height);
+    EXPECT_EQ(10, cap.maxFPS);
+  }
+  releaseEngine();
 }
 
 TEST_F(SettingManagerTest, CaptureSizeNeedsWidthAndHeight) {

@@ -51,6 +51,7 @@
 #include "testing/fake_room.h"
 #include "testing/qt_log_capture.h"
 #include "testing/recording_box_presenter.h"
+#include "testing/engine_option_readback.h"
 #include "testing/recording_engine_face.h"
 
 namespace {
@@ -590,6 +591,21 @@ TEST_F(RoomWindowTest, JoinHandsTheCodecAndEchoSettingsOn) {
     EXPECT_EQ(codes, (std::vector<int>{19, 20, 23}));
     window.reset();
   }
+}
+
+// On the engine's own face the echo setting of the join is the engine's.
+TEST_F(RoomWindowTest, JoinSetsTheEnginesEchoOptions) {
+  setEngineFace(nullptr);
+  releaseEngine();
+  for (bool echo : {true, false}) {
+    writeSettings({{"audioAecDAEcho", echo ? 1 : 0}});
+    RoomWindow* w = build();
+    w->joinRoom("Ann", "a", "pw", false);
+    for (int option : {19, 20, 23})
+      EXPECT_EQ(engineOption(option).boolValue, echo) << option;
+    window.reset();
+  }
+  releaseEngine();
 }
 
 TEST_F(RoomWindowTest, MediaUsesDtlsUnlessTheSettingTurnsItOff) {
