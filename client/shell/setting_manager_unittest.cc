@@ -473,6 +473,45 @@ TEST_F(SettingManagerTest, CodecAndQualityTables) {
   }
 }
 
+// A serialised value (however it is spelled) would have the settings
+// class build whatever its bytes claim, a list of billions of entries
+// included: its line is taken out with a log line, the rest of the file
+// reads as it is, and the setters still write.
+TEST_F(SettingManagerTest, SerialisedValuesAreTakenOutOfTheFile) {
+  const struct {
+    const char* what;
+    QByteArray line;
+  } cases[] = {
+      {"a list that claims 1.8 billion entries",
+       R"x(confApp=@Variant(\0\0\0\xbool7f\0\0\0\x18))x"},
+      {"the marker in escapes", R"x(confApp=\x40Variant(\0\0\0\xbool7f\0\0\0\x18))x"},
+      {"octal and quoted", R"x(confApp="\100Var\151ant(\0\0\0\xbool7f\0\0\0\x18)")x"},
+      {"in a list", R"x(confApp=a, @Variant(\0\0\0\xbool7f\0\0\0\x18))x"},
+      {"across a continued line", "confApp=@Vari\\\nant(\\0\\0\\0\\xbool7f\\0\\0\\0\\x18)"},
+  };
+  for (const auto& c : cases) {
+    QtLogCapture log;
+    auto s = start("hls_site=a,b,c\n" + c.line + "\nroomid=8800\n"
+                   R"x(scRecordedFilesPath=C:\\rec\\\x4f1a)x" "\noutgoingUser=ou@Corp\n");
+    EXPECT_EQ(QString(), s->getConfApp()) << c.what;
+    EXPECT_EQ(QString("a,b,c"), s->getHlsSite()) << c.what;
+    EXPECT_EQ(QString("8800"), s->getRoomId()) << c.what;
+    EXPECT_EQ(QString("ou@Corp"), s->getOutgoingUser()) << c.what;
+    EXPECT_EQ(QString::fromUtf8("C:\\rec\\\u4f1a"), s->getScRecordedFilesPath()) << c.what;
+    EXPECT_EQ(1, log.count("setting.ini line 4 refused: a serialised value")) << c.what;
+    EXPECT_FALSE(iniText().contains("ariant(")) << c.what;
+    s->SetRoomID("42");
+    EXPECT_EQ(QString("42"), start()->getRoomId()) << c.what;
+  }
+  // A file without one is left as it is.
+  QtLogCapture log;
+  writeIni("roomid=7\noutgoingUser=a@Variant\n");
+  const QByteArray before = iniText();
+  EXPECT_EQ(QString("a@Variant"), start()->getOutgoingUser());
+  EXPECT_EQ(before, iniText());
+  EXPECT_EQ(0, log.count("refused"));
+}
+
 TEST_F(SettingManagerTest, LogsSiteChoiceAndRoomIdButNoSecret) {
   QtLogCapture log;
   auto s = start(
