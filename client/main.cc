@@ -6,6 +6,9 @@
 #include "shell/client_start.h"
 #include "shell/crash_handler.h"
 #include "shell/font_alias.h"
+#ifdef CORVALA_TEST_HOOKS
+#include "shell/test_boxes_file.h"
+#endif
 
 int main(int argc, char** argv) {
   installFontAlias();
@@ -23,6 +26,9 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   {
     QApplication app(argc, argv);
+#ifdef CORVALA_TEST_HOOKS
+    installTestBoxesFromEnvironment();
+#endif
     exitCode = runClient(app, argc, argv, parts);
   }
   return exitCode;

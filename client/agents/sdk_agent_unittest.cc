@@ -2,8 +2,10 @@
 // initialisation to the sign-out, the one login record and general table
 // of the process, the user-state query, and the general callbacks.
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QFile>
@@ -162,6 +164,27 @@ TEST_F(SdkAgentTest, TwoSignInsRewriteTheOneRecordAndRegisterTheSameTable) {
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].text(1), "bob");
   EXPECT_EQ(logins[0].text(4), "second-token");
+}
+
+// The library's receiver reads the general table without a lock while the
+// next sign-in registers it again: the table it reads stays whole.
+TEST_F(SdkAgentTest, ASignInWhileEventsArriveLeavesTheTableWhole) {
+  signIn("vistor1", "tok");
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  std::thread receiver([&] {
+    while (!stop.load()) {
+      // As the receiver does per event: the registered table, then a slot.
+      const MXGeneralCallBackTable* table = mxsim::GeneralTable();
+      if (!table || !table->onConnectState || !table->onLogOut)
+        ++torn;
+    }
+  });
+  for (int i = 0; i < 20; ++i)
+    signIn(QString("vistor%1").arg(i + 2), "tok");
+  stop = true;
+  receiver.join();
+  EXPECT_EQ(torn.load(), 0);
 }
 
 TEST_F(SdkAgentTest, ALoginTextOver99BytesRefusesTheLoginWithoutLoggingIt) {

@@ -16,16 +16,22 @@ SDK_CallBackProxy* SDK_CallBackProxy::instance() {
 }
 
 void SDK_CallBackProxy::registerCallBacks() {
-  table_ = MXGeneralCallBackTable{};
-  table_.slot0 = &nothing;
-  table_.onLogOut = &callback_onLogOut;
-  table_.onConnectState = &callback_onConnectState;
-  table_.onSetPersonInfo = &callback_onSetPersonInfo;
-  table_.onGetPersonInfo = &callback_onGetPersonInfo;
-  table_.onGetUserState = &callback_onGetUserState;
-  table_.onPublishPresence = &callback_onPublishPresence;
-  table_.onReceiveFriendsPublishPresence = &callback_onReceiveFriendsPublishPresence;
-  registered_ = true;
+  // The library's receiver thread calls through this table without a lock,
+  // and a later sign-in (a guest's next join, a sign-in inside the delayed
+  // logout) registers it again while events arrive: it is filled once and
+  // never written after. The library hands it to its receiver under its own
+  // lock, which orders the filling before any read.
+  if (!registered_) {
+    table_.slot0 = &nothing;
+    table_.onLogOut = &callback_onLogOut;
+    table_.onConnectState = &callback_onConnectState;
+    table_.onSetPersonInfo = &callback_onSetPersonInfo;
+    table_.onGetPersonInfo = &callback_onGetPersonInfo;
+    table_.onGetUserState = &callback_onGetUserState;
+    table_.onPublishPresence = &callback_onPublishPresence;
+    table_.onReceiveFriendsPublishPresence = &callback_onReceiveFriendsPublishPresence;
+    registered_ = true;
+  }
   SetGeneralCallBackFuction(&table_);
 }
 

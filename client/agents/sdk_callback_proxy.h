@@ -14,8 +14,8 @@ class SDK_CallBackProxy : public QObject {
  public:
   static SDK_CallBackProxy* instance();
 
-  // Fills the process's one general table and hands it to the library;
-  // every sign-in registers the same table again.
+  // Fills the process's one general table (the first time only) and hands
+  // it to the library; every sign-in registers the same table again.
   void registerCallBacks();
   // Null until the first registration.
   const MXGeneralCallBackTable* table() const { return registered_ ? &table_ : nullptr; }

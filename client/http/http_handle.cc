@@ -124,8 +124,12 @@ void CHttpHandle::send(int type,
                        const QString& path,
                        const QList<Field>& query) {
   const QUrl url = address(type, site, path, query);
-  if (!url.isValid())
+  if (!url.isValid()) {
+    // Answered as a request the network layer could not make, so that a
+    // caller waiting for the result hears of it.
+    networkFailure(type, int(QNetworkReply::ProtocolUnknownError));
     return;
+  }
   QNetworkReply* reply = manager_->get(request(type, url));
   if (reply)
     ++inFlight_[manager_];

@@ -167,6 +167,23 @@ TEST_F(HttpHandleTest, NetworkErrorsReachTheTypesSignal) {
   EXPECT_EQ(5, params.at(0).at(1).value<ParamInfo>().ret);
 }
 
+// A site that is no address sends nothing, but the request is answered
+// as one that failed, as a caller waits for it.
+TEST_F(HttpHandleTest, ASiteThatIsNoAddressAnswersWithTheFailure) {
+  QtLogCapture log;
+  QSignalSpy params(&handle_, &CHttpHandle::sig_get_param_respond);
+  QSignalSpy token(&handle_, &CHttpHandle::sig_room_token_respond);
+  EXPECT_TRUE(handle_.requestParams("https://h h", "r", false, "", false));
+  EXPECT_TRUE(handle_.requestRoomToken("https://h h", "r", "n"));
+  EXPECT_EQ(0, service_.count());
+  ASSERT_EQ(1, params.size());
+  EXPECT_FALSE(params.at(0).at(0).toBool());
+  EXPECT_EQ(int(QNetworkReply::ProtocolUnknownError), params.at(0).at(1).value<ParamInfo>().ret);
+  ASSERT_EQ(1, token.size());
+  EXPECT_FALSE(token.at(0).at(0).toBool());
+  EXPECT_EQ(2, log.count("invalid site address"));
+}
+
 TEST_F(HttpHandleTest, UnknownErrorReplacesTheManagerButAnswersRepliesInFlight) {
   QSignalSpy login(&handle_, &CHttpHandle::sig_http_login_respond);
   QSignalSpy lock(&handle_, &CHttpHandle::sig_room_lock_respond);

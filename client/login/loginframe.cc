@@ -390,7 +390,8 @@ void loginframe::slot_close_loginpage(bool ismain) {
 }
 
 void loginframe::slot_password_changed(QString text) {
-  qInfo() << "password length" << text.length();
+  // Nothing is logged per keystroke: even a password's length tells too
+  // much of it.
   ui_->pushButton_login->setEnabled(text.length() >= 6);
 }
 

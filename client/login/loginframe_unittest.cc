@@ -19,6 +19,7 @@
 
 #include "agents/sdk_agent.h"
 #include "gtest/gtest.h"
+#include "testing/qt_log_capture.h"
 #include "lobby/loginjoin.h"
 #include "login/keep_data.h"
 #include "ui_hubclient.h"  // before the window that holds it
@@ -134,11 +135,16 @@ TEST_F(LoginFrameTest, TheFormsFieldsAndButtons) {
 
 TEST_F(LoginFrameTest, TheSixthPasswordCharacterEnablesSignIn) {
   QLineEdit* pwd = ui()->lineEdit_pwd;
+  QtLogCapture log;
   for (const char* text : {"12345", "123456", "12345", "", "1234567890123456"}) {
     SCOPED_TRACE(text);
     pwd->setText(text);
     EXPECT_EQ(strlen(text) >= 6, ui()->pushButton_login->isEnabled());
   }
+  // Typing logs nothing of the field: not even the length of what was
+  // typed (the window's other lines, from its own timers, may come).
+  EXPECT_EQ(0, log.count("password")) << log.all().toStdString();
+  EXPECT_EQ(0, log.count("length")) << log.all().toStdString();
   // The eye button switches the echo.
   ui()->pushButton_echoMode->click();
   EXPECT_EQ(QLineEdit::Normal, pwd->echoMode());

@@ -21,6 +21,7 @@
 #include "lobby/loginjoin.h"
 #include "login/loginframe.h"
 #include "mainwindow/c_wait_tip_widget.h"
+#include "mainwindow/lists/cmitem.h"
 #include "mainwindow/lists/list_avatars.h"
 #include "mainwindow/widgets/edit_meeting.h"
 #include "room/window/c_wnd_manger.h"
@@ -255,6 +256,18 @@ void hubclient::setWaiting(bool waiting) {
                      static_cast<QWidget*>(ui_.confDetailJoinBtn)})
     w->setEnabled(!waiting);
   waitTip_->showTip(waiting);
+  // No second meeting may start meanwhile: its parameter reply would
+  // replace the room frame of the one joining.
+  for (int i = 0; i < ui_.listWidget_meeting->count(); ++i) {
+    if (auto* row = qobject_cast<Cmitem*>(
+            ui_.listWidget_meeting->itemWidget(ui_.listWidget_meeting->item(i))))
+      row->showButtons(!waiting);
+  }
+}
+
+void hubclient::slot_edit_self(selfinfo) {
+  selfEdit_->show();
+  selfEdit_->activateWindow();
 }
 
 void hubclient::setShadowVisable(bool visible, const QString& reason) {

@@ -29,6 +29,9 @@ class CWaitTipWidget;
 class QMenu;
 class QTimer;
 
+// What the personal settings slot is handed: nothing in it is read.
+struct selfinfo {};
+
 class hubclient : public QMainWindow {
   Q_OBJECT
  public:
@@ -157,6 +160,9 @@ class hubclient : public QMainWindow {
   // The room frame's close reason.
   void slot_close_meetingroom(int reason);
   void slot_destroyed_meeting();
+  // Shows and activates the personal settings window. Nothing in the
+  // client calls it: the window stays unreachable for the user.
+  void slot_edit_self(selfinfo);
 
  private Q_SLOTS:
   void slot_show_max();

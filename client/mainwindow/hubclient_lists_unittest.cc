@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -582,6 +583,20 @@ TEST_F(HubclientListsTest, InvitedMeetingsSortedStablyByStartText) {
   QSignalSpy start(row, &Cmitem::sig_start_meeting);
   row->slot_start_meeting();
   EXPECT_EQ(1, start.count());
+
+  // While a meeting is being opened no row offers another start or join.
+  for (bool waiting : {true, false}) {
+    SCOPED_TRACE(waiting);
+    window_->setWaiting(waiting);
+    for (int i = 0; i < ui()->listWidget_meeting->count(); ++i) {
+      QWidget* item = ui()->listWidget_meeting->itemWidget(ui()->listWidget_meeting->item(i));
+      for (const char* name : {"pushButton_startMeetting", "pushButton_joinMeetting"}) {
+        auto* button = item->findChild<QPushButton*>(name);
+        ASSERT_NE(nullptr, button) << name;
+        EXPECT_EQ(waiting, button->isHidden()) << name;
+      }
+    }
+  }
 }
 
 TEST_F(HubclientListsTest, InvitedListTimeOutIsQuietOrShownAndALateReplyCounts) {

@@ -4,6 +4,8 @@
 #include "ui_hubclient.h"  // before the window that holds it
 #include "mainwindow/hubclient.h"
 
+#include "settings/c_self_edit.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -380,6 +382,14 @@ TEST_F(HubclientTest, TheWebAdministrationOpensOnlyOverHttpsAndHidesTheSession) 
     QDesktopServices::unsetUrlHandler(scheme);
   s->writeSetting("init_site", site);
   s->load();
+}
+
+TEST_F(HubclientTest, ThePersonalSettingsSlotShowsItsWindow) {
+  ASSERT_NE(nullptr, window_.selfEditDialog());
+  EXPECT_FALSE(window_.selfEditDialog()->isVisible());
+  window_.slot_edit_self(selfinfo());
+  EXPECT_TRUE(window_.selfEditDialog()->isVisible());
+  window_.selfEditDialog()->hide();
 }
 
 TEST_F(HubclientTest, WaitingResetAndTheRoomWindowsSignals) {

@@ -627,9 +627,17 @@ void CSetPageSimple::slot_compress_logs_done(bool succeed, QString tarZip) {
   qInfo().noquote() << "feedback " + QString::number(feedbackId_) +
                            " sent without logs";
   endSending();
+  feedbackSent();
+}
+
+void CSetPageSimple::feedbackSent() {
   feedbackId_ = 0;
   resetFeedback();
   showTip(QString::fromUtf8("提交成功"), kTipMs);
+  // resetFeedback marks the account tab and leaves the kind buttons
+  // uncheckable; the feedback page, still shown, takes them back.
+  Q_EMIT ui_->btn_tab_feedback->clicked(true);
+  repaint();
 }
 
 void CSetPageSimple::slot_upload_logs_response(QString status, QString) {
@@ -637,11 +645,7 @@ void CSetPageSimple::slot_upload_logs_response(QString status, QString) {
     return;
   endSending();
   if (status == "000000") {
-    feedbackId_ = 0;
-    resetFeedback();
-    showTip(QString::fromUtf8("提交成功"), kTipMs);
-    Q_EMIT ui_->btn_tab_feedback->clicked(true);
-    repaint();
+    feedbackSent();
   } else {
     showTip(QString::fromUtf8("提交失败"), kTipMs);
   }

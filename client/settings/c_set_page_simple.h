@@ -81,6 +81,9 @@ class CSetPageSimple : public QWidget {
   void setExternalDeviceOption(int option);
 
   void resetFeedback();
+  // A feedback sent (with its logs or without them): the form emptied, the
+  // tip, the feedback page shown again with its kind buttons.
+  void feedbackSent();
   void showTip(const QString& text, int ms);
 
   // State of the feedback road, for the lobby and tests.

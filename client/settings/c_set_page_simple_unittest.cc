@@ -699,8 +699,9 @@ TEST_F(FeedbackTest, PackerAnswersAndUploads) {
     EXPECT_EQ(c.resetForm ? "" : "hello", edit->toPlainText()) << c.name;
     EXPECT_EQ(c.resetForm ? 0 : 5, page->feedbackId()) << c.name;
     EXPECT_FALSE(page->isAwaitingReply()) << c.name;
-    if (c.resetForm && c.status) {
-      // Back on the feedback page with checkable, unchecked buttons.
+    if (c.resetForm) {
+      // Back on the feedback page with checkable, unchecked buttons, with
+      // the logs or without them.
       EXPECT_EQ(8, w<QStackedWidget>("stackedWidget")->currentIndex());
       EXPECT_TRUE(w<QRadioButton>("radioButton_1")->isCheckable());
       EXPECT_FALSE(w<QRadioButton>("radioButton_3")->isChecked());

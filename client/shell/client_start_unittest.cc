@@ -82,6 +82,12 @@ class ClientStartTest : public testing::Test {
       journal_.metaTypesBeforeWindow = true;
       for (int i = 0; i < count; ++i)
         journal_.metaTypesBeforeWindow &= QMetaType::type(names[i]) != 0;
+      // The room's and the audio page's queued types among them, before
+      // any room window or page registers its own.
+      for (const char* name :
+           {"vexo::nyx::AudioInfo", "vexo::nyx::ConnectionStatus", "vexo::nyx::Message",
+            "vexo::nyx::OutgoingInviteType", "vexo::nyx::OutgoingStatus"})
+        journal_.metaTypesBeforeWindow &= QMetaType::type(name) != 0;
       QTimer::singleShot(0, [this] {
         journal_.events.push_back("quit");
         qApp->quit();

@@ -17,7 +17,18 @@ namespace {
 char g_dumpFolder[4096];
 char g_reporter[4096];
 char g_version[256];
-long g_utcOffset = 0;
+
+// The local offset from UTC from each moment on: the one at preparation and
+// those after the zone's changes of the next two years, found in advance
+// (the zone's rules cannot be read inside a signal handler), so that a dump
+// is named by the local time of the crash, summer time or not.
+struct ZoneStep {
+  int64_t from;  // seconds since 1970, UTC
+  long offset;
+};
+constexpr int kZoneSteps = 8;
+ZoneStep g_zone[kZoneSteps];
+int g_zoneSteps = 0;
 
 void copyPrepared(char* target, size_t size, const QByteArray& value) {
   const size_t n = size_t(value.size()) < size - 1 ? size_t(value.size()) : size - 1;
@@ -25,10 +36,10 @@ void copyPrepared(char* target, size_t size, const QByteArray& value) {
   target[n] = 0;
 }
 
-long localUtcOffset() {
-  const time_t now = time(nullptr);
+long localUtcOffset(int64_t at) {
+  const time_t t = time_t(at);
   struct tm local;
-  localtime_r(&now, &local);
+  localtime_r(&t, &local);
   return local.tm_gmtoff;
 }
 
@@ -98,7 +109,34 @@ size_t formatDumpName(char* out,
 void prepareCrashHandler(const QString& dumpFolder, const QString& reporter) {
   copyPrepared(g_dumpFolder, sizeof(g_dumpFolder), QFile::encodeName(dumpFolder));
   copyPrepared(g_reporter, sizeof(g_reporter), QFile::encodeName(reporter));
-  g_utcOffset = localUtcOffset();
+  prepareZoneOffsets(int64_t(time(nullptr)));
+}
+
+void prepareZoneOffsets(int64_t now) {
+  tzset();
+  int steps = 0;
+  g_zone[steps++] = {now, localUtcOffset(now)};
+  // Day by day; a change inside a day is then found to the second.
+  constexpr int64_t kDay = 86400;
+  for (int64_t day = now; day < now + 2 * 366 * kDay && steps < kZoneSteps; day += kDay) {
+    const long before = g_zone[steps - 1].offset;
+    if (localUtcOffset(day + kDay) == before)
+      continue;
+    int64_t low = day, high = day + kDay;  // offset(low) == before != offset(high)
+    while (high - low > 1) {
+      const int64_t mid = low + (high - low) / 2;
+      (localUtcOffset(mid) == before ? low : high) = mid;
+    }
+    g_zone[steps++] = {high, localUtcOffset(high)};
+  }
+  g_zoneSteps = steps;
+}
+
+int64_t localDumpSeconds(int64_t utc) {
+  long offset = g_zoneSteps > 0 ? g_zone[0].offset : 0;
+  for (int i = 1; i < g_zoneSteps && g_zone[i].from <= utc; ++i)
+    offset = g_zone[i].offset;
+  return utc + offset;
 }
 
 void setCrashVersion(const QString& initVersion) {
@@ -120,7 +158,7 @@ long crashFilter(platform::ExceptionPointers* pointers) {
   const size_t folder = strlen(g_dumpFolder);
   memcpy(path, g_dumpFolder, folder);
   formatDumpName(path + folder, sizeof(path) - folder,
-                 int64_t(time(nullptr)) + g_utcOffset, g_version);
+                 localDumpSeconds(int64_t(time(nullptr))), g_version);
   writeMiniDump(pointers, path);
   return platform::kExceptionExecuteHandler;
 }

@@ -24,6 +24,12 @@ void lockUnhandledExceptionFilter();
 void prepareCrashHandler(const QString& dumpFolder, const QString& reporter);
 // The version the dump names carry (the settings' init_version).
 void setCrashVersion(const QString& initVersion);
+// Reads the local zone's offset at |now| and its changes of the two years
+// after (prepareCrashHandler does, at the real time).
+void prepareZoneOffsets(int64_t now);
+// |utc| (seconds since 1970) in local time by the prepared offsets; the
+// offset at preparation for times before it. Async-signal-safe.
+int64_t localDumpSeconds(int64_t utc);
 
 long crashFilter(platform::ExceptionPointers* pointers);
 // Writes the dump to |path| (0600; no dump when the file cannot be made),

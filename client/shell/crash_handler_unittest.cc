@@ -48,6 +48,34 @@ TEST(CrashDumpNameTest, StampsTheLocalTimeAndTheVersion) {
   EXPECT_EQ(0u, formatDumpName(tiny, sizeof(tiny), 0, "1"));
 }
 
+// A dump is named by the local time of the crash: after a change to or
+// from summer time since start-up too.
+TEST(CrashDumpNameTest, TheLocalOffsetIsTheOneAtTheCrash) {
+  const QByteArray oldZone = qgetenv("TZ");
+  // Central Europe's rules (no zone files needed): summer time from the
+  // last Sunday of March, 01:00 UTC, to the last Sunday of October.
+  qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+  auto utc = [](int month, int day, int hour) {
+    return QDateTime(QDate(2026, month, day), QTime(hour, 0), Qt::UTC).toSecsSinceEpoch();
+  };
+  prepareZoneOffsets(utc(3, 1, 0));
+  const struct {
+    int64_t at;
+    int offsetHours;
+  } cases[] = {
+      {utc(3, 1, 12), 1},  {utc(3, 29, 0), 1},  {utc(3, 29, 1), 2},
+      {utc(7, 1, 0), 2},   {utc(10, 25, 0), 2}, {utc(10, 25, 1), 1},
+      {utc(12, 24, 0), 1}, {utc(2, 1, 0), 1},  // before the preparation
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.at + c.offsetHours * 3600, localDumpSeconds(c.at)) << c.at;
+  if (oldZone.isNull())
+    qunsetenv("TZ");
+  else
+    qputenv("TZ", oldZone);
+  tzset();
+}
+
 TEST(CrashFilterCallbackTest, IsNtdllComparesTheBareFileName) {
   const struct {
     const char* path;

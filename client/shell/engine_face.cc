@@ -8,9 +8,12 @@ namespace {
 
 class SdkEngineFace : public EngineFace {
  public:
-  void setOption(int /*code*/, const void* /*value*/) override {
-    // The engine object that keeps these options is not part of the SDK
-    // build yet; the options the client pushes wait for it.
+  // The first call makes the engine: the settings store's loading is that
+  // call, so the engine exists before any window or the client's log.
+  void setOption(int code, const void* value) override {
+    // The engine only reads through the pointer.
+    vexo::nyx::INYXEngine::Instance()->setOption(
+        static_cast<vexo::nyx::EngineOption>(code), const_cast<void*>(value));
   }
   int setLogParams(const std::string& params,
                    const std::string& fileName) override {

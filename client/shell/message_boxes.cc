@@ -1,11 +1,9 @@
 #include "shell/message_boxes.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTimer>
 
 #include "shell/app_dir.h"
 #include "shell/msg_box.h"
@@ -15,32 +13,12 @@ namespace {
 
 BoxPresenter* g_presenter = nullptr;
 
-QString boxText(QDialog* box) {
-  if (auto* m = dynamic_cast<MsgBox*>(box))
-    return m->text();
-  if (auto* q = qobject_cast<QMessageBox*>(box))
-    return q->text();
-  return QString();
-}
-
 int runBox(QDialog* box) {
   if (g_presenter)
     return g_presenter->present(box);
   box->raise();
   box->activateWindow();
   box->showNormal();
-#ifdef CORVALA_TEST_HOOKS
-  // Whole-program tests read what a box said and let it be confirmed.
-  const QByteArray record = qgetenv("CORVALA_TEST_BOXES");
-  if (!record.isEmpty()) {
-    QFile file(QString::fromLocal8Bit(record));
-    if (file.open(QIODevice::Append | QIODevice::Text)) {
-      file.write(box->objectName().toUtf8() + '\t' +
-                 boxText(box).toUtf8().replace('\n', ' ') + '\n');
-    }
-    QTimer::singleShot(200, box, &QDialog::accept);
-  }
-#endif
   return box->exec();
 }
 

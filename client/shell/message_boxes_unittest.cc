@@ -1,4 +1,5 @@
 #include "shell/message_boxes.h"
+#include "shell/test_boxes_file.h"
 
 #include <functional>
 
@@ -243,20 +244,21 @@ TEST(FormatSdkErrorTest, AddsCodeAndTheEngineText) {
 
 namespace {
 
-#ifdef CORVALA_TEST_HOOKS
 // Whole-program tests read the boxes from a file and have them confirmed.
 TEST(TestBoxesFileTest, RecordsEachBoxAndConfirmsIt) {
   QTemporaryDir dir;
   const QString record = dir.path() + "/boxes.txt";
+  EXPECT_EQ(nullptr, installTestBoxesFromEnvironment());  // not asked for
   qputenv("CORVALA_TEST_BOXES", record.toLocal8Bit());
+  ASSERT_NE(nullptr, installTestBoxesFromEnvironment());
   showInfoBox(QString::fromUtf8("会议已结束"));
   EXPECT_EQ(1, showQuestionBox("two\nlines"));
+  setBoxPresenter(nullptr);
   qunsetenv("CORVALA_TEST_BOXES");
   QFile f(record);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8("info\t会议已结束\nnotify\ttwo lines\n"),
             QString::fromUtf8(f.readAll()));
 }
-#endif
 
 }  // namespace

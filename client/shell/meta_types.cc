@@ -6,7 +6,10 @@
 #include <QMetaType>
 #include <QString>
 
+#include "nyx/nyx_audio.h"
+#include "nyx/nyx_chat.h"
 #include "nyx/nyx_common.h"
+#include "nyx/nyx_room.h"
 #include "nyx/nyx_types.h"
 
 namespace {
@@ -14,6 +17,7 @@ namespace {
 const char* const kNames[] = {
     "uint32",
     "vexo::nyx::MicrophoneStatus",
+    "vexo::nyx::AudioInfo",
     "vexo::nyx::Microphone",
     "Speaker",
     "Result",
@@ -25,6 +29,10 @@ const char* const kNames[] = {
     "vexo::nyx::UserStatus",
     "vexo::UserId",
     "vexo::nyx::ScreenWindow",
+    "vexo::nyx::ConnectionStatus",
+    "vexo::nyx::Message",
+    "vexo::nyx::OutgoingInviteType",
+    "vexo::nyx::OutgoingStatus",
     "vexo::nyx::RoomStatus",
     "std::string",
     "QMap<QString,QString>",
@@ -37,6 +45,7 @@ void registerClientMetaTypes() {
   // One device-status type under both names the signatures use.
   const int deviceStatus =
       qRegisterMetaType<vexo::nyx::DeviceStatus>("vexo::nyx::MicrophoneStatus");
+  qRegisterMetaType<vexo::nyx::AudioInfo>("vexo::nyx::AudioInfo");
   qRegisterMetaType<vexo::nyx::Microphone>("vexo::nyx::Microphone");
   qRegisterMetaType<vexo::nyx::Speaker>("Speaker");
   qRegisterMetaType<vexo::nyx::Result>("Result");
@@ -50,6 +59,11 @@ void registerClientMetaTypes() {
   qRegisterMetaType<vexo::nyx::UserStatus>("vexo::nyx::UserStatus");
   QMetaType::registerNormalizedTypedef("vexo::UserId", text);
   qRegisterMetaType<vexo::nyx::ScreenWindow>("vexo::nyx::ScreenWindow");
+  // The room's queued notices: known before any room window exists.
+  qRegisterMetaType<vexo::nyx::ConnectionStatus>("vexo::nyx::ConnectionStatus");
+  qRegisterMetaType<vexo::nyx::Message>("vexo::nyx::Message");
+  qRegisterMetaType<vexo::nyx::OutgoingInviteType>("vexo::nyx::OutgoingInviteType");
+  qRegisterMetaType<vexo::nyx::OutgoingStatus>("vexo::nyx::OutgoingStatus");
   qRegisterMetaType<vexo::nyx::RoomStatus>("vexo::nyx::RoomStatus");
   qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
 }

@@ -17,6 +17,7 @@
 #include "shell/app_dir.h"
 #include "shell/engine_face.h"
 #include "shell/secret_seal.h"
+#include "shell/setting_ini_guard.h"
 
 namespace {
 
@@ -101,7 +102,9 @@ QVariant CSettingManager::read(const QSettings& settings,
 }
 
 bool CSettingManager::load() {
-  QSettings s(file_, QSettings::IniFormat);
+  // A file the guard could not mend is not read: the defaults hold.
+  QSettings s(refuseSerialisedValues(file_) < 0 ? QString() : file_,
+              QSettings::IniFormat);
 
   accessKey_ = asCText(read(s, "accessKey"));
   secretKey_ = asCText(read(s, "secretKey"));
@@ -227,6 +230,9 @@ QString CSettingManager::getSdkServerConfigPath() const {
 
 void CSettingManager::writeSetting(const QString& key, const QVariant& value) {
   QDir().mkpath(QFileInfo(file_).absolutePath());
+  // The settings class reads the whole file before it writes one key.
+  if (refuseSerialisedValues(file_) < 0)
+    return;
   {
     QSettings s(file_, QSettings::IniFormat);
     s.setValue("setting/" + key, value);

@@ -17,6 +17,7 @@
 
 #include "gtest/gtest.h"
 #include "shell/app_dir.h"
+#include "testing/engine_option_readback.h"
 #include "testing/qt_log_capture.h"
 #include "testing/recording_engine_face.h"
 
@@ -182,6 +183,46 @@ TEST_F(SettingManagerTest, PushesMediaOptionsInLoadingOrder) {
       values.push_back(o.code == 5 || o.code == 29 ? o.boolValue : o.intValue);
     EXPECT_EQ(c.values, values) << c.body;
   }
+}
+
+// The store on the engine's own face: what loading, the room parameters and
+// the capture format push is what the engine then holds.
+TEST_F(SettingManagerTest, TheEngineHoldsWhatTheStorePushes) {
+  const struct {
+    const char* body;
+    int subscribe, publish;
+    bool renderUseCapture;
+    int codec;
+    bool dualStream;
+  } cases[] = {
+      {"subscribeQuality=1\npublishedQuality=4\nrenderusecapture=1\n"
+       "videoCodec=1\npublishOption=2\n",
+       1, 4, true, 1, true},
+      {"renderusecapture=0\nvideoCodec=3\npublishOption=1\n",
+       2, 2, false, 3, false},
+  };
+  for (const auto& c : cases) {
+    releaseEngine();
+    writeIni(c.body);
+    auto s = std::make_unique<CSettingManager>(ini(), engineFace());
+    s->load();
+    EXPECT_EQ(c.subscribe, engineOption(4).intValue) << c.body;
+    EXPECT_EQ(c.publish, engineOption(2).intValue) << c.body;
+    EXPECT_EQ(c.renderUseCapture, engineOption(29).boolValue) << c.body;
+    EXPECT_EQ(c.codec, engineOption(6).intValue) << c.body;
+    EXPECT_EQ(c.dualStream, engineOption(5).boolValue) << c.body;
+
+    ParamInfo p;
+    p.video_codec = "vp9";
+    s->updateRoomParams(p);
+    EXPECT_EQ(2, engineOption(6).intValue) << c.body;
+    s->setCaptureCapability(vexo::nyx::CameraCapability(320, 240, 10));
+    const vexo::nyx::CameraCapability cap = engineOption(1).capability;
+    EXPECT_EQ(320, cap.width);
+    EXPECT_EQ(240, cap.height);
+    EXPECT_EQ(10, cap.maxFPS);
+  }
+  releaseEngine();
 }
 
 TEST_F(SettingManagerTest, CaptureSizeNeedsWidthAndHeight) {
@@ -430,6 +471,45 @@ TEST_F(SettingManagerTest, CodecAndQualityTables) {
     EXPECT_EQ(l.level, s->getGalleryVideoQuality()) << l.quality;
     EXPECT_EQ(l.level, s->getThumbnailVideoQuality()) << l.quality;
   }
+}
+
+// A serialised value (however it is spelled) would have the settings
+// class build whatever its bytes claim, a list of billions of entries
+// included: its line is taken out with a log line, the rest of the file
+// reads as it is, and the setters still write.
+TEST_F(SettingManagerTest, SerialisedValuesAreTakenOutOfTheFile) {
+  const struct {
+    const char* what;
+    QByteArray line;
+  } cases[] = {
+      {"a list that claims 1.8 billion entries",
+       R"x(confApp=@Variant(\0\0\0\xbool7f\0\0\0\x18))x"},
+      {"the marker in escapes", R"x(confApp=\x40Variant(\0\0\0\xbool7f\0\0\0\x18))x"},
+      {"octal and quoted", R"x(confApp="\100Var\151ant(\0\0\0\xbool7f\0\0\0\x18)")x"},
+      {"in a list", R"x(confApp=a, @Variant(\0\0\0\xbool7f\0\0\0\x18))x"},
+      {"across a continued line", "confApp=@Vari\\\nant(\\0\\0\\0\\xbool7f\\0\\0\\0\\x18)"},
+  };
+  for (const auto& c : cases) {
+    QtLogCapture log;
+    auto s = start("hls_site=a,b,c\n" + c.line + "\nroomid=8800\n"
+                   R"x(scRecordedFilesPath=C:\\rec\\\x4f1a)x" "\noutgoingUser=ou@Corp\n");
+    EXPECT_EQ(QString(), s->getConfApp()) << c.what;
+    EXPECT_EQ(QString("a,b,c"), s->getHlsSite()) << c.what;
+    EXPECT_EQ(QString("8800"), s->getRoomId()) << c.what;
+    EXPECT_EQ(QString("ou@Corp"), s->getOutgoingUser()) << c.what;
+    EXPECT_EQ(QString::fromUtf8("C:\\rec\\\u4f1a"), s->getScRecordedFilesPath()) << c.what;
+    EXPECT_EQ(1, log.count("setting.ini line 4 refused: a serialised value")) << c.what;
+    EXPECT_FALSE(iniText().contains("ariant(")) << c.what;
+    s->SetRoomID("42");
+    EXPECT_EQ(QString("42"), start()->getRoomId()) << c.what;
+  }
+  // A file without one is left as it is.
+  QtLogCapture log;
+  writeIni("roomid=7\noutgoingUser=a@Variant\n");
+  const QByteArray before = iniText();
+  EXPECT_EQ(QString("a@Variant"), start()->getOutgoingUser());
+  EXPECT_EQ(before, iniText());
+  EXPECT_EQ(0, log.count("refused"));
 }
 
 TEST_F(SettingManagerTest, LogsSiteChoiceAndRoomIdButNoSecret) {

@@ -185,6 +185,14 @@ int Library::Dispatch(Call& call) {
   return result;
 }
 
+void Library::TraceNote(const std::string& note) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!trace_)
+    return;
+  std::fprintf(trace_, "%s\n", note.c_str());
+  std::fflush(trace_);
+}
+
 void Library::Trace(const Call& call, int result) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!trace_)

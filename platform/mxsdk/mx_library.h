@@ -63,6 +63,8 @@ class Library {
   // Runs a call: writes the trace line, refuses requests out of state,
   // hands it to the backend, writes the key.
   int Dispatch(Call& call);
+  // A line of the library's own in the trace file (no call's texts).
+  void TraceNote(const std::string& note);
 
  private:
   Library() = default;

@@ -4,7 +4,10 @@
 // host, a service whose CA is not trusted, requests before sign-in and a
 // reconnect after the service dropped the connection.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -23,6 +27,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "mxsdk/mxsdk.h"
+#include "mxsdk/net_timeout.h"
 #include "mxsdk/testing/child_process.h"
 #include "nyx_os/testing/outside_tool.h"
 
@@ -66,7 +71,10 @@ class MxServiceTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (service_.pid > 0)
+      kill(service_.pid, SIGCONT);  // a test may have stopped it
     MXSDK_UnInitialize();
+    mxsdk::SetNetworkTimeoutMs(mxsdk::kDefaultNetworkTimeoutMs);
     g_seen = nullptr;
     if (service_.in >= 0)
       close(service_.in);  // the service ends when its stdin closes
@@ -94,11 +102,11 @@ class MxServiceTest : public ::testing::Test {
     return n;
   }
 
-  std::string WriteServerFile(const std::string& name, const std::string& ca) {
+  std::string WriteServerFile(const std::string& name, const std::string& ca, int port = 0) {
     const std::string path = dir_ + "/" + name;
     std::ofstream out(path);
     out << "<?xml version=\"1.0\"?>\n<ServerAddr>\n  <Connector>\n    <server>\n"
-        << "      <host>127.0.0.1</host>\n      <port>" << port_ << "</port>\n"
+        << "      <host>127.0.0.1</host>\n      <port>" << (port ? port : port_) << "</port>\n"
         << "    </server>\n  </Connector>\n  <ca>" << ca << "</ca>\n</ServerAddr>\n";
     return path;
   }
@@ -335,6 +343,78 @@ TEST_F(MxServiceTest, OpensslClientAcceptsTheServiceWithTheTestAuthority) {
   EXPECT_EQ(pclose(p), 0) << out;
   EXPECT_THAT(out, ::testing::HasSubstr("Verification: OK"));
   EXPECT_THAT(out, ::testing::ContainsRegex("Protocol version: TLSv1\\.[23]"));
+}
+
+// A network step that gets no answer ends with an error after the time-out
+// (shortened here), instead of holding the caller's thread: a service that
+// accepts the connection and never answers the handshake, and one that
+// stops reading while requests are written.
+constexpr int kStepMs = 300;
+// Far above the step's bound even on a loaded machine; past it the step
+// counts as hanging.
+constexpr auto kHanging = std::chrono::seconds(20);
+
+long long MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+TEST_F(MxServiceTest, ASignInToAServiceThatNeverSpeaksTlsFailsAfterTheTimeOut) {
+  // Connections complete in the listener's backlog; nobody accepts them.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t size = sizeof(address);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const std::string silent = WriteServerFile("silent.xml", ca_, ntohs(address.sin_port));
+
+  mxsdk::SetNetworkTimeoutMs(kStepMs);
+  const auto start = std::chrono::steady_clock::now();
+  auto signIn = std::async(std::launch::async,
+                           [&] { return SignIn("bob", "bob-app-token", silent); });
+  const bool ended = signIn.wait_for(kHanging) == std::future_status::ready;
+  close(listener);  // resets the waiting connection: a hanging sign-in ends
+  EXPECT_TRUE(ended) << "the handshake waited past " << kHanging.count() << " s";
+  EXPECT_EQ(signIn.get(), MXSDK_ERR_NETWORK);
+  if (ended)
+    EXPECT_GE(MsSince(start), kStepMs - 20);
+}
+
+TEST_F(MxServiceTest, ARequestToAServiceThatStopsReadingFailsAfterTheTimeOut) {
+  mxsdk::SetNetworkTimeoutMs(kStepMs);
+  ASSERT_EQ(SignIn("bob", "bob-app-token", serverFile_), 0);
+  ASSERT_TRUE(Connected(1));
+  ASSERT_EQ(kill(service_.pid, SIGSTOP), 0);
+  // Big requests until the socket's buffers are full and one write waits.
+  const std::string text(256 * 1024, 'x');
+  auto sends = std::async(std::launch::async, [&] {
+    long long failedAfterMs = -1;
+    for (int i = 0; i < 2000 && failedAfterMs < 0; ++i) {
+      MXMatchKey key = 0;
+      char msgId[MXSDK_MSGID_BUFFER];
+      const auto start = std::chrono::steady_clock::now();
+      if (SendTextMessageEX(&key, "nobody", text.c_str(), 1, "", msgId, "") != 0)
+        failedAfterMs = MsSince(start);
+    }
+    return failedAfterMs;
+  });
+  const bool ended = sends.wait_for(kHanging) == std::future_status::ready;
+  // A hanging write ends when the service does.
+  kill(service_.pid, ended ? SIGCONT : SIGKILL);
+  EXPECT_TRUE(ended) << "a write waited past " << kHanging.count() << " s";
+  const long long failedAfterMs = sends.get();
+  ASSERT_GE(failedAfterMs, 0) << "every request went out";
+  EXPECT_GE(failedAfterMs, kStepMs - 20);
+  // The connection the cut request left unreadable is given up: the
+  // receiver reports it and signs in again.
+  ASSERT_TRUE(Connected(2));
+  std::lock_guard<std::mutex> lock(seen_->mutex);
+  EXPECT_THAT(seen_->connectCodes, ::testing::Contains(2));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // connection drops.
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -31,9 +32,62 @@
 
 #include "mxsdk/mx_library.h"
 #include "mxsdk/net_events.h"
+#include "mxsdk/net_timeout.h"
 
 namespace mxsdk {
 namespace {
+
+std::atomic<int> g_timeoutMs{kDefaultNetworkTimeoutMs};
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point DeadlineFromNow() {
+  return Clock::now() + std::chrono::milliseconds(g_timeoutMs.load());
+}
+
+// Waits until |fd| is ready for |events|; false once |deadline| passed or
+// the wait failed.
+bool WaitReady(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0)
+      return false;
+    pollfd p = {fd, events, 0};
+    const int n = poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+    if (n > 0)
+      return true;
+    if (n < 0 && errno != EINTR)
+      return false;
+  }
+}
+
+// Connects |fd| (non-blocking) to |address| within |deadline|.
+bool ConnectBefore(int fd, const sockaddr* address, socklen_t length,
+                   Clock::time_point deadline) {
+  if (connect(fd, address, length) == 0)
+    return true;
+  if (errno != EINPROGRESS || !WaitReady(fd, POLLOUT, deadline))
+    return false;
+  int error = 0;
+  socklen_t size = sizeof(error);
+  return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+}
+
+// The TLS handshake on the non-blocking |ssl| within |deadline|.
+bool HandshakeBefore(SSL* ssl, int fd, Clock::time_point deadline) {
+  for (;;) {
+    const int r = SSL_connect(ssl);
+    if (r == 1)
+      return true;
+    const int error = SSL_get_error(ssl, r);
+    if (error == SSL_ERROR_WANT_READ && WaitReady(fd, POLLIN, deadline))
+      continue;
+    if (error == SSL_ERROR_WANT_WRITE && WaitReady(fd, POLLOUT, deadline))
+      continue;
+    return false;
+  }
+}
 
 // The connection states the library reports through onConnectState.
 enum ConnectCode { kConnecting = 0, kConnected = 1, kDisconnected = 2 };
@@ -198,10 +252,12 @@ class NetBackend : public Backend {
     if (getaddrinfo(config_.host.c_str(), std::to_string(config_.port).c_str(), &hints,
                     &found) != 0)
       return false;
+    // One deadline for the connection and its handshake.
+    const Clock::time_point deadline = DeadlineFromNow();
     int fd = -1;
     for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-      fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-      if (fd >= 0 && connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+      fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+      if (fd >= 0 && !ConnectBefore(fd, a->ai_addr, a->ai_addrlen, deadline)) {
         close(fd);
         fd = -1;
       }
@@ -225,13 +281,12 @@ class NetBackend : public Backend {
       SSL_set1_host(ssl, config_.host.c_str());
     }
     SSL_set_fd(ssl, fd);
-    if (SSL_connect(ssl) != 1) {
+    if (!HandshakeBefore(ssl, fd, deadline)) {
       ERR_clear_error();
       SSL_free(ssl);
       close(fd);
       return false;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     std::lock_guard<std::mutex> lock(io_);
     ssl_ = ssl;
     fd_ = fd;
@@ -251,9 +306,13 @@ class NetBackend : public Backend {
     }
   }
 
-  // Writes the whole line; the connection's reads and writes share io_.
+  // Writes the whole line within the time-out; the connection's reads and
+  // writes share io_. A line cut short leaves the stream unreadable for the
+  // service, so a write that runs out of time ends the connection, and the
+  // receiver connects and signs in again.
   bool Send(const std::string& line) {
     std::lock_guard<std::mutex> lock(io_);
+    const Clock::time_point deadline = DeadlineFromNow();
     size_t done = 0;
     while (ssl_ && done < line.size()) {
       const int n = SSL_write(ssl_, line.data() + done, static_cast<int>(line.size() - done));
@@ -264,8 +323,10 @@ class NetBackend : public Backend {
       const int error = SSL_get_error(ssl_, n);
       if (error != SSL_ERROR_WANT_WRITE && error != SSL_ERROR_WANT_READ)
         return false;
-      pollfd p = {fd_, static_cast<short>(error == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN), 0};
-      poll(&p, 1, 1000);
+      if (!WaitReady(fd_, error == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN, deadline)) {
+        shutdown(fd_, SHUT_RDWR);
+        return false;
+      }
     }
     return ssl_ != nullptr;
   }
@@ -371,6 +432,14 @@ class NetBackend : public Backend {
 };
 
 }  // namespace
+
+void SetNetworkTimeoutMs(int ms) {
+  g_timeoutMs = ms > 0 ? ms : kDefaultNetworkTimeoutMs;
+}
+
+int NetworkTimeoutMs() {
+  return g_timeoutMs.load();
+}
 
 std::unique_ptr<Backend> MakeNetworkBackend() {
   return std::make_unique<NetBackend>();

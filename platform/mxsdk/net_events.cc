@@ -419,7 +419,18 @@ bool DeliverEventLine(const std::string& line, const Tables& tables,
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value ev;
   std::string errors;
-  if (!reader->parse(line.data(), line.data() + line.size(), &ev, &errors) || !ev.isObject())
+  bool parsed = false;
+  try {
+    parsed = reader->parse(line.data(), line.data() + line.size(), &ev, &errors);
+  } catch (const std::exception& e) {
+    // Nesting past the stack limit throws, on the receiver thread, where
+    // nothing else would catch it. The line's text stays out of the trace:
+    // it may carry messages.
+    Library::Get().TraceNote("event line dropped: " + std::string(e.what()) +
+                             " length=" + std::to_string(line.size()));
+    return false;
+  }
+  if (!parsed || !ev.isObject())
     return false;
   const std::string name = Text(ev, "event");
   const uint32_t key = Key(ev);

@@ -227,15 +227,18 @@ TEST(NetEvents, GoodLinesReachTheirCallbackWithTheirBlocks) {
 }
 
 TEST(NetEvents, BadLinesAreDroppedWithoutACallback) {
-  const char* const lines[] = {
+  const std::string lines[] = {
       "", "not json", "[1,2]", "42", R"({"event":"onNoSuchEvent"})", R"({"no":"event"})",
       R"({"event":7})", R"({"event":"onConnectState")",
       // Notice type 9 and unknown types carry no body.
       R"({"event":"onReceiveGroupNoticeMessage","notice":{"type":9}})",
       R"({"event":"onReceiveGroupNoticeMessage","notice":{"type":13}})",
+      // Nested past the reader's stack limit: the reader throws.
+      R"({"event":"onConnectState","code":1,"reason":)" + std::string(100, '[') + "1" +
+          std::string(100, ']') + "}",
   };
   const mxsdk::Tables tables = RecordingTables();
-  for (const char* line : lines) {
+  for (const std::string& line : lines) {
     g_got = Got();
     EXPECT_FALSE(mxsdk::DeliverEventLine(line, tables)) << line;
     EXPECT_TRUE(g_got.callback.empty()) << line;

@@ -36,6 +36,7 @@
 #include "testing/fake_rtsp_client.h"
 #include "testing/fake_video_module.h"
 #include "testing/qt_log_capture.h"
+#include "testing/engine_option_readback.h"
 #include "testing/recording_engine_face.h"
 #include "testing/recording_render_view.h"
 
@@ -90,7 +91,7 @@ class VideoPageTest : public testing::Test {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[setting]\n" + ini);
     f.close();
-    settings = std::make_unique<CSettingManager>(path, &engine);
+    settings = std::make_unique<CSettingManager>(path, storeFace);
     settings->load();
     settings->updateRoomParams(params);
     // The strip reads the process's store.
@@ -146,6 +147,8 @@ class VideoPageTest : public testing::Test {
   QTemporaryDir dir;
   int files = 0;
   RecordingEngineFace engine;
+  // The face the settings store hands its options to.
+  EngineFace* storeFace = &engine;
   std::unique_ptr<CSettingManager> settings;
   RecordingRenderViews sdk;
   FakeRoomWindow room;
@@ -541,6 +544,33 @@ TEST_F(VideoPageTest, AFailedPublishReachesTheDeviceErrorAndReturnsTrue) {
   roomCalls();
   EXPECT_TRUE(p.openLocaCamera(true));
   EXPECT_EQ(roomCalls(), QStringList{"handleDeviceError(1020,1)"});
+}
+
+// On the engine's own face the chosen format is the engine's capture
+// format: its rate and size, read back.
+TEST_F(VideoPageTest, SetCapOptionSetsTheEnginesCaptureFormat) {
+  struct Case {
+    std::vector<CameraCapability> caps;
+    CameraCapability wanted;
+    CameraCapability applied;
+  } cases[] = {
+      {{{640, 480, 30}, {1280, 720, 30}, {320, 240, 30}},
+       {640, 480, 20},
+       {640, 480, 20}},
+      {{{320, 240, 30}}, {320, 240, 10}, {320, 240, 10}},
+  };
+  releaseEngine();
+  storeFace = engineFace();
+  for (const Case& c : cases) {
+    CVideoPage& p = make();
+    module.device.capabilities["camA"] = c.caps;
+    p.SetCapOption("camA", c.wanted);
+    const CameraCapability held = engineOption(1).capability;
+    EXPECT_EQ(held.width, c.applied.width);
+    EXPECT_EQ(held.height, c.applied.height);
+    EXPECT_EQ(held.maxFPS, c.applied.maxFPS);
+  }
+  releaseEngine();
 }
 
 TEST_F(VideoPageTest, SetCapOptionPicksTheWidestFormatNearestTheRatio) {

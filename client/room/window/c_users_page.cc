@@ -1,5 +1,7 @@
 #include "room/window/c_users_page.h"
 
+#include <cstring>
+
 #include <limits>
 
 #include <QByteArray>
@@ -74,11 +76,25 @@ bool CUsersPage::readHandText(const std::string& userData, bool& up) {
   up = false;
   if (userData.size() > size_t(std::numeric_limits<int>::max()))
     return false;
+  // Qt's reader takes an escape JSON does not have ("\d") for its letter,
+  // so that a text naming no "handup" could raise a hand: such a text is
+  // no JSON.
+  for (size_t i = 0; i < userData.size(); ++i) {
+    if (userData[i] != '\\')
+      continue;
+    if (++i >= userData.size() || !std::strchr("\"\\/bfnrtu", userData[i]) ||
+        userData[i] == '\0') {
+      qDebug() << "user data refused: not JSON";
+      return false;
+    }
+  }
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(
       QByteArray(userData.data(), int(userData.size())), &error);
-  if (error.error != QJsonParseError::NoError)
+  if (error.error != QJsonParseError::NoError) {
+    qDebug() << "user data refused: not JSON";
     return false;
+  }
   // A text that is JSON but no object has no hand.
   up = doc.isObject() && doc.object().contains("handup");
   return true;

@@ -286,7 +286,12 @@ TEST_F(UsersPageTest, HandsFollowTheUserDataOfEachParticipant) {
   const Case cases[] = {
       {R"({"handup":true})", true},  {"{}", false},
       {R"({"handup":false})", true}, {"not json", true},
-      {"[1]", false},                {R"({"handup":0})", true},
+      {"[1]", false},
+      // An escape JSON does not have makes the text no JSON, though Qt's
+      // reader would take it for the letter.
+      {R"({"han\dup":true})", false},
+      {R"({"hand\u0075p":1})", true},
+      {R"({"handup":0})", true},
   };
   for (const Case& c : cases) {
     userData(c.data, "ann@20");

@@ -38,7 +38,9 @@
 #include "room/toolbars/record_toolbar.h"
 #include "room/toolbars/screen_toolbar.h"
 #include "room/toolbars/switch_toolbar.h"
+#include "room/video/c_video_one_center_layout.h"
 #include "room/video/c_video_view.h"
+#include "room/video/c_videos_bar.h"
 #include "room/window/c_users_page.h"
 #include "room/window/room_frame_registry.h"
 #include "settings/c_audio_set_menu.h"
@@ -789,7 +791,11 @@ void RoomWindow::updateAudioLevels(const vexo::nyx::AudioInfo& info) {
   if (_usersPage)
     _usersPage->updateAudioLevels(info);
 }
-void RoomWindow::setUserAudioLevel(const QString&, int) {}
+void RoomWindow::setUserAudioLevel(const QString& uid, int level) {
+  CVideoOneCenterLayout* center = _videoPage ? _videoPage->centerLayout() : nullptr;
+  if (CVideosBar* bar = center ? center->bar() : nullptr)
+    bar->setUserAudioLevel(uid, level);
+}
 
 // ---- Host controls and the conference. ----
 

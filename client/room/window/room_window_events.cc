@@ -168,10 +168,11 @@ void RoomWindow::slot_onJoinResult(Result result) {
   if (_chatsPage)
     _chatsPage->setSelfInfo(_userName, _userId);
 
-  if (params.network_status) {
-    const int t = params.network_data.sampling_time;
-    if (t == 0)
-      return;
+  // A watch without an interval starts no timer; the join's last steps
+  // (device and chat buttons, a wireless share, the main window's going)
+  // run all the same.
+  const int t = params.network_data.sampling_time;
+  if (params.network_status && t > 0) {
     if (_netSampleTimer > 0)
       killTimer(_netSampleTimer);
     _netSampleTimer = startTimer(t * 1000, Qt::CoarseTimer);

@@ -230,13 +230,13 @@ TEST_F(RoomEventsTest, TheJoinHidesTheButtonsTheRoomDoesNotOffer) {
   }
 }
 
-TEST_F(RoomEventsTest, ANetworkWatchWithoutIntervalEndsTheJoinStepsAfterTheSelfEntry) {
+TEST_F(RoomEventsTest, ANetworkWatchWithoutIntervalStartsNoTimerAndTheJoinEnds) {
   struct Row {
     bool watch;
     int seconds;
     bool timer;
     bool rest;
-  } rows[] = {{false, 0, false, true}, {true, 0, false, false},
+  } rows[] = {{false, 0, false, true}, {true, 0, false, true},
               {true, 5, true, true}};
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.watch << " " << r.seconds);

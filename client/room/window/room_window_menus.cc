@@ -228,9 +228,8 @@ void RoomWindow::selectMode(bool) {
     connect(chooser, &LayoutMode::sig_layoutMode, this,
             &RoomWindow::slot_layoutMode);
   }
-  // The video page offers no one-to-one layout yet: the chooser starts on
-  // one-by-three.
-  chooser->setLayoutMode(true);
+  // The chooser starts on the layout the video page shows.
+  chooser->setLayoutMode(!(_videoPage && _videoPage->isFloating()));
   placeOverFrame(chooser);
   chooser->show();
 }

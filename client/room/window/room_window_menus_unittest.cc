@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -237,6 +238,20 @@ TEST_F(RoomMenusTest,
   QtLogCapture log;
   Q_EMIT chooser->sig_layoutMode(1);
   EXPECT_EQ(log.count("slot_layoutMode"), 1);
+
+  // It starts on the layout the video page shows: confirmed untouched, it
+  // reports that one (0 for 1V1, 1 for 1V3).
+  for (bool oneToOne : {true, false}) {
+    SCOPED_TRACE(oneToOne);
+    w->getVideoPage()->setFloating(oneToOne);
+    layout->click();
+    QSignalSpy chosen(w->layoutChooser(), &LayoutMode::sig_layoutMode);
+    ASSERT_NE(w->layoutChooser()->findChild<QPushButton*>("btn_layout_Yes"), nullptr);
+    w->layoutChooser()->findChild<QPushButton*>("btn_layout_Yes")->click();
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toInt(), oneToOne ? 0 : 1);
+    QCoreApplication::processEvents();  // the chooser goes once confirmed
+  }
 }
 
 TEST_F(RoomMenusTest, TheParticipantsListFloatsOrJoinsTheDockedOne) {

@@ -41,6 +41,7 @@
 #include "room/toolbars/switch_toolbar.h"
 #include "room/video/c_video_page.h"
 #include "room/video/c_video_view.h"
+#include "room/video/video_host_wgt.h"
 #include "room/window/c_users_page.h"
 #include "room/participants/c_user_page_ui.h"
 #include "settings/c_audio_set_menu.h"
@@ -51,6 +52,9 @@
 #include "testing/fake_room.h"
 #include "testing/qt_log_capture.h"
 #include "testing/recording_box_presenter.h"
+#include "room/video/c_video_one_center_layout.h"
+#include "room/video/c_videos_bar.h"
+#include "testing/engine_option_readback.h"
 #include "testing/recording_engine_face.h"
 
 namespace {
@@ -590,6 +594,45 @@ TEST_F(RoomWindowTest, JoinHandsTheCodecAndEchoSettingsOn) {
     EXPECT_EQ(codes, (std::vector<int>{19, 20, 23}));
     window.reset();
   }
+}
+
+// On the engine's own face the echo setting of the join is the engine's.
+TEST_F(RoomWindowTest, JoinSetsTheEnginesEchoOptions) {
+  setEngineFace(nullptr);
+  releaseEngine();
+  for (bool echo : {true, false}) {
+    writeSettings({{"audioAecDAEcho", echo ? 1 : 0}});
+    RoomWindow* w = build();
+    w->joinRoom("Ann", "a", "pw", false);
+    for (int option : {19, 20, 23})
+      EXPECT_EQ(engineOption(option).boolValue, echo) << option;
+    window.reset();
+  }
+  releaseEngine();
+}
+
+// The audio page's microphone notices reach the thumbnail bar's views.
+TEST_F(RoomWindowTest, AUsersAudioLevelReachesTheThumbnailBar) {
+  RoomWindow* w = build();
+  CVideoPage* page = w->getVideoPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->centerLayout(), nullptr);
+  CVideosBar* bar = page->centerLayout()->bar();
+  ASSERT_NE(bar, nullptr);
+  bar->addVideo(page->findOrCreateView("u1@20", QString()));
+  // The bar's slot that shows the user.
+  CVideoView* view = nullptr;
+  for (int i = 0; i < 3 && !view; ++i) {
+    if (bar->host(i)->view()->getUserId() == "u1@20")
+      view = bar->host(i)->view();
+  }
+  ASSERT_NE(view, nullptr);
+  for (int level : {-1, 0, -1}) {
+    w->setUserAudioLevel("u1@20", level);
+    EXPECT_EQ(view->audioLevel(), level);
+  }
+  w->setUserAudioLevel("someone-else", 7);
+  EXPECT_EQ(view->audioLevel(), -1);
 }
 
 TEST_F(RoomWindowTest, MediaUsesDtlsUnlessTheSettingTurnsItOff) {
