@@ -45,6 +45,7 @@ RoomImp::RoomImp(vexo::nyx::IRoom::IListener* listener,
       m_realRoomId(roomId),
       m_userId(userId),
       m_roomLock(new std::mutex()) {
+  m_publishedRoomInfo.emplace_back();
   RTLOG_F(LS_INFO) << "room construction: roomId=" << roomId
                    << ",userId=" << userId;
 }
@@ -157,6 +158,21 @@ int RoomImp::setListener(vexo::nyx::IRoom::IListener* listener) {
   return 0;
 }
 
+rtcbase::scoped_refptr<StreamSession> RoomImp::CurrentStreamSession() {
+  std::lock_guard<std::mutex> lock(m_sessionLock);
+  return m_streamSession;
+}
+
+RoomImp::IdTexts RoomImp::idTexts() const {
+  std::lock_guard<std::mutex> lock(m_idsLock);
+  return IdTexts{m_roomId, m_realRoomId, m_userId, m_userName};
+}
+
+vexo::nyx::IRoom::IListener* RoomImp::CurrentListener() {
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  return m_listener;
+}
+
 int RoomImp::leave(int reason) {
   if (OffWorker()) {
     const int result = OnWorker([this, reason] { return leave(reason); }, 0);
@@ -238,7 +254,7 @@ SvrLiveImp* RoomImp::getSvrLiveImp() {
 }
 
 AudioImp* RoomImp::getAudioImp() {
-  if (!m_audio) {
+  return ObtainModule(m_audio, [this] {
     m_audio = new AudioImp();
     m_audioDevices = new AudioDeviceImp();
     m_audio->setAutoSubscribe(
@@ -247,8 +263,7 @@ AudioImp* RoomImp::getAudioImp() {
                   signalThread());
     m_audioDevices->Init(this, m_audio, workThread(), signalThread());
     m_modulesCreated = true;
-  }
-  return m_audio;
+  });
 }
 
 WhiteboardModuleImp* RoomImp::getWhiteboardModuleImp() {
@@ -260,29 +275,27 @@ AnnotationInternalImp* RoomImp::getAnnotationInternalImp() {
 }
 
 CRemoteCtrlImp* RoomImp::getRemoteCtlModule() {
-  if (!m_remoteCtrl) {
+  return ObtainModule(m_remoteCtrl, [this] {
     RTLOG_F(LS_INFO) << "room=" << static_cast<const void*>(this);
     m_remoteCtrl = new CRemoteCtrlImp();
     m_remoteCtrl->Init(this, workThread(), signalThread());
     m_modulesCreated = true;
-  }
-  return m_remoteCtrl;
+  });
 }
 
 VideoImp* RoomImp::getVideoImp() {
-  if (!m_video) {
+  return ObtainModule(m_video, [this] {
     m_video = new VideoImp();
     m_cameraDevices = new CameraDeviceImp();
     m_video->Init(this, m_streamSession, m_cameraDevices, workThread(),
                   signalThread());
     m_cameraDevices->Init(this, m_video, workThread(), signalThread());
     m_modulesCreated = true;
-  }
-  return m_video;
+  });
 }
 
 ScreenImp* RoomImp::getScreenImp() {
-  if (!m_screen) {
+  return ObtainModule(m_screen, [this] {
     m_screen = new ScreenImp();
     m_screenDevices = new ScreenDeviceImp();
     m_screen->Init(this, m_streamSession, m_screenDevices, workThread(),
@@ -290,32 +303,29 @@ ScreenImp* RoomImp::getScreenImp() {
     m_screenDevices->Init(this, m_screen, workThread(), signalThread());
     m_screen->setRemoteCtrl(getRemoteCtlModule());
     m_modulesCreated = true;
-  }
-  return m_screen;
+  });
 }
 
 LocalRecordImp* RoomImp::getLocalRecordImp() {
-  if (!m_localRecord) {
+  return ObtainModule(m_localRecord, [this] {
     m_localRecord = new LocalRecordImp();
     m_localRecord->Init(this, m_streamSession, workThread(), signalThread());
     m_modulesCreated = true;
-  }
-  return m_localRecord;
+  });
 }
 
 StreamExporterImp* RoomImp::getStreamExporterImp() {
-  if (!m_streamExporter) {
+  return ObtainModule(m_streamExporter, [this] {
     m_streamExporter = new StreamExporterImp();
     m_streamExporter->Init(this, m_streamSession, workThread(), signalThread());
     m_modulesCreated = true;
-  }
-  return m_streamExporter;
+  });
 }
 
 DeviceIdCompatibilityManager* RoomImp::getDeviceIdCompatibilityManager() {
-  if (!m_compatibility)
+  return ObtainModule(m_compatibility, [this] {
     m_compatibility = new DeviceIdCompatibilityManager();
-  return m_compatibility;
+  });
 }
 
 StreamSession* RoomImp::getStreamSession() {
@@ -324,10 +334,13 @@ StreamSession* RoomImp::getStreamSession() {
   if (!m_streamSession) {
     RTLOG_F(LS_WARNING)
         << "Create a default stream session.Please set MCU/P2P before.";
-    m_streamSession = m_streamSessionManager->GetCurrentStreamSession();
-    if (m_streamSession)
-      m_streamSession->setAutoAudioSubscrib(
+    rtcbase::scoped_refptr<StreamSession> session =
+        m_streamSessionManager->GetCurrentStreamSession();
+    if (session)
+      session->setAutoAudioSubscrib(
           RoomOptions::flag(options().ro_audio_auto_subscribe));
+    std::lock_guard<std::mutex> lock(m_sessionLock);
+    m_streamSession = session;
   }
   m_modulesCreated = true;
   return m_streamSession.get();
@@ -352,6 +365,7 @@ void RoomImp::UnInitAllModules() {
   if (m_streamSession) {
     m_streamSession->closeConnect();
     m_streamSession->uninitlize();
+    std::lock_guard<std::mutex> lock(m_sessionLock);
     m_streamSession = nullptr;
     m_streamChannel = nullptr;
   }

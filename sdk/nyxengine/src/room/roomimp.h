@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -338,16 +339,40 @@ class RoomImp : public vexo::nyx::IRoom,
   virtual void HandleCloseFromServer(const std::string& body, int src);
 
  private:
+  // The module in |slot|, which |make| sets on first use. Modules are made
+  // on the worker only (a caller elsewhere waits for it there), where the
+  // dispatch and the join make them too, and under m_modulesLock, which
+  // callers elsewhere take to read the slot: a module is made once, and the
+  // worker reads its slots without a lock.
+  template <class Module, class Make>
+  Module* ObtainModule(Module*& slot, const Make& make) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(m_modulesLock);
+      if (slot)
+        return slot;
+      if (!OffWorker()) {
+        make();
+        return slot;
+      }
+    }
+    if (Module* made = OnWorker([&] { return ObtainModule(slot, make); },
+                                static_cast<Module*>(nullptr)))
+      return made;
+    // The worker has stopped: nothing else makes modules any more.
+    std::lock_guard<std::recursive_mutex> lock(m_modulesLock);
+    if (!slot)
+      make();
+    return slot;
+  }
   // Makes the module in |slot| on first use, bound to this room and its
   // threads.
   template <class Module>
   Module* LazyModule(Module*& slot) {
-    if (!slot) {
+    return ObtainModule(slot, [this, &slot] {
       slot = new Module();
       slot->Init(this, workThread(), signalThread());
       m_modulesCreated = true;
-    }
-    return slot;
+    });
   }
 
   // The join's steps, on the worker thread.
@@ -380,6 +405,9 @@ class RoomImp : public vexo::nyx::IRoom,
   int SetUploadLogData(const statistic_log_pdu::StatisticLogDataInfo& record);
   void HandleRoomData(const std::string& body, int src, bool isPublic);
   void NotifyRoomData(std::string data, std::string fromId, bool isPublic);
+  // The listener of the moment, read under the module lock; listeners are
+  // called with no lock of ours held.
+  vexo::nyx::IRoom::IListener* CurrentListener();
   void CallBack_onAppDataNotify(const std::string& key,
                                 const std::string& value);
   void StartVoiceActived();
@@ -431,6 +459,18 @@ class RoomImp : public vexo::nyx::IRoom,
   // Removes the room from each session, disconnects and drops them.
   void iSyncCloseSignalSession();
   rtcbase::scoped_refptr<SignalSession> mainSession();
+  // The ids upload records carry, read together: records are made on any
+  // thread while a join names the room and its user.
+  struct IdTexts {
+    std::string roomId;
+    std::string realRoomId;
+    std::string userId;
+    std::string userName;
+  };
+  IdTexts idTexts() const;
+  // The stream session of the moment, for calls off the worker (which alone
+  // replaces it, under m_sessionLock).
+  rtcbase::scoped_refptr<StreamSession> CurrentStreamSession();
 
   vexo::nyx::INYXEngine* m_engine = nullptr;
   vexo::nyx::IRoom::IListener* m_listener = nullptr;  // module lock
@@ -444,7 +484,15 @@ class RoomImp : public vexo::nyx::IRoom,
   std::string m_userData;
   std::string m_userAgent;
   std::string m_password;
+  // Written by the worker's join handling only.
   vexo::nyx::RoomInfo m_roomInfo;
+  // What the room-info getters hand out: a copy of each join reply's room
+  // record, kept unchanged while the room lives, since callers on other
+  // threads hold references into it.
+  std::list<vexo::nyx::RoomInfo> m_publishedRoomInfo;  // m_roomLock
+  // Guards the writes of m_realRoomId, m_userId and m_userName on the
+  // worker and their reads elsewhere (IdTexts).
+  mutable std::mutex m_idsLock;
   std::string m_roomServerAddr;
   rtcbase::RtHttpRequest* m_pendingLookup = nullptr;
 
@@ -464,6 +512,8 @@ class RoomImp : public vexo::nyx::IRoom,
   SvrLiveImp* m_svrLive = nullptr;
   StreamExporterImp* m_streamExporter = nullptr;
 
+  // Guards the module slots' writes and their reads off the worker.
+  std::recursive_mutex m_modulesLock;
   // Guards the application data.
   std::mutex* m_roomLock;
   // Guards the three session pointers: modules send from their callers'
@@ -489,7 +539,7 @@ class RoomImp : public vexo::nyx::IRoom,
   std::atomic<vexo::nyx::ConnectionStatus> m_connetcionStateLogUdp{
       vexo::nyx::cs_connection_init};
   bool m_joinResultDelivered = false;
-  bool m_modulesCreated = false;
+  std::atomic<bool> m_modulesCreated{false};
   RoomOptions m_options;
   // setOption and getOption come from any thread: everything else reads the
   // options through options(), a copy taken under this lock.
