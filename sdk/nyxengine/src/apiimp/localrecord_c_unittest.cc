@@ -70,7 +70,8 @@ class LocalRecordCapiTest : public ::testing::Test {
     FakeEngine::Current()->working = true;
     if (handle_)
       nyx_localrecord_uninit(handle_);
-    nyx_room_uninit(room_);
+    if (room_)
+      nyx_room_uninit(room_);
     FakeEngine::Current()->working = false;
   }
   static const char* RoomName() {
@@ -284,6 +285,24 @@ TEST_F(LocalRecordCapiTest, UninitStopsStreamOutsButNotFileRecorders) {
   EXPECT_EQ(std::vector<std::string>{"file"}, module_->recorders());
   EXPECT_EQ(0, module_->deliver());
   EXPECT_EQ(1, Heard("s video"));
+}
+
+TEST_F(LocalRecordCapiTest, TheRoomsUninitEndsTheFamilyBeforeTheRoomGoes) {
+  init();
+  ASSERT_EQ(0, streamOut("s"));
+  char buffer[16] = "file";
+  int size = 15;
+  ASSERT_EQ(0, nyx_localrecord_createRecorder(handle_, "/tmp/f.mp4", buffer,
+                                              &size, false));
+  ASSERT_EQ(0, nyx_room_uninit(room_));
+  room_ = nullptr;
+  EXPECT_EQ(std::vector<std::string>{"file"}, module_->recorders());
+  EXPECT_EQ(0, module_->deliver());
+  // The handle's own uninit afterwards leaves the module alone.
+  const size_t calls = module_->calls.size();
+  EXPECT_EQ(0, nyx_localrecord_uninit(handle_));
+  handle_ = nullptr;
+  EXPECT_EQ(calls, module_->calls.size());
 }
 
 // Frames on a media thread while the application makes and stops other
