@@ -81,6 +81,15 @@ class LocalRecordCapiTest : public ::testing::Test {
     ASSERT_EQ(0, nyx_localrecord_init(room_, &handle_));
     ASSERT_EQ(module_, handle_);
   }
+  // Inits the family with a stream-out recorder "s" and a file one "file".
+  void StreamOutAndFile() {
+    init();
+    ASSERT_EQ(0, streamOut("s"));
+    char buffer[16] = "file";
+    int size = 15;
+    ASSERT_EQ(0, nyx_localrecord_createRecorder(handle_, "/tmp/f.mp4", buffer,
+                                                &size, false));
+  }
   // A stream-out recorder of |id|; 0 or the create's result.
   int streamOut(const char* id, const NYXLocalRecordCallback& table = kBoth) {
     char buffer[64] = {0};
@@ -269,12 +278,7 @@ TEST_F(LocalRecordCapiTest, NullEntryDropsItsKindOfFrame) {
 }
 
 TEST_F(LocalRecordCapiTest, UninitStopsStreamOutsButNotFileRecorders) {
-  init();
-  ASSERT_EQ(0, streamOut("s"));
-  char buffer[16] = "file";
-  int size = 15;
-  ASSERT_EQ(0, nyx_localrecord_createRecorder(handle_, "/tmp/f.mp4", buffer,
-                                              &size, false));
+  StreamOutAndFile();
   // Not while the engine does not work: the adapters stay in use.
   FakeEngine::Current()->working = false;
   EXPECT_EQ(1015, nyx_localrecord_uninit(handle_));
@@ -288,12 +292,7 @@ TEST_F(LocalRecordCapiTest, UninitStopsStreamOutsButNotFileRecorders) {
 }
 
 TEST_F(LocalRecordCapiTest, TheRoomsUninitEndsTheFamilyBeforeTheRoomGoes) {
-  init();
-  ASSERT_EQ(0, streamOut("s"));
-  char buffer[16] = "file";
-  int size = 15;
-  ASSERT_EQ(0, nyx_localrecord_createRecorder(handle_, "/tmp/f.mp4", buffer,
-                                              &size, false));
+  StreamOutAndFile();
   ASSERT_EQ(0, nyx_room_uninit(room_));
   room_ = nullptr;
   EXPECT_EQ(std::vector<std::string>{"file"}, module_->recorders());
