@@ -254,7 +254,7 @@ SvrLiveImp* RoomImp::getSvrLiveImp() {
 }
 
 AudioImp* RoomImp::getAudioImp() {
-  return ObtainModule(m_audio, [this] {
+  if (!m_audio) {
     m_audio = new AudioImp();
     m_audioDevices = new AudioDeviceImp();
     m_audio->setAutoSubscribe(
@@ -263,7 +263,8 @@ AudioImp* RoomImp::getAudioImp() {
                   signalThread());
     m_audioDevices->Init(this, m_audio, workThread(), signalThread());
     m_modulesCreated = true;
-  });
+  }
+  return m_audio;
 }
 
 WhiteboardModuleImp* RoomImp::getWhiteboardModuleImp() {
@@ -275,27 +276,29 @@ AnnotationInternalImp* RoomImp::getAnnotationInternalImp() {
 }
 
 CRemoteCtrlImp* RoomImp::getRemoteCtlModule() {
-  return ObtainModule(m_remoteCtrl, [this] {
+  if (!m_remoteCtrl) {
     RTLOG_F(LS_INFO) << "room=" << static_cast<const void*>(this);
     m_remoteCtrl = new CRemoteCtrlImp();
     m_remoteCtrl->Init(this, workThread(), signalThread());
     m_modulesCreated = true;
-  });
+  }
+  return m_remoteCtrl;
 }
 
 VideoImp* RoomImp::getVideoImp() {
-  return ObtainModule(m_video, [this] {
+  if (!m_video) {
     m_video = new VideoImp();
     m_cameraDevices = new CameraDeviceImp();
     m_video->Init(this, m_streamSession, m_cameraDevices, workThread(),
                   signalThread());
     m_cameraDevices->Init(this, m_video, workThread(), signalThread());
     m_modulesCreated = true;
-  });
+  }
+  return m_video;
 }
 
 ScreenImp* RoomImp::getScreenImp() {
-  return ObtainModule(m_screen, [this] {
+  if (!m_screen) {
     m_screen = new ScreenImp();
     m_screenDevices = new ScreenDeviceImp();
     m_screen->Init(this, m_streamSession, m_screenDevices, workThread(),
@@ -303,29 +306,32 @@ ScreenImp* RoomImp::getScreenImp() {
     m_screenDevices->Init(this, m_screen, workThread(), signalThread());
     m_screen->setRemoteCtrl(getRemoteCtlModule());
     m_modulesCreated = true;
-  });
+  }
+  return m_screen;
 }
 
 LocalRecordImp* RoomImp::getLocalRecordImp() {
-  return ObtainModule(m_localRecord, [this] {
+  if (!m_localRecord) {
     m_localRecord = new LocalRecordImp();
     m_localRecord->Init(this, m_streamSession, workThread(), signalThread());
     m_modulesCreated = true;
-  });
+  }
+  return m_localRecord;
 }
 
 StreamExporterImp* RoomImp::getStreamExporterImp() {
-  return ObtainModule(m_streamExporter, [this] {
+  if (!m_streamExporter) {
     m_streamExporter = new StreamExporterImp();
     m_streamExporter->Init(this, m_streamSession, workThread(), signalThread());
     m_modulesCreated = true;
-  });
+  }
+  return m_streamExporter;
 }
 
 DeviceIdCompatibilityManager* RoomImp::getDeviceIdCompatibilityManager() {
-  return ObtainModule(m_compatibility, [this] {
+  if (!m_compatibility)
     m_compatibility = new DeviceIdCompatibilityManager();
-  });
+  return m_compatibility;
 }
 
 StreamSession* RoomImp::getStreamSession() {

@@ -339,40 +339,16 @@ class RoomImp : public vexo::nyx::IRoom,
   virtual void HandleCloseFromServer(const std::string& body, int src);
 
  private:
-  // The module in |slot|, which |make| sets on first use. Modules are made
-  // on the worker only (a caller elsewhere waits for it there), where the
-  // dispatch and the join make them too, and under m_modulesLock, which
-  // callers elsewhere take to read the slot: a module is made once, and the
-  // worker reads its slots without a lock.
-  template <class Module, class Make>
-  Module* ObtainModule(Module*& slot, const Make& make) {
-    {
-      std::lock_guard<std::recursive_mutex> lock(m_modulesLock);
-      if (slot)
-        return slot;
-      if (!OffWorker()) {
-        make();
-        return slot;
-      }
-    }
-    if (Module* made = OnWorker([&] { return ObtainModule(slot, make); },
-                                static_cast<Module*>(nullptr)))
-      return made;
-    // The worker has stopped: nothing else makes modules any more.
-    std::lock_guard<std::recursive_mutex> lock(m_modulesLock);
-    if (!slot)
-      make();
-    return slot;
-  }
   // Makes the module in |slot| on first use, bound to this room and its
   // threads.
   template <class Module>
   Module* LazyModule(Module*& slot) {
-    return ObtainModule(slot, [this, &slot] {
+    if (!slot) {
       slot = new Module();
       slot->Init(this, workThread(), signalThread());
       m_modulesCreated = true;
-    });
+    }
+    return slot;
   }
 
   // The join's steps, on the worker thread.
@@ -512,8 +488,6 @@ class RoomImp : public vexo::nyx::IRoom,
   SvrLiveImp* m_svrLive = nullptr;
   StreamExporterImp* m_streamExporter = nullptr;
 
-  // Guards the module slots' writes and their reads off the worker.
-  std::recursive_mutex m_modulesLock;
   // Guards the application data.
   std::mutex* m_roomLock;
   // Guards the three session pointers: modules send from their callers'
@@ -539,7 +513,7 @@ class RoomImp : public vexo::nyx::IRoom,
   std::atomic<vexo::nyx::ConnectionStatus> m_connetcionStateLogUdp{
       vexo::nyx::cs_connection_init};
   bool m_joinResultDelivered = false;
-  std::atomic<bool> m_modulesCreated{false};
+  bool m_modulesCreated = false;
   RoomOptions m_options;
   // setOption and getOption come from any thread: everything else reads the
   // options through options(), a copy taken under this lock.
