@@ -242,9 +242,9 @@ int UninitModuleAdapter(AdapterRegistry<Adapter>& registry, Module* module) {
 }
 
 // What a room's uninit ends first: each module family present registers the
-// end of its C layer for a room; they run in ascending |order| (audio
-// devices 1, audio 2, camera devices 3, video 4, screen 5, user manager 6,
-// chat 7), their results ignored.
+// end of its C layer for a room; they run in ascending |order| (local
+// record 0, audio devices 1, audio 2, camera devices 3, video 4, screen 5,
+// user manager 6, chat 7), their results ignored.
 using RoomModuleEnder = void (*)(NYXHandle room);
 NYX_VISIBLE void RegisterRoomModuleEnder(int order, RoomModuleEnder ender);
 // Runs the registered enders for |room|.

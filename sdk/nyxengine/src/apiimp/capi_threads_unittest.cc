@@ -76,4 +76,42 @@ TEST(CapiThreadsTest, EventsOnMainWhileAnotherThreadInitsAndUninits) {
   FakeEngine::Current()->working = false;
 }
 
+// Two holders of one room (a window and a helper, say), each on a thread
+// of its own, init it, hear it and uninit it, in whichever order they come
+// to it: the room stays for the holder that is left and goes with the
+// last uninit.
+TEST(CapiThreadsTest, TwoThreadsInitAndUninitOneRoomInEitherOrder) {
+  FakeEngine::Current()->working = true;
+  const int releases = FakeRoom::releases;
+  constexpr int kRounds = 200;
+  std::atomic<int> failures(0);
+  auto holder = [&](int self) {
+    for (int i = 0; i < kRounds; ++i) {
+      NYXRoomCallback table;
+      memset(&table, 0, sizeof(table));
+      NYXHandle r = nullptr;
+      if (nyx_room_init("shared-room", &table, &r) != 0 || !r) {
+        ++failures;
+        continue;
+      }
+      // The room this holder inited is there until its own uninit.
+      if (static_cast<FakeRoom*>(r)->roomId != "shared-room")
+        ++failures;
+      if (i % 2 == self)
+        std::this_thread::yield();
+      if (nyx_room_uninit(r) != 0)
+        ++failures;
+    }
+  };
+  std::thread first(holder, 0);
+  std::thread second(holder, 1);
+  first.join();
+  second.join();
+  EXPECT_EQ(0, failures.load());
+  // Every release was a last uninit: never more than one per two inits.
+  EXPECT_LE(FakeRoom::releases - releases, 2 * kRounds);
+  EXPECT_GE(FakeRoom::releases - releases, 1);
+  FakeEngine::Current()->working = false;
+}
+
 }  // namespace

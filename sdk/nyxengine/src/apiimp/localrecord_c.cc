@@ -156,6 +156,12 @@ Holders& TheHolders() {
   return *holders;
 }
 
+// The local-record handles the application inited, by room.
+RoomModules<vexo::nyx::IMLocalRecord>& RecordsByRoom() {
+  static auto* records = new RoomModules<vexo::nyx::IMLocalRecord>;
+  return *records;
+}
+
 vexo::nyx::IMLocalRecord* RecordOf(NYXHandle localRecord) {
   return static_cast<vexo::nyx::IMLocalRecord*>(localRecord);
 }
@@ -165,6 +171,24 @@ vexo::nyx::IMLocalRecord* RecordOf(NYXHandle localRecord) {
 void Retire(Adapters adapters) {
   for (auto& adapter : adapters)
     adapter->close();
+}
+
+// Ends what the family holds for |localRecord|: its stream-out recorders
+// stop before their adapters go (file recorders keep recording).
+void EndHolder(NYXHandle localRecord) {
+  std::unique_ptr<StreamOutHolder> holder = TheHolders().remove(localRecord);
+  if (!holder)
+    return;
+  for (const auto& adapter : holder->adapters)
+    holder->handle->stopRecorder(adapter->recorderId());
+  Retire(std::move(holder->adapters));
+}
+
+// The end of the family's C layer when its room ends: the room's module
+// goes with the room, so a later uninit of its handle finds nothing to do.
+void EndRoomLocalRecord(NYXHandle room) {
+  if (vexo::nyx::IMLocalRecord* module = RecordsByRoom().take(room))
+    EndHolder(module);
 }
 
 // The id a create asks for: the buffer's text up to *size bytes, or a new
@@ -198,6 +222,9 @@ void CopyIdBack(const std::string& id, char* buffer, int* size) {
 }  // namespace
 }  // namespace rtcimp
 
+// Before the media modules it records.
+NYX_CAPI_ROOM_MODULE_ENDER(0, rtcimp::EndRoomLocalRecord);
+
 extern "C" {
 
 int nyx_localrecord_init(NYXHandle room, NYXHandle* localRecord) {
@@ -208,6 +235,7 @@ int nyx_localrecord_init(NYXHandle room, NYXHandle* localRecord) {
   NYX_CAPI_CHECK_HANDLE(module);
   *localRecord = module;
   rtcimp::TheHolders().add(module);
+  rtcimp::RecordsByRoom().note(room, module);
   return rtcimp::kCapiOk;
 }
 
@@ -215,15 +243,8 @@ int nyx_localrecord_uninit(NYXHandle localRecord) {
   NYX_CAPI_CHECK_HANDLE(localRecord);
   if (!rtcimp::EngineWorking())
     return rtcimp::kCapiWrongStatus;
-  std::unique_ptr<rtcimp::StreamOutHolder> holder =
-      rtcimp::TheHolders().remove(localRecord);
-  if (!holder)
-    return rtcimp::kCapiOk;
-  // A stream-out recorder would go on calling its adapter: each is stopped
-  // before its adapter goes. File recorders keep recording.
-  for (const auto& adapter : holder->adapters)
-    holder->handle->stopRecorder(adapter->recorderId());
-  rtcimp::Retire(std::move(holder->adapters));
+  // A stream-out recorder would go on calling its adapter.
+  rtcimp::EndHolder(localRecord);
   return rtcimp::kCapiOk;
 }
 

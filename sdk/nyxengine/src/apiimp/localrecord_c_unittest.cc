@@ -70,7 +70,8 @@ class LocalRecordCapiTest : public ::testing::Test {
     FakeEngine::Current()->working = true;
     if (handle_)
       nyx_localrecord_uninit(handle_);
-    nyx_room_uninit(room_);
+    if (room_)
+      nyx_room_uninit(room_);
     FakeEngine::Current()->working = false;
   }
   static const char* RoomName() {
@@ -79,6 +80,15 @@ class LocalRecordCapiTest : public ::testing::Test {
   void init() {
     ASSERT_EQ(0, nyx_localrecord_init(room_, &handle_));
     ASSERT_EQ(module_, handle_);
+  }
+  // Inits the family with a stream-out recorder "s" and a file one "file".
+  void StreamOutAndFile() {
+    init();
+    ASSERT_EQ(0, streamOut("s"));
+    char buffer[16] = "file";
+    int size = 15;
+    ASSERT_EQ(0, nyx_localrecord_createRecorder(handle_, "/tmp/f.mp4", buffer,
+                                                &size, false));
   }
   // A stream-out recorder of |id|; 0 or the create's result.
   int streamOut(const char* id, const NYXLocalRecordCallback& table = kBoth) {
@@ -268,12 +278,7 @@ TEST_F(LocalRecordCapiTest, NullEntryDropsItsKindOfFrame) {
 }
 
 TEST_F(LocalRecordCapiTest, UninitStopsStreamOutsButNotFileRecorders) {
-  init();
-  ASSERT_EQ(0, streamOut("s"));
-  char buffer[16] = "file";
-  int size = 15;
-  ASSERT_EQ(0, nyx_localrecord_createRecorder(handle_, "/tmp/f.mp4", buffer,
-                                              &size, false));
+  StreamOutAndFile();
   // Not while the engine does not work: the adapters stay in use.
   FakeEngine::Current()->working = false;
   EXPECT_EQ(1015, nyx_localrecord_uninit(handle_));
@@ -284,6 +289,19 @@ TEST_F(LocalRecordCapiTest, UninitStopsStreamOutsButNotFileRecorders) {
   EXPECT_EQ(std::vector<std::string>{"file"}, module_->recorders());
   EXPECT_EQ(0, module_->deliver());
   EXPECT_EQ(1, Heard("s video"));
+}
+
+TEST_F(LocalRecordCapiTest, TheRoomsUninitEndsTheFamilyBeforeTheRoomGoes) {
+  StreamOutAndFile();
+  ASSERT_EQ(0, nyx_room_uninit(room_));
+  room_ = nullptr;
+  EXPECT_EQ(std::vector<std::string>{"file"}, module_->recorders());
+  EXPECT_EQ(0, module_->deliver());
+  // The handle's own uninit afterwards leaves the module alone.
+  const size_t calls = module_->calls.size();
+  EXPECT_EQ(0, nyx_localrecord_uninit(handle_));
+  handle_ = nullptr;
+  EXPECT_EQ(calls, module_->calls.size());
 }
 
 // Frames on a media thread while the application makes and stops other

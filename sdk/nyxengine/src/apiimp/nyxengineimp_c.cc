@@ -9,6 +9,7 @@
 #include "nyx/nyx_engine.h"
 #include "src/apiimp/capi_frame.h"
 #include "src/apiimp/capi_records.h"
+#include "src/apiimp/capi_services.h"
 
 namespace rtcimp {
 
@@ -97,10 +98,12 @@ void LogInit(const char* function, const NYXEngineCallback* cb) {
                  << reinterpret_cast<void*>(cb ? cb->onUninitResult : nullptr);
 }
 
-// Installs a new adapter and runs |init| with it. The engine's init drops
-// the listener it held before it takes the new one, so the previous
-// adapter is deleted only after the call; when the engine refused the new
-// init it may still hold the previous one, which then stays in force.
+// Installs a new adapter and runs |init| with it. The engine's init result
+// and its REST results reach the main thread as calls that hold the
+// adapter they were made for, and a refused init may have stored the new
+// one before it refused: an adapter replaced here is kept, not deleted.
+// When the engine refused the new init the previous adapter comes back
+// into the slot.
 template <typename Init>
 int InitWith(const NYXEngineCallback* cb, Init init) {
   std::unique_ptr<NYXEngineListener> next(new NYXEngineListener(cb));
@@ -108,11 +111,10 @@ int InitWith(const NYXEngineCallback* cb, Init init) {
   std::unique_ptr<NYXEngineListener> previous =
       EngineSlot().exchange(std::move(next));
   const int rv = init(adapter);
-  if (rv != 0 && previous) {
-    // The refused adapter was never installed: it goes, the previous one
-    // comes back.
-    EngineSlot().exchange(std::move(previous));
-  }
+  if (rv != 0 && previous)
+    RetireServiceAdapter(EngineSlot().exchange(std::move(previous)));
+  else
+    RetireServiceAdapter(std::move(previous));
   return rv;
 }
 

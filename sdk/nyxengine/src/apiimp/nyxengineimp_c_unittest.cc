@@ -95,6 +95,26 @@ TEST_F(EngineCapiTest, ThreeInitFormsInstallTheAdapter) {
   }
 }
 
+TEST_F(EngineCapiTest, ReplacedAdaptersStillTakeTheResultsQueuedForThem) {
+  const NYXEngineCallback cb = Table();
+  ASSERT_EQ(0, nyx_engine_initWithToken(&cb, "https://h:1", "a"));
+  vexo::nyx::INYXEngine::IListener* first = engine()->listener;
+  // Refused after it stored the listener, as the engine's own checks can.
+  engine()->result = 1008;
+  EXPECT_EQ(1008, nyx_engine_initWithToken(&cb, "https://h:1", "b"));
+  vexo::nyx::INYXEngine::IListener* refused = engine()->listener;
+  engine()->result = 0;
+  ASSERT_EQ(0, nyx_engine_initWithToken(&cb, "https://h:1", "c"));
+  // Deliveries queued on the main thread before each re-init.
+  first->onInitResult(0);
+  refused->onInitResult(1008);
+  vexo::nyx::RoomInfo room;
+  room.topic = "t";
+  first->onGetRoomResult(9, 0, room);
+  EXPECT_EQ((std::vector<int>{0, 1008}), g_heard.inits);
+  EXPECT_EQ(std::vector<unsigned>{9}, g_heard.callIds);
+}
+
 TEST_F(EngineCapiTest, SecretsStayOutOfTheLog) {
   SdkLogCapture log(rtcbase::LS_SENSITIVE);
   const NYXEngineCallback cb = Table();

@@ -81,6 +81,10 @@ class RoomListener : public vexo::nyx::IRoom::IListener,
                                     static_cast<int>(status), msg.c_str());
   }
 
+  // The inits this adapter stands for (under RoomInitsLock()); the last
+  // uninit releases the room and deletes the adapter.
+  int inits = 1;
+
  private:
   const std::string roomId_;
   std::mutex mutex_;
@@ -93,6 +97,13 @@ AdapterRegistry<RoomListener>& Rooms() {
   static AdapterRegistry<RoomListener>* registry =
       new AdapterRegistry<RoomListener>;
   return *registry;
+}
+
+// Guards the init counts of the rooms' adapters: an init and an uninit of
+// one room may come from two threads.
+std::mutex& RoomInitsLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
 }
 
 vexo::nyx::IRoom* RoomOf(NYXHandle room) {
@@ -128,6 +139,9 @@ int nyx_room_initWithUserId(const char* roomId,
   NYX_CAPI_CHECK_POINT(roomId);
   NYX_CAPI_CHECK_POINT(room);
   const std::string id(roomId);
+  // Held from the obtain on: an uninit of the last holder between the two
+  // would release the room this init is about to count.
+  std::lock_guard<std::mutex> hold(rtcimp::RoomInitsLock());
   vexo::nyx::IRoom* obtained = vexo::nyx::IRoom::obtain(id, TextOf(userId));
   if (!obtained) {
     RTLOG(LS_ERROR) << "nyx_room_initWithUserId" << ": "
@@ -135,11 +149,13 @@ int nyx_room_initWithUserId(const char* roomId,
     return rtcimp::kCapiMemory;
   }
   *room = obtained;
-  // A room inited again keeps the adapter it has: a second one would take
+  // A room inited again keeps the adapter it has (a second one would take
   // its events from the first, and the first's join function would never
-  // run.
-  if (rtcimp::Rooms().find(obtained))
+  // run) and counts the init: the room stays until its last uninit.
+  if (rtcimp::RoomListener* known = rtcimp::Rooms().find(obtained)) {
+    ++known->inits;
     return 0;
+  }
   rtcimp::RoomListener* adapter = rtcimp::Rooms().add(
       std::unique_ptr<rtcimp::RoomListener>(
           new rtcimp::RoomListener(cb, obtained, id)));
@@ -149,10 +165,23 @@ int nyx_room_initWithUserId(const char* roomId,
 
 int nyx_room_uninit(NYXHandle room) {
   NYX_CAPI_CHECK_HANDLE(room);
-  rtcimp::EndRoomModules(room);
-  RoomOf(room)->setListener(nullptr);
-  RoomOf(room)->release();
-  rtcimp::Rooms().remove(room);
+  std::unique_ptr<rtcimp::RoomListener> adapter;
+  {
+    std::lock_guard<std::mutex> hold(rtcimp::RoomInitsLock());
+    rtcimp::RoomListener* known = rtcimp::Rooms().find(room);
+    // A handle no init stands for any more is a room already released.
+    if (!known) {
+      RTLOG(LS_ERROR) << "nyx_room_uninit: no inited room, handle="
+                      << reinterpret_cast<uintptr_t>(room);
+      return rtcimp::kCapiWrongStatus;
+    }
+    if (--known->inits > 0)
+      return 0;
+    rtcimp::EndRoomModules(room);
+    RoomOf(room)->setListener(nullptr);
+    RoomOf(room)->release();
+    adapter = rtcimp::Rooms().remove(room);
+  }
   return 0;
 }
 

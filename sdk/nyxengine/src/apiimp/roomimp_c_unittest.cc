@@ -118,6 +118,25 @@ TEST_F(RoomCapiTest, SecondInitKeepsTheFirstAdapter) {
   nyx_room_uninit(room);
 }
 
+TEST_F(RoomCapiTest, EachInitIsUninitedAndTheLastUninitReleases) {
+  NYXHandle room = init("r-counted");
+  NYXHandle again = init("r-counted");
+  ASSERT_EQ(room, again);
+  const int releases = FakeRoom::releases;
+  EXPECT_EQ(0, nyx_room_uninit(again));
+  EXPECT_EQ(releases, FakeRoom::releases);
+  // The first init's holder still hears the room.
+  FakeRoom* fake = static_cast<FakeRoom*>(room);
+  ASSERT_NE(nullptr, fake->listener);
+  fake->listener->onPublicData("d", 1, "u2");
+  EXPECT_EQ((std::vector<std::string>{"d from u2"}), g_order);
+  EXPECT_EQ(0, nyx_room_uninit(room));
+  EXPECT_EQ(releases + 1, FakeRoom::releases);
+  // No init stands for the handle any more: nothing is released again.
+  EXPECT_EQ(NYX_ERR_WRONG_STATUS, nyx_room_uninit(room));
+  EXPECT_EQ(releases + 1, FakeRoom::releases);
+}
+
 TEST_F(RoomCapiTest, NullHandles) {
   SdkLogCapture log(rtcbase::LS_INFO);
   EXPECT_EQ(0, nyx_room_getRoomStatus(nullptr));

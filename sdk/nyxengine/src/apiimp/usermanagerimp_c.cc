@@ -87,14 +87,6 @@ bool OwnerOf(const char* deviceId, std::string& owner) {
   return true;
 }
 
-// The own id and data: the bare characters when they fit, nothing else.
-int CopyOwnText(const std::string& text, char* buffer, unsigned int* size) {
-  if (*size < text.size())
-    return kCapiIllegalArgument;
-  memcpy(buffer, text.data(), text.size());
-  return kCapiOk;
-}
-
 int CopyUser(const vexo::nyx::User& user, NYXUser* record) {
   UserCpp2C(user, *record);
   return kCapiOk;
@@ -201,8 +193,10 @@ int nyx_usermanager_getSelfUserId(NYXHandle userManager,
   NYX_CAPI_CHECK_HANDLE(userManager);
   NYX_CAPI_CHECK_POINT(buffer);
   NYX_CAPI_CHECK_POINT(size);
-  return rtcimp::CopyOwnText(rtcimp::ManagerOf(userManager)->getSelfUserId(),
-                             buffer, size);
+  // Terminated as every text the C functions return: 1019 with what fits
+  // when the text and its terminator do not.
+  return rtcimp::StringCpp2C(rtcimp::ManagerOf(userManager)->getSelfUserId(),
+                             buffer, *size);
 }
 
 int nyx_usermanager_getSelfUserData(NYXHandle userManager,
@@ -211,8 +205,8 @@ int nyx_usermanager_getSelfUserData(NYXHandle userManager,
   NYX_CAPI_CHECK_HANDLE(userManager);
   NYX_CAPI_CHECK_POINT(buffer);
   NYX_CAPI_CHECK_POINT(size);
-  return rtcimp::CopyOwnText(
-      rtcimp::ManagerOf(userManager)->getSelfUserData(), buffer, size);
+  return rtcimp::StringCpp2C(rtcimp::ManagerOf(userManager)->getSelfUserData(),
+                             buffer, *size);
 }
 
 int nyx_usermanager_updateSelfUserData(NYXHandle userManager,

@@ -125,24 +125,28 @@ TEST_F(UserManagerCapiTest, SelfDeviceComparesTheOwnerWithTheOwnId) {
   EXPECT_EQ(1008, nyx_usermanager_hasUser(um_, nullptr));
 }
 
-TEST_F(UserManagerCapiTest, OwnTextsAreBareCharactersWhenTheyFit) {
+TEST_F(UserManagerCapiTest,
+       OwnTextsAreTerminatedAnd1019WhenTheTerminatorDoesNotFit) {
   um_->selfId = "alice";
   char buffer[8];
   memset(buffer, 'x', sizeof(buffer));
-  unsigned int size = 5;
+  unsigned int size = 6;
   EXPECT_EQ(0, nyx_usermanager_getSelfUserId(um_, buffer, &size));
-  EXPECT_EQ(0, memcmp("alicexxx", buffer, 8));
+  EXPECT_STREQ("alice", buffer);
   EXPECT_EQ(5u, size);
-  size = 4;
+  // The characters alone fit, the terminator does not.
+  size = 5;
   memset(buffer, 'x', sizeof(buffer));
-  EXPECT_EQ(1008, nyx_usermanager_getSelfUserId(um_, buffer, &size));
-  EXPECT_EQ(0, memcmp("xxxxxxxx", buffer, 8));
+  EXPECT_EQ(1019, nyx_usermanager_getSelfUserId(um_, buffer, &size));
+  EXPECT_STREQ("alic", buffer);
   EXPECT_EQ(4u, size);
 
   um_->selfData = std::string("d\0e", 3);
   size = 8;
   EXPECT_EQ(0, nyx_usermanager_getSelfUserData(um_, buffer, &size));
   EXPECT_EQ(0, memcmp(um_->selfData.data(), buffer, 3));
+  EXPECT_EQ('\0', buffer[3]);
+  EXPECT_EQ(3u, size);
   EXPECT_EQ(1008, nyx_usermanager_getSelfUserData(um_, buffer, nullptr));
 }
 

@@ -84,8 +84,8 @@ void ChatImp::DispatchData(int type,
 }
 
 void ChatImp::OperationLog(const std::string& text) {
-  if (m_room)
-    m_room->createLogPduMsg(text, 2, 0);
+  if (RoomImp* room = m_room)
+    room->createLogPduMsg(text, 2, 0);
 }
 
 int ChatImp::setListener(IListener* listener) {
@@ -224,13 +224,19 @@ void ChatImp::Relay(const char* name,
     return;
   const vexo::nyx::Message copy = message;
   m_invoker->InvokeAsync(events, [this, copy, isPublic] {
-    std::lock_guard<std::recursive_mutex> relay(*m_lock);
-    if (!m_listener)
+    // Called with no lock held: the listener may send or leave while the
+    // worker waits on the module lock for the next message.
+    IListener* listener;
+    {
+      std::lock_guard<std::recursive_mutex> relay(*m_lock);
+      listener = m_listener;
+    }
+    if (!listener)
       return;
     if (isPublic)
-      m_listener->onPublicMessage(copy);
+      listener->onPublicMessage(copy);
     else
-      m_listener->onPrivateMessage(copy);
+      listener->onPrivateMessage(copy);
   });
 }
 

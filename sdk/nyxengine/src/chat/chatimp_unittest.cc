@@ -1,5 +1,6 @@
 #include "src/chat/chatimp.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,15 +36,27 @@ class RecordingChatListener : public vexo::nyx::IMChat::IListener {
     std::lock_guard<std::mutex> lock(mutex_);
     return threads_;
   }
+  // Run once, by the next message, on the listener's thread.
+  void RunDuringNext(std::function<void()> run) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    during_ = std::move(run);
+  }
 
  private:
   void Add(const char* kind, const vexo::nyx::Message& message) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    kinds_.push_back(kind);
-    messages_.push_back(message);
-    threads_.push_back(rtcbase::RtThread::current());
+    std::function<void()> run;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      kinds_.push_back(kind);
+      messages_.push_back(message);
+      threads_.push_back(rtcbase::RtThread::current());
+      run.swap(during_);
+    }
+    if (run)
+      run();
   }
   std::mutex mutex_;
+  std::function<void()> during_;
   Lines kinds_;
   std::vector<vexo::nyx::Message> messages_;
   std::vector<rtcbase::RtThread*> threads_;
@@ -177,6 +190,23 @@ TEST_F(ChatTest, ReceivedMessagesReachTheListenerWithTheSenderAndItsTime) {
   count = 10;
   ASSERT_EQ(0, chat()->getPublicHistoryMessage(false, 0, count, out));
   EXPECT_EQ((Lines{"from a", "who?"}), Texts(out));
+}
+
+TEST_F(ChatTest, AListenerMayLeaveWhileTheNextMessageWaits) {
+  JoinWithA();
+  bool returned = false;
+  int left = -1;
+  chat_.RunDuringNext([&] {
+    returned = CallWhileNextMessageWaits(room_pdu::PUBLIC_TEXT_MSG,
+                                         TextBody("second", 2), 21,
+                                         [&] { left = room_->leave(0); });
+  });
+  Send(room_pdu::PUBLIC_TEXT_MSG, TextBody("first", 1), 21);
+  ASSERT_TRUE(PumpUntilMessages(1));
+  JoinCaller();
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(0, left);
+  EXPECT_EQ("first", Texts(chat_.messages())[0]);
 }
 
 TEST_F(ChatTest, PagingRunsBothWaysFromBegin) {

@@ -89,12 +89,13 @@ void NYXEngineImp::setOemPartnerName(const std::string& name) {
 }
 
 NYXEngineImp::NYXEngineImp()
-    : m_tempDir(DefaultTempDir()), m_roomServices(this, ModuleInternal::m_lock) {
+    : m_tempDirs{DefaultTempDir()},
+      m_roomServices(this, ModuleInternal::m_lock) {
   RTLOG(LS_INFO) << "SDK_VER = " << kVersionText;
   m_options.setRecordSink(
       [this](int level, const std::string& text) { appendLogRecord(level, text); });
   m_options.installBaseDefaults();
-  RTCOption::Instance()->setTempDir(m_tempDir);
+  RTCOption::Instance()->setTempDir(m_tempDirs.back());
 }
 
 NYXEngineImp::~NYXEngineImp() {
@@ -645,11 +646,14 @@ const vexo::nyx::User& NYXEngineImp::getUserInfo() {
 }
 
 const std::string& NYXEngineImp::getTempDir() {
-  return m_tempDir;
+  std::lock_guard<std::mutex> lock(m_tempDirLock);
+  return m_tempDirs.back();
 }
 
 void NYXEngineImp::setTempDir(const std::string& dir) {
-  m_tempDir = dir;
+  std::lock_guard<std::mutex> lock(m_tempDirLock);
+  if (m_tempDirs.back() != dir)
+    m_tempDirs.push_back(dir);
 }
 
 int NYXEngineImp::startTrace(const std::string& params) {

@@ -166,7 +166,11 @@ class NYXEngineImp : public vexo::nyx::INYXEngine,
   McuConfig m_mcuConfig;                                   // m_lock
   EngineOptions m_options;
   vexo::nyx::User m_user;
-  std::string m_tempDir;
+  // Every temp folder set so far, the latest last: getTempDir hands out
+  // references that rooms read on their workers while setLogParams sets
+  // another, so a folder once handed out is never written again.
+  std::deque<std::string> m_tempDirs;  // m_tempDirLock
+  std::mutex m_tempDirLock;
   HardwareIdentifier m_hardwareId;
   std::atomic<bool> m_baseInited{false};
   SystemInfo m_systemInfo;

@@ -293,11 +293,7 @@ void RoomImp::CallBack_onConnectionStatus(vexo::nyx::ConnectionStatus status) {
   if (!events || !m_listener)
     return;
   m_invoker->InvokeAsync(events, [this, status] {
-    vexo::nyx::IRoom::IListener* listener;
-    {
-      std::lock_guard<std::recursive_mutex> lock(*m_lock);
-      listener = m_listener;
-    }
+    vexo::nyx::IRoom::IListener* listener = CurrentListener();
     if (listener)
       listener->onConnectionStatus(status);
   });
@@ -482,11 +478,7 @@ void RoomImp::CallBack_onLeaveIndication(int reason,
   if (!m_listener || !events)
     return;
   m_invoker->InvokeAsync(events, [this, reason, fromId] {
-    vexo::nyx::IRoom::IListener* listener;
-    {
-      std::lock_guard<std::recursive_mutex> lock(*m_lock);
-      listener = m_listener;
-    }
+    vexo::nyx::IRoom::IListener* listener = CurrentListener();
     if (listener)
       listener->onLeaveIndication(reason, fromId);
   });

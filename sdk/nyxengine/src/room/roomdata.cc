@@ -120,15 +120,18 @@ void RoomImp::HandleRoomData(const std::string& body, int src, bool isPublic) {
 void RoomImp::NotifyRoomData(std::string data,
                              std::string fromId,
                              bool isPublic) {
-  std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  if (!m_listener)
+  // The listener runs with no lock of the room held: it may call back into
+  // the room (a send, a leave) while the worker waits on that lock for the
+  // next message.
+  vexo::nyx::IRoom::IListener* listener = CurrentListener();
+  if (!listener)
     return;
   if (isPublic)
-    m_listener->onPublicData(data.data(), static_cast<unsigned>(data.size()),
-                             fromId);
+    listener->onPublicData(data.data(), static_cast<unsigned>(data.size()),
+                           fromId);
   else
-    m_listener->onPrivateData(data.data(), static_cast<unsigned>(data.size()),
-                              fromId);
+    listener->onPrivateData(data.data(), static_cast<unsigned>(data.size()),
+                            fromId);
 }
 
 std::string RoomImp::getAppData(const std::string& key) {
@@ -227,9 +230,8 @@ void RoomImp::CallBack_onAppDataNotify(const std::string& key,
   if (!m_listener || !signalThread())
     return;
   m_invoker->InvokeAsync(signalThread(), [this, key, value] {
-    std::lock_guard<std::recursive_mutex> relay(*m_lock);
-    if (m_listener)
-      m_listener->onAppDataNotify(key, value);
+    if (vexo::nyx::IRoom::IListener* listener = CurrentListener())
+      listener->onAppDataNotify(key, value);
   });
 }
 
@@ -280,23 +282,26 @@ int RoomImp::updateRoomStatus(int status) {
 }
 
 int RoomImp::getRoomStatus() {
-  return m_roomInfo.roomStatus;
+  return getRoomInfo().roomStatus;
 }
 
 const vexo::String& RoomImp::getAppRoomId() {
-  return m_roomInfo.appRoomId;
+  return getRoomInfo().appRoomId;
 }
 
 const vexo::String& RoomImp::getRoomName() {
-  return m_roomInfo.roomName;
+  return getRoomInfo().roomName;
 }
 
 const vexo::String& RoomImp::getRoomTopic() {
-  return m_roomInfo.topic;
+  return getRoomInfo().topic;
 }
 
 const vexo::nyx::RoomInfo& RoomImp::getRoomInfo() {
-  return m_roomInfo;
+  // The latest published record: never written again, so the reference
+  // stays good while a later join reply publishes another.
+  std::lock_guard<std::mutex> lock(*m_roomLock);
+  return m_publishedRoomInfo.back();
 }
 
 void RoomImp::HandleOutgoingInviteStatusNotify(const std::string& body) {
@@ -323,13 +328,12 @@ void RoomImp::HandleOutgoingInviteStatusNotify(const std::string& body) {
   const std::string roomId = notify.room_id();
   const std::string sipAddr = notify.sip_addr();
   const std::string msg = notify.msg();
-  m_invoker->InvokeAsync(signalThread(),
-                         [this, type, roomId, sipAddr, status, msg] {
-                           std::lock_guard<std::recursive_mutex> relay(*m_lock);
-                           if (m_listener)
-                             m_listener->onOutgoingInviteStatusNotify(
-                                 type, roomId, sipAddr, status, msg);
-                         });
+  m_invoker->InvokeAsync(
+      signalThread(), [this, type, roomId, sipAddr, status, msg] {
+        if (vexo::nyx::IRoom::IListener* listener = CurrentListener())
+          listener->onOutgoingInviteStatusNotify(type, roomId, sipAddr, status,
+                                                 msg);
+      });
 }
 
 void RoomImp::HandleCandidateMsg(const std::string& body) {
@@ -373,6 +377,7 @@ int RoomImp::setOption(int type, void* value) {
     return 1004;
   if (!value && type != kAudioOptions)
     return 1008;
+  const rtcbase::scoped_refptr<StreamSession> session = CurrentStreamSession();
   std::lock_guard<std::mutex> lock(m_optionsLock);
   switch (type) {
     case kDropReceivedMedia:
@@ -418,17 +423,16 @@ int RoomImp::setOption(int type, void* value) {
       const bool on = *static_cast<bool*>(value);
       m_options.ro_audio_auto_subscribe = on;
       RTLOG_F(LS_INFO) << ",ro_audio_auto_subscribe ,m_streamSession ="
-                       << static_cast<void*>(m_streamSession.get())
-                       << ",value=" << on;
-      if (m_streamSession)
-        m_streamSession->setAutoAudioSubscrib(on);
+                       << static_cast<void*>(session.get()) << ",value=" << on;
+      if (session)
+        session->setAutoAudioSubscrib(on);
       return 0;
     }
     case kAudioCodec: {
       const std::string& codec = *static_cast<std::string*>(value);
       m_options.ro_audio_codec = codec;
-      if (m_streamSession)
-        m_streamSession->setAudioCodec(codec);
+      if (session)
+        session->setAudioCodec(codec);
       return 0;
     }
     case kDefaultCameraType:
@@ -438,7 +442,7 @@ int RoomImp::setOption(int type, void* value) {
       m_options.ro_rejoin_timeout = *static_cast<int32_t*>(value);
       return 0;
     case kAudioOptions: {
-      if (!m_streamSession)
+      if (!session)
         return 0;
       if (!value)
         return 1008;
@@ -446,14 +450,14 @@ int RoomImp::setOption(int type, void* value) {
       for (char& c : text)
         c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
       if (text == "audio_options")
-        m_streamSession->enableAudioOptions();
+        session->enableAudioOptions();
       return 0;
     }
     case kSessionNumber:
     case kSessionFlag:
-      if (!m_streamSession)
+      if (!session)
         return 1015;
-      return m_streamSession->setOption(type, value);
+      return session->setOption(type, value);
     default:
       return 1004;
   }
@@ -470,6 +474,7 @@ int RoomImp::getOption(int type, void* value) {
     return 1004;
   if (!value)
     return 1008;
+  const rtcbase::scoped_refptr<StreamSession> session = CurrentStreamSession();
   std::lock_guard<std::mutex> lock(m_optionsLock);
   switch (type) {
     case kDropReceivedMedia:
@@ -510,9 +515,9 @@ int RoomImp::getOption(int type, void* value) {
       return 0;
     case kSessionNumber:
     case kSessionFlag:
-      if (!m_streamSession)
+      if (!session)
         return 1015;
-      return m_streamSession->getOption(type, *static_cast<int32_t*>(value));
+      return session->getOption(type, *static_cast<int32_t*>(value));
     default:
       return 1004;
   }

@@ -1,5 +1,6 @@
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,47 @@ std::string RoomData(const std::string& roomId,
   }
   return room_pdu::SerializeBody(info);
 }
+
+// Runs |during| from the first data, app-data or invite event it hears,
+// on the listener's thread.
+class ReentrantRoomListener : public testing::RecordingRoomListener {
+ public:
+  void onPublicData(const char* data,
+                    unsigned int len,
+                    const vexo::UserId& fromId) override {
+    RecordingRoomListener::onPublicData(data, len, fromId);
+    Once();
+  }
+  void onPrivateData(const char* data,
+                     unsigned int len,
+                     const vexo::UserId& fromId) override {
+    RecordingRoomListener::onPrivateData(data, len, fromId);
+    Once();
+  }
+  void onAppDataNotify(const vexo::String& key,
+                       const vexo::String& value) override {
+    RecordingRoomListener::onAppDataNotify(key, value);
+    Once();
+  }
+  void onOutgoingInviteStatusNotify(vexo::nyx::OutgoingInviteType type,
+                                    std::string roomId,
+                                    std::string sipAddr,
+                                    vexo::nyx::OutgoingStatus status,
+                                    std::string msg) override {
+    RecordingRoomListener::onOutgoingInviteStatusNotify(type, roomId, sipAddr,
+                                                        status, msg);
+    Once();
+  }
+  std::function<void()> during;
+
+ private:
+  void Once() {
+    std::function<void()> run;
+    run.swap(during);
+    if (run)
+      run();
+  }
+};
 
 class RoomDataTest : public testing::JoinedRoom {
  protected:
@@ -199,6 +241,46 @@ TEST_F(RoomDataTest, AnOutgoingInviteStatusIsReportedAndRenamesNothing) {
   room_pdu::RoomDataInfo sent;
   ASSERT_TRUE(sent.ParseFromString(SentPdus(room_pdu::ROOM_DATA_INFO).back()));
   EXPECT_EQ("r1", sent.room_id());
+}
+
+TEST_F(RoomDataTest, ListenersMayCallTheRoomWhileTheNextMessageWaits) {
+  room_pdu::OutgoingInviteStatusNotify invite;
+  invite.set_type(room_pdu::OutgoingInviteType(1));
+  invite.set_room_id("r1");
+  invite.set_sip_addr("sip:1@h");
+  invite.set_status(3);
+  invite.set_msg("ringing");
+  const struct Case {
+    const char* name;
+    room_pdu::RoomPduType type;
+    std::string body;
+  } cases[] = {
+      {"public data", room_pdu::PUBLIC_DATA, DataBody("a")},
+      {"private data", room_pdu::PRIVATE_DATA, DataBody("a")},
+      {"app data", room_pdu::ROOM_DATA_INFO, RoomData("r1", {{"k", "v"}})},
+      {"outgoing invite", room_pdu::OUTGOING_INVITE_STATUS_NOTIFY,
+       room_pdu::SerializeBody(invite)},
+  };
+  JoinWithU2();
+  ReentrantRoomListener reentrant;
+  room_->setListener(&reentrant);
+  for (const Case& c : cases) {
+    reentrant.Clear();
+    bool returned = false;
+    int sent = -1;
+    reentrant.during = [&] {
+      returned = CallWhileNextMessageWaits(
+          c.type, c.body, 22, [&] { sent = room_->sendPublicData("x", 1); });
+    };
+    Send(c.type, c.body, 22);
+    // The event, then the one of the message that waited.
+    EXPECT_TRUE(rtcbase::testing::PumpMainThreadUntil([&] {
+      return reentrant.events().size() >= 2;
+    })) << c.name;
+    JoinCaller();
+    EXPECT_TRUE(returned) << c.name;
+    EXPECT_EQ(0, sent) << c.name;
+  }
 }
 
 TEST_F(RoomDataTest, EarlyCandidatesWaitForTheSessionForTenSecondsAtMost) {

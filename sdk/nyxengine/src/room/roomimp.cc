@@ -45,6 +45,7 @@ RoomImp::RoomImp(vexo::nyx::IRoom::IListener* listener,
       m_realRoomId(roomId),
       m_userId(userId),
       m_roomLock(new std::mutex()) {
+  m_publishedRoomInfo.emplace_back();
   RTLOG_F(LS_INFO) << "room construction: roomId=" << roomId
                    << ",userId=" << userId;
 }
@@ -155,6 +156,21 @@ int RoomImp::setListener(vexo::nyx::IRoom::IListener* listener) {
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
   m_listener = listener;
   return 0;
+}
+
+rtcbase::scoped_refptr<StreamSession> RoomImp::CurrentStreamSession() {
+  std::lock_guard<std::mutex> lock(m_sessionLock);
+  return m_streamSession;
+}
+
+RoomImp::IdTexts RoomImp::idTexts() const {
+  std::lock_guard<std::mutex> lock(m_idsLock);
+  return IdTexts{m_roomId, m_realRoomId, m_userId, m_userName};
+}
+
+vexo::nyx::IRoom::IListener* RoomImp::CurrentListener() {
+  std::lock_guard<std::recursive_mutex> lock(*m_lock);
+  return m_listener;
 }
 
 int RoomImp::leave(int reason) {
@@ -324,10 +340,13 @@ StreamSession* RoomImp::getStreamSession() {
   if (!m_streamSession) {
     RTLOG_F(LS_WARNING)
         << "Create a default stream session.Please set MCU/P2P before.";
-    m_streamSession = m_streamSessionManager->GetCurrentStreamSession();
-    if (m_streamSession)
-      m_streamSession->setAutoAudioSubscrib(
+    rtcbase::scoped_refptr<StreamSession> session =
+        m_streamSessionManager->GetCurrentStreamSession();
+    if (session)
+      session->setAutoAudioSubscrib(
           RoomOptions::flag(options().ro_audio_auto_subscribe));
+    std::lock_guard<std::mutex> lock(m_sessionLock);
+    m_streamSession = session;
   }
   m_modulesCreated = true;
   return m_streamSession.get();
@@ -352,6 +371,7 @@ void RoomImp::UnInitAllModules() {
   if (m_streamSession) {
     m_streamSession->closeConnect();
     m_streamSession->uninitlize();
+    std::lock_guard<std::mutex> lock(m_sessionLock);
     m_streamSession = nullptr;
     m_streamChannel = nullptr;
   }

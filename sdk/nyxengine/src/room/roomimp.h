@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -380,6 +381,9 @@ class RoomImp : public vexo::nyx::IRoom,
   int SetUploadLogData(const statistic_log_pdu::StatisticLogDataInfo& record);
   void HandleRoomData(const std::string& body, int src, bool isPublic);
   void NotifyRoomData(std::string data, std::string fromId, bool isPublic);
+  // The listener of the moment, read under the module lock; listeners are
+  // called with no lock of ours held.
+  vexo::nyx::IRoom::IListener* CurrentListener();
   void CallBack_onAppDataNotify(const std::string& key,
                                 const std::string& value);
   void StartVoiceActived();
@@ -431,6 +435,18 @@ class RoomImp : public vexo::nyx::IRoom,
   // Removes the room from each session, disconnects and drops them.
   void iSyncCloseSignalSession();
   rtcbase::scoped_refptr<SignalSession> mainSession();
+  // The ids upload records carry, read together: records are made on any
+  // thread while a join names the room and its user.
+  struct IdTexts {
+    std::string roomId;
+    std::string realRoomId;
+    std::string userId;
+    std::string userName;
+  };
+  IdTexts idTexts() const;
+  // The stream session of the moment, for calls off the worker (which alone
+  // replaces it, under m_sessionLock).
+  rtcbase::scoped_refptr<StreamSession> CurrentStreamSession();
 
   vexo::nyx::INYXEngine* m_engine = nullptr;
   vexo::nyx::IRoom::IListener* m_listener = nullptr;  // module lock
@@ -444,7 +460,15 @@ class RoomImp : public vexo::nyx::IRoom,
   std::string m_userData;
   std::string m_userAgent;
   std::string m_password;
+  // Written by the worker's join handling only.
   vexo::nyx::RoomInfo m_roomInfo;
+  // What the room-info getters hand out: a copy of each join reply's room
+  // record, kept unchanged while the room lives, since callers on other
+  // threads hold references into it.
+  std::list<vexo::nyx::RoomInfo> m_publishedRoomInfo;  // m_roomLock
+  // Guards the writes of m_realRoomId, m_userId and m_userName on the
+  // worker and their reads elsewhere (IdTexts).
+  mutable std::mutex m_idsLock;
   std::string m_roomServerAddr;
   rtcbase::RtHttpRequest* m_pendingLookup = nullptr;
 

@@ -184,8 +184,11 @@ int RoomImp::joinOnWorker(const vexo::nyx::User& given,
     init();
   m_clientState = cs_joining;
   m_joinResultDelivered = false;
-  m_userId = user.userId;
-  m_userName = user.userName;
+  {
+    std::lock_guard<std::mutex> ids(m_idsLock);
+    m_userId = user.userId;
+    m_userName = user.userName;
+  }
   m_userData = user.userData;
   m_userAgent = user.extraInfo;
   m_password = password;
@@ -537,6 +540,7 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
   const room_pdu::RoomInfo1& info = reply.room_info();
   if (info.room_id() != m_roomId) {
     m_outgoingAddr = m_roomId;
+    std::lock_guard<std::mutex> ids(m_idsLock);
     m_realRoomId = info.room_id();
     RTLOG_F(LS_INFO) << " realy room id = " << m_realRoomId
                      << ",m_outgoingAddr=" << m_outgoingAddr;
@@ -544,6 +548,10 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
   m_roomToken = reply.room_tocken();
   getUserManagerImp()->SetSelfNodeId(reply.node_id());
   toRoomInfo(m_roomInfo, info);
+  {
+    std::lock_guard<std::mutex> lock(*m_roomLock);
+    m_publishedRoomInfo.push_back(m_roomInfo);
+  }
   const bool mcu = m_roomInfo.isMcuRoom();
   RTLOG_F(LS_INFO) << "Invite Success. roominfo: appid=" << m_roomInfo.appRoomId
                    << ",mode=" << m_roomInfo.roomMode
@@ -564,7 +572,14 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
   if (m_streamSessionManager) {
     m_streamSessionManager->SetCurrentStreamSesssionType(
         mcu ? StreamSessionManager::SST_MCU : StreamSessionManager::SST_P2P);
-    m_streamSession = m_streamSessionManager->GetCurrentStreamSession();
+    {
+      // The session replaced, if any, goes after the lock: its last
+      // reference may be this one.
+      rtcbase::scoped_refptr<StreamSession> session =
+          m_streamSessionManager->GetCurrentStreamSession();
+      std::lock_guard<std::mutex> lock(m_sessionLock);
+      m_streamSession.swap(session);
+    }
     if (m_streamSession) {
       m_streamSession->setAutoAudioSubscrib(
           RoomOptions::flag(current.ro_audio_auto_subscribe));
@@ -714,11 +729,7 @@ void RoomImp::CallBack_onJoinResult(int result) {
   } else if (m_listener) {
     m_joinResultDelivered = true;
     m_invoker->InvokeAsync(events, [this, result] {
-      vexo::nyx::IRoom::IListener* listener;
-      {
-        std::lock_guard<std::recursive_mutex> lock(*m_lock);
-        listener = m_listener;
-      }
+      vexo::nyx::IRoom::IListener* listener = CurrentListener();
       if (listener)
         listener->onJoinResult(result);
     });

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <string>
 
 #include "nyx/nyx_module.h"
@@ -30,16 +31,36 @@ inline std::string OwnerIdOfDevice(const std::string& deviceId) {
   return deviceId.substr(0, last);
 }
 
+// A module's pointer to its room (or the room's user manager): read on the
+// callers' threads while the worker unbinds it. Test and use one copy:
+//   if (RoomImp* room = m_room) room->...
+template <class T>
+class RoomBinding {
+ public:
+  RoomBinding& operator=(T* pointer) {
+    pointer_.store(pointer);
+    return *this;
+  }
+  operator T*() const { return pointer_.load(); }
+  T* operator->() const { return pointer_.load(); }
+
+ private:
+  std::atomic<T*> pointer_{nullptr};
+};
+
 template <class I>
 class RoomModuleInternal : public ModuleInternal, public I {
  public:
   ~RoomModuleInternal() override { unbindRoom(); }
 
   // vexo::nyx::IModule.
-  vexo::nyx::IRoom* getRoom() override { return m_room; }
-  vexo::nyx::IMUserManager* getUserManager() override { return m_userManager; }
+  vexo::nyx::IRoom* getRoom() override { return static_cast<RoomImp*>(m_room); }
+  vexo::nyx::IMUserManager* getUserManager() override {
+    return static_cast<UserManagerImp*>(m_userManager);
+  }
   bool isSelfUser(const std::string& userId) override {
-    return m_userManager && userId == m_userManager->getSelfUserId();
+    UserManagerImp* users = m_userManager;
+    return users && userId == users->getSelfUserId();
   }
   bool isSelfDevice(const std::string& deviceId) override {
     return isSelfUser(getOwnerId(deviceId));
@@ -48,9 +69,10 @@ class RoomModuleInternal : public ModuleInternal, public I {
     return OwnerIdOfDevice(deviceId);
   }
   std::string getOwnerName(const std::string& deviceId) override {
-    if (!m_userManager)
+    UserManagerImp* users = m_userManager;
+    if (!users)
       return std::string();
-    return m_userManager->getUser(getOwnerId(deviceId)).userName;
+    return users->getUser(getOwnerId(deviceId)).userName;
   }
 
   virtual void DispatchData(int type,
@@ -65,31 +87,38 @@ class RoomModuleInternal : public ModuleInternal, public I {
     (void)body;
   }
   virtual int32_t getNodeId(const std::string& userId) {
-    return m_userManager ? m_userManager->getNodeId(userId) : 0;
+    UserManagerImp* users = m_userManager;
+    return users ? users->getNodeId(userId) : 0;
   }
   virtual int32_t getSelfNodeId() {
-    return m_userManager ? m_userManager->getSelfNodeId() : 0;
+    UserManagerImp* users = m_userManager;
+    return users ? users->getSelfNodeId() : 0;
   }
   virtual std::string getUserId(int32_t nodeId) {
-    return m_userManager ? m_userManager->getUserId(nodeId) : std::string();
+    UserManagerImp* users = m_userManager;
+    return users ? users->getUserId(nodeId) : std::string();
   }
   virtual std::string getSelfUserId() {
-    return m_userManager ? m_userManager->getSelfUserId() : std::string();
+    UserManagerImp* users = m_userManager;
+    return users ? users->getSelfUserId() : std::string();
   }
   virtual std::string getUserName(const std::string& userId) {
-    return m_userManager ? m_userManager->getUserName(userId) : std::string();
+    UserManagerImp* users = m_userManager;
+    return users ? users->getUserName(userId) : std::string();
   }
   virtual std::string getSelfUserName() {
-    return m_userManager ? m_userManager->getSelfUserName() : std::string();
+    UserManagerImp* users = m_userManager;
+    return users ? users->getSelfUserName() : std::string();
   }
   // 0 while the room is joined and connected; 1015 otherwise, 1005 while
   // the module belongs to no room.
   virtual int isRoomWorking() {
-    if (!m_room) {
+    RoomImp* room = m_room;
+    if (!room) {
       RTLOG_F(LS_ERROR) << "Room is null.";
       return 1005;
     }
-    if (!m_room->isWorking()) {
+    if (!room->isWorking()) {
       RTLOG_F(LS_INFO) << "Room is not join completed.";
       return 1015;
     }
@@ -100,15 +129,18 @@ class RoomModuleInternal : public ModuleInternal, public I {
                        int srcNodeId,
                        int dstNodeId,
                        const std::string& body) {
-    if (!m_room)
+    RoomImp* room = m_room;
+    if (!room)
       return 1005;
-    return m_room->SendData(type, priority, srcNodeId, dstNodeId, body);
+    return room->SendData(type, priority, srcNodeId, dstNodeId, body);
   }
   virtual StreamSession* getStreamSession() {
-    return m_room ? m_room->getStreamSession() : nullptr;
+    RoomImp* room = m_room;
+    return room ? room->getStreamSession() : nullptr;
   }
   virtual DeviceIdCompatibilityManager* getDeviceIdCompatibilityManager() {
-    return m_room ? m_room->getDeviceIdCompatibilityManager() : nullptr;
+    RoomImp* room = m_room;
+    return room ? room->getDeviceIdCompatibilityManager() : nullptr;
   }
 
  protected:
@@ -126,8 +158,8 @@ class RoomModuleInternal : public ModuleInternal, public I {
     uninitModule();
   }
 
-  RoomImp* m_room = nullptr;
-  UserManagerImp* m_userManager = nullptr;
+  RoomBinding<RoomImp> m_room;
+  RoomBinding<UserManagerImp> m_userManager;
 
  private:
   void unbindRoom() {

@@ -298,29 +298,30 @@ int RoomImp::enableStats(bool enable) {
     }
     m_options.statistics = enable;
   }
-  if (m_streamSession)
-    return m_streamSession->enableStats(enable);
+  if (const rtcbase::scoped_refptr<StreamSession> session =
+          CurrentStreamSession())
+    return session->enableStats(enable);
   return 0;
 }
 
 vexo::nyx::RoomStats RoomImp::getRoomStats() {
-  return m_streamSession ? m_streamSession->getRoomStats()
-                         : vexo::nyx::RoomStats();
+  const rtcbase::scoped_refptr<StreamSession> session = CurrentStreamSession();
+  return session ? session->getRoomStats() : vexo::nyx::RoomStats();
 }
 
 vexo::nyx::MediaStats RoomImp::getMediaStats(const std::string& id) {
-  return m_streamSession ? m_streamSession->getMediaStats(id)
-                         : vexo::nyx::MediaStats();
+  const rtcbase::scoped_refptr<StreamSession> session = CurrentStreamSession();
+  return session ? session->getMediaStats(id) : vexo::nyx::MediaStats();
 }
 
 vexo::nyx::MediaStats RoomImp::getAudioStats() {
-  return m_streamSession ? m_streamSession->getAudioStats()
-                         : vexo::nyx::MediaStats();
+  const rtcbase::scoped_refptr<StreamSession> session = CurrentStreamSession();
+  return session ? session->getAudioStats() : vexo::nyx::MediaStats();
 }
 
 vexo::nyx::MediaStats RoomImp::getVideoStats() {
-  return m_streamSession ? m_streamSession->getVideoStats()
-                         : vexo::nyx::MediaStats();
+  const rtcbase::scoped_refptr<StreamSession> session = CurrentStreamSession();
+  return session ? session->getVideoStats() : vexo::nyx::MediaStats();
 }
 
 void RoomImp::startStatisticWorker() {
@@ -350,7 +351,8 @@ void RoomImp::onStaticWorker() {
     m_streamSession->getPduStatisticInfo(record);
   record.set_app_id(config.statisticConfig.appId);
   record.set_trace_id(config.statisticConfig.traceId);
-  FillCommon(record, m_userId, m_realRoomId, m_userName);
+  const IdTexts ids = idTexts();
+  FillCommon(record, ids.userId, ids.realRoomId, ids.userName);
   record.set_client_type(statistic_pdu::win_pc);
   bool send = true;
   if (record.data_infos_size() == 1 &&
@@ -442,9 +444,9 @@ int RoomImp::OpenStatisticCache() {
   if (m_statisticsCache.isOpen())
     return 0;
   std::string error;
-  const std::string path = CacheFilePath(
-      m_engine ? m_engine->getTempDir() : std::string(), m_roomId, m_userId,
-      "mediafile.dat", &error);
+  const std::string path =
+      CacheFilePath(m_engine ? m_engine->getTempDir() : std::string(), m_roomId,
+                    idTexts().userId, "mediafile.dat", &error);
   if (path.empty() || m_statisticsCache.Open(path, &error) != 0) {
     RTLOG_F(LS_INFO) << "open filename" << path << ",failed"
                      << ",errmsg = " << error;
@@ -496,7 +498,8 @@ void RoomImp::FillLogDataInfo(statistic_log_pdu::StatisticLogDataInfo& record,
                               const McuConfig& config) {
   record.set_app_id(config.loggerConfig.appId);
   record.set_trace_id(config.loggerConfig.traceId);
-  FillCommon(record, m_userId, m_realRoomId, m_userName);
+  const IdTexts ids = idTexts();
+  FillCommon(record, ids.userId, ids.realRoomId, ids.userName);
   record.set_client_type(statistic_log_pdu::win_pc);
 }
 
@@ -670,9 +673,9 @@ void RoomImp::sendLogData(statistic_log_pdu::StatisticLogDataInfo& record) {
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
   if (!m_logCache.isOpen()) {
     std::string error;
-    const std::string path = CacheFilePath(
-        m_engine ? m_engine->getTempDir() : std::string(), m_roomId, m_userId,
-        "uploadlogfile.dat", &error);
+    const std::string path =
+        CacheFilePath(m_engine ? m_engine->getTempDir() : std::string(),
+                      m_roomId, idTexts().userId, "uploadlogfile.dat", &error);
     if (path.empty() || m_logCache.Open(path, &error) != 0)
       RTLOG_F(LS_INFO) << "open filename" << path << ",failed"
                        << ",errmsg = " << error;

@@ -667,10 +667,17 @@ void UserManagerImp::StartRejoinReconciliation(int delayMs) {
 void UserManagerImp::CheckRejoinUsers() {
   if (isRoomWorking() != 0)
     return;
-  std::lock_guard<std::recursive_mutex> lock(m_usersLock);
-  while (!m_rejoinUsers.empty()) {
-    // A copy: the leave erases the entry that holds the key.
-    const std::string userId = m_rejoinUsers.begin()->first;
+  // Each leave calls the media modules, which take their own locks and may
+  // wait on threads that ask this manager for users: the user list's lock
+  // is held only to pick the next one.
+  for (;;) {
+    std::string userId;
+    {
+      std::lock_guard<std::recursive_mutex> lock(m_usersLock);
+      if (m_rejoinUsers.empty())
+        return;
+      userId = m_rejoinUsers.begin()->first;
+    }
     HandleUserLeave(812, userId);
   }
 }

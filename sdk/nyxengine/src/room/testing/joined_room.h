@@ -16,7 +16,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "room_cmd_2.1.0.pb.h"
@@ -116,6 +122,42 @@ class JoinedRoom : public RoomFixture {
     main()->Deliver(room_pdu::SerializeEnvelope(type, 0, src, 0, body));
     SyncWorker();
   }
+  // What a listener does that hands |call| to an application thread and
+  // waits for it: that thread first puts the room message |type| from |src|
+  // on the worker, then runs |call|. False when the two had not returned
+  // within five seconds (the listener holding a lock the worker waits on
+  // for that message); the thread is ended by JoinCaller().
+  bool CallWhileNextMessageWaits(room_pdu::RoomPduType type,
+                                 const std::string& body,
+                                 int src,
+                                 const std::function<void()>& call) {
+    struct Done {
+      std::mutex mutex;
+      std::condition_variable cv;
+      bool done = false;
+    };
+    auto done = std::make_shared<Done>();
+    const std::string frame =
+        room_pdu::SerializeEnvelope(type, 0, src, 0, body);
+    auto session = main();
+    JoinCaller();
+    caller_ = std::thread([done, frame, session, call] {
+      session->Deliver(frame);
+      call();
+      std::lock_guard<std::mutex> lock(done->mutex);
+      done->done = true;
+      done->cv.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(done->mutex);
+    return done->cv.wait_for(lock, std::chrono::seconds(5),
+                             [&] { return done->done; });
+  }
+  void JoinCaller() {
+    if (caller_.joinable())
+      caller_.join();
+  }
+  void TearDown() override { JoinCaller(); }
+
   // The bodies the stream session sent with PDU |type|.
   std::vector<std::string> SentPdus(int type) {
     std::vector<std::string> bodies;
@@ -132,6 +174,8 @@ class JoinedRoom : public RoomFixture {
     }
     return bodies;
   }
+
+  std::thread caller_;
 };
 
 // Runs /usr/bin/protoc --decode=|type| over |bytes| with the schema
