@@ -68,6 +68,7 @@ int StreamTaskManager::Release() const {
   if (count != 0)
     return count;
   StreamTaskManager* self = const_cast<StreamTaskManager*>(this);
+  released_ = true;
   // Elsewhere the worker may be inside a hand-out right now, waiting for
   // this very thread; on the worker inside one, the caller still runs on
   // the queue's members. Either way the deletion comes after, on the
@@ -130,7 +131,7 @@ void StreamTaskManager::ScheduleHandOut() {
 
 void StreamTaskManager::RunScheduledHandOuts() {
   Entered entered(this);
-  while (true) {
+  while (!released_) {
     {
       rtc::CritScope lock(&taskLock_);
       if (owedHandOuts_ == 0)
@@ -143,6 +144,8 @@ void StreamTaskManager::RunScheduledHandOuts() {
 
 void StreamTaskManager::OnMessage(rtc::Message*) {
   Entered entered(this);
+  if (released_)
+    return;
   {
     rtc::CritScope state(&stateLock_);
     checkDue_ = -1;
@@ -323,6 +326,8 @@ int32_t StreamTaskManager::AsyncDoTask(
     // dropped, still get their answer, on the worker like every other.
     invoker_->AsyncInvoke<void>(thread_, [this, cancelled] {
       Entered entered(this);
+      if (released_)
+        return;
       for (const auto& t : cancelled)
         SignalTaskTimeout(t);
     });

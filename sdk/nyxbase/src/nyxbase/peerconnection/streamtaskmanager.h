@@ -156,6 +156,9 @@ class StreamTaskManager : public rtc::MessageHandler,
   // Under stateLock_: when the pending check is due (64-bit ms), -1 none.
   int64_t checkDue_ = -1;
   mutable std::atomic<int> refs_{0};
+  // Set by the last Release: what was scheduled before the deletion runs
+  // no more, as if the deletion had dropped it.
+  mutable std::atomic<bool> released_{false};
   // Only on the worker: how deep it is inside the queue's own calls.
   int entered_ = 0;
 };
