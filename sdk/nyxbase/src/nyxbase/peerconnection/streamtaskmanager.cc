@@ -42,42 +42,10 @@ bool Expired(uint32_t now, uint32_t deadline) {
 
 }  // namespace
 
-class StreamTaskManager::Entered {
- public:
-  explicit Entered(StreamTaskManager* queue) : queue_(queue) {
-    ++queue_->entered_;
-  }
-  ~Entered() { --queue_->entered_; }
-
- private:
-  StreamTaskManager* const queue_;
-};
-
 rtcbase::scoped_refptr<StreamTaskManager> StreamTaskManager::Create(
     const rtcbase::scoped_refptr<StreamResourceManager>& resources,
     vexo::nyx::IRoom* room) {
-  return new StreamTaskManager(resources, room);
-}
-
-int StreamTaskManager::AddRef() const {
-  return ++refs_;
-}
-
-int StreamTaskManager::Release() const {
-  const int count = --refs_;
-  if (count != 0)
-    return count;
-  StreamTaskManager* self = const_cast<StreamTaskManager*>(this);
-  released_ = true;
-  // Elsewhere the worker may be inside a hand-out right now, waiting for
-  // this very thread; on the worker inside one, the caller still runs on
-  // the queue's members. Either way the deletion comes after, on the
-  // worker, where nothing of the queue can be running meanwhile.
-  if (thread_->IsCurrent() && entered_ == 0)
-    delete self;
-  else
-    thread_->Dispose(self);
-  return 0;
+  return new rtcbase::RefCountedObject<StreamTaskManager>(resources, room);
 }
 
 StreamTaskManager::StreamTaskManager(
@@ -96,6 +64,10 @@ StreamTaskManager::~StreamTaskManager() {
                  << " this=" << this;
   invoker_.reset();
   thread_->Clear(this);
+  // A check or hand-out that the worker is running right now must end
+  // before the members go.
+  if (!thread_->IsCurrent())
+    thread_->Invoke<void>([] {});
 }
 
 void StreamTaskManager::start() {
@@ -130,8 +102,7 @@ void StreamTaskManager::ScheduleHandOut() {
 }
 
 void StreamTaskManager::RunScheduledHandOuts() {
-  Entered entered(this);
-  while (!released_) {
+  while (true) {
     {
       rtc::CritScope lock(&taskLock_);
       if (owedHandOuts_ == 0)
@@ -143,9 +114,6 @@ void StreamTaskManager::RunScheduledHandOuts() {
 }
 
 void StreamTaskManager::OnMessage(rtc::Message*) {
-  Entered entered(this);
-  if (released_)
-    return;
   {
     rtc::CritScope state(&stateLock_);
     checkDue_ = -1;
@@ -165,7 +133,6 @@ void StreamTaskManager::OnMessage(rtc::Message*) {
 }
 
 void StreamTaskManager::HandleOpt() {
-  Entered entered(this);
   rtcbase::scoped_refptr<MediaTask> task;
   {
     rtc::CritScope lock(&taskLock_);
@@ -325,9 +292,6 @@ int32_t StreamTaskManager::AsyncDoTask(
     // Requests cleared by the newer one, or cancelled by the one just
     // dropped, still get their answer, on the worker like every other.
     invoker_->AsyncInvoke<void>(thread_, [this, cancelled] {
-      Entered entered(this);
-      if (released_)
-        return;
       for (const auto& t : cancelled)
         SignalTaskTimeout(t);
     });

@@ -10,17 +10,10 @@
 // SignalTaskTimeout. Both signals are emitted with no lock of the queue
 // held, so their handlers may call any operation from any thread; every
 // admitted task gets exactly one of the two, unless TakeAllTasks takes it.
-//
-// The last reference may go on any thread, also from inside a handler of
-// either signal; the queue itself is deleted only on the SDK worker and
-// outside its own calls there, so that the release never waits for the
-// worker (which may itself be waiting for the releasing thread) and no call
-// of the queue goes on in freed memory.
 
 #include <stdint.h>
 
 #include <array>
-#include <atomic>
 #include <list>
 #include <unordered_map>
 #include <memory>
@@ -38,8 +31,6 @@
 
 namespace rtc {
 class AsyncInvoker;
-template <class T>
-class DisposeData;
 class Thread;
 }  // namespace rtc
 
@@ -56,11 +47,6 @@ class StreamTaskManager : public rtc::MessageHandler,
   static rtcbase::scoped_refptr<StreamTaskManager> Create(
       const rtcbase::scoped_refptr<StreamResourceManager>& resources,
       vexo::nyx::IRoom* room);
-
-  // The count is the queue's own, not a RefCountedObject's: the last
-  // Release hands the deletion to the worker (see above).
-  int AddRef() const final;
-  int Release() const final;
 
   // Tasks are handed out only between start and stop; waiting tasks stay
   // queued across a stop and nothing times out meanwhile.
@@ -99,10 +85,6 @@ class StreamTaskManager : public rtc::MessageHandler,
   ~StreamTaskManager() override;
 
  private:
-  friend class rtc::DisposeData<StreamTaskManager>;
-  // Marks the worker as inside one of the queue's calls for its scope.
-  class Entered;
-
   // Waiting tasks of one medium by kind 0 to 6; [7]: any other kind.
   using KindCounts = std::array<int, 8>;
   struct MediaEntry {
@@ -155,12 +137,6 @@ class StreamTaskManager : public rtc::MessageHandler,
   int owedHandOuts_ = 0;
   // Under stateLock_: when the pending check is due (64-bit ms), -1 none.
   int64_t checkDue_ = -1;
-  mutable std::atomic<int> refs_{0};
-  // Set by the last Release: what was scheduled before the deletion runs
-  // no more, as if the deletion had dropped it.
-  mutable std::atomic<bool> released_{false};
-  // Only on the worker: how deep it is inside the queue's own calls.
-  int entered_ = 0;
 };
 
 }  // namespace rtcimp

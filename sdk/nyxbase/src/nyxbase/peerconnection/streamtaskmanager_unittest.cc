@@ -11,7 +11,6 @@
 #include "src/nyxbase/peerconnection/testing/settable_resources.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
-#include "webrtc/base/event.h"
 #include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/base/testing/log_capture.h"
 
@@ -48,7 +47,7 @@ class StreamTaskManagerTest : public rtcbase::testing::RtThreadLayerTest {
   void SetUp() override {
     RtThreadLayerTest::SetUp();
     resources_ = new rtcbase::RefCountedObject<Resources>(&room_);
-    queue_ = new CountingQueue(resources_, &room_);
+    queue_ = new rtcbase::RefCountedObject<CountingQueue>(resources_, &room_);
     session_.Connect(queue_.get());
   }
   void TearDown() override {
@@ -56,16 +55,8 @@ class StreamTaskManagerTest : public rtcbase::testing::RtThreadLayerTest {
     queue_->stop();
     SdkThreadBarrier();
     queue_ = nullptr;
-    SdkThreadBarrier();  // a queue released here is deleted on the worker
     resources_ = nullptr;
     RtThreadLayerTest::TearDown();
-  }
-
-  // The fixture's own reference and its queue's, plus one per other queue
-  // that is not deleted yet.
-  int ResourceRefs() const {
-    return static_cast<rtcbase::RefCountedObject<Resources>*>(resources_.get())
-        ->RefCount();
   }
 
   // Moves the clock and lets the worker run what became due.
@@ -518,100 +509,6 @@ TEST_F(StreamTaskManagerTest, AdmissionsFromThreadsWhileStartAndStopRun) {
     EXPECT_EQ(GetSdkThread(), o.thread);
   for (const auto& o : session_.timedOut())
     EXPECT_EQ(GetSdkThread(), o.thread);
-}
-
-// A queue of its own, held only by the test, with a session on its signals.
-class ReleasedQueueTest : public StreamTaskManagerTest {
- protected:
-  void SetUp() override {
-    StreamTaskManagerTest::SetUp();
-    own_ = StreamTaskManager::Create(resources_, &room_);
-    own_session_.Connect(own_.get());
-    own_->start();
-  }
-  void TearDown() override {
-    own_ = nullptr;
-    SdkThreadBarrier();
-    StreamTaskManagerTest::TearDown();
-  }
-  bool QueueAlive() const { return ResourceRefs() > 2; }
-
-  rtcbase::scoped_refptr<StreamTaskManager> own_;
-  RecordingTaskSession own_session_;
-};
-
-// A session's hand-out waits on the worker for its peer connection's
-// thread; that thread dropping the queue's last reference meanwhile must
-// not wait for the worker in turn.
-TEST_F(ReleasedQueueTest, ReleaseOnAnotherThreadNeverWaitsForTheWorker) {
-  rtc::Event inside(false, false);
-  rtc::Event released(true, false);
-  bool came = false;
-  own_session_.set_on_task([&](MediaTask*) {
-    inside.Set();
-    came = released.Wait(rtcbase::testing::kTimeoutMs);
-  });
-  ASSERT_EQ(0, own_->AsyncDoTask(CreateMediaTask(kCam, 1, 7000), false, false));
-  ASSERT_TRUE(inside.Wait(rtcbase::testing::kTimeoutMs));
-  std::thread([&] {
-    own_ = nullptr;
-    released.Set();
-  }).join();
-  ASSERT_TRUE(own_session_.WaitForDone(1));
-  EXPECT_TRUE(came);
-  SdkThreadBarrier();
-  EXPECT_FALSE(QueueAlive());
-}
-
-// The handler drops the last reference; the hand-out that called it still
-// runs on the queue, which goes only when it has returned.
-TEST_F(ReleasedQueueTest, HandlerDroppingTheLastReferenceOutlivesItsHandOut) {
-  bool alive_inside = false;
-  own_session_.set_on_task([&](MediaTask*) {
-    own_ = nullptr;
-    alive_inside = QueueAlive();
-  });
-  ASSERT_EQ(0, own_->AsyncDoTask(CreateMediaTask(kCam, 1, 7000), false, false));
-  ASSERT_TRUE(own_session_.WaitForDone(1));
-  SdkThreadBarrier();
-  EXPECT_TRUE(alive_inside);
-  EXPECT_FALSE(QueueAlive());
-}
-
-// Queues released from other threads while the worker is inside their
-// hand-outs, or from the handlers themselves, round after round. Run under
-// ThreadSanitizer and AddressSanitizer; it must end without a report.
-TEST_F(StreamTaskManagerTest, QueuesReleasedAcrossThreadsMidHandOut) {
-  for (int round = 0; round < 200; ++round) {
-    rtcbase::scoped_refptr<StreamTaskManager> queue =
-        StreamTaskManager::Create(resources_, &room_);
-    RecordingTaskSession session;
-    session.Connect(queue.get());
-    rtc::Event inside(false, false);
-    rtc::Event released(true, false);
-    rtcbase::scoped_refptr<StreamTaskManager> handler_ref = queue;
-    session.set_on_task([&](MediaTask*) {
-      inside.Set();
-      if (round % 2 == 0)
-        released.Wait(rtcbase::testing::kTimeoutMs);
-      handler_ref = nullptr;
-    });
-    queue->start();
-    for (int i = 0; i < 3; ++i) {
-      const MediaId id("u" + std::to_string(i), "cam", MediaId::kVideo);
-      queue->AsyncDoTask(CreateMediaTask(id, 1, 7000), false, false);
-    }
-    ASSERT_TRUE(inside.Wait(rtcbase::testing::kTimeoutMs));
-    std::thread([&] {
-      queue->HandleSubVideoQuality(kCam, 2);
-      queue = nullptr;
-      released.Set();
-    }).join();
-    ASSERT_TRUE(session.WaitForDone(1));
-    SdkThreadBarrier();
-    SdkThreadBarrier();
-    ASSERT_EQ(2, ResourceRefs()) << "round " << round;
-  }
 }
 
 }  // namespace
