@@ -90,19 +90,14 @@ TEST_F(StreamSessionThreadsTest, PublishAndUnpublishBurstsFromTwoThreads) {
   ASSERT_FALSE(threads.empty());
   for (rtc::Thread* thread : threads)
     EXPECT_EQ(GetSdkThread(), thread);
-  // A request that a newer one replaced while it waited is answered 1014.
   for (const std::string& line : video_.calls()) {
     EXPECT_TRUE(line == "onPublishVideoResult 0 me cam" ||
-                line == "onUnpublishVideoResult 0 me cam" ||
-                line == "onPublishVideoResult 1014 me cam" ||
-                line == "onUnpublishVideoResult 1014 me cam")
+                line == "onUnpublishVideoResult 0 me cam")
         << line;
   }
   for (const std::string& line : audio_.calls()) {
     EXPECT_TRUE(line == "onPublishAudio 0 me mic" ||
-                line == "onUnpublishAudio 0 me mic" ||
-                line == "onPublishAudio 1014 me mic" ||
-                line == "onUnpublishAudio 1014 me mic")
+                line == "onUnpublishAudio 0 me mic")
         << line;
   }
   MediaTaskList left;

@@ -249,7 +249,7 @@ int32_t StreamTaskManager::AsyncDoTask(
       Note("pub wait -> (...) -> pub insert, insert it after clear the "
            "others.task:",
            *task);
-      RemoveQueuedTasks(id, &cancelled);
+      RemoveQueuedTasks(id, nullptr);
     } else if (medium_queued && !queued_t && running_t) {
       if (kind == MediaOptType_Pub) {
         Note("pubing -> unpub wait -> pub insert, all task will be done one "
@@ -268,7 +268,7 @@ int32_t StreamTaskManager::AsyncDoTask(
       Note("pubing -> unpub wait -> pub wait -> unpub insert, insert it after "
            "clear the others.task:",
            *task);
-      RemoveQueuedTasks(id, &cancelled);
+      RemoveQueuedTasks(id, nullptr);
     } else if (!allowRepeat && running_t) {
       Note("pubing -> pub insert, clear all of the task. task:", *task);
       RemoveQueuedTasks(id, &cancelled);
@@ -277,10 +277,10 @@ int32_t StreamTaskManager::AsyncDoTask(
       Note("pubing -> (...) -> unpub insert, insert it after clear the "
            "others, task:",
            *task);
-      RemoveQueuedTasks(id, &cancelled);
+      RemoveQueuedTasks(id, nullptr);
     } else {
       Note("task is error, task:", *task);
-      RemoveQueuedTasks(id, &cancelled);
+      RemoveQueuedTasks(id, nullptr);
     }
     if (insert) {
       InsertTask(task, toFront);
@@ -289,8 +289,8 @@ int32_t StreamTaskManager::AsyncDoTask(
     }
   }
   if (!cancelled.empty()) {
-    // Requests cleared by the newer one, or cancelled by the one just
-    // dropped, still get their answer, on the worker like every other.
+    // Requests cancelled by the one just dropped still get their answer,
+    // on the worker like every other.
     invoker_->AsyncInvoke<void>(thread_, [this, cancelled] {
       for (const auto& t : cancelled)
         SignalTaskTimeout(t);
