@@ -574,6 +574,12 @@ int ScreenImp::unsubscribe(const std::string& deviceId) {
                                   : ScreenWindow();
   if (screen.id.empty())
     return Refused(__func__, "Not found screen wnd.", kNotFound);
+  {
+    // The application may destroy the render once it has unsubscribed; a
+    // desktop record coming later must not reach it.
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    m_awaitingRecord.erase(deviceId);
+  }
   rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session)
     return kWrongStatus;

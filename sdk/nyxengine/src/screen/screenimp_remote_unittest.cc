@@ -4,6 +4,7 @@
 
 #include "src/screen/screenimp.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,23 @@ TEST_F(RemoteScreenTest, ARenderAttachedBeforeTheDesktopsRecordIsHandedOverByIt)
   ASSERT_EQ(0, screen()->detachRender(&gone));
   AnnounceDesktop(33, "desk", "Desktop", 33, room_pdu::published);
   EXPECT_EQ(nullptr, gone.remote_ctrl_);
+}
+
+TEST_F(RemoteScreenTest, AnUnsubscribedScreensRenderIsNotHandedOverLater) {
+  Joined();
+  session_->SetPublished(MediaId("u3", "desk", MediaId::kScreen), true, false);
+  session_->screenSink()->onPublishScreenNotify(
+      "u3", "desk", vexo::nyx::PublishVideoOptions());
+  std::unique_ptr<testing::WindowedRender> render(
+      new testing::WindowedRender(target_));
+  ASSERT_EQ(0, screen()->attachRender("u3_desk", render.get()));
+  session_->Take();
+  ASSERT_EQ(0, screen()->unsubscribe("u3_desk"));
+  EXPECT_EQ(Lines{"unsubscribeMedia u3/desk/3"}, session_->Take());
+  // Kept here to see what the record would do; the application may have
+  // destroyed it.
+  AnnounceDesktop(33, "desk", "Desktop", 33, room_pdu::published);
+  EXPECT_EQ(nullptr, render->remote_ctrl_);
 }
 
 TEST_F(RemoteScreenTest, AnApplicationsRemoteControlIsWhatTheRenderIsHanded) {

@@ -174,9 +174,15 @@ bool ScaleVideoCapturer::GetPreferredFourccs(std::vector<uint32_t>* fourccs) {
 }
 
 const cricket::VideoFormat* ScaleVideoCapturer::GetDesiredFormat() const {
-  if (scale_use_)
-    return &scale_format_;
-  return real_capturer_ ? real_capturer_->GetDesiredFormat() : nullptr;
+  if (!scale_use_)
+    return real_capturer_ ? real_capturer_->GetDesiredFormat() : nullptr;
+  // The output size changes under the lock on the application's thread and
+  // on the frame thread while encoders read it: each reading thread gets a
+  // copy of its own, which stays until its next call.
+  thread_local cricket::VideoFormat copy;
+  rtc::CritScope cs(&format_lock_);
+  copy = scale_format_;
+  return &copy;
 }
 
 void ScaleVideoCapturer::SetDesiredFormat(const cricket::VideoFormat& format) {

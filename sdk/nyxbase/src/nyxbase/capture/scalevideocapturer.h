@@ -61,6 +61,8 @@ class ScaleVideoCapturer : public cricket::VideoCapturer {
   cricket::CaptureState Start(const cricket::VideoFormat& format) override;
   // Raises the shared capturer's encode format, never lowers it.
   void SetDesiredFormat(const cricket::VideoFormat& format) override;
+  // A scaling wrapper's answer is a copy of the output size, kept for the
+  // calling thread until its next call.
   const cricket::VideoFormat* GetDesiredFormat() const override;
   void Stop() override;
   bool IsRunning() override;

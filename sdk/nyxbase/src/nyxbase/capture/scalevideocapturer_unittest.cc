@@ -2,6 +2,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -307,6 +308,29 @@ TEST_F(ScaleVideoCapturerTest, ScaledFormatChangesOnlyAScalingWrapper) {
   EXPECT_EQ(640u, passed.last()->GetWidth());
   // The plain wrapper reports the size it passes on.
   EXPECT_EQ(640, plain->scale_format().width);
+}
+
+// An encoder reads the output size on its own thread while the
+// application changes it: it sees one of the sizes, never half of each.
+TEST_F(ScaleVideoCapturerTest, DesiredFormatReadWhileTheScaleSizeChanges) {
+  rtc::scoped_refptr<ScaleVideoCapturer> scaling = Wrap(Format(320, 240), false);
+  std::atomic<bool> done{false};
+  std::thread changer([&] {
+    for (int i = 0; i < 2000; ++i)
+      scaling->SetScaledFormat(i % 2 ? Format(320, 240) : Format(640, 480));
+    done = true;
+  });
+  int torn = 0;
+  while (!done.load()) {
+    const VideoFormat* desired = scaling->GetDesiredFormat();
+    ASSERT_NE(nullptr, desired);
+    const int w = desired->width;
+    const int h = desired->height;
+    if (w * 3 != h * 4)
+      ++torn;
+  }
+  changer.join();
+  EXPECT_EQ(0, torn);
 }
 
 TEST_F(ScaleVideoCapturerTest, EncodedFramesAndStatesPassThroughWhileRunning) {

@@ -276,7 +276,7 @@ int VideoCapturerProxy::inputCapturedFrame(uint64_t timestamp,
   const int64_t now = rtc::TimeNanos();
   frame.time_stamp = timestamp ? static_cast<int64_t>(timestamp) : now;
   frame.elapsed_time = now - start_time_;
-  if (!running_)
+  if (!running_ || retired_)
     return kWrongStatus;
 
   const int32_t oriented_width = swap ? height : width;
@@ -296,6 +296,20 @@ int VideoCapturerProxy::inputCapturedFrame(uint64_t timestamp,
   if (span > kSlowHandOffUs)
     RTLOG_THIS(LS_VERBOSE) << "time span:" << span;
   return result;
+}
+
+void VideoCapturerProxy::Retire() {
+  retired_ = true;
+  rtc::Thread* current = rtc::Thread::Current();
+  if (current && current == capture_thread_.load()) {
+    // The call in progress may be waiting for this very thread to deliver
+    // its frame: serve it while waiting.
+    while (!input_lock_.TryEnter())
+      current->ReceiveSends();
+    input_lock_.Leave();
+    return;
+  }
+  rtc::CritScope input(&input_lock_);
 }
 
 int VideoCapturerProxy::DeliverFrame(const cricket::CapturedFrame& frame,
@@ -332,7 +346,7 @@ int VideoCapturerEncoded::inputEncodedFrame(uint64_t timestamp,
                                             uint32_t size) {
   const int64_t t0 = rtc::TimeMicros();
   rtc::CritScope input(&input_lock());
-  if (!isRunning())
+  if (retired() || !isRunning())
     return kWrongStatus;
   const bool h265 = getFourFormat() == vexo::nyx::FOURCC_H265;
   if (!ParseEncodedFrame(h265 ? EncodedCodec::kH265 : EncodedCodec::kH264,
@@ -439,6 +453,7 @@ void FakeVideoCapturer::Destroy(FakeVideoCapturer* capturer) {
     return;
   }
   proxy->SetListener(nullptr);
+  proxy->Retire();
   RTLOG(LS_INFO) << "vexo::nyx::FakeVideoCapturer::Destroy" << ": "
                  << "fakeCap=" << static_cast<void*>(capturer)
                  << ",before release. refcount=" << proxy->RefCount();

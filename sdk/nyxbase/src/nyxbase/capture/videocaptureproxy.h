@@ -71,11 +71,19 @@ class VideoCapturerProxy : public vexo::nyx::FakeVideoCapturer,
   // The pacing interval of screen frames, in nanoseconds.
   int64_t min_frame_interval() const { return min_frame_interval_; }
 
+  // The application is done with the capturer (Destroy): input calls are
+  // refused from now on, and one still delivering on another thread has
+  // returned when this does, so that the release after it cannot free the
+  // capturer under that call.
+  void Retire();
+
  protected:
   // Makes (width, height) the capture and encode size when it differs;
   // under |lock_|.
   void UpdateCaptureSize(int32_t width, int32_t height);
   rtc::CriticalSection& input_lock() { return input_lock_; }
+  // Under the input lock: whether an input call may still deliver.
+  bool retired() const { return retired_; }
 
  private:
   // On the capture thread: the size change, then the base's frame path.
@@ -101,6 +109,7 @@ class VideoCapturerProxy : public vexo::nyx::FakeVideoCapturer,
   rtc::CriticalSection input_lock_;
   std::atomic<uint32_t> fourcc_{vexo::nyx::FOURCC_I420};
   std::atomic<bool> running_{false};
+  std::atomic<bool> retired_{false};
 };
 
 class VideoCapturerEncoded : public VideoCapturerProxy {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "src/nyxbase/capture/videocaptureproxy.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
+#include "webrtc/base/event.h"
 #include "webrtc/base/scoped_ref_ptr.h"
 #include "webrtc/base/thread.h"
 
@@ -144,6 +146,95 @@ TEST_F(VideoCapturerProxyThreadsTest, ScaleFormatChangesWhileFramesFlow) {
   testing::SettleSdkThread();
   wrapper = nullptr;
   testing::SettleAndDestroy(fed);
+}
+
+// Runs |on_frame| inside every frame the capturer delivers.
+class FrameHook : public sigslot::has_slots<> {
+ public:
+  FrameHook(cricket::VideoCapturer* capturer, std::function<void()> on_frame)
+      : on_frame_(std::move(on_frame)) {
+    capturer->SignalVideoFrame.connect(this, &FrameHook::OnFrame);
+  }
+
+ private:
+  void OnFrame(cricket::VideoCapturer*, const cricket::VideoFrame*) {
+    on_frame_();
+  }
+  std::function<void()> on_frame_;
+};
+
+const cricket::VideoFormat kFedFormat(64, 48, 33333333, cricket::FOURCC_I420);
+
+int FeedOne(FakeVideoCapturer* capturer, const std::vector<uint8_t>& frame) {
+  return capturer->inputCapturedFrame(0, vexo::nyx::FOURCC_I420, 64, 48,
+                                      frame.data(),
+                                      static_cast<uint32_t>(frame.size()), 0,
+                                      false);
+}
+
+// The application destroys its capturer on one thread while a frame it fed
+// on another is still being delivered: Destroy returns only after that
+// frame, and the capturer is not freed under it.
+TEST_F(VideoCapturerProxyThreadsTest, DestroyWaitsForTheFrameBeingDelivered) {
+  FakeVideoCapturer* fed =
+      FakeVideoCapturer::Create(nullptr, vexo::nyx::FOURCC_I420, false);
+  VideoCapturerProxy* proxy = static_cast<VideoCapturerProxy*>(fed);
+  rtc::Event destroying(true, false);
+  rtc::Event destroyed(true, false);
+  bool returned_under_frame = false;
+  FrameHook hook(proxy, [&] {
+    destroying.Wait(rtcbase::testing::kTimeoutMs);
+    // Long enough for a Destroy that does not wait to have returned.
+    returned_under_frame = destroyed.Wait(100);
+  });
+  media_->Invoke<void>([&] { proxy->Start(kFedFormat); });
+  testing::SettleSdkThread();
+  const std::vector<uint8_t> frame(64 * 48 * 3 / 2, 100);
+  int result = -1;
+  std::thread feeder([&] { result = FeedOne(fed, frame); });
+  std::thread destroyer([&] {
+    destroying.Set();
+    FakeVideoCapturer::Destroy(fed);
+    destroyed.Set();
+  });
+  destroyer.join();
+  feeder.join();
+  EXPECT_FALSE(returned_under_frame);
+  EXPECT_EQ(0, result);
+}
+
+// Round after round, a frame hook hands the capturer to another thread to
+// be destroyed while the frame is still on its way, raw and encoded. Run
+// under ThreadSanitizer and AddressSanitizer: no report, no hang.
+TEST_F(VideoCapturerProxyThreadsTest, CapturersDestroyedMidFrameElsewhere) {
+  const std::vector<uint8_t> frame(64 * 48 * 3 / 2, 100);
+  for (int round = 0; round < 200; ++round) {
+    FakeVideoCapturer* fed =
+        FakeVideoCapturer::Create(nullptr, vexo::nyx::FOURCC_I420, false);
+    VideoCapturerProxy* proxy = static_cast<VideoCapturerProxy*>(fed);
+    std::atomic<bool> stop{false};
+    rtc::Event go(true, false);
+    std::atomic<int> frames{0};
+    FrameHook hook(proxy, [&] {
+      if (++frames == 1 + round % 3) {
+        stop = true;
+        go.Set();
+      }
+    });
+    media_->Invoke<void>([&] { proxy->Start(kFedFormat); });
+    testing::SettleSdkThread();
+    std::thread destroyer([&] {
+      go.Wait(rtcbase::testing::kTimeoutMs);
+      FakeVideoCapturer::Destroy(fed);
+    });
+    std::thread feeder([&] {
+      while (!stop)
+        FeedOne(fed, frame);
+    });
+    feeder.join();
+    destroyer.join();
+    testing::SettleSdkThread();
+  }
 }
 
 }  // namespace

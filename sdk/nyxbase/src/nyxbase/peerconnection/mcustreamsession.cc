@@ -317,7 +317,7 @@ int McuStreamSession::PublishMedia_S(
     return UndoPublish(id, resource, rv);
   }
   rv = SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer,
-                    TextOf(m_peerConnection->remote_description()));
+                    DescriptionText(false));
   if (rv != 0) {
     const std::string text = "SetRemoteSdp failed. ret=" + std::to_string(rv);
     RTLOG_THIS(LS_ERROR) << text;

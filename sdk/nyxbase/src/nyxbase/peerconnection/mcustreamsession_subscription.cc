@@ -26,13 +26,6 @@ constexpr int32_t kToServer = 0;
 constexpr int32_t kProgress = 2;
 constexpr int32_t kFailure = 3;
 
-std::string TextOf(const webrtc::SessionDescriptionInterface* desc) {
-  std::string text;
-  if (desc)
-    desc->ToString(&text);
-  return text;
-}
-
 }  // namespace
 
 int McuStreamSession::SubscribeMedia_S(const MediaId& id,
@@ -67,7 +60,7 @@ int McuStreamSession::SubscribeMedia_S(const MediaId& id,
   }
   Report("SubscribeMedia_S",
          "localSdp:" +
-             SDPUtils::maskSecrets(TextOf(m_peerConnection->local_description())),
+             SDPUtils::maskSecrets(DescriptionText(true)),
          kProgress);
   // A microphone or a screen has one stream; a camera's layer is chosen.
   const int32_t index = id.isVideo() ? stream : 0;
@@ -82,7 +75,7 @@ int McuStreamSession::MergeAndSubscribe(
     const rtcbase::scoped_refptr<StreamResource>& resource,
     int32_t index,
     int32_t level) {
-  const std::string remoteText = TextOf(m_peerConnection->remote_description());
+  const std::string remoteText = DescriptionText(false);
   const room_pdu::MediaStream wanted = resource->getMediaStream(index);
   std::unique_ptr<webrtc::SessionDescriptionInterface> remote(
       webrtc::CreateSessionDescription(
@@ -208,7 +201,7 @@ int McuStreamSession::UnsubscribeMedia_S(const MediaId& id, bool notify) {
       UnsubscribeCallback(rv, id);
     return rv;
   }
-  std::string remoteText = TextOf(m_peerConnection->remote_description());
+  std::string remoteText = DescriptionText(false);
   rv = DeleteRemoteStreamFromSDP(sent.stream_name(),
                                  id.isAudio() ? "audio" : "video", &remoteText);
   if (rv != 0) {

@@ -199,40 +199,12 @@ bool P2PPeerConnection::ApplyVideoBitrate(const std::string& trackId,
   return true;
 }
 
-namespace {
-
-// The text of one of |connection|'s descriptions, written on the
-// signalling thread: the connection adds the candidates it gathers to its
-// descriptions there, so a text written elsewhere could read a list while
-// a candidate goes in. The proxy's own calls wait for that thread as well.
-std::string DescriptionText(webrtc::PeerConnectionInterface* connection,
-                            bool local) {
-  std::string text;
-  if (!connection)
-    return text;
-  auto write = [&] {
-    const webrtc::SessionDescriptionInterface* desc =
-        local ? connection->local_description()
-              : connection->remote_description();
-    if (desc)
-      desc->ToString(&text);
-  };
-  rtc::Thread* signaling = GetSignalingThread();
-  if (signaling && !signaling->IsCurrent())
-    signaling->Invoke<void>(write);
-  else
-    write();
-  return text;
-}
-
-}  // namespace
-
 std::string P2PPeerConnection::GetLocalSdp() {
-  return DescriptionText(m_peerConnection.get(), true);
+  return DescriptionText(true);
 }
 
 std::string P2PPeerConnection::GetRemoteSdp() {
-  return DescriptionText(m_peerConnection.get(), false);
+  return DescriptionText(false);
 }
 
 bool P2PPeerConnection::IsStable() {

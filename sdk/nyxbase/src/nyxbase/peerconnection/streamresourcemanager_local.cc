@@ -327,10 +327,14 @@ int StreamResourceManager::ChangeVideoQuality(
                  true, 3);
     return kNotFound;
   }
-  factory_->ChangeVideoQuality(
+  const int changed = factory_->ChangeVideoQuality(
       GetRealDeviceIdByFakeId(id.deviceId),
       dynamic_cast<webrtc::VideoTrackInterface*>(track.get()), capability,
       changeCap);
+  // A screen's capturer has no output size to change: the factory refuses
+  // it, and a size never applied must not be recorded as the layer's.
+  if (changed == kWrongStatus)
+    return kWrongStatus;
   if (HasLayer(r->options, layer)) {
     // The layer is still sent with the codec it was published with.
     r->options.setStreamOptions(kLayers[layer], capability,

@@ -303,6 +303,19 @@ TEST_F(LocalResourceTest, QualityChangeAnswersAndKeepsTheLayerCodec) {
             r->options.getStreamCapability(vexo::nyx::stream_assist1).width);
 }
 
+TEST_F(LocalResourceTest, ScreenQualityChangeIsRefusedAndNotRecorded) {
+  auto screen = rm_->CreateScreenStreamResource(kScreen);
+  ASSERT_TRUE(screen && screen->mainTrack);
+  const CameraCapability before =
+      screen->options.getStreamCapability(vexo::nyx::stream_main);
+  CameraCapability cap = Cap(before.width / 2 + 2, before.height / 2 + 2, 5);
+  EXPECT_EQ(1015, rm_->ChangeVideoQuality(kScreen, 0, cap, false));
+  const CameraCapability after =
+      screen->options.getStreamCapability(vexo::nyx::stream_main);
+  EXPECT_EQ(before.width, after.width);
+  EXPECT_EQ(before.height, after.height);
+}
+
 TEST_F(LocalResourceTest, SwitchKeepsStateStreamAndTrackIds) {
   OfferFormats({Cap(1280, 720, 30), Cap(640, 480, 30)});
   OfferFormats({Cap(1280, 720, 30), Cap(640, 480, 30)}, kOtherCamPath);

@@ -372,6 +372,11 @@ class StreamSessionBase : public StreamSession,
   int SetLocalSdp(const std::string& type, bool iceRestart);
   int SetRemoteSdp(const std::string& type, const std::string& sdp);
   int ExchangeSdp(const std::string& sdp);
+  // The text of the peer connection's local or remote description, empty
+  // without one. Written on the signalling thread: the connection adds the
+  // candidates it gathers to its descriptions there, so a text written
+  // elsewhere could read a list while a candidate goes in.
+  std::string DescriptionText(bool local);
   // Ownership of |desc| passes to the peer connection.
   int SetLocalDesc(webrtc::SessionDescriptionInterface* desc);
   // Last changes of a local description before it is applied.

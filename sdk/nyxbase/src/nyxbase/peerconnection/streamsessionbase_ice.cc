@@ -379,10 +379,8 @@ int StreamSessionBase::RestartICEConnection() {
     RTLOG_THIS(LS_ERROR) << "(RT_FAILED(rv))";
     return rv;
   }
-  std::string remote;
-  if (m_peerConnection->remote_description())
-    m_peerConnection->remote_description()->ToString(&remote);
-  SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer, remote);
+  SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer,
+               DescriptionText(false));
   return 0;
 }
 

@@ -477,6 +477,22 @@ TEST_F(IceStateTest, QueuedTasksFailWith1014SevenSecondsAfterAFailure) {
   EXPECT_EQ(2u, Failed().size());
 }
 
+// The old connection's state does not carry over a reconnection: the
+// reconnection's time-out fails what is still queued.
+TEST_F(IceStateTest, QueuedTasksFailSevenSecondsAfterAReconnection) {
+  State(Ice::kIceConnectionConnected);
+  testing::RecordingConnectionSink sink;
+  // The scripted factory makes no second connection: the time-out is set
+  // before that.
+  OnSdk([&] { return session_->reconnect(&sink, false); });
+  ASSERT_EQ(0, Queue(MediaId("me", "cam1", MediaId::kVideo)));
+  Tick(6999);
+  EXPECT_TRUE(Failed().empty());
+  Tick(1);
+  // The reconnection's own recovery of the publications first.
+  EXPECT_EQ((std::vector<std::string>{"", "cam1"}), Failed());
+}
+
 TEST_F(IceStateTest, TimeOutDoesNothingOnceConnectedAgain) {
   State(Ice::kIceConnectionConnected);
   State(Ice::kIceConnectionDisconnected);

@@ -20,6 +20,7 @@
 #include "talk/session/media/mediacontentdescription.h"
 #include "talk/session/media/mediasession.h"
 #include "webrtc/base/event.h"
+#include "webrtc/base/thread.h"
 #include "webrtc/base/timeutils.h"
 #include "webrtc/ice/base/ice_types.h"
 #include "webrtc/ice/base/sessiondescription.h"
@@ -384,14 +385,32 @@ bool StreamSessionBase::IsLocalOffer() {
   return local && local->type() == webrtc::SessionDescriptionInterface::kOffer;
 }
 
+std::string StreamSessionBase::DescriptionText(bool local) {
+  std::string text;
+  webrtc::PeerConnectionInterface* connection = m_peerConnection.get();
+  if (!connection)
+    return text;
+  auto write = [&] {
+    const webrtc::SessionDescriptionInterface* desc =
+        local ? connection->local_description()
+              : connection->remote_description();
+    if (desc)
+      desc->ToString(&text);
+  };
+  rtc::Thread* signaling = GetSignalingThread();
+  if (signaling && !signaling->IsCurrent())
+    signaling->Invoke<void>(write);
+  else
+    write();
+  return text;
+}
+
 int StreamSessionBase::ExchangeSdp(const std::string& sdp) {
   if (!m_peerConnection || !m_peerConnection->remote_description()) {
     RTLOG_THIS(LS_WARNING) << "m_peerConnection or remote_description is NULL";
     return 1015;
   }
-  std::string text = sdp;
-  if (text.empty())
-    m_peerConnection->remote_description()->ToString(&text);
+  std::string text = sdp.empty() ? DescriptionText(false) : sdp;
   if (IsLocalOffer()) {
     SetLocalSdp(webrtc::SessionDescriptionInterface::kOffer, false);
     SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer, text);

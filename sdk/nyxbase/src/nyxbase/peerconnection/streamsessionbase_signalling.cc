@@ -151,6 +151,9 @@ int StreamSessionBase::reconnect(ConnectionSink* sink, bool dropReceiveMedia) {
   m_connectionSink = sink;
   m_dropReceiveMedia = dropReceiveMedia;
   m_iceConnectionState = webrtc::PeerConnectionInterface::kIceConnectionNew;
+  // The new connection is not up until its own ICE says so; the time-out
+  // above would otherwise find the old one's state and fail nothing.
+  m_iceConnected = false;
   RecoverAllStreams();
   // The old connection's remote media are cleared: what the new channel
   // announced meanwhile is handled now, against the new connection.
