@@ -179,11 +179,11 @@ TEST_F(VideoCapturerProxyThreadsTest, DestroyWaitsForTheFrameBeingDelivered) {
   FakeVideoCapturer* fed =
       FakeVideoCapturer::Create(nullptr, vexo::nyx::FOURCC_I420, false);
   VideoCapturerProxy* proxy = static_cast<VideoCapturerProxy*>(fed);
-  rtc::Event destroying(true, false);
+  rtc::Event in_frame(true, false);
   rtc::Event destroyed(true, false);
   bool returned_under_frame = false;
   FrameHook hook(proxy, [&] {
-    destroying.Wait(rtcbase::testing::kTimeoutMs);
+    in_frame.Set();
     // Long enough for a Destroy that does not wait to have returned.
     returned_under_frame = destroyed.Wait(100);
   });
@@ -192,8 +192,10 @@ TEST_F(VideoCapturerProxyThreadsTest, DestroyWaitsForTheFrameBeingDelivered) {
   const std::vector<uint8_t> frame(64 * 48 * 3 / 2, 100);
   int result = -1;
   std::thread feeder([&] { result = FeedOne(fed, frame); });
+  // Destroyed only once the frame is on its way: a capturer destroyed
+  // before it refuses the frame.
   std::thread destroyer([&] {
-    destroying.Set();
+    in_frame.Wait(rtcbase::testing::kTimeoutMs);
     FakeVideoCapturer::Destroy(fed);
     destroyed.Set();
   });
