@@ -386,9 +386,11 @@ TEST_F(MxServiceTest, ASignInToAServiceThatNeverSpeaksTlsFailsAfterTheTimeOut) {
 }
 
 TEST_F(MxServiceTest, ARequestToAServiceThatStopsReadingFailsAfterTheTimeOut) {
-  mxsdk::SetNetworkTimeoutMs(kStepMs);
+  // Signed in at the usual bound: a sanitizer's slowdown may take the
+  // handshake past the short one, which is for the write below.
   ASSERT_EQ(SignIn("bob", "bob-app-token", serverFile_), 0);
   ASSERT_TRUE(Connected(1));
+  mxsdk::SetNetworkTimeoutMs(kStepMs);
   ASSERT_EQ(kill(service_.pid, SIGSTOP), 0);
   // Big requests until the socket's buffers are full and one write waits.
   const std::string text(256 * 1024, 'x');
@@ -411,7 +413,8 @@ TEST_F(MxServiceTest, ARequestToAServiceThatStopsReadingFailsAfterTheTimeOut) {
   ASSERT_GE(failedAfterMs, 0) << "every request went out";
   EXPECT_GE(failedAfterMs, kStepMs - 20);
   // The connection the cut request left unreadable is given up: the
-  // receiver reports it and signs in again.
+  // receiver reports it and signs in again, at the usual bound.
+  mxsdk::SetNetworkTimeoutMs(mxsdk::kDefaultNetworkTimeoutMs);
   ASSERT_TRUE(Connected(2));
   std::lock_guard<std::mutex> lock(seen_->mutex);
   EXPECT_THAT(seen_->connectCodes, ::testing::Contains(2));
