@@ -126,6 +126,9 @@ TEST_F(RtAsyncInvokerTest, AnUndelayedClosureOvertakesADelayedOne) {
   sdk->Send(&wake);
   ASSERT_TRUE(journal_.WaitFor(2));
   EXPECT_EQ((std::vector<int>{2, 1}), journal_.values());
+  // The SDK thread reads the clock while it waits: it stops before the
+  // clock goes.
+  UninitNyxBase();
 }
 
 TEST_F(RtAsyncInvokerTest, ClearDropsAndReleasesWhatIsQueued) {
