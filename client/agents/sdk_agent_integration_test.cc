@@ -53,6 +53,16 @@ struct Seen {
   }
 };
 
+// Signs out when it goes, before the receivers declared ahead of it: the
+// sign-out joins the library's receiving thread, which calls them directly,
+// so nothing of theirs is touched after they are gone (an early ASSERT too).
+struct SignOutAtEnd {
+  ~SignOutAtEnd() {
+    Q_EMIT SDK_Agent::instance()->sig_logout();
+    drainAgentThread();
+  }
+};
+
 // Signs in through the agents as the login window does and records what
 // comes back (on the library's threads, so the receivers are direct).
 void signIn(Seen* seen, QObject* context, const QString& serverFile, const QString& user,
@@ -147,6 +157,7 @@ TEST_F(SdkAgentServiceTest, TwoProcessesSeeEachOtherAndACallReachesTheCallee) {
   QtLogCapture log;
   Seen seen;
   QObject context;
+  SignOutAtEnd signOut;
   signIn(&seen, &context, serverFile_, "alice", "alice-app-token");
   ASSERT_TRUE(seen.waitUntil([&] { return seen.connected; }));
   Q_EMIT SDK_Agent::instance()->sig_publishPresenceQZ(1, 0, "online");
@@ -186,6 +197,7 @@ TEST(SdkAgentPeer, DISABLED_BobAnswersAlice) {
   ASSERT_NE(server, nullptr);
   Seen seen;
   QObject context;
+  SignOutAtEnd signOut;
   signIn(&seen, &context, QString::fromLocal8Bit(server), "bob", "bob-app-token");
   ASSERT_TRUE(seen.waitUntil([&] { return seen.connected; }));
   Q_EMIT SDK_Agent::instance()->sig_publishPresenceQZ(1, 0, "online");
@@ -200,8 +212,6 @@ TEST(SdkAgentPeer, DISABLED_BobAnswersAlice) {
   ASSERT_TRUE(seen.waitUntil([&] { return seen.callers.contains("alice>bob"); }));
   std::printf("call alice>bob\n");
   std::fflush(stdout);
-  Q_EMIT SDK_Agent::instance()->sig_logout();
-  drainAgentThread();
 }
 
 }  // namespace
@@ -323,6 +333,7 @@ TEST_F(SdkAgentServiceTest, TextsAWithdrawalAndAGroupGoBetweenTwoProcesses) {
   ImSeen im;
   QObject context;
   im.watch(&context);
+  SignOutAtEnd signOut;
   ASSERT_TRUE(signInAndSee(&seen, &context, serverFile_, "alice", "bob"));
   // gtest's own lines come first.
   std::string peerLine;
@@ -400,6 +411,7 @@ TEST(ImAgentPeer, DISABLED_BobChatsWithAlice) {
   ImSeen im;
   QObject context;
   im.watch(&context);
+  SignOutAtEnd signOut;
   ASSERT_TRUE(signInAndSee(&seen, &context, QString::fromLocal8Bit(server), "bob", "alice"));
   std::printf("ready\n");
   std::fflush(stdout);
