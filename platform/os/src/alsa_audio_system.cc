@@ -2,9 +2,11 @@
 
 #include <alsa/asoundlib.h>
 #include <errno.h>
+#include <stdlib.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -348,6 +350,50 @@ class AlsaMixer {
   snd_mixer_elem_t* element_ = nullptr;
 };
 
+// What a listing of the PCMs depends on: the device nodes and the
+// configuration files ALSA reads, each by inode, size and times. Listing
+// is costly (ALSA expands every PCM definition, loading and unloading the
+// plugins they name) and the device layer asks for the list dozens of
+// times while it starts: one listing serves until one of these changes.
+std::string ListingStamp(const std::string& device_directory) {
+  std::string stamp;
+  auto add = [&stamp](const std::string& path) {
+    struct stat st;
+    stamp += path;
+    if (!path.empty() && stat(path.c_str(), &st) == 0) {
+      stamp += ' ' + std::to_string(st.st_ino) + ' ' +
+               std::to_string(st.st_size) + ' ' +
+               std::to_string(st.st_mtim.tv_sec) + '.' +
+               std::to_string(st.st_mtim.tv_nsec) + ' ' +
+               std::to_string(st.st_ctim.tv_sec) + '.' +
+               std::to_string(st.st_ctim.tv_nsec);
+    }
+    stamp += '\n';
+  };
+  // ALSA_CONFIG_PATH replaces the top file; it may list several.
+  const char* top = getenv("ALSA_CONFIG_PATH");
+  std::string files = top && *top ? top : "/usr/share/alsa/alsa.conf";
+  for (size_t start = 0; start <= files.size();) {
+    const size_t colon = std::min(files.find(':', start), files.size());
+    add(files.substr(start, colon - start));
+    start = colon + 1;
+  }
+  add("/usr/share/alsa/alsa.conf.d");
+  add("/etc/alsa/conf.d");
+  add("/etc/asound.conf");
+  const char* home_env = getenv("HOME");
+  const std::string home = home_env ? home_env : "";
+  if (!home.empty())
+    add(home + "/.asoundrc");
+  const char* xdg = getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg)
+    add(std::string(xdg) + "/alsa/asoundrc");
+  else if (!home.empty())
+    add(home + "/.config/alsa/asoundrc");
+  add(device_directory);
+  return stamp;
+}
+
 // Watches the sound device nodes with inotify and, whenever nodes come or
 // go, lists the endpoints again and tells |listener| what changed.
 class AlsaEndpointWatcher {
@@ -462,31 +508,11 @@ class AlsaAudioSystem : public AudioSystem {
   }
 
   std::vector<AudioEndpointInfo> Endpoints(AudioDirection direction) override {
-    std::vector<AudioEndpointInfo> list;
-    void** hints = nullptr;
-    if (snd_device_name_hint(-1, "pcm", &hints) < 0)
-      return list;
-    const char* wanted =
-        direction == AudioDirection::kRender ? "Output" : "Input";
-    for (void** hint = hints; *hint; ++hint) {
-      char* name = snd_device_name_get_hint(*hint, "NAME");
-      char* desc = snd_device_name_get_hint(*hint, "DESC");
-      char* io = snd_device_name_get_hint(*hint, "IOID");
-      // No IOID means both directions.
-      if (name && (!io || strcmp(io, wanted) == 0)) {
-        std::string text = desc ? desc : name;
-        // Descriptions come as two lines; the first names the device.
-        const size_t newline = text.find('\n');
-        if (newline != std::string::npos)
-          text = text.substr(0, newline);
-        list.push_back(AudioEndpointInfo{name, text});
-      }
-      free(name);
-      free(desc);
-      free(io);
-    }
-    snd_device_name_free_hint(hints);
-    return list;
+    std::lock_guard<std::mutex> lock(listing_mutex_);
+    const std::string stamp = ListingStamp(device_directory_);
+    if (!listed_ || stamp != listing_stamp_)
+      ListAll(stamp);
+    return Of(direction);
   }
 
   bool DefaultEndpoint(AudioDirection direction,
@@ -566,7 +592,8 @@ class AlsaAudioSystem : public AudioSystem {
     return AlsaMixer(direction).SetMute(mute);
   }
 
-  // Endpoints are listed afresh on every query; the listener also hears
+  // Endpoints are listed again when the device nodes or ALSA's
+  // configuration changed since the last listing; the listener also hears
   // of them as the sound device nodes come and go.
   void SetEndpointListener(EndpointListener listener) override {
     std::lock_guard<std::mutex> lock(watcher_mutex_);
@@ -576,13 +603,70 @@ class AlsaAudioSystem : public AudioSystem {
         inotify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
       watcher_.reset(new AlsaEndpointWatcher(
           inotify_fd_, device_directory_,
-          [this](AudioDirection direction) { return Endpoints(direction); },
+          [this](AudioDirection direction) {
+            // Nodes came or went: list again whatever the stamp says (the
+            // directory's time may not have moved within the clock's tick).
+            std::lock_guard<std::mutex> lock(listing_mutex_);
+            ListAll(ListingStamp(device_directory_));
+            return Of(direction);
+          },
           std::move(listener)));
     }
   }
 
  private:
+  // One PCM of ALSA's hints; |io| is "Output", "Input" or empty (both).
+  struct Listed {
+    AudioEndpointInfo info;
+    std::string io;
+  };
+
+  // Lists every PCM ALSA hints at, for both directions at once.
+  void ListAll(const std::string& stamp) {
+    listing_.clear();
+    listed_ = false;
+    void** hints = nullptr;
+    if (snd_device_name_hint(-1, "pcm", &hints) < 0)
+      return;  // not kept: the next query tries again
+    for (void** hint = hints; *hint; ++hint) {
+      char* name = snd_device_name_get_hint(*hint, "NAME");
+      char* desc = snd_device_name_get_hint(*hint, "DESC");
+      char* io = snd_device_name_get_hint(*hint, "IOID");
+      if (name) {
+        std::string text = desc ? desc : name;
+        // Descriptions come as two lines; the first names the device.
+        const size_t newline = text.find('\n');
+        if (newline != std::string::npos)
+          text = text.substr(0, newline);
+        listing_.push_back(Listed{AudioEndpointInfo{name, text}, io ? io : ""});
+      }
+      free(name);
+      free(desc);
+      free(io);
+    }
+    snd_device_name_free_hint(hints);
+    listing_stamp_ = stamp;
+    listed_ = true;
+  }
+
+  std::vector<AudioEndpointInfo> Of(AudioDirection direction) const {
+    const char* wanted =
+        direction == AudioDirection::kRender ? "Output" : "Input";
+    std::vector<AudioEndpointInfo> list;
+    // No IOID means both directions.
+    for (const Listed& e : listing_) {
+      if (e.io.empty() || e.io == wanted)
+        list.push_back(e.info);
+    }
+    return list;
+  }
+
   const std::string device_directory_;
+  // The last listing and what it was made from; under |listing_mutex_|.
+  std::mutex listing_mutex_;
+  std::string listing_stamp_;
+  bool listed_ = false;
+  std::vector<Listed> listing_;
   std::mutex mixer_mutex_;
   std::mutex watcher_mutex_;
   std::unique_ptr<AlsaEndpointWatcher> watcher_;

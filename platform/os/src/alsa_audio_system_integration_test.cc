@@ -50,6 +50,57 @@ TEST(AlsaAudioSystemTest, ListsAndOpensAConfiguredPcm) {
   system(("rm -rf " + home).c_str());
 }
 
+// The listing is kept between queries, yet a PCM added to or taken out of
+// the user's configuration shows in the very next query, as does a change
+// of the home folder ALSA reads it from.
+TEST(AlsaAudioSystemTest, AKeptListingFollowsTheConfiguration) {
+  const std::string home = ::testing::TempDir() + "alsa_home_kept";
+  const std::string other = home + "/other";
+  ASSERT_EQ(0, system(("mkdir -p " + other).c_str()));
+  auto pcm = [](const std::string& name) {
+    return "pcm." + name +
+           " {\n  type file\n  slave.pcm \"null\"\n  file \"/dev/null\"\n"
+           "  format \"raw\"\n  hint { show on description \"Nyx kept " +
+           name + "\" }\n}\n";
+  };
+  std::ofstream(home + "/.asoundrc") << "";
+  std::ofstream(other + "/.asoundrc") << pcm("nyxother");
+  setenv("HOME", home.c_str(), 1);
+  std::unique_ptr<AudioSystem> alsa = CreateAlsaAudioSystemWatching(home + "/snd");
+  auto listed_by = [](AudioSystem* system, const std::string& id,
+                      AudioDirection direction) {
+    for (const AudioEndpointInfo& e : system->Endpoints(direction)) {
+      if (e.id == id)
+        return true;
+    }
+    return false;
+  };
+  auto listed = [&](const std::string& id, AudioDirection direction) {
+    return listed_by(alsa.get(), id, direction);
+  };
+  EXPECT_FALSE(listed("nyxkept", AudioDirection::kRender));
+  std::ofstream(home + "/.asoundrc") << pcm("nyxkept");
+  // A system that never listed before tells whether ALSA lists user PCMs
+  // here at all.
+  if (!listed_by(CreateAlsaAudioSystemWatching(home + "/snd").get(), "nyxkept",
+                 AudioDirection::kRender)) {
+    system(("rm -rf " + home).c_str());
+    GTEST_SKIP() << "ALSA does not list user PCMs here";
+  }
+  EXPECT_TRUE(listed("nyxkept", AudioDirection::kRender));
+  // Both directions from the one listing; asked again, the same.
+  EXPECT_TRUE(listed("nyxkept", AudioDirection::kCapture));
+  EXPECT_TRUE(listed("nyxkept", AudioDirection::kRender));
+  std::ofstream(home + "/.asoundrc") << "";
+  EXPECT_FALSE(listed("nyxkept", AudioDirection::kRender));
+  EXPECT_FALSE(listed("nyxkept", AudioDirection::kCapture));
+  setenv("HOME", other.c_str(), 1);
+  EXPECT_TRUE(listed("nyxother", AudioDirection::kRender));
+  setenv("HOME", home.c_str(), 1);
+  EXPECT_FALSE(listed("nyxother", AudioDirection::kRender));
+  system(("rm -rf " + home).c_str());
+}
+
 // A user PCM that appears and disappears with a device node: the watcher
 // on the (stand-in) device directory lists the endpoints again and reports
 // the difference.
