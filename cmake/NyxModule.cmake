@@ -40,8 +40,13 @@
 # free and memcpy on both sides of each hand-over. The runtime leaves the
 # calls made from uninstrumented libraries alone; every access made by our
 # own code is still checked (client/testing/qt_tsan_canary.cc proves a race
-# in a queued slot of ours is still reported with these options).
-set(NYX_QT_TSAN_OPTIONS "ignore_noninstrumented_modules=1")
+# in a queued slot of ours is still reported with these options). The
+# copies of a queued call's arguments are left alone by the suppressions
+# that name Qt's copy functions, which match only when the writer's stack
+# can still be restored: a thread that emits thousands of calls outruns
+# the default history (a report with "failed to restore the stack" on the
+# writer's side), so these tests keep eight times as much of it.
+set(NYX_QT_TSAN_OPTIONS "ignore_noninstrumented_modules=1 history_size=5")
 
 #   nyx_qt_tsan_environment(<test>...)
 # Gives the tests the options above, added to the TSAN_OPTIONS of the run
