@@ -9,7 +9,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+// Outside any namespace, as the resource's registration function is.
+static void initRoomPictures() {
+  // The close button's picture lives in a static library: nothing else
+  // would pull its resource data into the program.
+  Q_INIT_RESOURCE(room_pictures);
+}
+
 CChatBubble::CChatBubble(QWidget* parent) : QWidget(parent) {
+  initRoomPictures();
   buildForm();
   hide();
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
