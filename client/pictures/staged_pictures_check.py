@@ -52,7 +52,7 @@ COMPILED_IN = [
 ]
 
 # The style sheets the program loads.
-STYLE_SHEETS = []
+STYLE_SHEETS = ["custom/qss/loginframe.qss"]
 
 
 def resource_files(qrc_files):
