@@ -178,7 +178,7 @@ void CChatPageUI::buildForm() {
   // Lines beyond the limit are cut at the end (limitInput), not dropped at
   // the top as a block count limit would.
   tedt_chat_input->setPlaceholderText(tr8("请输入消息..."));
-  tedt_chat_input->setAccessibleName("tedt_chat_input");
+  tedt_chat_input->setAccessibleName(tr8("消息"));
   verticalLayout_5->addWidget(tedt_chat_input);
   verticalLayout->addLayout(verticalLayout_5);
   verticalLayout_4->addLayout(verticalLayout);
