@@ -1,9 +1,11 @@
 #include "shell/translucency_fallback.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QPalette>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QWidget>
 
 #include <utility>
@@ -28,6 +30,8 @@ TranslucencyFallback::TranslucencyFallback(QObject* parent,
                                            int periodMs)
     : QObject(parent), probe_(std::move(probe)) {
   compositing_ = probe_ ? probe_() : true;
+  if (!compositing_)
+    qInfo().noquote() << "no compositing manager: opaque windows";
   qApp->installEventFilter(this);
   if (periodMs > 0) {
     timer_.setInterval(periodMs);
@@ -43,13 +47,27 @@ void TranslucencyFallback::refresh() {
   if (now == compositing_)
     return;
   compositing_ = now;
+  qInfo().noquote() << (now ? "compositing manager runs: see-through windows"
+                            : "no compositing manager: opaque windows");
   for (QWidget* w : QApplication::topLevelWidgets())
     apply(w);
 }
 
 bool TranslucencyFallback::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Show && watched->isWidgetType())
-    apply(static_cast<QWidget*>(watched));
+  if (!watched->isWidgetType())
+    return false;
+  auto* w = static_cast<QWidget*>(watched);
+  if (event->type() == QEvent::Show) {
+    apply(w);
+  } else if (event->type() == QEvent::Paint && seeThrough(w) &&
+             w->property(kOpaqueProperty).toBool()) {
+    // Under everything the window paints: its own paint event and its
+    // children come after. A palette would not do: the style sheet
+    // replaces the palettes of the widgets it styles.
+    QPainter painter(w);
+    painter.fillRect(static_cast<QPaintEvent*>(event)->rect(),
+                     kOpaqueBackground);
+  }
   return false;
 }
 
@@ -60,12 +78,6 @@ void TranslucencyFallback::apply(QWidget* window) const {
   if (window->property(kOpaqueProperty).toBool() == opaque)
     return;
   window->setProperty(kOpaqueProperty, opaque);
-  if (opaque) {
-    QPalette palette = window->palette();
-    palette.setColor(window->backgroundRole(), kOpaqueBackground);
-    window->setPalette(palette);
-  }
-  window->setAutoFillBackground(opaque);
   window->update();
 }
 

@@ -30,7 +30,6 @@ TEST(TranslucencyFallback, OpaqueWhileNoCompositorRunsAndBackWhenOneStarts) {
   auto window = seeThroughWindow();
   window->show();
   EXPECT_FALSE(fallback.compositing());
-  EXPECT_TRUE(window->autoFillBackground());
   EXPECT_TRUE(window->property(TranslucencyFallback::kOpaqueProperty).toBool());
   EXPECT_EQ(alphaAt(*window, 2, 2), 255);
 
@@ -38,14 +37,21 @@ TEST(TranslucencyFallback, OpaqueWhileNoCompositorRunsAndBackWhenOneStarts) {
   running = true;
   fallback.refresh();
   EXPECT_TRUE(fallback.compositing());
-  EXPECT_FALSE(window->autoFillBackground());
   EXPECT_FALSE(window->property(TranslucencyFallback::kOpaqueProperty).toBool());
   EXPECT_EQ(alphaAt(*window, 2, 2), 0);
 
   // And stops again.
   running = false;
   fallback.refresh();
-  EXPECT_TRUE(window->autoFillBackground());
+  EXPECT_EQ(alphaAt(*window, 2, 2), 255);
+}
+
+// A window the style sheet styles (its palette is the style's).
+TEST(TranslucencyFallback, StyledWindowsTurnOpaqueToo) {
+  TranslucencyFallback fallback(nullptr, [] { return false; }, 0);
+  auto window = seeThroughWindow();
+  window->setStyleSheet("QWidget { color: #1f2328; }");
+  window->show();
   EXPECT_EQ(alphaAt(*window, 2, 2), 255);
 }
 
@@ -71,7 +77,6 @@ TEST(TranslucencyFallback, WindowsShownLaterAndOnlySeeThroughWindowsChange) {
   parent->show();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.widget->autoFillBackground(), c.opaque);
     EXPECT_EQ(c.widget->property(TranslucencyFallback::kOpaqueProperty).toBool(),
               c.opaque);
   }
@@ -81,7 +86,7 @@ TEST(TranslucencyFallback, WithACompositorWindowsStaySeeThrough) {
   TranslucencyFallback fallback(nullptr, [] { return true; }, 0);
   auto window = seeThroughWindow();
   window->show();
-  EXPECT_FALSE(window->autoFillBackground());
+  EXPECT_FALSE(window->property(TranslucencyFallback::kOpaqueProperty).toBool());
   EXPECT_EQ(alphaAt(*window, 2, 2), 0);
 }
 
