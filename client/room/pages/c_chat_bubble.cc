@@ -81,6 +81,8 @@ void CChatBubble::buildForm() {
   verticalLayout_3->setContentsMargins(0, 0, 0, 0);
   main_close = new QPushButton(central);
   main_close->setObjectName("main_close");
+  main_close->setAccessibleName(QString::fromUtf8("关闭消息提示"));
+  main_close->setToolTip(QString::fromUtf8("关闭消息提示"));
   main_close->setFlat(true);
   main_close->setIcon(QIcon(":/images/clos_dlg.png"));
   verticalLayout_3->addWidget(main_close);

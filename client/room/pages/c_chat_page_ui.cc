@@ -141,6 +141,8 @@ void CChatPageUI::buildForm() {
       new QSpacerItem(142, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
   main_close = new QPushButton(widget_member_title);
   main_close->setObjectName("main_close");
+  main_close->setAccessibleName(tr8("关闭聊天"));
+  main_close->setToolTip(tr8("关闭聊天"));
   main_close->setFixedSize(16, 16);
   horizontalLayout_2->addWidget(main_close);
   verticalLayout_4->addWidget(widget_member_title);
