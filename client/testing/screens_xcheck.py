@@ -10,8 +10,9 @@ settings page, the join, create and reserve pages, the room window of the
 demo meeting with a headless participant in it, its participants page and
 chat, and the leave dialog. On each, every showing push button, toggle
 button, check box and radio button must carry a name that is not empty and
-is no object name of the client's forms or code, and its area in a
-screenshot must not be blank (its pixels vary); the light windows must
+is no object name of the client's forms or code, and the middle of its
+area in a screenshot must not be blank (its pixels vary: a picture or a
+text, not a frame alone); the light windows must
 hold no pure black where the style gives them a background. A program
 takes the compositing manager's selection, as a manager starting later
 does: the client's windows turn see-through (its log says so), and opaque
@@ -99,6 +100,13 @@ class Shot:
         return black / total if total else 0.0
 
 
+def inner(c):
+    """The middle of a control's area, a fifth of it in from each side."""
+    dx, dy = max(2, c["w"] // 5), max(2, c["h"] // 5)
+    return (c["x"] + dx, c["y"] + dy, max(1, c["w"] - 2 * dx),
+            max(1, c["h"] - 2 * dy))
+
+
 def controls(client):
     code, out, err = client.access("controls", timeout=90)
     if code != 0:
@@ -152,8 +160,8 @@ class Screens:
         xs.check(bool(found), "%s: controls show (%d)" % (screen, len(found)))
         unnamed = [c for c in found if not (c["name"] or "").strip()]
         by_object = [c["name"] for c in found if c["name"] in self.names]
-        blank = [c["name"] for c in found
-                 if not shot.varies(c["x"], c["y"], c["w"], c["h"])]
+        # Inside the control's frame: a frame alone is no picture.
+        blank = [c["name"] for c in found if not shot.varies(*inner(c))]
         xs.check(not unnamed, "%s: every control has a name %s" % (
             screen, [(c["role"], c["x"], c["y"]) for c in unnamed]))
         xs.check(not by_object, "%s: no control is named by its object "
