@@ -207,7 +207,8 @@ void CUserItem::initHoverButtons() {
     ui_->btn_more->setIcon(more);
     ui_->btn_more->setIconSize(more.size());
   }
-  ui_->btn_more->setAccessibleName("btn_more");
+  ui_->btn_more->setAccessibleName(QString::fromUtf8("更多操作"));
+  ui_->btn_more->setToolTip(QString::fromUtf8("更多操作"));
 }
 
 QString CUserItem::account() const {

@@ -16,10 +16,7 @@ LayoutMode::LayoutMode(QWidget* parent) : QWidget(parent), ui_(new Ui::LayoutMod
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
   setWindowModality(Qt::WindowModal);
   setAttribute(Qt::WA_TranslucentBackground);
-  // The two choices carry pictures, no text: they are named for
-  // assistive tools by their object names.
-  ui_->btn_layout_1v1->setAccessibleName(ui_->btn_layout_1v1->objectName());
-  ui_->btn_layout_1v3->setAccessibleName(ui_->btn_layout_1v3->objectName());
+  // The two choices carry pictures, no text: the form names them.
   mode_ = -1;
   resetUi();
   connect(ui_->main_close, &QPushButton::clicked, this, &LayoutMode::slot_cancle);

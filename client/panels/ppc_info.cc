@@ -26,11 +26,12 @@ PPC_Info::PPC_Info(QWidget* parent) : QWidget(parent), ui_(new Ui::ConfInfoWgt) 
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowModality(Qt::WindowModal);
   connect(ui_->main_close, &QPushButton::clicked, this, &QWidget::close);
-  // Named for assistive tools by their object names: the edit button's
-  // text changes with the mode, the fields have none of their own.
+  // Named for assistive tools: the edit button's text changes with the
+  // mode, the fields have none of their own.
+  const char* const topics[] = {"议题一", "议题二", "议题三"};
   for (int slot = 0; slot < 3; ++slot)
-    edit(slot)->setAccessibleName(edit(slot)->objectName());
-  ui_->btn_conf_issue_edit->setAccessibleName(ui_->btn_conf_issue_edit->objectName());
+    edit(slot)->setAccessibleName(QString::fromUtf8(topics[slot]));
+  ui_->btn_conf_issue_edit->setAccessibleName(QString::fromUtf8("编辑议题"));
   updateView();
 }
 

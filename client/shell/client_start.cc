@@ -20,6 +20,7 @@
 #include "shell/meta_types.h"
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
+#include "shell/translucency_fallback.h"
 #include "updatecontroller.h"
 
 QString alreadyRunningText() {
@@ -104,6 +105,9 @@ int runClient(QApplication& app,
       settings->getInitSite());
 
   app.setStyleSheet(loadStyleSheet("custom/qss/loginframe.qss"));
+  // The see-through frameless windows turn opaque while no compositing
+  // manager runs.
+  installTranslucencyFallback(&app);
   app.setQuitOnLastWindowClosed(false);
 
   QStringList arguments;

@@ -36,12 +36,20 @@ Verbs of the client's milestone run (milestone_xcheck.py):
                       description (or name) is DESC by TEXT, then presses
                       Return when asked; "typed"
 
+Verbs of the screens run (screens_xcheck.py):
+
+  controls            every showing push button, toggle button, check box
+                      and radio button: one JSON object a line (role,
+                      name, x, y, w, h on the screen), then "end"
+
 Exits 1 when the node is not found within its search.
 
 The runs' own drivers import its settings and node tests (showing, shown,
 named, replace_text) from here.
 """
 
+import json
+import os
 import re
 import sys
 
@@ -61,6 +69,10 @@ from dogtail import rawinput, tree  # noqa: E402
 
 pyatspi.setTimeout(2000, 2000)
 BUTTONS = ("push button", "toggle button")
+# What a person can press.
+CONTROLS = ("push button", "toggle button", "check box", "radio button")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi_nodes import walk  # noqa: E402
 
 
 def showing(node):
@@ -183,6 +195,19 @@ def main():
             rawinput.pressKey("Return")
         print("typed", flush=True)
     # --- end of the milestone run's verbs
+    # --- the screens run (screens_xcheck.py)
+    elif verb == "controls":
+        # Every control a person can press that shows, with its name and
+        # where it is on the screen: one JSON object a line, then "end".
+        found = []
+        walk(app, lambda role: role in CONTROLS, found)
+        for f in found:
+            if f["w"] > 0 and f["h"] > 0 and shown(f["node"]):
+                print(json.dumps({k: f[k] for k in
+                                  ("role", "name", "x", "y", "w", "h")},
+                                 ensure_ascii=False), flush=True)
+        print("end", flush=True)
+    # --- end of the screens run's verbs
     else:
         print("unknown verb", verb, file=sys.stderr)
         return 2

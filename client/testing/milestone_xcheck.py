@@ -117,7 +117,7 @@ def meeting(run, services, a, b):
     xs.check(xs.wait_for(lambda: room_of(b) == room, 40) is not None,
              "B's meeting window of %s opens" % room)
     for c in (a, b):
-        act(c, "maximises its meeting window", "press", "main_max")
+        act(c, "maximises its meeting window", "press", "最大化会议窗口")
     for viewer, other in ((a, b), (b, a)):
         ok, frames = sees_camera(viewer, room, other.pattern)
         xs.check(ok, "%s's room window shows %s's camera %d, its frames "
@@ -133,7 +133,7 @@ def meeting(run, services, a, b):
 
     # A chat text: typed in A's chat window, shown on B's bubble.
     act(a, "opens the chat", "press_desc", "Chats")
-    act(a, "sends a chat text", "type", "tedt_chat_input", CHAT, "enter")
+    act(a, "sends a chat text", "type", "消息", CHAT, "enter")
     xs.check(b.find(re.escape(CHAT), 20, anywhere=True),
              "A's chat text shows on B")
 

@@ -87,7 +87,7 @@ def frame_numbers(client, room, number, what):
     xs.check(window is not None, "%s's room frame of %s shows" % (what, room))
     if window is None:
         return False
-    client.press("main_max", "%s maximises its frame" % what)
+    client.press("最大化会议窗口", "%s maximises its frame" % what)
     seen = client.wait_numbers(lambda: client.room_window(room) or window,
                                number, 60)
     xs.check(number in seen, "zbarimg reads the host's number %d in %s's "

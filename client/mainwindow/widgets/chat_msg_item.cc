@@ -157,6 +157,8 @@ void ChatMsgItem::showResendButton(bool show) {
   if (!resendButton_) {
     resendButton_ = new QPushButton(this);
     resendButton_->setObjectName("btn_resend_Msg");
+    resendButton_->setAccessibleName(QString::fromUtf8("重新发送"));
+    resendButton_->setToolTip(QString::fromUtf8("重新发送"));
     resendButton_->setCursor(Qt::PointingHandCursor);
     connect(resendButton_, &QPushButton::clicked, this,
             &ChatMsgItem::slot_reSendMsg);

@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """Checks the room panels on a real X server (Xvfb), as a user meets them:
 
-- the layout chooser's "btn_layout_1v3" and "确定", pressed by name
+- the layout chooser's "1V3模式" and "确定", pressed by name
   through the accessibility bus, report layout 1;
-- on the conference panel the host presses "btn_conf_issue_edit", adds
+- on the conference panel the host presses "编辑议题", adds
   two topics, clicks into each field and types it (one with a double
-  blank, typed with xdotool), presses "btn_conf_issue_edit" again: the
+  blank, typed with xdotool), presses "编辑议题" again: the
   update's topics text is the one jq -c writes of the expected document;
 - xdotool hovers the network label stand-in: the network dialog shows,
   and hides about 500 ms after the pointer leaves;
@@ -91,29 +91,30 @@ def main():
               "%s matches its golden (%d of %d pixels differ; %s)" % (what, n, total, message))
 
     # The chooser.
-    atspi("press", "LayoutMode", "btn_layout_1v3")
+    atspi("press", "LayoutMode", "1V3模式")
     time.sleep(0.2)
     atspi("press", "LayoutMode", u"确定")
     line = lines.expect("layout ")
     check(line == "layout 1", "the chooser reports 1V3 (%s)" % line)
 
     # The topics.
-    atspi("press", "conference", "btn_conf_issue_edit")
+    atspi("press", "conference", "编辑议题")
     check(lines.expect("editing", timeout=5) is not None, "the panel is in edit mode")
     topics = ["budget review", "plan  B"]
+    fields = [u"议题一", u"议题二", u"议题三"]
     for slot, topic in enumerate(topics, start=1):
         atspi("press", "conference", u"添加议题")
         time.sleep(0.2)
-        extents = atspi("extents", "conference", "edt_conf_issue%d" % slot).split()
+        extents = atspi("extents", "conference", fields[slot - 1]).split()
         if len(extents) != 4:
             return
         x, y, w, h = [int(v) for v in extents]
         xdo("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
         time.sleep(0.1)
         xdo("type", "--delay", "20", topic)
-        typed = atspi("text", "conference", "edt_conf_issue%d" % slot)
+        typed = atspi("text", "conference", fields[slot - 1])
         check(typed == topic, "the field holds what was typed (%r)" % typed)
-    atspi("press", "conference", "btn_conf_issue_edit")
+    atspi("press", "conference", "编辑议题")
     line = lines.expect("update ")
     expected = json.dumps({"topics": [{"haveDone": "0", "topic": t} for t in topics]},
                           indent=2, ensure_ascii=False)

@@ -9,7 +9,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+// Outside any namespace, as the resource's registration function is.
+static void initRoomPictures() {
+  // The close button's picture lives in a static library: nothing else
+  // would pull its resource data into the program.
+  Q_INIT_RESOURCE(room_pictures);
+}
+
 CChatBubble::CChatBubble(QWidget* parent) : QWidget(parent) {
+  initRoomPictures();
   buildForm();
   hide();
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -73,6 +81,8 @@ void CChatBubble::buildForm() {
   verticalLayout_3->setContentsMargins(0, 0, 0, 0);
   main_close = new QPushButton(central);
   main_close->setObjectName("main_close");
+  main_close->setAccessibleName(QString::fromUtf8("关闭消息提示"));
+  main_close->setToolTip(QString::fromUtf8("关闭消息提示"));
   main_close->setFlat(true);
   main_close->setIcon(QIcon(":/images/clos_dlg.png"));
   verticalLayout_3->addWidget(main_close);

@@ -141,6 +141,8 @@ void CChatPageUI::buildForm() {
       new QSpacerItem(142, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
   main_close = new QPushButton(widget_member_title);
   main_close->setObjectName("main_close");
+  main_close->setAccessibleName(tr8("关闭聊天"));
+  main_close->setToolTip(tr8("关闭聊天"));
   main_close->setFixedSize(16, 16);
   horizontalLayout_2->addWidget(main_close);
   verticalLayout_4->addWidget(widget_member_title);
@@ -178,7 +180,7 @@ void CChatPageUI::buildForm() {
   // Lines beyond the limit are cut at the end (limitInput), not dropped at
   // the top as a block count limit would.
   tedt_chat_input->setPlaceholderText(tr8("请输入消息..."));
-  tedt_chat_input->setAccessibleName("tedt_chat_input");
+  tedt_chat_input->setAccessibleName(tr8("消息"));
   verticalLayout_5->addWidget(tedt_chat_input);
   verticalLayout->addLayout(verticalLayout_5);
   verticalLayout_4->addLayout(verticalLayout);

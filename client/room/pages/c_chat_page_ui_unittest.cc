@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -297,6 +299,21 @@ TEST(ChatBubble, TitleTextCutTimerAndPosition) {
   EXPECT_EQ(clicked.size(), 1);
   bubble.closeButton()->click();
   EXPECT_TRUE(bubble.isHidden());
+}
+
+// The close button's picture is compiled into the program.
+TEST(ChatBubble, CloseButtonShowsItsPicture) {
+  CChatBubble bubble(nullptr);
+  const QIcon icon = bubble.closeButton()->icon();
+  ASSERT_FALSE(icon.isNull());
+  const QImage picture = icon.pixmap(16, 16).toImage();
+  ASSERT_FALSE(picture.isNull());
+  // Not blank: some pixels are drawn.
+  int drawn = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      drawn += qAlpha(picture.pixel(x, y)) > 0;
+  EXPECT_GT(drawn, 10);
 }
 
 }  // namespace

@@ -246,16 +246,36 @@ void CUserPageUi::buildForm() {
   putdown_ = pushButton("pushButton_putdown", QString(), bottom);
   putdown_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   handup_ = pushButton("pushButton_handup", QString(), bottom);
+  handup_->setAccessibleName(QString::fromUtf8("举手"));
+  handup_->setToolTip(QString::fromUtf8("举手"));
   handup_->setMaximumSize(40, 28);
   handup_->setIconSize(QSize(40, 28));
   handup_->setShortcut(QKeySequence("Ctrl+S"));
   more_ = new QToolButton(bottom);
   more_->setObjectName("toolButton_more");
+  more_->setAccessibleName(QString::fromUtf8("更多"));
+  more_->setToolTip(QString::fromUtf8("更多"));
   more_->setMaximumSize(63, 28);
   more_->setIconSize(QSize(63, 28));
   unforbiddenCams_ = pushButton("pushButton_unforbidden_cams", QString(), bottom);
   forbiddenCams_ = pushButton("pushButton_forbidden_cams", QString(), bottom);
   searchUser_ = pushButton("pushButton_search_user", QString(), bottom);
+  // Buttons that may show without a caption: named for assistive tools.
+  const struct {
+    QAbstractButton* button;
+    const char* name;
+  } unnamed[] = {{close_, "关闭参会人列表"},
+                 {quitSearch_, "退出搜索"},
+                 {putdown_, "放下手"},
+                 {unforbiddenCams_, "允许开启摄像头"},
+                 {forbiddenCams_, "禁止开启摄像头"},
+                 {searchUser_, "搜索参会人"}};
+  for (const auto& u : unnamed) {
+    if (!u.button)
+      continue;
+    u.button->setAccessibleName(QString::fromUtf8(u.name));
+    u.button->setToolTip(QString::fromUtf8(u.name));
+  }
   for (QWidget* w : {static_cast<QWidget*>(putdown_),
                      static_cast<QWidget*>(handup_), static_cast<QWidget*>(more_),
                      static_cast<QWidget*>(unforbiddenCams_),

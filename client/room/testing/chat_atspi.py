@@ -21,7 +21,7 @@ from atspi_nodes import app_named, walk  # noqa: E402
 import pyatspi  # noqa: E402
 
 WAIT = 10.0
-INPUT = "tedt_chat_input"
+INPUT = "消息"
 RETURN_KEYSYM = 0xff0d
 
 

@@ -10,6 +10,39 @@
 #include "room/toolbars/c_num_tool_button.h"
 #include "shell/string_vars.h"
 
+namespace {
+
+// What each button is called for assistive tools and in its tool tip: the
+// caption its translation key gives, else (no key, or a translation file
+// without it) the client's own words. The pictures come from the style
+// sheet, so without these a person could not tell the buttons apart.
+struct ButtonName {
+  const char* object;
+  bool keyed;  // captioned by a translation key
+  const char* words;
+};
+const ButtonName kButtonNames[] = {
+    {"layoutMode", false, "布局"},
+    {"fullScreen", false, "全屏"},
+    {"screenshare", true, "共享屏幕"},
+    {"morelist", true, "更多"},
+    {"microphoneSelect", false, "选择麦克风"},
+    {"locacameraSelect", false, "选择摄像头"},
+    {"settingMedia", false, "设置"},
+    {"room_exit", true, "离开会议"},
+    {"locacamera", true, "摄像头"},
+    {"microphone", true, "麦克风"},
+    {"pauseRecord", false, "暂停录制"},
+    {"restoreRecord", false, "继续录制"},
+    {"stopRecord", false, "停止录制"},
+    {"startRecord", true, "录制"},
+    {"inviteing", true, "邀请"},
+    {"userslist", true, "参会人"},
+    {"chatslist", true, "聊天"},
+};
+
+}  // namespace
+
 bool isSpaceKeyPress(QEvent* event) {
   return event->type() == QEvent::KeyPress &&
          static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
@@ -63,6 +96,18 @@ FrameToolbar::FrameToolbar(QWidget* parent, bool showBitstream)
       QString(), Qt::FindDirectChildrenOnly);
   for (QToolButton* button : buttons)
     button->setCursor(Qt::PointingHandCursor);
+  for (const ButtonName& n : kButtonNames) {
+    QToolButton* button = findChild<QToolButton*>(n.object);
+    if (!button)
+      continue;
+    const QString caption = button->text().trimmed();
+    const QString name =
+        n.keyed && !caption.isEmpty() ? caption : QString::fromUtf8(n.words);
+    button->setAccessibleName(name);
+    // The number buttons keep the tool tips they were made with.
+    if (button->toolTip().isEmpty())
+      button->setToolTip(name);
+  }
 
   auto* more = new QMenu(this);
   more->setObjectName("morelist");

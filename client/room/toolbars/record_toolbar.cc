@@ -121,6 +121,7 @@ RoomInfoToolBar::RoomInfoToolBar(QWidget* parent)
   netState_->setObjectName("lable_netState");
   netState_->setVisible(false);
   lockTip_->setObjectName("roomlockTip");
+  lockTip_->setAccessibleName(QString::fromUtf8("会议锁定"));
   // Checkable so that the lock state is kept, though nothing shows it.
   lockTip_->setCheckable(true);
   lockTip_->setEnabled(false);

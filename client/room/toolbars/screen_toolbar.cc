@@ -114,6 +114,7 @@ ScreenToolbar::ScreenToolbar(QWidget* parent, RoomWindowFace* roomWindow)
   shareStop_ = new QToolButton(down_);
   shareStop_->setObjectName("sharestop");
   shareStop_->setText(u("结束共享"));
+  shareStop_->setToolTip(u("结束共享"));
   shareStop_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   shareStop_->setMouseTracking(true);
   const int half = std::max(up_->width(), up_->minimumWidth()) / 2;
@@ -123,6 +124,8 @@ ScreenToolbar::ScreenToolbar(QWidget* parent, RoomWindowFace* roomWindow)
   downLayout_->addWidget(shareStop_, 0, Qt::AlignVCenter);
   recordingTip_ = new QPushButton(down_);
   recordingTip_->setObjectName("sc_recordingTip");
+  recordingTip_->setAccessibleName(u("录制中"));
+  recordingTip_->setToolTip(u("录制中"));
   recordingTip_->setVisible(false);
 
   mainLayout_ = new QVBoxLayout(this);

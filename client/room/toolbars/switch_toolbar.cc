@@ -14,6 +14,15 @@ SwitchToolbar::SwitchToolbar(QWidget* parent) : ToolbarBase(parent) {
   gallery_ = addToolButton("videlayout",
                            getStringVar("nyx3.meeting.gallery_mode"), QString());
   fullScreen_ = addToolButton("fullscreen", QString(), QString());
+  // Named for assistive tools and tool tips: the full-screen switch shows
+  // a picture only.
+  const QString gallery = gallery_->text().isEmpty()
+                              ? QString::fromUtf8("画廊模式")
+                              : gallery_->text();
+  gallery_->setAccessibleName(gallery);
+  gallery_->setToolTip(gallery);
+  fullScreen_->setAccessibleName(QString::fromUtf8("全屏"));
+  fullScreen_->setToolTip(QString::fromUtf8("全屏"));
   gallery_->hide();
   fullScreen_->hide();
   setLayout(layout_);

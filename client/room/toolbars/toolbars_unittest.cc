@@ -81,14 +81,73 @@ TEST_F(ToolbarsTest, FrameToolbarButtonsInOrderWithCaptionsAndStretches) {
     const bool numbered = slot.name == QString("userslist") ||
                           slot.name == QString("chatslist");
     EXPECT_EQ(qobject_cast<CNumToolButton*>(button) != nullptr, numbered);
+    // Every button carries a tool tip; the number buttons theirs.
     EXPECT_EQ(button->toolTip(),
               slot.name == QString("userslist")   ? "Users"
               : slot.name == QString("chatslist") ? "Chats"
-                                                  : "");
+                                                  : button->accessibleName());
   }
   EXPECT_EQ(bar.owner(), &owner);
   EXPECT_TRUE(bar.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_FALSE(bar.recordActive());
+}
+
+// What assistive tools read for each button: the caption of its key, the
+// client's own words where the caption is fixed or carries the line breaks
+// under its picture; never the object name.
+TEST_F(ToolbarsTest, FrameToolbarButtonsAreNamedByTheirCaptionsOrOwnWords) {
+  FrameToolbar bar(nullptr, false);
+  const struct {
+    const char* name;
+    QString accessible;
+  } cases[] = {
+      {"layoutMode", u("布局")},
+      {"fullScreen", u("全屏")},
+      {"screenshare", roomText("nyx3.meeting.share_screen")},
+      {"morelist", roomText("nyx3.more")},
+      {"microphoneSelect", u("选择麦克风")},
+      {"locacameraSelect", u("选择摄像头")},
+      {"settingMedia", u("设置")},
+      {"room_exit", roomText("nyx3.meeting.leave")},
+      {"locacamera", roomText("nyx3.meeting.video")},
+      {"microphone", roomText("nyx3.meeting.mic")},
+      {"pauseRecord", u("暂停录制")},
+      {"restoreRecord", u("继续录制")},
+      {"stopRecord", u("停止录制")},
+      {"startRecord", roomText("nyx3.meeting.record")},
+      {"inviteing", roomText("nyx3.meeting.invite")},
+      {"userslist", roomText("nyx3.meeting.user")},
+      {"chatslist", roomText("nyx3.meeting.chat")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* button = bar.findChild<QToolButton*>(c.name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->accessibleName(), c.accessible);
+  }
+  EXPECT_EQ(bar.findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size(),
+            int(std::size(cases)));
+}
+
+// A translation file without the toolbar's keys: the buttons keep names.
+TEST_F(ToolbarsTest, FrameToolbarButtonsKeepTheirNamesWithoutTranslations) {
+  const QString old = getStringVarsFile();
+  setStringVarsFile("custom/no_such_texts.json");
+  FrameToolbar bar(nullptr, false);
+  setStringVarsFile(old);
+  const struct {
+    const char* name;
+    const char* accessible;
+  } cases[] = {{"room_exit", "离开会议"}, {"microphone", "麦克风"},
+               {"locacamera", "摄像头"},  {"chatslist", "聊天"},
+               {"screenshare", "共享屏幕"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* button = bar.findChild<QToolButton*>(c.name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "");
+    EXPECT_EQ(button->accessibleName(), u(c.accessible));
+  }
 }
 
 TEST_F(ToolbarsTest, FrameToolbarMenusHoldTheirActionsInOrder) {
@@ -212,6 +271,8 @@ TEST_F(ToolbarsTest, SwitchToolbarWidthCountsShownButtons) {
   ASSERT_NE(full, nullptr);
   EXPECT_EQ(gallery->text(), roomText("nyx3.meeting.gallery_mode"));
   EXPECT_EQ(full->text(), "");
+  EXPECT_EQ(full->accessibleName(), u("全屏"));
+  EXPECT_EQ(gallery->accessibleName(), roomText("nyx3.meeting.gallery_mode"));
   EXPECT_TRUE(bar.hasMouseTracking());
   EXPECT_TRUE(gallery->hasMouseTracking());
   gallery->setFixedWidth(40);

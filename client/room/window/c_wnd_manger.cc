@@ -79,10 +79,6 @@ CWndManger::CWndManger(const QString& roomId, QWidget* parent)
   hideParticipantsPage();
   ui->lab_conf_id->setText(u8("会议号：%1").arg(roomId));
   ui->main_max->setProperty("maximizeProperty", "maximize");
-  // The title bar's buttons have no caption: assistive tools read their
-  // object names.
-  for (QPushButton* button : {ui->main_min, ui->main_max, ui->main_close})
-    button->setAccessibleName(button->objectName());
 
   connect(ui->main_min, &QPushButton::clicked, this, &QWidget::showMinimized);
   connect(ui->main_max, &QPushButton::clicked, this, &CWndManger::slot_showMax);

@@ -205,8 +205,10 @@ TEST_F(CWndMangerTest, TheFormHoldsTheTitleBarAndTheRoomWindow) {
   EXPECT_TRUE(ui->lab_signal->isHidden());
   EXPECT_TRUE(ui->btn_stop_conf->isHidden());
   EXPECT_EQ(ui->main_max->property("maximizeProperty").toString(), "maximize");
-  for (QPushButton* button : {ui->main_min, ui->main_max, ui->main_close})
-    EXPECT_EQ(button->accessibleName(), button->objectName());
+  // The title bar's buttons have pictures only: the form names them.
+  EXPECT_EQ(ui->main_min->accessibleName(), u8("最小化会议窗口"));
+  EXPECT_EQ(ui->main_max->accessibleName(), u8("最大化会议窗口"));
+  EXPECT_EQ(ui->main_close->accessibleName(), u8("关闭会议窗口"));
   EXPECT_TRUE(f->windowFlags() & Qt::FramelessWindowHint);
   EXPECT_FALSE(f->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(f->pos(), QPoint(400, 200));

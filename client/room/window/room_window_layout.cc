@@ -295,7 +295,10 @@ void RoomWindow::createPageButtons() {
     *button = new QToolButton(this);
     (*button)->setObjectName(button == &_leftPageBtn ? "left_page_btn"
                                                      : "right_page_btn");
-    (*button)->setAccessibleName((*button)->objectName());
+    const QString name = button == &_leftPageBtn ? QString::fromUtf8("上一页")
+                                                 : QString::fromUtf8("下一页");
+    (*button)->setAccessibleName(name);
+    (*button)->setToolTip(name);
     (*button)->setAttribute(Qt::WA_TranslucentBackground);
     (*button)->setWindowFlags(flags);
     (*button)->setFixedSize(rp::kPageButtonSide, rp::kPageButtonSide);

@@ -95,7 +95,7 @@ def meeting(run):
 
     window = xs.wait_for(lambda: client.room_window(ROOM), 30)
     xs.check(window is not None, "the client shows its room window")
-    client.press("main_max", "the frame's maximise button is pressed")
+    client.press("最大化会议窗口", "the frame's maximise button is pressed")
     seen = client.wait_numbers(lambda: client.room_window(ROOM) or window,
                                HOST[2])
     xs.check(HOST[2] in seen, "zbarimg reads the participant's number %d "

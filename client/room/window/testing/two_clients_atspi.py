@@ -10,7 +10,7 @@ environment of xvfb_session), through dogtail and pyatspi:
                         named NAME to the state; "toggled N"
   rowmenu ROW ENTRY     opens the menu of the participants' row whose name
                         starts with ROW (the pointer on the row, a click
-                        on its "btn_more") and triggers its ENTRY; the
+                        on its "更多操作") and triggers its ENTRY; the
                         entries shown, one "entry TEXT" a line, then
                         "triggered ENTRY"
   shows NAME            whether a node named NAME (any role) shows, at

@@ -1,0 +1,73 @@
+# The client's pictures, rendered at build time from the icon theme that
+# Debian ships (pictures.txt lists them) into the program folder, where the
+# client and its tests read them. Included by the client's CMakeLists.txt,
+# so that the pictures are outputs of the program folder's own directory.
+find_program(NYX_RSVG_CONVERT rsvg-convert REQUIRED)
+# Debian's own name of ImageMagick's convert first.
+find_program(NYX_IM_CONVERT NAMES convert-im6.q16 convert REQUIRED)
+set(NYX_ICON_THEME_DIR /usr/share/icons/Adwaita CACHE PATH
+    "The icon theme the client's pictures are rendered from")
+
+set(_pictures_dir ${CMAKE_CURRENT_LIST_DIR})
+set(_pictures_out ${CMAKE_CURRENT_BINARY_DIR})
+file(STRINGS ${_pictures_dir}/pictures.txt _picture_lines)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${_pictures_dir}/pictures.txt)
+set(NYX_CLIENT_PICTURES)
+foreach(line IN LISTS _picture_lines)
+  if(line MATCHES "^[ \t]*(#|$)")
+    continue()
+  endif()
+  string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+  list(LENGTH fields count)
+  if(count LESS 4)
+    message(FATAL_ERROR "pictures.txt: bad line: ${line}")
+  endif()
+  list(GET fields 0 path)
+  list(GET fields 1 icon)
+  list(GET fields 2 colour)
+  list(GET fields 3 size)
+  set(kind png)
+  if(count GREATER 4)
+    list(GET fields 4 kind)
+  endif()
+  if(size MATCHES "^([0-9]+)x([0-9]+)$")
+    set(width ${CMAKE_MATCH_1})
+    set(height ${CMAKE_MATCH_2})
+  else()
+    set(width ${size})
+    set(height ${size})
+  endif()
+  file(GLOB svg ${NYX_ICON_THEME_DIR}/scalable/*/${icon}-symbolic.svg
+                ${NYX_ICON_THEME_DIR}/scalable-up-to-32/*/${icon}-symbolic.svg)
+  if(NOT svg)
+    message(FATAL_ERROR "pictures.txt: the icon theme has no ${icon}-symbolic.svg")
+  endif()
+  list(GET svg 0 svg)
+  set(out ${_pictures_out}/${path})
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DSVG=${svg} -DCOLOR=${colour} -DWIDTH=${width}
+            -DHEIGHT=${height} -DKIND=${kind} -DOUT=${out}
+            -DRSVG=${NYX_RSVG_CONVERT} -DCONVERT=${NYX_IM_CONVERT}
+            -P ${_pictures_dir}/render_picture.cmake
+    DEPENDS ${svg} ${_pictures_dir}/render_picture.cmake
+    COMMENT "Rendering ${path}"
+    VERBATIM)
+  list(APPEND NYX_CLIENT_PICTURES ${out})
+endforeach()
+add_custom_target(client_pictures DEPENDS ${NYX_CLIENT_PICTURES})
+
+# The pictures compiled into the program.
+configure_file(${_pictures_dir}/room_pictures.qrc.in
+               ${_pictures_out}/pictures/room_pictures.qrc @ONLY)
+qt5_add_resources(_room_pictures_source ${_pictures_out}/pictures/room_pictures.qrc)
+set_source_files_properties(${_room_pictures_source} PROPERTIES SKIP_AUTOGEN ON)
+nyx_sources(roompages SOURCES ${_room_pictures_source} DEPENDS client_pictures)
+
+# Every picture the program reads, the style sheets' and the compiled-in
+# ones, is in the staged program folder.
+add_test(NAME corvala.staged_pictures
+  COMMAND /usr/bin/python3 ${_pictures_dir}/staged_pictures_check.py
+          ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+set_tests_properties(corvala.staged_pictures PROPERTIES LABELS unit)
+nyx_label_needs(unit client_resources)

@@ -1,0 +1,63 @@
+# Renders one picture of the client from a symbolic icon of the theme.
+#   cmake -DSVG=<icon> -DCOLOR=<#rrggbb> -DWIDTH=<px> -DHEIGHT=<px>
+#         -DKIND=png|badge|spin -DOUT=<file> -DRSVG=<rsvg-convert>
+#         -DCONVERT=<ImageMagick convert> -P render_picture.cmake
+# Symbolic icons are drawn in one colour; the recolouring is done here, in
+# one place, by replacing every fill of the icon with the given colour.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(v SVG COLOR WIDTH HEIGHT KIND OUT RSVG)
+  if(NOT DEFINED ${v} OR "${${v}}" STREQUAL "")
+    message(FATAL_ERROR "render_picture: ${v} missing")
+  endif()
+endforeach()
+
+get_filename_component(out_dir "${OUT}" DIRECTORY)
+get_filename_component(out_name "${OUT}" NAME_WE)
+set(work "${out_dir}/.render-${out_name}")
+file(MAKE_DIRECTORY "${out_dir}" "${work}")
+
+# The glyph's colour: a badge carries a white glyph on the colour.
+set(glyph_colour "${COLOR}")
+if(KIND STREQUAL "badge")
+  set(glyph_colour "#ffffff")
+endif()
+file(READ "${SVG}" text)
+string(REGEX REPLACE "fill=\"#[0-9a-fA-F]+\"" "fill=\"${glyph_colour}\"" text "${text}")
+string(REGEX REPLACE "fill:#[0-9a-fA-F]+" "fill:${glyph_colour}" text "${text}")
+string(REGEX REPLACE "<svg " "<svg fill=\"${glyph_colour}\" " text "${text}")
+file(WRITE "${work}/glyph.svg" "${text}")
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "render_picture: ${ARGN} failed (${rc}): ${err}")
+  endif()
+endfunction()
+
+if(KIND STREQUAL "png")
+  run("${RSVG}" -w ${WIDTH} -h ${HEIGHT} -o "${OUT}" "${work}/glyph.svg")
+elseif(KIND STREQUAL "badge")
+  # The glyph takes five eighths of the square, centred on it.
+  math(EXPR glyph "${WIDTH} * 5 / 8")
+  math(EXPR last "${WIDTH} - 1")
+  math(EXPR radius "${WIDTH} / 5")
+  run("${RSVG}" -w ${glyph} -h ${glyph} -o "${work}/glyph.png" "${work}/glyph.svg")
+  run("${CONVERT}" -size ${WIDTH}x${WIDTH} xc:none -fill "${COLOR}"
+      -draw "roundrectangle 0,0,${last},${last},${radius},${radius}"
+      "${work}/glyph.png" -gravity center -composite "PNG32:${OUT}")
+elseif(KIND STREQUAL "spin")
+  # Twelve frames, a twelfth of a turn apart, 80 ms each.
+  run("${RSVG}" -w ${WIDTH} -h ${HEIGHT} -o "${work}/glyph.png" "${work}/glyph.svg")
+  set(frames)
+  foreach(i RANGE 0 11)
+    math(EXPR angle "${i} * 30")
+    run("${CONVERT}" "${work}/glyph.png" -background none -virtual-pixel none
+        -distort SRT ${angle} "${work}/frame${i}.png")
+    list(APPEND frames "${work}/frame${i}.png")
+  endforeach()
+  run("${CONVERT}" -delay 8 -dispose Background -loop 0 ${frames} "${OUT}")
+else()
+  message(FATAL_ERROR "render_picture: unknown kind ${KIND}")
+endif()
+file(REMOVE_RECURSE "${work}")
