@@ -1,6 +1,9 @@
 #include "src/nyxbase/peerconnection/streamtaskmanager.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +37,9 @@ class CountingQueue : public StreamTaskManager {
                 vexo::nyx::IRoom* room)
       : StreamTaskManager(rm, room) {}
   void OnMessage(rtc::Message* msg) override {
-    ++checks;
+    // The check is message 0; hand-outs and answers come as others.
+    if (msg->message_id == 0)
+      ++checks;
     StreamTaskManager::OnMessage(msg);
   }
   std::atomic<int> checks{0};
@@ -452,6 +457,71 @@ TEST_F(StreamTaskManagerTest, SubscribeRequestTaskCarriesTheRequest) {
 // thread stops and starts the queue, and the handler itself stops it, admits
 // and changes levels. Run under ThreadSanitizer; it must end, and every
 // task must come out on the worker.
+// The last reference may go on any thread, also while the worker waits for
+// that thread, and inside a hand-out.
+TEST_F(StreamTaskManagerTest, TheLastReferenceGoesWithoutWaitingOnTheWorker) {
+  const char kGone[] = "rtcimp::StreamTaskManager::~StreamTaskManager";
+  {
+    // Work is pending for the queue when it goes.
+    rtcbase::scoped_refptr<StreamTaskManager> queue =
+        StreamTaskManager::Create(resources_, &room_);
+    queue->start();
+    queue->AsyncDoTask(CreateMediaTask(kCam, 1, 7000), false, false);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    bool waiting = false;
+    bool freed_in_time = false;
+    std::thread worker([&] {
+      GetSdkThread()->Invoke<void>([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        waiting = true;
+        changed.notify_all();
+        // Bounded, so that a release waiting on this thread fails the test
+        // rather than hanging it.
+        freed_in_time = changed.wait_for(lock, std::chrono::seconds(10),
+                                         [&] { return released; });
+      });
+    });
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return waiting; });
+    }
+    queue->stop();
+    queue = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      released = true;
+      changed.notify_all();
+    }
+    worker.join();
+    SdkThreadBarrier();
+    EXPECT_TRUE(freed_in_time);
+  }
+  {
+    // A handler drops the last reference: the queue stays until the
+    // hand-out is over.
+    rtcbase::scoped_refptr<StreamTaskManager> queue =
+        StreamTaskManager::Create(resources_, &room_);
+    RecordingTaskSession session;
+    session.Connect(queue.get());
+    rtc::LogCapture log(rtc::LS_INFO);
+    bool gone_inside = true;
+    session.set_on_task([&](MediaTask*) {
+      queue->stop();
+      queue = nullptr;
+      gone_inside = log.Contains(kGone);
+    });
+    queue->start();
+    queue->AsyncDoTask(CreateMediaTask(kCam, 1, 7000), false, false);
+    SdkThreadBarrier();
+    SdkThreadBarrier();
+    ASSERT_EQ(1u, session.done().size());
+    EXPECT_FALSE(gone_inside);
+    EXPECT_TRUE(log.Contains(kGone));
+  }
+}
+
 TEST_F(StreamTaskManagerTest, AdmissionsFromThreadsWhileStartAndStopRun) {
   std::atomic<int> handled{0};
   session_.set_on_task([this, &handled](MediaTask* t) {
