@@ -147,6 +147,8 @@ int StreamSessionBase::setParams(const std::string& userId,
   m_roomToken = roomToken;
   m_fingerPrint = fingerPrint;
   m_useDtls = useDtls;
+  // Taken once: a key configured later is for the sessions started later.
+  m_sdesKey = SessionSdesKey();
   m_iceUfrag = iceUfrag;
   m_remoteIceUfrag = iceUfrag;
   m_icePwd = icePwd;

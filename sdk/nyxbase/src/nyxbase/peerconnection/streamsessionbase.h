@@ -539,6 +539,8 @@ class StreamSessionBase : public StreamSession,
   std::string m_audioCodec = "isac";
   std::string m_setup;
   bool m_useDtls = true;
+  // The SDES key both descriptions carry when DTLS is off.
+  std::string m_sdesKey;
   bool m_dropReceiveMedia = false;
   bool m_iceConnected = false;
   bool m_networkRefreshing = false;
