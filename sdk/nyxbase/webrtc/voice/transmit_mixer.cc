@@ -6,6 +6,7 @@
 
 #include "nyx_apm/audio_processor.h"
 #include "webrtc/base/logging.h"
+#include "webrtc/base/timeutils.h"
 #include "webrtc/modules/utility/include/process_thread.h"
 #include "webrtc/voice/audio_frame_tools.h"
 #include "webrtc/voice/channel.h"
@@ -256,6 +257,9 @@ int32_t TransmitMixer::PrepareDemux(const void* audio_samples,
                                     bool key_pressed) {
   BuildCaptureFrame(static_cast<const int16_t*>(audio_samples), samples_per_channel,
                     static_cast<int>(num_channels), static_cast<int>(sample_rate_hz));
+  // The block's capture time, in milliseconds of the runtime clock: the
+  // local taps hand it on as the block's time.
+  audio_frame_.ntp_time_ms_ = static_cast<int64_t>(rtc::TimeMicros() / 1000);
   {
     rtc::CritScope cs(&callback_lock_);
     if (external_preproc_ptr_) {

@@ -10,6 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx_apm/audio_processor.h"
+#include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/voice/channel.h"
 #include "webrtc/voice/channel_manager.h"
 #include "webrtc/voice/include/voe_errors.h"
@@ -69,9 +70,11 @@ class CountingSink : public AudioFrameOutStream {
   void Write(const AudioFrame& frame) override {
     ++writes;
     first = frame.data_[0];
+    time_ms = frame.ntp_time_ms_;
   }
   int writes = 0;
   int16_t first = 0;
+  int64_t time_ms = -1;
 };
 
 class TransmitMixerTest : public ::testing::Test {
@@ -250,6 +253,21 @@ TEST_F(TransmitMixerTest, OnlyOneLocalSinkAndLevelsOfTheSentFrame) {
   EXPECT_EQ(0, mixer_.StartLocalAudioFrameCallback(&b));
   Capture(1);
   EXPECT_EQ(1, b.writes);
+}
+
+// Each block reaches the local sink with the time it was captured.
+TEST_F(TransmitMixerTest, TheLocalSinkGetsEachBlockWithItsCaptureTime) {
+  rtc::ScopedFakeClock clock;
+  clock.AdvanceMs(123456);
+  const int64_t now_ms = static_cast<int64_t>(rtc::TimeMicros() / 1000);
+  CountingSink sink;
+  ASSERT_EQ(0, mixer_.StartLocalAudioFrameCallback(&sink));
+  Capture(1);
+  EXPECT_EQ(now_ms, sink.time_ms);
+  clock.AdvanceMs(10);
+  Capture(1);
+  EXPECT_EQ(now_ms + 10, sink.time_ms);
+  EXPECT_EQ(0, mixer_.StopLocalAudioFrameCallback(&sink));
 }
 
 class CountingStream : public OutStream {

@@ -1,12 +1,21 @@
 #include "src/livecast/rtmppusher.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
 
 #include <librtmp/log.h>
 #include <librtmp/rtmp.h>
@@ -190,22 +199,43 @@ int RtmpPusher::connectUrl(const std::string& url) {
   const bool pushThread = onPushThread();
   disconnect();
 
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (!pushThread)
-    m_closing = false;
-  if (m_connectHook) {
-    m_hookConnected = m_connectHook(url);
-    if (!m_hookConnected) {
+  ConnectHook hook;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (!pushThread)
+      m_closing = false;
+    hook = m_connectHook;
+  }
+  // The connect runs without the pusher's lock, so that a disconnect from
+  // another thread is not held behind it; the disconnect cuts it short.
+  RTMP* rtmp = nullptr;
+  std::vector<char> urlText;
+  if (hook) {
+    if (!hook(url)) {
       RTLOG_F(LS_WARNING) << "RTMP_Connect failed!";
       return 1001;
     }
-  } else if (connectLibrtmp(url) != 0) {
+  } else if (connectLibrtmp(url, &rtmp, &urlText) != 0) {
     return 1001;
   }
-  if (pushThread && m_closing) {
-    // The push is being stopped from outside while this reconnect ran.
+
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (m_closing) {
+    // The push is being stopped from outside while this connect ran.
     RTLOG_F(LS_WARNING) << "RTMP_ConnectStream failed!";
+    if (rtmp) {
+      ScopedNoSigpipe guard;
+      RTMP_Close(rtmp);
+      RTMP_Free(rtmp);
+    }
     return 1001;
+  }
+  closeConnection();
+  if (hook) {
+    m_hookConnected = true;
+  } else {
+    m_pstRtmp = rtmp;
+    m_url.swap(urlText);
   }
   m_running = true;
   RTLOG_F(LS_INFO) << "use rtmp queue: drop blocked frame, calc bitrate.";
@@ -223,40 +253,119 @@ int RtmpPusher::connectUrl(const std::string& url) {
   return 0;
 }
 
-int RtmpPusher::connectLibrtmp(const std::string& url) {
+int RtmpPusher::connectSocket(RTMP* rtmp) {
+  const std::string host(rtmp->Link.hostname.av_val,
+                         rtmp->Link.hostname.av_len);
+  const int port = rtmp->Link.port != 0 ? rtmp->Link.port : 1935;
+  struct addrinfo hints;
+  memset(&hints, 0, sizeof(hints));
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  struct addrinfo* found = nullptr;
+  if (host.empty() || getaddrinfo(host.c_str(), std::to_string(port).c_str(),
+                                  &hints, &found) != 0 ||
+      !found) {
+    RTLOG_F(LS_WARNING) << "RTMP_Connect failed!";
+    return -1;
+  }
+  const int fd = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC,
+                        IPPROTO_TCP);
+  if (fd < 0) {
+    freeaddrinfo(found);
+    RTLOG_F(LS_WARNING) << "RTMP_Connect failed!";
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  int rc = connect(fd, found->ai_addr, found->ai_addrlen);
+  freeaddrinfo(found);
+  if (rc != 0 && errno == EINPROGRESS) {
+    // Waited for in short turns, so that a disconnect is seen soon.
+    const int64_t bound = static_cast<int64_t>(connectTimeoutMs());
+    int64_t waited = 0;
+    rc = -1;
+    while (waited < bound && !m_closing) {
+      struct pollfd p = {fd, POLLOUT, 0};
+      const int turn = static_cast<int>(std::min<int64_t>(50, bound - waited));
+      const int ready = poll(&p, 1, turn);
+      if (ready < 0 && errno != EINTR)
+        break;
+      if (ready > 0) {
+        int error = 0;
+        socklen_t length = sizeof(error);
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        rc = error == 0 ? 0 : -1;
+        break;
+      }
+      waited += turn;
+    }
+  }
+  if (rc != 0) {
+    close(fd);
+    RTLOG_F(LS_WARNING) << "RTMP_Connect failed!";
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // librtmp bounds reads only; a server that stops reading must not hold
+  // a send for ever.
+  struct timeval tv = {kIoTimeoutSeconds, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+  rtmp->m_sb.sb_socket = fd;
+  return 0;
+}
+
+int RtmpPusher::connectLibrtmp(const std::string& url,
+                               RTMP** out,
+                               std::vector<char>* urlText) {
   static const bool quiet = (RTMP_LogSetLevel(RTMP_LOGCRIT), true);
   (void)quiet;
-  m_pstRtmp = RTMP_Alloc();
-  if (!m_pstRtmp) {
+  RTMP* rtmp = RTMP_Alloc();
+  if (!rtmp) {
     RTLOG_F(LS_WARNING) << "RTMP_Alloc failed!";
     return 1001;
   }
-  RTMP_Init(m_pstRtmp);
-  m_url.assign(url.begin(), url.end());
-  m_url.push_back('\0');
-  if (!RTMP_SetupURL(m_pstRtmp, m_url.data())) {
-    RTLOG_F(LS_WARNING) << "RTMP_SetupURL failed!";
+  RTMP_Init(rtmp);
+  // librtmp keeps pointers into the text it parsed: it moves with the
+  // connection.
+  urlText->assign(url.begin(), url.end());
+  urlText->push_back('\0');
+  auto fail = [rtmp] {
+    {
+      ScopedNoSigpipe guard;
+      RTMP_Close(rtmp);
+    }
+    RTMP_Free(rtmp);
     return 1001;
+  };
+  if (!RTMP_SetupURL(rtmp, urlText->data())) {
+    RTLOG_F(LS_WARNING) << "RTMP_SetupURL failed!";
+    return fail();
   }
-  RTMP_EnableWrite(m_pstRtmp);
-  m_pstRtmp->Link.timeout = kIoTimeoutSeconds;
+  RTMP_EnableWrite(rtmp);
+  rtmp->Link.timeout = kIoTimeoutSeconds;
+  // The TCP connect is ours, bounded by the time-out (librtmp's waits for
+  // as long as the system retries); the handshake is librtmp's.
+  if (connectSocket(rtmp) != 0)
+    return fail();
   {
     ScopedNoSigpipe guard;
-    if (!RTMP_Connect(m_pstRtmp, nullptr)) {
+    if (!RTMP_Connect1(rtmp, nullptr)) {
       RTLOG_F(LS_WARNING) << "RTMP_Connect failed!";
-      return 1001;
+      return fail();
     }
-    // librtmp bounds reads only; a server that stops reading must not hold
-    // a send (and with it the pusher's lock) for ever.
-    struct timeval tv = {kIoTimeoutSeconds, 0};
-    setsockopt(m_pstRtmp->m_sb.sb_socket, SOL_SOCKET, SO_SNDTIMEO, &tv,
-               sizeof(tv));
-    if (!RTMP_ConnectStream(m_pstRtmp, 0)) {
+    if (!RTMP_ConnectStream(rtmp, 0)) {
       RTLOG_F(LS_WARNING) << "RTMP_ConnectStream failed!";
-      return 1001;
+      return fail();
     }
   }
+  *out = rtmp;
   return 0;
+}
+
+int RtmpPusher::connectTimeoutMs() const {
+  return m_connectTimeoutMs.load();
 }
 
 void RtmpPusher::disconnect() {
@@ -527,6 +636,10 @@ int RtmpPusher::sendPacket(int messageType,
     return 1001;
   }
   return 0;
+}
+
+void RtmpPusher::setConnectTimeoutForTesting(int ms) {
+  m_connectTimeoutMs = ms;
 }
 
 void RtmpPusher::setConnectionForTesting(ConnectHook connect, WireHook wire) {

@@ -124,6 +124,8 @@ class RtmpPusher : public IRtmpPusher, public rtcbase::RtRunnable {
                                       uint32_t timestamp,
                                       const std::vector<uint8_t>& body)>;
   void setConnectionForTesting(ConnectHook connect, WireHook wire);
+  // Tests: the TCP connect's bound (5 s).
+  void setConnectTimeoutForTesting(int ms);
 
  private:
   bool onPushThread() const;
@@ -140,7 +142,15 @@ class RtmpPusher : public IRtmpPusher, public rtcbase::RtRunnable {
                  const uint8_t* body,
                  size_t size);
   void closeConnection();
-  int connectLibrtmp(const std::string& url);
+  // A connection to |url| in |*out|, its parsed text in |*urlText|; the
+  // pusher's lock is not held.
+  int connectLibrtmp(const std::string& url,
+                     RTMP** out,
+                     std::vector<char>* urlText);
+  // The TCP connect to the parsed address, given up after the time-out or
+  // once the pusher is closing.
+  int connectSocket(RTMP* rtmp);
+  int connectTimeoutMs() const;
 
   RTMP* m_pstRtmp = nullptr;
   std::atomic<bool> m_spsPpsKnown{false};
@@ -160,6 +170,7 @@ class RtmpPusher : public IRtmpPusher, public rtcbase::RtRunnable {
   ConnectHook m_connectHook;
   WireHook m_wireHook;
   bool m_hookConnected = false;
+  std::atomic<int> m_connectTimeoutMs{5000};
   // One thread at a time uses the connection.
   std::recursive_mutex m_lock;
 };

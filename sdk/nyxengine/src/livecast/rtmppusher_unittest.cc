@@ -1,6 +1,16 @@
 #include "src/livecast/rtmppusher.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <future>
+#include <thread>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -343,6 +353,128 @@ TEST(RtmpPusherLibrtmpTest, NoServerIsAFailedConnect) {
   RtmpPusher pusher(&listener);
   EXPECT_EQ(1001, pusher.connectUrl("rtmp://127.0.0.1:1/live/s"));
   EXPECT_EQ(1001, pusher.connectUrl("not an address"));
+}
+
+// A TCP listener on loopback whose accept queue is full: the system drops
+// every further SYN, as a host that does not answer would.
+class SynDroppingAddress {
+ public:
+  SynDroppingAddress() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    listen(listener_, 0);
+    socklen_t length = sizeof(addr);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
+    port_ = ntohs(addr.sin_port);
+    // Connects nobody accepts, until one is left waiting for an answer.
+    for (int i = 0; i < 8 && !SynSentTo(port_); ++i) {
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                            0);
+      connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+      fillers_.push_back(fd);
+      WaitFor([&] { return SynSentTo(port_) || Established(fd); });
+    }
+  }
+  ~SynDroppingAddress() {
+    for (int fd : fillers_)
+      close(fd);
+    close(listener_);
+  }
+  int port() const { return port_; }
+  bool ready() const { return SynSentTo(port_); }
+  // Connects waiting for an answer from the address, besides the fillers.
+  int Waiting() const { return CountSynSent(port_) - FillersWaiting(); }
+
+  // Whether a connect to |port| is waiting for an answer: a socket in
+  // SYN_SENT in the system's table.
+  static bool SynSentTo(int port) { return CountSynSent(port) > 0; }
+  static int CountSynSent(int port) {
+    FILE* table = fopen("/proc/net/tcp", "r");
+    if (!table)
+      return 0;
+    char line[512];
+    int n = 0;
+    char remote[16];
+    snprintf(remote, sizeof(remote), ":%04X ", port);
+    while (fgets(line, sizeof(line), table)) {
+      unsigned state = 0;
+      char local[64], peer[64];
+      if (sscanf(line, " %*d: %63s %63s %x", local, peer, &state) == 3 &&
+          state == 2 && strstr((std::string(peer) + " ").c_str(), remote))
+        ++n;
+    }
+    fclose(table);
+    return n;
+  }
+  template <class F>
+  static bool WaitFor(const F& done) {
+    // Bounded: the system's table changes on its own threads.
+    for (int i = 0; i < 2000; ++i) {
+      if (done())
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+ private:
+  int FillersWaiting() const {
+    int n = 0;
+    for (int fd : fillers_)
+      n += !Established(fd);
+    return n;
+  }
+  static bool Established(int fd) {
+    tcp_info info = {};
+    socklen_t length = sizeof(info);
+    return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+           info.tcpi_state == TCP_ESTABLISHED;
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
+
+// A push to an address that never answers gives up at the connect's bound,
+// and a disconnect from another thread meanwhile neither waits for the
+// connect nor lets it go on.
+TEST(RtmpPusherConnectTest, AConnectToASilentAddressIsBoundedAndCutShort) {
+  SynDroppingAddress silent;
+  ASSERT_TRUE(silent.ready());
+  const std::string url =
+      "rtmp://127.0.0.1:" + std::to_string(silent.port()) + "/live/s";
+  Reconnecting listener;
+  {
+    RtmpPusher pusher(&listener);
+    pusher.setConnectTimeoutForTesting(200);
+    auto connect = std::async(std::launch::async,
+                              [&] { return pusher.connectUrl(url); });
+    // Far above the bound: only a connect left to the system's retries
+    // (two minutes) misses it.
+    ASSERT_EQ(std::future_status::ready,
+              connect.wait_for(std::chrono::seconds(20)));
+    EXPECT_EQ(1001, connect.get());
+  }
+  {
+    RtmpPusher pusher(&listener);
+    pusher.setConnectTimeoutForTesting(10 * 60 * 1000);
+    auto connect = std::async(std::launch::async,
+                              [&] { return pusher.connectUrl(url); });
+    ASSERT_TRUE(SynDroppingAddress::WaitFor(
+        [&] { return silent.Waiting() > 0; }));
+    auto disconnect =
+        std::async(std::launch::async, [&] { pusher.disconnect(); });
+    EXPECT_EQ(std::future_status::ready,
+              disconnect.wait_for(std::chrono::seconds(20)));
+    EXPECT_EQ(std::future_status::ready,
+              connect.wait_for(std::chrono::seconds(20)));
+    EXPECT_EQ(1001, connect.get());
+    EXPECT_EQ(nullptr, pusher.queueForTesting());
+  }
 }
 
 }  // namespace

@@ -299,6 +299,33 @@ TEST_F(LiveServiceTest, RepliesOfEveryKindGiveTheirOutcome) {
   }
 }
 
+// A reply that fails may carry what must not be logged: its status and
+// length are, its text is not.
+TEST_F(LiveServiceTest, AFailingReplyLogsItsStatusAndLengthOnly) {
+  const std::string body =
+      "{\"result\":0,\"data\":{\"publishurl\":\"rtmp://p/app/s?key=hush\"}}";
+  const struct {
+    int status;
+    std::string text;
+  } cases[] = {{500, body}, {200, "<html>publishurl key=hush</html>"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string& text = c.text;
+    ASSERT_TRUE(service_.SetReply("/nyx/api/live/getLive", c.status, text));
+    rtcbase::testing::SdkLogCapture log(rtcbase::LS_SENSITIVE);
+    listener_.calls.clear();
+    unsigned callId = 0;
+    ASSERT_EQ(0, live_->getLiveInfo(callId, "L"));
+    ASSERT_TRUE(WaitCalls(1));
+    EXPECT_EQ(1014, listener_.calls[0].result);
+    EXPECT_TRUE(log.Contains("scode=" + std::to_string(c.status) +
+                             ",length=" + std::to_string(text.size())));
+    EXPECT_FALSE(log.Contains("publishurl"));
+    EXPECT_FALSE(log.Contains("hush"));
+    Next();
+  }
+}
+
 TEST_F(LiveServiceTest, StopAndDeleteCarryTheIdOfTheReply) {
   ASSERT_TRUE(service_.SetReply("/nyx/api/live/stop", 200,
                                 "{\"result\":0,\"data\":{\"id\":\"S1\"}}"));

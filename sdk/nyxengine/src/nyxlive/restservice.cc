@@ -132,8 +132,10 @@ int RestService::takeReply(rtcbase::RtHttpRequest* request, Json::Value* data) {
       readRestEnvelope(request->isSuccessful(), body, data, &err);
   if (result == 1014) {
     RTLOG_F(LS_ERROR) << "request.path=" << maskPath(request->path());
+    // A failing reply may carry stream keys or tokens: its status and its
+    // length are logged, never its text.
     RTLOG_F(LS_ERROR) << "request failed or response parse failed. scode="
-                      << request->getSCode() << ",respcontent = " << body;
+                      << request->getSCode() << ",length=" << body.size();
   } else if (result != 0) {
     RTLOG_F(LS_ERROR) << "request.path=" << maskPath(request->path());
     RTLOG_F(LS_ERROR) << "errMsg=" << err;

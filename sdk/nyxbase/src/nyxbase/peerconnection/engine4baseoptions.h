@@ -24,6 +24,9 @@ struct Engine4BaseOptions {
   BaseOptionSlot<bool> reservedFlag2;            // 28
   BaseOptionSlot<std::string> mediaServerHost;   // 25
   BaseOptionSlot<int32_t> mediaServerPort;       // 26
+  // The SDES key of the sessions started from now on, when DTLS is off:
+  // 40 Base64 characters. Unset: the library's own key.
+  BaseOptionSlot<std::string> sdesKey;
 };
 
 }  // namespace rtcimp

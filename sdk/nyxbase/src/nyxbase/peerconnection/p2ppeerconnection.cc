@@ -109,12 +109,7 @@ int P2PPeerConnection::uninitlize() {
   m_videoSink = nullptr;
   m_audioSink = nullptr;
   m_screenSink = nullptr;
-  for (auto& entry : m_resolvingCandidates) {
-    entry.first->SignalDone.disconnect(this);
-    entry.first->Destroy(true);
-    delete entry.second;
-  }
-  m_resolvingCandidates.clear();
+  CancelCandidateLookups();
   for (webrtc::IceCandidateInterface* candidate : m_candidateCache)
     delete candidate;
   m_candidateCache.clear();

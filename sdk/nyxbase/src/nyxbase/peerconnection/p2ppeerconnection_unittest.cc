@@ -6,6 +6,8 @@
 
 #include "src/nyxbase/peerconnection/p2ppeerconnection.h"
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "src/nyxbase/peerconnection/testing/factory_test_base.h"
 #include "src/nyxbase/peerconnection/testing/fake_peerconnection.h"
 #include "src/nyxbase/peerconnection/testing/fake_signal_channel.h"
+#include "src/nyxbase/peerconnection/testing/gated_resolver.h"
 #include "src/nyxbase/peerconnection/testing/media_session_test_base.h"
 #include "src/nyxbase/peerconnection/testing/recording_media_file.h"
 #include "src/nyxbase/peerconnection/testing/recording_sinks.h"
@@ -414,6 +417,33 @@ TEST_F(P2PConnectionTest, CandidatesAreTakenFromThePeerOnly) {
     Deliver(&a_, c.type, msg, c.src);
     EXPECT_EQ(c.taken, a_.pc->candidates().size()) << c.type << "/" << c.src;
   }
+}
+
+// A peer's candidate naming a host that does not answer leaves the
+// connection's end free: the lookup is dropped, not waited for.
+TEST_F(P2PConnectionTest, EndingDoesNotWaitForAPeersHostNameLookup) {
+  Pair("a", 3, "b", 4);
+  Relay();
+  testing::GatedResolver gate;
+  room_pdu::CandidateMsg msg;
+  msg.set_candidate(
+      "candidate:1 1 udp 2122260223 slow.peer.test 5000 typ host");
+  msg.set_sdp_mline_index(0);
+  msg.set_sdp_mid("audio");
+  msg.set_node_id(4);
+  Deliver(&a_, room_pdu::CANDIDATE_MSG, msg, 4);
+  ASSERT_TRUE(gate.WaitHeld(1));
+  // Bounded, so that the wait a fault causes ends when the gate opens.
+  auto ended = std::async(std::launch::async, [this] {
+    return OnSdk([this] { return a_.conn->uninitlize(); });
+  });
+  const bool freed = ended.wait_for(std::chrono::seconds(10)) ==
+                     std::future_status::ready;
+  gate.Open();
+  EXPECT_TRUE(freed);
+  EXPECT_EQ(1, ended.get());
+  Tick(1000);
+  EXPECT_EQ(0u, a_.pc->candidates().size());
 }
 
 // --- Subscription exchange --------------------------------------------------

@@ -112,6 +112,11 @@ int P2PStreamSession::initlize(ConnectionSink* sink, bool dropRecvMedia) {
 int P2PStreamSession::uninitlize() {
   RTLOG_THIS(LS_INFO) << "connections=" << m_p2pConnections.size();
   m_taskManager->stop();
+  // The session's own connection goes quiet now: its events come on the
+  // signalling thread, and the session may be released on another thread
+  // next, while a derived part is already gone.
+  if (m_peerConnection)
+    m_peerConnection->Close();
   if (m_renderManager)
     m_renderManager->stop();
   if (m_signalChannel) {

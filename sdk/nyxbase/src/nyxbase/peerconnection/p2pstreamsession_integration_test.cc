@@ -374,7 +374,10 @@ TEST_P(P2PSessionRelayTest, ExchangeCameraAndToneBothWays) {
          (a_.video.empty() || b_.video.empty() || a_.tone.empty() ||
           b_.tone.empty())) {
     server_.Next("\"ev\": \"none\"", 20);
-    for (const auto& rep : pending_reps_) {
+    // A reply sent reads the server's next events, which may add requests.
+    std::vector<std::pair<int, int>> reps;
+    reps.swap(pending_reps_);
+    for (const auto& rep : reps) {
       room_pdu::PubRoomResourceMsgRep reply;
       reply.set_id(rep.second);
       reply.set_result(0);
@@ -382,7 +385,6 @@ TEST_P(P2PSessionRelayTest, ExchangeCameraAndToneBothWays) {
       ASSERT_TRUE(
           server_.Send(node, room_pdu::PUB_ROOM_RESOURCE_MSG_REP, reply));
     }
-    pending_reps_.clear();
     ok = a_.Poll() && b_.Poll();
   }
   EXPECT_TRUE(ok) << "a peer failed";

@@ -79,7 +79,7 @@ class P2PSessionTest : public FactoryTestBase {
   }
   void TearDown() override {
     OnSdk([this] {
-      if (session_->m_initialized) {
+      if (session_ && session_->m_initialized) {
         session_->closeConnect();
         session_->uninitlize();
       }
@@ -612,6 +612,28 @@ TEST_F(P2PSessionTest, LeavingClosesEveryConnection) {
       room_pdu::USER_INFO_MSG, 0, 0, kSelfNode,
       room_pdu::SerializeBody(Users({{"u4", 4}}))));
   EXPECT_EQ(0u, Connections());
+}
+
+// The session's own connection is closed once the room is left, so that
+// none of its events comes on the signalling thread into a session that is
+// going, and once more at the session's release if it is still open.
+TEST_F(P2PSessionTest, LeavingAndReleasingCloseTheSessionsOwnConnection) {
+  const rtc::scoped_refptr<FakePeerConnection> own = media_.connections()[0];
+  EXPECT_EQ(0, own->closes());
+  EXPECT_EQ(1, OnSdk([this] { return session_->uninitlize(); }));
+  EXPECT_GT(own->closes(), 0);
+  // Released while still in the room.
+  const rtc::scoped_refptr<FakePeerConnection> next = OnSdk([this] {
+    EXPECT_EQ(0, session_->initlize(&sink_, false));
+    return media_.last();
+  });
+  ASSERT_NE(own, next);
+  EXPECT_EQ(0, next->closes());
+  OnSdk([this] {
+    session_ = nullptr;
+    return 0;
+  });
+  EXPECT_GT(next->closes(), 0);
 }
 
 // The channel's delivery holds its listeners' lock while the session looks

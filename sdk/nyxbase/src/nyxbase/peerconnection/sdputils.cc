@@ -295,10 +295,15 @@ void SDPUtils::setStreamPayloads(
 }
 
 void SDPUtils::setCryptoKey(webrtc::SessionDescriptionInterface* desc) {
+  setCryptoKey(desc, sdesKey());
+}
+
+void SDPUtils::setCryptoKey(webrtc::SessionDescriptionInterface* desc,
+                            const std::string& key) {
   cricket::SessionDescription* contents = Contents(desc);
   if (!contents)
     return;
-  const std::string key_params = "inline:" + sdesKey();
+  const std::string key_params = "inline:" + key;
   for (const cricket::ContentInfo& content : contents->contents()) {
     auto* media =
         static_cast<cricket::MediaContentDescription*>(content.description);
@@ -395,6 +400,10 @@ bool SDPUtils::setSdesKey(const std::string& key) {
   std::lock_guard<std::mutex> lock(SdesKeyMutex());
   SdesKeyValue() = key;
   return true;
+}
+
+bool SDPUtils::isSdesKey(const std::string& key) {
+  return IsBase64Key(key);
 }
 
 std::string SDPUtils::sdesKey() {

@@ -86,6 +86,9 @@ class SDPUtils {
 
   // Writes the configured SDES key into every crypto line.
   static void setCryptoKey(webrtc::SessionDescriptionInterface* desc);
+  // The same with |key|, the key a session took at its start.
+  static void setCryptoKey(webrtc::SessionDescriptionInterface* desc,
+                           const std::string& key);
   static void setIceCredentials(webrtc::SessionDescriptionInterface* desc,
                                 const std::string& ufrag,
                                 const std::string& pwd);
@@ -116,6 +119,7 @@ class SDPUtils {
   // form is refused and the current one kept.
   static bool setSdesKey(const std::string& key);
   static std::string sdesKey();
+  static bool isSdesKey(const std::string& key);
   static const char kDefaultSdesKey[];
 
   // |sdp| with the values of a=ice-pwd and a=crypto lines (and candidate

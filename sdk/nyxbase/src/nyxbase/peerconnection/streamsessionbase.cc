@@ -103,16 +103,12 @@ StreamSessionBase::~StreamSessionBase() {
     m_taskManager->stop();
   }
   m_constraints.reset();
+  // No lookup answer may reach the invoker once it goes.
+  CancelCandidateLookups();
   // Nothing posted for this session may run once it starts going: its own
   // messages on every thread, and the invoker's closures.
   rtc::MessageQueueManager::Clear(this);
   m_invoker.reset();
-  for (auto& entry : m_resolvingCandidates) {
-    entry.first->SignalDone.disconnect(this);
-    entry.first->Destroy(false);
-    delete entry.second;
-  }
-  m_resolvingCandidates.clear();
   for (webrtc::IceCandidateInterface* candidate : m_candidateCache)
     delete candidate;
   m_candidateCache.clear();
@@ -151,6 +147,8 @@ int StreamSessionBase::setParams(const std::string& userId,
   m_roomToken = roomToken;
   m_fingerPrint = fingerPrint;
   m_useDtls = useDtls;
+  // Taken once: a key configured later is for the sessions started later.
+  m_sdesKey = SessionSdesKey();
   m_iceUfrag = iceUfrag;
   m_remoteIceUfrag = iceUfrag;
   m_icePwd = icePwd;

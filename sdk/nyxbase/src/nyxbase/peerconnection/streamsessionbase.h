@@ -48,6 +48,7 @@
 #include "talk/app/webrtc/jsep.h"
 #include "talk/app/webrtc/peerconnectioninterface.h"
 #include "webrtc/base/asyncinvoker.h"
+#include "webrtc/base/ipaddress.h"
 #include "webrtc/base/criticalsection.h"
 #include "webrtc/base/messagehandler.h"
 #include "webrtc/base/sigslot.h"
@@ -407,7 +408,13 @@ class StreamSessionBase : public StreamSession,
 
   // --- ICE ------------------------------------------------------------------
 
-  void OnResolveCandidateAddress(rtc::AsyncResolverInterface* resolver);
+  // The answer of the shared resolver pool for |ticket|, on the SDK thread.
+  void OnResolveCandidateAddress(uint64_t ticket,
+                                 int error,
+                                 const std::vector<rtc::IPAddress>& found);
+  // Drops the candidates still waiting for their names, without waiting
+  // for the lookups.
+  void CancelCandidateLookups();
   int SetCandidateInternal(webrtc::IceCandidateInterface* candidate);
   int SetCandidateInternalDelay(const std::string& mid,
                                 int32_t mlineIndex,
@@ -491,9 +498,8 @@ class StreamSessionBase : public StreamSession,
   rtcbase::scoped_refptr<rtcbase::SignalChannel> m_signalChannel;
   // Owned.
   std::list<webrtc::IceCandidateInterface*> m_candidateCache;
-  // Resolver (owned) -> the candidate (owned) waiting for it.
-  std::map<rtc::AsyncResolverInterface*, webrtc::IceCandidateInterface*>
-      m_resolvingCandidates;
+  // The resolver pool's ticket -> the candidate (owned) waiting for it.
+  std::map<uint64_t, webrtc::IceCandidateInterface*> m_resolvingCandidates;
   int32_t m_iceConnectionState = 0;
   std::string m_selfUserId;
   int32_t m_selfNodeId = 0;
@@ -533,6 +539,8 @@ class StreamSessionBase : public StreamSession,
   std::string m_audioCodec = "isac";
   std::string m_setup;
   bool m_useDtls = true;
+  // The SDES key both descriptions carry when DTLS is off.
+  std::string m_sdesKey;
   bool m_dropReceiveMedia = false;
   bool m_iceConnected = false;
   bool m_networkRefreshing = false;

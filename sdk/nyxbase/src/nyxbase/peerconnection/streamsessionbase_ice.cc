@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "src/nyxbase/peerconnection/hostresolverpool.h"
 #include "src/nyxbase/peerconnection/sdputils.h"
 #include "src/nyxbase/peerconnection/streamsessionbase.h"
 #include "src/nyxbase/peerconnection/streamsessionbase_negotiation.h"
@@ -126,11 +127,23 @@ void StreamSessionBase::onRemoteICEReady(const std::string& mid,
   const rtc::SocketAddress& address = candidate->candidate().address();
   if (address.IsUnresolvedIP()) {
     RTLOG_THIS(LS_WARNING) << "DNS received candidate message.";
-    rtc::AsyncResolver* resolver = new rtc::AsyncResolver();
-    resolver->SignalDone.connect(this,
-                                 &StreamSessionBase::OnResolveCandidateAddress);
-    m_resolvingCandidates[resolver] = candidate.release();
-    resolver->Start(address);
+    // The answer comes on a thread of the pool and is handed to the SDK
+    // thread; the session cancels its tickets before the invoker goes.
+    const uint64_t ticket = HostResolverPool::Shared()->Resolve(
+        address.hostname(),
+        [this](uint64_t done, int error,
+               const std::vector<rtc::IPAddress>& found) {
+          m_invoker->AsyncInvoke<void>(GetSdkThread(), [this, done, error,
+                                                        found] {
+            OnResolveCandidateAddress(done, error, found);
+          });
+        });
+    if (ticket == 0) {
+      RTLOG_THIS(LS_WARNING) << "too many names being resolved: candidate "
+                                "dropped";
+      return;
+    }
+    m_resolvingCandidates[ticket] = candidate.release();
     return;
   }
   if (m_iceConnectionState !=
@@ -189,25 +202,40 @@ int StreamSessionBase::SetCandidateInternalDelay(const std::string& mid,
   return SetCandidateInternal(candidate);
 }
 
+void StreamSessionBase::CancelCandidateLookups() {
+  for (auto& entry : m_resolvingCandidates) {
+    HostResolverPool::Shared()->Cancel(entry.first);
+    delete entry.second;
+  }
+  m_resolvingCandidates.clear();
+}
+
 void StreamSessionBase::OnResolveCandidateAddress(
-    rtc::AsyncResolverInterface* resolver) {
-  auto it = m_resolvingCandidates.find(resolver);
+    uint64_t ticket,
+    int error,
+    const std::vector<rtc::IPAddress>& found) {
+  auto it = m_resolvingCandidates.find(ticket);
   if (it == m_resolvingCandidates.end())
     return;
   std::unique_ptr<webrtc::IceCandidateInterface> candidate(it->second);
   m_resolvingCandidates.erase(it);
-  const int error = resolver->GetError();
-  rtc::SocketAddress resolved;
-  const bool found =
-      error == 0 && resolver->GetResolvedAddress(rtc::kAfInet6, &resolved);
-  // A finished lookup is let go of at once (safe from its own signal).
-  resolver->Destroy(false);
-  if (!found) {
+  rtc::SocketAddress resolved = candidate->candidate().address();
+  // An IPv6 address first, as the connection prefers it.
+  const rtc::IPAddress* chosen = nullptr;
+  for (const rtc::IPAddress& ip : found) {
+    if (ip.family() == rtc::kAfInet6) {
+      chosen = &ip;
+      break;
+    }
+  }
+  if (!chosen && !found.empty())
+    chosen = &found[0];
+  if (error != 0 || !chosen) {
     RTLOG_THIS(LS_ERROR) << "DNS Parse error, num = " << error;
     return;
   }
+  resolved.SetResolvedIP(*chosen);
   cricket::Candidate record = candidate->candidate();
-  resolved.SetPort(record.address().port());
   record.set_address(resolved);
   webrtc::IceCandidateInterface* ready = new webrtc::SdpIceCandidate(
       candidate->sdp_mid(), candidate->sdp_mline_index(), std::move(record));

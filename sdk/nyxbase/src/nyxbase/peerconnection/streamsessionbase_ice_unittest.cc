@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "src/nyxbase/peerconnection/hostresolverpool.h"
 #include "src/nyxbase/peerconnection/sdputils.h"
+#include "src/nyxbase/peerconnection/testing/gated_resolver.h"
 #include "src/nyxbase/peerconnection/testing/negotiation_test_base.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "talk/app/webrtc/jsep.h"
@@ -257,6 +259,30 @@ TEST_F(IceTest, HostNamesAreResolvedBeforeTheyAreApplied) {
   Tick(1000);
   EXPECT_EQ(1u, pc_->candidates().size());
   EXPECT_EQ(1u, log.Count("DNS Parse error, num = "));
+}
+
+// Names from a peer are looked up on the process's shared pool: a bounded
+// number at once, and a name given twice (two candidates of one host) once.
+TEST_F(IceTest, HostNamesAreLookedUpFewAtATimeEachNameOnce) {
+  Params("udp");
+  testing::GatedResolver gate;
+  const int kNames = HostResolverPool::kThreads + 3;
+  for (int i = 0; i < kNames; ++i) {
+    const std::string host = "peer" + std::to_string(i) + ".bounded.test";
+    for (int port : {7000 + i, 7100 + i}) {
+      Candidate("candidate:1 1 udp 2122260223 " + host + " " +
+                std::to_string(port) + " typ host");
+    }
+  }
+  ASSERT_TRUE(gate.WaitHeld(static_cast<int>(HostResolverPool::kThreads)));
+  gate.Open();
+  ASSERT_TRUE(Resolved());
+  EXPECT_EQ(static_cast<int>(HostResolverPool::kThreads), gate.most_at_once());
+  for (int i = 0; i < kNames; ++i) {
+    EXPECT_EQ(1, gate.lookups("peer" + std::to_string(i) + ".bounded.test"))
+        << i;
+  }
+  EXPECT_EQ(static_cast<size_t>(2 * kNames), pc_->candidates().size());
 }
 
 // --- The media server's address ---------------------------------------------

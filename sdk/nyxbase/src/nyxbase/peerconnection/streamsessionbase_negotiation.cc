@@ -276,7 +276,8 @@ int StreamSessionBase::SetLocalDesc(webrtc::SessionDescriptionInterface* desc) {
     SDPUtils::setIceCredentials(desc, m_iceUfrag, m_icePwd);
   if (!m_useDtls) {
     EnsureSdesCrypto(desc);
-    SDPUtils::setCryptoKey(desc);
+    SDPUtils::setCryptoKey(desc, m_sdesKey.empty() ? SDPUtils::sdesKey()
+                                                   : m_sdesKey);
   }
   PrepareLocalDesc(desc);
   rtc::scoped_refptr<StreamOptSetSessionDescriptionObserver> observer(
@@ -297,7 +298,8 @@ int StreamSessionBase::SetRemoteDesc(
     SDPUtils::setConnectionRole(desc, m_setup);
   if (!m_useDtls) {
     EnsureSdesCrypto(desc);
-    SDPUtils::setCryptoKey(desc);
+    SDPUtils::setCryptoKey(desc, m_sdesKey.empty() ? SDPUtils::sdesKey()
+                                                   : m_sdesKey);
   } else if (!m_fingerPrint.empty()) {
     SDPUtils::setFingerprint(desc, m_fingerPrint);
   }

@@ -213,6 +213,48 @@ INSTANTIATE_TEST_SUITE_P(DtlsAndSdes,
                          NegotiationRewriteTest,
                          ::testing::Values(true, false));
 
+// The engine's SDES key is taken by a session when it is configured: both
+// of its texts carry it, and a key configured afterwards waits for the
+// next session. A key not of 40 Base64 characters leaves the library's.
+TEST_F(NegotiationTest, TheEnginesSdesKeyIsTakenWhenTheSessionStarts) {
+  const std::string engines(40, 'K');
+  const std::string later = std::string(39, 'L') + "/";
+  struct Case {
+    const char* name;
+    std::string configured;  // empty: not set
+    std::string expected;
+  } const cases[] = {
+      {"the library's own", "", SDPUtils::sdesKey()},
+      {"the engine's", engines, engines},
+      {"one too short", std::string(39, 'K'), SDPUtils::sdesKey()},
+      {"not Base64", std::string(39, 'K') + "-", SDPUtils::sdesKey()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rtc::LogCapture log(rtc::LS_INFO);
+    Engine4BaseOptions options;
+    options.sdesKey.set = !c.configured.empty();
+    options.sdesKey.value = c.configured;
+    initEngineOption(options);
+    SetServerParams(false, "passive");
+    // Configured after the start: not for this session.
+    Engine4BaseOptions next;
+    next.sdesKey.set = true;
+    next.sdesKey.value = later;
+    initEngineOption(next);
+    ASSERT_EQ(0, LocalOffer());
+    ASSERT_EQ(0, RemoteLoopback(false));
+    const std::string key = "inline:" + c.expected;
+    EXPECT_EQ(2u, CountOf(Last(true).sdp, key));
+    EXPECT_EQ(2u, CountOf(Last(false).sdp, key));
+    EXPECT_FALSE(Has(Last(true).sdp, later));
+    if (!c.configured.empty())
+      EXPECT_FALSE(log.Contains(c.configured));
+  }
+  Engine4BaseOptions none;
+  initEngineOption(none);
+}
+
 TEST_F(NegotiationTest, SetupRoleFollowsTheServersText) {
   struct Case {
     const char* setup;

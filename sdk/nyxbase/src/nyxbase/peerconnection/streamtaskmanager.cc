@@ -2,13 +2,13 @@
 
 #include <string.h>
 
+#include <memory>
 #include <utility>
 
 #include "nyx/nyx_room.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/rtthread.h"
-#include "webrtc/base/asyncinvoker.h"
 #include "webrtc/base/logging.h"
 #include "webrtc/base/thread.h"
 #include "webrtc/base/timeutils.h"
@@ -18,6 +18,8 @@ namespace rtcimp {
 namespace {
 
 constexpr uint32_t kCheckId = 0;
+constexpr uint32_t kHandOutId = 1;
+constexpr uint32_t kCancelledId = 2;
 constexpr int kBusyCheckMs = 100;
 constexpr int kIdleCheckMs = 1000;
 
@@ -42,6 +44,14 @@ bool Expired(uint32_t now, uint32_t deadline) {
 
 }  // namespace
 
+// Every message posted to the worker holds the queue: the last reference
+// may go on any thread, and the worker never meets a queue that is gone.
+struct StreamTaskManager::Held : public rtc::MessageData {
+  explicit Held(StreamTaskManager* queue) : self(queue) {}
+  rtcbase::scoped_refptr<StreamTaskManager> self;
+  MediaTaskList cancelled;
+};
+
 rtcbase::scoped_refptr<StreamTaskManager> StreamTaskManager::Create(
     const rtcbase::scoped_refptr<StreamResourceManager>& resources,
     vexo::nyx::IRoom* room) {
@@ -52,7 +62,6 @@ StreamTaskManager::StreamTaskManager(
     const rtcbase::scoped_refptr<StreamResourceManager>& rm,
     vexo::nyx::IRoom* room)
     : resources_(rm),
-      invoker_(new rtc::AsyncInvoker()),
       thread_(GetSdkThread()),
       room_(room) {
   RTLOG(LS_INFO) << "rtcimp::StreamTaskManager::StreamTaskManager: "
@@ -62,12 +71,8 @@ StreamTaskManager::StreamTaskManager(
 StreamTaskManager::~StreamTaskManager() {
   RTLOG(LS_INFO) << "rtcimp::StreamTaskManager::~StreamTaskManager: "
                  << " this=" << this;
-  invoker_.reset();
-  thread_->Clear(this);
-  // A check or hand-out that the worker is running right now must end
-  // before the members go.
-  if (!thread_->IsCurrent())
-    thread_->Invoke<void>([] {});
+  // Nothing waits on the worker: what is posted for the queue holds it, so
+  // none of it is pending or running once the last reference goes.
 }
 
 void StreamTaskManager::start() {
@@ -92,13 +97,13 @@ void StreamTaskManager::ScheduleCheck(int delayMs) {
   if (due == checkDue_)
     return;
   thread_->Clear(this, kCheckId);
-  thread_->PostDelayed(delayMs, this, kCheckId);
+  thread_->PostDelayed(delayMs, this, kCheckId, new Held(this));
   checkDue_ = due;
 }
 
 void StreamTaskManager::ScheduleHandOut() {
   if (owedHandOuts_++ == 0)
-    invoker_->AsyncInvoke<void>(thread_, [this] { RunScheduledHandOuts(); });
+    thread_->Post(this, kHandOutId, new Held(this));
 }
 
 void StreamTaskManager::RunScheduledHandOuts() {
@@ -113,7 +118,19 @@ void StreamTaskManager::RunScheduledHandOuts() {
   }
 }
 
-void StreamTaskManager::OnMessage(rtc::Message*) {
+void StreamTaskManager::OnMessage(rtc::Message* msg) {
+  // Goes last, and may take the queue with it.
+  std::unique_ptr<rtc::MessageData> held(msg->pdata);
+  msg->pdata = nullptr;
+  if (msg->message_id == kHandOutId) {
+    RunScheduledHandOuts();
+    return;
+  }
+  if (msg->message_id == kCancelledId) {
+    for (const auto& t : static_cast<Held*>(held.get())->cancelled)
+      SignalTaskTimeout(t);
+    return;
+  }
   {
     rtc::CritScope state(&stateLock_);
     checkDue_ = -1;
@@ -133,6 +150,8 @@ void StreamTaskManager::OnMessage(rtc::Message*) {
 }
 
 void StreamTaskManager::HandleOpt() {
+  // A handler may drop the last other reference to the queue.
+  rtcbase::scoped_refptr<StreamTaskManager> self(this);
   rtcbase::scoped_refptr<MediaTask> task;
   {
     rtc::CritScope lock(&taskLock_);
@@ -249,7 +268,7 @@ int32_t StreamTaskManager::AsyncDoTask(
       Note("pub wait -> (...) -> pub insert, insert it after clear the "
            "others.task:",
            *task);
-      RemoveQueuedTasks(id, nullptr);
+      RemoveQueuedTasks(id, &cancelled);
     } else if (medium_queued && !queued_t && running_t) {
       if (kind == MediaOptType_Pub) {
         Note("pubing -> unpub wait -> pub insert, all task will be done one "
@@ -268,7 +287,7 @@ int32_t StreamTaskManager::AsyncDoTask(
       Note("pubing -> unpub wait -> pub wait -> unpub insert, insert it after "
            "clear the others.task:",
            *task);
-      RemoveQueuedTasks(id, nullptr);
+      RemoveQueuedTasks(id, &cancelled);
     } else if (!allowRepeat && running_t) {
       Note("pubing -> pub insert, clear all of the task. task:", *task);
       RemoveQueuedTasks(id, &cancelled);
@@ -277,10 +296,10 @@ int32_t StreamTaskManager::AsyncDoTask(
       Note("pubing -> (...) -> unpub insert, insert it after clear the "
            "others, task:",
            *task);
-      RemoveQueuedTasks(id, nullptr);
+      RemoveQueuedTasks(id, &cancelled);
     } else {
       Note("task is error, task:", *task);
-      RemoveQueuedTasks(id, nullptr);
+      RemoveQueuedTasks(id, &cancelled);
     }
     if (insert) {
       InsertTask(task, toFront);
@@ -289,12 +308,11 @@ int32_t StreamTaskManager::AsyncDoTask(
     }
   }
   if (!cancelled.empty()) {
-    // Requests cancelled by the one just dropped still get their answer,
+    // Requests replaced or cancelled by this one still get their answer,
     // on the worker like every other.
-    invoker_->AsyncInvoke<void>(thread_, [this, cancelled] {
-      for (const auto& t : cancelled)
-        SignalTaskTimeout(t);
-    });
+    Held* answers = new Held(this);
+    answers->cancelled = std::move(cancelled);
+    thread_->Post(this, kCancelledId, answers);
   }
   return rv;
 }

@@ -30,7 +30,6 @@
 #include "webrtc/base/sigslot.h"
 
 namespace rtc {
-class AsyncInvoker;
 class Thread;
 }  // namespace rtc
 
@@ -85,6 +84,8 @@ class StreamTaskManager : public rtc::MessageHandler,
   ~StreamTaskManager() override;
 
  private:
+  struct Held;
+
   // Waiting tasks of one medium by kind 0 to 6; [7]: any other kind.
   using KindCounts = std::array<int, 8>;
   struct MediaEntry {
@@ -122,7 +123,6 @@ class StreamTaskManager : public rtc::MessageHandler,
   bool running_ = false;
   rtc::CriticalSection taskLock_;
   rtc::CriticalSection stateLock_;
-  std::unique_ptr<rtc::AsyncInvoker> invoker_;
   rtc::Thread* thread_;
   bool started_ = false;
   vexo::nyx::IRoom* room_;

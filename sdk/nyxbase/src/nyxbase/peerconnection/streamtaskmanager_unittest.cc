@@ -1,6 +1,9 @@
 #include "src/nyxbase/peerconnection/streamtaskmanager.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +37,9 @@ class CountingQueue : public StreamTaskManager {
                 vexo::nyx::IRoom* room)
       : StreamTaskManager(rm, room) {}
   void OnMessage(rtc::Message* msg) override {
-    ++checks;
+    // The check is message 0; hand-outs and answers come as others.
+    if (msg->message_id == 0)
+      ++checks;
     StreamTaskManager::OnMessage(msg);
   }
   std::atomic<int> checks{0};
@@ -143,9 +148,9 @@ TEST_F(StreamTaskManagerTest, AdmissionMergesByTheRules) {
       {"publish of a published medium", {kStreamLocal, 2, 0}, 0, {}, pub,
        1021, {}, kNormal, {"Media is allready pubed."}, 0},
       {"newer publish replaces the waiting one", none, 0, {pub}, pub, 0,
-       {"u1cam:Pub"}, kRule2, {}, 0},
+       {"u1cam:Pub"}, kRule2, {}, 1},
       {"unpublish replaces a waiting publish, unchecked", {kStreamLocal, 0, 0},
-       0, {pub}, unpub, 0, {"u1cam:UnPub"}, kRule2, {}, 0},
+       0, {pub}, unpub, 0, {"u1cam:UnPub"}, kRule2, {}, 1},
       {"publish waits behind the unpublish of the running one", none, 1,
        {unpub}, pub, 0, {"u1cam:UnPub", "u1cam:Pub"}, kRule3a, {}, 0},
       {"subscribe waits behind the unsubscribe of the running one", none, 3,
@@ -153,15 +158,20 @@ TEST_F(StreamTaskManagerTest, AdmissionMergesByTheRules) {
       {"running unsubscribe repeated cancels the waiting subscribe", none, 4,
        {sub}, unsub, 0, {}, kRule3c, {}, 1},
       {"unpublish clears pub and unpub behind the running publish", none, 1,
-       {unpub, pub}, unpub, 0, {"u1cam:UnPub"}, kRule4, {}, 0},
+       {unpub, pub}, unpub, 0, {"u1cam:UnPub"}, kRule4, {}, 2},
       {"repeat of the running publish is dropped", none, 1, {}, pub, 0, {},
        kRule5, {}, 0},
       {"repeat of the running publish cancels what waits", none, 1,
        {unpub, pub}, pub, 0, {}, kRule5, {}, 2},
       {"unpublish of the running publish", none, 1, {}, unpub, 0,
        {"u1cam:UnPub"}, kRule6, {}, 0},
+      {"unpublish of the running publish replaces what waits", none, 1, {sub},
+       unpub, 0, {"u1cam:UnPub"}, kRule6, {}, 1},
       {"peer repeat of the running subscribe", none, 3, {},
        {3, kCam, true, false}, 0, {"u1cam:Sub"}, kRule7, {}, 0},
+      {"peer repeat replaces the waiting repeat", none, 3,
+       {{3, kCam, true, false}}, {3, kCam, true, false}, 0, {"u1cam:Sub"},
+       kRule7, {}, 1},
       {"toFront goes ahead of other media", none, 0, {{1, kOther, false, false}},
        sub, 0, {"u1cam:Sub", "u2cam:Pub"}, kNormal, {}, 0},
       {"subscribe of a subscribed medium no longer published",
@@ -452,6 +462,71 @@ TEST_F(StreamTaskManagerTest, SubscribeRequestTaskCarriesTheRequest) {
 // thread stops and starts the queue, and the handler itself stops it, admits
 // and changes levels. Run under ThreadSanitizer; it must end, and every
 // task must come out on the worker.
+// The last reference may go on any thread, also while the worker waits for
+// that thread, and inside a hand-out.
+TEST_F(StreamTaskManagerTest, TheLastReferenceGoesWithoutWaitingOnTheWorker) {
+  const char kGone[] = "rtcimp::StreamTaskManager::~StreamTaskManager";
+  {
+    // Work is pending for the queue when it goes.
+    rtcbase::scoped_refptr<StreamTaskManager> queue =
+        StreamTaskManager::Create(resources_, &room_);
+    queue->start();
+    queue->AsyncDoTask(CreateMediaTask(kCam, 1, 7000), false, false);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    bool waiting = false;
+    bool freed_in_time = false;
+    std::thread worker([&] {
+      GetSdkThread()->Invoke<void>([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        waiting = true;
+        changed.notify_all();
+        // Bounded, so that a release waiting on this thread fails the test
+        // rather than hanging it.
+        freed_in_time = changed.wait_for(lock, std::chrono::seconds(10),
+                                         [&] { return released; });
+      });
+    });
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return waiting; });
+    }
+    queue->stop();
+    queue = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      released = true;
+      changed.notify_all();
+    }
+    worker.join();
+    SdkThreadBarrier();
+    EXPECT_TRUE(freed_in_time);
+  }
+  {
+    // A handler drops the last reference: the queue stays until the
+    // hand-out is over.
+    rtcbase::scoped_refptr<StreamTaskManager> queue =
+        StreamTaskManager::Create(resources_, &room_);
+    RecordingTaskSession session;
+    session.Connect(queue.get());
+    rtc::LogCapture log(rtc::LS_INFO);
+    bool gone_inside = true;
+    session.set_on_task([&](MediaTask*) {
+      queue->stop();
+      queue = nullptr;
+      gone_inside = log.Contains(kGone);
+    });
+    queue->start();
+    queue->AsyncDoTask(CreateMediaTask(kCam, 1, 7000), false, false);
+    SdkThreadBarrier();
+    SdkThreadBarrier();
+    ASSERT_EQ(1u, session.done().size());
+    EXPECT_FALSE(gone_inside);
+    EXPECT_TRUE(log.Contains(kGone));
+  }
+}
+
 TEST_F(StreamTaskManagerTest, AdmissionsFromThreadsWhileStartAndStopRun) {
   std::atomic<int> handled{0};
   session_.set_on_task([this, &handled](MediaTask* t) {

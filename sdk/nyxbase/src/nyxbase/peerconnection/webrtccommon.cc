@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "src/nyxbase/peerconnection/sdputils.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "webrtc/base/logging.h"
 
@@ -69,7 +70,23 @@ BaseOptionSlot<bool>* BoolSlot(vexo::nyx::EngineOption type) {
 int initEngineOption(Engine4BaseOptions& options) {
   std::lock_guard<std::mutex> lock(OptionLock());
   OptionBlock() = options;
+  BaseOptionSlot<std::string>& key = OptionBlock().sdesKey;
+  if (key.set && !SDPUtils::isSdesKey(key.value)) {
+    RTLOG_F(LS_WARNING) << "refused an SDES key of " << key.value.size()
+                        << " characters: 40 Base64 characters expected";
+    key = BaseOptionSlot<std::string>();
+  }
   return kBaseOk;
+}
+
+std::string SessionSdesKey() {
+  {
+    std::lock_guard<std::mutex> lock(OptionLock());
+    const BaseOptionSlot<std::string>& key = OptionBlock().sdesKey;
+    if (key.set)
+      return key.value;
+  }
+  return SDPUtils::sdesKey();
 }
 
 int setEngineOption(vexo::nyx::EngineOption type, void* value) {

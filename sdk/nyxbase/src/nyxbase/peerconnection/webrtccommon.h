@@ -55,7 +55,12 @@ constexpr int kBaseIllegalArgument = 1008;
 // Base options 12 and 25 to 28. |value| points to a bool (12, 27, 28), a
 // std::string (25) or an int32_t (26). 1004 for any other number, 1008 for
 // a null |value|; nothing changes then.
+// The block's SDES key, when set, must be 40 Base64 characters: another is
+// refused (logged without the key) and the library's own key stays.
 NYXBASE_API int initEngineOption(Engine4BaseOptions& options);
+// The SDES key a session starting now takes: the engine's, else the
+// library's own.
+std::string SessionSdesKey();
 NYXBASE_API int setEngineOption(vexo::nyx::EngineOption type, void* value);
 NYXBASE_API int getEngineOption(vexo::nyx::EngineOption type, void* value);
 

@@ -46,13 +46,16 @@ LetterboxRect ComputeLetterboxRect(int target_width, int target_height,
 // capturer, so that Stop can drop a delivery that waits for the start
 // thread and release the capture thread.
 struct ScreenFrameDelivery {
-  void operator()() const { capturer->DeliverFrame(pixels, length, format); }
+  void operator()() const {
+    capturer->DeliverFrame(pixels, length, format, captured_ns);
+  }
   const void* object() const { return capturer; }
 
   WebRtcScreenCapturer* capturer;
   const uint8_t* pixels;
   size_t length;
   VideoFormat format;
+  int64_t captured_ns;
 };
 
 // ScreenCaptureWorker
@@ -437,20 +440,23 @@ void WebRtcScreenCapturer::OnIncomingCapturedData(const uint8_t* pixels,
                                                   const VideoFormat& format) {
   if (!running_)
     return;
+  // Stamped when taken, before the hop to the start thread.
+  const int64_t captured_ns = static_cast<int64_t>(rtc::TimeNanos());
   rtc::Thread* start_thread = start_thread_;
   if (!start_thread)
     return;
   if (start_thread->IsCurrent()) {
-    DeliverFrame(pixels, length, format);
+    DeliverFrame(pixels, length, format, captured_ns);
     return;
   }
   // The pixels stay valid while this waits.
-  ScreenFrameDelivery delivery{this, pixels, length, format};
+  ScreenFrameDelivery delivery{this, pixels, length, format, captured_ns};
   start_thread->Invoke<void>(delivery);
 }
 
 void WebRtcScreenCapturer::DeliverFrame(const uint8_t* pixels, size_t length,
-                                        const VideoFormat& format) {
+                                        const VideoFormat& format,
+                                        int64_t captured_ns) {
   if (!running_)
     return;
   // Format changes are made here, on the start thread, where the capturer
@@ -466,6 +472,10 @@ void WebRtcScreenCapturer::DeliverFrame(const uint8_t* pixels, size_t length,
   }
   CapturedFrame frame(format, const_cast<uint8_t*>(pixels),
                       static_cast<uint32_t>(length));
+  // The capture time, as an application-fed frame carries its own: the
+  // listeners' and the RTP time stamps follow from it.
+  frame.time_stamp = captured_ns;
+  frame.elapsed_time = captured_ns;
   SignalFrameCaptured(this, &frame);
 }
 

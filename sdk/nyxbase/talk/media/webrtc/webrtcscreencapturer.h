@@ -135,8 +135,9 @@ class WebRtcScreenCapturer : public VideoCapturer {
 
   CaptureState StartLocked(const VideoFormat& capture_format);
   // On the start thread.
+  // |captured_ns|: rtc::TimeNanos() when the capture was taken.
   void DeliverFrame(const uint8_t* pixels, size_t length,
-                    const VideoFormat& format);
+                    const VideoFormat& format, int64_t captured_ns);
   // Ends the capture thread, releasing meanwhile any delivery it waits to
   // hand the start thread, then deletes the worker and the thread.
   void DestroyCaptureThread();

@@ -82,6 +82,8 @@ class FrameSink : public sigslot::has_slots<> {
     if (frame->data_size >= 4)
       memcpy(&first_pixel, frame->data, 4);
     size = frame->data_size;
+    time_stamp = frame->time_stamp;
+    elapsed_time = frame->elapsed_time;
   }
   void OnWindowImage(void* window, void* dc) {
     ++images;
@@ -91,6 +93,7 @@ class FrameSink : public sigslot::has_slots<> {
   int frames = 0;
   int width = 0, height = 0;
   uint32_t fourcc = 0, first_pixel = 0, size = 0;
+  int64_t time_stamp = -1, elapsed_time = -1;
   int images = 0;
   void* image_window = nullptr;
   nyx_os::DrawingTarget target;
@@ -171,9 +174,12 @@ TEST_F(WebRtcScreenCapturerTest, PacesAndDeliversEvenFrames) {
   }
 
   // Frames at the requested rate on the fake clock: one each 66 ms, none
-  // in between, 15 in a second.
+  // in between, 15 in a second, each stamped with its capture time.
   desktop_.copy_ms = 0;
   ASSERT_TRUE(NextFrame());
+  EXPECT_EQ(static_cast<int64_t>(rtc::TimeNanos()), sink_.time_stamp);
+  EXPECT_EQ(sink_.time_stamp, sink_.elapsed_time);
+  const int64_t first_ns = sink_.time_stamp;
   EXPECT_EQ(66, capturer_->worker()->last_wait_ms());
   int start_frames = sink_.frames;
   for (int i = 1; i <= 15; ++i) {
@@ -186,6 +192,8 @@ TEST_F(WebRtcScreenCapturerTest, PacesAndDeliversEvenFrames) {
       return sink_.frames == start_frames + i &&
              capturer_->worker()->schedules() > schedules;
     })) << "frame " << i;
+    EXPECT_EQ(first_ns + i * 66 * int64_t{1000000}, sink_.time_stamp)
+        << "frame " << i;
   }
 
   capturer_->Stop();

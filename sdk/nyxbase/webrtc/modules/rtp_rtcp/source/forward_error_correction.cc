@@ -388,6 +388,12 @@ bool ForwardErrorCorrection::RecoverPacket(const FecPacket& fec,
   const size_t length = ReadBE16(recovered->length_recovery) + kRtpHeaderSize;
   if (length > kMaxPacketLength)
     return false;
+  // Only the protected bytes can be recovered: a longer packet would be
+  // made up past them.
+  if (length - kRtpHeaderSize > protection_length) {
+    LOG(LS_WARNING) << "Incorrect FEC length recovery, dropping.";
+    return false;
+  }
   out->length = length;
   return true;
 }

@@ -318,6 +318,15 @@ TEST(ForwardErrorCorrectionTest, DropsBadFecPacketsAndDuplicates) {
       {"protection length beyond the buffer",
        [](Fec::Packet* p) { p->data[10] = 0x10; },
        "Incorrect FEC protection length, dropping."},
+      {"recovered length beyond the protected bytes",
+       [](Fec::Packet* p) { p->data[8] ^= 0x01; },
+       "Incorrect FEC length recovery, dropping."},
+      {"protection length short of the packet it recovers",
+       [](Fec::Packet* p) {
+         p->data[11] = static_cast<uint8_t>(p->data[11] - 1);
+         --p->length;
+       },
+       "Incorrect FEC length recovery, dropping."},
       {"truncated", [](Fec::Packet* p) { p->length = 13; },
        "Truncated FEC packet doesn't contain room for ULP header."},
   };
