@@ -16,6 +16,7 @@
 #include "src/chat/chatimp.h"
 #include "src/localrecorder/localrecordimp.h"
 #include "src/localrecorder/streamexporterimp.h"
+#include "src/nyxbase/rtcoption.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/rttimevalue.h"
 #include "src/nyxbase/stringhelpers.h"
@@ -698,6 +699,10 @@ void RoomImp::iJoinFailed(int code) {
 void RoomImp::CallBack_onJoinResult(int result) {
   if (m_joinResultDelivered)
     return;
+  // Statistics asked for in the log parameters start with the room; the
+  // stream session is not called under the module lock.
+  if (result == 0 && RTCOption::Instance()->getLogStats())
+    enableStats(true);
   const bool cluster = ServerConfig().isCluster;
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
   std::ostringstream line;
