@@ -660,6 +660,11 @@ void RoomImp::joinComplete(int result) {
   if (!m_defaultCameraApplied &&
       EngineFlag(vexo::nyx::eo_camera_front_back, false)) {
     m_defaultCameraApplied = true;
+    VideoImp* video = existingVideo();
+    if (CameraDeviceImp* cameras = video ? video->cameraDeviceImp() : nullptr) {
+      cameras->setDefaultCamera(static_cast<vexo::nyx::CameraType>(
+          RoomOptions::number(options().ro_default_camera_type)));
+    }
   }
   if (m_joinResultDelivered)
     CallBack_onConnectionStatus(m_connectionState);

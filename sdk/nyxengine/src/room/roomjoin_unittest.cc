@@ -383,6 +383,35 @@ TEST_F(RoomJoinTest, TheLogParametersStatsWordReachesTheRooms) {
   EXPECT_EQ("enableStats 1", p2p()->Calls().back());
 }
 
+// With the engine's front/back camera switch on, the room's default camera
+// type goes to the camera devices once, at the first completed join.
+TEST_F(RoomJoinTest, TheDefaultCameraTypeIsAppliedOnceAtTheFirstJoin) {
+  const struct {
+    bool frontBack;
+    size_t applied;
+  } cases[] = {{false, 0}, {true, 1}};
+  for (const auto& c : cases) {
+    bool on = c.frontBack;
+    ASSERT_EQ(0, engine_.engine()->setOption(vexo::nyx::eo_camera_front_back,
+                                             &on));
+    FreshRoom(c.frontBack ? "r-cam" : "r-nocam");
+    int32_t back = vexo::nyx::ct_back;
+    ASSERT_EQ(0, room_->setOption(8, &back));
+    rtcbase::testing::SdkLogCapture log(rtcbase::LS_INFO);
+    JoinThrough(0);
+    ASSERT_TRUE(PumpUntilEvents(1));
+    EXPECT_EQ(c.applied, log.Count("setDefaultCamera: type = 2"))
+        << "front/back " << c.frontBack;
+    // A second join of the same room applies nothing more.
+    ASSERT_EQ(0, room_->leave(0));
+    listener_.Clear();
+    JoinThrough(0);
+    ASSERT_TRUE(PumpUntilEvents(1));
+    EXPECT_EQ(c.applied, log.Count("setDefaultCamera: type = 2"))
+        << "front/back " << c.frontBack;
+  }
+}
+
 struct DeviceCase {
   bool camera, microphone;
   uint32_t given, announced;
