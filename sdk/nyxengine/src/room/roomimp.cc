@@ -17,6 +17,7 @@
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/remotectrl/remotectrlimp.h"
+#include "src/room/roomlogline.h"
 #include "src/room/roommanager.h"
 #include "src/room/streamsessionreleaser.h"
 #include "src/screen/screendeviceimp.h"
@@ -175,6 +176,10 @@ vexo::nyx::IRoom::IListener* RoomImp::CurrentListener() {
 
 int RoomImp::leave(int reason) {
   if (OffWorker()) {
+    createLogPduMsg("rtcimp::RoomImp::leave:ready, reason=" +
+                        std::to_string(reason) + ",m_clientState=" +
+                        std::to_string(static_cast<int>(m_clientState.load())),
+                    2, 0);
     const int result = OnWorker([this, reason] { return leave(reason); }, 0);
     StreamSessionReleaser::Flush();
     return result;
@@ -186,13 +191,13 @@ int RoomImp::leave(int reason) {
       UnInitAllModules();
     return 0;
   }
-  RTLOG_F(LS_INFO) << "roomId=" << m_roomId << ",realRoomId=" << m_realRoomId
-                   << ",userId=" << m_userId;
+  ROOM_LOG_F(LS_INFO) << "roomId=" << m_roomId << ",realRoomId=" << m_realRoomId
+                      << ",userId=" << m_userId;
   if (m_screen)
     m_screen->endAnnotation();
   if (m_remoteCtrl)
     m_remoteCtrl->OnRoomLeft();
-  RTLOG_F(LS_INFO) << "begin, reason=" << reason;
+  ROOM_LOG_F(LS_INFO) << "begin, reason=" << reason;
   const ClientState old = m_clientState;
   m_clientState = cs_leave;
   if (m_pendingLookup) {
@@ -221,7 +226,7 @@ int RoomImp::leave(int reason) {
     std::lock_guard<std::mutex> lock(*m_roomLock);
     m_appData.clear();
   }
-  RTLOG_F(LS_INFO) << "end";
+  ROOM_LOG_F(LS_INFO) << "end";
   return 0;
 }
 

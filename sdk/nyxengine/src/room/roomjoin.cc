@@ -25,6 +25,7 @@
 #include "src/nyxengine/sdkversion.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/room/roomimp.h"
+#include "src/room/roomlogline.h"
 #include "src/screen/screendeviceimp.h"
 #include "src/screen/screenimp.h"
 #include "src/svrlive/svrliveimp.h"
@@ -109,7 +110,7 @@ int RoomImp::join(const vexo::nyx::User& user,
                   const std::string& password,
                   vexo::nyx::JoinResultCallback callback,
                   const std::string& token) {
-  RTLOG_F(LS_INFO) << " use oemToken. userName=" << user.userName
+  ROOM_LOG_F(LS_INFO) << " use oemToken. userName=" << user.userName
                    << ",userId=" << user.userId;
   if (NYXEngineImp* engine = Engine())
     engine->setToken(token);
@@ -138,7 +139,7 @@ int RoomImp::joinOnWorker(const vexo::nyx::User& given,
                             config.loggerConfig.udpServerAddr;
   }
   const RoomOptions current = options();
-  RTLOG_F(LS_INFO)
+  ROOM_LOG_F(LS_INFO)
       << "stats time join begin... roomId=" << m_roomId
       << ",userName=" << user.userName << ",userId=" << user.userId
       << ",userAgent=" << user.extraInfo << ",maxcon="
@@ -218,7 +219,7 @@ int RoomImp::joinOnWorker(const vexo::nyx::User& given,
   }
   const int rv = startConnection();
   if (rv == 0) {
-    RTLOG_F(LS_INFO) << "join time out";
+    ROOM_LOG_F(LS_INFO) << "join time out";
     workThread()->PostDelayed(kJoinTimeoutMs, this, kJoinTimeoutMsg);
   } else {
     // A join that could not start is over: back to the start, so that the
@@ -387,7 +388,7 @@ void RoomImp::onMcu_Response(rtcbase::RtHttpRequest* request) {
 }
 
 int RoomImp::Connect2SignalServer() {
-  RTLOG_F(LS_INFO) << "mcu=" << m_roomServerAddr;
+  ROOM_LOG_F(LS_INFO) << "mcu=" << m_roomServerAddr;
   if (mainSession())
     iSyncCloseSignalSession();
   m_connectionState = vexo::nyx::cs_connection_connecting;
@@ -491,7 +492,7 @@ void RoomImp::GetInviteReq(std::string& out) {
 }
 
 int RoomImp::SendInviteRequest() {
-  RTLOG_F(LS_INFO) << "roomId= " << m_roomId
+  ROOM_LOG_F(LS_INFO) << "roomId= " << m_roomId
                    << ",realroomid = " << m_realRoomId;
   std::string body;
   GetInviteReq(body);
@@ -507,7 +508,7 @@ void RoomImp::HandleOpenResponse(const std::string& body) {
     iJoinFailed(reply.result());
     return;
   }
-  RTLOG_F(LS_INFO) << "no error: ping TimeOut=" << reply.ping_timeout()
+  ROOM_LOG_F(LS_INFO) << "no error: ping TimeOut=" << reply.ping_timeout()
                    << ",Interval=" << reply.ping_interval()
                    << "; serverVer=" << reply.version() << ",signalToken=***";
   const int rv = SendInviteRequest();
@@ -523,12 +524,12 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
   room_pdu::ReadBody(room_pdu::INVITE_ROOM_REP1, body, &reply);
   if (reply.result() != 0) {
     if (m_clientState == cs_joining) {
-      RTLOG_F(LS_WARNING) << "Join failed, result =" << reply.result()
+      ROOM_LOG_F(LS_WARNING) << "Join failed, result =" << reply.result()
                           << ",errMsg=" << reply.description();
       iJoinFailed(reply.result());
     }
     if (m_clientState == cs_rejoining) {
-      RTLOG_F(LS_WARNING) << "ReJoin failed, result =" << reply.result()
+      ROOM_LOG_F(LS_WARNING) << "ReJoin failed, result =" << reply.result()
                           << ",errMsg=" << reply.description();
       iJoinFailed(reply.result());
     }
@@ -554,7 +555,7 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
     m_publishedRoomInfo.push_back(m_roomInfo);
   }
   const bool mcu = m_roomInfo.isMcuRoom();
-  RTLOG_F(LS_INFO) << "Invite Success. roominfo: appid=" << m_roomInfo.appRoomId
+  ROOM_LOG_F(LS_INFO) << "Invite Success. roominfo: appid=" << m_roomInfo.appRoomId
                    << ",mode=" << m_roomInfo.roomMode
                    << ",maxusers=" << m_roomInfo.maxAttendee
                    << " userinfo: nodeid=" << reply.node_id();
@@ -726,7 +727,7 @@ void RoomImp::CallBack_onJoinResult(int result) {
          << ",invite=" << (m_inviteReceivedTime - m_signalConnectedTime)
          << ",total=" << (m_inviteReceivedTime - m_joinStartTime);
   }
-  RTLOG_F(LS_INFO) << line.str();
+  ROOM_LOG_F(LS_INFO) << line.str();
   rtcbase::RtThread* events = signalThread();
   if (!events)
     return;
