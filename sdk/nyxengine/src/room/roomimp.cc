@@ -12,6 +12,7 @@
 #include "src/compatibility/deviceidcompatibilitymanager.h"
 #include "src/localrecorder/localrecordimp.h"
 #include "src/localrecorder/streamexporterimp.h"
+#include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/rtfunctor.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxengine/nyxengineimp.h"
@@ -193,6 +194,10 @@ int RoomImp::leave(int reason) {
   }
   ROOM_LOG_F(LS_INFO) << "roomId=" << m_roomId << ",realRoomId=" << m_realRoomId
                       << ",userId=" << m_userId;
+  if (m_audio && m_audio->getMicrophoneStatus() > vexo::nyx::ds_ready) {
+    ROOM_LOG_F(LS_INFO) << "closeMicrophone when leave.";
+    m_audio->closeMicrophone();
+  }
   if (m_screen)
     m_screen->endAnnotation();
   if (m_remoteCtrl)
@@ -222,6 +227,7 @@ int RoomImp::leave(int reason) {
   iSyncCloseSignalSession();
   UnInitAllModules();
   DiscardQueuedWork();
+  clearwhenRoomleave();
   {
     std::lock_guard<std::mutex> lock(*m_roomLock);
     m_appData.clear();
