@@ -224,6 +224,10 @@ int RoomImp::leave(int reason) {
     // Lets the message leave before the channels close.
     rtcbase::RtThread::sleepMs(30);
   }
+  // The server ends its exporters only when it hears of them, which needs
+  // the channel: they end before it closes.
+  if (m_streamExporter)
+    m_streamExporter->stopExporterAll();
   iSyncCloseSignalSession();
   UnInitAllModules();
   DiscardQueuedWork();
