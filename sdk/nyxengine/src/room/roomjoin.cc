@@ -347,8 +347,12 @@ void RoomImp::onMcu_Response(rtcbase::RtHttpRequest* request) {
       request->isSuccessful() &&
       reader->parse(body.data(), body.data() + body.size(), &reply, &errors) &&
       reply.isObject();
-  if (parsed) {
-    const int ret = reply["ret"].isInt() ? reply["ret"].asInt() : -1;
+  // As in the engine's other replies: no "ret" is success, one that is no
+  // integer makes the body no answer.
+  const bool answered =
+      parsed && (!reply.isMember("ret") || reply["ret"].isInt());
+  if (answered) {
+    const int ret = reply.isMember("ret") ? reply["ret"].asInt() : 0;
     if (ret != 0) {
       result = ret;
       RTLOG_F(LS_ERROR) << "request.path="
