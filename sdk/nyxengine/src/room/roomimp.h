@@ -398,7 +398,6 @@ class RoomImp : public vexo::nyx::IRoom,
   void CallBack_onLeaveIndication(int reason,
                                   const std::string& fromId,
                                   bool notify);
-  int startFreshConnection();
   void iAsynCloseSignalSession();
   void iAsynReJoin();
   void iSycnReJoin();
