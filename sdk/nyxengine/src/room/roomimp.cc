@@ -269,7 +269,7 @@ SvrLiveImp* RoomImp::getSvrLiveImp() {
 }
 
 AudioImp* RoomImp::getAudioImp() {
-  if (!m_audio) {
+  return ObtainModule(m_audio, [this] {
     m_audio = new AudioImp();
     m_audioDevices = new AudioDeviceImp();
     m_audio->setAutoSubscribe(
@@ -278,8 +278,7 @@ AudioImp* RoomImp::getAudioImp() {
                   signalThread());
     m_audioDevices->Init(this, m_audio, workThread(), signalThread());
     m_modulesCreated = true;
-  }
-  return m_audio;
+  });
 }
 
 WhiteboardModuleImp* RoomImp::getWhiteboardModuleImp() {
@@ -291,29 +290,27 @@ AnnotationInternalImp* RoomImp::getAnnotationInternalImp() {
 }
 
 CRemoteCtrlImp* RoomImp::getRemoteCtlModule() {
-  if (!m_remoteCtrl) {
+  return ObtainModule(m_remoteCtrl, [this] {
     RTLOG_F(LS_INFO) << "room=" << static_cast<const void*>(this);
     m_remoteCtrl = new CRemoteCtrlImp();
     m_remoteCtrl->Init(this, workThread(), signalThread());
     m_modulesCreated = true;
-  }
-  return m_remoteCtrl;
+  });
 }
 
 VideoImp* RoomImp::getVideoImp() {
-  if (!m_video) {
+  return ObtainModule(m_video, [this] {
     m_video = new VideoImp();
     m_cameraDevices = new CameraDeviceImp();
     m_video->Init(this, m_streamSession, m_cameraDevices, workThread(),
                   signalThread());
     m_cameraDevices->Init(this, m_video, workThread(), signalThread());
     m_modulesCreated = true;
-  }
-  return m_video;
+  });
 }
 
 ScreenImp* RoomImp::getScreenImp() {
-  if (!m_screen) {
+  return ObtainModule(m_screen, [this] {
     m_screen = new ScreenImp();
     m_screenDevices = new ScreenDeviceImp();
     m_screen->Init(this, m_streamSession, m_screenDevices, workThread(),
@@ -321,26 +318,23 @@ ScreenImp* RoomImp::getScreenImp() {
     m_screenDevices->Init(this, m_screen, workThread(), signalThread());
     m_screen->setRemoteCtrl(getRemoteCtlModule());
     m_modulesCreated = true;
-  }
-  return m_screen;
+  });
 }
 
 LocalRecordImp* RoomImp::getLocalRecordImp() {
-  if (!m_localRecord) {
+  return ObtainModule(m_localRecord, [this] {
     m_localRecord = new LocalRecordImp();
     m_localRecord->Init(this, m_streamSession, workThread(), signalThread());
     m_modulesCreated = true;
-  }
-  return m_localRecord;
+  });
 }
 
 StreamExporterImp* RoomImp::getStreamExporterImp() {
-  if (!m_streamExporter) {
+  return ObtainModule(m_streamExporter, [this] {
     m_streamExporter = new StreamExporterImp();
     m_streamExporter->Init(this, m_streamSession, workThread(), signalThread());
     m_modulesCreated = true;
-  }
-  return m_streamExporter;
+  });
 }
 
 DeviceIdCompatibilityManager* RoomImp::getDeviceIdCompatibilityManager() {
