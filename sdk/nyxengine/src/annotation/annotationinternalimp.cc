@@ -185,8 +185,11 @@ int AnnotationInternalImp::addAnnotationObj(std::string boardId,
     // Highlights, polygons, erasers and the mouse do not travel this way.
     return 0;
   }
-  message.set_opernodeid(base->ownernodeid());
-  message.set_operuserid(base->owneruserid());
+  // The acting node and user are this module's, as on the public road: the
+  // object's own owner node is never filled in, and the peers take a change
+  // only from the node that acts.
+  message.set_opernodeid(getSelfNodeId());
+  message.set_operuserid(getSelfUserId());
   message.set_annotationid(base->annotationid());
   return module->broadcastUpdate(message);
 }
