@@ -177,7 +177,8 @@ int AnnotationInternalImp::addAnnotationObj(std::string boardId,
     base = &message.ann2pt().objectbase();
   } else if (tool == vexo::nyx::att_polyline) {
     auto* line = static_cast<AnnotationMultiPoint*>(object);
-    if (line->points().size() < 2)
+    // Two points are no polyline a peer draws, as on the public road.
+    if (line->points().size() < 3)
       return 0;
     line->CopyDataToScaled(message.mutable_annmutlipt());
     base = &message.annmutlipt().objectbase();
