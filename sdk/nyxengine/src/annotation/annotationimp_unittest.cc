@@ -317,12 +317,18 @@ TEST_F(AnnotationImpTest, ABoardBroadcastsItsSoundShapesOnly) {
   two.AddPoint({10, 10});
   two.AddPoint({40, 40});
   board->onAddAnnotationObjectEx(&two);
+  EXPECT_TRUE(Updates().empty()) << "a polyline of two points";
+  AnnotationPolyline three;
+  three.AddPoint({10, 10});
+  three.AddPoint({40, 40});
+  three.AddPoint({60, 20});
+  board->onAddAnnotationObjectEx(&three);
   Line(board.get(), {10, 10}, {80, 30});
   const auto updates = Updates();
   ASSERT_EQ(2u, updates.size());
   EXPECT_EQ(1u, updates[0].opertype());
   EXPECT_EQ(5u, updates[0].annotationtype());
-  EXPECT_EQ(2, updates[0].annmutlipt().points_size());
+  EXPECT_EQ(3, updates[0].annmutlipt().points_size());
   EXPECT_EQ(2u, updates[1].annotationtype());
   for (const auto& u : updates) {
     EXPECT_EQ("b1", u.objectid());

@@ -177,7 +177,8 @@ int AnnotationInternalImp::addAnnotationObj(std::string boardId,
     base = &message.ann2pt().objectbase();
   } else if (tool == vexo::nyx::att_polyline) {
     auto* line = static_cast<AnnotationMultiPoint*>(object);
-    if (line->points().size() < 2)
+    // Two points are no polyline a peer draws, as on the public road.
+    if (line->points().size() < 3)
       return 0;
     line->CopyDataToScaled(message.mutable_annmutlipt());
     base = &message.annmutlipt().objectbase();
@@ -185,8 +186,11 @@ int AnnotationInternalImp::addAnnotationObj(std::string boardId,
     // Highlights, polygons, erasers and the mouse do not travel this way.
     return 0;
   }
-  message.set_opernodeid(base->ownernodeid());
-  message.set_operuserid(base->owneruserid());
+  // The acting node and user are this module's, as on the public road: the
+  // object's own owner node is never filled in, and the peers take a change
+  // only from the node that acts.
+  message.set_opernodeid(getSelfNodeId());
+  message.set_operuserid(getSelfUserId());
   message.set_annotationid(base->annotationid());
   return module->broadcastUpdate(message);
 }

@@ -176,6 +176,8 @@ TEST_F(AnnotationInternalTest, AddBroadcastsAndRemoveDeletesLocallyToo) {
   EXPECT_EQ("b1", updates[0].objectid());
   EXPECT_EQ("line-50", updates[0].annotationid());
   EXPECT_EQ("u1", updates[0].operuserid());
+  // The acting node is the module's own, which the peers check.
+  EXPECT_EQ(11, updates[0].opernodeid());
   EXPECT_EQ(50, updates[0].ann2pt().end().x());
 
   // Through the JSON form the object is also the local user's.

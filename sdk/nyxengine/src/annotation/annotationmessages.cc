@@ -281,7 +281,7 @@ bool AnnotationImp::BroadcastAdd(AnnotationObject* object) {
     }
   } else if (tool == vexo::nyx::att_polyline) {
     auto* line = static_cast<AnnotationMultiPoint*>(object);
-    if (line->points().size() < 2) {
+    if (line->points().size() < 3) {
       RTLOG_THIS(LS_INFO) << "mulit point is less 1";
       object->SetEnable(false);
       return false;

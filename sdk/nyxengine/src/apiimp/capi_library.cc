@@ -1,2 +1,3 @@
-// The C library holds the wrappers of the static library nyxcapi (linked
-// whole) over the engine; this file only gives the target a source.
+// The library of the name the C functions had before the engine exported
+// them itself: it holds no code and needs the engine, where the loader
+// finds every C name.

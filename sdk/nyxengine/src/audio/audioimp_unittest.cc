@@ -219,6 +219,55 @@ TEST_F(AudioModuleTest, TheMicrophoneGoesThroughItsStates) {
   EXPECT_EQ(0, listener_.log.offMainThread());
 }
 
+// Leaving closes a published or muted microphone, so that the others hear
+// of its end and the device is free; a ready one is left alone.
+struct LeaveCase {
+  const char* name;
+  bool publish, mute;
+  std::vector<std::string> calls;  // each followed by the medium
+};
+
+class AudioLeaveTest : public AudioModuleTest,
+                       public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(AudioLeaveTest, LeavingClosesAPublishedMicrophone) {
+  const LeaveCase& c = GetParam();
+  JoinWithSession();
+  PlugMicrophone();
+  if (c.publish)
+    Publish();
+  if (c.mute) {
+    ASSERT_EQ(0, audio()->muteMicrophone());
+  }
+  const std::string media = MediaText();
+  session_->Take();
+  rtcbase::testing::SdkLogCapture log(rtcbase::LS_INFO);
+  ASSERT_EQ(0, room_->leave(0));
+  Lines expected;
+  for (const std::string& call : c.calls)
+    expected.push_back(call + media + (call == "muteMedia " ? " 0" : ""));
+  Lines media_calls;  // the module's unbinding follows
+  for (const std::string& call : session_->Take()) {
+    if (call.rfind("setAudioSink", 0) != 0)
+      media_calls.push_back(call);
+  }
+  EXPECT_EQ(expected, media_calls);
+  EXPECT_EQ(c.publish ? 1u : 0u, log.Count("closeMicrophone when leave."));
+  // The pools of frame buffers are emptied as the room goes.
+  EXPECT_TRUE(log.Contains("rtcimp::clearwhenRoomleave: I420Buffer"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States,
+    AudioLeaveTest,
+    ::testing::Values(LeaveCase{"ready", false, false, {}},
+                      LeaveCase{"published", true, false, {"unpublishMedia "}},
+                      LeaveCase{"muted", true, true,
+                                {"muteMedia ", "unpublishMedia "}}),
+    [](const ::testing::TestParamInfo<LeaveCase>& info) {
+      return std::string(info.param.name);
+    });
+
 TEST_F(AudioModuleTest, TheSessionsAnswersPassThroughAndFailuresChangeNothing) {
   JoinWithSession();
   PlugMicrophone();

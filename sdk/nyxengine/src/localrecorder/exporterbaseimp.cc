@@ -36,7 +36,7 @@ int ExporterBase::createExporter(ExporterItem* item,
     return rv;
   }
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  m_items.push_back(item);
+  m_items.emplace_back(item);
   return 0;
 }
 
@@ -56,9 +56,9 @@ bool ExporterBase::isVaild(const ExporterItem* item) const {
 
 ExporterItem* ExporterBase::findById(const std::string& eId) {
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  for (ExporterItem* item : m_items) {
+  for (const std::shared_ptr<ExporterItem>& item : m_items) {
     if (item->info().exporterId == eId)
-      return item;
+      return item.get();
   }
   return nullptr;
 }
@@ -75,14 +75,23 @@ size_t ExporterBase::itemCount() {
 std::vector<std::string> ExporterBase::itemIds() {
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
   std::vector<std::string> ids;
-  for (const ExporterItem* item : m_items)
+  for (const std::shared_ptr<ExporterItem>& item : m_items)
     ids.push_back(item->info().exporterId);
   return ids;
 }
 
-ExporterItem* ExporterBase::validItem(const std::string& eId) {
-  ExporterItem* item = findById(eId);
-  if (!isVaild(item)) {
+std::shared_ptr<ExporterItem> ExporterBase::validItem(const std::string& eId) {
+  std::shared_ptr<ExporterItem> item;
+  {
+    std::lock_guard<std::recursive_mutex> lock(*m_lock);
+    for (const std::shared_ptr<ExporterItem>& candidate : m_items) {
+      if (candidate->info().exporterId == eId) {
+        item = candidate;
+        break;
+      }
+    }
+  }
+  if (!isVaild(item.get())) {
     EXPORTER_LOG_FAILED("!isVaild(item)") << " eId=" << eId;
     return nullptr;
   }
@@ -90,45 +99,49 @@ ExporterItem* ExporterBase::validItem(const std::string& eId) {
 }
 
 vexo::nyx::IVideoMixer* ExporterBase::getVideoMixer(const std::string& eId) {
-  return validItem(eId);
+  return validItem(eId).get();
 }
 
 void ExporterBase::removeItem(const std::string& eId) {
   // Unregistering first makes a second removal of the same id find nothing
   // instead of deleting the item twice.
-  ExporterItem* item = nullptr;
+  std::shared_ptr<ExporterItem> item;
   {
     std::lock_guard<std::recursive_mutex> lock(*m_lock);
-    auto found = std::find_if(m_items.begin(), m_items.end(),
-                              [&](const ExporterItem* candidate) {
-                                return candidate->info().exporterId == eId;
-                              });
+    auto found = std::find_if(
+        m_items.begin(), m_items.end(),
+        [&](const std::shared_ptr<ExporterItem>& candidate) {
+          return candidate->info().exporterId == eId;
+        });
     if (found == m_items.end())
       return;
     item = *found;
     m_items.erase(found);
   }
   item->stop();
-  delete item;
+  // Deleted here, or by an operation still under way when that returns.
+  item.reset();
 }
 
 void ExporterBase::stopAndDeleteAll() {
   // The items leave the registry under the lock but stop outside it: a
   // stop waits for the session's media threads, which look the registry up.
-  std::vector<ExporterItem*> items;
+  std::vector<std::shared_ptr<ExporterItem>> items;
   {
     std::lock_guard<std::recursive_mutex> lock(*m_lock);
     items.swap(m_items);
   }
-  for (ExporterItem* item : items) {
+  // Each is deleted after its stop, or by an operation still under way
+  // when that returns.
+  for (std::shared_ptr<ExporterItem>& item : items) {
     item->stop();
-    delete item;
+    item.reset();
   }
 }
 
 int ExporterBase::updateInfo(const std::string& eId,
                              const std::string& appData) {
-  ExporterItem* item = validItem(eId);
+  const std::shared_ptr<ExporterItem> item = validItem(eId);
   if (!item)
     return kNotFound;
   item->setAppData(appData);
@@ -137,7 +150,7 @@ int ExporterBase::updateInfo(const std::string& eId,
 
 int ExporterBase::selectAudio(const std::string& eId,
                               const std::string& userId) {
-  ExporterItem* item = validItem(eId);
+  const std::shared_ptr<ExporterItem> item = validItem(eId);
   if (!item)
     return kNotFound;
   return item->setAudioUserId(userId) ? 0 : kFunctionLogicFailed;
@@ -145,7 +158,7 @@ int ExporterBase::selectAudio(const std::string& eId,
 
 int ExporterBase::selectSingleVideo(const std::string& eId,
                                     const std::string& deviceId) {
-  ExporterItem* item = validItem(eId);
+  const std::shared_ptr<ExporterItem> item = validItem(eId);
   if (!item)
     return kNotFound;
   return item->setVideoSingle(deviceId) ? 0 : kFunctionLogicFailed;
@@ -153,14 +166,14 @@ int ExporterBase::selectSingleVideo(const std::string& eId,
 
 int ExporterBase::selectMixedVideos(const std::string& eId,
                                     const ExporterItem::VideoInfos& videos) {
-  ExporterItem* item = validItem(eId);
+  const std::shared_ptr<ExporterItem> item = validItem(eId);
   if (!item)
     return kNotFound;
   return item->setVideoMixed(videos) ? 0 : kFunctionLogicFailed;
 }
 
 int ExporterBase::pauseResume(const std::string& eId, bool isResume) {
-  ExporterItem* item = validItem(eId);
+  const std::shared_ptr<ExporterItem> item = validItem(eId);
   if (!item)
     return kNotFound;
   item->pauseResume(isResume);

@@ -6,7 +6,9 @@
 //
 // The registry is touched only under the exporter's lock; the item
 // operations run after the lookup, outside it, on the thread that called
-// the module.
+// the module. The registry and each operation under way share an item: one
+// removed meanwhile (a leave on the SDK thread) is stopped at once and
+// deleted once the last operation on it returns.
 
 #include <memory>
 #include <mutex>
@@ -60,11 +62,12 @@ class ExporterBase {
   void stopAndDeleteAll();
 
  private:
-  ExporterItem* validItem(const std::string& eId);
+  // The registered, valid item of that id, held for the caller's use.
+  std::shared_ptr<ExporterItem> validItem(const std::string& eId);
 
   ExporterOwner* const m_owner;
   std::unique_ptr<std::recursive_mutex> m_lock;
-  std::vector<ExporterItem*> m_items;
+  std::vector<std::shared_ptr<ExporterItem>> m_items;
 };
 
 }  // namespace rtcimp

@@ -1,6 +1,8 @@
 #include "src/localrecorder/exporterbaseimp.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -11,7 +13,7 @@ namespace rtcimp {
 namespace {
 
 std::vector<std::string>* g_journal = nullptr;
-int g_alive = 0;
+std::atomic<int> g_alive{0};
 
 // An item that writes its stops and deletion into the journal and opens
 // with a scripted result.
@@ -45,6 +47,26 @@ class JournalItem : public ExporterItem {
   const int m_openResult;
 };
 
+// An item that writes nothing and reads its data while it pauses, so that
+// a use after its deletion shows.
+class QuietItem : public ExporterItem {
+ public:
+  explicit QuietItem(const std::string& eId) : ExporterItem(4) {
+    info().exporterId = eId;
+    ++g_alive;
+  }
+  ~QuietItem() override {
+    --g_alive;
+    info().exporterId.assign(64, 'x');
+  }
+  void stop() override {}
+  void pauseResume(bool) override {
+    std::string id = info().exporterId;
+    (void)id;
+  }
+  void onMediaChanged() override {}
+};
+
 class ExporterBaseTest : public ::testing::Test {
  protected:
   ExporterBaseTest() {
@@ -52,7 +74,7 @@ class ExporterBaseTest : public ::testing::Test {
     g_alive = 0;
   }
   ~ExporterBaseTest() override {
-    EXPECT_EQ(0, g_alive) << "an item leaked";
+    EXPECT_EQ(0, g_alive.load()) << "an item leaked";
     g_journal = nullptr;
   }
 
@@ -88,7 +110,7 @@ TEST_F(ExporterBaseTest, AnItemThatFailsToOpenIsDeleted) {
                                           ExporterItem::ViewInfo()));
   EXPECT_FALSE(exporter.hasItem("e1"));
   EXPECT_EQ(std::vector<std::string>{"delete e1"}, journal_);
-  EXPECT_EQ(0, g_alive);
+  EXPECT_EQ(0, g_alive.load());
 }
 
 TEST_F(ExporterBaseTest, PerIdOperationsNeedARegisteredItem) {
@@ -143,6 +165,36 @@ TEST_F(ExporterBaseTest, RemoveStopsAndDeletesOnceAndStopAllEmpties) {
             journal_);
   EXPECT_EQ(0u, exporter.itemCount());
   EXPECT_EQ(0, exporter.stopAll());
+}
+
+// The application works on an item while the room's leave removes every
+// item on the SDK thread: an operation under way keeps its item until it
+// returns, and the item goes after that.
+class ExporterBaseThreadsTest : public ExporterBaseTest {};
+
+TEST_F(ExporterBaseThreadsTest, AnItemInUseOutlivesItsRemovalUntilTheUseEnds) {
+  g_journal = nullptr;  // the journal is not written from two threads
+  for (int round = 0; round < 200; ++round) {
+    ExporterBase exporter(&owner_);
+    ASSERT_EQ(0, exporter.createExporter(new QuietItem("e1"),
+                                         ExporterItem::ViewInfo()));
+    std::atomic<bool> go{false};
+    std::thread leave([&] {
+      while (!go.load()) {
+      }
+      exporter.stopAll();
+    });
+    go = true;
+    for (int i = 0; i < 20; ++i) {
+      const int rv = exporter.updateInfo("e1", "data " + std::to_string(i));
+      EXPECT_TRUE(rv == 0 || rv == 1011) << rv;
+      exporter.pauseResume("e1", i % 2 == 0);
+    }
+    leave.join();
+    EXPECT_EQ(0u, exporter.itemCount());
+  }
+  g_journal = &journal_;
+  EXPECT_EQ(0, g_alive.load());
 }
 
 TEST_F(ExporterBaseTest, TheExporterStopsWhatIsLeftWhenDestroyed) {

@@ -105,7 +105,20 @@ TEST(StreamExporterRoomTest, AServerLivecastIsCreatedChangedAndStopped) {
   EXPECT_EQ(1u, server.WaitForEvents(Request(9031), 1));
   EXPECT_EQ(nullptr, exporter->getVideoMixer(eId));
 
+  // One left running when the room leaves: the server hears of its end.
+  std::string running;
+  ASSERT_EQ(0, exporter->createServerLivecast(
+                   running, "rtmp://media/live/s2", "show",
+                   vexo::nyx::IMStreamExporter::ViewInfo(1280, 720, 1500),
+                   [&](int result, const vexo::nyx::ExporterInfo&) {
+                     heard.Add("created again " + std::to_string(result));
+                   }));
+  ASSERT_TRUE(heard.Wait("created again 0"));
   room->leave(0);
+  ASSERT_EQ(2u, server.WaitForEvents(Request(9031), 2));
+  const auto destroys = server.Events(Request(9031));
+  EXPECT_NE(std::string::npos, destroys[1].find(running)) << destroys[1];
+
   room->release();
   engine->release();
   NYXEngineImp::setOemPartnerName("");

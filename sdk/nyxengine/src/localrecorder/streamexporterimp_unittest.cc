@@ -374,6 +374,24 @@ TEST_F(StreamExporterTest, StopAllAndUninitEndEveryExporter) {
   EXPECT_EQ(0u, module()->serveExporter().itemCount());
 }
 
+// Leaving ends the server's exporters while the room can still tell it:
+// the destroy requests go out before the channel closes.
+TEST_F(StreamExporterTest, LeavingTellsTheServerToEndEachExporter) {
+  JoinWithUsers();
+  std::string a = "a", b = "b";
+  ASSERT_EQ(0, CreateLivecast(a));
+  ASSERT_EQ(0, module()->createServerRecorder(b, "rec", ViewInfo(), nullptr));
+  ASSERT_EQ(0, room_->leave(0));
+  std::vector<std::string> ended;
+  for (const std::string& body : SentOf(9031)) {
+    room_pdu::OutgoingDestroyExporterReq req;
+    ASSERT_TRUE(req.ParseFromString(body));
+    ended.push_back(req.exporter_id());
+  }
+  EXPECT_EQ((std::vector<std::string>{"a", "b"}), ended);
+  EXPECT_EQ("DisConnect", main()->Calls().back());
+}
+
 // Replies arrive on the receive thread while the application stops and
 // deletes the exporters they are about.
 TEST_F(StreamExporterTest, RepliesRaceStopsAndDeletes) {

@@ -1,5 +1,7 @@
 #include "src/nyxcommon/moduleinternal.h"
 
+#include <mutex>
+
 #include "src/nyxbase/rtlogmessage.h"
 
 namespace rtcimp {
@@ -8,6 +10,14 @@ namespace {
 
 std::atomic<rtcbase::RtThread*> g_preset_work{nullptr};
 std::atomic<rtcbase::RtThread*> g_preset_signal{nullptr};
+
+// A thread's destruction signal is one list for every module bound to the
+// thread, and the signal takes no lock of its own: the modules of rooms
+// bound on different threads connect and disconnect under this one.
+std::mutex& ThreadSignalLock() {
+  static std::mutex* const lock = new std::mutex();
+  return *lock;
+}
 
 }  // namespace
 
@@ -28,6 +38,7 @@ ModuleInternal::~ModuleInternal() {
       continue;
     thread->Clear(m_invoker);
     thread->ClearInvoke(m_invoker);
+    std::lock_guard<std::mutex> lock(ThreadSignalLock());
     thread->SignalDestroyed.disconnect(this);
   }
   delete m_invoker;
@@ -58,6 +69,7 @@ void ModuleInternal::initModule(rtcbase::RtThread* workThread,
   m_mainThread = main;
   m_workThread = work;
   m_signalThread = signal;
+  std::lock_guard<std::mutex> lock(ThreadSignalLock());
   main->SignalDestroyed.connect(this, &ModuleInternal::OnThreadDestroyedSignal);
   if (work != main)
     work->SignalDestroyed.connect(this,
@@ -108,6 +120,7 @@ void ModuleInternal::Unbind() {
   rtcbase::RtThread* work = m_workThread.exchange(nullptr);
   rtcbase::RtThread* signal = m_signalThread.exchange(nullptr);
   // One disconnect a thread drops every connection to it.
+  std::lock_guard<std::mutex> lock(ThreadSignalLock());
   if (main)
     main->SignalDestroyed.disconnect(this);
   if (work && work != main)

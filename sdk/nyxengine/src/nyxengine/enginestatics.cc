@@ -1,10 +1,12 @@
 // The static operations of the engine interface.
 
 #include "nyx/nyx_engine.h"
+#include "src/nyxbase/rtcoption.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxengine/logparams.h"
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/nyxengine/sdkversion.h"
+#include "src/room/roommanager.h"
 
 namespace vexo {
 namespace nyx {
@@ -22,6 +24,8 @@ int INYXEngine::setLogParams(const std::string& params,
   const int result = rtcimp::applyLogParams(params, fileName, &tempDir);
   if (result == 0 && !tempDir.empty())
     engine->setTempDir(tempDir);
+  if (result == 0 && rtcimp::RTCOption::Instance()->getLogStats())
+    rtcimp::RoomManager::Instance()->enableStatsAll(true);
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include "nyx/nyx_room.h"
 #include "nyx/nyx_video.h"
 #include "src/nyxbase/rtlogmessage.h"
+#include "src/nyxbase/stringhelpers.h"
 #include "src/nyxcommon/nyxcheck.h"
 #include "src/nyxcommon/nyxtostring.h"
 #include "src/nyxlive/restreply.h"
@@ -123,10 +124,13 @@ int NYXRecordImp::selectMedia4Record(unsigned& callId,
 
 int NYXRecordImp::codecOf(const RecordInfo& record, int* codec) {
   // A room the application has not obtained is made for the look-up and
-  // dropped again after it.
+  // dropped again after it. The room is found by its trimmed id, as obtain
+  // finds it: an id with blanks is still the application's room.
+  std::string roomId = record.roomId;
+  rtcbase::TrimString(roomId);
   const bool known =
-      RoomManager::Instance()->findRoom(record.roomId, std::string()) != nullptr;
-  vexo::nyx::IRoom* room = vexo::nyx::IRoom::obtain(record.roomId);
+      RoomManager::Instance()->findRoom(roomId, std::string()) != nullptr;
+  vexo::nyx::IRoom* room = vexo::nyx::IRoom::obtain(roomId);
   if (!room) {
     RTLOG_F(LS_ERROR) << " Failed: " << "!room";
     return 1008;

@@ -13,6 +13,7 @@
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxlive/testing/rest_services_fixture.h"
 #include "src/nyxrecord/nyxrecordimp.h"
+#include "src/room/roomimp.h"
 #include "src/room/roommanager.h"
 
 namespace rtcimp {
@@ -121,6 +122,24 @@ TEST_F(RecordServiceTest, TheEnginesCodecDecidesTheFileTypeOfAnUnjoinedRoom) {
   EXPECT_EQ("record-", made.id.substr(0, 7));
   ASSERT_EQ(2u, made.urls.size());
   EXPECT_EQ(made.url, made.urls.back());
+}
+
+// The look-up of the codec finds the application's own room by its
+// trimmed id, and leaves it to the application.
+TEST_F(RecordServiceTest, ALookUpThroughAnIdWithBlanksKeepsTheApplicationsRoom) {
+  vexo::nyx::IRoom* own = vexo::nyx::IRoom::obtain("own-room");
+  ASSERT_NE(nullptr, own);
+  for (const char* id : {" own-room", "own-room  ", "own-room"}) {
+    SCOPED_TRACE(id);
+    RecordInfo asked = Asked();
+    asked.roomId = id;
+    unsigned callId = 0;
+    ASSERT_EQ(0, record_->createUserRecord(callId, asked));
+    Next();
+    EXPECT_EQ(own, static_cast<vexo::nyx::IRoom*>(
+                       RoomManager::Instance()->findRoom("own-room", "")));
+  }
+  own->release();
 }
 
 TEST_F(RecordServiceTest, ChecksComeBeforeAnyIdOrRequest) {

@@ -1,5 +1,7 @@
 #include "src/remotectrl/remotectrllorimp.h"
 
+#include <stdint.h>
+
 
 namespace rtcimp {
 
@@ -305,10 +307,20 @@ int CRemoteCtrllorImp::SendMouseCmd(int message,
     deskWidth = m_record.screen.deskWidth;
     deskHeight = m_record.screen.deskHeight;
   }
+  // The desk size comes from the network: a product beyond the range of
+  // int is held at its end rather than cast.
+  auto scaled = [](int desk, int size, int pos) {
+    const double value = static_cast<double>(desk) / size * pos;
+    if (value >= static_cast<double>(INT32_MAX))
+      return static_cast<int>(INT32_MAX);
+    if (value <= static_cast<double>(INT32_MIN))
+      return static_cast<int>(INT32_MIN);
+    return static_cast<int>(value);
+  };
   int mappedX = 0, mappedY = 0;
   if (!(x == 0 && y == 0) && width != 0 && height != 0) {
-    mappedX = static_cast<int>(static_cast<double>(deskWidth) / width * x);
-    mappedY = static_cast<int>(static_cast<double>(deskHeight) / height * y);
+    mappedX = scaled(deskWidth, width, x);
+    mappedY = scaled(deskHeight, height, y);
   }
   room_pdu::CmdCtrlMsg command;
   command.set_otype(kCommandMouse);

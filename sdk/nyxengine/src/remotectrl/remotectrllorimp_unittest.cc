@@ -233,6 +233,28 @@ TEST_F(ControllerTest, InvitationsAreAcceptedAndOthersAreReported) {
   EXPECT_EQ(1u, SentOf(room_pdu::RESPOND_INVITE).size());
 }
 
+// The controlled side's desk size comes from the network: a position it
+// scales beyond int is held at the end of the range.
+TEST_F(ControllerTest, AHugeDeskFromTheNetworkHoldsPositionsInRange) {
+  ASSERT_EQ(0, controller()->ApplyCtrl("a"));
+  room_pdu::RespondCtrl response = ResponseBody("u1", "a", 1, "tk");
+  response.set_desk_width(INT32_MAX);
+  response.set_desk_height(INT32_MAX);
+  Deliver(room_pdu::RESPOND_CTRL, response, 21);
+  Events(1);
+  const struct {
+    int x, y;
+    int mappedX, mappedY;
+  } cases[] = {{1000, -1000, INT32_MAX, INT32_MIN}, {1, 0, INT32_MAX, 0}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(0, controller()->SendMouseCmd(0x0201, c.x, c.y, 1, 1, "a"));
+    const room_pdu::CmdCtrlMsg command =
+        Body<room_pdu::CmdCtrlMsg>(SentOf(room_pdu::CMD_CTRL_MSG).back());
+    EXPECT_EQ(c.mappedX, command.mousev().x_pos()) << c.x << "," << c.y;
+    EXPECT_EQ(c.mappedY, command.mousev().y_pos()) << c.x << "," << c.y;
+  }
+}
+
 TEST_F(ControllerTest, MouseCommandsAreScaledToTheControlledDesktop) {
   EXPECT_EQ(0, controller()->SendMouseCmd(0x0200, 5, 5, 10, 10, "a"));
   EXPECT_EQ(0, controller()->SendKeyBoardCmd({17}, {67}, "a"));

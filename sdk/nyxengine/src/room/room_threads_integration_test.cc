@@ -114,12 +114,7 @@ int JoinAndWait(vexo::nyx::IRoom* room, JoiningListener* listener) {
   return listener->Wait();
 }
 
-// Off in CI for now: under the thread checker it still reports modules made
-// at once on an application thread and the worker (the connects of
-// ModuleInternal::initModule to the threads' signals, and the whiteboard's
-// transfer module's disconnect), which the room's lazy module getters allow.
-TEST(RoomThreadsTest,
-     DISABLED_AnApplicationThreadJoinsUsesLeavesAndReleasesRooms) {
+TEST(RoomThreadsTest, AnApplicationThreadJoinsUsesLeavesAndReleasesRooms) {
   testing::TwoProcessRoom server;
   // Without the server's decoding of each request, a join takes a few
   // milliseconds.

@@ -8,6 +8,7 @@
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/room/roomimp.h"
+#include "src/room/roomlogline.h"
 #include "src/screen/screenimp.h"
 #include "src/usermanager/usermanagerimp.h"
 
@@ -95,7 +96,7 @@ void RoomImp::OnMainStateChange(rtcbase::SignalChannel* channel,
   const vexo::nyx::ConnectionStatus previous = m_connectionState;
   if (next == previous)
     return;
-  RTLOG_F(LS_INFO) << "status old:"
+  ROOM_LOG_F(LS_INFO) << "status old:"
                    << static_cast<int>(m_connectionState.load())
                    << ",new:" << static_cast<int>(next)
                    << ",channel=" << static_cast<const void*>(channel);
@@ -173,18 +174,18 @@ void RoomImp::onStateChange(const std::string& userId, int32_t state) {
     return;
   }
   if (state == StreamSession::kStateChecking) {
-    RTLOG_F(LS_INFO) << "stream session start connecting...";
+    ROOM_LOG_F(LS_INFO) << "stream session start connecting...";
     workThread()->Clear(this, kStreamCheckMsg);
     workThread()->PostDelayed(kStreamCheckMs, this, kStreamCheckMsg);
   } else if (state == StreamSession::kStateConnected) {
     m_dataConnectedTime = CRtTimeValue::Time();
-    RTLOG_F(LS_INFO) << "stream session connect success. stats time: dataconn="
+    ROOM_LOG_F(LS_INFO) << "stream session connect success. stats time: dataconn="
                      << (m_dataConnectedTime - m_inviteReceivedTime);
     workThread()->Clear(this, kStreamCheckMsg);
     BringUpUploadChannels();
   } else if (state == StreamSession::kStateFailed ||
              state == StreamSession::kStateDisconnected) {
-    RTLOG_F(LS_WARNING) << "stream session connect failed.";
+    ROOM_LOG_F(LS_WARNING) << "stream session connect failed.";
   }
 }
 
@@ -192,7 +193,7 @@ void RoomImp::CheckingStreamSessionState() {
   if (m_streamSession &&
       m_streamSession->getState() == StreamSession::kStateConnected)
     return;
-  RTLOG_F(LS_WARNING)
+  ROOM_LOG_F(LS_WARNING)
       << "stream session connect failed. video/audio data send/receive failed.";
   iSyncCloseSignalSession();
   // With no loss of the channel before, the window opens now: measured from
@@ -201,7 +202,7 @@ void RoomImp::CheckingStreamSessionState() {
   if (m_disconnectTime == 0)
     m_disconnectTime = CRtTimeValue::Time();
   if (isRejoinAllowed()) {
-    RTLOG_F(LS_INFO) << "auto rejoin now.";
+    ROOM_LOG_F(LS_INFO) << "auto rejoin now.";
     iAsynReJoin();
     return;
   }
@@ -229,7 +230,7 @@ void RoomImp::OnMessage(rtcbase::RtMessage* msg) {
         iAsynCloseSignalSession();
         iAsynReJoin();
       } else {
-        RTLOG_F(LS_INFO) << "not needrejoin ,re join tiemout";
+        ROOM_LOG_F(LS_INFO) << "not needrejoin ,re join tiemout";
         iJoinFailed(1014);
       }
       break;
@@ -273,7 +274,7 @@ void RoomImp::iSycnReJoin() {
     return;
   }
   const RoomOptions current = options();
-  RTLOG_F(LS_INFO) << "rejoinCount=" << m_rejoinCount << ",rejoinTimeout="
+  ROOM_LOG_F(LS_INFO) << "rejoinCount=" << m_rejoinCount << ",rejoinTimeout="
                    << RoomOptions::number(current.ro_rejoin_timeout)
                    << ",autoRejoin="
                    << RoomOptions::flag(current.ro_auto_rejoin);
@@ -287,7 +288,7 @@ void RoomImp::iSycnReJoin() {
 }
 
 void RoomImp::CallBack_onConnectionStatus(vexo::nyx::ConnectionStatus status) {
-  RTLOG_F(LS_INFO) << "status=" << static_cast<int>(status);
+  ROOM_LOG_F(LS_INFO) << "status=" << static_cast<int>(status);
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
   rtcbase::RtThread* events = signalThread();
   if (!events || !m_listener)
@@ -430,7 +431,7 @@ void RoomImp::KickoutByServer(int reason, const std::string& fromId) {
         << "Receive a kickout msg from server, in leaving/kickingout state.";
     return;
   }
-  RTLOG_F(LS_INFO) << "kickout by server. result=" << reason
+  ROOM_LOG_F(LS_INFO) << "kickout by server. result=" << reason
                    << ",fromId=" << fromId;
   CallBack_onLeaveIndication(reason, fromId, true);
 }
@@ -440,7 +441,7 @@ void RoomImp::KickoutByOthers(int reason, const std::string& fromId) {
     RTLOG_F(LS_INFO) << "Receive a kickout msg in leaving/kickingout state.";
     return;
   }
-  RTLOG_F(LS_INFO) << "kickout by someone. result=" << reason
+  ROOM_LOG_F(LS_INFO) << "kickout by someone. result=" << reason
                    << ",fromId=" << fromId;
   if (m_streamSession) {
     const int32_t self = m_userManager ? m_userManager->getSelfNodeId() : 0;
@@ -467,7 +468,7 @@ void RoomImp::CallBack_onLeaveIndication(int reason,
       return;
     }
   }
-  RTLOG_F(LS_INFO) << "m_listener=" << static_cast<const void*>(m_listener)
+  ROOM_LOG_F(LS_INFO) << "m_listener=" << static_cast<const void*>(m_listener)
                    << ",reason=" << reason << ",fromId=" << fromId;
   if (m_screen)
     m_screen->endAnnotation();

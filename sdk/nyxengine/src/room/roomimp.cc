@@ -12,11 +12,13 @@
 #include "src/compatibility/deviceidcompatibilitymanager.h"
 #include "src/localrecorder/localrecordimp.h"
 #include "src/localrecorder/streamexporterimp.h"
+#include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/rtfunctor.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/remotectrl/remotectrlimp.h"
+#include "src/room/roomlogline.h"
 #include "src/room/roommanager.h"
 #include "src/room/streamsessionreleaser.h"
 #include "src/screen/screendeviceimp.h"
@@ -175,6 +177,10 @@ vexo::nyx::IRoom::IListener* RoomImp::CurrentListener() {
 
 int RoomImp::leave(int reason) {
   if (OffWorker()) {
+    createLogPduMsg("rtcimp::RoomImp::leave:ready, reason=" +
+                        std::to_string(reason) + ",m_clientState=" +
+                        std::to_string(static_cast<int>(m_clientState.load())),
+                    2, 0);
     const int result = OnWorker([this, reason] { return leave(reason); }, 0);
     StreamSessionReleaser::Flush();
     return result;
@@ -186,13 +192,17 @@ int RoomImp::leave(int reason) {
       UnInitAllModules();
     return 0;
   }
-  RTLOG_F(LS_INFO) << "roomId=" << m_roomId << ",realRoomId=" << m_realRoomId
-                   << ",userId=" << m_userId;
+  ROOM_LOG_F(LS_INFO) << "roomId=" << m_roomId << ",realRoomId=" << m_realRoomId
+                      << ",userId=" << m_userId;
+  if (m_audio && m_audio->getMicrophoneStatus() > vexo::nyx::ds_ready) {
+    ROOM_LOG_F(LS_INFO) << "closeMicrophone when leave.";
+    m_audio->closeMicrophone();
+  }
   if (m_screen)
     m_screen->endAnnotation();
   if (m_remoteCtrl)
     m_remoteCtrl->OnRoomLeft();
-  RTLOG_F(LS_INFO) << "begin, reason=" << reason;
+  ROOM_LOG_F(LS_INFO) << "begin, reason=" << reason;
   const ClientState old = m_clientState;
   m_clientState = cs_leave;
   if (m_pendingLookup) {
@@ -214,14 +224,19 @@ int RoomImp::leave(int reason) {
     // Lets the message leave before the channels close.
     rtcbase::RtThread::sleepMs(30);
   }
+  // The server ends its exporters only when it hears of them, which needs
+  // the channel: they end before it closes.
+  if (m_streamExporter)
+    m_streamExporter->stopExporterAll();
   iSyncCloseSignalSession();
   UnInitAllModules();
   DiscardQueuedWork();
+  clearwhenRoomleave();
   {
     std::lock_guard<std::mutex> lock(*m_roomLock);
     m_appData.clear();
   }
-  RTLOG_F(LS_INFO) << "end";
+  ROOM_LOG_F(LS_INFO) << "end";
   return 0;
 }
 
@@ -254,7 +269,7 @@ SvrLiveImp* RoomImp::getSvrLiveImp() {
 }
 
 AudioImp* RoomImp::getAudioImp() {
-  if (!m_audio) {
+  return ObtainModule(m_audio, [this] {
     m_audio = new AudioImp();
     m_audioDevices = new AudioDeviceImp();
     m_audio->setAutoSubscribe(
@@ -263,8 +278,7 @@ AudioImp* RoomImp::getAudioImp() {
                   signalThread());
     m_audioDevices->Init(this, m_audio, workThread(), signalThread());
     m_modulesCreated = true;
-  }
-  return m_audio;
+  });
 }
 
 WhiteboardModuleImp* RoomImp::getWhiteboardModuleImp() {
@@ -276,29 +290,27 @@ AnnotationInternalImp* RoomImp::getAnnotationInternalImp() {
 }
 
 CRemoteCtrlImp* RoomImp::getRemoteCtlModule() {
-  if (!m_remoteCtrl) {
+  return ObtainModule(m_remoteCtrl, [this] {
     RTLOG_F(LS_INFO) << "room=" << static_cast<const void*>(this);
     m_remoteCtrl = new CRemoteCtrlImp();
     m_remoteCtrl->Init(this, workThread(), signalThread());
     m_modulesCreated = true;
-  }
-  return m_remoteCtrl;
+  });
 }
 
 VideoImp* RoomImp::getVideoImp() {
-  if (!m_video) {
+  return ObtainModule(m_video, [this] {
     m_video = new VideoImp();
     m_cameraDevices = new CameraDeviceImp();
     m_video->Init(this, m_streamSession, m_cameraDevices, workThread(),
                   signalThread());
     m_cameraDevices->Init(this, m_video, workThread(), signalThread());
     m_modulesCreated = true;
-  }
-  return m_video;
+  });
 }
 
 ScreenImp* RoomImp::getScreenImp() {
-  if (!m_screen) {
+  return ObtainModule(m_screen, [this] {
     m_screen = new ScreenImp();
     m_screenDevices = new ScreenDeviceImp();
     m_screen->Init(this, m_streamSession, m_screenDevices, workThread(),
@@ -306,26 +318,23 @@ ScreenImp* RoomImp::getScreenImp() {
     m_screenDevices->Init(this, m_screen, workThread(), signalThread());
     m_screen->setRemoteCtrl(getRemoteCtlModule());
     m_modulesCreated = true;
-  }
-  return m_screen;
+  });
 }
 
 LocalRecordImp* RoomImp::getLocalRecordImp() {
-  if (!m_localRecord) {
+  return ObtainModule(m_localRecord, [this] {
     m_localRecord = new LocalRecordImp();
     m_localRecord->Init(this, m_streamSession, workThread(), signalThread());
     m_modulesCreated = true;
-  }
-  return m_localRecord;
+  });
 }
 
 StreamExporterImp* RoomImp::getStreamExporterImp() {
-  if (!m_streamExporter) {
+  return ObtainModule(m_streamExporter, [this] {
     m_streamExporter = new StreamExporterImp();
     m_streamExporter->Init(this, m_streamSession, workThread(), signalThread());
     m_modulesCreated = true;
-  }
-  return m_streamExporter;
+  });
 }
 
 DeviceIdCompatibilityManager* RoomImp::getDeviceIdCompatibilityManager() {

@@ -339,16 +339,50 @@ class RoomImp : public vexo::nyx::IRoom,
   virtual void HandleCloseFromServer(const std::string& body, int src);
 
  private:
+  // The module in |slot|, which |make| sets on first use. Modules are made
+  // on the worker only, where the dispatch and the join make them too: a
+  // caller elsewhere has the worker make it and waits for that. No lock is
+  // held while a module is made (its Init takes locks of its own and the
+  // room's); callers elsewhere read a slot under m_modulesLock, and only
+  // while no module is being made, so that they never see one whose Init
+  // has not finished. The worker reads its slots without a lock.
+  template <class Module, class Make>
+  Module* ObtainModule(Module*& slot, const Make& make) {
+    if (OffWorker()) {
+      {
+        std::lock_guard<std::mutex> lock(m_modulesLock);
+        if (m_modulesMaking == 0 && slot)
+          return slot;
+      }
+      if (Module* made = OnWorker([&] { return ObtainModule(slot, make); },
+                                  static_cast<Module*>(nullptr)))
+        return made;
+      // The worker is gone: nothing else makes or reads modules any more.
+      std::lock_guard<std::mutex> lock(m_modulesLock);
+      if (!slot)
+        make();
+      return slot;
+    }
+    if (!slot) {
+      {
+        std::lock_guard<std::mutex> lock(m_modulesLock);
+        ++m_modulesMaking;
+      }
+      make();
+      std::lock_guard<std::mutex> lock(m_modulesLock);
+      --m_modulesMaking;
+    }
+    return slot;
+  }
   // Makes the module in |slot| on first use, bound to this room and its
   // threads.
   template <class Module>
   Module* LazyModule(Module*& slot) {
-    if (!slot) {
+    return ObtainModule(slot, [this, &slot] {
       slot = new Module();
       slot->Init(this, workThread(), signalThread());
       m_modulesCreated = true;
-    }
-    return slot;
+    });
   }
 
   // The join's steps, on the worker thread.
@@ -398,7 +432,6 @@ class RoomImp : public vexo::nyx::IRoom,
   void CallBack_onLeaveIndication(int reason,
                                   const std::string& fromId,
                                   bool notify);
-  int startFreshConnection();
   void iAsynCloseSignalSession();
   void iAsynReJoin();
   void iSycnReJoin();
@@ -514,6 +547,11 @@ class RoomImp : public vexo::nyx::IRoom,
       vexo::nyx::cs_connection_init};
   bool m_joinResultDelivered = false;
   bool m_modulesCreated = false;
+  // Guards the module slots' reads off the worker and m_modulesMaking, the
+  // count of modules the worker is making (more than one when one module's
+  // making makes another).
+  std::mutex m_modulesLock;
+  int m_modulesMaking = 0;
   RoomOptions m_options;
   // setOption and getOption come from any thread: everything else reads the
   // options through options(), a copy taken under this lock.

@@ -4,6 +4,7 @@
 
 #include "src/room/roomimp.h"
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "src/chat/chatimp.h"
 #include "src/localrecorder/localrecordimp.h"
 #include "src/localrecorder/streamexporterimp.h"
+#include "src/nyxbase/rtfunctor.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/remotectrl/remotectrlimp.h"
@@ -142,6 +144,61 @@ TEST_F(RoomImpTest, GettersMakeAndBindEachModuleOnceInTheirOrder) {
     EXPECT_EQ(first, c.get(room_.get()));
     EXPECT_TRUE(ModuleCallLog::Take().empty());
     EXPECT_TRUE(room_->modulesCreated());
+  }
+}
+
+// The application's thread asks for a module while the worker makes it
+// for a room message: the module is made once, on the worker, and both get
+// that one.
+TEST_F(RoomImpTest, AModuleAskedForOnTwoThreadsAtOnceIsMadeOnce) {
+  struct Case {
+    const char* name;
+    void* (*get)(RoomImp*);
+    const char* made;
+  };
+  const Case cases[] = {
+      {"whiteboard",
+       [](RoomImp* r) { return static_cast<void*>(r->getWhiteboardModuleImp()); },
+       "WhiteboardModuleImp::WhiteboardModuleImp"},
+      {"annotation",
+       [](RoomImp* r) {
+         return static_cast<void*>(r->getAnnotationInternalImp());
+       },
+       "AnnotationInternalImp::AnnotationInternalImp"},
+      {"screen",
+       [](RoomImp* r) { return static_cast<void*>(r->getScreenImp()); },
+       "ScreenImp::ScreenImp"},
+      {"remote control",
+       [](RoomImp* r) { return static_cast<void*>(r->getRemoteCtlModule()); },
+       "CRemoteCtrlImp::CRemoteCtrlImp"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 20; ++i) {
+      rtcbase::scoped_refptr<RoomImp> room = RoomManager::Instance()->createRoom(
+          nullptr, "race-" + std::to_string(round++), "u1");
+      ASSERT_TRUE(room->worker());
+      ModuleCallLog::Take();
+      std::atomic<bool> go{false};
+      void* onWorker = nullptr;
+      std::thread dispatch([&] {
+        auto run = [&] {
+          while (!go.load()) {
+          }
+          onWorker = c.get(room.get());
+        };
+        rtcbase::RtFunctorMessageHandler<void, decltype(run)> handler(run);
+        room->worker()->Send(&handler);
+      });
+      go = true;
+      void* here = c.get(room.get());
+      dispatch.join();
+      EXPECT_EQ(here, onWorker);
+      EXPECT_EQ(1u, Only(ModuleCallLog::Take(), c.made).size());
+      RoomManager::Instance()->closeRoom(room.get());
+      room = nullptr;
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "src/chat/chatimp.h"
 #include "src/localrecorder/localrecordimp.h"
 #include "src/localrecorder/streamexporterimp.h"
+#include "src/nyxbase/rtcoption.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/rttimevalue.h"
 #include "src/nyxbase/stringhelpers.h"
@@ -24,6 +25,7 @@
 #include "src/nyxengine/sdkversion.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/room/roomimp.h"
+#include "src/room/roomlogline.h"
 #include "src/screen/screendeviceimp.h"
 #include "src/screen/screenimp.h"
 #include "src/svrlive/svrliveimp.h"
@@ -108,7 +110,7 @@ int RoomImp::join(const vexo::nyx::User& user,
                   const std::string& password,
                   vexo::nyx::JoinResultCallback callback,
                   const std::string& token) {
-  RTLOG_F(LS_INFO) << " use oemToken. userName=" << user.userName
+  ROOM_LOG_F(LS_INFO) << " use oemToken. userName=" << user.userName
                    << ",userId=" << user.userId;
   if (NYXEngineImp* engine = Engine())
     engine->setToken(token);
@@ -137,7 +139,7 @@ int RoomImp::joinOnWorker(const vexo::nyx::User& given,
                             config.loggerConfig.udpServerAddr;
   }
   const RoomOptions current = options();
-  RTLOG_F(LS_INFO)
+  ROOM_LOG_F(LS_INFO)
       << "stats time join begin... roomId=" << m_roomId
       << ",userName=" << user.userName << ",userId=" << user.userId
       << ",userAgent=" << user.extraInfo << ",maxcon="
@@ -217,7 +219,7 @@ int RoomImp::joinOnWorker(const vexo::nyx::User& given,
   }
   const int rv = startConnection();
   if (rv == 0) {
-    RTLOG_F(LS_INFO) << "join time out";
+    ROOM_LOG_F(LS_INFO) << "join time out";
     workThread()->PostDelayed(kJoinTimeoutMs, this, kJoinTimeoutMsg);
   } else {
     // A join that could not start is over: back to the start, so that the
@@ -345,8 +347,12 @@ void RoomImp::onMcu_Response(rtcbase::RtHttpRequest* request) {
       request->isSuccessful() &&
       reader->parse(body.data(), body.data() + body.size(), &reply, &errors) &&
       reply.isObject();
-  if (parsed) {
-    const int ret = reply["ret"].isInt() ? reply["ret"].asInt() : -1;
+  // As in the engine's other replies: no "ret" is success, one that is no
+  // integer makes the body no answer.
+  const bool answered =
+      parsed && (!reply.isMember("ret") || reply["ret"].isInt());
+  if (answered) {
+    const int ret = reply.isMember("ret") ? reply["ret"].asInt() : 0;
     if (ret != 0) {
       result = ret;
       RTLOG_F(LS_ERROR) << "request.path="
@@ -386,7 +392,7 @@ void RoomImp::onMcu_Response(rtcbase::RtHttpRequest* request) {
 }
 
 int RoomImp::Connect2SignalServer() {
-  RTLOG_F(LS_INFO) << "mcu=" << m_roomServerAddr;
+  ROOM_LOG_F(LS_INFO) << "mcu=" << m_roomServerAddr;
   if (mainSession())
     iSyncCloseSignalSession();
   m_connectionState = vexo::nyx::cs_connection_connecting;
@@ -490,7 +496,7 @@ void RoomImp::GetInviteReq(std::string& out) {
 }
 
 int RoomImp::SendInviteRequest() {
-  RTLOG_F(LS_INFO) << "roomId= " << m_roomId
+  ROOM_LOG_F(LS_INFO) << "roomId= " << m_roomId
                    << ",realroomid = " << m_realRoomId;
   std::string body;
   GetInviteReq(body);
@@ -506,7 +512,7 @@ void RoomImp::HandleOpenResponse(const std::string& body) {
     iJoinFailed(reply.result());
     return;
   }
-  RTLOG_F(LS_INFO) << "no error: ping TimeOut=" << reply.ping_timeout()
+  ROOM_LOG_F(LS_INFO) << "no error: ping TimeOut=" << reply.ping_timeout()
                    << ",Interval=" << reply.ping_interval()
                    << "; serverVer=" << reply.version() << ",signalToken=***";
   const int rv = SendInviteRequest();
@@ -522,12 +528,12 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
   room_pdu::ReadBody(room_pdu::INVITE_ROOM_REP1, body, &reply);
   if (reply.result() != 0) {
     if (m_clientState == cs_joining) {
-      RTLOG_F(LS_WARNING) << "Join failed, result =" << reply.result()
+      ROOM_LOG_F(LS_WARNING) << "Join failed, result =" << reply.result()
                           << ",errMsg=" << reply.description();
       iJoinFailed(reply.result());
     }
     if (m_clientState == cs_rejoining) {
-      RTLOG_F(LS_WARNING) << "ReJoin failed, result =" << reply.result()
+      ROOM_LOG_F(LS_WARNING) << "ReJoin failed, result =" << reply.result()
                           << ",errMsg=" << reply.description();
       iJoinFailed(reply.result());
     }
@@ -553,7 +559,7 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
     m_publishedRoomInfo.push_back(m_roomInfo);
   }
   const bool mcu = m_roomInfo.isMcuRoom();
-  RTLOG_F(LS_INFO) << "Invite Success. roominfo: appid=" << m_roomInfo.appRoomId
+  ROOM_LOG_F(LS_INFO) << "Invite Success. roominfo: appid=" << m_roomInfo.appRoomId
                    << ",mode=" << m_roomInfo.roomMode
                    << ",maxusers=" << m_roomInfo.maxAttendee
                    << " userinfo: nodeid=" << reply.node_id();
@@ -659,6 +665,11 @@ void RoomImp::joinComplete(int result) {
   if (!m_defaultCameraApplied &&
       EngineFlag(vexo::nyx::eo_camera_front_back, false)) {
     m_defaultCameraApplied = true;
+    VideoImp* video = existingVideo();
+    if (CameraDeviceImp* cameras = video ? video->cameraDeviceImp() : nullptr) {
+      cameras->setDefaultCamera(static_cast<vexo::nyx::CameraType>(
+          RoomOptions::number(options().ro_default_camera_type)));
+    }
   }
   if (m_joinResultDelivered)
     CallBack_onConnectionStatus(m_connectionState);
@@ -698,6 +709,10 @@ void RoomImp::iJoinFailed(int code) {
 void RoomImp::CallBack_onJoinResult(int result) {
   if (m_joinResultDelivered)
     return;
+  // Statistics asked for in the log parameters start with the room; the
+  // stream session is not called under the module lock.
+  if (result == 0 && RTCOption::Instance()->getLogStats())
+    enableStats(true);
   const bool cluster = ServerConfig().isCluster;
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
   std::ostringstream line;
@@ -716,7 +731,7 @@ void RoomImp::CallBack_onJoinResult(int result) {
          << ",invite=" << (m_inviteReceivedTime - m_signalConnectedTime)
          << ",total=" << (m_inviteReceivedTime - m_joinStartTime);
   }
-  RTLOG_F(LS_INFO) << line.str();
+  ROOM_LOG_F(LS_INFO) << line.str();
   rtcbase::RtThread* events = signalThread();
   if (!events)
     return;

@@ -12,6 +12,8 @@
 
 #include "gtest/gtest.h"
 #include "room_cmd_2.1.0.pb.h"
+#include "nyx/nyx_engine.h"
+#include "src/nyxbase/rtcoption.h"
 #include "src/nyxbase/testing/sdk_fake_clock.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
 #include "src/pdu/room_pdu_envelope.h"
@@ -339,6 +341,75 @@ TEST_F(RoomJoinTest, NoTokenReachesTheLog) {
   EXPECT_EQ("secret-join-token", Invites()[0].access_tocken());
   EXPECT_FALSE(log.Contains("secret-join-token"));
   EXPECT_FALSE(log.Contains("room-token"));
+}
+
+// "stats" among the log parameters switches a room's statistics on when
+// its join succeeds, and the rooms joined already when the parameters
+// come later.
+TEST_F(RoomJoinTest, TheLogParametersStatsWordReachesTheRooms) {
+  struct Reset {
+    ~Reset() {
+      vexo::nyx::INYXEngine::setLogParams("none", "");
+      RTCOption::Instance()->setLogStats(false);
+    }
+  } reset;
+  const struct {
+    bool stats;
+    int reply;
+    Lines tail;
+  } cases[] = {
+      {false, 0, {"setSignalChannel", "enableStats 0"}},
+      {true, 0, {"setSignalChannel", "enableStats 0", "enableStats 1"}},
+  };
+  for (const auto& c : cases) {
+    RTCOption::Instance()->setLogStats(c.stats);
+    manager_ = testing::FakeStreamSessionManager::Create();
+    FreshRoom(c.stats ? "r-stats" : "r-plain");
+    JoinThrough(c.reply);
+    ASSERT_TRUE(PumpUntilEvents(1));
+    const Lines calls = p2p()->Calls();
+    ASSERT_GE(calls.size(), c.tail.size());
+    EXPECT_EQ(c.tail, Lines(calls.end() - c.tail.size(), calls.end()))
+        << "stats " << c.stats;
+  }
+  // The room joined without the word takes it from later parameters.
+  RTCOption::Instance()->setLogStats(false);
+  manager_ = testing::FakeStreamSessionManager::Create();
+  FreshRoom("r-later");
+  JoinThrough(0);
+  ASSERT_TRUE(PumpUntilEvents(1));
+  EXPECT_EQ("enableStats 0", p2p()->Calls().back());
+  ASSERT_EQ(0, vexo::nyx::INYXEngine::setLogParams("info stats", ""));
+  EXPECT_EQ("enableStats 1", p2p()->Calls().back());
+}
+
+// With the engine's front/back camera switch on, the room's default camera
+// type goes to the camera devices once, at the first completed join.
+TEST_F(RoomJoinTest, TheDefaultCameraTypeIsAppliedOnceAtTheFirstJoin) {
+  const struct {
+    bool frontBack;
+    size_t applied;
+  } cases[] = {{false, 0}, {true, 1}};
+  for (const auto& c : cases) {
+    bool on = c.frontBack;
+    ASSERT_EQ(0, engine_.engine()->setOption(vexo::nyx::eo_camera_front_back,
+                                             &on));
+    FreshRoom(c.frontBack ? "r-cam" : "r-nocam");
+    int32_t back = vexo::nyx::ct_back;
+    ASSERT_EQ(0, room_->setOption(8, &back));
+    rtcbase::testing::SdkLogCapture log(rtcbase::LS_INFO);
+    JoinThrough(0);
+    ASSERT_TRUE(PumpUntilEvents(1));
+    EXPECT_EQ(c.applied, log.Count("setDefaultCamera: type = 2"))
+        << "front/back " << c.frontBack;
+    // A second join of the same room applies nothing more.
+    ASSERT_EQ(0, room_->leave(0));
+    listener_.Clear();
+    JoinThrough(0);
+    ASSERT_TRUE(PumpUntilEvents(1));
+    EXPECT_EQ(c.applied, log.Count("setDefaultCamera: type = 2"))
+        << "front/back " << c.frontBack;
+  }
 }
 
 struct DeviceCase {

@@ -138,8 +138,17 @@ bool RoomManager::closeAllRoom() {
   return true;
 }
 
-void RoomManager::enableStatsAll(bool /*enable*/) {
-  // Rooms gather no statistics yet.
+void RoomManager::enableStatsAll(bool enable) {
+  // The rooms are called outside the registry lock: a room's switch may
+  // wait on its worker, which looks rooms up.
+  std::vector<rtcbase::scoped_refptr<RoomImp>> rooms;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    for (auto& entry : m_id2room)
+      rooms.push_back(entry.second);
+  }
+  for (auto& room : rooms)
+    room->enableStats(enable);
 }
 
 size_t RoomManager::roomCount() {

@@ -1,6 +1,7 @@
 #include <stdlib.h>
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -355,6 +356,45 @@ TEST_F(RoomUploadTest, CachedLogRecordsGoOutInBatchesBeforeTheNewOne) {
   EXPECT_EQ((std::vector<Lines>{expected, {"fresh"}, {"next"}}),
             OwnContents(after))
       << Describe(after);
+}
+
+// The join's steps, its result, the media connection and the leave write
+// their log lines to the upload log too: those of the join wait in the
+// cache until the log channel is up.
+TEST_F(RoomUploadTest, TheJoinAndTheLeaveWriteTheirStepsToTheUploadLog) {
+  UploadsUp(0, "0", 1, "0");
+  room_->createLogPduMsg("joined", 2, 1);  // takes the cache along
+  ASSERT_EQ(0, room_->leave(7));
+  Lines texts;
+  for (const std::string& r : Uploads(Sent(), 3)) {
+    statistic_log_pdu::StatisticLogDataInfo record;
+    ASSERT_TRUE(record.ParseFromString(r));
+    for (const auto& entry : record.log_infos())
+      texts.push_back(entry.log_content());
+  }
+  const std::string joined = std::to_string(RoomImp::cs_joinComplete);
+  const Lines expected = {
+      "rtcimp::RoomImp::joinOnWorker:stats time join begin... roomId=r1,",
+      "rtcimp::RoomImp::Connect2SignalServer:mcu=h:8443/path",
+      "rtcimp::RoomImp::joinOnWorker:join time out",
+      "rtcimp::RoomImp::SendInviteRequest:roomId= r1,realroomid = r1",
+      "rtcimp::RoomImp::HandleInviteResponse:Invite Success. roominfo:",
+      "rtcimp::RoomImp::CallBack_onJoinResult:roomId=r1,realroomid=r1,",
+      "rtcimp::RoomImp::onStateChange:stream session connect success.",
+      "joined",
+      "rtcimp::RoomImp::leave:ready, reason=7,m_clientState=" + joined,
+      "rtcimp::RoomImp::leave:roomId=r1,realRoomId=r1,userId=u1",
+      "rtcimp::RoomImp::leave:begin, reason=7",
+  };
+  // In this order, among the modules' own lines.
+  auto at = texts.begin();
+  for (const std::string& prefix : expected) {
+    at = std::find_if(at, texts.end(), [&](const std::string& text) {
+      return text.rfind(prefix, 0) == 0;
+    });
+    ASSERT_NE(texts.end(), at) << prefix << "\n" << Describe(Uploads(Sent(), 3));
+    ++at;
+  }
 }
 
 TEST_F(RoomUploadTest, BatchedStatisticsReachTheCacheAndLeaveOnRequest) {

@@ -1,9 +1,11 @@
 #include "src/room/streamsessionreleaser.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -60,33 +62,64 @@ class Releaser {
   uint64_t done_ = 0;
 };
 
-// Waits until |sdk| ran what was posted to it before: posted, not sent, as
-// a send may overtake posted work. Gives up after 10 s (a thread that
-// stopped runs nothing); the marker is then left to the thread, which may
-// still be about to run it.
-void AfterQueuedWork(rtcbase::RtThread* sdk) {
-  struct Marker : rtcbase::RtMessageHandler {
-    void OnMessage(rtcbase::RtMessage*) override {
-      std::lock_guard<std::mutex> lock(mutex);
-      ran = true;
-      changed.notify_all();
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool ran = false;
-  };
-  Marker* marker = new Marker();
-  sdk->Post(marker);
-  bool ran;
-  {
-    std::unique_lock<std::mutex> lock(marker->mutex);
-    ran = marker->changed.wait_for(lock, std::chrono::seconds(10),
-                                   [&] { return marker->ran; });
+std::atomic<int> g_boundMs{10000};
+std::atomic<int> g_liveMarks{0};
+
+// The state a wait shares with its mark; either may end first.
+struct MarkState {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool over = false;  // the mark ran, or went without running
+};
+
+// The mark's payload: it ends the wait when it runs or when the thread
+// drops it unrun (a stopped thread drops what is posted to it, a cleared
+// message goes with its payload).
+struct MarkData : rtcbase::RtMessageData {
+  explicit MarkData(std::shared_ptr<MarkState> s) : state(std::move(s)) {
+    ++g_liveMarks;
   }
-  if (ran)
-    delete marker;
-  else
-    sdk->Clear(marker);
+  ~MarkData() override {
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->over = true;
+      state->changed.notify_all();
+    }
+    --g_liveMarks;
+  }
+  std::shared_ptr<MarkState> state;
+};
+
+// One for the process: it holds nothing, and marks for it may outlive any
+// one wait.
+struct MarkHandler : rtcbase::RtMessageHandler {
+  void OnMessage(rtcbase::RtMessage* msg) override {
+    delete static_cast<MarkData*>(msg->pdata);
+    msg->pdata = nullptr;
+  }
+};
+
+MarkHandler* Handler() {
+  static MarkHandler* const handler = new MarkHandler();
+  return handler;
+}
+
+// Waits until |sdk| ran what was posted to it before: posted, not sent, as
+// a send may overtake posted work. Gives up after the bound (a thread
+// nobody pumps runs nothing) and takes its mark back: the releaser is the
+// only one to post marks.
+void AfterQueuedWork(rtcbase::RtThread* sdk) {
+  auto state = std::make_shared<MarkState>();
+  sdk->Post(Handler(), 0, new MarkData(state));
+  bool over;
+  {
+    std::unique_lock<std::mutex> lock(state->mutex);
+    over = state->changed.wait_for(
+        lock, std::chrono::milliseconds(g_boundMs.load()),
+        [&] { return state->over; });
+  }
+  if (!over)
+    sdk->Clear(Handler());
 }
 
 }  // namespace
@@ -109,6 +142,14 @@ void StreamSessionReleaser::Release(
 
 void StreamSessionReleaser::Flush() {
   Releaser::Instance()->Flush();
+}
+
+void StreamSessionReleaser::SetQueuedWorkBoundForTesting(int ms) {
+  g_boundMs = ms;
+}
+
+int StreamSessionReleaser::LiveMarksForTesting() {
+  return g_liveMarks.load();
 }
 
 }  // namespace rtcimp

@@ -28,6 +28,12 @@ class StreamSessionReleaser {
   // Returns once everything handed over before this call is dropped. Never
   // call it on the SDK thread: the drop may wait for that thread.
   static void Flush();
+
+  // For tests: how long a release waits for the SDK thread's queued work
+  // (10000 ms unless set), and how many of its waits' marks are still
+  // alive (queued on a thread, or being run).
+  static void SetQueuedWorkBoundForTesting(int ms);
+  static int LiveMarksForTesting();
 };
 
 }  // namespace rtcimp

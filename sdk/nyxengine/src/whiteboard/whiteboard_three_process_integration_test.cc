@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -207,6 +208,28 @@ class BoardProcess {
     }
     vexo::nyx::IMAnnotationInternal* objects =
         static_cast<RoomImp*>(room_)->getAnnotationInternalImp();
+    if (command == "addobj" || command == "addstr") {
+      // A line given whole, through the object road or the text road.
+      int y = 0;
+      words >> y;
+      std::unique_ptr<AnnotationLine> line(new AnnotationLine());
+      line->SetPoints({20, y}, {300, y});
+      line->SetDisplayRect(tagRect(0, 0, 800, 600));
+      line->SetAnnotationRect(tagRect(0, 0, 800, 600));
+      line->SetAnnotationId(command.substr(3) + "-" + std::to_string(y));
+      line->SetUserId(Self());
+      int result;
+      if (command == "addobj") {
+        result = objects->addAnnotationObj("b1", line.get());
+      } else {
+        std::string json;
+        if (!line->CopyDataToJson(json))
+          return "no json";
+        result = objects->addAnnotationStr("b1", json);
+      }
+      Drain();
+      return "added " + std::to_string(result);
+    }
     if (command == "undo")
       return "done " + std::to_string(objects->undo("b1"));
     if (command == "clear")
@@ -406,6 +429,25 @@ TEST_F(ThreeBoardsTest, DrawingsErasesUndosAndClearsLeaveTheThreeEqual) {
   EXPECT_EQ(4u, Count(SameLists())) << "undo of the erase";
   EXPECT_EQ("done 0", Ask(1, "clear"));
   EXPECT_EQ(3u, Count(SameLists())) << "u2's clear";
+}
+
+// An object the application adds whole reaches the others through either
+// road: the object road (which leaves the object to its caller) and the
+// text road (which keeps it on the board too).
+TEST_F(ThreeBoardsTest, AnObjectAddedThroughEitherRoadReachesTheOthers) {
+  ASSERT_EQ("created 0", Ask(0, "create"));
+  for (int who = 0; who <= 2; ++who)
+    ASSERT_EQ("opened 0", Ask(who, "open")) << who;
+  EXPECT_EQ("added 0", Ask(0, "addobj 100"));
+  EXPECT_EQ("added 0", Ask(0, "addstr 200"));
+  const std::string both = "list u1:obj-100 u1:str-200";
+  for (int who = 1; who <= 2; ++who) {
+    std::string list;
+    for (int tries = 0; tries < 50 && list != both; ++tries)
+      list = Ask(who, "list");
+    EXPECT_EQ(both, list) << "u" << who + 1;
+  }
+  EXPECT_EQ("list u1:str-200", Ask(0, "list"));
 }
 
 TEST_F(ThreeBoardsTest, ABackgroundGoesUpOnceAndDownIntoEachDownloadFolder) {

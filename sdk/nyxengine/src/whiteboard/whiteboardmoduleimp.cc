@@ -604,8 +604,8 @@ void WhiteboardModuleImp::HandleBoardData(int srcNodeId,
       return;
     }
   }
-  // Only the owner of a stored board changes it.
-  if (operType != kCreate) {
+  // Only the owner of a stored board changes it, or announces it again.
+  {
     std::lock_guard<std::recursive_mutex> lock(boards_lock_);
     auto found = boards_.find(board.id);
     if (found != boards_.end() && found->second->board.ownerId != sender) {

@@ -306,6 +306,8 @@ TEST_F(WhiteboardTest, OnlyABoardsOwnerChangesIt) {
   retitled.title = "mine now";
   retitled.ownerId = "u3";
   Announce(3, retitled, 33, "u3", "http://127.0.0.1:9/x.png");
+  // Nor create it anew as its own.
+  Announce(1, retitled, 33, "u3");
   // Nor announce a board for someone else, nor one too large.
   Announce(1, Board("b5", "u2"), 33, "u3");
   Announce(1, Board("b6", "u3", 9000, 100), 33, "u3");
