@@ -318,12 +318,6 @@ TEST_F(SessionMessagesTest, APublicationConsultsTheSnapshot) {
               static_cast<bool>(resources->GetBackupStreamResource(id)));
     resources->RemoveBackupStreamResource(id);
     resources->DeleteStreamResource(id);
-    // A case's subscription stays queued (the queue is not started). Left
-    // there, the next case's medium of the same name would replace it, and
-    // the replaced one's answer, which drops the snapshot's entry of that
-    // name, would land in whichever case runs when the worker gets to it.
-    MediaTaskList waiting;
-    session_->m_taskManager->TakeAllTasks(waiting);
   }
 }
 
