@@ -195,10 +195,16 @@ def main():
     check(rc == 0, "pyatspi pressed 下一页 (%s)" % said.strip())
     line = program.lines.expect("arrows", timeout=10)
     check(line == "arrows 1 0", "the second page asks for the previous-page button only (%s)" % line)
-    views = program.journal()
-    gallery = [v for v in views if v[0] == "gallery"]
+    # The page's one view may still be laid out again after the page turns
+    # (a loaded machine paints later): the journal is read again until its
+    # place reads back, or the time is up.
+    end = time.monotonic() + 20
+    while True:
+        gallery = [v for v in program.journal() if v[0] == "gallery"]
+        _, anywhere, problems = read_views(env, runtime, gallery, timeout=2)
+        if not problems or time.monotonic() > end:
+            break
     check([v[1] for v in gallery] == [10], "the second page holds view 10 (%s)" % gallery)
-    _, anywhere, problems = read_views(env, runtime, gallery)
     check(not problems, "view 10 reads back where the journal puts it%s" %
           ("" if not problems else ": " + "; ".join(problems)))
     check(not set(anywhere) & set(range(1, 10)),
