@@ -21,6 +21,25 @@ int64_t NowMs() {
   return static_cast<int64_t>(rtc::TimeNanos() / 1000000);
 }
 
+// The mixer's count of references: the last release stops the mixer's
+// thread while the object is still whole, before its destructors start
+// rewriting its virtual tables under the thread, which calls the mixer
+// through them (its Run, the conference mixer's callbacks).
+class StoppedBeforeDeletion : public rtcbase::RefCountedObject<AudioMixer> {
+ public:
+  explicit StoppedBeforeDeletion(AudioMixer::Pacer* pacer)
+      : rtcbase::RefCountedObject<AudioMixer>(pacer) {}
+
+  int Release() const override {
+    const int count = --ref_count_;
+    if (count == 0) {
+      const_cast<StoppedBeforeDeletion*>(this)->uninit();
+      delete this;
+    }
+    return count;
+  }
+};
+
 }  // namespace
 
 rtcbase::scoped_refptr<AudioMixer> AudioMixer::Create() {
@@ -29,8 +48,7 @@ rtcbase::scoped_refptr<AudioMixer> AudioMixer::Create() {
 
 rtcbase::scoped_refptr<AudioMixer> AudioMixer::CreateForTesting(
     Pacer* pacer) {
-  rtcbase::scoped_refptr<AudioMixer> mixer(
-      new rtcbase::RefCountedObject<AudioMixer>(pacer));
+  rtcbase::scoped_refptr<AudioMixer> mixer(new StoppedBeforeDeletion(pacer));
   mixer->Start();
   return mixer;
 }
