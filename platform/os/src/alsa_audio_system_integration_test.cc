@@ -10,9 +10,15 @@
 #include "alsa_audio_system.h"
 #include "gtest/gtest.h"
 #include "nyx_os/audio_system.h"
+#include "nyx_os/testing/outside_tool.h"
 
 namespace nyx_os {
 namespace {
+
+// ALSA lists the PCMs of a user's ~/.asoundrc through the configuration
+// files of libasound2-data, which scripts/install-deps installs: without
+// them these tests fail, never pass unchecked.
+const char kUserPcms[] = "ALSA's listing of user PCMs (libasound2-data)";
 
 // The ALSA system lists PCMs of a user configuration and opens them: a
 // file PCM over ALSA's null device stands in for a card.
@@ -29,8 +35,7 @@ TEST(AlsaAudioSystemTest, ListsAndOpensAConfiguredPcm) {
   bool listed = false;
   for (const AudioEndpointInfo& e : alsa->Endpoints(AudioDirection::kRender))
     listed = listed || e.id == "nyxlist";
-  if (!listed)
-    GTEST_SKIP() << "ALSA does not list user PCMs here";
+  NYX_REQUIRE_TOOL(listed, kUserPcms);
   EXPECT_TRUE(
       alsa->IsFormatSupported("nyxlist", AudioDirection::kRender, {48000, 2}));
   auto stream =
@@ -85,7 +90,7 @@ TEST(AlsaAudioSystemTest, AKeptListingFollowsTheConfiguration) {
   if (!listed_by(CreateAlsaAudioSystemWatching(home + "/snd").get(), "nyxkept",
                  AudioDirection::kRender)) {
     system(("rm -rf " + home).c_str());
-    GTEST_SKIP() << "ALSA does not list user PCMs here";
+    GTEST_FAIL() << test_tools::MissingToolText(kUserPcms);
   }
   EXPECT_TRUE(listed("nyxkept", AudioDirection::kRender));
   // Both directions from the one listing; asked again, the same.
@@ -137,7 +142,8 @@ TEST(AlsaAudioSystemTest, DeviceNodesComingAndGoingReportEndpoints) {
   if (!wait_for(2)) {
     alsa->SetEndpointListener(nullptr);
     system(("rm -rf " + home).c_str());
-    GTEST_SKIP() << "ALSA does not list user PCMs here";
+    GTEST_FAIL() << "no event of the test PCM coming with its node; "
+                 << test_tools::MissingToolText(kUserPcms) << "?";
   }
   // Without an IOID hint the PCM serves both directions.
   {

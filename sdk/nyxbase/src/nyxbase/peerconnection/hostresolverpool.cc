@@ -33,6 +33,21 @@ HostResolverPool* HostResolverPool::Shared() {
   return pool;
 }
 
+void HostResolverPool::Deliver(std::unique_lock<std::mutex>& lock,
+                               uint64_t ticket,
+                               const Done& done,
+                               int error,
+                               const std::vector<rtc::IPAddress>& found) {
+  // Marked as being delivered on this thread, so that a cancel elsewhere
+  // waits until the asker has its answer.
+  delivering_[ticket] = std::this_thread::get_id();
+  lock.unlock();
+  done(ticket, error, found);
+  lock.lock();
+  delivering_.erase(ticket);
+  delivered_.notify_all();
+}
+
 uint64_t HostResolverPool::Resolve(const std::string& name, Done done) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (stopping_ || !done)
@@ -44,12 +59,7 @@ uint64_t HostResolverPool::Resolve(const std::string& name, Done done) {
       const uint64_t ticket = next_ticket_++;
       const int error = kept->second.error;
       const std::vector<rtc::IPAddress> found = kept->second.found;
-      delivering_[ticket] = std::this_thread::get_id();
-      lock.unlock();
-      done(ticket, error, found);
-      lock.lock();
-      delivering_.erase(ticket);
-      delivered_.notify_all();
+      Deliver(lock, ticket, done, error, found);
       return ticket;
     }
     kept_.erase(kept);
@@ -158,12 +168,7 @@ void HostResolverPool::Run() {
         continue;  // cancelled meanwhile
       Done done = std::move(waiter->second);
       told_.erase(waiter);
-      delivering_[ticket] = std::this_thread::get_id();
-      lock.unlock();
-      done(ticket, error, found);
-      lock.lock();
-      delivering_.erase(ticket);
-      delivered_.notify_all();
+      Deliver(lock, ticket, done, error, found);
       if (stopping_)
         return;
     }

@@ -67,6 +67,12 @@ class HostResolverPool {
   };
 
   void Run();
+  // Hands |done| its answer with |lock| released (held on return).
+  void Deliver(std::unique_lock<std::mutex>& lock,
+               uint64_t ticket,
+               const Done& done,
+               int error,
+               const std::vector<rtc::IPAddress>& found);
   void StartThreadLocked();
 
   const size_t threads_;

@@ -4,8 +4,9 @@
 // rtc::ResolveHostname (and rtc::AsyncResolver over it) never leave the
 // process: numeric literals give themselves, "localhost" gives 127.0.0.1
 // and ::1, names ending in ".invalid" and unknown names are not found
-// (11001). A test may give a name other addresses. Header-only; one at a
-// time per process.
+// (11001). A test may give a name other addresses, give every other name
+// addresses, and hold the lookups at a gate until it opens it (counting how
+// many wait at once). Header-only; one at a time per process.
 //
 //   rtc::testing::FakeSystemResolver names;
 //   names.Set("media.test", {"10.0.0.7"});
@@ -15,6 +16,9 @@
 #include <string.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -34,7 +38,13 @@ class FakeSystemResolver {
     names_["localhost"] = {"127.0.0.1", "::1"};
     previous_ = SetSystemResolverForTesting({&GetAddrInfo, &FreeAddrInfo});
   }
+  // Opens the gate and waits for the lookups held, so that none is in our
+  // functions once they are replaced back.
   ~FakeSystemResolver() {
+    Open();
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return running_ == 0; });
+    lock.unlock();
     SetSystemResolverForTesting(previous_);
     instance_ = nullptr;
   }
@@ -45,6 +55,38 @@ class FakeSystemResolver {
   void Set(const std::string& name, const std::vector<std::string>& ips) {
     std::lock_guard<std::mutex> lock(mutex_);
     names_[name] = ips;
+  }
+  // The addresses of every name not Set, not numeric and not ".invalid";
+  // empty (the start): not found.
+  void SetOthers(const std::vector<std::string>& ips) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    others_ = ips;
+  }
+  // From now on each lookup waits until Open.
+  void Hold() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = false;
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  // Waits (10 s at most, on the real clock: the lookups run on threads of
+  // their own) until |n| lookups are held at the gate.
+  bool WaitHeld(int n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return running_ >= n; });
+  }
+  // Lookups under way now, and the most under way at once.
+  int running() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return running_;
+  }
+  int most_at_once() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return most_;
   }
   // How often |name| was looked up.
   int lookups(const std::string& name) const {
@@ -77,15 +119,20 @@ class FakeSystemResolver {
   int Answer(const std::string& name, struct addrinfo** res) {
     std::vector<std::string> ips;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
       ++lookups_[name];
+      ++running_;
+      most_ = std::max(most_, running_);
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return open_; });
+      --running_;
+      changed_.notify_all();
       IPAddress literal;
       if (IPFromString(name, &literal)) {
         ips.push_back(name);
       } else if (!EndsWith(name, ".invalid")) {
         auto it = names_.find(name);
-        if (it != names_.end())
-          ips = it->second;
+        ips = it != names_.end() ? it->second : others_;
       }
     }
     if (ips.empty())
@@ -111,8 +158,13 @@ class FakeSystemResolver {
   static inline FakeSystemResolver* instance_ = nullptr;
   SystemResolver previous_;
   mutable std::mutex mutex_;
+  std::condition_variable changed_;
   std::map<std::string, std::vector<std::string>> names_;
+  std::vector<std::string> others_;
   std::map<std::string, int> lookups_;
+  bool open_ = true;
+  int running_ = 0;
+  int most_ = 0;
 };
 
 }  // namespace testing
