@@ -60,6 +60,26 @@ MyNetworkAccessManager* CHttpHandle::makeManager() {
   return m;
 }
 
+void CHttpHandle::endRequests() {
+  const QList<QNetworkAccessManager*> managers =
+      findChildren<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly);
+  // Nothing of the dropped replies reaches this handle: a deleted reply
+  // says finished to whoever still listens.
+  for (QNetworkAccessManager* m : managers) {
+    for (QNetworkReply* reply : m->findChildren<QNetworkReply*>())
+      disconnect(reply, nullptr, this, nullptr);
+    disconnect(m, nullptr, this, nullptr);
+  }
+  qDeleteAll(downloads_);
+  downloads_.clear();
+  downloadByTarget_.clear();
+  inFlight_.clear();
+  retired_.clear();
+  qDeleteAll(managers);
+  uploadManager_ = nullptr;
+  manager_ = makeManager();
+}
+
 void CHttpHandle::setCaFile(const QString& path) {
   extraCa_.clear();
   if (path.isEmpty())

@@ -106,6 +106,12 @@ class CHttpHandle : public QObject {
   void setTransferTimeout(int ms) { transferTimeoutMs_ = ms; }
   // The manager new requests go out on.
   QNetworkAccessManager* mainManager() const { return manager_; }
+  // Drops every request in flight unanswered (head photos unwritten) and
+  // deletes the network managers, whose threads end with them; later
+  // requests go out on a fresh manager. Called on the handle's thread
+  // before the application object goes: a manager's thread left running
+  // delivers into a dead application.
+  void endRequests();
 
   // Where "now" comes from for the Date headers and request times.
   void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }

@@ -205,6 +205,25 @@ TEST_F(HttpHandleTest, UnknownErrorReplacesTheManagerButAnswersRepliesInFlight) 
   EXPECT_TRUE(waitFor([&] { return firstAlive.isNull(); }));
 }
 
+TEST_F(HttpHandleTest, EndingRequestsDropsThoseInFlightAndLaterOnesGoOut) {
+  QSignalSpy login(&handle_, &CHttpHandle::sig_http_login_respond);
+  QPointer<QNetworkAccessManager> first(handle_.mainManager());
+  QPointer<FakeReply> inFlight;
+  handle_.http_login_request("u", "p", "https://h");
+  ASSERT_TRUE(waitFor([&] { return service_.replies.size() == 1; }));
+  inFlight = service_.replies.at(0);
+  handle_.endRequests();
+  // The manager went at once, its reply with it, and no answer came.
+  EXPECT_TRUE(first.isNull());
+  EXPECT_TRUE(inFlight.isNull());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(0, login.size());
+  handle_.http_login_request("u", "p", "https://h");
+  service_.answer(1, kLogin);
+  ASSERT_TRUE(waitFor([&] { return login.size() == 1; }));
+  EXPECT_TRUE(login.at(0).at(0).toBool());
+}
+
 TEST_F(HttpHandleTest, InvalidUtf8IsReplacedThenParsed) {
   QSignalSpy lock(&handle_, &CHttpHandle::sig_room_lock_respond);
   handle_.http_room_lock("https://h", "r", "s", true);

@@ -125,13 +125,16 @@ int runClient(QApplication& app,
   app.exec();
 
   // The handle comes home before its thread ends, so that it stays usable
-  // by this thread (and a later run in the same process). The call
-  // carries no data of this thread: the thread checker cannot follow
-  // Qt's hand-over of a queued call's captures.
+  // by this thread (and a later run in the same process). Its requests end
+  // first, on its own thread: the update check may still be under way, and
+  // a network manager's thread must not outlive the application object.
+  // The call carries no data of this thread: the thread checker cannot
+  // follow Qt's hand-over of a queued call's captures.
   QObject::disconnect(updateConnection);
   QMetaObject::invokeMethod(
       http,
       [] {
+        CHttpHandle::instance()->endRequests();
         CHttpHandle::instance()->moveToThread(QCoreApplication::instance()->thread());
       },
       Qt::BlockingQueuedConnection);

@@ -2,10 +2,13 @@
 
 #include <stdlib.h>
 
+#include <thread>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QMetaType>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,6 +26,17 @@
 #include "updatecontroller.h"
 
 namespace {
+
+// The process's threads by id, each with its name.
+QMap<QString, QString> liveThreads() {
+  QMap<QString, QString> threads;
+  for (const QString& id : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm("/proc/self/task/" + id + "/comm");
+    if (comm.open(QIODevice::ReadOnly))
+      threads.insert(id, QString::fromUtf8(comm.readLine()).trimmed());
+  }
+  return threads;
+}
 
 // What the start-up did with the login window, and what held when.
 struct Journal {
@@ -197,6 +211,37 @@ TEST_F(ClientStartTest, WithMultipleClientsASecondInstanceRuns) {
   EXPECT_EQ(0, run({}));
   EXPECT_TRUE(journal_.shown);
   EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(ClientStartTest, NoThreadOfTheRunOutlivesIt) {
+  // The update check is under way when the run ends: its network
+  // manager's thread must be gone before the application object goes, or
+  // it delivers into a dead application.
+  // A thread checker starts its own thread beside the process's first.
+  std::thread([] {}).join();
+  const QMap<QString, QString> before = liveThreads();
+  EXPECT_EQ(0, run({}));
+  // Qt's own: the pooled workers of the name lookups and the bearer
+  // thread end with the application object, the bus connection's thread
+  // is the process's.
+  static const QStringList kQtsOwn{"Thread (pooled)", "Qt bearer threa",
+                                   "QDBusConnection"};
+  const auto leftOver = [&] {
+    QStringList left;
+    const QMap<QString, QString> after = liveThreads();
+    for (auto it = after.begin(); it != after.end(); ++it) {
+      if (!before.contains(it.key()) && !kQtsOwn.contains(it.value()))
+        left << it.value();
+    }
+    return left;
+  };
+  // A thread Qt has let go of still takes a moment to leave the system's
+  // list; one that runs on never does.
+  QElapsedTimer waited;
+  waited.start();
+  while (!leftOver().isEmpty() && waited.elapsed() < 5000)
+    QThread::msleep(1);
+  EXPECT_EQ("", leftOver().join(", ").toStdString());
 }
 
 TEST_F(ClientStartTest, AnUnusableLockRunsAsTheFirst) {
