@@ -263,19 +263,23 @@ TEST_F(MeetingRecordingTest, BRecordsACameraAndAllAudioIntoAnMp4) {
   ASSERT_EQ("subscribed 0", line);
   // The first pictures and sound arrive. A loaded machine starts the sound
   // later: B's speaker is read again, a second apart, until A's tone is
-  // there or twenty seconds went by, so the recording holds it.
+  // there, so that the recording holds it; a recording started before
+  // would test nothing.
   rtcbase::testing::PumpMainThreadUntil([] { return false; },
                                         ChildLimitMs(2000));
   const std::string speaker = ::testing::TempDir() + "recording_u2_" +
                               std::to_string(getpid()) + ".wav";
-  for (int round = 0; round < 20; ++round) {
-    double heard = 0, own = 0;
+  const auto waitUntil =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(ChildLimitMs(60000));
+  double heard = 0;
+  while (true) {
+    double own = 0;
     testing::StrongestTone(speaker, kToneHz, 440, &heard, &own);
-    if (heard > 1000)
+    if (heard > 1000 || std::chrono::steady_clock::now() > waitUntil)
       break;
-    rtcbase::testing::PumpMainThreadUntil([] { return false; },
-                                          ChildLimitMs(1000));
+    rtcbase::testing::PumpMainThreadUntil([] { return false; }, 1000);
   }
+  ASSERT_GT(heard, 1000) << "B never heard A's tone";
 
   const std::string path =
       ::testing::TempDir() + "recording_" + std::to_string(getpid()) + ".mp4";
