@@ -82,8 +82,9 @@ class StackOverflowDump {
     platform::setUnhandledExceptionFilter(&stack_overflow_internal::writeDump);
   }
 
-  // Empty when the dump was written, tells of a segmentation fault and was
-  // written on a thread other than the main one; else what is wrong.
+  // Empty when the dump was written, tells of a segmentation fault, was
+  // written on a thread other than the main one and holds the return
+  // addresses of the overflowing stack; else what is wrong.
   std::string ProblemWithDump() const {
     std::ifstream in(stack_overflow_internal::g_path);
     if (!in)
@@ -97,6 +98,8 @@ class StackOverflowDump {
       return "the dump tells of signal " + std::to_string(dump.signal);
     if (dump.tid == 0 || dump.tid == dump.pid)
       return "the dump was written on the main thread";
+    if (dump.frames.empty())
+      return "the dump holds no return address";
     return std::string();
   }
 };
