@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "shell/crash_handler.h"
+
 namespace {
 
 const char kFolder[] = "corvala";
@@ -33,6 +35,7 @@ void closeFd(int fd) {
 CRecvParamThread::CRecvParamThread(QObject* parent)
     : QThread(parent), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   setObjectName("CRecvParamThread");
+  prepareCrashStackOnStart(this);
   qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
 }
 

@@ -29,6 +29,7 @@
 #include "room/window/room_window.h"
 #include "settings/c_set_page_simple.h"
 #include "shell/app_dir.h"
+#include "shell/crash_handler.h"
 #include "shell/message_boxes.h"
 #include "shell/sdk_error.h"
 #include "shell/setting_manager.h"
@@ -191,6 +192,7 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
   // The worker sleeps between engine calls: its own small dispatcher wakes
   // it with one write per request, where glib's costs a loop of its own.
   workerThread_.setEventDispatcher(new WorkerEventDispatcher);
+  prepareCrashStackOnStart(&workerThread_);
   workerThread_.start(QThread::InheritPriority);
   qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
   pipeListener_.setReceiver(this);

@@ -20,6 +20,7 @@
 #include "room/video/c_video_view_qt.h"
 #include "room/video/rtsp_address.h"
 #include "shell/app_dir.h"
+#include "shell/crash_handler.h"
 #include "shell/display_helpers.h"
 #include "shell/log_handle.h"
 #include "shell/message_boxes.h"
@@ -174,6 +175,7 @@ void CSetPageSimple::init() {
   ui_->btn_tab_sys->hide();
   tips_ = new CTipsMsg(nullptr, 3000);
   zipThread_ = new QThread(this);
+  prepareCrashStackOnStart(zipThread_);
   packer_ = new LogHandle(nullptr);
   packer_->moveToThread(zipThread_);
   zipThread_->start(QThread::InheritPriority);

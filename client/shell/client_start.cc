@@ -89,6 +89,7 @@ int runClient(QApplication& app,
   registerClientMetaTypes();
 
   QThread httpThread;
+  prepareCrashStackOnStart(&httpThread);
   HttpSender::instance()->initConnect();
   http->moveToThread(&httpThread);
   httpThread.start();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QThread>
 
 #include "shell/app_dir.h"
 
@@ -151,6 +152,13 @@ void installCrashHandler() {
 
 void lockUnhandledExceptionFilter() {
   platform::lockUnhandledExceptionFilter();
+}
+
+void prepareCrashStackOnStart(QThread* thread) {
+  // The thread emits started on itself, before run.
+  QObject::connect(
+      thread, &QThread::started, thread,
+      [] { platform::prepareCrashStackForThisThread(); }, Qt::DirectConnection);
 }
 
 long crashFilter(platform::ExceptionPointers* pointers) {

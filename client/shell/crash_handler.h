@@ -15,11 +15,17 @@
 #include "nyx_os/crash_dump.h"
 #include "nyx_os/crash_guard.h"
 
+class QThread;
+
 // Prepares the folders of the data root and the program folder, installs
 // crashFilter and locks it in.
 void installCrashHandler();
 // Makes every later filter set in this process a no-op.
 void lockUnhandledExceptionFilter();
+// Makes |thread|, each time it starts and before its run, give itself the
+// crash handler's stack, so that a stack overflow on it still leaves a
+// dump. Every thread the client starts is prepared so.
+void prepareCrashStackOnStart(QThread* thread);
 // Sets the dump folder (with a trailing slash) and the reporter program.
 void prepareCrashHandler(const QString& dumpFolder, const QString& reporter);
 // The version the dump names carry (the settings' init_version).

@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/stack_overflow.h"
 #include "shell/app_dir.h"
 
 namespace {
@@ -141,7 +142,13 @@ long otherFilter(platform::ExceptionPointers*) {
   return platform::kExceptionContinueSearch;
 }
 
-enum class Setup { Plain, LaterFilter, NoFolder };
+// ThreadOverflow: a thread the client prepared as it starts uses up its
+// stack.
+enum class Setup { Plain, LaterFilter, NoFolder, ThreadOverflow };
+
+class OverflowingThread : public QThread {
+  void run() override { nyx_os::overflowStack(); }
+};
 
 struct CrashCase {
   int signal;
@@ -174,6 +181,13 @@ class ClientCrashTest : public testing::TestWithParam<CrashCase> {
     if (c.setup == Setup::LaterFilter &&
         platform::setUnhandledExceptionFilter(&otherFilter) != nullptr)
       _exit(3);
+    if (c.setup == Setup::ThreadOverflow) {
+      OverflowingThread thread;
+      prepareCrashStackOnStart(&thread);
+      thread.start();
+      thread.wait();
+      _exit(4);
+    }
     if (c.signal == SIGSEGV) {
       volatile int* nowhere = nullptr;
       *nowhere = 1;
@@ -233,6 +247,9 @@ TEST_P(ClientCrashTest, WritesTheDumpAndStartsTheReporter) {
   ASSERT_TRUE(platform::parseCrashDump(f.readAll().toStdString(), &dump));
   EXPECT_EQ(c.signal, dump.signal);
   EXPECT_FALSE(dump.frames.empty());
+  if (c.setup == Setup::ThreadOverflow) {
+    EXPECT_NE(dump.pid, dump.tid) << "not written on the crashing thread";
+  }
   // Only ntdll would keep its data sections.
   for (const auto& module : dump.modules)
     EXPECT_EQ(0u, module.second & platform::kModuleWriteDataSeg);
@@ -248,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CrashCase{SIGABRT, "0.0.0", Setup::Plain},
                     CrashCase{SIGTRAP, "2.5.1", Setup::Plain},
                     CrashCase{SIGSEGV, "2.5.1", Setup::LaterFilter},
-                    CrashCase{SIGSEGV, "2.5.1", Setup::NoFolder}));
+                    CrashCase{SIGSEGV, "2.5.1", Setup::NoFolder},
+                    CrashCase{SIGSEGV, "2.5.1", Setup::ThreadOverflow}));
 
 TEST(DataRootCrashFolderTest, ANewDataRootHasTheCrashFolderOnlyOnce) {
   QTemporaryDir dir;

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "nyx_os/crash_guard.h"
+
 namespace nyx_os {
 
 namespace {
@@ -455,6 +457,7 @@ class AlsaEndpointWatcher {
   }
 
   void Run() {
+    platform::prepareCrashStackForThisThread();
     while (true) {
       pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
       if (poll(fds, 2, -1) < 0) {

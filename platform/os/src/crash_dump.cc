@@ -251,8 +251,15 @@ void writeThread(Out& out,
   }
   // Return addresses on the stack: words that point into code. Only the
   // stack's own mapping is read, so the scan cannot fault.
-  const uint64_t sp = uint64_t(regs[REG_RSP]) & ~uint64_t(7);
+  uint64_t sp = uint64_t(regs[REG_RSP]) & ~uint64_t(7);
   const Range* stack = rangeOf(sp);
+  // A thread that ran out of stack has its stack pointer in the guard page
+  // below the stack: its frames start at the mapping right above.
+  if (stack && !stack->readable) {
+    const Range* above = rangeOf(stack->end);
+    sp = stack->end;
+    stack = above && above->start == sp ? above : nullptr;
+  }
   if (!stack || !stack->readable)
     return;
   uint64_t top = sp + kStackScan;

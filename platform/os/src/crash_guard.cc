@@ -1,6 +1,8 @@
 #include "nyx_os/crash_guard.h"
 
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,16 +35,69 @@ void onCrash(int signal, siginfo_t* info, void* context) {
   ::raise(signal);
 }
 
+bool hasAltStack() {
+  stack_t current;
+  memset(&current, 0, sizeof(current));
+  if (sigaltstack(nullptr, &current) != 0)
+    return false;
+  return (current.ss_flags & SS_DISABLE) == 0;
+}
+
+// A thread's alternate stack, with an inaccessible page below it, so that
+// a handler running out of it faults instead of writing over whatever is
+// mapped there.
+class AltStack {
+ public:
+  bool Map() {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void* memory = mmap(nullptr, page + kAltStackSize, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED)
+      return false;
+    mprotect(memory, page, PROT_NONE);
+    stack_t alt;
+    memset(&alt, 0, sizeof(alt));
+    alt.ss_sp = static_cast<char*>(memory) + page;
+    alt.ss_size = kAltStackSize;
+    if (sigaltstack(&alt, nullptr) != 0) {
+      munmap(memory, page + kAltStackSize);
+      return false;
+    }
+    memory_ = memory;
+    size_ = page + kAltStackSize;
+    return true;
+  }
+
+  // At the thread's end: the system lets go of the stack before it goes.
+  ~AltStack() {
+    if (!memory_)
+      return;
+    stack_t off;
+    memset(&off, 0, sizeof(off));
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    munmap(memory_, size_);
+  }
+
+ private:
+  void* memory_ = nullptr;
+  size_t size_ = 0;
+};
+
+// The main thread's stack lives as long as the process: thread-local ones
+// go at exit, before the static destructors run.
+void prepareLastingStack() {
+  if (hasAltStack())
+    return;
+  AltStack* stack = new AltStack;  // never deleted once mapped
+  if (!stack->Map())
+    delete stack;
+}
+
 void installHandlers() {
   if (g_installed.exchange(true))
     return;
-  // The stack lives as long as the process.
-  static char* stack = new char[kAltStackSize];
-  stack_t alt;
-  memset(&alt, 0, sizeof(alt));
-  alt.ss_sp = stack;
-  alt.ss_size = kAltStackSize;
-  sigaltstack(&alt, nullptr);
+  prepareLastingStack();
   struct sigaction action;
   memset(&action, 0, sizeof(action));
   action.sa_sigaction = &onCrash;
@@ -67,6 +122,17 @@ void lockUnhandledExceptionFilter() {
 
 ExceptionFilter currentUnhandledExceptionFilter() {
   return g_filter.load();
+}
+
+void prepareCrashStackForThisThread() {
+  if (hasAltStack())
+    return;
+  if (::syscall(SYS_gettid) == ::getpid()) {
+    prepareLastingStack();
+    return;
+  }
+  thread_local AltStack stack;
+  stack.Map();
 }
 
 }  // namespace platform

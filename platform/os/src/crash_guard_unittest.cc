@@ -10,9 +10,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "nyx_os/crash_dump.h"
+#include "nyx_os/testing/stack_overflow.h"
 
 namespace platform {
 namespace {
@@ -114,6 +116,31 @@ INSTANTIATE_TEST_SUITE_P(Signals,
                          CrashGuardTest,
                          testing::Values(SIGSEGV, SIGBUS, SIGILL, SIGFPE,
                                          SIGABRT, SIGTRAP));
+
+// A thread started after the filter, and one started before it, each
+// prepare their own alternate stack: the handler needs one to run at all
+// once the thread's stack is used up.
+TEST(CrashGuardStackTest, AThreadThatOverflowsItsStackLeavesADump) {
+  for (const bool filterFirst : {true, false}) {
+    SCOPED_TRACE(filterFirst ? "filter set first" : "thread started first");
+    nyx_os::StackOverflowDump dump("crash_guard");
+    EXPECT_EXIT(
+        {
+          if (filterFirst)
+            dump.Arm();
+          std::thread worker([&dump, filterFirst] {
+            prepareCrashStackForThisThread();
+            if (!filterFirst)
+              dump.Arm();
+            nyx_os::overflowStack();
+          });
+          worker.join();
+          _exit(0);
+        },
+        testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EQ("", dump.ProblemWithDump());
+  }
+}
 
 TEST(CrashGuardLockTest, ALockedFilterStaysWhateverIsSetLater) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "nyx_os/crash_guard.h"
+
 namespace nyx_os {
 
 namespace {
@@ -207,6 +209,7 @@ class EndpointWaveAudioSystem::Pump {
   }
 
   void Run() {
+    platform::prepareCrashStackForThisThread();
     std::unique_lock<std::mutex> lock(mutex_);
     std::vector<int16_t> discard;
     while (!stop_) {

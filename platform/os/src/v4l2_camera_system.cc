@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "nyx_os/crash_guard.h"
 #include "v4l2_camera_system.h"
 
 #include "nyx_os/camera_system.h"
@@ -205,7 +206,10 @@ class V4l2Camera : public Camera {
     sink_ = sink;
     stop_ = false;
     running_ = true;
-    thread_ = std::thread([this] { CaptureLoop(); });
+    thread_ = std::thread([this] {
+      platform::prepareCrashStackForThisThread();
+      CaptureLoop();
+    });
     return true;
   }
   bool Stop() override {
@@ -409,7 +413,10 @@ class V4l2CameraSystem : public CameraSystem {
     if (watch_ < 0)
       return;
     stop_ = false;
-    watcher_ = std::thread([this, observer] { Watch(observer); });
+    watcher_ = std::thread([this, observer] {
+      platform::prepareCrashStackForThisThread();
+      Watch(observer);
+    });
   }
 
  private:

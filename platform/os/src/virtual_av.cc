@@ -9,6 +9,7 @@
 #include <chrono>
 #include <vector>
 
+#include "nyx_os/crash_guard.h"
 #include "nyx_os/virtual_audio_system.h"
 #include "nyx_os/virtual_camera_system.h"
 
@@ -278,6 +279,7 @@ void VirtualAvDevices::StartRealTime() {
   if (clock_.joinable())
     return;
   clock_ = std::thread([this] {
+    platform::prepareCrashStackForThisThread();
     auto last = std::chrono::steady_clock::now();
     while (!stop_) {
       std::this_thread::sleep_until(last + std::chrono::milliseconds(10));

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "compose_picture.h"
+#include "nyx_os/crash_guard.h"
 #include "nyx_os/layered_window.h"
 #include "nyx_os/window_presenter.h"
 #include "stretch.h"
@@ -589,7 +590,10 @@ class X11WindowPresenter : public WindowPresenter {
     if (fd < 0)
       return false;
     wake_fd_ = fd;
-    events_ = std::thread([this] { EventLoop(); });
+    events_ = std::thread([this] {
+      platform::prepareCrashStackForThisThread();
+      EventLoop();
+    });
     return true;
   }
 

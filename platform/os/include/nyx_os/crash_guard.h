@@ -2,8 +2,11 @@
 
 // The process's last word on a crash. The first filter set installs a
 // handler of SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT and SIGTRAP that runs
-// on a 64 KiB alternate stack of the installing thread, hands the filter
-// what is known of the crash and then ends the process with the signal.
+// on a 64 KiB alternate stack, hands the filter what is known of the crash
+// and then ends the process with the signal. The alternate stack belongs to
+// one thread: the installing thread gets one for good, and every thread
+// that starts later prepares its own (prepareCrashStackForThisThread), or
+// an overflow of its stack ends the process without a dump.
 // The filter runs inside a signal handler: it may call only
 // async-signal-safe functions and must prepare everything else before.
 
@@ -36,5 +39,13 @@ NYX_OS_API ExceptionFilter setUnhandledExceptionFilter(ExceptionFilter filter);
 NYX_OS_API void lockUnhandledExceptionFilter();
 // The filter in force.
 NYX_OS_API ExceptionFilter currentUnhandledExceptionFilter();
+
+// Gives the calling thread a 64 KiB alternate signal stack, so that the
+// filter runs even when the thread crashed for want of stack; the stack is
+// freed when the thread ends. Call it first thing in a thread's body,
+// whether a filter is set yet or not. Nothing happens on a thread that has
+// an alternate stack already (the installing thread, a second call, one a
+// sanitizer runtime gave it).
+NYX_OS_API void prepareCrashStackForThisThread();
 
 }  // namespace platform

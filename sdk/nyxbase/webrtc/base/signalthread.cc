@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "nyx_os/crash_guard.h"
+
 namespace rtc {
 
 // Joins the workers of signal threads left without a main thread. Its own
@@ -40,7 +42,10 @@ class SignalThreadReaper {
     wake_.notify_one();
   }
 
-  static void Run(void* reaper) { static_cast<SignalThreadReaper*>(reaper)->Loop(); }
+  static void Run(void* reaper) {
+    platform::prepareCrashStackForThisThread();
+    static_cast<SignalThreadReaper*>(reaper)->Loop();
+  }
 
   void Loop() {
     std::unique_lock<std::mutex> lock(mutex_);

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "nyx_os/crash_guard.h"
 #include "webrtc/base/event_tracer.h"
 #include "webrtc/base/hostloopsocketserver.h"
 #include "webrtc/base/logging.h"
@@ -209,6 +210,9 @@ bool Thread::Start(Runnable* runnable) {
 }
 
 void* Thread::PreRun(void* pv) {
+  // Before anything runs here that could crash: a stack overflow of this
+  // thread still reaches the crash filter.
+  platform::prepareCrashStackForThisThread();
   ThreadInit* init = static_cast<ThreadInit*>(pv);
   init->tid = CurrentThreadId();
   init->started.Set();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/stack_overflow.h"
 #include "webrtc/base/bind.h"
 #include "webrtc/base/event.h"
 #include "webrtc/base/nullsocketserver.h"
@@ -90,6 +91,22 @@ TEST(ThreadTest, InvokeReturnsValuesAndRunsOnTheTarget) {
   t.Invoke<void>([&side_effect] { side_effect = 7; });
   EXPECT_EQ(7, side_effect);
   EXPECT_EQ(&t, t.Invoke<Thread*>([] { return Thread::Current(); }));
+}
+
+// The thread prepares the crash handler's stack as it starts: a thread
+// that uses up its own stack still leaves a dump.
+TEST(ThreadTest, AStackOverflowOnTheThreadLeavesACrashDump) {
+  nyx_os::StackOverflowDump dump("rtc_thread");
+  EXPECT_EXIT(
+      {
+        dump.Arm();
+        TestThread t;
+        t.Start();
+        t.Invoke<void>([] { nyx_os::overflowStack(); });
+        _exit(0);
+      },
+      testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_EQ("", dump.ProblemWithDump());
 }
 
 TEST(ThreadTest, InvokeFromAThreadWithoutThreadObject) {

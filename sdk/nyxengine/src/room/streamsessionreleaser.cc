@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "nyx_os/crash_guard.h"
 
 namespace rtcimp {
 
@@ -38,7 +39,12 @@ class Releaser {
   }
 
  private:
-  Releaser() { std::thread([this] { Run(); }).detach(); }
+  Releaser() {
+    std::thread([this] {
+      platform::prepareCrashStackForThisThread();
+      Run();
+    }).detach();
+  }
 
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);

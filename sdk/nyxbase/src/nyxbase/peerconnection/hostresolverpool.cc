@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "nyx_os/crash_guard.h"
 #include "webrtc/base/nethelpers.h"
 #include "webrtc/base/platform_thread.h"
 #include "webrtc/base/timeutils.h"
@@ -113,7 +114,10 @@ size_t HostResolverPool::lookups() const {
 }
 
 void HostResolverPool::StartThreadLocked() {
-  workers_.emplace_back([this] { Run(); });
+  workers_.emplace_back([this] {
+    platform::prepareCrashStackForThisThread();
+    Run();
+  });
 }
 
 void HostResolverPool::Run() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nyx_os/audio_system.h"
+#include "nyx_os/crash_guard.h"
 #include "webrtc/base/logging.h"
 
 namespace cricket {
@@ -113,7 +114,10 @@ bool Win32DeviceWatcher::Start() {
       inotify_add_watch(inotify_fd_, (dev_folder_ + "/snd").c_str(), mask);
   LOG(LS_INFO) << "cricket::Win32DeviceWatcher::Register Register handle:"
                << inotify_fd_ << ",obj:" << static_cast<void*>(this);
-  watch_thread_ = std::thread([this] { WatchLoop(); });
+  watch_thread_ = std::thread([this] {
+    platform::prepareCrashStackForThisThread();
+    WatchLoop();
+  });
   nyx_os::CurrentCameraSystem()->SetObserver(this);
   nyx_os::CurrentAudioSystem()->SetEndpointListener(
       [this](const nyx_os::AudioEndpointEvent&) { Notify(); });

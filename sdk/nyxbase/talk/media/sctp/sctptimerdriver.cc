@@ -5,6 +5,7 @@
 #include <chrono>
 #include <utility>
 
+#include "nyx_os/crash_guard.h"
 #include "webrtc/base/timeutils.h"
 
 namespace cricket {
@@ -25,7 +26,10 @@ void SctpTimerDriver::Start() {
     stop_ = false;
     named_ = false;
   }
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] {
+    platform::prepareCrashStackForThisThread();
+    Run();
+  });
   // The thread carries its name once Start returns.
   std::unique_lock<std::mutex> lock(mutex_);
   wake_.wait(lock, [this] { return named_; });

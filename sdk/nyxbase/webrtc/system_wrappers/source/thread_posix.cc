@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include "nyx_os/crash_guard.h"
 #include "webrtc/base/checks.h"
 #include "webrtc/base/logging.h"
 
@@ -129,6 +130,8 @@ rtc::PlatformThreadId ThreadPosix::GetThreadId() const {
 }
 
 void* ThreadPosix::StartThread(void* param) {
+  // A stack overflow of this thread still reaches the crash filter.
+  platform::prepareCrashStackForThisThread();
   ThreadPosix* thread = static_cast<ThreadPosix*>(param);
   const rtc::PlatformThreadId tid = rtc::CurrentThreadId();
   thread->thread_id_ = tid;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx_os/testing/stack_overflow.h"
 #include "webrtc/base/event.h"
 #include "webrtc/base/testing/log_capture.h"
 
@@ -81,6 +82,24 @@ TEST(ThreadWrapperTest, LoopRunsUntilStopAndNotAfter) {
   EXPECT_GE(calls, 1);
   EXPECT_TRUE(thread->Stop());  // Nothing left to stop.
   EXPECT_EQ(calls, probe.calls.load());
+}
+
+// The thread prepares the crash handler's stack as it starts: a run
+// function that uses up the thread's stack still leaves a dump.
+TEST(ThreadWrapperTest, AStackOverflowInTheRunFunctionLeavesACrashDump) {
+  nyx_os::StackOverflowDump dump("thread_wrapper");
+  EXPECT_EXIT(
+      {
+        dump.Arm();
+        std::unique_ptr<ThreadWrapper> thread(ThreadWrapper::CreateThread(
+            [](void*) -> bool { nyx_os::overflowStack(); }, nullptr,
+            "overflow"));
+        thread->Start();
+        thread->Stop();
+        _exit(0);
+      },
+      testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_EQ("", dump.ProblemWithDump());
 }
 
 // Yields until the run function has been called |calls| times, for at most

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include "nyx_os/crash_guard.h"
 #include "nyx_os/desktop_graphics.h"
 #include "nyx_os/layered_window.h"
 #include "nyx_os/window_presenter.h"
@@ -430,6 +431,7 @@ void AnnotationCaptureWTL::StartCheckThread() {
     next_check_ms_ = rtc::Time() + kCheckPeriodMs;
   }
   check_thread_ = std::thread([this] {
+    platform::prepareCrashStackForThisThread();
     pthread_setname_np(pthread_self(), "AnnotationWind");
     CheckLoop();
   });
