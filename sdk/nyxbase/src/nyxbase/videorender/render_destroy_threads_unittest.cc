@@ -6,10 +6,8 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "gtest/gtest.h"
 #include "nyx_os/virtual_window_presenter.h"
@@ -19,6 +17,7 @@
 #include "src/nyxbase/videorender/videorenderimp.h"
 #include "src/nyxbase/videorender/videorenderproxy.h"
 #include "src/nyxbase/videorender/videowindow.h"
+#include "talk/app/webrtc/mediastreaminterface.h"
 #include "webrtc/base/event.h"
 #include "webrtc/common_video/video_frame.h"
 #include "webrtc/modules/video_render/video_render_defines.h"
@@ -28,43 +27,61 @@ namespace {
 
 using rtcbase::testing::kTimeoutMs;
 
-// The render module's input of both renders of a round. A frame into the
-// render the proxy serves first wakes the destroyer and, once it is about
-// to destroy the other render, goes on: the proxy's next call is into the
-// render being destroyed.
-class HandOverCallback : public webrtc::VideoRenderCallback {
+// The track's first renderer, ahead of the render proxy. Armed, the next
+// frame wakes the destroyer and goes on once the destruction is about to
+// begin: the proxy then hands that frame to the render being destroyed.
+class HandOver : public webrtc::VideoRendererInterface {
  public:
-  int32_t RenderFrame(const uint32_t streamId,
-                      const webrtc::VideoFrame&) override {
-    if (gone && static_cast<int>(streamId) == victim.load())
-      ++after_gone;
-    if (static_cast<int>(streamId) == first.load() && armed.exchange(false)) {
+  bool SetSize(int, int, int) override { return true; }
+  bool RenderFrame(const cricket::VideoFrame*) override {
+    if (armed.exchange(false)) {
       go.Set();
       destroying.Wait(kTimeoutMs);
+      left.Set();
     }
-    return 0;
+    return true;
   }
 
-  std::atomic<int> first{0};
-  std::atomic<int> victim{0};
+  void Arm() {
+    go.Reset();
+    destroying.Reset();
+    left.Reset();
+    armed = true;
+  }
+
   std::atomic<bool> armed{false};
-  std::atomic<bool> gone{false};
-  std::atomic<int> after_gone{0};
   rtc::Event go{true, false};
   rtc::Event destroying{true, false};
+  // Set once the frame has left the hand-over: the events are not reset
+  // under a frame still waiting on them.
+  rtc::Event left{true, false};
 };
 
-// The render destroyed: the render module's, or a child window with its
-// own thread, which the proxy's size changes wait for.
+// The render module's input: counts the frames that reach it after the
+// render was destroyed.
+class CountingCallback : public webrtc::VideoRenderCallback {
+ public:
+  int32_t RenderFrame(const uint32_t, const webrtc::VideoFrame&) override {
+    if (gone)
+      ++after_gone;
+    return 0;
+  }
+  std::atomic<bool> gone{false};
+  std::atomic<int> after_gone{0};
+};
+
 struct Victim {
   vexo::nyx::IVideoRender* render;
   std::function<void()> destroy;
 };
+
+// The render destroyed: the render module's, or a child window with its
+// own thread, which the proxy's size changes wait for.
 struct VictimKind {
   const char* name;
   // A window takes some milliseconds to open and close.
   int rounds;
-  std::function<Victim(HandOverCallback*, nyx_os::WindowId)> make;
+  std::function<Victim(CountingCallback*, nyx_os::WindowId)> make;
 };
 
 class RenderDestroyThreadsTest : public ::testing::TestWithParam<VictimKind> {
@@ -79,11 +96,13 @@ class RenderDestroyThreadsTest : public ::testing::TestWithParam<VictimKind> {
   nyx_os::WindowId parent_ = 0;
 };
 
-// Round after round, a frame in the render the proxy serves first hands
-// the next render to another thread to be destroyed: its destruction waits
-// for the frame, and no frame reaches it once it returned.
+// Round after round, a render is destroyed on another thread while the
+// track's thread hands a frame to it: its destruction waits for the
+// frame, and no frame reaches it once it returned.
 TEST_P(RenderDestroyThreadsTest, RendersDestroyedMidFrameElsewhere) {
   testing::FakeVideoTrack track("u2cam_main");
+  HandOver hand_over;
+  track.track()->AddRenderer(&hand_over);
   rtcbase::scoped_refptr<VideoRenderProxy> proxy = VideoRenderProxy::Create(
       MediaId("u2", "cam", MediaId::kVideo), track.track(), nullptr);
   // Frames flow until the test ends, however it ends.
@@ -103,38 +122,25 @@ TEST_P(RenderDestroyThreadsTest, RendersDestroyedMidFrameElsewhere) {
   } feeder(&track);
 
   for (int round = 0; round < GetParam().rounds; ++round) {
-    HandOverCallback callback;
-    std::unique_ptr<VideoRenderImp> first(new VideoRenderImp(1, &callback, 0));
-    // The proxy serves its renders in address order: the victim must come
-    // after the render the frame is in.
-    std::vector<Victim> spares;
+    CountingCallback callback;
     Victim victim = GetParam().make(&callback, parent_);
-    for (int i = 0; i < 100 && victim.render < first.get(); ++i) {
-      spares.push_back(victim);
-      victim = GetParam().make(&callback, parent_);
-    }
-    for (const Victim& spare : spares)
-      spare.destroy();
-    ASSERT_GT(victim.render, first.get());
-    proxy->RegistRender(first.get());
     proxy->RegistRender(victim.render);
-    callback.first = 1;
-    callback.armed = true;
+    hand_over.Arm();
     bool handed_over = false;
     std::thread destroyer([&] {
-      handed_over = callback.go.Wait(kTimeoutMs);
-      callback.destroying.Set();
+      handed_over = hand_over.go.Wait(kTimeoutMs);
+      hand_over.destroying.Set();
       victim.destroy();
       callback.gone = true;
     });
     destroyer.join();
     ASSERT_TRUE(handed_over) << "round " << round;
-    EXPECT_FALSE(proxy->HasRender(victim.render));
-    EXPECT_TRUE(proxy->HasRender(first.get()));
-    first.reset();
+    ASSERT_TRUE(hand_over.left.Wait(kTimeoutMs)) << "round " << round;
     EXPECT_FALSE(proxy->HasRenders());
     EXPECT_EQ(0, callback.after_gone.load()) << "round " << round;
   }
+  proxy->ResetVideoTrack(nullptr);
+  track.track()->RemoveRenderer(&hand_over);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,14 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
     RenderDestroyThreadsTest,
     ::testing::Values(
         VictimKind{"module", 200,
-                   [](HandOverCallback* callback, nyx_os::WindowId) {
-                     callback->victim = 2;
+                   [](CountingCallback* callback, nyx_os::WindowId) {
                      VideoRenderImp* render =
                          new VideoRenderImp(2, callback, 0);
                      return Victim{render, [render] { delete render; }};
                    }},
         VictimKind{"window", 20,
-                   [](HandOverCallback*, nyx_os::WindowId parent) {
+                   [](CountingCallback*, nyx_os::WindowId parent) {
                      VideoWindow* render =
                          new VideoWindow(2, 0, 0, 1, 1, parent);
                      return Victim{render, [render] { delete render; }};
