@@ -238,8 +238,7 @@ int McuStreamSession::PublishMedia_S(
   info->set_owner_id(m_userId2NodeId->GetNodeId(id.userId));
   info->set_resource_id(id.deviceId);
   room_pdu::MediaStream* main = info->mutable_stream();
-  const std::string mainId =
-      resource->mainTrack ? resource->mainTrack->GetId() : std::string();
+  const std::string mainId = resource->getTrackId(0);
   main->set_stream_name(mainId);
   main->set_type(room_pdu::audio);
   main->set_sdp_version(kSdpVersion);
@@ -290,10 +289,10 @@ int McuStreamSession::PublishMedia_S(
     };
     const Assist assists[] = {
         {options.hasAssist1(), vexo::nyx::stream_assist1,
-         resource->assist1Track,
+         resource->getAssist1Track(),
          &room_pdu::RoomResourceInfo::mutable_stream_assist1},
         {options.hasAssist2(), vexo::nyx::stream_assist2,
-         resource->assist2Track,
+         resource->getAssist2Track(),
          &room_pdu::RoomResourceInfo::mutable_stream_assist2},
     };
     for (const Assist& assist : assists) {

@@ -254,7 +254,7 @@ TEST_F(McuSessionServerTest, APublicationReachesTheSubscriberThroughTheServer) {
     const MediaId& remoteCam = cam;
     const uint32_t camSsrc = McuRoom::OnSdk([&] {
       auto r = b.session->m_resourceManager->GetStreamResource(remoteCam);
-      return r ? r->subedSsrc : 0u;
+      return r ? r->getSubedSsrc() : 0u;
     });
     EXPECT_NE(0u, camSsrc);
     EXPECT_EQ(0, McuRoom::OnSdk(

@@ -97,7 +97,7 @@ int McuStreamSession::MergeAndSubscribe(
     GetSdpWithStreamRemoteVideo(remote.get(), &contentExisted, &merged,
                                 &firstSsrc);
   remote.reset();
-  resource->subedSsrc = firstSsrc;
+  resource->setSubedSsrc(firstSsrc);
   const std::string masked = SDPUtils::maskSecrets(merged);
   RTLOG_THIS(LS_INFO) << "streamSdp:" << masked;
   Report("SubscribeMedia_S", "streamSdp:" + masked, kProgress);
@@ -109,7 +109,7 @@ int McuStreamSession::MergeAndSubscribe(
     RTLOG_THIS(LS_ERROR) << "merged answer not applied. ret=" << rv;
     Report("SubscribeMedia_S", "SetRemoteSdp failed. ret=" + std::to_string(rv),
            kFailure);
-    resource->subedSsrc = 0;
+    resource->setSubedSsrc(0);
     ExchangeSdp(remoteText);
     return rv;
   }
@@ -125,19 +125,19 @@ int McuStreamSession::MergeAndSubscribe(
   GetResourceStream(info, index)->CopyFrom(wanted);
   // Entered before sending: the reply may come before sendPdu returns.
   AddPendingRequest(requestId, id);
-  const int32_t previousLevel = resource->subVideoLevel;
+  const int32_t previousLevel = resource->getSubVideoLevel();
   const int32_t previousStatus = resource->getStatus();
-  resource->subTrackId = wanted.stream_name();
+  resource->setSubTrackId(wanted.stream_name());
   resource->setSubed();
-  resource->subVideoLevel = level;
-  m_resourceManager->SetSsrcMediaId(resource->subedSsrc, id);
+  resource->setSubVideoLevel(level);
+  m_resourceManager->SetSsrcMediaId(resource->getSubedSsrc(), id);
   if (sendPdu(room_pdu::SUB_ROOM_RESOURCE_MSG, kPriority, m_selfNodeId,
               kToServer, msg.SerializePartialAsString()) != 0) {
     RTLOG_THIS(LS_ERROR) << "sendData failed. " << toString(id);
     TakePendingRequest(requestId);
-    resource->subTrackId.clear();
+    resource->setSubTrackId(std::string());
     resource->setStatus(previousStatus);
-    resource->subVideoLevel = previousLevel;
+    resource->setSubVideoLevel(previousLevel);
     m_resourceManager->RemoveSsrc(resource);
     return kNetworkFailure;
   }
@@ -183,7 +183,7 @@ int McuStreamSession::UnsubscribeMedia_S(const MediaId& id, bool notify) {
   info->set_resource_id(id.deviceId);
   const room_pdu::MediaStream sent =
       id.isAudio() ? resource->resourceInfo().stream()
-                   : resource->getMediaStreamByName(resource->subTrackId);
+                   : resource->getMediaStreamByName(resource->getSubTrackId());
   info->mutable_stream()->CopyFrom(sent);
   rv = sendPdu(room_pdu::UNSUB_ROOM_RESOURCE_MSG, kPriority, m_selfNodeId,
                kToServer, msg.SerializePartialAsString());

@@ -488,9 +488,9 @@ TEST_F(McuSessionTest, SubscribingMergesTheAnnouncedStreamAndAsksTheServer) {
     EXPECT_NE(std::string::npos,
               remote.find("a=ssrc:" + std::to_string(ssrc) + " msid:u2 " + name));
     auto r = resources_->GetStreamResource(c.id);
-    EXPECT_EQ(ssrc, r->subedSsrc);
-    EXPECT_EQ(name, r->subTrackId);
-    EXPECT_EQ(3, r->subVideoLevel);
+    EXPECT_EQ(ssrc, r->getSubedSsrc());
+    EXPECT_EQ(name, r->getSubTrackId());
+    EXPECT_EQ(3, r->getSubVideoLevel());
     EXPECT_TRUE(r->isSubed());
     EXPECT_EQ(c.id, resources_->GetMediaIdBySsrc(ssrc));
     EXPECT_EQ(c.id, mcu_->m_pendingRequests.find(msg.id()));
@@ -540,7 +540,7 @@ TEST_F(McuSessionTest, AFailedSubscriptionIsReportedOnce) {
               SinkCalls());
     auto r = resources_->GetStreamResource(kRemoteCam);
     EXPECT_FALSE(r->isSubed());
-    EXPECT_EQ(0u, r->subedSsrc);
+    EXPECT_EQ(0u, r->getSubedSsrc());
     EXPECT_FALSE(resources_->GetMediaIdBySsrc(6000).isValid());
     EXPECT_EQ(c.merged,
               mcu_pc_->remote_sdp().find("a=ssrc:6000") != std::string::npos);

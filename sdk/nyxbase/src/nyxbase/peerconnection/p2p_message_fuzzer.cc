@@ -71,7 +71,7 @@ void Run(const std::string& frame, bool connected) {
   auto own = rtcimp::StreamResource::Create(MediaId("a", "cam", 2));
   own->setLocal();
   own->setPubed();
-  own->mainTrack = webrtc::VideoTrack::Create("a_cam", nullptr);
+  own->setTrackAt(0, webrtc::VideoTrack::Create("a_cam", nullptr));
   own->setResourceInfo(Camera("a", 3));
   resources->StoreStreamResource(own);
   own->attachToStream(webrtc::MediaStream::Create("a"));

@@ -144,7 +144,7 @@ void P2PPeerConnection::HandleSubRoomResourceRep(const std::string& body) {
   // Unsubscription finds the stream asked for by this name.
   if (rtcbase::scoped_refptr<StreamResource> resource =
           m_resourceManager->GetStreamResource(id))
-    resource->subTrackId = name;
+    resource->setSubTrackId(name);
   OnRemoteStreamSubscribed(id, name, true);
   if (m_renderManager && !id.isAudio())
     m_renderManager->NodifyVideoOn(id, false);
@@ -180,9 +180,9 @@ int P2PPeerConnection::UnsubscribeMedia_S(const MediaId& id, bool notify) {
   // Detached while the stream is still there to unregister from.
   NotifyRecorders(id, false, false);
   const std::string name =
-      id.isAudio()
-          ? resource->resourceInfo().stream().stream_name()
-          : resource->getMediaStreamByName(resource->subTrackId).stream_name();
+      id.isAudio() ? resource->resourceInfo().stream().stream_name()
+                   : resource->getMediaStreamByName(resource->getSubTrackId())
+                         .stream_name();
   std::string remoteSdp = GetRemoteSdp();
   rtc::scoped_refptr<webrtc::StreamCollectionInterface> remote =
       m_peerConnection ? m_peerConnection->GetRemoteStreams() : nullptr;
@@ -239,9 +239,7 @@ void P2PPeerConnection::HandleSubRoomResourceReq(const std::string& body) {
                  info.stream().sdp());
     SetLocalSdp(webrtc::SessionDescriptionInterface::kAnswer, false);
   }
-  SendSubRoomResourceRep(
-      id, resource->mainTrack ? resource->mainTrack->GetId() : std::string(),
-      0);
+  SendSubRoomResourceRep(id, resource->getTrackId(0), 0);
   // The camera is sent, and so encoded, on this connection from now on.
   if (!id.isAudio())
     NotifyRecorders(id, true, true);
@@ -325,12 +323,13 @@ void P2PPeerConnection::PrepareLocalDesc(
     const struct {
       const StreamResource::Track& track;
       vexo::nyx::StreamType type;
-    } layers[] = {{resource->mainTrack, vexo::nyx::stream_main},
-                  {resource->assist1Track, vexo::nyx::stream_assist1},
-                  {resource->assist2Track, vexo::nyx::stream_assist2}};
+    } layers[] = {{resource->getMainTrack(), vexo::nyx::stream_main},
+                  {resource->getAssist1Track(), vexo::nyx::stream_assist1},
+                  {resource->getAssist2Track(), vexo::nyx::stream_assist2}};
     for (const auto& layer : layers) {
       if (layer.track && layer.track->GetId() == trackId)
-        return static_cast<int>(resource->options.getStreamPayload(layer.type));
+        return static_cast<int>(
+            resource->getOptions().getStreamPayload(layer.type));
     }
     return 0;
   });

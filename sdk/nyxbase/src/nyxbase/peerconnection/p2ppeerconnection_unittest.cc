@@ -179,10 +179,10 @@ class P2PConnectionTest : public FactoryTestBase {
     const MediaId cam(e->user, "cam", MediaId::kVideo);
     OnSdk([&] {
       auto r = StreamResource::Create(cam);
-      r->options = options;
+      r->setOptions(options);
       r->setLocal();
       r->setPubed();
-      r->mainTrack = webrtc::VideoTrack::Create(e->user + "_cam", nullptr);
+      r->setTrackAt(0, webrtc::VideoTrack::Create(e->user + "_cam", nullptr));
       r->setResourceInfo(AnnouncedInfo(room_pdu::video, "cam",
                                        {e->user + "_cam"}, e->node));
       e->resources->StoreStreamResource(r);

@@ -505,7 +505,7 @@ int P2PStreamSession::PublishMedia_S(
   info->set_owner_id(m_userId2NodeId->GetNodeId(id.userId));
   info->set_resource_id(id.deviceId);
   room_pdu::MediaStream* main = info->mutable_stream();
-  main->set_stream_name(TrackId(resource->mainTrack));
+  main->set_stream_name(TrackId(resource->getMainTrack()));
   main->set_type(room_pdu::audio);
   if (id.isScreen()) {
     main->set_type(room_pdu::desktop);
@@ -514,7 +514,7 @@ int P2PStreamSession::PublishMedia_S(
     main->set_frame_rate(kScreenFrameRate);
     main->set_payload(kScreenPayload);
   } else if (id.isVideo()) {
-    FillVideoStream(main, TrackId(resource->mainTrack), options, 0);
+    FillVideoStream(main, TrackId(resource->getMainTrack()), options, 0);
     // Each connection starts the camera at the rates of its capture size,
     // not at the floor.
     const vexo::nyx::CameraCapability cap =
@@ -526,10 +526,10 @@ int P2PStreamSession::PublishMedia_S(
     ShareVideoRates();
     if (options.hasAssist1())
       FillVideoStream(info->mutable_stream_assist1(),
-                      TrackId(resource->assist1Track), options, 1);
+                      TrackId(resource->getAssist1Track()), options, 1);
     if (options.hasAssist2())
       FillVideoStream(info->mutable_stream_assist2(),
-                      TrackId(resource->assist2Track), options, 2);
+                      TrackId(resource->getAssist2Track()), options, 2);
   }
   rv = sendPdu(room_pdu::PUB_ROOM_RESOURCE_MSG, kPriority, m_selfNodeId,
                kToServer, room_pdu::SerializeBody(msg));

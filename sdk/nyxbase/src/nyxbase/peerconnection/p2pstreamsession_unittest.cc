@@ -329,7 +329,7 @@ TEST_F(P2PSessionTest, AScreenIsAnnouncedAs1280x720At10) {
   OnSdk([&] {
     auto r = StreamResource::Create(screen);
     r->setLocal();
-    r->mainTrack = webrtc::VideoTrack::Create("me_screen", nullptr);
+    r->setTrackAt(0, webrtc::VideoTrack::Create("me_screen", nullptr));
     resources_->StoreStreamResource(r);
     return 0;
   });
@@ -358,7 +358,7 @@ TEST_F(P2PSessionTest, ACamerasRatesReachEveryConnectionAndItsSentTrack) {
   OnSdk([&] {
     auto r = StreamResource::Create(cam);
     r->setLocal();
-    r->mainTrack = webrtc::VideoTrack::Create("me_cam", nullptr);
+    r->setTrackAt(0, webrtc::VideoTrack::Create("me_cam", nullptr));
     resources_->StoreStreamResource(r);
     session_->m_userId2NodeId->Add("aa", 8);
     return 0;
@@ -428,7 +428,7 @@ TEST_F(P2PSessionTest, AVideoBitrateIsRefusedForBadRangesAndUnknownMedia) {
     auto r = StreamResource::Create(encoded);
     r->setLocal();
     r->setNeedEncode(false);
-    r->mainTrack = webrtc::VideoTrack::Create("me_enc", nullptr);
+    r->setTrackAt(0, webrtc::VideoTrack::Create("me_enc", nullptr));
     resources_->StoreStreamResource(r);
     auto b = StreamResource::Create(bare);
     b->setLocal();
@@ -530,7 +530,7 @@ TEST_F(P2PSessionTest, EncodedVideoIsRegisteredOnTheConnectionCarryingIt) {
   OnSdk([&] {
     for (const MediaId& id : {his, mine, stranger}) {
       auto r = StreamResource::Create(id);
-      r->mainTrack = webrtc::VideoTrack::Create(id.userId + "_cam", nullptr);
+      r->setTrackAt(0, webrtc::VideoTrack::Create(id.userId + "_cam", nullptr));
       resources_->StoreStreamResource(r);
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "src/nyxbase/peerconnection/streamresource.h"
 
+#include <utility>
+
 #include "src/nyxbase/rtlogmessage.h"
 
 namespace rtcimp {
@@ -124,33 +126,115 @@ int32_t StreamResource::streamType() const {
   return info_.stream().type();
 }
 
+bool StreamResource::hasTrack() const {
+  rtc::CritScope cs(&lock_);
+  return tracks_[0] || tracks_[1] || tracks_[2];
+}
+
 int StreamResource::firstTrackIndex() const {
-  if (mainTrack)
-    return 0;
-  if (assist1Track)
-    return 1;
-  if (assist2Track)
-    return 2;
+  rtc::CritScope cs(&lock_);
+  for (int i = 0; i < 3; ++i) {
+    if (tracks_[i])
+      return i;
+  }
   return 0;
 }
 
 rtc::scoped_refptr<webrtc::VideoTrackInterface> StreamResource::getVideoTrack()
     const {
-  for (const Track* t : {&mainTrack, &assist1Track, &assist2Track}) {
-    if (*t)
-      return As<webrtc::VideoTrackInterface>(t->get());
+  rtc::CritScope cs(&lock_);
+  for (const Track& t : tracks_) {
+    if (t)
+      return As<webrtc::VideoTrackInterface>(t.get());
   }
   return nullptr;
 }
 
+StreamResource::Track StreamResource::getTrack(int layer) const {
+  if (layer < 0 || layer > 2)
+    return nullptr;
+  rtc::CritScope cs(&lock_);
+  return tracks_[layer];
+}
+
+std::string StreamResource::getTrackId(int layer) const {
+  const Track track = getTrack(layer);
+  return track ? track->GetId() : std::string();
+}
+
+void StreamResource::setTrackAt(int layer, Track track) {
+  if (layer < 0 || layer > 2)
+    return;
+  // The track replaced goes after the lock is left: its last release may
+  // reach the media engine.
+  rtc::CritScope cs(&lock_);
+  std::swap(tracks_[layer], track);
+}
+
+uint32_t StreamResource::getSubedSsrc() const {
+  rtc::CritScope cs(&lock_);
+  return subedSsrc_;
+}
+
+void StreamResource::setSubedSsrc(uint32_t ssrc) {
+  rtc::CritScope cs(&lock_);
+  subedSsrc_ = ssrc;
+}
+
+int32_t StreamResource::getSubVideoLevel() const {
+  rtc::CritScope cs(&lock_);
+  return subVideoLevel_;
+}
+
+void StreamResource::setSubVideoLevel(int32_t level) {
+  rtc::CritScope cs(&lock_);
+  subVideoLevel_ = level;
+}
+
+std::string StreamResource::getSubTrackId() const {
+  rtc::CritScope cs(&lock_);
+  return subTrackId_;
+}
+
+void StreamResource::setSubTrackId(const std::string& id) {
+  rtc::CritScope cs(&lock_);
+  subTrackId_ = id;
+}
+
+vexo::nyx::PublishVideoOptions StreamResource::getOptions() const {
+  rtc::CritScope cs(&lock_);
+  return options_;
+}
+
+void StreamResource::setOptions(const vexo::nyx::PublishVideoOptions& options) {
+  rtc::CritScope cs(&lock_);
+  options_ = options;
+}
+
+void StreamResource::setStreamOptions(
+    vexo::nyx::StreamType type,
+    const vexo::nyx::CameraCapability& capability,
+    vexo::nyx::VideoCodec codec) {
+  rtc::CritScope cs(&lock_);
+  options_.setStreamOptions(type, capability, codec);
+}
+
 void StreamResource::attachToStream(webrtc::MediaStreamInterface* target) {
+  // The tracks are copied out: adding them calls the stream's observers,
+  // which must not run under the lock.
+  Track tracks[3];
+  {
+    rtc::CritScope cs(&lock_);
+    for (int i = 0; i < 3; ++i)
+      tracks[i] = tracks_[i];
+  }
   if (target && !mediaId.userId.empty() && !mediaId.deviceId.empty()) {
-    for (const Track* t : {&mainTrack, &assist1Track, &assist2Track}) {
-      if (!*t)
+    for (const Track& t : tracks) {
+      if (!t)
         continue;
-      if (auto* audio = As<webrtc::AudioTrackInterface>(t->get()))
+      if (auto* audio = As<webrtc::AudioTrackInterface>(t.get()))
         target->AddTrack(audio);
-      else if (auto* video = As<webrtc::VideoTrackInterface>(t->get()))
+      else if (auto* video = As<webrtc::VideoTrackInterface>(t.get()))
         target->AddTrack(video);
     }
   }
@@ -159,13 +243,19 @@ void StreamResource::attachToStream(webrtc::MediaStreamInterface* target) {
 }
 
 void StreamResource::detachFromStream(webrtc::MediaStreamInterface* target) {
+  Track tracks[3];
+  {
+    rtc::CritScope cs(&lock_);
+    for (int i = 0; i < 3; ++i)
+      tracks[i] = tracks_[i];
+  }
   if (target && !mediaId.userId.empty() && !mediaId.deviceId.empty()) {
-    for (const Track* t : {&mainTrack, &assist1Track, &assist2Track}) {
-      if (!*t)
+    for (const Track& t : tracks) {
+      if (!t)
         continue;
-      if (auto* audio = As<webrtc::AudioTrackInterface>(t->get()))
+      if (auto* audio = As<webrtc::AudioTrackInterface>(t.get()))
         target->RemoveTrack(audio);
-      else if (auto* video = As<webrtc::VideoTrackInterface>(t->get()))
+      else if (auto* video = As<webrtc::VideoTrackInterface>(t.get()))
         target->RemoveTrack(video);
     }
   }
@@ -193,9 +283,8 @@ int StreamResource::getStreamIndex(const std::string& id) const {
     return 1;
   if (info_.has_stream_assist2() && info_.stream_assist2().stream_name() == id)
     return 2;
-  const Track* tracks[] = {&mainTrack, &assist1Track, &assist2Track};
   for (int i = 0; i < 3; ++i) {
-    if (*tracks[i] && (*tracks[i])->GetId() == id)
+    if (tracks_[i] && tracks_[i]->GetId() == id)
       return i;
   }
   return 0;
@@ -204,14 +293,18 @@ int StreamResource::getStreamIndex(const std::string& id) const {
 void StreamResource::setTrack(webrtc::MediaStreamTrackInterface* track) {
   if (!track)
     return;
-  Track* slots[] = {&mainTrack, &assist1Track, &assist2Track};
-  *slots[getStreamIndex(track->GetId())] = track;
+  Track replaced = track;
+  // Re-entrant lock: the layer is chosen and set in one step.
+  rtc::CritScope cs(&lock_);
+  std::swap(tracks_[getStreamIndex(track->GetId())], replaced);
 }
 
 void StreamResource::removeTrack(const std::string& id) {
-  for (Track* t : {&mainTrack, &assist1Track, &assist2Track}) {
-    if (*t && (*t)->GetId() == id)
-      *t = nullptr;
+  Track removed[3];
+  rtc::CritScope cs(&lock_);
+  for (int i = 0; i < 3; ++i) {
+    if (tracks_[i] && tracks_[i]->GetId() == id)
+      std::swap(tracks_[i], removed[i]);
   }
 }
 
@@ -248,7 +341,7 @@ void StreamResource::LogState() const {
                  << ", isLocal = " << isLocal() << ", isRemote = " << isRemote()
                  << ", isPreview = " << isPreview()
                  << ", isPubed = " << isPubed() << ", isSubed = " << isSubed()
-                 << ", subedssrc=" << subedSsrc << " this=" << this;
+                 << ", subedssrc=" << getSubedSsrc() << " this=" << this;
 }
 
 }  // namespace rtcimp

@@ -42,7 +42,7 @@ class StreamResource : public rtcbase::RefCountInterface {
   bool isPubed() const;
   bool isSubed() const;
   bool isUnpublishing() const;
-  bool hasTrack() const { return mainTrack || assist1Track || assist2Track; }
+  bool hasTrack() const;
   // 0, 1 or 2: the first layer with a track; 0 without any.
   int firstTrackIndex() const;
   // The first set track of main, assist1, assist2; null when none.
@@ -92,14 +92,35 @@ class StreamResource : public rtcbase::RefCountInterface {
   room_pdu::MediaStream getMediaStreamByName(const std::string& name) const;
   void LogState() const;
 
-  MediaId mediaId;
-  Track mainTrack;
-  Track assist1Track;
-  Track assist2Track;
-  uint32_t subedSsrc = 0;
-  int32_t subVideoLevel = 4;
-  std::string subTrackId;
-  vexo::nyx::PublishVideoOptions options;
+  // The tracks, the subscription's SSRC, level and layer name and the
+  // publish options are set by the sessions and the manager on the SDK
+  // thread while render managers, statistics and closing connections read
+  // them on their own threads: each is read and written under the lock,
+  // and read as a copy.
+  // The track of |layer| (0 main, 1 assist1, 2 assist2); null for others.
+  Track getTrack(int layer) const;
+  Track getMainTrack() const { return getTrack(0); }
+  Track getAssist1Track() const { return getTrack(1); }
+  Track getAssist2Track() const { return getTrack(2); }
+  // The id of the track of |layer|; empty without one.
+  std::string getTrackId(int layer) const;
+  // Sets the track of |layer|; other layers are ignored.
+  void setTrackAt(int layer, Track track);
+  uint32_t getSubedSsrc() const;
+  void setSubedSsrc(uint32_t ssrc);
+  int32_t getSubVideoLevel() const;
+  void setSubVideoLevel(int32_t level);
+  std::string getSubTrackId() const;
+  void setSubTrackId(const std::string& id);
+  vexo::nyx::PublishVideoOptions getOptions() const;
+  void setOptions(const vexo::nyx::PublishVideoOptions& options);
+  // Changes one layer of the options in place.
+  void setStreamOptions(vexo::nyx::StreamType type,
+                        const vexo::nyx::CameraCapability& capability,
+                        vexo::nyx::VideoCodec codec);
+
+  // Set at creation, before the resource is shared; never changed.
+  const MediaId mediaId;
 
  protected:
   explicit StreamResource(const MediaId& id);
@@ -116,6 +137,11 @@ class StreamResource : public rtcbase::RefCountInterface {
   int32_t pending_ = 0;                                      // lock_
   int32_t remotePubed_ = 0;                                  // lock_
   rtc::scoped_refptr<webrtc::MediaStreamInterface> stream_;  // lock_
+  Track tracks_[3];                                          // lock_
+  uint32_t subedSsrc_ = 0;                                   // lock_
+  int32_t subVideoLevel_ = 4;                                // lock_
+  std::string subTrackId_;                                   // lock_
+  vexo::nyx::PublishVideoOptions options_;                   // lock_
 };
 
 }  // namespace rtcimp

@@ -124,8 +124,8 @@ StreamResourceManager::CreateRemoteStreamResource(
   r->setRemote();
   r->markRemotePubed();
   r->setResourceInfo(info);
-  r->options = vexo::nyx::PublishVideoOptions(
-      static_cast<unsigned int>(info.publishqualities()));
+  r->setOptions(vexo::nyx::PublishVideoOptions(
+      static_cast<unsigned int>(info.publishqualities())));
   const room_pdu::MediaStream* layers[] = {
       &info.stream(), &info.stream_assist1(), &info.stream_assist2()};
   if (info.publishqualities() == 0) {
@@ -136,8 +136,7 @@ StreamResourceManager::CreateRemoteStreamResource(
         continue;
       vexo::nyx::CameraCapability cap(layers[i]->width(), layers[i]->height(),
                                       layers[i]->frame_rate());
-      r->options.setStreamOptions(static_cast<vexo::nyx::StreamType>(i), cap,
-                                  codec);
+      r->setStreamOptions(static_cast<vexo::nyx::StreamType>(i), cap, codec);
     }
   }
   for (const room_pdu::MediaStream* layer : layers) {
@@ -191,9 +190,9 @@ void StreamResourceManager::UnsubStreamResource(const MediaId& id) {
     Report(std::string(kUnsub) + ":" + text, 2);
     return;
   }
-  r->removeTrack(r->subTrackId);
+  r->removeTrack(r->getSubTrackId());
   r->clearStatus();
-  r->subTrackId.clear();
+  r->setSubTrackId(std::string());
   if (!r->isPubed())
     DeleteStreamResource(id);
 }
@@ -218,8 +217,8 @@ void StreamResourceManager::RemoveSsrc(
   if (!r)
     return;
   rtc::CritScope cs(&lock_);
-  ssrcs_.erase(r->subedSsrc);
-  r->subedSsrc = 0;
+  ssrcs_.erase(r->getSubedSsrc());
+  r->setSubedSsrc(0);
 }
 
 void StreamResourceManager::BackupStreamResources() {
@@ -274,7 +273,7 @@ int StreamResourceManager::GetVideoQuality(const MediaId& id,
                                            vexo::nyx::CameraCapability& out) {
   auto r = GetStreamResource(id);
   if (r) {
-    const vexo::nyx::PublishVideoOptions& o = r->options;
+    const vexo::nyx::PublishVideoOptions& o = r->getOptions();
     if (o.hasMainStream() || o.hasAssist1() || o.hasAssist2()) {
       out = o.getStreamCapability(o.hasMainStream()  ? vexo::nyx::stream_main
                                   : o.hasAssist1() ? vexo::nyx::stream_assist1

@@ -46,7 +46,7 @@ rtcbase::scoped_refptr<StreamResource> NewLocalVideo(
     vexo::nyx::FakeVideoCapturer* capturer) {
   auto r = StreamResource::Create(id);
   r->setLocal();
-  r->options = options;
+  r->setOptions(options);
   if (capturer && capturer->getFourFormat() == vexo::nyx::FOURCC_H264)
     r->setNeedEncode(false);
   return r;
@@ -126,8 +126,8 @@ void StreamResourceManager::CreateLayerTracks(
   tracks[0] = CreateLocalVideoTrack(ids_->CreateVideoTrackId(labelId, 0), id,
                                     create, capturer);
   if (tracks[0]) {
-    r->options.setStreamOptions(vexo::nyx::stream_main, main,
-                                options.getStreamCodec(vexo::nyx::stream_main));
+    r->setStreamOptions(vexo::nyx::stream_main, main,
+                        options.getStreamCodec(vexo::nyx::stream_main));
   }
   for (int layer = 1; layer < 3; ++layer) {
     if (!HasLayer(options, layer))
@@ -137,13 +137,13 @@ void StreamResourceManager::CreateLayerTracks(
     tracks[layer] = CreateLocalVideoTrack(
         ids_->CreateVideoTrackId(labelId, layer), id, cap, capturer);
     if (tracks[layer]) {
-      r->options.setStreamOptions(kLayers[layer], cap,
-                                  options.getStreamCodec(kLayers[layer]));
+      r->setStreamOptions(kLayers[layer], cap,
+                          options.getStreamCodec(kLayers[layer]));
     }
   }
-  r->mainTrack = tracks[0];
-  r->assist1Track = tracks[1];
-  r->assist2Track = tracks[2];
+  r->setTrackAt(0, tracks[0]);
+  r->setTrackAt(1, tracks[1]);
+  r->setTrackAt(2, tracks[2]);
 }
 
 rtcbase::scoped_refptr<StreamResource>
@@ -158,7 +158,7 @@ StreamResourceManager::CreateAudioStreamResource(const MediaId& id) {
     LOG_T_F(LS_ERROR) << "Create audio track failed.";
     return nullptr;
   }
-  r->mainTrack = track;
+  r->setTrackAt(0, track);
   r->setLocal();
   StoreStreamResource(r);
   return r;
@@ -181,10 +181,10 @@ StreamResourceManager::CreatePreviewResource(
     LOG_T_F(LS_ERROR) << "Create video track failed." << toString(id);
     return nullptr;
   }
-  r->mainTrack = track;
+  r->setTrackAt(0, track);
   if (main.isValid()) {
-    r->options.setStreamOptions(vexo::nyx::stream_main, main,
-                                options.getStreamCodec(vexo::nyx::stream_main));
+    r->setStreamOptions(vexo::nyx::stream_main, main,
+                        options.getStreamCodec(vexo::nyx::stream_main));
   }
   StoreStreamResource(r);
   return r;
@@ -219,9 +219,9 @@ StreamResourceManager::CreateScreenStreamResource(const MediaId& id) {
     return existing;
   auto r = StreamResource::Create(id);
   vexo::nyx::CameraCapability cap(1920, 1080, screenFrameRate_);
-  r->mainTrack = factory_->CreateVideoTrack(
-      ids_->CreateVideoTrackId(id, 0), GetRealDeviceIdByFakeId(id.deviceId),
-      cap, true);
+  r->setTrackAt(0, factory_->CreateVideoTrack(
+                       ids_->CreateVideoTrackId(id, 0),
+                       GetRealDeviceIdByFakeId(id.deviceId), cap, true));
   r->setLocal();
   if (r->hasTrack())
     StoreStreamResource(r);
@@ -242,7 +242,7 @@ StreamResourceManager::CreateSwitchVideoResource(const MediaId& from,
   r->setStatus(old->getStatus());
   r->setPending(old->getPending());
   r->setRemotePubed(old->getRemotePubed());
-  r->options = old->options;
+  r->setOptions(old->getOptions());
   r->setResourceInfo(old->resourceInfo());
   const rtc::scoped_refptr<webrtc::MediaStreamInterface> stream =
       old->getStream();
@@ -254,16 +254,15 @@ StreamResourceManager::CreateSwitchVideoResource(const MediaId& from,
   // layer could not be made names them after its first track; one without
   // any track after itself.
   MediaId labelId = from;
-  for (const StreamResource::Track* t :
-       {&old->mainTrack, &old->assist1Track, &old->assist2Track}) {
-    if (*t) {
-      labelId = ids_->GetMediaId((*t)->GetId());
+  for (int layer = 0; layer < 3; ++layer) {
+    if (StreamResource::Track t = old->getTrack(layer)) {
+      labelId = ids_->GetMediaId(t->GetId());
       break;
     }
   }
   if (labelId.userId.empty() && labelId.deviceId.empty())
     labelId = from;
-  const vexo::nyx::PublishVideoOptions options = r->options;
+  const vexo::nyx::PublishVideoOptions options = r->getOptions();
   CreateLayerTracks(labelId, to, options, r.get(), prior, nullptr);
   if (r->hasTrack()) {
     DeleteStreamResource(from);
@@ -274,7 +273,7 @@ StreamResourceManager::CreateSwitchVideoResource(const MediaId& from,
 
   if (prior.isValid()) {
     vexo::nyx::CameraCapability main =
-        r->options.getStreamCapability(vexo::nyx::stream_main);
+        r->getOptions().getStreamCapability(vexo::nyx::stream_main);
     if (main.isValid() &&
         (main.width != prior.width || main.height != prior.height)) {
       ChangeVideoQuality(to, 0, main, false);
@@ -318,9 +317,7 @@ int StreamResourceManager::ChangeVideoQuality(
                  3);
     return kNotFound;
   }
-  const StreamResource::Track* slots[] = {&r->mainTrack, &r->assist1Track,
-                                          &r->assist2Track};
-  const StreamResource::Track& track = *slots[layer];
+  const StreamResource::Track track = r->getTrack(layer);
   if (!track) {
     LogAndReport(kChangeQuality,
                  "Not found stream by type, type = " + std::to_string(layer),
@@ -335,10 +332,10 @@ int StreamResourceManager::ChangeVideoQuality(
   // it, and a size never applied must not be recorded as the layer's.
   if (changed == kWrongStatus)
     return kWrongStatus;
-  if (HasLayer(r->options, layer)) {
+  if (HasLayer(r->getOptions(), layer)) {
     // The layer is still sent with the codec it was published with.
-    r->options.setStreamOptions(kLayers[layer], capability,
-                                r->options.getStreamCodec(kLayers[layer]));
+    r->setStreamOptions(kLayers[layer], capability,
+                        r->getOptions().getStreamCodec(kLayers[layer]));
   }
   return 0;
 }

@@ -69,8 +69,8 @@ TEST_F(LocalResourceTest, LocalMediaFollowTheStateTable) {
   ASSERT_TRUE(mic);
   EXPECT_TRUE(mic->isLocal());
   EXPECT_EQ(StreamStatus_none, mic->getStatus());
-  EXPECT_EQ("mic-1", TrackId(mic->mainTrack));
-  EXPECT_EQ("audio", mic->mainTrack->GetKind());
+  EXPECT_EQ("mic-1", TrackId(mic->getMainTrack()));
+  EXPECT_EQ("audio", mic->getMainTrack()->GetKind());
   ASSERT_EQ(1u, media_.audio_constraints().size());
   EXPECT_EQ(6u, media_.audio_constraints()[0].size());
   EXPECT_EQ(mic.get(), rm_->CreateAudioStreamResource(kMic).get());
@@ -83,15 +83,15 @@ TEST_F(LocalResourceTest, LocalMediaFollowTheStateTable) {
   ASSERT_TRUE(preview);
   EXPECT_TRUE(rm_->isPreviewStream(kCam));
   EXPECT_EQ("u1" + std::string(kTestCamPath) + "_main",
-            TrackId(preview->mainTrack));
-  EXPECT_FALSE(preview->assist1Track);
+            TrackId(preview->getMainTrack()));
+  EXPECT_FALSE(preview->getAssist1Track());
   EXPECT_EQ(preview.get(),
             rm_->CreateVideoStreamResource(
                    kCam, Layers(Cap(1280, 720, 30), Cap(320, 240, 15)))
                 .get());
-  EXPECT_FALSE(preview->assist1Track);
+  EXPECT_FALSE(preview->getAssist1Track());
   EXPECT_EQ(MediaId("u1", kTestCamPath, 2),
-            rm_->GetMediaIdByTrackId(TrackId(preview->mainTrack)));
+            rm_->GetMediaIdByTrackId(TrackId(preview->getMainTrack())));
 
   preview->setPubed();
   EXPECT_TRUE(rm_->isPubedStream(kCam));
@@ -105,7 +105,7 @@ TEST_F(LocalResourceTest, LocalMediaFollowTheStateTable) {
   auto screen = rm_->CreateScreenStreamResource(kScreen);
   ASSERT_TRUE(screen);
   EXPECT_TRUE(screen->isLocal());
-  EXPECT_EQ("u1desk-1_main", TrackId(screen->mainTrack));
+  EXPECT_EQ("u1desk-1_main", TrackId(screen->getMainTrack()));
   EXPECT_EQ(VideoEntries(1920, 1080, 10), Entries(LastSource().optional));
   EXPECT_EQ(screen.get(), rm_->GetStreamResource(kScreen).get());
 }
@@ -133,16 +133,16 @@ TEST_F(LocalResourceTest, CameraGetsTheLayersItsOptionsHave) {
   for (const auto& c : cases) {
     auto r = rm_->CreateVideoStreamResource(kCam, c.options);
     ASSERT_TRUE(r) << c.name;
-    EXPECT_EQ(c.ids, (std::vector<std::string>{TrackId(r->mainTrack),
-                                               TrackId(r->assist1Track),
-                                               TrackId(r->assist2Track)}))
+    EXPECT_EQ(c.ids, (std::vector<std::string>{TrackId(r->getMainTrack()),
+                                               TrackId(r->getAssist1Track()),
+                                               TrackId(r->getAssist2Track())}))
         << c.name;
     EXPECT_EQ(c.first, r->firstTrackIndex()) << c.name;
     EXPECT_EQ(r.get(), rm_->GetStreamResource(kCam).get()) << c.name;
-    EXPECT_EQ(
-        vexo::nyx::codec_h264,
-        r->options.getStreamCodec(c.first == 0 ? vexo::nyx::stream_main
-                                               : vexo::nyx::stream_assist1))
+    EXPECT_EQ(vexo::nyx::codec_h264,
+              r->getOptions().getStreamCodec(c.first == 0
+                                                 ? vexo::nyx::stream_main
+                                                 : vexo::nyx::stream_assist1))
         << c.name;
     rm_->DeleteStreamResource(kCam);
   }
@@ -240,7 +240,7 @@ TEST_F(LocalResourceTest, QualityChangeAnswersAndKeepsTheLayerCodec) {
   auto r = rm_->CreateVideoStreamResource(
       kCam,
       Layers(Cap(640, 480, 15), CameraCapability(), vexo::nyx::codec_h265));
-  ASSERT_TRUE(r && r->mainTrack);
+  ASSERT_TRUE(r && r->getMainTrack());
   const std::string method =
       "rtcimp::StreamResourceManager::ChangeVideoQuality:";
   struct {
@@ -279,11 +279,11 @@ TEST_F(LocalResourceTest, QualityChangeAnswersAndKeepsTheLayerCodec) {
         << c.name;
   }
   const CameraCapability main =
-      r->options.getStreamCapability(vexo::nyx::stream_main);
+      r->getOptions().getStreamCapability(vexo::nyx::stream_main);
   EXPECT_EQ(320, main.width);
   EXPECT_EQ(240, main.height);
   EXPECT_EQ(vexo::nyx::codec_h265,
-            r->options.getStreamCodec(vexo::nyx::stream_main));
+            r->getOptions().getStreamCodec(vexo::nyx::stream_main));
   auto* scaler = dynamic_cast<ScaleVideoCapturer*>(
       LastSource().source->GetVideoCapturer());
   ASSERT_NE(nullptr, scaler);
@@ -294,24 +294,25 @@ TEST_F(LocalResourceTest, QualityChangeAnswersAndKeepsTheLayerCodec) {
   EXPECT_EQ(320, out.width);
 
   // A layer the options lack: the capture changes, the options do not.
-  r->options = Layers(CameraCapability(), Cap(160, 120, 15));
+  r->setOptions(Layers(CameraCapability(), Cap(160, 120, 15)));
   CameraCapability vga = Cap(640, 480, 15);
   EXPECT_EQ(0, rm_->ChangeVideoQuality(kCam, 0, vga, false));
   EXPECT_EQ(640, scaler->scale_format().width);
-  EXPECT_FALSE(r->options.hasMainStream());
-  EXPECT_EQ(160,
-            r->options.getStreamCapability(vexo::nyx::stream_assist1).width);
+  EXPECT_FALSE(r->getOptions().hasMainStream());
+  EXPECT_EQ(
+      160,
+      r->getOptions().getStreamCapability(vexo::nyx::stream_assist1).width);
 }
 
 TEST_F(LocalResourceTest, ScreenQualityChangeIsRefusedAndNotRecorded) {
   auto screen = rm_->CreateScreenStreamResource(kScreen);
-  ASSERT_TRUE(screen && screen->mainTrack);
+  ASSERT_TRUE(screen && screen->getMainTrack());
   const CameraCapability before =
-      screen->options.getStreamCapability(vexo::nyx::stream_main);
+      screen->getOptions().getStreamCapability(vexo::nyx::stream_main);
   CameraCapability cap = Cap(before.width / 2 + 2, before.height / 2 + 2, 5);
   EXPECT_EQ(1015, rm_->ChangeVideoQuality(kScreen, 0, cap, false));
   const CameraCapability after =
-      screen->options.getStreamCapability(vexo::nyx::stream_main);
+      screen->getOptions().getStreamCapability(vexo::nyx::stream_main);
   EXPECT_EQ(before.width, after.width);
   EXPECT_EQ(before.height, after.height);
 }
@@ -321,7 +322,7 @@ TEST_F(LocalResourceTest, SwitchKeepsStateStreamAndTrackIds) {
   OfferFormats({Cap(1280, 720, 30), Cap(640, 480, 30)}, kOtherCamPath);
   auto old = rm_->CreateVideoStreamResource(
       kCam, Layers(Cap(640, 480, 15), Cap(320, 240, 15)));
-  ASSERT_TRUE(old && old->mainTrack && old->assist1Track);
+  ASSERT_TRUE(old && old->getMainTrack() && old->getAssist1Track());
   auto stream = webrtc::MediaStream::Create("local");
   old->attachToStream(stream.get());
   old->setPubed();
@@ -343,9 +344,9 @@ TEST_F(LocalResourceTest, SwitchKeepsStateStreamAndTrackIds) {
   EXPECT_TRUE(moved->isLocal());
   EXPECT_TRUE(moved->isPubed());
   EXPECT_EQ(stream.get(), moved->getStream().get());
-  EXPECT_EQ(TrackId(old->mainTrack), TrackId(moved->mainTrack));
-  EXPECT_EQ(TrackId(old->assist1Track), TrackId(moved->assist1Track));
-  EXPECT_NE(old->mainTrack.get(), moved->mainTrack.get());
+  EXPECT_EQ(TrackId(old->getMainTrack()), TrackId(moved->getMainTrack()));
+  EXPECT_EQ(TrackId(old->getAssist1Track()), TrackId(moved->getAssist1Track()));
+  EXPECT_NE(old->getMainTrack().get(), moved->getMainTrack().get());
 
   // The main layer opens the new camera as large as the old one ran, then
   // scales back to its own size.

@@ -1,5 +1,6 @@
 #include "src/nyxbase/peerconnection/streamresourcemanager.h"
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,17 +81,19 @@ TEST_F(StreamResourceManagerTest, RemoteResourceKeepsItsAnnouncedLayers) {
   EXPECT_TRUE(r->isPubed());
   EXPECT_EQ(StreamStatus_none, r->getStatus());
   EXPECT_TRUE(rm_->isRemoteStream(kRemote));
-  EXPECT_TRUE(r->options.hasMainStream());
-  EXPECT_TRUE(r->options.hasAssist1());
-  EXPECT_FALSE(r->options.hasAssist2());
-  EXPECT_EQ(1280, r->options.getStreamCapability(vexo::nyx::stream_main).width);
-  EXPECT_EQ(15,
-            r->options.getStreamCapability(vexo::nyx::stream_assist1).maxFPS);
+  EXPECT_TRUE(r->getOptions().hasMainStream());
+  EXPECT_TRUE(r->getOptions().hasAssist1());
+  EXPECT_FALSE(r->getOptions().hasAssist2());
+  EXPECT_EQ(1280,
+            r->getOptions().getStreamCapability(vexo::nyx::stream_main).width);
+  EXPECT_EQ(
+      15,
+      r->getOptions().getStreamCapability(vexo::nyx::stream_assist1).maxFPS);
   // The main description's payload names the codec of every layer.
   EXPECT_EQ(vexo::nyx::codec_vp9,
-            r->options.getStreamCodec(vexo::nyx::stream_main));
+            r->getOptions().getStreamCodec(vexo::nyx::stream_main));
   EXPECT_EQ(vexo::nyx::codec_vp9,
-            r->options.getStreamCodec(vexo::nyx::stream_assist1));
+            r->getOptions().getStreamCodec(vexo::nyx::stream_assist1));
 
   // Announced again: the existing resource, unchanged.
   auto again = rm_->CreateRemoteStreamResource(
@@ -101,7 +104,7 @@ TEST_F(StreamResourceManagerTest, RemoteResourceKeepsItsAnnouncedLayers) {
   // A quality word is taken as it is.
   auto screen = rm_->CreateRemoteStreamResource(
       kRemoteScreen, Info(room_pdu::desktop, "u3desk_main", "", 100, 0x1C));
-  EXPECT_EQ(0x1Cu, screen->options.getMask());
+  EXPECT_EQ(0x1Cu, screen->getOptions().getMask());
 }
 
 TEST_F(StreamResourceManagerTest, AnnouncedNamesMapBackOnlyToTheirOwner) {
@@ -139,8 +142,8 @@ TEST_F(StreamResourceManagerTest, UnpublishAndUnsubscribeFollowTheStateTable) {
         kRemote, Info(room_pdu::video, "u2cam_main"));
     auto track = webrtc::VideoTrack::Create("u2cam_main", nullptr);
     if (c.subscribed) {
-      r->subedSsrc = 1234;
-      r->subTrackId = "u2cam_main";
+      r->setSubedSsrc(1234);
+      r->setSubTrackId("u2cam_main");
       r->setSubed();
       r->setTrack(track.get());
       rm->SetSsrcMediaId(1234, kRemote);
@@ -154,7 +157,7 @@ TEST_F(StreamResourceManagerTest, UnpublishAndUnsubscribeFollowTheStateTable) {
     EXPECT_EQ(c.status, r->getStatus());
     EXPECT_EQ(c.remotePubed, r->getRemotePubed());
     if (op.find("unsub") != std::string::npos) {
-      EXPECT_TRUE(r->subTrackId.empty());
+      EXPECT_TRUE(r->getSubTrackId().empty());
       EXPECT_FALSE(r->hasTrack());
     }
     // A deleted resource takes its ssrc entry along.
@@ -185,7 +188,7 @@ TEST_F(StreamResourceManagerTest, BackupHandsOutWhatWasNotAnnouncedAgain) {
   auto video = rm_->CreateRemoteStreamResource(
       kRemote, Info(room_pdu::video, "u2cam_main"));
   video->setSubed();
-  video->subVideoLevel = 2;
+  video->setSubVideoLevel(2);
   rm_->CreateRemoteStreamResource(kRemoteMic,
                                   Info(room_pdu::audio, "mic", "", 100));
   rm_->CreateRemoteStreamResource(kRemoteScreen,
@@ -213,7 +216,7 @@ TEST_F(StreamResourceManagerTest, BackupHandsOutWhatWasNotAnnouncedAgain) {
   auto old = rm_->GetBackupStreamResource(kRemote);
   ASSERT_TRUE(old);
   EXPECT_TRUE(old->isSubed());
-  EXPECT_EQ(2, old->subVideoLevel);
+  EXPECT_EQ(2, old->getSubVideoLevel());
   rm_->RemoveBackupStreamResource(kRemote);
 
   std::vector<MediaId> v, a, d;
@@ -234,12 +237,12 @@ TEST_F(StreamResourceManagerTest, TracksFindTheirLayersByName) {
   EXPECT_EQ(0, r->getStreamIndex("nothing"));
   auto assist = webrtc::VideoTrack::Create("u2cam_ass1", nullptr);
   r->setTrack(assist.get());
-  EXPECT_EQ(assist.get(), r->assist1Track.get());
+  EXPECT_EQ(assist.get(), r->getAssist1Track().get());
   EXPECT_EQ(1, r->firstTrackIndex());
   EXPECT_EQ(assist.get(), r->getVideoTrack().get());
   auto unknown = webrtc::VideoTrack::Create("x", nullptr);
   r->setTrack(unknown.get());
-  EXPECT_EQ(unknown.get(), r->mainTrack.get());
+  EXPECT_EQ(unknown.get(), r->getMainTrack().get());
   EXPECT_EQ(0, r->firstTrackIndex());
 
   auto stream = webrtc::MediaStream::Create("s");
@@ -250,7 +253,7 @@ TEST_F(StreamResourceManagerTest, TracksFindTheirLayersByName) {
   EXPECT_FALSE(r->getStream());
 
   r->removeTrack("u2cam_ass1");
-  EXPECT_FALSE(r->assist1Track);
+  EXPECT_FALSE(r->getAssist1Track());
   EXPECT_EQ(3u, r->getMediaStream(1).sdp_version());
   EXPECT_EQ("u2cam_ass1", r->getMediaStream(1).stream_name());
   EXPECT_EQ(640, r->getMediaStreamByName("u2cam_ass1").width());
@@ -270,7 +273,7 @@ TEST_F(StreamResourceManagerTest, TracksFindTheirLayersByName) {
 
   rtc::LogCapture log(rtc::LS_INFO);
   r->setSubed();
-  r->subedSsrc = 77;
+  r->setSubedSsrc(77);
   r->LogState();
   EXPECT_TRUE(log.Contains(
       "rtcimp::StreamResource::LogState: StreamStatus:, isLocal = 0, isRemote "
@@ -328,9 +331,9 @@ TEST(StreamResourceLocalTest, PublishedListsAndQuality) {
   EXPECT_TRUE(log.Contains(
       "rtcimp::StreamResourceManager::GetVideoQuality: Not found stream "
       "resource by mediaId, userId = me, deviceId = cam"));
-  cam->options.setStreamOptions(vexo::nyx::stream_assist1,
-                                vexo::nyx::CameraCapability(640, 360, 15),
-                                vexo::nyx::codec_vp8);
+  cam->setStreamOptions(vexo::nyx::stream_assist1,
+                        vexo::nyx::CameraCapability(640, 360, 15),
+                        vexo::nyx::codec_vp8);
   EXPECT_EQ(0, rm->GetVideoQuality(cam->mediaId, out));
   EXPECT_EQ(640, out.width);
   EXPECT_EQ(1011, rm->GetVideoQuality(MediaId("x", "y", 2), out));
@@ -408,6 +411,69 @@ TEST(StreamResourceLocalTest, StatusAndDescriptionChangeWhileTheListsAreAsked) {
   EXPECT_EQ("cam", ids[0].deviceId);
   EXPECT_TRUE(rm->isPubedStream(cam->mediaId));
   EXPECT_FALSE(rm->isUnpublishingStream(cam->mediaId));
+}
+
+}  // namespace
+}  // namespace rtcimp
+
+namespace rtcimp {
+namespace {
+
+// The SDK thread subscribes and unsubscribes a remote camera, setting and
+// dropping its track, layer name and SSRC and renewing its layers, while a
+// render manager and the statistics ask for the track, the layer and the
+// quality on their own threads: each answer is one of the states set
+// (ThreadSanitizer checks that nothing is read while it is written).
+TEST(StreamResourceThreadsTest, SubscriptionChangesWhileTracksAreRead) {
+  FakeRoom room;
+  auto rm = StreamResourceManager::Create(&room);
+  auto cam = rm->CreateRemoteStreamResource(
+      kRemote, Info(room_pdu::video, "u2cam_main", "u2cam_ass1"));
+  auto main = webrtc::VideoTrack::Create("u2cam_main", nullptr);
+  auto assist = webrtc::VideoTrack::Create("u2cam_ass1", nullptr);
+  std::atomic<bool> done{false};
+  std::atomic<int> bad{0};
+  std::thread reader([&] {
+    while (!done) {
+      rtc::scoped_refptr<webrtc::VideoTrackInterface> track =
+          cam->getVideoTrack();
+      if (track && track->GetId() != "u2cam_main" &&
+          track->GetId() != "u2cam_ass1")
+        ++bad;
+      if (cam->firstTrackIndex() > 1)
+        ++bad;
+      cam->hasTrack();
+      const std::string name = cam->getSubTrackId();
+      if (!name.empty() && name != "u2cam_main" && name != "u2cam_ass1")
+        ++bad;
+      vexo::nyx::CameraCapability quality;
+      if (rm->GetVideoQuality(kRemote, quality) != 0 || quality.width != 1280)
+        ++bad;
+      cam->LogState();
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    webrtc::VideoTrackInterface* track = i % 2 ? main.get() : assist.get();
+    cam->setSubed();
+    cam->setTrack(track);
+    cam->setSubTrackId(track->GetId());
+    cam->setSubedSsrc(1000 + i);
+    rm->SetSsrcMediaId(cam->getSubedSsrc(), kRemote);
+    // The owner announces its layers again.
+    cam->setStreamOptions(vexo::nyx::stream_main,
+                          vexo::nyx::CameraCapability(1280, 720, 15 + i % 2),
+                          vexo::nyx::codec_vp8);
+    rm->UnsubStreamResource(kRemote);
+    rm->RemoveSsrc(cam);
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(0, bad.load());
+  EXPECT_FALSE(cam->hasTrack());
+  EXPECT_EQ(0u, cam->getSubedSsrc());
+  EXPECT_TRUE(cam->getSubTrackId().empty());
+  EXPECT_FALSE(rm->GetMediaIdBySsrc(1299).isValid());
+  EXPECT_EQ(cam, rm->GetStreamResource(kRemote));
 }
 
 }  // namespace

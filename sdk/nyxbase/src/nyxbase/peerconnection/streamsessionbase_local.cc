@@ -82,11 +82,11 @@ int StreamSessionBase::PrepareVideoBitrate(const MediaId& id,
     RTLOG_THIS(LS_ERROR) << "m_peerConnection is null";
     return kWrongState;
   }
-  StreamResource::Track track = resource->mainTrack;
+  StreamResource::Track track = resource->getMainTrack();
   if (!track)
-    track = resource->assist1Track;
+    track = resource->getAssist1Track();
   if (!track)
-    track = resource->assist2Track;
+    track = resource->getAssist2Track();
   if (!track) {
     RTLOG_THIS(LS_ERROR) << "Not found a video stream by id" << toString(id);
     return kNotFound;
@@ -329,7 +329,8 @@ int StreamSessionBase::muteMedia(const MediaId& id, bool mute) {
     return kNotFound;
   }
   for (const StreamResource::Track& track :
-       {resource->mainTrack, resource->assist1Track, resource->assist2Track}) {
+       {resource->getMainTrack(), resource->getAssist1Track(),
+        resource->getAssist2Track()}) {
     if (track)
       track->SetEnabled(!mute);
   }

@@ -201,20 +201,21 @@ TEST_F(StreamSessionLocalTest, MuteSilencesEveryTrackAndTheLocalMixerStream) {
   auto remote = PutRemote(kRemoteMic, {"u2mic"}, true);
 
   EXPECT_EQ(0, Sdk([&] { return session_->muteMedia(kCam, true); }));
-  for (const auto& track : {cam->mainTrack, cam->assist1Track, cam->assist2Track})
+  for (const auto& track :
+       {cam->getMainTrack(), cam->getAssist1Track(), cam->getAssist2Track()})
     EXPECT_FALSE(track->IsEnabled());
   EXPECT_TRUE(mixer->calls.empty());
 
   EXPECT_EQ(0, Sdk([&] { return session_->muteMedia(kMic, true); }));
-  EXPECT_FALSE(mic->mainTrack->IsEnabled());
+  EXPECT_FALSE(mic->getMainTrack()->IsEnabled());
   EXPECT_EQ((Lines{"Local muted"}), mixer->calls);
   // Someone else's microphone is only silenced at its playout.
   EXPECT_EQ(0, Sdk([&] { return session_->muteMedia(kRemoteMic, true); }));
-  EXPECT_FALSE(remote->mainTrack->IsEnabled());
+  EXPECT_FALSE(remote->getMainTrack()->IsEnabled());
   EXPECT_EQ((Lines{"Local muted"}), mixer->calls);
 
   EXPECT_EQ(0, Sdk([&] { return session_->muteMedia(kMic, false); }));
-  EXPECT_TRUE(mic->mainTrack->IsEnabled());
+  EXPECT_TRUE(mic->getMainTrack()->IsEnabled());
   EXPECT_EQ((Lines{"Local muted", "Local unmuted"}), mixer->calls);
 
   rtc::LogCapture log(rtc::LS_ERROR);
@@ -233,13 +234,13 @@ TEST_F(StreamSessionLocalTest, MuteRemoteAudioReachesOnlySubscribedAudio) {
   auto local = PutLocal(kMic, StreamStatus_pubed, {"mic"});
 
   EXPECT_EQ(0, Sdk([&] { return session_->muteRemoteAudio(true); }));
-  EXPECT_FALSE(subscribed->mainTrack->IsEnabled());
-  EXPECT_TRUE(waiting->mainTrack->IsEnabled());
-  EXPECT_TRUE(video->mainTrack->IsEnabled());
-  EXPECT_TRUE(local->mainTrack->IsEnabled());
+  EXPECT_FALSE(subscribed->getMainTrack()->IsEnabled());
+  EXPECT_TRUE(waiting->getMainTrack()->IsEnabled());
+  EXPECT_TRUE(video->getMainTrack()->IsEnabled());
+  EXPECT_TRUE(local->getMainTrack()->IsEnabled());
 
   EXPECT_EQ(0, Sdk([&] { return session_->muteRemoteAudio(false); }));
-  EXPECT_TRUE(subscribed->mainTrack->IsEnabled());
+  EXPECT_TRUE(subscribed->getMainTrack()->IsEnabled());
   EXPECT_FALSE(session_->m_remoteAudioMuted);
 }
 

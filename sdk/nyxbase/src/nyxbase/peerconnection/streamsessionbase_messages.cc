@@ -151,8 +151,9 @@ void StreamSessionBase::HandlePubResourceMsg(
       if (before && before->isSubed()) {
         if (video) {
           subscribeMedia(
-              id, static_cast<vexo::nyx::StreamType>(resource->firstTrackIndex()),
-              static_cast<vexo::nyx::VideoQuality>(before->subVideoLevel));
+              id,
+              static_cast<vexo::nyx::StreamType>(resource->firstTrackIndex()),
+              static_cast<vexo::nyx::VideoQuality>(before->getSubVideoLevel()));
         } else {
           subscribeMedia(id);
         }
@@ -160,10 +161,10 @@ void StreamSessionBase::HandlePubResourceMsg(
         m_resourceManager->RemoveBackupStreamResource(id);
       } else if (video) {
         m_videoSink->onPublishVideoNotify(id.userId, id.deviceId,
-                                          resource->options);
+                                          resource->getOptions());
       } else {
         m_screenSink->onPublishScreenNotify(id.userId, id.deviceId,
-                                            resource->options);
+                                            resource->getOptions());
       }
       return;
     }

@@ -303,7 +303,7 @@ TEST_F(SessionMessagesTest, APublicationConsultsTheSnapshot) {
       auto r = resources->CreateRemoteStreamResource(id, Info(5, "d", c.pdu));
       if (c.subscribed)
         r->setSubed();
-      r->subVideoLevel = 2;
+      r->setSubVideoLevel(2);
       resources->BackupStreamResources();
       resources->DeleteStreamResource(id);
     }
@@ -529,9 +529,11 @@ TEST_F(SessionMessagesTest, MessagesEncodedByProtocPlayARoom) {
   auto bobCam = session_->m_resourceManager->GetStreamResource(
       MediaId("bob", "bob-cam", MediaId::kVideo));
   ASSERT_TRUE(bobCam);
-  EXPECT_TRUE(bobCam->options.hasAssist1());
-  EXPECT_TRUE(bobCam->options.hasAssist2());
-  EXPECT_EQ(720u, bobCam->options.getStreamCapability(vexo::nyx::stream_main).height);
+  EXPECT_TRUE(bobCam->getOptions().hasAssist1());
+  EXPECT_TRUE(bobCam->getOptions().hasAssist2());
+  EXPECT_EQ(
+      720u,
+      bobCam->getOptions().getStreamCapability(vexo::nyx::stream_main).height);
   EXPECT_FALSE(session_->m_resourceManager->isPubedStream(
       MediaId("ann", "ann-cam", MediaId::kVideo)));
   EXPECT_TRUE(session_->TakePendingRequest(31).isEmpty());

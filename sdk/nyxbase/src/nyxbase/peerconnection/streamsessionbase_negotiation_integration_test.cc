@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -12,6 +13,7 @@
 #include "src/nyxbase/peerconnection/sdputils.h"
 #include "src/nyxbase/peerconnection/testing/aiortc_sdp_reader.h"
 #include "src/nyxbase/peerconnection/testing/negotiation_test_base.h"
+#include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "talk/app/webrtc/jsep.h"
 #include "talk/app/webrtc/testing/peerconnection_harness.h"
 #include "webrtc/base/testing/log_capture.h"
@@ -108,8 +110,8 @@ TEST_P(SessionNegotiationTest, OfferAndRewrittenLoopbackAnswerApply) {
   ASSERT_TRUE(
       OnSignaling([&] { return pc()->local_description()->ToString(&offer); }));
   std::string answer;
-  ASSERT_TRUE(
-      OnSignaling([&] { return pc()->remote_description()->ToString(&answer); }));
+  ASSERT_TRUE(OnSignaling(
+      [&] { return pc()->remote_description()->ToString(&answer); }));
   EXPECT_NE(std::string::npos, offer.find(std::string("a=ice-ufrag:") + kUfrag))
       << SDPUtils::maskSecrets(offer);
   EXPECT_EQ(std::string::npos, answer.find(SDPUtils::kLoopbackIceUfrag));
@@ -156,6 +158,72 @@ TEST_P(SessionNegotiationTest, AnswerWithPlaceholdersIsRefused) {
   EXPECT_EQ(webrtc::PeerConnectionInterface::kHaveLocalOffer,
             pc()->GetSignalingState());
   EXPECT_EQ(nullptr, pc()->remote_description());
+}
+
+// The connection made on the SDK's own threads, as a room's session makes
+// it: the session finds the signalling thread itself.
+class SdkThreadsNegotiationTest : public SessionNegotiationTest {
+ protected:
+  void SetUp() override {
+    SessionNegotiationTest::SetUp();
+    // The first harness goes first: each puts back the sound system it
+    // found.
+    harness_.reset();
+    harness_.reset(new webrtc::testing::FactoryHarness(GetWorkerThread(),
+                                                       GetSignalingThread()));
+  }
+};
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size()))
+    ++n;
+  return n;
+}
+
+// The session writes its descriptions to text on the SDK thread (to merge
+// a subscribed stream, to report them) while the connection adds the
+// server's candidates to its remote description on the signalling thread:
+// each text is whole, with the candidates added so far (ThreadSanitizer
+// checks that no list is read while a candidate goes in).
+TEST_F(SdkThreadsNegotiationTest, DescriptionsAreWrittenWhileCandidatesGoIn) {
+  Start(false, kUfrag, kPwd);
+  ASSERT_EQ(0,
+            OnSdk([&] { return session_->SetLocalSdp(SDI::kOffer, false); }));
+  ASSERT_EQ(0, OnSdk([&] {
+              return session_->SetRemoteSdp(SDI::kAnswer,
+                                            SDPUtils::getLoopbackSdp(false));
+            }));
+  constexpr int kCandidates = 100;
+  std::thread server([&] {
+    for (int i = 0; i < kCandidates; ++i) {
+      std::unique_ptr<webrtc::IceCandidateInterface> candidate(
+          webrtc::CreateIceCandidate("audio", 0,
+                                     "candidate:" + std::to_string(i) +
+                                         " 1 udp 2122260223 127.0.0.1 " +
+                                         std::to_string(20000 + i) +
+                                         " typ host generation 0"));
+      ASSERT_TRUE(candidate);
+      EXPECT_TRUE(pc()->AddRemoteCandidate(candidate.get())) << i;
+    }
+  });
+  size_t seen = 0;
+  for (int i = 0; i < 2 * kCandidates; ++i) {
+    const std::string remote =
+        OnSdk([&] { return session_->DescriptionText(false); });
+    const std::string local =
+        OnSdk([&] { return session_->DescriptionText(true); });
+    ASSERT_NE(std::string::npos, remote.find("a=mid:video")) << i;
+    ASSERT_NE(std::string::npos, local.find("a=mid:video")) << i;
+    const size_t count = CountOf(remote, "a=candidate:");
+    EXPECT_LE(seen, count) << "candidates went missing at " << i;
+    seen = count;
+  }
+  server.join();
+  EXPECT_EQ(static_cast<size_t>(kCandidates),
+            CountOf(OnSdk([&] { return session_->DescriptionText(false); }),
+                    "127.0.0.1 2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DtlsAndSdes,

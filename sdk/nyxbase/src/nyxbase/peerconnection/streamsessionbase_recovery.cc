@@ -111,17 +111,15 @@ void StreamSessionBase::AnnouncePublications(
     info->CopyFrom(resource->resourceInfo());
     info->set_owner_id(m_selfNodeId);
     const std::string kind = ContentNameOfMediaType(info->stream().type());
-    if (resource->mainTrack) {
-      info->mutable_stream()->set_sdp(
-          GetStreamInfo(kind, resource->mainTrack->GetId(), offer));
-    }
-    if (resource->assist1Track) {
+    if (StreamResource::Track t = resource->getMainTrack())
+      info->mutable_stream()->set_sdp(GetStreamInfo(kind, t->GetId(), offer));
+    if (StreamResource::Track t = resource->getAssist1Track()) {
       info->mutable_stream_assist1()->set_sdp(
-          GetStreamInfo(kind, resource->assist1Track->GetId(), offer));
+          GetStreamInfo(kind, t->GetId(), offer));
     }
-    if (resource->assist2Track) {
+    if (StreamResource::Track t = resource->getAssist2Track()) {
       info->mutable_stream_assist2()->set_sdp(
-          GetStreamInfo(kind, resource->assist2Track->GetId(), offer));
+          GetStreamInfo(kind, t->GetId(), offer));
     }
     resource->setResourceInfo(*info);
     if (sendPdu(kPubRoomResourceMsg, kPriority, m_selfNodeId, kToServer,

@@ -55,7 +55,7 @@ class StreamSessionRecoveryTest : public testing::MediaSessionTestBase {
 
 TEST_F(StreamSessionRecoveryTest, RemembersEverythingAndDropsTheRemoteMedia) {
   PutLocal(kCam, StreamStatus_pubed, {"cam_main"});
-  PutRemote(kRemoteCam, {"u2cam"}, true)->subedSsrc = 4242;
+  PutRemote(kRemoteCam, {"u2cam"}, true)->setSubedSsrc(4242);
   resources_->SetSsrcMediaId(4242, kRemoteCam);
   PutRemote(kRemoteMic, {"u2mic"});
   EXPECT_EQ(0, Sdk([&] { return session_->publishMedia(kMic); }));
@@ -327,7 +327,7 @@ TEST_F(StreamSessionRecoveryTest, PublicationsComeBackOnTheNewConnection) {
               return session_->SetRemoteSdp(
                   "answer", FakePeerConnection::DefaultSdp("answer", 0));
             }));
-  mic->mainTrack->SetEnabled(true);
+  mic->getMainTrack()->SetEnabled(true);
   const size_t applied = pc_->descriptions().size();
 
   EXPECT_EQ(0, Sdk([&] { return session_->RecoverAllPubStreams(); }));
@@ -348,7 +348,7 @@ TEST_F(StreamSessionRecoveryTest, PublicationsComeBackOnTheNewConnection) {
   EXPECT_NE(std::string::npos, msg.info().stream().sdp().find(" label:c0"));
   // The audio switches hold on the new connection.
   EXPECT_EQ((std::vector<bool>{true, true}), pc_->level_switches());
-  EXPECT_FALSE(mic->mainTrack->IsEnabled());
+  EXPECT_FALSE(mic->getMainTrack()->IsEnabled());
   EXPECT_TRUE(session_->m_unannouncedMedia.empty());
 }
 

@@ -309,7 +309,7 @@ class SessionRejoinTest : public SessionSignallingTest {
           session_->m_resourceManager->CreateRemoteStreamResource(id, Info(id));
       ASSERT_TRUE(r);
       r->setSubed();
-      r->subVideoLevel = 3;
+      r->setSubVideoLevel(3);
     }
   }
   // The frames, delivered on a thread of the channel's own.

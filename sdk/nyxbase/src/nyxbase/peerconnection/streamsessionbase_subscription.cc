@@ -281,7 +281,7 @@ int StreamSessionBase::changeSubscribedVideoQuality(
   }
   if (!resource->isRemote() || !resource->isSubed())
     return 0;
-  if (level == resource->subVideoLevel) {
+  if (level == resource->getSubVideoLevel()) {
     std::ostringstream text;
     text << "quality unchanged. mediaId = " << id.deviceId
          << ", quality = " << level;
@@ -296,7 +296,7 @@ int StreamSessionBase::changeSubscribedVideoQuality(
   room_pdu::RoomResourceInfo* info = req.mutable_info();
   info->set_owner_id(kept.owner_id());
   info->set_resource_id(kept.resource_id());
-  const std::string& name = resource->subTrackId;
+  const std::string name = resource->getSubTrackId();
   int index = -1;
   if (kept.has_stream() && kept.stream().stream_name() == name)
     index = 0;
@@ -330,7 +330,7 @@ int StreamSessionBase::changeSubscribedVideoQuality(
     progress(text.str());
     return kNetworkFailure;
   }
-  resource->subVideoLevel = level;
+  resource->setSubVideoLevel(level);
   text << "mediaId = " << id.deviceId << ", quality = " << level;
   progress(text.str());
   return 0;

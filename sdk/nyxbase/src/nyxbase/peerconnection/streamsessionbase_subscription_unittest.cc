@@ -148,7 +148,7 @@ TEST_F(StreamSessionSubscriptionTest, ASubscribedStreamIsBoundByLabelThenTrack) 
                                                         false);
             }));
   EXPECT_TRUE(mic->isSubed());
-  EXPECT_EQ(micTrack.get(), mic->mainTrack.get());
+  EXPECT_EQ(micTrack.get(), mic->getMainTrack().get());
   EXPECT_FALSE(mic->getStream());
   EXPECT_TRUE(SinkCalls().empty());
 
@@ -236,8 +236,8 @@ TEST_F(StreamSessionSubscriptionTest, TheVideoLevelLadder) {
 
   // Subscribed at its level already.
   cam->setSubed();
-  cam->subTrackId = "u2cam_ass1";
-  cam->subVideoLevel = vexo::nyx::quality_normal;
+  cam->setSubTrackId("u2cam_ass1");
+  cam->setSubVideoLevel(vexo::nyx::quality_normal);
   EXPECT_EQ(0, sub(kRemoteCam, vexo::nyx::quality_normal));
   EXPECT_TRUE(channel_->Sent().empty());
 
@@ -260,19 +260,19 @@ TEST_F(StreamSessionSubscriptionTest, TheVideoLevelLadder) {
   EXPECT_EQ("u2cam_ass1", req.info().stream_assist1().stream_name());
   EXPECT_EQ(3u, req.info().stream_assist1().sdp_version());
   EXPECT_FALSE(req.info().has_stream_assist2());
-  EXPECT_EQ(vexo::nyx::quality_high, cam->subVideoLevel);
+  EXPECT_EQ(vexo::nyx::quality_high, cam->getSubVideoLevel());
   EXPECT_TRUE(room_.Contains("mediaId = cam, quality = 4", 2));
 
   // A stream name the announcement lacks has no layer to ask for: a
   // request naming none would not read at the server.
-  cam->subTrackId = "gone";
+  cam->setSubTrackId("gone");
   EXPECT_EQ(1011, sub(kRemoteCam, vexo::nyx::quality_low));
   EXPECT_EQ(1u, SentPackets().size());
   EXPECT_TRUE(room_.Contains("not found the subscribed stream gone.", 3));
-  EXPECT_EQ(vexo::nyx::quality_high, cam->subVideoLevel);
+  EXPECT_EQ(vexo::nyx::quality_high, cam->getSubVideoLevel());
 
   // The main layer by its name.
-  cam->subTrackId = "u2cam_main";
+  cam->setSubTrackId("u2cam_main");
   EXPECT_EQ(0, sub(kRemoteCam, vexo::nyx::quality_low));
   sent = SentPackets();
   ASSERT_EQ(2u, sent.size());
@@ -283,7 +283,7 @@ TEST_F(StreamSessionSubscriptionTest, TheVideoLevelLadder) {
   // Not sent: the level stays.
   channel_->RefuseSends(true);
   EXPECT_EQ(1016, sub(kRemoteCam, vexo::nyx::quality_normal));
-  EXPECT_EQ(vexo::nyx::quality_low, cam->subVideoLevel);
+  EXPECT_EQ(vexo::nyx::quality_low, cam->getSubVideoLevel());
   EXPECT_TRUE(room_.Contains("sendData Failed. mediaId = cam", 2));
 }
 

@@ -69,8 +69,8 @@ int StreamSessionBase::startRemoteAudioFrameCallback(
   if (id.isValid() && id.isAudio()) {
     rtcbase::scoped_refptr<StreamResource> resource =
         m_resourceManager->GetStreamResource(id);
-    if (resource && resource->mainTrack)
-      trackId = resource->mainTrack->GetId();
+    if (resource)
+      trackId = resource->getTrackId(0);
   }
   const std::string place = AudioSinkPlaces::Remote(trackId);
   rtcbase::scoped_refptr<AudioDataListenerProxy> tap =
@@ -275,11 +275,11 @@ int StreamSessionBase::StartRemoteWebrtcAudioFrameCallback(
   RTLOG_THIS(LS_INFO) << "mediaId = " << Text(id) << ", callback = " << sink;
   rtcbase::scoped_refptr<StreamResource> resource =
       m_resourceManager->GetStreamResource(id);
-  if (!resource || !resource->mainTrack)
+  const std::string trackId = resource ? resource->getTrackId(0) : "";
+  if (trackId.empty())
     return kNotFound;
   if (!m_peerConnection)
     return kWrongState;
-  const std::string trackId = resource->mainTrack->GetId();
   const std::string place = AudioSinkPlaces::Remote(trackId);
   if (m_audioSinkPlaces.HeldByOther(place, sink))
     return kUnavailable;
@@ -296,9 +296,9 @@ int StreamSessionBase::StopRemoteWebrtcAudioFrameCallback(
   RTLOG_THIS(LS_INFO) << "mediaId = " << Text(id) << ", callback = " << sink;
   rtcbase::scoped_refptr<StreamResource> resource =
       m_resourceManager->GetStreamResource(id);
-  if (!resource || !resource->mainTrack)
+  const std::string trackId = resource ? resource->getTrackId(0) : "";
+  if (trackId.empty())
     return kNotFound;
-  const std::string trackId = resource->mainTrack->GetId();
   m_audioSinkPlaces.Free(AudioSinkPlaces::Remote(trackId), sink);
   if (!m_peerConnection)
     return kWrongState;

@@ -129,21 +129,21 @@ class MediaSessionTestBase : public SessionTestBase {
         id, AnnouncedInfo(PduType(id), "res-" + id.deviceId, layers));
     if (subscribed) {
       r->setSubed();
-      r->subTrackId = layers.empty() ? std::string() : layers[0];
-      r->subVideoLevel = level;
+      r->setSubTrackId(layers.empty() ? std::string() : layers[0]);
+      r->setSubVideoLevel(level);
       SetTracks(r.get(), layers);
     }
     return r;
   }
   static void SetTracks(StreamResource* r,
                         const std::vector<std::string>& tracks) {
-    StreamResource::Track* slots[] = {&r->mainTrack, &r->assist1Track,
-                                      &r->assist2Track};
     for (size_t i = 0; i < tracks.size() && i < 3; ++i) {
       if (r->mediaId.isAudio())
-        *slots[i] = webrtc::AudioTrack::Create(tracks[i], nullptr);
+        r->setTrackAt(static_cast<int>(i),
+                      webrtc::AudioTrack::Create(tracks[i], nullptr));
       else
-        *slots[i] = webrtc::VideoTrack::Create(tracks[i], nullptr);
+        r->setTrackAt(static_cast<int>(i),
+                      webrtc::VideoTrack::Create(tracks[i], nullptr));
     }
   }
 

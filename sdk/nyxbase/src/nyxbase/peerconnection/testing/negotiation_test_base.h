@@ -54,6 +54,7 @@ class NegotiatingSession : public TestStreamSession {
   using StreamSessionBase::CheckUnSubscribeMedia;
   using StreamSessionBase::CreateMediaConstraints;
   using StreamSessionBase::CreateOfferConstraints;
+  using StreamSessionBase::DescriptionText;
   using StreamSessionBase::ExchangeSdp;
   using StreamSessionBase::GetVideoBitrates;
   using StreamSessionBase::IsLocalOffer;

@@ -131,17 +131,25 @@ class FactoryHarness {
  public:
   explicit FactoryHarness(bool virtual_sound = true)
       : sound_(virtual_sound ? new VirtualSoundCard() : nullptr) {
-    signaling_.Start();
-    worker_.Start();
-    factory_ = CreatePeerConnectionFactory(&worker_, &signaling_, nullptr,
-                                           nullptr, nullptr, nullptr);
-    allocators_ = LoopbackAllocatorFactory::Create(&worker_);
+    own_signaling_.Start();
+    own_worker_.Start();
+    Init();
+  }
+  // Over threads of the caller's, which outlive the harness: the SDK's
+  // own, for code that finds the connection's threads itself.
+  FactoryHarness(rtc::Thread* worker,
+                 rtc::Thread* signaling,
+                 bool virtual_sound = true)
+      : sound_(virtual_sound ? new VirtualSoundCard() : nullptr),
+        signaling_(signaling),
+        worker_(worker) {
+    Init();
   }
   ~FactoryHarness() {
     allocators_ = nullptr;
     factory_ = nullptr;
-    signaling_.Stop();
-    worker_.Stop();
+    own_signaling_.Stop();
+    own_worker_.Stop();
   }
 
   PeerConnectionFactoryInterface* factory() { return factory_.get(); }
@@ -150,12 +158,12 @@ class FactoryHarness {
         static_cast<PeerConnectionFactoryProxy*>(factory_.get())->target());
   }
   LoopbackAllocatorFactory* allocators() { return allocators_.get(); }
-  rtc::Thread* signaling() { return &signaling_; }
+  rtc::Thread* signaling() { return signaling_; }
   // Null without the virtual sound card.
   nyx_os::VirtualAudioSystem* sound() {
     return sound_ ? sound_->system() : nullptr;
   }
-  rtc::Thread* worker() { return &worker_; }
+  rtc::Thread* worker() { return worker_; }
 
   rtc::scoped_refptr<PeerConnectionInterface> Create(
       PeerConnectionObserver* observer,
@@ -168,9 +176,17 @@ class FactoryHarness {
   }
 
  private:
+  void Init() {
+    factory_ = CreatePeerConnectionFactory(worker_, signaling_, nullptr,
+                                           nullptr, nullptr, nullptr);
+    allocators_ = LoopbackAllocatorFactory::Create(worker_);
+  }
+
   std::unique_ptr<VirtualSoundCard> sound_;
-  rtc::Thread signaling_;
-  rtc::Thread worker_;
+  rtc::Thread own_signaling_;
+  rtc::Thread own_worker_;
+  rtc::Thread* signaling_ = &own_signaling_;
+  rtc::Thread* worker_ = &own_worker_;
   rtc::scoped_refptr<PeerConnectionFactoryInterface> factory_;
   rtc::scoped_refptr<LoopbackAllocatorFactory> allocators_;
 };
