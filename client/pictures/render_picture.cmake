@@ -35,8 +35,19 @@ function(run)
   endif()
 endfunction()
 
-if(KIND STREQUAL "png")
+if(KIND STREQUAL "png" AND WIDTH EQUAL HEIGHT)
   run("${RSVG}" -w ${WIDTH} -h ${HEIGHT} -o "${OUT}" "${work}/glyph.svg")
+elseif(KIND STREQUAL "png")
+  # Symbolic icons are square: a glyph of the shorter side, centred on the
+  # picture, keeps its shape where stretching would squash it.
+  if(WIDTH LESS HEIGHT)
+    set(side ${WIDTH})
+  else()
+    set(side ${HEIGHT})
+  endif()
+  run("${RSVG}" -w ${side} -h ${side} -o "${work}/glyph.png" "${work}/glyph.svg")
+  run("${CONVERT}" "${work}/glyph.png" -background none -gravity center
+      -extent ${WIDTH}x${HEIGHT} "PNG32:${OUT}")
 elseif(KIND STREQUAL "badge")
   # The glyph takes five eighths of the square, centred on it.
   math(EXPR glyph "${WIDTH} * 5 / 8")
