@@ -28,6 +28,8 @@ READ_BY_PATH = [
     "custom/images/bt_audio_close.png",
     "custom/images/bt_video_open.png",
     "custom/images/bt_video_close.png",
+    "custom/images/bt_handup.png",
+    "custom/images/bt_more.png",
     "custom/images/AB_TreeView_noSelected.png",
     "custom/images/AB_TreeView_Selected_normal.png",
     "custom/images/AB_TreeView_Selected_point.png",
