@@ -1,12 +1,15 @@
 # Renders one picture of the client from a symbolic icon of the theme.
 #   cmake -DSVG=<icon> -DCOLOR=<#rrggbb> -DWIDTH=<px> -DHEIGHT=<px>
-#         -DKIND=png|badge|spin -DOUT=<file> -DRSVG=<rsvg-convert>
-#         -DCONVERT=<ImageMagick convert> -P render_picture.cmake
+#         -DKIND=png|badge|spin -DOUT=<file> -DDIGEST=<file>
+#         -DRSVG=<rsvg-convert> -DCONVERT=<ImageMagick convert>
+#         -P render_picture.cmake
+# DIGEST receives the SHA-256 of the picture as rendered, so that a check of
+# the program folder can tell the rendering from a file copied over it.
 # Symbolic icons are drawn in one colour; the recolouring is done here, in
 # one place, by replacing every fill of the icon with the given colour.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(v SVG COLOR WIDTH HEIGHT KIND OUT RSVG)
+foreach(v SVG COLOR WIDTH HEIGHT KIND OUT DIGEST RSVG)
   if(NOT DEFINED ${v} OR "${${v}}" STREQUAL "")
     message(FATAL_ERROR "render_picture: ${v} missing")
   endif()
@@ -72,3 +75,5 @@ else()
   message(FATAL_ERROR "render_picture: unknown kind ${KIND}")
 endif()
 file(REMOVE_RECURSE "${work}")
+file(SHA256 "${OUT}" digest)
+file(WRITE "${DIGEST}" "${digest}\n")
