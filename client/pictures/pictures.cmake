@@ -10,6 +10,8 @@ set(NYX_ICON_THEME_DIR /usr/share/icons/Adwaita CACHE PATH
 
 set(_pictures_dir ${CMAKE_CURRENT_LIST_DIR})
 set(_pictures_out ${CMAKE_CURRENT_BINARY_DIR})
+# Each rendering's digest, beside the program folder's pictures.
+set(_pictures_digests ${CMAKE_CURRENT_BINARY_DIR}/pictures/rendered)
 file(STRINGS ${_pictures_dir}/pictures.txt _picture_lines)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${_pictures_dir}/pictures.txt)
@@ -45,9 +47,10 @@ foreach(line IN LISTS _picture_lines)
   endif()
   list(GET svg 0 svg)
   set(out ${_pictures_out}/${path})
-  add_custom_command(OUTPUT ${out}
+  set(digest ${_pictures_digests}/${path}.sha256)
+  add_custom_command(OUTPUT ${out} ${digest}
     COMMAND ${CMAKE_COMMAND} -DSVG=${svg} -DCOLOR=${colour} -DWIDTH=${width}
-            -DHEIGHT=${height} -DKIND=${kind} -DOUT=${out}
+            -DHEIGHT=${height} -DKIND=${kind} -DOUT=${out} -DDIGEST=${digest}
             -DRSVG=${NYX_RSVG_CONVERT} -DCONVERT=${NYX_IM_CONVERT}
             -P ${_pictures_dir}/render_picture.cmake
     DEPENDS ${svg} ${_pictures_dir}/render_picture.cmake
@@ -65,9 +68,15 @@ set_source_files_properties(${_room_pictures_source} PROPERTIES SKIP_AUTOGEN ON)
 nyx_sources(roompages SOURCES ${_room_pictures_source} DEPENDS client_pictures)
 
 # Every picture the program reads, the style sheets' and the compiled-in
-# ones, is in the staged program folder.
+# ones, is in the staged program folder, and every one it reads from the
+# folder is the theme's rendering, not a file copied over it.
 add_test(NAME corvala.staged_pictures
   COMMAND /usr/bin/python3 ${_pictures_dir}/staged_pictures_check.py
-          ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+          ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
+          ${_pictures_digests})
 set_tests_properties(corvala.staged_pictures PROPERTIES LABELS unit)
+# The check itself, on small program folders of its own.
+add_test(NAME corvala.staged_pictures_check
+  COMMAND /usr/bin/python3 ${_pictures_dir}/staged_pictures_check_test.py)
+set_tests_properties(corvala.staged_pictures_check PROPERTIES LABELS unit)
 nyx_label_needs(unit client_resources)

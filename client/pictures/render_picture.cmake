@@ -1,12 +1,15 @@
 # Renders one picture of the client from a symbolic icon of the theme.
 #   cmake -DSVG=<icon> -DCOLOR=<#rrggbb> -DWIDTH=<px> -DHEIGHT=<px>
-#         -DKIND=png|badge|spin -DOUT=<file> -DRSVG=<rsvg-convert>
-#         -DCONVERT=<ImageMagick convert> -P render_picture.cmake
+#         -DKIND=png|badge|spin -DOUT=<file> -DDIGEST=<file>
+#         -DRSVG=<rsvg-convert> -DCONVERT=<ImageMagick convert>
+#         -P render_picture.cmake
+# DIGEST receives the SHA-256 of the picture as rendered, so that a check of
+# the program folder can tell the rendering from a file copied over it.
 # Symbolic icons are drawn in one colour; the recolouring is done here, in
 # one place, by replacing every fill of the icon with the given colour.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(v SVG COLOR WIDTH HEIGHT KIND OUT RSVG)
+foreach(v SVG COLOR WIDTH HEIGHT KIND OUT DIGEST RSVG)
   if(NOT DEFINED ${v} OR "${${v}}" STREQUAL "")
     message(FATAL_ERROR "render_picture: ${v} missing")
   endif()
@@ -35,8 +38,19 @@ function(run)
   endif()
 endfunction()
 
-if(KIND STREQUAL "png")
+if(KIND STREQUAL "png" AND WIDTH EQUAL HEIGHT)
   run("${RSVG}" -w ${WIDTH} -h ${HEIGHT} -o "${OUT}" "${work}/glyph.svg")
+elseif(KIND STREQUAL "png")
+  # Symbolic icons are square: a glyph of the shorter side, centred on the
+  # picture, keeps its shape where stretching would squash it.
+  if(WIDTH LESS HEIGHT)
+    set(side ${WIDTH})
+  else()
+    set(side ${HEIGHT})
+  endif()
+  run("${RSVG}" -w ${side} -h ${side} -o "${work}/glyph.png" "${work}/glyph.svg")
+  run("${CONVERT}" "${work}/glyph.png" -background none -gravity center
+      -extent ${WIDTH}x${HEIGHT} "PNG32:${OUT}")
 elseif(KIND STREQUAL "badge")
   # The glyph takes five eighths of the square, centred on it.
   math(EXPR glyph "${WIDTH} * 5 / 8")
@@ -61,3 +75,5 @@ else()
   message(FATAL_ERROR "render_picture: unknown kind ${KIND}")
 endif()
 file(REMOVE_RECURSE "${work}")
+file(SHA256 "${OUT}" digest)
+file(WRITE "${DIGEST}" "${digest}\n")

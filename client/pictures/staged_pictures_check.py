@@ -1,14 +1,20 @@
 #!/usr/bin/python3
-"""Every picture the client reads is in the staged program folder.
+"""Every picture the client reads is in the staged program folder, and every
+one it reads from that folder is the icon theme's rendering.
 
-Usage: staged_pictures_check.py PROGRAM_FOLDER CLIENT_SOURCE_FOLDER
+Usage: staged_pictures_check.py PROGRAM_FOLDER CLIENT_SOURCE_FOLDER RENDERED_FOLDER
 
 Checks the pictures the program reads by path (message boxes, lists,
 toolbars, menus, tray, loading animations, the program's icon), every
 url(...) of the staged style sheets, and the compiled-in pictures (":/...")
-against the resource files that list them. Prints one line per missing
-picture and exits 1 when any is missing.
+against the resource files that list them. A picture read from the program
+folder must be a row of pictures/pictures.txt, no file of the client's
+resources folder may stand at its path (the resources are copied over the
+renderings), and the staged file must be the one the build rendered: its
+SHA-256 is the one the rendering left in RENDERED_FOLDER. Prints one line
+per fault and exits 1 when there is any.
 """
+import hashlib
 import pathlib
 import re
 import sys
@@ -28,6 +34,8 @@ READ_BY_PATH = [
     "custom/images/bt_audio_close.png",
     "custom/images/bt_video_open.png",
     "custom/images/bt_video_close.png",
+    "custom/images/bt_handup.png",
+    "custom/images/bt_more.png",
     "custom/images/AB_TreeView_noSelected.png",
     "custom/images/AB_TreeView_Selected_normal.png",
     "custom/images/AB_TreeView_Selected_point.png",
@@ -69,46 +77,79 @@ def resource_files(qrc_files):
     return found
 
 
+def theme_pictures(listing):
+    """The program-folder paths that pictures.txt renders from the theme."""
+    paths = set()
+    for line in listing.read_text(encoding="utf-8").splitlines():
+        fields = line.split()
+        if fields and not fields[0].startswith("#"):
+            paths.add(fields[0])
+    return paths
+
+
 def style_urls(text):
     for url in re.findall(r"url\(\s*([^)\s]+)\s*\)", text):
         yield url.strip("'\"")
 
 
-def check(program, source):
-    missing = []
+def check(program, source, rendered, read_by_path=READ_BY_PATH,
+          compiled_in=COMPILED_IN):
+    faults = []
     resources = resource_files(sorted(source.rglob("*.qrc")) +
                                sorted(program.rglob("*.qrc")))
+    theme = theme_pictures(source / "pictures" / "pictures.txt")
+    seen = set()
+
+    def rendering(relative, where):
+        if relative in seen:
+            return
+        seen.add(relative)
+        if relative not in theme:
+            faults.append("not from the icon theme: %s (%s)" % (relative, where))
+            return
+        if (source / "resources" / relative).is_file():
+            faults.append("placeholder staged over the theme's picture: "
+                          "resources/%s" % relative)
+        digest_file = rendered / (relative + ".sha256")
+        if not digest_file.is_file():
+            faults.append("never rendered: %s (%s)" % (relative, where))
+            return
+        staged = hashlib.sha256((program / relative).read_bytes()).hexdigest()
+        if staged != digest_file.read_text(encoding="ascii").strip():
+            faults.append("not the theme's rendering: %s (%s)" % (relative, where))
 
     def exists(path, where):
         if path.startswith(":/"):
             target = resources.get(path)
             if target is None or not target.is_file():
-                missing.append("%s (%s)" % (path, where))
+                faults.append("missing picture: %s (%s)" % (path, where))
             return
         relative = path.replace("ABSOLUTE_PATH", "").lstrip("/")
         if not (program / relative).is_file():
-            missing.append("%s (%s)" % (path, where))
+            faults.append("missing picture: %s (%s)" % (path, where))
+            return
+        rendering(relative, where)
 
-    for path in READ_BY_PATH:
+    for path in read_by_path:
         exists(path, "read by the program")
-    for path in COMPILED_IN:
+    for path in compiled_in:
         exists(path, "compiled in")
     for sheet in STYLE_SHEETS:
         if not (program / sheet).is_file():
-            missing.append("%s (style sheet)" % sheet)
+            faults.append("missing style sheet: %s" % sheet)
     for sheet in sorted((program / "custom/qss").glob("*.qss")):
         for url in style_urls(sheet.read_text(encoding="utf-8")):
             exists(url, sheet.name)
-    return missing
+    return faults
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    missing = check(pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]))
-    for line in missing:
-        print("missing picture:", line)
-    return 1 if missing else 0
+    faults = check(*(pathlib.Path(a) for a in sys.argv[1:]))
+    for line in faults:
+        print(line)
+    return 1 if faults else 0
 
 
 if __name__ == "__main__":
