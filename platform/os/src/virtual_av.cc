@@ -209,9 +209,11 @@ VirtualAvDevices::VirtualAvDevices(const VirtualAvSettings& settings)
 
 VirtualAvDevices::~VirtualAvDevices() {
   stop_ = true;
-  if (clock_.joinable())
-    clock_.join();
-  std::lock_guard<std::mutex> lock(step_mutex_);
+  for (std::thread* clock : {&sound_clock_, &camera_clock_}) {
+    if (clock->joinable())
+      clock->join();
+  }
+  std::lock_guard<std::mutex> lock(sound_mutex_);
   if (wav_)
     fclose(wav_);
 }
@@ -227,13 +229,21 @@ AudioSystem* VirtualAvDevices::sound() {
 void VirtualAvDevices::Step(int ms) {
   if (ms <= 0)
     return;
-  std::lock_guard<std::mutex> lock(step_mutex_);
+  StepSound(ms);
+  StepCamera(ms);
+}
+
+void VirtualAvDevices::StepSound(int ms) {
+  std::lock_guard<std::mutex> lock(sound_mutex_);
   // The sound card in the steps of its period, so that waiting streams
   // see each period as hardware delivers it.
   for (int left = ms; left > 0; left -= 10)
     sound_->Advance(left < 10 ? left : 10);
   WriteSpeaker();
+}
 
+void VirtualAvDevices::StepCamera(int ms) {
+  std::lock_guard<std::mutex> lock(camera_mutex_);
   // Frames at the rate the camera was set to.
   int64_t frame_us = cameras_->CurrentFormat(kCameraPath).avg_frame_time / 10;
   if (frame_us <= 0)
@@ -275,10 +285,8 @@ void VirtualAvDevices::WriteSpeaker() {
   fflush(wav_);
 }
 
-void VirtualAvDevices::StartRealTime() {
-  if (clock_.joinable())
-    return;
-  clock_ = std::thread([this] {
+std::thread VirtualAvDevices::OnWallTime(void (VirtualAvDevices::*step)(int)) {
+  return std::thread([this, step] {
     platform::prepareCrashStackForThisThread();
     auto last = std::chrono::steady_clock::now();
     while (!stop_) {
@@ -290,9 +298,21 @@ void VirtualAvDevices::StartRealTime() {
       if (ms <= 0)
         continue;
       last += std::chrono::milliseconds(ms);
-      Step(ms);
+      (this->*step)(ms);
     }
   });
+}
+
+void VirtualAvDevices::StartRealTime() {
+  if (sound_clock_.joinable())
+    return;
+  // A sound card and a camera keep their own time. On one thread, a frame
+  // slow to paint or to be taken (the host's capture callback runs on this
+  // thread) would stop the sound card meanwhile; the time then made up in
+  // one step would find the speaker's buffer empty and overflow the
+  // microphone's, and the sound of that time would be lost.
+  sound_clock_ = OnWallTime(&VirtualAvDevices::StepSound);
+  camera_clock_ = OnWallTime(&VirtualAvDevices::StepCamera);
 }
 
 VirtualAvDevices* EnvironmentVirtualAv() {

@@ -8,8 +8,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,6 +270,84 @@ TEST(VirtualAvDevicesTest, StepsFromTwoThreadsMeetTheCamerasUse) {
   stepper.join();
   // 2 s of steps at 30 frames a second, at most, however they fell.
   EXPECT_LE(devices.frames_delivered(), 60u + 30u);
+  SetVirtualFramePainter(nullptr);
+}
+
+// A painter that keeps the camera's frame until the test lets it go: a
+// frame as slow as a loaded machine makes painting it, or handing it to
+// the host.
+struct PainterGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool open = false;
+};
+PainterGate* g_gate = nullptr;
+
+void HeldPainter(int, uint32_t, int, int, uint8_t*) {
+  std::unique_lock<std::mutex> lock(g_gate->mutex);
+  g_gate->entered = true;
+  g_gate->changed.notify_all();
+  g_gate->changed.wait(lock, [] { return g_gate->open; });
+}
+
+// On wall time the sound card does not wait for the camera: while a frame
+// is held, the microphone records and the speaker plays, as the hardware
+// would.
+TEST(VirtualAvDevicesTest, TheSoundCardKeepsWallTimeWhileACameraFrameIsHeld) {
+  VirtualAvSettings settings;
+  settings.tone_hz = 440;
+  VirtualAvDevices devices(settings);
+  PainterGate gate;
+  g_gate = &gate;
+  SetVirtualFramePainter(&HeldPainter);
+  std::unique_ptr<Camera> camera =
+      devices.cameras()->Open(VirtualAvDevices::kCameraPath);
+  ASSERT_TRUE(camera);
+  FrameSink sink;
+  ASSERT_TRUE(camera->Start(&sink));
+  auto microphone =
+      devices.sound()->OpenStream(VirtualAvDevices::kMicrophoneId,
+                                  AudioDirection::kCapture, {48000, 1}, 200);
+  auto speaker = devices.sound()->OpenStream(
+      VirtualAvDevices::kSpeakerId, AudioDirection::kRender, {48000, 2}, 200);
+  ASSERT_TRUE(microphone && speaker);
+  std::vector<int16_t> block(2 * 4800, 1);
+  ASSERT_EQ(4800, speaker->Write(block.data(), 4800));
+  ASSERT_TRUE(microphone->Start());
+  ASSERT_TRUE(speaker->Start());
+
+  devices.StartRealTime();
+  bool held;
+  {
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    held = gate.changed.wait_for(lock, std::chrono::seconds(10),
+                                 [&gate] { return gate.entered; });
+  }
+  // The first frame is being painted and stays so until the gate opens.
+  // The sound card's progress from here is only waited for: the bound is
+  // for a failure.
+  const int64_t recorded = microphone->Position();
+  const int64_t played = speaker->Position();
+  const auto bound =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (
+      held &&
+      (microphone->Position() == recorded || speaker->Position() == played) &&
+      std::chrono::steady_clock::now() < bound) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const int64_t recordedWhileHeld = microphone->Position() - recorded;
+  const int64_t playedWhileHeld = speaker->Position() - played;
+  {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    gate.open = true;
+    gate.changed.notify_all();
+  }
+  ASSERT_TRUE(held) << "the camera never painted a frame";
+  EXPECT_GT(recordedWhileHeld, 0);
+  EXPECT_GT(playedWhileHeld, 0);
+  ASSERT_TRUE(camera->Stop());
   SetVirtualFramePainter(nullptr);
 }
 

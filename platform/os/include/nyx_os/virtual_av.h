@@ -83,26 +83,36 @@ class NYX_OS_API VirtualAvDevices {
   // the sound card plays and records that long, and what the speaker
   // played is added to the WAV file (whose header is kept valid).
   void Step(int ms);
-  // Runs Step on wall time, every 10 ms, on a thread of its own.
+  // Runs the sound card and the camera on wall time, every 10 ms, each on
+  // a thread of its own: as in hardware, a frame that is slow to paint or
+  // to be taken by its sink holds neither the microphone nor the speaker.
   void StartRealTime();
 
   uint32_t frames_delivered() const { return frames_; }
   const VirtualAvSettings& settings() const { return settings_; }
 
  private:
+  // The two halves of Step, each one at a time.
+  void StepSound(int ms);
+  void StepCamera(int ms);
   void DeliverFrame();
   void WriteSpeaker();
+  // A thread that calls |step| with the wall time gone by, every 10 ms,
+  // until the destructor.
+  std::thread OnWallTime(void (VirtualAvDevices::*step)(int));
 
   const VirtualAvSettings settings_;
   std::unique_ptr<VirtualCameraSystem> cameras_;
   std::unique_ptr<VirtualAudioSystem> sound_;
-  std::mutex step_mutex_;  // one Step at a time
-  int64_t frame_clock_us_ = 0;  // step_mutex_
+  std::mutex sound_mutex_;
+  std::mutex camera_mutex_;
+  int64_t frame_clock_us_ = 0;  // camera_mutex_
   std::atomic<uint32_t> frames_{0};
-  FILE* wav_ = nullptr;  // step_mutex_
-  uint32_t wav_bytes_ = 0;  // step_mutex_
+  FILE* wav_ = nullptr;     // sound_mutex_
+  uint32_t wav_bytes_ = 0;  // sound_mutex_
   std::atomic<bool> stop_{false};
-  std::thread clock_;
+  std::thread sound_clock_;
+  std::thread camera_clock_;
 };
 
 // The devices NYX_VIRTUAL_AV asks for, made and started on wall time at

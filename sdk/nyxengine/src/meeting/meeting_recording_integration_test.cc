@@ -3,7 +3,8 @@
 // plays 1 kHz, B's 440 Hz); both send H.264. B's stream session records
 // A's camera and all audio of the room into an MP4: ffprobe shows H.264 at
 // A's camera size and AAC at 16 kHz mono, the file lasts as long as the
-// recording ran (within half a second), and its audio carries A's tone.
+// recording ran (from the first selection to the stop call, within half a
+// second), and its audio carries A's tone.
 //
 // Both participants are this program again in the role "recording-peer":
 // it prints "joined 0"; on "publish" it publishes camera and microphone
@@ -182,9 +183,12 @@ int Peer(testing::ChildSide& side) {
           camera = id;
       }
       recorderId.clear();
-      started = std::chrono::steady_clock::now();
       const int made =
           session->createRecorder(command.substr(7), recorderId, true);
+      // The recording runs from its first selection: nothing is recorded
+      // while the recorder and its file are being made, which can take a
+      // loaded machine some hundreds of milliseconds.
+      started = std::chrono::steady_clock::now();
       const int selectedVideo =
           session->selectVideo4Recorder(recorderId, camera);
       const int selectedAudio = session->selectAllAudio4Recorder(recorderId);
@@ -192,10 +196,12 @@ int Peer(testing::ChildSide& side) {
                std::to_string(selectedVideo) + " " +
                std::to_string(selectedAudio));
     } else if (command == "stop" && session) {
-      const int stopped = session->stopRecorder(recorderId);
+      // ... to the stop, which lets go of the media first and then closes
+      // the file, again as long as the machine takes for it.
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - started)
                           .count();
+      const int stopped = session->stopRecorder(recorderId);
       side.Say("stopped " + std::to_string(stopped) + " " + std::to_string(ms));
     }
   }
