@@ -2,8 +2,8 @@
 
 // The numbers of the engine's options (INYXEngine::setOption and
 // getOption). The engine keeps some itself and hands the rest to the base
-// layer of nyxbase: 12 and 25 to 28 to the base option block, 14 to 23, 29
-// to 38, 2000 and 2001 to rtcimp::RTCOption.
+// layer of nyxbase: 12, 25 to 28 and 39 to the base option block, 14 to 23,
+// 29 to 38, 2000 and 2001 to rtcimp::RTCOption.
 
 namespace vexo {
 namespace nyx {
@@ -61,6 +61,11 @@ enum EngineOption : int {
   eo_video_decoded_delivery = 37,
   // bool: audio decoders accept redundant (FEC) decoding.
   eo_audio_fec_decode = 38,
+  // text, write only: the SDES key of the sessions started from now on
+  // while DTLS is off, 40 Base64 characters (any other text is refused
+  // with 1008); empty: the library's own key again. Never read back or
+  // logged.
+  eo_sdes_key = 39,
 
   eo_livecast_room_as_caster = 1000,
 

@@ -134,7 +134,9 @@ class IMVideo : public IModule {
   // The listener, the size or the main video must come before overlays.
   virtual int setMixerDataListener(IVideoRender* listener) = 0;
   virtual int setMixerMainVideo(const std::string& deviceId) = 0;
-  virtual int setMixerVideoSize(int width, int height, int reserved) = 0;
+  // |background|: the colour of the picture wherever no video is drawn,
+  // 0xRRGGBB (the low 24 bits count); 0 black.
+  virtual int setMixerVideoSize(int width, int height, int background) = 0;
   // |zOrder| 0 to 10; x, y, width and height fractions of the picture from
   // -1.0 to 1.0, or output pixels in the ...Pixel forms.
   virtual int addMixerOverlayVideo(const std::string& deviceId,

@@ -17,6 +17,29 @@ constexpr float kOverlaySize = 0.3f;
 constexpr float kOverlayX = 0.7f;
 constexpr float kOverlayY = 1.0f - 0.1f - kOverlaySize;
 
+// The mixer's colour of a background text "#RRGGBB" (either case): true
+// with |rgb| set, false for any other text.
+bool ColourOfText(const std::string& text, int* rgb) {
+  if (text.size() != 7 || text[0] != '#')
+    return false;
+  int value = 0;
+  for (size_t i = 1; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;
+    value = value * 16 + digit;
+  }
+  *rgb = value;
+  return true;
+}
+
 }  // namespace
 
 // --- the base
@@ -58,6 +81,11 @@ int VMixerLayout::setMixerSize(int width, int height) {
 
 int VMixerLayout::setBackgroud(const std::string& background) {
   RTLOG_F(LS_INFO) << "background=" << background << " this=" << this;
+  int rgb = 0;
+  if (!background.empty() && !ColourOfText(background, &rgb)) {
+    RTLOG_F(LS_WARNING) << "background is not #RRGGBB, black instead: "
+                        << background << " this=" << this;
+  }
   m_background = background;
   return resetInMVideo();
 }
@@ -73,9 +101,12 @@ int VMixerLayout::resetInMVideo() {
     return kBadSize;
   if (!m_video)
     return 0;
-  // The module's mixer has no background of its own yet: the text is kept
-  // here for when it has.
-  const int rv = m_video->setMixerVideoSize(m_width, m_height, 0);
+  // The text as the application gave it; the mixer takes 0xRRGGBB, black
+  // for a text without a colour.
+  int rgb = 0;
+  if (!ColourOfText(m_background, &rgb))
+    rgb = 0;
+  const int rv = m_video->setMixerVideoSize(m_width, m_height, rgb);
   if (rv != 0)
     RTLOG_F(LS_WARNING) << "setMixerVideoSize ret=" << rv << " this=" << this;
   return rv;

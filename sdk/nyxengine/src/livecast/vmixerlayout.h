@@ -36,6 +36,8 @@ class VMixerLayout {
   int initMVideo(vexo::nyx::IMVideo* video);
   // Clears the mix and pushes the size; 1009 for a size not positive.
   int setMixerSize(int width, int height);
+  // "#RRGGBB" (either case) is the mixer's background colour; any other
+  // text is kept, logged and drawn black.
   int setBackgroud(const std::string& background);
   int setScaleType(int scale);
   int resetInMVideo();

@@ -274,12 +274,44 @@ TEST_F(LayoutTest, KindsSizesAndTheBackground) {
   ASSERT_TRUE(layout->addSubVideo("u1_a"));
   mixer_->TakeMixer();
   EXPECT_EQ(0, layout->setBackgroud("#102030"));
-  EXPECT_EQ(Lines{"size 1280x720"}, mixer_->TakeMixer());  // videos stay
+  // The videos stay.
+  EXPECT_EQ(Lines{"size 1280x720 #102030"}, mixer_->TakeMixer());
   EXPECT_EQ(1u, layout->subVideos().size());
+  // The colour stays with the layout through a new size.
+  EXPECT_EQ(0, layout->setMixerSize(640, 360));
+  EXPECT_EQ((Lines{"clear", "size 640x360 #102030"}), mixer_->TakeMixer());
   EXPECT_EQ(1009, layout->setMixerSize(0, 720));
   EXPECT_EQ(Lines{"clear"}, mixer_->TakeMixer());
   EXPECT_TRUE(layout->subVideos().empty());
   EXPECT_EQ(0, layout->setScaleType(1));
+}
+
+// The background text is "#RRGGBB"; the mixer gets it as 0xRRGGBB, and
+// black (with a warning) for any other text, which the layout still keeps.
+TEST_F(LayoutTest, TheBackgroundColourReachesTheMixer) {
+  struct Case {
+    const char* text;
+    const char* size;
+    bool warned;
+  } const cases[] = {
+      {"#FFFFFF", "size 640x480 #FFFFFF", false},
+      {"#a0b1C2", "size 640x480 #A0B1C2", false},
+      {"#000000", "size 640x480", false},
+      {"", "size 640x480", false},
+      {"#12345", "size 640x480", true},
+      {"#1234567", "size 640x480", true},
+      {"102030", "size 640x480", true},
+      {"#10203g", "size 640x480", true},
+      {"red", "size 640x480", true},
+  };
+  auto layout = Make<VManualLayout>(vexo::nyx::vl_manual, 640, 480);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    rtcbase::testing::SdkLogCapture log(rtcbase::LS_WARNING);
+    EXPECT_EQ(0, layout->setBackgroud(c.text));
+    EXPECT_EQ(Lines{c.size}, mixer_->TakeMixer());
+    EXPECT_EQ(c.warned, log.Contains("background is not #RRGGBB"));
+  }
 }
 
 }  // namespace

@@ -59,15 +59,16 @@ Form TextForm(int option) {
       return Form::kFloat;
     case 18: case 26: case 30: case 33: case 2001:
       return Form::kInt;
-    case 7: case 24: case 25: case 2000: case 2002:
+    case 7: case 24: case 25: case 39: case 2000: case 2002:
       return Form::kText;
     default:
       return Form::kNone;
   }
 }
 
+// 39, the SDES key, is written only: the base layer refuses to read it.
 bool IsBaseEngineOption(int option) {
-  return option == 12 || (option >= 25 && option <= 28);
+  return option == 12 || (option >= 25 && option <= 28) || option == 39;
 }
 
 bool IsRtcOption(int option) {

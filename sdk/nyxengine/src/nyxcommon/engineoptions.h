@@ -30,7 +30,8 @@ class EngineOptions {
 
   // 0, 1004 for a code without option (or one that is read only), 1028 for
   // a default capability outside the supported table, 1008 for a null
-  // pointer, or the base layer's result for the options it keeps.
+  // pointer, or the base layer's result for the options it keeps (1008
+  // for an SDES key that is not 40 Base64 characters).
   int setTyped(vexo::nyx::EngineOption option, void* value);
   // Converts the text to the option's form and sets it.
   int setText(vexo::nyx::EngineOption option, const std::string& text);

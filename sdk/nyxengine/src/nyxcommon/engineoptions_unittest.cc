@@ -258,7 +258,7 @@ TEST_F(EngineOptionsTest, WriteOnlyReadOnlyAndUnknownCodes) {
   EXPECT_EQ(1004, options_.setText(Eo(8), "x"));
   EXPECT_EQ("https://rest.example:8443", options_.getText(Eo(8)));
 
-  for (int code : {14 - 100, 39, 999, 1001, 2003}) {
+  for (int code : {14 - 100, 40, 999, 1001, 2003}) {
     EXPECT_EQ(1004, options_.setTyped(Eo(code), &number)) << code;
     EXPECT_EQ(1004, options_.setText(Eo(code), "1")) << code;
     EXPECT_EQ(1004, options_.getTyped(Eo(code), &number)) << code;

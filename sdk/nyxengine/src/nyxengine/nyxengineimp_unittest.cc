@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
 
@@ -216,6 +217,37 @@ TEST_F(EngineTest, OptionsGoThroughTheEngineOptions) {
   EXPECT_EQ(0, engine_->setOption(vexo::nyx::eo_hardware_identifier,
                                   std::string("MAC_text")));
   EXPECT_EQ("MAC_text", engine_->getHardwareIdentifier());
+}
+
+// The SDES key set through the engine is the one the next session takes,
+// in either form; a text that is no key is refused and leaves the last
+// key. The key is never read back and no line shows it.
+TEST_F(EngineTest, TheSdesKeyOptionIsWhatTheNextSessionTakes) {
+  const std::string library = SessionSdesKey();
+  const std::string first = std::string(39, 'Q') + "w";
+  std::string second = "0123456789abcdefghijABCDEFGHIJ+/+/+/+/+/";
+  rtcbase::testing::SdkLogCapture log(rtcbase::LS_INFO);
+
+  EXPECT_EQ(0, engine_->setOption(vexo::nyx::eo_sdes_key, first));
+  EXPECT_EQ(first, SessionSdesKey());
+  EXPECT_EQ(0, engine_->setOption(vexo::nyx::eo_sdes_key, &second));
+  EXPECT_EQ(second, SessionSdesKey());
+  for (const std::string& bad :
+       {std::string("short"), second + "A", std::string(39, 'Q') + "=",
+        std::string(40, '*')}) {
+    EXPECT_EQ(1008, engine_->setOption(vexo::nyx::eo_sdes_key, bad)) << bad;
+    EXPECT_EQ(second, SessionSdesKey()) << bad;
+  }
+  EXPECT_EQ("", engine_->getOption(vexo::nyx::eo_sdes_key));
+  std::string out = "unchanged";
+  EXPECT_EQ(1004, engine_->getOption(vexo::nyx::eo_sdes_key, &out));
+  EXPECT_EQ("unchanged", out);
+  EXPECT_FALSE(log.Contains(first));
+  EXPECT_FALSE(log.Contains(second));
+  EXPECT_FALSE(log.Contains(std::string(40, '*')));
+
+  EXPECT_EQ(0, engine_->setOption(vexo::nyx::eo_sdes_key, std::string()));
+  EXPECT_EQ(library, SessionSdesKey());
 }
 
 }  // namespace

@@ -914,16 +914,17 @@ int VideoImp::setMixerMainVideo(const std::string& deviceId) {
   return session->setMixerMainVideo(media);
 }
 
-int VideoImp::setMixerVideoSize(int width, int height, int /*reserved*/) {
+int VideoImp::setMixerVideoSize(int width, int height, int background) {
   const int rv = isRoomWorking();
   if (rv != 0)
     return Failed(__func__, rv);
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
-  RTLOG_F(LS_INFO) << "width=" << width << ",height=" << height;
+  RTLOG_F(LS_INFO) << "width=" << width << ",height=" << height
+                   << ",background=" << background;
   rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session)
     return kWrongStatus;
-  return session->setMixerVideoSize(width, height);
+  return session->setMixerVideoSize(width, height, background);
 }
 
 int VideoImp::OverlayEntry(const char* operation,

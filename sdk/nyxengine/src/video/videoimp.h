@@ -110,7 +110,7 @@ class VideoImp : public RoomModuleInternal<vexo::nyx::IMVideo>,
   vexo::nyx::ICameraDevice* getCameraDevice() override;
   int setMixerDataListener(vexo::nyx::IVideoRender* listener) override;
   int setMixerMainVideo(const std::string& deviceId) override;
-  int setMixerVideoSize(int width, int height, int reserved) override;
+  int setMixerVideoSize(int width, int height, int background) override;
   int addMixerOverlayVideo(const std::string& deviceId,
                            int zOrder,
                            float x,

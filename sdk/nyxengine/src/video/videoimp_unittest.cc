@@ -728,16 +728,17 @@ TEST_F(VideoTest, MixerControlsCheckAndForwardToTheJoiner) {
   session_->SetPreviewing(MediaId("u1", front, MediaId::kVideo));
   EXPECT_EQ(0, video()->setMixerDataListener(kRender));
   EXPECT_EQ(0, video()->setMixerMainVideo(front));
-  EXPECT_EQ(0, video()->setMixerVideoSize(1280, 720, 99));
+  EXPECT_EQ(0, video()->setMixerVideoSize(1280, 720, 0x336699));
   EXPECT_EQ(0, video()->addMixerOverlayVideoPixel(front, 0, 5, 5, 320, 180));
   session_->SetSubscribed({media});
   EXPECT_EQ(0, video()->addMixerOverlayVideo("u2_cam", 2, 0.5f, 0.5f, 0.25f,
                                              0.25f));
-  EXPECT_EQ((Lines{"setMixerDataListener", "setMixerMainVideo u1/" + front +
-                   "/2", "setMixerVideoSize 1280x720",
-                   "addOverlayVideo px u1/" + front + "/2 z0",
-                   "addOverlayVideo u2/u2_cam/2 z2"}),
-            session_->Take());
+  EXPECT_EQ(
+      (Lines{"setMixerDataListener", "setMixerMainVideo u1/" + front + "/2",
+             "setMixerVideoSize 1280x720 #336699",
+             "addOverlayVideo px u1/" + front + "/2 z0",
+             "addOverlayVideo u2/u2_cam/2 z2"}),
+      session_->Take());
 
   rtcbase::testing::SdkLogCapture log(rtcbase::LS_ERROR);
   EXPECT_EQ(1008, video()->setMixerMainVideo("nobody"));

@@ -208,7 +208,10 @@ class NYXBASE_API StreamSession : public rtcbase::RefCountInterface {
   // Video mixer.
   virtual int setMixerDataListener(vexo::nyx::IVideoRender* listener) = 0;
   virtual int setMixerMainVideo(const MediaId& id) = 0;
-  virtual int setMixerVideoSize(int32_t width, int32_t height) = 0;
+  // |background|: the colour where no video is drawn, 0xRRGGBB; 0 black.
+  virtual int setMixerVideoSize(int32_t width,
+                                int32_t height,
+                                int32_t background) = 0;
   // Relative coordinates.
   virtual int addOverlayVideo(const MediaId& id,
                               int32_t zOrder,

@@ -209,7 +209,9 @@ class StreamSessionBase : public StreamSession,
   int stopMixerAudioFrameCallback(const std::string& name) override;
   int setMixerDataListener(vexo::nyx::IVideoRender* listener) override;
   int setMixerMainVideo(const MediaId& id) override;
-  int setMixerVideoSize(int32_t width, int32_t height) override;
+  int setMixerVideoSize(int32_t width,
+                        int32_t height,
+                        int32_t background) override;
   int addOverlayVideo(const MediaId& id,
                       int32_t zOrder,
                       float x,

@@ -248,9 +248,27 @@ TEST_F(NegotiationTest, TheEnginesSdesKeyIsTakenWhenTheSessionStarts) {
     EXPECT_EQ(2u, CountOf(Last(true).sdp, key));
     EXPECT_EQ(2u, CountOf(Last(false).sdp, key));
     EXPECT_FALSE(Has(Last(true).sdp, later));
-    if (!c.configured.empty())
+    if (!c.configured.empty()) {
       EXPECT_FALSE(log.Contains(c.configured));
+    }
   }
+  Engine4BaseOptions none;
+  initEngineOption(none);
+}
+
+// The engine's SDES key option reaches the texts of the sessions that start
+// after it; a refused text leaves the key before it.
+TEST_F(NegotiationTest, TheSdesKeyOptionReachesTheSessionsTexts) {
+  std::string key = std::string(20, 'A') + std::string(20, '9');
+  ASSERT_EQ(0, setEngineOption(vexo::nyx::eo_sdes_key, &key));
+  std::string refused = "not a key";
+  EXPECT_EQ(1008, setEngineOption(vexo::nyx::eo_sdes_key, &refused));
+  SetServerParams(false, "passive");
+  ASSERT_EQ(0, LocalOffer());
+  ASSERT_EQ(0, RemoteLoopback(false));
+  EXPECT_EQ(2u, CountOf(Last(true).sdp, "inline:" + key));
+  EXPECT_EQ(2u, CountOf(Last(false).sdp, "inline:" + key));
+  EXPECT_FALSE(Has(Last(true).sdp, "inline:" + SDPUtils::sdesKey()));
   Engine4BaseOptions none;
   initEngineOption(none);
 }

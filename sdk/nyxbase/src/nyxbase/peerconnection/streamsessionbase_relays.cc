@@ -55,11 +55,14 @@ int StreamSessionBase::setMixerMainVideo(const MediaId& id) {
   return m_videoJoiner->setMainVideo(id);
 }
 
-int StreamSessionBase::setMixerVideoSize(int32_t width, int32_t height) {
-  RTLOG_THIS(LS_INFO) << "width=" << width << ", height=" << height;
+int StreamSessionBase::setMixerVideoSize(int32_t width,
+                                         int32_t height,
+                                         int32_t background) {
+  RTLOG_THIS(LS_INFO) << "width=" << width << ", height=" << height
+                      << ", background=" << background;
   MakeJoiner(m_videoJoiner, m_renderManager.get(), m_audioMixer.get());
   m_videoJoiner->setSelfID(m_selfUserId);
-  return m_videoJoiner->setViewSize(width, height);
+  return m_videoJoiner->setViewSize(width, height, background);
 }
 
 // One overlay operation of either form: 1015 (with |before| logged) while

@@ -42,7 +42,7 @@ TEST_F(StreamSessionRelaysTest, JoinerIsMadeByItsThreeOperations) {
       {"main video",
        [](StreamSessionBase* s) { return s->setMixerMainVideo(kHisCam); }},
       {"view size",
-       [](StreamSessionBase* s) { return s->setMixerVideoSize(1280, 720); }},
+       [](StreamSessionBase* s) { return s->setMixerVideoSize(1280, 720, 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,7 +73,8 @@ TEST_F(StreamSessionRelaysTest, OverlaysNeedTheJoiner) {
   EXPECT_EQ(0, session_->clearOverlayVideo());
   EXPECT_FALSE(session_->m_videoJoiner);
 
-  ASSERT_EQ(0, session_->setMixerVideoSize(1280, 720));
+  ASSERT_EQ(0, session_->setMixerVideoSize(1280, 720, 0x102030));
+  EXPECT_EQ(0x102030u, session_->m_videoJoiner->background());
   EXPECT_EQ(1011, session_->updateOverlayVideo(kHisCam, 1, 0, 0, 320, 180));
   EXPECT_EQ(0, session_->addOverlayVideo(kHisCam, 2, 10, 20, 320, 180));
   EXPECT_EQ(0, session_->updateOverlayVideo(kHisCam, 3, .1f, .2f, .3f, .4f));
@@ -83,7 +84,11 @@ TEST_F(StreamSessionRelaysTest, OverlaysNeedTheJoiner) {
   EXPECT_FLOAT_EQ(.4f, placed.h);
   EXPECT_EQ(0, session_->removeOverlayVideo(kHisCam));
   EXPECT_TRUE(session_->m_videoJoiner->overlays().empty());
-  EXPECT_EQ(1008, session_->setMixerVideoSize(0, 720));
+  // A size refused: the colour with it.
+  EXPECT_EQ(1008, session_->setMixerVideoSize(0, 720, 0xFFFFFF));
+  EXPECT_EQ(0x102030u, session_->m_videoJoiner->background());
+  EXPECT_EQ(0, session_->setMixerVideoSize(1280, 720, 0));
+  EXPECT_EQ(0u, session_->m_videoJoiner->background());
 }
 
 TEST_F(StreamSessionRelaysTest, NullListenerDetachesAndKeepsTheJoiner) {
@@ -97,7 +102,7 @@ TEST_F(StreamSessionRelaysTest, NullListenerDetachesAndKeepsTheJoiner) {
 
 TEST_F(StreamSessionRelaysTest, JoinerAlwaysKnowsTheRunningMixer) {
   RecordingAudioListener listener;
-  session_->setMixerVideoSize(640, 360);
+  session_->setMixerVideoSize(640, 360, 0);
   ASSERT_EQ(0,
             session_->startMixerAudioFrameCallback("all", &listener, kMono16k));
   EXPECT_EQ(session_->m_audioMixer.get(),

@@ -1,7 +1,11 @@
 #include "src/nyxbase/peerconnection/videojoiner.h"
 
+#include <stdio.h>
+
 #include <utility>
 
+#include "libyuv/convert_from_argb.h"
+#include "libyuv/planar_functions.h"
 #include "src/nyxbase/peerconnection/audiomixer.h"
 #include "src/nyxbase/peerconnection/videojoinerparticipant.h"
 #include "src/nyxbase/rtlogmessage.h"
@@ -35,6 +39,15 @@ bool SetLayer(VideoJoinerParticipant* p,
               int32_t w,
               int32_t h) {
   return p->setPixelRect(z, x, y, w, h);
+}
+
+constexpr uint32_t kRgbMask = 0xFFFFFF;
+
+// "#RRGGBB", for the log.
+std::string RgbText(uint32_t rgb) {
+  char text[8];
+  snprintf(text, sizeof(text), "#%06X", rgb & kRgbMask);
+  return text;
 }
 
 bool ValidSize(int32_t width, int32_t height) {
@@ -81,8 +94,7 @@ rtcbase::scoped_refptr<VideoJoiner> VideoJoiner::Create(
 }
 
 VideoJoiner::VideoJoiner(RenderManager* renders, bool threaded)
-    : renders_(renders),
-      joined_(std::make_shared<VideoFrameImp>(kFirstWidth, kFirstHeight, 0, 0)) {
+    : renders_(renders), joined_(NewJoinedFrame(kFirstWidth, kFirstHeight)) {
   RTLOG(LS_INFO) << "rtcimp::VideoJoiner::VideoJoiner";
   if (threaded) {
     thread_.reset(new rtc::Thread());
@@ -211,7 +223,7 @@ bool VideoJoiner::SetViewSizeInternal(int32_t width, int32_t height) {
                      << " new:" << width << "x" << height << " this=" << this;
     size_changed_ = true;
     resized_ = true;
-    joined_ = std::make_shared<VideoFrameImp>(width, height, 0, 0);
+    joined_ = NewJoinedFrame(width, height);
   }
   auto scope = participants_.lock();
   for (auto it = participants_.begin(); it != participants_.end(); ++it) {
@@ -236,8 +248,17 @@ void VideoJoiner::SetSize(const MediaId& id, int32_t width, int32_t height) {
 int VideoJoiner::setViewSize(int32_t width, int32_t height) {
   OperationScope op(this);
   rtc::CritScope lock(&crit_);
+  return setViewSize(width, height, static_cast<int32_t>(background_));
+}
+
+int VideoJoiner::setViewSize(int32_t width,
+                             int32_t height,
+                             int32_t background) {
+  OperationScope op(this);
+  rtc::CritScope lock(&crit_);
+  const uint32_t rgb = static_cast<uint32_t>(background) & kRgbMask;
   RTLOG_F(LS_INFO) << "width=" << width << ",height=" << height
-                   << " this=" << this;
+                   << ",background=" << RgbText(rgb) << " this=" << this;
   if (main_.isValid() && participants_.contains(main_)) {
     VideoJoinerParticipant* p = participants_.find(main_);
     p->setMain(false);
@@ -263,7 +284,41 @@ int VideoJoiner::setViewSize(int32_t width, int32_t height) {
   }
   main_ = MediaId();
   ClearSavedMain();
-  return SetViewSizeInternal(width, height) ? kOk : kIllegalArgument;
+  // A new colour paints a new frame even at the same size; a size that is
+  // refused leaves the colour too.
+  const bool repaint = ValidSize(width, height) && rgb != background_ &&
+                       width == static_cast<int32_t>(joined_->GetWidth()) &&
+                       height == static_cast<int32_t>(joined_->GetHeight());
+  if (ValidSize(width, height))
+    background_ = rgb;
+  if (!SetViewSizeInternal(width, height))
+    return kIllegalArgument;
+  if (repaint)
+    RedrawAll();
+  return kOk;
+}
+
+std::shared_ptr<VideoFrameImp> VideoJoiner::NewJoinedFrame(
+    int32_t width,
+    int32_t height) const {
+  auto frame = std::make_shared<VideoFrameImp>(width, height, 0, 0);
+  if (background_ == 0)
+    return frame;  // black already
+  // The colour in I420 as the media stack converts RGB: one 2 x 2 block
+  // through libyuv, whose ARGB is B, G, R, A in memory, as a little-endian
+  // 0xAARRGGBB word is.
+  const uint32_t argb[4] = {
+      0xFF000000u | background_, 0xFF000000u | background_,
+      0xFF000000u | background_, 0xFF000000u | background_};
+  uint8_t y[4];
+  uint8_t u = 0;
+  uint8_t v = 0;
+  libyuv::ARGBToI420(reinterpret_cast<const uint8_t*>(argb), 8, y, 2, &u, 1, &v,
+                     1, 2, 2);
+  libyuv::I420Rect(frame->GetYPlane(), frame->GetYPitch(), frame->GetUPlane(),
+                   frame->GetUPitch(), frame->GetVPlane(), frame->GetVPitch(),
+                   0, 0, width, height, y[0], u, v);
+  return frame;
 }
 
 void VideoJoiner::ClearSavedMain() {
@@ -580,13 +635,12 @@ void VideoJoiner::Destroy(VideoJoinerParticipant* p) {
   });
 }
 
-// A fresh black frame rather than blackening this one: the joiner's thread
-// may be handing the current frame to the listener.
+// A fresh frame rather than repainting this one: the joiner's thread may
+// be handing the current frame to the listener.
 void VideoJoiner::RedrawAll() {
   rtc::CritScope lock(&crit_);
-  joined_ = std::make_shared<VideoFrameImp>(
-      static_cast<int32_t>(joined_->GetWidth()),
-      static_cast<int32_t>(joined_->GetHeight()), 0, 0);
+  joined_ = NewJoinedFrame(static_cast<int32_t>(joined_->GetWidth()),
+                           static_cast<int32_t>(joined_->GetHeight()));
   auto scope = participants_.lock();
   for (auto it = participants_.begin(); it != participants_.end(); ++it)
     it->second->setNeedsRedraw(true);
@@ -700,6 +754,11 @@ std::string VideoJoiner::selfId() {
 MediaId VideoJoiner::mainVideo() {
   rtc::CritScope lock(&crit_);
   return main_;
+}
+
+uint32_t VideoJoiner::background() {
+  rtc::CritScope lock(&crit_);
+  return background_;
 }
 
 void VideoJoiner::viewSize(int32_t* width, int32_t* height) {

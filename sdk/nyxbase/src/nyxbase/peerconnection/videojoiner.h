@@ -66,8 +66,12 @@ class VideoJoiner : public rtcbase::RefCountInterface, public rtc::Runnable {
   virtual void setAudioMixer(AudioMixer* mixer);
   // Invalid |id|: the main video goes. 0.
   virtual int setMainVideo(const MediaId& id);
-  // Leaves main-video mode and sets the picture size; 1008 for a size that
-  // is not positive (or past 16384), which is logged and not applied.
+  // Leaves main-video mode and sets the picture size and its background,
+  // the colour wherever no video is drawn: 0xRRGGBB (the low 24 bits), 0
+  // black. 1008 for a size that is not positive (or past 16384), which is
+  // logged; neither is applied then.
+  virtual int setViewSize(int32_t width, int32_t height, int32_t background);
+  // The same, keeping the background.
   virtual int setViewSize(int32_t width, int32_t height);
   // 1008 for an invalid id; an id already present keeps its layer unless
   // it is the main video.
@@ -123,6 +127,8 @@ class VideoJoiner : public rtcbase::RefCountInterface, public rtc::Runnable {
   std::string selfId();
   MediaId mainVideo();
   void viewSize(int32_t* width, int32_t* height);
+  // 0xRRGGBB.
+  uint32_t background();
   std::map<MediaId, Overlay> overlays();
   // False when |id| has no participant.
   bool layerOf(const MediaId& id, VideoJoinerLayer* layer, bool* main);
@@ -155,6 +161,9 @@ class VideoJoiner : public rtcbase::RefCountInterface, public rtc::Runnable {
   class OperationScope;
 
   void Start();
+  // A joined frame of that size in the background colour.
+  std::shared_ptr<VideoFrameImp> NewJoinedFrame(int32_t width,
+                                                int32_t height) const;
   // Each with the joiner lock held by the caller or taken here.
   bool SetViewSizeInternal(int32_t width, int32_t height);
   void MainLayerSwitch(VideoJoinerParticipant* p);
@@ -201,6 +210,9 @@ class VideoJoiner : public rtcbase::RefCountInterface, public rtc::Runnable {
   ZOrderIndex index_;
   ParticipantMap participants_;
   std::atomic<size_t> participant_count_{0};
+  // 0xRRGGBB, under the joiner lock; before the joined frame, which is
+  // painted with it.
+  uint32_t background_ = 0;
   // Replaced, never written, by other threads than the composing one: a
   // frame being delivered stays alive and unchanged.
   std::shared_ptr<VideoFrameImp> joined_;

@@ -1,6 +1,7 @@
 #include "src/nyxbase/peerconnection/videojoiner.h"
 
 #include <stdint.h>
+#include <stdlib.h>
 
 #include <memory>
 #include <vector>
@@ -22,6 +23,7 @@ using testing::kBlack;
 using testing::kBlue;
 using testing::kGreen;
 using testing::kRed;
+using testing::kWhite;
 using testing::Yuv;
 
 const MediaId kA("u1", "camA", MediaId::kVideo);
@@ -282,6 +284,71 @@ TEST_F(VideoJoinerTest, RemovalBlackensThePicture) {
   EXPECT_EQ(0, joiner_->clearOverlayVideo());
   EXPECT_TRUE(joiner_->overlays().empty());
   EXPECT_FALSE(Show(kA, 320, 480, kRed));
+}
+
+// The studio-range colour of an RGB background within one step in each
+// plane: converters round differently.
+::testing::AssertionResult Near(const Yuv& want, const Yuv& got) {
+  if (abs(want.y - got.y) <= 1 && abs(want.u - got.u) <= 1 &&
+      abs(want.v - got.v) <= 1)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "want " << want.y << "," << want.u << "," << want.v << " got "
+         << got.y << "," << got.u << "," << got.v;
+}
+
+// Wherever no video is drawn the picture has its background colour: with a
+// new size, repainted for a new colour at the same size, where a removed
+// video was; kept by the size alone and by a refused size; black for 0.
+TEST_F(VideoJoinerTest, TheBackgroundColourIsWhereNoVideoIs) {
+  ASSERT_EQ(0, joiner_->setViewSize(640, 480, 0xFFFFFF));
+  joiner_->addOverlayVideo(kA, 1, 0.f, 0.f, .5f, 1.f);
+  ASSERT_TRUE(Show(kA, 320, 480, kRed));
+  EXPECT_EQ(kRed, At(100, 100));
+  EXPECT_TRUE(Near(kWhite, At(320, 0)));
+  EXPECT_TRUE(Near(kWhite, At(639, 479)));
+
+  ASSERT_EQ(0, joiner_->setViewSize(640, 480, 0x0000FF));
+  ASSERT_TRUE(Show(kA, 320, 480, kRed));
+  EXPECT_EQ(kRed, At(100, 100));
+  EXPECT_TRUE(Near(kBlue, At(400, 100)));
+
+  joiner_->addOverlayVideo(kB, 1, .5f, 0.f, .5f, 1.f);
+  videos_.Deliver(kB, 320, 480, kGreen);
+  ASSERT_TRUE(Show(kA, 320, 480, kRed));
+  EXPECT_EQ(kGreen, At(400, 100));
+  EXPECT_EQ(0, joiner_->removeOverlayVideo(kB));
+  ASSERT_TRUE(Show(kA, 320, 480, kRed));
+  EXPECT_TRUE(Near(kBlue, At(400, 100)));
+
+  struct Step {
+    const char* name;
+    int32_t width;
+    int32_t height;
+    int64_t background;  // -1: the size alone
+    int result;
+    uint32_t kept;
+    Yuv right;  // at the right edge, where kA is not
+  } const steps[] = {
+      {"the size alone", 320, 240, -1, 0, 0x0000FF, kBlue},
+      {"a refused size", 0, 240, 0xFFFFFF, 1008, 0x0000FF, kBlue},
+      {"the top byte does not count", 320, 240, 0x7FFFFFFF, 0, 0xFFFFFF,
+       kWhite},
+      {"0 is black", 320, 240, 0, 0, 0, kBlack},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    EXPECT_EQ(s.result,
+              s.background < 0
+                  ? joiner_->setViewSize(s.width, s.height)
+                  : joiner_->setViewSize(s.width, s.height,
+                                         static_cast<int32_t>(s.background)));
+    EXPECT_EQ(s.kept, joiner_->background());
+    ASSERT_TRUE(Show(kA, 160, 240, kRed));
+    EXPECT_EQ(kRed, At(0, 0));
+    EXPECT_TRUE(Near(s.right, At(319, 239)));
+  }
+  EXPECT_EQ(kBlack, At(319, 239));  // exactly the black of before
 }
 
 TEST_F(VideoJoinerTest, ListenerHearsTheSizeOnlyWithAFrame) {

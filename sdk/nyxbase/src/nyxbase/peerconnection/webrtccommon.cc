@@ -45,6 +45,7 @@ bool IsBaseOption(vexo::nyx::EngineOption type) {
     case vexo::nyx::eo_reserved_flag_2:
     case vexo::nyx::eo_media_server_address:
     case vexo::nyx::eo_media_server_port:
+    case vexo::nyx::eo_sdes_key:
       return true;
     default:
       return false;
@@ -63,6 +64,30 @@ BaseOptionSlot<bool>* BoolSlot(vexo::nyx::EngineOption type) {
     default:
       return nullptr;
   }
+}
+
+// Option 39 with the option lock held. No line shows the text: a refused
+// one may be a key all the same, so the refusal names its length only.
+int SetSdesKeyLocked(const std::string& key) {
+  BaseOptionSlot<std::string>& slot = OptionBlock().sdesKey;
+  if (key.empty()) {
+    slot = BaseOptionSlot<std::string>();
+    RTLOG(LS_INFO) << "rtcimp::setEngineOption: type="
+                   << static_cast<int>(vexo::nyx::eo_sdes_key)
+                   << ", value= (the library's own key)";
+    return kBaseOk;
+  }
+  if (!SDPUtils::isSdesKey(key)) {
+    RTLOG(LS_WARNING) << "rtcimp::setEngineOption: refused an SDES key of "
+                      << key.size()
+                      << " characters: 40 Base64 characters expected";
+    return kBaseIllegalArgument;
+  }
+  slot.value = key;
+  slot.set = true;
+  RTLOG(LS_INFO) << "rtcimp::setEngineOption: type="
+                 << static_cast<int>(vexo::nyx::eo_sdes_key) << ", value=***";
+  return kBaseOk;
 }
 
 }  // namespace
@@ -103,6 +128,8 @@ int setEngineOption(vexo::nyx::EngineOption type, void* value) {
     slot->set = true;
     return kBaseOk;
   }
+  if (type == vexo::nyx::eo_sdes_key)
+    return SetSdesKeyLocked(*static_cast<const std::string*>(value));
   Engine4BaseOptions& block = OptionBlock();
   if (type == vexo::nyx::eo_media_server_address) {
     block.mediaServerHost.value = *static_cast<const std::string*>(value);
@@ -119,7 +146,8 @@ int setEngineOption(vexo::nyx::EngineOption type, void* value) {
 }
 
 int getEngineOption(vexo::nyx::EngineOption type, void* value) {
-  if (!IsBaseOption(type))
+  // The SDES key is never read back.
+  if (!IsBaseOption(type) || type == vexo::nyx::eo_sdes_key)
     return kBaseNotImplemented;
   if (!value) {
     RTLOG_F(LS_WARNING) << "invalid value: null, type=" << type;

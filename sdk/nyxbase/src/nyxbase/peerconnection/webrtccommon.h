@@ -52,15 +52,17 @@ constexpr int kBaseOk = 0;
 constexpr int kBaseNotImplemented = 1004;
 constexpr int kBaseIllegalArgument = 1008;
 
-// Base options 12 and 25 to 28. |value| points to a bool (12, 27, 28), a
-// std::string (25) or an int32_t (26). 1004 for any other number, 1008 for
-// a null |value|; nothing changes then.
+// Base options 12, 25 to 28 and 39. |value| points to a bool (12, 27, 28),
+// a std::string (25, 39) or an int32_t (26). 1004 for any other number,
+// 1008 for a null |value|; nothing changes then. 39, the SDES key, is
+// written only: 1008 for a text that is not 40 Base64 characters (logged
+// without it), an empty text unsets it; getEngineOption answers 1004.
 // The block's SDES key, when set, must be 40 Base64 characters: another is
 // refused (logged without the key) and the library's own key stays.
 NYXBASE_API int initEngineOption(Engine4BaseOptions& options);
 // The SDES key a session starting now takes: the engine's, else the
 // library's own.
-std::string SessionSdesKey();
+NYXBASE_API std::string SessionSdesKey();
 NYXBASE_API int setEngineOption(vexo::nyx::EngineOption type, void* value);
 NYXBASE_API int getEngineOption(vexo::nyx::EngineOption type, void* value);
 

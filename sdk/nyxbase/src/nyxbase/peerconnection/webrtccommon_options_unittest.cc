@@ -93,6 +93,47 @@ TEST_F(BaseOptionsTest, InitCopiesTheWholeBlock) {
   EXPECT_EQ("media.example", host);
 }
 
+// Option 39 is written only, and no line shows a key, refused or taken.
+TEST_F(BaseOptionsTest, SdesKeyIsCheckedTakenByNewSessionsAndNeverShown) {
+  const std::string library = SessionSdesKey();
+  const std::string engines = std::string(38, 'k') + "+/";
+  struct Case {
+    const char* name;
+    std::string text;
+    int result;
+    std::string sessions;  // what a session starting now takes
+  } const cases[] = {
+      {"40 Base64 characters", engines, 0, engines},
+      {"one short: the last key stays", std::string(39, 'x'), 1008, engines},
+      {"one long", std::string(41, 'y'), 1008, engines},
+      {"not Base64", std::string(39, 'z') + "-", 1008, engines},
+      {"empty: the library's own again", "", 0, library},
+      {"set once more", engines, 0, engines},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rtc::LogCapture capture(rtc::LS_INFO);
+    std::string text = c.text;
+    EXPECT_EQ(c.result, setEngineOption(vexo::nyx::eo_sdes_key, &text));
+    EXPECT_EQ(c.sessions, SessionSdesKey());
+    if (!c.text.empty()) {
+      EXPECT_FALSE(capture.Contains(c.text));
+    }
+    EXPECT_FALSE(capture.Contains(engines));
+    EXPECT_EQ(c.result == 0 ? 0u : 1u,
+              capture.Count("refused an SDES key of " +
+                            std::to_string(c.text.size()) + " characters"));
+    if (c.result == 0 && !c.text.empty()) {
+      EXPECT_TRUE(
+          capture.Contains("rtcimp::setEngineOption: type=39, value=***"));
+    }
+  }
+  std::string out = "unchanged";
+  EXPECT_EQ(1004, getEngineOption(vexo::nyx::eo_sdes_key, &out));
+  EXPECT_EQ("unchanged", out);
+  EXPECT_EQ(1008, setEngineOption(vexo::nyx::eo_sdes_key, nullptr));
+}
+
 TEST_F(BaseOptionsTest, OtherNumbersAreNotImplementedAndChangeNothing) {
   for (int number : {0, 11, 13, 18, 24, 29, 2000, -1}) {
     const EngineOption type = static_cast<EngineOption>(number);

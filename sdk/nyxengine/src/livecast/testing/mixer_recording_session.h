@@ -4,7 +4,8 @@
 // with its rectangle as the bit patterns of the floats, so that places are
 // compared exactly:
 //   "add u1/u1_a/2 z0 3f333333 3f199999 3e99999a 3e99999a"
-//   "update ...", "remove u1/u1_a/2", "main u1/u1_a/2", "size 1280x720",
+//   "update ...", "remove u1/u1_a/2", "main u1/u1_a/2", "size 1280x720"
+//   (with " #102030" after it for a background that is not black),
 //   "clear".
 
 #include <stdint.h>
@@ -34,9 +35,11 @@ class MixerRecordingSession : public ScriptedVideoSession {
     Mixer("main " + Key(id));
     return ScriptedVideoSession::setMixerMainVideo(id);
   }
-  int setMixerVideoSize(int32_t width, int32_t height) override {
-    Mixer("size " + std::to_string(width) + "x" + std::to_string(height));
-    return ScriptedVideoSession::setMixerVideoSize(width, height);
+  int setMixerVideoSize(int32_t width,
+                        int32_t height,
+                        int32_t background) override {
+    Mixer("size " + MixerSizeText(width, height, background));
+    return ScriptedVideoSession::setMixerVideoSize(width, height, background);
   }
   int addOverlayVideo(const MediaId& id,
                       int32_t zOrder,

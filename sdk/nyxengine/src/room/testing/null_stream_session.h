@@ -154,7 +154,7 @@ class NullStreamSession : public StreamSession {
   int stopMixerAudioFrameCallback(const std::string&) override { return {}; }
   int setMixerDataListener(vexo::nyx::IVideoRender*) override { return {}; }
   int setMixerMainVideo(const MediaId&) override { return {}; }
-  int setMixerVideoSize(int32_t, int32_t) override { return {}; }
+  int setMixerVideoSize(int32_t, int32_t, int32_t) override { return {}; }
   int addOverlayVideo(const MediaId&, int32_t, float, float, float, float)
       override {
     return {};

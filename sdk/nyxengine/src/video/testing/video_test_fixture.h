@@ -5,6 +5,9 @@
 // module relies on it, a recording listener and an application frame
 // source that only tells its format.
 
+#include <stdint.h>
+#include <stdio.h>
+
 #include <map>
 #include <mutex>
 #include <set>
@@ -25,6 +28,20 @@ namespace rtcimp {
 namespace testing {
 
 using Lines = std::vector<std::string>;
+
+// "1280x720", and " #RRGGBB" after it for a background that is not black.
+inline std::string MixerSizeText(int32_t width,
+                                 int32_t height,
+                                 int32_t background) {
+  std::string text = std::to_string(width) + "x" + std::to_string(height);
+  if (background != 0) {
+    char colour[16];
+    snprintf(colour, sizeof(colour), " #%06X",
+             static_cast<unsigned>(background));
+    text += colour;
+  }
+  return text;
+}
 using vexo::nyx::Camera;
 using vexo::nyx::CameraCapability;
 using vexo::nyx::PublishVideoOptions;
@@ -190,9 +207,10 @@ class ScriptedVideoSession : public testing::NullStreamSession {
     joiner_ = true;
     return 0;
   }
-  int setMixerVideoSize(int32_t width, int32_t height) override {
-    Record("setMixerVideoSize " + std::to_string(width) + "x" +
-           std::to_string(height));
+  int setMixerVideoSize(int32_t width,
+                        int32_t height,
+                        int32_t background) override {
+    Record("setMixerVideoSize " + MixerSizeText(width, height, background));
     std::lock_guard<std::mutex> lock(mutex_);
     joiner_ = true;
     return 0;
