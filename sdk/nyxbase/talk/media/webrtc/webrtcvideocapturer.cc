@@ -255,17 +255,28 @@ void WebRtcVideoCapturer::Stop() {
     LOG(LS_ERROR) << "The capturer is already stopped";
     return;
   }
-  if (IsRunning()) {
-    // Once the module has stopped, no frame is in delivery and none
-    // follows, so the invoker below is ours alone.
-    webrtc::VideoCaptureModule* module = module_.get();
-    start_thread_->Invoke<void>([module] { module->StopCapture(); });
+  // Once the module has stopped, no frame is in delivery and none follows;
+  // the frames still queued for the start thread are dropped there, so
+  // that none of them runs while this thread reads and clears what they
+  // write.
+  webrtc::VideoCaptureModule* module = IsRunning() ? module_.get() : nullptr;
+  std::unique_ptr<rtc::AsyncInvoker>* invoker = &async_invoker_;
+  bool ran = false;
+  start_thread_->Invoke<void>([module, invoker, &ran] {
+    if (module)
+      module->StopCapture();
+    invoker->reset();
+    ran = true;
+  });
+  if (!ran) {
+    // A start thread that is quitting runs nothing more of its queue.
+    if (module)
+      module->StopCapture();
+    async_invoker_.reset();
   }
   module_->DeRegisterCaptureDataCallback();
   LOG(LS_INFO) << "Camera '" << GetId() << "' stopped after capturing "
                << captured_frames_ << " frames and dropping " << 0 << "%";
-  // Drops the frames still queued for the start thread.
-  async_invoker_.reset();
   SetCaptureFormat(nullptr);
   start_thread_ = nullptr;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "webrtc/base/asyncinvoker.h"
 #include "webrtc/base/refcount.h"
 #include "webrtc/base/testing/log_capture.h"
 #include "webrtc/base/testing/scoped_current_thread.h"
@@ -407,6 +408,51 @@ TEST_F(WebRtcVideoCapturerTest, StopsWhileTheCameraThreadDelivers) {
     EXPECT_EQ(seen, recorder_.captured);
   }
   EXPECT_GT(recorder_.captured, 0);
+}
+
+// The start thread runs on its own while another thread stops the
+// capturer: frames still queued for the start thread when the camera stops
+// never run after the stop, which reads and clears what they write.
+TEST_F(WebRtcVideoCapturerTest, AStopFromAnotherThreadDropsTheQueuedFrames) {
+  rtc::Thread runner;
+  runner.Start();
+  ASSERT_TRUE(capturer_->Init(Device("Cam", "cam-id")));
+  const std::vector<uint8_t> sample = Yuy2Sample(640, 480);
+  std::atomic<int> afterStop(0);
+  std::atomic<bool> stopped(false);
+  capturer_->SignalFrameCaptured.disconnect(&recorder_);
+  struct Counter : public sigslot::has_slots<> {
+    std::atomic<bool>* stopped;
+    std::atomic<int>* afterStop;
+    void OnCaptured(VideoCapturer*, const CapturedFrame*) {
+      if (stopped->load())
+        ++*afterStop;
+    }
+  } counter;
+  counter.stopped = &stopped;
+  counter.afterStop = &afterStop;
+  capturer_->SignalFrameCaptured.connect(&counter, &Counter::OnCaptured);
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_EQ(CS_STARTING, runner.Invoke<CaptureState>([&] {
+      return capturer_->Start(VideoFormat(640, 480, 33333333, FOURCC_YUY2));
+    }));
+    // The start thread is held while the camera queues frames for it.
+    std::atomic<bool> release(false);
+    rtc::AsyncInvoker hold;
+    hold.AsyncInvoke<void>(&runner, [&] {
+      while (!release.load())
+        std::this_thread::yield();
+    });
+    for (int i = 0; i < 4; ++i)
+      ASSERT_TRUE(cameras_->Deliver(kCamPath, sample.data(), sample.size()));
+    release = true;
+    capturer_->Stop();
+    stopped = true;
+    runner.Invoke<void>([] {});
+    stopped = false;
+  }
+  EXPECT_EQ(0, afterStop.load());
+  runner.Stop();
 }
 
 }  // namespace
