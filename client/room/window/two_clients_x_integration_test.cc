@@ -8,9 +8,10 @@
 // frame hides behind its screen toolbar; A's mute all reaches the
 // conference service naming B and closes B's microphone, the same request
 // in B's name is refused; A asks for B's camera through the menu of B's
-// row, B says yes and A's shot shows B's number; A kicks B, who shows the
-// kick text and its main window; nothing crashes and no secret reaches the
-// clients' files.
+// row, B says yes and A's shot shows B's number; A opens its camera and
+// B's engine takes it as published at the capture size A's settings file
+// stores; A kicks B, who shows the kick text and its main window; nothing
+// crashes and no secret reaches the clients' files.
 
 #include "gtest/gtest.h"
 #include "testing/meeting_run_test.h"

@@ -6,6 +6,10 @@ environment of xvfb_session), through dogtail and pyatspi:
   press_last NAME       presses the last showing button named NAME (the
                         join page's "加入会议" after the main window's);
                         "pressed"
+  click_at NAME         clicks the first showing button, check box or
+                        toggle button named NAME where it stands
+                        (xdotool: its toggle action changes its state
+                        only); "clicked"
   toggle NAME 0|1       sets the first showing check box or toggle button
                         named NAME to the state; "toggled N"
   rowmenu ROW ENTRY     opens the menu of the participants' row whose name
@@ -159,6 +163,12 @@ def main():
         x, y = centre(chosen[0])
         xdotool("mousemove", x, y, "click", 1)
         print("triggered", args[1], flush=True)
+    elif verb == "click_at":
+        node = app.findChild(named(args[0], tuple(BUTTONS) +
+                                   ("check box", "toggle button")))
+        x, y = centre(node)
+        xdotool("mousemove", x, y, "click", 1)
+        print("clicked", flush=True)
     elif verb == "shows":
         node = app.findChild(lambda n: (n.name or "").strip() == args[0] and
                              showing(n), retry=False, requireResult=False)

@@ -8,7 +8,9 @@ virtual devices of its own, against the run's services on 127.0.0.1
 
 A (alice, camera pattern 3) starts a meeting from its main window with
 "others join with their camera off"; B (bob, pattern 5) joins it by number
-and comes in with its camera closed. Checked, in order:
+and comes in with its camera closed. A's settings file stores its capture
+size, 320x240 at 15 frames a second (the default is 640x480 at 20); B's
+engine logs at level info. Checked, in order:
 - the participants lists: both joined once, the host mark on A, nobody in
   the list of members still to come;
 - sharing: A shares its desktop, where ImageMagick's display shows a QR
@@ -21,6 +23,9 @@ and comes in with its camera closed. Checked, in order:
 - the camera: A asks through the menu of B's row (B's view) to open B's
   camera (action 13 naming B); B is asked and says yes on the bus; a shot
   of A's room window shows B's number;
+- A's stored capture size on B's side: A opens its camera, and B's engine
+  takes A's published camera as 320 * 240 at 15 (H.264, as the meeting's
+  parameters give the codec);
 - the kick: A kicks B through the same menu; B shows the kick text, and
   once it is answered B's room frame goes and its main window shows; A's
   list no longer holds B;
@@ -47,6 +52,15 @@ import xvfb_session as xs  # noqa: E402
 VERBS = os.path.join(HERE, "two_clients_atspi.py")
 A_USER = ("alice", "alice1234", "Alice", 3, 1000)
 B_USER = ("bob", "bob1234", "Bob", 5, 700)
+# A's stored capture format.
+A_SIZE = (320, 240, 15)
+A_INI = "videoWidth=%d\nvideoHeight=%d\nvideoFrameRate=%d\n" % A_SIZE
+# B's engine logs the cameras others publish only at level info.
+B_INI = "loglevel=info\n"
+# B's engine's line of a remote camera's published stream.
+PUBLISHED = re.compile(r"UpdateRemoteCameraPublishQuality: userId = "
+                       r"([^,@]+)@\d+,.*Stream:\[\[ (\d+) \* (\d+), "
+                       r"(\d+)\](\w+)\]")
 # The texts of the room the run reads that the harness's set lacks.
 TEXTS = {"nyx3.meeting.share_screen": "共享屏幕",
          "nyx3.meeting.menu.open_remote_video": "打开视频",
@@ -190,6 +204,43 @@ def start_meeting(a, b):
     return room
 
 
+def published(client, user):
+    """(width, height, rate, codec) of each stream of |user|'s camera that
+    |client|'s engine logged, in the order logged."""
+    found = []
+    folder = os.path.join(client.home, "custom", "logs")
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+        if name.startswith("nyx_demo_") and name.endswith(".log"):
+            with open(os.path.join(folder, name), errors="replace") as f:
+                for m in PUBLISHED.finditer(f.read()):
+                    if m.group(1) == user:
+                        found.append((int(m.group(2)), int(m.group(3)),
+                                      int(m.group(4)), m.group(5)))
+    return found
+
+
+def stored_size(a, b, room):
+    """A's stored capture size in effect on B's side once A's camera is
+    on. (B's window shows A's picture filling its main view, cut at the
+    sides, where its number is not read.)"""
+    # The participants' window stands over the middle of the toolbar, which
+    # hides while the pointer is off the frame.
+    for w in a.windows():
+        if xs.out(["xdotool", "getwindowname", w], a.env).strip() == "参会人":
+            xs.out(["xdotool", "windowmove", w, "0", "0"], a.env)
+    frame = frame_of(a, room)
+    if frame:
+        xs.out(["xdotool", "mousemove", "--window", frame, "500", "400",
+                "mousemove_relative", "5", "5"], a.env)
+    xs.check(shows(a, "视频", 10), "A shows its camera button")
+    code, out = verb(a, "click_at", "视频")
+    xs.check(code == 0, "A clicks its camera button: %s" % tail(out))
+    streams = xs.wait_for(lambda: published(b, A_USER[0]), 10) or []
+    xs.check(streams[:1] == [A_SIZE + ("h264",)],
+             "B's engine takes A's camera as published at A's stored size "
+             "%d * %d, %d (%s)" % (A_SIZE + (streams,)))
+
+
 def lists(a):
     a.press("参会者")
     joined = xs.wait_for(lambda: (lambda r: r if r and len(r) == 2 else None)(
@@ -330,8 +381,8 @@ def main():
     run = mr.Run(*sys.argv[1:6], prefix="two-clients-")
     try:
         s = run.services(owner=A_USER[0])
-        a = run.client("a", A_USER[3], A_USER[4], texts=TEXTS)
-        b = run.client("b", B_USER[3], B_USER[4], texts=TEXTS)
+        a = run.client("a", A_USER[3], A_USER[4], texts=TEXTS, ini=A_INI)
+        b = run.client("b", B_USER[3], B_USER[4], texts=TEXTS, ini=B_INI)
         a.start()
         b.start()
         if a.sign_in(*A_USER[:3]) and b.sign_in(*B_USER[:3]):
@@ -341,6 +392,7 @@ def main():
                 sharing(a, b, room)
                 mute_all(s, a, b, room)
                 camera(s, a, b, room)
+                stored_size(a, b, room)
                 kick(s, a, b, room)
         for c in (a, b):
             xs.check(c.proc.poll() is None, "%s still runs (%s)"
