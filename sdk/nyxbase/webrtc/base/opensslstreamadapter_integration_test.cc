@@ -91,13 +91,22 @@ class DtlsAgainstOpenSSLToolTest : public ::testing::Test,
   }
 
   // Our client against s_server, expecting the tool's certificate (or a
-  // spoiled digest of it), to the end of the handshake either way.
+  // spoiled digest of it), to the end of the handshake either way. The
+  // start's own step may already read the tool's whole first flight (this
+  // thread held up between sending its hello and reading, on a loaded
+  // machine) and so refuse a spoiled certificate at once: the start then
+  // fails with the handshake's error and no close event follows.
   void HandshakeWithSServer(bool spoil) {
     uint16_t port = 0;
     ASSERT_NO_FATAL_FAILURE(StartSServer(&port));
     ExpectToolCertificate(spoil);
     ASSERT_TRUE(stream_->Connect(port));
-    ASSERT_EQ(0, adapter_->StartSSLWithPeer());
+    const int started = adapter_->StartSSLWithPeer();
+    if (spoil && started != 0) {
+      refused_at_start_ = true;
+      return;
+    }
+    ASSERT_EQ(0, started);
     RunHandshake();
   }
 
@@ -162,6 +171,7 @@ class DtlsAgainstOpenSSLToolTest : public ::testing::Test,
   OpenSSLToolProcess tool_;
   bool closed_ = false;
   int close_error_ = 0;
+  bool refused_at_start_ = false;
 };
 
 SSLIdentity* DtlsAgainstOpenSSLToolTest::our_identity_ = nullptr;
@@ -193,8 +203,10 @@ TEST_F(DtlsAgainstOpenSSLToolTest, OurClientAgainstSServer) {
 
 TEST_F(DtlsAgainstOpenSSLToolTest, OurClientRefusesAnUnexpectedSServer) {
   ASSERT_NO_FATAL_FAILURE(HandshakeWithSServer(/*spoil=*/true));
-  EXPECT_TRUE(closed_);
-  EXPECT_NE(0, close_error_);
+  // Refused at the start's own step, or later with a close event.
+  EXPECT_TRUE(refused_at_start_ || closed_);
+  if (closed_)
+    EXPECT_NE(0, close_error_);
   EXPECT_EQ(SS_CLOSED, adapter_->GetState());
   // The tool is told by an alert.
   EXPECT_TRUE(tool_.WaitForOutput("SSL alert number", kStartTimeoutMs))
