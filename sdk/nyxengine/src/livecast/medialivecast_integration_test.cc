@@ -71,42 +71,72 @@ std::string MakeTempDir() {
   return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
 }
 
-// Feeds the pipeline in real time: 1024-sample chunks of a 1 kHz tone and
-// frames of the pattern, as the mixers deliver them.
+// Feeds the pipeline as the mixers do: 1024-sample chunks of a 1 kHz tone
+// and frames of the pattern, each once its time has come on one timeline
+// that starts with the first call. A call adds |seconds| to that timeline
+// and returns when all of it is delivered, so the time spent between calls
+// (starting and ending a player) is caught up by the next call and nothing
+// due before the end is left out: the push's wall clock, which stamps what
+// goes out, and the media fed stay together.
+//
+// A feeder held up by a loaded machine hands over the sound it owes at
+// once, as a mixer would, but only the newest due picture: the pipeline
+// keeps only the latest one anyway, and painting every stale frame made a
+// late feeder later still, until its bursts overflowed the pipeline's ring
+// (some 200 ms of sound, what a live push may fall behind before it drops).
 class Feeder {
  public:
   explicit Feeder(MediaLivecast* media) : media_(media) {}
 
   void Feed(double seconds) {
-    const auto start = std::chrono::steady_clock::now();
-    const int64_t firstChunk = chunks_;
-    const int64_t firstFrame = frames_;
+    const auto now = std::chrono::steady_clock::now();
+    if (!started_) {
+      start_ = now;
+      started_ = true;
+    }
+    end_ += seconds;
+    const int64_t lastChunk =
+        static_cast<int64_t>(ceil(end_ * kCastRate / kChunkSamples));
+    const int64_t lastFrame = static_cast<int64_t>(ceil(end_ * kFps));
     for (;;) {
       const double t = std::chrono::duration<double>(
-                           std::chrono::steady_clock::now() - start)
+                           std::chrono::steady_clock::now() - start_)
                            .count();
-      if (t >= seconds)
-        break;
-      while ((chunks_ - firstChunk) * kChunkSamples < t * kCastRate) {
+      while (chunks_ < lastChunk && chunks_ * kChunkSamples < t * kCastRate) {
         const std::vector<int16_t> pcm = testing::CastTone(
             chunks_ * kChunkSamples, kChunkSamples, 10000);
         media_->onAudioData(0, reinterpret_cast<const char*>(pcm.data()),
                             kChunkSamples * 2);
         ++chunks_;
       }
-      while ((frames_ - firstFrame) < t * kFps) {
+      if (frames_ < lastFrame && frames_ < t * kFps) {
+        const int64_t newest = static_cast<int64_t>(ceil(t * kFps)) - 1;
+        frames_ = std::max(frames_, std::min(newest, lastFrame - 1));
         VideoFrameImp frame(kCastWidth, kCastHeight, 0,
                             frames_ * 1000000000LL / kFps);
         testing::PaintCastPattern(&frame, static_cast<int>(frames_));
         media_->RenderFrame(&frame);
         ++frames_;
       }
+      if (chunks_ >= lastChunk && frames_ >= lastFrame)
+        break;
       rtcbase::RtThread::sleepMs(5);
     }
+    wallSeconds_ = std::chrono::duration<double>(
+                       std::chrono::steady_clock::now() - start_)
+                       .count();
   }
+
+  // Wall time from the first call to the end of the last one: at least
+  // the media fed, more when the feeder ended late.
+  double wallSeconds() const { return wallSeconds_; }
 
  private:
   MediaLivecast* media_;
+  bool started_ = false;
+  std::chrono::steady_clock::time_point start_;
+  double end_ = 0.0;
+  double wallSeconds_ = 0.0;
   int64_t chunks_ = 0;
   int64_t frames_ = 0;
 };
@@ -182,6 +212,7 @@ TEST_F(MediaLivecastIntegrationTest, TenSecondsOfPatternAndToneReachNginx) {
     feeder_.Feed(4.0);
   }
   feeder_.Feed(3.0);
+  const double fedFor = feeder_.wallSeconds();
   media_.uninit();
   EXPECT_TRUE(owner_.failures().empty());
   EXPECT_FALSE(owner_.stats().empty());
@@ -215,7 +246,10 @@ TEST_F(MediaLivecastIntegrationTest, TenSecondsOfPatternAndToneReachNginx) {
   const double duration =
       std::max(last["video"], last["audio"]) -
       std::min(first["video"], first["audio"]);
-  EXPECT_NEAR(10.0, duration, 0.5);
+  // Everything is stamped with the wall clock of the push: the recording
+  // spans the time it was fed, which is the 10 s of media unless the
+  // feeder ended late.
+  EXPECT_NEAR(fedFor, duration, 0.5);
 
   // The tone comes back out of the AAC.
   const std::string raw = dir_ + "/sound.raw";
@@ -224,7 +258,9 @@ TEST_F(MediaLivecastIntegrationTest, TenSecondsOfPatternAndToneReachNginx) {
   std::ifstream in(raw, std::ios::binary);
   const std::string pcm((std::istreambuf_iterator<char>(in)),
                         std::istreambuf_iterator<char>());
-  ASSERT_GT(pcm.size(), 44100u * 2 * 8);
+  ASSERT_GT(pcm.size(), 44100u * 2 * 8)
+      << media_.droppedAudioForTesting() << " chunks dropped, fed for "
+      << fedFor << " s";
   const int16_t* samples =
       reinterpret_cast<const int16_t*>(pcm.data()) + 44100 * 2;
   const size_t n = 44100;
