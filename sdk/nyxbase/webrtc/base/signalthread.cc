@@ -69,10 +69,14 @@ class SignalThreadReaper {
 };
 
 SignalThread::SignalThread()
-    : main_(Thread::Current()), worker_(this), state_(kInit), refcount_(1) {
-  if (main_)
-    main_->SignalQueueDestroyed.connect(this,
-                                        &SignalThread::OnMainThreadDestroyed);
+    : main_(Thread::Current()),
+      main_queue_(main_),
+      worker_(this),
+      state_(kInit),
+      refcount_(1) {
+  if (main_queue_)
+    main_queue_->SignalQueueDestroyed.connect(
+        this, &SignalThread::OnMainThreadDestroyed);
   worker_.SetName("SignalThread", this);
 }
 
@@ -158,6 +162,13 @@ void SignalThread::Run() {
 void SignalThread::OnMainThreadDestroyed() {
   EnterExit ee(this);
   main_ = nullptr;
+  // Let go of the signal now, while it calls us: the reaper may delete this
+  // object at once, and the queue's signal, destroyed after this call on
+  // the queue's thread, must no longer know it.
+  if (main_queue_) {
+    main_queue_->SignalQueueDestroyed.disconnect(this);
+    main_queue_ = nullptr;
+  }
   // A completion already posted goes with the queue.
   ReapIfOrphaned();
 }

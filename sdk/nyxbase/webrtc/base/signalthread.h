@@ -113,6 +113,10 @@ class SignalThread : public sigslot::has_slots<>, public MessageHandler {
   void OnMainThreadDestroyed();
 
   Thread* main_;
+  // The main thread's queue, whose destruction signal this object listens
+  // to; kept as the queue, since the signal comes once the thread part of
+  // the object is gone.
+  MessageQueue* main_queue_;
   Worker worker_;
   CriticalSection cs_;
   State state_;
