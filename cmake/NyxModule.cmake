@@ -77,6 +77,25 @@ function(nyx_read_threadless file prefix)
 endfunction()
 ]=])
 
+# ctest reads the labels nyx_test_labels gives single tests from here.
+set(NYX_TEST_LABELS_FILE ${CMAKE_BINARY_DIR}/nyx_test_labels.cmake)
+
+#   nyx_test_labels(<exe> <label> <test>...)
+# Gives the tests named ("Suite.Name") of the GoogleTest program <exe>
+# (declared with nyx_test_program, in any folder, before or after this
+# call) <label> beside their own. Such a label picks out a few tests of
+# another kind for a stage that runs them with the unit tests (-L
+# 'unit|asan' in the AddressSanitizer stage), so its build target
+# tests_<label> builds what the unit tests need, the program and what the
+# program's tests need.
+function(nyx_test_labels exe label)
+  foreach(t IN LISTS ARGN)
+    set_property(GLOBAL APPEND PROPERTY NYX_TEST_LABELS "${exe}|${t}|${label}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY NYX_LABELLED_PROGRAMS_${label} ${exe})
+  set_property(GLOBAL APPEND PROPERTY NYX_EXTRA_LABELS ${label})
+endfunction()
+
 function(nyx_sources group)
   cmake_parse_arguments(A "QT_EVENT_QUEUE" ""
     "SOURCES;TESTS;INTEGRATION_TESTS;BENCHMARKS;FUZZERS;INCLUDE_DIRS;LIBS;TEST_LIBS;BENCHMARK_LIBS;TEST_ENV;DEPENDS;THREADS" ${ARGN})
@@ -181,6 +200,8 @@ function(nyx_test_program exe label)
     list(APPEND labels threads)
   endif()
   nyx_label_needs("${labels}" ${exe} ${A_NEEDS})
+  # What a label given to some of its tests (nyx_test_labels) needs.
+  set_property(GLOBAL PROPERTY NYX_PROGRAM_NEEDS_${exe} ${exe} ${A_NEEDS})
   # tests/threads/audit reads which programs carry THREADS from here.
   set_property(GLOBAL APPEND PROPERTY NYX_TEST_PROGRAMS "${exe} ${label} ${A_THREADS}")
   set(list_file ${PROJECT_SOURCE_DIR}/tests/threads/${exe}.txt)
@@ -217,10 +238,30 @@ function(nyx_test_program exe label)
       "      \"NYX_THREADLESS=set:1\")\n"
       "  endif()\n")
   endif()
+  # The labels nyx_test_labels gave single tests, from the file
+  # nyx_label_targets writes: a test named there that the program does not
+  # have is a failing test of those labels, not a silent miss.
+  string(APPEND text
+    "  foreach(t IN LISTS nyx_more_${exe})\n"
+    "    list(FIND ${exe}_TESTS \"\${t}\" nyx_found)\n"
+    "    list(FIND nyx_threaded \"\${t}\" nyx_in_threads)\n"
+    "    if(nyx_found GREATER -1)\n"
+    "      set(nyx_labels ${label})\n"
+    "      if(nyx_in_threads GREATER -1)\n"
+    "        list(APPEND nyx_labels threads)\n"
+    "      endif()\n"
+    "      set_tests_properties(\"\${t}\" PROPERTIES LABELS\n"
+    "        \"\${nyx_labels};\${nyx_more_${exe}_\${t}}\")\n"
+    "    else()\n"
+    "      add_test(\"${exe}.missing.\${t}\" \"${CMAKE_COMMAND}\" -E false)\n"
+    "      set_tests_properties(\"${exe}.missing.\${t}\" PROPERTIES LABELS\n"
+    "        \"\${nyx_more_${exe}_\${t}}\")\n"
+    "    endif()\n"
+    "  endforeach()\n")
   string(APPEND text "endif()\n")
   file(WRITE ${labels_file} "${text}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
-    ${NYX_THREADLESS_READER} ${labels_file})
+    ${NYX_THREADLESS_READER} ${NYX_TEST_LABELS_FILE} ${labels_file})
 endfunction()
 
 #   nyx_label_needs(<labels> <target>... [texts...])
@@ -249,9 +290,50 @@ endfunction()
 # Called once, after every folder: makes the targets tests_unit and
 # tests_threads, which build what the tests of that label need and nothing
 # else (the sanitizer stages of CI build only these; scripts/test builds
-# one when its ctest arguments select that label alone).
+# one when its ctest arguments select that label alone), and tests_<label>
+# of each label nyx_test_labels gave; writes the file that gives those.
 function(nyx_label_targets)
-  foreach(l unit threads)
+  get_property(entries GLOBAL PROPERTY NYX_TEST_LABELS)
+  get_property(extra GLOBAL PROPERTY NYX_EXTRA_LABELS)
+  list(REMOVE_DUPLICATES extra)
+  list(REMOVE_ITEM extra unit threads)
+  # Read once for every folder with tests: it only sets.
+  set(labelled)
+  foreach(entry IN LISTS entries)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 exe)
+    list(GET parts 1 t)
+    list(GET parts 2 l)
+    list(APPEND labelled ${exe})
+    list(APPEND tests_of_${exe} "${t}")
+    list(APPEND "labels_of_${exe}_${t}" ${l})
+  endforeach()
+  list(REMOVE_DUPLICATES labelled)
+  set(text "")
+  foreach(exe IN LISTS labelled)
+    list(REMOVE_DUPLICATES tests_of_${exe})
+    string(APPEND text "set(nyx_more_${exe} \"${tests_of_${exe}}\")\n")
+    foreach(t IN LISTS tests_of_${exe})
+      list(REMOVE_DUPLICATES "labels_of_${exe}_${t}")
+      string(APPEND text
+        "set(\"nyx_more_${exe}_${t}\" \"${labels_of_${exe}_${t}}\")\n")
+    endforeach()
+  endforeach()
+  file(WRITE ${NYX_TEST_LABELS_FILE} "${text}")
+  foreach(l IN LISTS extra)
+    get_property(programs GLOBAL PROPERTY NYX_LABELLED_PROGRAMS_${l})
+    list(REMOVE_DUPLICATES programs)
+    foreach(exe IN LISTS programs)
+      get_property(known GLOBAL PROPERTY NYX_PROGRAM_NEEDS_${exe} SET)
+      if(NOT known)
+        message(FATAL_ERROR "tests of ${exe} are labelled ${l}, but ${exe} is "
+          "no program of nyx_test_program")
+      endif()
+      get_property(needs GLOBAL PROPERTY NYX_PROGRAM_NEEDS_${exe})
+      nyx_label_needs(${l} ${needs})
+    endforeach()
+  endforeach()
+  foreach(l unit threads ${extra})
     get_property(needs GLOBAL PROPERTY NYX_LABEL_NEEDS_${l})
     list(REMOVE_DUPLICATES needs)
     foreach(t IN LISTS needs)
@@ -262,6 +344,9 @@ function(nyx_label_targets)
     add_custom_target(tests_${l})
     if(needs)
       add_dependencies(tests_${l} ${needs})
+    endif()
+    if(NOT l MATCHES "^(unit|threads)$")
+      add_dependencies(tests_${l} tests_unit)
     endif()
   endforeach()
   get_property(programs GLOBAL PROPERTY NYX_TEST_PROGRAMS)
