@@ -124,6 +124,7 @@ TEST_P(AudioLookupBeforeJoinTest, ReadsTheDevicesOnce) {
   proxy_.AddSpeaker("Phones", "{phones}");
   ASSERT_EQ(0u, proxy_.microphone_listeners());
   GetParam().call(devices());
+  proxy_.Flush();  // the notices of the choices made by the reading
   EXPECT_EQ(1u, proxy_.microphone_listeners());
   EXPECT_EQ(2, devices()->GetLocalMicrophoneCount());
   EXPECT_EQ("Headset", devices()->getRecordingMicrophone().name);
@@ -140,6 +141,7 @@ TEST_P(AudioLookupBeforeJoinTest, ReadsTheDevicesOnce) {
   ASSERT_EQ(2u, speakers.size());
   ASSERT_EQ(0, devices()->setPlayoutSpeaker(speakers[1].id));
   EXPECT_EQ("Phones", proxy_.playout_name());
+  proxy_.Flush();
   // Not read again: the resource and the choices stay.
   EXPECT_EQ(resource.id, devices()->GetLocalMicrophoneResource().id);
   EXPECT_EQ("USB Mic", devices()->getRecordingMicrophone().name);
