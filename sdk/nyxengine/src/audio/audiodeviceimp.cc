@@ -93,6 +93,7 @@ void AudioDeviceImp::UnInit() {
     m_remoteMicrophones.clear();
     m_recordingMicrophone = vexo::nyx::Microphone();
   }
+  m_loaded = false;
   uninitRoomModule();
 }
 
@@ -176,7 +177,15 @@ int AudioDeviceImp::LoadAudioDevice(const std::string& userId) {
     if (choose)
       manager->setPlayoutSpeaker(playout);
   }
+  m_loaded = true;
   return 0;
+}
+
+void AudioDeviceImp::LoadOnFirstUse() {
+  // Unbound, the module is leaving its room: the lists stay as the unbind
+  // left them until the next join reads them again.
+  if (!m_loaded.load() && m_recordRoom.load())
+    LoadAudioDevice(getSelfUserId());
 }
 
 // --- the application's operations
@@ -189,12 +198,14 @@ int AudioDeviceImp::setListener(IListener* listener) {
 }
 
 int AudioDeviceImp::getMicrophones(std::vector<vexo::nyx::Microphone>& out) {
+  LoadOnFirstUse();
   std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
   out.insert(out.end(), m_localMicrophones.begin(), m_localMicrophones.end());
   return 0;
 }
 
 vexo::nyx::Microphone AudioDeviceImp::getMicrophone(const std::string& id) {
+  LoadOnFirstUse();
   return GetLocalMicrohoneInternal(id);
 }
 
@@ -207,6 +218,7 @@ vexo::nyx::Microphone AudioDeviceImp::GetLocalMicrohoneInternal(
 }
 
 vexo::nyx::Microphone AudioDeviceImp::getRecordingMicrophone() {
+  LoadOnFirstUse();
   std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
   return m_recordingMicrophone;
 }
@@ -237,6 +249,11 @@ unsigned int AudioDeviceImp::getRecordingVolume() {
 }
 
 std::string AudioDeviceImp::getFakeMicrophoneId() {
+  LoadOnFirstUse();
+  return FakeMicrophoneIdInternal();
+}
+
+std::string AudioDeviceImp::FakeMicrophoneIdInternal() {
   std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
   for (const vexo::nyx::Microphone& microphone : m_localMicrophones) {
     if (microphone.name == kFedMicrophoneName)
@@ -246,12 +263,14 @@ std::string AudioDeviceImp::getFakeMicrophoneId() {
 }
 
 int AudioDeviceImp::getSpeakers(std::vector<vexo::nyx::Speaker>& out) {
+  LoadOnFirstUse();
   std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
   out.insert(out.end(), m_localSpeakers.begin(), m_localSpeakers.end());
   return 0;
 }
 
 vexo::nyx::Speaker AudioDeviceImp::getSpeaker(const std::string& id) {
+  LoadOnFirstUse();
   vexo::nyx::Speaker found;
   std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
   if (m_localSpeakers.empty()) {
@@ -263,6 +282,7 @@ vexo::nyx::Speaker AudioDeviceImp::getSpeaker(const std::string& id) {
 }
 
 vexo::nyx::Speaker AudioDeviceImp::getPlayoutSpeaker() {
+  LoadOnFirstUse();
   std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
   return m_playoutSpeaker;
 }
@@ -417,7 +437,7 @@ bool AudioDeviceImp::ShouldSwitchRecordingMicrophone() {
   }
   if (recording.empty())
     return true;
-  if (recording != getFakeMicrophoneId())
+  if (recording != FakeMicrophoneIdInternal())
     return false;
   // Asked without making the capturer: one never made is not running.
   return !vexo::nyx::FakeAudioCapturer::hasUsedCapturer() ||

@@ -122,6 +122,11 @@ class AudioDeviceImp : public RoomModuleInternal<vexo::nyx::IModule>,
   virtual void CallBack_onSpeakerVolumeChanged(int volume);
 
  private:
+  // The application may list and choose devices before any join: the first
+  // such call of a bound module reads the lists, under the own user id as
+  // far as it is known.
+  void LoadOnFirstUse();
+  std::string FakeMicrophoneIdInternal();
   int SetRecordingMicrophoneInternal(const vexo::nyx::Microphone& microphone);
   int SetPlayoutSpeakerInternal(const vexo::nyx::Speaker& speaker);
   bool ShouldSwitchRecordingMicrophone();
@@ -145,6 +150,8 @@ class AudioDeviceImp : public RoomModuleInternal<vexo::nyx::IModule>,
   // events and the application's calls read it on their own threads.
   std::atomic<RoomImp*> m_recordRoom{nullptr};
   std::string m_ownUserId;
+  // The local lists were read since the module was last bound.
+  std::atomic<bool> m_loaded{false};
   IListener* m_listener = nullptr;
   std::atomic<DeviceManagerProxy*> m_deviceManager{nullptr};
   // Held over a whole detach: a second stop waits for the first one's

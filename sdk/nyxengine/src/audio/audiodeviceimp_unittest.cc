@@ -5,6 +5,7 @@
 #include "src/audio/audiodeviceimp.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +101,90 @@ TEST_F(AudioDeviceTest, LoadingKeepsTheLayersChoiceAndAnEmptyListChangesNothing)
   EXPECT_EQ(IdOf("USB Mic"), devices()->getRecordingMicrophone().id);
   EXPECT_EQ(0, proxy_.selections());
 }
+
+// Before any join the application lists the microphones and speakers and
+// chooses among them; the first of these calls reads the devices, once.
+struct BeforeJoinCase {
+  const char* name;
+  std::function<void(AudioDeviceImp*)> call;
+};
+
+void PrintTo(const BeforeJoinCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AudioLookupBeforeJoinTest
+    : public AudioDeviceTest,
+      public ::testing::WithParamInterface<BeforeJoinCase> {};
+
+TEST_P(AudioLookupBeforeJoinTest, ReadsTheDevicesOnce) {
+  proxy_.AddMicrophone("Headset", "{headset}");
+  proxy_.AddMicrophone("USB Mic", "{usb}");
+  proxy_.AddSpeaker("Speakers", "{speakers}");
+  proxy_.AddSpeaker("Phones", "{phones}");
+  ASSERT_EQ(0u, proxy_.microphone_listeners());
+  GetParam().call(devices());
+  proxy_.Flush();  // the notices of the choices made by the reading
+  EXPECT_EQ(1u, proxy_.microphone_listeners());
+  EXPECT_EQ(2, devices()->GetLocalMicrophoneCount());
+  EXPECT_EQ("Headset", devices()->getRecordingMicrophone().name);
+  EXPECT_EQ("Speakers", devices()->getPlayoutSpeaker().name);
+  const std::string usb = IdOf("USB Mic");
+  EXPECT_EQ(0u, usb.rfind("u1_", 0));
+  const Microphone resource = devices()->GetLocalMicrophoneResource();
+  EXPECT_EQ("u1_fake_audio_device", resource.name);
+
+  ASSERT_EQ(0, devices()->setRecordingMicrophone(usb));
+  EXPECT_EQ("USB Mic", proxy_.recording_name());
+  std::vector<Speaker> speakers;
+  ASSERT_EQ(0, devices()->getSpeakers(speakers));
+  ASSERT_EQ(2u, speakers.size());
+  ASSERT_EQ(0, devices()->setPlayoutSpeaker(speakers[1].id));
+  EXPECT_EQ("Phones", proxy_.playout_name());
+  proxy_.Flush();
+  // Not read again: the resource and the choices stay.
+  EXPECT_EQ(resource.id, devices()->GetLocalMicrophoneResource().id);
+  EXPECT_EQ("USB Mic", devices()->getRecordingMicrophone().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookups,
+    AudioLookupBeforeJoinTest,
+    ::testing::Values(
+        BeforeJoinCase{"getMicrophones",
+                       [](AudioDeviceImp* d) {
+                         std::vector<Microphone> list;
+                         EXPECT_EQ(0, d->getMicrophones(list));
+                         EXPECT_EQ(2u, list.size());
+                       }},
+        BeforeJoinCase{"getSpeakers",
+                       [](AudioDeviceImp* d) {
+                         std::vector<Speaker> list;
+                         EXPECT_EQ(0, d->getSpeakers(list));
+                         EXPECT_EQ(2u, list.size());
+                       }},
+        BeforeJoinCase{"getRecordingMicrophone",
+                       [](AudioDeviceImp* d) {
+                         EXPECT_EQ("Headset", d->getRecordingMicrophone().name);
+                       }},
+        BeforeJoinCase{"getPlayoutSpeaker",
+                       [](AudioDeviceImp* d) {
+                         EXPECT_EQ("Speakers", d->getPlayoutSpeaker().name);
+                       }},
+        BeforeJoinCase{"getFakeMicrophoneId",
+                       [](AudioDeviceImp* d) {
+                         EXPECT_TRUE(d->getFakeMicrophoneId().empty());
+                       }},
+        BeforeJoinCase{"setRecordingMicrophone",
+                       [](AudioDeviceImp* d) {
+                         EXPECT_EQ(1011, d->setRecordingMicrophone("u1_none"));
+                       }},
+        BeforeJoinCase{"setPlayoutSpeaker", [](AudioDeviceImp* d) {
+                         EXPECT_EQ(1011, d->setPlayoutSpeaker("u1_none"));
+                       }}),
+    [](const ::testing::TestParamInfo<BeforeJoinCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(AudioDeviceTest, HotPlugFromTheProxysThreadAnnouncesTheFirstAndWithdrawsTheLast) {
   ASSERT_EQ(0, devices()->LoadAudioDevice("u1"));

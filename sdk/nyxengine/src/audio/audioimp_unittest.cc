@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nyx/nyx_fake_audio_capturer.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "src/audio/audiodeviceimp.h"
 #include "src/audio/testing/device_proxy_scope.h"
@@ -1071,6 +1072,39 @@ TEST_F(AudioMessageTest, TheBodiesSentDecodeByTheirFieldTables) {
     ASSERT_TRUE(ok) << text;
     EXPECT_EQ(c.text, text);
   }
+}
+
+// The application feeds the microphone before it joins, over the engine's
+// own devices: the fed microphone is chosen at once, and the join keeps it
+// for the microphone it opens.
+class FedMicrophoneBeforeJoinTest : public testing::RoomFixture {
+ protected:
+  ~FedMicrophoneBeforeJoinTest() override {
+    if (vexo::nyx::FakeAudioCapturer::hasUsedCapturer()) {
+      vexo::nyx::FakeAudioCapturer::Instance()->enable(false);
+      vexo::nyx::FakeAudioCapturer::Destroy(nullptr);
+    }
+  }
+  AudioDeviceImp* devices() { return room_->getAudioImp()->audioDeviceImp(); }
+};
+
+TEST_F(FedMicrophoneBeforeJoinTest, IsChosenAtOnceAndKeptByTheJoin) {
+  vexo::nyx::FakeAudioCapturer* capturer =
+      vexo::nyx::FakeAudioCapturer::Instance();
+  ASSERT_EQ(0, capturer->enable(true));
+  EXPECT_TRUE(capturer->isRunning());
+  EXPECT_EQ("fake_audio_device", devices()->getRecordingMicrophone().name);
+  EXPECT_FALSE(devices()->getFakeMicrophoneId().empty());
+
+  ASSERT_EQ(0, Join());
+  OpenMainChannel();
+  Reply(ReplyBody(0, room_pdu::p2pfree, 11));
+  ASSERT_TRUE(PumpUntilEvents(1));
+  ASSERT_TRUE(room_->isWorking());
+  EXPECT_TRUE(capturer->isRunning());
+  EXPECT_EQ("fake_audio_device", devices()->getRecordingMicrophone().name);
+  EXPECT_EQ(devices()->getFakeMicrophoneId(),
+            devices()->getRecordingMicrophone().id);
 }
 
 }  // namespace

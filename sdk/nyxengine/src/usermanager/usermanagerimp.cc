@@ -1,6 +1,7 @@
 #include "src/usermanager/usermanagerimp.h"
 
 #include "room_cmd_2.1.0.pb.h"
+#include "src/audio/audiodeviceimp.h"
 #include "src/audio/audioimp.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxcommon/nyxcheck.h"
@@ -11,6 +12,7 @@
 #include "src/room/modulecalllog.h"
 #include "src/room/roomimp.h"
 #include "src/screen/screenimp.h"
+#include "src/video/cameradeviceimp.h"
 #include "src/video/videoimp.h"
 
 namespace rtcimp {
@@ -368,6 +370,37 @@ void UserManagerImp::DispatchData(int type,
   }
 }
 
+void UserManagerImp::HandOnDevices(const std::string& userId,
+                                   const room_pdu::UserInfo& info) {
+  if (info.webcams_size() > 0) {
+    VideoImp* video = m_room->getVideoImp();
+    CameraDeviceImp* cameras = video ? video->cameraDeviceImp() : nullptr;
+    for (const room_pdu::Webcam& webcam : info.webcams()) {
+      vexo::nyx::Camera camera;
+      camera.id = webcam.id();
+      camera.name = webcam.name();
+      camera.status = toDeviceStatus(webcam.status());
+      camera.level = webcam.level();
+      camera.description = webcam.description();
+      camera.type = toCameraType(webcam.ctype());
+      if (cameras)
+        cameras->AddUserCamera(userId, camera);
+    }
+  }
+  if (info.speakers_size() > 0) {
+    AudioImp* audio = m_room->getAudioImp();
+    AudioDeviceImp* microphones = audio ? audio->getAudioDeviceImp() : nullptr;
+    for (const room_pdu::Speaker& speaker : info.speakers()) {
+      vexo::nyx::Microphone microphone;
+      microphone.id = speaker.id();
+      microphone.name = speaker.name();
+      microphone.status = toDeviceStatus(speaker.status());
+      if (microphones)
+        microphones->AddRemoteMicrophone(userId, microphone);
+    }
+  }
+}
+
 void UserManagerImp::HandleUserInfo(const std::string& body) {
   room_pdu::UserInfoMsg message;
   message.ParsePartialFromString(body);
@@ -390,8 +423,10 @@ void UserManagerImp::HandleUserInfo(const std::string& body) {
       RTLOG_F(LS_WARNING) << "a participant without user id is dropped.";
       continue;
     }
-    // Desktops set no status bit; their records go to the screen list,
-    // the own entry's too.
+    // Every announced device goes to its module's list, the own entry's
+    // too; desktops set no status bit.
+    if (m_room)
+      HandOnDevices(user.userId, info);
     if (info.desktops_size() > 0 && m_room) {
       std::vector<const room_pdu::Desktop*> desktops;
       for (const room_pdu::Desktop& desktop : info.desktops())

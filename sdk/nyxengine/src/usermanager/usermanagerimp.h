@@ -21,6 +21,10 @@
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxcommon/moduleinternal.h"
 
+namespace room_pdu {
+class UserInfo;
+}
+
 namespace rtcimp {
 
 class RoomImp;
@@ -109,6 +113,9 @@ class UserManagerImp : public rtcbase::RtMessageHandler,
  private:
   int isRoomWorking();
   void HandleUserInfo(const std::string& body);
+  // Hands an announced participant's cameras and microphones to the lists
+  // of the video and audio modules.
+  void HandOnDevices(const std::string& userId, const room_pdu::UserInfo& info);
   void HandleUserMsg(const std::string& body, int srcNodeId);
   void HandleUserIndiction(const std::string& body, int srcNodeId);
   void HandleKickoffMsg(int reason, int operatorNodeId);

@@ -11,9 +11,13 @@
 
 #include "gtest/gtest.h"
 #include "room_cmd_2.1.0.pb.h"
+#include "src/audio/audiodeviceimp.h"
+#include "src/audio/audioimp.h"
 #include "src/nyxbase/testing/sdk_fake_clock.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/room/testing/room_fixture.h"
+#include "src/video/cameradeviceimp.h"
+#include "src/video/videoimp.h"
 
 namespace rtcimp {
 namespace {
@@ -167,6 +171,95 @@ TEST_F(UserManagerTest, TheOwnEntryInAListRenamesOnly) {
   EXPECT_EQ((Lines{"update u1 name-u1"}), UserEventsAfterQuiet());
   EXPECT_EQ(0u, users()->getParticipantsCount());
   EXPECT_EQ("name-u1", users()->getSelfUser().userName);
+}
+
+// A participant's announced cameras and microphones are what the video and
+// audio modules list for that participant, with the statuses and camera types
+// the room protocol names turned into the SDK's, and short ids made full.
+TEST_F(UserManagerTest, AnnouncedDevicesReachTheDeviceLists) {
+  JoinRoom();
+  room_pdu::UserInfoMsg message;
+  room_pdu::UserInfo* info = message.add_user();
+  info->set_user_id("a");
+  info->set_user_name("name-a");
+  info->set_role(room_pdu::attendee);
+  info->set_privileges(0);
+  info->set_status(room_pdu::online);
+  info->set_node_id(21);
+  struct DeviceCase {
+    const char* id;
+    room_pdu::ResourceStatus status;
+    room_pdu::CameraType type;
+    const char* fullId;
+    int sdkStatus;
+    int sdkType;
+  };
+  const DeviceCase cams[] = {
+      {"cam1", room_pdu::published, room_pdu::front, "a_cam1", 2, 1},
+      {"a_cam2", room_pdu::forbided, room_pdu::back, "a_cam2", 3, 2},
+      {"cam3", room_pdu::init, room_pdu::unknown, "a_cam3", 1, 0},
+      {"cam4", room_pdu::subed, room_pdu::unknown, "a_cam4", 2, 0},
+  };
+  for (const DeviceCase& c : cams) {
+    room_pdu::Webcam* cam = info->add_webcams();
+    cam->set_id(c.id);
+    cam->set_name(std::string("name-") + c.id);
+    cam->set_status(c.status);
+    cam->set_type(room_pdu::SessionType(3));
+    cam->set_ctype(c.type);
+    cam->set_level(7);
+    cam->set_description("desc");
+  }
+  const DeviceCase mics[] = {
+      {"mic1", room_pdu::muted, room_pdu::unknown, "a_mic1", 3, 0},
+      {"a_mic2", room_pdu::init, room_pdu::unknown, "a_mic2", 1, 0},
+  };
+  for (const DeviceCase& c : mics) {
+    room_pdu::Speaker* mic = info->add_speakers();
+    mic->set_id(c.id);
+    mic->set_name(std::string("name-") + c.id);
+    mic->set_status(c.status);
+    mic->set_type(room_pdu::SessionType(2));
+  }
+  Send(room_pdu::USER_INFO_MSG, room_pdu::SerializeBody(message));
+  EXPECT_EQ(0xA0000000u, users()->getUser("a").status.value());
+
+  std::vector<vexo::nyx::Camera> cameras;
+  ASSERT_EQ(0, room_->getVideoImp()->getCameraDevice()->getRemoteCameras(
+                   "a", cameras));
+  ASSERT_EQ(4u, cameras.size());
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(cams[i].id);
+    EXPECT_EQ(cams[i].fullId, cameras[i].id);
+    EXPECT_EQ(std::string("name-") + cams[i].id, cameras[i].name);
+    EXPECT_EQ(cams[i].sdkStatus, static_cast<int>(cameras[i].status));
+    EXPECT_EQ(cams[i].sdkType, static_cast<int>(cameras[i].type));
+    EXPECT_EQ(7, cameras[i].level);
+    EXPECT_EQ("desc", cameras[i].description);
+  }
+  AudioDeviceImp* audio = room_->getAudioImp()->getAudioDeviceImp();
+  ASSERT_EQ(2, audio->GetRemoteMicrophoneCount("a"));
+  for (unsigned i = 0; i < 2; ++i) {
+    SCOPED_TRACE(mics[i].id);
+    const vexo::nyx::Microphone mic = audio->GetRemoteMicrophone("a", i);
+    EXPECT_EQ(mics[i].fullId, mic.id);
+    EXPECT_EQ(std::string("name-") + mics[i].id, mic.name);
+    EXPECT_EQ(mics[i].sdkStatus, static_cast<int>(mic.status));
+  }
+  // One status for the participant's microphones: the first not ready one.
+  EXPECT_EQ(3, static_cast<int>(room_->getAudioImp()->getRemoteMicrophoneStatus("a")));
+
+  // Announced again with a changed name: updated in place, not listed twice.
+  info->mutable_webcams(0)->set_name("renamed");
+  info->mutable_speakers(0)->set_name("renamed");
+  Send(room_pdu::USER_INFO_MSG, room_pdu::SerializeBody(message));
+  cameras.clear();
+  ASSERT_EQ(0, room_->getVideoImp()->getCameraDevice()->getRemoteCameras(
+                   "a", cameras));
+  ASSERT_EQ(4u, cameras.size());
+  EXPECT_EQ("renamed", cameras[0].name);
+  ASSERT_EQ(2, audio->GetRemoteMicrophoneCount("a"));
+  EXPECT_EQ("renamed", audio->GetRemoteMicrophone("a", 0).name);
 }
 
 TEST_F(UserManagerTest, LeavesAndEjectionsAreHonouredOnlyFromThoseGrantedThem) {

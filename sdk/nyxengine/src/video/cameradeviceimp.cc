@@ -142,6 +142,18 @@ int CameraDeviceImp::LoadCameraDevice(const std::string& userId) {
   return 0;
 }
 
+void CameraDeviceImp::LoadOnFirstUse() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_cameraLock);
+    if (m_localLoaded)
+      return;
+  }
+  // Unbound, the module is leaving its room: nothing is read until the next
+  // join does it.
+  if (m_recordRoom.load())
+    LoadCameraDevice(getSelfUserId());
+}
+
 // --- lookups
 // ---------------------------------------------------------
 
@@ -314,6 +326,7 @@ std::vector<vexo::nyx::CameraCapability> CameraDeviceImp::getCameraCapability(
 }
 
 Camera CameraDeviceImp::getDefaultCamera() {
+  LoadOnFirstUse();
   std::string id;
   {
     std::lock_guard<std::recursive_mutex> lock(m_cameraLock);
@@ -345,6 +358,7 @@ int CameraDeviceImp::setDefaultCamera(const std::string& deviceId) {
     return kIllegalArgument;
   }
   Note(__func__, "deviceId = " + deviceId);
+  LoadOnFirstUse();
   const Camera camera = GetLocalCameraInternal(deviceId);
   if (camera.id.empty()) {
     RTLOG_F(LS_ERROR) << "Not found  camera by deviceId = " << deviceId;
@@ -355,6 +369,7 @@ int CameraDeviceImp::setDefaultCamera(const std::string& deviceId) {
 }
 
 int CameraDeviceImp::getLocalCameras(std::vector<Camera>& cameras) {
+  LoadOnFirstUse();
   return GetLocalCamerasIntenal(cameras);
 }
 
@@ -363,6 +378,7 @@ Camera CameraDeviceImp::getLocalCamera(vexo::nyx::CameraType type) {
     RTLOG_F(LS_ERROR) << "(RT_FAILED(InputCameraTypeArgValid(type)))";
     return Camera();
   }
+  LoadOnFirstUse();
   std::lock_guard<std::recursive_mutex> lock(m_cameraLock);
   CameraList* local = LocalList();
   if (!local) {

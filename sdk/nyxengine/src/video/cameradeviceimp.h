@@ -114,6 +114,10 @@ class CameraDeviceImp : public RoomModuleInternal<vexo::nyx::IModule>,
   virtual void CallBack_onCameraPlugout(vexo::nyx::Camera camera);
 
  private:
+  // The application may list and choose cameras before any join: the first
+  // such call of a bound module reads the local cameras, under the own user
+  // id as far as it is known.
+  void LoadOnFirstUse();
   using CameraList = std::vector<vexo::nyx::Camera>;
 
   // The room's log upload, while bound to a room.

@@ -5,6 +5,7 @@
 #include "src/video/cameradeviceimp.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -277,15 +278,76 @@ TEST_F(CameraDeviceTest, ArgumentsAndLookupsByType) {
 }
 
 TEST_F(CameraDeviceTest, BeforeLoadingTheLocalOperationsHaveNoList) {
-  std::vector<Camera> list;
-  EXPECT_EQ(1005, cameras()->getLocalCameras(list));
   EXPECT_EQ(0, cameras()->GetLocalCameraCount());
   EXPECT_EQ(1005, cameras()->UpdateDefaultCamera());
   EXPECT_EQ(1005, cameras()->DeleteLocalCamera("u1_a"));
-  EXPECT_TRUE(cameras()->getLocalCamera(vexo::nyx::ct_front).id.empty());
   EXPECT_TRUE(cameras()->GetDefaultCameraInternal().id.empty());
   EXPECT_EQ(1011, cameras()->UpdateLocalCameraStatus("u1_a", vexo::nyx::ds_ready));
+  // The application's lookups read the list.
+  std::vector<Camera> list;
+  EXPECT_EQ(0, cameras()->getLocalCameras(list));
+  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(cameras()->getLocalCamera(vexo::nyx::ct_front).id.empty());
 }
+
+// Before any join the application lists the cameras and reads the default;
+// the first of these calls reads the local cameras, once.
+struct BeforeJoinCase {
+  const char* name;
+  std::function<void(CameraDeviceImp*)> call;
+};
+
+void PrintTo(const BeforeJoinCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CameraLookupBeforeJoinTest
+    : public CameraDeviceTest,
+      public ::testing::WithParamInterface<BeforeJoinCase> {};
+
+TEST_P(CameraLookupBeforeJoinTest, ReadsTheLocalCamerasOnce) {
+  proxy_.AddCamera("Front", "{front}");
+  proxy_.AddCamera("Back", "{back}");
+  ASSERT_EQ(0u, proxy_.camera_listeners());
+  GetParam().call(cameras());
+  EXPECT_EQ(1u, proxy_.camera_listeners());
+  EXPECT_EQ(2, cameras()->GetLocalCameraCount());
+  EXPECT_EQ("Front", cameras()->getDefaultCamera().name);
+  const std::string back = IdOf("Back");
+  EXPECT_EQ(0u, back.rfind("u1_", 0));
+  // Chosen before the join: not undone by a second reading.
+  ASSERT_EQ(0, cameras()->setDefaultCamera(back));
+  std::vector<Camera> list;
+  ASSERT_EQ(0, cameras()->getLocalCameras(list));
+  EXPECT_EQ(2u, list.size());
+  EXPECT_EQ("Back", cameras()->getDefaultCamera().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookups,
+    CameraLookupBeforeJoinTest,
+    ::testing::Values(
+        BeforeJoinCase{"getLocalCameras",
+                       [](CameraDeviceImp* c) {
+                         std::vector<Camera> list;
+                         EXPECT_EQ(0, c->getLocalCameras(list));
+                         EXPECT_EQ(2u, list.size());
+                       }},
+        BeforeJoinCase{"getDefaultCamera",
+                       [](CameraDeviceImp* c) {
+                         EXPECT_EQ("Front", c->getDefaultCamera().name);
+                       }},
+        BeforeJoinCase{"getLocalCamera",
+                       [](CameraDeviceImp* c) {
+                         EXPECT_TRUE(
+                             c->getLocalCamera(vexo::nyx::ct_back).id.empty());
+                       }},
+        BeforeJoinCase{"setDefaultCamera", [](CameraDeviceImp* c) {
+                         EXPECT_EQ(1011, c->setDefaultCamera("u1_none"));
+                       }}),
+    [](const ::testing::TestParamInfo<BeforeJoinCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(CameraDeviceTest, UnbindingForgetsEverythingAndTheRegistration) {
   proxy_.AddCamera("A", "{a}");

@@ -24,6 +24,8 @@ namespace cricket {
 namespace {
 
 const char kDefaultDevice[] = "default-device";
+// The id of the device manager's record of the system's default device.
+constexpr int kSystemDefaultDeviceId = -2;
 
 // The test channels' codec: PCMU, 20 ms.
 webrtc::CodecInst TestCodec() {
@@ -154,6 +156,14 @@ bool WebRtcVoiceEngine::SetDevices(const Device* in_device,
                                    const Device* out_device) {
   int in_id = in_device ? rtc::FromString<int>(in_device->id) : -1;
   int out_id = out_device ? rtc::FromString<int>(out_device->id) : -1;
+  // The device manager hands out the system's default device under the id
+  // -2 with an empty name, which no device is listed under: it is the
+  // engine's default device. Else a microphone could not be chosen while
+  // no speaker has been, nor the other way round.
+  if (in_id == kSystemDefaultDeviceId && in_device->name.empty())
+    in_id = -1;
+  if (out_id == kSystemDefaultDeviceId && out_device->name.empty())
+    out_id = -1;
   std::string in_name = (in_id != -1) ? in_device->name : kDefaultDevice;
   std::string out_name = (out_id != -1) ? out_device->name : kDefaultDevice;
   if (in_device && !in_device->name.empty() && in_device->name != in_name) {

@@ -81,6 +81,37 @@ TEST_F(VoiceDevicesTest, NamesMatchExactlyBeforeByPrefix) {
   EXPECT_TRUE(log.Contains("VoiceEngine cannot find device: USB Mic"));
 }
 
+// The device manager's record of the system default (an empty name, id -2)
+// is the engine's default device, on either side; a chosen device on the
+// other side is still looked up by its name.
+TEST_F(VoiceDevicesTest, TheSystemDefaultRecordIsTheDefaultDevice) {
+  h_.voe.rec_devices_ = {"Built-in Mic", "fake_audio_device"};
+  h_.voe.play_devices_ = {"Speakers", "USB Headset"};
+  const Device system_default("", "-2");
+  const struct {
+    const char* name;
+    Device in;
+    Device out;
+    int rec_index;
+    int play_index;
+  } cases[] = {
+      {"microphone chosen, no speaker yet",
+       Device("fake_audio_device", "fake_audio_device_unique_id"),
+       system_default, 1, -1},
+      {"speaker chosen, no microphone yet", system_default,
+       Device("USB Headset", "-1"), -1, 1},
+      {"neither", system_default, system_default, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    h_.voe.rec_device_ = 7;
+    h_.voe.play_device_ = 7;
+    EXPECT_TRUE(h_.engine->SetSoundDevices(&c.in, &c.out));
+    EXPECT_EQ(c.rec_index, h_.voe.rec_device_);
+    EXPECT_EQ(c.play_index, h_.voe.play_device_);
+  }
+}
+
 TEST_F(VoiceDevicesTest, UnknownDeviceFailsAndKeepsDevicesAndStates) {
   std::unique_ptr<WebRtcVoiceMediaChannel> ch(
       h_.engine->CreateChannel(AudioOptions()));
