@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "kvf_log.h"
+#include "video_transcoder.h"
 
 namespace mediacrate {
 namespace {
@@ -114,7 +115,7 @@ void AvOutput::Add(const KvfRecord& record) {
     IKvfFile::string2params(record.text, &params);
     const int codec = ParamInt(params, "codec", -1);
     const bool carried =
-        video ? codec == 1
+        video ? codec == 1 || CanDecodeVideo(codec)
               : (codec == 0 && ParamInt(params, "rate", 16000) == kSampleRate &&
                  ParamInt(params, "ch", 1) == 1);
     if (!carried) {
@@ -123,11 +124,37 @@ void AvOutput::Add(const KvfRecord& record) {
       refused_.push_back(record.name);
       return;
     }
+    if (video && codec != 1) {
+      transcoder_.reset(new VideoTranscoder(codec, record.name));
+      if (!transcoder_->ok()) {
+        LogWarning("stream " + record.name + " (" + record.text +
+                   ") cannot be decoded for " + destination_);
+        transcoder_.reset();
+        refused_.push_back(record.name);
+        return;
+      }
+      LogInfo("stream " + record.name + " (" + record.text +
+              ") is encoded as H.264 for " + destination_);
+    }
     chosen = record.name;
   }
   if (record.name != chosen)
     return;
+  if (video && transcoder_) {
+    saw_video_ = true;
+    std::vector<KvfRecord> encoded;
+    transcoder_->Add(record, &encoded);
+    for (const KvfRecord& frame : encoded)
+      Take(frame);
+    return;
+  }
+  Take(record);
+}
 
+void AvOutput::Take(const KvfRecord& record) {
+  if (failed_)
+    return;
+  const bool video = record.type == 2;
   Media media{video, record.stampMs, false, record.data};
   if (video) {
     saw_video_ = true;
@@ -384,6 +411,12 @@ void AvOutput::EncodeAudio(bool flush) {
 bool AvOutput::Finish() {
   if (finished_)
     return !failed_ && started_;
+  if (transcoder_ && !failed_) {
+    std::vector<KvfRecord> encoded;
+    transcoder_->Finish(&encoded);
+    for (const KvfRecord& frame : encoded)
+      Take(frame);
+  }
   if (!started_ && !failed_ && !pending_.empty())
     Start();
   bool ok = started_ && !failed_ && format_;

@@ -1,8 +1,9 @@
 #pragma once
 
 // One output of a transfer: an MP4 file, or an RTMP push (FLV) for a URL.
-// Fed the media records of a recording in order: the first H.264 video
-// stream is passed through, the first PCM audio stream is encoded to AAC.
+// Fed the media records of a recording in order: the first video stream is
+// carried as H.264 (an H.264 one passed through, one of another codec
+// decoded and encoded again), the first PCM audio stream is encoded to AAC.
 // The output is opened once a key frame (with its parameter sets) and audio
 // after it have arrived; media before that key frame is dropped.
 
@@ -22,6 +23,8 @@ struct AVPacket;
 struct AVStream;
 
 namespace mediacrate {
+
+class VideoTranscoder;
 
 class AvOutput {
  public:
@@ -52,6 +55,8 @@ class AvOutput {
     std::string data;
   };
 
+  // The media logic of one record of a carried stream (video in H.264).
+  void Take(const KvfRecord& record);
   bool Start();
   void Write(const Media& media);
   void WriteVideo(const Media& media);
@@ -69,6 +74,7 @@ class AvOutput {
   std::string video_id_;
   std::string audio_id_;
   std::vector<std::string> refused_;  // streams logged as not carried
+  std::unique_ptr<VideoTranscoder> transcoder_;  // a video not in H.264
   bool have_key_ = false;
   bool saw_video_ = false;
   int width_ = 0;

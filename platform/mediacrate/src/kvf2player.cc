@@ -32,6 +32,15 @@ std::string Plain(std::string path) {
   return path;
 }
 
+// A side of a "mergeview" text within 0..65535 (0 when it is not one).
+int Side(const std::string& text) {
+  char* end = nullptr;
+  const long v = strtol(text.c_str(), &end, 10);
+  return end && end != text.c_str() && *end == 0 && v > 0 && v <= 0xffff
+             ? static_cast<int>(v)
+             : 0;
+}
+
 // Where a transfer's records come from.
 class RecordSource {
  public:
@@ -140,13 +149,16 @@ void ReportProgress(const IKvfTransfer::ProgressCallback& progress,
 class Kvf2Player : public IKvf2Player {
  public:
   // |mix|: the "mergeview" size of a mix recording, whose pictures are
-  // composed into one; 0 x 0 copies the first H.264 stream.
+  // composed into one; 0 x 0 copies the first video stream, unless a
+  // |live| recording brings a "mergeview" before its first video frame.
   Kvf2Player(const std::string& name,
              std::unique_ptr<RecordSource> source,
+             bool live,
              int mixWidth = 0,
              int mixHeight = 0)
       : name_(name),
         source_(std::move(source)),
+        live_(live),
         mix_width_(mixWidth),
         mix_height_(mixHeight) {}
   ~Kvf2Player() override { stop(); }
@@ -201,19 +213,32 @@ class Kvf2Player : public IKvf2Player {
            int interval_ms) {
     AvOutput output(dest, url);
     std::unique_ptr<MixComposer> mix;
-    if (mix_width_ > 0 && mix_height_ > 0) {
-      mix.reset(new MixComposer(mix_width_, mix_height_));
-      if (mix->ok())
-        LogInfo("transfer of " + name_ + ": composing the mix at " +
-                std::to_string(mix->width()) + "x" +
-                std::to_string(mix->height()));
-      else
-        mix.reset();
-    }
+    if (mix_width_ > 0 && mix_height_ > 0)
+      mix = StartMix(mix_width_, mix_height_);
+    // A recording followed while it is written says it is a mix with its
+    // first "mergeview", ahead of its media.
+    bool mix_possible = !mix && live_;
     std::vector<KvfRecord> composed;
     KvfRecord record;
     auto last = std::chrono::steady_clock::now();
     while (source_->Next(&record)) {
+      if (mix_possible && record.kind == KvfRecord::kCommand &&
+          record.name == "mergeview") {
+        mix_possible = false;
+        std::map<std::string, std::string> params;
+        IKvfFile::string2params(record.text, &params);
+        const int width = Side(params["w"]);
+        const int height = Side(params["h"]);
+        if (width < 2 || height < 2)
+          LogWarning("transfer of " + name_ + ": a mergeview of " +
+                     std::to_string(width) + "x" + std::to_string(height) +
+                     "; its first video stream is copied");
+        else
+          mix = StartMix(width, height);
+      } else if (mix_possible && record.kind == KvfRecord::kMedia &&
+                 record.type == 2) {
+        mix_possible = false;
+      }
       if (mix) {
         mix->Add(record, &composed);
         for (const KvfRecord& frame : composed)
@@ -243,8 +268,19 @@ class Kvf2Player : public IKvf2Player {
     run_.Finished(ok);
   }
 
+  std::unique_ptr<MixComposer> StartMix(int width, int height) {
+    std::unique_ptr<MixComposer> mix(new MixComposer(width, height));
+    if (!mix->ok())
+      return nullptr;
+    LogInfo("transfer of " + name_ + ": composing the mix at " +
+            std::to_string(mix->width()) + "x" +
+            std::to_string(mix->height()));
+    return mix;
+  }
+
   const std::string name_;
   const std::unique_ptr<RecordSource> source_;
+  const bool live_;
   const int mix_width_;
   const int mix_height_;
   std::mutex mutex_;
@@ -433,12 +469,12 @@ IKvf2Player* IKvf2Player::create(const std::string& name, bool realtime) {
       if (width < 2 || height < 2)
         LogWarning("IKvf2Player::create: " + name + " has a mergeview of " +
                    std::to_string(width) + "x" + std::to_string(height) +
-                   "; its first H.264 stream is copied");
+                   "; its first video stream is copied");
       else
-        return new Kvf2Player(name, std::move(source), width, height);
+        return new Kvf2Player(name, std::move(source), false, width, height);
     }
   }
-  return new Kvf2Player(name, std::move(source));
+  return new Kvf2Player(name, std::move(source), realtime);
 }
 
 void IKvfTransfer::destroy(IKvfTransfer* transfer) {

@@ -55,19 +55,24 @@ class Kvf2PlayerTest : public ::testing::Test {
     ASSERT_FALSE(Clip().empty()) << "libx264 through libavcodec";
     ASSERT_TRUE(Clip()[0].key);
   }
-  // Metadata and streams as an exporter item writes them.
-  static void Declare(IKvfWriter* writer) {
+  // Metadata and streams as an exporter item writes them; without
+  // |mergeview| the camera's own stream is copied.
+  static void Declare(IKvfWriter* writer, bool mergeview) {
     ASSERT_EQ(writer->addMetaData("recordid", "e-1"), 0);
-    ASSERT_EQ(writer->addCommand("mergeview",
-                                 IKvfFile::mergeview2string(kWidth, kHeight)),
-              0);
+    if (mergeview) {
+      ASSERT_EQ(writer->addCommand("mergeview", IKvfFile::mergeview2string(
+                                                    kWidth, kHeight)),
+                0);
+    }
     ASSERT_EQ(writer->addStream("user-a", 0, ""), 0);
     ASSERT_EQ(writer->addStream("cam-a", 0, ""), 0);
   }
-  static IKvfWriter* OpenRecording(const std::string& kvf, bool realtime) {
+  static IKvfWriter* OpenRecording(const std::string& kvf,
+                                   bool realtime,
+                                   bool mergeview = true) {
     IKvfWriter* writer = IKvfWriter::create(kvf, realtime);
     if (writer)
-      Declare(writer);
+      Declare(writer, mergeview);
     else
       ADD_FAILURE() << "no writer of " << kvf;
     return writer;
@@ -140,14 +145,14 @@ TEST_F(Kvf2PlayerTest, FollowsARecordingBeingWritten) {
 }
 
 // The output starts at the first key frame once sound is there: frames
-// before it, which nothing could decode, are left out.
+// before it, which nothing could decode, are left out of a copied camera.
 TEST_F(Kvf2PlayerTest, StartsAtAKeyFrameWithSound) {
   // Frames 20..59 of the clip: ten that need what came before, then the
   // key frame 30 and its group.
   std::vector<EncodedFrame> late(Clip().begin() + 20, Clip().end());
   ASSERT_FALSE(late[0].key);
   MediaPump pump(late, kWidth, kHeight);
-  IKvfWriter* writer = OpenRecording(dir_.file("late.kvf"), true);
+  IKvfWriter* writer = OpenRecording(dir_.file("late.kvf"), true, false);
   ASSERT_NE(writer, nullptr);
   IKvf2Player* player = Follow(dir_.file("late.kvf"), dir_.file("late.mp4"));
   ASSERT_NE(player, nullptr);

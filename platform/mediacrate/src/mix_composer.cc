@@ -9,8 +9,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include "kvf_log.h"
@@ -70,7 +68,7 @@ MixComposer::MixComposer(int width, int height)
                std::to_string(kMaxSide) + " a side");
     return;
   }
-  ok_ = OpenEncoder();
+  ok_ = Open();
 }
 
 MixComposer::~MixComposer() {
@@ -78,68 +76,53 @@ MixComposer::~MixComposer() {
     Drop(&entry.second);
   avcodec_free_context(&encoder_);
   av_frame_free(&canvas_);
-  av_frame_free(&scaled_);
   av_frame_free(&decoded_);
   av_packet_free(&packet_);
-  sws_freeContext(scaler_);
 }
 
-bool MixComposer::OpenEncoder() {
-  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-  if (!codec) {
-    LogError("mix picture: no libx264 encoder");
-    return false;
-  }
-  encoder_ = avcodec_alloc_context3(codec);
+bool MixComposer::Open() {
+  encoder_ = OpenH264Encoder(width_, height_, "mix picture");
   if (!encoder_)
     return false;
-  encoder_->width = width_;
-  encoder_->height = height_;
-  encoder_->pix_fmt = AV_PIX_FMT_YUV420P;
-  encoder_->time_base = AVRational{1, kFramesPerSecond};
-  encoder_->framerate = AVRational{kFramesPerSecond, 1};
-  encoder_->gop_size = 2 * kFramesPerSecond;
-  encoder_->max_b_frames = 0;
-  // Every key frame carries its parameter sets: the output takes them from
-  // the first one.
-  av_opt_set(encoder_->priv_data, "preset", "veryfast", 0);
-  av_opt_set(encoder_->priv_data, "tune", "zerolatency", 0);
-  av_opt_set(encoder_->priv_data, "crf", "18", 0);
-  const int rv = avcodec_open2(encoder_, codec, nullptr);
-  if (rv < 0) {
-    LogError("mix picture: the H.264 encoder refused " +
-             std::to_string(width_) + "x" + std::to_string(height_));
-    return false;
-  }
   canvas_ = av_frame_alloc();
-  scaled_ = av_frame_alloc();
   decoded_ = av_frame_alloc();
   packet_ = av_packet_alloc();
-  if (!canvas_ || !scaled_ || !decoded_ || !packet_)
+  if (!canvas_ || !decoded_ || !packet_)
     return false;
-  for (AVFrame* frame : {canvas_, scaled_}) {
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = width_;
-    frame->height = height_;
-    if (av_frame_get_buffer(frame, 0) < 0)
-      return false;
-  }
-  return true;
+  canvas_->format = AV_PIX_FMT_YUV420P;
+  canvas_->width = width_;
+  canvas_->height = height_;
+  return av_frame_get_buffer(canvas_, 0) >= 0;
 }
 
 void MixComposer::Add(const KvfRecord& record, std::vector<KvfRecord>* out) {
   if (!ok_ || finished_)
     return;
-  if (record.kind == KvfRecord::kMedia && start_ < 0)
-    start_ = record.stampMs;
-  if (start_ >= 0 && int64_t(record.stampMs) > last_stamp_) {
-    last_stamp_ = record.stampMs;
-    EmitUntil(last_stamp_, out);
+  const int64_t stamp = record.stampMs;
+  if (record.kind == KvfRecord::kMedia && start_ < 0) {
+    // The picture is there from the first media on, black until a camera
+    // shows.
+    start_ = stamp;
+    Changed(stamp);
   }
-  if (record.kind == KvfRecord::kCommand)
+  // Everything of the change's own millisecond is in its frame.
+  if (changed_ && start_ >= 0 && stamp > change_stamp_ && stamp >= Due()) {
+    Emit(std::max(change_stamp_, Due()), false, out);
+  } else if (!changed_ && last_frame_ >= 0) {
+    // A long stamp jump brings one still frame, not one per kStillMs.
+    if (stamp - last_frame_ >= kStillMs)
+      Emit(stamp, true, out);
+  }
+  if (record.kind == KvfRecord::kMeta) {
+    if (record.name == "scaletype") {
+      crop_ = record.text == "corp";
+      Changed(stamp);
+    }
+  } else if (record.kind == KvfRecord::kCommand) {
     Layout(record);
-  else if (record.kind == KvfRecord::kMedia && record.type == 2)
+  } else if (record.kind == KvfRecord::kMedia && record.type == 2) {
     Decode(record);
+  }
 }
 
 void MixComposer::Finish(std::vector<KvfRecord>* out) {
@@ -148,10 +131,8 @@ void MixComposer::Finish(std::vector<KvfRecord>* out) {
   finished_ = true;
   if (start_ < 0)
     return;
-  // The pictures of the last stamp are shown once more, so the last
-  // change is seen.
-  Compose();
-  Encode(canvas_, out);
+  if (changed_)
+    Emit(change_stamp_, false, out);
   Encode(nullptr, out);
 }
 
@@ -169,11 +150,17 @@ void MixComposer::Layout(const KvfRecord& record) {
   }
   if (id == params.end())
     return;
+  if (record.name == "video-type") {
+    sources_[id->second].screen = Whole(params, "type", 0) == 1;
+    Changed(record.stampMs);
+    return;
+  }
   if (record.name == "video-rmv") {
     places_.erase(id->second);
     auto source = sources_.find(id->second);
     if (source != sources_.end() && source->second.picture)
       av_frame_unref(source->second.picture);
+    Changed(record.stampMs);
     return;
   }
   if (record.name != "video-add" && record.name != "video-mod")
@@ -192,6 +179,7 @@ void MixComposer::Layout(const KvfRecord& record) {
   if (record.name == "video-add")
     place.order = next_order_++;
   places_[id->second] = place;
+  Changed(record.stampMs);
 }
 
 void MixComposer::Decode(const KvfRecord& record) {
@@ -200,27 +188,16 @@ void MixComposer::Decode(const KvfRecord& record) {
     return;
   if (!source.decoder) {
     const double given = Number(Params(record.text), "codec", -1);
-    const int codec = given == 0 ? 0 : given == 1 ? 1 : -1;
-    const AVCodecID id = codec == 0   ? AV_CODEC_ID_VP8
-                         : codec == 1 ? AV_CODEC_ID_H264
-                                      : AV_CODEC_ID_NONE;
-    const AVCodec* decoder =
-        id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
-    if (decoder) {
-      source.decoder = avcodec_alloc_context3(decoder);
-      // One thread: a picture comes out of the frame that brought it.
-      source.decoder->thread_count = 1;
-      source.decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
-      if (avcodec_open2(source.decoder, decoder, nullptr) < 0)
-        avcodec_free_context(&source.decoder);
-    }
+    const int codec = given >= 0 && given <= 3 && given == floor(given)
+                          ? static_cast<int>(given)
+                          : -1;
+    source.decoder = OpenVideoDecoder(codec);
     if (!source.decoder) {
       LogWarning("mix picture: stream " + record.name + " (" + record.text +
                  ") cannot be decoded; its place stays empty");
       source.failed = true;
       return;
     }
-    source.codec = codec;
     source.picture = av_frame_alloc();
   }
   if (av_new_packet(packet_, static_cast<int>(record.data.size())) < 0)
@@ -229,83 +206,89 @@ void MixComposer::Decode(const KvfRecord& record) {
   int rv = avcodec_send_packet(source.decoder, packet_);
   av_packet_unref(packet_);
   // A damaged frame leaves the last picture in place.
+  bool got = false;
   while (rv >= 0) {
     rv = avcodec_receive_frame(source.decoder, decoded_);
     if (rv < 0)
       break;
     av_frame_unref(source.picture);
     av_frame_move_ref(source.picture, decoded_);
+    got = true;
   }
+  if (!got)
+    return;
+  const int64_t stamp = record.stampMs;
+  if (source.last_picture >= 0 && stamp > source.last_picture &&
+      stamp - source.last_picture <= kPauseMs)
+    source.interval = stamp - source.last_picture;
+  source.last_picture = stamp;
+  if (places_.count(record.name))
+    Changed(stamp);
 }
 
-void MixComposer::EmitUntil(int64_t stamp, std::vector<KvfRecord>* out) {
-  // A gap longer than kMaxFillMs (a long pause, or a damaged stamp) is not
-  // filled picture by picture: the pictures' times jump over it, and a
-  // player holds the last one meanwhile.
-  const int64_t due = start_ + next_frame_ * 1000 / kFramesPerSecond;
-  if (stamp - due > kMaxFillMs)
-    next_frame_ = (stamp - start_) * kFramesPerSecond / 1000;
-  while (start_ + next_frame_ * 1000 / kFramesPerSecond <= stamp) {
-    Compose();
-    Encode(canvas_, out);
+int64_t MixComposer::Due() const {
+  if (last_frame_ < 0)
+    return INT64_MIN;
+  // The fastest shown camera sets the rate.
+  int64_t step = 0;
+  for (const auto& entry : sources_) {
+    if (entry.second.interval > 0 && places_.count(entry.first))
+      step = step ? std::min(step, entry.second.interval)
+                  : entry.second.interval;
   }
+  return last_frame_ + std::max<int64_t>(step, 1000 / kMaxFramesPerSecond);
+}
+
+void MixComposer::Changed(int64_t stamp) {
+  change_stamp_ = changed_ ? std::max(change_stamp_, stamp) : stamp;
+  changed_ = true;
+}
+
+void MixComposer::Emit(int64_t stamp, bool key, std::vector<KvfRecord>* out) {
+  stamp = std::max(stamp, std::max(start_, last_frame_ + 1));
+  Compose();
+  canvas_->pts = stamp - start_;
+  canvas_->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  Encode(canvas_, out);
+  last_frame_ = stamp;
+  changed_ = false;
 }
 
 void MixComposer::Compose() {
   if (av_frame_make_writable(canvas_) < 0)
     return;
-  for (int y = 0; y < height_; ++y)
-    memset(canvas_->data[0] + y * canvas_->linesize[0], 16, width_);
-  for (int p = 1; p < 3; ++p) {
-    for (int y = 0; y < height_ / 2; ++y)
-      memset(canvas_->data[p] + y * canvas_->linesize[p], 128, width_ / 2);
-  }
-  std::vector<std::pair<const Place*, AVFrame*>> shown;
+  PicturePainter::Black(canvas_, 0, 0, width_, height_);
+  struct Shown {
+    const Place* place;
+    const Source* source;
+  };
+  std::vector<Shown> shown;
   for (const auto& entry : places_) {
     auto source = sources_.find(entry.first);
     if (source == sources_.end() || !source->second.picture ||
         !source->second.picture->data[0])
       continue;
-    shown.emplace_back(&entry.second, source->second.picture);
+    shown.push_back({&entry.second, &source->second});
   }
-  std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
-    return a.first->z != b.first->z ? a.first->z < b.first->z
-                                    : a.first->order < b.first->order;
+  std::sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) {
+    return a.place->z != b.place->z ? a.place->z < b.place->z
+                                    : a.place->order < b.place->order;
   });
-  for (const auto& item : shown) {
-    const Place& place = *item.first;
-    const AVFrame* picture = item.second;
+  for (const Shown& item : shown) {
+    const Place& place = *item.place;
     const int x0 = Edge(place.x, width_);
     const int y0 = Edge(place.y, height_);
     const int x1 = Edge(place.x + place.w, width_);
     const int y1 = Edge(place.y + place.h, height_);
-    const int w = x1 - x0;
-    const int h = y1 - y0;
-    if (w < 2 || h < 2 || picture->width <= 0 || picture->height <= 0)
-      continue;
-    scaler_ = sws_getCachedContext(
-        scaler_, picture->width, picture->height,
-        static_cast<AVPixelFormat>(picture->format), w, h, AV_PIX_FMT_YUV420P,
-        SWS_LANCZOS, nullptr, nullptr, nullptr);
-    if (!scaler_ || av_frame_make_writable(scaled_) < 0)
-      continue;
-    if (sws_scale(scaler_, picture->data, picture->linesize, 0,
-                  picture->height, scaled_->data, scaled_->linesize) <= 0)
-      continue;
-    for (int y = 0; y < h; ++y)
-      memcpy(canvas_->data[0] + (y0 + y) * canvas_->linesize[0] + x0,
-             scaled_->data[0] + y * scaled_->linesize[0], w);
-    for (int p = 1; p < 3; ++p) {
-      for (int y = 0; y < h / 2; ++y)
-        memcpy(canvas_->data[p] + (y0 / 2 + y) * canvas_->linesize[p] + x0 / 2,
-               scaled_->data[p] + y * scaled_->linesize[p], w / 2);
-    }
+    // A shared screen is never cut: its text would go.
+    const Fit fit =
+        crop_ && !item.source->screen ? Fit::kCrop : Fit::kLetterbox;
+    painter_.Paint(item.source->picture, fit, canvas_, x0, y0, x1 - x0,
+                   y1 - y0);
   }
 }
 
 void MixComposer::Encode(AVFrame* frame, std::vector<KvfRecord>* out) {
-  if (frame)
-    frame->pts = next_frame_++;
   int rv = avcodec_send_frame(encoder_, frame);
   while (rv >= 0) {
     rv = avcodec_receive_packet(encoder_, packet_);
@@ -315,8 +298,7 @@ void MixComposer::Encode(AVFrame* frame, std::vector<KvfRecord>* out) {
     record.kind = KvfRecord::kMedia;
     record.type = 2;
     record.name = kStreamId;
-    record.stampMs =
-        static_cast<uint32_t>(start_ + packet_->pts * 1000 / kFramesPerSecond);
+    record.stampMs = static_cast<uint32_t>(start_ + packet_->pts);
     const bool key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
     record.text = IKvfFile::videoparm2string(
         1, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_), 0,

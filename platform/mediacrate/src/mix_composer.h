@@ -1,12 +1,21 @@
 #pragma once
 
-// The picture of a mix recording: every camera's own stream (VP8 or H.264)
-// is decoded, each picture is scaled into the rectangle the layout commands
-// ("video-add", "video-mod", "video-rmv") give its stream at that time, in
-// z order over a black background of the "mergeview" size, and the composed
-// picture is encoded as H.264 at a steady rate. The composed frames come
+// The picture of a mix recording: every camera's own stream (VP8, H.264,
+// VP9 or H.265) is decoded, each picture is painted into the rectangle the
+// layout commands ("video-add", "video-mod", "video-rmv") give its stream at
+// that time, in z order over a black background of the "mergeview" size,
+// and the composed picture is encoded as H.264. The composed frames come
 // out as media records of one H.264 stream, stamped on the recording's
 // clock, ready for an AvOutput.
+//
+// A picture keeps its aspect ratio: it is letterboxed into its rectangle,
+// or, after the metadata "scaletype" "corp", cut to fill it; a shared
+// screen ("video-type" 1) is always shown whole. A new composed frame is
+// made when a shown stream brings a new picture or the layout changes, at
+// most as often as the fastest shown camera sends pictures: a camera that
+// pauses makes no frames, and a player holds the last one meanwhile. Only
+// a picture that stays still for kStillMs is sent again, as a key frame,
+// so that a viewer who joins a push later gets it.
 
 #include <stdint.h>
 
@@ -16,21 +25,24 @@
 #include <vector>
 
 #include "mediacrate/kvf.h"
+#include "video_codecs.h"
 
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 
 namespace mediacrate {
 
 class MixComposer {
  public:
-  static constexpr int kFramesPerSecond = 15;
+  // The composed rate never goes above this, whatever the stamps say.
+  static constexpr int kMaxFramesPerSecond = 60;
+  // A camera's gap longer than this is a pause, not its frame rate.
+  static constexpr int64_t kPauseMs = 1000;
+  // A picture unchanged this long is sent again.
+  static constexpr int64_t kStillMs = 5000;
   // Larger pictures are not composed (the copy path takes the recording).
-  static constexpr int kMaxSide = 4096;
-  // Longer gaps between records are jumped over, not filled.
-  static constexpr int64_t kMaxFillMs = 10000;
+  static constexpr int kMaxSide = kMaxPictureSide;
   // The id of the composed stream in the records handed out.
   static const char kStreamId[];
 
@@ -46,11 +58,11 @@ class MixComposer {
   int width() const { return width_; }
   int height() const { return height_; }
 
-  // Takes the recording's records in order: commands change the layout,
-  // video media change the streams' pictures. Composed frames due before
-  // the record's stamp are appended to |out| first.
+  // Takes the recording's records in order: metadata and commands change
+  // the layout, video media change the streams' pictures. A composed frame
+  // due before the record's stamp is appended to |out| first.
   void Add(const KvfRecord& record, std::vector<KvfRecord>* out);
-  // Composes up to the last stamp seen and drains the encoder.
+  // Composes a last change not shown yet and drains the encoder.
   void Finish(std::vector<KvfRecord>* out);
 
  private:
@@ -61,16 +73,21 @@ class MixComposer {
   };
   struct Source {
     AVCodecContext* decoder = nullptr;
-    int codec = -1;
     AVFrame* picture = nullptr;  // the last decoded one, or null
     bool failed = false;
+    bool screen = false;          // "video-type" 1
+    int64_t last_picture = -1;    // stamp of the last picture
+    int64_t interval = 0;         // between its last two pictures, 0 unknown
   };
 
-  bool OpenEncoder();
+  bool Open();
   void Layout(const KvfRecord& record);
   void Decode(const KvfRecord& record);
-  // Composes and encodes every frame due at or before |stamp|.
-  void EmitUntil(int64_t stamp, std::vector<KvfRecord>* out);
+  // The earliest stamp of the next composed frame.
+  int64_t Due() const;
+  void Changed(int64_t stamp);
+  // |key|: a still picture sent again, as a key frame.
+  void Emit(int64_t stamp, bool key, std::vector<KvfRecord>* out);
   void Compose();
   void Encode(AVFrame* frame, std::vector<KvfRecord>* out);
   void Drop(Source* source);
@@ -79,18 +96,19 @@ class MixComposer {
   int height_;
   bool ok_ = false;
   bool finished_ = false;
+  bool crop_ = false;  // "scaletype" "corp"
   AVCodecContext* encoder_ = nullptr;
   AVFrame* canvas_ = nullptr;
-  AVFrame* scaled_ = nullptr;
   AVPacket* packet_ = nullptr;
-  SwsContext* scaler_ = nullptr;
   AVFrame* decoded_ = nullptr;
+  PicturePainter painter_;
   std::map<std::string, Place> places_;
   std::map<std::string, Source> sources_;
   uint64_t next_order_ = 0;
-  int64_t start_ = -1;      // stamp of the first composed frame
-  int64_t next_frame_ = 0;  // index of the next frame to compose
-  int64_t last_stamp_ = -1;
+  int64_t start_ = -1;       // stamp of the first media record
+  bool changed_ = false;     // the picture differs from the last frame
+  int64_t change_stamp_ = -1;
+  int64_t last_frame_ = -1;  // stamp of the last composed frame
 };
 
 }  // namespace mediacrate

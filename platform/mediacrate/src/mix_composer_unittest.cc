@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -41,8 +42,8 @@ struct Yuv {
 constexpr Yuv kRed{81, 90, 240};
 constexpr Yuv kBlue{41, 240, 110};
 
-// |count| frames of one colour through |encoder| ("libx264", "libvpx"),
-// a key frame every 30.
+// |count| frames of one colour through |encoder| ("libx264", "libvpx",
+// "libvpx-vp9", "libx265"), a key frame every 30.
 std::vector<EncodedFrame> SolidClip(const char* encoder, Yuv colour, int count) {
   std::vector<EncodedFrame> frames;
   const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
@@ -60,9 +61,14 @@ std::vector<EncodedFrame> SolidClip(const char* encoder, Yuv colour, int count) 
   if (codec->id == AV_CODEC_ID_H264) {
     av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
     av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
+  } else if (codec->id == AV_CODEC_ID_HEVC) {
+    av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
+    av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
+    av_opt_set(ctx->priv_data, "x265-params", "bframes=0:log-level=error", 0);
   } else {
     av_opt_set(ctx->priv_data, "deadline", "realtime", 0);
     av_opt_set(ctx->priv_data, "lag-in-frames", "0", 0);
+    av_opt_set(ctx->priv_data, "cpu-used", "8", 0);
   }
   if (avcodec_open2(ctx, codec, nullptr) < 0) {
     avcodec_free_context(&ctx);
@@ -137,17 +143,40 @@ class MixConversionTest : public ::testing::Test {
   void Write(const std::string& kvf,
              bool mix,
              const std::vector<Command>& commands) {
+    WriteCams(kvf, mix, {{"cam-l", 1, &red_}, {"cam-r", 0, &blue_}}, commands);
+  }
+  // As Write, with the cameras |cams|; a |followedInto| MP4 is written by a
+  // transfer that follows the recording while it is written, stopped once
+  // the recording is closed.
+  struct Cam {
+    const char* id;
+    int codec;
+    const std::vector<EncodedFrame>* frames;
+  };
+  void WriteCams(const std::string& kvf,
+                 bool mix,
+                 const std::vector<Cam>& cams,
+                 const std::vector<Command>& commands,
+                 const std::string& followedInto = "") {
     now_ = 0;
-    IKvfWriter* writer = IKvfWriter::create(kvf, false);
+    const bool follow = !followedInto.empty();
+    IKvfWriter* writer = IKvfWriter::create(kvf, follow);
     ASSERT_NE(writer, nullptr);
+    IKvf2Player* player = nullptr;
+    if (follow) {
+      player = IKvf2Player::create(kvf, true);
+      ASSERT_NE(player, nullptr);
+      ASSERT_EQ(player->setDestFile(followedInto), 0);
+      ASSERT_EQ(player->start(nullptr, 100), 0);
+    }
     if (mix) {
       ASSERT_EQ(writer->addCommand("mergeview", IKvfFile::mergeview2string(
                                                     kMixWidth, kMixHeight)),
                 0);
     }
     ASSERT_EQ(writer->addStream("user-a", 0, ""), 0);
-    ASSERT_EQ(writer->addStream("cam-l", 0, ""), 0);
-    ASSERT_EQ(writer->addStream("cam-r", 0, ""), 0);
+    for (const Cam& cam : cams)
+      ASSERT_EQ(writer->addStream(cam.id, 0, ""), 0);
     size_t next = 0;
     int frame = 0;
     for (int64_t ms = 0; ms < 3000; ms += 10) {
@@ -165,22 +194,25 @@ class MixConversionTest : public ::testing::Test {
                                    IKvfFile::audioparm2string(0)),
                 0);
       if (ms * 15 / 1000 >= frame && frame < 45) {
-        const struct {
-          const char* id;
-          int codec;
-          const EncodedFrame& f;
-        } cams[] = {{"cam-l", 1, red_[frame]}, {"cam-r", 0, blue_[frame]}};
-        for (const auto& cam : cams) {
+        for (const Cam& cam : cams) {
+          const EncodedFrame& f = (*cam.frames)[frame];
           writer->writeMedia(
-              cam.id, 2, reinterpret_cast<const uint8_t*>(cam.f.data.data()),
-              uint32_t(cam.f.data.size()),
+              cam.id, 2, reinterpret_cast<const uint8_t*>(f.data.data()),
+              uint32_t(f.data.size()),
               IKvfFile::videoparm2string(cam.codec, kCamWidth, kCamHeight, 0,
-                                         cam.f.key));
+                                         f.key));
         }
         ++frame;
       }
     }
     IKvfWriter::destroy(writer);
+    if (player) {
+      // The closed recording ends the follower's input: stop waits for it
+      // to write what it had.
+      EXPECT_EQ(player->stop(), 0);
+      EXPECT_EQ(player->state(), IKvfTransfer::kDone);
+      IKvfTransfer::destroy(player);
+    }
   }
 
   static int Convert(const std::string& kvf, const std::string& mp4) {
@@ -220,6 +252,49 @@ class MixConversionTest : public ::testing::Test {
     return out;
   }
 
+  // What a mix of ComposesTheCamerasByTheLayout's layout looks like.
+  static void ExpectTheLayout(const std::string& mp4) {
+    EXPECT_EQ(mediacrate_testing::ProbeCodecs(mp4), "h264\naac\n");
+    EXPECT_EQ(Probe(mp4, "width,height"), "320x180");
+    // A steady 15 pictures a second over the three seconds.
+    const std::string frames = Probe(mp4, "nb_read_frames");
+    EXPECT_NEAR(atoi(frames.c_str()), 45, 2) << frames;
+    int num = 0, den = 0;
+    const std::string rate = Probe(mp4, "avg_frame_rate");
+    ASSERT_EQ(sscanf(rate.c_str(), "%d/%d", &num, &den), 2) << rate;
+    EXPECT_NEAR(double(num) / den, 15.0, 0.5) << rate;
+    EXPECT_NEAR(mediacrate_testing::ProbeDuration(mp4), 3.0, 0.3);
+    EXPECT_NEAR(mediacrate_testing::ProbeTonePitch(mp4), 1000, 20);
+    EXPECT_EQ(mediacrate_testing::DecodeErrors(mp4), "");
+
+    enum Want { kRedHere, kBlueHere, kBlackHere };
+    const struct {
+      double seconds;
+      int x;
+      Want want;
+    } cases[] = {
+        {0.5, 40, kRedHere},   {0.5, 120, kRedHere},   {0.5, 200, kBlueHere},
+        {0.5, 300, kBlueHere}, {1.5, 120, kRedHere},   {1.5, 200, kBlueHere},
+        {2.5, 40, kRedHere},   {2.5, 200, kBlackHere}, {2.5, 300, kBlackHere},
+    };
+    for (const auto& c : cases) {
+      const Rgb got = At(FrameAt(mp4, c.seconds), kMixWidth, c.x, 90);
+      const bool ok = c.want == kRedHere    ? IsRed(got)
+                      : c.want == kBlueHere ? IsBlue(got)
+                                            : IsBlack(got);
+      EXPECT_TRUE(ok) << mp4 << " at " << c.seconds << " s, x " << c.x << ": "
+                      << got;
+    }
+  }
+  static std::vector<Command> TheLayout() {
+    return {
+        {0, "video-add", IKvfFile::videoadd2string("cam-l", 2, 0, 0, 0.5, 1)},
+        {0, "video-add", IKvfFile::videoadd2string("cam-r", 1, 0.5, 0, 0.5, 1)},
+        {1000, "video-mod",
+         IKvfFile::videoadd2string("cam-r", 1, 0.25, 0, 0.75, 1)},
+        {2000, "video-rmv", IKvfFile::videormv2string("cam-r")}};
+  }
+
   std::atomic<int64_t> now_{0};
   std::vector<EncodedFrame> red_;
   std::vector<EncodedFrame> blue_;
@@ -234,44 +309,60 @@ TEST_F(MixConversionTest, ComposesTheCamerasByTheLayout) {
                    "ffmpeg (ffprobe)");
   const std::string kvf = dir_.file("mix.kvf");
   const std::string mp4 = dir_.file("mix.mp4");
-  Write(kvf, true,
-        {{0, "video-add", IKvfFile::videoadd2string("cam-l", 2, 0, 0, 0.5, 1)},
-         {0, "video-add",
-          IKvfFile::videoadd2string("cam-r", 1, 0.5, 0, 0.5, 1)},
-         {1000, "video-mod",
-          IKvfFile::videoadd2string("cam-r", 1, 0.25, 0, 0.75, 1)},
-         {2000, "video-rmv", IKvfFile::videormv2string("cam-r")}});
+  Write(kvf, true, TheLayout());
   ASSERT_EQ(Convert(kvf, mp4), 0);
+  ExpectTheLayout(mp4);
+}
 
-  EXPECT_EQ(mediacrate_testing::ProbeCodecs(mp4), "h264\naac\n");
-  EXPECT_EQ(Probe(mp4, "width,height"), "320x180");
-  // A steady 15 pictures a second over the three seconds.
-  const std::string frames = Probe(mp4, "nb_read_frames");
-  EXPECT_NEAR(atoi(frames.c_str()), 45, 2) << frames;
-  int num = 0, den = 0;
-  const std::string rate = Probe(mp4, "avg_frame_rate");
-  ASSERT_EQ(sscanf(rate.c_str(), "%d/%d", &num, &den), 2) << rate;
-  EXPECT_NEAR(double(num) / den, 15.0, 0.5) << rate;
-  EXPECT_NEAR(mediacrate_testing::ProbeDuration(mp4), 3.0, 0.3);
-  EXPECT_NEAR(mediacrate_testing::ProbeTonePitch(mp4), 1000, 20);
-  EXPECT_EQ(mediacrate_testing::DecodeErrors(mp4), "");
+// The same mix followed while it is written (a real-time MP4): both cameras
+// in the picture, not the first one alone.
+TEST_F(MixConversionTest, AFollowedMixShowsEveryCamera) {
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe") &&
+                       nyx_os::test_tools::OnPath("ffmpeg"),
+                   "ffmpeg (ffprobe)");
+  const std::string mp4 = dir_.file("live.mp4");
+  WriteCams(dir_.file("live.kvf"), true,
+            {{"cam-l", 1, &red_}, {"cam-r", 0, &blue_}}, TheLayout(), mp4);
+  ExpectTheLayout(mp4);
+}
 
-  enum Want { kRedHere, kBlueHere, kBlackHere };
+// One camera of each codec a recording holds, followed into a real-time
+// MP4: as a mix (the camera letterboxed in the middle of the picture) and
+// without a mergeview (the camera alone at its own size), H.264 frames
+// that decode, every one of the camera's.
+TEST_F(MixConversionTest, AFollowedCameraOfEveryCodecHasAPicture) {
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe") &&
+                       nyx_os::test_tools::OnPath("ffmpeg"),
+                   "ffmpeg (ffprobe)");
   const struct {
-    double seconds;
-    int x;
-    Want want;
+    const char* encoder;
+    int codec;
+    bool mix;
   } cases[] = {
-      {0.5, 40, kRedHere},   {0.5, 120, kRedHere},   {0.5, 200, kBlueHere},
-      {0.5, 300, kBlueHere}, {1.5, 120, kRedHere},   {1.5, 200, kBlueHere},
-      {2.5, 40, kRedHere},   {2.5, 200, kBlackHere}, {2.5, 300, kBlackHere},
+      {"libvpx", 0, true},     {"libvpx", 0, false},
+      {"libvpx-vp9", 2, true}, {"libvpx-vp9", 2, false},
+      {"libx265", 3, true},    {"libx265", 3, false},
+      {"libx264", 1, true},    {"libx264", 1, false},
   };
   for (const auto& c : cases) {
-    const Rgb got = At(FrameAt(mp4, c.seconds), kMixWidth, c.x, 90);
-    const bool ok = c.want == kRedHere    ? IsRed(got)
-                    : c.want == kBlueHere ? IsBlue(got)
-                                          : IsBlack(got);
-    EXPECT_TRUE(ok) << "at " << c.seconds << " s, x " << c.x << ": " << got;
+    SCOPED_TRACE(std::string(c.encoder) + (c.mix ? " mixed" : " alone"));
+    const std::vector<EncodedFrame> clip = SolidClip(c.encoder, kBlue, 45);
+    ASSERT_EQ(clip.size(), 45u) << c.encoder << " through libavcodec";
+    const std::string name = std::string(c.encoder) + (c.mix ? "-mix" : "");
+    const std::string mp4 = dir_.file(name + ".mp4");
+    WriteCams(dir_.file(name + ".kvf"), c.mix, {{"cam", c.codec, &clip}},
+              {{0, "video-add",
+                IKvfFile::videoadd2string("cam", 0, 0, 0, 1, 1)}},
+              mp4);
+    EXPECT_EQ(mediacrate_testing::ProbeCodecs(mp4), "h264\naac\n");
+    const int width = c.mix ? kMixWidth : kCamWidth;
+    const int height = c.mix ? kMixHeight : kCamHeight;
+    EXPECT_EQ(Probe(mp4, "width,height"),
+              std::to_string(width) + "x" + std::to_string(height));
+    EXPECT_NEAR(atoi(Probe(mp4, "nb_read_frames").c_str()), 45, 2);
+    EXPECT_EQ(mediacrate_testing::DecodeErrors(mp4), "");
+    const Rgb got = At(FrameAt(mp4, 1.5), width, width / 2, height / 2);
+    EXPECT_TRUE(IsBlue(got)) << got;
   }
 }
 
@@ -350,6 +441,198 @@ TEST(MixComposerTest, BadLayoutsAndAStampJumpStayBounded) {
   for (size_t i = 1; i < out.size(); ++i)
     EXPECT_LE(out[i - 1].stampMs, out[i].stampMs) << i;
   EXPECT_EQ(MixComposer::kStreamId, out.back().name);
+}
+
+KvfRecord Meta(const char* key, const char* value) {
+  KvfRecord record;
+  record.kind = KvfRecord::kMeta;
+  record.name = key;
+  record.text = value;
+  return record;
+}
+
+KvfRecord Picture(uint32_t stamp,
+                  const char* id,
+                  int codec,
+                  const EncodedFrame& frame) {
+  KvfRecord record;
+  record.kind = KvfRecord::kMedia;
+  record.type = 2;
+  record.stampMs = stamp;
+  record.name = id;
+  record.text =
+      IKvfFile::videoparm2string(codec, kCamWidth, kCamHeight, 0, frame.key);
+  record.data = frame.data;
+  return record;
+}
+
+// The last picture of the composed H.264 records |frames|, decoded here.
+class LastPicture {
+ public:
+  explicit LastPicture(const std::vector<KvfRecord>& frames) {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!ctx)
+      return;
+    ctx->thread_count = 1;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (avcodec_open2(ctx, codec, nullptr) == 0) {
+      auto drain = [&] {
+        while (avcodec_receive_frame(ctx, frame) >= 0) {
+          av_frame_unref(picture_);
+          av_frame_move_ref(picture_, frame);
+        }
+      };
+      for (const KvfRecord& r : frames) {
+        av_new_packet(packet, int(r.data.size()));
+        memcpy(packet->data, r.data.data(), r.data.size());
+        avcodec_send_packet(ctx, packet);
+        av_packet_unref(packet);
+        drain();
+      }
+      avcodec_send_packet(ctx, nullptr);
+      drain();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&ctx);
+  }
+  ~LastPicture() { av_frame_free(&picture_); }
+  bool ok() const { return picture_->data[0] != nullptr; }
+  // The Cb sample at pixel (x, y): 128 on black, 240 on kBlue.
+  int U(int x, int y) const {
+    return picture_->data[1][(y / 2) * picture_->linesize[1] + x / 2];
+  }
+
+ private:
+  AVFrame* picture_ = av_frame_alloc();
+};
+
+// A 4:3 camera in a place of another shape keeps its shape: letterboxed
+// (black bars where the place is wider or taller), or cut to fill the place
+// after "scaletype" "corp"; a shared screen is letterboxed even then.
+TEST(MixComposerTest, PicturesKeepTheirShape) {
+  const std::vector<EncodedFrame> blue = SolidClip("libvpx", kBlue, 1);
+  ASSERT_EQ(blue.size(), 1u) << "libvpx through libavcodec";
+  enum Want { kBar, kPicture };
+  struct Probe {
+    int x, y;
+    Want want;
+  };
+  const struct {
+    const char* name;
+    const char* scaletype;  // null: none written
+    bool screen;
+    float x, y, w, h;
+    std::vector<Probe> probes;
+  } cases[] = {
+      // 320x180 whole: the 4:3 picture is 240x180 from x 40.
+      {"wide place", nullptr, false, 0, 0, 1, 1,
+       {{20, 90, kBar}, {300, 90, kBar}, {60, 90, kPicture},
+        {160, 4, kPicture}, {260, 176, kPicture}}},
+      {"wide place, fit", "fit", false, 0, 0, 1, 1,
+       {{20, 90, kBar}, {300, 90, kBar}, {160, 90, kPicture}}},
+      {"wide place, cut", "corp", false, 0, 0, 1, 1,
+       {{4, 90, kPicture}, {316, 90, kPicture}, {160, 4, kPicture}}},
+      {"wide place, cut, a screen", "corp", true, 0, 0, 1, 1,
+       {{20, 90, kBar}, {300, 90, kBar}, {160, 90, kPicture}}},
+      // 80x180 on the left: the picture is 80x60 from y 60.
+      {"tall place", nullptr, false, 0, 0, 0.25f, 1,
+       {{40, 30, kBar}, {40, 150, kBar}, {40, 90, kPicture},
+        {200, 90, kBar}}},
+      {"tall place, cut", "corp", false, 0, 0, 0.25f, 1,
+       {{40, 10, kPicture}, {40, 170, kPicture}, {200, 90, kBar}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MixComposer mix(kMixWidth, kMixHeight);
+    ASSERT_TRUE(mix.ok());
+    std::vector<KvfRecord> out;
+    if (c.scaletype)
+      mix.Add(Meta("scaletype", c.scaletype), &out);
+    mix.Add(Command(0, "video-add",
+                    IKvfFile::videoadd2string("cam", 0, c.x, c.y, c.w, c.h)
+                        .c_str()),
+            &out);
+    if (c.screen)
+      mix.Add(Command(0, "video-type",
+                      IKvfFile::videotype2string("cam", 1).c_str()),
+              &out);
+    mix.Add(Picture(0, "cam", 0, blue[0]), &out);
+    mix.Add(Sound(10), &out);
+    mix.Finish(&out);
+    LastPicture picture(out);
+    ASSERT_TRUE(picture.ok());
+    for (const Probe& p : c.probes) {
+      const int u = picture.U(p.x, p.y);
+      if (p.want == kBar)
+        EXPECT_NEAR(u, 128, 10) << "bar at " << p.x << "," << p.y;
+      else
+        EXPECT_GT(u, 200) << "picture at " << p.x << "," << p.y;
+    }
+  }
+}
+
+// A composed frame comes when the camera brings a picture, stamped with
+// it: the camera's own rate, and across a pause (the sound going on) no
+// frame at all; only a picture still for MixComposer::kStillMs is sent
+// again, as a key frame.
+TEST(MixComposerTest, FramesFollowTheCameraAcrossPauses) {
+  const std::vector<EncodedFrame> blue = SolidClip("libvpx", kBlue, 60);
+  ASSERT_EQ(blue.size(), 60u) << "libvpx through libavcodec";
+  const struct {
+    int fps;
+    int pauseMs;
+    std::vector<int64_t> stills;  // after the last picture before the pause
+  } cases[] = {
+      {15, 400, {}},
+      {10, 2500, {}},
+      {25, 12000, {MixComposer::kStillMs, 2 * MixComposer::kStillMs}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fps) + " fps, a pause of " +
+                 std::to_string(c.pauseMs) + " ms");
+    // A second of pictures, the pause, another second.
+    std::vector<int64_t> pictures;
+    for (int i = 0; i < c.fps; ++i)
+      pictures.push_back(i * 1000 / c.fps);
+    const int64_t paused = pictures.back();
+    for (int i = 0; i < c.fps; ++i)
+      pictures.push_back(paused + c.pauseMs + i * 1000 / c.fps);
+    std::vector<int64_t> want = pictures;
+    for (int64_t still : c.stills)
+      want.push_back(paused + still);
+    std::sort(want.begin(), want.end());
+
+    MixComposer mix(kMixWidth, kMixHeight);
+    ASSERT_TRUE(mix.ok());
+    std::vector<KvfRecord> out;
+    mix.Add(Command(0, "video-add",
+                    IKvfFile::videoadd2string("cam", 0, 0, 0, 1, 1).c_str()),
+            &out);
+    size_t next = 0;
+    for (int64_t ms = 0; ms <= pictures.back() + 100; ms += 10) {
+      mix.Add(Sound(uint32_t(ms)), &out);
+      while (next < pictures.size() && pictures[next] < ms + 10) {
+        mix.Add(Picture(uint32_t(pictures[next]), "cam", 0,
+                        blue[next % blue.size()]),
+                &out);
+        ++next;
+      }
+    }
+    mix.Finish(&out);
+    std::vector<int64_t> got;
+    for (const KvfRecord& r : out)
+      got.push_back(r.stampMs);
+    EXPECT_EQ(got, want);
+    for (const KvfRecord& r : out) {
+      if (std::count(c.stills.begin(), c.stills.end(),
+                     int64_t(r.stampMs) - paused)) {
+        EXPECT_NE(r.text.find("key=1;"), std::string::npos) << r.stampMs;
+      }
+    }
+  }
 }
 
 }  // namespace

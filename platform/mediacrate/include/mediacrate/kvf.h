@@ -211,9 +211,13 @@ class MEDIACRATE_API IKvfTransfer {
   virtual ~IKvfTransfer() = default;
 };
 
-// Turns a recording into an MP4 file or an RTMP push: the first video
-// stream (H.264) passed through, the first audio stream (PCM) encoded to
-// AAC. Output starts once a key frame and audio have arrived.
+// Turns a recording into an MP4 file or an RTMP push, in H.264 and AAC:
+// a recording with a "mergeview" (a followed one: ahead of its first video
+// frame) gets the cameras composed into one picture by its layout
+// commands; any other has its first video stream carried, an H.264 one
+// passed through, one of another codec decoded and encoded again. The
+// first audio stream (PCM) is encoded to AAC. Output starts once a key
+// frame and audio have arrived.
 class MEDIACRATE_API IKvf2Player : public IKvfTransfer {
  public:
   // |realtime| true: follows the writer of |name| in this process (null
