@@ -208,17 +208,45 @@ TEST_F(AnnotationInternalTest, AddBroadcastsAndRemoveDeletesLocallyToo) {
   EXPECT_EQ(1016, face->addAnnotationObj("b1", line.get()));
 }
 
+// An update is never applied to a board: the answer says so (1004, not
+// implemented) rather than report a change that did not happen as made.
 TEST_F(AnnotationInternalTest, UpdatesChangeNothingAndSaySo) {
   JoinAll();
   auto board = Board("b1");
   std::string json;
   ASSERT_TRUE(ALine(60)->CopyDataToJson(json));
-  EXPECT_EQ(1000, internal()->updateAnnotationStr("b1", "", json));
-  EXPECT_EQ(1000, internal()->updateAnnotationStr("b1", "x", "[]"));
-  EXPECT_EQ(1004, internal()->updateAnnotationStr("b1", "x", json));
-  EXPECT_EQ(1004, internal()->updateAnnotationObj("b1", ALine(5).get()));
-  EXPECT_TRUE(Mine(board.get()).empty());
-  EXPECT_TRUE(Updates().empty());
+  ASSERT_EQ(0, internal()->addAnnotationStr("b1", json));
+  ASSERT_EQ(1u, Mine(board.get()).size());
+  const std::string id = Mine(board.get())[0];
+  std::vector<std::string> before;
+  ASSERT_EQ(0, internal()->getAnnotationList("b1", before));
+  const size_t sent = Updates().size();
+
+  std::string moved;
+  ASSERT_TRUE(ALine(90)->CopyDataToJson(moved));
+  struct Case {
+    const char* name;
+    std::string objectId;
+    std::string json;
+    int result;
+  } const cases[] = {
+      {"no object id", "", moved, 1000},
+      {"text that is no object", id, "[]", 1000},
+      {"a well-formed change of a drawn object", id, moved, 1004},
+      {"a well-formed change of an unknown object", "x", moved, 1004},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.result, internal()->updateAnnotationStr("b1", c.objectId,
+                                                        c.json));
+  }
+  EXPECT_EQ(1004, internal()->updateAnnotationObj("b1", ALine(90).get()));
+  EXPECT_EQ(1004, internal()->updateAnnotationObj("b1", nullptr));
+  std::vector<std::string> after;
+  ASSERT_EQ(0, internal()->getAnnotationList("b1", after));
+  EXPECT_EQ(before, after);
+  EXPECT_EQ((std::vector<std::string>{id}), Mine(board.get()));
+  EXPECT_EQ(sent, Updates().size());  // nothing went to the peers
 }
 
 TEST_F(AnnotationInternalTest, OthersChangesReachTheAppOnTheSignalThread) {

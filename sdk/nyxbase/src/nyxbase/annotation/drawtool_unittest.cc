@@ -60,7 +60,10 @@ TEST(NYXContextTest, DefaultsResetAndScaledWidth) {
     int scaled;
   } const cases[] = {
       {4, tagRect(0, 0, 1280, 720), tagRect(0, 0, 1920, 1080), 3},
-      {4, tagRect(0, 0, 1280, 720), tagRect(0, 0, 0, 0), 1},
+      // No annotation size: the chosen width, unscaled.
+      {4, tagRect(0, 0, 1280, 720), tagRect(0, 0, 0, 0), 4},
+      {7, tagRect(), tagRect(), 7},
+      {1, tagRect(0, 0, 1280, 720), tagRect(5, 5, 5, 5), 1},
       {4, tagRect(0, 0, 0, 720), tagRect(0, 0, 0, 360), 8},
       {1, tagRect(0, 0, 100, 100), tagRect(0, 0, 1000, 1000), 1},
   };

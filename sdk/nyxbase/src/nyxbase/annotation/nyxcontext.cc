@@ -54,7 +54,9 @@ void NYXContext::Reset() {
 }
 
 int NYXContext::GetDisplayLineWidth() const {
-  double scaled = 0;
+  // With no annotation size to scale from, the stroke keeps the width the
+  // user chose rather than collapsing to a hairline.
+  double scaled = line_width_;
   if (annotation_rect_.width() != 0) {
     scaled = static_cast<double>(line_width_) * display_rect_.width() /
                  annotation_rect_.width() +

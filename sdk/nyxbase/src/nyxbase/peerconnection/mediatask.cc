@@ -89,12 +89,17 @@ SubscribeCameraTask::SubscribeCameraTask(const MediaId& id,
 
 RecoverAllPublishMediasTask::RecoverAllPublishMediasTask()
     : MediaTask(MediaId(), MediaOptType_RecoverAllPublishMedias,
-                kRecoverTimeoutMs) {}
+                kRecoverTimeoutMs) {
+  engineMade = true;
+}
 
 P2PSubscribeReqTask::P2PSubscribeReqTask(const MediaId& id,
                                          const std::string& req,
                                          uint32_t timeoutMs)
-    : MediaTask(id, MediaOptType_P2PSubscribeReq, timeoutMs), request(req) {}
+    : MediaTask(id, MediaOptType_P2PSubscribeReq, timeoutMs), request(req) {
+  // The peer is answered through its own connection, not by the queue.
+  engineMade = true;
+}
 
 rtcbase::scoped_refptr<MediaTask> CreateMediaTask(const MediaId& id,
                                                   int32_t type,

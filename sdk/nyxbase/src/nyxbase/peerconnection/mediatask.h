@@ -50,6 +50,10 @@ class MediaTask : public rtcbase::RefCountInterface {
   int32_t optType;
   MediaId mediaId;
   uint32_t expireTime;
+  // Made by the engine for itself (an automatic subscription, a recovery,
+  // a peer's request): no module waits for its outcome, so one that the
+  // queue clears before it ran goes without an answer.
+  bool engineMade = false;
 
  protected:
   ~MediaTask() override;

@@ -84,6 +84,8 @@ StreamSessionBase::StreamSessionBase(StreamResourceManager* resources,
     m_taskManager->SignalDoTask.connect(this, &StreamSessionBase::DoTask);
     m_taskManager->SignalTaskTimeout.connect(this,
                                              &StreamSessionBase::OnTaskFailed);
+    m_taskManager->SignalTaskCleared.connect(this,
+                                             &StreamSessionBase::OnTaskCleared);
   }
   m_recorderManager = MediaRecorderManager::Create(this, 3);
   m_recorderNotices = m_recorderManager;
@@ -100,6 +102,7 @@ StreamSessionBase::~StreamSessionBase() {
   if (m_taskManager) {
     m_taskManager->SignalDoTask.disconnect(this);
     m_taskManager->SignalTaskTimeout.disconnect(this);
+    m_taskManager->SignalTaskCleared.disconnect(this);
     m_taskManager->stop();
   }
   m_constraints.reset();
@@ -275,6 +278,19 @@ void StreamSessionBase::OnTaskFailed(rtcbase::scoped_refptr<MediaTask> task) {
   RunOnSdkThread(task.get(), &StreamSessionBase::RunFailedTask);
 }
 
+thread_local int StreamSessionBase::OwnRequest::depth_ = 0;
+
+rtcbase::scoped_refptr<MediaTask> StreamSessionBase::Mark(
+    rtcbase::scoped_refptr<MediaTask> task) {
+  if (task && OwnRequest::active())
+    task->engineMade = true;
+  return task;
+}
+
+void StreamSessionBase::OnTaskCleared(rtcbase::scoped_refptr<MediaTask> task) {
+  RunOnSdkThread(task.get(), &StreamSessionBase::RunClearedTask);
+}
+
 void StreamSessionBase::RunOnSdkThread(MediaTask* task,
                                        void (StreamSessionBase::*step)(MediaTask*)) {
   if (!task)
@@ -342,6 +358,30 @@ void StreamSessionBase::RunFailedTask(MediaTask* task) {
     case MediaOptType_RecoverAllPublishMedias:
       // The publications must come back even when the queue gave up.
       RecoverAllPubStreams();
+      return;
+    default:
+      return;
+  }
+}
+
+void StreamSessionBase::RunClearedTask(MediaTask* task) {
+  RTLOG_THIS(LS_WARNING) << "cleared task=" << task->toString();
+  // Only the asker hears of it, through the sink of the task's own media
+  // type. A cleared task never reached the server, so nothing in flight and
+  // no snapshot entry is its to drop: a medium of the same name is another
+  // medium's or the task's successor's.
+  switch (task->optType) {
+    case MediaOptType_Pub:
+      ReportResult(0, kTimeOut, task->mediaId);
+      return;
+    case MediaOptType_UnPub:
+      ReportResult(1, kTimeOut, task->mediaId);
+      return;
+    case MediaOptType_Sub:
+      ReportResult(2, kTimeOut, task->mediaId);
+      return;
+    case MediaOptType_UnSub:
+      ReportResult(3, kTimeOut, task->mediaId);
       return;
     default:
       return;

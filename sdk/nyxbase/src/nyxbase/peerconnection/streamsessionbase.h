@@ -274,6 +274,7 @@ class StreamSessionBase : public StreamSession,
   // worker thread, waiting for it from any other thread.
   virtual void DoTask(rtcbase::scoped_refptr<MediaTask> task);
   virtual void OnTaskFailed(rtcbase::scoped_refptr<MediaTask> task);
+  void OnTaskCleared(rtcbase::scoped_refptr<MediaTask> task);
   // The steps of the concrete sessions.
   virtual int PublishMedia_S(const MediaId& id,
                              const vexo::nyx::PublishVideoOptions& options) = 0;
@@ -479,6 +480,25 @@ class StreamSessionBase : public StreamSession,
   // thread.
   void RunTask(MediaTask* task);
   void RunFailedTask(MediaTask* task);
+  // A waiting task that a later admission replaced or cancelled.
+  void RunClearedTask(MediaTask* task);
+  // While one lives on a thread, what the session queues there from its own
+  // subscribe and unsubscribe operations is the session's own request (an
+  // automatic subscription), which no module waits to hear of.
+  class OwnRequest {
+   public:
+    OwnRequest() { ++depth_; }
+    ~OwnRequest() { --depth_; }
+    OwnRequest(const OwnRequest&) = delete;
+    OwnRequest& operator=(const OwnRequest&) = delete;
+    static bool active() { return depth_ > 0; }
+
+   private:
+    static thread_local int depth_;
+  };
+  // |task| marked as the session's own when an OwnRequest is active.
+  static rtcbase::scoped_refptr<MediaTask> Mark(
+      rtcbase::scoped_refptr<MediaTask> task);
   // Runs |step| on the SDK worker thread, waiting for it from elsewhere.
   void RunOnSdkThread(MediaTask* task,
                       void (StreamSessionBase::*step)(MediaTask*));

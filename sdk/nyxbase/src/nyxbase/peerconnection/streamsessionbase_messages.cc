@@ -149,6 +149,8 @@ void StreamSessionBase::HandlePubResourceMsg(
       rtcbase::scoped_refptr<StreamResource> before =
           m_resourceManager->GetBackupStreamResource(id);
       if (before && before->isSubed()) {
+        // Taken up again by the session itself after a reconnection.
+        OwnRequest own;
         if (video) {
           subscribeMedia(
               id,
@@ -170,17 +172,20 @@ void StreamSessionBase::HandlePubResourceMsg(
     }
     case kPduAudio: {
       if (m_autoAudioSubscribe) {
+        OwnRequest own;
         subscribeMedia(id);
         return;
       }
       rtcbase::scoped_refptr<StreamResource> before =
           m_resourceManager->GetBackupStreamResource(id);
-      if (before && before->isSubed())
+      if (before && before->isSubed()) {
+        OwnRequest own;
         subscribeMedia(id);
-      else if (before)
+      } else if (before) {
         m_resourceManager->RemoveBackupStreamResource(id);
-      else if (m_audioSink)
+      } else if (m_audioSink) {
         m_audioSink->onPublishAudioNotify(id.userId, id.deviceId);
+      }
       return;
     }
     default:
@@ -228,9 +233,10 @@ void StreamSessionBase::HandleUnPubResourceMsg(const std::string& body) {
         m_videoSink->onUnpublishVideoNotify(id.userId, id.deviceId);
       return;
     case kPduAudio:
-      if (m_autoAudioSubscribe)
+      if (m_autoAudioSubscribe) {
+        OwnRequest own;
         unsubscribeMedia(id);
-      else if (m_audioSink)
+      } else if (m_audioSink)
         m_audioSink->onUnpublishAudioNotify(id.userId, id.deviceId);
       return;
     case kPduDesktop:

@@ -321,6 +321,52 @@ TEST_F(SessionMessagesTest, APublicationConsultsTheSnapshot) {
   }
 }
 
+struct ReplacedCase {
+  const char* name;
+  room_pdu::MediaType pdu;
+  bool moduleAsked;  // else the session subscribed by itself
+  Lines audio, video, screen;
+};
+
+// A waiting subscription that a newer request of its medium replaces is
+// answered once, to the sink of its own media type, when a module asked
+// for it; one the session made for itself goes without an answer.
+TEST_F(SessionMessagesTest, AReplacedSubscriptionIsAnsweredOnlyToWhoAsked) {
+  const ReplacedCase cases[] = {
+      {"automatic microphone", room_pdu::audio, false, {}, {}, {}},
+      {"microphone the module asked for", room_pdu::audio, true,
+       {"onSubscriptionAudio 1014 ann d"}, {}, {}},
+      {"camera the module asked for", room_pdu::video, true, {},
+       {"onSubscriptionVideoResult 1014 ann d"}, {}},
+      {"screen the module asked for", room_pdu::desktop, true, {}, {},
+       {"onSubscriptionScreenResult 1014 ann d"}},
+  };
+  Users({User("ann", 5)});
+  for (const ReplacedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MediaId id("ann", "d", toMediaType(c.pdu));
+    session_->setAutoAudioSubscrib(!c.moduleAsked);
+    Publish(Info(5, "d", c.pdu));
+    if (c.moduleAsked) {
+      ASSERT_EQ(0, session_->subscribeMedia(id));
+    }
+    ASSERT_TRUE(session_->m_taskManager->isTaskWaiting(id, "sub"));
+    audio_.Clear();
+    video_.Clear();
+    screen_.Clear();
+    // The queue is not started: the subscription still waits, and the
+    // unsubscription replaces it.
+    ASSERT_EQ(0, session_->unsubscribeMedia(id));
+    Tick(0);
+    EXPECT_EQ(c.audio, audio_.calls());
+    EXPECT_EQ(c.video, video_.calls());
+    EXPECT_EQ(c.screen, screen_.calls());
+    MediaTaskList waiting;
+    session_->m_taskManager->TakeAllTasks(waiting);
+    session_->m_resourceManager->DeleteStreamResource(id);
+  }
+}
+
 TEST_F(SessionMessagesTest, WithoutItsSinkAVideoPublicationOnlyKeepsTheResource) {
   Users({User("ann", 5)});
   session_->setVideoSink(nullptr);

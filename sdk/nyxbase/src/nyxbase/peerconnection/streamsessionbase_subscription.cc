@@ -62,8 +62,8 @@ int StreamSessionBase::subscribeMedia(const MediaId& id,
                       << ", level=" << level;
   // Video overtakes whatever else the room has queued.
   return m_taskManager->AsyncDoTask(
-      CreateSubscribeCameraTask(id, stream, level, kMediaTaskTimeoutMs), false,
-      id.isVideo());
+      Mark(CreateSubscribeCameraTask(id, stream, level, kMediaTaskTimeoutMs)),
+      false, id.isVideo());
 }
 
 int StreamSessionBase::subscribeMedia(const MediaId& id) {
@@ -72,17 +72,18 @@ int StreamSessionBase::subscribeMedia(const MediaId& id) {
   // layer at the best level), so that a level change while it waits is
   // kept; a plain task has none to change.
   return m_taskManager->AsyncDoTask(
-      id.isVideo() ? CreateSubscribeCameraTask(id, vexo::nyx::stream_main,
-                                               vexo::nyx::quality_high,
-                                               kMediaTaskTimeoutMs)
-                   : CreateMediaTask(id, MediaOptType_Sub, kMediaTaskTimeoutMs),
+      Mark(id.isVideo()
+               ? CreateSubscribeCameraTask(id, vexo::nyx::stream_main,
+                                           vexo::nyx::quality_high,
+                                           kMediaTaskTimeoutMs)
+               : CreateMediaTask(id, MediaOptType_Sub, kMediaTaskTimeoutMs)),
       false, id.isVideo());
 }
 
 int StreamSessionBase::unsubscribeMedia(const MediaId& id) {
   RTLOG_THIS(LS_INFO) << toString(id);
   return m_taskManager->AsyncDoTask(
-      CreateMediaTask(id, MediaOptType_UnSub, kMediaTaskTimeoutMs), false,
+      Mark(CreateMediaTask(id, MediaOptType_UnSub, kMediaTaskTimeoutMs)), false,
       false);
 }
 

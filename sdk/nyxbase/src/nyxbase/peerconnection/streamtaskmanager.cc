@@ -128,7 +128,7 @@ void StreamTaskManager::OnMessage(rtc::Message* msg) {
   }
   if (msg->message_id == kCancelledId) {
     for (const auto& t : static_cast<Held*>(held.get())->cancelled)
-      SignalTaskTimeout(t);
+      SignalTaskCleared(t);
     return;
   }
   {
@@ -268,7 +268,7 @@ int32_t StreamTaskManager::AsyncDoTask(
       Note("pub wait -> (...) -> pub insert, insert it after clear the "
            "others.task:",
            *task);
-      RemoveQueuedTasks(id, nullptr);
+      RemoveQueuedTasks(id, &cancelled);
     } else if (medium_queued && !queued_t && running_t) {
       if (kind == MediaOptType_Pub) {
         Note("pubing -> unpub wait -> pub insert, all task will be done one "
@@ -287,7 +287,7 @@ int32_t StreamTaskManager::AsyncDoTask(
       Note("pubing -> unpub wait -> pub wait -> unpub insert, insert it after "
            "clear the others.task:",
            *task);
-      RemoveQueuedTasks(id, nullptr);
+      RemoveQueuedTasks(id, &cancelled);
     } else if (!allowRepeat && running_t) {
       Note("pubing -> pub insert, clear all of the task. task:", *task);
       RemoveQueuedTasks(id, &cancelled);
@@ -296,10 +296,10 @@ int32_t StreamTaskManager::AsyncDoTask(
       Note("pubing -> (...) -> unpub insert, insert it after clear the "
            "others, task:",
            *task);
-      RemoveQueuedTasks(id, nullptr);
+      RemoveQueuedTasks(id, &cancelled);
     } else {
       Note("task is error, task:", *task);
-      RemoveQueuedTasks(id, nullptr);
+      RemoveQueuedTasks(id, &cancelled);
     }
     if (insert) {
       InsertTask(task, toFront);
@@ -307,9 +307,12 @@ int32_t StreamTaskManager::AsyncDoTask(
         ScheduleHandOut();
     }
   }
+  // Whoever asked for a request that this admission replaced or cancelled
+  // still gets its one answer, on the worker like every other; the engine's
+  // own requests need none.
+  cancelled.remove_if(
+      [](const rtcbase::scoped_refptr<MediaTask>& t) { return t->engineMade; });
   if (!cancelled.empty()) {
-    // Requests cancelled by the one just dropped still get their answer,
-    // on the worker like every other.
     Held* answers = new Held(this);
     answers->cancelled = std::move(cancelled);
     thread_->Post(this, kCancelledId, answers);

@@ -7,9 +7,12 @@
 // what runs is dropped, a fresh one must pass the stream resources). Between
 // start and stop the tasks come back one at a time on the SDK worker thread
 // through SignalDoTask; one that waited past its deadline comes back through
-// SignalTaskTimeout. Both signals are emitted with no lock of the queue
-// held, so their handlers may call any operation from any thread; every
-// admitted task gets exactly one of the two, unless TakeAllTasks takes it.
+// SignalTaskTimeout; a waiting one that a later admission replaced or
+// cancelled comes back through SignalTaskCleared, unless the engine made it
+// for itself. The signals are emitted with no lock of the queue held, so
+// their handlers may call any operation from any thread; every admitted
+// task gets exactly one of the three, unless TakeAllTasks takes it or it is
+// the engine's own and cleared.
 
 #include <stdint.h>
 
@@ -77,6 +80,8 @@ class StreamTaskManager : public rtc::MessageHandler,
 
   TaskSignal SignalDoTask;
   TaskSignal SignalTaskTimeout;
+  // On the SDK worker thread, after the admission that cleared the task.
+  TaskSignal SignalTaskCleared;
 
  protected:
   StreamTaskManager(const rtcbase::scoped_refptr<StreamResourceManager>& rm,

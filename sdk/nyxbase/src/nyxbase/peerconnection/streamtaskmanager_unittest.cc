@@ -148,9 +148,9 @@ TEST_F(StreamTaskManagerTest, AdmissionMergesByTheRules) {
       {"publish of a published medium", {kStreamLocal, 2, 0}, 0, {}, pub,
        1021, {}, kNormal, {"Media is allready pubed."}, 0},
       {"newer publish replaces the waiting one", none, 0, {pub}, pub, 0,
-       {"u1cam:Pub"}, kRule2, {}, 0},
+       {"u1cam:Pub"}, kRule2, {}, 1},
       {"unpublish replaces a waiting publish, unchecked", {kStreamLocal, 0, 0},
-       0, {pub}, unpub, 0, {"u1cam:UnPub"}, kRule2, {}, 0},
+       0, {pub}, unpub, 0, {"u1cam:UnPub"}, kRule2, {}, 1},
       {"publish waits behind the unpublish of the running one", none, 1,
        {unpub}, pub, 0, {"u1cam:UnPub", "u1cam:Pub"}, kRule3a, {}, 0},
       {"subscribe waits behind the unsubscribe of the running one", none, 3,
@@ -158,15 +158,20 @@ TEST_F(StreamTaskManagerTest, AdmissionMergesByTheRules) {
       {"running unsubscribe repeated cancels the waiting subscribe", none, 4,
        {sub}, unsub, 0, {}, kRule3c, {}, 1},
       {"unpublish clears pub and unpub behind the running publish", none, 1,
-       {unpub, pub}, unpub, 0, {"u1cam:UnPub"}, kRule4, {}, 0},
+       {unpub, pub}, unpub, 0, {"u1cam:UnPub"}, kRule4, {}, 2},
       {"repeat of the running publish is dropped", none, 1, {}, pub, 0, {},
        kRule5, {}, 0},
       {"repeat of the running publish cancels what waits", none, 1,
        {unpub, pub}, pub, 0, {}, kRule5, {}, 2},
       {"unpublish of the running publish", none, 1, {}, unpub, 0,
        {"u1cam:UnPub"}, kRule6, {}, 0},
+      {"unpublish of the running publish replaces what waits", none, 1, {sub},
+       unpub, 0, {"u1cam:UnPub"}, kRule6, {}, 1},
       {"peer repeat of the running subscribe", none, 3, {},
        {3, kCam, true, false}, 0, {"u1cam:Sub"}, kRule7, {}, 0},
+      {"peer repeat replaces the waiting repeat", none, 3,
+       {{3, kCam, true, false}}, {3, kCam, true, false}, 0, {"u1cam:Sub"},
+       kRule7, {}, 1},
       {"toFront goes ahead of other media", none, 0, {{1, kOther, false, false}},
        sub, 0, {"u1cam:Sub", "u2cam:Pub"}, kNormal, {}, 0},
       {"subscribe of a subscribed medium no longer published",
@@ -235,10 +240,101 @@ TEST_F(StreamTaskManagerTest, AdmissionMergesByTheRules) {
       ASSERT_TRUE(session.WaitForDone(1));
     }
     SdkThreadBarrier();
-    EXPECT_EQ(c.cancelled, session.timedOut().size());
+    EXPECT_EQ(c.cancelled, session.cleared().size());
+    EXPECT_TRUE(session.timedOut().empty());
     EXPECT_EQ(c.running ? 1u : 0u, session.done().size());
     queue->stop();
     SdkThreadBarrier();
+  }
+}
+
+struct OutcomeCase {
+  const char* name;
+  int32_t running;  // kind of kCam's running task, 0 none
+  std::vector<Admission> before;
+  bool beforeEngineMade;  // the waiting tasks are the engine's own
+  Admission task;
+  const char* message;
+  size_t cleared;
+  // The new task is dropped as a repeat of the running one, which answers.
+  bool dropped = false;
+};
+
+// Whatever an admission does to the waiting tasks, each request that was
+// queued comes back exactly once (performed, timed out or cleared), and
+// the engine's own requests are cleared without an answer.
+TEST_F(StreamTaskManagerTest, EveryQueuedRequestGetsOneOutcome) {
+  const Admission pub{1, kCam, false, false}, unpub{2, kCam, false, false},
+      sub{3, kCam, false, true}, unsub{4, kCam, false, false},
+      peerSub{3, kCam, true, false};
+  const OutcomeCase cases[] = {
+      {"newer publish replaces the waiting one", 0, {pub}, false, pub, kRule2,
+       1},
+      {"unsubscribe replaces waiting subscribe and unsubscribe", 0,
+       {sub, unsub}, false, unsub, kRule2, 2},
+      {"the engine's own waiting subscribe is replaced silently", 0, {sub},
+       true, unsub, kRule2, 0},
+      {"unpublish clears pub and unpub behind the running publish", 1,
+       {unpub, pub}, false, unpub, kRule4, 2},
+      {"publish clears the peer's unpublish behind the running one", 2,
+       {{2, kCam, true, false}}, false, pub, kRule4, 1},
+      {"unpublish of the running publish replaces a waiting subscribe", 1,
+       {sub}, false, unpub, kRule6, 1},
+      {"subscribe of the running unsubscribe replaces the engine's own", 4,
+       {pub}, true, sub, kRule6, 0},
+      {"peer repeat replaces the waiting repeat", 3, {peerSub}, false, peerSub,
+       kRule7, 1},
+      {"running unsubscribe repeated cancels the waiting subscribe", 4, {sub},
+       false, unsub, kRule3c, 1, true},
+      {"repeat of the running publish cancels what waits", 1, {unpub, pub},
+       false, pub, kRule5, 2, true},
+  };
+  for (const OutcomeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRoom room;
+    rtcbase::scoped_refptr<Resources> resources(
+        new rtcbase::RefCountedObject<Resources>(&room));
+    auto queue = StreamTaskManager::Create(resources, &room);
+    RecordingTaskSession session;
+    session.Connect(queue.get());
+    std::vector<rtcbase::scoped_refptr<MediaTask>> asked, own;
+    if (c.running) {
+      session.Hold();
+      queue->start();
+      auto running = CreateMediaTask(kCam, c.running, 7000);
+      asked.push_back(running);
+      ASSERT_EQ(0, queue->AsyncDoTask(running, false, false));
+      ASSERT_TRUE(session.WaitUntilHeld());
+    }
+    for (const Admission& a : c.before) {
+      auto t = CreateMediaTask(a.id, a.kind, 7000);
+      t->engineMade = c.beforeEngineMade;
+      (c.beforeEngineMade ? own : asked).push_back(t);
+      ASSERT_EQ(0, queue->AsyncDoTask(t, a.allowRepeat, a.toFront));
+    }
+    room.Clear();
+    auto task = CreateMediaTask(c.task.id, c.task.kind, 7000);
+    EXPECT_EQ(0, queue->AsyncDoTask(task, c.task.allowRepeat, c.task.toFront));
+    (c.dropped ? own : asked).push_back(task);
+    EXPECT_TRUE(room.Contains(std::string("rtcimp::StreamTaskManager::"
+                                          "AsyncDoTask:") +
+                                  c.message + task->toString(),
+                              2));
+    session.Release();
+    queue->start();
+    // Past every deadline, so that what still waits times out if it is
+    // not handed out first.
+    for (int i = 0; i < 80; ++i)
+      Tick(100);
+    queue->stop();
+    SdkThreadBarrier();
+    for (const auto& t : asked)
+      EXPECT_EQ(1u, session.OutcomesOf(t.get())) << t->toString();
+    for (const auto& t : own)
+      EXPECT_EQ(0u, session.OutcomesOf(t.get())) << t->toString();
+    EXPECT_EQ(c.cleared, session.cleared().size());
+    for (const auto& o : session.cleared())
+      EXPECT_EQ(GetSdkThread(), o.thread);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <math.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -112,6 +113,34 @@ TEST(ScreenRecorderFileTest, WritesTheSoundAloneUnderAnMp3Name) {
   auto streams = recbox_testing::ProbeStreams(name);
   EXPECT_EQ("aac", streams["audio"]["codec_name"]);
   EXPECT_EQ(0u, streams.count("video"));
+}
+
+// A ".mp3" name with a screen chosen: the pictures go to no file, and the
+// sound is recorded for the whole time.
+TEST(ScreenRecorderFileTest, AnMp3RecordingOfAScreenKeepsTheWholeSound) {
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe"), "ffprobe");
+  vexo::testing::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  testing::FakeRecorderParts fake;
+  NYXScreenRecorderParts parts = fake.Parts();
+  parts.createFile = nullptr;
+  parts.destroyFile = nullptr;
+  std::unique_ptr<NYXScreenRecorderImp> recorder(new NYXScreenRecorderImp(parts));
+  vexo::nyx::ScreenWindow screen;
+  screen.id = "1";
+  ASSERT_EQ(0, recorder->setRecordedScreen(screen));
+  const std::string name = dir.file("screen.mp3");
+  ASSERT_EQ(0, recorder->setRecorderFile(name.c_str()));
+
+  Record(recorder.get(), &fake);  // one second of sound and ten pictures
+  ASSERT_EQ(std::set<std::string>{"screen.mp3"}, FilesIn(dir.path()));
+  auto streams = recbox_testing::ProbeStreams(name);
+  EXPECT_EQ(0u, streams.count("video"));
+  EXPECT_EQ("aac", streams["audio"]["codec_name"]);
+  // The encoder keeps back the tail that fills no whole frame (some 0.1 s).
+  const double seconds = atof(streams["audio"]["duration"].c_str());
+  EXPECT_GT(seconds, 0.85) << streams["audio"]["duration"];
+  EXPECT_LT(seconds, 1.05) << streams["audio"]["duration"];
 }
 
 }  // namespace

@@ -17,14 +17,17 @@ constexpr int32_t kWrongStatus = 1015;
 
 #define THIS_TEXT " this=" << static_cast<const void*>(this)
 
+bool NYXScreenRecorderParts::IsSoundOnlyName(const std::string& name) {
+  return name.size() >= 4 && name.compare(name.size() - 4, 4, ".mp3") == 0;
+}
+
 MediaFile* NYXScreenRecorderParts::CreateMp4File(const char* name) {
-  // A ".mp3" name asks for the sound alone: the file keeps that name (a
-  // file of both kinds takes ".mp4") and waits for no picture.
-  const std::string file = name ? name : "";
-  const bool soundOnly =
-      file.size() >= 4 && file.compare(file.size() - 4, 4, ".mp3") == 0;
+  // The sound-only file keeps its ".mp3" name (a file of both kinds takes
+  // ".mp4") and waits for no picture.
   return MediaFile::Create(name, kMediaFormatMp4Pcm, vexo::nyx::codec_h264,
-                           soundOnly ? kMediaTypeAudio : kMediaTypeAudioVideo);
+                           IsSoundOnlyName(name ? name : "")
+                               ? kMediaTypeAudio
+                               : kMediaTypeAudioVideo);
 }
 
 void NYXScreenRecorderParts::DestroyFile(MediaFile* file) {
@@ -84,6 +87,7 @@ int32_t NYXScreenRecorderImp::createRecorderFile(const std::string& name) {
   RTLOG_F(LS_INFO) << "name=" << name << THIS_TEXT;
   rtc::CritScope cs(&lock_);
   mediaFile_ = parts_.createFile(name.c_str());
+  soundOnlyFile_ = NYXScreenRecorderParts::IsSoundOnlyName(name);
   return mediaFile_ ? 0 : kNoResource;
 }
 
@@ -324,7 +328,9 @@ void NYXScreenRecorderImp::onEncodedFrame(vexo::nyx::VideoCodec codec,
   if (listener_)
     listener_->onEncodedFrame(codec, timeMs, width, height, keyFrame, data,
                               length);
-  if (mediaFile_ && length > 0 &&
+  // A sound-only file refuses pictures: offered one, it would end the
+  // recording at the first frame of the screen.
+  if (mediaFile_ && !soundOnlyFile_ && length > 0 &&
       mediaFile_->IncomingVideoData(data, static_cast<uint32_t>(length), width,
                                     height, keyFrame ? 1 : 0) != 0) {
     WriteFailedLocked("video");

@@ -31,6 +31,8 @@ struct NYXScreenRecorderParts {
   // AAC; recbox never overwrites an earlier file of the same name.
   static MediaFile* CreateMp4File(const char* name);
   static void DestroyFile(MediaFile* file);
+  // A ".mp3" name asks for the sound alone.
+  static bool IsSoundOnlyName(const std::string& name);
 };
 
 class NYXScreenRecorderImp : public vexo::nyx::INYXScreenRecorder,
@@ -105,6 +107,9 @@ class NYXScreenRecorderImp : public vexo::nyx::INYXScreenRecorder,
   vexo::nyx::INYXAudioCapture::IListener* audioListener_ = nullptr;
   rtc::CriticalSection lock_;
   MediaFile* mediaFile_ = nullptr;
+  // Under lock_: the file takes sound only, so pictures of a chosen screen
+  // or camera go to the listener but never to the file.
+  bool soundOnlyFile_ = false;
   std::string fileName_;
   std::atomic<bool> recording_{false};
   // The parts were started and not yet stopped (also after a write failure

@@ -1,7 +1,8 @@
 #pragma once
 
-// Stands in for a stream session on the task queue's two signals: records
-// every task handed out or timed out, with the thread it came on, and can
+// Stands in for a stream session on the task queue's signals: records
+// every task handed out, timed out or cleared, with the thread it came on,
+// and can
 // hold the worker inside a hand-out until the test lets it go, or call back
 // into the queue from there.
 //
@@ -35,6 +36,8 @@ class RecordingTaskSession : public sigslot::has_slots<> {
     queue->SignalDoTask.connect(this, &RecordingTaskSession::OnDoMediaTask);
     queue->SignalTaskTimeout.connect(this,
                                      &RecordingTaskSession::OnMediaTaskTimeout);
+    queue->SignalTaskCleared.connect(this,
+                                     &RecordingTaskSession::OnMediaTaskCleared);
   }
 
   // Called inside each hand-out, on the worker, before it is recorded.
@@ -72,6 +75,20 @@ class RecordingTaskSession : public sigslot::has_slots<> {
     std::lock_guard<std::mutex> lock(mutex_);
     return timed_out_;
   }
+  std::vector<Outcome> cleared() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cleared_;
+  }
+  // How often |task| came back, through any of the three signals.
+  size_t OutcomesOf(const MediaTask* task) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t n = 0;
+    for (const auto* list : {&done_, &timed_out_, &cleared_}) {
+      for (const Outcome& o : *list)
+        n += o.task.get() == task ? 1 : 0;
+    }
+    return n;
+  }
   // "user+device:Kind" of each task, in order.
   static std::vector<std::string> Names(const std::vector<Outcome>& list) {
     std::vector<std::string> names;
@@ -108,6 +125,11 @@ class RecordingTaskSession : public sigslot::has_slots<> {
     timed_out_.push_back(Outcome{task, -1, rtc::Thread::Current()});
     changed_.notify_all();
   }
+  void OnMediaTaskCleared(rtcbase::scoped_refptr<MediaTask> task) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cleared_.push_back(Outcome{task, -1, rtc::Thread::Current()});
+    changed_.notify_all();
+  }
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
@@ -116,6 +138,7 @@ class RecordingTaskSession : public sigslot::has_slots<> {
   bool held_ = false;
   std::vector<Outcome> done_;
   std::vector<Outcome> timed_out_;
+  std::vector<Outcome> cleared_;
 };
 
 }  // namespace testing
