@@ -40,12 +40,19 @@ foreach(line IN LISTS _picture_lines)
     set(width ${size})
     set(height ${size})
   endif()
-  file(GLOB svg ${NYX_ICON_THEME_DIR}/scalable/*/${icon}-symbolic.svg
-                ${NYX_ICON_THEME_DIR}/scalable-up-to-32/*/${icon}-symbolic.svg)
-  if(NOT svg)
-    message(FATAL_ERROR "pictures.txt: the icon theme has no ${icon}-symbolic.svg")
+  if(icon STREQUAL "-")
+    # Drawn without a glyph (a mask).
+    set(svg -)
+    set(svg_depends)
+  else()
+    file(GLOB svg ${NYX_ICON_THEME_DIR}/scalable/*/${icon}-symbolic.svg
+                  ${NYX_ICON_THEME_DIR}/scalable-up-to-32/*/${icon}-symbolic.svg)
+    if(NOT svg)
+      message(FATAL_ERROR "pictures.txt: the icon theme has no ${icon}-symbolic.svg")
+    endif()
+    list(GET svg 0 svg)
+    set(svg_depends ${svg})
   endif()
-  list(GET svg 0 svg)
   set(out ${_pictures_out}/${path})
   set(digest ${_pictures_digests}/${path}.sha256)
   add_custom_command(OUTPUT ${out} ${digest}
@@ -53,19 +60,26 @@ foreach(line IN LISTS _picture_lines)
             -DHEIGHT=${height} -DKIND=${kind} -DOUT=${out} -DDIGEST=${digest}
             -DRSVG=${NYX_RSVG_CONVERT} -DCONVERT=${NYX_IM_CONVERT}
             -P ${_pictures_dir}/render_picture.cmake
-    DEPENDS ${svg} ${_pictures_dir}/render_picture.cmake
+    DEPENDS ${svg_depends} ${_pictures_dir}/render_picture.cmake
     COMMENT "Rendering ${path}"
     VERBATIM)
   list(APPEND NYX_CLIENT_PICTURES ${out})
 endforeach()
 add_custom_target(client_pictures DEPENDS ${NYX_CLIENT_PICTURES})
 
-# The pictures compiled into the program.
-configure_file(${_pictures_dir}/room_pictures.qrc.in
-               ${_pictures_out}/pictures/room_pictures.qrc @ONLY)
-qt5_add_resources(_room_pictures_source ${_pictures_out}/pictures/room_pictures.qrc)
-set_source_files_properties(${_room_pictures_source} PROPERTIES SKIP_AUTOGEN ON)
-nyx_sources(roompages SOURCES ${_room_pictures_source} DEPENDS client_pictures)
+# The pictures compiled into the program, each resource file into the
+# group whose code opens it (its Q_INIT_RESOURCE name is the file's).
+foreach(pair room_pictures:roompages head_modify:settings lists_images:lists)
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 qrc)
+  list(GET pair 1 group)
+  configure_file(${_pictures_dir}/${qrc}.qrc.in
+                 ${_pictures_out}/pictures/${qrc}.qrc @ONLY)
+  set(source)
+  qt5_add_resources(source ${_pictures_out}/pictures/${qrc}.qrc)
+  set_source_files_properties(${source} PROPERTIES SKIP_AUTOGEN ON)
+  nyx_sources(${group} SOURCES ${source} DEPENDS client_pictures)
+endforeach()
 
 # Every picture the program reads, the style sheets' and the compiled-in
 # ones, is in the staged program folder, and every one it reads from the

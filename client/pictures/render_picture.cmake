@@ -1,6 +1,6 @@
 # Renders one picture of the client from a symbolic icon of the theme.
 #   cmake -DSVG=<icon> -DCOLOR=<#rrggbb> -DWIDTH=<px> -DHEIGHT=<px>
-#         -DKIND=png|badge|spin -DOUT=<file> -DDIGEST=<file>
+#         -DKIND=png|badge|disc|tile|spin|mask -DOUT=<file> -DDIGEST=<file>
 #         -DRSVG=<rsvg-convert> -DCONVERT=<ImageMagick convert>
 #         -P render_picture.cmake
 # DIGEST receives the SHA-256 of the picture as rendered, so that a check of
@@ -14,22 +14,28 @@ foreach(v SVG COLOR WIDTH HEIGHT KIND OUT DIGEST RSVG)
     message(FATAL_ERROR "render_picture: ${v} missing")
   endif()
 endforeach()
+# A mask is drawn, not an icon: the theme gives it no glyph.
+if(KIND STREQUAL "mask" AND NOT SVG STREQUAL "-")
+  message(FATAL_ERROR "render_picture: a mask takes no icon (-)")
+endif()
 
 get_filename_component(out_dir "${OUT}" DIRECTORY)
 get_filename_component(out_name "${OUT}" NAME_WE)
 set(work "${out_dir}/.render-${out_name}")
 file(MAKE_DIRECTORY "${out_dir}" "${work}")
 
-# The glyph's colour: a badge carries a white glyph on the colour.
+# The glyph's colour: a badge and a disc carry a white glyph on the colour.
 set(glyph_colour "${COLOR}")
-if(KIND STREQUAL "badge")
+if(KIND STREQUAL "badge" OR KIND STREQUAL "disc")
   set(glyph_colour "#ffffff")
 endif()
-file(READ "${SVG}" text)
-string(REGEX REPLACE "fill=\"#[0-9a-fA-F]+\"" "fill=\"${glyph_colour}\"" text "${text}")
-string(REGEX REPLACE "fill:#[0-9a-fA-F]+" "fill:${glyph_colour}" text "${text}")
-string(REGEX REPLACE "<svg " "<svg fill=\"${glyph_colour}\" " text "${text}")
-file(WRITE "${work}/glyph.svg" "${text}")
+if(NOT KIND STREQUAL "mask")
+  file(READ "${SVG}" text)
+  string(REGEX REPLACE "fill=\"#[0-9a-fA-F]+\"" "fill=\"${glyph_colour}\"" text "${text}")
+  string(REGEX REPLACE "fill:#[0-9a-fA-F]+" "fill:${glyph_colour}" text "${text}")
+  string(REGEX REPLACE "<svg " "<svg fill=\"${glyph_colour}\" " text "${text}")
+  file(WRITE "${work}/glyph.svg" "${text}")
+endif()
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc ERROR_VARIABLE err)
@@ -60,6 +66,39 @@ elseif(KIND STREQUAL "badge")
   run("${CONVERT}" -size ${WIDTH}x${WIDTH} xc:none -fill "${COLOR}"
       -draw "roundrectangle 0,0,${last},${last},${radius},${radius}"
       "${work}/glyph.png" -gravity center -composite "PNG32:${OUT}")
+elseif(KIND STREQUAL "disc")
+  # A badge on a circle: the glyph takes five eighths of it.
+  math(EXPR glyph "${WIDTH} * 5 / 8")
+  math(EXPR centre "${WIDTH} / 2")
+  math(EXPR edge "${WIDTH} - 1")
+  run("${RSVG}" -w ${glyph} -h ${glyph} -o "${work}/glyph.png" "${work}/glyph.svg")
+  run("${CONVERT}" -size ${WIDTH}x${WIDTH} xc:none -fill "${COLOR}"
+      -draw "ellipse ${centre},${centre} ${centre},${centre} 0,360"
+      "${work}/glyph.png" -gravity center -composite "PNG32:${OUT}")
+elseif(KIND STREQUAL "tile")
+  # A place to drop something: the glyph, a quarter of the side, on the
+  # style sheet's light panel grey inside its border grey.
+  math(EXPR glyph "${WIDTH} / 4")
+  math(EXPR last_x "${WIDTH} - 1")
+  math(EXPR last_y "${HEIGHT} - 1")
+  run("${RSVG}" -w ${glyph} -h ${glyph} -o "${work}/glyph.png" "${work}/glyph.svg")
+  run("${CONVERT}" -size ${WIDTH}x${HEIGHT} "xc:#f6f8fa" -fill none
+      -stroke "#d0d7de" -draw "rectangle 0,0,${last_x},${last_y}"
+      "${work}/glyph.png" -gravity center -composite "PNG32:${OUT}")
+elseif(KIND STREQUAL "mask")
+  # The avatar editor's frame: the colour (alpha included, #rrggbbaa)
+  # outside a circle that fills the square but for a twentieth of its side,
+  # the circle clear and ringed in white.
+  math(EXPR centre "${WIDTH} / 2")
+  math(EXPR radius "${WIDTH} / 2 - ${WIDTH} / 26")
+  math(EXPR ring_y "${centre} - ${radius}")
+  run("${CONVERT}" -size ${WIDTH}x${HEIGHT} "xc:${COLOR}"
+      ( -size ${WIDTH}x${HEIGHT} xc:none -fill white
+        -draw "circle ${centre},${centre} ${centre},${ring_y}" )
+      -compose DstOut -composite -compose Over
+      -fill none -stroke "#ffffffdc" -strokewidth 2
+      -draw "circle ${centre},${centre} ${centre},${ring_y}"
+      "PNG32:${OUT}")
 elseif(KIND STREQUAL "spin")
   # Twelve frames, a twelfth of a turn apart, 80 ms each.
   run("${RSVG}" -w ${WIDTH} -h ${HEIGHT} -o "${work}/glyph.png" "${work}/glyph.svg")

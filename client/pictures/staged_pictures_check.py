@@ -8,9 +8,10 @@ Checks the pictures the program reads by path (message boxes, lists,
 toolbars, menus, tray, loading animations, the program's icon), every
 url(...) of the staged style sheets, and the compiled-in pictures (":/...")
 against the resource files that list them. A picture read from the program
-folder must be a row of pictures/pictures.txt, no file of the client's
-resources folder may stand at its path (the resources are copied over the
-renderings), and the staged file must be the one the build rendered: its
+folder, or compiled in from it, must be a row of pictures/pictures.txt (a
+compiled-in one a file of the program folder, named by one resource file
+only), no file of the client's resources folder may stand at its path (the
+resources are copied over the renderings), and the staged file must be the one the build rendered: its
 SHA-256 is the one the rendering left in RENDERED_FOLDER. Prints one line
 per fault and exits 1 when there is any.
 """
@@ -64,8 +65,11 @@ STYLE_SHEETS = ["custom/qss/loginframe.qss"]
 
 
 def resource_files(qrc_files):
-    """Maps ":/prefix/alias" to the file each resource file names."""
+    """Maps ":/prefix/alias" to the file each resource file names, and
+    lists the paths that two resource files name (which of the two the
+    program then holds is not said)."""
     found = {}
+    twice = []
     for qrc in qrc_files:
         root = ElementTree.parse(qrc).getroot()
         for resource in root.iter("qresource"):
@@ -73,8 +77,10 @@ def resource_files(qrc_files):
             for entry in resource.iter("file"):
                 name = entry.get("alias") or entry.text.strip()
                 key = ":/" + "/".join(p for p in (prefix, name) if p)
+                if key in found:
+                    twice.append(key)
                 found[key] = qrc.parent / entry.text.strip()
-    return found
+    return found, twice
 
 
 def theme_pictures(listing):
@@ -95,8 +101,8 @@ def style_urls(text):
 def check(program, source, rendered, read_by_path=READ_BY_PATH,
           compiled_in=COMPILED_IN):
     faults = []
-    resources = resource_files(sorted(source.rglob("*.qrc")) +
-                               sorted(program.rglob("*.qrc")))
+    resources, twice = resource_files(sorted(source.rglob("*.qrc")) +
+                                      sorted(program.rglob("*.qrc")))
     theme = theme_pictures(source / "pictures" / "pictures.txt")
     seen = set()
 
@@ -123,6 +129,17 @@ def check(program, source, rendered, read_by_path=READ_BY_PATH,
             target = resources.get(path)
             if target is None or not target.is_file():
                 faults.append("missing picture: %s (%s)" % (path, where))
+                return
+            if path in twice:
+                faults.append("compiled in twice: %s" % path)
+            # The build compiles in its renderings from the program
+            # folder; a file of the sources is one drawn by hand.
+            try:
+                relative = target.resolve().relative_to(program.resolve())
+            except ValueError:
+                faults.append("not from the icon theme: %s (%s)" % (path, where))
+                return
+            rendering(relative.as_posix(), where)
             return
         relative = path.replace("ABSOLUTE_PATH", "").lstrip("/")
         if not (program / relative).is_file():

@@ -15,12 +15,18 @@ LISTING = """# path icon colour size
 custom/images/warn_tips.png  dialog-warning  #e5a50a 36
 custom/images/toolbar/mic.png audio-input-microphone #ffffff 24
 custom/images/unrendered.png dialog-error #e01b24 36
+pictures/mask.png - #00000078 26 mask
 """
 RENDERED = {
     "custom/images/warn_tips.png": b"\x89PNG warning as rendered",
     "custom/images/toolbar/mic.png": b"\x89PNG microphone as rendered",
+    "pictures/mask.png": b"\x89PNG mask as rendered",
 }
 READ = ["custom/images/warn_tips.png"]
+COMPILED_IN = [":/Editor/mask.png"]
+QRC = """<!DOCTYPE RCC><RCC version="1.0">
+<qresource prefix="/Editor"><file alias="mask.png">%s</file></qresource>
+</RCC>"""
 
 
 class Folders:
@@ -39,6 +45,9 @@ class Folders:
                        (hashlib.sha256(data).hexdigest() + "\n").encode())
         self.write(self.program / "custom/qss/loginframe.qss",
                    b"QPushButton#mic { image: url(custom/images/toolbar/mic.png); }")
+        # The build's resource file, beside the renderings it compiles in.
+        self.write(self.program / "pictures/editor.qrc",
+                   (QRC % "mask.png").encode())
 
     @staticmethod
     def write(path, data):
@@ -50,7 +59,7 @@ class Folders:
 
     def check(self, read=READ):
         return staged_pictures_check.check(self.program, self.source,
-                                           self.rendered, read, [])
+                                           self.rendered, read, COMPILED_IN)
 
 
 def placeholder_in_resources(f):
@@ -84,6 +93,26 @@ def listed_picture_never_rendered(f):
     return READ + ["custom/images/unrendered.png"]
 
 
+def compiled_in_from_the_sources(f):
+    # A resource file of the sources naming a picture drawn by hand.
+    f.write(f.source / "settings/images/mask.png", b"\x89PNG drawn by hand")
+    f.write(f.source / "settings/editor.qrc", (QRC % "images/mask.png").encode())
+    (f.program / "pictures/editor.qrc").unlink()
+
+
+def compiled_in_by_two_resource_files(f):
+    f.write(f.source / "settings/images/mask.png", b"\x89PNG drawn by hand")
+    f.write(f.source / "settings/editor.qrc", (QRC % "images/mask.png").encode())
+
+
+def compiled_in_picture_stale(f):
+    f.write(f.program / "pictures/mask.png", b"\x89PNG an older mask")
+
+
+def compiled_in_picture_missing(f):
+    (f.program / "pictures/mask.png").unlink()
+
+
 class StagedPicturesCheckTest(unittest.TestCase):
 
     def test_the_renderings_pass(self):
@@ -110,6 +139,14 @@ class StagedPicturesCheckTest(unittest.TestCase):
             (listed_picture_never_rendered, [
                 "never rendered: custom/images/unrendered.png "
                 "(read by the program)"]),
+            (compiled_in_from_the_sources, [
+                "not from the icon theme: :/Editor/mask.png (compiled in)"]),
+            (compiled_in_by_two_resource_files, [
+                "compiled in twice: :/Editor/mask.png"]),
+            (compiled_in_picture_stale, [
+                "not the theme's rendering: pictures/mask.png (compiled in)"]),
+            (compiled_in_picture_missing, [
+                "missing picture: :/Editor/mask.png (compiled in)"]),
         ]
         for change, faults in cases:
             with self.subTest(change.__name__), \

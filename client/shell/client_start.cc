@@ -14,6 +14,7 @@
 #include "nyx_os/single_instance.h"
 #include "shell/app_dir.h"
 #include "shell/client_log.h"
+#include "shell/client_style.h"
 #include "shell/crash_handler.h"
 #include "shell/launch_args.h"
 #include "shell/message_boxes.h"
@@ -105,7 +106,7 @@ int runClient(QApplication& app,
       "v2.5.2", settings->getSiteId(), settings->getAppScheme(),
       settings->getInitSite());
 
-  app.setStyleSheet(loadStyleSheet("custom/qss/loginframe.qss"));
+  applyClientStyle(&app, loadStyleSheet("custom/qss/loginframe.qss"));
   // The see-through frameless windows turn opaque while no compositing
   // manager runs.
   installTranslucencyFallback(&app);

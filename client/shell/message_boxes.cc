@@ -43,7 +43,10 @@ int showMsgBox(const char* name,
                bool confirmOnly,
                const QString& text,
                QWidget* parent) {
-  MsgBox box(parent, noteTitle(), text);
+  // A window of its own, placed over the parent: the box's window flags
+  // name no window type, so a parent would draw it inside itself, cut to
+  // the parent's area.
+  MsgBox box(nullptr, noteTitle(), text);
   box.setObjectName(name);
   box.setIcon(image(icon));
   if (confirmOnly)

@@ -138,6 +138,8 @@ TEST_F(MessageBoxesTest, EachBoxShowsItsNameTitleIconButtonsAndPlace) {
       EXPECT_EQ(c.position, b.position);
       EXPECT_TRUE(b.modal || c.image == nullptr);
       EXPECT_TRUE(b.flags & Qt::WindowStaysOnTopHint);
+      // Over its parent, never inside it (clipped to its area).
+      EXPECT_TRUE(b.window);
       if (c.image) {
         EXPECT_EQ(getAppDir() + "custom/images/" + c.image, b.iconPath);
         EXPECT_TRUE(b.iconShown);

@@ -40,7 +40,8 @@ Verbs of the screens run (screens_xcheck.py):
 
   controls            every showing push button, toggle button, check box
                       and radio button: one JSON object a line (role,
-                      name, x, y, w, h on the screen), then "end"
+                      name, x, y, w, h on the screen, and the title of
+                      its window), then "end"
 
 Exits 1 when the node is not found within its search.
 
@@ -116,6 +117,16 @@ def replace_text(field, text):
         rawinput.pressKey("BackSpace")
     if text:
         field.typeText(text)
+
+
+def window_of(node, app):
+    """The name (title) of the top-level window that holds |node|."""
+    while node is not None:
+        parent = node.parent
+        if parent is None or parent == app:
+            return node.name
+        node = parent
+    return ""
 
 
 def main():
@@ -203,9 +214,9 @@ def main():
         walk(app, lambda role: role in CONTROLS, found)
         for f in found:
             if f["w"] > 0 and f["h"] > 0 and shown(f["node"]):
-                print(json.dumps({k: f[k] for k in
-                                  ("role", "name", "x", "y", "w", "h")},
-                                 ensure_ascii=False), flush=True)
+                line = {k: f[k] for k in ("role", "name", "x", "y", "w", "h")}
+                line["window"] = window_of(f["node"], app)
+                print(json.dumps(line, ensure_ascii=False), flush=True)
         print("end", flush=True)
     # --- end of the screens run's verbs
     else:

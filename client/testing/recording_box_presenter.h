@@ -30,6 +30,7 @@ class RecordingBoxPresenter : public BoxPresenter {
     QPoint position;
     QSize size;
     bool modal = false;
+    bool window = false;  // a window of its own, not drawn inside another
     Qt::WindowFlags flags;
   };
 
@@ -45,6 +46,7 @@ class RecordingBoxPresenter : public BoxPresenter {
     b.position = dialog->pos();
     b.size = dialog->size();
     b.modal = dialog->isModal();
+    b.window = dialog->isWindow();
     b.flags = dialog->windowFlags();
     b.windowIcon = !dialog->windowIcon().isNull();
     if (auto* m = dynamic_cast<MsgBox*>(dialog)) {

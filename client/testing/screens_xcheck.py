@@ -4,11 +4,13 @@
 meeting_run.py, driven through the accessibility bus.
 
   screens_xcheck.py PROGRAM_FOLDER LIBRARY MEDIA_SERVER FIXTURES PDU SHOTS
+                    [COMPOSITOR]
 
 Visits the login window's front and login pages, the main window, its
 settings page, the join, create and reserve pages, the room window of the
 demo meeting with a headless participant in it, its participants page and
-chat, and the leave dialog. On each, every showing push button, toggle
+chat, the leave dialog, and the message box of a meeting number the
+meeting service refuses. On each, every showing push button, toggle
 button, check box and radio button must carry a name that is not empty and
 is no object name of the client's forms or code, and the middle of its
 area in a screenshot must not be blank (its pixels vary: a picture or a
@@ -17,6 +19,11 @@ hold no pure black where the style gives them a background. A program
 takes the compositing manager's selection, as a manager starting later
 does: the client's windows turn see-through (its log says so), and opaque
 again when it lets go.
+
+With COMPOSITOR (a compositing manager's program, such as xcompmgr) the
+manager runs on the display from before the client starts: the client's
+windows are see-through from the start (its log says so), and the same
+screens pass the same checks as the manager composes them.
 
 The screenshots are kept in SHOTS (NN-screen.png). Prints "ok ..." or
 "FAIL ..." per check; on a failure the run's folder is kept and named.
@@ -37,6 +44,9 @@ import meeting_run as mr  # noqa: E402
 import xvfb_session as xs  # noqa: E402
 
 ROOM = "8800123"
+# The client's text for a meeting number the meeting service refuses.
+WRONG_NUMBER_KEY = "nyx3.join.fail.roomid_wrong"
+WRONG_NUMBER_TEXT = "会议号错误，请重新输入"
 # The room window opens at (400, 200) with 1054 x 717 at least, and no
 # window manager maximises it: the screen holds it whole.
 SCREEN = "1600x1000x24"
@@ -151,17 +161,26 @@ class Screens:
         return Shot(self.client, os.path.join(
             self.shots, "%02d-%s.png" % (self.count, screen)))
 
-    def visit(self, screen, light=True):
+    def visit(self, screen, light=True, on_top=None):
         """Checks the screen showing now; |light|: its windows are the
-        light ones, whose background the style gives everywhere."""
+        light ones, whose background the style gives everywhere;
+        |on_top|: the title of a window over the others, whose controls
+        alone are seen (those it covers still need names)."""
         time.sleep(1.0)
         shot = self.shot(screen)
         found = controls(self.client)
         xs.check(bool(found), "%s: controls show (%d)" % (screen, len(found)))
         unnamed = [c for c in found if not (c["name"] or "").strip()]
         by_object = [c["name"] for c in found if c["name"] in self.names]
+        seen = found
+        if on_top:
+            tops = [w for w in windows(self.client) if w[0] == on_top]
+            xs.check(len(tops) == 1, "%s: one window %r shows" % (screen,
+                                                                 on_top))
+            seen = [c for c in found if c.get("window") == on_top]
+            xs.check(bool(seen), "%s: %r holds controls" % (screen, on_top))
         # Inside the control's frame: a frame alone is no picture.
-        blank = [c["name"] for c in found if not shot.varies(*inner(c))]
+        blank = [c["name"] for c in seen if not shot.varies(*inner(c))]
         xs.check(not unnamed, "%s: every control has a name %s" % (
             screen, [(c["role"], c["x"], c["y"]) for c in unnamed]))
         xs.check(not by_object, "%s: no control is named by its object "
@@ -222,14 +241,61 @@ def follows_a_manager(client):
         "when it goes the windows are opaque again")
 
 
+def box_open(client):
+    """Whether one of the client's message boxes shows (titled with the
+    note's text)."""
+    return any(title == mr.TEXTS["nyx3.note"]
+               for title, *_ in windows(client))
+
+
+def refused_join(run, client, screens):
+    """The meeting service refuses the meeting's number: the client's own
+    message box says so, and is checked as every other screen is."""
+    run.running_services.rest_command({"reply": {
+        "path": "/nyx2api/v1/room/get_room_params", "status": 200,
+        "body": json.dumps({"ret": 10502, "msg": "room id is wrong"})}})
+    act(client, "opens the join page", "press", "加入会议")
+    act(client, "types the meeting number", "type", "请输入会议号", ROOM)
+    act(client, "joins", "press_last", "加入会议")
+    xs.check(bool(xs.wait_for(lambda: box_open(client), 30)),
+             "a message box says the meeting number is wrong")
+    screens.visit("message-box", on_top=mr.TEXTS["nyx3.note"])
+    xs.check(client.find(WRONG_NUMBER_TEXT, 10),
+             "the box says %s" % WRONG_NUMBER_TEXT)
+    act(client, "confirms the message box", "answer",
+        mr.TEXTS["nyx3.confirm"])
+    xs.check(bool(xs.wait_for(lambda: not box_open(client), 10)),
+             "the message box closes")
+    xs.check(not room_open(client), "no room window opens")
+
+
+def composed_by(client, compositor):
+    """Starts |compositor| on the client's display, before the client."""
+    xs.start([compositor], xs.program_env(client.env),
+             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def see_through_from_the_start(client):
+    """The client says nothing of a manager it finds at its start, and
+    turns see-through when one it missed takes the selection late."""
+    def see_through():
+        lines = fallback_lines(client)
+        return not lines or "compositing manager runs" in lines[-1]
+    xs.check(bool(xs.wait_for(see_through, 10)),
+             "with a compositing manager running the windows are "
+             "see-through")
+
+
 def main():
-    if len(sys.argv) != 7:
+    if len(sys.argv) not in (7, 8):
         sys.exit(__doc__)
-    missing = mr.missing_tools(("import", "convert", "xdotool"))
+    compositor = sys.argv[7] if len(sys.argv) == 8 else None
+    missing = mr.missing_tools(("import", "convert", "xdotool") +
+                               ((compositor,) if compositor else ()))
     xs.check(not missing, "the tools are there (missing: %s)" % missing)
     if missing:
         return 1
-    program, library, media_server, fixtures, pdu, shots = sys.argv[1:]
+    program, library, media_server, fixtures, pdu, shots = sys.argv[1:7]
     run = mr.Run(program, library, media_server, fixtures, pdu,
                  prefix="corvala-screens-")
     try:
@@ -237,12 +303,18 @@ def main():
         host = run.participant("demo", "Host Pat", 7, 440, ROOM)
         xs.check(host.expect("joined", 40) is not None,
                  "the headless participant is in meeting %s" % ROOM)
-        c = run.client("screens", 3, 440, screen=SCREEN)
+        c = run.client("screens", 3, 440, screen=SCREEN,
+                       texts={WRONG_NUMBER_KEY: WRONG_NUMBER_TEXT})
+        if compositor:
+            composed_by(c, compositor)
         c.start()
         s = Screens(c, shots)
 
         s.visit("login")
-        follows_a_manager(c)
+        if compositor:
+            see_through_from_the_start(c)
+        else:
+            follows_a_manager(c)
         act(c, "opens the login page", "front")
         s.visit("login-page")
         act(c, "signs in", "signin", "alice", "alice1234")
@@ -277,6 +349,8 @@ def main():
         act(c, "goes back to the main window", "press_last", "返回")
         act(c, "opens the create page", "press", "创建会议")
         s.visit("create")
+        act(c, "goes back to the main window again", "press_last", "返回")
+        refused_join(run, c, s)
         del host
     finally:
         status = run.finish()
