@@ -2,7 +2,8 @@
 // (audio and video, about six seconds) in a network namespace of the
 // test's own, captured by dumpcap. The receive rate the collector gives the
 // remote video agrees with what tshark counts for the video's SSRC over the
-// same cycles, and the records' counters never go back.
+// same cycles (those in which no socket dropped a datagram the capture saw),
+// and the records' counters never go back.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,9 +11,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -44,6 +47,8 @@ const MediaId kCallerMic("caller", "mic", MediaId::kAudio);
 
 // What the collector published after one answer.
 struct Cycle {
+  // Of the video's receive report (ms since 1970): when its counters were
+  // taken.
   double timestampMs;
   int64_t ssrc;
   vexo::nyx::MediaStats video;
@@ -57,14 +62,15 @@ class RecordingStats : public StreamSessionStats {
     StreamSessionStats::OnComplete(reports);
     Cycle c{0, 0, getMediaStats(kCallerCam), getMediaStats(kCallerMic)};
     for (const auto& r : reports) {
-      c.timestampMs = r->timestamp();
       const webrtc::StatsReport::Value* track = r->FindValue(kTrackId);
       const webrtc::StatsReport::Value* ssrc = r->FindValue(kSsrc);
       // The receive report: it counts bytes received.
       if (r->type() == webrtc::StatsReport::kStatsReportTypeSsrc && track &&
           ssrc && track->ToString() == "caller-v" &&
-          r->FindValue(kBytesReceived))
+          r->FindValue(kBytesReceived)) {
         c.ssrc = ssrc->int64_val();
+        c.timestampMs = r->timestamp();
+      }
     }
     std::lock_guard<std::mutex> lock(mutex_);
     cycles_.push_back(c);
@@ -153,6 +159,90 @@ std::vector<Packet> TsharkPackets(const std::string& pcap, int64_t ssrc) {
   return packets;
 }
 
+// The namespace's UDP counters (the "Udp:" lines of /proc/net/snmp): a
+// datagram the capture saw but the receiving socket had no room for (its
+// reader held up for longer than the buffer lasts) is counted in
+// RcvbufErrors and never reaches the collector.
+struct UdpCounters {
+  int64_t inDatagrams = -1;
+  int64_t rcvbufErrors = -1;
+};
+
+UdpCounters ReadUdpCounters() {
+  UdpCounters counters;
+  // The thread's own namespace, which the test thread entered.
+  std::FILE* f = std::fopen("/proc/thread-self/net/snmp", "r");
+  if (!f)
+    return counters;
+  std::vector<std::string> names, values;
+  char line[1024];
+  while (std::fgets(line, sizeof(line), f)) {
+    if (std::strncmp(line, "Udp: ", 5) != 0)
+      continue;
+    std::istringstream words(line + 5);
+    std::vector<std::string>& into = names.empty() ? names : values;
+    for (std::string w; words >> w;)
+      into.push_back(w);
+  }
+  std::fclose(f);
+  for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
+    if (names[i] == "InDatagrams")
+      counters.inDatagrams = std::stoll(values[i]);
+    if (names[i] == "RcvbufErrors")
+      counters.rcvbufErrors = std::stoll(values[i]);
+  }
+  return counters;
+}
+
+// RcvbufErrors read at wall times (ms since 1970), in order.
+class DropLog {
+ public:
+  void Sample() {
+    const UdpCounters counters = ReadUdpCounters();
+    const double ms =
+        std::chrono::duration<double, std::milli>(
+            std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    std::lock_guard<std::mutex> lock(mutex_);
+    readings_.push_back({ms, counters.rcvbufErrors});
+  }
+  // Datagrams dropped between |fromMs| and |toMs|, from the readings just
+  // outside them; -1 while there is no reading at or before |fromMs| or
+  // none yet at or after |toMs|.
+  int64_t DroppedBetween(double fromMs, double toMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int64_t from = -1, to = -1;
+    for (const Reading& r : readings_) {
+      if (r.ms <= fromMs)
+        from = r.drops;
+      if (r.ms >= toMs) {
+        to = r.drops;
+        break;
+      }
+    }
+    return from < 0 || to < 0 ? -1 : to - from;
+  }
+
+ private:
+  struct Reading {
+    double ms;
+    int64_t drops;
+  };
+  std::mutex mutex_;
+  std::vector<Reading> readings_;
+};
+
+// The cycles with a rate: the answer before had published the video's
+// counters to measure from.
+std::vector<size_t> MeasuredCycles(const std::vector<Cycle>& cycles) {
+  std::vector<size_t> measured;
+  for (size_t i = 1; i < cycles.size(); ++i) {
+    if (cycles[i - 1].video.recvBytes > 0 && cycles[i].timestampMs > 0)
+      measured.push_back(i);
+  }
+  return measured;
+}
+
 class StreamSessionStatsCallTest : public rtcbase::testing::RtThreadLayerTest {
 };
 
@@ -198,10 +288,14 @@ TEST_F(StreamSessionStatsCallTest, VideoReceiveRateMatchesTheWire) {
   ASSERT_TRUE(pair.caller()->AddLocalStream(stream.get()));
 
   // 320x240 frames at 30 a second whose picture changes with every frame.
+  // The frame thread also notes the socket drops with every frame (it
+  // was started in the test's namespace).
   std::atomic<bool> stop{false};
+  DropLog drops;
   std::thread frames([&] {
     auto next = std::chrono::steady_clock::now();
     for (uint32_t n = 0; !stop; ++n) {
+      drops.Sample();
       camera->CaptureNumberedFrame(n, 320, 240, int64_t{n} * 33333333);
       next += std::chrono::microseconds(33333);
       std::this_thread::sleep_until(next);
@@ -224,17 +318,31 @@ TEST_F(StreamSessionStatsCallTest, VideoReceiveRateMatchesTheWire) {
       new rtcbase::RefCountedObject<RecordingStats>());
   stats->setStreamMananger(streams);
   stats->resetConnection(pair.callee(), "callee");
+  const UdpCounters udpBefore = ReadUdpCounters();
   ASSERT_EQ(0, stats->enableStats(true));
-  const bool ran = WaitFor([&] { return stats->cycles().size() >= 8; }, 30000);
+  // Eight answers, three of them with a rate: video starts late on a
+  // loaded machine.
+  const bool ran = WaitFor(
+      [&] {
+        const std::vector<Cycle> cycles = stats->cycles();
+        return cycles.size() >= 8 && MeasuredCycles(cycles).size() >= 3;
+      },
+      60000);
   stats->enableStats(false);
+  // The answers to compare, then a reading of the drops after the last of
+  // them (this thread is in the namespace too); an answer still on its way
+  // is left out.
+  const std::vector<Cycle> cycles = stats->cycles();
+  drops.Sample();
+  const UdpCounters udpAfter = ReadUdpCounters();
   stop = true;
   frames.join();
   pair.Close();
   capture.Stop();
-  ASSERT_TRUE(ran) << "the collector got " << stats->cycles().size()
-                   << " answers";
+  ASSERT_TRUE(ran) << "the collector got " << cycles.size() << " answers, "
+                   << MeasuredCycles(cycles).size()
+                   << " of them with a video rate";
 
-  const std::vector<Cycle> cycles = stats->cycles();
   int64_t ssrc = 0;
   for (const Cycle& c : cycles)
     ssrc = c.ssrc ? c.ssrc : ssrc;
@@ -242,40 +350,71 @@ TEST_F(StreamSessionStatsCallTest, VideoReceiveRateMatchesTheWire) {
   const std::vector<Packet> packets = TsharkPackets(pcap, ssrc);
   ASSERT_FALSE(packets.empty()) << "tshark found no packet of ssrc " << ssrc;
 
-  // A rate covers the time since the answer before, once that answer had
-  // published the record. Compared over all such cycles together: a
-  // receiver starved for a moment counts a packet in the cycle after the one
-  // the wire shows it in.
-  double collectorBits = 0, wireBits = 0, spanSeconds = 0;
-  int compared = 0;
   for (size_t i = 1; i < cycles.size(); ++i) {
+    EXPECT_GE(cycles[i].video.recvPackets, cycles[i - 1].video.recvPackets);
+    EXPECT_GE(cycles[i].video.recvBytes, cycles[i - 1].video.recvBytes);
+    EXPECT_GE(cycles[i].audio.recvPackets, cycles[i - 1].audio.recvPackets);
+  }
+  printf("udp: %lld datagrams in, %lld dropped for want of buffer\n",
+         static_cast<long long>(udpAfter.inDatagrams - udpBefore.inDatagrams),
+         static_cast<long long>(udpAfter.rcvbufErrors -
+                                udpBefore.rcvbufErrors));
+
+  // Each rate is the growth of the video's byte counter over the time
+  // between the two reports that gave it: under load the answers come
+  // seconds late and far apart, and a rate over the 2 s asked for, or over
+  // the time between their arrivals, is wrong then.
+  const std::vector<size_t> measured = MeasuredCycles(cycles);
+  ASSERT_GE(measured.size(), 3u);
+  for (size_t i : measured) {
     const Cycle& before = cycles[i - 1];
     const Cycle& c = cycles[i];
-    EXPECT_GE(c.video.recvPackets, before.video.recvPackets);
-    EXPECT_GE(c.video.recvBytes, before.video.recvBytes);
-    EXPECT_GE(c.audio.recvPackets, before.audio.recvPackets);
-    if (before.video.recvBytes == 0)
-      continue;  // nothing to measure from yet
+    const double seconds = (c.timestampMs - before.timestampMs) / 1000.0;
+    ASSERT_GT(seconds, 1.0);
     int64_t wire = 0;
     for (const Packet& p : packets) {
       if (p.ms > before.timestampMs && p.ms <= c.timestampMs)
         wire += p.bytes;
     }
-    const double seconds = (c.timestampMs - before.timestampMs) / 1000.0;
-    ASSERT_GT(seconds, 1.0);
-    printf("cycle %zu: collector %d bps, tshark %.0f bps over %.3f s\n", i,
-           c.video.recvBitrate, wire * 8 / seconds, seconds);
-    collectorBits += c.video.recvBitrate * seconds;
-    wireBits += wire * 8.0;
-    spanSeconds += seconds;
-    ++compared;
+    const double grown = (c.video.recvBytes - before.video.recvBytes) * 8.0;
+    printf("cycle %zu: collector %d bps, counter %.0f bps, tshark %.0f bps "
+           "over %.3f s, %lld datagrams dropped\n",
+           i, c.video.recvBitrate, grown / seconds, wire * 8 / seconds,
+           seconds,
+           static_cast<long long>(
+               drops.DroppedBetween(before.timestampMs, c.timestampMs)));
+    EXPECT_NEAR(c.video.recvBitrate, grown / seconds,
+                grown / seconds * 0.01 + 8)
+        << "cycle " << i << " over " << seconds << " s";
   }
-  ASSERT_GE(compared, 2);
-  const double collectorBps = collectorBits / spanSeconds;
-  const double wireBps = wireBits / spanSeconds;
+
+  // The counter against the wire, over the whole span measured: a
+  // receiver held up for a moment counts packets in a later cycle than the
+  // wire shows them in, which evens out over the span. Held up for longer
+  // than its socket's buffer lasts, it never sees what the socket dropped,
+  // and the wire is then only a bound.
+  const Cycle& first = cycles[measured.front() - 1];
+  const Cycle& last = cycles[measured.back()];
+  const double spanSeconds = (last.timestampMs - first.timestampMs) / 1000.0;
+  int64_t wireBytes = 0;
+  for (const Packet& p : packets) {
+    if (p.ms > first.timestampMs && p.ms <= last.timestampMs)
+      wireBytes += p.bytes;
+  }
+  const double wireBps = wireBytes * 8 / spanSeconds;
+  const double counterBps =
+      (last.video.recvBytes - first.video.recvBytes) * 8 / spanSeconds;
+  const int64_t dropped =
+      drops.DroppedBetween(first.timestampMs, last.timestampMs);
+  printf("over %.3f s: counter %.0f bps, tshark %.0f bps, %lld datagrams "
+         "dropped\n",
+         spanSeconds, counterBps, wireBps, static_cast<long long>(dropped));
   ASSERT_GT(wireBps, 10000) << "hardly any video on the wire";
-  EXPECT_NEAR(collectorBps, wireBps, wireBps * 0.10)
-      << "over " << spanSeconds << " s";
+  ASSERT_GE(dropped, 0) << "no reading of the socket drops around the span";
+  if (dropped == 0)
+    EXPECT_NEAR(counterBps, wireBps, wireBps * 0.10);
+  else
+    EXPECT_LE(counterBps, wireBps * 1.10);
   EXPECT_EQ("video", cycles.back().video.mediaType);
   EXPECT_EQ("audio", cycles.back().audio.mediaType);
   EXPECT_GT(cycles.back().audio.recvPackets, 0);
