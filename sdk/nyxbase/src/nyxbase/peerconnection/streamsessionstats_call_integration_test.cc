@@ -1,9 +1,10 @@
 // The collector on a live call: two of our peer connections on loopback
 // (audio and video, about six seconds) in a network namespace of the
-// test's own, captured by dumpcap. The receive rate the collector gives the
-// remote video agrees with what tshark counts for the video's SSRC over the
-// same cycles (those in which no socket dropped a datagram the capture saw),
-// and the records' counters never go back.
+// test's own, captured by dumpcap. Each receive rate the collector gives the
+// remote video is the growth of its byte counter over the time between the
+// reports compared; that counter agrees with what tshark counts for the
+// video's SSRC over the span (the wire is only a bound where a socket or the
+// capture lost packets); and the records' counters never go back.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -85,19 +86,23 @@ class RecordingStats : public StreamSessionStats {
   std::vector<Cycle> cycles_;
 };
 
-// dumpcap on the namespace's loopback, writing |path| until stopped.
+// dumpcap on the namespace's loopback, writing |path| until stopped; its
+// closing notes go to |path|.txt.
 class LoopbackCapture {
  public:
-  explicit LoopbackCapture(const std::string& path) : path_(path) {
+  explicit LoopbackCapture(const std::string& path)
+      : path_(path), notes_(path + ".txt") {
     // Bounded by timeout, which passes our stop on to dumpcap, so that a
     // test that dies leaves no capture running.
     const char* argv[] = {"timeout", "120", "dumpcap", "-q", "-i", "lo",
                           "-f", "udp", "-w", path.c_str(), nullptr};
-    // Its notes would hold the test's output open after the test ends.
+    // On the test's output its notes would hold it open after the test
+    // ends.
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, notes_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (posix_spawnp(&pid_, "timeout", &quiet, nullptr,
                      const_cast<char**>(argv), environ) != 0)
       pid_ = -1;
@@ -117,9 +122,30 @@ class LoopbackCapture {
     waitpid(pid_, &status, 0);
     pid_ = -1;
   }
+  // After Stop: the packets the capture lost (fell behind the loopback),
+  // from dumpcap's "Packets received/dropped on interface 'lo': R/D" note;
+  // -1 without one.
+  int64_t Dropped() const {
+    std::FILE* f = std::fopen(notes_.c_str(), "r");
+    if (!f)
+      return -1;
+    int64_t dropped = -1;
+    char line[1024];
+    while (std::fgets(line, sizeof(line), f)) {
+      if (std::strstr(line, "Packets received/dropped") == nullptr)
+        continue;
+      const char* counts = std::strstr(line, "': ");
+      long long received = 0, lost = 0;
+      if (counts && std::sscanf(counts + 3, "%lld/%lld", &received, &lost) == 2)
+        dropped = lost;
+    }
+    std::fclose(f);
+    return dropped;
+  }
 
  private:
   std::string path_;
+  std::string notes_;
   pid_t pid_ = -1;
 };
 
@@ -232,12 +258,13 @@ class DropLog {
   std::vector<Reading> readings_;
 };
 
-// The cycles with a rate: the answer before had published the video's
-// counters to measure from.
+// The cycles with a rate: both answers had the video's receive report, and
+// the one before had published its counters to measure from.
 std::vector<size_t> MeasuredCycles(const std::vector<Cycle>& cycles) {
   std::vector<size_t> measured;
   for (size_t i = 1; i < cycles.size(); ++i) {
-    if (cycles[i - 1].video.recvBytes > 0 && cycles[i].timestampMs > 0)
+    if (cycles[i - 1].video.recvBytes > 0 && cycles[i - 1].timestampMs > 0 &&
+        cycles[i].timestampMs > 0)
       measured.push_back(i);
   }
   return measured;
@@ -388,33 +415,45 @@ TEST_F(StreamSessionStatsCallTest, VideoReceiveRateMatchesTheWire) {
         << "cycle " << i << " over " << seconds << " s";
   }
 
-  // The counter against the wire, over the whole span measured: a
-  // receiver held up for a moment counts packets in a later cycle than the
-  // wire shows them in, which evens out over the span. Held up for longer
-  // than its socket's buffer lasts, it never sees what the socket dropped,
-  // and the wire is then only a bound.
-  const Cycle& first = cycles[measured.front() - 1];
-  const Cycle& last = cycles[measured.back()];
-  const double spanSeconds = (last.timestampMs - first.timestampMs) / 1000.0;
-  int64_t wireBytes = 0;
-  for (const Packet& p : packets) {
-    if (p.ms > first.timestampMs && p.ms <= last.timestampMs)
-      wireBytes += p.bytes;
-  }
-  const double wireBps = wireBytes * 8 / spanSeconds;
-  const double counterBps =
-      (last.video.recvBytes - first.video.recvBytes) * 8 / spanSeconds;
+  // The counter against the wire over the span measured, from the base
+  // |a| to the last answer |b|. The receiver counts a packet when it reads
+  // it, later than the wire shows it when its thread is held up, but within
+  // a cycle: held up for longer, its socket's buffer overflows. So all the
+  // wire carried up to the answer before the last is counted by the last,
+  // unless a socket dropped it; and what was counted from the answer after
+  // the base on was on the wire since the base, unless the capture lost it.
+  const size_t a = measured.front() - 1, b = measured.back();
+  auto counted = [&](size_t from, size_t to) {
+    return (cycles[to].video.recvBytes - cycles[from].video.recvBytes) * 8.0;
+  };
+  auto carried = [&](size_t from, size_t to) {
+    int64_t bytes = 0;
+    for (const Packet& p : packets) {
+      if (p.ms > cycles[from].timestampMs && p.ms <= cycles[to].timestampMs)
+        bytes += p.bytes;
+    }
+    return bytes * 8.0;
+  };
+  const double spanSeconds =
+      (cycles[b].timestampMs - cycles[a].timestampMs) / 1000.0;
   const int64_t dropped =
-      drops.DroppedBetween(first.timestampMs, last.timestampMs);
+      drops.DroppedBetween(cycles[a].timestampMs, cycles[b].timestampMs);
+  const int64_t captureLost = capture.Dropped();
   printf("over %.3f s: counter %.0f bps, tshark %.0f bps, %lld datagrams "
-         "dropped\n",
-         spanSeconds, counterBps, wireBps, static_cast<long long>(dropped));
-  ASSERT_GT(wireBps, 10000) << "hardly any video on the wire";
+         "dropped at a socket, %lld packets lost by the capture\n",
+         spanSeconds, counted(a, b) / spanSeconds,
+         carried(a, b) / spanSeconds, static_cast<long long>(dropped),
+         static_cast<long long>(captureLost));
+  ASSERT_GT(carried(a, b) / spanSeconds, 10000)
+      << "hardly any video on the wire";
   ASSERT_GE(dropped, 0) << "no reading of the socket drops around the span";
-  if (dropped == 0)
-    EXPECT_NEAR(counterBps, wireBps, wireBps * 0.10);
-  else
-    EXPECT_LE(counterBps, wireBps * 1.10);
+  ASSERT_GE(captureLost, 0) << "dumpcap gave no count of what it lost";
+  if (dropped == 0) {
+    EXPECT_GE(counted(a, b), carried(a, b - 1) * 0.95);
+  }
+  if (captureLost == 0) {
+    EXPECT_LE(counted(a + 1, b), carried(a, b) * 1.05);
+  }
   EXPECT_EQ("video", cycles.back().video.mediaType);
   EXPECT_EQ("audio", cycles.back().audio.mediaType);
   EXPECT_GT(cycles.back().audio.recvPackets, 0);
