@@ -52,7 +52,7 @@ class MediaTask : public rtcbase::RefCountInterface {
   uint32_t expireTime;
   // Made by the engine for itself (an automatic subscription, a recovery,
   // a peer's request): no module waits for its outcome, so one that the
-  // queue clears before it ran goes without an answer.
+  // queue clears or gives up before it ran goes without an answer.
   bool engineMade = false;
 
  protected:

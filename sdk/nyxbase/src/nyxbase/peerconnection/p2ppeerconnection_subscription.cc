@@ -43,11 +43,12 @@ int P2PPeerConnection::SubscribeMedia_S(const MediaId& id,
   RTLOG_THIS(LS_INFO) << toString(id) << ", stream=" << stream
                       << ", level=" << level;
   if (IsBusy()) {
-    rtcbase::scoped_refptr<MediaTask> task =
+    // The session's own subscription stays its own while it waits.
+    rtcbase::scoped_refptr<MediaTask> task = Mark(
         id.isVideo()
             ? CreateSubscribeCameraTask(id, stream, level,
                                         kDeferredTaskTimeoutMs)
-            : CreateMediaTask(id, MediaOptType_Sub, kDeferredTaskTimeoutMs);
+            : CreateMediaTask(id, MediaOptType_Sub, kDeferredTaskTimeoutMs));
     // At the head: it was asked before whatever queues after it.
     m_taskManager->AsyncDoTask(task, true, true);
     RTLOG_THIS(LS_INFO) << "Please Wait, because sub another media.mediaId: "

@@ -621,6 +621,61 @@ TEST_F(P2PConnectionTest, ABusySubscriptionWaitsForTheConnection) {
 
 }
 
+// A subscription that met the connection busy and waits in its queue is
+// the session's own still when it was: given up or replaced there, it is
+// answered only when a module asked for it.
+TEST_F(P2PConnectionTest, AWaitingSubscriptionIsAnsweredOnlyToWhoAsked) {
+  const struct {
+    const char* name;
+    bool own;
+    bool replaced;  // else given up
+    Lines video;
+  } cases[] = {
+      {"own, given up", true, false, {}},
+      {"own, replaced", true, true, {}},
+      {"module's, given up", false, false,
+       {"onSubscriptionVideoResult 1014 b cam"}},
+      {"module's, replaced", false, true,
+       {"onSubscriptionVideoResult 1014 b cam"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Pair("a", 3, "b", 4);
+    Relay();
+    const MediaId cam = PublishLocalCamera(&b_);
+    KnowRemoteCamera(&a_, &b_);
+    if (c.own) {
+      // As the session's queue hands out its own subscription.
+      auto task = CreateSubscribeCameraTask(cam, 0, 4, 7000);
+      task->engineMade = true;
+      OnSdk([&] {
+        a_.conn->DoTask(task);
+        return 0;
+      });
+    } else {
+      EXPECT_EQ(1015, Subscribe(&a_, cam));
+    }
+    ASSERT_TRUE(a_.conn->m_taskManager->isTaskWaiting(cam, "sub"));
+    a_.video.Clear();
+    if (c.replaced) {
+      // A module asks again while the first still waits.
+      EXPECT_EQ(1015, Subscribe(&a_, cam));
+      rtcbase::testing::SdkThreadBarrier();
+    } else {
+      MediaTaskList waiting;
+      a_.conn->m_taskManager->TakeAllTasks(waiting);
+      ASSERT_EQ(1u, waiting.size());
+      a_.conn->OnTaskFailed(waiting.front());
+    }
+    rtcbase::testing::SdkThreadBarrier();
+    EXPECT_EQ(c.video, a_.video.calls());
+    MediaTaskList rest;
+    a_.conn->m_taskManager->TakeAllTasks(rest);
+  }
+}
+
 // However ICE comes up (a transport may report completed without a
 // connected before it, or come back that way after a loss), a subscription
 // that waited for it goes out.

@@ -318,6 +318,11 @@ void StreamSessionBase::RunTask(MediaTask* task) {
       UnpublishMedia_S(id, true);
       return;
     case MediaOptType_Sub: {
+      // A step that has to queue the subscription again (a peer-to-peer
+      // connection still busy) queues it as the session's own when it was.
+      std::unique_ptr<OwnRequest> own;
+      if (task->engineMade)
+        own.reset(new OwnRequest);
       if (id.isAudio() || id.isScreen()) {
         SubscribeMedia_S(id, 0, kDefaultSubscribeLevel);
       } else if (id.isVideo()) {
@@ -339,22 +344,25 @@ void StreamSessionBase::RunTask(MediaTask* task) {
 }
 
 void StreamSessionBase::RunFailedTask(MediaTask* task) {
-  RTLOG_THIS(LS_WARNING) << "task=" << task->toString();
+  RTLOG_THIS(LS_WARNING) << "task=" << task->toString()
+                         << (task->engineMade ? ", own" : "");
+  const MediaId& id = task->mediaId;
+  int kind;
   switch (task->optType) {
     case MediaOptType_Pub:
-      DropPendingRequests(task->mediaId);
-      PublishCallback(kTimeOut, task->mediaId);
-      return;
+      DropPendingRequests(id);
+      kind = 0;
+      break;
     case MediaOptType_UnPub:
-      UnpublishCallback(kTimeOut, task->mediaId);
-      return;
+      kind = 1;
+      break;
     case MediaOptType_Sub:
-      DropPendingRequests(task->mediaId);
-      SubscribeCallback(kTimeOut, task->mediaId);
-      return;
+      DropPendingRequests(id);
+      kind = 2;
+      break;
     case MediaOptType_UnSub:
-      UnsubscribeCallback(kTimeOut, task->mediaId);
-      return;
+      kind = 3;
+      break;
     case MediaOptType_RecoverAllPublishMedias:
       // The publications must come back even when the queue gave up.
       RecoverAllPubStreams();
@@ -362,6 +370,19 @@ void StreamSessionBase::RunFailedTask(MediaTask* task) {
     default:
       return;
   }
+  if (task->engineMade) {
+    // No module asked for it, so none is answered: the failure is logged
+    // and recorded, and a subscription taken up again after a
+    // reconnection leaves the snapshot as an answered one would.
+    if (kind == 2)
+      ForgetRestoredSubscription(id);
+    NoteResult(kind, kTimeOut, id);
+    return;
+  }
+  if (kind == 2)
+    SubscribeCallback(kTimeOut, id);
+  else
+    ReportResult(kind, kTimeOut, id);
 }
 
 void StreamSessionBase::RunClearedTask(MediaTask* task) {

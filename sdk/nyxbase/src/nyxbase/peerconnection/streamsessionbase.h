@@ -449,6 +449,11 @@ class StreamSessionBase : public StreamSession,
   // The four result operations' common steps; |kind| 0 publish, 1
   // unpublish, 2 subscribe, 3 unsubscribe.
   void ReportResult(int kind, int32_t result, const MediaId& id);
+  // The log line and room record of a failed result, without the sink.
+  void NoteResult(int kind, int32_t result, const MediaId& id);
+  // Drops the snapshot entry that a subscription taken up again after a
+  // reconnection came from; true when there was one.
+  bool ForgetRestoredSubscription(const MediaId& id);
   // Tells the recorders that |id| became available (|on|) or went away,
   // so that those which selected it attach or detach it.
   void NotifyRecorders(const MediaId& id, bool on, bool isLocal);

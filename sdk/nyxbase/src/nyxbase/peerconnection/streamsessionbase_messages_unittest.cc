@@ -367,6 +367,67 @@ TEST_F(SessionMessagesTest, AReplacedSubscriptionIsAnsweredOnlyToWhoAsked) {
   }
 }
 
+enum class Road { kAutomatic, kRestored, kModule };
+
+struct GivenUpCase {
+  const char* name;
+  room_pdu::MediaType pdu;
+  Road road;
+  Lines audio, video;
+};
+
+// A waiting subscription that the queue gives up (its time passed, or the
+// connection never came up) is answered 1014 to the module that asked for
+// it; one the session made for itself is only logged, and one taken up
+// again after a reconnection leaves the snapshot all the same.
+TEST_F(SessionMessagesTest, AGivenUpSubscriptionIsAnsweredOnlyToWhoAsked) {
+  const GivenUpCase cases[] = {
+      {"automatic microphone", room_pdu::audio, Road::kAutomatic, {}, {}},
+      {"camera taken up again after a reconnection", room_pdu::video,
+       Road::kRestored, {}, {}},
+      {"microphone taken up again after a reconnection", room_pdu::audio,
+       Road::kRestored, {}, {}},
+      {"camera the module asked for", room_pdu::video, Road::kModule, {},
+       {"onSubscriptionVideoResult 1014 ann d"}},
+      {"microphone the module asked for", room_pdu::audio, Road::kModule,
+       {"onSubscriptionAudio 1014 ann d"}, {}},
+  };
+  Users({User("ann", 5)});
+  auto& resources = session_->m_resourceManager;
+  for (const GivenUpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MediaId id("ann", "d", toMediaType(c.pdu));
+    session_->setAutoAudioSubscrib(c.road == Road::kAutomatic);
+    if (c.road == Road::kRestored) {
+      auto r = resources->CreateRemoteStreamResource(id, Info(5, "d", c.pdu));
+      r->setSubed();
+      resources->BackupStreamResources();
+      resources->DeleteStreamResource(id);
+    }
+    Publish(Info(5, "d", c.pdu));
+    if (c.road == Road::kModule) {
+      ASSERT_EQ(0, session_->subscribeMedia(id));
+    }
+    ASSERT_TRUE(session_->m_taskManager->isTaskWaiting(id, "sub"));
+    audio_.Clear();
+    video_.Clear();
+    room_.Clear();
+    // What the queue does with a task it gives up.
+    MediaTaskList waiting;
+    session_->m_taskManager->TakeAllTasks(waiting);
+    ASSERT_EQ(1u, waiting.size());
+    session_->OnTaskFailed(waiting.front());
+    Tick(0);
+    EXPECT_EQ(c.audio, audio_.calls());
+    EXPECT_EQ(c.video, video_.calls());
+    EXPECT_TRUE(room_.Contains(
+        "SubscribeCallback: Result=1014 mediaId=" + toString(id), 3));
+    EXPECT_FALSE(resources->GetBackupStreamResource(id));
+    resources->RemoveBackupStreamResource(id);
+    resources->DeleteStreamResource(id);
+  }
+}
+
 TEST_F(SessionMessagesTest, WithoutItsSinkAVideoPublicationOnlyKeepsTheResource) {
   Users({User("ann", 5)});
   session_->setVideoSink(nullptr);

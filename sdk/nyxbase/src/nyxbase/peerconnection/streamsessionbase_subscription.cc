@@ -160,14 +160,21 @@ bool CallSink(ResultKind kind,
 void StreamSessionBase::ReportResult(int kind,
                                      int32_t result,
                                      const MediaId& id) {
+  NoteResult(kind, result, id);
+  CallSink(static_cast<ResultKind>(kind), result, id, m_audioSink, m_videoSink,
+           m_screenSink);
+}
+
+void StreamSessionBase::NoteResult(int kind,
+                                   int32_t result,
+                                   const MediaId& id) {
+  if (result == 0)
+    return;
   const ResultKind resultKind = static_cast<ResultKind>(kind);
-  if (result != 0) {
-    std::ostringstream text;
-    text << " Result=" << result << " mediaId=" << toString(id);
-    RTLOG_THIS(LS_ERROR) << MethodOf(resultKind) << text.str();
-    Report(MethodOf(resultKind), text.str(), 3);
-  }
-  CallSink(resultKind, result, id, m_audioSink, m_videoSink, m_screenSink);
+  std::ostringstream text;
+  text << " Result=" << result << " mediaId=" << toString(id);
+  RTLOG_THIS(LS_ERROR) << MethodOf(resultKind) << text.str();
+  Report(MethodOf(resultKind), text.str(), 3);
 }
 
 void StreamSessionBase::PublishCallback(int32_t result, const MediaId& id) {
@@ -179,10 +186,7 @@ void StreamSessionBase::UnpublishCallback(int32_t result, const MediaId& id) {
 }
 
 void StreamSessionBase::SubscribeCallback(int32_t result, const MediaId& id) {
-  const bool restored =
-      m_resourceManager && m_resourceManager->GetBackupStreamResource(id);
-  if (restored) {
-    m_resourceManager->RemoveBackupStreamResource(id);
+  if (ForgetRestoredSubscription(id)) {
     // A video or screen that comes back after a reconnection is shown on
     // its new track without the module hearing of it again.
     if (result == 0 && (id.isVideo() || id.isScreen()) && m_renderManager &&
@@ -192,6 +196,13 @@ void StreamSessionBase::SubscribeCallback(int32_t result, const MediaId& id) {
     }
   }
   ReportResult(kSubscribe, result, id);
+}
+
+bool StreamSessionBase::ForgetRestoredSubscription(const MediaId& id) {
+  if (!m_resourceManager || !m_resourceManager->GetBackupStreamResource(id))
+    return false;
+  m_resourceManager->RemoveBackupStreamResource(id);
+  return true;
 }
 
 void StreamSessionBase::UnsubscribeCallback(int32_t result, const MediaId& id) {
