@@ -289,6 +289,60 @@ TEST_F(P2PConnectionTest, AnOfferThePeerCannotTakeIsRefusedAndRolledBack) {
   EXPECT_EQ(b_.pc->local_sdp(), a_.pc->remote_sdp());
 }
 
+// The first offer of a connection has no earlier answer to fall back on:
+// when the peer could not answer it (its answer failed, or took longer than
+// it waits), the offerer offers again a second later, and a subscription
+// that waited for the connection goes out once it is up. A peer that never
+// answers is offered a bounded number of times.
+TEST_F(P2PConnectionTest, AFirstOfferThePeerCouldNotAnswerIsOfferedAgain) {
+  const struct {
+    const char* name;
+    int failures;
+    int offers;
+    bool stable;
+  } cases[] = {
+      {"answered at the second offer", 1, 2, true},
+      {"answered at the third offer", 2, 3, true},
+      {"never answered", 100, 1 + P2PPeerConnection::kFirstOfferRetries,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Make(&a_, "a", 3, "b", 4);
+    Make(&b_, "b", 4, "a", 3);
+    Start(&b_);
+    for (int i = 0; i < c.failures; ++i)
+      b_.pc->Script(FakePeerConnection::kCreateAnswer,
+                    StepOutcome::Fail("no identity yet"));
+    Start(&a_);
+    const MediaId cam = PublishLocalCamera(&a_);
+    KnowRemoteCamera(&b_, &a_);
+    EXPECT_EQ(1015, Subscribe(&b_, cam));
+    Relay();
+    for (int i = 0; i < 2 * P2PPeerConnection::kFirstOfferRetries; ++i) {
+      Tick(P2PPeerConnection::kRestartRetryMs);
+      Relay();
+      a_.pc->Flush();
+      b_.pc->Flush();
+    }
+    int offers = 0;
+    for (const room_pdu::Packet& p : Sent(&a_))
+      offers += p.type() == room_pdu::OFFER_REQ;
+    EXPECT_EQ(c.offers, offers);
+    EXPECT_EQ(c.stable, Stable(&a_) && Stable(&b_));
+    if (!c.stable)
+      continue;
+    EXPECT_EQ(a_.pc->local_sdp(), b_.pc->remote_sdp());
+    EXPECT_EQ(b_.pc->local_sdp(), a_.pc->remote_sdp());
+    Connect(&b_);
+    Tick(100);
+    ASSERT_FALSE(Sent(&b_).empty());
+    EXPECT_EQ(room_pdu::SUB_ROOM_RESOURCE_REQ, Sent(&b_).back().type());
+  }
+}
+
 // --- ICE restart --------------------------------------------------------------
 
 // The end with the smaller node id restarts, offerer or not; the other
