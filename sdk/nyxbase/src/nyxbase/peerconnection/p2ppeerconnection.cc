@@ -85,10 +85,13 @@ int P2PPeerConnection::initlize(ConnectionSink* sink, bool dropReceiveMedia) {
   }
   if (m_stats)
     m_stats->resetConnection(m_peerConnection, m_selfUserId);
-  // Both ends start at once; only one of them may offer.
+  // Both ends start at once; only one of them may offer. An offer that
+  // could not be made is not sent empty: it is made again a little later.
   if (m_selfUserId < m_peerUserId) {
-    SetLocalSdp(webrtc::SessionDescriptionInterface::kOffer, false);
-    SendOfferReq();
+    if (SetLocalSdp(webrtc::SessionDescriptionInterface::kOffer, false) == 0)
+      SendOfferReq();
+    else
+      OfferAgainLater();
   }
   return 0;
 }
@@ -290,26 +293,31 @@ void P2PPeerConnection::HandleOfferRep(const std::string& body) {
     // never come up, nor would what waits for it. A peer that could not
     // answer a first offer mostly could not do it in time (its DTLS
     // identity still being made), and is asked again a little later.
-    if (m_firstOfferRepeats >= kFirstOfferRetries) {
-      RTLOG_THIS(LS_ERROR) << "first offer refused " << m_firstOfferRepeats + 1
-                           << " times, not offered again";
-      return;
-    }
-    ++m_firstOfferRepeats;
-    m_invoker->AsyncInvokeDelayed<void>(
-        GetSdkThread(), [this] { OfferAgain(); }, kRestartRetryMs);
+    OfferAgainLater();
     return;
   }
   SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer, rep.sdp());
 }
 
+void P2PPeerConnection::OfferAgainLater() {
+  if (m_firstOfferRepeats >= kFirstOfferRetries) {
+    RTLOG_THIS(LS_ERROR) << "first offer failed " << m_firstOfferRepeats + 1
+                         << " times, not made again";
+    return;
+  }
+  ++m_firstOfferRepeats;
+  m_invoker->AsyncInvokeDelayed<void>(
+      GetSdkThread(), [this] { OfferAgain(); }, kRestartRetryMs);
+}
+
 void P2PPeerConnection::OfferAgain() {
-  if (!m_initialized || !m_peerConnection || IsStable() ||
-      !GetRemoteSdp().empty())
+  if (!m_initialized || !m_peerConnection || !GetRemoteSdp().empty())
     return;
   RTLOG_THIS(LS_INFO) << "first offer again, repeat " << m_firstOfferRepeats;
   if (SetLocalSdp(webrtc::SessionDescriptionInterface::kOffer, false) == 0)
     SendOfferReq();
+  else
+    OfferAgainLater();
 }
 
 // --- Candidates -------------------------------------------------------------
