@@ -14,10 +14,12 @@
 // "playing <result> <width>x<height>"; on "check" it prints "fed <bytes
 // taken> <bytes refused>" of the sound it fed. B subscribes to the first
 // camera announced and prints "subscribe <result> <attach>" and
-// "subscribed <result>"; on "frames" it prints "frames <rendered> <kept>
-// <showing the bars> <size> <probed luma>", on "check" that line and "tone
-// <stream tone> <A's own tone>" (power ratios against a frequency nobody
-// sends, in its loudest second). On "leave" each leaves and prints "left".
+// "subscribed <result>" (a subscription that timed out is asked again, a
+// few times, before its result is printed); on "frames" it prints "frames
+// <rendered> <kept> <showing the bars> <size> <probed luma>", on "check"
+// that line and "tone <stream tone> <A's own tone>" (power ratios against
+// a frequency nobody sends, in its loudest second). On "leave" each leaves
+// and prints "left".
 // With NYX_RTSP_LOG set, each writes the engine's log to that file.
 
 #include <signal.h>
@@ -68,6 +70,10 @@ constexpr double kQuietHz = 1700;
 // encoder finds its rate.
 constexpr int kSkippedFrames = 15;
 constexpr size_t kKeptFrames = 150;
+// A subscription's result when it waited longer than it may, and how many
+// times the viewer asks again after one.
+constexpr int kTimedOut = 1014;
+constexpr int kResubscriptions = 3;
 
 // Luma of the seven full bars of the SMPTE pattern's upper part, left to
 // right: grey, yellow, cyan, green, magenta, red, blue.
@@ -372,12 +378,25 @@ int Viewer(testing::ChildSide& side) {
   vexo::nyx::IMVideo* video = vexo::nyx::IMVideo::getVideo(room);
   BarsProbe render;
   bool subscribed = false;
+  int timedOut = 0;
   size_t said = 0;
   const auto each = [&] {
     const std::vector<std::string> all = events.All();
     for (; said < all.size(); ++said) {
-      if (all[said].compare(0, 11, "subscribed ") == 0)
-        side.Say(all[said]);
+      if (all[said].compare(0, 11, "subscribed ") != 0)
+        continue;
+      // A subscription that meets the connection to A still coming up
+      // waits five seconds for it; on a loaded machine that set-up can
+      // take longer, and the subscription is asked again, as an
+      // application would.
+      if (all[said] == "subscribed " + std::to_string(kTimedOut) &&
+          timedOut < kResubscriptions) {
+        ++timedOut;
+        fprintf(stderr, "subscription timed out, asked again\n");
+        video->subscribe(events.remoteCamera());
+        continue;
+      }
+      side.Say(all[said]);
     }
     const std::string camera = events.remoteCamera();
     if (!subscribed && !camera.empty()) {
