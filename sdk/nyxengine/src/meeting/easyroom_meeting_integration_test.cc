@@ -29,6 +29,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx/nyx_easyroom.h"
+#include "nyx/nyx_engine.h"
 #include "nyx/nyx_engine_option.h"
 #include "nyx/nyx_room.h"
 #include "nyx/nyx_video.h"
@@ -63,6 +64,10 @@ vexo::nyx::User UserOf(const std::string& userId) {
 
 NYXEngineImp* StartEngine(testing::ChildSide& side,
                           testing::NullEngineListener* listener) {
+  // The engine's own log, kept beside the run's other files when it fails.
+  const std::string log = side.Get("NYX_EASYROOM_LOG");
+  if (!log.empty())
+    vexo::nyx::INYXEngine::setLogParams("info", log);
   NYXEngineImp* engine =
       testing::StartRoomEngine(listener, side.port(), "meeting");
   // 640x480 at 30 frames a second, as the virtual camera gives them.
@@ -317,10 +322,12 @@ class EasyRoomMeetingTest : public testing::MeetingRunTest {
                              std::to_string(getpid());
     files_.push_back(base + ".wav");
     files_.push_back(base + ".err");
+    files_.push_back(base + ".log");
     return server_.StartChild(
         role, child,
         {{"NYX_VIRTUAL_AV", "pattern=" + std::to_string(pattern) +
-                                ",tone=440,speaker=" + base + ".wav"}},
+                                ",tone=440,speaker=" + base + ".wav"},
+         {"NYX_EASYROOM_LOG", base + ".log"}},
         base + ".err");
   }
 };

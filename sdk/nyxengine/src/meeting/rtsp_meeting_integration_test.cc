@@ -14,10 +14,13 @@
 // "playing <result> <width>x<height>"; on "check" it prints "fed <bytes
 // taken> <bytes refused>" of the sound it fed. B subscribes to the first
 // camera announced and prints "subscribe <result> <attach>" and
-// "subscribed <result>"; on "check" it prints "frames <rendered> <kept>
-// <showing the bars> <size> <probed luma>" and "tone <stream tone> <A's own
-// tone>" (power ratios against a frequency nobody sends, in its loudest
-// second). On "leave" each leaves and prints "left".
+// "subscribed <result>" (a subscription that timed out is asked again, a
+// few times, before its result is printed); on "frames" it prints "frames
+// <rendered> <kept> <showing the bars> <size> <probed luma>", on "check"
+// that line and "tone <stream tone> <A's own tone>" (power ratios against
+// a frequency nobody sends, in its loudest second). On "leave" each leaves
+// and prints "left".
+// With NYX_RTSP_LOG set, each writes the engine's log to that file.
 
 #include <signal.h>
 #include <stdio.h>
@@ -28,7 +31,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +38,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx/nyx_audio.h"
+#include "nyx/nyx_engine.h"
 #include "nyx/nyx_fake_audio_capturer.h"
 #include "nyx/nyx_fake_video_capturer.h"
 #include "nyx/nyx_room.h"
@@ -67,6 +70,10 @@ constexpr double kQuietHz = 1700;
 // encoder finds its rate.
 constexpr int kSkippedFrames = 15;
 constexpr size_t kKeptFrames = 150;
+// A subscription's result when it waited longer than it may, and how many
+// times the viewer asks again after one.
+constexpr int kTimedOut = 1014;
+constexpr int kResubscriptions = 3;
 
 // Luma of the seven full bars of the SMPTE pattern's upper part, left to
 // right: grey, yellow, cyan, green, magenta, red, blue.
@@ -233,6 +240,10 @@ vexo::nyx::IRoom* Join(const std::string& userId,
                        testing::NullEngineListener* engineListener,
                        Events* events,
                        NYXEngineImp** engine) {
+  // The engine's own log, kept beside the run's other files when it fails.
+  const std::string log = side.Get("NYX_RTSP_LOG");
+  if (!log.empty())
+    vexo::nyx::INYXEngine::setLogParams("info", log);
   *engine = testing::StartRoomEngine(engineListener, side.port(), "meeting");
   vexo::nyx::IRoom* room =
       *engine ? vexo::nyx::IRoom::obtain(kRoom, userId) : nullptr;
@@ -314,10 +325,13 @@ int Source(testing::ChildSide& side) {
 
 // The first channel of everything the virtual speaker wrote.
 std::vector<int16_t> SpeakerSamples(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)),
-                          std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes(in ? static_cast<size_t>(in.tellg()) : 0, '\0');
+  in.seekg(0);
+  in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
   std::vector<int16_t> mono;
+  mono.reserve(bytes.size() / 4);
   for (size_t at = 44; at + 4 <= bytes.size(); at += 4) {
     int16_t sample;
     memcpy(&sample, bytes.data() + at, 2);
@@ -364,12 +378,25 @@ int Viewer(testing::ChildSide& side) {
   vexo::nyx::IMVideo* video = vexo::nyx::IMVideo::getVideo(room);
   BarsProbe render;
   bool subscribed = false;
+  int timedOut = 0;
   size_t said = 0;
   const auto each = [&] {
     const std::vector<std::string> all = events.All();
     for (; said < all.size(); ++said) {
-      if (all[said].compare(0, 11, "subscribed ") == 0)
-        side.Say(all[said]);
+      if (all[said].compare(0, 11, "subscribed ") != 0)
+        continue;
+      // A subscription that meets the connection to A still coming up
+      // waits five seconds for it; on a loaded machine that set-up can
+      // take longer, and the subscription is asked again, as an
+      // application would.
+      if (all[said] == "subscribed " + std::to_string(kTimedOut) &&
+          timedOut < kResubscriptions) {
+        ++timedOut;
+        fprintf(stderr, "subscription timed out, asked again\n");
+        video->subscribe(events.remoteCamera());
+        continue;
+      }
+      side.Say(all[said]);
     }
     const std::string camera = events.remoteCamera();
     if (!subscribed && !camera.empty()) {
@@ -382,8 +409,9 @@ int Viewer(testing::ChildSide& side) {
   std::string command;
   while (side.NextCommand(&command, ChildLimitMs(120000), each) &&
          command != "leave") {
-    if (command == "check") {
+    if (command == "frames" || command == "check")
       side.Say("frames " + render.Report());
+    if (command == "check") {
       const std::vector<int16_t> heard =
           SpeakerSamples(side.Get("NYX_RTSP_SPEAKER"));
       side.Say("tone " + Tones(heard));
@@ -443,13 +471,15 @@ TEST_F(RtspMeetingTest, TheStreamIsSeenAndHeardAtTheOtherSide) {
       "rtsp-source", &a_,
       {{"NYX_VIRTUAL_AV", "pattern=7,tone=" + std::to_string(kOwnToneHz) +
                               ",speaker=" + File("a.wav")},
-       {"NYX_RTSP_URL", url}},
+       {"NYX_RTSP_URL", url},
+       {"NYX_RTSP_LOG", File("a.log")}},
       File("a.err")));
   ASSERT_TRUE(a_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
   ASSERT_TRUE(server_.StartChild(
       "rtsp-viewer", &b_,
       {{"NYX_VIRTUAL_AV", "pattern=9,tone=600,speaker=" + speaker},
-       {"NYX_RTSP_SPEAKER", speaker}},
+       {"NYX_RTSP_SPEAKER", speaker},
+       {"NYX_RTSP_LOG", File("b.log")}},
       File("b.err")));
   ASSERT_TRUE(b_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
 
@@ -476,15 +506,15 @@ TEST_F(RtspMeetingTest, TheStreamIsSeenAndHeardAtTheOtherSide) {
   EXPECT_EQ(0u, refused) << line;
   // A loaded machine renders fewer frames a second: B is asked again, a
   // second apart, until it kept enough or twenty more seconds went by.
+  // Only the frames are asked for meanwhile: B's tone search runs over all
+  // it has heard, long work on a loaded machine, and is asked for once.
   int rendered = 0, kept = 0, bars = 0;
   for (int round = 0;; ++round) {
-    ASSERT_TRUE(b_.Write("check"));
+    ASSERT_TRUE(b_.Write("frames"));
     ASSERT_TRUE(b_.Expect("frames ", &line, ChildLimitMs(30000)));
     ASSERT_EQ(3,
               sscanf(line.c_str(), "frames %d %d %d", &rendered, &kept, &bars))
         << line;
-    std::string tone;
-    ASSERT_TRUE(b_.Expect("tone ", &tone));
     if (kept >= 40 || round == 20)
       break;
     rtcbase::testing::PumpMainThreadUntil([] { return false; },
@@ -494,7 +524,7 @@ TEST_F(RtspMeetingTest, TheStreamIsSeenAndHeardAtTheOtherSide) {
   EXPECT_EQ(kept, bars) << line;
   ASSERT_TRUE(b_.Write("check"));
   ASSERT_TRUE(b_.Expect("frames ", &line));
-  ASSERT_TRUE(b_.Expect("tone ", &line));
+  ASSERT_TRUE(b_.Expect("tone ", &line, ChildLimitMs(30000)));
   long stream = 0, own = 0;
   ASSERT_EQ(2, sscanf(line.c_str(), "tone %ld %ld", &stream, &own)) << line;
   EXPECT_GT(stream, 1000) << line;

@@ -76,6 +76,7 @@ int P2PPeerConnection::initlize(ConnectionSink* sink, bool dropReceiveMedia) {
   if (m_initialized)
     return kFailed;
   m_initialized = true;
+  m_firstOfferRepeats = 0;
   m_constraints.reset(CreateMediaConstraints());
   m_peerConnection = CreatePeerConnection();
   if (!m_peerConnection) {
@@ -84,10 +85,13 @@ int P2PPeerConnection::initlize(ConnectionSink* sink, bool dropReceiveMedia) {
   }
   if (m_stats)
     m_stats->resetConnection(m_peerConnection, m_selfUserId);
-  // Both ends start at once; only one of them may offer.
+  // Both ends start at once; only one of them may offer. An offer that
+  // could not be made is not sent empty: it is made again a little later.
   if (m_selfUserId < m_peerUserId) {
-    SetLocalSdp(webrtc::SessionDescriptionInterface::kOffer, false);
-    SendOfferReq();
+    if (SetLocalSdp(webrtc::SessionDescriptionInterface::kOffer, false) == 0)
+      SendOfferReq();
+    else
+      OfferAgainLater();
   }
   return 0;
 }
@@ -281,10 +285,39 @@ void P2PPeerConnection::HandleOfferRep(const std::string& body) {
   if (rep.result() != 0) {
     // The peer could not take our offer: back to what both ends agreed.
     RTLOG_THIS(LS_ERROR) << "offer refused by the peer: " << rep.result();
-    RollBackOffer();
+    if (!GetRemoteSdp().empty()) {
+      RollBackOffer();
+      return;
+    }
+    // Nothing agreed yet, so nothing to go back to: the connection would
+    // never come up, nor would what waits for it. A peer that could not
+    // answer a first offer mostly could not do it in time (its DTLS
+    // identity still being made), and is asked again a little later.
+    OfferAgainLater();
     return;
   }
   SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer, rep.sdp());
+}
+
+void P2PPeerConnection::OfferAgainLater() {
+  if (m_firstOfferRepeats >= kFirstOfferRetries) {
+    RTLOG_THIS(LS_ERROR) << "first offer failed " << m_firstOfferRepeats + 1
+                         << " times, not made again";
+    return;
+  }
+  ++m_firstOfferRepeats;
+  m_invoker->AsyncInvokeDelayed<void>(
+      GetSdkThread(), [this] { OfferAgain(); }, kRestartRetryMs);
+}
+
+void P2PPeerConnection::OfferAgain() {
+  if (!m_initialized || !m_peerConnection || !GetRemoteSdp().empty())
+    return;
+  RTLOG_THIS(LS_INFO) << "first offer again, repeat " << m_firstOfferRepeats;
+  if (SetLocalSdp(webrtc::SessionDescriptionInterface::kOffer, false) == 0)
+    SendOfferReq();
+  else
+    OfferAgainLater();
 }
 
 // --- Candidates -------------------------------------------------------------

@@ -41,6 +41,9 @@ class P2PPeerConnection : public StreamSessionBase {
   static constexpr int kCandidateDelayMs = 100;
   static constexpr int kMaybeRestartDelayMs = 5000;
   static constexpr int kRestartRetryMs = 1000;
+  // How many times a first offer that could not be made, or that the peer
+  // could not answer, is made again.
+  static constexpr int kFirstOfferRetries = 5;
 
   // |resources| and |renders| are the session's (shared); a null |tasks|
   // gives the connection a queue of its own.
@@ -155,11 +158,18 @@ class P2PPeerConnection : public StreamSessionBase {
                       int32_t index,
                       const std::string& line);
   void HandleIceConnectionChange(int32_t state);
+  // The first offer, when it could not be made or the peer could not
+  // answer it: made again kRestartRetryMs later, kFirstOfferRetries times
+  // at most, while no answer has been agreed on.
+  void OfferAgainLater();
+  void OfferAgain();
 
  private:
   std::string m_peerUserId;
   int32_t m_peerNodeId = 0;
   MediaId m_subscribeMediaId;
+  // The first offer's repeats made so far.
+  int m_firstOfferRepeats = 0;
 };
 
 }  // namespace rtcimp

@@ -289,6 +289,80 @@ TEST_F(P2PConnectionTest, AnOfferThePeerCannotTakeIsRefusedAndRolledBack) {
   EXPECT_EQ(b_.pc->local_sdp(), a_.pc->remote_sdp());
 }
 
+// The first offer of a connection has no earlier answer to fall back on:
+// when it could not be made, or the peer could not answer it (creating a
+// description failed, or took longer than is waited for it), the offerer
+// makes it again a second later, and a subscription that waited for the
+// connection goes out once it is up. An offer is never sent empty, and one
+// that never succeeds is made a bounded number of times.
+TEST_F(P2PConnectionTest, AFirstOfferThatFailedIsMadeAgain) {
+  const int kAll = 1 + P2PPeerConnection::kFirstOfferRetries;
+  const struct {
+    const char* name;
+    int offerFailures;
+    int answerFailures;
+    int offersSent;
+    bool agreed;
+  } cases[] = {
+      {"answered at the second offer", 0, 1, 2, true},
+      {"answered at the third offer", 0, 2, 3, true},
+      {"made at the second try", 1, 0, 1, true},
+      {"made at the second try, answered at the next", 1, 1, 2, true},
+      {"never answered", 0, 100, kAll, false},
+      {"never made", 100, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Make(&a_, "a", 3, "b", 4);
+    Make(&b_, "b", 4, "a", 3);
+    Start(&b_);
+    for (int i = 0; i < c.answerFailures; ++i)
+      b_.pc->Script(FakePeerConnection::kCreateAnswer,
+                    StepOutcome::Fail("no identity yet"));
+    const int offerFailures = c.offerFailures;
+    media_.set_on_create([offerFailures](FakePeerConnection* pc) {
+      for (int i = 0; i < offerFailures; ++i)
+        pc->Script(FakePeerConnection::kCreateOffer,
+                   StepOutcome::Fail("no identity yet"));
+    });
+    Start(&a_);
+    media_.set_on_create(nullptr);
+    const MediaId cam = PublishLocalCamera(&a_);
+    KnowRemoteCamera(&b_, &a_);
+    EXPECT_EQ(1015, Subscribe(&b_, cam));
+    Relay();
+    for (int i = 0; i < 2 * P2PPeerConnection::kFirstOfferRetries; ++i) {
+      Tick(P2PPeerConnection::kRestartRetryMs);
+      Relay();
+      a_.pc->Flush();
+      b_.pc->Flush();
+    }
+    int offers = 0;
+    for (const room_pdu::Packet& p : Sent(&a_)) {
+      if (p.type() != room_pdu::OFFER_REQ)
+        continue;
+      ++offers;
+      room_pdu::OfferReq req;
+      ASSERT_TRUE(req.ParseFromString(p.body()));
+      EXPECT_FALSE(req.sdp().empty());
+    }
+    EXPECT_EQ(c.offersSent, offers);
+    const bool agreed =
+        Stable(&a_) && Stable(&b_) && !a_.pc->remote_sdp().empty();
+    EXPECT_EQ(c.agreed, agreed);
+    if (!c.agreed)
+      continue;
+    EXPECT_EQ(a_.pc->local_sdp(), b_.pc->remote_sdp());
+    EXPECT_EQ(b_.pc->local_sdp(), a_.pc->remote_sdp());
+    Connect(&b_);
+    Tick(100);
+    ASSERT_FALSE(Sent(&b_).empty());
+    EXPECT_EQ(room_pdu::SUB_ROOM_RESOURCE_REQ, Sent(&b_).back().type());
+  }
+}
+
 // --- ICE restart --------------------------------------------------------------
 
 // The end with the smaller node id restarts, offerer or not; the other

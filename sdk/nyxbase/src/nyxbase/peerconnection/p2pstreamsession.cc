@@ -98,6 +98,9 @@ int P2PStreamSession::initlize(ConnectionSink* sink, bool dropRecvMedia) {
       SetLocalSdp(webrtc::SessionDescriptionInterface::kOffer, false);
   if (rv != 0) {
     RTLOG_THIS(LS_ERROR) << "(RT_FAILED(rv))";
+    // Nothing goes over this connection: the room's requests, which the
+    // peers' own connections carry, must not wait for it forever.
+    m_taskManager->start();
     return rv;
   }
   SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer,

@@ -181,6 +181,43 @@ TEST_F(P2PSessionTest, InitlizeNegotiatesItsOwnConnectionOnceAndRunsItsQueue) {
   EXPECT_TRUE(channel_->Sent().empty());
 }
 
+// The session's own connection leads nowhere: when it could not make its
+// offer (the DTLS identity not ready within the wait), start says so, but
+// the queue runs all the same, and what the room asks goes out.
+TEST_F(P2PSessionTest, TheQueueRunsWhenTheOwnConnectionCouldNotOffer) {
+  media_.set_on_create([](FakePeerConnection* pc) {
+    pc->Script(FakePeerConnection::kCreateOffer,
+               StepOutcome::Fail("no identity yet"));
+  });
+  OnSdk([this] {
+    session_->closeConnect();
+    session_->uninitlize();
+    session_ = TestP2PSession::Create(&room_, resources_.get());
+    session_->setVideoSink(&video_);
+    session_->setParams("me", kSelfNode, "token", false, true, "", "", "", "",
+                        "udp", "opus");
+    return 0;
+  });
+  EXPECT_EQ(1001, OnSdk([this] { return session_->initlize(&sink_, false); }));
+  media_.set_on_create(nullptr);
+  OnSdk([this] {
+    session_->setSignalChannel(channel_.get());
+    return 0;
+  });
+  Deliver(room_pdu::USER_INFO_MSG, Users({{"me", 1}, {"u2", 2}}));
+  const MediaId cam("u2", "cam", MediaId::kVideo);
+  OnSdk([&] {
+    resources_->CreateRemoteStreamResource(
+        cam, AnnouncedInfo(room_pdu::video, "cam", {"u2_cam"}, 2));
+    return 0;
+  });
+  EXPECT_EQ(0, OnSdk([&] { return session_->subscribeMedia(cam); }));
+  Tick(100);
+  EXPECT_FALSE(OnSdk([&] {
+    return session_->m_taskManager->isTaskWaiting(cam, "sub");
+  }));
+}
+
 TEST_F(P2PSessionTest, TheUserListMakesOneConnectionPerOtherUserInOrder) {
   Deliver(room_pdu::USER_INFO_MSG,
           Users({{"me", 1}, {"u2", 2}, {"u3", 3}, {"u4", 4}}));
