@@ -372,8 +372,7 @@ void StreamSessionBase::RunFailedTask(MediaTask* task) {
   }
   if (task->engineMade) {
     // No module asked for it, so none is answered: the failure is logged
-    // and recorded, and a subscription taken up again after a
-    // reconnection leaves the snapshot as an answered one would.
+    // and recorded (and the snapshot left as an answered one would).
     if (kind == 2)
       ForgetRestoredSubscription(id);
     NoteResult(kind, kTimeOut, id);

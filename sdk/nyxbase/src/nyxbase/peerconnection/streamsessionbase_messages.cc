@@ -149,8 +149,9 @@ void StreamSessionBase::HandlePubResourceMsg(
       rtcbase::scoped_refptr<StreamResource> before =
           m_resourceManager->GetBackupStreamResource(id);
       if (before && before->isSubed()) {
-        // Taken up again by the session itself after a reconnection.
-        OwnRequest own;
+        // Taken up again after a reconnection on behalf of the module that
+        // asked for it before: a failure is its to hear (the picture will
+        // not come back otherwise).
         if (video) {
           subscribeMedia(
               id,
@@ -179,7 +180,7 @@ void StreamSessionBase::HandlePubResourceMsg(
       rtcbase::scoped_refptr<StreamResource> before =
           m_resourceManager->GetBackupStreamResource(id);
       if (before && before->isSubed()) {
-        OwnRequest own;
+        // As a camera's: on behalf of the module that asked before.
         subscribeMedia(id);
       } else if (before) {
         m_resourceManager->RemoveBackupStreamResource(id);

@@ -378,15 +378,16 @@ struct GivenUpCase {
 
 // A waiting subscription that the queue gives up (its time passed, or the
 // connection never came up) is answered 1014 to the module that asked for
-// it; one the session made for itself is only logged, and one taken up
-// again after a reconnection leaves the snapshot all the same.
+// it, also when it was taken up again after a reconnection on the module's
+// behalf (which leaves the snapshot); one the session made for itself is
+// only logged.
 TEST_F(SessionMessagesTest, AGivenUpSubscriptionIsAnsweredOnlyToWhoAsked) {
   const GivenUpCase cases[] = {
       {"automatic microphone", room_pdu::audio, Road::kAutomatic, {}, {}},
       {"camera taken up again after a reconnection", room_pdu::video,
-       Road::kRestored, {}, {}},
+       Road::kRestored, {}, {"onSubscriptionVideoResult 1014 ann d"}},
       {"microphone taken up again after a reconnection", room_pdu::audio,
-       Road::kRestored, {}, {}},
+       Road::kRestored, {"onSubscriptionAudio 1014 ann d"}, {}},
       {"camera the module asked for", room_pdu::video, Road::kModule, {},
        {"onSubscriptionVideoResult 1014 ann d"}},
       {"microphone the module asked for", room_pdu::audio, Road::kModule,
