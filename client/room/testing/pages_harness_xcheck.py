@@ -879,13 +879,25 @@ def share_run(harness, port, work):
     # openbox gives the code's window an icon, so that the share selector
     # offers it.
     xs.start_window_manager(env_a)
+    display_started = time.monotonic()
     viewer = xs.start(["display", "-title", SHARE_TITLE, "-geometry",
                        "+1300+200", code], env_a, stdout=subprocess.DEVNULL,
                       stderr=open(os.path.join(work, "display.log"), "ab"))
+    # ImageMagick's display and openbox are outside programs: on a loaded
+    # machine they are given a minute.
     shown = xs.wait_for(lambda: xs.out(
         ["xdotool", "search", "--onlyvisible", "--name", SHARE_TITLE],
-        env_a).split(), 20, 0.3)
-    xs.check(bool(shown), "A shows the code in a window of its own")
+        env_a).split(), 60, 0.3)
+    xs.check(bool(shown), "A shows the code in a window of its own (after "
+             "%.1f s; display %s)" % (time.monotonic() - display_started,
+                                      "running" if viewer.poll() is None
+                                      else "ended %s" % viewer.returncode))
+    if not shown:
+        # What the display holds, for the kept logs.
+        with open(os.path.join(work, "windows.log"), "w") as tree:
+            tree.write(xs.out(["xwininfo", "-root", "-tree"], env_a))
+        xs.out(["import", "-window", "root",
+                os.path.join(work, "screen-a.png")], env_a, timeout=30)
     # display names no process on its window; the selector offers only
     # windows whose program it can read, as toolkits name theirs.
     for window in shown or []:

@@ -289,25 +289,7 @@ void MixComposer::Compose() {
 }
 
 void MixComposer::Encode(AVFrame* frame, std::vector<KvfRecord>* out) {
-  int rv = avcodec_send_frame(encoder_, frame);
-  while (rv >= 0) {
-    rv = avcodec_receive_packet(encoder_, packet_);
-    if (rv < 0)
-      break;
-    KvfRecord record;
-    record.kind = KvfRecord::kMedia;
-    record.type = 2;
-    record.name = kStreamId;
-    record.stampMs = static_cast<uint32_t>(start_ + packet_->pts);
-    const bool key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
-    record.text = IKvfFile::videoparm2string(
-        1, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_), 0,
-        key);
-    record.data.assign(reinterpret_cast<const char*>(packet_->data),
-                       packet_->size);
-    av_packet_unref(packet_);
-    out->push_back(std::move(record));
-  }
+  EncodeH264(encoder_, packet_, frame, kStreamId, start_, out);
 }
 
 void MixComposer::Drop(Source* source) {

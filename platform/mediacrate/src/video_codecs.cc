@@ -87,6 +87,33 @@ AVCodecContext* OpenH264Encoder(int width, int height, const std::string& what) 
   return encoder;
 }
 
+void EncodeH264(AVCodecContext* encoder,
+                AVPacket* packet,
+                const AVFrame* frame,
+                const std::string& stream,
+                int64_t start,
+                std::vector<KvfRecord>* out) {
+  int rv = avcodec_send_frame(encoder, frame);
+  while (rv >= 0) {
+    rv = avcodec_receive_packet(encoder, packet);
+    if (rv < 0)
+      break;
+    KvfRecord record;
+    record.kind = KvfRecord::kMedia;
+    record.type = 2;
+    record.name = stream;
+    record.stampMs = static_cast<uint32_t>(start + packet->pts);
+    record.text = IKvfFile::videoparm2string(
+        1, static_cast<uint16_t>(encoder->width),
+        static_cast<uint16_t>(encoder->height), 0,
+        (packet->flags & AV_PKT_FLAG_KEY) != 0);
+    record.data.assign(reinterpret_cast<const char*>(packet->data),
+                       packet->size);
+    av_packet_unref(packet);
+    out->push_back(std::move(record));
+  }
+}
+
 PicturePainter::~PicturePainter() {
   av_frame_free(&scratch_);
   av_frame_free(&cropped_);

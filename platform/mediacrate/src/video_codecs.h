@@ -5,10 +5,16 @@
 // composed mix, a camera re-encoded for an output that carries H.264 only),
 // and the painting of one picture into a rectangle of another.
 
+#include <stdint.h>
+
 #include <string>
+#include <vector>
+
+#include "mediacrate/kvf.h"
 
 struct AVCodecContext;
 struct AVFrame;
+struct AVPacket;
 struct SwsContext;
 
 namespace mediacrate {
@@ -27,6 +33,16 @@ AVCodecContext* OpenVideoDecoder(int codec);
 // pts are milliseconds; no B frames, every key frame with its parameter
 // sets. Null (logged with |what|) when it cannot be opened.
 AVCodecContext* OpenH264Encoder(int width, int height, const std::string& what);
+// Hands |frame| (null: the end, which flushes) to |encoder| and appends
+// each H.264 frame it gives back to |out| as a video record of |stream|,
+// stamped |start| plus the packet's pts in milliseconds; |packet| is the
+// caller's scratch packet.
+void EncodeH264(AVCodecContext* encoder,
+                AVPacket* packet,
+                const AVFrame* frame,
+                const std::string& stream,
+                int64_t start,
+                std::vector<KvfRecord>* out);
 
 // How a picture fills a rectangle of another shape. Both keep its aspect
 // ratio: kLetterbox shows the whole picture between black bars, kCrop

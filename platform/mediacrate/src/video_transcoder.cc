@@ -95,25 +95,8 @@ void VideoTranscoder::Encode(const AVFrame* picture,
     last_pts_ = pts;
     canvas_->pts = pts;
   }
-  int rv = avcodec_send_frame(encoder_, picture ? canvas_ : nullptr);
-  while (rv >= 0) {
-    rv = avcodec_receive_packet(encoder_, packet_);
-    if (rv < 0)
-      break;
-    KvfRecord record;
-    record.kind = KvfRecord::kMedia;
-    record.type = 2;
-    record.name = stream_;
-    record.stampMs = static_cast<uint32_t>(first_stamp_ + packet_->pts);
-    record.text = IKvfFile::videoparm2string(
-        1, static_cast<uint16_t>(encoder_->width),
-        static_cast<uint16_t>(encoder_->height), 0,
-        (packet_->flags & AV_PKT_FLAG_KEY) != 0);
-    record.data.assign(reinterpret_cast<const char*>(packet_->data),
-                       packet_->size);
-    av_packet_unref(packet_);
-    out->push_back(std::move(record));
-  }
+  EncodeH264(encoder_, packet_, picture ? canvas_ : nullptr, stream_,
+             first_stamp_, out);
 }
 
 }  // namespace mediacrate

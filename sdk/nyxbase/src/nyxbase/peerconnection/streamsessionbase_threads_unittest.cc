@@ -90,14 +90,20 @@ TEST_F(StreamSessionThreadsTest, PublishAndUnpublishBurstsFromTwoThreads) {
   ASSERT_FALSE(threads.empty());
   for (rtc::Thread* thread : threads)
     EXPECT_EQ(GetSdkThread(), thread);
+  // Done, or 1014: a later request of the same medium replaced or
+  // cancelled it while it waited.
   for (const std::string& line : video_.calls()) {
     EXPECT_TRUE(line == "onPublishVideoResult 0 me cam" ||
-                line == "onUnpublishVideoResult 0 me cam")
+                line == "onUnpublishVideoResult 0 me cam" ||
+                line == "onPublishVideoResult 1014 me cam" ||
+                line == "onUnpublishVideoResult 1014 me cam")
         << line;
   }
   for (const std::string& line : audio_.calls()) {
     EXPECT_TRUE(line == "onPublishAudio 0 me mic" ||
-                line == "onUnpublishAudio 0 me mic")
+                line == "onUnpublishAudio 0 me mic" ||
+                line == "onPublishAudio 1014 me mic" ||
+                line == "onUnpublishAudio 1014 me mic")
         << line;
   }
   MediaTaskList left;

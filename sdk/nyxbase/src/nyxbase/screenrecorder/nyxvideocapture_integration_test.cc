@@ -292,9 +292,13 @@ TEST_P(ScreenRecordingXvfbTest, RecordsTheScreenAndItsSoundIntoAnMp4) {
   }
   ASSERT_FALSE(keys.empty());
   // A key frame every 3 s; the first one comes a little late, after the
-  // encoder's set-up.
+  // encoder's set-up. The encoder times its key frames by its own clock
+  // when it takes a frame, the file by the frame's capture time: a key
+  // frame that waited in the encoder's queue (6 frames at most) longer
+  // than the one before it lies that much nearer to it in the file.
+  constexpr double kQueueSpan = 6.0 / kFps;
   for (size_t i = 1; i < keys.size(); ++i)
-    EXPECT_GE(keys[i] - keys[i - 1], 3.0 - 0.1) << keys[i];
+    EXPECT_GE(keys[i] - keys[i - 1], 3.0 - kQueueSpan - 0.1) << keys[i];
 
   // A frame from the middle of the run: the red root.
   const std::string rgb = recbox_testing::Capture(
