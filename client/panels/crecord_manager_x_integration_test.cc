@@ -17,6 +17,7 @@
 #include "nyx_os/desktop_graphics.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "nyx_os/testing/xvfb_server.h"
+#include "webrtc/base/testing/sanitizer_slowdown.h"
 #include "nyx_os/window_system.h"
 #include "panels/crecord_manager.h"
 #include "shell/meta_types.h"
@@ -124,7 +125,12 @@ TEST(RecordManagerXTest, RecordsTheScreenAndTheSoundIntoTheDaysFolder) {
     EXPECT_EQ(f[3], "720");
     const double seconds = duration(file);
     ASSERT_GT(seconds, 1.0);
-    EXPECT_NEAR(f[5].toDouble() / seconds, 15.0, 2.0) << video[0].toStdString();
+    // Taken and encoded at 1280x720 in real time: a sanitizer's slowdown
+    // takes frames the capture could not keep pace with, never adds any.
+    const double rate = f[5].toDouble() / seconds;
+    EXPECT_LE(rate, 15.0 + 2.0) << video[0].toStdString();
+    EXPECT_GE(rate, 15.0 - 2.0 * rtc::testing::kSanitizerSlowdown)
+        << video[0].toStdString();
     EXPECT_EQ(streams.filter("audio").size(), 1) << streams.join('\n').toStdString();
   }
   const QStringList sound = probeStreams(files[2]);

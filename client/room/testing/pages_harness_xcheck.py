@@ -272,7 +272,15 @@ def main():
                                          for l in server_lines), 20),
                  "the media server is up")
         if "--ten" in options:
-            gallery_of_ten(harness, port, work)
+            try:
+                gallery_of_ten(harness, port, work)
+            finally:
+                keep_logs(work)
+                if xs.failures:
+                    print("the programs' logs are kept in %s" % work,
+                          flush=True)
+                else:
+                    shutil.rmtree(work, ignore_errors=True)
             return finish()
         if "--audio" in options:
             audio_run(harness, port, work)

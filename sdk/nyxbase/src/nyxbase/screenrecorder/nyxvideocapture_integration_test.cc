@@ -28,6 +28,7 @@
 #include "nyx_os/window_system.h"
 #include "recbox/testing/ffprobe.h"
 #include "src/nyxbase/screenrecorder/nyxscreenrecorder.h"
+#include "webrtc/base/testing/sanitizer_slowdown.h"
 #include "src/nyxbase/screenrecorder/nyxvideocapture.h"
 #include "webrtc/base/event.h"
 #include "webrtc/base/thread.h"
@@ -274,7 +275,12 @@ TEST_P(ScreenRecordingXvfbTest, RecordsTheScreenAndItsSoundIntoAnMp4) {
   EXPECT_EQ("aac", streams["audio"]["codec_name"]);
   EXPECT_EQ("16000", streams["audio"]["sample_rate"]);
   EXPECT_EQ("1", streams["audio"]["channels"]);
-  EXPECT_NEAR(kSeconds * kFps, recbox_testing::DecodedVideoFrames(path), 10);
+  // The screen is taken and encoded at 1280x720 in real time: a
+  // sanitizer's slowdown takes frames the capture could not keep pace with
+  // (the encoder's queue drops the oldest), never adds any.
+  const int frames = recbox_testing::DecodedVideoFrames(path);
+  EXPECT_LE(frames, kSeconds * kFps + 10);
+  EXPECT_GE(frames, kSeconds * kFps - 10 * rtc::testing::kSanitizerSlowdown);
   // Decoded in the file's own time base: the frames come at the
   // capture's pace, a few ms either way, which the null muxer's time
   // base of the guessed frame rate would fold onto one tick now and then.
