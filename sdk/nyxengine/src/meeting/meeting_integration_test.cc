@@ -221,8 +221,10 @@ int Peer(testing::ChildSide& side) {
                " " + std::to_string(audio->openMicrophone()));
     } else if (command == "check") {
       char folder[] = "/tmp/meeting_frames_XXXXXX";
-      const int read = mkdtemp(folder) ? render.rendered() : 0;
-      const std::vector<std::string> paths = render.Write(folder);
+      int read = 0;
+      std::vector<std::string> paths;
+      if (mkdtemp(folder))
+        paths = render.Write(folder, &read);
       const int ofPattern = testing::FramesOfPattern(paths, otherPattern);
       side.Say("frames " + std::to_string(read) + " " +
                std::to_string(render.kept()) + " " +

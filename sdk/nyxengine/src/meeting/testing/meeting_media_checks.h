@@ -96,8 +96,13 @@ class FrameKeeper : public vexo::nyx::IVideoRender {
     frames_.clear();
   }
   // Writes the kept frames as PGM files into |folder|; their paths.
-  std::vector<std::string> Write(const std::string& folder) {
+  // |rendered|, when given, is the count of frames rendered by then, taken
+  // with the same frames (a count read apart from them can be one behind).
+  std::vector<std::string> Write(const std::string& folder,
+                                 int* rendered = nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (rendered)
+      *rendered = rendered_;
     std::vector<std::string> paths;
     for (size_t i = 0; i < frames_.size(); ++i) {
       const std::string path = folder + "/f" + std::to_string(i) + ".pgm";
