@@ -272,15 +272,7 @@ def main():
                                          for l in server_lines), 20),
                  "the media server is up")
         if "--ten" in options:
-            try:
-                gallery_of_ten(harness, port, work)
-            finally:
-                keep_logs(work)
-                if xs.failures:
-                    print("the programs' logs are kept in %s" % work,
-                          flush=True)
-                else:
-                    shutil.rmtree(work, ignore_errors=True)
+            keeping_logs(work, lambda: gallery_of_ten(harness, port, work))
             return finish()
         if "--audio" in options:
             audio_run(harness, port, work)
@@ -289,38 +281,19 @@ def main():
             board_run(harness, port, work)
             return finish()
         if "--record" in options:
-            try:
-                record_run(harness, port, work)
-            finally:
-                keep_logs(work)
-                if xs.failures:
-                    print("the programs' logs are kept in %s" % work,
-                          flush=True)
-                else:
-                    shutil.rmtree(work, ignore_errors=True)
+            keeping_logs(work, lambda: record_run(harness, port, work))
             return finish()
-        if ("--remote" in options or "--share" in options or
-                "--chat" in options):
-            try:
-                if "--chat" in options:
-                    chat_run(harness, port, work, fixtures)
-                elif "--share" in options:
-                    share_run(harness, port, work)
-                else:
-                    remote_run(harness, port, work)
-            finally:
-                keep_logs(work)
-                if xs.failures:
-                    print("the programs' logs are kept in %s" % work,
-                          flush=True)
-                    for name in sorted(os.listdir(work)):
-                        if name.endswith("program.log"):
-                            with open(os.path.join(work, name),
-                                      errors="replace") as f:
-                                print("--- %s (end)\n%s" % (
-                                    name, f.read()[-3000:]), flush=True)
-                else:
-                    shutil.rmtree(work, ignore_errors=True)
+        if "--chat" in options:
+            keeping_logs(work, lambda: chat_run(harness, port, work, fixtures),
+                         tails=True)
+            return finish()
+        if "--share" in options:
+            keeping_logs(work, lambda: share_run(harness, port, work),
+                         tails=True)
+            return finish()
+        if "--remote" in options:
+            keeping_logs(work, lambda: remote_run(harness, port, work),
+                         tails=True)
             return finish()
         rtsp_address = ""
         if with_rtsp:
@@ -1093,6 +1066,26 @@ def chat_run(harness, port, work, fixtures):
         service.stdin.close()
     except OSError:
         pass
+
+
+def keeping_logs(work, run, tails=False):
+    """Runs |run|; then keeps the programs' logs in |work| when a check
+    failed (printing the end of each program's log when |tails|), and
+    removes |work| when none did."""
+    try:
+        run()
+    finally:
+        keep_logs(work)
+        if xs.failures:
+            print("the programs' logs are kept in %s" % work, flush=True)
+            for name in sorted(os.listdir(work)) if tails else []:
+                if name.endswith("program.log"):
+                    with open(os.path.join(work, name),
+                              errors="replace") as f:
+                        print("--- %s (end)\n%s" % (name, f.read()[-3000:]),
+                              flush=True)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
 
 
 def keep_logs(work):
