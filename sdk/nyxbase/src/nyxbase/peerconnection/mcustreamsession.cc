@@ -135,24 +135,74 @@ int McuStreamSession::initlize(ConnectionSink* sink, bool dropReceiveMedia) {
   if (m_stats)
     m_stats->resetConnection(m_peerConnection, m_selfUserId);
 
+  // A session whose answer did not apply has no transport to the server:
+  // the room hears of it rather than a success.
   int rv = SetLocalSdp(webrtc::SessionDescriptionInterface::kOffer, false);
   if (rv != 0) {
     RTLOG_THIS(LS_ERROR) << "(RT_FAILED(rv)) " << rv;
-    return rv;
+  } else {
+    rv = SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer,
+                      SDPUtils::getLoopbackSdp(!m_fingerPrint.empty()));
+    if (rv != 0)
+      RTLOG_THIS(LS_ERROR) << "loopback answer not applied. ret=" << rv;
   }
-  // A session whose answer did not apply has no transport to the server:
-  // the room must hear of it rather than wait for a connection.
-  rv = SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer,
-                    SDPUtils::getLoopbackSdp(!m_fingerPrint.empty()));
-  if (rv != 0) {
-    RTLOG_THIS(LS_ERROR) << "loopback answer not applied. ret=" << rv;
-    return rv;
-  }
+  // What waits for the connection is answered if it is not up in time,
+  // whether or not it could be negotiated yet.
+  ArmConnectionTimeOut();
+  // The offer waits for the DTLS identity, which a busy machine may not
+  // have ready within the description wait: without a negotiation there
+  // is no connection, and nothing queued would ever go out. It is made
+  // again a little later.
+  if (rv != 0)
+    NegotiateAgainLater(1);
+  return rv;
+}
 
+void McuStreamSession::ArmConnectionTimeOut() {
   rtc::Thread* sdk = GetSdkThread();
   sdk->Clear(this, MSG_CONNECTION_TIMEOUT);
   sdk->PostDelayed(kConnectionTimeoutMs, this, MSG_CONNECTION_TIMEOUT);
-  return 0;
+}
+
+void McuStreamSession::NegotiateAgainLater(int tries) {
+  if (tries > kFirstOfferRetries) {
+    const std::string text = "first offer failed " + std::to_string(tries) +
+                             " times, not made again";
+    RTLOG_THIS(LS_ERROR) << text;
+    Report("OfferAgain", text, kFailure);
+    // No connection can come up now: the queue runs, and what the room
+    // asks is answered as while the connection is down, not kept for ever.
+    m_taskManager->start();
+    return;
+  }
+  // A connection that a reconnection or a new start replaced meanwhile
+  // makes its own offer.
+  rtc::scoped_refptr<webrtc::PeerConnectionInterface> connection =
+      m_peerConnection;
+  m_invoker->AsyncInvokeDelayed<void>(
+      GetSdkThread(),
+      [this, connection, tries] { OfferAgain(connection.get(), tries); },
+      kFirstOfferRetryMs);
+}
+
+void McuStreamSession::OfferAgain(webrtc::PeerConnectionInterface* connection,
+                                  int tries) {
+  if (!m_initialized || !m_peerConnection ||
+      m_peerConnection.get() != connection)
+    return;
+  RTLOG_THIS(LS_INFO) << "first offer again, tries so far " << tries;
+  int rv = SetLocalSdp(webrtc::SessionDescriptionInterface::kOffer, false);
+  if (rv == 0) {
+    rv = SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer,
+                      SDPUtils::getLoopbackSdp(!m_fingerPrint.empty()));
+  }
+  if (rv != 0) {
+    RTLOG_THIS(LS_ERROR) << "first offer failed again. ret=" << rv;
+    NegotiateAgainLater(tries + 1);
+    return;
+  }
+  // Negotiated now: the connection has its time to come up, as at a start.
+  ArmConnectionTimeOut();
 }
 
 int McuStreamSession::uninitlize() {

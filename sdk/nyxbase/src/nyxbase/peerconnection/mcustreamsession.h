@@ -23,6 +23,11 @@ namespace rtcimp {
 
 class McuStreamSession : public StreamSessionBase {
  public:
+  // How many times a first negotiation with the server that failed is
+  // made again, kFirstOfferRetryMs apart.
+  static constexpr int kFirstOfferRetries = 5;
+  static constexpr int kFirstOfferRetryMs = 1000;
+
   int initlize(ConnectionSink* sink, bool dropReceiveMedia) override;
   int uninitlize() override;
 
@@ -45,6 +50,14 @@ class McuStreamSession : public StreamSessionBase {
   ~McuStreamSession() override;
 
  private:
+  // Posts the connection time-out check, replacing one pending.
+  void ArmConnectionTimeOut();
+  // The offer and the server's loopback answer of a start that failed,
+  // |tries| times so far: made again kFirstOfferRetryMs later while
+  // kFirstOfferRetries allow, on the same connection of a started session;
+  // after the last, the queue runs so that nothing waits for it.
+  void NegotiateAgainLater(int tries);
+  void OfferAgain(webrtc::PeerConnectionInterface* connection, int tries);
   // "rtcimp::McuStreamSession::<method>:<text>" to the room's log upload.
   void Report(const char* method, const std::string& text, int32_t level);
   // Takes a failed publication back out of the local stream and the
