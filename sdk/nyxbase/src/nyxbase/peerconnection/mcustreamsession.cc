@@ -28,6 +28,7 @@ constexpr int kMcuConnectionFailure = 1027;
 constexpr int32_t kPriority = 0;
 constexpr int32_t kToServer = 0;
 constexpr int kConnectionTimeoutMs = 5000;
+constexpr int kReconnectTimeoutMs = 7000;
 constexpr int32_t kSdpVersion = 3;
 constexpr int32_t kProgress = 2;
 constexpr int32_t kFailure = 3;
@@ -148,23 +149,34 @@ int McuStreamSession::initlize(ConnectionSink* sink, bool dropReceiveMedia) {
   }
   // What waits for the connection is answered if it is not up in time,
   // whether or not it could be negotiated yet.
-  ArmConnectionTimeOut();
+  const Negotiation negotiation{!m_fingerPrint.empty(), kConnectionTimeoutMs};
+  ArmConnectionTimeOut(negotiation.timeOutMs);
   // The offer waits for the DTLS identity, which a busy machine may not
   // have ready within the description wait: without a negotiation there
   // is no connection, and nothing queued would ever go out. It is made
   // again a little later.
   if (rv != 0)
-    NegotiateAgainLater(1);
+    NegotiateAgainLater(negotiation, 1);
   return rv;
 }
 
-void McuStreamSession::ArmConnectionTimeOut() {
-  rtc::Thread* sdk = GetSdkThread();
-  sdk->Clear(this, MSG_CONNECTION_TIMEOUT);
-  sdk->PostDelayed(kConnectionTimeoutMs, this, MSG_CONNECTION_TIMEOUT);
+int McuStreamSession::reconnect(ConnectionSink* sink, bool dropReceiveMedia) {
+  const int rv = StreamSessionBase::reconnect(sink, dropReceiveMedia);
+  // The new connection's offer fails as a first one does; with no
+  // connection at all there is nothing to negotiate.
+  if (rv != 0 && m_peerConnection)
+    NegotiateAgainLater(Negotiation{m_useDtls, kReconnectTimeoutMs}, 1);
+  return rv;
 }
 
-void McuStreamSession::NegotiateAgainLater(int tries) {
+void McuStreamSession::ArmConnectionTimeOut(int delayMs) {
+  rtc::Thread* sdk = GetSdkThread();
+  sdk->Clear(this, MSG_CONNECTION_TIMEOUT);
+  sdk->PostDelayed(delayMs, this, MSG_CONNECTION_TIMEOUT);
+}
+
+void McuStreamSession::NegotiateAgainLater(const Negotiation& negotiation,
+                                           int tries) {
   if (tries > kFirstOfferRetries) {
     const std::string text = "first offer failed " + std::to_string(tries) +
                              " times, not made again";
@@ -181,28 +193,34 @@ void McuStreamSession::NegotiateAgainLater(int tries) {
       m_peerConnection;
   m_invoker->AsyncInvokeDelayed<void>(
       GetSdkThread(),
-      [this, connection, tries] { OfferAgain(connection.get(), tries); },
+      [this, connection, negotiation, tries] {
+        OfferAgain(connection.get(), negotiation, tries);
+      },
       kFirstOfferRetryMs);
 }
 
 void McuStreamSession::OfferAgain(webrtc::PeerConnectionInterface* connection,
+                                  const Negotiation& negotiation,
                                   int tries) {
-  if (!m_initialized || !m_peerConnection ||
-      m_peerConnection.get() != connection)
+  // Stopped since (a re-join's reconnect may run on a session that is not
+  // initialised, but it sets the sink that uninitlize clears).
+  const bool started = m_initialized || m_connectionSink;
+  if (!started || !m_peerConnection || m_peerConnection.get() != connection)
     return;
   RTLOG_THIS(LS_INFO) << "first offer again, tries so far " << tries;
   int rv = SetLocalSdp(webrtc::SessionDescriptionInterface::kOffer, false);
   if (rv == 0) {
-    rv = SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer,
-                      SDPUtils::getLoopbackSdp(!m_fingerPrint.empty()));
+    rv = SetRemoteSdp(
+        webrtc::SessionDescriptionInterface::kAnswer,
+        SDPUtils::getLoopbackSdp(negotiation.fingerprintLines));
   }
   if (rv != 0) {
     RTLOG_THIS(LS_ERROR) << "first offer failed again. ret=" << rv;
-    NegotiateAgainLater(tries + 1);
+    NegotiateAgainLater(negotiation, tries + 1);
     return;
   }
   // Negotiated now: the connection has its time to come up, as at a start.
-  ArmConnectionTimeOut();
+  ArmConnectionTimeOut(negotiation.timeOutMs);
 }
 
 int McuStreamSession::uninitlize() {

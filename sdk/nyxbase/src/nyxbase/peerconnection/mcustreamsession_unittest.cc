@@ -210,22 +210,28 @@ int OffersMade(FakePeerConnection* pc) {
 // The first offer waits for the DTLS identity, which a busy machine may
 // not have ready within the description wait; the server's answer may not
 // apply either. The negotiation is made again a second later, and what the
-// room queued meanwhile goes out once the connection is up.
+// room queued meanwhile goes out once the connection is up. A re-join's new
+// connection is negotiated again the same way.
 TEST_F(McuSessionTest, AFirstNegotiationThatFailedIsMadeAgain) {
   const struct {
     const char* name;
+    bool rejoin;
     int offerFailures;
     int answerFailures;
   } cases[] = {
-      {"offer made at the second try", 1, 0},
-      {"offer made at the third try", 2, 0},
-      {"answer applied at the second try", 0, 1},
-      {"offer, then answer failed once", 1, 1},
+      {"offer made at the second try", false, 1, 0},
+      {"offer made at the third try", false, 2, 0},
+      {"answer applied at the second try", false, 0, 1},
+      {"offer, then answer failed once", false, 1, 1},
+      {"re-join: offer made at the second try", true, 1, 0},
+      {"re-join: offer made at the third try", true, 2, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
+    if (c.rejoin)
+      ASSERT_NO_FATAL_FAILURE(Start());
     const int offerFailures = c.offerFailures;
     const int answerFailures = c.answerFailures;
     media_.set_on_create([offerFailures, answerFailures](FakePeerConnection* pc) {
@@ -236,11 +242,16 @@ TEST_F(McuSessionTest, AFirstNegotiationThatFailedIsMadeAgain) {
         pc->Script(FakePeerConnection::kSetRemote, StepOutcome::Fail("no"));
     });
     // The start says it could not negotiate, as before.
-    EXPECT_EQ(1001, Sdk([this] { return mcu_->initlize(&connection_, false); }));
+    EXPECT_EQ(1001, Sdk([this, &c] {
+                return c.rejoin ? mcu_->reconnect(&connection_, false)
+                                : mcu_->initlize(&connection_, false);
+              }));
     media_.set_on_create(nullptr);
     mcu_->setSignalChannel(channel_.get());
+    ASSERT_NE(mcu_pc_, media_.last());
     mcu_pc_ = media_.last();
     ASSERT_TRUE(mcu_pc_);
+    channel_->ClearSent();
     PutLocal(kMic, StreamStatus_none, {"mic_track"});
     ASSERT_EQ(0, Sdk([this] { return mcu_->publishMedia(kMic); }));
 
@@ -263,7 +274,9 @@ TEST_F(McuSessionTest, AFirstNegotiationThatFailedIsMadeAgain) {
     mcu_pc_->FireIceConnectionChange(
         webrtc::PeerConnectionInterface::kIceConnectionConnected);
     rtcbase::testing::SdkThreadBarrier();
-    Tick(100);
+    // One task a check; a re-join's recovery of the publications is first.
+    for (int i = 0; i < 3; ++i)
+      Tick(100);
     EXPECT_FALSE(mcu_->m_taskManager->isTaskWaiting(kMic, "pub"));
     OnlySent<room_pdu::PubRoomResourceMsg>(room_pdu::PUB_ROOM_RESOURCE_MSG);
     // No later try negotiates again, nor does a time-out answer the module.
