@@ -210,9 +210,8 @@ void McuStreamSession::OfferAgain(webrtc::PeerConnectionInterface* connection,
   RTLOG_THIS(LS_INFO) << "first offer again, tries so far " << tries;
   int rv = SetLocalSdp(webrtc::SessionDescriptionInterface::kOffer, false);
   if (rv == 0) {
-    rv = SetRemoteSdp(
-        webrtc::SessionDescriptionInterface::kAnswer,
-        SDPUtils::getLoopbackSdp(negotiation.fingerprintLines));
+    rv = SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer,
+                      SDPUtils::getLoopbackSdp(negotiation.fingerprintLines));
   }
   if (rv != 0) {
     RTLOG_THIS(LS_ERROR) << "first offer failed again. ret=" << rv;

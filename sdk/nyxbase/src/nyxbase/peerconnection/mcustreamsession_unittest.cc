@@ -234,13 +234,14 @@ TEST_F(McuSessionTest, AFirstNegotiationThatFailedIsMadeAgain) {
       ASSERT_NO_FATAL_FAILURE(Start());
     const int offerFailures = c.offerFailures;
     const int answerFailures = c.answerFailures;
-    media_.set_on_create([offerFailures, answerFailures](FakePeerConnection* pc) {
-      for (int i = 0; i < offerFailures; ++i)
-        pc->Script(FakePeerConnection::kCreateOffer,
-                   StepOutcome::Fail("no identity yet"));
-      for (int i = 0; i < answerFailures; ++i)
-        pc->Script(FakePeerConnection::kSetRemote, StepOutcome::Fail("no"));
-    });
+    media_.set_on_create(
+        [offerFailures, answerFailures](FakePeerConnection* pc) {
+          for (int i = 0; i < offerFailures; ++i)
+            pc->Script(FakePeerConnection::kCreateOffer,
+                       StepOutcome::Fail("no identity yet"));
+          for (int i = 0; i < answerFailures; ++i)
+            pc->Script(FakePeerConnection::kSetRemote, StepOutcome::Fail("no"));
+        });
     // The start says it could not negotiate, as before.
     EXPECT_EQ(1001, Sdk([this, &c] {
                 return c.rejoin ? mcu_->reconnect(&connection_, false)
