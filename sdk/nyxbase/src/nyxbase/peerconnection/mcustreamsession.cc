@@ -28,6 +28,7 @@ constexpr int kMcuConnectionFailure = 1027;
 constexpr int32_t kPriority = 0;
 constexpr int32_t kToServer = 0;
 constexpr int kConnectionTimeoutMs = 5000;
+constexpr int kReconnectTimeoutMs = 7000;
 constexpr int32_t kSdpVersion = 3;
 constexpr int32_t kProgress = 2;
 constexpr int32_t kFailure = 3;
@@ -135,24 +136,90 @@ int McuStreamSession::initlize(ConnectionSink* sink, bool dropReceiveMedia) {
   if (m_stats)
     m_stats->resetConnection(m_peerConnection, m_selfUserId);
 
+  // A session whose answer did not apply has no transport to the server:
+  // the room hears of it rather than a success.
   int rv = SetLocalSdp(webrtc::SessionDescriptionInterface::kOffer, false);
   if (rv != 0) {
     RTLOG_THIS(LS_ERROR) << "(RT_FAILED(rv)) " << rv;
-    return rv;
+  } else {
+    rv = SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer,
+                      SDPUtils::getLoopbackSdp(!m_fingerPrint.empty()));
+    if (rv != 0)
+      RTLOG_THIS(LS_ERROR) << "loopback answer not applied. ret=" << rv;
   }
-  // A session whose answer did not apply has no transport to the server:
-  // the room must hear of it rather than wait for a connection.
-  rv = SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer,
-                    SDPUtils::getLoopbackSdp(!m_fingerPrint.empty()));
-  if (rv != 0) {
-    RTLOG_THIS(LS_ERROR) << "loopback answer not applied. ret=" << rv;
-    return rv;
-  }
+  // What waits for the connection is answered if it is not up in time,
+  // whether or not it could be negotiated yet.
+  const Negotiation negotiation{!m_fingerPrint.empty(), kConnectionTimeoutMs};
+  ArmConnectionTimeOut(negotiation.timeOutMs);
+  // The offer waits for the DTLS identity, which a busy machine may not
+  // have ready within the description wait: without a negotiation there
+  // is no connection, and nothing queued would ever go out. It is made
+  // again a little later.
+  if (rv != 0)
+    NegotiateAgainLater(negotiation, 1);
+  return rv;
+}
 
+int McuStreamSession::reconnect(ConnectionSink* sink, bool dropReceiveMedia) {
+  const int rv = StreamSessionBase::reconnect(sink, dropReceiveMedia);
+  // The new connection's offer fails as a first one does; with no
+  // connection at all there is nothing to negotiate.
+  if (rv != 0 && m_peerConnection)
+    NegotiateAgainLater(Negotiation{m_useDtls, kReconnectTimeoutMs}, 1);
+  return rv;
+}
+
+void McuStreamSession::ArmConnectionTimeOut(int delayMs) {
   rtc::Thread* sdk = GetSdkThread();
   sdk->Clear(this, MSG_CONNECTION_TIMEOUT);
-  sdk->PostDelayed(kConnectionTimeoutMs, this, MSG_CONNECTION_TIMEOUT);
-  return 0;
+  sdk->PostDelayed(delayMs, this, MSG_CONNECTION_TIMEOUT);
+}
+
+void McuStreamSession::NegotiateAgainLater(const Negotiation& negotiation,
+                                           int tries) {
+  if (tries > kFirstOfferRetries) {
+    const std::string text = "first offer failed " + std::to_string(tries) +
+                             " times, not made again";
+    RTLOG_THIS(LS_ERROR) << text;
+    Report("OfferAgain", text, kFailure);
+    // No connection can come up now: the queue runs, and what the room
+    // asks is answered as while the connection is down, not kept for ever.
+    m_taskManager->start();
+    return;
+  }
+  // A connection that a reconnection or a new start replaced meanwhile
+  // makes its own offer.
+  rtc::scoped_refptr<webrtc::PeerConnectionInterface> connection =
+      m_peerConnection;
+  m_invoker->AsyncInvokeDelayed<void>(
+      GetSdkThread(),
+      [this, connection, negotiation, tries] {
+        OfferAgain(connection.get(), negotiation, tries);
+      },
+      kFirstOfferRetryMs);
+}
+
+void McuStreamSession::OfferAgain(webrtc::PeerConnectionInterface* connection,
+                                  const Negotiation& negotiation,
+                                  int tries) {
+  // Stopped since (a re-join's reconnect may run on a session that is not
+  // initialised, but it sets the sink that uninitlize clears).
+  const bool started = m_initialized || m_connectionSink;
+  if (!started || !m_peerConnection || m_peerConnection.get() != connection)
+    return;
+  RTLOG_THIS(LS_INFO) << "first offer again, tries so far " << tries;
+  int rv = SetLocalSdp(webrtc::SessionDescriptionInterface::kOffer, false);
+  if (rv == 0) {
+    rv = SetRemoteSdp(webrtc::SessionDescriptionInterface::kAnswer,
+                      SDPUtils::getLoopbackSdp(negotiation.fingerprintLines));
+  }
+  if (rv != 0) {
+    RTLOG_THIS(LS_ERROR) << "first offer failed again. ret=" << rv;
+    NegotiateAgainLater(negotiation, tries + 1);
+    return;
+  }
+  // Negotiated now: the connection has its time to come up, as at a start.
+  ArmConnectionTimeOut(negotiation.timeOutMs);
 }
 
 int McuStreamSession::uninitlize() {

@@ -23,8 +23,14 @@ namespace rtcimp {
 
 class McuStreamSession : public StreamSessionBase {
  public:
+  // How many times a first negotiation with the server that failed is
+  // made again, kFirstOfferRetryMs apart.
+  static constexpr int kFirstOfferRetries = 5;
+  static constexpr int kFirstOfferRetryMs = 1000;
+
   int initlize(ConnectionSink* sink, bool dropReceiveMedia) override;
   int uninitlize() override;
+  int reconnect(ConnectionSink* sink, bool dropReceiveMedia) override;
 
   int PublishMedia_S(const MediaId& id,
                      const vexo::nyx::PublishVideoOptions& options) override;
@@ -45,6 +51,24 @@ class McuStreamSession : public StreamSessionBase {
   ~McuStreamSession() override;
 
  private:
+  // How a start or a reconnection negotiates with the server: the loopback
+  // answer with or without fingerprint lines, and the time the connection
+  // then has to come up.
+  struct Negotiation {
+    bool fingerprintLines;
+    int timeOutMs;
+  };
+  // Posts the connection time-out check, replacing one pending.
+  void ArmConnectionTimeOut(int delayMs);
+  // The offer and the server's loopback answer of a start or reconnection
+  // that failed, |tries| times so far: made again kFirstOfferRetryMs later
+  // while kFirstOfferRetries allow, on the same connection of a session
+  // not stopped since; after the last, the queue runs so that nothing
+  // waits for a connection that cannot come.
+  void NegotiateAgainLater(const Negotiation& negotiation, int tries);
+  void OfferAgain(webrtc::PeerConnectionInterface* connection,
+                  const Negotiation& negotiation,
+                  int tries);
   // "rtcimp::McuStreamSession::<method>:<text>" to the room's log upload.
   void Report(const char* method, const std::string& text, int32_t level);
   // Takes a failed publication back out of the local stream and the

@@ -42,6 +42,7 @@ class TestMcuSession : public McuStreamSession {
   using StreamSessionBase::m_peerConnection;
   using StreamSessionBase::m_pendingRequests;
   using StreamSessionBase::m_streamManager;
+  using StreamSessionBase::m_taskManager;
   using StreamSessionBase::m_userId2NodeId;
   using StreamSessionBase::m_videoBitrate;
   using StreamSessionBase::m_videoMaxBitrate;
@@ -196,6 +197,133 @@ TEST_F(McuSessionTest, InitlizeReportsEachFailedStep) {
   });
   EXPECT_EQ(1001, Sdk([this] { return mcu_->initlize(&connection_, false); }));
   EXPECT_TRUE(media_.last()->descriptions().empty());
+}
+
+// Offers made on the connection so far.
+int OffersMade(FakePeerConnection* pc) {
+  int offers = 0;
+  for (const FakePeerConnection::CreateCall& call : pc->create_calls())
+    offers += call.step == FakePeerConnection::kCreateOffer;
+  return offers;
+}
+
+// The first offer waits for the DTLS identity, which a busy machine may
+// not have ready within the description wait; the server's answer may not
+// apply either. The negotiation is made again a second later, and what the
+// room queued meanwhile goes out once the connection is up. A re-join's new
+// connection is negotiated again the same way.
+TEST_F(McuSessionTest, AFirstNegotiationThatFailedIsMadeAgain) {
+  const struct {
+    const char* name;
+    bool rejoin;
+    int offerFailures;
+    int answerFailures;
+  } cases[] = {
+      {"offer made at the second try", false, 1, 0},
+      {"offer made at the third try", false, 2, 0},
+      {"answer applied at the second try", false, 0, 1},
+      {"offer, then answer failed once", false, 1, 1},
+      {"re-join: offer made at the second try", true, 1, 0},
+      {"re-join: offer made at the third try", true, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (c.rejoin)
+      ASSERT_NO_FATAL_FAILURE(Start());
+    const int offerFailures = c.offerFailures;
+    const int answerFailures = c.answerFailures;
+    media_.set_on_create(
+        [offerFailures, answerFailures](FakePeerConnection* pc) {
+          for (int i = 0; i < offerFailures; ++i)
+            pc->Script(FakePeerConnection::kCreateOffer,
+                       StepOutcome::Fail("no identity yet"));
+          for (int i = 0; i < answerFailures; ++i)
+            pc->Script(FakePeerConnection::kSetRemote, StepOutcome::Fail("no"));
+        });
+    // The start says it could not negotiate, as before.
+    EXPECT_EQ(1001, Sdk([this, &c] {
+                return c.rejoin ? mcu_->reconnect(&connection_, false)
+                                : mcu_->initlize(&connection_, false);
+              }));
+    media_.set_on_create(nullptr);
+    mcu_->setSignalChannel(channel_.get());
+    ASSERT_NE(mcu_pc_, media_.last());
+    mcu_pc_ = media_.last();
+    ASSERT_TRUE(mcu_pc_);
+    channel_->ClearSent();
+    PutLocal(kMic, StreamStatus_none, {"mic_track"});
+    ASSERT_EQ(0, Sdk([this] { return mcu_->publishMedia(kMic); }));
+
+    const int failures = c.offerFailures + c.answerFailures;
+    for (int i = 0; i < failures; ++i) {
+      EXPECT_EQ(i + 1, OffersMade(mcu_pc_.get()));
+      Tick(1000);
+    }
+    EXPECT_EQ(failures + 1, OffersMade(mcu_pc_.get()));
+    // Negotiated against the server's answer: only now can ICE come up.
+    std::vector<FakePeerConnection::Description> d = mcu_pc_->descriptions();
+    ASSERT_LE(2u, d.size());
+    EXPECT_EQ("offer", d[d.size() - 2].type);
+    EXPECT_EQ("answer", d.back().type);
+    EXPECT_NE(std::string::npos,
+              d.back().sdp.find(std::string("ice-ufrag:") + kUfrag));
+    EXPECT_TRUE(mcu_->m_taskManager->isTaskWaiting(kMic, "pub"));
+    mcu_pc_->FireIceConnectionChange(
+        webrtc::PeerConnectionInterface::kIceConnectionChecking);
+    mcu_pc_->FireIceConnectionChange(
+        webrtc::PeerConnectionInterface::kIceConnectionConnected);
+    rtcbase::testing::SdkThreadBarrier();
+    // One task a check; a re-join's recovery of the publications is first.
+    for (int i = 0; i < 3; ++i)
+      Tick(100);
+    EXPECT_FALSE(mcu_->m_taskManager->isTaskWaiting(kMic, "pub"));
+    OnlySent<room_pdu::PubRoomResourceMsg>(room_pdu::PUB_ROOM_RESOURCE_MSG);
+    // No later try negotiates again, nor does a time-out answer the module.
+    const size_t made = mcu_pc_->descriptions().size();
+    for (int i = 0; i < 10; ++i)
+      Tick(1000);
+    EXPECT_EQ(made, mcu_pc_->descriptions().size());
+    EXPECT_TRUE(SinkCalls().empty());
+  }
+}
+
+// A first offer that can never be made is tried a bounded number of times,
+// and leaves no request waiting for a connection that cannot come: what
+// was queued is answered when the connection time-out comes, what comes
+// after the last try at once.
+TEST_F(McuSessionTest, AFirstOfferNeverMadeLeavesNoRequestWaiting) {
+  media_.set_on_create([](FakePeerConnection* pc) {
+    pc->SetDefault(FakePeerConnection::kCreateOffer,
+                   StepOutcome::Fail("no identity yet"));
+  });
+  EXPECT_EQ(1001, Sdk([this] { return mcu_->initlize(&connection_, false); }));
+  media_.set_on_create(nullptr);
+  mcu_->setSignalChannel(channel_.get());
+  mcu_pc_ = media_.last();
+  ASSERT_TRUE(mcu_pc_);
+  PutLocal(kMic, StreamStatus_none, {"mic_track"});
+  ASSERT_EQ(0, Sdk([this] { return mcu_->publishMedia(kMic); }));
+  Tick(4999);
+  EXPECT_TRUE(SinkCalls().empty());
+  Tick(1);
+  EXPECT_EQ(Lines{"onPublishAudio 1014 me mic"}, SinkCalls());
+
+  for (int i = 0; i < 10; ++i)
+    Tick(1000);
+  EXPECT_EQ(1 + McuStreamSession::kFirstOfferRetries,
+            OffersMade(mcu_pc_.get()));
+  EXPECT_TRUE(mcu_pc_->descriptions().empty());
+  EXPECT_TRUE(room_.Contains("rtcimp::McuStreamSession::OfferAgain:", 3));
+  PutLocal(kScreen, StreamStatus_none, {"desk_track"});
+  ASSERT_EQ(0, Sdk([this] { return mcu_->publishMedia(kScreen); }));
+  Tick(100);
+  EXPECT_EQ((Lines{"onPublishAudio 1014 me mic",
+                   "onPublishScreenResult 1027 me desk"}),
+            SinkCalls());
+  EXPECT_FALSE(mcu_->m_taskManager->isTaskWaiting(kScreen, "pub"));
+  EXPECT_TRUE(SentPackets().empty());
 }
 
 // --- Publishing ------------------------------------------------------------
