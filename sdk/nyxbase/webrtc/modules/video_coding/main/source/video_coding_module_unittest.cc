@@ -353,7 +353,9 @@ TEST_F(VideoCodingModuleTest, TheFirstFrameIsDueOnceDecoded) {
     int min_playout_ms;
     int64_t first_ms;   // its render time, from its arrival
     int64_t second_ms;  // the same for the next; 0: more than the first's
-  } cases[] = {{0, 10, 0}, {100, 100, 100}};
+    int64_t restart_ms;  // the key frame after a restart, which drops the
+                         // minimum playout delay
+  } cases[] = {{0, 10, 0, 10}, {100, 100, 100, 10}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.min_playout_ms);
     VideoCodingModule::Destroy(vcm_);
@@ -380,6 +382,15 @@ TEST_F(VideoCodingModuleTest, TheFirstFrameIsDueOnceDecoded) {
       EXPECT_EQ(c.second_ms, second);
     else
       EXPECT_GT(second, first);
+    // After a restart the screen starts again: so does the next key frame.
+    ASSERT_EQ(VCM_OK, vcm_->RestartDecoding());
+    clock_.AdvanceTimeMilliseconds(33);
+    b.AddVp8Frame(true, 3);
+    Insert(&b);
+    const int64_t restart_arrival = clock_.TimeInMilliseconds();
+    ASSERT_EQ(VCM_OK, vcm_->Decode(0));
+    ASSERT_EQ(3u, renderer_.render_times.size());
+    EXPECT_EQ(c.restart_ms, renderer_.render_times[2] - restart_arrival);
   }
 }
 
