@@ -29,7 +29,10 @@
 // first join of the program, which makes the media stack's factory.
 //
 //   meeting_benchmark --benchmark_repetitions=5
-// needs NYX_FIXTURES_DIR (tests/fixtures), /usr/bin/python3.
+// needs NYX_FIXTURES_DIR (tests/fixtures), /usr/bin/python3. With
+// NYX_BENCHMARK_LOG=<prefix> every process of the run (the joiner and each
+// peer) writes its SDK log, with millisecond times, to <prefix>.joiner.<pid>
+// or <prefix>.peer.<pid>: where a start spent its time.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -59,6 +62,7 @@
 #include "nyx/nyx_video_frame.h"
 #include "nyx/nyx_video_render.h"
 #include "room_cmd_2.1.0.pb.h"
+#include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/nyxengine/testing/median_reporter.h"
@@ -485,6 +489,11 @@ BENCHMARK(BM_BareMeetingRoundTrips)
 int main(int argc, char** argv) {
   // A peer started for its role runs only that.
   const char* role = getenv(rtcimp::testing::kChildRoleVariable);
+  if (const char* log = getenv("NYX_BENCHMARK_LOG")) {
+    rtcbase::RtLogMessage::setLogFile(
+        "info", std::string(log) + (role ? ".peer." : ".joiner.") +
+                    std::to_string(getpid()));
+  }
   if (role && std::string(role) == rtcimp::kPeerRole) {
     rtcimp::testing::ChildSide side;
     const int result = rtcimp::Peer(side);

@@ -7,10 +7,13 @@
 // handshake (to keyed SRTP) and one room message answered.
 //
 //   mcu_session_benchmark --benchmark_repetitions=5
+// With NYX_BENCHMARK_LOG=<file> the SDK's log, with millisecond times, goes
+// to that file: where a publication spent its time.
 
 #include <poll.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <memory>
@@ -26,6 +29,7 @@
 #include "src/nyxbase/capture/capturefactory.h"
 #include "src/nyxbase/peerconnection/testing/mcu_session_pair.h"
 #include "src/nyxbase/peerconnection/testing/round_trip_client.h"
+#include "src/nyxbase/rtlogmessage.h"
 #include "talk/app/webrtc/testing/aiortc_call.h"
 #include "webrtc/base/asyncpacketsocket.h"
 #include "webrtc/base/asyncudpsocket.h"
@@ -315,6 +319,8 @@ BENCHMARK(BM_RoundTrips)
 }  // namespace rtcimp
 
 int main(int argc, char** argv) {
+  if (const char* log = getenv("NYX_BENCHMARK_LOG"))
+    rtcbase::RtLogMessage::setLogFile("info", log);
   benchmark::Initialize(&argc, argv);
   int status = 0;
   {

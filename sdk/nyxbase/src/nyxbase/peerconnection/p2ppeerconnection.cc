@@ -438,6 +438,15 @@ void P2PPeerConnection::HandleIceConnectionChange(int32_t state) {
   if (IsUp(state)) {
     m_iceConnected = true;
     m_taskManager->start();
+    // What waited for the connection goes now, not at the queue's next
+    // periodic turn: a subscription asked while ICE was still checking
+    // would otherwise lose up to that period on the way to its first frame.
+    // Posted, so that the task runs after this change is complete.
+    rtcbase::scoped_refptr<StreamTaskManager> tasks = m_taskManager;
+    m_invoker->AsyncInvoke<void>(GetSdkThread(), [this, tasks] {
+      if (m_iceConnected)
+        tasks->HandleOpt();
+    });
   } else if (state == webrtc::PeerConnectionInterface::kIceConnectionFailed ||
              state ==
                  webrtc::PeerConnectionInterface::kIceConnectionDisconnected) {

@@ -788,6 +788,52 @@ TEST_F(P2PConnectionTest, AWaitingSubscriptionGoesOutOnceIceIsUp) {
   }
 }
 
+// What waited for the connection goes out as ICE comes up, with no clock
+// time passing: the subscriber's request, and the publisher's grant of a
+// request that reached it before its connection was up.
+TEST_F(P2PConnectionTest, WhatWaitedForTheConnectionGoesOutAsItComesUp) {
+  const struct {
+    const char* name;
+    PC::IceConnectionState state;
+    bool publisher;  // else the subscriber waits
+    room_pdu::RoomPduType sent;
+  } cases[] = {
+      {"subscriber, connected", PC::kIceConnectionConnected, false,
+       room_pdu::SUB_ROOM_RESOURCE_REQ},
+      {"subscriber, completed", PC::kIceConnectionCompleted, false,
+       room_pdu::SUB_ROOM_RESOURCE_REQ},
+      {"publisher, connected", PC::kIceConnectionConnected, true,
+       room_pdu::SUB_ROOM_RESOURCE_REP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Pair("a", 3, "b", 4);
+    Relay();
+    const MediaId cam = PublishLocalCamera(&b_);
+    KnowRemoteCamera(&a_, &b_);
+    End* waiting = c.publisher ? &b_ : &a_;
+    if (c.publisher) {
+      // The subscriber is up; its request meets the publisher still
+      // checking.
+      Connect(&a_);
+      EXPECT_EQ(0, Subscribe(&a_, cam));
+    } else {
+      EXPECT_EQ(1015, Subscribe(&a_, cam));
+    }
+    const size_t before = Sent(waiting).size();
+    Relay();
+    rtcbase::testing::SdkThreadBarrier();
+    ASSERT_EQ(before, Sent(waiting).size());
+    waiting->pc->FireIceConnectionChange(c.state);
+    rtcbase::testing::SdkThreadBarrier();
+    rtcbase::testing::SdkThreadBarrier();
+    ASSERT_EQ(before + 1, Sent(waiting).size());
+    EXPECT_EQ(c.sent, Sent(waiting).back().type());
+  }
+}
+
 // A request that reaches the publisher while its own offer is pending is
 // kept and replayed from its queue, with the description of replay time.
 TEST_F(P2PConnectionTest, ARequestMeetingAPendingOfferIsReplayed) {

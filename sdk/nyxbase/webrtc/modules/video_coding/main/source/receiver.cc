@@ -38,6 +38,7 @@ VCMReceiver::~VCMReceiver() {
 
 void VCMReceiver::Reset() {
   CriticalSectionScoped cs(crit_sect_.get());
+  first_frame_ = true;
   if (jitter_buffer_.IsRunning())
     jitter_buffer_.Flush();
   else
@@ -81,9 +82,11 @@ VCMCodedFrame* VCMReceiver::NextFrameToDecode(uint16_t max_wait_time_ms,
   *next_render_time_ms = timing_->RenderTimeFor(frame_timestamp, now_ms);
 
   int max_video_delay;
+  bool first;
   {
     CriticalSectionScoped cs(crit_sect_.get());
     max_video_delay = max_video_delay_ms_;
+    first = first_frame_;
   }
   bool timing_error = false;
   if (*next_render_time_ms < 0) {
@@ -102,7 +105,15 @@ VCMCodedFrame* VCMReceiver::NextFrameToDecode(uint16_t max_wait_time_ms,
   if (timing_error) {
     jitter_buffer_.Flush();
     timing_->Reset();
+    CriticalSectionScoped cs(crit_sect_.get());
+    first_frame_ = true;
     return nullptr;
+  }
+  if (first) {
+    // Nothing is on the screen yet: the first picture shows once decoded,
+    // not a jitter margin later. Later frames keep the full delay.
+    *next_render_time_ms = std::min(
+        *next_render_time_ms, timing_->FirstRenderTimeFor(frame_timestamp, now_ms));
   }
 
   if (!render_timing) {
@@ -122,6 +133,10 @@ VCMCodedFrame* VCMReceiver::NextFrameToDecode(uint16_t max_wait_time_ms,
   VCMCodedFrame* frame = jitter_buffer_.TakeFrameForDecoding(frame_timestamp);
   if (!frame)
     return nullptr;
+  {
+    CriticalSectionScoped cs(crit_sect_.get());
+    first_frame_ = false;
+  }
   frame->SetRenderTime(*next_render_time_ms);
   TRACE_EVENT_INSTANT1("webrtc", "SetRenderTS", "render_time",
                        *next_render_time_ms);

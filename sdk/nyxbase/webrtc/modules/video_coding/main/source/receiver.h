@@ -63,6 +63,9 @@ class VCMReceiver {
   VCMRenderTiming* const timing_;
   std::unique_ptr<EventWrapper> render_wait_event_;
   int max_video_delay_ms_;
+  // From a reset until a frame was taken for decoding: the next one is the
+  // first on the screen.
+  bool first_frame_ = true;
 
   RTC_DISALLOW_COPY_AND_ASSIGN(VCMReceiver);
 };

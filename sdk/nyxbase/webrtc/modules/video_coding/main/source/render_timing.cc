@@ -141,6 +141,17 @@ int64_t VCMRenderTiming::RenderTimeFor(uint32_t timestamp,
   return estimated + std::max(current_delay_ms_, min_playout_delay_ms_);
 }
 
+int64_t VCMRenderTiming::FirstRenderTimeFor(uint32_t timestamp,
+                                            int64_t now_ms) const {
+  CriticalSectionScoped cs(crit_.get());
+  int64_t estimated = extrapolator_->ExtrapolateLocalTime(timestamp);
+  if (estimated == -1)
+    estimated = now_ms;
+  const int64_t own = static_cast<int64_t>(MaxDecodeTimeMs()) + render_delay_ms_;
+  return estimated +
+         std::max<int64_t>(own, static_cast<int64_t>(min_playout_delay_ms_));
+}
+
 uint32_t VCMRenderTiming::MaxWaitMs(int64_t render_time_ms,
                                     int64_t now_ms) const {
   CriticalSectionScoped cs(crit_.get());

@@ -38,6 +38,10 @@ class VCMRenderTiming {
                            int64_t render_time_ms);
   void OnTimestampArrival(uint32_t timestamp, int64_t now_ms);
   int64_t RenderTimeFor(uint32_t timestamp, int64_t now_ms) const;
+  // The render time of a frame with no frame before it on the screen: its
+  // decode and render delay and any minimum playout delay, but no jitter
+  // margin, which only keeps the frames after one from running dry.
+  int64_t FirstRenderTimeFor(uint32_t timestamp, int64_t now_ms) const;
   uint32_t MaxWaitMs(int64_t render_time_ms, int64_t now_ms) const;
   uint32_t TargetDelayMs() const;
   uint32_t CurrentDelayMs() const;

@@ -75,11 +75,13 @@ class RecordingRenderer : public VCMRenderCallback {
  public:
   int32_t OnFrameToRender(VideoFrame& frame) override {
     timestamps.push_back(frame.timestamp());
+    render_times.push_back(frame.render_time_ms());
     return 0;
   }
   int32_t OnReferenceFrame(const uint64_t) override { return 0; }
   void OnReceiveCodecChanged(const VideoCodecSettings&) override {}
   std::vector<uint32_t> timestamps;
+  std::vector<int64_t> render_times;
 };
 
 class RecordingObserver : public EncodedImageCallback {
@@ -340,6 +342,56 @@ TEST_F(VideoCodingModuleTest, DecodesFramesInOrder) {
   EXPECT_EQ(VCM_FRAME_NOT_READY, vcm_->Decode(0));
   EXPECT_EQ((std::vector<uint32_t>{90000, 93000}), renderer_.timestamps);
   EXPECT_EQ(kVideoCodecVP8, vcm_->CurrentReceiveCodec());
+}
+
+// The first frame has nothing on the screen before it to keep smooth: it
+// is due as soon as decoded (the render delay, or the minimum playout delay
+// when one is set), not a jitter margin later; the frames after it keep
+// the full delay.
+TEST_F(VideoCodingModuleTest, TheFirstFrameIsDueOnceDecoded) {
+  const struct {
+    int min_playout_ms;
+    int64_t first_ms;   // its render time, from its arrival
+    int64_t second_ms;  // the same for the next; 0: more than the first's
+    int64_t restart_ms;  // the key frame after a restart, which drops the
+                         // minimum playout delay
+  } cases[] = {{0, 10, 0, 10}, {100, 100, 100, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.min_playout_ms);
+    VideoCodingModule::Destroy(vcm_);
+    vcm_ = VideoCodingModule::Create(&clock_, nullptr, nullptr);
+    renderer_.render_times.clear();
+    SetUpReceiver();
+    if (c.min_playout_ms)
+      ASSERT_EQ(0, vcm_->SetMinimumReceiverDelay(c.min_playout_ms));
+    PacketStreamBuilder b(1000, 90000);
+    b.AddVp8Frame(true, 3);
+    Insert(&b);
+    const int64_t first_arrival = clock_.TimeInMilliseconds();
+    ASSERT_EQ(VCM_OK, vcm_->Decode(0));
+    clock_.AdvanceTimeMilliseconds(33);
+    b.AddVp8Frame(false, 2);
+    Insert(&b);
+    const int64_t second_arrival = clock_.TimeInMilliseconds();
+    ASSERT_EQ(VCM_OK, vcm_->Decode(0));
+    ASSERT_EQ(2u, renderer_.render_times.size());
+    const int64_t first = renderer_.render_times[0] - first_arrival;
+    const int64_t second = renderer_.render_times[1] - second_arrival;
+    EXPECT_EQ(c.first_ms, first);
+    if (c.second_ms)
+      EXPECT_EQ(c.second_ms, second);
+    else
+      EXPECT_GT(second, first);
+    // After a restart the screen starts again: so does the next key frame.
+    ASSERT_EQ(VCM_OK, vcm_->RestartDecoding());
+    clock_.AdvanceTimeMilliseconds(33);
+    b.AddVp8Frame(true, 3);
+    Insert(&b);
+    const int64_t restart_arrival = clock_.TimeInMilliseconds();
+    ASSERT_EQ(VCM_OK, vcm_->Decode(0));
+    ASSERT_EQ(3u, renderer_.render_times.size());
+    EXPECT_EQ(c.restart_ms, renderer_.render_times[2] - restart_arrival);
+  }
 }
 
 class RecordingReceiveRates : public VCMReceiveStatsCallback {
