@@ -280,9 +280,22 @@ class EncodedCounter : public EncodedFrameObserver {
   std::atomic<int64_t> frames{0};
 };
 
+// The steps of setting a call up each say in |why| what failed: the step
+// and the error the connection gave, or what it had reported when the
+// wait for it ran out.
+
+std::string Events(RecordingObserver* observer) {
+  std::string text;
+  for (const std::string& event : observer->events())
+    text += (text.empty() ? "" : ", ") + event;
+  return text.empty() ? "none" : text;
+}
+
 std::unique_ptr<SessionDescriptionInterface> CreateDescription(
     PeerConnectionInterface* pc,
-    bool offer) {
+    bool offer,
+    std::string* why) {
+  const std::string step = offer ? "creating the offer" : "creating the answer";
   rtc::scoped_refptr<CreateResult> result =
       new rtc::RefCountedObject<CreateResult>();
   if (offer) {
@@ -298,24 +311,56 @@ std::unique_ptr<SessionDescriptionInterface> CreateDescription(
             std::lock_guard<std::mutex> lock(result->mutex_);
             return result->done;
           },
-          kTimeoutMs))
+          kTimeoutMs)) {
+    *why = step + ": no result in " + std::to_string(kTimeoutMs / 1000) + " s";
     return nullptr;
+  }
   std::lock_guard<std::mutex> lock(result->mutex_);
+  if (!result->description)
+    *why = step + ": " + result->error;
   return std::move(result->description);
 }
 
 bool Apply(PeerConnectionInterface* pc,
            SessionDescriptionInterface* description,
-           bool local) {
-  if (!description)
+           bool local,
+           std::string* why) {
+  const std::string step =
+      std::string(local ? "setting the local " : "setting the remote ") +
+      (description ? description->type() : "description");
+  if (!description) {
+    // What CreateDescription or the parse said stands.
+    if (why->empty())
+      *why = step + ": no description";
     return false;
+  }
   rtc::scoped_refptr<SetResult> set = new rtc::RefCountedObject<SetResult>();
   if (local)
     pc->SetLocalDescription(set.get(), description);
   else
     pc->SetRemoteDescription(set.get(), description);
-  return WaitFor([&] { return set->result != 0; }, kTimeoutMs) &&
-         set->result == 1;
+  if (!WaitFor([&] { return set->result != 0; }, kTimeoutMs)) {
+    *why = step + ": no result in " + std::to_string(kTimeoutMs / 1000) + " s";
+    return false;
+  }
+  if (set->result != 1) {
+    *why = step + ": " + set->error;
+    return false;
+  }
+  return true;
+}
+
+// A description from the far end's text; |why| holds the parse error.
+SessionDescriptionInterface* Parse(const std::string& type,
+                                   const std::string& sdp,
+                                   std::string* why) {
+  SdpErrorInfo error;
+  SessionDescriptionInterface* description =
+      CreateSessionDescription(type, sdp, &error);
+  if (!description)
+    *why = "parsing the " + type + ": line \"" + error.line + "\": " +
+           error.description;
+  return description;
 }
 
 // Sets the local description and waits for every candidate to be in it:
@@ -323,13 +368,21 @@ bool Apply(PeerConnectionInterface* pc,
 bool SetLocalAndGather(PeerConnectionInterface* pc,
                        RecordingObserver* observer,
                        std::unique_ptr<SessionDescriptionInterface> desc,
-                       std::string* text) {
-  if (!Apply(pc, desc.release(), true) ||
-      !WaitFor([&] { return observer->Has("ice-gathering 2"); }, kTimeoutMs))
+                       std::string* text,
+                       std::string* why) {
+  if (!Apply(pc, desc.release(), true, why))
     return false;
+  if (!WaitFor([&] { return observer->Has("ice-gathering 2"); }, kTimeoutMs)) {
+    *why = "gathering candidates: not done in " +
+           std::to_string(kTimeoutMs / 1000) +
+           " s; the connection reported: " + Events(observer);
+    return false;
+  }
   std::string sdp;
-  if (!pc->local_description() || !pc->local_description()->ToString(&sdp))
+  if (!pc->local_description() || !pc->local_description()->ToString(&sdp)) {
+    *why = "writing the local description: none";
     return false;
+  }
   *text = Flatten(sdp);
   return true;
 }
@@ -414,21 +467,37 @@ int RunSender() {
         return 1;
       const std::string id = "cam" + std::to_string(i);
       pcs[i] = harness.Create(&observers[i]);
-      std::string answer;
-      if (!AddTrack(pcs[i].get(), &harness, tracks[i].get()) ||
-          !Apply(pcs[i].get(),
-                 CreateSessionDescription(
-                     "offer", Unflatten(line.substr(text + 1)), nullptr),
-                 false) ||
-          !SetLocalAndGather(pcs[i].get(), &observers[i],
-                             CreateDescription(pcs[i].get(), false), &answer)) {
-        fprintf(stderr, "call %d not set up\n", i);
+      std::string answer, why;
+      if (!pcs[i]) {
+        why = "creating the connection: none";
+      } else if (!tracks[i]) {
+        why = "making the camera's track: none";
+      } else if (!AddTrack(pcs[i].get(), &harness, tracks[i].get())) {
+        why = "adding the camera's track: refused";
+      } else if (Apply(pcs[i].get(),
+                       Parse("offer", Unflatten(line.substr(text + 1)), &why),
+                       false, &why)) {
+        std::unique_ptr<SessionDescriptionInterface> local =
+            CreateDescription(pcs[i].get(), false, &why);
+        if (local)
+          SetLocalAndGather(pcs[i].get(), &observers[i], std::move(local),
+                            &answer, &why);
+      }
+      if (answer.empty()) {
+        // The receiver takes the reason from this line at once; standard
+        // error keeps it for whoever reads the file.
+        if (why.empty())
+          why = "no answer";
+        fprintf(stderr, "call %d not set up: %s\n", i, why.c_str());
+        printf("failed %d %s\n", i, why.c_str());
+        fflush(stdout);
         return 1;
       }
-      // A fixed rate, as the reference codes at: the range reaches the
-      // media channel as it stands, in bits per second.
-      pcs[i]->SetVideoBitrateRange(id, kRemoteKbps * 1000, kRemoteKbps * 1000,
-                                   true);
+      // A fixed rate, as the reference codes at, in kbit/s. The floor is
+      // also what the pacer pads up to: given in bit/s it made each stream
+      // pad at 800 Mbit/s, the padding's packets flooded the worker thread
+      // and the next call's gathering waited behind them for good.
+      pcs[i]->SetVideoBitrateRange(id, kRemoteKbps, kRemoteKbps, true);
       pcs[i]->RegisterVideoEncodedCallback(id, &encoded[i], true);
       printf("answer %d %s\n", i, answer.c_str());
     } else if (line == "count") {
@@ -524,14 +593,34 @@ class SenderProcess {
   bool Start(const std::string& stderr_file) {
     return peer_.Start({g_program, "--sender"}, stderr_file);
   }
-  bool Answer(int i, const std::string& offer, std::string* answer) {
+  bool Answer(int i,
+              const std::string& offer,
+              std::string* answer,
+              std::string* why) {
     std::string key, value;
-    if (!peer_.Send("offer", std::to_string(i) + " " + offer) ||
-        !peer_.Read(nullptr, kTimeoutMs, &key, &value) || key != "answer")
+    if (!peer_.Send("offer", std::to_string(i) + " " + offer)) {
+      *why = "sending the offer to the senders: " + Ended(false);
       return false;
+    }
+    // The far end gathers before it answers: its own waits, and then some.
+    const double asked = testing::WallMs();
+    if (!peer_.Read(nullptr, 3 * kTimeoutMs, &key, &value)) {
+      *why = "waiting for the senders' answer: " +
+             Ended(testing::WallMs() - asked >= 3 * kTimeoutMs);
+      return false;
+    }
     const size_t space = value.find(' ');
-    if (space == std::string::npos || atoi(value.c_str()) != i)
+    if (key == "failed") {
+      *why = "the senders' side, " +
+             (space == std::string::npos ? value : value.substr(space + 1));
       return false;
+    }
+    if (key != "answer" || space == std::string::npos ||
+        atoi(value.c_str()) != i) {
+      *why = "the senders' answer: unexpected line \"" +
+             (key + " " + value).substr(0, 80) + "\"";
+      return false;
+    }
     *answer = Unflatten(value.substr(space + 1));
     return true;
   }
@@ -559,6 +648,15 @@ class SenderProcess {
     return true;
   }
   std::string Errors() const { return peer_.Errors(); }
+  // Whether the senders' process still runs, and what it wrote on its
+  // standard error.
+  std::string Ended(bool timed_out) {
+    const std::string errors = Errors();
+    std::string text = timed_out ? "no line in time" : "the process ended";
+    if (!errors.empty())
+      text += "; its standard error: " + errors;
+    return text;
+  }
 
  private:
   cricket::testing::PipePeer peer_;
@@ -650,20 +748,26 @@ void BM_MeetingCall(benchmark::State& state) {
       for (int i = 0; error.empty() && i < kRemoteStreams; ++i) {
         pcs.push_back(harness->Create(observers[i].get()));
         PeerConnectionInterface* pc = pcs.back().get();
-        std::string offer, answer;
-        if ((i == 0 && !AddTrack(pc, harness, own.get())) ||
-            !SetLocalAndGather(pc, observers[i].get(),
-                               CreateDescription(pc, true), &offer) ||
-            !senders.Answer(i, offer, &answer) ||
-            !Apply(pc, CreateSessionDescription("answer", answer, nullptr),
-                   false)) {
-          error =
-              "call " + std::to_string(i) + " not set up: " + senders.Errors();
+        std::string offer, answer, why;
+        if (!pc) {
+          why = "creating the connection: none";
+        } else if (i == 0 && !AddTrack(pc, harness, own.get())) {
+          why = "adding our camera's track: refused";
+        } else {
+          std::unique_ptr<SessionDescriptionInterface> local =
+              CreateDescription(pc, true, &why);
+          if (local &&
+              SetLocalAndGather(pc, observers[i].get(), std::move(local),
+                                &offer, &why) &&
+              senders.Answer(i, offer, &answer, &why)) {
+            Apply(pc, Parse("answer", answer, &why), false, &why);
+          }
         }
+        if (!why.empty())
+          error = "call " + std::to_string(i) + " not set up: " + why;
       }
       if (error.empty()) {
-        pcs[0]->SetVideoBitrateRange("ours-v", kOwnKbps * 1000, kOwnKbps * 1000,
-                                     true);
+        pcs[0]->SetVideoBitrateRange("ours-v", kOwnKbps, kOwnKbps, true);
         pcs[0]->RegisterVideoEncodedCallback("ours-v", &own_encoded, true);
         // Every stream under way before the clock starts (a loaded
         // machine loses frames: those are counted, not waited out), and
