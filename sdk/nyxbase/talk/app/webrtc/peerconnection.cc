@@ -1,5 +1,6 @@
 #include "talk/app/webrtc/peerconnection.h"
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -723,6 +724,15 @@ int PeerConnection::SetVideoBitrateRange(const std::string& track_id,
   cricket::VideoChannel* video = session_ ? session_->video_channel() : nullptr;
   if (!video)
     return -1;
+  // In bit/s the range must still fit the channel's int: a larger one (a
+  // caller counting in bit/s already) would wrap to a negative rate.
+  constexpr int kMaxKbps = std::numeric_limits<int>::max() / 1000;
+  if (min_bitrate_kbps < 0 || max_bitrate_kbps < 0 ||
+      min_bitrate_kbps > kMaxKbps || max_bitrate_kbps > kMaxKbps) {
+    LOG(LS_ERROR) << "SetVideoBitrateRange: " << min_bitrate_kbps << "-"
+                  << max_bitrate_kbps << " kbps is out of range.";
+    return -1;
+  }
   session_->SetVideoBitrateParams(min_bitrate_kbps, max_bitrate_kbps);
   // The descriptions' codec parameters count in kbit/s, the media
   // channel's send streams and the pacer in bit/s: handed on in kbit/s, a

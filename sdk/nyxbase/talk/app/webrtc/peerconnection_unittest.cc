@@ -552,6 +552,20 @@ TEST_F(PeerConnectionTest,
   EXPECT_EQ(0, pc_->SetVideoBitrateRange("s1-video", 500, 800, true));
   EXPECT_TRUE(log.Contains("SetMinMaxBitrate: 500000bps, 800000bps."))
       << log.Text();
+  // A range that does not fit in bit/s (a caller giving bit/s) is refused,
+  // not wrapped to a negative rate; the one set before stays.
+  const struct {
+    int min_kbps;
+    int max_kbps;
+  } refused[] = {{800000, 2500000}, {100, 2147484}, {-1, 800}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(::testing::Message() << r.min_kbps << "-" << r.max_kbps);
+    rtc::LogCapture refusal;
+    EXPECT_EQ(-1, pc_->SetVideoBitrateRange("s1-video", r.min_kbps,
+                                            r.max_kbps, true));
+    EXPECT_FALSE(refusal.Contains("SetMinMaxBitrate")) << refusal.Text();
+  }
+  EXPECT_EQ(0, pc_->SetVideoBitrateRange("s1-video", 100, 2147483, true));
 }
 
 TEST_F(PeerConnectionTest, DtmfSendersOnlyForLocalAudioTracks) {
