@@ -1,6 +1,6 @@
 // The time to a connection's first offer when the identity store already
 // holds its spares, against generating one RSA-2048 identity, which is what
-// an offer waited for before identities were ECDSA and without a spare:
+// an offer would wait for with neither a spare nor ECDSA keys:
 //
 //   BM_FirstOfferWithSpareIdentity   one connection's first offer
 //   BM_TwoOffersBackToBack           two connections made back to back (a
