@@ -2,7 +2,9 @@
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
+#include <openssl/ec.h>
 #include <openssl/err.h>
+#include <openssl/obj_mac.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
@@ -16,9 +18,9 @@ namespace rtc {
 
 namespace {
 
-// RSA-2048: 1024-bit keys no longer give the strength a DTLS-SRTP session
-// key deserves.
-const int KEY_LENGTH = 2048;
+// RSA keys, where one is asked for: 1024 bits no longer give the strength
+// a DTLS-SRTP session key deserves.
+const int RSA_KEY_LENGTH = 2048;
 const int SERIAL_RAND_BITS = 64;
 
 // Validity of generated certificates, relative to the moment of generation:
@@ -28,14 +30,15 @@ const int32_t CERTIFICATE_LIFETIME = 60 * 60 * 24 * 30;
 
 const char kNoPassphrase[] = "";
 
-EVP_PKEY* MakeKey() {
-  LOG(LS_INFO) << "Making key pair";
+// RSA keys take hundreds of milliseconds (seconds on a starved core); a
+// P-256 key takes well under one.
+EVP_PKEY* MakeRsaKey() {
   EVP_PKEY* pkey = nullptr;
   EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr);
   BIGNUM* exponent = BN_new();
   if (!ctx || !exponent || !BN_set_word(exponent, RSA_F4) ||
       EVP_PKEY_keygen_init(ctx) <= 0 ||
-      EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, KEY_LENGTH) <= 0 ||
+      EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, RSA_KEY_LENGTH) <= 0 ||
       EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx, exponent) <= 0 ||
       EVP_PKEY_keygen(ctx, &pkey) <= 0) {
     EVP_PKEY_free(pkey);
@@ -43,6 +46,28 @@ EVP_PKEY* MakeKey() {
   }
   BN_free(exponent);
   EVP_PKEY_CTX_free(ctx);
+  return pkey;
+}
+
+// The curve is written as its name, not its parameters: peers (browsers
+// among them) refuse explicit curve parameters.
+EVP_PKEY* MakeEcdsaKey() {
+  EVP_PKEY* pkey = nullptr;
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_EC, nullptr);
+  if (!ctx || EVP_PKEY_keygen_init(ctx) <= 0 ||
+      EVP_PKEY_CTX_set_ec_paramgen_curve_nid(ctx, NID_X9_62_prime256v1) <= 0 ||
+      EVP_PKEY_CTX_set_ec_param_enc(ctx, OPENSSL_EC_NAMED_CURVE) <= 0 ||
+      EVP_PKEY_keygen(ctx, &pkey) <= 0) {
+    EVP_PKEY_free(pkey);
+    pkey = nullptr;
+  }
+  EVP_PKEY_CTX_free(ctx);
+  return pkey;
+}
+
+EVP_PKEY* MakeKey(KeyType key_type) {
+  LOG(LS_INFO) << "Making key pair";
+  EVP_PKEY* pkey = key_type == KT_RSA ? MakeRsaKey() : MakeEcdsaKey();
   if (!pkey)
     return nullptr;
   LOG(LS_INFO) << "Returning key pair";
@@ -115,7 +140,11 @@ BIO* NewReadOnlyBuffer(const std::string& text) {
 }  // namespace
 
 OpenSSLKeyPair* OpenSSLKeyPair::Generate() {
-  EVP_PKEY* pkey = MakeKey();
+  return Generate(KT_RSA);
+}
+
+OpenSSLKeyPair* OpenSSLKeyPair::Generate(KeyType key_type) {
+  EVP_PKEY* pkey = MakeKey(key_type);
   if (!pkey) {
     openssl::LogSSLErrors("Generating key pair");
     return nullptr;
@@ -306,8 +335,9 @@ OpenSSLIdentity::OpenSSLIdentity(OpenSSLKeyPair* key_pair,
 OpenSSLIdentity::~OpenSSLIdentity() {}
 
 OpenSSLIdentity* OpenSSLIdentity::GenerateInternal(
-    const SSLIdentityParams& params) {
-  OpenSSLKeyPair* key_pair = OpenSSLKeyPair::Generate();
+    const SSLIdentityParams& params,
+    KeyType key_type) {
+  OpenSSLKeyPair* key_pair = OpenSSLKeyPair::Generate(key_type);
   if (key_pair) {
     OpenSSLCertificate* certificate =
         OpenSSLCertificate::Generate(key_pair, params);
@@ -319,17 +349,19 @@ OpenSSLIdentity* OpenSSLIdentity::GenerateInternal(
   return nullptr;
 }
 
-OpenSSLIdentity* OpenSSLIdentity::Generate(const std::string& common_name) {
+OpenSSLIdentity* OpenSSLIdentity::Generate(const std::string& common_name,
+                                           KeyType key_type) {
   SSLIdentityParams params;
   params.common_name = common_name;
   params.not_before = CERTIFICATE_WINDOW;
   params.not_after = CERTIFICATE_LIFETIME;
-  return GenerateInternal(params);
+  return GenerateInternal(params, key_type);
 }
 
 OpenSSLIdentity* OpenSSLIdentity::GenerateForTest(
-    const SSLIdentityParams& params) {
-  return GenerateInternal(params);
+    const SSLIdentityParams& params,
+    KeyType key_type) {
+  return GenerateInternal(params, key_type);
 }
 
 SSLIdentity* OpenSSLIdentity::FromPEMStrings(const std::string& private_key,
@@ -367,8 +399,12 @@ const OpenSSLCertificate& OpenSSLIdentity::certificate() const {
 }
 
 bool OpenSSLIdentity::ConfigureIdentity(SSL_CTX* ctx) {
+  // The context keeps a certificate and key per key type: a key of another
+  // type than the certificate's is taken without complaint and would only
+  // show as a failed handshake, hence the explicit check.
   if (SSL_CTX_use_certificate(ctx, certificate_->x509()) != 1 ||
-      SSL_CTX_use_PrivateKey(ctx, key_pair_->pkey()) != 1) {
+      SSL_CTX_use_PrivateKey(ctx, key_pair_->pkey()) != 1 ||
+      SSL_CTX_check_private_key(ctx) != 1) {
     openssl::LogSSLErrors("Configuring key and certificate");
     return false;
   }

@@ -17,8 +17,12 @@ class OpenSSLKeyPair {
  public:
   // Takes over the caller's reference to |pkey|.
   explicit OpenSSLKeyPair(EVP_PKEY* pkey) : pkey_(pkey) {}
-  // A new RSA-2048 key with public exponent 65537; null on failure.
+  // A new RSA-2048 key with public exponent 65537, what TLS certificates
+  // of tests are made with; null on failure.
   static OpenSSLKeyPair* Generate();
+  // A new key of |key_type| (RSA-2048, or ECDSA on the named curve P-256);
+  // null on failure.
+  static OpenSSLKeyPair* Generate(KeyType key_type);
 
   virtual ~OpenSSLKeyPair();
   // A new object over the same key.
@@ -75,10 +79,12 @@ class OpenSSLCertificate : public SSLCertificate {
 // A key pair with its certificate.
 class OpenSSLIdentity : public SSLIdentity {
  public:
-  static OpenSSLIdentity* Generate(const std::string& common_name);
+  static OpenSSLIdentity* Generate(const std::string& common_name,
+                                   KeyType key_type = KT_DEFAULT);
   // Generation with explicit validity, for certificates that tests need
   // already expired or not yet valid.
-  static OpenSSLIdentity* GenerateForTest(const SSLIdentityParams& params);
+  static OpenSSLIdentity* GenerateForTest(const SSLIdentityParams& params,
+                                          KeyType key_type = KT_DEFAULT);
   static SSLIdentity* FromPEMStrings(const std::string& private_key,
                                      const std::string& certificate);
 
@@ -89,14 +95,15 @@ class OpenSSLIdentity : public SSLIdentity {
   const OpenSSLKeyPair& key_pair() const { return *key_pair_; }
 
   // Installs the certificate and then the key into |ctx|; false (with the
-  // library's errors logged) unless both succeed.
+  // library's errors logged) unless both succeed and belong together.
   bool ConfigureIdentity(SSL_CTX* ctx);
 
  private:
   // Takes ownership of both.
   OpenSSLIdentity(OpenSSLKeyPair* key_pair, OpenSSLCertificate* certificate);
 
-  static OpenSSLIdentity* GenerateInternal(const SSLIdentityParams& params);
+  static OpenSSLIdentity* GenerateInternal(const SSLIdentityParams& params,
+                                           KeyType key_type);
 
   std::unique_ptr<OpenSSLKeyPair> key_pair_;
   std::unique_ptr<OpenSSLCertificate> certificate_;

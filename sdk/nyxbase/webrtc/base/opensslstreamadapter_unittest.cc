@@ -89,12 +89,14 @@ class SSLStreamAdapterTestBase : public ::testing::Test,
   static void SetUpTestSuite() {
     client_identity_ = SSLIdentity::Generate("client");
     server_identity_ = SSLIdentity::Generate("server");
-    ASSERT_TRUE(client_identity_ && server_identity_);
+    rsa_identity_ = SSLIdentity::Generate("rsa", KT_RSA);
+    ASSERT_TRUE(client_identity_ && server_identity_ && rsa_identity_);
   }
   static void TearDownTestSuite() {
     delete client_identity_;
     delete server_identity_;
-    client_identity_ = server_identity_ = nullptr;
+    delete rsa_identity_;
+    client_identity_ = server_identity_ = rsa_identity_ = nullptr;
   }
 
   void CreateAdapters(bool datagram_mode, StreamState initial_state = SS_OPEN) {
@@ -113,15 +115,22 @@ class SSLStreamAdapterTestBase : public ::testing::Test,
   // expecting the other's SHA-256 fingerprint, both SRTP profiles offered.
   void ConfigureDtlsSrtp(bool client_expects_digest = true,
                          bool server_expects_digest = true) {
+    ConfigureDtlsSrtpWith(client_identity_, server_identity_,
+                          client_expects_digest, server_expects_digest);
+  }
+  void ConfigureDtlsSrtpWith(const SSLIdentity* client_identity,
+                             const SSLIdentity* server_identity,
+                             bool client_expects_digest = true,
+                             bool server_expects_digest = true) {
     client_->SetMode(SSL_MODE_DTLS);
     server_->SetMode(SSL_MODE_DTLS);
     server_->SetServerRole();
-    client_->SetIdentity(client_identity_->GetReference());
-    server_->SetIdentity(server_identity_->GetReference());
+    client_->SetIdentity(client_identity->GetReference());
+    server_->SetIdentity(server_identity->GetReference());
     if (client_expects_digest)
-      ExpectPeer(client_.get(), server_identity_);
+      ExpectPeer(client_.get(), server_identity);
     if (server_expects_digest)
-      ExpectPeer(server_.get(), client_identity_);
+      ExpectPeer(server_.get(), client_identity);
     ASSERT_TRUE(client_->SetDtlsSrtpCiphers({kCm80, kCm32}));
     ASSERT_TRUE(server_->SetDtlsSrtpCiphers({kCm80, kCm32}));
   }
@@ -223,8 +232,11 @@ class SSLStreamAdapterTestBase : public ::testing::Test,
       side->close_error = error ? error : -1;
   }
 
+  // Both ECDSA, as made by default; |rsa_identity_| for peers that
+  // still present RSA.
   static SSLIdentity* client_identity_;
   static SSLIdentity* server_identity_;
+  static SSLIdentity* rsa_identity_;
 
   SteppedClocks clocks_;
   DatagramPipeEnd* client_end_ = nullptr;  // Owned by the adapters.
@@ -237,6 +249,7 @@ class SSLStreamAdapterTestBase : public ::testing::Test,
 
 SSLIdentity* SSLStreamAdapterTestBase::client_identity_ = nullptr;
 SSLIdentity* SSLStreamAdapterTestBase::server_identity_ = nullptr;
+SSLIdentity* SSLStreamAdapterTestBase::rsa_identity_ = nullptr;
 
 // ---------------------------------------------------------------------------
 // DTLS-SRTP over a link that loses and reorders datagrams.
@@ -399,6 +412,49 @@ TEST_F(DtlsTest, WrongOrMissingPeerDigestFailsTheHandshake) {
 // A side that was told to take any peer accepts one whose fingerprint it
 // was never given, and still knows the certificate afterwards; a digest it
 // was given is still checked.
+// The server's key decides the suite's authentication; either key type
+// meets either on the other side.
+TEST_F(DtlsTest, EcdsaAndRsaIdentitiesMeet) {
+  struct Case {
+    const char* name;
+    const SSLIdentity* client;
+    const SSLIdentity* server;
+    const char* authentication;  // in the standard suite name
+  } cases[] = {
+      {"ecdsa-ecdsa", client_identity_, server_identity_, "_ECDHE_ECDSA_"},
+      {"ecdsa client, rsa server", client_identity_, rsa_identity_,
+       "_ECDHE_RSA_"},
+      {"rsa client, ecdsa server", rsa_identity_, server_identity_,
+       "_ECDHE_ECDSA_"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client_events_ = SideEvents();
+    server_events_ = SideEvents();
+    LogCapture capture(LS_INFO);
+    CreateAdapters(true);
+    ConfigureDtlsSrtpWith(c.client, c.server);
+    Handshake();
+    ASSERT_TRUE(BothConnected()) << capture.Text();
+
+    std::string cipher;
+    ASSERT_TRUE(client_->GetSslCipher(&cipher));
+    EXPECT_NE(std::string::npos, cipher.find(c.authentication)) << cipher;
+    std::string profile;
+    ASSERT_TRUE(server_->GetDtlsSrtpCipher(&profile));
+    EXPECT_EQ(kCm80, profile);
+    const std::vector<uint8_t> keys = Export(client_.get());
+    EXPECT_EQ(keys, Export(server_.get()));
+    EXPECT_NE(std::vector<uint8_t>(kExportedLength, 0), keys);
+
+    SSLCertificate* peer = nullptr;
+    ASSERT_TRUE(client_->GetPeerCertificate(&peer));
+    EXPECT_EQ(c.server->certificate().ToPEMString(), peer->ToPEMString());
+    delete peer;
+    ExpectDataFlows(client_.get(), server_.get(), "hello");
+  }
+}
+
 TEST_F(DtlsTest, IgnoringErrorsAcceptsAPeerWithoutAKnownDigest) {
   for (bool spoil_digest : {false, true}) {
     SCOPED_TRACE(spoil_digest ? "digest given and wrong" : "no digest given");

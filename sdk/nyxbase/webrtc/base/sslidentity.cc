@@ -16,8 +16,9 @@ SSLCertChain::SSLCertChain(std::vector<SSLCertificate*> certs) {
 
 SSLCertChain::~SSLCertChain() {}
 
-SSLIdentity* SSLIdentity::Generate(const std::string& common_name) {
-  return OpenSSLIdentity::Generate(common_name);
+SSLIdentity* SSLIdentity::Generate(const std::string& common_name,
+                                   KeyType key_type) {
+  return OpenSSLIdentity::Generate(common_name, key_type);
 }
 
 SSLIdentity* SSLIdentity::FromPEMStrings(const std::string& private_key,

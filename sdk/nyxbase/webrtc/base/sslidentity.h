@@ -54,6 +54,10 @@ class SSLCertChain {
   RTC_DISALLOW_COPY_AND_ASSIGN(SSLCertChain);
 };
 
+// The key of a generated identity. ECDSA (P-256) is what browsers make for
+// DTLS and takes well under a millisecond; RSA (2048 bits) takes hundreds.
+enum KeyType { KT_RSA, KT_ECDSA, KT_DEFAULT = KT_ECDSA };
+
 // What a self-signed certificate is made with. Validity is in seconds
 // relative to the moment of generation.
 struct SSLIdentityParams {
@@ -65,10 +69,11 @@ struct SSLIdentityParams {
 // A private key and its certificate: what a TLS or DTLS endpoint presents.
 class SSLIdentity {
  public:
-  // A new RSA-2048 key with a self-signed certificate for |common_name|
-  // (8 random characters when empty), valid from one day back to 30 days
-  // ahead. Null on failure.
-  static SSLIdentity* Generate(const std::string& common_name);
+  // A new key of |key_type| with a self-signed certificate for
+  // |common_name| (8 random characters when empty), signed with SHA-256 and
+  // valid from one day back to 30 days ahead. Null on failure.
+  static SSLIdentity* Generate(const std::string& common_name,
+                               KeyType key_type = KT_DEFAULT);
 
   // An identity from a PEM private key and a PEM certificate; null when
   // either does not parse.

@@ -1,5 +1,7 @@
 #include "webrtc/base/sslidentity.h"
 
+#include <openssl/core_names.h>
+#include <openssl/ec.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <time.h>
@@ -55,33 +57,69 @@ long SecondsFromNow(const ASN1_TIME* t) {
   return days * 86400L + seconds;
 }
 
-// Key generation is the slow part; the tests share one identity.
+std::string Utf8Param(EVP_PKEY* pkey, const char* name) {
+  char value[80] = {0};
+  size_t length = 0;
+  if (EVP_PKEY_get_utf8_string_param(pkey, name, value, sizeof(value),
+                                     &length) != 1) {
+    return "";
+  }
+  return std::string(value, length);
+}
+
+// RSA key generation is the slow part; the tests share one identity of
+// each type, |identity_| made by default.
 class SSLIdentityTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     identity_ = static_cast<OpenSSLIdentity*>(SSLIdentity::Generate("nyx"));
     ASSERT_TRUE(identity_ != nullptr);
+    rsa_identity_ =
+        static_cast<OpenSSLIdentity*>(SSLIdentity::Generate("nyx", KT_RSA));
+    ASSERT_TRUE(rsa_identity_ != nullptr);
   }
   static void TearDownTestSuite() {
     delete identity_;
-    identity_ = nullptr;
+    delete rsa_identity_;
+    identity_ = rsa_identity_ = nullptr;
   }
 
   static OpenSSLIdentity* identity_;
+  static OpenSSLIdentity* rsa_identity_;
 };
 
 OpenSSLIdentity* SSLIdentityTest::identity_ = nullptr;
+OpenSSLIdentity* SSLIdentityTest::rsa_identity_ = nullptr;
 
-TEST_F(SSLIdentityTest, GeneratedKeyIsRsa2048WithExponentF4) {
+TEST_F(SSLIdentityTest, DefaultKeyIsEcdsaOnTheNamedCurveP256) {
   EVP_PKEY* pkey = identity_->key_pair().pkey();
+  ASSERT_EQ(EVP_PKEY_EC, EVP_PKEY_get_base_id(pkey));
+  EXPECT_EQ(256, EVP_PKEY_get_bits(pkey));
+  EXPECT_EQ("prime256v1", Utf8Param(pkey, OSSL_PKEY_PARAM_GROUP_NAME));
+  // The certificate carries that very key, its curve by name: explicit
+  // curve parameters are refused by browsers.
+  X509* x509 = identity_->certificate().x509();
+  EXPECT_EQ(1, X509_check_private_key(x509, pkey));
+  std::unique_ptr<OpenSSLCertificate> read(
+      OpenSSLCertificate::FromPEMString(identity_->certificate().ToPEMString()));
+  ASSERT_TRUE(read != nullptr);
+  EXPECT_EQ(OSSL_PKEY_EC_ENCODING_GROUP,
+            Utf8Param(X509_get0_pubkey(read->x509()),
+                      OSSL_PKEY_PARAM_EC_ENCODING));
+  EXPECT_EQ(NID_ecdsa_with_SHA256, X509_get_signature_nid(x509));
+}
+
+TEST_F(SSLIdentityTest, RsaKeyIs2048BitsWithExponentF4) {
+  EVP_PKEY* pkey = rsa_identity_->key_pair().pkey();
   ASSERT_EQ(EVP_PKEY_RSA, EVP_PKEY_get_base_id(pkey));
   EXPECT_EQ(2048, EVP_PKEY_get_bits(pkey));
   BIGNUM* e = nullptr;
   ASSERT_EQ(1, EVP_PKEY_get_bn_param(pkey, "e", &e));
   EXPECT_TRUE(BN_is_word(e, RSA_F4));
   BN_free(e);
-  // The certificate carries that very key.
-  EXPECT_EQ(1, X509_check_private_key(identity_->certificate().x509(), pkey));
+  X509* x509 = rsa_identity_->certificate().x509();
+  EXPECT_EQ(1, X509_check_private_key(x509, pkey));
+  EXPECT_EQ(NID_sha256WithRSAEncryption, X509_get_signature_nid(x509));
 }
 
 TEST_F(SSLIdentityTest, GeneratedCertificateFields) {
@@ -125,23 +163,48 @@ TEST_F(SSLIdentityTest, EmptyNameBecomesEightRandomBase64Characters) {
 }
 
 TEST_F(SSLIdentityTest, PemRoundTripKeepsKeyAndCertificate) {
-  const std::string key_pem = identity_->key_pair().PrivateKeyToPEMString();
-  const std::string cert_pem = identity_->certificate().ToPEMString();
-  ASSERT_EQ(0u, key_pem.find("-----BEGIN PRIVATE KEY-----\n"));
-  ASSERT_EQ(0u, cert_pem.find("-----BEGIN CERTIFICATE-----\n"));
+  for (OpenSSLIdentity* identity : {identity_, rsa_identity_}) {
+    SCOPED_TRACE(EVP_PKEY_get_base_id(identity->key_pair().pkey()) ==
+                         EVP_PKEY_EC
+                     ? "ecdsa"
+                     : "rsa");
+    const std::string key_pem = identity->key_pair().PrivateKeyToPEMString();
+    const std::string cert_pem = identity->certificate().ToPEMString();
+    ASSERT_EQ(0u, key_pem.find("-----BEGIN PRIVATE KEY-----\n"));
+    ASSERT_EQ(0u, cert_pem.find("-----BEGIN CERTIFICATE-----\n"));
 
-  std::unique_ptr<OpenSSLIdentity> copy(static_cast<OpenSSLIdentity*>(
-      SSLIdentity::FromPEMStrings(key_pem, cert_pem)));
-  ASSERT_TRUE(copy != nullptr);
-  EXPECT_EQ(cert_pem, copy->certificate().ToPEMString());
-  EXPECT_EQ(key_pem, copy->key_pair().PrivateKeyToPEMString());
-  EXPECT_EQ(1,
-            EVP_PKEY_eq(identity_->key_pair().pkey(), copy->key_pair().pkey()));
+    std::unique_ptr<OpenSSLIdentity> copy(static_cast<OpenSSLIdentity*>(
+        SSLIdentity::FromPEMStrings(key_pem, cert_pem)));
+    ASSERT_TRUE(copy != nullptr);
+    EXPECT_EQ(cert_pem, copy->certificate().ToPEMString());
+    EXPECT_EQ(key_pem, copy->key_pair().PrivateKeyToPEMString());
+    EXPECT_EQ(1, EVP_PKEY_eq(identity->key_pair().pkey(),
+                             copy->key_pair().pkey()));
+    std::string algorithm;
+    EXPECT_TRUE(copy->certificate().GetSignatureDigestAlgorithm(&algorithm));
+    EXPECT_EQ(DIGEST_SHA_256, algorithm);
 
-  // The identity installs into a TLS context, which checks that key and
-  // certificate belong together.
+    // The identity installs into a TLS context, which checks that key and
+    // certificate belong together.
+    SSL_CTX* ctx = SSL_CTX_new(TLS_method());
+    EXPECT_TRUE(copy->ConfigureIdentity(ctx));
+    SSL_CTX_free(ctx);
+  }
+}
+
+// The context files keys by type: an RSA key beside an ECDSA certificate
+// goes in unchecked unless asked.
+TEST_F(SSLIdentityTest, KeyOfAnotherCertificateIsRefused) {
+  std::unique_ptr<SSLIdentity> mixed(SSLIdentity::FromPEMStrings(
+      rsa_identity_->key_pair().PrivateKeyToPEMString(),
+      identity_->certificate().ToPEMString()));
+  ASSERT_TRUE(mixed != nullptr);
   SSL_CTX* ctx = SSL_CTX_new(TLS_method());
-  EXPECT_TRUE(copy->ConfigureIdentity(ctx));
+  LogCapture capture(LS_ERROR);
+  EXPECT_FALSE(static_cast<OpenSSLIdentity*>(mixed.get())
+                   ->ConfigureIdentity(ctx));
+  EXPECT_TRUE(capture.Contains("Configuring key and certificate"))
+      << capture.Text();
   SSL_CTX_free(ctx);
 }
 
@@ -156,22 +219,28 @@ TEST_F(SSLIdentityTest, DerAndPemAgree) {
 }
 
 TEST_F(SSLIdentityTest, SignatureDigestAlgorithmNames) {
+  EVP_PKEY* rsa = rsa_identity_->key_pair().pkey();
+  EVP_PKEY* ecdsa = identity_->key_pair().pkey();
   struct Case {
+    EVP_PKEY* key;
     const EVP_MD* (*md)();
     const char* name;
   } cases[] = {
-      {EVP_md5, DIGEST_MD5},        {EVP_sha1, DIGEST_SHA_1},
-      {EVP_sha224, DIGEST_SHA_224}, {EVP_sha256, DIGEST_SHA_256},
-      {EVP_sha384, DIGEST_SHA_384}, {EVP_sha512, DIGEST_SHA_512},
+      {rsa, EVP_md5, DIGEST_MD5},          {rsa, EVP_sha1, DIGEST_SHA_1},
+      {rsa, EVP_sha224, DIGEST_SHA_224},   {rsa, EVP_sha256, DIGEST_SHA_256},
+      {rsa, EVP_sha384, DIGEST_SHA_384},   {rsa, EVP_sha512, DIGEST_SHA_512},
+      {ecdsa, EVP_sha1, DIGEST_SHA_1},     {ecdsa, EVP_sha224, DIGEST_SHA_224},
+      {ecdsa, EVP_sha256, DIGEST_SHA_256}, {ecdsa, EVP_sha384, DIGEST_SHA_384},
+      {ecdsa, EVP_sha512, DIGEST_SHA_512},
   };
-  EVP_PKEY* key = identity_->key_pair().pkey();
+  EVP_PKEY* key = rsa;
   TestCertificateOptions options;
   options.common_name = "signed";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    X509* x509 = MakeTestCertificate(key, options, nullptr, key);
+    SCOPED_TRACE(std::string(c.key == rsa ? "rsa " : "ecdsa ") + c.name);
+    X509* x509 = MakeTestCertificate(c.key, options, nullptr, c.key);
     ASSERT_TRUE(x509 != nullptr);
-    ASSERT_GT(X509_sign(x509, key, c.md()), 0);
+    ASSERT_GT(X509_sign(x509, c.key, c.md()), 0);
     std::string name;
     EXPECT_TRUE(OpenSSLCertificate(x509).GetSignatureDigestAlgorithm(&name));
     EXPECT_EQ(c.name, name);

@@ -33,6 +33,7 @@ class IdentityResultMessageData : public rtc::MessageData {
 }  // namespace
 
 const char DtlsIdentityStore::kIdentityName[] = "WebRTC";
+const size_t DtlsIdentityStore::kSpareIdentities;
 
 // One generation. It lives in the payload of the messages that carry it and
 // is deleted on the signalling thread, where its signal connection lives; the
@@ -114,19 +115,24 @@ DtlsIdentityStore::~DtlsIdentityStore() {
 void DtlsIdentityStore::Initialize() {
   // With one thread for both roles a spare would block the signalling
   // thread for nothing.
-  if (worker_thread_ != signaling_thread_)
+  if (worker_thread_ == signaling_thread_)
+    return;
+  for (size_t i = 0; i < kSpareIdentities; ++i)
     GenerateIdentity();
 }
 
 void DtlsIdentityStore::RequestIdentity(
     DtlsIdentityRequestObserver* observer) {
-  if (free_identity_) {
+  if (!free_identities_.empty()) {
     // Answered later, never inside the request.
-    signaling_thread_->Post(
-        this, MSG_RETURN_FREE_IDENTITY,
-        new IdentityResultMessageData(std::move(free_identity_)));
+    std::unique_ptr<rtc::SSLIdentity> spare =
+        std::move(free_identities_.front());
+    free_identities_.pop_front();
+    signaling_thread_->Post(this, MSG_RETURN_FREE_IDENTITY,
+                            new IdentityResultMessageData(std::move(spare)));
   }
   pending_observers_.push_back(observer);
+  // Replaces the spare taken, or serves this request when none was left.
   GenerateIdentity();
 }
 
@@ -163,10 +169,16 @@ void DtlsIdentityStore::OnIdentityGenerated(
     ReturnIdentity(std::move(identity));
     return;
   }
-  if (!free_identity_ && identity) {
-    free_identity_ = std::move(identity);
+  if (KeepAsSpare(&identity))
     LOG(LS_VERBOSE) << "A free DTLS identity is saved";
-  }
+}
+
+bool DtlsIdentityStore::KeepAsSpare(
+    std::unique_ptr<rtc::SSLIdentity>* identity) {
+  if (!*identity || free_identities_.size() >= kSpareIdentities)
+    return false;
+  free_identities_.push_back(std::move(*identity));
+  return true;
 }
 
 void DtlsIdentityStore::ReturnIdentity(
@@ -174,8 +186,7 @@ void DtlsIdentityStore::ReturnIdentity(
   if (pending_observers_.empty()) {
     // A result overtook the spare's posted hand-over and served its
     // requester; the spare stays a spare.
-    if (identity && !free_identity_)
-      free_identity_ = std::move(identity);
+    KeepAsSpare(&identity);
     return;
   }
   rtc::scoped_refptr<DtlsIdentityRequestObserver> observer =
@@ -187,9 +198,12 @@ void DtlsIdentityStore::ReturnIdentity(
     LOG(LS_WARNING) << "Failed to generate SSL identity";
     observer->OnFailure(0);
   }
-  if (worker_thread_ != signaling_thread_ && pending_observers_.empty() &&
-      pending_jobs_ == 0) {
-    GenerateIdentity();
+  // After failures fewer generations are under way than spares missing.
+  if (worker_thread_ != signaling_thread_ && pending_observers_.empty()) {
+    while (free_identities_.size() + static_cast<size_t>(pending_jobs_) <
+           kSpareIdentities) {
+      GenerateIdentity();
+    }
   }
 }
 

@@ -34,8 +34,10 @@ class DtlsIdentityRequestObserver : public rtc::RefCountInterface {
 };
 
 // Makes DTLS identities on the worker thread and hands them out on the
-// signalling thread in request order, keeping one spare ready so that the
-// first offer of a connection need not wait for RSA key generation.
+// signalling thread in request order. It keeps two spares ready, each
+// request starting the generation that replaces what it took: the two
+// connections a meeting starts with, asked for back to back, both find one
+// and neither waits for a key to be made.
 class DtlsIdentityStore : public rtc::MessageHandler {
  public:
   // Runs on the worker thread; null means the generation failed.
@@ -43,6 +45,8 @@ class DtlsIdentityStore : public rtc::MessageHandler {
 
   // The common name of every identity made here.
   static const char kIdentityName[];
+  // Spares kept when generation has a thread of its own.
+  static const size_t kSpareIdentities = 2;
 
   DtlsIdentityStore(rtc::Thread* signaling_thread, rtc::Thread* worker_thread);
   // Tests give a generator of their own (cheap identities, failures).
@@ -51,7 +55,7 @@ class DtlsIdentityStore : public rtc::MessageHandler {
                     const Generator& generator);
   ~DtlsIdentityStore() override;
 
-  // Starts the spare when generation has a thread of its own.
+  // Starts the spares when generation has a thread of its own.
   void Initialize();
   void RequestIdentity(DtlsIdentityRequestObserver* observer);
 
@@ -59,10 +63,15 @@ class DtlsIdentityStore : public rtc::MessageHandler {
 
   sigslot::signal0<> SignalDestroyed;
 
-  // For tests: generation jobs posted and not yet returned; whether a spare
-  // is kept; how many observers wait.
+  // For tests: generation jobs posted and not yet returned; the spares
+  // kept; how many observers wait.
   int pending_jobs_for_testing() const { return pending_jobs_; }
-  bool has_free_identity_for_testing() const { return !!free_identity_; }
+  bool has_free_identity_for_testing() const {
+    return !free_identities_.empty();
+  }
+  size_t free_identities_for_testing() const {
+    return free_identities_.size();
+  }
   size_t waiting_observers_for_testing() const {
     return pending_observers_.size();
   }
@@ -73,12 +82,14 @@ class DtlsIdentityStore : public rtc::MessageHandler {
   void GenerateIdentity();
   void OnIdentityGenerated(std::unique_ptr<rtc::SSLIdentity> identity);
   void ReturnIdentity(std::unique_ptr<rtc::SSLIdentity> identity);
+  // Keeps |identity| as a spare when one is missing; false otherwise.
+  bool KeepAsSpare(std::unique_ptr<rtc::SSLIdentity>* identity);
 
   rtc::Thread* const signaling_thread_;
   rtc::Thread* const worker_thread_;
   const Generator generator_;
   int pending_jobs_ = 0;
-  std::unique_ptr<rtc::SSLIdentity> free_identity_;
+  std::deque<std::unique_ptr<rtc::SSLIdentity>> free_identities_;
   std::deque<rtc::scoped_refptr<DtlsIdentityRequestObserver>>
       pending_observers_;
 

@@ -55,12 +55,15 @@ TEST(DtlsIdentityStoreIntegrationTest, GeneratedCertificateAsOpenSslSeesIt) {
   read << in.rdbuf();
   const std::string text = read.str();
 
-  EXPECT_NE(std::string::npos, text.find("Public-Key: (2048 bit)")) << text;
-  EXPECT_NE(std::string::npos, text.find("Exponent: 65537")) << text;
+  // ECDSA on P-256, the curve named rather than spelled out.
+  EXPECT_NE(std::string::npos, text.find("Public-Key: (256 bit)")) << text;
+  EXPECT_NE(std::string::npos, text.find("ASN1 OID: prime256v1")) << text;
+  EXPECT_NE(std::string::npos, text.find("NIST CURVE: P-256")) << text;
+  EXPECT_EQ(std::string::npos, text.find("Field Type")) << text;
   EXPECT_NE(std::string::npos, text.find("Issuer: CN = WebRTC")) << text;
   EXPECT_NE(std::string::npos, text.find("Subject: CN = WebRTC")) << text;
   EXPECT_NE(std::string::npos,
-            text.find("Signature Algorithm: sha256WithRSAEncryption"))
+            text.find("Signature Algorithm: ecdsa-with-SHA256"))
       << text;
   // A random 64-bit serial: at most 16 hex digits, and not a small count.
   const size_t serial = text.find("serial=");

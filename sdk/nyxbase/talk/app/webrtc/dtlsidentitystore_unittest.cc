@@ -20,7 +20,7 @@ namespace {
 
 // One real identity made once; the generator hands out references to it,
 // each a distinct object numbered in generation order, so tests see which
-// generation reached which observer without paying for RSA keys.
+// generation reached which observer.
 rtc::SSLIdentity* BaseIdentity() {
   static rtc::SSLIdentity* identity = rtc::SSLIdentity::Generate("WebRTC");
   return identity;
@@ -110,31 +110,35 @@ class DtlsIdentityStoreTest : public ::testing::Test {
 TEST_F(DtlsIdentityStoreTest, SpareServesFirstRequestAndIsRefilled) {
   MakeStore(&worker_);
   store_->Initialize();
-  EXPECT_EQ(1, store_->pending_jobs_for_testing());
+  EXPECT_EQ(2, store_->pending_jobs_for_testing());
   ASSERT_TRUE(PumpUntilIdle());
-  EXPECT_TRUE(store_->has_free_identity_for_testing());
-  EXPECT_EQ(1, generator_.generated());
+  EXPECT_EQ(2u, store_->free_identities_for_testing());
+  EXPECT_EQ(2, generator_.generated());
 
   rtc::scoped_refptr<FakeDtlsIdentityObserver> observer(
       new FakeDtlsIdentityObserver());
   store_->RequestIdentity(observer);
-  // Never answered inside the request.
+  // Never answered inside the request; the replacement starts at once.
   EXPECT_EQ(0u, observer->calls());
-  EXPECT_FALSE(store_->has_free_identity_for_testing());
+  EXPECT_EQ(1u, store_->free_identities_for_testing());
+  EXPECT_EQ(1, store_->pending_jobs_for_testing());
 
   ASSERT_TRUE(signaling_.PumpUntil([&] { return observer->calls() == 1; }));
   ASSERT_EQ(1u, observer->identities.size());
   EXPECT_EQ(1, generator_.NumberOf(observer->identities[0].get()));
 
   ASSERT_TRUE(PumpUntilIdle());
-  EXPECT_TRUE(store_->has_free_identity_for_testing());
-  EXPECT_EQ(2, generator_.generated());
+  EXPECT_EQ(2u, store_->free_identities_for_testing());
+  EXPECT_EQ(3, generator_.generated());
 }
 
-TEST_F(DtlsIdentityStoreTest, TwoRequestsGetResultsInRequestOrder) {
+// The two connections a meeting starts with ask back to back: neither may
+// wait for a key to be made, even while generation is stuck.
+TEST_F(DtlsIdentityStoreTest, BackToBackRequestsDoNotWaitForAGeneration) {
   MakeStore(&worker_);
   store_->Initialize();
   ASSERT_TRUE(PumpUntilIdle());
+  generator_.Hold();
 
   rtc::scoped_refptr<FakeDtlsIdentityObserver> first(
       new FakeDtlsIdentityObserver());
@@ -142,19 +146,50 @@ TEST_F(DtlsIdentityStoreTest, TwoRequestsGetResultsInRequestOrder) {
       new FakeDtlsIdentityObserver());
   store_->RequestIdentity(first);
   store_->RequestIdentity(second);
-  EXPECT_EQ(2, store_->pending_jobs_for_testing());
-
-  ASSERT_TRUE(signaling_.PumpUntil([&] {
-    return second->calls() == 1 && store_->pending_jobs_for_testing() == 0;
-  }));
+  ASSERT_TRUE(signaling_.PumpUntil(
+      [&] { return first->calls() == 1 && second->calls() == 1; }));
   ASSERT_EQ(1u, first->identities.size());
   ASSERT_EQ(1u, second->identities.size());
-  // The spare to the first, the first new one to the second, the second new
-  // one kept as the spare.
   EXPECT_EQ(1, generator_.NumberOf(first->identities[0].get()));
   EXPECT_EQ(2, generator_.NumberOf(second->identities[0].get()));
-  EXPECT_TRUE(store_->has_free_identity_for_testing());
-  EXPECT_EQ(3, generator_.generated());
+  // Their replacements were started and are still held.
+  EXPECT_EQ(2, generator_.generated());
+  EXPECT_EQ(2, store_->pending_jobs_for_testing());
+
+  generator_.Release();
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(2u, store_->free_identities_for_testing());
+  EXPECT_EQ(4, generator_.generated());
+}
+
+TEST_F(DtlsIdentityStoreTest, RequestsBeyondTheSparesGetResultsInRequestOrder) {
+  MakeStore(&worker_);
+  store_->Initialize();
+  ASSERT_TRUE(PumpUntilIdle());
+
+  // Held, so that no new identity can be handed out before the spares
+  // that the requests took.
+  generator_.Hold();
+  std::vector<rtc::scoped_refptr<FakeDtlsIdentityObserver>> observers;
+  for (int i = 0; i < 3; ++i) {
+    observers.push_back(new FakeDtlsIdentityObserver());
+    store_->RequestIdentity(observers.back());
+  }
+  EXPECT_EQ(3, store_->pending_jobs_for_testing());
+  generator_.Release();
+
+  ASSERT_TRUE(signaling_.PumpUntil([&] {
+    return observers[2]->calls() == 1 &&
+           store_->pending_jobs_for_testing() == 0;
+  }));
+  // The spares to the first two, the first new one to the third, the
+  // other two new ones kept as spares.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(1u, observers[i]->identities.size());
+    EXPECT_EQ(i + 1, generator_.NumberOf(observers[i]->identities[0].get()));
+  }
+  EXPECT_EQ(2u, store_->free_identities_for_testing());
+  EXPECT_EQ(5, generator_.generated());
   EXPECT_EQ(0u, store_->waiting_observers_for_testing());
 }
 
@@ -185,9 +220,9 @@ TEST_F(DtlsIdentityStoreTest, FailedGenerationFailsTheWaitingObserver) {
   ASSERT_TRUE(signaling_.PumpUntil([&] { return observer->calls() == 1; }));
   EXPECT_EQ(std::vector<int>{0}, observer->failures);
   EXPECT_TRUE(log.Contains("Failed to generate SSL identity"));
-  // The failure then starts a new spare.
+  // The failure then starts the spares.
   ASSERT_TRUE(PumpUntilIdle());
-  EXPECT_TRUE(store_->has_free_identity_for_testing());
+  EXPECT_EQ(2u, store_->free_identities_for_testing());
 }
 
 TEST_F(DtlsIdentityStoreTest, FailedSpareIsDiscarded) {
@@ -195,7 +230,9 @@ TEST_F(DtlsIdentityStoreTest, FailedSpareIsDiscarded) {
   MakeStore(&worker_);
   store_->Initialize();
   ASSERT_TRUE(PumpUntilIdle());
-  EXPECT_FALSE(store_->has_free_identity_for_testing());
+  // No retry: a generator that keeps failing is not run in a loop.
+  EXPECT_EQ(1u, store_->free_identities_for_testing());
+  EXPECT_EQ(2, generator_.generated());
 }
 
 TEST_F(DtlsIdentityStoreTest, DestroyedDuringGenerationCallsNobody) {

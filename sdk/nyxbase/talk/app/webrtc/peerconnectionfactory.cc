@@ -134,9 +134,10 @@ PeerConnectionFactory::CreatePeerConnection(
     PeerConnectionObserver* observer) {
   if (!options_.disable_encryption && !dtls_identity_service) {
     if (!dtls_identity_store_) {
-      // RSA key generation holds its thread for hundreds of milliseconds;
-      // on the worker it would stall the channels of the very call that
-      // asked for the identity, so it gets a thread of its own.
+      // Key generation stays off the worker, where the channels of the
+      // very call that asked for the identity are made: however short a
+      // generation, it would queue behind them (and they behind it), so
+      // it gets a thread of its own.
       identity_thread_.reset(new rtc::Thread());
       identity_thread_->SetName("DtlsIdentityThread", this);
       identity_thread_->Start();

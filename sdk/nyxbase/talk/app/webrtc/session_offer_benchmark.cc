@@ -1,6 +1,12 @@
 // The time to a connection's first offer when the identity store already
-// holds a spare identity, against generating one RSA-2048 identity, which
-// is what the first offer would wait for without the spare.
+// holds its spares, against generating one RSA-2048 identity, which is what
+// an offer would wait for with neither a spare nor ECDSA keys:
+//
+//   BM_FirstOfferWithSpareIdentity   one connection's first offer
+//   BM_TwoOffersBackToBack           two connections made back to back (a
+//                                    meeting's start), until both offered
+//   BM_GenerateIdentity              one identity as the store makes it
+//   BM_GenerateRsaIdentity           the reference: one RSA-2048 identity
 
 #include <stdio.h>
 
@@ -88,10 +94,71 @@ BENCHMARK(BM_FirstOfferWithSpareIdentity)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
-void BM_GenerateRsaIdentity(benchmark::State& state) {
+void BM_TwoOffersBackToBack(benchmark::State& state) {
+  rtc::TestThread signaling;
+  rtc::Thread worker;
+  worker.Start();
+  FakeCaptureController controller;
+  FakeStreamSignalingObserver observer;
+  MediaStreamSignaling stream_signaling(signaling.thread(), &observer,
+                                        &controller);
+  NoSession session;
+  rtc::scoped_refptr<OfferCounter> results(
+      new rtc::RefCountedObject<OfferCounter>());
+  OfferAnswerOptions options;
+  options.offerToReceiveAudio = 1;
+  options.offerToReceiveVideo = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<DtlsIdentityStore> store(
+        new DtlsIdentityStore(signaling.thread(), &worker));
+    store->Initialize();
+    signaling.PumpUntil(
+        [&] { return store->pending_jobs_for_testing() == 0; }, 30000);
+    const int before = results->offers;
+    state.ResumeTiming();
+
+    WebRtcSessionDescriptionFactory first(
+        signaling.thread(), nullptr, &stream_signaling,
+        new DtlsIdentityService(store.get()), &session, "1", 0, true);
+    WebRtcSessionDescriptionFactory second(
+        signaling.thread(), nullptr, &stream_signaling,
+        new DtlsIdentityService(store.get()), &session, "2", 0, true);
+    first.CreateOffer(results, options);
+    second.CreateOffer(results, options);
+    signaling.PumpUntil([&] { return results->offers >= before + 2; }, 30000);
+
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
+  }
+  worker.Stop();
+  signaling.PumpBriefly();
+  if (results->failures ||
+      results->offers != 2 * static_cast<int>(state.iterations()))
+    state.SkipWithError("an offer failed");
+}
+BENCHMARK(BM_TwoOffersBackToBack)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+void BM_GenerateIdentity(benchmark::State& state) {
   for (auto _ : state) {
     std::unique_ptr<rtc::SSLIdentity> identity(
         rtc::SSLIdentity::Generate(DtlsIdentityStore::kIdentityName));
+    benchmark::DoNotOptimize(identity.get());
+    if (!identity)
+      state.SkipWithError("generation failed");
+  }
+}
+BENCHMARK(BM_GenerateIdentity)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+void BM_GenerateRsaIdentity(benchmark::State& state) {
+  for (auto _ : state) {
+    std::unique_ptr<rtc::SSLIdentity> identity(rtc::SSLIdentity::Generate(
+        DtlsIdentityStore::kIdentityName, rtc::KT_RSA));
     benchmark::DoNotOptimize(identity.get());
     if (!identity)
       state.SkipWithError("generation failed");
