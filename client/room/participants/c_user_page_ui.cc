@@ -463,6 +463,24 @@ void CUserPageUi::moveUserItem(int from, int to) {
   const int target = item->isSelf() ? 0 : item->isHost() ? 1 : to;
   if (from == target)
     return;
+  // The row itself moves, its item widget with it: the item keeps its
+  // marks, its device or sharing line and its level picture, and no form is
+  // built again. A target past the end means the last row, as an insertion
+  // there would.
+  const int last = list_->count() - 1;
+  const int place = std::max(0, std::min(target, last));
+  if (place == from)
+    return;
+  if (list_->model()->moveRow(QModelIndex(), from, QModelIndex(),
+                              place > from ? place + 1 : place)) {
+    qDebug().noquote().nospace()
+        << "is master:" << item->isHost() << ", is self :" << item->isSelf()
+        << "u, ser name" << QString::fromStdString(item->getUser().userName)
+        << ", index:" << target;
+    list_->setCurrentRow(place);
+    return;
+  }
+  // A model that cannot move rows: the row is made anew at the target.
   const vexo::nyx::User user = item->getUser();
   const bool self = item->isSelf();
   const bool host = item->isHost();
