@@ -69,42 +69,14 @@ QLabel* label(const char* name, const QString& text, QWidget* parent) {
 
 }  // namespace
 
-CUserPageUi::CUserPageUi(QWidget* parent) : QWidget(parent) {
-  buildForm();
+CUserPageUi::CUserPageUi(QWidget* parent, FormBuild build) : QWidget(parent) {
+  setObjectName("userpage");
+  resize(353, 520);
+  setMinimumSize(352, 520);
+  setMaximumSize(353, 520);
   menu_ = new QMenu(this);
   setWindowTitle(u("参会人"));
-  muteAll_->hide();
-  unmuteAll_->hide();
-  putdown_->hide();
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-  more_->setPopupMode(QToolButton::InstantPopup);
-  list_->setMouseTracking(true);
-
-  connect(muteAll_, &QPushButton::clicked, this, &CUserPageUi::slot_muteall);
-  connect(unmuteAll_, &QPushButton::clicked, this,
-          &CUserPageUi::slot_unMuteAll);
-  connect(forbiddenCams_, &QPushButton::clicked, this,
-          &CUserPageUi::slot_forbiddenCams);
-  connect(unforbiddenCams_, &QPushButton::clicked, this,
-          &CUserPageUi::slot_forbiddenCams);
-  connect(handup_, &QPushButton::clicked, this, &CUserPageUi::slot_handup);
-  connect(putdown_, &QPushButton::clicked, this, &CUserPageUi::slot_putdown);
-  connect(more_, &QToolButton::clicked, this, &CUserPageUi::slot_more);
-  connect(searchUser_, &QPushButton::clicked, this,
-          &CUserPageUi::slot_searchUser);
-  connect(search2_, &QPushButton::clicked, this, &CUserPageUi::slot_searchUser);
-  connect(quitSearch_, &QPushButton::clicked, this,
-          &CUserPageUi::slot_quitSearch);
-  connect(searchKey_, &QLineEdit::textChanged, this,
-          &CUserPageUi::slot_searchKeyChanged);
-  searchKey_->setPlaceholderText(u("请输入想要搜索的名字"));
-  quitSearch_->setText(u("取消"));
-  searchUser_->setText(u("搜索"));
-  search2_->setText(u("搜索"));
-  forbiddenCams_->setText(u("全员禁用视频"));
-  unforbiddenCams_->setText(u("取消全员禁用视频"));
-
-  search_->hide();
   hide();
   roomWindow_ = nullptr;
   combined_ = false;
@@ -116,17 +88,69 @@ CUserPageUi::CUserPageUi(QWidget* parent) : QWidget(parent) {
   connect(putdownAll_, &QAction::triggered, this,
           [this](bool) { slot_putdwonAll(); });
 
-  for (QWidget* w : {static_cast<QWidget*>(putdown_),
-                     static_cast<QWidget*>(handup_),
-                     static_cast<QWidget*>(more_),
-                     static_cast<QWidget*>(forbiddenCams_),
-                     static_cast<QWidget*>(unforbiddenCams_),
-                     static_cast<QWidget*>(searchUser_),
-                     static_cast<QWidget*>(search2_)})
-    w->hide();
-  connect(close_, &QPushButton::clicked, this, &QWidget::close);
-
   menuRunner_ = [](QMenu* menu, const QPoint& at) { menu->exec(at); };
+  if (build == FormBuild::Now)
+    w();
+}
+
+CUserPageUi::Widgets& CUserPageUi::w() const {
+  if (!formBuilt_) {
+    formBuilt_ = true;
+    const_cast<CUserPageUi*>(this)->buildForm();
+  }
+  return widgets_;
+}
+
+void CUserPageUi::setVisible(bool visible) {
+  if (visible)
+    w();
+  QWidget::setVisible(visible);
+}
+
+void CUserPageUi::finishForm() {
+  w().muteAll_->hide();
+  w().unmuteAll_->hide();
+  w().putdown_->hide();
+  w().more_->setPopupMode(QToolButton::InstantPopup);
+  w().list_->setMouseTracking(true);
+
+  connect(w().muteAll_, &QPushButton::clicked, this, &CUserPageUi::slot_muteall);
+  connect(w().unmuteAll_, &QPushButton::clicked, this,
+          &CUserPageUi::slot_unMuteAll);
+  connect(w().forbiddenCams_, &QPushButton::clicked, this,
+          &CUserPageUi::slot_forbiddenCams);
+  connect(w().unforbiddenCams_, &QPushButton::clicked, this,
+          &CUserPageUi::slot_forbiddenCams);
+  connect(w().handup_, &QPushButton::clicked, this, &CUserPageUi::slot_handup);
+  connect(w().putdown_, &QPushButton::clicked, this, &CUserPageUi::slot_putdown);
+  connect(w().more_, &QToolButton::clicked, this, &CUserPageUi::slot_more);
+  connect(w().searchUser_, &QPushButton::clicked, this,
+          &CUserPageUi::slot_searchUser);
+  connect(w().search2_, &QPushButton::clicked, this, &CUserPageUi::slot_searchUser);
+  connect(w().quitSearch_, &QPushButton::clicked, this,
+          &CUserPageUi::slot_quitSearch);
+  connect(w().searchKey_, &QLineEdit::textChanged, this,
+          &CUserPageUi::slot_searchKeyChanged);
+  w().searchKey_->setPlaceholderText(u("请输入想要搜索的名字"));
+  w().quitSearch_->setText(u("取消"));
+  w().searchUser_->setText(u("搜索"));
+  w().search2_->setText(u("搜索"));
+  w().forbiddenCams_->setText(u("全员禁用视频"));
+  w().unforbiddenCams_->setText(u("取消全员禁用视频"));
+
+  w().search_->hide();
+
+  for (QWidget* b : {static_cast<QWidget*>(w().putdown_),
+                     static_cast<QWidget*>(w().handup_),
+                     static_cast<QWidget*>(w().more_),
+                     static_cast<QWidget*>(w().forbiddenCams_),
+                     static_cast<QWidget*>(w().unforbiddenCams_),
+                     static_cast<QWidget*>(w().searchUser_),
+                     static_cast<QWidget*>(w().search2_)})
+    b->hide();
+  connect(w().close_, &QPushButton::clicked, this, &QWidget::close);
+  if (pendingTip_ >= 0)
+    setTipVisible(pendingTip_ == 1);
 }
 
 CUserPageUi::~CUserPageUi() {
@@ -138,10 +162,6 @@ CUserPageUi::~CUserPageUi() {
 }
 
 void CUserPageUi::buildForm() {
-  setObjectName("userpage");
-  resize(353, 520);
-  setMinimumSize(352, 520);
-  setMaximumSize(353, 520);
   auto* outer = new QVBoxLayout(this);
   outer->setObjectName("verticalLayout_3");
   outer->setSpacing(0);
@@ -163,15 +183,15 @@ void CUserPageUi::buildForm() {
   titleLayout->setContentsMargins(33, 0, 14, 0);
   titleLayout->addItem(
       new QSpacerItem(142, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-  title_ = label("lab_userpage_title", u("参会人"), titleBar);
-  count_ = label("lab_userpage_count", u("（1/2）"), titleBar);
-  titleLayout->addWidget(title_);
-  titleLayout->addWidget(count_);
+  w().title_ = label("lab_userpage_title", u("参会人"), titleBar);
+  w().count_ = label("lab_userpage_count", u("（1/2）"), titleBar);
+  titleLayout->addWidget(w().title_);
+  titleLayout->addWidget(w().count_);
   titleLayout->addItem(
       new QSpacerItem(142, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-  close_ = pushButton("main_close", QString(), titleBar);
-  close_->setFixedSize(24, 24);
-  titleLayout->addWidget(close_);
+  w().close_ = pushButton("main_close", QString(), titleBar);
+  w().close_->setFixedSize(24, 24);
+  titleLayout->addWidget(w().close_);
   centralLayout->addWidget(titleBar);
 
   auto* joined = new QWidget(central);
@@ -180,38 +200,38 @@ void CUserPageUi::buildForm() {
   joinedLayout->setObjectName("verticalLayout");
   QMargins m = joinedLayout->contentsMargins();
   joinedLayout->setContentsMargins(9, 15, m.right(), m.bottom());
-  tip_ = new QWidget(joined);
-  tip_->setObjectName("widget_tip");
-  tip_->setMinimumHeight(20);
-  auto* tipLayout = new QHBoxLayout(tip_);
+  w().tip_ = new QWidget(joined);
+  w().tip_->setObjectName("widget_tip");
+  w().tip_->setMinimumHeight(20);
+  auto* tipLayout = new QHBoxLayout(w().tip_);
   tipLayout->setObjectName("horizontalLayout");
   tipLayout->setSpacing(30);
   tipLayout->setContentsMargins(60, 0, 10, 0);
-  userNumber_ = label("label_userNumber", QString(), tip_);
-  userNumber_->setAlignment(Qt::AlignCenter);
-  search2_ = pushButton("pushButton_search_user2", QString(), tip_);
-  search2_->setMaximumWidth(32);
-  tipLayout->addWidget(userNumber_);
-  tipLayout->addWidget(search2_);
-  joinedLayout->addWidget(tip_);
-  search_ = new QWidget(joined);
-  search_->setObjectName("widget_search");
-  search_->setMinimumHeight(20);
-  search_->setMaximumHeight(30);
-  auto* searchLayout = new QHBoxLayout(search_);
+  w().userNumber_ = label("label_userNumber", QString(), w().tip_);
+  w().userNumber_->setAlignment(Qt::AlignCenter);
+  w().search2_ = pushButton("pushButton_search_user2", QString(), w().tip_);
+  w().search2_->setMaximumWidth(32);
+  tipLayout->addWidget(w().userNumber_);
+  tipLayout->addWidget(w().search2_);
+  joinedLayout->addWidget(w().tip_);
+  w().search_ = new QWidget(joined);
+  w().search_->setObjectName("widget_search");
+  w().search_->setMinimumHeight(20);
+  w().search_->setMaximumHeight(30);
+  auto* searchLayout = new QHBoxLayout(w().search_);
   searchLayout->setObjectName("hbtnlayout");
   searchLayout->setSpacing(30);
   searchLayout->setContentsMargins(10, 0, 10, 0);
-  searchKey_ = new QLineEdit(search_);
-  searchKey_->setObjectName("lineEdit_searchKey");
-  quitSearch_ = pushButton("pushButton_quitSearch", QString(), search_);
-  searchLayout->addWidget(searchKey_);
-  searchLayout->addWidget(quitSearch_);
-  joinedLayout->addWidget(search_);
+  w().searchKey_ = new QLineEdit(w().search_);
+  w().searchKey_->setObjectName("lineEdit_searchKey");
+  w().quitSearch_ = pushButton("pushButton_quitSearch", QString(), w().search_);
+  searchLayout->addWidget(w().searchKey_);
+  searchLayout->addWidget(w().quitSearch_);
+  joinedLayout->addWidget(w().search_);
   joinedLayout->addWidget(label("lab_userpage_userin", u("已进入"), joined));
-  list_ = new QListWidget(joined);
-  list_->setObjectName("listWidget");
-  joinedLayout->addWidget(list_);
+  w().list_ = new QListWidget(joined);
+  w().list_->setObjectName("listWidget");
+  joinedLayout->addWidget(w().list_);
   centralLayout->addWidget(joined);
 
   auto* will = new QWidget(central);
@@ -219,21 +239,21 @@ void CUserPageUi::buildForm() {
   auto* willLayout = new QVBoxLayout(will);
   willLayout->setObjectName("verticalLayout_2");
   willLayout->addWidget(label("lab_userpage_userwill", u("待进入"), will));
-  willList_ = new QListWidget(will);
-  willList_->setObjectName("listWidget_will");
-  willLayout->addWidget(willList_);
+  w().willList_ = new QListWidget(will);
+  w().willList_->setObjectName("listWidget_will");
+  willLayout->addWidget(w().willList_);
   auto* muteRow = new QHBoxLayout;
   muteRow->setObjectName("horizontalLayout_7");
   m = muteRow->contentsMargins();
   muteRow->setContentsMargins(m.left(), 0, m.right(), m.bottom());
-  muteAll_ = pushButton("pushButton_muteall", u("全体静音"), will);
-  muteAll_->setMaximumSize(100, 28);
-  muteAll_->setIconSize(QSize(100, 28));
-  unmuteAll_ = pushButton("pushButton_unmuteall", u("取消全体静音"), will);
-  unmuteAll_->setMaximumSize(100, 28);
-  unmuteAll_->setIconSize(QSize(82, 28));
-  muteRow->addWidget(muteAll_);
-  muteRow->addWidget(unmuteAll_);
+  w().muteAll_ = pushButton("pushButton_muteall", u("全体静音"), will);
+  w().muteAll_->setMaximumSize(100, 28);
+  w().muteAll_->setIconSize(QSize(100, 28));
+  w().unmuteAll_ = pushButton("pushButton_unmuteall", u("取消全体静音"), will);
+  w().unmuteAll_->setMaximumSize(100, 28);
+  w().unmuteAll_->setIconSize(QSize(82, 28));
+  muteRow->addWidget(w().muteAll_);
+  muteRow->addWidget(w().unmuteAll_);
   willLayout->addLayout(muteRow);
   centralLayout->addWidget(will);
 
@@ -243,47 +263,47 @@ void CUserPageUi::buildForm() {
   auto* bottomLayout = new QHBoxLayout(bottom);
   bottomLayout->setObjectName("hbtnlayout1");
   bottomLayout->setContentsMargins(3, 0, 3, 0);
-  putdown_ = pushButton("pushButton_putdown", QString(), bottom);
-  putdown_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  handup_ = pushButton("pushButton_handup", QString(), bottom);
-  handup_->setAccessibleName(QString::fromUtf8("举手"));
-  handup_->setToolTip(QString::fromUtf8("举手"));
-  handup_->setMaximumSize(40, 28);
-  handup_->setIconSize(QSize(40, 28));
-  handup_->setShortcut(QKeySequence("Ctrl+S"));
-  more_ = new QToolButton(bottom);
-  more_->setObjectName("toolButton_more");
-  more_->setAccessibleName(QString::fromUtf8("更多"));
-  more_->setToolTip(QString::fromUtf8("更多"));
-  more_->setMaximumSize(63, 28);
-  more_->setIconSize(QSize(63, 28));
-  unforbiddenCams_ = pushButton("pushButton_unforbidden_cams", QString(), bottom);
-  forbiddenCams_ = pushButton("pushButton_forbidden_cams", QString(), bottom);
-  searchUser_ = pushButton("pushButton_search_user", QString(), bottom);
+  w().putdown_ = pushButton("pushButton_putdown", QString(), bottom);
+  w().putdown_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  w().handup_ = pushButton("pushButton_handup", QString(), bottom);
+  w().handup_->setAccessibleName(QString::fromUtf8("举手"));
+  w().handup_->setToolTip(QString::fromUtf8("举手"));
+  w().handup_->setMaximumSize(40, 28);
+  w().handup_->setIconSize(QSize(40, 28));
+  w().handup_->setShortcut(QKeySequence("Ctrl+S"));
+  w().more_ = new QToolButton(bottom);
+  w().more_->setObjectName("toolButton_more");
+  w().more_->setAccessibleName(QString::fromUtf8("更多"));
+  w().more_->setToolTip(QString::fromUtf8("更多"));
+  w().more_->setMaximumSize(63, 28);
+  w().more_->setIconSize(QSize(63, 28));
+  w().unforbiddenCams_ = pushButton("pushButton_unforbidden_cams", QString(), bottom);
+  w().forbiddenCams_ = pushButton("pushButton_forbidden_cams", QString(), bottom);
+  w().searchUser_ = pushButton("pushButton_search_user", QString(), bottom);
   // Buttons that may show without a caption: named for assistive tools.
   const struct {
     QAbstractButton* button;
     const char* name;
-  } unnamed[] = {{close_, "关闭参会人列表"},
-                 {quitSearch_, "退出搜索"},
-                 {putdown_, "放下手"},
-                 {unforbiddenCams_, "允许开启摄像头"},
-                 {forbiddenCams_, "禁止开启摄像头"},
-                 {searchUser_, "搜索参会人"}};
+  } unnamed[] = {{w().close_, "关闭参会人列表"},
+                 {w().quitSearch_, "退出搜索"},
+                 {w().putdown_, "放下手"},
+                 {w().unforbiddenCams_, "允许开启摄像头"},
+                 {w().forbiddenCams_, "禁止开启摄像头"},
+                 {w().searchUser_, "搜索参会人"}};
   for (const auto& u : unnamed) {
     if (!u.button)
       continue;
     u.button->setAccessibleName(QString::fromUtf8(u.name));
     u.button->setToolTip(QString::fromUtf8(u.name));
   }
-  for (QWidget* w : {static_cast<QWidget*>(putdown_),
-                     static_cast<QWidget*>(handup_), static_cast<QWidget*>(more_),
-                     static_cast<QWidget*>(unforbiddenCams_),
-                     static_cast<QWidget*>(forbiddenCams_),
-                     static_cast<QWidget*>(searchUser_)})
+  for (QWidget* w : {static_cast<QWidget*>(w().putdown_),
+                     static_cast<QWidget*>(w().handup_), static_cast<QWidget*>(w().more_),
+                     static_cast<QWidget*>(w().unforbiddenCams_),
+                     static_cast<QWidget*>(w().forbiddenCams_),
+                     static_cast<QWidget*>(w().searchUser_)})
     bottomLayout->addWidget(w);
   centralLayout->addWidget(bottom);
-  setWindowTitle("Form");
+  finishForm();
 }
 
 QString CUserPageUi::ownUserId() const {
@@ -302,13 +322,13 @@ void CUserPageUi::setRoomWindow(RoomWindowFace* roomWindow) {
 CUserItem* CUserPageUi::addUserItem(const vexo::nyx::User& user, bool isSelf,
                                     bool isHost, const QString& flagStyle,
                                     int row) {
-  return addItem(list_, user, isSelf, isHost, flagStyle, row, true);
+  return addItem(w().list_, user, isSelf, isHost, flagStyle, row, true);
 }
 
 CUserItem* CUserPageUi::addWillUserItem(const vexo::nyx::User& user,
                                         bool isSelf, bool isHost,
                                         const QString& flagStyle, int row) {
-  return addItem(willList_, user, isSelf, isHost, flagStyle, row, false);
+  return addItem(w().willList_, user, isSelf, isHost, flagStyle, row, false);
 }
 
 CUserItem* CUserPageUi::addItem(QListWidget* list, const vexo::nyx::User& user,
@@ -349,7 +369,7 @@ CUserItem* CUserPageUi::addItem(QListWidget* list, const vexo::nyx::User& user,
   }
   list->setItemWidget(rowItem, item);
   list->setCurrentItem(rowItem);
-  if (list == list_)
+  if (list == w().list_)
     indexItem(item);
 
   connect(item, &CUserItem::sig_renameUser, this, &CUserPageUi::slot_rename);
@@ -363,7 +383,7 @@ CUserItem* CUserPageUi::addItem(QListWidget* list, const vexo::nyx::User& user,
       roomWindow_->slot_userItemMenu(uid);
   });
 
-  if (!search_->isHidden() && !item->nameText().contains(searchKey_->text()))
+  if (!w().search_->isHidden() && !item->nameText().contains(w().searchKey_->text()))
     rowItem->setHidden(true);
   refreshCount();
   return item;
@@ -374,7 +394,7 @@ void CUserPageUi::disconnectItem(CUserItem* item) {
 }
 
 void CUserPageUi::takeRow(QListWidget* list, int row) {
-  if (list == list_) {
+  if (list == w().list_) {
     if (CUserItem* item = itemAt(list, row))
       unindexItem(item, item->getUserId());
   }
@@ -396,8 +416,8 @@ void CUserPageUi::unindexItem(CUserItem* item, const QString& uid) {
 
 void CUserPageUi::rebuildIndex() const {
   joinedById_.clear();
-  for (int row = 0; row < list_->count(); ++row) {
-    if (CUserItem* item = itemAt(list_, row))
+  for (int row = 0; row < w().list_->count(); ++row) {
+    if (CUserItem* item = itemAt(w().list_, row))
       joinedById_[item->getUserId()].append(item);
   }
 }
@@ -419,7 +439,7 @@ const QVector<QPointer<CUserItem>>* CUserPageUi::indexedItems(
 }
 
 void CUserPageUi::refreshCount() {
-  updateUserCount(list_->count() + willList_->count(), list_->count());
+  updateUserCount(w().list_->count() + w().willList_->count(), w().list_->count());
 }
 
 void CUserPageUi::removeFirst(QListWidget* list, const QString& uid) {
@@ -435,18 +455,18 @@ void CUserPageUi::removeFirst(QListWidget* list, const QString& uid) {
 }
 
 void CUserPageUi::removeUserItem(const vexo::nyx::User& user) {
-  removeFirst(list_, idOf(user));
+  removeFirst(w().list_, idOf(user));
 }
 
 void CUserPageUi::removeWillUserItem(const vexo::nyx::User& user) {
   // The whole id: a containment test let "acc@1" remove the row "c@1".
-  removeFirst(willList_, idOf(user));
+  removeFirst(w().willList_, idOf(user));
 }
 
 void CUserPageUi::clearUserItems() {
   joinedById_.clear();
-  while (list_->count() > 0)
-    delete list_->takeItem(0);
+  while (w().list_->count() > 0)
+    delete w().list_->takeItem(0);
   refreshCount();
 }
 
@@ -457,12 +477,30 @@ void CUserPageUi::setPageTitle(const QString& /*title*/) {
 void CUserPageUi::moveUserItem(int from, int to) {
   if (from == to)
     return;
-  CUserItem* item = itemAt(list_, from);
+  CUserItem* item = itemAt(w().list_, from);
   if (!item)
     return;
   const int target = item->isSelf() ? 0 : item->isHost() ? 1 : to;
   if (from == target)
     return;
+  // The row itself moves, its item widget with it: the item keeps its
+  // marks, its device or sharing line and its level picture, and no form is
+  // built again. A target past the end means the last row, as an insertion
+  // there would.
+  const int last = w().list_->count() - 1;
+  const int place = std::max(0, std::min(target, last));
+  if (place == from)
+    return;
+  if (w().list_->model()->moveRow(QModelIndex(), from, QModelIndex(),
+                              place > from ? place + 1 : place)) {
+    qDebug().noquote().nospace()
+        << "is master:" << item->isHost() << ", is self :" << item->isSelf()
+        << "u, ser name" << QString::fromStdString(item->getUser().userName)
+        << ", index:" << target;
+    w().list_->setCurrentRow(place);
+    return;
+  }
+  // A model that cannot move rows: the row is made anew at the target.
   const vexo::nyx::User user = item->getUser();
   const bool self = item->isSelf();
   const bool host = item->isHost();
@@ -471,8 +509,8 @@ void CUserPageUi::moveUserItem(int from, int to) {
   const bool video = item->isVideoOn();
   const bool audio = item->isAudioOn();
   disconnectItem(item);
-  takeRow(list_, from);
-  addItem(list_, user, self, host, flag, target, true, [=](CUserItem* moved) {
+  takeRow(w().list_, from);
+  addItem(w().list_, user, self, host, flag, target, true, [=](CUserItem* moved) {
     moved->showHandup(hand);
     moved->setVideoState(video);
     moved->setAudioState(audio);
@@ -485,8 +523,8 @@ int CUserPageUi::markRow(const QString& uid,
                          const std::function<bool(CUserItem*)>& stopAt,
                          int* count) {
   int found = -1;
-  for (int row = 0; row < list_->count(); ++row) {
-    CUserItem* item = itemAt(list_, row);
+  for (int row = 0; row < w().list_->count(); ++row) {
+    CUserItem* item = itemAt(w().list_, row);
     if (!item)
       continue;
     if (item->getUserId() == uid) {
@@ -527,17 +565,21 @@ void CUserPageUi::resortHandups() {
     setUserHandState(uid, true);
 }
 
-void CUserPageUi::setSearchKey(const QString& key) { searchKey_->setText(key); }
-QString CUserPageUi::searchKey() const { return searchKey_->text(); }
-void CUserPageUi::setSearchVisible(bool visible) { search_->setVisible(visible); }
-bool CUserPageUi::isSearchVisible() const { return !search_->isHidden(); }
+void CUserPageUi::setSearchKey(const QString& key) { w().searchKey_->setText(key); }
+QString CUserPageUi::searchKey() const { return w().searchKey_->text(); }
+void CUserPageUi::setSearchVisible(bool visible) { w().search_->setVisible(visible); }
+bool CUserPageUi::isSearchVisible() const { return !w().search_->isHidden(); }
 
 void CUserPageUi::setTipVisible(bool visible) {
+  if (!formBuilt_) {
+    pendingTip_ = visible ? 1 : 0;
+    return;
+  }
   if (visible) {
-    tip_->show();
-    searchUser_->hide();
+    w().tip_->show();
+    w().searchUser_->hide();
   } else {
-    tip_->hide();
+    w().tip_->hide();
   }
 }
 
@@ -548,8 +590,8 @@ void CUserPageUi::setUserSharing(const QString& uid, bool sharing) {
 
 QList<CUserItem*> CUserPageUi::getUserItems() const {
   QList<CUserItem*> items;
-  for (int row = 0; row < list_->count(); ++row) {
-    if (CUserItem* item = itemAt(list_, row))
+  for (int row = 0; row < w().list_->count(); ++row) {
+    if (CUserItem* item = itemAt(w().list_, row))
       items << item;
   }
   return items;
@@ -586,7 +628,7 @@ QString CUserPageUi::getPlatformText(const vexo::nyx::User& user) {
 }
 
 void CUserPageUi::updateUserCount(int total, int joined) {
-  count_->setText(u("（") + QString::number(joined) + "/" +
+  w().count_->setText(u("（") + QString::number(joined) + "/" +
                   QString::number(total) + u("）"));
 }
 
@@ -611,8 +653,8 @@ void CUserPageUi::slot_handup() {
   if (ownIsHost())
     return;
   setUserHandState(ownUserId(), true);
-  putdown_->hide();
-  handup_->hide();
+  w().putdown_->hide();
+  w().handup_->hide();
   Q_EMIT sig_handup();
 }
 
@@ -620,8 +662,8 @@ void CUserPageUi::slot_putdown() {
   if (ownIsHost())
     return;
   setUserHandState(ownUserId(), false);
-  putdown_->hide();
-  handup_->hide();
+  w().putdown_->hide();
+  w().handup_->hide();
   Q_EMIT sig_putdown();
 }
 
@@ -640,19 +682,19 @@ void CUserPageUi::slot_putdwonAll() { Q_EMIT sig_putdownAll(); }
 void CUserPageUi::slot_putdownOther(QString& uid) {
   Q_EMIT sig_putdownOther(uid);
 }
-void CUserPageUi::slot_searchUser() { search_->show(); }
+void CUserPageUi::slot_searchUser() { w().search_->show(); }
 
 void CUserPageUi::slot_quitSearch() {
-  search_->hide();
-  searchKey_->clear();
+  w().search_->hide();
+  w().searchKey_->clear();
 }
 
 void CUserPageUi::slot_searchKeyChanged(const QString& text) {
-  for (int row = 0; row < list_->count(); ++row) {
-    CUserItem* item = itemAt(list_, row);
+  for (int row = 0; row < w().list_->count(); ++row) {
+    CUserItem* item = itemAt(w().list_, row);
     if (!item)
       continue;
-    list_->item(row)->setHidden(!text.isEmpty() &&
+    w().list_->item(row)->setHidden(!text.isEmpty() &&
                                 !item->nameText().contains(text));
   }
 }
@@ -702,15 +744,15 @@ void CUserPageUi::updateAllMicphone(bool ison, bool ismaster) {
       item->setAudioState(ison);
   }
   const bool show = ismaster && ison;
-  muteAll_->setVisible(show);
-  unmuteAll_->setVisible(show);
+  w().muteAll_->setVisible(show);
+  w().unmuteAll_->setVisible(show);
 }
 
 void CUserPageUi::updateAllMicphone(bool ison) { updateAllMicphone(ison, false); }
 
 void CUserPageUi::updateForbiddenState(bool /*forbiddend*/, bool /*ismaster*/) {
-  forbiddenCams_->hide();
-  unforbiddenCams_->hide();
+  w().forbiddenCams_->hide();
+  w().unforbiddenCams_->hide();
 }
 
 void CUserPageUi::updateItemStatus(const QString& masterId) {
@@ -722,8 +764,8 @@ void CUserPageUi::updateItemStatus(const QString& masterId) {
   QString previousHostId;
   bool previousHostCamera = false;
   int hostRow = 0;
-  for (int row = 0; row < list_->count(); ++row) {
-    CUserItem* item = itemAt(list_, row);
+  for (int row = 0; row < w().list_->count(); ++row) {
+    CUserItem* item = itemAt(w().list_, row);
     if (!item)
       continue;
     const QString id = item->getUserId();
@@ -746,7 +788,7 @@ void CUserPageUi::updateItemStatus(const QString& masterId) {
     // notices, and the mark is all this changes.
     if (host != wasHost) {
       item->updateItem();
-      nameRowForAssistiveTools(list_->item(row), item);
+      nameRowForAssistiveTools(w().list_->item(row), item);
     }
   }
   moveUserItem(hostRow, target);
@@ -761,14 +803,14 @@ void CUserPageUi::updateLocalVideoStatus(bool ishow) {
 
 void CUserPageUi::updateUserName(const vexo::nyx::User& uu) {
   const QString uid = idOf(uu);
-  for (int row = 0; row < list_->count(); ++row) {
-    CUserItem* item = itemAt(list_, row);
+  for (int row = 0; row < w().list_->count(); ++row) {
+    CUserItem* item = itemAt(w().list_, row);
     if (item && samePerson(item->getUserId(), uid)) {
       unindexItem(item, item->getUserId());
       item->setUser(uu);
       indexItem(item);
       item->updateItem();
-      nameRowForAssistiveTools(list_->item(row), item);
+      nameRowForAssistiveTools(w().list_->item(row), item);
       return;
     }
   }
@@ -792,8 +834,8 @@ CUserItem* CUserPageUi::updateUserAudioLeve(const QString& uid, int value) {
     return items->first();
   // An id that joined twice: the last of its rows.
   CUserItem* last = nullptr;
-  for (int row = 0; row < list_->count(); ++row) {
-    CUserItem* item = itemAt(list_, row);
+  for (int row = 0; row < w().list_->count(); ++row) {
+    CUserItem* item = itemAt(w().list_, row);
     if (item && item->getUserId() == uid)
       last = item;
   }
@@ -842,9 +884,9 @@ void CUserPageUi::updateUserVideoIsExist(CUserItem* item) {
 
 // The host's buttons after a host change.
 void CUserPageUi::showHostButtons(bool ownIsHost) {
-  muteAll_->setVisible(ownIsHost);
-  unmuteAll_->setVisible(ownIsHost);
-  for (QWidget* b : {putdown_, handup_, forbiddenCams_, unforbiddenCams_})
+  w().muteAll_->setVisible(ownIsHost);
+  w().unmuteAll_->setVisible(ownIsHost);
+  for (QWidget* b : {w().putdown_, w().handup_, w().forbiddenCams_, w().unforbiddenCams_})
     b->hide();
 }
 
@@ -855,8 +897,8 @@ CUserItem* CUserPageUi::getUserItem(const QString& uid) const {
   if (items->size() == 1)
     return items->first();
   // An id that joined twice: the first of its rows.
-  for (int row = 0; row < list_->count(); ++row) {
-    CUserItem* item = itemAt(list_, row);
+  for (int row = 0; row < w().list_->count(); ++row) {
+    CUserItem* item = itemAt(w().list_, row);
     if (item && item->getUserId() == uid)
       return item;
   }
@@ -870,7 +912,7 @@ void CUserPageUi::closeEvent(QCloseEvent* event) {
 }
 
 void CUserPageUi::showEvent(QShowEvent* event) {
-  more_->hide();
+  w().more_->hide();
   QWidget::showEvent(event);
 }
 

@@ -40,7 +40,13 @@ class CUserPageUi : public QWidget {
   // Runs a menu at a point; the default runs it modally there.
   using MenuRunner = std::function<void(QMenu* menu, const QPoint& at)>;
 
-  explicit CUserPageUi(QWidget* parent = nullptr);
+  // When the form (title, buttons, search and the two lists) is made: at
+  // once, or by the first call that needs it or the first show. A meeting
+  // makes two lists at the join and most meetings never show the floating
+  // one; whatever the calls before its first use set is in the form.
+  enum class FormBuild { Now, OnFirstUse };
+  explicit CUserPageUi(QWidget* parent = nullptr,
+                       FormBuild build = FormBuild::Now);
   ~CUserPageUi() override;
 
   CUserItem* addUserItem(const vexo::nyx::User& user, bool isSelf, bool isHost,
@@ -72,8 +78,9 @@ class CUserPageUi : public QWidget {
   QAction* addMenuAction(const QString& objectName, const QString& text);
   void setMenuRunner(MenuRunner runner) { menuRunner_ = std::move(runner); }
   QMenu* moreMenu() const { return menu_; }
-  QListWidget* joinedList() const { return list_; }
-  QListWidget* willList() const { return willList_; }
+  QListWidget* joinedList() const { return w().list_; }
+  QListWidget* willList() const { return w().willList_; }
+  bool isFormBuilt() const { return formBuilt_; }
 
  Q_SIGNALS:
   void sig_combineToMainWnd(bool checked);
@@ -124,6 +131,9 @@ class CUserPageUi : public QWidget {
   // only when the own user is the host; hands and camera ban hidden.
   void showHostButtons(bool ownIsHost);
 
+ public:
+  void setVisible(bool visible) override;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -143,6 +153,8 @@ class CUserPageUi : public QWidget {
               const std::function<bool(CUserItem*)>& stopAt,
               int* count);
   void buildForm();
+  // The form's states and connections once its widgets are made.
+  void finishForm();
   // |marks|, when given, sets the new item's marks before its row is
   // laid out (a moved row keeps its hand, camera and microphone).
   CUserItem* addItem(QListWidget* list, const vexo::nyx::User& user,
@@ -180,23 +192,31 @@ class CUserPageUi : public QWidget {
   LabelColours colours_;
   WindowDrag drag_;
 
-  QLabel* title_ = nullptr;
-  QLabel* count_ = nullptr;
-  QPushButton* close_ = nullptr;
-  QWidget* tip_ = nullptr;
-  QLabel* userNumber_ = nullptr;
-  QPushButton* search2_ = nullptr;
-  QWidget* search_ = nullptr;
-  QLineEdit* searchKey_ = nullptr;
-  QPushButton* quitSearch_ = nullptr;
-  QListWidget* list_ = nullptr;
-  QListWidget* willList_ = nullptr;
-  QPushButton* muteAll_ = nullptr;
-  QPushButton* unmuteAll_ = nullptr;
-  QPushButton* putdown_ = nullptr;
-  QPushButton* handup_ = nullptr;
-  QToolButton* more_ = nullptr;
-  QPushButton* unforbiddenCams_ = nullptr;
-  QPushButton* forbiddenCams_ = nullptr;
-  QPushButton* searchUser_ = nullptr;
+  // The form's widgets, made on first use (w()).
+  struct Widgets {
+    QLabel* title_ = nullptr;
+    QLabel* count_ = nullptr;
+    QPushButton* close_ = nullptr;
+    QWidget* tip_ = nullptr;
+    QLabel* userNumber_ = nullptr;
+    QPushButton* search2_ = nullptr;
+    QWidget* search_ = nullptr;
+    QLineEdit* searchKey_ = nullptr;
+    QPushButton* quitSearch_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QListWidget* willList_ = nullptr;
+    QPushButton* muteAll_ = nullptr;
+    QPushButton* unmuteAll_ = nullptr;
+    QPushButton* putdown_ = nullptr;
+    QPushButton* handup_ = nullptr;
+    QToolButton* more_ = nullptr;
+    QPushButton* unforbiddenCams_ = nullptr;
+    QPushButton* forbiddenCams_ = nullptr;
+    QPushButton* searchUser_ = nullptr;
+  };
+  Widgets& w() const;
+  mutable Widgets widgets_;
+  mutable bool formBuilt_ = false;
+  // setTipVisible before the form is built: applied when it is.
+  int pendingTip_ = -1;
 };

@@ -241,6 +241,78 @@ TEST_F(UserPageTest, MovesAndUnknownIdsChangeNothingOutOfPlace) {
   EXPECT_TRUE(page.getUserItem("b@20")->nameText().contains("Bee"));
 }
 
+// A move takes the row itself to its place: the same item widget, shown in
+// the row it went to, with what it showed before (name, sharing line, level
+// picture, marks), and the log line an explicit row writes.
+TEST_F(UserPageTest, MovesKeepTheRowsItemAndWhatItShows) {
+  struct Step {
+    int from, to;
+    QStringList order;
+  };
+  const Step steps[] = {
+      {4, 2, {"me", "h", "c", "a", "b"}},
+      {2, 4, {"me", "h", "a", "b", "c"}},
+      {2, 9, {"me", "h", "b", "c", "a"}},
+      {4, 2, {"me", "h", "a", "b", "c"}},
+      {1, 3, {"me", "h", "a", "b", "c"}},  // the host's row stays second
+  };
+  page.resize(300, 400);
+  page.show();
+  page.addUserItem(user("me"), true, false, QString());
+  page.addUserItem(user("h", "Hank"), false, true, QString());
+  for (const char* id : {"a", "b", "c"})
+    page.addUserItem(user(id, QString("Name %1").arg(id)), false, false,
+                     QString());
+  CUserItem* c = page.getUserItem("c");
+  c->setSharing(true);
+  c->showHandup(true);
+  c->setVideoState(true);
+  const QPixmap level(3, 3);
+  c->setAudioPixmap(level);
+  const QString hostName = page.getUserItem("h")->nameText();
+  ASSERT_TRUE(hostName.startsWith("Hank ("));
+  QHash<QString, QPointer<CUserItem>> kept;
+  for (CUserItem* item : page.getUserItems())
+    kept[item->getUserId()] = item;
+
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.from << " -> " << step.to);
+    const QString moved = rowIds()[step.from];
+    const QtLogCapture log;
+    page.moveUserItem(step.from, step.to);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowIds(), step.order);
+    QListWidget* list = page.joinedList();
+    for (int row = 0; row < list->count(); ++row) {
+      const QString id = step.order[row];
+      ASSERT_FALSE(kept[id].isNull()) << id.toStdString();
+      QWidget* shown = list->itemWidget(list->item(row));
+      EXPECT_EQ(shown, kept[id].data()) << id.toStdString();
+      // Drawn in the row it sits in.
+      EXPECT_EQ(shown->geometry().top(), list->visualItemRect(list->item(row)).top());
+      EXPECT_EQ(page.getUserItem(id), kept[id].data());
+    }
+    EXPECT_EQ(kept["h"]->nameText(), hostName);
+    EXPECT_EQ(kept["c"]->nameText(), "Name c");
+    EXPECT_EQ(kept["c"]->findChild<QLabel*>("label_share")->text(),
+              QString::fromUtf8("正在共享屏幕"));
+    EXPECT_TRUE(kept["c"]->isHandupShown());
+    EXPECT_TRUE(kept["c"]->isVideoOn());
+    EXPECT_EQ(kept["c"]
+                  ->findChild<QLabel*>("label_audio")
+                  ->pixmap(Qt::ReturnByValue)
+                  .cacheKey(),
+              level.cacheKey());
+    EXPECT_EQ(countText(), QString::fromUtf8("（5/5）"));
+    if (step.from != 1) {
+      EXPECT_EQ(list->currentRow(), step.order.indexOf(moved));
+      EXPECT_EQ(log.count("index:" + QString::number(step.to)), 1)
+          << log.all().toStdString();
+    }
+  }
+}
+
 // What a screen reader (and the accessibility bus) reads of each row of
 // the joined list: the row's widget is not among the list's children.
 TEST_F(UserPageTest, AssistiveToolsReadEachRowsNameWithItsHostMark) {

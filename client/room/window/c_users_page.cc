@@ -108,11 +108,12 @@ CUsersPage::CUsersPage(QWidget* parent, RoomWindowFace* roomWnd,
   setWindowModality(Qt::WindowModal);
   // The docked list lives in the room window and shows its tip row; the
   // floating one is a window of its own.
-  _docked = new CUserPageUi(parent);
+  // Both forms wait for their first use, which a join need not bring.
+  _docked = new CUserPageUi(parent, CUserPageUi::FormBuild::OnFirstUse);
   _docked->setRoomWindow(roomWnd);
   _docked->setTipVisible(true);
   _docked->hide();
-  _floating = new CUserPageUi(nullptr);
+  _floating = new CUserPageUi(nullptr, CUserPageUi::FormBuild::OnFirstUse);
   _floating->setRoomWindow(roomWnd);
   _floating->setTipVisible(false);
   _floating->hide();

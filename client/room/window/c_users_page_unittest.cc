@@ -139,6 +139,58 @@ class UsersPageTest : public ::testing::Test {
   std::unique_ptr<RoomWindow> window;
 };
 
+// The room window's two lists make their forms on first use, not at the
+// join; what was set before (the docked list's tip row, the participants
+// joined) is in the form once it is made, whichever use comes first.
+TEST_F(UsersPageTest, TheListsFormsWaitForTheirFirstUseAndKeepWhatCameBefore) {
+  enum class FirstUse { Join, ShowDocked, ShowFloating };
+  for (FirstUse use : {FirstUse::Join, FirstUse::ShowDocked, FirstUse::ShowFloating}) {
+    SCOPED_TRACE(int(use));
+    CUsersPage* page = build();
+    CUserPageUi* docked = page->dockedList();
+    CUserPageUi* floating = page->floatingList();
+    for (CUserPageUi* list : {docked, floating}) {
+      EXPECT_FALSE(list->isFormBuilt());
+      EXPECT_EQ(list->findChild<QListWidget*>("listWidget"), nullptr);
+      EXPECT_EQ(list->findChild<QWidget*>("widget_tip"), nullptr);
+    }
+    if (use == FirstUse::ShowDocked)
+      docked->show();
+    if (use == FirstUse::ShowFloating)
+      floating->show();
+    if (use != FirstUse::Join) {
+      CUserPageUi* shown = use == FirstUse::ShowDocked ? docked : floating;
+      CUserPageUi* other = shown == docked ? floating : docked;
+      EXPECT_TRUE(shown->isFormBuilt());
+      EXPECT_FALSE(other->isFormBuilt());
+      ASSERT_NE(shown->findChild<QListWidget*>("listWidget"), nullptr);
+      EXPECT_TRUE(shown->findChild<QListWidget*>("listWidget")->isVisible());
+    }
+    join(user("a@20", "Alice"));
+    for (CUserPageUi* list : {docked, floating}) {
+      SCOPED_TRACE(list == docked ? "docked" : "floating");
+      ASSERT_TRUE(list->isFormBuilt());
+      const QList<CUserItem*> items = list->getUserItems();
+      ASSERT_EQ(items.size(), 1);
+      EXPECT_EQ(items[0]->getUserId(), "a@20");
+      EXPECT_EQ(items[0]->nameText(), "Alice");
+      EXPECT_EQ(list->findChild<QLabel*>("lab_userpage_count")->text(),
+                QString::fromUtf8("（1/1）"));
+      EXPECT_EQ(list->findChild<QLabel*>("lab_userpage_title")->text(),
+                QString::fromUtf8("参会人"));
+      EXPECT_EQ(list->windowTitle(), QString::fromUtf8("参会人"));
+      // The tip row was chosen at the page's construction.
+      EXPECT_EQ(list->findChild<QWidget*>("widget_tip")->isHidden(),
+                list == floating);
+      EXPECT_TRUE(list->findChild<QWidget*>("pushButton_search_user")->isHidden());
+      EXPECT_TRUE(list->findChild<QWidget*>("widget_search")->isHidden());
+      EXPECT_TRUE(list->findChild<QWidget*>("pushButton_muteall")->isHidden());
+    }
+    EXPECT_EQ(page->participantCount(), 1);
+    window.reset();
+  }
+}
+
 TEST_F(UsersPageTest, EventSlotsOnlyLogOnceTheWindowLeaves) {
   CUsersPage* page = build();
   window->releaseRoomPanels();
