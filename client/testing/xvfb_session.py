@@ -170,7 +170,8 @@ def show_picture(env, path, title, at, timeout=60.0, again=5.0):
     its errors go to picture.log in the session's runtime folder."""
     runtime = env["XDG_RUNTIME_DIR"]
     started = time.monotonic()
-    pixmap = tempfile.mkstemp(suffix=".ppm", dir=runtime)[1]
+    fd, pixmap = tempfile.mkstemp(suffix=".ppm", dir=runtime)
+    os.close(fd)
     subprocess.run(["convert", path, "-alpha", "off", "-depth", "8",
                     "ppm:" + pixmap], env=env, check=True, timeout=60)
     program = os.path.join(os.path.dirname(os.path.abspath(__file__)),

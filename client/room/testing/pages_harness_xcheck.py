@@ -1080,7 +1080,8 @@ def keeping_logs(work, run, tails=False):
 def keep_logs(work):
     """The programs' logs into |work|, which outlives the sessions."""
     for n, runtime in enumerate(xs.runtimes):
-        for name in ("program.log", "xvfb.log", "openbox.log"):
+        for name in ("program.log", "xvfb.log", "openbox.log",
+                     "picture.log"):
             path = os.path.join(runtime, name)
             if os.path.exists(path):
                 shutil.copy(path, os.path.join(work, "%d-%s" % (n, name)))
