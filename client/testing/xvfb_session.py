@@ -131,17 +131,17 @@ def open_session(prefix, screens=("1280x1024x24",)):
 def start_window_manager(env):
     """Starts openbox on the session's display and waits until it has
     taken the screen (it names itself on the root window) and set up its
-    client lists; raises when it does not. Its settings are its own defaults: the session's fresh
-    XDG_CONFIG_HOME hides the user's."""
+    client lists; raises when it does not. Its settings are its own
+    defaults: the session's fresh XDG_CONFIG_HOME hides the user's."""
     config = os.path.join(env["XDG_RUNTIME_DIR"], "config")
     os.makedirs(config, exist_ok=True)
     wm_env = dict(env, XDG_CONFIG_HOME=config)
     start(["openbox", "--sm-disable"], wm_env, stdout=subprocess.DEVNULL,
           stderr=open(os.path.join(env["XDG_RUNTIME_DIR"], "openbox.log"),
                       "ab"))
-    # It names itself before it has set up its desktops and reads its
-    # theme; a map asked for in between may be dropped. Its client lists
-    # come after.
+    # It names itself before it sets up its desktops, client lists and
+    # theme (some 100 ms on a loaded machine); a window whose map is asked
+    # for in between may stay unmapped and unmanaged.
     if not wait_for(lambda: out(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
              "_NET_CLIENT_LIST_STACKING"], env).count("window id") == 2, 20):
