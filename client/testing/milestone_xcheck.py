@@ -142,11 +142,9 @@ def meeting(run, services, a, b):
     marker = os.path.join(run.work, "marker.png")
     subprocess.run(["qrencode", "-s", "8", "-m", "2", "-o", marker, MARKER],
                    check=True, timeout=30)
-    xs.start(["display", "-title", "marker", "-geometry", "+60+420", marker],
-             a.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    xs.check(bool(xs.wait_for(lambda: xs.out(
-        ["xdotool", "search", "--onlyvisible", "--name", "^marker$"],
-        a.env).split(), 20)), "A's display shows the marker window")
+    shown = xs.show_picture(a.env, marker, "marker", (60, 420))
+    xs.check(shown.window is not None, "A's display shows the marker window "
+             "(after %.1f s)" % shown.seconds)
     # The toolbar hides while the pointer rests; the bridge presses its
     # button all the same.
     act(a, "opens the share selector", "press_any", "共享屏幕")
@@ -301,7 +299,7 @@ def overdue(*_):
 
 
 def main():
-    missing = mr.missing_tools(("socat", "qrencode", "display", "openbox"))
+    missing = mr.missing_tools(("socat", "qrencode", "convert", "openbox"))
     if missing:
         print("FAIL the tools %s are missing" % " ".join(missing))
         return 1

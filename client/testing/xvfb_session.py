@@ -130,18 +130,76 @@ def open_session(prefix, screens=("1280x1024x24",)):
 
 def start_window_manager(env):
     """Starts openbox on the session's display and waits until it has
-    taken the screen (it names itself on the root window); raises when it
-    does not. Its settings are its own defaults: the session's fresh
-    XDG_CONFIG_HOME hides the user's."""
+    taken the screen (it names itself on the root window) and set up its
+    client lists; raises when it does not. Its settings are its own
+    defaults: the session's fresh XDG_CONFIG_HOME hides the user's."""
     config = os.path.join(env["XDG_RUNTIME_DIR"], "config")
     os.makedirs(config, exist_ok=True)
     wm_env = dict(env, XDG_CONFIG_HOME=config)
     start(["openbox", "--sm-disable"], wm_env, stdout=subprocess.DEVNULL,
           stderr=open(os.path.join(env["XDG_RUNTIME_DIR"], "openbox.log"),
                       "ab"))
-    if not wait_for(lambda: "window id" in out(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env)):
+    # It names itself before it sets up its desktops, client lists and
+    # theme (some 100 ms on a loaded machine); a window whose map is asked
+    # for in between may stay unmapped and unmanaged.
+    if not wait_for(lambda: out(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+             "_NET_CLIENT_LIST_STACKING"], env).count("window id") == 2, 20):
         raise RuntimeError("openbox does not take the screen")
+
+
+class Picture:
+    """A picture in a window of its own (show_picture): the process, the
+    window's id (hex) when it became viewable or None, how many times its
+    map was asked for and the seconds it took."""
+
+    def __init__(self, proc, window, maps, seconds):
+        self.proc = proc
+        self.window = window
+        self.maps = maps
+        self.seconds = seconds
+
+
+def show_picture(env, path, title, at, timeout=60.0, again=5.0):
+    """Shows the picture file |path| (any that ImageMagick's convert reads)
+    unscaled in a window named |title| at |at| (x, y) on the display of
+    |env| (picture_window.py), and waits until the server reports the
+    window viewable. A window manager that has named itself may still drop
+    a map asked for while it sets up, so the map is asked for again every
+    |again| s until |timeout|. The window's process is ended by stop_all;
+    its errors go to picture.log in the session's runtime folder."""
+    runtime = env["XDG_RUNTIME_DIR"]
+    started = time.monotonic()
+    fd, pixmap = tempfile.mkstemp(suffix=".ppm", dir=runtime)
+    os.close(fd)
+    subprocess.run(["convert", path, "-alpha", "off", "-depth", "8",
+                    "ppm:" + pixmap], env=env, check=True, timeout=60)
+    program = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                           "picture_window.py")
+    with open(os.path.join(runtime, "picture.log"), "ab") as log:
+        proc = start(["/usr/bin/python3", program, pixmap, title,
+                      str(at[0]), str(at[1])], env, stdin=subprocess.PIPE,
+                     stdout=subprocess.PIPE, stderr=log)
+    created = Lines(proc.stdout).expect("0x", timeout)
+    maps = 1
+    window = None
+    asked = time.monotonic()
+    while created and time.monotonic() - started < timeout:
+        if "IsViewable" in out(["xwininfo", "-id", created], env):
+            window = created
+            break
+        if proc.poll() is not None:
+            break
+        if time.monotonic() - asked > again:
+            try:
+                proc.stdin.write(b"map\n")
+                proc.stdin.flush()
+            except BrokenPipeError:
+                break
+            maps += 1
+            asked = time.monotonic()
+        time.sleep(0.1)
+    return Picture(proc, window, maps, time.monotonic() - started)
 
 
 def check_ends_cleanly(proc, timeout=15):

@@ -29,8 +29,9 @@ on B's first monitor and on its second at x = 1920 (B's screen is 3840
 wide, its right half standing for the second monitor); A gives the
 control up from the menu, its label turns green and B's pointer stays.
 With --share, both keep the screen-share page and a participants list:
-A (under openbox) shows a QR code made by qrencode in an ImageMagick
-display window and shares that window from the page's items; B hands it
+A (under openbox) shows a QR code made by qrencode in a window of its
+own (xvfb_session's show_picture) and shares that window from the page's
+items; B hands it
 to its centre, zbarimg reads the code's text from B's shot of the centre
 view, and B's list marks A's row as sharing.
 With --chat, three keep the chat page, signed in to the IM service
@@ -857,33 +858,21 @@ def share_run(harness, port, work):
                    NYX_VIRTUAL_AV="pattern=%d,tone=0" % (i + 1))
         sessions.append(env)
     env_a, env_b = sessions
-    # openbox gives the code's window an icon, so that the share selector
-    # offers it.
+    # The code's window under a window manager, as a user's would be.
     xs.start_window_manager(env_a)
-    display_started = time.monotonic()
-    viewer = xs.start(["display", "-title", SHARE_TITLE, "-geometry",
-                       "+1300+200", code], env_a, stdout=subprocess.DEVNULL,
-                      stderr=open(os.path.join(work, "display.log"), "ab"))
-    # ImageMagick's display and openbox are outside programs: on a loaded
-    # machine they are given a minute.
-    shown = xs.wait_for(lambda: xs.out(
-        ["xdotool", "search", "--onlyvisible", "--name", SHARE_TITLE],
-        env_a).split(), 60, 0.3)
-    xs.check(bool(shown), "A shows the code in a window of its own (after "
-             "%.1f s; display %s)" % (time.monotonic() - display_started,
-                                      "running" if viewer.poll() is None
-                                      else "ended %s" % viewer.returncode))
-    if not shown:
+    picture = xs.show_picture(env_a, code, SHARE_TITLE, (1300, 200))
+    xs.check(picture.window is not None,
+             "A shows the code in a window of its own (after %.1f s, its "
+             "map asked for %d times; %s)"
+             % (picture.seconds, picture.maps,
+                "running" if picture.proc.poll() is None
+                else "ended %s" % picture.proc.returncode))
+    if picture.window is None:
         # What the display holds, for the kept logs.
         with open(os.path.join(work, "windows.log"), "w") as tree:
             tree.write(xs.out(["xwininfo", "-root", "-tree"], env_a))
         xs.out(["import", "-window", "root",
                 os.path.join(work, "screen-a.png")], env_a, timeout=30)
-    # display names no process on its window; the selector offers only
-    # windows whose program it can read, as toolkits name theirs.
-    for window in shown or []:
-        xs.out(["xprop", "-id", window, "-f", "_NET_WM_PID", "32c", "-set",
-                "_NET_WM_PID", str(viewer.pid)], env_a)
     programs = [xs.Program(harness, env) for env in sessions]
     for i, program in enumerate(programs):
         ready = program.lines.expect("ready", 60)
@@ -1091,7 +1080,8 @@ def keeping_logs(work, run, tails=False):
 def keep_logs(work):
     """The programs' logs into |work|, which outlives the sessions."""
     for n, runtime in enumerate(xs.runtimes):
-        for name in ("program.log", "xvfb.log", "openbox.log"):
+        for name in ("program.log", "xvfb.log", "openbox.log",
+                     "picture.log"):
             path = os.path.join(runtime, name)
             if os.path.exists(path):
                 shutil.copy(path, os.path.join(work, "%d-%s" % (n, name)))

@@ -13,10 +13,10 @@ size, 320x240 at 15 frames a second (the default is 640x480 at 20); B's
 engine logs at level info. Checked, in order:
 - the participants lists: both joined once, the host mark on A, nobody in
   the list of members still to come;
-- sharing: A shares its desktop, where ImageMagick's display shows a QR
-  picture; zbarimg reads it in a shot of B's room window; A's frame hides
-  and its screen toolbar (with its stop) is on the bus; the stop brings the
-  frame back;
+- sharing: A shares its desktop, where a window of its own shows a QR
+  picture (xvfb_session's show_picture); zbarimg reads it in a shot of
+  B's room window; A's frame hides and its screen toolbar (with its stop)
+  is on the bus; the stop brings the frame back;
 - mute all: A's button reaches the conference service as action 2 naming
   B, and B's microphone button goes unchecked; the same request sent in
   B's name is refused (403) and A's microphone stays on;
@@ -256,7 +256,9 @@ def sharing(a, b, room):
     png = os.path.join(a.run.work, "qr.png")
     subprocess.run(["qrencode", "-s", "24", "-m", "2", "-o", png, text],
                    check=True, timeout=30)
-    picture = xs.start(["display", "-geometry", "+0+0", png], a.penv)
+    picture = xs.show_picture(a.env, png, "qr-picture", (0, 0))
+    xs.check(picture.window is not None, "A shows the QR picture in a window "
+             "of its own (after %.1f s)" % picture.seconds)
     frame = frame_of(a, room)
     a.press("共享屏幕")
     a.press("共享桌面")
@@ -281,7 +283,7 @@ def sharing(a, b, room):
     a.press("结束共享")
     xs.check(bool(xs.wait_for(lambda: frame in a.windows(), 20)),
              "the stop brings A's room frame back (%s)" % visible(a))
-    picture.terminate()
+    picture.proc.terminate()
 
 
 def mute_all(s, a, b, room):
@@ -374,7 +376,7 @@ def secrets(s):
 
 
 def main():
-    missing = mr.missing_tools(("qrencode", "display"))
+    missing = mr.missing_tools(("qrencode", "convert"))
     if missing:
         print("FAIL the tools %s are missing" % " ".join(missing))
         return 1
