@@ -84,7 +84,7 @@ TEST(PagesHarnessXTest, ARemoteControlGrantedInTheBoxMovesTheSharersPointer) {
 }
 
 TEST(PagesHarnessXTest, ASharedWindowsCodeReadsInThePeersCentre) {
-  for (const char* tool : {"xdotool", "openbox", "qrencode", "display"})
+  for (const char* tool : {"xdotool", "openbox", "qrencode", "convert", "xwininfo"})
     NYX_REQUIRE_TOOL(OnPath(tool), tool);
   runDriver({"--share"});
 }

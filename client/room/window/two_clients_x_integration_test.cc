@@ -21,7 +21,7 @@ namespace {
 TEST(TwoClientsXTest, AHostsBJoinsAndTheHostsControlsReachB) {
   RunMeetingCheck(QString::fromUtf8(NYX_ROOMWINDOW_SOURCE_DIR) +
                       "/testing/two_clients_xcheck.py",
-                  {"display", "qrencode"}, 170000);
+                  {"convert", "xwininfo", "qrencode"}, 170000);
 }
 
 }  // namespace

@@ -133,6 +133,11 @@ bool ChannelManager::Init() {
       [this]() { return media_engine_->Init(worker_thread_); });
   if (!initialized_)
     return false;
+  // The SRTP library's start tests its ciphers (some 20 ms): made here, it
+  // does not hold up the first call's key install on the worker, on the
+  // way to its first packet. The destructor shuts the library down.
+  if (!SrtpSession::InitLibrary())
+    LOG(LS_WARNING) << "SRTP library not started; the first session retries.";
 
   const std::string preferred_microphone = audio_in_device_;
   const std::string preferred_speaker = audio_out_device_;
