@@ -222,9 +222,13 @@ void ClientLog::writeUtf8(QByteArray bytes) {
 void ClientLog::close() {
   std::lock_guard<std::mutex> lock(mutex_);
   flushLocked();
+  // Not while the crash filter writes: the number could name another file
+  // by the time it writes.
+  takeFlusher(false);
   const int fd = fd_.exchange(-1);
   if (fd >= 0)
     ::close(fd);
+  releaseFlusher();
   state_ = State::None;
   path_.clear();
 }
