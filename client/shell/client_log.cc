@@ -2,16 +2,20 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringMatcher>
+#include <QTimer>
 
 #include "shell/app_dir.h"
 #include "shell/setting_manager.h"
@@ -58,15 +62,81 @@ const char* severityWord(QtMsgType type) {
   return "";
 }
 
+long currentThreadId() {
+  thread_local const long id = long(::gettid());
+  return id;
+}
+
+// The process's log, for the crash filter (set once it exists).
+std::atomic<ClientLog*> g_processLog{nullptr};
+
 }  // namespace
 
-ClientLog::ClientLog(QString folder, SdkLogStarter sdkLog, Clock clock)
+ClientLog::ClientLog(QString folder,
+                     SdkLogStarter sdkLog,
+                     Clock clock,
+                     FlushScheduler scheduler)
     : folder_(std::move(folder)),
       sdkLog_(std::move(sdkLog)),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      scheduler_(std::move(scheduler)) {
+  if (scheduler_)
+    buffer_.reset(new char[kBufferSize]);
+}
 
 ClientLog::~ClientLog() {
   close();
+}
+
+bool ClientLog::takeFlusher(bool bounded) {
+  // The system call, not the cached id: this runs in a signal handler too.
+  const long self = long(::gettid());
+  // A crash inside a flush of this very thread cannot wait for it.
+  if (bounded && flusher_.load(std::memory_order_acquire) == self)
+    return false;
+  for (int tries = 0;; ++tries) {
+    long none = 0;
+    if (flusher_.compare_exchange_weak(none, self, std::memory_order_acquire))
+      return true;
+    // A flush of another thread ends within a write; a crashing thread
+    // does not wait for ever on one that will not.
+    if (bounded && tries > 100000)
+      return false;
+    sched_yield();
+  }
+}
+
+void ClientLog::releaseFlusher() {
+  flusher_.store(0, std::memory_order_release);
+}
+
+void ClientLog::writeBuffered() {
+  const size_t used = used_.load(std::memory_order_acquire);
+  const int fd = fd_.load(std::memory_order_acquire);
+  if (used > 0 && fd >= 0)
+    writeAll(fd, buffer_.get(), used);
+  used_.store(0, std::memory_order_release);
+}
+
+void ClientLog::flushLocked() {
+  flushArmed_ = false;
+  if (!buffer_ || used_.load(std::memory_order_relaxed) == 0)
+    return;
+  takeFlusher(false);
+  writeBuffered();
+  releaseFlusher();
+}
+
+void ClientLog::flush() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  flushLocked();
+}
+
+void ClientLog::flushOnCrash() {
+  if (!buffer_ || !takeFlusher(true))
+    return;
+  writeBuffered();
+  releaseFlusher();
 }
 
 bool ClientLog::init() {
@@ -116,18 +186,49 @@ void ClientLog::writeUtf8(QByteArray bytes) {
     return;
   WritingMark mark;
   bytes += "\r\n";
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (state_ == State::None)
-    initLocked();
-  if (state_ == State::Open)
-    writeAll(fd_, bytes.constData(), size_t(bytes.size()));
+  const size_t size = size_t(bytes.size());
+  bool arm = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (state_ == State::None)
+      initLocked();
+    if (state_ != State::Open)
+      return;
+    if (!buffer_) {
+      writeAll(fd_, bytes.constData(), size);
+      return;
+    }
+    size_t used = used_.load(std::memory_order_relaxed);
+    if (used + size > kBufferSize) {
+      flushLocked();
+      used = 0;
+    }
+    if (size > kBufferSize) {
+      writeAll(fd_, bytes.constData(), size);
+      return;
+    }
+    // Past |used_|: the crash filter never reads these bytes before they
+    // are published whole.
+    std::memcpy(buffer_.get() + used, bytes.constData(), size);
+    used_.store(used + size, std::memory_order_release);
+    if (!flushArmed_)
+      arm = flushArmed_ = true;
+  }
+  // Outside the lock: the scheduler may post to another thread.
+  if (arm && !scheduler_())
+    flush();
 }
 
 void ClientLog::close() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (fd_ >= 0)
-    ::close(fd_);
-  fd_ = -1;
+  flushLocked();
+  // Not while the crash filter writes: the number could name another file
+  // by the time it writes.
+  takeFlusher(false);
+  const int fd = fd_.exchange(-1);
+  if (fd >= 0)
+    ::close(fd);
+  releaseFlusher();
   state_ = State::None;
   path_.clear();
 }
@@ -148,8 +249,9 @@ void ClientLog::removeOld() const {
   }
 }
 
-QString ClientLog::currentPath() const {
+QString ClientLog::currentPath() {
   std::lock_guard<std::mutex> lock(mutex_);
+  flushLocked();
   return path_;
 }
 
@@ -157,14 +259,44 @@ QString logFolderPath() {
   return getDataPath() + "custom/logs/";
 }
 
+namespace {
+
+// How long a line may wait in the buffer before it is written.
+constexpr int kFlushDelayMs = 100;
+
+// The flush timer runs on the application's thread; a line logged on any
+// thread arms it through that thread's event queue.
+bool scheduleProcessFlush() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app)
+    return false;
+  QMetaObject::invokeMethod(
+      app,
+      [] { QTimer::singleShot(kFlushDelayMs, [] { clientLog().flush(); }); },
+      Qt::QueuedConnection);
+  return true;
+}
+
+void flushAtExit() {
+  if (ClientLog* log = g_processLog.load())
+    log->flush();
+}
+
+}  // namespace
+
 ClientLog& clientLog() {
   // Never destroyed: threads may still log while the process exits.
-  static ClientLog* log = new ClientLog(
-      logFolderPath(),
-      [](const QString& folder) {
-        CSettingManager::instance()->initSdkLog(folder);
-      },
-      [] { return QDateTime::currentDateTime(); });
+  static ClientLog* log = [] {
+    ClientLog* made = new ClientLog(
+        logFolderPath(),
+        [](const QString& folder) {
+          CSettingManager::instance()->initSdkLog(folder);
+        },
+        [] { return QDateTime::currentDateTime(); }, &scheduleProcessFlush);
+    g_processLog.store(made);
+    std::atexit(&flushAtExit);
+    return made;
+  }();
   return *log;
 }
 
@@ -174,6 +306,15 @@ bool initLogFile() {
 
 void closeLogFile() {
   clientLog().close();
+}
+
+void flushLogFile() {
+  clientLog().flush();
+}
+
+void flushLogOnCrash() {
+  if (ClientLog* log = g_processLog.load())
+    log->flushOnCrash();
 }
 
 void removeOldLogs() {
@@ -260,11 +401,6 @@ QTime lineTime() {
   return cached;
 }
 
-long threadId() {
-  thread_local const long id = long(::gettid());
-  return id;
-}
-
 }  // namespace
 
 void logMessageHandler(QtMsgType type,
@@ -272,5 +408,6 @@ void logMessageHandler(QtMsgType type,
                        const QString& message) {
   if (isIgnoredLogMessage(type, message))
     return;
-  clientLog().writeUtf8(formatLogLine(type, message, lineTime(), threadId()));
+  clientLog().writeUtf8(
+      formatLogLine(type, message, lineTime(), currentThreadId()));
 }

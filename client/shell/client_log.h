@@ -3,9 +3,18 @@
 // The client log: every Qt message of the program goes, one line each, into
 // one text file per run in custom/logs of the data root, beside the SDK's
 // log file. Lines are "[hh:mm:ss]: Word: - thread-id message" with CR LF,
-// UTF-8, flushed to the system before the call returns. Any thread may log;
-// one mutex serialises opening and writing, so each line is written whole.
+// UTF-8. Any thread may log; one mutex serialises opening and writing, so
+// each line is written whole and lines keep their order.
+//
+// A log with a flush scheduler gathers lines in a buffer and hands them to
+// the system in one write per batch: when the scheduler's call comes (a
+// short timer in the program), when the buffer is full, when the file is
+// closed or its path asked for, at exit, and from the crash filter before
+// the dump (flushLogOnCrash). A log without one writes each line at once.
 
+#include <stddef.h>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,10 +30,16 @@ class ClientLog {
   using Clock = std::function<QDateTime()>;
   // Hands the SDK its own log file in the given folder.
   using SdkLogStarter = std::function<void(const QString& folder)>;
+  // Asked, when a line enters an empty buffer, to call flush() soon; false
+  // when it cannot (no event loop), and the lines are written at once.
+  using FlushScheduler = std::function<bool()>;
 
   // |folder| ends with a slash. |clock| gives the local time of file names
-  // and of lines.
-  ClientLog(QString folder, SdkLogStarter sdkLog, Clock clock);
+  // and of lines. Without |scheduler| every line is written as it comes.
+  ClientLog(QString folder,
+            SdkLogStarter sdkLog,
+            Clock clock,
+            FlushScheduler scheduler = nullptr);
   ~ClientLog();
   ClientLog(const ClientLog&) = delete;
   ClientLog& operator=(const ClientLog&) = delete;
@@ -38,28 +53,52 @@ class ClientLog {
   void write(const QString& text);
   // The same for a line already in UTF-8.
   void writeUtf8(QByteArray line);
-  // Closes the file; the next line opens a new one.
+  // Hands the buffered lines to the system.
+  void flush();
+  // The same from the crash filter, inside a signal handler: no lock, no
+  // allocation. A flush another thread is in the middle of is waited for
+  // (boundedly); lines being appended while it runs stay out.
+  void flushOnCrash();
+  // Closes the file after a flush; the next line opens a new one.
   void close();
   // Deletes every regular file in the folder last changed more than seven
   // days ago; links and folders stay.
   void removeOld() const;
 
-  // The file lines go to (empty before init).
-  QString currentPath() const;
+  // The file lines go to (empty before init), after a flush: the file
+  // holds every line written so far.
+  QString currentPath();
   const QString& folder() const { return folder_; }
   QDateTime now() const { return clock_(); }
 
  private:
   enum class State { None, Open, Failed };
+  static constexpr size_t kBufferSize = 64 * 1024;
   bool initLocked();
+  // Under |mutex_|.
+  void flushLocked();
+  // Writes the buffered bytes and empties the buffer; the caller holds
+  // |flusher_|.
+  void writeBuffered();
+  bool takeFlusher(bool bounded);
+  void releaseFlusher();
 
   const QString folder_;
   const SdkLogStarter sdkLog_;
   const Clock clock_;
+  const FlushScheduler scheduler_;
   mutable std::mutex mutex_;
   State state_ = State::None;
-  int fd_ = -1;
+  std::atomic<int> fd_{-1};
   QString path_;
+  // Lines not yet written: appended under |mutex_| and published through
+  // |used_|; emptied only by the holder of |flusher_| (the thread id of a
+  // flush under way, 0 when none), so the crash filter writes a stable
+  // prefix of whole lines.
+  std::unique_ptr<char[]> buffer_;
+  std::atomic<size_t> used_{0};
+  std::atomic<long> flusher_{0};
+  bool flushArmed_ = false;
 };
 
 // The program's log in the data root's custom/logs/, whose SDK log is
@@ -70,6 +109,11 @@ QString logFolderPath();
 
 bool initLogFile();
 void closeLogFile();
+// Hands the program's buffered lines to the system (before the log folder
+// is read).
+void flushLogFile();
+// The program's log from the crash filter: async-signal-safe.
+void flushLogOnCrash();
 void removeOldLogs();
 void writeLogLine(const QString& text);
 void logMessageHandler(QtMsgType type,

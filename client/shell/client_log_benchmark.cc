@@ -1,6 +1,7 @@
 // 100,000 lines through the Qt message handler into the client log from
-// four threads, against fprintf and fflush of the same lines under one
-// mutex into a file of the same folder.
+// four threads (buffered, as in the program: an application object is
+// there; every line is in the file when the run ends), against fprintf and
+// fflush of the same lines under one mutex into a file of the same folder.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -45,6 +47,7 @@ void BM_ClientLogHandler(benchmark::State& state) {
   const QString text = QString::fromLatin1(kText);
   for (auto _ : state) {
     onFourThreads([&] { logMessageHandler(QtDebugMsg, context, text); });
+    flushLogFile();
     state.PauseTiming();
     closeLogFile();
     QDir(logFolderPath()).removeRecursively();
@@ -84,6 +87,7 @@ BENCHMARK(BM_FprintfUnderMutex)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
   QTemporaryDir root;
   setenv("CORVALA_HOME", root.path().toLocal8Bit().constData(), 1);
+  QCoreApplication app(argc, argv);
   static RecordingEngineFace face;
   setEngineFace(&face);
   initLogFile();

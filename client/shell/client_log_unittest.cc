@@ -55,11 +55,26 @@ class ClientLogTest : public testing::Test {
         [this] { return now_; });
   }
   std::unique_ptr<ClientLog> makeLog() { return makeLog(folder()); }
+  // A log whose flush timer is the test's: arming is counted, and the
+  // test fires the timer by flushing.
+  std::unique_ptr<ClientLog> makeBufferedLog() {
+    return std::make_unique<ClientLog>(
+        folder(), [](const QString&) {}, [this] { return now_; },
+        [this] {
+          ++arms_;
+          return true;
+        });
+  }
+  // The file as the system has it, without asking the log (which flushes).
+  QList<QByteArray> onDisk() const {
+    return linesOf(folder() + "2026-03-05_143000.txt");
+  }
 
   QTemporaryDir dir_;
   QDateTime now_{QDate(2026, 3, 5), QTime(14, 30, 0)};
   QTime lineTime_{14, 30, 0};
   std::vector<QString> sdkFolders_;
+  std::atomic<int> arms_{0};
 };
 
 TEST_F(ClientLogTest, NamesTheFileByTheStartTimeAndHandsTheSdkTheFolder) {
@@ -301,6 +316,86 @@ TEST_F(ClientLogTest, EightThreadsBeforeTheFileExistsMakeOneFileOfWholeLines) {
     ASSERT_TRUE(m.hasMatch()) << l.toStdString();
     const int t = m.captured(1).toInt();
     EXPECT_EQ(next[t]++, m.captured(2).toInt());
+  }
+}
+
+TEST_F(ClientLogTest, BufferedLinesReachTheFileInOrderWhenTheTimerFires) {
+  auto log = makeBufferedLog();
+  log->write("one");
+  log->write("two");
+  log->write("three");
+  // One timer for the batch; nothing written yet.
+  EXPECT_EQ(1, arms_.load());
+  EXPECT_TRUE(onDisk().isEmpty());
+  log->flush();
+  EXPECT_EQ((QList<QByteArray>{"one\r", "two\r", "three\r"}), onDisk());
+  // The next line starts the next batch, and its own timer.
+  log->write("four");
+  EXPECT_EQ(2, arms_.load());
+  EXPECT_EQ(3, onDisk().size());
+  // Closing (the program's exit) writes what waits.
+  log->close();
+  EXPECT_EQ((QList<QByteArray>{"one\r", "two\r", "three\r", "four\r"}),
+            onDisk());
+}
+
+TEST_F(ClientLogTest, WithoutATimerLinesAreWrittenAtOnce) {
+  auto log = std::make_unique<ClientLog>(
+      folder(), [](const QString&) {}, [this] { return now_; },
+      [] { return false; });
+  log->write("at once");
+  log->write("and again");
+  EXPECT_EQ((QList<QByteArray>{"at once\r", "and again\r"}), onDisk());
+}
+
+TEST_F(ClientLogTest, LinesLongerThanTheBufferAndFullBuffersKeepTheirOrder) {
+  auto log = makeBufferedLog();
+  const QByteArray huge(100 * 1024, 'h');
+  log->write("before");
+  log->writeUtf8(huge);
+  for (int i = 0; i < 1000; ++i)
+    log->write(QString("line %1 ").arg(i) + QString(100, QChar('x')));
+  // Full buffers went out without the timer.
+  EXPECT_GT(onDisk().size(), 500);
+  log->flush();
+  const QList<QByteArray> lines = onDisk();
+  ASSERT_EQ(1002, lines.size());
+  EXPECT_EQ("before\r", lines[0]);
+  EXPECT_EQ(huge + "\r", lines[1]);
+  for (int i = 0; i < 1000; ++i)
+    ASSERT_EQ(QString("line %1 ").arg(i).toUtf8() + QByteArray(100, 'x') + "\r",
+              lines[i + 2]);
+}
+
+TEST_F(ClientLogTest, FourThreadsAndTheTimerLoseNoLineAndKeepEachThreadsOrder) {
+  auto log = makeBufferedLog();
+  constexpr int kThreads = 4, kLines = 3000;
+  std::atomic<bool> done{false};
+  std::thread timer([&] {
+    while (!done.load())
+      log->flush();
+  });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kLines; ++i)
+        log->write(QString("thread %1 line %2 ").arg(t).arg(i) +
+                   QString(40, QChar('x')));
+    });
+  for (auto& th : threads)
+    th.join();
+  done = true;
+  timer.join();
+  log->close();
+  const QList<QByteArray> lines = onDisk();
+  ASSERT_EQ(kThreads * kLines, lines.size());
+  std::vector<int> next(kThreads, 0);
+  const QRegularExpression shape("^thread (\\d) line (\\d+) x{40}\\r$");
+  for (const QByteArray& l : lines) {
+    const QRegularExpressionMatch m = shape.match(QString::fromUtf8(l));
+    ASSERT_TRUE(m.hasMatch()) << l.toStdString();
+    const int t = m.captured(1).toInt();
+    ASSERT_EQ(next[t]++, m.captured(2).toInt());
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "shell/app_dir.h"
+#include "shell/client_log.h"
 
 namespace {
 
@@ -162,6 +163,8 @@ void prepareCrashStackOnStart(QThread* thread) {
 }
 
 long crashFilter(platform::ExceptionPointers* pointers) {
+  // The lines logged up to the crash reach the file before the dump does.
+  flushLogOnCrash();
   char path[sizeof(g_dumpFolder) + sizeof(g_version) + 64];
   const size_t folder = strlen(g_dumpFolder);
   memcpy(path, g_dumpFolder, folder);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,9 @@
 #include "gtest/gtest.h"
 #include "nyx_os/testing/stack_overflow.h"
 #include "shell/app_dir.h"
+#include "shell/client_log.h"
+#include "shell/engine_face.h"
+#include "testing/recording_engine_face.h"
 
 namespace {
 
@@ -267,6 +271,77 @@ INSTANTIATE_TEST_SUITE_P(
                     CrashCase{SIGSEGV, "2.5.1", Setup::LaterFilter},
                     CrashCase{SIGSEGV, "2.5.1", Setup::NoFolder},
                     CrashCase{SIGSEGV, "2.5.1", Setup::ThreadOverflow}));
+
+// The client log's files as the system has them, read without the log.
+QByteArray clientLogFiles() {
+  QByteArray all;
+  const QString folder = logFolderPath();
+  for (const QString& name : QDir(folder).entryList({"*.txt"})) {
+    QFile f(folder + name);
+    if (f.open(QIODevice::ReadOnly))
+      all += f.readAll();
+  }
+  return all;
+}
+
+enum class LogEnd { Crash, Exit };
+
+class ClientLogEndTest : public testing::TestWithParam<LogEnd> {
+ protected:
+  void SetUp() override {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+  }
+  // Lines of this run: the child (started afresh) names its parent.
+  static QString marker(pid_t testProcess) {
+    return QString("end %1 of run %2 line ")
+        .arg(int(GetParam()))
+        .arg(testProcess);
+  }
+  // The child logs through the program's log (buffered: the application
+  // object is there, its event loop never turns), then crashes with the
+  // client's handler in force or returns from main.
+  __attribute__((no_sanitize("undefined"))) void logThenEnd() {
+    const QString marker_ = marker(getppid());
+    static RecordingEngineFace face;
+    setEngineFace(&face);
+    installCrashHandler();
+    const QtMessageHandler previous = qInstallMessageHandler(&logMessageHandler);
+    for (int i = 0; i < kLines; ++i)
+      qDebug().noquote() << marker_ + QString::number(i);
+    qInstallMessageHandler(previous);
+    // Still waiting in the buffer, or the end proves nothing.
+    if (clientLogFiles().contains(marker_.toUtf8()))
+      _exit(5);
+    if (GetParam() == LogEnd::Crash) {
+      volatile int* nowhere = nullptr;
+      *nowhere = 1;
+    }
+    exit(0);
+  }
+
+  static constexpr int kLines = 50;
+};
+
+TEST_P(ClientLogEndTest, EveryLineLoggedBeforeTheEndIsInTheFileInOrder) {
+  if (GetParam() == LogEnd::Crash)
+    EXPECT_EXIT(logThenEnd(), testing::KilledBySignal(SIGSEGV), "");
+  else
+    EXPECT_EXIT(logThenEnd(), testing::ExitedWithCode(0), "");
+  const QByteArray text = clientLogFiles();
+  const QString marker_ = marker(getpid());
+  int from = 0;
+  for (int i = 0; i < kLines; ++i) {
+    const QByteArray line =
+        " " + (marker_ + QString::number(i)).toUtf8() + "\r\n";
+    const int at = text.indexOf(line, from);
+    ASSERT_GE(at, 0) << "line " << i << " missing or out of order";
+    from = at + line.size();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends,
+                         ClientLogEndTest,
+                         testing::Values(LogEnd::Crash, LogEnd::Exit));
 
 TEST(DataRootCrashFolderTest, ANewDataRootHasTheCrashFolderOnlyOnce) {
   QTemporaryDir dir;

@@ -57,6 +57,8 @@ QStringList LogHandle::collectFiles(const QDateTime& time) {
 }
 
 void LogHandle::slot_compress_logs(int id) {
+  // The archive holds the client log up to this request.
+  flushLogFile();
   const QDateTime now = clock_();
   const QString path = archivePath(now, id);
   files_.clear();

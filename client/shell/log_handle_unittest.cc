@@ -149,7 +149,9 @@ TEST_F(LogHandleTest, PacksOnItsThreadWhileFourThreadsLog) {
   std::vector<std::thread> loggers;
   for (int t = 0; t < 4; ++t)
     loggers.emplace_back([&, t] {
-      for (int i = 0; !stop.load() || i < 50; ++i)
+      // Bounded: buffered loggers outrun the packer's read of the file
+      // they keep growing.
+      for (int i = 0; i < 50 || (!stop.load() && i < 20000); ++i)
         writeLogLine(QString("logger %1 line %2").arg(t).arg(i));
     });
   std::thread packer([&] {

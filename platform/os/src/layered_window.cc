@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "nyx_os/window_presenter.h"
@@ -58,6 +59,24 @@ bool UpdateLayeredWindow(WindowId window,
       stride < rect.width() * 4)
     return false;
   return presenter->UpdateLayered(window, rect, pixels, stride);
+}
+
+bool UpdateLayeredWindowPart(WindowId window,
+                             const Rect& rect,
+                             const uint8_t* pixels,
+                             int stride,
+                             const Rect& dirty) {
+  WindowPresenter* presenter = internal::PresenterOfWindow(window);
+  if (!presenter || !pixels || rect.width() <= 0 || rect.height() <= 0 ||
+      stride < rect.width() * 4)
+    return false;
+  // The part within the picture; nothing left of it changes nothing.
+  Rect part{std::max(dirty.left, 0), std::max(dirty.top, 0),
+            std::min(dirty.right, rect.width()),
+            std::min(dirty.bottom, rect.height())};
+  if (part.width() <= 0 || part.height() <= 0)
+    return true;
+  return presenter->UpdateLayeredPart(window, rect, pixels, stride, part);
 }
 
 bool GetWindowScreenRect(WindowId window, Rect* rect) {

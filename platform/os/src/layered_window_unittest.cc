@@ -127,6 +127,61 @@ TEST_F(LayeredWindowTest, PictureReplacesTheContentAndMovesTheWindow) {
   DestroyWindow(input);
 }
 
+TEST_F(LayeredWindowTest, APartOfThePictureChangesOnlyThatPart) {
+  const WindowId w = CreateTopLevelWindow(0, Rect{0, 0, 4, 3}, "Overlay",
+                                          kExLayered, &handler_);
+  const Rect place{10, 10, 14, 13};
+  std::vector<uint32_t> first(4 * 3, 0x11111111u);
+  ASSERT_TRUE(UpdateLayeredWindow(
+      w, place, reinterpret_cast<uint8_t*>(first.data()), 4 * 4));
+  const struct {
+    const char* what;
+    Rect place;
+    Rect dirty;
+    Rect shown;  // what the presenter took, in window pixels
+    int updates;
+  } cases[] = {
+      // Only the part is taken: pixels outside keep the picture before.
+      {"inside", place, Rect{1, 1, 3, 2}, Rect{1, 1, 3, 2}, 1},
+      // Clipped to the picture.
+      {"over the edge", place, Rect{-5, 2, 9, 9}, Rect{0, 2, 4, 3}, 1},
+      // Nothing of it lies in the picture: nothing to send.
+      {"outside", place, Rect{5, 0, 8, 3}, Rect{}, 0},
+      // A window elsewhere takes the whole picture.
+      {"moved", Rect{12, 10, 16, 13}, Rect{1, 1, 2, 2}, Rect{0, 0, 4, 3}, 1},
+  };
+  uint32_t colour = 0x22222222u;
+  for (const auto& c : cases) {
+    std::vector<uint32_t> before(4 * 3);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x)
+        before[y * 4 + x] = screen_.GetPixel(w, x, y);
+    const Rect last = screen_.LastLayeredUpdate(w);
+    const int updates = screen_.LayeredUpdateCount(w);
+    std::vector<uint32_t> next(4 * 3, colour);
+    ASSERT_TRUE(UpdateLayeredWindowPart(
+        w, c.place, reinterpret_cast<uint8_t*>(next.data()), 4 * 4, c.dirty))
+        << c.what;
+    EXPECT_EQ(updates + c.updates, screen_.LayeredUpdateCount(w)) << c.what;
+    const Rect shown = c.updates ? c.shown : last;
+    const Rect now = screen_.LastLayeredUpdate(w);
+    EXPECT_TRUE(now.left == shown.left && now.top == shown.top &&
+                now.right == shown.right && now.bottom == shown.bottom)
+        << c.what;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const bool changed = c.updates && x >= c.shown.left &&
+                             x < c.shown.right && y >= c.shown.top &&
+                             y < c.shown.bottom;
+        EXPECT_EQ(changed ? colour : before[y * 4 + x],
+                  screen_.GetPixel(w, x, y))
+            << c.what << " at " << x << "," << y;
+      }
+    colour += 0x11111111u;
+  }
+  DestroyWindow(w);
+}
+
 TEST_F(LayeredWindowTest, PointerHoverLeaveAndPostedCommandsReachTheOwner) {
   const WindowId w = CreateTopLevelWindow(0, Rect{200, 100, 716, 164},
                                           "Tools", kExLayered, &handler_);

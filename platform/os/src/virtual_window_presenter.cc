@@ -388,7 +388,46 @@ bool VirtualWindowPresenter::UpdateLayered(WindowId window,
   }
   ++w.presents;
   ++w.layered_updates;
+  w.last_layered = Rect{0, 0, w.width, w.height};
   return true;
+}
+
+bool VirtualWindowPresenter::UpdateLayeredPart(WindowId window,
+                                               const Rect& rect,
+                                               const uint8_t* pixels,
+                                               int stride,
+                                               const Rect& dirty) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = windows_.find(window);
+    if (it == windows_.end() || !it->second.top_level ||
+        (it->second.ex_style & kExInputOnly))
+      return false;
+    Window& w = it->second;
+    const bool same = w.x == rect.left && w.y == rect.top &&
+                      w.width == rect.width() && w.height == rect.height() &&
+                      w.pixels.size() == static_cast<size_t>(w.width) * w.height;
+    if (same) {
+      for (int y = dirty.top; y < dirty.bottom; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(
+            pixels + static_cast<size_t>(y) * stride);
+        std::copy(row + dirty.left, row + dirty.right,
+                  w.pixels.begin() + static_cast<size_t>(y) * w.width +
+                      dirty.left);
+      }
+      ++w.presents;
+      ++w.layered_updates;
+      w.last_layered = dirty;
+      return true;
+    }
+  }
+  return UpdateLayered(window, rect, pixels, stride);
+}
+
+Rect VirtualWindowPresenter::LastLayeredUpdate(WindowId window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = windows_.find(window);
+  return it == windows_.end() ? Rect() : it->second.last_layered;
 }
 
 bool VirtualWindowPresenter::GetScreenRect(WindowId window, Rect* rect) {

@@ -66,6 +66,13 @@ bool WindowPresenter::UpdateLayered(WindowId,
                                     int) {
   return false;
 }
+bool WindowPresenter::UpdateLayeredPart(WindowId window,
+                                        const Rect& rect,
+                                        const uint8_t* pixels,
+                                        int stride,
+                                        const Rect&) {
+  return UpdateLayered(window, rect, pixels, stride);
+}
 bool WindowPresenter::GetScreenRect(WindowId, Rect*) {
   return false;
 }

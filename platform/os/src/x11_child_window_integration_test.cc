@@ -1,7 +1,9 @@
 // Child windows on a real X server (Xvfb): a letterboxed paint read back
 // with xwd, a picture presented on windows of 24 and 32 bits (those inside
-// a translucent top-level window have the latter), and clicks and keys made by xdotool arriving as the messages,
-// positions and virtual keys that remote-control peers expect.
+// a translucent top-level window have the latter), a part of a layered
+// window's picture sent alone, and clicks and keys made by xdotool
+// arriving as the messages, positions and virtual keys that remote-control
+// peers expect.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,6 +20,7 @@
 #include "gtest/gtest.h"
 #include "nyx_os/testing/window_thread.h"
 #include "nyx_os/testing/xwd_dump.h"
+#include "nyx_os/layered_window.h"
 #include "nyx_os/window_messages.h"
 #include "nyx_os/window_presenter.h"
 
@@ -200,6 +203,46 @@ TEST_F(X11ChildWindowTest, PresentPaintsWindowsOfEveryDepth) {
     XDestroyWindow(display, window);
     XFreeColormap(display, attributes.colormap);
   }
+}
+
+class NoMessages : public WindowHandler {
+  bool OnMessage(WindowId, uint32_t, uint64_t, int64_t) override {
+    return false;
+  }
+};
+
+TEST_F(X11ChildWindowTest, APartOfALayeredPictureChangesOnlyThatPart) {
+  Display* display = desktop_.display();
+  NoMessages handler;
+  const Rect place{40, 30, 104, 62};
+  const WindowId w =
+      CreateTopLevelWindow(0, place, "Overlay", kExLayered, &handler);
+  ASSERT_NE(0u, w);
+  ShowWindow(w);
+  const int width = place.width(), height = place.height();
+  std::vector<uint32_t> first(width * height, 0xFF0000E0);
+  ASSERT_TRUE(UpdateLayeredWindow(
+      w, place, reinterpret_cast<const uint8_t*>(first.data()), width * 4));
+  std::vector<uint32_t> second(width * height, 0xFFE0E000);
+  ASSERT_TRUE(UpdateLayeredWindowPart(
+      w, place, reinterpret_cast<const uint8_t*>(second.data()), width * 4,
+      Rect{10, 5, 30, 20}));
+  XSync(display, False);
+  XImage* image = XGetImage(display, static_cast<Window>(w), 0, 0, width,
+                            height, AllPlanes, ZPixmap);
+  ASSERT_NE(nullptr, image);
+  const struct {
+    int x, y;
+    uint32_t rgb;
+  } probes[] = {{10, 5, 0xE0E000}, {29, 19, 0xE0E000}, {20, 10, 0xE0E000},
+                {9, 5, 0x0000E0},  {30, 19, 0x0000E0}, {20, 20, 0x0000E0},
+                {0, 0, 0x0000E0},  {63, 31, 0x0000E0}};
+  for (const auto& p : probes)
+    EXPECT_EQ(p.rgb, static_cast<uint32_t>(XGetPixel(image, p.x, p.y)) &
+                         0xFFFFFF)
+        << p.x << "," << p.y;
+  XDestroyImage(image);
+  DestroyWindow(w);
 }
 
 TEST_F(X11ChildWindowTest, XdotoolClicksAndKeysArriveAsPeerValues) {

@@ -371,6 +371,48 @@ class X11WindowPresenter : public WindowPresenter {
     return !trap.Failed(display_);
   }
 
+  bool UpdateLayeredPart(WindowId window,
+                         const Rect& rect,
+                         const uint8_t* pixels,
+                         int stride,
+                         const Rect& dirty) override {
+    {
+      Locked lock(this);
+      auto it = top_levels_.find(static_cast<Window>(window));
+      if (it == top_levels_.end() || (it->second & kExInputOnly))
+        return false;
+      ErrorTrap trap(display_);
+      const Window w = it->first;
+      XWindowAttributes attributes;
+      Window child;
+      int x = 0, y = 0;
+      if (XGetWindowAttributes(display_, w, &attributes) &&
+          XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0,
+                                0, &x, &y, &child) &&
+          x == rect.left && y == rect.top &&
+          attributes.width == rect.width() &&
+          attributes.height == rect.height()) {
+        if (!gc32_)
+          gc32_ = XCreateGC(display_, w, 0, nullptr);
+        XImage* image = XCreateImage(
+            display_, attributes.visual, 32, ZPixmap, 0,
+            const_cast<char*>(reinterpret_cast<const char*>(pixels)),
+            rect.width(), rect.height(), 32, stride);
+        if (!image)
+          return false;
+        XPutImage(display_, w, gc32_, image, dirty.left, dirty.top, dirty.left,
+                  dirty.top, dirty.width(), dirty.height());
+        image->data = nullptr;
+        XDestroyImage(image);
+        return !trap.Failed(display_);
+      }
+      if (trap.Failed(display_))
+        return false;
+    }
+    // Moved or resized: the whole picture.
+    return UpdateLayered(window, rect, pixels, stride);
+  }
+
   bool GetScreenRect(WindowId window, Rect* rect) override {
     Locked lock(this);
     if (!Connect())

@@ -59,6 +59,15 @@ NYX_OS_API bool UpdateLayeredWindow(WindowId window,
                                     const Rect& rect,
                                     const uint8_t* pixels,
                                     int stride);
+// The same picture, of which only |dirty| (window pixels) changed since
+// the window's last update at this |rect|: only that part is sent. A
+// window elsewhere or of another size, or a presenter without partial
+// updates, gets the whole picture.
+NYX_OS_API bool UpdateLayeredWindowPart(WindowId window,
+                                        const Rect& rect,
+                                        const uint8_t* pixels,
+                                        int stride,
+                                        const Rect& dirty);
 // The window's rectangle on the desktop (a child's: its parent's place
 // plus its own).
 NYX_OS_API bool GetWindowScreenRect(WindowId window, Rect* rect);

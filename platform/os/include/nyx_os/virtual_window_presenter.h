@@ -78,8 +78,11 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
   std::vector<WindowId> TopLevelWindows();
   std::string TitleOf(WindowId window);
   WindowId OwnerOf(WindowId window);
-  // Pictures given to UpdateLayered so far.
+  // Pictures given to UpdateLayered so far (whole or in part).
   int LayeredUpdateCount(WindowId window);
+  // The part of the window the last of them changed, in window pixels
+  // (the whole window for a whole picture).
+  Rect LastLayeredUpdate(WindowId window);
   // The top-level windows bottom first, as they are stacked: a new, shown
   // or raised window goes to the top, and the windows it owns above it.
   std::vector<WindowId> StackingOrder();
@@ -124,6 +127,11 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
                      const Rect& rect,
                      const uint8_t* pixels,
                      int stride) override;
+  bool UpdateLayeredPart(WindowId window,
+                         const Rect& rect,
+                         const uint8_t* pixels,
+                         int stride,
+                         const Rect& dirty) override;
   bool GetScreenRect(WindowId window, Rect* rect) override;
   bool HideChild(WindowId window) override;
   bool GetCursorPos(int* x, int* y) override;
@@ -152,6 +160,7 @@ class NYX_OS_API VirtualWindowPresenter : public WindowPresenter {
     uint32_t ex_style = 0;
     std::string title;
     int layered_updates = 0;
+    Rect last_layered;
     uint64_t stacking = 0;  // higher lies above
     PointerShape cursor = PointerShape::kArrow;
     int icon_width = 0;

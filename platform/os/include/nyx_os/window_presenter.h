@@ -84,6 +84,13 @@ class NYX_OS_API WindowPresenter {
                              const Rect& rect,
                              const uint8_t* pixels,
                              int stride);
+  // Only |dirty| (inside |rect|'s size) changed since the last update at
+  // |rect|; the default sends the whole picture.
+  virtual bool UpdateLayeredPart(WindowId window,
+                                 const Rect& rect,
+                                 const uint8_t* pixels,
+                                 int stride,
+                                 const Rect& dirty);
   virtual bool GetScreenRect(WindowId window, Rect* rect);
   virtual bool HideChild(WindowId window);
   virtual bool GetCursorPos(int* x, int* y);

@@ -1,7 +1,8 @@
 // Received board objects against the protobuf work they cannot avoid: 1,000
 // UPDATE_ANNOTATION_MSG bodies of 50-point polylines from another
 // participant through the whiteboard module's handler into the board's
-// history, against parsing the same bodies alone.
+// history, and the turn of the window thread's loop that shows them,
+// against parsing the same bodies alone.
 
 #include <stdio.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "benchmark/benchmark.h"
+#include "nyx_os/window_messages.h"
 #include "room_cmd_2.1.0.pb.h"
 #include "src/nyxengine/testing/median_reporter.h"
 #include "src/pdu/room_pdu_envelope.h"
@@ -49,6 +51,14 @@ std::vector<std::string> Bodies() {
   return bodies;
 }
 
+// Runs what was posted to this thread's windows (the world's windows).
+void PumpWindows() {
+  nyx_os::PostQuitWindowMessage(0);
+  nyx_os::WindowMessage m;
+  while (nyx_os::GetWindowMessage(&m))
+    nyx_os::DispatchWindowMessage(m);
+}
+
 testing::BoardWorld& World() {
   static testing::BoardWorld* world = new testing::BoardWorld();
   return *world;
@@ -61,9 +71,14 @@ void Received(benchmark::State& state, bool shown) {
   testing::BoardWorld& world = World();
   if (!shown)
     world.board->Stop();
+  // The board's own start-up (its placement and first repaint) is not
+  // part of what is timed.
+  PumpWindows();
   for (auto _ : state) {
     for (const std::string& body : bodies)
       world.wb->HandleMessage(room_pdu::UPDATE_ANNOTATION_MSG, 22, body);
+    // The window thread's loop turns: what the objects changed is shown.
+    PumpWindows();
     state.PauseTiming();
     std::vector<AnnotationObject*> kept;
     world.board->capture()->getOtherAnnoObj(kept);
@@ -72,6 +87,7 @@ void Received(benchmark::State& state, bool shown) {
     world.OpenBoard();
     if (!shown)
       world.board->Stop();
+    PumpWindows();
     state.ResumeTiming();
   }
   world.OpenBoard();

@@ -57,11 +57,11 @@ class NYXBASE_API AnnotationObject {
   virtual bool CopyDataToJson(std::string& out);
   virtual bool HitTest(const tagPoint& point);
 
-  std::string GetUserId() const { return user_id_; }
+  const std::string& GetUserId() const { return user_id_; }
   void SetUserId(const std::string& id) { user_id_ = id; }
-  std::string GetAnnotationId() const { return annotation_id_; }
+  const std::string& GetAnnotationId() const { return annotation_id_; }
   void SetAnnotationId(const std::string& id) { annotation_id_ = id; }
-  std::string GetObjectId() const { return object_id_; }
+  const std::string& GetObjectId() const { return object_id_; }
   void SetObjectId(const std::string& id) { object_id_ = id; }
   uint32_t getSeqNum() const { return seq_num_; }
   void setSeqNum(uint32_t seq) { seq_num_ = seq; }

@@ -111,8 +111,18 @@ class DrawToolHandleWTL : public T {
   bool Draw(const NYXContext& context, bool update) override {
     if (!this->IsEnable())
       return true;
+    ToolRenderer* renderer = context.GetRenderer();
+    if (update && renderer) {
+      // An object from another participant: the windows show it with the
+      // others of its batch.
+      const ToolShape shape = OwnShape();
+      if (context.GetDrawWindow().IsValid())
+        renderer->ShowInDrawWindowLater(shape);
+      renderer->PaintDisplayLater(shape);
+      return true;
+    }
     ShowInDrawWindow(context);
-    if (ToolRenderer* renderer = context.GetRenderer())
+    if (renderer)
       renderer->PaintDisplay(OwnShape(), update);
     return true;
   }

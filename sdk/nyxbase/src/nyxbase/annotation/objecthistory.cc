@@ -68,20 +68,38 @@ bool ObjectHistory::addOthers(AnnotationObject* object, bool whiteboard) {
     return false;
   rtc::CritScope scope(&lock_);
   Objects& objects = others_[object->GetUserId()];
-  for (AnnotationObject* existing : objects) {
-    if (whiteboard) {
-      if (existing->GetAnnotationId() == object->GetAnnotationId()) {
-        existing->SetEnable(true);
+  const std::string& key =
+      whiteboard ? object->GetAnnotationId() : object->GetObjectId();
+  auto known = other_ids_.find(object->GetUserId());
+  if (known != other_ids_.end() && known->second.whiteboard != whiteboard) {
+    other_ids_.erase(known);
+    known = other_ids_.end();
+  }
+  // Without the user's ids at hand, every object is looked at.
+  if (known == other_ids_.end() || known->second.ids.count(key)) {
+    for (AnnotationObject* existing : objects) {
+      if (whiteboard) {
+        if (existing->GetAnnotationId() == key) {
+          existing->SetEnable(true);
+          existing->CopyDataFrom(object);
+          return false;
+        }
+      } else if (existing->GetObjectId() == key) {
         existing->CopyDataFrom(object);
         return false;
       }
-    } else if (existing->GetObjectId() == object->GetObjectId()) {
-      existing->CopyDataFrom(object);
-      return false;
     }
   }
   object->setSeqNum(next_seq_++);
   objects.push_back(object);
+  if (known == other_ids_.end()) {
+    OtherIds& made = other_ids_[object->GetUserId()];
+    made.whiteboard = whiteboard;
+    for (AnnotationObject* o : objects)
+      made.ids.insert(whiteboard ? o->GetAnnotationId() : o->GetObjectId());
+  } else {
+    known->second.ids.insert(key);
+  }
   if (IsEraser(object)) {
     if (AnnotationEraser* eraser = dynamic_cast<AnnotationEraser*>(object)) {
       std::vector<std::string> ids;
@@ -117,6 +135,7 @@ int ObjectHistory::copyMine(std::vector<AnnotationObject*>& out) {
 
 int ObjectHistory::copyOthers(std::vector<AnnotationObject*>& out) {
   rtc::CritScope scope(&lock_);
+  other_ids_.clear();
   for (auto& user : others_)
     out.insert(out.end(), user.second.begin(), user.second.end());
   return 0;
@@ -159,11 +178,13 @@ AnnotationObject* ObjectHistory::redoMineLast() {
 
 bool ObjectHistory::undoOther(const std::string& userId) {
   rtc::CritScope scope(&lock_);
+  other_ids_.clear();
   return Move(others_[userId], others_undone_[userId], true) != nullptr;
 }
 
 bool ObjectHistory::redoOther(const std::string& userId) {
   rtc::CritScope scope(&lock_);
+  other_ids_.clear();
   return Move(others_undone_[userId], others_[userId], false) != nullptr;
 }
 
@@ -185,6 +206,7 @@ bool ObjectHistory::eraseMineByAnnotationId(const std::string& annotationId) {
 bool ObjectHistory::eraseOthersByAnnotationId(const std::string& userId,
                                               const std::string& annotationId) {
   rtc::CritScope scope(&lock_);
+  other_ids_.clear();
   if (others_.empty())
     return false;
   for (AnnotationObject* o : others_[userId]) {
@@ -200,6 +222,7 @@ bool ObjectHistory::updateByAnnotationId(const std::string&) {
 
 void ObjectHistory::clearAll() {
   rtc::CritScope scope(&lock_);
+  other_ids_.clear();
   clearMine();
   clearAllOthers();
 }
@@ -212,6 +235,7 @@ void ObjectHistory::clearMine() {
 
 void ObjectHistory::clearAllOthers() {
   rtc::CritScope scope(&lock_);
+  other_ids_.clear();
   for (auto& user : others_)
     Free(user.second);
   for (auto& user : others_undone_)
@@ -220,6 +244,7 @@ void ObjectHistory::clearAllOthers() {
 
 void ObjectHistory::clearOther(const std::string& userId) {
   rtc::CritScope scope(&lock_);
+  other_ids_.clear();
   auto shown = others_.find(userId);
   if (shown != others_.end())
     Free(shown->second);

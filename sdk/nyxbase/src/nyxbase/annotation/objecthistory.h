@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "src/nyxbase/annotation/annotationobject.h"
@@ -85,6 +86,16 @@ class ObjectHistory {
   Objects mine_undone_;
   std::map<std::string, Objects> others_;
   std::map<std::string, Objects> others_undone_;
+  // The ids addOthers matches by (annotation ids on whiteboards, else
+  // object ids) of each other user's shown objects, so that a new object
+  // is told from an update without comparing it with every object. Kept
+  // by addOthers; anything else that changes the lists or hands their
+  // objects out drops them, and the next addOthers makes them afresh.
+  struct OtherIds {
+    bool whiteboard = false;
+    std::unordered_set<std::string> ids;
+  };
+  std::map<std::string, OtherIds> other_ids_;
   rtc::CriticalSection lock_;
   uint32_t next_seq_;
 };

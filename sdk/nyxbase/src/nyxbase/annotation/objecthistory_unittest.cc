@@ -1,5 +1,6 @@
 #include "src/nyxbase/annotation/objecthistory.h"
 
+#include <functional>
 #include <memory>
 
 #include "gtest/gtest.h"
@@ -121,6 +122,48 @@ TEST_F(ObjectHistoryTest, ReceivedObjectsAreMergedByIdOrBoard) {
   EXPECT_FALSE(history_.addOthers(update.get(), true));
   EXPECT_TRUE(board->IsEnable());
   EXPECT_EQ((Strings{"Y", "X"}), Others());  // users in id order
+}
+
+TEST_F(ObjectHistoryTest, UpdatesAreFoundAmongManyObjectsWhateverCameBetween) {
+  for (int i = 0; i < 300; ++i)
+    ASSERT_TRUE(history_.addOthers(Line("o" + std::to_string(i), "bob", i),
+                                   false));
+  const struct {
+    const char* step;
+    std::function<void()> before;
+    const char* id;
+    bool kept;  // a new object, not an update
+    size_t shown;
+  } cases[] = {
+      {"an update", [] {}, "o250", false, 300},
+      {"a new one", [] {}, "n1", true, 301},
+      {"an update after an undo", [&] { history_.undoOther("bob"); }, "o10",
+       false, 300},
+      {"the undone one anew", [] {}, "n1", true, 301},
+      {"after an empty redo", [&] { history_.redoOther("bob"); }, "n1", false,
+       301},
+      {"after objects were handed out", [&] { Others(); }, "o299", false, 301},
+      {"after the user was cleared", [&] { history_.clearOther("bob"); },
+       "o10", true, 1},
+      // Bob's ids are his: Amy's object of the same id is new.
+      {"another user's", [] {}, "o10", true, 1},
+  };
+  int x = 1000;
+  for (const auto& c : cases) {
+    c.before();
+    const bool amy = std::string(c.step) == "another user's";
+    std::unique_ptr<AnnotationObject> o(Line(c.id, amy ? "amy" : "bob", ++x));
+    const bool kept = history_.addOthers(o.get(), false);
+    if (kept)
+      o.release();
+    EXPECT_EQ(c.kept, kept) << c.step;
+    std::vector<AnnotationObject*> bobs;
+    history_.copyOthers(bobs);
+    size_t count = 0;
+    for (AnnotationObject* b : bobs)
+      count += b->GetUserId() == "bob";
+    EXPECT_EQ(c.shown, count) << c.step;
+  }
 }
 
 TEST_F(ObjectHistoryTest, DrawsInArrivalOrderWhoeverDrew) {

@@ -34,6 +34,15 @@ class ToolRenderer {
   // Paints |shape| into the display picture; |present| also refreshes the
   // display window from it.
   virtual void PaintDisplay(const ToolShape& shape, bool present) = 0;
+  // For objects that arrive in batches (other participants'): the same
+  // paintings, with the windows refreshed once per batch. By default at
+  // once.
+  virtual void ShowInDrawWindowLater(const ToolShape& shape) {
+    ShowInDrawWindow(shape);
+  }
+  virtual void PaintDisplayLater(const ToolShape& shape) {
+    PaintDisplay(shape, true);
+  }
 
  protected:
   virtual ~ToolRenderer() {}

@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+
 namespace rtcimp {
 
 namespace {
@@ -40,6 +42,26 @@ bool PushLayered(nyx_os::WindowId window,
                                      cairo_image_surface_get_stride(surface));
 }
 
+bool PushLayeredPart(nyx_os::WindowId window,
+                     const nyx_os::Rect& rect,
+                     cairo_surface_t* surface,
+                     const nyx_os::Rect& dirty) {
+  if (!window || !surface ||
+      cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+    return false;
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  // A surface of another size than the window shows whole, as PushLayered
+  // shows it.
+  if (width != rect.width() || height != rect.height() ||
+      !(nyx_os::GetWindowExStyle(window) & nyx_os::kExLayered))
+    return PushLayered(window, rect, surface);
+  cairo_surface_flush(surface);
+  return nyx_os::UpdateLayeredWindowPart(
+      window, rect, cairo_image_surface_get_data(surface),
+      cairo_image_surface_get_stride(surface), dirty);
+}
+
 TransparentWindowWTL::TransparentWindowWTL() = default;
 
 TransparentWindowWTL::~TransparentWindowWTL() {
@@ -52,6 +74,7 @@ TransparentWindowWTL::~TransparentWindowWTL() {
   if (pending_)
     cairo_surface_destroy(pending_);
   pending_ = nullptr;
+  later_picture_ = nullptr;
 }
 
 bool TransparentWindowWTL::CreateWindowAt(nyx_os::WindowId owner,
@@ -143,6 +166,13 @@ void TransparentWindowWTL::present() {
   nyx_os::Rect rect;
   if (!ClientScreenRect(&rect))
     return;
+  {
+    // The whole surface shows: parts gathered before are in it, and a
+    // picture waiting from before would cover it.
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    later_part_ = nyx_os::Rect();
+    later_picture_ = nullptr;
+  }
   std::lock_guard<std::mutex> lock(surface_mutex_);
   PushLayered(window_, rect, surface_);
 }
@@ -158,6 +188,7 @@ void TransparentWindowWTL::ShowPicture(cairo_surface_t* picture) {
     return;
   {
     std::lock_guard<std::mutex> lock(pending_mutex_);
+    later_picture_ = nullptr;
     if (pending_)
       cairo_surface_destroy(pending_);
     pending_ = picture;
@@ -187,6 +218,81 @@ void TransparentWindowWTL::PresentFromAnyThread() {
     present();
   else if (window_)
     nyx_os::PostWindowMessage(window_, kMsgPresentPending, 0, 0);
+}
+
+void TransparentWindowWTL::PresentPartLater(const nyx_os::Rect& dirty) {
+  if (dirty.width() <= 0 || dirty.height() <= 0)
+    return;
+  {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    nyx_os::Rect& part = later_part_;
+    if (part.width() <= 0 || part.height() <= 0) {
+      part = dirty;
+    } else {
+      part.left = std::min(part.left, dirty.left);
+      part.top = std::min(part.top, dirty.top);
+      part.right = std::max(part.right, dirty.right);
+      part.bottom = std::max(part.bottom, dirty.bottom);
+    }
+    if (later_part_posted_)
+      return;
+    later_part_posted_ = true;
+  }
+  if (!window_ || !nyx_os::PostWindowMessage(window_, kMsgPresentPartLater, 0, 0)) {
+    // No loop to wait for.
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    later_part_posted_ = false;
+    later_part_ = nyx_os::Rect();
+  }
+}
+
+void TransparentWindowWTL::PresentPendingPart() {
+  nyx_os::Rect part;
+  {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    std::swap(part, later_part_);
+    later_part_posted_ = false;
+  }
+  nyx_os::Rect rect;
+  if (part.width() <= 0 || part.height() <= 0 || !ClientScreenRect(&rect))
+    return;
+  std::lock_guard<std::mutex> lock(surface_mutex_);
+  PushLayeredPart(window_, rect, surface_, part);
+}
+
+void TransparentWindowWTL::ShowLater(std::function<cairo_surface_t*()> make) {
+  {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    later_picture_ = std::move(make);
+    if (later_picture_posted_)
+      return;
+    later_picture_posted_ = true;
+  }
+  if (!window_ || !nyx_os::PostWindowMessage(window_, kMsgShowLater, 0, 0))
+    DropLaterPicture();
+}
+
+void TransparentWindowWTL::DropLaterPicture() {
+  std::lock_guard<std::mutex> lock(pending_mutex_);
+  later_picture_ = nullptr;
+  later_picture_posted_ = false;
+}
+
+void TransparentWindowWTL::ShowLaterPicture() {
+  std::function<cairo_surface_t*()> make;
+  {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    std::swap(make, later_picture_);
+    later_picture_posted_ = false;
+  }
+  nyx_os::Rect rect;
+  if (!make || !ClientScreenRect(&rect))
+    return;
+  cairo_surface_t* picture = make();
+  if (!picture)
+    return;
+  PushLayered(window_, rect, picture);
+  cairo_surface_destroy(picture);
 }
 
 void TransparentWindowWTL::redraw() {
@@ -240,6 +346,14 @@ bool TransparentWindowWTL::ProcessWindowMessage(uint32_t message,
       return true;
     case kMsgPresentPending:
       present();
+      *result = 0;
+      return true;
+    case kMsgShowLater:
+      ShowLaterPicture();
+      *result = 0;
+      return true;
+    case kMsgPresentPartLater:
+      PresentPendingPart();
       *result = 0;
       return true;
     default:

@@ -37,6 +37,10 @@ enum : uint32_t {
   // A picture or a present handed over by another thread.
   kMsgShowPending = 0x0400 + 0x310,
   kMsgPresentPending = 0x0400 + 0x311,
+  // Pictures and parts of the surface gathered for the next turn of the
+  // window thread's message loop.
+  kMsgShowLater = 0x0400 + 0x312,
+  kMsgPresentPartLater = 0x0400 + 0x313,
 };
 
 class TransparentWindowWTL : public nyx_os::WindowHandler {
@@ -92,6 +96,15 @@ class TransparentWindowWTL : public nyx_os::WindowHandler {
   // window.
   void PresentFromAnyThread();
 
+  // From any thread, for pictures that arrive in batches: |dirty| (window
+  // pixels) of the surface changed; the window thread shows the union of
+  // the parts gathered so far once, at the next turn of its message loop.
+  void PresentPartLater(const nyx_os::Rect& dirty);
+  // From any thread: at the next turn of the window thread's loop, the
+  // picture |make| gives (taken) becomes the window's content; a newer one
+  // replaces it, a picture shown or a present before then drops it.
+  void ShowLater(std::function<cairo_surface_t*()> make);
+
   // Surfaces of all windows alive now, for tests of the releases.
   static int LiveSurfaces();
 
@@ -120,6 +133,9 @@ class TransparentWindowWTL : public nyx_os::WindowHandler {
   void ReleaseSurface();
 
   void ShowPendingPicture();
+  void ShowLaterPicture();
+  void PresentPendingPart();
+  void DropLaterPicture();
 
   std::atomic<nyx_os::WindowId> window_{0};
   std::thread::id owner_;
@@ -128,6 +144,12 @@ class TransparentWindowWTL : public nyx_os::WindowHandler {
   cairo_surface_t* surface_ = nullptr;
   std::mutex pending_mutex_;
   cairo_surface_t* pending_ = nullptr;
+  // Under |pending_mutex_|: what waits for the next turn of the loop, and
+  // whether its message is posted.
+  std::function<cairo_surface_t*()> later_picture_;
+  bool later_picture_posted_ = false;
+  nyx_os::Rect later_part_;
+  bool later_part_posted_ = false;
 };
 
 // A fresh ARGB surface, fully transparent; never null (an empty size gives
@@ -138,5 +160,11 @@ cairo_surface_t* CreateArgbSurface(int width, int height);
 bool PushLayered(nyx_os::WindowId window,
                  const nyx_os::Rect& rect,
                  cairo_surface_t* surface);
+// The same, of which only |dirty| (window pixels) changed since the last
+// push at |rect|.
+bool PushLayeredPart(nyx_os::WindowId window,
+                     const nyx_os::Rect& rect,
+                     cairo_surface_t* surface,
+                     const nyx_os::Rect& dirty);
 
 }  // namespace rtcimp

@@ -210,6 +210,10 @@ TEST_F(DrawWindowTest, PreviewCommitAndDrawReachTheirSurfaces) {
   EXPECT_EQ(0xFFu, Alpha(draw_.hwnd(), 40, 120));
   EXPECT_EQ(0u, Alpha(draw_.hwnd(), 100, 50));
   EXPECT_TRUE(other->Draw(context_, true));
+  // Shown with the rest of its batch, when the window thread's loop turns.
+  EXPECT_EQ(shown + 1, screen_.LayeredUpdateCount(display_.hwnd()));
+  Drain();
+  EXPECT_EQ(shown + 2, screen_.LayeredUpdateCount(display_.hwnd()));
   EXPECT_EQ(0x00FF00u, Rgb(display_.hwnd(), 40, 120));
   EXPECT_EQ(0xFFu, Alpha(display_.hwnd(), 100, 50));
 
@@ -227,6 +231,108 @@ TEST_F(DrawWindowTest, PreviewCommitAndDrawReachTheirSurfaces) {
   // A full repaint ends with the drawing window's own empty picture.
   draw_.redraw();
   EXPECT_EQ(0u, Alpha(draw_.hwnd(), 40, 120));
+}
+
+// Every pixel a window shows.
+std::vector<uint32_t> Shown(nyx_os::VirtualWindowPresenter& screen,
+                            nyx_os::WindowId w) {
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x)
+      pixels.push_back(screen.GetPixel(w, x, y));
+  return pixels;
+}
+
+TEST_F(DrawWindowTest, ABatchOfReceivedObjectsIsShownOnceAsItsChangedPart) {
+  // Objects of other participants in one batch: shapes with pens, fills,
+  // arrowheads and round caps that reach past their points.
+  struct Received {
+    vexo::nyx::AnnotationToolType tool;
+    tagPoint start, end;
+    int width;
+    int arrow;
+  };
+  const Received batch[] = {
+      {vexo::nyx::att_line, {120, 60}, {200, 90}, 6, vexo::nyx::line_arrow_both},
+      {vexo::nyx::att_rectangle, {150, 100}, {190, 130}, 3,
+       vexo::nyx::line_arrow_none},
+      {vexo::nyx::att_ellipse, {210, 70}, {260, 120}, 5,
+       vexo::nyx::line_arrow_none},
+      {vexo::nyx::att_arrow, {130, 140}, {170, 160}, 1,
+       vexo::nyx::line_arrow_none},
+      {vexo::nyx::att_polyline, {140, 80}, {240, 150}, 8,
+       vexo::nyx::line_arrow_end},
+  };
+  std::vector<std::unique_ptr<AnnotationObject>> objects;
+  for (const Received& r : batch) {
+    objects.emplace_back(AnnotationObject::Create(r.tool));
+    AnnotationObject* o = objects.back().get();
+    if (r.tool == vexo::nyx::att_polyline) {
+      for (const tagPoint& p :
+           {r.start, tagPoint(190, 145), tagPoint(170, 70), r.end})
+        static_cast<AnnotationMultiPoint*>(o)->AddPoint(p);
+    } else
+      static_cast<Annotation2Point*>(o)->SetPoints(r.start, r.end);
+    o->SetLineWidth(r.width);
+    o->SetLineArrow(static_cast<vexo::nyx::LineArrowType>(r.arrow));
+    o->SetLineColor(tagColor(200, 30, 90, 200));
+    o->SetFillColor(tagColor(20, 160, 40, 120));
+  }
+  display_.redraw();
+  const int display_updates = screen_.LayeredUpdateCount(display_.hwnd());
+  const int draw_updates = screen_.LayeredUpdateCount(draw_.hwnd());
+  for (auto& o : objects)
+    EXPECT_TRUE(o->Draw(context_, true));
+  EXPECT_EQ(display_updates, screen_.LayeredUpdateCount(display_.hwnd()));
+  EXPECT_EQ(draw_updates, screen_.LayeredUpdateCount(draw_.hwnd()));
+  Drain();
+  // One present of each window for the batch.
+  EXPECT_EQ(display_updates + 1, screen_.LayeredUpdateCount(display_.hwnd()));
+  EXPECT_EQ(draw_updates + 1, screen_.LayeredUpdateCount(draw_.hwnd()));
+  // The display's covers the shapes, not the whole window.
+  const nyx_os::Rect part = screen_.LastLayeredUpdate(display_.hwnd());
+  EXPECT_LE(part.left, 120 - 6 * 7);
+  EXPECT_GE(part.right, 260);
+  EXPECT_LE(part.top, 60);
+  EXPECT_GE(part.bottom, 160);
+  EXPECT_LT(part.width() * part.height(), kPlace.width() * kPlace.height() / 2);
+
+  // What shows is what a whole present of the same pictures shows: the
+  // display with every object, the drawing window with the last alone.
+  const std::vector<uint32_t> display = Shown(screen_, display_.hwnd());
+  const std::vector<uint32_t> draw = Shown(screen_, draw_.hwnd());
+  display_.present();
+  EXPECT_TRUE(display == Shown(screen_, display_.hwnd()));
+  objects.back()->Draw(context_, false);
+  EXPECT_TRUE(draw == Shown(screen_, draw_.hwnd()));
+  int painted = 0;
+  for (uint32_t p : display)
+    painted += (p >> 24) != 0;
+  EXPECT_GT(painted, 3000);
+}
+
+TEST_F(DrawWindowTest, AFullPresentOrAPictureBeforeTheLoopTurnsIsNotUndone) {
+  std::unique_ptr<AnnotationObject> received(
+      AnnotationObject::Create(vexo::nyx::att_rectangle));
+  static_cast<Annotation2Point*>(received.get())
+      ->SetPoints(tagPoint(20, 100), tagPoint(60, 140));
+  received->SetLineWidth(2);
+  received->SetLineColor(tagColor(255, 0, 0, 255));
+  received->SetFillColor(tagColor(255, 0, 0, 255));
+  received->Draw(context_, true);
+  // A preview of the local user's and a full repaint come before the turn
+  // of the loop: the received object's drawing-window picture is dropped.
+  std::unique_ptr<DrawTool> line(DrawTool::Create(vexo::nyx::att_line));
+  line->TouchDown(tagPoint(200, 50), context_);
+  line->MoveTo(tagPoint(300, 50), context_);
+  const int display_updates = screen_.LayeredUpdateCount(display_.hwnd());
+  display_.present();
+  Drain();
+  EXPECT_EQ(0xFFu, Alpha(draw_.hwnd(), 250, 50));
+  EXPECT_EQ(0u, Alpha(draw_.hwnd(), 40, 120));
+  // The full present showed the part already.
+  EXPECT_EQ(display_updates + 1, screen_.LayeredUpdateCount(display_.hwnd()));
+  EXPECT_EQ(0xFF0000u, Rgb(display_.hwnd(), 40, 120));
 }
 
 TEST_F(DrawWindowTest, OtherThreadsHandTheirPicturesToTheWindowThread) {
