@@ -165,6 +165,19 @@ def main():
                             total += f.read().count(b"\n")
             return total
 
+        def settled_log_lines():
+            # The log writes its lines a batch at a time, up to a tenth of a
+            # second late: counted once two looks a while apart agree.
+            count = log_lines()
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline:
+                time.sleep(0.3)
+                again = log_lines()
+                if again == count:
+                    return count
+                count = again
+            return count
+
         # A working folder that is not the program's: resources come from
         # the program folder all the same.
         cwd = os.path.join(work, "elsewhere")
@@ -175,7 +188,7 @@ def main():
             fail("the login window did not show: " + out)
         print("first client shows its login window", flush=True)
 
-        lines_before = log_lines()
+        lines_before = settled_log_lines()
         second = start([os.path.join(stage, "Corvala")], env=client_env, cwd=cwd)
         ok, out = a11y("confirm", "客户端正在运行！")
         if not ok:
@@ -188,8 +201,7 @@ def main():
             fail("the second client ended with %d" % code)
         if first.poll() is not None:
             fail("the first client ended")
-        time.sleep(0.5)
-        if log_lines() != lines_before:
+        if settled_log_lines() != lines_before:
             fail("the second client wrote to the log")
         print("second client showed the box and ended with 0, no log line", flush=True)
 
