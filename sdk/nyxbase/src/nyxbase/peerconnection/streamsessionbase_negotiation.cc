@@ -92,16 +92,17 @@ void EnsureSdesCrypto(webrtc::SessionDescriptionInterface* desc) {
 
 // --- Waiting observers ------------------------------------------------------
 
+// Measured on the runtime tick, so that a test's clock decides when the
+// wait is over; the event only cuts the wait short.
+SynchronizeObserver::SynchronizeObserver() : start_(rtc::TickMs()) {}
+
 bool SynchronizeObserver::Wait() {
   // Readers each wait first; once one wait has run out, the others look
   // only, or a silent connection would hold the worker once per reader.
   if (done_.load() || timedOut_.load())
     return done_.load();
-  // Measured on the runtime tick, so that a test's clock decides when the
-  // wait is over; the event only cuts the wait short.
-  const uint32_t start = rtc::TickMs();
   for (;;) {
-    const uint32_t waited = rtc::TickMs() - start;
+    const uint32_t waited = rtc::TickMs() - start_;
     if (waited >= static_cast<uint32_t>(kDescriptionWaitMs))
       break;
     const int slice = std::min<int>(

@@ -29,10 +29,16 @@ constexpr int kDescriptionWaitMs = 5000;
 // effect.
 class SynchronizeObserver {
  public:
+  // The wait counts from here: a session makes its observer as it asks the
+  // connection, so the step gets kDescriptionWaitMs from its request, not
+  // from whenever its first reader happens to look.
+  SynchronizeObserver();
+
   bool Wait();
   void Notify();
 
  private:
+  const uint32_t start_;
   rtc::Event event_{false, false};
   std::atomic<bool> done_{false};
   std::atomic<bool> timedOut_{false};

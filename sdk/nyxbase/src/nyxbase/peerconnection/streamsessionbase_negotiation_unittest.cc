@@ -386,6 +386,26 @@ TEST_F(NegotiationTest, SilentConnectionIsWaitedFor5000Ms) {
   EXPECT_EQ(0, LocalOffer());
 }
 
+// The wait counts from the request: time that passed before the first
+// reader looked (a worker descheduled between the two) is part of it, so a
+// step asked 4000 ms ago gives up 1000 ms after its reader came.
+TEST_F(NegotiationTest, TheWaitCountsFromTheRequestNotTheFirstLook) {
+  rtc::scoped_refptr<StreamOptSetSessionDescriptionObserver> observer(
+      new rtc::RefCountedObject<StreamOptSetSessionDescriptionObserver>());
+  clock_.AdvanceMs(4000);
+  std::atomic<int> result{-1};
+  std::thread reader([&] { result = observer->succeeded() ? 1 : 0; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(-1, result.load());
+  clock_.AdvanceMs(1000);
+  for (int i = 0; i < 5000 && result.load() == -1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(0, result.load());
+  if (result.load() == -1)
+    clock_.AdvanceMs(kDescriptionWaitMs);
+  reader.join();
+}
+
 // --- Rates
 // ----------------------------------------------------------------------
 
