@@ -236,6 +236,7 @@ TEST_F(MediaLivecastTest, AudioTimeFollowsTheVideoBeyondTheResyncBound) {
 TEST_F(MediaLivecastTest, AudioAheadOfTheClockIsDroppedNeverStampedBack) {
   const uint8_t aac[8] = {0xFF, 0xF1, 0x50, 0x40, 0x01, 0x1F, 0xFC, 0x21};
   ASSERT_EQ(0, media_.init(kUrl, Format(), false));
+  rtcbase::testing::SdkLogCapture log(rtcbase::LS_INFO);
   clock_.AdvanceMs(7);
   // 40 frames at one instant: the first and eight more fit the bound
   // (7000 + 8 x 23219 <= 7000 + 196608).
@@ -258,6 +259,10 @@ TEST_F(MediaLivecastTest, AudioAheadOfTheClockIsDroppedNeverStampedBack) {
   EXPECT_EQ((7000 + 12 * 23219ull) / 1000, audio.back().pts);
   for (size_t i = 1; i < audio.size(); ++i)
     EXPECT_LT(audio[i - 1].pts, audio[i].pts) << i;
+  // 38 dropped: logged at the first, then every 51st.
+  EXPECT_EQ(1u, log.Count("audio ahead of the clock, drop frame: "));
+  EXPECT_TRUE(log.Contains("audio ahead of the clock, drop frame: 1,"));
+  EXPECT_EQ(0u, log.Count("reset audio pts."));
 }
 
 // The whole path with the real encoder: the mixer stalls for a second while
