@@ -1,7 +1,5 @@
 #include "src/livecast/medialivecast.h"
 
-#include <stdlib.h>
-
 #include "src/audio/audioimp.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/rttimevalue.h"
@@ -15,7 +13,11 @@ constexpr int kRingFrames = 20;
 constexpr int kDropWarnEvery = 51;
 // One 1024-sample AAC frame at 44.1 kHz.
 constexpr uint64_t kAacFrameMicros = 23219;
-// Audio time follows the video's when the two drift further apart.
+// How far audio time may drift from the clock. Audio that falls further
+// behind jumps ahead to the clock; audio that would run further ahead (sound
+// that came in faster than real time, as when the mixer catches up after a
+// stall) is dropped frame by frame, since stamping it back into the past
+// would make the stream's audio time go backwards.
 constexpr int64_t kResyncMicros = 196608;
 constexpr uint32_t kStatsWindowMs = 3072;
 constexpr int64_t kOneSecondNs = 1000000000;
@@ -66,6 +68,7 @@ int MediaLivecast::init(const std::string& pushUrl,
   m_window_start = CRtTimeValue::Time();
   m_pts_begin = CRtTimeValue::TimeMicros();
   m_pts_audio = 0;
+  m_dropped_ahead = 0;
 
   m_rtmppusher = m_pusher_factory ? m_pusher_factory(this) : new RtmpPusher(this);
   rv = m_rtmppusher ? m_rtmppusher->connectUrl(pushUrl) : 1001;
@@ -304,8 +307,11 @@ void MediaLivecast::onEncodedVideo(const uint8_t* data,
   if (m_status.load() < kPushing || !m_rtmppusher)
     return;
   const uint64_t ptsVideo = nowMicros();
-  const int32_t diff = static_cast<int32_t>(ptsVideo - m_pts_audio);
-  if (llabs(static_cast<long long>(diff)) > kResyncMicros) {
+  const int64_t diff =
+      static_cast<int64_t>(ptsVideo) - static_cast<int64_t>(m_pts_audio);
+  // Only forward: audio time never goes back, so audio ahead of the clock is
+  // left to onEncodedAudio.
+  if (diff > kResyncMicros) {
     RTLOG_F(LS_INFO) << "reset audio pts. pts: begin=" << m_pts_begin
                      << ",pts_audio=" << m_pts_audio
                      << ",pts_video=" << ptsVideo << ", diff=" << diff;
@@ -318,10 +324,21 @@ void MediaLivecast::onEncodedVideo(const uint8_t* data,
 void MediaLivecast::onEncodedAudio(const uint8_t* data, int length) {
   if (m_status.load() < kPushing || !m_rtmppusher)
     return;
-  if (m_pts_audio == 0)
-    m_pts_audio = nowMicros();
-  else
-    m_pts_audio += kAacFrameMicros;
+  const uint64_t now = nowMicros();
+  if (m_pts_audio == 0) {
+    m_pts_audio = now;
+  } else {
+    const uint64_t next = m_pts_audio + kAacFrameMicros;
+    if (next > now + kResyncMicros) {
+      // More sound than real time has brought: this frame is excess.
+      const uint64_t dropped = ++m_dropped_ahead;
+      if (dropped % kDropWarnEvery == 1)
+        RTLOG_F(LS_INFO) << "audio ahead of the clock, drop frame: " << dropped
+                         << ",pts_audio=" << m_pts_audio << ",now=" << now;
+      return;
+    }
+    m_pts_audio = next;
+  }
   m_rtmppusher->sendAdtsAudio(m_pts_audio / 1000, data, length);
   countForStats(0, length);
 }

@@ -142,6 +142,8 @@ class MediaLivecast : public vexo::nyx::IAudioRender,
   IRtmpPusher* m_rtmppusher = nullptr;
   uint64_t m_pts_begin = 0;
   uint64_t m_pts_audio = 0;
+  // Only the pipeline thread touches it, as it does m_pts_audio.
+  uint64_t m_dropped_ahead = 0;
   uint32_t m_window_start = 0;
   uint32_t m_window_frames = 0;
   uint32_t m_window_bytes = 0;

@@ -11,6 +11,7 @@
 
 #include "gtest/gtest.h"
 #include "src/livecast/testing/fake_rtmp_pusher.h"
+#include "src/livecast/testing/livecast_media.h"
 #include "src/livecast/testing/recording_livecast_owner.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/sdk_fake_clock.h"
@@ -193,7 +194,8 @@ TEST_F(MediaLivecastTest, ResizingTheMixRestartsTheEncoderAtTheNewSize) {
 }
 
 // Audio time is a sample clock from the first AAC frame; a video frame
-// pulls it to the wall clock when they drift more than 196,608 us apart.
+// pulls it forward to the wall clock when it falls more than 196,608 us
+// behind. The frames come at the pace of the clock, 23 ms each.
 TEST_F(MediaLivecastTest, AudioTimeFollowsTheVideoBeyondTheResyncBound) {
   struct Case {
     int frames;          // AAC frames after the first, before the video
@@ -209,13 +211,15 @@ TEST_F(MediaLivecastTest, AudioTimeFollowsTheVideoBeyondTheResyncBound) {
     ASSERT_EQ(0, media_.init(kUrl, Format(), false));
     clock_.AdvanceMs(7);
     media_.onEncodedAudio(aac, 8);
-    for (int i = 0; i < c.frames; ++i)
+    for (int i = 0; i < c.frames; ++i) {
+      clock_.AdvanceMs(23);
       media_.onEncodedAudio(aac, 8);
+    }
     const std::vector<FakeRtmpPusher::Sent> audio = pusher_->sentOf(8);
     ASSERT_EQ(static_cast<size_t>(c.frames) + 1, audio.size());
     EXPECT_EQ(7u, audio[0].pts);
     EXPECT_EQ((7000 + 23219ull) / 1000, audio[1].pts);
-    clock_.AdvanceMs(static_cast<uint32_t>(c.videoAtUs / 1000));
+    clock_.AdvanceMs(static_cast<uint32_t>(c.videoAtUs / 1000) - 23 * c.frames);
     media_.onEncodedVideo(nullptr, 0, false);
     media_.onEncodedAudio(aac, 8);
     const uint64_t expected =
@@ -224,6 +228,123 @@ TEST_F(MediaLivecastTest, AudioTimeFollowsTheVideoBeyondTheResyncBound) {
     EXPECT_EQ(expected, pusher_->sentOf(8).back().pts);
     media_.uninit();
   }
+}
+
+// Sound that comes in faster than real time would put audio time ahead of
+// the clock; a frame that would stamp more than 196,608 us ahead is dropped,
+// and no video frame pulls audio time back.
+TEST_F(MediaLivecastTest, AudioAheadOfTheClockIsDroppedNeverStampedBack) {
+  const uint8_t aac[8] = {0xFF, 0xF1, 0x50, 0x40, 0x01, 0x1F, 0xFC, 0x21};
+  ASSERT_EQ(0, media_.init(kUrl, Format(), false));
+  rtcbase::testing::SdkLogCapture log(rtcbase::LS_INFO);
+  clock_.AdvanceMs(7);
+  // 40 frames at one instant: the first and eight more fit the bound
+  // (7000 + 8 x 23219 <= 7000 + 196608).
+  for (int i = 0; i < 40; ++i)
+    media_.onEncodedAudio(aac, 8);
+  std::vector<FakeRtmpPusher::Sent> audio = pusher_->sentOf(8);
+  ASSERT_EQ(9u, audio.size());
+  EXPECT_EQ((7000 + 8 * 23219ull) / 1000, audio.back().pts);
+  // A video frame now sees audio 185,752 us ahead and leaves it there.
+  media_.onEncodedVideo(nullptr, 0, false);
+  media_.onEncodedAudio(aac, 8);
+  EXPECT_EQ(9u, pusher_->sentOf(8).size());
+  // 100 ms later four more fit, on the same sample clock.
+  clock_.AdvanceMs(100);
+  media_.onEncodedVideo(nullptr, 0, false);
+  for (int i = 0; i < 10; ++i)
+    media_.onEncodedAudio(aac, 8);
+  audio = pusher_->sentOf(8);
+  ASSERT_EQ(13u, audio.size());
+  EXPECT_EQ((7000 + 12 * 23219ull) / 1000, audio.back().pts);
+  for (size_t i = 1; i < audio.size(); ++i)
+    EXPECT_LT(audio[i - 1].pts, audio[i].pts) << i;
+  // 38 dropped: logged at the first, then every 51st.
+  EXPECT_EQ(1u, log.Count("audio ahead of the clock, drop frame: "));
+  EXPECT_TRUE(log.Contains("audio ahead of the clock, drop frame: 1,"));
+  EXPECT_EQ(0u, log.Count("reset audio pts."));
+}
+
+// The whole path with the real encoder: the mixer stalls for a second while
+// pictures go on, then hands over the missing second of sound at once. What
+// reaches the pusher keeps each kind's time stamps in order, and audio time
+// stays within the resync bound of the clock (behind it by at most one more
+// picture interval, as only pictures move it forward).
+TEST_F(MediaLivecastTest, SoundCaughtUpAfterAStallKeepsTimeInOrder) {
+  ASSERT_EQ(0, media_.init(kUrl, Format(), false));
+  const std::vector<char> pcm = Tone(kChunk, 8000);
+  constexpr int kChunkSamples = kChunk / 2;
+  constexpr int kVideoEveryMs = 66;
+  struct Phase {
+    int untilMs;
+    bool sound;     // the mixer delivers sound
+    int burstMs;    // milliseconds between catch-up batches, 0: real time
+  } phases[] = {
+      {1000, true, 0},   // real time
+      {2000, false, 0},  // the mixer stalls
+      {2100, true, 5},   // it catches up, eight chunks a batch
+      {3500, true, 0},   // real time again
+  };
+  int64_t nowMs = 0;
+  int64_t samples = 0;  // delivered so far
+  int64_t lastVideoAt = -kVideoEveryMs;
+  int frameNo = 0;
+  size_t checked = 0;
+  uint64_t last[32] = {};
+  bool seen[32] = {};
+  int burstClock = 0;
+  auto check = [&] {
+    const std::vector<FakeRtmpPusher::Sent> sent = pusher_->sent();
+    for (; checked < sent.size(); ++checked) {
+      const FakeRtmpPusher::Sent& p = sent[checked];
+      SCOPED_TRACE(::testing::Message() << "kind " << p.kind << " at " << nowMs
+                                      << " ms, pts " << p.pts);
+      if (seen[p.kind]) {
+        EXPECT_LE(last[p.kind], p.pts);
+      }
+      seen[p.kind] = true;
+      last[p.kind] = p.pts;
+      if (p.kind == 8) {
+        const int64_t offset = static_cast<int64_t>(p.pts) - nowMs;
+        EXPECT_LE(offset, 197);
+        EXPECT_GE(offset, -(197 + kVideoEveryMs + 1));
+      }
+    }
+  };
+  for (const Phase& phase : phases) {
+    while (nowMs < phase.untilMs) {
+      if (phase.sound) {
+        const int64_t owed = nowMs * 44100 / 1000;
+        int batch = 0;
+        const bool batchDue = phase.burstMs == 0 || burstClock == 0;
+        while (batchDue && samples + kChunkSamples <= owed && batch < 8) {
+          media_.onAudioData(0, pcm.data(), kChunk);
+          samples += kChunkSamples;
+          ++batch;
+        }
+        if (batch > 0) {
+          Step(MediaLivecast::kAudioStep);
+          check();
+        }
+        if (phase.burstMs > 0)
+          burstClock = (burstClock + 1) % phase.burstMs;
+      }
+      if (nowMs - lastVideoAt >= kVideoEveryMs) {
+        VideoFrameImp frame(320, 240, 0, nowMs * 1000000);
+        testing::PaintCastPattern(&frame, frameNo++);
+        media_.RenderFrame(&frame);
+        Step(MediaLivecast::kVideoStep);
+        lastVideoAt = nowMs;
+        check();
+      }
+      clock_.AdvanceMs(1);
+      ++nowMs;
+    }
+  }
+  // The caught-up sound and the real time after it did get through.
+  ASSERT_TRUE(seen[8]);
+  EXPECT_GE(last[8], 3500u - 197 - kVideoEveryMs - 1);
+  EXPECT_GT(pusher_->sentOf(9).size(), 40u);
 }
 
 TEST_F(MediaLivecastTest, StatisticsEveryWindowOfMoreThan3072Ms) {
@@ -278,7 +399,10 @@ TEST_F(MediaLivecastTest, ALostConnectionIsMadeAgainOnce) {
 
 // The real threads: intake threads feed the pipeline while its thread
 // encodes and the push thread pops, fails now and then and reconnects.
+// The sound comes at the pace of the pipeline's clock, which the audio
+// intake moves on by one chunk's 23 ms.
 TEST(MediaLivecastThreadsTest, IntakeWhileThePushThreadPopsAndReconnects) {
+  rtcbase::testing::SdkFakeClock clock;
   RecordingLivecastOwner owner;
   MediaLivecast media(&owner);
   std::atomic<int> wireCalls{0};
@@ -306,6 +430,7 @@ TEST(MediaLivecastThreadsTest, IntakeWhileThePushThreadPopsAndReconnects) {
   } audioFeeder, videoFeeder;
   audioFeeder.body = [&] {
     for (int i = 0; i < 400; ++i) {
+      clock.AdvanceMs(23);
       media.onAudioData(0, pcm.data(), kChunk);
       rtcbase::RtThread::sleepMs(2);
     }
