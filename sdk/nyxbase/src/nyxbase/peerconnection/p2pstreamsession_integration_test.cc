@@ -560,25 +560,35 @@ TEST_F(P2PAiortcRelayTest, ExchangesSubscriptionsAudioAndVideoWithAiortc) {
     // Eight grey bars from black to 224 in each frame.
     EXPECT_GT(luma, 150) << a_.video;
   }
-  // Two seconds of ours in aiortc's recordings.
+  // Both of aiortc's media granted to us, both of ours to aiortc.
+  const auto granted = [&] {
+    return std::count_if(said.begin(), said.end(), [](const std::string& l) {
+      return l == "granted aio-mic" || l == "granted aio-cam";
+    });
+  };
+  const auto subscribed = [&] {
+    return std::count_if(said.begin(), said.end(), [](const std::string& l) {
+      return l.compare(0, 11, "subscribed ") == 0;
+    });
+  };
+  // Two seconds of ours in aiortc's recordings, and the subscriptions still
+  // under way (our end's work) allowed to finish.
   const auto recorded = std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(2000);
-  while (std::chrono::steady_clock::now() < recorded) {
+  const auto settled =
+      std::chrono::steady_clock::now() +
+      std::chrono::milliseconds(rtc::testing::SlowdownScaled(testing::kRelayStartMs));
+  while (std::chrono::steady_clock::now() < recorded ||
+         ((granted() < 2 || subscribed() < 2) &&
+          std::chrono::steady_clock::now() < settled)) {
     std::string line;
     server_.Next("\"ev\": \"none\"", 0);
     if (aiortc.ReadLine(&line, 20))
       said.push_back(line);
+    a_.Poll();
   }
-  // Both of aiortc's media granted to us, both of ours to aiortc.
-  EXPECT_EQ(2, std::count_if(said.begin(), said.end(),
-                             [](const std::string& l) {
-                               return l == "granted aio-mic" ||
-                                      l == "granted aio-cam";
-                             }));
-  EXPECT_EQ(2, std::count_if(said.begin(), said.end(),
-                             [](const std::string& l) {
-                               return l.compare(0, 11, "subscribed ") == 0;
-                             }));
+  EXPECT_EQ(2, granted());
+  EXPECT_EQ(2, subscribed());
   EXPECT_EQ(std::string::npos,
             std::string(::testing::PrintToString(said)).find("error"))
       << ::testing::PrintToString(said);
