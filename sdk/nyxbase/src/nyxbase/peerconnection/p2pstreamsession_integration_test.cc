@@ -269,9 +269,21 @@ class P2PRelayFixture : public ::testing::Test {
   void TearDown() override {
     if (HasFailure()) {
       for (Peer* p : {&a_, &b_}) {
+        if (p->log_path.empty())
+          continue;
         for (const std::string& l : p->lines)
           printf("%s said: %s\n", p->user.c_str(), l.c_str());
         printf("--- %s's log (tail)\n%s\n", p->user.c_str(), p->Log().c_str());
+      }
+      if (!outside_log_.empty()) {
+        for (const std::string& l : outside_said_)
+          printf("aiortc said: %s\n", l.c_str());
+        std::ifstream in(outside_log_);
+        const std::string log((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        printf("--- aiortc's log (tail)\n%s\n",
+               (log.size() > 6000 ? log.substr(log.size() - 6000) : log)
+                   .c_str());
       }
       for (const std::string& e : server_.events())
         printf("server: %.200s\n", e.c_str());
@@ -287,6 +299,8 @@ class P2PRelayFixture : public ::testing::Test {
                  int peer_tone,
                  const std::vector<std::string>& extra) {
     p->log_path = folder_.Path(p->user + ".log");
+    // The SDK's log in it: what the peer did is there for a failure.
+    setenv("NYX_PEER_LOG", "1", 1);
     std::vector<std::string> argv = {
         PeerProgram(),       std::to_string(server_.port()), p->user, peer,
         std::to_string(tone), std::to_string(peer_tone)};
@@ -302,6 +316,9 @@ class P2PRelayFixture : public ::testing::Test {
   RelayServer server_;
   Peer a_{std::string("ua")};
   Peer b_{std::string("ub")};
+  // An outside peer's lines and where its stderr goes, shown on a failure.
+  std::vector<std::string> outside_said_;
+  std::string outside_log_;
   // Announcements to answer: (connection number, request id).
   std::vector<std::pair<int, int>> pending_reps_;
 };
@@ -470,17 +487,18 @@ TEST_F(P2PAiortcRelayTest, ExchangesSubscriptionsAudioAndVideoWithAiortc) {
   ASSERT_TRUE(server_.Start());
   ASSERT_NO_FATAL_FAILURE(StartPeer(&a_, "ub", 1000, 660, {}));
   FixtureProcess aiortc;
+  outside_log_ = folder_.Path("aiortc.log");
   ASSERT_TRUE(aiortc.Start({"/usr/bin/python3",
                             testing::SourceRoot() +
                                 "/tests/fixtures/aiortc_p2p_peer.py",
                             std::to_string(server_.port()), ROOM_PDU_PROTO_DIR,
                             "media", folder_.Path("")},
-                           folder_.Path("aiortc.log")));
+                           outside_log_));
   const std::string open =
       server_.Next("\"ev\": \"open_req\"", testing::kRelayStartMs);
   ASSERT_NE("", open);
   b_.node = static_cast<int>(JsonInt(open, "node"));
-  std::vector<std::string> said;
+  std::vector<std::string>& said = outside_said_;
   auto Said = [&](const std::string& expected, int limit_ms) {
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(limit_ms);
@@ -542,34 +560,35 @@ TEST_F(P2PAiortcRelayTest, ExchangesSubscriptionsAudioAndVideoWithAiortc) {
     // Eight grey bars from black to 224 in each frame.
     EXPECT_GT(luma, 150) << a_.video;
   }
-  if (HasFailure()) {
-    for (const std::string& l : said)
-      printf("aiortc said: %s\n", l.c_str());
-    std::ifstream in(folder_.Path("aiortc.log"));
-    printf("--- aiortc's log\n%s\n",
-           std::string(std::istreambuf_iterator<char>(in),
-                       std::istreambuf_iterator<char>())
-               .c_str());
-  }
-  // Two seconds of ours in aiortc's recordings.
+  // Both of aiortc's media granted to us, both of ours to aiortc.
+  const auto granted = [&] {
+    return std::count_if(said.begin(), said.end(), [](const std::string& l) {
+      return l == "granted aio-mic" || l == "granted aio-cam";
+    });
+  };
+  const auto subscribed = [&] {
+    return std::count_if(said.begin(), said.end(), [](const std::string& l) {
+      return l.compare(0, 11, "subscribed ") == 0;
+    });
+  };
+  // Two seconds of ours in aiortc's recordings, and the subscriptions still
+  // under way (our end's work) allowed to finish.
   const auto recorded = std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(2000);
-  while (std::chrono::steady_clock::now() < recorded) {
+  const auto settled =
+      std::chrono::steady_clock::now() +
+      std::chrono::milliseconds(rtc::testing::SlowdownScaled(testing::kRelayStartMs));
+  while (std::chrono::steady_clock::now() < recorded ||
+         ((granted() < 2 || subscribed() < 2) &&
+          std::chrono::steady_clock::now() < settled)) {
     std::string line;
     server_.Next("\"ev\": \"none\"", 0);
     if (aiortc.ReadLine(&line, 20))
       said.push_back(line);
+    a_.Poll();
   }
-  // Both of aiortc's media granted to us, both of ours to aiortc.
-  EXPECT_EQ(2, std::count_if(said.begin(), said.end(),
-                             [](const std::string& l) {
-                               return l == "granted aio-mic" ||
-                                      l == "granted aio-cam";
-                             }));
-  EXPECT_EQ(2, std::count_if(said.begin(), said.end(),
-                             [](const std::string& l) {
-                               return l.compare(0, 11, "subscribed ") == 0;
-                             }));
+  EXPECT_EQ(2, granted());
+  EXPECT_EQ(2, subscribed());
   EXPECT_EQ(std::string::npos,
             std::string(::testing::PrintToString(said)).find("error"))
       << ::testing::PrintToString(said);
