@@ -42,7 +42,10 @@ TEST_F(ClientOverHttps, InvitesDevicesAndAddressesAndListsTheInvitedRooms) {
   EXPECT_TRUE(expectRequest(service_, "/nyx2api/v1/device/get_enum_bit_data").query.empty());
 
   GuiSpy devices(&handle_, &CHttpHandle::sig_search_devs_respond);
+  // One at a time, so that the service takes them in this order (requests
+  // in flight together go out on connections of their own).
   Q_EMIT sender_.sig_http_search_outgoing_devs(site(), "3", "1", "tag-only", "count-only");
+  ASSERT_TRUE(waitFor([&] { return devices.size() == 1; }));
   Q_EMIT sender_.sig_http_search_outgoing_devs(site(), "3", "2", "", "");
   ASSERT_TRUE(waitFor([&] { return devices.size() == 2; }));
   for (const char* protocol : {"1", "2"}) {
@@ -170,11 +173,14 @@ TEST_F(ClientOverHttps, RegistersListsAndEndsALiveStream) {
 
   GuiSpy lives(&handle_, &CHttpHandle::sig_getlive_by_roomid);
   GuiSpy ended(&handle_, &CHttpHandle::sig_destroy_user_liver);
-  Q_EMIT sender_.sig_getLiveByRoomid(site(), kRoom);
-  Q_EMIT sender_.sig_destroyUserLive(site(), kRoom, live.id);
-  Q_EMIT sender_.sig_getLiveByRoomid(site(), kRoom);
-  Q_EMIT sender_.sig_destroyUserLive(site(), kRoom, live.id);
-  ASSERT_TRUE(waitFor([&] { return lives.size() == 2 && ended.size() == 2; }));
+  // One at a time: requests in flight together go out on connections of
+  // their own, and the service may take them in either order.
+  for (int round = 1; round <= 2; ++round) {
+    Q_EMIT sender_.sig_getLiveByRoomid(site(), kRoom);
+    ASSERT_TRUE(waitFor([&] { return lives.size() == round; }));
+    Q_EMIT sender_.sig_destroyUserLive(site(), kRoom, live.id);
+    ASSERT_TRUE(waitFor([&] { return ended.size() == round; }));
+  }
   const GetRoomLiveRespond before = lives[0][1].value<GetRoomLiveRespond>();
   ASSERT_EQ(1, before.lives.size());
   EXPECT_EQ(live.id, before.lives[0].id);
