@@ -173,8 +173,8 @@ class ChildSide {
         fields >> inode;
         const size_t colon = local.rfind(':');
         if (colon != std::string::npos && inodes.count(inode))
-          ports.insert(static_cast<int>(
-              strtol(local.c_str() + colon + 1, nullptr, 16)));
+          ports.insert(
+              static_cast<int>(strtol(local.c_str() + colon + 1, nullptr, 16)));
       }
     }
     return ports;
