@@ -27,22 +27,31 @@ class FixtureProcess {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
       return false;
+    // Everything that allocates or opens is done before the fork: the
+    // parent runs threads of its own (a whole engine's), and a child of a
+    // threaded process may only make async-signal-safe calls until exec (a
+    // lock another thread held at the fork, malloc's or a sanitizer's, is
+    // never released there).
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const int err =
+        log_path.empty()
+            ? -1
+            : open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                   0600);
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);
       dup2(out[1], 1);
-      if (!log_path.empty()) {
-        int err = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (err >= 0)
-          dup2(err, 2);
-      }
-      std::vector<char*> args;
-      for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
+      if (err >= 0)
+        dup2(err, 2);
       execvp(args[0], args.data());
       _exit(127);
     }
+    if (err >= 0)
+      close(err);
     close(in[0]);
     close(out[1]);
     to_ = in[1];
