@@ -86,14 +86,19 @@ vexo::nyx::IRoom* JoinAs(const std::string& userId, Events* events) {
 
 // The second process.
 testing::ChildRole g_peer("room-peer", [](testing::ChildSide& side) {
+  side.Note("started");
   testing::NullEngineListener engineListener;
   NYXEngineImp* engine = StartEngine(&engineListener, side.port());
+  side.Note(engine ? "engine up" : "engine failed");
   Events events;
   vexo::nyx::IRoom* room = engine ? JoinAs("u2", &events) : nullptr;
+  side.Note(room ? "join sent" : "join refused");
   if (!room || !events.Wait("join 0")) {
+    side.Note("no join result");
     side.Say("joined failed");
     return 1;
   }
+  side.Note("joined");
   side.Say("joined 0");
   std::string command;
   while (side.NextCommand(&command) && command != "leave") {
