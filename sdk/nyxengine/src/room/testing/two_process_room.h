@@ -30,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -300,6 +301,8 @@ class RoomChild {
     if (!started_)
       return;
     started_ = false;
+    if (::testing::Test::HasFailure())
+      PrintChildren();
     const int status = process_.Finish(ChildLimitMs(5000));
     process_.Stop();
     std::ifstream in(errorPath_, std::ios::binary);
@@ -336,6 +339,35 @@ class RoomChild {
   rtcbase::testing::FixtureProcess* process() { return &process_; }
 
  private:
+  // What the main thread's child processes run and where they wait, as the
+  // kernel tells it: a child still running this program with the parent's
+  // arguments has not reached its exec yet (stuck between fork and exec),
+  // one running it without arguments is the started role.
+  static void PrintChildren() {
+    const std::string self = std::to_string(getpid());
+    std::ifstream children("/proc/" + self + "/task/" + self + "/children");
+    std::string pid;
+    while (children >> pid) {
+      std::ifstream cmdline("/proc/" + pid + "/cmdline", std::ios::binary);
+      std::string args((std::istreambuf_iterator<char>(cmdline)),
+                       std::istreambuf_iterator<char>());
+      std::replace(args.begin(), args.end(), '\0', ' ');
+      std::ifstream wchan("/proc/" + pid + "/wchan");
+      std::string waits;
+      std::getline(wchan, waits);
+      std::ifstream stat("/proc/" + pid + "/stat");
+      std::string statLine;
+      std::getline(stat, statLine);
+      const size_t close = statLine.rfind(')');
+      const std::string state =
+          close != std::string::npos && close + 2 < statLine.size()
+              ? statLine.substr(close + 2, 1)
+              : "?";
+      fprintf(stderr, "child process %s (state %s, waits in %s): %s\n",
+              pid.c_str(), state.c_str(), waits.c_str(), args.c_str());
+    }
+  }
+
   rtcbase::testing::FixtureProcess process_;
   std::vector<std::string> lines_;
   std::string role_;
@@ -435,8 +467,7 @@ class TwoProcessRoom {
     server_.Stop();
     if (::testing::Test::HasFailure()) {
       std::lock_guard<std::mutex> lock(mutex_);
-      fprintf(stderr, "the room server's %zu event line(s):\n",
-              events_.size());
+      fprintf(stderr, "the room server's %zu event line(s):\n", events_.size());
       for (const std::string& e : events_)
         fprintf(stderr, "  %s\n", e.c_str());
     }
