@@ -86,14 +86,19 @@ vexo::nyx::IRoom* JoinAs(const std::string& userId, Events* events) {
 
 // The second process.
 testing::ChildRole g_peer("room-peer", [](testing::ChildSide& side) {
+  side.Note("started");
   testing::NullEngineListener engineListener;
   NYXEngineImp* engine = StartEngine(&engineListener, side.port());
+  side.Note(engine ? "engine up" : "engine failed");
   Events events;
   vexo::nyx::IRoom* room = engine ? JoinAs("u2", &events) : nullptr;
+  side.Note(room ? "join sent" : "join refused");
   if (!room || !events.Wait("join 0")) {
+    side.Note("no join result");
     side.Say("joined failed");
     return 1;
   }
+  side.Note("joined");
   side.Say("joined 0");
   std::string command;
   while (side.NextCommand(&command) && command != "leave") {
@@ -104,6 +109,26 @@ testing::ChildRole g_peer("room-peer", [](testing::ChildSide& side) {
   engine->release();
   return 0;
 });
+
+// The peer's part, seen from the first participant, already in the room.
+void HearPeerJoinAndLeave(testing::TwoProcessRoom* server,
+                          Events* events,
+                          testing::RoomChild* peer) {
+  ASSERT_TRUE(server->StartChild("room-peer", peer));
+  std::string line;
+  // The peer starts this program again and its engine from nothing: work
+  // a sanitizer slows down, hence the scaled wait.
+  ASSERT_TRUE(
+      peer->Expect("joined ", &line, testing::ChildLimitMs(3 * kLimitMs)));
+  EXPECT_EQ("joined 0", line);
+  EXPECT_TRUE(events->Wait("user-join u2"));
+
+  ASSERT_TRUE(peer->Write("leave"));
+  EXPECT_TRUE(peer->Expect("left"));
+  EXPECT_TRUE(events->Wait("user-leave 0 u2"));
+  EXPECT_TRUE(events->Has("user-status u2 0"));
+  EXPECT_TRUE(events->Has("user-leave u2"));
+}
 
 TEST(RoomTwoProcessTest, APeerJoinsAndLeavesAndTheFirstHearsIt) {
   testing::TwoProcessRoom server;
@@ -121,20 +146,12 @@ TEST(RoomTwoProcessTest, APeerJoinsAndLeavesAndTheFirstHearsIt) {
   ASSERT_TRUE(events.Wait("join 0"));
 
   testing::RoomChild peer;
-  ASSERT_TRUE(server.StartChild("room-peer", &peer));
-  std::string line;
-  ASSERT_TRUE(peer.Expect("joined ", &line, 3 * kLimitMs));
-  EXPECT_EQ("joined 0", line);
-  EXPECT_TRUE(events.Wait("user-join u2"));
-
-  ASSERT_TRUE(peer.Write("leave"));
-  EXPECT_TRUE(peer.Expect("left"));
-  EXPECT_TRUE(events.Wait("user-leave 0 u2"));
-  EXPECT_TRUE(events.Has("user-status u2 0"));
-  EXPECT_TRUE(events.Has("user-leave u2"));
+  HearPeerJoinAndLeave(&server, &events, &peer);
   for (const std::string& e : events.All())
     printf("event: %s\n", e.c_str());
 
+  // Reached when the peer's steps fail too: an engine left running at
+  // exit would add reports of its threads to that failure.
   EXPECT_EQ(0, room->leave(0));
   room->release();
   peer.Stop();

@@ -30,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -55,6 +56,16 @@ namespace testing {
 // The environment that starts a child: its role and the server's port.
 constexpr char kChildRoleVariable[] = "NYX_ROOM_CHILD";
 constexpr char kChildPortVariable[] = "NYX_ROOM_CHILD_PORT";
+// When the parent started the child, in milliseconds of the steady clock
+// (one clock for every process of the machine): the child's notes of its
+// steps are timed from there, its own start-up included.
+constexpr char kChildSpawnVariable[] = "NYX_ROOM_CHILD_SPAWN_MS";
+
+inline long long SteadyNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // A wait of the plain build, scaled to a sanitizer's slowdown.
 inline int ChildLimitMs(int ms = 10000) {
@@ -108,6 +119,15 @@ class ChildSide {
   void Say(const std::string& line) {
     printf("%s\n", line.c_str());
     fflush(stdout);
+  }
+  // A step of the child on its stderr, with the time since the parent
+  // started it: what tells a slow start from a slow join when a parent's
+  // wait runs out (the parent prints the child's stderr as it ends it).
+  void Note(const std::string& step) {
+    const char* spawn = getenv(kChildSpawnVariable);
+    const long long since = spawn ? SteadyNowMs() - atoll(spawn) : -1;
+    fprintf(stderr, "child %s: %s at %lld ms\n",
+            Get(kChildRoleVariable).c_str(), step.c_str(), since);
   }
   // Runs the main thread's pending work, and |each| after it, until a
   // whole line arrives on stdin (false when stdin closes or |limitMs|
@@ -281,6 +301,8 @@ class RoomChild {
     if (!started_)
       return;
     started_ = false;
+    if (::testing::Test::HasFailure())
+      PrintChildren();
     const int status = process_.Finish(ChildLimitMs(5000));
     process_.Stop();
     std::ifstream in(errorPath_, std::ios::binary);
@@ -289,6 +311,12 @@ class RoomChild {
     if (ownErrors_) {
       fwrite(errors.data(), 1, errors.size(), stderr);
       unlink(errorPath_.c_str());
+    }
+    if (::testing::Test::HasFailure()) {
+      fprintf(stderr, "child \"%s\" said %zu line(s):\n", role_.c_str(),
+              lines_.size());
+      for (const std::string& line : lines_)
+        fprintf(stderr, "  %s\n", line.c_str());
     }
     if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
       ADD_FAILURE() << "child \"" << role_ << "\" exited with "
@@ -311,6 +339,35 @@ class RoomChild {
   rtcbase::testing::FixtureProcess* process() { return &process_; }
 
  private:
+  // What the main thread's child processes run and where they wait, as the
+  // kernel tells it: a child still running this program with the parent's
+  // arguments has not reached its exec yet (stuck between fork and exec),
+  // one running it without arguments is the started role.
+  static void PrintChildren() {
+    const std::string self = std::to_string(getpid());
+    std::ifstream children("/proc/" + self + "/task/" + self + "/children");
+    std::string pid;
+    while (children >> pid) {
+      std::ifstream cmdline("/proc/" + pid + "/cmdline", std::ios::binary);
+      std::string args((std::istreambuf_iterator<char>(cmdline)),
+                       std::istreambuf_iterator<char>());
+      std::replace(args.begin(), args.end(), '\0', ' ');
+      std::ifstream wchan("/proc/" + pid + "/wchan");
+      std::string waits;
+      std::getline(wchan, waits);
+      std::ifstream stat("/proc/" + pid + "/stat");
+      std::string statLine;
+      std::getline(stat, statLine);
+      const size_t close = statLine.rfind(')');
+      const std::string state =
+          close != std::string::npos && close + 2 < statLine.size()
+              ? statLine.substr(close + 2, 1)
+              : "?";
+      fprintf(stderr, "child process %s (state %s, waits in %s): %s\n",
+              pid.c_str(), state.c_str(), waits.c_str(), args.c_str());
+    }
+  }
+
   rtcbase::testing::FixtureProcess process_;
   std::vector<std::string> lines_;
   std::string role_;
@@ -366,6 +423,7 @@ class TwoProcessRoom {
     std::map<std::string, std::string> all = environment;
     all[kChildRoleVariable] = role;
     all[kChildPortVariable] = std::to_string(port_);
+    all[kChildSpawnVariable] = std::to_string(SteadyNowMs());
     std::vector<std::string> argv = {"/usr/bin/env"};
     for (const auto& entry : all)
       argv.push_back(entry.first + "=" + entry.second);
@@ -400,16 +458,26 @@ class TwoProcessRoom {
     return seen;
   }
   void Stop() {
+    if (stopped_)
+      return;
+    stopped_ = true;
     stop_ = true;
     if (reader_.joinable())
       reader_.join();
     server_.Stop();
+    if (::testing::Test::HasFailure()) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      fprintf(stderr, "the room server's %zu event line(s):\n", events_.size());
+      for (const std::string& e : events_)
+        fprintf(stderr, "  %s\n", e.c_str());
+    }
   }
 
  private:
   rtcbase::testing::FixtureProcess server_;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  bool stopped_ = false;
   std::thread reader_;
   std::mutex mutex_;
   std::vector<std::string> events_;
