@@ -51,42 +51,60 @@ class OfferCounter : public CreateSessionDescriptionObserver {
   int failures = 0;
 };
 
-void BM_FirstOfferWithSpareIdentity(benchmark::State& state) {
+// What both offer cases share: the signalling and worker threads, the
+// streams' signalling and the offers' counter and options.
+struct OfferBench {
+  OfferBench() : stream_signaling(signaling.thread(), &observer, &controller) {
+    worker.Start();
+    options.offerToReceiveAudio = 1;
+    options.offerToReceiveVideo = 1;
+  }
+  ~OfferBench() {
+    worker.Stop();
+    signaling.PumpBriefly();
+  }
+  // A factory of offers drawing its identities from |store|.
+  std::unique_ptr<WebRtcSessionDescriptionFactory> Factory(
+      DtlsIdentityStore* store, const char* id) {
+    return std::make_unique<WebRtcSessionDescriptionFactory>(
+        signaling.thread(), nullptr, &stream_signaling,
+        new DtlsIdentityService(store), &session, id, 0, true);
+  }
+
   rtc::TestThread signaling;
   rtc::Thread worker;
-  worker.Start();
   FakeCaptureController controller;
   FakeStreamSignalingObserver observer;
-  MediaStreamSignaling stream_signaling(signaling.thread(), &observer,
-                                        &controller);
+  MediaStreamSignaling stream_signaling;
   NoSession session;
-  rtc::scoped_refptr<OfferCounter> results(
-      new rtc::RefCountedObject<OfferCounter>());
+  rtc::scoped_refptr<OfferCounter> results{
+      new rtc::RefCountedObject<OfferCounter>()};
   OfferAnswerOptions options;
-  options.offerToReceiveAudio = 1;
-  options.offerToReceiveVideo = 1;
+};
+
+void BM_FirstOfferWithSpareIdentity(benchmark::State& state) {
+  OfferBench b;
+  auto& signaling = b.signaling;
+  auto& results = b.results;
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<DtlsIdentityStore> store(
-        new DtlsIdentityStore(signaling.thread(), &worker));
+        new DtlsIdentityStore(signaling.thread(), &b.worker));
     store->Initialize();
     signaling.PumpUntil(
         [&] { return store->has_free_identity_for_testing(); }, 30000);
     const int before = results->offers;
     state.ResumeTiming();
 
-    WebRtcSessionDescriptionFactory factory(
-        signaling.thread(), nullptr, &stream_signaling,
-        new DtlsIdentityService(store.get()), &session, "1", 0, true);
-    factory.CreateOffer(results, options);
+    std::unique_ptr<WebRtcSessionDescriptionFactory> factory =
+        b.Factory(store.get(), "1");
+    factory->CreateOffer(results, b.options);
     signaling.PumpUntil([&] { return results->offers > before; }, 30000);
 
     state.PauseTiming();
     store.reset();
     state.ResumeTiming();
   }
-  worker.Stop();
-  signaling.PumpBriefly();
   if (results->failures || results->offers != static_cast<int>(state.iterations()))
     state.SkipWithError("an offer failed");
 }
@@ -95,45 +113,31 @@ BENCHMARK(BM_FirstOfferWithSpareIdentity)
     ->Iterations(10);
 
 void BM_TwoOffersBackToBack(benchmark::State& state) {
-  rtc::TestThread signaling;
-  rtc::Thread worker;
-  worker.Start();
-  FakeCaptureController controller;
-  FakeStreamSignalingObserver observer;
-  MediaStreamSignaling stream_signaling(signaling.thread(), &observer,
-                                        &controller);
-  NoSession session;
-  rtc::scoped_refptr<OfferCounter> results(
-      new rtc::RefCountedObject<OfferCounter>());
-  OfferAnswerOptions options;
-  options.offerToReceiveAudio = 1;
-  options.offerToReceiveVideo = 1;
+  OfferBench b;
+  auto& signaling = b.signaling;
+  auto& results = b.results;
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<DtlsIdentityStore> store(
-        new DtlsIdentityStore(signaling.thread(), &worker));
+        new DtlsIdentityStore(signaling.thread(), &b.worker));
     store->Initialize();
     signaling.PumpUntil(
         [&] { return store->pending_jobs_for_testing() == 0; }, 30000);
     const int before = results->offers;
     state.ResumeTiming();
 
-    WebRtcSessionDescriptionFactory first(
-        signaling.thread(), nullptr, &stream_signaling,
-        new DtlsIdentityService(store.get()), &session, "1", 0, true);
-    WebRtcSessionDescriptionFactory second(
-        signaling.thread(), nullptr, &stream_signaling,
-        new DtlsIdentityService(store.get()), &session, "2", 0, true);
-    first.CreateOffer(results, options);
-    second.CreateOffer(results, options);
+    std::unique_ptr<WebRtcSessionDescriptionFactory> first =
+        b.Factory(store.get(), "1");
+    std::unique_ptr<WebRtcSessionDescriptionFactory> second =
+        b.Factory(store.get(), "2");
+    first->CreateOffer(results, b.options);
+    second->CreateOffer(results, b.options);
     signaling.PumpUntil([&] { return results->offers >= before + 2; }, 30000);
 
     state.PauseTiming();
     store.reset();
     state.ResumeTiming();
   }
-  worker.Stop();
-  signaling.PumpBriefly();
   if (results->failures ||
       results->offers != 2 * static_cast<int>(state.iterations()))
     state.SkipWithError("an offer failed");
