@@ -230,8 +230,9 @@ TEST_F(McuSessionTest, AFirstNegotiationThatFailedIsMadeAgain) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    if (c.rejoin)
+    if (c.rejoin) {
       ASSERT_NO_FATAL_FAILURE(Start());
+    }
     const int offerFailures = c.offerFailures;
     const int answerFailures = c.answerFailures;
     media_.set_on_create(
