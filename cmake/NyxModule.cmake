@@ -96,6 +96,54 @@ function(nyx_test_labels exe label)
   set_property(GLOBAL APPEND PROPERTY NYX_EXTRA_LABELS ${label})
 endfunction()
 
+#   nyx_precompile(<target> <header>...)
+# Parses the headers most of the target's C++ sources include once, into a
+# precompiled header that each of them starts with (with g++; the fuzz
+# build's clang goes without). Reading the standard library, GoogleTest or
+# Qt is a third to a half of the work of compiling a source.
+set(NYX_PCH OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(NYX_PCH ON)
+endif()
+function(nyx_precompile target)
+  if(NYX_PCH)
+    foreach(h IN LISTS ARGN)
+      string(REPLACE ">" "$<ANGLE-R>" h "${h}")
+      target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+    endforeach()
+  endif()
+endfunction()
+
+#   nyx_test_pch(<name> [LIBS lib...] [HEADERS header...])
+# Makes the precompiled header the test programs of nyx_test_program start
+# from: GoogleTest's and the standard library's, and HEADERS, made once a
+# build. A folder's programs take the one that NYX_TEST_PCH_TARGET names
+# there (nyx_test_pch, made here, by default). g++ takes a precompiled
+# header only where it was made with the same code options and the same
+# definitions of the macros its headers look at, so its owner is a test
+# program of its own (never run, linking LIBS as the programs do) and every
+# user compiles position-independent, as the programs that link Qt must,
+# with -pthread; a source it does not suit still compiles, from the
+# headers' text (-Winvalid-pch says so).
+set(NYX_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic>
+  <chrono> <functional> <map> <memory> <mutex> <sstream> <string> <thread>
+  <vector>)
+function(nyx_test_pch name)
+  cmake_parse_arguments(A "" "" "LIBS;HEADERS" ${ARGN})
+  if(NOT NYX_PCH)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/nyx_test_pch.cc
+    CONTENT "int main() { return 0; }\n")
+  add_executable(${name} EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/nyx_test_pch.cc)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  target_compile_options(${name} PRIVATE ${NYX_TEST_COMPILE_OPTIONS} -fPIC -pthread)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest Threads::Threads)
+  nyx_precompile(${name} ${NYX_TEST_PCH_HEADERS} ${A_HEADERS})
+endfunction()
+nyx_test_pch(nyx_test_pch)
+set(NYX_TEST_PCH_TARGET nyx_test_pch)
+
 function(nyx_sources group)
   cmake_parse_arguments(A "QT_EVENT_QUEUE" ""
     "SOURCES;TESTS;INTEGRATION_TESTS;BENCHMARKS;FUZZERS;INCLUDE_DIRS;LIBS;TEST_LIBS;BENCHMARK_LIBS;TEST_ENV;DEPENDS;THREADS" ${ARGN})
@@ -191,6 +239,17 @@ endfunction()
 function(nyx_test_program exe label)
   cmake_parse_arguments(A "THREADS" "" "NEEDS" ${ARGN})
   target_compile_options(${exe} PRIVATE ${NYX_TEST_COMPILE_OPTIONS})
+  if(NYX_PCH)
+    target_compile_options(${exe} PRIVATE -fPIC -pthread)
+    target_precompile_headers(${exe} REUSE_FROM ${NYX_TEST_PCH_TARGET})
+    get_target_property(sources ${exe} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.c$")
+    if(sources)
+      # A C source (a header's check that it compiles as C) takes none.
+      set_property(SOURCE ${sources} TARGET_DIRECTORY ${exe}
+        PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endif()
   target_link_options(${exe} PRIVATE ${NYX_TEST_LINK_OPTIONS})
   if(TARGET nyx_thread_watch_gtest)
     target_link_libraries(${exe} PRIVATE nyx_thread_watch_gtest)
