@@ -286,6 +286,94 @@ TEST_F(UserItemTest, EnteringTellsTheListAndButtonsNameTheParticipant) {
   EXPECT_EQ(got, QStringList({"putdown bob@20", "rename bob@20", "menu bob@20"}));
 }
 
+// The raised hand and the more button are made when first needed: a hand
+// raised before the row is shown or hovered, after, or never, and a hover
+// before or after it, each leaves the icons in the form's order (hand,
+// microphone, camera, more) with the hand's picture and the button's
+// icon, name and tooltip.
+TEST_F(UserItemTest, PartsMadeOnFirstNeedKeepTheirPlacesAndStates) {
+  struct Case {
+    const char* name;
+    bool handBeforeShow;
+    bool hoverBeforeHand;
+    bool handAfter;
+  };
+  const Case cases[] = {
+      {"hand, show, hover", true, false, false},
+      {"show, hover, hand", false, true, true},
+      {"show, hand, hover", false, false, true},
+      {"hand, show, hover, hand again", true, true, true},
+      {"show, hover, never a hand", false, true, false},
+  };
+  const QImage hand = argbFile(icons.path("bt_handup.png"));
+  const QImage more = argbFile(icons.path("bt_more.png"));
+  ASSERT_FALSE(hand.isNull());
+  ASSERT_FALSE(more.isNull());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget list;
+    CUserItem item(user("bob@20", "Bob"), &list);
+    item.resize(300, 42);
+    if (c.handBeforeShow)
+      item.showHandup(true);
+    list.show();
+    if (c.hoverBeforeHand)
+      item.showHoverButtons(true, true);
+    if (c.handAfter)
+      item.showHandup(true);
+    item.showHoverButtons(true, true);
+    QCoreApplication::sendPostedEvents();
+
+    const bool raised = c.handBeforeShow || c.handAfter;
+    EXPECT_EQ(item.isHandupShown(), raised);
+    QLabel* handLabel = label(item, "label_handup");
+    QLabel* audio = label(item, "label_audio");
+    QLabel* video = label(item, "label_video");
+    QPushButton* moreButton = button(item, "btn_more");
+    ASSERT_NE(moreButton, nullptr);
+    EXPECT_FALSE(moreButton->isHidden());
+    EXPECT_TRUE(moreButton->isVisible());
+    EXPECT_EQ(argb(moreButton->icon().pixmap(more.size()).toImage()), more);
+    EXPECT_EQ(moreButton->toolTip(), u8("更多操作"));
+    EXPECT_EQ(moreButton->accessibleName(), u8("更多操作"));
+    if (raised) {
+      ASSERT_NE(handLabel, nullptr);
+      EXPECT_TRUE(handLabel->isVisible());
+      EXPECT_EQ(picture(handLabel), hand);
+      EXPECT_LT(handLabel->geometry().right(), audio->geometry().left());
+    } else {
+      EXPECT_TRUE(handLabel == nullptr || handLabel->isHidden());
+    }
+    EXPECT_LT(audio->geometry().right(), video->geometry().left());
+    EXPECT_LT(video->geometry().right(), moreButton->geometry().left());
+    // All in the row's right-hand box, inside the row.
+    for (QWidget* w : {static_cast<QWidget*>(audio), static_cast<QWidget*>(video),
+                       static_cast<QWidget*>(moreButton)})
+      EXPECT_TRUE(QRect(QPoint(0, 0), item.size())
+                      .contains(QRect(w->mapTo(&item, QPoint(0, 0)), w->size())));
+
+    // Lowered and left: hidden again, and shown again on the next hover.
+    item.showHandup(false);
+    EXPECT_FALSE(item.isHandupShown());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&item, &leave);
+    EXPECT_TRUE(moreButton->isHidden());
+    item.showHoverButtons(true, false);
+    EXPECT_FALSE(moreButton->isHidden());
+  }
+}
+
+// Lowering a hand never raised makes nothing and shows nothing.
+TEST_F(UserItemTest, LoweringAHandNeverRaisedShowsNothing) {
+  QWidget list;
+  CUserItem item(user("bob@20", "Bob"), &list);
+  list.show();
+  item.showHandup(false);
+  EXPECT_FALSE(item.isHandupShown());
+  QLabel* handLabel = label(item, "label_handup");
+  EXPECT_TRUE(handLabel == nullptr || handLabel->isHidden());
+}
+
 TEST_F(UserItemTest, ElideTextCountsIdeographsAsTwoUnits) {
   struct Case {
     const char* text;
