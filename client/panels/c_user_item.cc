@@ -273,6 +273,7 @@ void CUserItem::setAudioState(bool on) {
     qDebug().noquote() << "setMicorphoneStat uid=" + getUserId() +
                               ",icon=" + panelIconPath(file);
     ui_->label_audio->setPixmap(picture);
+    audioKey_ = picture.cacheKey();
   }
   audioOn_ = on;
 }
@@ -287,12 +288,12 @@ void CUserItem::setVideoState(bool on) {
 void CUserItem::setAudioPixmap(const QPixmap& picture) {
   // Level reports come several times a second and mostly repeat a row's
   // picture: the label is left alone then (setting it lays the row out
-  // again).
-  if (!picture.isNull() &&
-      ui_->label_audio->pixmap(Qt::ReturnByValue).cacheKey() ==
-          picture.cacheKey())
+  // again). The picture shown is known by its key, not asked of the label
+  // (which hands out a copy).
+  if (!picture.isNull() && picture.cacheKey() == audioKey_)
     return;
   ui_->label_audio->setPixmap(picture);
+  audioKey_ = picture.cacheKey();
 }
 
 void CUserItem::showHandup(bool show) {

@@ -95,6 +95,8 @@ class CUserItem : public QWidget {
   bool audioOn_ = false;
   QString flagStyle_;
   QString deviceText_;
+  // The cache key of the microphone label's picture (0: none).
+  qint64 audioKey_ = 0;
   Form* ui_;
   QPushButton* putdownButton_ = nullptr;
   QPushButton* releaseAudioButton_ = nullptr;

@@ -195,6 +195,46 @@ TEST_F(UserItemTest, MediaIconsFollowTheStatesAndAMissingFileKeepsThePicture) {
   EXPECT_TRUE(label(item, "label_video")->isHidden());
 }
 
+// Level pictures repeat; whatever set the microphone's picture last (a
+// level, the state, nothing), the picture asked for is the one shown.
+TEST_F(UserItemTest, TheMicrophoneShowsTheLastPictureAskedFor) {
+  QPixmap level(14, 20);
+  level.fill(Qt::green);
+  QPixmap other(14, 20);
+  other.fill(Qt::blue);
+  const QImage closed = argbFile(icons.path("bt_audio_close.png"));
+  const QImage open = argbFile(icons.path("bt_audio_open.png"));
+  struct Step {
+    const char* what;
+    int op;  // 0 level picture, 1 other picture, 2 state off, 3 state on, 4 none
+    const QImage* shown;
+  };
+  const QImage green = argb(level.toImage());
+  const QImage blue = argb(other.toImage());
+  const QImage none;
+  const Step steps[] = {
+      {"level", 0, &green},         {"same level", 0, &green}, {"state off", 2, &closed},
+      {"level after state", 0, &green}, {"other", 1, &blue},   {"level again", 0, &green},
+      {"state on", 3, &open},       {"state on again", 3, &open}, {"level", 0, &green},
+      {"none", 4, &none},           {"level after none", 0, &green},
+  };
+  CUserItem item(user("bob@20", "Bob"));
+  for (const Step& s : steps) {
+    switch (s.op) {
+      case 0: item.setAudioPixmap(level); break;
+      case 1: item.setAudioPixmap(other); break;
+      case 2: item.setAudioState(false); break;
+      case 3: item.setAudioState(true); break;
+      case 4: item.setAudioPixmap(QPixmap()); break;
+    }
+    const QPixmap shown = label(item, "label_audio")->pixmap(Qt::ReturnByValue);
+    if (s.shown->isNull())
+      EXPECT_TRUE(shown.isNull()) << s.what;
+    else
+      EXPECT_EQ(argb(shown.toImage()), *s.shown) << s.what;
+  }
+}
+
 TEST_F(UserItemTest, TheGreyLineShowsTheDeviceOrTheSharingNote) {
   CUserItem item(user("bob@20", "Bob"));
   QLabel* line = label(item, "label_share");
