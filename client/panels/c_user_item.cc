@@ -135,10 +135,10 @@ CUserItem::Form::Form(QWidget* item) {
   // The first page's layout, on the box itself.
   pageLayout = new QHBoxLayout(stackedWidget);
   pageLayout->setObjectName("horizontalLayout_2");
+  // Their texts stand in for pictures that do not load (the item sets
+  // them then).
   label_audio = label(stackedWidget, "label_audio", QSize(14, 20));
-  label_audio->setText("s");
   label_video = label(stackedWidget, "label_video", QSize(20, 11));
-  label_video->setText("3");
   pageLayout->addWidget(label_audio);
   pageLayout->addWidget(label_video);
   horizontalLayout->addWidget(stackedWidget);
@@ -194,7 +194,11 @@ CUserItem::CUserItem(const vexo::nyx::User& user, QWidget* parent)
       userId_(QString::fromStdString(user.userId)),
       ui_(new Form(this)) {
   setAudioState(false);
+  if (!audioKey_)
+    ui_->label_audio->setText("s");
   setVideoState(false);
+  if (ui_->label_video->pixmap(Qt::ReturnByValue).isNull())
+    ui_->label_video->setText("3");
   setAttribute(Qt::WA_TranslucentBackground);
   ui_->label_share->hide();
 }

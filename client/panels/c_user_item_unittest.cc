@@ -235,6 +235,35 @@ TEST_F(UserItemTest, TheMicrophoneShowsTheLastPictureAskedFor) {
   }
 }
 
+// A row made while its closed icons do not load shows the stand-in texts
+// instead; with the icons it shows the pictures and no text.
+TEST_F(UserItemTest, MissingClosedIconsShowTheirStandInTexts) {
+  struct Case {
+    bool audioMissing;
+    bool videoMissing;
+  };
+  for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    ScopedIconFolder folder;
+    if (c.audioMissing)
+      ASSERT_TRUE(folder.remove("bt_audio_close.png"));
+    if (c.videoMissing)
+      ASSERT_TRUE(folder.remove("bt_video_close.png"));
+    CUserItem item(user("bob@20", "Bob"));
+    QLabel* audio = label(item, "label_audio");
+    QLabel* video = label(item, "label_video");
+    EXPECT_EQ(audio->text(), c.audioMissing ? "s" : "") << c.audioMissing << c.videoMissing;
+    EXPECT_EQ(audio->pixmap(Qt::ReturnByValue).isNull(), c.audioMissing);
+    EXPECT_EQ(video->text(), c.videoMissing ? "3" : "") << c.audioMissing << c.videoMissing;
+    EXPECT_EQ(video->pixmap(Qt::ReturnByValue).isNull(), c.videoMissing);
+    // A picture that loads later replaces the text.
+    item.setAudioState(true);
+    item.setVideoState(true);
+    EXPECT_EQ(audio->text(), "");
+    EXPECT_EQ(video->text(), "");
+    EXPECT_FALSE(audio->pixmap(Qt::ReturnByValue).isNull());
+  }
+}
+
 TEST_F(UserItemTest, TheGreyLineShowsTheDeviceOrTheSharingNote) {
   CUserItem item(user("bob@20", "Bob"));
   QLabel* line = label(item, "label_share");
