@@ -4,6 +4,8 @@
 
 #include "panels/c_user_item.h"
 
+#include <vector>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -237,6 +239,63 @@ TEST_F(UserItemTest, TheMicrophoneShowsTheLastPictureAskedFor) {
 
 // A row made while its closed icons do not load shows the stand-in texts
 // instead; with the icons it shows the pictures and no text.
+// However a row came to its microphone picture (levels of one size, the
+// state icons of another, none, with the hand raised or not), it looks as
+// a new row given that picture alone does.
+TEST_F(UserItemTest, ARowLooksTheSameWhicheverPicturesCameBefore) {
+  const QPixmap level = panelIcon("custom/images/bt_more.png").scaled(16, 16);
+  const QPixmap otherLevel = panelIcon("custom/images/bt_handup.png").scaled(16, 16);
+  ASSERT_FALSE(level.isNull());
+  enum Op { kLevel, kOtherLevel, kOn, kOff, kNone };
+  auto apply = [&](CUserItem& item, Op op) {
+    switch (op) {
+      case kLevel: item.setAudioPixmap(level); break;
+      case kOtherLevel: item.setAudioPixmap(otherLevel); break;
+      case kOn: item.setAudioState(true); break;
+      case kOff: item.setAudioState(false); break;
+      case kNone: item.setAudioPixmap(QPixmap()); break;
+    }
+  };
+  struct Case {
+    const char* name;
+    bool hand;
+    std::vector<Op> before;
+    Op last;
+  };
+  const Case cases[] = {
+      {"levels then on", false, {kLevel, kOtherLevel}, kOn},
+      {"on then level", false, {kOn}, kLevel},
+      {"level, level", false, {kLevel}, kOtherLevel},
+      {"none then level", false, {kLevel, kNone}, kLevel},
+      {"level then none", false, {kOn, kLevel}, kNone},
+      {"hand: on then level", true, {kOn, kOff}, kLevel},
+      {"hand: level then off", true, {kLevel, kOtherLevel}, kOff},
+  };
+  auto look = [&](bool hand, const std::vector<Op>& ops) {
+    QWidget list;
+    list.resize(300, 42);
+    auto* item = new CUserItem(user("bob@20", "Bob"), &list);
+    item->setGeometry(0, 0, 300, 42);
+    item->setPlatformText("PC");
+    item->updateItem();
+    item->showHandup(hand);
+    list.show();
+    for (Op op : ops) {
+      apply(*item, op);
+      QCoreApplication::sendPostedEvents();
+    }
+    // As the event loop would: the layout requests that laying out posts.
+    for (int i = 0; i < 3; ++i)
+      QCoreApplication::sendPostedEvents();
+    return item->grab().toImage();
+  };
+  for (const Case& c : cases) {
+    std::vector<Op> all = c.before;
+    all.push_back(c.last);
+    EXPECT_EQ(look(c.hand, all), look(c.hand, {c.last})) << c.name;
+  }
+}
+
 TEST_F(UserItemTest, MissingClosedIconsShowTheirStandInTexts) {
   struct Case {
     bool audioMissing;
