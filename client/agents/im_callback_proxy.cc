@@ -135,7 +135,10 @@ void IM_CallBackProxy::callback_onSendTextMessage(unsigned int matchKey, int rea
 }
 
 void IM_CallBackProxy::callback_onReceiveMessage(const MXMessageInfo* message) {
-  const ChatMsgData msg = toChatMsgData(message, where("callback_onReceiveMessage"));
+  // The caller's name is text only for the line about a missing record:
+  // not made for every message.
+  const ChatMsgData msg = message ? toChatMsgData(message)
+                                  : toChatMsgData(nullptr, where("callback_onReceiveMessage"));
   if (msg.msgType() == kConferenceMessage)
     Q_EMIT agent()->sig_onReceiveConfMessage(msg);
   else

@@ -7,7 +7,6 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -54,26 +53,34 @@ QLabel* label(QWidget* parent, const char* name, QSize maximum) {
 }  // namespace
 
 // The form "useritem". Every widget is made as a child of its final parent:
-// a widget given to a layout or a stacked widget without one is moved
-// under it, which costs more than making it.
+// a widget given to a layout without one is moved under it, which costs
+// more than making it.
+//
+// A list holds hundreds of rows and each widget and each widget's layout
+// costs a row more than its part in the picture: the name and the grey
+// line share a layout of the row's own, the icons sit in a plain fixed box
+// (the form's stack never shows its second page), and the parts most rows
+// never show (the raised hand, the more button, the second page) are made
+// when first asked for, in their places.
 struct CUserItem::Form {
-  // The whole tree but the stacked widget's pages, which stackPages adds.
   explicit Form(QWidget* item);
-  void stackPages();
+  // The raised hand, first in the icon box.
+  QLabel* handup();
+  // The more button, last in the icon box, hidden until shown.
+  QPushButton* more();
   // The second page (rename and audio buttons) is never shown and only
   // slot_audioControl reads it: made on that first call.
   void makeSecondPage();
 
   QLabel* label_Flag;
-  QWidget* widget;
   QLabel* label_name;
   QLabel* label_share;
-  QStackedWidget* stackedWidget;
-  QWidget* page;
-  QLabel* label_handup;
+  QWidget* stackedWidget;
+  QHBoxLayout* pageLayout;
+  QLabel* label_handup = nullptr;
   QLabel* label_audio;
   QLabel* label_video;
-  QPushButton* btn_more;
+  QPushButton* btn_more = nullptr;
   QWidget* page_2 = nullptr;
   QPushButton* btn_rename = nullptr;
   QToolButton* btn_audio = nullptr;
@@ -94,14 +101,14 @@ CUserItem::Form::Form(QWidget* item) {
   label_Flag->setMinimumSize(40, 40);
   horizontalLayout->addWidget(label_Flag);
 
-  widget = child<QWidget>(item, "widget");
-  auto* verticalLayout = new QVBoxLayout(widget);
+  auto* verticalLayout = new QVBoxLayout;
   verticalLayout->setObjectName("verticalLayout");
   verticalLayout->setSpacing(0);
   verticalLayout->setContentsMargins(0, 0, 0, 0);
-  label_name = child<QLabel>(widget, "label_name");
+  horizontalLayout->addLayout(verticalLayout);
+  label_name = child<QLabel>(item, "label_name");
   label_name->setMaximumSize(QWIDGETSIZE_MAX, 40);
-  label_share = child<QLabel>(widget, "label_share");
+  label_share = child<QLabel>(item, "label_share");
   // Grey through the palette: a style sheet of its own gives every row's
   // line a style object of its own, which costs more than the rest of the
   // row together.
@@ -113,9 +120,8 @@ CUserItem::Form::Form(QWidget* item) {
     l->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
     verticalLayout->addWidget(l);
   }
-  horizontalLayout->addWidget(widget);
 
-  stackedWidget = child<QStackedWidget>(item, "stackedWidget");
+  stackedWidget = child<QWidget>(item, "stackedWidget");
   stackedWidget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   stackedWidget->setMinimumSize(100, 30);
   QPalette palette;
@@ -126,34 +132,51 @@ CUserItem::Form::Form(QWidget* item) {
                    QColor(247, 247, 247));
   stackedWidget->setPalette(palette);
 
-  // The page's style sheet is empty: nothing to set.
-  page = child<QWidget>(stackedWidget, "page");
-  auto* horizontalLayout_2 = new QHBoxLayout(page);
-  horizontalLayout_2->setObjectName("horizontalLayout_2");
-  label_handup = label(page, "label_handup", QSize(30, 30));
-  label_audio = label(page, "label_audio", QSize(14, 20));
-  label_audio->setText("s");
-  label_video = label(page, "label_video", QSize(20, 11));
-  label_video->setText("3");
-  btn_more = child<QPushButton>(page, "btn_more");
-  for (QWidget* w : {static_cast<QWidget*>(label_handup),
-                     static_cast<QWidget*>(label_audio),
-                     static_cast<QWidget*>(label_video),
-                     static_cast<QWidget*>(btn_more)})
-    horizontalLayout_2->addWidget(w);
+  // The first page's layout, on the box itself.
+  pageLayout = new QHBoxLayout(stackedWidget);
+  pageLayout->setObjectName("horizontalLayout_2");
+  // Their texts stand in for pictures that do not load (the item sets
+  // them then).
+  label_audio = label(stackedWidget, "label_audio", QSize(14, 20));
+  label_video = label(stackedWidget, "label_video", QSize(20, 11));
+  pageLayout->addWidget(label_audio);
+  pageLayout->addWidget(label_video);
   horizontalLayout->addWidget(stackedWidget);
 }
 
-void CUserItem::Form::stackPages() {
-  // The first page is shown as it goes in, and its layout worked out: its
-  // icons are set by then so that this happens once.
-  stackedWidget->addWidget(page);
+QLabel* CUserItem::Form::handup() {
+  if (label_handup)
+    return label_handup;
+  label_handup = label(stackedWidget, "label_handup", QSize(30, 30));
+  label_handup->hide();
+  const QPixmap hand = panelIcon(kHandup);
+  if (!hand.isNull())
+    label_handup->setPixmap(hand);
+  pageLayout->insertWidget(0, label_handup);
+  return label_handup;
+}
+
+QPushButton* CUserItem::Form::more() {
+  if (btn_more)
+    return btn_more;
+  btn_more = child<QPushButton>(stackedWidget, "btn_more");
+  btn_more->hide();
+  const QPixmap picture = panelIcon(kMore);
+  if (!picture.isNull()) {
+    btn_more->setIcon(picture);
+    btn_more->setIconSize(picture.size());
+  }
+  btn_more->setAccessibleName(QString::fromUtf8("更多操作"));
+  btn_more->setToolTip(QString::fromUtf8("更多操作"));
+  pageLayout->addWidget(btn_more);
+  return btn_more;
 }
 
 void CUserItem::Form::makeSecondPage() {
   if (page_2)
     return;
   page_2 = child<QWidget>(stackedWidget, "page_2");
+  page_2->hide();
   btn_rename = child<QPushButton>(page_2, "btn_rename");
   btn_rename->setText("rename");
   btn_rename->setGeometry(70, 0, 30, 30);
@@ -163,7 +186,6 @@ void CUserItem::Form::makeSecondPage() {
   for (QWidget* w : {static_cast<QWidget*>(btn_rename),
                      static_cast<QWidget*>(btn_audio)})
     w->setFixedSize(30, 30);
-  stackedWidget->addWidget(page_2);
 }
 
 CUserItem::CUserItem(const vexo::nyx::User& user, QWidget* parent)
@@ -171,19 +193,13 @@ CUserItem::CUserItem(const vexo::nyx::User& user, QWidget* parent)
       user_(user),
       userId_(QString::fromStdString(user.userId)),
       ui_(new Form(this)) {
-  // The form's more button; the hover buttons come with the first hover.
-  connect(ui_->btn_more, &QPushButton::clicked, this, &CUserItem::slot_more);
-  ui_->btn_more->hide();
   setAudioState(false);
+  if (!audioKey_)
+    ui_->label_audio->setText("s");
   setVideoState(false);
-  const QPixmap hand = panelIcon(kHandup);
-  if (!hand.isNull())
-    ui_->label_handup->setPixmap(hand);
-  ui_->label_handup->hide();
-  ui_->stackPages();
-  ui_->stackedWidget->setCurrentIndex(0);
+  if (ui_->label_video->pixmap(Qt::ReturnByValue).isNull())
+    ui_->label_video->setText("3");
   setAttribute(Qt::WA_TranslucentBackground);
-  ui_->label_share->clear();
   ui_->label_share->hide();
 }
 
@@ -194,6 +210,9 @@ CUserItem::~CUserItem() {
 void CUserItem::initHoverButtons() {
   if (putdownButton_)
     return;
+  // The form's more button first: it keeps its place before the hover
+  // buttons in the focus chain.
+  connect(ui_->more(), &QPushButton::clicked, this, &CUserItem::slot_more);
   putdownButton_ = hoverButton(this, "btn_useritem_putdown", QString::fromUtf8("放下手"));
   releaseAudioButton_ = hoverButton(this, "btn_useritem_relaseaudio",
                                     getStringVar("nyx3.meeting.cancel_mute"));
@@ -202,13 +221,6 @@ void CUserItem::initHoverButtons() {
   moreButton_ = hoverButton(this, "btn_useritem_more", QString());
   connect(putdownButton_, &QPushButton::clicked, this, &CUserItem::slot_putdownUser);
   connect(renameButton_, &QPushButton::clicked, this, &CUserItem::slot_renameUser);
-  const QPixmap more = panelIcon(kMore);
-  if (!more.isNull()) {
-    ui_->btn_more->setIcon(more);
-    ui_->btn_more->setIconSize(more.size());
-  }
-  ui_->btn_more->setAccessibleName(QString::fromUtf8("更多操作"));
-  ui_->btn_more->setToolTip(QString::fromUtf8("更多操作"));
 }
 
 QString CUserItem::account() const {
@@ -265,6 +277,7 @@ void CUserItem::setAudioState(bool on) {
     qDebug().noquote() << "setMicorphoneStat uid=" + getUserId() +
                               ",icon=" + panelIconPath(file);
     ui_->label_audio->setPixmap(picture);
+    audioKey_ = picture.cacheKey();
   }
   audioOn_ = on;
 }
@@ -279,20 +292,22 @@ void CUserItem::setVideoState(bool on) {
 void CUserItem::setAudioPixmap(const QPixmap& picture) {
   // Level reports come several times a second and mostly repeat a row's
   // picture: the label is left alone then (setting it lays the row out
-  // again).
-  if (!picture.isNull() &&
-      ui_->label_audio->pixmap(Qt::ReturnByValue).cacheKey() ==
-          picture.cacheKey())
+  // again). The picture shown is known by its key, not asked of the label
+  // (which hands out a copy).
+  if (!picture.isNull() && picture.cacheKey() == audioKey_)
     return;
   ui_->label_audio->setPixmap(picture);
+  audioKey_ = picture.cacheKey();
 }
 
 void CUserItem::showHandup(bool show) {
-  ui_->label_handup->setVisible(show);
+  // No hand to take down before one was raised.
+  if (show || ui_->label_handup)
+    ui_->handup()->setVisible(show);
 }
 
 bool CUserItem::isHandupShown() const {
-  return !ui_->label_handup->isHidden();
+  return ui_->label_handup && !ui_->label_handup->isHidden();
 }
 
 void CUserItem::setVideoIconVisible(bool visible) {
@@ -325,9 +340,9 @@ void CUserItem::setSharing(bool sharing) {
 
 void CUserItem::showHoverButtons(bool show, bool asHost) {
   if (!show) {
-    ui_->btn_more->hide();
     if (!putdownButton_)
       return;
+    ui_->btn_more->hide();
     releaseAudioButton_->hide();
     renameButton_->hide();
     putdownButton_->hide();

@@ -8,10 +8,11 @@
 //
 // A meeting makes two rows per participant (the docked and the floating
 // list) and makes a row anew whenever it moves, while few rows are ever
-// hovered: the form is built in code, the hover buttons are made when the
-// mouse first enters the row (or the list first asks for them), and the
-// stacked widget's second page, never shown, with slot_audioControl's
-// first call.
+// hovered or raise a hand: the form is built in code with as few widgets
+// as the picture needs; the raised hand is made when first raised, the
+// hover buttons and the more button when the mouse first enters the row
+// (or the list first asks for them), and the form's second page, never
+// shown, with slot_audioControl's first call.
 
 #include <QByteArray>
 #include <QString>
@@ -80,7 +81,8 @@ class CUserItem : public QWidget {
  private:
   struct Form;
 
-  // Makes the four hover buttons once; later calls do nothing.
+  // Makes the four hover buttons and the form's more button once; later
+  // calls do nothing.
   void initHoverButtons();
   QString account() const;
 
@@ -93,6 +95,8 @@ class CUserItem : public QWidget {
   bool audioOn_ = false;
   QString flagStyle_;
   QString deviceText_;
+  // The cache key of the microphone label's picture (0: none).
+  qint64 audioKey_ = 0;
   Form* ui_;
   QPushButton* putdownButton_ = nullptr;
   QPushButton* releaseAudioButton_ = nullptr;

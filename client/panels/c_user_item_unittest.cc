@@ -4,6 +4,8 @@
 
 #include "panels/c_user_item.h"
 
+#include <vector>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -195,6 +197,132 @@ TEST_F(UserItemTest, MediaIconsFollowTheStatesAndAMissingFileKeepsThePicture) {
   EXPECT_TRUE(label(item, "label_video")->isHidden());
 }
 
+// Level pictures repeat; whatever set the microphone's picture last (a
+// level, the state, nothing), the picture asked for is the one shown.
+TEST_F(UserItemTest, TheMicrophoneShowsTheLastPictureAskedFor) {
+  QPixmap level(14, 20);
+  level.fill(Qt::green);
+  QPixmap other(14, 20);
+  other.fill(Qt::blue);
+  const QImage closed = argbFile(icons.path("bt_audio_close.png"));
+  const QImage open = argbFile(icons.path("bt_audio_open.png"));
+  struct Step {
+    const char* what;
+    int op;  // 0 level picture, 1 other picture, 2 state off, 3 state on, 4 none
+    const QImage* shown;
+  };
+  const QImage green = argb(level.toImage());
+  const QImage blue = argb(other.toImage());
+  const QImage none;
+  const Step steps[] = {
+      {"level", 0, &green},         {"same level", 0, &green}, {"state off", 2, &closed},
+      {"level after state", 0, &green}, {"other", 1, &blue},   {"level again", 0, &green},
+      {"state on", 3, &open},       {"state on again", 3, &open}, {"level", 0, &green},
+      {"none", 4, &none},           {"level after none", 0, &green},
+  };
+  CUserItem item(user("bob@20", "Bob"));
+  for (const Step& s : steps) {
+    switch (s.op) {
+      case 0: item.setAudioPixmap(level); break;
+      case 1: item.setAudioPixmap(other); break;
+      case 2: item.setAudioState(false); break;
+      case 3: item.setAudioState(true); break;
+      case 4: item.setAudioPixmap(QPixmap()); break;
+    }
+    const QPixmap shown = label(item, "label_audio")->pixmap(Qt::ReturnByValue);
+    if (s.shown->isNull())
+      EXPECT_TRUE(shown.isNull()) << s.what;
+    else
+      EXPECT_EQ(argb(shown.toImage()), *s.shown) << s.what;
+  }
+}
+
+// A row made while its closed icons do not load shows the stand-in texts
+// instead; with the icons it shows the pictures and no text.
+// However a row came to its microphone picture (levels of one size, the
+// state icons of another, none, with the hand raised or not), it looks as
+// a new row given that picture alone does.
+TEST_F(UserItemTest, ARowLooksTheSameWhicheverPicturesCameBefore) {
+  const QPixmap level = panelIcon("custom/images/bt_more.png").scaled(16, 16);
+  const QPixmap otherLevel = panelIcon("custom/images/bt_handup.png").scaled(16, 16);
+  ASSERT_FALSE(level.isNull());
+  enum Op { kLevel, kOtherLevel, kOn, kOff, kNone };
+  auto apply = [&](CUserItem& item, Op op) {
+    switch (op) {
+      case kLevel: item.setAudioPixmap(level); break;
+      case kOtherLevel: item.setAudioPixmap(otherLevel); break;
+      case kOn: item.setAudioState(true); break;
+      case kOff: item.setAudioState(false); break;
+      case kNone: item.setAudioPixmap(QPixmap()); break;
+    }
+  };
+  struct Case {
+    const char* name;
+    bool hand;
+    std::vector<Op> before;
+    Op last;
+  };
+  const Case cases[] = {
+      {"levels then on", false, {kLevel, kOtherLevel}, kOn},
+      {"on then level", false, {kOn}, kLevel},
+      {"level, level", false, {kLevel}, kOtherLevel},
+      {"none then level", false, {kLevel, kNone}, kLevel},
+      {"level then none", false, {kOn, kLevel}, kNone},
+      {"hand: on then level", true, {kOn, kOff}, kLevel},
+      {"hand: level then off", true, {kLevel, kOtherLevel}, kOff},
+  };
+  auto look = [&](bool hand, const std::vector<Op>& ops) {
+    QWidget list;
+    list.resize(300, 42);
+    auto* item = new CUserItem(user("bob@20", "Bob"), &list);
+    item->setGeometry(0, 0, 300, 42);
+    item->setPlatformText("PC");
+    item->updateItem();
+    item->showHandup(hand);
+    list.show();
+    for (Op op : ops) {
+      apply(*item, op);
+      QCoreApplication::sendPostedEvents();
+    }
+    // As the event loop would: the layout requests that laying out posts.
+    for (int i = 0; i < 3; ++i)
+      QCoreApplication::sendPostedEvents();
+    return item->grab().toImage();
+  };
+  for (const Case& c : cases) {
+    std::vector<Op> all = c.before;
+    all.push_back(c.last);
+    EXPECT_EQ(look(c.hand, all), look(c.hand, {c.last})) << c.name;
+  }
+}
+
+TEST_F(UserItemTest, MissingClosedIconsShowTheirStandInTexts) {
+  struct Case {
+    bool audioMissing;
+    bool videoMissing;
+  };
+  for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    ScopedIconFolder folder;
+    if (c.audioMissing)
+      ASSERT_TRUE(folder.remove("bt_audio_close.png"));
+    if (c.videoMissing)
+      ASSERT_TRUE(folder.remove("bt_video_close.png"));
+    CUserItem item(user("bob@20", "Bob"));
+    QLabel* audio = label(item, "label_audio");
+    QLabel* video = label(item, "label_video");
+    EXPECT_EQ(audio->text(), c.audioMissing ? "s" : "") << c.audioMissing << c.videoMissing;
+    EXPECT_EQ(audio->pixmap(Qt::ReturnByValue).isNull(), c.audioMissing);
+    EXPECT_EQ(video->text(), c.videoMissing ? "3" : "") << c.audioMissing << c.videoMissing;
+    EXPECT_EQ(video->pixmap(Qt::ReturnByValue).isNull(), c.videoMissing);
+    // A picture that loads later replaces the text.
+    item.setAudioState(true);
+    item.setVideoState(true);
+    EXPECT_EQ(audio->text(), "");
+    EXPECT_EQ(video->text(), "");
+    EXPECT_FALSE(audio->pixmap(Qt::ReturnByValue).isNull());
+  }
+}
+
 TEST_F(UserItemTest, TheGreyLineShowsTheDeviceOrTheSharingNote) {
   CUserItem item(user("bob@20", "Bob"));
   QLabel* line = label(item, "label_share");
@@ -284,6 +412,94 @@ TEST_F(UserItemTest, EnteringTellsTheListAndButtonsNameTheParticipant) {
   button(item, "btn_more")->click();
   button(item, "btn_useritem_relaseaudio")->click();  // connected to nothing
   EXPECT_EQ(got, QStringList({"putdown bob@20", "rename bob@20", "menu bob@20"}));
+}
+
+// The raised hand and the more button are made when first needed: a hand
+// raised before the row is shown or hovered, after, or never, and a hover
+// before or after it, each leaves the icons in the form's order (hand,
+// microphone, camera, more) with the hand's picture and the button's
+// icon, name and tooltip.
+TEST_F(UserItemTest, PartsMadeOnFirstNeedKeepTheirPlacesAndStates) {
+  struct Case {
+    const char* name;
+    bool handBeforeShow;
+    bool hoverBeforeHand;
+    bool handAfter;
+  };
+  const Case cases[] = {
+      {"hand, show, hover", true, false, false},
+      {"show, hover, hand", false, true, true},
+      {"show, hand, hover", false, false, true},
+      {"hand, show, hover, hand again", true, true, true},
+      {"show, hover, never a hand", false, true, false},
+  };
+  const QImage hand = argbFile(icons.path("bt_handup.png"));
+  const QImage more = argbFile(icons.path("bt_more.png"));
+  ASSERT_FALSE(hand.isNull());
+  ASSERT_FALSE(more.isNull());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget list;
+    CUserItem item(user("bob@20", "Bob"), &list);
+    item.resize(300, 42);
+    if (c.handBeforeShow)
+      item.showHandup(true);
+    list.show();
+    if (c.hoverBeforeHand)
+      item.showHoverButtons(true, true);
+    if (c.handAfter)
+      item.showHandup(true);
+    item.showHoverButtons(true, true);
+    QCoreApplication::sendPostedEvents();
+
+    const bool raised = c.handBeforeShow || c.handAfter;
+    EXPECT_EQ(item.isHandupShown(), raised);
+    QLabel* handLabel = label(item, "label_handup");
+    QLabel* audio = label(item, "label_audio");
+    QLabel* video = label(item, "label_video");
+    QPushButton* moreButton = button(item, "btn_more");
+    ASSERT_NE(moreButton, nullptr);
+    EXPECT_FALSE(moreButton->isHidden());
+    EXPECT_TRUE(moreButton->isVisible());
+    EXPECT_EQ(argb(moreButton->icon().pixmap(more.size()).toImage()), more);
+    EXPECT_EQ(moreButton->toolTip(), u8("更多操作"));
+    EXPECT_EQ(moreButton->accessibleName(), u8("更多操作"));
+    if (raised) {
+      ASSERT_NE(handLabel, nullptr);
+      EXPECT_TRUE(handLabel->isVisible());
+      EXPECT_EQ(picture(handLabel), hand);
+      EXPECT_LT(handLabel->geometry().right(), audio->geometry().left());
+    } else {
+      EXPECT_TRUE(handLabel == nullptr || handLabel->isHidden());
+    }
+    EXPECT_LT(audio->geometry().right(), video->geometry().left());
+    EXPECT_LT(video->geometry().right(), moreButton->geometry().left());
+    // All in the row's right-hand box, inside the row.
+    for (QWidget* w : {static_cast<QWidget*>(audio), static_cast<QWidget*>(video),
+                       static_cast<QWidget*>(moreButton)})
+      EXPECT_TRUE(QRect(QPoint(0, 0), item.size())
+                      .contains(QRect(w->mapTo(&item, QPoint(0, 0)), w->size())));
+
+    // Lowered and left: hidden again, and shown again on the next hover.
+    item.showHandup(false);
+    EXPECT_FALSE(item.isHandupShown());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&item, &leave);
+    EXPECT_TRUE(moreButton->isHidden());
+    item.showHoverButtons(true, false);
+    EXPECT_FALSE(moreButton->isHidden());
+  }
+}
+
+// Lowering a hand never raised makes nothing and shows nothing.
+TEST_F(UserItemTest, LoweringAHandNeverRaisedShowsNothing) {
+  QWidget list;
+  CUserItem item(user("bob@20", "Bob"), &list);
+  list.show();
+  item.showHandup(false);
+  EXPECT_FALSE(item.isHandupShown());
+  QLabel* handLabel = label(item, "label_handup");
+  EXPECT_TRUE(handLabel == nullptr || handLabel->isHidden());
 }
 
 TEST_F(UserItemTest, ElideTextCountsIdeographsAsTwoUnits) {
