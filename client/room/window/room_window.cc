@@ -141,7 +141,8 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
   buildModulePages(modules);
   connectVideoPage();
   buildFrameToolbar();
-  buildScreenToolbar();
+  // The screen toolbar comes with the first own share (getScreenToolbar).
+  _screenShareMode = false;
   _switchToolbar->raise();
   _frameToolbar->raise();
   _recordToolbar->raise();
@@ -334,8 +335,44 @@ void RoomWindow::buildFrameToolbar() {
                 &CRecordManager::slot_stopRecord);
 }
 
+ScreenToolbar* RoomWindow::getScreenToolbar() const {
+  if (!_screenToolbar && _room) {
+    auto* self = const_cast<RoomWindow*>(this);
+    self->buildScreenToolbar();
+    auto steps = std::move(self->_screenToolbarSteps);
+    self->_screenToolbarSteps.clear();
+    for (const auto& step : steps)
+      step.second(_screenToolbar);
+  }
+  return _screenToolbar;
+}
+
+void RoomWindow::toScreenToolbar(const char* key,
+                                 std::function<void(ScreenToolbar*)> step) {
+  if (_screenToolbar) {
+    step(_screenToolbar);
+    return;
+  }
+  if (!_room)
+    return;
+  if (key && *key) {
+    auto same = std::find_if(
+        _screenToolbarSteps.begin(), _screenToolbarSteps.end(),
+        [key](const auto& s) { return s.first == key; });
+    if (same != _screenToolbarSteps.end())
+      _screenToolbarSteps.erase(same);
+  }
+  _screenToolbarSteps.emplace_back(key ? key : "", std::move(step));
+}
+
+void RoomWindow::updateScreenUserList(const QString& uid, const QString& name,
+                                      bool add) {
+  toScreenToolbar(nullptr, [=](ScreenToolbar* bar) {
+    bar->updateUserList(uid, name, add);
+  });
+}
+
 void RoomWindow::buildScreenToolbar() {
-  _screenShareMode = false;
   _screenToolbar = new ScreenToolbar(nullptr, this);
   ScreenToolbar* bar = _screenToolbar;
   CAudioPage* audio = _audioPage;
@@ -642,10 +679,11 @@ void RoomWindow::updateCameraState(bool on) {
     if (QToolButton* b = buttonOf(_frameToolbar, "locacamera"))
       b->setChecked(on);
   }
-  if (_screenToolbar) {
-    if (QToolButton* b = buttonOf(_screenToolbar, "sc_locacamera"))
+  _screenCameraOn = on;
+  toScreenToolbar("camera", [on](ScreenToolbar* bar) {
+    if (QToolButton* b = buttonOf(bar, "sc_locacamera"))
       b->setChecked(on);
-  }
+  });
   if (_netStateDlg)
     _netStateDlg->setLocalVideoState(on);
   showToolbar(true);
@@ -657,10 +695,11 @@ void RoomWindow::updateMicrophoneState(bool on) {
     if (QToolButton* b = buttonOf(_frameToolbar, "microphone"))
       b->setChecked(on);
   }
-  if (_screenToolbar) {
-    if (QToolButton* b = buttonOf(_screenToolbar, "sc_microphone"))
+  _screenMicOn = on;
+  toScreenToolbar("microphone", [on](ScreenToolbar* bar) {
+    if (QToolButton* b = buttonOf(bar, "sc_microphone"))
       b->setChecked(on);
-  }
+  });
   showToolbar(true);
   qDebug().nospace() << "update micphone state = " << on;
   if (_videoPage)
@@ -906,16 +945,30 @@ void RoomWindow::removeScreenRender(vexo::nyx::IMScreen* screen,
 // ---- Remote control. ----
 
 void RoomWindow::updateInviteUserStatus(const QString& uid, int st) {
+  // The toolbar marks who controls the screen only while the own screen
+  // is shared, as it is then.
+  if (!_screenToolbar && isSelfSharing())
+    getScreenToolbar();
   if (_screenToolbar)
     _screenToolbar->updateInviteUserStatus(uid, st);
 }
 void RoomWindow::showInviteRemoteBtn(bool show) {
-  if (_screenToolbar)
+  if (_screenToolbar) {
     _screenToolbar->showInviteRemoteBtn(show);
+    return;
+  }
+  // Decided now, as the toolbar decides it.
+  if (!CSettingManager::instance()->getRoomParams().is_remote_control_on)
+    return;
+  toScreenToolbar("inviteButton", [show](ScreenToolbar* bar) {
+    if (QToolButton* b = buttonOf(bar, "sc_remotectrl"))
+      b->setVisible(show);
+  });
 }
 void RoomWindow::clearInviteUserStatus() {
-  if (_screenToolbar)
-    _screenToolbar->clearInviteUserStatus();
+  toScreenToolbar(nullptr, [](ScreenToolbar* bar) {
+    bar->clearInviteUserStatus();
+  });
 }
 
 // ---- Questions of the pages. ----

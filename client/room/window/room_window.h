@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -151,7 +152,16 @@ class RoomWindow : public QWidget,
   CWhiteBoard* getWhiteBoardPage() const override { return _whiteBoard; }
   CRemoteMod* getRemoteModPage() const { return _remoteMod; }
   FrameToolbar* getFrameToolbar() const { return _frameToolbar; }
-  ScreenToolbar* getScreenToolbar() const { return _screenToolbar; }
+  // The toolbar over a shared screen, built with the first own share (or
+  // when first asked for): the camera and microphone states, the remote
+  // control's list and marks and the recording tip that came before are
+  // given to it then.
+  ScreenToolbar* getScreenToolbar() const;
+  // The screen toolbar if it was built, else null; builds nothing.
+  ScreenToolbar* builtScreenToolbar() const { return _screenToolbar; }
+  // A participant who may control the shared screen joined (|add|) or left.
+  void updateScreenUserList(const QString& uid, const QString& name,
+                            bool add);
   SwitchToolbar* getSwitchToolbar() const { return _switchToolbar; }
   RecordToolbar* getRecordToolbar() const { return _recordToolbar; }
   RoomInfoToolBar* getRoomInfoToolBar() const { return _roomInfoBar; }
@@ -544,6 +554,10 @@ class RoomWindow : public QWidget,
   void connectVideoPage();
   void buildFrameToolbar();
   void buildScreenToolbar();
+  // Runs |step| on the screen toolbar now if it is built, else when it is;
+  // a later step of the same non-empty |key| replaces a waiting one.
+  void toScreenToolbar(const char* key,
+                       std::function<void(ScreenToolbar*)> step);
   void buildRoomInfoBar();
   void connectListenerSignals();
   void logAvcMode();
@@ -615,6 +629,13 @@ class RoomWindow : public QWidget,
   SwitchToolbar* _switchToolbar = nullptr;
   RecordToolbar* _recordToolbar = nullptr;
   ScreenToolbar* _screenToolbar = nullptr;
+  // What the screen toolbar is told once built, oldest first.
+  std::vector<std::pair<std::string, std::function<void(ScreenToolbar*)>>>
+      _screenToolbarSteps;
+  // The own camera and microphone as the screen toolbar's buttons show
+  // them (kept while it is not built).
+  bool _screenCameraOn = false;
+  bool _screenMicOn = false;
   RoomInfoToolBar* _roomInfoBar = nullptr;
   CinvitePage* _invitePage = nullptr;
   CSharedPage* _sharedPage = nullptr;

@@ -109,8 +109,9 @@ void RoomWindow::showRecordStopped() {
 }
 
 void RoomWindow::showScreenRecordingTip(bool show) {
-  if (_screenToolbar)
-    _screenToolbar->showRecordingTip(show);
+  toScreenToolbar("recordingTip", [show](ScreenToolbar* bar) {
+    bar->showRecordingTip(show);
+  });
 }
 
 RecordLayoutSource RoomWindow::recordLayoutSource() const {
