@@ -99,39 +99,32 @@ CVideoPage::CVideoPage(QWidget* parent,
   _thumbnailQuality = qualityOr1(_settings->getThumbnailVideoQuality());
   _centerQuality = qualityOr1(_settings->getCenterVideoQuality());
 
-  connect(this, SIGNAL(sig_onCameraStatusNotify(vexo::nyx::CameraStatus,
-                                                const vexo::DeviceId&)),
-          this, SLOT(slot_onCameraStatusNotify(vexo::nyx::CameraStatus,
-                                               const vexo::DeviceId&)));
-  connect(this, SIGNAL(sig_onCameraDataNotify(int, const vexo::String&,
-                                              const vexo::DeviceId&)),
-          this, SLOT(slot_onCameraDataNotify(int, const vexo::String&,
-                                             const vexo::DeviceId&)));
-  connect(this, SIGNAL(sig_onPublishCameraNotify(const vexo::nyx::Camera&)),
-          this, SLOT(slot_onPublishCameraNotify(const vexo::nyx::Camera&)));
-  connect(this, SIGNAL(sig_onUnpublishCameraNotify(const vexo::nyx::Camera&)),
-          this, SLOT(slot_onUnpublishCameraNotify(const vexo::nyx::Camera&)));
-  connect(this, SIGNAL(sig_onSubscribeResult(Result, const vexo::DeviceId&)),
-          this, SLOT(slot_onSubscribeResult(Result, const vexo::DeviceId&)));
-  connect(this, SIGNAL(sig_onUnsubscribeResult(Result, const vexo::DeviceId&)),
-          this, SLOT(slot_onUnsubscribeResult(Result, const vexo::DeviceId&)));
-  connect(this,
-          SIGNAL(sig_onPublishLocalResult(Result, const vexo::DeviceId&)),
-          this, SLOT(slot_onPublishLocalResult(Result, const vexo::DeviceId&)));
-  connect(this,
-          SIGNAL(sig_onUnpublishLocalResult(Result, const vexo::DeviceId&)),
-          this,
-          SLOT(slot_onUnpublishLocalResult(Result, const vexo::DeviceId&)));
-  connect(this, SIGNAL(sig_onCameraPlugin(const vexo::nyx::Camera&)), this,
-          SLOT(slot_onCameraPlugin(const vexo::nyx::Camera&)));
-  connect(this, SIGNAL(sig_onCameraPlugout(const vexo::nyx::Camera&)), this,
-          SLOT(slot_onCameraPlugout(const vexo::nyx::Camera&)));
-  connect(this, SIGNAL(sig_onRtspStatusNotify(int)), this,
-          SLOT(slot_onRtspStatusNotify(int)));
-  connect(this, SIGNAL(sig_onStartRtspResult(int)), this,
-          SLOT(slot_onStartRtspResult(int)));
-  connect(this, SIGNAL(sig_onStopRtspResult(int)), this,
-          SLOT(slot_onStopRtspResult(int)));
+  connect(this, &CVideoPage::sig_onCameraStatusNotify, this,
+          &CVideoPage::slot_onCameraStatusNotify);
+  connect(this, &CVideoPage::sig_onCameraDataNotify, this,
+          &CVideoPage::slot_onCameraDataNotify);
+  connect(this, &CVideoPage::sig_onPublishCameraNotify, this,
+          &CVideoPage::slot_onPublishCameraNotify);
+  connect(this, &CVideoPage::sig_onUnpublishCameraNotify, this,
+          &CVideoPage::slot_onUnpublishCameraNotify);
+  connect(this, &CVideoPage::sig_onSubscribeResult, this,
+          &CVideoPage::slot_onSubscribeResult);
+  connect(this, &CVideoPage::sig_onUnsubscribeResult, this,
+          &CVideoPage::slot_onUnsubscribeResult);
+  connect(this, &CVideoPage::sig_onPublishLocalResult, this,
+          &CVideoPage::slot_onPublishLocalResult);
+  connect(this, &CVideoPage::sig_onUnpublishLocalResult, this,
+          &CVideoPage::slot_onUnpublishLocalResult);
+  connect(this, &CVideoPage::sig_onCameraPlugin, this,
+          &CVideoPage::slot_onCameraPlugin);
+  connect(this, &CVideoPage::sig_onCameraPlugout, this,
+          &CVideoPage::slot_onCameraPlugout);
+  connect(this, &CVideoPage::sig_onRtspStatusNotify, this,
+          &CVideoPage::slot_onRtspStatusNotify);
+  connect(this, &CVideoPage::sig_onStartRtspResult, this,
+          &CVideoPage::slot_onStartRtspResult);
+  connect(this, &CVideoPage::sig_onStopRtspResult, this,
+          &CVideoPage::slot_onStopRtspResult);
 
   // The RTSP client hands the camera decoded pictures only, so the source
   // always runs raw.
