@@ -131,8 +131,8 @@ CVideoPage::CVideoPage(QWidget* parent,
   if (_settings->isRtspPubEncd())
     qWarning() << "rtspPubEncd is set, but the RTSP camera is published from "
                   "decoded pictures";
-  _rtspCapture = new MediaCaptureFromRtsp(true, _capturers);
-  // The RTSP client comes with the first use of the RTSP device.
+  // The RTSP client and its picture source come with the first use of the
+  // RTSP device (getRtspClinet, rtspCapture).
   _createRtspClient = parts.createRtspClient;
   _rtspCamera.id = kRtspCameraId;
   _rtspCamera.name = "rtsp Camera";
@@ -1717,7 +1717,7 @@ int CVideoPage::openRtspCamera(bool isOn) {
   // Published here only when the stream already runs (for the microphone);
   // otherwise its start result publishes it.
   if (_rtspAudio && r == 0 && getRtspClinet() && _rtspClient->isStarted() &&
-      _module && _rtspCapture) {
+      _module && rtspCapture()) {
     _module->publishLocalCamera(_rtspCamera, _rtspCapture->getVideoCapturer());
     qDebug() << "openRtspCamera publish";
   }
@@ -1739,7 +1739,7 @@ int CVideoPage::startFakeClient(bool) {
     qWarning() << "the RTSP device's address is not a usable rtsp:// address";
     return 1008;
   }
-  if (_rtspCapture)
+  if (rtspCapture())
     _rtspCapture->setRtspClient(_rtspClient);
   _rtspStarted = true;
   if (_rtspClient->isStarted())
@@ -1762,7 +1762,7 @@ int CVideoPage::stopFakeClient() {
 
 int CVideoPage::startFakebyAudio() {
   const int r = startFakeClient(false);
-  if (_rtspCapture)
+  if (rtspCapture())
     _rtspCapture->setActive(true);
   _rtspAudio = true;
   return r;
@@ -1782,6 +1782,14 @@ int CVideoPage::stopFackebyAduio() {
 bool CVideoPage::isRtspCameraPublished() {
   return _module && currentCameraId() == _rtspCamera.id &&
          _module->isCameraPublished(_rtspCamera.id);
+}
+
+MediaCaptureFromRtsp* CVideoPage::rtspCapture() const {
+  if (!_rtspCapture && !_rtspReleased) {
+    auto* self = const_cast<CVideoPage*>(this);
+    self->_rtspCapture = new MediaCaptureFromRtsp(true, _capturers);
+  }
+  return _rtspCapture;
 }
 
 vexo::nyx::RtspClient* CVideoPage::getRtspClinet() const {
@@ -1830,7 +1838,7 @@ void CVideoPage::slot_onStartRtspResult(int result) {
     _room_wnd->showTipMsg(text, 3000);
     return;
   }
-  if (_rtspForVideo && _rtspCameraOn && _module && _rtspCapture) {
+  if (_rtspForVideo && _rtspCameraOn && _module && rtspCapture()) {
     _room_wnd->updateCameraState(true);
     _module->publishLocalCamera(_rtspCamera, _rtspCapture->getVideoCapturer());
   }
