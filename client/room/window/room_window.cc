@@ -43,6 +43,7 @@
 #include "room/video/c_videos_bar.h"
 #include "room/window/c_users_page.h"
 #include "room/window/room_frame_registry.h"
+#include "room/window/room_window_placement.h"
 #include "settings/c_audio_set_menu.h"
 #include "settings/c_video_set_menu.h"
 #include "shell/engine_face.h"
@@ -145,7 +146,8 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
   _screenShareMode = false;
   _switchToolbar->raise();
   _frameToolbar->raise();
-  _recordToolbar->raise();
+  // The recording toolbar comes with the first recording
+  // (getRecordToolbar), right under the info bar.
   buildRoomInfoBar();
 
   setMouseTracking(true);
@@ -326,6 +328,10 @@ void RoomWindow::buildFrameToolbar() {
                 [this] { showVideoLayout(); });
   connectButton(_switchToolbar, "fullscreen", this,
                 [this] { showFrameScreen(); });
+}
+
+void RoomWindow::buildRecordToolbar() {
+  CRecordManager* record = _recordManager;
   _recordToolbar = new RecordToolbar(this);
   connectButton(_recordToolbar, "pauseRecord_min", record,
                 &CRecordManager::slot_pauseRecord);
@@ -333,6 +339,34 @@ void RoomWindow::buildFrameToolbar() {
                 &CRecordManager::slot_restoreRecord);
   connectButton(_recordToolbar, "stopRecord_min", record,
                 &CRecordManager::slot_stopRecord);
+  // Where it would have been stacked had it come with the window: above
+  // the frame toolbar, under the info bar and what came after it.
+  if (_roomInfoBar)
+    _recordToolbar->stackUnder(_roomInfoBar);
+  else
+    _recordToolbar->raise();
+  if (_recordBarPlaced)
+    _recordToolbar->setGeometry(
+        room_placement::recordToolbarRect(_recordBarBelowInfo, _recordToolbar->height()));
+}
+
+RecordToolbar* RoomWindow::getRecordToolbar() const {
+  if (!_recordToolbar && _room) {
+    auto* self = const_cast<RoomWindow*>(this);
+    self->buildRecordToolbar();
+    auto steps = std::move(self->_recordToolbarSteps);
+    self->_recordToolbarSteps.clear();
+    for (const auto& step : steps)
+      step(_recordToolbar);
+  }
+  return _recordToolbar;
+}
+
+void RoomWindow::toRecordToolbar(std::function<void(RecordToolbar*)> step) {
+  if (_recordToolbar)
+    step(_recordToolbar);
+  else if (_room)
+    _recordToolbarSteps.push_back(std::move(step));
 }
 
 ScreenToolbar* RoomWindow::getScreenToolbar() const {

@@ -163,7 +163,11 @@ class RoomWindow : public QWidget,
   void updateScreenUserList(const QString& uid, const QString& name,
                             bool add);
   SwitchToolbar* getSwitchToolbar() const { return _switchToolbar; }
-  RecordToolbar* getRecordToolbar() const { return _recordToolbar; }
+  // The small recording toolbar, built when a recording first shows it
+  // (or when first asked for), with the place and states it was given.
+  RecordToolbar* getRecordToolbar() const;
+  // The recording toolbar if it was built, else null; builds nothing.
+  RecordToolbar* builtRecordToolbar() const { return _recordToolbar; }
   RoomInfoToolBar* getRoomInfoToolBar() const { return _roomInfoBar; }
   CnetStateDlg* getNetStateDlg() const { return _netStateDlg; }
   // The panels and device menus below are built when first asked for (a
@@ -556,6 +560,10 @@ class RoomWindow : public QWidget,
   void connectVideoPage();
   void buildFrameToolbar();
   void buildScreenToolbar();
+  void buildRecordToolbar();
+  // Runs |step| on the recording toolbar now if it is built, else when it
+  // is.
+  void toRecordToolbar(std::function<void(RecordToolbar*)> step);
   // Runs |step| on the screen toolbar now if it is built, else when it is;
   // a later step of the same non-empty |key| replaces a waiting one.
   void toScreenToolbar(const char* key,
@@ -634,6 +642,11 @@ class RoomWindow : public QWidget,
   // What the screen toolbar is told once built, oldest first.
   std::vector<std::pair<std::string, std::function<void(ScreenToolbar*)>>>
       _screenToolbarSteps;
+  // What the recording toolbar is told once built, oldest first, and
+  // where it was last placed (whether below the info bar's row).
+  std::vector<std::function<void(RecordToolbar*)>> _recordToolbarSteps;
+  bool _recordBarPlaced = false;
+  bool _recordBarBelowInfo = false;
   // The own camera and microphone as the screen toolbar's buttons show
   // them (kept while it is not built).
   bool _screenCameraOn = false;

@@ -138,9 +138,13 @@ void RoomWindow::showToolbar(bool show) {
 
 void RoomWindow::placeRecordToolbar() {
   const bool infoBar = _roomInfoBar && _roomInfoBar->isVisible();
-  if (_recordToolbar)
+  if (_recordToolbar) {
     _recordToolbar->setGeometry(
         rp::recordToolbarRect(infoBar, _recordToolbar->height()));
+  } else {
+    _recordBarPlaced = true;
+    _recordBarBelowInfo = infoBar;
+  }
   bool recording = false;
   if (_recordToolbar)
     recording = _recordToolbar->isVisible();

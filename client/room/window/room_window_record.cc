@@ -82,13 +82,15 @@ QString RoomWindow::roomMonitorId() const {
 }
 
 void RoomWindow::showRecordTime(bool show) {
-  if (_recordToolbar)
-    _recordToolbar->showRecordTime(show);
+  // Shown, it is built (getRecordToolbar); hidden, a toolbar not built
+  // hears it when it is.
+  if (show)
+    getRecordToolbar();
+  toRecordToolbar([show](RecordToolbar* bar) { bar->showRecordTime(show); });
 }
 
 void RoomWindow::setRecordPauseState(bool paused) {
-  if (_recordToolbar)
-    _recordToolbar->setPauseState(paused);
+  toRecordToolbar([paused](RecordToolbar* bar) { bar->setPauseState(paused); });
 }
 
 void RoomWindow::clickStopRecordButton() {
