@@ -20,10 +20,8 @@ CChatsPage::CChatsPage(QWidget* parent,
     : CDetailMod(parent, roomWnd, module), clock_(std::move(clock)) {
   if (!clock_)
     clock_ = [] { return QDateTime::currentDateTime(); };
-  chatWnd_ = new CChatPageUI(this, clock_);
-  connect(chatWnd_.data(), &CChatPageUI::sig_sendMssage, this,
-          &CChatsPage::slot_sendMessage);
-  // The bubble comes with the first unread message (getChatBubble).
+  // The chat window comes with its first use (getChatPageUI), the bubble
+  // with the first unread message (getChatBubble).
   hide();
   qRegisterMetaType<Message>("Message");
   connect(this, &CChatsPage::sig_onPrivateMessage, this,
@@ -40,6 +38,28 @@ CChatsPage::CChatsPage(QWidget* parent,
   connect(agent, &IM_Agent::sig_onSendTextMessage, this,
           &CChatsPage::slot_onSendTextMessage, Qt::AutoConnection);
   startListening();
+}
+
+CChatPageUI* CChatsPage::getChatPageUI() const {
+  if (chatWnd_)
+    return chatWnd_;
+  auto* self = const_cast<CChatsPage*>(this);
+  self->chatWnd_ = new CChatPageUI(self, clock_);
+  connect(chatWnd_.data(), &CChatPageUI::sig_sendMssage, self,
+          &CChatsPage::slot_sendMessage);
+  const QList<std::function<void(CChatPageUI*)>> steps =
+      std::move(self->unbuiltSteps_);
+  self->unbuiltSteps_.clear();
+  for (const auto& step : steps)
+    step(chatWnd_);
+  return chatWnd_;
+}
+
+void CChatsPage::toChatWindow(std::function<void(CChatPageUI*)> step) {
+  if (chatWnd_)
+    step(chatWnd_);
+  else
+    unbuiltSteps_.append(std::move(step));
 }
 
 CChatBubble* CChatsPage::getChatBubble() const {
@@ -141,9 +161,11 @@ void CChatsPage::showMessage(const Message& message, bool isPublic) {
           name, QString::fromUtf8(isPublic ? "所有人" : "我"), text, isPublic);
     }
   }
-  if (chatWnd_)
-    chatWnd_->addRecvMsg(text, name, QString::fromUtf8(message.fromId.c_str()),
-                         quint32(message.timestamp), isPublic);
+  const QString fromId = QString::fromUtf8(message.fromId.c_str());
+  const quint32 stamp = quint32(message.timestamp);
+  toChatWindow([=](CChatPageUI* wnd) {
+    wnd->addRecvMsg(text, name, fromId, stamp, isPublic);
+  });
 }
 
 void CChatsPage::slot_onPublicMessage(Message message) {
@@ -215,8 +237,7 @@ void CChatsPage::slot_onSendTextMessage(int reason, ChatMsgData msg) {
 }
 
 void CChatsPage::slot_clickBubbleMsg() {
-  if (chatWnd_)
-    chatWnd_->show();
+  getChatPageUI()->show();
   if (bubble_)
     bubble_->hide();
   unread_ = 0;
@@ -225,12 +246,12 @@ void CChatsPage::slot_clickBubbleMsg() {
 }
 
 void CChatsPage::showChatsList(bool show) {
-  if (!chatWnd_)
-    return;
   if (!show) {
-    chatWnd_->hide();
+    if (chatWnd_)
+      chatWnd_->hide();
     return;
   }
+  getChatPageUI();
   QWidget* frame = _room_wnd ? _room_wnd->roomFrame() : nullptr;
   if (frame) {
     int x = chatWnd_->x();
@@ -247,23 +268,20 @@ void CChatsPage::showChatsList(bool show) {
 }
 
 void CChatsPage::setSelfInfo(const QString& name, const QString& userId) {
-  if (chatWnd_)
-    chatWnd_->setSelfInfo(name, userId);
+  toChatWindow(
+      [=](CChatPageUI* wnd) { wnd->setSelfInfo(name, userId); });
 }
 
 void CChatsPage::addUser(const vexo::nyx::User& user) {
-  if (chatWnd_)
-    chatWnd_->addUser(user);
+  toChatWindow([user](CChatPageUI* wnd) { wnd->addUser(user); });
 }
 
 void CChatsPage::removeUser(const std::string& userId) {
-  if (chatWnd_)
-    chatWnd_->removeUser(userId);
+  toChatWindow([userId](CChatPageUI* wnd) { wnd->removeUser(userId); });
 }
 
 void CChatsPage::updateUser(const vexo::nyx::User& user) {
-  if (chatWnd_)
-    chatWnd_->updateUser(user);
+  toChatWindow([user](CChatPageUI* wnd) { wnd->updateUser(user); });
 }
 
 void CChatsPage::sendControlMessage(QString receiver,

@@ -8,6 +8,8 @@
 // own messages that were not sent or were refused, so that they can be
 // sent again. The room chat module's own events are ignored. GUI thread.
 
+#include <functional>
+
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -54,7 +56,12 @@ class CChatsPage : public CDetailMod<vexo::nyx::IMChat,
                           QString userdata,
                           QString jsonString);
 
-  CChatPageUI* getChatPageUI() const { return chatWnd_; }
+  // The chat window, built when first asked for (most meetings never open
+  // it): what arrived before (receivers, own name, messages) is given to it
+  // then, in the order it came.
+  CChatPageUI* getChatPageUI() const;
+  // The chat window if it was built, else null; builds nothing.
+  CChatPageUI* builtChatPageUI() const { return chatWnd_; }
   // The bubble of unread messages, made with the first one (it sits in
   // the page's parent right above the page, where it would have been made
   // with the page).
@@ -87,6 +94,8 @@ class CChatsPage : public CDetailMod<vexo::nyx::IMChat,
   void setBadges(const QString& text);
   void hideBadges();
   static void markUnsent(ChatMsgItem* item);
+  // Runs |step| on the chat window now if it is built, else when it is.
+  void toChatWindow(std::function<void(CChatPageUI*)> step);
 
   struct PendingSend {
     QString receiver;
@@ -97,6 +106,8 @@ class CChatsPage : public CDetailMod<vexo::nyx::IMChat,
   CChatPageUI::Clock clock_;
   int unread_ = 0;
   QPointer<CChatPageUI> chatWnd_;
+  // What the chat window is told once built, oldest first.
+  QList<std::function<void(CChatPageUI*)>> unbuiltSteps_;
   QPointer<CChatBubble> bubble_;
   bool bubbleMade_ = false;
   // Own texts handed to the IM agent, waiting for its pre-send result, in

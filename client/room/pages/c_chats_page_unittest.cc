@@ -7,9 +7,11 @@
 #include "room/pages/c_chats_page.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -370,6 +372,78 @@ TEST_F(ChatPageTest, CallbacksFromLibraryThreadsWhileTheWindowOpensAndCloses) {
   stop = true;
   QCoreApplication::processEvents();
   EXPECT_EQ(messages().size(), 60);
+}
+
+// The chat window is built on its first use, not with the page; what came
+// before (receivers joining, renamed and leaving, the own name, messages)
+// is in it when it is built, in the order it came, and the count of unread
+// messages was kept meanwhile.
+TEST_F(ChatPageTest, TheChatWindowComesWithItsFirstUseHoldingWhatCameBefore) {
+  struct Opening {
+    const char* what;
+    std::function<void(CChatsPage*)> open;
+  } openings[] = {
+      {"asked for", [](CChatsPage* p) { p->getChatPageUI(); }},
+      {"the list opened", [](CChatsPage* p) { p->showChatsList(true); }},
+      {"the bubble clicked",
+       [](CChatsPage* p) {
+         QMetaObject::invokeMethod(p->getChatBubble(), "sig_clcik_bubbleMsg");
+       }},
+  };
+  int round = 0;
+  for (const Opening& o : openings) {
+    SCOPED_TRACE(o.what);
+    CChatPageUI::resetSharedRowState();
+    page = std::make_unique<CChatsPage>(&host, &room, &module,
+                                        [this] { return now; });
+    page->setSelfInfo("Me", "me@x");
+    vexo::nyx::User ann, bob;
+    ann.userId = "ann@x";
+    ann.userName = "Ann";
+    bob.userId = "bob@x";
+    bob.userName = "Bob";
+    page->addUser(ann);
+    page->addUser(bob);
+    bob.userName = "Bobby";
+    page->updateUser(bob);
+    page->removeUser("ann@x");
+    const QString first = QString("early-%1-a").arg(round);
+    const QString second = QString("early-%1-b").arg(round++);
+    receive(imRecord(1, "zed@x", kMeeting, kMeeting, first.toUtf8().constData()));
+    receive(imRecord(1, "zed@x", kMeeting, kMeeting, second.toUtf8().constData()));
+    page->showChatsList(false);
+    EXPECT_EQ(page->builtChatPageUI(), nullptr);
+    EXPECT_EQ(page->findChild<CChatPageUI*>(), nullptr);
+    EXPECT_EQ(page->unreadCount(), 2);
+    EXPECT_EQ(badge(frameChat), "2");
+
+    o.open(page.get());
+    CChatPageUI* wnd = page->builtChatPageUI();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_EQ(page->findChild<CChatPageUI*>(), wnd);
+    EXPECT_EQ(messages(), QStringList({first, second}));
+    QStringList receivers;
+    for (int i = 0; i < wnd->receivers()->count(); ++i)
+      receivers << wnd->receivers()->itemText(i);
+    EXPECT_EQ(receivers, QStringList({QString::fromUtf8("所有人"), "Bobby"}));
+    // The own name was there before the window: an own message's name row
+    // carries it.
+    typeAndSend("mine");
+    QListWidget* list = wnd->chatList();
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+      if (auto* item = qobject_cast<ChatMsgItem*>(list->itemWidget(list->item(i))))
+        if (QLabel* label = item->findChild<QLabel*>())
+          names << label->text();
+    EXPECT_TRUE(names.filter("Me").size() >= 1) << names.join("|").toStdString();
+    // Later calls reach the built window at once.
+    vexo::nyx::User cy;
+    cy.userId = "cy@x";
+    cy.userName = "Cy";
+    page->addUser(cy);
+    EXPECT_EQ(wnd->receivers()->count(), 3);
+    page->getChatPageUI()->hide();
+  }
 }
 
 }  // namespace

@@ -32,34 +32,20 @@ CScreenPage::CScreenPage(QWidget* parent,
   QMetaType::registerNormalizedTypedef("vexo::String", text);
   qRegisterMetaType<vexo::nyx::Result>("Result");
   // Screen status notices are not connected: they have no effect.
-  connect(this, SIGNAL(sig_onScreenDataNotify(int, const vexo::String&,
-                                              const vexo::DeviceId&)),
-          this, SLOT(slot_onScreenDataNotify(int, const vexo::String&,
-                                             const vexo::DeviceId&)));
-  connect(this,
-          SIGNAL(sig_onPublishScreenNotify(const vexo::nyx::ScreenWindow&)),
-          this,
-          SLOT(slot_onPublishScreenNotify(const vexo::nyx::ScreenWindow&)));
-  connect(this,
-          SIGNAL(sig_onUnpublishScreenNotify(const vexo::nyx::ScreenWindow&)),
-          this,
-          SLOT(slot_onUnpublishScreenNotify(const vexo::nyx::ScreenWindow&)));
-  connect(this,
-          SIGNAL(sig_onSubscribeScreenResult(Result, const vexo::DeviceId&)),
-          this,
-          SLOT(slot_onSubscribeScreenResult(Result, const vexo::DeviceId&)));
-  connect(this,
-          SIGNAL(sig_onUnsubscribeScreenResult(Result, const vexo::DeviceId&)),
-          this,
-          SLOT(slot_onUnsubscribeScreenResult(Result, const vexo::DeviceId&)));
-  connect(this,
-          SIGNAL(sig_onPublishScreenResult(Result, const vexo::DeviceId&)),
-          this,
-          SLOT(slot_onPublishScreenResult(Result, const vexo::DeviceId&)));
-  connect(this,
-          SIGNAL(sig_onUnpublishScreenResult(Result, const vexo::DeviceId&)),
-          this,
-          SLOT(slot_onUnpublishScreenResult(Result, const vexo::DeviceId&)));
+  connect(this, &CScreenPage::sig_onScreenDataNotify, this,
+          &CScreenPage::slot_onScreenDataNotify);
+  connect(this, &CScreenPage::sig_onPublishScreenNotify, this,
+          &CScreenPage::slot_onPublishScreenNotify);
+  connect(this, &CScreenPage::sig_onUnpublishScreenNotify, this,
+          &CScreenPage::slot_onUnpublishScreenNotify);
+  connect(this, &CScreenPage::sig_onSubscribeScreenResult, this,
+          &CScreenPage::slot_onSubscribeScreenResult);
+  connect(this, &CScreenPage::sig_onUnsubscribeScreenResult, this,
+          &CScreenPage::slot_onUnsubscribeScreenResult);
+  connect(this, &CScreenPage::sig_onPublishScreenResult, this,
+          &CScreenPage::slot_onPublishScreenResult);
+  connect(this, &CScreenPage::sig_onUnpublishScreenResult, this,
+          &CScreenPage::slot_onUnpublishScreenResult);
   startListening();
 }
 

@@ -99,47 +99,40 @@ CVideoPage::CVideoPage(QWidget* parent,
   _thumbnailQuality = qualityOr1(_settings->getThumbnailVideoQuality());
   _centerQuality = qualityOr1(_settings->getCenterVideoQuality());
 
-  connect(this, SIGNAL(sig_onCameraStatusNotify(vexo::nyx::CameraStatus,
-                                                const vexo::DeviceId&)),
-          this, SLOT(slot_onCameraStatusNotify(vexo::nyx::CameraStatus,
-                                               const vexo::DeviceId&)));
-  connect(this, SIGNAL(sig_onCameraDataNotify(int, const vexo::String&,
-                                              const vexo::DeviceId&)),
-          this, SLOT(slot_onCameraDataNotify(int, const vexo::String&,
-                                             const vexo::DeviceId&)));
-  connect(this, SIGNAL(sig_onPublishCameraNotify(const vexo::nyx::Camera&)),
-          this, SLOT(slot_onPublishCameraNotify(const vexo::nyx::Camera&)));
-  connect(this, SIGNAL(sig_onUnpublishCameraNotify(const vexo::nyx::Camera&)),
-          this, SLOT(slot_onUnpublishCameraNotify(const vexo::nyx::Camera&)));
-  connect(this, SIGNAL(sig_onSubscribeResult(Result, const vexo::DeviceId&)),
-          this, SLOT(slot_onSubscribeResult(Result, const vexo::DeviceId&)));
-  connect(this, SIGNAL(sig_onUnsubscribeResult(Result, const vexo::DeviceId&)),
-          this, SLOT(slot_onUnsubscribeResult(Result, const vexo::DeviceId&)));
-  connect(this,
-          SIGNAL(sig_onPublishLocalResult(Result, const vexo::DeviceId&)),
-          this, SLOT(slot_onPublishLocalResult(Result, const vexo::DeviceId&)));
-  connect(this,
-          SIGNAL(sig_onUnpublishLocalResult(Result, const vexo::DeviceId&)),
-          this,
-          SLOT(slot_onUnpublishLocalResult(Result, const vexo::DeviceId&)));
-  connect(this, SIGNAL(sig_onCameraPlugin(const vexo::nyx::Camera&)), this,
-          SLOT(slot_onCameraPlugin(const vexo::nyx::Camera&)));
-  connect(this, SIGNAL(sig_onCameraPlugout(const vexo::nyx::Camera&)), this,
-          SLOT(slot_onCameraPlugout(const vexo::nyx::Camera&)));
-  connect(this, SIGNAL(sig_onRtspStatusNotify(int)), this,
-          SLOT(slot_onRtspStatusNotify(int)));
-  connect(this, SIGNAL(sig_onStartRtspResult(int)), this,
-          SLOT(slot_onStartRtspResult(int)));
-  connect(this, SIGNAL(sig_onStopRtspResult(int)), this,
-          SLOT(slot_onStopRtspResult(int)));
+  connect(this, &CVideoPage::sig_onCameraStatusNotify, this,
+          &CVideoPage::slot_onCameraStatusNotify);
+  connect(this, &CVideoPage::sig_onCameraDataNotify, this,
+          &CVideoPage::slot_onCameraDataNotify);
+  connect(this, &CVideoPage::sig_onPublishCameraNotify, this,
+          &CVideoPage::slot_onPublishCameraNotify);
+  connect(this, &CVideoPage::sig_onUnpublishCameraNotify, this,
+          &CVideoPage::slot_onUnpublishCameraNotify);
+  connect(this, &CVideoPage::sig_onSubscribeResult, this,
+          &CVideoPage::slot_onSubscribeResult);
+  connect(this, &CVideoPage::sig_onUnsubscribeResult, this,
+          &CVideoPage::slot_onUnsubscribeResult);
+  connect(this, &CVideoPage::sig_onPublishLocalResult, this,
+          &CVideoPage::slot_onPublishLocalResult);
+  connect(this, &CVideoPage::sig_onUnpublishLocalResult, this,
+          &CVideoPage::slot_onUnpublishLocalResult);
+  connect(this, &CVideoPage::sig_onCameraPlugin, this,
+          &CVideoPage::slot_onCameraPlugin);
+  connect(this, &CVideoPage::sig_onCameraPlugout, this,
+          &CVideoPage::slot_onCameraPlugout);
+  connect(this, &CVideoPage::sig_onRtspStatusNotify, this,
+          &CVideoPage::slot_onRtspStatusNotify);
+  connect(this, &CVideoPage::sig_onStartRtspResult, this,
+          &CVideoPage::slot_onStartRtspResult);
+  connect(this, &CVideoPage::sig_onStopRtspResult, this,
+          &CVideoPage::slot_onStopRtspResult);
 
   // The RTSP client hands the camera decoded pictures only, so the source
   // always runs raw.
   if (_settings->isRtspPubEncd())
     qWarning() << "rtspPubEncd is set, but the RTSP camera is published from "
                   "decoded pictures";
-  _rtspCapture = new MediaCaptureFromRtsp(true, _capturers);
-  // The RTSP client comes with the first use of the RTSP device.
+  // The RTSP client and its picture source come with the first use of the
+  // RTSP device (getRtspClinet, rtspCapture).
   _createRtspClient = parts.createRtspClient;
   _rtspCamera.id = kRtspCameraId;
   _rtspCamera.name = "rtsp Camera";
@@ -1724,7 +1717,7 @@ int CVideoPage::openRtspCamera(bool isOn) {
   // Published here only when the stream already runs (for the microphone);
   // otherwise its start result publishes it.
   if (_rtspAudio && r == 0 && getRtspClinet() && _rtspClient->isStarted() &&
-      _module && _rtspCapture) {
+      _module && rtspCapture()) {
     _module->publishLocalCamera(_rtspCamera, _rtspCapture->getVideoCapturer());
     qDebug() << "openRtspCamera publish";
   }
@@ -1746,7 +1739,7 @@ int CVideoPage::startFakeClient(bool) {
     qWarning() << "the RTSP device's address is not a usable rtsp:// address";
     return 1008;
   }
-  if (_rtspCapture)
+  if (rtspCapture())
     _rtspCapture->setRtspClient(_rtspClient);
   _rtspStarted = true;
   if (_rtspClient->isStarted())
@@ -1769,7 +1762,7 @@ int CVideoPage::stopFakeClient() {
 
 int CVideoPage::startFakebyAudio() {
   const int r = startFakeClient(false);
-  if (_rtspCapture)
+  if (rtspCapture())
     _rtspCapture->setActive(true);
   _rtspAudio = true;
   return r;
@@ -1789,6 +1782,14 @@ int CVideoPage::stopFackebyAduio() {
 bool CVideoPage::isRtspCameraPublished() {
   return _module && currentCameraId() == _rtspCamera.id &&
          _module->isCameraPublished(_rtspCamera.id);
+}
+
+MediaCaptureFromRtsp* CVideoPage::rtspCapture() const {
+  if (!_rtspCapture && !_rtspReleased) {
+    auto* self = const_cast<CVideoPage*>(this);
+    self->_rtspCapture = new MediaCaptureFromRtsp(true, _capturers);
+  }
+  return _rtspCapture;
 }
 
 vexo::nyx::RtspClient* CVideoPage::getRtspClinet() const {
@@ -1837,7 +1838,7 @@ void CVideoPage::slot_onStartRtspResult(int result) {
     _room_wnd->showTipMsg(text, 3000);
     return;
   }
-  if (_rtspForVideo && _rtspCameraOn && _module && _rtspCapture) {
+  if (_rtspForVideo && _rtspCameraOn && _module && rtspCapture()) {
     _room_wnd->updateCameraState(true);
     _module->publishLocalCamera(_rtspCamera, _rtspCapture->getVideoCapturer());
   }

@@ -149,7 +149,9 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
   bool updateCameraAvailability();
   bool isRtspCameraPublished();
   void releaseRtsp();
-  MediaCaptureFromRtsp* rtspCapture() const { return _rtspCapture; }
+  // The RTSP camera's picture source, made with the first use of the RTSP
+  // device (none after the release).
+  MediaCaptureFromRtsp* rtspCapture() const;
   const vexo::nyx::Camera& rtspCamera() const { return _rtspCamera; }
   const vexo::nyx::Camera& publishedCamera() const { return _publishedCamera; }
   bool rtspStarted() const { return _rtspStarted; }

@@ -180,7 +180,10 @@ TEST_F(VideoPageTest, BuildsItsPartsAndListensToTheModuleAndItsDevice) {
   EXPECT_EQ(p.thumbnailQuality(), 1);
   EXPECT_EQ(p.rtspCamera().id, "xvaa306145817");
   EXPECT_EQ(p.rtspCamera().name, "rtsp Camera");
+  // The RTSP picture source is made when first asked for, raw.
+  EXPECT_EQ(capturers.made(0), nullptr);
   ASSERT_NE(p.rtspCapture(), nullptr);
+  EXPECT_NE(capturers.made(0), nullptr);
   EXPECT_TRUE(p.rtspCapture()->isRaw());
   // The client is made when first asked for.
   vexo::nyx::RtspClient* const made = p.getRtspClinet();

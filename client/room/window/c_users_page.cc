@@ -513,8 +513,8 @@ void CUsersPage::slot_onUserJoinNotify(const vexo::nyx::User& user) {
   if (w && w->getChatsPage())
     w->getChatsPage()->addUser(user);
   addUser(user);
-  if (w && user.extraInfo == "win" && w->getScreenToolbar())
-    w->getScreenToolbar()->updateUserList(uid, name, true);
+  if (w && user.extraInfo == "win")
+    w->updateScreenUserList(uid, name, true);
   CSettingManager* settings = w ? w->roomSettings() : nullptr;
   if (settings && settings->getRoomParams().is_show_text)
     _room_wnd->showTipMsg(name + QString::fromUtf8("加入会议"), kJoinTipMs);
@@ -541,8 +541,8 @@ void CUsersPage::slot_onUserLeaveNotify(const vexo::nyx::User& user) {
   CRemoteMod* remote = w ? w->getRemoteModPage() : nullptr;
   if (remote)
     remote->onUserLeave(uid);
-  if (w && w->getScreenToolbar())
-    w->getScreenToolbar()->updateUserList(uid, name, false);
+  if (w)
+    w->updateScreenUserList(uid, name, false);
   if (remote && remote->getStatus() == 1000 &&
       (remote->getControlledUserId() == uid ||
        remote->getControllerUserId() == uid))

@@ -628,6 +628,8 @@ TEST_F(CWndMangerTest, RoomEventsWhileTheFrameClosesReachNoDestroyedWindow) {
     }
   };
   burst(200);
+  // The first burst reaches the open window before the close is asked.
+  room.drain();
   QCoreApplication::processEvents();
   f->slot_close_room(810);
   burst(200);

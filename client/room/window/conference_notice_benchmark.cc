@@ -89,10 +89,13 @@ void BM_NoticeSlot(benchmark::State& state) {
   Agent_ConfInfo info;
   info.confId = kConf;
   window.setConfInfo(info);
+  // The text the agent hands over with each notice, made once as the
+  // agent's signal carries it.
+  const QString json = QStringLiteral("{}");
   for (auto _ : state) {
     for (const Agent_ConfNtyMsg& n : notices()) {
       if (!only || n.type == only)
-        window.slot_onReceivedConferenceNotification(n, "{}");
+        window.slot_onReceivedConferenceNotification(n, json);
     }
     benchmark::DoNotOptimize(window.lockFlags());
   }

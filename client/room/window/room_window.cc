@@ -43,6 +43,7 @@
 #include "room/video/c_videos_bar.h"
 #include "room/window/c_users_page.h"
 #include "room/window/room_frame_registry.h"
+#include "room/window/room_window_placement.h"
 #include "settings/c_audio_set_menu.h"
 #include "settings/c_video_set_menu.h"
 #include "shell/engine_face.h"
@@ -141,10 +142,12 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
   buildModulePages(modules);
   connectVideoPage();
   buildFrameToolbar();
-  buildScreenToolbar();
+  // The screen toolbar comes with the first own share (getScreenToolbar).
+  _screenShareMode = false;
   _switchToolbar->raise();
   _frameToolbar->raise();
-  _recordToolbar->raise();
+  // The recording toolbar comes with the first recording
+  // (getRecordToolbar), right under the info bar.
   buildRoomInfoBar();
 
   setMouseTracking(true);
@@ -325,6 +328,10 @@ void RoomWindow::buildFrameToolbar() {
                 [this] { showVideoLayout(); });
   connectButton(_switchToolbar, "fullscreen", this,
                 [this] { showFrameScreen(); });
+}
+
+void RoomWindow::buildRecordToolbar() {
+  CRecordManager* record = _recordManager;
   _recordToolbar = new RecordToolbar(this);
   connectButton(_recordToolbar, "pauseRecord_min", record,
                 &CRecordManager::slot_pauseRecord);
@@ -332,10 +339,74 @@ void RoomWindow::buildFrameToolbar() {
                 &CRecordManager::slot_restoreRecord);
   connectButton(_recordToolbar, "stopRecord_min", record,
                 &CRecordManager::slot_stopRecord);
+  // Where it would have been stacked had it come with the window: above
+  // the frame toolbar, under the info bar and what came after it.
+  if (_roomInfoBar)
+    _recordToolbar->stackUnder(_roomInfoBar);
+  else
+    _recordToolbar->raise();
+  if (_recordBarPlaced)
+    _recordToolbar->setGeometry(
+        room_placement::recordToolbarRect(_recordBarBelowInfo, _recordToolbar->height()));
+}
+
+RecordToolbar* RoomWindow::getRecordToolbar() const {
+  if (!_recordToolbar && _room) {
+    auto* self = const_cast<RoomWindow*>(this);
+    self->buildRecordToolbar();
+    auto steps = std::move(self->_recordToolbarSteps);
+    self->_recordToolbarSteps.clear();
+    for (const auto& step : steps)
+      step(_recordToolbar);
+  }
+  return _recordToolbar;
+}
+
+void RoomWindow::toRecordToolbar(std::function<void(RecordToolbar*)> step) {
+  if (_recordToolbar)
+    step(_recordToolbar);
+  else if (_room)
+    _recordToolbarSteps.push_back(std::move(step));
+}
+
+ScreenToolbar* RoomWindow::getScreenToolbar() const {
+  if (!_screenToolbar && _room) {
+    auto* self = const_cast<RoomWindow*>(this);
+    self->buildScreenToolbar();
+    auto steps = std::move(self->_screenToolbarSteps);
+    self->_screenToolbarSteps.clear();
+    for (const auto& step : steps)
+      step.second(_screenToolbar);
+  }
+  return _screenToolbar;
+}
+
+void RoomWindow::toScreenToolbar(const char* key,
+                                 std::function<void(ScreenToolbar*)> step) {
+  if (_screenToolbar) {
+    step(_screenToolbar);
+    return;
+  }
+  if (!_room)
+    return;
+  if (key && *key) {
+    auto same = std::find_if(
+        _screenToolbarSteps.begin(), _screenToolbarSteps.end(),
+        [key](const auto& s) { return s.first == key; });
+    if (same != _screenToolbarSteps.end())
+      _screenToolbarSteps.erase(same);
+  }
+  _screenToolbarSteps.emplace_back(key ? key : "", std::move(step));
+}
+
+void RoomWindow::updateScreenUserList(const QString& uid, const QString& name,
+                                      bool add) {
+  toScreenToolbar(nullptr, [=](ScreenToolbar* bar) {
+    bar->updateUserList(uid, name, add);
+  });
 }
 
 void RoomWindow::buildScreenToolbar() {
-  _screenShareMode = false;
   _screenToolbar = new ScreenToolbar(nullptr, this);
   ScreenToolbar* bar = _screenToolbar;
   CAudioPage* audio = _audioPage;
@@ -642,10 +713,11 @@ void RoomWindow::updateCameraState(bool on) {
     if (QToolButton* b = buttonOf(_frameToolbar, "locacamera"))
       b->setChecked(on);
   }
-  if (_screenToolbar) {
-    if (QToolButton* b = buttonOf(_screenToolbar, "sc_locacamera"))
+  _screenCameraOn = on;
+  toScreenToolbar("camera", [on](ScreenToolbar* bar) {
+    if (QToolButton* b = buttonOf(bar, "sc_locacamera"))
       b->setChecked(on);
-  }
+  });
   if (_netStateDlg)
     _netStateDlg->setLocalVideoState(on);
   showToolbar(true);
@@ -657,10 +729,11 @@ void RoomWindow::updateMicrophoneState(bool on) {
     if (QToolButton* b = buttonOf(_frameToolbar, "microphone"))
       b->setChecked(on);
   }
-  if (_screenToolbar) {
-    if (QToolButton* b = buttonOf(_screenToolbar, "sc_microphone"))
+  _screenMicOn = on;
+  toScreenToolbar("microphone", [on](ScreenToolbar* bar) {
+    if (QToolButton* b = buttonOf(bar, "sc_microphone"))
       b->setChecked(on);
-  }
+  });
   showToolbar(true);
   qDebug().nospace() << "update micphone state = " << on;
   if (_videoPage)
@@ -906,16 +979,30 @@ void RoomWindow::removeScreenRender(vexo::nyx::IMScreen* screen,
 // ---- Remote control. ----
 
 void RoomWindow::updateInviteUserStatus(const QString& uid, int st) {
+  // The toolbar marks who controls the screen only while the own screen
+  // is shared, as it is then.
+  if (!_screenToolbar && isSelfSharing())
+    getScreenToolbar();
   if (_screenToolbar)
     _screenToolbar->updateInviteUserStatus(uid, st);
 }
 void RoomWindow::showInviteRemoteBtn(bool show) {
-  if (_screenToolbar)
+  if (_screenToolbar) {
     _screenToolbar->showInviteRemoteBtn(show);
+    return;
+  }
+  // Decided now, as the toolbar decides it.
+  if (!CSettingManager::instance()->getRoomParams().is_remote_control_on)
+    return;
+  toScreenToolbar("inviteButton", [show](ScreenToolbar* bar) {
+    if (QToolButton* b = buttonOf(bar, "sc_remotectrl"))
+      b->setVisible(show);
+  });
 }
 void RoomWindow::clearInviteUserStatus() {
-  if (_screenToolbar)
-    _screenToolbar->clearInviteUserStatus();
+  toScreenToolbar(nullptr, [](ScreenToolbar* bar) {
+    bar->clearInviteUserStatus();
+  });
 }
 
 // ---- Questions of the pages. ----

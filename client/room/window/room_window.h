@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -151,9 +152,22 @@ class RoomWindow : public QWidget,
   CWhiteBoard* getWhiteBoardPage() const override { return _whiteBoard; }
   CRemoteMod* getRemoteModPage() const { return _remoteMod; }
   FrameToolbar* getFrameToolbar() const { return _frameToolbar; }
-  ScreenToolbar* getScreenToolbar() const { return _screenToolbar; }
+  // The toolbar over a shared screen, built with the first own share (or
+  // when first asked for): the camera and microphone states, the remote
+  // control's list and marks and the recording tip that came before are
+  // given to it then.
+  ScreenToolbar* getScreenToolbar() const;
+  // The screen toolbar if it was built, else null; builds nothing.
+  ScreenToolbar* builtScreenToolbar() const { return _screenToolbar; }
+  // A participant who may control the shared screen joined (|add|) or left.
+  void updateScreenUserList(const QString& uid, const QString& name,
+                            bool add);
   SwitchToolbar* getSwitchToolbar() const { return _switchToolbar; }
-  RecordToolbar* getRecordToolbar() const { return _recordToolbar; }
+  // The small recording toolbar, built when a recording first shows it
+  // (or when first asked for), with the place and states it was given.
+  RecordToolbar* getRecordToolbar() const;
+  // The recording toolbar if it was built, else null; builds nothing.
+  RecordToolbar* builtRecordToolbar() const { return _recordToolbar; }
   RoomInfoToolBar* getRoomInfoToolBar() const { return _roomInfoBar; }
   CnetStateDlg* getNetStateDlg() const { return _netStateDlg; }
   // The panels and device menus below are built when first asked for (a
@@ -455,7 +469,9 @@ class RoomWindow : public QWidget,
   // on the window's thread, and the copy's reference counts order what
   // that thread wrote before it (a reference would read Qt's queued copy
   // with nothing the thread checker sees between the two threads).
-  void slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg, QString jsonString);
+  // By reference: the queued connection hands over its own copy.
+  void slot_onReceivedConferenceNotification(const Agent_ConfNtyMsg& msg,
+                                             const QString& jsonString);
   void slot_onUpdateConference(Agent_RequestUpdateConf request, int reason,
                                QString jsonString);
   void slot_onGetConferenceMemberInfoList(
@@ -544,6 +560,14 @@ class RoomWindow : public QWidget,
   void connectVideoPage();
   void buildFrameToolbar();
   void buildScreenToolbar();
+  void buildRecordToolbar();
+  // Runs |step| on the recording toolbar now if it is built, else when it
+  // is.
+  void toRecordToolbar(std::function<void(RecordToolbar*)> step);
+  // Runs |step| on the screen toolbar now if it is built, else when it is;
+  // a later step of the same non-empty |key| replaces a waiting one.
+  void toScreenToolbar(const char* key,
+                       std::function<void(ScreenToolbar*)> step);
   void buildRoomInfoBar();
   void connectListenerSignals();
   void logAvcMode();
@@ -615,6 +639,18 @@ class RoomWindow : public QWidget,
   SwitchToolbar* _switchToolbar = nullptr;
   RecordToolbar* _recordToolbar = nullptr;
   ScreenToolbar* _screenToolbar = nullptr;
+  // What the screen toolbar is told once built, oldest first.
+  std::vector<std::pair<std::string, std::function<void(ScreenToolbar*)>>>
+      _screenToolbarSteps;
+  // What the recording toolbar is told once built, oldest first, and
+  // where it was last placed (whether below the info bar's row).
+  std::vector<std::function<void(RecordToolbar*)>> _recordToolbarSteps;
+  bool _recordBarPlaced = false;
+  bool _recordBarBelowInfo = false;
+  // The own camera and microphone as the screen toolbar's buttons show
+  // them (kept while it is not built).
+  bool _screenCameraOn = false;
+  bool _screenMicOn = false;
   RoomInfoToolBar* _roomInfoBar = nullptr;
   CinvitePage* _invitePage = nullptr;
   CSharedPage* _sharedPage = nullptr;

@@ -254,7 +254,8 @@ void RoomWindow::sendCameraRefusal(int deviceCode, int action) {
 
 // ---- Notices. ----
 
-void RoomWindow::slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg, QString) {
+void RoomWindow::slot_onReceivedConferenceNotification(
+    const Agent_ConfNtyMsg& msg, const QString&) {
   // The text form is built only when debug lines are written.
   if (QLoggingCategory::defaultCategory()->isDebugEnabled())
     logDebugText(msg.toString(QLatin1String("msg: ")));

@@ -508,8 +508,7 @@ void RoomWindow::slot_onConnectionStatus(vexo::nyx::ConnectionStatus status) {
         setHost(_userId);
         followHostLevelMonitor();
       }
-      if (_screenToolbar)
-        _screenToolbar->clearInviteUserStatus();
+      clearInviteUserStatus();
       if (_remoteTitle)
         _remoteTitle->updateTitle(false);
       if (_remoteMod)

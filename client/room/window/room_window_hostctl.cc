@@ -169,8 +169,12 @@ void RoomWindow::slot_rightclicked(CVideoView* view) {
   const QString self = _usersPage ? _usersPage->getSelfUserId() : QString();
   auto add = [&menu](const QString& text) { return menu->addAction(text); };
   auto addOwnEntries = [&](bool connected) {
-    const bool cameraOn = isChecked(_screenToolbar, "sc_locacamera");
-    const bool micOn = isChecked(_screenToolbar, "sc_microphone");
+    const bool cameraOn = _screenToolbar
+                              ? isChecked(_screenToolbar, "sc_locacamera")
+                              : _screenCameraOn;
+    const bool micOn = _screenToolbar
+                           ? isChecked(_screenToolbar, "sc_microphone")
+                           : _screenMicOn;
     QAction* camera = add(getStringVar(
         cameraOn ? "nyx3.meeting.menu.close_local_video"
                  : "nyx3.meeting.menu.open_local_video"));

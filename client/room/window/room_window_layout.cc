@@ -138,9 +138,13 @@ void RoomWindow::showToolbar(bool show) {
 
 void RoomWindow::placeRecordToolbar() {
   const bool infoBar = _roomInfoBar && _roomInfoBar->isVisible();
-  if (_recordToolbar)
+  if (_recordToolbar) {
     _recordToolbar->setGeometry(
         rp::recordToolbarRect(infoBar, _recordToolbar->height()));
+  } else {
+    _recordBarPlaced = true;
+    _recordBarBelowInfo = infoBar;
+  }
   bool recording = false;
   if (_recordToolbar)
     recording = _recordToolbar->isVisible();
@@ -468,7 +472,7 @@ void RoomWindow::showNotice(const QString& text) {
   CTipsDlg* tips = frame->getTipsDlg();
   tips->move(rp::noticePos(geometry(), tips->width()));
   tips->showTips(text, true);
-  if (isScreenInUse() && isHidden() && _screenToolbar)
+  if (isScreenInUse() && isHidden() && getScreenToolbar())
     _screenToolbar->showTips(text);
 }
 
@@ -548,7 +552,7 @@ QList<QWidget*> RoomWindow::floatingWidgets() const {
   if (_usersPage)
     widgets << _usersPage->floatingList();
   if (_chatsPage)
-    widgets << _chatsPage->getChatPageUI();
+    widgets << _chatsPage->builtChatPageUI();
   widgets << _invitePage << _tipsMsg;
   return widgets;
 }
@@ -670,5 +674,6 @@ QWidget* RoomWindow::roomFrame() const {
 }
 
 QRect RoomWindow::screenToolbarGeometry() const {
-  return _screenToolbar ? _screenToolbar->geometry() : QRect();
+  ScreenToolbar* bar = getScreenToolbar();
+  return bar ? bar->geometry() : QRect();
 }

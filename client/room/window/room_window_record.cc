@@ -82,13 +82,15 @@ QString RoomWindow::roomMonitorId() const {
 }
 
 void RoomWindow::showRecordTime(bool show) {
-  if (_recordToolbar)
-    _recordToolbar->showRecordTime(show);
+  // Shown, it is built (getRecordToolbar); hidden, a toolbar not built
+  // hears it when it is.
+  if (show)
+    getRecordToolbar();
+  toRecordToolbar([show](RecordToolbar* bar) { bar->showRecordTime(show); });
 }
 
 void RoomWindow::setRecordPauseState(bool paused) {
-  if (_recordToolbar)
-    _recordToolbar->setPauseState(paused);
+  toRecordToolbar([paused](RecordToolbar* bar) { bar->setPauseState(paused); });
 }
 
 void RoomWindow::clickStopRecordButton() {
@@ -109,8 +111,9 @@ void RoomWindow::showRecordStopped() {
 }
 
 void RoomWindow::showScreenRecordingTip(bool show) {
-  if (_screenToolbar)
-    _screenToolbar->showRecordingTip(show);
+  toScreenToolbar("recordingTip", [show](ScreenToolbar* bar) {
+    bar->showRecordingTip(show);
+  });
 }
 
 RecordLayoutSource RoomWindow::recordLayoutSource() const {

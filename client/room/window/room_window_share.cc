@@ -320,6 +320,9 @@ void RoomWindow::updateLocascreenState(bool sharing, const std::string&) {
   qDebug() << "RoomWindow::updateLocascreenState"
            << "start, shared=" << sharing;
   _screenShareMode = sharing;
+  // The toolbar over the shared screen comes with the first own share.
+  if (sharing)
+    getScreenToolbar();
   QToolButton* annotation = annotationButton();
   if (sharing) {
     _ownScreenShared = true;

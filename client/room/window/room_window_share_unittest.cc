@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,6 +30,8 @@
 #include "panels/c_shared_page.h"
 #include "panels/my_tool_button.h"
 #include "panels/panel_icons.h"
+#include "room/pages/c_chat_page_ui.h"
+#include "room/pages/c_chats_page.h"
 #include "room/pages/c_screen_page.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/pages/c_white_board.h"
@@ -595,6 +599,56 @@ TEST_F(RoomShareTest, TheParticipantsListsComeBackAfterTheShare) {
   w.shareScreenMode(false);
   EXPECT_TRUE(floating->isVisible());
   EXPECT_FALSE(docked->isVisible());
+}
+
+// The screen toolbar and the chat window are not built with the window:
+// the toolbar comes with the first own share, holding the camera and
+// microphone states and the remote control's list that came before, as a toolbar built at the join would show them.
+TEST_F(RoomShareTest, TheScreenToolbarComesWithTheFirstShareHoldingWhatCameBefore) {
+  // Remote control is off in the process's settings: the invite button
+  // stays hidden, as a toolbar built at the join would keep it.
+  ASSERT_FALSE(CSettingManager::instance()->getRoomParams().is_remote_control_on);
+  auto toolbars = [] {
+    int n = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      n += qobject_cast<ScreenToolbar*>(top) ? 1 : 0;
+    return n;
+  };
+  const int before = toolbars();
+  RoomWindow& w = framed();
+  EXPECT_EQ(w.builtScreenToolbar(), nullptr);
+  EXPECT_EQ(toolbars(), before);
+  EXPECT_EQ(w.getChatsPage()->builtChatPageUI(), nullptr);
+  EXPECT_EQ(w.findChild<CChatPageUI*>(), nullptr);
+
+  w.updateCameraState(false);
+  w.updateCameraState(true);
+  w.updateMicrophoneState(true);
+  w.updateScreenUserList("ann@20", "Ann", true);
+  w.updateScreenUserList("bob@20", "Bob", true);
+  w.updateScreenUserList("ann@20", "Ann", false);
+  w.updateInviteUserStatus("bob@20", 1);  // not sharing: no mark
+  w.showInviteRemoteBtn(true);
+  EXPECT_EQ(w.builtScreenToolbar(), nullptr);
+
+  ASSERT_TRUE(w.applyScreenShare("Desktop_1"));
+  room.screen.owners["s2"] = "me@20";
+  reportPublished(w, "s2");
+  ScreenToolbar* toolbar = w.builtScreenToolbar();
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_EQ(toolbars(), before + 1);
+  EXPECT_TRUE(toolbar->isVisible());
+  EXPECT_TRUE(button(toolbar, "sc_locacamera")->isChecked());
+  EXPECT_TRUE(button(toolbar, "sc_microphone")->isChecked());
+  EXPECT_TRUE(button(toolbar, "sc_remotectrl")->isHidden());
+  QStringList entries;
+  for (QAction* a : toolbar->remoteUserMenu()->actions())
+    entries << a->objectName() + "=" + a->text();
+  EXPECT_EQ(entries, QStringList{"bob@20=Bob"});
+  // Later changes reach the built toolbar at once.
+  w.updateMicrophoneState(false);
+  EXPECT_FALSE(button(toolbar, "sc_microphone")->isChecked());
+  EXPECT_EQ(w.getScreenToolbar(), toolbar);
 }
 
 }  // namespace

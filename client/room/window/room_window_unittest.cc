@@ -361,6 +361,42 @@ TEST_F(RoomWindowTest, TheDeviceButtonsReachTheAudioAndVideoPages) {
   }
 }
 
+// The small recording toolbar is not built with the window: the first
+// recording builds it, in the place the window last gave it, stacked where
+// a toolbar built with the window stands (right under the info bar), with
+// the clock the stop before it reset.
+TEST_F(RoomWindowTest, TheRecordToolbarComesWithTheFirstRecordingInItsPlaceAndStack) {
+  room.screenRecorder.screens.push_back(FakeScreenRecorder::screen("1", "Desktop"));
+  RoomWindow* w = build();
+  w->resize(800, 600);
+  w->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->builtRecordToolbar(), nullptr);
+  EXPECT_EQ(w->findChild<RecordToolbar*>(), nullptr);
+  w->showRecordTime(false);
+  w->setRecordPauseState(true);
+  EXPECT_EQ(w->builtRecordToolbar(), nullptr);
+
+  child(w->getFrameToolbar(), "startRecord")->click();
+  ASSERT_TRUE(w->getRecordManager()->isRecording());
+  RecordToolbar* small = w->builtRecordToolbar();
+  ASSERT_NE(small, nullptr);
+  EXPECT_TRUE(small->isVisible());
+  EXPECT_FALSE(small->paused());
+  EXPECT_NE(small->clockTimerId(), 0);
+  const int recordTop = w->getRoomInfoToolBar()->isVisible() ? 35 : 5;
+  EXPECT_EQ(small->geometry(), QRect(15, recordTop, 160, small->height()));
+  const QObjectList& order = w->children();
+  EXPECT_EQ(order.indexOf(small) + 1, order.indexOf(w->getRoomInfoToolBar()));
+  EXPECT_LT(order.indexOf(w->getFrameToolbar()), order.indexOf(small));
+  bool reset = false;
+  for (QLabel* label : small->findChildren<QLabel*>())
+    reset = reset || label->text() == "00:00:00";
+  EXPECT_TRUE(reset);
+  child(small, "stopRecord_min")->click();
+  EXPECT_FALSE(small->isVisible());
+}
+
 TEST_F(RoomWindowTest, TheRecordButtonsOfBothToolbarsReachTheRecordManager) {
   room.screenRecorder.screens.push_back(FakeScreenRecorder::screen("1", "Desktop"));
   RoomWindow* w = build();
