@@ -469,9 +469,7 @@ class RoomWindow : public QWidget,
   // on the window's thread, and the copy's reference counts order what
   // that thread wrote before it (a reference would read Qt's queued copy
   // with nothing the thread checker sees between the two threads).
-  // By reference: the queued connection hands over its own copy.
-  void slot_onReceivedConferenceNotification(const Agent_ConfNtyMsg& msg,
-                                             const QString& jsonString);
+  void slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg, QString jsonString);
   void slot_onUpdateConference(Agent_RequestUpdateConf request, int reason,
                                QString jsonString);
   void slot_onGetConferenceMemberInfoList(

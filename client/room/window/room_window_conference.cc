@@ -254,8 +254,7 @@ void RoomWindow::sendCameraRefusal(int deviceCode, int action) {
 
 // ---- Notices. ----
 
-void RoomWindow::slot_onReceivedConferenceNotification(
-    const Agent_ConfNtyMsg& msg, const QString&) {
+void RoomWindow::slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg, QString) {
   // The text form is built only when debug lines are written.
   if (QLoggingCategory::defaultCategory()->isDebugEnabled())
     logDebugText(msg.toString(QLatin1String("msg: ")));
