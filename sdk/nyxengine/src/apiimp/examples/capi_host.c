@@ -272,7 +272,9 @@ static int meet(NYXHandle room, const char* other) {
     printf("media failed\n");
     goto done;
   }
-  for (i = 0; i < 300 && !find_camera(video, other, camera, sizeof(camera));
+  /* Up to a minute: on a busy machine the other host may still be
+   * starting its engine when this one has joined. */
+  for (i = 0; i < 600 && !find_camera(video, other, camera, sizeof(camera));
        ++i) {
     int never = 0;
     pump_until(&never, 100);

@@ -192,7 +192,8 @@ def meet(lib, room, other):
     check("render", lib.nyx_render_create(ctypes.byref(render),
                                           VOIDP(window), 0, 0))
     camera = None
-    for _ in range(300):
+    # Up to a minute, as the C host waits.
+    for _ in range(600):
         camera = other_camera(lib, video, other)
         if camera:
             break

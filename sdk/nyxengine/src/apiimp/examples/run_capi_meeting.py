@@ -144,6 +144,13 @@ def main():
             line = wait_for(host, side, "window ")
             if not line:
                 print("%s host shows no window" % side)
+                # What the other host got to, for the reason.
+                for other, rest in hosts.items():
+                    if other != side and rest.poll() is None:
+                        rest.kill()
+                    if other != side:
+                        print(other + ":", rest.communicate(timeout=60)[0],
+                              "(exit %s)" % rest.returncode, flush=True)
                 return 1
             windows[side] = line.split()[1]
         failed = 0
