@@ -24,6 +24,7 @@ import json
 import os
 import subprocess
 import sys
+import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "testing"))
@@ -85,9 +86,26 @@ def press_on_toolbar(env, name):
     """Brings the toolbars up with the pointer on |name| and presses it."""
     where = atspi(env, "where", name)
     if where is None:
-        # The toolbar hid itself: the pointer into the room window shows it.
-        xdotool(env, "mousemove", 600, 500)
-        where = atspi(env, "where", name)
+        # The toolbar hid itself: the pointer moving in the room window
+        # shows it. It hides again after 3 s of a still pointer off the
+        # toolbars, sooner than the lookup may find it on a busy machine:
+        # the pointer keeps moving until it does.
+        stop = threading.Event()
+
+        def keep_moving():
+            x = 600
+            while not stop.is_set():
+                xdotool(env, "mousemove", x, 500)
+                x = 1201 - x
+                stop.wait(0.5)
+
+        mover = threading.Thread(target=keep_moving)
+        mover.start()
+        try:
+            where = atspi(env, "where", name)
+        finally:
+            stop.set()
+            mover.join()
     if where is None:
         return False
     xdotool(env, "mousemove", where["x"] + where["w"] // 2, where["y"] + where["h"] // 2)
