@@ -417,10 +417,11 @@ TEST_F(AudioTwoProcessTest,
   ASSERT_TRUE(events_.Wait("status 2 u1"));
   EXPECT_TRUE(attendee_.Expect("status 2 u1"));
   EXPECT_TRUE(host_.Expect("status 2 u1"));
-  std::string line;
-  EXPECT_TRUE(attendee_.Expect("tap tone ", &line, ChildLimitMs(20000)));
-  EXPECT_NE(std::string::npos, line.find(" 48000/1")) << line;
-  EXPECT_TRUE(attendee_.Expect("speaker tone ", &line, ChildLimitMs(20000)));
+  // The mixer's tap and the speaker hear the tone in either order.
+  std::vector<std::string> tones;
+  EXPECT_TRUE(attendee_.ExpectEach({"tap tone ", "speaker tone "},
+                                   ChildLimitMs(20000), &tones));
+  EXPECT_NE(std::string::npos, tones[0].find(" 48000/1")) << tones[0];
   EXPECT_GT(feeder_->fed(), 0);
 
   // The attendee's command reaches A and is dropped there.

@@ -297,43 +297,77 @@ struct Flows {
   int rtpBtoA = 0;
   int dtlsAtoB = 0;  // DTLS handshake records, likewise
   int dtlsBtoA = 0;
-  int elsewhere = 0;  // RTP between a participant and any other port
+  // RTP of the participants' own streams (by the sources those flows
+  // carry) between a participant and any other port. The loopback carries
+  // the other tests' media too, and a port number of ours may have been
+  // another program's earlier in the capture or still be the address its
+  // peer sends to: their packets are not counted.
+  int elsewhere = 0;
+  std::vector<std::string> elsewhereSamples;  // the first few, for a failure
 };
 
 Flows ReadFlows(const std::string& pcap,
                 const std::set<int>& a,
                 const std::set<int>& b) {
-  // Every line: source and destination port, RTP version, DTLS content
-  // types (22 is a handshake).
+  // Every line: source and destination port, RTP version and source, DTLS
+  // content types (22 is a handshake).
   const std::string text = testing::CommandOutput(
       "timeout 120 tshark -r " + pcap +
       " --enable-heuristic rtp_udp -Y 'rtp or dtls' -T fields"
-      " -e udp.srcport -e udp.dstport -e rtp.version"
+      " -e udp.srcport -e udp.dstport -e rtp.version -e rtp.ssrc"
       " -e dtls.record.content_type -E separator=/s -E occurrence=f"
       " 2>/dev/null");
-  Flows flows;
+  struct Packet {
+    int from = 0, to = 0;
+    std::string rtp, ssrc, dtls;
+  };
+  std::vector<Packet> packets;
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    int from = 0, to = 0;
-    std::string rtp, dtls;
-    fields >> from >> to;
-    std::getline(fields, rtp, ' ');  // the separator after the port
-    std::getline(fields, rtp, ' ');
-    std::getline(fields, dtls);
-    const bool aToB = a.count(from) && b.count(to);
-    const bool bToA = b.count(from) && a.count(to);
-    if (rtp == "2") {
+    // Empty fields stay empty between their separators.
+    std::vector<std::string> fields;
+    std::istringstream words(line);
+    std::string field;
+    while (std::getline(words, field, ' '))
+      fields.push_back(field);
+    fields.resize(5);
+    Packet p;
+    p.from = atoi(fields[0].c_str());
+    p.to = atoi(fields[1].c_str());
+    p.rtp = fields[2];
+    p.ssrc = fields[3];
+    p.dtls = fields[4];
+    packets.push_back(p);
+  }
+  Flows flows;
+  std::set<std::string> ours;
+  for (const Packet& p : packets) {
+    const bool aToB = a.count(p.from) && b.count(p.to);
+    const bool bToA = b.count(p.from) && a.count(p.to);
+    if (p.rtp == "2") {
       if (aToB)
         ++flows.rtpAtoB;
       else if (bToA)
         ++flows.rtpBtoA;
-      else if (a.count(from) || a.count(to) || b.count(from) || b.count(to))
-        ++flows.elsewhere;
-    } else if (dtls == "22") {
+      if (aToB || bToA)
+        ours.insert(p.ssrc);
+    } else if (p.dtls == "22") {
       flows.dtlsAtoB += aToB;
       flows.dtlsBtoA += bToA;
+    }
+  }
+  for (const Packet& p : packets) {
+    const bool between = (a.count(p.from) && b.count(p.to)) ||
+                         (b.count(p.from) && a.count(p.to));
+    const bool touches =
+        a.count(p.from) || a.count(p.to) || b.count(p.from) || b.count(p.to);
+    if (p.rtp == "2" && !between && touches && ours.count(p.ssrc)) {
+      if (flows.elsewhere++ < 5) {
+        flows.elsewhereSamples.push_back(std::to_string(p.from) + " -> " +
+                                         std::to_string(p.to) + " ssrc " +
+                                         p.ssrc);
+      }
     }
   }
   return flows;
@@ -346,30 +380,6 @@ std::set<int> Ports(const std::string& line) {
   while (words >> port)
     ports.insert(port);
   return ports;
-}
-
-// Reads |child|'s lines until each of |prefixes| has begun one of them;
-// false when |limitMs| passes first.
-bool ExpectEach(testing::RoomChild* child,
-                std::vector<std::string> prefixes,
-                int limitMs) {
-  const auto end =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  std::string line;
-  while (!prefixes.empty()) {
-    const int left = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now())
-            .count());
-    if (left <= 0 || !child->Expect("", &line, left))
-      return false;
-    prefixes.erase(std::remove_if(prefixes.begin(), prefixes.end(),
-                                  [&](const std::string& p) {
-                                    return line.compare(0, p.size(), p) == 0;
-                                  }),
-                   prefixes.end());
-  }
-  return true;
 }
 
 std::string ReadAll(const std::string& path) {
@@ -508,13 +518,16 @@ TEST_F(MeetingTest, TwoPeersSeeEachOthersPatternAndLeavingIsHeard) {
   EXPECT_GE(flows.rtpBtoA, 300);
   EXPECT_GE(flows.dtlsAtoB, 1);
   EXPECT_GE(flows.dtlsBtoA, 1);
-  EXPECT_EQ(0, flows.elsewhere);
+  std::string samples;
+  for (const std::string& sample : flows.elsewhereSamples)
+    samples += sample + "\n";
+  EXPECT_EQ(0, flows.elsewhere) << samples;
   // What b hears of a's leave, from here on.
   const size_t before = b_.lines().size();
   ASSERT_TRUE(a_.Write("leave"));
   ASSERT_TRUE(a_.Expect("left", nullptr, ChildLimitMs(10000)));
-  EXPECT_TRUE(ExpectEach(&b_, {"user-leave u1", "camera 0 u1_", "microphone 0 u1"},
-                         ChildLimitMs(10000)));
+  EXPECT_TRUE(b_.ExpectEach({"user-leave u1", "camera 0 u1_", "microphone 0 u1"},
+                           ChildLimitMs(10000)));
   for (size_t i = before; i < b_.lines().size(); ++i)
     printf("b after a's leave: %s\n", b_.lines()[i].c_str());
   ASSERT_TRUE(b_.Write("leave"));

@@ -293,6 +293,37 @@ class RoomChild {
       }
     }
   }
+  // Reads lines until one beginning with each of |prefixes| came, in any
+  // order (a child reports what its threads see as they see it); false
+  // when they did not within |limitMs|. |found| gets the first line of
+  // each prefix, in |prefixes|' order.
+  bool ExpectEach(const std::vector<std::string>& prefixes, int limitMs,
+                  std::vector<std::string>* found = nullptr) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    std::vector<std::string> lines(prefixes.size());
+    size_t left = prefixes.size();
+    std::string line;
+    while (left > 0) {
+      const int ms = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(
+              end - std::chrono::steady_clock::now())
+              .count());
+      if (ms <= 0 || !Expect("", &line, ms))
+        break;
+      for (size_t i = 0; i < prefixes.size(); ++i) {
+        if (lines[i].empty() &&
+            line.compare(0, prefixes[i].size(), prefixes[i]) == 0) {
+          lines[i] = line;
+          --left;
+          break;
+        }
+      }
+    }
+    if (found)
+      *found = lines;
+    return left == 0;
+  }
   const std::vector<std::string>& lines() const { return lines_; }
   // Closes the child's stdin, gives it a few seconds to end by itself (a
   // child reading commands ends on that), ends it otherwise, and checks
