@@ -1,5 +1,7 @@
 #include "shell/client_start.h"
 
+#include <atomic>
+
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
@@ -23,6 +25,11 @@
 #include "shell/string_vars.h"
 #include "shell/translucency_fallback.h"
 #include "updatecontroller.h"
+
+namespace {
+// Counts the handle's homecomings at a run's end (see runClient).
+std::atomic<int> httpHandleHomes{0};
+}  // namespace
 
 QString alreadyRunningText() {
   return QString::fromUtf8("客户端正在运行！");
@@ -132,14 +139,21 @@ int runClient(QApplication& app,
   // a network manager's thread must not outlive the application object.
   // The call carries no data of this thread: the thread checker cannot
   // follow Qt's hand-over of a queued call's captures.
+  // What the handle's thread wrote becomes this thread's through an atomic
+  // of our own as well: Qt's wait for the call is outside the thread
+  // checker's view, and without it a later run's handle thread (tests run
+  // the client more than once a process) would seem to race with this
+  // one's last writes.
   QObject::disconnect(updateConnection);
   QMetaObject::invokeMethod(
       http,
       [] {
         CHttpHandle::instance()->endRequests();
         CHttpHandle::instance()->moveToThread(QCoreApplication::instance()->thread());
+        httpHandleHomes.fetch_add(1, std::memory_order_release);
       },
       Qt::BlockingQueuedConnection);
+  httpHandleHomes.load(std::memory_order_acquire);
   httpThread.quit();
   httpThread.wait();
   // Qt gave each of the handle's objects that had timers running (a reply

@@ -4,6 +4,7 @@
 
 #include "nyx_os/window_messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -87,9 +88,16 @@ class WindowThread : public WindowHandler {
   // Waits until |count| messages were recorded (the thread drains its
   // posts in a moment).
   std::vector<Seen> TakeWhenAtLeast(size_t count) {
+    return TakeWhen([count](const std::vector<Seen>& seen) {
+      return seen.size() >= count;
+    });
+  }
+  // Waits until |done| holds of the messages recorded.
+  std::vector<Seen> TakeWhen(
+      const std::function<bool(const std::vector<Seen>&)>& done) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait_for(lock, std::chrono::seconds(5),
-                      [&] { return seen_.size() >= count; });
+                      [&] { return done(seen_); });
     std::vector<Seen> out;
     out.swap(seen_);
     return out;
@@ -421,7 +429,13 @@ TEST_F(WindowMessagesTest, SendsAndPostsFromManyThreads) {
   });
   sender.join();
   poster.join();
-  std::vector<Seen> seen = w.TakeWhenAtLeast(2 * kEach);
+  // The paints the invalidations bring are recorded among them: wait for
+  // the posts themselves.
+  std::vector<Seen> seen = w.TakeWhen([&](const std::vector<Seen>& all) {
+    return std::count_if(all.begin(), all.end(), [](const Seen& s) {
+             return s.message == kMsgUser + 1;
+           }) >= kEach;
+  });
   int sizes = 0, frames = 0, last_size = -1, last_frame = -1;
   for (const Seen& s : seen) {
     if (s.message == kMsgUser) {
