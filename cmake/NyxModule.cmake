@@ -123,8 +123,9 @@ endfunction()
 # definitions of the macros its headers look at, so its owner is a test
 # program of its own (never run, linking LIBS as the programs do) and every
 # user compiles position-independent, as the programs that link Qt must,
-# with -pthread; a source it does not suit still compiles, from the
-# headers' text (-Winvalid-pch says so).
+# with -pthread. A source it does not suit is compiled from the headers'
+# text instead (-Winvalid-pch says so), so each of them must be on the
+# include path of every program that takes it.
 set(NYX_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic>
   <chrono> <functional> <map> <memory> <mutex> <sstream> <string> <thread>
   <vector>)
