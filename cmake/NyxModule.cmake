@@ -96,6 +96,31 @@ function(nyx_test_labels exe label)
   set_property(GLOBAL APPEND PROPERTY NYX_EXTRA_LABELS ${label})
 endfunction()
 
+#   nyx_long_test(<exe> <name> FILTER <gtest filter> [ENV VAR=value...]
+#                 [TIMEOUT seconds])
+# A long form of tests of the GoogleTest program <exe> (declared with
+# nyx_test_program): the ctest test <exe>.long.<name> runs the tests the
+# filter picks with NYX_LONG_RUN=1 and the variables given, which the tests
+# read to run for minutes instead of seconds. It carries the label "long"
+# alone, which no stage of CI runs: scripts/test leaves such tests out unless
+# its label selection names "long" (scripts/test -L long [-R name]); run it
+# in a sanitizer build folder for its sanitizer's form.
+function(nyx_long_test exe name)
+  cmake_parse_arguments(A "" "FILTER;TIMEOUT" "ENV" ${ARGN})
+  if(NOT A_FILTER)
+    message(FATAL_ERROR "nyx_long_test(${exe} ${name}): no FILTER")
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 1800)
+  endif()
+  add_test(NAME ${exe}.long.${name}
+    COMMAND $<TARGET_FILE:${exe}> --gtest_filter=${A_FILTER})
+  set_tests_properties(${exe}.long.${name} PROPERTIES LABELS long
+    TIMEOUT ${A_TIMEOUT} ENVIRONMENT "NYX_LONG_RUN=1;${A_ENV}")
+  nyx_label_needs(long ${exe})
+  set_property(GLOBAL APPEND PROPERTY NYX_EXTRA_LABELS long)
+endfunction()
+
 #   nyx_precompile(<target> <header>...)
 # Parses the headers most of the target's C++ sources include once, into a
 # precompiled header that each of them starts with (with g++; the fuzz
