@@ -86,6 +86,8 @@ void SignalThread::Start() {
   EnterExit ee(this);
   if (state_ == kInit || state_ == kComplete) {
     state_ = kRunning;
+    // A completed one starts again: its last run's end is not this one's.
+    finished_ = false;
     OnWorkStart();
     worker_.Start();
   }

@@ -272,5 +272,48 @@ TEST(SignalThreadMainTest, AnOrphanIsJoinedAndDeletedWithoutItsOwnerThread) {
   }
 }
 
+
+// A signal thread started again after its work completed is as new: when
+// its owner lets go and goes away while the second work runs, it is not
+// taken for finished. Were it handed to the reaper then, the reaper would
+// wait on that worker, and an orphan whose work ended later would wait
+// behind it.
+TEST(SignalThreadMainTest, ARestartedOneIsNotReapedWhileItWorks) {
+  Record again;
+  auto owner = std::make_unique<TestThread>();
+  ASSERT_TRUE(owner->Start());
+  TestSignalThread* st = owner->Invoke<TestSignalThread*>(
+      [&again] { return new TestSignalThread(&again); });
+  owner->Invoke<void>([st] { st->Start(); });
+  ASSERT_TRUE(again.signalled.Wait(kTimeoutMs));
+  again.work = Record::kGate;
+  owner->Invoke<void>([st] { st->Start(); });
+  ASSERT_TRUE(again.work_entered.Wait(kTimeoutMs));
+
+  Record other;
+  other.work = Record::kGate;
+  auto other_owner = std::make_unique<TestThread>();
+  ASSERT_TRUE(other_owner->Start());
+  TestSignalThread* ost = other_owner->Invoke<TestSignalThread*>(
+      [&other] { return new TestSignalThread(&other); });
+  other_owner->Invoke<void>([ost] { ost->Start(); });
+  ASSERT_TRUE(other.work_entered.Wait(kTimeoutMs));
+
+  owner->Invoke<void>([st] { st->Release(); });
+  owner->Stop();
+  owner.reset();
+  other_owner->Invoke<void>([ost] { ost->Release(); });
+  other_owner->Stop();
+  other_owner.reset();
+
+  // The other ends its work: it is reaped while the restarted one works.
+  other.gate.Set();
+  EXPECT_TRUE(other.gone.Wait(kTimeoutMs));
+  EXPECT_FALSE(again.deleted.load());
+  again.gate.Set();
+  EXPECT_TRUE(again.gone.Wait(kTimeoutMs));
+  EXPECT_EQ(2, again.works.load());
+}
+
 }  // namespace
 }  // namespace rtc
