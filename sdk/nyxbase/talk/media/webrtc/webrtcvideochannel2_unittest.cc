@@ -274,13 +274,25 @@ TEST_F(WebRtcVideoChannel2Test, ChangesRecreateOrOnlyReconfigureTheCallStream) {
          channel_->SetOptions(options);
        },
        2},
-      {"extensions",
+      // Before the call stream has been started, extensions go on it in
+      // place: a renegotiation's answer does not initialise the encoder
+      // again before the first frame.
+      {"extensions, not started yet",
        [&] {
          channel_->SetSendRtpHeaderExtensions(
              {RtpHeaderExtension(kRtpTimestampOffsetHeaderExtension, 3)});
        },
-       3},
-      {"codec", [&] { channel_->SetSendCodecs({H264(), Vp8()}); }, 4},
+       2},
+      {"codec", [&] { channel_->SetSendCodecs({H264(), Vp8()}); }, 3},
+      {"extensions, started once",
+       [&] {
+         ASSERT_TRUE(channel_->SetSend(true));
+         ASSERT_TRUE(channel_->SetSend(false));
+         channel_->SetSendRtpHeaderExtensions(
+             {RtpHeaderExtension(kRtpTimestampOffsetHeaderExtension, 3),
+              RtpHeaderExtension(kRtpAbsoluteSenderTimeHeaderExtension, 14)});
+       },
+       4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -290,7 +302,7 @@ TEST_F(WebRtcVideoChannel2Test, ChangesRecreateOrOnlyReconfigureTheCallStream) {
   const webrtc::VideoEncoderConfig config = stream->encoder_config();
   EXPECT_EQ("H264", stream->config().encoder_settings.payload_name);
   EXPECT_TRUE(stream->config().suspend_below_min_bitrate);
-  ASSERT_EQ(1u, stream->config().rtp.extensions.size());
+  ASSERT_EQ(2u, stream->config().rtp.extensions.size());
 }
 
 TEST_F(WebRtcVideoChannel2Test, VideoFormatChecksAndSetsTheEncodedSize) {

@@ -51,6 +51,7 @@ WebRtcVideoSendStream::WebRtcVideoSendStream(
       stream_(nullptr),
       capturer_(nullptr),
       sending_(false),
+      stream_started_(false),
       muted_(false),
       old_adapt_changes_(0),
       payload_(sp.payload),
@@ -296,8 +297,18 @@ void WebRtcVideoSendStream::SetRtpExtensions(
     const std::vector<webrtc::RtpExtension>& extensions) {
   rtc::CritScope cs(&lock_);
   parameters_.config.rtp.extensions = extensions;
-  if (stream_)
-    RecreateWebRtcStream();
+  if (!stream_)
+    return;
+  // A renegotiation brings its extensions before sending starts: a call
+  // stream never started takes them in place, keeping its encoder (whose
+  // initialisation would delay the first frame). One that has been started
+  // is made again, so that no packet of its history goes out again under
+  // ids the far end no longer knows.
+  if (!stream_started_) {
+    stream_->SetRtpExtensions(extensions);
+    return;
+  }
+  RecreateWebRtcStream();
 }
 
 void WebRtcVideoSendStream::SetMaxBitrate(int max_bitrate_bps) {
@@ -587,13 +598,16 @@ void WebRtcVideoSendStream::RecreateWebRtcStream() {
     config.rtp.rtx.ssrcs.clear();
   }
   stream_ = call_->CreateVideoSendStream(config, parameters_.encoder_config);
+  stream_started_ = false;
   ++recreations_;
   parameters_.encoder_config.encoder_specific_settings = nullptr;
   // The observer belongs to the stream, not to one call stream.
   if (post_encode_callback_ != nullptr)
     stream_->SetPostEncodeCallback(post_encode_callback_);
-  if (sending_)
+  if (sending_) {
     stream_->Start();
+    stream_started_ = true;
+  }
 }
 
 void WebRtcVideoSendStream::SetMinMaxBitrate(int min_bitrate_bps,
@@ -648,8 +662,10 @@ void WebRtcVideoSendStream::SetFrameRate(int frame_rate) {
 
 void WebRtcVideoSendStream::Start() {
   rtc::CritScope cs(&lock_);
-  if (stream_ != nullptr)
+  if (stream_ != nullptr) {
     stream_->Start();
+    stream_started_ = true;
+  }
   sending_ = true;
 }
 

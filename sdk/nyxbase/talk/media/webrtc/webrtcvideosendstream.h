@@ -164,6 +164,8 @@ class WebRtcVideoSendStream : public sigslot::has_slots<> {
   Settable<VideoCodecSettings> applied_codec_;
   VideoCapturer* capturer_;
   bool sending_;
+  // The call stream has been started: its RTP history may hold packets.
+  bool stream_started_;
   bool muted_;
   VideoFormat format_;
   int old_adapt_changes_;
