@@ -913,6 +913,26 @@ TEST_F(WebRtcVideoSendStreamEncoderTest, MutedRawInputIsBlackOfTheCapturedSize) 
   }
 }
 
+// A frame the capturer gave while the stream was not sending goes to the
+// encoder when sending starts, without waiting for the capturer's next.
+TEST_F(WebRtcVideoSendStreamEncoderTest, AFrameCapturedBeforeSendingGoesOutAtTheStart) {
+  ASSERT_TRUE(channel_->SetSendCodecs({Vp8()}));
+  ASSERT_TRUE(channel_->AddSendStream(StreamParams::CreateLegacy(kSsrc)));
+  const VideoFormat format(640, 480, 33333333, FOURCC_I420);
+  capturer_->SetDesiredFormat(format);
+  EXPECT_TRUE(capturer_->StartCapturing(format));
+  EXPECT_TRUE(channel_->SetCapturer(kSsrc, capturer_.get()));
+  EXPECT_TRUE(CaptureFrame(640, 480));
+  ASSERT_NE(nullptr, encoder());
+  EXPECT_EQ(0, encoder()->encoded_frames());  // not sending: held
+  EXPECT_TRUE(channel_->SetSend(true));
+  ASSERT_TRUE(encoder()->WaitForFrames(1));
+  const std::vector<FakeWebRtcVideoEncoder::Frame> frames = encoder()->frames();
+  ASSERT_EQ(1u, frames.size());
+  EXPECT_EQ(640, frames[0].width);
+  EXPECT_FALSE(frames[0].black);
+}
+
 // Detaching the capturer sends one black frame of the last size: the
 // capturer's before any frame, else the last frame's.
 TEST_F(WebRtcVideoSendStreamEncoderTest, DetachSendsOneBlackFrameOfTheLastSize) {
