@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,12 +43,15 @@ class RecordingTransport : public newapi::Transport {
     uint16_t seq;
     uint32_t timestamp;
     uint32_t ssrc;
+    // Ids of the one-byte header extension elements, in packet order.
+    std::vector<int> extension_ids;
   };
   bool SendRtp(const uint8_t* packet, size_t length) override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (length >= 12) {
       rtp_.push_back({static_cast<uint16_t>((packet[2] << 8) | packet[3]),
-                      ReadU32(packet + 4), ReadU32(packet + 8)});
+                      ReadU32(packet + 4), ReadU32(packet + 8),
+                      ExtensionIds(packet, length)});
     }
     return true;
   }
@@ -57,6 +62,28 @@ class RecordingTransport : public newapi::Transport {
   }
 
  private:
+  static std::vector<int> ExtensionIds(const uint8_t* p, size_t length) {
+    std::vector<int> ids;
+    if (!(p[0] & 0x10))
+      return ids;
+    const size_t start = 12 + 4 * static_cast<size_t>(p[0] & 0x0f);
+    if (start + 4 > length || p[start] != 0xBE || p[start + 1] != 0xDE)
+      return ids;
+    const size_t end =
+        std::min(length, start + 4 + 4 * static_cast<size_t>(
+                                             (p[start + 2] << 8) | p[start + 3]));
+    for (size_t i = start + 4; i < end;) {
+      if (p[i] == 0) {  // padding
+        ++i;
+        continue;
+      }
+      if ((p[i] >> 4) == 15)
+        break;
+      ids.push_back(p[i] >> 4);
+      i += 2 + (p[i] & 0x0f);
+    }
+    return ids;
+  }
   static uint32_t ReadU32(const uint8_t* p) {
     return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) |
            p[3];
@@ -109,8 +136,10 @@ class CallTest : public ::testing::Test {
     return config;
   }
 
-  VideoSendStream* CreateSend(uint32_t ssrc) {
+  VideoSendStream* CreateSend(uint32_t ssrc,
+                              std::vector<RtpExtension> extensions = {}) {
     VideoSendStream::Config config;
+    config.rtp.extensions = extensions;
     config.encoder_settings.payload_name = "VP8";
     config.encoder_settings.payload_type = kVp8PayloadType;
     config.encoder_settings.encoder = &encoder_;
@@ -304,6 +333,56 @@ TEST_F(CallTest, RecreatedSendStreamContinuesSequenceAndTimestamps) {
   uint32_t ts_step = first_new.timestamp - last_old.timestamp;
   EXPECT_GT(ts_step, 0u);
   EXPECT_LT(ts_step, 90000u);
+}
+
+// Extensions set on a send stream before its start are on its packets,
+// with their new ids, and the encoder is not initialised again for them.
+TEST_F(CallTest, ExtensionsSetBeforeTheStartReachThePacketsOnTheSameEncoder) {
+  const struct {
+    const char* name;
+    std::vector<RtpExtension> configured;
+    std::vector<RtpExtension> set;
+    std::vector<int> ids;
+  } cases[] = {
+      {"another extension",
+       {RtpExtension(RtpExtension::kTOffset, 2)},
+       {RtpExtension(RtpExtension::kAbsSendTime, 14)},
+       {14}},
+      {"the same extension under a new id",
+       {RtpExtension(RtpExtension::kAbsSendTime, 3)},
+       {RtpExtension(RtpExtension::kAbsSendTime, 14)},
+       {14}},
+      {"from none to two",
+       {},
+       {RtpExtension(RtpExtension::kTOffset, 3),
+        RtpExtension(RtpExtension::kAbsSendTime, 14)},
+       {3, 14}},
+      {"from one to none",
+       {RtpExtension(RtpExtension::kTOffset, 2)},
+       {},
+       {}},
+  };
+  uint32_t ssrc = kSendSsrc;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VideoSendStream* send = CreateSend(++ssrc, c.configured);
+    const int inits = encoder_.init_count;
+    send->SetRtpExtensions(c.set);
+    EXPECT_EQ(inits, encoder_.init_count);
+    send->Start();
+    SendFrames(send, 2);
+    call_->DestroyVideoSendStream(send);
+    size_t seen = 0;
+    for (const RecordingTransport::Packet& packet : transport_.Rtp()) {
+      if (packet.ssrc != ssrc)
+        continue;
+      ++seen;
+      std::vector<int> ids = packet.extension_ids;
+      std::sort(ids.begin(), ids.end());
+      EXPECT_EQ(c.ids, ids) << packet.seq;
+    }
+    EXPECT_GT(seen, 0u);
+  }
 }
 
 TEST_F(CallTest, PerSsrcBitrateLimitsApplyAsGiven) {

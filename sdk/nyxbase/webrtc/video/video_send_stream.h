@@ -75,6 +75,9 @@ class VideoSendStream {
   virtual void Start() = 0;
   virtual void Stop() = 0;
   virtual bool ReconfigureVideoEncoder(const VideoEncoderConfig& config) = 0;
+  // Puts the RTP header extensions of |extensions| on the stream's packets
+  // from now on, in place of the configured ones; the encoder is kept.
+  virtual void SetRtpExtensions(const std::vector<RtpExtension>& extensions) = 0;
   // Replaces the encoded-frame observer and asks for a key frame.
   virtual bool SetPostEncodeCallback(EncodedFrameObserver* observer) = 0;
   virtual VideoEncoderConfig GetEncoderConfig() = 0;

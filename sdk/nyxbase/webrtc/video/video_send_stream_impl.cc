@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "webrtc/base/checks.h"
@@ -53,6 +54,18 @@ void EnableSendExtension(ViEChannel* channel, const RtpExtension& ext) {
   }
 }
 
+// Takes an extension the stream knows off its packets.
+void DisableSendExtension(ViEChannel* channel, const std::string& name) {
+  if (name == RtpExtension::kTOffset)
+    channel->SetSendTimestampOffsetStatus(false, 0);
+  else if (name == RtpExtension::kAbsSendTime)
+    channel->SetSendAbsoluteSendTimeStatus(false, 0);
+  else if (name == RtpExtension::kVideoRotation)
+    channel->SetSendVideoRotationStatus(false, 0);
+  else if (name == RtpExtension::kSvcLayer)
+    channel->SetSendVideoSvcLayerStatus(false, 0);
+}
+
 int KbpsOf(int bps) {
   return bps / 1000;
 }
@@ -85,7 +98,8 @@ VideoSendStream::VideoSendStream(
   vie_channel_ = channel_group_->GetChannel(channel_id_);
   vie_encoder_ = channel_group_->GetEncoder(channel_id_);
 
-  for (const RtpExtension& ext : config_.rtp.extensions)
+  send_extensions_ = config_.rtp.extensions;
+  for (const RtpExtension& ext : send_extensions_)
     EnableSendExtension(vie_channel_, ext);
 
   channel_group_->SetChannelRembStatus(true, false, vie_channel_);
@@ -286,6 +300,20 @@ VideoCodecSettings VideoSendStream::CodecFromConfig(
   video_codec.maxFramerate =
       static_cast<unsigned char>(std::min(streams[0].max_framerate, 255));
   return video_codec;
+}
+
+void VideoSendStream::SetRtpExtensions(
+    const std::vector<RtpExtension>& extensions) {
+  for (const RtpExtension& old : send_extensions_) {
+    const bool kept = std::any_of(
+        extensions.begin(), extensions.end(),
+        [&](const RtpExtension& ext) { return ext.name == old.name; });
+    if (!kept)
+      DisableSendExtension(vie_channel_, old.name);
+  }
+  for (const RtpExtension& ext : extensions)
+    EnableSendExtension(vie_channel_, ext);
+  send_extensions_ = extensions;
 }
 
 bool VideoSendStream::ReconfigureVideoEncoder(

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "webrtc/base/constructormagic.h"
 #include "webrtc/common_types.h"
@@ -44,6 +45,7 @@ class VideoSendStream : public webrtc::VideoSendStream {
   void Start() override;
   void Stop() override;
   bool ReconfigureVideoEncoder(const VideoEncoderConfig& config) override;
+  void SetRtpExtensions(const std::vector<RtpExtension>& extensions) override;
   bool SetPostEncodeCallback(EncodedFrameObserver* observer) override;
   VideoEncoderConfig GetEncoderConfig() override;
   Stats GetStats() override;
@@ -71,6 +73,9 @@ class VideoSendStream : public webrtc::VideoSendStream {
   EncodedFrameCallbackAdapter encoded_frame_proxy_;
   const webrtc::VideoSendStream::Config config_;
   VideoEncoderConfig encoder_config_;
+  // The header extensions on the packets now: the configured ones until
+  // SetRtpExtensions.
+  std::vector<RtpExtension> send_extensions_;
   RtpStateMap suspended_ssrcs_;
 
   ProcessThread* const module_process_thread_;

@@ -51,6 +51,9 @@ ChannelGroup::ChannelGroup(ProcessThread* process_thread, Clock* clock,
       remb_.get(), clock_, kRemoteBitrateEstimatorMinBitrateBps));
   call_stats_->RegisterStatsObserver(remote_bitrate_estimator_.get());
 
+  // A receiver shows nothing of a stream before its first frame is whole:
+  // that frame goes out as soon as the start probe is over.
+  pacer_->SetFirstFrameBurst(true);
   pacer_thread_->RegisterModule(pacer_.get());
   if (own_pacer_thread_)
     own_pacer_thread_->Start();

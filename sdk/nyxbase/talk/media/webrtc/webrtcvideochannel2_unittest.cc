@@ -274,13 +274,25 @@ TEST_F(WebRtcVideoChannel2Test, ChangesRecreateOrOnlyReconfigureTheCallStream) {
          channel_->SetOptions(options);
        },
        2},
-      {"extensions",
+      // Before the call stream has been started, extensions go on it in
+      // place: a renegotiation's answer does not initialise the encoder
+      // again before the first frame.
+      {"extensions, not started yet",
        [&] {
          channel_->SetSendRtpHeaderExtensions(
              {RtpHeaderExtension(kRtpTimestampOffsetHeaderExtension, 3)});
        },
-       3},
-      {"codec", [&] { channel_->SetSendCodecs({H264(), Vp8()}); }, 4},
+       2},
+      {"codec", [&] { channel_->SetSendCodecs({H264(), Vp8()}); }, 3},
+      {"extensions, started once",
+       [&] {
+         ASSERT_TRUE(channel_->SetSend(true));
+         ASSERT_TRUE(channel_->SetSend(false));
+         channel_->SetSendRtpHeaderExtensions(
+             {RtpHeaderExtension(kRtpTimestampOffsetHeaderExtension, 3),
+              RtpHeaderExtension(kRtpAbsoluteSenderTimeHeaderExtension, 14)});
+       },
+       4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -290,7 +302,7 @@ TEST_F(WebRtcVideoChannel2Test, ChangesRecreateOrOnlyReconfigureTheCallStream) {
   const webrtc::VideoEncoderConfig config = stream->encoder_config();
   EXPECT_EQ("H264", stream->config().encoder_settings.payload_name);
   EXPECT_TRUE(stream->config().suspend_below_min_bitrate);
-  ASSERT_EQ(1u, stream->config().rtp.extensions.size());
+  ASSERT_EQ(2u, stream->config().rtp.extensions.size());
 }
 
 TEST_F(WebRtcVideoChannel2Test, VideoFormatChecksAndSetsTheEncodedSize) {
@@ -899,6 +911,26 @@ TEST_F(WebRtcVideoSendStreamEncoderTest, MutedRawInputIsBlackOfTheCapturedSize) 
     EXPECT_EQ(480, frames[i].height);
     EXPECT_EQ(mutes[i], frames[i].black);
   }
+}
+
+// A frame the capturer gave while the stream was not sending goes to the
+// encoder when sending starts, without waiting for the capturer's next.
+TEST_F(WebRtcVideoSendStreamEncoderTest, AFrameCapturedBeforeSendingGoesOutAtTheStart) {
+  ASSERT_TRUE(channel_->SetSendCodecs({Vp8()}));
+  ASSERT_TRUE(channel_->AddSendStream(StreamParams::CreateLegacy(kSsrc)));
+  const VideoFormat format(640, 480, 33333333, FOURCC_I420);
+  capturer_->SetDesiredFormat(format);
+  EXPECT_TRUE(capturer_->StartCapturing(format));
+  EXPECT_TRUE(channel_->SetCapturer(kSsrc, capturer_.get()));
+  EXPECT_TRUE(CaptureFrame(640, 480));
+  ASSERT_NE(nullptr, encoder());
+  EXPECT_EQ(0, encoder()->encoded_frames());  // not sending: held
+  EXPECT_TRUE(channel_->SetSend(true));
+  ASSERT_TRUE(encoder()->WaitForFrames(1));
+  const std::vector<FakeWebRtcVideoEncoder::Frame> frames = encoder()->frames();
+  ASSERT_EQ(1u, frames.size());
+  EXPECT_EQ(640, frames[0].width);
+  EXPECT_FALSE(frames[0].black);
 }
 
 // Detaching the capturer sends one black frame of the last size: the

@@ -10,6 +10,7 @@
 #include "talk/media/webrtc/simulcast.h"
 #include "talk/media/webrtc/webrtcvideoengine2.h"
 #include "webrtc/base/logging.h"
+#include "webrtc/base/timeutils.h"
 #include "webrtc/common_video/video_frame.h"
 #include "webrtc/modules/video_coding/codecs/interface/video_codec_interface.h"
 #include "webrtc/modules/video_coding/main/source/codec_database.h"
@@ -32,6 +33,9 @@ const uint8_t kPreEncodedH265PayloadType = 119;
 // Larger than any frame of the supported sizes; guards the call against
 // a capturer's corrupt length.
 const size_t kMaxPreEncodedFrameBytes = 8 * 1024 * 1024;
+// A frame held while not sending is sent at the start only when younger
+// than this: an older picture would show a moment long gone.
+const int kHeldFrameMaxAgeMs = 500;
 
 
 }  // namespace
@@ -51,6 +55,8 @@ WebRtcVideoSendStream::WebRtcVideoSendStream(
       stream_(nullptr),
       capturer_(nullptr),
       sending_(false),
+      stream_started_(false),
+      held_frame_ms_(0),
       muted_(false),
       old_adapt_changes_(0),
       payload_(sp.payload),
@@ -109,24 +115,33 @@ void WebRtcVideoSendStream::InputFrame(VideoCapturer* capturer,
   webrtc::VideoFrame video_frame(frame->GetVideoFrameBuffer(), 0, 0,
                                  frame->GetVideoRotation());
   rtc::CritScope cs(&lock_);
-  if (!parameters_.codec_settings.IsSet() || !sending_)
+  if (!sending_) {
+    held_frame_ = video_frame;
+    held_frame_ms_ = rtc::Time();
     return;
+  }
+  if (!parameters_.codec_settings.IsSet())
+    return;
+  SendFrameLocked(capturer, video_frame, static_cast<int>(frame->GetWidth()),
+                  static_cast<int>(frame->GetHeight()));
+}
+
+void WebRtcVideoSendStream::SendFrameLocked(VideoCapturer* capturer,
+                                            webrtc::VideoFrame video_frame,
+                                            int width,
+                                            int height) {
   if (format_.width == 0) {
     LOG(LS_VERBOSE) << "VideoFormat 0x0 set, Dropping frame.";
     return;
   }
-  if (muted_) {
-    CreateBlackFrame(&video_frame, static_cast<int>(frame->GetWidth()),
-                     static_cast<int>(frame->GetHeight()));
-  }
+  if (muted_)
+    CreateBlackFrame(&video_frame, width, height);
   const VideoFormat* desired = capturer->GetDesiredFormat();
   if (desired) {
     UseKnownSize(desired->width, desired->height, capturer->IsScreencast());
   } else {
     // No format asked of the capturer: encode the size it gave.
-    UseKnownSize(static_cast<int>(frame->GetWidth()),
-                 static_cast<int>(frame->GetHeight()),
-                 capturer->IsScreencast());
+    UseKnownSize(width, height, capturer->IsScreencast());
   }
   if (stream_ == nullptr)
     return;
@@ -198,6 +213,7 @@ bool WebRtcVideoSendStream::SetCapturer(VideoCapturer* capturer) {
   {
     rtc::CritScope cs(&lock_);
     capturer_ = capturer;
+    held_frame_.Reset();  // a late frame of the capturer before
     // The size the capturer was asked for, else the one it runs at: the
     // encoder is ready before the first frame.
     const VideoFormat* format = capturer->GetDesiredFormat();
@@ -223,6 +239,7 @@ bool WebRtcVideoSendStream::DisconnectCapturer() {
     old_adapt_changes_ += capturer_->video_adapter()->cpu_steps();
     capturer = capturer_;
     capturer_ = nullptr;
+    held_frame_.Reset();
   }
   capturer->SignalVideoFrame.disconnect(this);
   capturer->SignalEncodedFrame.disconnect(this);
@@ -296,8 +313,18 @@ void WebRtcVideoSendStream::SetRtpExtensions(
     const std::vector<webrtc::RtpExtension>& extensions) {
   rtc::CritScope cs(&lock_);
   parameters_.config.rtp.extensions = extensions;
-  if (stream_)
-    RecreateWebRtcStream();
+  if (!stream_)
+    return;
+  // A renegotiation brings its extensions before sending starts: a call
+  // stream never started takes them in place, keeping its encoder (whose
+  // initialisation would delay the first frame). One that has been started
+  // is made again, so that no packet of its history goes out again under
+  // ids the far end no longer knows.
+  if (!stream_started_) {
+    stream_->SetRtpExtensions(extensions);
+    return;
+  }
+  RecreateWebRtcStream();
 }
 
 void WebRtcVideoSendStream::SetMaxBitrate(int max_bitrate_bps) {
@@ -587,13 +614,16 @@ void WebRtcVideoSendStream::RecreateWebRtcStream() {
     config.rtp.rtx.ssrcs.clear();
   }
   stream_ = call_->CreateVideoSendStream(config, parameters_.encoder_config);
+  stream_started_ = false;
   ++recreations_;
   parameters_.encoder_config.encoder_specific_settings = nullptr;
   // The observer belongs to the stream, not to one call stream.
   if (post_encode_callback_ != nullptr)
     stream_->SetPostEncodeCallback(post_encode_callback_);
-  if (sending_)
+  if (sending_) {
     stream_->Start();
+    stream_started_ = true;
+  }
 }
 
 void WebRtcVideoSendStream::SetMinMaxBitrate(int min_bitrate_bps,
@@ -648,9 +678,21 @@ void WebRtcVideoSendStream::SetFrameRate(int frame_rate) {
 
 void WebRtcVideoSendStream::Start() {
   rtc::CritScope cs(&lock_);
-  if (stream_ != nullptr)
+  if (stream_ != nullptr) {
     stream_->Start();
+    stream_started_ = true;
+  }
   sending_ = true;
+  // The capturer's last frame, if it is recent, goes out now: the far end
+  // sees a picture a frame interval sooner (at a start, after an answer).
+  webrtc::VideoFrame held = held_frame_;
+  held_frame_.Reset();
+  if (held.IsZeroSize() || capturer_ == nullptr ||
+      !parameters_.codec_settings.IsSet() ||
+      rtc::TimeSince(held_frame_ms_) > kHeldFrameMaxAgeMs) {
+    return;
+  }
+  SendFrameLocked(capturer_, held, held.width(), held.height());
 }
 
 void WebRtcVideoSendStream::Stop() {

@@ -20,6 +20,7 @@
 #include "webrtc/base/criticalsection.h"
 #include "webrtc/base/sigslot.h"
 #include "webrtc/common_types.h"
+#include "webrtc/common_video/video_frame.h"
 #include "webrtc/video/call.h"
 
 namespace webrtc {
@@ -140,6 +141,11 @@ class WebRtcVideoSendStream : public sigslot::has_slots<> {
   // A size taken from the capturer, a format or a frame: the first one
   // creates the call stream, later ones reconfigure it.
   void UseKnownSize(int width, int height, bool is_screencast);
+  // InputFrame's work on a frame to send, with lock_ held.
+  void SendFrameLocked(VideoCapturer* capturer,
+                       webrtc::VideoFrame video_frame,
+                       int width,
+                       int height);
   bool ApplyVideoFormat(const VideoFormat& format, bool size_known);
   void RecreateWebRtcStream();
 
@@ -164,6 +170,12 @@ class WebRtcVideoSendStream : public sigslot::has_slots<> {
   Settable<VideoCodecSettings> applied_codec_;
   VideoCapturer* capturer_;
   bool sending_;
+  // The call stream has been started: its RTP history may hold packets.
+  bool stream_started_;
+  // The capturer's newest frame while not sending, and when it came
+  // (rtc::Time): sending starts with it instead of waiting for the next.
+  webrtc::VideoFrame held_frame_;
+  uint32_t held_frame_ms_;
   bool muted_;
   VideoFormat format_;
   int old_adapt_changes_;

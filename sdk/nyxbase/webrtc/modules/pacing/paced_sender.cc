@@ -35,6 +35,11 @@ void SendBudget::UseBudget(size_t bytes) {
                         floor));
 }
 
+bool SendBudget::AtOverdraftLimit() const {
+  const int64_t floor = static_cast<int64_t>(target_rate_kbps_) * -kMaxBudgetOverdraftMs / 8;
+  return bytes_remaining_ <= floor;
+}
+
 size_t SendBudget::bytes_remaining() const {
   return static_cast<size_t>(std::max(0, bytes_remaining_));
 }
@@ -112,7 +117,8 @@ PacedSender::PacedSender(Clock* clock,
       bitrate_bps_(1000 * bitrate_kbps),
       time_last_update_us_(clock->TimeInMicroseconds()),
       packets_(new PacedPacketQueue()),
-      packet_counter_(0) {
+      packet_counter_(0),
+      first_frame_burst_(false) {
   UpdateBytesPerInterval(kMinPacketLimitMs);
 }
 
@@ -131,6 +137,11 @@ void PacedSender::Resume() {
 void PacedSender::SetEnabled(bool enabled) {
   CriticalSectionScoped cs(critsect_.get());
   enabled_ = enabled;
+}
+
+void PacedSender::SetFirstFrameBurst(bool enabled) {
+  CriticalSectionScoped cs(critsect_.get());
+  first_frame_burst_ = enabled;
 }
 
 void PacedSender::UpdateBitrate(int bitrate_kbps,
@@ -158,6 +169,8 @@ bool PacedSender::InsertPacket(int priority,
   const int64_t now_ms = clock_->TimeInMilliseconds();
   if (capture_time_ms < 0)
     capture_time_ms = now_ms;
+  if (first_frame_burst_ && !retransmission)
+    first_capture_ms_.emplace(ssrc, capture_time_ms);
 
   PacedPacket packet;
   packet.priority = priority;
@@ -235,7 +248,8 @@ int32_t PacedSender::Process() {
     UpdateBytesPerInterval(std::min(kMaxIntervalTimeMs, elapsed_time_ms));
 
   while (!packets_->Empty()) {
-    if (media_budget_->bytes_remaining() == 0 && !prober_->IsProbing())
+    if (media_budget_->bytes_remaining() == 0 && !prober_->IsProbing() &&
+        !FirstFrameMayBurst())
       return 0;
     // The packet leaves the heap but stays in the list and the duplicate
     // map while the lock is released for the callback, so that a second
@@ -289,6 +303,17 @@ void PacedSender::SendPadding(size_t padding_needed) {
     media_budget_->UseBudget(bytes_sent);
     padding_budget_->UseBudget(bytes_sent);
   }
+}
+
+bool PacedSender::FirstFrameMayBurst() const {
+  if (!first_frame_burst_ || media_budget_->AtOverdraftLimit())
+    return false;
+  const PacedPacket& next = packets_->Top();
+  if (next.retransmission)
+    return false;
+  const auto first = first_capture_ms_.find(next.ssrc);
+  return first != first_capture_ms_.end() &&
+         first->second == next.capture_time_ms;
 }
 
 void PacedSender::UpdateBytesPerInterval(int64_t delta_time_ms) {

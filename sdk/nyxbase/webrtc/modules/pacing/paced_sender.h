@@ -52,6 +52,8 @@ class SendBudget {
   size_t bytes_remaining() const;
   // The signed balance, for tests and logs.
   int balance() const { return bytes_remaining_; }
+  // The overdraft has reached its limit: nothing more may be drawn.
+  bool AtOverdraftLimit() const;
 
  private:
   int target_rate_kbps_;
@@ -90,6 +92,9 @@ class PacedPacketQueue {
   void FinalizePop(const PacedPacket& packet);
 
   bool Empty() const { return prio_queue_.empty(); }
+  // The next packet in send order, left in place; the queue must not be
+  // empty.
+  const PacedPacket& Top() const { return *prio_queue_.top(); }
   size_t SizeInPackets() const { return packet_list_.size(); }
   uint64_t SizeInBytes() const { return bytes_; }
   // Enqueue time of the oldest queued packet; 0 when empty.
@@ -150,6 +155,13 @@ class PacedSender : public ProcessModule {
 
   void UpdateBitrate(int bitrate_kbps, int max_bitrate_kbps, int min_bitrate_kbps);
   void SetEnabled(bool enabled);
+  // Off by default. On: once the initial probe is over, the first frame of
+  // each stream (the packets of the first capture time queued for its
+  // SSRC, retransmissions aside) leaves without waiting for budget, as far
+  // as the overdraft limit allows; the frames after it pay the overdraft
+  // back. Nothing of a stream can be shown before its first frame has
+  // arrived whole, and a start has no queue yet for the budget to protect.
+  void SetFirstFrameBurst(bool enabled);
   void Pause();
   void Resume();
 
@@ -165,6 +177,8 @@ class PacedSender : public ProcessModule {
   bool SendPacket(const PacedPacket& packet);
   void SendPadding(size_t padding_needed);
   void UpdateBytesPerInterval(int64_t delta_time_ms);
+  // With the lock held: the queue's next packet may leave without budget.
+  bool FirstFrameMayBurst() const;
 
   Clock* const clock_;
   PacedSenderCallback* const callback_;
@@ -178,6 +192,9 @@ class PacedSender : public ProcessModule {
   int64_t time_last_update_us_;
   std::unique_ptr<PacedPacketQueue> packets_;
   uint64_t packet_counter_;
+  bool first_frame_burst_;
+  // Per SSRC, the capture time of its first frame.
+  std::map<uint32_t, int64_t> first_capture_ms_;
 
   RTC_DISALLOW_COPY_AND_ASSIGN(PacedSender);
 };

@@ -256,6 +256,101 @@ TEST_F(PacedSenderTest, ExpectedQueueTimeAndItsZeroDivide) {
   EXPECT_EQ(1u, log.Count(": webrtc::PacedSender::ExpectedQueueTimeMs: zero divide"));
 }
 
+// The first frame of a stream, when the burst is on: it leaves without
+// waiting for budget (down to the overdraft limit); later frames and
+// retransmissions wait for the budget as before.
+TEST_F(PacedSenderTest, FirstFrameBurstSendsEachStreamsFirstFrameAtOnce) {
+  struct Packet {
+    uint32_t ssrc;
+    uint16_t seq;
+    int64_t capture_ms;
+    bool rtx;
+  };
+  struct Case {
+    const char* name;
+    bool burst;
+    // Each entry: the packets inserted (1200 bytes each), then a 10 ms run.
+    std::vector<std::vector<Packet>> runs;
+    std::vector<std::pair<uint32_t, uint16_t>> sent;
+    size_t left;
+  } cases[] = {
+      {"off: the first frame is paced",
+       false,
+       {{{kSsrc, 1, 100, false}, {kSsrc, 2, 100, false}, {kSsrc, 3, 100, false}}},
+       {{kSsrc, 1}},
+       2},
+      {"on: the first frame leaves in one run",
+       true,
+       {{{kSsrc, 1, 100, false}, {kSsrc, 2, 100, false}, {kSsrc, 3, 100, false}}},
+       {{kSsrc, 1}, {kSsrc, 2}, {kSsrc, 3}},
+       0},
+      {"on: the next frame waits for the budget",
+       true,
+       {{{kSsrc, 1, 100, false}, {kSsrc, 2, 100, false}, {kSsrc, 3, 166, false},
+         {kSsrc, 4, 166, false}}},
+       {{kSsrc, 1}, {kSsrc, 2}},
+       2},
+      {"on: a retransmission of the first frame waits for the budget",
+       true,
+       {{{kSsrc, 1, 100, false}, {kSsrc, 2, 100, false}},
+        {{kSsrc, 1, 100, true}}},
+       {{kSsrc, 1}, {kSsrc, 2}},
+       1},
+      {"on: each stream has a first frame of its own",
+       true,
+       {{{kSsrc, 1, 100, false}, {kSsrc, 2, 100, false},
+         {kSsrc + 1, 1, 200, false}, {kSsrc + 1, 2, 200, false}}},
+       {{kSsrc, 1}, {kSsrc, 2}, {kSsrc + 1, 1}, {kSsrc + 1, 2}},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedClock clock(123456000);
+    RecordingCallback callback(&clock);
+    PacedSender pacer(&clock, &callback, 0, 750, 0);
+    pacer.SetFirstFrameBurst(c.burst);
+    // As EndProbing: start rate 0 makes an empty probe that ends at the
+    // first due-time query; the next run leaves a full 10 ms of budget
+    // (937 bytes) to the case.
+    pacer.InsertPacket(2, 1, 0, 1, 1, false);
+    pacer.TimeUntilNextProcess();
+    clock.AdvanceTimeMilliseconds(10);
+    pacer.Process();
+    callback.sent.clear();
+    for (const std::vector<Packet>& run : c.runs) {
+      for (const Packet& p : run)
+        pacer.InsertPacket(2, p.ssrc, p.seq, p.capture_ms, 1200, p.rtx);
+      clock.AdvanceTimeMilliseconds(10);
+      pacer.Process();
+    }
+    std::vector<std::pair<uint32_t, uint16_t>> sent;
+    for (const SentPacket& p : callback.sent)
+      sent.emplace_back(p.ssrc, p.sequence_number);
+    EXPECT_EQ(c.sent, sent);
+    EXPECT_EQ(c.left, pacer.QueueSizePackets());
+  }
+}
+
+TEST_F(PacedSenderTest, FirstFrameBurstStopsAtTheOverdraftLimit) {
+  pacer_.SetFirstFrameBurst(true);
+  EndProbing();
+  Run(10);
+  callback_.sent.clear();
+  for (uint16_t seq = 1; seq <= 50; ++seq)
+    pacer_.InsertPacket(2, kSsrc, seq, 100, 1200, false);
+  Run(10);
+  // 937 bytes to start with, and 500 ms at 750 kbit/s (46875 bytes) of
+  // overdraft: the 40th packet reaches the limit.
+  EXPECT_EQ(40u, callback_.sent.size());
+  EXPECT_EQ(-46875, pacer_.MediaBudgetBalance());
+  // From the limit on, the rest goes at the media rate: each run's credit
+  // lifts the balance off the limit for one more packet.
+  Run(10);
+  EXPECT_EQ(41u, callback_.sent.size());
+  EXPECT_EQ(-46875, pacer_.MediaBudgetBalance());
+  EXPECT_EQ(9u, pacer_.QueueSizePackets());
+}
+
 // The initial probe on the process stepper: one packet per run, released
 // at the probe rates' spacing, then paced at the media rate.
 TEST(PacedSenderProbeTest, ReleasesProbePacketsAtTheProbeSpacing) {
@@ -279,6 +374,31 @@ TEST(PacedSenderProbeTest, ReleasesProbePacketsAtTheProbeSpacing) {
   EXPECT_EQ((std::vector<int64_t>{10, 10, 10, 10, 10, 5, 5, 5, 5, 5}), probe_gaps);
   for (size_t i = 10; i < gaps.size(); ++i)
     EXPECT_GE(gaps[i], 10) << i;
+}
+
+// With the first frame burst on, the probe still spaces the first packets
+// of the first frame; the rest of the frame follows in the next run.
+TEST(PacedSenderProbeTest, FirstFrameBurstKeepsTheProbeSpacing) {
+  testing::SimulatedClockPair clocks;
+  testing::ManualProcessStepper stepper(&clocks);
+  RecordingCallback callback(clocks.clock());
+  PacedSender pacer(clocks.clock(), &callback, 300, 750, 0);
+  pacer.SetFirstFrameBurst(true);
+  stepper.RegisterModule(&pacer);
+  for (uint16_t seq = 0; seq < 20; ++seq)
+    pacer.InsertPacket(2, kSsrc, seq, clocks.TimeInMilliseconds(), 1200, false);
+  stepper.AdvanceTimeMilliseconds(300);
+  ASSERT_EQ(20u, callback.sent.size());
+  std::vector<int64_t> gaps;
+  for (size_t i = 1; i < callback.sent.size(); ++i)
+    gaps.push_back(callback.sent[i].send_time_ms - callback.sent[i - 1].send_time_ms);
+  const std::vector<int64_t> probe_gaps(gaps.begin(), gaps.begin() + 10);
+  EXPECT_EQ((std::vector<int64_t>{10, 10, 10, 10, 10, 5, 5, 5, 5, 5}), probe_gaps);
+  // The eleventh probe packet ends the probe; the next run sends the other
+  // nine at once.
+  EXPECT_LE(gaps[10], 5);
+  for (size_t i = 11; i < gaps.size(); ++i)
+    EXPECT_EQ(0, gaps[i]) << i;
 }
 
 TEST(PacedSenderProbeTest, ProbingTrialPadsWithTheLastPacketSize) {
