@@ -2,6 +2,10 @@
 // connects to "localhost" on 127.0.0.1 or ::1, resolves again on ReConnect,
 // and a DisConnect while the resolver works keeps the channel down.
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -104,6 +108,34 @@ TEST_F(ResolvingChannelTest, DisConnectDuringResolutionKeepsTheChannelDown) {
   EXPECT_EQ(0u, server_.accepted());
   EXPECT_TRUE(listener_.states.empty());
   EXPECT_NE(SignalChannel::SS_CONNECTED, channel_->GetState());
+}
+
+
+// The connected socket sends each record at once (no Nagle delay): a
+// record written while the last is unacknowledged would otherwise wait for
+// the server's delayed acknowledgement, tens of milliseconds of a join.
+TEST_F(ResolvingChannelTest, TheConnectedSocketSendsWithoutDelay) {
+  ASSERT_EQ(0, channel_->Connect("127.0.0.1", server_.port()));
+  ASSERT_TRUE(PumpUntil([&] { return !listener_.states.empty(); }));
+  ASSERT_EQ(SignalChannel::SS_CONNECTED, listener_.states[0].state);
+  // The process's socket connected to the server's port is the channel's.
+  int found = 0, nodelay = -1;
+  for (int fd = 0; fd < 4096; ++fd) {
+    sockaddr_in a = {};
+    socklen_t len = sizeof(a);
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0 ||
+        a.sin_family != AF_INET || ntohs(a.sin_port) != server_.port()) {
+      continue;
+    }
+    int v = 0;
+    socklen_t vlen = sizeof(v);
+    if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &v, &vlen) == 0) {
+      ++found;
+      nodelay = v;
+    }
+  }
+  ASSERT_EQ(1, found);
+  EXPECT_NE(0, nodelay);
 }
 
 }  // namespace

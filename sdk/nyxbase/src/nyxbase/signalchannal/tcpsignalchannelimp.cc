@@ -185,6 +185,9 @@ void TCPSignalChannelImp::OnConnect(rtc::AsyncSocket* socket) {
   RecordLocalAddress();
   connected_ms_ = CRtTimeValue::Time();
   if (socket->GetState() == rtc::Socket::CS_CONNECTED) {
+    // Records go out as they are sent: a request written while the last
+    // one is unacknowledged must not wait for the peer's delayed ack.
+    socket->SetOption(rtc::Socket::OPT_NODELAY, 1);
     ++connect_attempt_;
     state_.store(SS_CONNECTED);
     NotifyStateChange();
