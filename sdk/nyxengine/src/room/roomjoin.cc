@@ -343,10 +343,17 @@ void RoomImp::onMcu_Response(rtcbase::RtHttpRequest* request) {
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   const std::string body = request->response();
   std::string errors;
-  const bool parsed =
-      request->isSuccessful() &&
-      reader->parse(body.data(), body.data() + body.size(), &reply, &errors) &&
-      reply.isObject();
+  bool parsed = false;
+  // A text nested deeper than the reader's limit makes it throw: no answer.
+  try {
+    parsed = request->isSuccessful() &&
+             reader->parse(body.data(), body.data() + body.size(), &reply,
+                           &errors) &&
+             reply.isObject();
+  } catch (const Json::Exception&) {
+    parsed = false;
+    reply = Json::Value();
+  }
   // As in the engine's other replies: no "ret" is success, one that is no
   // integer makes the body no answer.
   const bool answered =
