@@ -530,9 +530,18 @@ void RoomImp::HandleOpenResponse(const std::string& body) {
 }
 
 void RoomImp::HandleInviteResponse(const std::string& body) {
-  m_inviteReceivedTime = CRtTimeValue::Time();
   room_pdu::InviteRoomRep1 reply;
-  room_pdu::ReadBody(room_pdu::INVITE_ROOM_REP1, body, &reply);
+  // Only a reply that parses whole answers the join: read as far as it
+  // parsed, a cut or garbled one would read as result 0 and report a join
+  // that never happened. Such a packet is dropped; a valid reply may still
+  // come, else the join's time-out ends the join.
+  if (!reply.ParseFromString(body)) {
+    RTLOG_F(LS_WARNING) << "a join reply that does not parse whole is "
+                           "dropped, size="
+                        << body.size();
+    return;
+  }
+  m_inviteReceivedTime = CRtTimeValue::Time();
   if (reply.result() != 0) {
     if (m_clientState == cs_joining) {
       ROOM_LOG_F(LS_WARNING) << "Join failed, result =" << reply.result()
