@@ -167,6 +167,7 @@ const HostileCase kCases[] = {
     {"floodThenReply", "flood", "reply", 3000, true, 0},
     // No valid reply at all: the join's time-out ends it, once.
     {"truncatedOnly", "truncated", "nothing", 200, false, kJoinTimedOut},
+    {"wrongTypesOnly", "wrong_type", "nothing", 500, false, kJoinTimedOut},
     // The connection closed after a flood: the engine connects again and
     // joins on the new connection.
     {"floodThenClose", "flood", "close", 3000, true, 0},
