@@ -576,7 +576,8 @@ TEST_P(HostileMediaTest, TheMeetingGoesOnWhileGarbageComes) {
     EXPECT_LE(s.gapMs, ChildLimitMs(1000));
     EXPECT_GT(leastTone[i], 100);
     EXPECT_LT(s.ownTone * 20, s.otherTone);
-    EXPECT_LT(s.rssPeakKb - s.rssMarkKb, kGrowthBoundKb);
+    if (testing::kRssBoundsHold)
+      EXPECT_LT(s.rssPeakKb - s.rssMarkKb, kGrowthBoundKb);
     // Nothing changed for the application: no connection status, no leave.
     const std::vector<std::string>& lines = child->lines();
     for (size_t n = linesBefore[i]; n < lines.size(); ++n) {
@@ -588,7 +589,8 @@ TEST_P(HostileMediaTest, TheMeetingGoesOnWhileGarbageComes) {
   if (mediaServer) {
     printf("media server: rss %ld kB first, %ld kB peak\n",
            serverRss.firstKb(), serverRss.peakKb());
-    EXPECT_LT(serverRss.GrowthKb(), kGrowthBoundKb);
+    if (testing::kRssBoundsHold)
+      EXPECT_LT(serverRss.GrowthKb(), kGrowthBoundKb);
     EXPECT_NE(0, testing::ResidentKb(mediaServer)) << "the media server is gone";
   }
 }

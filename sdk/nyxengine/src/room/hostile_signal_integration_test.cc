@@ -259,7 +259,8 @@ TEST_P(HostileSignalTest, TheJoinEndsOnceAndTheNextJoinWorks) {
   const std::string join = events.JoinLine();
   EXPECT_EQ("join " + std::to_string(c.joinResult), join);
   EXPECT_EQ(1, events.Joins());
-  EXPECT_LT(rss.GrowthKb(), kGrowthBoundKb);
+  if (testing::kRssBoundsHold)
+    EXPECT_LT(rss.GrowthKb(), kGrowthBoundKb);
   std::string lines;
   for (const std::string& line : events.All())
     lines += " [" + line + "]";

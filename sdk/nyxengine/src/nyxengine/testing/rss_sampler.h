@@ -5,7 +5,7 @@
 //
 //   RssSampler rss;             // this process; RssSampler(pid) another
 //   ... pump, calling rss.Sample() now and then ...
-//   EXPECT_LT(rss.GrowthKb(), 64 * 1024);
+//   if (kRssBoundsHold) EXPECT_LT(rss.GrowthKb(), 64 * 1024);
 
 #include <sys/types.h>
 #include <stdlib.h>
@@ -15,8 +15,15 @@
 #include <fstream>
 #include <string>
 
+#include "webrtc/base/testing/sanitizer_slowdown.h"
+
 namespace rtcimp {
 namespace testing {
+
+// Whether a bound on resident memory means anything in this build: a
+// sanitizer's shadow memory, red zones and quarantine of freed blocks grow
+// with every allocation, so there the figures are printed, not judged.
+constexpr bool kRssBoundsHold = rtc::testing::kSanitizerSlowdown == 1;
 
 // VmRSS of |pid| in kB; 0 when the process is gone.
 inline long ResidentKb(pid_t pid) {
