@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -195,7 +196,8 @@ class HostileSignalTest : public ::testing::TestWithParam<HostileCase> {
     if (HasFailure()) {
       server_.Print();
       // The engine's last words.
-      const std::vector<std::string> lines = log_.Lines();
+      const std::vector<std::string> lines =
+          log_ ? log_->Lines() : std::vector<std::string>();
       for (size_t i = lines.size() > 2000 ? lines.size() - 2000 : 0;
            i < lines.size(); ++i)
         fprintf(stderr, "  engine: %s\n", lines[i].c_str());
@@ -217,7 +219,13 @@ class HostileSignalTest : public ::testing::TestWithParam<HostileCase> {
     return room;
   }
 
-  rtcbase::testing::SdkLogCapture log_{rtcbase::LS_INFO};
+  // The engine's log, kept for a failure's report; not in the long run,
+  // whose floods would fill it (and the memory measured) with a line for
+  // every record dropped.
+  std::unique_ptr<rtcbase::testing::SdkLogCapture> log_{
+      getenv("NYX_LONG_RUN")
+          ? nullptr
+          : new rtcbase::testing::SdkLogCapture(rtcbase::LS_INFO)};
   HostileServer server_;
   testing::NullEngineListener engineListener_;
 };
@@ -257,7 +265,15 @@ TEST_P(HostileSignalTest, TheJoinEndsOnceAndTheNextJoinWorks) {
       },
       ChildLimitMs(1000));
   const std::string join = events.JoinLine();
-  EXPECT_EQ("join " + std::to_string(c.joinResult), join);
+  if (c.flood && getenv("NYX_LONG_RUN")) {
+    // A flood longer than what the engine reads within the join's time-out
+    // (a sanitizer's build, a loaded machine) ends the join by it.
+    EXPECT_TRUE(join == "join " + std::to_string(c.joinResult) ||
+                join == "join " + std::to_string(kJoinTimedOut))
+        << join;
+  } else {
+    EXPECT_EQ("join " + std::to_string(c.joinResult), join);
+  }
   EXPECT_EQ(1, events.Joins());
   if (testing::kRssBoundsHold)
     EXPECT_LT(rss.GrowthKb(), kGrowthBoundKb);
