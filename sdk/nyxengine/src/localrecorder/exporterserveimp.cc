@@ -42,9 +42,16 @@ bool JsonObjectMember(const std::string& text,
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
   std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) ||
-      !root.isObject())
+  // A text nested deeper than the reader's limit makes it throw: no object
+  // either.
+  try {
+    if (!reader->parse(text.data(), text.data() + text.size(), &root,
+                       &errors) ||
+        !root.isObject())
+      return false;
+  } catch (const Json::Exception&) {
     return false;
+  }
   const Json::Value& member = root[name];
   *value = member.isString() ? member.asString() : std::string();
   return true;

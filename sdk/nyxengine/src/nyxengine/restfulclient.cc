@@ -271,8 +271,14 @@ int RestFulClient::parseReply(const std::string& body,
   Json::CharReaderBuilder builder;
   std::string errors;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors))
+  // A text nested deeper than the reader's limit makes it throw: that is no
+  // answer either, never the end of the process.
+  try {
+    if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors))
+      return 1014;
+  } catch (const Json::Exception&) {
     return 1014;
+  }
   // The service answers with an object whose "ret" is an integer; anything
   // else is no answer at all.
   if (!root.isObject())

@@ -104,9 +104,15 @@ int readRestEnvelope(bool successful,
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string errors;
-  if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors) ||
-      !root.isObject())
+  // A text nested deeper than the reader's limit makes it throw.
+  try {
+    if (!reader->parse(body.data(), body.data() + body.size(), &root,
+                       &errors) ||
+        !root.isObject())
+      return 1014;
+  } catch (const Json::Exception&) {
     return 1014;
+  }
   const Json::Value& result = root["result"];
   if (!result.isNull() && !result.isInt())
     return 1014;

@@ -117,14 +117,16 @@ const RouteEntry* FindRoute(int type) {
 
 void RoomImp::DispatchPacket(const char* data, int len) {
   room_pdu::Packet packet;
-  room_pdu::ParseEnvelope(data, len > 0 ? static_cast<size_t>(len) : 0,
-                          &packet);
+  // A record cut short or garbled is no packet: the fields read before the
+  // fault (a body cut where it stopped) would pass for a shorter one.
+  const bool parsed = room_pdu::ParseEnvelope(
+      data, len > 0 ? static_cast<size_t>(len) : 0, &packet);
   const int type = packet.type();
   const int priority = packet.priority();
   const int src = packet.src();
   const int dst = packet.dst();
   const std::string& body = packet.body();
-  const RouteEntry* entry = FindRoute(type);
+  const RouteEntry* entry = parsed ? FindRoute(type) : nullptr;
   if (!entry) {
     RTLOG(LS_WARNING) << "rtcimp::RoomImp::OnReceive: invalid pdu. type="
                       << type;

@@ -343,10 +343,17 @@ void RoomImp::onMcu_Response(rtcbase::RtHttpRequest* request) {
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   const std::string body = request->response();
   std::string errors;
-  const bool parsed =
-      request->isSuccessful() &&
-      reader->parse(body.data(), body.data() + body.size(), &reply, &errors) &&
-      reply.isObject();
+  bool parsed = false;
+  // A text nested deeper than the reader's limit makes it throw: no answer.
+  try {
+    parsed = request->isSuccessful() &&
+             reader->parse(body.data(), body.data() + body.size(), &reply,
+                           &errors) &&
+             reply.isObject();
+  } catch (const Json::Exception&) {
+    parsed = false;
+    reply = Json::Value();
+  }
   // As in the engine's other replies: no "ret" is success, one that is no
   // integer makes the body no answer.
   const bool answered =
@@ -523,9 +530,18 @@ void RoomImp::HandleOpenResponse(const std::string& body) {
 }
 
 void RoomImp::HandleInviteResponse(const std::string& body) {
-  m_inviteReceivedTime = CRtTimeValue::Time();
   room_pdu::InviteRoomRep1 reply;
-  room_pdu::ReadBody(room_pdu::INVITE_ROOM_REP1, body, &reply);
+  // Only a reply that parses whole answers the join: read as far as it
+  // parsed, a cut or garbled one would read as result 0 and report a join
+  // that never happened. Such a packet is dropped; a valid reply may still
+  // come, else the join's time-out ends the join.
+  if (!reply.ParseFromString(body)) {
+    RTLOG_F(LS_WARNING) << "a join reply that does not parse whole is "
+                           "dropped, size="
+                        << body.size();
+    return;
+  }
+  m_inviteReceivedTime = CRtTimeValue::Time();
   if (reply.result() != 0) {
     if (m_clientState == cs_joining) {
       ROOM_LOG_F(LS_WARNING) << "Join failed, result =" << reply.result()

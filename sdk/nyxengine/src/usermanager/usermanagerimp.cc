@@ -486,7 +486,9 @@ void UserManagerImp::HandleUserMsg(const std::string& body, int srcNodeId) {
                    << ", opt_node_id = " << message.opt_node_id()
                    << ", nodeId = " << message.node_id()
                    << ", reason = " << message.reason();
-  const bool aboutSelf = message.node_id() == self;
+  // Node 0 is the server's: before the join reply hands this participant
+  // its node, no message is about it (an unset node_id reads 0 too).
+  const bool aboutSelf = self != 0 && message.node_id() == self;
   if (aboutSelf || message.opt() == room_pdu::server_kickoff) {
     // Only the room server ejects a participant, and only the one named.
     if (srcNodeId != 0 || !aboutSelf) {

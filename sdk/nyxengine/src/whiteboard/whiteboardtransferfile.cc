@@ -253,10 +253,16 @@ int WhiteBoardTransferFile::ReadUploadReply(bool successful,
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string errors;
-  if (!reader->parse(body.data(), body.data() + body.size(), &reply,
-                     &errors) ||
-      !reply.isObject())
+  // A text nested deeper than the reader's limit makes it throw: that is no
+  // reply either.
+  try {
+    if (!reader->parse(body.data(), body.data() + body.size(), &reply,
+                       &errors) ||
+        !reply.isObject())
+      return kFailure;
+  } catch (const Json::Exception&) {
     return kFailure;
+  }
   const Json::Value& ret = reply["ret"];
   if (!ret.isInt())
     return kFailure;

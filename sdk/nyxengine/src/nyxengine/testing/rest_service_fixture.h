@@ -133,6 +133,33 @@ class RestServiceFixture {
     command["reply"]["body_b64"] = rtcbase::RtBase64::encode(bytes);
     return Command(command);
   }
+  // Every later request for |path| gets the hostile answer |kind| of
+  // rest_service.py ("huge", "endless", "trickle", "short", "wrong_type",
+  // "garbage") with its size and byte interval.
+  bool SetHostileReply(const std::string& path,
+                       const std::string& kind,
+                       int64_t size = 1 << 20,
+                       int interval_ms = 200) {
+    Json::Value command;
+    command["reply"]["path"] = path;
+    command["reply"]["hostile"] = kind;
+    command["reply"]["size"] = static_cast<Json::Int64>(size);
+    command["reply"]["interval_ms"] = interval_ms;
+    return Command(command);
+  }
+  // What the service said of the next hostile answer it ended: path, kind
+  // and the bytes it sent, waiting |timeout_ms| at most.
+  bool NextHostile(Json::Value* answer, int timeout_ms = 10000) {
+    while (hostile_.empty()) {
+      std::string line;
+      if (!process_.ReadLine(&line, timeout_ms))
+        return false;
+      Keep(line);
+    }
+    *answer = hostile_.front();
+    hostile_.pop_front();
+    return true;
+  }
   // What the service read of the next whiteboard upload (see
   // rest_service.py), waiting |timeout_ms| at most.
   bool NextUpload(Json::Value* upload, int timeout_ms = 10000) {
@@ -242,6 +269,10 @@ class RestServiceFixture {
       uploads_.push_back(root["upload"]);
       return;
     }
+    if (root["hostile"].isObject()) {
+      hostile_.push_back(root["hostile"]);
+      return;
+    }
     if (!root["request"].isObject())
       return;
     const Json::Value& r = root["request"];
@@ -261,6 +292,7 @@ class RestServiceFixture {
   rtcbase::testing::FixtureProcess process_;
   std::deque<ServiceRequest> requests_;
   std::deque<Json::Value> uploads_;
+  std::deque<Json::Value> hostile_;
   std::map<std::string, int> served_;
   int port_ = -1;
   std::string ca_;

@@ -1,0 +1,627 @@
+// A hostile peer on the media ports of a two-party meeting
+// (tests/fixtures/hostile_media_peer.py): garbage RTP, RTCP, STUN and DTLS
+// datagrams, random, truncated, with whole headers and bad lengths, then a
+// flood, from a socket of its own and, through a raw socket, with the
+// address of the far end the victim already talks to (so that they pass
+// the address checks and reach the parsers behind). Peer to peer, they go
+// to participant a's UDP ports, spoofed as b's; through the test media
+// server, to a's ports spoofed as the server's and to the server's port
+// spoofed as a's. The meeting goes on: each side keeps rendering the
+// other's barcode with no long gap and hears the other's tone;
+// neither application hears a connection change or a leave; a's memory
+// and the media server's stay bounded. With NYX_LONG_RUN set the peer
+// sends for NYX_HOSTILE_SECONDS (default 120) instead of 5 seconds.
+//
+// Both participants are this program again in the role
+// "hostile-media-peer": it prints "joined 0"; on "publish" it publishes
+// camera and microphone and prints "published <camera> <microphone>";
+// once the other's camera is announced it attaches its render, subscribes
+// and prints "subscribe <result> <attached>" and then "subscribed
+// <result>" (a failed subscription is asked again, twice at most, printed
+// "subscribe <result> again"); on "ports" it prints "ports <address:port> ..." (its IPv4 UDP
+// sockets); on "mark" it starts counting afresh (frames, the longest gap
+// between two, its memory's peak) and prints "marked"; on "check" it
+// prints "frames <rendered> <kept> <of pattern> <longest gap ms>", "tone
+// <other> <own>", "rss <at mark kB> <peak kB>" and "refused <SRTCP packets
+// refused since the mark>"; on "hear" the tone line
+// alone. Every connection status is printed as "connection <status>",
+// every user leaving as "user-leave <id>". On "leave" it leaves and prints
+// "left".
+
+#include <dirent.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "nyx/nyx_audio.h"
+#include "nyx/nyx_room.h"
+#include "nyx/nyx_usermanager.h"
+#include "nyx/nyx_video.h"
+#include "nyx/nyx_video_frame.h"
+#include "nyx/nyx_video_render.h"
+#include "nyx_os/testing/outside_tool.h"
+#include "src/meeting/testing/meeting_media_checks.h"
+#include "src/meeting/testing/meeting_run_test.h"
+#include "src/nyxbase/signalchannal/testing/fixture_process.h"
+#include "src/nyxbase/testing/sdk_log_capture.h"
+#include "src/nyxengine/nyxengineimp.h"
+#include "src/nyxengine/testing/null_engine_listener.h"
+#include "src/nyxengine/testing/rss_sampler.h"
+#include "src/room/testing/room_test_server.h"
+#include "src/room/testing/two_process_room.h"
+
+namespace rtcimp {
+namespace {
+
+using testing::ChildLimitMs;
+
+const char kRoom[] = "r-hostile-media";
+
+class Events : public vexo::nyx::IRoom::IListener,
+               public vexo::nyx::IMUserManager::IListener,
+               public vexo::nyx::IMVideo::IListener,
+               public testing::EventLines {
+ public:
+  void onJoinResult(vexo::nyx::Result result) override {
+    Add("join " + std::to_string(result));
+  }
+  void onLeaveIndication(vexo::nyx::Result reason, const vexo::UserId&) override {
+    Add("leave-indication " + std::to_string(reason));
+  }
+  void onConnectionStatus(vexo::nyx::ConnectionStatus status) override {
+    Add("connection " + std::to_string(status));
+  }
+  void onPublicData(const char*, unsigned int, const vexo::UserId&) override {}
+  void onPrivateData(const char*, unsigned int, const vexo::UserId&) override {}
+  void onUserJoinNotify(const vexo::nyx::User&) override {}
+  void onUserLeaveNotify(int, const vexo::nyx::User& user) override {
+    Add("user-leave " + user.userId);
+  }
+  void onUserLeaveNotify(const vexo::nyx::User& user) override {
+    Add("user-leave " + user.userId);
+  }
+  void onUserUpdateNotify(const vexo::nyx::User&) override {}
+  void onUserStatusNotify(vexo::nyx::UserStatus, const std::string&) override {}
+  void onUserDataNotify(const std::string&, const std::string&) override {}
+  void onCameraStatusNotify(vexo::nyx::DeviceStatus, const std::string&) override {
+  }
+  void onCameraDataNotify(int, const std::string&, const std::string&) override {
+  }
+  void onPublishCameraNotify(const vexo::nyx::Camera& camera) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (camera.id != ownCamera_ && remoteCamera_.empty())
+      remoteCamera_ = camera.id;
+  }
+  void onUnpublishCameraNotify(const vexo::nyx::Camera&) override {}
+  void onSubscribeResult(int result, const std::string&) override {
+    Add("subscribed " + std::to_string(result));
+  }
+  void onUnsubscribeResult(int, const std::string&) override {}
+  void onPublishLocalResult(int, const std::string& deviceId) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ownCamera_ = deviceId;
+  }
+  void onUnpublishLocalResult(int, const std::string&) override {}
+  std::string remoteCamera() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return remoteCamera_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string ownCamera_;
+  std::string remoteCamera_;
+};
+
+// The render: how many frames came and the longest gap between two since
+// the mark, and the Y planes of every fifth one (for zbarimg).
+class GapRender : public vexo::nyx::IVideoRender {
+ public:
+  ~GapRender() override { NotifyDestroy(); }
+  void SetSize(int, int) override {}
+  void RenderFrame(const vexo::nyx::IVideoFrame* frame) override {
+    if (!frame || !frame->GetYPlane() || frame->GetWidth() == 0)
+      return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (rendered_ > 0)
+      longest_ = std::max(longest_, now - last_);
+    last_ = now;
+    if (rendered_++ % 5 != 0 || planes_.size() >= 60)
+      return;
+    const unsigned width = frame->GetWidth(), height = frame->GetHeight();
+    std::string bytes;
+    for (unsigned row = 0; row < height; ++row)
+      bytes.append(reinterpret_cast<const char*>(frame->GetYPlane() +
+                                                 row * frame->GetYPitch()),
+                   width);
+    planes_.push_back({width, height, bytes});
+  }
+  // Counting starts again; the gap from the mark to the first frame after
+  // it counts as well.
+  void Mark() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rendered_ = 1;
+    last_ = std::chrono::steady_clock::now();
+    longest_ = std::chrono::steady_clock::duration::zero();
+    planes_.clear();
+  }
+  // "<rendered> <kept> <of pattern> <longest gap ms>", the gap counted to
+  // now as well (a render that stopped has a gap still open).
+  std::string Check(int pattern) {
+    std::vector<std::string> paths;
+    int rendered;
+    long long gap;
+    char folder[] = "/tmp/hostile_media_frames_XXXXXX";
+    const bool made = mkdtemp(folder) != nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      rendered = rendered_ - 1;
+      gap = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::max(longest_, std::chrono::steady_clock::now() - last_))
+                .count();
+      for (size_t i = 0; made && i < planes_.size(); ++i) {
+        const std::string path = std::string(folder) + "/f" +
+                                 std::to_string(i) + ".pgm";
+        std::ofstream out(path, std::ios::binary);
+        out << "P5\n" << planes_[i].width << " " << planes_[i].height
+            << "\n255\n" << planes_[i].bytes;
+        paths.push_back(path);
+      }
+    }
+    const int ofPattern = testing::FramesOfPattern(paths, pattern);
+    for (const std::string& path : paths)
+      std::remove(path.c_str());
+    if (made)
+      rmdir(folder);
+    return std::to_string(rendered) + " " + std::to_string(paths.size()) +
+           " " + std::to_string(ofPattern) + " " + std::to_string(gap);
+  }
+
+ private:
+  struct Plane {
+    unsigned width, height;
+    std::string bytes;
+  };
+  std::mutex mutex_;
+  int rendered_ = 0;
+  std::chrono::steady_clock::time_point last_;
+  std::chrono::steady_clock::duration longest_{};
+  std::vector<Plane> planes_;
+};
+
+// The IPv4 UDP sockets of this process, as "address:port".
+std::vector<std::string> OwnUdpSockets() {
+  std::set<std::string> inodes;
+  if (DIR* fds = opendir("/proc/self/fd")) {
+    while (dirent* entry = readdir(fds)) {
+      char target[64];
+      const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+      const ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
+      if (n <= 0)
+        continue;
+      const std::string text(target, static_cast<size_t>(n));
+      if (text.compare(0, 8, "socket:[") == 0 && text.back() == ']')
+        inodes.insert(text.substr(8, text.size() - 9));
+    }
+    closedir(fds);
+  }
+  std::vector<std::string> found;
+  std::ifstream in("/proc/net/udp");
+  std::string line;
+  std::getline(in, line);  // the column names
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, skip, inode;
+    fields >> slot >> local;
+    for (int i = 0; i < 7; ++i)
+      fields >> skip;
+    fields >> inode;
+    const size_t colon = local.find(':');
+    if (colon == std::string::npos || !inodes.count(inode))
+      continue;
+    // The address in the kernel's byte order: little-endian hex.
+    const unsigned long ip = strtoul(local.substr(0, colon).c_str(), nullptr, 16);
+    const long port = strtol(local.c_str() + colon + 1, nullptr, 16);
+    char text[32];
+    snprintf(text, sizeof(text), "%lu.%lu.%lu.%lu:%ld", ip & 255,
+             (ip >> 8) & 255, (ip >> 16) & 255, (ip >> 24) & 255, port);
+    found.push_back(text);
+  }
+  return found;
+}
+
+// How many of |log|'s lines hold |needle|.
+size_t LinesWith(const rtcbase::testing::SdkLogCapture& log,
+                 const std::string& needle) {
+  size_t n = 0;
+  for (const std::string& line : log.Lines())
+    n += line.find(needle) != std::string::npos;
+  return n;
+}
+
+constexpr char kSrtcpRefused[] = "Failed to unprotect SRTCP packet";
+
+int Peer(testing::ChildSide& side) {
+  // The warnings: an SRTCP packet refused is one.
+  rtcbase::testing::SdkLogCapture log(rtcbase::LS_WARNING);
+  size_t refusedAtMark = 0;
+  const std::string userId = side.Get("NYX_MEETING_USER");
+  const int otherPattern = atoi(side.Get("NYX_MEETING_OTHER_PATTERN").c_str());
+  const double ownTone = atof(side.Get("NYX_MEETING_OWN_TONE").c_str());
+  const double otherTone = atof(side.Get("NYX_MEETING_OTHER_TONE").c_str());
+  testing::NullEngineListener engineListener;
+  NYXEngineImp* engine =
+      testing::StartRoomEngine(&engineListener, side.port(), "hostile-media");
+  Events events;
+  vexo::nyx::IRoom* room =
+      engine ? vexo::nyx::IRoom::obtain(kRoom, userId) : nullptr;
+  if (!room) {
+    side.Say("joined failed");
+    return 1;
+  }
+  room->setListener(&events);
+  vexo::nyx::IMUserManager::getUserManager(room)->setListener(&events);
+  vexo::nyx::IMVideo* video = vexo::nyx::IMVideo::getVideo(room);
+  vexo::nyx::IMAudio* audio = vexo::nyx::IMAudio::getAudio(room);
+  video->setListener(&events);
+  vexo::nyx::User user;
+  user.userId = userId;
+  user.userName = "name-" + userId;
+  if (room->join(user, "", nullptr) != 0 || !events.Wait("join 0")) {
+    side.Say("joined failed");
+    return 1;
+  }
+  side.Say("joined 0");
+  GapRender render;
+  testing::RssSampler rss;
+  bool subscribed = false;
+  int retries = 0;
+  size_t reported = 1;  // the join was said above
+  const auto each = [&] {
+    rss.Sample();
+    const std::vector<std::string> all = events.All();
+    for (; reported < all.size(); ++reported) {
+      side.Say(all[reported]);
+      // A subscription that timed out on a loaded machine is asked again,
+      // twice at most.
+      if (all[reported].compare(0, 11, "subscribed ") == 0 &&
+          all[reported] != "subscribed 0" && retries < 2) {
+        ++retries;
+        side.Say("subscribe " +
+                 std::to_string(video->subscribe(events.remoteCamera())) +
+                 " again");
+      }
+    }
+    const std::string camera = events.remoteCamera();
+    if (!subscribed && !camera.empty()) {
+      subscribed = true;
+      const int attached = video->attachRender(camera, &render);
+      side.Say("subscribe " + std::to_string(video->subscribe(camera)) + " " +
+               std::to_string(attached));
+    }
+  };
+  const auto sayTone = [&] {
+    const std::vector<int16_t> heard =
+        testing::SpeakerSamples(side.Get("NYX_MEETING_SPEAKER"));
+    side.Say("tone " +
+             std::to_string(
+                 static_cast<long>(testing::ToneRatio(heard, otherTone))) +
+             " " +
+             std::to_string(
+                 static_cast<long>(testing::ToneRatio(heard, ownTone))));
+  };
+  std::string command;
+  while (side.NextCommand(&command, ChildLimitMs(300000), each) &&
+         command != "leave") {
+    if (command == "publish") {
+      side.Say("published " + std::to_string(video->publishLocalCamera()) +
+               " " + std::to_string(audio->openMicrophone()));
+    } else if (command == "ports") {
+      std::string line = "ports";
+      for (const std::string& socket : OwnUdpSockets())
+        line += " " + socket;
+      side.Say(line);
+    } else if (command == "mark") {
+      render.Mark();
+      rss = testing::RssSampler();
+      refusedAtMark = LinesWith(log, kSrtcpRefused);
+      side.Say("marked");
+    } else if (command == "check") {
+      side.Say("frames " + render.Check(otherPattern));
+      sayTone();
+      side.Say("rss " + std::to_string(rss.firstKb()) + " " +
+               std::to_string(rss.peakKb()));
+      side.Say("refused " +
+               std::to_string(LinesWith(log, kSrtcpRefused) - refusedAtMark));
+    } else if (command == "hear") {
+      sayTone();
+    }
+  }
+  video->detachRender(&render);
+  room->leave(0);
+  room->release();
+  engine->release();
+  side.Say("left");
+  return 0;
+}
+
+testing::ChildRole g_peer("hostile-media-peer", &Peer);
+
+struct Side {
+  const char* user;
+  int pattern;
+  int tone;
+};
+
+// What a side's "frames" and "rss" lines say.
+struct Seen {
+  int rendered = 0, kept = 0, ofPattern = 0;
+  long long gapMs = 0;
+  long otherTone = 0, ownTone = 0;
+  long rssMarkKb = 0, rssPeakKb = 0;
+  long refused = 0;  // SRTCP packets refused since the mark
+};
+
+// The pid of the running program whose first argument is |program|.
+pid_t ProcessOf(const std::string& program) {
+  DIR* procs = opendir("/proc");
+  if (!procs)
+    return 0;
+  pid_t found = 0;
+  while (dirent* entry = readdir(procs)) {
+    const pid_t pid = atoi(entry->d_name);
+    if (pid <= 0)
+      continue;
+    std::ifstream cmdline("/proc/" + std::string(entry->d_name) + "/cmdline");
+    std::string first;
+    std::getline(cmdline, first, '\0');
+    if (first == program) {
+      found = pid;
+      break;
+    }
+  }
+  closedir(procs);
+  return found;
+}
+
+int HostileSeconds() {
+  if (!getenv("NYX_LONG_RUN"))
+    return 5;
+  const char* s = getenv("NYX_HOSTILE_SECONDS");
+  return s && atoi(s) > 0 ? atoi(s) : 120;
+}
+
+// How far a participant's or the media server's resident memory may grow
+// while the garbage comes: what a meeting's own buffers take over such a
+// while is some MB; the bound is far below what keeping the garbage would
+// take (the flood alone is some 15 MB, the long run GBs).
+constexpr long kGrowthBoundKb = 48 * 1024;
+
+// The longest the render may go without a frame while the garbage comes:
+// a second is what the meeting keeps to on a quiet machine (the longest
+// gaps measured there are 80 to 150 ms); on a machine running many such
+// meetings at once the bound leaves room up to this.
+constexpr int kGapBoundMs = 2500;
+
+class HostileMediaTest : public testing::MeetingRunTest,
+                         public ::testing::WithParamInterface<bool> {
+ protected:
+  void StopPeers() override { peer_.Stop(); }
+  bool Start(testing::RoomChild* child, const Side& own, const Side& other) {
+    const std::string speaker = ::testing::TempDir() + "hostile_media_" +
+                                own.user + "_" + std::to_string(getpid()) +
+                                ".wav";
+    files_.push_back(speaker);
+    return server_.StartChild(
+        "hostile-media-peer", child,
+        {{"NYX_VIRTUAL_AV", "pattern=" + std::to_string(own.pattern) +
+                                ",tone=" + std::to_string(own.tone) +
+                                ",speaker=" + speaker},
+         {"NYX_MEETING_USER", own.user},
+         {"NYX_MEETING_OTHER_PATTERN", std::to_string(other.pattern)},
+         {"NYX_MEETING_OWN_TONE", std::to_string(own.tone)},
+         {"NYX_MEETING_OTHER_TONE", std::to_string(other.tone)},
+         {"NYX_MEETING_SPEAKER", speaker}});
+  }
+  static Seen Check(testing::RoomChild* child) {
+    Seen s;
+    std::string line;
+    EXPECT_TRUE(child->Write("check"));
+    EXPECT_TRUE(child->Expect("frames ", &line, ChildLimitMs(30000)));
+    EXPECT_EQ(4, sscanf(line.c_str(), "frames %d %d %d %lld", &s.rendered,
+                        &s.kept, &s.ofPattern, &s.gapMs))
+        << line;
+    EXPECT_TRUE(child->Expect("tone ", &line));
+    EXPECT_EQ(2, sscanf(line.c_str(), "tone %ld %ld", &s.otherTone,
+                        &s.ownTone))
+        << line;
+    EXPECT_TRUE(child->Expect("rss ", &line));
+    EXPECT_EQ(2, sscanf(line.c_str(), "rss %ld %ld", &s.rssMarkKb,
+                        &s.rssPeakKb))
+        << line;
+    EXPECT_TRUE(child->Expect("refused ", &line));
+    EXPECT_EQ(1, sscanf(line.c_str(), "refused %ld", &s.refused)) << line;
+    return s;
+  }
+  static std::vector<std::string> Ports(testing::RoomChild* child) {
+    std::string line;
+    EXPECT_TRUE(child->Write("ports"));
+    EXPECT_TRUE(child->Expect("ports", &line));
+    std::istringstream words(line.substr(5));
+    std::vector<std::string> ports;
+    for (std::string w; words >> w;)
+      ports.push_back(w);
+    return ports;
+  }
+  static void Subscribed(testing::RoomChild* child) {
+    std::string line;
+    ASSERT_TRUE(child->Expect("subscribe ", &line, ChildLimitMs(20000)));
+    EXPECT_EQ("subscribe 0 0", line);
+    // A subscription that timed out is asked again (see the role).
+    ASSERT_TRUE(child->Expect("subscribed 0", &line, ChildLimitMs(60000)));
+  }
+  static void Wait(int ms) {
+    rtcbase::testing::PumpMainThreadUntil([] { return false; }, ms);
+  }
+
+  rtcbase::testing::FixtureProcess peer_;
+};
+
+TEST_P(HostileMediaTest, TheMeetingGoesOnWhileGarbageComes) {
+  const bool throughServer = GetParam();
+  signal(SIGPIPE, SIG_IGN);
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("zbarimg"), "zbarimg");
+  const char* fixtures = getenv("NYX_FIXTURES_DIR");
+  ASSERT_NE(nullptr, fixtures) << "NYX_FIXTURES_DIR names tests/fixtures";
+  int mediaPort = 0;
+  std::string mediaProgram;
+  if (throughServer) {
+    mediaProgram = testing::MediaServerProgram();
+    ASSERT_FALSE(mediaProgram.empty()) << "the media_server program is not built";
+    ASSERT_TRUE(server_.StartServer(
+        "{\"cmd\": \"room\", \"on\": true, \"mode\": \"free\", "
+        "\"media_server\": \"" + mediaProgram + "\"}"));
+    ASSERT_EQ(1u, server_.WaitForEvents("\"ev\": \"media_server\"", 1,
+                                        ChildLimitMs(10000)));
+    std::smatch m;
+    const std::string info = server_.Events("\"ev\": \"media_server\"")[0];
+    ASSERT_TRUE(std::regex_search(info, m, std::regex("port=([0-9]+)")));
+    mediaPort = std::stoi(m[1].str());
+  } else {
+    ASSERT_TRUE(server_.StartServer(
+        "{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\"}"));
+  }
+  const Side a = {"u1", 7, 440};
+  const Side b = {"u2", 9, 1000};
+  ASSERT_TRUE(Start(&a_, a, b));
+  ASSERT_TRUE(a_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
+  ASSERT_TRUE(Start(&b_, b, a));
+  ASSERT_TRUE(b_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    std::string line;
+    ASSERT_TRUE(child->Write("publish"));
+    ASSERT_TRUE(child->Expect("published ", &line));
+    EXPECT_EQ("published 0 0", line);
+  }
+  for (testing::RoomChild* child : {&a_, &b_})
+    ASSERT_NO_FATAL_FAILURE(Subscribed(child));
+  // The media settle; then counting starts.
+  Wait(ChildLimitMs(4000));
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    ASSERT_TRUE(child->Write("mark"));
+    ASSERT_TRUE(child->Expect("marked"));
+  }
+  const size_t linesBefore[2] = {a_.lines().size(), b_.lines().size()};
+
+  // Who sends a's media to it, and where a's go.
+  const std::vector<std::string> aPorts = Ports(&a_);
+  ASSERT_FALSE(aPorts.empty());
+  std::vector<std::string> argv = {
+      "/usr/bin/python3", std::string(fixtures) + "/hostile_media_peer.py",
+      "--seconds", std::to_string(HostileSeconds())};
+  const std::string server = "127.0.0.1:" + std::to_string(mediaPort);
+  const std::vector<std::string> bPorts =
+      throughServer ? std::vector<std::string>() : Ports(&b_);
+  for (const std::string& port : aPorts) {
+    argv.insert(argv.end(), {"--to", port});
+    if (throughServer) {
+      argv.insert(argv.end(), {"--as", server, "--spoof-to", port});
+      argv.insert(argv.end(), {"--as", port, "--spoof-to", server});
+    } else {
+      for (const std::string& from : bPorts)
+        argv.insert(argv.end(), {"--as", from, "--spoof-to", port});
+    }
+  }
+  if (throughServer)
+    argv.insert(argv.end(), {"--to", server});
+  const pid_t mediaServer = throughServer ? ProcessOf(mediaProgram) : 0;
+  testing::RssSampler serverRss(mediaServer);
+  ASSERT_TRUE(peer_.Start(argv));
+  std::string report;
+  const auto start = std::chrono::steady_clock::now();
+  // The tones are heard along the way, every two seconds.
+  long leastTone[2] = {1L << 40, 1L << 40};
+  while (!peer_.ReadLine(&report, 2000)) {
+    if (mediaServer)
+      serverRss.Sample();
+    for (int i = 0; i < 2; ++i) {
+      testing::RoomChild* child = i == 0 ? &a_ : &b_;
+      std::string line;
+      long other = 0, own = 0;
+      ASSERT_TRUE(child->Write("hear"));
+      ASSERT_TRUE(child->Expect("tone ", &line));
+      ASSERT_EQ(2, sscanf(line.c_str(), "tone %ld %ld", &other, &own));
+      leastTone[i] = std::min(leastTone[i], other);
+    }
+    ASSERT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(HostileSeconds() + 120))
+        << "the hostile peer did not end";
+  }
+  printf("hostile peer (%s): %s\n", throughServer ? "media server" : "p2p",
+         report.c_str());
+  EXPECT_NE(std::string::npos, report.find("\"spoofed\": true"))
+      << "no raw socket: only unspoofed datagrams went";
+
+  for (int i = 0; i < 2; ++i) {
+    testing::RoomChild* child = i == 0 ? &a_ : &b_;
+    SCOPED_TRACE(i == 0 ? "a" : "b");
+    const Seen s = Check(child);
+    printf("%s: %d frames, %d of %d kept show the pattern, longest gap %lld "
+           "ms, tone %ld (least along the way %ld) own %ld, rss %ld kB at "
+           "the mark, %ld kB peak, %ld SRTCP packets refused\n",
+           i == 0 ? "a" : "b", s.rendered, s.ofPattern, s.kept, s.gapMs,
+           s.otherTone, leastTone[i], s.ownTone, s.rssMarkKb, s.rssPeakKb,
+           s.refused);
+    // The spoofed garbage reached a's media transport: its SRTCP refused
+    // some.
+    if (i == 0)
+      EXPECT_GT(s.refused, 0);
+    EXPECT_GE(s.rendered, 5 * HostileSeconds());
+    EXPECT_EQ(s.kept, s.ofPattern);
+    // The gaps are some 100 ms here; a loaded machine stretches them,
+    // which this bound leaves room for (the figure above says what came).
+    EXPECT_LE(s.gapMs, ChildLimitMs(kGapBoundMs));
+    EXPECT_GT(leastTone[i], 100);
+    EXPECT_LT(s.ownTone * 20, s.otherTone);
+    if (testing::kRssBoundsHold)
+      EXPECT_LT(s.rssPeakKb - s.rssMarkKb, kGrowthBoundKb);
+    // Nothing changed for the application: no connection status, no leave.
+    const std::vector<std::string>& lines = child->lines();
+    for (size_t n = linesBefore[i]; n < lines.size(); ++n) {
+      EXPECT_NE(0u, lines[n].compare(0, 11, "connection ")) << lines[n];
+      EXPECT_NE(0u, lines[n].compare(0, 11, "user-leave ")) << lines[n];
+      EXPECT_NE(0u, lines[n].compare(0, 17, "leave-indication ")) << lines[n];
+    }
+  }
+  if (mediaServer) {
+    printf("media server: rss %ld kB first, %ld kB peak\n",
+           serverRss.firstKb(), serverRss.peakKb());
+    if (testing::kRssBoundsHold)
+      EXPECT_LT(serverRss.GrowthKb(), kGrowthBoundKb);
+    EXPECT_NE(0, testing::ResidentKb(mediaServer)) << "the media server is gone";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Meetings,
+                         HostileMediaTest,
+                         ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ThroughTheMediaServer"
+                                                         : "PeerToPeer");
+                         });
+
+}  // namespace
+}  // namespace rtcimp
