@@ -47,19 +47,12 @@ CChatPageUI* CChatsPage::getChatPageUI() const {
   self->chatWnd_ = new CChatPageUI(self, clock_);
   connect(chatWnd_.data(), &CChatPageUI::sig_sendMssage, self,
           &CChatsPage::slot_sendMessage);
-  const QList<std::function<void(CChatPageUI*)>> steps =
-      std::move(self->unbuiltSteps_);
-  self->unbuiltSteps_.clear();
-  for (const auto& step : steps)
-    step(chatWnd_);
+  self->unbuiltSteps_.built(chatWnd_);
   return chatWnd_;
 }
 
 void CChatsPage::toChatWindow(std::function<void(CChatPageUI*)> step) {
-  if (chatWnd_)
-    step(chatWnd_);
-  else
-    unbuiltSteps_.append(std::move(step));
+  unbuiltSteps_.to(chatWnd_, std::move(step));
 }
 
 CChatBubble* CChatsPage::getChatBubble() const {

@@ -354,49 +354,30 @@ RecordToolbar* RoomWindow::getRecordToolbar() const {
   if (!_recordToolbar && _room) {
     auto* self = const_cast<RoomWindow*>(this);
     self->buildRecordToolbar();
-    auto steps = std::move(self->_recordToolbarSteps);
-    self->_recordToolbarSteps.clear();
-    for (const auto& step : steps)
-      step(_recordToolbar);
+    self->_recordToolbarSteps.built(_recordToolbar);
   }
   return _recordToolbar;
 }
 
 void RoomWindow::toRecordToolbar(std::function<void(RecordToolbar*)> step) {
-  if (_recordToolbar)
-    step(_recordToolbar);
-  else if (_room)
-    _recordToolbarSteps.push_back(std::move(step));
+  // A window without a room never builds one.
+  if (_recordToolbar || _room)
+    _recordToolbarSteps.to(_recordToolbar, std::move(step));
 }
 
 ScreenToolbar* RoomWindow::getScreenToolbar() const {
   if (!_screenToolbar && _room) {
     auto* self = const_cast<RoomWindow*>(this);
     self->buildScreenToolbar();
-    auto steps = std::move(self->_screenToolbarSteps);
-    self->_screenToolbarSteps.clear();
-    for (const auto& step : steps)
-      step.second(_screenToolbar);
+    self->_screenToolbarSteps.built(_screenToolbar);
   }
   return _screenToolbar;
 }
 
 void RoomWindow::toScreenToolbar(const char* key,
                                  std::function<void(ScreenToolbar*)> step) {
-  if (_screenToolbar) {
-    step(_screenToolbar);
-    return;
-  }
-  if (!_room)
-    return;
-  if (key && *key) {
-    auto same = std::find_if(
-        _screenToolbarSteps.begin(), _screenToolbarSteps.end(),
-        [key](const auto& s) { return s.first == key; });
-    if (same != _screenToolbarSteps.end())
-      _screenToolbarSteps.erase(same);
-  }
-  _screenToolbarSteps.emplace_back(key ? key : "", std::move(step));
+  if (_screenToolbar || _room)
+    _screenToolbarSteps.to(_screenToolbar, std::move(step), key);
 }
 
 void RoomWindow::updateScreenUserList(const QString& uid, const QString& name,

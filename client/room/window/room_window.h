@@ -32,6 +32,7 @@
 #include "nyx/nyx_room.h"
 #include "panels/update_reserve_conf_info.h"
 #include "room/faces/room_window_face.h"
+#include "room/pages/part_steps.h"
 #include "room/video/c_video_page.h"
 
 class AddressBookPerson;
@@ -638,11 +639,10 @@ class RoomWindow : public QWidget,
   RecordToolbar* _recordToolbar = nullptr;
   ScreenToolbar* _screenToolbar = nullptr;
   // What the screen toolbar is told once built, oldest first.
-  std::vector<std::pair<std::string, std::function<void(ScreenToolbar*)>>>
-      _screenToolbarSteps;
+  PartSteps<ScreenToolbar> _screenToolbarSteps;
   // What the recording toolbar is told once built, oldest first, and
   // where it was last placed (whether below the info bar's row).
-  std::vector<std::function<void(RecordToolbar*)>> _recordToolbarSteps;
+  PartSteps<RecordToolbar> _recordToolbarSteps;
   bool _recordBarPlaced = false;
   bool _recordBarBelowInfo = false;
   // The own camera and microphone as the screen toolbar's buttons show
