@@ -202,7 +202,7 @@ void RoomWindow::buildModulePages(const RoomModules& modules) {
   _screenPage = new CScreenPage(this, this, modules.screen);
   _whiteBoard = new CWhiteBoard(this, this, modules.whiteboard);
   _remoteMod = new CRemoteMod(this, this, modules.remote);
-  _netStateDlg = new CnetStateDlg(this);
+  // The network state dialog comes when first shown (getNetStateDlg).
   _exporter = modules.exporter;
   RecordManagerParts recordParts;
   recordParts.settings = _settings;
@@ -226,10 +226,44 @@ void RoomWindow::connectVideoPage() {
           &RoomWindow::onCenterDoubleClicked);
   connect(_videoPage, &CVideoPage::sigvideoRightClickded, this,
           &RoomWindow::slot_rightclicked);
-  connect(_netStateDlg, &CnetStateDlg::sig_operate_local, _videoPage,
-          &CVideoPage::openLocaCamera);
-  connect(_netStateDlg, &CnetStateDlg::sig_operate_remote, _videoPage,
-          &CVideoPage::SubAllRemoteVideos);
+}
+
+void RoomWindow::buildNetStateDlg() {
+  _netStateDlg = new CnetStateDlg(this);
+  if (_videoPage) {
+    connect(_netStateDlg, &CnetStateDlg::sig_operate_local, _videoPage,
+            &CVideoPage::openLocaCamera);
+    connect(_netStateDlg, &CnetStateDlg::sig_operate_remote, _videoPage,
+            &CVideoPage::SubAllRemoteVideos);
+  }
+  // Its hint is the window's child: stacked where it would have been had
+  // it come with the window, right above the module pages, under what was
+  // made after them.
+  QWidget* hint = _netStateDlg->hint();
+  const QObjectList& siblings = children();
+  const int after = _remoteMod ? siblings.indexOf(_remoteMod) : -1;
+  for (int i = after + 1; hint && after >= 0 && i < siblings.size(); ++i) {
+    QWidget* next = qobject_cast<QWidget*>(siblings.at(i));
+    if (next && next != hint && !next->isWindow()) {
+      hint->stackUnder(next);
+      break;
+    }
+  }
+}
+
+CnetStateDlg* RoomWindow::getNetStateDlg() const {
+  if (!_netStateDlg && _room) {
+    auto* self = const_cast<RoomWindow*>(this);
+    self->buildNetStateDlg();
+    self->_netStateSteps.built(_netStateDlg);
+  }
+  return _netStateDlg;
+}
+
+void RoomWindow::toNetStateDlg(const char* key,
+                               std::function<void(CnetStateDlg*)> step) {
+  if (_netStateDlg || _room)
+    _netStateSteps.to(_netStateDlg, std::move(step), key);
 }
 
 namespace {
@@ -699,8 +733,9 @@ void RoomWindow::updateCameraState(bool on) {
     if (QToolButton* b = buttonOf(bar, "sc_locacamera"))
       b->setChecked(on);
   });
-  if (_netStateDlg)
-    _netStateDlg->setLocalVideoState(on);
+  toNetStateDlg("localVideo", [on](CnetStateDlg* dlg) {
+    dlg->setLocalVideoState(on);
+  });
   showToolbar(true);
   qDebug().nospace() << "update camera state = " << on;
 }

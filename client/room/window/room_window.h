@@ -170,7 +170,12 @@ class RoomWindow : public QWidget,
   // The recording toolbar if it was built, else null; builds nothing.
   RecordToolbar* builtRecordToolbar() const { return _recordToolbar; }
   RoomInfoToolBar* getRoomInfoToolBar() const { return _roomInfoBar; }
-  CnetStateDlg* getNetStateDlg() const { return _netStateDlg; }
+  // The network state dialog, built when first shown (the pointer over
+  // the info bar's network mark) or asked for, with the own camera's state
+  // and the place the window gave it.
+  CnetStateDlg* getNetStateDlg() const;
+  // The network state dialog if it was built, else null; builds nothing.
+  CnetStateDlg* builtNetStateDlg() const { return _netStateDlg; }
   // The panels and device menus below are built when first asked for (a
   // meeting seldom opens them; building them all would slow every join);
   // none without a room.
@@ -560,6 +565,10 @@ class RoomWindow : public QWidget,
   void buildFrameToolbar();
   void buildScreenToolbar();
   void buildRecordToolbar();
+  void buildNetStateDlg();
+  // Runs |step| on the network state dialog now if it is built, else when
+  // it is; a later step of the same |key| replaces a waiting one.
+  void toNetStateDlg(const char* key, std::function<void(CnetStateDlg*)> step);
   // Runs |step| on the recording toolbar now if it is built, else when it
   // is.
   void toRecordToolbar(std::function<void(RecordToolbar*)> step);
@@ -643,6 +652,8 @@ class RoomWindow : public QWidget,
   // What the recording toolbar is told once built, oldest first, and
   // where it was last placed (whether below the info bar's row).
   PartSteps<RecordToolbar> _recordToolbarSteps;
+  // What the network state dialog is told once built, oldest first.
+  PartSteps<CnetStateDlg> _netStateSteps;
   bool _recordBarPlaced = false;
   bool _recordBarBelowInfo = false;
   // The own camera and microphone as the screen toolbar's buttons show
