@@ -474,6 +474,8 @@ void CUsersPage::updateAudioLevels(const vexo::nyx::AudioInfo& info) {
   // level in the lists' range (1 to 9; others are ignored, as the lists
   // do), found through the lists' index rather than a walk over the rows.
   QHash<QString, int> levels;
+  // Room for every entry at once: no growing and rehashing per report.
+  levels.reserve(int(info.activeStreams.size()) + 1);
   auto take = [&levels](const QString& uid, int level) {
     if (level > 0 && level <= 9)
       levels[uid] = level;
