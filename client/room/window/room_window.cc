@@ -173,7 +173,7 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
     _screenRecorder = _ownScreenRecorder.get();
   }
   setMouseTracking(true);
-  _msgBox = new MsgBox(nullptr);
+  // The confirmation box comes with the first question (getMsgBox).
   if (settings()->getRoomParams().is_remote_control_on && _remoteMod)
     _remoteTitle = new CRemoteTitleLab(_remoteMod, this);
 
@@ -249,6 +249,12 @@ void RoomWindow::buildNetStateDlg() {
       break;
     }
   }
+}
+
+MsgBox* RoomWindow::getMsgBox() const {
+  if (!_msgBox && _room)
+    const_cast<RoomWindow*>(this)->_msgBox = new MsgBox(nullptr);
+  return _msgBox;
 }
 
 CnetStateDlg* RoomWindow::getNetStateDlg() const {

@@ -186,7 +186,8 @@ class RoomWindow : public QWidget,
   // True once the invite page was built.
   bool hasInvitePage() const { return _invitePage; }
   CTipsMsg* getTipsMsg() const { return _tipsMsg; }
-  MsgBox* getMsgBox() const { return _msgBox; }
+  // The host's confirmation box, built with the first question.
+  MsgBox* getMsgBox() const;
   CAudioSetMenu* getAudioSetMenu() const;
   CVideoSetMenu* getVideoSetMenu() const;
   QToolButton* leftPageButton() const { return _leftPageBtn; }

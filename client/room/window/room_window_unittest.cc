@@ -43,6 +43,7 @@
 #include "room/video/c_video_page.h"
 #include "room/video/c_video_view.h"
 #include "room/video/video_host_wgt.h"
+#include "shell/msg_box.h"
 #include "room/window/c_users_page.h"
 #include "room/participants/c_user_page_ui.h"
 #include "settings/c_audio_set_menu.h"
@@ -442,6 +443,26 @@ TEST_F(RoomWindowTest, TheNetworkStateDialogComesWithTheFirstHoverInItsPlaceAndS
   EXPECT_TRUE(local->isChecked());
   EXPECT_EQ(local->text(), QString::fromUtf8("关闭本地视频"));
   EXPECT_EQ(w->getNetStateDlg(), dlg);
+}
+
+// The host's confirmation box is no window of the join: the first
+// question builds it, and later questions use the same box.
+TEST_F(RoomWindowTest, TheConfirmationBoxComesWithTheFirstQuestion) {
+  auto boxes = [] {
+    int n = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      n += qobject_cast<MsgBox*>(top) ? 1 : 0;
+    return n;
+  };
+  const int before = boxes();
+  RoomWindow* w = build();
+  EXPECT_EQ(boxes(), before);
+  MsgBox* box = w->getMsgBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(boxes(), before + 1);
+  EXPECT_EQ(w->getMsgBox(), box);
+  window.reset();
+  EXPECT_EQ(boxes(), before);
 }
 
 TEST_F(RoomWindowTest, TheRecordButtonsOfBothToolbarsReachTheRecordManager) {
