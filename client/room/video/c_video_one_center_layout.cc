@@ -10,8 +10,9 @@ CVideoOneCenterLayout::CVideoOneCenterLayout(QWidget* parent)
     : QObject(nullptr),
       m_bar(new CVideosBar(parent)),
       m_center(new CVideoView(parent, false)),
-      m_alternate(new CVideoView(parent, true)),
       m_parent(parent) {
+  // The alternate view comes with the first shared screen
+  // (alternateView).
   m_bar->show();
   m_center->hide();
   m_center->setCenterMode(true);
@@ -32,20 +33,24 @@ QLayout* CVideoOneCenterLayout::getLayout() {
 void CVideoOneCenterLayout::initLayout() {
   m_box = new QHBoxLayout(m_parent);
   m_box->addWidget(m_center, 0);
-  m_box->addWidget(m_alternate, 0);
+  if (m_alternate)
+    m_box->addWidget(m_alternate, 0);
   m_box->addWidget(m_bar, 0);
   m_center->hide();
-  m_alternate->hide();
+  if (m_alternate)
+    m_alternate->hide();
   m_bar->hide();
   m_center->setCenterMode(true);
-  m_alternate->setCenterMode(true);
+  if (m_alternate)
+    m_alternate->setCenterMode(true);
   m_box->setMargin(0);
   m_box->setSpacing(0);
 }
 
 void CVideoOneCenterLayout::visibilityAfterAdding() {
   const int n = m_bar->views().count();
-  CVideoView* shown = m_alternate->hasVideo() ? m_alternate.data() : m_center.data();
+  CVideoView* shown =
+      m_alternate && m_alternate->hasVideo() ? m_alternate.data() : m_center.data();
   if (n == 1 || CSettingManager::instance()->isAvcMode()) {
     m_bar->hide();
     shown->show();
@@ -134,10 +139,63 @@ void CVideoOneCenterLayout::onVideoSelected(CVideoView* view, int status) {
 void CVideoOneCenterLayout::showAlternateView(bool on) {
   if (on) {
     m_center->hide();
-    m_alternate->show();
+    alternateView()->show();
     m_alternate->update();
   } else {
-    m_alternate->hide();
+    if (m_alternate)
+      m_alternate->hide();
     m_center->show();
   }
+}
+
+CVideoView* CVideoOneCenterLayout::alternateView() const {
+  if (!m_alternate && m_center)
+    const_cast<CVideoOneCenterLayout*>(this)->makeAlternateView();
+  return m_alternate;
+}
+
+namespace {
+
+// The widgets of |root| (itself first) that take focus by the tab key, in
+// the order of the focus chain.
+QList<QWidget*> tabStops(QWidget* root) {
+  QList<QWidget*> stops;
+  QWidget* w = root;
+  do {
+    if ((w == root || root->isAncestorOf(w)) &&
+        (w->focusPolicy() & Qt::TabFocus))
+      stops << w;
+    w = w->nextInFocusChain();
+  } while (w && w != root);
+  return stops;
+}
+
+}  // namespace
+
+void CVideoOneCenterLayout::makeAlternateView() {
+  m_alternate = new CVideoView(m_parent, true);
+  if (m_box)
+    m_box->insertWidget(m_box->indexOf(m_center) + 1, m_alternate, 0);
+  m_alternate->hide();
+  m_alternate->setCenterMode(true);
+  // Stacked right above the centre, under the siblings made after it.
+  if (m_parent) {
+    const QObjectList& siblings = m_parent->children();
+    for (int i = siblings.indexOf(m_center) + 1; i > 0 && i < siblings.size(); ++i) {
+      QWidget* next = qobject_cast<QWidget*>(siblings.at(i));
+      if (next && next != m_alternate && !next->isWindow()) {
+        m_alternate->stackUnder(next);
+        break;
+      }
+    }
+  }
+  // Its tab stops right after the centre's.
+  const QList<QWidget*> centre = tabStops(m_center);
+  QWidget* before = centre.isEmpty() ? nullptr : centre.last();
+  for (QWidget* stop : tabStops(m_alternate)) {
+    if (before)
+      QWidget::setTabOrder(before, stop);
+    before = stop;
+  }
+  Q_EMIT alternateViewMade(m_alternate);
 }

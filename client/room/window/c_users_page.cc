@@ -103,7 +103,9 @@ bool CUsersPage::readHandText(const std::string& userData, bool& up) {
 CUsersPage::CUsersPage(QWidget* parent, RoomWindowFace* roomWnd,
                        vexo::nyx::IMUserManager* module)
     : CDetailMod(parent, roomWnd, module) {
-  registerClientMetaTypes();
+  // Once per process: the names stay registered.
+  static const bool registered = (registerClientMetaTypes(), true);
+  (void)registered;
   setObjectName("usersPage");
   setWindowModality(Qt::WindowModal);
   // The docked list lives in the room window and shows its tip row; the
