@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include "room/pages/made_later.h"
 #include "room/video/c_video_view.h"
 #include "room/video/c_videos_bar.h"
 #include "shell/setting_manager.h"
@@ -154,48 +155,13 @@ CVideoView* CVideoOneCenterLayout::alternateView() const {
   return m_alternate;
 }
 
-namespace {
-
-// The widgets of |root| (itself first) that take focus by the tab key, in
-// the order of the focus chain.
-QList<QWidget*> tabStops(QWidget* root) {
-  QList<QWidget*> stops;
-  QWidget* w = root;
-  do {
-    if ((w == root || root->isAncestorOf(w)) &&
-        (w->focusPolicy() & Qt::TabFocus))
-      stops << w;
-    w = w->nextInFocusChain();
-  } while (w && w != root);
-  return stops;
-}
-
-}  // namespace
-
 void CVideoOneCenterLayout::makeAlternateView() {
   m_alternate = new CVideoView(m_parent, true);
   if (m_box)
     m_box->insertWidget(m_box->indexOf(m_center) + 1, m_alternate, 0);
   m_alternate->hide();
   m_alternate->setCenterMode(true);
-  // Stacked right above the centre, under the siblings made after it.
-  if (m_parent) {
-    const QObjectList& siblings = m_parent->children();
-    for (int i = siblings.indexOf(m_center) + 1; i > 0 && i < siblings.size(); ++i) {
-      QWidget* next = qobject_cast<QWidget*>(siblings.at(i));
-      if (next && next != m_alternate && !next->isWindow()) {
-        m_alternate->stackUnder(next);
-        break;
-      }
-    }
-  }
-  // Its tab stops right after the centre's.
-  const QList<QWidget*> centre = tabStops(m_center);
-  QWidget* before = centre.isEmpty() ? nullptr : centre.last();
-  for (QWidget* stop : tabStops(m_alternate)) {
-    if (before)
-      QWidget::setTabOrder(before, stop);
-    before = stop;
-  }
+  // In the stack and among the tab stops right after the centre.
+  made_later::placeAfter(m_alternate, m_center);
   Q_EMIT alternateViewMade(m_alternate);
 }

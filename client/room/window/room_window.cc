@@ -34,6 +34,7 @@
 #include "room/pages/c_screen_page.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/pages/c_white_board.h"
+#include "room/pages/made_later.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/toolbars/record_toolbar.h"
 #include "room/toolbars/screen_toolbar.h"
@@ -236,19 +237,11 @@ void RoomWindow::buildNetStateDlg() {
     connect(_netStateDlg, &CnetStateDlg::sig_operate_remote, _videoPage,
             &CVideoPage::SubAllRemoteVideos);
   }
-  // Its hint is the window's child: stacked where it would have been had
-  // it come with the window, right above the module pages, under what was
-  // made after them.
-  QWidget* hint = _netStateDlg->hint();
-  const QObjectList& siblings = children();
-  const int after = _remoteMod ? siblings.indexOf(_remoteMod) : -1;
-  for (int i = after + 1; hint && after >= 0 && i < siblings.size(); ++i) {
-    QWidget* next = qobject_cast<QWidget*>(siblings.at(i));
-    if (next && next != hint && !next->isWindow()) {
-      hint->stackUnder(next);
-      break;
-    }
-  }
+  // Its hint is the window's child: where it would have been had it come
+  // with the window, right after the module pages (in the stack and among
+  // the tab stops).
+  if (_remoteMod)
+    made_later::placeAfter(_netStateDlg->hint(), _remoteMod);
 }
 
 MsgBox* RoomWindow::getMsgBox() const {
