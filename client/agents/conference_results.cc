@@ -33,61 +33,86 @@ QString Agent_ConfNtyMsg::toString() const {
   return toString(QLatin1String());
 }
 
+namespace {
+
+// One field of the notice's text form: its label (with the comma before
+// it) and the text or the number it shows.
+struct NoticeField {
+  const char16_t* label;
+  int labelSize;
+  const QString Agent_ConfNtyMsg::*text;  // else the number
+  const int Agent_ConfNtyMsg::*number;
+};
+
+template <int N>
+constexpr NoticeField textField(const char16_t (&label)[N],
+                                const QString Agent_ConfNtyMsg::*text) {
+  return {label, N - 1, text, nullptr};
+}
+template <int N>
+constexpr NoticeField numberField(const char16_t (&label)[N],
+                                  const int Agent_ConfNtyMsg::*number) {
+  return {label, N - 1, nullptr, number};
+}
+
+// The labels are UTF-16 already, made when the program was built.
+constexpr NoticeField kNoticeFields[] = {
+    numberField(u"type=", &Agent_ConfNtyMsg::type),
+    textField(u",confId=", &Agent_ConfNtyMsg::confId),
+    textField(u",memberId=", &Agent_ConfNtyMsg::memberId),
+    numberField(u",memberIdType=", &Agent_ConfNtyMsg::memberIdType),
+    textField(u",inviter=", &Agent_ConfNtyMsg::inviter),
+    numberField(u",action=", &Agent_ConfNtyMsg::action),
+    textField(u",invitationId=", &Agent_ConfNtyMsg::invitationId),
+    textField(u",invitee=", &Agent_ConfNtyMsg::invitee),
+    numberField(u",inviteeIdType=", &Agent_ConfNtyMsg::inviteeIdType),
+    numberField(u",inviterIdType=", &Agent_ConfNtyMsg::inviterIdType),
+    textField(u",cause=", &Agent_ConfNtyMsg::cause),
+    textField(u",appData=", &Agent_ConfNtyMsg::appData),
+    numberField(u",state=", &Agent_ConfNtyMsg::state),
+    textField(u",cmdData=", &Agent_ConfNtyMsg::cmdData)};
+constexpr int kNoticeFieldCount =
+    int(sizeof kNoticeFields / sizeof kNoticeFields[0]);
+
+}  // namespace
+
 QString Agent_ConfNtyMsg::toString(QLatin1String prefix) const {
   // The exact length first, then one pass over the parts into the one
   // buffer: a chain of arg() calls rescans the whole text for each of the
   // fourteen fields (and takes a value holding "%2" for a place marker).
-  // The labels are UTF-16 already, made when the program was built.
-  struct Part {
-    QString label;
-    const QString* text;  // else the number
-    int number;
-    char digits[12];
-    const char* begin;
-  };
-  Part parts[] = {{QStringLiteral("type="), nullptr, type, {}, nullptr},
-                  {QStringLiteral(",confId="), &confId, 0, {}, nullptr},
-                  {QStringLiteral(",memberId="), &memberId, 0, {}, nullptr},
-                  {QStringLiteral(",memberIdType="), nullptr, memberIdType, {}, nullptr},
-                  {QStringLiteral(",inviter="), &inviter, 0, {}, nullptr},
-                  {QStringLiteral(",action="), nullptr, action, {}, nullptr},
-                  {QStringLiteral(",invitationId="), &invitationId, 0, {}, nullptr},
-                  {QStringLiteral(",invitee="), &invitee, 0, {}, nullptr},
-                  {QStringLiteral(",inviteeIdType="), nullptr, inviteeIdType, {}, nullptr},
-                  {QStringLiteral(",inviterIdType="), nullptr, inviterIdType, {}, nullptr},
-                  {QStringLiteral(",cause="), &cause, 0, {}, nullptr},
-                  {QStringLiteral(",appData="), &appData, 0, {}, nullptr},
-                  {QStringLiteral(",state="), nullptr, state, {}, nullptr},
-                  {QStringLiteral(",cmdData="), &cmdData, 0, {}, nullptr}};
+  char digits[kNoticeFieldCount][12];
+  const char* begins[kNoticeFieldCount];
   int length = prefix.size();
-  for (Part& p : parts) {
-    length += p.label.size();
-    if (p.text) {
-      length += p.text->size();
+  for (int i = 0; i < kNoticeFieldCount; ++i) {
+    const NoticeField& f = kNoticeFields[i];
+    length += f.labelSize;
+    if (f.text) {
+      length += (this->*f.text).size();
     } else {
-      p.begin = decimal(p.number, p.digits + sizeof p.digits);
-      length += int(p.digits + sizeof p.digits - p.begin);
+      begins[i] = decimal(this->*f.number, digits[i] + sizeof digits[i]);
+      length += int(digits[i] + sizeof digits[i] - begins[i]);
     }
   }
 
-  QString text(length, Qt::Uninitialized);
-  QChar* out = text.data();
-  const auto copy = [&out](const QString& part) {
-    out = std::copy(part.constData(), part.constData() + part.size(), out);
-  };
-  const auto latin1 = [&out](const char* begin, const char* end) {
+  QString out(length, Qt::Uninitialized);
+  char16_t* at = reinterpret_cast<char16_t*>(out.data());
+  const auto latin1 = [&at](const char* begin, const char* end) {
     while (begin != end)
-      *out++ = QLatin1Char(*begin++);
+      *at++ = char16_t(static_cast<unsigned char>(*begin++));
   };
   latin1(prefix.data(), prefix.data() + prefix.size());
-  for (const Part& p : parts) {
-    copy(p.label);
-    if (p.text)
-      copy(*p.text);
-    else
-      latin1(p.begin, p.digits + sizeof p.digits);
+  for (int i = 0; i < kNoticeFieldCount; ++i) {
+    const NoticeField& f = kNoticeFields[i];
+    at = std::copy(f.label, f.label + f.labelSize, at);
+    if (f.text) {
+      const QString& text = this->*f.text;
+      const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
+      at = std::copy(from, from + text.size(), at);
+    } else {
+      latin1(begins[i], digits[i] + sizeof digits[i]);
+    }
   }
-  return text;
+  return out;
 }
 
 void registerConferenceResultTypes() {

@@ -34,32 +34,26 @@ CAudioPage::CAudioPage(QWidget* parent,
   qRegisterMetaType<vexo::nyx::AudioInfo>("vexo::nyx::AudioInfo");
   _lastLargerMs = _clock();
 
-  connect(this,
-          SIGNAL(sig_onMicrophoneStatusNotify(vexo::nyx::MicrophoneStatus,
-                                              const vexo::UserId&)),
-          this,
-          SLOT(slot_onMicrophoneStatusNotify(vexo::nyx::MicrophoneStatus,
-                                             const vexo::UserId&)));
-  connect(this,
-          SIGNAL(sig_onAudioLevelMonitorNotify(const vexo::nyx::AudioInfo&)),
-          this,
-          SLOT(slot_onAudioLevelMonitorNotify(const vexo::nyx::AudioInfo&)));
-  connect(this, SIGNAL(sig_onOpenMicrophoneResult(Result)), this,
-          SLOT(slot_onOpenMicrophoneResult(Result)));
-  connect(this, SIGNAL(sig_onCloseMicrophoneResult(Result)), this,
-          SLOT(slot_onCloseMicrophoneResult(Result)));
-  connect(this, SIGNAL(sig_onMicrophonePlugin(const vexo::nyx::Microphone&)),
-          this, SLOT(slot_onMicrophonePlugin(const vexo::nyx::Microphone&)));
-  connect(this, SIGNAL(sig_onMicrophonePlugout(const vexo::nyx::Microphone&)),
-          this, SLOT(slot_onMicrophonePlugout(const vexo::nyx::Microphone&)));
-  connect(this, SIGNAL(sig_onSpeakerPlugin(const Speaker&)), this,
-          SLOT(slot_onSpeakerPlugin(const Speaker&)));
-  connect(this, SIGNAL(sig_onSpeakerPlugout(const Speaker&)), this,
-          SLOT(slot_onSpeakerPlugout(const Speaker&)));
-  connect(this, SIGNAL(sig_onMicrophoneVolumeChanged(uint32)), this,
-          SLOT(slot_onMicrophoneVolumeChanged(uint32)));
-  connect(this, SIGNAL(sig_onSpeakerVolumeChanged(uint32)), this,
-          SLOT(slot_onSpeakerVolumeChanged(uint32)));
+  connect(this, &CAudioPage::sig_onMicrophoneStatusNotify, this,
+          &CAudioPage::slot_onMicrophoneStatusNotify);
+  connect(this, &CAudioPage::sig_onAudioLevelMonitorNotify, this,
+          &CAudioPage::slot_onAudioLevelMonitorNotify);
+  connect(this, &CAudioPage::sig_onOpenMicrophoneResult, this,
+          &CAudioPage::slot_onOpenMicrophoneResult);
+  connect(this, &CAudioPage::sig_onCloseMicrophoneResult, this,
+          &CAudioPage::slot_onCloseMicrophoneResult);
+  connect(this, &CAudioPage::sig_onMicrophonePlugin, this,
+          &CAudioPage::slot_onMicrophonePlugin);
+  connect(this, &CAudioPage::sig_onMicrophonePlugout, this,
+          &CAudioPage::slot_onMicrophonePlugout);
+  connect(this, &CAudioPage::sig_onSpeakerPlugin, this,
+          &CAudioPage::slot_onSpeakerPlugin);
+  connect(this, &CAudioPage::sig_onSpeakerPlugout, this,
+          &CAudioPage::slot_onSpeakerPlugout);
+  connect(this, &CAudioPage::sig_onMicrophoneVolumeChanged, this,
+          &CAudioPage::slot_onMicrophoneVolumeChanged);
+  connect(this, &CAudioPage::sig_onSpeakerVolumeChanged, this,
+          &CAudioPage::slot_onSpeakerVolumeChanged);
 
   // The engine may call either listener at once, from its own thread.
   if (_module)

@@ -10,6 +10,7 @@
 #include "mainwindow/addressbook/address_book_person.h"
 #include "mainwindow/widgets/chat_msg_item.h"
 #include "room/faces/room_window_face.h"
+#include "room/pages/made_later.h"
 #include "room/toolbars/c_num_tool_button.h"
 #include "shell/message_boxes.h"
 
@@ -47,19 +48,12 @@ CChatPageUI* CChatsPage::getChatPageUI() const {
   self->chatWnd_ = new CChatPageUI(self, clock_);
   connect(chatWnd_.data(), &CChatPageUI::sig_sendMssage, self,
           &CChatsPage::slot_sendMessage);
-  const QList<std::function<void(CChatPageUI*)>> steps =
-      std::move(self->unbuiltSteps_);
-  self->unbuiltSteps_.clear();
-  for (const auto& step : steps)
-    step(chatWnd_);
+  self->unbuiltSteps_.built(chatWnd_);
   return chatWnd_;
 }
 
 void CChatsPage::toChatWindow(std::function<void(CChatPageUI*)> step) {
-  if (chatWnd_)
-    step(chatWnd_);
-  else
-    unbuiltSteps_.append(std::move(step));
+  unbuiltSteps_.to(chatWnd_, std::move(step));
 }
 
 CChatBubble* CChatsPage::getChatBubble() const {
@@ -71,17 +65,8 @@ CChatBubble* CChatsPage::getChatBubble() const {
   self->bubble_ = new CChatBubble(parent);
   connect(bubble_.data(), &CChatBubble::sig_clcik_bubbleMsg, self,
           &CChatsPage::slot_clickBubbleMsg);
-  if (parent) {
-    // Stacked right above the page, under the siblings made after it.
-    const QObjectList& siblings = parent->children();
-    for (int i = siblings.indexOf(self) + 1; i > 0 && i < siblings.size(); ++i) {
-      QWidget* next = qobject_cast<QWidget*>(siblings.at(i));
-      if (next && next != bubble_ && !next->isWindow()) {
-        bubble_->stackUnder(next);
-        break;
-      }
-    }
-  }
+  // Stacked right above the page, under the siblings made after it.
+  made_later::stackAfter(bubble_, self);
   return bubble_;
 }
 

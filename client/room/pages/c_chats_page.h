@@ -20,6 +20,7 @@
 #include "room/pages/c_chat_bubble.h"
 #include "room/pages/c_chat_page_ui.h"
 #include "room/pages/c_detail_mod.h"
+#include "room/pages/part_steps.h"
 
 using Message = vexo::nyx::Message;
 
@@ -107,7 +108,7 @@ class CChatsPage : public CDetailMod<vexo::nyx::IMChat,
   int unread_ = 0;
   QPointer<CChatPageUI> chatWnd_;
   // What the chat window is told once built, oldest first.
-  QList<std::function<void(CChatPageUI*)>> unbuiltSteps_;
+  PartSteps<CChatPageUI> unbuiltSteps_;
   QPointer<CChatBubble> bubble_;
   bool bubbleMade_ = false;
   // Own texts handed to the IM agent, waiting for its pre-send result, in

@@ -30,18 +30,18 @@ CWhiteBoard::CWhiteBoard(QWidget* parent,
   QMetaType::registerNormalizedTypedef("AnnotationId", text);
   qRegisterMetaType<vexo::nyx::Result>("Result");
 
-  connect(this, SIGNAL(sig_onCreateBoardNotify(const Whiteboard)), this,
-          SLOT(slot_onCreateBoardNotify(const Whiteboard)));
-  connect(this, SIGNAL(sig_onRemoveBoardNotify(const BoardId)), this,
-          SLOT(slot_onRemoveBoardNotify(const BoardId)));
-  connect(this, SIGNAL(sig_onUpdateBoardNotify(const Whiteboard)), this,
-          SLOT(slot_onUpdateBoardNotify(const Whiteboard)));
-  connect(this, SIGNAL(sig_onShareBoardNotify(const Whiteboard)), this,
-          SLOT(slot_onShareBoardNotify(const Whiteboard)));
-  connect(this, SIGNAL(sig_onCloseBoardNotify(const BoardId)), this,
-          SLOT(slot_onCloseBoardNotify(const BoardId)));
-  connect(this, SIGNAL(sig_onSaveBmpNotify(Result, std::string)), this,
-          SLOT(slot_onSaveBmpNotify(Result, std::string)));
+  connect(this, &CWhiteBoard::sig_onCreateBoardNotify, this,
+          &CWhiteBoard::slot_onCreateBoardNotify);
+  connect(this, &CWhiteBoard::sig_onRemoveBoardNotify, this,
+          &CWhiteBoard::slot_onRemoveBoardNotify);
+  connect(this, &CWhiteBoard::sig_onUpdateBoardNotify, this,
+          &CWhiteBoard::slot_onUpdateBoardNotify);
+  connect(this, &CWhiteBoard::sig_onShareBoardNotify, this,
+          &CWhiteBoard::slot_onShareBoardNotify);
+  connect(this, &CWhiteBoard::sig_onCloseBoardNotify, this,
+          &CWhiteBoard::slot_onCloseBoardNotify);
+  connect(this, &CWhiteBoard::sig_onSaveBmpNotify, this,
+          &CWhiteBoard::slot_onSaveBmpNotify);
 
   if (_module)
     _annotation = _module->getAnnotationInternal();

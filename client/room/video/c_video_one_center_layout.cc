@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include "room/pages/made_later.h"
 #include "room/video/c_video_view.h"
 #include "room/video/c_videos_bar.h"
 #include "shell/setting_manager.h"
@@ -10,8 +11,9 @@ CVideoOneCenterLayout::CVideoOneCenterLayout(QWidget* parent)
     : QObject(nullptr),
       m_bar(new CVideosBar(parent)),
       m_center(new CVideoView(parent, false)),
-      m_alternate(new CVideoView(parent, true)),
       m_parent(parent) {
+  // The alternate view comes with the first shared screen
+  // (alternateView).
   m_bar->show();
   m_center->hide();
   m_center->setCenterMode(true);
@@ -32,20 +34,24 @@ QLayout* CVideoOneCenterLayout::getLayout() {
 void CVideoOneCenterLayout::initLayout() {
   m_box = new QHBoxLayout(m_parent);
   m_box->addWidget(m_center, 0);
-  m_box->addWidget(m_alternate, 0);
+  if (m_alternate)
+    m_box->addWidget(m_alternate, 0);
   m_box->addWidget(m_bar, 0);
   m_center->hide();
-  m_alternate->hide();
+  if (m_alternate)
+    m_alternate->hide();
   m_bar->hide();
   m_center->setCenterMode(true);
-  m_alternate->setCenterMode(true);
+  if (m_alternate)
+    m_alternate->setCenterMode(true);
   m_box->setMargin(0);
   m_box->setSpacing(0);
 }
 
 void CVideoOneCenterLayout::visibilityAfterAdding() {
   const int n = m_bar->views().count();
-  CVideoView* shown = m_alternate->hasVideo() ? m_alternate.data() : m_center.data();
+  CVideoView* shown =
+      m_alternate && m_alternate->hasVideo() ? m_alternate.data() : m_center.data();
   if (n == 1 || CSettingManager::instance()->isAvcMode()) {
     m_bar->hide();
     shown->show();
@@ -134,10 +140,28 @@ void CVideoOneCenterLayout::onVideoSelected(CVideoView* view, int status) {
 void CVideoOneCenterLayout::showAlternateView(bool on) {
   if (on) {
     m_center->hide();
-    m_alternate->show();
+    alternateView()->show();
     m_alternate->update();
   } else {
-    m_alternate->hide();
+    if (m_alternate)
+      m_alternate->hide();
     m_center->show();
   }
+}
+
+CVideoView* CVideoOneCenterLayout::alternateView() const {
+  if (!m_alternate && m_center)
+    const_cast<CVideoOneCenterLayout*>(this)->makeAlternateView();
+  return m_alternate;
+}
+
+void CVideoOneCenterLayout::makeAlternateView() {
+  m_alternate = new CVideoView(m_parent, true);
+  if (m_box)
+    m_box->insertWidget(m_box->indexOf(m_center) + 1, m_alternate, 0);
+  m_alternate->hide();
+  m_alternate->setCenterMode(true);
+  // In the stack and among the tab stops right after the centre.
+  made_later::placeAfter(m_alternate, m_center);
+  Q_EMIT alternateViewMade(m_alternate);
 }

@@ -37,9 +37,19 @@ class CVideoOneCenterLayout : public QObject, public CVideoLayout {
   void showAlternateView(bool on);
 
   CVideosBar* bar() const { return m_bar; }
-  CVideoView* alternateView() const { return m_alternate; }
+  // The alternate view, made when first asked for (the first shared
+  // screen): next to the centre in the box, in the stack and in the focus
+  // chain, where a view made with the layout stands.
+  CVideoView* alternateView() const;
+  // The alternate view if it was made, else null; makes nothing.
+  CVideoView* builtAlternateView() const { return m_alternate; }
+
+ Q_SIGNALS:
+  // The alternate view was just made (its owner wires it).
+  void alternateViewMade(CVideoView* view);
 
  private:
+  void makeAlternateView();
   void visibilityAfterAdding();
   void visibilityAfterRemoving();
 

@@ -73,10 +73,14 @@ CVideoPage::CVideoPage(QWidget* parent,
   connect(centre, &CVideoView::rightClick, this, &CVideoPage::videoRightClick);
   connect(centre, &CVideoView::sig_status_selected, this,
           &CVideoPage::slot_status_selected_videopage);
-  CVideoView* alternate = _centerLayout->alternateView();
-  connect(alternate, &CVideoView::doubleClick, this,
-          &CVideoPage::videoCenterDoubleClick);
-  connect(alternate, &CVideoView::click, this, &CVideoPage::videoCenterVClick);
+  // The alternate view comes with the first shared screen.
+  connect(_centerLayout, &CVideoOneCenterLayout::alternateViewMade, this,
+          [this](CVideoView* alternate) {
+            connect(alternate, &CVideoView::doubleClick, this,
+                    &CVideoPage::videoCenterDoubleClick);
+            connect(alternate, &CVideoView::click, this,
+                    &CVideoPage::videoCenterVClick);
+          });
 
   _galleryLayout = new CVideoOneByOneLayout(this, roomWnd);
   // The gallery's right clicks are wired while it is current

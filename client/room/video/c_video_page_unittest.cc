@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -223,6 +224,63 @@ TEST_F(VideoPageTest, ViewEventsReachThePageSignals) {
   p.switchLayout(false, true);
   QCoreApplication::sendEvent(&p, &dbl);
   EXPECT_EQ(doubled.count(), 3);
+}
+
+// The alternate centre view is not made with the page: the first ask (a
+// shared screen) makes it hidden in centre mode, right after the centre in
+// the page's box, in its stack and among the tab stops, where a view made
+// with the page stands.
+TEST_F(VideoPageTest, TheAlternateViewComesWithTheFirstAskWhereItStood) {
+  CVideoPage& p = make();
+  CVideoOneCenterLayout* layout = p.centerLayout();
+  EXPECT_EQ(layout->builtAlternateView(), nullptr);
+  CVideoView* centre = layout->getCenterVideo();
+  // The tab stop that followed the centre's last one before.
+  QWidget* centreLast = nullptr;
+  for (QWidget* w = centre->nextInFocusChain(); w != centre; w = w->nextInFocusChain()) {
+    if (centre->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+      centreLast = w;
+  }
+  ASSERT_NE(centreLast, nullptr);
+  QWidget* followed = centreLast->nextInFocusChain();
+  while (followed->focusPolicy() == Qt::NoFocus && followed != centreLast)
+    followed = followed->nextInFocusChain();
+
+  CVideoView* alternate = layout->alternateView();
+  ASSERT_NE(alternate, nullptr);
+  EXPECT_EQ(layout->builtAlternateView(), alternate);
+  EXPECT_EQ(layout->alternateView(), alternate);
+  EXPECT_TRUE(alternate->isHidden());
+  EXPECT_EQ(alternate->parentWidget(), &p);
+  QHBoxLayout* box = qobject_cast<QHBoxLayout*>(layout->getLayout());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->indexOf(alternate), box->indexOf(centre) + 1);
+  EXPECT_EQ(box->indexOf(layout->bar()), box->indexOf(alternate) + 1);
+  // The stack: the page's child widgets, lowest first.
+  QList<QObject*> order;
+  for (QObject* child : p.children())
+    if (child->isWidgetType())
+      order << child;
+  EXPECT_EQ(order.indexOf(alternate), order.indexOf(centre) + 1);
+  // Its controls take the tab right after the centre's, before what followed.
+  QList<QWidget*> stops;
+  for (QWidget* w = centreLast->nextInFocusChain(); w != followed; w = w->nextInFocusChain()) {
+    if (w->focusPolicy() & Qt::TabFocus)
+      stops << w;
+  }
+  int own = 0;
+  for (QWidget* w : alternate->findChildren<QWidget*>())
+    own += (w->focusPolicy() & Qt::TabFocus) ? 1 : 0;
+  EXPECT_GT(own, 0);
+  EXPECT_EQ(stops.size(), own);
+  for (QWidget* stop : stops)
+    EXPECT_TRUE(alternate->isAncestorOf(stop));
+  // Shown, it takes the centre's place.
+  layout->showAlternateView(true);
+  EXPECT_FALSE(alternate->isHidden());
+  EXPECT_TRUE(centre->isHidden());
+  layout->showAlternateView(false);
+  EXPECT_TRUE(alternate->isHidden());
 }
 
 TEST_F(VideoPageTest, ViewsAreOnePerUserAndCameraAndTheOwnIsMarked) {

@@ -92,23 +92,14 @@ CVideoView::CVideoView(QWidget* parent, bool useGdi)
   m_audioTip->setObjectName("video_audioTip");
   m_caption = new QLabel(this);
   m_caption->setObjectName("video_labname");
-  m_bitstream = new QLabel(this);
-  m_bitstream->setObjectName("video_bitstream");
-  m_sizeLabel = new QLabel(this);
-  m_sizeLabel->setObjectName("video_size_lab");
+  // The stream's rate and size labels come with the first stream
+  // information (makeStreamLabels): most views never show them.
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   m_caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   m_caption->setMargin(1);
   m_caption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   m_caption->setFixedHeight(20);
   m_caption->setTextFormat(Qt::PlainText);
-  for (QLabel* stats : {m_bitstream, m_sizeLabel}) {
-    stats->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    stats->setTextFormat(Qt::PlainText);
-    stats->hide();
-  }
-  m_bitstream->setGeometry(2, 2, 50, 12);
-  m_sizeLabel->setGeometry(2, 15, 30, 12);
   m_audioTip->setGeometry(2, height() - 20, 20, 20);
 
   m_menuButton = new QPushButton(this);
@@ -204,7 +195,26 @@ void CVideoView::setAudioOpen(bool open) {
   relayout(size());
 }
 
+void CVideoView::makeStreamLabels() {
+  if (m_bitstream)
+    return;
+  m_bitstream = new QLabel(this);
+  m_bitstream->setObjectName("video_bitstream");
+  m_sizeLabel = new QLabel(this);
+  m_sizeLabel->setObjectName("video_size_lab");
+  for (QLabel* stats : {m_bitstream, m_sizeLabel}) {
+    stats->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    stats->setTextFormat(Qt::PlainText);
+    stats->hide();
+    // Where they stand had they come with the view: under its buttons.
+    stats->stackUnder(m_menuButton);
+  }
+  m_bitstream->setGeometry(2, 2, 50, 12);
+  m_sizeLabel->setGeometry(2, 15, 30, 12);
+}
+
 void CVideoView::setStreamInfo(const QString& rateText, const QString& sizeText) {
+  makeStreamLabels();
   if (rateText.isEmpty() || sizeText.isEmpty())
     return;
   m_bitstream->clear();
@@ -218,6 +228,10 @@ void CVideoView::setStreamInfo(const QString& rateText, const QString& sizeText)
 }
 
 void CVideoView::showStreamInfo(bool on) {
+  // Nothing to hide before there is something to show.
+  if (!on && !m_bitstream)
+    return;
+  makeStreamLabels();
   m_bitstream->setVisible(on);
   m_sizeLabel->setVisible(on);
   if (on)

@@ -116,13 +116,15 @@ class CVideoView : public QWidget {
 
  private:
   void relayout(const QSize& size);
+  void makeStreamLabels();
   void setLevelProperty(const char* value);
 
   CVideoView_qt* m_surface;
   QLabel* m_audioTip;
   QLabel* m_caption;
-  QLabel* m_bitstream;
-  QLabel* m_sizeLabel;
+  // Made with the first stream information (both or neither).
+  QLabel* m_bitstream = nullptr;
+  QLabel* m_sizeLabel = nullptr;
   QString m_deviceId;
   QString m_userId;
   QString m_userName;

@@ -310,6 +310,39 @@ TEST_F(VideoViewTest, ButtonsAndClicksEmitTheViewItself) {
   EXPECT_EQ(twice.size(), 1);
 }
 
+// The stream labels are not made with the view: the first stream
+// information makes them, hidden, in their places, stacked right under the
+// view's buttons as labels made with the view stand; hiding them before
+// makes nothing.
+TEST_F(VideoViewTest, TheStreamLabelsComeWithTheFirstStreamInformationWhereTheyStood) {
+  CVideoView view(nullptr, false);
+  EXPECT_EQ(view.findChild<QLabel*>("video_bitstream"), nullptr);
+  EXPECT_EQ(view.findChild<QLabel*>("video_size_lab"), nullptr);
+  view.showStreamInfo(false);
+  EXPECT_EQ(view.findChild<QLabel*>("video_bitstream"), nullptr);
+
+  view.setStreamInfo(QString(), QString());
+  QLabel* rate = view.findChild<QLabel*>("video_bitstream");
+  QLabel* size = view.findChild<QLabel*>("video_size_lab");
+  ASSERT_NE(rate, nullptr);
+  ASSERT_NE(size, nullptr);
+  EXPECT_TRUE(rate->isHidden());
+  EXPECT_TRUE(size->isHidden());
+  EXPECT_EQ(rate->geometry(), QRect(2, 2, 50, 12));
+  EXPECT_EQ(size->geometry(), QRect(2, 15, 30, 12));
+  EXPECT_EQ(rate->textFormat(), Qt::PlainText);
+  const QObjectList& order = view.children();
+  const int caption = order.indexOf(view.findChild<QLabel*>("video_labname"));
+  const int menu = order.indexOf(view.findChild<QPushButton*>("usermenu"));
+  EXPECT_LT(caption, order.indexOf(rate));
+  EXPECT_EQ(order.indexOf(rate) + 1, order.indexOf(size));
+  EXPECT_EQ(order.indexOf(size) + 1, menu);
+  view.setStreamInfo("300k", "640x360");
+  EXPECT_EQ(view.findChildren<QLabel*>("video_bitstream").size(), 1);
+  EXPECT_FALSE(rate->isHidden());
+  EXPECT_EQ(rate->text(), "300k");
+}
+
 TEST_F(VideoViewTest, StreamInfoNeedsBothTexts) {
   CVideoView view(nullptr, false);
   view.setStreamInfo("", "640x360");

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "room/pages/made_later.h"
 #include "room/video/video_host_wgt.h"
 #include "shell/setting_manager.h"
 
@@ -36,16 +37,38 @@ CVideosBar::CVideosBar(QWidget* parent) : QWidget(parent) {
     host = new VideoHostWgt(this, false);
     m_inner->addWidget(host);
   }
-  m_floatHost = new VideoHostWgt(parent, true);
-  m_floatHost->hide();
+  // The floating host comes with the floating mode (floatingHost).
   setMaximumWidth(m_maxWidth);
   setMouseTracking(true);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 }
 
 CVideosBar::~CVideosBar() {
-  m_floatHost->close();
-  delete m_floatHost;
+  if (m_floatHost) {
+    m_floatHost->close();
+    delete m_floatHost;
+  }
+}
+
+VideoHostWgt* CVideosBar::floatingHost() const {
+  if (!m_floatHost)
+    const_cast<CVideosBar*>(this)->makeFloatingHost();
+  return m_floatHost;
+}
+
+void CVideosBar::makeFloatingHost() {
+  m_floatHost = new VideoHostWgt(parentWidget(), true);
+  m_floatHost->hide();
+  // Where a host made with the bar stands: right after the bar.
+  made_later::placeAfter(m_floatHost, this);
+  for (CVideoView* view : m_floatCandidates.views())
+    m_floatHost->candidates().append(view);
+  m_floatCandidates.clear();
+  m_floatSteps.built(m_floatHost);
+}
+
+CVideoList& CVideosBar::floatCandidates() {
+  return m_floatHost ? m_floatHost->candidates() : m_floatCandidates;
 }
 
 bool CVideosBar::shows(const CVideoView* view, const QString& userId) {
@@ -85,9 +108,10 @@ void CVideosBar::attachView(CVideoView* view) {
 
 CVideoView* CVideosBar::pickHost(CVideoView* view) {
   if (m_floating) {
-    if (m_floatHost->view()->isPlaceholder()) {
-      m_floatHost->show();
-      return m_floatHost->view();
+    VideoHostWgt* floating = floatingHost();
+    if (floating->view()->isPlaceholder()) {
+      floating->show();
+      return floating->view();
     }
     return nullptr;
   }
@@ -107,9 +131,10 @@ void CVideosBar::addVideo(CVideoView* view) {
     m_views.append(view);
     attachView(view);
     CVideoView* target = pickHost(view);
-    for (VideoHostWgt* host : {m_floatHost, m_hosts[1], m_hosts[2]}) {
-      if (!host->candidates().contains(view))
-        host->candidates().append(view);
+    for (CVideoList* list : {&floatCandidates(), &m_hosts[1]->candidates(),
+                             &m_hosts[2]->candidates()}) {
+      if (!list->contains(view))
+        list->append(view);
     }
     if (avcMode()) {
       if (view->getUserName() == kMixerName)
@@ -264,7 +289,7 @@ void CVideosBar::makeCenter(CVideoView* view) {
 }
 
 void CVideosBar::refillFloating() {
-  CVideoView* hostView = m_floatHost->view();
+  CVideoView* hostView = floatingHost()->view();
   if (m_center && m_views.contains(m_center) &&
       !(m_layoutCenter && m_layoutCenter->isVisible())) {
     showIn(hostView, m_center);
@@ -305,17 +330,21 @@ void CVideosBar::releaseView(CVideoView* view) {
     m_center = nullptr;
   const QString user = view->getUserId();
   for (VideoHostWgt* host : {m_hosts[1], m_hosts[2], m_floatHost}) {
+    if (!host)
+      continue;
     host->candidates().remove(view);
     if (shows(host->view(), user))
       makePlaceholder(host->view());
   }
+  if (!m_floatHost)
+    m_floatCandidates.remove(view);
   // The own slot does not keep a view that left.
   if (view->isLocal() && shows(m_hosts[0]->view(), user) &&
       !firstOwnView())
     makePlaceholder(m_hosts[0]->view());
 
   if (m_floating) {
-    CVideoView* hostView = m_floatHost->view();
+    CVideoView* hostView = floatingHost()->view();
     if (!hostView->isPlaceholder())
       return;
     const QList<CVideoView*> list = m_floatHost->candidates().views();
@@ -368,20 +397,26 @@ void CVideosBar::pickThumbnails(const QString& excludedUser,
 void CVideosBar::setFloating(bool on) {
   m_floating = on;
   QWidget* parent = m_floatOnDesktop ? nullptr : parentWidget();
-  if (m_floatHost->parentWidget() != parent) {
-    const Qt::WindowFlags flags = m_floatHost->windowFlags();
-    m_floatHost->setParent(parent, flags);
-  }
-  m_floatHost->setVisible(on);
-  m_floatHost->raise();
   // Without a parent the host floats on the desktop, also when no desktop
   // placement was asked for (it would otherwise stay at the origin).
-  if (!parent) {
-    const QRect desk = QGuiApplication::primaryScreen()->geometry();
-    m_floatHost->move(desk.width() - m_floatHost->width() - 80, 80);
-  } else {
-    m_floatHost->move(parent->width() - m_floatHost->width() - 30, 30);
-  }
+  const int room = parent ? parent->width()
+                          : QGuiApplication::primaryScreen()->geometry().width();
+  const int margin = parent ? 30 : 80;
+  auto place = [parent, on, room, margin](VideoHostWgt* host) {
+    if (host->parentWidget() != parent) {
+      const Qt::WindowFlags flags = host->windowFlags();
+      host->setParent(parent, flags);
+    }
+    host->setVisible(on);
+    host->raise();
+    host->move(room - host->width() - margin, margin);
+  };
+  // Leaving a floating mode never entered: the host not made yet takes
+  // this place when it is.
+  if (on)
+    place(floatingHost());
+  else
+    m_floatSteps.to(m_floatHost, place, "place");
 
   if (on) {
     hide();
@@ -397,7 +432,8 @@ void CVideosBar::setFloating(bool on) {
     }
     return;
   }
-  makePlaceholder(m_floatHost->view());
+  if (m_floatHost)
+    makePlaceholder(m_floatHost->view());
   if (m_views.count() < 2) {
     hide();
     return;
@@ -415,7 +451,7 @@ void CVideosBar::setFloating(bool on) {
 QList<CVideoView*> CVideosBar::getUserViews(const QString& userId) const {
   QList<CVideoView*> out;
   if (m_floating) {
-    if (shows(m_floatHost->view(), userId))
+    if (shows(floatingHost()->view(), userId))
       out << m_floatHost->view();
   } else {
     for (VideoHostWgt* host : m_hosts) {
@@ -435,7 +471,7 @@ bool CVideosBar::hasUserVideo(const QString& userId) const {
 QList<CVideoView*> CVideosBar::getShownViews() const {
   QList<CVideoView*> out;
   if (m_floating) {
-    out << m_floatHost->view();
+    out << floatingHost()->view();
   } else {
     for (VideoHostWgt* host : m_hosts) {
       if (!host->view()->isPlaceholder())
@@ -454,7 +490,7 @@ void CVideosBar::setUserAudioLevel(const QString& userId, int level) {
       break;
     }
   }
-  if (shows(m_floatHost->view(), userId))
+  if (m_floatHost && shows(m_floatHost->view(), userId))
     m_floatHost->view()->setAudioLevel(level);
   if (shows(m_layoutCenter, userId))
     m_layoutCenter->setAudioLevel(level);

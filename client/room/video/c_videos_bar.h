@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "room/pages/part_steps.h"
 #include "room/video/c_video_list.h"
 #include "room/video/c_video_view.h"
 
@@ -47,7 +48,11 @@ class CVideosBar : public QWidget {
   // For the owner and the tests.
   CVideoList& views() { return m_views; }
   VideoHostWgt* host(int slot) const { return m_hosts[slot]; }
-  VideoHostWgt* floatingHost() const { return m_floatHost; }
+  // The floating host, made when first needed (the floating mode, or when
+  // asked for): it holds the candidates and the place it was given before.
+  VideoHostWgt* floatingHost() const;
+  // The floating host if it was made, else null; makes nothing.
+  VideoHostWgt* builtFloatingHost() const { return m_floatHost; }
   CVideoView* currentCenter() const { return m_center; }
   CVideoView* previousCenter() const { return m_lastCenter; }
   bool isFloatingMode() const { return m_floating; }
@@ -76,6 +81,9 @@ class CVideosBar : public QWidget {
   void releaseView(CVideoView* view);
   void refillHost(VideoHostWgt* host, const QString& otherUser);
   void refillFloating();
+  // The floating host's candidates, made or not.
+  CVideoList& floatCandidates();
+  void makeFloatingHost();
   // Shows |source|'s stream in |hostView| (which takes its participant).
   void showIn(CVideoView* hostView, CVideoView* source);
   void makePlaceholder(CVideoView* hostView);
@@ -95,7 +103,10 @@ class CVideosBar : public QWidget {
   CVideoView* m_center = nullptr;
   CVideoView* m_layoutCenter = nullptr;
   VideoHostWgt* m_hosts[3];
-  VideoHostWgt* m_floatHost;
+  VideoHostWgt* m_floatHost = nullptr;
+  // The floating host's candidates and place while it is not made.
+  CVideoList m_floatCandidates;
+  PartSteps<VideoHostWgt> m_floatSteps;
   int m_defaultStatus = 0;
   QString m_selfUserId;
   bool m_floating = false;

@@ -243,6 +243,70 @@ TEST_F(VideosBarTest, TheColumnKeepsItsAspect) {
   EXPECT_EQ(floating.minimumWidth(), before);
 }
 
+// The floating host is not made with the bar: made when first needed, it
+// holds the candidates added (and not released) before, and stands where a
+// host made with the bar would: right after the bar in the stack and among
+// the tab stops, or, after a floating mode left before, raised and in the
+// place that left it.
+TEST_F(VideosBarTest, TheFloatingHostComesWhenNeededWithWhatCameBefore) {
+  struct Case {
+    const char* name;
+    bool leftFloatingBefore;
+  };
+  const Case cases[] = {{"nothing told", false},
+                        {"a floating mode left before", true}};
+  for (const Case& c : cases) {
+    QWidget parent;
+    parent.resize(1000, 700);
+    CVideosBar fresh(&parent);
+    QWidget after(&parent);  // a sibling made after the bar
+    EXPECT_EQ(fresh.builtFloatingHost(), nullptr) << c.name;
+    CVideoView* ann = make("ann");
+    CVideoView* bob = make("bob");
+    CVideoView* carol = make("carol");
+    for (CVideoView* v : {ann, bob, carol})
+      fresh.addVideo(v);
+    fresh.removeVideo(bob->getDeviceId());
+    if (c.leftFloatingBefore)
+      fresh.setFloating(false);
+    EXPECT_EQ(fresh.builtFloatingHost(), nullptr) << c.name;
+
+    VideoHostWgt* host = fresh.floatingHost();
+    ASSERT_NE(host, nullptr) << c.name;
+    EXPECT_EQ(fresh.builtFloatingHost(), host) << c.name;
+    EXPECT_EQ(host->parentWidget(), &parent) << c.name;
+    EXPECT_TRUE(host->isHidden()) << c.name;
+    EXPECT_TRUE(host->view()->isPlaceholder()) << c.name;
+    EXPECT_EQ(host->candidates().views(), QList<CVideoView*>({ann, carol}))
+        << c.name;
+    QList<QObject*> stack;
+    for (QObject* child : parent.children())
+      if (child->isWidgetType())
+        stack << child;
+    if (c.leftFloatingBefore) {
+      EXPECT_EQ(stack.last(), host) << c.name;
+      EXPECT_EQ(host->pos(), QPoint(1000 - 320 - 30, 30)) << c.name;
+    } else {
+      EXPECT_EQ(stack.indexOf(host), stack.indexOf(&fresh) + 1) << c.name;
+      EXPECT_EQ(stack.indexOf(&after), stack.indexOf(host) + 1) << c.name;
+    }
+    // The host's tab stops come right after the bar's.
+    QWidget* lastOfBar = nullptr;
+    for (QWidget* w = fresh.nextInFocusChain(); w != &fresh; w = w->nextInFocusChain())
+      if (fresh.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+        lastOfBar = w;
+    ASSERT_NE(lastOfBar, nullptr) << c.name;
+    QWidget* next = lastOfBar->nextInFocusChain();
+    while (!(next->focusPolicy() & Qt::TabFocus))
+      next = next->nextInFocusChain();
+    EXPECT_TRUE(host->isAncestorOf(next)) << c.name;
+    // Added later, a view reaches the made host at once.
+    CVideoView* dan = make("dan");
+    fresh.addVideo(dan);
+    EXPECT_TRUE(host->candidates().contains(dan)) << c.name;
+  }
+}
+
 TEST_F(VideosBarTest, TheFloatingHostIsDraggedWithinItsParent) {
   VideoHostWgt* host = bar.floatingHost();
   EXPECT_EQ(host->size(), QSize(320, 180));

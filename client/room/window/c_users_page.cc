@@ -103,7 +103,9 @@ bool CUsersPage::readHandText(const std::string& userData, bool& up) {
 CUsersPage::CUsersPage(QWidget* parent, RoomWindowFace* roomWnd,
                        vexo::nyx::IMUserManager* module)
     : CDetailMod(parent, roomWnd, module) {
-  registerClientMetaTypes();
+  // Once per process: the names stay registered.
+  static const bool registered = (registerClientMetaTypes(), true);
+  (void)registered;
   setObjectName("usersPage");
   setWindowModality(Qt::WindowModal);
   // The docked list lives in the room window and shows its tip row; the
@@ -474,6 +476,8 @@ void CUsersPage::updateAudioLevels(const vexo::nyx::AudioInfo& info) {
   // level in the lists' range (1 to 9; others are ignored, as the lists
   // do), found through the lists' index rather than a walk over the rows.
   QHash<QString, int> levels;
+  // Room for every entry at once: no growing and rehashing per report.
+  levels.reserve(int(info.activeStreams.size()) + 1);
   auto take = [&levels](const QString& uid, int level) {
     if (level > 0 && level <= 9)
       levels[uid] = level;

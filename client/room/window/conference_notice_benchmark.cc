@@ -1,6 +1,7 @@
 // 10,000 conference notices of types 2, 4, 17 and 22 (none of them
 // showing a tip: the room has a microphone and the translations file is
-// there, as in the program) through the room window's notice slot, against
+// there, as in the program) through the room window's notice slot, with
+// debug lines off, then on (made and dropped, and into the client log), against
 // a bare switch over the same records that reads the same fields; medians
 // of repeated runs, in the same program.
 
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include "agents/conference_results.h"
@@ -116,10 +118,32 @@ BENCHMARK(BM_NoticeSlot)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// Debug lines on for one run: they are made (and written) as in the
+// program.
+class DebugLinesOn {
+ public:
+  DebugLinesOn() { QLoggingCategory::setFilterRules("default.debug=true"); }
+  ~DebugLinesOn() { QLoggingCategory::setFilterRules(kDebugLinesOff); }
+  static constexpr const char* kDebugLinesOff = "default.debug=false";
+};
+
+// All the records again with the debug lines on, made and dropped: what
+// making the notice's log line costs.
+void BM_NoticeSlotLineMade(benchmark::State& state) {
+  DebugLinesOn on;
+  BM_NoticeSlot(state);
+}
+BENCHMARK(BM_NoticeSlotLineMade)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 // All the records again with the window's debug lines written to the
 // client log as the program writes them (each line reaches the system
 // before the call returns): what a notice costs in the program.
 void BM_NoticeSlotIntoTheClientLog(benchmark::State& state) {
+  DebugLinesOn on;
   const QtMessageHandler previous = qInstallMessageHandler(logMessageHandler);
   BM_NoticeSlot(state);
   qInstallMessageHandler(previous);
@@ -187,9 +211,12 @@ int main(int argc, char** argv) {
     return 1;
   strings.close();
   // The window's debug lines go to the client log in the program; here
-  // they would measure the terminal.
+  // they would measure the terminal. The headline figures are those of a
+  // log that writes no debug lines (what is not written is not made); the
+  // two runs with the lines on give their cost.
   qInstallMessageHandler(
       [](QtMsgType, const QMessageLogContext&, const QString&) {});
+  QLoggingCategory::setFilterRules(DebugLinesOn::kDebugLinesOff);
   RecordingEngineFace engine;
   setEngineFace(&engine);
   CSettingManager settings(dataRoot.filePath("setting.ini"), &engine);

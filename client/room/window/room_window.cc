@@ -34,6 +34,7 @@
 #include "room/pages/c_screen_page.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/pages/c_white_board.h"
+#include "room/pages/made_later.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/toolbars/record_toolbar.h"
 #include "room/toolbars/screen_toolbar.h"
@@ -173,7 +174,7 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
     _screenRecorder = _ownScreenRecorder.get();
   }
   setMouseTracking(true);
-  _msgBox = new MsgBox(nullptr);
+  // The confirmation box comes with the first question (getMsgBox).
   if (settings()->getRoomParams().is_remote_control_on && _remoteMod)
     _remoteTitle = new CRemoteTitleLab(_remoteMod, this);
 
@@ -202,7 +203,7 @@ void RoomWindow::buildModulePages(const RoomModules& modules) {
   _screenPage = new CScreenPage(this, this, modules.screen);
   _whiteBoard = new CWhiteBoard(this, this, modules.whiteboard);
   _remoteMod = new CRemoteMod(this, this, modules.remote);
-  _netStateDlg = new CnetStateDlg(this);
+  // The network state dialog comes when first shown (getNetStateDlg).
   _exporter = modules.exporter;
   RecordManagerParts recordParts;
   recordParts.settings = _settings;
@@ -226,10 +227,42 @@ void RoomWindow::connectVideoPage() {
           &RoomWindow::onCenterDoubleClicked);
   connect(_videoPage, &CVideoPage::sigvideoRightClickded, this,
           &RoomWindow::slot_rightclicked);
-  connect(_netStateDlg, &CnetStateDlg::sig_operate_local, _videoPage,
-          &CVideoPage::openLocaCamera);
-  connect(_netStateDlg, &CnetStateDlg::sig_operate_remote, _videoPage,
-          &CVideoPage::SubAllRemoteVideos);
+}
+
+void RoomWindow::buildNetStateDlg() {
+  _netStateDlg = new CnetStateDlg(this);
+  if (_videoPage) {
+    connect(_netStateDlg, &CnetStateDlg::sig_operate_local, _videoPage,
+            &CVideoPage::openLocaCamera);
+    connect(_netStateDlg, &CnetStateDlg::sig_operate_remote, _videoPage,
+            &CVideoPage::SubAllRemoteVideos);
+  }
+  // Its hint is the window's child: where it would have been had it come
+  // with the window, right after the module pages (in the stack and among
+  // the tab stops).
+  if (_remoteMod)
+    made_later::placeAfter(_netStateDlg->hint(), _remoteMod);
+}
+
+MsgBox* RoomWindow::getMsgBox() const {
+  if (!_msgBox && _room)
+    const_cast<RoomWindow*>(this)->_msgBox = new MsgBox(nullptr);
+  return _msgBox;
+}
+
+CnetStateDlg* RoomWindow::getNetStateDlg() const {
+  if (!_netStateDlg && _room) {
+    auto* self = const_cast<RoomWindow*>(this);
+    self->buildNetStateDlg();
+    self->_netStateSteps.built(_netStateDlg);
+  }
+  return _netStateDlg;
+}
+
+void RoomWindow::toNetStateDlg(const char* key,
+                               std::function<void(CnetStateDlg*)> step) {
+  if (_netStateDlg || _room)
+    _netStateSteps.to(_netStateDlg, std::move(step), key);
 }
 
 namespace {
@@ -354,49 +387,30 @@ RecordToolbar* RoomWindow::getRecordToolbar() const {
   if (!_recordToolbar && _room) {
     auto* self = const_cast<RoomWindow*>(this);
     self->buildRecordToolbar();
-    auto steps = std::move(self->_recordToolbarSteps);
-    self->_recordToolbarSteps.clear();
-    for (const auto& step : steps)
-      step(_recordToolbar);
+    self->_recordToolbarSteps.built(_recordToolbar);
   }
   return _recordToolbar;
 }
 
 void RoomWindow::toRecordToolbar(std::function<void(RecordToolbar*)> step) {
-  if (_recordToolbar)
-    step(_recordToolbar);
-  else if (_room)
-    _recordToolbarSteps.push_back(std::move(step));
+  // A window without a room never builds one.
+  if (_recordToolbar || _room)
+    _recordToolbarSteps.to(_recordToolbar, std::move(step));
 }
 
 ScreenToolbar* RoomWindow::getScreenToolbar() const {
   if (!_screenToolbar && _room) {
     auto* self = const_cast<RoomWindow*>(this);
     self->buildScreenToolbar();
-    auto steps = std::move(self->_screenToolbarSteps);
-    self->_screenToolbarSteps.clear();
-    for (const auto& step : steps)
-      step.second(_screenToolbar);
+    self->_screenToolbarSteps.built(_screenToolbar);
   }
   return _screenToolbar;
 }
 
 void RoomWindow::toScreenToolbar(const char* key,
                                  std::function<void(ScreenToolbar*)> step) {
-  if (_screenToolbar) {
-    step(_screenToolbar);
-    return;
-  }
-  if (!_room)
-    return;
-  if (key && *key) {
-    auto same = std::find_if(
-        _screenToolbarSteps.begin(), _screenToolbarSteps.end(),
-        [key](const auto& s) { return s.first == key; });
-    if (same != _screenToolbarSteps.end())
-      _screenToolbarSteps.erase(same);
-  }
-  _screenToolbarSteps.emplace_back(key ? key : "", std::move(step));
+  if (_screenToolbar || _room)
+    _screenToolbarSteps.to(_screenToolbar, std::move(step), key);
 }
 
 void RoomWindow::updateScreenUserList(const QString& uid, const QString& name,
@@ -718,8 +732,9 @@ void RoomWindow::updateCameraState(bool on) {
     if (QToolButton* b = buttonOf(bar, "sc_locacamera"))
       b->setChecked(on);
   });
-  if (_netStateDlg)
-    _netStateDlg->setLocalVideoState(on);
+  toNetStateDlg("localVideo", [on](CnetStateDlg* dlg) {
+    dlg->setLocalVideoState(on);
+  });
   showToolbar(true);
   qDebug().nospace() << "update camera state = " << on;
 }

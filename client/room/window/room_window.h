@@ -32,6 +32,7 @@
 #include "nyx/nyx_room.h"
 #include "panels/update_reserve_conf_info.h"
 #include "room/faces/room_window_face.h"
+#include "room/pages/part_steps.h"
 #include "room/video/c_video_page.h"
 
 class AddressBookPerson;
@@ -169,7 +170,12 @@ class RoomWindow : public QWidget,
   // The recording toolbar if it was built, else null; builds nothing.
   RecordToolbar* builtRecordToolbar() const { return _recordToolbar; }
   RoomInfoToolBar* getRoomInfoToolBar() const { return _roomInfoBar; }
-  CnetStateDlg* getNetStateDlg() const { return _netStateDlg; }
+  // The network state dialog, built when first shown (the pointer over
+  // the info bar's network mark) or asked for, with the own camera's state
+  // and the place the window gave it.
+  CnetStateDlg* getNetStateDlg() const;
+  // The network state dialog if it was built, else null; builds nothing.
+  CnetStateDlg* builtNetStateDlg() const { return _netStateDlg; }
   // The panels and device menus below are built when first asked for (a
   // meeting seldom opens them; building them all would slow every join);
   // none without a room.
@@ -180,7 +186,8 @@ class RoomWindow : public QWidget,
   // True once the invite page was built.
   bool hasInvitePage() const { return _invitePage; }
   CTipsMsg* getTipsMsg() const { return _tipsMsg; }
-  MsgBox* getMsgBox() const { return _msgBox; }
+  // The host's confirmation box, built with the first question.
+  MsgBox* getMsgBox() const;
   CAudioSetMenu* getAudioSetMenu() const;
   CVideoSetMenu* getVideoSetMenu() const;
   QToolButton* leftPageButton() const { return _leftPageBtn; }
@@ -559,6 +566,10 @@ class RoomWindow : public QWidget,
   void buildFrameToolbar();
   void buildScreenToolbar();
   void buildRecordToolbar();
+  void buildNetStateDlg();
+  // Runs |step| on the network state dialog now if it is built, else when
+  // it is; a later step of the same |key| replaces a waiting one.
+  void toNetStateDlg(const char* key, std::function<void(CnetStateDlg*)> step);
   // Runs |step| on the recording toolbar now if it is built, else when it
   // is.
   void toRecordToolbar(std::function<void(RecordToolbar*)> step);
@@ -638,11 +649,12 @@ class RoomWindow : public QWidget,
   RecordToolbar* _recordToolbar = nullptr;
   ScreenToolbar* _screenToolbar = nullptr;
   // What the screen toolbar is told once built, oldest first.
-  std::vector<std::pair<std::string, std::function<void(ScreenToolbar*)>>>
-      _screenToolbarSteps;
+  PartSteps<ScreenToolbar> _screenToolbarSteps;
   // What the recording toolbar is told once built, oldest first, and
   // where it was last placed (whether below the info bar's row).
-  std::vector<std::function<void(RecordToolbar*)>> _recordToolbarSteps;
+  PartSteps<RecordToolbar> _recordToolbarSteps;
+  // What the network state dialog is told once built, oldest first.
+  PartSteps<CnetStateDlg> _netStateSteps;
   bool _recordBarPlaced = false;
   bool _recordBarBelowInfo = false;
   // The own camera and microphone as the screen toolbar's buttons show

@@ -4,6 +4,8 @@
 // Everything here runs on the GUI thread; the agents' results arrive
 // queued.
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,9 +60,32 @@ int noticeDeviceCode(const Agent_ConfNtyMsg& msg) {
   return msg.field17;
 }
 
+// "member@device": the participant's id of a conference member, made in
+// one allocation.
+QString memberKey(const QString& memberId, int deviceCode) {
+  char digits[12];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  unsigned magnitude =
+      deviceCode < 0 ? 0u - unsigned(deviceCode) : unsigned(deviceCode);
+  do {
+    *--at = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (deviceCode < 0)
+    *--at = '-';
+  QString key(memberId.size() + 1 + int(end - at), Qt::Uninitialized);
+  QChar* out = std::copy(memberId.constData(),
+                         memberId.constData() + memberId.size(), key.data());
+  *out++ = QLatin1Char('@');
+  while (at != end)
+    *out++ = QLatin1Char(*at++);
+  return key;
+}
+
 vexo::nyx::User participant(const QString& memberId, int deviceCode) {
   vexo::nyx::User user;
-  user.userId = (memberId + "@" + QString::number(deviceCode)).toStdString();
+  user.userId = memberKey(memberId, deviceCode).toStdString();
   user.extraInfo = RoomWindow::platformName(deviceCode).toStdString();
   return user;
 }
@@ -308,7 +333,8 @@ void RoomWindow::slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg, QSt
 
 void RoomWindow::onMembersRemoved(const Agent_ConfNtyMsg& msg) {
   // The entries present are read, whatever count the notice claims.
-  const QString own = accountOf(_userId);
+  const int at = _userId.indexOf(QLatin1Char('@'));
+  const QStringRef own = at < 0 ? QStringRef(&_userId) : _userId.leftRef(at);
   bool removed = false;
   for (const Agent_ConfNtyMember& entry : msg.members) {
     const bool isOwn = !entry.memberId.isEmpty() && entry.memberId == own &&
@@ -336,8 +362,7 @@ void RoomWindow::onMembersRemoved(const Agent_ConfNtyMsg& msg) {
     // Members listed as absent ("@0") are looked up by the page itself.
     if (entry.deviceType != 0 &&
         !_usersPage->dockedList()->getUserItem(
-            entry.memberId + QLatin1Char('@') +
-            QString::number(entry.deviceType)))
+            memberKey(entry.memberId, entry.deviceType)))
       continue;
     _usersPage->slot_onUserLeaveNotify(
         participant(entry.memberId, entry.deviceType));

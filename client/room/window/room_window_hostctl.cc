@@ -370,12 +370,12 @@ void RoomWindow::slots_focusview() {
     showInfoBox(getStringVar("nyx3.meeting.tip.set_focus_video"), frame);
     return;
   }
-  if (!_msgBox)
+  if (!getMsgBox())
     return;
   // The confirmation runs modally: the view may go meanwhile.
   QPointer<CVideoView> view = _currentView;
   const int answer = initNotifyBox(
-      _msgBox, getStringVar("nyx3.meeting.tip.set_focus_video_confirm"), frame);
+      getMsgBox(), getStringVar("nyx3.meeting.tip.set_focus_video_confirm"), frame);
   if (answer == 0 || !view)
     return;
   if (_isHost) {
@@ -435,7 +435,7 @@ void RoomWindow::slots_kickUseEx() {
   QPointer<CVideoView> view = _currentView;
   const QString text =
       u8("您确定将%1踢出会议？").arg(_currentView->getUserName());
-  if (initNotifyBox(_msgBox, text, nullptr) == 0 || !view)
+  if (initNotifyBox(getMsgBox(), text, nullptr) == 0 || !view)
     return;
   const QString uid = view->getUserId();
   vexo::nyx::IMVideo* video = _videoPage ? _videoPage->module() : nullptr;
@@ -451,12 +451,12 @@ void RoomWindow::slots_kick_will() {
 }
 
 void RoomWindow::slots_kickUse() {
-  if (!_msgBox || !_currentView)
+  if (!_currentView || !getMsgBox())
     return;
   QPointer<CVideoView> view = _currentView;
   const QString text =
       u8("您确定断开%1的连接？").arg(_currentView->getUserName());
-  if (initNotifyBox(_msgBox, text, nullptr) == 0 || !view)
+  if (initNotifyBox(getMsgBox(), text, nullptr) == 0 || !view)
     return;
   const QString uid = view->getUserId();
   QString name = view->getUserName();
@@ -502,10 +502,10 @@ void RoomWindow::slots_sethost() {
   const QString old = _hostId;
   qDebug().noquote() << "new master id = " + uid;
   CWndManger* frame = findRoomFrame(_roomId);
-  if (!_msgBox)
+  if (!getMsgBox())
     return;
   const int answer = initNotifyBox(
-      _msgBox, getStringVar("nyx3.meeting.tip.transfer_host_confirm"), frame);
+      getMsgBox(), getStringVar("nyx3.meeting.tip.transfer_host_confirm"), frame);
   if (answer == 1)
     setHost(uid);
   if (_videoPage) {

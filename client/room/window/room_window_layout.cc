@@ -243,11 +243,15 @@ void RoomWindow::resizeEvent(QResizeEvent* e) {
     _roomInfoBar->setGeometry(rp::kInfoBar);
   if (_videoPage)
     _videoPage->setGeometry(0, 0, window.width(), window.height());
-  if (_netStateDlg) {
-    _netStateDlg->move(mapToGlobal(QPoint(0, 0)) + rp::kNetStateOffsetOnResize);
-    _netStateDlg->resize(rp::kNetStateSize);
-    _netStateDlg->placeTips();
-  }
+  const QPoint netStatePos =
+      mapToGlobal(QPoint(0, 0)) + rp::kNetStateOffsetOnResize;
+  toNetStateDlg("pos", [netStatePos](CnetStateDlg* dlg) {
+    dlg->move(netStatePos);
+  });
+  toNetStateDlg("size", [](CnetStateDlg* dlg) {
+    dlg->resize(rp::kNetStateSize);
+    dlg->placeTips();
+  });
   placeTip();
   placePageButtons();
   placeRecordToolbar();
@@ -256,8 +260,10 @@ void RoomWindow::resizeEvent(QResizeEvent* e) {
 
 void RoomWindow::moveEvent(QMoveEvent* e) {
   // The frame hands its own moves on: their position is the frame's.
-  if (_netStateDlg)
-    _netStateDlg->move(e->pos() + rp::kNetStateOffsetOnMove);
+  const QPoint netStatePos = e->pos() + rp::kNetStateOffsetOnMove;
+  toNetStateDlg("pos", [netStatePos](CnetStateDlg* dlg) {
+    dlg->move(netStatePos);
+  });
   placePageButtons();
   QWidget::moveEvent(e);
 }
@@ -505,12 +511,12 @@ bool RoomWindow::eventFilter(QObject* watched, QEvent* e) {
   switch (e->type()) {
     case QEvent::Enter:
       enterEvent(e);
-      if (isNetState && _netStateDlg)
-        _netStateDlg->showDlg(true, false);
+      if (CnetStateDlg* dlg = isNetState ? getNetStateDlg() : nullptr)
+        dlg->showDlg(true, false);
       break;
     case QEvent::MouseMove:
-      if (isNetState && _netStateDlg)
-        _netStateDlg->showDlg(true, false);
+      if (CnetStateDlg* dlg = isNetState ? getNetStateDlg() : nullptr)
+        dlg->showDlg(true, false);
       break;
     case QEvent::Leave:
       leaveEvent(e);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -42,6 +43,7 @@
 #include "room/video/c_video_page.h"
 #include "room/video/c_video_view.h"
 #include "room/video/video_host_wgt.h"
+#include "shell/msg_box.h"
 #include "room/window/c_users_page.h"
 #include "room/participants/c_user_page_ui.h"
 #include "settings/c_audio_set_menu.h"
@@ -395,6 +397,72 @@ TEST_F(RoomWindowTest, TheRecordToolbarComesWithTheFirstRecordingInItsPlaceAndSt
   EXPECT_TRUE(reset);
   child(small, "stopRecord_min")->click();
   EXPECT_FALSE(small->isVisible());
+}
+
+// The network state dialog is not built with the window: the pointer over
+// the info bar's network mark builds and shows it, at the place the
+// window's last move gave it, in its size, with the own camera's state
+// told before, and its hint stacked where a dialog built with the window
+// keeps it (right above the module pages).
+TEST_F(RoomWindowTest, TheNetworkStateDialogComesWithTheFirstHoverInItsPlaceAndState) {
+  RoomWindow* w = build();
+  w->resize(800, 600);
+  w->show();
+  QCoreApplication::processEvents();
+  w->updateCameraState(true);
+  w->updateCameraState(false);
+  QMoveEvent move(QPoint(30, 40), QPoint(0, 0));
+  QCoreApplication::sendEvent(w, &move);
+  EXPECT_EQ(w->builtNetStateDlg(), nullptr);
+  for (QWidget* top : QApplication::topLevelWidgets())
+    EXPECT_EQ(qobject_cast<CnetStateDlg*>(top), nullptr);
+
+  QLabel* mark = w->getRoomInfoToolBar()->netStateLabel();
+  ASSERT_NE(mark, nullptr);
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(mark, &enter);
+  CnetStateDlg* dlg = w->builtNetStateDlg();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(dlg->size(), QSize(200, 100));
+  EXPECT_EQ(dlg->pos(), QPoint(130, 100));
+  QToolButton* local = child(dlg, "btn_operate_local");
+  ASSERT_NE(local, nullptr);
+  EXPECT_FALSE(local->isChecked());
+  EXPECT_EQ(local->text(), QString::fromUtf8("打开本地视频"));
+  QWidget* hint = dlg->hint();
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->parentWidget(), w);
+  EXPECT_EQ(hint->pos().y(), 130);
+  EXPECT_EQ(hint->pos().x(), (w->width() - hint->width()) / 2);
+  const QObjectList& order = w->children();
+  EXPECT_EQ(order.indexOf(hint), order.indexOf(w->getRemoteModPage()) + 1);
+  EXPECT_LT(order.indexOf(hint), order.indexOf(w->getFrameToolbar()));
+  // Built, it hears the camera at once, and is the one asked for.
+  w->updateCameraState(true);
+  EXPECT_TRUE(local->isChecked());
+  EXPECT_EQ(local->text(), QString::fromUtf8("关闭本地视频"));
+  EXPECT_EQ(w->getNetStateDlg(), dlg);
+}
+
+// The host's confirmation box is no window of the join: the first
+// question builds it, and later questions use the same box.
+TEST_F(RoomWindowTest, TheConfirmationBoxComesWithTheFirstQuestion) {
+  auto boxes = [] {
+    int n = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      n += qobject_cast<MsgBox*>(top) ? 1 : 0;
+    return n;
+  };
+  const int before = boxes();
+  RoomWindow* w = build();
+  EXPECT_EQ(boxes(), before);
+  MsgBox* box = w->getMsgBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(boxes(), before + 1);
+  EXPECT_EQ(w->getMsgBox(), box);
+  window.reset();
+  EXPECT_EQ(boxes(), before);
 }
 
 TEST_F(RoomWindowTest, TheRecordButtonsOfBothToolbarsReachTheRecordManager) {
