@@ -4,8 +4,10 @@
 // threads and descriptors are back to what they were after its first. The
 // two who stay are never interrupted: their streams of each other never
 // wait over a second for a frame, neither hears a leave of its own nor
-// joins again, and their counts too stay where they were after the
-// churning participant's first leave. Each round the newcomer
+// joins again, and their counts are those from before the churn once the
+// churning participant left for the last time, but for the one default
+// receive stream of their video channel that late packets of a departed
+// camera may bring up. Each round the newcomer
 // renders both, and both render it.
 //
 // The short form (CI): 20 rounds, 10 under AddressSanitizer and 6 under
@@ -43,6 +45,18 @@ int Rounds() {
   return testing::EnvNumber("NYX_CHURN_ROUNDS", rounds);
 }
 
+// The threads (and descriptors) of a video receive stream.
+constexpr int kDefaultStreamThreads = 2;
+
+// How many times |word| stands in |text|.
+int Count(const std::string& text, const std::string& word) {
+  int n = 0;
+  for (size_t at = text.find(word); at != std::string::npos;
+       at = text.find(word, at + word.size()))
+    ++n;
+  return n;
+}
+
 std::string SettleCommand(const ProcessFigures& f) {
   return "settle " + std::to_string(f.threads) + " " + std::to_string(f.fds);
 }
@@ -67,12 +81,11 @@ TEST_F(MeetingChurnTest, ANewcomerComesAndGoesWhileTwoMeetOn) {
     ASSERT_TRUE(stayer->Write("mark"));
     ASSERT_TRUE(stayer->Expect("marked"));
   }
-  // Each stayer's counts once the newcomer left the first time: late
-  // packets of a departed participant's camera make the one default
-  // receive stream a video channel keeps for media of an unknown SSRC,
-  // which stays (and is replaced by the next such stream, never added to).
-  ProcessFigures aBefore, bBefore;
-  std::string aHad;
+  // Each stayer's counts before the churn.
+  const ProcessFigures aBefore = Figures(a);
+  const ProcessFigures bBefore = Figures(b);
+  const std::string aHad = Inventory(a);
+  const std::string bHad = Inventory(b);
 
   ProcessFigures first;
   std::string cHad;
@@ -98,28 +111,25 @@ TEST_F(MeetingChurnTest, ANewcomerComesAndGoesWhileTwoMeetOn) {
     if (round == 0) {
       first = Figures(c);
       cHad = Inventory(c);
-      aBefore = Figures(a);
-      bBefore = Figures(b);
-      aHad = Inventory(a);
       afterLeave.push_back(first);
     } else {
       afterLeave.push_back(Figures(c, SettleCommand(first)));
     }
     const ProcessFigures aNow = Figures(a);
     const ProcessFigures bNow = Figures(b);
-    printf("round %d: newcomer %.1f MB %d threads %d descriptors; u1 %.1f MB "
-           "%d %d; u2 %.1f MB %d %d\n",
-           round + 1, afterLeave.back().rssKb / 1024.0,
-           afterLeave.back().threads, afterLeave.back().fds,
-           aNow.rssKb / 1024.0, aNow.threads, aNow.fds, bNow.rssKb / 1024.0,
-           bNow.threads, bNow.fds);
+    printf(
+        "round %d: newcomer %.1f MB %d threads %d descriptors; u1 %.1f MB "
+        "%d %d; u2 %.1f MB %d %d\n",
+        round + 1, afterLeave.back().rssKb / 1024.0, afterLeave.back().threads,
+        afterLeave.back().fds, aNow.rssKb / 1024.0, aNow.threads, aNow.fds,
+        bNow.rssKb / 1024.0, bNow.threads, bNow.fds);
     fflush(stdout);
     const ProcessFigures& now = afterLeave.back();
     EXPECT_LE(now.threads, first.threads);
     EXPECT_LE(now.fds, first.fds);
     if (HasFailure()) {
-      printf("the newcomer after its first leave: %s\nnow: %s\n",
-             cHad.c_str(), Inventory(c).c_str());
+      printf("the newcomer after its first leave: %s\nnow: %s\n", cHad.c_str(),
+             Inventory(c).c_str());
       return;
     }
   }
@@ -146,15 +156,23 @@ TEST_F(MeetingChurnTest, ANewcomerComesAndGoesWhileTwoMeetOn) {
     EXPECT_EQ(1u, LinesSince(stayer, 0, "join ").size());
     const ProcessFigures before = stayer == a ? aBefore : bBefore;
     const ProcessFigures after = Figures(stayer, SettleCommand(before));
-    printf("%s: %.1f MB, %d threads, %d descriptors before; %.1f MB, %d, %d "
-           "after\n",
-           own.c_str(), before.rssKb / 1024.0, before.threads, before.fds,
-           after.rssKb / 1024.0, after.threads, after.fds);
-    EXPECT_LE(after.threads, before.threads);
-    EXPECT_LE(after.fds, before.fds);
-    if (stayer == a && HasFailure())
-      printf("u1 before: %s\nu1 after: %s\n", aHad.c_str(),
-             Inventory(a).c_str());
+    const std::string had = stayer == a ? aHad : bHad;
+    const std::string has = Inventory(stayer);
+    printf(
+        "%s: %.1f MB, %d threads, %d descriptors before; %.1f MB, %d, %d "
+        "after\n",
+        own.c_str(), before.rssKb / 1024.0, before.threads, before.fds,
+        after.rssKb / 1024.0, after.threads, after.fds);
+    // Late packets of a departed participant's camera may bring up the one
+    // default receive stream a video channel keeps for media of an unknown
+    // SSRC (its decoding and incoming threads, two descriptors); it stays
+    // while the channel lives, and there is never a second.
+    const int defaults =
+        Count(has, "DecodingThread") - Count(had, "DecodingThread");
+    EXPECT_GE(1, defaults) << had << "\n" << has;
+    const int allowed = std::max(0, defaults) * kDefaultStreamThreads;
+    EXPECT_LE(after.threads, before.threads + allowed) << had << "\n" << has;
+    EXPECT_LE(after.fds, before.fds + allowed) << had << "\n" << has;
   }
 }
 

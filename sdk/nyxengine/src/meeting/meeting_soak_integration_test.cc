@@ -4,9 +4,9 @@
 // subscribes to every other camera. Once the meeting runs, each keeps
 // rendering every other participant's pattern (zbarimg) with no stream
 // waiting over a second for a frame, hears the others' tones in its
-// speaker (the mixer takes the three loudest at a time), and neither grows its resident size by 5 % nor its thread or
-// descriptor count. The figures of every process, taken every ten
-// seconds, are printed as a table.
+// speaker (the mixer takes the three loudest at a time), and neither grows its
+// resident size by 5 % nor its thread or descriptor count. The figures of every
+// process, taken every ten seconds, are printed as a table.
 //
 // The short form (CI): four participants for 30 s, measured from 10 s on;
 // under ThreadSanitizer three for 20 s, measured from 8 s on. The long
@@ -43,15 +43,14 @@ constexpr long kClearTone = 20;
 
 struct SoakSize {
   size_t parties;
-  int seconds;       // from the first frame of every stream on
-  int warmSeconds;   // figures and gaps are measured from here on
+  int seconds;      // from the first frame of every stream on
+  int warmSeconds;  // figures and gaps are measured from here on
 };
 
 SoakSize Size() {
-  SoakSize size = testing::LongRun()
-                      ? SoakSize{9, 300, 60}
-                      : (kThreadSanitizer ? SoakSize{3, 20, 8}
-                                          : SoakSize{4, 30, 10});
+  SoakSize size = testing::LongRun() ? SoakSize{9, 300, 60}
+                                     : (kThreadSanitizer ? SoakSize{3, 20, 8}
+                                                         : SoakSize{4, 30, 10});
   size.parties = static_cast<size_t>(
       testing::EnvNumber("NYX_SOAK_PARTIES", static_cast<int>(size.parties)));
   size.seconds = testing::EnvNumber("NYX_SOAK_SECONDS", size.seconds);
@@ -75,8 +74,8 @@ class MeetingSoakTest : public testing::MeetingPartyTest {
                            ? -1
                            : (f.cpuMs - rows->back()[i].cpuMs) * 100 / wallMs;
       char cell[64];
-      snprintf(cell, sizeof(cell), " | %5.1f %3d %3d %3ld%%",
-               f.rssKb / 1024.0, f.threads, f.fds, cpu);
+      snprintf(cell, sizeof(cell), " | %5.1f %3d %3d %3ld%%", f.rssKb / 1024.0,
+               f.threads, f.fds, cpu);
       text += cell;
     }
     lastSeconds_ = seconds;

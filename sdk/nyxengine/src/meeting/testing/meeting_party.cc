@@ -106,7 +106,8 @@ class StreamWatch : public vexo::nyx::IVideoRender {
     for (int i = 0; i < std::min(next_, kKeptPlanes); ++i) {
       const std::string path = folder + "/f" + std::to_string(i) + ".pgm";
       std::ofstream out(path, std::ios::binary);
-      out << "P5\n" << planeWidth_ << " " << planeHeight_ << "\n255\n"
+      out << "P5\n"
+          << planeWidth_ << " " << planeHeight_ << "\n255\n"
           << planes_[i];
       paths.push_back(path);
     }
@@ -157,8 +158,7 @@ std::string Inventory() {
     while (dirent* e = readdir(dir)) {
       if (e->d_name[0] == '.')
         continue;
-      std::ifstream comm(std::string("/proc/self/task/") + e->d_name +
-                         "/comm");
+      std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
       std::string name;
       std::getline(comm, name);
       threads.push_back(name);

@@ -69,8 +69,8 @@ inline std::string PeopleText(const std::vector<PartyMember>& people) {
   for (const PartyMember& p : people) {
     if (!text.empty())
       text += ",";
-    text += p.user + "=" + std::to_string(p.pattern) + "=" +
-            std::to_string(p.tone);
+    text +=
+        p.user + "=" + std::to_string(p.pattern) + "=" + std::to_string(p.tone);
   }
   return text;
 }
@@ -99,8 +99,8 @@ struct ProcessFigures {
   long cpuMs = -1;
 };
 inline bool ParseFigures(const std::string& line, ProcessFigures* f) {
-  return sscanf(line.c_str(), "figures %ld %d %d %ld", &f->rssKb,
-                &f->threads, &f->fds, &f->cpuMs) == 4;
+  return sscanf(line.c_str(), "figures %ld %d %d %ld", &f->rssKb, &f->threads,
+                &f->fds, &f->cpuMs) == 4;
 }
 
 // What a "stream" line says.
