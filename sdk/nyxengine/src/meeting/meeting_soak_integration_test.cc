@@ -115,13 +115,23 @@ TEST_F(MeetingSoakTest, EveryoneSeesAndHearsEveryoneAndNothingGrows) {
                                 std::chrono::steady_clock::now() - start)
                                 .count());
   };
-  Media(size.warmSeconds * 1000);
+  // The table has a row every ten seconds from the start; the figures are
+  // judged from the row taken as the streams' gaps begin to count.
+  std::vector<std::vector<ProcessFigures>> rows;
+  Sample(since(), &rows);
+  while (since() + kSampleMs / 1000 <= size.warmSeconds) {
+    Media(kSampleMs);
+    Sample(since(), &rows);
+  }
+  if (since() < size.warmSeconds) {
+    Media((size.warmSeconds - since()) * 1000);
+    Sample(since(), &rows);
+  }
   for (auto& child : children_) {
     ASSERT_TRUE(child->Write("mark"));
     ASSERT_TRUE(child->Expect("marked"));
   }
-  std::vector<std::vector<ProcessFigures>> rows;
-  Sample(since(), &rows);
+  const size_t judged = rows.size() - 1;
   while (since() + kSampleMs / 1000 <= size.seconds) {
     Media(kSampleMs);
     Sample(since(), &rows);
@@ -200,9 +210,9 @@ TEST_F(MeetingSoakTest, EveryoneSeesAndHearsEveryoneAndNothingGrows) {
     EXPECT_GT(best, kClearTone) << "nobody hears " << people[j].user;
   }
 
-  // From the first sample on: resident size within 5 %, threads and
-  // descriptors no more than at the first sample.
-  const std::vector<ProcessFigures>& first = rows.front();
+  // From the judged row on: resident size within 5 %, threads and
+  // descriptors no more than in that row.
+  const std::vector<ProcessFigures>& first = rows[judged];
   const std::vector<ProcessFigures>& last = rows.back();
   for (size_t i = 0; i < people.size(); ++i) {
     SCOPED_TRACE(people[i].user);
