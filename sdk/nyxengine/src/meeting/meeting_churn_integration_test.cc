@@ -11,7 +11,7 @@
 // renders both, and both render it.
 //
 // The short form (CI): 20 rounds, 10 under AddressSanitizer and 6 under
-// ThreadSanitizer; the long form
+// ThreadSanitizer (where the gaps are printed, not judged); the long form
 // (NYX_LONG_RUN=1): 200. NYX_CHURN_ROUNDS sets another count. Under
 // AddressSanitizer the children check for leaks as they quit.
 
@@ -142,7 +142,6 @@ TEST_F(MeetingChurnTest, ANewcomerComesAndGoesWhileTwoMeetOn) {
 
   // The two who stayed: their streams of each other never stopped, they
   // never left or joined again, and their counts are back.
-  const long gapBound = rtc::testing::SlowdownScaled(1000);
   for (RoomChild* stayer : {a, b}) {
     const std::string own = stayer == a ? "u1" : "u2";
     SCOPED_TRACE(own);
@@ -150,7 +149,9 @@ TEST_F(MeetingChurnTest, ANewcomerComesAndGoesWhileTwoMeetOn) {
     ASSERT_EQ(1u, streams.size());
     printf("%s renders %s: %d frames, longest gap %ld ms\n", own.c_str(),
            streams[0].owner.c_str(), streams[0].frames, streams[0].gapMs);
-    EXPECT_LT(streams[0].gapMs, gapBound);
+    if (testing::kStreamGapsJudged) {
+      EXPECT_LT(streams[0].gapMs, testing::kStreamGapBoundMs);
+    }
     EXPECT_TRUE(LinesSince(stayer, 0, "leave-indication").empty());
     EXPECT_TRUE(LinesSince(stayer, 0, "connection 1").empty());
     EXPECT_EQ(1u, LinesSince(stayer, 0, "join ").size());

@@ -9,7 +9,8 @@
 // process, taken every ten seconds, are printed as a table.
 //
 // The short form (CI): four participants for 30 s, measured from 10 s on;
-// under ThreadSanitizer three for 20 s, measured from 8 s on. The long
+// under ThreadSanitizer three for 20 s, measured from 8 s on, the gaps
+// printed but not judged. The long
 // form (NYX_LONG_RUN=1): nine participants for five minutes, measured
 // from the first minute on. NYX_SOAK_PARTIES and NYX_SOAK_SECONDS set
 // other sizes.
@@ -141,8 +142,6 @@ TEST_F(MeetingSoakTest, EveryoneSeesAndHearsEveryoneAndNothingGrows) {
     Sample(since(), &rows);
   }
 
-  // A stream's gap is a behaviour bound; a sanitizer's slowdown widens it.
-  const long gapBound = rtc::testing::SlowdownScaled(1000);
   // heard[i][j]: how clearly participant i hears participant j's tone.
   std::vector<std::vector<long>> heard;
   for (size_t i = 0; i < people.size(); ++i) {
@@ -154,7 +153,9 @@ TEST_F(MeetingSoakTest, EveryoneSeesAndHearsEveryoneAndNothingGrows) {
       printf("%s renders %s: %d frames, longest gap %ld ms, %s\n",
              people[i].user.c_str(), s.owner.c_str(), s.frames, s.gapMs,
              s.size.c_str());
-      EXPECT_LT(s.gapMs, gapBound) << s.owner;
+      if (testing::kStreamGapsJudged) {
+        EXPECT_LT(s.gapMs, testing::kStreamGapBoundMs) << s.owner;
+      }
       EXPECT_GT(s.frames, size.seconds * 5) << s.owner;
     }
     // Every kept frame of every stream shows its owner's pattern.

@@ -20,6 +20,7 @@
 #include "src/meeting/testing/meeting_party.h"
 #include "src/room/testing/room_test_server.h"
 #include "src/room/testing/two_process_room.h"
+#include "webrtc/base/testing/sanitizer_slowdown.h"
 
 namespace rtcimp {
 namespace testing {
@@ -41,6 +42,13 @@ inline int EnvNumber(const char* name, int fallback) {
   const char* value = getenv(name);
   return value && *value ? atoi(value) : fallback;
 }
+
+// The longest wait for a frame of a stream that counts as no gap: a
+// second, widened by AddressSanitizer's slowdown. Under ThreadSanitizer the
+// engine's threads run several times slower and unevenly: there the gaps
+// are printed, not judged (a bound there would judge the tool).
+constexpr long kStreamGapBoundMs = rtc::testing::SlowdownScaled(1000);
+constexpr bool kStreamGapsJudged = rtc::testing::kSanitizerSlowdown != 4;
 
 class MeetingPartyTest : public ::testing::Test {
  protected:
@@ -107,10 +115,11 @@ class MeetingPartyTest : public ::testing::Test {
     const std::string errors = base + ".err";
     files_.push_back(speaker);
     files_.push_back(errors);
-    // NYX_PARTY_LOGS set: every child keeps its log (to find a fault).
+    // NYX_PARTY_LOGS set: every child writes its log, which stays (to find
+    // a fault).
     const std::string log = getenv("NYX_PARTY_LOGS") ? base + ".log" : "";
     if (!log.empty())
-      files_.push_back(log);
+      printf("%s's log: %s\n", own.user.c_str(), log.c_str());
     children_.emplace_back(new RoomChild);
     RoomChild* child = children_.back().get();
     if (!server_.StartChild(
