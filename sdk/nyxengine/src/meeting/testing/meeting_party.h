@@ -27,8 +27,8 @@
 //            then answers as "figures" does.
 //   inventory
 //            "inventory <thread names> | <descriptor kinds>" (sorted: the
-//            targets of /proc/self/fd, a socket or pipe as "socket" or
-//            "pipe").
+//            targets of /proc/self/fd without the numbers in brackets of
+//            sockets, pipes and anonymous inodes).
 //   streams  a "stream <owner> <frames> <gap ms> <WxH>" line for each
 //            render (frames since its subscription; the longest time
 //            without a frame since "mark", the time since the last frame
