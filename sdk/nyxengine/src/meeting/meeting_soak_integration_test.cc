@@ -133,6 +133,11 @@ TEST_F(MeetingSoakTest, EveryoneSeesAndHearsEveryoneAndNothingGrows) {
     ASSERT_TRUE(child->Expect("marked"));
   }
   const size_t judged = rows.size() - 1;
+  // What each process's threads and descriptors were then, to tell what a
+  // count that grew holds.
+  std::vector<std::string> had;
+  for (auto& child : children_)
+    had.push_back(Inventory(child.get()));
   while (since() + kSampleMs / 1000 <= size.seconds) {
     Media(kSampleMs);
     Sample(since(), &rows);
@@ -221,6 +226,11 @@ TEST_F(MeetingSoakTest, EveryoneSeesAndHearsEveryoneAndNothingGrows) {
         << first[i].rssKb << " kB then " << last[i].rssKb << " kB";
     EXPECT_LE(last[i].threads, first[i].threads);
     EXPECT_LE(last[i].fds, first[i].fds);
+    if (last[i].threads > first[i].threads || last[i].fds > first[i].fds) {
+      printf("%s then: %s\n%s now: %s\n", people[i].user.c_str(),
+             had[i].c_str(), people[i].user.c_str(),
+             Inventory(children_[i].get()).c_str());
+    }
   }
   for (auto& child : children_) {
     EXPECT_TRUE(LinesSince(child.get(), 0, "leave-indication").empty());
