@@ -153,7 +153,9 @@ TEST_F(MeetingChurnTest, ANewcomerComesAndGoesWhileTwoMeetOn) {
       EXPECT_LT(streams[0].gapMs, testing::kStreamGapBoundMs);
     }
     EXPECT_TRUE(LinesSince(stayer, 0, "leave-indication").empty());
+    // Neither connecting anew (1) nor failed (3).
     EXPECT_TRUE(LinesSince(stayer, 0, "connection 1").empty());
+    EXPECT_TRUE(LinesSince(stayer, 0, "connection 3").empty());
     EXPECT_EQ(1u, LinesSince(stayer, 0, "join ").size());
     const ProcessFigures before = stayer == a ? aBefore : bBefore;
     const ProcessFigures after = Figures(stayer, SettleCommand(before));

@@ -234,7 +234,9 @@ TEST_F(MeetingSoakTest, EveryoneSeesAndHearsEveryoneAndNothingGrows) {
   }
   for (auto& child : children_) {
     EXPECT_TRUE(LinesSince(child.get(), 0, "leave-indication").empty());
+    // Neither connecting anew (1) nor failed (3).
     EXPECT_TRUE(LinesSince(child.get(), 0, "connection 1").empty());
+    EXPECT_TRUE(LinesSince(child.get(), 0, "connection 3").empty());
   }
 }
 
