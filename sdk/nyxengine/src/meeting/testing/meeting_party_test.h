@@ -92,10 +92,13 @@ class MeetingPartyTest : public ::testing::Test {
     EXPECT_FALSE(program.empty()) << "the media_server program is not built";
     if (program.empty())
       return false;
+    // Requests are not decoded into the events: none is read, and the
+    // decoding costs the server most in a run of many joins.
     if (!server_.StartServer(
             "{\"cmd\": \"room\", \"on\": true, \"mode\": \"free\", "
             "\"media_server\": \"" +
-            program + "\"}")) {
+                program + "\"}",
+            {"{\"cmd\": \"decode\", \"on\": false}"})) {
       ADD_FAILURE() << "NYX_FIXTURES_DIR names tests/fixtures";
       return false;
     }
