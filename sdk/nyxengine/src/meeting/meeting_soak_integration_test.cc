@@ -216,14 +216,16 @@ TEST_F(MeetingSoakTest, EveryoneSeesAndHearsEveryoneAndNothingGrows) {
     EXPECT_GT(best, kClearTone) << "nobody hears " << people[j].user;
   }
 
-  // From the judged row on: resident size within 5 %, threads and
-  // descriptors no more than in that row.
+  // From the judged row on: resident size within 5 % (but under
+  // AddressSanitizer), threads and descriptors no more than in that row.
   const std::vector<ProcessFigures>& first = rows[judged];
   const std::vector<ProcessFigures>& last = rows.back();
   for (size_t i = 0; i < people.size(); ++i) {
     SCOPED_TRACE(people[i].user);
-    EXPECT_LT(last[i].rssKb * 100, first[i].rssKb * 105)
-        << first[i].rssKb << " kB then " << last[i].rssKb << " kB";
+    if (testing::kResidentSizeJudged) {
+      EXPECT_LT(last[i].rssKb * 100, first[i].rssKb * 105)
+          << first[i].rssKb << " kB then " << last[i].rssKb << " kB";
+    }
     EXPECT_LE(last[i].threads, first[i].threads);
     EXPECT_LE(last[i].fds, first[i].fds);
     if (last[i].threads > first[i].threads || last[i].fds > first[i].fds) {

@@ -50,6 +50,12 @@ inline int EnvNumber(const char* name, int fallback) {
 constexpr long kStreamGapBoundMs = rtc::testing::SlowdownScaled(1000);
 constexpr bool kStreamGapsJudged = rtc::testing::kSanitizerSlowdown != 4;
 
+// AddressSanitizer holds freed memory back (its quarantine, up to 256 MB)
+// before it gives it out again: a process's resident size grows under it
+// while the quarantine fills, whatever the code does, and is judged only
+// in the other builds.
+constexpr bool kResidentSizeJudged = rtc::testing::kSanitizerSlowdown != 2;
+
 class MeetingPartyTest : public ::testing::Test {
  protected:
   void SetUp() override {
