@@ -100,7 +100,8 @@ endfunction()
 #                 [TIMEOUT seconds])
 # A long form of tests of the GoogleTest program <exe> (declared with
 # nyx_test_program): the ctest test <exe>.long.<name> runs the tests the
-# filter picks with NYX_LONG_RUN=1 and the variables given, which the tests
+# filter picks with the group's TEST_ENV declared so far, NYX_LONG_RUN=1
+# and the variables given, which the tests
 # read to run for minutes instead of seconds. It carries the label "long"
 # alone, which no stage of CI runs: scripts/test leaves such tests out unless
 # its label selection names "long" (scripts/test -L long [-R name]); run it
@@ -113,10 +114,14 @@ function(nyx_long_test exe name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 1800)
   endif()
+  # The environment of the program's group as far as declared (the
+  # fixtures' folder ...), then the long run's own.
+  string(REGEX REPLACE "_(unit|integration)_?tests$" "" group "${exe}")
+  get_property(group_env GLOBAL PROPERTY NYX_${group}_TEST_ENV)
   add_test(NAME ${exe}.long.${name}
     COMMAND $<TARGET_FILE:${exe}> --gtest_filter=${A_FILTER})
   set_tests_properties(${exe}.long.${name} PROPERTIES LABELS long
-    TIMEOUT ${A_TIMEOUT} ENVIRONMENT "NYX_LONG_RUN=1;${A_ENV}")
+    TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${group_env};NYX_LONG_RUN=1;${A_ENV}")
   nyx_label_needs(long ${exe})
   set_property(GLOBAL APPEND PROPERTY NYX_EXTRA_LABELS long)
 endfunction()
