@@ -104,13 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CSettingManager store(path, &face);
   static CSetPageSimple page(&store);
   static long n = 0;
-  // What the page posts is delivered before the input ends, as the
-  // program's event loop would: libFuzzer then sees the input free what it
-  // made, and runs its costly leak check only when an input does not.
-  // The engine's and the boxes' records of the input go with it too.
+  // What showing the page queues (the window system's expose and
+  // activation events among them) and what it posts are delivered before
+  // the input ends, as the program's event loop would: libFuzzer then sees
+  // the input free what it made, and runs its costly leak check only when
+  // an input does not. The engine's and the boxes' records of the input go
+  // with it too.
   struct Flush {
     ~Flush() {
-      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       face.options.clear();
       face.logParams.clear();
