@@ -34,8 +34,6 @@ cairo_status_t ReadPng(void* closure, unsigned char* out, unsigned int length) {
   return CAIRO_STATUS_SUCCESS;
 }
 
-// PNG keeps its size in the IHDR chunk right after the signature; the
-// size is checked before cairo allocates the picture.
 uint32_t BigEndian32(const uint8_t* d) {
   return (uint32_t{d[0]} << 24) | (d[1] << 16) | (d[2] << 8) | d[3];
 }
@@ -57,6 +55,8 @@ bool PngChunksFit(const uint8_t* d, size_t size) {
   return true;
 }
 
+// PNG keeps its size in the IHDR chunk right after the signature; the
+// size is checked before cairo allocates the picture.
 bool PngSizeAllowed(const uint8_t* d, size_t size) {
   if (size < 24)
     return false;
