@@ -5,6 +5,9 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -63,8 +66,13 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/settings_ini_fuzzer.XXXXXX";
-  const char* dir = mkdtemp(pattern);
+  // Every close rewrites the file and has it synced: in memory when the
+  // machine has such a folder, so that an input costs no disk writes.
+  char shm[] = "/dev/shm/settings_ini_fuzzer.XXXXXX";
+  char tmp[] = "/tmp/settings_ini_fuzzer.XXXXXX";
+  const char* dir = mkdtemp(shm);
+  if (!dir)
+    dir = mkdtemp(tmp);
   if (!dir)
     abort();
   folder() = QString::fromLocal8Bit(dir);
@@ -83,13 +91,35 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-// One value a line, in the order of the keys above.
+// One value a line, in the order of the keys above. One store and one page
+// serve every input (making the page is most of an input's cost): each
+// input rewrites the store's file, which the store loads again before the
+// page shows it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (folder().isEmpty())
     LLVMFuzzerInitialize(nullptr, nullptr);
   static RecordingBoxPresenter boxes;
-  static int n = 0;
-  const QString path = folder() + "/setting" + QString::number(n++) + ".ini";
+  static const QString path = folder() + "/setting.ini";
+  static RecordingEngineFace face;
+  static CSettingManager store(path, &face);
+  static CSetPageSimple page(&store);
+  static long n = 0;
+  // What showing the page queues (the window system's expose and
+  // activation events among them) and what it posts are delivered before
+  // the input ends, as the program's event loop would: libFuzzer then sees
+  // the input free what it made, and runs its costly leak check only when
+  // an input does not. The engine's and the boxes' records of the input go
+  // with it too.
+  struct Flush {
+    ~Flush() {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      face.options.clear();
+      face.logParams.clear();
+      face.logFiles.clear();
+      boxes.boxes.clear();
+    }
+  } flush;
   const QList<QByteArray> values =
       QByteArray(reinterpret_cast<const char*>(data), int(size)).split('\n');
   QByteArray ini = "[setting]\n";
@@ -103,15 +133,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       abort();
     file.write(ini);
   }
+  // The settings class reads a file again only when its size or time
+  // changed: each input's file gets a time of its own, long past.
+  const struct timespec times[2] = {{1000000000 + n, 0}, {1000000000 + n, 0}};
+  ++n;
+  if (utimensat(AT_FDCWD, path.toLocal8Bit().constData(), times, 0) != 0)
+    abort();
   QSettings before(path, QSettings::IniFormat);
-  RecordingEngineFace face;
-  CSettingManager store(path, &face);
   store.load();
-  {
-    CSetPageSimple page(&store);
-    page.showSettings();
-    page.close();
-  }
+  page.showSettings();
+  page.close();
   QSettings after(path, QSettings::IniFormat);
   for (const auto& k : kKeys) {
     const QString key = QString("setting/") + k.key;
@@ -121,6 +152,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (now != was && !ofKind(now, k.kind))
       abort();
   }
-  QFile::remove(path);
   return 0;
 }

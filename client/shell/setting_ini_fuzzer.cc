@@ -4,12 +4,16 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSettings>
 #include <QString>
 
 #include "shell/setting_manager.h"
@@ -32,8 +36,13 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/setting_ini_fuzzer.XXXXXX";
-  const char* dir = mkdtemp(pattern);
+  // Files written for every input: in memory when the machine has such a
+  // folder.
+  char shm[] = "/dev/shm/setting_ini_fuzzer.XXXXXX";
+  char tmp[] = "/tmp/setting_ini_fuzzer.XXXXXX";
+  const char* dir = mkdtemp(shm);
+  if (!dir)
+    dir = mkdtemp(tmp);
   if (!dir)
     abort();
   folder() = QString::fromLocal8Bit(dir);
@@ -55,15 +64,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (folder().isEmpty())
     LLVMFuzzerInitialize(nullptr, nullptr);
-  // A new name each time: the settings class keeps files it has read.
-  static int n = 0;
-  const QString path = folder() + "/setting" + QString::number(n++) + ".ini";
+  // The settings class keeps each file it has read, and reads it again
+  // only when its size or time changed: one name for every input, each
+  // input's file with a time of its own, long past (a new name each time
+  // would grow that cache, and libFuzzer checks for leaks after every
+  // input that leaves more blocks than it found).
+  static const QString path = folder() + "/setting.ini";
+  static long n = 0;
   {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
       abort();
     file.write(reinterpret_cast<const char*>(data), qint64(size));
   }
+  const struct timespec times[2] = {{1000000000 + n, 0}, {1000000000 + n, 0}};
+  ++n;
+  if (utimensat(AT_FDCWD, path.toLocal8Bit().constData(), times, 0) != 0)
+    abort();
   RecordingEngineFace face;
   CSettingManager store(path, &face);
   store.load();
@@ -81,6 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (store.getCenterVideoQuality() < 1 || store.getVideoCodec() < 0 ||
       store.getVideoCodec() > 3)
     abort();
+  // The kept copy of the file empties with the file: the input's blocks
+  // go with the input.
   QFile::remove(path);
+  { QSettings empty(path, QSettings::IniFormat); }
   return 0;
 }

@@ -87,6 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!QApplication::instance())
     LLVMFuzzerInitialize(nullptr, nullptr);
   CChatPageUI::resetSharedRowState();
+  // What the page and its rows post (their deferred deletes among them) is
+  // delivered before the input ends, as the program's event loop would:
+  // libFuzzer then sees the input free what it made, and runs its costly
+  // leak check only when an input does not.
+  struct Flush {
+    ~Flush() {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  } flush;
   CChatPageUI wnd(nullptr, [] { return QDateTime::fromSecsSinceEpoch(1e9); });
   wnd.setSelfInfo("Me", "me");
   QListWidget* list = wnd.chatList();

@@ -246,6 +246,12 @@ void MixComposer::Changed(int64_t stamp) {
 
 void MixComposer::Emit(int64_t stamp, bool key, std::vector<KvfRecord>* out) {
   stamp = std::max(stamp, std::max(start_, last_frame_ + 1));
+  // Records carry 32-bit milliseconds: a frame after the clock's last one
+  // would be stamped back at its start.
+  if (stamp > static_cast<int64_t>(UINT32_MAX)) {
+    changed_ = false;
+    return;
+  }
   Compose();
   canvas_->pts = stamp - start_;
   canvas_->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;

@@ -34,14 +34,36 @@ cairo_status_t ReadPng(void* closure, unsigned char* out, unsigned int length) {
   return CAIRO_STATUS_SUCCESS;
 }
 
+uint32_t BigEndian32(const uint8_t* d) {
+  return (uint32_t{d[0]} << 24) | (d[1] << 16) | (d[2] << 8) | d[3];
+}
+
+// The PNG reader takes each chunk's length as given and allocates that
+// much before it reads the chunk: a length of gigabytes in a file of a few
+// hundred bytes would ask for gigabytes. Every chunk up to the end marker
+// must lie within the bytes there are.
+bool PngChunksFit(const uint8_t* d, size_t size) {
+  size_t at = 8;
+  while (size - at >= 8) {
+    const uint32_t length = BigEndian32(d + at);
+    if (length > size - at - 8 || size - at - 8 - length < 4)
+      return false;
+    if (memcmp(d + at + 4, "IEND", 4) == 0)
+      return true;
+    at += 12 + static_cast<size_t>(length);
+  }
+  return true;
+}
+
 // PNG keeps its size in the IHDR chunk right after the signature; the
 // size is checked before cairo allocates the picture.
 bool PngSizeAllowed(const uint8_t* d, size_t size) {
   if (size < 24)
     return false;
-  const uint32_t w = (d[16] << 24) | (d[17] << 16) | (d[18] << 8) | d[19];
-  const uint32_t h = (d[20] << 24) | (d[21] << 16) | (d[22] << 8) | d[23];
-  return w > 0 && h > 0 && w <= kMaxBackgroundSide && h <= kMaxBackgroundSide;
+  const uint32_t w = BigEndian32(d + 16);
+  const uint32_t h = BigEndian32(d + 20);
+  return w > 0 && h > 0 && w <= kMaxBackgroundSide && h <= kMaxBackgroundSide &&
+         PngChunksFit(d, size);
 }
 
 cairo_surface_t* DecodePng(const uint8_t* data, size_t size) {
