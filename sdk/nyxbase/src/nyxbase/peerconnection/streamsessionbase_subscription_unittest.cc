@@ -207,8 +207,9 @@ TEST_F(StreamSessionSubscriptionTest, ARestoredSubscriptionIsNotReported) {
 
 // A camera subscribed before a reconnection whose render the module took
 // away meanwhile (its owner left, and is back): the module hears of the
-// camera as of a new publication, not of a subscription it does not know;
-// the subscription stands, and a render attached then shows it.
+// camera as of a new publication, then of its subscription (an
+// application attaches its render on that); a render attached then shows
+// it.
 TEST_F(StreamSessionSubscriptionTest, ARestoredCameraWithoutRenderIsAnnounced) {
   PutRemote(kRemoteCam, {"u2cam"}, true);
   resources_->BackupStreamResources();
@@ -216,7 +217,9 @@ TEST_F(StreamSessionSubscriptionTest, ARestoredCameraWithoutRenderIsAnnounced) {
     session_->SubscribeCallback(0, kRemoteCam);
     return 0;
   });
-  EXPECT_EQ((Lines{"onPublishVideoNotify u2 cam"}), SinkCalls());
+  EXPECT_EQ((Lines{"onPublishVideoNotify u2 cam",
+                   "onSubscriptionVideoResult 0 u2 cam"}),
+            SinkCalls());
   EXPECT_FALSE(resources_->hasBackupStreamResources());
   testing::RecordingVideoRender render;
   EXPECT_EQ(0, Sdk([&] {
