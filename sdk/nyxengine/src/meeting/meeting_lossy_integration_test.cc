@@ -208,6 +208,8 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
   for (testing::RoomChild* child : {&a_, &b_})
     ASSERT_NO_FATAL_FAILURE(Subscribed(child));
   // Every relay port stands in front of a media address.
+  for (const std::string& e : server_.Events("\"ev\": \"lossy"))
+    printf("%s: %s\n", c.name, e.c_str());
   EXPECT_LE(1u, server_.Events("\"ev\": \"lossy\"").size());
   ASSERT_TRUE(server_.Write(
       "{\"cmd\": \"link\", \"relay\": {\"cmd\": \"loss\", \"value\": " +
@@ -244,8 +246,17 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
   }
   server_.Write("{\"cmd\": \"link\", \"relay\": {\"cmd\": \"stats\"}}");
   EXPECT_EQ(2u, server_.WaitForEvents("\"ev\": \"link\"", 2));
-  printf("%s: the relay %s\n", c.name,
-         server_.Events("\"ev\": \"link\"").back().c_str());
+  const std::string stats = server_.Events("\"ev\": \"link\"").back();
+  printf("%s: the relay %s\n", c.name, stats.c_str());
+  // The media went through the relay, and it lost its share of them.
+  long forwarded = 0, dropped = 0;
+  const size_t at = stats.find("\"forwarded\": ");
+  ASSERT_NE(std::string::npos, at) << stats;
+  ASSERT_EQ(2, sscanf(stats.c_str() + at, "\"forwarded\": %ld, \"dropped\": %ld",
+                      &forwarded, &dropped))
+      << stats;
+  EXPECT_GT(forwarded, 1000) << stats;
+  EXPECT_GT(dropped * 100, (forwarded + dropped) * loss * 100 / 2) << stats;
   if (c.throughServer) {
     // What the media server saw of each client's media and feedback.
     for (const char* client : {"c1ufrag", "c2ufrag"}) {
