@@ -6,8 +6,8 @@
 // of the datagrams and delays the rest by 80 to 120 ms. Each participant
 // publishes its camera (the virtual camera's barcode carries its pattern
 // and the frame's number) and its microphone's tone, and subscribes to the
-// other's camera; the loss starts once both subscribed (a setup over a
-// lossy link is not what is measured). Over a span of media each side's
+// other's camera; the loss starts once each shows the other's picture
+// (a setup over a lossy link is not what is measured). Over a span of media each side's
 // render shows most of
 // the frames the other sent (frame numbers read by zbarimg against the
 // span they cover), the other's tone is what its speaker plays loudest,
@@ -173,7 +173,7 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
   signal(SIGPIPE, SIG_IGN);
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("zbarimg"), "zbarimg");
   // The meeting is set up over the delayed link; the loss starts once
-  // both subscribed (what is measured is the media's way through it).
+  // both show pictures (what is measured is the media's way through it).
   const double loss =
       kSanitized ? std::min(0.02, Loss(c.loss)) : Loss(c.loss);
   const std::string lossy =
@@ -211,6 +211,17 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
   for (const std::string& e : server_.Events("\"ev\": \"lossy"))
     printf("%s: %s\n", c.name, e.c_str());
   EXPECT_LE(1u, server_.Events("\"ev\": \"lossy\"").size());
+  // Each side shows the other's picture before the link turns bad.
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    SCOPED_TRACE(child == &a_ ? "a's first frames" : "b's first frames");
+    Frames f;
+    for (int again = 0; again < 20 && f.rendered == 0; ++again) {
+      if (again > 0)
+        Pause(ChildLimitMs(1000));
+      f = Count(child);
+    }
+    ASSERT_GT(f.rendered, 0);
+  }
   ASSERT_TRUE(server_.Write(
       "{\"cmd\": \"link\", \"relay\": {\"cmd\": \"loss\", \"value\": " +
       std::to_string(loss) + "}}"));
