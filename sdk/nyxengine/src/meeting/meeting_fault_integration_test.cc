@@ -5,7 +5,8 @@
 // again by itself; the connection statuses its listener hears come in the
 // order the room's connection state machine gives; and within five seconds
 // of the server's return each side renders the other's camera again (its
-// barcode) and plays the other's tone.
+// barcode) and plays the other's tone. With NYX_LONG_RUN set (the long
+// form, nyx_long_test) each fault comes five times in one meeting.
 //
 // Both participants are this program again in the role "fault-peer"
 // (meeting_link_peer.h).
@@ -60,6 +61,11 @@ struct Side {
   int pattern;
   int tone;
 };
+
+bool LongRun() {
+  const char* run = getenv("NYX_LONG_RUN");
+  return run && *run && std::string(run) != "0";
+}
 
 void Pause(int ms) {
   rtcbase::testing::PumpMainThreadUntil([] { return false; }, ms);
@@ -173,53 +179,61 @@ TEST_P(MeetingFaultTest, TheEnginesJoinAgainAndTheMediaComeBack) {
     ASSERT_NO_FATAL_FAILURE(ExpectMedia(child, 10));
   }
 
-  const size_t fromA = a_.lines().size();
-  const size_t fromB = b_.lines().size();
-  ASSERT_TRUE(server_.Write(c.command));
-  const long long back = testing::SteadyNowMs() + c.backAfterMs;
-  for (testing::RoomChild* child : {&a_, &b_}) {
-    SCOPED_TRACE(child == &a_ ? "a" : "b");
-    EXPECT_TRUE(child->Expect("connection 2", nullptr,
-                              c.backAfterMs + ChildLimitMs(30000)));
-  }
-  for (testing::RoomChild* child : {&a_, &b_}) {
-    ASSERT_TRUE(child->Write("fresh"));
-    ASSERT_TRUE(child->Expect("fresh"));
-  }
-  // The media come back within five seconds of the server's return.
-  Pause(std::max<long long>(
-      0, back + ChildLimitMs(5000) - testing::SteadyNowMs()));
-  for (testing::RoomChild* child : {&a_, &b_}) {
-    SCOPED_TRACE(child == &a_ ? "a after" : "b after");
-    std::string line;
-    ASSERT_TRUE(child->Write("since " + std::to_string(back)));
-    ASSERT_TRUE(child->Expect("since ", &line));
-    long long wait = -1, gap = 0;
-    ASSERT_EQ(2, sscanf(line.c_str(), "since %lld %lld", &wait, &gap));
-    printf("%s %s: the picture back %lld ms after the server\n", c.name,
-           child == &a_ ? "a" : "b", wait);
-    EXPECT_GE(wait, 0);
-    ASSERT_NO_FATAL_FAILURE(ExpectMedia(child, 5));
-  }
-  // What the media server saw of the clients it knows now.
-  for (const std::string& e : server_.Events("\"line\": \"client ")) {
-    const std::string ufrag = e.substr(e.find("client ") + 7,
-                                       e.find(' ', e.find("client ") + 7) -
-                                           e.find("client ") - 7);
-    const size_t seen = server_.Events("\"line\": \"counters").size();
-    server_.Write("{\"cmd\": \"media\", \"line\": \"counters " + ufrag +
-                  "\"}");
-    server_.WaitForEvents("\"line\": \"counters", seen + 1);
-    printf("%s: %s\n", c.name,
-           server_.Events("\"line\": \"counters").back().c_str());
-  }
-  for (testing::RoomChild* child : {&a_, &b_}) {
-    SCOPED_TRACE(child == &a_ ? "a's statuses" : "b's statuses");
-    const std::vector<int> heard =
-        Statuses(child, child == &a_ ? fromA : fromB);
-    printf("%s %s: connection statuses %s\n", c.name,
-           child == &a_ ? "a" : "b", Text(heard).c_str());
-    EXPECT_EQ(Text(c.statuses), Text(heard));
+  // The long form has the fault five times over, ten seconds apart.
+  const int rounds = LongRun() ? 5 : 1;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    if (round > 0)
+      Pause(10000);
+    const size_t fromA = a_.lines().size();
+    const size_t fromB = b_.lines().size();
+    ASSERT_TRUE(server_.Write(c.command));
+    const long long back = testing::SteadyNowMs() + c.backAfterMs;
+    for (testing::RoomChild* child : {&a_, &b_}) {
+      SCOPED_TRACE(child == &a_ ? "a" : "b");
+      EXPECT_TRUE(child->Expect("connection 2", nullptr,
+                                c.backAfterMs + ChildLimitMs(30000)));
+    }
+    for (testing::RoomChild* child : {&a_, &b_}) {
+      ASSERT_TRUE(child->Write("fresh"));
+      ASSERT_TRUE(child->Expect("fresh"));
+    }
+    // The media come back within five seconds of the server's return.
+    Pause(std::max<long long>(
+        0, back + ChildLimitMs(5000) - testing::SteadyNowMs()));
+    for (testing::RoomChild* child : {&a_, &b_}) {
+      SCOPED_TRACE(child == &a_ ? "a after" : "b after");
+      std::string line;
+      ASSERT_TRUE(child->Write("since " + std::to_string(back)));
+      ASSERT_TRUE(child->Expect("since ", &line));
+      long long wait = -1, gap = 0;
+      ASSERT_EQ(2, sscanf(line.c_str(), "since %lld %lld", &wait, &gap));
+      printf("%s %s: the picture back %lld ms after the server\n", c.name,
+             child == &a_ ? "a" : "b", wait);
+      EXPECT_GE(wait, 0);
+      EXPECT_LE(wait, ChildLimitMs(5000));
+      ASSERT_NO_FATAL_FAILURE(ExpectMedia(child, 5));
+    }
+    // What the media server saw of the clients it knows now.
+    for (const std::string& e : server_.Events("\"line\": \"client ")) {
+      const std::string ufrag = e.substr(e.find("client ") + 7,
+                                         e.find(' ', e.find("client ") + 7) -
+                                             e.find("client ") - 7);
+      const size_t seen = server_.Events("\"line\": \"counters").size();
+      server_.Write("{\"cmd\": \"media\", \"line\": \"counters " + ufrag +
+                    "\"}");
+      server_.WaitForEvents("\"line\": \"counters", seen + 1);
+      printf("%s: %s\n", c.name,
+             server_.Events("\"line\": \"counters").back().c_str());
+    }
+    for (testing::RoomChild* child : {&a_, &b_}) {
+      SCOPED_TRACE(child == &a_ ? "a's statuses" : "b's statuses");
+      const std::vector<int> heard =
+          Statuses(child, child == &a_ ? fromA : fromB);
+      printf("%s %s: connection statuses %s\n", c.name,
+             child == &a_ ? "a" : "b", Text(heard).c_str());
+      EXPECT_EQ(Text(c.statuses), Text(heard));
+    }
   }
 }
 
