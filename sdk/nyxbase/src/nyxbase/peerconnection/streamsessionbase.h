@@ -454,6 +454,9 @@ class StreamSessionBase : public StreamSession,
   // Drops the snapshot entry that a subscription taken up again after a
   // reconnection came from; true when there was one.
   bool ForgetRestoredSubscription(const MediaId& id);
+  // Tells the module of a restored camera subscription whose render is
+  // gone as of a new publication.
+  void AnnounceRestored(const MediaId& id);
   // Tells the recorders that |id| became available (|on|) or went away,
   // so that those which selected it attach or detach it.
   void NotifyRecorders(const MediaId& id, bool on, bool isLocal);

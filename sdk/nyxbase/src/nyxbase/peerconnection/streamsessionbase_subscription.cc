@@ -194,8 +194,24 @@ void StreamSessionBase::SubscribeCallback(int32_t result, const MediaId& id) {
       RTLOG_THIS(LS_INFO) << "restored " << toString(id);
       return;
     }
+    // No render to put back on a camera: the module let it go while the
+    // connection was down (it went with its owner, who is back now). The
+    // module hears of it as of any publication, then of the subscription,
+    // which stands for the render its application attaches.
+    if (result == 0 && id.isVideo())
+      AnnounceRestored(id);
   }
   ReportResult(kSubscribe, result, id);
+}
+
+void StreamSessionBase::AnnounceRestored(const MediaId& id) {
+  rtcbase::scoped_refptr<StreamResource> resource =
+      m_resourceManager ? m_resourceManager->GetStreamResource(id) : nullptr;
+  if (!resource || !id.isVideo() || !m_videoSink)
+    return;
+  RTLOG_THIS(LS_INFO) << "announced again " << toString(id);
+  m_videoSink->onPublishVideoNotify(id.userId, id.deviceId,
+                                    resource->getOptions());
 }
 
 bool StreamSessionBase::ForgetRestoredSubscription(const MediaId& id) {

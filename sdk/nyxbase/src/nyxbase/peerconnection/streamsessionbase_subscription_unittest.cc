@@ -205,6 +205,31 @@ TEST_F(StreamSessionSubscriptionTest, ARestoredSubscriptionIsNotReported) {
   EXPECT_EQ(0, Sdk([&] { return session_->detachRender(&render); }));
 }
 
+// A camera subscribed before a reconnection whose render the module took
+// away meanwhile (its owner left, and is back): the module hears of the
+// camera as of a new publication, then of its subscription (an
+// application attaches its render on that); a render attached then shows
+// it.
+TEST_F(StreamSessionSubscriptionTest, ARestoredCameraWithoutRenderIsAnnounced) {
+  PutRemote(kRemoteCam, {"u2cam"}, true);
+  resources_->BackupStreamResources();
+  Sdk([&] {
+    session_->SubscribeCallback(0, kRemoteCam);
+    return 0;
+  });
+  EXPECT_EQ((Lines{"onPublishVideoNotify u2 cam",
+                   "onSubscriptionVideoResult 0 u2 cam"}),
+            SinkCalls());
+  EXPECT_FALSE(resources_->hasBackupStreamResources());
+  testing::RecordingVideoRender render;
+  EXPECT_EQ(0, Sdk([&] {
+              return session_->attachRender(kRemoteCam, &render);
+            }));
+  EXPECT_EQ(kRemoteCam.deviceId,
+            session_->getMediaIdOfRender(&render).deviceId);
+  EXPECT_EQ(0, Sdk([&] { return session_->detachRender(&render); }));
+}
+
 TEST_F(StreamSessionSubscriptionTest, TheVideoLevelLadder) {
   auto sub = [&](const MediaId& id, vexo::nyx::VideoQuality level) {
     return Sdk([&] { return session_->changeSubscribedVideoQuality(id, level); });

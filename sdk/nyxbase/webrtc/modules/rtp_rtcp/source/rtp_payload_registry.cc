@@ -377,9 +377,16 @@ bool RTPPayloadRegistry::RestoreRtxPacket(uint8_t* restored_packet,
   RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
   if (!rtx_)
     return true;
-  const int media_payload_type = rtx_associated_payload_type_ >= 0
-                                     ? rtx_associated_payload_type_
-                                     : incoming_payload_type_.load();
+  // The sender resends a packet as it sent it: while the stream's media
+  // come wrapped in RED, so do its retransmissions, whatever media type
+  // the RTX type was negotiated for.
+  const int8_t incoming = incoming_payload_type_.load();
+  const int8_t red = red_payload_type_.load();
+  int media_payload_type = rtx_associated_payload_type_ >= 0
+                               ? rtx_associated_payload_type_
+                               : incoming;
+  if (red >= 0 && incoming == red)
+    media_payload_type = red;
   if (rtx_payload_type_ == -1 || media_payload_type == -1) {
     LOG(LS_WARNING) << "Incorrect RTX configuration, dropping packet.";
     return false;

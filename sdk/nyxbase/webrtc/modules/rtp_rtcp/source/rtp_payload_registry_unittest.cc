@@ -199,11 +199,36 @@ TEST_F(RtxRestoreTest, RestoresOsnSsrcPayloadTypeAndMarker) {
 TEST_F(RtxRestoreTest, AssociatedPayloadTypeWinsOverLastMediaType) {
   registry_.SetRtxSsrc(kRtxSsrc);
   registry_.SetRtxPayloadType(97, 100);
-  // The last media packet was RED; the retransmission repeats VP8.
-  SeeMediaPacket(127);
-  std::vector<uint8_t> out;
-  ASSERT_TRUE(Restore(RtxPacket(false), &out));
-  EXPECT_EQ(100, out[1]);
+  // The last media packet was of another codec, or of a type 127 that is
+  // not the stream's RED; the retransmission repeats VP8.
+  for (uint8_t last : {101, 127}) {
+    SeeMediaPacket(last);
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(Restore(RtxPacket(false), &out));
+    EXPECT_EQ(100, out[1]) << static_cast<int>(last);
+  }
+}
+
+// A sender with RED on keeps the RED packets it sent and resends those:
+// the payload behind the OSN is a RED block, which read as VP8 breaks the
+// picture. While the media come as RED, a retransmission is restored as
+// RED, its marker kept.
+TEST_F(RtxRestoreTest, WhileTheMediaComeAsRedARetransmissionIsRed) {
+  ASSERT_EQ(0, Register("red", 127, 90000));
+  ASSERT_EQ(0, Register("vp8", 100, 90000));
+  registry_.SetRtxSsrc(kRtxSsrc);
+  registry_.SetRtxPayloadType(97, 100);
+  struct Case {
+    uint8_t lastMedia;
+    bool marker;
+    uint8_t byte1;
+  } cases[] = {{127, false, 127}, {127, true, 0x80 | 127}, {100, false, 100}};
+  for (const Case& c : cases) {
+    SeeMediaPacket(c.lastMedia);
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(Restore(RtxPacket(c.marker), &out));
+    EXPECT_EQ(c.byte1, out[1]) << static_cast<int>(c.lastMedia);
+  }
 }
 
 TEST_F(RtxRestoreTest, Failures) {

@@ -1,0 +1,316 @@
+// Two engine processes meet over a bad link: every media datagram, both
+// ways, goes through the seeded lossy relay (tests/fixtures/udp_relay.py)
+// that the test signalling server puts in front of the address the other
+// side uses: in a peer-to-peer room in front of each peer's candidates, in
+// a free room in front of the test media server. The relay loses a share
+// of the datagrams and delays the rest by 80 to 120 ms. Each participant
+// publishes its camera (the virtual camera's barcode carries its pattern
+// and the frame's number) and its microphone's tone, and subscribes to the
+// other's camera; the loss starts once each shows the other's picture
+// (a setup over a lossy link is not what is measured). Over a span of media each side's
+// render shows most of
+// the frames the other sent (frame numbers read by zbarimg against the
+// span they cover), the other's tone is what its speaker plays loudest,
+// and, with a total outage of one second, the picture comes back within
+// two seconds of the outage's end.
+//
+// The short form runs some 12 s of media a case; with NYX_LONG_RUN set
+// (the long form, nyx_long_test) each case runs two minutes of it. Under a
+// sanitizer, whose slowdown starves the codecs and the handshakes over a
+// lossy link, each case runs with at most 2 % loss and the share of
+// frames is not judged (the figures are the plain build's): what is
+// checked there is that the picture moves, shows the other's pattern
+// alone, comes back after the outage, and that nothing races.
+// Both participants are this program again in the role "lossy-peer"
+// (meeting_link_peer.h).
+
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "nyx_os/testing/outside_tool.h"
+#include "src/meeting/testing/meeting_link_peer.h"
+#include "src/meeting/testing/meeting_run_test.h"
+#include "src/nyxbase/testing/sdk_main_thread_pump.h"
+#include "src/room/testing/room_test_server.h"
+#include "src/room/testing/two_process_room.h"
+#include "webrtc/base/testing/sanitizer_slowdown.h"
+
+namespace rtcimp {
+namespace {
+
+using testing::ChildLimitMs;
+
+testing::ChildRole g_peer("lossy-peer", &testing::LinkPeer);
+
+struct LinkCase {
+  const char* name;
+  bool throughServer;  // else peer to peer
+  double loss;
+  bool outage;  // a total outage of 1 s after the span of media
+  int minPercent;  // of the frames sent, rendered
+};
+
+const LinkCase kCases[] = {
+    {"PeerToPeerTenPercent", false, 0.10, false, 90},
+    {"PeerToPeerTwentyPercentAndAnOutage", false, 0.20, true, 75},
+    {"ServerTenPercent", true, 0.10, false, 90},
+    {"ServerTwentyPercentAndAnOutage", true, 0.20, true, 75},
+};
+
+struct Side {
+  const char* user;
+  int pattern;
+  int tone;
+};
+
+// A side's "frames" line.
+struct Frames {
+  int rendered = 0;
+  int ofPattern = 0;
+  int numbers = 0;
+  int expected = 0;
+  int foreign = 0;
+  long long quiet = -1;  // since the last frame, ms
+};
+
+// NYX_LINK_LOSS and NYX_LINK_DELAY ("min,max" in ms) replace a case's
+// loss and the delay, to take a run apart.
+double Loss(double loss) {
+  const char* value = getenv("NYX_LINK_LOSS");
+  return value && *value ? atof(value) : loss;
+}
+
+std::string Delay() {
+  const char* value = getenv("NYX_LINK_DELAY");
+  int min = 80, max = 120;
+  if (value && *value)
+    sscanf(value, "%d,%d", &min, &max);
+  return "\"delay_min\": " + std::to_string(min) +
+         ", \"delay_max\": " + std::to_string(max);
+}
+
+constexpr bool kSanitized = rtc::testing::kSanitizerSlowdown > 1;
+
+bool LongRun() {
+  const char* run = getenv("NYX_LONG_RUN");
+  return run && *run && std::string(run) != "0";
+}
+
+void Pause(int ms) {
+  rtcbase::testing::PumpMainThreadUntil([] { return false; }, ms);
+}
+
+class MeetingLossyTest : public testing::MeetingRunTest,
+                         public ::testing::WithParamInterface<LinkCase> {
+ protected:
+  bool Join(testing::RoomChild* child, const Side& own, const Side& other) {
+    const std::string speaker = ::testing::TempDir() + "meeting_lossy_" +
+                                own.user + "_" + std::to_string(getpid()) +
+                                ".wav";
+    files_.push_back(speaker);
+    const std::string log = ::testing::TempDir() + "meeting_lossy_" +
+                            own.user + "_" + std::to_string(getpid()) + ".log";
+    files_.push_back(log);
+    return server_.StartChild(
+               "lossy-peer", child,
+               {{"NYX_VIRTUAL_AV", "pattern=" + std::to_string(own.pattern) +
+                                       ",tone=" + std::to_string(own.tone) +
+                                       ",speaker=" + speaker},
+                {"NYX_MEETING_ROOM", "r-meeting-lossy"},
+                {"NYX_MEETING_USER", own.user},
+                {"NYX_MEETING_OTHER_PATTERN", std::to_string(other.pattern)},
+                {"NYX_MEETING_OWN_TONE", std::to_string(own.tone)},
+                {"NYX_MEETING_OTHER_TONE", std::to_string(other.tone)},
+                {"NYX_MEETING_SPEAKER", speaker},
+                {"NYX_MEETING_LOG", log}}) &&
+           child->Expect("joined 0", nullptr, ChildLimitMs(30000));
+  }
+  static void Subscribed(testing::RoomChild* child) {
+    std::string line;
+    ASSERT_TRUE(child->Expect("subscribe ", &line, ChildLimitMs(30000)));
+    EXPECT_EQ("subscribe 0 0", line);
+    ASSERT_TRUE(child->Expect("subscribed ", &line, ChildLimitMs(30000)));
+    EXPECT_EQ("subscribed 0", line);
+  }
+  static Frames Count(testing::RoomChild* child) {
+    Frames f;
+    std::string line;
+    EXPECT_TRUE(child->Write("frames"));
+    EXPECT_TRUE(child->Expect("frames ", &line, ChildLimitMs(60000)));
+    EXPECT_EQ(6, sscanf(line.c_str(), "frames %d %d %d %d %d %lld",
+                        &f.rendered, &f.ofPattern, &f.numbers, &f.expected,
+                        &f.foreign, &f.quiet))
+        << line;
+    return f;
+  }
+  // The other's tone is the loudest of the two in |child|'s speaker; a
+  // loaded machine's audio path can fall silent for a moment, so it
+  // listens again, a second apart, for a bounded while.
+  static void ExpectTone(testing::RoomChild* child) {
+    std::string line;
+    long other = 0, own = 0;
+    for (int again = 0; again < 10 && (other <= 100 || own * 20 >= other);
+         ++again) {
+      if (again > 0)
+        Pause(ChildLimitMs(1000));
+      ASSERT_TRUE(child->Write("hear"));
+      ASSERT_TRUE(child->Expect("tone ", &line));
+      ASSERT_EQ(2, sscanf(line.c_str(), "tone %ld %ld", &other, &own));
+    }
+    printf("tone: %s\n", line.c_str());
+    EXPECT_GT(other, 100) << line;
+    EXPECT_LT(own * 20, other) << line;
+  }
+};
+
+TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
+  const LinkCase& c = GetParam();
+  signal(SIGPIPE, SIG_IGN);
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("zbarimg"), "zbarimg");
+  // The meeting is set up over the delayed link; the loss starts once
+  // both show pictures (what is measured is the media's way through it).
+  const double loss =
+      kSanitized ? std::min(0.02, Loss(c.loss)) : Loss(c.loss);
+  const std::string lossy =
+      "\"lossy\": {\"seed\": 4711, \"loss\": 0, " + Delay() + "}";
+  std::string room;
+  if (c.throughServer) {
+    const std::string program = testing::MediaServerProgram();
+    ASSERT_FALSE(program.empty()) << "the media_server program is not built";
+    room = "{\"cmd\": \"room\", \"on\": true, \"mode\": \"free\", "
+           "\"media_server\": \"" + program + "\", " + lossy + "}";
+  } else {
+    room = "{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\", " +
+           lossy + "}";
+  }
+  // The open reply's keep-alive time-out is the room's re-join window: a
+  // media connection that does not come up through the lossy link in time
+  // is tried again by a re-join, as against a real server.
+  ASSERT_TRUE(server_.StartServer(
+      room, {"{\"cmd\": \"script\", \"replies\": "
+             "[{\"result\": 0, \"timeout\": 30000}]}"}))
+      << "NYX_FIXTURES_DIR names tests/fixtures";
+  const Side a = {"u1", 7, 440};
+  const Side b = {"u2", 9, 1000};
+  ASSERT_TRUE(Join(&a_, a, b));
+  ASSERT_TRUE(Join(&b_, b, a));
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    std::string line;
+    ASSERT_TRUE(child->Write("publish"));
+    ASSERT_TRUE(child->Expect("published ", &line));
+    EXPECT_EQ("published 0 0", line);
+  }
+  for (testing::RoomChild* child : {&a_, &b_})
+    ASSERT_NO_FATAL_FAILURE(Subscribed(child));
+  // Every relay port stands in front of a media address.
+  for (const std::string& e : server_.Events("\"ev\": \"lossy"))
+    printf("%s: %s\n", c.name, e.c_str());
+  EXPECT_LE(1u, server_.Events("\"ev\": \"lossy\"").size());
+  // Each side shows the other's picture before the link turns bad.
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    SCOPED_TRACE(child == &a_ ? "a's first frames" : "b's first frames");
+    Frames f;
+    for (int again = 0; again < 20 && f.rendered == 0; ++again) {
+      if (again > 0)
+        Pause(ChildLimitMs(1000));
+      f = Count(child);
+    }
+    ASSERT_GT(f.rendered, 0);
+  }
+  ASSERT_TRUE(server_.Write(
+      "{\"cmd\": \"link\", \"relay\": {\"cmd\": \"loss\", \"value\": " +
+      std::to_string(loss) + "}}"));
+  ASSERT_EQ(1u, server_.WaitForEvents("\"ev\": \"link\"", 1));
+
+  // The encoder finds its rate first; then the span that is counted.
+  Pause(kSanitized ? 6000 : 3000);
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    ASSERT_TRUE(child->Write("fresh"));
+    ASSERT_TRUE(child->Expect("fresh"));
+  }
+  Pause(LongRun() ? 120000 : kSanitized ? 6000 : 12000);
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    SCOPED_TRACE(child == &a_ ? "a" : "b");
+    const Frames f = Count(child);
+    printf("%s %s: %d rendered, %d of the pattern, %d frame numbers of %d "
+           "sent (%.1f %%), the last %lld ms ago\n",
+           c.name, child == &a_ ? "a" : "b", f.rendered, f.ofPattern,
+           f.numbers, f.expected,
+           f.expected ? 100.0 * f.numbers / f.expected : 0.0, f.quiet);
+    EXPECT_GT(f.expected, 0);
+    if (kSanitized) {
+      EXPECT_GE(f.numbers, 10);
+    } else {
+      EXPECT_GE(f.numbers * 100, f.expected * c.minPercent)
+          << f.numbers << " of " << f.expected;
+    }
+    // The picture still moves, and it is the other's alone.
+    EXPECT_GE(f.quiet, 0);
+    EXPECT_LE(f.quiet, ChildLimitMs(1000));
+    EXPECT_EQ(0, f.foreign);
+    ExpectTone(child);
+  }
+  server_.Write("{\"cmd\": \"link\", \"relay\": {\"cmd\": \"stats\"}}");
+  EXPECT_EQ(2u, server_.WaitForEvents("\"ev\": \"link\"", 2));
+  const std::string stats = server_.Events("\"ev\": \"link\"").back();
+  printf("%s: the relay %s\n", c.name, stats.c_str());
+  // The media went through the relay, and it lost its share of them.
+  long forwarded = 0, dropped = 0;
+  const size_t at = stats.find("\"forwarded\": ");
+  ASSERT_NE(std::string::npos, at) << stats;
+  ASSERT_EQ(2, sscanf(stats.c_str() + at, "\"forwarded\": %ld, \"dropped\": %ld",
+                      &forwarded, &dropped))
+      << stats;
+  EXPECT_GT(forwarded, 1000) << stats;
+  EXPECT_GT(dropped * 100, (forwarded + dropped) * loss * 100 / 2) << stats;
+  if (c.throughServer) {
+    // What the media server saw of each client's media and feedback.
+    for (const char* client : {"c1ufrag", "c2ufrag"}) {
+      const size_t seen = server_.Events("\"line\": \"counters").size();
+      server_.Write(std::string("{\"cmd\": \"media\", \"line\": "
+                                "\"counters ") + client + "\"}");
+      server_.WaitForEvents("\"line\": \"counters", seen + 1);
+      printf("%s: %s\n", c.name,
+             server_.Events("\"line\": \"counters").back().c_str());
+    }
+  }
+  if (!c.outage)
+    return;
+
+  // A second of total outage: each side's picture is back within two
+  // seconds of its end.
+  const long long cut = testing::SteadyNowMs();
+  ASSERT_TRUE(server_.Write(
+      "{\"cmd\": \"link\", \"relay\": {\"cmd\": \"outage\", \"ms\": 1000}}"));
+  const long long back = cut + 1000;
+  Pause(kSanitized ? 8000 : 6000);
+  for (testing::RoomChild* child : {&a_, &b_}) {
+    SCOPED_TRACE(child == &a_ ? "a after the outage" : "b after the outage");
+    std::string line;
+    ASSERT_TRUE(child->Write("since " + std::to_string(back)));
+    ASSERT_TRUE(child->Expect("since ", &line));
+    long long wait = -1, gap = 0;
+    ASSERT_EQ(2, sscanf(line.c_str(), "since %lld %lld", &wait, &gap));
+    printf("%s %s: the picture back %lld ms after the outage, then at most "
+           "%lld ms between frames\n",
+           c.name, child == &a_ ? "a" : "b", wait, gap);
+    EXPECT_GE(wait, 0);
+    EXPECT_LE(wait, ChildLimitMs(2000));
+    ExpectTone(child);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links,
+                         MeetingLossyTest,
+                         ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace rtcimp

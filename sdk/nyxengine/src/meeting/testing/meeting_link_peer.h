@@ -1,0 +1,337 @@
+#pragma once
+
+// A meeting participant for the runs over bad links: this test program
+// again in a role, with the virtual devices of NYX_VIRTUAL_AV (its own
+// camera pattern, microphone tone and speaker file). It joins
+// $NYX_MEETING_ROOM as $NYX_MEETING_USER and prints "joined 0"; on
+// "publish" it publishes its camera and microphone and prints "published
+// <camera> <microphone>"; each time the other's camera is announced it
+// attaches its render, subscribes and prints "subscribe <result>
+// <attached>", then "subscribed <result>" as the module reports it.
+// Every connection status is printed as "connection <status>", every
+// join result as "join <result>".
+//
+// The render keeps the time of every frame and reads the barcode of every
+// frame (zbarimg, a batch at a time while commands are awaited): the
+// other's pattern number and the frame's number (see
+// virtualcamerapattern.h). On "fresh" it forgets what it counted; on
+// "frames" it prints "frames <rendered> <of pattern> <numbers> <expected>
+// <foreign> <quiet>" counted since: how many frames it rendered, how many
+// of them showed the other's pattern, how many different frame numbers
+// those held, how many frames the other sent over the span of those
+// numbers (the span divided by the step the numbers usually advance by:
+// the camera's frames the encoder passes on), how many showed a barcode
+// of another pattern, and how long ago (ms) its last frame came (-1 for
+// none): a picture that stopped shows there, not in the span. On "since <ms>" (a time of the steady clock,
+// one clock for every process of the machine) it prints "since <wait>
+// <gap>": how long after that time its first frame came (-1 for none) and
+// the longest pause between two frames from then on. On "hear" it prints
+// "tone <other> <own>" (Goertzel power ratios of its speaker's last second
+// against a frequency nobody sends). On "leave" it leaves, writes its log
+// to $NYX_MEETING_LOG when that is set and prints "left".
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "nyx/nyx_audio.h"
+#include "nyx/nyx_room.h"
+#include "nyx/nyx_usermanager.h"
+#include "nyx/nyx_video.h"
+#include "nyx/nyx_video_frame.h"
+#include "nyx/nyx_video_render.h"
+#include "src/meeting/testing/meeting_media_checks.h"
+#include "src/nyxbase/testing/sdk_log_capture.h"
+#include "src/nyxengine/nyxengineimp.h"
+#include "src/nyxengine/testing/null_engine_listener.h"
+#include "src/room/testing/room_test_server.h"
+#include "src/room/testing/two_process_room.h"
+
+namespace rtcimp {
+namespace testing {
+
+// The render of a link peer: frame times, and the barcodes read so far.
+class BarcodeRender : public vexo::nyx::IVideoRender {
+ public:
+  ~BarcodeRender() override { NotifyDestroy(); }
+  void SetSize(int, int) override {}
+  void RenderFrame(const vexo::nyx::IVideoFrame* frame) override {
+    if (!frame || !frame->GetYPlane() || frame->GetWidth() == 0 ||
+        frame->GetHeight() == 0)
+      return;
+    Plane plane;
+    plane.width = frame->GetWidth();
+    plane.height = frame->GetHeight();
+    const uint8_t* y = frame->GetYPlane();
+    for (unsigned row = 0; row < plane.height; ++row)
+      plane.bytes.append(
+          reinterpret_cast<const char*>(y + row * frame->GetYPitch()),
+          plane.width);
+    std::lock_guard<std::mutex> lock(mutex_);
+    times_.push_back(SteadyNowMs());
+    waiting_.push_back(std::move(plane));
+  }
+  // Reads the barcodes of the frames rendered since the last call (in
+  // |folder|), when |atLeast| of them wait.
+  void Read(const std::string& folder, int pattern, size_t atLeast = 30) {
+    std::vector<Plane> batch;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (waiting_.size() < atLeast || waiting_.empty())
+        return;
+      batch.swap(waiting_);
+    }
+    std::string command = "zbarimg --raw -q";
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const std::string path = folder + "/f" + std::to_string(i) + ".pgm";
+      std::ofstream out(path, std::ios::binary);
+      out << "P5\n" << batch[i].width << " " << batch[i].height << "\n255\n"
+          << batch[i].bytes;
+      paths.push_back(path);
+      command += " " + path;
+    }
+    command += " 2>/dev/null";
+    char prefix[3];
+    snprintf(prefix, sizeof(prefix), "%02d", pattern);
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char line[64];
+      while (fgets(line, sizeof(line), pipe)) {
+        if (strlen(line) < 8)
+          continue;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (strncmp(line, prefix, 2) != 0) {
+          ++foreign_;
+          continue;
+        }
+        ++ofPattern_;
+        numbers_.insert(atoi(std::string(line + 2, 5).c_str()));
+      }
+      pclose(pipe);
+    }
+    for (const std::string& path : paths)
+      std::remove(path.c_str());
+  }
+  void Reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    times_.clear();
+    waiting_.clear();
+    numbers_.clear();
+    ofPattern_ = 0;
+    foreign_ = 0;
+  }
+  // "frames <rendered> <of pattern> <numbers> <expected>".
+  std::string Frames() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int expected = 0;
+    if (!numbers_.empty()) {
+      // The step the numbers usually advance by.
+      std::map<int, int> steps;
+      for (auto it = numbers_.begin(); std::next(it) != numbers_.end(); ++it)
+        ++steps[*std::next(it) - *it];
+      int step = 1, most = 0;
+      for (const auto& entry : steps) {
+        if (entry.second > most) {
+          most = entry.second;
+          step = entry.first;
+        }
+      }
+      expected = (*numbers_.rbegin() - *numbers_.begin()) / step + 1;
+    }
+    return "frames " + std::to_string(times_.size()) + " " +
+           std::to_string(ofPattern_) + " " +
+           std::to_string(numbers_.size()) + " " + std::to_string(expected) +
+           " " + std::to_string(foreign_) + " " +
+           std::to_string(times_.empty() ? -1
+                                         : SteadyNowMs() - times_.back());
+  }
+  // "since <wait> <gap>" for frames from |since| on.
+  std::string Since(long long since) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    long long first = -1, last = -1, gap = 0;
+    for (long long t : times_) {
+      if (t < since)
+        continue;
+      if (first < 0)
+        first = t;
+      else
+        gap = std::max(gap, t - last);
+      last = t;
+    }
+    return "since " + std::to_string(first < 0 ? -1 : first - since) + " " +
+           std::to_string(gap);
+  }
+
+ private:
+  struct Plane {
+    unsigned width = 0;
+    unsigned height = 0;
+    std::string bytes;
+  };
+  std::mutex mutex_;
+  std::vector<long long> times_;
+  std::vector<Plane> waiting_;
+  std::set<int> numbers_;
+  int ofPattern_ = 0;
+  int foreign_ = 0;
+};
+
+class LinkPeerEvents : public vexo::nyx::IRoom::IListener,
+                       public vexo::nyx::IMUserManager::IListener,
+                       public vexo::nyx::IMVideo::IListener,
+                       public EventLines {
+ public:
+  void onJoinResult(vexo::nyx::Result result) override {
+    Add("join " + std::to_string(result));
+  }
+  void onLeaveIndication(vexo::nyx::Result, const vexo::UserId&) override {}
+  void onConnectionStatus(vexo::nyx::ConnectionStatus status) override {
+    Add("connection " + std::to_string(status));
+  }
+  void onPublicData(const char*, unsigned int, const vexo::UserId&) override {}
+  void onPrivateData(const char*, unsigned int, const vexo::UserId&) override {}
+  void onUserJoinNotify(const vexo::nyx::User&) override {}
+  void onUserLeaveNotify(int, const vexo::nyx::User&) override {}
+  void onUserLeaveNotify(const vexo::nyx::User&) override {}
+  void onUserUpdateNotify(const vexo::nyx::User&) override {}
+  void onUserStatusNotify(vexo::nyx::UserStatus, const std::string&) override {}
+  void onUserDataNotify(const std::string&, const std::string&) override {}
+  void onCameraStatusNotify(vexo::nyx::DeviceStatus, const std::string&) override {
+  }
+  void onCameraDataNotify(int, const std::string&, const std::string&) override {
+  }
+  void onPublishCameraNotify(const vexo::nyx::Camera& camera) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (camera.id != ownCamera_) {
+      remoteCamera_ = camera.id;
+      ++announced_;
+    }
+  }
+  void onUnpublishCameraNotify(const vexo::nyx::Camera& camera) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (camera.id == remoteCamera_)
+      remoteCamera_.clear();
+  }
+  void onSubscribeResult(int result, const std::string&) override {
+    Add("subscribed " + std::to_string(result));
+  }
+  void onUnsubscribeResult(int, const std::string&) override {}
+  void onPublishLocalResult(int, const std::string& deviceId) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ownCamera_ = deviceId;
+  }
+  void onUnpublishLocalResult(int, const std::string&) override {}
+  std::string remoteCamera() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return remoteCamera_;
+  }
+  int announced() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return announced_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string ownCamera_;
+  std::string remoteCamera_;
+  int announced_ = 0;
+};
+
+inline int LinkPeer(ChildSide& side) {
+  rtcbase::testing::SdkLogCapture log(rtcbase::LS_VERBOSE);
+  const std::string userId = side.Get("NYX_MEETING_USER");
+  const int otherPattern = atoi(side.Get("NYX_MEETING_OTHER_PATTERN").c_str());
+  const double ownTone = atof(side.Get("NYX_MEETING_OWN_TONE").c_str());
+  const double otherTone = atof(side.Get("NYX_MEETING_OTHER_TONE").c_str());
+  NullEngineListener engineListener;
+  NYXEngineImp* engine = StartRoomEngine(&engineListener, side.port(), "link");
+  LinkPeerEvents events;
+  vexo::nyx::IRoom* room =
+      engine ? vexo::nyx::IRoom::obtain(side.Get("NYX_MEETING_ROOM"), userId)
+             : nullptr;
+  if (!room) {
+    side.Say("joined failed");
+    return 1;
+  }
+  room->setListener(&events);
+  vexo::nyx::IMUserManager::getUserManager(room)->setListener(&events);
+  vexo::nyx::IMVideo* video = vexo::nyx::IMVideo::getVideo(room);
+  vexo::nyx::IMAudio* audio = vexo::nyx::IMAudio::getAudio(room);
+  video->setListener(&events);
+  vexo::nyx::User user;
+  user.userId = userId;
+  user.userName = "name-" + userId;
+  if (room->join(user, "", nullptr) != 0 || !events.Wait("join 0")) {
+    side.Say("joined failed");
+    return 1;
+  }
+  side.Say("joined 0");
+  char folder[] = "/tmp/meeting_link_frames_XXXXXX";
+  if (!mkdtemp(folder)) {
+    side.Say("no folder");
+    return 1;
+  }
+  BarcodeRender render;
+  int subscribed = 0;
+  size_t reported = 1;  // the first join was said above
+  const auto each = [&] {
+    const std::vector<std::string> all = events.All();
+    for (; reported < all.size(); ++reported)
+      side.Say(all[reported]);
+    const std::string camera = events.remoteCamera();
+    if (subscribed < events.announced() && !camera.empty()) {
+      subscribed = events.announced();
+      video->detachRender(&render);
+      const int attached = video->attachRender(camera, &render);
+      side.Say("subscribe " + std::to_string(video->subscribe(camera)) + " " +
+               std::to_string(attached));
+    }
+    render.Read(folder, otherPattern);
+  };
+  std::string command;
+  while (side.NextCommand(&command, ChildLimitMs(600000), each) &&
+         command != "leave") {
+    if (command == "publish") {
+      side.Say("published " + std::to_string(video->publishLocalCamera()) +
+               " " + std::to_string(audio->openMicrophone()));
+    } else if (command == "fresh") {
+      render.Reset();
+      side.Say("fresh");
+    } else if (command == "frames") {
+      render.Read(folder, otherPattern, 0);
+      side.Say(render.Frames());
+    } else if (command.compare(0, 6, "since ") == 0) {
+      side.Say(render.Since(atoll(command.c_str() + 6)));
+    } else if (command == "hear") {
+      const std::vector<int16_t> heard =
+          SpeakerSamples(side.Get("NYX_MEETING_SPEAKER"));
+      side.Say("tone " +
+               std::to_string(static_cast<long>(ToneRatio(heard, otherTone))) +
+               " " +
+               std::to_string(static_cast<long>(ToneRatio(heard, ownTone))));
+    }
+  }
+  video->detachRender(&render);
+  room->leave(0);
+  room->release();
+  engine->release();
+  rmdir(folder);
+  if (!side.Get("NYX_MEETING_LOG").empty())
+    std::ofstream(side.Get("NYX_MEETING_LOG")) << log.Text();
+  side.Say("left");
+  return 0;
+}
+
+}  // namespace testing
+}  // namespace rtcimp
