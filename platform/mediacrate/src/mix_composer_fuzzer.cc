@@ -35,6 +35,7 @@ extern "C" {
 }
 
 #include "mediacrate/kvf.h"
+#include "mediacrate/testing/kvf_test_media.h"
 #include "mix_composer.h"
 
 namespace {
@@ -51,58 +52,10 @@ struct Clip {
 
 Clip Encode(const char* name, int width, int height, int count) {
   Clip clip;
-  const AVCodec* codec = avcodec_find_encoder_by_name(name);
-  if (!codec)
-    return clip;
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
-  ctx->width = width;
-  ctx->height = height;
-  ctx->pix_fmt = AV_PIX_FMT_YUV420P;
-  ctx->time_base = AVRational{1, 30};
-  ctx->gop_size = 4;
-  ctx->max_b_frames = 0;
-  ctx->bit_rate = 200000;
-  ctx->thread_count = 1;
-  if (strcmp(name, "libx264") == 0) {
-    av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
-    av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
-  } else {
-    av_opt_set(ctx->priv_data, "deadline", "realtime", 0);
-    av_opt_set(ctx->priv_data, "lag-in-frames", "0", 0);
+  for (auto& f : mediacrate_testing::EncodeClip(name, width, height, count,
+                                                4, 200000)) {
+    clip.frames.push_back(std::move(f.data));
   }
-  if (avcodec_open2(ctx, codec, nullptr) < 0) {
-    avcodec_free_context(&ctx);
-    return clip;
-  }
-  AVFrame* frame = av_frame_alloc();
-  frame->format = ctx->pix_fmt;
-  frame->width = width;
-  frame->height = height;
-  av_frame_get_buffer(frame, 0);
-  AVPacket* packet = av_packet_alloc();
-  auto drain = [&] {
-    while (avcodec_receive_packet(ctx, packet) >= 0) {
-      clip.frames.emplace_back(reinterpret_cast<const char*>(packet->data),
-                               packet->size);
-      av_packet_unref(packet);
-    }
-  };
-  for (int i = 0; i < count; ++i) {
-    av_frame_make_writable(frame);
-    for (int p = 0; p < 3; ++p) {
-      const int w = p ? width / 2 : width, h = p ? height / 2 : height;
-      for (int y = 0; y < h; ++y)
-        memset(frame->data[p] + y * frame->linesize[p], 40 * i + 60 * p + y, w);
-    }
-    frame->pts = i;
-    avcodec_send_frame(ctx, frame);
-    drain();
-  }
-  avcodec_send_frame(ctx, nullptr);
-  drain();
-  av_packet_free(&packet);
-  av_frame_free(&frame);
-  avcodec_free_context(&ctx);
   return clip;
 }
 

@@ -25,14 +25,18 @@ struct EncodedFrame {
   bool key = false;
 };
 
-// |count| frames of a moving gradient, a key frame every |gop|; parameter
-// sets come with every key frame, as the SDK's encoder sends them.
-inline std::vector<EncodedFrame> EncodeH264Clip(int width,
-                                                int height,
-                                                int count,
-                                                int gop) {
+// |count| frames of a moving gradient through the libavcodec encoder
+// |encoder| ("libx264", or libvpx's), a key frame every |gop|, one thread;
+// nothing when the encoder is missing. H.264 parameter sets come with
+// every key frame, as the SDK's encoder sends them.
+inline std::vector<EncodedFrame> EncodeClip(const char* encoder,
+                                            int width,
+                                            int height,
+                                            int count,
+                                            int gop,
+                                            int64_t bitRate) {
   std::vector<EncodedFrame> frames;
-  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+  const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
   if (!codec)
     return frames;
   AVCodecContext* ctx = avcodec_alloc_context3(codec);
@@ -43,9 +47,15 @@ inline std::vector<EncodedFrame> EncodeH264Clip(int width,
   ctx->framerate = AVRational{30, 1};
   ctx->gop_size = gop;
   ctx->max_b_frames = 0;
-  ctx->bit_rate = 1500000;
-  av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
-  av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
+  ctx->bit_rate = bitRate;
+  ctx->thread_count = 1;
+  if (codec->id == AV_CODEC_ID_H264) {
+    av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
+    av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
+  } else {
+    av_opt_set(ctx->priv_data, "deadline", "realtime", 0);
+    av_opt_set(ctx->priv_data, "lag-in-frames", "0", 0);
+  }
   if (avcodec_open2(ctx, codec, nullptr) < 0) {
     avcodec_free_context(&ctx);
     return frames;
@@ -89,6 +99,14 @@ inline std::vector<EncodedFrame> EncodeH264Clip(int width,
   av_frame_free(&frame);
   avcodec_free_context(&ctx);
   return frames;
+}
+
+// An H.264 clip of |count| frames at 1.5 Mbit/s.
+inline std::vector<EncodedFrame> EncodeH264Clip(int width,
+                                                int height,
+                                                int count,
+                                                int gop) {
+  return EncodeClip("libx264", width, height, count, gop, 1500000);
 }
 
 // |ms| of a |hz| tone, 16-bit little-endian at 16 kHz, starting at sample
