@@ -415,6 +415,13 @@ class Run:
         return 1 if xs.failures else 0
 
 
+def participant_rows(client):
+    """The rows of the participants list shown, as the bridge reads them."""
+    code, out, _ = client.access("rows")
+    return [l[len("row "):] for l in out.splitlines()
+            if l.startswith("row ")] if code == 0 else []
+
+
 def window_size(env, window):
     geometry = xs.out(["xdotool", "getwindowgeometry", window], env)
     size = [l.split()[-1] for l in geometry.splitlines() if "Geometry:" in l]

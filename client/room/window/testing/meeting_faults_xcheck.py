@@ -42,11 +42,7 @@ GUEST = (3, 1000)
 TEXTS = mr.TEXTS
 
 
-def labels(client):
-    """The rows of the participants list shown, as the bridge reads them."""
-    code, out, _ = client.access("rows")
-    return [l[len("row "):] for l in out.splitlines()
-            if l.startswith("row ")] if code == 0 else []
+labels = mr.participant_rows
 
 
 def both_once(rows):
