@@ -336,6 +336,10 @@ static int run(int argc, char** argv) {
   g_main = pthread_self();
   memset(&engine, 0, sizeof(engine));
   engine.onInitResult = on_init;
+  /* The engine's log, when a run asks for it (the meeting run shows it
+   * when this host fails). */
+  if (getenv("NYX_CAPI_LOG"))
+    nyx_engine_setLogParams("info", getenv("NYX_CAPI_LOG"));
   CHECK("init", nyx_engine_initWithToken(&engine, argv[1], "c-host-token"));
   for (i = 0; i < 500 && g_init_result < 0; ++i)
     nyx_hostloop_pump(10);

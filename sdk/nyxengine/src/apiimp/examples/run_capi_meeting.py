@@ -46,6 +46,22 @@ def start_xvfb():
     return xvfb, ":" + number
 
 
+def show_camera_lines(log):
+    """The C host's engine log lines about cameras and publications: why
+    it did not see the other's camera."""
+    try:
+        lines = open(log, errors="replace").read().splitlines()
+    except OSError:
+        print("no engine log at %s" % log)
+        return
+    keys = ("amera", "ebcam", "ublish", "user", "User")
+    picked = [l for l in lines if any(k in l for k in keys)]
+    print("c engine log: %d lines, %d about cameras and users; the last:"
+          % (len(lines), len(picked)))
+    for l in picked[-80:]:
+        print("  " + l[:300])
+
+
 def wait_for(host, name, word):
     """Echoes |host|'s lines until one starts with |word|; that line, or
     None when the host ended first."""
@@ -136,6 +152,7 @@ def main():
                            pattern, tone, os.path.join(folder, side + ".wav")))
             if side == "c":
                 env["NYX_MEET_RECORD"] = os.path.join(folder, "record")
+                env["NYX_CAPI_LOG"] = os.path.join(folder, "c-engine.log")
             hosts[side] = subprocess.Popen(command, stdin=subprocess.PIPE,
                                            stdout=subprocess.PIPE, text=True,
                                            env=env)
@@ -144,6 +161,7 @@ def main():
             line = wait_for(host, side, "window ")
             if not line:
                 print("%s host shows no window" % side)
+                show_camera_lines(os.path.join(folder, "c-engine.log"))
                 # What the other host got to, for the reason.
                 for other, rest in hosts.items():
                     if other != side and rest.poll() is None:
