@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -276,6 +277,43 @@ TEST(BackgroundImageTest, DecodesPngAndJpegWithinTheSizeLimit) {
   const uint8_t junk[] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F'};
   EXPECT_EQ(nullptr, DecodeBackgroundImage(junk, sizeof(junk)));
   EXPECT_EQ(nullptr, DecodeBackgroundImage(nullptr, 0));
+}
+
+// A PNG whose chunks claim more bytes than the file holds is no picture.
+// (That it is refused before the reader allocates the claimed length is
+// the fuzz target's check: it watches the largest allocation.)
+TEST(BackgroundImageTest, APngWhoseChunkOverrunsTheFileIsRefused) {
+  std::ifstream in(Backgrounds() + "blue.png", std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(in)),
+                        std::istreambuf_iterator<char>());
+  ASSERT_GT(png.size(), 33u);
+  // The chunk after the header (IHDR: 8 + 4 + 4 + 13 + 4 bytes in).
+  const size_t second = 33;
+  auto withLength = [&](uint32_t length) {
+    std::string out = png;
+    for (int i = 0; i < 4; ++i)
+      out[second + i] = static_cast<char>(length >> (24 - 8 * i));
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool decoded;
+  } cases[] = {
+      {"as it is", png, true},
+      {"a length of 1.8 GB", withLength(0x6F000025), false},
+      {"one byte past the end", withLength(static_cast<uint32_t>(
+                                    png.size() - second - 12 + 1)), false},
+      {"cut inside its image data", png.substr(0, png.size() - 20), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cairo_surface_t* s = DecodeBackgroundImage(
+        reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+    EXPECT_EQ(c.decoded, s != nullptr);
+    if (s)
+      cairo_surface_destroy(s);
+  }
 }
 
 }  // namespace
