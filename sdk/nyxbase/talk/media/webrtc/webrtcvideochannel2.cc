@@ -368,6 +368,13 @@ bool WebRtcVideoChannel2::SetSendCodecs(const std::vector<VideoCodec>& codecs) {
       entry.second->SetNackAndRemb(nack, remb);
   }
 
+  // Every renegotiation (a participant joining or leaving) hands the same
+  // codec in again. Its start rate given to the call again would throw the
+  // bandwidth estimate back to the start rate, and the limits set since
+  // (SetMaxSendBandwidth) would go with it: the call keeps its bitrate
+  // configuration until the codec changes.
+  if (!default_changed)
+    return true;
   bitrate_config_.min_bitrate_bps =
       PositiveKbpsToBps(send_codec.codec, kCodecParamMinBitrate, 0);
   bitrate_config_.start_bitrate_bps =
