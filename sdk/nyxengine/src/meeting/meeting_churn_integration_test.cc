@@ -12,9 +12,10 @@
 // renders both, and both render it.
 //
 // The short form (CI): 20 rounds, 10 under AddressSanitizer and 6 under
-// ThreadSanitizer (where the gaps and rates are printed, not judged); the
-// long form (NYX_LONG_RUN=1): 200. NYX_CHURN_ROUNDS sets another count.
-// Under AddressSanitizer the children check for leaks as they quit.
+// ThreadSanitizer (where the gaps, rates and sizes are printed, not
+// judged); the long form (NYX_LONG_RUN=1): 200. NYX_CHURN_ROUNDS sets
+// another count. Under AddressSanitizer the children check for leaks as
+// they quit.
 
 #include <stdio.h>
 
@@ -51,8 +52,9 @@ constexpr int kDefaultStreamThreads = 2;
 
 // The least frame rate of a stayer's stream of the other through the churn
 // (the camera sends 15 a second). Each newcomer asks both for a key frame,
-// which goes out at the start rate of the bandwidth estimate and costs the
-// others a few frames a round: 11 to 13 a second are seen on a loaded
+// which goes out at the start rate of the bandwidth estimate (the test
+// media server sends publishers no reports that would raise it) and costs
+// the others a few frames a round: 11 to 13 a second are seen on a loaded
 // machine (10 to 11 when the call stream is made again at every
 // renegotiation). A stream held up for a while in every round, or thinned
 // to half its frames, falls below this.
@@ -163,11 +165,13 @@ TEST_F(MeetingChurnTest, ANewcomerComesAndGoesWhileTwoMeetOn) {
         own.c_str(), streams[0].owner.c_str(), streams[0].frames,
         streams[0].gapMs, streams[0].markedFrames, streams[0].markedMs,
         streams[0].MarkedRate(), streams[0].sizeChanges);
-    // A join or a leave leaves the size of the others' pictures as it was.
-    EXPECT_EQ(0, streams[0].sizeChanges) << streams[0].size;
     if (testing::kStreamGapsJudged) {
       EXPECT_LT(streams[0].gapMs, testing::kStreamGapBoundMs);
       EXPECT_GE(streams[0].MarkedRate(), kLeastFrameRate);
+      // A join or a leave leaves the size of the others' pictures as it
+      // was. (Under ThreadSanitizer the encoders' CPU adaptation may well
+      // scale a camera down.)
+      EXPECT_EQ(0, streams[0].sizeChanges) << streams[0].size;
     }
     EXPECT_TRUE(LinesSince(stayer, 0, "leave-indication").empty());
     // Neither connecting anew (1) nor failed (3).
