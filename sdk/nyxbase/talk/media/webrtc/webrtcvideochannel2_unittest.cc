@@ -791,8 +791,8 @@ TEST_F(WebRtcVideoSendStreamFrameTest,
     ASSERT_TRUE(channel_->SetOptions(options));
     ASSERT_TRUE(channel_->SetSend(true));
     ASSERT_TRUE(channel_->SetSendCodecs({vp8}));
-    // The codec's start rate handed to the call again would throw its
-    // bandwidth estimate back to it.
+    // The codec's rates handed to the call again would restart its
+    // estimate and undo the limit set since.
     EXPECT_EQ(bitrates.start_bitrate_bps,
               channel_->bitrate_config().start_bitrate_bps);
     EXPECT_EQ(bitrates.max_bitrate_bps,
