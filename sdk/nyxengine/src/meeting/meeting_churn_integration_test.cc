@@ -3,7 +3,8 @@
 // participant is one engine process throughout: after every leave its
 // threads and descriptors are back to what they were after its first. The
 // two who stay are never interrupted: their streams of each other never
-// wait over a second for a frame, neither hears a leave of its own nor
+// wait over a second for a frame, keep their size and most of the
+// camera's 15 frames a second, neither hears a leave of its own nor
 // joins again, and their counts are those from before the churn once the
 // churning participant left for the last time, but for the one default
 // receive stream of their video channel that late packets of a departed
@@ -11,9 +12,10 @@
 // renders both, and both render it.
 //
 // The short form (CI): 20 rounds, 10 under AddressSanitizer and 6 under
-// ThreadSanitizer (where the gaps are printed, not judged); the long form
-// (NYX_LONG_RUN=1): 200. NYX_CHURN_ROUNDS sets another count. Under
-// AddressSanitizer the children check for leaks as they quit.
+// ThreadSanitizer (where the gaps, rates and sizes are printed, not
+// judged); the long form (NYX_LONG_RUN=1): 200. NYX_CHURN_ROUNDS sets
+// another count. Under AddressSanitizer the children check for leaks as
+// they quit.
 
 #include <stdio.h>
 
@@ -47,6 +49,16 @@ int Rounds() {
 
 // The threads (and descriptors) of a video receive stream.
 constexpr int kDefaultStreamThreads = 2;
+
+// The least frame rate of a stayer's stream of the other through the churn
+// (the camera sends 15 a second). Each newcomer asks both for a key frame,
+// which goes out at the start rate of the bandwidth estimate (the test
+// media server sends publishers no reports that would raise it) and costs
+// the others a few frames a round: 11 to 13 a second are seen on a loaded
+// machine (10 to 11 when the call stream is made again at every
+// renegotiation). A stream held up for a while in every round, or thinned
+// to half its frames, falls below this.
+constexpr double kLeastFrameRate = 8.0 / rtc::testing::kSanitizerSlowdown;
 
 // How many times |word| stands in |text|.
 int Count(const std::string& text, const std::string& word) {
@@ -147,10 +159,19 @@ TEST_F(MeetingChurnTest, ANewcomerComesAndGoesWhileTwoMeetOn) {
     SCOPED_TRACE(own);
     const std::vector<StreamFigures> streams = Streams(stayer);
     ASSERT_EQ(1u, streams.size());
-    printf("%s renders %s: %d frames, longest gap %ld ms\n", own.c_str(),
-           streams[0].owner.c_str(), streams[0].frames, streams[0].gapMs);
+    printf(
+        "%s renders %s: %d frames, longest gap %ld ms; since the mark %d "
+        "frames in %ld ms (%.1f a second), %d size changes\n",
+        own.c_str(), streams[0].owner.c_str(), streams[0].frames,
+        streams[0].gapMs, streams[0].markedFrames, streams[0].markedMs,
+        streams[0].MarkedRate(), streams[0].sizeChanges);
     if (testing::kStreamGapsJudged) {
       EXPECT_LT(streams[0].gapMs, testing::kStreamGapBoundMs);
+      EXPECT_GE(streams[0].MarkedRate(), kLeastFrameRate);
+      // A join or a leave leaves the size of the others' pictures as it
+      // was. (Under ThreadSanitizer the encoders' CPU adaptation may well
+      // scale a camera down.)
+      EXPECT_EQ(0, streams[0].sizeChanges) << streams[0].size;
     }
     EXPECT_TRUE(LinesSince(stayer, 0, "leave-indication").empty());
     // Neither connecting anew (1) nor failed (3).

@@ -368,6 +368,14 @@ bool WebRtcVideoChannel2::SetSendCodecs(const std::vector<VideoCodec>& codecs) {
       entry.second->SetNackAndRemb(nack, remb);
   }
 
+  // Every renegotiation (a participant joining or leaving) hands the same
+  // codec in again. Its rates given to the call again would restart the
+  // call's estimate from the start rate and undo the limit set since
+  // (SetMaxSendBandwidth), which the renegotiation's next step then puts
+  // back by reconfiguring every send stream's encoder: the call keeps its
+  // bitrate configuration until the codec changes.
+  if (!default_changed)
+    return true;
   bitrate_config_.min_bitrate_bps =
       PositiveKbpsToBps(send_codec.codec, kCodecParamMinBitrate, 0);
   bitrate_config_.start_bitrate_bps =

@@ -247,33 +247,35 @@ TEST_F(WebRtcVideoChannel2Test, ChangesRecreateOrOnlyReconfigureTheCallStream) {
   // No call stream before a size is known; the first size makes it.
   ASSERT_EQ(0, stream->recreations());
 
-  // Later sizes, frame rate and applied bitrates keep the call stream.
+  // Later sizes, frame rate and applied bitrates keep the call stream and
+  // only reconfigure its encoder (both counts are running totals).
   const struct {
     const char* what;
     std::function<void()> change;
     int recreations;
+    int reconfigurations;
   } cases[] = {
       {"size",
        [&] {
          EXPECT_TRUE(channel_->SetSendStreamFormat(
              kSsrc, VideoFormat(1280, 720, 33333333, FOURCC_I420)));
        },
-       1},
+       1, 0},
       // A renegotiation that re-applies the same codecs: stopping the call
       // stream would say goodbye (RTCP BYE) for a source that goes on.
       {"same codecs again", [&] { channel_->SetSendCodecs({Vp8(), H264()}); },
-       1},
-      {"frame rate", [&] { channel_->SetFrameRate(kSsrc, 15); }, 1},
+       1, 0},
+      {"frame rate", [&] { channel_->SetFrameRate(kSsrc, 15); }, 1, 1},
       {"bitrate", [&] { channel_->SetMinMaxBitrate(kSsrc, 200000, 1000000, true); },
-       1},
-      {"max bandwidth", [&] { channel_->SetMaxSendBandwidth(800000); }, 1},
+       1, 2},
+      {"max bandwidth", [&] { channel_->SetMaxSendBandwidth(800000); }, 1, 3},
       {"options",
        [&] {
          VideoOptions options;
          options.suspend_below_min_bitrate.Set(true);
          channel_->SetOptions(options);
        },
-       2},
+       2, 3},
       // Before the call stream has been started, extensions go on it in
       // place: a renegotiation's answer does not initialise the encoder
       // again before the first frame.
@@ -282,8 +284,8 @@ TEST_F(WebRtcVideoChannel2Test, ChangesRecreateOrOnlyReconfigureTheCallStream) {
          channel_->SetSendRtpHeaderExtensions(
              {RtpHeaderExtension(kRtpTimestampOffsetHeaderExtension, 3)});
        },
-       2},
-      {"codec", [&] { channel_->SetSendCodecs({H264(), Vp8()}); }, 3},
+       2, 3},
+      {"codec", [&] { channel_->SetSendCodecs({H264(), Vp8()}); }, 3, 4},
       {"extensions, started once",
        [&] {
          ASSERT_TRUE(channel_->SetSend(true));
@@ -292,12 +294,13 @@ TEST_F(WebRtcVideoChannel2Test, ChangesRecreateOrOnlyReconfigureTheCallStream) {
              {RtpHeaderExtension(kRtpTimestampOffsetHeaderExtension, 3),
               RtpHeaderExtension(kRtpAbsoluteSenderTimeHeaderExtension, 14)});
        },
-       4},
+       4, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     c.change();
     EXPECT_EQ(c.recreations, stream->recreations());
+    printf("XX %s %d\n", c.what, stream->reconfigurations());
   }
   const webrtc::VideoEncoderConfig config = stream->encoder_config();
   EXPECT_EQ("H264", stream->config().encoder_settings.payload_name);
@@ -668,8 +671,11 @@ class WebRtcVideoSendStreamFrameTest : public WebRtcVideoChannel2Test {
       : capturer_(new rtc::RefCountedObject<FakeVideoCapturer>()) {}
 
   // A started capturer attached to a sending stream of kSsrc.
-  WebRtcVideoSendStream* Start(bool screencast, const VideoFormat& desired) {
-    EXPECT_TRUE(channel_->SetSendCodecs({Vp8()}));
+  WebRtcVideoSendStream* Start(bool screencast,
+                               const VideoFormat& desired,
+                               const std::vector<VideoCodec>& codecs = {
+                                   Vp8()}) {
+    EXPECT_TRUE(channel_->SetSendCodecs(codecs));
     WebRtcVideoSendStream* stream =
         AddSendStream(StreamParams::CreateLegacy(kSsrc));
     capturer_->set_screencast(screencast);
@@ -742,6 +748,83 @@ TEST_F(WebRtcVideoSendStreamFrameTest, OnlyARealCodecChangeSaysGoodbyeWhileSendi
   ASSERT_TRUE(channel_->SetSendCodecs({H264(), Vp8()}));
   EXPECT_EQ(1, iface.byes);
   EXPECT_EQ("H264", stream->config().encoder_settings.payload_name);
+  channel_->SetSend(false);
+  channel_->SetInterface(nullptr);
+}
+
+// What a participant's join or leave does to the channel of one who stays:
+// the offer applied locally, the answer remotely, both with the codec,
+// extensions and options they had. The sending camera's stream goes on as
+// it was: not made again, its encoder not reconfigured, not paused, its
+// size and the call's bitrates kept.
+TEST_F(WebRtcVideoSendStreamFrameTest,
+       ARenegotiationThatChangesNothingLeavesTheSendingStreamAlone) {
+  // The codec as a meeting's description gives it: its size only the most
+  // that may be sent, its rates in kilobits a second.
+  VideoCodec vp8 = Vp8();
+  vp8.width = 640;
+  vp8.height = 480;
+  vp8.framerate = 15;
+  vp8.SetParam(kCodecParamMinBitrate, 323);
+  vp8.SetParam(kCodecParamStartBitrate, 323);
+  vp8.SetParam(kCodecParamMaxBitrate, 1292);
+  const std::vector<RtpHeaderExtension> extensions = {
+      RtpHeaderExtension(kRtpAbsoluteSenderTimeHeaderExtension, 14)};
+  RecordingInterface iface;
+  channel_->SetInterface(&iface);
+  ASSERT_TRUE(channel_->SetSendRtpHeaderExtensions(extensions));
+  WebRtcVideoSendStream* stream =
+      Start(false, VideoFormat(640, 360, 66666666, FOURCC_I420), {vp8});
+  ASSERT_TRUE(channel_->SetMaxSendBandwidth(-1));
+  ASSERT_TRUE(capturer_->CaptureCustomFrame(640, 360, FOURCC_I420));
+  ASSERT_NE(nullptr, stream->call_stream());
+  const int recreations = stream->recreations();
+  const int reconfigurations = stream->reconfigurations();
+  const webrtc::Call::BitrateConfig bitrates = channel_->bitrate_config();
+
+  rtc::LogCapture log;
+  for (int renegotiation = 0; renegotiation < 4; ++renegotiation) {
+    SCOPED_TRACE(renegotiation);
+    VideoOptions options;
+    ASSERT_TRUE(channel_->GetOptions(&options));
+    ASSERT_TRUE(channel_->SetRecvCodecs({vp8}));
+    ASSERT_TRUE(channel_->SetOptions(options));
+    ASSERT_TRUE(channel_->SetSend(true));
+    ASSERT_TRUE(channel_->SetSendCodecs({vp8}));
+    // The codec's rates handed to the call again would restart its
+    // estimate and undo the limit set since.
+    EXPECT_EQ(bitrates.start_bitrate_bps,
+              channel_->bitrate_config().start_bitrate_bps);
+    EXPECT_EQ(bitrates.max_bitrate_bps,
+              channel_->bitrate_config().max_bitrate_bps);
+    ASSERT_TRUE(channel_->SetSendRtpHeaderExtensions(extensions));
+    ASSERT_TRUE(channel_->SetMaxSendBandwidth(-1));
+    ASSERT_TRUE(channel_->SetOptions(options));
+    ASSERT_TRUE(channel_->SetSend(true));
+    ASSERT_TRUE(capturer_->CaptureCustomFrame(640, 360, FOURCC_I420));
+  }
+  EXPECT_EQ(recreations, stream->recreations());
+  EXPECT_EQ(reconfigurations, stream->reconfigurations());
+  EXPECT_FALSE(log.Contains("SetDimensions: "));
+  // Starting a sending call stream again pauses its encoder for a moment.
+  EXPECT_FALSE(log.Contains("ViEEncoder::Pause"));
+  EXPECT_EQ(0, iface.byes);
+  webrtc::VideoEncoderConfig config = stream->encoder_config();
+  ASSERT_EQ(1u, config.streams.size());
+  EXPECT_EQ(640u, config.streams[0].width);
+  EXPECT_EQ(360u, config.streams[0].height);
+
+  // A codec of other rates reaches the encoder, at the size it has rather
+  // than the codec's 640x480.
+  vp8.SetParam(kCodecParamMaxBitrate, 1500);
+  ASSERT_TRUE(channel_->SetSendCodecs({vp8}));
+  ASSERT_TRUE(capturer_->CaptureCustomFrame(640, 360, FOURCC_I420));
+  config = stream->encoder_config();
+  ASSERT_EQ(1u, config.streams.size());
+  EXPECT_EQ(640u, config.streams[0].width);
+  EXPECT_EQ(360u, config.streams[0].height);
+  EXPECT_EQ(1500000, config.streams[0].max_bitrate_bps);
+  EXPECT_EQ(1500000, channel_->bitrate_config().max_bitrate_bps);
   channel_->SetSend(false);
   channel_->SetInterface(nullptr);
 }

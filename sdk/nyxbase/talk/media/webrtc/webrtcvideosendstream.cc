@@ -329,6 +329,10 @@ void WebRtcVideoSendStream::SetRtpExtensions(
 
 void WebRtcVideoSendStream::SetMaxBitrate(int max_bitrate_bps) {
   rtc::CritScope cs(&lock_);
+  // The same limit again (each renegotiation brings one) leaves the encoder
+  // as it is.
+  if (max_bitrate_bps == parameters_.max_bitrate_bps)
+    return;
   parameters_.max_bitrate_bps = max_bitrate_bps;
   if (!parameters_.encoder_config.streams.empty()) {
     const Dimensions last = last_dimensions_;
@@ -512,6 +516,7 @@ void WebRtcVideoSendStream::SetDimensions(int width,
                     << width << "x" << height;
     return;
   }
+  ++reconfigurations_;
   parameters_.encoder_config = encoder_config;
 }
 
@@ -673,11 +678,17 @@ void WebRtcVideoSendStream::SetFrameRate(int frame_rate) {
                     << frame_rate;
     return;
   }
+  ++reconfigurations_;
   parameters_.encoder_config = encoder_config;
 }
 
 void WebRtcVideoSendStream::Start() {
   rtc::CritScope cs(&lock_);
+  // A renegotiation starts the channel's streams again: a call stream that
+  // already sends goes on as it is (starting it again would pause its
+  // encoder).
+  if (sending_ && (stream_ == nullptr || stream_started_))
+    return;
   if (stream_ != nullptr) {
     stream_->Start();
     stream_started_ = true;

@@ -93,6 +93,9 @@ class WebRtcVideoSendStream : public sigslot::has_slots<> {
   // For tests.
   webrtc::VideoSendStream* call_stream() const { return stream_; }
   int recreations() const { return recreations_; }
+  // Encoder reconfigurations of the running call stream (size, frame rate,
+  // bitrates).
+  int reconfigurations() const { return reconfigurations_; }
   webrtc::VideoEncoderConfig encoder_config();
   webrtc::VideoSendStream::Config config();
   bool GetCodecSettings(VideoCodecSettings* settings);
@@ -182,6 +185,7 @@ class WebRtcVideoSendStream : public sigslot::has_slots<> {
   const int payload_;
   webrtc::EncodedFrameObserver* post_encode_callback_;
   int recreations_;
+  int reconfigurations_ = 0;
 };
 
 }  // namespace cricket

@@ -50,7 +50,8 @@ constexpr int kKeptPlanes = 4;
 constexpr auto kKeepEvery = std::chrono::milliseconds(1000);
 
 // The frames of one other participant's camera: when each came, the
-// longest wait between two since the mark, and a few Y planes. Frames come
+// longest wait between two since the mark, how many came and how often
+// their size changed since then, and a few Y planes. Frames come
 // on the engine's render thread, the questions on the main thread.
 class StreamWatch : public vexo::nyx::IVideoRender {
  public:
@@ -63,8 +64,16 @@ class StreamWatch : public vexo::nyx::IVideoRender {
     const auto now = Clock::now();
     std::lock_guard<std::mutex> lock(mutex_);
     ++frames_;
-    if (marked_ && now - last_ > gap_)
-      gap_ = now - last_;
+    if (marked_) {
+      ++markedFrames_;
+      if (now - last_ > gap_)
+        gap_ = now - last_;
+      // A size other than the frame's before (the stream's first frame
+      // has none before it).
+      if (frames_ > 1 &&
+          (frame->GetWidth() != width_ || frame->GetHeight() != height_))
+        ++sizeChanges_;
+    }
     last_ = now;
     width_ = frame->GetWidth();
     height_ = frame->GetHeight();
@@ -85,19 +94,25 @@ class StreamWatch : public vexo::nyx::IVideoRender {
   void Mark() {
     std::lock_guard<std::mutex> lock(mutex_);
     marked_ = true;
-    last_ = Clock::now();
+    last_ = markedAt_ = Clock::now();
     gap_ = Clock::duration::zero();
+    markedFrames_ = 0;
+    sizeChanges_ = 0;
   }
   std::string Line(const std::string& owner) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto gap = gap_;
     if (marked_ && Clock::now() - last_ > gap)
       gap = Clock::now() - last_;
-    return "stream " + owner + " " + std::to_string(frames_) + " " +
-           std::to_string(
-               std::chrono::duration_cast<std::chrono::milliseconds>(gap)
-                   .count()) +
-           " " + std::to_string(width_) + "x" + std::to_string(height_);
+    const auto ms = [](Clock::duration d) {
+      return std::to_string(
+          std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    return "stream " + owner + " " + std::to_string(frames_) + " " + ms(gap) +
+           " " + std::to_string(width_) + "x" + std::to_string(height_) + " " +
+           std::to_string(markedFrames_) + " " +
+           ms(marked_ ? Clock::now() - markedAt_ : Clock::duration::zero()) +
+           " " + std::to_string(sizeChanges_);
   }
   // Writes the kept planes as PGM files into |folder|; their paths.
   std::vector<std::string> Write(const std::string& folder) {
@@ -118,6 +133,9 @@ class StreamWatch : public vexo::nyx::IVideoRender {
   std::mutex mutex_;
   int frames_ = 0;
   bool marked_ = false;
+  Clock::time_point markedAt_;
+  int markedFrames_ = 0;
+  int sizeChanges_ = 0;
   Clock::time_point last_;
   Clock::duration gap_ = Clock::duration::zero();
   Clock::time_point kept_;

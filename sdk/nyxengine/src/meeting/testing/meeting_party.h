@@ -29,10 +29,13 @@
 //            "inventory <thread names> | <descriptor kinds>" (sorted: the
 //            targets of /proc/self/fd without the numbers in brackets of
 //            sockets, pipes and anonymous inodes).
-//   streams  a "stream <owner> <frames> <gap ms> <WxH>" line for each
-//            render (frames since its subscription; the longest time
-//            without a frame since "mark", the time since the last frame
-//            included), then "streams end".
+//   streams  a "stream <owner> <frames> <gap ms> <WxH> <marked frames>
+//            <marked ms> <size changes>" line for each render (frames since
+//            its subscription; the longest time without a frame since
+//            "mark", the time since the last frame included; the frames
+//            and milliseconds since "mark", and how many of those frames
+//            came in another size than the frame before), then "streams
+//            end".
 //   check    a "pattern <owner> <kept> <of its pattern>" line for each
 //            render (the frames kept, one a second, read by zbarimg), then
 //            "tones <ratio> ..." (the Goertzel power ratio of each
@@ -109,12 +112,21 @@ struct StreamFigures {
   int frames = 0;
   long gapMs = 0;
   std::string size;
+  // Since "mark": the frames, the milliseconds and the size changes.
+  int markedFrames = 0;
+  long markedMs = 0;
+  int sizeChanges = 0;
+  // Frames a second since "mark"; 0 before any time passed.
+  double MarkedRate() const {
+    return markedMs > 0 ? markedFrames * 1000.0 / markedMs : 0;
+  }
 };
 inline bool ParseStream(const std::string& line, StreamFigures* s) {
   std::istringstream in(line);
   std::string word;
   return static_cast<bool>(in >> word >> s->owner >> s->frames >> s->gapMs >>
-                           s->size) &&
+                           s->size >> s->markedFrames >> s->markedMs >>
+                           s->sizeChanges) &&
          word == "stream";
 }
 
