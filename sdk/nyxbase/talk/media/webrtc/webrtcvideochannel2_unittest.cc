@@ -300,7 +300,7 @@ TEST_F(WebRtcVideoChannel2Test, ChangesRecreateOrOnlyReconfigureTheCallStream) {
     SCOPED_TRACE(c.what);
     c.change();
     EXPECT_EQ(c.recreations, stream->recreations());
-    printf("XX %s %d\n", c.what, stream->reconfigurations());
+    EXPECT_EQ(c.reconfigurations, stream->reconfigurations());
   }
   const webrtc::VideoEncoderConfig config = stream->encoder_config();
   EXPECT_EQ("H264", stream->config().encoder_settings.payload_name);
