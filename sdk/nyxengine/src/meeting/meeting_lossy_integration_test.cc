@@ -296,6 +296,24 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
       printf("%s: %s\n", c.name,
              server_.Events("\"line\": \"counters").back().c_str());
     }
+    // What came on each published SSRC (a camera's retransmissions have
+    // an SSRC of their own): how much each publisher resends.
+    for (const std::string& e : server_.Events("\"line\": \"publish ")) {
+      const size_t at = e.find("\"line\": \"publish ");
+      char client[32] = {0};
+      unsigned long ssrc = 0;
+      if (sscanf(e.c_str() + at, "\"line\": \"publish %31s %lu", client,
+                 &ssrc) != 2)
+        continue;
+      const size_t seen = server_.Events("\"line\": \"received").size();
+      server_.Write("{\"cmd\": \"media\", \"line\": \"received " +
+                    std::to_string(ssrc) + "\"}");
+      server_.WaitForEvents("\"line\": \"received", seen + 1);
+      const std::string reply = server_.Events("\"line\": \"received").back();
+      const size_t got = reply.find("rtp_received=");
+      printf("%s: %s %lu: %s\n", c.name, client, ssrc,
+             got == std::string::npos ? reply.c_str() : reply.c_str() + got);
+    }
   }
   if (!c.outage)
     return;
