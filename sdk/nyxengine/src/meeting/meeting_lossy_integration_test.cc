@@ -11,8 +11,8 @@
 // the link; the cases "FromTheStart" set the meeting up over the lossy
 // link (the checks, the handshake, the subscription and the first key
 // frame each have to get through it), slower but surely. Over a span of
-// media each side's render shows most of the frames the other sent (frame numbers read by zbarimg against the
-// span they cover), the other's tone is what its speaker plays loudest,
+// media each side's render shows most of the frames the other sent (frame
+// numbers read by zbarimg against the span they cover), the other's tone is what its speaker plays loudest,
 // and, with a total outage of one second, the picture comes back within
 // two seconds of the outage's end.
 //
@@ -296,8 +296,8 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
       printf("%s: %s\n", c.name,
              server_.Events("\"line\": \"counters").back().c_str());
     }
-    // What came on each published SSRC (a camera's retransmissions have
-    // an SSRC of their own): how much each publisher resends.
+    // What the server took on each published SSRC, and (in the counters
+    // above) how many resends of what it already had each publisher sent.
     for (const std::string& e : server_.Events("\"line\": \"publish ")) {
       const size_t at = e.find("\"line\": \"publish ");
       char client[32] = {0};
