@@ -12,9 +12,9 @@
 // link (the checks, the handshake, the subscription and the first key
 // frame each have to get through it), slower but surely. Over a span of
 // media each side's render shows most of the frames the other sent (frame
-// numbers read by zbarimg against the span they cover), the other's tone is what its speaker plays loudest,
-// and, with a total outage of one second, the picture comes back within
-// two seconds of the outage's end.
+// numbers read by zbarimg against the span they cover), the other's tone
+// is what its speaker plays loudest, and, with a total outage of one
+// second, the picture comes back within two seconds of the outage's end.
 //
 // The short form runs some 12 s of media a case; with NYX_LONG_RUN set
 // (the long form, nyx_long_test) each case runs two minutes of it. Under a
