@@ -34,6 +34,27 @@ const char kCipherList[] =
 const int kVerifyDepth = 4;
 const long kDatagramMtu = 1200;
 
+// The DTLS handshake's retransmission timer, through the library's timer
+// hook: a flight not answered is sent again after 250 ms, then after twice
+// the last wait, up to 1 s. The library's own schedule (1 s, then doubled)
+// is made for links that lose little: over a link that loses a fifth of
+// its datagrams, where one of the three or four flights of a handshake is
+// often lost two or three times, its waits of 1, 2 and 4 s miss the media
+// connection's 5 s, while a start a little above a bad link's round trip
+// and a wait of at most 1 s mostly finish inside it. A handshake is a few
+// kilobytes, so the quicker resends cost the link little. The library
+// still gives up after its count of retransmissions (some 11 s of
+// silence).
+const unsigned int kDtlsFirstTimeoutUs = 250 * 1000;
+const unsigned int kDtlsLongestTimeoutUs = 1000 * 1000;
+
+unsigned int DtlsRetransmissionTimeout(SSL*, unsigned int last_us) {
+  if (last_us == 0)
+    return kDtlsFirstTimeoutUs;
+  return last_us >= kDtlsLongestTimeoutUs / 2 ? kDtlsLongestTimeoutUs
+                                              : last_us * 2;
+}
+
 // ---------------------------------------------------------------------------
 // The stream BIO: the library's reads and writes land on the wrapped stream.
 
@@ -641,6 +662,8 @@ int OpenSSLStreamAdapter::BeginSSL() {
   // Ephemeral ECDH on P-256 for this connection.
   if (SSL_set1_groups_list(ssl_, "P-256") != 1)
     return -1;
+  if (ssl_mode_ == SSL_MODE_DTLS)
+    DTLS_set_timer_cb(ssl_, &DtlsRetransmissionTimeout);
 
   return ContinueSSL();
 }

@@ -1,9 +1,11 @@
 #include "webrtc/base/opensslstreamadapter.h"
 
+#include <stdio.h>
 #include <string.h>
 #include <sys/time.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -310,7 +312,7 @@ TEST_P(DtlsSrtpHandshakeTest, BothSidesAgreeOnProfileAndKeys) {
   if (c.needs_retransmission) {
     EXPECT_GT(client_end_->dropped() + server_end_->dropped(), 0u);
     EXPECT_TRUE(capture.Contains("DTLS timeout expired"));
-    EXPECT_GE(clocks_.advanced_ms(), 900u);
+    EXPECT_GE(clocks_.advanced_ms(), 200u);
   }
 
   // The first profile offered is taken.
@@ -353,6 +355,65 @@ INSTANTIATE_TEST_SUITE_P(LossyLink,
                          });
 
 class DtlsTest : public SSLStreamAdapterTestBase {};
+
+// A link that loses a fifth of the datagrams each way, 40 seeded runs with
+// RSA identities (as the DTLS channel has them): every handshake finishes
+// with at most 4 s spent waiting for retransmissions, so that with a bad
+// link's round trips it mostly stays inside a media connection's 5 s. (A
+// schedule of 1 s, then twice the last wait, needs 7 s as soon as one
+// flight is lost three times, and up to 31 s in these runs.)
+TEST_F(DtlsTest, HandshakeOverAFifthLostWaitsLittleForRetransmissions) {
+  const int kRuns = 40;
+  uint32_t worst = 0, total = 0;
+  for (int seed = 1; seed <= kRuns; ++seed) {
+    SCOPED_TRACE(seed);
+    const uint32_t start = clocks_.advanced_ms();
+    CreateAdapters(true);
+    ConfigureDtlsSrtpWith(rsa_identity_, rsa_identity_);
+    auto lossy = [](uint32_t seed) {
+      return [seed](size_t index) {
+        // A small hash of the seed and the index, uniform enough.
+        uint32_t x = seed * 2654435761u + static_cast<uint32_t>(index) * 40503u;
+        x ^= x >> 15;
+        x *= 2246822519u;
+        x ^= x >> 13;
+        return x % 5 == 0 ? DatagramPipeEnd::DROP : DatagramPipeEnd::DELIVER;
+      };
+    };
+    client_end_->set_fate(lossy(seed));
+    server_end_->set_fate(lossy(seed + 1000));
+    // A side that has finished reads what comes, as the DTLS channel does:
+    // the peer's flight again tells it that its last flight was lost.
+    StartBoth();
+    Pump([this] {
+      char buffer[2048];
+      size_t read = 0;
+      int error = 0;
+      for (OpenSSLStreamAdapter* side : {client_.get(), server_.get()}) {
+        while (side->GetState() == SS_OPEN &&
+               side->Read(buffer, sizeof(buffer), &read, &error) == SR_SUCCESS) {
+        }
+      }
+      return BothConnected() || client_events_.close_error ||
+             server_events_.close_error;
+    });
+    ASSERT_TRUE(BothConnected())
+        << "after " << clocks_.advanced_ms() - start << " ms";
+    const uint32_t waited = clocks_.advanced_ms() - start;
+    worst = std::max(worst, waited);
+    total += waited;
+    EXPECT_LE(waited, 4000u)
+        << client_end_->dropped() << " of the client's "
+        << client_end_->writes() << " and " << server_end_->dropped()
+        << " of the server's " << server_end_->writes() << " lost";
+    client_.reset();
+    server_.reset();
+    client_events_ = SideEvents();
+    server_events_ = SideEvents();
+  }
+  printf("waited for retransmissions: at most %u ms, %u ms on average\n",
+         worst, total / kRuns);
+}
 
 TEST_F(DtlsTest, WrongOrMissingPeerDigestFailsTheHandshake) {
   struct Case {

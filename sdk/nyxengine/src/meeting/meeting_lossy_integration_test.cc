@@ -6,13 +6,15 @@
 // of the datagrams and delays the rest by 80 to 120 ms. Each participant
 // publishes its camera (the virtual camera's barcode carries its pattern
 // and the frame's number) and its microphone's tone, and subscribes to the
-// other's camera; the loss starts once each shows the other's picture
-// (a setup over a lossy link is not what is measured). Over a span of media each side's
-// render shows most of
-// the frames the other sent (frame numbers read by zbarimg against the
-// span they cover), the other's tone is what its speaker plays loudest,
-// and, with a total outage of one second, the picture comes back within
-// two seconds of the outage's end.
+// other's camera. In most cases the loss starts once each shows the
+// other's picture, so that what is measured is the media's way through
+// the link; the cases "FromTheStart" set the meeting up over the lossy
+// link (the checks, the handshake, the subscription and the first key
+// frame each have to get through it), slower but surely. Over a span of
+// media each side's render shows most of the frames the other sent (frame
+// numbers read by zbarimg against the span they cover), the other's tone
+// is what its speaker plays loudest, and, with a total outage of one
+// second, the picture comes back within two seconds of the outage's end.
 //
 // The short form runs some 12 s of media a case; with NYX_LONG_RUN set
 // (the long form, nyx_long_test) each case runs two minutes of it. Under a
@@ -53,13 +55,16 @@ struct LinkCase {
   double loss;
   bool outage;  // a total outage of 1 s after the span of media
   int minPercent;  // of the frames sent, rendered
+  bool fromStart;  // the loss is on before the meeting is set up
 };
 
 const LinkCase kCases[] = {
-    {"PeerToPeerTenPercent", false, 0.10, false, 90},
-    {"PeerToPeerTwentyPercentAndAnOutage", false, 0.20, true, 75},
-    {"ServerTenPercent", true, 0.10, false, 90},
-    {"ServerTwentyPercentAndAnOutage", true, 0.20, true, 75},
+    {"PeerToPeerTenPercent", false, 0.10, false, 90, false},
+    {"PeerToPeerTwentyPercentAndAnOutage", false, 0.20, true, 75, false},
+    {"ServerTenPercent", true, 0.10, false, 90, false},
+    {"ServerTwentyPercentAndAnOutage", true, 0.20, true, 75, false},
+    {"PeerToPeerTwentyPercentFromTheStart", false, 0.20, false, 75, true},
+    {"ServerTwentyPercentFromTheStart", true, 0.20, false, 75, true},
 };
 
 struct Side {
@@ -78,8 +83,9 @@ struct Frames {
   long long quiet = -1;  // since the last frame, ms
 };
 
-// NYX_LINK_LOSS and NYX_LINK_DELAY ("min,max" in ms) replace a case's
-// loss and the delay, to take a run apart.
+// NYX_LINK_LOSS, NYX_LINK_DELAY ("min,max" in ms) and NYX_LINK_SEED
+// replace a case's loss, the delay and the relay's seed, to take a run
+// apart or to try other runs of chance.
 double Loss(double loss) {
   const char* value = getenv("NYX_LINK_LOSS");
   return value && *value ? atof(value) : loss;
@@ -92,6 +98,11 @@ std::string Delay() {
     sscanf(value, "%d,%d", &min, &max);
   return "\"delay_min\": " + std::to_string(min) +
          ", \"delay_max\": " + std::to_string(max);
+}
+
+std::string Seed() {
+  const char* value = getenv("NYX_LINK_SEED");
+  return std::to_string(value && *value ? atoi(value) : 4711);
 }
 
 constexpr bool kSanitized = rtc::testing::kSanitizerSlowdown > 1;
@@ -173,11 +184,14 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
   signal(SIGPIPE, SIG_IGN);
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("zbarimg"), "zbarimg");
   // The meeting is set up over the delayed link; the loss starts once
-  // both show pictures (what is measured is the media's way through it).
+  // both show pictures (what is measured is the media's way through it),
+  // or before, in the cases of a setup over the lossy link.
   const double loss =
       kSanitized ? std::min(0.02, Loss(c.loss)) : Loss(c.loss);
-  const std::string lossy =
-      "\"lossy\": {\"seed\": 4711, \"loss\": 0, " + Delay() + "}";
+  const std::string lossy = "\"lossy\": {\"seed\": " + Seed() +
+                            ", \"loss\": " +
+                            std::to_string(c.fromStart ? loss : 0.0) + ", " +
+                            Delay() + "}";
   std::string room;
   if (c.throughServer) {
     const std::string program = testing::MediaServerProgram();
@@ -211,7 +225,9 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
   for (const std::string& e : server_.Events("\"ev\": \"lossy"))
     printf("%s: %s\n", c.name, e.c_str());
   EXPECT_LE(1u, server_.Events("\"ev\": \"lossy\"").size());
-  // Each side shows the other's picture before the link turns bad.
+  // Each side shows the other's picture before the link turns bad (or,
+  // over a link lossy from the start, within some 20 s as well).
+  const long long setUp = testing::SteadyNowMs();
   for (testing::RoomChild* child : {&a_, &b_}) {
     SCOPED_TRACE(child == &a_ ? "a's first frames" : "b's first frames");
     Frames f;
@@ -222,6 +238,8 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
     }
     ASSERT_GT(f.rendered, 0);
   }
+  printf("%s: both show pictures %lld ms after subscribing\n", c.name,
+         testing::SteadyNowMs() - setUp);
   ASSERT_TRUE(server_.Write(
       "{\"cmd\": \"link\", \"relay\": {\"cmd\": \"loss\", \"value\": " +
       std::to_string(loss) + "}}"));
@@ -277,6 +295,24 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
       server_.WaitForEvents("\"line\": \"counters", seen + 1);
       printf("%s: %s\n", c.name,
              server_.Events("\"line\": \"counters").back().c_str());
+    }
+    // What the server took on each published SSRC, and (in the counters
+    // above) how many resends of what it already had each publisher sent.
+    for (const std::string& e : server_.Events("\"line\": \"publish ")) {
+      const size_t at = e.find("\"line\": \"publish ");
+      char client[32] = {0};
+      unsigned long ssrc = 0;
+      if (sscanf(e.c_str() + at, "\"line\": \"publish %31s %lu", client,
+                 &ssrc) != 2)
+        continue;
+      const size_t seen = server_.Events("\"line\": \"received").size();
+      server_.Write("{\"cmd\": \"media\", \"line\": \"received " +
+                    std::to_string(ssrc) + "\"}");
+      server_.WaitForEvents("\"line\": \"received", seen + 1);
+      const std::string reply = server_.Events("\"line\": \"received").back();
+      const size_t got = reply.find("rtp_received=");
+      printf("%s: %s %lu: %s\n", c.name, client, ssrc,
+             got == std::string::npos ? reply.c_str() : reply.c_str() + got);
     }
   }
   if (!c.outage)
