@@ -10,6 +10,7 @@
 #include "agents/im_agent.h"
 #include "agents/im_callback_blocks.h"
 #include "agents/mx_text.h"
+#include "agents/received_message_batch.h"
 
 namespace {
 
@@ -25,6 +26,18 @@ QString where(const char* callback) {
 }
 
 IM_Agent* agent() { return IM_Agent::instance(); }
+
+// Meeting messages and the others share one batch: they reach their
+// receivers in the order the library gave them.
+ReceivedMessageBatch& receivedMessages() {
+  static ReceivedMessageBatch* batch = new ReceivedMessageBatch([](const ChatMsgData& msg) {
+    if (msg.msgType() == kConferenceMessage)
+      Q_EMIT agent()->sig_onReceiveConfMessage(msg);
+    else
+      Q_EMIT agent()->sig_onReceiveMessage(msg);
+  });
+  return *batch;
+}
 
 const QString& rule() {
   static const QString line = QString(50, QLatin1Char('-'));
@@ -137,12 +150,8 @@ void IM_CallBackProxy::callback_onSendTextMessage(unsigned int matchKey, int rea
 void IM_CallBackProxy::callback_onReceiveMessage(const MXMessageInfo* message) {
   // The caller's name is text only for the line about a missing record:
   // not made for every message.
-  const ChatMsgData msg = message ? toChatMsgData(message)
-                                  : toChatMsgData(nullptr, where("callback_onReceiveMessage"));
-  if (msg.msgType() == kConferenceMessage)
-    Q_EMIT agent()->sig_onReceiveConfMessage(msg);
-  else
-    Q_EMIT agent()->sig_onReceiveMessage(msg);
+  receivedMessages().add(message ? toChatMsgData(message)
+                                  : toChatMsgData(nullptr, where("callback_onReceiveMessage")));
 }
 
 void IM_CallBackProxy::callback_onReceiveOfflineMessage(const MXMessageInfo* message) {

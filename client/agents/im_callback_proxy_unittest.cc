@@ -242,6 +242,29 @@ TEST_F(ImCallbackTest, AMessageFromAForeignThreadReachesTheGuiThreadAsACopyAfter
   ExpectFullMessage(got, 1);
 }
 
+TEST_F(ImCallbackTest, ABurstOfMeetingAndPlainMessagesArrivesOnceEachInTheLibrarysOrder) {
+  // One list for both signals: the order between them is the library's.
+  std::vector<QString> order;
+  QObject::connect(agent, &IM_Agent::sig_onReceiveMessage, &receiver,
+                   [&](ChatMsgData m) { order.push_back("p" + m.msgId()); });
+  QObject::connect(agent, &IM_Agent::sig_onReceiveConfMessage, &receiver,
+                   [&](ChatMsgData m) { order.push_back("c" + m.msgId()); });
+  constexpr int kMessages = 300;
+  mxsim::FireFromThreads(1, [&](int) {
+    auto m = Zeroed<MXMessageInfo>();
+    for (int i = 0; i < kMessages; ++i) {
+      m->msgType = i % 3 == 0 ? 50 : 1;
+      mxsim::FillText(m->msgId, std::to_string(i));
+      table().onReceiveMessage(m.get());
+    }
+  });
+  // The library's thread is done: nothing of it may wait for more.
+  QCoreApplication::processEvents();
+  ASSERT_EQ(order.size(), size_t(kMessages));
+  for (int i = 0; i < kMessages; ++i)
+    EXPECT_EQ(order[i], QString(i % 3 == 0 ? "c%1" : "p%1").arg(i));
+}
+
 // ---------------------------------------------------------------------------
 // Messages.
 
