@@ -148,10 +148,12 @@ void IM_CallBackProxy::callback_onSendTextMessage(unsigned int matchKey, int rea
 }
 
 void IM_CallBackProxy::callback_onReceiveMessage(const MXMessageInfo* message) {
-  // The caller's name is text only for the line about a missing record:
-  // not made for every message.
-  receivedMessages().add(message ? toChatMsgData(message)
-                                  : toChatMsgData(nullptr, where("callback_onReceiveMessage")));
+  // A missing record leaves its line here and arrives as the default
+  // record. The caller's name is text only for that line: not made for
+  // every message.
+  if (!message)
+    toChatMsgData(nullptr, where("callback_onReceiveMessage"));
+  receivedMessages().add(message);
 }
 
 void IM_CallBackProxy::callback_onReceiveOfflineMessage(const MXMessageInfo* message) {

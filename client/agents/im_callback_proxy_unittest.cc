@@ -517,12 +517,22 @@ TEST_F(ImCallbackTest, FieldsWithoutTerminatorAreReadToTheirEndOnly) {
   mxsim::SetUnterminatedFields(true);
   auto m = FullMessage(1);
   mxsim::SetUnterminatedFields(false);
-  const ChatMsgData got = toChatMsgData(m.get());
-  EXPECT_EQ(got.msgId().toUtf8().size(), 65);
-  EXPECT_EQ(got.dateCreated().toUtf8().size(), 21);
-  EXPECT_EQ(got.receiver().toUtf8().size(), 65);
-  EXPECT_EQ(got.webUrl().toUtf8().size(), 4097);
-  EXPECT_TRUE(got.msgId().startsWith("id-1id-1"));
+  // Converted at once, and packed for the GUI thread (behind another
+  // record) and converted there.
+  std::vector<char> packed;
+  appendPackedMessage(&packed, FullMessage(2).get());
+  appendPackedMessage(&packed, m.get());
+  const char* at = packed.data();
+  ExpectFullMessage(readPackedMessage(&at), 2);
+  const ChatMsgData fromPack = readPackedMessage(&at);
+  EXPECT_EQ(at, packed.data() + packed.size());
+  for (const ChatMsgData& got : {toChatMsgData(m.get()), fromPack}) {
+    EXPECT_EQ(got.msgId().toUtf8().size(), 65);
+    EXPECT_EQ(got.dateCreated().toUtf8().size(), 21);
+    EXPECT_EQ(got.receiver().toUtf8().size(), 65);
+    EXPECT_EQ(got.webUrl().toUtf8().size(), 4097);
+    EXPECT_TRUE(got.msgId().startsWith("id-1id-1"));
+  }
 }
 
 TEST_F(ImCallbackTest, AMissingRecordGivesTheDefaultRecordAndOneLine) {

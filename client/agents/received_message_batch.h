@@ -1,23 +1,25 @@
 #pragma once
 
 // Received messages on their way from the library's threads to the GUI
-// thread, in batches. The library's thread converts each record and adds
-// it here; the first message of a batch posts one call to the GUI thread,
-// which takes every message waiting by then and delivers each, in the
-// order they were added. One queued event and one wake-up serve a burst
-// of messages instead of one each, and the delivery runs on the GUI
+// thread, in batches. The library's thread packs each record into the
+// waiting buffer; the first message of a batch posts one call to the GUI
+// thread, which takes the buffer with every message waiting by then and
+// delivers each, in the order they were added. One queued event and one
+// wake-up serve a burst of messages instead of one each; the two buffers
+// change places and are reused, so the library's thread allocates nothing
+// a message, and the client's records are made, used and freed on the GUI
 // thread, where the receivers live (a receiver elsewhere still gets its
 // own queued copy from the signal it is connected to).
 //
 // A message added on the GUI thread itself (or with no application to
 // post to) is delivered at once, after the ones still waiting.
 
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
 
 #include "agents/chat_msg_data.h"
+#include "mxsdk/mxsdk.h"
 
 class ReceivedMessageBatch {
  public:
@@ -27,8 +29,8 @@ class ReceivedMessageBatch {
   ReceivedMessageBatch(const ReceivedMessageBatch&) = delete;
   ReceivedMessageBatch& operator=(const ReceivedMessageBatch&) = delete;
 
-  // Any thread.
-  void add(ChatMsgData msg);
+  // Any thread. A null record is delivered as the default record.
+  void add(const MXMessageInfo* message);
   // On the GUI thread: delivers every message waiting now. The posted call
   // does this; a receiver may also start it (a nested event loop does).
   void deliverWaiting();
@@ -38,12 +40,11 @@ class ReceivedMessageBatch {
 
   const Deliver deliver_;
   std::mutex mutex_;
-  std::vector<ChatMsgData> waiting_;  // guarded by mutex_
-  bool posted_ = false;               // guarded by mutex_
-  // The batch just taken, emptied at once: the GUI thread's alone.
-  std::vector<ChatMsgData> taken_;
-  // Taken from |waiting_|, not yet delivered: the GUI thread's alone. A
-  // receiver that runs a nested event loop delivers the rest from here,
-  // still in order.
-  std::deque<ChatMsgData> delivering_;
+  std::vector<char> waiting_;  // guarded by mutex_
+  bool posted_ = false;        // guarded by mutex_
+  // Taken from |waiting_| and delivered up to |readAt_|: the GUI thread's
+  // alone. A receiver that runs a nested event loop delivers the rest from
+  // here, still in order.
+  std::vector<char> delivering_;
+  size_t readAt_ = 0;
 };

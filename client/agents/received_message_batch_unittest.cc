@@ -5,7 +5,12 @@
 
 #include "agents/received_message_batch.h"
 
+#include "agents/im_callback_blocks.h"
+
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -17,11 +22,17 @@
 
 namespace {
 
-ChatMsgData Numbered(int producer, int n) {
-  ChatMsgData msg;
-  msg.setMsgType(producer);
-  msg.setMsgId(QString::number(n));
-  return msg;
+// A record of |producer|'s |n|th message, reused by the next call: the
+// batch copies it at once, as the library expects.
+const MXMessageInfo* Numbered(int producer, int n) {
+  thread_local std::unique_ptr<MXMessageInfo> record = [] {
+    std::unique_ptr<MXMessageInfo> r(new MXMessageInfo);
+    std::memset(r.get(), 0, sizeof(MXMessageInfo));
+    return r;
+  }();
+  record->msgType = producer;
+  std::snprintf(record->msgId, sizeof(record->msgId), "%d", n);
+  return record.get();
 }
 
 // Counts the calls posted to the application object.
