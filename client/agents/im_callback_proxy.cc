@@ -133,6 +133,8 @@ void IM_CallBackProxy::registerCallBacks() {
   t.onReceiveGroupNoticeMessage = &callback_onReceiveGroupNoticeMessage;
   t.onSetGroupMemberRole = &callback_onSetGroupMemberRole;
   t.onSearchPublicGroupPaging = &callback_onSearchPublicGroupPaging;
+  // The batch delivers on the thread that makes it: this one.
+  receivedMessages();
   SetMessageCallBackFunction(&table_);
 }
 

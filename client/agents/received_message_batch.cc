@@ -3,7 +3,8 @@
 #include <utility>
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
+#include <QObject>
 #include <QThread>
 
 #include "agents/im_callback_blocks.h"
@@ -13,13 +14,36 @@ namespace {
 // A buffer that grew past this in a burst is let go once delivered.
 constexpr size_t kKeptBytes = size_t(1) << 20;
 
+const QEvent::Type kDeliver = QEvent::Type(QEvent::registerEventType());
+
+// A plain event, made and freed by Qt, carries nothing of ours from the
+// posting thread: what it hands over goes under the batch's own lock.
+class Poster : public QObject {
+ public:
+  explicit Poster(std::function<void()> deliver) : deliver_(std::move(deliver)) {}
+  bool event(QEvent* event) override {
+    if (event->type() != kDeliver)
+      return QObject::event(event);
+    deliver_();
+    return true;
+  }
+
+ private:
+  const std::function<void()> deliver_;
+};
+
 }  // namespace
 
-ReceivedMessageBatch::ReceivedMessageBatch(Deliver deliver) : deliver_(std::move(deliver)) {}
+ReceivedMessageBatch::ReceivedMessageBatch(Deliver deliver)
+    : deliver_(std::move(deliver)), poster_(new Poster([this] { deliverWaiting(); })) {}
+
+ReceivedMessageBatch::~ReceivedMessageBatch() {
+  // Deletes the events still posted to it.
+  delete poster_;
+}
 
 void ReceivedMessageBatch::add(const MXMessageInfo* message) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() == app->thread()) {
+  if (!QCoreApplication::instance() || QThread::currentThread() == poster_->thread()) {
     deliverWaiting();
     std::vector<char> one;
     appendPackedMessage(&one, message);
@@ -35,12 +59,7 @@ void ReceivedMessageBatch::add(const MXMessageInfo* message) {
     posted_ = true;
   }
   if (first)
-    post();
-}
-
-void ReceivedMessageBatch::post() {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [this] { deliverWaiting(); }, Qt::QueuedConnection);
+    QCoreApplication::postEvent(poster_, new QEvent(kDeliver));
 }
 
 void ReceivedMessageBatch::deliverWaiting() {

@@ -11,8 +11,9 @@
 // thread, where the receivers live (a receiver elsewhere still gets its
 // own queued copy from the signal it is connected to).
 //
-// A message added on the GUI thread itself (or with no application to
-// post to) is delivered at once, after the ones still waiting.
+// Made on the thread that delivers (the GUI thread). A message added on
+// that thread itself (or with no application to post to) is delivered at
+// once, after the ones still waiting.
 
 #include <functional>
 #include <mutex>
@@ -21,11 +22,14 @@
 #include "agents/chat_msg_data.h"
 #include "mxsdk/mxsdk.h"
 
+class QObject;
+
 class ReceivedMessageBatch {
  public:
   using Deliver = std::function<void(const ChatMsgData&)>;
 
   explicit ReceivedMessageBatch(Deliver deliver);
+  ~ReceivedMessageBatch();
   ReceivedMessageBatch(const ReceivedMessageBatch&) = delete;
   ReceivedMessageBatch& operator=(const ReceivedMessageBatch&) = delete;
 
@@ -36,9 +40,10 @@ class ReceivedMessageBatch {
   void deliverWaiting();
 
  private:
-  void post();
-
   const Deliver deliver_;
+  // Lives on the delivering thread; the plain event posted to it starts
+  // each delivery.
+  QObject* const poster_;
   std::mutex mutex_;
   std::vector<char> waiting_;  // guarded by mutex_
   bool posted_ = false;        // guarded by mutex_

@@ -35,13 +35,14 @@ const MXMessageInfo* Numbered(int producer, int n) {
   return record.get();
 }
 
-// Counts the calls posted to the application object.
+// Counts the events of the application's own types delivered, to any
+// object: here, the batch's calls.
 class PostedCalls : public QObject {
  public:
   PostedCalls() { qApp->installEventFilter(this); }
   ~PostedCalls() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == qApp && event->type() == QEvent::MetaCall)
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser)
       ++count;
     return false;
   }
