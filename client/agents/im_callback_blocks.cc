@@ -192,8 +192,9 @@ void appendPackedMessage(std::vector<char>* out, const MXMessageInfo* message) {
   if (message) {
     numbers = numbersOf(*message);
     for (size_t i = 0; i < kTexts; ++i) {
-      lengths[i] = uint32_t(mxsdk::FieldLength(textOf(*message, kMessageTexts[i]),
-                                               kMessageTexts[i].size));
+      // The C library's scan, many bytes a step: the same length as
+      // FieldLength, which goes a byte at a time, for kilobytes of text.
+      lengths[i] = uint32_t(strnlen(textOf(*message, kMessageTexts[i]), kMessageTexts[i].size));
       total += lengths[i];
     }
   }

@@ -51,10 +51,15 @@ void ReceivedMessageBatch::add(const MXMessageInfo* message) {
     deliver_(readPackedMessage(&at));
     return;
   }
+  // Packed before the lock: the GUI thread waits for it only while the
+  // bytes are appended.
+  thread_local std::vector<char> packed;
+  packed.clear();
+  appendPackedMessage(&packed, message);
   bool first;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    appendPackedMessage(&waiting_, message);
+    waiting_.insert(waiting_.end(), packed.begin(), packed.end());
     first = !posted_;
     posted_ = true;
   }
