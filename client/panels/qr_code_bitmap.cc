@@ -109,6 +109,20 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// The picture this thread wrote last: its text, its file and how the file
+// stood right after.
+struct LastWrite {
+  bool valid = false;
+  std::string text, fileName;
+  struct stat st;
+};
+
+bool sameStat(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 }  // namespace
 
 std::string qrCodeBitmapBytes(const std::string& text) {
@@ -122,13 +136,21 @@ void writeQrCodeBitmap(const std::string& text, const std::string& fileName) {
   // go back to the system each time (and be filled twice, the system's
   // zeros first). This thread's stays.
   thread_local std::string bytes;
+  thread_local LastWrite last;
   if (!buildQrCodeBitmap(text, &bytes) || fileName.empty())
     return;
   // Replacing a file costs the file system far more than encoding the
   // symbol (a new file, its blocks, the old one's release): a file that
-  // already holds these bytes is left as it is.
-  if (fileHolds(fileName, bytes))
+  // already holds these bytes is left as it is. The file this thread wrote
+  // last for another text, standing as it did, is not read to tell: it is
+  // written. (Whether it still holds a picture is always read: a change
+  // within the file system's clock step leaves its times as they were.)
+  struct stat now;
+  const bool holdsAnother = last.valid && last.fileName == fileName && last.text != text &&
+                            stat(fileName.c_str(), &now) == 0 && sameStat(now, last.st);
+  if (!holdsAnother && fileHolds(fileName, bytes))
     return;
+  last.valid = false;
   // A half-written picture would replace a good one: write beside it and
   // move it over only once it is whole.
   const std::string temp = fileName + ".part";
@@ -148,10 +170,18 @@ void writeQrCodeBitmap(const std::string& text, const std::string& fileName) {
   // the next show writes again: it is made from the link each time.) A
   // file system without the swap, or no older picture, takes the plain
   // rename.
-  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, fileName.c_str(), RENAME_EXCHANGE) == 0) {
-    unlink(temp.c_str());
-    return;
+  bool placed =
+      renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, fileName.c_str(), RENAME_EXCHANGE) == 0;
+  if (placed) {
+    unlink(temp.c_str());  // the old picture
+  } else {
+    placed = rename(temp.c_str(), fileName.c_str()) == 0;
+    if (!placed)
+      unlink(temp.c_str());
   }
-  if (rename(temp.c_str(), fileName.c_str()) != 0)
-    unlink(temp.c_str());
+  if (placed && stat(fileName.c_str(), &last.st) == 0) {
+    last.text = text;
+    last.fileName = fileName;
+    last.valid = true;
+  }
 }
