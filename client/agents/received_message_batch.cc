@@ -35,7 +35,11 @@ class Poster : public QObject {
 }  // namespace
 
 ReceivedMessageBatch::ReceivedMessageBatch(Deliver deliver)
-    : deliver_(std::move(deliver)), poster_(new Poster([this] { deliverWaiting(); })) {}
+    : deliver_(std::move(deliver)), poster_(new Poster([this] { deliverWaiting(); })) {
+  // Delivered on the application's thread even when made elsewhere.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    poster_->moveToThread(app->thread());
+}
 
 ReceivedMessageBatch::~ReceivedMessageBatch() {
   // Deletes the events still posted to it.

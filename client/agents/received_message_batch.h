@@ -11,9 +11,10 @@
 // thread, where the receivers live (a receiver elsewhere still gets its
 // own queued copy from the signal it is connected to).
 //
-// Made on the thread that delivers (the GUI thread). A message added on
-// that thread itself (or with no application to post to) is delivered at
-// once, after the ones still waiting.
+// Delivered on the application's (the GUI) thread; made there best, so
+// that the thread checker sees its making ordered before the deliveries.
+// A message added on that thread itself (or with no application to post
+// to) is delivered at once, after the ones still waiting.
 
 #include <functional>
 #include <mutex>

@@ -162,4 +162,20 @@ TEST_F(ReceivedMessageBatchTest, AMessageAddedOnTheGuiThreadComesAtOnceAfterTheW
   EXPECT_EQ(delivered.size(), 3u);
 }
 
+TEST(ReceivedMessageBatch, ABatchMadeOnAnotherThreadDeliversOnTheGuiThread) {
+  std::vector<std::pair<QString, bool>> delivered;
+  std::unique_ptr<ReceivedMessageBatch> batch;
+  std::thread([&] {
+    batch.reset(new ReceivedMessageBatch([&](const ChatMsgData& msg) {
+      delivered.emplace_back(msg.msgId(), QThread::currentThread() == qApp->thread());
+    }));
+    batch->add(Numbered(0, 7));
+  }).join();
+  EXPECT_TRUE(delivered.empty());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered[0].first, "7");
+  EXPECT_TRUE(delivered[0].second);
+}
+
 }  // namespace
