@@ -265,6 +265,35 @@ TEST_F(ImCallbackTest, ABurstOfMeetingAndPlainMessagesArrivesOnceEachInTheLibrar
     EXPECT_EQ(order[i], QString(i % 3 == 0 ? "c%1" : "p%1").arg(i));
 }
 
+TEST_F(ImCallbackTest, OtherEventsBetweenMessagesKeepTheirPlaceAmongThem) {
+  std::vector<QString> order;
+  QObject::connect(agent, &IM_Agent::sig_onReceiveMessage, &receiver,
+                   [&](ChatMsgData m) { order.push_back("m" + m.msgId()); });
+  QObject::connect(agent, &IM_Agent::sig_onReceiveOpreateNoticeMessage, &receiver,
+                   [&](ChatMsgData m) { order.push_back("n" + m.msgId()); });
+  QObject::connect(agent, &IM_Agent::sig_onOfflineMessageCount, &receiver,
+                   [&](int count) { order.push_back("c" + QString::number(count)); });
+  mxsim::FireFromThreads(1, [&](int) {
+    auto m = Zeroed<MXMessageInfo>();
+    auto say = [&](const std::string& id) {
+      m->msgType = 1;
+      mxsim::FillText(m->msgId, id);
+      table().onReceiveMessage(m.get());
+    };
+    say("1");
+    say("2");
+    m->msgType = 25;
+    mxsim::FillText(m->msgId, "1");
+    table().onReceiveOpreateNoticeMessage(m.get());
+    say("3");
+    table().onOfflineMessageCount(7);
+    say("4");
+    say("5");
+  });
+  QCoreApplication::processEvents();
+  EXPECT_THAT(order, ElementsAre("m1", "m2", "n1", "m3", "c7", "m4", "m5"));
+}
+
 // ---------------------------------------------------------------------------
 // Messages.
 

@@ -13,6 +13,8 @@ namespace {
 
 // A buffer that grew past this in a burst is let go once delivered.
 constexpr size_t kKeptBytes = size_t(1) << 20;
+// Emptied buffers kept for the next batches.
+constexpr size_t kSpareBuffers = 2;
 
 const QEvent::Type kDeliver = QEvent::Type(QEvent::registerEventType());
 
@@ -35,7 +37,7 @@ class Poster : public QObject {
 }  // namespace
 
 ReceivedMessageBatch::ReceivedMessageBatch(Deliver deliver)
-    : deliver_(std::move(deliver)), poster_(new Poster([this] { deliverWaiting(); })) {
+    : deliver_(std::move(deliver)), poster_(new Poster([this] { deliverPosted(); })) {
   // Delivered on the application's thread even when made elsewhere.
   if (QCoreApplication* app = QCoreApplication::instance())
     poster_->moveToThread(app->thread());
@@ -48,7 +50,7 @@ ReceivedMessageBatch::~ReceivedMessageBatch() {
 
 void ReceivedMessageBatch::add(const MXMessageInfo* message) {
   if (!QCoreApplication::instance() || QThread::currentThread() == poster_->thread()) {
-    deliverWaiting();
+    deliverAllWaiting();
     std::vector<char> one;
     appendPackedMessage(&one, message);
     const char* at = one.data();
@@ -60,31 +62,71 @@ void ReceivedMessageBatch::add(const MXMessageInfo* message) {
   thread_local std::vector<char> packed;
   packed.clear();
   appendPackedMessage(&packed, message);
-  bool first;
+  bool post;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    waiting_.insert(waiting_.end(), packed.begin(), packed.end());
-    first = !posted_;
-    posted_ = true;
+    post = segments_.empty() || lastSealed_;
+    if (post) {
+      segments_.emplace_back();
+      if (!spare_.empty()) {
+        segments_.back().swap(spare_.back());
+        spare_.pop_back();
+      }
+      lastSealed_ = false;
+    }
+    segments_.back().insert(segments_.back().end(), packed.begin(), packed.end());
   }
-  if (first)
+  if (post)
     QCoreApplication::postEvent(poster_, new QEvent(kDeliver));
 }
 
-void ReceivedMessageBatch::deliverWaiting() {
+void ReceivedMessageBatch::seal() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lastSealed_ = true;
+}
+
+void ReceivedMessageBatch::takeSegment(std::vector<char>* segment) {
+  // Called with mutex_ held.
+  if (delivering_.empty()) {
+    delivering_.swap(*segment);
+  } else {
+    // Within a delivery (a nested loop): behind what is still to come.
+    delivering_.insert(delivering_.end(), segment->begin(), segment->end());
+  }
+  segment->clear();
+  // The emptied buffer goes back for the library's thread to fill.
+  if (segment->capacity() <= kKeptBytes && spare_.size() < kSpareBuffers)
+    spare_.push_back(std::move(*segment));
+}
+
+void ReceivedMessageBatch::deliverPosted() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (delivering_.empty()) {
-      // The library's thread goes on with the buffer emptied last time.
-      delivering_.swap(waiting_);
-    } else {
-      // Within a delivery (a nested loop): behind what is still to come.
-      delivering_.insert(delivering_.end(), waiting_.begin(), waiting_.end());
-      waiting_.clear();
+    if (flushedAhead_ > 0) {
+      // Its messages went out with a message added on this thread.
+      --flushedAhead_;
+      return;
     }
-    // A message added from now on posts the next call.
-    posted_ = false;
+    if (segments_.empty())
+      return;
+    takeSegment(&segments_.front());
+    segments_.pop_front();
   }
+  deliverTaken();
+}
+
+void ReceivedMessageBatch::deliverAllWaiting() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    flushedAhead_ += int(segments_.size());
+    for (std::vector<char>& segment : segments_)
+      takeSegment(&segment);
+    segments_.clear();
+  }
+  deliverTaken();
+}
+
+void ReceivedMessageBatch::deliverTaken() {
   while (readAt_ < delivering_.size()) {
     const char* at = delivering_.data() + readAt_;
     const ChatMsgData msg = readPackedMessage(&at);

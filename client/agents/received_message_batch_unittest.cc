@@ -162,6 +162,24 @@ TEST_F(ReceivedMessageBatchTest, AMessageAddedOnTheGuiThreadComesAtOnceAfterTheW
   EXPECT_EQ(delivered.size(), 3u);
 }
 
+TEST_F(ReceivedMessageBatchTest, ASealEndsTheBatchAndEveryPostedCallFindsItsOwn) {
+  PostedCalls posted;
+  std::thread([this] {
+    batch.add(Numbered(0, 0));
+    batch.seal();
+    batch.add(Numbered(0, 1));
+    batch.add(Numbered(0, 2));
+  }).join();
+  // Delivered with a message of the GUI thread's own: the two calls
+  // posted for them find nothing, and take nothing added after.
+  batch.add(Numbered(0, 3));
+  ExpectEachOnceInOrder(1, 4);
+  std::thread([this] { batch.add(Numbered(0, 4)); }).join();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(posted.count, 3);
+  ExpectEachOnceInOrder(1, 5);
+}
+
 TEST(ReceivedMessageBatch, ABatchMadeOnAnotherThreadDeliversOnTheGuiThread) {
   std::vector<std::pair<QString, bool>> delivered;
   std::unique_ptr<ReceivedMessageBatch> batch;
