@@ -8,6 +8,7 @@
 #include "agents/agent_request_map.h"
 #include "agents/conference_agent.h"
 #include "agents/conference_blocks.h"
+#include "agents/kept_lists.h"
 #include "agents/mx_text.h"
 
 namespace {
@@ -181,6 +182,15 @@ void logNullList(const QString& callback, int reason, int count) {
           QStringLiteral("查询会议列表异常"));
 }
 
+// The conference lists go out in bursts, to receivers on the GUI thread
+// (and elsewhere): each is freed here, on the library's threads, once
+// they are done with it.
+constexpr size_t kKeptConferenceLists = 16;
+KeptLists<QList<Agent_ConfInfo>>& keptConferenceLists() {
+  static auto* kept = new KeptLists<QList<Agent_ConfInfo>>(kKeptConferenceLists);
+  return *kept;
+}
+
 }  // namespace
 
 void Conference_CallBack::callback_onGetConferenceInfoList(unsigned int matchKey, int reason,
@@ -195,6 +205,7 @@ void Conference_CallBack::callback_onGetConferenceInfoList(unsigned int matchKey
     list = toConfInfoList(infos, count, where);
   Q_EMIT agent()->sig_onGetConferenceInfoList(takeRequest<Agent_RequestGetConfInfoList>(matchKey),
                                             reason, list, fromMxText(json));
+  keptConferenceLists().keep(list);
 }
 
 void Conference_CallBack::callback_onGetHistoryConferenceInfoList(

@@ -1,5 +1,11 @@
 #include "agents/im_callback_blocks.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,12 +61,98 @@ QList<Record> toList(const Block* blocks, int count, const QString& where, Conve
 
 }  // namespace
 
+namespace {
+
+// The texts of a message record the client reads, in the record's order.
+struct MessageText {
+  size_t offset;
+  size_t size;
+  void (ChatMsgData::*set)(const QString&);
+};
+#define MESSAGE_TEXT(field, setter) \
+  { offsetof(MXMessageInfo, field), sizeof(MXMessageInfo::field), &ChatMsgData::setter }
+const MessageText kMessageTexts[] = {
+    MESSAGE_TEXT(msgId, setMsgId),
+    MESSAGE_TEXT(dateCreated, setDateCreated),
+    MESSAGE_TEXT(sender, setSender),
+    MESSAGE_TEXT(receiver, setReceiver),
+    MESSAGE_TEXT(msgContent, setMsgContent),
+    MESSAGE_TEXT(userData, setUserData),
+    MESSAGE_TEXT(senderNickName, setSenderNickName),
+    MESSAGE_TEXT(fileName, setFileName),
+    MESSAGE_TEXT(sessionId, setSessionId),
+    MESSAGE_TEXT(fileUrl, setFileUrl),
+    MESSAGE_TEXT(userDataMsgId, setUserDataMsgId),
+    MESSAGE_TEXT(webTitle, setWebTitle),
+    MESSAGE_TEXT(webImagePath, setWebImagePath),
+    MESSAGE_TEXT(webDesc, setWebDesc),
+    MESSAGE_TEXT(webUrl, setWebUrl),
+};
+#undef MESSAGE_TEXT
+
+const char* textOf(const MXMessageInfo& b, const MessageText& t) {
+  return reinterpret_cast<const char*>(&b) + t.offset;
+}
+
+void setText(ChatMsgData& m, const MessageText& t, const char* bytes, size_t length) {
+  if (length)
+    (m.*t.set)(QString::fromUtf8(bytes, static_cast<int>(length)));
+}
+
+// Every number of the record: no text, nothing allocated. Plain data, so
+// that a pack carries it as bytes.
+struct MessageNumbers {
+  int32_t msgType, sessionType, isAt, type, isSave, isOfflinePush, isHint, isSyncMsg,
+      isReceiveOfflineMsg;
+  uint64_t fileSize, offset, originFileSize;
+};
+
+MessageNumbers numbersOf(const MXMessageInfo& b) {
+  MessageNumbers n;
+  n.msgType = b.msgType;
+  n.sessionType = b.sessionType;
+  n.isAt = b.isAt;
+  n.type = b.type;
+  n.isSave = b.isSave;
+  n.isOfflinePush = b.isOfflinePush;
+  n.isHint = b.isHint;
+  n.isSyncMsg = b.isSyncMsg;
+  n.isReceiveOfflineMsg = b.isReceiveOfflineMsg;
+  n.fileSize = b.fileSize;
+  n.offset = b.offset;
+  n.originFileSize = b.originFileSize;
+  return n;
+}
+
+ChatMsgData withNumbers(const MessageNumbers& n) {
+  ChatMsgData m;
+  m.setMsgType(n.msgType);
+  m.setSessionType(n.sessionType);
+  m.setFileSize(n.fileSize);
+  m.setOffset(n.offset);
+  m.setIsAt(n.isAt);
+  m.setType(n.type);
+  m.setIsSave(n.isSave);
+  m.setIsOfflinePush(n.isOfflinePush);
+  m.setIsHint(n.isHint);
+  m.setIsSyncMsg(n.isSyncMsg);
+  m.setIsReceiveOfflineMsg(n.isReceiveOfflineMsg);
+  m.setOriginFileSize(n.originFileSize);
+  return m;
+}
+
+constexpr size_t kTexts = std::size(kMessageTexts);
+
+}  // namespace
+
 ChatMsgData toChatMsgData(const MXMessageInfo* message, const QString& where) {
   ChatMsgData m;
   if (!message) {
     noRecord(where, "message");
     return m;
   }
+  // Field by field, each text's size known here: the receive path's pack
+  // (below) reads the same texts through its table.
   const MXMessageInfo& b = *message;
   m.setMsgType(b.msgType);
   m.setMsgId(fromMxField(b.msgId));
@@ -89,6 +181,49 @@ ChatMsgData toChatMsgData(const MXMessageInfo* message, const QString& where) {
   m.setWebDesc(fromMxField(b.webDesc));
   m.setWebUrl(fromMxField(b.webUrl));
   m.setOriginFileSize(b.originFileSize);
+  return m;
+}
+
+void appendPackedMessage(std::vector<char>* out, const MXMessageInfo* message) {
+  // The default record: zero numbers, no texts.
+  MessageNumbers numbers = {};
+  uint32_t lengths[kTexts] = {};
+  size_t total = sizeof(numbers) + sizeof(lengths);
+  if (message) {
+    numbers = numbersOf(*message);
+    for (size_t i = 0; i < kTexts; ++i) {
+      // The C library's scan, many bytes a step: the same length as
+      // FieldLength, which goes a byte at a time, for kilobytes of text.
+      lengths[i] = uint32_t(strnlen(textOf(*message, kMessageTexts[i]), kMessageTexts[i].size));
+      total += lengths[i];
+    }
+  }
+  // Appended piece by piece: a resize would first fill with zeros what the
+  // copies then overwrite.
+  if (out->capacity() - out->size() < total)
+    out->reserve(std::max(2 * out->capacity(), out->size() + total));
+  const char* bytes = reinterpret_cast<const char*>(&numbers);
+  out->insert(out->end(), bytes, bytes + sizeof(numbers));
+  bytes = reinterpret_cast<const char*>(lengths);
+  out->insert(out->end(), bytes, bytes + sizeof(lengths));
+  for (size_t i = 0; message && i < kTexts; ++i) {
+    const char* text = textOf(*message, kMessageTexts[i]);
+    out->insert(out->end(), text, text + lengths[i]);
+  }
+}
+
+ChatMsgData readPackedMessage(const char** at) {
+  MessageNumbers numbers;
+  std::memcpy(&numbers, *at, sizeof(numbers));
+  uint32_t lengths[kTexts];
+  std::memcpy(lengths, *at + sizeof(numbers), sizeof(lengths));
+  const char* text = *at + sizeof(numbers) + sizeof(lengths);
+  ChatMsgData m = withNumbers(numbers);
+  for (size_t i = 0; i < kTexts; ++i) {
+    setText(m, kMessageTexts[i], text, lengths[i]);
+    text += lengths[i];
+  }
+  *at = text;
   return m;
 }
 

@@ -5,6 +5,8 @@
 // fields; a missing record gives the default one (with one log line), a
 // missing or oversized array an empty list (with one log line).
 
+#include <vector>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,18 @@
 // names the caller in the line a null record leaves.
 ChatMsgData toChatMsgData(const MXMessageInfo* message,
                           const QString& where = QStringLiteral("toChatMsgData"));
+// Received records packed one after another into a buffer, to be
+// converted on another thread: the numbers and the texts toChatMsgData
+// reads, as bytes. The producing thread copies bytes into a buffer it
+// reuses and allocates nothing a message; the thread that converts
+// allocates the record's texts and, as it uses them, frees them (text made
+// on one thread and freed on another takes the allocator's locks of
+// both). A null record packs the default record.
+void appendPackedMessage(std::vector<char>* out, const MXMessageInfo* message);
+// The record packed at |*at|, the same toChatMsgData gives of the
+// original; |*at| moves past it.
+ChatMsgData readPackedMessage(const char** at);
+
 // The link preview of a file message as compact JSON with sorted keys:
 // {"desc":...,"imgPath":...,"title":...,"url":...}.
 QString toLinkPreviewJson(const MXMessageInfo* message);

@@ -10,6 +10,7 @@
 #include "agents/im_agent.h"
 #include "agents/im_callback_blocks.h"
 #include "agents/mx_text.h"
+#include "agents/received_message_batch.h"
 
 namespace {
 
@@ -25,6 +26,20 @@ QString where(const char* callback) {
 }
 
 IM_Agent* agent() { return IM_Agent::instance(); }
+
+// Meeting messages and the others share one batch: they reach their
+// receivers in the order the library gave them. Every other callback
+// seals the batch before it emits, so that a library thread's messages
+// and its other events keep their order too.
+ReceivedMessageBatch& receivedMessages() {
+  static ReceivedMessageBatch* batch = new ReceivedMessageBatch([](const ChatMsgData& msg) {
+    if (msg.msgType() == kConferenceMessage)
+      Q_EMIT agent()->sig_onReceiveConfMessage(msg);
+    else
+      Q_EMIT agent()->sig_onReceiveMessage(msg);
+  });
+  return *batch;
+}
 
 const QString& rule() {
   static const QString line = QString(50, QLatin1Char('-'));
@@ -120,6 +135,8 @@ void IM_CallBackProxy::registerCallBacks() {
   t.onReceiveGroupNoticeMessage = &callback_onReceiveGroupNoticeMessage;
   t.onSetGroupMemberRole = &callback_onSetGroupMemberRole;
   t.onSearchPublicGroupPaging = &callback_onSearchPublicGroupPaging;
+  // The batch delivers on the thread that makes it: this one.
+  receivedMessages();
   SetMessageCallBackFunction(&table_);
 }
 
@@ -128,6 +145,7 @@ void IM_CallBackProxy::registerCallBacks() {
 
 void IM_CallBackProxy::callback_onSendTextMessage(unsigned int matchKey, int reason,
                                                   const MXMessageInfo* message) {
+  receivedMessages().seal();
   if (reason != kSuccess)
     dumpFailedSend(matchKey, reason, message);
   Q_EMIT agent()->sig_onSendTextMessage(
@@ -135,29 +153,30 @@ void IM_CallBackProxy::callback_onSendTextMessage(unsigned int matchKey, int rea
 }
 
 void IM_CallBackProxy::callback_onReceiveMessage(const MXMessageInfo* message) {
-  // The caller's name is text only for the line about a missing record:
-  // not made for every message.
-  const ChatMsgData msg = message ? toChatMsgData(message)
-                                  : toChatMsgData(nullptr, where("callback_onReceiveMessage"));
-  if (msg.msgType() == kConferenceMessage)
-    Q_EMIT agent()->sig_onReceiveConfMessage(msg);
-  else
-    Q_EMIT agent()->sig_onReceiveMessage(msg);
+  // A missing record leaves its line here and arrives as the default
+  // record. The caller's name is text only for that line: not made for
+  // every message.
+  if (!message)
+    toChatMsgData(nullptr, where("callback_onReceiveMessage"));
+  receivedMessages().add(message);
 }
 
 void IM_CallBackProxy::callback_onReceiveOfflineMessage(const MXMessageInfo* message) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onReceiveOfflineMessage(
       toChatMsgData(message, where("callback_onReceiveOfflineMessage")));
 }
 
 void IM_CallBackProxy::callback_onSendMediaFile(unsigned int, int reason,
                                                 const MXMessageInfo* message, const char*) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onSendMediaFile(reason,
                                       toChatMsgData(message, where("callback_onSendMediaFile")));
 }
 
 void IM_CallBackProxy::callback_onDownloadFileComplete(unsigned int, int reason,
                                                        const MXMessageInfo* message) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onDownloadFileComplete(
       reason, toChatMsgData(message, where("callback_onDownloadFileComplete")));
 }
@@ -165,6 +184,7 @@ void IM_CallBackProxy::callback_onDownloadFileComplete(unsigned int, int reason,
 void IM_CallBackProxy::callback_onRateOfProgressAttach(unsigned int matchKey, uint64_t rateSize,
                                                        uint64_t fileSize,
                                                        const MXMessageInfo* message) {
+  receivedMessages().seal();
   // The signal carries the key as an int: keys from 2^31 on arrive negative.
   Q_EMIT agent()->sig_onRateOfProgressAttach(
       static_cast<int>(matchKey), rateSize, fileSize,
@@ -172,6 +192,7 @@ void IM_CallBackProxy::callback_onRateOfProgressAttach(unsigned int matchKey, ui
 }
 
 void IM_CallBackProxy::callback_onReceiveFile(const MXMessageInfo* message) {
+  receivedMessages().seal();
   ChatMsgData msg = toChatMsgData(message, where("callback_onReceiveFile"));
   if (message && msg.msgType() == kLinkPreviewFile)
     msg.setUserData(toLinkPreviewJson(message));
@@ -179,36 +200,44 @@ void IM_CallBackProxy::callback_onReceiveFile(const MXMessageInfo* message) {
 }
 
 void IM_CallBackProxy::callback_onOfflineMessageCount(int count) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onOfflineMessageCount(count);
 }
 
 void IM_CallBackProxy::callback_onOfflineMessageComplete() {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onOfflineMessageComplete();
 }
 
 void IM_CallBackProxy::callback_onRecordingTimeOut(int ms, const char* sessionId) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onRecordingTimeOut(ms, fromMxText(sessionId));
 }
 
 void IM_CallBackProxy::callback_onFinishedPlaying(const char* sessionId, int reason) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onFinishedPlaying(fromMxText(sessionId), reason);
 }
 
 void IM_CallBackProxy::callback_onRecordingAmplitude(double amplitude, const char* sessionId) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onRecordingAmplitude(amplitude, fromMxText(sessionId));
 }
 
 void IM_CallBackProxy::callback_onDeleteMessage(unsigned int, int reason, int type,
                                                 const char* msgId) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onDeleteMessage(reason, type, fromMxText(msgId));
 }
 
 void IM_CallBackProxy::callback_onReceiveNoVersionMessage(const MXMessageInfo* message) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onReceiveNoVersionMessage(
       toChatMsgData(message, where("callback_onReceiveNoVersionMessage")));
 }
 
 void IM_CallBackProxy::callback_onReceiveOpreateNoticeMessage(const MXMessageInfo* message) {
+  receivedMessages().seal();
   const ChatMsgData msg = toChatMsgData(message, where("callback_onReceiveOpreateNoticeMessage"));
   const QStringList items = {QStringLiteral("callback_onReceiveOpreateNoticeMessage,"),
                              QStringLiteral("sessionId="), msg.sessionId(),
@@ -219,16 +248,19 @@ void IM_CallBackProxy::callback_onReceiveOpreateNoticeMessage(const MXMessageInf
 }
 
 void IM_CallBackProxy::callback_onSetTopContact(unsigned int, int reason) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onSetTopContact(reason);
 }
 
 void IM_CallBackProxy::callback_onGetTopContact(unsigned int, int reason, int count,
                                                 const char* const* contacts) {
+  receivedMessages().seal();
   const QStringList list = toTextList(contacts, count, where("callback_onGetTopContact"));
   Q_EMIT agent()->sig_onGetTopContact(reason, QList<QString>(list));
 }
 
 void IM_CallBackProxy::callback_onWithDrawMessage(unsigned int matchKey, int reason) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onWithDrawMessage(reason);
   // The request's record leaves the store whatever the result, so that a
   // second result under the same key finds nothing.
@@ -243,6 +275,7 @@ void IM_CallBackProxy::callback_onWithDrawMessage(unsigned int matchKey, int rea
 }
 
 void IM_CallBackProxy::callback_onReceiveServerUndefineMessage(const MXMessageInfo* message) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onReceiveServerUndefineMessage(
       toChatMsgData(message, where("callback_onReceiveServerUndefineMessage")));
 }
@@ -252,25 +285,30 @@ void IM_CallBackProxy::callback_onReceiveServerUndefineMessage(const MXMessageIn
 
 void IM_CallBackProxy::callback_onCreateGroup(unsigned int, int reason,
                                               const MXGroupDetailInfo* detail) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onCreateGroup(
       reason, toGroupDetailInfo(detail, false, where("callback_onCreateGroup")));
 }
 
 void IM_CallBackProxy::callback_onDismissGroup(unsigned int, int reason, const char* groupId) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onDismissGroup(reason, fromMxText(groupId));
 }
 
 void IM_CallBackProxy::callback_onQuitGroup(unsigned int, int reason, const char* groupId) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onQuitGroup(reason, fromMxText(groupId));
 }
 
 void IM_CallBackProxy::callback_onJoinGroup(unsigned int, int reason, const char* groupId) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onJoinGroup(reason, fromMxText(groupId));
 }
 
 void IM_CallBackProxy::callback_onReplyRequestJoinGroup(unsigned int, int reason,
                                                         const char* groupId, const char* member,
                                                         int confirm) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onReplyRequestJoinGroup(reason, fromMxText(groupId), fromMxText(member),
                                               confirm);
 }
@@ -278,6 +316,7 @@ void IM_CallBackProxy::callback_onReplyRequestJoinGroup(unsigned int, int reason
 void IM_CallBackProxy::callback_onInviteJoinGroup(unsigned int, int reason, const char* groupId,
                                                   const char* const* members, int count,
                                                   int confirm) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onInviteJoinGroup(
       reason, fromMxText(groupId), toTextList(members, count, where("callback_onInviteJoinGroup")),
       confirm);
@@ -286,24 +325,28 @@ void IM_CallBackProxy::callback_onInviteJoinGroup(unsigned int, int reason, cons
 void IM_CallBackProxy::callback_onReplyInviteJoinGroup(unsigned int, int reason,
                                                        const char* groupId, const char* invitor,
                                                        int confirm) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onReplyInviteJoinGroup(reason, fromMxText(groupId), fromMxText(invitor),
                                              confirm);
 }
 
 void IM_CallBackProxy::callback_onQueryOwnGroup(unsigned int, int reason, int count,
                                                 const MXGroupSimpleInfo* groups) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onQueryOwnGroup(
       reason, toGroupSimpleList(groups, count, where("callback_onQueryOwnGroup")));
 }
 
 void IM_CallBackProxy::callback_onQueryGroupDetail(unsigned int, int reason,
                                                    const MXGroupDetailInfo* detail) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onQueryGroupDetail(
       reason, toGroupDetailInfo(detail, true, where("callback_onQueryGroupDetail")));
 }
 
 void IM_CallBackProxy::callback_onModifyGroup(unsigned int, int reason,
                                               const MXModifyGroupInfo* modification) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onModifyGroup(
       reason, toModifyGroupInfo(modification, where("callback_onModifyGroup")));
 }
@@ -311,6 +354,7 @@ void IM_CallBackProxy::callback_onModifyGroup(unsigned int, int reason,
 void IM_CallBackProxy::callback_onSearchPublicGroup(unsigned int, int reason, int searchType,
                                                     const char* keyword, int count,
                                                     const MXGroupSearchInfo* groups) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onSearchPublicGroup(
       reason, searchType, fromMxText(keyword),
       toGroupSearchList(groups, count, where("callback_onSearchPublicGroup")));
@@ -319,6 +363,7 @@ void IM_CallBackProxy::callback_onSearchPublicGroup(unsigned int, int reason, in
 void IM_CallBackProxy::callback_onQueryGroupMember(unsigned int matchKey, int reason,
                                                    const char* groupId, int count,
                                                    const MXGroupMemberInfo* members) {
+  receivedMessages().seal();
   const QString group = fromMxText(groupId);
   if (reason != kSuccess) {
     QString dump = where("callback_onQueryGroupMember");
@@ -336,17 +381,20 @@ void IM_CallBackProxy::callback_onQueryGroupMember(unsigned int matchKey, int re
 
 void IM_CallBackProxy::callback_onDeleteGroupMember(unsigned int, int reason, const char* groupId,
                                                     const char* member) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onDeleteGroupMember(reason, fromMxText(groupId), fromMxText(member));
 }
 
 void IM_CallBackProxy::callback_onQueryGroupMemberCard(unsigned int, int reason,
                                                        const MXGroupMemberCard* card) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onQueryGroupMemberCard(
       reason, toGroupMemberCard(card, where("callback_onQueryGroupMemberCard")));
 }
 
 void IM_CallBackProxy::callback_onModifyGroupMemberCard(unsigned int, int reason,
                                                         const MXGroupMemberCard* card) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onModifyGroupMemberCard(
       reason, toGroupMemberCard(card, where("callback_onModifyGroupMemberCard")));
 }
@@ -354,17 +402,20 @@ void IM_CallBackProxy::callback_onModifyGroupMemberCard(unsigned int, int reason
 void IM_CallBackProxy::callback_onForbidMemberSpeakGroup(unsigned int, int reason,
                                                          const char* groupId, const char* member,
                                                          int isBan) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onForbidMemberSpeakGroup(reason, fromMxText(groupId), fromMxText(member),
                                                isBan);
 }
 
 void IM_CallBackProxy::callback_onSetGroupMessageRule(unsigned int, int reason,
                                                       const char* groupId, int notice) {
+  receivedMessages().seal();
   // A one-byte flag: only the low byte means anything.
   Q_EMIT agent()->sig_onSetGroupMessageRule(reason, fromMxText(groupId), (notice & 0xFF) != 0);
 }
 
 void IM_CallBackProxy::callback_onSetGroupMemberRole(unsigned int, int reason) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onSetGroupMemberRole(reason);
 }
 
@@ -373,6 +424,7 @@ void IM_CallBackProxy::callback_onSearchPublicGroupPaging(unsigned int, int reas
                                                           int count,
                                                           const MXGroupSearchInfo* groups,
                                                           int pageNo) {
+  receivedMessages().seal();
   Q_EMIT agent()->sig_onSearchPublicGroupPaging(
       reason, searchType, fromMxText(keyword),
       toGroupSearchList(groups, count, where("callback_onSearchPublicGroupPaging")), pageNo);
@@ -382,6 +434,7 @@ void IM_CallBackProxy::callback_onSearchPublicGroupPaging(unsigned int, int reas
 // Group notices.
 
 void IM_CallBackProxy::callback_onReceiveGroupNoticeMessage(const MXGroupNotice* notice) {
+  receivedMessages().seal();
   if (!notice)
     return;
   const int type = notice->type;

@@ -5,9 +5,11 @@
 // callback runs on whichever thread the library calls it from, copies the
 // C data it was given into the client's records at once and emits the IM
 // agent's matching signal there; receivers on other threads get it queued,
-// with their own copy. The callbacks keep no state; the one thing they
-// share is the store of requests waiting for their answers, which locks
-// itself.
+// with their own copy. Received messages are the exception: they come in
+// bursts, so they go to the GUI thread in batches and their signals are
+// emitted there (received_message_batch.h). The callbacks keep no other
+// state; what they share is the store of requests waiting for their
+// answers and the batch, each locking itself.
 
 #include <cstdint>
 

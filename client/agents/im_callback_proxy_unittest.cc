@@ -242,6 +242,58 @@ TEST_F(ImCallbackTest, AMessageFromAForeignThreadReachesTheGuiThreadAsACopyAfter
   ExpectFullMessage(got, 1);
 }
 
+TEST_F(ImCallbackTest, ABurstOfMeetingAndPlainMessagesArrivesOnceEachInTheLibrarysOrder) {
+  // One list for both signals: the order between them is the library's.
+  std::vector<QString> order;
+  QObject::connect(agent, &IM_Agent::sig_onReceiveMessage, &receiver,
+                   [&](ChatMsgData m) { order.push_back("p" + m.msgId()); });
+  QObject::connect(agent, &IM_Agent::sig_onReceiveConfMessage, &receiver,
+                   [&](ChatMsgData m) { order.push_back("c" + m.msgId()); });
+  constexpr int kMessages = 300;
+  mxsim::FireFromThreads(1, [&](int) {
+    auto m = Zeroed<MXMessageInfo>();
+    for (int i = 0; i < kMessages; ++i) {
+      m->msgType = i % 3 == 0 ? 50 : 1;
+      mxsim::FillText(m->msgId, std::to_string(i));
+      table().onReceiveMessage(m.get());
+    }
+  });
+  // The library's thread is done: nothing of it may wait for more.
+  QCoreApplication::processEvents();
+  ASSERT_EQ(order.size(), size_t(kMessages));
+  for (int i = 0; i < kMessages; ++i)
+    EXPECT_EQ(order[i], QString(i % 3 == 0 ? "c%1" : "p%1").arg(i));
+}
+
+TEST_F(ImCallbackTest, OtherEventsBetweenMessagesKeepTheirPlaceAmongThem) {
+  std::vector<QString> order;
+  QObject::connect(agent, &IM_Agent::sig_onReceiveMessage, &receiver,
+                   [&](ChatMsgData m) { order.push_back("m" + m.msgId()); });
+  QObject::connect(agent, &IM_Agent::sig_onReceiveOpreateNoticeMessage, &receiver,
+                   [&](ChatMsgData m) { order.push_back("n" + m.msgId()); });
+  QObject::connect(agent, &IM_Agent::sig_onOfflineMessageCount, &receiver,
+                   [&](int count) { order.push_back("c" + QString::number(count)); });
+  mxsim::FireFromThreads(1, [&](int) {
+    auto m = Zeroed<MXMessageInfo>();
+    auto say = [&](const std::string& id) {
+      m->msgType = 1;
+      mxsim::FillText(m->msgId, id);
+      table().onReceiveMessage(m.get());
+    };
+    say("1");
+    say("2");
+    m->msgType = 25;
+    mxsim::FillText(m->msgId, "1");
+    table().onReceiveOpreateNoticeMessage(m.get());
+    say("3");
+    table().onOfflineMessageCount(7);
+    say("4");
+    say("5");
+  });
+  QCoreApplication::processEvents();
+  EXPECT_THAT(order, ElementsAre("m1", "m2", "n1", "m3", "c7", "m4", "m5"));
+}
+
 // ---------------------------------------------------------------------------
 // Messages.
 
@@ -494,12 +546,22 @@ TEST_F(ImCallbackTest, FieldsWithoutTerminatorAreReadToTheirEndOnly) {
   mxsim::SetUnterminatedFields(true);
   auto m = FullMessage(1);
   mxsim::SetUnterminatedFields(false);
-  const ChatMsgData got = toChatMsgData(m.get());
-  EXPECT_EQ(got.msgId().toUtf8().size(), 65);
-  EXPECT_EQ(got.dateCreated().toUtf8().size(), 21);
-  EXPECT_EQ(got.receiver().toUtf8().size(), 65);
-  EXPECT_EQ(got.webUrl().toUtf8().size(), 4097);
-  EXPECT_TRUE(got.msgId().startsWith("id-1id-1"));
+  // Converted at once, and packed for the GUI thread (behind another
+  // record) and converted there.
+  std::vector<char> packed;
+  appendPackedMessage(&packed, FullMessage(2).get());
+  appendPackedMessage(&packed, m.get());
+  const char* at = packed.data();
+  ExpectFullMessage(readPackedMessage(&at), 2);
+  const ChatMsgData fromPack = readPackedMessage(&at);
+  EXPECT_EQ(at, packed.data() + packed.size());
+  for (const ChatMsgData& got : {toChatMsgData(m.get()), fromPack}) {
+    EXPECT_EQ(got.msgId().toUtf8().size(), 65);
+    EXPECT_EQ(got.dateCreated().toUtf8().size(), 21);
+    EXPECT_EQ(got.receiver().toUtf8().size(), 65);
+    EXPECT_EQ(got.webUrl().toUtf8().size(), 4097);
+    EXPECT_TRUE(got.msgId().startsWith("id-1id-1"));
+  }
 }
 
 TEST_F(ImCallbackTest, AMissingRecordGivesTheDefaultRecordAndOneLine) {

@@ -1,5 +1,7 @@
 #include "login/keep_data.h"
 
+#include <sys/stat.h>
+
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -124,12 +126,8 @@ bool CKeepData::save() {
   // Every sign-in saves: the same fields over the file this object wrote
   // last are not written again (each write waits for the disk).
   const Fields now{account, password, joinName, recentRooms};
-  if (written_ && *written_ == now) {
-    const QFileInfo info(path_);
-    if (info.exists() && info.size() == writtenSize_ &&
-        info.lastModified() == writtenTime_)
-      return true;
-  }
+  if (written_ && *written_ == now && writtenStamp_.exists && fileStamp(path_) == writtenStamp_)
+    return true;
   written_.reset();
   QSaveFile file(path_);
   if (!file.open(QIODevice::WriteOnly)) {
@@ -159,11 +157,20 @@ bool CKeepData::save() {
     qDebug("save date failed.");
     return false;
   }
-  const QFileInfo info(path_);
   written_ = now;
-  writtenSize_ = info.size();
-  writtenTime_ = info.lastModified();
+  writtenStamp_ = fileStamp(path_);
   return true;
+}
+
+CKeepData::FileStamp CKeepData::fileStamp(const QString& path) {
+  // One stat: a QFileInfo asks for the file's existence on its own and
+  // turns its time into a local date, which costs more than the write's
+  // check is worth.
+  struct stat st;
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    return FileStamp{};
+  return FileStamp{true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                   qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 void CKeepData::clear() {

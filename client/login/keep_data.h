@@ -67,10 +67,21 @@ class CKeepData {
              joinName == o.joinName && recentRooms == o.recentRooms;
     }
   };
-  // What the last save wrote, and the file it left (size, time).
+  // A file as it stands: which one, its size and its change time.
+  struct FileStamp {
+    bool exists = false;
+    quint64 device = 0, inode = 0;
+    qint64 size = -1, modifiedNs = 0;
+    bool operator==(const FileStamp& o) const {
+      return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+             modifiedNs == o.modifiedNs;
+    }
+  };
+  static FileStamp fileStamp(const QString& path);
+
+  // What the last save wrote, and the file it left.
   std::optional<Fields> written_;
-  qint64 writtenSize_ = -1;
-  QDateTime writtenTime_;
+  FileStamp writtenStamp_;
 
   QString path_;
   SecretSeal* seal_;

@@ -170,6 +170,31 @@ TEST(QrCodeBitmapTest, OnlyAFileHoldingThePictureIsKept) {
   }
 }
 
+// Links in turn over one file, and a file changed in place between: each
+// call leaves its own link's picture.
+TEST(QrCodeBitmapTest, LinksInTurnEachLeaveTheirOwnPicture) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("invite.bmp");
+  const std::string links[] = {"link-a", "link-b", "link-b", "link-a", "link-b"};
+  for (const std::string& link : links) {
+    SCOPED_TRACE(link);
+    writeQrCodeBitmap(link, path.toStdString());
+    EXPECT_EQ(readFile(path), qrCodeBitmapBytes(link));
+    EXPECT_FALSE(QFile::exists(path + ".part"));
+  }
+  // Overwritten in place with the other link's picture, the same size:
+  // the next call for that link keeps it, the one after writes its own.
+  const std::string a = qrCodeBitmapBytes("link-a");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  f.write(a.data(), qint64(a.size()));
+  f.close();
+  writeQrCodeBitmap("link-a", path.toStdString());
+  EXPECT_EQ(readFile(path), a);
+  writeQrCodeBitmap("link-b", path.toStdString());
+  EXPECT_EQ(readFile(path), qrCodeBitmapBytes("link-b"));
+}
+
 TEST(QrCodeBitmapTest, UnwritableFolderWritesNothing) {
   QTemporaryDir dir;
   const QString path = dir.filePath("missing/invite.bmp");
