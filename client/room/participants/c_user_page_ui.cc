@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QEvent>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,6 +50,9 @@ void nameRowForAssistiveTools(QListWidgetItem* row, const CUserItem* item) {
 // ask the view for each row's widget (which builds and drops a persistent
 // index every time). The pointer clears itself should the item go first.
 constexpr int kUserItemRole = Qt::UserRole + 1;
+// Set on a row whose widget is not on the view yet (its list has not been
+// on screen since the row came).
+constexpr int kWaitingRole = Qt::UserRole + 2;
 
 CUserItem* itemAt(QListWidget* list, int row) {
   QListWidgetItem* item = list->item(row);
@@ -102,8 +106,12 @@ CUserPageUi::Widgets& CUserPageUi::w() const {
 }
 
 void CUserPageUi::setVisible(bool visible) {
-  if (visible)
+  if (visible) {
     w();
+    // Placed while the page is still hidden: no row is drawn or laid out
+    // twice on the way.
+    placeWaitingRows();
+  }
   QWidget::setVisible(visible);
 }
 
@@ -113,6 +121,8 @@ void CUserPageUi::finishForm() {
   w().putdown_->hide();
   w().more_->setPopupMode(QToolButton::InstantPopup);
   w().list_->setMouseTracking(true);
+  w().list_->installEventFilter(this);
+  w().willList_->installEventFilter(this);
 
   connect(w().muteAll_, &QPushButton::clicked, this, &CUserPageUi::slot_muteall);
   connect(w().unmuteAll_, &QPushButton::clicked, this,
@@ -336,7 +346,9 @@ CUserItem* CUserPageUi::addItem(QListWidget* list, const vexo::nyx::User& user,
                                 const QString& flagStyle, int row,
                                 bool joined,
                                 const std::function<void(CUserItem*)>& marks) {
-  auto* item = new CUserItem(user, this);
+  // Made on the view it is going to: taking it there later would move
+  // it between parents.
+  auto* item = new CUserItem(user, list->viewport());
   item->setHost(isHost);
   item->setSelf(isSelf);
   item->updateItem();
@@ -367,7 +379,7 @@ CUserItem* CUserPageUi::addItem(QListWidget* list, const vexo::nyx::User& user,
         << "is master:" << isHost << ", is self :" << isSelf << "u, ser name"
         << QString::fromStdString(user.userName) << ", index:" << row;
   }
-  list->setItemWidget(rowItem, item);
+  placeRowWidget(list, rowItem, item);
   list->setCurrentItem(rowItem);
   if (list == w().list_)
     indexItem(item);
@@ -393,12 +405,66 @@ void CUserPageUi::disconnectItem(CUserItem* item) {
   disconnect(item, &CUserItem::sig_userItemMenu, this, nullptr);
 }
 
-void CUserPageUi::takeRow(QListWidget* list, int row) {
-  if (list == w().list_) {
-    if (CUserItem* item = itemAt(list, row))
-      unindexItem(item, item->getUserId());
+void CUserPageUi::placeRowWidget(QListWidget* list,
+                                 QListWidgetItem* row,
+                                 CUserItem* item) {
+  if (list->isVisible()) {
+    list->setItemWidget(row, item);
+    return;
   }
-  delete list->takeItem(row);
+  // Kept from showing with the view, which does not place it yet.
+  item->hide();
+  row->setData(kWaitingRole, true);
+  ++waitingRows_;
+}
+
+void CUserPageUi::placeWaitingRows() const {
+  if (waitingRows_ == 0 || !formBuilt_)
+    return;
+  waitingRows_ = 0;
+  for (QListWidget* list : {widgets_.list_, widgets_.willList_}) {
+    for (int row = 0; row < list->count(); ++row) {
+      QListWidgetItem* rowItem = list->item(row);
+      if (!rowItem->data(kWaitingRole).toBool())
+        continue;
+      rowItem->setData(kWaitingRole, QVariant());
+      if (CUserItem* item = itemAt(list, row))
+        list->setItemWidget(rowItem, item);
+    }
+  }
+}
+
+QListWidget* CUserPageUi::joinedList() const {
+  placeWaitingRows();
+  return w().list_;
+}
+
+QListWidget* CUserPageUi::willList() const {
+  placeWaitingRows();
+  return w().willList_;
+}
+
+bool CUserPageUi::eventFilter(QObject* watched, QEvent* event) {
+  // A list shown some other way than through this page's own show.
+  if (event->type() == QEvent::Show && formBuilt_ &&
+      (watched == widgets_.list_ || watched == widgets_.willList_))
+    placeWaitingRows();
+  return QWidget::eventFilter(watched, event);
+}
+
+void CUserPageUi::takeRow(QListWidget* list, int row) {
+  CUserItem* item = itemAt(list, row);
+  if (list == w().list_ && item)
+    unindexItem(item, item->getUserId());
+  QListWidgetItem* rowItem = list->takeItem(row);
+  // The view lets go of the widgets it placed; a waiting one is ours, and
+  // goes the same way.
+  if (rowItem && rowItem->data(kWaitingRole).toBool()) {
+    --waitingRows_;
+    if (item)
+      item->deleteLater();
+  }
+  delete rowItem;
 }
 
 void CUserPageUi::indexItem(CUserItem* item) {
@@ -466,7 +532,7 @@ void CUserPageUi::removeWillUserItem(const vexo::nyx::User& user) {
 void CUserPageUi::clearUserItems() {
   joinedById_.clear();
   while (w().list_->count() > 0)
-    delete w().list_->takeItem(0);
+    takeRow(w().list_, w().list_->count() - 1);
   refreshCount();
 }
 

@@ -313,6 +313,88 @@ TEST_F(UserPageTest, MovesKeepTheRowsItemAndWhatItShows) {
   }
 }
 
+// Rows that come, move, change and go while the page is hidden stand in
+// their places once it shows: each row shows its own widget, drawn in its
+// row, with its name, marks and level; a row that went leaves nothing
+// behind; and the lists are read the same way before the first show.
+TEST_F(UserPageTest, RowsMadeWhileHiddenShowInTheirPlacesWithWhatTheyHold) {
+  // The lists as the page holds them, not through the page's accessors.
+  QListWidget* joined = page.findChild<QListWidget*>("listWidget");
+  QListWidget* will = page.findChild<QListWidget*>("listWidget_will");
+  ASSERT_NE(joined, nullptr);
+  ASSERT_NE(will, nullptr);
+  room.hostId = "h";
+  page.addUserItem(user("a", "Name a"), false, false, QString());
+  page.addUserItem(user("me", "Mine"), true, false, QString());
+  page.addUserItem(user("h", "Hank"), false, true, QString());
+  for (const char* id : {"b", "c", "d"})
+    page.addUserItem(user(id, QString("Name %1").arg(id)), false, false,
+                     QString());
+  page.addWillUserItem(user("w1"), false, false, QString());
+  page.addWillUserItem(user("w2"), false, false, QString());
+  QPointer<CUserItem> gone = page.getUserItem("a");
+  page.removeUserItem(user("a"));
+  page.removeWillUserItem(user("w1"));
+  page.setUserHandState("d", true);
+  page.updataCamera("c", true);
+  page.updateUserName(user("b", "Bee"));
+  QHash<QString, int> levels{{"b", 7}};
+  page.setAudioLevels(levels);
+  const qint64 bLevel = page.getUserItem("b")
+                            ->findChild<QLabel*>("label_audio")
+                            ->pixmap(Qt::ReturnByValue)
+                            .cacheKey();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(gone.isNull());
+  const QStringList order = {"me", "h", "d", "c", "b"};
+  ASSERT_EQ(rowIds(), order);
+
+  const auto checkShown = [&](const QStringList& ids) {
+    QCoreApplication::processEvents();
+    ASSERT_EQ(joined->count(), ids.size());
+    for (int row = 0; row < joined->count(); ++row) {
+      SCOPED_TRACE(ids[row].toStdString());
+      auto* shown = qobject_cast<CUserItem*>(joined->itemWidget(joined->item(row)));
+      ASSERT_NE(shown, nullptr);
+      EXPECT_EQ(shown, page.getUserItem(ids[row]));
+      EXPECT_TRUE(shown->isVisible());
+      EXPECT_EQ(shown->geometry().top(),
+                joined->visualItemRect(joined->item(row)).top());
+    }
+    ASSERT_EQ(will->count(), 1);
+    auto* member = qobject_cast<CUserItem*>(will->itemWidget(will->item(0)));
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->getUserId(), "w2");
+    EXPECT_TRUE(member->isVisible());
+    // Nothing else of the rows on screen (a widget left off the view would
+    // show in the view's corner).
+    int visible = 0;
+    for (CUserItem* item : page.findChildren<CUserItem*>())
+      visible += item->isVisible() ? 1 : 0;
+    EXPECT_EQ(visible, ids.size() + 1);
+  };
+  page.resize(300, 480);
+  page.show();
+  checkShown(order);
+  EXPECT_TRUE(page.getUserItem("d")->isHandupShown());
+  EXPECT_TRUE(page.getUserItem("c")->isVideoOn());
+  EXPECT_TRUE(page.getUserItem("b")->nameText().contains("Bee"));
+  EXPECT_TRUE(page.getUserItem("h")->nameText().startsWith("Hank ("));
+  EXPECT_EQ(page.getUserItem("b")
+                ->findChild<QLabel*>("label_audio")
+                ->pixmap(Qt::ReturnByValue)
+                .cacheKey(),
+            bLevel);
+
+  // Hidden again: a row that comes then waits as well, and shows in its
+  // place with the next show.
+  page.hide();
+  page.addUserItem(user("e", "Name e"), false, false, QString(), 2);
+  page.show();
+  checkShown({"me", "h", "e", "d", "c", "b"});
+  EXPECT_EQ(countText(), QString::fromUtf8("（6/7）"));
+}
+
 // What a screen reader (and the accessibility bus) reads of each row of
 // the joined list: the row's widget is not among the list's children.
 TEST_F(UserPageTest, AssistiveToolsReadEachRowsNameWithItsHostMark) {
