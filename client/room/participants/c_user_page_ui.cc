@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QDebug>
@@ -57,6 +58,14 @@ constexpr int kWaitingRole = Qt::UserRole + 2;
 CUserItem* itemAt(QListWidget* list, int row) {
   QListWidgetItem* item = list->item(row);
   return item ? item->data(kUserItemRole).value<QPointer<CUserItem>>().data() : nullptr;
+}
+
+// Takes back the styling Qt queued for |object| and its children when
+// they were made; showing a widget styles it and its children anyway.
+void dropQueuedPolish(QObject* object) {
+  QCoreApplication::removePostedEvents(object, QEvent::PolishRequest);
+  for (QObject* child : object->children())
+    dropQueuedPolish(child);
 }
 
 QPushButton* pushButton(const char* name, const QString& text, QWidget* parent) {
@@ -353,7 +362,9 @@ CUserItem* CUserPageUi::addItem(QListWidget* list, const vexo::nyx::User& user,
   item->setSelf(isSelf);
   item->updateItem();
   item->setFlagStyle(flagStyle);
-  item->hideMediaIcons(!joined);
+  // A new row shows its icons: only the members still to come hide them.
+  if (!joined)
+    item->hideMediaIcons(true);
   if (joined)
     item->setPlatformText(getPlatformText(user));
   if (QString::fromStdString(user.userData).contains("handup"))
@@ -416,6 +427,10 @@ void CUserPageUi::placeRowWidget(QListWidget* list,
   item->hide();
   row->setData(kWaitingRole, true);
   ++waitingRows_;
+  // Styled when it shows, as every widget is on its way to the screen: the
+  // styling queued for each new widget would dress a row that may never
+  // show (most meetings never open one of the two lists).
+  dropQueuedPolish(item);
 }
 
 void CUserPageUi::placeWaitingRows() const {
