@@ -935,7 +935,14 @@ void CUserPageUi::setAudioLevels(const QHash<QString, int>& levels) {
       continue;
     const int k = value / 2;
     if (!read[k]) {
-      pictures[k] = panelIcon(QString("custom/images/audio/a%1.png").arg(k));
+      // Reports come several times a second: the names are made once.
+      static const QString kLevelFiles[5] = {
+          QStringLiteral("custom/images/audio/a0.png"),
+          QStringLiteral("custom/images/audio/a1.png"),
+          QStringLiteral("custom/images/audio/a2.png"),
+          QStringLiteral("custom/images/audio/a3.png"),
+          QStringLiteral("custom/images/audio/a4.png")};
+      pictures[k] = panelIcon(kLevelFiles[k]);
       read[k] = true;
     }
     for (const QPointer<CUserItem>& item : *items)
