@@ -395,6 +395,39 @@ TEST_F(UserPageTest, RowsMadeWhileHiddenShowInTheirPlacesWithWhatTheyHold) {
   EXPECT_EQ(countText(), QString::fromUtf8("（6/7）"));
 }
 
+// The program's style sheet dresses every row that shows: those that
+// waited for a hidden page and one that came while it was on screen.
+TEST_F(UserPageTest, RowsThatWaitedWhileHiddenWearTheStyleSheetOnceShown) {
+  struct SheetGuard {
+    SheetGuard() {
+      qApp->setStyleSheet("QLabel#label_name { color: rgb(1, 2, 3); }");
+    }
+    ~SheetGuard() { qApp->setStyleSheet(QString()); }
+  } sheet;
+  page.addUserItem(user("me", "Mine"), true, false, QString());
+  page.addUserItem(user("a", "Ann"), false, false, QString());
+  page.addWillUserItem(user("w"), false, false, QString());
+  // The queued work of the event loop runs before the page shows.
+  QCoreApplication::processEvents();
+  page.resize(300, 480);
+  page.show();
+  page.addUserItem(user("b", "Bob"), false, false, QString());
+  QCoreApplication::processEvents();
+  QList<CUserItem*> rows = page.getUserItems();
+  QListWidget* will = page.findChild<QListWidget*>("listWidget_will");
+  rows << qobject_cast<CUserItem*>(will->itemWidget(will->item(0)));
+  ASSERT_EQ(rows.size(), 4);
+  for (CUserItem* row : rows) {
+    ASSERT_NE(row, nullptr);
+    SCOPED_TRACE(row->getUserId().toStdString());
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(row->findChild<QLabel*>("label_name")
+                  ->palette()
+                  .color(QPalette::WindowText),
+              QColor(1, 2, 3));
+  }
+}
+
 // What a screen reader (and the accessibility bus) reads of each row of
 // the joined list: the row's widget is not among the list's children.
 TEST_F(UserPageTest, AssistiveToolsReadEachRowsNameWithItsHostMark) {
