@@ -426,18 +426,24 @@ void CUserPageUi::placeRowWidget(QListWidget* list,
   // Kept from showing with the view, which does not place it yet.
   item->hide();
   row->setData(kWaitingRole, true);
-  ++waitingRows_;
+  ++waitingOf(list);
   // Styled when it shows, as every widget is on its way to the screen: the
   // styling queued for each new widget would dress a row that may never
   // show (most meetings never open one of the two lists).
   dropQueuedPolish(item);
 }
 
-void CUserPageUi::placeWaitingRows() const {
-  if (waitingRows_ == 0 || !formBuilt_)
+int& CUserPageUi::waitingOf(QListWidget* list) const {
+  return list == widgets_.list_ ? waitingJoined_ : waitingWill_;
+}
+
+void CUserPageUi::placeWaitingRows(QListWidget* only) const {
+  if (!formBuilt_)
     return;
-  waitingRows_ = 0;
   for (QListWidget* list : {widgets_.list_, widgets_.willList_}) {
+    if ((only && list != only) || waitingOf(list) == 0)
+      continue;
+    waitingOf(list) = 0;
     for (int row = 0; row < list->count(); ++row) {
       QListWidgetItem* rowItem = list->item(row);
       if (!rowItem->data(kWaitingRole).toBool())
@@ -450,12 +456,12 @@ void CUserPageUi::placeWaitingRows() const {
 }
 
 QListWidget* CUserPageUi::joinedList() const {
-  placeWaitingRows();
+  placeWaitingRows(w().list_);
   return w().list_;
 }
 
 QListWidget* CUserPageUi::willList() const {
-  placeWaitingRows();
+  placeWaitingRows(w().willList_);
   return w().willList_;
 }
 
@@ -463,7 +469,7 @@ bool CUserPageUi::eventFilter(QObject* watched, QEvent* event) {
   // A list shown some other way than through this page's own show.
   if (event->type() == QEvent::Show && formBuilt_ &&
       (watched == widgets_.list_ || watched == widgets_.willList_))
-    placeWaitingRows();
+    placeWaitingRows(static_cast<QListWidget*>(watched));
   return QWidget::eventFilter(watched, event);
 }
 
@@ -475,7 +481,7 @@ void CUserPageUi::takeRow(QListWidget* list, int row) {
   // The view lets go of the widgets it placed; a waiting one is ours, and
   // goes the same way.
   if (rowItem && rowItem->data(kWaitingRole).toBool()) {
-    --waitingRows_;
+    --waitingOf(list);
     if (item)
       item->deleteLater();
   }

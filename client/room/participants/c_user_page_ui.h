@@ -171,7 +171,8 @@ class CUserPageUi : public QWidget {
   // shows: the view shows a widget as it takes it, which lays the row out,
   // and most meetings never show one of their two lists.
   void placeRowWidget(QListWidget* list, QListWidgetItem* row, CUserItem* item);
-  void placeWaitingRows() const;
+  // Places the waiting rows of |list|, or of both lists when null.
+  void placeWaitingRows(QListWidget* list = nullptr) const;
   // Takes |row| out of |list| and deletes it: the only way rows leave the
   // joined list, so that the index below follows.
   void takeRow(QListWidget* list, int row);
@@ -229,6 +230,9 @@ class CUserPageUi : public QWidget {
   mutable bool formBuilt_ = false;
   // setTipVisible before the form is built: applied when it is.
   int pendingTip_ = -1;
-  // Rows of both lists whose widget waits for its list to show.
-  mutable int waitingRows_ = 0;
+  // Rows of the joined and of the will list whose widget waits for its
+  // list to show.
+  mutable int waitingJoined_ = 0;
+  mutable int waitingWill_ = 0;
+  int& waitingOf(QListWidget* list) const;
 };
