@@ -489,10 +489,12 @@ void CUserPageUi::takeRow(QListWidget* list, int row) {
 }
 
 void CUserPageUi::indexItem(CUserItem* item) {
+  levelSlotsStale_ = true;
   joinedById_[item->getUserId()].append(item);
 }
 
 void CUserPageUi::unindexItem(CUserItem* item, const QString& uid) {
+  levelSlotsStale_ = true;
   auto it = joinedById_.find(uid);
   if (it == joinedById_.end())
     return;
@@ -502,6 +504,7 @@ void CUserPageUi::unindexItem(CUserItem* item, const QString& uid) {
 }
 
 void CUserPageUi::rebuildIndex() const {
+  levelSlotsStale_ = true;
   joinedById_.clear();
   for (int row = 0; row < w().list_->count(); ++row) {
     if (CUserItem* item = itemAt(w().list_, row))
@@ -551,6 +554,7 @@ void CUserPageUi::removeWillUserItem(const vexo::nyx::User& user) {
 }
 
 void CUserPageUi::clearUserItems() {
+  levelSlotsStale_ = true;
   joinedById_.clear();
   while (w().list_->count() > 0)
     takeRow(w().list_, w().list_->count() - 1);
@@ -929,17 +933,23 @@ CUserItem* CUserPageUi::updateUserAudioLeve(const QString& uid, int value) {
   return last;
 }
 
+void CUserPageUi::rebuildLevelSlots() const {
+  levelSlotsStale_ = false;
+  levelSlots_.clear();
+  levelSlots_.reserve(joinedById_.size());
+  for (auto it = joinedById_.cbegin(); it != joinedById_.cend(); ++it) {
+    const uint hash = qHash(it.key());
+    for (const QPointer<CUserItem>& item : it.value())
+      levelSlots_.append({hash, item});
+  }
+  std::sort(levelSlots_.begin(), levelSlots_.end(),
+            [](const LevelSlot& a, const LevelSlot& b) { return a.hash < b.hash; });
+}
+
 void CUserPageUi::setAudioLevels(const QHash<QString, int>& levels) {
   QPixmap pictures[5];
   bool read[5] = {};
-  for (auto level = levels.cbegin(); level != levels.cend(); ++level) {
-    const int value = level.value();
-    if (value < 1 || value > 9)
-      continue;
-    const QVector<QPointer<CUserItem>>* items = indexedItems(level.key());
-    if (!items)
-      continue;
-    const int k = value / 2;
+  auto picture = [&](int k) -> const QPixmap& {
     if (!read[k]) {
       // Reports come several times a second: the names are made once.
       static const QString kLevelFiles[5] = {
@@ -951,8 +961,36 @@ void CUserPageUi::setAudioLevels(const QHash<QString, int>& levels) {
       pictures[k] = panelIcon(kLevelFiles[k]);
       read[k] = true;
     }
+    return pictures[k];
+  };
+  if (levelSlotsStale_)
+    rebuildLevelSlots();
+  for (auto level = levels.cbegin(); level != levels.cend(); ++level) {
+    const int value = level.value();
+    if (value < 1 || value > 9)
+      continue;
+    const QString& uid = level.key();
+    const uint hash = qHash(uid);
+    auto slot = std::lower_bound(
+        levelSlots_.cbegin(), levelSlots_.cend(), hash,
+        [](const LevelSlot& s, uint h) { return s.hash < h; });
+    bool found = false;
+    for (; slot != levelSlots_.cend() && slot->hash == hash; ++slot) {
+      CUserItem* item = slot->item.data();
+      if (item && item->getUserId() == uid) {
+        item->setAudioPixmap(picture(value / 2));
+        found = true;
+      }
+    }
+    if (found)
+      continue;
+    // Not among the slots (an id no row has, or a row changed behind the
+    // list's back): the index decides, and builds itself anew if stale.
+    const QVector<QPointer<CUserItem>>* items = indexedItems(uid);
+    if (!items)
+      continue;
     for (const QPointer<CUserItem>& item : *items)
-      item->setAudioPixmap(pictures[k]);
+      item->setAudioPixmap(picture(value / 2));
   }
 }
 

@@ -194,6 +194,17 @@ class CUserPageUi : public QWidget {
   // joined twice): the reports and marks of one participant find its row
   // without walking the list. Kept by addItem, takeRow and updateUserName.
   mutable QHash<QString, QVector<QPointer<CUserItem>>> joinedById_;
+  // The same rows by the hash of their id, in one block sorted by it, made
+  // again at the first level report after the index changed: a report
+  // names dozens of rows several times a second, and the index's entries
+  // lie all over the heap.
+  struct LevelSlot {
+    uint hash;
+    QPointer<CUserItem> item;
+  };
+  mutable QVector<LevelSlot> levelSlots_;
+  mutable bool levelSlotsStale_ = true;
+  void rebuildLevelSlots() const;
   RoomWindowFace* roomWindow_ = nullptr;
   bool combined_ = false;
   QMenu* menu_ = nullptr;

@@ -625,6 +625,66 @@ TEST_F(UserPageTest, LookupsByIdAgreeWithTheRowsThroughRenamesTwinsAndClears) {
   agree("c@20 back");
 }
 
+// Level reports after each change of the rows: every row of a named id
+// shows the level's picture (twins that joined later and a renamed row
+// too), and no other row changes.
+TEST_F(UserPageTest, LevelReportsReachEveryRowOfTheirIdAfterEachChange) {
+  for (int level = 0; level < 5; ++level) {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(QColor(level * 50, 10, 10));
+    QDir().mkpath(QFileInfo(icons.path("audio/a0.png")).path());
+    ASSERT_TRUE(image.save(icons.path(QString("audio/a%1.png").arg(level))));
+  }
+  auto red = [](CUserItem* item) {
+    const QPixmap shown =
+        item->findChild<QLabel*>("label_audio")->pixmap(Qt::ReturnByValue);
+    return shown.isNull() ? -1 : qRed(shown.toImage().pixel(0, 0));
+  };
+  auto reds = [&] {
+    QStringList all;
+    for (CUserItem* item : page.getUserItems())
+      all << QString("%1=%2").arg(item->getUserId()).arg(red(item));
+    return all.join(' ').toStdString();
+  };
+  struct Step {
+    const char* change;
+    QHash<QString, int> report;
+    const char* after;
+  };
+  // Levels 2 and 3 share a picture (red 50), 5 is red 100, 9 is red 200.
+  const Step steps[] = {
+      {"", {{"a@20", 5}, {"b@20", 9}}, "a@20=100 b@20=200"},
+      {"twin a@20", {{"a@20", 9}}, "a@20=200 b@20=200 a@20=200"},
+      {"join c@20", {{"c@20", 2}, {"a@20", 5}}, "a@20=100 b@20=200 a@20=100 c@20=50"},
+      {"leave b@20", {{"b@20", 5}, {"c@20", 9}}, "a@20=100 a@20=100 c@20=200"},
+      {"rename c as c@1", {{"c@20", 5}, {"c@1", 3}}, "a@20=100 a@20=100 c@1=50"},
+      {"twin a@20", {{"a@20", 2}}, "a@20=50 a@20=50 c@1=50 a@20=50"},
+      {"clear and rejoin a@20", {{"a@20", 9}, {"x@20", 9}}, "a@20=200"},
+  };
+  page.addUserItem(user("a@20"), false, false, QString());
+  page.addUserItem(user("b@20"), false, false, QString());
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    const QString change = step.change;
+    if (change == "twin a@20") {
+      page.addUserItem(user("a@20"), false, false, QString());
+    } else if (change == "join c@20") {
+      page.addUserItem(user("c@20"), false, false, QString());
+    } else if (change == "leave b@20") {
+      page.removeUserItem(user("b@20"));
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } else if (change == "rename c as c@1") {
+      page.updateUserName(user("c@1", "Cee"));
+    } else if (change == "clear and rejoin a@20") {
+      page.clearUserItems();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      page.addUserItem(user("a@20"), false, false, QString());
+    }
+    page.setAudioLevels(step.report);
+    EXPECT_EQ(reds(), std::string(step.after));
+  }
+}
+
 TEST_F(UserPageTest, PlatformTextFromTheDeviceKindOrTheIdsCode) {
   struct Case {
     const char* id;
