@@ -4,8 +4,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDebug>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,10 +51,21 @@ void nameRowForAssistiveTools(QListWidgetItem* row, const CUserItem* item) {
 // ask the view for each row's widget (which builds and drops a persistent
 // index every time). The pointer clears itself should the item go first.
 constexpr int kUserItemRole = Qt::UserRole + 1;
+// Set on a row whose widget is not on the view yet (its list has not been
+// on screen since the row came).
+constexpr int kWaitingRole = Qt::UserRole + 2;
 
 CUserItem* itemAt(QListWidget* list, int row) {
   QListWidgetItem* item = list->item(row);
   return item ? item->data(kUserItemRole).value<QPointer<CUserItem>>().data() : nullptr;
+}
+
+// Takes back the styling Qt queued for |object| and its children when
+// they were made; showing a widget styles it and its children anyway.
+void dropQueuedPolish(QObject* object) {
+  QCoreApplication::removePostedEvents(object, QEvent::PolishRequest);
+  for (QObject* child : object->children())
+    dropQueuedPolish(child);
 }
 
 QPushButton* pushButton(const char* name, const QString& text, QWidget* parent) {
@@ -102,8 +115,12 @@ CUserPageUi::Widgets& CUserPageUi::w() const {
 }
 
 void CUserPageUi::setVisible(bool visible) {
-  if (visible)
+  if (visible) {
     w();
+    // Placed while the page is still hidden: no row is drawn or laid out
+    // twice on the way.
+    placeWaitingRows();
+  }
   QWidget::setVisible(visible);
 }
 
@@ -113,6 +130,8 @@ void CUserPageUi::finishForm() {
   w().putdown_->hide();
   w().more_->setPopupMode(QToolButton::InstantPopup);
   w().list_->setMouseTracking(true);
+  w().list_->installEventFilter(this);
+  w().willList_->installEventFilter(this);
 
   connect(w().muteAll_, &QPushButton::clicked, this, &CUserPageUi::slot_muteall);
   connect(w().unmuteAll_, &QPushButton::clicked, this,
@@ -336,12 +355,16 @@ CUserItem* CUserPageUi::addItem(QListWidget* list, const vexo::nyx::User& user,
                                 const QString& flagStyle, int row,
                                 bool joined,
                                 const std::function<void(CUserItem*)>& marks) {
-  auto* item = new CUserItem(user, this);
+  // Made on the view it is going to: taking it there later would move
+  // it between parents.
+  auto* item = new CUserItem(user, list->viewport());
   item->setHost(isHost);
   item->setSelf(isSelf);
   item->updateItem();
   item->setFlagStyle(flagStyle);
-  item->hideMediaIcons(!joined);
+  // A new row shows its icons: only the members still to come hide them.
+  if (!joined)
+    item->hideMediaIcons(true);
   if (joined)
     item->setPlatformText(getPlatformText(user));
   if (QString::fromStdString(user.userData).contains("handup"))
@@ -367,7 +390,7 @@ CUserItem* CUserPageUi::addItem(QListWidget* list, const vexo::nyx::User& user,
         << "is master:" << isHost << ", is self :" << isSelf << "u, ser name"
         << QString::fromStdString(user.userName) << ", index:" << row;
   }
-  list->setItemWidget(rowItem, item);
+  placeRowWidget(list, rowItem, item);
   list->setCurrentItem(rowItem);
   if (list == w().list_)
     indexItem(item);
@@ -393,19 +416,85 @@ void CUserPageUi::disconnectItem(CUserItem* item) {
   disconnect(item, &CUserItem::sig_userItemMenu, this, nullptr);
 }
 
-void CUserPageUi::takeRow(QListWidget* list, int row) {
-  if (list == w().list_) {
-    if (CUserItem* item = itemAt(list, row))
-      unindexItem(item, item->getUserId());
+void CUserPageUi::placeRowWidget(QListWidget* list,
+                                 QListWidgetItem* row,
+                                 CUserItem* item) {
+  if (list->isVisible()) {
+    list->setItemWidget(row, item);
+    return;
   }
-  delete list->takeItem(row);
+  // Kept from showing with the view, which does not place it yet.
+  item->hide();
+  row->setData(kWaitingRole, true);
+  ++waitingOf(list);
+  // Styled when it shows, as every widget is on its way to the screen: the
+  // styling queued for each new widget would dress a row that may never
+  // show (most meetings never open one of the two lists).
+  dropQueuedPolish(item);
+}
+
+int& CUserPageUi::waitingOf(QListWidget* list) const {
+  return list == widgets_.list_ ? waitingJoined_ : waitingWill_;
+}
+
+void CUserPageUi::placeWaitingRows(QListWidget* only) const {
+  if (!formBuilt_)
+    return;
+  for (QListWidget* list : {widgets_.list_, widgets_.willList_}) {
+    if ((only && list != only) || waitingOf(list) == 0)
+      continue;
+    waitingOf(list) = 0;
+    for (int row = 0; row < list->count(); ++row) {
+      QListWidgetItem* rowItem = list->item(row);
+      if (!rowItem->data(kWaitingRole).toBool())
+        continue;
+      rowItem->setData(kWaitingRole, QVariant());
+      if (CUserItem* item = itemAt(list, row))
+        list->setItemWidget(rowItem, item);
+    }
+  }
+}
+
+QListWidget* CUserPageUi::joinedList() const {
+  placeWaitingRows(w().list_);
+  return w().list_;
+}
+
+QListWidget* CUserPageUi::willList() const {
+  placeWaitingRows(w().willList_);
+  return w().willList_;
+}
+
+bool CUserPageUi::eventFilter(QObject* watched, QEvent* event) {
+  // A list shown some other way than through this page's own show.
+  if (event->type() == QEvent::Show && formBuilt_ &&
+      (watched == widgets_.list_ || watched == widgets_.willList_))
+    placeWaitingRows(static_cast<QListWidget*>(watched));
+  return QWidget::eventFilter(watched, event);
+}
+
+void CUserPageUi::takeRow(QListWidget* list, int row) {
+  CUserItem* item = itemAt(list, row);
+  if (list == w().list_ && item)
+    unindexItem(item, item->getUserId());
+  QListWidgetItem* rowItem = list->takeItem(row);
+  // The view lets go of the widgets it placed; a waiting one is ours, and
+  // goes the same way.
+  if (rowItem && rowItem->data(kWaitingRole).toBool()) {
+    --waitingOf(list);
+    if (item)
+      item->deleteLater();
+  }
+  delete rowItem;
 }
 
 void CUserPageUi::indexItem(CUserItem* item) {
+  levelSlotsStale_ = true;
   joinedById_[item->getUserId()].append(item);
 }
 
 void CUserPageUi::unindexItem(CUserItem* item, const QString& uid) {
+  levelSlotsStale_ = true;
   auto it = joinedById_.find(uid);
   if (it == joinedById_.end())
     return;
@@ -415,6 +504,7 @@ void CUserPageUi::unindexItem(CUserItem* item, const QString& uid) {
 }
 
 void CUserPageUi::rebuildIndex() const {
+  levelSlotsStale_ = true;
   joinedById_.clear();
   for (int row = 0; row < w().list_->count(); ++row) {
     if (CUserItem* item = itemAt(w().list_, row))
@@ -464,9 +554,10 @@ void CUserPageUi::removeWillUserItem(const vexo::nyx::User& user) {
 }
 
 void CUserPageUi::clearUserItems() {
+  levelSlotsStale_ = true;
   joinedById_.clear();
   while (w().list_->count() > 0)
-    delete w().list_->takeItem(0);
+    takeRow(w().list_, w().list_->count() - 1);
   refreshCount();
 }
 
@@ -842,23 +933,64 @@ CUserItem* CUserPageUi::updateUserAudioLeve(const QString& uid, int value) {
   return last;
 }
 
+void CUserPageUi::rebuildLevelSlots() const {
+  levelSlotsStale_ = false;
+  levelSlots_.clear();
+  levelSlots_.reserve(joinedById_.size());
+  for (auto it = joinedById_.cbegin(); it != joinedById_.cend(); ++it) {
+    const uint hash = qHash(it.key());
+    for (const QPointer<CUserItem>& item : it.value())
+      levelSlots_.append({hash, item});
+  }
+  std::sort(levelSlots_.begin(), levelSlots_.end(),
+            [](const LevelSlot& a, const LevelSlot& b) { return a.hash < b.hash; });
+}
+
 void CUserPageUi::setAudioLevels(const QHash<QString, int>& levels) {
   QPixmap pictures[5];
   bool read[5] = {};
+  auto picture = [&](int k) -> const QPixmap& {
+    if (!read[k]) {
+      // Reports come several times a second: the names are made once.
+      static const QString kLevelFiles[5] = {
+          QStringLiteral("custom/images/audio/a0.png"),
+          QStringLiteral("custom/images/audio/a1.png"),
+          QStringLiteral("custom/images/audio/a2.png"),
+          QStringLiteral("custom/images/audio/a3.png"),
+          QStringLiteral("custom/images/audio/a4.png")};
+      pictures[k] = panelIcon(kLevelFiles[k]);
+      read[k] = true;
+    }
+    return pictures[k];
+  };
+  if (levelSlotsStale_)
+    rebuildLevelSlots();
   for (auto level = levels.cbegin(); level != levels.cend(); ++level) {
     const int value = level.value();
     if (value < 1 || value > 9)
       continue;
-    const QVector<QPointer<CUserItem>>* items = indexedItems(level.key());
+    const QString& uid = level.key();
+    const uint hash = qHash(uid);
+    auto slot = std::lower_bound(
+        levelSlots_.cbegin(), levelSlots_.cend(), hash,
+        [](const LevelSlot& s, uint h) { return s.hash < h; });
+    bool found = false;
+    for (; slot != levelSlots_.cend() && slot->hash == hash; ++slot) {
+      CUserItem* item = slot->item.data();
+      if (item && item->getUserId() == uid) {
+        item->setAudioPixmap(picture(value / 2));
+        found = true;
+      }
+    }
+    if (found)
+      continue;
+    // Not among the slots (an id no row has, or a row changed behind the
+    // list's back): the index decides, and builds itself anew if stale.
+    const QVector<QPointer<CUserItem>>* items = indexedItems(uid);
     if (!items)
       continue;
-    const int k = value / 2;
-    if (!read[k]) {
-      pictures[k] = panelIcon(QString("custom/images/audio/a%1.png").arg(k));
-      read[k] = true;
-    }
     for (const QPointer<CUserItem>& item : *items)
-      item->setAudioPixmap(pictures[k]);
+      item->setAudioPixmap(picture(value / 2));
   }
 }
 

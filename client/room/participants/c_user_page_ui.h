@@ -27,6 +27,7 @@ class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QMouseEvent;
 class QPushButton;
@@ -78,8 +79,10 @@ class CUserPageUi : public QWidget {
   QAction* addMenuAction(const QString& objectName, const QString& text);
   void setMenuRunner(MenuRunner runner) { menuRunner_ = std::move(runner); }
   QMenu* moreMenu() const { return menu_; }
-  QListWidget* joinedList() const { return w().list_; }
-  QListWidget* willList() const { return w().willList_; }
+  // The lists as they show: every row's widget in its place, also in a
+  // list that has not been on screen yet.
+  QListWidget* joinedList() const;
+  QListWidget* willList() const;
   bool isFormBuilt() const { return formBuilt_; }
 
  Q_SIGNALS:
@@ -137,6 +140,7 @@ class CUserPageUi : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -162,6 +166,13 @@ class CUserPageUi : public QWidget {
                      int row, bool joined,
                      const std::function<void(CUserItem*)>& marks = nullptr);
   void disconnectItem(CUserItem* item);
+  // A row's widget goes onto the list's view when the list is on screen.
+  // A list off screen keeps it hidden beside the view until the list
+  // shows: the view shows a widget as it takes it, which lays the row out,
+  // and most meetings never show one of their two lists.
+  void placeRowWidget(QListWidget* list, QListWidgetItem* row, CUserItem* item);
+  // Places the waiting rows of |list|, or of both lists when null.
+  void placeWaitingRows(QListWidget* list = nullptr) const;
   // Takes |row| out of |list| and deletes it: the only way rows leave the
   // joined list, so that the index below follows.
   void takeRow(QListWidget* list, int row);
@@ -183,6 +194,17 @@ class CUserPageUi : public QWidget {
   // joined twice): the reports and marks of one participant find its row
   // without walking the list. Kept by addItem, takeRow and updateUserName.
   mutable QHash<QString, QVector<QPointer<CUserItem>>> joinedById_;
+  // The same rows by the hash of their id, in one block sorted by it, made
+  // again at the first level report after the index changed: a report
+  // names dozens of rows several times a second, and the index's entries
+  // lie all over the heap.
+  struct LevelSlot {
+    uint hash;
+    QPointer<CUserItem> item;
+  };
+  mutable QVector<LevelSlot> levelSlots_;
+  mutable bool levelSlotsStale_ = true;
+  void rebuildLevelSlots() const;
   RoomWindowFace* roomWindow_ = nullptr;
   bool combined_ = false;
   QMenu* menu_ = nullptr;
@@ -219,4 +241,9 @@ class CUserPageUi : public QWidget {
   mutable bool formBuilt_ = false;
   // setTipVisible before the form is built: applied when it is.
   int pendingTip_ = -1;
+  // Rows of the joined and of the will list whose widget waits for its
+  // list to show.
+  mutable int waitingJoined_ = 0;
+  mutable int waitingWill_ = 0;
+  int& waitingOf(QListWidget* list) const;
 };

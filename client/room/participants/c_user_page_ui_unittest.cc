@@ -313,6 +313,121 @@ TEST_F(UserPageTest, MovesKeepTheRowsItemAndWhatItShows) {
   }
 }
 
+// Rows that come, move, change and go while the page is hidden stand in
+// their places once it shows: each row shows its own widget, drawn in its
+// row, with its name, marks and level; a row that went leaves nothing
+// behind; and the lists are read the same way before the first show.
+TEST_F(UserPageTest, RowsMadeWhileHiddenShowInTheirPlacesWithWhatTheyHold) {
+  // The lists as the page holds them, not through the page's accessors.
+  QListWidget* joined = page.findChild<QListWidget*>("listWidget");
+  QListWidget* will = page.findChild<QListWidget*>("listWidget_will");
+  ASSERT_NE(joined, nullptr);
+  ASSERT_NE(will, nullptr);
+  room.hostId = "h";
+  page.addUserItem(user("a", "Name a"), false, false, QString());
+  page.addUserItem(user("me", "Mine"), true, false, QString());
+  page.addUserItem(user("h", "Hank"), false, true, QString());
+  for (const char* id : {"b", "c", "d"})
+    page.addUserItem(user(id, QString("Name %1").arg(id)), false, false,
+                     QString());
+  page.addWillUserItem(user("w1"), false, false, QString());
+  page.addWillUserItem(user("w2"), false, false, QString());
+  QPointer<CUserItem> gone = page.getUserItem("a");
+  page.removeUserItem(user("a"));
+  page.removeWillUserItem(user("w1"));
+  page.setUserHandState("d", true);
+  page.updataCamera("c", true);
+  page.updateUserName(user("b", "Bee"));
+  QHash<QString, int> levels{{"b", 7}};
+  page.setAudioLevels(levels);
+  const qint64 bLevel = page.getUserItem("b")
+                            ->findChild<QLabel*>("label_audio")
+                            ->pixmap(Qt::ReturnByValue)
+                            .cacheKey();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(gone.isNull());
+  const QStringList order = {"me", "h", "d", "c", "b"};
+  ASSERT_EQ(rowIds(), order);
+
+  const auto checkShown = [&](const QStringList& ids) {
+    QCoreApplication::processEvents();
+    ASSERT_EQ(joined->count(), ids.size());
+    for (int row = 0; row < joined->count(); ++row) {
+      SCOPED_TRACE(ids[row].toStdString());
+      auto* shown = qobject_cast<CUserItem*>(joined->itemWidget(joined->item(row)));
+      ASSERT_NE(shown, nullptr);
+      EXPECT_EQ(shown, page.getUserItem(ids[row]));
+      EXPECT_TRUE(shown->isVisible());
+      EXPECT_EQ(shown->geometry().top(),
+                joined->visualItemRect(joined->item(row)).top());
+    }
+    ASSERT_EQ(will->count(), 1);
+    auto* member = qobject_cast<CUserItem*>(will->itemWidget(will->item(0)));
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->getUserId(), "w2");
+    EXPECT_TRUE(member->isVisible());
+    // Nothing else of the rows on screen (a widget left off the view would
+    // show in the view's corner).
+    int visible = 0;
+    for (CUserItem* item : page.findChildren<CUserItem*>())
+      visible += item->isVisible() ? 1 : 0;
+    EXPECT_EQ(visible, ids.size() + 1);
+  };
+  page.resize(300, 480);
+  page.show();
+  checkShown(order);
+  EXPECT_TRUE(page.getUserItem("d")->isHandupShown());
+  EXPECT_TRUE(page.getUserItem("c")->isVideoOn());
+  EXPECT_TRUE(page.getUserItem("b")->nameText().contains("Bee"));
+  EXPECT_TRUE(page.getUserItem("h")->nameText().startsWith("Hank ("));
+  EXPECT_EQ(page.getUserItem("b")
+                ->findChild<QLabel*>("label_audio")
+                ->pixmap(Qt::ReturnByValue)
+                .cacheKey(),
+            bLevel);
+
+  // Hidden again: a row that comes then waits as well, and shows in its
+  // place with the next show.
+  page.hide();
+  page.addUserItem(user("e", "Name e"), false, false, QString(), 2);
+  page.show();
+  checkShown({"me", "h", "e", "d", "c", "b"});
+  EXPECT_EQ(countText(), QString::fromUtf8("（6/7）"));
+}
+
+// The program's style sheet dresses every row that shows: those that
+// waited for a hidden page and one that came while it was on screen.
+TEST_F(UserPageTest, RowsThatWaitedWhileHiddenWearTheStyleSheetOnceShown) {
+  struct SheetGuard {
+    SheetGuard() {
+      qApp->setStyleSheet("QLabel#label_name { color: rgb(1, 2, 3); }");
+    }
+    ~SheetGuard() { qApp->setStyleSheet(QString()); }
+  } sheet;
+  page.addUserItem(user("me", "Mine"), true, false, QString());
+  page.addUserItem(user("a", "Ann"), false, false, QString());
+  page.addWillUserItem(user("w"), false, false, QString());
+  // The queued work of the event loop runs before the page shows.
+  QCoreApplication::processEvents();
+  page.resize(300, 480);
+  page.show();
+  page.addUserItem(user("b", "Bob"), false, false, QString());
+  QCoreApplication::processEvents();
+  QList<CUserItem*> rows = page.getUserItems();
+  QListWidget* will = page.findChild<QListWidget*>("listWidget_will");
+  rows << qobject_cast<CUserItem*>(will->itemWidget(will->item(0)));
+  ASSERT_EQ(rows.size(), 4);
+  for (CUserItem* row : rows) {
+    ASSERT_NE(row, nullptr);
+    SCOPED_TRACE(row->getUserId().toStdString());
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(row->findChild<QLabel*>("label_name")
+                  ->palette()
+                  .color(QPalette::WindowText),
+              QColor(1, 2, 3));
+  }
+}
+
 // What a screen reader (and the accessibility bus) reads of each row of
 // the joined list: the row's widget is not among the list's children.
 TEST_F(UserPageTest, AssistiveToolsReadEachRowsNameWithItsHostMark) {
@@ -508,6 +623,66 @@ TEST_F(UserPageTest, LookupsByIdAgreeWithTheRowsThroughRenamesTwinsAndClears) {
   agree("cleared");
   page.addUserItem(user("c@20"), false, false, QString());
   agree("c@20 back");
+}
+
+// Level reports after each change of the rows: every row of a named id
+// shows the level's picture (twins that joined later and a renamed row
+// too), and no other row changes.
+TEST_F(UserPageTest, LevelReportsReachEveryRowOfTheirIdAfterEachChange) {
+  for (int level = 0; level < 5; ++level) {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(QColor(level * 50, 10, 10));
+    QDir().mkpath(QFileInfo(icons.path("audio/a0.png")).path());
+    ASSERT_TRUE(image.save(icons.path(QString("audio/a%1.png").arg(level))));
+  }
+  auto red = [](CUserItem* item) {
+    const QPixmap shown =
+        item->findChild<QLabel*>("label_audio")->pixmap(Qt::ReturnByValue);
+    return shown.isNull() ? -1 : qRed(shown.toImage().pixel(0, 0));
+  };
+  auto reds = [&] {
+    QStringList all;
+    for (CUserItem* item : page.getUserItems())
+      all << QString("%1=%2").arg(item->getUserId()).arg(red(item));
+    return all.join(' ').toStdString();
+  };
+  struct Step {
+    const char* change;
+    QHash<QString, int> report;
+    const char* after;
+  };
+  // Levels 2 and 3 share a picture (red 50), 5 is red 100, 9 is red 200.
+  const Step steps[] = {
+      {"", {{"a@20", 5}, {"b@20", 9}}, "a@20=100 b@20=200"},
+      {"twin a@20", {{"a@20", 9}}, "a@20=200 b@20=200 a@20=200"},
+      {"join c@20", {{"c@20", 2}, {"a@20", 5}}, "a@20=100 b@20=200 a@20=100 c@20=50"},
+      {"leave b@20", {{"b@20", 5}, {"c@20", 9}}, "a@20=100 a@20=100 c@20=200"},
+      {"rename c as c@1", {{"c@20", 5}, {"c@1", 3}}, "a@20=100 a@20=100 c@1=50"},
+      {"twin a@20", {{"a@20", 2}}, "a@20=50 a@20=50 c@1=50 a@20=50"},
+      {"clear and rejoin a@20", {{"a@20", 9}, {"x@20", 9}}, "a@20=200"},
+  };
+  page.addUserItem(user("a@20"), false, false, QString());
+  page.addUserItem(user("b@20"), false, false, QString());
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    const QString change = step.change;
+    if (change == "twin a@20") {
+      page.addUserItem(user("a@20"), false, false, QString());
+    } else if (change == "join c@20") {
+      page.addUserItem(user("c@20"), false, false, QString());
+    } else if (change == "leave b@20") {
+      page.removeUserItem(user("b@20"));
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } else if (change == "rename c as c@1") {
+      page.updateUserName(user("c@1", "Cee"));
+    } else if (change == "clear and rejoin a@20") {
+      page.clearUserItems();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      page.addUserItem(user("a@20"), false, false, QString());
+    }
+    page.setAudioLevels(step.report);
+    EXPECT_EQ(reds(), std::string(step.after));
+  }
 }
 
 TEST_F(UserPageTest, PlatformTextFromTheDeviceKindOrTheIdsCode) {
