@@ -504,10 +504,11 @@ TEST_F(RoomConnectionTest, AKickWhileJoiningGivesTheJoinResultFirst) {
         break;
       }
     }
-    PumpUntilEvents(2);
-    // A join reply that was already on its way finds the room gone.
+    // A join reply that was on its way reaches the worker before the leave
+    // has run on the main thread: the application hears nothing of it.
     Reply(ReplyBody(0, room_pdu::p2pfree, 11));
     SyncWorker();
+    PumpUntilEvents(2);
     EXPECT_EQ(c.heard, EventsAfterQuiet());
     EXPECT_EQ(RoomImp::cs_leave, room_->clientState());
   }
