@@ -117,14 +117,7 @@ void StreamTaskManager::ScheduleHandOut() {
 }
 
 void StreamTaskManager::RunScheduledHandOuts() {
-  while (true) {
-    {
-      rtc::CritScope lock(&taskLock_);
-      if (owedHandOuts_ == 0)
-        return;
-      --owedHandOuts_;
-    }
-    HandleOpt();
+  while (HandleOpt(true)) {
   }
 }
 
@@ -159,23 +152,28 @@ void StreamTaskManager::OnMessage(rtc::Message* msg) {
     ScheduleCheck(tasks_.empty() ? kIdleCheckMs : kBusyCheckMs);
 }
 
-void StreamTaskManager::HandleOpt() {
+bool StreamTaskManager::HandleOpt(bool owed) {
   // A handler may drop the last other reference to the queue.
   rtcbase::scoped_refptr<StreamTaskManager> self(this);
   rtcbase::scoped_refptr<MediaTask> task;
   {
     rtc::CritScope lock(&taskLock_);
+    if (owed) {
+      if (owedHandOuts_ == 0)
+        return false;
+      --owedHandOuts_;
+    }
     if (running_) {
       LOG_T_F(LS_WARNING)
           << "Handle some media operate but another hasn't done completed.";
-      return;
+      return true;
     }
     // Taken under both locks: a stop from here on comes after this
     // hand-out, which goes ahead.
     rtc::CritScope state(&stateLock_);
     if (!started_) {
       LOG_T_F(LS_WARNING) << "operator not start.";
-      return;
+      return true;
     }
     if (!tasks_.empty()) {
       task = PopHead();
@@ -219,6 +217,7 @@ void StreamTaskManager::HandleOpt() {
   }
   for (const auto& t : expired)
     SignalTaskTimeout(t);
+  return true;
 }
 
 int32_t StreamTaskManager::AsyncDoTask(
@@ -515,8 +514,14 @@ std::list<StreamTaskManager::Queued>::iterator StreamTaskManager::EraseQueued(
 }
 
 rtcbase::scoped_refptr<MediaTask> StreamTaskManager::PopHead() {
-  rtcbase::scoped_refptr<MediaTask> head = tasks_.front().task;
-  EraseQueued(tasks_.begin());
+  Queued& front = tasks_.front();
+  const WaitingIndex::iterator entry = front.entry;
+  --entry->second.counts[KindSlot(front.task->optType)];
+  if (--entry->second.total == 0)
+    waiting_.erase(entry);
+  // Moved out: the node goes without a count of its own.
+  rtcbase::scoped_refptr<MediaTask> head = std::move(front.task);
+  tasks_.pop_front();
   return head;
 }
 

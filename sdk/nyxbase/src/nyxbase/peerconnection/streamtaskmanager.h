@@ -74,7 +74,7 @@ class StreamTaskManager : public rtc::MessageHandler,
       int32_t timeoutMs);
 
   // One hand-out; on the SDK worker thread.
-  void HandleOpt();
+  void HandleOpt() { HandleOpt(false); }
   // The periodic check; on the SDK worker thread.
   void OnMessage(rtc::Message* msg) override;
 
@@ -131,6 +131,9 @@ class StreamTaskManager : public rtc::MessageHandler,
   void ScheduleCheck(int delayMs);
   void ScheduleHandOut();
   void RunScheduledHandOuts();
+  // One hand-out; |owed|: one that an admission asked for, settled here.
+  // False when none was owed. (Its log lines name the public hand-out.)
+  bool HandleOpt(bool owed);
   void Note(const char* message, const MediaTask& task);
   void Report(const std::string& text, int32_t level);
 
