@@ -236,12 +236,10 @@ int NYXEngineImp::init(IListener* listener,
   }
   // The timer's step runs on the work thread; with the result still pending
   // it only schedules the next step. Each init starts one chain, which
-  // replaces the chain of an earlier init.
-  onWork([&] {
-    UpdateTokenTimer(generation);
-    return 0;
-  });
+  // replaces the chain of an earlier init. One trip to the work thread
+  // serves both: the caller waits for the second anyway.
   return onWork([&] {
+    UpdateTokenTimer(generation);
     return AuthRestFulClient::initRestFul(serverUrl, accessKey, secretKey);
   });
 }

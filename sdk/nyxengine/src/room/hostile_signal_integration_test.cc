@@ -2,16 +2,19 @@
 // (tests/fixtures/hostile_signal_server.py): the join reply cut short,
 // records of the largest length, packets of unknown types and known types
 // with random bodies, floods of all of them, a length prefix whose record
-// never comes, the reply split at every byte, and a valid reply followed by
-// garbage. The application hears a join result (0 where a valid reply
-// came through, a failure code where none did) once, the process's memory
-// stays bounded, and a join afterwards, answered as it should be, works.
+// never comes, the reply split at every byte, a valid reply followed by
+// garbage, and a kick-out before the reply. The application hears a join
+// result (0 where a valid reply came through, a failure code where none
+// did or a kick-out ended the join) once, and a kick-out's leave after it;
+// the process's memory stays bounded, and a join afterwards, answered as
+// it should be, works.
 // With NYX_LONG_RUN set the floods are NYX_HOSTILE_FLOOD records
 // (default 200000) instead of 3000.
 
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -158,6 +161,7 @@ struct HostileCase {
   int count;      // records (or KB of garbage after the reply)
   bool flood;     // |count| grows in the long run
   int joinResult;  // what the application hears of the join
+  int leaveReason = -1;  // the leave indication that follows it, if any
 };
 
 const HostileCase kCases[] = {
@@ -177,6 +181,9 @@ const HostileCase kCases[] = {
     {"splitAtEveryByte", "split", "", 0, false, 0},
     // A valid reply, then garbage outside any framing.
     {"garbageAfterReply", "flood", "garbage_after", 300, false, 0},
+    // The server kicks the participant out before it answers: the join ends
+    // with the kick's reason, and the leave follows it.
+    {"kickBeforeTheReply", "kick", "reply", 0, false, 804, 804},
 };
 
 int FloodCount(const HostileCase& c) {
@@ -275,6 +282,15 @@ TEST_P(HostileSignalTest, TheJoinEndsOnceAndTheNextJoinWorks) {
     EXPECT_EQ("join " + std::to_string(c.joinResult), join);
   }
   EXPECT_EQ(1, events.Joins());
+  if (c.leaveReason >= 0) {
+    const std::string leave =
+        "leave-indication " + std::to_string(c.leaveReason);
+    EXPECT_TRUE(events.Wait(leave, ChildLimitMs(5000)));
+    const std::vector<std::string> heard = events.All();
+    const auto joinAt = std::find(heard.begin(), heard.end(), join);
+    const auto leaveAt = std::find(heard.begin(), heard.end(), leave);
+    EXPECT_TRUE(joinAt < leaveAt) << "the join's result comes first";
+  }
   if (testing::kRssBoundsHold)
     EXPECT_LT(rss.GrowthKb(), kGrowthBoundKb);
   std::string lines;

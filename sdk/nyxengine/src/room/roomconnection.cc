@@ -388,6 +388,7 @@ void RoomImp::HandleCloseRoomResponse(const std::string& body, int src) {
   }
   room_pdu::CloseRoomRep reply;
   reply.ParsePartialFromString(body);
+  EndJoinByLeave(808, 808);
   CallBack_onLeaveIndication(808, "", true);
 }
 
@@ -422,6 +423,7 @@ void RoomImp::HandleCloseFromServer(const std::string& body, int src) {
                            "leaving/kickingout state.";
     return;
   }
+  EndJoinByLeave(message.reason(), 810);
   CallBack_onLeaveIndication(message.reason(), "", true);
 }
 
@@ -433,6 +435,7 @@ void RoomImp::KickoutByServer(int reason, const std::string& fromId) {
   }
   ROOM_LOG_F(LS_INFO) << "kickout by server. result=" << reason
                    << ",fromId=" << fromId;
+  EndJoinByLeave(reason, 808);
   CallBack_onLeaveIndication(reason, fromId, true);
 }
 
@@ -452,7 +455,24 @@ void RoomImp::KickoutByOthers(int reason, const std::string& fromId) {
     m_streamSession->sendPdu(room_pdu::USER_MSG, 0, self, 0,
                              room_pdu::SerializeBody(ack));
   }
+  EndJoinByLeave(reason, 808);
   CallBack_onLeaveIndication(reason, fromId, true);
+}
+
+void RoomImp::EndJoinByLeave(int reason, int fallback) {
+  // Only a join whose result is still owed: a re-join after a delivered
+  // result hears of the leave alone.
+  if (m_joinResultDelivered ||
+      (m_clientState != cs_joining && m_clientState != cs_rejoining))
+    return;
+  // The leave runs later on the event thread; no time-out ends this join
+  // meanwhile.
+  workThread()->Clear(this, kJoinTimeoutMsg);
+  workThread()->Clear(this, kRejoinTimeoutMsg);
+  // The join result goes out first: both are posted to the event thread,
+  // which runs them in order. A reason of 0 would read as a join that
+  // worked.
+  CallBack_onJoinResult(reason != 0 ? reason : fallback);
 }
 
 void RoomImp::CallBack_onLeaveIndication(int reason,

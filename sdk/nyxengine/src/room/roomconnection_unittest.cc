@@ -435,6 +435,85 @@ TEST_F(RoomConnectionTest, PublicReJoinAndReConnect) {
   EXPECT_EQ("join 0", listener_.events().back());
 }
 
+// A kick-out or a close that reaches a room still joining ends the join:
+// the application hears the join's result, a failure, before the leave,
+// and nothing after. A kick without a reason still fails the join.
+TEST_F(RoomConnectionTest, AKickWhileJoiningGivesTheJoinResultFirst) {
+  enum Notice { kServerKick, kParticipantKick, kServerClose };
+  struct Case {
+    const char* name;
+    bool publicReJoin;  // the own node known from an earlier join
+    Notice notice;
+    int reason;
+    Lines heard;
+  };
+  const Case cases[] = {
+      {"server kick of the own node during a re-join", true, kServerKick, 804,
+       {"join 804", "leave 804 "}},
+      {"server kick without a reason", true, kServerKick, 0,
+       {"join 808", "leave 0 "}},
+      {"kick-out passed on by the server during the first join", false,
+       kParticipantKick, 808, {"join 808", "leave 808 "}},
+      {"kick-out during a re-join", true, kParticipantKick, 807,
+       {"join 807", "leave 807 "}},
+      {"the room closed during the first join", false, kServerClose, 810,
+       {"join 810", "leave 810 "}},
+      {"the room closed without a reason", false, kServerClose, 0,
+       {"join 810", "leave 0 "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshRoom("r1");
+    if (c.publicReJoin) {
+      JoinRoom();
+      room_->leave(0);
+      SyncWorker();
+      listener_.Clear();
+      ASSERT_EQ(0, room_->reJoin());
+    } else {
+      ASSERT_EQ(0, Join());
+    }
+    OpenMainChannel();
+    ASSERT_EQ(RoomImp::cs_joining, room_->clientState());
+    switch (c.notice) {
+      case kServerKick: {
+        room_pdu::UserMsg kick;
+        kick.set_node_id(11);
+        kick.set_opt(room_pdu::server_kickoff);
+        kick.set_reason(c.reason);
+        Send(room_pdu::USER_MSG, room_pdu::SerializeBody(kick));
+        break;
+      }
+      case kParticipantKick: {
+        room_pdu::UserMsg kick;
+        kick.set_node_id(0);
+        kick.set_opt(room_pdu::kickoff);
+        kick.set_reason(c.reason);
+        room_pdu::UserIndiction indiction;
+        indiction.set_operator_id(22);  // a host the room does not list yet
+        indiction.set_type(room_pdu::USER_MSG);
+        indiction.set_body(room_pdu::SerializeBody(kick));
+        Send(room_pdu::USER_INDICTION, room_pdu::SerializeBody(indiction));
+        break;
+      }
+      case kServerClose: {
+        room_pdu::CloseRoomMsg close;
+        close.set_room_id("r1");
+        close.set_reason(c.reason);
+        Send(room_pdu::CLOSE_ROOM_MSG, room_pdu::SerializeBody(close));
+        break;
+      }
+    }
+    // A join reply that was on its way reaches the worker before the leave
+    // has run on the main thread: the application hears nothing of it.
+    Reply(ReplyBody(0, room_pdu::p2pfree, 11));
+    SyncWorker();
+    PumpUntilEvents(2);
+    EXPECT_EQ(c.heard, EventsAfterQuiet());
+    EXPECT_EQ(RoomImp::cs_leave, room_->clientState());
+  }
+}
+
 TEST_F(RoomConnectionTest, FramesKeepArrivingWhileTheRoomJoinsAndLeaves) {
   std::atomic<bool> stop{false};
   room_pdu::UserInfoMsg users;

@@ -432,6 +432,9 @@ class RoomImp : public vexo::nyx::IRoom,
   void CallBack_onLeaveIndication(int reason,
                                   const std::string& fromId,
                                   bool notify);
+  // A leave that the room did not ask for ends a join still under way:
+  // its result, |reason| or else |fallback|, goes out before the leave.
+  void EndJoinByLeave(int reason, int fallback);
   void iAsynCloseSignalSession();
   void iAsynReJoin();
   void iSycnReJoin();

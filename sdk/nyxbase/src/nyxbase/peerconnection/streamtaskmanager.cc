@@ -42,6 +42,16 @@ bool Expired(uint32_t now, uint32_t deadline) {
   return static_cast<int32_t>(now - deadline) >= 0;
 }
 
+size_t MediaHash(const std::string& user, const std::string& device) {
+  const size_t h = std::hash<std::string>()(user);
+  return h ^ (std::hash<std::string>()(device) + 0x9e3779b97f4a7c15ull +
+              (h << 6) + (h >> 2));
+}
+
+int KindSlot(int32_t kind) {
+  return kind >= 0 && kind < 7 ? kind : 7;
+}
+
 }  // namespace
 
 // Every message posted to the worker holds the queue: the last reference
@@ -107,14 +117,7 @@ void StreamTaskManager::ScheduleHandOut() {
 }
 
 void StreamTaskManager::RunScheduledHandOuts() {
-  while (true) {
-    {
-      rtc::CritScope lock(&taskLock_);
-      if (owedHandOuts_ == 0)
-        return;
-      --owedHandOuts_;
-    }
-    HandleOpt();
+  while (HandleOpt(true)) {
   }
 }
 
@@ -149,23 +152,28 @@ void StreamTaskManager::OnMessage(rtc::Message* msg) {
     ScheduleCheck(tasks_.empty() ? kIdleCheckMs : kBusyCheckMs);
 }
 
-void StreamTaskManager::HandleOpt() {
+bool StreamTaskManager::HandleOpt(bool owed) {
   // A handler may drop the last other reference to the queue.
   rtcbase::scoped_refptr<StreamTaskManager> self(this);
   rtcbase::scoped_refptr<MediaTask> task;
   {
     rtc::CritScope lock(&taskLock_);
+    if (owed) {
+      if (owedHandOuts_ == 0)
+        return false;
+      --owedHandOuts_;
+    }
     if (running_) {
       LOG_T_F(LS_WARNING)
           << "Handle some media operate but another hasn't done completed.";
-      return;
+      return true;
     }
-    {
-      rtc::CritScope state(&stateLock_);
-      if (!started_) {
-        LOG_T_F(LS_WARNING) << "operator not start.";
-        return;
-      }
+    // Taken under both locks: a stop from here on comes after this
+    // hand-out, which goes ahead.
+    rtc::CritScope state(&stateLock_);
+    if (!started_) {
+      LOG_T_F(LS_WARNING) << "operator not start.";
+      return true;
     }
     if (!tasks_.empty()) {
       task = PopHead();
@@ -174,61 +182,42 @@ void StreamTaskManager::HandleOpt() {
     }
   }
 
-  if (task) {
-    bool emit = true;
-    {
-      rtc::CritScope lock(&taskLock_);
-      rtc::CritScope state(&stateLock_);
-      if (!started_) {
-        // Stopped since the task was taken: it waits at the head for the
-        // next start, as if the stop had come first.
-        LOG_T_F(LS_WARNING) << "operator not start in cs for emit.";
-        InsertTask(task, true);
-        currentTask_ = nullptr;
-        running_ = false;
-        emit = false;
-      }
-    }
-    if (!emit)
-      return;
+  if (task)
     SignalDoTask(task);
-    rtc::CritScope lock(&taskLock_);
-    currentTask_ = nullptr;
-    running_ = false;
-  }
 
   MediaTaskList expired;
-  bool waiting;
   {
     rtc::CritScope lock(&taskLock_);
+    if (task) {
+      currentTask_ = nullptr;
+      running_ = false;
+    }
     const uint32_t now = rtc::Time();
     if (!tasks_.empty() && Expired(now, earliestExpiry_)) {
       bool first = true;
       for (auto it = tasks_.begin(); it != tasks_.end();) {
-        if ((*it)->isTimeout()) {
-          Count(**it, -1);
-          expired.push_back(*it);
-          it = tasks_.erase(it);
+        if (it->task->isTimeout()) {
+          expired.push_back(it->task);
+          it = EraseQueued(it);
           continue;
         }
-        if (first || static_cast<int32_t>((*it)->expireTime -
+        if (first || static_cast<int32_t>(it->task->expireTime -
                                           earliestExpiry_) < 0) {
-          earliestExpiry_ = (*it)->expireTime;
+          earliestExpiry_ = it->task->expireTime;
           first = false;
         }
         ++it;
       }
     }
-    waiting = !tasks_.empty();
+    if (!tasks_.empty()) {
+      rtc::CritScope state(&stateLock_);
+      if (started_)
+        ScheduleCheck(kBusyCheckMs);
+    }
   }
   for (const auto& t : expired)
     SignalTaskTimeout(t);
-
-  if (waiting) {
-    rtc::CritScope state(&stateLock_);
-    if (started_)
-      ScheduleCheck(kBusyCheckMs);
-  }
+  return true;
 }
 
 int32_t StreamTaskManager::AsyncDoTask(
@@ -248,7 +237,10 @@ int32_t StreamTaskManager::AsyncDoTask(
     // The whole decision under one lock, so that two admissions of one
     // medium from different threads cannot both pass the same test.
     rtc::CritScope lock(&taskLock_);
-    const MediaEntry* waiting = FindWaiting(id);
+    const size_t hash = MediaHash(id.userId, id.deviceId);
+    WaitingIndex::iterator entry = FindWaiting(id, hash);
+    const MediaEntry* waiting =
+        entry == waiting_.end() ? nullptr : &entry->second;
     const bool running_t = IsCurrentTask(kind, id);
     const bool running_o = IsCurrentTask(opposite, id);
     const bool queued_t = IsTaskQueued(kind, id, waiting);
@@ -302,7 +294,10 @@ int32_t StreamTaskManager::AsyncDoTask(
       RemoveQueuedTasks(id, &cancelled);
     }
     if (insert) {
-      InsertTask(task, toFront);
+      // What was removed may have taken the medium's entry with it.
+      if (!cancelled.empty())
+        entry = FindWaiting(id, hash);
+      InsertTask(task, toFront, entry, hash);
       if (!running_)
         ScheduleHandOut();
     }
@@ -367,8 +362,8 @@ bool StreamTaskManager::HandleSubVideoQuality(const MediaId& id,
   const char* prefix = nullptr;
   {
     rtc::CritScope lock(&taskLock_);
-    for (const auto& t : tasks_) {
-      SubscribeCameraTask* sub = AsSubscribeCameraTask(t.get());
+    for (const Queued& q : tasks_) {
+      SubscribeCameraTask* sub = AsSubscribeCameraTask(q.task.get());
       if (sub && sub->mediaId == id) {
         sub->level = level;
         prefix = "mediaId=";
@@ -415,7 +410,9 @@ bool StreamTaskManager::isTaskOngoing(const MediaId& id,
 
 void StreamTaskManager::TakeAllTasks(MediaTaskList& out) {
   rtc::CritScope lock(&taskLock_);
-  out.assign(tasks_.begin(), tasks_.end());
+  out.clear();
+  for (Queued& q : tasks_)
+    out.push_back(std::move(q.task));
   tasks_.clear();
   waiting_.clear();
 }
@@ -434,30 +431,21 @@ bool StreamTaskManager::IsCurrentTask(int32_t kind, const MediaId& id) const {
          currentTask_->mediaId == id;
 }
 
-namespace {
-
-size_t MediaHash(const std::string& user, const std::string& device) {
-  const size_t h = std::hash<std::string>()(user);
-  return h ^ (std::hash<std::string>()(device) + 0x9e3779b97f4a7c15ull +
-              (h << 6) + (h >> 2));
-}
-
-}  // namespace
-
-StreamTaskManager::MediaEntry* StreamTaskManager::FindWaiting(
-    const MediaId& id) const {
-  auto bucket = waiting_.find(MediaHash(id.userId, id.deviceId));
-  if (bucket == waiting_.end())
-    return nullptr;
-  for (MediaEntry& e : bucket->second) {
-    if (e.user == id.userId && e.device == id.deviceId)
-      return &e;
+StreamTaskManager::WaitingIndex::iterator StreamTaskManager::FindWaiting(
+    const MediaId& id,
+    size_t hash) const {
+  auto range = waiting_.equal_range(hash);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second.user == id.userId && it->second.device == id.deviceId)
+      return it;
   }
-  return nullptr;
+  return waiting_.end();
 }
 
 bool StreamTaskManager::IsTaskQueued(int32_t kind, const MediaId& id) const {
-  return IsTaskQueued(kind, id, FindWaiting(id));
+  auto entry = FindWaiting(id, MediaHash(id.userId, id.deviceId));
+  return IsTaskQueued(kind, id,
+                      entry == waiting_.end() ? nullptr : &entry->second);
 }
 
 bool StreamTaskManager::IsTaskQueued(int32_t kind,
@@ -469,27 +457,27 @@ bool StreamTaskManager::IsTaskQueued(int32_t kind,
     return entry->counts[kind] > 0;
   if (entry->counts[7] == 0)
     return false;
-  for (const auto& t : tasks_) {
-    if (t->optType == kind && t->mediaId == id)
+  for (const Queued& q : tasks_) {
+    if (q.task->optType == kind && q.task->mediaId == id)
       return true;
   }
   return false;
 }
 
-bool StreamTaskManager::IsMediaQueued(const MediaId& id) const {
-  return FindWaiting(id) != nullptr;
-}
-
 void StreamTaskManager::RemoveQueuedTasks(const MediaId& id,
                                           MediaTaskList* removed) {
-  if (!IsMediaQueued(id))
+  const WaitingIndex::iterator entry =
+      FindWaiting(id, MediaHash(id.userId, id.deviceId));
+  if (entry == waiting_.end())
     return;
-  for (auto it = tasks_.begin(); it != tasks_.end();) {
-    if ((*it)->mediaId == id) {
-      Count(**it, -1);
+  // The entry goes with the last of them, where the walk stops.
+  int left = entry->second.total;
+  for (auto it = tasks_.begin(); it != tasks_.end() && left > 0;) {
+    if (it->entry == entry) {
+      --left;
       if (removed)
-        removed->push_back(*it);
-      it = tasks_.erase(it);
+        removed->push_back(it->task);
+      it = EraseQueued(it);
     } else {
       ++it;
     }
@@ -497,57 +485,44 @@ void StreamTaskManager::RemoveQueuedTasks(const MediaId& id,
 }
 
 void StreamTaskManager::InsertTask(const rtcbase::scoped_refptr<MediaTask>& t,
-                                   bool toFront) {
+                                   bool toFront,
+                                   WaitingIndex::iterator entry,
+                                   size_t hash) {
   if (tasks_.empty() ||
       static_cast<int32_t>(t->expireTime - earliestExpiry_) < 0)
     earliestExpiry_ = t->expireTime;
+  if (entry == waiting_.end()) {
+    entry = waiting_.emplace(
+        hash, MediaEntry{t->mediaId.userId, t->mediaId.deviceId,
+                         KindCounts{}, 0});
+  }
+  ++entry->second.counts[KindSlot(t->optType)];
+  ++entry->second.total;
   if (toFront)
-    tasks_.push_front(t);
+    tasks_.push_front(Queued{t, entry});
   else
-    tasks_.push_back(t);
-  Count(*t, 1);
+    tasks_.push_back(Queued{t, entry});
+}
+
+std::list<StreamTaskManager::Queued>::iterator StreamTaskManager::EraseQueued(
+    std::list<Queued>::iterator it) {
+  const WaitingIndex::iterator entry = it->entry;
+  --entry->second.counts[KindSlot(it->task->optType)];
+  if (--entry->second.total == 0)
+    waiting_.erase(entry);
+  return tasks_.erase(it);
 }
 
 rtcbase::scoped_refptr<MediaTask> StreamTaskManager::PopHead() {
-  rtcbase::scoped_refptr<MediaTask> head = tasks_.front();
+  Queued& front = tasks_.front();
+  const WaitingIndex::iterator entry = front.entry;
+  --entry->second.counts[KindSlot(front.task->optType)];
+  if (--entry->second.total == 0)
+    waiting_.erase(entry);
+  // Moved out: the node goes without a count of its own.
+  rtcbase::scoped_refptr<MediaTask> head = std::move(front.task);
   tasks_.pop_front();
-  Count(*head, -1);
   return head;
-}
-
-void StreamTaskManager::Count(const MediaTask& task, int delta) {
-  const int slot = task.optType >= 0 && task.optType < 7 ? task.optType : 7;
-  const MediaId& id = task.mediaId;
-  const size_t hash = MediaHash(id.userId, id.deviceId);
-  if (delta > 0) {
-    std::vector<MediaEntry>& bucket = waiting_[hash];
-    for (MediaEntry& e : bucket) {
-      if (e.user == id.userId && e.device == id.deviceId) {
-        e.counts[slot] += delta;
-        return;
-      }
-    }
-    bucket.push_back(MediaEntry{id.userId, id.deviceId, KindCounts{}});
-    bucket.back().counts[slot] = delta;
-    return;
-  }
-  auto found = waiting_.find(hash);
-  if (found == waiting_.end())
-    return;
-  std::vector<MediaEntry>& bucket = found->second;
-  for (auto it = bucket.begin(); it != bucket.end(); ++it) {
-    if (it->user != id.userId || it->device != id.deviceId)
-      continue;
-    it->counts[slot] += delta;
-    for (int n : it->counts) {
-      if (n > 0)
-        return;
-    }
-    bucket.erase(it);
-    if (bucket.empty())
-      waiting_.erase(found);
-    return;
-  }
 }
 
 void StreamTaskManager::Note(const char* message, const MediaTask& task) {

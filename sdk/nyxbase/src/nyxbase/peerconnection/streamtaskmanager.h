@@ -74,7 +74,7 @@ class StreamTaskManager : public rtc::MessageHandler,
       int32_t timeoutMs);
 
   // One hand-out; on the SDK worker thread.
-  void HandleOpt();
+  void HandleOpt() { HandleOpt(false); }
   // The periodic check; on the SDK worker thread.
   void OnMessage(rtc::Message* msg) override;
 
@@ -97,6 +97,14 @@ class StreamTaskManager : public rtc::MessageHandler,
     std::string user;
     std::string device;
     KindCounts counts;
+    int total;
+  };
+  // By a hash of user and device id; a node stays where it is until the
+  // last waiting task of its medium leaves, so queued tasks point at it.
+  using WaitingIndex = std::unordered_multimap<size_t, MediaEntry>;
+  struct Queued {
+    rtcbase::scoped_refptr<MediaTask> task;
+    WaitingIndex::iterator entry;
   };
 
   // All under taskLock_.
@@ -105,24 +113,33 @@ class StreamTaskManager : public rtc::MessageHandler,
   bool IsTaskQueued(int32_t kind,
                     const MediaId& id,
                     const MediaEntry* entry) const;
-  bool IsMediaQueued(const MediaId& id) const;
-  // The index entry of |id|'s waiting tasks; null when none waits.
-  MediaEntry* FindWaiting(const MediaId& id) const;
+  // The index entry of |id|'s waiting tasks (hashed to |hash|); end() when
+  // none waits.
+  WaitingIndex::iterator FindWaiting(const MediaId& id, size_t hash) const;
   // Moves the waiting tasks of |id| into |removed| (dropped when null).
   void RemoveQueuedTasks(const MediaId& id, MediaTaskList* removed);
-  void InsertTask(const rtcbase::scoped_refptr<MediaTask>& task, bool toFront);
-  void Count(const MediaTask& task, int delta);
+  // |entry|: the task's medium's entry, or end() (then |hash| is its hash).
+  void InsertTask(const rtcbase::scoped_refptr<MediaTask>& task,
+                  bool toFront,
+                  WaitingIndex::iterator entry,
+                  size_t hash);
+  // Takes |it| out of tasks_ and its count out of the index.
+  std::list<Queued>::iterator EraseQueued(std::list<Queued>::iterator it);
   rtcbase::scoped_refptr<MediaTask> PopHead();
 
   // Replaces the pending check; stateLock_ held.
   void ScheduleCheck(int delayMs);
   void ScheduleHandOut();
   void RunScheduledHandOuts();
+  // One hand-out; |owed|: one that an admission asked for, settled here.
+  // False when none was owed. (Its log lines name the public hand-out.)
+  bool HandleOpt(bool owed);
   void Note(const char* message, const MediaTask& task);
   void Report(const std::string& text, int32_t level);
 
   rtcbase::scoped_refptr<StreamResourceManager> resources_;
-  MediaTaskList tasks_;
+  // The waiting tasks, head first, each with its medium's index entry.
+  std::list<Queued> tasks_;
   rtcbase::scoped_refptr<MediaTask> currentTask_;
   // True from taking a task until its SignalDoTask returned.
   bool running_ = false;
@@ -132,11 +149,10 @@ class StreamTaskManager : public rtc::MessageHandler,
   bool started_ = false;
   vexo::nyx::IRoom* room_;
 
-  // Under taskLock_: indexes of tasks_, and the earliest deadline among
-  // them (never later than the true one), so that admissions and hand-outs
-  // need not walk the queue.
-  // Buckets by a hash of user and device id.
-  mutable std::unordered_map<size_t, std::vector<MediaEntry>> waiting_;
+  // Under taskLock_: the index of tasks_ by medium, and the earliest
+  // deadline among them (never later than the true one), so that
+  // admissions and hand-outs need not walk the queue.
+  mutable WaitingIndex waiting_;
   uint32_t earliestExpiry_ = 0;
   // Hand-outs owed to admissions, run by one posted call.
   int owedHandOuts_ = 0;
