@@ -168,7 +168,10 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
   _inviteSite = settings()->getInviteSite();
   _inviteRoomId = _roomId;
   _tipsMsg->installEventFilter(this);
-  createPageButtons();
+  // The page buttons come with the first page to turn to
+  // (applyPageButtons).
+  _leftPageFlag = false;
+  _rightPageFlag = false;
 
   if (_parts.screenRecorder) {
     _screenRecorder = _parts.screenRecorder;

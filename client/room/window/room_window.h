@@ -190,8 +190,12 @@ class RoomWindow : public QWidget,
   MsgBox* getMsgBox() const;
   CAudioSetMenu* getAudioSetMenu() const;
   CVideoSetMenu* getVideoSetMenu() const;
-  QToolButton* leftPageButton() const { return _leftPageBtn; }
-  QToolButton* rightPageButton() const { return _rightPageBtn; }
+  // The gallery's page buttons (small windows of their own) come with the
+  // first page to turn to, or when asked for here, placed where the window
+  // put them.
+  QToolButton* leftPageButton() const;
+  QToolButton* rightPageButton() const;
+  bool hasPageButtons() const { return _leftPageBtn; }
   const QList<CModBase*>& modulePages() const { return _modPages; }
   QString getRecordInfo() const;
   QString getPassword() const { return _password; }
