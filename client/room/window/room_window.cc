@@ -167,7 +167,7 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
   // first asked for (the getters below).
   _inviteSite = settings()->getInviteSite();
   _inviteRoomId = _roomId;
-  _tipsMsg->installEventFilter(this);
+  // The tip comes with the first tip (getTipsMsg).
   // The page buttons come with the first page to turn to
   // (applyPageButtons).
   _leftPageFlag = false;
@@ -196,7 +196,6 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
 }
 
 void RoomWindow::buildModulePages(const RoomModules& modules) {
-  _tipsMsg = new CTipsMsg(nullptr, kTipMs);
   _usersPage = new CUsersPage(this, this, modules.users);
 
   AudioPageParts audioParts;
@@ -248,6 +247,16 @@ void RoomWindow::buildNetStateDlg() {
   // the tab stops).
   if (_remoteMod)
     made_later::placeAfter(_netStateDlg->hint(), _remoteMod);
+}
+
+CTipsMsg* RoomWindow::getTipsMsg() const {
+  if (!_tipsMsg && _room) {
+    auto* self = const_cast<RoomWindow*>(this);
+    self->_tipsMsg = new CTipsMsg(nullptr, kTipMs);
+    // A pointer or a key over the tip counts as over the window.
+    self->_tipsMsg->installEventFilter(self);
+  }
+  return _tipsMsg;
 }
 
 MsgBox* RoomWindow::getMsgBox() const {

@@ -185,7 +185,9 @@ class RoomWindow : public QWidget,
   CLivePage* getLivePage() const;
   // True once the invite page was built.
   bool hasInvitePage() const { return _invitePage; }
-  CTipsMsg* getTipsMsg() const { return _tipsMsg; }
+  // The window's tip (a small window of its own) comes with the first
+  // tip or status line, or when asked for here.
+  CTipsMsg* getTipsMsg() const;
   // The host's confirmation box, built with the first question.
   MsgBox* getMsgBox() const;
   CAudioSetMenu* getAudioSetMenu() const;

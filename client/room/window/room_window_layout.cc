@@ -474,7 +474,7 @@ void RoomWindow::placeTip() {
 }
 
 void RoomWindow::showTipMsg(const QString& text, int ms) {
-  if (!_tipsMsg)
+  if (!getTipsMsg())
     return;
   placeTip();
   _tipsMsg->setBigMsg(text, ms);
@@ -482,7 +482,7 @@ void RoomWindow::showTipMsg(const QString& text, int ms) {
 }
 
 void RoomWindow::showStatusMsg(const QString& text, bool show) {
-  if (!_tipsMsg)
+  if (!getTipsMsg())
     return;
   placeTip();
   _tipsMsg->setStickyMsg(text, show);

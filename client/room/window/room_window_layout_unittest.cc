@@ -419,6 +419,29 @@ TEST_F(RoomWindowLayoutTest, TheLayoutButtonNamesTheLayoutAClickSwitchesTo) {
 
 // ---- Tips, notices, status lines and boxes -------------------------------
 
+// The window's tip comes with the first tip: a window that never showed
+// one made none, and the first one stands where every tip stands.
+TEST_F(RoomWindowLayoutTest, TheTipComesWithTheFirstTip) {
+  auto tips = [] {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      n += qobject_cast<CTipsMsg*>(w) != nullptr;
+    return n;
+  };
+  const int before = tips();
+  RoomWindow& w = alone();
+  EXPECT_EQ(tips(), before);
+  w.showTipMsg(u("会议开始"), 0);
+  ASSERT_EQ(tips(), before + 1);
+  CTipsMsg* tip = w.getTipsMsg();
+  EXPECT_TRUE(tip->isVisible());
+  EXPECT_EQ(tip->text(), u("会议开始"));
+  const QRect r = w.geometry();
+  EXPECT_EQ(tip->pos(), QPoint(r.width() / 2 - tip->width() / 2,
+                               r.height() / 2 + 40));
+  EXPECT_EQ(tips(), before + 1);
+}
+
 TEST_F(RoomWindowLayoutTest, TipsSitBelowTheMiddleOfTheWindowOffsetByTheFrame) {
   for (bool withFrame : {false, true}) {
     SCOPED_TRACE(withFrame ? "framed" : "alone");
