@@ -8,7 +8,8 @@ Reads commands on standard input, one a line, and answers each:
                       carries line breaks before the text); "opened"
   join NUMBER         types NUMBER into the join page's number field,
                       then prints "click T" (time.monotonic() just before
-                      the press) and presses the page's "加入会议";
+                      the click) and clicks the page's "加入会议" with the
+                      pointer;
                       "joining"
   quit                ends; also the end of the input
 
@@ -57,8 +58,12 @@ def main():
                 field.typeText(words[1])
                 button = app.findChild(lambda n: n.roleName == "push button"
                                        and n.name == JOIN and shown(n))
+                # The pointer's click, as a user joins: the bridge's
+                # "Press" action would animate the press (the button held
+                # down a tenth of a second before it clicks), which no
+                # click of the mouse waits for.
                 say("click", "%.6f" % time.monotonic())
-                button.doActionNamed("Press")
+                button.click()
                 say("joining")
             else:
                 say("error unknown command", words[0])

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -11,11 +12,36 @@
 
 namespace {
 
+// A tip's text measured in its style. The tips repeat a few texts (the
+// join's, the meeting's notices), so each style keeps the widths it
+// measured: shaping a text again costs more than the rest of a tip.
 int textWidth(const QString& text, int pointSize, bool bold) {
+  struct Style {
+    int pointSize;
+    bool bold;
+    QHash<QString, int> widths;
+  };
+  thread_local Style styles[] = {{12, false, {}}, {16, true, {}}};
+  Style* style = nullptr;
+  for (Style& s : styles) {
+    if (s.pointSize == pointSize && s.bold == bold)
+      style = &s;
+  }
+  if (style) {
+    auto known = style->widths.constFind(text);
+    if (known != style->widths.constEnd())
+      return known.value();
+  }
   QFont font(QString::fromUtf8("微软雅黑"));
   font.setPointSize(pointSize);
   font.setBold(bold);
-  return QFontMetrics(font).horizontalAdvance(text);
+  const int width = QFontMetrics(font).horizontalAdvance(text);
+  if (style) {
+    if (style->widths.size() >= 64)
+      style->widths.clear();
+    style->widths.insert(text, width);
+  }
+  return width;
 }
 
 }  // namespace

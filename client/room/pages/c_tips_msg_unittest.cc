@@ -77,6 +77,24 @@ TEST_F(TipsMsgTest, ABigTipIs370WideUpTo370AndTextPlusFortyBeyond) {
   EXPECT_EQ(tip.width(), 370);
 }
 
+// One text shown as a tip and as a big tip, again and again, is measured
+// in each one's own font every time.
+TEST_F(TipsMsgTest, OneTextTakesEachStylesWidth) {
+  const QString wide = widestUpTo(400, 16, true) + "WW";
+  const int small = measured(wide, 12, false);
+  const int big = measured(wide, 16, true);
+  ASSERT_GT(small, 218);
+  ASSERT_GT(big, 370);
+  ASSERT_NE(small, big);
+  for (int round = 0; round < 2; ++round) {
+    tip.setFixedSize(218, 43);
+    tip.setMsg(wide, 3000);
+    EXPECT_EQ(tip.width(), small + 40) << round;
+    tip.setBigMsg(wide, 3000);
+    EXPECT_EQ(tip.width(), big + 40) << round;
+  }
+}
+
 TEST_F(TipsMsgTest, ZeroMillisecondsKeepsTheLastHideTime) {
   tip.setMsg("a", 0);
   EXPECT_EQ(timer()->interval(), 3000);

@@ -74,6 +74,22 @@ inline void tabAfter(QWidget* part, QWidget* previous) {
   }
 }
 
+// Children made inside |parent| after it: gives the tab stops inside
+// |parent|, in their order, the places right after the last tab stop
+// before |parent| in the window's chain, where they would have been had
+// they come with it. Made later, they would take the tab last.
+inline void tabInPlace(QWidget* parent) {
+  if (!parent)
+    return;
+  QWidget* last = lastTabStopThrough(parent, parent);
+  if (!last)
+    return;
+  for (QWidget* stop : tabStops(parent)) {
+    QWidget::setTabOrder(last, stop);
+    last = stop;
+  }
+}
+
 // Both: |part| stands where it would have, made right after |previous|.
 inline void placeAfter(QWidget* part, QWidget* previous) {
   stackAfter(part, previous);

@@ -106,13 +106,14 @@ CVideoView::CVideoView(QWidget* parent, bool useGdi)
   m_menuButton->setObjectName("usermenu");
   m_menuButton->setAccessibleName(QString::fromUtf8("参会人菜单"));
   m_menuButton->setToolTip(QString::fromUtf8("参会人菜单"));
-  connect(m_menuButton, SIGNAL(clicked()), this, SLOT(slot_menu_btn_clicked()));
+  connect(m_menuButton, &QPushButton::clicked, this,
+          &CVideoView::slot_menu_btn_clicked);
   m_focusButton = new QPushButton(this);
   m_focusButton->setObjectName("center_wnd_btn");
   m_focusButton->setAccessibleName(QString::fromUtf8("设为焦点视频"));
   m_focusButton->setToolTip(QString::fromUtf8("设为焦点视频"));
-  connect(m_focusButton, SIGNAL(clicked()), this,
-          SLOT(slot_video_select_mode()));
+  connect(m_focusButton, &QPushButton::clicked, this,
+          &CVideoView::slot_video_select_mode);
   m_focusButton->hide();
   m_focusButton->setAttribute(Qt::WA_TranslucentBackground);
 

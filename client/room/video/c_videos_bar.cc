@@ -33,10 +33,7 @@ CVideosBar::CVideosBar(QWidget* parent) : QWidget(parent) {
   m_inner->setAlignment(Qt::AlignHCenter);
   m_outer->insertLayout(0, m_inner);
   setLayout(m_outer);
-  for (VideoHostWgt*& host : m_hosts) {
-    host = new VideoHostWgt(this, false);
-    m_inner->addWidget(host);
-  }
+  // The slots' hosts come with the first video (hosts).
   // The floating host comes with the floating mode (floatingHost).
   setMaximumWidth(m_maxWidth);
   setMouseTracking(true);
@@ -47,6 +44,29 @@ CVideosBar::~CVideosBar() {
   if (m_floatHost) {
     m_floatHost->close();
     delete m_floatHost;
+  }
+}
+
+VideoHostWgt* const* CVideosBar::hosts() const {
+  if (!hostsMade())
+    const_cast<CVideosBar*>(this)->makeHosts();
+  return m_hosts;
+}
+
+void CVideosBar::makeHosts() {
+  for (VideoHostWgt*& host : m_hosts) {
+    host = new VideoHostWgt(this, false);
+    m_inner->addWidget(host);
+  }
+  // The hosts are the column's only children, so they stack as they were
+  // made; their tab stops take the column's place in the window's chain,
+  // before those of a floating host made already (which came after them).
+  made_later::tabInPlace(this);
+  if (m_floatHost)
+    made_later::tabAfter(m_floatHost, this);
+  if (isVisible()) {
+    for (VideoHostWgt* host : m_hosts)
+      host->show();
   }
 }
 
@@ -115,11 +135,12 @@ CVideoView* CVideosBar::pickHost(CVideoView* view) {
     }
     return nullptr;
   }
+  VideoHostWgt* const* slots = hosts();
   if (view->isLocal())
-    return m_hosts[0]->view();
+    return slots[0]->view();
   for (int slot = 1; slot < 3; ++slot) {
-    if (m_hosts[slot]->view()->isPlaceholder())
-      return m_hosts[slot]->view();
+    if (slots[slot]->view()->isPlaceholder())
+      return slots[slot]->view();
   }
   return nullptr;
 }
@@ -128,6 +149,7 @@ void CVideosBar::addVideo(CVideoView* view) {
   if (!view)
     return;
   if (!m_views.contains(view)) {
+    hosts();
     m_views.append(view);
     attachView(view);
     CVideoView* target = pickHost(view);
@@ -278,6 +300,7 @@ void CVideosBar::makeCenter(CVideoView* view) {
     return;
   }
   const QString user = view->getUserId();
+  hosts();
   CVideoView* one = m_hosts[1]->view();
   CVideoView* two = m_hosts[2]->view();
   if (shows(one, user))
@@ -339,7 +362,7 @@ void CVideosBar::releaseView(CVideoView* view) {
   if (!m_floatHost)
     m_floatCandidates.remove(view);
   // The own slot does not keep a view that left.
-  if (view->isLocal() && shows(m_hosts[0]->view(), user) &&
+  if (hostsMade() && view->isLocal() && shows(m_hosts[0]->view(), user) &&
       !firstOwnView())
     makePlaceholder(m_hosts[0]->view());
 
@@ -358,6 +381,9 @@ void CVideosBar::releaseView(CVideoView* view) {
     }
     return;
   }
+  // Hosts not made show nobody and have no candidates to refill from.
+  if (!hostsMade())
+    return;
   CVideoView* one = m_hosts[1]->view();
   CVideoView* two = m_hosts[2]->view();
   if (!one->isPlaceholder() && !two->isPlaceholder())
@@ -379,6 +405,8 @@ void CVideosBar::releaseView(CVideoView* view) {
 void CVideosBar::pickThumbnails(const QString& excludedUser,
                                 CVideoView** a,
                                 CVideoView** b) const {
+  if (!hostsMade())
+    return;
   for (CVideoView* v : m_hosts[1]->candidates().views()) {
     if (!v->isLocal() && v != m_center &&
         (excludedUser.isEmpty() || v->getUserId() != excludedUser)) {
@@ -420,8 +448,10 @@ void CVideosBar::setFloating(bool on) {
 
   if (on) {
     hide();
-    makePlaceholder(m_hosts[1]->view());
-    makePlaceholder(m_hosts[2]->view());
+    if (hostsMade()) {
+      makePlaceholder(m_hosts[1]->view());
+      makePlaceholder(m_hosts[2]->view());
+    }
     CVideoView* hostView = m_floatHost->view();
     if (m_center && m_views.contains(m_center) &&
         ((m_layoutCenter && m_layoutCenter->isHidden()) || !m_layoutCenter ||
@@ -443,9 +473,9 @@ void CVideosBar::setFloating(bool on) {
   CVideoView* b = nullptr;
   pickThumbnails(QString(), &a, &b);
   if (a)
-    showIn(m_hosts[1]->view(), a);
+    showIn(hosts()[1]->view(), a);
   if (b)
-    showIn(m_hosts[2]->view(), b);
+    showIn(hosts()[2]->view(), b);
 }
 
 QList<CVideoView*> CVideosBar::getUserViews(const QString& userId) const {
@@ -453,7 +483,7 @@ QList<CVideoView*> CVideosBar::getUserViews(const QString& userId) const {
   if (m_floating) {
     if (shows(floatingHost()->view(), userId))
       out << m_floatHost->view();
-  } else {
+  } else if (hostsMade()) {
     for (VideoHostWgt* host : m_hosts) {
       if (shows(host->view(), userId))
         out << host->view();
@@ -472,7 +502,7 @@ QList<CVideoView*> CVideosBar::getShownViews() const {
   QList<CVideoView*> out;
   if (m_floating) {
     out << floatingHost()->view();
-  } else {
+  } else if (hostsMade()) {
     for (VideoHostWgt* host : m_hosts) {
       if (!host->view()->isPlaceholder())
         out << host->view();
@@ -485,7 +515,7 @@ QList<CVideoView*> CVideosBar::getShownViews() const {
 
 void CVideosBar::setUserAudioLevel(const QString& userId, int level) {
   for (VideoHostWgt* host : m_hosts) {
-    if (shows(host->view(), userId)) {
+    if (host && shows(host->view(), userId)) {
       host->view()->setAudioLevel(level);
       break;
     }

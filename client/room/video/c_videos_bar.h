@@ -47,7 +47,11 @@ class CVideosBar : public QWidget {
 
   // For the owner and the tests.
   CVideoList& views() { return m_views; }
-  VideoHostWgt* host(int slot) const { return m_hosts[slot]; }
+  // The three slots' hosts come with the first video (or when asked for
+  // here): until then the column has none to show, and a room that never
+  // shows it builds none.
+  VideoHostWgt* host(int slot) const { return hosts()[slot]; }
+  bool hostsMade() const { return m_hosts[0] != nullptr; }
   // The floating host, made when first needed (the floating mode, or when
   // asked for): it holds the candidates and the place it was given before.
   VideoHostWgt* floatingHost() const;
@@ -84,6 +88,9 @@ class CVideosBar : public QWidget {
   // The floating host's candidates, made or not.
   CVideoList& floatCandidates();
   void makeFloatingHost();
+  // The slots' hosts, made on the first call.
+  VideoHostWgt* const* hosts() const;
+  void makeHosts();
   // Shows |source|'s stream in |hostView| (which takes its participant).
   void showIn(CVideoView* hostView, CVideoView* source);
   void makePlaceholder(CVideoView* hostView);
@@ -102,7 +109,7 @@ class CVideosBar : public QWidget {
   CVideoView* m_lastCenter = nullptr;
   CVideoView* m_center = nullptr;
   CVideoView* m_layoutCenter = nullptr;
-  VideoHostWgt* m_hosts[3];
+  VideoHostWgt* m_hosts[3] = {nullptr, nullptr, nullptr};
   VideoHostWgt* m_floatHost = nullptr;
   // The floating host's candidates and place while it is not made.
   CVideoList m_floatCandidates;

@@ -4,11 +4,13 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QSignalSpy>
 
 #include "gtest/gtest.h"
+#include "room/pages/made_later.h"
 #include "room/video/video_host_wgt.h"
 #include "shell/setting_manager.h"
 #include "testing/qt_log_capture.h"
@@ -248,6 +250,61 @@ TEST_F(VideosBarTest, TheColumnKeepsItsAspect) {
 // host made with the bar would: right after the bar in the stack and among
 // the tab stops, or, after a floating mode left before, raised and in the
 // place that left it.
+// The slots' hosts come with the first video: a column that never had one
+// shows nobody, and once made the hosts stand in their slots' order, in
+// the stack and in the window's tab chain right where the column stands
+// (between the widgets made before and after it), not after everything.
+TEST(VideosBarHostsTest, TheHostsComeWithTheFirstVideoWhereTheyStood) {
+  RecordingRenderViews sdk;
+  QWidget window;
+  auto* before = new QPushButton("before", &window);
+  auto* bar = new CVideosBar(&window);
+  auto* after = new QPushButton("after", &window);
+  bar->setSelfUserId("me");
+  window.resize(1000, 700);
+  window.show();
+
+  CVideoView own(nullptr, false);
+  own.setUserId("me");
+  own.setDeviceId("me-cam");
+  own.setLocal(true);
+  EXPECT_FALSE(bar->hostsMade());
+  EXPECT_TRUE(bar->getShownViews().isEmpty());
+  EXPECT_TRUE(bar->getUserViews("me").isEmpty());
+  bar->setUserAudioLevel("me", 5);
+  bar->setFloating(true);
+  bar->setFloating(false);
+  EXPECT_EQ(bar->removeVideo("me-cam"), nullptr);
+  EXPECT_FALSE(bar->hostsMade());
+
+  bar->show();
+  bar->addVideo(&own);
+  ASSERT_TRUE(bar->hostsMade());
+  const QList<VideoHostWgt*> stacked =
+      bar->findChildren<VideoHostWgt*>(QString(), Qt::FindDirectChildrenOnly);
+  EXPECT_EQ(stacked, (QList<VideoHostWgt*>{bar->host(0), bar->host(1), bar->host(2)}));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(bar->host(i)->isVisible()) << i;
+  EXPECT_EQ(bar->getUserViews("me"), QList<CVideoView*>{bar->host(0)->view()});
+
+  // The tab chain from "before": every host's stops in slot order, the
+  // floating host's (made before them, by the floating mode, and made
+  // after them had everything come with the column), then "after".
+  ASSERT_NE(bar->builtFloatingHost(), nullptr);
+  QList<QWidget*> expected{before};
+  for (int i = 0; i < 3; ++i)
+    expected << made_later::tabStops(bar->host(i));
+  expected << made_later::tabStops(bar->builtFloatingHost()) << after;
+  ASSERT_GT(expected.size(), 2);
+  QList<QWidget*> chain;
+  for (QWidget* w = before; w && chain.size() < expected.size();
+       w = w->nextInFocusChain()) {
+    if (w->focusPolicy() & Qt::TabFocus)
+      chain << w;
+  }
+  EXPECT_EQ(chain, expected);
+}
+
 TEST_F(VideosBarTest, TheFloatingHostComesWhenNeededWithWhatCameBefore) {
   struct Case {
     const char* name;

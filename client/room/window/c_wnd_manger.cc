@@ -13,6 +13,7 @@
 #include "mainwindow/widgets/close_dialogs.h"
 #include "mainwindow/widgets/tips_dlg.h"
 #include "panels/crecord_manager.h"
+#include "room/pages/made_later.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/record_toolbar.h"
 #include "room/window/c_users_page.h"
@@ -94,7 +95,14 @@ CWndManger::CWndManger(const QString& roomId, QWidget* parent)
   m_registryKey = roomId;
   registerRoomFrame(roomId, this);
 
-  m_tipsDlg = new CTipsDlg(m_roomWindow);
+  // The notice tip comes with the first notice (getTipsDlg), right after
+  // the room window's children made so far (those in its window: the
+  // page buttons are small windows of their own).
+  for (QWidget* made : m_roomWindow->findChildren<QWidget*>(
+           QString(), Qt::FindDirectChildrenOnly)) {
+    if (!made->isWindow())
+      m_tipsAfter = made;
+  }
 
   ui->lab_signal->hide();
   m_timer = new QTimer(this);
@@ -108,6 +116,16 @@ CWndManger::~CWndManger() {
   m_timer->stop();
   uinit();
   delete ui;
+}
+
+CTipsDlg* CWndManger::getTipsDlg() const {
+  if (!m_tipsDlg && m_roomWindow) {
+    auto* self = const_cast<CWndManger*>(this);
+    self->m_tipsDlg = new CTipsDlg(m_roomWindow);
+    if (m_tipsAfter)
+      made_later::placeAfter(m_tipsDlg, m_tipsAfter);
+  }
+  return m_tipsDlg;
 }
 
 CCloseMaster* CWndManger::getCloseMaster() const {

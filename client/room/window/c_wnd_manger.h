@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 #include "nyx/nyx_common.h"
@@ -46,7 +47,11 @@ class CWndManger : public QDialog {
   ~CWndManger() override;
 
   RoomWindow* getRoomWindow() const { return m_roomWindow; }
-  CTipsDlg* getTipsDlg() const { return m_tipsDlg; }
+  // The notice tip over the room window comes with the first notice (or
+  // when asked for here), where it stood when it came with the frame.
+  CTipsDlg* getTipsDlg() const;
+  // The tip if it was made, else null; makes nothing.
+  CTipsDlg* builtTipsDlg() const { return m_tipsDlg; }
   // The leave dialogs are built when first needed.
   CCloseMaster* getCloseMaster() const;
   CCloseGuest* getCloseGuest() const;
@@ -129,6 +134,8 @@ class CWndManger : public QDialog {
   CCloseGuest* m_closeGuest = nullptr;
   CCloseMaster* m_closeMaster = nullptr;
   CTipsDlg* m_tipsDlg = nullptr;
+  // The room window's child the tip is made right after.
+  QPointer<QWidget> m_tipsAfter;
   QTimer* m_timer = nullptr;
   double m_scale = 1.0;
   std::function<qint64()> m_clock;

@@ -35,6 +35,7 @@
 #include "mainwindow/widgets/close_dialogs.h"
 #include "mainwindow/widgets/tips_dlg.h"
 #include "panels/crecord_manager.h"
+#include "room/pages/made_later.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/record_toolbar.h"
 #include "room/window/c_users_page.h"
@@ -217,6 +218,44 @@ TEST_F(CWndMangerTest, TheFormHoldsTheTitleBarAndTheRoomWindow) {
   EXPECT_EQ(f->getTipsDlg()->parent(), f->getRoomWindow());
   EXPECT_EQ(f->getCloseMaster()->parent(), nullptr);
   EXPECT_EQ(f->getCloseGuest()->parent(), nullptr);
+}
+
+// The notice tip comes with the first notice: until then the frame has
+// none, and made after other parts of the room window it still stands
+// where it stood made with the frame, right after the room window's
+// children of that time, under and before (in the tab chain) what came
+// later.
+TEST_F(CWndMangerTest, TheNoticeTipComesWithTheFirstNoticeWhereItStood) {
+  CWndManger* f = make();
+  RoomWindow* room = f->getRoomWindow();
+  // The room window's last child within its window (its page buttons are
+  // small windows of their own).
+  QWidget* last = nullptr;
+  for (QWidget* w : room->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!w->isWindow())
+      last = w;
+  }
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(f->builtTipsDlg(), nullptr);
+  auto* later = new QPushButton("later", room);
+  f->show();
+  CTipsDlg* tips = f->getTipsDlg();
+  ASSERT_NE(tips, nullptr);
+  EXPECT_EQ(f->builtTipsDlg(), tips);
+  EXPECT_EQ(tips->parent(), room);
+  EXPECT_TRUE(tips->isHidden());
+  const QObjectList& stack = room->children();
+  EXPECT_GT(stack.indexOf(tips), stack.indexOf(last));
+  EXPECT_LT(stack.indexOf(tips), stack.indexOf(later));
+  // The tip's close button takes the tab before the later button.
+  const QList<QWidget*> stops = made_later::tabStops(f);
+  ASSERT_FALSE(made_later::tabStops(tips).isEmpty());
+  EXPECT_LT(stops.indexOf(made_later::tabStops(tips).first()), stops.indexOf(later));
+  // The first notice shows in it, raised over the window.
+  room->showNotice(u8("会议即将结束"));
+  EXPECT_EQ(f->getTipsDlg(), tips);
+  EXPECT_EQ(tips->message(), u8("会议即将结束"));
+  EXPECT_TRUE(tips->isVisible());
 }
 
 TEST_F(CWndMangerTest, TheTitleTheTopicAndTheJoinResultFollowTheRoomWindow) {

@@ -7,7 +7,10 @@
 #include <QDebug>
 #include <QDesktopWidget>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QMetaType>
+#include <QPair>
+#include <QVector>
 #include <QMutexLocker>
 #include <QToolButton>
 
@@ -164,8 +167,11 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
   // first asked for (the getters below).
   _inviteSite = settings()->getInviteSite();
   _inviteRoomId = _roomId;
-  _tipsMsg->installEventFilter(this);
-  createPageButtons();
+  // The tip comes with the first tip (getTipsMsg).
+  // The page buttons come with the first page to turn to
+  // (applyPageButtons).
+  _leftPageFlag = false;
+  _rightPageFlag = false;
 
   if (_parts.screenRecorder) {
     _screenRecorder = _parts.screenRecorder;
@@ -190,7 +196,6 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
 }
 
 void RoomWindow::buildModulePages(const RoomModules& modules) {
-  _tipsMsg = new CTipsMsg(nullptr, kTipMs);
   _usersPage = new CUsersPage(this, this, modules.users);
 
   AudioPageParts audioParts;
@@ -242,6 +247,16 @@ void RoomWindow::buildNetStateDlg() {
   // the tab stops).
   if (_remoteMod)
     made_later::placeAfter(_netStateDlg->hint(), _remoteMod);
+}
+
+CTipsMsg* RoomWindow::getTipsMsg() const {
+  if (!_tipsMsg && _room) {
+    auto* self = const_cast<RoomWindow*>(this);
+    self->_tipsMsg = new CTipsMsg(nullptr, kTipMs);
+    // A pointer or a key over the tip counts as over the window.
+    self->_tipsMsg->installEventFilter(self);
+  }
+  return _tipsMsg;
 }
 
 MsgBox* RoomWindow::getMsgBox() const {
@@ -887,34 +902,54 @@ void RoomWindow::setUserAudioLevel(const QString& uid, int level) {
 
 // ---- Host controls and the conference. ----
 
+namespace {
+
+// The conference agent's notices the room window takes, by name (see
+// connectConference): signal and slot signatures.
+struct ByName {
+  const char* signal;
+  const char* slot;
+};
+const ByName kAgentNotices[] = {
+    {"sig_onReceivedConferenceNotification(Agent_ConfNtyMsg,QString)",
+     "slot_onReceivedConferenceNotification(Agent_ConfNtyMsg,QString)"},
+    {"sig_onUpdateConference(Agent_RequestUpdateConf,int,QString)",
+     "slot_onUpdateConference(Agent_RequestUpdateConf,int,QString)"},
+    {"sig_onGetConferenceMemberInfoList(Agent_RequestGetConfMemberInfoList,int,"
+     "QString,QList<Agent_ConferenceMemberInfo>,QString)",
+     "slot_onGetConferenceMemberInfoList(Agent_RequestGetConfMemberInfoList,"
+     "int,QString,QList<Agent_ConferenceMemberInfo>,QString)"},
+    {"sig_onConferenceInviteMember(Agent_RequestConfInviteMember,int,QString,"
+     "QList<Agent_FaildConferenceMemberInfo>,QString)",
+     "slot_onConferenceInviteMember(Agent_RequestConfInviteMember,int,QString,"
+     "QList<Agent_FaildConferenceMemberInfo>,QString)"},
+};
+
+}  // namespace
+
 void RoomWindow::connectConference() {
   // By name: the agent emits from its own thread, and a connection of
   // this form leaves nothing behind when the window goes during an
-  // emission.
+  // emission. The methods are looked up once per process (a connection by
+  // method is the one a connection by name makes), not by every window.
   Conference_Agent* agent = Conference_Agent::instance();
-  connect(agent,
-          SIGNAL(sig_onReceivedConferenceNotification(Agent_ConfNtyMsg, QString)),
-          this,
-          SLOT(slot_onReceivedConferenceNotification(Agent_ConfNtyMsg, QString)));
-  connect(agent,
-          SIGNAL(sig_onUpdateConference(Agent_RequestUpdateConf, int, QString)),
-          this, SLOT(slot_onUpdateConference(Agent_RequestUpdateConf, int, QString)));
-  connect(agent,
-          SIGNAL(sig_onGetConferenceMemberInfoList(
-              Agent_RequestGetConfMemberInfoList, int, QString,
-              QList<Agent_ConferenceMemberInfo>, QString)),
-          this,
-          SLOT(slot_onGetConferenceMemberInfoList(
-              Agent_RequestGetConfMemberInfoList, int, QString,
-              QList<Agent_ConferenceMemberInfo>, QString)));
-  connect(agent,
-          SIGNAL(sig_onConferenceInviteMember(
-              Agent_RequestConfInviteMember, int, QString,
-              QList<Agent_FaildConferenceMemberInfo>, QString)),
-          this,
-          SLOT(slot_onConferenceInviteMember(
-              Agent_RequestConfInviteMember, int, QString,
-              QList<Agent_FaildConferenceMemberInfo>, QString)));
+  static const QVector<QPair<QMetaMethod, QMetaMethod>> methods = [] {
+    QVector<QPair<QMetaMethod, QMetaMethod>> found;
+    for (const ByName& n : kAgentNotices) {
+      const QMetaObject& from = Conference_Agent::staticMetaObject;
+      const QMetaObject& to = RoomWindow::staticMetaObject;
+      const int signal = from.indexOfSignal(n.signal);
+      const int slot = to.indexOfSlot(n.slot);
+      if (signal < 0 || slot < 0) {
+        qWarning() << "RoomWindow: no conference notice" << n.signal << n.slot;
+        continue;
+      }
+      found.append({from.method(signal), to.method(slot)});
+    }
+    return found;
+  }();
+  for (const auto& m : methods)
+    connect(agent, m.first, this, m.second);
   CHttpHandle* http = CHttpHandle::instance();
   connect(http, &CHttpHandle::sig_dicconnect_respond, this,
           &RoomWindow::slot_dicconnect_respond);

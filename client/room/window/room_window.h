@@ -185,13 +185,19 @@ class RoomWindow : public QWidget,
   CLivePage* getLivePage() const;
   // True once the invite page was built.
   bool hasInvitePage() const { return _invitePage; }
-  CTipsMsg* getTipsMsg() const { return _tipsMsg; }
+  // The window's tip (a small window of its own) comes with the first
+  // tip or status line, or when asked for here.
+  CTipsMsg* getTipsMsg() const;
   // The host's confirmation box, built with the first question.
   MsgBox* getMsgBox() const;
   CAudioSetMenu* getAudioSetMenu() const;
   CVideoSetMenu* getVideoSetMenu() const;
-  QToolButton* leftPageButton() const { return _leftPageBtn; }
-  QToolButton* rightPageButton() const { return _rightPageBtn; }
+  // The gallery's page buttons (small windows of their own) come with the
+  // first page to turn to, or when asked for here, placed where the window
+  // put them.
+  QToolButton* leftPageButton() const;
+  QToolButton* rightPageButton() const;
+  bool hasPageButtons() const { return _leftPageBtn; }
   const QList<CModBase*>& modulePages() const { return _modPages; }
   QString getRecordInfo() const;
   QString getPassword() const { return _password; }

@@ -295,9 +295,21 @@ void RoomWindow::focusOutEvent(QFocusEvent* e) {
 
 // ---- Page buttons --------------------------------------------------------
 
+QToolButton* RoomWindow::leftPageButton() const {
+  if (!_leftPageBtn)
+    const_cast<RoomWindow*>(this)->createPageButtons();
+  return _leftPageBtn;
+}
+
+QToolButton* RoomWindow::rightPageButton() const {
+  if (!_rightPageBtn)
+    const_cast<RoomWindow*>(this)->createPageButtons();
+  return _rightPageBtn;
+}
+
 void RoomWindow::createPageButtons() {
-  _leftPageFlag = false;
-  _rightPageFlag = false;
+  if (_leftPageBtn)
+    return;
   const Qt::WindowFlags flags =
       (windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) &
       ~Qt::WindowMinimizeButtonHint;
@@ -314,6 +326,8 @@ void RoomWindow::createPageButtons() {
     (*button)->setFixedSize(rp::kPageButtonSide, rp::kPageButtonSide);
     (*button)->hide();
   }
+  // Where the window's last resize would have put them.
+  placePageButtons();
 }
 
 void RoomWindow::setPageButtonsVisible(bool hasPrevious, bool hasNext) {
@@ -322,6 +336,9 @@ void RoomWindow::setPageButtonsVisible(bool hasPrevious, bool hasNext) {
 }
 
 void RoomWindow::applyPageButtons() {
+  // Buttons not made yet have nothing to show until a page can be turned.
+  if (!_leftPageBtn && (_leftPageFlag || _rightPageFlag))
+    createPageButtons();
   if (_leftPageBtn)
     _leftPageBtn->setVisible(_leftPageFlag);
   if (_rightPageBtn)
@@ -457,7 +474,7 @@ void RoomWindow::placeTip() {
 }
 
 void RoomWindow::showTipMsg(const QString& text, int ms) {
-  if (!_tipsMsg)
+  if (!getTipsMsg())
     return;
   placeTip();
   _tipsMsg->setBigMsg(text, ms);
@@ -465,7 +482,7 @@ void RoomWindow::showTipMsg(const QString& text, int ms) {
 }
 
 void RoomWindow::showStatusMsg(const QString& text, bool show) {
-  if (!_tipsMsg)
+  if (!getTipsMsg())
     return;
   placeTip();
   _tipsMsg->setStickyMsg(text, show);

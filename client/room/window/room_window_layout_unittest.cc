@@ -212,6 +212,33 @@ TEST_F(RoomWindowLayoutTest,
   EXPECT_EQ(w.getNetStateDlg()->pos(), QPoint(400, 100));
 }
 
+// The page buttons come with the first page to turn to: a window whose
+// gallery never had a second page has none, and made after the window was
+// resized they stand where the resize would have put them.
+TEST_F(RoomWindowLayoutTest, ThePageButtonsComeWithTheFirstPageToTurnTo) {
+  RoomWindow& w = alone();
+  w.resize(900, 600);
+  w.applyPageButtons();
+  EXPECT_FALSE(w.hasPageButtons());
+  EXPECT_EQ(w.findChild<QToolButton*>("left_page_btn"), nullptr);
+  w.setPageButtonsVisible(false, true);
+  w.applyPageButtons();
+  ASSERT_TRUE(w.hasPageButtons());
+  QToolButton* left = w.findChild<QToolButton*>("left_page_btn");
+  QToolButton* right = w.findChild<QToolButton*>("right_page_btn");
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(w.leftPageButton(), left);
+  EXPECT_EQ(w.rightPageButton(), right);
+  EXPECT_FALSE(left->isVisible());
+  EXPECT_TRUE(right->isVisible());
+  EXPECT_EQ(right->accessibleName(), QString::fromUtf8("下一页"));
+  const QRect global(w.mapToGlobal(QPoint(0, 0)), w.size());
+  const int middle = global.y() + (w.height() - 50) / 2;
+  EXPECT_EQ(left->pos(), QPoint(global.x() + 5, middle));
+  EXPECT_EQ(right->pos(), QPoint(global.x() + w.width() - 50 - 5, middle));
+}
+
 TEST_F(RoomWindowLayoutTest,
        PageButtonsAreFramelessOnTopAndShowOnlyWhenApplied) {
   RoomWindow& w = alone();
@@ -391,6 +418,29 @@ TEST_F(RoomWindowLayoutTest, TheLayoutButtonNamesTheLayoutAClickSwitchesTo) {
 }
 
 // ---- Tips, notices, status lines and boxes -------------------------------
+
+// The window's tip comes with the first tip: a window that never showed
+// one made none, and the first one stands where every tip stands.
+TEST_F(RoomWindowLayoutTest, TheTipComesWithTheFirstTip) {
+  auto tips = [] {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      n += qobject_cast<CTipsMsg*>(w) != nullptr;
+    return n;
+  };
+  const int before = tips();
+  RoomWindow& w = alone();
+  EXPECT_EQ(tips(), before);
+  w.showTipMsg(u("会议开始"), 0);
+  ASSERT_EQ(tips(), before + 1);
+  CTipsMsg* tip = w.getTipsMsg();
+  EXPECT_TRUE(tip->isVisible());
+  EXPECT_EQ(tip->text(), u("会议开始"));
+  const QRect r = w.geometry();
+  EXPECT_EQ(tip->pos(), QPoint(r.width() / 2 - tip->width() / 2,
+                               r.height() / 2 + 40));
+  EXPECT_EQ(tips(), before + 1);
+}
 
 TEST_F(RoomWindowLayoutTest, TipsSitBelowTheMiddleOfTheWindowOffsetByTheFrame) {
   for (bool withFrame : {false, true}) {
