@@ -57,7 +57,7 @@ Resolved& resolved() {
 // something is made, moved in, written or changed there, asking the disk
 // again would give the same answer. The watch's queue is read at each
 // look, so a file that appears is seen at the very next lookup; a folder
-// that cannot be watched (missing, out of watches) keeps nothing.
+// that cannot be watched (out of watches) keeps nothing.
 class Absence {
  public:
   // True while |path| (and |other|, when given) is known to be missing
@@ -81,12 +81,23 @@ class Absence {
         fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
       if (fd_ < 0)
         return;
-      const QByteArray name = QFile::encodeName(folder);
-      if (inotify_add_watch(fd_, name.constData(),
-                            IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE |
-                                IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
-                                IN_ONLYDIR) < 0)
-        return;
+      // A folder not made yet is watched through its nearest existing
+      // ancestor: the folder (or the first missing one above it) made or
+      // moved in there ends what is known, as a file made in a watched
+      // folder does.
+      QString watched = folder;
+      for (;;) {
+        const QByteArray name = QFile::encodeName(watched);
+        if (inotify_add_watch(fd_, name.constData(),
+                              IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE |
+                                  IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
+                                  IN_ONLYDIR) >= 0)
+          break;
+        const QString up = QFileInfo(watched).absolutePath();
+        if (errno != ENOENT || up == watched)
+          return;
+        watched = up;
+      }
       folders_.insert(folder);
     }
     // Made between the failed look and the watch: not missing after all.

@@ -93,13 +93,23 @@ TEST_F(StringVarsTest, AMissingFileIsSeenAtTheNextLookupHoweverItArrives) {
        }},
       {"in a folder made later",
        [&](const QString& path, const QString&) { writeFile(path, doc); }},
+      {"in a folder two levels down made later",
+       [&](const QString& path, const QString&) { writeFile(path, doc); }},
+      {"in a folder made later, then the file",
+       [&](const QString& path, const QString&) {
+         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+         EXPECT_EQ(QString(), readJsonFileValue(path, "k"));
+         writeFile(path, doc);
+       }},
   };
   int n = 0;
   for (const auto& c : cases) {
-    const QString folder = file(QByteArray::number(n++).constData());
-    if (std::string(c.name) != "in a folder made later") {
+    QString folder = file(QByteArray::number(n++).constData());
+    const std::string name = c.name;
+    if (name == "in a folder two levels down made later")
+      folder += "/deeper";
+    else if (name.rfind("in a folder", 0) != 0)
       ASSERT_TRUE(QDir().mkpath(folder));
-    }
     const QString path = folder + "/late.json";
     for (int look = 0; look < 2; ++look)
       EXPECT_EQ(QString(), readJsonFileValue(path, "k")) << c.name;
