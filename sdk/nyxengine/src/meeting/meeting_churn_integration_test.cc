@@ -51,14 +51,14 @@ int Rounds() {
 constexpr int kDefaultStreamThreads = 2;
 
 // The least frame rate of a stayer's stream of the other through the churn
-// (the camera sends 15 a second). Each newcomer asks both for a key frame,
-// which goes out at the start rate of the bandwidth estimate (the test
-// media server sends publishers no reports that would raise it) and costs
-// the others a few frames a round: 11 to 13 a second are seen on a loaded
-// machine (10 to 11 when the call stream is made again at every
-// renegotiation), and 4.9 to 7.8 with the soak and a sanitizer's long run
-// beside it. A stream held up for most of every round falls below this.
-constexpr double kLeastFrameRate = 3.0 / rtc::testing::kSanitizerSlowdown;
+// (the camera sends 15 a second). Each newcomer asks both for a key frame;
+// the media server passes the reports that let the publishers' estimate
+// rise above its start rate, so that key frame goes out in a few frame
+// intervals: 13.6 to 14.9 a second are seen, on a machine loaded with the
+// soak and the lossy meetings too (7.4 to 7.5 when the server kept the
+// reports to itself, and each key frame took some 200 ms to pace out). A
+// stream held up for a while in every round falls below this.
+constexpr double kLeastFrameRate = 10.0 / rtc::testing::kSanitizerSlowdown;
 
 // How many times |word| stands in |text|.
 int Count(const std::string& text, const std::string& word) {

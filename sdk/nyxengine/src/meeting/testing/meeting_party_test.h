@@ -99,12 +99,15 @@ class MeetingPartyTest : public ::testing::Test {
     if (program.empty())
       return false;
     // Requests are not decoded into the events: none is read, and the
-    // decoding costs the server most in a run of many joins. The open
-    // reply gives the 30 s re-join window a room server gives, so a
-    // participant whose media drop for a moment joins again rather than
+    // decoding costs the server most in a run of many joins. The media
+    // server passes the RTCP reports between publishers and subscribers,
+    // which the publishers' estimate needs to rise above its start rate.
+    // The open reply gives the 30 s re-join window a room server gives, so
+    // a participant whose media drop for a moment joins again rather than
     // losing the meeting (the tests count such a re-join as a fault).
     if (!server_.StartServer(
             "{\"cmd\": \"room\", \"on\": true, \"mode\": \"free\", "
+            "\"media_reports\": true, "
             "\"media_server\": \"" +
                 program + "\"}",
             {"{\"cmd\": \"decode\", \"on\": false}",
