@@ -176,15 +176,22 @@ bool RtpReceiverImpl::IncomingRtpPacket(const RTPHeader& rtp_header,
     return false;
   }
 
-  RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
-  last_receive_time_ = clock_->TimeInMilliseconds();
-  last_received_payload_length_ = payload_data_length;
+  const int64_t now_ms = clock_->TimeInMilliseconds();
+  last_receive_time_.store(now_ms, std::memory_order_relaxed);
+  last_received_payload_length_.store(payload_data_length,
+                                      std::memory_order_relaxed);
   if (in_order) {
-    if (last_received_timestamp_ != rtp_header.timestamp) {
-      last_received_timestamp_ = rtp_header.timestamp;
-      last_received_frame_time_ms_ = clock_->TimeInMilliseconds();
+    // Only a new frame changes what Timestamp() and LastReceivedTimeMs()
+    // read; the other packets of a frame take no lock here.
+    if (last_received_timestamp_.load(std::memory_order_relaxed) !=
+        rtp_header.timestamp) {
+      RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
+      last_received_timestamp_.store(rtp_header.timestamp,
+                                     std::memory_order_relaxed);
+      last_received_frame_time_ms_ = now_ms;
     }
-    last_received_sequence_number_ = rtp_header.sequenceNumber;
+    last_received_sequence_number_.store(rtp_header.sequenceNumber,
+                                         std::memory_order_relaxed);
   }
   return true;
 }
