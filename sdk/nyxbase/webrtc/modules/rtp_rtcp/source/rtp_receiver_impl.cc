@@ -200,6 +200,28 @@ void RtpReceiverImpl::CheckSSRCChanged(const RTPHeader& rtp_header,
                                        bool* is_first_packet_in_frame,
                                        RtpPayloadSpecifics* payload_specific,
                                        bool* same_payload) {
+  // A packet of the same stream reads only what the receiving thread
+  // itself writes (the SSRC, the last packet's numbers, the last media
+  // payload), so it needs no lock: the lock orders those writes with the
+  // reads of other threads, and covers a change of stream.
+  {
+    const int8_t last_received_payload_type =
+        registry_->LastReceivedPayloadType();
+    if (ssrc_ == rtp_header.ssrc &&
+        !(last_received_payload_type == -1 && ssrc_ == 0)) {
+      *is_first_packet_in_frame =
+          last_received_frame_time_ms_ < 0 ||
+          (static_cast<uint16_t>(last_received_sequence_number_ + 1) ==
+               rtp_header.sequenceNumber &&
+           last_received_timestamp_ != rtp_header.timestamp);
+      if (static_cast<int8_t>(rtp_header.payloadType) ==
+          last_received_payload_type) {
+        *payload_specific = last_media_specifics_;
+        *same_payload = true;
+      }
+      return;
+    }
+  }
   bool new_ssrc = false;
   bool re_initialize_decoder = false;
   char payload_name[kRtpPayloadNameSize] = {0};

@@ -59,6 +59,7 @@ class RtpReceiverImpl : public RtpReceiver {
   // thread, without the lock.
   std::atomic<int64_t> last_receive_time_;
   std::atomic<size_t> last_received_payload_length_;
+  // Written under |crit_| by the receiving thread, which reads it without.
   uint32_t ssrc_;
   // Written under |crit_| by the receiving thread only; read without the
   // lock to skip the CSRC comparison while a stream carries none.
@@ -75,7 +76,8 @@ class RtpReceiverImpl : public RtpReceiver {
   std::atomic<uint16_t> last_received_sequence_number_;
   int nack_method_;
   // The strategy's last media payload, kept here too so that a packet of the
-  // last payload type reads it in the hold of |crit_| it takes anyway.
+  // last payload type reads it without asking the strategy. Written (under
+  // |crit_|) and read by the receiving thread only.
   RtpPayloadSpecifics last_media_specifics_;
 };
 
