@@ -209,16 +209,9 @@ void RtpReceiverImpl::CheckSSRCChanged(const RTPHeader& rtp_header,
         registry_->LastReceivedPayloadType();
     if (ssrc_ == rtp_header.ssrc &&
         !(last_received_payload_type == -1 && ssrc_ == 0)) {
-      *is_first_packet_in_frame =
-          last_received_frame_time_ms_ < 0 ||
-          (static_cast<uint16_t>(last_received_sequence_number_ + 1) ==
-               rtp_header.sequenceNumber &&
-           last_received_timestamp_ != rtp_header.timestamp);
-      if (static_cast<int8_t>(rtp_header.payloadType) ==
-          last_received_payload_type) {
-        *payload_specific = last_media_specifics_;
-        *same_payload = true;
-      }
+      ContinueStream(rtp_header, last_received_payload_type,
+                     is_first_packet_in_frame, payload_specific,
+                     same_payload);
       return;
     }
   }
@@ -257,16 +250,9 @@ void RtpReceiverImpl::CheckSSRCChanged(const RTPHeader& rtp_header,
       }
       ssrc_ = rtp_header.ssrc;
     } else {
-      *is_first_packet_in_frame =
-          last_received_frame_time_ms_ < 0 ||
-          (static_cast<uint16_t>(last_received_sequence_number_ + 1) ==
-               rtp_header.sequenceNumber &&
-           last_received_timestamp_ != rtp_header.timestamp);
-      if (static_cast<int8_t>(rtp_header.payloadType) ==
-          last_received_payload_type) {
-        *payload_specific = last_media_specifics_;
-        *same_payload = true;
-      }
+      ContinueStream(rtp_header, last_received_payload_type,
+                     is_first_packet_in_frame, payload_specific,
+                     same_payload);
     }
   }
   if (new_ssrc)
@@ -277,6 +263,23 @@ void RtpReceiverImpl::CheckSSRCChanged(const RTPHeader& rtp_header,
           rtp_header.payload_type_frequency, channels, rate) == -1) {
     LOG(LS_ERROR) << "Failed to create decoder for payload type: "
                   << static_cast<int>(rtp_header.payloadType);
+  }
+}
+
+void RtpReceiverImpl::ContinueStream(const RTPHeader& rtp_header,
+                                     int8_t last_received_payload_type,
+                                     bool* is_first_packet_in_frame,
+                                     RtpPayloadSpecifics* payload_specific,
+                                     bool* same_payload) const {
+  *is_first_packet_in_frame =
+      last_received_frame_time_ms_ < 0 ||
+      (static_cast<uint16_t>(last_received_sequence_number_ + 1) ==
+           rtp_header.sequenceNumber &&
+       last_received_timestamp_ != rtp_header.timestamp);
+  if (static_cast<int8_t>(rtp_header.payloadType) ==
+      last_received_payload_type) {
+    *payload_specific = last_media_specifics_;
+    *same_payload = true;
   }
 }
 

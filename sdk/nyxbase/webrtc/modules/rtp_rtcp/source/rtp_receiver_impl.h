@@ -43,6 +43,12 @@ class RtpReceiverImpl : public RtpReceiver {
                         bool* is_first_packet_in_frame,
                         RtpPayloadSpecifics* payload_specific,
                         bool* same_payload);
+  // The part of CheckSSRCChanged for a packet of the same stream.
+  void ContinueStream(const RTPHeader& rtp_header,
+                      int8_t last_received_payload_type,
+                      bool* is_first_packet_in_frame,
+                      RtpPayloadSpecifics* payload_specific,
+                      bool* same_payload) const;
   void CheckCSRC(const WebRtcRTPHeader& rtp_header);
   int32_t CheckPayloadChanged(const RTPHeader& rtp_header,
                               uint8_t first_payload_byte, bool* is_red,
