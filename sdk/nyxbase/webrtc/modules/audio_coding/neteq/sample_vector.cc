@@ -16,13 +16,23 @@ SampleVector::SampleVector(size_t initial_size) : samples_(initial_size, 0) {}
 
 SampleVector::~SampleVector() = default;
 
+void SampleVector::Compact() {
+  if (begin_ == 0)
+    return;
+  samples_.erase(samples_.begin(), samples_.begin() + begin_);
+  begin_ = 0;
+}
+
 void SampleVector::Clear() {
   samples_.clear();
+  begin_ = 0;
 }
 
 void SampleVector::CopyTo(SampleVector* other) const {
-  if (other && other != this)
-    other->samples_.assign(samples_.begin(), samples_.end());
+  if (other && other != this) {
+    other->samples_.assign(samples_.begin() + begin_, samples_.end());
+    other->begin_ = 0;
+  }
 }
 
 void SampleVector::PushFront(const int16_t* samples, size_t length) {
@@ -30,12 +40,14 @@ void SampleVector::PushFront(const int16_t* samples, size_t length) {
 }
 
 void SampleVector::PushFront(const SampleVector& other) {
+  Compact();
   if (&other == this) {
     const std::vector<int16_t> copy = samples_;
     samples_.insert(samples_.begin(), copy.begin(), copy.end());
     return;
   }
-  samples_.insert(samples_.begin(), other.samples_.begin(), other.samples_.end());
+  samples_.insert(samples_.begin(), other.samples_.begin() + other.begin_,
+                  other.samples_.end());
 }
 
 void SampleVector::PushBack(const int16_t* samples, size_t length) {
@@ -52,25 +64,29 @@ void SampleVector::PushBack(const int16_t* samples, size_t length) {
 
 void SampleVector::PushBack(const SampleVector& other) {
   if (&other == this) {
+    Compact();
     const size_t n = samples_.size();
     samples_.reserve(2 * n);
     for (size_t i = 0; i < n; ++i)
       samples_.push_back(samples_[i]);
     return;
   }
-  samples_.insert(samples_.end(), other.samples_.begin(), other.samples_.end());
+  samples_.insert(samples_.end(), other.samples_.begin() + other.begin_,
+                  other.samples_.end());
 }
 
 void SampleVector::PopFront(size_t length) {
-  if (length >= samples_.size()) {
-    samples_.clear();
+  if (length >= Size()) {
+    Clear();
     return;
   }
-  samples_.erase(samples_.begin(), samples_.begin() + length);
+  begin_ += length;
+  if (begin_ > Size())
+    Compact();
 }
 
 void SampleVector::PopBack(size_t length) {
-  samples_.resize(samples_.size() - std::min(length, samples_.size()));
+  samples_.resize(samples_.size() - std::min(length, Size()));
 }
 
 void SampleVector::Extend(size_t extra) {
@@ -80,18 +96,21 @@ void SampleVector::Extend(size_t extra) {
 void SampleVector::InsertAt(const int16_t* samples, size_t length, size_t position) {
   if (length == 0)
     return;
-  position = std::min(position, samples_.size());
+  // Copied first: |samples| may point into this vector.
   const std::vector<int16_t> copy(samples, samples + length);
+  Compact();
+  position = std::min(position, samples_.size());
   samples_.insert(samples_.begin() + position, copy.begin(), copy.end());
 }
 
 void SampleVector::InsertZerosAt(size_t length, size_t position) {
+  Compact();
   position = std::min(position, samples_.size());
   samples_.insert(samples_.begin() + position, length, 0);
 }
 
 void SampleVector::OverwriteAt(const int16_t* samples, size_t length, size_t position) {
-  position = std::min(position, samples_.size());
+  position = begin_ + std::min(position, Size());
   if (position + length > samples_.size())
     samples_.resize(position + length, 0);
   std::copy(samples, samples + length, samples_.begin() + position);
@@ -102,7 +121,7 @@ void SampleVector::CrossFade(const SampleVector& other_in, size_t fade) {
   if (&other_in == this)
     self_copy = other_in;
   const SampleVector& other = &other_in == this ? self_copy : other_in;
-  fade = std::min(fade, std::min(samples_.size(), other.Size()));
+  fade = std::min(fade, std::min(Size(), other.Size()));
   const int32_t step = 16384 / static_cast<int32_t>(fade + 1);
   const size_t start = samples_.size() - fade;
   for (size_t k = 1; k <= fade; ++k) {
@@ -115,11 +134,11 @@ void SampleVector::CrossFade(const SampleVector& other_in, size_t fade) {
 }
 
 size_t SampleVector::Size() const {
-  return samples_.size();
+  return samples_.size() - begin_;
 }
 
 bool SampleVector::Empty() const {
-  return samples_.empty();
+  return Size() == 0;
 }
 
 }  // namespace webrtc

@@ -43,17 +43,28 @@ class SampleVector {
   virtual size_t Size() const;
   virtual bool Empty() const;
 
-  size_t Capacity() const { return samples_.capacity(); }
-  const int16_t* data() const { return samples_.data(); }
-  int16_t* data() { return samples_.data(); }
+  size_t Capacity() const { return samples_.capacity() - begin_; }
+  const int16_t* data() const { return samples_.data() + begin_; }
+  int16_t* data() { return samples_.data() + begin_; }
 
-  int16_t& operator[](size_t index) { return samples_[index]; }
-  const int16_t& operator[](size_t index) const { return samples_[index]; }
+  int16_t& operator[](size_t index) { return samples_[begin_ + index]; }
+  const int16_t& operator[](size_t index) const {
+    return samples_[begin_ + index];
+  }
 
  private:
+  // Drops the samples before |begin_| from the storage.
+  void Compact();
+
   // Growth goes through std::vector, which reserves ahead: repeated appends
   // stay linear.
   std::vector<int16_t> samples_;
+  // The samples are samples_[begin_ ..]: removing from the front only moves
+  // this index, and the storage is moved down once the removed part is
+  // longer than what is left. A buffer that keeps its length by appending a
+  // block and removing one from the front so moves its samples once per
+  // its length's worth of blocks, not for every block.
+  size_t begin_ = 0;
 };
 
 }  // namespace webrtc

@@ -104,6 +104,80 @@ TEST(SampleVectorTest, RepeatedAppendsKeepCapacityAhead) {
   EXPECT_LT(reallocations, 30u);
 }
 
+// Samples removed from the front stay out of every later operation: each
+// operation on a vector that had a front removed gives what it gives on a
+// fresh vector of the same samples.
+TEST(SampleVectorTest, RemovedFrontTakesNoPartInLaterOperations) {
+  const std::vector<int16_t> kept = {1, 2, 3, 4, 5, 6};
+  struct Case {
+    const char* what;
+    void (*apply)(SampleVector* v);
+  } cases[] = {
+      {"read", [](SampleVector*) {}},
+      {"push back", [](SampleVector* v) { const int16_t s[] = {7, 8}; v->PushBack(s, 2); }},
+      {"push back itself", [](SampleVector* v) { v->PushBack(*v); }},
+      {"push back of own samples", [](SampleVector* v) { v->PushBack(v->data() + 1, 3); }},
+      {"push front", [](SampleVector* v) { const int16_t s[] = {9}; v->PushFront(s, 1); }},
+      {"push front itself", [](SampleVector* v) { v->PushFront(*v); }},
+      {"pop front", [](SampleVector* v) { v->PopFront(2); }},
+      {"pop back", [](SampleVector* v) { v->PopBack(2); }},
+      {"pop all", [](SampleVector* v) { v->PopFront(99); }},
+      {"extend", [](SampleVector* v) { v->Extend(2); }},
+      {"insert", [](SampleVector* v) { const int16_t s[] = {7, 7}; v->InsertAt(s, 2, 3); }},
+      {"insert own samples", [](SampleVector* v) { v->InsertAt(v->data(), 2, 99); }},
+      {"insert zeros", [](SampleVector* v) { v->InsertZerosAt(2, 1); }},
+      {"overwrite", [](SampleVector* v) { const int16_t s[] = {7, 7, 7}; v->OverwriteAt(s, 3, 4); }},
+      {"overwrite past end", [](SampleVector* v) { const int16_t s[] = {7}; v->OverwriteAt(s, 1, 99); }},
+      {"cross fade", [](SampleVector* v) { v->CrossFade(Make({16384, 0, 5}), 2); }},
+      {"cross fade itself", [](SampleVector* v) { v->CrossFade(*v, 3); }},
+      {"copy", [](SampleVector* v) { SampleVector c; v->CopyTo(&c); c.CopyTo(v); v->PushBack(c); }},
+      {"assign", [](SampleVector* v) { SampleVector c = *v; c.PopFront(1); *v = c; }},
+      {"clear and push", [](SampleVector* v) { v->Clear(); const int16_t s[] = {4}; v->PushBack(s, 1); }},
+  };
+  for (const Case& c : cases) {
+    SampleVector fresh = Make(kept);
+    // The removed front is longer than the rest or not, and removed in one
+    // step or in several.
+    for (size_t removed : {2u, 10u}) {
+      SampleVector popped;
+      std::vector<int16_t> all(removed, -1);
+      all.insert(all.end(), kept.begin(), kept.end());
+      popped.PushBack(all.data(), all.size());
+      for (size_t i = 0; i < removed; ++i)
+        popped.PopFront(1);
+      ASSERT_EQ(kept, Contents(popped)) << c.what;
+      SampleVector expected = Make(kept);
+      c.apply(&expected);
+      c.apply(&popped);
+      EXPECT_EQ(Contents(expected), Contents(popped)) << c.what << " after "
+                                                      << removed;
+      EXPECT_EQ(expected.Size(), popped.Size()) << c.what;
+      EXPECT_EQ(expected.Empty(), popped.Empty()) << c.what;
+      for (size_t i = 0; i < expected.Size(); ++i)
+        EXPECT_EQ(expected[i], popped[i]) << c.what << " at " << i;
+      EXPECT_GE(popped.Capacity(), popped.Size()) << c.what;
+    }
+  }
+}
+
+// A buffer that keeps its length by appending a block and removing one from
+// the front holds the newest samples in order.
+TEST(SampleVectorTest, SlidingWindowKeepsTheNewestSamples) {
+  SampleVector v(100);
+  int16_t next = 1;
+  for (int round = 0; round < 1000; ++round) {
+    int16_t block[30];
+    for (int16_t& s : block)
+      s = next++;
+    v.PushBack(block, 30);
+    v.PopFront(30);
+    ASSERT_EQ(100u, v.Size());
+    ASSERT_EQ(next - 1, v[99]);
+    // The 100 zeros it started with are gone after four blocks.
+    ASSERT_EQ(round < 3 ? 0 : next - 100, v.data()[0]);
+  }
+}
+
 TEST(ChannelVectorsTest, InterleavingRoundTrip) {
   ChannelVectors v(3);
   const int16_t in[] = {1, 10, 100, 2, 20, 200, 3, 30, 300, 4};  // one extra

@@ -40,7 +40,8 @@ class RtpPayloadStrategy {
 RtpVideoCodecTypes VideoCodecTypeFromName(const char* payload_name);
 
 // The payload types a receiving channel accepts, its RED and ULPFEC types
-// and its RTX configuration. Every operation takes the registry's lock.
+// and its RTX configuration. Every operation but the per-packet questions
+// takes the registry's lock.
 class RTPPayloadRegistry {
  public:
   // Takes ownership of |strategy|.
@@ -98,6 +99,27 @@ class RTPPayloadRegistry {
       const char* payload_name, size_t name_length, uint32_t frequency,
       uint8_t channels, uint32_t rate);
   bool IsRtxInternal(const RTPHeader& header) const;
+  // Copies the record of |payload_type| (or its absence) into |lookup_|;
+  // called under |crit_| after each change of it.
+  void PublishPayload(int8_t payload_type);
+
+  // What a packet asks of its payload type, kept beside the map so that
+  // the questions per packet (clock rate, specifics) take no lock. Written
+  // under |crit_|; |sequence| is odd while a write is under way, and a
+  // reader that saw it change reads again.
+  struct PayloadLookup {
+    std::atomic<uint32_t> sequence{0};
+    // Bit 0: registered; bit 1: audio; bits 8..15: channels; bits 16..23:
+    // the video codec type; bits 32..63: the clock rate.
+    std::atomic<uint64_t> kind{0};
+    // Audio: frequency (bits 0..31) and rate (bits 32..63); video: the
+    // maximum rate (bits 32..63).
+    std::atomic<uint64_t> rates{0};
+  };
+  // Whether |payload_type| is registered; its lookup words in |kind| and
+  // |rates|.
+  bool ReadPayload(uint8_t payload_type, uint64_t* kind,
+                   uint64_t* rates) const;
 
   const std::unique_ptr<CriticalSectionWrapper> crit_;
   PayloadMap payload_type_map_;
@@ -116,6 +138,8 @@ class RTPPayloadRegistry {
   int rtx_payload_type_;
   int rtx_associated_payload_type_;
   std::atomic<uint32_t> ssrc_rtx_;
+  // By payload type as a byte (the map's key cast to uint8_t).
+  PayloadLookup lookup_[256];
 };
 
 }  // namespace webrtc

@@ -19,8 +19,7 @@ BitrateMeter::BitrateMeter(Clock* clock, BitrateMeterObserver* observer)
       bitrate_(0),
       ring_index_(0),
       time_last_rate_update_(0),
-      bytes_count_(0),
-      packet_count_(0) {
+      counts_(0) {
   memset(packet_rate_ring_, 0, sizeof(packet_rate_ring_));
   memset(bitrate_ring_, 0, sizeof(bitrate_ring_));
   memset(interval_ring_, 0, sizeof(interval_ring_));
@@ -29,9 +28,9 @@ BitrateMeter::BitrateMeter(Clock* clock, BitrateMeterObserver* observer)
 BitrateMeter::~BitrateMeter() {}
 
 void BitrateMeter::Update(size_t bytes) {
-  CriticalSectionScoped lock(crit_.get());
-  bytes_count_ += bytes;
-  ++packet_count_;
+  counts_.fetch_add((uint64_t{1} << kPacketShift) +
+                        (static_cast<uint64_t>(bytes) & kBytesMask),
+                    std::memory_order_relaxed);
 }
 
 void BitrateMeter::Process() {
@@ -47,13 +46,14 @@ void BitrateMeter::Process() {
     if (interval > kMaxIntervalMs) {
       // Too long ago to say anything about the current rate.
       time_last_rate_update_ = now;
-      bytes_count_ = 0;
-      packet_count_ = 0;
+      counts_.store(0, std::memory_order_relaxed);
       return;
     }
-    packet_rate_ring_[ring_index_] = packet_count_ * 1000 / interval;
-    bitrate_ring_[ring_index_] =
-        8 * (static_cast<int64_t>(bytes_count_) * 1000 / interval);
+    const uint64_t counts = counts_.exchange(0, std::memory_order_relaxed);
+    const int64_t bytes_count = static_cast<int64_t>(counts & kBytesMask);
+    const int64_t packet_count = static_cast<int64_t>(counts >> kPacketShift);
+    packet_rate_ring_[ring_index_] = packet_count * 1000 / interval;
+    bitrate_ring_[ring_index_] = 8 * (bytes_count * 1000 / interval);
     interval_ring_[ring_index_] = interval;
     ring_index_ = (ring_index_ + 1) % kRingSize;
 
@@ -68,8 +68,6 @@ void BitrateMeter::Process() {
     bitrate_ = static_cast<uint32_t>(sum_bitrate / sum_interval);
     packet_rate_ = static_cast<uint32_t>(sum_packet_rate / sum_interval);
     time_last_rate_update_ = now;
-    bytes_count_ = 0;
-    packet_count_ = 0;
     bitrate = bitrate_;
     packet_rate = packet_rate_;
   }
@@ -86,7 +84,9 @@ uint32_t BitrateMeter::BitrateNow() const {
   // The bytes since the update count over (interval + 1 s), blended with
   // the last rate's second.
   const int64_t bits = static_cast<int64_t>(bitrate_) * 1000 +
-                       8000 * static_cast<int64_t>(bytes_count_);
+                       8000 * static_cast<int64_t>(
+                                    counts_.load(std::memory_order_relaxed) &
+                                    kBytesMask);
   return static_cast<uint32_t>(bits / (interval + 1000));
 }
 

@@ -3,6 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 
 #include "webrtc/system_wrappers/include/critical_section_wrapper.h"
@@ -32,7 +33,8 @@ class BitrateMeter {
   BitrateMeter(Clock* clock, BitrateMeterObserver* observer);
   ~BitrateMeter();
 
-  // Counts one packet of |bytes|.
+  // Counts one packet of |bytes|. Takes no lock: a packet's bytes and the
+  // packet itself are added to one word in one step.
   void Update(size_t bytes);
 
   // Takes a new rate when at least 100 ms passed since the last one; after
@@ -47,6 +49,11 @@ class BitrateMeter {
 
  private:
   static constexpr int kRingSize = 10;
+  // The counts since the last rate, in one word so that Process takes
+  // both at once: the packets in the top bits, the bytes below them (2^40
+  // bytes, 2^24 packets between two rates are far beyond any stream).
+  static constexpr int kPacketShift = 40;
+  static constexpr uint64_t kBytesMask = (uint64_t{1} << kPacketShift) - 1;
 
   Clock* const clock_;
   BitrateMeterObserver* const observer_;
@@ -58,8 +65,7 @@ class BitrateMeter {
   int64_t bitrate_ring_[kRingSize];
   int64_t interval_ring_[kRingSize];
   int64_t time_last_rate_update_;
-  size_t bytes_count_;
-  uint32_t packet_count_;
+  std::atomic<uint64_t> counts_;
 };
 
 }  // namespace webrtc

@@ -52,6 +52,23 @@ TEST_F(BitrateMeterTest, RateOverOneInterval) {
   EXPECT_EQ(51000, observer_.calls[0].now_ms);
 }
 
+TEST_F(BitrateMeterTest, LargeCountsKeepBytesAndPacketsApart) {
+  // 5000 packets of 1 MB in 1000 ms: the bytes pass 32 bits and must not
+  // spill into the packet count, nor the packets into the bytes.
+  for (int i = 0; i < 5000; ++i)
+    meter_.Update(1000000);
+  clock_.AdvanceTimeMilliseconds(1000);
+  meter_.Process();
+  EXPECT_EQ(5000u, meter_.PacketRate());
+  // 40 Gbit/s is past uint32_t; the rate wraps as the word it is kept in.
+  EXPECT_EQ(static_cast<uint32_t>(40000000000ull), meter_.BitrateLast());
+  // The counts start again after a rate: one more interval without
+  // packets gives half the packets over twice the time.
+  clock_.AdvanceTimeMilliseconds(1000);
+  meter_.Process();
+  EXPECT_EQ(2500u, meter_.PacketRate());
+}
+
 TEST_F(BitrateMeterTest, AverageWeightedByInterval) {
   // 1000 ms at 8000 bit/s, then 500 ms at 32000 bit/s:
   // (8000 * 1000 + 32000 * 500) / 1500 = 16000.

@@ -17,6 +17,21 @@ bool IsNewerSequenceNumber(uint16_t a, uint16_t b) {
   return a != b && diff < 0x8000;
 }
 
+// Whether |sequence_number| comes in order after |seq_max|; everything
+// does before the first packet in order.
+bool InOrder(uint16_t sequence_number, bool received, uint16_t seq_max,
+             int max_reordering_threshold) {
+  if (!received)
+    return true;
+  if (IsNewerSequenceNumber(sequence_number, seq_max))
+    return true;
+  // A jump back by more than the threshold is a restart of the remote
+  // side, not a late packet.
+  return !IsNewerSequenceNumber(
+      sequence_number,
+      static_cast<uint16_t>(seq_max - max_reordering_threshold));
+}
+
 // Timestamp jumps this large come from a restarted source, not from the
 // network; they stay out of the jitter.
 const uint32_t kMaxJitterStepSamples = 450000;
@@ -39,7 +54,8 @@ uint32_t CurrentRtp(const Clock& clock, uint32_t freq) {
 
 StreamStatisticianImpl::StreamStatisticianImpl(
     Clock* clock, RtcpStatsListener* rtcp_callback,
-    StreamDataCountersListener* rtp_callback)
+    StreamDataCountersListener* rtp_callback,
+    const std::atomic<StreamDataCountersListener*>* rtp_listener)
     : clock_(clock),
       stream_lock_(CriticalSectionWrapper::CreateCriticalSection()),
       incoming_bitrate_(clock, nullptr),
@@ -58,18 +74,27 @@ StreamStatisticianImpl::StreamStatisticianImpl(
       last_report_inorder_packets_(0),
       last_report_old_packets_(0),
       last_report_seq_max_(0),
+      order_state_(0),
       rtcp_callback_(rtcp_callback),
-      rtp_callback_(rtp_callback) {}
+      rtp_callback_(rtp_callback),
+      rtp_listener_(rtp_listener) {
+  PublishOrderState();
+}
 
 StreamStatisticianImpl::~StreamStatisticianImpl() {}
 
 void StreamStatisticianImpl::IncomingPacket(const RTPHeader& header,
                                             size_t packet_length,
                                             bool retransmitted) {
-  // The counters as this packet left them, reported outside the lock.
+  // The counters as this packet left them, reported outside the lock, and
+  // only copied while someone listens.
+  const bool report =
+      !rtp_listener_ || rtp_listener_->load(std::memory_order_acquire);
   StreamDataCounters counters;
-  UpdateCounters(header, packet_length, retransmitted, &counters);
-  rtp_callback_->OnDataCountersUpdated(counters, header.ssrc);
+  UpdateCounters(header, packet_length, retransmitted,
+                 report ? &counters : nullptr);
+  if (report)
+    rtp_callback_->OnDataCountersUpdated(counters, header.ssrc);
 }
 
 void StreamStatisticianImpl::UpdateCounters(const RTPHeader& header,
@@ -117,10 +142,12 @@ void StreamStatisticianImpl::UpdateCounters(const RTPHeader& header,
     last_receive_time_secs_ = receive_time_secs;
     last_receive_time_frac_ = receive_time_frac;
     last_receive_time_ms_ = clock_->TimeInMilliseconds();
+    PublishOrderState();
   }
   received_packet_overhead_ =
       (15 * received_packet_overhead_ + static_cast<uint32_t>(overhead)) / 16;
-  *counters = receive_counters_;
+  if (counters)
+    *counters = receive_counters_;
 }
 
 void StreamStatisticianImpl::UpdateJitter(const RTPHeader& header,
@@ -192,6 +219,16 @@ void StreamStatisticianImpl::SetMaxReorderingThreshold(
   RankedCriticalSectionScoped cs(stream_lock_.get(),
                                  LockRank::kStreamStatistician);
   max_reordering_threshold_ = max_reordering_threshold;
+  PublishOrderState();
+}
+
+void StreamStatisticianImpl::PublishOrderState() {
+  const uint64_t state =
+      (last_receive_time_ms_ != 0 ? uint64_t{1} << 63 : 0) |
+      (static_cast<uint64_t>(static_cast<uint32_t>(max_reordering_threshold_))
+       << 16) |
+      received_seq_max_;
+  order_state_.store(state, std::memory_order_release);
 }
 
 bool StreamStatisticianImpl::GetStatistics(RtcpStreamStats* statistics,
@@ -320,22 +357,16 @@ bool StreamStatisticianImpl::IsRetransmitOfOldPacket(const RTPHeader& header,
 }
 
 bool StreamStatisticianImpl::IsPacketInOrder(uint16_t sequence_number) const {
-  RankedCriticalSectionScoped cs(stream_lock_.get(),
-                                 LockRank::kStreamStatistician);
-  return InOrderPacketInternal(sequence_number);
+  const uint64_t state = order_state_.load(std::memory_order_acquire);
+  return InOrder(sequence_number, (state >> 63) != 0,
+                 static_cast<uint16_t>(state),
+                 static_cast<int>(static_cast<uint32_t>(state >> 16)));
 }
 
 bool StreamStatisticianImpl::InOrderPacketInternal(
     uint16_t sequence_number) const {
-  if (last_receive_time_ms_ == 0)
-    return true;
-  if (IsNewerSequenceNumber(sequence_number, received_seq_max_))
-    return true;
-  // A jump back by more than the threshold is a restart of the remote
-  // side, not a late packet.
-  return !IsNewerSequenceNumber(
-      sequence_number,
-      static_cast<uint16_t>(received_seq_max_ - max_reordering_threshold_));
+  return InOrder(sequence_number, last_receive_time_ms_ != 0,
+                 received_seq_max_, max_reordering_threshold_);
 }
 
 ReceiveStatistics* ReceiveStatistics::Create(Clock* clock) {
@@ -365,7 +396,8 @@ void ReceiveStatisticsImpl::IncomingPacket(const RTPHeader& header,
                                  LockRank::kReceiveStatistics);
     auto it = statisticians_.find(header.ssrc);
     if (it == statisticians_.end()) {
-      impl = new StreamStatisticianImpl(clock_, this, this);
+      impl = new StreamStatisticianImpl(clock_, this, this,
+                                        &rtp_stats_callback_);
       impl->SetMaxReorderingThreshold(max_reordering_threshold_);
       it = statisticians_.emplace(header.ssrc, impl).first;
     }

@@ -14,8 +14,12 @@ class StreamStatisticianImpl : public StreamStatistician {
  public:
   static constexpr int kDefaultMaxReorderingThreshold = 50;
 
-  StreamStatisticianImpl(Clock* clock, RtcpStatsListener* rtcp_callback,
-                         StreamDataCountersListener* rtp_callback);
+  // |rtp_listener|, when given, is the listener |rtp_callback| passes the
+  // counters on to: while it is null a packet skips the report.
+  StreamStatisticianImpl(
+      Clock* clock, RtcpStatsListener* rtcp_callback,
+      StreamDataCountersListener* rtp_callback,
+      const std::atomic<StreamDataCountersListener*>* rtp_listener = nullptr);
   ~StreamStatisticianImpl() override;
 
   bool GetStatistics(RtcpStreamStats* statistics, bool reset) override;
@@ -37,6 +41,9 @@ class StreamStatisticianImpl : public StreamStatistician {
 
  private:
   bool InOrderPacketInternal(uint16_t sequence_number) const;
+  // Stores what the order of a packet depends on into |order_state_|;
+  // called under |stream_lock_| after each change of it.
+  void PublishOrderState();
   RtcpStreamStats CalculateRtcpStatistics();
   void UpdateJitter(const RTPHeader& header, uint32_t receive_time_secs,
                     uint32_t receive_time_frac);
@@ -71,8 +78,15 @@ class StreamStatisticianImpl : public StreamStatistician {
   uint16_t last_report_seq_max_;
   RtcpStreamStats last_reported_statistics_;
 
+  // The highest sequence number (bits 0..15), the reordering threshold
+  // (bits 16..47) and whether a packet came in order yet (bit 63): written
+  // under |stream_lock_|, read without it, so that asking a packet's order
+  // before counting it takes no lock.
+  std::atomic<uint64_t> order_state_;
+
   RtcpStatsListener* const rtcp_callback_;
   StreamDataCountersListener* const rtp_callback_;
+  const std::atomic<StreamDataCountersListener*>* const rtp_listener_;
 };
 
 class ReceiveStatisticsImpl : public ReceiveStatistics,

@@ -148,6 +148,7 @@ int32_t RTPPayloadRegistry::RegisterReceivePayload(
     if (SameName(payload->name, payload_name, name_length) &&
         strategy_->PayloadIsCompatible(*payload, frequency, channels, rate)) {
       strategy_->UpdatePayloadRate(payload, rate);
+      PublishPayload(payload_type);
       return 0;
     }
     LOG(LS_ERROR) << "Payload type already registered: "
@@ -160,6 +161,7 @@ int32_t RTPPayloadRegistry::RegisterReceivePayload(
   }
   payload_type_map_[payload_type] = strategy_->CreatePayloadType(
       payload_name, payload_type, frequency, channels, rate);
+  PublishPayload(payload_type);
   *created_new_payload_type = true;
   if (NameIs(payload_name, "red", 3)) {
     red_payload_type_ = payload_type;
@@ -184,8 +186,10 @@ void RTPPayloadRegistry::DeregisterAudioCodecOrRedTypeRegardlessOfPayloadType(
          strategy_->PayloadIsCompatible(*payload, frequency, channels,
                                         rate)) ||
         NameIs(payload_name, "red", 3)) {
+      const int8_t erased_type = it->first;
       delete payload;
       payload_type_map_.erase(it);
+      PublishPayload(erased_type);
       return;
     }
   }
@@ -197,8 +201,54 @@ int32_t RTPPayloadRegistry::DeRegisterReceivePayload(int8_t payload_type) {
   if (it != payload_type_map_.end()) {
     delete it->second;
     payload_type_map_.erase(it);
+    PublishPayload(payload_type);
   }
   return 0;
+}
+
+void RTPPayloadRegistry::PublishPayload(int8_t payload_type) {
+  uint64_t kind = 0;
+  uint64_t rates = 0;
+  auto it = payload_type_map_.find(payload_type);
+  if (it != payload_type_map_.end()) {
+    const PayloadRecord& payload = *it->second;
+    const uint64_t frequency = static_cast<uint32_t>(
+        strategy_->GetPayloadTypeFrequency(payload));
+    kind = 1 | (frequency << 32);
+    if (payload.audio) {
+      kind |= 2 | (static_cast<uint64_t>(payload.typeSpecific.Audio.channels)
+                   << 8);
+      rates = payload.typeSpecific.Audio.frequency |
+              (static_cast<uint64_t>(payload.typeSpecific.Audio.rate) << 32);
+    } else {
+      kind |= static_cast<uint64_t>(static_cast<uint8_t>(
+                  payload.typeSpecific.Video.videoCodecType))
+              << 16;
+      rates = static_cast<uint64_t>(payload.typeSpecific.Video.maxRate) << 32;
+    }
+  }
+  PayloadLookup& lookup = lookup_[static_cast<uint8_t>(payload_type)];
+  const uint32_t sequence = lookup.sequence.load(std::memory_order_relaxed);
+  lookup.sequence.store(sequence + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  lookup.kind.store(kind, std::memory_order_relaxed);
+  lookup.rates.store(rates, std::memory_order_relaxed);
+  lookup.sequence.store(sequence + 2, std::memory_order_release);
+}
+
+bool RTPPayloadRegistry::ReadPayload(uint8_t payload_type, uint64_t* kind,
+                                     uint64_t* rates) const {
+  const PayloadLookup& lookup = lookup_[payload_type];
+  for (;;) {
+    const uint32_t before = lookup.sequence.load(std::memory_order_acquire);
+    *kind = lookup.kind.load(std::memory_order_relaxed);
+    *rates = lookup.rates.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if ((before & 1) == 0 &&
+        lookup.sequence.load(std::memory_order_relaxed) == before) {
+      return (*kind & 1) != 0;
+    }
+  }
 }
 
 int32_t RTPPayloadRegistry::ReceivePayloadType(const char* payload_name,
@@ -236,23 +286,29 @@ bool RTPPayloadRegistry::PayloadTypeToPayload(
 
 bool RTPPayloadRegistry::GetPayloadSpecifics(
     uint8_t payload_type, RtpPayloadSpecifics* specifics) const {
-  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
-  auto it = payload_type_map_.find(static_cast<int8_t>(payload_type));
-  if (it == payload_type_map_.end())
+  uint64_t kind = 0;
+  uint64_t rates = 0;
+  if (!ReadPayload(payload_type, &kind, &rates))
     return false;
-  if (it->second->audio)
-    specifics->Audio = it->second->typeSpecific.Audio;
-  else
-    specifics->Video = it->second->typeSpecific.Video;
+  if (kind & 2) {
+    specifics->Audio.frequency = static_cast<uint32_t>(rates);
+    specifics->Audio.channels = static_cast<uint8_t>(kind >> 8);
+    specifics->Audio.rate = static_cast<uint32_t>(rates >> 32);
+  } else {
+    specifics->Video.videoCodecType =
+        static_cast<RtpVideoCodecTypes>(static_cast<uint8_t>(kind >> 16));
+    specifics->Video.maxRate = static_cast<uint32_t>(rates >> 32);
+  }
   return true;
 }
 
 int RTPPayloadRegistry::GetPayloadTypeFrequency(uint8_t payload_type) const {
-  RankedCriticalSectionScoped cs(crit_.get(), LockRank::kPayloadRegistry);
-  auto it = payload_type_map_.find(static_cast<int8_t>(payload_type));
-  if (it == payload_type_map_.end())
+  // One word holds all this needs.
+  const uint64_t kind =
+      lookup_[payload_type].kind.load(std::memory_order_acquire);
+  if ((kind & 1) == 0)
     return -1;
-  return strategy_->GetPayloadTypeFrequency(*it->second);
+  return static_cast<int>(static_cast<uint32_t>(kind >> 32));
 }
 
 int8_t RTPPayloadRegistry::RedPayloadType() const {

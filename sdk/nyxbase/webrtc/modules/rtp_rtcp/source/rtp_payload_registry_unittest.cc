@@ -77,6 +77,57 @@ TEST_F(PayloadRegistryTest, AudioNamesAreUnique) {
   EXPECT_TRUE(registry_.PayloadTypeToPayload(96, &payload));
 }
 
+// The clock rate and specifics a packet asks for follow every change of
+// the registrations: new, re-registered with a rate, dropped as a
+// duplicate codec, deregistered.
+TEST_F(PayloadRegistryTest, PerPacketAnswersFollowRegistrations) {
+  struct Step {
+    const char* what;
+    uint8_t ask;  // The payload type as a packet carries it.
+    int frequency;
+    uint8_t channels;
+    uint32_t rate;
+  };
+  auto check = [this](const Step& s) {
+    EXPECT_EQ(s.frequency, registry_.GetPayloadTypeFrequency(s.ask)) << s.what;
+    RtpPayloadSpecifics specifics;
+    specifics.Audio = {1, 9, 1};
+    const bool known = registry_.GetPayloadSpecifics(s.ask, &specifics);
+    EXPECT_EQ(s.frequency != -1, known) << s.what;
+    if (known) {
+      EXPECT_EQ(static_cast<uint32_t>(s.frequency), specifics.Audio.frequency)
+          << s.what;
+      EXPECT_EQ(s.channels, specifics.Audio.channels) << s.what;
+      EXPECT_EQ(s.rate, specifics.Audio.rate) << s.what;
+    }
+  };
+  ASSERT_EQ(0, Register("opus", 111, 48000, 2, 0));
+  check({"new", 111, 48000, 2, 0});
+  ASSERT_EQ(0, Register("opus", 111, 48000, 2, 64000));
+  check({"new rate", 111, 48000, 2, 64000});
+  ASSERT_EQ(0, Register("PCMU", 0));
+  check({"PCMU at 0", 0, 8000, 1, 0});
+  ASSERT_EQ(0, Register("PCMU", 96));
+  check({"PCMU moved away from 0", 0, -1, 0, 0});
+  check({"PCMU moved to 96", 96, 8000, 1, 0});
+  // A key below zero is the byte a packet carries above 127.
+  ASSERT_EQ(0, Register("G722", -56, 16000, 1, 0));
+  check({"type 200", 200, 16000, 1, 0});
+  check({"type 72 is not 200", 72, -1, 0, 0});
+  ASSERT_EQ(0, registry_.DeRegisterReceivePayload(111));
+  check({"deregistered", 111, -1, 0, 0});
+  check({"others stay", 96, 8000, 1, 0});
+}
+
+TEST_F(VideoPayloadRegistryTest, MaxRateFollowsReRegistration) {
+  ASSERT_EQ(0, Register("VP8", 100, 90000, 1, 0));
+  ASSERT_EQ(0, Register("VP8", 100, 90000, 1, 2500));
+  RtpPayloadSpecifics specifics;
+  ASSERT_TRUE(registry_.GetPayloadSpecifics(100, &specifics));
+  EXPECT_EQ(kRtpVideoVp8, specifics.Video.videoCodecType);
+  EXPECT_EQ(2500u, specifics.Video.maxRate);
+}
+
 TEST_F(PayloadRegistryTest, ReceivePayloadTypeMatchesRateOnlyWhenAsked) {
   ASSERT_EQ(0, Register("opus", 111, 48000, 2, 64000));
   int8_t pt = -1;

@@ -176,15 +176,22 @@ bool RtpReceiverImpl::IncomingRtpPacket(const RTPHeader& rtp_header,
     return false;
   }
 
-  RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
-  last_receive_time_ = clock_->TimeInMilliseconds();
-  last_received_payload_length_ = payload_data_length;
+  const int64_t now_ms = clock_->TimeInMilliseconds();
+  last_receive_time_.store(now_ms, std::memory_order_relaxed);
+  last_received_payload_length_.store(payload_data_length,
+                                      std::memory_order_relaxed);
   if (in_order) {
-    if (last_received_timestamp_ != rtp_header.timestamp) {
-      last_received_timestamp_ = rtp_header.timestamp;
-      last_received_frame_time_ms_ = clock_->TimeInMilliseconds();
+    // Only a new frame changes what Timestamp() and LastReceivedTimeMs()
+    // read; the other packets of a frame take no lock here.
+    if (last_received_timestamp_.load(std::memory_order_relaxed) !=
+        rtp_header.timestamp) {
+      RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
+      last_received_timestamp_.store(rtp_header.timestamp,
+                                     std::memory_order_relaxed);
+      last_received_frame_time_ms_ = now_ms;
     }
-    last_received_sequence_number_ = rtp_header.sequenceNumber;
+    last_received_sequence_number_.store(rtp_header.sequenceNumber,
+                                         std::memory_order_relaxed);
   }
   return true;
 }
@@ -193,6 +200,21 @@ void RtpReceiverImpl::CheckSSRCChanged(const RTPHeader& rtp_header,
                                        bool* is_first_packet_in_frame,
                                        RtpPayloadSpecifics* payload_specific,
                                        bool* same_payload) {
+  // A packet of the same stream reads only what the receiving thread
+  // itself writes (the SSRC, the last packet's numbers, the last media
+  // payload), so it needs no lock: the lock orders those writes with the
+  // reads of other threads, and covers a change of stream.
+  {
+    const int8_t last_received_payload_type =
+        registry_->LastReceivedPayloadType();
+    if (ssrc_ == rtp_header.ssrc &&
+        !(last_received_payload_type == -1 && ssrc_ == 0)) {
+      ContinueStream(rtp_header, last_received_payload_type,
+                     is_first_packet_in_frame, payload_specific,
+                     same_payload);
+      return;
+    }
+  }
   bool new_ssrc = false;
   bool re_initialize_decoder = false;
   char payload_name[kRtpPayloadNameSize] = {0};
@@ -228,16 +250,9 @@ void RtpReceiverImpl::CheckSSRCChanged(const RTPHeader& rtp_header,
       }
       ssrc_ = rtp_header.ssrc;
     } else {
-      *is_first_packet_in_frame =
-          last_received_frame_time_ms_ < 0 ||
-          (static_cast<uint16_t>(last_received_sequence_number_ + 1) ==
-               rtp_header.sequenceNumber &&
-           last_received_timestamp_ != rtp_header.timestamp);
-      if (static_cast<int8_t>(rtp_header.payloadType) ==
-          last_received_payload_type) {
-        *payload_specific = last_media_specifics_;
-        *same_payload = true;
-      }
+      ContinueStream(rtp_header, last_received_payload_type,
+                     is_first_packet_in_frame, payload_specific,
+                     same_payload);
     }
   }
   if (new_ssrc)
@@ -248,6 +263,23 @@ void RtpReceiverImpl::CheckSSRCChanged(const RTPHeader& rtp_header,
           rtp_header.payload_type_frequency, channels, rate) == -1) {
     LOG(LS_ERROR) << "Failed to create decoder for payload type: "
                   << static_cast<int>(rtp_header.payloadType);
+  }
+}
+
+void RtpReceiverImpl::ContinueStream(const RTPHeader& rtp_header,
+                                     int8_t last_received_payload_type,
+                                     bool* is_first_packet_in_frame,
+                                     RtpPayloadSpecifics* payload_specific,
+                                     bool* same_payload) const {
+  *is_first_packet_in_frame =
+      last_received_frame_time_ms_ < 0 ||
+      (static_cast<uint16_t>(last_received_sequence_number_ + 1) ==
+           rtp_header.sequenceNumber &&
+       last_received_timestamp_ != rtp_header.timestamp);
+  if (static_cast<int8_t>(rtp_header.payloadType) ==
+      last_received_payload_type) {
+    *payload_specific = last_media_specifics_;
+    *same_payload = true;
   }
 }
 

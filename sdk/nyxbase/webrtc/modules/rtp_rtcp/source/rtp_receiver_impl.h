@@ -43,6 +43,12 @@ class RtpReceiverImpl : public RtpReceiver {
                         bool* is_first_packet_in_frame,
                         RtpPayloadSpecifics* payload_specific,
                         bool* same_payload);
+  // The part of CheckSSRCChanged for a packet of the same stream.
+  void ContinueStream(const RTPHeader& rtp_header,
+                      int8_t last_received_payload_type,
+                      bool* is_first_packet_in_frame,
+                      RtpPayloadSpecifics* payload_specific,
+                      bool* same_payload) const;
   void CheckCSRC(const WebRtcRTPHeader& rtp_header);
   int32_t CheckPayloadChanged(const RTPHeader& rtp_header,
                               uint8_t first_payload_byte, bool* is_red,
@@ -55,19 +61,29 @@ class RtpReceiverImpl : public RtpReceiver {
   RtpStreamListener* const stream_listener_;
 
   const std::unique_ptr<CriticalSectionWrapper> crit_;
-  int64_t last_receive_time_;
-  size_t last_received_payload_length_;
+  // The last packet's arrival and payload size: written by the receiving
+  // thread, without the lock.
+  std::atomic<int64_t> last_receive_time_;
+  std::atomic<size_t> last_received_payload_length_;
+  // Written under |crit_| by the receiving thread, which reads it without.
   uint32_t ssrc_;
   // Written under |crit_| by the receiving thread only; read without the
   // lock to skip the CSRC comparison while a stream carries none.
   std::atomic<uint8_t> num_csrcs_;
   uint32_t current_remote_csrc_[kRtpCsrcSize];
-  uint32_t last_received_timestamp_;
+  // Written under |crit_| together with |last_received_frame_time_ms_|, so
+  // that the two read under it belong to one frame; the receiving thread
+  // compares it without the lock, and takes the lock only when a packet
+  // starts a new timestamp.
+  std::atomic<uint32_t> last_received_timestamp_;
   int64_t last_received_frame_time_ms_;
-  uint16_t last_received_sequence_number_;
+  // Written and read by the receiving thread (under |crit_| with the SSRC
+  // check, without it after the payload went out).
+  std::atomic<uint16_t> last_received_sequence_number_;
   int nack_method_;
   // The strategy's last media payload, kept here too so that a packet of the
-  // last payload type reads it in the hold of |crit_| it takes anyway.
+  // last payload type reads it without asking the strategy. Written (under
+  // |crit_|) and read by the receiving thread only.
   RtpPayloadSpecifics last_media_specifics_;
 };
 
