@@ -1661,9 +1661,13 @@ void Channel::UpdatePlayoutTimestamp(bool rtcp) {
     return;
   }
   jitter_buffer_playout_timestamp_ = playout_timestamp;
-  // What the device still holds has not been heard yet.
-  const int rate = PlayoutRateHz();
-  playout_timestamp -= static_cast<uint32_t>(delay_ms) * static_cast<uint32_t>(rate / 1000);
+  // What the device still holds has not been heard yet (the rate is
+  // looked up only when it holds something).
+  if (delay_ms > 0) {
+    const int rate = PlayoutRateHz();
+    playout_timestamp -=
+        static_cast<uint32_t>(delay_ms) * static_cast<uint32_t>(rate / 1000);
+  }
   if (rtcp)
     playout_timestamp_rtcp_ = playout_timestamp;
   else
