@@ -19,6 +19,21 @@ namespace {
 
 const size_t kMaxRtxPacketBytes = 1500;
 
+// The left and right pan factors as one word.
+uint64_t PackPan(float left, float right) {
+  uint32_t l, r;
+  memcpy(&l, &left, sizeof(l));
+  memcpy(&r, &right, sizeof(r));
+  return (static_cast<uint64_t>(l) << 32) | r;
+}
+
+void UnpackPan(uint64_t pan, float* left, float* right) {
+  const uint32_t l = static_cast<uint32_t>(pan >> 32);
+  const uint32_t r = static_cast<uint32_t>(pan);
+  memcpy(left, &l, sizeof(l));
+  memcpy(right, &r, sizeof(r));
+}
+
 bool IsNewerTimestamp(uint32_t timestamp, uint32_t prev) {
   if (timestamp == prev)
     return false;
@@ -86,7 +101,6 @@ Channel::Channel(int32_t channel_id,
                  const ChannelConfig& config)
     : file_crit_(CriticalSectionWrapper::CreateCriticalSection()),
       callback_crit_(CriticalSectionWrapper::CreateCriticalSection()),
-      volume_crit_(CriticalSectionWrapper::CreateCriticalSection()),
       channel_id_(channel_id),
       clock_(config.clock ? config.clock : Clock::GetRealTimeClock()),
       rtp_header_parser_(RtpHeaderParser::Create()),
@@ -106,6 +120,7 @@ Channel::Channel(int32_t channel_id,
       ts_stats_crit_(CriticalSectionWrapper::CreateCriticalSection()),
       assoc_send_channel_lock_(CriticalSectionWrapper::CreateCriticalSection()),
       associate_send_channel_(new ChannelOwner(nullptr)) {
+  pan_.store(PackPan(1.0f, 1.0f));
   memset(restore_buffer_, 0, sizeof(restore_buffer_));
   send_frame_.Reset();
   AudioCodingModule::Config acm_config;
@@ -895,39 +910,31 @@ int32_t Channel::SetExternalMixing(bool enabled) {
 }
 
 int32_t Channel::SetMute(bool enable) {
-  CriticalSectionScoped cs(volume_crit_.get());
-  mute_ = enable;
+  mute_.store(enable);
   return 0;
 }
 
 bool Channel::Mute() const {
-  CriticalSectionScoped cs(volume_crit_.get());
-  return mute_;
+  return mute_.load();
 }
 
 int32_t Channel::SetChannelOutputVolumeScaling(float scaling) {
-  CriticalSectionScoped cs(volume_crit_.get());
-  output_gain_ = scaling;
+  output_gain_.store(scaling);
   return 0;
 }
 
 int32_t Channel::SetOutputVolumePan(float left, float right) {
-  CriticalSectionScoped cs(volume_crit_.get());
-  pan_left_ = left;
-  pan_right_ = right;
+  pan_.store(PackPan(left, right));
   return 0;
 }
 
 int32_t Channel::GetOutputVolumePan(float& left, float& right) const {
-  CriticalSectionScoped cs(volume_crit_.get());
-  left = pan_left_;
-  right = pan_right_;
+  UnpackPan(pan_.load(), &left, &right);
   return 0;
 }
 
 int32_t Channel::GetChannelOutputVolumeScaling(float& scaling) const {
-  CriticalSectionScoped cs(volume_crit_.get());
-  scaling = output_gain_;
+  scaling = output_gain_.load();
   return 0;
 }
 
@@ -1301,13 +1308,9 @@ uint32_t Channel::PrepareEncodeAndSend(int mixing_frequency) {
     return 0xFFFFFFFF;
   if (state_.Get().input_file_playing)
     ApplyMicrophoneFile(mixing_frequency);
-  bool muted;
-  {
-    CriticalSectionScoped cs(volume_crit_.get());
-    muted = mute_;
-    if (muted)
-      AudioFrameTools::Mute(&send_frame_);
-  }
+  const bool muted = mute_.load();
+  if (muted)
+    AudioFrameTools::Mute(&send_frame_);
   if (state_.Get().input_external_media) {
     CriticalSectionScoped cs(callback_crit_.get());
     if (input_media_processor_)
@@ -1658,9 +1661,13 @@ void Channel::UpdatePlayoutTimestamp(bool rtcp) {
     return;
   }
   jitter_buffer_playout_timestamp_ = playout_timestamp;
-  // What the device still holds has not been heard yet.
-  const int rate = PlayoutRateHz();
-  playout_timestamp -= static_cast<uint32_t>(delay_ms) * static_cast<uint32_t>(rate / 1000);
+  // What the device still holds has not been heard yet (the rate is
+  // looked up only when it holds something).
+  if (delay_ms > 0) {
+    const int rate = PlayoutRateHz();
+    playout_timestamp -=
+        static_cast<uint32_t>(delay_ms) * static_cast<uint32_t>(rate / 1000);
+  }
   if (rtcp)
     playout_timestamp_rtcp_ = playout_timestamp;
   else
@@ -1722,13 +1729,9 @@ int32_t Channel::GetAudioFrame(int32_t id, AudioFrame* audio_frame) {
         LOG(LS_ERROR) << "ProcessStream() error: " << error;
     }
   }
-  float gain, left, right;
-  {
-    CriticalSectionScoped cs(volume_crit_.get());
-    gain = output_gain_;
-    left = pan_left_;
-    right = pan_right_;
-  }
+  const float gain = output_gain_.load();
+  float left, right;
+  UnpackPan(pan_.load(), &left, &right);
   if (gain < 0.99f || gain > 1.01f)
     AudioFrameTools::ScaleSaturating(gain, *audio_frame);
   if (left != 1.0f || right != 1.0f) {
@@ -1745,7 +1748,7 @@ int32_t Channel::GetAudioFrame(int32_t id, AudioFrame* audio_frame) {
           channel_id_, 0, audio_frame->data_, audio_frame->samples_per_channel_,
           audio_frame->sample_rate_hz_, audio_frame->num_channels_ == 2);
   }
-  {
+  if (recording_playout_.load() || sinks_present_.load()) {
     CriticalSectionScoped cs(file_crit_.get());
     if (recording_playout_ && output_file_recorder_)
       output_file_recorder_->RecordAudioToFile(*audio_frame);

@@ -333,7 +333,6 @@ class Channel : public RtpPayloadSink,
 
   std::unique_ptr<CriticalSectionWrapper> file_crit_;
   std::unique_ptr<CriticalSectionWrapper> callback_crit_;
-  std::unique_ptr<CriticalSectionWrapper> volume_crit_;
   const int32_t channel_id_;
   ChannelState state_;
   Clock* const clock_;
@@ -358,8 +357,10 @@ class Channel : public RtpPayloadSink,
   const int32_t input_file_id_;
   const int32_t output_file_id_;
   const int32_t recorder_id_;
-  bool recording_playout_ = false;
-  bool sinks_present_ = false;
+  // Changed under the file lock; read without it too, so that the playout
+  // path takes the lock only while a recorder or sink is there.
+  std::atomic<bool> recording_playout_{false};
+  std::atomic<bool> sinks_present_{false};
   InbandDtmfQueue inband_dtmf_queue_;
   InbandDtmfGenerator inband_dtmf_generator_;
   uint32_t timestamp_ = 0;
@@ -408,10 +409,11 @@ class Channel : public RtpPayloadSink,
   std::unique_ptr<nyx_apm::AudioProcessor> rx_apm_;
   bool external_mixing_ = false;
   bool mix_file_with_microphone_ = false;
-  bool mute_ = false;
-  float pan_left_ = 1.0f;
-  float pan_right_ = 1.0f;
-  float output_gain_ = 1.0f;
+  // Read by the media paths each frame without a lock; both pan factors
+  // share one word, so a frame never sees one side of a change alone.
+  std::atomic<bool> mute_{false};
+  std::atomic<uint64_t> pan_;
+  std::atomic<float> output_gain_{1.0f};
   uint32_t last_local_timestamp_ = 0;
   int8_t last_payload_type_ = 0;
   int32_t output_speech_type_ = 0;

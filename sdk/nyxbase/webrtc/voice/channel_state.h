@@ -1,12 +1,15 @@
 #pragma once
 
-#include "webrtc/base/criticalsection.h"
+#include <stdint.h>
+
+#include <atomic>
 
 namespace webrtc {
 namespace voe {
 
 // The seven flags of a voice channel, always read as one copy so the media
-// paths see a consistent state.
+// paths see a consistent state: they are bits of one word, read and changed
+// whole without a lock.
 class ChannelState {
  public:
   struct State {
@@ -20,28 +23,43 @@ class ChannelState {
   };
 
   State Get() const {
-    rtc::CritScope lock(&lock_);
-    return state_;
+    const uint8_t bits = bits_.load(std::memory_order_acquire);
+    State state;
+    state.rx_apm_is_enabled = bits & kRxApmIsEnabled;
+    state.input_external_media = bits & kInputExternalMedia;
+    state.output_file_playing = bits & kOutputFilePlaying;
+    state.input_file_playing = bits & kInputFilePlaying;
+    state.playing = bits & kPlaying;
+    state.sending = bits & kSending;
+    state.receiving = bits & kReceiving;
+    return state;
   }
-  void Reset() {
-    rtc::CritScope lock(&lock_);
-    state_ = State();
-  }
-  void SetRxApmIsEnabled(bool v) { Set(&State::rx_apm_is_enabled, v); }
-  void SetInputExternalMedia(bool v) { Set(&State::input_external_media, v); }
-  void SetOutputFilePlaying(bool v) { Set(&State::output_file_playing, v); }
-  void SetInputFilePlaying(bool v) { Set(&State::input_file_playing, v); }
-  void SetPlaying(bool v) { Set(&State::playing, v); }
-  void SetSending(bool v) { Set(&State::sending, v); }
-  void SetReceiving(bool v) { Set(&State::receiving, v); }
+  void Reset() { bits_.store(0, std::memory_order_release); }
+  void SetRxApmIsEnabled(bool v) { Set(kRxApmIsEnabled, v); }
+  void SetInputExternalMedia(bool v) { Set(kInputExternalMedia, v); }
+  void SetOutputFilePlaying(bool v) { Set(kOutputFilePlaying, v); }
+  void SetInputFilePlaying(bool v) { Set(kInputFilePlaying, v); }
+  void SetPlaying(bool v) { Set(kPlaying, v); }
+  void SetSending(bool v) { Set(kSending, v); }
+  void SetReceiving(bool v) { Set(kReceiving, v); }
 
  private:
-  void Set(bool State::*field, bool v) {
-    rtc::CritScope lock(&lock_);
-    state_.*field = v;
+  enum : uint8_t {
+    kRxApmIsEnabled = 1 << 0,
+    kInputExternalMedia = 1 << 1,
+    kOutputFilePlaying = 1 << 2,
+    kInputFilePlaying = 1 << 3,
+    kPlaying = 1 << 4,
+    kSending = 1 << 5,
+    kReceiving = 1 << 6,
+  };
+  void Set(uint8_t bit, bool v) {
+    if (v)
+      bits_.fetch_or(bit, std::memory_order_acq_rel);
+    else
+      bits_.fetch_and(static_cast<uint8_t>(~bit), std::memory_order_acq_rel);
   }
-  mutable rtc::CriticalSection lock_;
-  State state_;
+  std::atomic<uint8_t> bits_{0};
 };
 
 }  // namespace voe

@@ -1,4 +1,5 @@
 #include "webrtc/voice/channel.h"
+#include "webrtc/voice/channel_state.h"
 
 #include <string.h>
 
@@ -37,6 +38,47 @@ uint8_t Pt(const std::vector<uint8_t>& p) {
 // The payload of a plain 12-byte-header packet.
 std::vector<uint8_t> Payload(const std::vector<uint8_t>& p) {
   return std::vector<uint8_t>(p.begin() + 12, p.end());
+}
+
+// Each flag is set and cleared on its own: the others keep their values.
+TEST(ChannelStateTest, EachSetterChangesOnlyItsFlag) {
+  using State = ChannelState::State;
+  struct Flag {
+    const char* name;
+    void (ChannelState::*set)(bool);
+    bool State::*field;
+  } const flags[] = {
+      {"rx_apm_is_enabled", &ChannelState::SetRxApmIsEnabled,
+       &State::rx_apm_is_enabled},
+      {"input_external_media", &ChannelState::SetInputExternalMedia,
+       &State::input_external_media},
+      {"output_file_playing", &ChannelState::SetOutputFilePlaying,
+       &State::output_file_playing},
+      {"input_file_playing", &ChannelState::SetInputFilePlaying,
+       &State::input_file_playing},
+      {"playing", &ChannelState::SetPlaying, &State::playing},
+      {"sending", &ChannelState::SetSending, &State::sending},
+      {"receiving", &ChannelState::SetReceiving, &State::receiving},
+  };
+  for (bool others : {false, true}) {
+    for (const Flag& flag : flags) {
+      SCOPED_TRACE(std::string(flag.name) + (others ? ", others set" : ""));
+      ChannelState state;
+      for (const Flag& other : flags)
+        (state.*other.set)(others);
+      for (bool value : {!others, others, !others}) {
+        (state.*flag.set)(value);
+        const State got = state.Get();
+        for (const Flag& other : flags) {
+          EXPECT_EQ(&other == &flag ? value : others, got.*other.field)
+              << other.name;
+        }
+      }
+      state.Reset();
+      for (const Flag& other : flags)
+        EXPECT_FALSE(state.Get().*other.field) << other.name;
+    }
+  }
 }
 
 TEST(ChannelTest, InitMakesMonoPcmuTheSendCodecAndOffersTheTable) {

@@ -30,18 +30,28 @@ namespace {
 
 const char kSctpPortParam[] = "x-google-port";
 
-// A posted payload that owns its object.
-template <class T>
-class OwnedData : public rtc::MessageData {
- public:
-  explicit OwnedData(T* data) : data_(data) {}
-  T* get() { return data_.get(); }
-
- private:
-  std::unique_ptr<T> data_;
-};
+// The channel whose call into the stack this thread is in, if any: its
+// callbacks meanwhile only queue, and the call handles them on return.
+thread_local SctpDataMediaChannel* t_stack_caller = nullptr;
 
 }  // namespace
+
+// Around a call into the stack on the channel's thread.
+class SctpDataMediaChannel::StackCall {
+ public:
+  explicit StackCall(SctpDataMediaChannel* channel)
+      : channel_(channel), outer_(t_stack_caller) {
+    t_stack_caller = channel;
+  }
+  ~StackCall() {
+    t_stack_caller = outer_;
+    channel_->HandleStackEvents();
+  }
+
+ private:
+  SctpDataMediaChannel* const channel_;
+  SctpDataMediaChannel* const outer_;
+};
 
 namespace {
 
@@ -157,11 +167,10 @@ class SctpCallbacks {
       SctpDataEngine::ForeignOutput foreign = g_foreign_output.load();
       return foreign ? foreign(addr, data, length) : 0;
     }
-    SctpDataMediaChannel* channel = it->second;
-    channel->worker_thread_->Post(
-        channel, SctpDataMediaChannel::MSG_SCTPOUTBOUNDPACKET,
-        new OwnedData<rtc::Buffer>(new rtc::Buffer(
-            static_cast<const uint8_t*>(data), length)));
+    SctpDataMediaChannel::StackEvent event;
+    event.outbound = true;
+    event.packet.SetData(static_cast<const uint8_t*>(data), length);
+    it->second->QueueStackEvent(std::move(event));
     return 0;
   }
 
@@ -172,33 +181,29 @@ class SctpCallbacks {
                                  struct sctp_rcvinfo rcv,
                                  int flags,
                                  void* ulp_info) {
-    std::unique_ptr<SctpInboundPacket> packet(new SctpInboundPacket);
+    // The event owns the bytes from here on, and frees them.
+    SctpDataMediaChannel::StackEvent event;
+    event.data = data;
+    event.length = data ? length : 0;
     const uint32_t ppid = ntohl(rcv.rcv_ppid);
     DataMessageType type = DMT_NONE;
     bool known = GetDataMediaType(ppid, &type);
     if (!known && !(flags & MSG_NOTIFICATION)) {
       LOG(LS_ERROR) << "Received an unknown PPID " << ppid
                     << " on an SCTP packet.  Dropping.";
-      free(data);
       return 1;
     }
-    if (data)
-      packet->buffer.SetData(data, length);
-    packet->params.ssrc = rcv.rcv_sid;
-    packet->params.seq_num = rcv.rcv_ssn;
-    packet->params.timestamp = rcv.rcv_tsn;
-    packet->params.type = type;
-    packet->flags = flags;
-    free(data);
+    event.params.ssrc = rcv.rcv_sid;
+    event.params.seq_num = rcv.rcv_ssn;
+    event.params.timestamp = rcv.rcv_tsn;
+    event.params.type = type;
+    event.flags = flags;
 
     std::lock_guard<std::mutex> lock(mutex());
     auto it = channels().find(IdFromAddress(ulp_info));
     if (it == channels().end())
       return 1;
-    SctpDataMediaChannel* channel = it->second;
-    channel->worker_thread_->Post(
-        channel, SctpDataMediaChannel::MSG_SCTPINBOUNDPACKET,
-        new OwnedData<SctpInboundPacket>(packet.release()));
+    it->second->QueueStackEvent(std::move(event));
     return 1;
   }
 
@@ -571,11 +576,17 @@ bool SctpDataMediaChannel::SendData(const SendDataParams& params,
     }
   }
 
-  ssize_t send_res =
-      usrsctp_sendv(sock_, payload.data(), payload.size(), nullptr, 0, &spa,
-                    sizeof(spa), SCTP_SENDV_SPA, 0);
+  ssize_t send_res;
+  int send_errno;
+  {
+    StackCall call(this);
+    send_res = usrsctp_sendv(sock_, payload.data(), payload.size(), nullptr,
+                             0, &spa, sizeof(spa), SCTP_SENDV_SPA, 0);
+    send_errno = errno;
+  }
   if (send_res < 0) {
-    if (errno == EWOULDBLOCK) {
+    errno = send_errno;
+    if (send_errno == EWOULDBLOCK) {
       if (result)
         *result = SDR_BLOCK;
       LOG(LS_INFO) << debug_name_ << "->SendData(...): EWOULDBLOCK returned";
@@ -597,27 +608,90 @@ void SctpDataMediaChannel::OnPacketReceived(rtc::Buffer* packet,
   if (!sending_)
     return;
   VerboseLogPacket(packet->data(), packet->size(), SCTP_DUMP_INBOUND);
+  StackCall call(this);
   usrsctp_conninput(ConnAddress(), packet->data(), packet->size(), 0);
 }
 
-void SctpDataMediaChannel::OnMessage(rtc::Message* msg) {
-  switch (msg->message_id) {
-    case MSG_SCTPINBOUNDPACKET: {
-      auto* data =
-          static_cast<OwnedData<SctpInboundPacket>*>(msg->pdata);
-      OnInboundPacketFromSctpToChannel(data->get());
-      break;
-    }
-    case MSG_SCTPOUTBOUNDPACKET: {
-      auto* data = static_cast<OwnedData<rtc::Buffer>*>(msg->pdata);
-      OnPacketFromSctpToNetwork(data->get());
-      break;
-    }
-    default:
-      return;
+SctpDataMediaChannel::StackEvent::StackEvent(StackEvent&& other) noexcept
+    : outbound(other.outbound),
+      packet(std::move(other.packet)),
+      data(other.data),
+      length(other.length),
+      params(other.params),
+      flags(other.flags) {
+  other.data = nullptr;
+  other.length = 0;
+}
+
+SctpDataMediaChannel::StackEvent& SctpDataMediaChannel::StackEvent::operator=(
+    StackEvent&& other) noexcept {
+  if (this != &other) {
+    free(data);
+    outbound = other.outbound;
+    packet = std::move(other.packet);
+    data = other.data;
+    length = other.length;
+    params = other.params;
+    flags = other.flags;
+    other.data = nullptr;
+    other.length = 0;
   }
-  delete msg->pdata;
-  msg->pdata = nullptr;
+  return *this;
+}
+
+SctpDataMediaChannel::StackEvent::~StackEvent() {
+  free(data);
+}
+
+void SctpDataMediaChannel::QueueStackEvent(StackEvent&& event) {
+  bool post = false;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    queue_.push_back(std::move(event));
+    // The channel's own call in progress on this thread handles it on
+    // return; from anywhere else one posted message serves the queue.
+    if (t_stack_caller != this && !wake_posted_) {
+      wake_posted_ = true;
+      post = true;
+    }
+  }
+  if (post)
+    worker_thread_->Post(this, MSG_SCTPSTACKEVENTS);
+}
+
+void SctpDataMediaChannel::HandleStackEvents() {
+  // A handler that sends or receives on this channel queues behind the
+  // event being handled; this loop reaches it next, in order.
+  if (handling_)
+    return;
+  handling_ = true;
+  for (;;) {
+    StackEvent event;
+    {
+      std::lock_guard<std::mutex> lock(queue_mutex_);
+      if (queue_.empty())
+        break;
+      event = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    if (event.outbound) {
+      OnPacketFromSctpToNetwork(&event.packet);
+    } else {
+      HandleInbound(event.params, event.flags,
+                    static_cast<const uint8_t*>(event.data), event.length);
+    }
+  }
+  handling_ = false;
+}
+
+void SctpDataMediaChannel::OnMessage(rtc::Message* msg) {
+  if (msg->message_id != MSG_SCTPSTACKEVENTS)
+    return;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    wake_posted_ = false;
+  }
+  HandleStackEvents();
 }
 
 void SctpDataMediaChannel::OnPacketFromSctpToNetwork(rtc::Buffer* buffer) {
@@ -631,51 +705,60 @@ void SctpDataMediaChannel::OnPacketFromSctpToNetwork(rtc::Buffer* buffer) {
 
 void SctpDataMediaChannel::OnInboundPacketFromSctpToChannel(
     SctpInboundPacket* packet) {
+  HandleInbound(packet->params, packet->flags, packet->buffer.data(),
+                packet->buffer.size());
+}
+
+void SctpDataMediaChannel::HandleInbound(const ReceiveDataParams& params,
+                                         int flags,
+                                         const uint8_t* data,
+                                         size_t size) {
   LOG(LS_VERBOSE) << debug_name_ << "->OnInboundPacketFromSctpToChannel(...): "
                   << "Received SCTP data:"
-                  << " ssrc=" << packet->params.ssrc
-                  << " notification: " << (packet->flags & MSG_NOTIFICATION)
-                  << " length=" << packet->buffer.size();
-  if (packet->buffer.empty()) {
+                  << " ssrc=" << params.ssrc
+                  << " notification: " << (flags & MSG_NOTIFICATION)
+                  << " length=" << size;
+  if (size == 0) {
     LOG(LS_INFO) << debug_name_ << "->OnInboundPacketFromSctpToChannel(...): "
                  << "No data, closing.";
     return;
   }
-  if (packet->flags & MSG_NOTIFICATION)
-    OnNotificationFromSctp(packet->buffer);
+  if (flags & MSG_NOTIFICATION)
+    OnNotificationFromSctp(data, size);
   else
-    OnDataFromSctpToChannel(packet->params, packet->buffer);
+    OnDataFromSctpToChannel(params, data, size);
 }
 
 void SctpDataMediaChannel::OnDataFromSctpToChannel(
     const ReceiveDataParams& params,
-    const rtc::Buffer& buffer) {
+    const uint8_t* data,
+    size_t size) {
   if (receiving_) {
     LOG(LS_VERBOSE) << debug_name_ << "->OnDataFromSctpToChannel(...): "
-                    << "Posting with length: " << buffer.size()
+                    << "Posting with length: " << size
                     << " on stream " << params.ssrc;
-    SignalDataReceived(params, reinterpret_cast<const char*>(buffer.data()),
-                       buffer.size());
+    SignalDataReceived(params, reinterpret_cast<const char*>(data), size);
   } else {
     LOG(LS_WARNING) << debug_name_ << "->OnDataFromSctpToChannel(...): "
                     << "Not receiving packet with sid=" << params.ssrc
-                    << " len=" << buffer.size() << " before SetReceive(true).";
+                    << " len=" << size << " before SetReceive(true).";
   }
 }
 
-void SctpDataMediaChannel::OnNotificationFromSctp(const rtc::Buffer& buffer) {
+void SctpDataMediaChannel::OnNotificationFromSctp(const uint8_t* data,
+                                                  size_t size) {
   using Header = decltype(sctp_notification::sn_header);
-  if (buffer.size() < sizeof(Header)) {
+  if (size < sizeof(Header)) {
     LOG(LS_WARNING) << debug_name_ << "Dropping a notification of "
-                    << buffer.size() << " bytes.";
+                    << size << " bytes.";
     return;
   }
   Header header;
-  memcpy(&header, buffer.data(), sizeof(header));
+  memcpy(&header, data, sizeof(header));
   switch (header.sn_type) {
     case SCTP_ASSOC_CHANGE:
       LOG(LS_VERBOSE) << "SCTP_ASSOC_CHANGE";
-      OnNotificationAssocChange(buffer.data(), buffer.size());
+      OnNotificationAssocChange(data, size);
       break;
     case SCTP_REMOTE_ERROR:
       LOG(LS_INFO) << "SCTP_REMOTE_ERROR";
@@ -693,7 +776,7 @@ void SctpDataMediaChannel::OnNotificationFromSctp(const rtc::Buffer& buffer) {
       LOG(LS_INFO) << "SCTP_AUTHENTICATION_EVENT";
       break;
     case SCTP_STREAM_RESET_EVENT:
-      OnStreamResetEvent(buffer.data(), buffer.size());
+      OnStreamResetEvent(data, size);
       break;
     case SCTP_SENDER_DRY_EVENT:
       LOG(LS_VERBOSE) << "SCTP_SENDER_DRY_EVENT";

@@ -2,11 +2,15 @@
 
 // Data channels over SCTP: the userland SCTP stack runs the association
 // and hands its packets to the channel, which sends them over the data
-// content's DTLS transport; every library callback is moved to the
-// channel's own thread before it touches the channel.
+// content's DTLS transport. What a library callback brings waits in the
+// channel's queue for the channel's own thread: it is handled as soon as
+// the channel's call into the stack that caused it returns, or, for a
+// callback from elsewhere (the stack's timers), by a posted message.
 
 #include <stdint.h>
 
+#include <deque>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,11 +84,10 @@ class SctpDataMediaChannel : public DataMediaChannel,
                              public rtc::MessageHandler {
  public:
   enum {
-    MSG_SCTPINBOUNDPACKET = 1,   // a message or notification from the stack
-    MSG_SCTPOUTBOUNDPACKET = 2,  // an SCTP packet for the network
+    MSG_SCTPSTACKEVENTS = 1,  // the queue holds what a callback brought
   };
 
-  // Library callbacks are re-posted to |thread|.
+  // Library callbacks are handled on |thread|.
   explicit SctpDataMediaChannel(rtc::Thread* thread);
   ~SctpDataMediaChannel() override;
 
@@ -141,14 +144,40 @@ class SctpDataMediaChannel : public DataMediaChannel,
 
  private:
   friend class SctpCallbacks;
+  class StackCall;
+
+  // A callback's packet for the network, or its message or notification
+  // (whose bytes, from the stack's allocator, the event owns).
+  struct StackEvent {
+    StackEvent() = default;
+    StackEvent(StackEvent&& other) noexcept;
+    StackEvent& operator=(StackEvent&& other) noexcept;
+    ~StackEvent();
+    bool outbound = false;
+    rtc::Buffer packet;
+    void* data = nullptr;
+    size_t length = 0;
+    ReceiveDataParams params;
+    int flags = 0;
+  };
+  // From any thread, under the registry's lock.
+  void QueueStackEvent(StackEvent&& event);
+  // On the channel's thread: handles the queue in order; a handler that
+  // calls back into the channel leaves what follows to this same loop.
+  void HandleStackEvents();
+  void HandleInbound(const ReceiveDataParams& params,
+                     int flags,
+                     const uint8_t* data,
+                     size_t size);
 
   bool OpenSctpSocket();
   bool SendQueuedStreamResets();
   bool HasUnacknowledgedData() const;
   void OnPacketFromSctpToNetwork(rtc::Buffer* buffer);
   void OnDataFromSctpToChannel(const ReceiveDataParams& params,
-                               const rtc::Buffer& buffer);
-  void OnNotificationFromSctp(const rtc::Buffer& buffer);
+                               const uint8_t* data,
+                               size_t size);
+  void OnNotificationFromSctp(const uint8_t* data, size_t size);
   void OnNotificationAssocChange(const uint8_t* data, size_t size);
   void OnStreamResetEvent(const uint8_t* data, size_t size);
   // The connection address the stack knows this channel by.
@@ -167,6 +196,11 @@ class SctpDataMediaChannel : public DataMediaChannel,
   std::set<uint32_t> queued_reset_streams_;
   std::set<uint32_t> sent_reset_streams_;
   const char* debug_name_;
+
+  std::mutex queue_mutex_;
+  std::deque<StackEvent> queue_;  // guarded by queue_mutex_
+  bool wake_posted_ = false;      // guarded by queue_mutex_
+  bool handling_ = false;         // the channel's thread only
 };
 
 }  // namespace cricket

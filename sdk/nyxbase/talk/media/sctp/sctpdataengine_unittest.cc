@@ -336,6 +336,55 @@ TEST_F(SctpDataTest, RefusesStreamIdsOutsideTheAssociation) {
   EXPECT_EQ(1022u, sink_b_.received[0].params.ssrc);
 }
 
+// A message goes onto the network within SendData. A handler that sends
+// from inside the data signal is not re-entered by what its own send
+// brings: every signal runs to its end before the next, and messages and
+// replies keep their order.
+class Echo : public sigslot::has_slots<> {
+ public:
+  Echo(SctpDataMediaChannel* channel) : channel_(channel) {
+    channel->SignalDataReceived.connect(this, &Echo::OnData);
+  }
+  void OnData(const ReceiveDataParams& params, const char* data, size_t len) {
+    ++depth;
+    max_depth = std::max(max_depth, depth);
+    const std::string reply = "echo:" + std::string(data, len);
+    SendDataParams send;
+    send.ssrc = params.ssrc;
+    send.ordered = true;
+    if (!channel_->SendData(send, rtc::Buffer(reply.data(), reply.size())))
+      ++failed;
+    --depth;
+  }
+  int depth = 0;
+  int max_depth = 0;
+  int failed = 0;
+
+ private:
+  SctpDataMediaChannel* const channel_;
+};
+
+TEST_F(SctpDataTest, SendsOnTheCallAndRepliesFromHandlersInOrder) {
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(a_->AddSendStream(StreamParams::CreateLegacy(1)));
+  ASSERT_TRUE(b_->AddSendStream(StreamParams::CreateLegacy(1)));
+  Echo echo(b_.get());
+  const size_t before = link_->sent(0);
+  ASSERT_TRUE(Send(a_.get(), 1, "m0"));
+  EXPECT_EQ(before + 1, link_->sent(0));
+  EXPECT_EQ(1u, SentChunks(0, kChunkData).size());
+  for (int i = 1; i < 30; ++i)
+    ASSERT_TRUE(Send(a_.get(), 1, "m" + std::to_string(i)));
+  ASSERT_TRUE(Run([&] { return sink_a_.received.size() == 30; }));
+  EXPECT_EQ(0, echo.failed);
+  EXPECT_EQ(1, echo.max_depth);
+  ASSERT_EQ(30u, sink_b_.received.size());
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ("m" + std::to_string(i), sink_b_.received[i].data);
+    EXPECT_EQ("echo:m" + std::to_string(i), sink_a_.received[i].data);
+  }
+}
+
 TEST_F(SctpDataTest, RetransmitsReliableMessagesAcrossLossAndReordering) {
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(a_->AddSendStream(StreamParams::CreateLegacy(2)));
