@@ -23,6 +23,7 @@
 #include "mainwindow/c_wait_tip_widget.h"
 #include "mainwindow/lists/cmitem.h"
 #include "mainwindow/lists/list_avatars.h"
+#include "mainwindow/plain_frame_outline.h"
 #include "mainwindow/widgets/edit_meeting.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
@@ -91,6 +92,10 @@ void hubclient::initUi() {
   setWindowTitle(getStringVar("nyx3.name"));
   ui_.toolButton_main->setChecked(true);
   switchPage(0);
+  // The right half's panel and the meeting list's box: window-high
+  // outlines, drawn as strips.
+  PlainFrameOutline::install(ui_.frame);
+  PlainFrameOutline::install(ui_.stackedWidget_confList);
 
   accountMenu_ = new QMenu;
   accountMenu_->setObjectName("accountMenu");
