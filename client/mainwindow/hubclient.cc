@@ -96,6 +96,10 @@ void hubclient::initUi() {
   // outlines, drawn as strips.
   PlainFrameOutline::install(ui_.frame);
   PlainFrameOutline::install(ui_.stackedWidget_confList);
+  // The client's style sheet takes every scroll area's border away (the
+  // meeting list's box inside it draws its own): nothing of this frame is
+  // ever seen, and stroking it would cost a paint of its own.
+  ui_.scrollArea->setFrameShape(QFrame::NoFrame);
 
   accountMenu_ = new QMenu;
   accountMenu_->setObjectName("accountMenu");
