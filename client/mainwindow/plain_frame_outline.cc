@@ -85,9 +85,18 @@ bool PlainFrameOutline::eventFilter(QObject* watched, QEvent* event) {
     return false;
   QPainter painter(frame_);
   const QColor c = QColor::fromRgba(colour);
-  painter.fillRect(QRect(r.left(), r.top(), r.width(), w), c);
-  painter.fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), c);
-  painter.fillRect(QRect(r.left(), r.top() + w, w, r.height() - 2 * w), c);
-  painter.fillRect(QRect(r.right() - w + 1, r.top() + w, w, r.height() - 2 * w), c);
+  const QRect strips[] = {
+      QRect(r.left(), r.top(), r.width(), w),
+      QRect(r.left(), r.bottom() - w + 1, r.width(), w),
+      QRect(r.left(), r.top() + w, w, r.height() - 2 * w),
+      QRect(r.right() - w + 1, r.top() + w, w, r.height() - 2 * w)};
+  // Each strip is clipped to itself first: the paint's region is then cut
+  // down to one rectangle, where a fill through the region of several
+  // (the window's first paint gives one) makes the painter build a span
+  // list for every line of the window.
+  for (const QRect& strip : strips) {
+    painter.setClipRect(strip);
+    painter.fillRect(strip, c);
+  }
   return true;
 }

@@ -26,10 +26,10 @@ class CountingStyle : public QProxyStyle {
   mutable int frames = 0;
 };
 
-QImage picture(QFrame* frame) {
+QImage picture(QFrame* frame, const QRegion& part = QRegion()) {
   QImage image(frame->size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
-  frame->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  frame->render(&image, QPoint(), part, QWidget::DrawChildren);
   return image;
 }
 
@@ -60,6 +60,9 @@ TEST_P(PlainFrameOutlineTest, PaintsWhatTheStylePaints) {
   PlainFrameOutline::install(&stripped);
   const QImage expected = picture(&plain);
   ASSERT_EQ(expected, picture(&stripped));
+  // A paint of part of the frame (two corners' pieces) leaves the rest.
+  const QRegion part = QRegion(0, 0, 300, 200) + QRegion(700, 500, 230, 160);
+  ASSERT_EQ(picture(&plain, part), picture(&stripped, part));
   // Grown, with another palette: still the style's pixels.
   QPalette dark = plain.palette();
   dark.setColor(QPalette::Window, QColor(0x20, 0x40, 0x60));
