@@ -92,10 +92,11 @@ void hubclient::initUi() {
   setWindowTitle(getStringVar("nyx3.name"));
   ui_.toolButton_main->setChecked(true);
   switchPage(0);
-  // The right half's panel and the meeting list's box: window-high
-  // outlines, drawn as strips.
-  PlainFrameOutline::install(ui_.frame);
-  PlainFrameOutline::install(ui_.stackedWidget_confList);
+  // The right half's panel, the meeting list's box and the dividing
+  // lines: drawn without the style at each paint.
+  for (QFrame* f : {ui_.frame, static_cast<QFrame*>(ui_.stackedWidget_confList),
+                    ui_.title_line_1, ui_.conf_main_line, ui_.line})
+    PlainFrameOutline::install(f);
   // The client's style sheet takes every scroll area's border away (the
   // meeting list's box inside it draws its own): nothing of this frame is
   // ever seen, and stroking it would cost a paint of its own.

@@ -73,9 +73,45 @@ QRgb PlainFrameOutline::ringColour() {
   return colour_;
 }
 
+const QImage& PlainFrameOutline::linePicture() {
+  const QRect r = frame_->frameRect();
+  const qreal ratio = frame_->devicePixelRatioF();
+  const qint64 paletteKey = frame_->palette().cacheKey();
+  const void* style = frame_->style();
+  const int look = frame_->frameStyle();
+  if (paletteKey == lineKey_.palette && style == lineKey_.style && look == lineKey_.look &&
+      r.size() == lineKey_.size && ratio == lineKey_.ratio &&
+      frame_->lineWidth() == lineKey_.lineWidth &&
+      frame_->midLineWidth() == lineKey_.midLineWidth)
+    return line_;
+  lineKey_ = {paletteKey, style, look, r.size(), ratio, frame_->lineWidth(),
+              frame_->midLineWidth()};
+  line_ = QImage(r.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  line_.setDevicePixelRatio(ratio);
+  line_.fill(0);
+  QPainter painter(&line_);
+  painter.setPen(frame_->palette().color(frame_->foregroundRole()));
+  const QStyleOptionFrame option = frameOption(frame_, QRect(QPoint(), r.size()));
+  frame_->style()->drawControl(QStyle::CE_ShapedFrame, &option, &painter, frame_);
+  return line_;
+}
+
 bool PlainFrameOutline::eventFilter(QObject* watched, QEvent* event) {
   if (watched != frame_ || event->type() != QEvent::Paint)
     return false;
+  const QFrame::Shape shape = frame_->frameShape();
+  if (shape == QFrame::HLine || shape == QFrame::VLine) {
+    // A line is the same picture paint after paint: the style draws it
+    // once, and each paint copies it.
+    const QRect r = frame_->frameRect();
+    if (r.isEmpty())
+      return true;
+    const QImage& picture = linePicture();
+    QPainter painter(frame_);
+    painter.setClipRect(r);
+    painter.drawImage(r.topLeft(), picture);
+    return true;
+  }
   const QRgb colour = ringColour();
   if (!qAlpha(colour))
     return false;
