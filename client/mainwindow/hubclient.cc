@@ -23,6 +23,7 @@
 #include "mainwindow/c_wait_tip_widget.h"
 #include "mainwindow/lists/cmitem.h"
 #include "mainwindow/lists/list_avatars.h"
+#include "mainwindow/plain_frame_outline.h"
 #include "mainwindow/widgets/edit_meeting.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
@@ -91,6 +92,15 @@ void hubclient::initUi() {
   setWindowTitle(getStringVar("nyx3.name"));
   ui_.toolButton_main->setChecked(true);
   switchPage(0);
+  // The right half's panel, the meeting list's box and the dividing
+  // lines: drawn without the style at each paint.
+  for (QFrame* f : {ui_.frame, static_cast<QFrame*>(ui_.stackedWidget_confList),
+                    ui_.title_line_1, ui_.conf_main_line, ui_.line})
+    PlainFrameOutline::install(f);
+  // The client's style sheet takes every scroll area's border away (the
+  // meeting list's box inside it draws its own): nothing of this frame is
+  // ever seen, and stroking it would cost a paint of its own.
+  ui_.scrollArea->setFrameShape(QFrame::NoFrame);
 
   accountMenu_ = new QMenu;
   accountMenu_->setObjectName("accountMenu");

@@ -15,6 +15,7 @@
 
 #include "http/http_handle.h"
 #include "http/http_sender.h"
+#include "mainwindow/lists/list_avatars.h"
 #include "nyx/nyx_rtsp_client.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/video/c_video_view_qt.h"
@@ -428,8 +429,10 @@ void CSetPageSimple::setUserInfo(PBS_UserInfo info) {
     ui_->label_head->setPixmap(
         makeRoundPixmap(picture, size.width(), size.height()));
   } else {
-    ui_->label_head->setPixmap(makeAvatarPixmap(
-        info.UserId, info.NickName, size.width(), size.height(), true));
+    // Every sign-in hands the same account again: its drawn avatar is
+    // kept.
+    ui_->label_head->setPixmap(
+        cachedAvatar(info.UserId, info.NickName, size.width(), size.height(), true));
   }
 }
 

@@ -24,6 +24,7 @@
 #include <QToolButton>
 
 #include "gtest/gtest.h"
+#include "shell/display_helpers.h"
 #include "http/http_handle.h"
 #include "http/http_sender.h"
 #include "room/pages/c_tips_msg.h"
@@ -498,6 +499,15 @@ TEST_F(SetPageSimpleTest, AccountCardShowsTheLastUser) {
   ASSERT_EQ(QSize(50, 50), shown.size());
   EXPECT_NE(QColor(Qt::red), shown.pixelColor(25, 25));
   EXPECT_EQ("Bob", page->userInfo().NickName);
+  // The generated avatar is the account's and the name's, each time.
+  EXPECT_EQ(makeAvatarPixmap("u1", "Bob", 50, 50, true).toImage(), shown);
+  info.NickName = "Carol";
+  page->setUserInfo(info);
+  EXPECT_EQ(makeAvatarPixmap("u1", "Carol", 50, 50, true).toImage(),
+            w<QLabel>("label_head")->pixmap(Qt::ReturnByValue).toImage());
+  info.NickName = "Bob";
+  page->setUserInfo(info);
+  EXPECT_EQ(shown, w<QLabel>("label_head")->pixmap(Qt::ReturnByValue).toImage());
 }
 
 // ---- feedback ----------------------------------------------------------------
