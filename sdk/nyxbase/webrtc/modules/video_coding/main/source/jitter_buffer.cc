@@ -638,6 +638,12 @@ bool VCMJitterBuffer::RecycleFramesUntilKeyFrame() {
   if (decodable_frames_.empty()) {
     last_decoded_state_.Reset();
     missing_sequence_numbers_.clear();
+    // Nothing is held any more: the numbers of the packets just dropped
+    // are as good as never received, and the next packet starts the count
+    // afresh, as after a flush. Otherwise packets of a key frame that came
+    // before its first one, dropped here, are never asked for again.
+    if (incomplete_frames_.empty())
+      first_packet_since_reset_ = true;
   }
   return false;
 }

@@ -194,6 +194,42 @@ TEST_F(NackTest, PacketsLostBeforeTheFirstOneReceivedAreAskedFor) {
   }
 }
 
+// A key frame whose first packet comes late is dropped at first (it looks
+// like a frame without a start) and a key frame is asked for; when its
+// first packet then comes, the packets dropped with it are asked for
+// again, in whatever order the rest arrives, and the key frame decodes.
+TEST_F(NackTest, PacketsOfADroppedKeyFrameAreAskedForAgain) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> after;  // of the key frame's 6, after the drop
+  } cases[] = {
+      {"the first, then the rest", {0, 3, 4, 5}},
+      {"the rest, then the first", {3, 4, 5, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jb_->Flush();
+    PacketStreamBuilder b(100, 3000);
+    b.AddVp8Frame(true, 6, 100);   // 100 .. 105
+    b.AddVp8Frame(false, 1, 100);  // 106
+    Insert(b.packets()[1]);
+    Insert(b.packets()[2]);
+    bool key = false;
+    EXPECT_TRUE(Nacks(&key).empty());
+    EXPECT_TRUE(key);
+    for (size_t i : c.after)
+      Insert(b.packets()[i]);
+    Insert(b.packets()[6]);
+    EXPECT_EQ((std::vector<uint16_t>{101, 102}), Nacks(&key));
+    EXPECT_FALSE(key);
+    Insert(b.packets()[1]);
+    Insert(b.packets()[2]);
+    EXPECT_EQ(3000, DecodeNext());
+    EXPECT_EQ(6000, DecodeNext());
+    EXPECT_TRUE(Nacks().empty());
+  }
+}
+
 TEST_F(NackTest, TooLargeListRecyclesUntilAKeyFrame) {
   struct Case {
     bool key;
