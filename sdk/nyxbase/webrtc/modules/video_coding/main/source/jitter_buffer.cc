@@ -638,12 +638,6 @@ bool VCMJitterBuffer::RecycleFramesUntilKeyFrame() {
   if (decodable_frames_.empty()) {
     last_decoded_state_.Reset();
     missing_sequence_numbers_.clear();
-    // Nothing is held any more: the numbers of the packets just dropped
-    // are as good as never received, and the next packet starts the count
-    // afresh, as after a flush. Otherwise packets of a key frame that came
-    // before its first one, dropped here, are never asked for again.
-    if (incomplete_frames_.empty())
-      first_packet_since_reset_ = true;
   }
   return false;
 }
@@ -768,6 +762,13 @@ std::vector<uint16_t> VCMJitterBuffer::GetNackList(bool* request_key_frame) {
         have_non_empty_frame |= f->GetState() != kStateEmpty;
       if (!RecycleFramesUntilKeyFrame()) {
         *request_key_frame = have_non_empty_frame;
+        // Nothing is held any more: the packets just dropped are as good
+        // as never received, and the next one starts the count afresh, as
+        // after a flush. Otherwise the packets of a key frame that came
+        // before its late first one, dropped here, are never asked for
+        // again and the key frame waits for them for ever.
+        if (decodable_frames_.empty() && incomplete_frames_.empty())
+          first_packet_since_reset_ = true;
         return std::vector<uint16_t>();
       }
     }
