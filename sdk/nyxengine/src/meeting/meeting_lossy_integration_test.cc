@@ -226,17 +226,19 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
     printf("%s: %s\n", c.name, e.c_str());
   EXPECT_LE(1u, server_.Events("\"ev\": \"lossy\"").size());
   // Each side shows the other's picture before the link turns bad (or,
-  // over a link lossy from the start, within some 20 s as well).
+  // over a link lossy from the start, within some 20 s as well): a frame
+  // with the other's pattern, since a render that is attached again is
+  // first cleared with a black frame, which proves nothing.
   const long long setUp = testing::SteadyNowMs();
   for (testing::RoomChild* child : {&a_, &b_}) {
     SCOPED_TRACE(child == &a_ ? "a's first frames" : "b's first frames");
     Frames f;
-    for (int again = 0; again < 20 && f.rendered == 0; ++again) {
+    for (int again = 0; again < 20 && f.ofPattern == 0; ++again) {
       if (again > 0)
         Pause(ChildLimitMs(1000));
       f = Count(child);
     }
-    ASSERT_GT(f.rendered, 0);
+    ASSERT_GT(f.ofPattern, 0) << f.rendered << " rendered";
   }
   printf("%s: both show pictures %lld ms after subscribing\n", c.name,
          testing::SteadyNowMs() - setUp);

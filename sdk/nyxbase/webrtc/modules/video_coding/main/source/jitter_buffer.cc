@@ -48,6 +48,7 @@ VCMJitterBuffer::VCMJitterBuffer(Clock* clock, EventWrapper* event)
       low_rtt_nack_threshold_ms_(-1),
       high_rtt_nack_threshold_ms_(-1),
       latest_received_sequence_number_(0),
+      earliest_received_sequence_number_(0),
       max_nack_list_size_(0),
       max_packet_age_to_nack_(0),
       max_incomplete_time_ms_(0),
@@ -377,6 +378,7 @@ VCMInsertResult VCMJitterBuffer::InsertPacket(const VCMRtpPacket& packet,
     incoming_bit_count_ += static_cast<uint32_t>(adjusted.sizeBytes) << 3;
     if (first_packet_since_reset_) {
       latest_received_sequence_number_ = adjusted.seqNum;
+      earliest_received_sequence_number_ = adjusted.seqNum;
       first_packet_since_reset_ = false;
     } else {
       if (missing_sequence_numbers_.count(adjusted.seqNum) > 0) {
@@ -708,6 +710,27 @@ bool VCMJitterBuffer::UpdateNackList(uint16_t sequence_number) {
     }
   } else {
     missing_sequence_numbers_.erase(sequence_number);
+    if (last_decoded_state_.IsInitial() &&
+        IsNewerSequenceNumber(earliest_received_sequence_number_,
+                              sequence_number)) {
+      // Older than anything received since the reset (the packets of the
+      // first frame came out of order): the numbers between this one and
+      // the earliest so far were never asked for. Without them the first
+      // frame stays incomplete and nothing is ever decoded.
+      const uint16_t gap = static_cast<uint16_t>(
+          earliest_received_sequence_number_ - sequence_number);
+      if (gap <= max_packet_age_to_nack_) {
+        for (uint16_t i = static_cast<uint16_t>(sequence_number + 1);
+             i != earliest_received_sequence_number_; ++i) {
+          missing_sequence_numbers_.insert(i);
+        }
+        earliest_received_sequence_number_ = sequence_number;
+        if (TooLargeNackList() && !HandleTooLargeNackList()) {
+          LOG(LS_WARNING) << "Requesting key frame due to too large NACK list.";
+          return false;
+        }
+      }
+    }
   }
   return true;
 }
@@ -739,6 +762,13 @@ std::vector<uint16_t> VCMJitterBuffer::GetNackList(bool* request_key_frame) {
         have_non_empty_frame |= f->GetState() != kStateEmpty;
       if (!RecycleFramesUntilKeyFrame()) {
         *request_key_frame = have_non_empty_frame;
+        // Nothing is held any more: the packets just dropped are as good
+        // as never received, and the next one starts the count afresh, as
+        // after a flush. Otherwise the packets of a key frame that came
+        // before its late first one, dropped here, are never asked for
+        // again and the key frame waits for them for ever.
+        if (decodable_frames_.empty() && incomplete_frames_.empty())
+          first_packet_since_reset_ = true;
         return std::vector<uint16_t>();
       }
     }

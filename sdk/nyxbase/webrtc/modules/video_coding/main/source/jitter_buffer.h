@@ -146,6 +146,10 @@ class VCMJitterBuffer {
   int64_t high_rtt_nack_threshold_ms_;
   SequenceNumberSet missing_sequence_numbers_;
   uint16_t latest_received_sequence_number_;
+  // The oldest number received since the reset: a reordered link can bring
+  // older packets of the first frame after it, and the numbers between
+  // them and it are missing as well.
+  uint16_t earliest_received_sequence_number_;
   size_t max_nack_list_size_;
   int max_packet_age_to_nack_;
   int max_incomplete_time_ms_;

@@ -150,6 +150,86 @@ TEST_F(NackTest, MissingNumbersAcrossTheWrap) {
   EXPECT_EQ((std::vector<uint16_t>{65535, 1}), Nacks());
 }
 
+// The first packet to arrive after a reset need not be the oldest of its
+// frame: over a link that reorders, the key frame's first packet may come
+// after a later one. A packet lost between the two is asked for all the
+// same, and once it is resent the key frame decodes; were it never asked
+// for, the key frame would wait for it for ever and no frame would ever be
+// decoded. A key frame whose own first packet is lost is asked for again.
+TEST_F(NackTest, PacketsLostBeforeTheFirstOneReceivedAreAskedFor) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> arrive;  // indexes into the key frame's 4 packets
+    std::vector<uint16_t> nacked;
+    bool key_request;
+  } cases[] = {
+      {"in order, one lost", {0, 2, 3}, {101}, false},
+      {"marker first, then the first", {3, 0}, {101, 102}, false},
+      {"third, first, marker", {2, 0, 3}, {101}, false},
+      {"second, marker, first", {1, 3, 0}, {102}, false},
+      {"first packet lost", {2, 3}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jb_->Flush();
+    PacketStreamBuilder b(100, 3000);
+    b.AddVp8Frame(true, 4, 100);   // 100 .. 103
+    b.AddVp8Frame(false, 1, 100);  // 104
+    for (size_t i : c.arrive)
+      Insert(b.packets()[i]);
+    Insert(b.packets()[4]);
+    bool key = false;
+    EXPECT_EQ(c.nacked, Nacks(&key));
+    EXPECT_EQ(c.key_request, key);
+    if (c.key_request)
+      continue;
+    bool retransmitted = false;
+    for (uint16_t seq : c.nacked) {
+      Insert(b.packets()[seq - 100], &retransmitted);
+      EXPECT_TRUE(retransmitted) << seq;
+    }
+    EXPECT_EQ(3000, DecodeNext());
+    EXPECT_EQ(6000, DecodeNext());
+    EXPECT_TRUE(Nacks().empty());
+  }
+}
+
+// A key frame whose first packet comes late is dropped at first (it looks
+// like a frame without a start) and a key frame is asked for; when its
+// first packet then comes, the packets dropped with it are asked for
+// again, in whatever order the rest arrives, and the key frame decodes.
+TEST_F(NackTest, PacketsOfADroppedKeyFrameAreAskedForAgain) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> after;  // of the key frame's 6, after the drop
+  } cases[] = {
+      {"the first, then the rest", {0, 3, 4, 5}},
+      {"the rest, then the first", {3, 4, 5, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jb_->Flush();
+    PacketStreamBuilder b(100, 3000);
+    b.AddVp8Frame(true, 6, 100);   // 100 .. 105
+    b.AddVp8Frame(false, 1, 100);  // 106
+    Insert(b.packets()[1]);
+    Insert(b.packets()[2]);
+    bool key = false;
+    EXPECT_TRUE(Nacks(&key).empty());
+    EXPECT_TRUE(key);
+    for (size_t i : c.after)
+      Insert(b.packets()[i]);
+    Insert(b.packets()[6]);
+    EXPECT_EQ((std::vector<uint16_t>{101, 102}), Nacks(&key));
+    EXPECT_FALSE(key);
+    Insert(b.packets()[1]);
+    Insert(b.packets()[2]);
+    EXPECT_EQ(3000, DecodeNext());
+    EXPECT_EQ(6000, DecodeNext());
+    EXPECT_TRUE(Nacks().empty());
+  }
+}
+
 TEST_F(NackTest, TooLargeListRecyclesUntilAKeyFrame) {
   struct Case {
     bool key;
