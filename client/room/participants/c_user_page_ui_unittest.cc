@@ -53,6 +53,17 @@ class UserPageTest : public testing::Test {
     });
   }
 
+  // The microphone's level pictures a0 to a4, each a square of its own
+  // red (the level times 50).
+  void writeLevelPictures() {
+    for (int level = 0; level < 5; ++level) {
+      QImage image(4, 4, QImage::Format_ARGB32);
+      image.fill(QColor(level * 50, 10, 10));
+      QDir().mkpath(QFileInfo(icons.path("audio/a0.png")).path());
+      ASSERT_TRUE(image.save(icons.path(QString("audio/a%1.png").arg(level))));
+    }
+  }
+
   QStringList rowIds() const {
     QStringList ids;
     for (CUserItem* item : page.getUserItems())
@@ -516,12 +527,7 @@ TEST_F(UserPageTest, SearchHidesAndShowsRows) {
 }
 
 TEST_F(UserPageTest, AudioLevelPicksTheIconOfItsStep) {
-  for (int level = 0; level < 5; ++level) {
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(QColor(level * 50, 10, 10));
-    QDir().mkpath(QFileInfo(icons.path("audio/a0.png")).path());
-    ASSERT_TRUE(image.save(icons.path(QString("audio/a%1.png").arg(level))));
-  }
+  ASSERT_NO_FATAL_FAILURE(writeLevelPictures());
   CUserItem* item = page.addUserItem(user("a"), false, false, QString());
   auto* mic = item->findChild<QLabel*>("label_audio");
   ASSERT_NE(mic, nullptr);
@@ -556,12 +562,7 @@ TEST_F(UserPageTest, AudioLevelPicksTheIconOfItsStep) {
 // joined twice, leaves and a clear it must answer as a walk over the rows
 // would (the first row of an id; a level report reaches every row of it).
 TEST_F(UserPageTest, LookupsByIdAgreeWithTheRowsThroughRenamesTwinsAndClears) {
-  for (int level = 0; level < 5; ++level) {
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(QColor(level * 50, 10, 10));
-    QDir().mkpath(QFileInfo(icons.path("audio/a0.png")).path());
-    ASSERT_TRUE(image.save(icons.path(QString("audio/a%1.png").arg(level))));
-  }
+  ASSERT_NO_FATAL_FAILURE(writeLevelPictures());
   auto red = [](CUserItem* item) {
     return qRed(item->findChild<QLabel*>("label_audio")
                     ->pixmap(Qt::ReturnByValue)
@@ -629,12 +630,7 @@ TEST_F(UserPageTest, LookupsByIdAgreeWithTheRowsThroughRenamesTwinsAndClears) {
 // shows the level's picture (twins that joined later and a renamed row
 // too), and no other row changes.
 TEST_F(UserPageTest, LevelReportsReachEveryRowOfTheirIdAfterEachChange) {
-  for (int level = 0; level < 5; ++level) {
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(QColor(level * 50, 10, 10));
-    QDir().mkpath(QFileInfo(icons.path("audio/a0.png")).path());
-    ASSERT_TRUE(image.save(icons.path(QString("audio/a%1.png").arg(level))));
-  }
+  ASSERT_NO_FATAL_FAILURE(writeLevelPictures());
   auto red = [](CUserItem* item) {
     const QPixmap shown =
         item->findChild<QLabel*>("label_audio")->pixmap(Qt::ReturnByValue);
