@@ -53,6 +53,7 @@
 #include "shell/engine_face.h"
 #include "shell/meta_types.h"
 #include "shell/msg_box.h"
+#include "shell/local_clock.h"
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
 
@@ -213,6 +214,8 @@ void RoomWindow::buildModulePages(const RoomModules& modules) {
   RecordManagerParts recordParts;
   recordParts.settings = _settings;
   recordParts.screenRecorder = _parts.screenRecorder;
+  // The record names' local time, without a look at the zone file each time.
+  recordParts.clock = &localNow;
   _recordManager = new CRecordManager(this, recordParts);
 
   if (modules.screen)
