@@ -112,20 +112,12 @@ FrameToolbar::FrameToolbar(QWidget* parent, bool showBitstream)
   }
   made_ = true;
 
-  auto* more = new QMenu(this);
-  more->setObjectName("morelist");
-  auto* modeSelect = new QMenu(this);
-  modeSelect->setObjectName("modeSelect");
+  // The entries; their menus come when first asked for (menu()).
   actions_[OneByOne] = new QAction(QString::fromUtf8("1V1模式"), this);
   actions_[OneByThree] = new QAction(QString::fromUtf8("1V3模式"), this);
-  modeSelect->addAction(actions_[OneByOne]);
-  modeSelect->addAction(actions_[OneByThree]);
-
-  auto makeAction = [this, more](Action which, const char* name,
-                                 const QString& text) {
+  auto makeAction = [this](Action which, const char* name, const QString& text) {
     auto* action = new QAction(text, this);
     action->setObjectName(name);
-    more->addAction(action);
     actions_[which] = action;
   };
   makeAction(ConfInfo, "confInfo", QString::fromUtf8("会议信息"));
@@ -207,6 +199,22 @@ QToolButton* FrameToolbar::make(Button which) {
     Q_EMIT buttonMade(which, button);
   }
   return button;
+}
+
+QMenu* FrameToolbar::menu(Menu which) {
+  if (which == More && !more_) {
+    more_ = new QMenu(this);
+    more_->setObjectName("morelist");
+    for (Action a : {ConfInfo, SettingMenu, SwitchBitstream, OutboundCall,
+                     LiveFunction})
+      more_->addAction(actions_[a]);
+  } else if (which == ModeSelect && !modeSelect_) {
+    modeSelect_ = new QMenu(this);
+    modeSelect_->setObjectName("modeSelect");
+    modeSelect_->addAction(actions_[OneByOne]);
+    modeSelect_->addAction(actions_[OneByThree]);
+  }
+  return which == More ? more_ : modeSelect_;
 }
 
 QToolButton* FrameToolbar::button(Button which) {

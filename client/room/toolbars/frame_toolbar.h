@@ -6,7 +6,7 @@
 // (the device selectors, the media settings and the record group) are made
 // on their first use, in their place along the bar and in the tab order;
 // the bar announces each one made later, so that it is connected as the
-// others were.
+// others were. The menus holding its entries come when first asked for.
 
 #include <array>
 
@@ -67,6 +67,10 @@ class FrameToolbar : public ToolbarBase {
   // Hides |which|; a button not made yet stays so (it comes hidden).
   void hideButton(Button which);
   QAction* action(Action which) const { return actions_[which]; }
+  // The menus of the entries: "morelist" (the meeting's entries) and
+  // "modeSelect" (the 1V1 and 1V3 layouts), made when first asked for.
+  enum Menu { More, ModeSelect };
+  QMenu* menu(Menu which);
 
   // |which| 0: the bit-stream display flag and the caption of
   // "switchbitstream"; 1: the lock caption of "outboundcall". Any other
@@ -99,6 +103,8 @@ class FrameToolbar : public ToolbarBase {
   std::array<QToolButton*, kButtonCount> buttons_{};
   std::array<QString, kButtonCount> captions_;
   std::array<QAction*, kActionCount> actions_{};
+  QMenu* more_ = nullptr;
+  QMenu* modeSelect_ = nullptr;
   bool showBitstream_;
   QWidget* owner_;
   bool recordActive_ = false;

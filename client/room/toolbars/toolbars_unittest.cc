@@ -217,10 +217,14 @@ TEST_F(ToolbarsTest, FrameToolbarMenusHoldTheirActionsInOrder) {
   for (bool show : {false, true}) {
     SCOPED_TRACE(show);
     FrameToolbar bar(nullptr, show);
-    auto* more = bar.findChild<QMenu*>("morelist");
-    auto* mode = bar.findChild<QMenu*>("modeSelect");
+    EXPECT_EQ(bar.findChild<QMenu*>(), nullptr);
+    auto* more = bar.menu(FrameToolbar::More);
+    auto* mode = bar.menu(FrameToolbar::ModeSelect);
     ASSERT_NE(more, nullptr);
     ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(bar.findChild<QMenu*>("morelist"), more);
+    EXPECT_EQ(bar.findChild<QMenu*>("modeSelect"), mode);
+    EXPECT_EQ(bar.menu(FrameToolbar::More), more);
     QStringList names, texts;
     for (QAction* a : more->actions()) {
       names << a->objectName();
