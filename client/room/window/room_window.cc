@@ -51,9 +51,9 @@
 #include "settings/c_audio_set_menu.h"
 #include "settings/c_video_set_menu.h"
 #include "shell/engine_face.h"
+#include "shell/local_clock.h"
 #include "shell/meta_types.h"
 #include "shell/msg_box.h"
-#include "shell/local_clock.h"
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
 
