@@ -19,7 +19,7 @@ namespace {
 // without it) the client's own words (the pictures come from the style
 // sheet, so without these a person could not tell the buttons apart);
 // whether it comes hidden, and whether Space still presses it.
-struct ButtonSpec {
+struct ButtonEntry {
   const char* object;
   const char* key;      // null: |caption| is fixed
   const char* caption;  // UTF-8, when |key| is null
@@ -28,7 +28,7 @@ struct ButtonSpec {
   bool takesSpace;
   const char* numberTip;  // a number button's tool tip, else null
 };
-const ButtonSpec kButtons[FrameToolbar::kButtonCount] = {
+const ButtonEntry kButtons[FrameToolbar::kButtonCount] = {
     {"layoutMode", nullptr, "\n\n布局", "布局", false, false, nullptr},
     {"fullScreen", nullptr, "\n\n全屏", "全屏", false, true, nullptr},
     {"screenshare", "nyx3.meeting.share_screen", nullptr, "共享屏幕", false,
@@ -100,9 +100,9 @@ FrameToolbar::FrameToolbar(QWidget* parent, bool showBitstream)
   // The captions are those of the translations at the bar's making, also
   // for the buttons made later.
   for (int i = 0; i < kButtonCount; ++i) {
-    const ButtonSpec& spec = kButtons[i];
-    captions_[i] = spec.key ? getStringVar(spec.key)
-                            : QString::fromUtf8(spec.caption);
+    const ButtonEntry& entry = kButtons[i];
+    captions_[i] = entry.key ? getStringVar(entry.key)
+                            : QString::fromUtf8(entry.caption);
   }
   for (const LayoutSlot& slot : kSlots) {
     if (slot.button < 0)
@@ -132,29 +132,29 @@ FrameToolbar::FrameToolbar(QWidget* parent, bool showBitstream)
 }
 
 QToolButton* FrameToolbar::make(Button which) {
-  const ButtonSpec& spec = kButtons[which];
+  const ButtonEntry& entry = kButtons[which];
   QToolButton* button;
-  if (spec.numberTip) {
+  if (entry.numberTip) {
     auto* numbered = new CNumToolButton(this);
-    numbered->setToolTip(QString::fromLatin1(spec.numberTip));
+    numbered->setToolTip(QString::fromLatin1(entry.numberTip));
     button = numbered;
   } else {
     button = new QToolButton(this);
   }
-  button->setObjectName(QString::fromLatin1(spec.object));
+  button->setObjectName(QString::fromLatin1(entry.object));
   button->setText(captions_[which]);
   button->setCursor(Qt::PointingHandCursor);
   const QString caption = captions_[which].trimmed();
-  const QString name = spec.key && !caption.isEmpty()
+  const QString name = entry.key && !caption.isEmpty()
                            ? caption
-                           : QString::fromUtf8(spec.words);
+                           : QString::fromUtf8(entry.words);
   button->setAccessibleName(name);
   // The number buttons keep the tool tips they were made with.
-  if (!spec.numberTip)
+  if (!entry.numberTip)
     button->setToolTip(name);
-  if (!spec.takesSpace)
+  if (!entry.takesSpace)
     button->installEventFilter(this);
-  if (spec.hidden)
+  if (entry.hidden)
     button->hide();
   switch (which) {
     case StartRecord:
