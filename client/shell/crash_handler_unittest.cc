@@ -19,6 +19,7 @@
 #include "shell/app_dir.h"
 #include "shell/client_log.h"
 #include "shell/engine_face.h"
+#include "shell/setting_manager.h"
 #include "testing/recording_engine_face.h"
 
 namespace {
@@ -341,6 +342,73 @@ TEST_P(ClientLogEndTest, EveryLineLoggedBeforeTheEndIsInTheFileInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Ends,
                          ClientLogEndTest,
+                         testing::Values(LogEnd::Crash, LogEnd::Exit));
+
+class SettingsEndTest : public testing::TestWithParam<LogEnd> {
+ protected:
+  void SetUp() override {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+  }
+  static QString ini() { return getDataPath() + "custom/setting.ini"; }
+  // This run's values: the child (started afresh) names its parent.
+  static QString room(pid_t testProcess) {
+    return QString::number(testProcess) + QString::number(int(GetParam()));
+  }
+  static QString user(pid_t testProcess) {
+    return "end" + room(testProcess) + "@20";
+  }
+  // The child changes the program's settings (their write waits: the
+  // application object is there, its event loop never turns), then
+  // crashes with the client's handler in force or returns from main.
+  __attribute__((no_sanitize("undefined"))) void changeThenEnd() {
+    static RecordingEngineFace face;
+    setEngineFace(&face);
+    installCrashHandler();
+    CSettingManager* settings = CSettingManager::instance();
+    // Written at once; the join's keys after it wait.
+    settings->setUserId(user(getppid()));
+    settings->SetRoomID(room(getppid()));
+    settings->setIsUserNext(!settings->isUserNext());
+    // Still waiting, or the end proves nothing.
+    QFile file(ini());
+    if (!settings->hasWaitingChanges() ||
+        (file.open(QIODevice::ReadOnly) &&
+         file.readAll().contains("roomid=" + room(getppid()).toUtf8())))
+      _exit(5);
+    if (GetParam() == LogEnd::Crash) {
+      volatile int* nowhere = nullptr;
+      *nowhere = 1;
+    }
+    exit(0);
+  }
+};
+
+TEST_P(SettingsEndTest, EveryChangeBeforeTheEndIsInTheFile) {
+  RecordingEngineFace face;
+  const bool keepName = [&] {
+    CSettingManager before(ini(), &face);
+    before.load();
+    return before.isUserNext();
+  }();
+  if (GetParam() == LogEnd::Crash)
+    EXPECT_EXIT(changeThenEnd(), testing::KilledBySignal(SIGSEGV), "");
+  else
+    EXPECT_EXIT(changeThenEnd(), testing::ExitedWithCode(0), "");
+  CSettingManager after(ini(), &face);
+  after.load();
+  EXPECT_EQ(room(getpid()), after.getRoomId());
+  EXPECT_EQ(user(getpid()), after.getUserId());
+  EXPECT_EQ(!keepName, after.isUserNext());
+  QFile file(ini());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  EXPECT_TRUE(text.contains("roomid=" + room(getpid()).toUtf8())) << text.constData();
+  EXPECT_TRUE(text.contains(QByteArray("isUserNext=") + (keepName ? "0" : "1")))
+      << text.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends,
+                         SettingsEndTest,
                          testing::Values(LogEnd::Crash, LogEnd::Exit));
 
 TEST(DataRootCrashFolderTest, ANewDataRootHasTheCrashFolderOnlyOnce) {

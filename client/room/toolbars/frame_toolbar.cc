@@ -7,38 +7,82 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "room/pages/made_later.h"
 #include "room/toolbars/c_num_tool_button.h"
 #include "shell/string_vars.h"
 
 namespace {
 
-// What each button is called for assistive tools and in its tool tip: the
-// caption its translation key gives, else (no key, or a translation file
-// without it) the client's own words. The pictures come from the style
-// sheet, so without these a person could not tell the buttons apart.
-struct ButtonName {
+// Each button: its object name; its caption (a translation key, or the
+// client's fixed words); what it is called for assistive tools and in its
+// tool tip: the caption its key gives, else (no key, or a translation file
+// without it) the client's own words (the pictures come from the style
+// sheet, so without these a person could not tell the buttons apart);
+// whether it comes hidden, and whether Space still presses it.
+struct ButtonEntry {
   const char* object;
-  bool keyed;  // captioned by a translation key
+  const char* key;      // null: |caption| is fixed
+  const char* caption;  // UTF-8, when |key| is null
   const char* words;
+  bool hidden;
+  bool takesSpace;
+  const char* numberTip;  // a number button's tool tip, else null
 };
-const ButtonName kButtonNames[] = {
-    {"layoutMode", false, "布局"},
-    {"fullScreen", false, "全屏"},
-    {"screenshare", true, "共享屏幕"},
-    {"morelist", true, "更多"},
-    {"microphoneSelect", false, "选择麦克风"},
-    {"locacameraSelect", false, "选择摄像头"},
-    {"settingMedia", false, "设置"},
-    {"room_exit", true, "离开会议"},
-    {"locacamera", true, "摄像头"},
-    {"microphone", true, "麦克风"},
-    {"pauseRecord", false, "暂停录制"},
-    {"restoreRecord", false, "继续录制"},
-    {"stopRecord", false, "停止录制"},
-    {"startRecord", true, "录制"},
-    {"inviteing", true, "邀请"},
-    {"userslist", true, "参会人"},
-    {"chatslist", true, "聊天"},
+const ButtonEntry kButtons[FrameToolbar::kButtonCount] = {
+    {"layoutMode", nullptr, "\n\n布局", "布局", false, false, nullptr},
+    {"fullScreen", nullptr, "\n\n全屏", "全屏", false, true, nullptr},
+    {"screenshare", "nyx3.meeting.share_screen", nullptr, "共享屏幕", false,
+     false, nullptr},
+    {"morelist", "nyx3.more", nullptr, "更多", false, false, nullptr},
+    {"microphoneSelect", nullptr, "", "选择麦克风", true, false, nullptr},
+    {"locacameraSelect", nullptr, "", "选择摄像头", true, false, nullptr},
+    {"settingMedia", nullptr, "设置", "设置", true, false, nullptr},
+    {"room_exit", "nyx3.meeting.leave", nullptr, "离开会议", false, false,
+     nullptr},
+    {"locacamera", "nyx3.meeting.video", nullptr, "摄像头", false, false,
+     nullptr},
+    {"microphone", "nyx3.meeting.mic", nullptr, "麦克风", false, false,
+     nullptr},
+    {"pauseRecord", nullptr, "暂停", "暂停录制", true, false, nullptr},
+    {"restoreRecord", nullptr, "继续", "继续录制", true, false, nullptr},
+    {"stopRecord", nullptr, "停止", "停止录制", true, false, nullptr},
+    {"startRecord", "nyx3.meeting.record", nullptr, "录制", true, false,
+     nullptr},
+    {"inviteing", "nyx3.meeting.invite", nullptr, "邀请", false, false,
+     nullptr},
+    {"userslist", "nyx3.meeting.user", nullptr, "参会人", false, false,
+     "Users"},
+    {"chatslist", "nyx3.meeting.chat", nullptr, "聊天", false, true, "Chats"},
+};
+
+// The bar's layout from left to right: a button, or a stretch (-1) with
+// its factor.
+struct LayoutSlot {
+  int button;
+  int stretch;
+};
+const LayoutSlot kSlots[] = {
+    {FrameToolbar::LayoutMode, 0},
+    {FrameToolbar::FullScreen, 0},
+    {FrameToolbar::ScreenShare, 0},
+    {FrameToolbar::MoreList, 0},
+    {FrameToolbar::MicrophoneSelect, 0},
+    {FrameToolbar::CameraSelect, 0},
+    {FrameToolbar::SettingMedia, 0},
+    {-1, 70},
+    {FrameToolbar::RoomExit, 0},
+    {-1, 1},
+    {FrameToolbar::Camera, 0},
+    {-1, 1},
+    {FrameToolbar::Microphone, 0},
+    {FrameToolbar::PauseRecord, 0},
+    {FrameToolbar::RestoreRecord, 0},
+    {FrameToolbar::StopRecord, 0},
+    {FrameToolbar::StartRecord, 0},
+    {-1, 80},
+    {FrameToolbar::Invite, 0},
+    {FrameToolbar::Users, 0},
+    {FrameToolbar::Chats, 0},
 };
 
 }  // namespace
@@ -53,101 +97,147 @@ FrameToolbar::FrameToolbar(QWidget* parent, bool showBitstream)
   layout_ = new QHBoxLayout;
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(0);
-
-  const QString none;
-  addToolButton("layoutMode", QString::fromUtf8("\n\n布局"), none);
-  QToolButton* fullScreen =
-      addToolButton("fullScreen", QString::fromUtf8("\n\n全屏"), none);
-  addToolButton("screenshare", getStringVar("nyx3.meeting.share_screen"),
-                none);
-  addToolButton("morelist", getStringVar("nyx3.more"), none);
-  QToolButton* microphoneSelect =
-      addToolButton("microphoneSelect", QString(), none);
-  QToolButton* cameraSelect = addToolButton("locacameraSelect", QString(), none);
-  QToolButton* settingMedia =
-      addToolButton("settingMedia", QString::fromUtf8("设置"), none);
-  layout_->addStretch(70);
-  addToolButton("room_exit", getStringVar("nyx3.meeting.leave"), none);
-  layout_->addStretch(1);
-  addToolButton("locacamera", getStringVar("nyx3.meeting.video"), none);
-  layout_->addStretch(1);
-  addToolButton("microphone", getStringVar("nyx3.meeting.mic"), none);
-  pauseRecord_ = addToolButton("pauseRecord", QString::fromUtf8("暂停"), none);
-  restoreRecord_ =
-      addToolButton("restoreRecord", QString::fromUtf8("继续"), none);
-  stopRecord_ = addToolButton("stopRecord", QString::fromUtf8("停止"), none);
-  startRecord_ =
-      addToolButton("startRecord", getStringVar("nyx3.meeting.record"), none);
-  layout_->addStretch(80);
-  addToolButton("inviteing", getStringVar("nyx3.meeting.invite"), none);
-  addNumButton("userslist", getStringVar("nyx3.meeting.user"), "Users");
-  CNumToolButton* chats =
-      addNumButton("chatslist", getStringVar("nyx3.meeting.chat"), "Chats");
-
-  microphoneSelect->hide();
-  cameraSelect->hide();
-  settingMedia->hide();
-  startRecord_->hide();
-  pauseRecord_->hide();
-  restoreRecord_->hide();
-  stopRecord_->hide();
-
-  const QList<QToolButton*> buttons = findChildren<QToolButton*>(
-      QString(), Qt::FindDirectChildrenOnly);
-  for (QToolButton* button : buttons)
-    button->setCursor(Qt::PointingHandCursor);
-  for (const ButtonName& n : kButtonNames) {
-    QToolButton* button = findChild<QToolButton*>(n.object);
-    if (!button)
-      continue;
-    const QString caption = button->text().trimmed();
-    const QString name =
-        n.keyed && !caption.isEmpty() ? caption : QString::fromUtf8(n.words);
-    button->setAccessibleName(name);
-    // The number buttons keep the tool tips they were made with.
-    if (button->toolTip().isEmpty())
-      button->setToolTip(name);
+  // The captions are those of the translations at the bar's making, also
+  // for the buttons made later.
+  for (int i = 0; i < kButtonCount; ++i) {
+    const ButtonEntry& entry = kButtons[i];
+    captions_[i] = entry.key ? getStringVar(entry.key)
+                            : QString::fromUtf8(entry.caption);
   }
+  for (const LayoutSlot& slot : kSlots) {
+    if (slot.button < 0)
+      layout_->addStretch(slot.stretch);
+    else if (!kButtons[slot.button].hidden)
+      make(Button(slot.button));
+  }
+  made_ = true;
 
-  auto* more = new QMenu(this);
-  more->setObjectName("morelist");
-  auto* modeSelect = new QMenu(this);
-  modeSelect->setObjectName("modeSelect");
-  auto* oneByOne = new QAction(QString::fromUtf8("1V1模式"), this);
-  auto* oneByThree = new QAction(QString::fromUtf8("1V3模式"), this);
-  modeSelect->addAction(oneByOne);
-  modeSelect->addAction(oneByThree);
-
-  auto makeAction = [this, more](const char* name, const QString& text) {
+  // The entries; their menus come when first asked for (menu()).
+  actions_[OneByOne] = new QAction(QString::fromUtf8("1V1模式"), this);
+  actions_[OneByThree] = new QAction(QString::fromUtf8("1V3模式"), this);
+  auto makeAction = [this](Action which, const char* name, const QString& text) {
     auto* action = new QAction(text, this);
     action->setObjectName(name);
-    more->addAction(action);
-    return action;
+    actions_[which] = action;
   };
-  makeAction("confInfo", QString::fromUtf8("会议信息"));
-  makeAction("settingMenu", QString::fromUtf8("设置"));
-  switchBitstream_ = makeAction("switchbitstream", QString());
-  outboundCall_ = makeAction("outboundcall", QString::fromUtf8("锁定会议"));
-  makeAction("liveFunciton", QString::fromUtf8("直播功能"));
+  makeAction(ConfInfo, "confInfo", QString::fromUtf8("会议信息"));
+  makeAction(SettingMenu, "settingMenu", QString::fromUtf8("设置"));
+  makeAction(SwitchBitstream, "switchbitstream", QString());
+  makeAction(OutboundCall, "outboundcall", QString::fromUtf8("锁定会议"));
+  makeAction(LiveFunction, "liveFunciton", QString::fromUtf8("直播功能"));
   setMenuState(showBitstream_, 0);
-
-  // Space still presses the full-screen and chat buttons.
-  for (QToolButton* button : buttons) {
-    if (button != fullScreen && button != chats)
-      button->installEventFilter(this);
-  }
-
-  connect(startRecord_, &QToolButton::clicked, this,
-          &FrameToolbar::slot_click_startRecord);
-  connect(pauseRecord_, &QToolButton::clicked, this,
-          &FrameToolbar::slot_click_pauseRecord);
-  connect(restoreRecord_, &QToolButton::clicked, this,
-          &FrameToolbar::slot_click_restoreRecord);
-  connect(stopRecord_, &QToolButton::clicked, this,
-          &FrameToolbar::slot_click_stopRecord);
 
   setLayout(layout_);
   recordActive_ = false;
+}
+
+QToolButton* FrameToolbar::make(Button which) {
+  const ButtonEntry& entry = kButtons[which];
+  QToolButton* button;
+  if (entry.numberTip) {
+    auto* numbered = new CNumToolButton(this);
+    numbered->setToolTip(QString::fromLatin1(entry.numberTip));
+    button = numbered;
+  } else {
+    button = new QToolButton(this);
+  }
+  button->setObjectName(QString::fromLatin1(entry.object));
+  button->setText(captions_[which]);
+  button->setCursor(Qt::PointingHandCursor);
+  const QString caption = captions_[which].trimmed();
+  const QString name = entry.key && !caption.isEmpty()
+                           ? caption
+                           : QString::fromUtf8(entry.words);
+  button->setAccessibleName(name);
+  // The number buttons keep the tool tips they were made with.
+  if (!entry.numberTip)
+    button->setToolTip(name);
+  if (!entry.takesSpace)
+    button->installEventFilter(this);
+  if (entry.hidden)
+    button->hide();
+  switch (which) {
+    case StartRecord:
+      connect(button, &QToolButton::clicked, this,
+              &FrameToolbar::slot_click_startRecord);
+      break;
+    case PauseRecord:
+      connect(button, &QToolButton::clicked, this,
+              &FrameToolbar::slot_click_pauseRecord);
+      break;
+    case RestoreRecord:
+      connect(button, &QToolButton::clicked, this,
+              &FrameToolbar::slot_click_restoreRecord);
+      break;
+    case StopRecord:
+      connect(button, &QToolButton::clicked, this,
+              &FrameToolbar::slot_click_stopRecord);
+      break;
+    default:
+      break;
+  }
+
+  // In the layout after the stretches and buttons before it that exist.
+  int at = 0;
+  QToolButton* previous = nullptr;
+  for (const LayoutSlot& slot : kSlots) {
+    if (slot.button == which)
+      break;
+    if (slot.button < 0) {
+      ++at;
+    } else if (QToolButton* made = buttons_[slot.button]) {
+      ++at;
+      previous = made;
+    }
+  }
+  layout_->insertWidget(at, button);
+  buttons_[which] = button;
+  if (made_) {
+    // Stacked and tabbed where it would stand, made with the others.
+    if (previous)
+      made_later::placeAfter(button, previous);
+    Q_EMIT buttonMade(which, button);
+  }
+  return button;
+}
+
+QMenu* FrameToolbar::menu(Menu which) {
+  if (which == More && !more_) {
+    more_ = new QMenu(this);
+    more_->setObjectName("morelist");
+    for (Action a : {ConfInfo, SettingMenu, SwitchBitstream, OutboundCall,
+                     LiveFunction})
+      more_->addAction(actions_[a]);
+  } else if (which == ModeSelect && !modeSelect_) {
+    modeSelect_ = new QMenu(this);
+    modeSelect_->setObjectName("modeSelect");
+    modeSelect_->addAction(actions_[OneByOne]);
+    modeSelect_->addAction(actions_[OneByThree]);
+  }
+  return which == More ? more_ : modeSelect_;
+}
+
+QToolButton* FrameToolbar::button(Button which) {
+  if (which < 0 || which >= kButtonCount)
+    return nullptr;
+  return buttons_[which] ? buttons_[which] : make(which);
+}
+
+QToolButton* FrameToolbar::button(const QString& objectName) {
+  for (int i = 0; i < kButtonCount; ++i) {
+    if (objectName == QLatin1String(kButtons[i].object))
+      return button(Button(i));
+  }
+  return nullptr;
+}
+
+void FrameToolbar::hideButton(Button which) {
+  if (QToolButton* made = madeButton(which))
+    made->hide();
+}
+
+void FrameToolbar::showButton(Button which) {
+  button(which)->show();
 }
 
 int FrameToolbar::setMenuState(bool value, int which) {
@@ -155,39 +245,39 @@ int FrameToolbar::setMenuState(bool value, int which) {
     showBitstream_ = value;
     const QString text = getStringVar(value ? "nyx3.meeting.hide_bitstream"
                                             : "nyx3.meeting.show_bitstream");
-    switchBitstream_->setText(text);
-    switchBitstream_->setToolTip(text);
+    actions_[SwitchBitstream]->setText(text);
+    actions_[SwitchBitstream]->setToolTip(text);
   } else if (which == 1) {
-    outboundCall_->setText(value ? QString::fromUtf8("解除锁定")
+    actions_[OutboundCall]->setText(value ? QString::fromUtf8("解除锁定")
                                  : QString::fromUtf8("锁定会议"));
   }
   return which;
 }
 
 void FrameToolbar::slot_click_startRecord() {
-  startRecord_->hide();
-  pauseRecord_->hide();
-  restoreRecord_->hide();
-  stopRecord_->show();
+  hideButton(StartRecord);
+  hideButton(PauseRecord);
+  hideButton(RestoreRecord);
+  showButton(StopRecord);
 }
 
 void FrameToolbar::slot_click_pauseRecord() {
-  pauseRecord_->hide();
-  restoreRecord_->show();
+  hideButton(PauseRecord);
+  showButton(RestoreRecord);
   recordActive_ = true;
 }
 
 void FrameToolbar::slot_click_restoreRecord() {
-  pauseRecord_->show();
-  restoreRecord_->hide();
+  showButton(PauseRecord);
+  hideButton(RestoreRecord);
   recordActive_ = true;
 }
 
 void FrameToolbar::slot_click_stopRecord() {
-  startRecord_->hide();
-  pauseRecord_->hide();
-  restoreRecord_->hide();
-  stopRecord_->hide();
+  hideButton(StartRecord);
+  hideButton(PauseRecord);
+  hideButton(RestoreRecord);
+  hideButton(StopRecord);
   recordActive_ = false;
 }
 

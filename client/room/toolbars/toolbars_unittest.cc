@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "gtest/gtest.h"
+#include "room/pages/made_later.h"
 #include "room/toolbars/c_num_tool_button.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/toolbars/switch_toolbar.h"
@@ -32,9 +33,23 @@ struct Slot {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 
+// The buttons hidden at the start, made on their first use.
+const FrameToolbar::Button kMadeLater[] = {
+    FrameToolbar::MicrophoneSelect, FrameToolbar::CameraSelect,
+    FrameToolbar::SettingMedia,     FrameToolbar::PauseRecord,
+    FrameToolbar::RestoreRecord,    FrameToolbar::StopRecord,
+    FrameToolbar::StartRecord};
+
+// Makes every button of |bar|.
+void makeEveryButton(FrameToolbar& bar) {
+  for (int i = 0; i < FrameToolbar::kButtonCount; ++i)
+    bar.button(FrameToolbar::Button(i));
+}
+
+// Wherever and whenever a hidden button is made, it stands where it would
+// have stood made with the bar: in the layout between its neighbours, in
+// the stack and in the tab order right after the button before it.
 TEST_F(ToolbarsTest, FrameToolbarButtonsInOrderWithCaptionsAndStretches) {
-  QWidget owner;
-  FrameToolbar bar(&owner, false);
   const std::vector<Slot> expected = {
       {"layoutMode", u("\n\n布局"), false, 0},
       {"fullScreen", u("\n\n全屏"), false, 0},
@@ -58,38 +73,85 @@ TEST_F(ToolbarsTest, FrameToolbarButtonsInOrderWithCaptionsAndStretches) {
       {"userslist", roomText("nyx3.meeting.user"), false, 0},
       {"chatslist", roomText("nyx3.meeting.chat"), false, 0},
   };
-  auto* layout = qobject_cast<QHBoxLayout*>(bar.layout());
-  ASSERT_NE(layout, nullptr);
-  EXPECT_EQ(layout->spacing(), 0);
-  EXPECT_EQ(layout->contentsMargins(), QMargins(0, 0, 0, 0));
-  ASSERT_EQ(layout->count(), int(expected.size()));
-  for (int i = 0; i < layout->count(); ++i) {
-    SCOPED_TRACE(i);
-    const Slot& slot = expected[i];
-    QLayoutItem* item = layout->itemAt(i);
-    EXPECT_EQ(layout->stretch(i), slot.stretch);
-    if (!slot.name) {
-      EXPECT_NE(item->spacerItem(), nullptr);
-      continue;
+  // Which hidden buttons are made after the bar, in which order, and
+  // whether the window is on screen by then.
+  struct Making {
+    const char* what;
+    std::vector<FrameToolbar::Button> order;
+    bool shownFirst;
+  };
+  const std::vector<FrameToolbar::Button> all(std::begin(kMadeLater),
+                                              std::end(kMadeLater));
+  const std::vector<FrameToolbar::Button> reversed(all.rbegin(), all.rend());
+  const Making makings[] = {
+      {"none", {}, false},
+      {"all in order", all, false},
+      {"all backwards, on screen", reversed, true},
+      {"stop, then settings", {FrameToolbar::StopRecord, FrameToolbar::SettingMedia}, true},
+  };
+  for (const Making& m : makings) {
+    SCOPED_TRACE(m.what);
+    QWidget owner;
+    auto* before = new QToolButton(&owner);
+    FrameToolbar bar(&owner, false);
+    auto* after = new QToolButton(&owner);
+    if (m.shownFirst)
+      owner.show();
+    for (FrameToolbar::Button b : m.order)
+      ASSERT_NE(bar.button(b), nullptr);
+    std::vector<Slot> made;
+    for (const Slot& slot : expected) {
+      if (!slot.name || !slot.hidden ||
+          bar.findChild<QToolButton*>(slot.name, Qt::FindDirectChildrenOnly))
+        made.push_back(slot);
     }
-    auto* button = qobject_cast<QToolButton*>(item->widget());
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->objectName(), slot.name);
-    EXPECT_EQ(button->text(), slot.caption);
-    EXPECT_EQ(button->isHidden(), slot.hidden);
-    EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
-    const bool numbered = slot.name == QString("userslist") ||
-                          slot.name == QString("chatslist");
-    EXPECT_EQ(qobject_cast<CNumToolButton*>(button) != nullptr, numbered);
-    // Every button carries a tool tip; the number buttons theirs.
-    EXPECT_EQ(button->toolTip(),
-              slot.name == QString("userslist")   ? "Users"
-              : slot.name == QString("chatslist") ? "Chats"
-                                                  : button->accessibleName());
+    auto* layout = qobject_cast<QHBoxLayout*>(bar.layout());
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->spacing(), 0);
+    EXPECT_EQ(layout->contentsMargins(), QMargins(0, 0, 0, 0));
+    ASSERT_EQ(layout->count(), int(made.size()));
+    QList<QWidget*> inLayout;
+    for (int i = 0; i < layout->count(); ++i) {
+      SCOPED_TRACE(i);
+      const Slot& slot = made[i];
+      QLayoutItem* item = layout->itemAt(i);
+      EXPECT_EQ(layout->stretch(i), slot.stretch);
+      if (!slot.name) {
+        EXPECT_NE(item->spacerItem(), nullptr);
+        continue;
+      }
+      auto* button = qobject_cast<QToolButton*>(item->widget());
+      ASSERT_NE(button, nullptr);
+      inLayout << button;
+      EXPECT_EQ(button->objectName(), slot.name);
+      EXPECT_EQ(button->text(), slot.caption);
+      EXPECT_EQ(button->isHidden(), slot.hidden);
+      EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+      const bool numbered = slot.name == QString("userslist") ||
+                            slot.name == QString("chatslist");
+      EXPECT_EQ(qobject_cast<CNumToolButton*>(button) != nullptr, numbered);
+      // Every button carries a tool tip; the number buttons theirs.
+      EXPECT_EQ(button->toolTip(),
+                slot.name == QString("userslist")   ? "Users"
+                : slot.name == QString("chatslist") ? "Chats"
+                                                    : button->accessibleName());
+    }
+    // The stack: the bar's buttons from bottom to top as along the bar.
+    QList<QWidget*> stacked;
+    for (QObject* child : bar.children()) {
+      if (auto* button = qobject_cast<QToolButton*>(child))
+        stacked << button;
+    }
+    EXPECT_EQ(stacked, inLayout);
+    // The tab order: the window's widget before the bar, the bar's buttons
+    // as along it, then the widget after.
+    QList<QWidget*> tabbing = {before};
+    tabbing << inLayout << after;
+    EXPECT_EQ(made_later::tabStops(&owner), tabbing);
+    EXPECT_EQ(bar.owner(), &owner);
+    EXPECT_TRUE(bar.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(bar.recordActive());
   }
-  EXPECT_EQ(bar.owner(), &owner);
-  EXPECT_TRUE(bar.windowFlags() & Qt::FramelessWindowHint);
-  EXPECT_FALSE(bar.recordActive());
 }
 
 // What assistive tools read for each button: the caption of its key, the
@@ -121,12 +183,13 @@ TEST_F(ToolbarsTest, FrameToolbarButtonsAreNamedByTheirCaptionsOrOwnWords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto* button = bar.findChild<QToolButton*>(c.name);
+    auto* button = bar.button(QString::fromLatin1(c.name));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->accessibleName(), c.accessible);
   }
   EXPECT_EQ(bar.findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size(),
             int(std::size(cases)));
+  EXPECT_EQ(bar.button("no_such_button"), nullptr);
 }
 
 // A translation file without the toolbar's keys: the buttons keep names.
@@ -154,10 +217,14 @@ TEST_F(ToolbarsTest, FrameToolbarMenusHoldTheirActionsInOrder) {
   for (bool show : {false, true}) {
     SCOPED_TRACE(show);
     FrameToolbar bar(nullptr, show);
-    auto* more = bar.findChild<QMenu*>("morelist");
-    auto* mode = bar.findChild<QMenu*>("modeSelect");
+    EXPECT_EQ(bar.findChild<QMenu*>(), nullptr);
+    auto* more = bar.menu(FrameToolbar::More);
+    auto* mode = bar.menu(FrameToolbar::ModeSelect);
     ASSERT_NE(more, nullptr);
     ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(bar.findChild<QMenu*>("morelist"), more);
+    EXPECT_EQ(bar.findChild<QMenu*>("modeSelect"), mode);
+    EXPECT_EQ(bar.menu(FrameToolbar::More), more);
     QStringList names, texts;
     for (QAction* a : more->actions()) {
       names << a->objectName();
@@ -179,6 +246,7 @@ TEST_F(ToolbarsTest, FrameToolbarMenusHoldTheirActionsInOrder) {
 
 TEST_F(ToolbarsTest, SpaceIsSwallowedExceptOnFullScreenAndChats) {
   FrameToolbar bar(nullptr, false);
+  makeEveryButton(bar);
   SwitchToolbar switches(nullptr);
   QList<QToolButton*> buttons =
       bar.findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
@@ -243,8 +311,10 @@ TEST_F(ToolbarsTest, RecordGroupFollowsItsSlots) {
       {"slot_click_startRecord", false, false, false, true, true},
   };
   FrameToolbar bar(nullptr, false);
+  // Shown: made (by the steps, not by this look) and not hidden.
   auto shown = [&bar](const char* name) {
-    return !bar.findChild<QToolButton*>(name)->isHidden();
+    QToolButton* made = bar.findChild<QToolButton*>(name);
+    return made && !made->isHidden();
   };
   for (const Step& s : walk) {
     SCOPED_TRACE(s.slot);
@@ -256,9 +326,9 @@ TEST_F(ToolbarsTest, RecordGroupFollowsItsSlots) {
     EXPECT_EQ(bar.recordActive(), s.active);
   }
   // The buttons reach the slots by their clicks.
-  bar.findChild<QToolButton*>("pauseRecord")->click();
+  bar.button(FrameToolbar::PauseRecord)->click();
   EXPECT_TRUE(shown("restoreRecord"));
-  bar.findChild<QToolButton*>("stopRecord")->click();
+  bar.button(FrameToolbar::StopRecord)->click();
   EXPECT_FALSE(shown("restoreRecord"));
   EXPECT_FALSE(bar.recordActive());
 }

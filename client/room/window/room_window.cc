@@ -51,6 +51,7 @@
 #include "settings/c_audio_set_menu.h"
 #include "settings/c_video_set_menu.h"
 #include "shell/engine_face.h"
+#include "shell/local_clock.h"
 #include "shell/meta_types.h"
 #include "shell/msg_box.h"
 #include "shell/setting_manager.h"
@@ -213,6 +214,8 @@ void RoomWindow::buildModulePages(const RoomModules& modules) {
   RecordManagerParts recordParts;
   recordParts.settings = _settings;
   recordParts.screenRecorder = _parts.screenRecorder;
+  // The record names' local time, without a look at the zone file each time.
+  recordParts.clock = &localNow;
   _recordManager = new CRecordManager(this, recordParts);
 
   if (modules.screen)
@@ -290,15 +293,6 @@ QAction* actionOf(QWidget* bar, const char* name) {
   return bar->findChild<QAction*>(name);
 }
 
-// The frame toolbar's layout entries have no object names: found by text.
-QAction* actionByText(QWidget* bar, const QString& text) {
-  for (QAction* action : bar->findChildren<QAction*>()) {
-    if (action->text() == text)
-      return action;
-  }
-  return nullptr;
-}
-
 template <typename Receiver, typename Slot>
 void connectButton(QWidget* bar, const char* name, Receiver* receiver,
                    Slot slot) {
@@ -323,50 +317,94 @@ void RoomWindow::buildFrameToolbar() {
   _frameToolbar = new FrameToolbar(this, false);
   _frameToolbar->setObjectName("roomToolbarinFrame");
   FrameToolbar* bar = _frameToolbar;
-  CAudioPage* audio = _audioPage;
-  CVideoPage* video = _videoPage;
-  // The device buttons show the device's state: a click turns it over.
-  for (const char* name : {"microphone", "locacamera"}) {
-    if (QToolButton* button = buttonOf(bar, name))
-      button->setCheckable(true);
+  using B = FrameToolbar;
+  // What each button does; the buttons made later are connected the same
+  // way when they come.
+  auto wire = [this](FrameToolbar::Button which, QToolButton* button) {
+    CAudioPage* audio = _audioPage;
+    CVideoPage* video = _videoPage;
+    CRecordManager* record = _recordManager;
+    auto onClick = [button](auto* receiver, auto slot) {
+      QObject::connect(button, &QToolButton::clicked, receiver, slot);
+    };
+    switch (which) {
+      case B::Microphone:
+        // The device buttons show the device's state: a click turns it
+        // over.
+        button->setCheckable(true);
+        onClick(audio, [audio](bool on) { audio->openMicrophone(on); });
+        break;
+      case B::Camera:
+        button->setCheckable(true);
+        onClick(video, &CVideoPage::openLocaCamera);
+        break;
+      case B::Users:
+        onClick(this, &RoomWindow::showUsersList);
+        break;
+      case B::ScreenShare:
+        onClick(this, &RoomWindow::showShareSelectPage);
+        break;
+      case B::MicrophoneSelect:
+        onClick(this, &RoomWindow::showAudioSetMenu);
+        break;
+      case B::CameraSelect:
+        onClick(this, &RoomWindow::showVideoSetMenu);
+        break;
+      case B::Invite:
+        onClick(this, &RoomWindow::showInviteing);
+        break;
+      case B::MoreList:
+        onClick(this, &RoomWindow::showMoreItem);
+        break;
+      case B::LayoutMode:
+        onClick(this, &RoomWindow::selectMode);
+        break;
+      case B::SettingMedia:
+        onClick(this, &RoomWindow::settingMedia);
+        break;
+      case B::StartRecord:
+        onClick(record, &CRecordManager::slot_startRecord);
+        break;
+      case B::PauseRecord:
+        onClick(record, &CRecordManager::slot_pauseRecord);
+        break;
+      case B::RestoreRecord:
+        onClick(record, &CRecordManager::slot_restoreRecord);
+        break;
+      case B::StopRecord:
+        onClick(record, &CRecordManager::slot_stopRecord);
+        break;
+      case B::Chats:
+        onClick(this, &RoomWindow::showChatsList);
+        break;
+      case B::FullScreen:
+        onClick(this, &RoomWindow::slot_fullScreen);
+        break;
+      case B::RoomExit:
+        onClick(this, [this] { onRoomdoleave(); });
+        break;
+    }
+  };
+  for (int i = 0; i < FrameToolbar::kButtonCount; ++i) {
+    const auto which = FrameToolbar::Button(i);
+    if (QToolButton* button = bar->madeButton(which))
+      wire(which, button);
   }
-  if (QToolButton* mic = buttonOf(bar, "microphone")) {
-    connect(mic, &QToolButton::clicked, audio,
-            [audio](bool on) { audio->openMicrophone(on); });
-  }
-  connectButton(bar, "locacamera", video, &CVideoPage::openLocaCamera);
-  connectButton(bar, "userslist", this, &RoomWindow::showUsersList);
-  connectButton(bar, "screenshare", this, &RoomWindow::showShareSelectPage);
-  connectButton(bar, "microphoneSelect", this, &RoomWindow::showAudioSetMenu);
-  connectButton(bar, "locacameraSelect", this, &RoomWindow::showVideoSetMenu);
-  connectButton(bar, "inviteing", this, &RoomWindow::showInviteing);
-  connectButton(bar, "morelist", this, &RoomWindow::showMoreItem);
-  connectButton(bar, "layoutMode", this, &RoomWindow::selectMode);
-  connectButton(bar, "settingMedia", this, &RoomWindow::settingMedia);
-  connectAction(actionOf(bar, "settingMenu"), "settingMenu", this,
-                &RoomWindow::settingMedia);
-  connectAction(actionOf(bar, "confInfo"), "confInfo", this,
-                &RoomWindow::slot_confInfoMenu);
-  connectAction(actionOf(bar, "switchbitstream"), "switchbitstream", this,
-                &RoomWindow::slot_switchBitStream);
-  connectAction(actionByText(bar, QString::fromUtf8("1V3模式")), "1V3", this,
-                &RoomWindow::slot_switchOneToThree);
-  connectAction(actionByText(bar, QString::fromUtf8("1V1模式")), "1V1", this,
-                &RoomWindow::slot_switchOneToOne);
-  connectAction(actionOf(bar, "outboundcall"), "outboundcall", this,
-                [this] { slots_lockmeeting(); });
-  connectAction(actionOf(bar, "liveFunciton"), "liveFunciton", this,
-                [this] { slot_liveFunction(); });
-  CRecordManager* record = _recordManager;
-  connectButton(bar, "startRecord", record, &CRecordManager::slot_startRecord);
-  connectButton(bar, "pauseRecord", record, &CRecordManager::slot_pauseRecord);
-  connectButton(bar, "restoreRecord", record,
-                &CRecordManager::slot_restoreRecord);
-  connectButton(bar, "stopRecord", record, &CRecordManager::slot_stopRecord);
-  connectButton(bar, "chatslist", this, &RoomWindow::showChatsList);
-  connectButton(bar, "fullScreen", this, &RoomWindow::slot_fullScreen);
-  if (QToolButton* exit = buttonOf(bar, "room_exit"))
-    connect(exit, &QToolButton::clicked, this, [this] { onRoomdoleave(); });
+  connect(bar, &FrameToolbar::buttonMade, this, wire);
+  connect(bar->action(B::SettingMenu), &QAction::triggered, this,
+          &RoomWindow::settingMedia);
+  connect(bar->action(B::ConfInfo), &QAction::triggered, this,
+          &RoomWindow::slot_confInfoMenu);
+  connect(bar->action(B::SwitchBitstream), &QAction::triggered, this,
+          &RoomWindow::slot_switchBitStream);
+  connect(bar->action(B::OneByThree), &QAction::triggered, this,
+          &RoomWindow::slot_switchOneToThree);
+  connect(bar->action(B::OneByOne), &QAction::triggered, this,
+          &RoomWindow::slot_switchOneToOne);
+  connect(bar->action(B::OutboundCall), &QAction::triggered, this,
+          [this] { slots_lockmeeting(); });
+  connect(bar->action(B::LiveFunction), &QAction::triggered, this,
+          [this] { slot_liveFunction(); });
 
   // The device menus come with their first opening (getAudioSetMenu,
   // getVideoSetMenu).
@@ -625,8 +663,7 @@ int RoomWindow::joinRoom(const QString& userName, const QString& userId,
     setInitialHost(uid, true);
     _hostAtJoin = true;
   } else {
-    if (QToolButton* record = buttonOf(_frameToolbar, "startRecord"))
-      record->hide();
+    _frameToolbar->hideButton(FrameToolbar::StartRecord);
     _hostAtJoin = false;
   }
   if (!uid.endsWith(kDeviceSuffix))
@@ -739,8 +776,7 @@ void RoomWindow::onOutgoingInviteStatusNotify(
 
 void RoomWindow::updateCameraState(bool on) {
   if (_frameToolbar) {
-    if (QToolButton* b = buttonOf(_frameToolbar, "locacamera"))
-      b->setChecked(on);
+    _frameToolbar->button(FrameToolbar::Camera)->setChecked(on);
   }
   _screenCameraOn = on;
   toScreenToolbar("camera", [on](ScreenToolbar* bar) {
@@ -756,8 +792,7 @@ void RoomWindow::updateCameraState(bool on) {
 
 void RoomWindow::updateMicrophoneState(bool on) {
   if (_frameToolbar) {
-    if (QToolButton* b = buttonOf(_frameToolbar, "microphone"))
-      b->setChecked(on);
+    _frameToolbar->button(FrameToolbar::Microphone)->setChecked(on);
   }
   _screenMicOn = on;
   toScreenToolbar("microphone", [on](ScreenToolbar* bar) {
@@ -841,18 +876,18 @@ bool RoomWindow::isUserCameraPublished(CVideoView* view) const {
 void RoomWindow::showAudioSetMenu() {
   if (_audioPage && _frameToolbar)
     _audioPage->showAudioSetMenu(getAudioSetMenu(),
-                                 buttonOf(_frameToolbar, "microphoneSelect"));
+                                 _frameToolbar->button(FrameToolbar::MicrophoneSelect));
 }
 
 void RoomWindow::showVideoSetMenu() {
   if (_videoPage && _frameToolbar)
     _videoPage->showCameraMenu(getVideoSetMenu(),
-                               buttonOf(_frameToolbar, "locacameraSelect"));
+                               _frameToolbar->button(FrameToolbar::CameraSelect));
 }
 
 void RoomWindow::onMicrophoneOnOff() {
-  QToolButton* mic = _frameToolbar ? buttonOf(_frameToolbar, "microphone")
-                                   : nullptr;
+  QToolButton* mic =
+      _frameToolbar ? _frameToolbar->button(FrameToolbar::Microphone) : nullptr;
   qDebug().nospace() << "onMicrophoneOnOff, checked:" << (mic && mic->isChecked());
   vexo::nyx::IMAudio* audio = _audioPage ? _audioPage->module() : nullptr;
   if (!audio) {
@@ -870,8 +905,8 @@ void RoomWindow::onMicrophoneOnOff() {
 }
 
 void RoomWindow::onLocacameraOnOff() {
-  QToolButton* cam = _frameToolbar ? buttonOf(_frameToolbar, "locacamera")
-                                   : nullptr;
+  QToolButton* cam =
+      _frameToolbar ? _frameToolbar->button(FrameToolbar::Camera) : nullptr;
   qDebug().nospace() << "onLoclcameraOnOff, checked:" << (cam && cam->isChecked());
   vexo::nyx::IMVideo* video = _videoPage ? _videoPage->module() : nullptr;
   if (!video) {

@@ -41,13 +41,9 @@ QString fromStd(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
-QToolButton* frameButton(QWidget* bar, const char* name) {
-  return bar ? bar->findChild<QToolButton*>(name) : nullptr;
-}
-
-void hideFrameButton(QWidget* bar, const char* name) {
-  if (QToolButton* button = frameButton(bar, name))
-    button->hide();
+void hideFrameButton(FrameToolbar* bar, FrameToolbar::Button which) {
+  if (bar)
+    bar->hideButton(which);
 }
 
 }  // namespace
@@ -180,22 +176,22 @@ void RoomWindow::slot_onJoinResult(Result result) {
 
   switch (settings()->getExDevOption()) {
     case 1:
-      hideFrameButton(_frameToolbar, "locacameraSelect");
-      hideFrameButton(_frameToolbar, "microphoneSelect");
+      hideFrameButton(_frameToolbar, FrameToolbar::CameraSelect);
+      hideFrameButton(_frameToolbar, FrameToolbar::MicrophoneSelect);
       break;
     case 2:
-      hideFrameButton(_frameToolbar, "microphoneSelect");
+      hideFrameButton(_frameToolbar, FrameToolbar::MicrophoneSelect);
       break;
     case 3:
-      hideFrameButton(_frameToolbar, "locacameraSelect");
+      hideFrameButton(_frameToolbar, FrameToolbar::CameraSelect);
       break;
     default:
       break;
   }
   if (!params.is_have_chat)
-    hideFrameButton(_frameToolbar, "chatslist");
+    hideFrameButton(_frameToolbar, FrameToolbar::Chats);
   if (!params.is_have_inviting)
-    hideFrameButton(_frameToolbar, "inviteing");
+    hideFrameButton(_frameToolbar, FrameToolbar::Invite);
   qDebug() << "onJoinResult,success";
 
   if (_shareOnJoin) {
@@ -340,7 +336,7 @@ void RoomWindow::onHostNotice(const QString& value) {
                  getStringVar("nyx3.meeting.tip.set_host_notify"));
     }
     _isHost = true;
-    hideFrameButton(_frameToolbar, "startRecord");
+    hideFrameButton(_frameToolbar, FrameToolbar::StartRecord);
     followHostLevelMonitor();
     updateFocusView();
     updateHostDisplay();

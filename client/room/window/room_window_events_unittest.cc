@@ -104,7 +104,7 @@ class RoomEventsTest : public ::testing::Test {
   QString tip(RoomWindow* w) { return w->getTipsMsg()->text(); }
   bool tipSticky(RoomWindow* w) { return w->getTipsMsg()->isSticky(); }
   QToolButton* button(RoomWindow* w, const char* name) {
-    return w->getFrameToolbar()->findChild<QToolButton*>(name);
+    return w->getFrameToolbar()->button(QString::fromLatin1(name));
   }
   QTemporaryDir dir;
   RecordingEngineFace settingsEngine;

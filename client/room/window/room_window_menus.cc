@@ -303,7 +303,8 @@ void RoomWindow::showVideoSetPage() {
 void RoomWindow::setParticipantCount(const QString& text) {
   if (!_frameToolbar)
     return;
-  if (auto* button = _frameToolbar->findChild<CNumToolButton*>("userslist"))
+  if (auto* button =
+          qobject_cast<CNumToolButton*>(_frameToolbar->button(FrameToolbar::Users)))
     button->setCountText(text);
 }
 

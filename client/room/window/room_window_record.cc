@@ -96,8 +96,7 @@ void RoomWindow::setRecordPauseState(bool paused) {
 void RoomWindow::clickStopRecordButton() {
   if (!_frameToolbar)
     return;
-  if (QToolButton* stop = _frameToolbar->findChild<QToolButton*>("stopRecord"))
-    stop->click();
+  _frameToolbar->button(FrameToolbar::StopRecord)->click();
 }
 
 void RoomWindow::showRecordStarted() {

@@ -52,8 +52,8 @@ QString u8(const char* text) {
   return QString::fromUtf8(text);
 }
 
-QToolButton* frameButton(QWidget* bar, const char* name) {
-  return bar ? bar->findChild<QToolButton*>(name) : nullptr;
+QToolButton* frameButton(FrameToolbar* bar, FrameToolbar::Button which) {
+  return bar ? bar->button(which) : nullptr;
 }
 
 CVideosBar* thumbnailBar(CVideoPage* page) {
@@ -125,9 +125,9 @@ bool RoomWindow::isDesktopShareAllowed() const {
 }
 
 void RoomWindow::updateShareButton() {
-  if (QToolButton* record = frameButton(_frameToolbar, "startRecord"))
-    record->hide();
-  QToolButton* share = frameButton(_frameToolbar, "screenshare");
+  if (_frameToolbar)
+    _frameToolbar->hideButton(FrameToolbar::StartRecord);
+  QToolButton* share = frameButton(_frameToolbar, FrameToolbar::ScreenShare);
   if (!share)
     return;
   const ParamInfo& params = settings()->getRoomParams();
@@ -157,7 +157,7 @@ void RoomWindow::showShareSelectPage(bool) {
     showTipMsg(u8("主持人已开启共享加锁，请稍后！"), kTipMs);
     return;
   }
-  QToolButton* share = frameButton(_frameToolbar, "screenshare");
+  QToolButton* share = frameButton(_frameToolbar, FrameToolbar::ScreenShare);
   if (!share || !getSharedPage())
     return;
   const QRect button(share->mapTo(this, QPoint(0, 0)), share->size());
@@ -354,7 +354,7 @@ void RoomWindow::updateLocascreenState(bool sharing, const std::string&) {
   } else {
     qDebug() << "close shared screen successful!";
   }
-  if (QToolButton* share = frameButton(_frameToolbar, "screenshare"))
+  if (QToolButton* share = frameButton(_frameToolbar, FrameToolbar::ScreenShare))
     share->setChecked(sharing);
   if (annotation)
     annotation->setEnabled(sharing);

@@ -132,7 +132,10 @@ class RoomShareTest : public ::testing::Test {
     return w.getTipsMsg()->findChild<QLabel*>("tipMsg_lable")->text();
   }
   static QToolButton* button(QWidget* parent, const char* name) {
-    QToolButton* b = parent->findChild<QToolButton*>(name);
+    // The frame toolbar's hidden buttons come with their first use.
+    auto* bar = qobject_cast<FrameToolbar*>(parent);
+    QToolButton* b = bar ? bar->button(QString::fromLatin1(name))
+                         : parent->findChild<QToolButton*>(name);
     EXPECT_NE(b, nullptr) << name;
     return b;
   }

@@ -101,7 +101,12 @@ class RoomWindowTest : public ::testing::Test {
   }
   template <typename T = QToolButton>
   T* child(QWidget* parent, const char* name) {
-    T* found = parent ? parent->findChild<T*>(name) : nullptr;
+    // The frame toolbar's hidden buttons come with their first use.
+    T* found = nullptr;
+    if (auto* bar = qobject_cast<FrameToolbar*>(parent))
+      found = qobject_cast<T*>(static_cast<QObject*>(bar->button(QString::fromLatin1(name))));
+    if (!found && parent)
+      found = parent->findChild<T*>(name);
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
