@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "talk/app/webrtc/sdp_parse_failure.h"
 #include "talk/app/webrtc/sdp_text_lines.h"
@@ -57,8 +59,7 @@ bool ParseFingerprintAttribute(const std::string& line,
   if (!GetValue(fields[0], "fingerprint", &algorithm_view, error))
     return false;
   std::string algorithm(algorithm_view);
-  std::transform(algorithm.begin(), algorithm.end(), algorithm.begin(),
-                 ::tolower);
+  LowerAscii(&algorithm);
   fp->reset(
       rtc::SSLFingerprint::CreateFromRfc4572(algorithm, std::string(fields[1])));
   if (!*fp) {
@@ -74,9 +75,26 @@ bool ParseDtlsSetup(const std::string& line,
   const LineFields fields(ValueView(line), ':');
   if (fields.size() != 2)
     return ParseFailedExpectFieldNum(line, 2, error);
-  if (!cricket::StringToConnectionRole(std::string(fields[1]), role))
-    return ParseFailed(line, 0, "Invalid attribute value.", error);
-  return true;
+  // The roles' names, in any case.
+  static const std::vector<std::string> kRoles = [] {
+    std::vector<std::string> names;
+    for (int r = cricket::CONNECTIONROLE_ACTIVE;
+         r <= cricket::CONNECTIONROLE_HOLDCONN; ++r) {
+      std::string name;
+      cricket::ConnectionRoleToString(static_cast<cricket::ConnectionRole>(r),
+                                      &name);
+      names.push_back(name);
+    }
+    return names;
+  }();
+  for (size_t i = 0; i < kRoles.size(); ++i) {
+    if (EqualsIgnoringAsciiCase(fields[1], kRoles[i])) {
+      *role = static_cast<cricket::ConnectionRole>(
+          cricket::CONNECTIONROLE_ACTIVE + static_cast<int>(i));
+      return true;
+    }
+  }
+  return ParseFailed(line, 0, "Invalid attribute value.", error);
 }
 
 bool ParseExtmap(const std::string& line,

@@ -81,6 +81,32 @@ bool TokenizeFirst(std::string_view source,
                    std::string_view* token,
                    std::string_view* rest);
 
+// Whether |a| and |b| are one text but for the case of ASCII letters:
+// SDP's tokens are ASCII, and no locale (nor a text made of either) takes
+// part in comparing them.
+inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z')
+      x = static_cast<char>(x + ('a' - 'A'));
+    if (y >= 'A' && y <= 'Z')
+      y = static_cast<char>(y + ('a' - 'A'));
+    if (x != y)
+      return false;
+  }
+  return true;
+}
+// Lower-cases the ASCII letters of |text| in place.
+inline void LowerAscii(std::string* text) {
+  for (char& c : *text) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c + ('a' - 'A'));
+  }
+}
+
 // Whether the attribute of |line| ("a=name...") begins with |attribute|.
 bool HasAttribute(const std::string& line, const std::string& attribute);
 // The same for a literal name, without making a text of it; inline so

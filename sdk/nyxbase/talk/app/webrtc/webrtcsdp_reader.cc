@@ -168,7 +168,7 @@ bool ParseSessionDescription(const std::string& message,
         return false;
     } else if (HasAttribute(line, "msid-semantic")) {
       std::string lower = line;
-      std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+      LowerAscii(&lower);
       session->msid_supported = lower.find("wms") != std::string::npos;
     } else if (IsExtmapAllowMixed(line)) {
       // Not an extmap: without this test its name would make it one.

@@ -1,3 +1,5 @@
+#include <string.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +157,42 @@ TEST(SdpReaderTest, RefusesWithTheFailingLineAndReason) {
     EXPECT_EQ(nullptr, Read(c.text, &error));
     EXPECT_EQ(c.line, error.line);
     EXPECT_EQ(c.description, error.description);
+  }
+}
+
+TEST(SdpReaderTest, ReadsTheSetupRoleAndDigestNameInAnyCase) {
+  struct Case {
+    std::string setup;
+    cricket::ConnectionRole role;
+    std::string algorithm;
+  };
+  const Case cases[] = {
+      {"active", cricket::CONNECTIONROLE_ACTIVE, "sha-256"},
+      {"ActPass", cricket::CONNECTIONROLE_ACTPASS, "SHA-256"},
+      {"HOLDCONN", cricket::CONNECTIONROLE_HOLDCONN, "Sha-256"},
+      {"passivE", cricket::CONNECTIONROLE_PASSIVE, "sha-256"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setup);
+    std::unique_ptr<SdpSessionDescription> jdesc =
+        Read(std::string(kSession) + "m=audio 9 RTP/SAVPF 0\r\n" +
+             "a=setup:" + c.setup + "\r\n" + "a=fingerprint:" + c.algorithm +
+             std::string(kFp).substr(strlen("a=fingerprint:sha-256")));
+    ASSERT_NE(nullptr, jdesc);
+    const cricket::TransportDescription& transport =
+        jdesc->description()->transport_infos().at(0).description;
+    EXPECT_EQ(c.role, transport.connection_role);
+    ASSERT_NE(nullptr, transport.identity_fingerprint);
+    EXPECT_EQ("sha-256", transport.identity_fingerprint->algorithm);
+  }
+  // A role one letter off, or with a byte outside ASCII, is none.
+  for (const char* setup : {"actpas", "activee", "p\xc3\xa1ssive"}) {
+    SCOPED_TRACE(setup);
+    SdpErrorInfo error;
+    EXPECT_EQ(nullptr, Read(std::string(kSession) + "m=audio 9 RTP/SAVPF 0\r\n" +
+                                "a=setup:" + setup + "\r\n",
+                            &error));
+    EXPECT_EQ("Invalid attribute value.", error.description);
   }
 }
 
