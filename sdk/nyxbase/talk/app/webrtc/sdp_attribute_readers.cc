@@ -33,7 +33,7 @@ bool FieldNumber(std::string_view s, int* value) {
 namespace {
 
 // The text of |line| after its "x=", as a view.
-std::string_view ValueView(const std::string& line) {
+std::string_view ValueView(std::string_view line) {
   return std::string_view(line).substr(
       std::min(kLinePrefixLength, line.size()));
 }
@@ -43,11 +43,11 @@ std::string_view ValueView(const std::string& line) {
 // "a=extmap-allow-mixed" (RFC 8285), which every current browser sends at
 // session level; its name begins with "extmap", but it carries no
 // extension and is ignored like any attribute we do not use.
-bool IsExtmapAllowMixed(const std::string& line) {
+bool IsExtmapAllowMixed(std::string_view line) {
   return HasAttribute(line, "extmap-allow-mixed");
 }
 
-bool ParseFingerprintAttribute(const std::string& line,
+bool ParseFingerprintAttribute(std::string_view line,
                                std::unique_ptr<rtc::SSLFingerprint>* fp,
                                SdpErrorInfo* error) {
   if (!IsLineType(line, 'a', 0) || !HasAttribute(line, "fingerprint"))
@@ -69,7 +69,7 @@ bool ParseFingerprintAttribute(const std::string& line,
   return true;
 }
 
-bool ParseDtlsSetup(const std::string& line,
+bool ParseDtlsSetup(std::string_view line,
                     cricket::ConnectionRole* role,
                     SdpErrorInfo* error) {
   const LineFields fields(ValueView(line), ':');
@@ -97,7 +97,7 @@ bool ParseDtlsSetup(const std::string& line,
   return ParseFailed(line, 0, "Invalid attribute value.", error);
 }
 
-bool ParseExtmap(const std::string& line,
+bool ParseExtmap(std::string_view line,
                  cricket::RtpHeaderExtension* extmap,
                  SdpErrorInfo* error) {
   const LineFields fields(ValueView(line), ' ');
@@ -116,7 +116,7 @@ bool ParseExtmap(const std::string& line,
   return true;
 }
 
-bool ParseCryptoAttribute(const std::string& line,
+bool ParseCryptoAttribute(std::string_view line,
                           cricket::MediaContentDescription* media,
                           SdpErrorInfo* error) {
   const LineFields fields(ValueView(line), ' ');
@@ -136,7 +136,7 @@ bool ParseCryptoAttribute(const std::string& line,
   return true;
 }
 
-bool ParseSsrcGroupAttribute(const std::string& line,
+bool ParseSsrcGroupAttribute(std::string_view line,
                              std::vector<cricket::SsrcGroup>* groups,
                              SdpErrorInfo* error) {
   const LineFields fields(ValueView(line), ' ');
@@ -157,7 +157,7 @@ bool ParseSsrcGroupAttribute(const std::string& line,
   return true;
 }
 
-bool ParseSsrcAttribute(const std::string& line,
+bool ParseSsrcAttribute(std::string_view line,
                         SsrcInfoVec* ssrc_infos,
                         SdpErrorInfo* error) {
   std::string_view field1, field2;
@@ -206,7 +206,7 @@ bool ParseSsrcAttribute(const std::string& line,
   return true;
 }
 
-bool ParseRtpmapAttribute(const std::string& line,
+bool ParseRtpmapAttribute(std::string_view line,
                           SectionState* section,
                           cricket::MediaContentDescription* media,
                           SdpErrorInfo* error) {
@@ -300,7 +300,7 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-bool ParseFmtpAttributes(const std::string& line,
+bool ParseFmtpAttributes(std::string_view line,
                          const SectionState& section,
                          cricket::MediaContentDescription* media,
                          SdpErrorInfo* error) {
@@ -341,7 +341,7 @@ bool ParseFmtpAttributes(const std::string& line,
   return true;
 }
 
-bool ParseRtcpFbAttribute(const std::string& line,
+bool ParseRtcpFbAttribute(std::string_view line,
                           const SectionState& section,
                           cricket::MediaContentDescription* media,
                           SdpErrorInfo* error) {
@@ -374,7 +374,7 @@ bool ParseRtcpFbAttribute(const std::string& line,
   return true;
 }
 
-bool ParseSctpPort(const std::string& line, int* port, SdpErrorInfo* error) {
+bool ParseSctpPort(std::string_view line, int* port, SdpErrorInfo* error) {
   const LineFields fields(ValueView(line), ' ');
   std::string_view port_text;
   if (fields.size() >= 2) {

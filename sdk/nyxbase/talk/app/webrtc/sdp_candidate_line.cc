@@ -120,7 +120,7 @@ void BuildCandidateLines(const std::vector<cricket::Candidate>& candidates,
     BuildCandidateLine(c, &os);
 }
 
-bool ParseCandidate(const std::string& message,
+bool ParseCandidate(std::string_view message,
                     cricket::Candidate* candidate,
                     SdpErrorInfo* error,
                     bool is_raw) {
