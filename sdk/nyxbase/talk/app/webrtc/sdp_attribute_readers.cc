@@ -47,6 +47,20 @@ bool IsExtmapAllowMixed(std::string_view line) {
   return HasAttribute(line, "extmap-allow-mixed");
 }
 
+void SectionState::Reset() {
+  media_type = cricket::MEDIA_TYPE_AUDIO;
+  protocol.clear();
+  formats.clear();
+  transport = cricket::TransportDescription();
+  content_name.clear();
+  ssrc_infos.clear();
+  ssrc_groups.clear();
+  msid_stream.clear();
+  msid_track.clear();
+  maxptime.clear();
+  ptime.clear();
+}
+
 bool ParseFingerprintAttribute(std::string_view line,
                                std::unique_ptr<rtc::SSLFingerprint>* fp,
                                SdpErrorInfo* error) {

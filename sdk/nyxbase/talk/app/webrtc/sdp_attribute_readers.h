@@ -21,7 +21,11 @@ namespace webrtc {
 
 // What the reader keeps of one media section while it reads it.
 struct SectionState {
-  cricket::MediaType media_type;
+  // Ready for the next section, as a new one would be; its texts and lists
+  // keep their room, which one read of many sections then makes once.
+  void Reset();
+
+  cricket::MediaType media_type = cricket::MEDIA_TYPE_AUDIO;
   std::string protocol;
   std::vector<int> formats;
   cricket::TransportDescription transport;

@@ -494,6 +494,7 @@ bool ParseMediaDescription(std::string_view message,
                            SdpErrorInfo* error) {
   std::string_view line;
   int mline_index = -1;
+  SectionState section;
   while (GetLineWithType(message, pos, &line, 'm')) {
     ++mline_index;
     const LineFields fields(std::string_view(line).substr(2), ' ');
@@ -501,7 +502,7 @@ bool ParseMediaDescription(std::string_view message,
       return ParseFailedExpectMinFieldNum(line, 4, error);
     const bool rejected = fields[1] == "0";
 
-    SectionState section;
+    section.Reset();
     section.protocol.assign(fields[2].data(), fields[2].size());
     if (IsRtpProtocol(section.protocol)) {
       section.formats.reserve(fields.size() - 3);
