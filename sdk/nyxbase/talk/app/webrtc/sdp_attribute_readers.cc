@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "talk/app/webrtc/sdp_parse_failure.h"
 #include "talk/app/webrtc/sdp_text_lines.h"
@@ -31,7 +33,7 @@ bool FieldNumber(std::string_view s, int* value) {
 namespace {
 
 // The text of |line| after its "x=", as a view.
-std::string_view ValueView(const std::string& line) {
+std::string_view ValueView(std::string_view line) {
   return std::string_view(line).substr(
       std::min(kLinePrefixLength, line.size()));
 }
@@ -41,11 +43,25 @@ std::string_view ValueView(const std::string& line) {
 // "a=extmap-allow-mixed" (RFC 8285), which every current browser sends at
 // session level; its name begins with "extmap", but it carries no
 // extension and is ignored like any attribute we do not use.
-bool IsExtmapAllowMixed(const std::string& line) {
+bool IsExtmapAllowMixed(std::string_view line) {
   return HasAttribute(line, "extmap-allow-mixed");
 }
 
-bool ParseFingerprintAttribute(const std::string& line,
+void SectionState::Reset() {
+  media_type = cricket::MEDIA_TYPE_AUDIO;
+  protocol.clear();
+  formats.clear();
+  transport = cricket::TransportDescription();
+  content_name.clear();
+  ssrc_infos.clear();
+  ssrc_groups.clear();
+  msid_stream.clear();
+  msid_track.clear();
+  maxptime.clear();
+  ptime.clear();
+}
+
+bool ParseFingerprintAttribute(std::string_view line,
                                std::unique_ptr<rtc::SSLFingerprint>* fp,
                                SdpErrorInfo* error) {
   if (!IsLineType(line, 'a', 0) || !HasAttribute(line, "fingerprint"))
@@ -57,8 +73,7 @@ bool ParseFingerprintAttribute(const std::string& line,
   if (!GetValue(fields[0], "fingerprint", &algorithm_view, error))
     return false;
   std::string algorithm(algorithm_view);
-  std::transform(algorithm.begin(), algorithm.end(), algorithm.begin(),
-                 ::tolower);
+  LowerAscii(&algorithm);
   fp->reset(
       rtc::SSLFingerprint::CreateFromRfc4572(algorithm, std::string(fields[1])));
   if (!*fp) {
@@ -68,18 +83,35 @@ bool ParseFingerprintAttribute(const std::string& line,
   return true;
 }
 
-bool ParseDtlsSetup(const std::string& line,
+bool ParseDtlsSetup(std::string_view line,
                     cricket::ConnectionRole* role,
                     SdpErrorInfo* error) {
   const LineFields fields(ValueView(line), ':');
   if (fields.size() != 2)
     return ParseFailedExpectFieldNum(line, 2, error);
-  if (!cricket::StringToConnectionRole(std::string(fields[1]), role))
-    return ParseFailed(line, 0, "Invalid attribute value.", error);
-  return true;
+  // The roles' names, in any case.
+  static const std::vector<std::string> kRoles = [] {
+    std::vector<std::string> names;
+    for (int r = cricket::CONNECTIONROLE_ACTIVE;
+         r <= cricket::CONNECTIONROLE_HOLDCONN; ++r) {
+      std::string name;
+      cricket::ConnectionRoleToString(static_cast<cricket::ConnectionRole>(r),
+                                      &name);
+      names.push_back(name);
+    }
+    return names;
+  }();
+  for (size_t i = 0; i < kRoles.size(); ++i) {
+    if (EqualsIgnoringAsciiCase(fields[1], kRoles[i])) {
+      *role = static_cast<cricket::ConnectionRole>(
+          cricket::CONNECTIONROLE_ACTIVE + static_cast<int>(i));
+      return true;
+    }
+  }
+  return ParseFailed(line, 0, "Invalid attribute value.", error);
 }
 
-bool ParseExtmap(const std::string& line,
+bool ParseExtmap(std::string_view line,
                  cricket::RtpHeaderExtension* extmap,
                  SdpErrorInfo* error) {
   const LineFields fields(ValueView(line), ' ');
@@ -98,7 +130,7 @@ bool ParseExtmap(const std::string& line,
   return true;
 }
 
-bool ParseCryptoAttribute(const std::string& line,
+bool ParseCryptoAttribute(std::string_view line,
                           cricket::MediaContentDescription* media,
                           SdpErrorInfo* error) {
   const LineFields fields(ValueView(line), ' ');
@@ -118,7 +150,7 @@ bool ParseCryptoAttribute(const std::string& line,
   return true;
 }
 
-bool ParseSsrcGroupAttribute(const std::string& line,
+bool ParseSsrcGroupAttribute(std::string_view line,
                              std::vector<cricket::SsrcGroup>* groups,
                              SdpErrorInfo* error) {
   const LineFields fields(ValueView(line), ' ');
@@ -139,7 +171,7 @@ bool ParseSsrcGroupAttribute(const std::string& line,
   return true;
 }
 
-bool ParseSsrcAttribute(const std::string& line,
+bool ParseSsrcAttribute(std::string_view line,
                         SsrcInfoVec* ssrc_infos,
                         SdpErrorInfo* error) {
   std::string_view field1, field2;
@@ -188,7 +220,7 @@ bool ParseSsrcAttribute(const std::string& line,
   return true;
 }
 
-bool ParseRtpmapAttribute(const std::string& line,
+bool ParseRtpmapAttribute(std::string_view line,
                           SectionState* section,
                           cricket::MediaContentDescription* media,
                           SdpErrorInfo* error) {
@@ -282,7 +314,7 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-bool ParseFmtpAttributes(const std::string& line,
+bool ParseFmtpAttributes(std::string_view line,
                          const SectionState& section,
                          cricket::MediaContentDescription* media,
                          SdpErrorInfo* error) {
@@ -323,7 +355,7 @@ bool ParseFmtpAttributes(const std::string& line,
   return true;
 }
 
-bool ParseRtcpFbAttribute(const std::string& line,
+bool ParseRtcpFbAttribute(std::string_view line,
                           const SectionState& section,
                           cricket::MediaContentDescription* media,
                           SdpErrorInfo* error) {
@@ -356,7 +388,7 @@ bool ParseRtcpFbAttribute(const std::string& line,
   return true;
 }
 
-bool ParseSctpPort(const std::string& line, int* port, SdpErrorInfo* error) {
+bool ParseSctpPort(std::string_view line, int* port, SdpErrorInfo* error) {
   const LineFields fields(ValueView(line), ' ');
   std::string_view port_text;
   if (fields.size() >= 2) {

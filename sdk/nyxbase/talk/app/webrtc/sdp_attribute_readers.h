@@ -21,7 +21,11 @@ namespace webrtc {
 
 // What the reader keeps of one media section while it reads it.
 struct SectionState {
-  cricket::MediaType media_type;
+  // Ready for the next section, as a new one would be; its texts and lists
+  // keep their room, which one read of many sections then makes once.
+  void Reset();
+
+  cricket::MediaType media_type = cricket::MEDIA_TYPE_AUDIO;
   std::string protocol;
   std::vector<int> formats;
   cricket::TransportDescription transport;
@@ -41,42 +45,42 @@ bool FieldNumber(std::string_view s, int* value);
 
 // "a=extmap-allow-mixed", whose name begins with "extmap" but which is
 // no extension.
-bool IsExtmapAllowMixed(const std::string& line);
+bool IsExtmapAllowMixed(std::string_view line);
 
-bool ParseFingerprintAttribute(const std::string& line,
+bool ParseFingerprintAttribute(std::string_view line,
                                std::unique_ptr<rtc::SSLFingerprint>* fp,
                                SdpErrorInfo* error);
-bool ParseDtlsSetup(const std::string& line,
+bool ParseDtlsSetup(std::string_view line,
                     cricket::ConnectionRole* role,
                     SdpErrorInfo* error);
-bool ParseExtmap(const std::string& line,
+bool ParseExtmap(std::string_view line,
                  cricket::RtpHeaderExtension* extmap,
                  SdpErrorInfo* error);
-bool ParseCryptoAttribute(const std::string& line,
+bool ParseCryptoAttribute(std::string_view line,
                           cricket::MediaContentDescription* media,
                           SdpErrorInfo* error);
-bool ParseSsrcGroupAttribute(const std::string& line,
+bool ParseSsrcGroupAttribute(std::string_view line,
                              std::vector<cricket::SsrcGroup>* groups,
                              SdpErrorInfo* error);
-bool ParseSsrcAttribute(const std::string& line,
+bool ParseSsrcAttribute(std::string_view line,
                         SsrcInfoVec* ssrc_infos,
                         SdpErrorInfo* error);
 // Updates or adds the codec of the line's payload type; a payload type
 // missing from the m-line is logged and ignored.
-bool ParseRtpmapAttribute(const std::string& line,
+bool ParseRtpmapAttribute(std::string_view line,
                           SectionState* section,
                           cricket::MediaContentDescription* media,
                           SdpErrorInfo* error);
 // Audio and video sections only; others ignore the line.
-bool ParseFmtpAttributes(const std::string& line,
+bool ParseFmtpAttributes(std::string_view line,
                          const SectionState& section,
                          cricket::MediaContentDescription* media,
                          SdpErrorInfo* error);
-bool ParseRtcpFbAttribute(const std::string& line,
+bool ParseRtcpFbAttribute(std::string_view line,
                           const SectionState& section,
                           cricket::MediaContentDescription* media,
                           SdpErrorInfo* error);
 // The port of "a=sctp-port 5000" and of "a=sctp-port:5000".
-bool ParseSctpPort(const std::string& line, int* port, SdpErrorInfo* error);
+bool ParseSctpPort(std::string_view line, int* port, SdpErrorInfo* error);
 
 }  // namespace webrtc

@@ -69,6 +69,21 @@ int TypePreference(const std::string& type) {
   return 0;
 }
 
+// The transport of a candidate line by its name in any case, up to a NUL
+// as a C string would end.
+bool ReadProtocol(std::string_view name, cricket::ProtocolType* protocol) {
+  name = name.substr(0, name.find('\0'));
+  for (int i = 0; i <= cricket::PROTO_LAST; ++i) {
+    const cricket::ProtocolType candidate =
+        static_cast<cricket::ProtocolType>(i);
+    if (EqualsIgnoringAsciiCase(name, cricket::ProtoToString(candidate))) {
+      *protocol = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void BuildCandidateLine(const cricket::Candidate& c, std::string* message) {
@@ -105,7 +120,7 @@ void BuildCandidateLines(const std::vector<cricket::Candidate>& candidates,
     BuildCandidateLine(c, &os);
 }
 
-bool ParseCandidate(const std::string& message,
+bool ParseCandidate(std::string_view message,
                     cricket::Candidate* candidate,
                     SdpErrorInfo* error,
                     bool is_raw) {
@@ -161,13 +176,12 @@ bool ParseCandidate(const std::string& message,
     return ParseSdpValue(first_line(), fields[3], &priority, error);
   if (!ReadDecimal(fields[5], &port))
     return ParseSdpValue(first_line(), fields[5], &port, error);
-  const std::string transport(fields[2]);
   rtc::SocketAddress address;
   address.SetIP(std::string(fields[4]));
   address.SetPort(port);
 
   cricket::ProtocolType protocol;
-  if (!cricket::StringToProto(transport.c_str(), &protocol))
+  if (!ReadProtocol(fields[2], &protocol))
     return ParseFailed(first_line(), 0, "Unsupported transport type.", error);
 
   const char* candidate_type = nullptr;

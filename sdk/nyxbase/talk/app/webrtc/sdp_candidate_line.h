@@ -4,6 +4,7 @@
 // default destination that an m-section's m=, c= and a=rtcp lines name.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "talk/app/webrtc/jsep.h"
@@ -27,7 +28,7 @@ void BuildCandidateLine(const cricket::Candidate& candidate,
 // wrong line start then names "candidate:<candidate-str>"); a line of a
 // description names "a=candidate". Nothing is stored on false. The
 // candidate keeps its own id; every other field comes from the line.
-bool ParseCandidate(const std::string& message,
+bool ParseCandidate(std::string_view message,
                     cricket::Candidate* candidate,
                     SdpErrorInfo* error,
                     bool is_raw);

@@ -46,7 +46,7 @@ bool ReadMagnitude(std::string_view s,
 }
 
 template <class T>
-bool ParseNumber(const std::string& line,
+bool ParseNumber(std::string_view line,
                  std::string_view s,
                  T* value,
                  SdpErrorInfo* error) {
@@ -126,7 +126,7 @@ bool ReadDecimal(std::string_view s, uint32_t* value) {
   return true;
 }
 
-bool AppendSdpLine(const std::string& line, std::string* message) {
+bool AppendSdpLine(std::string_view line, std::string* message) {
   if (!message)
     return false;
   message->append(line);
@@ -192,14 +192,14 @@ void AppendRtcpFbLines(const cricket::Codec& codec, SdpLineBuilder* os) {
   }
 }
 
-bool ParseSdpValue(const std::string& line,
+bool ParseSdpValue(std::string_view line,
                    std::string_view s,
                    int* value,
                    SdpErrorInfo* error) {
   return ParseNumber(line, s, value, error);
 }
 
-bool ParseSdpValue(const std::string& line,
+bool ParseSdpValue(std::string_view line,
                    std::string_view s,
                    uint32_t* value,
                    SdpErrorInfo* error) {

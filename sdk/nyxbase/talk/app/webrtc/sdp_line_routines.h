@@ -51,7 +51,7 @@ struct SsrcInfo {
 typedef std::vector<SsrcInfo> SsrcInfoVec;
 
 // Appends |line| and CR LF; false, and nothing written, for a null text.
-bool AppendSdpLine(const std::string& line, std::string* message);
+bool AppendSdpLine(std::string_view line, std::string* message);
 // "a=" attribute ":" value.
 void AppendAttributeLine(const std::string& attribute,
                          int value,
@@ -77,11 +77,11 @@ bool ReadDecimal(std::string_view s, uint32_t* value);
 // Reads |s| the way an input stream extracts the number (trailing text is
 // left; "12x" gives 12). On failure reports "Invalid value: " s "." for
 // |line| and answers false.
-bool ParseSdpValue(const std::string& line,
+bool ParseSdpValue(std::string_view line,
                    std::string_view s,
                    int* value,
                    SdpErrorInfo* error);
-bool ParseSdpValue(const std::string& line,
+bool ParseSdpValue(std::string_view line,
                    std::string_view s,
                    uint32_t* value,
                    SdpErrorInfo* error);

@@ -12,23 +12,23 @@ namespace {
 
 const char kMask[] = "***";
 
-bool StartsWith(const std::string& text, size_t pos, const char* prefix) {
+bool StartsWith(std::string_view text, size_t pos, const char* prefix) {
   return text.compare(pos, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
 }  // namespace
 
-std::string MaskSdpSecrets(const std::string& line) {
+std::string MaskSdpSecrets(std::string_view line) {
   // Attribute lines come with or without "a=" (trickle texts lack it).
   const size_t start = StartsWith(line, 0, "a=") ? 2 : 0;
   if (StartsWith(line, start, "ice-pwd")) {
     const size_t colon = line.find(':', start);
     if (colon == std::string::npos)
-      return line;
-    return line.substr(0, colon + 1) + kMask;
+      return std::string(line);
+    return std::string(line.substr(0, colon + 1)) + kMask;
   }
   std::vector<std::string> fields;
-  rtc::split(line, ' ', &fields);
+  rtc::split(std::string(line), ' ', &fields);
   bool masked = false;
   if (StartsWith(line, start, "crypto")) {
     // "crypto:tag suite key-params [session-params]"
@@ -45,7 +45,7 @@ std::string MaskSdpSecrets(const std::string& line) {
     }
   }
   if (!masked)
-    return line;
+    return std::string(line);
   std::string out;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0)
@@ -55,16 +55,17 @@ std::string MaskSdpSecrets(const std::string& line) {
   return out;
 }
 
-bool ParseFailed(const std::string& message,
+bool ParseFailed(std::string_view message,
                  size_t line_start,
                  const std::string& description,
                  SdpErrorInfo* error) {
   std::string first_line;
   if (line_start < message.size()) {
     const size_t line_end = message.find('\n', line_start);
-    first_line = message.substr(line_start, line_end == std::string::npos
-                                                ? std::string::npos
-                                                : line_end - line_start);
+    first_line = std::string(
+        message.substr(line_start, line_end == std::string::npos
+                                       ? std::string::npos
+                                       : line_end - line_start));
     if (line_end != std::string::npos && !first_line.empty() &&
         first_line.back() == '\r') {
       first_line.pop_back();
@@ -80,7 +81,7 @@ bool ParseFailed(const std::string& message,
   return false;
 }
 
-bool ParseFailedExpectLine(const std::string& message,
+bool ParseFailedExpectLine(std::string_view message,
                            size_t line_start,
                            char line_type,
                            const std::string& line_value,
@@ -90,7 +91,7 @@ bool ParseFailedExpectLine(const std::string& message,
   return ParseFailed(message, line_start, description.str(), error);
 }
 
-bool ParseFailedExpectFieldNum(const std::string& line,
+bool ParseFailedExpectFieldNum(std::string_view line,
                                int expected_fields,
                                SdpErrorInfo* error) {
   std::ostringstream description;
@@ -98,7 +99,7 @@ bool ParseFailedExpectFieldNum(const std::string& line,
   return ParseFailed(line, 0, description.str(), error);
 }
 
-bool ParseFailedExpectMinFieldNum(const std::string& line,
+bool ParseFailedExpectMinFieldNum(std::string_view line,
                                   int expected_min_fields,
                                   SdpErrorInfo* error) {
   std::ostringstream description;
@@ -106,7 +107,7 @@ bool ParseFailedExpectMinFieldNum(const std::string& line,
   return ParseFailed(line, 0, description.str(), error);
 }
 
-bool ParseFailedGetValue(const std::string& line,
+bool ParseFailedGetValue(std::string_view line,
                          const std::string& attribute,
                          SdpErrorInfo* error) {
   return ParseFailed(

@@ -7,38 +7,39 @@
 #include <stddef.h>
 
 #include <string>
+#include <string_view>
 
 #include "talk/app/webrtc/jsep.h"
 
 namespace webrtc {
 
 // Always false, so that readers can "return ParseFailed(...)".
-bool ParseFailed(const std::string& message,
+bool ParseFailed(std::string_view message,
                  size_t line_start,
                  const std::string& description,
                  SdpErrorInfo* error);
 
 // "Expect line: " type "=" value, for the line at |line_start|.
-bool ParseFailedExpectLine(const std::string& message,
+bool ParseFailedExpectLine(std::string_view message,
                            size_t line_start,
                            char line_type,
                            const std::string& line_value,
                            SdpErrorInfo* error);
 // "Expects N fields." / "Expects at least N fields." for |line|.
-bool ParseFailedExpectFieldNum(const std::string& line,
+bool ParseFailedExpectFieldNum(std::string_view line,
                                int expected_fields,
                                SdpErrorInfo* error);
-bool ParseFailedExpectMinFieldNum(const std::string& line,
+bool ParseFailedExpectMinFieldNum(std::string_view line,
                                   int expected_min_fields,
                                   SdpErrorInfo* error);
 // "Failed to get the value of attribute: " attribute.
-bool ParseFailedGetValue(const std::string& line,
+bool ParseFailedGetValue(std::string_view line,
                          const std::string& attribute,
                          SdpErrorInfo* error);
 
 // |line| with the values of "a=ice-pwd", the key parameters of "a=crypto"
 // and a candidate's password field replaced by "***"; other lines as they
 // are. For every text about a line that reaches a log or an error record.
-std::string MaskSdpSecrets(const std::string& line);
+std::string MaskSdpSecrets(std::string_view line);
 
 }  // namespace webrtc

@@ -17,7 +17,7 @@ const int kMaxPayloadType = 127;
 
 }  // namespace
 
-bool GetLine(const std::string& message, size_t* pos, std::string* line) {
+bool GetLine(std::string_view message, size_t* pos, std::string_view* line) {
   const size_t line_begin = *pos;
   const size_t line_end = message.find('\n', line_begin);
   if (line_end == std::string::npos)
@@ -25,21 +25,28 @@ bool GetLine(const std::string& message, size_t* pos, std::string* line) {
   size_t length = line_end - line_begin;
   if (length > 0 && message[line_end - 1] == '\r')
     --length;
-  // Checked in place so that only a good line is copied, into the caller's
-  // buffer that keeps its capacity from line to line.
+  // A view into the text: no line is copied.
   const char* text = message.data() + line_begin;
   if (length < 3 || !(text[0] >= 'a' && text[0] <= 'z') || text[1] != '=' ||
       text[2] == ' ') {
     return false;
   }
-  line->assign(text, length);
+  *line = std::string_view(text, length);
   *pos = line_end + 1;
   return true;
 }
 
-bool GetLineWithType(const std::string& message,
+bool GetLine(std::string_view message, size_t* pos, std::string* line) {
+  std::string_view view;
+  if (!GetLine(message, pos, &view))
+    return false;
+  line->assign(view.data(), view.size());
+  return true;
+}
+
+bool GetLineWithType(std::string_view message,
                      size_t* pos,
-                     std::string* line,
+                     std::string_view* line,
                      char type) {
   if (!IsLineType(message, type, *pos))
     return false;
@@ -93,11 +100,11 @@ bool TokenizeFirst(std::string_view source,
   return true;
 }
 
-bool HasAttribute(const std::string& line, const std::string& attribute) {
+bool HasAttribute(std::string_view line, std::string_view attribute) {
   return line.compare(kLinePrefixLength, attribute.size(), attribute) == 0;
 }
 
-bool GetValue(const std::string& message,
+bool GetValue(std::string_view message,
               const std::string& attribute,
               std::string* value,
               SdpErrorInfo* error) {
@@ -126,7 +133,7 @@ bool GetValue(std::string_view message,
   return true;
 }
 
-bool GetPayloadTypeFromString(const std::string& line,
+bool GetPayloadTypeFromString(std::string_view line,
                               std::string_view s,
                               int* payload_type,
                               SdpErrorInfo* error) {

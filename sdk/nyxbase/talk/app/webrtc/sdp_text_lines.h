@@ -16,17 +16,19 @@ namespace webrtc {
 // The line at |*pos| without its line end, when it is a valid line: at
 // least three characters, a lower-case letter, "=", and no blank after it.
 // The line must end with a line feed. On success |*pos| moves past it.
-bool GetLine(const std::string& message, size_t* pos, std::string* line);
+bool GetLine(std::string_view message, size_t* pos, std::string_view* line);
+// The same line as a text of its own.
+bool GetLine(std::string_view message, size_t* pos, std::string* line);
 
 // Whether the text at |pos| begins with |type| and "=".
-inline bool IsLineType(const std::string& message, char type, size_t pos) {
+inline bool IsLineType(std::string_view message, char type, size_t pos) {
   return pos + 1 < message.size() && message[pos] == type &&
          message[pos + 1] == '=';
 }
 // A valid line of |type| at |*pos|.
-bool GetLineWithType(const std::string& message,
+bool GetLineWithType(std::string_view message,
                      size_t* pos,
-                     std::string* line,
+                     std::string_view* line,
                      char type);
 
 // The fields of |source| from |begin| on between |delimiter|s, empty ones
@@ -81,12 +83,38 @@ bool TokenizeFirst(std::string_view source,
                    std::string_view* token,
                    std::string_view* rest);
 
+// Whether |a| and |b| are one text but for the case of ASCII letters:
+// SDP's tokens are ASCII, and no locale (nor a text made of either) takes
+// part in comparing them.
+inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z')
+      x = static_cast<char>(x + ('a' - 'A'));
+    if (y >= 'A' && y <= 'Z')
+      y = static_cast<char>(y + ('a' - 'A'));
+    if (x != y)
+      return false;
+  }
+  return true;
+}
+// Lower-cases the ASCII letters of |text| in place.
+inline void LowerAscii(std::string* text) {
+  for (char& c : *text) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c + ('a' - 'A'));
+  }
+}
+
 // Whether the attribute of |line| ("a=name...") begins with |attribute|.
-bool HasAttribute(const std::string& line, const std::string& attribute);
+bool HasAttribute(std::string_view line, std::string_view attribute);
 // The same for a literal name, without making a text of it; inline so
 // that the name's length is known where the reader tries names in turn.
 __attribute__((always_inline)) inline bool HasAttribute(
-    const std::string& line,
+    std::string_view line,
     const char* attribute) {
   const size_t length = strlen(attribute);
   // The first letter settles most tries without a call.
@@ -99,7 +127,7 @@ __attribute__((always_inline)) inline bool HasAttribute(
 // The value after the first run of colons of |message|, whose part before
 // must end with |attribute|; otherwise the attribute-value failure, which
 // names |message|.
-bool GetValue(const std::string& message,
+bool GetValue(std::string_view message,
               const std::string& attribute,
               std::string* value,
               SdpErrorInfo* error);
@@ -110,7 +138,7 @@ bool GetValue(std::string_view message,
               SdpErrorInfo* error);
 
 // A payload id: a number within 0..127.
-bool GetPayloadTypeFromString(const std::string& line,
+bool GetPayloadTypeFromString(std::string_view line,
                               std::string_view s,
                               int* payload_type,
                               SdpErrorInfo* error);

@@ -66,7 +66,7 @@ struct SessionState {
   bool msid_supported = false;
 };
 
-bool ParseGroupAttribute(const std::string& line,
+bool ParseGroupAttribute(std::string_view line,
                          cricket::SessionDescription* desc,
                          SdpErrorInfo* error) {
   const LineFields fields(std::string_view(line).substr(2), ' ');
@@ -83,7 +83,7 @@ bool ParseGroupAttribute(const std::string& line,
 // The transport attributes that stand at session and media level alike.
 // Answers whether |line| is one of them; |*ok| is false when it is and does
 // not parse. A second fingerprint is refused at session level only.
-bool ParseTransportAttribute(const std::string& line,
+bool ParseTransportAttribute(std::string_view line,
                              bool session_level,
                              cricket::TransportDescription* transport,
                              bool* ok,
@@ -123,14 +123,14 @@ bool ParseTransportAttribute(const std::string& line,
   return true;
 }
 
-bool ParseSessionDescription(const std::string& message,
+bool ParseSessionDescription(std::string_view message,
                              size_t* pos,
                              std::string* session_id,
                              std::string* session_version,
                              SessionState* session,
                              cricket::SessionDescription* desc,
                              SdpErrorInfo* error) {
-  std::string line;
+  std::string_view line;
   if (!GetLineWithType(message, pos, &line, 'v'))
     return ParseFailedExpectLine(message, *pos, 'v', std::string(), error);
   if (!GetLineWithType(message, pos, &line, 'o'))
@@ -167,8 +167,8 @@ bool ParseSessionDescription(const std::string& message,
       if (!ok)
         return false;
     } else if (HasAttribute(line, "msid-semantic")) {
-      std::string lower = line;
-      std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+      std::string lower(line);
+      LowerAscii(&lower);
       session->msid_supported = lower.find("wms") != std::string::npos;
     } else if (IsExtmapAllowMixed(line)) {
       // Not an extmap: without this test its name would make it one.
@@ -182,7 +182,7 @@ bool ParseSessionDescription(const std::string& message,
   return true;
 }
 
-bool ParseBandwidth(const std::string& line,
+bool ParseBandwidth(std::string_view line,
                     const SectionState& section,
                     cricket::MediaContentDescription* media,
                     SdpErrorInfo* error) {
@@ -209,7 +209,7 @@ bool ParseBandwidth(const std::string& line,
 }
 
 // One a= line of an RTP section, after the attributes every section reads.
-bool ParseRtpAttribute(const std::string& line,
+bool ParseRtpAttribute(std::string_view line,
                        SectionState* section,
                        cricket::MediaContentDescription* media,
                        SdpErrorInfo* error) {
@@ -363,7 +363,7 @@ bool AllCodecsNamed(const D& desc) {
   return true;
 }
 
-bool ParseContent(const std::string& message,
+bool ParseContent(std::string_view message,
                   size_t* pos,
                   SectionState* section,
                   cricket::MediaContentDescription* media,
@@ -386,7 +386,7 @@ bool ParseContent(const std::string& message,
   }
   const bool is_rtp = IsRtpProtocol(section->protocol);
   const bool is_sctp = IsDtlsSctpProtocol(section->protocol);
-  std::string line;
+  std::string_view line;
   while (!IsLineType(message, 'm', *pos)) {
     if (!GetLine(message, pos, &line)) {
       if (*pos >= message.size())
@@ -486,14 +486,15 @@ void SortCodecs(cricket::MediaContentDescription* media) {
   }
 }
 
-bool ParseMediaDescription(const std::string& message,
+bool ParseMediaDescription(std::string_view message,
                            const SessionState& session,
                            size_t* pos,
                            cricket::SessionDescription* desc,
                            Candidates* candidates,
                            SdpErrorInfo* error) {
-  std::string line;
+  std::string_view line;
   int mline_index = -1;
+  SectionState section;
   while (GetLineWithType(message, pos, &line, 'm')) {
     ++mline_index;
     const LineFields fields(std::string_view(line).substr(2), ' ');
@@ -501,7 +502,7 @@ bool ParseMediaDescription(const std::string& message,
       return ParseFailedExpectMinFieldNum(line, 4, error);
     const bool rejected = fields[1] == "0";
 
-    SectionState section;
+    section.Reset();
     section.protocol.assign(fields[2].data(), fields[2].size());
     if (IsRtpProtocol(section.protocol)) {
       section.formats.reserve(fields.size() - 3);

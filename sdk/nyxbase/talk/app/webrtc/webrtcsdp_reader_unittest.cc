@@ -1,3 +1,5 @@
+#include <string.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +157,96 @@ TEST(SdpReaderTest, RefusesWithTheFailingLineAndReason) {
     EXPECT_EQ(nullptr, Read(c.text, &error));
     EXPECT_EQ(c.line, error.line);
     EXPECT_EQ(c.description, error.description);
+  }
+}
+
+TEST(SdpReaderTest, ReadsTheSetupRoleAndDigestNameInAnyCase) {
+  struct Case {
+    std::string setup;
+    cricket::ConnectionRole role;
+    std::string algorithm;
+  };
+  const Case cases[] = {
+      {"active", cricket::CONNECTIONROLE_ACTIVE, "sha-256"},
+      {"ActPass", cricket::CONNECTIONROLE_ACTPASS, "SHA-256"},
+      {"HOLDCONN", cricket::CONNECTIONROLE_HOLDCONN, "Sha-256"},
+      {"passivE", cricket::CONNECTIONROLE_PASSIVE, "sha-256"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setup);
+    std::unique_ptr<SdpSessionDescription> jdesc =
+        Read(std::string(kSession) + "m=audio 9 RTP/SAVPF 0\r\n" +
+             "a=setup:" + c.setup + "\r\n" + "a=fingerprint:" + c.algorithm +
+             std::string(kFp).substr(strlen("a=fingerprint:sha-256")));
+    ASSERT_NE(nullptr, jdesc);
+    const cricket::TransportDescription& transport =
+        jdesc->description()->transport_infos().at(0).description;
+    EXPECT_EQ(c.role, transport.connection_role);
+    ASSERT_NE(nullptr, transport.identity_fingerprint);
+    EXPECT_EQ("sha-256", transport.identity_fingerprint->algorithm);
+  }
+  // A role one letter off, or with a byte outside ASCII, is none.
+  for (const char* setup : {"actpas", "activee", "p\xc3\xa1ssive"}) {
+    SCOPED_TRACE(setup);
+    SdpErrorInfo error;
+    EXPECT_EQ(nullptr, Read(std::string(kSession) + "m=audio 9 RTP/SAVPF 0\r\n" +
+                                "a=setup:" + setup + "\r\n",
+                            &error));
+    EXPECT_EQ("Invalid attribute value.", error.description);
+  }
+}
+
+TEST(SdpReaderTest, ASectionKeepsNothingOfTheOneBefore) {
+  // The first audio section names everything a section may carry; the
+  // second names little, and must read as if it stood alone: its rtpmap
+  // of a format it does not list is ignored, and its two SSRCs are two
+  // streams of their own.
+  const std::string full =
+      "m=audio 9 RTP/SAVPF 111 0\r\n"
+      "a=mid:first\r\n"
+      "a=rtpmap:111 opus/48000/2\r\n"
+      "a=maxptime:60\r\n"
+      "a=ptime:20\r\n"
+      "a=msid:stream track\r\n"
+      "a=ssrc-group:FID 1 2\r\n"
+      "a=ssrc:1 cname:c\r\n"
+      "a=ssrc:2 cname:c\r\n"
+      "a=ice-ufrag:uf\r\na=ice-pwd:pw\r\n" +
+      std::string(kFp);
+  const std::string bare =
+      "m=audio 9 RTP/SAVPF 0\r\n"
+      "a=mid:second\r\n"
+      "a=rtpmap:111 opus/48000/2\r\n"
+      "a=ssrc:3 cname:c\r\n"
+      "a=ssrc:4 cname:c\r\n";
+  for (const bool after_full : {false, true}) {
+    SCOPED_TRACE(after_full ? "after a full section" : "alone");
+    std::unique_ptr<SdpSessionDescription> jdesc =
+        Read(std::string(kSession) + (after_full ? full : "") + bare);
+    ASSERT_NE(nullptr, jdesc);
+    const size_t index = after_full ? 1 : 0;
+    ASSERT_EQ(index + 1, jdesc->description()->contents().size());
+    EXPECT_EQ("second", jdesc->description()->contents()[index].name);
+    if (after_full) {
+      EXPECT_EQ(
+          1u, Media<cricket::AudioContentDescription>(*jdesc, 0)->streams()
+                  .size());
+    }
+    const auto* audio = Media<cricket::AudioContentDescription>(*jdesc, index);
+    ASSERT_EQ(1u, audio->codecs().size());
+    EXPECT_EQ("PCMU", audio->codecs()[0].name);
+    EXPECT_TRUE(audio->codecs()[0].params.empty());
+    ASSERT_EQ(2u, audio->streams().size());
+    for (const cricket::StreamParams& stream : audio->streams()) {
+      EXPECT_EQ(1u, stream.ssrcs.size());
+      EXPECT_TRUE(stream.ssrc_groups.empty());
+      EXPECT_NE("stream", stream.sync_label);
+      EXPECT_NE("track", stream.id);
+    }
+    const cricket::TransportDescription& transport =
+        jdesc->description()->transport_infos().at(index).description;
+    EXPECT_EQ("", transport.ice_ufrag);
+    EXPECT_EQ(nullptr, transport.identity_fingerprint);
   }
 }
 

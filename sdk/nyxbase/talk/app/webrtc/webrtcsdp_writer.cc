@@ -370,8 +370,15 @@ std::string SerializeSessionDescription(const SdpSessionDescription& jdesc) {
     return std::string();
 
   std::string message;
-  // About a kilobyte a section: the text grows a few times at most.
-  message.reserve(512 + 1024 * desc->contents().size());
+  // About a kilobyte a section and a little more a candidate: the text is
+  // seldom moved to a larger buffer while it grows, each move a copy of
+  // all of it so far.
+  size_t room = 512 + 1024 * desc->contents().size();
+  for (size_t i = 0; i < jdesc.number_of_mediasections(); ++i) {
+    if (const IceCandidateCollection* candidates = jdesc.candidates(i))
+      room += 128 * candidates->count();
+  }
+  message.reserve(room);
   SdpLineBuilder os(&message);
   os << "v=0";
   os.End();
