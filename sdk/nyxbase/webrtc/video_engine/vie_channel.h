@@ -63,6 +63,11 @@ class ViEChannel : public VCMFrameRequestCallback,
   static constexpr int kSendSidePacketHistorySize = 600;
   static constexpr int kMaxNackReorderingThreshold = 450;
   static constexpr size_t kMaxNackListSize = 250;
+  // How long the received picture may stay undecodable, waiting for lost
+  // packets to be resent, before a key frame is asked for instead: a few
+  // round trips of a bad link (some 250 ms each, with their resends), and
+  // short enough that a frozen picture comes back within a second or two.
+  static constexpr int kMaxIncompleteTimeMs = 1000;
   static constexpr uint16_t kMaxDecodeWaitTimeMs = 50;
   static constexpr int kDefaultRenderDelayMs = 10;
 

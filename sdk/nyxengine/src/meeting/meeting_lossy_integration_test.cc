@@ -81,6 +81,7 @@ struct Frames {
   int expected = 0;
   int foreign = 0;
   long long quiet = -1;  // since the last frame, ms
+  long long longest = 0;  // the longest pause between two frames, ms
 };
 
 // NYX_LINK_LOSS, NYX_LINK_DELAY ("min,max" in ms) and NYX_LINK_SEED
@@ -153,9 +154,9 @@ class MeetingLossyTest : public testing::MeetingRunTest,
     std::string line;
     EXPECT_TRUE(child->Write("frames"));
     EXPECT_TRUE(child->Expect("frames ", &line, ChildLimitMs(60000)));
-    EXPECT_EQ(6, sscanf(line.c_str(), "frames %d %d %d %d %d %lld",
+    EXPECT_EQ(7, sscanf(line.c_str(), "frames %d %d %d %d %d %lld %lld",
                         &f.rendered, &f.ofPattern, &f.numbers, &f.expected,
-                        &f.foreign, &f.quiet))
+                        &f.foreign, &f.quiet, &f.longest))
         << line;
     return f;
   }
@@ -258,10 +259,12 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
     SCOPED_TRACE(child == &a_ ? "a" : "b");
     const Frames f = Count(child);
     printf("%s %s: %d rendered, %d of the pattern, %d frame numbers of %d "
-           "sent (%.1f %%), the last %lld ms ago\n",
+           "sent (%.1f %%), the last %lld ms ago, the longest pause %lld "
+           "ms\n",
            c.name, child == &a_ ? "a" : "b", f.rendered, f.ofPattern,
            f.numbers, f.expected,
-           f.expected ? 100.0 * f.numbers / f.expected : 0.0, f.quiet);
+           f.expected ? 100.0 * f.numbers / f.expected : 0.0, f.quiet,
+           f.longest);
     EXPECT_GT(f.expected, 0);
     if (kSanitized) {
       EXPECT_GE(f.numbers, 10);

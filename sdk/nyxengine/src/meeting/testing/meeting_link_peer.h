@@ -16,16 +16,18 @@
 // other's pattern number and the frame's number (see
 // virtualcamerapattern.h). On "fresh" it forgets what it counted; on
 // "frames" it prints "frames <rendered> <of pattern> <numbers> <expected>
-// <foreign> <quiet>" counted since: how many frames it rendered, how many
-// of them showed the other's pattern, how many different frame numbers
-// those held, how many frames the other sent over the span of those
+// <foreign> <quiet> <longest>" counted since: how many frames it rendered,
+// how many of them showed the other's pattern, how many different frame
+// numbers those held, how many frames the other sent over the span of those
 // numbers (the span divided by the step the numbers usually advance by:
 // the camera's frames the encoder passes on), how many showed a barcode
-// of another pattern, and how long ago (ms) its last frame came (-1 for
-// none): a picture that stopped shows there, not in the span. On "since <ms>" (a time of the steady clock,
-// one clock for every process of the machine) it prints "since <wait>
-// <gap>": how long after that time its first frame came (-1 for none) and
-// the longest pause between two frames from then on. On "hear" it prints
+// of another pattern, how long ago (ms) its last frame came (-1 for
+// none): a picture that stopped shows there, not in the span; and the
+// longest pause (ms) between two of its frames, the longest freeze. On
+// "since <ms>" (a time of the steady clock, one clock for every process of
+// the machine) it prints "since <wait> <gap>": how long after that time
+// its first frame came (-1 for none) and the longest pause between two
+// frames from then on. On "hear" it prints
 // "tone <other> <own>" (Goertzel power ratios of its speaker's last second
 // against a frequency nobody sends). On "leave" it leaves, writes its log
 // to $NYX_MEETING_LOG when that is set and prints "left".
@@ -149,12 +151,16 @@ class BarcodeRender : public vexo::nyx::IVideoRender {
       }
       expected = (*numbers_.rbegin() - *numbers_.begin()) / step + 1;
     }
+    long long longest = 0;
+    for (size_t i = 1; i < times_.size(); ++i)
+      longest = std::max(longest, times_[i] - times_[i - 1]);
     return "frames " + std::to_string(times_.size()) + " " +
            std::to_string(ofPattern_) + " " +
            std::to_string(numbers_.size()) + " " + std::to_string(expected) +
            " " + std::to_string(foreign_) + " " +
            std::to_string(times_.empty() ? -1
-                                         : SteadyNowMs() - times_.back());
+                                         : SteadyNowMs() - times_.back()) +
+           " " + std::to_string(longest);
   }
   // "since <wait> <gap>" for frames from |since| on.
   std::string Since(long long since) {
