@@ -791,6 +791,10 @@ std::vector<uint16_t> VCMJitterBuffer::GetNackList(bool* request_key_frame) {
         *request_key_frame = true;
         return std::vector<uint16_t>();
       }
+      // The key frame itself has waited that long for its packets: another
+      // one is asked for, while its packets still are.
+      if (*rit == incomplete_frames_.Front() && decodable_frames_.empty())
+        *request_key_frame = true;
       last_decoded_state_.Reset();
       DropPacketsFromNackList(EstimatedLowSequenceNumber(**rit));
     }
