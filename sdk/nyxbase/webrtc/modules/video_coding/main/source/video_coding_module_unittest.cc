@@ -492,7 +492,7 @@ TEST_F(VideoCodingModuleTest, NackListsEveryTenMs) {
 // instead: the first request at once, the next ones a key request period
 // apart (not with every list, 10 ms apart) for as long as no key frame
 // comes. The key frame ends the requests and the picture goes on.
-TEST_F(VideoCodingModuleTest, PictureStuckTooLongAsksForKeyFramesAtMostEvery500Ms) {
+TEST_F(VideoCodingModuleTest, StuckPictureAsksForKeyFramesAtMostEvery500Ms) {
   SetUpReceiver();
   vcm_->SetProtection(kProtectionNack, true);
   vcm_->SetNackLimits(250, 450, 1000);  // 1000 ms = 90000 ticks
