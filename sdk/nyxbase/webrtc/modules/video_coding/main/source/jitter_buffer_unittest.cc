@@ -303,7 +303,8 @@ TEST_F(NackTest, LongIncompleteSpanAsksForAKeyFrame) {
 
 // A key frame that comes while the picture is stuck ends the wait for the
 // frames before it; once it has itself waited the longest incomplete time
-// for a packet, another key frame is asked for, and its packet still is.
+// for a packet, another key frame is asked for, and its packet still is;
+// and so for the next key frame, while the first still leads the buffer.
 TEST_F(NackTest, KeyFrameWaitingTooLongAsksForAnother) {
   jb_->SetNackLimits(100, 1000, 100);  // 100 ms = 9000 ticks
   PacketStreamBuilder b(100, 3000);
@@ -323,6 +324,9 @@ TEST_F(NackTest, KeyFrameWaitingTooLongAsksForAnother) {
       {15001, false, 1, -1, false, {104}},     // the stuck frame given up
       {18000, false, 1, -1, false, {104}},     // the key frame waits 100 ms
       {18001, false, 1, -1, true, {104}},      // and more
+      {24000, true, 3, 1, false, {110}},       // the next key frame
+      {33000, false, 1, -1, false, {110}},     // waits 100 ms
+      {33001, false, 1, -1, true, {110}},      // and more
   };
   uint16_t seq = 101;
   for (const Step& step : steps) {
