@@ -238,7 +238,8 @@ ViEChannel::ViEChannel(int32_t channel_id, int32_t engine_id,
       report_block_stats_sender_(new ReportBlockLossStats()) {
   rtp_rtcp_.reset(CreateRtpRtcpModule());
   vie_receiver_.SetRtpRtcpModule(rtp_rtcp_.get());
-  vcm_->SetNackLimits(kMaxNackListSize, max_nack_reordering_threshold_, 0);
+  vcm_->SetNackLimits(kMaxNackListSize, max_nack_reordering_threshold_,
+                      kMaxIncompleteTimeMs);
 }
 
 ModuleRtpRtcpImpl* ViEChannel::CreateRtpRtcpModule() {

@@ -63,6 +63,16 @@ class ViEChannel : public VCMFrameRequestCallback,
   static constexpr int kSendSidePacketHistorySize = 600;
   static constexpr int kMaxNackReorderingThreshold = 450;
   static constexpr size_t kMaxNackListSize = 250;
+  // How long the received picture may stay undecodable, waiting for lost
+  // packets to be resent, before a key frame is asked for instead. Over a
+  // link losing a fifth of its packets with a round trip of 250 to 400 ms
+  // a resend takes a few rounds, and after an outage of a second the resends
+  // of what it lost need another second: resends bring the picture back
+  // sooner, and show the frames between, than a key frame, which is itself
+  // large and lossy. Longer than that, a picture still frozen is given up
+  // on, rather than waiting for its lost packet to age out of the NACK
+  // list (some 450 packets, many seconds).
+  static constexpr int kMaxIncompleteTimeMs = 2000;
   static constexpr uint16_t kMaxDecodeWaitTimeMs = 50;
   static constexpr int kDefaultRenderDelayMs = 10;
 

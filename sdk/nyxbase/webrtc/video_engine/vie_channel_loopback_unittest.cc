@@ -31,14 +31,21 @@ const int kHeight = 240;
 const uint8_t kPayloadType = 100;
 
 // One direction of the network: datagrams wait until the test delivers
-// them, RTP ones lost with a given probability.
+// them, RTP ones lost with a given probability; and, when |lost_for_good|
+// is above 0, that RTP packet (by the order sent) is lost with every
+// resend of it.
 class Link : public Transport {
  public:
-  Link(double loss, uint32_t seed) : loss_(loss), rng_(seed) {}
+  Link(double loss, uint32_t seed, int lost_for_good = 0)
+      : loss_(loss), lost_for_good_(lost_for_good), rng_(seed) {}
   int SendPacket(int, const void* data, size_t len) override {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     ++rtp_sent;
-    if (uniform_(rng_) >= loss_)
+    const int seq = len >= 4 ? (bytes[2] << 8) | bytes[3] : -1;
+    if (rtp_sent == lost_for_good_)
+      seq_lost_for_good_ = seq;
+    const bool lost = seq == seq_lost_for_good_ || uniform_(rng_) < loss_;
+    if (!lost)
       rtp_.emplace_back(bytes, bytes + len);
     return static_cast<int>(len);
   }
@@ -63,6 +70,8 @@ class Link : public Transport {
 
  private:
   const double loss_;
+  const int lost_for_good_;
+  int seq_lost_for_good_ = -1;
   std::mt19937 rng_;
   std::uniform_real_distribution<double> uniform_{0.0, 1.0};
   std::deque<std::vector<uint8_t>> rtp_;
@@ -90,6 +99,20 @@ class RouterSink : public VCMEncodedPayloadSink {
   SimulcastPayloadRouter* const router_;
 };
 
+// The sending side's answer to a key frame request, as its encoder gives
+// it: the next frame is a key frame.
+class KeyFrameOnRequest : public RtcpKeyFrameListener {
+ public:
+  void OnKeyFrameRequest(uint32_t) override {
+    if (encoder)
+      encoder->RequestIntraFrame(0);
+  }
+  void OnSliceLoss(uint32_t, uint8_t) override {}
+  void OnReferencePictureSelection(uint32_t, uint64_t) override {}
+  void OnLocalSsrcChanged(uint32_t, uint32_t) override {}
+  VideoCodingModule* encoder = nullptr;
+};
+
 class RenderedFrames : public I420FrameCallback {
  public:
   explicit RenderedFrames(Clock* clock) : clock_(clock) {}
@@ -112,23 +135,26 @@ struct Result {
   bool in_order = true;
   uint32_t retransmitted = 0;
   uint32_t nacks_received = 0;
+  uint32_t key_requests_received = 0;  // PLI
   int with_capture_time = 0;
   int send_stats_result = -1;
   int64_t send_rtt_ms = -1;
   VideoReceiveStats receive_stats;
 };
 
-Result RunLoopback(VideoCodecType codec_type, double loss, int frames) {
+Result RunLoopback(VideoCodecType codec_type, double loss, int frames,
+                   int lost_for_good = 0) {
   testing::SimulatedClockPair clocks;
   testing::ManualProcessStepper process(&clocks);
   PacedPacketRouter packet_router;
-  Link forward(loss, 7);
+  Link forward(loss, 7, lost_for_good);
   Link backward(0.0, 8);
 
   // The call's RTT statistics, as the channel group wires them.
   RttStatistics rtt_stats;
   process.RegisterModule(&rtt_stats);
-  ViEChannel sender(1, 0, 1, &forward, &process, nullptr, nullptr, nullptr,
+  KeyFrameOnRequest key_frames;
+  ViEChannel sender(1, 0, 1, &forward, &process, &key_frames, nullptr, nullptr,
                     rtt_stats.rtcp_rtt_stats(), nullptr, &packet_router, true,
                     true, clocks.clock());
   ViEChannel receiver(2, 0, 1, &backward, &process, nullptr, nullptr, nullptr,
@@ -178,6 +204,7 @@ Result RunLoopback(VideoCodecType codec_type, double loss, int frames) {
   EXPECT_EQ(0, encoder->SetSendCodec(&codec, 1,
                                      sender.send_payload_router()->MaxPayloadLength()));
   encoder->SetPayloadSink(&sink);
+  key_frames.encoder = encoder;
   encoder->EnableFrameDropper(false);
   encoder->SetSendConditions(400000, 0, 20);
 
@@ -201,6 +228,7 @@ Result RunLoopback(VideoCodecType codec_type, double loss, int frames) {
     while (receiver.vcm()->Decode(0) == VCM_OK) {
     }
   }
+  key_frames.encoder = nullptr;
   VideoCodingModule::Destroy(encoder);
   rtt_stats.DeregisterStatsObserver(receiver.GetStatsObserver());
   process.DeRegisterModule(&rtt_stats);
@@ -213,6 +241,10 @@ Result RunLoopback(VideoCodecType codec_type, double loss, int frames) {
   receiver.RegisterReceiveChannelRtpStatisticsCallback(nullptr);
   receiver.RegisterRtcpPacketTypeCounterObserver(nullptr);
   result.rendered = static_cast<int>(rendered.numbers.size());
+  // A picture that stopped for good is frozen until the end of the run.
+  if (!rendered.times_ms.empty())
+    result.longest_freeze_ms =
+        clocks.TimeInMilliseconds() - rendered.times_ms.back();
   for (size_t k = 1; k < rendered.times_ms.size(); ++k) {
     result.longest_freeze_ms =
         std::max(result.longest_freeze_ms,
@@ -225,6 +257,7 @@ Result RunLoopback(VideoCodecType codec_type, double loss, int frames) {
   RtcpPacketCounters rtcp;
   sender.GetSendRtcpPacketTypeCounter(&rtcp);
   result.nacks_received = rtcp.nack_packets;
+  result.key_requests_received = rtcp.pli_packets;
   // Frames of the last second.
   for (size_t k = rendered.has_capture_time.size() > 30
                       ? rendered.has_capture_time.size() - 30
@@ -277,6 +310,22 @@ TEST(ViEChannelLoopbackTest, LossRepairedByNackKeepsVideoFlowing) {
       EXPECT_EQ(0u, r.retransmitted);
     }
   }
+}
+
+// A packet that no resend brings: the picture stops at its frame until it
+// has been stuck for the channel's longest incomplete time, then a key
+// frame is asked for once and the picture goes on from it.
+TEST(ViEChannelLoopbackTest, PacketLostForGoodEndsInAKeyFrame) {
+  const int kFrames = 240;  // 8 s
+  const Result r = RunLoopback(kVideoCodecVP8, 0.0, kFrames, 100);
+  EXPECT_GT(r.retransmitted, 0u);  // the packet was asked for again
+  EXPECT_EQ(1u, r.key_requests_received);
+  EXPECT_GE(r.longest_freeze_ms, ViEChannel::kMaxIncompleteTimeMs - 100);
+  EXPECT_LE(r.longest_freeze_ms, ViEChannel::kMaxIncompleteTimeMs + 200);
+  EXPECT_TRUE(r.in_order);
+  // What the freeze held back is never shown.
+  EXPECT_GE(r.rendered,
+            kFrames - 5 - ViEChannel::kMaxIncompleteTimeMs * 30 / 1000);
 }
 
 }  // namespace

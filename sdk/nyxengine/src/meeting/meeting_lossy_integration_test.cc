@@ -10,11 +10,18 @@
 // other's picture, so that what is measured is the media's way through
 // the link; the cases "FromTheStart" set the meeting up over the lossy
 // link (the checks, the handshake, the subscription and the first key
-// frame each have to get through it), slower but surely. Over a span of
-// media each side's render shows most of the frames the other sent (frame
-// numbers read by zbarimg against the span they cover), the other's tone
-// is what its speaker plays loudest, and, with a total outage of one
-// second, the picture comes back within two seconds of the outage's end.
+// frame each have to get through it), slower but surely. Peers pass each
+// other the RTCP reports (the test media server of a free room keeps them
+// unless told otherwise, NYX_LINK_REPORTS below), so each publisher fits
+// its rate to the loss and its encoder drops frames: over a span of media
+// each side's render shows
+// most of the frames the other sent (the frame numbers zbarimg reads,
+// against the frames the other's own statistics say it sent over the span
+// they cover, or, where a session's statistics leave the sent frame rate
+// out, the span's frames at the step the numbers usually advance by), the
+// other's tone is what its speaker plays loudest, and, with a total outage
+// of one second, the picture comes back within two seconds of the outage's
+// end.
 //
 // The short form runs some 12 s of media a case; with NYX_LONG_RUN set
 // (the long form, nyx_long_test) each case runs two minutes of it. Under a
@@ -35,6 +42,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx_os/testing/outside_tool.h"
+#include "nyx_os/virtual_av.h"
 #include "src/meeting/testing/meeting_link_peer.h"
 #include "src/meeting/testing/meeting_run_test.h"
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
@@ -81,11 +89,14 @@ struct Frames {
   int expected = 0;
   int foreign = 0;
   long long quiet = -1;  // since the last frame, ms
+  long long longest = 0;  // the longest pause between two frames, ms
+  int first = -1, last = -1;  // the lowest and highest frame numbers
 };
 
 // NYX_LINK_LOSS, NYX_LINK_DELAY ("min,max" in ms) and NYX_LINK_SEED
 // replace a case's loss, the delay and the relay's seed, to take a run
-// apart or to try other runs of chance.
+// apart or to try other runs of chance; NYX_LINK_REPORTS=1 has the media
+// server of a free room pass the RTCP reports.
 double Loss(double loss) {
   const char* value = getenv("NYX_LINK_LOSS");
   return value && *value ? atof(value) : loss;
@@ -103,6 +114,11 @@ std::string Delay() {
 std::string Seed() {
   const char* value = getenv("NYX_LINK_SEED");
   return std::to_string(value && *value ? atoi(value) : 4711);
+}
+
+bool Reports() {
+  const char* value = getenv("NYX_LINK_REPORTS");
+  return value && *value && std::string(value) != "0";
 }
 
 constexpr bool kSanitized = rtc::testing::kSanitizerSlowdown > 1;
@@ -153,11 +169,29 @@ class MeetingLossyTest : public testing::MeetingRunTest,
     std::string line;
     EXPECT_TRUE(child->Write("frames"));
     EXPECT_TRUE(child->Expect("frames ", &line, ChildLimitMs(60000)));
-    EXPECT_EQ(6, sscanf(line.c_str(), "frames %d %d %d %d %d %lld",
+    EXPECT_EQ(9, sscanf(line.c_str(), "frames %d %d %d %d %d %lld %lld %d %d",
                         &f.rendered, &f.ofPattern, &f.numbers, &f.expected,
-                        &f.foreign, &f.quiet))
+                        &f.foreign, &f.quiet, &f.longest, &f.first, &f.last))
         << line;
     return f;
+  }
+  // About how many frames |child| sent over the span of its camera's frame
+  // numbers that |f| saw, by its own sent frame rate (-1 for none). The
+  // camera paints its frames on wall time, so the span lasts (last -
+  // first) frame times; it is taken to end when the last of them was
+  // shown, the link's delay (some 100 ms, as at its start) aside.
+  static int Sent(testing::RoomChild* child, const Frames& f) {
+    const long long end = testing::SteadyNowMs() - f.quiet;
+    const long long span = (f.last - f.first) * 1000LL /
+                           nyx_os::VirtualAvDevices::kFramesPerSecond;
+    std::string line;
+    int sent = -1;
+    EXPECT_TRUE(child->Write("sent " + std::to_string(end - span) + " " +
+                             std::to_string(end)));
+    EXPECT_TRUE(child->Expect("sent ", &line));
+    EXPECT_EQ(1, sscanf(line.c_str(), "sent %d", &sent)) << line;
+    // The frame at each end of the span counts.
+    return sent < 0 ? sent : sent + 1;
   }
   // The other's tone is the loudest of the two in |child|'s speaker; a
   // loaded machine's audio path can fall silent for a moment, so it
@@ -196,7 +230,8 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
   if (c.throughServer) {
     const std::string program = testing::MediaServerProgram();
     ASSERT_FALSE(program.empty()) << "the media_server program is not built";
-    room = "{\"cmd\": \"room\", \"on\": true, \"mode\": \"free\", "
+    room = "{\"cmd\": \"room\", \"on\": true, \"mode\": \"free\", " +
+           std::string(Reports() ? "\"media_reports\": true, " : "") +
            "\"media_server\": \"" + program + "\", " + lossy + "}";
   } else {
     room = "{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\", " +
@@ -256,18 +291,24 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
   Pause(LongRun() ? 120000 : kSanitized ? 6000 : 12000);
   for (testing::RoomChild* child : {&a_, &b_}) {
     SCOPED_TRACE(child == &a_ ? "a" : "b");
+    testing::RoomChild* other = child == &a_ ? &b_ : &a_;
     const Frames f = Count(child);
+    // What the other sent over the span of the numbers seen: the frames
+    // its encoder dropped, lowering its rate to the link, are no loss.
+    const int sent = f.numbers ? Sent(other, f) : -1;
+    const int of = sent > 0 ? sent : f.expected;
     printf("%s %s: %d rendered, %d of the pattern, %d frame numbers of %d "
-           "sent (%.1f %%), the last %lld ms ago\n",
+           "in their span, of %d sent (%.1f %% of %s), the last %lld ms "
+           "ago, the longest pause %lld ms\n",
            c.name, child == &a_ ? "a" : "b", f.rendered, f.ofPattern,
-           f.numbers, f.expected,
-           f.expected ? 100.0 * f.numbers / f.expected : 0.0, f.quiet);
+           f.numbers, f.expected, sent, of ? 100.0 * f.numbers / of : 0.0,
+           sent > 0 ? "the sent" : "the span", f.quiet, f.longest);
     EXPECT_GT(f.expected, 0);
     if (kSanitized) {
       EXPECT_GE(f.numbers, 10);
     } else {
-      EXPECT_GE(f.numbers * 100, f.expected * c.minPercent)
-          << f.numbers << " of " << f.expected;
+      EXPECT_GE(f.numbers * 100, of * c.minPercent) << f.numbers << " of "
+                                                     << of;
     }
     // The picture still moves, and it is the other's alone.
     EXPECT_GE(f.quiet, 0);

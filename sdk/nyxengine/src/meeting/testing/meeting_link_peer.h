@@ -16,19 +16,27 @@
 // other's pattern number and the frame's number (see
 // virtualcamerapattern.h). On "fresh" it forgets what it counted; on
 // "frames" it prints "frames <rendered> <of pattern> <numbers> <expected>
-// <foreign> <quiet>" counted since: how many frames it rendered, how many
-// of them showed the other's pattern, how many different frame numbers
-// those held, how many frames the other sent over the span of those
-// numbers (the span divided by the step the numbers usually advance by:
-// the camera's frames the encoder passes on), how many showed a barcode
-// of another pattern, and how long ago (ms) its last frame came (-1 for
-// none): a picture that stopped shows there, not in the span. On "since <ms>" (a time of the steady clock,
-// one clock for every process of the machine) it prints "since <wait>
-// <gap>": how long after that time its first frame came (-1 for none) and
-// the longest pause between two frames from then on. On "hear" it prints
-// "tone <other> <own>" (Goertzel power ratios of its speaker's last second
-// against a frequency nobody sends). On "leave" it leaves, writes its log
-// to $NYX_MEETING_LOG when that is set and prints "left".
+// <foreign> <quiet> <longest> <first> <last>" counted since: how many
+// frames it rendered, how many of them showed the other's pattern, how
+// many different frame numbers those held, how many frames the other's
+// camera made over the span of those numbers divided by the step the
+// numbers usually advance by (a guess at what the other sent, blind to
+// frames its encoder dropped), how many showed a barcode of another
+// pattern, how long ago (ms) its last frame came (-1 for none: a picture
+// that stopped shows there, not in the span), the longest pause (ms)
+// between two of its frames, and the lowest and highest of the numbers
+// (-1 for none). On "sent <from> <to>" (times of the steady clock) it
+// prints "sent <count>": about how many frames its own camera stream sent
+// from <from> to <to>, by its sent frame rate (-1 without a reading of it;
+// see SentFrameRate): what the other's share is counted against, since an
+// encoder that lowers its rate drops frames no link lost. On "since <ms>"
+// (a time of the steady clock, one clock for every process of the
+// machine) it prints "since <wait> <gap>": how long after that time its
+// first frame came (-1 for none) and the longest pause between two frames
+// from then on. On "hear" it prints "tone <other>
+// <own>" (Goertzel power ratios of its speaker's last second against a
+// frequency nobody sends). On "leave" it leaves, writes its log to
+// $NYX_MEETING_LOG when that is set and prints "left".
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -149,12 +157,18 @@ class BarcodeRender : public vexo::nyx::IVideoRender {
       }
       expected = (*numbers_.rbegin() - *numbers_.begin()) / step + 1;
     }
+    long long longest = 0;
+    for (size_t i = 1; i < times_.size(); ++i)
+      longest = std::max(longest, times_[i] - times_[i - 1]);
     return "frames " + std::to_string(times_.size()) + " " +
            std::to_string(ofPattern_) + " " +
            std::to_string(numbers_.size()) + " " + std::to_string(expected) +
            " " + std::to_string(foreign_) + " " +
            std::to_string(times_.empty() ? -1
-                                         : SteadyNowMs() - times_.back());
+                                         : SteadyNowMs() - times_.back()) +
+           " " + std::to_string(longest) + " " +
+           std::to_string(numbers_.empty() ? -1 : *numbers_.begin()) + " " +
+           std::to_string(numbers_.empty() ? -1 : *numbers_.rbegin());
   }
   // "since <wait> <gap>" for frames from |since| on.
   std::string Since(long long since) {
@@ -185,6 +199,36 @@ class BarcodeRender : public vexo::nyx::IVideoRender {
   std::set<int> numbers_;
   int ofPattern_ = 0;
   int foreign_ = 0;
+};
+
+// The frames a peer's own camera stream sent, from the engine's statistics
+// of it: the sent frame rate (the encoder's output, after the frames it
+// drops to keep to its rate), read every half second and summed over time.
+class SentFrameRate {
+ public:
+  void Sample(long long now, int framesPerSecond) {
+    samples_.push_back({now, framesPerSecond});
+  }
+  // About how many frames went out from |from| to |to| (steady ms); -1
+  // when no reading over that time gave a rate (a session whose statistics
+  // leave the sent frame rate out).
+  int Between(long long from, long long to) const {
+    double frames = 0;
+    bool read = false;
+    for (size_t i = 0; i < samples_.size(); ++i) {
+      const long long start = std::max(from, samples_[i].first);
+      const long long end = std::min(
+          to, i + 1 < samples_.size() ? samples_[i + 1].first : to);
+      if (end > start) {
+        frames += samples_[i].second * (end - start) / 1000.0;
+        read |= samples_[i].second > 0;
+      }
+    }
+    return read ? static_cast<int>(frames + 0.5) : -1;
+  }
+
+ private:
+  std::vector<std::pair<long long, int>> samples_;
 };
 
 class LinkPeerEvents : public vexo::nyx::IRoom::IListener,
@@ -236,6 +280,10 @@ class LinkPeerEvents : public vexo::nyx::IRoom::IListener,
     std::lock_guard<std::mutex> lock(mutex_);
     return remoteCamera_;
   }
+  std::string ownCamera() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ownCamera_;
+  }
   int announced() {
     std::lock_guard<std::mutex> lock(mutex_);
     return announced_;
@@ -283,6 +331,10 @@ inline int LinkPeer(ChildSide& side) {
     return 1;
   }
   BarcodeRender render;
+  // The statistics give the own camera stream's sent frame rate.
+  room->enableStats(true);
+  SentFrameRate sent;
+  long long sampled = 0;
   int subscribed = 0;
   size_t reported = 1;  // the first join was said above
   const auto each = [&] {
@@ -296,6 +348,12 @@ inline int LinkPeer(ChildSide& side) {
       const int attached = video->attachRender(camera, &render);
       side.Say("subscribe " + std::to_string(video->subscribe(camera)) + " " +
                std::to_string(attached));
+    }
+    const long long now = SteadyNowMs();
+    const std::string own = events.ownCamera();
+    if (!own.empty() && now - sampled >= 500) {
+      sampled = now;
+      sent.Sample(now, room->getMediaStats(own).frameRate);
     }
     render.Read(folder, otherPattern);
   };
@@ -311,6 +369,10 @@ inline int LinkPeer(ChildSide& side) {
     } else if (command == "frames") {
       render.Read(folder, otherPattern, 0);
       side.Say(render.Frames());
+    } else if (command.compare(0, 5, "sent ") == 0) {
+      long long from = 0, to = 0;
+      sscanf(command.c_str() + 5, "%lld %lld", &from, &to);
+      side.Say("sent " + std::to_string(sent.Between(from, to)));
     } else if (command.compare(0, 6, "since ") == 0) {
       side.Say(render.Since(atoll(command.c_str() + 6)));
     } else if (command == "hear") {

@@ -791,6 +791,11 @@ std::vector<uint16_t> VCMJitterBuffer::GetNackList(bool* request_key_frame) {
         *request_key_frame = true;
         return std::vector<uint16_t>();
       }
+      // The key frame itself has waited that long for its packets: another
+      // one is asked for, while its packets still are.
+      if (static_cast<int>(incomplete_frames_.Back()->TimeStamp() -
+                           (*rit)->TimeStamp()) > 90 * max_incomplete_time_ms_)
+        *request_key_frame = true;
       last_decoded_state_.Reset();
       DropPacketsFromNackList(EstimatedLowSequenceNumber(**rit));
     }

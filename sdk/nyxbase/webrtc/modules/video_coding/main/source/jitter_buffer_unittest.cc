@@ -301,6 +301,50 @@ TEST_F(NackTest, LongIncompleteSpanAsksForAKeyFrame) {
   }
 }
 
+// A key frame that comes while the picture is stuck ends the wait for the
+// frames before it; once it has itself waited the longest incomplete time
+// for a packet, another key frame is asked for, and its packet still is;
+// and so for the next key frame, while the first still leads the buffer.
+TEST_F(NackTest, KeyFrameWaitingTooLongAsksForAnother) {
+  jb_->SetNackLimits(100, 1000, 100);  // 100 ms = 9000 ticks
+  PacketStreamBuilder b(100, 3000);
+  b.AddVp8Frame(true, 1, 100);
+  InsertAll(b);
+  ASSERT_EQ(3000, DecodeNext());
+  struct Step {
+    uint32_t ts;
+    bool key;
+    int packets;
+    int lost;  // the index of the packet that never comes, or -1
+    bool key_request;
+    std::vector<uint16_t> nacks;
+  } steps[] = {
+      {6000, false, 2, 1, false, {}},          // the picture stops here
+      {9000, true, 3, 1, false, {102, 104}},   // the key frame asked for
+      {15001, false, 1, -1, false, {104}},     // the stuck frame given up
+      {18000, false, 1, -1, false, {104}},     // the key frame waits 100 ms
+      {18001, false, 1, -1, true, {104}},      // and more
+      {24000, true, 3, 1, false, {110}},       // the next key frame
+      {33000, false, 1, -1, false, {110}},     // waits 100 ms
+      {33001, false, 1, -1, true, {110}},      // and more
+  };
+  uint16_t seq = 101;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.ts);
+    PacketStreamBuilder f(seq, step.ts);
+    f.AddVp8Frame(step.key, step.packets, 100);
+    for (int i = 0; i < step.packets; ++i) {
+      if (i != step.lost)
+        Insert(f.packets()[i]);
+    }
+    seq = static_cast<uint16_t>(seq + step.packets);
+    bool key = false;
+    EXPECT_EQ(step.nacks, Nacks(&key));
+    EXPECT_EQ(step.key_request, key);
+  }
+  EXPECT_EQ(-1, DecodeNext());
+}
+
 // The frame event of a jitter buffer whose waits are cut short: a wait that
 // is not woken times out after |kBoundMs| however long it asked for, and is
 // counted, so a lost wake-up fails the test quickly instead of passing late.

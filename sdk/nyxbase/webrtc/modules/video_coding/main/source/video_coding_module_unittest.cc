@@ -487,6 +487,68 @@ TEST_F(VideoCodingModuleTest, NackListsEveryTenMs) {
   EXPECT_EQ(3u, requests_.nacks.size());
 }
 
+// A packet that never comes: the NACK lists ask for it until the picture
+// has been stuck for the longest incomplete time, then for a key frame
+// instead: the first request at once, the next ones a key request period
+// apart (not with every list, 10 ms apart) for as long as no key frame
+// comes. The key frame ends the requests and the picture goes on.
+TEST_F(VideoCodingModuleTest, StuckPictureAsksForKeyFramesAtMostEvery500Ms) {
+  SetUpReceiver();
+  vcm_->SetProtection(kProtectionNack, true);
+  vcm_->SetNackLimits(250, 450, 1000);  // 1000 ms = 90000 ticks
+  PacketStreamBuilder b(1000, 90000);  // 3000 ticks, 33 ms, a frame
+  b.AddVp8Frame(true, 2);
+  Insert(&b);
+  ASSERT_EQ(VCM_OK, vcm_->Decode(0));
+  b.AddVp8Frame(false, 2);
+  b.Drop(1);  // sequence number 1003, for good
+  Insert(&b);
+  const int64_t stuck = clock_.TimeInMilliseconds();
+  std::vector<int64_t> requests;  // ms after the stuck frame
+  for (int frame = 1; frame <= 90; ++frame) {
+    for (int ms = 0; ms < 33; ++ms) {
+      const int before = requests_.key_requests;
+      Advance(1);
+      if (requests_.key_requests != before)
+        requests.push_back(clock_.TimeInMilliseconds() - stuck);
+    }
+    if (frame <= 31)
+      ASSERT_TRUE(requests.empty()) << frame;
+    if (frame >= 2 && frame <= 31) {  // once a later packet came
+      ASSERT_FALSE(requests_.nacks.empty()) << frame;
+      EXPECT_EQ(std::vector<uint16_t>{1003}, requests_.nacks.back());
+    }
+    b.AddVp8Frame(false, 2);
+    Insert(&b);
+    EXPECT_EQ(VCM_FRAME_NOT_READY, vcm_->Decode(0));
+  }
+  ASSERT_FALSE(requests.empty());
+  // The 31st frame after the stuck one, 31 x 33 ms later, makes the span
+  // too long; the next list, at most 10 ms later, asks.
+  EXPECT_LE(31 * 33, requests.front());
+  EXPECT_GE(31 * 33 + 10, requests.front());
+  for (size_t i = 1; i < requests.size(); ++i) {
+    EXPECT_LE(500, requests[i] - requests[i - 1]) << i;
+    EXPECT_GE(510, requests[i] - requests[i - 1]) << i;
+  }
+  // 90 x 33 ms: the first request and three more.
+  EXPECT_EQ(4u, requests.size());
+  // The key frame comes: no more requests, and it is shown.
+  b.AddVp8Frame(true, 2);
+  const uint32_t key_ts = b.packets().front().rtp.header.timestamp;
+  Insert(&b);
+  ASSERT_EQ(VCM_OK, vcm_->Decode(0));
+  EXPECT_EQ(key_ts, renderer_.timestamps.back());
+  const int after_key = requests_.key_requests;
+  for (int frame = 0; frame < 30; ++frame) {
+    b.AddVp8Frame(false, 2);
+    Insert(&b);
+    EXPECT_EQ(VCM_OK, vcm_->Decode(0));
+    Advance(33);
+  }
+  EXPECT_EQ(after_key, requests_.key_requests);
+}
+
 TEST_F(VideoCodingModuleTest, KeyOnKeyLossRequestsOnlyForIncompleteKeyFrames) {
   SetUpReceiver();
   vcm_->SetProtection(kProtectionKeyOnKeyLoss, true);

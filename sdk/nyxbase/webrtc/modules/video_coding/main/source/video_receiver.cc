@@ -26,13 +26,14 @@ VideoReceiver::VideoReceiver(Clock* clock, EventFactory* event_factory)
       decoder_(nullptr),
       key_request_mode_(kKeyOnError),
       schedule_key_request_(false),
+      last_key_request_ms_(-1),
       max_nack_list_size_(0),
       pre_decode_image_callback_(nullptr),
       decode_after_callback_(true),
       codec_data_base_(nullptr),
       receive_stats_timer_(1000, clock_),
       retransmission_timer_(10, clock_),
-      key_request_timer_(500, clock_) {}
+      key_request_timer_(kKeyRequestPeriodMs, clock_) {}
 
 VideoReceiver::~VideoReceiver() {}
 
@@ -85,7 +86,10 @@ int32_t VideoReceiver::Process() {
       bool request_key_frame = false;
       std::vector<uint16_t> nack_list = receiver_.NackList(&request_key_frame);
       int32_t ret = VCM_OK;
-      if (request_key_frame) {
+      // The list asks every 10 ms for as long as it waits for a key frame;
+      // one request a period is enough for the key frame to come, and
+      // repeats one that was lost.
+      if (request_key_frame && KeyRequestDue()) {
         ret = RequestKeyFrame();
         if (ret != VCM_OK && return_value == VCM_OK)
           return_value = ret;
@@ -263,7 +267,15 @@ int32_t VideoReceiver::RequestKeyFrame() {
   if (ret < 0)
     return ret;
   schedule_key_request_ = false;
+  last_key_request_ms_ = clock_->TimeInMilliseconds();
   return VCM_OK;
+}
+
+bool VideoReceiver::KeyRequestDue() {
+  CriticalSectionScoped cs(process_crit_sect_.get());
+  return last_key_request_ms_ < 0 ||
+         clock_->TimeInMilliseconds() - last_key_request_ms_ >=
+             kKeyRequestPeriodMs;
 }
 
 void VideoReceiver::ScheduleKeyRequest() {

@@ -3,7 +3,9 @@
 // The receive side of the video coding module: RTP payloads into the
 // jitter buffer, the decode step the channel's decoding thread calls, and
 // the periodic work of the module's process thread (receive statistics,
-// key-frame requests at most every 500 ms, NACK lists every 10 ms). Three
+// key-frame requests at most every 500 ms, NACK lists every 10 ms, and the
+// key frames those lists ask for, the first at once, then again at most
+// every 500 ms while they still ask). Three
 // threads meet here: the RTP thread (jitter buffer lock only), the
 // decoding thread (receive lock around the decoder) and the process
 // thread (process lock around callbacks).
@@ -96,8 +98,14 @@ class VideoReceiver {
   int32_t Process();
 
  private:
+  // The least time between two key frame requests of the process thread.
+  static constexpr int64_t kKeyRequestPeriodMs = 500;
+
   int32_t DecodeFrame(const VCMCodedFrame& frame);
   void ScheduleKeyRequest();
+  // Whether a key frame the NACK list asks for goes out now: none went out
+  // for a key request period.
+  bool KeyRequestDue();
   void ResetDecoder();
 
   Clock* const clock_;
@@ -114,6 +122,7 @@ class VideoReceiver {
   VCMGenericDecoder* decoder_;
   int key_request_mode_;
   bool schedule_key_request_;
+  int64_t last_key_request_ms_;  // -1: none sent yet
   size_t max_nack_list_size_;
   EncodedImageCallback* pre_decode_image_callback_;
   bool decode_after_callback_;
