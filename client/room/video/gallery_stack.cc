@@ -3,6 +3,28 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "room/video/c_video_view.h"
+#include "room/video/clayoutpage.h"
+
+namespace {
+
+// Whether |focus| is on |page|: in it, or in one of the views it places.
+bool holdsFocus(QWidget* page, QWidget* focus) {
+  if (!page || !focus)
+    return false;
+  if (page->isAncestorOf(focus))
+    return true;
+  if (auto* cells = qobject_cast<Clayoutpage*>(page)) {
+    for (CVideoView* view : cells->views()) {
+      if (view == focus || view->isAncestorOf(focus))
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 GalleryStack::GalleryStack(QWidget* parent) : QLayout(parent) {}
 
 GalleryStack::~GalleryStack() {
@@ -45,10 +67,10 @@ void GalleryStack::setCurrentIndex(int index) {
   QWidget* prev = currentWidget();
   if (!next || next == prev)
     return;
-  QWidget* focus = QApplication::focusWidget();
-  const bool hadFocus = prev && focus && prev->isAncestorOf(focus);
+  const bool hadFocus = holdsFocus(prev, QApplication::focusWidget());
   m_index = index;
-  next->raise();
+  // A page lies under the views it places (they are its siblings).
+  next->lower();
   next->show();
   if (hadFocus)
     next->setFocus();
