@@ -1,8 +1,11 @@
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
 #include <vector>
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QLayout>
 #include <QSignalSpy>
 
@@ -213,6 +216,103 @@ TEST_F(GalleryTest, RandomWalkKeepsThePagesPacked) {
       ASSERT_EQ(room.previousShown, c > 0) << "step " << step;
       ASSERT_EQ(room.nextShown, c < n - 1) << "step " << step;
     }
+  }
+}
+
+// What a user sees of the gallery, step by step: the shown page's views
+// each over its own cell (and the one a click there reaches), every other
+// view hidden, and no view ever leaving the video page for a page of its
+// own. Once with the video page shown throughout, once shown only at the
+// end (the pages lay out when it shows).
+TEST_F(GalleryTest, ViewsStayOnTheVideoPageAndEachShowsInItsCell) {
+  auto user = [this](const char* id) {
+    for (auto& v : views)
+      if (v->getUserId() == id)
+        return v.get();
+    return static_cast<CVideoView*>(nullptr);
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"twenty added", [&] { addUsers(0, 20); }},
+      {"swapped across pages",
+       [&] { gallery.swapVideos(user("u1"), user("u19")); }},
+      {"swapped on one page", [&] { gallery.swapVideos(user("u3"), user("u5")); }},
+      {"next page", [&] { gallery.next_page(); }},
+      {"last page", [&] { gallery.next_page(); }},
+      {"refilled from the last page", [&] { gallery.removeVideo("u4-cam"); }},
+      {"last page emptied", [&] { gallery.removeVideo("u12-cam"); }},
+      {"previous page", [&] { gallery.per_page(); }},
+      {"a user's views gone",
+       [&] {
+         QList<CVideoView*> out;
+         gallery.removeUserVideos("u7", out);
+       }},
+      {"two more added", [&] { addUsers(20, 22); }},
+      {"back to the first page",
+       [&] {
+         gallery.per_page();
+         gallery.per_page();
+       }},
+  };
+  for (const bool shownThroughout : {true, false}) {
+    SCOPED_TRACE(shownThroughout ? "shown throughout" : "shown at the end");
+    if (shownThroughout) {
+      videoPage.resize(960, 720);
+      videoPage.show();
+    }
+    auto check = [&](const char* step) {
+      SCOPED_TRACE(step);
+      for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents();
+      std::set<CVideoView*> placed;
+      for (int i = 0; i < gallery.pageCount(); ++i) {
+        Clayoutpage* p = gallery.page(i);
+        auto* grid = p->findChild<QGridLayout*>("gridLayout");
+        ASSERT_NE(grid, nullptr);
+        for (CVideoView* v : p->views()) {
+          placed.insert(v);
+          ASSERT_EQ(v->parentWidget(), &videoPage) << v->getUserId().toStdString();
+          EXPECT_EQ(v->isVisible(), i == gallery.currentIndex())
+              << v->getUserId().toStdString() << " page " << i;
+          if (i != gallery.currentIndex())
+            continue;
+          int row = -1, column = -1;
+          p->viewCell(v, row, column);
+          const QRect cell = grid->cellRect(row, column);
+          const QRect onPage(p->mapTo(&videoPage, cell.topLeft()), cell.size());
+          const QRect shown(v->mapTo(&videoPage, QPoint(0, 0)), v->size());
+          EXPECT_EQ(shown, onPage) << v->getUserId().toStdString();
+          QWidget* hit = videoPage.childAt(onPage.center());
+          EXPECT_TRUE(hit == v || v->isAncestorOf(hit))
+              << v->getUserId().toStdString() << " under "
+              << (hit ? hit->objectName().toStdString() : "nothing");
+        }
+      }
+      for (auto& v : views) {
+        if (placed.count(v.get()))
+          continue;
+        EXPECT_EQ(v->parentWidget(), &videoPage) << v->getUserId().toStdString();
+        EXPECT_FALSE(v->isVisible()) << v->getUserId().toStdString();
+      }
+    };
+    for (const Step& step : steps) {
+      step.run();
+      if (shownThroughout)
+        check(step.name);
+    }
+    if (!shownThroughout) {
+      videoPage.resize(960, 720);
+      videoPage.show();
+      check("shown");
+    }
+    gallery.clearVideos(true);
+    delete videoPage.layout();
+    videoPage.hide();
+    views.clear();
+    gallery.initLayout();
   }
 }
 
