@@ -163,6 +163,20 @@ TEST_F(GalleryTest, RightClicksReachTheLayoutsSignal) {
   ASSERT_EQ(right.size(), 1);
 }
 
+// The tenth view fills the gap a removal left on the first page; the
+// emptied second page is kept for later, and the view reports through the
+// page it is on only.
+TEST_F(GalleryTest, AViewMovedByARefillReportsItsRightClickOnce) {
+  addUsers(0, 10);
+  CVideoView* moved = gallery.page(1)->views()[0];
+  ASSERT_NE(gallery.removeVideo("u2-cam"), nullptr);
+  ASSERT_EQ(gallery.pageCount(), 1);
+  ASSERT_TRUE(gallery.page(0)->contains(moved));
+  QSignalSpy right(&gallery, &CVideoOneByOneLayout::videoRightClick);
+  Q_EMIT moved->rightClick(moved);
+  EXPECT_EQ(right.size(), 1);
+}
+
 // A seeded walk of adds, removals, renames, selections and page turns:
 // no view in two places, pages packed, arrows right.
 TEST_F(GalleryTest, RandomWalkKeepsThePagesPacked) {
