@@ -270,6 +270,7 @@ TEST_F(GalleryTest, ViewsStayOnTheVideoPageAndEachShowsInItsCell) {
          gallery.per_page();
          gallery.per_page();
        }},
+      {"a view asks for more room", [&] { user("u0")->setMinimumWidth(400); }},
   };
   for (const bool shownThroughout : {true, false}) {
     SCOPED_TRACE(shownThroughout ? "shown throughout" : "shown at the end");
@@ -298,7 +299,10 @@ TEST_F(GalleryTest, ViewsStayOnTheVideoPageAndEachShowsInItsCell) {
           const QRect cell = grid->cellRect(row, column);
           const QRect onPage(p->mapTo(&videoPage, cell.topLeft()), cell.size());
           const QRect shown(v->mapTo(&videoPage, QPoint(0, 0)), v->size());
-          EXPECT_EQ(shown, onPage) << v->getUserId().toStdString();
+          auto text = [](const QRect& r) {
+            return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+          };
+          EXPECT_EQ(text(shown), text(onPage)) << v->getUserId().toStdString();
           QWidget* hit = videoPage.childAt(onPage.center());
           EXPECT_TRUE(hit == v || v->isAncestorOf(hit))
               << v->getUserId().toStdString() << " under "

@@ -100,6 +100,14 @@ void GalleryStack::setGeometry(const QRect& rect) {
     item->setGeometry(contentsRect());
 }
 
+void GalleryStack::invalidate() {
+  QLayout::invalidate();
+  if (QWidget* shown = currentWidget()) {
+    if (QLayout* cells = shown->layout())
+      cells->invalidate();
+  }
+}
+
 QSize GalleryStack::sizeHint() const {
   return largest([](const QWidget* w) { return w->sizeHint(); });
 }
