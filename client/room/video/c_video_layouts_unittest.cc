@@ -253,7 +253,8 @@ TEST_F(GalleryTest, ViewsStayOnTheVideoPageAndEachShowsInItsCell) {
       {"twenty added", [&] { addUsers(0, 20); }},
       {"swapped across pages",
        [&] { gallery.swapVideos(user("u1"), user("u19")); }},
-      {"swapped on one page", [&] { gallery.swapVideos(user("u3"), user("u5")); }},
+      {"swapped on one page",
+       [&] { gallery.swapVideos(user("u3"), user("u5")); }},
       {"next page", [&] { gallery.next_page(); }},
       {"last page", [&] { gallery.next_page(); }},
       {"refilled from the last page", [&] { gallery.removeVideo("u4-cam"); }},
@@ -289,7 +290,8 @@ TEST_F(GalleryTest, ViewsStayOnTheVideoPageAndEachShowsInItsCell) {
         ASSERT_NE(grid, nullptr);
         for (CVideoView* v : p->views()) {
           placed.insert(v);
-          ASSERT_EQ(v->parentWidget(), &videoPage) << v->getUserId().toStdString();
+          ASSERT_EQ(v->parentWidget(), &videoPage)
+              << v->getUserId().toStdString();
           EXPECT_EQ(v->isVisible(), i == gallery.currentIndex())
               << v->getUserId().toStdString() << " page " << i;
           if (i != gallery.currentIndex())
@@ -300,7 +302,12 @@ TEST_F(GalleryTest, ViewsStayOnTheVideoPageAndEachShowsInItsCell) {
           const QRect onPage(p->mapTo(&videoPage, cell.topLeft()), cell.size());
           const QRect shown(v->mapTo(&videoPage, QPoint(0, 0)), v->size());
           auto text = [](const QRect& r) {
-            return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+            return QString("%1,%2 %3x%4")
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height())
+                .toStdString();
           };
           EXPECT_EQ(text(shown), text(onPage)) << v->getUserId().toStdString();
           QWidget* hit = videoPage.childAt(onPage.center());
@@ -312,7 +319,8 @@ TEST_F(GalleryTest, ViewsStayOnTheVideoPageAndEachShowsInItsCell) {
       for (auto& v : views) {
         if (placed.count(v.get()))
           continue;
-        EXPECT_EQ(v->parentWidget(), &videoPage) << v->getUserId().toStdString();
+        EXPECT_EQ(v->parentWidget(), &videoPage)
+            << v->getUserId().toStdString();
         EXPECT_FALSE(v->isVisible()) << v->getUserId().toStdString();
       }
     };

@@ -234,7 +234,8 @@ void Clayoutpage::dropCell(CVideoView* view) {
 }
 
 void Clayoutpage::release(CVideoView* view) {
-  disconnect(view, &CVideoView::rightClick, this, &Clayoutpage::slot_rightClick);
+  disconnect(view, &CVideoView::rightClick, this,
+             &Clayoutpage::slot_rightClick);
   view->hide();
 }
 
@@ -337,7 +338,8 @@ CVideoView* Clayoutpage::takeLastView() {
   m_views.removeLast();
   // Out of this page's grid and signals: it is on its way to another page.
   dropCell(view);
-  disconnect(view, &CVideoView::rightClick, this, &Clayoutpage::slot_rightClick);
+  disconnect(view, &CVideoView::rightClick, this,
+             &Clayoutpage::slot_rightClick);
   if (!m_views.isEmpty())
     reflowFrom(m_views.count() - 1);
   return view;
