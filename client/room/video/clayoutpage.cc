@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QGridLayout>
 #include <QMoveEvent>
+#include <QShowEvent>
 #include <QPointer>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -269,6 +270,13 @@ void Clayoutpage::setVisible(bool visible) {
     m_vLayout->setEnabled(true);
   for (CVideoView* view : m_views.views())
     showView(view);
+}
+
+void Clayoutpage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Under its views again, now that it may have a window of its own: a
+  // native page made after its views' render windows would cover them.
+  lower();
 }
 
 void Clayoutpage::moveEvent(QMoveEvent* event) {

@@ -15,6 +15,7 @@
 class CVideoView;
 class QGridLayout;
 class QMoveEvent;
+class QShowEvent;
 class QVBoxLayout;
 
 class Clayoutpage : public QWidget {
@@ -64,6 +65,7 @@ class Clayoutpage : public QWidget {
 
  protected:
   void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // Puts |view| into the grid's cell; it stays its parent's child.

@@ -69,8 +69,7 @@ void GalleryStack::setCurrentIndex(int index) {
     return;
   const bool hadFocus = holdsFocus(prev, QApplication::focusWidget());
   m_index = index;
-  // A page lies under the views it places (they are its siblings).
-  next->lower();
+  // No raise: a page lies under the views it places (its siblings).
   next->show();
   if (hadFocus)
     next->setFocus();
