@@ -3,8 +3,8 @@
 #include <QDebug>
 #include <QGridLayout>
 #include <QMoveEvent>
-#include <QShowEvent>
 #include <QPointer>
+#include <QShowEvent>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
