@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "http/meeting_parsers.h"
 #include "room/video/c_video_view.h"
@@ -274,9 +275,23 @@ void Clayoutpage::setVisible(bool visible) {
 
 void Clayoutpage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // Under its views again, now that it may have a window of its own: a
-  // native page made after its views' render windows would cover them.
+  lowerUnderViews();
+}
+
+bool Clayoutpage::event(QEvent* event) {
+  const bool done = QWidget::event(event);
+  if (event->type() == QEvent::WinIdChange)
+    lowerUnderViews();
+  return done;
+}
+
+void Clayoutpage::lowerUnderViews() {
+  // A native page made after its views' render windows would cover them.
+  // lower() alone leaves a page that already comes first among its
+  // siblings as it is, native window included.
   lower();
+  if (QWindow* window = windowHandle())
+    window->lower();
 }
 
 void Clayoutpage::moveEvent(QMoveEvent* event) {

@@ -66,6 +66,7 @@ class Clayoutpage : public QWidget {
  protected:
   void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   // Puts |view| into the grid's cell; it stays its parent's child.
@@ -76,6 +77,9 @@ class Clayoutpage : public QWidget {
   void dropCell(CVideoView* view);
   // Lets go of a view out of the grid: no longer reporting here, hidden.
   void release(CVideoView* view);
+  // Puts the page, and its native window when it has one, under the
+  // views it places (its siblings).
+  void lowerUnderViews();
   // Shows |view| over the page when the page is shown, else hides it.
   void showView(CVideoView* view);
   void repack(int from, int to, int columns);
