@@ -1,8 +1,11 @@
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
 #include <vector>
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QLayout>
 #include <QSignalSpy>
 
@@ -160,6 +163,20 @@ TEST_F(GalleryTest, RightClicksReachTheLayoutsSignal) {
   ASSERT_EQ(right.size(), 1);
 }
 
+// The tenth view fills the gap a removal left on the first page; the
+// emptied second page is kept for later, and the view reports through the
+// page it is on only.
+TEST_F(GalleryTest, AViewMovedByARefillReportsItsRightClickOnce) {
+  addUsers(0, 10);
+  CVideoView* moved = gallery.page(1)->views()[0];
+  ASSERT_NE(gallery.removeVideo("u2-cam"), nullptr);
+  ASSERT_EQ(gallery.pageCount(), 1);
+  ASSERT_TRUE(gallery.page(0)->contains(moved));
+  QSignalSpy right(&gallery, &CVideoOneByOneLayout::videoRightClick);
+  Q_EMIT moved->rightClick(moved);
+  EXPECT_EQ(right.size(), 1);
+}
+
 // A seeded walk of adds, removals, renames, selections and page turns:
 // no view in two places, pages packed, arrows right.
 TEST_F(GalleryTest, RandomWalkKeepsThePagesPacked) {
@@ -213,6 +230,115 @@ TEST_F(GalleryTest, RandomWalkKeepsThePagesPacked) {
       ASSERT_EQ(room.previousShown, c > 0) << "step " << step;
       ASSERT_EQ(room.nextShown, c < n - 1) << "step " << step;
     }
+  }
+}
+
+// What a user sees of the gallery, step by step: the shown page's views
+// each over its own cell (and the one a click there reaches), every other
+// view hidden, and no view ever leaving the video page for a page of its
+// own. Once with the video page shown throughout, once shown only at the
+// end (the pages lay out when it shows).
+TEST_F(GalleryTest, ViewsStayOnTheVideoPageAndEachShowsInItsCell) {
+  auto user = [this](const char* id) {
+    for (auto& v : views)
+      if (v->getUserId() == id)
+        return v.get();
+    return static_cast<CVideoView*>(nullptr);
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"twenty added", [&] { addUsers(0, 20); }},
+      {"swapped across pages",
+       [&] { gallery.swapVideos(user("u1"), user("u19")); }},
+      {"swapped on one page",
+       [&] { gallery.swapVideos(user("u3"), user("u5")); }},
+      {"next page", [&] { gallery.next_page(); }},
+      {"last page", [&] { gallery.next_page(); }},
+      {"refilled from the last page", [&] { gallery.removeVideo("u4-cam"); }},
+      {"last page emptied", [&] { gallery.removeVideo("u12-cam"); }},
+      {"previous page", [&] { gallery.per_page(); }},
+      {"a user's views gone",
+       [&] {
+         QList<CVideoView*> out;
+         gallery.removeUserVideos("u7", out);
+       }},
+      {"two more added", [&] { addUsers(20, 22); }},
+      {"back to the first page",
+       [&] {
+         gallery.per_page();
+         gallery.per_page();
+       }},
+      {"a view asks for more room", [&] { user("u0")->setMinimumWidth(400); }},
+  };
+  for (const bool shownThroughout : {true, false}) {
+    SCOPED_TRACE(shownThroughout ? "shown throughout" : "shown at the end");
+    if (shownThroughout) {
+      videoPage.resize(960, 720);
+      videoPage.show();
+    }
+    auto check = [&](const char* step) {
+      SCOPED_TRACE(step);
+      for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents();
+      std::set<CVideoView*> placed;
+      for (int i = 0; i < gallery.pageCount(); ++i) {
+        Clayoutpage* p = gallery.page(i);
+        auto* grid = p->findChild<QGridLayout*>("gridLayout");
+        ASSERT_NE(grid, nullptr);
+        for (CVideoView* v : p->views()) {
+          placed.insert(v);
+          ASSERT_EQ(v->parentWidget(), &videoPage)
+              << v->getUserId().toStdString();
+          EXPECT_EQ(v->isVisible(), i == gallery.currentIndex())
+              << v->getUserId().toStdString() << " page " << i;
+          if (i != gallery.currentIndex())
+            continue;
+          int row = -1, column = -1;
+          p->viewCell(v, row, column);
+          const QRect cell = grid->cellRect(row, column);
+          const QRect onPage(p->mapTo(&videoPage, cell.topLeft()), cell.size());
+          const QRect shown(v->mapTo(&videoPage, QPoint(0, 0)), v->size());
+          auto text = [](const QRect& r) {
+            return QString("%1,%2 %3x%4")
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height())
+                .toStdString();
+          };
+          EXPECT_EQ(text(shown), text(onPage)) << v->getUserId().toStdString();
+          QWidget* hit = videoPage.childAt(onPage.center());
+          EXPECT_TRUE(hit == v || v->isAncestorOf(hit))
+              << v->getUserId().toStdString() << " under "
+              << (hit ? hit->objectName().toStdString() : "nothing");
+        }
+      }
+      for (auto& v : views) {
+        if (placed.count(v.get()))
+          continue;
+        EXPECT_EQ(v->parentWidget(), &videoPage)
+            << v->getUserId().toStdString();
+        EXPECT_FALSE(v->isVisible()) << v->getUserId().toStdString();
+      }
+    };
+    for (const Step& step : steps) {
+      step.run();
+      if (shownThroughout)
+        check(step.name);
+    }
+    if (!shownThroughout) {
+      videoPage.resize(960, 720);
+      videoPage.show();
+      check("shown");
+    }
+    gallery.clearVideos(true);
+    delete videoPage.layout();
+    videoPage.hide();
+    views.clear();
+    gallery.initLayout();
   }
 }
 

@@ -2,8 +2,12 @@
 
 #include <QDebug>
 #include <QGridLayout>
+#include <QMoveEvent>
+#include <QPointer>
+#include <QShowEvent>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "http/meeting_parsers.h"
 #include "room/video/c_video_view.h"
@@ -37,6 +41,70 @@ int columnsForRemaining(int n) {
   return 5;
 }
 
+// A view's cell. The views stay children of the page's parent all their
+// life (a parent change re-resolves fonts, palettes and styles through
+// every label of a view, which made moving views between pages costly):
+// the grid works in the page's coordinates and the cell places its view
+// by the page's position in their common parent. A view in a cell keeps
+// its place whether shown or not, as the page shows and hides its views
+// with itself; one deleted or taken elsewhere meanwhile is left alone.
+class PageCell : public QWidgetItemV2 {
+ public:
+  PageCell(QWidget* page, QWidget* view)
+      : QWidgetItemV2(view), m_page(page), m_view(view) {}
+
+  QWidget* widget() override { return m_view.data(); }
+  bool isEmpty() const override {
+    QWidget* v = placed();
+    return !v || v->isWindow();
+  }
+  QSize sizeHint() const override {
+    return placed() ? QWidgetItemV2::sizeHint() : QSize(0, 0);
+  }
+  QSize minimumSize() const override {
+    return placed() ? QWidgetItemV2::minimumSize() : QSize(0, 0);
+  }
+  QSize maximumSize() const override {
+    return placed() ? QWidgetItemV2::maximumSize() : QSize(0, 0);
+  }
+  Qt::Orientations expandingDirections() const override {
+    return placed() ? QWidgetItem::expandingDirections() : Qt::Orientations();
+  }
+  bool hasHeightForWidth() const override {
+    return placed() && QWidgetItem::hasHeightForWidth();
+  }
+  int heightForWidth(int w) const override {
+    return placed() ? QWidgetItemV2::heightForWidth(w) : -1;
+  }
+  QSizePolicy::ControlTypes controlTypes() const override {
+    return placed() ? QWidgetItem::controlTypes() : QSizePolicy::DefaultType;
+  }
+  void setGeometry(const QRect& rect) override {
+    m_cell = rect;
+    if (placed())
+      QWidgetItem::setGeometry(rect.translated(m_page->pos()));
+  }
+  QRect geometry() const override {
+    return placed() ? QWidgetItem::geometry().translated(-m_page->pos())
+                    : m_cell;
+  }
+  // Places the view again where the grid last put it (the page moved).
+  void replace() {
+    if (m_cell.isValid())
+      setGeometry(m_cell);
+  }
+
+ private:
+  QWidget* placed() const {
+    QWidget* v = m_view.data();
+    return v && v->parentWidget() == m_page->parentWidget() ? v : nullptr;
+  }
+
+  QWidget* m_page;
+  QPointer<QWidget> m_view;
+  QRect m_cell;
+};
+
 }  // namespace
 
 Clayoutpage::Clayoutpage(QWidget* parent) : QWidget(parent), m_parent(parent) {
@@ -62,6 +130,8 @@ Clayoutpage::Clayoutpage(QWidget* parent) : QWidget(parent), m_parent(parent) {
   m_bottom->setAttribute(Qt::WA_TranslucentBackground);
   m_bottom->setFixedHeight(1);
   setMouseTracking(true);
+  // Under the views it places, which are its siblings.
+  lower();
   readGallerySize();
 }
 
@@ -91,8 +161,10 @@ Clayoutpage::~Clayoutpage() {
   qDebug() << "~Clayoutpage";
   // The views are the video page's: a page deleted while it still holds
   // some gives them back instead of taking them down as its children.
-  for (CVideoView* view : m_views.views()) {
-    if (view && view->parentWidget() == this)
+  // Only those still alive: the video page may be going down itself.
+  for (int i = m_grid->count() - 1; i >= 0; --i) {
+    QLayoutItem* cell = m_grid->itemAt(i);
+    if (CVideoView* view = qobject_cast<CVideoView*>(cell->widget()))
       handBack(view);
   }
   m_views.clear();
@@ -121,11 +193,11 @@ void Clayoutpage::addView(CVideoView* view) {
   if (columns >= 3 && columns == m_columnsInUse + 1) {
     repack(columns - 1, m_views.count() - 1, columns);
   } else {
-    m_grid->addWidget(view, row, column);
+    putInCell(view, row, column);
     m_lastRow = row;
     m_lastColumn = column;
   }
-  view->show();
+  showView(view);
   m_columnsInUse = columns;
   connect(view, &CVideoView::rightClick, this, &Clayoutpage::slot_rightClick,
           Qt::UniqueConnection);
@@ -149,11 +221,85 @@ void Clayoutpage::reflowFrom(int from) {
   repack(from, n, columnsForRemaining(n));
 }
 
-void Clayoutpage::handBack(CVideoView* view) {
-  m_grid->removeWidget(view);
-  disconnect(view, &CVideoView::rightClick, this, &Clayoutpage::slot_rightClick);
-  view->setParent(m_parent);
+int Clayoutpage::cellOf(CVideoView* view) const {
+  for (int i = 0, n = m_grid->count(); i < n; ++i) {
+    if (m_grid->itemAt(i)->widget() == view)
+      return i;
+  }
+  return -1;
+}
+
+void Clayoutpage::dropCell(CVideoView* view) {
+  const int at = cellOf(view);
+  if (at >= 0)
+    delete m_grid->takeAt(at);
+}
+
+void Clayoutpage::release(CVideoView* view) {
+  disconnect(view, &CVideoView::rightClick, this,
+             &Clayoutpage::slot_rightClick);
   view->hide();
+}
+
+void Clayoutpage::handBack(CVideoView* view) {
+  dropCell(view);
+  release(view);
+}
+
+void Clayoutpage::putInCell(CVideoView* view, int row, int column) {
+  // A view from elsewhere (none of the video page's) joins the page's
+  // parent once; from then on it only moves.
+  if (view->parentWidget() != m_parent)
+    view->setParent(m_parent);
+  m_grid->addItem(new PageCell(this, view), row, column);
+}
+
+void Clayoutpage::showView(CVideoView* view) {
+  const bool shown = !isHidden();
+  if (view->isHidden() == shown)
+    view->setVisible(shown);
+}
+
+void Clayoutpage::setVisible(bool visible) {
+  // Qt lays a widget out as it shows it, also one whose parent is hidden
+  // and that nobody sees: such a page lays out when its parent shows.
+  const bool unseen = visible && parentWidget() && !parentWidget()->isVisible();
+  if (unseen)
+    m_vLayout->setEnabled(false);
+  QWidget::setVisible(visible);
+  if (unseen)
+    m_vLayout->setEnabled(true);
+  for (CVideoView* view : m_views.views())
+    showView(view);
+}
+
+void Clayoutpage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  lowerUnderViews();
+}
+
+bool Clayoutpage::event(QEvent* event) {
+  const bool done = QWidget::event(event);
+  if (event->type() == QEvent::WinIdChange)
+    lowerUnderViews();
+  return done;
+}
+
+void Clayoutpage::lowerUnderViews() {
+  // A native page made after its views' render windows would cover them.
+  // lower() alone leaves a page that already comes first among its
+  // siblings as it is, native window included.
+  lower();
+  if (QWindow* window = windowHandle())
+    window->lower();
+}
+
+void Clayoutpage::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  for (int i = 0; i < m_grid->count(); ++i) {
+    if (auto* cell = dynamic_cast<PageCell*>(m_grid->itemAt(i)))
+      cell->replace();
+  }
 }
 
 CVideoView* Clayoutpage::removeView(const QString& deviceId) {
@@ -161,9 +307,9 @@ CVideoView* Clayoutpage::removeView(const QString& deviceId) {
   CVideoView* view = m_views.takeByDeviceId(deviceId, &counter);
   if (!view)
     return nullptr;
-  m_grid->removeWidget(view);
+  dropCell(view);
   reflowFrom(1);
-  handBack(view);
+  release(view);
   return view;
 }
 
@@ -173,9 +319,9 @@ CVideoView* Clayoutpage::removeView(const QString& deviceId,
   CVideoView* view = m_views.takeDuplicate(deviceId, userId, &counter, nullptr);
   if (!view)
     return nullptr;
-  m_grid->removeWidget(view);
+  dropCell(view);
   reflowFrom(1);
-  handBack(view);
+  release(view);
   return view;
 }
 
@@ -186,12 +332,9 @@ void Clayoutpage::removeUserViews(const QString& userId,
   m_views.takeUserViews(userId, &taken, &counter);
   for (CVideoView* view : taken) {
     removed.append(view);
-    view->setParent(m_parent);
-    m_grid->removeWidget(view);
+    dropCell(view);
     reflowFrom(qMax(counter, 0));
-    disconnect(view, &CVideoView::rightClick, this,
-               &Clayoutpage::slot_rightClick);
-    view->hide();
+    release(view);
   }
 }
 
@@ -216,6 +359,10 @@ CVideoView* Clayoutpage::takeLastView() {
   if (!view)
     return nullptr;
   m_views.removeLast();
+  // Out of this page's grid and signals: it is on its way to another page.
+  dropCell(view);
+  disconnect(view, &CVideoView::rightClick, this,
+             &Clayoutpage::slot_rightClick);
   if (!m_views.isEmpty())
     reflowFrom(m_views.count() - 1);
   return view;
@@ -227,16 +374,11 @@ void Clayoutpage::reflowSingle() {
 }
 
 void Clayoutpage::viewCell(CVideoView* view, int& row, int& column) const {
-  for (int r = 0; r < m_grid->rowCount(); ++r) {
-    for (int c = 0; c < m_grid->columnCount(); ++c) {
-      QLayoutItem* item = m_grid->itemAtPosition(r, c);
-      if (item && item->widget() == view) {
-        row = r;
-        column = c;
-        return;
-      }
-    }
-  }
+  const int at = cellOf(view);
+  if (at < 0)
+    return;
+  int rowSpan = 0, columnSpan = 0;
+  m_grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
 }
 
 void Clayoutpage::slot_rightClick(CVideoView* view) {
@@ -249,21 +391,25 @@ void Clayoutpage::replaceView(CVideoView* outgoing,
                               int column) {
   m_views.remove(outgoing);
   m_views.append(incoming);
-  m_grid->removeWidget(outgoing);
+  dropCell(outgoing);
   disconnect(outgoing, &CVideoView::rightClick, this,
              &Clayoutpage::slot_rightClick);
   placeInCell(incoming, row, column);
-  incoming->show();
+  showView(incoming);
   connect(incoming, &CVideoView::rightClick, this,
           &Clayoutpage::slot_rightClick, Qt::UniqueConnection);
 }
 
 void Clayoutpage::placeInCell(CVideoView* view, int row, int column) {
-  // Most views of a re-pack keep their cell; taking them out and back in
-  // would cost a full scan of the grid each.
-  QLayoutItem* item = m_grid->itemAtPosition(row, column);
-  if (item && item->widget() == view)
+  const int at = cellOf(view);
+  if (at < 0) {
+    putInCell(view, row, column);
     return;
-  m_grid->removeWidget(view);
-  m_grid->addWidget(view, row, column);
+  }
+  // Most views of a re-pack keep their cell; one that moves keeps its item.
+  int r = -1, c = -1, rowSpan = 0, columnSpan = 0;
+  m_grid->getItemPosition(at, &r, &c, &rowSpan, &columnSpan);
+  if (r == row && c == column)
+    return;
+  m_grid->addItem(m_grid->takeAt(at), row, column);
 }

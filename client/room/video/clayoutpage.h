@@ -3,7 +3,8 @@
 // One page of the gallery: up to columns x rows views in a grid that grows
 // from one cell to five columns as views arrive and is re-packed, row by
 // row in list order, when views leave. The page only places what it is
-// given; views that leave are handed back to the parent (the video page).
+// given: the views stay children of the page's parent (the video page)
+// and are placed over the page, shown and hidden with it.
 
 #include <QList>
 #include <QString>
@@ -13,6 +14,8 @@
 
 class CVideoView;
 class QGridLayout;
+class QMoveEvent;
+class QShowEvent;
 class QVBoxLayout;
 
 class Clayoutpage : public QWidget {
@@ -46,6 +49,9 @@ class Clayoutpage : public QWidget {
   // anything.
   bool makeFresh();
 
+  // The page's views are shown and hidden with it.
+  void setVisible(bool visible) override;
+
   int count() const { return m_views.count(); }
   int capacity() const { return m_columns * m_rows; }
   QList<CVideoView*> views() const { return m_views.views(); }
@@ -57,7 +63,25 @@ class Clayoutpage : public QWidget {
  public Q_SLOTS:
   void slot_rightClick(CVideoView* view);
 
+ protected:
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
+
  private:
+  // Puts |view| into the grid's cell; it stays its parent's child.
+  void putInCell(CVideoView* view, int row, int column);
+  // The index of |view|'s cell in the grid, or -1.
+  int cellOf(CVideoView* view) const;
+  // Takes |view|'s cell out of the grid.
+  void dropCell(CVideoView* view);
+  // Lets go of a view out of the grid: no longer reporting here, hidden.
+  void release(CVideoView* view);
+  // Puts the page, and its native window when it has one, under the
+  // views it places (its siblings).
+  void lowerUnderViews();
+  // Shows |view| over the page when the page is shown, else hides it.
+  void showView(CVideoView* view);
   void repack(int from, int to, int columns);
   void reflowFrom(int from);
   void handBack(CVideoView* view);

@@ -3,6 +3,28 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "room/video/c_video_view.h"
+#include "room/video/clayoutpage.h"
+
+namespace {
+
+// Whether |focus| is on |page|: in it, or in one of the views it places.
+bool holdsFocus(QWidget* page, QWidget* focus) {
+  if (!page || !focus)
+    return false;
+  if (page->isAncestorOf(focus))
+    return true;
+  if (auto* cells = qobject_cast<Clayoutpage*>(page)) {
+    for (CVideoView* view : cells->views()) {
+      if (view == focus || view->isAncestorOf(focus))
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 GalleryStack::GalleryStack(QWidget* parent) : QLayout(parent) {}
 
 GalleryStack::~GalleryStack() {
@@ -45,10 +67,9 @@ void GalleryStack::setCurrentIndex(int index) {
   QWidget* prev = currentWidget();
   if (!next || next == prev)
     return;
-  QWidget* focus = QApplication::focusWidget();
-  const bool hadFocus = prev && focus && prev->isAncestorOf(focus);
+  const bool hadFocus = holdsFocus(prev, QApplication::focusWidget());
   m_index = index;
-  next->raise();
+  // No raise: a page lies under the views it places (its siblings).
   next->show();
   if (hadFocus)
     next->setFocus();
@@ -76,6 +97,14 @@ void GalleryStack::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);
   if (QLayoutItem* item = itemAt(m_index))
     item->setGeometry(contentsRect());
+}
+
+void GalleryStack::invalidate() {
+  QLayout::invalidate();
+  if (QWidget* shown = currentWidget()) {
+    if (QLayout* cells = shown->layout())
+      cells->invalidate();
+  }
 }
 
 QSize GalleryStack::sizeHint() const {

@@ -32,6 +32,9 @@ class GalleryStack : public QLayout {
   // may be on its way out already.
   QLayoutItem* takeAt(int index) override;
   void setGeometry(const QRect& rect) override;
+  // Also the shown page's layout: the views it places are the parent's
+  // children, and what they ask of a layout comes here.
+  void invalidate() override;
   QSize sizeHint() const override;
   QSize minimumSize() const override;
 
