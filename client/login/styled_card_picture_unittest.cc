@@ -134,11 +134,19 @@ TEST(StyledCardPictureTest, ChangedLooksDrawThePictureAgain) {
   expectBox(w.surface(), w.card->pos(), styleBox(w.card));
   EXPECT_EQ(picture->picturesDrawn(), 3);
 
+  // The application's style sheet applied again, as a site's own look is.
+  w.window.setStyleSheet(QString());
+  qApp->setStyleSheet("#card { background-color: #f6f8fa; border: 1px solid #57606a; }");
+  QApplication::processEvents();
+  expectBox(w.surface(), w.card->pos(), styleBox(w.card));
+  EXPECT_EQ(picture->picturesDrawn(), 4);
+  qApp->setStyleSheet(QString());
+
   // Rules without a box: nothing is drawn for the card any more.
   w.window.setStyleSheet("#card { color: #1f2328; }");
   QApplication::processEvents();
   w.surface();
-  EXPECT_EQ(picture->picturesDrawn(), 3);
+  EXPECT_EQ(picture->picturesDrawn(), 4);
   EXPECT_FALSE(w.card->testAttribute(Qt::WA_StyledBackground));
 }
 
